@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, makes the test build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (binaries in build/test/bin/) and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+scripts/setup.sh
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
+  -DVARNEL_BIN_DIR="$root/build/test/bin" >/dev/null
+cmake --build build/test
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+cd build/test
+ctest --output-on-failure -j"$(nproc)" "$@"

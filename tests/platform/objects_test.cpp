@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "platform/exceptions.h"
+#include "platform/objects.h"
+
+namespace {
+class TThing : public TObject {
+  VP_CLASS(TThing, TObject)
+ public:
+  int Value = 0;
+};
+class TOther : public TObject {
+  VP_CLASS(TOther, TObject)
+};
+VP_IMPLEMENT_CLASS(TThing)
+VP_IMPLEMENT_CLASS(TOther)
+}  // namespace
+
+TEST(LiveObjects, AddressRoundTrip) {
+  auto* t = new TThing();
+  Int64 addr = ObjectToAddress(t);
+  EXPECT_EQ(ObjectFromAddress(addr), t);
+  EXPECT_EQ(ObjectFromAddressAs<TThing>(addr), t);
+  EXPECT_EQ(ObjectFromAddress(0), nullptr);
+  t->Free();
+}
+
+TEST(LiveObjects, FreedForgedAndWrongClassAddressesRaise) {
+  auto* t = new TThing();
+  Int64 addr = ObjectToAddress(t);
+  t->Free();
+  EXPECT_THROW(ObjectFromAddress(addr), RaisedException);
+  try {
+    ObjectFromAddress(addr);
+  } catch (const RaisedException& e) {
+    EXPECT_TRUE(e.Object()->Is<EAccessViolation>());
+  }
+  // Invented addresses, including ones inside a live object and odd ones.
+  auto* live = new TThing();
+  for (Int64 forged : {Int64(1), Int64(0x1234), ObjectToAddress(live) + 8, Int64(-1),
+                       Int64(0x7fffffffffff)})
+    EXPECT_THROW(ObjectFromAddress(forged), RaisedException) << forged;
+  try {
+    ObjectFromAddressAs<TOther>(ObjectToAddress(live));
+    FAIL();
+  } catch (const RaisedException& e) {
+    EXPECT_TRUE(e.Object()->Is<EInvalidCast>());
+    EXPECT_STREQ(e.Object()->ClassName(), "EInvalidCast");
+  }
+  live->Free();
+}
+
+TEST(Exceptions, HierarchyAndCarrier) {
+  EXPECT_TRUE(EDivByZero::StaticClass()->InheritsFrom(EIntError::StaticClass()));
+  EXPECT_TRUE(EDivByZero::StaticClass()->InheritsFrom(Exception::StaticClass()));
+  EXPECT_FALSE(EConvertError::StaticClass()->InheritsFrom(EIntError::StaticClass()));
+  size_t before = LiveObjectCount();
+  try {
+    RaiseNew<EConvertError>("bad");
+  } catch (const RaisedException& e) {
+    EXPECT_STREQ(e.what(), "bad");
+    EXPECT_STREQ(e.Object()->ClassName(), "EConvertError");
+  }
+  EXPECT_EQ(LiveObjectCount(), before);  // the carrier freed its object
+}
