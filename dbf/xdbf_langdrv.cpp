@@ -100,7 +100,12 @@ Byte LanguageIdOfCodePage(Integer ACodePage, Cardinal ALocale, bool APreferFoxPr
 }
 
 void BuildLanguageDriverName(Integer ACodePage, Cardinal ALocale, bool AFoxPro, AnsiString& AName) {
-  const TLangRow& row = LangTable[LanguageIdOfCodePage(ACodePage, ALocale, AFoxPro)];
+  // The id only lends its suffix: the locale's own suffix comes before that
+  // of the code page alone.
+  Byte id = FindLanguageIdByLocale(ACodePage, ALocale, AFoxPro);
+  if (id == 0) id = FindLanguageIdByLocale(0, ALocale, AFoxPro);
+  if (id == 0) id = LanguageIdOfCodePage(ACodePage, ALocale, AFoxPro);
+  const TLangRow& row = LangTable[id];
   if (row.Suffix == SuffixNone) return;
   if (AFoxPro)
     AName = "FOX" + AnsiString(row.Suffix) + CodePageChars(ACodePage);

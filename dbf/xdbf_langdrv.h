@@ -23,7 +23,9 @@ Byte FindLanguageIdBySuffix(Integer ACodePage, std::string_view ASuffix, bool AP
 Byte LanguageIdOfCodePage(Integer ACodePage, Cardinal ALocale, bool APreferFoxPro);
 // "DB" + code-page characters + suffix, or "FOX" + suffix + code-page
 // characters ("WIN" for 1252, else the digits); "BGDB868" for the special
-// row; AName stays as it is when the id found has no suffix.
+// row.  The suffix is that of the code page and locale, else of the locale
+// alone, else of the code page alone; AName stays as it is when the id found
+// has no suffix.
 void BuildLanguageDriverName(Integer ACodePage, Cardinal ALocale, bool AFoxPro, AnsiString& AName);
 // The language id a driver name stands for; 0 when it names none or its
 // code-page characters are no number.

@@ -26,7 +26,7 @@ struct flock MakeLock(short AType, Int64 AOffset, Int64 ALength) {
 }
 
 [[noreturn]] void RaiseLockError(int AError) {
-  RaiseNew<EDbfError>(DbfFormat(DbfMsg::STR_LOCK_FAILED, {std::strerror(AError)}));
+  RaiseNew<EDbfError>(DbfFormat(DbfMsg::SLockFailed, {std::strerror(AError)}));
 }
 
 }  // namespace
