@@ -7,7 +7,7 @@
 
 #include "platform/classes.h"
 #include "platform/rtti.h"
-#include "tests/platform/oracle_lines.h"
+#include "tests/platform/object_model_testing.h"
 
 // Method pointer types live in the global namespace, and so must their
 // type information.
@@ -146,17 +146,6 @@ struct TLines {
     }
   }
 };
-
-template <class E>
-void ExpectRaise(const std::function<void()>& AAction, const std::string& AMessage = "") {
-  try {
-    AAction();
-    ADD_FAILURE() << "no exception, expected " << E::StaticClass()->ClassName;
-  } catch (const RaisedException& e) {
-    EXPECT_STREQ(e.Object()->ClassName(), E::StaticClass()->ClassName);
-    if (!AMessage.empty()) EXPECT_EQ(e.Object()->Message(), AMessage);
-  }
-}
 
 std::string ShowType(const TTypeInfo* p) {
   const TTypeData* d = GetTypeData(p);

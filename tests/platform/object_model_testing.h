@@ -1,13 +1,17 @@
-// Reading the outputs of the Pascal oracle programs kept under tests/oracle/
-// and comparing lines a test produces with them.
+// Helpers of the type information, component and method pointer tests:
+// reading the outputs of the Pascal oracle programs kept under tests/oracle/,
+// comparing lines a test produces with them, checking raised exceptions.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/exceptions.h"
 
 // The lines of tests/oracle/<ARelPath>, without line ends.
 inline std::vector<std::string> OracleLines(const std::string& ARelPath) {
@@ -33,6 +37,20 @@ inline void ExpectOracleLines(const std::string& ARelPath, const std::vector<std
     if (e != a) {
       ADD_FAILURE() << ARelPath << " line " << i + 1 << "\n  expected: " << e << "\n  actual:   " << a;
       ++reported;
+    }
+  }
+}
+
+// AAction must raise E (exactly that class), with AMessage when one is given.
+template <class E>
+void ExpectRaise(const std::function<void()>& AAction, const std::string& AMessage = "") {
+  try {
+    AAction();
+    ADD_FAILURE() << "no exception, expected " << E::StaticClass()->ClassName;
+  } catch (const RaisedException& e) {
+    EXPECT_STREQ(e.Object()->ClassName(), E::StaticClass()->ClassName);
+    if (!AMessage.empty()) {
+      EXPECT_EQ(e.Object()->Message(), AMessage);
     }
   }
 }
