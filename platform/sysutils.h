@@ -4,6 +4,7 @@
 // at call time unless a settings record is passed.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -96,7 +97,7 @@ struct TVarRec {
   TVarRec(UnicodeString AValue) : VType(vtUnicodeString), VUnicode(std::move(AValue)) {}
   TVarRec(const TObject* AValue) : VType(vtObject), VPointer(AValue) {}
   TVarRec(const void* AValue) : VType(vtPointer), VPointer(AValue) {}
-  TVarRec(const Variant& AValue);  // vtVariant (a copy)
+  TVarRec(const Variant& AValue);  // vtVariant (a copy); defined with the Variant class
 };
 using TConstArray = std::vector<TVarRec>;
 
