@@ -493,3 +493,224 @@ bool StrToBool(std::string_view S) {
   if (!TryStrToBool(S, b)) RaiseConvertError(Format(RtlMsg::SInvalidBoolean, {S}));
   return b;
 }
+
+// --- FormatFloat ---------------------------------------------------------------
+
+namespace {
+
+// The sections of a FormatFloat pattern (split at ";" outside quotes).
+std::vector<std::string_view> PatternSections(std::string_view AFormat) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < AFormat.size(); ++i) {
+    char c = AFormat[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      sections.push_back(AFormat.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  sections.push_back(AFormat.substr(start));
+  return sections;
+}
+
+// What a section asks for: digit placeholders around the first ".", the
+// thousand separator and the exponent.
+struct TPatternShape {
+  int IntPlaceholders = 0;
+  int MinIntDigits = 0;   // placeholders from the first "0" to the point
+  int DecPlaceholders = 0;
+  int MinDecimals = 0;    // placeholders up to the last "0" after the point
+  bool Thousands = false;
+  std::size_t ExpPos = std::string_view::npos;  // position of "E"/"e"
+  int ExpDigits = 0;
+};
+
+bool IsExponentAt(std::string_view S, std::size_t I) {
+  return (S[I] == 'E' || S[I] == 'e') && I + 2 < S.size() && (S[I + 1] == '+' || S[I + 1] == '-') &&
+         S[I + 2] == '0';
+}
+
+TPatternShape AnalyzeSection(std::string_view S) {
+  TPatternShape shape;
+  bool point = false;
+  int firstZero = -1;
+  char quote = 0;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    char c = S[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    switch (c) {
+      case '"': case '\'': quote = c; break;
+      case '.': point = true; break;
+      case ',': if (!point) shape.Thousands = true; break;
+      case '0': case '#':
+        if (point) {
+          ++shape.DecPlaceholders;
+          if (c == '0') shape.MinDecimals = shape.DecPlaceholders;
+        } else {
+          if (c == '0' && firstZero < 0) firstZero = shape.IntPlaceholders;
+          ++shape.IntPlaceholders;
+        }
+        break;
+      case 'E': case 'e':
+        if (IsExponentAt(S, i)) {
+          shape.ExpPos = i;
+          for (std::size_t j = i + 2; j < S.size() && S[j] == '0'; ++j) ++shape.ExpDigits;
+          return shape;
+        }
+        break;
+      default: break;
+    }
+    if (firstZero >= 0) shape.MinIntDigits = shape.IntPlaceholders - firstZero;
+  }
+  return shape;
+}
+
+// Rounds a digit string (weights from AExponent down) at the digit of weight
+// 10^APosition, half away from zero.
+void RoundAt(TDecimal& D, int APosition) {
+  int keep = D.Exponent - APosition + 1;
+  if (keep >= static_cast<int>(D.Digits.size())) return;
+  if (keep < 0) {
+    D.Digits.clear();
+    return;
+  }
+  const bool up = D.Digits[std::size_t(keep)] >= '5';
+  D.Digits.resize(std::size_t(keep));
+  if (!up) return;
+  int i = keep - 1;
+  for (; i >= 0 && D.Digits[std::size_t(i)] == '9'; --i) D.Digits[std::size_t(i)] = '0';
+  if (i >= 0) {
+    ++D.Digits[std::size_t(i)];
+  } else {
+    D.Digits.insert(D.Digits.begin(), '1');
+    ++D.Exponent;
+  }
+}
+
+AnsiString FormatSection(std::string_view S, double AValue, const TFormatSettings& AFS) {
+  const TPatternShape shape = AnalyzeSection(S);
+  const bool exponentForm = shape.ExpPos != std::string_view::npos;
+  // The platform works from 17 significant digits, rounded once more here.
+  TDecimal d = vp_detail::RoundedDecimal(AValue, 17);
+  if (AValue == 0) d.Digits.clear();
+  AnsiString intDigits, decDigits, expText;
+  int exponent = 0;
+  if (exponentForm) {
+    if (!d.Digits.empty()) {
+      RoundAt(d, d.Exponent - (shape.IntPlaceholders + shape.DecPlaceholders) + 1);
+      exponent = d.Exponent - shape.IntPlaceholders + 1;
+    }
+    d.Exponent = shape.IntPlaceholders - 1;
+  } else {
+    RoundAt(d, -shape.DecPlaceholders);
+  }
+  auto digitAt = [&](int pos) -> char {
+    int k = d.Exponent - pos;
+    return k >= 0 && k < static_cast<int>(d.Digits.size()) ? d.Digits[std::size_t(k)] : '0';
+  };
+  for (int pos = std::max(d.Digits.empty() ? -1 : d.Exponent, 0); pos >= 0; --pos) intDigits.push_back(digitAt(pos));
+  while (!intDigits.empty() && intDigits[0] == '0') intDigits.erase(0, 1);
+  const int minInt = exponentForm && shape.IntPlaceholders > 0 ? std::max(shape.MinIntDigits, 1) : shape.MinIntDigits;
+  if (static_cast<int>(intDigits.size()) < minInt) intDigits.insert(0, std::size_t(minInt) - intDigits.size(), '0');
+  for (int pos = -1; pos >= -shape.DecPlaceholders; --pos) decDigits.push_back(digitAt(pos));
+  // Optional decimals lose their trailing zeros, except where a value that
+  // is not zero rounded away to zero.
+  const bool roundedAway = AValue != 0 && d.Digits.find_first_not_of('0') == std::string::npos;
+  if (!roundedAway || exponentForm)
+    while (static_cast<int>(decDigits.size()) > shape.MinDecimals && decDigits.back() == '0') decDigits.pop_back();
+  if (shape.Thousands && AFS.ThousandSeparator != '\0') {
+    AnsiString grouped;
+    for (std::size_t i = 0; i < intDigits.size(); ++i) {
+      if (i > 0 && (intDigits.size() - i) % 3 == 0) grouped.push_back(AFS.ThousandSeparator);
+      grouped.push_back(intDigits[i]);
+    }
+    intDigits = grouped;
+  }
+  if (exponentForm) {
+    AnsiString e = std::to_string(std::abs(exponent));
+    if (static_cast<int>(e.size()) < shape.ExpDigits) e.insert(0, std::size_t(shape.ExpDigits) - e.size(), '0');
+    const char sign = S[shape.ExpPos + 1];
+    expText.push_back(S[shape.ExpPos]);
+    if (exponent < 0) expText.push_back('-');
+    else if (sign == '+') expText.push_back('+');
+    expText += e;
+  }
+  // Lay out: literals stay, the integer digits go where the first integer
+  // placeholder is, the decimals after the point, the exponent at "E".
+  AnsiString out;
+  bool point = false, intDone = false;
+  char quote = 0;
+  const std::size_t end = exponentForm ? shape.ExpPos : S.size();
+  for (std::size_t i = 0; i < end; ++i) {
+    char c = S[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else out.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '"': case '\'': quote = c; break;
+      case '0': case '#': case ',':
+        if (!point && !intDone && c != ',') {
+          out += intDigits;
+          intDone = true;
+        }
+        break;
+      case '.':
+        if (!point) {
+          if (!intDone) {
+            out += intDigits;
+            intDone = true;
+          }
+          point = true;
+          if (!decDigits.empty()) {
+            out.push_back(AFS.DecimalSeparator);
+            out += decDigits;
+          }
+        }
+        break;
+      default: out.push_back(c);
+    }
+  }
+  if (!intDone && shape.IntPlaceholders + shape.DecPlaceholders > 0) out += intDigits;
+  if (exponentForm) {
+    out += expText;
+    std::size_t i = shape.ExpPos + 2;
+    while (i < S.size() && S[i] == '0') ++i;
+    for (; i < S.size(); ++i)
+      if (S[i] != '"' && S[i] != '\'') out.push_back(S[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatSettings& AFS) {
+  if (std::isnan(AValue)) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
+  if (std::isinf(AValue)) return SpecialText(AValue);
+  const std::vector<std::string_view> sections = PatternSections(AFormat);
+  std::size_t index = 0;
+  if (AValue == 0) {
+    if (sections.size() >= 3 && !sections[2].empty()) index = 2;
+  } else if (AValue < 0 && sections.size() >= 2) {
+    index = 1;
+  }
+  const std::string_view section = sections[index];
+  if (section.empty()) return FloatToStr(AValue, AFS);
+  const bool exponentForm = AnalyzeSection(section).ExpPos != std::string_view::npos;
+  if (!exponentForm && AValue != 0 && vp_detail::DecimalExponent(AValue) >= 15) return FloatToStr(AValue, AFS);
+  AnsiString s = FormatSection(section, std::fabs(AValue), AFS);
+  return AValue < 0 && index == 0 ? "-" + s : s;
+}
+
+AnsiString FormatFloat(std::string_view AFormat, Extended AValue) {
+  return FormatFloat(AFormat, AValue, FormatSettings());
+}

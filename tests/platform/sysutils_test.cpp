@@ -238,3 +238,22 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
   EXPECT_EQ(Outcome([] { return CurrToStr(FloatToCurr(std::nan(""))); }),
             "EInvalidOp: Invalid floating point operation");
 }
+
+TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
+  TFormatSettings comma = DefaultFormatSettings();
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = ' ';
+  int count = 0;
+  for (const std::string& line : OracleLines("formatfloat.out")) {
+    auto parts = SplitTabs(line);
+    const bool ru = parts[0] == "R";
+    if (ru) parts.erase(parts.begin());
+    ASSERT_EQ(parts.size(), 3u) << line;
+    const std::string pattern = Unescape(parts[0]);
+    EXPECT_EQ(Outcome([&] { return FormatFloat(pattern, FromBits(parts[1]), ru ? comma : DefaultFormatSettings()); }),
+              parts[2])
+        << line;
+    ++count;
+  }
+  EXPECT_GT(count, 900);
+}
