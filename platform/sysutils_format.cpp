@@ -78,7 +78,8 @@ class TFormatter {
   std::optional<int> ReadNumber() {
     if (Current() == '*') {
       ++FPos;
-      if (FNextArg >= FCount || FArgs[FNextArg].VType != vtInteger) InvalidFormat();
+      if (FNextArg >= FCount || (FArgs[FNextArg].VType != vtInteger && FArgs[FNextArg].VType != vtInt64))
+        InvalidFormat();
       Int64 v = FArgs[FNextArg++].VInt;
       if (v < -kMaxFieldSize || v > kMaxFieldSize) InvalidFormat();
       return static_cast<int>(v);
@@ -100,11 +101,13 @@ class TFormatter {
 
   AnsiString Specifier() {
     std::optional<int> number = ReadNumber();
-    if (number && Current() == ':') {
+    if (Current() == ':') {  // an index; a bare ":" keeps the argument order
       ++FPos;
-      if (*number < 0) InvalidArgument();
-      FNextArg = static_cast<std::size_t>(*number);
-      number.reset();
+      if (number) {
+        if (*number < 0) InvalidArgument();
+        FNextArg = static_cast<std::size_t>(*number);
+        number.reset();
+      }
     }
     bool left = false;
     if (!number && Current() == '-') {

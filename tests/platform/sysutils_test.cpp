@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/sysutils.h"
+#include "platform/unicode.h"
 
 namespace {
 
@@ -256,4 +257,118 @@ TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
     ++count;
   }
   EXPECT_GT(count, 900);
+}
+
+namespace {
+
+// One argument as the Format oracle writes it (see format.pas).
+TVarRec ParseArgument(const std::string& AText, TObject* AObject) {
+  const std::string v = AText.substr(1);
+  switch (AText[0]) {
+    case 'i': return TVarRec(std::stoi(v));
+    case 'j': return TVarRec(static_cast<long long>(std::stoll(v)));
+    case 'q': return TVarRec(static_cast<unsigned long long>(std::stoull(v)));
+    case 'e': return TVarRec(FromBits(v));
+    case 'c': return TVarRec(Currency{std::stoll(v)});
+    case 's': return TVarRec(Unescape(v));
+    case 'h': return TVarRec(v[0]);
+    case 'b': return TVarRec(v == "1");
+    case 'p': return TVarRec(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(std::stoull(v, nullptr, 16))));
+    case 'z': {
+      TVarRec r(Unescape(v));
+      r.VType = vtPChar;
+      return r;
+    }
+    case 'w': return TVarRec(Utf8ToUtf16(Unescape(v)));
+    case 'o': return TVarRec(static_cast<const TObject*>(AObject));
+  }
+  ADD_FAILURE() << "unknown argument " << AText;
+  return TVarRec();
+}
+
+}  // namespace
+
+TEST(SysUtilsFormat, FormatMatchesOracle) {
+  TObject* object = new TObject();
+  const TFormatSettings ru = RussianSettings();
+  int count = 0;
+  for (const std::string& line : OracleLines("format.out")) {
+    auto parts = SplitTabs(line);
+    const bool isRu = parts[0] == "R";
+    if (isRu) parts.erase(parts.begin());
+    ASSERT_EQ(parts.size(), 3u) << line;
+    TConstArray args;
+    std::size_t from = 0;
+    while (from < parts[1].size()) {
+      std::size_t bar = parts[1].find('|', from);
+      if (bar == std::string::npos) bar = parts[1].size();
+      args.push_back(ParseArgument(parts[1].substr(from, bar - from), object));
+      from = bar + 1;
+    }
+    const std::string pattern = Unescape(parts[0]);
+    EXPECT_EQ(Outcome([&] {
+                return Escape(Format(pattern, args.data(), args.size(), isRu ? ru : DefaultFormatSettings()));
+              }),
+              parts[2])
+        << line;
+    ++count;
+  }
+  object->Free();
+  EXPECT_GT(count, 150);
+}
+
+TEST(SysUtilsFormat, FieldSizesAreBounded) {
+  // The platform would build a 2 GB text here; we refuse such fields.
+  EXPECT_EQ(Outcome([] { return Format("%2000000000d", {1}); }),
+            "EConvertError: Invalid format specifier : \"%2000000000d\"");
+  EXPECT_EQ(Outcome([] { return Format("%.*d", {2000000000, 1}); }),
+            "EConvertError: Invalid format specifier : \"%.*d\"");
+  EXPECT_EQ(Format("%8s|", {"ab"}), "      ab|");
+}
+
+TEST(SysUtilsStrings, CaseAndComparison) {
+  EXPECT_EQ(UpperCase("abcЖ"), "ABCЖ");  // ASCII only
+  EXPECT_EQ(LowerCase("ABCЖ"), "abcЖ");
+  EXPECT_EQ(AnsiUpperCase("abcж ёлка"), "ABCЖ ЁЛКА");
+  EXPECT_EQ(AnsiLowerCase("ABCЖ ЁЛКА"), "abcж ёлка");
+  // The platform returns byte differences, and -1/1 when one text is a prefix.
+  struct { const char* a; const char* b; Integer str, text; } cases[] = {
+      {"a", "b", -1, -1}, {"a", "c", -2, -2}, {"abc", "ab", 1, 1}, {"ab", "abcd", -1, -1},
+      {"B", "a", -31, 1}, {"", "x", -1, -1}, {"ABC", "abd", -32, -1}, {"[", "a", -6, 26},
+      {"_", "A", 30, 30}, {"same", "same", 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareStr(c.a, c.b), c.str) << c.a << " " << c.b;
+    EXPECT_EQ(CompareText(c.a, c.b), c.text) << c.a << " " << c.b;
+  }
+  EXPECT_TRUE(SameText("abc", "ABC"));
+  EXPECT_FALSE(SameText("Ёж", "ёж"));  // ASCII folding only
+  EXPECT_TRUE(AnsiSameText("Ёж", "ёж"));
+  EXPECT_EQ(AnsiCompareText("Яблоко", "яблоко"), 0);
+  EXPECT_LT(AnsiCompareText("абв", "АБГ"), 0);
+  EXPECT_GT(AnsiCompareStr("b", "a"), 0);
+  EXPECT_LT(AnsiCompareStr("a", "ab"), 0);
+}
+
+TEST(SysUtilsStrings, TrimQuoteReplace) {
+  EXPECT_EQ(Trim(std::string_view("\0 a b \t\n", 8)), "a b");
+  EXPECT_EQ(TrimLeft("  x "), "x ");
+  EXPECT_EQ(TrimRight(" x \r"), " x");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+  EXPECT_EQ(AnsiQuotedStr("a\"b", '"'), "\"a\"\"b\"");
+  EXPECT_EQ(AnsiQuotedStr("", '*'), "**");
+  struct { const char* in; const char* out; } dequote[] = {
+      {"\"ab\"", "ab"}, {"\"a\"\"b\"", "a\"b"}, {"ab", "ab"}, {"\"ab", "ab"}, {"\"ab\"cd", "ab"},
+      {"", ""}, {"\"", ""}, {"\"\"", ""}, {" \"ab\"", " \"ab\""}, {"\"a\"\"", "a\""}};
+  for (const auto& c : dequote) EXPECT_EQ(AnsiDequotedStr(c.in, '"'), c.out) << c.in;
+  EXPECT_EQ(StringReplace("aAbBaA", "a", "x", 0), "xAbBaA");
+  EXPECT_EQ(StringReplace("aAbBaA", "a", "x", rfReplaceAll), "xAbBxA");
+  EXPECT_EQ(StringReplace("aAbBaA", "a", "x", rfReplaceAll | rfIgnoreCase), "xxbBxx");
+  EXPECT_EQ(StringReplace("aAbBaA", "A", "x", rfIgnoreCase), "xAbBaA");
+  EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+  EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");
+  EXPECT_EQ(StringReplace("Привет привет", "ПРИВЕТ", "Hi", rfReplaceAll | rfIgnoreCase), "Hi Hi");
+  EXPECT_EQ(StringOfChar('x', 3), "xxx");
+  EXPECT_EQ(StringOfChar('x', 0), "");
+  EXPECT_EQ(StringOfChar('x', -2), "");
 }
