@@ -14,11 +14,18 @@
 
 #include "platform/rtlconsts.h"
 #include "platform/sysutils.h"
-#include "platform/sysutils_detail.h"
-
-namespace vp_detail {
 
 namespace {
+
+// A finite double as decimal digits: Digits[0] is the digit of weight
+// 10^Exponent, the following ones of falling weights.  Empty digits mean a
+// value rounded away to zero.
+struct TDecimal {
+  bool Negative = false;
+  std::string Digits;
+  int Exponent = 0;
+  bool IsZero() const;
+};
 
 // Mantissa digits and exponent of a to_chars scientific text "d.ddde+XX".
 TDecimal ParseScientific(const char* AFirst, const char* ALast, bool ANegative) {
@@ -47,13 +54,14 @@ TDecimal ExactDecimal(double AValue, int ADigits) {
   return ParseScientific(buf, res.ptr, std::signbit(AValue));
 }
 
-}  // namespace
-
+// The decimal exponent of the first significant digit (0 for zero).
 int DecimalExponent(double AValue) {
   if (AValue == 0) return 0;
   return ShortestDecimal(AValue).Exponent;
 }
 
+// ADigits significant digits of a finite AValue by the rule above; ADigits
+// <= 0 gives the rounding at that position ("1" one place up, or no digits).
 TDecimal RoundedDecimal(double AValue, int ADigits) {
   constexpr int kMaxDigits = 17;
   TDecimal d;
@@ -95,6 +103,7 @@ bool TDecimal::IsZero() const {
   return Digits.find_first_not_of('0') == std::string::npos;
 }
 
+// Fixed-point text with ADecimals decimals ("-" dropped when all digits are 0).
 AnsiString FixedText(double AValue, int ADecimals, char ADecimalSeparator) {
   TDecimal d = RoundedDecimal(AValue, DecimalExponent(AValue) + 1 + ADecimals);
   AnsiString s;
@@ -116,11 +125,6 @@ AnsiString FixedText(double AValue, int ADecimals, char ADecimalSeparator) {
   return s;
 }
 
-}  // namespace vp_detail
-
-using vp_detail::TDecimal;
-
-namespace {
 
 // The longest fixed-point text the platform writes; longer ones switch to
 // the exponent form.
@@ -132,7 +136,7 @@ AnsiString SpecialText(double AValue) {
 }
 
 AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADecimalSeparator) {
-  TDecimal d = vp_detail::RoundedDecimal(AValue, APrecision);
+  TDecimal d = RoundedDecimal(AValue, APrecision);
   AnsiString s;
   if (d.Negative && !d.IsZero()) s.push_back('-');
   s.push_back(d.Digits[0]);
@@ -148,7 +152,7 @@ AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADec
 }
 
 AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator) {
-  TDecimal d = vp_detail::RoundedDecimal(AValue, APrecision);
+  TDecimal d = RoundedDecimal(AValue, APrecision);
   if (d.IsZero()) return "0";
   while (d.Digits.size() > 1 && d.Digits.back() == '0') d.Digits.pop_back();
   AnsiString s = d.Negative ? "-" : "";
@@ -178,7 +182,7 @@ AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator) {
 // Fixed text, or the short exponent form when it would be too long.  The
 // exponent form keeps a blank before a positive number (currency shows it).
 AnsiString FixedOrOverflowText(double AValue, int ADecimals, char ADecimalSeparator, bool& AOverflow) {
-  AnsiString s = vp_detail::FixedText(AValue, ADecimals, ADecimalSeparator);
+  AnsiString s = FixedText(AValue, ADecimals, ADecimalSeparator);
   AOverflow = s.size() > kMaxFixedLength;
   if (!AOverflow) return s;
   s = ExponentText(AValue, 2, 3, ADecimalSeparator);
@@ -599,7 +603,7 @@ AnsiString FormatSection(std::string_view S, double AValue, const TFormatSetting
   const TPatternShape shape = AnalyzeSection(S);
   const bool exponentForm = shape.ExpPos != std::string_view::npos;
   // The platform works from 17 significant digits, rounded once more here.
-  TDecimal d = vp_detail::RoundedDecimal(AValue, 17);
+  TDecimal d = RoundedDecimal(AValue, 17);
   if (AValue == 0) d.Digits.clear();
   AnsiString intDigits, decDigits, expText;
   int exponent = 0;
@@ -706,7 +710,7 @@ AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatS
   const std::string_view section = sections[index];
   if (section.empty()) return FloatToStr(AValue, AFS);
   const bool exponentForm = AnalyzeSection(section).ExpPos != std::string_view::npos;
-  if (!exponentForm && AValue != 0 && vp_detail::DecimalExponent(AValue) >= 15) return FloatToStr(AValue, AFS);
+  if (!exponentForm && AValue != 0 && DecimalExponent(AValue) >= 15) return FloatToStr(AValue, AFS);
   AnsiString s = FormatSection(section, std::fabs(AValue), AFS);
   return AValue < 0 && index == 0 ? "-" + s : s;
 }
