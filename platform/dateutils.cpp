@@ -71,11 +71,11 @@ Int64 DaysFromCivil(Word AYear, Word AMonth, Word ADay) {
   return n + ADay - DateDelta;
 }
 
-// The date of a day count from 1899-12-30; 0-0-0 before 0001-01-01 and
-// 9999-12-31 after it.
+// The date of a day count from 1899-12-30 from 0000-12-31 on; 9999-12-31
+// after that day.
 void CivilFromDays(Int64 ADays, Word& AYear, Word& AMonth, Word& ADay) {
   if (ADays + DateDelta <= 0) {
-    AYear = AMonth = ADay = 0;
+    AYear = 0, AMonth = 12, ADay = 31;
     return;
   }
   if (ADays > kLastDay) {
@@ -137,10 +137,19 @@ struct TParts {
   Word Year, Month, Day, Hour, Min, Sec, MSec;
 };
 
+// The date of a value: 0-0-0 when its whole part is before 0001-01-01, else
+// that of its day count rounded to the millisecond.
+void DecodeDays(TDateTime AValue, const TStamp& AStamp, Word& AYear, Word& AMonth, Word& ADay) {
+  if (!(AValue > -DateDelta))
+    AYear = AMonth = ADay = 0;
+  else
+    CivilFromDays(AStamp.Days, AYear, AMonth, ADay);
+}
+
 TParts DecodeParts(TDateTime AValue) {
   TStamp s = SplitDateTime(AValue);
   TParts p;
-  CivilFromDays(s.Days, p.Year, p.Month, p.Day);
+  DecodeDays(AValue, s, p.Year, p.Month, p.Day);
   p.Hour = Word(s.MSec / 3600000);
   p.Min = Word(s.MSec / 60000 % 60);
   p.Sec = Word(s.MSec / 1000 % 60);
@@ -673,7 +682,7 @@ TDateTime EncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AM
 }
 
 void DecodeDate(TDateTime ADate, Word& AYear, Word& AMonth, Word& ADay) {
-  CivilFromDays(SplitDateTime(ADate).Days, AYear, AMonth, ADay);
+  DecodeDays(ADate, SplitDateTime(ADate), AYear, AMonth, ADay);
 }
 
 bool DecodeDateFully(TDateTime ADate, Word& AYear, Word& AMonth, Word& ADay, Word& ADOW) {
@@ -702,7 +711,7 @@ Integer DayOfWeek(TDateTime ADate) {
 }
 
 TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime) {
-  double date = std::trunc(ADate);
+  double date = std::trunc(ADate) + 0.0;  // + 0.0: no negative zero
   double time = std::fabs(ATime - std::trunc(ATime));
   return ADate < 0 ? date - time : date + time;
 }
