@@ -534,7 +534,8 @@ bool ParseDateTime(std::string_view S, const TFormatSettings& AFS, TDateTime& AV
     if (!ParseTime(TrimBlanks(s.substr(blank + 1)), AFS, time, AError)) return false;
     if (!ParseDate(s.substr(0, blank), AFS.ShortDateFormat, '\0', AFS, date, AError)) return false;
     AValue = ComposeDateTime(date, time);
-  } else if (s.find(AFS.TimeSeparator) != std::string_view::npos) {
+  } else if (s.find(AFS.TimeSeparator) != std::string_view::npos ||
+             AFS.DateSeparator == AFS.TimeSeparator) {
     // A date if it reads as one, else a time.
     if (ParseDate(s, AFS.ShortDateFormat, '\0', AFS, date, nullptr))
       AValue = date;

@@ -140,17 +140,38 @@ TFormatSettings SettingsNamed(const std::string& AName) {
   return fs;
 }
 
+// Sets the clock to the oracle's day (noon, UTC as local time) while alive.
+class TOracleClock {
+ public:
+  explicit TOracleClock(TDateTime AToday) {
+    vp_detail::SetUTCClockOverride(AToday + 0.5);
+    SetLocalTimeOffsetOverride(0);
+  }
+  ~TOracleClock() {
+    vp_detail::SetUTCClockOverride(std::nullopt);
+    SetLocalTimeOffsetOverride(std::nullopt);
+  }
+};
+
 // Runs each oracle line through ACheck with the process-wide settings set as
-// the "#settings" lines say; restores the defaults afterwards.
+// the "#settings" lines say and the clock at the "#today" line's day;
+// restores the defaults afterwards.
 void ForEachOracleLine(const std::string& AName,
                        const std::function<void(const TFields&)>& ACheck) {
+  std::optional<TOracleClock> clock;
+  std::string settings = "default";
   for (const TFields& f : ReadOracle(AName)) {
     if (f[0] == "#settings") {
-      FormatSettings() = SettingsNamed(f[1]);
+      settings = f[1];
+      FormatSettings() = SettingsNamed(settings);
+      continue;
+    }
+    if (f[0] == "#today") {
+      clock.emplace(FromBits(f[1]));
       continue;
     }
     if (f[0][0] == '#') continue;
-    SCOPED_TRACE(AName + ": " + [&] {
+    SCOPED_TRACE(AName + " (" + settings + "): " + [&] {
       std::string all;
       for (const auto& x : f) all += x + " | ";
       return all;
@@ -247,4 +268,58 @@ TEST(DateUtils, FormatDateTimeMatchesPlatform) {
     }
   });
   EXPECT_GT(lines, 2000);
+}
+
+namespace {
+// The three parsing routines by kind: 0 date, 1 time, 2 date and time.
+TDateTime ParseAs(int AKind, const std::string& S, const TFormatSettings* AFS) {
+  switch (AKind) {
+    case 0: return AFS ? StrToDate(S, *AFS) : StrToDate(S);
+    case 1: return AFS ? StrToTime(S, *AFS) : StrToTime(S);
+    default: return AFS ? StrToDateTime(S, *AFS) : StrToDateTime(S);
+  }
+}
+
+bool TryParseAs(int AKind, const std::string& S, TDateTime& AValue) {
+  switch (AKind) {
+    case 0: return TryStrToDate(S, AValue);
+    case 1: return TryStrToTime(S, AValue);
+    default: return TryStrToDateTime(S, AValue);
+  }
+}
+
+TDateTime ParseDefAs(int AKind, const std::string& S, TDateTime ADefault) {
+  switch (AKind) {
+    case 0: return StrToDateDef(S, ADefault);
+    case 1: return StrToTimeDef(S, ADefault);
+    default: return StrToDateTimeDef(S, ADefault);
+  }
+}
+}  // namespace
+
+TEST(DateUtils, ParsingMatchesPlatform) {
+  int texts = 0;
+  ForEachOracleLine("parse", [&](const TFields& f) {
+    if (f[0] == "P") {
+      ++texts;
+      for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        const std::string expected = OracleOutcome(f[2 + kind]);
+        EXPECT_EQ(Outcome([&] { return ParseAs(kind, f[1], nullptr); }), expected);
+        TDateTime value = -7;
+        bool ok = TryParseAs(kind, f[1], value);
+        EXPECT_EQ(ok, expected[0] == '=');
+        if (ok) EXPECT_EQ("=" + Bits(value), expected);
+        EXPECT_EQ(Bits(ParseDefAs(kind, f[1], -7)), ok ? Bits(value) : Bits(-7));
+        // The same through an explicit settings record.
+        TFormatSettings fs = FormatSettings();
+        FormatSettings() = DefaultFormatSettings();
+        EXPECT_EQ(Outcome([&] { return ParseAs(kind, f[1], &fs); }), expected);
+        FormatSettings() = fs;
+      }
+    } else if (f[0] == "F") {
+      EXPECT_EQ(Outcome([&] { return StrToDate(f[3], f[1], f[2][0]); }), OracleOutcome(f[4]));
+    }
+  });
+  EXPECT_GT(texts, 1500);
 }
