@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepages.h"
+#include "platform/dateutils.h"
 #include "platform/unicode.h"
 
 VP_IMPLEMENT_CLASS(EDbfError)
@@ -104,70 +105,12 @@ AnsiString UniqueTempName(std::string_view AFileName, Integer& ACounter) {
 
 // --- Dates -------------------------------------------------------------------
 
-namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-Int64 DaysFromCivil(Int64 y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const Int64 era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<Int64>(doe) - 719468;
-}
-
-void CivilFromDays(Int64 z, Integer& AYear, Integer& AMonth, Integer& ADay) {
-  z += 719468;
-  const Int64 era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  ADay = static_cast<Integer>(doy - (153 * mp + 2) / 5 + 1);
-  AMonth = static_cast<Integer>(mp < 10 ? mp + 3 : mp - 9);
-  AYear = static_cast<Integer>(static_cast<Int64>(yoe) + era * 400 + (AMonth <= 2));
-}
-
-constexpr Int64 UnixDateDelta = 25569;  // TDateTime of 1970-01-01
-
-bool IsLeapYear(Integer AYear) {
-  return AYear % 4 == 0 && (AYear % 100 != 0 || AYear % 400 == 0);
-}
-
-}  // namespace
-
-bool TryEncodeDbfDate(Integer AYear, Integer AMonth, Integer ADay, TDateTime& AValue) {
-  static constexpr Integer days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (AYear < 1 || AYear > 9999 || AMonth < 1 || AMonth > 12 || ADay < 1) return false;
-  Integer last = days[AMonth - 1] + (AMonth == 2 && IsLeapYear(AYear) ? 1 : 0);
-  if (ADay > last) return false;
-  AValue = static_cast<TDateTime>(DaysFromCivil(AYear, AMonth, ADay) + UnixDateDelta);
-  return true;
-}
-
-void DecodeDbfDate(TDateTime AValue, Integer& AYear, Integer& AMonth, Integer& ADay) {
-  if (!std::isfinite(AValue) || std::fabs(AValue) > 3.0e6) {
-    AYear = AMonth = ADay = 0;
-    return;
-  }
-  CivilFromDays(static_cast<Int64>(std::trunc(AValue)) - UnixDateDelta, AYear, AMonth, ADay);
-}
-
-void DecodeDbfTime(TDateTime AValue, Integer& AHour, Integer& AMinute, Integer& ASecond,
-                   Integer& AMilliSecond) {
-  Integer ms = DateTimeToDbfTimeStamp(AValue).Time;
-  AHour = ms / 3600000;
-  AMinute = ms / 60000 % 60;
-  ASecond = ms / 1000 % 60;
-  AMilliSecond = ms % 1000;
-}
-
 TDbfTimeStamp DateTimeToDbfTimeStamp(TDateTime AValue) {
   TDbfTimeStamp result;
   if (!std::isfinite(AValue) || std::fabs(AValue) > 3.0e6) return result;
   double whole = std::trunc(AValue);
   auto ms = static_cast<Int64>(std::llround(std::fabs(AValue - whole) * MSecsPerDay));
-  auto date = static_cast<Int64>(whole) + DbfDateDelta;
+  auto date = static_cast<Int64>(whole) + DateDelta;
   if (ms >= MSecsPerDay) {  // a fraction that rounds up to the next midnight
     ms -= MSecsPerDay;
     date += AValue < 0 ? -1 : 1;
@@ -178,9 +121,8 @@ TDbfTimeStamp DateTimeToDbfTimeStamp(TDateTime AValue) {
 }
 
 TDateTime DbfTimeStampToDateTime(const TDbfTimeStamp& AStamp) {
-  double date = static_cast<double>(AStamp.Date) - DbfDateDelta;
-  double time = static_cast<double>(AStamp.Time) / MSecsPerDay;
-  return date < 0 ? date - time : date + time;
+  return ComposeDateTime(static_cast<double>(AStamp.Date) - DateDelta,
+                         static_cast<double>(AStamp.Time) / MSecsPerDay);
 }
 
 double DateTimeToMilliStamp(TDateTime AValue) {

@@ -36,18 +36,11 @@ struct TDbfTimeStamp {
   Integer Time = 0;
   Integer Date = 0;
 };
-inline constexpr Integer DbfDateDelta = 693594;  // time-stamp day of 30 December 1899
-inline constexpr Integer MSecsPerDay = 86400000;
 TDbfTimeStamp DateTimeToDbfTimeStamp(TDateTime AValue);
 TDateTime DbfTimeStampToDateTime(const TDbfTimeStamp& AStamp);
 // Time-stamp day count x 86400000 + milliseconds of the day.
 double DateTimeToMilliStamp(TDateTime AValue);
 TDateTime MilliStampToDateTime(double AMilliseconds);
-// Calendar dates of years 1 to 9999; false for a date that does not exist.
-bool TryEncodeDbfDate(Integer AYear, Integer AMonth, Integer ADay, TDateTime& AValue);
-void DecodeDbfDate(TDateTime AValue, Integer& AYear, Integer& AMonth, Integer& ADay);
-void DecodeDbfTime(TDateTime AValue, Integer& AHour, Integer& AMinute, Integer& ASecond,
-                   Integer& AMilliSecond);
 
 // --- Byte order ------------------------------------------------------------
 inline Word SwapBE16(Word AValue) { return __builtin_bswap16(AValue); }

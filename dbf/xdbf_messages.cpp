@@ -10,39 +10,6 @@
 
 VP_IMPLEMENT_CLASS(TDbfGlobals)
 
-AnsiString DbfFormat(std::string_view APattern, std::initializer_list<TDbfFmtArg> AArgs) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  AnsiString result;
-  auto arg = AArgs.begin();
-  for (std::size_t i = 0; i < APattern.size(); ++i) {
-    char c = APattern[i];
-    if (c != '%' || i + 1 >= APattern.size()) {
-      result += c;
-      continue;
-    }
-    char spec = APattern[++i];
-    if (spec == '%' || arg == AArgs.end()) {
-      result += spec == '%' ? "%" : AnsiString("%") + spec;
-      continue;
-    }
-    const TDbfFmtArg& a = *arg++;
-    if (!a.IsNumber) {
-      result += a.Text;
-    } else if (spec == 'x') {
-      AnsiString digits;
-      auto v = static_cast<QWord>(a.Number);
-      do {
-        digits.insert(digits.begin(), hex[v & 15]);
-        v >>= 4;
-      } while (v);
-      result += digits;
-    } else {
-      result += std::to_string(a.Number);
-    }
-  }
-  return result;
-}
-
 TDbfGlobals::TDbfGlobals() {
   DefaultOpenCodePage = PlatformCodePage;
   SetDefaultCreateCodePage(PlatformCodePage);

@@ -2,8 +2,6 @@
 // relative table paths) and its message texts.
 #pragma once
 
-#include <initializer_list>
-#include <string_view>
 #include <vector>
 
 #include "platform/objects.h"
@@ -34,21 +32,6 @@ inline constexpr const char* SNeedExclusiveAccess =
 // conflicting lock.
 inline constexpr const char* SLockFailed = "Byte-range lock failed: %s.";
 }  // namespace DbfMsg
-
-// One argument of DbfFormat: a text or an integer.
-struct TDbfFmtArg {
-  TDbfFmtArg(std::string_view AText) : Text(AText) {}
-  TDbfFmtArg(const char* AText) : Text(AText ? AText : "") {}
-  TDbfFmtArg(const AnsiString& AText) : Text(AText) {}
-  TDbfFmtArg(Int64 AValue) : IsNumber(true), Number(AValue) {}
-  TDbfFmtArg(Integer AValue) : IsNumber(true), Number(AValue) {}
-  AnsiString Text;
-  bool IsNumber = false;
-  Int64 Number = 0;
-};
-// Fills the %s, %d and %x (upper-case hexadecimal) of an engine message in
-// order; "%%" is a percent sign.
-AnsiString DbfFormat(std::string_view APattern, std::initializer_list<TDbfFmtArg> AArgs);
 
 // The engine's process-wide defaults.
 class TDbfGlobals : public TObject {

@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_messages.h"
+#include "platform/dateutils.h"
+#include "platform/sysutils.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ struct flock MakeLock(short AType, Int64 AOffset, Int64 ALength) {
 }
 
 [[noreturn]] void RaiseLockError(int AError) {
-  RaiseNew<EDbfError>(DbfFormat(DbfMsg::SLockFailed, {std::strerror(AError)}));
+  RaiseNew<EDbfError>(Format(DbfMsg::SLockFailed, {std::strerror(AError)}));
 }
 
 }  // namespace
@@ -55,36 +54,12 @@ bool RangeLockable(int AHandle, Int64 AOffset, Int64 ALength) {
 
 TDbfTimeRecord DateTimeToTimeRecord(TDateTime AValue) {
   TDbfTimeRecord r;
-  Integer y, m, d, h, n, s, ms;
-  DecodeDbfDate(AValue, y, m, d);
-  DecodeDbfTime(AValue, h, n, s, ms);
-  r.Year = static_cast<Word>(y);
-  r.Month = static_cast<Word>(m);
-  r.Day = static_cast<Word>(d);
-  // 30 December 1899 (day 0) was a Saturday.
-  auto day = static_cast<Int64>(std::floor(AValue));
-  r.DayOfWeek = static_cast<Word>(((day + 6) % 7 + 7) % 7);
-  r.Hour = static_cast<Word>(h);
-  r.Minute = static_cast<Word>(n);
-  r.Second = static_cast<Word>(s);
-  r.MilliSecond = static_cast<Word>(ms);
+  DecodeDateTime(AValue, r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.MilliSecond);
+  r.DayOfWeek = static_cast<Word>(DayOfWeek(AValue) - 1);
   return r;
 }
 
-TDateTime NowLocal() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm parts;
-  time_t secs = tv.tv_sec;
-  localtime_r(&secs, &parts);
-  TDateTime date = 0;
-  TryEncodeDbfDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, date);
-  double ms = ((parts.tm_hour * 60.0 + parts.tm_min) * 60.0 + parts.tm_sec) * 1000.0 +
-              static_cast<double>(tv.tv_usec / 1000);
-  return date + ms / MSecsPerDay;
-}
-
-TDbfTimeRecord GetLocalTimeRecord() { return DateTimeToTimeRecord(NowLocal()); }
+TDbfTimeRecord GetLocalTimeRecord() { return DateTimeToTimeRecord(Now()); }
 
 AnsiString ProcessUserName() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -26,7 +26,6 @@ struct TDbfTimeRecord {
 };
 TDbfTimeRecord DateTimeToTimeRecord(TDateTime AValue);
 TDbfTimeRecord GetLocalTimeRecord();
-TDateTime NowLocal();
 
 // The platform's answers: the ANSI code page is 1251, there is no OEM code
 // page (all bits set) and the user's locale is 2057.

@@ -7,6 +7,7 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
+#include "platform/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TPagedFile)
 
@@ -139,7 +140,7 @@ void TPagedFile::OpenFile() {
         else if (FMode == pmSharedOpen || FMode == pmReadOnly)
           FMode = pmSharedCreate;
       }
-      if (!IsCreateMode()) RaiseNew<Exception>(DbfFormat(DbfMsg::SFileNotFound, {FFileName}));
+      if (!IsCreateMode()) RaiseNew<Exception>(Format(DbfMsg::SFileNotFound, {FFileName}));
       FreeObject(new TFileStream(FFileName, fmCreate | fmShareDenyNone));
     }
     if (FOwnsStream) FreeAndNil(FStream);

@@ -8,6 +8,8 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_langdrv.h"
 #include "dbf/xdbf_messages.h"
+#include "platform/dateutils.h"
+#include "platform/sysutils.h"
 
 TEST(DbfPaths, ResolveAndTrailingSlash) {
   EXPECT_EQ(WithTrailingSlash(""), "/");
@@ -44,16 +46,8 @@ TEST(DbfPaths, UniqueTempNameSkipsExistingFiles) {
   rmdir(dir);
 }
 
-TEST(DbfDates, MilliStampsAndCalendar) {
-  TDateTime d;
-  ASSERT_TRUE(TryEncodeDbfDate(1, 1, 1, d));
-  EXPECT_EQ(DateTimeToMilliStamp(d), 86400000.0);
-  EXPECT_EQ(d, -693593.0);
-  ASSERT_TRUE(TryEncodeDbfDate(2000, 1, 1, d));
-  EXPECT_EQ(d, 36526.0);
-  EXPECT_FALSE(TryEncodeDbfDate(2026, 2, 30, d));
-  EXPECT_FALSE(TryEncodeDbfDate(1900, 2, 29, d));
-  EXPECT_TRUE(TryEncodeDbfDate(2000, 2, 29, d));
+TEST(DbfDates, MilliStamps) {
+  EXPECT_EQ(DateTimeToMilliStamp(EncodeDate(1, 1, 1)), 86400000.0);
   // Negative date-times keep the time of day as a positive fraction.
   TDbfTimeStamp ts = DateTimeToDbfTimeStamp(-1.25);
   EXPECT_EQ(ts.Date, 693593);
@@ -61,11 +55,6 @@ TEST(DbfDates, MilliStampsAndCalendar) {
   EXPECT_EQ(DbfTimeStampToDateTime(ts), -1.25);
   for (double v : {0.0, 36526.5, -1.25, 45000.123456, -693593.0})
     EXPECT_NEAR(MilliStampToDateTime(DateTimeToMilliStamp(v)), v, 1e-8) << v;
-  Integer y, m, dd;
-  DecodeDbfDate(36526.75, y, m, dd);
-  EXPECT_EQ(y * 10000 + m * 100 + dd, 20000101);
-  DecodeDbfDate(-1.25, y, m, dd);
-  EXPECT_EQ(y * 10000 + m * 100 + dd, 18991229);
 }
 
 TEST(DbfByteOrder, Swaps) {
@@ -166,10 +155,9 @@ TEST(DbfGlobals, DefaultsAndCreateCodePage) {
   g.SetDefaultCreateCodePage(1251);
 }
 
-TEST(DbfMessages, FormatFillsArguments) {
-  EXPECT_EQ(DbfFormat(DbfMsg::SFieldTypeNotSupported, {"PRICE", 7}),
+TEST(DbfMessages, TextsTakeTheirArguments) {
+  EXPECT_EQ(Format(DbfMsg::SFieldTypeNotSupported, {"PRICE", 7}),
             "Cannot create field \"PRICE\", VCL field type 7 not supported by DBF.");
-  EXPECT_EQ(DbfFormat("%x|%d|%s|%%", {255, -3, "t"}), "FF|-3|t|%");
-  EXPECT_EQ(DbfFormat(DbfMsg::SKeyViolation, {"NAME", 12, "abc"}),
+  EXPECT_EQ(Format(DbfMsg::SKeyViolation, {"NAME", 12, "abc"}),
             "Key violation. (Key already present in file).\r\nIndex: NAME\r\nRecord=12 Key='abc'.");
 }
