@@ -123,6 +123,9 @@ class TPagedFile : public TObject {
   void UnlockRecord(Integer ARecord);
 
  protected:
+  // The shared mode to return to after an exclusive phase (memo files take
+  // over their table's).
+  void SetTempMode(TPagedFileMode AMode) { FTempMode = AMode; }
   // Reads up to ACount bytes at the current position; the count read.
   Integer ReadBlock(void* ABuffer, Integer ACount);
   // Writes at the current position under the write error rule.
