@@ -243,7 +243,9 @@ void TDbfFile::SetRecordSize(Integer ASize) {
   inherited::SetRecordSize(ASize);
 }
 
-void TDbfFile::WriteHeader() {
+void TDbfFile::WriteHeader() { WriteHeaderAndEnd(true); }
+
+void TDbfFile::WriteHeaderAndEnd(bool AEndMarker) {
   if (HeaderSize() == 0) return;
   TDbfTimeRecord now = GetLocalTimeRecord();
   Byte* h = Header();
@@ -251,6 +253,7 @@ void TDbfFile::WriteHeader() {
   h[2] = static_cast<Byte>(now.Month);
   h[3] = static_cast<Byte>(now.Day);
   inherited::WriteHeader();
+  if (!AEndMarker) return;
   Seek(RecordOffset(RecordCount() < std::numeric_limits<Integer>::max() ? RecordCount() + 1
                                                                            : RecordCount()));
   WriteChar(DataEnd);
@@ -333,7 +336,9 @@ void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
   Byte* h = Header();
   if (AVersionBits) h[0] = HasBlob() ? (h[0] | 0x80) : (h[0] & 0x7F);
   if (AClearMdxFlag) h[28] = 0;
-  WriteHeader();
+  // The end marker of a count the file does not reach yet would make the
+  // file grow by empty records.
+  WriteHeaderAndEnd(fileCount >= RecordCount());
   if (shared) UnlockRecord(0);
 }
 
@@ -546,8 +551,9 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
     def->CheckSizePrecision();  // the limits of this table's level
     const char type = def->NativeFieldType();
     if (type == '\0' || (type == '+' && DbfVersion != xBaseVII))
-      RaiseNew<EDbfError>(Format(DbfMsg::SFieldTypeNotSupported,
-                                 {def->FieldName(), static_cast<Integer>(def->FieldType())}));
+      RaiseNew<EDbfError>(Format(
+          DbfMsg::SFieldTypeNotSupported,
+          {def->FieldName(), static_cast<Integer>(type == '+' ? ftAutoInc : def->FieldType())}));
     // FoxPro "B" fields are doubles.
     if (DbfVersion == xFoxPro && type == 'B') def->SetSize(8);
     def->SetFieldName(UpperCase(def->FieldName()).substr(0, DbfVersion == xBaseVII ? 31 : 10));
@@ -699,7 +705,12 @@ bool TDbfFile::GetFieldDataFromDef(TDbfFieldDef* AFieldDef, TFieldType AFieldTyp
       ++text;
       --length;
     }
-  const bool hasValue = length > 0;
+  // A logical field holding "?" was never given a value; a number field
+  // of asterisks holds none either (other programs' null).
+  const bool hasValue = length > 0 && !(type == 'L' && length == 1 && *text == '?') &&
+                        !((type == 'N' || type == 'F') && std::all_of(text, text + length, [](char C) {
+                          return C == '*';
+                        }));
   if (!ADst) return hasValue;
   switch (AFieldType) {
     case ftString:
@@ -932,28 +943,31 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
     UnlockRecord(recNo);
     throw;
   }
+  // Under the header lock on the header as other opens left it (without
+  // other opens the header in memory is the one to count on).
   auto changeCount = [this](Integer ADelta) {
     LockRecord(0, true);
-    ReadHeader();
+    if (LocksNeeded()) ReadHeader();
     SetRecordCount(RecordCount() + ADelta);
     WriteHeader();
     UnlockRecord(0);
   };
-  changeCount(1);
-  if (WriteError()) {
-    UnlockRecord(recNo);
-    ResetWriteError();
-    RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
-  }
-  UpdateLock(ABuffer);
-  WriteRecord(recNo, ABuffer);
-  UnlockRecord(recNo);
-  if (WriteError()) {
+  // A failed write takes the raised count back.
+  auto fail = [&] {
     ResetWriteError();
     changeCount(-1);
     ResetWriteError();
     RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
+  };
+  changeCount(1);
+  if (WriteError()) {
+    UnlockRecord(recNo);
+    fail();
   }
+  UpdateLock(ABuffer);
+  WriteRecord(recNo, ABuffer);
+  UnlockRecord(recNo);
+  if (WriteError()) fail();
   return recNo;
 }
 

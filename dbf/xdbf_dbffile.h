@@ -114,6 +114,7 @@ class TDbfFile : public TPagedFile {
   void UpdateLock(Byte* ABuffer);
 
  private:
+  void WriteHeaderAndEnd(bool AEndMarker);
   void ReadFieldDefs();
   void ReadStandardProperties(Integer APosition);
   void DetermineLanguage();

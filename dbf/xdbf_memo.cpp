@@ -188,9 +188,12 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
 // --- dBase ---------------------------------------------------------------------
 
 Integer TDbaseMemoFile::GetBlockLen() {
-  if (DbfVersion == xBaseIII) return 512;
   const Byte* h = HeaderBytes();
-  return h ? GetLE16(h + 20) : 0;
+  if (!h) return 0;
+  // dBase III files (and other programs' files of that form) keep no block
+  // length: their blocks are 512 bytes.
+  Integer length = DbfVersion == xBaseIII ? 0 : GetLE16(h + 20);
+  return length != 0 ? length : 512;
 }
 
 Integer TDbaseMemoFile::GetMemoSize() {

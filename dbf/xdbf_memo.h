@@ -73,8 +73,9 @@ class TMemoFile : public TPagedFile {
 };
 
 // ".dbt": next free block (little-endian) at 0, version byte 3 at 16 for
-// dBase III, block length at 20 (dBase IV and VII; dBase III blocks are 512).
-// dBase IV and VII memos start with FF FF 08 00 and their length + 8.
+// dBase III, block length at 20 (dBase IV and VII; 0 there, and dBase III,
+// mean 512-byte blocks).  dBase IV and VII memos start with FF FF 08 00 and
+// their length + 8.
 class TDbaseMemoFile : public TMemoFile {
   VP_CLASS(TDbaseMemoFile, TMemoFile)
  public:

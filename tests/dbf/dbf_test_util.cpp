@@ -1,6 +1,8 @@
 #include "dbf_test_util.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,4 +85,55 @@ bool HavePythonModule(const std::string& AModule) {
 Int64 TFailingStream::Write(const void* ABuffer, Int64 ACount) {
   if (++FWrites == FFailAt) return 0;
   return TMemoryStream::Write(ABuffer, ACount);
+}
+
+TChildProcess::TChildProcess(const std::vector<std::string>& AArgs) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  std::vector<char*> argv;
+  for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  extern char** environ;
+  if (posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) FPid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  FIn = in[1];
+  FOut = out[0];
+}
+
+TChildProcess::~TChildProcess() { Finish(); }
+
+std::string TChildProcess::ReadLine() {
+  for (;;) {
+    std::size_t nl = FPending.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = FPending.substr(0, nl);
+      FPending.erase(0, nl + 1);
+      return line;
+    }
+    char buf[256];
+    ssize_t n = ::read(FOut, buf, sizeof buf);
+    if (n <= 0) {
+      std::string rest = FPending;
+      FPending.clear();
+      return rest;
+    }
+    FPending.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+int TChildProcess::Finish() {
+  if (FIn >= 0) ::close(FIn);
+  FIn = -1;
+  int status = -1;
+  if (FPid > 0) waitpid(FPid, &status, 0);
+  FPid = -1;
+  if (FOut >= 0) ::close(FOut);
+  FOut = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

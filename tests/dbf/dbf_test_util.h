@@ -36,6 +36,23 @@ bool HaveProgram(const std::string& AName);
 bool HavePythonModule(const std::string& AModule);
 std::string ShellQuote(const std::string& S);
 
+// A child process with pipes to its standard input and output.
+class TChildProcess {
+ public:
+  explicit TChildProcess(const std::vector<std::string>& AArgs);
+  ~TChildProcess();
+  // The next line of its output (without the newline); empty at the end.
+  std::string ReadLine();
+  // Closes its input and waits; its exit status.
+  int Finish();
+
+ private:
+  int FPid = -1;
+  int FIn = -1;
+  int FOut = -1;
+  std::string FPending;
+};
+
 // A memory stream whose n-th write (from 1) writes nothing; 0 never fails.
 class TFailingStream : public TMemoryStream {
  public:
