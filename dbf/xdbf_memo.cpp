@@ -97,15 +97,20 @@ void TMemoFile::ReadMemo(Integer ABlockNo, TStream* ADest) {
   if (length < 0) {
     // Text up to two 0x1A bytes (or 0x1A and a zero byte).
     for (;;) {
-      const Byte* end = FindByte(FBuffer.data(), TextEnd, b);
+      // The first 0x1A followed by 0x1A or 0 ends the text; a 0x1A followed
+      // by anything else is data.
       bool done = false;
       Integer take = b;
-      if (end && end - FBuffer.data() < b - 1) {
-        Byte next = end[1];
-        if (next == TextEnd || next == 0) {
-          take = static_cast<Integer>(end - FBuffer.data());
+      for (Integer from = 0; from < b - 1;) {
+        const Byte* end = FindByte(FBuffer.data() + from, TextEnd, b - 1 - from);
+        if (!end) break;
+        Integer at = static_cast<Integer>(end - FBuffer.data());
+        if (end[1] == TextEnd || end[1] == 0) {
+          take = at;
           done = true;
+          break;
         }
+        from = at + 1;
       }
       ADest->Write(FBuffer.data(), take);
       if (done) return;
