@@ -897,12 +897,8 @@ void TDbfFile::InitRecord(Byte* ADest) {
 
 void TDbfFile::ApplyAutoIncToBuffer(Byte* ADest) {
   if (!AutoIncPresent) return;
-  const bool shared = LocksNeeded();
-  if (shared) {
-    LockRecord(0, true);
-    ReadHeader();  // the counters as other opens left them
-  }
   Byte* h = Header();
+  const bool shared = LocksNeeded();
   for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* def = FFieldDefs->Items(i);
     const Int64 at = 68 + 48LL * i + 42;
@@ -912,8 +908,6 @@ void TDbfFile::ApplyAutoIncToBuffer(Byte* ADest) {
     def->AutoInc = static_cast<Integer>(static_cast<DWord>(next) + 1);
     PutLE32(h + at, static_cast<DWord>(def->AutoInc));
   }
-  WriteHeader();
-  if (shared) UnlockRecord(0);
 }
 
 // --- Records ---------------------------------------------------------------------------
@@ -934,32 +928,39 @@ void TDbfFile::UpdateLock(Byte* ABuffer) {
 }
 
 Integer TDbfFile::Insert(Byte* ABuffer) {
-  if (LocksNeeded()) ReadHeader();  // start past the records others appended
-  Integer recNo = RecordCount() + 1;
-  while (!LockRecord(recNo, false)) ++recNo;  // another open is appending there
+  // The slot, the auto-increment numbers and the new count are taken under
+  // the header lock on the header as other opens left it, so two appending
+  // opens never pick the same slot.  A slot locked elsewhere (another
+  // program filling it) is passed over.
+  const bool shared = LocksNeeded();
+  LockRecord(0, true);
+  Integer recNo = 0;
   try {
+    if (shared) ReadHeader();
+    recNo = RecordCount() + 1;
+    while (!LockRecord(recNo, false)) ++recNo;
     ApplyAutoIncToBuffer(ABuffer);
+    SetRecordCount(recNo);
+    WriteHeader();
   } catch (...) {
-    UnlockRecord(recNo);
+    if (recNo > 0) UnlockRecord(recNo);
+    UnlockRecord(0);
     throw;
   }
-  // Under the header lock on the header as other opens left it (without
-  // other opens the header in memory is the one to count on).
-  auto changeCount = [this](Integer ADelta) {
-    LockRecord(0, true);
-    if (LocksNeeded()) ReadHeader();
-    SetRecordCount(RecordCount() + ADelta);
-    WriteHeader();
-    UnlockRecord(0);
-  };
-  // A failed write takes the raised count back.
-  auto fail = [&] {
+  UnlockRecord(0);
+  // A failed write takes the count back when no other record came after.
+  auto fail = [this, shared, recNo] {
     ResetWriteError();
-    changeCount(-1);
+    LockRecord(0, true);
+    if (shared) ReadHeader();
+    if (RecordCount() == recNo) {
+      SetRecordCount(recNo - 1);
+      WriteHeader();
+    }
+    UnlockRecord(0);
     ResetWriteError();
     RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
   };
-  changeCount(1);
   if (WriteError()) {
     UnlockRecord(recNo);
     fail();

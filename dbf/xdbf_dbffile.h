@@ -95,13 +95,11 @@ class TDbfFile : public TPagedFile {
                     bool ANativeFormat);
   // Copies the blank record into ADest.
   void InitRecord(Byte* ADest);
-  // Numbers the auto-increment fields of a new record.
-  void ApplyAutoIncToBuffer(Byte* ADest);
   // Sets (null) or clears the field's bit in "_NULLFLAGS".
   void UpdateNullField(Byte* ABuffer, TDbfFieldDef* AFieldDef, bool ASetNull);
 
   // --- Records on shared tables ---
-  // Appends the record; its number.
+  // Appends the record (numbering its auto-increment fields); its number.
   Integer Insert(Byte* ABuffer);
   // Locks the record (EDbfError "Record locked." when another open holds
   // it), reads it into ABuffer and stamps it.
@@ -115,6 +113,10 @@ class TDbfFile : public TPagedFile {
 
  private:
   void WriteHeaderAndEnd(bool AEndMarker);
+  // Numbers the auto-increment fields of a new record from the counters of
+  // the header (shared) or of the definitions; the caller holds the header
+  // lock.
+  void ApplyAutoIncToBuffer(Byte* ADest);
   void ReadFieldDefs();
   void ReadStandardProperties(Integer APosition);
   void DetermineLanguage();
