@@ -576,7 +576,9 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
       if (DbfVersion == xFoxPro) PutLE32(d + 12, static_cast<DWord>(offset));
       d[16] = static_cast<Byte>(size & 0xFF);
       d[17] = static_cast<Byte>(DbfVersion == xFoxPro && type == 'C' ? size >> 8 : def->Precision());
-      if (DbfVersion == xFoxPro && std::strchr("+0OTY", type)) {
+      // Binary memo block numbers are a Visual FoxPro form too: a FoxPro 2
+      // reader takes memo fields for 10-character texts.
+      if (DbfVersion == xFoxPro && (std::strchr("+0OTY", type) || IsBinaryBlockField(def))) {
         if (version == 2) version = 0x30;
         if (version == 0x30 && type == '+') version = 0x31;
       }

@@ -13,12 +13,7 @@ namespace {
 std::string Tool(const std::vector<std::string>& AArgs, int* AStatus = nullptr) {
   std::vector<std::string> argv = {DbfTool()};
   argv.insert(argv.end(), AArgs.begin(), AArgs.end());
-  TChildProcess child(argv);
-  std::string out, line;
-  while (!(line = child.ReadLine()).empty()) out += line + "\n";
-  int status = child.Finish();
-  if (AStatus) *AStatus = status;
-  return out;
+  return RunProgram(argv, AStatus);
 }
 
 std::string Probe(const std::string& AFile, Int64 AOffset, Int64 ALength = 1) {

@@ -127,6 +127,23 @@ std::string TChildProcess::ReadLine() {
   }
 }
 
+std::string TChildProcess::ReadAll() {
+  std::string out = FPending;
+  FPending.clear();
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(FOut, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string RunProgram(const std::vector<std::string>& AArgs, int* AStatus) {
+  TChildProcess child(AArgs);
+  std::string out = child.ReadAll();
+  int status = child.Finish();
+  if (AStatus) *AStatus = status;
+  return out;
+}
+
 int TChildProcess::Finish() {
   if (FIn >= 0) ::close(FIn);
   FIn = -1;

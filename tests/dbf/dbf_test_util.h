@@ -32,6 +32,9 @@ bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALe
 std::string RunCommand(const std::string& ACommand, int* AStatus = nullptr);
 // The command-line driver of the tests.
 std::string DbfTool();
+// Runs a program with these arguments (no shell); its standard output, and
+// its exit status in AStatus.
+std::string RunProgram(const std::vector<std::string>& AArgs, int* AStatus = nullptr);
 bool HaveProgram(const std::string& AName);
 bool HavePythonModule(const std::string& AModule);
 std::string ShellQuote(const std::string& S);
@@ -43,6 +46,8 @@ class TChildProcess {
   ~TChildProcess();
   // The next line of its output (without the newline); empty at the end.
   std::string ReadLine();
+  // Everything it writes until it ends.
+  std::string ReadAll();
   // Closes its input and waits; its exit status.
   int Finish();
 

@@ -10,7 +10,7 @@ kinds = [f.type for f in table.fields if f.name.upper() != '_NULLFLAGS']
 names = [f.name for f in table.fields if f.name.upper() != '_NULLFLAGS']
 for record in table:
     values = [record[n] for n in names]
-    if table.dbversion in (0x8B, 0x8C):
+    if table.header.dbversion in (0x8B, 0x8C):
         # dbfread reads dBase IV memos 8 bytes too long (the length counts
         # the block header); the extra bytes are the block's blank padding.
         values = [v.rstrip(' ') if k == 'M' and isinstance(v, str) else v
