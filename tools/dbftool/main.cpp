@@ -30,6 +30,7 @@
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
+#include "dbf/xdbf_parser.h"
 #include "platform/dateutils.h"
 #include "platform/sysutils.h"
 
@@ -391,6 +392,34 @@ int ProbeLock(const std::vector<std::string>& AArgs) {
   return 0;
 }
 
+int Count(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmReadOnly));
+  auto* parser = new TDbfParser(table.File);
+  int count = 0;
+  try {
+    parser->SetTextMode(txTrimmed);
+    for (std::size_t i = 2; i < AArgs.size(); ++i) {
+      if (AArgs[i] == "--case") parser->SetIgnoreCase(false);
+      if (AArgs[i] == "--wildcards") parser->SetWildcardMatch(true);
+    }
+    parser->SetExpression(AArgs[1]);
+    std::vector<Byte> record(table->RecordSize());
+    auto* cursor = new TDbfCursor(table.File);
+    while (cursor->Next()) {
+      table->ReadRecord(cursor->GetPhysicalRecNo(), record.data());
+      if (record[0] != '*' && *parser->EvaluateRecord(record.data()) != 0) ++count;
+    }
+    cursor->Free();
+  } catch (...) {
+    parser->Free();
+    throw;
+  }
+  parser->Free();
+  std::cout << count << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -406,6 +435,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return Dump(args);
     if (command == "lock-and-hold") return LockAndHold(args);
     if (command == "probe-lock") return ProbeLock(args);
+    if (command == "count") return Count(args);
     Usage();
   } catch (...) {
     std::cerr << DescribeException(std::current_exception()) << "\n";
