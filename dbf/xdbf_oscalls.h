@@ -27,10 +27,9 @@ struct TDbfTimeRecord {
 TDbfTimeRecord DateTimeToTimeRecord(TDateTime AValue);
 TDbfTimeRecord GetLocalTimeRecord();
 
-// The platform's answers: the ANSI code page is 1251, there is no OEM code
-// page (all bits set) and the user's locale is 2057.
+// The platform's answers: the ANSI code page is 1251 and the user's locale
+// is 2057.
 inline constexpr Integer PlatformCodePage = 1251;
-inline constexpr Cardinal OemCodePage = 0xFFFFFFFFu;
 inline constexpr Cardinal UserLocaleId = 2057;
 
 // Login name of the process's user (empty when it cannot be found).

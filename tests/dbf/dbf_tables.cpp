@@ -13,7 +13,6 @@ TDbfFieldDefs* MakeDefs(Byte ALevel, const std::vector<TFieldSpec>& AFields) {
     d->SetSize(f.Size);
     d->SetPrecision(f.Decimals);
     d->SetNativeFieldType(f.Type);
-    if (f.Size) d->SetSize(f.Size);
   }
   return defs;
 }

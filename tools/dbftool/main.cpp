@@ -100,7 +100,6 @@ int Create(const std::vector<std::string>& AArgs) {
       if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
       if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
       def->SetNativeFieldType(parts[1][0]);
-      if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
     }
     table->SetFileName(AArgs[0]);
     table->SetMode(pmExclusiveCreate);
@@ -267,7 +266,7 @@ std::string TableText(TDbfFile* AFile, const char* ABytes, Integer ALength) {
 // One value in the form the outside readers' scripts print too.
 std::string ValueText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord) {
   if (!AFile->GetFieldDataFromDef(ADef, ADef->FieldType(), ARecord, nullptr, 0, false))
-    return ADef->NativeFieldType() == 'C' ? "" : "";
+    return "";
   switch (ADef->NativeFieldType()) {
     case 'C': {
       std::string raw(static_cast<std::size_t>(ADef->Size()) + 1, '\0');
