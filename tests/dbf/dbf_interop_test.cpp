@@ -31,7 +31,7 @@ std::string DumpRecords(const std::string& ATable) {
 }
 
 std::string Python(const std::vector<std::string>& AArgs) {
-  std::vector<std::string> argv = {"/usr/bin/python3"};
+  std::vector<std::string> argv = {"/usr/bin/python3", "-B"};
   argv.insert(argv.end(), AArgs.begin(), AArgs.end());
   int status = 0;
   std::string out = RunProgram(argv, &status);

@@ -443,7 +443,7 @@ TEST(ExprFilter, CountMatchesAnOutsideScript) {
   std::string table = dir.File("big.dbf");
   const std::string script = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/filter_count.py";
   int status = 0;
-  std::string expected = RunProgram({"/usr/bin/python3", script, table}, &status);
+  std::string expected = RunProgram({"/usr/bin/python3", "-B", script, table}, &status);
   ASSERT_EQ(status, 0);
   // One line per filter: the count, a tab, the filter text.
   std::size_t pos = 0;
