@@ -191,7 +191,9 @@ void TCustomExpressionParser::CheckTokens(TExprCollection* ATokens) {
 
 // --- The tree ------------------------------------------------------------------
 
-TExprNode* TCustomExpressionParser::BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast) {
+TExprNode* TCustomExpressionParser::BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast,
+                                              Integer ADepth) {
+  if (ADepth > MaxExprDepth) RaiseNew<EParserException>(ExprMsg::SExpressionTooDeep);
   // Strip the bracket pairs that enclose the whole range.
   Integer n = 0, m = 0;
   for (Integer i = AFirst; i < ALast && IsType(ATokens->Word(i), xtLeftBracket); ++i) ++n;
@@ -222,7 +224,7 @@ TExprNode* TCustomExpressionParser::BuildTree(TExprCollection* ATokens, Integer 
     return node;
   }
   try {
-    BuildArguments(node, ATokens, AFirst, ALast);
+    BuildArguments(node, ATokens, AFirst, ALast, ADepth);
   } catch (...) {
     FreeTree(node);
     throw;
@@ -231,7 +233,7 @@ TExprNode* TCustomExpressionParser::BuildTree(TExprCollection* ATokens, Integer 
 }
 
 void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst,
-                                             Integer ALast) {
+                                             Integer ALast, Integer ADepth) {
   // The root operator: the most loosely binding one outside brackets; of
   // binary operators of equal precedence the rightmost (they group to the
   // left), of prefix ones the leftmost.
@@ -252,8 +254,8 @@ void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* 
     ANode->Word = op;
     ANode->Run = op->Routine();
     Integer arg = 0;
-    if (root > AFirst) ANode->ArgNode[arg++] = BuildTree(ATokens, AFirst, root - 1);
-    if (root < ALast) ANode->ArgNode[arg] = BuildTree(ATokens, root + 1, ALast);
+    if (root > AFirst) ANode->ArgNode[arg++] = BuildTree(ATokens, AFirst, root - 1, ADepth + 1);
+    if (root < ALast) ANode->ArgNode[arg] = BuildTree(ATokens, root + 1, ALast, ADepth + 1);
     return;
   }
   TExprWord* routine = ATokens->Word(AFirst);
@@ -271,7 +273,7 @@ void TCustomExpressionParser::BuildArguments(TExprNode* ANode, TExprCollection* 
     if (IsType(word, xtRightBracket)) --depth;
     if ((depth == 1 && IsType(word, xtComma)) || depth == 0) {
       if (arg >= MaxExprArgs) RaiseNew<EParserException>(ExprMsg::STooManyOperands);
-      ANode->ArgNode[arg++] = BuildTree(ATokens, from, i - 1);
+      ANode->ArgNode[arg++] = BuildTree(ATokens, from, i - 1, ADepth + 1);
       from = i + 1;
     }
   }
@@ -437,7 +439,7 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
   try {
     Tokenize(AText, tokens);
     CheckTokens(tokens);
-    root = BuildTree(tokens, 0, tokens->Count() - 1);
+    root = BuildTree(tokens, 0, tokens->Count() - 1, 1);
     if (root) {
       ResolveOverloads(root);
       BindValueWords(root);

@@ -77,8 +77,9 @@ class TCustomExpressionParser : public TObject {
 
  private:
   TExprWord* AddVariable(TExprWord* AWord);
-  TExprNode* BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast);
-  void BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst, Integer ALast);
+  TExprNode* BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast, Integer ADepth);
+  void BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst, Integer ALast,
+                      Integer ADepth);
   void ResolveOverloads(TExprNode* ANode);
   void BindValueWords(TExprNode* ANode);
   bool TreeVaries(TExprNode* ANode);

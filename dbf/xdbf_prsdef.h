@@ -44,9 +44,13 @@ inline constexpr const char* SArgumentTypeMismatch = "Argument type mismatch";
 inline constexpr const char* STooManyOperands = "Function or operand has too many arguments";
 inline constexpr const char* SRemoveBrackets = "No function with this name, remove brackets for variable";
 inline constexpr const char* STooManyArguments = "Too many arguments";
+// An expression whose tree would be deeper than MaxExprDepth.
+inline constexpr const char* SExpressionTooDeep = "Expression nested too deeply";
 }  // namespace ExprMsg
 
 inline constexpr int MaxExprArgs = 6;
+// The deepest expression tree accepted (the tree is walked recursively).
+inline constexpr int MaxExprDepth = 500;
 
 class TExprWord;
 class TDynamicType;

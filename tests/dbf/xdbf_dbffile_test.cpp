@@ -623,3 +623,30 @@ TEST(DbfTableFile, CursorWalksPhysicalOrder) {
   c->Free();
   t->Free();
 }
+
+TEST(DbfTableFile, ZapAndExclusiveSwitch) {
+  TTempDir dir;
+  std::string name = dir.File("z.dbf");
+  CreateTable(name, xBaseIV, {{"A", 'C', 3}, {"NOTES", 'M'}});
+  TDbfFile* t = OpenTableFile(name, pmSharedOpen);
+  std::vector<Byte> r(t->RecordSize());
+  for (int i = 0; i < 3; ++i) {
+    t->InitRecord(r.data());
+    t->Insert(r.data());
+  }
+  EXPECT_EQ(Raised([&] { t->RequireExclusive(); }),
+            "EDbfError: Exclusive access is required for this operation.");
+  t->TryExclusive();
+  EXPECT_FALSE(t->IsShared());
+  EXPECT_FALSE(t->MemoFile()->IsShared());
+  t->Zap();
+  EXPECT_EQ(t->RecordCount(), 0);
+  t->EndExclusive();
+  EXPECT_TRUE(t->IsShared());
+  EXPECT_TRUE(t->MemoFile()->IsShared());
+  t->Free();
+  std::string bytes = ReadFileBytes(name);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(GetLE16(&bytes[8])) + 1);
+  EXPECT_EQ(GetLE32(&bytes[4]), 0u);
+  EXPECT_EQ(bytes.back(), '\x1A');
+}

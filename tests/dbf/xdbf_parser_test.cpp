@@ -284,6 +284,18 @@ TEST(ExprParser, PlainParserErrorsAndVariables) {
   tokens->Add(GeneralWords()->Find("("));
   EXPECT_EQ(Raised([&] { tokens->CheckBrackets(); }), "EParserException: Unequal brackets");
   tokens->Free();
+  // Deep trees are refused before anything walks them.
+  std::string chain = "1";
+  for (int i = 0; i < 20000; ++i) chain += "+1";
+  EXPECT_EQ(Raised([&] { p->Compile(chain); }), "EParserException: Expression nested too deeply");
+  std::string nested = "DEFINED";
+  for (int i = 0; i < 300; ++i) nested = "UPPER(STR(" + nested + "))";
+  EXPECT_EQ(Raised([&] { p->Compile(nested); }), "EParserException: Expression nested too deeply");
+  chain = "1";
+  for (int i = 0; i < 400; ++i) chain += "+1";
+  p->Compile(chain);
+  p->Evaluate();
+  EXPECT_EQ(GetRaw<Integer>(p->ResultBuffer()), 401);
   // Texts with no expression compile to nothing.
   for (const char* text : {"", "  ", "()", "(())"}) {
     p->ClearCompiled();
