@@ -21,9 +21,33 @@ template <class E>
   RaiseNew<E>(vp_detail::FillMessage(APattern, {std::to_string(ANumber)}));
 }
 
-// Stable merge sort of AItems with ALess; never reads out of range, whatever
-// the comparison answers (it may come from a script), and leaves AItems
-// untouched when the comparison raises.
+// The platform's quicksort of pointer lists (middle element as pivot), so
+// that items comparing equal end up where the platform puts them.  The
+// scans are bounded: a comparison that is no order (it may come from a
+// script) cannot make them leave the range.  Recursion goes into the
+// smaller part only.
+void QuickSort(std::vector<void*>& A, Integer L, Integer R, const TListSortCompare& ACompare) {
+  while (L < R) {
+    Integer i = L, j = R;
+    void* pivot = A[static_cast<std::size_t>(L + (R - L) / 2)];
+    do {
+      while (i < R && ACompare(pivot, A[i]) > 0) ++i;
+      while (j > L && ACompare(pivot, A[j]) < 0) --j;
+      if (i <= j) std::swap(A[i++], A[j--]);
+    } while (i <= j);
+    if (j - L < R - i) {
+      if (L < j) QuickSort(A, L, j, ACompare);
+      L = i;
+    } else {
+      if (i < R) QuickSort(A, i, R, ACompare);
+      R = j;
+    }
+  }
+}
+
+// Stable merge sort of AItems with ALess (string lists keep items that
+// compare equal in the order they had); never reads out of range, whatever
+// the comparison answers, and leaves AItems untouched when it raises.
 template <class T, class Less>
 void MergeSort(std::vector<T>& AItems, Less ALess) {
   std::vector<T> a = AItems, b(a.size());
@@ -184,11 +208,9 @@ void TList::Move(Integer ACurIndex, Integer ANewIndex) {
 }
 
 void TList::Clear() {
-  std::vector<void*> items;
-  items.swap(FList);
+  DeleteFromEnd(0);
+  FList.shrink_to_fit();
   FCapacity = 0;
-  for (void* item : items)
-    if (item) Notify(item, lnDeleted);
 }
 
 void TList::DeleteFromEnd(Integer ANewCount) {
@@ -235,7 +257,11 @@ void TList::SetItems(Integer AIndex, void* AItem) {
 }
 
 void TList::Sort(const TListSortCompare& ACompare) {
-  MergeSort(FList, [&](void* a, void* b) { return ACompare(a, b) < 0; });
+  // Sorted apart, so that a comparison which changes the list or raises
+  // cannot leave it half done.
+  std::vector<void*> items = FList;
+  if (items.size() > 1) QuickSort(items, 0, static_cast<Integer>(items.size()) - 1, ACompare);
+  FList.swap(items);
 }
 
 void TList::Combine(std::vector<void*>& AItems, const std::vector<void*>& ASource,

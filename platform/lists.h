@@ -52,6 +52,8 @@ class TList : public TObject {
   // nil for an empty list.
   void* First() const;
   void* Last() const;
+  // The platform's quicksort: items that compare equal end up where the
+  // platform puts them.
   void Sort(const TListSortCompare& ACompare);
   // ListB absent: this list combined with ListA; given: this list becomes
   // ListA combined with ListB.  laCopy copies, laAnd keeps the common items,
@@ -244,7 +246,9 @@ class TStringList : public TStrings {
   // match (or the place where S would go).  Raises EListError on an
   // unsorted list.
   bool Find(const AnsiString& S, Integer& AIndex) const;
-  // Do nothing on a sorted list.
+  // Do nothing on a sorted list.  Items that compare equal keep their
+  // order (the platform leaves them in an order that depends on a random
+  // pivot).
   void Sort();
   void CustomSort(const TStringListSortCompare& ACompare);
 
