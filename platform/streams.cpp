@@ -187,12 +187,14 @@ void THandleStream::SetSize(Int64 ANewSize) {
 // --- TFileStream -----------------------------------------------------------
 
 namespace {
-// Opens like the platform: share modes are advisory flock locks, shared for
-// "deny write" and "deny none", exclusive for every other share value (so
-// two plain opens of one file exclude each other).  Returns the handle, or
-// -1 with the reason in AError.
+// Opens like the platform.  Any bit of fmCreate asks for creation (and
+// truncation).  Share modes are advisory flock locks: shared for "deny
+// write" and "deny none", exclusive for every other share value, so two
+// plain opens of one file exclude each other.  (The platform refuses
+// fmShareDenyRead outright; here it locks exclusively.)  Returns the handle,
+// or -1 with the reason in AError.
 int OpenFile(const AnsiString& AName, Word AMode, int& AError) {
-  bool create = (AMode & fmCreate) == fmCreate;
+  bool create = (AMode & fmCreate) != 0;
   if (AName.empty()) {
     AError = EFAULT;
     return -1;
@@ -229,12 +231,13 @@ int OpenFile(const AnsiString& AName, Word AMode, int& AError) {
 }
 }  // namespace
 
+// Only the plain fmCreate mode reports failures as EFCreateError.
 TFileStream::TFileStream(const AnsiString& AFileName, Word AMode)
     : THandleStream(-1), FFileName(AFileName) {
   int error = 0;
   FHandle = OpenFile(AFileName, AMode, error);
   if (FHandle < 0) {
-    if ((AMode & fmCreate) == fmCreate)
+    if (AMode == fmCreate)
       RaiseNew<EFCreateError>(
           vp_detail::FillMessage(RtlMsg::SFCreateErrorEx, {AFileName, SysErrorMessage(error)}));
     RaiseNew<EFOpenError>(

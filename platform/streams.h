@@ -83,7 +83,9 @@ class THandleStream : public TStream {
 };
 
 // A file opened by name; the handle is closed when the stream is freed.
-// Raises EFCreateError / EFOpenError with the system's reason.
+// Raises EFCreateError (mode fmCreate) or EFOpenError (any other mode, one
+// with fmCreate and share flags too) with the system's reason.  A share
+// mode that cannot be had now fails at once.
 class TFileStream : public THandleStream {
   VP_CLASS(TFileStream, THandleStream)
  public:
