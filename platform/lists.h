@@ -3,10 +3,9 @@
 //
 // They behave as the platform's run-time library does (texts of errors,
 // Text/CommaText/DelimitedText rules, name=value access, sorting and
-// duplicates).  String comparison: the case-insensitive one maps both texts
-// to Unicode lower case and compares the UTF-8 bytes, the case-sensitive one
-// compares the bytes.  Events may do anything to the list: indexes are
-// checked again after OnChanging has run.
+// duplicates).  Strings compare with AnsiCompareText, or AnsiCompareStr
+// when CaseSensitive (Unicode-aware on UTF-8 text).  Events may do anything
+// to the list: indexes are checked again after OnChanging has run.
 #pragma once
 
 #include <functional>

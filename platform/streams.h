@@ -5,6 +5,8 @@
 // negative transfer nothing.  Destructors never throw.
 #pragma once
 
+#include <memory>
+
 #include "platform/objects.h"
 #include "platform/types.h"
 
@@ -155,3 +157,10 @@ class TStringStream : public TMemoryStream {
   AnsiString ReadString(Int64 ACount);
   void WriteString(const AnsiString& AString);
 };
+
+// Owns a stream for a scope (a file opened to load or save, say) and frees
+// it at the end.
+struct TStreamFreer {
+  void operator()(TStream* AStream) const noexcept { FreeObject(AStream); }
+};
+using TStreamOwner = std::unique_ptr<TStream, TStreamFreer>;
