@@ -99,8 +99,9 @@ class TComponent : public TPersistent {
 
  protected:
   // Called on every component the owner owns (latest first) and on those
-  // registered with FreeNotification; the default passes it on to the
-  // components this one owns.
+  // registered with FreeNotification.  The default drops the free
+  // notification link with a component being removed, then passes the call
+  // on to the components this one owns.
   virtual void Notification(TComponent* AComponent, TOperation AOperation);
   virtual void ValidateRename(TComponent* AComponent, const AnsiString& ACurName,
                               const AnsiString& ANewName);
