@@ -38,7 +38,7 @@ class TPersistent : public TObject {
   [[noreturn]] void AssignError(const TPersistent* ASource) const;
 };
 
-VP_ENUM(TOperation, opInsert, opRemove);
+VP_ENUM(TOperation, opInsert, opRemove)
 enum TComponentStateItem {
   csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
   csFreeNotification, csInline, csDesignInstance
@@ -162,7 +162,7 @@ class TCollectionItem : public TPersistent {
   Integer FID = 0;
 };
 
-VP_ENUM(TCollectionNotification, cnAdded, cnExtracting, cnDeleting);
+VP_ENUM(TCollectionNotification, cnAdded, cnExtracting, cnDeleting)
 
 class TCollection : public TPersistent {
   VP_CLASS(TCollection, TPersistent)

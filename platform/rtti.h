@@ -10,10 +10,10 @@
 //   TypeInfoExtended(), TypeInfoTDateTime()...  for the platform's types that
 //                     share a C++ type with another one.
 // An enumeration is declared with its type information in one line:
-//   VP_ENUM(TAlign, alNone, alTop, alBottom);
-// (or VP_ENUM_TYPE(TExisting, a, b, c) for an enum declared elsewhere), a set
-// with VP_SET_TYPE(TFontStyles, TFontStyle) where TFontStyles is
-// TSet<TFontStyle>, a method type with
+//   VP_ENUM(TAlign, alNone, alTop, alBottom)
+// (or VP_ENUM_TYPE(TExisting, a, b, c) for an enum declared elsewhere, both at
+// namespace scope), a set with VP_SET_TYPE(TFontStyles, TFontStyle) where
+// TFontStyles is TSet<TFontStyle>, a method type with
 //   VP_METHOD_TYPE(TNotifyEvent, {"Sender", "TObject", {pfAddress}})
 // (method pointer types are found through the global namespace: declare
 // their type information there).
@@ -40,35 +40,54 @@
 #include "platform/types.h"
 #include "platform/unicode.h"
 
+// --- Declaring enumerations ---------------------------------------------------
+
+struct TTypeInfo;
+
+namespace vp_detail {
+// ANames: the enumerators as written in the declaration, comma-separated.
+const TTypeInfo* NewEnumTypeInfo(const char* AName, const char* ANames, std::size_t ASize,
+                                 bool ASigned);
+}  // namespace vp_detail
+
+// At namespace scope, beside the enumeration.
+#define VP_ENUM_TYPE_NAMED(Self, Name, ...)                                               \
+  inline const TTypeInfo* VpTypeInfo(Self*) {                                             \
+    static const TTypeInfo* const info = vp_detail::NewEnumTypeInfo(                      \
+        Name, #__VA_ARGS__, sizeof(Self), std::is_signed_v<std::underlying_type_t<Self>>); \
+    return info;                                                                          \
+  }
+#define VP_ENUM_TYPE(Self, ...) VP_ENUM_TYPE_NAMED(Self, #Self, __VA_ARGS__)
+#define VP_ENUM(Self, ...)  \
+  enum Self { __VA_ARGS__ }; \
+  VP_ENUM_TYPE(Self, __VA_ARGS__)
+// An enumeration stored in ABase (Byte for the type information's own kinds).
+#define VP_ENUM_OF(Self, ABase, ...) \
+  enum Self : ABase { __VA_ARGS__ }; \
+  VP_ENUM_TYPE(Self, __VA_ARGS__)
+
 // --- Kinds -----------------------------------------------------------------
 
-enum TTypeKind : Byte {
-  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkSet, tkMethod, tkSString, tkLString,
-  tkAString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkClass, tkObject, tkWChar,
-  tkBool, tkInt64, tkQWord, tkDynArray, tkInterfaceRaw, tkProcVar, tkUString, tkUChar, tkHelper,
-  tkFile, tkClassRef, tkPointer
-};
+VP_ENUM_OF(TTypeKind, Byte, tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkSet, tkMethod,
+           tkSString, tkLString, tkAString, tkWString, tkVariant, tkArray, tkRecord, tkInterface,
+           tkClass, tkObject, tkWChar, tkBool, tkInt64, tkQWord, tkDynArray, tkInterfaceRaw,
+           tkProcVar, tkUString, tkUChar, tkHelper, tkFile, tkClassRef, tkPointer)
 inline constexpr TTypeKind tkString = tkSString;
 using TTypeKinds = TSet<TTypeKind>;
 inline constexpr TTypeKinds tkAny = TTypeKinds::FromBits((QWord(1) << (tkPointer + 1)) - 1);
 inline constexpr TTypeKinds tkMethods = {tkMethod};
 inline constexpr TTypeKinds tkProperties = tkAny - tkMethods - TTypeKinds{tkUnknown};
 
-enum TOrdType : Byte { otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord };
-enum TFloatType : Byte { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
-enum TMethodKind : Byte {
-  mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure, mkClassFunction,
-  mkClassConstructor, mkClassDestructor, mkOperatorOverload
-};
-enum TParamFlag : Byte {
-  pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut, pfConstRef, pfHidden, pfHigh, pfSelf,
-  pfVmt, pfResult
-};
+VP_ENUM_OF(TOrdType, Byte, otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord)
+VP_ENUM_OF(TFloatType, Byte, ftSingle, ftDouble, ftExtended, ftComp, ftCurr)
+VP_ENUM_OF(TMethodKind, Byte, mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure,
+           mkClassFunction, mkClassConstructor, mkClassDestructor, mkOperatorOverload)
+VP_ENUM_OF(TParamFlag, Byte, pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut, pfConstRef,
+           pfHidden, pfHigh, pfSelf, pfVmt, pfResult)
 using TParamFlags = TSet<TParamFlag>;
 
 // --- Type information ------------------------------------------------------
 
-struct TTypeInfo;
 struct TPropInfo;
 
 // One parameter of a method type (the hidden Self and Result are not listed).
@@ -234,9 +253,6 @@ const TTypeInfo* TypeInfoTTime();
 const TTypeInfo* TypeInfoWideString();
 
 namespace vp_detail {
-// ANames: the enumerators as written in the declaration, comma-separated.
-const TTypeInfo* NewEnumTypeInfo(const char* AName, const char* ANames, std::size_t ASize,
-                                 bool ASigned);
 const TTypeInfo* NewSetTypeInfo(const char* AName, TTypeInfoFn AElement);
 const TTypeInfo* NewMethodTypeInfo(const char* AName, std::vector<TParamInfo> AParams,
                                    const TTypeInfo* AResult);
@@ -255,16 +271,256 @@ struct MethodResult<TMethodPtr<R(Args...)>> {
 };
 }  // namespace vp_detail
 
-#define VP_ENUM_TYPE_NAMED(Self, Name, ...)                                          \
-  inline const TTypeInfo* VpTypeInfo(Self*) {                                        \
-    static const TTypeInfo* const info = vp_detail::NewEnumTypeInfo(                 \
-        Name, #__VA_ARGS__, sizeof(Self), std::is_signed_v<std::underlying_type_t<Self>>); \
-    return info;                                                                     \
+#define VP_SET_TYPE(Self, Element)                                                     \
+  inline const TTypeInfo* VpTypeInfo(Self*) {                                          \
+    static const TTypeInfo* const info = vp_detail::NewSetTypeInfo(#Self, &TypeInfoOf<Element>); \
+    return info;                                                                       \
   }
-#define VP_ENUM_TYPE(Self, ...) VP_ENUM_TYPE_NAMED(Self, #Self, __VA_ARGS__)
-#define VP_ENUM(Self, ...)  \
-  enum Self { __VA_ARGS__ }; \
-  VP_ENUM_TYPE(Self, __VA_ARGS__)
+
+#define VP_METHOD_TYPE(Self, ...)                                                     \
+  inline const TTypeInfo* VpTypeInfo(Self*) {                                         \
+    static const TTypeInfo* const info = vp_detail::NewMethodTypeInfo(                \
+        #Self, {__VA_ARGS__},                                                         \
+        vp_detail::MethodResultInfo<typename vp_detail::MethodResult<Self>::Type>()); \
+    return info;                                                                      \
+  }
+
+VP_METHOD_TYPE(TNotifyEvent, {"Sender", "TObject", {pfAddress}})
+// (method pointer types are found through the global namespace: declare
+// their type information there).
+// A class publishes properties from a static Publish function wired in by
+// VP_IMPLEMENT_CLASS_PUBLISHED (platform/objects.h):
+//   void TFoo::Publish(TPublisher& P) {
+//     P.Property("Caption", &TFoo::GetCaption, &TFoo::SetCaption);
+//     P.Field("Count", &TFoo::FCount).Default(7);
+//     P.Property("Align", &TFoo::GetAlign, &TFoo::SetAlign).Default(alTop);
+//   }
+// Inherited properties come first, in ancestor order.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/methods.h"
+#include "platform/objects.h"
+#include "platform/types.h"
+#include "platform/unicode.h"
+
+// --- Kinds -----------------------------------------------------------------
+
+enum TTypeKind : Byte {
+  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkSet, tkMethod, tkSString, tkLString,
+  tkAString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkClass, tkObject, tkWChar,
+  tkBool, tkInt64, tkQWord, tkDynArray, tkInterfaceRaw, tkProcVar, tkUString, tkUChar, tkHelper,
+  tkFile, tkClassRef, tkPointer
+};
+inline constexpr TTypeKind tkString = tkSString;
+using TTypeKinds = TSet<TTypeKind>;
+inline constexpr TTypeKinds tkAny = TTypeKinds::FromBits((QWord(1) << (tkPointer + 1)) - 1);
+inline constexpr TTypeKinds tkMethods = {tkMethod};
+inline constexpr TTypeKinds tkProperties = tkAny - tkMethods - TTypeKinds{tkUnknown};
+
+enum TOrdType : Byte { otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord };
+enum TFloatType : Byte { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
+enum TMethodKind : Byte {
+  mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure, mkClassFunction,
+  mkClassConstructor, mkClassDestructor, mkOperatorOverload
+};
+enum TParamFlag : Byte {
+  pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut, pfConstRef, pfHidden, pfHigh, pfSelf,
+  pfVmt, pfResult
+};
+using TParamFlags = TSet<TParamFlag>;
+
+// --- Type information ------------------------------------------------------
+
+struct TPropInfo;
+
+// One parameter of a method type (the hidden Self and Result are not listed).
+struct TParamInfo {
+  AnsiString ParamName;
+  AnsiString TypeName;
+  TParamFlags Flags;
+};
+
+// The data of a type; which members are meaningful depends on the kind.
+struct TTypeData {
+  // tkInteger, tkChar, tkWChar, tkEnumeration, tkBool, tkSet
+  TOrdType OrdType = otSLong;
+  // tkInteger, tkChar, tkWChar, tkEnumeration, tkBool (32-bit, as the
+  // platform stores them: LongWord's MaxValue reads -1)
+  Integer MinValue = 0;
+  Integer MaxValue = 0;
+  // tkInt64 / tkQWord
+  Int64 MinInt64Value = 0;
+  Int64 MaxInt64Value = 0;
+  QWord MinQWordValue = 0;
+  QWord MaxQWordValue = 0;
+  // tkEnumeration: the enumeration itself; tkBool: nil
+  const TTypeInfo* BaseType = nullptr;
+  // tkEnumeration, tkBool: the value names, from MinValue on
+  std::vector<AnsiString> NameList;
+  // tkSet
+  const TTypeInfo* CompType = nullptr;
+  // tkFloat
+  TFloatType FloatType = ftDouble;
+  // tkMethod
+  TMethodKind MethodKind = mkProcedure;
+  std::vector<TParamInfo> ParamList;
+  AnsiString ResultType;  // tkMethod of kind mkFunction
+  // tkClass
+  TClass ClassType = nullptr;
+  const TTypeInfo* ParentInfo = nullptr;  // also tkInterface: the parent interface
+  Integer PropCount = 0;                  // inherited properties included
+  AnsiString UnitName;
+  // tkInterface
+  TGUID GUID;
+};
+
+// --- Published properties --------------------------------------------------
+
+inline constexpr Integer NoDefault = Integer(0x80000000);
+
+namespace vp_detail {
+// Substitutes AArgs, in order, for the %s and %d of a message pattern.
+AnsiString FormatText(const char* APattern, std::initializer_list<std::string_view> AArgs);
+
+// Reads and writes one property of an object; made by TPublisher for the C++
+// type of the getter, setter or field.  Each operation is available for the
+// matching kinds of value only (the routines below check the kind first).
+class TPropAccessor {
+ public:
+  virtual ~TPropAccessor() = default;
+  virtual bool CanRead() const = 0;
+  virtual bool CanWrite() const = 0;
+  virtual Int64 GetOrd(const TPropInfo& P, TObject* AInstance) const;
+  virtual void SetOrd(const TPropInfo& P, TObject* AInstance, Int64 AValue) const;
+  virtual Extended GetFloat(const TPropInfo& P, TObject* AInstance) const;
+  virtual void SetFloat(const TPropInfo& P, TObject* AInstance, Extended AValue) const;
+  virtual AnsiString GetStr(const TPropInfo& P, TObject* AInstance) const;
+  virtual void SetStr(const TPropInfo& P, TObject* AInstance, const AnsiString& AValue) const;
+  virtual TObject* GetObject(const TPropInfo& P, TObject* AInstance) const;
+  virtual void SetObject(const TPropInfo& P, TObject* AInstance, TObject* AValue) const;
+  virtual TMethod GetMethod(const TPropInfo& P, TObject* AInstance) const;
+  virtual void SetMethod(const TPropInfo& P, TObject* AInstance, const TMethod& AValue) const;
+};
+using TTypeInfoFn = const TTypeInfo* (*)();
+}  // namespace vp_detail
+
+struct TPropInfo {
+  AnsiString Name;
+  Integer Index = 0;            // passed to indexed getters and setters
+  Integer Default = NoDefault;  // ordinal and set properties; NoDefault when none
+  SmallInt NameIndex = 0;       // position among the class's properties
+
+  // Resolved on first use, so a class may have properties of its own type.
+  const TTypeInfo* PropType() const { return FPropType(); }
+  // The class that published the property.
+  TClass Owner() const { return FOwner; }
+  bool IsReadable() const { return FAccess->CanRead(); }
+  bool IsWritable() const { return FAccess->CanWrite(); }
+  bool IsStored(TObject* AInstance) const { return FStoredFn ? FStoredFn(AInstance) : FStored; }
+  const vp_detail::TPropAccessor& Accessor() const { return *FAccess; }
+
+ private:
+  friend class TPublisher;
+  friend class TPropDecl;
+  vp_detail::TTypeInfoFn FPropType = nullptr;
+  std::unique_ptr<vp_detail::TPropAccessor> FAccess;
+  TClass FOwner = nullptr;
+  bool FStored = true;
+  std::function<bool(TObject*)> FStoredFn;
+};
+
+struct TTypeInfo {
+  TTypeKind Kind = tkUnknown;
+  AnsiString Name;
+  TTypeData TypeData;
+
+  // tkClass: every published property, inherited ones first.
+  const std::vector<const TPropInfo*>& Properties() const { return FProperties; }
+  // tkClass: the property of that name (case-insensitive), nil when none.
+  const TPropInfo* FindProperty(std::string_view APropName) const;
+
+ private:
+  friend const TTypeInfo* vp_detail::NewClassTypeInfo(TClass, vp_detail::TPublishFn);
+  friend class TPublisher;
+  std::vector<const TPropInfo*> FProperties;
+  std::vector<std::unique_ptr<TPropInfo>> FOwnProperties;
+  std::unordered_map<AnsiString, const TPropInfo*> FByUpperName;
+};
+
+inline const TTypeData* GetTypeData(const TTypeInfo* ATypeInfo) { return &ATypeInfo->TypeData; }
+
+// Enumeration (and Boolean) value names; matching is case-insensitive.
+// GetEnumName gives "" for a value outside the type, GetEnumValue -1 for an
+// unknown name.
+AnsiString GetEnumName(const TTypeInfo* ATypeInfo, Integer AValue);
+Integer GetEnumValue(const TTypeInfo* ATypeInfo, std::string_view AName);
+Integer GetEnumNameCount(const TTypeInfo* ATypeInfo);
+
+// --- Type information of C++ types ------------------------------------------
+
+// VpTypeInfo(T*) overloads give the type information of T; TypeInfoOf<T>()
+// finds them (for enumerations, sets and method types declared by the macros
+// below, through argument-dependent lookup).
+const TTypeInfo* VpTypeInfo(ShortInt*);
+const TTypeInfo* VpTypeInfo(Byte*);
+const TTypeInfo* VpTypeInfo(SmallInt*);
+const TTypeInfo* VpTypeInfo(Word*);
+const TTypeInfo* VpTypeInfo(LongInt*);
+const TTypeInfo* VpTypeInfo(LongWord*);
+const TTypeInfo* VpTypeInfo(Int64*);
+const TTypeInfo* VpTypeInfo(QWord*);
+const TTypeInfo* VpTypeInfo(bool*);
+const TTypeInfo* VpTypeInfo(char*);
+const TTypeInfo* VpTypeInfo(char16_t*);
+const TTypeInfo* VpTypeInfo(Single*);
+const TTypeInfo* VpTypeInfo(Double*);
+const TTypeInfo* VpTypeInfo(Currency*);
+const TTypeInfo* VpTypeInfo(AnsiString*);
+const TTypeInfo* VpTypeInfo(UnicodeString*);
+template <class C>
+  requires std::is_base_of_v<TObject, C>
+const TTypeInfo* VpTypeInfo(C**) {
+  return C::StaticClass()->TypeInfo();
+}
+
+template <class T>
+const TTypeInfo* TypeInfoOf() {
+  return VpTypeInfo(static_cast<T*>(nullptr));
+}
+
+// The platform's types that share their C++ type with another one.
+const TTypeInfo* TypeInfoExtended();
+const TTypeInfo* TypeInfoTDateTime();
+const TTypeInfo* TypeInfoTDate();
+const TTypeInfo* TypeInfoTTime();
+const TTypeInfo* TypeInfoWideString();
+
+namespace vp_detail {
+const TTypeInfo* NewSetTypeInfo(const char* AName, TTypeInfoFn AElement);
+const TTypeInfo* NewMethodTypeInfo(const char* AName, std::vector<TParamInfo> AParams,
+                                   const TTypeInfo* AResult);
+template <class R>
+const TTypeInfo* MethodResultInfo() {
+  if constexpr (std::is_void_v<R>)
+    return nullptr;
+  else
+    return TypeInfoOf<R>();
+}
+template <class M>
+struct MethodResult;
+template <class R, class... Args>
+struct MethodResult<TMethodPtr<R(Args...)>> {
+  using Type = R;
+};
+}  // namespace vp_detail
 
 #define VP_SET_TYPE(Self, Element)                                                     \
   inline const TTypeInfo* VpTypeInfo(Self*) {                                          \
@@ -292,7 +548,9 @@ VP_ENUM_TYPE(TParamFlag, pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut,
              pfHidden, pfHigh, pfSelf, pfVmt, pfResult)
 VP_METHOD_TYPE(TNotifyEvent, {"Sender", "TObject", {pfAddress}})
 
-// An interface type: name, GUID and parent interface (nil for the root).
+// An interface type: name, GUID and parent interface (nil for the root).  The
+// caller keeps the object for the life of the program (a function-local
+// static, like the others).
 const TTypeInfo* NewInterfaceTypeInfo(const char* AName, const TGUID& AGUID,
                                       const TTypeInfo* AParent, const char* AUnitName = "");
 
