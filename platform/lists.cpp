@@ -168,7 +168,10 @@ void TList::DeleteFromEnd(Integer ANewCount) {
   }
 }
 
-void TList::BeforeDestruction() { DeleteFromEnd(0); }
+void TList::BeforeDestruction() {
+  DeleteFromEnd(0);
+  inherited::BeforeDestruction();
+}
 
 void TList::SetCount(Integer ANewCount) {
   if (ANewCount < 0) RaiseWithNumber<EListError>(RtlMsg::SListIndexError, ANewCount);
@@ -334,20 +337,24 @@ void TStrings::AddStrings(TStrings* AStrings, bool AClearFirst) {
   });
 }
 
-void TStrings::Assign(TStrings* ASource) {
-  if (!ASource) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
-  if (ASource == this) return;
+void TStrings::Assign(TPersistent* ASource) {
+  auto* source = dynamic_cast<TStrings*>(ASource);
+  if (!source) {
+    inherited::Assign(ASource);
+    return;
+  }
+  if (source == this) return;
   InUpdate(this, [&] {
     Clear();
-    FDelimiter = ASource->FDelimiter;
-    FQuoteChar = ASource->FQuoteChar;
-    FNameValueSeparator = ASource->FNameValueSeparator;
-    FStrictDelimiter = ASource->FStrictDelimiter;
-    FLineBreak = ASource->FLineBreak;
-    FSkipLastLineBreak = ASource->FSkipLastLineBreak;
-    FWriteBOM = ASource->FWriteBOM;
-    FEncoding = ASource->FEncoding;
-    AddStrings(ASource);
+    FDelimiter = source->FDelimiter;
+    FQuoteChar = source->FQuoteChar;
+    FNameValueSeparator = source->FNameValueSeparator;
+    FStrictDelimiter = source->FStrictDelimiter;
+    FLineBreak = source->FLineBreak;
+    FSkipLastLineBreak = source->FSkipLastLineBreak;
+    FWriteBOM = source->FWriteBOM;
+    FEncoding = source->FEncoding;
+    AddStrings(source);
   });
 }
 
@@ -713,6 +720,7 @@ void TStringList::BeforeDestruction() {
   std::vector<TStringItem> items;
   items.swap(FList);
   for (auto& item : items) FreeOwned(item.FObject);
+  inherited::BeforeDestruction();
 }
 
 void TStringList::Put(Integer AIndex, const AnsiString& S) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/classes.h"
 #include "platform/methods.h"
 #include "platform/objects.h"
 #include "platform/types.h"
@@ -94,8 +95,8 @@ using TStringListSortCompare =
 
 // The abstract list of strings with objects.  A descendant provides GetCount,
 // Get, Insert, Delete and Clear, and usually the object and capacity hooks.
-class TStrings : public TObject {
-  VP_CLASS(TStrings, TObject)
+class TStrings : public TPersistent {
+  VP_CLASS(TStrings, TPersistent)
  public:
   Integer Count() const { return GetCount(); }
   AnsiString Strings(Integer AIndex) const { return Get(AIndex); }
@@ -115,10 +116,11 @@ class TStrings : public TObject {
   // Adds the lines of a text (split as Text does).
   void AddText(const AnsiString& S);
   void AddStrings(TStrings* AStrings, bool AClearFirst = false);
-  // Copies the strings, objects and the text settings (delimiter, quote
-  // character, name-value separator, strict delimiter, line break, skip of
-  // the last line break, BOM flag).
-  virtual void Assign(TStrings* ASource);
+  // From another TStrings: copies the strings, objects and the text
+  // settings (delimiter, quote character, name-value separator, strict
+  // delimiter, line break, skip of the last line break, BOM flag).  Other
+  // sources raise EConvertError as TPersistent does.
+  void Assign(TPersistent* ASource) override;
   virtual void Insert(Integer AIndex, const AnsiString& S) = 0;
   void InsertObject(Integer AIndex, const AnsiString& S, TObject* AObject);
   virtual void Delete(Integer AIndex) = 0;

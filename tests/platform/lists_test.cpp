@@ -956,3 +956,23 @@ TEST(Strings, DescendantsGetTheGeneralOperations) {
   S->Assign(L.get());
   EXPECT_EQ(S->Text(), "b=x\nc=3\nA=9\n");
 }
+
+TEST(Strings, AssignFromAnythingButStringsRaises) {
+  auto L = Make<TStringList>();
+  auto P = Make<TPersistent>();
+  try {
+    L->Assign(P.get());
+    FAIL();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(ErrorText(e), "EConvertError: Cannot assign a TPersistent to a TStringList.");
+  }
+  try {
+    L->Assign(nullptr);
+    FAIL();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(ErrorText(e), "EConvertError: Cannot assign a Nil to a TStringList.");
+  }
+  L->Add("kept");
+  L->Assign(L.get());
+  EXPECT_EQ(L->Text(), "kept\n");
+}
