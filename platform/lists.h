@@ -44,6 +44,7 @@ class TList : public TObject {
   Integer IndexOf(void* AItem) const;
   void Exchange(Integer AIndex1, Integer AIndex2);
   void Move(Integer ACurIndex, Integer ANewIndex);
+  // Deletes from the end (notifying each item) and frees the room.
   void Clear();
   // Removes the nil items.
   void Pack();
@@ -63,7 +64,8 @@ class TList : public TObject {
   void Assign(TList* AListA, TListAssignOp AOperator = laCopy, TList* AListB = nullptr);
 
   Integer Count() const { return static_cast<Integer>(FList.size()); }
-  // Growing adds nils; shrinking deletes from the end.
+  // Growing adds nils; shrinking deletes from the end.  A negative count
+  // raises before anything is deleted.
   void SetCount(Integer ANewCount);
   Integer Capacity() const { return FCapacity; }
   void SetCapacity(Integer ANewCapacity);
@@ -71,7 +73,8 @@ class TList : public TObject {
   void SetItems(Integer AIndex, void* AItem);
 
  protected:
-  // Called after an item has been added and after one has left the list.
+  // Called after a non-nil item has been added and after one has left the
+  // list (replacing through SetItems reports both).
   virtual void Notify(void* AItem, TListNotification AAction) {}
 
  private:
