@@ -41,7 +41,9 @@ class TStream : public TObject {
 
   Int64 Position() { return Seek(0, soCurrent); }
   void SetPosition(Int64 APos) { Seek(APos, soBeginning); }
+  // By default measured by seeking to the end and back.
   virtual Int64 Size();
+  // Does nothing here.
   virtual void SetSize(Int64 ANewSize);
 
   // Raise EReadError / EWriteError unless all ACount bytes are transferred.
