@@ -615,9 +615,9 @@ bool ParseISO(std::string_view S, TDateTime& AValue, bool AReturnUTC) {
   TDateTime date, time;
   if (!TryEncodeDate(y, m, d, date) || !ParseISOTime(rest, time)) return false;
   // The platform adds the time to the date as they are, also before 1899.
-  Int64 ms = ToLinearMSecs(date + time) - Int64(zoneMinutes) * 60000;
-  if (!AReturnUTC) ms -= Int64(GetLocalTimeOffset()) * 60000;
-  AValue = FromLinearMSecs(ms);
+  AValue = date + time;
+  Int64 shiftMinutes = -Int64(zoneMinutes) - (AReturnUTC ? 0 : GetLocalTimeOffset());
+  if (shiftMinutes != 0) AValue = FromLinearMSecs(ToLinearMSecs(AValue) + shiftMinutes * 60000);
   return true;
 }
 
@@ -705,7 +705,7 @@ void DecodeDateTime(TDateTime AValue, Word& AYear, Word& AMonth, Word& ADay, Wor
 }
 
 Integer DayOfWeek(TDateTime ADate) {
-  double days = std::isnan(ADate) ? 0.0 : std::trunc(ADate);
+  double days = std::isfinite(ADate) ? std::trunc(ADate) : 0.0;
   double r = std::fmod(days - 1, 7.0);
   if (r < 0) r += 7;
   return Integer(r) + 1;
