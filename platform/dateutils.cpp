@@ -303,9 +303,9 @@ void FormatInto(TFormatContext& C, std::string_view AFormat, int ANesting) {
         FormatInto(C, run == 1 ? C.FS.ShortTimeFormat : C.FS.LongTimeFormat, ANesting + 1);
         break;
       case 'C':
-      case 'F':
+      case 'F':  // "c" that always shows the time
         FormatInto(C, C.FS.ShortDateFormat, ANesting + 1);
-        if (C.ForceTime || p.Hour != 0 || p.Min != 0 || p.Sec != 0) {
+        if (u == 'F' || C.ForceTime || p.Hour != 0 || p.Min != 0 || p.Sec != 0) {
           C.Out += ' ';
           FormatInto(C, C.FS.LongTimeFormat, ANesting + 1);
         }
