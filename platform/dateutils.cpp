@@ -8,6 +8,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 
 #include "platform/exceptions.h"
 #include "platform/rtlconsts.h"
@@ -35,12 +36,6 @@ void AppendNumber(AnsiString& AOut, Int64 AValue, std::size_t AWidth = 0) {
   AnsiString digits = std::to_string(AValue);
   if (digits.size() < AWidth) AOut.append(AWidth - digits.size(), '0');
   AOut += digits;
-}
-
-AnsiString NumberText(Int64 AValue, std::size_t AWidth = 0) {
-  AnsiString r;
-  AppendNumber(r, AValue, AWidth);
-  return r;
 }
 
 char UpCaseAscii(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
@@ -71,8 +66,9 @@ Int64 DaysFromCivil(Word AYear, Word AMonth, Word ADay) {
   return n + ADay - DateDelta;
 }
 
-// The date of a day count from 1899-12-30 from 0000-12-31 on; 9999-12-31
-// after that day.
+// The date of a day count from 1899-12-30.  Days before 0001-01-01 (rounding
+// reaches only the one before) give 0000-12-31, days after 9999-12-31 that
+// date.
 void CivilFromDays(Int64 ADays, Word& AYear, Word& AMonth, Word& ADay) {
   if (ADays + DateDelta <= 0) {
     AYear = 0, AMonth = 12, ADay = 31;
@@ -417,11 +413,12 @@ bool ParseDate(std::string_view S, std::string_view AFormat, char ASeparator,
   }
   if (count == 0 || count > found) return Fail(AError, RtlMsg::SInvalidDateFormat, shown);
 
-  Word currentYear, month, day;
-  DecodeDate(Date(), currentYear, month, day);
+  // Today gives the parts the text leaves out and places two-digit years.
+  const bool twoDigitYear = count == 3 && numbers[yPos - 1].Digits <= 2;
+  Word currentYear = 0, month = 0, day = 0;
+  if (count < 3 || twoDigitYear) DecodeDate(Date(), currentYear, month, day);
   Word year = currentYear;
   bool ok = true;
-  bool twoDigitYear = false;
   switch (count) {
     case 1:
       ok = DateNumberToWord(numbers[0].Value, day);
@@ -436,7 +433,6 @@ bool ParseDate(std::string_view S, std::string_view AFormat, char ASeparator,
       ok = DateNumberToWord(numbers[yPos - 1].Value, year) &&
            DateNumberToWord(numbers[mPos - 1].Value, month) &&
            DateNumberToWord(numbers[dPos - 1].Value, day);
-      twoDigitYear = numbers[yPos - 1].Digits <= 2;
       break;
   }
   if (twoDigitYear) {
@@ -644,7 +640,7 @@ TDateTime EncodeDate(Word AYear, Word AMonth, Word ADay) {
   TDateTime r;
   if (!TryEncodeDate(AYear, AMonth, ADay, r))
     RaiseNew<EConvertError>(FormatMessage(
-        RtlMsg::SInvalidDateSpec, {NumberText(AYear), NumberText(AMonth), NumberText(ADay)}));
+        RtlMsg::SInvalidDateSpec, {std::to_string(AYear), std::to_string(AMonth), std::to_string(ADay)}));
   return r;
 }
 
@@ -659,8 +655,8 @@ TDateTime EncodeTime(Word AHour, Word AMin, Word ASec, Word AMSec) {
   TDateTime r;
   if (!TryEncodeTime(AHour, AMin, ASec, AMSec, r))
     RaiseNew<EConvertError>(FormatMessage(RtlMsg::SInvalidTimeSpec,
-                                          {NumberText(AHour), NumberText(AMin), NumberText(ASec),
-                                           NumberText(AMSec)}));
+                                          {std::to_string(AHour), std::to_string(AMin),
+                                           std::to_string(ASec), std::to_string(AMSec)}));
   return r;
 }
 
