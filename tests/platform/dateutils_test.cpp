@@ -5,16 +5,14 @@
 #include <bit>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <ctime>
-#include <limits>
-#include <optional>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,7 +178,7 @@ void ForEachOracleLine(const std::string& AName,
       SetLocalTimeOffsetOverride(std::stoi(f[1]));
       continue;
     }
-    if (f[0][0] == '#') continue;
+    if (!f[0].empty() && f[0][0] == '#') continue;
     SCOPED_TRACE(AName + " (" + settings + "): " + [&] {
       std::string all;
       for (const auto& x : f) all += x + " | ";
