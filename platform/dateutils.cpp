@@ -1,4 +1,5 @@
 #include "platform/dateutils.h"
+#include "platform/sysutils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,20 +19,6 @@ namespace {
 // --- Messages and numbers ----------------------------------------------------
 
 // APattern with each %s or %d replaced by the next argument.
-AnsiString FormatMessage(const char* APattern, std::initializer_list<std::string_view> AArgs) {
-  AnsiString r;
-  auto arg = AArgs.begin();
-  for (const char* p = APattern; *p; ++p) {
-    if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && arg != AArgs.end()) {
-      r += *arg++;
-      ++p;
-    } else {
-      r += *p;
-    }
-  }
-  return r;
-}
-
 void AppendNumber(AnsiString& AOut, Int64 AValue, std::size_t AWidth = 0) {
   AnsiString digits = std::to_string(AValue);
   if (digits.size() < AWidth) AOut.append(AWidth - digits.size(), '0');
@@ -345,7 +332,7 @@ AnsiString FormatValue(std::string_view AFormat, TDateTime AValue, const TFormat
 
 // Reports a parse failure: the message when the caller wants one, and false.
 bool Fail(AnsiString* AError, const char* APattern, std::string_view AArg = {}) {
-  if (AError) *AError = FormatMessage(APattern, {AArg});
+  if (AError) *AError = Format(APattern, {AArg});
   return false;
 }
 
@@ -639,8 +626,7 @@ bool TryEncodeDate(Word AYear, Word AMonth, Word ADay, TDateTime& ADate) {
 TDateTime EncodeDate(Word AYear, Word AMonth, Word ADay) {
   TDateTime r;
   if (!TryEncodeDate(AYear, AMonth, ADay, r))
-    RaiseNew<EConvertError>(FormatMessage(
-        RtlMsg::SInvalidDateSpec, {std::to_string(AYear), std::to_string(AMonth), std::to_string(ADay)}));
+    RaiseNew<EConvertError>(Format(RtlMsg::SInvalidDateSpec, {AYear, AMonth, ADay}));
   return r;
 }
 
@@ -654,9 +640,7 @@ bool TryEncodeTime(Word AHour, Word AMin, Word ASec, Word AMSec, TDateTime& ATim
 TDateTime EncodeTime(Word AHour, Word AMin, Word ASec, Word AMSec) {
   TDateTime r;
   if (!TryEncodeTime(AHour, AMin, ASec, AMSec, r))
-    RaiseNew<EConvertError>(FormatMessage(RtlMsg::SInvalidTimeSpec,
-                                          {std::to_string(AHour), std::to_string(AMin),
-                                           std::to_string(ASec), std::to_string(AMSec)}));
+    RaiseNew<EConvertError>(Format(RtlMsg::SInvalidTimeSpec, {AHour, AMin, ASec, AMSec}));
   return r;
 }
 
@@ -673,7 +657,7 @@ TDateTime EncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AM
                          Word AMSec) {
   TDateTime r;
   if (!TryEncodeDateTime(AYear, AMonth, ADay, AHour, AMin, ASec, AMSec, r))
-    RaiseNew<EConvertError>(FormatMessage(
+    RaiseNew<EConvertError>(Format(
         RtlMsg::SInvalidTimeStamp, {TimeStampText(AYear, AMonth, ADay, AHour, AMin, ASec, AMSec)}));
   return r;
 }
@@ -907,7 +891,7 @@ AnsiString DateToISO8601(TDateTime ADate, bool AInputIsUTC) {
 TDateTime ISO8601ToDate(std::string_view S, bool AReturnUTC) {
   TDateTime r;
   if (!ParseISO(S, r, AReturnUTC))
-    RaiseNew<EConvertError>(FormatMessage(RtlMsg::SInvalidTimeStamp, {S}));
+    RaiseNew<EConvertError>(Format(RtlMsg::SInvalidTimeStamp, {S}));
   return r;
 }
 
