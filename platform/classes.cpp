@@ -172,6 +172,7 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove) RemoveFreeNotification(AComponent);
   // Latest first; a notified component may free others, so the index is
   // checked against the current count at every step.
   for (Integer i = ComponentCount() - 1; i >= 0; --i)

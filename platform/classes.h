@@ -38,7 +38,7 @@ class TPersistent : public TObject {
   [[noreturn]] void AssignError(const TPersistent* ASource) const;
 };
 
-VP_ENUM(TOperation, opInsert, opRemove);
+VP_ENUM(TOperation, opInsert, opRemove)
 enum TComponentStateItem {
   csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
   csFreeNotification, csInline, csDesignInstance
@@ -99,8 +99,9 @@ class TComponent : public TPersistent {
 
  protected:
   // Called on every component the owner owns (latest first) and on those
-  // registered with FreeNotification; the default passes it on to the
-  // components this one owns.
+  // registered with FreeNotification.  The default drops the free
+  // notification link with a component being removed, then passes the call
+  // on to the components this one owns.
   virtual void Notification(TComponent* AComponent, TOperation AOperation);
   virtual void ValidateRename(TComponent* AComponent, const AnsiString& ACurName,
                               const AnsiString& ANewName);
@@ -161,7 +162,7 @@ class TCollectionItem : public TPersistent {
   Integer FID = 0;
 };
 
-VP_ENUM(TCollectionNotification, cnAdded, cnExtracting, cnDeleting);
+VP_ENUM(TCollectionNotification, cnAdded, cnExtracting, cnDeleting)
 
 class TCollection : public TPersistent {
   VP_CLASS(TCollection, TPersistent)

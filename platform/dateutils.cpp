@@ -1,4 +1,5 @@
 #include "platform/dateutils.h"
+#include "platform/sysutils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 
 #include "platform/exceptions.h"
 #include "platform/rtlconsts.h"
@@ -17,30 +19,10 @@ namespace {
 // --- Messages and numbers ----------------------------------------------------
 
 // APattern with each %s or %d replaced by the next argument.
-AnsiString FormatMessage(const char* APattern, std::initializer_list<std::string_view> AArgs) {
-  AnsiString r;
-  auto arg = AArgs.begin();
-  for (const char* p = APattern; *p; ++p) {
-    if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && arg != AArgs.end()) {
-      r += *arg++;
-      ++p;
-    } else {
-      r += *p;
-    }
-  }
-  return r;
-}
-
 void AppendNumber(AnsiString& AOut, Int64 AValue, std::size_t AWidth = 0) {
   AnsiString digits = std::to_string(AValue);
   if (digits.size() < AWidth) AOut.append(AWidth - digits.size(), '0');
   AOut += digits;
-}
-
-AnsiString NumberText(Int64 AValue, std::size_t AWidth = 0) {
-  AnsiString r;
-  AppendNumber(r, AValue, AWidth);
-  return r;
 }
 
 char UpCaseAscii(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
@@ -71,8 +53,9 @@ Int64 DaysFromCivil(Word AYear, Word AMonth, Word ADay) {
   return n + ADay - DateDelta;
 }
 
-// The date of a day count from 1899-12-30 from 0000-12-31 on; 9999-12-31
-// after that day.
+// The date of a day count from 1899-12-30.  Days before 0001-01-01 (rounding
+// reaches only the one before) give 0000-12-31, days after 9999-12-31 that
+// date.
 void CivilFromDays(Int64 ADays, Word& AYear, Word& AMonth, Word& ADay) {
   if (ADays + DateDelta <= 0) {
     AYear = 0, AMonth = 12, ADay = 31;
@@ -303,9 +286,9 @@ void FormatInto(TFormatContext& C, std::string_view AFormat, int ANesting) {
         FormatInto(C, run == 1 ? C.FS.ShortTimeFormat : C.FS.LongTimeFormat, ANesting + 1);
         break;
       case 'C':
-      case 'F':
+      case 'F':  // "c" that always shows the time
         FormatInto(C, C.FS.ShortDateFormat, ANesting + 1);
-        if (C.ForceTime || p.Hour != 0 || p.Min != 0 || p.Sec != 0) {
+        if (u == 'F' || C.ForceTime || p.Hour != 0 || p.Min != 0 || p.Sec != 0) {
           C.Out += ' ';
           FormatInto(C, C.FS.LongTimeFormat, ANesting + 1);
         }
@@ -349,7 +332,7 @@ AnsiString FormatValue(std::string_view AFormat, TDateTime AValue, const TFormat
 
 // Reports a parse failure: the message when the caller wants one, and false.
 bool Fail(AnsiString* AError, const char* APattern, std::string_view AArg = {}) {
-  if (AError) *AError = FormatMessage(APattern, {AArg});
+  if (AError) *AError = Format(APattern, {AArg});
   return false;
 }
 
@@ -417,11 +400,12 @@ bool ParseDate(std::string_view S, std::string_view AFormat, char ASeparator,
   }
   if (count == 0 || count > found) return Fail(AError, RtlMsg::SInvalidDateFormat, shown);
 
-  Word currentYear, month, day;
-  DecodeDate(Date(), currentYear, month, day);
+  // Today gives the parts the text leaves out and places two-digit years.
+  const bool twoDigitYear = count == 3 && numbers[yPos - 1].Digits <= 2;
+  Word currentYear = 0, month = 0, day = 0;
+  if (count < 3 || twoDigitYear) DecodeDate(Date(), currentYear, month, day);
   Word year = currentYear;
   bool ok = true;
-  bool twoDigitYear = false;
   switch (count) {
     case 1:
       ok = DateNumberToWord(numbers[0].Value, day);
@@ -436,7 +420,6 @@ bool ParseDate(std::string_view S, std::string_view AFormat, char ASeparator,
       ok = DateNumberToWord(numbers[yPos - 1].Value, year) &&
            DateNumberToWord(numbers[mPos - 1].Value, month) &&
            DateNumberToWord(numbers[dPos - 1].Value, day);
-      twoDigitYear = numbers[yPos - 1].Digits <= 2;
       break;
   }
   if (twoDigitYear) {
@@ -615,9 +598,9 @@ bool ParseISO(std::string_view S, TDateTime& AValue, bool AReturnUTC) {
   TDateTime date, time;
   if (!TryEncodeDate(y, m, d, date) || !ParseISOTime(rest, time)) return false;
   // The platform adds the time to the date as they are, also before 1899.
-  Int64 ms = ToLinearMSecs(date + time) - Int64(zoneMinutes) * 60000;
-  if (!AReturnUTC) ms -= Int64(GetLocalTimeOffset()) * 60000;
-  AValue = FromLinearMSecs(ms);
+  AValue = date + time;
+  Int64 shiftMinutes = -Int64(zoneMinutes) - (AReturnUTC ? 0 : GetLocalTimeOffset());
+  if (shiftMinutes != 0) AValue = FromLinearMSecs(ToLinearMSecs(AValue) + shiftMinutes * 60000);
   return true;
 }
 
@@ -643,8 +626,7 @@ bool TryEncodeDate(Word AYear, Word AMonth, Word ADay, TDateTime& ADate) {
 TDateTime EncodeDate(Word AYear, Word AMonth, Word ADay) {
   TDateTime r;
   if (!TryEncodeDate(AYear, AMonth, ADay, r))
-    RaiseNew<EConvertError>(FormatMessage(
-        RtlMsg::SInvalidDateSpec, {NumberText(AYear), NumberText(AMonth), NumberText(ADay)}));
+    RaiseNew<EConvertError>(Format(RtlMsg::SInvalidDateSpec, {AYear, AMonth, ADay}));
   return r;
 }
 
@@ -658,9 +640,7 @@ bool TryEncodeTime(Word AHour, Word AMin, Word ASec, Word AMSec, TDateTime& ATim
 TDateTime EncodeTime(Word AHour, Word AMin, Word ASec, Word AMSec) {
   TDateTime r;
   if (!TryEncodeTime(AHour, AMin, ASec, AMSec, r))
-    RaiseNew<EConvertError>(FormatMessage(RtlMsg::SInvalidTimeSpec,
-                                          {NumberText(AHour), NumberText(AMin), NumberText(ASec),
-                                           NumberText(AMSec)}));
+    RaiseNew<EConvertError>(Format(RtlMsg::SInvalidTimeSpec, {AHour, AMin, ASec, AMSec}));
   return r;
 }
 
@@ -677,7 +657,7 @@ TDateTime EncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AM
                          Word AMSec) {
   TDateTime r;
   if (!TryEncodeDateTime(AYear, AMonth, ADay, AHour, AMin, ASec, AMSec, r))
-    RaiseNew<EConvertError>(FormatMessage(
+    RaiseNew<EConvertError>(Format(
         RtlMsg::SInvalidTimeStamp, {TimeStampText(AYear, AMonth, ADay, AHour, AMin, ASec, AMSec)}));
   return r;
 }
@@ -705,7 +685,7 @@ void DecodeDateTime(TDateTime AValue, Word& AYear, Word& AMonth, Word& ADay, Wor
 }
 
 Integer DayOfWeek(TDateTime ADate) {
-  double days = std::isnan(ADate) ? 0.0 : std::trunc(ADate);
+  double days = std::isfinite(ADate) ? std::trunc(ADate) : 0.0;
   double r = std::fmod(days - 1, 7.0);
   if (r < 0) r += 7;
   return Integer(r) + 1;
@@ -911,7 +891,7 @@ AnsiString DateToISO8601(TDateTime ADate, bool AInputIsUTC) {
 TDateTime ISO8601ToDate(std::string_view S, bool AReturnUTC) {
   TDateTime r;
   if (!ParseISO(S, r, AReturnUTC))
-    RaiseNew<EConvertError>(FormatMessage(RtlMsg::SInvalidTimeStamp, {S}));
+    RaiseNew<EConvertError>(Format(RtlMsg::SInvalidTimeStamp, {S}));
   return r;
 }
 

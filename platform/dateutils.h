@@ -81,8 +81,9 @@ void SetLocalTimeOffsetOverride(std::optional<Integer> AMinutes);
 
 // --- Text --------------------------------------------------------------------
 // Specifiers: c d dd ddd dddd ddddd dddddd m mm mmm mmmm y yy yyyy h hh n nn
-// s ss z zzz t tt am/pm a/p ampm / : and quoted text; "m" right after an
-// hour is minutes.  An empty format is "c".
+// s ss z zzz t tt am/pm a/p ampm / : and quoted text; "f" is "c" that always
+// shows the time.  "m" right after an hour is minutes.  Other letters come
+// out in capitals.  An empty format is "c".
 AnsiString FormatDateTime(std::string_view AFormat, TDateTime ADateTime);
 AnsiString FormatDateTime(std::string_view AFormat, TDateTime ADateTime,
                           const TFormatSettings& AFS);

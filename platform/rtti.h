@@ -10,10 +10,10 @@
 //   TypeInfoExtended(), TypeInfoTDateTime()...  for the platform's types that
 //                     share a C++ type with another one.
 // An enumeration is declared with its type information in one line:
-//   VP_ENUM(TAlign, alNone, alTop, alBottom);
-// (or VP_ENUM_TYPE(TExisting, a, b, c) for an enum declared elsewhere), a set
-// with VP_SET_TYPE(TFontStyles, TFontStyle) where TFontStyles is
-// TSet<TFontStyle>, a method type with
+//   VP_ENUM(TAlign, alNone, alTop, alBottom)
+// (or VP_ENUM_TYPE(TExisting, a, b, c) for an enum declared elsewhere, both at
+// namespace scope), a set with VP_SET_TYPE(TFontStyles, TFontStyle) where
+// TFontStyles is TSet<TFontStyle>, a method type with
 //   VP_METHOD_TYPE(TNotifyEvent, {"Sender", "TObject", {pfAddress}})
 // (method pointer types are found through the global namespace: declare
 // their type information there).
@@ -40,35 +40,54 @@
 #include "platform/types.h"
 #include "platform/unicode.h"
 
+// --- Declaring enumerations ---------------------------------------------------
+
+struct TTypeInfo;
+
+namespace vp_detail {
+// ANames: the enumerators as written in the declaration, comma-separated.
+const TTypeInfo* NewEnumTypeInfo(const char* AName, const char* ANames, std::size_t ASize,
+                                 bool ASigned);
+}  // namespace vp_detail
+
+// At namespace scope, beside the enumeration.
+#define VP_ENUM_TYPE_NAMED(Self, Name, ...)                                               \
+  inline const TTypeInfo* VpTypeInfo(Self*) {                                             \
+    static const TTypeInfo* const info = vp_detail::NewEnumTypeInfo(                      \
+        Name, #__VA_ARGS__, sizeof(Self), std::is_signed_v<std::underlying_type_t<Self>>); \
+    return info;                                                                          \
+  }
+#define VP_ENUM_TYPE(Self, ...) VP_ENUM_TYPE_NAMED(Self, #Self, __VA_ARGS__)
+#define VP_ENUM(Self, ...)  \
+  enum Self { __VA_ARGS__ }; \
+  VP_ENUM_TYPE(Self, __VA_ARGS__)
+// An enumeration stored in ABase (Byte for the type information's own kinds).
+#define VP_ENUM_OF(Self, ABase, ...) \
+  enum Self : ABase { __VA_ARGS__ }; \
+  VP_ENUM_TYPE(Self, __VA_ARGS__)
+
 // --- Kinds -----------------------------------------------------------------
 
-enum TTypeKind : Byte {
-  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkSet, tkMethod, tkSString, tkLString,
-  tkAString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkClass, tkObject, tkWChar,
-  tkBool, tkInt64, tkQWord, tkDynArray, tkInterfaceRaw, tkProcVar, tkUString, tkUChar, tkHelper,
-  tkFile, tkClassRef, tkPointer
-};
+VP_ENUM_OF(TTypeKind, Byte, tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkSet, tkMethod,
+           tkSString, tkLString, tkAString, tkWString, tkVariant, tkArray, tkRecord, tkInterface,
+           tkClass, tkObject, tkWChar, tkBool, tkInt64, tkQWord, tkDynArray, tkInterfaceRaw,
+           tkProcVar, tkUString, tkUChar, tkHelper, tkFile, tkClassRef, tkPointer)
 inline constexpr TTypeKind tkString = tkSString;
 using TTypeKinds = TSet<TTypeKind>;
 inline constexpr TTypeKinds tkAny = TTypeKinds::FromBits((QWord(1) << (tkPointer + 1)) - 1);
 inline constexpr TTypeKinds tkMethods = {tkMethod};
 inline constexpr TTypeKinds tkProperties = tkAny - tkMethods - TTypeKinds{tkUnknown};
 
-enum TOrdType : Byte { otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord };
-enum TFloatType : Byte { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
-enum TMethodKind : Byte {
-  mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure, mkClassFunction,
-  mkClassConstructor, mkClassDestructor, mkOperatorOverload
-};
-enum TParamFlag : Byte {
-  pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut, pfConstRef, pfHidden, pfHigh, pfSelf,
-  pfVmt, pfResult
-};
+VP_ENUM_OF(TOrdType, Byte, otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord)
+VP_ENUM_OF(TFloatType, Byte, ftSingle, ftDouble, ftExtended, ftComp, ftCurr)
+VP_ENUM_OF(TMethodKind, Byte, mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure,
+           mkClassFunction, mkClassConstructor, mkClassDestructor, mkOperatorOverload)
+VP_ENUM_OF(TParamFlag, Byte, pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut, pfConstRef,
+           pfHidden, pfHigh, pfSelf, pfVmt, pfResult)
 using TParamFlags = TSet<TParamFlag>;
 
 // --- Type information ------------------------------------------------------
 
-struct TTypeInfo;
 struct TPropInfo;
 
 // One parameter of a method type (the hidden Self and Result are not listed).
@@ -234,9 +253,6 @@ const TTypeInfo* TypeInfoTTime();
 const TTypeInfo* TypeInfoWideString();
 
 namespace vp_detail {
-// ANames: the enumerators as written in the declaration, comma-separated.
-const TTypeInfo* NewEnumTypeInfo(const char* AName, const char* ANames, std::size_t ASize,
-                                 bool ASigned);
 const TTypeInfo* NewSetTypeInfo(const char* AName, TTypeInfoFn AElement);
 const TTypeInfo* NewMethodTypeInfo(const char* AName, std::vector<TParamInfo> AParams,
                                    const TTypeInfo* AResult);
@@ -255,17 +271,6 @@ struct MethodResult<TMethodPtr<R(Args...)>> {
 };
 }  // namespace vp_detail
 
-#define VP_ENUM_TYPE_NAMED(Self, Name, ...)                                          \
-  inline const TTypeInfo* VpTypeInfo(Self*) {                                        \
-    static const TTypeInfo* const info = vp_detail::NewEnumTypeInfo(                 \
-        Name, #__VA_ARGS__, sizeof(Self), std::is_signed_v<std::underlying_type_t<Self>>); \
-    return info;                                                                     \
-  }
-#define VP_ENUM_TYPE(Self, ...) VP_ENUM_TYPE_NAMED(Self, #Self, __VA_ARGS__)
-#define VP_ENUM(Self, ...)  \
-  enum Self { __VA_ARGS__ }; \
-  VP_ENUM_TYPE(Self, __VA_ARGS__)
-
 #define VP_SET_TYPE(Self, Element)                                                     \
   inline const TTypeInfo* VpTypeInfo(Self*) {                                          \
     static const TTypeInfo* const info = vp_detail::NewSetTypeInfo(#Self, &TypeInfoOf<Element>); \
@@ -280,19 +285,11 @@ struct MethodResult<TMethodPtr<R(Args...)>> {
     return info;                                                                      \
   }
 
-VP_ENUM_TYPE(TTypeKind, tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkSet, tkMethod,
-             tkSString, tkLString, tkAString, tkWString, tkVariant, tkArray, tkRecord, tkInterface,
-             tkClass, tkObject, tkWChar, tkBool, tkInt64, tkQWord, tkDynArray, tkInterfaceRaw,
-             tkProcVar, tkUString, tkUChar, tkHelper, tkFile, tkClassRef, tkPointer)
-VP_ENUM_TYPE(TOrdType, otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord)
-VP_ENUM_TYPE(TFloatType, ftSingle, ftDouble, ftExtended, ftComp, ftCurr)
-VP_ENUM_TYPE(TMethodKind, mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure,
-             mkClassFunction, mkClassConstructor, mkClassDestructor, mkOperatorOverload)
-VP_ENUM_TYPE(TParamFlag, pfVar, pfConst, pfArray, pfAddress, pfReference, pfOut, pfConstRef,
-             pfHidden, pfHigh, pfSelf, pfVmt, pfResult)
 VP_METHOD_TYPE(TNotifyEvent, {"Sender", "TObject", {pfAddress}})
 
-// An interface type: name, GUID and parent interface (nil for the root).
+// An interface type: name, GUID and parent interface (nil for the root).  The
+// caller keeps the object for the life of the program (a function-local
+// static, like the others).
 const TTypeInfo* NewInterfaceTypeInfo(const char* AName, const TGUID& AGUID,
                                       const TTypeInfo* AParent, const char* AUnitName = "");
 

@@ -9,13 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/rtlconsts.h"
-#include "platform/rtlmessage.h"
 #include "platform/syserrors.h"
+#include "platform/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TStream)
 VP_IMPLEMENT_CLASS(THandleStream)
@@ -31,11 +30,6 @@ constexpr Int64 CopyChunk = 64 * 1024;
 // Largest memory stream; bigger requests raise EOutOfMemory instead of
 // asking the allocator.
 constexpr Int64 MaxMemoryStreamSize = Int64(1) << 40;
-
-struct FreeOnExit {
-  TObject* Object;
-  ~FreeOnExit() { FreeObject(Object); }
-};
 
 template <class T>
 void PutLE(Byte* P, T AValue) {
@@ -187,12 +181,14 @@ void THandleStream::SetSize(Int64 ANewSize) {
 // --- TFileStream -----------------------------------------------------------
 
 namespace {
-// Opens like the platform: share modes are advisory flock locks, shared for
-// "deny write" and "deny none", exclusive for every other share value (so
-// two plain opens of one file exclude each other).  Returns the handle, or
-// -1 with the reason in AError.
+// Opens like the platform.  Any bit of fmCreate asks for creation (and
+// truncation).  Share modes are advisory flock locks: shared for "deny
+// write" and "deny none", exclusive for every other share value, so two
+// plain opens of one file exclude each other.  (The platform refuses
+// fmShareDenyRead outright; here it locks exclusively.)  Returns the handle,
+// or -1 with the reason in AError.
 int OpenFile(const AnsiString& AName, Word AMode, int& AError) {
-  bool create = (AMode & fmCreate) == fmCreate;
+  bool create = (AMode & fmCreate) != 0;
   if (AName.empty()) {
     AError = EFAULT;
     return -1;
@@ -229,16 +225,15 @@ int OpenFile(const AnsiString& AName, Word AMode, int& AError) {
 }
 }  // namespace
 
+// Only the plain fmCreate mode reports failures as EFCreateError.
 TFileStream::TFileStream(const AnsiString& AFileName, Word AMode)
     : THandleStream(-1), FFileName(AFileName) {
   int error = 0;
   FHandle = OpenFile(AFileName, AMode, error);
   if (FHandle < 0) {
-    if ((AMode & fmCreate) == fmCreate)
-      RaiseNew<EFCreateError>(
-          vp_detail::FillMessage(RtlMsg::SFCreateErrorEx, {AFileName, SysErrorMessage(error)}));
-    RaiseNew<EFOpenError>(
-        vp_detail::FillMessage(RtlMsg::SFOpenErrorEx, {AFileName, SysErrorMessage(error)}));
+    if (AMode == fmCreate)
+      RaiseNew<EFCreateError>(Format(RtlMsg::SFCreateErrorEx, {AFileName, SysErrorMessage(error)}));
+    RaiseNew<EFOpenError>(Format(RtlMsg::SFOpenErrorEx, {AFileName, SysErrorMessage(error)}));
   }
 }
 
@@ -276,8 +271,8 @@ void TCustomMemoryStream::SaveToStream(TStream* AStream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const AnsiString& AFileName) {
-  FreeOnExit file{new TFileStream(AFileName, fmCreate)};
-  SaveToStream(static_cast<TFileStream*>(file.Object));
+  TStreamOwner file(new TFileStream(AFileName, fmCreate));
+  SaveToStream(file.get());
 }
 
 // --- TMemoryStream ---------------------------------------------------------
@@ -334,8 +329,8 @@ void TMemoryStream::LoadFromStream(TStream* AStream) {
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& AFileName) {
-  FreeOnExit file{new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite)};
-  LoadFromStream(static_cast<TFileStream*>(file.Object));
+  TStreamOwner file(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(file.get());
 }
 
 // --- TStringStream ---------------------------------------------------------

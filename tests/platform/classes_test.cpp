@@ -300,6 +300,19 @@ TEST_F(Classes, ComponentsMatchThePlatform) {
   b = Mk(o, "S2");
   b->FreeNotification(a);
   o->Free();
+  Log("--- an opRemove notification drops the free notification");
+  o = Mk(nullptr, "O");
+  a = Mk(o, "A");
+  b = Mk(o, "B");
+  x = Mk(nullptr, "X");
+  a->FreeNotification(b);
+  x->FreeNotification(a);
+  o->RemoveComponent(b);
+  b->Free();
+  o->RemoveComponent(a);
+  a->Free();
+  o->Free();
+  x->Free();
   ExpectOracleLines("classes/components.out", gLog);
 }
 

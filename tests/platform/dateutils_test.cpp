@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,7 +174,11 @@ void ForEachOracleLine(const std::string& AName,
       clock.emplace(FromBits(f[1]));
       continue;
     }
-    if (f[0][0] == '#') continue;
+    if (f[0] == "#offset") {
+      SetLocalTimeOffsetOverride(std::stoi(f[1]));
+      continue;
+    }
+    if (!f[0].empty() && f[0][0] == '#') continue;
     SCOPED_TRACE(AName + " (" + settings + "): " + [&] {
       std::string all;
       for (const auto& x : f) all += x + " | ";
@@ -179,6 +187,7 @@ void ForEachOracleLine(const std::string& AName,
     ACheck(f);
   }
   FormatSettings() = DefaultFormatSettings();
+  SetLocalTimeOffsetOverride(std::nullopt);
 }
 
 }  // namespace
@@ -309,7 +318,9 @@ TEST(DateUtils, ParsingMatchesPlatform) {
         TDateTime value = -7;
         bool ok = TryParseAs(kind, f[1], value);
         EXPECT_EQ(ok, expected[0] == '=');
-        if (ok) EXPECT_EQ("=" + Bits(value), expected);
+        if (ok) {
+          EXPECT_EQ("=" + Bits(value), expected);
+        }
         EXPECT_EQ(Bits(ParseDefAs(kind, f[1], -7)), ok ? Bits(value) : Bits(-7));
         // The same through an explicit settings record.
         TFormatSettings fs = FormatSettings();
@@ -322,4 +333,120 @@ TEST(DateUtils, ParsingMatchesPlatform) {
     }
   });
   EXPECT_GT(texts, 1500);
+}
+
+TEST(DateUtils, ISO8601MatchesPlatform) {
+  int offsets = 0;
+  ForEachOracleLine("iso", [&](const TFields& f) {
+    if (f[0] == "to") {
+      TDateTime dt = FromBits(f[1]);
+      EXPECT_EQ(DateToISO8601(dt), f[2]);
+      EXPECT_EQ(DateToISO8601(dt, false), f[3]);
+      offsets += f[3].back() != 'Z';
+    } else if (f[0] == "from") {
+      for (int utc = 1; utc >= 0; --utc) {
+        const std::string expected = OracleOutcome(f[3 - utc]);
+        EXPECT_EQ(Outcome([&] { return ISO8601ToDate(f[1], utc); }), expected) << utc;
+        TDateTime value;
+        EXPECT_EQ(TryISO8601ToDate(f[1], value, utc), expected[0] == '=');
+      }
+    } else if (f[0] == "fromutc") {
+      EXPECT_EQ(Outcome([&] { return ISO8601ToDate(f[1]); }), OracleOutcome(f[2]));
+    }
+  });
+  EXPECT_GT(offsets, 10);
+}
+
+namespace {
+// The system clock's UTC reading as a TDateTime.
+TDateTime SystemUTCNow() {
+  using namespace std::chrono;
+  auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return UnixDateDelta + double(ms) / MSecsPerDay;
+}
+
+// Sets the TZ variable while alive.
+class TZoneScope {
+ public:
+  explicit TZoneScope(const char* AZone) {
+    if (const char* old = std::getenv("TZ")) FOld = old;
+    setenv("TZ", AZone, 1);
+    tzset();
+  }
+  ~TZoneScope() {
+    if (FOld)
+      setenv("TZ", FOld->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> FOld;
+};
+}  // namespace
+
+TEST(DateUtils, ClockIsConsistent) {
+  TDateTime before = Date();
+  TDateTime now = Now();
+  TDateTime after = Date();
+  EXPECT_TRUE(std::trunc(now) == before || std::trunc(now) == after);
+  TDateTime time = Time();
+  EXPECT_GE(time, 0.0);
+  EXPECT_LT(time, 1.0);
+  // Local time is UTC minus the offset (a minute's slack for a slow machine).
+  EXPECT_NEAR((Now() - SystemUTCNow()) * MinsPerDay, -GetLocalTimeOffset(), 1.0);
+}
+
+TEST(DateUtils, LocalTimeOffsetFollowsTheZone) {
+  {
+    TZoneScope zone("MSK-3");
+    EXPECT_EQ(GetLocalTimeOffset(), -180);
+  }
+  {
+    TZoneScope zone("EST5");
+    EXPECT_EQ(GetLocalTimeOffset(), 300);
+  }
+  TZoneScope zone("UTC0");
+  EXPECT_EQ(GetLocalTimeOffset(), 0);
+  SetLocalTimeOffsetOverride(-330);
+  EXPECT_EQ(GetLocalTimeOffset(), -330);
+  EXPECT_EQ(DateToISO8601(EncodeDate(2024, 1, 1), false), "2024-01-01T00:00:00.000+05:30");
+  SetLocalTimeOffsetOverride(std::nullopt);
+  EXPECT_EQ(GetLocalTimeOffset(), 0);
+}
+
+TEST(DateUtils, OverriddenClock) {
+  vp_detail::SetUTCClockOverride(EncodeDateTime(2024, 12, 31, 22, 30, 0, 0));
+  SetLocalTimeOffsetOverride(-180);
+  EXPECT_EQ(Now(), EncodeDateTime(2025, 1, 1, 1, 30, 0, 0));
+  EXPECT_EQ(Date(), EncodeDate(2025, 1, 1));
+  EXPECT_EQ(Time(), EncodeTime(1, 30, 0, 0));
+  // Missing parts of a date come from today.
+  EXPECT_EQ(StrToDate("5-3"), EncodeDate(2025, 3, 5));
+  EXPECT_EQ(StrToDate("5"), EncodeDate(2025, 1, 5));
+  SetLocalTimeOffsetOverride(300);
+  EXPECT_EQ(Now(), EncodeDateTime(2024, 12, 31, 17, 30, 0, 0));
+  vp_detail::SetUTCClockOverride(std::nullopt);
+  SetLocalTimeOffsetOverride(std::nullopt);
+  EXPECT_NEAR(Now(), SystemUTCNow() - GetLocalTimeOffset() / double(MinsPerDay), 1.0 / MinsPerDay);
+}
+
+// Values far outside the calendar, infinities and NaN never crash a routine
+// and decode to a date at the calendar's ends.
+TEST(DateUtils, ExtremeValuesAreSafe) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {1e15, -1e15, 1e300, -1e300, inf, -inf, std::nan(""), 4.9e-324, -4.9e-324}) {
+    SCOPED_TRACE(v);
+    Word y, m, d, h, n, s, ms;
+    DecodeDateTime(v, y, m, d, h, n, s, ms);
+    EXPECT_TRUE((y == 0 && m == 0 && d == 0) || (y == 9999 && m == 12 && d == 31) ||
+                (y == 1899 && m == 12 && d == 30));
+    EXPECT_GE(DayOfWeek(v), 1);
+    EXPECT_LE(DayOfWeek(v), 7);
+    EXPECT_FALSE(FormatDateTime("dddd dddddd c am/pm z", v).empty());
+    EXPECT_FALSE(DateToISO8601(v).empty());
+    IncMonth(v, 1);
+    IncMonth(v, INT_MIN);
+  }
 }

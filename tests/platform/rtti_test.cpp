@@ -19,8 +19,8 @@ VP_METHOD_TYPE(TGetTextEvent, {"Sender", "TObject", {pfAddress}}, {"S", "AnsiStr
 
 namespace {
 
-VP_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient);
-VP_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut);
+VP_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
+VP_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFontStyles = TSet<TFontStyle>;
 VP_SET_TYPE(TFontStyles, TFontStyle)
 

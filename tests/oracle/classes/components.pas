@@ -108,4 +108,12 @@ begin
   o := Mk(nil, 'P'); a := Mk(o, 'S1'); b := Mk(o, 'S2');
   b.FreeNotification(a);
   o.Free;
+  Writeln('--- an opRemove notification drops the free notification');
+  o := Mk(nil, 'O'); a := Mk(o, 'A'); b := Mk(o, 'B'); x := Mk(nil, 'X');
+  a.FreeNotification(b); x.FreeNotification(a);
+  o.RemoveComponent(b);
+  b.Free;
+  o.RemoveComponent(a);
+  a.Free;
+  o.Free; x.Free;
 end.

@@ -21,10 +21,10 @@ begin
 end;
 
 const
-  AllSpecs: array[0..35] of string = ('c', 'd', 'dd', 'ddd', 'dddd', 'ddddd', 'dddddd', 'm', 'mm',
+  AllSpecs: array[0..36] of string = ('c', 'd', 'dd', 'ddd', 'dddd', 'ddddd', 'dddddd', 'm', 'mm',
     'mmm', 'mmmm', 'y', 'yy', 'yyyy', 'h', 'hh', 'n', 'nn', 's', 'ss', 'z', 'zzz', 't', 'tt',
     'am/pm', 'a/p', 'ampm', 'h am/pm', 'hh:mm a/p', 'h:nn ampm', 'yyyy-mm-dd hh:nn:ss.zzz', '/', ':',
-    '', 'dddd d mmmm yyyy', 'h:m:s');
+    '', 'dddd d mmmm yyyy', 'h:m:s', 'f');
   SettingSpecs: array[0..13] of string = ('c', 'ddd', 'dddd', 'ddddd', 'dddddd', 'mmm', 'mmmm',
     't', 'tt', 'ampm', 'hh am/pm', '/', ':', '');
   Special: array[0..96] of string = ('e', 'ee', 'g', 'ddddddd', 'mmmmm', 'yyy', 'yyyyy', 'hhh',

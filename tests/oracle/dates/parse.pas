@@ -82,9 +82,9 @@ begin
   for i := 1 to Rnd(3) do
     case Rnd(3) of
       0: Insert(chars[1 + Rnd(Length(chars))], Result, 1 + Rnd(Length(Result) + 1));
-      1: Delete(Result, 1 + Rnd(Length(Result)), 1);
+      1: if Result <> '' then Delete(Result, 1 + Rnd(Length(Result)), 1);
     else
-      Result[1 + Rnd(Length(Result))] := chars[1 + Rnd(Length(chars))];
+      if Result <> '' then Result[1 + Rnd(Length(Result))] := chars[1 + Rnd(Length(chars))];
     end;
 end;
 

@@ -96,6 +96,12 @@ begin
   for i := Low(AddSeq) to High(AddSeq) do L.AddObject(AddSeq[i], TObject(PtrInt(i + 1)));
   L.Sorted := True;
   writeln('sortedon'#9'=>'#9, Items(L));
+  { Find stops at any match unless duplicates are accepted }
+  for i := Low(Probes) to High(Probes) do
+  begin
+    found := L.Find(Probes[i], r);
+    writeln('findnodup'#9, Probes[i], #9'=>'#9, Ord(found), #9, r);
+  end;
   L.Duplicates := dupIgnore;
   L.Clear;
   for i := 0 to 3 do L.AddObject(SortSet[i], TObject(PtrInt(i + 1)));
