@@ -120,6 +120,7 @@ AnsiString LocalFormatPart(std::string_view AFormat, Integer Y, Integer M, Integ
 }
 
 AnsiString LocalDateTimeToStr(TDateTime AValue) {
+  if (!(std::fabs(AValue) < 1e9)) AValue = 0;
   double days = std::trunc(AValue);
   Int64 ms = std::llround(std::fabs(AValue - days) * 86400000.0);
   if (ms >= 86400000) ms = 86399999;
