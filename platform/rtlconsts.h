@@ -8,6 +8,7 @@ inline constexpr const char* SInvalidFloat = "\"%s\" is an invalid float";
 inline constexpr const char* SInvalidDate = "\"%s\" is not a valid date";
 inline constexpr const char* SInvalidDateTime = "\"%s\" is not a valid date and time";
 inline constexpr const char* SInvalidTime = "\"%s\" is not a valid time";
+inline constexpr const char* SInvalidCurrency = "Invalid currency: \"%s\"";
 inline constexpr const char* SInvalidBoolean = "\"%s\" is not a valid boolean.";
 inline constexpr const char* SInvalidFormat = "Invalid format specifier : \"%s\"";
 inline constexpr const char* SArgumentMissing = "Missing argument in format \"%s\"";
