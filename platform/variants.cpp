@@ -27,7 +27,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <vector>
 
 #include "platform/dateutils.h"
 #include "platform/rtlconsts.h"
