@@ -246,14 +246,14 @@ TVpParser::~TVpParser() { FreeObject(FTokens); }
 
 void TVpParser::SetText(std::string_view AText) {
   FText.assign(AText);
-  FTokenStart = FPos = FLineStart = FColumnPos = 0;
+  FTokenStart = FPos = FColumnPos = 0;
   FLine = FColumnCount = 0;
   FUnterminated = false;
 }
 
 void TVpParser::NewLine(std::size_t AStart) {
   ++FLine;
-  FLineStart = FColumnPos = AStart;
+  FColumnPos = AStart;
   FColumnCount = 0;
 }
 

@@ -133,9 +133,8 @@ class TVpParser : public TObject {
   std::size_t FTokenStart = 0;
   std::size_t FPos = 0;
   Integer FLine = 0;
-  std::size_t FLineStart = 0;
   // Columns are counted incrementally: FColumnCount characters lie between
-  // the start of the line and FColumnPos.
+  // the start of the current line and FColumnPos.
   std::size_t FColumnPos = 0;
   Integer FColumnCount = 0;
   bool FUnterminated = false;  // the last string scanned lacked its closing quote

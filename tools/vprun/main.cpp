@@ -12,6 +12,7 @@
 //
 // Exit codes: 0 done, 1 compilation failed, 2 the run raised an exception,
 // 3 bad command line or unreadable file.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
