@@ -369,6 +369,7 @@ class TParser {
       obj.Children.push_back(ParseObject(ADepth + 1));
       Next();
     }
+    if (Tok().Kind != TTokenKind::Symbol) ExpectSymbol();
     ExpectKeyword("end");
     return obj;
   }

@@ -146,8 +146,11 @@ void TReader::ReadComponent(const TObjTextObject& AObject) {
     Watch(component);
     component->Loading();
     if (AObject.Flags.Contains(ffInline)) component->FComponentState.Include(csInline);
-    component->SetParentComponent(FParent);
-    if (!inherited) component->SetName(AObject.Name);
+    // An inherited component keeps the parent and name it has.
+    if (!inherited) {
+      component->SetParentComponent(FParent);
+      component->SetName(AObject.Name);
+    }
     ReadComponentBody(component, AObject);
     FLoaded.push_back(component);
   } catch (const RaisedException& e) {
@@ -348,8 +351,9 @@ void TReader::ReadCollection(TCollection* ACollection, const TObjTextValue& AVal
   ACollection->EndUpdate();
 }
 
+// Latest first, as the platform resolves them.
 void TReader::FixupReferences() {
-  for (std::size_t i = 0; i < FFixups.size(); ++i) {
+  for (std::size_t i = FFixups.size(); i-- > 0;) {
     TFixup fixup = FFixups[i];
     if (!fixup.Instance) continue;
     TComponent* target = FindReference(fixup.Reference, fixup.Scope);

@@ -185,4 +185,347 @@ TEST(ObjTextValues, EveryKindOfValueMatchesThePlatform) {
   }
 }
 
+// --- The fixture components of reader.pas ----------------------------------------
+
+VP_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
+using TFontStyles = TSet<TFontStyle>;
+VP_SET_TYPE(TFontStyles, TFontStyle)
+VP_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
+
+std::vector<std::string>* gLog = nullptr;
+void Log(const std::string& ALine) {
+  if (gLog) gLog->push_back(ALine);
+}
+
+std::string Escaped(std::string S) {
+  S = StringReplace(S, "\r", "\\r", rfReplaceAll);
+  return StringReplace(S, "\n", "\\n", rfReplaceAll);
+}
+std::string StateText(const TComponent* C) {
+  return SetToString(TypeInfoOf<TComponentState>(), static_cast<Int64>(C->ComponentState().Bits()),
+                     true);
+}
+std::string NameOf(const TComponent* C) {
+  if (!C) return "nil";
+  if (C->Name().empty()) return std::string("<") + C->ClassName() + ">";
+  return C->Name();
+}
+
+class TLogFont : public TPersistent {
+  VP_CLASS(TLogFont, TPersistent)
+ public:
+  static void Publish(TPublisher& P) {
+    P.Field("Style", &TLogFont::FStyle);
+    P.Field("Name", &TLogFont::FName);
+    P.Field("Size", &TLogFont::FSize);
+  }
+  TFontStyles FStyle;
+  AnsiString FName;
+  Integer FSize = 0;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TLogFont)
+
+class TColumn : public TCollectionItem {
+  VP_CLASS(TColumn, TCollectionItem)
+ public:
+  explicit TColumn(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  static void Publish(TPublisher& P) {
+    P.Field("Caption", &TColumn::FCaption);
+    P.Field("Width", &TColumn::FWidth);
+  }
+  AnsiString FCaption;
+  Integer FWidth = 0;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TColumn)
+
+class TLogComponent : public TComponent {
+  VP_CLASS(TLogComponent, TComponent)
+ public:
+  explicit TLogComponent(TComponent* AOwner) : TComponent(AOwner) {}
+  static void Publish(TPublisher& P) { P.Field("Color", &TLogComponent::FColor).Type(&TypeInfoTColor); }
+  void SetName(const AnsiString& ANewName) override {
+    Log(std::string("setname ") + ClassName() + " " + ANewName + " state=" + StateText(this));
+    TComponent::SetName(ANewName);
+  }
+  void Loaded() override {
+    Log("loaded " + NameOf(this) + " state=" + StateText(this));
+    TComponent::Loaded();
+  }
+  Integer FColor = 0;
+
+ protected:
+  // Called by the constructors of the classes below, once the object is one.
+  void LogCreate() {
+    Log(std::string("create ") + ClassName() + " owner=" + NameOf(Owner()) + " state=" + StateText(this));
+  }
+  void SetParentComponent(TComponent* AParent) override {
+    Log("setparent " + NameOf(this) + " " + NameOf(AParent));
+  }
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TLogComponent)
+
+class TTestForm : public TLogComponent {
+  VP_CLASS(TTestForm, TLogComponent)
+ public:
+  explicit TTestForm(TComponent* AOwner) : TLogComponent(AOwner) { LogCreate(); }
+  static void Publish(TPublisher& P) {
+    P.Field("Caption", &TTestForm::FCaption);
+    P.Field("OnClick", &TTestForm::FOnClick);
+  }
+  AnsiString FCaption;
+  TNotifyEvent FOnClick;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TTestForm)
+
+class TTestPanel : public TLogComponent {
+  VP_CLASS(TTestPanel, TLogComponent)
+ public:
+  explicit TTestPanel(TComponent* AOwner) : TLogComponent(AOwner) { LogCreate(); }
+  static void Publish(TPublisher& P) {
+    P.Property("Caption", &TTestPanel::FCaption, &TTestPanel::SetCaption);
+    P.Field("Align", &TTestPanel::FAlign);
+  }
+  void SetCaption(const AnsiString& AValue) {
+    if (AValue == "boom") RaiseNew<Exception>("the caption went boom");
+    FCaption = AValue;
+  }
+  AnsiString FCaption;
+  TAlign FAlign = alNone;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TTestPanel)
+
+class TTestFrame : public TLogComponent {
+  VP_CLASS(TTestFrame, TLogComponent)
+ public:
+  explicit TTestFrame(TComponent* AOwner) : TLogComponent(AOwner) { LogCreate(); }
+  static void Publish(TPublisher& P) { P.Field("Caption", &TTestFrame::FCaption); }
+  AnsiString FCaption;
+
+ protected:
+  TComponent* GetChildOwner() override { return this; }
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TTestFrame)
+
+class TTestButton : public TLogComponent {
+  VP_CLASS(TTestButton, TLogComponent)
+ public:
+  explicit TTestButton(TComponent* AOwner) : TLogComponent(AOwner) {
+    LogCreate();
+    FItems->Add("old");
+    static_cast<TColumn*>(FColumns->Add())->FCaption = "old";
+  }
+  static void Publish(TPublisher& P) {
+    P.Field("Caption", &TTestButton::FCaption);
+    P.Field("Font", &TTestButton::FFont);
+    P.Field("NilFont", &TTestButton::FNilFont);
+    P.Field("Items", &TTestButton::FItems);
+    P.Field("OnClick", &TTestButton::FOnClick);
+    P.Field("Columns", &TTestButton::FColumns);
+    P.Property("FocusControl", &TTestButton::FFocusControl, &TTestButton::SetFocusControl);
+    P.Property("Size", &TTestButton::FSize, &TTestButton::SetSize);
+    P.Field("Enabled", &TTestButton::FEnabled);
+    P.Field("Big", &TTestButton::FBig);
+  }
+  void BeforeDestruction() override {
+    FreeAndNil(FFont);
+    FreeAndNil(FItems);
+    FreeAndNil(FColumns);
+    TLogComponent::BeforeDestruction();
+  }
+  void SetFocusControl(TComponent* AValue) {
+    Log("set FocusControl " + NameOf(this) + " := " + NameOf(AValue) + " state=" + StateText(this));
+    FFocusControl = AValue;
+  }
+  void SetSize(Double AValue) {
+    Log("set Size " + NameOf(this) + " := " + FloatToStr(AValue) + " state=" + StateText(this));
+    FSize = AValue;
+  }
+
+  AnsiString FCaption;
+  TLogFont* FFont = new TLogFont();
+  TLogFont* FNilFont = nullptr;
+  TStrings* FItems = new TStringList();
+  TNotifyEvent FOnClick;
+  TCollection* FColumns = new TCollection(TColumn::StaticClass());
+  TComponent* FFocusControl = nullptr;
+  Double FSize = 0;
+  bool FEnabled = true;
+  Int64 FBig = 0;
+  std::string FData;
+
+ protected:
+  void DefineProperties(TFiler* AFiler) override {
+    TLogComponent::DefineProperties(AFiler);
+    auto readData = [this](TStream* AStream) {
+      FData.resize(static_cast<std::size_t>(AStream->Size() - AStream->Position()));
+      AStream->ReadBuffer(FData.data(), static_cast<Int64>(FData.size()));
+    };
+    AFiler->DefineBinaryProperty("Data", readData, nullptr, !FData.empty());
+  }
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TTestButton)
+
+void RegisterFixtureClasses() {
+  RegisterColors();
+  RegisterClasses({TTestForm::StaticClass(), TTestPanel::StaticClass(), TTestFrame::StaticClass(),
+                   TTestButton::StaticClass()});
+}
+
+void Dump(TComponent* C, const std::string& AIndent, std::vector<std::string>& AOut) {
+  auto info = static_cast<DWord>(C->DesignInfo());
+  AOut.push_back(AIndent + NameOf(C) + ": " + C->ClassName() + " owner=" + NameOf(C->Owner()) +
+                 " tag=" + IntToStr(C->Tag()) + " color=" +
+                 IntToStr(static_cast<TLogComponent*>(C)->FColor) + " left=" +
+                 IntToStr(info & 0xFFFF) + " top=" + IntToStr(info >> 16) + " state=" + StateText(C));
+  if (auto* f = dynamic_cast<TTestForm*>(C)) AOut.push_back(AIndent + "  caption=" + Escaped(f->FCaption));
+  if (auto* p = dynamic_cast<TTestPanel*>(C))
+    AOut.push_back(AIndent + "  caption=" + Escaped(p->FCaption) + " align=" + GetEnumProp(C, "Align"));
+  if (auto* f = dynamic_cast<TTestFrame*>(C)) AOut.push_back(AIndent + "  caption=" + Escaped(f->FCaption));
+  if (auto* b = dynamic_cast<TTestButton*>(C)) {
+    AOut.push_back(AIndent + "  caption=" + Escaped(b->FCaption) + " focus=" + NameOf(b->FFocusControl) +
+                   " size=" + FloatToStr(b->FSize) + " enabled=" + (b->FEnabled ? "TRUE" : "FALSE") +
+                   " big=" + IntToStr(b->FBig) + " data=" + Hex(b->FData));
+    AOut.push_back(AIndent + "  font style=" + GetSetProp(b->FFont, "Style", true) + " name=" +
+                   b->FFont->FName + " size=" + IntToStr(b->FFont->FSize));
+    std::string items = AIndent + "  items";
+    for (Integer i = 0; i < b->FItems->Count(); ++i) items += " [" + b->FItems->Strings(i) + "]";
+    AOut.push_back(items);
+    std::string columns = AIndent + "  columns";
+    for (Integer i = 0; i < b->FColumns->Count(); ++i) {
+      auto* col = static_cast<TColumn*>(b->FColumns->Items(i));
+      columns += " [" + col->FCaption + " " + IntToStr(col->FWidth) + "]";
+    }
+    AOut.push_back(columns);
+  }
+  for (Integer i = 0; i < C->ComponentCount(); ++i) Dump(C->Components(i), AIndent + "  ", AOut);
+}
+
+// The hooks of reader.pas: log, accept every method name, replace "Cancel".
+void InstallHooks(TReader* AReader) {
+  AReader->OnSetMethodProperty = [](TReader*, TPersistent* AInstance, const TPropInfo* AProp,
+                                    const AnsiString& AMethodName, bool& AHandled) {
+    Log("setmethod " + NameOf(static_cast<TComponent*>(AInstance)) + "." + AProp->Name + " = " +
+        AMethodName);
+    AHandled = true;
+  };
+  AReader->OnReadStringProperty = [](TObject*, TPersistent* AInstance, const TPropInfo* AProp,
+                                     AnsiString& AContent) {
+    Log(std::string("readstring ") + AInstance->ClassName() + "." + AProp->Name + " = " + Escaped(AContent));
+    if (AContent == "Cancel") AContent = "Отмена";
+  };
+}
+
+// The lines of reader.out from "=== ASection" to the next "===".
+std::vector<std::string> OracleSection(const std::string& ASection) {
+  std::vector<std::string> lines = oracle_lines::ReadLines("objtext/reader.out");
+  auto from = std::find(lines.begin(), lines.end(), "=== " + ASection);
+  EXPECT_NE(from, lines.end()) << ASection;
+  if (from == lines.end()) return {};
+  auto to = std::find_if(from + 1, lines.end(), [](const std::string& L) { return L.starts_with("=== "); });
+  return std::vector<std::string>(from + 1, to);
+}
+
+void ExpectLines(const std::vector<std::string>& AExpected, const std::vector<std::string>& AActual) {
+  std::size_t n = std::max(AExpected.size(), AActual.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string e = i < AExpected.size() ? AExpected[i] : "<none>";
+    std::string a = i < AActual.size() ? AActual[i] : "<none>";
+    EXPECT_EQ(a, e) << "line " << i + 1;
+  }
+}
+
+// Reads a fixture into a new TTestForm as reader.pas does, logging.
+std::vector<std::string> ReadTree(const std::string& AFixture) {
+  RegisterFixtureClasses();
+  std::vector<std::string> out;
+  gLog = &out;
+  auto* root = new TTestForm(nullptr);
+  if (AFixture == "frames.lfm") {
+    CreateComponent(TTestPanel::StaticClass(), root)->SetName("Existing");
+    root->SetName("MainForm");
+  }
+  auto* reader = new TReader(Fixture(AFixture));
+  InstallHooks(reader);
+  try {
+    reader->ReadRootComponent(root);
+  } catch (const RaisedException& e) {
+    out.push_back(ErrorLine(e));
+  }
+  reader->Free();
+  out.push_back("--- dump");
+  Dump(root, "", out);
+  gLog = nullptr;
+  root->Free();
+  return out;
+}
+
+TEST(ObjTextReader, ThreeLevelFormMatchesThePlatform) {
+  // Events in the platform's order: components created, parented and named
+  // as read, string properties and method names through the hooks,
+  // references fixed up latest first once everything is read (Edit2 is
+  // named before it exists), then Loaded: the root first, each component
+  // after the ones nested in it.
+  ExpectLines(OracleSection("form.lfm"), ReadTree("form.lfm"));
+}
+
+TEST(ObjTextReader, InheritedInlineAndFramesMatchThePlatform) {
+  std::vector<std::string> expected = OracleSection("frames.lfm");
+  // The platform marks an inline component before its constructor runs;
+  // here csLoading and csInline come right after it.
+  std::replace(expected.begin(), expected.end(),
+               std::string("create TTestFrame owner=MainForm state=[csLoading,csInline]"),
+               std::string("create TTestFrame owner=MainForm state=[]"));
+  ExpectLines(expected, ReadTree("frames.lfm"));
+}
+
+// Case name -> line our message names.
+const std::map<std::string, int> kErrorLines = {
+    {"unknown class", 3}, {"unknown property", 4}, {"unknown property of unnamed", 3},
+    {"unknown property of root", 2}, {"unknown nested property", 3}, {"unknown path", 3},
+    {"path through a number", 3}, {"path through nil", 3}, {"unknown item property", 8},
+    {"string for an integer", 3}, {"integer for a string", 3}, {"unknown enumeration value", 3},
+    {"unknown set element", 3}, {"missing method", 3}, {"setter error", 3},
+    {"list for a string list object", 3}, {"number in a string list", 3},
+    {"string for binary data", 3}, {"duplicate name", 4}, {"missing ancestor", 2},
+    {"unterminated string", 3}, {"truncated", 4}, {"odd binary digits", 4}, {"bad hex digit", 3},
+    {"bad number", 3}, {"bad hex number", 2}, {"negative hex", 2}, {"property after object", 4},
+    {"missing equals", 2}, {"set with trailing comma", 3}, {"collection without item", 4},
+    {"not an object", 1}, {"comment", 2}, {"juxtaposed strings", 3}};
+// Messages that say what was expected more plainly than the platform's.
+const std::map<std::string, std::string> kErrorDepartures = {
+    {"property after object", "ERR EParserError: Wrong token symbol: end expected but Tag found"},
+    {"not an object", "ERR EParserError: Wrong token symbol: object expected but garbage found"}};
+
+TEST(ObjTextReader, ErrorsNameTheLineTheComponentAndTheProperty) {
+  RegisterFixtureClasses();
+  std::vector<std::string> expected = OracleSection("errors.txt");
+  std::map<std::string, std::string> texts;
+  std::string name;
+  std::istringstream in(Fixture("errors.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("--- "))
+      name = line.substr(4);
+    else
+      texts[name] += line + "\n";
+  }
+  ASSERT_EQ(texts.size(), kErrorLines.size());
+  for (std::size_t i = 0; i + 1 < expected.size(); i += 2) {
+    std::string caseName = expected[i].substr(4);
+    SCOPED_TRACE(caseName);
+    auto* root = new TTestForm(nullptr);
+    std::string result = "no error";
+    try {
+      ReadComponentFromText(texts.at(caseName), root);
+    } catch (const RaisedException& e) {
+      result = ErrorLine(e);
+    }
+    root->Free();
+    auto departure = kErrorDepartures.find(caseName);
+    EXPECT_EQ(WithoutLocation(result), departure != kErrorDepartures.end()
+                                           ? departure->second
+                                           : WithoutLocation(expected[i + 1]));
+    EXPECT_TRUE(result.ends_with(" on line " + std::to_string(kErrorLines.at(caseName)))) << result;
+  }
+}
+
 }  // namespace
