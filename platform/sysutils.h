@@ -4,6 +4,7 @@
 // at call time unless a settings record is passed.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -21,7 +22,9 @@ AnsiString UIntToStr(QWord AValue);
 AnsiString IntToHex(Int64 AValue, Integer ADigits);
 // The language's numeric literal syntax: optional blanks and tabs, a sign, a
 // base prefix ("$", "x", "0x" base 16, "&" base 8, "%" base 2), digits and
-// nothing after them.  Raise EConvertError on bad text or overflow.
+// nothing after them.  Decimal values must fit the type; prefixed ones are
+// bit patterns of the type's width ("$FFFFFFFF" is -1 for StrToInt).
+// Raise EConvertError ("... is an invalid integer") on bad text or overflow.
 Integer StrToInt(std::string_view S);
 Int64 StrToInt64(std::string_view S);
 QWord StrToQWord(std::string_view S);
@@ -41,6 +44,9 @@ AnsiString FloatToStrF(Extended AValue, TFloatFormat AFormat, Integer APrecision
                        const TFormatSettings& AFS);
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue);
 AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatSettings& AFS);
+// Blanks and tabs around, a sign, digits with the settings' decimal
+// separator, an optional exponent; also "Nan", "Inf", "+Inf", "-Inf".
+// Overflow is an invalid float; underflow gives 0.
 Extended StrToFloat(std::string_view S);
 Extended StrToFloat(std::string_view S, const TFormatSettings& AFS);
 bool TryStrToFloat(std::string_view S, Extended& AValue);
@@ -53,7 +59,8 @@ AnsiString CurrToStr(Currency AValue, const TFormatSettings& AFS);
 Currency StrToCurr(std::string_view S);
 bool TryStrToCurr(std::string_view S, Currency& AValue);
 // Rounds to the nearest 1/10000 (banker's rounding, as the platform does);
-// raises EOverflow when out of range.
+// raises EConvertError ("Invalid currency") when out of range, EInvalidOp
+// for NaN.  StrToCurr reads the text exactly, also rounding half to even.
 Currency FloatToCurr(Extended AValue);
 bool TryFloatToCurr(Extended AValue, Currency& AResult);
 AnsiString BoolToStr(bool AValue, bool AUseBoolStrs = false);
@@ -96,13 +103,15 @@ struct TVarRec {
   TVarRec(UnicodeString AValue) : VType(vtUnicodeString), VUnicode(std::move(AValue)) {}
   TVarRec(const TObject* AValue) : VType(vtObject), VPointer(AValue) {}
   TVarRec(const void* AValue) : VType(vtPointer), VPointer(AValue) {}
-  TVarRec(const Variant& AValue);  // vtVariant (a copy)
+  TVarRec(const Variant& AValue);  // vtVariant (a copy); defined with the Variant class
 };
 using TConstArray = std::vector<TVarRec>;
 
 // Format with the specifiers d u x e f g n m s p (index, "-", width and
 // precision, "*" taking them from the arguments).  Raises EConvertError with
-// the platform's texts for bad specifiers, missing arguments and mismatches.
+// the platform's texts: "Invalid format specifier" for a malformed pattern,
+// "Invalid argument index" for a missing or mismatched argument.  Floats use
+// the same Double digits as FloatToStrF.
 AnsiString Format(std::string_view AFormat, std::initializer_list<TVarRec> AArgs);
 AnsiString Format(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount);
 AnsiString Format(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount,

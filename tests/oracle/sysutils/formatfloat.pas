@@ -1,0 +1,63 @@
+{ FormatFloat over patterns and doubles.  Lines:
+    <pattern, escaped> TAB <bits of the double> TAB <result or "<class>: <message>">
+  Lines starting with "R" TAB use DecimalSeparator ',' and ThousandSeparator ' '. }
+{$mode delphi}
+uses SysUtils, Math;
+
+var
+  RuFS: TFormatSettings;
+
+function Esc(const s: string): string;
+var c: Char;
+begin
+  Result := '';
+  for c in s do
+    case c of
+      #9: Result := Result + '\t';
+      '\': Result := Result + '\\';
+    else Result := Result + c;
+    end;
+end;
+
+function Bits(d: Double): string;
+var q: QWord;
+begin
+  Move(d, q, 8);
+  Result := IntToHex(q, 16);
+end;
+
+procedure T(const Prefix, p: string; d: Double; const fs: TFormatSettings);
+var s: string;
+begin
+  try
+    s := FormatFloat(p, d, fs);
+  except
+    on e: Exception do s := e.ClassName + ': ' + e.Message;
+  end;
+  writeln(Prefix, Esc(p), #9, Bits(d), #9, s);
+end;
+
+const
+  Patterns: array[0..39] of string = ('0', '0.00', '#.##', '#,##0.00', '#,##0', '0.###', '000.000',
+    '#', '##0.0#', '0.00E+00', '0.###E-0', '#.##E+000', '0.0e+0', '"Value: "0.00', '''abc''0',
+    '0.00;(0.00)', '0.00;-0.00;"zero"', '0;;"Z"', ';', '', 'x', '0%', '00.00 a', '#.#', '0,000.0',
+    '$#,##0.00;($#,##0.00)', '0.00E+', 'E+0', '#E+0', '0.0.0', '#,#', '0.00 "a;b"', '"a"', '0.0000000000000000000000',
+    '#,##0.00;;"nothing"', '0.0E-00', '#0.##', '.00', '#.', '00,00.0#');
+  Values: array[0..21] of Double = (0, 1, -1, 0.5, 1.5, -1.5, 1234.5678, -1234.5678, 0.001234,
+    1234567.891, 1e20, 1e-10, 123456789012345.0, 0.125, 9.9999, 0.0001, 5, 12.25, -0.004, 0.75, 2.5, 1e300);
+var
+  i, j: Integer;
+  z: Double;
+begin
+  RuFS := DefaultFormatSettings;
+  RuFS.DecimalSeparator := ',';
+  RuFS.ThousandSeparator := ' ';
+  for i := 0 to High(Patterns) do
+    for j := 0 to High(Values) do T('', Patterns[i], Values[j], DefaultFormatSettings);
+  z := 0;
+  T('', '0.00', -z, DefaultFormatSettings);
+  T('', '0.00', NaN, DefaultFormatSettings);
+  T('', '0.00', Infinity, DefaultFormatSettings);
+  T('', '0.00', -Infinity, DefaultFormatSettings);
+  for i := 0 to High(Patterns) do T('R'#9, Patterns[i], -1234567.891, RuFS);
+end.

@@ -1,0 +1,374 @@
+// Conversions, Format and string helpers against the outputs of the oracle
+// programs in tests/oracle/sysutils (run through the Pascal platform).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/sysutils.h"
+#include "platform/unicode.h"
+
+namespace {
+
+std::vector<std::string> OracleLines(const std::string& AName) {
+  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/oracle/sysutils/" + AName);
+  EXPECT_TRUE(in.good()) << AName;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> SplitTabs(const std::string& S) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at; (at = S.find('\t', from)) != std::string::npos; from = at + 1)
+    parts.push_back(S.substr(from, at - from));
+  parts.push_back(S.substr(from));
+  return parts;
+}
+
+// Oracle texts escape \t \n \r \0 and the backslash.
+std::string Unescape(const std::string& S) {
+  std::string r;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    if (S[i] != '\\' || i + 1 == S.size()) {
+      r.push_back(S[i]);
+      continue;
+    }
+    char c = S[++i];
+    r.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c);
+  }
+  return r;
+}
+
+std::string Escape(const std::string& S) {
+  std::string r;
+  for (char c : S) {
+    switch (c) {
+      case '\t': r += "\\t"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case '\0': r += "\\0"; break;
+      case '\\': r += "\\\\"; break;
+      default: r.push_back(c);
+    }
+  }
+  return r;
+}
+
+double FromBits(const std::string& AHex) {
+  std::uint64_t bits = std::stoull(AHex, nullptr, 16);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// The result of a call as the oracles print it: the value, or
+// "<exception class>: <message>".
+std::string Outcome(const std::function<std::string()>& ACall) {
+  try {
+    return ACall();
+  } catch (const RaisedException& e) {
+    return std::string(e.Object()->ClassName()) + ": " + Escape(e.Object()->Message());
+  }
+}
+
+TFormatSettings RussianSettings() {
+  TFormatSettings fs = DefaultFormatSettings();
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = ' ';
+  fs.CurrencyString = "р.";
+  fs.CurrencyFormat = 3;
+  fs.NegCurrFormat = 8;
+  return fs;
+}
+
+}  // namespace
+
+TEST(SysUtilsIntegers, StrToIntFamilyMatchesOracle) {
+  // The platform wraps values outside Integer silently; our StrToInt refuses
+  // them (decimal beyond Integer, or bit patterns wider than 32 bits).
+  const std::set<std::string> integerOverflow = {
+      "9223372036854775807", "-9223372036854775808", "$7FFFFFFFFFFFFFFF", "$8000000000000000",
+      "$FFFFFFFFFFFFFFFF", "-$8000000000000000", "-$FFFFFFFFFFFFFFFF", "&1777777777777777777777",
+      "%1111111111111111111111111111111111111111111111111111111111111111"};
+  int count = 0;
+  for (const std::string& line : OracleLines("strtoint.out")) {
+    if (line.rfind("H ", 0) == 0) continue;
+    auto parts = SplitTabs(line);
+    ASSERT_EQ(parts.size(), 4u) << line;
+    const std::string text = Unescape(parts[0]);
+    std::string expectInt = parts[1];
+    if (integerOverflow.count(text)) expectInt = "EConvertError: \"" + parts[0] + "\" is an invalid integer";
+    EXPECT_EQ(Outcome([&] { return std::to_string(StrToInt(text)); }), expectInt) << parts[0];
+    EXPECT_EQ(Outcome([&] { return std::to_string(StrToInt64(text)); }), parts[2]) << parts[0];
+    EXPECT_EQ(Outcome([&] { return std::to_string(StrToQWord(text)); }), parts[3]) << parts[0];
+    // The Try and Def forms agree with the raising ones.
+    Integer i = 7;
+    Int64 j = 7;
+    QWord q = 7;
+    const bool intOk = expectInt.rfind("EConvertError", 0) != 0;
+    EXPECT_EQ(TryStrToInt(text, i), intOk) << parts[0];
+    EXPECT_EQ(TryStrToInt64(text, j), parts[2].rfind("EConvertError", 0) != 0) << parts[0];
+    EXPECT_EQ(TryStrToQWord(text, q), parts[3].rfind("EConvertError", 0) != 0) << parts[0];
+    EXPECT_EQ(StrToIntDef(text, -99), intOk ? StrToInt(text) : -99) << parts[0];
+    ++count;
+  }
+  EXPECT_GT(count, 80);
+}
+
+TEST(SysUtilsIntegers, IntToStrAndIntToHex) {
+  for (const std::string& line : OracleLines("strtoint.out")) {
+    if (line.rfind("H ", 0) != 0) continue;
+    auto parts = SplitTabs(line);
+    std::istringstream in(parts[0].substr(2));
+    Int64 v;
+    Integer d;
+    in >> v >> d;
+    EXPECT_EQ(IntToHex(v, d), parts[1]) << line;
+  }
+  EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(IntToStr(-5), "-5");
+  EXPECT_EQ(UIntToStr(UINT64_MAX), "18446744073709551615");
+}
+
+TEST(SysUtilsFloats, FloatToStrFMatchesOracle) {
+  const TFormatSettings ru = RussianSettings();
+  int count = 0;
+  for (const std::string& line : OracleLines("floattostr.out")) {
+    auto tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string expected = line.substr(tab + 1);
+    std::istringstream in(line.substr(0, tab));
+    std::string word;
+    in >> word;
+    TFormatSettings fs = DefaultFormatSettings();
+    if (word == "R") {
+      fs = ru;
+      in >> word;
+    } else if (word[0] == 'K') {
+      fs.CurrencyFormat = static_cast<Byte>(std::stoi(word.substr(1)));
+      fs.NegCurrFormat = static_cast<Byte>(std::stoi(word.substr(word.find(',') + 1)));
+      in >> word;
+    }
+    const double value = FromBits(word);
+    char letter;
+    Integer precision, digits;
+    in >> letter >> precision >> digits;
+    std::string actual;
+    switch (letter) {
+      case 'S': actual = FloatToStr(value, fs); break;
+      case 'G': actual = FloatToStrF(value, ffGeneral, precision, digits, fs); break;
+      case 'E': actual = FloatToStrF(value, ffExponent, precision, digits, fs); break;
+      case 'F': actual = FloatToStrF(value, ffFixed, precision, digits, fs); break;
+      case 'N': actual = FloatToStrF(value, ffNumber, precision, digits, fs); break;
+      case 'C': actual = FloatToStrF(value, ffCurrency, precision, digits, fs); break;
+      default: FAIL() << line;
+    }
+    EXPECT_EQ(actual, expected) << line;
+    ++count;
+  }
+  EXPECT_GT(count, 9000);
+}
+
+TEST(SysUtilsFloats, ProcessWideSettingsAreRead) {
+  TFormatSettings saved = FormatSettings();
+  FormatSettings() = RussianSettings();
+  EXPECT_EQ(FloatToStr(1234.5), "1234,5");
+  EXPECT_EQ(FloatToStrF(1234.5, ffNumber, 15, 2), "1 234,50");
+  EXPECT_EQ(StrToFloat("1,25"), 1.25);
+  EXPECT_EQ(CurrToStr(Currency{12345}), "1,2345");
+  FormatSettings() = saved;
+  EXPECT_EQ(FloatToStr(1234.5), "1234.5");
+}
+
+namespace {
+std::string Bits(double AValue) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &AValue, sizeof bits);
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(bits));
+  return buf;
+}
+}  // namespace
+
+TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
+  TFormatSettings comma = DefaultFormatSettings();
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = ' ';
+  // Where the platform misbehaves we keep to the number syntax: blanks around
+  // are allowed whatever the separator, overflow is bad text (the platform
+  // returns a garbage infinity there) and long texts round correctly.
+  const std::map<std::pair<std::string, int>, std::string> ours = {
+      {{" 1,5", 2}, "3FF8000000000000"},
+      {{"1,5 ", 2}, "3FF8000000000000"},
+      {{"1 \\t", 2}, "3FF0000000000000"},
+      {{"1.00000000000000011102230246251565404236316680908203126", 1}, "3FF0000000000001"},
+      {{"1e400", 1}, "EConvertError: \"1e400\" is an invalid float"},
+      {{"-1e400", 1}, "EConvertError: \"-1e400\" is an invalid float"},
+  };
+  for (const std::string& line : OracleLines("strtofloat.out")) {
+    auto parts = SplitTabs(line);
+    const std::string text = Unescape(parts[1]);
+    auto expected = [&](int AColumn) {
+      auto it = ours.find({parts[1], AColumn});
+      return it != ours.end() ? it->second : parts[std::size_t(AColumn + 1)];
+    };
+    if (parts[0] == "F") {
+      EXPECT_EQ(Outcome([&] { return Bits(StrToFloat(text, DefaultFormatSettings())); }), expected(1)) << line;
+      EXPECT_EQ(Outcome([&] { return Bits(StrToFloat(text, comma)); }), expected(2)) << line;
+      Extended v = 0;
+      EXPECT_EQ(TryStrToFloat(text, v, comma), expected(2).find(':') == std::string::npos) << line;
+    } else if (parts[0] == "C") {
+      EXPECT_EQ(Outcome([&] { return CurrToStr(StrToCurr(text)); }), parts[2]) << line;
+      EXPECT_EQ(Outcome([&] { return BoolToStr(StrToBool(text), true); }), parts[3]) << line;
+    } else {
+      ASSERT_EQ(parts[0], "D");
+      EXPECT_EQ(Outcome([&] { return CurrToStr(FloatToCurr(FromBits(parts[1]))); }), parts[2]) << line;
+    }
+  }
+  EXPECT_EQ(BoolToStr(true), "-1");
+  EXPECT_EQ(BoolToStr(false), "0");
+  EXPECT_EQ(BoolToStr(false, true), "False");
+  EXPECT_EQ(StrToFloatDef("x", 2.5), 2.5);
+  EXPECT_EQ(Outcome([] { return CurrToStr(FloatToCurr(std::nan(""))); }),
+            "EInvalidOp: Invalid floating point operation");
+}
+
+TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
+  TFormatSettings comma = DefaultFormatSettings();
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = ' ';
+  int count = 0;
+  for (const std::string& line : OracleLines("formatfloat.out")) {
+    auto parts = SplitTabs(line);
+    const bool ru = parts[0] == "R";
+    if (ru) parts.erase(parts.begin());
+    ASSERT_EQ(parts.size(), 3u) << line;
+    const std::string pattern = Unescape(parts[0]);
+    EXPECT_EQ(Outcome([&] { return FormatFloat(pattern, FromBits(parts[1]), ru ? comma : DefaultFormatSettings()); }),
+              parts[2])
+        << line;
+    ++count;
+  }
+  EXPECT_GT(count, 900);
+}
+
+namespace {
+
+// One argument as the Format oracle writes it (see format.pas).
+TVarRec ParseArgument(const std::string& AText, TObject* AObject) {
+  const std::string v = AText.substr(1);
+  switch (AText[0]) {
+    case 'i': return TVarRec(std::stoi(v));
+    case 'j': return TVarRec(static_cast<long long>(std::stoll(v)));
+    case 'q': return TVarRec(static_cast<unsigned long long>(std::stoull(v)));
+    case 'e': return TVarRec(FromBits(v));
+    case 'c': return TVarRec(Currency{std::stoll(v)});
+    case 's': return TVarRec(Unescape(v));
+    case 'h': return TVarRec(v[0]);
+    case 'b': return TVarRec(v == "1");
+    case 'p': return TVarRec(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(std::stoull(v, nullptr, 16))));
+    case 'z': {
+      TVarRec r(Unescape(v));
+      r.VType = vtPChar;
+      return r;
+    }
+    case 'w': return TVarRec(Utf8ToUtf16(Unescape(v)));
+    case 'o': return TVarRec(static_cast<const TObject*>(AObject));
+  }
+  ADD_FAILURE() << "unknown argument " << AText;
+  return TVarRec();
+}
+
+}  // namespace
+
+TEST(SysUtilsFormat, FormatMatchesOracle) {
+  TObject* object = new TObject();
+  const TFormatSettings ru = RussianSettings();
+  int count = 0;
+  for (const std::string& line : OracleLines("format.out")) {
+    auto parts = SplitTabs(line);
+    const bool isRu = parts[0] == "R";
+    if (isRu) parts.erase(parts.begin());
+    ASSERT_EQ(parts.size(), 3u) << line;
+    TConstArray args;
+    std::size_t from = 0;
+    while (from < parts[1].size()) {
+      std::size_t bar = parts[1].find('|', from);
+      if (bar == std::string::npos) bar = parts[1].size();
+      args.push_back(ParseArgument(parts[1].substr(from, bar - from), object));
+      from = bar + 1;
+    }
+    const std::string pattern = Unescape(parts[0]);
+    EXPECT_EQ(Outcome([&] {
+                return Escape(Format(pattern, args.data(), args.size(), isRu ? ru : DefaultFormatSettings()));
+              }),
+              parts[2])
+        << line;
+    ++count;
+  }
+  object->Free();
+  EXPECT_GT(count, 150);
+}
+
+TEST(SysUtilsFormat, FieldSizesAreBounded) {
+  // The platform would build a 2 GB text here; we refuse such fields.
+  EXPECT_EQ(Outcome([] { return Format("%2000000000d", {1}); }),
+            "EConvertError: Invalid format specifier : \"%2000000000d\"");
+  EXPECT_EQ(Outcome([] { return Format("%.*d", {2000000000, 1}); }),
+            "EConvertError: Invalid format specifier : \"%.*d\"");
+  EXPECT_EQ(Format("%8s|", {"ab"}), "      ab|");
+}
+
+TEST(SysUtilsStrings, CaseAndComparison) {
+  EXPECT_EQ(UpperCase("abcЖ"), "ABCЖ");  // ASCII only
+  EXPECT_EQ(LowerCase("ABCЖ"), "abcЖ");
+  EXPECT_EQ(AnsiUpperCase("abcж ёлка"), "ABCЖ ЁЛКА");
+  EXPECT_EQ(AnsiLowerCase("ABCЖ ЁЛКА"), "abcж ёлка");
+  // The platform returns byte differences, and -1/1 when one text is a prefix.
+  struct { const char* a; const char* b; Integer str, text; } cases[] = {
+      {"a", "b", -1, -1}, {"a", "c", -2, -2}, {"abc", "ab", 1, 1}, {"ab", "abcd", -1, -1},
+      {"B", "a", -31, 1}, {"", "x", -1, -1}, {"ABC", "abd", -32, -1}, {"[", "a", -6, 26},
+      {"_", "A", 30, 30}, {"same", "same", 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareStr(c.a, c.b), c.str) << c.a << " " << c.b;
+    EXPECT_EQ(CompareText(c.a, c.b), c.text) << c.a << " " << c.b;
+  }
+  EXPECT_TRUE(SameText("abc", "ABC"));
+  EXPECT_FALSE(SameText("Ёж", "ёж"));  // ASCII folding only
+  EXPECT_TRUE(AnsiSameText("Ёж", "ёж"));
+  EXPECT_EQ(AnsiCompareText("Яблоко", "яблоко"), 0);
+  EXPECT_LT(AnsiCompareText("абв", "АБГ"), 0);
+  EXPECT_GT(AnsiCompareStr("b", "a"), 0);
+  EXPECT_LT(AnsiCompareStr("a", "ab"), 0);
+}
+
+TEST(SysUtilsStrings, TrimQuoteReplace) {
+  EXPECT_EQ(Trim(std::string_view("\0 a b \t\n", 8)), "a b");
+  EXPECT_EQ(TrimLeft("  x "), "x ");
+  EXPECT_EQ(TrimRight(" x \r"), " x");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+  EXPECT_EQ(AnsiQuotedStr("a\"b", '"'), "\"a\"\"b\"");
+  EXPECT_EQ(AnsiQuotedStr("", '*'), "**");
+  struct { const char* in; const char* out; } dequote[] = {
+      {"\"ab\"", "ab"}, {"\"a\"\"b\"", "a\"b"}, {"ab", "ab"}, {"\"ab", "ab"}, {"\"ab\"cd", "ab"},
+      {"", ""}, {"\"", ""}, {"\"\"", ""}, {" \"ab\"", " \"ab\""}, {"\"a\"\"", "a\""}};
+  for (const auto& c : dequote) EXPECT_EQ(AnsiDequotedStr(c.in, '"'), c.out) << c.in;
+  EXPECT_EQ(StringReplace("aAbBaA", "a", "x", 0), "xAbBaA");
+  EXPECT_EQ(StringReplace("aAbBaA", "a", "x", rfReplaceAll), "xAbBxA");
+  EXPECT_EQ(StringReplace("aAbBaA", "a", "x", rfReplaceAll | rfIgnoreCase), "xxbBxx");
+  EXPECT_EQ(StringReplace("aAbBaA", "A", "x", rfIgnoreCase), "xAbBaA");
+  EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+  EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");
+  EXPECT_EQ(StringReplace("Привет привет", "ПРИВЕТ", "Hi", rfReplaceAll | rfIgnoreCase), "Hi Hi");
+  EXPECT_EQ(StringOfChar('x', 3), "xxx");
+  EXPECT_EQ(StringOfChar('x', 0), "");
+  EXPECT_EQ(StringOfChar('x', -2), "");
+}
