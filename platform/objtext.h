@@ -59,7 +59,6 @@ struct TObjTextItem {
 
 struct TObjTextValue {
   TValueType ValueType = vaNull;
-  Integer Line = 0;
   // vaInt8..vaInt64 (a literal above the Int64 range wraps, as on the platform)
   Int64 IntValue = 0;
   // vaExtended

@@ -385,7 +385,6 @@ class TParser {
 
   TObjTextValue ParseValue(Integer ADepth) {
     TObjTextValue v;
-    v.Line = Tok().Line;
     switch (Tok().Kind) {
       case TTokenKind::Integer: {
         Int64 i = Tok().IntValue;

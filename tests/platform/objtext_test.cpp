@@ -528,4 +528,320 @@ TEST(ObjTextReader, ErrorsNameTheLineTheComponentAndTheProperty) {
   }
 }
 
+// --- Beyond the platform's cases -------------------------------------------------
+
+// Reads AText into a new TTestForm (no log); gives the root or raises.
+TTestForm* Read(const std::string& AText) {
+  RegisterFixtureClasses();
+  auto* root = new TTestForm(nullptr);
+  try {
+    ReadComponentFromText(AText, root);
+  } catch (...) {
+    root->Free();
+    throw;
+  }
+  return root;
+}
+
+template <class T>
+T* Child(TComponent* AOwner, const char* AName) {
+  auto* c = dynamic_cast<T*>(AOwner->FindComponent(AName));
+  EXPECT_NE(c, nullptr) << AName;
+  return c;
+}
+
+TComponent* FindDataModule(const AnsiString& AName);
+TTestForm* gDataModule = nullptr;
+TComponent* FindDataModule(const AnsiString& AName) {
+  return gDataModule && SameText(AName, gDataModule->Name()) ? gDataModule : nullptr;
+}
+
+TEST(ObjTextReader, ReferencesReachFramesOtherRootsOrStayUnset) {
+  gDataModule = Read("object Data1: TTestForm\n  object Table1: TTestButton\n  end\nend\n");
+  RegisterFindGlobalComponentProc(FindDataModule);
+  TTestForm* form = Read(R"(object Form1: TTestForm
+  object Frame1: TTestFrame
+    object A: TTestButton
+      FocusControl = B
+    end
+    object B: TTestButton
+      FocusControl = Data1.Table1
+    end
+  end
+  object C: TTestButton
+    FocusControl = Form1
+  end
+  object D: TTestButton
+    FocusControl = NoSuchComponent
+  end
+  object E: TTestButton
+    FocusControl = Frame1.NoSuchChild
+  end
+end
+)");
+  UnregisterFindGlobalComponentProc(FindDataModule);
+  auto* frame = Child<TTestFrame>(form, "Frame1");
+  // A frame's children find one another (the platform looks in the root only).
+  EXPECT_EQ(Child<TTestButton>(frame, "A")->FFocusControl, frame->FindComponent("B"));
+  EXPECT_EQ(Child<TTestButton>(frame, "B")->FFocusControl, gDataModule->FindComponent("Table1"));
+  EXPECT_EQ(Child<TTestButton>(form, "C")->FFocusControl, form);
+  EXPECT_EQ(Child<TTestButton>(form, "D")->FFocusControl, nullptr);
+  EXPECT_EQ(Child<TTestButton>(form, "E")->FFocusControl, nullptr);
+  form->Free();
+  FreeAndNil(gDataModule);
+
+  // A component of the wrong class for the property is an error at the
+  // reference's line.
+  ExpectRaise<EReadError>(
+      [] { Read("object Form1: TTestForm\n  object P: TTestPanel\n  end\n  object B: TTestButton\n"
+                "    Font = P\n  end\nend\n"); },
+      "Error reading B.Font: Invalid type cast: TTestPanel is not TLogFont on line 5");
+}
+
+// A value of every kind through the calls a DefineProperties callback uses.
+class TDefined : public TComponent {
+  VP_CLASS(TDefined, TComponent)
+ public:
+  explicit TDefined(TComponent* AOwner) : TComponent(AOwner) {}
+  std::vector<std::string> Seen;
+
+ protected:
+  void DefineProperties(TFiler* AFiler) override {
+    TComponent::DefineProperties(AFiler);
+    AFiler->DefineProperty("Values", [this](TReader* R) { ReadValues(R); }, nullptr, false);
+    AFiler->DefineProperty("Skipped", [](TReader* R) { R->SkipValue(); }, nullptr, false);
+  }
+
+ private:
+  void ReadValues(TReader* R) {
+    R->ReadListBegin();
+    while (!R->EndOfList()) {
+      switch (R->NextValue()) {
+        case vaInt8: case vaInt16: case vaInt32: Seen.push_back("int " + IntToStr(R->ReadInteger())); break;
+        case vaInt64: Seen.push_back("int64 " + IntToStr(R->ReadInt64())); break;
+        case vaExtended: Seen.push_back("float " + FloatToStr(R->ReadFloat())); break;
+        case vaString: Seen.push_back("string " + R->ReadString()); break;
+        case vaIdent: case vaNil: Seen.push_back("ident " + R->ReadIdent()); break;
+        case vaTrue: case vaFalse: Seen.push_back(R->ReadBoolean() ? "true" : "false"); break;
+        case vaList:
+          R->ReadListBegin();
+          Seen.push_back("list");
+          while (!R->EndOfList()) Seen.push_back("  float " + FloatToStr(R->ReadFloat()));
+          R->ReadListEnd();
+          break;
+        default: Seen.push_back("other"); R->SkipValue();
+      }
+    }
+    R->ReadListEnd();
+  }
+};
+VP_IMPLEMENT_CLASS(TDefined)
+
+TEST(ObjTextReader, DefinedPropertiesReadTheirValuesThroughTheReader) {
+  RegisterClass(TDefined::StaticClass());
+  TTestForm* form = Read(R"(object Form1: TTestForm
+  object D: TDefined
+    Values = ( 1 300 70000 5000000000 1.5 'text' Button1.Click nil True False ( 2 2.5 ) [x] )
+    Skipped = { 00 }
+  end
+end
+)");
+  auto* d = Child<TDefined>(form, "D");
+  EXPECT_EQ(d->Seen, (std::vector<std::string>{"int 1", "int 300", "int 70000", "int64 5000000000",
+                                               "float 1.5", "string text", "ident Button1.Click",
+                                               "ident nil", "true", "false", "list", "  float 2",
+                                               "  float 2.5", "other"}));
+  form->Free();
+  // Reading a value of another kind, or past the end of the list, fails.
+  ExpectRaise<EReadError>([] { FreeObject(Read("object F: TTestForm\n  object D: TDefined\n    Values = 5\n  end\nend\n")); },
+                          "Error reading D.Values: Invalid value for property on line 3");
+  UnRegisterClass(TDefined::StaticClass());
+}
+
+TEST(ObjTextReader, HooksFindClassesCreateComponentsAndSkipProperties) {
+  RegisterFixtureClasses();
+  const std::string text = R"(object Form1: TTestForm
+  object B: TScriptButton
+    Caption = 'x'
+    Hint = 'unknown'
+    Font.Unknown = 1
+    Unknown.Style = []
+  end
+end
+)";
+  auto* root = new TTestForm(nullptr);
+  auto* reader = new TReader(text);
+  std::vector<std::string> seen;
+  reader->OnFindComponentClass = [&](TReader*, const AnsiString& AClassName, TClass& AClass) {
+    seen.push_back("find " + AClassName);
+    if (AClassName == "TScriptButton") AClass = TTestButton::StaticClass();
+  };
+  reader->OnCreateComponent = [&](TReader* R, TClass AClass, TComponent*& AComponent) {
+    seen.push_back(std::string("create ") + AClass->ClassName);
+    AComponent = CreateComponent(AClass, R->Owner());
+    AComponent->SetTag(42);
+  };
+  reader->OnPropertyNotFound = [&](TReader*, TPersistent* AInstance, const AnsiString& AName,
+                                   bool AIsPath, bool& ASkip) {
+    seen.push_back(std::string("skip ") + AInstance->ClassName() + "." + AName + (AIsPath ? " path" : ""));
+    ASkip = true;
+  };
+  reader->ReadRootComponent(root);
+  reader->Free();
+  EXPECT_EQ(seen, (std::vector<std::string>{"find TScriptButton", "create TTestButton", "skip TTestButton.Hint",
+                                            "skip TLogFont.Unknown", "skip TTestButton.Unknown path"}));
+  auto* b = Child<TTestButton>(root, "B");
+  EXPECT_EQ(b->Tag(), 42);
+  EXPECT_EQ(b->FCaption, "x");
+  root->Free();
+}
+
+// Loaded frees the named sibling (read after it, so still waiting for its
+// own Loaded).
+class TKiller : public TComponent {
+  VP_CLASS(TKiller, TComponent)
+ public:
+  explicit TKiller(TComponent* AOwner) : TComponent(AOwner) {}
+  static void Publish(TPublisher& P) { P.Field("Victim", &TKiller::FVictim); }
+  void Loaded() override {
+    TComponent::Loaded();
+    if (TComponent* victim = Owner()->FindComponent(FVictim)) victim->Free();
+  }
+  AnsiString FVictim;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TKiller)
+
+TEST(ObjTextReader, ErrorsLeaveNoComponentLoadingAndFreedComponentsAreForgotten) {
+  RegisterFixtureClasses();
+  std::vector<std::string> log;
+  gLog = &log;
+  auto* root = new TTestForm(nullptr);
+  ExpectRaise<EReadError>([&] {
+    ReadComponentFromText("object F: TTestForm\n  object A: TTestButton\n    object B: TTestPanel\n"
+                          "      Caption = 'boom'\n    end\n  end\nend\n", root);
+  });
+  gLog = nullptr;
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& L) { return L.starts_with("loaded"); }));
+  ASSERT_EQ(root->ComponentCount(), 2);
+  for (TComponent* c : {static_cast<TComponent*>(root), root->Components(0), root->Components(1)})
+    EXPECT_EQ(StateText(c), "[]") << NameOf(c);
+  root->Free();
+
+  RegisterClass(TKiller::StaticClass());
+  TTestForm* form = Read(R"(object F: TTestForm
+  object K: TKiller
+    Victim = 'B'
+  end
+  object B: TTestButton
+    FocusControl = K
+  end
+end
+)");
+  EXPECT_EQ(form->FindComponent("B"), nullptr);
+  EXPECT_EQ(StateText(Child<TKiller>(form, "K")), "[]");
+  form->Free();
+  UnRegisterClass(TKiller::StaticClass());
+}
+
+TEST(ObjTextParser, GivesTheTreeTheHostNeedsBeforeReading) {
+  TObjTextObject root = ParseObjectText("\xEF\xBB\xBF" + Fixture("form.lfm"));
+  EXPECT_EQ(root.Name, "MainForm");
+  EXPECT_EQ(root.ClassName, "TTestForm");
+  ASSERT_EQ(root.Children.size(), 3u);
+  EXPECT_EQ(root.Children[2].Name, "");
+  EXPECT_EQ(root.Children[2].ClassName, "TTestPanel");
+  const TObjTextObject& button = root.Children[0].Children[0];
+  EXPECT_EQ(button.Line, 11);
+  EXPECT_EQ(button.Properties[1].Name, "Font.Style");
+  EXPECT_EQ(button.Properties[1].Value.Names, (std::vector<AnsiString>{"fsBold", "fsUnderline"}));
+  EXPECT_EQ(button.Properties[4].Value.Items.size(), 3u);
+  const TObjTextValue& columns = button.Properties[7].Value;
+  ASSERT_EQ(columns.ValueType, vaCollection);
+  EXPECT_EQ(columns.CollectionItems[1].Line, 28);
+  TObjTextObject frames = ParseObjectText(Fixture("frames.lfm"));
+  EXPECT_EQ(frames.Flags, TFilerFlags{ffInherited});
+  EXPECT_EQ(frames.Children[1].Flags, TFilerFlags{ffInline});
+  EXPECT_EQ(frames.Children[2].Flags, TFilerFlags{ffChildPos});
+  EXPECT_EQ(frames.Children[2].ChildPos, 1);
+}
+
+// --- Malformed texts never crash ---------------------------------------------------
+
+// Reads a text that may be malformed: either it reads or it raises an
+// Exception; nothing else (the sanitizers watch the rest).
+void ReadAnything(const std::string& AText) {
+  try {
+    FreeObject(Read(AText));
+  } catch (const RaisedException&) {
+  }
+}
+
+TEST(ObjTextRobustness, TruncatedTextsRaiseWithoutHarm) {
+  std::string text = Fixture("form.lfm");
+  // Every prefix that stops before the root's "end" is complete.
+  for (std::size_t n = 0; n < text.rfind("end") + 3; ++n) {
+    std::string prefix = text.substr(0, n);
+    try {
+      FreeObject(Read(prefix));
+      ADD_FAILURE() << "read without the closing end: " << n;
+    } catch (const RaisedException& e) {
+      EXPECT_STREQ(e.Object()->ClassName(), "EParserError") << n;
+    }
+  }
+}
+
+TEST(ObjTextRobustness, DeepNestingIsRefused) {
+  const std::string tooDeep = "Objects and values nested too deeply";
+  auto nested = [](const std::string& AOpen, const std::string& AClose, int ADepth) {
+    std::string s;
+    for (int i = 0; i < ADepth; ++i) s += AOpen;
+    for (int i = 0; i < ADepth; ++i) s += AClose;
+    return s;
+  };
+  std::string objects = "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", 100000) + "end\n";
+  ExpectRaise<EParserError>([&] { Read(objects); }, tooDeep + " on line 202");
+  ExpectRaise<EParserError>([&] { Read("object F: TTestForm\n  Tag = " + nested("(", ")", 100000) + "\nend\n"); },
+                            tooDeep + " on line 2");
+  ExpectRaise<EParserError>(
+      [&] { Read("object F: TTestForm\n  Tag = " + nested("< item Tag = ", " end >", 100000) + "\nend\n"); },
+      tooDeep + " on line 2");
+  // As deep as allowed reads (each panel inside the last one).
+  std::string deep = "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", MaxObjTextDepth) + "end\n";
+  TTestForm* form = Read(deep);
+  EXPECT_EQ(form->ComponentCount(), MaxObjTextDepth);
+  form->Free();
+}
+
+TEST(ObjTextRobustness, MutatedTextsRaiseWithoutHarm) {
+  const std::string base = Fixture("form.lfm");
+  const std::string alphabet = "'#{}()<>[]=.,:+-$0123456789eE \n\x01\xD0\xFF";
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text = base;
+    for (int edits = 1 + next() % 4; edits > 0; --edits) {
+      std::size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = alphabet[next() % alphabet.size()]; break;
+        case 1: text.erase(at, 1 + next() % 8); break;
+        default: text.insert(at, 1, alphabet[next() % alphabet.size()]);
+      }
+    }
+    ReadAnything(text);
+  }
+  for (const char* text :
+       {"", "object", "object F", "object F:", "object F: TTestForm", "object F: TTestForm\n  Tag =",
+        "object F: TTestForm\n  Caption = 'abc", "object F: TTestForm\n  Caption = #",
+        "object F: TTestForm\n  Caption = #99999999999999999999 end",
+        "object F: TTestForm\n  Caption = 'a' + end", "object F: TTestForm\n  Tag = { 0",
+        "object F: TTestForm\n  Tag = {", "object F: TTestForm\n  Tag = [", "object F: TTestForm\n  Tag = [a,",
+        "object F: TTestForm\n  Tag = (", "object F: TTestForm\n  Tag = <", "object F: TTestForm\n  Tag = < item",
+        "object F: TTestForm [", "object F: TTestForm [1", "object F: TTestForm\n  A.", "object F: TTestForm\n  A.B",
+        "object F: TTestForm\nend end end", "end", "object F: TTestForm\n  Tag = 1e99999\nend"})
+    ReadAnything(text);
+}
+
 }  // namespace
