@@ -5,11 +5,14 @@
 //     Caption = 'Hello'#13#10        already exists, "inline" for a frame;
 //     Font.Style = [fsBold]          the name and ": " may be left out;
 //     Items.Strings = ( 'a' 'b' )    an optional [n] after the class is
-//     Columns = < item Width = 5 end >   the child position
-//     Icon.Data = { 0A0B }
+//     Columns = < item Width = 5 end >   the child position (kept in the
+//     Icon.Data = { 0A0B }               tree, not used by the reader)
 //     OnClick = Button1Click
 //     object Panel1: TPanel ... end
 //   end
+//
+// Quoted text is UTF-8 as written; a #nnn code is a UTF-16 unit (two codes
+// may make a surrogate pair).
 //
 // ParseObjectText checks the whole text first and gives a tree of objects,
 // properties and values; a syntax error raises EParserError "<text> on line
