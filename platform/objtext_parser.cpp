@@ -33,6 +33,15 @@ int HexDigit(char C) {
   return -1;
 }
 
+// The smallest of the platform's integer kinds that holds the value.
+TValueType IntegerValueType(Int64 AValue) {
+  if (AValue >= -128 && AValue <= 127) return vaInt8;
+  if (AValue >= -32768 && AValue <= 32767) return vaInt16;
+  if (AValue >= std::numeric_limits<Integer>::min() && AValue <= std::numeric_limits<Integer>::max())
+    return vaInt32;
+  return vaInt64;
+}
+
 [[noreturn]] void RaiseAt(Integer ALine, const AnsiString& AMessage) {
   RaiseNew<EParserError>(Format(RtlMsg::SParseError, {AMessage, ALine}));
 }
@@ -65,8 +74,8 @@ class TScanner {
     } else if (c == '{') {
       ScanBinary();
     } else {
-      std::size_t len = std::min<std::size_t>(Utf8SeqLen(static_cast<unsigned char>(c)),
-                                              FText.size() - FPos);
+      std::size_t len =
+          std::min<std::size_t>(Utf8SeqLen(static_cast<unsigned char>(c)), FText.size() - FPos);
       FToken.Kind = TTokenKind::Char;
       FToken.Text = AnsiString(FText.substr(FPos, len));
       FPos += len;
@@ -103,7 +112,8 @@ class TScanner {
     bool hex = FText[start] == '$';
     while (FPos < FText.size()) {
       char c = FText[FPos];
-      bool sign = !hex && (c == '+' || c == '-') && (FText[FPos - 1] == 'e' || FText[FPos - 1] == 'E');
+      bool sign =
+          !hex && (c == '+' || c == '-') && (FText[FPos - 1] == 'e' || FText[FPos - 1] == 'E');
       if (!IsIdentChar(c) && !(c == '.' && !hex) && !sign) break;
       ++FPos;
     }
@@ -387,14 +397,8 @@ class TParser {
     TObjTextValue v;
     switch (Tok().Kind) {
       case TTokenKind::Integer: {
-        Int64 i = Tok().IntValue;
-        v.IntValue = i;
-        v.ValueType = i >= -128 && i <= 127       ? vaInt8
-                      : i >= -32768 && i <= 32767 ? vaInt16
-                      : i >= std::numeric_limits<Integer>::min() &&
-                              i <= std::numeric_limits<Integer>::max()
-                          ? vaInt32
-                          : vaInt64;
+        v.IntValue = Tok().IntValue;
+        v.ValueType = IntegerValueType(v.IntValue);
         Next();
         return v;
       }
@@ -427,8 +431,7 @@ class TParser {
                       : SameText(v.Text, "nil")   ? vaNil
                                                   : vaIdent;
         return v;
-      case TTokenKind::Eof:
-        break;
+      case TTokenKind::Eof: break;
       case TTokenKind::Char:
         if (IsChar('[')) {
           v.ValueType = vaSet;

@@ -59,7 +59,9 @@ bool IsName(TValueType AType) {
 
 Variant VariantOf(const TObjTextValue& AValue) {
   switch (AValue.ValueType) {
-    case vaInt8: case vaInt16: case vaInt32: return Variant(static_cast<Integer>(AValue.IntValue));
+    case vaInt8:
+    case vaInt16:
+    case vaInt32: return Variant(static_cast<Integer>(AValue.IntValue));
     case vaInt64: return Variant(AValue.IntValue);
     case vaExtended: return Variant(AValue.FloatValue);
     case vaString: return Variant(AValue.Text);
@@ -117,7 +119,8 @@ void TReader::Watch(TComponent* AComponent) {
 }
 
 void TReader::Forget(TComponent* AComponent) {
-  std::replace(FComponents.begin(), FComponents.end(), AComponent, static_cast<TComponent*>(nullptr));
+  std::replace(FComponents.begin(), FComponents.end(), AComponent,
+               static_cast<TComponent*>(nullptr));
   std::replace(FLoaded.begin(), FLoaded.end(), AComponent, static_cast<TComponent*>(nullptr));
   for (TFixup& f : FFixups) {
     if (f.Component == AComponent || f.Instance == AComponent) f.Instance = nullptr;
@@ -165,8 +168,8 @@ void TReader::ReadComponentBody(TComponent* AComponent, const TObjTextObject& AO
   TComponent* savedOwner = FOwner;
   TComponent* savedParent = FParent;
   FCurrent = AComponent;
-  AnsiString errorName = AComponent->Name().empty() ? AnsiString(AComponent->ClassName())
-                                                    : AComponent->Name();
+  AnsiString errorName =
+      AComponent->Name().empty() ? AnsiString(AComponent->ClassName()) : AComponent->Name();
   for (const TObjTextProperty& prop : AObject.Properties) ReadProperty(AComponent, errorName, prop);
   FParent = AComponent->GetChildParent();
   if (TComponent* childOwner = AComponent->GetChildOwner()) FOwner = childOwner;
@@ -179,7 +182,8 @@ void TReader::ReadComponentBody(TComponent* AComponent, const TObjTextObject& AO
 
 TClass TReader::FindComponentClass(const AnsiString& AClassName, Integer ALine) {
   TClass componentClass = GetClass(AClassName);
-  if (!componentClass && OnFindComponentClass) OnFindComponentClass(this, AClassName, componentClass);
+  if (!componentClass && OnFindComponentClass)
+    OnFindComponentClass(this, AClassName, componentClass);
   if (!componentClass || !componentClass->InheritsFrom(TComponent::StaticClass()))
     RaiseNew<EClassNotFound>(Format(RtlMsg::SClassNotFound, {AClassName}));
   return componentClass;
@@ -320,17 +324,15 @@ void TReader::ReadPropValue(TPersistent* AInstance, const TPropInfo* APropInfo,
       } else if (kind == vaIdent) {
         // No class here publishes methods: a method name needs the handler.
         bool handled = false;
-        if (OnSetMethodProperty) OnSetMethodProperty(this, AInstance, APropInfo, AValue.Text, handled);
+        if (OnSetMethodProperty)
+          OnSetMethodProperty(this, AInstance, APropInfo, AValue.Text, handled);
         if (!handled) RaiseInvalidValue();
       } else {
         RaiseInvalidValue();
       }
       return;
-    case tkVariant:
-      SetVariantProp(AInstance, APropInfo, VariantOf(AValue));
-      return;
-    default:
-      RaiseInvalidValue();
+    case tkVariant: SetVariantProp(AInstance, APropInfo, VariantOf(AValue)); return;
+    default: RaiseInvalidValue();
   }
 }
 

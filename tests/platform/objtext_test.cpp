@@ -1,9 +1,13 @@
 // The object text reader against the outputs of the oracle programs under
 // tests/oracle/objtext/ (which read the fixture texts of
 // tests/platform/objtext/ with the platform's reader), and on malformed texts.
+#include "platform/objtext.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -12,8 +16,6 @@
 
 #include "platform/classes.h"
 #include "platform/lists.h"
-#include "platform/objtext.h"
-#include "platform/rtlconsts.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 #include "platform/variants.h"
@@ -65,8 +67,12 @@ const TTypeInfo* TypeInfoTColor() {
   return info;
 }
 const TIdentMapEntry kColors[] = {{0x0000FF, "clRed"}, {-2147483633, "clBtnFace"}};
-bool IdentToColor(const AnsiString& AIdent, LongInt& AColor) { return IdentToInt(AIdent, AColor, kColors); }
-bool ColorToIdent(LongInt AColor, AnsiString& AIdent) { return IntToIdent(AColor, AIdent, kColors); }
+bool IdentToColor(const AnsiString& AIdent, LongInt& AColor) {
+  return IdentToInt(AIdent, AColor, kColors);
+}
+bool ColorToIdent(LongInt AColor, AnsiString& AIdent) {
+  return IntToIdent(AColor, AIdent, kColors);
+}
 void RegisterColors() {
   static const bool done = [] {
     RegisterIntegerConsts(TypeInfoTColor(), IdentToColor, ColorToIdent);
@@ -132,13 +138,17 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TTextValues)
 // The property read back as the oracle program prints it.
 std::string Shown(TTextValues* C, const TPropInfo* P) {
   switch (P->PropType()->Kind) {
-    case tkInteger: case tkChar: case tkWChar: case tkBool: return IntToStr(GetOrdProp(C, P));
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkBool: return IntToStr(GetOrdProp(C, P));
     case tkEnumeration: return GetEnumProp(C, P);
     case tkSet: return GetSetProp(C, P, true);
     case tkInt64: return IntToStr(GetInt64Prop(C, P));
     case tkQWord: return UIntToStr(static_cast<QWord>(GetInt64Prop(C, P)));
     case tkFloat: return FloatToStr(GetFloatProp(C, P));
-    case tkAString: case tkUString: return "a:" + Hex(GetStrProp(C, P));
+    case tkAString:
+    case tkUString: return "a:" + Hex(GetStrProp(C, P));
     case tkVariant: return VarTypeAsText(C->FV.VType()) + " " + VarToStr(C->FV);
     default: return "?";
   }
@@ -155,7 +165,8 @@ const std::map<std::string, std::string> kValueDepartures = {
     // Numbers the platform's conversion routines reject with their own
     // errors are syntax errors here.
     {"I64\t99999999999999999999", "ERR EParserError: Invalid integer number: 99999999999999999999"},
-    {"I64\t-18446744073709551615", "ERR EParserError: Invalid integer number: -18446744073709551615"},
+    {"I64\t-18446744073709551615",
+     "ERR EParserError: Invalid integer number: -18446744073709551615"},
     {"I64\t18446744073709551616", "ERR EParserError: Invalid integer number: 18446744073709551616"},
     {"I64\t-9223372036854775809", "ERR EParserError: Invalid integer number: -9223372036854775809"},
     {"D\t1E400", "ERR EParserError: Invalid floating point number: 1E400"},
@@ -242,7 +253,9 @@ class TLogComponent : public TComponent {
   VP_CLASS(TLogComponent, TComponent)
  public:
   explicit TLogComponent(TComponent* AOwner) : TComponent(AOwner) {}
-  static void Publish(TPublisher& P) { P.Field("Color", &TLogComponent::FColor).Type(&TypeInfoTColor); }
+  static void Publish(TPublisher& P) {
+    P.Field("Color", &TLogComponent::FColor).Type(&TypeInfoTColor);
+  }
   void SetName(const AnsiString& ANewName) override {
     Log(std::string("setname ") + ClassName() + " " + ANewName + " state=" + StateText(this));
     TComponent::SetName(ANewName);
@@ -256,7 +269,8 @@ class TLogComponent : public TComponent {
  protected:
   // Called by the constructors of the classes below, once the object is one.
   void LogCreate() {
-    Log(std::string("create ") + ClassName() + " owner=" + NameOf(Owner()) + " state=" + StateText(this));
+    Log(std::string("create ") + ClassName() + " owner=" + NameOf(Owner()) +
+        " state=" + StateText(this));
   }
   void SetParentComponent(TComponent* AParent) override {
     Log("setparent " + NameOf(this) + " " + NameOf(AParent));
@@ -374,19 +388,24 @@ void RegisterFixtureClasses() {
 void Dump(TComponent* C, const std::string& AIndent, std::vector<std::string>& AOut) {
   auto info = static_cast<DWord>(C->DesignInfo());
   AOut.push_back(AIndent + NameOf(C) + ": " + C->ClassName() + " owner=" + NameOf(C->Owner()) +
-                 " tag=" + IntToStr(C->Tag()) + " color=" +
-                 IntToStr(static_cast<TLogComponent*>(C)->FColor) + " left=" +
-                 IntToStr(info & 0xFFFF) + " top=" + IntToStr(info >> 16) + " state=" + StateText(C));
-  if (auto* f = dynamic_cast<TTestForm*>(C)) AOut.push_back(AIndent + "  caption=" + Escaped(f->FCaption));
+                 " tag=" + IntToStr(C->Tag()) +
+                 " color=" + IntToStr(static_cast<TLogComponent*>(C)->FColor) +
+                 " left=" + IntToStr(info & 0xFFFF) + " top=" + IntToStr(info >> 16) +
+                 " state=" + StateText(C));
+  if (auto* f = dynamic_cast<TTestForm*>(C))
+    AOut.push_back(AIndent + "  caption=" + Escaped(f->FCaption));
   if (auto* p = dynamic_cast<TTestPanel*>(C))
-    AOut.push_back(AIndent + "  caption=" + Escaped(p->FCaption) + " align=" + GetEnumProp(C, "Align"));
-  if (auto* f = dynamic_cast<TTestFrame*>(C)) AOut.push_back(AIndent + "  caption=" + Escaped(f->FCaption));
+    AOut.push_back(AIndent + "  caption=" + Escaped(p->FCaption) +
+                   " align=" + GetEnumProp(C, "Align"));
+  if (auto* f = dynamic_cast<TTestFrame*>(C))
+    AOut.push_back(AIndent + "  caption=" + Escaped(f->FCaption));
   if (auto* b = dynamic_cast<TTestButton*>(C)) {
-    AOut.push_back(AIndent + "  caption=" + Escaped(b->FCaption) + " focus=" + NameOf(b->FFocusControl) +
-                   " size=" + FloatToStr(b->FSize) + " enabled=" + (b->FEnabled ? "TRUE" : "FALSE") +
-                   " big=" + IntToStr(b->FBig) + " data=" + Hex(b->FData));
-    AOut.push_back(AIndent + "  font style=" + GetSetProp(b->FFont, "Style", true) + " name=" +
-                   b->FFont->FName + " size=" + IntToStr(b->FFont->FSize));
+    AOut.push_back(AIndent + "  caption=" + Escaped(b->FCaption) +
+                   " focus=" + NameOf(b->FFocusControl) + " size=" + FloatToStr(b->FSize) +
+                   " enabled=" + (b->FEnabled ? "TRUE" : "FALSE") + " big=" + IntToStr(b->FBig) +
+                   " data=" + Hex(b->FData));
+    AOut.push_back(AIndent + "  font style=" + GetSetProp(b->FFont, "Style", true) +
+                   " name=" + b->FFont->FName + " size=" + IntToStr(b->FFont->FSize));
     std::string items = AIndent + "  items";
     for (Integer i = 0; i < b->FItems->Count(); ++i) items += " [" + b->FItems->Strings(i) + "]";
     AOut.push_back(items);
@@ -410,7 +429,8 @@ void InstallHooks(TReader* AReader) {
   };
   AReader->OnReadStringProperty = [](TObject*, TPersistent* AInstance, const TPropInfo* AProp,
                                      AnsiString& AContent) {
-    Log(std::string("readstring ") + AInstance->ClassName() + "." + AProp->Name + " = " + Escaped(AContent));
+    Log(std::string("readstring ") + AInstance->ClassName() + "." + AProp->Name + " = " +
+        Escaped(AContent));
     if (AContent == "Cancel") AContent = "Отмена";
   };
 }
@@ -421,11 +441,13 @@ std::vector<std::string> OracleSection(const std::string& ASection) {
   auto from = std::find(lines.begin(), lines.end(), "=== " + ASection);
   EXPECT_NE(from, lines.end()) << ASection;
   if (from == lines.end()) return {};
-  auto to = std::find_if(from + 1, lines.end(), [](const std::string& L) { return L.starts_with("=== "); });
+  auto to = std::find_if(from + 1, lines.end(),
+                         [](const std::string& L) { return L.starts_with("=== "); });
   return std::vector<std::string>(from + 1, to);
 }
 
-void ExpectLines(const std::vector<std::string>& AExpected, const std::vector<std::string>& AActual) {
+void ExpectLines(const std::vector<std::string>& AExpected,
+                 const std::vector<std::string>& AActual) {
   std::size_t n = std::max(AExpected.size(), AActual.size());
   for (std::size_t i = 0; i < n; ++i) {
     std::string e = i < AExpected.size() ? AExpected[i] : "<none>";
@@ -479,18 +501,40 @@ TEST(ObjTextReader, InheritedInlineAndFramesMatchThePlatform) {
 }
 
 // Case name -> line our message names.
-const std::map<std::string, int> kErrorLines = {
-    {"unknown class", 3}, {"unknown property", 4}, {"unknown property of unnamed", 3},
-    {"unknown property of root", 2}, {"unknown nested property", 3}, {"unknown path", 3},
-    {"path through a number", 3}, {"path through nil", 3}, {"unknown item property", 8},
-    {"string for an integer", 3}, {"integer for a string", 3}, {"unknown enumeration value", 3},
-    {"unknown set element", 3}, {"missing method", 3}, {"setter error", 3},
-    {"list for a string list object", 3}, {"number in a string list", 3},
-    {"string for binary data", 3}, {"duplicate name", 4}, {"missing ancestor", 2},
-    {"unterminated string", 3}, {"truncated", 4}, {"odd binary digits", 4}, {"bad hex digit", 3},
-    {"bad number", 3}, {"bad hex number", 2}, {"negative hex", 2}, {"property after object", 4},
-    {"missing equals", 2}, {"set with trailing comma", 3}, {"collection without item", 4},
-    {"not an object", 1}, {"comment", 2}, {"juxtaposed strings", 3}};
+const std::map<std::string, int> kErrorLines = {{"unknown class", 3},
+                                                {"unknown property", 4},
+                                                {"unknown property of unnamed", 3},
+                                                {"unknown property of root", 2},
+                                                {"unknown nested property", 3},
+                                                {"unknown path", 3},
+                                                {"path through a number", 3},
+                                                {"path through nil", 3},
+                                                {"unknown item property", 8},
+                                                {"string for an integer", 3},
+                                                {"integer for a string", 3},
+                                                {"unknown enumeration value", 3},
+                                                {"unknown set element", 3},
+                                                {"missing method", 3},
+                                                {"setter error", 3},
+                                                {"list for a string list object", 3},
+                                                {"number in a string list", 3},
+                                                {"string for binary data", 3},
+                                                {"duplicate name", 4},
+                                                {"missing ancestor", 2},
+                                                {"unterminated string", 3},
+                                                {"truncated", 4},
+                                                {"odd binary digits", 4},
+                                                {"bad hex digit", 3},
+                                                {"bad number", 3},
+                                                {"bad hex number", 2},
+                                                {"negative hex", 2},
+                                                {"property after object", 4},
+                                                {"missing equals", 2},
+                                                {"set with trailing comma", 3},
+                                                {"collection without item", 4},
+                                                {"not an object", 1},
+                                                {"comment", 2},
+                                                {"juxtaposed strings", 3}};
 // Messages that say what was expected more plainly than the platform's.
 const std::map<std::string, std::string> kErrorDepartures = {
     {"property after object", "ERR EParserError: Wrong token symbol: end expected but Tag found"},
@@ -550,7 +594,6 @@ T* Child(TComponent* AOwner, const char* AName) {
   return c;
 }
 
-TComponent* FindDataModule(const AnsiString& AName);
 TTestForm* gDataModule = nullptr;
 TComponent* FindDataModule(const AnsiString& AName) {
   return gDataModule && SameText(AName, gDataModule->Name()) ? gDataModule : nullptr;
@@ -593,8 +636,11 @@ end
   // A component of the wrong class for the property is an error at the
   // reference's line.
   ExpectRaise<EReadError>(
-      [] { Read("object Form1: TTestForm\n  object P: TTestPanel\n  end\n  object B: TTestButton\n"
-                "    Font = P\n  end\nend\n"); },
+      [] {
+        Read(
+            "object Form1: TTestForm\n  object P: TTestPanel\n  end\n  object B: TTestButton\n"
+            "    Font = P\n  end\nend\n");
+      },
       "Error reading B.Font: Invalid type cast: TTestPanel is not TLogFont on line 5");
 }
 
@@ -608,8 +654,10 @@ class TDefined : public TComponent {
  protected:
   void DefineProperties(TFiler* AFiler) override {
     TComponent::DefineProperties(AFiler);
-    AFiler->DefineProperty("Values", [this](TReader* R) { ReadValues(R); }, nullptr, false);
-    AFiler->DefineProperty("Skipped", [](TReader* R) { R->SkipValue(); }, nullptr, false);
+    AFiler->DefineProperty(
+        "Values", [this](TReader* R) { ReadValues(R); }, nullptr, false);
+    AFiler->DefineProperty(
+        "Skipped", [](TReader* R) { R->SkipValue(); }, nullptr, false);
   }
 
  private:
@@ -617,12 +665,16 @@ class TDefined : public TComponent {
     R->ReadListBegin();
     while (!R->EndOfList()) {
       switch (R->NextValue()) {
-        case vaInt8: case vaInt16: case vaInt32: Seen.push_back("int " + IntToStr(R->ReadInteger())); break;
+        case vaInt8:
+        case vaInt16:
+        case vaInt32: Seen.push_back("int " + IntToStr(R->ReadInteger())); break;
         case vaInt64: Seen.push_back("int64 " + IntToStr(R->ReadInt64())); break;
         case vaExtended: Seen.push_back("float " + FloatToStr(R->ReadFloat())); break;
         case vaString: Seen.push_back("string " + R->ReadString()); break;
-        case vaIdent: case vaNil: Seen.push_back("ident " + R->ReadIdent()); break;
-        case vaTrue: case vaFalse: Seen.push_back(R->ReadBoolean() ? "true" : "false"); break;
+        case vaIdent:
+        case vaNil: Seen.push_back("ident " + R->ReadIdent()); break;
+        case vaTrue:
+        case vaFalse: Seen.push_back(R->ReadBoolean() ? "true" : "false"); break;
         case vaList:
           R->ReadListBegin();
           Seen.push_back("list");
@@ -653,8 +705,11 @@ end
                                                "  float 2.5", "other"}));
   form->Free();
   // Reading a value of another kind, or past the end of the list, fails.
-  ExpectRaise<EReadError>([] { FreeObject(Read("object F: TTestForm\n  object D: TDefined\n    Values = 5\n  end\nend\n")); },
-                          "Error reading D.Values: Invalid value for property on line 3");
+  ExpectRaise<EReadError>(
+      [] {
+        FreeObject(Read("object F: TTestForm\n  object D: TDefined\n    Values = 5\n  end\nend\n"));
+      },
+      "Error reading D.Values: Invalid value for property on line 3");
   UnRegisterClass(TDefined::StaticClass());
 }
 
@@ -683,13 +738,15 @@ end
   };
   reader->OnPropertyNotFound = [&](TReader*, TPersistent* AInstance, const AnsiString& AName,
                                    bool AIsPath, bool& ASkip) {
-    seen.push_back(std::string("skip ") + AInstance->ClassName() + "." + AName + (AIsPath ? " path" : ""));
+    seen.push_back(std::string("skip ") + AInstance->ClassName() + "." + AName +
+                   (AIsPath ? " path" : ""));
     ASkip = true;
   };
   reader->ReadRootComponent(root);
   reader->Free();
-  EXPECT_EQ(seen, (std::vector<std::string>{"find TScriptButton", "create TTestButton", "skip TTestButton.Hint",
-                                            "skip TLogFont.Unknown", "skip TTestButton.Unknown path"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"find TScriptButton", "create TTestButton",
+                                            "skip TTestButton.Hint", "skip TLogFont.Unknown",
+                                            "skip TTestButton.Unknown path"}));
   auto* b = Child<TTestButton>(root, "B");
   EXPECT_EQ(b->Tag(), 42);
   EXPECT_EQ(b->FCaption, "x");
@@ -717,11 +774,14 @@ TEST(ObjTextReader, ErrorsLeaveNoComponentLoadingAndFreedComponentsAreForgotten)
   gLog = &log;
   auto* root = new TTestForm(nullptr);
   ExpectRaise<EReadError>([&] {
-    ReadComponentFromText("object F: TTestForm\n  object A: TTestButton\n    object B: TTestPanel\n"
-                          "      Caption = 'boom'\n    end\n  end\nend\n", root);
+    ReadComponentFromText(
+        "object F: TTestForm\n  object A: TTestButton\n    object B: TTestPanel\n"
+        "      Caption = 'boom'\n    end\n  end\nend\n",
+        root);
   });
   gLog = nullptr;
-  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& L) { return L.starts_with("loaded"); }));
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                           [](const std::string& L) { return L.starts_with("loaded"); }));
   ASSERT_EQ(root->ComponentCount(), 2);
   for (TComponent* c : {static_cast<TComponent*>(root), root->Components(0), root->Components(1)})
     EXPECT_EQ(StateText(c), "[]") << NameOf(c);
@@ -798,15 +858,21 @@ TEST(ObjTextRobustness, DeepNestingIsRefused) {
     for (int i = 0; i < ADepth; ++i) s += AClose;
     return s;
   };
-  std::string objects = "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", 100000) + "end\n";
+  std::string objects =
+      "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", 100000) + "end\n";
   ExpectRaise<EParserError>([&] { Read(objects); }, tooDeep + " on line 202");
-  ExpectRaise<EParserError>([&] { Read("object F: TTestForm\n  Tag = " + nested("(", ")", 100000) + "\nend\n"); },
-                            tooDeep + " on line 2");
   ExpectRaise<EParserError>(
-      [&] { Read("object F: TTestForm\n  Tag = " + nested("< item Tag = ", " end >", 100000) + "\nend\n"); },
+      [&] { Read("object F: TTestForm\n  Tag = " + nested("(", ")", 100000) + "\nend\n"); },
+      tooDeep + " on line 2");
+  ExpectRaise<EParserError>(
+      [&] {
+        Read("object F: TTestForm\n  Tag = " + nested("< item Tag = ", " end >", 100000) +
+             "\nend\n");
+      },
       tooDeep + " on line 2");
   // As deep as allowed reads (each panel inside the last one).
-  std::string deep = "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", MaxObjTextDepth) + "end\n";
+  std::string deep =
+      "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", MaxObjTextDepth) + "end\n";
   TTestForm* form = Read(deep);
   EXPECT_EQ(form->ComponentCount(), MaxObjTextDepth);
   form->Free();
@@ -832,15 +898,30 @@ TEST(ObjTextRobustness, MutatedTextsRaiseWithoutHarm) {
     }
     ReadAnything(text);
   }
-  for (const char* text :
-       {"", "object", "object F", "object F:", "object F: TTestForm", "object F: TTestForm\n  Tag =",
-        "object F: TTestForm\n  Caption = 'abc", "object F: TTestForm\n  Caption = #",
-        "object F: TTestForm\n  Caption = #99999999999999999999 end",
-        "object F: TTestForm\n  Caption = 'a' + end", "object F: TTestForm\n  Tag = { 0",
-        "object F: TTestForm\n  Tag = {", "object F: TTestForm\n  Tag = [", "object F: TTestForm\n  Tag = [a,",
-        "object F: TTestForm\n  Tag = (", "object F: TTestForm\n  Tag = <", "object F: TTestForm\n  Tag = < item",
-        "object F: TTestForm [", "object F: TTestForm [1", "object F: TTestForm\n  A.", "object F: TTestForm\n  A.B",
-        "object F: TTestForm\nend end end", "end", "object F: TTestForm\n  Tag = 1e99999\nend"})
+  for (const char* text : {"",
+                           "object",
+                           "object F",
+                           "object F:",
+                           "object F: TTestForm",
+                           "object F: TTestForm\n  Tag =",
+                           "object F: TTestForm\n  Caption = 'abc",
+                           "object F: TTestForm\n  Caption = #",
+                           "object F: TTestForm\n  Caption = #99999999999999999999 end",
+                           "object F: TTestForm\n  Caption = 'a' + end",
+                           "object F: TTestForm\n  Tag = { 0",
+                           "object F: TTestForm\n  Tag = {",
+                           "object F: TTestForm\n  Tag = [",
+                           "object F: TTestForm\n  Tag = [a,",
+                           "object F: TTestForm\n  Tag = (",
+                           "object F: TTestForm\n  Tag = <",
+                           "object F: TTestForm\n  Tag = < item",
+                           "object F: TTestForm [",
+                           "object F: TTestForm [1",
+                           "object F: TTestForm\n  A.",
+                           "object F: TTestForm\n  A.B",
+                           "object F: TTestForm\nend end end",
+                           "end",
+                           "object F: TTestForm\n  Tag = 1e99999\nend"})
     ReadAnything(text);
 }
 
