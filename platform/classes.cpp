@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/objtext.h"
 #include "platform/rtlconsts.h"
 #include "platform/unicode.h"
 
@@ -198,6 +199,21 @@ AnsiString TComponent::GetNamePath() const { return FName; }
 void TComponent::MarkDestroying() {
   FComponentState.Include(csDestroying);
   for (TComponent* c : FComponents) c->MarkDestroying();
+}
+
+void TComponent::DefineProperties(TFiler* AFiler) {
+  TPersistent::DefineProperties(AFiler);
+  // "left" and "top" set the low and the high word of DesignInfo.
+  auto half = [this](int AShift) {
+    return [this, AShift](TReader* AReader) {
+      DWord word = static_cast<Word>(AReader->ReadInteger());
+      DWord bits = static_cast<DWord>(FDesignInfo) & ~(DWord(0xFFFF) << AShift);
+      FDesignInfo = static_cast<LongInt>(bits | word << AShift);
+    };
+  };
+  auto info = static_cast<DWord>(FDesignInfo);
+  AFiler->DefineProperty("left", half(0), nullptr, (info & 0xFFFF) != 0);
+  AFiler->DefineProperty("top", half(16), nullptr, (info >> 16) != 0);
 }
 
 void TComponent::Loading() { FComponentState.Include(csLoading); }

@@ -90,6 +90,11 @@ inline constexpr const char* SParInvalidFloat = "Invalid floating point number: 
 inline constexpr const char* SParExpected = "Wrong token type: %s expected";
 inline constexpr const char* SParWrongTokenSymbol = "Wrong token symbol: %s expected but %s found";
 inline constexpr const char* SParUnterminatedBinValue = "Unterminated byte value";
+inline constexpr const char* SParInvalidPropertyValue = "Invalid property value";
+// Raised for a stored component text nested deeper than the reader allows.
+inline constexpr const char* SParNestingTooDeep = "Objects and values nested too deeply";
+inline constexpr const char* SAncestorNotFound = "Ancestor class for \"%s\" not found.";
+inline constexpr const char* SUnsupportedPropertyVariantType = "Unsupported property variant type %d";
 inline constexpr const char* SInvalidBinary = "Invalid binary value";
 inline constexpr const char* SInvalidImage = "Invalid stream format";
 inline constexpr const char* SReadOnlyProperty = "Property is read-only";
@@ -102,6 +107,7 @@ inline constexpr const char* SNoComSupport = "\"%s\" has not been registered as 
 inline constexpr const char* SCannotReadProperty = "Cannot read property \"%s\".";
 inline constexpr const char* SCannotWriteToProperty = "Cannot write to property \"%s\".";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s.";
+inline constexpr const char* SPropertyConvertError = "SetPropValue: Invalid Property Type %s";
 // Raised by the type information routines for a property of a kind the
 // operation cannot handle (the platform reads such memory blindly).
 inline constexpr const char* SInvalidPropertyKind = "Invalid property type for \"%s\"";
