@@ -78,6 +78,10 @@ bool IsPackedProjectName(const AnsiString& AProjectName);
 TXMLDocument* ParseProjectDocument(const AnsiString& AProjectName, const AnsiString& AText);
 // The root's first "Options" child, or nil.
 TDOMNode* ProjectOptionsNode(const TXMLDocument* ADoc);
+// Reads the stored component text of the "Options" element into AOptions
+// (no event binding).  Raises the reader's errors (EParserError,
+// EReadError...), a property the options do not publish included.
+void ReadProjectOptions(const TDOMNode* AOptionsNode, TProjectOptions* AOptions);
 // Builds the module list from the root's "Metadata" element (nothing when
 // it is absent) and returns the main program's source in AMainSource.
 void LoadProjectModules(const TXMLDocument* ADoc, TModuleList* AModules, AnsiString& AMainSource);

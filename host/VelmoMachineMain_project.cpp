@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "host/VelmoMachineMain.h"
+#include "host/projoption.h"
 #include "host/vpversion.h"
 #include "platform/inet.h"
+#include "platform/objtext.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
 
@@ -58,6 +60,10 @@ TXMLDocument* ParseProjectDocument(const AnsiString& AProjectName, const AnsiStr
 }
 
 TDOMNode* ProjectOptionsNode(const TXMLDocument* ADoc) { return ADoc->DocumentElement()->FindNode("Options"); }
+
+void ReadProjectOptions(const TDOMNode* AOptionsNode, TProjectOptions* AOptions) {
+  ReadComponentFromText(AOptionsNode->TextContent(), AOptions);
+}
 
 void LoadProjectModules(const TXMLDocument* ADoc, TModuleList* AModules, AnsiString& AMainSource) {
   if (TDOMNode* metadata = ADoc->DocumentElement()->FindNode("Metadata"))

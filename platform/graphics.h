@@ -20,6 +20,10 @@ class TGraphic : public TPersistent {
   // Copies another graphic's (or picture's) bytes; nil clears.
   void Assign(TPersistent* ASource) override;
 
+ protected:
+  // The stored bytes are the binary value "Data".
+  void DefineProperties(TFiler* AFiler) override;
+
  private:
   AnsiString FData;
 };
