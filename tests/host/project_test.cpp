@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bindings/docs/xmldecoders.h"
 #include "host/VelmoMachineMain.h"
 #include "host/vpversion.h"
@@ -169,10 +171,12 @@ TEST_F(ProjectTest, NonElementNodesInModuleListsAreWrongCasts) {
   }
 }
 
+// Base64 in lines of 76 characters, as packed projects are written.
 AnsiString Base64(const AnsiString& S) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   AnsiString out;
   for (std::size_t i = 0; i < S.size(); i += 3) {
+    if (i > 0 && i % 57 == 0) out += "\r\n";
     const unsigned n = (static_cast<unsigned char>(S[i]) << 16) |
                        (i + 1 < S.size() ? static_cast<unsigned char>(S[i + 1]) << 8 : 0) |
                        (i + 2 < S.size() ? static_cast<unsigned char>(S[i + 2]) : 0);
@@ -180,7 +184,6 @@ AnsiString Base64(const AnsiString& S) {
     out += alphabet[(n >> 12) & 63];
     out += i + 1 < S.size() ? alphabet[(n >> 6) & 63] : '=';
     out += i + 2 < S.size() ? alphabet[n & 63] : '=';
-    if (out.size() % 77 == 76) out += "\r\n";
   }
   return out;
 }
