@@ -117,5 +117,15 @@ inline constexpr const char* SComponentOwnerLoop = "A component cannot own itsel
 inline constexpr const char* SErrInvalidInteger = "\"%s\" is an invalid integer";
 // Raised for an address that is no live object.
 inline constexpr const char* SNotLiveObject = "Access violation: no object at address $%s";
+// The XML reader's texts.
+inline constexpr const char* SXMLReadError = "In '%s' (line %d pos %d): %s";
+inline constexpr const char* SXMLRootMissing = "Root element is missing";
+inline constexpr const char* SXMLEndTagMismatch = "Unmatching element end tag (expected \"</%s>\")";
+inline constexpr const char* SXMLOneTopLevelElement = "Only one top-level element allowed";
+inline constexpr const char* SXMLUndefinedEntity = "Reference to undefined entity '%s'";
+inline constexpr const char* SXMLEncodingNotSupported = "Encoding '%s' is not supported";
+// Raised instead of expanding entities a document declares itself.
+inline constexpr const char* SXMLEntityDeclaration = "Entity declarations are not supported";
+inline constexpr const char* SXMLTooDeep = "Elements are nested too deeply";
 
 }  // namespace RtlMsg
