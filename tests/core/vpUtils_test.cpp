@@ -1,1 +1,107 @@
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/vpUtils.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+// Records the order in which items die; an item may look at its list.
+class TProbe : public TObject {
+  VP_CLASS(TProbe, TObject)
+ public:
+  TProbe(int AId, std::vector<int>* ALog, TObjectList* AList = nullptr) : FId(AId), FLog(ALog), FList(AList) {}
+  ~TProbe() override {
+    FLog->push_back(FId);
+    if (FList) FLog->push_back(100 + FList->Count());
+  }
+
+ private:
+  int FId;
+  std::vector<int>* FLog;
+  TObjectList* FList;
+};
+VP_IMPLEMENT_CLASS(TProbe)
+
+}  // namespace
+
+TEST(CoreObjectList, ClearFreesFrontToBack) {
+  std::vector<int> log;
+  auto* list = new TObjectList();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(list->Add(new TProbe(i, &log, list)), i - 1);
+  list->Clear();
+  // Each item sees the later ones still in the list.
+  EXPECT_EQ(log, (std::vector<int>{1, 102, 2, 101, 3, 100}));
+  EXPECT_EQ(list->Count(), 0);
+  list->Free();
+}
+
+TEST(CoreObjectList, DeleteHandsTheItemBack) {
+  std::vector<int> log;
+  std::size_t before = LiveObjectCount();
+  auto* list = new TObjectList();
+  auto* kept = new TProbe(2, &log);
+  list->Add(new TProbe(1, &log));
+  list->Add(kept);
+  list->Add(new TProbe(3, &log));
+  list->Delete(1);
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->Items(1)->ClassType(), TProbe::StaticClass());
+  list->Free();  // destruction clears
+  EXPECT_EQ(log, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(IsLiveObject(kept));
+  kept->Free();
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST(CoreObjectList, IndexOutsideTheListRaises) {
+  auto* list = new TObjectList();
+  list->Add(new TObjectList());
+  for (Integer index : {-1, 1, 5}) {
+    try {
+      list->Items(index);
+      ADD_FAILURE() << index;
+    } catch (const RaisedException& e) {
+      EXPECT_TRUE(e.Object()->Is<EListError>());
+      EXPECT_EQ(e.Object()->Message(), "List index (" + std::to_string(index) + ") out of bounds");
+    }
+    EXPECT_THROW(list->Delete(index), RaisedException);
+  }
+  list->Free();
+}
+
+TEST(CodePageChoice, EnumerationOrdinals) {
+  EXPECT_EQ(slPPlus, 0);
+  EXPECT_EQ(slPascal, 1);
+  EXPECT_EQ(af1250, 0);
+  EXPECT_EQ(af1258, 8);
+  EXPECT_EQ(df437, 0);
+  EXPECT_EQ(df866, 3);
+  EXPECT_EQ(df874, 4);
+  EXPECT_EQ(btInt, 0);
+  EXPECT_EQ(btPointerProc, 16);
+}
+
+TEST(CodePageChoice, ConversionsFollowTheCurrentChoice) {
+  ASSERT_EQ(CurrentAnsiFunction, af1251);  // the defaults
+  ASSERT_EQ(CurrentDosFunction, df866);
+  EXPECT_EQ(ConvertAnsiToUTF8("\xC0"), "А");
+  EXPECT_EQ(ConvertDOSToUTF8("\x80"), "А");
+  EXPECT_EQ(ConvertUTF8ToAnsi("Яz"), "\xDFz");
+  EXPECT_EQ(ConvertUTF8ToDOS("Яz"), "\x9Fz");
+  CurrentAnsiFunction = af1252;
+  CurrentDosFunction = df437;
+  EXPECT_EQ(ConvertAnsiToUTF8("\xC0"), "À");
+  EXPECT_EQ(ConvertDOSToUTF8("\x80"), "Ç");
+  EXPECT_EQ(ConvertUTF8ToAnsi("Я"), "?");
+  // A value outside the enumeration leaves the text unchanged.
+  CurrentAnsiFunction = static_cast<TvpAnsiFunction>(9);
+  CurrentDosFunction = static_cast<TvpDOSFunction>(200);
+  EXPECT_EQ(ConvertAnsiToUTF8("\xC0"), "\xC0");
+  EXPECT_EQ(ConvertUTF8ToAnsi("Я"), "Я");
+  EXPECT_EQ(ConvertDOSToUTF8("\x80"), "\x80");
+  EXPECT_EQ(ConvertUTF8ToDOS("Я"), "Я");
+  CurrentAnsiFunction = af1251;
+  CurrentDosFunction = df866;
+}
