@@ -26,10 +26,7 @@ bool TClassInfo::InheritsFrom(TClass AClass) const {
 }
 
 TClass TObject::StaticClass() {
-  static const TClassInfo info = [] {
-    TClassInfo i = MakeClassInfo<TObject>("TObject", nullptr);
-    return i;
-  }();
+  static const TClassInfo info = MakeClassInfo<TObject>("TObject", nullptr);
   return &info;
 }
 
@@ -80,12 +77,14 @@ TObject* ObjectFromAddress(Int64 AAddress, TClass AExpected) {
     std::snprintf(msg, sizeof msg, RtlMsg::SNotLiveObject, hex);
     RaiseNew<EAccessViolation>(msg);
   }
-  if (AExpected && !p->InheritsFrom(AExpected)) {
-    AnsiString msg = "Invalid type cast: ";
-    msg += p->ClassName();
-    msg += " is not ";
-    msg += AExpected->ClassName;
-    RaiseNew<EInvalidCast>(msg);
-  }
+  if (AExpected && !p->InheritsFrom(AExpected)) vp_detail::RaiseInvalidCast(p->ClassType(), AExpected);
   return p;
+}
+
+void vp_detail::RaiseInvalidCast(TClass AActual, TClass AExpected) {
+  AnsiString msg = "Invalid type cast: ";
+  msg += AActual->ClassName;
+  msg += " is not ";
+  msg += AExpected->ClassName;
+  RaiseNew<EInvalidCast>(msg);
 }

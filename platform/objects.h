@@ -15,6 +15,7 @@
 class TObject;
 class TComponent;
 class TCollection;
+class TPublisher;
 struct TTypeInfo;
 struct TClassInfo;
 
@@ -32,7 +33,7 @@ struct TClassInfo {
   // constructor Create(ACollection: TCollection) of collection items
   TObject* (*NewItem)(TCollection* ACollection) = nullptr;
   // Type information of the class (kind tkClass), published properties
-  // included; made on first use by platform/rtti.
+  // included; made on first use (platform/rtti.h).
   const TTypeInfo* (*TypeInfoFn)() = nullptr;
 
   bool InheritsFrom(TClass AClass) const;
@@ -87,15 +88,29 @@ template <class T>
 TObject* NewComponentOf(TComponent* AOwner) { return new T(AOwner); }
 template <class T>
 TObject* NewItemOf(TCollection* ACollection) { return new T(ACollection); }
-template <class T>
-const TTypeInfo* ClassTypeInfo();  // defined in platform/rtti.h
+
+// Declares a class's own published properties (see TPublisher in
+// platform/rtti.h).
+using TPublishFn = void (*)(TPublisher& P);
+// Builds a class's type information: the parent's published properties
+// followed by those APublish declares (none when it is nil).
+const TTypeInfo* NewClassTypeInfo(TClass AClass, TPublishFn APublish);
+template <class T, TPublishFn APublish>
+const TTypeInfo* ClassTypeInfo() {
+  static const TTypeInfo* const info = NewClassTypeInfo(T::StaticClass(), APublish);
+  return info;
+}
+
+// Raises EInvalidCast for an object of class AActual used as an AExpected.
+[[noreturn]] void RaiseInvalidCast(TClass AActual, TClass AExpected);
 }  // namespace vp_detail
 
-template <class T>
+template <class T, vp_detail::TPublishFn APublish = nullptr>
 TClassInfo MakeClassInfo(const char* AName, TClass AParent) {
   TClassInfo info;
   info.ClassName = AName;
   info.Parent = AParent;
+  info.TypeInfoFn = &vp_detail::ClassTypeInfo<T, APublish>;
   if constexpr (!std::is_abstract_v<T>) {
     if constexpr (std::is_constructible_v<T, TComponent*>)
       info.NewComponent = &vp_detail::NewComponentOf<T>;
@@ -107,7 +122,9 @@ TClassInfo MakeClassInfo(const char* AName, TClass AParent) {
   return info;
 }
 
-// In a class body: VP_CLASS(TFoo, TBar).  In one .cpp: VP_IMPLEMENT_CLASS(TFoo).
+// In a class body: VP_CLASS(TFoo, TBar).  In one .cpp: VP_IMPLEMENT_CLASS(TFoo),
+// or VP_IMPLEMENT_CLASS_PUBLISHED(TFoo) for a class that declares
+// "static void Publish(TPublisher& P);" listing its published properties.
 #define VP_CLASS(Self, Parent)                                  \
  public:                                                        \
   using inherited = Parent;                                     \
@@ -118,6 +135,13 @@ TClassInfo MakeClassInfo(const char* AName, TClass AParent) {
   TClass Self::StaticClass() {                                               \
     static const TClassInfo info =                                           \
         MakeClassInfo<Self>(#Self, Self::inherited::StaticClass());          \
+    return &info;                                                            \
+  }
+
+#define VP_IMPLEMENT_CLASS_PUBLISHED(Self)                                   \
+  TClass Self::StaticClass() {                                               \
+    static const TClassInfo info = MakeClassInfo<Self, &Self::Publish>(      \
+        #Self, Self::inherited::StaticClass());                              \
     return &info;                                                            \
   }
 

@@ -88,6 +88,14 @@ inline constexpr const char* SErrUnknownEnumValue = "Unknown enumeration value: 
 inline constexpr const char* SInvalidPropertyPath = "Invalid property path";
 inline constexpr const char* SInvalidPropertyElement = "Invalid property element: \"%s\"";
 inline constexpr const char* SNoComSupport = "\"%s\" has not been registered as a COM class";
+inline constexpr const char* SCannotReadProperty = "Cannot read property \"%s\".";
+inline constexpr const char* SCannotWriteToProperty = "Cannot write to property \"%s\".";
+inline constexpr const char* SAssignError = "Cannot assign a %s to a %s.";
+// Raised by the type information routines for a property of a kind the
+// operation cannot handle (the platform reads such memory blindly).
+inline constexpr const char* SInvalidPropertyKind = "Invalid property type for \"%s\"";
+// Raised instead of letting a component own itself or one of its owners.
+inline constexpr const char* SComponentOwnerLoop = "A component cannot own itself or one of its owners";
 // Text StrToInt and its kin raise (differs from SInvalidInteger above).
 inline constexpr const char* SErrInvalidInteger = "\"%s\" is an invalid integer";
 // Raised for an address that is no live object.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,4 +38,52 @@ struct Currency {
   static constexpr Int64 Scale = 10000;
   constexpr bool operator==(const Currency&) const = default;
   constexpr auto operator<=>(const Currency&) const = default;
+};
+
+// A GUID as the platform lays it out (interface identities).
+struct TGUID {
+  Cardinal D1 = 0;
+  Word D2 = 0;
+  Word D3 = 0;
+  Byte D4[8] = {};
+  constexpr bool operator==(const TGUID&) const = default;
+};
+
+// A Pascal set of an enumeration: one bit per element, elements 0..63 (the
+// platform publishes sets of at most 32 elements).  Bits() is the value the
+// type information routines read and write.
+template <class E>
+class TSet {
+ public:
+  constexpr TSet() = default;
+  constexpr TSet(std::initializer_list<E> AItems) {
+    for (E item : AItems) Include(item);
+  }
+  static constexpr TSet FromBits(QWord ABits) {
+    TSet s;
+    s.FBits = ABits;
+    return s;
+  }
+  constexpr QWord Bits() const { return FBits; }
+  constexpr bool Contains(E AItem) const { return (FBits & Bit(AItem)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr TSet& Include(E AItem) {
+    FBits |= Bit(AItem);
+    return *this;
+  }
+  constexpr TSet& Exclude(E AItem) {
+    FBits &= ~Bit(AItem);
+    return *this;
+  }
+  constexpr TSet operator+(TSet A) const { return FromBits(FBits | A.FBits); }
+  constexpr TSet operator-(TSet A) const { return FromBits(FBits & ~A.FBits); }
+  constexpr TSet operator*(TSet A) const { return FromBits(FBits & A.FBits); }
+  constexpr bool operator==(const TSet&) const = default;
+
+ private:
+  static constexpr QWord Bit(E AItem) {
+    auto ord = static_cast<QWord>(AItem);
+    return ord < 64 ? QWord(1) << ord : 0;
+  }
+  QWord FBits = 0;
 };
