@@ -1,13 +1,12 @@
 #include "platform/lists.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
+#include <string_view>
 
 #include "platform/exceptions.h"
 #include "platform/rtlconsts.h"
-#include "platform/rtlmessage.h"
 #include "platform/streams.h"
+#include "platform/sysutils.h"
 #include "platform/unicode.h"
 
 VP_IMPLEMENT_CLASS(TList)
@@ -17,8 +16,8 @@ VP_IMPLEMENT_CLASS(TStringList)
 namespace {
 
 template <class E>
-[[noreturn]] void RaiseWithNumber(const char* APattern, Int64 ANumber) {
-  RaiseNew<E>(vp_detail::FillMessage(APattern, {std::to_string(ANumber)}));
+[[noreturn]] void RaiseWithNumber(const char* APattern, Integer ANumber) {
+  RaiseNew<E>(Format(APattern, {ANumber}));
 }
 
 // The platform's quicksort of pointer lists (middle element as pivot), so
@@ -64,53 +63,6 @@ void MergeSort(std::vector<T>& AItems, Less ALess) {
   AItems.swap(a);
 }
 
-// Yields the bytes of the Unicode lower case of a UTF-8 text one by one;
-// bytes that are not UTF-8 pass unchanged.
-class TLowerBytes {
- public:
-  explicit TLowerBytes(std::string_view S) : FPos(S.data()), FEnd(S.data() + S.size()) {}
-  // The next byte, or -1 at the end.
-  int Next() {
-    if (FAt == FPending.size()) {
-      if (FPos == FEnd) return -1;
-      auto c = static_cast<unsigned char>(*FPos);
-      if (c < 0x80) {
-        ++FPos;
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-      }
-      const char* start = FPos;
-      char32_t cp = Utf8Decode(FPos, FEnd);
-      FPending.clear();
-      FAt = 0;
-      if (cp == 0xFFFD && FPos - start == 1)
-        FPending += static_cast<char>(c);
-      else
-        Utf8Append(FPending, UnicodeToLower(cp));
-    }
-    return static_cast<unsigned char>(FPending[FAt++]);
-  }
-
- private:
-  const char* FPos;
-  const char* FEnd;
-  AnsiString FPending;
-  std::size_t FAt = 0;
-};
-
-Integer CompareTextUnicode(std::string_view S1, std::string_view S2) {
-  TLowerBytes a(S1), b(S2);
-  for (;;) {
-    int x = a.Next(), y = b.Next();
-    if (x != y) return x < y ? -1 : 1;
-    if (x < 0) return 0;
-  }
-}
-
-Integer CompareBytes(std::string_view S1, std::string_view S2) {
-  int r = S1.compare(S2);
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
-}
-
 // Runs ABody between BeginUpdate and EndUpdate; EndUpdate runs when it
 // raises too.
 template <class F>
@@ -124,11 +76,6 @@ void InUpdate(TStrings* AList, F&& ABody) {
   }
   AList->EndUpdate();
 }
-
-struct FreeOnExit {
-  TObject* Object;
-  ~FreeOnExit() { FreeObject(Object); }
-};
 
 }  // namespace
 
@@ -221,7 +168,10 @@ void TList::DeleteFromEnd(Integer ANewCount) {
   }
 }
 
-void TList::BeforeDestruction() { DeleteFromEnd(0); }
+void TList::BeforeDestruction() {
+  DeleteFromEnd(0);
+  inherited::BeforeDestruction();
+}
 
 void TList::SetCount(Integer ANewCount) {
   if (ANewCount < 0) RaiseWithNumber<EListError>(RtlMsg::SListIndexError, ANewCount);
@@ -281,10 +231,11 @@ void TList::Combine(std::vector<void*>& AItems, const std::vector<void*>& ASourc
     else
       AItems.push_back(p);
   };
-  // Removes, from the end, the items for which AWhich says so.
+  // Removes, from the end, the items for which AWhich says so (Notify may
+  // have shortened the list meanwhile).
   auto removeIf = [&](auto AWhich) {
     for (std::size_t i = AItems.size(); i-- > 0;)
-      if (AWhich(AItems[i])) removeAt(i);
+      if (i < AItems.size() && AWhich(AItems[i])) removeAt(i);
   };
   std::vector<void*> missing;  // source items this list lacks
   for (void* p : ASource)
@@ -332,7 +283,7 @@ void TStrings::IndexError(Integer AIndex) {
 }
 
 Integer TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
-  return CompareTextUnicode(S1, S2);
+  return AnsiCompareText(S1, S2);
 }
 
 Integer TStrings::Add(const AnsiString& S) {
@@ -386,20 +337,24 @@ void TStrings::AddStrings(TStrings* AStrings, bool AClearFirst) {
   });
 }
 
-void TStrings::Assign(TStrings* ASource) {
-  if (!ASource) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
-  if (ASource == this) return;
+void TStrings::Assign(TPersistent* ASource) {
+  auto* source = dynamic_cast<TStrings*>(ASource);
+  if (!source) {
+    inherited::Assign(ASource);
+    return;
+  }
+  if (source == this) return;
   InUpdate(this, [&] {
     Clear();
-    FDelimiter = ASource->FDelimiter;
-    FQuoteChar = ASource->FQuoteChar;
-    FNameValueSeparator = ASource->FNameValueSeparator;
-    FStrictDelimiter = ASource->FStrictDelimiter;
-    FLineBreak = ASource->FLineBreak;
-    FSkipLastLineBreak = ASource->FSkipLastLineBreak;
-    FWriteBOM = ASource->FWriteBOM;
-    FEncoding = ASource->FEncoding;
-    AddStrings(ASource);
+    FDelimiter = source->FDelimiter;
+    FQuoteChar = source->FQuoteChar;
+    FNameValueSeparator = source->FNameValueSeparator;
+    FStrictDelimiter = source->FStrictDelimiter;
+    FLineBreak = source->FLineBreak;
+    FSkipLastLineBreak = source->FSkipLastLineBreak;
+    FWriteBOM = source->FWriteBOM;
+    FEncoding = source->FEncoding;
+    AddStrings(source);
   });
 }
 
@@ -634,8 +589,8 @@ void TStrings::LoadFromStream(TStream* AStream) {
 }
 
 void TStrings::LoadFromFile(const AnsiString& AFileName) {
-  FreeOnExit file{new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite)};
-  LoadFromStream(static_cast<TStream*>(file.Object));
+  TStreamOwner file(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(file.get());
 }
 
 void TStrings::SaveToStream(TStream* AStream) const {
@@ -667,8 +622,8 @@ void TStrings::SaveToStream(TStream* AStream) const {
 }
 
 void TStrings::SaveToFile(const AnsiString& AFileName) const {
-  FreeOnExit file{new TFileStream(AFileName, fmCreate)};
-  SaveToStream(static_cast<TStream*>(file.Object));
+  TStreamOwner file(new TFileStream(AFileName, fmCreate));
+  SaveToStream(file.get());
 }
 
 // --- TStringList -----------------------------------------------------------
@@ -693,7 +648,7 @@ void TStringList::SetUpdateState(bool AUpdating) {
 }
 
 Integer TStringList::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
-  return FCaseSensitive ? CompareBytes(S1, S2) : CompareTextUnicode(S1, S2);
+  return FCaseSensitive ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
 }
 
 void TStringList::FreeOwned(TObject* AObject) const {
@@ -765,6 +720,7 @@ void TStringList::BeforeDestruction() {
   std::vector<TStringItem> items;
   items.swap(FList);
   for (auto& item : items) FreeOwned(item.FObject);
+  inherited::BeforeDestruction();
 }
 
 void TStringList::Put(Integer AIndex, const AnsiString& S) {

@@ -3,15 +3,15 @@
 //
 // They behave as the platform's run-time library does (texts of errors,
 // Text/CommaText/DelimitedText rules, name=value access, sorting and
-// duplicates).  String comparison: the case-insensitive one maps both texts
-// to Unicode lower case and compares the UTF-8 bytes, the case-sensitive one
-// compares the bytes.  Events may do anything to the list: indexes are
-// checked again after OnChanging has run.
+// duplicates).  Strings compare with AnsiCompareText, or AnsiCompareStr
+// when CaseSensitive (Unicode-aware on UTF-8 text).  Events may do anything
+// to the list: indexes are checked again after OnChanging has run.
 #pragma once
 
 #include <functional>
 #include <vector>
 
+#include "platform/classes.h"
 #include "platform/methods.h"
 #include "platform/objects.h"
 #include "platform/types.h"
@@ -44,6 +44,7 @@ class TList : public TObject {
   Integer IndexOf(void* AItem) const;
   void Exchange(Integer AIndex1, Integer AIndex2);
   void Move(Integer ACurIndex, Integer ANewIndex);
+  // Deletes from the end (notifying each item) and frees the room.
   void Clear();
   // Removes the nil items.
   void Pack();
@@ -63,7 +64,8 @@ class TList : public TObject {
   void Assign(TList* AListA, TListAssignOp AOperator = laCopy, TList* AListB = nullptr);
 
   Integer Count() const { return static_cast<Integer>(FList.size()); }
-  // Growing adds nils; shrinking deletes from the end.
+  // Growing adds nils; shrinking deletes from the end.  A negative count
+  // raises before anything is deleted.
   void SetCount(Integer ANewCount);
   Integer Capacity() const { return FCapacity; }
   void SetCapacity(Integer ANewCapacity);
@@ -71,7 +73,8 @@ class TList : public TObject {
   void SetItems(Integer AIndex, void* AItem);
 
  protected:
-  // Called after an item has been added and after one has left the list.
+  // Called after a non-nil item has been added and after one has left the
+  // list (replacing through SetItems reports both).
   virtual void Notify(void* AItem, TListNotification AAction) {}
 
  private:
@@ -95,8 +98,8 @@ using TStringListSortCompare =
 
 // The abstract list of strings with objects.  A descendant provides GetCount,
 // Get, Insert, Delete and Clear, and usually the object and capacity hooks.
-class TStrings : public TObject {
-  VP_CLASS(TStrings, TObject)
+class TStrings : public TPersistent {
+  VP_CLASS(TStrings, TPersistent)
  public:
   Integer Count() const { return GetCount(); }
   AnsiString Strings(Integer AIndex) const { return Get(AIndex); }
@@ -116,10 +119,11 @@ class TStrings : public TObject {
   // Adds the lines of a text (split as Text does).
   void AddText(const AnsiString& S);
   void AddStrings(TStrings* AStrings, bool AClearFirst = false);
-  // Copies the strings, objects and the text settings (delimiter, quote
-  // character, name-value separator, strict delimiter, line break, skip of
-  // the last line break, BOM flag).
-  virtual void Assign(TStrings* ASource);
+  // From another TStrings: copies the strings, objects and the text
+  // settings (delimiter, quote character, name-value separator, strict
+  // delimiter, line break, skip of the last line break, BOM flag).  Other
+  // sources raise EConvertError as TPersistent does.
+  void Assign(TPersistent* ASource) override;
   virtual void Insert(Integer AIndex, const AnsiString& S) = 0;
   void InsertObject(Integer AIndex, const AnsiString& S, TObject* AObject);
   virtual void Delete(Integer AIndex) = 0;

@@ -9,13 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/rtlconsts.h"
-#include "platform/rtlmessage.h"
 #include "platform/syserrors.h"
+#include "platform/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TStream)
 VP_IMPLEMENT_CLASS(THandleStream)
@@ -31,11 +30,6 @@ constexpr Int64 CopyChunk = 64 * 1024;
 // Largest memory stream; bigger requests raise EOutOfMemory instead of
 // asking the allocator.
 constexpr Int64 MaxMemoryStreamSize = Int64(1) << 40;
-
-struct FreeOnExit {
-  TObject* Object;
-  ~FreeOnExit() { FreeObject(Object); }
-};
 
 template <class T>
 void PutLE(Byte* P, T AValue) {
@@ -238,10 +232,8 @@ TFileStream::TFileStream(const AnsiString& AFileName, Word AMode)
   FHandle = OpenFile(AFileName, AMode, error);
   if (FHandle < 0) {
     if (AMode == fmCreate)
-      RaiseNew<EFCreateError>(
-          vp_detail::FillMessage(RtlMsg::SFCreateErrorEx, {AFileName, SysErrorMessage(error)}));
-    RaiseNew<EFOpenError>(
-        vp_detail::FillMessage(RtlMsg::SFOpenErrorEx, {AFileName, SysErrorMessage(error)}));
+      RaiseNew<EFCreateError>(Format(RtlMsg::SFCreateErrorEx, {AFileName, SysErrorMessage(error)}));
+    RaiseNew<EFOpenError>(Format(RtlMsg::SFOpenErrorEx, {AFileName, SysErrorMessage(error)}));
   }
 }
 
@@ -279,8 +271,8 @@ void TCustomMemoryStream::SaveToStream(TStream* AStream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const AnsiString& AFileName) {
-  FreeOnExit file{new TFileStream(AFileName, fmCreate)};
-  SaveToStream(static_cast<TFileStream*>(file.Object));
+  TStreamOwner file(new TFileStream(AFileName, fmCreate));
+  SaveToStream(file.get());
 }
 
 // --- TMemoryStream ---------------------------------------------------------
@@ -337,8 +329,8 @@ void TMemoryStream::LoadFromStream(TStream* AStream) {
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& AFileName) {
-  FreeOnExit file{new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite)};
-  LoadFromStream(static_cast<TFileStream*>(file.Object));
+  TStreamOwner file(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(file.get());
 }
 
 // --- TStringStream ---------------------------------------------------------

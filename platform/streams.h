@@ -5,6 +5,8 @@
 // negative transfer nothing.  Destructors never throw.
 #pragma once
 
+#include <memory>
+
 #include "platform/objects.h"
 #include "platform/types.h"
 
@@ -39,7 +41,9 @@ class TStream : public TObject {
 
   Int64 Position() { return Seek(0, soCurrent); }
   void SetPosition(Int64 APos) { Seek(APos, soBeginning); }
+  // By default measured by seeking to the end and back.
   virtual Int64 Size();
+  // Does nothing here.
   virtual void SetSize(Int64 ANewSize);
 
   // Raise EReadError / EWriteError unless all ACount bytes are transferred.
@@ -155,3 +159,10 @@ class TStringStream : public TMemoryStream {
   AnsiString ReadString(Int64 ACount);
   void WriteString(const AnsiString& AString);
 };
+
+// Owns a stream for a scope (a file opened to load or save, say) and frees
+// it at the end.
+struct TStreamFreer {
+  void operator()(TStream* AStream) const noexcept { FreeObject(AStream); }
+};
+using TStreamOwner = std::unique_ptr<TStream, TStreamFreer>;

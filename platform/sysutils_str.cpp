@@ -54,8 +54,51 @@ bool SameText(std::string_view S1, std::string_view S2) { return CompareText(S1,
 // UTF-8 byte order is code point order.
 Integer AnsiCompareStr(std::string_view S1, std::string_view S2) { return Sign(S1.compare(S2)); }
 
+namespace {
+// Walks a text as the bytes of its Unicode lower-case form without building
+// that form (bytes that are not UTF-8 stay as they are, as in Utf8LowerCase).
+class TLowerBytes {
+ public:
+  explicit TLowerBytes(std::string_view S) : P(S.data()), E(S.data() + S.size()) {}
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (FPos == FLen) {
+      if (P == E) return -1;
+      auto c = static_cast<unsigned char>(*P);
+      if (c < 0x80) {
+        ++P;
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+      }
+      const char* start = P;
+      char32_t cp = Utf8Decode(P, E);
+      FLen = 0;
+      FPos = 0;
+      if (cp == 0xFFFD && P - start == 1) {
+        FBuf[FLen++] = static_cast<char>(c);
+      } else {
+        AnsiString enc = Utf8FromCodePoint(UnicodeToLower(cp));
+        for (char ch : enc) FBuf[FLen++] = ch;
+      }
+    }
+    return static_cast<unsigned char>(FBuf[FPos++]);
+  }
+
+ private:
+  const char* P;
+  const char* E;
+  char FBuf[4] = {};
+  int FLen = 0;
+  int FPos = 0;
+};
+}  // namespace
+
 Integer AnsiCompareText(std::string_view S1, std::string_view S2) {
-  return Sign(Utf8LowerCase(S1).compare(Utf8LowerCase(S2)));
+  TLowerBytes a(S1), b(S2);
+  for (;;) {
+    int x = a.Next(), y = b.Next();
+    if (x != y) return x < y ? -1 : 1;
+    if (x < 0) return 0;
+  }
 }
 
 bool AnsiSameText(std::string_view S1, std::string_view S2) { return AnsiCompareText(S1, S2) == 0; }

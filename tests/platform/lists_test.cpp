@@ -897,3 +897,82 @@ TEST(StringList, LoadsUtf16TextAsUtf8AndSavesItBack) {
   EXPECT_EQ(out->DataString(),
             std::string("\xFF\xFE\x1F\x04\x40\x04\n\x00\x3D\xD8\x00\xDE\n\x00", 14));
 }
+
+namespace {
+// The least a TStrings descendant provides; everything else comes from
+// TStrings itself.
+class TPlainStrings : public TStrings {
+  VP_CLASS(TPlainStrings, TStrings)
+ public:
+  void Insert(Integer AIndex, const AnsiString& S) override {
+    if (AIndex < 0 || AIndex > Count()) IndexError(AIndex);
+    FItems.insert(FItems.begin() + AIndex, {S, nullptr});
+  }
+  void Delete(Integer AIndex) override {
+    Check(AIndex);
+    FItems.erase(FItems.begin() + AIndex);
+  }
+  void Clear() override { FItems.clear(); }
+
+ protected:
+  Integer GetCount() const override { return static_cast<Integer>(FItems.size()); }
+  AnsiString Get(Integer AIndex) const override {
+    Check(AIndex);
+    return FItems[AIndex].first;
+  }
+  TObject* GetObject(Integer AIndex) const override {
+    Check(AIndex);
+    return FItems[AIndex].second;
+  }
+  void PutObject(Integer AIndex, TObject* AObject) override {
+    Check(AIndex);
+    FItems[AIndex].second = AObject;
+  }
+
+ private:
+  void Check(Integer AIndex) const {
+    if (AIndex < 0 || AIndex >= Count()) IndexError(AIndex);
+  }
+  std::vector<std::pair<AnsiString, TObject*>> FItems;
+};
+VP_IMPLEMENT_CLASS(TPlainStrings)
+}  // namespace
+
+TEST(Strings, DescendantsGetTheGeneralOperations) {
+  auto L = Make<TPlainStrings>();
+  L->SetText("a=1\nb=2\nc=3");
+  L->SetObjects(0, Num(1));
+  L->SetStrings(0, "A=9");  // replaced through Delete and Insert, object kept
+  EXPECT_EQ(NumOf(L->Objects(0)), 1);
+  L->Exchange(0, 2);
+  L->Move(0, 1);
+  EXPECT_EQ(L->CommaText(), "b=2,c=3,A=9");
+  EXPECT_EQ(NumOf(L->Objects(2)), 1);
+  EXPECT_EQ(L->Values("a"), "9");
+  L->SetValues("b", "x");
+  EXPECT_EQ(L->IndexOf("B=X"), 0);
+  EXPECT_THROW(L->Exchange(0, 3), RaisedException);
+  auto S = Make<TStringList>();
+  S->Assign(L.get());
+  EXPECT_EQ(S->Text(), "b=x\nc=3\nA=9\n");
+}
+
+TEST(Strings, AssignFromAnythingButStringsRaises) {
+  auto L = Make<TStringList>();
+  auto P = Make<TPersistent>();
+  try {
+    L->Assign(P.get());
+    FAIL();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(ErrorText(e), "EConvertError: Cannot assign a TPersistent to a TStringList.");
+  }
+  try {
+    L->Assign(nullptr);
+    FAIL();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(ErrorText(e), "EConvertError: Cannot assign a Nil to a TStringList.");
+  }
+  L->Add("kept");
+  L->Assign(L.get());
+  EXPECT_EQ(L->Text(), "kept\n");
+}
