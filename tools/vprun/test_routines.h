@@ -1,0 +1,34 @@
+// vprun's own host vocabulary for tests: a routine table in MethodTables()
+// and an importer that registers TObject (with a constructor and Free) and a
+// small host record.  With the environment variable VPRUN_FAULTY=1 both also
+// register faulty entries, so that the registration messages can be tested.
+#pragma once
+
+#include "core/vpCompil.h"
+
+// Routines of the table (registered through MethodTables()):
+//   procedure Print(V: Variant)        the value's text and a line end
+//   function Trace(V: Variant): Variant  prints "trace " and the value, returns it
+//   function IntToStr(I: Int64): String
+//   function VarType(V: Variant): Integer
+//   function SetText(S: Variant): String  the elements of the set at address S
+//   procedure RaiseError(Msg: String)  raises Exception with the text
+class TVprunImporter : public TClassImporter {
+  VP_CLASS(TVprunImporter, TClassImporter)
+ public:
+  TVprunImporter() = default;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
+  void RegisterConsts(TAddConstProc AddConst) override;
+  void RegisterMembers(TVpType* AType) override;
+
+ private:
+  Variant CallCreate(TObject* AInstance, Variant& AParams);
+  Variant CallFree(TObject* AInstance, Variant& AParams);
+  Variant GetX(TObject* AInstance);
+  void SetX(TObject* AInstance, const Variant& AValue);
+  Variant GetY(TObject* AInstance);
+  void SetY(TObject* AInstance, const Variant& AValue);
+};
+
+// True when VPRUN_FAULTY=1 asks for the faulty registrations.
+bool FaultyRegistrations();
