@@ -6,9 +6,9 @@
 
 VP_IMPLEMENT_CLASS(TVprunImporter)
 
-bool FaultyRegistrations() {
+bool FaultyRegistrations(const char* AWhat) {
   const char* value = std::getenv("VPRUN_FAULTY");
-  return value && std::strcmp(value, "1") == 0;
+  return value && std::strcmp(value, AWhat) == 0;
 }
 
 namespace {
@@ -42,11 +42,15 @@ class TVprunMethods : public TMethodsDef {
   void RegisterFunctions(TAddMethodProc AddMethod) override {
     AddMethod("procedure Print(V: Variant)", Stub<&TVprunMethods::CallPrint>());
     AddMethod("function Trace(V: Variant): Variant", Stub<&TVprunMethods::CallTrace>());
+    AddMethod("function TraceInt(V: Integer): Integer", Stub<&TVprunMethods::CallTrace>());
+    AddMethod("function TraceBool(V: Boolean): Boolean", Stub<&TVprunMethods::CallTrace>());
     AddMethod("function IntToStr(I: Int64): String", Stub<&TVprunMethods::CallIntToStr>());
     AddMethod("function VarType(V: Variant): Integer", Stub<&TVprunMethods::CallVarType>());
+    AddMethod("function VarToStr(V: Variant): String", Stub<&TVprunMethods::CallVarToStr>());
+    AddMethod("function Zero(): Integer", Stub<&TVprunMethods::CallZero>());
     AddMethod("function SetText(S: Variant): String", Stub<&TVprunMethods::CallSetText>());
     AddMethod("procedure RaiseError(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
-    if (!FaultyRegistrations()) return;
+    if (!FaultyRegistrations("routines")) return;
     AddMethod("function NoResultType(A: Integer)", Stub<&TVprunMethods::CallPrint>());
     AddMethod("Print2(V: Variant)", Stub<&TVprunMethods::CallPrint>());
     AddMethod("procedure Print(V: Variant)", Stub<&TVprunMethods::CallPrint>());
@@ -70,6 +74,8 @@ class TVprunMethods : public TMethodsDef {
   Variant CallVarType(TObject*, Variant& AParams) {
     return static_cast<Integer>(VarType(AParams.GetElement(0)));
   }
+  Variant CallVarToStr(TObject*, Variant& AParams) { return VarToStr(AParams.GetElement(0)); }
+  Variant CallZero(TObject*, Variant&) { return 0; }
   Variant CallSetText(TObject*, Variant& AParams) {
     const TVpSetStorage* set = SetStorageFromAddress(AParams.GetElement(0).AsInt64());
     AnsiString text = "[";
@@ -105,7 +111,7 @@ void TVprunImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
 }
 
 void TVprunImporter::RegisterConsts(TAddConstProc AddConst) {
-  if (!FaultyRegistrations()) return;
+  if (!FaultyRegistrations("consts")) return;
   AddConst("Answer", "Integer", 42);
   AddConst("Answer", "Integer", 43);
 }

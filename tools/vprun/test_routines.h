@@ -1,7 +1,9 @@
 // vprun's own host vocabulary for tests: a routine table in MethodTables()
 // and an importer that registers TObject (with a constructor and Free) and a
-// small host record.  With the environment variable VPRUN_FAULTY=1 both also
-// register faulty entries, so that the registration messages can be tested.
+// small host record.  The environment variable VPRUN_FAULTY asks for faulty
+// registrations, so that their messages can be tested: "routines" adds
+// malformed and duplicate routines to the table, "consts" makes the importer
+// register a constant twice.
 #pragma once
 
 #include "core/vpCompil.h"
@@ -9,8 +11,12 @@
 // Routines of the table (registered through MethodTables()):
 //   procedure Print(V: Variant)        the value's text and a line end
 //   function Trace(V: Variant): Variant  prints "trace " and the value, returns it
+//   function TraceInt(V: Integer): Integer, function TraceBool(V: Boolean): Boolean
+//                                       the same for typed operands
 //   function IntToStr(I: Int64): String
 //   function VarType(V: Variant): Integer
+//   function VarToStr(V: Variant): String
+//   function Zero(): Integer              0 (declared with an empty parameter list)
 //   function SetText(S: Variant): String  the elements of the set at address S
 //   procedure RaiseError(Msg: String)  raises Exception with the text
 class TVprunImporter : public TClassImporter {
@@ -30,5 +36,5 @@ class TVprunImporter : public TClassImporter {
   void SetY(TObject* AInstance, const Variant& AValue);
 };
 
-// True when VPRUN_FAULTY=1 asks for the faulty registrations.
-bool FaultyRegistrations();
+// True when VPRUN_FAULTY asks for the faulty registrations of AWhat.
+bool FaultyRegistrations(const char* AWhat);
