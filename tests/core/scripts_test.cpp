@@ -131,4 +131,12 @@ std::string TestName(const testing::TestParamInfo<std::string>& AInfo) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Script, testing::ValuesIn(Fixtures()), TestName);
 
+// The Variant types of the built-in constants are those the platform gives
+// the same constants (the oracle program declares them as the platform does).
+TEST(ScriptConstants, HaveThePlatformVariantTypes) {
+  TOutcome outcome = RunVprun({}, kRoot / "values" / "vartypes.pas");
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Out, ReadAll(fs::path(VARNEL_TEST_DIR) / "oracle" / "core" / "vartypes.out"));
+}
+
 }  // namespace

@@ -50,6 +50,8 @@ class TVprunMethods : public TMethodsDef {
     AddMethod("function Zero(): Integer", Stub<&TVprunMethods::CallZero>());
     AddMethod("function SetText(S: Variant): String", Stub<&TVprunMethods::CallSetText>());
     AddMethod("procedure RaiseError(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
+    // Declaration texts are lenient: the unclosed "')" is an empty string.
+    AddMethod("procedure PrintQuoted(S: String = ')", Stub<&TVprunMethods::CallPrintQuoted>());
     if (!FaultyRegistrations("routines")) return;
     AddMethod("function NoResultType(A: Integer)", Stub<&TVprunMethods::CallPrint>());
     AddMethod("Print2(V: Variant)", Stub<&TVprunMethods::CallPrint>());
@@ -63,6 +65,10 @@ class TVprunMethods : public TMethodsDef {
   }
   Variant CallPrint(TObject*, Variant& AParams) {
     WriteLine(VarToStr(AParams.GetElement(0)));
+    return Variant();
+  }
+  Variant CallPrintQuoted(TObject*, Variant& AParams) {
+    WriteLine("[" + VarToStr(AParams.GetElement(0)) + "]");
     return Variant();
   }
   Variant CallTrace(TObject*, Variant& AParams) {

@@ -19,6 +19,8 @@
 //   function Zero(): Integer              0 (declared with an empty parameter list)
 //   function SetText(S: Variant): String  the elements of the set at address S
 //   procedure RaiseError(Msg: String)  raises Exception with the text
+//   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
+//                                       in an unclosed string: an empty default)
 class TVprunImporter : public TClassImporter {
   VP_CLASS(TVprunImporter, TClassImporter)
  public:
