@@ -151,6 +151,14 @@ TVpSetStorage* SetStorageFromAddress(Int64 AAddress);
 // of another size.
 TVpRecordBuffer* RecordBufferFromAddress(Int64 AAddress, Integer ASize);
 
+namespace vp_detail {
+// Raises EStackOverflow when the current thread's stack is nearly used up.
+// The recursive parts of the compiler and of the object tree call it, so
+// that neither deep nesting in a source nor runaway script recursion can
+// overflow the stack.
+void CheckStackSpace();
+}  // namespace vp_detail
+
 // --- Name tables -------------------------------------------------------------------
 
 namespace vp_detail {

@@ -190,6 +190,7 @@ TIdentObject* TVpCompiler::ParseTerm(TVpCustomProc* AScope, bool AAddress) {
 }
 
 TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
+  vp_detail::CheckStackSpace();
   bool inherited = false;
   if (TokKind() == tokInherited) {
     Next();

@@ -5,6 +5,8 @@
 // into the callee's parameters, runs its block and copies by-reference
 // parameters back; a call of a procedure that is already running saves its
 // locals first and restores them afterwards.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,6 +31,29 @@ VP_IMPLEMENT_CLASS(TIncInstruction)
 VP_IMPLEMENT_CLASS(TIncAssignInstruction)
 VP_IMPLEMENT_CLASS(TCallInstrcution)
 
+// --- Stack space -------------------------------------------------------------------------
+
+namespace {
+// The lowest address the current thread's stack may grow to, less a margin
+// kept free for the code that reports the overflow.
+std::uintptr_t StackLimit() {
+  pthread_attr_t attr;
+  void* base = nullptr;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstack(&attr, &base, &size);
+  pthread_attr_destroy(&attr);
+  std::size_t margin = std::min<std::size_t>(size / 4, 1024 * 1024);
+  return reinterpret_cast<std::uintptr_t>(base) + margin;
+}
+}  // namespace
+
+void vp_detail::CheckStackSpace() {
+  thread_local const std::uintptr_t limit = StackLimit();
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
+    RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
+}
+
 // --- TVpCustomProc ---------------------------------------------------------------
 
 TVpCustomProc::TVpCustomProc(TVpCompiler* ACompiler)
@@ -43,6 +68,7 @@ void TVpCustomProc::BeforeDestruction() {
 }
 
 void TVpCustomProc::Execute(Variant& AResult) {
+  vp_detail::CheckStackSpace();
   struct TActivation {
     TVpCustomProc* P;
     explicit TActivation(TVpCustomProc* AProc) : P(AProc) { ++P->Depth; }

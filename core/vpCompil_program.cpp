@@ -83,6 +83,7 @@ bool TVpCompiler::ParseSections(TVpCustomProc* AProc) {
 }
 
 bool TVpCompiler::ParseBlock(TVpCustomProc* AProc) {
+  vp_detail::CheckStackSpace();
   if (!ParseSections(AProc)) return false;
   if (TokKind() != tokBegin) {
     Error(AProc->UnitName, 8, "");

@@ -43,6 +43,7 @@ bool TVpCompiler::ParseStatementList(TVpCustomProc* AProc, TVpCode* ABlock) {
 }
 
 bool TVpCompiler::ParseStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
+  vp_detail::CheckStackSpace();
   switch (TokKind()) {
     case tokIdentifier:
     case tokOpenParen:

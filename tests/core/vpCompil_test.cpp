@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <pthread.h>
+
 #include <climits>
+#include <functional>
 #include <map>
 
 #include "core/vpCompil.h"
@@ -70,6 +73,12 @@ class TTestRoutines : public TObject {
   }
 };
 VP_IMPLEMENT_CLASS(TTestRoutines)
+
+AnsiString Repeat(const char* AText, std::size_t ACount) {
+  AnsiString s;
+  for (std::size_t i = 0; i < ACount; ++i) s += AText;
+  return s;
+}
 
 class CompilerTest : public testing::Test {
  protected:
@@ -141,6 +150,40 @@ TEST_F(CompilerTest, DecimalSeparatorIsAPeriodOnlyWhileParsing) {
   EXPECT_THROW(Compile("program p; const Bad = $; begin end."), RaisedException);
   EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
   FormatSettings().DecimalSeparator = '.';
+}
+
+// Runs AWork on a thread with a small stack (the stack guard measures the
+// stack of the thread it runs on, so a modest nesting depth reaches it).
+void RunWithSmallStack(const std::function<void()>& AWork) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  pthread_t thread;
+  auto body = [](void* AWorkPtr) -> void* {
+    (*static_cast<const std::function<void()>*>(AWorkPtr))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&AWork)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
+  const std::size_t depth = 50000;
+  const AnsiString sources[] = {
+      "program p; begin Print(" + AnsiString(depth, '(') + "1" + AnsiString(depth, ')') + "); end.",
+      "program p; begin " + Repeat("begin ", depth) + Repeat("end; ", depth) + "end.",
+      "program p; " + Repeat("procedure A; ", depth) + "begin end.",
+      "program p; function F(N: Integer): Integer; begin Result := F(N + 1); end; begin Print(F(0)); end."};
+  for (const AnsiString& source : sources)
+    RunWithSmallStack([&] {
+      try {
+        if (Compile(source)) Compiler->Run();
+        ADD_FAILURE() << source.substr(0, 40);
+      } catch (const RaisedException& error) {
+        EXPECT_TRUE(error.Object()->Is<EStackOverflow>()) << error.Object()->Message();
+      }
+    });
 }
 
 TEST_F(CompilerTest, StatementsTellTheDebuggerOnlyWhenAssignedBeforeCompiling) {
