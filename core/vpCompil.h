@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/vpCompilmsg.h"
@@ -286,6 +287,8 @@ class TVpType : public TObject {
   // Searches the members of this type (or, with FromParent, of its parent)
   // and then of each ancestor; marks the member found as used.
   TIdentObject* FindMember(std::string_view AName, bool FromParent);
+  // The same with the lower-cased name and its hash.
+  TIdentObject* FindMemberKey(std::string_view AKey, Cardinal AHash, bool FromParent);
   // Host members, added by importers.
   void AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallProc);
   void AddProperty(const AnsiString& AName, const AnsiString& ATypeName, TPropGetter AGetter,
@@ -884,6 +887,9 @@ class TVpClassData : public TObject {
   void BindType(TVpCompiler* ACompiler, TVpType* AType);
   void AddField(TIdentObject* AIdent) { Fields.Add(AIdent); }
   TIdentObject* FindField(std::string_view AName) const { return Fields.Find(AName, 0); }
+  TIdentObject* FindFieldKey(std::string_view AKey, Cardinal AHash) const {
+    return Fields.FindKey(AKey, AHash);
+  }
   void ClearFields();
 
   TIdentTable Fields;
@@ -974,6 +980,8 @@ class TVpCompiler : public TComponent {
   bool HasErrors = false;
   TUnitProc* MainProgram = nullptr;
   TObjectList* const Messages;
+  // In creation order; lookups by instance take the first entry (through an
+  // index, see FClassDataIndex).
   std::vector<TVpClassData*> ClassDataList;
   bool Compiled = false;
   bool RussianKeywords = false;
@@ -1110,6 +1118,7 @@ class TVpCompiler : public TComponent {
   void FreeAllClassData();
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
   TIdentObject* FindInstanceField(TObject* AInstance, std::string_view AName) const;
+  TIdentObject* FindInstanceFieldKey(TObject* AInstance, std::string_view AKey, Cardinal AHash) const;
 
   // While a guard lives, new identifier objects stay out of IdentObjects
   // (their maker owns them: fields of class data, bound method references).
@@ -1182,7 +1191,12 @@ class TVpCompiler : public TComponent {
   TSetObject* MakeSetObject(TVpCustomProc* AScope, TVpType* AElementType);
   bool ParseSections(TVpCustomProc* AProc);
 
+  void AddClassData(TVpClassData* AData);
+  void RemoveClassData(std::size_t AIndex);
+
   Integer FOwnedByMaker = 0;
+  // The first entry of ClassDataList for each instance.
+  std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
 };
 
 // Names of the units a uses clause loads compare ignoring case; so do type

@@ -323,9 +323,27 @@ TVpEventHandlerClass TVpCompiler::FindHandlerReg(PTypeInfo ATypeInfo) const {
 
 // --- Script-class data ----------------------------------------------------------------
 
+void TVpCompiler::AddClassData(TVpClassData* AData) {
+  ClassDataList.push_back(AData);
+  FClassDataIndex.try_emplace(AData->Instance, AData);
+}
+
+void TVpCompiler::RemoveClassData(std::size_t AIndex) {
+  TVpClassData* data = ClassDataList[AIndex];
+  ClassDataList.erase(ClassDataList.begin() + AIndex);
+  auto it = FClassDataIndex.find(data->Instance);
+  if (it == FClassDataIndex.end() || it->second != data) return;
+  auto next = std::find_if(ClassDataList.begin() + AIndex, ClassDataList.end(),
+                           [data](TVpClassData* d) { return d->Instance == data->Instance; });
+  if (next == ClassDataList.end())
+    FClassDataIndex.erase(it);
+  else
+    it->second = *next;
+}
+
 TVpClassData* TVpCompiler::CreateClassData(TObject* AInstance) {
   auto* data = new TVpClassData(this, AInstance, nullptr);
-  ClassDataList.push_back(data);
+  AddClassData(data);
   return data;
 }
 
@@ -335,29 +353,24 @@ TVpClassData* TVpCompiler::GetClassData(TObject* AInstance, TVpType* AType) {
     return data;
   }
   auto* data = new TVpClassData(this, AInstance, AType);
-  ClassDataList.push_back(data);
+  AddClassData(data);
   return data;
 }
 
 TVpClassData* TVpCompiler::FindClassData(TObject* AInstance) const {
-  for (TVpClassData* data : ClassDataList)
-    if (data->Instance == AInstance) return data;
-  return nullptr;
+  auto it = FClassDataIndex.find(AInstance);
+  return it == FClassDataIndex.end() ? nullptr : it->second;
 }
 
 TVpClassData* TVpCompiler::FindClassData(Int64 AAddress) const {
-  if (AAddress == 0) return nullptr;
-  for (TVpClassData* data : ClassDataList)
-    if (ObjectToAddress(data->Instance) == AAddress) return data;
-  return nullptr;
+  return AAddress == 0 ? nullptr
+                       : FindClassData(reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress)));
 }
 
 void TVpCompiler::FreeClassData(TObject* AInstance) {
-  auto it = std::find_if(ClassDataList.begin(), ClassDataList.end(),
-                         [AInstance](TVpClassData* d) { return d->Instance == AInstance; });
-  if (it == ClassDataList.end()) return;
-  TVpClassData* data = *it;
-  ClassDataList.erase(it);
+  TVpClassData* data = FindClassData(AInstance);
+  if (!data) return;
+  RemoveClassData(std::find(ClassDataList.begin(), ClassDataList.end(), data) - ClassDataList.begin());
   // The entry is no longer findable; its fields go even when the script
   // destructor raises.
   struct TFree {
@@ -370,7 +383,7 @@ void TVpCompiler::FreeClassData(TObject* AInstance) {
 void TVpCompiler::FreeAllClassData() {
   while (!ClassDataList.empty()) {
     TVpClassData* data = ClassDataList.front();
-    ClassDataList.erase(ClassDataList.begin());
+    RemoveClassData(0);
     try {
       data->RunScriptDestructor();
     } catch (...) {
@@ -388,4 +401,10 @@ TVpType* TVpCompiler::FindScriptTypeOf(TObject* AInstance) const {
 TIdentObject* TVpCompiler::FindInstanceField(TObject* AInstance, std::string_view AName) const {
   TVpClassData* data = FindClassData(AInstance);
   return data ? data->FindField(AName) : nullptr;
+}
+
+TIdentObject* TVpCompiler::FindInstanceFieldKey(TObject* AInstance, std::string_view AKey,
+                                                Cardinal AHash) const {
+  TVpClassData* data = FindClassData(AInstance);
+  return data ? data->FindFieldKey(AKey, AHash) : nullptr;
 }

@@ -336,7 +336,7 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     if (!data) continue;
     auto* method = static_cast<TVpCustomProc*>(
         ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
-    auto* ref = dynamic_cast<TRefProc*>(data->FindField(method->Key));
+    auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
     if (!ref) {
       TVpCompiler::TOwnedByMaker owned(Compiler);
       ref = new TRefProc(Compiler);
@@ -370,7 +370,7 @@ void TProcCaller::Evaluate(Variant& AResult) {
     InstanceExpr->Evaluate(instance);
     if (TVpClassData* data = Compiler->FindClassData(instance.AsInt64()))
       if (data->ScriptType && data->ScriptType != p->OwnerType) {
-        TIdentObject* member = data->ScriptType->FindMember(p->Key, false);
+        TIdentObject* member = data->ScriptType->FindMemberKey(p->Key, p->Hash, false);
         if (member && member->Kind == ikProc) p = static_cast<TVpCustomProc*>(member);
       }
   }

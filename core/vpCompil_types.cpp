@@ -199,8 +199,12 @@ void TVpType::SetHostClass(TClass AClass) {
 
 TIdentObject* TVpType::FindMember(std::string_view AName, bool FromParent) {
   TNameKey name(AName, 0);
+  return FindMemberKey(name.Key, name.Hash, FromParent);
+}
+
+TIdentObject* TVpType::FindMemberKey(std::string_view AKey, Cardinal AHash, bool FromParent) {
   for (TVpType* t = FromParent ? Parent : this; t; t = t->Parent)
-    if (TIdentObject* m = t->Members.FindKey(name.Key, name.Hash)) {
+    if (TIdentObject* m = t->Members.FindKey(AKey, AHash)) {
       m->Used = true;
       return m;
     }
