@@ -896,6 +896,8 @@ class TVpClassData : public TObject {
   TVpCompiler* const Compiler;
   TVpType* ScriptType;
   TObject* const Instance;
+  // Set while the data is being freed (its script destructor runs).
+  bool Destroying = false;
 
  private:
   // Appends copies of the fields of AType and its script ancestors, up to

@@ -369,26 +369,32 @@ TVpClassData* TVpCompiler::FindClassData(Int64 AAddress) const {
 
 void TVpCompiler::FreeClassData(TObject* AInstance) {
   TVpClassData* data = FindClassData(AInstance);
-  if (!data) return;
-  RemoveClassData(std::find(ClassDataList.begin(), ClassDataList.end(), data) - ClassDataList.begin());
-  // The entry is no longer findable; its fields go even when the script
-  // destructor raises.
-  struct TFree {
+  if (!data || data->Destroying) return;
+  data->Destroying = true;
+  // The script destructor runs while the data is still found by instance;
+  // afterwards (also when it raises) the entry leaves the list and is freed.
+  struct TRelease {
+    TVpCompiler* C;
     TVpClassData* D;
-    ~TFree() { D->Free(); }
-  } free{data};
+    ~TRelease() {
+      C->RemoveClassData(std::find(C->ClassDataList.begin(), C->ClassDataList.end(), D) -
+                         C->ClassDataList.begin());
+      D->Free();
+    }
+  } release{this, data};
   data->RunScriptDestructor();
 }
 
 void TVpCompiler::FreeAllClassData() {
   while (!ClassDataList.empty()) {
     TVpClassData* data = ClassDataList.front();
-    RemoveClassData(0);
+    data->Destroying = true;
     try {
       data->RunScriptDestructor();
     } catch (...) {
       // Clearing a compilation goes on whatever a script destructor does.
     }
+    RemoveClassData(std::find(ClassDataList.begin(), ClassDataList.end(), data) - ClassDataList.begin());
     data->Free();
   }
 }

@@ -493,6 +493,31 @@ TEST_F(CompilerTest, MembersAreFoundAlongTheParentChain) {
   EXPECT_EQ(b->Parent->Parent->Name, "TObject");
 }
 
+TEST_F(CompilerTest, ClassDataTakesTheFieldsOfEachBoundScriptClassOnce) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TA = class public X: Integer; end; "
+                      "TB = class(TA) public Y: String; Z: set of 0..3; end; begin end."));
+  TVpType* a = Compiler->FindType("TA", Compiler->MainProgram, false);
+  TVpType* b = Compiler->FindType("TB", Compiler->MainProgram, false);
+  TObject instance;
+  TVpClassData* data = Compiler->CreateClassData(&instance);
+  EXPECT_EQ(data->Fields.Count(), 0);
+  EXPECT_EQ(Compiler->GetClassData(&instance, a), data);
+  ASSERT_EQ(data->Fields.Count(), 1);
+  Compiler->GetClassData(&instance, b);
+  Compiler->GetClassData(&instance, b);
+  ASSERT_EQ(data->Fields.Count(), 3);
+  EXPECT_EQ(data->Fields.Items(0)->Key, "x");
+  EXPECT_EQ(data->Fields.Items(1)->Key, "y");
+  EXPECT_EQ(data->Fields.Items(1)->Value.AsString(), "");
+  EXPECT_NE(dynamic_cast<TSetObject*>(data->Fields.Items(2)), nullptr);
+  EXPECT_EQ(Compiler->FindScriptTypeOf(&instance), b);
+  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), data->Fields.Items(1));
+  Compiler->FreeClassData(&instance);
+  EXPECT_EQ(Compiler->FindClassData(&instance), nullptr);
+  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), nullptr);
+}
+
 // --- Value objects ----------------------------------------------------------------------
 
 class ValueTest : public CompilerTest {
