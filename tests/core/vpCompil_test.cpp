@@ -108,6 +108,24 @@ class CompilerTest : public testing::Test {
   TVpCompiler* Compiler = nullptr;
 };
 
+TEST_F(CompilerTest, PublishesItsPropertiesAndEvents) {
+  std::vector<AnsiString> names;
+  for (const TPropInfo* p : GetPropList(TVpCompiler::StaticClass())) names.push_back(p->Name);
+  const std::vector<AnsiString> expected = {
+      "Name", "Tag", "MoLanguage", "AsniFunciton", "DosFunction", "OnExecuteInstruction",
+      "OnCompilerMessage", "OnAfterCallProc", "OnAddSimpleType", "OnAddTypeInfo", "OnAddClass",
+      "OnAddTypeProp", "OnAddConst", "OnAddObject", "OnAddMethod", "OnGetUnitSource", "OnError",
+      "OnAddClassImporter"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(GetEnumProp(Compiler, "MoLanguage"), "slPascal");
+  EXPECT_EQ(GetEnumProp(Compiler, "AsniFunciton"), "af1251");
+  SetEnumProp(Compiler, "DosFunction", "df437");
+  EXPECT_EQ(CurrentDosFunction, df437);
+  Compiler->SetDosFunction(df866);
+  EXPECT_TRUE(Assigned(GetMethodProp(Compiler, "OnError")));
+  EXPECT_FALSE(Assigned(GetMethodProp(Compiler, "OnAfterCallProc")));
+}
+
 // --- Driver -----------------------------------------------------------------------
 
 TEST_F(CompilerTest, WithoutUnitSourceNothingIsCompiledAndRunDoesNothing) {
