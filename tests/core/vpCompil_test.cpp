@@ -380,6 +380,56 @@ TEST_F(CompilerTest, AnErrorWhileRegisteringMembersStopsThatPhase) {
                              "[Ошибка] TBadMembers(0,0): Ошибка при импорте типов"}));
 }
 
+class TObjectHost : public TObject {
+  VP_CLASS(TObjectHost, TObject)
+ public:
+  TObjectHost() = default;
+  TComponent* Application = new TComponent(nullptr);
+  void BeforeDestruction() override {
+    Application->Free();
+    inherited::BeforeDestruction();
+  }
+  void AddObjects(TAddObjectProc AddObject) {
+    AddObject("Application", Application);
+    AddObject("application", Application);
+  }
+};
+VP_IMPLEMENT_CLASS(TObjectHost)
+
+TEST_F(CompilerTest, HostObjectsAreAddressesOfTheirRegisteredClass) {
+  auto* host = new TObjectHost();
+  Listen();
+  Compiler->OnAddObject = TOnAddObject::Of<&TObjectHost::AddObjects>(host);
+  EXPECT_FALSE(Compile("program p; begin end."));
+  EXPECT_NE(std::find(Host.Messages.begin(), Host.Messages.end(),
+                      "[Ошибка] Добавление объекта с именем application. Идентификатор с таким именем уже существует"),
+            Host.Messages.end());
+  TIdentObject* application = Compiler->Globals.Find("Application", 0);
+  ASSERT_NE(application, nullptr);
+  EXPECT_EQ(application->Value.AsInt64(), ObjectToAddress(host->Application));
+  EXPECT_EQ(application->ValueType->Name, "TComponent");
+  EXPECT_EQ(application->ValueType->Parent->Name, "TPersistent");
+  Compiler->Clear();
+  host->Free();
+}
+
+TEST_F(CompilerTest, ScriptRecordsCopyFieldByField) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TR = record A: Integer; B: set of 0..9; end; var r1, r2: TR; begin end."));
+  auto* r1 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r1", 0));
+  auto* r2 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r2", 0));
+  ASSERT_TRUE(r1 && r2);
+  ASSERT_EQ(r1->Data->Fields.Count(), 2);
+  r1->Data->Fields.Items(0)->SetValue(5);
+  static_cast<TSetObject*>(r1->Data->Fields.Items(1))->Storage.Include(3);
+  r2->SetValue(r1->Value);
+  r1->Data->Fields.Items(0)->SetValue(6);
+  EXPECT_EQ(r2->Data->Fields.Items(0)->Value.AsInteger(), 5);
+  EXPECT_TRUE(static_cast<TSetObject*>(r2->Data->Fields.Items(1))->Storage.Has(3));
+  TObject stranger;
+  EXPECT_THROW(r2->SetValue(ObjectToAddress(&stranger)), RaisedException);
+}
+
 // --- Declaration texts ---------------------------------------------------------------
 
 TEST_F(CompilerTest, DeclarationTextsGiveTypedParameters) {
