@@ -41,7 +41,6 @@ VP_IMPLEMENT_CLASS(EVariantInvalidArgError)
 VP_IMPLEMENT_CLASS(EVariantBadVarTypeError)
 VP_IMPLEMENT_CLASS(EVariantBadIndexError)
 VP_IMPLEMENT_CLASS(EVariantArrayCreateError)
-VP_IMPLEMENT_CLASS(EVariantNotAnArrayError)
 
 TVarRec::TVarRec(const Variant& AValue)
     : VType(vtVariant), VVariant(std::make_shared<Variant>(AValue)) {}
@@ -121,6 +120,7 @@ AnsiString LocalFormatPart(std::string_view AFormat, Integer Y, Integer M, Integ
 }
 
 AnsiString LocalDateTimeToStr(TDateTime AValue) {
+  if (!(std::fabs(AValue) < 1e9)) AValue = 0;
   double days = std::trunc(AValue);
   Int64 ms = std::llround(std::fabs(AValue - days) * 86400000.0);
   if (ms >= 86400000) ms = 86399999;
@@ -598,6 +598,7 @@ int Relation(T A, T B) {
 }
 
 int CompareValues(const Variant& L, const Variant& R) {
+  if (L.VType() == varInteger && R.VType() == varInteger) return Relation(L.RawInt64(), R.RawInt64());
   TKind kl = KindOf(L.VType()), kr = KindOf(R.VType());
   // Empty < Null < any value.
   if (kl <= kNull || kr <= kNull) return Relation(std::min<int>(kl, 2), std::min<int>(kr, 2));
@@ -702,6 +703,9 @@ AnsiString VarTypeAsText(TVarType AType) {
 // --- Public operations ----------------------------------------------------------------
 
 Variant VarOp(const Variant& L, const Variant& R, TVarOp AOp) {
+  // The interpreter's commonest case, without the table look-ups.
+  if (L.VType() == varInteger && R.VType() == varInteger && AOp <= opMultiply)
+    return Narrowed(Arith(L.RawInt64(), R.RawInt64(), AOp));
   TKind kl = KindOf(L.VType()), kr = KindOf(R.VType());
   if (kl == kOther || kr == kOther) RaiseInvalidOp(L, AOp, R);
   if (kl == kEmpty || kr == kEmpty) {

@@ -9,8 +9,9 @@
 // a shared array copies it first.
 //
 // Operators and conversions follow the platform's Variant rules, quirks
-// included (see variants.cpp).  Every error is an EVariantError (or one of the
-// classes below) raised with the platform's texts.
+// included (see variants.cpp).  Errors are EVariantError and the classes
+// below, and EDivByZero for an integer division by zero, with the platform's
+// texts.
 #pragma once
 
 #include <atomic>
@@ -60,7 +61,6 @@ VP_EXCEPTION(EVariantInvalidArgError, EVariantError)
 VP_EXCEPTION(EVariantBadVarTypeError, EVariantError)
 VP_EXCEPTION(EVariantBadIndexError, EVariantError)
 VP_EXCEPTION(EVariantArrayCreateError, EVariantError)
-VP_EXCEPTION(EVariantNotAnArrayError, EVariantError)
 
 // The operations of VarOp/VarCompareOp/VarUnaryOp, under the platform's names.
 enum TVarOp : Byte {
