@@ -103,6 +103,7 @@ inline constexpr const char* SNoComSupport = "\"%s\" has not been registered as 
 inline constexpr const char* SCannotReadProperty = "Cannot read property \"%s\".";
 inline constexpr const char* SCannotWriteToProperty = "Cannot write to property \"%s\".";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s.";
+inline constexpr const char* SPropertyConvertError = "SetPropValue: Invalid Property Type %s";
 // Raised by the type information routines for a property of a kind the
 // operation cannot handle (the platform reads such memory blindly).
 inline constexpr const char* SInvalidPropertyKind = "Invalid property type for \"%s\"";

@@ -225,6 +225,10 @@ const TTypeInfo* VpTypeInfo(UnicodeString*) {
   static const TTypeInfo* const info = NewTypeInfo(tkUString, "UnicodeString");
   return info;
 }
+const TTypeInfo* VpTypeInfo(Variant*) {
+  static const TTypeInfo* const info = NewTypeInfo(tkVariant, "Variant");
+  return info;
+}
 const TTypeInfo* TypeInfoExtended() {
   static const TTypeInfo* const info = NewFloat("Extended", ftExtended);
   return info;
@@ -364,6 +368,12 @@ TMethod vp_detail::TPropAccessor::GetMethod(const TPropInfo& P, TObject*) const 
   RaiseWrongKind(P);
 }
 void vp_detail::TPropAccessor::SetMethod(const TPropInfo& P, TObject*, const TMethod&) const {
+  RaiseWrongKind(P);
+}
+Variant vp_detail::TPropAccessor::GetVariant(const TPropInfo& P, TObject*) const {
+  RaiseWrongKind(P);
+}
+void vp_detail::TPropAccessor::SetVariant(const TPropInfo& P, TObject*, const Variant&) const {
   RaiseWrongKind(P);
 }
 
@@ -640,4 +650,114 @@ void SetMethodProp(TObject* AInstance, const TPropInfo* APropInfo, const TMethod
 }
 void SetMethodProp(TObject* AInstance, std::string_view APropName, const TMethod& AValue) {
   SetMethodProp(AInstance, FindPropInfo(AInstance, APropName), AValue);
+}
+
+// --- Variants --------------------------------------------------------------
+
+Variant GetVariantProp(TObject* AInstance, const TPropInfo* APropInfo) {
+  const TPropInfo& p = CheckedKind(AInstance, APropInfo, KindOf(APropInfo) == tkVariant);
+  return p.Accessor().GetVariant(p, AInstance);
+}
+Variant GetVariantProp(TObject* AInstance, std::string_view APropName) {
+  return GetVariantProp(AInstance, FindPropInfo(AInstance, APropName));
+}
+void SetVariantProp(TObject* AInstance, const TPropInfo* APropInfo, const Variant& AValue) {
+  const TPropInfo& p = CheckedKind(AInstance, APropInfo, KindOf(APropInfo) == tkVariant);
+  p.Accessor().SetVariant(p, AInstance, AValue);
+}
+void SetVariantProp(TObject* AInstance, std::string_view APropName, const Variant& AValue) {
+  SetVariantProp(AInstance, FindPropInfo(AInstance, APropName), AValue);
+}
+
+Variant GetPropValue(TObject* AInstance, const TPropInfo* APropInfo, bool APreferStrings) {
+  const TPropInfo& p = Checked(AInstance, APropInfo);
+  const TTypeInfo* t = p.PropType();
+  switch (t->Kind) {
+    case tkEnumeration:
+      if (APreferStrings) return Variant(GetEnumProp(AInstance, APropInfo));
+      return Variant(GetOrdProp(AInstance, APropInfo));
+    case tkSet:
+      if (APreferStrings) return Variant(GetSetProp(AInstance, APropInfo));
+      return Variant(GetOrdProp(AInstance, APropInfo));
+    case tkInteger: case tkChar: case tkWChar: case tkBool: case tkInt64: case tkClass:
+      return Variant(GetOrdProp(AInstance, APropInfo));
+    case tkQWord:
+      return Variant(static_cast<QWord>(GetOrdProp(AInstance, APropInfo)));
+    case tkFloat:
+      return Variant(GetFloatProp(AInstance, APropInfo));
+    case tkSString: case tkLString: case tkAString:
+      return Variant(GetStrProp(AInstance, APropInfo));
+    case tkWString: case tkUString:
+      return Variant(Utf8ToUtf16(GetStrProp(AInstance, APropInfo)));
+    case tkVariant:
+      return GetVariantProp(AInstance, APropInfo);
+    case tkMethod:
+      return Variant(t->Name);
+    default:
+      RaiseWrongKind(p);
+  }
+}
+Variant GetPropValue(TObject* AInstance, std::string_view APropName, bool APreferStrings) {
+  return GetPropValue(AInstance, FindPropInfo(AInstance, APropName), APreferStrings);
+}
+
+namespace {
+// The value checked against the range of an ordinal type (4-byte unsigned
+// types range over 0..4294967295).
+Int64 InRange(const TTypeInfo* AType, Int64 AValue) {
+  const TTypeData& d = AType->TypeData;
+  bool isUnsigned32 = d.OrdType == otULong;
+  Int64 lo = isUnsigned32 ? Int64(static_cast<Cardinal>(d.MinValue)) : Int64(d.MinValue);
+  Int64 hi = isUnsigned32 ? Int64(static_cast<Cardinal>(d.MaxValue)) : Int64(d.MaxValue);
+  if (AValue < lo || AValue > hi) RaiseNew<ERangeError>(RtlMsg::SRangeError);
+  return AValue;
+}
+}  // namespace
+
+void SetPropValue(TObject* AInstance, const TPropInfo* APropInfo, const Variant& AValue) {
+  const TPropInfo& p = Checked(AInstance, APropInfo);
+  const TTypeInfo* t = p.PropType();
+  switch (t->Kind) {
+    case tkInteger: case tkChar: case tkWChar:
+      SetOrdProp(AInstance, APropInfo, InRange(t, AValue.AsInt64()));
+      break;
+    case tkEnumeration:
+      if (VarIsStr(AValue))
+        SetEnumProp(AInstance, APropInfo, AValue.AsString());
+      else
+        SetOrdProp(AInstance, APropInfo, InRange(t, AValue.AsInt64()));
+      break;
+    case tkBool:
+      if (VarIsStr(AValue) || AValue.IsBoolean())
+        SetOrdProp(AInstance, APropInfo, AValue.AsBoolean() ? 1 : 0);
+      else
+        SetOrdProp(AInstance, APropInfo, InRange(t, AValue.AsInt64()));
+      break;
+    case tkSet:
+      if (VarIsStr(AValue))
+        SetSetProp(AInstance, APropInfo, AValue.AsString());
+      else
+        SetOrdProp(AInstance, APropInfo, AValue.AsInt64());
+      break;
+    case tkInt64:
+      SetInt64Prop(AInstance, APropInfo, AValue.AsInt64());
+      break;
+    case tkQWord:
+      SetInt64Prop(AInstance, APropInfo, static_cast<Int64>(AValue.AsQWord()));
+      break;
+    case tkFloat:
+      SetFloatProp(AInstance, APropInfo, AValue.AsDouble());
+      break;
+    case tkSString: case tkLString: case tkAString: case tkWString: case tkUString:
+      SetStrProp(AInstance, APropInfo, VarToStr(AValue));
+      break;
+    case tkVariant:
+      SetVariantProp(AInstance, APropInfo, AValue);
+      break;
+    default:
+      RaiseNew<EPropertyConvertError>(vp_detail::FormatText(RtlMsg::SPropertyConvertError, {t->Name}));
+  }
+}
+void SetPropValue(TObject* AInstance, std::string_view APropName, const Variant& AValue) {
+  SetPropValue(AInstance, FindPropInfo(AInstance, APropName), AValue);
 }
