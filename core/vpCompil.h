@@ -949,7 +949,6 @@ class TVpCompiler : public TComponent {
   VP_CLASS(TVpCompiler, TComponent)
  public:
   explicit TVpCompiler(TComponent* AOwner);
-  ~TVpCompiler() override;
   void BeforeDestruction() override;
   static void Publish(TPublisher& P);
 
@@ -1187,7 +1186,10 @@ class TVpCompiler : public TComponent {
   bool ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility);
   bool ParseProperty(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility);
   bool ParseMethodHeading(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility);
-  bool ParseResultType(TVpCustomProc* AScope, TVpCustomProc* ARoutine);
+  // The result type after a routine heading's ":" (the type name is
+  // current): makes the routine a function with a Result variable.  The type
+  // is looked up from ATypeScope (nil: the global types).
+  bool ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope);
   bool CheckImplementationHeading(TVpCustomProc* AScope, TVpCustomProc* ARoutine);
   TIdentObject* MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType);
   TSetObject* MakeSetObject(TVpCustomProc* AScope, TVpType* AElementType);

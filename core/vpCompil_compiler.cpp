@@ -52,8 +52,6 @@ TVpCompiler::TVpCompiler(TComponent* AOwner)
   SetDosFunction(df866);
 }
 
-TVpCompiler::~TVpCompiler() = default;
-
 void TVpCompiler::BeforeDestruction() {
   Clear();
   Messages->Free();

@@ -70,7 +70,7 @@ TExternalMethod* TVpCompiler::ParseMethodDecl(const AnsiString& MethodDecl, TCal
       } else {
         Next();
         if (TokKind() == tokIdentifier) {
-          ParseResultType(nullptr, method);
+          ParseResultType(method, nullptr);
         } else {
           Message(method->UnitName + " Не верно указан тип возвращаемого значения функции");
           HasErrors = true;
@@ -90,12 +90,12 @@ TExternalMethod* TVpCompiler::ParseMethodDecl(const AnsiString& MethodDecl, TCal
   return method;
 }
 
-bool TVpCompiler::ParseResultType(TVpCustomProc* AScope, TVpCustomProc* ARoutine) {
+bool TVpCompiler::ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope) {
   if (TokKind() != tokIdentifier) {
     Error(ARoutine->UnitName, 15, "");
     return false;
   }
-  TVpType* type = FindType(Tok().Text, AScope ? ARoutine : nullptr, true);
+  TVpType* type = FindType(Tok().Text, ATypeScope, true);
   TIdentObject* result = CreateIdent(type);
   result->SetName("Result");
   result->SetType(type);
@@ -563,7 +563,7 @@ bool TVpCompiler::ParseRoutine(TVpCustomProc* AScope) {
     if (!secondBody) AScope->AddProc(proc);
     if (TokKind() == tokColon) {
       Next();
-      if (!ParseResultType(AScope, proc)) return false;
+      if (!ParseResultType(proc, proc)) return false;
     }
     routine = proc;
   }
@@ -939,7 +939,7 @@ bool TVpCompiler::ParseMethodHeading(TVpCustomProc* AScope, TVpType* AClass, Int
   ParseFormalParams(method);
   if (TokKind() == tokColon) {
     Next();
-    if (!ParseResultType(AScope, method)) return false;
+    if (!ParseResultType(method, method)) return false;
   }
   method->Visibility = AVisibility;
   AClass->AddMember(method);

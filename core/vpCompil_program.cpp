@@ -322,7 +322,7 @@ TVpType* TVpCompiler::ParseProcType(TVpCustomProc* AScope, const AnsiString& ANa
   ParseFormalParams(prototype);
   if (TokKind() == tokColon) {
     Next();
-    if (!ParseResultType(AScope, prototype)) return nullptr;
+    if (!ParseResultType(prototype, prototype)) return nullptr;
   }
   return type;
 }

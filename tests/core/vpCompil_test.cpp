@@ -509,18 +509,24 @@ TEST_F(CompilerTest, MalformedDeclarationTextsAreMessagesOnly) {
   Host.Routines = {{"function NoType(A: Integer)", stub},
                    {"function BadType(A: Integer): 5", stub},
                    {"procedure A; procedure B", stub},
-                   {"procedure Neg(A: array[-1..2] of Integer)", stub}};
+                   {"procedure Neg(A: array[-1..2] of Integer)", stub},
+                   {"procedure Typed: Integer", stub},
+                   {"procedure Misfit(A: Integer = 'x')", stub}};
   EXPECT_FALSE(Compile("program p; begin end."));
-  ASSERT_GE(Host.Messages.size(), 4u);
-  EXPECT_EQ(std::vector<AnsiString>(Host.Messages.end() - 4, Host.Messages.end()),
+  ASSERT_GE(Host.Messages.size(), 5u);
+  EXPECT_EQ(std::vector<AnsiString>(Host.Messages.end() - 5, Host.Messages.end()),
             (std::vector<AnsiString>{
                 "External method NoType Не найден тип возвращаемого значения функции",
                 "External method BadType Не верно указан тип возвращаемого значения функции",
                 "Добавление Метода procedure A; procedure B. Ожидается function или procedure",
+                "Добавление Метода procedure Typed: Integer. Ожидается function или procedure",
                 "Компиляция не возможна из-за ошибок"}));
   EXPECT_EQ(Host.Errors,
-            std::vector<AnsiString>{"[Ошибка] External method Neg(1,24): Ожидается 'Целое' число"});
+            (std::vector<AnsiString>{"[Ошибка] External method Neg(1,24): Ожидается 'Целое' число",
+                                     "[Ошибка] External method Misfit(1,31): Несовместимые типы 'Integer, Char'"}));
+  // Malformed routines are still registered, as far as they were read.
   EXPECT_NE(Routine("NoType"), nullptr);
+  EXPECT_EQ(Routine("Misfit")->GetParam(0)->InitialValue.AsString(), "x");
 }
 
 TEST_F(CompilerTest, RussianDeclarationTexts) {
