@@ -48,7 +48,6 @@ class TExternalMethod;
 class TClassImporter;
 class TVpClassData;
 class TVpCode;
-class TStringList;
 class TForm;
 class TFrame;
 class TDataModule;
@@ -188,7 +187,8 @@ class TNameIndex {
   std::vector<Integer> FNext;
 };
 
-// The lower-cased form and hash of a name (AHash, when not 0, is the hash).
+// The lower-cased form and hash of a name (AHash, when not 0, is the hash):
+// how every table compares names.
 struct TNameKey {
   TNameKey(std::string_view AName, Cardinal AHash);
   AnsiString Key;
@@ -1140,7 +1140,6 @@ class TVpCompiler : public TComponent {
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
-  friend class TIdentObject;
   // Token cursor helpers.
   const TTokenRec& Tok() const { return Tokens->Current(); }
   Integer TokKind() const { return Tokens->Current().Kind; }
@@ -1203,6 +1202,4 @@ class TVpCompiler : public TComponent {
   std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
 };
 
-// Names of the units a uses clause loads compare ignoring case; so do type
-// and identifier names.  This is the one lower-casing and hash of names.
 using vp_detail::TNameKey;
