@@ -195,7 +195,12 @@ void TScriptRecord::SetType(TVpType* AType) {
   }
   Instance = new TObject();
   Value = ObjectToAddress(Instance);
-  Data = Compiler->GetClassData(Instance, AType);
+  try {
+    Data = Compiler->GetClassData(Instance, AType);
+  } catch (...) {
+    FreeAndNil(Instance);
+    throw;
+  }
 }
 
 void TScriptRecord::SetValue(const Variant& AValue) {
@@ -231,17 +236,29 @@ void TRecFieldObject::SetValue(const Variant& AValue) {
 
 TVpClassData::TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType)
     : Compiler(ACompiler), ScriptType(AType), Instance(AInstance) {
-  CopyFields(AType, nullptr);
+  try {
+    CopyFields(AType, nullptr);
+  } catch (...) {
+    ClearFields();
+    throw;
+  }
 }
 
 void TVpClassData::CopyFields(TVpType* AType, TVpType* AStop) {
+  // A record that contains itself would nest without end.
+  vp_detail::CheckStackSpace();
   TVpCompiler::TOwnedByMaker owned(Compiler);
   for (TVpType* t = AType; t && t->IsScriptClass && t != AStop; t = t->Parent)
     for (TIdentObject* member : t->Members.List()) {
       if (member->Kind != ikField) continue;
       TIdentObject* field = member->NewLike(Compiler);
-      field->SetName(member->Name);
-      field->Assign(member);
+      try {
+        field->SetName(member->Name);
+        field->Assign(member);
+      } catch (...) {
+        field->Free();
+        throw;
+      }
       field->Kind = ikField;
       Fields.Add(field);
     }

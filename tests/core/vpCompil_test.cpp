@@ -192,7 +192,8 @@ TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
       "program p; begin Print(" + AnsiString(depth, '(') + "1" + AnsiString(depth, ')') + "); end.",
       "program p; begin " + Repeat("begin ", depth) + Repeat("end; ", depth) + "end.",
       "program p; " + Repeat("procedure A; ", depth) + "begin end.",
-      "program p; function F(N: Integer): Integer; begin Result := F(N + 1); end; begin Print(F(0)); end."};
+      "program p; function F(N: Integer): Integer; begin Result := F(N + 1); end; begin Print(F(0)); end.",
+      "program p; type TR = record Next: TR; end; var r: TR; begin end."};
   for (const AnsiString& source : sources)
     RunWithSmallStack([&] {
       try {
