@@ -593,6 +593,15 @@ TEST_F(CompilerTest, ClassDataTakesTheFieldsOfEachBoundScriptClassOnce) {
   EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), nullptr);
 }
 
+TEST_F(CompilerTest, AFreedComponentLosesItsClassData) {
+  ASSERT_TRUE(Compile("program p; begin end."));
+  auto* component = new TComponent(nullptr);
+  Compiler->CreateClassData(component);
+  component->FreeNotification(Compiler);
+  component->Free();
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
+}
+
 // --- Value objects ----------------------------------------------------------------------
 
 class ValueTest : public CompilerTest {
