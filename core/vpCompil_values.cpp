@@ -134,18 +134,20 @@ bool SetElementOf(TIdentObject* AElement, Integer& AValue) {
 
 const TVpSetStorage& TSetConstructor::EvaluateSet() {
   if (Dynamic.empty()) return Storage;
-  TVpSetStorage bits;
-  std::memcpy(bits.Bits, Folded.Bits, sizeof bits.Bits);
+  // Built aside: an element expression may read this very set.
+  Byte bits[TVpSetStorage::Size];
+  std::memcpy(bits, Folded.Bits, sizeof bits);
+  auto include = [&bits](Integer e) { bits[e >> 3] |= Byte(1u << (e & 7)); };
   for (const TRange& r : Dynamic) {
-    Integer low, high;
+    Integer low = 0, high = 0;
     if (!SetElementOf(r.Low, low)) continue;
     if (!r.High) {
-      bits.Include(low);
+      include(low);
     } else if (SetElementOf(r.High, high)) {
-      for (Integer e = low; e <= high; ++e) bits.Include(e);
+      for (Integer e = low; e <= high; ++e) include(e);
     }
   }
-  std::memcpy(Storage.Bits, bits.Bits, sizeof Storage.Bits);
+  std::memcpy(Storage.Bits, bits, sizeof Storage.Bits);
   return Storage;
 }
 
