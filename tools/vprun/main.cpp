@@ -172,35 +172,37 @@ class THost : public TObject {
 
 VP_IMPLEMENT_CLASS(THost)
 
+// Prints the exception being handled on standard error, after what the
+// script has printed.
+void ReportException() {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", DescribeException(std::current_exception()).c_str());
+}
+
 int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
   THost host(AOptions.FileName, ASource);
-  auto* compilerObject = new TVpCompiler(nullptr);
-  TVpCompiler& compiler = *compilerObject;
-  compiler.MoLanguage = AOptions.Language;
-  compiler.RussianKeywords = AOptions.RussianKeywords;
-  compiler.OnGetUnitSource = TOnGetUnitSource::Of<&THost::GetUnitSource>(&host);
-  compiler.OnError = TVpOnError::Of<&THost::OnError>(&host);
-  compiler.OnAddClassImporter = TOnAddClassImporter::Of<&THost::AddImporters>(&host);
-  if (AOptions.Listen) compiler.OnCompilerMessage = TVpOnMessage::Of<&THost::OnMessage>(&host);
+  auto* compiler = new TVpCompiler(nullptr);
   struct TRelease {
     TVpCompiler* C;
     ~TRelease() { C->Free(); }
-  } release{compilerObject};
-  bool compiled;
+  } release{compiler};
+  compiler->MoLanguage = AOptions.Language;
+  compiler->RussianKeywords = AOptions.RussianKeywords;
+  compiler->OnGetUnitSource = TOnGetUnitSource::Of<&THost::GetUnitSource>(&host);
+  compiler->OnError = TVpOnError::Of<&THost::OnError>(&host);
+  compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THost::AddImporters>(&host);
+  if (AOptions.Listen) compiler->OnCompilerMessage = TVpOnMessage::Of<&THost::OnMessage>(&host);
   try {
-    compiled = compiler.Compile();
+    if (!compiler->Compile()) return ecCompileFailed;
   } catch (...) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", DescribeException(std::current_exception()).c_str());
+    ReportException();
     return ecCompileFailed;
   }
-  if (!compiled) return ecCompileFailed;
   if (AOptions.Check) return ecOk;
   try {
-    compiler.Run();
+    compiler->Run();
   } catch (...) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", DescribeException(std::current_exception()).c_str());
+    ReportException();
     return ecRunRaised;
   }
   return ecOk;
