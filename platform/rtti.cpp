@@ -1,26 +1,15 @@
 #include "platform/rtti.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "platform/rtlconsts.h"
+#include "platform/sysutils.h"
 
 namespace {
 
-AnsiString UpperAscii(std::string_view S) {
-  AnsiString r(S);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
-bool SameAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && UpperAscii(A) == UpperAscii(B);
-}
-
 [[noreturn]] void RaisePropertyError(const char* APattern, std::string_view AArg) {
-  RaiseNew<EPropertyError>(vp_detail::FormatText(APattern, {AArg}));
+  RaiseNew<EPropertyError>(Format(APattern, {AArg}));
 }
 
 [[noreturn]] void RaiseWrongKind(const TPropInfo& P) {
@@ -101,23 +90,6 @@ const TTypeInfo* InfoOf(const TObject* AInstance) {
 
 }  // namespace
 
-// --- Message texts -------------------------------------------------------
-
-AnsiString vp_detail::FormatText(const char* APattern,
-                                 std::initializer_list<std::string_view> AArgs) {
-  AnsiString r;
-  auto next = AArgs.begin();
-  for (const char* p = APattern; *p; ++p) {
-    if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && next != AArgs.end()) {
-      r += *next++;
-      ++p;
-    } else {
-      r += *p;
-    }
-  }
-  return r;
-}
-
 // --- Type information ----------------------------------------------------
 
 AnsiString GetEnumName(const TTypeInfo* ATypeInfo, Integer AValue) {
@@ -131,7 +103,7 @@ Integer GetEnumValue(const TTypeInfo* ATypeInfo, std::string_view AName) {
   if (!ATypeInfo || (ATypeInfo->Kind != tkEnumeration && ATypeInfo->Kind != tkBool)) return -1;
   const TTypeData& d = ATypeInfo->TypeData;
   for (std::size_t i = 0; i < d.NameList.size(); ++i)
-    if (SameAscii(d.NameList[i], AName)) return d.MinValue + static_cast<Integer>(i);
+    if (SameText(d.NameList[i], AName)) return d.MinValue + static_cast<Integer>(i);
   return -1;
 }
 
@@ -141,7 +113,7 @@ Integer GetEnumNameCount(const TTypeInfo* ATypeInfo) {
 }
 
 const TPropInfo* TTypeInfo::FindProperty(std::string_view APropName) const {
-  auto it = FByUpperName.find(UpperAscii(APropName));
+  auto it = FByUpperName.find(UpperCase(APropName));
   return it == FByUpperName.end() ? nullptr : it->second;
 }
 
@@ -325,7 +297,7 @@ TPropDecl TPublisher::Add(const char* AName, std::unique_ptr<TPropInfo> AInfo) {
   p->FOwner = FInfo.TypeData.ClassType;
   // A property published again by a descendant replaces the inherited one
   // in its place.
-  AnsiString key = UpperAscii(p->Name);
+  AnsiString key = UpperCase(p->Name);
   auto it = FInfo.FByUpperName.find(key);
   if (it != FInfo.FByUpperName.end()) {
     auto pos = std::find(FInfo.FProperties.begin(), FInfo.FProperties.end(), it->second);
@@ -397,14 +369,6 @@ Int64 vp_detail::CheckOrdinal(const TPropInfo& P, Int64 AValue) {
   return AValue;
 }
 
-Currency vp_detail::CurrencyFromFloat(Extended AValue) {
-  // Rounds half to even, as the platform's FPU does.
-  Extended scaled = std::nearbyint(AValue * Currency::Scale);
-  if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
-    RaiseNew<EOverflow>(RtlMsg::SOverflow);
-  return Currency{static_cast<Int64>(scaled)};
-}
-
 // --- Finding properties --------------------------------------------------
 
 const TPropInfo* GetPropInfo(const TTypeInfo* ATypeInfo, std::string_view APropName) {
@@ -436,7 +400,7 @@ std::vector<const TPropInfo*> GetPropList(const TTypeInfo* ATypeInfo, TTypeKinds
     if (AKinds.Contains(p->PropType()->Kind)) list.push_back(p);
   if (ASorted)
     std::stable_sort(list.begin(), list.end(), [](const TPropInfo* a, const TPropInfo* b) {
-      return UpperAscii(a->Name) < UpperAscii(b->Name);
+      return CompareText(a->Name, b->Name) < 0;
     });
   return list;
 }
@@ -755,7 +719,7 @@ void SetPropValue(TObject* AInstance, const TPropInfo* APropInfo, const Variant&
       SetVariantProp(AInstance, APropInfo, AValue);
       break;
     default:
-      RaiseNew<EPropertyConvertError>(vp_detail::FormatText(RtlMsg::SPropertyConvertError, {t->Name}));
+      RaiseNew<EPropertyConvertError>(Format(RtlMsg::SPropertyConvertError, {t->Name}));
   }
 }
 void SetPropValue(TObject* AInstance, std::string_view APropName, const Variant& AValue) {

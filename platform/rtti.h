@@ -37,6 +37,7 @@
 #include "platform/exceptions.h"
 #include "platform/methods.h"
 #include "platform/objects.h"
+#include "platform/sysutils.h"
 #include "platform/types.h"
 #include "platform/unicode.h"
 #include "platform/variants.h"
@@ -137,9 +138,6 @@ struct TTypeData {
 inline constexpr Integer NoDefault = Integer(0x80000000);
 
 namespace vp_detail {
-// Substitutes AArgs, in order, for the %s and %d of a message pattern.
-AnsiString FormatText(const char* APattern, std::initializer_list<std::string_view> AArgs);
-
 // Reads and writes one property of an object; made by TPublisher for the C++
 // type of the getter, setter or field.  Each operation is available for the
 // matching kinds of value only (the routines below check the kind first).
@@ -357,7 +355,6 @@ inline constexpr bool IsOrdinal = std::is_integral_v<T> || std::is_enum_v<T> || 
 // Checks an ordinal value against an enumeration's or Boolean's range
 // (ERangeError) and masks a set's bits to its elements.
 Int64 CheckOrdinal(const TPropInfo& P, Int64 AValue);
-Currency CurrencyFromFloat(Extended AValue);
 
 // Property access through member pointers: G reads (getter or field, or
 // nullptr_t when write-only), S writes (setter or field, or nullptr_t).
@@ -423,7 +420,7 @@ class TMemberAccessor final : public TPropAccessor {
     if constexpr (std::is_floating_point_v<T>)
       Write(P, O, static_cast<T>(V));
     else if constexpr (std::is_same_v<T, Currency>)
-      Write(P, O, CurrencyFromFloat(V));
+      Write(P, O, FloatToCurr(V));
     else
       TPropAccessor::SetFloat(P, O, V);
   }
