@@ -1,8 +1,11 @@
 #include "core/vpUtils.h"
 
+#include <algorithm>
+
 #include "platform/codepages.h"
 #include "platform/exceptions.h"
 #include "platform/rtlconsts.h"
+#include "platform/variants.h"
 
 namespace {
 
@@ -13,6 +16,38 @@ const int kDosCodePages[] = {437, 850, 852, 866, 874};
 template <std::size_t N>
 int CodePageOf(const int (&ACodePages)[N], Byte AChoice) {
   return AChoice < N ? ACodePages[AChoice] : 0;
+}
+
+TVarRec ConstArrayEntry(const Variant& AValue) {
+  switch (AValue.VType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      return TVarRec(static_cast<long long>(AValue.RawInt64()));
+    case varQWord:
+      return TVarRec(static_cast<unsigned long long>(AValue.RawInt64()));
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+      return TVarRec(AValue.AsDouble());
+    case varString:
+    case varOleStr:
+      return TVarRec(AValue.AsString());
+    case varUString:
+      return TVarRec(AValue.RawUStr());
+    case varBoolean:
+      return TVarRec(AValue.RawBool());
+    case varEmpty:
+    case varNull:
+      return TVarRec(Variant::Null());
+    default:
+      return TVarRec(0);
+  }
 }
 
 }  // namespace
@@ -68,3 +103,15 @@ void TObjectList::CheckIndex(Integer AIndex) const {
   text.replace(text.find("%d"), 2, std::to_string(AIndex));
   RaiseNew<EListError>(text);
 }
+
+// --- Argument lists from script arrays ------------------------------------------
+
+void VarArrayToConstArray(const Variant& V, TConstArray& A) {
+  Integer high = VarArrayHighBound(V, 1);
+  TConstArray entries;
+  entries.reserve(std::max(high, 0));
+  for (Integer i = 0; i < high; ++i) entries.push_back(ConstArrayEntry(V.GetElement(i)));
+  A = std::move(entries);
+}
+
+void FreeConstArray(TConstArray& A) { A.clear(); }

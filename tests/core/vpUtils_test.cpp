@@ -4,6 +4,7 @@
 
 #include "core/vpUtils.h"
 #include "platform/exceptions.h"
+#include "platform/variants.h"
 
 namespace {
 
@@ -104,4 +105,92 @@ TEST(CodePageChoice, ConversionsFollowTheCurrentChoice) {
   EXPECT_EQ(ConvertUTF8ToDOS("Я"), "Я");
   CurrentAnsiFunction = af1251;
   CurrentDosFunction = df866;
+}
+
+namespace {
+
+Variant ArrayOf(std::initializer_list<Variant> AValues, Integer ALow = 0) {
+  Integer high = ALow + static_cast<Integer>(AValues.size()) - 1;
+  Variant a = VarArrayCreate({ALow, high}, varVariant);
+  Integer i = ALow;
+  for (const Variant& v : AValues) a.PutElement(i++, v);
+  return a;
+}
+
+}  // namespace
+
+TEST(ConstArray, TheSlotAtTheHighBoundIsNotConverted) {
+  // Three arguments and the trailing slot of a host-call parameter array.
+  Variant params = ArrayOf({1, "two", 3.5, "slot"});
+  TConstArray a;
+  VarArrayToConstArray(params, a);
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].VInt, 1);
+  EXPECT_EQ(a[1].VString, "two");
+  EXPECT_EQ(a[2].VExtended, 3.5);
+  FreeConstArray(a);
+  EXPECT_TRUE(a.empty());
+  for (Integer high : {-1, 0}) {
+    VarArrayToConstArray(VarArrayCreate({0, high}, varVariant), a);
+    EXPECT_TRUE(a.empty()) << high;
+  }
+}
+
+TEST(ConstArray, EntryKindsByElementType) {
+  const struct {
+    Variant Value;
+    TVarRecType Kind;
+    Int64 Int;
+  } cases[] = {
+      {Variant(static_cast<short>(-7)), vtInt64, -7},
+      {Variant(123456), vtInt64, 123456},
+      {Variant(static_cast<signed char>(-8)), vtInt64, -8},
+      {Variant(static_cast<unsigned char>(200)), vtInt64, 200},
+      {Variant(static_cast<unsigned short>(60000)), vtInt64, 60000},
+      {Variant(4000000000u), vtInt64, 4000000000},
+      {Variant(5LL), vtInt64, 5},  // an object address travels like this
+      {Variant(true), vtBoolean, 1},
+      {Variant(2.5), vtExtended, 0},
+      {Variant(Currency{12500}), vtExtended, 0},
+      {Variant::FromDate(45000.25), vtExtended, 0},
+      {Variant("текст"), vtAnsiString, 0},
+      {Variant(UnicodeString(u"широкий")), vtAnsiString, 0},
+      {Variant::FromUString(u"юникод"), vtUnicodeString, 0},
+      {Variant(), vtVariant, 0},
+      {Variant::Null(), vtVariant, 0},
+      {Variant::FromError(3), vtInteger, 0},
+      {ArrayOf({1, 2}), vtInteger, 0},
+  };
+  for (const auto& c : cases) {
+    TConstArray a;
+    VarArrayToConstArray(ArrayOf({c.Value, Variant()}), a);
+    ASSERT_EQ(a.size(), 1u);
+    const TVarRec& e = a[0];
+    EXPECT_EQ(e.VType, c.Kind) << VarType(c.Value);
+    switch (e.VType) {
+      case vtExtended:
+        EXPECT_EQ(e.VExtended, c.Value.AsDouble());
+        break;
+      case vtAnsiString:
+        EXPECT_EQ(e.VString, c.Value.AsString());
+        break;
+      case vtUnicodeString:
+        EXPECT_EQ(e.VUnicode, u"юникод");
+        break;
+      case vtVariant:  // Empty and Null become a null argument
+        ASSERT_TRUE(e.VVariant);
+        EXPECT_TRUE(e.VVariant->IsNull());
+        break;
+      default:
+        EXPECT_EQ(e.VInt, c.Int) << VarType(c.Value);
+    }
+  }
+}
+
+TEST(ConstArray, NoArrayOrBadBoundsRaise) {
+  TConstArray a = {TVarRec(1)};
+  EXPECT_THROW(VarArrayToConstArray(Variant(5), a), RaisedException);
+  // Index 0 lies outside an array with bounds 1 .. 3.
+  EXPECT_THROW(VarArrayToConstArray(ArrayOf({1, 2, 3}, 1), a), RaisedException);
+  EXPECT_EQ(a.size(), 1u);  // left as it was
 }
