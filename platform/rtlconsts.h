@@ -29,6 +29,7 @@ inline constexpr const char* SUnderflow = "Floating point underflow";
 inline constexpr const char* SInvalidPointer = "Invalid pointer operation";
 inline constexpr const char* SInvalidCast = "Invalid type cast";
 inline constexpr const char* SAccessViolation = "Access violation";
+inline constexpr const char* SStackOverflow = "Stack overflow";
 inline constexpr const char* SOutOfMemory = "Out of memory";
 inline constexpr const char* SAbortError = "Operation aborted";
 inline constexpr const char* SAssertionFailed = "Assertion failed";

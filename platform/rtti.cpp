@@ -1,7 +1,6 @@
 #include "platform/rtti.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "platform/rtlconsts.h"

@@ -1,0 +1,463 @@
+// Procedures, calls and statements.
+//
+// Script procedures have no stack frames: parameters and locals are
+// identifier objects that keep their values.  A call writes the arguments
+// into the callee's parameters, runs its block and copies by-reference
+// parameters back; a call of a procedure that is already running saves its
+// locals first and restores them afterwards.
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/vpCompil.h"
+#include "platform/rtlconsts.h"
+
+VP_IMPLEMENT_CLASS(TVpCustomProc)
+VP_IMPLEMENT_CLASS(TMoProc)
+VP_IMPLEMENT_CLASS(TRefProc)
+VP_IMPLEMENT_CLASS(TPointerProc)
+VP_IMPLEMENT_CLASS(TUnitProc)
+VP_IMPLEMENT_CLASS(TExternalMethod)
+VP_IMPLEMENT_CLASS(TAdresExpression)
+VP_IMPLEMENT_CLASS(TProcCaller)
+VP_IMPLEMENT_CLASS(TConstrCaller)
+VP_IMPLEMENT_CLASS(TVpEventHandler)
+VP_IMPLEMENT_CLASS(TVpEventHandlerReg)
+VP_IMPLEMENT_CLASS(TClassImporter)
+VP_IMPLEMENT_CLASS(TVpCode)
+VP_IMPLEMENT_CLASS(TAssignInstruction)
+VP_IMPLEMENT_CLASS(TIncInstruction)
+VP_IMPLEMENT_CLASS(TIncAssignInstruction)
+VP_IMPLEMENT_CLASS(TCallInstrcution)
+
+// --- Stack space -------------------------------------------------------------------------
+
+namespace {
+// The lowest address the current thread's stack may grow to, less a margin
+// kept free for the code that reports the overflow.
+std::uintptr_t StackLimit() {
+  pthread_attr_t attr;
+  void* base = nullptr;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstack(&attr, &base, &size);
+  pthread_attr_destroy(&attr);
+  std::size_t margin = std::min<std::size_t>(size / 4, 1024 * 1024);
+  return reinterpret_cast<std::uintptr_t>(base) + margin;
+}
+}  // namespace
+
+void vp_detail::CheckStackSpace() {
+  thread_local const std::uintptr_t limit = StackLimit();
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
+    RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
+}
+
+// --- TVpCustomProc ---------------------------------------------------------------
+
+TVpCustomProc::TVpCustomProc(TVpCompiler* ACompiler)
+    : TIdentObject(ACompiler), Types(new TTypeTable(ACompiler)) {
+  Kind = ikProc;
+}
+
+void TVpCustomProc::BeforeDestruction() {
+  FreeAndNil(Handler);
+  Types->Free();
+  inherited::BeforeDestruction();
+}
+
+void TVpCustomProc::Execute(Variant& AResult) {
+  vp_detail::CheckStackSpace();
+  struct TActivation {
+    TVpCustomProc* P;
+    explicit TActivation(TVpCustomProc* AProc) : P(AProc) { ++P->Depth; }
+    ~TActivation() {
+      --P->Depth;
+      P->ExitFlag = false;
+    }
+  } activation(this);
+  if (Code) Code->Execute();
+  AResult.Clear();
+  if (ResultIdent) AResult = ResultIdent->Value;
+  if (Compiler->OnAfterCallProc) Compiler->OnAfterCallProc(this);
+}
+
+Integer TVpCustomProc::ParamCount() { return static_cast<Integer>(Params.size()); }
+
+TIdentObject* TVpCustomProc::GetParam(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= ParamCount())
+    RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {AIndex}));
+  return Params[AIndex];
+}
+
+void TVpCustomProc::Call() {
+  Variant result;
+  Execute(result);
+}
+
+void TVpCustomProc::AddLocal(TIdentObject* AIdent, Integer ACol, Integer ARow) {
+  AIdent->SetOwnerProc(this);
+  AIdent->DeclColumn = ACol;
+  AIdent->DeclRow = ARow;
+  AIdent->Kind = ikVariable;
+  Locals.Add(AIdent);
+  Declarations.push_back(AIdent);
+}
+
+void TVpCustomProc::AddParam(TIdentObject* AIdent) {
+  AddLocal(AIdent, 0, 0);
+  AIdent->Kind = ikParam;
+  Params.push_back(AIdent);
+}
+
+void TVpCustomProc::AddConst(TIdentObject* AIdent) {
+  AIdent->SetOwnerProc(this);
+  AIdent->Compiler = Compiler;
+  Locals.Add(AIdent);
+  Declarations.push_back(AIdent);
+  AIdent->Kind = ikConst;
+}
+
+void TVpCustomProc::AddImplicitVar(TIdentObject* AIdent) {
+  AIdent->Kind = ikVariable;
+  ImplicitVars.Add(AIdent);
+}
+
+void TVpCustomProc::AddProc(TVpCustomProc* AProc) {
+  AProc->SetOwnerProc(this);
+  AProc->Compiler = Compiler;
+  Procs.Add(AProc);
+  Declarations.push_back(AProc);
+  AProc->Kind = ikProc;
+}
+
+void TVpCustomProc::ResetLocals() {
+  for (TIdentObject* local : Locals.List()) local->Reset();
+}
+
+// --- Script routines -----------------------------------------------------------------
+
+TMoProc::TMoProc(TVpCompiler* ACompiler) : TVpCustomProc(ACompiler) {
+  Code = new TVpCode(this, 0, 0);
+}
+
+void TMoProc::BeforeDestruction() {
+  FreeAndNil(Code);
+  inherited::BeforeDestruction();
+}
+
+TRefProc::TRefProc(TVpCompiler* ACompiler)
+    : TMoProc(ACompiler), InstanceHolder([ACompiler] {
+        TVpCompiler::TOwnedByMaker owned(ACompiler);
+        return new TIdentObject(ACompiler);
+      }()) {}
+
+void TRefProc::BeforeDestruction() {
+  InstanceHolder->Free();
+  inherited::BeforeDestruction();
+}
+
+void TRefProc::SetOwnerProc(TVpCustomProc* AProc) {
+  OwnerProc = AProc;
+  if (!AProc) return;
+  UnitName = AProc->UnitName;
+  SetName(AProc->Name);
+  ValueType = AProc->ValueType;
+}
+
+void TRefProc::Execute(Variant& AResult) {
+  TVpCustomProc* target = Target();
+  if (!target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  if (target->SelfIdent) {
+    Variant instance;
+    InstanceHolder->Evaluate(instance);
+    target->SelfIdent->SetValue(instance);
+  }
+  for (TIdentObject* local : target->Locals.List())
+    if (local->Kind == ikVariable) local->Reset();
+  target->Execute(AResult);
+}
+
+Integer TRefProc::ParamCount() { return Target() ? Target()->ParamCount() : 0; }
+
+TIdentObject* TRefProc::GetParam(Integer AIndex) {
+  if (!Target()) return TVpCustomProc::GetParam(AIndex);
+  return Target()->GetParam(AIndex);
+}
+
+TVpCustomProc* TPointerProc::Describer() {
+  return Compiler->Compiled && Target ? Target : Template;
+}
+
+void TPointerProc::SetType(TVpType* AType) {
+  inherited::SetType(AType);
+  if (AType && AType->Members.Count() > 0)
+    if (auto* prototype = dynamic_cast<TVpCustomProc*>(AType->Members.Items(0))) {
+      Template = prototype;
+      IsFunction = prototype->IsFunction;
+    }
+}
+
+void TPointerProc::SetValue(const Variant& AValue) {
+  Target = static_cast<TVpCustomProc*>(
+      ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
+  if (!Target || !Template) return;
+  Integer n = std::min(Target->ParamCount(), Template->ParamCount());
+  for (Integer i = 0; i < n; ++i)
+    Target->GetParam(i)->InitialValue = Template->GetParam(i)->InitialValue;
+}
+
+void TPointerProc::Execute(Variant& AResult) {
+  if (!Target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  Target->Execute(AResult);
+}
+
+Integer TPointerProc::ParamCount() {
+  TVpCustomProc* d = Describer();
+  return d ? d->ParamCount() : 0;
+}
+
+TIdentObject* TPointerProc::GetParam(Integer AIndex) {
+  TVpCustomProc* d = Describer();
+  return d ? d->GetParam(AIndex) : TVpCustomProc::GetParam(AIndex);
+}
+
+void TUnitProc::BeforeDestruction() {
+  FreeAndNil(TokenList);
+  inherited::BeforeDestruction();
+}
+
+void TUnitProc::Reset() {
+  Initialized = true;
+  ResetLocals();
+  Variant result;
+  for (TUnitProc* used : UsedUnits) used->Execute(result);
+}
+
+void TUnitProc::Execute(Variant& AResult) {
+  if (Initialized) return;
+  Reset();
+  TVpCustomProc::Execute(AResult);
+}
+
+// --- Host routines ----------------------------------------------------------------------
+
+void TExternalMethod::Execute(Variant& AResult) {
+  if (!OnCallMethod) return;
+  TObject* instance = nullptr;
+  if (SelfIdent) {
+    Variant self;
+    SelfIdent->Evaluate(self);
+    instance = ObjectFromAddress(self.AsInt64());
+  }
+  Integer n = ParamCount();
+  Variant params = VarArrayCreate({0, n + 1}, varVariant);
+  Variant v;
+  for (Integer i = 0; i < n; ++i) {
+    Params[i]->Evaluate(v);
+    params.PutElement(i, v);
+  }
+  if (IsConstructor)
+    params.PutElement(n, ObjectToAddress(ConstructedType));
+  else
+    params.PutElement(n, ValueType ? ValueType->Name : AnsiString("Variant"));
+  AResult = OnCallMethod(instance, params);
+  for (Integer i = 0; i < n; ++i)
+    if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
+}
+
+TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
+  SetType(ACompiler->FindType("Pointer", nullptr, true));
+}
+
+bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
+
+// --- Calls --------------------------------------------------------------------------------
+
+namespace {
+// The callee's locals: saved when the callee is already running, then
+// reset to their initial values; the saved values are put back after the
+// call (also when it raises).
+class TSavedLocals {
+ public:
+  explicit TSavedLocals(TVpCustomProc* AProc) : FProc(AProc) {
+    const auto& locals = AProc->Locals.List();
+    if (AProc->Depth >= 1) {
+      FValues.resize(locals.size());
+      for (std::size_t i = 0; i < locals.size(); ++i) locals[i]->Evaluate(FValues[i]);
+    }
+    AProc->ResetLocals();
+  }
+  ~TSavedLocals() {
+    const auto& locals = FProc->Locals.List();
+    for (std::size_t i = 0; i < FValues.size() && i < locals.size(); ++i) {
+      try {
+        locals[i]->SetValue(FValues[i]);
+      } catch (...) {
+        // A value that no longer converts stays as the inner call left it.
+      }
+    }
+  }
+  TSavedLocals(const TSavedLocals&) = delete;
+  TSavedLocals& operator=(const TSavedLocals&) = delete;
+
+ private:
+  TVpCustomProc* FProc;
+  std::vector<Variant> FValues;
+};
+}  // namespace
+
+bool TProcCaller::PassArguments(TVpCustomProc* P) {
+  bool byRef = false;
+  Variant v;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    TIdentObject* q = P->GetParam(static_cast<Integer>(i));
+    TIdentObject* arg = Args[i];
+    byRef = byRef || q->ByRef;
+    if (!q->Is<TAdresExpression>()) {
+      arg->Evaluate(v);
+      q->SetValue(v);
+      continue;
+    }
+    if (arg->BaseType() != btPointer) {
+      q->SetValue(ObjectToAddress(arg));
+      continue;
+    }
+    arg->Evaluate(v);
+    q->SetValue(v);
+    auto* address = dynamic_cast<TAdresExpression*>(arg);
+    if (!address || !address->InstanceExpr) continue;
+    // The address of an object's method: bind it to the instance through a
+    // method reference kept in the instance's class data.
+    Variant instance;
+    address->InstanceExpr->Evaluate(instance);
+    TVpClassData* data = Compiler->FindClassData(instance.AsInt64());
+    if (!data) continue;
+    auto* method = static_cast<TVpCustomProc*>(
+        ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
+    auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
+    if (!ref) {
+      TVpCompiler::TOwnedByMaker owned(Compiler);
+      ref = new TRefProc(Compiler);
+      ref->SetOwnerProc(method);
+      data->AddField(ref);
+    }
+    ref->InstanceHolder->SetValue(instance);
+    q->SetValue(ObjectToAddress(ref));
+  }
+  return byRef;
+}
+
+void TProcCaller::CopyBack(TVpCustomProc* P) {
+  Variant v;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    TIdentObject* q = P->GetParam(static_cast<Integer>(i));
+    if (!q->ByRef) continue;
+    q->Evaluate(v);
+    Args[i]->SetValue(v);
+  }
+}
+
+void TProcCaller::Evaluate(Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  if (auto* pointer = dynamic_cast<TPointerProc*>(p)) {
+    p = pointer->Target;
+    if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  }
+  if (!Inherited && InstanceExpr && p->OwnerType) {
+    Variant instance;
+    InstanceExpr->Evaluate(instance);
+    if (TVpClassData* data = Compiler->FindClassData(instance.AsInt64()))
+      if (data->ScriptType && data->ScriptType != p->OwnerType) {
+        TIdentObject* member = data->ScriptType->FindMemberKey(p->Key, p->Hash, false);
+        if (member && member->Kind == ikProc) p = static_cast<TVpCustomProc*>(member);
+      }
+  }
+  TSavedLocals saved(p);
+  bool byRef = PassArguments(p);
+  if (p->SelfIdent && InstanceExpr) {
+    Variant instance;
+    InstanceExpr->Evaluate(instance);
+    p->SelfIdent->SetValue(instance);
+  }
+  p->Execute(AResult);
+  if (byRef) CopyBack(p);
+}
+
+void TConstrCaller::Evaluate(Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  TSavedLocals saved(p);
+  bool byRef = PassArguments(p);
+  auto* constructor = dynamic_cast<TMoProc*>(p);
+  if (constructor) constructor->ConstructedType = ValueType;
+  p->Execute(AResult);
+  if (byRef) CopyBack(p);
+  Int64 address = AResult.AsInt64();
+  if (address != 0 && ValueType && ValueType->IsScriptClass && ValueType != DeclaringType)
+    Compiler->GetClassData(ObjectFromAddress(address), ValueType);
+}
+
+// --- Statements -------------------------------------------------------------------------
+
+TVpCode::TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow)
+    : Proc(AProc), Compiler(AProc->Compiler) {
+  if (Compiler->DebugMode) DebugInfo = new TDebugInfo{ACol, ARow, AProc->UnitName};
+}
+
+TVpCode::~TVpCode() { delete DebugInfo; }
+
+Integer TVpCode::Add(TObject* AStatement) {
+  static_cast<TVpCode*>(AStatement)->Parent = this;
+  return inherited::Add(AStatement);
+}
+
+void TVpCode::Execute() {
+  for (Integer i = 0; i < Count(); ++i) {
+    if (Proc->BreakFlag || Proc->ExitFlag) return;
+    static_cast<TVpCode*>(Items(i))->Execute();
+  }
+}
+
+void TVpCode::TellDebugger() {
+  if (DebugInfo && Compiler->OnExecuteInstruction)
+    Compiler->OnExecuteInstruction(DebugInfo->UnitName, DebugInfo->Col, DebugInfo->Row);
+}
+
+void TAssignInstruction::Execute() {
+  TellDebugger();
+  Variant v;
+  Value->Evaluate(v);
+  Target->SetValue(v);
+}
+
+void TIncInstruction::Execute() {
+  TellDebugger();
+  Variant v;
+  Target->Evaluate(v);
+  Target->SetValue(v + Step);
+}
+
+void TIncAssignInstruction::Execute() {
+  TellDebugger();
+  if (Target->BaseType() == btSet) {
+    TVpSetStorage result;
+    const TVpSetStorage& value = Value->EvaluateSet();
+    std::memcpy(result.Bits, value.Bits, sizeof result.Bits);
+    const TVpSetStorage& target = Target->EvaluateSet();
+    for (Integer i = 0; i < TVpSetStorage::Size; ++i)
+      result.Bits[i] = IsAdd ? Byte(target.Bits[i] | result.Bits[i]) : Byte(target.Bits[i] & ~result.Bits[i]);
+    Target->SetValue(result.Address());
+    return;
+  }
+  Variant value, target;
+  Value->Evaluate(value);
+  Target->Evaluate(target);
+  Target->SetValue(IsAdd ? target + value : target - value);
+}
+
+void TCallInstrcution::Execute() {
+  TellDebugger();
+  Variant result;
+  Call->Evaluate(result);
+}
