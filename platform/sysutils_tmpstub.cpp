@@ -1,8 +1,10 @@
 // TEMPORARY stand-ins for the sysutils routines the Variant code calls, until
 // the sysutils branch lands; this file is deleted when it is merged.  It
-// compiles to nothing as soon as platform/sysutils.cpp exists, so a branch
-// that merges both links the real routines.
-#if !__has_include("platform/sysutils.cpp")
+// compiles to nothing as soon as one of the sysutils sources exists, so a
+// branch that merges both links the real routines.
+#if !__has_include("platform/sysutils.cpp") && !__has_include("platform/sysutils_int.cpp") && \
+    !__has_include("platform/sysutils_float.cpp") && !__has_include("platform/sysutils_format.cpp") && \
+    !__has_include("platform/sysutils_str.cpp")
 #include <cmath>
 #include <cstdio>
 
