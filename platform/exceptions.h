@@ -76,6 +76,8 @@ VP_EXCEPTION(EPropertyError, Exception)
 VP_EXCEPTION(EPropertyConvertError, Exception)
 VP_EXCEPTION(EThread, Exception)
 VP_EXCEPTION(EBitsError, Exception)
+// Errors of the dataset layer and of the database engines built on it.
+VP_EXCEPTION(EDatabaseError, Exception)
 
 // Exceptions that carry an error code.
 class EVariantError : public Exception {

@@ -1,0 +1,3 @@
+#include "dbf/xdbf_cursor.h"
+
+VP_IMPLEMENT_CLASS(TVirtualCursor)

@@ -1,0 +1,1011 @@
+#include "dbf/xdbf_dbffile.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "dbf/xdbf_common.h"
+#include "dbf/xdbf_langdrv.h"
+#include "dbf/xdbf_messages.h"
+#include "dbf/xdbf_oscalls.h"
+#include "dbf/xdbf_prssupp.h"
+#include "platform/dateutils.h"
+#include "platform/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TDbfFile)
+VP_IMPLEMENT_CLASS(TDbfCursor)
+
+namespace {
+
+constexpr Byte HeaderTerminator = 0x0D;
+constexpr Byte DataEnd = 0x1A;
+constexpr Integer FoxProHeaderReserve = 263;
+constexpr Integer JulianDayDelta = 1721425;  // Julian day of the time-stamp day 0
+constexpr QWord SignBit = 0x8000000000000000ull;
+
+[[noreturn]] void RaiseInvalidFile() { RaiseNew<EDbfError>(DbfMsg::SInvalidDbfFile); }
+
+const TFormatSettings& DotSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings s = DefaultFormatSettings();
+    s.DecimalSeparator = '.';
+    return s;
+  }();
+  return fs;
+}
+
+// A double as a 64-bit integer without undefined behaviour for values out of range.
+Int64 ClampToInt64(double AValue) {
+  if (std::isnan(AValue)) return 0;
+  if (AValue >= 9.2233720368547758e18) return std::numeric_limits<Int64>::max();
+  if (AValue <= -9.2233720368547758e18) return std::numeric_limits<Int64>::min();
+  return static_cast<Int64>(AValue);
+}
+
+// Value buffers: the form follows the requested field type.
+Int64 ReadIntegerValue(TFieldType AType, const void* ASrc) {
+  switch (AType) {
+    case ftSmallint:
+    case ftBoolean: return GetRaw<SmallInt>(ASrc);
+    case ftWord: return GetRaw<Word>(ASrc);
+    case ftLargeint: return GetRaw<Int64>(ASrc);
+    case ftBCD: return GetRaw<Int64>(ASrc) / Currency::Scale;
+    case ftFloat:
+    case ftCurrency: return ClampToInt64(std::trunc(GetRaw<double>(ASrc)));
+    default: return GetRaw<Integer>(ASrc);
+  }
+}
+
+double ReadFloatValue(TFieldType AType, const void* ASrc) {
+  switch (AType) {
+    case ftFloat:
+    case ftCurrency: return GetRaw<double>(ASrc);
+    case ftBCD: return static_cast<double>(GetRaw<Int64>(ASrc)) / Currency::Scale;
+    default: return static_cast<double>(ReadIntegerValue(AType, ASrc));
+  }
+}
+
+TDateTime ReadDateValue(TFieldType AType, const void* ASrc, bool ANative) {
+  if (ANative && AType != ftDateTime) {
+    TDbfTimeStamp ts;
+    ts.Date = GetRaw<Integer>(ASrc);
+    return DbfTimeStampToDateTime(ts);
+  }
+  return GetRaw<double>(ASrc);
+}
+
+Integer ValueSize(TFieldType AType, bool ANative) {
+  switch (AType) {
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDateTime: return 8;
+    case ftDate: return ANative ? 4 : 8;
+    default: return 4;
+  }
+}
+
+void DeliverInteger(TFieldType AType, Int64 AValue, void* ADst, Integer ACapacity) {
+  if (ACapacity < ValueSize(AType, false)) return;
+  switch (AType) {
+    case ftSmallint: PutRaw(ADst, static_cast<SmallInt>(AValue)); break;
+    case ftWord: PutRaw(ADst, static_cast<Word>(AValue)); break;
+    case ftBoolean: PutRaw(ADst, static_cast<SmallInt>(AValue != 0)); break;
+    case ftLargeint: PutRaw(ADst, AValue); break;
+    case ftBCD: PutRaw(ADst, AValue * Currency::Scale); break;
+    case ftFloat:
+    case ftCurrency: PutRaw(ADst, static_cast<double>(AValue)); break;
+    default: PutRaw(ADst, static_cast<Integer>(AValue)); break;
+  }
+}
+
+void DeliverFloat(TFieldType AType, double AValue, void* ADst, Integer ACapacity) {
+  if (AType == ftFloat || AType == ftCurrency) {
+    if (ACapacity >= 8) PutRaw(ADst, AValue);
+  } else if (AType == ftBCD) {
+    if (ACapacity >= 8) PutRaw(ADst, ClampToInt64(std::round(AValue * Currency::Scale)));
+  } else {
+    DeliverInteger(AType, ClampToInt64(std::trunc(AValue)), ADst, ACapacity);
+  }
+}
+
+void DeliverDate(TFieldType AType, TDateTime AValue, void* ADst, Integer ACapacity, bool ANative) {
+  if (AType != ftDate && AType != ftDateTime) return;
+  if (ACapacity < ValueSize(AType, ANative)) return;
+  if (ANative && AType != ftDateTime)
+    PutRaw(ADst, DateTimeToDbfTimeStamp(AValue).Date);
+  else
+    PutRaw(ADst, AValue);
+}
+
+bool AllBytesAre(const Byte* P, Integer ALength, Byte AValue) {
+  return std::all_of(P, P + ALength, [AValue](Byte B) { return B == AValue; });
+}
+
+// Memo block numbers kept as 4 binary bytes (FoxPro "M" and "G").
+bool IsBinaryBlockField(const TDbfFieldDef* ADef) {
+  return (ADef->NativeFieldType() == 'M' || ADef->NativeFieldType() == 'G') && ADef->Size() == 4;
+}
+
+// Memo fields whose block numbers are text: numbers in them are padded with 0.
+bool IsTextMemoField(const TDbfFieldDef* ADef) {
+  char t = ADef->NativeFieldType();
+  return (t == 'M' || t == 'G' || t == 'B') && ADef->Size() != 4;
+}
+
+}  // namespace
+
+// --- Number text -----------------------------------------------------------------
+
+double DbfStrToFloat(const char* AText, Integer ALength) {
+  if (!AText || ALength <= 0) return 0;
+  const char* p = AText;
+  const char* end = AText + ALength;
+  if (*p == '+') ++p;
+  double v = 0;
+  auto [stop, ec] = std::from_chars(p, end, v, std::chars_format::general);
+  if (ec != std::errc() || stop != end) {
+    // Also "5." and ".5" (from_chars reads both) and nothing else.
+    return 0;
+  }
+  return v;
+}
+
+void FloatToDbfStr(double AValue, Integer ASize, Integer ADecimals, char* ADest) {
+  if (ASize <= 0) return;
+  AnsiString text = FloatToStrF(AValue, ffFixed, 15, std::max(ADecimals, 0), DotSettings());
+  auto n = static_cast<Integer>(text.size());
+  if (n >= ASize) {
+    std::memcpy(ADest, text.data(), ASize);
+  } else {
+    std::memset(ADest, ' ', ASize - n);
+    std::memcpy(ADest + ASize - n, text.data(), n);
+  }
+}
+
+namespace {
+template <class T>
+T ParseDecimal(const char* AText, Integer ALength, T ADefault) {
+  if (!AText || ALength <= 0) return ADefault;
+  const char* p = AText;
+  const char* end = AText + ALength;
+  if (*p == '+') ++p;
+  T v{};
+  auto [stop, ec] = std::from_chars(p, end, v);
+  return ec == std::errc() && stop == end ? v : ADefault;
+}
+}  // namespace
+
+Integer GetIntFromStrLength(const char* AText, Integer ALength, Integer ADefault) {
+  return ParseDecimal<Integer>(AText, ALength, ADefault);
+}
+
+Int64 GetInt64FromStrLength(const char* AText, Integer ALength, Int64 ADefault) {
+  return ParseDecimal<Int64>(AText, ALength, ADefault);
+}
+
+// --- TDbfFile ----------------------------------------------------------------------
+
+TDbfFile::TDbfFile() : FFieldDefs(new TDbfFieldDefs()) {}
+
+TDbfFile::~TDbfFile() = default;
+
+void TDbfFile::BeforeDestruction() {
+  Close();
+  FreeAndNil(FFieldDefs);
+  inherited::BeforeDestruction();
+}
+
+bool TDbfFile::IsWritable() const { return Mode() != pmReadOnly && Mode() != pmNone; }
+
+Integer TDbfFile::RecordCount() {
+  const Byte* h = Header();
+  if (!h) return 0;
+  return static_cast<Integer>(std::min<DWord>(GetLE32(h + 4), std::numeric_limits<Integer>::max()));
+}
+
+void TDbfFile::SetRecordCount(Integer ACount) {
+  if (Byte* h = Header()) PutLE32(h + 4, static_cast<DWord>(std::max(ACount, 0)));
+}
+
+AnsiString TDbfFile::GetLanguageStr() {
+  if (DbfVersion != xBaseVII || HeaderSize() < 64) return "";
+  const char* name = reinterpret_cast<const char*>(Header() + 32);
+  return AnsiString(name, strnlen(name, 32));
+}
+
+Byte TDbfFile::GetLanguageId() { return Header() ? Header()[29] : 0; }
+
+bool TDbfFile::HasBlob() const {
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i)
+    if (FFieldDefs->Items(i)->IsBlob()) return true;
+  return false;
+}
+
+AnsiString TDbfFile::GetMemoExt() const { return DbfVersion == xFoxPro ? ".fpt" : ".dbt"; }
+
+TDbfFieldDef* TDbfFile::GetFieldInfo(std::string_view AFieldName) const {
+  AnsiString name = UpperCase(AFieldName);
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i)
+    if (FFieldDefs->Items(i)->FieldName() == name) return FFieldDefs->Items(i);
+  return nullptr;
+}
+
+void TDbfFile::SetRecordSize(Integer ASize) {
+  if (ASize != RecordSize()) FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
+  inherited::SetRecordSize(ASize);
+}
+
+void TDbfFile::WriteHeader() { WriteHeaderAndEnd(true); }
+
+void TDbfFile::WriteHeaderAndEnd(bool AEndMarker) {
+  if (HeaderSize() == 0) return;
+  TDbfTimeRecord now = GetLocalTimeRecord();
+  Byte* h = Header();
+  h[1] = static_cast<Byte>(now.Year - 1900);
+  h[2] = static_cast<Byte>(now.Month);
+  h[3] = static_cast<Byte>(now.Day);
+  inherited::WriteHeader();
+  if (!AEndMarker) return;
+  Seek(RecordOffset(RecordCount() < std::numeric_limits<Integer>::max() ? RecordCount() + 1
+                                                                           : RecordCount()));
+  WriteChar(DataEnd);
+}
+
+void TDbfFile::TryExclusive() {
+  inherited::TryExclusive();
+  if (!IsShared() && FMemoFile) FMemoFile->TryExclusive();
+}
+
+void TDbfFile::EndExclusive() {
+  if (FMemoFile) FMemoFile->EndExclusive();
+  inherited::EndExclusive();
+}
+
+// --- Open ----------------------------------------------------------------------------
+
+void TDbfFile::Open() {
+  if (Active()) return;
+  OpenFile();
+  if (IsCreateMode()) return;
+  try {
+    SetHeaderSize(32);
+    const Byte version = Header()[0];
+    switch (version & 7) {
+      case 3: DbfVersion = Header()[29] == 0 ? xBaseIII : xBaseIV; break;
+      case 4: DbfVersion = xBaseVII; break;
+      case 2:
+      case 5: DbfVersion = xFoxPro; break;
+      default:
+        if ((version & 0xFE) != 0x30) RaiseInvalidFile();
+        DbfVersion = xFoxPro;
+    }
+    FFieldDefs->DbfVersion = DbfVersion;
+    const Integer headerSize = GetLE16(Header() + 8);
+    const Integer recordSize = GetLE16(Header() + 10);
+    SetRecordSize(recordSize);
+    if (headerSize == 0 || recordSize == 0) {
+      SetHeaderSize(0);
+      SetRecordSize(0);
+      SetRecordCount(0);
+      ForceClose = true;
+      return;
+    }
+    if (headerSize < FixedHeaderSize()) RaiseInvalidFile();
+    SetHeaderSize(headerSize);
+    const bool countWrong = PageCountNow() != RecordCount();
+    if (countWrong && !IsWritable()) SetRecordCount(PageCountNow());  // read with what the file holds
+    DetermineLanguage();
+    ReadFieldDefs();
+
+    const bool blob = HasBlob();
+    if (blob) OpenMemoFile(false, 0);
+    bool clearMdx = false;
+    if (Header()[28] != 0 && DbfVersion != xFoxPro) {
+      if (!FileExistsAt(CompanionFileName(".mdx", true))) {
+        bool deleteLink = true;
+        if (OnIndexMissing) OnIndexMissing(deleteLink);
+        clearMdx = deleteLink;
+      }
+    }
+    if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
+  if (!IsWritable()) return;
+  const bool shared = LocksNeeded();
+  if (shared) {
+    LockRecord(0, true);
+    ReadHeader();
+  }
+  // A shared table never loses records: a short file may be another open's
+  // append in progress.
+  Integer fileCount = PageCountNow();
+  if (shared ? fileCount > RecordCount() : fileCount != RecordCount()) SetRecordCount(fileCount);
+  Byte* h = Header();
+  if (AVersionBits) h[0] = HasBlob() ? (h[0] | 0x80) : (h[0] & 0x7F);
+  if (AClearMdxFlag) h[28] = 0;
+  // The end marker of a count the file does not reach yet would make the
+  // file grow by empty records.
+  WriteHeaderAndEnd(fileCount >= RecordCount());
+  if (shared) UnlockRecord(0);
+}
+
+void TDbfFile::DetermineLanguage() {
+  if (DbfVersion != xBaseVII) {
+    FileLangId = Header()[29];
+    FileCodePage = LangIdToCodePage(FileLangId);
+  } else {
+    AnsiString name = GetLanguageStr();
+    auto decimal = [](std::string_view S) {
+      Integer v = 0;
+      auto [end, ec] = std::from_chars(S.data(), S.data() + S.size(), v);
+      return ec == std::errc() && end == S.data() + S.size() && !S.empty() ? v : 0;
+    };
+    std::string_view n = name;
+    FileCodePage = 0;
+    if (n.substr(0, 2) == "DB") {
+      if (n.substr(2, 3) == "WIN" || n.substr(2, 6) == "HEBREW") {
+        FileCodePage = PlatformCodePage;
+      } else {
+        FileCodePage = decimal(n.substr(2, 3));
+        if (n.size() > 5 && n[5] >= '0' && n[5] <= '9') FileCodePage = FileCodePage * 10 + (n[5] - '0');
+      }
+    } else if (n.substr(0, 3) == "FOX") {
+      FileCodePage = n.size() > 5 && n.substr(5, 3) == "WIN" ? PlatformCodePage
+                                                            : decimal(n.size() > 5 ? n.substr(5, 3) : "");
+    }
+    FileLangId = ParseLanguageDriverName(name);
+  }
+  UseCodePage = FileCodePage != 0 ? FileCodePage : DbfGlobals().DefaultOpenCodePage;
+}
+
+void TDbfFile::ReadFieldDefs() {
+  FFieldDefs->Clear();
+  FLockField = FNullField = nullptr;
+  AutoIncPresent = false;
+  const Integer fixed = FixedHeaderSize();
+  const Integer descSize = DescriptorSize();
+  const Integer nameSize = DbfVersion == xBaseVII ? 32 : 11;
+  const Integer headerSize = HeaderSize();
+  const Integer columns = (headerSize - fixed) / descSize;
+  const Byte* h = Header();
+  Integer offset = 1;
+  Integer nullBits = 0;
+  Integer pos = fixed;
+  for (Integer i = 0; i < columns && h[pos] != HeaderTerminator; ++i, pos += descSize) {
+    const Byte* d = h + pos;
+    AnsiString name = UpperCase(
+        std::string_view(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), nameSize)));
+    char type;
+    Integer size, precision, autoInc = 0;
+    Byte flags = 0;
+    if (DbfVersion == xBaseVII) {
+      type = static_cast<char>(d[32]);
+      size = d[33];
+      precision = d[34];
+      autoInc = static_cast<Integer>(GetLE32(d + 42));
+      if (type == '+') AutoIncPresent = true;
+    } else {
+      type = static_cast<char>(d[11]);
+      size = d[16];
+      precision = d[17];
+      flags = d[18];
+      if (DbfVersion == xFoxPro && type == 'C') {
+        size = d[17] * 256 + d[16];
+        precision = 0;
+      }
+    }
+    TDbfFieldDef* def = FFieldDefs->AddFieldDef();
+    def->SetFieldName(name);
+    def->SetSize(size);
+    def->SetPrecision(precision);
+    def->AutoInc = autoInc;
+    def->SetNativeFieldType(type);
+    def->Offset = offset;
+    // The definition must take exactly the bytes its descriptor gives, binary
+    // forms their full width, and every field must lie inside the record.
+    if (name.empty() || def->FieldType() == ftUnknown || def->Size() != size ||
+        (DbfVersion == xFoxPro && def->NativeFieldType() == 'B' && size != 8) ||
+        offset + size > RecordSize())
+      RaiseInvalidFile();
+    if (DbfVersion == xFoxPro && (flags & 0x02) && name != "_NULLFLAGS")
+      def->SetNullPosition(nullBits++);
+    if (name == "_DBASELOCK") {
+      FLockField = def;
+      def->IsLockField = true;
+      LockUserLen = std::max(0, std::min(size - 8, DbfGlobals().UserNameLen));
+    } else if (name == "_NULLFLAGS") {
+      FNullField = def;
+    }
+    offset += size;
+  }
+  if (FNullField && (nullBits + 7) / 8 > FNullField->Size()) RaiseInvalidFile();
+  if (DbfVersion == xBaseVII && pos < headerSize && h[pos] == HeaderTerminator)
+    ReadStandardProperties(pos + 1);
+}
+
+void TDbfFile::ReadStandardProperties(Integer APosition) {
+  const Integer headerSize = HeaderSize();
+  if (APosition + 16 >= headerSize) return;
+  const Byte* h = Header();
+  const Integer count = GetLE16(h + APosition);
+  const Integer descriptors = APosition + GetLE16(h + APosition + 2);
+  for (Integer i = 0; i < count; ++i) {
+    const Int64 at = descriptors + 15LL * i;
+    if (at + 15 > headerSize) RaiseInvalidFile();
+    const Byte* d = h + at;
+    const Integer field = GetLE16(d + 2);
+    const Byte code = d[4];
+    const Int64 dataAt = APosition + static_cast<Int64>(GetLE16(d + 11));
+    const Integer dataLength = GetLE16(d + 13);
+    if (field == 0 || field > FFieldDefs->Count()) continue;
+    TDbfFieldDef* def = FFieldDefs->Items(field - 1);
+    if (code == 1) {
+      def->SetRequired(true);
+      continue;
+    }
+    if (code < 2 || code > 4) continue;
+    if (dataAt + dataLength > headerSize) RaiseInvalidFile();
+    def->AllocBuffers();
+    Byte* target = code == 2 ? def->MinBuf() : code == 3 ? def->MaxBuf() : def->DefaultBuf();
+    if (target) std::memcpy(target, h + dataAt, std::min(dataLength, def->Size()));
+    (code == 2 ? def->HasMin : code == 3 ? def->HasMax : def->HasDefault) = true;
+  }
+}
+
+AnsiString TDbfFile::CompanionFileName(std::string_view AExt, bool AExisting) const {
+  const AnsiString& table = FileName();
+  std::size_t slash = table.rfind('/');
+  std::size_t dot = table.rfind('.');
+  if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) dot = table.size();
+  AnsiString stem = table.substr(0, dot);
+  // The extension follows the case of the table's own; an existing file of
+  // the other case is taken too.
+  bool upper = table.size() - dot > 1 &&
+               std::none_of(table.begin() + dot, table.end(), [](char C) { return C >= 'a' && C <= 'z'; });
+  AnsiString preferred = stem + (upper ? UpperCase(AExt) : LowerCase(AExt));
+  if (!AExisting || FileExistsAt(preferred)) return preferred;
+  AnsiString other = stem + (upper ? LowerCase(AExt) : UpperCase(AExt));
+  return FileExistsAt(other) ? other : preferred;
+}
+
+void TDbfFile::OpenMemoFile(bool ACreate, Integer ABlockSize) {
+  const bool memory = Mode() == pmMemoryCreate || Mode() == pmMemoryOpen;
+  AnsiString name = memory ? AnsiString() : CompanionFileName(GetMemoExt(), !ACreate);
+  if (ACreate || memory || FileExistsAt(name)) {
+    if (DbfVersion == xFoxPro)
+      FMemoFile = new TFoxProMemoFile(this);
+    else
+      FMemoFile = new TDbaseMemoFile(this);
+  } else {
+    FMemoFile = new TNullMemoFile(this);
+  }
+  FMemoFile->SetFileName(name);
+  FMemoFile->SetMode(Mode());
+  FMemoFile->SetCreateIfMissing(ACreate && CreateIfMissing());
+  FMemoFile->MemoBlockSize = ABlockSize;
+  FMemoFile->DbfVersion = DbfVersion;
+  FMemoFile->OpenMemo();
+}
+
+void TDbfFile::Close() {
+  if (!Active() && !FMemoFile) return;
+  FreeAndNil(FMemoFile);
+  CloseFile();
+  FPrevBuffer.clear();
+  FDefaultBuffer.clear();
+  FileLangId = 0;
+}
+
+// --- Create ----------------------------------------------------------------------------
+
+void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
+  if (FileLangId == 0) FileLangId = DbfGlobals().DefaultCreateLangId;
+  // dBase III stores no language: its text is in the code page every open
+  // will assume.
+  if (DbfVersion == xBaseIII) FileLangId = 0;
+  FileCodePage = LangIdToCodePage(FileLangId);
+  UseCodePage = FileCodePage != 0 ? FileCodePage : DbfGlobals().DefaultOpenCodePage;
+
+  const Integer fixed = FixedHeaderSize();
+  const Integer descSize = DescriptorSize();
+  const Integer count = AFieldDefs ? AFieldDefs->Count() : 0;
+  const Int64 headerSize =
+      fixed + static_cast<Int64>(descSize) * count + 1 + (DbfVersion == xFoxPro ? FoxProHeaderReserve : 0);
+  if (headerSize > 0xFFFF) RaiseInvalidFile();
+  std::vector<Byte> h(static_cast<std::size_t>(headerSize), 0);
+  Byte version = DbfVersion == xBaseVII ? 4 : DbfVersion == xFoxPro ? 2 : 3;
+  if (DbfVersion == xBaseVII) {
+    AnsiString name;
+    BuildLanguageDriverName(LangIdToCodePage(FileLangId), LangIdToLocale(FileLangId), false, name);
+    std::memcpy(&h[32], name.data(), std::min<std::size_t>(name.size(), 31));
+  } else {
+    h[29] = FileLangId;
+  }
+
+  FFieldDefs->Clear();
+  FFieldDefs->DbfVersion = DbfVersion;
+  FLockField = FNullField = nullptr;
+  AutoIncPresent = false;
+  Int64 offset = 1;
+  for (Integer i = 0; i < count; ++i) {
+    TDbfFieldDef* src = AFieldDefs->Items(i);
+    TDbfFieldDef* def = FFieldDefs->AddFieldDef();
+    def->Assign(src);
+    if (CopyDateTimeAsString && def->FieldType() == ftDateTime) {
+      def->SetFieldType(ftString);
+      def->SetSize(22);
+    }
+    def->CheckSizePrecision();  // the limits of this table's level
+    const char type = def->NativeFieldType();
+    if (type == '\0' || (type == '+' && DbfVersion != xBaseVII))
+      RaiseNew<EDbfError>(Format(
+          DbfMsg::SFieldTypeNotSupported,
+          {def->FieldName(), static_cast<Integer>(type == '+' ? ftAutoInc : def->FieldType())}));
+    // FoxPro "B" fields are doubles.
+    if (DbfVersion == xFoxPro && type == 'B') def->SetSize(8);
+    def->SetFieldName(UpperCase(def->FieldName()).substr(0, DbfVersion == xBaseVII ? 31 : 10));
+    def->Offset = static_cast<Integer>(offset);
+    def->AutoInc = 0;
+    Byte* d = &h[fixed + static_cast<std::size_t>(descSize) * i];
+    const AnsiString& name = def->FieldName();
+    std::memcpy(d, name.data(), name.size());
+    const Integer size = def->Size();
+    if (DbfVersion == xBaseVII) {
+      d[32] = static_cast<Byte>(type);
+      d[33] = static_cast<Byte>(size);
+      d[34] = static_cast<Byte>(def->Precision());
+      if (type == '+') {
+        AutoIncPresent = true;
+        PutLE32(d + 42, static_cast<DWord>(src->AutoInc > 0 ? src->AutoInc : 1));
+      }
+    } else {
+      d[11] = static_cast<Byte>(type);
+      if (DbfVersion == xFoxPro) PutLE32(d + 12, static_cast<DWord>(offset));
+      d[16] = static_cast<Byte>(size & 0xFF);
+      d[17] = static_cast<Byte>(DbfVersion == xFoxPro && type == 'C' ? size >> 8 : def->Precision());
+      // Binary memo block numbers are a Visual FoxPro form too: a FoxPro 2
+      // reader takes memo fields for 10-character texts.
+      if (DbfVersion == xFoxPro && (std::strchr("+0OTY", type) || IsBinaryBlockField(def))) {
+        if (version == 2) version = 0x30;
+        if (version == 0x30 && type == '+') version = 0x31;
+      }
+    }
+    if (name == "_DBASELOCK") {
+      FLockField = def;
+      def->IsLockField = true;
+      LockUserLen = std::max(0, std::min(size - 8, DbfGlobals().UserNameLen));
+    }
+    offset += size;
+    if (offset > 0xFFFF) RaiseInvalidFile();
+  }
+  h[fixed + static_cast<std::size_t>(descSize) * count] = HeaderTerminator;
+  if (HasBlob()) {
+    switch (DbfVersion) {
+      case xBaseIII: version = 0x83; break;
+      case xBaseIV: version = 0x8B; break;
+      case xBaseVII: version = 0x8C; break;
+      default:
+        if (version == 2) version = 0xF5;
+    }
+  }
+  h[0] = version;
+  PutLE16(&h[8], static_cast<Word>(headerSize));
+  PutLE16(&h[10], static_cast<Word>(offset));
+
+  SetRecordSize(static_cast<Integer>(offset));
+  SetHeaderSize(static_cast<Integer>(headerSize));
+  std::memcpy(Header(), h.data(), h.size());
+  FDefaultBuffer.clear();
+  WriteHeader();
+  if (HasBlob() && !FMemoFile) {
+    OpenMemoFile(true, AMemoBlockSize);
+    FMemoFile->CreateDone();
+  }
+  CreateDone();
+}
+
+void TDbfFile::Zap() {
+  SetPageCount(0);
+  SetRecordCount(0);
+  WriteHeader();
+}
+
+// --- Field values --------------------------------------------------------------------
+
+bool TDbfFile::GetFieldDataFromDef(TDbfFieldDef* AFieldDef, TFieldType AFieldType, const Byte* ASrc,
+                                   void* ADst, Integer ACapacity, bool ANativeFormat) {
+  if (!ASrc || !AFieldDef || AFieldDef->Offset + AFieldDef->Size() > RecordSize()) return false;
+  if (FNullField && !ADst && AFieldDef->NullPosition() >= 0) {
+    const Integer p = AFieldDef->NullPosition();
+    return (ASrc[FNullField->Offset + p / 8] & (1 << (p & 7))) == 0;
+  }
+  const Byte* field = ASrc + AFieldDef->Offset;
+  const Integer size = AFieldDef->Size();
+  const char type = AFieldDef->NativeFieldType();
+  const bool foxpro = DbfVersion == xFoxPro;
+  if (!ADst) ACapacity = 0;
+
+  auto dateValue = [&](TDateTime AValue) {
+    if (ADst) DeliverDate(AFieldType, AValue, ADst, ACapacity, ANativeFormat);
+    return true;
+  };
+  switch (type) {
+    case '+':
+    case 'I': {
+      if (foxpro) {
+        if (ADst) DeliverInteger(AFieldType, static_cast<Integer>(GetLE32(field)), ADst, ACapacity);
+        return true;
+      }
+      DWord raw = GetBE32(field);
+      if (raw == 0) return false;
+      if (ADst) DeliverInteger(AFieldType, static_cast<Integer>(raw ^ 0x80000000u), ADst, ACapacity);
+      return true;
+    }
+    case '@': {
+      if (GetBE32(field) == 0 || GetBE32(field + 4) == 0) return false;
+      double v = std::bit_cast<double>(GetBE64(field));
+      return dateValue(DateTimeHandling == dtBDETimeStamp ? MilliStampToDateTime(v) : v);
+    }
+    case 'T': {
+      if (AllBytesAre(field, 8, 0) || AllBytesAre(field, 8, ' ')) return false;
+      TDbfTimeStamp ts;
+      ts.Date = static_cast<Integer>(
+          std::clamp<Int64>(static_cast<Int64>(GetLE32(field)) - JulianDayDelta, -3000000, 3000000));
+      ts.Time = static_cast<Integer>(std::min<DWord>(GetLE32(field + 4), MSecsPerDay - 1));
+      return dateValue(DbfTimeStampToDateTime(ts));
+    }
+    case 'O': {
+      QWord bits = GetBE64(field);
+      if (bits == 0) return false;
+      bits = (bits & SignBit) ? bits & ~SignBit : ~bits;
+      if (ADst) DeliverFloat(AFieldType, std::bit_cast<double>(bits), ADst, ACapacity);
+      return true;
+    }
+    case 'Y': {
+      auto scaled = static_cast<Int64>(GetLE64(field));
+      if (!ADst) return true;
+      if (AFieldType == ftCurrency || AFieldType == ftFloat) {
+        if (ACapacity >= 8) PutRaw(ADst, static_cast<double>(scaled) / Currency::Scale);
+      } else if (AFieldType == ftBCD || AFieldType == ftLargeint) {
+        if (ACapacity >= 8) PutRaw(ADst, AFieldType == ftBCD ? scaled : scaled / Currency::Scale);
+      } else {
+        DeliverInteger(AFieldType, scaled / Currency::Scale, ADst, ACapacity);
+      }
+      return true;
+    }
+    default: break;
+  }
+  if (type == 'B' && foxpro) {
+    if (ADst) DeliverFloat(AFieldType, std::bit_cast<double>(GetLE64(field)), ADst, ACapacity);
+    return true;
+  }
+  if (IsBinaryBlockField(AFieldDef)) {
+    auto block = static_cast<Integer>(GetLE32(field));
+    if (ADst) DeliverInteger(AFieldType, block, ADst, ACapacity);
+    return block != 0;
+  }
+
+  // Text forms.
+  const char* text = reinterpret_cast<const char*>(field);
+  Integer length = size;
+  while (length > 0 && text[length - 1] == ' ') --length;
+  if (AFieldType != ftString)
+    while (length > 0 && *text == ' ') {
+      ++text;
+      --length;
+    }
+  // A logical field holding "?" was never given a value; a number field
+  // of asterisks holds none either (other programs' null).
+  const bool hasValue = length > 0 && !(type == 'L' && length == 1 && *text == '?') &&
+                        !((type == 'N' || type == 'F') && std::all_of(text, text + length, [](char C) {
+                          return C == '*';
+                        }));
+  if (!ADst) return hasValue;
+  switch (AFieldType) {
+    case ftString:
+      if (ACapacity > 0) {
+        Integer n = std::min(length, ACapacity - 1);
+        std::memcpy(ADst, text, n);
+        static_cast<char*>(ADst)[n] = '\0';
+      }
+      break;
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+      DeliverInteger(AFieldType, GetIntFromStrLength(text, length, 0), ADst, ACapacity);
+      break;
+    case ftLargeint:
+      DeliverInteger(AFieldType, GetInt64FromStrLength(text, length, 0), ADst, ACapacity);
+      break;
+    case ftBoolean:
+      DeliverInteger(ftBoolean, length > 0 && (*text == 'T' || *text == 't'), ADst, ACapacity);
+      break;
+    case ftFloat:
+    case ftCurrency:
+      if (ACapacity >= 8) PutRaw(ADst, DbfStrToFloat(text, length));
+      break;
+    case ftDate:
+    case ftDateTime: {
+      auto part = [&](Integer AFrom, Integer ACount) {
+        if (AFrom >= length) return 1;
+        return GetIntFromStrLength(text + AFrom, std::min(ACount, length - AFrom), 1);
+      };
+      Integer y = part(0, 4), m = part(4, 2), d = part(6, 2);
+      TDateTime date = 0;
+      if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 ||
+          !TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date))
+        date = 0;
+      DeliverDate(AFieldType, date, ADst, ACapacity, ANativeFormat);
+      break;
+    }
+    default: break;
+  }
+  return hasValue;
+}
+
+bool TDbfFile::GetFieldData(Integer AColumn, TFieldType AFieldType, const Byte* ASrc, void* ADst,
+                            Integer ACapacity, bool ANativeFormat) {
+  return GetFieldDataFromDef(FFieldDefs->Items(AColumn), AFieldType, ASrc, ADst, ACapacity,
+                             ANativeFormat);
+}
+
+void TDbfFile::SetFieldData(Integer AColumn, TFieldType AFieldType, const void* ASrc, Byte* ADst,
+                            bool ANativeFormat) {
+  TDbfFieldDef* def = FFieldDefs->Items(AColumn);
+  if (!ADst || def->Offset + def->Size() > RecordSize()) return;
+  if (FNullField && def->NullPosition() >= 0) UpdateNullField(ADst, def, ASrc == nullptr);
+  Byte* field = ADst + def->Offset;
+  const Integer size = def->Size();
+  const char type = def->NativeFieldType();
+  const bool foxpro = DbfVersion == xFoxPro;
+  const bool binary = std::strchr("+I@TOY", type) != nullptr || (type == 'B' && foxpro) ||
+                      IsBinaryBlockField(def);
+  if (binary) {
+    const Integer width = std::min(size, 8);
+    if (!ASrc) {
+      std::memset(field, 0, width);
+      return;
+    }
+    switch (type) {
+      case '+':
+      case 'I': {
+        auto v = static_cast<Integer>(ReadIntegerValue(AFieldType, ASrc));
+        if (foxpro)
+          PutLE32(field, static_cast<DWord>(v));
+        else
+          PutBE32(field, static_cast<DWord>(v) ^ 0x80000000u);
+        return;
+      }
+      case '@': {
+        TDateTime dt = ReadDateValue(AFieldType, ASrc, ANativeFormat);
+        double stored = DateTimeHandling == dtBDETimeStamp ? DateTimeToMilliStamp(dt) : dt;
+        PutBE64(field, std::bit_cast<QWord>(stored));
+        return;
+      }
+      case 'T': {
+        TDbfTimeStamp ts = DateTimeToDbfTimeStamp(ReadDateValue(AFieldType, ASrc, ANativeFormat));
+        PutLE32(field, static_cast<DWord>(ts.Date + JulianDayDelta));
+        PutLE32(field + 4, static_cast<DWord>(ts.Time));
+        return;
+      }
+      case 'O': {
+        double v = ReadFloatValue(AFieldType, ASrc);
+        QWord bits = std::bit_cast<QWord>(v);
+        PutBE64(field, v < 0 ? ~bits : bits | SignBit);
+        return;
+      }
+      case 'Y': {
+        Int64 scaled = AFieldType == ftBCD ? GetRaw<Int64>(ASrc)
+                                           : ClampToInt64(std::round(ReadFloatValue(AFieldType, ASrc) *
+                                                                     Currency::Scale));
+        PutLE64(field, static_cast<QWord>(scaled));
+        return;
+      }
+      case 'B':
+        PutLE64(field, std::bit_cast<QWord>(ReadFloatValue(AFieldType, ASrc)));
+        return;
+      default:  // a memo block number
+        PutLE32(field, static_cast<DWord>(ReadIntegerValue(AFieldType, ASrc)));
+        return;
+    }
+  }
+
+  // Text forms.
+  std::memset(field, ' ', size);
+  if (!ASrc) return;
+  char* out = reinterpret_cast<char*>(field);
+  switch (AFieldType) {
+    case ftString: {
+      std::size_t n = strnlen(static_cast<const char*>(ASrc), size);
+      std::memcpy(out, ASrc, n);
+      break;
+    }
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+      WriteNumberPadded(static_cast<Integer>(ReadIntegerValue(AFieldType, ASrc)), size, out,
+                        IsTextMemoField(def) ? '0' : ' ');
+      break;
+    case ftLargeint:
+      WriteNumberPadded64(ReadIntegerValue(AFieldType, ASrc), size, out, ' ');
+      break;
+    case ftBoolean:
+      if (size > 0) out[0] = ReadIntegerValue(ftBoolean, ASrc) != 0 ? 'T' : 'F';
+      break;
+    case ftFloat:
+    case ftCurrency:
+      FloatToDbfStr(ReadFloatValue(AFieldType, ASrc), size, def->Precision(), out);
+      break;
+    case ftDate:
+    case ftDateTime: {
+      Word y, m, d;
+      DecodeDate(ReadDateValue(AFieldType, ASrc, ANativeFormat), y, m, d);
+      char text[8];
+      WriteNumberPadded(y, 4, text, '0');
+      WriteNumberPadded(m, 2, text + 4, '0');
+      WriteNumberPadded(d, 2, text + 6, '0');
+      std::memcpy(out, text, std::min(size, 8));
+      break;
+    }
+    default: break;
+  }
+}
+
+void TDbfFile::UpdateNullField(Byte* ABuffer, TDbfFieldDef* AFieldDef, bool ASetNull) {
+  if (!FNullField || !ABuffer || AFieldDef->NullPosition() < 0) return;
+  const Integer p = AFieldDef->NullPosition();
+  Byte& flags = ABuffer[FNullField->Offset + p / 8];
+  const Byte bit = static_cast<Byte>(1 << (p & 7));
+  flags = ASetNull ? (flags | bit) : (flags & ~bit);
+}
+
+void TDbfFile::InitDefaultBuffer() {
+  const Integer size = RecordSize();
+  FDefaultBuffer.assign(static_cast<std::size_t>(size) + 1, 0);
+  std::memset(FDefaultBuffer.data(), ' ', size);
+  if (FNullField) std::memset(&FDefaultBuffer[FNullField->Offset], 0xFF, FNullField->Size());
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
+    TDbfFieldDef* def = FFieldDefs->Items(i);
+    const char type = def->NativeFieldType();
+    // Binary forms start as zeros ("T" stays blank, which reads as empty).
+    if (std::strchr("+0@IOY", type) || IsBinaryBlockField(def) || (type == 'B' && DbfVersion == xFoxPro))
+      if (def != FNullField) std::memset(&FDefaultBuffer[def->Offset], 0, def->Size());
+    if (def->HasDefault && def->DefaultBuf()) {
+      std::memcpy(&FDefaultBuffer[def->Offset], def->DefaultBuf(), def->Size());
+      UpdateNullField(FDefaultBuffer.data(), def, false);
+    }
+  }
+}
+
+void TDbfFile::InitRecord(Byte* ADest) {
+  if (FDefaultBuffer.empty()) InitDefaultBuffer();
+  std::memcpy(ADest, FDefaultBuffer.data(), RecordSize());
+}
+
+void TDbfFile::ApplyAutoIncToBuffer(Byte* ADest) {
+  if (!AutoIncPresent) return;
+  Byte* h = Header();
+  const bool shared = LocksNeeded();
+  for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
+    TDbfFieldDef* def = FFieldDefs->Items(i);
+    const Int64 at = 68 + 48LL * i + 42;
+    if (def->NativeFieldType() != '+' || at + 4 > HeaderSize()) continue;
+    Integer next = shared ? static_cast<Integer>(GetLE32(h + at)) : def->AutoInc;
+    PutBE32(ADest + def->Offset, static_cast<DWord>(next) ^ 0x80000000u);
+    def->AutoInc = static_cast<Integer>(static_cast<DWord>(next) + 1);
+    PutLE32(h + at, static_cast<DWord>(def->AutoInc));
+  }
+}
+
+// --- Records ---------------------------------------------------------------------------
+
+void TDbfFile::UpdateLock(Byte* ABuffer) {
+  if (!FLockField || FLockField->Size() < 8) return;
+  Byte* field = ABuffer + FLockField->Offset;
+  PutLE16(field, static_cast<Word>(GetLE16(field) + 1));
+  TDbfTimeRecord now = GetLocalTimeRecord();
+  field[2] = static_cast<Byte>(now.Hour);
+  field[3] = static_cast<Byte>(now.Minute);
+  field[4] = static_cast<Byte>(now.Second);
+  field[5] = static_cast<Byte>(now.Year - 1900);
+  field[6] = static_cast<Byte>(now.Month);
+  field[7] = static_cast<Byte>(now.Day);
+  std::memset(field + 8, ' ', FLockField->Size() - 8);
+  std::memcpy(field + 8, DbfGlobals().UserName.data(), LockUserLen);
+}
+
+Integer TDbfFile::Insert(Byte* ABuffer) {
+  // The slot, the auto-increment numbers and the new count are taken under
+  // the header lock on the header as other opens left it, so two appending
+  // opens never pick the same slot.  A slot locked elsewhere (another
+  // program filling it) is passed over.
+  const bool shared = LocksNeeded();
+  LockRecord(0, true);
+  Integer recNo = 0;
+  try {
+    if (shared) ReadHeader();
+    recNo = RecordCount() + 1;
+    while (!LockRecord(recNo, false)) ++recNo;
+    ApplyAutoIncToBuffer(ABuffer);
+    SetRecordCount(recNo);
+    WriteHeader();
+  } catch (...) {
+    if (recNo > 0) UnlockRecord(recNo);
+    UnlockRecord(0);
+    throw;
+  }
+  UnlockRecord(0);
+  // A failed write takes the count back when no other record came after.
+  auto fail = [this, shared, recNo] {
+    ResetWriteError();
+    LockRecord(0, true);
+    if (shared) ReadHeader();
+    if (RecordCount() == recNo) {
+      SetRecordCount(recNo - 1);
+      WriteHeader();
+    }
+    UnlockRecord(0);
+    ResetWriteError();
+    RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
+  };
+  if (WriteError()) {
+    UnlockRecord(recNo);
+    fail();
+  }
+  UpdateLock(ABuffer);
+  WriteRecord(recNo, ABuffer);
+  UnlockRecord(recNo);
+  if (WriteError()) fail();
+  return recNo;
+}
+
+void TDbfFile::LockRecordForEdit(Integer ARecNo, Byte* ABuffer) {
+  if (!LockRecord(ARecNo, false)) RaiseNew<EDbfError>(DbfMsg::SRecordLocked);
+  ReadRecord(ARecNo, ABuffer);
+  std::memcpy(FPrevBuffer.data(), ABuffer, std::min<std::size_t>(FPrevBuffer.size(), RecordSize()));
+  if (FLockField) {
+    UpdateLock(ABuffer);
+    WriteRecord(ARecNo, ABuffer);
+  }
+}
+
+void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
+  WriteRecord(ARecNo, ABuffer);
+  UnlockRecord(ARecNo);
+}
+
+// --- TDbfCursor ------------------------------------------------------------------------
+
+bool TDbfCursor::Next() {
+  if (File()->HasPage(FPhysicalRecNo)) {
+    ++FPhysicalRecNo;
+    return File()->HasPage(FPhysicalRecNo);
+  }
+  FPhysicalRecNo = File()->CachedRecordCount() + 1;
+  return false;
+}
+
+bool TDbfCursor::Prev() {
+  if (FPhysicalRecNo > 0) --FPhysicalRecNo;
+  return FPhysicalRecNo > 0;
+}
+
+void TDbfCursor::Last() {
+  Integer count = File()->PageCountNow();
+  FPhysicalRecNo = count > 0 ? count + 1 : 0;
+}

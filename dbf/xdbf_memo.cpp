@@ -1,0 +1,246 @@
+#include "dbf/xdbf_memo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "dbf/xdbf_common.h"
+#include "dbf/xdbf_dbffile.h"
+#include "dbf/xdbf_messages.h"
+
+VP_IMPLEMENT_CLASS(TMemoFile)
+VP_IMPLEMENT_CLASS(TDbaseMemoFile)
+VP_IMPLEMENT_CLASS(TFoxProMemoFile)
+VP_IMPLEMENT_CLASS(TNullMemoFile)
+
+namespace {
+
+constexpr Integer MemoHeaderSize = 512;
+constexpr Byte TextEnd = 0x1A;
+constexpr Byte DbaseMarker[4] = {0xFF, 0xFF, 0x08, 0x00};
+
+Int64 CeilDiv(Int64 A, Int64 B) { return (A + B - 1) / B; }
+
+}  // namespace
+
+TMemoFile::TMemoFile(TDbfFile* ADbfFile) : FDbfFile(ADbfFile) {
+  if (ADbfFile) SetTempMode(ADbfFile->TempMode());
+}
+
+void TMemoFile::BeforeDestruction() {
+  CloseMemo();
+  inherited::BeforeDestruction();
+}
+
+Integer TMemoFile::FirstDataBlock() {
+  Integer b = RecordSize();
+  if (b <= 0) return 1;
+  return static_cast<Integer>(std::max<Int64>(1, CeilDiv(MemoHeaderSize, b)));
+}
+
+bool TMemoFile::UsableBlockLength() { return RecordSize() > BlockHeaderSize(); }
+
+bool TMemoFile::InDataBlocks(Integer ABlockNo) {
+  if (!Stream() || ABlockNo < FirstDataBlock()) return false;
+  return static_cast<Int64>(ABlockNo) * RecordSize() < Stream()->Size();
+}
+
+void TMemoFile::OpenMemo() {
+  if (FOpened) return;
+  SetPagesAfterHeader(false);
+  OpenFile();
+  SetHeaderSize(MemoHeaderSize);
+  Byte* header = HeaderBytes();
+  if (DbfVersion == xBaseIII && header) header[16] = 3;
+  SetReservedRangeLocks(false);  // memo locks lie on the file's own bytes
+  const bool writable = Mode() != pmReadOnly && Mode() != pmNone;
+  if (IsCreateMode() || !header) {
+    Integer first = 1;
+    if (MemoBlockSize > 0) first = static_cast<Integer>(std::max<Int64>(1, CeilDiv(MemoHeaderSize, MemoBlockSize)));
+    SetNextFreeBlock(first);
+    SetBlockLen(MemoBlockSize);
+    WriteHeader();
+  }
+  SetRecordSize(GetBlockLen());
+  if (RecordSize() == 0 && DbfVersion == xFoxPro && header) {
+    SetBlockLen(512);
+    SetRecordSize(512);
+    if (writable) WriteHeader();
+  }
+  FBuffer.assign(static_cast<std::size_t>(std::max(RecordSize(), 0)) + 2, 0);
+  FOpened = true;
+}
+
+void TMemoFile::CloseMemo() {
+  if (!FOpened) return;
+  CloseFile();
+  FBuffer.clear();
+  FOpened = false;
+}
+
+bool TMemoFile::ReadBlockInto(Integer ABlockNo) {
+  const Integer b = RecordSize();
+  Integer got = ReadRecord(ABlockNo, FBuffer.data());
+  if (got <= 0) return false;
+  std::fill(FBuffer.begin() + got, FBuffer.begin() + b + 2, 0);
+  return true;
+}
+
+void TMemoFile::ReadMemo(Integer ABlockNo, TStream* ADest) {
+  ADest->SetSize(0);
+  ADest->SetPosition(0);
+  if (ABlockNo <= 0 || !FOpened || !UsableBlockLength() || !InDataBlocks(ABlockNo)) return;
+  if (!ReadBlockInto(ABlockNo)) return;
+  const Integer b = RecordSize();
+  const Integer length = GetMemoSize();
+  Integer block = ABlockNo;
+  if (length < 0) {
+    // Text up to two 0x1A bytes (or 0x1A and a zero byte).
+    for (;;) {
+      // The first 0x1A followed by 0x1A or 0 ends the text; a 0x1A followed
+      // by anything else is data.
+      bool done = false;
+      Integer take = b;
+      for (Integer from = 0; from < b - 1;) {
+        const Byte* end = FindByte(FBuffer.data() + from, TextEnd, b - 1 - from);
+        if (!end) break;
+        Integer at = static_cast<Integer>(end - FBuffer.data());
+        if (end[1] == TextEnd || end[1] == 0) {
+          take = at;
+          done = true;
+          break;
+        }
+        from = at + 1;
+      }
+      ADest->Write(FBuffer.data(), take);
+      if (done) return;
+      Byte last = FBuffer[b - 1];
+      if (block == std::numeric_limits<Integer>::max() || !ReadBlockInto(++block)) return;
+      if (last == TextEnd && (FBuffer[0] == TextEnd || FBuffer[0] == 0)) {
+        // The terminator was split over the two blocks.
+        ADest->SetSize(ADest->Size() - 1);
+        return;
+      }
+    }
+  }
+  // Counted data after the 8 bytes of block header, never more than the file
+  // holds.
+  constexpr Integer dataStart = 8;
+  Int64 held = Stream()->Size() - (static_cast<Int64>(ABlockNo) * b + dataStart);
+  Int64 remaining = std::min<Int64>(length, std::max<Int64>(held, 0));
+  Integer start = dataStart;
+  while (remaining > 0) {
+    Integer part = static_cast<Integer>(std::min<Int64>(remaining, b - start));
+    ADest->Write(FBuffer.data() + start, part);
+    remaining -= part;
+    start = 0;
+    if (remaining > 0 && (block == std::numeric_limits<Integer>::max() || !ReadBlockInto(++block)))
+      break;
+  }
+}
+
+void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource) {
+  const Int64 size = ASource->Size();
+  if (size <= 0) {
+    ABlockNo = 0;
+    return;
+  }
+  if (!FOpened || !UsableBlockLength() || size > std::numeric_limits<Integer>::max() - 16)
+    RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
+  const Integer terminators = DbfVersion == xBaseIII ? 2 : 0;
+  Integer header = BlockHeaderSize();
+  const Integer b = RecordSize();
+  const bool append = CeilDiv(std::max(AReadSize, 0), b) < CeilDiv(size + terminators + header, b) ||
+                      !InDataBlocks(ABlockNo);
+  if (append) {
+    LockRecord(0, true);
+    if (IsShared()) ReadHeader();
+    ABlockNo = std::max(GetNextFreeBlock(), FirstDataBlock());
+  }
+  ASource->SetPosition(0);
+  Integer remainingTerminators = terminators;
+  Integer block = ABlockNo;
+  for (bool first = true;; first = false) {
+    std::fill(FBuffer.begin(), FBuffer.begin() + b, ' ');
+    if (first && header == 8) {
+      if (DbfVersion == xFoxPro) {
+        PutBE32(FBuffer.data(), 1);
+        PutBE32(FBuffer.data() + 4, static_cast<DWord>(size));
+      } else {
+        std::memcpy(FBuffer.data(), DbaseMarker, 4);
+        PutLE32(FBuffer.data() + 4, static_cast<DWord>(size + 8));
+      }
+    }
+    Integer used = header;
+    Int64 got = ASource->Read(FBuffer.data() + used, b - used);
+    used += static_cast<Integer>(std::max<Int64>(got, 0));
+    while (used < b && remainingTerminators > 0) {
+      FBuffer[used++] = TextEnd;
+      --remainingTerminators;
+    }
+    if (used == 0) break;
+    WriteRecord(block, FBuffer.data());
+    ++block;
+    header = 0;
+  }
+  if (append) {
+    SetNextFreeBlock(block);
+    WriteHeader();
+    UnlockRecord(0);
+  }
+}
+
+// --- dBase ---------------------------------------------------------------------
+
+Integer TDbaseMemoFile::GetBlockLen() {
+  const Byte* h = HeaderBytes();
+  if (!h) return 0;
+  // dBase III files (and other programs' files of that form) keep no block
+  // length: their blocks are 512 bytes.
+  Integer length = DbfVersion == xBaseIII ? 0 : GetLE16(h + 20);
+  return length != 0 ? length : 512;
+}
+
+Integer TDbaseMemoFile::GetMemoSize() {
+  if (std::memcmp(FBuffer.data(), DbaseMarker, 4) != 0) return -1;
+  auto length = static_cast<Int64>(GetLE32(FBuffer.data() + 4)) - 8;
+  return static_cast<Integer>(std::clamp<Int64>(length, 0, std::numeric_limits<Integer>::max()));
+}
+
+Integer TDbaseMemoFile::GetNextFreeBlock() {
+  const Byte* h = HeaderBytes();
+  return h ? static_cast<Integer>(GetLE32(h)) : 0;
+}
+
+void TDbaseMemoFile::SetNextFreeBlock(Integer ABlockNo) {
+  if (Byte* h = HeaderBytes()) PutLE32(h, static_cast<DWord>(ABlockNo));
+}
+
+void TDbaseMemoFile::SetBlockLen(Integer ALength) {
+  if (Byte* h = HeaderBytes()) PutLE16(h + 20, static_cast<Word>(ALength));
+}
+
+// --- FoxPro --------------------------------------------------------------------
+
+Integer TFoxProMemoFile::GetBlockLen() {
+  const Byte* h = HeaderBytes();
+  return h ? GetBE16(h + 6) : 0;
+}
+
+Integer TFoxProMemoFile::GetMemoSize() {
+  return static_cast<Integer>(
+      std::min<DWord>(GetBE32(FBuffer.data() + 4), std::numeric_limits<Integer>::max()));
+}
+
+Integer TFoxProMemoFile::GetNextFreeBlock() {
+  const Byte* h = HeaderBytes();
+  return h ? static_cast<Integer>(GetBE32(h)) : 0;
+}
+
+void TFoxProMemoFile::SetNextFreeBlock(Integer ABlockNo) {
+  if (Byte* h = HeaderBytes()) PutBE32(h, static_cast<DWord>(ABlockNo));
+}
+
+void TFoxProMemoFile::SetBlockLen(Integer ALength) {
+  if (Byte* h = HeaderBytes()) PutBE16(h + 6, static_cast<Word>(ALength));
+}

@@ -1,0 +1,122 @@
+// Memo files: the block stores beside a DBF table that hold the contents of
+// its memo, blob and graphic fields (the record keeps a block number).
+// ".dbt" files of dBase III, IV and VII, ".fpt" files of FoxPro, and the null
+// memo file that stands in when a table's memo file is missing.
+#pragma once
+
+#include <vector>
+
+#include "dbf/xdbf_fields.h"
+#include "dbf/xdbf_pgfile.h"
+#include "platform/streams.h"
+
+class TDbfFile;
+
+// A memo file is a paged file whose pages are blocks numbered from the start
+// of the file: block n is at n x block length, so the 512-byte header fills
+// the first block(s).
+class TMemoFile : public TPagedFile {
+  VP_CLASS(TMemoFile, TPagedFile)
+ public:
+  // Takes over the table's saved shared mode (nil: none).
+  explicit TMemoFile(TDbfFile* ADbfFile);
+  void BeforeDestruction() override;
+
+  TDbfFile* DbfFile() const { return FDbfFile; }
+  // The table's level code (xBaseIII ... xBaseVII).
+  Byte DbfVersion = xBaseIV;
+  // Block size for a new memo file; 0 = none given.
+  Integer MemoBlockSize = 0;
+  bool Opened() const { return FOpened; }
+
+  virtual Integer GetBlockLen() = 0;
+  // Data length of the block in the buffer; -1 when it carries no length
+  // (text up to a terminator).
+  virtual Integer GetMemoSize() = 0;
+  virtual Integer GetNextFreeBlock() = 0;
+  virtual void SetNextFreeBlock(Integer ABlockNo) = 0;
+  virtual void SetBlockLen(Integer ALength) = 0;
+
+  void OpenMemo();
+  void CloseMemo();
+  // Replaces the destination's contents with the memo at ABlockNo (empty for
+  // 0, for a block outside the data blocks and for a file without a usable
+  // block length).
+  void ReadMemo(Integer ABlockNo, TStream* ADest);
+  // Writes the whole source as the memo at ABlockNo, in place when it fits
+  // the AReadSize bytes the old memo took, else appended at the next free
+  // block; ABlockNo receives the memo's block (0 for an empty source).
+  // Raises EDbfWriteError when the file has no usable block length.
+  void WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource);
+
+  // Bytes of memo header in the first block of a memo (8, or 0 for dBase III).
+  Integer BlockHeaderSize() const { return DbfVersion == xBaseIII ? 0 : 8; }
+  // The first block that can hold data (the header fills the ones before).
+  Integer FirstDataBlock();
+
+ protected:
+  // Header bytes, or nil when the file has none.
+  Byte* HeaderBytes() { return HeaderSize() >= 512 ? Header() : nullptr; }
+
+ private:
+  bool UsableBlockLength();
+  bool InDataBlocks(Integer ABlockNo);
+  // Reads block n into the buffer (zero-padded); false when nothing was read.
+  bool ReadBlockInto(Integer ABlockNo);
+
+  TDbfFile* FDbfFile;
+  bool FOpened = false;
+  // One block plus two bytes that are always zero.
+  std::vector<Byte> FBuffer;
+  friend class TDbaseMemoFile;
+  friend class TFoxProMemoFile;
+};
+
+// ".dbt": next free block (little-endian) at 0, version byte 3 at 16 for
+// dBase III, block length at 20 (dBase IV and VII; 0 there, and dBase III,
+// mean 512-byte blocks).  dBase IV and VII memos start with FF FF 08 00 and
+// their length + 8.
+class TDbaseMemoFile : public TMemoFile {
+  VP_CLASS(TDbaseMemoFile, TMemoFile)
+ public:
+  using TMemoFile::TMemoFile;
+  Integer GetBlockLen() override;
+  Integer GetMemoSize() override;
+  Integer GetNextFreeBlock() override;
+  void SetNextFreeBlock(Integer ABlockNo) override;
+  void SetBlockLen(Integer ALength) override;
+};
+
+// ".fpt": next free block (big-endian) at 0, block length (big-endian) at 6;
+// memos start with the type 1 and the data length, big-endian.
+class TFoxProMemoFile : public TMemoFile {
+  VP_CLASS(TFoxProMemoFile, TMemoFile)
+ public:
+  using TMemoFile::TMemoFile;
+  Integer GetBlockLen() override;
+  Integer GetMemoSize() override;
+  Integer GetNextFreeBlock() override;
+  void SetNextFreeBlock(Integer ABlockNo) override;
+  void SetBlockLen(Integer ALength) override;
+};
+
+// Stands in for a missing memo file: no file, no header, every memo empty.
+class TNullMemoFile : public TMemoFile {
+  VP_CLASS(TNullMemoFile, TMemoFile)
+ public:
+  using TMemoFile::TMemoFile;
+  Integer GetBlockLen() override { return 0; }
+  Integer GetMemoSize() override { return 0; }
+  Integer GetNextFreeBlock() override { return 0; }
+  void SetNextFreeBlock(Integer) override {}
+  void SetBlockLen(Integer) override {}
+  void SetHeaderOffset(Integer) override {}
+  void SetRecordSize(Integer) override {}
+  void SetHeaderSize(Integer) override {}
+  bool LockSection(Int64, Int64, bool) override { return true; }
+  bool UnlockSection(Int64, Int64) override { return true; }
+  void OpenFile() override {}
+  void CloseFile() override {}
+  Integer ReadRecord(Integer, void*) override { return 0; }
+  void WriteRecord(Integer, const void*) override {}
+};

@@ -1,0 +1,36 @@
+// The few operating-system services the DBF engine is written against:
+// byte-range locks, local time and the platform's code-page answers.
+#pragma once
+
+#include "platform/types.h"
+
+// Byte-range write locks on an open file descriptor.  They are Linux
+// open-file-description locks: they belong to the descriptor's open file, so
+// two opens of one file in the same process exclude each other like two
+// processes, and closing another descriptor of the file drops nothing.
+enum class TLockResult { Locked, Conflict };
+// Takes the lock on [AOffset, AOffset + ALength); with AWait blocks until it
+// is free.  A conflict with a lock held elsewhere answers Conflict; any other
+// failure raises EDbfError.
+TLockResult LockFileRange(int AHandle, Int64 AOffset, Int64 ALength, bool AWait);
+// Releases the range; false when the system refused.
+bool UnlockFileRange(int AHandle, Int64 AOffset, Int64 ALength);
+// True when a write lock on the range could be taken through this descriptor
+// (the lock is not kept); used to probe locks held elsewhere.
+bool RangeLockable(int AHandle, Int64 AOffset, Int64 ALength);
+
+// Local date and time split into parts; DayOfWeek 0 is Sunday.
+struct TDbfTimeRecord {
+  Word Year = 0, Month = 0, DayOfWeek = 0, Day = 0, Hour = 0, Minute = 0, Second = 0,
+       MilliSecond = 0;
+};
+TDbfTimeRecord DateTimeToTimeRecord(TDateTime AValue);
+TDbfTimeRecord GetLocalTimeRecord();
+
+// The platform's answers: the ANSI code page is 1251 and the user's locale
+// is 2057.
+inline constexpr Integer PlatformCodePage = 1251;
+inline constexpr Cardinal UserLocaleId = 2057;
+
+// Login name of the process's user (empty when it cannot be found).
+AnsiString ProcessUserName();

@@ -1,0 +1,400 @@
+#include "dbf/xdbf_pgfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "dbf/xdbf_common.h"
+#include "dbf/xdbf_messages.h"
+#include "dbf/xdbf_oscalls.h"
+#include "platform/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TPagedFile)
+
+namespace {
+
+// Sizes beyond the 32-bit model are cut to its largest value.
+Integer ClampSize(Int64 ASize) {
+  if (ASize < 0) return 0;
+  return static_cast<Integer>(std::min<Int64>(ASize, std::numeric_limits<Integer>::max()));
+}
+
+bool IsMemoryMode(TPagedFileMode AMode) { return AMode == pmMemoryCreate || AMode == pmMemoryOpen; }
+
+// Access of the file stream per mode.  Exclusive modes take the share lock
+// that excludes every other open, so packing and restructuring never run
+// while another open of the table exists.
+Word StreamMode(TPagedFileMode AMode) {
+  switch (AMode) {
+    case pmExclusiveCreate:
+    case pmExclusiveOpen:
+      return fmOpenReadWrite | fmShareExclusive;
+    case pmSharedCreate:
+    case pmSharedOpen:
+      return fmOpenReadWrite | fmShareDenyNone;
+    default:
+      return fmOpenRead | fmShareDenyNone;
+  }
+}
+
+}  // namespace
+
+TPagedFile::TPagedFile() = default;
+
+TPagedFile::~TPagedFile() {
+  if (FOwnsStream) FreeAndNil(FStream);
+}
+
+void TPagedFile::BeforeDestruction() {
+  UnlockWholeFile();
+  CloseFile();
+  inherited::BeforeDestruction();
+}
+
+void TPagedFile::SetFileName(const AnsiString& AFileName) {
+  if (!FActive) FFileName = AFileName;
+}
+
+void TPagedFile::SetStream(TStream* AStream) {
+  if (FActive) return;
+  if (FOwnsStream) FreeAndNil(FStream);
+  FStream = AStream;
+  FOwnsStream = false;
+  FStreamIsFile = false;
+}
+
+bool TPagedFile::IsCreateMode() const {
+  return FMode == pmMemoryCreate || FMode == pmExclusiveCreate || FMode == pmSharedCreate;
+}
+
+bool TPagedFile::IsShared() const {
+  return FMode == pmSharedCreate || FMode == pmSharedOpen || FMode == pmReadOnly;
+}
+
+int TPagedFile::Handle() const {
+  auto* handle = dynamic_cast<THandleStream*>(FStream);
+  return handle ? handle->Handle() : -1;
+}
+
+// --- Geometry ------------------------------------------------------------------
+
+void TPagedFile::RecomputePagesPerRecord() {
+  FPagesPerRecord = FPageSize == 0 ? 0 : FRecordSize / FPageSize;
+}
+
+void TPagedFile::SetHeaderOffset(Integer AOffset) {
+  if (AOffset == FHeaderOffset) return;
+  FlushHeader();
+  FHeaderOffset = AOffset;
+}
+
+void TPagedFile::SetHeaderSize(Integer ASize) {
+  if (ASize == FHeaderSize) return;
+  FlushHeader();
+  if (ASize < 0) ASize = 0;
+  // A size of 0 keeps the old buffer, so its bytes can still be read.
+  if (ASize != 0) FHeader.assign(static_cast<std::size_t>(ASize), 0);
+  FHeaderSize = ASize;
+  FSizeChanged = true;
+  ReadHeader();
+}
+
+void TPagedFile::SetRecordSize(Integer ASize) {
+  if (ASize == FRecordSize) return;
+  FRecordSize = ASize;
+  FPageSize = ASize;
+  FSizeChanged = true;
+  RecomputePagesPerRecord();
+}
+
+void TPagedFile::SetPageSize(Integer ASize) {
+  if (ASize == FPageSize) return;
+  FPageSize = ASize;
+  FSizeChanged = true;
+  RecomputePagesPerRecord();
+}
+
+void TPagedFile::SetPagesAfterHeader(bool AValue) {
+  if (AValue == FPagesAfterHeader) return;
+  FPagesAfterHeader = AValue;
+  FSizeChanged = true;
+}
+
+// --- Open and close ----------------------------------------------------------
+
+void TPagedFile::OpenFile() {
+  if (FActive) return;
+  FUserMode = FMode;
+  if (IsMemoryMode(FMode)) {
+    if (!FStream) {
+      FMode = pmMemoryCreate;
+      FStream = new TMemoryStream();
+      FOwnsStream = true;
+      FStreamIsFile = false;
+    }
+  } else {
+    if (!FileExistsAt(FFileName)) {
+      if (FCreateIfMissing) {
+        if (FMode == pmExclusiveOpen)
+          FMode = pmExclusiveCreate;
+        else if (FMode == pmSharedOpen || FMode == pmReadOnly)
+          FMode = pmSharedCreate;
+      }
+      if (!IsCreateMode()) RaiseNew<Exception>(Format(DbfMsg::SFileNotFound, {FFileName}));
+      FreeObject(new TFileStream(FFileName, fmCreate | fmShareDenyNone));
+    }
+    if (FOwnsStream) FreeAndNil(FStream);
+    FStream = new TFileStream(FFileName, StreamMode(FMode));
+    FOwnsStream = true;
+    FStreamIsFile = true;
+    if (IsCreateMode()) FStream->SetSize(0);
+  }
+  FCachedSize = ClampSize(FStream->Size());
+  FSizeChanged = true;
+  FLocksNeeded = IsShared();
+  FActive = true;
+}
+
+void TPagedFile::ReleaseStream() {
+  if (!FStreamIsFile) return;
+  FreeAndNil(FStream);
+  FOwnsStream = false;
+  FStreamIsFile = false;
+}
+
+void TPagedFile::CloseFile() {
+  if (!FActive) return;
+  FlushHeader();
+  ReleaseStream();  // closing the descriptor drops its locks
+  FFileLocked = false;
+  FHeldRecords.clear();
+  FMode = FUserMode;
+  FActive = false;
+  FCachedRecordCount = 0;
+}
+
+void TPagedFile::DeleteFile() {
+  if (!FActive) std::remove(FFileName.c_str());
+}
+
+void TPagedFile::CreateDone() {
+  if (FMode == pmExclusiveCreate)
+    FMode = pmExclusiveOpen;
+  else if (FMode == pmSharedCreate)
+    FMode = pmSharedOpen;
+}
+
+void TPagedFile::RequireExclusive() {
+  if (IsShared()) RaiseNew<EDbfError>(DbfMsg::SNeedExclusiveAccess);
+}
+
+void TPagedFile::TryExclusive() {
+  if (FTempMode != pmNone || !IsShared()) return;
+  FTempMode = FMode == pmReadOnly ? pmReadOnly : pmSharedOpen;
+  CloseFile();
+  FMode = pmExclusiveOpen;
+  try {
+    OpenFile();
+  } catch (const RaisedException& e) {
+    if (!e.Object()->Is<EFOpenError>()) throw;
+    EndExclusive();  // another open holds the file: stay shared
+  }
+}
+
+void TPagedFile::EndExclusive() {
+  if (FTempMode == pmNone) return;
+  CloseFile();
+  FMode = FTempMode;
+  FTempMode = pmNone;
+  OpenFile();
+}
+
+// --- Pages and records ---------------------------------------------------------
+
+Int64 TPagedFile::RecordOffset(Integer APage) const {
+  if (!FPagesAfterHeader) return static_cast<Int64>(APage) * FPageSize;
+  if (APage == 0) return 0;
+  return (static_cast<Int64>(APage) - 1) * FPageSize + FHeaderOffset + FHeaderSize;
+}
+
+Integer TPagedFile::PageCountNow() {
+  if (FLocksNeeded && FStream) {
+    Integer size = ClampSize(FStream->Size());
+    if (size != FCachedSize) {
+      FCachedSize = size;
+      FSizeChanged = true;
+    }
+  }
+  if (FSizeChanged) {
+    if (FPageSize == 0 || !FActive) {
+      FPageCount = 0;
+    } else {
+      Int64 data = FPagesAfterHeader
+                       ? static_cast<Int64>(FCachedSize) - FHeaderSize - FHeaderOffset
+                       : FCachedSize;
+      FPageCount = static_cast<Integer>(std::max<Int64>(0, data / FPageSize));
+    }
+    FSizeChanged = false;
+  }
+  return FPageCount;
+}
+
+void TPagedFile::SetPageCount(Integer ACount) {
+  if (ACount == PageCountNow() || !FStream) return;
+  Int64 size = static_cast<Int64>(std::max(ACount, 0)) * FPageSize;
+  if (FPagesAfterHeader) size += FHeaderSize + FHeaderOffset;
+  FStream->SetSize(size);
+  FCachedSize = ClampSize(size);
+  FPageCount = ACount;
+}
+
+bool TPagedFile::HasPage(Integer APage) {
+  if (!IsShared() || FCachedRecordCount < APage) FCachedRecordCount = PageCountNow();
+  return APage >= 0 && APage <= FCachedRecordCount;
+}
+
+void TPagedFile::Seek(Int64 AOffset) {
+  if (!FStream) return;
+  FStream->SetPosition(AOffset);
+}
+
+Integer TPagedFile::ReadBlock(void* ABuffer, Integer ACount) {
+  if (!FStream || ACount <= 0) return 0;
+  return static_cast<Integer>(std::max<Int64>(0, FStream->Read(ABuffer, ACount)));
+}
+
+void TPagedFile::WriteBlock(const void* ABuffer, Integer ACount) {
+  if (!FStream || ACount <= 0) return;
+  Int64 position = FStream->Position();
+  if (position > FCachedSize) {  // writing past the end grows the file
+    FCachedSize = ClampSize(position);
+    FSizeChanged = true;
+  }
+  if (FStream->Write(ABuffer, ACount) < ACount) FWriteError = true;
+}
+
+void TPagedFile::ReadHeader() {
+  FlushHeader();
+  if (FHeaderSize == 0) return;
+  Int64 available = FStream ? FStream->Size() - FHeaderOffset : 0;
+  Integer read = 0;
+  if (available > 0) {
+    Seek(FHeaderOffset);
+    read = ReadBlock(FHeader.data(), static_cast<Integer>(std::min<Int64>(available, FHeaderSize)));
+  }
+  std::fill(FHeader.begin() + read, FHeader.end(), 0);
+}
+
+void TPagedFile::WriteHeader() {
+  FHeaderModified = true;
+  if (FLocksNeeded) FlushHeader();
+}
+
+void TPagedFile::FlushHeader() {
+  if (!FHeaderModified) return;
+  if (FStream && FHeaderSize > 0) {
+    Seek(FHeaderOffset);
+    WriteBlock(FHeader.data(), FHeaderSize);
+    Integer size = ClampSize(FStream->Size());
+    if (size > FCachedSize) {
+      FCachedSize = size;
+      FSizeChanged = true;
+    }
+  }
+  FHeaderModified = false;
+}
+
+Integer TPagedFile::ReadRecord(Integer APage, void* ABuffer) {
+  Seek(RecordOffset(APage));
+  return ReadBlock(ABuffer, FRecordSize);
+}
+
+void TPagedFile::WriteRecord(Integer APage, const void* ABuffer) {
+  if (!FStream || FRecordSize <= 0) return;
+  Seek(RecordOffset(APage));
+  WriteBlock(ABuffer, FRecordSize);
+  Int64 position = FStream->Position();
+  while (FCachedSize < position) {
+    FCachedSize = ClampSize(static_cast<Int64>(FCachedSize) + FRecordSize);
+    FPageCount += FPagesPerRecord;
+    if (FCachedSize == std::numeric_limits<Integer>::max()) break;
+  }
+}
+
+Byte TPagedFile::ReadChar() {
+  Byte b = 0;
+  ReadBlock(&b, 1);
+  return b;
+}
+
+void TPagedFile::WriteChar(Byte AValue) { WriteBlock(&AValue, 1); }
+
+// --- Locks ---------------------------------------------------------------------
+
+TPagedFile::TRange TPagedFile::WholeFileRange() const {
+  if (FReservedRangeLocks) return {WholeFileLockOffset, WholeFileLockLength};
+  return {0, LockRangeTop};
+}
+
+TPagedFile::TRange TPagedFile::RecordRange(Integer ARecord) const {
+  if (FReservedRangeLocks) return {LockRangeTop - ARecord, 1};
+  return {RecordOffset(ARecord), std::max(FRecordSize, 1)};
+}
+
+bool TPagedFile::LockSection(Int64 AOffset, Int64 ALength, bool AWait) {
+  int handle = Handle();
+  if (handle < 0) return true;  // a memory stream has nobody to share with
+  return LockFileRange(handle, AOffset, ALength, AWait) == TLockResult::Locked;
+}
+
+bool TPagedFile::UnlockSection(Int64 AOffset, Int64 ALength) {
+  int handle = Handle();
+  return handle < 0 || UnlockFileRange(handle, AOffset, ALength);
+}
+
+bool TPagedFile::LockWholeFile(bool AWait) {
+  if (!FLocksNeeded || FFileLocked) return true;
+  TRange whole = WholeFileRange();
+  FFileLocked = LockSection(whole.Offset, whole.Length, AWait);
+  return FFileLocked;
+}
+
+void TPagedFile::UnlockWholeFile() {
+  if (!FLocksNeeded || !FFileLocked) return;
+  // Unlock only the gaps between the records still held, so their locks stay.
+  TRange whole = WholeFileRange();
+  std::vector<TRange> held;
+  for (Integer record : FHeldRecords) held.push_back(RecordRange(record));
+  std::sort(held.begin(), held.end(),
+            [](const TRange& A, const TRange& B) { return A.Offset < B.Offset; });
+  bool ok = true;
+  Int64 from = whole.Offset;
+  const Int64 end = whole.Offset + whole.Length;
+  for (const TRange& r : held) {
+    if (r.Offset > from) ok = UnlockSection(from, std::min(r.Offset, end) - from) && ok;
+    from = std::max(from, r.Offset + r.Length);
+    if (from >= end) break;
+  }
+  if (from < end) ok = UnlockSection(from, end - from) && ok;
+  FFileLocked = !ok;
+}
+
+bool TPagedFile::LockRecord(Integer ARecord, bool AWait) {
+  if (!FLocksNeeded) return true;
+  bool held = std::find(FHeldRecords.begin(), FHeldRecords.end(), ARecord) != FHeldRecords.end();
+  if (!FFileLocked) {
+    TRange r = RecordRange(ARecord);
+    if (!LockSection(r.Offset, r.Length, AWait)) return false;
+  }
+  if (!held) FHeldRecords.push_back(ARecord);
+  return true;
+}
+
+void TPagedFile::UnlockRecord(Integer ARecord) {
+  if (!FLocksNeeded) return;
+  auto it = std::find(FHeldRecords.begin(), FHeldRecords.end(), ARecord);
+  if (it != FHeldRecords.end()) FHeldRecords.erase(it);
+  if (FFileLocked) return;
+  TRange r = RecordRange(ARecord);
+  UnlockSection(r.Offset, r.Length);
+}

@@ -1,0 +1,114 @@
+// The expression parser of the DBF engine and its built-in words.
+//
+// TCustomExpressionParser turns an expression text into a flat list of nodes
+// that, run one after the other, leave the value in a result buffer: the text
+// is split into words (literals become constants, other names are looked up
+// in the word list or handed to the descendant), checked, built into a tree
+// whose root is the most loosely binding operator, resolved against the
+// overloads of each word, folded where constant, and linked in post-order.
+// Evaluation walks the list without recursion and allocates nothing once the
+// buffers have grown to their working size (STR of a float excepted: it goes
+// through the platform's float formatting).
+//
+// Precedence: "*" and "/" bind tighter than "+" and "-", comparisons more
+// loosely, then NOT, AND, OR; operators of equal precedence group to the left.
+#pragma once
+
+#include <string_view>
+
+#include "dbf/xdbf_prsdef.h"
+
+class TCustomExpressionParser : public TObject {
+  VP_CLASS(TCustomExpressionParser, TObject)
+ public:
+  // A descendant builds its word list (BuildWords) at the end of its own
+  // constructor.
+  TCustomExpressionParser();
+  ~TCustomExpressionParser() override;
+  // Clears the compiled expression while the object is whole.
+  void BeforeDestruction() override;
+
+  char HexPrefix = '$';
+  char ListSeparator = ',';
+  char DecimalPoint = '.';
+  // Constant subexpressions are evaluated when compiling.
+  bool Folding = true;
+
+  TExpressList* Words() const { return FWords; }
+  // The constants of the current compilation (literals and folded values).
+  TOCollection* Constants() const { return FConstants; }
+
+  // Compiles the text (nothing for an empty one), replacing what was
+  // compiled before; raises EParserException (and the platform's conversion
+  // errors for malformed literals, the descendant's errors for unknown names).
+  void Compile(std::string_view AText);
+  // Runs the compiled list once; the value is then at the start of the
+  // result buffer (a string zero-terminated).
+  void Evaluate();
+  Byte* ResultBuffer() const { return FResultBuffer; }
+  virtual TExprValueType ResultType();
+  // Frees the compiled list and the constants made for it.
+  virtual void ClearCompiled();
+  bool IsCompiled() const { return FFirstNode != nullptr; }
+  // The first node of the compiled list (nil when nothing is compiled).
+  TExprNode* FirstNode() const { return FFirstNode; }
+
+  // Variables whose value the caller keeps current at the address.
+  TExprWord* AddIntegerVariable(std::string_view AName, Integer* AValue);
+  TExprWord* AddLargeIntVariable(std::string_view AName, Int64* AValue);
+  TExprWord* AddDateTimeVariable(std::string_view AName, double* AValue);
+  TExprWord* AddBooleanVariable(std::string_view AName, Byte* AValue);
+  TExprWord* AddFloatVariable(std::string_view AName, double* AValue);
+  // AValue: the address of a text pointer.
+  TExprWord* AddStringVariable(std::string_view AName, char** AValue);
+
+ protected:
+  virtual TExprNode* NewNode();
+  virtual void BuildWords() = 0;
+  // Called with a name no word has (or a word whose overloads did not fit):
+  // defines a variable word of exactly that name in Words, or raises.
+  virtual void ResolveUnknownName(const AnsiString& AName) = 0;
+  virtual AnsiString ExpressionText() = 0;
+
+  // The words of the text, in order (literals become new constants).
+  void Tokenize(std::string_view AText, TExprCollection* ATokens);
+  // Raises on the first sequence that cannot form an expression.
+  void CheckTokens(TExprCollection* ATokens);
+
+ private:
+  TExprWord* AddVariable(TExprWord* AWord);
+  TExprNode* BuildTree(TExprCollection* ATokens, Integer AFirst, Integer ALast, Integer ADepth);
+  void BuildArguments(TExprNode* ANode, TExprCollection* ATokens, Integer AFirst, Integer ALast,
+                      Integer ADepth);
+  void ResolveOverloads(TExprNode* ANode);
+  void BindValueWords(TExprNode* ANode);
+  bool TreeVaries(TExprNode* ANode);
+  void FoldConstants(TExprNode*& ANode);
+  void Linearize(TExprNode*& ANode, Byte*& ABuffer, Byte*& APos, Integer& ASize);
+  void FreeNodes(TExprNode* AFirst);
+  void FreeTree(TExprNode* ANode);
+
+  TOCollection* FConstants;
+  TExprNode* FLastNode = nullptr;
+  TExprNode* FFirstNode = nullptr;
+  Byte* FResultBuffer;
+  Byte* FResultPos;
+  Integer FResultSize = 32;
+  TExpressList* FWords;
+};
+
+// The process-wide word lists: everything but the string comparisons, and
+// the string comparisons ignoring case or not, "=" exact or with wildcards.
+TExpressList* GeneralWords();
+TExpressList* IgnoreCaseWords();
+TExpressList* IgnoreCaseExactWords();
+TExpressList* IgnoreCaseWildcardWords();
+TExpressList* CaseWords();
+TExpressList* CaseExactWords();
+TExpressList* CaseWildcardWords();
+
+// Text comparison of the string operators: bytes (case-sensitive), or
+// characters mapped to lower case; negative, zero or positive.  Never
+// allocates.
+Integer CompareExprText(const char* A, std::size_t ALength1, const char* B, std::size_t ALength2,
+                        bool AIgnoreCase);

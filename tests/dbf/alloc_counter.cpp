@@ -1,0 +1,35 @@
+// Counts the allocations of the test program while counting is switched on
+// (the expression tests check that evaluating a compiled filter allocates
+// nothing per record).
+#include "alloc_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local bool GCounting = false;
+thread_local long GCount = 0;
+
+void* Allocate(std::size_t ASize) {
+  if (GCounting) ++GCount;
+  void* p = std::malloc(ASize ? ASize : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t ASize) { return Allocate(ASize); }
+void* operator new[](std::size_t ASize) { return Allocate(ASize); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+
+TAllocationCount::TAllocationCount() {
+  GCount = 0;
+  GCounting = true;
+}
+
+TAllocationCount::~TAllocationCount() { GCounting = false; }
+
+long TAllocationCount::Count() const { return GCount; }

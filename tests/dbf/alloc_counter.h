@@ -1,0 +1,9 @@
+#pragma once
+
+// Counts the operator-new allocations of this thread while it lives.
+class TAllocationCount {
+ public:
+  TAllocationCount();
+  ~TAllocationCount();
+  long Count() const;
+};

@@ -1,0 +1,172 @@
+// Our tables read by other programs, and theirs read by us: python3-dbfread,
+// python3-dbf, the Perl XBase dbf_dump and shapelib.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dbf_tables.h"
+#include "dbf_test_util.h"
+#include "platform/codepages.h"
+
+namespace {
+
+const std::string Scripts = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/";
+
+std::string Tool(const std::vector<std::string>& AArgs) {
+  std::vector<std::string> argv = {DbfTool()};
+  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+  int status = 0;
+  std::string out = RunProgram(argv, &status);
+  EXPECT_EQ(status, 0) << AArgs[0];
+  return out;
+}
+
+// The record lines of dbftool's dump (after its two header lines).
+std::string DumpRecords(const std::string& ATable) {
+  std::string dump = Tool({"dump", ATable});
+  std::size_t second = dump.find('\n', dump.find('\n') + 1);
+  return second == std::string::npos ? "" : dump.substr(second + 1);
+}
+
+std::string Python(const std::vector<std::string>& AArgs) {
+  std::vector<std::string> argv = {"/usr/bin/python3", "-B"};
+  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+  int status = 0;
+  std::string out = RunProgram(argv, &status);
+  EXPECT_EQ(status, 0) << AArgs[0];
+  return out;
+}
+
+struct TRow {
+  std::string Name, Price, Qty, Born, Flag, Notes;
+};
+
+const std::vector<TRow> Rows = {
+    {"Иван Петров", "12.5", "3", "20260315", "T", "Первая строка\nвторая строка"},
+    {"Smith", "-3.25", "0", "19991231", "F", "short"},
+    {"Ёлка ёж", "0", "-7", "", "", std::string(700, 'x')},
+    {"", "1234567.89", "99999", "20000229", "T", ""},
+};
+
+std::string Escape(const std::string& S) {
+  std::string out;
+  for (char c : S) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
+std::string ExpectedLines() {
+  std::string out;
+  for (const TRow& r : Rows)
+    out += " \t" + r.Name + "\t" + r.Price + "\t" + r.Qty + "\t" + r.Born + "\t" + r.Flag + "\t" +
+           Escape(r.Notes) + "\n";
+  return out;
+}
+
+void MakeOurTable(const std::string& AName, const std::string& ALevel, const std::string& ALang) {
+  Tool({"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
+        "FLAG:L", "NOTES:M"});
+  for (const TRow& r : Rows)
+    Tool({"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
+          "FLAG=" + r.Flag, "NOTES=" + r.Notes});
+}
+
+std::string NumberText(const std::string& AText) {
+  if (AText.empty()) return "";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f", std::stod(AText));
+  std::string s = buf;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// dbf_dump's records (fields separated by 0x1F, records by 0x1E) in the
+// canonical form of the fields C, N, N, D, L, M.
+std::string DbfDumpRecords(const std::string& ATable, int ACodePage) {
+  std::string out = RunProgram({"/usr/bin/dbf_dump", "--fs", "\x1F", "--rs", "\x1E", ATable});
+  std::string lines;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\x1E', pos);
+    if (end == std::string::npos) end = out.size();
+    std::vector<std::string> f;
+    std::string record = out.substr(pos, end - pos);
+    std::size_t from = 0;
+    for (std::size_t sep; (sep = record.find('\x1F', from)) != std::string::npos; from = sep + 1)
+      f.push_back(record.substr(from, sep - from));
+    f.push_back(record.substr(from));
+    EXPECT_EQ(f.size(), 6u) << record;
+    if (f.size() == 6) {
+      std::string flag = f[4] == "1" ? "T" : f[4] == "0" ? "F" : "";
+      std::string name = CodePageToUtf8(f[0], ACodePage);
+      name.erase(name.find_last_not_of(' ') + 1);
+      lines += " \t" + name + "\t" + NumberText(f[1]) + "\t" + NumberText(f[2]) + "\t" + f[3] + "\t" +
+               flag + "\t" + Escape(CodePageToUtf8(f[5], ACodePage)) + "\n";
+    }
+    pos = end + 1;
+  }
+  return lines;
+}
+
+bool HaveDbfDump() { return access("/usr/bin/dbf_dump", X_OK) == 0; }
+
+}  // namespace
+
+TEST(DbfInterop, OutsideReadersReadOurTables) {
+  struct Case {
+    const char* Level;
+    const char* LangId;
+    int CodePage;
+    bool PyDbf;  // python3-dbf opens dBase III and FoxPro tables, not dBase IV ones
+  } cases[] = {{"3", "0", 1251, true},   {"4", "38", 866, false}, {"4", "201", 1251, false},
+               {"25", "101", 866, true}, {"25", "201", 1251, true}};
+  const bool dbfread = HavePythonModule("dbfread"), pydbf = HavePythonModule("dbf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Level) + " " + c.LangId);
+    TTempDir dir;
+    std::string table = dir.File("ours.dbf");
+    MakeOurTable(table, c.Level, c.LangId);
+    const std::string expected = ExpectedLines();
+    const std::string cp = "cp" + std::to_string(c.CodePage);
+    EXPECT_EQ(DumpRecords(table), expected);
+    if (dbfread) {
+      EXPECT_EQ(Python({Scripts + "read_dbfread.py", table, cp}), expected);
+    }
+    if (pydbf && c.PyDbf) {
+      EXPECT_EQ(Python({Scripts + "read_pydbf.py", table, cp}), expected);
+    }
+    if (HaveDbfDump()) {
+      EXPECT_EQ(DbfDumpRecords(table, c.CodePage), expected);
+    }
+  }
+  if (!dbfread || !pydbf || !HaveDbfDump())
+    GTEST_SKIP() << "needs python3-dbfread, python3-dbf and libdbd-xbase-perl (dbf_dump)";
+}
+
+TEST(DbfInterop, WeReadTablesOfPythonDbf) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  for (const char* kind : {"db3", "fp", "vfp"}) {
+    for (const char* cp : {"cp866", "cp1251"}) {
+      SCOPED_TRACE(std::string(kind) + " " + cp);
+      TTempDir dir;
+      std::string table = dir.File("theirs.dbf");
+      std::string expected = Python({Scripts + "write_pydbf.py", table, kind, cp});
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(DumpRecords(table), expected);
+    }
+  }
+}
+
+TEST(DbfInterop, WeReadTablesOfShapelib) {
+  if (!HaveProgram("dbfcreate") || !HaveProgram("dbfadd")) GTEST_SKIP() << "shapelib is not installed";
+  TTempDir dir;
+  std::string table = dir.File("shape.dbf");
+  int status = 0;
+  RunCommand("dbfcreate " + ShellQuote(table) + " -s NAME 20 -n PRICE 10 2 -n QTY 5 0", &status);
+  ASSERT_EQ(status, 0);
+  for (const char* row : {"'Hello world' 12.5 3", "Smith -3.25 -7", "'' '' ''"})
+    RunCommand("dbfadd " + ShellQuote(table) + " " + row);
+  EXPECT_EQ(DumpRecords(table), " \tHello world\t12.5\t3\n \tSmith\t-3.25\t-7\n \t\t\t\n");
+}

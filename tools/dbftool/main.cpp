@@ -1,0 +1,443 @@
+// dbftool: a command-line driver of the DBF engine, so that tests can work on
+// tables from separate processes and compare with outside programs.
+//
+//   dbftool create FILE LEVEL [--lang ID] [--blocksize N] NAME:TYPE[:SIZE[:DEC]]...
+//   dbftool append FILE [--exclusive] NAME=VALUE...
+//   dbftool append-many FILE COUNT NAME PREFIX
+//   dbftool edit FILE RECNO NAME=VALUE...
+//   dbftool delete FILE RECNO
+//   dbftool dump FILE
+//   dbftool lock-and-hold FILE (RECNO|header|whole) [--close-other]
+//   dbftool probe-lock FILE OFFSET LENGTH
+//   dbftool count FILE EXPRESSION [--case] [--wildcards]
+//
+// LEVEL is the dataset's table level: 3, 4, 7 or 25 (FoxPro).  Values and
+// output are UTF-8; text fields and memos are converted to and from the
+// table's code page.  Dates are YYYYMMDD, date-times "YYYYMMDD HH:MM:SS".
+// lock-and-hold prints "locked" once it holds the lock (and "closed-other"
+// after opening and closing the table a second time) and keeps it until its
+// standard input ends.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dbf/xdbf_common.h"
+#include "dbf/xdbf_dbffile.h"
+#include "dbf/xdbf_messages.h"
+#include "dbf/xdbf_oscalls.h"
+#include "dbf/xdbf_parser.h"
+#include "platform/dateutils.h"
+#include "platform/sysutils.h"
+
+namespace {
+
+[[noreturn]] void Usage() {
+  std::cerr << "usage: dbftool create|append|append-many|edit|delete|dump|lock-and-hold|"
+               "probe-lock|count ...\n";
+  std::exit(2);
+}
+
+Byte LevelCode(const std::string& ALevel) {
+  if (ALevel == "3") return xBaseIII;
+  if (ALevel == "4") return xBaseIV;
+  if (ALevel == "7") return xBaseVII;
+  if (ALevel == "25") return xFoxPro;
+  Usage();
+}
+
+// Frees the table whatever happens.
+struct TTable {
+  explicit TTable(TDbfFile* AFile) : File(AFile) {}
+  ~TTable() { File->Free(); }
+  TDbfFile* operator->() const { return File; }
+  TDbfFile* File;
+};
+
+TDbfFile* OpenTable(const std::string& AFileName, TPagedFileMode AMode) {
+  auto* file = new TDbfFile();
+  file->SetFileName(AFileName);
+  file->SetMode(AMode);
+  try {
+    file->Open();
+  } catch (...) {
+    file->Free();
+    throw;
+  }
+  return file;
+}
+
+int Create(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 2) Usage();
+  auto* defs = new TDbfFieldDefs();
+  defs->DbfVersion = LevelCode(AArgs[1]);
+  TTable table(new TDbfFile());
+  Byte lang = 0;
+  Integer blockSize = 512;
+  try {
+    for (std::size_t i = 2; i < AArgs.size(); ++i) {
+      const std::string& a = AArgs[i];
+      if (a == "--lang" && i + 1 < AArgs.size()) {
+        lang = static_cast<Byte>(std::stoi(AArgs[++i]));
+        continue;
+      }
+      if (a == "--blocksize" && i + 1 < AArgs.size()) {
+        blockSize = std::stoi(AArgs[++i]);
+        continue;
+      }
+      std::vector<std::string> parts;
+      std::size_t from = 0;
+      for (std::size_t colon; (colon = a.find(':', from)) != std::string::npos; from = colon + 1)
+        parts.push_back(a.substr(from, colon - from));
+      parts.push_back(a.substr(from));
+      if (parts.size() < 2 || parts[1].size() != 1) Usage();
+      TDbfFieldDef* def = defs->AddFieldDef();
+      def->SetFieldName(parts[0]);
+      if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
+      if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
+      def->SetNativeFieldType(parts[1][0]);
+    }
+    table->SetFileName(AArgs[0]);
+    table->SetMode(pmExclusiveCreate);
+    table->SetCreateIfMissing(true);
+    table->DbfVersion = defs->DbfVersion;
+    table->FileLangId = lang;
+    table->Open();
+    table->FinishCreate(defs, blockSize);
+  } catch (...) {
+    defs->Free();
+    throw;
+  }
+  defs->Free();
+  return 0;
+}
+
+// Writes one NAME=VALUE into the record (memos into the memo file).
+void SetValue(TDbfFile* AFile, Byte* ARecord, const std::string& AAssignment) {
+  std::size_t eq = AAssignment.find('=');
+  if (eq == std::string::npos) Usage();
+  std::string name = AAssignment.substr(0, eq);
+  std::string value = AAssignment.substr(eq + 1);
+  TDbfFieldDef* def = AFile->GetFieldInfo(name);
+  if (!def) throw std::runtime_error("no field " + name);
+  const Integer column = def->Index();
+  if (value.empty()) {
+    AFile->SetFieldData(column, def->FieldType(), nullptr, ARecord, false);
+    return;
+  }
+  switch (def->NativeFieldType()) {
+    case 'C': {
+      std::string bytes(value.size() + 1, '\0');
+      RecodeTableText(AFile->UseCodePage, value.c_str(), bytes.data(),
+                      static_cast<Integer>(bytes.size()), true);
+      AFile->SetFieldData(column, ftString, bytes.c_str(), ARecord, false);
+      break;
+    }
+    case 'M':
+    case 'G':
+    case 'B':
+      if (def->IsBlob()) {
+        std::string bytes(value.size() + 1, '\0');
+        Integer n = RecodeTableText(AFile->UseCodePage, value.c_str(), bytes.data(),
+                                    static_cast<Integer>(bytes.size()), true);
+        auto* stream = new TStringStream(bytes.substr(0, n));
+        Integer block = 0;
+        try {
+          AFile->MemoFile()->WriteMemo(block, 0, stream);
+        } catch (...) {
+          stream->Free();
+          throw;
+        }
+        stream->Free();
+        AFile->SetFieldData(column, ftInteger, &block, ARecord, false);
+        break;
+      }
+      [[fallthrough]];
+    case 'N':
+    case 'F':
+    case 'O':
+    case 'Y': {
+      double v = StrToFloat(value, [] {
+        TFormatSettings fs = DefaultFormatSettings();
+        fs.DecimalSeparator = '.';
+        return fs;
+      }());
+      AFile->SetFieldData(column, ftFloat, &v, ARecord, false);
+      break;
+    }
+    case 'I':
+    case '+': {
+      Integer v = StrToInt(value);
+      AFile->SetFieldData(column, ftInteger, &v, ARecord, false);
+      break;
+    }
+    case 'L': {
+      SmallInt v = value == "T" || value == "t" || value == "Y" || value == "y";
+      AFile->SetFieldData(column, ftBoolean, &v, ARecord, false);
+      break;
+    }
+    case 'D':
+    case 'T':
+    case '@': {
+      Word y = static_cast<Word>(std::stoi(value.substr(0, 4)));
+      Word m = static_cast<Word>(std::stoi(value.substr(4, 2)));
+      Word d = static_cast<Word>(std::stoi(value.substr(6, 2)));
+      TDateTime dt = EncodeDate(y, m, d);
+      if (value.size() >= 17)
+        dt += EncodeTime(static_cast<Word>(std::stoi(value.substr(9, 2))),
+                         static_cast<Word>(std::stoi(value.substr(12, 2))),
+                         static_cast<Word>(std::stoi(value.substr(15, 2))), 0);
+      AFile->SetFieldData(column, ftDateTime, &dt, ARecord, false);
+      break;
+    }
+    default: throw std::runtime_error("cannot set field " + name);
+  }
+}
+
+int Append(const std::vector<std::string>& AArgs) {
+  if (AArgs.empty()) Usage();
+  bool exclusive = false;
+  for (const std::string& a : AArgs) exclusive = exclusive || a == "--exclusive";
+  TTable table(OpenTable(AArgs[0], exclusive ? pmExclusiveOpen : pmSharedOpen));
+  std::vector<Byte> record(table->RecordSize());
+  table->InitRecord(record.data());
+  for (std::size_t i = 1; i < AArgs.size(); ++i)
+    if (AArgs[i] != "--exclusive") SetValue(table.File, record.data(), AArgs[i]);
+  std::cout << table->Insert(record.data()) << "\n";
+  return 0;
+}
+
+int AppendMany(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 4) Usage();
+  TTable table(OpenTable(AArgs[0], pmSharedOpen));
+  std::vector<Byte> record(table->RecordSize());
+  const int count = std::stoi(AArgs[1]);
+  for (int i = 0; i < count; ++i) {
+    table->InitRecord(record.data());
+    SetValue(table.File, record.data(), AArgs[2] + "=" + AArgs[3] + std::to_string(i));
+    table->Insert(record.data());
+  }
+  return 0;
+}
+
+int Edit(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmSharedOpen));
+  std::vector<Byte> record(table->RecordSize());
+  Integer recNo = std::stoi(AArgs[1]);
+  table->LockRecordForEdit(recNo, record.data());
+  for (std::size_t i = 2; i < AArgs.size(); ++i) SetValue(table.File, record.data(), AArgs[i]);
+  table->WriteEditedRecord(recNo, record.data());
+  return 0;
+}
+
+int Delete(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmSharedOpen));
+  std::vector<Byte> record(table->RecordSize());
+  Integer recNo = std::stoi(AArgs[1]);
+  table->LockRecordForEdit(recNo, record.data());
+  record[0] = '*';
+  table->WriteEditedRecord(recNo, record.data());
+  return 0;
+}
+
+std::string NumberText(double AValue) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f", AValue);
+  std::string s = buf;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::string TableText(TDbfFile* AFile, const char* ABytes, Integer ALength) {
+  std::string out(static_cast<std::size_t>(ALength) * 3 + 1, '\0');
+  Integer n = RecodeTableTextLen(AFile->UseCodePage, ABytes, out.data(),
+                                 static_cast<Integer>(out.size()), false, ALength);
+  out.resize(n);
+  return out;
+}
+
+// One value in the form the outside readers' scripts print too.
+std::string ValueText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord) {
+  if (!AFile->GetFieldDataFromDef(ADef, ADef->FieldType(), ARecord, nullptr, 0, false))
+    return "";
+  switch (ADef->NativeFieldType()) {
+    case 'C': {
+      std::string raw(static_cast<std::size_t>(ADef->Size()) + 1, '\0');
+      AFile->GetFieldDataFromDef(ADef, ftString, ARecord, raw.data(), static_cast<Integer>(raw.size()),
+                                 false);
+      return TableText(AFile, raw.c_str(), static_cast<Integer>(std::strlen(raw.c_str())));
+    }
+    case 'L': {
+      SmallInt v = 0;
+      AFile->GetFieldDataFromDef(ADef, ftBoolean, ARecord, &v, sizeof v, false);
+      return v ? "T" : "F";
+    }
+    case 'D':
+    case 'T':
+    case '@': {
+      double v = 0;
+      AFile->GetFieldDataFromDef(ADef, ftDateTime, ARecord, &v, sizeof v, false);
+      return ADef->NativeFieldType() == 'D' ? FormatDateTime("yyyymmdd", v)
+                                            : FormatDateTime("yyyymmdd hh:nn:ss", v);
+    }
+    case 'M':
+    case 'G':
+    case 'B':
+      if (ADef->IsBlob()) {
+        Integer block = 0;
+        AFile->GetFieldDataFromDef(ADef, ftInteger, ARecord, &block, sizeof block, false);
+        auto* stream = new TStringStream();
+        AFile->MemoFile()->ReadMemo(block, stream);
+        std::string bytes = stream->DataString();
+        stream->Free();
+        return TableText(AFile, bytes.data(), static_cast<Integer>(bytes.size()));
+      }
+      [[fallthrough]];
+    default: {
+      double v = 0;
+      AFile->GetFieldDataFromDef(ADef, ftFloat, ARecord, &v, sizeof v, false);
+      return NumberText(v);
+    }
+  }
+}
+
+std::string Escape(const std::string& S) {
+  std::string out;
+  for (char c : S) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
+  }
+  return out;
+}
+
+int Dump(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 1) Usage();
+  TTable table(OpenTable(AArgs[0], pmReadOnly));
+  std::cout << "level=" << int(table->DbfVersion) << " records=" << table->RecordCount()
+            << " codepage=" << table->UseCodePage << " langid=" << int(table->FileLangId) << "\n";
+  TDbfFieldDefs* defs = table->FieldDefs();
+  for (Integer i = 0; i < defs->Count(); ++i) {
+    TDbfFieldDef* d = defs->Items(i);
+    if (d == table->NullField()) continue;
+    std::cout << (i ? "\t" : "") << d->FieldName() << ":" << d->NativeFieldType() << ":" << d->Size()
+              << ":" << d->Precision();
+  }
+  std::cout << "\n";
+  std::vector<Byte> record(table->RecordSize());
+  auto* cursor = new TDbfCursor(table.File);
+  while (cursor->Next()) {
+    if (table->ReadRecord(cursor->GetPhysicalRecNo(), record.data()) < table->RecordSize()) break;
+    std::cout << (record[0] == '*' ? "*" : " ");
+    for (Integer i = 0; i < defs->Count(); ++i) {
+      TDbfFieldDef* d = defs->Items(i);
+      if (d == table->NullField()) continue;
+      std::cout << "\t" << Escape(ValueText(table.File, d, record.data()));
+    }
+    std::cout << "\n";
+  }
+  cursor->Free();
+  return 0;
+}
+
+int LockAndHold(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmSharedOpen));
+  bool ok;
+  if (AArgs[1] == "whole")
+    ok = table->LockWholeFile(false);
+  else if (AArgs[1] == "header")
+    ok = table->LockRecord(0, false);
+  else
+    ok = table->LockRecord(std::stoi(AArgs[1]), false);
+  if (!ok) {
+    std::cout << "refused" << std::endl;
+    return 1;
+  }
+  std::cout << "locked" << std::endl;
+  if (AArgs.size() > 2 && AArgs[2] == "--close-other") {
+    int fd = ::open(AArgs[0].c_str(), O_RDWR);
+    if (fd >= 0) ::close(fd);
+    OpenTable(AArgs[0], pmReadOnly)->Free();
+    std::cout << "closed-other" << std::endl;
+  }
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}
+
+int ProbeLock(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 3) Usage();
+  int fd = ::open(AArgs[0].c_str(), O_RDONLY);
+  if (fd < 0) return 1;
+  bool free = RangeLockable(fd, std::stoll(AArgs[1]), std::stoll(AArgs[2]));
+  ::close(fd);
+  std::cout << (free ? "free" : "locked") << "\n";
+  return 0;
+}
+
+int Count(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmReadOnly));
+  auto* parser = new TDbfParser(table.File);
+  int count = 0;
+  try {
+    parser->SetTextMode(txTrimmed);
+    for (std::size_t i = 2; i < AArgs.size(); ++i) {
+      if (AArgs[i] == "--case") parser->SetIgnoreCase(false);
+      if (AArgs[i] == "--wildcards") parser->SetWildcardMatch(true);
+    }
+    parser->SetExpression(AArgs[1]);
+    std::vector<Byte> record(table->RecordSize());
+    auto* cursor = new TDbfCursor(table.File);
+    while (cursor->Next()) {
+      table->ReadRecord(cursor->GetPhysicalRecNo(), record.data());
+      if (record[0] != '*' && *parser->EvaluateRecord(record.data()) != 0) ++count;
+    }
+    cursor->Free();
+  } catch (...) {
+    parser->Free();
+    throw;
+  }
+  parser->Free();
+  std::cout << count << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) Usage();
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  try {
+    if (command == "create") return Create(args);
+    if (command == "append") return Append(args);
+    if (command == "append-many") return AppendMany(args);
+    if (command == "edit") return Edit(args);
+    if (command == "delete") return Delete(args);
+    if (command == "dump") return Dump(args);
+    if (command == "lock-and-hold") return LockAndHold(args);
+    if (command == "probe-lock") return ProbeLock(args);
+    if (command == "count") return Count(args);
+    Usage();
+  } catch (...) {
+    std::cerr << DescribeException(std::current_exception()) << "\n";
+    return 1;
+  }
+}
