@@ -152,6 +152,24 @@ TVpSetStorage* SetStorageFromAddress(Int64 AAddress);
 TVpRecordBuffer* RecordBufferFromAddress(Int64 AAddress, Integer ASize);
 
 namespace vp_detail {
+// The locals of a routine around one call of it.  When the routine is
+// already running, the values of all its locals are saved first (on the
+// compiler's SavedLocals stack, so that no call allocates once the stack has
+// grown); then the locals with an initial value are reset.  The saved values
+// are put back when the frame ends, whether the call returned or raised.
+class TCallFrame {
+ public:
+  explicit TCallFrame(TVpCustomProc* AProc);
+  ~TCallFrame();
+  TCallFrame(const TCallFrame&) = delete;
+  TCallFrame& operator=(const TCallFrame&) = delete;
+
+ private:
+  TVpCustomProc* FProc;
+  std::size_t FBase;
+  bool FSaved;
+};
+
 // Raises EStackOverflow when the current thread's stack is nearly used up.
 // The recursive parts of the compiler and of the object tree call it, so
 // that neither deep nesting in a source nor runaway script recursion can
@@ -325,6 +343,12 @@ class TIdentObject : public TObject {
   virtual void SetOwnerProc(TVpCustomProc* AProc);
   // Restores the initial value when there is one (constants excepted).
   virtual void Reset();
+  // A snapshot of the value, and the value put back from it: a call of a
+  // routine that is already running keeps its locals' values this way.
+  // Objects whose value is the address of their own storage (sets, records)
+  // copy the storage.
+  virtual void SaveValue(Variant& ASaved) { Evaluate(ASaved); }
+  virtual void RestoreValue(const Variant& ASaved) { SetValue(ASaved); }
   void SetName(std::string_view AName);
 
   TVpCompiler* Compiler;
@@ -459,6 +483,8 @@ class TSetObject : public TIdentObject {
   void Evaluate(Variant& AResult) override;
   const TVpSetStorage& EvaluateSet() override { return Storage; }
   void Assign(TIdentObject* ASource) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpSetStorage Storage;
   TVpType* ElementType = nullptr;
   Integer LowBound = 0;
@@ -493,6 +519,8 @@ class TRecObject : public TIdentObject {
   void SetType(TVpType* AType) override;
   void SetValue(const Variant& AValue) override;
   void Evaluate(Variant& AResult) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpRecordBuffer* Buffer = nullptr;
   Integer BufferSize = 0;
 };
@@ -506,6 +534,8 @@ class TScriptRecord : public TIdentObject {
   void BeforeDestruction() override;
   void SetType(TVpType* AType) override;
   void SetValue(const Variant& AValue) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TObject* Instance = nullptr;
   TVpClassData* Data = nullptr;
 };
@@ -651,6 +681,46 @@ class TCharArrayExpression : public TSimpleExpression {
   std::vector<TIdentObject*> Indexes;
 };
 
+// --- Members of script-class instances ------------------------------------------------
+//
+// The object is the Operand: its value is the address of the instance, which
+// is checked (a live object of the operand type's host class) before the
+// member is looked up by name in the instance's class data.  A member of nil,
+// or of an object that has no such member, raises an exception naming it.
+
+// A field of a script-class instance (or of a script record).
+class TFindClassVar : public TSimpleExpression {
+  VP_IDENT_CLASS(TFindClassVar, TSimpleExpression)
+ public:
+  explicit TFindClassVar(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+
+ private:
+  TIdentObject* Field();
+};
+
+// A property declared in a script class, read and written through its
+// accessors (a field, a component or a method).
+class TClassProperty : public TSimpleExpression {
+  VP_IDENT_CLASS(TClassProperty, TSimpleExpression)
+ public:
+  explicit TClassProperty(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  TScriptProp* Prop = nullptr;
+};
+
+// A component declared in a script class: the component of that name owned
+// by the object (0 when there is none).
+class TFindComponent : public TSimpleExpression {
+  VP_IDENT_CLASS(TFindComponent, TSimpleExpression)
+ public:
+  explicit TFindComponent(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override {}
+};
+
 // --- Procedures and calls ----------------------------------------------------------------
 
 class TVpEventHandler;
@@ -695,6 +765,12 @@ class TVpCustomProc : public TIdentObject {
   bool Implemented = false;
   bool IsConstructor = false;
   bool IsFunction = false;
+
+ private:
+  // The locals that ResetLocals changes (those with an initial value),
+  // gathered at the first reset after the compilation.
+  std::vector<TIdentObject*> FResettable;
+  bool FResettableReady = false;
 };
 
 // A routine written in a script; owns its statement block.
@@ -767,8 +843,17 @@ class TExternalMethod : public TMoProc {
   VP_IDENT_CLASS(TExternalMethod, TMoProc)
  public:
   explicit TExternalMethod(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  // A method called on nil raises (naming it) before its stub runs, unless
+  // the method accepts nil by contract (Free does).
   void Execute(Variant& AResult) override;
   TCallHostMethod OnCallMethod;
+  bool NilSafe = false;
+
+ private:
+  // The parameter array of the last call, reused while no stub keeps it and
+  // no call of this method is running.
+  Variant FParams;
+  bool FBusy = false;
 };
 
 // The address of a routine or of an object's method; also the identifier
@@ -787,6 +872,8 @@ class TProcCaller : public TIdentObject {
  public:
   explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // Writing into a call (an assignment whose target is a call) does nothing.
+  void SetValue(const Variant& AValue) override {}
   TVpCustomProc* Callee = nullptr;
   std::vector<TIdentObject*> Args;
   TIdentObject* InstanceExpr = nullptr;
@@ -817,21 +904,123 @@ struct TDebugInfo {
 };
 
 // A statement block: runs its statements in order.  Every statement class
-// derives from it.
+// derives from it; a statement that holds statements (a branch, a loop body,
+// a protected part) keeps them in its own list.
 class TVpCode : public TObjectList {
   VP_CLASS(TVpCode, TObjectList)
  public:
   TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow);
   ~TVpCode() override;
+  void Clear() override;
   Integer Add(TObject* AStatement) override;
+  // Runs the statement; a plain block runs its list, stopping before a
+  // statement once the routine's break or exit flag is set.
   virtual void Execute();
   // Calls OnExecuteInstruction with the statement's position (debug mode).
-  void TellDebugger();
+  void TellDebugger() {
+    if (DebugInfo) TellDebuggerAt(*DebugInfo);
+  }
+  // Runs the list as a block (what Execute does for a plain block).
+  void ExecuteList();
 
   TVpCustomProc* const Proc;
   TVpCode* Parent = nullptr;
   TVpCompiler* const Compiler;
   TDebugInfo* DebugInfo = nullptr;
+
+ private:
+  void TellDebuggerAt(const TDebugInfo& AInfo);
+  // The statements in order, for the run (the owning list is the base's).
+  std::vector<TVpCode*> FStatements;
+};
+
+class TIfInstruction : public TVpCode {
+  VP_CLASS(TIfInstruction, TVpCode)
+ public:
+  TIfInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TIfInstruction() override;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+  // The else branch (its parent is the if statement).
+  TVpCode* const ElseCode;
+};
+
+// One branch of a case statement: its labels and its statement.
+class TCaseCode : public TVpCode {
+  VP_CLASS(TCaseCode, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void AddValue(const Variant& AValue) { Values.push_back(AValue); }
+  // True when a label equals AValue (Variant equality, labels in order).
+  bool Matches(const Variant& AValue) const;
+  std::vector<Variant> Values;
+};
+
+class TCaseInstruction : public TVpCode {
+  VP_CLASS(TCaseInstruction, TVpCode)
+ public:
+  TCaseInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TCaseInstruction() override;
+  void Execute() override;
+  TIdentObject* Selector = nullptr;
+  TVpCode* const ElseCode;
+};
+
+// Loops clear the routine's break and continue flags: break stops the loop,
+// continue goes on with the next pass; exit stops every loop of the routine.
+class TWhileInstruction : public TVpCode {
+  VP_CLASS(TWhileInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+};
+
+class TRepeatInstruction : public TVpCode {
+  VP_CLASS(TRepeatInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+};
+
+// The end value is evaluated once, before the start value; a 32-bit counter,
+// not the variable, steers the loop.
+class TForInstruction : public TVpCode {
+  VP_CLASS(TForInstruction, TVpCode)
+ public:
+  TForInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  void Execute() override;
+  // Left: the loop variable; Right: the start expression.
+  TExpression* const Init;
+  TIdentObject* Limit = nullptr;
+  bool DownTo = false;
+};
+
+// The with objects served the parser's name lookups; the body runs as a
+// plain block.
+class TWithInstruction : public TVpCode {
+  VP_CLASS(TWithInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  std::vector<TIdentObject*> Objects;
+};
+
+// try..except (IsExcept) or try..finally; the handler's parent is the try
+// statement.
+class TTryInstruction : public TVpCode {
+  VP_CLASS(TTryInstruction, TVpCode)
+ public:
+  TTryInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TTryInstruction() override;
+  void Execute() override;
+  TVpCode* const Handler;
+  bool IsExcept = false;
+  TIdentObject* ExceptVar = nullptr;
+
+ private:
+  void ExecuteExcept();
+  void ExecuteFinally();
 };
 
 class TAssignInstruction : public TVpCode {
@@ -841,6 +1030,39 @@ class TAssignInstruction : public TVpCode {
   void Execute() override;
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
+};
+
+// An assignment to an array element (the debugger is not told).
+class TArrayAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TArrayAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// An assignment to a pointer: a routine named as the value gives the
+// address of the routine's object.
+class TSetAdresInstruction : public TAssignInstruction {
+  VP_CLASS(TSetAdresInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// S := S + A + B ... on a string variable: the pieces are evaluated in the
+// order the additions evaluate them (the last first) and appended to the
+// variable's own buffer, so that building a string piece by piece takes
+// linear time.  Values other than strings take the general road (Variant
+// addition, left to right), which gives what the additions give.
+class TAppendInstruction : public TAssignInstruction {
+  VP_CLASS(TAppendInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+  // Chains of more additions are left to the general assignment.
+  static constexpr std::size_t kMaxPieces = 8;
+  // The right operands of the additions, left to right.
+  std::vector<TIdentObject*> Pieces;
 };
 
 class TIncInstruction : public TVpCode {
@@ -860,6 +1082,8 @@ class TIncAssignInstruction : public TVpCode {
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
   bool IsAdd = true;
+  // The target is a plain variable: "+=" of two strings appends in place.
+  bool InPlace = false;
 };
 
 class TCallInstrcution : public TVpCode {
@@ -868,6 +1092,27 @@ class TCallInstrcution : public TVpCode {
   using TVpCode::TVpCode;
   void Execute() override;
   TIdentObject* Call = nullptr;
+};
+
+class TBreakInstruction : public TVpCode {
+  VP_CLASS(TBreakInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+class TContinueInstruction : public TVpCode {
+  VP_CLASS(TContinueInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+class TExitInstruction : public TVpCode {
+  VP_CLASS(TExitInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
 };
 
 // --- Script-class data ---------------------------------------------------------------------
@@ -1010,6 +1255,8 @@ class TVpCompiler : public TComponent {
   TVpRecordBuffer PointBuffer{8};
   // The last event value read from a host object.
   TMethod MethodScratch;
+  // The saved locals of the calls that are running (TCallFrame).
+  std::vector<Variant> SavedLocals;
 
   // --- Driver
   // Forgets the last compilation: class data, types, messages, identifiers,
@@ -1120,6 +1367,13 @@ class TVpCompiler : public TComponent {
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
   TIdentObject* FindInstanceField(TObject* AInstance, std::string_view AName) const;
   TIdentObject* FindInstanceFieldKey(TObject* AInstance, std::string_view AKey, Cardinal AHash) const;
+  // A script form, frame or data-module class by name (AHash 0: computed).
+  TVpType* FindModuleClass(std::string_view AName, Cardinal AHash) const;
+  // A method declared in a script module class itself (not inherited).
+  TVpCustomProc* FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const;
+  // The first component of AOwner whose name equals AName ignoring the case
+  // of A to Z only.
+  TComponent* FindOwnedComponent(TComponent* AOwner, std::string_view AName) const;
 
   // While a guard lives, new identifier objects stay out of IdentObjects
   // (their maker owns them: fields of class data, bound method references).

@@ -412,3 +412,25 @@ TIdentObject* TVpCompiler::FindInstanceFieldKey(TObject* AInstance, std::string_
   TVpClassData* data = FindClassData(AInstance);
   return data ? data->FindFieldKey(AKey, AHash) : nullptr;
 }
+
+TVpType* TVpCompiler::FindModuleClass(std::string_view AName, Cardinal AHash) const {
+  TNameKey name(AName, AHash);
+  for (TVpType* t : ModuleClasses)
+    if (t->Hash == name.Hash && t->Key == name.Key) return t;
+  return nullptr;
+}
+
+TVpCustomProc* TVpCompiler::FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const {
+  TVpType* type = FindModuleClass(AClassName, 0);
+  if (!type || type->BaseType != btClass) return nullptr;
+  TIdentObject* member = type->Members.Find(AMethodName, 0);
+  return member && member->Kind == ikProc ? static_cast<TVpCustomProc*>(member) : nullptr;
+}
+
+TComponent* TVpCompiler::FindOwnedComponent(TComponent* AOwner, std::string_view AName) const {
+  for (Integer i = 0; i < AOwner->ComponentCount(); ++i) {
+    TComponent* component = AOwner->Components(i);
+    if (SameText(component->Name(), AName)) return component;
+  }
+  return nullptr;
+}

@@ -423,3 +423,84 @@ void TCharArrayExpression::SetValue(const Variant& AValue) {
   s.replace(from, to - from, c.substr(0, Utf8Offset(c, 1)));
   Operand->SetValue(s);
 }
+
+// --- Members of script-class instances ------------------------------------------------
+
+VP_IMPLEMENT_CLASS(TFindClassVar)
+VP_IMPLEMENT_CLASS(TClassProperty)
+VP_IMPLEMENT_CLASS(TFindComponent)
+
+namespace {
+// The instance a member node acts on: a live object of the host class of the
+// object expression's type; nil raises, naming the member.
+TObject* MemberInstance(TSimpleExpression* ANode) {
+  Variant v;
+  ANode->Operand->Evaluate(v);
+  TVpType* type = ANode->Operand->ValueType;
+  TObject* instance = ObjectFromAddress(v.AsInt64(), type && type->BaseType == btClass ? type->HostClass : nullptr);
+  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {ANode->Name}));
+  return instance;
+}
+
+TIdentObject* InstanceField(TVpCompiler* C, TObject* AInstance, TIdentObject* AMember) {
+  TIdentObject* field = C->FindInstanceFieldKey(AInstance, AMember->Key, AMember->Hash);
+  if (!field) RaiseNew<EInvalidCast>(Format(VpMsg::SNoInstanceMember, {AMember->Name}));
+  return field;
+}
+
+Int64 OwnedComponent(TVpCompiler* C, TObject* AInstance, const AnsiString& AName) {
+  auto* owner = dynamic_cast<TComponent*>(AInstance);
+  return owner ? ObjectToAddress(C->FindOwnedComponent(owner, AName)) : 0;
+}
+
+// Runs a script method of AInstance as a call does (its locals kept when it
+// is running), with AArgument as its first parameter when given.
+void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArgument, Variant& AResult) {
+  auto* method = static_cast<TVpCustomProc*>(AMethod);
+  vp_detail::TCallFrame frame(method);
+  if (AArgument) method->GetParam(0)->SetValue(*AArgument);
+  if (method->SelfIdent) method->SelfIdent->SetValue(ObjectToAddress(AInstance));
+  method->Execute(AResult);
+}
+}  // namespace
+
+TIdentObject* TFindClassVar::Field() { return InstanceField(Compiler, MemberInstance(this), this); }
+
+void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }
+
+void TFindClassVar::SetValue(const Variant& AValue) { Field()->SetValue(AValue); }
+
+void TClassProperty::Evaluate(Variant& AResult) {
+  TObject* instance = MemberInstance(this);
+  TIdentObject* accessor = Prop->ReadAccessor;
+  if (!accessor) return;
+  switch (accessor->Kind) {
+    case ikField:
+      InstanceField(Compiler, instance, accessor)->Evaluate(AResult);
+      break;
+    case ikComponent:
+      AResult = OwnedComponent(Compiler, instance, accessor->Key);
+      break;
+    case ikProc:
+      CallAccessor(accessor, instance, nullptr, AResult);
+      break;
+    default:
+      break;
+  }
+}
+
+void TClassProperty::SetValue(const Variant& AValue) {
+  TObject* instance = MemberInstance(this);
+  TIdentObject* accessor = Prop->WriteAccessor;
+  if (!accessor) return;
+  if (accessor->Kind == ikField) {
+    InstanceField(Compiler, instance, accessor)->SetValue(AValue);
+  } else if (accessor->Kind == ikProc) {
+    Variant result;
+    CallAccessor(accessor, instance, &AValue, result);
+  }
+}
+
+void TFindComponent::Evaluate(Variant& AResult) {
+  AResult = OwnedComponent(Compiler, MemberInstance(this), Key);
+}

@@ -222,6 +222,8 @@ void TVpType::AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallProc) 
   self->Kind = ikParam;
   method->SelfIdent = self;
   if (method->IsConstructor) method->SetType(this);
+  // Free releases nothing when called on nil, as everywhere on the platform.
+  method->NilSafe = method->Key == "free";
   AddMember(method);
 }
 
