@@ -1245,7 +1245,10 @@ class TVpCompiler : public TComponent {
   TVpType* ExtendedType = nullptr;
   TVpType* ArrayType = nullptr;
   TVpType* DispatchType = nullptr;
+  // The innermost with object while a with statement's body is parsed
+  // (nil outside one), and all of them, outermost first.
   TIdentObject* WithTarget = nullptr;
+  std::vector<TIdentObject*> WithTargets;
   Integer LineCount = 0;
   bool DebugMode = false;
   TIdentTable Globals;
@@ -1346,11 +1349,26 @@ class TVpCompiler : public TComponent {
   TIdentObject* ParseArrayLiteral(TVpCustomProc* AScope);
   TIdentObject* ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope);
   TVpType* OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp);
+  // Members of a class type that the scope may see (visibility rules);
+  // nil for other types.
+  TIdentObject* FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType, TVpCustomProc* AScope);
+  TVpCustomProc* FindMemberMethod(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                  TVpCustomProc* AScope);
 
   // --- Statements
   bool ParseStatementList(TVpCustomProc* AProc, TVpCode* ABlock);
   bool ParseStatement(TVpCustomProc* AProc, TVpCode* ABlock);
   bool ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseIf(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseCase(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseWhile(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseRepeat(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseFor(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseWith(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseTry(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseBreak(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseContinue(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseExit(TVpCustomProc* AProc, TVpCode* ABlock);
 
   // --- Type compatibility
   bool TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOperator);
@@ -1426,12 +1444,48 @@ class TVpCompiler : public TComponent {
                             std::string_view AName);
   TIdentObject* MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
                            TVpCustomProc* AScope);
+  // The state of one designator chain: the scope, whether the chain follows
+  // the address operator (a method found is then taken as an address), the
+  // node whose members are selected next (nil: members of a type), and
+  // whether the chain was written after inherited.
+  struct TDesignator {
+    TVpCustomProc* Scope;
+    bool Address;
+    TIdentObject* Object;
+    bool Inherited;
+  };
+  // Each of these starts at a name and returns with the token after what it
+  // read current.
   TIdentObject* ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited);
-  // The member after "." of a value (the "." is current).
-  TIdentObject* ParseSelector(TVpCustomProc* AScope, TIdentObject* AValue);
-  // A method of AType called on AInstance (nil: through the type); the
-  // member name is current.
-  TIdentObject* ParseMember(TVpCustomProc* AScope, TIdentObject* AInstance, TVpType* AType);
+  // A name that is a type: a class member, a cast, or the type as a value.
+  TIdentObject* ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType);
+  // The member of a with object of that name; nil (nothing read) when no
+  // with object has one.
+  TIdentObject* ParseWithMember(TVpCustomProc* AScope, bool AAddress);
+  // A member of Self's class (from its parent with AInherited).
+  TIdentObject* ParseSelfMember(TVpCustomProc* AScope, bool AAddress, bool AInherited);
+  // The member named by the current token of AType, selected on the
+  // context's object.
+  TIdentObject* ParseMember(TDesignator& AContext, TVpType* AType);
+  // The node that reads or writes AMember of the object.
+  TIdentObject* MemberNode(TIdentObject* AObject, TIdentObject* AMember);
+  // The selections after a value ("." member, "[" index), the token after
+  // the value being current.
+  TIdentObject* ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress);
+  // The body of while, for and with (the do is current): one statement in
+  // the Pascal syntax, a list closed by end in the other.
+  bool ParseBody(TVpCustomProc* AProc, TVpCode* AStatement);
+  // The hint for a begin right after then or do in the second syntax (the
+  // begin is current).
+  void ReportMisplacedBegin(TVpCustomProc* AProc);
+  // The target of a statement that begins with a name (current), or nil
+  // after the error that ends the statement.  Builds the statement itself
+  // for an inherited constructor call (ADone).
+  TIdentObject* ParseStatementTarget(TVpCustomProc* AProc, TVpCode* ABlock, bool AInherited, Integer ACol,
+                                     Integer ARow, bool& ADone);
+  bool ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentObject* ATarget, Integer ACol, Integer ARow);
+  // The procedure-variable checks of an assignment of a routine's address.
+  void CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue);
   bool ParseSetElement(TVpCustomProc* AScope, TIdentObject*& AElement, Integer& AValue);
   TVpType* ParseProcType(TVpCustomProc* AScope, const AnsiString& AName);
   TVpType* ParseSetType(TVpCustomProc* AScope, const AnsiString& AName);

@@ -87,6 +87,7 @@ void TVpCompiler::Clear() {
   Importers->Clear();
   ModuleClasses.clear();
   WithTarget = nullptr;
+  WithTargets.clear();
   LineCount = 0;
   VariantType = IntegerType = Int64Type = BooleanType = ExtendedType = ArrayType = DispatchType =
       nullptr;

@@ -423,11 +423,16 @@ void TConstrCaller::Evaluate(Variant& AResult) {
   TVpCustomProc* p = Callee;
   vp_detail::TCallFrame frame(p);
   bool byRef = PassArguments(p);
-  auto* constructor = dynamic_cast<TMoProc*>(p);
-  if (constructor) constructor->ConstructedType = ValueType;
+  // Inside a constructor, the inherited constructor makes an instance of the
+  // class that the outermost call constructs.
+  TVpType* constructed = ValueType;
+  if (Inherited)
+    if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && running->ConstructedType)
+      constructed = running->ConstructedType;
+  if (auto* constructor = dynamic_cast<TMoProc*>(p)) constructor->ConstructedType = constructed;
   p->Execute(AResult);
   if (byRef) CopyBack(p);
   Int64 address = AResult.AsInt64();
-  if (address != 0 && ValueType && ValueType->IsScriptClass && ValueType != DeclaringType)
-    Compiler->GetClassData(ObjectFromAddress(address), ValueType);
+  if (address != 0 && constructed && constructed->IsScriptClass && constructed != DeclaringType)
+    Compiler->GetClassData(ObjectFromAddress(address), constructed);
 }

@@ -50,6 +50,8 @@ class TVprunMethods : public TMethodsDef {
     AddMethod("function Zero(): Integer", Stub<&TVprunMethods::CallZero>());
     AddMethod("function SetText(S: Variant): String", Stub<&TVprunMethods::CallSetText>());
     AddMethod("procedure RaiseError(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
+    AddMethod("procedure RaiseException(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
+    AddMethod("function ExceptionMessage(E: Exception): String", Stub<&TVprunMethods::CallExceptionMessage>());
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     AddMethod("procedure PrintQuoted(S: String = ')", Stub<&TVprunMethods::CallPrintQuoted>());
     if (!FaultyRegistrations("routines")) return;
@@ -92,6 +94,9 @@ class TVprunMethods : public TMethodsDef {
       }
     return text + "]";
   }
+  Variant CallExceptionMessage(TObject*, Variant& AParams) {
+    return ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->Message();
+  }
   Variant CallRaiseError(TObject*, Variant& AParams) {
     RaiseNew<Exception>(AParams.GetElement(0).AsString());
   }
@@ -113,6 +118,7 @@ struct TRegistration {
 
 void TVprunImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) {
   AddClass(TObject::StaticClass(), "")->Importer = this;
+  AddClass(Exception::StaticClass(), "");
   AddRecord("TPoint", kPointSize)->Importer = this;
 }
 

@@ -1,6 +1,6 @@
 // vprun's own host vocabulary for tests: a routine table in MethodTables()
-// and an importer that registers TObject (with a constructor and Free) and a
-// small host record.  The environment variable VPRUN_FAULTY asks for faulty
+// and an importer that registers TObject (with a constructor and Free),
+// Exception and a small host record.  The environment variable VPRUN_FAULTY asks for faulty
 // registrations, so that their messages can be tested: "routines" adds
 // malformed and duplicate routines to the table, "consts" makes the importer
 // register a constant twice.
@@ -19,6 +19,9 @@
 //   function Zero(): Integer              0 (declared with an empty parameter list)
 //   function SetText(S: Variant): String  the elements of the set at address S
 //   procedure RaiseError(Msg: String)  raises Exception with the text
+//   procedure RaiseException(Msg: String)  the same (the library's name)
+//   function ExceptionMessage(E: Exception): String  the message of a live
+//                                       exception object
 //   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
 //                                       in an unclosed string: an empty default)
 class TVprunImporter : public TClassImporter {
