@@ -647,7 +647,7 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
           if (pointer->Template) argType = pointer->Template->ValueType;
       if (auto* array = dynamic_cast<TArrayObject*>(arg)) argType = array->ElementType;
       if (!TypesCompatible(paramType, argType, tokAssign)) Error(unit, 44, "");
-      if (param->ByRef && arg->Kind == ikNode) Error(unit, 46, "");
+      if (param->ByRef && (arg->Kind == ikNode || arg->Kind == ikConst)) Error(unit, 46, "");
     } while (TokKind() == tokComma);
     if (TokKind() == tokCloseParen) {
       Next();

@@ -390,7 +390,8 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
   if (!P->OwnerType->IsScriptClass) return P;
   for (TVpType* t = actual; t; t = t->Parent)
     if (t == P->OwnerType) return P;
-  vp_detail::RaiseInvalidCast(instance->ClassType(), P->OwnerType->HostClass);
+  RaiseNew<EInvalidCast>(Format(VpMsg::SScriptClassMismatch,
+                                {actual ? actual->Name : AnsiString(instance->ClassName()), P->OwnerType->Name}));
 }
 }  // namespace
 

@@ -10,5 +10,6 @@ inline constexpr const char* SNotAScriptRecord = "Invalid type cast: the value i
 inline constexpr const char* SEmptyCharacter = "Range error: an empty string is no character";
 inline constexpr const char* SNilMethodCall = "Access violation: method %s called on nil";
 inline constexpr const char* SNilMember = "Access violation: member %s of nil";
+inline constexpr const char* SScriptClassMismatch = "Invalid type cast: %s is not %s";
 inline constexpr const char* SNoInstanceMember = "Invalid type cast: the object has no member %s";
 }  // namespace VpMsg

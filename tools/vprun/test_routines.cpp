@@ -52,6 +52,7 @@ class TVprunMethods : public TMethodsDef {
     AddMethod("procedure RaiseError(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
     AddMethod("procedure RaiseException(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
     AddMethod("function ExceptionMessage(E: Exception): String", Stub<&TVprunMethods::CallExceptionMessage>());
+    AddMethod("function ExceptionClass(E: Exception): String", Stub<&TVprunMethods::CallExceptionClass>());
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     AddMethod("procedure PrintQuoted(S: String = ')", Stub<&TVprunMethods::CallPrintQuoted>());
     if (!FaultyRegistrations("routines")) return;
@@ -97,6 +98,9 @@ class TVprunMethods : public TMethodsDef {
   Variant CallExceptionMessage(TObject*, Variant& AParams) {
     return ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->Message();
   }
+  Variant CallExceptionClass(TObject*, Variant& AParams) {
+    return AnsiString(ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->ClassName());
+  }
   Variant CallRaiseError(TObject*, Variant& AParams) {
     RaiseNew<Exception>(AParams.GetElement(0).AsString());
   }
@@ -132,6 +136,7 @@ void TVprunImporter::RegisterMembers(TVpType* AType) {
   if (AType->Key == "tobject") {
     AType->AddMethod("constructor Create", TCallHostMethod::Of<&TVprunImporter::CallCreate>(this));
     AType->AddMethod("procedure Free", TCallHostMethod::Of<&TVprunImporter::CallFree>(this));
+    AType->AddMethod("function ClassName: String", TCallHostMethod::Of<&TVprunImporter::CallClassName>(this));
   } else if (AType->Key == "tpoint") {
     AType->AddProperty("X", "Integer", TPropGetter::Of<&TVprunImporter::GetX>(this),
                        TPropSetter::Of<&TVprunImporter::SetX>(this));
@@ -149,12 +154,17 @@ Variant TVprunImporter::CallCreate(TObject*, Variant& AParams) {
 }
 
 Variant TVprunImporter::CallFree(TObject* AInstance, Variant&) {
-  if (AInstance) {
-    Compiler->FreeClassData(AInstance);
-    AInstance->Free();
-  }
+  if (!AInstance) return Variant();
+  // The object goes also when its script destructor raises.
+  struct TRelease {
+    TObject* Instance;
+    ~TRelease() { Instance->Free(); }
+  } release{AInstance};
+  Compiler->FreeClassData(AInstance);
   return Variant();
 }
+
+Variant TVprunImporter::CallClassName(TObject* AInstance, Variant&) { return AnsiString(AInstance->ClassName()); }
 
 Variant TVprunImporter::GetX(TObject* AInstance) { return ReadField(AInstance, 0); }
 void TVprunImporter::SetX(TObject* AInstance, const Variant& AValue) { WriteField(AInstance, 0, AValue); }

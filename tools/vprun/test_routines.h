@@ -22,6 +22,10 @@
 //   procedure RaiseException(Msg: String)  the same (the library's name)
 //   function ExceptionMessage(E: Exception): String  the message of a live
 //                                       exception object
+//   function ExceptionClass(E: Exception): String  its class name
+// TObject's members: constructor Create, procedure Free (the script-class
+// data first, then the object, also when the script destructor raises),
+// function ClassName: String.
 //   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
 //                                       in an unclosed string: an empty default)
 class TVprunImporter : public TClassImporter {
@@ -35,6 +39,7 @@ class TVprunImporter : public TClassImporter {
  private:
   Variant CallCreate(TObject* AInstance, Variant& AParams);
   Variant CallFree(TObject* AInstance, Variant& AParams);
+  Variant CallClassName(TObject* AInstance, Variant& AParams);
   Variant GetX(TObject* AInstance);
   void SetX(TObject* AInstance, const Variant& AValue);
   Variant GetY(TObject* AInstance);
