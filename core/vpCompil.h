@@ -170,6 +170,11 @@ class TCallFrame {
   bool FSaved;
 };
 
+// ObjectFromAddress with a small cache of addresses found live: an entry
+// holds while no object has left the registry since it was checked (the
+// class is checked at every use).
+TObject* CheckedObject(Int64 AAddress, TClass AExpected = nullptr);
+
 // Raises EStackOverflow when the current thread's stack is nearly used up.
 // The recursive parts of the compiler and of the object tree call it, so
 // that neither deep nesting in a source nor runaway script recursion can
@@ -335,6 +340,13 @@ class TIdentObject : public TObject {
   // Gives an unassigned value the default of the type's base type.
   virtual void SetType(TVpType* AType);
   virtual void Evaluate(Variant& AResult);
+  // The value as a Boolean (conditions); comparisons and logical nodes
+  // answer without making a Variant.
+  virtual bool EvaluateBoolean() {
+    Variant v;
+    Evaluate(v);
+    return v.AsBoolean();
+  }
   // The value as a set: evaluates and reads the set storage the address
   // designates (set nodes give their own storage directly).
   virtual const TVpSetStorage& EvaluateSet();
@@ -369,6 +381,8 @@ class TIdentObject : public TObject {
   Integer NodeIndex = -1;
   bool ByRef = false;
   bool IsLiteral = false;
+  // A TAdresExpression: a parameter of a pointer type receives an address.
+  bool IsAddress = false;
   TVpType* OwnerType = nullptr;
   Integer Visibility = visPublic;
 
@@ -600,21 +614,30 @@ class TExpression : public TIdentObject {
     explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
     void Evaluate(Variant& AResult) override;                              \
   };
+// Nodes whose value is a Boolean compute it in EvaluateBoolean.
+#define VP_BOOLEAN_NODE(Self)                                                  \
+  class Self : public TExpression {                                            \
+    VP_IDENT_CLASS(Self, TExpression)                                          \
+   public:                                                                     \
+    explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}          \
+    void Evaluate(Variant& AResult) override { AResult = EvaluateBoolean(); }  \
+    bool EvaluateBoolean() override;                                           \
+  };
 VP_BINARY_NODE(TAddExpression)
 VP_BINARY_NODE(TSubExpression)
 VP_BINARY_NODE(TMulExpression)
 VP_BINARY_NODE(TDivExpression)
 VP_BINARY_NODE(TDivIExpression)
 VP_BINARY_NODE(TModExpression)
-VP_BINARY_NODE(TEqualExpression)
-VP_BINARY_NODE(TNotEqualExpression)
-VP_BINARY_NODE(TLessExpression)
-VP_BINARY_NODE(TGreatExpression)
-VP_BINARY_NODE(TLessEqualExpression)
-VP_BINARY_NODE(TGreatEqualExpression)
-VP_BINARY_NODE(TLogicAndExpression)
-VP_BINARY_NODE(TLogicOrExpression)
-VP_BINARY_NODE(TLogicXorExpression)
+VP_BOOLEAN_NODE(TEqualExpression)
+VP_BOOLEAN_NODE(TNotEqualExpression)
+VP_BOOLEAN_NODE(TLessExpression)
+VP_BOOLEAN_NODE(TGreatExpression)
+VP_BOOLEAN_NODE(TLessEqualExpression)
+VP_BOOLEAN_NODE(TGreatEqualExpression)
+VP_BOOLEAN_NODE(TLogicAndExpression)
+VP_BOOLEAN_NODE(TLogicOrExpression)
+VP_BOOLEAN_NODE(TLogicXorExpression)
 VP_BINARY_NODE(TBitwiseAndExpression)
 VP_BINARY_NODE(TBitwiseOrExpression)
 VP_BINARY_NODE(TBitwiseXorExpression)
@@ -627,6 +650,7 @@ VP_BINARY_NODE(TSetGreatEqualExpression)
 VP_BINARY_NODE(TInExpression)
 VP_BINARY_NODE(TIsExpression)
 #undef VP_BINARY_NODE
+#undef VP_BOOLEAN_NODE
 
 // Set union, difference and intersection: the result lives in the node's own
 // storage until the node is evaluated again.
@@ -688,6 +712,14 @@ class TCharArrayExpression : public TSimpleExpression {
 // member is looked up by name in the instance's class data.  A member of nil,
 // or of an object that has no such member, raises an exception naming it.
 
+// The field of an instance found last by a node, kept while that class
+// data lives (fields are never removed from it).
+struct TFieldCache {
+  TVpClassData* Data = nullptr;
+  std::uint64_t Serial = 0;
+  TIdentObject* Field = nullptr;
+};
+
 // A field of a script-class instance (or of a script record).
 class TFindClassVar : public TSimpleExpression {
   VP_IDENT_CLASS(TFindClassVar, TSimpleExpression)
@@ -698,6 +730,7 @@ class TFindClassVar : public TSimpleExpression {
 
  private:
   TIdentObject* Field();
+  TFieldCache FCache;
 };
 
 // A property declared in a script class, read and written through its
@@ -854,6 +887,9 @@ class TExternalMethod : public TMoProc {
   // no call of this method is running.
   Variant FParams;
   bool FBusy = false;
+  // Element N of a routine's array (its result type's name), made once in
+  // the form the array stores it.
+  Variant FTypeName;
 };
 
 // The address of a routine or of an object's method; also the identifier
@@ -883,6 +919,12 @@ class TProcCaller : public TIdentObject {
   // Writes the arguments into P's parameters; true when one is by reference.
   bool PassArguments(TVpCustomProc* P);
   void CopyBack(TVpCustomProc* P);
+
+ private:
+  // The callee as a procedural variable (its target runs), found at the
+  // first call.
+  TPointerProc* FPointer = nullptr;
+  bool FCalleeKnown = false;
 };
 
 // A constructor call: binds the new instance to the script class being
@@ -1141,6 +1183,9 @@ class TVpClassData : public TObject {
   TVpCompiler* const Compiler;
   TVpType* ScriptType;
   TObject* const Instance;
+  // Unique among all class data made in the process (nodes cache the field
+  // they found under it).
+  const std::uint64_t Serial;
   // Set while the data is being freed (its script destructor runs).
   bool Destroying = false;
 
@@ -1508,6 +1553,10 @@ class TVpCompiler : public TComponent {
   Integer FOwnedByMaker = 0;
   // The first entry of ClassDataList for each instance.
   std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
+  // The last lookup (instance and its data or nil), forgotten whenever the
+  // list changes.
+  mutable const TObject* FLastInstance = nullptr;
+  mutable TVpClassData* FLastData = nullptr;
 };
 
 using vp_detail::TNameKey;

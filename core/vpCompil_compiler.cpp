@@ -323,11 +323,13 @@ TVpEventHandlerClass TVpCompiler::FindHandlerReg(PTypeInfo ATypeInfo) const {
 // --- Script-class data ----------------------------------------------------------------
 
 void TVpCompiler::AddClassData(TVpClassData* AData) {
+  FLastInstance = nullptr;
   ClassDataList.push_back(AData);
   FClassDataIndex.try_emplace(AData->Instance, AData);
 }
 
 void TVpCompiler::RemoveClassData(std::size_t AIndex) {
+  FLastInstance = nullptr;
   TVpClassData* data = ClassDataList[AIndex];
   ClassDataList.erase(ClassDataList.begin() + AIndex);
   auto it = FClassDataIndex.find(data->Instance);
@@ -357,8 +359,11 @@ TVpClassData* TVpCompiler::GetClassData(TObject* AInstance, TVpType* AType) {
 }
 
 TVpClassData* TVpCompiler::FindClassData(TObject* AInstance) const {
+  if (AInstance && AInstance == FLastInstance) return FLastData;
   auto it = FClassDataIndex.find(AInstance);
-  return it == FClassDataIndex.end() ? nullptr : it->second;
+  FLastInstance = AInstance;
+  FLastData = it == FClassDataIndex.end() ? nullptr : it->second;
+  return FLastData;
 }
 
 TVpClassData* TVpCompiler::FindClassData(Int64 AAddress) const {

@@ -85,7 +85,7 @@ void TSimpleExpression::Evaluate(Variant& AResult) {
     AResult.Clear();
     return;
   }
-  if (Operand->Is<TAdresExpression>()) {
+  if (Operand->IsAddress) {
     Variant address;
     Operand->Evaluate(address);
     static_cast<TIdentObject*>(ObjectFromAddress(address.AsInt64(), TIdentObject::StaticClass()))
@@ -108,11 +108,7 @@ void TAdaptiveMinusExpression::Evaluate(Variant& AResult) {
     AResult = -x;
 }
 
-void TBoolNotExpression::Evaluate(Variant& AResult) {
-  Variant x;
-  Operand->Evaluate(x);
-  AResult = !x.AsBoolean();
-}
+void TBoolNotExpression::Evaluate(Variant& AResult) { AResult = !Operand->EvaluateBoolean(); }
 
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
   Variant x;
@@ -171,12 +167,10 @@ void TModExpression::Evaluate(Variant& AResult) {
 // --- Comparisons -----------------------------------------------------------------------
 
 #define VP_COMPARISON(Node, CppOp, VarCmp)                          \
-  void Node::Evaluate(Variant& AResult) {                          \
+  bool Node::EvaluateBoolean() {                                   \
     TOperands o(this);                                             \
-    if (BothInt32(o.L, o.R))                                       \
-      AResult = o.L.RawInt64() CppOp o.R.RawInt64();               \
-    else                                                           \
-      AResult = VarCompareOp(o.L, o.R, VarCmp);                    \
+    if (BothInt32(o.L, o.R)) return o.L.RawInt64() CppOp o.R.RawInt64(); \
+    return VarCompareOp(o.L, o.R, VarCmp);                         \
   }
 VP_COMPARISON(TEqualExpression, ==, opCmpEq)
 VP_COMPARISON(TNotEqualExpression, !=, opCmpNe)
@@ -188,33 +182,13 @@ VP_COMPARISON(TGreatEqualExpression, >=, opCmpGe)
 
 // --- Logic and bits --------------------------------------------------------------------
 
-void TLogicAndExpression::Evaluate(Variant& AResult) {
-  Variant v;
-  Left->Evaluate(v);
-  if (!v.AsBoolean()) {
-    AResult = false;
-    return;
-  }
-  Right->Evaluate(v);
-  AResult = v.AsBoolean();
-}
+bool TLogicAndExpression::EvaluateBoolean() { return Left->EvaluateBoolean() && Right->EvaluateBoolean(); }
 
-void TLogicOrExpression::Evaluate(Variant& AResult) {
-  Variant v;
-  Left->Evaluate(v);
-  if (v.AsBoolean()) {
-    AResult = true;
-    return;
-  }
-  Right->Evaluate(v);
-  AResult = v.AsBoolean();
-}
+bool TLogicOrExpression::EvaluateBoolean() { return Left->EvaluateBoolean() || Right->EvaluateBoolean(); }
 
-void TLogicXorExpression::Evaluate(Variant& AResult) {
-  Variant l, r;
-  Left->Evaluate(l);
-  Right->Evaluate(r);
-  AResult = l.AsBoolean() != r.AsBoolean();
+bool TLogicXorExpression::EvaluateBoolean() {
+  bool l = Left->EvaluateBoolean();
+  return l != Right->EvaluateBoolean();
 }
 
 namespace {
@@ -437,7 +411,8 @@ TObject* MemberInstance(TSimpleExpression* ANode) {
   Variant v;
   ANode->Operand->Evaluate(v);
   TVpType* type = ANode->Operand->ValueType;
-  TObject* instance = ObjectFromAddress(v.AsInt64(), type && type->BaseType == btClass ? type->HostClass : nullptr);
+  TObject* instance =
+      vp_detail::CheckedObject(v.AsInt64(), type && type->BaseType == btClass ? type->HostClass : nullptr);
   if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {ANode->Name}));
   return instance;
 }
@@ -464,7 +439,14 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 }
 }  // namespace
 
-TIdentObject* TFindClassVar::Field() { return InstanceField(Compiler, MemberInstance(this), this); }
+TIdentObject* TFindClassVar::Field() {
+  TObject* instance = MemberInstance(this);
+  TVpClassData* data = Compiler->FindClassData(instance);
+  if (data && data == FCache.Data && data->Serial == FCache.Serial) return FCache.Field;
+  TIdentObject* field = InstanceField(Compiler, instance, this);
+  FCache = {data, data->Serial, field};
+  return field;
+}
 
 void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }
 

@@ -44,6 +44,25 @@ std::uintptr_t StackLimit() {
 }
 }  // namespace
 
+TObject* vp_detail::CheckedObject(Int64 AAddress, TClass AExpected) {
+  if (AAddress == 0) return nullptr;
+  struct TEntry {
+    Int64 Address = 0;
+    std::uint64_t Generation = 0;
+  };
+  thread_local TEntry cache[4];
+  std::uint64_t generation = LiveObjectGeneration();
+  TEntry& entry = cache[(AAddress >> 4) & 3];
+  if (entry.Address != AAddress || entry.Generation != generation) {
+    TObject* object = ObjectFromAddress(AAddress, AExpected);
+    entry = {AAddress, generation};
+    return object;
+  }
+  auto* object = reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress));
+  if (AExpected && !object->InheritsFrom(AExpected)) RaiseInvalidCast(object->ClassType(), AExpected);
+  return object;
+}
+
 void vp_detail::CheckStackSpace() {
   thread_local const std::uintptr_t limit = StackLimit();
   if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
@@ -256,7 +275,7 @@ void TExternalMethod::Execute(Variant& AResult) {
     Variant self;
     SelfIdent->Evaluate(self);
     TVpType* type = SelfIdent->ValueType;
-    instance = ObjectFromAddress(self.AsInt64(), type ? type->HostClass : nullptr);
+    instance = vp_detail::CheckedObject(self.AsInt64(), type ? type->HostClass : nullptr);
     if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
   }
   Integer n = ParamCount();
@@ -277,10 +296,18 @@ void TExternalMethod::Execute(Variant& AResult) {
     Params[i]->Evaluate(v);
     params.PutElement(i, v);
   }
-  if (IsConstructor)
+  if (IsConstructor) {
     params.PutElement(n, ObjectToAddress(ConstructedType));
-  else
-    params.PutElement(n, ValueType ? ValueType->Name : AnsiString("Variant"));
+  } else {
+    if (FTypeName.IsEmpty()) {
+      // Stored once as the array stores a string (UTF-16), so that no call
+      // converts it again.
+      Variant name = VarArrayCreate({0, 0}, varVariant);
+      name.PutElement(0, ValueType ? ValueType->Name : AnsiString("Variant"));
+      FTypeName = name.GetElement(0);
+    }
+    params.PutElement(n, FTypeName);
+  }
   const void* identity = params.BufferIdentity();
   AResult = OnCallMethod(instance, params);
   for (Integer i = 0; i < n; ++i)
@@ -292,6 +319,7 @@ void TExternalMethod::Execute(Variant& AResult) {
 }
 
 TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
+  IsAddress = true;
   SetType(ACompiler->FindType("Pointer", nullptr, true));
 }
 
@@ -331,7 +359,7 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     TIdentObject* q = P->GetParam(static_cast<Integer>(i));
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
-    if (!q->Is<TAdresExpression>()) {
+    if (!q->IsAddress) {
       arg->Evaluate(v);
       q->SetValue(v);
       continue;
@@ -380,7 +408,7 @@ namespace {
 // name of the instance's actual script class.  The instance must belong to
 // the class that declares the method found (a wrong cast raises here).
 TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited) {
-  TObject* instance = ObjectFromAddress(AInstance, P->OwnerType->HostClass);
+  TObject* instance = vp_detail::CheckedObject(AInstance, P->OwnerType->HostClass);
   if (!instance) return P;
   TVpType* actual = C->FindScriptTypeOf(instance);
   if (!AInherited && actual && actual != P->OwnerType) {
@@ -396,9 +424,13 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
 }  // namespace
 
 void TProcCaller::Evaluate(Variant& AResult) {
+  if (!FCalleeKnown) {
+    FPointer = dynamic_cast<TPointerProc*>(Callee);
+    FCalleeKnown = true;
+  }
   TVpCustomProc* p = Callee;
-  if (auto* pointer = dynamic_cast<TPointerProc*>(p)) {
-    p = pointer->Target;
+  if (FPointer) {
+    p = FPointer->Target;
     if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
   }
   // The instance is evaluated once: before the arguments when the method is

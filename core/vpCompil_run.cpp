@@ -69,11 +69,6 @@ void TVpCode::TellDebuggerAt(const TDebugInfo& AInfo) {
 }
 
 namespace {
-bool IsTrue(TIdentObject* ACondition) {
-  Variant v;
-  ACondition->Evaluate(v);
-  return v.AsBoolean();
-}
 
 // The flag rule at the end of a loop's pass: true when the loop stops.
 bool LeavesLoop(TVpCustomProc* AProc) {
@@ -97,7 +92,7 @@ TIfInstruction::~TIfInstruction() { ElseCode->Free(); }
 
 void TIfInstruction::Execute() {
   TellDebugger();
-  if (IsTrue(Condition))
+  if (Condition->EvaluateBoolean())
     ExecuteList();
   else
     ElseCode->Execute();
@@ -139,7 +134,7 @@ void TCaseInstruction::Execute() {
 
 void TWhileInstruction::Execute() {
   TellDebugger();
-  while (IsTrue(Condition)) {
+  while (Condition->EvaluateBoolean()) {
     ExecuteList();
     if (LeavesLoop(Proc)) return;
     TellDebugger();
@@ -244,7 +239,7 @@ void TArrayAssignInstruction::Execute() {
 
 void TSetAdresInstruction::Execute() {
   TellDebugger();
-  if (Value->Is<TAdresExpression>() || Value->BaseType() == btPointer) {
+  if (Value->IsAddress || Value->BaseType() == btPointer) {
     Variant v;
     Value->Evaluate(v);
     Target->SetValue(v);

@@ -2,6 +2,7 @@
 // type convert what is assigned to them and what they yield; and the script
 // fields of instances (TVpClassData).
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -297,8 +298,15 @@ void TRecFieldObject::SetValue(const Variant& AValue) {
 
 // --- Script-class data -------------------------------------------------------------------
 
+namespace {
+std::uint64_t NextClassDataSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+}  // namespace
+
 TVpClassData::TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType)
-    : Compiler(ACompiler), ScriptType(AType), Instance(AInstance) {
+    : Compiler(ACompiler), ScriptType(AType), Instance(AInstance), Serial(NextClassDataSerial()) {
   try {
     CopyFields(AType, nullptr);
   } catch (...) {

@@ -17,6 +17,11 @@
 //   function VarType(V: Variant): Integer
 //   function VarToStr(V: Variant): String
 //   function Zero(): Integer              0 (declared with an empty parameter list)
+//   function Abs(X: Integer): Integer
+//   function Length(S: String): Integer   in bytes
+//   function Pos(Substr, S: String): Integer  1-based byte position, 0 when absent
+//   function Copy(S: String; Index, Count: Integer): String  bytes Index .. Index + Count - 1
+//   function StrToInt(S: String): Integer
 //   function SetText(S: Variant): String  the elements of the set at address S
 //   procedure RaiseError(Msg: String)  raises Exception with the text
 //   procedure RaiseException(Msg: String)  the same (the library's name)
