@@ -692,7 +692,9 @@ class TArrayExpression : public TIdentObject {
   std::vector<TIdentObject*> Indexes;
 
  private:
-  void ReadIndexes(const Variant& AArray, std::vector<Integer>& AIndexes);
+  // Evaluates as many index expressions as the array has dimensions into
+  // AIndexes (room for Indexes.size()); returns that number.
+  Integer ReadIndexes(const Variant& AArray, Integer* AIndexes);
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).
@@ -712,12 +714,15 @@ class TCharArrayExpression : public TSimpleExpression {
 // member is looked up by name in the instance's class data.  A member of nil,
 // or of an object that has no such member, raises an exception naming it.
 
-// The field of an instance found last by a node, kept while that class
-// data lives (fields are never removed from it).
-struct TFieldCache {
-  TVpClassData* Data = nullptr;
-  std::uint64_t Serial = 0;
-  TIdentObject* Field = nullptr;
+// What a node found for an instance address the last time, valid while no
+// object has left the registry (so the address is the same live object) and
+// no class data has changed.
+struct TInstanceCache {
+  Int64 Address = 0;
+  std::uint64_t LiveGeneration = 0;
+  std::uint64_t ClassDataVersion = 0;
+  bool Holds(TVpCompiler* ACompiler, Int64 AAddress) const;
+  void Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration);
 };
 
 // A field of a script-class instance (or of a script record).
@@ -730,7 +735,8 @@ class TFindClassVar : public TSimpleExpression {
 
  private:
   TIdentObject* Field();
-  TFieldCache FCache;
+  TInstanceCache FCache;
+  TIdentObject* FCachedField = nullptr;
 };
 
 // A property declared in a script class, read and written through its
@@ -925,6 +931,9 @@ class TProcCaller : public TIdentObject {
   // first call.
   TPointerProc* FPointer = nullptr;
   bool FCalleeKnown = false;
+  // The method that dispatch by name chose for the last instance.
+  TInstanceCache FDispatch;
+  TVpCustomProc* FDispatched = nullptr;
 };
 
 // A constructor call: binds the new instance to the script class being
@@ -1183,9 +1192,6 @@ class TVpClassData : public TObject {
   TVpCompiler* const Compiler;
   TVpType* ScriptType;
   TObject* const Instance;
-  // Unique among all class data made in the process (nodes cache the field
-  // they found under it).
-  const std::uint64_t Serial;
   // Set while the data is being freed (its script destructor runs).
   bool Destroying = false;
 
@@ -1421,6 +1427,13 @@ class TVpCompiler : public TComponent {
   static bool HostClassInherits(TClass ALeftHost, TClass ARightHost);
 
   // --- Script-class data
+  // Changes whenever class data is made, removed or bound to another type
+  // (for caches of what a lookup by instance found).
+  std::uint64_t ClassDataVersion() const { return FClassDataVersion; }
+  void ClassDataChanged() {
+    ++FClassDataVersion;
+    FLastInstance = nullptr;
+  }
   TVpClassData* CreateClassData(TObject* AInstance);
   TVpClassData* GetClassData(TObject* AInstance, TVpType* AType);
   TVpClassData* FindClassData(TObject* AInstance) const;
@@ -1557,6 +1570,7 @@ class TVpCompiler : public TComponent {
   // list changes.
   mutable const TObject* FLastInstance = nullptr;
   mutable TVpClassData* FLastData = nullptr;
+  std::uint64_t FClassDataVersion = 0;
 };
 
 using vp_detail::TNameKey;

@@ -323,13 +323,13 @@ TVpEventHandlerClass TVpCompiler::FindHandlerReg(PTypeInfo ATypeInfo) const {
 // --- Script-class data ----------------------------------------------------------------
 
 void TVpCompiler::AddClassData(TVpClassData* AData) {
-  FLastInstance = nullptr;
+  ClassDataChanged();
   ClassDataList.push_back(AData);
   FClassDataIndex.try_emplace(AData->Instance, AData);
 }
 
 void TVpCompiler::RemoveClassData(std::size_t AIndex) {
-  FLastInstance = nullptr;
+  ClassDataChanged();
   TVpClassData* data = ClassDataList[AIndex];
   ClassDataList.erase(ClassDataList.begin() + AIndex);
   auto it = FClassDataIndex.find(data->Instance);

@@ -311,41 +311,67 @@ void TIsExpression::Evaluate(Variant& AResult) {
 
 // --- Indexing -----------------------------------------------------------------------------
 
-void TArrayExpression::ReadIndexes(const Variant& AArray, std::vector<Integer>& AIndexes) {
+namespace {
+// The indexes of one access: inline up to this many dimensions.
+constexpr std::size_t kInlineIndexes = 8;
+
+// A plain variable's value is its array: it is read and written in place.
+bool IsPlainArray(const TIdentObject* AArray) {
+  TClass kind = AArray->ClassType();
+  return kind == TIdentObject::StaticClass() || kind == TArrayObject::StaticClass();
+}
+}  // namespace
+
+Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) {
   Integer n = VarArrayDimCount(AArray);
   if (n > static_cast<Integer>(Indexes.size()))
     RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {static_cast<Integer>(Indexes.size())}));
   Variant index;
   for (Integer i = 0; i < n; ++i) {
     Indexes[i]->Evaluate(index);
-    AIndexes.push_back(index.AsInteger());
+    AIndexes[i] = index.AsInteger();
   }
+  return n;
 }
 
 void TArrayExpression::Evaluate(Variant& AResult) {
+  Integer inlineIndexes[kInlineIndexes];
+  std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
+  Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
+  Integer n;
+  if (IsPlainArray(Array)) {
+    // The variable is read after its indexes, which may change it.
+    n = ReadIndexes(Array->Value, indexes);
+    const Variant& a = Array->Value;
+    AResult = n == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
+    return;
+  }
   Variant a;
   Array->Evaluate(a);
-  std::vector<Integer> indexes;
-  ReadIndexes(a, indexes);
+  n = ReadIndexes(a, indexes);
   Array->Evaluate(a);
-  AResult = indexes.size() == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, indexes);
+  AResult = n == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
-  Variant a;
-  Array->Evaluate(a);
-  std::vector<Integer> indexes;
-  ReadIndexes(a, indexes);
-  // A plain variable is written in place (its array is not shared with a
-  // copy); anything else gets a modified copy through its own SetValue.
-  TClass kind = Array->ClassType();
-  if (kind == TIdentObject::StaticClass() || kind == TArrayObject::StaticClass()) {
-    a.Clear();
-    VarArrayPut(Array->Value, AValue, indexes);
+  Integer inlineIndexes[kInlineIndexes];
+  std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
+  Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
+  if (IsPlainArray(Array)) {
+    // Written in place (the array is not shared with a copy).
+    Integer n = ReadIndexes(Array->Value, indexes);
+    if (n == 1)
+      Array->Value.PutElement(indexes[0], AValue);
+    else
+      VarArrayPut(Array->Value, AValue, {indexes, static_cast<std::size_t>(n)});
     return;
   }
+  // Anything else gets a modified copy through its own SetValue.
+  Variant a;
   Array->Evaluate(a);
-  VarArrayPut(a, AValue, indexes);
+  Integer n = ReadIndexes(a, indexes);
+  Array->Evaluate(a);
+  VarArrayPut(a, AValue, {indexes, static_cast<std::size_t>(n)});
   Array->SetValue(a);
 }
 
@@ -439,13 +465,28 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 }
 }  // namespace
 
+bool TInstanceCache::Holds(TVpCompiler* ACompiler, Int64 AAddress) const {
+  return AAddress == Address && AAddress != 0 && LiveGeneration == LiveObjectGeneration() &&
+         ClassDataVersion == ACompiler->ClassDataVersion();
+}
+
+void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration) {
+  Address = AAddress;
+  LiveGeneration = ALiveGeneration;
+  ClassDataVersion = ACompiler->ClassDataVersion();
+}
+
 TIdentObject* TFindClassVar::Field() {
-  TObject* instance = MemberInstance(this);
-  TVpClassData* data = Compiler->FindClassData(instance);
-  if (data && data == FCache.Data && data->Serial == FCache.Serial) return FCache.Field;
-  TIdentObject* field = InstanceField(Compiler, instance, this);
-  FCache = {data, data->Serial, field};
-  return field;
+  Variant v;
+  Operand->Evaluate(v);
+  Int64 address = v.AsInt64();
+  if (FCache.Holds(Compiler, address)) return FCachedField;
+  // Read before the checks: an object that goes meanwhile makes the entry
+  // stale.
+  std::uint64_t generation = LiveObjectGeneration();
+  FCachedField = InstanceField(Compiler, MemberInstance(this), this);
+  FCache.Keep(Compiler, address, generation);
+  return FCachedField;
 }
 
 void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }

@@ -440,7 +440,18 @@ void TProcCaller::Evaluate(Variant& AResult) {
   if (InstanceExpr && p->OwnerType) {
     InstanceExpr->Evaluate(instance);
     haveInstance = true;
-    p = DispatchByName(Compiler, p, instance.AsInt64(), Inherited);
+    Int64 address = instance.AsInt64();
+    if (p == Callee && FDispatch.Holds(Compiler, address)) {
+      p = FDispatched;
+    } else {
+      std::uint64_t generation = LiveObjectGeneration();
+      TVpCustomProc* found = DispatchByName(Compiler, p, address, Inherited);
+      if (p == Callee) {
+        FDispatched = found;
+        FDispatch.Keep(Compiler, address, generation);
+      }
+      p = found;
+    }
   }
   vp_detail::TCallFrame frame(p);
   bool byRef = PassArguments(p);

@@ -2,7 +2,6 @@
 // type convert what is assigned to them and what they yield; and the script
 // fields of instances (TVpClassData).
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -298,15 +297,8 @@ void TRecFieldObject::SetValue(const Variant& AValue) {
 
 // --- Script-class data -------------------------------------------------------------------
 
-namespace {
-std::uint64_t NextClassDataSerial() {
-  static std::atomic<std::uint64_t> serial{0};
-  return ++serial;
-}
-}  // namespace
-
 TVpClassData::TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType)
-    : Compiler(ACompiler), ScriptType(AType), Instance(AInstance), Serial(NextClassDataSerial()) {
+    : Compiler(ACompiler), ScriptType(AType), Instance(AInstance) {
   try {
     CopyFields(AType, nullptr);
   } catch (...) {
@@ -338,6 +330,7 @@ void TVpClassData::CopyFields(TVpType* AType, TVpType* AStop) {
 void TVpClassData::BindType(TVpCompiler* ACompiler, TVpType* AType) {
   TVpType* previous = ScriptType;
   ScriptType = AType;
+  if (AType != previous) Compiler->ClassDataChanged();
   if (AType != previous) CopyFields(AType, previous);
 }
 
