@@ -785,6 +785,10 @@ class TVpCustomProc : public TIdentObject {
   void AddImplicitVar(TIdentObject* AIdent);
   void AddProc(TVpCustomProc* AProc);
   void ResetLocals();
+  // For each local: its value is its whole state (plain variables of the
+  // value classes), so that a call saves and restores it directly.  Known
+  // once the compilation is over (empty before).
+  const std::vector<bool>& PlainLocals();
 
   TIdentTable Locals;
   std::vector<TIdentObject*> Params;
@@ -806,10 +810,12 @@ class TVpCustomProc : public TIdentObject {
   bool IsFunction = false;
 
  private:
-  // The locals that ResetLocals changes (those with an initial value),
-  // gathered at the first reset after the compilation.
+  // Gathered at the first call after the compilation: the locals that
+  // ResetLocals changes (those with an initial value), and PlainLocals.
+  void GatherLocals();
   std::vector<TIdentObject*> FResettable;
-  bool FResettableReady = false;
+  std::vector<bool> FPlainLocals;
+  bool FLocalsGathered = false;
 };
 
 // A routine written in a script; owns its statement block.

@@ -147,18 +147,31 @@ void TVpCustomProc::AddProc(TVpCustomProc* AProc) {
   AProc->Kind = ikProc;
 }
 
+void TVpCustomProc::GatherLocals() {
+  for (TIdentObject* local : Locals.List()) {
+    if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
+    TClass c = local->ClassType();
+    FPlainLocals.push_back(c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
+                           c == TStringObject::StaticClass());
+  }
+  FLocalsGathered = true;
+}
+
 void TVpCustomProc::ResetLocals() {
-  if (!FResettableReady) {
+  if (!FLocalsGathered) {
     // Until the compilation is over locals may still be added.
     if (!Compiler->Compiled) {
       for (TIdentObject* local : Locals.List()) local->Reset();
       return;
     }
-    for (TIdentObject* local : Locals.List())
-      if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
-    FResettableReady = true;
+    GatherLocals();
   }
   for (TIdentObject* local : FResettable) local->Reset();
+}
+
+const std::vector<bool>& TVpCustomProc::PlainLocals() {
+  if (!FLocalsGathered && Compiler->Compiled) GatherLocals();
+  return FPlainLocals;
 }
 
 // --- Script routines -----------------------------------------------------------------
@@ -332,8 +345,14 @@ vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc)
   if (FSaved) {
     std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
     const auto& locals = AProc->Locals.List();
+    const std::vector<bool>& plain = AProc->PlainLocals();
     stack.resize(FBase + locals.size());
-    for (std::size_t i = 0; i < locals.size(); ++i) locals[i]->SaveValue(stack[FBase + i]);
+    for (std::size_t i = 0; i < locals.size(); ++i) {
+      if (i < plain.size() && plain[i])
+        stack[FBase + i] = locals[i]->Value;
+      else
+        locals[i]->SaveValue(stack[FBase + i]);
+    }
   }
   AProc->ResetLocals();
 }
@@ -342,7 +361,12 @@ vp_detail::TCallFrame::~TCallFrame() {
   if (!FSaved) return;
   std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
   const auto& locals = FProc->Locals.List();
+  const std::vector<bool>& plain = FProc->PlainLocals();
   for (std::size_t i = 0; i < locals.size(); ++i) {
+    if (i < plain.size() && plain[i]) {
+      locals[i]->Value = std::move(stack[FBase + i]);
+      continue;
+    }
     try {
       locals[i]->RestoreValue(stack[FBase + i]);
     } catch (...) {
