@@ -340,6 +340,20 @@ class TIdentObject : public TObject {
   // Gives an unassigned value the default of the type's base type.
   virtual void SetType(TVpType* AType);
   virtual void Evaluate(Variant& AResult);
+  // The value without a copy when the object holds it as its own Value
+  // (plain variables and constants of the value classes); otherwise it is
+  // evaluated into ATemp.  The reference is read at once, before anything
+  // else is evaluated.
+  const Variant& Read(Variant& ATemp) {
+    if (HoldsValue()) return Value;
+    Evaluate(ATemp);
+    return ATemp;
+  }
+  // Evaluating the object reads its Value and nothing else.
+  bool HoldsValue() {
+    if (FPlain < 0) FPlain = HoldsItsValue() ? 1 : 0;
+    return FPlain != 0;
+  }
   // The value as a Boolean (conditions); comparisons and logical nodes
   // answer without making a Variant.
   virtual bool EvaluateBoolean() {
@@ -387,6 +401,11 @@ class TIdentObject : public TObject {
   Integer Visibility = visPublic;
 
   TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
+
+ private:
+  bool HoldsItsValue() const;
+  // Whether Read may return Value itself: -1 until first asked.
+  signed char FPlain = -1;
 };
 
 #define VP_IDENT_CLASS(Self, Parent) \

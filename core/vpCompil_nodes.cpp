@@ -67,11 +67,19 @@ bool StoreInt32(Int64 AValue, Variant& AResult) {
 }
 
 // Right first, then left, as every arithmetic and comparison node does.
+// Operands that hold their value are read in place; the right one only when
+// evaluating the left one cannot change it (the left one holds its value).
 struct TOperands {
-  Variant L, R;
-  TOperands(TExpression* ANode) {
-    ANode->Right->Evaluate(R);
-    ANode->Left->Evaluate(L);
+  Variant FL, FR;
+  const Variant& R;
+  const Variant& L;
+  explicit TOperands(TExpression* ANode) : R(ReadRight(ANode, FR)), L(ANode->Left->Read(FL)) {}
+
+ private:
+  static const Variant& ReadRight(TExpression* ANode, Variant& ATemp) {
+    if (ANode->Left->HoldsValue()) return ANode->Right->Read(ATemp);
+    ANode->Right->Evaluate(ATemp);
+    return ATemp;
   }
 };
 

@@ -305,9 +305,12 @@ void TExternalMethod::Execute(Variant& AResult) {
     ~TBusy() { B = false; }
   } busy(FBusy);
   Variant v;
+  // Elements that hold text or arrays are emptied after the call.
+  bool holdsBuffers = false;
   for (Integer i = 0; i < n; ++i) {
-    Params[i]->Evaluate(v);
-    params.PutElement(i, v);
+    const Variant& value = Params[i]->Read(v);
+    holdsBuffers = holdsBuffers || value.BufferIdentity();
+    params.PutElement(i, value);
   }
   if (IsConstructor) {
     params.PutElement(n, ObjectToAddress(ConstructedType));
@@ -326,8 +329,9 @@ void TExternalMethod::Execute(Variant& AResult) {
   for (Integer i = 0; i < n; ++i)
     if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
   if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
-  // Kept for the next call, without the values (they may be long texts).
-  for (Integer i = 0; i < n; ++i) params.PutElement(i, Variant());
+  // Kept for the next call, without the texts and arrays (they may be long).
+  if (holdsBuffers)
+    for (Integer i = 0; i < n; ++i) params.PutElement(i, Variant());
   FParams = std::move(params);
 }
 
@@ -384,8 +388,7 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
     if (!q->IsAddress) {
-      arg->Evaluate(v);
-      q->SetValue(v);
+      q->SetValue(arg->Read(v));
       continue;
     }
     if (arg->BaseType() != btPointer) {

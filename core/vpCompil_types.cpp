@@ -288,6 +288,12 @@ void TIdentObject::SetType(TVpType* AType) {
 
 void TIdentObject::Evaluate(Variant& AResult) { AResult = Value; }
 
+bool TIdentObject::HoldsItsValue() const {
+  TClass c = ClassType();
+  return c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
+         c == TStringObject::StaticClass();
+}
+
 void TIdentObject::Assign(TIdentObject* ASource) {
   Key = ASource->Key;
   OwnerProc = ASource->OwnerProc;
