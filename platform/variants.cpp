@@ -27,8 +27,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <vector>
 
+#include "platform/dateutils.h"
 #include "platform/rtlconsts.h"
 #include "platform/sysutils.h"
 #include "platform/unicode.h"
@@ -63,130 +63,6 @@ void vp_detail::RaiseInvalidArg(TVarType AType) {
 void vp_detail::RaiseBadIndex() { RaiseNew<EVariantBadIndexError>(RtlMsg::SVarArrayBounds); }
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// TEMPORARY: date and time text until platform/dateutils.h lands; replace
-// these two functions with DateTimeToStr and TryStrToDateTime.
-// ---------------------------------------------------------------------------
-void LocalDecodeDate(Int64 ADays, Integer& Y, Integer& M, Integer& D) {
-  Int64 z = ADays - 25569 + 719468;  // days since 0000-03-01
-  Int64 era = (z >= 0 ? z : z - 146096) / 146097;
-  Int64 doe = z - era * 146097;
-  Int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  Int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  Int64 mp = (5 * doy + 2) / 153;
-  D = static_cast<Integer>(doy - (153 * mp + 2) / 5 + 1);
-  M = static_cast<Integer>(mp < 10 ? mp + 3 : mp - 9);
-  Y = static_cast<Integer>(yoe + era * 400 + (M <= 2 ? 1 : 0));
-}
-
-Int64 LocalEncodeDate(Integer Y, Integer M, Integer D) {
-  Y -= M <= 2;
-  Int64 era = (Y >= 0 ? Y : Y - 399) / 400;
-  Int64 yoe = Y - era * 400;
-  Int64 doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  Int64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + 25569;
-}
-
-AnsiString LocalFormatPart(std::string_view AFormat, Integer Y, Integer M, Integer D, Integer H,
-                           Integer N, Integer S) {
-  const TFormatSettings& fs = FormatSettings();
-  AnsiString out;
-  auto two = [&](Integer v) {
-    if (v < 10) out += '0';
-    out += IntToStr(v);
-  };
-  for (std::size_t i = 0; i < AFormat.size();) {
-    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(AFormat[i])));
-    std::size_t n = 1;
-    while (i + n < AFormat.size() &&
-           std::tolower(static_cast<unsigned char>(AFormat[i + n])) == c)
-      ++n;
-    switch (c) {
-      case 'd': if (n >= 2) two(D); else out += IntToStr(D); break;
-      case 'm': if (n >= 2) two(M); else out += IntToStr(M); break;
-      case 'y': if (n >= 3) out += IntToStr(Y); else two(Y % 100); break;
-      case 'h': if (n >= 2) two(H); else out += IntToStr(H); break;
-      case 'n': if (n >= 2) two(N); else out += IntToStr(N); break;
-      case 's': if (n >= 2) two(S); else out += IntToStr(S); break;
-      case '/': out.append(n, fs.DateSeparator); break;
-      case ':': out.append(n, fs.TimeSeparator); break;
-      default: out.append(AFormat.substr(i, n)); break;
-    }
-    i += n;
-  }
-  return out;
-}
-
-AnsiString LocalDateTimeToStr(TDateTime AValue) {
-  if (!(std::fabs(AValue) < 1e9)) AValue = 0;
-  double days = std::trunc(AValue);
-  Int64 ms = std::llround(std::fabs(AValue - days) * 86400000.0);
-  if (ms >= 86400000) ms = 86399999;
-  Integer y, m, d;
-  LocalDecodeDate(static_cast<Int64>(days), y, m, d);
-  if (y > 9999) y = 9999, m = 12, d = 31;
-  auto h = static_cast<Integer>(ms / 3600000), n = static_cast<Integer>(ms / 60000 % 60),
-       s = static_cast<Integer>(ms / 1000 % 60);
-  const TFormatSettings& fs = FormatSettings();
-  AnsiString date = LocalFormatPart(fs.ShortDateFormat, y, m, d, h, n, s);
-  AnsiString time = LocalFormatPart(fs.LongTimeFormat, y, m, d, h, n, s);
-  if (days == 0) return time;
-  if (ms == 0) return date;
-  return date + " " + time;
-}
-
-bool LocalTryStrToDateTime(std::string_view S, TDateTime& AValue) {
-  const TFormatSettings& fs = FormatSettings();
-  std::vector<Integer> date, time;
-  std::vector<Integer>* part = &date;
-  Integer cur = -1;
-  auto flush = [&] {
-    if (cur < 0) return false;
-    part->push_back(cur);
-    cur = -1;
-    return true;
-  };
-  for (char c : S) {
-    if (c >= '0' && c <= '9') {
-      cur = (cur < 0 ? 0 : cur) * 10 + (c - '0');
-      if (cur > 100000) return false;
-    } else if (c == fs.DateSeparator && part == &date) {
-      if (!flush()) return false;
-    } else if (c == fs.TimeSeparator) {
-      if (part == &date) {
-        if (!date.empty()) return false;
-        part = &time;
-      }
-      if (!flush()) return false;
-    } else if (c == ' ' && part == &date) {
-      if (!flush()) return false;
-      part = &time;
-    } else {
-      return false;
-    }
-  }
-  if (cur >= 0) part->push_back(cur);
-  if (date.size() > 3 || time.size() > 3 || (date.empty() && time.empty())) return false;
-  double result = 0;
-  if (!date.empty()) {
-    if (date.size() < 3) return false;
-    Integer y = date[2];
-    if (y < 100) y += y < 50 ? 2000 : 1900;
-    if (date[1] < 1 || date[1] > 12 || date[0] < 1 || date[0] > 31) return false;
-    result = static_cast<double>(LocalEncodeDate(y, date[1], date[0]));
-  }
-  if (!time.empty()) {
-    time.resize(3, 0);
-    if (time[0] > 23 || time[1] > 59 || time[2] > 59) return false;
-    double t = (time[0] * 3600 + time[1] * 60 + time[2]) / 86400.0;
-    result = result < 0 ? result - t : result + t;
-  }
-  AValue = result;
-  return true;
-}
-// --- end of TEMPORARY date and time text ---------------------------------
 
 // Kinds of operands; the operator tables are indexed by kInt..kWStr.
 enum TKind : Byte { kEmpty, kNull, kInt, kInt64, kFloat, kCurr, kDate, kBool, kStr, kWStr, kOther };
@@ -428,7 +304,7 @@ Int64 ToCurrency(const Variant& V, bool ACheckFloats, TVarType ANullTarget) {
 TDateTime ToDate(const Variant& V, TVarType ANullTarget) {
   if (V.IsString()) {
     TDateTime result;
-    if (!LocalTryStrToDateTime(TText(V).View, result)) RaiseVarCast();
+    if (!TryStrToDateTime(TText(V).View, result)) RaiseVarCast();
     return result;
   }
   double value = ToDouble(V, ANullTarget);
@@ -464,7 +340,9 @@ AnsiString ToAnsi(const Variant& V, TVarType ANullTarget) {
     case varSingle: return FloatToStrF(V.RawDouble(), ffGeneral, 10, 0);
     case varDouble: return FloatToStr(V.RawDouble());
     case varCurrency: return FloatToStr(ToDouble(V, ANullTarget));
-    case varDate: return LocalDateTimeToStr(V.RawDouble());
+    // A date on day 0 shows its time only (DateTimeToStr would show the day).
+    case varDate:
+      return std::trunc(V.RawDouble()) == 0 ? TimeToStr(V.RawDouble()) : DateTimeToStr(V.RawDouble());
     case varBoolean: return V.RawBool() ? "True" : "False";
     case varString: return V.RawAnsi();
     case varOleStr: case varUString: return Utf16ToUtf8(V.RawUStr());
