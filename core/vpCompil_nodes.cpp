@@ -108,8 +108,8 @@ void TSimpleExpression::SetValue(const Variant& AValue) {
 }
 
 void TAdaptiveMinusExpression::Evaluate(Variant& AResult) {
-  Variant x;
-  Operand->Evaluate(x);
+  Variant temp;
+  const Variant& x = Operand->Read(temp);
   if (x.VType() == varInteger && x.RawInt64() != INT32_MIN)
     AResult = static_cast<Integer>(-x.RawInt64());
   else
@@ -119,8 +119,8 @@ void TAdaptiveMinusExpression::Evaluate(Variant& AResult) {
 void TBoolNotExpression::Evaluate(Variant& AResult) { AResult = !Operand->EvaluateBoolean(); }
 
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
-  Variant x;
-  Operand->Evaluate(x);
+  Variant temp;
+  const Variant& x = Operand->Read(temp);
   AResult = static_cast<Integer>(~x.AsInteger());
 }
 
@@ -334,11 +334,8 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
   Integer n = VarArrayDimCount(AArray);
   if (n > static_cast<Integer>(Indexes.size()))
     RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {static_cast<Integer>(Indexes.size())}));
-  Variant index;
-  for (Integer i = 0; i < n; ++i) {
-    Indexes[i]->Evaluate(index);
-    AIndexes[i] = index.AsInteger();
-  }
+  Variant temp;
+  for (Integer i = 0; i < n; ++i) AIndexes[i] = Indexes[i]->Read(temp).AsInteger();
   return n;
 }
 
