@@ -152,6 +152,29 @@ TVpSetStorage* SetStorageFromAddress(Int64 AAddress);
 TVpRecordBuffer* RecordBufferFromAddress(Int64 AAddress, Integer ASize);
 
 namespace vp_detail {
+// The locals of a routine around one call of it.  When the routine is
+// already running, the values of all its locals are saved first (on the
+// compiler's SavedLocals stack, so that no call allocates once the stack has
+// grown); then the locals with an initial value are reset.  The saved values
+// are put back when the frame ends, whether the call returned or raised.
+class TCallFrame {
+ public:
+  explicit TCallFrame(TVpCustomProc* AProc);
+  ~TCallFrame();
+  TCallFrame(const TCallFrame&) = delete;
+  TCallFrame& operator=(const TCallFrame&) = delete;
+
+ private:
+  TVpCustomProc* FProc;
+  std::size_t FBase;
+  bool FSaved;
+};
+
+// ObjectFromAddress with a small cache of addresses found live: an entry
+// holds while no object has left the registry since it was checked (the
+// class is checked at every use).
+TObject* CheckedObject(Int64 AAddress, TClass AExpected = nullptr);
+
 // Raises EStackOverflow when the current thread's stack is nearly used up.
 // The recursive parts of the compiler and of the object tree call it, so
 // that neither deep nesting in a source nor runaway script recursion can
@@ -317,6 +340,27 @@ class TIdentObject : public TObject {
   // Gives an unassigned value the default of the type's base type.
   virtual void SetType(TVpType* AType);
   virtual void Evaluate(Variant& AResult);
+  // The value without a copy when the object holds it as its own Value
+  // (plain variables and constants of the value classes); otherwise it is
+  // evaluated into ATemp.  The reference is read at once, before anything
+  // else is evaluated.
+  const Variant& Read(Variant& ATemp) {
+    if (HoldsValue()) return Value;
+    Evaluate(ATemp);
+    return ATemp;
+  }
+  // Evaluating the object reads its Value and nothing else.
+  bool HoldsValue() {
+    if (FPlain < 0) FPlain = HoldsItsValue() ? 1 : 0;
+    return FPlain != 0;
+  }
+  // The value as a Boolean (conditions); comparisons and logical nodes
+  // answer without making a Variant.
+  virtual bool EvaluateBoolean() {
+    Variant v;
+    Evaluate(v);
+    return v.AsBoolean();
+  }
   // The value as a set: evaluates and reads the set storage the address
   // designates (set nodes give their own storage directly).
   virtual const TVpSetStorage& EvaluateSet();
@@ -325,6 +369,12 @@ class TIdentObject : public TObject {
   virtual void SetOwnerProc(TVpCustomProc* AProc);
   // Restores the initial value when there is one (constants excepted).
   virtual void Reset();
+  // A snapshot of the value, and the value put back from it: a call of a
+  // routine that is already running keeps its locals' values this way.
+  // Objects whose value is the address of their own storage (sets, records)
+  // copy the storage.
+  virtual void SaveValue(Variant& ASaved) { Evaluate(ASaved); }
+  virtual void RestoreValue(const Variant& ASaved) { SetValue(ASaved); }
   void SetName(std::string_view AName);
 
   TVpCompiler* Compiler;
@@ -345,10 +395,17 @@ class TIdentObject : public TObject {
   Integer NodeIndex = -1;
   bool ByRef = false;
   bool IsLiteral = false;
+  // A TAdresExpression: a parameter of a pointer type receives an address.
+  bool IsAddress = false;
   TVpType* OwnerType = nullptr;
   Integer Visibility = visPublic;
 
   TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
+
+ private:
+  bool HoldsItsValue() const;
+  // Whether Read may return Value itself: -1 until first asked.
+  signed char FPlain = -1;
 };
 
 #define VP_IDENT_CLASS(Self, Parent) \
@@ -459,6 +516,8 @@ class TSetObject : public TIdentObject {
   void Evaluate(Variant& AResult) override;
   const TVpSetStorage& EvaluateSet() override { return Storage; }
   void Assign(TIdentObject* ASource) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpSetStorage Storage;
   TVpType* ElementType = nullptr;
   Integer LowBound = 0;
@@ -493,6 +552,8 @@ class TRecObject : public TIdentObject {
   void SetType(TVpType* AType) override;
   void SetValue(const Variant& AValue) override;
   void Evaluate(Variant& AResult) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpRecordBuffer* Buffer = nullptr;
   Integer BufferSize = 0;
 };
@@ -506,6 +567,8 @@ class TScriptRecord : public TIdentObject {
   void BeforeDestruction() override;
   void SetType(TVpType* AType) override;
   void SetValue(const Variant& AValue) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TObject* Instance = nullptr;
   TVpClassData* Data = nullptr;
 };
@@ -570,21 +633,30 @@ class TExpression : public TIdentObject {
     explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
     void Evaluate(Variant& AResult) override;                              \
   };
+// Nodes whose value is a Boolean compute it in EvaluateBoolean.
+#define VP_BOOLEAN_NODE(Self)                                                  \
+  class Self : public TExpression {                                            \
+    VP_IDENT_CLASS(Self, TExpression)                                          \
+   public:                                                                     \
+    explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}          \
+    void Evaluate(Variant& AResult) override { AResult = EvaluateBoolean(); }  \
+    bool EvaluateBoolean() override;                                           \
+  };
 VP_BINARY_NODE(TAddExpression)
 VP_BINARY_NODE(TSubExpression)
 VP_BINARY_NODE(TMulExpression)
 VP_BINARY_NODE(TDivExpression)
 VP_BINARY_NODE(TDivIExpression)
 VP_BINARY_NODE(TModExpression)
-VP_BINARY_NODE(TEqualExpression)
-VP_BINARY_NODE(TNotEqualExpression)
-VP_BINARY_NODE(TLessExpression)
-VP_BINARY_NODE(TGreatExpression)
-VP_BINARY_NODE(TLessEqualExpression)
-VP_BINARY_NODE(TGreatEqualExpression)
-VP_BINARY_NODE(TLogicAndExpression)
-VP_BINARY_NODE(TLogicOrExpression)
-VP_BINARY_NODE(TLogicXorExpression)
+VP_BOOLEAN_NODE(TEqualExpression)
+VP_BOOLEAN_NODE(TNotEqualExpression)
+VP_BOOLEAN_NODE(TLessExpression)
+VP_BOOLEAN_NODE(TGreatExpression)
+VP_BOOLEAN_NODE(TLessEqualExpression)
+VP_BOOLEAN_NODE(TGreatEqualExpression)
+VP_BOOLEAN_NODE(TLogicAndExpression)
+VP_BOOLEAN_NODE(TLogicOrExpression)
+VP_BOOLEAN_NODE(TLogicXorExpression)
 VP_BINARY_NODE(TBitwiseAndExpression)
 VP_BINARY_NODE(TBitwiseOrExpression)
 VP_BINARY_NODE(TBitwiseXorExpression)
@@ -597,6 +669,7 @@ VP_BINARY_NODE(TSetGreatEqualExpression)
 VP_BINARY_NODE(TInExpression)
 VP_BINARY_NODE(TIsExpression)
 #undef VP_BINARY_NODE
+#undef VP_BOOLEAN_NODE
 
 // Set union, difference and intersection: the result lives in the node's own
 // storage until the node is evaluated again.
@@ -638,7 +711,9 @@ class TArrayExpression : public TIdentObject {
   std::vector<TIdentObject*> Indexes;
 
  private:
-  void ReadIndexes(const Variant& AArray, std::vector<Integer>& AIndexes);
+  // Evaluates as many index expressions as the array has dimensions into
+  // AIndexes (room for Indexes.size()); returns that number.
+  Integer ReadIndexes(const Variant& AArray, Integer* AIndexes);
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).
@@ -649,6 +724,59 @@ class TCharArrayExpression : public TSimpleExpression {
   void Evaluate(Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
   std::vector<TIdentObject*> Indexes;
+};
+
+// --- Members of script-class instances ------------------------------------------------
+//
+// The object is the Operand: its value is the address of the instance, which
+// is checked (a live object of the operand type's host class) before the
+// member is looked up by name in the instance's class data.  A member of nil,
+// or of an object that has no such member, raises an exception naming it.
+
+// What a node found for an instance address the last time, valid while no
+// object has left the registry (so the address is the same live object) and
+// no class data has changed.
+struct TInstanceCache {
+  Int64 Address = 0;
+  std::uint64_t LiveGeneration = 0;
+  std::uint64_t ClassDataVersion = 0;
+  bool Holds(TVpCompiler* ACompiler, Int64 AAddress) const;
+  void Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration);
+};
+
+// A field of a script-class instance (or of a script record).
+class TFindClassVar : public TSimpleExpression {
+  VP_IDENT_CLASS(TFindClassVar, TSimpleExpression)
+ public:
+  explicit TFindClassVar(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+
+ private:
+  TIdentObject* Field();
+  TInstanceCache FCache;
+  TIdentObject* FCachedField = nullptr;
+};
+
+// A property declared in a script class, read and written through its
+// accessors (a field, a component or a method).
+class TClassProperty : public TSimpleExpression {
+  VP_IDENT_CLASS(TClassProperty, TSimpleExpression)
+ public:
+  explicit TClassProperty(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  TScriptProp* Prop = nullptr;
+};
+
+// A component declared in a script class: the component of that name owned
+// by the object (0 when there is none).
+class TFindComponent : public TSimpleExpression {
+  VP_IDENT_CLASS(TFindComponent, TSimpleExpression)
+ public:
+  explicit TFindComponent(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override {}
 };
 
 // --- Procedures and calls ----------------------------------------------------------------
@@ -676,6 +804,10 @@ class TVpCustomProc : public TIdentObject {
   void AddImplicitVar(TIdentObject* AIdent);
   void AddProc(TVpCustomProc* AProc);
   void ResetLocals();
+  // For each local: its value is its whole state (plain variables of the
+  // value classes), so that a call saves and restores it directly.  Known
+  // once the compilation is over (empty before).
+  const std::vector<bool>& PlainLocals();
 
   TIdentTable Locals;
   std::vector<TIdentObject*> Params;
@@ -695,6 +827,14 @@ class TVpCustomProc : public TIdentObject {
   bool Implemented = false;
   bool IsConstructor = false;
   bool IsFunction = false;
+
+ private:
+  // Gathered at the first call after the compilation: the locals that
+  // ResetLocals changes (those with an initial value), and PlainLocals.
+  void GatherLocals();
+  std::vector<TIdentObject*> FResettable;
+  std::vector<bool> FPlainLocals;
+  bool FLocalsGathered = false;
 };
 
 // A routine written in a script; owns its statement block.
@@ -767,8 +907,20 @@ class TExternalMethod : public TMoProc {
   VP_IDENT_CLASS(TExternalMethod, TMoProc)
  public:
   explicit TExternalMethod(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  // A method called on nil raises (naming it) before its stub runs, unless
+  // the method accepts nil by contract (Free does).
   void Execute(Variant& AResult) override;
   TCallHostMethod OnCallMethod;
+  bool NilSafe = false;
+
+ private:
+  // The parameter array of the last call, reused while no stub keeps it and
+  // no call of this method is running.
+  Variant FParams;
+  bool FBusy = false;
+  // Element N of a routine's array (its result type's name), made once in
+  // the form the array stores it.
+  Variant FTypeName;
 };
 
 // The address of a routine or of an object's method; also the identifier
@@ -787,6 +939,8 @@ class TProcCaller : public TIdentObject {
  public:
   explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // Writing into a call (an assignment whose target is a call) does nothing.
+  void SetValue(const Variant& AValue) override {}
   TVpCustomProc* Callee = nullptr;
   std::vector<TIdentObject*> Args;
   TIdentObject* InstanceExpr = nullptr;
@@ -796,6 +950,15 @@ class TProcCaller : public TIdentObject {
   // Writes the arguments into P's parameters; true when one is by reference.
   bool PassArguments(TVpCustomProc* P);
   void CopyBack(TVpCustomProc* P);
+
+ private:
+  // The callee as a procedural variable (its target runs), found at the
+  // first call.
+  TPointerProc* FPointer = nullptr;
+  bool FCalleeKnown = false;
+  // The method that dispatch by name chose for the last instance.
+  TInstanceCache FDispatch;
+  TVpCustomProc* FDispatched = nullptr;
 };
 
 // A constructor call: binds the new instance to the script class being
@@ -817,21 +980,123 @@ struct TDebugInfo {
 };
 
 // A statement block: runs its statements in order.  Every statement class
-// derives from it.
+// derives from it; a statement that holds statements (a branch, a loop body,
+// a protected part) keeps them in its own list.
 class TVpCode : public TObjectList {
   VP_CLASS(TVpCode, TObjectList)
  public:
   TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow);
   ~TVpCode() override;
+  void Clear() override;
   Integer Add(TObject* AStatement) override;
+  // Runs the statement; a plain block runs its list, stopping before a
+  // statement once the routine's break or exit flag is set.
   virtual void Execute();
   // Calls OnExecuteInstruction with the statement's position (debug mode).
-  void TellDebugger();
+  void TellDebugger() {
+    if (DebugInfo) TellDebuggerAt(*DebugInfo);
+  }
+  // Runs the list as a block (what Execute does for a plain block).
+  void ExecuteList();
 
   TVpCustomProc* const Proc;
   TVpCode* Parent = nullptr;
   TVpCompiler* const Compiler;
   TDebugInfo* DebugInfo = nullptr;
+
+ private:
+  void TellDebuggerAt(const TDebugInfo& AInfo);
+  // The statements in order, for the run (the owning list is the base's).
+  std::vector<TVpCode*> FStatements;
+};
+
+class TIfInstruction : public TVpCode {
+  VP_CLASS(TIfInstruction, TVpCode)
+ public:
+  TIfInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TIfInstruction() override;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+  // The else branch (its parent is the if statement).
+  TVpCode* const ElseCode;
+};
+
+// One branch of a case statement: its labels and its statement.
+class TCaseCode : public TVpCode {
+  VP_CLASS(TCaseCode, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void AddValue(const Variant& AValue) { Values.push_back(AValue); }
+  // True when a label equals AValue (Variant equality, labels in order).
+  bool Matches(const Variant& AValue) const;
+  std::vector<Variant> Values;
+};
+
+class TCaseInstruction : public TVpCode {
+  VP_CLASS(TCaseInstruction, TVpCode)
+ public:
+  TCaseInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TCaseInstruction() override;
+  void Execute() override;
+  TIdentObject* Selector = nullptr;
+  TVpCode* const ElseCode;
+};
+
+// Loops clear the routine's break and continue flags: break stops the loop,
+// continue goes on with the next pass; exit stops every loop of the routine.
+class TWhileInstruction : public TVpCode {
+  VP_CLASS(TWhileInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+};
+
+class TRepeatInstruction : public TVpCode {
+  VP_CLASS(TRepeatInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+};
+
+// The end value is evaluated once, before the start value; a 32-bit counter,
+// not the variable, steers the loop.
+class TForInstruction : public TVpCode {
+  VP_CLASS(TForInstruction, TVpCode)
+ public:
+  TForInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  void Execute() override;
+  // Left: the loop variable; Right: the start expression.
+  TExpression* const Init;
+  TIdentObject* Limit = nullptr;
+  bool DownTo = false;
+};
+
+// The with objects served the parser's name lookups; the body runs as a
+// plain block.
+class TWithInstruction : public TVpCode {
+  VP_CLASS(TWithInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  std::vector<TIdentObject*> Objects;
+};
+
+// try..except (IsExcept) or try..finally; the handler's parent is the try
+// statement.
+class TTryInstruction : public TVpCode {
+  VP_CLASS(TTryInstruction, TVpCode)
+ public:
+  TTryInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TTryInstruction() override;
+  void Execute() override;
+  TVpCode* const Handler;
+  bool IsExcept = false;
+  TIdentObject* ExceptVar = nullptr;
+
+ private:
+  void ExecuteExcept();
+  void ExecuteFinally();
 };
 
 class TAssignInstruction : public TVpCode {
@@ -841,6 +1106,39 @@ class TAssignInstruction : public TVpCode {
   void Execute() override;
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
+};
+
+// An assignment to an array element (the debugger is not told).
+class TArrayAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TArrayAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// An assignment to a pointer: a routine named as the value gives the
+// address of the routine's object.
+class TSetAdresInstruction : public TAssignInstruction {
+  VP_CLASS(TSetAdresInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// S := S + A + B ... on a string variable: the pieces are evaluated in the
+// order the additions evaluate them (the last first) and appended to the
+// variable's own buffer, so that building a string piece by piece takes
+// linear time.  Values other than strings take the general road (Variant
+// addition, left to right), which gives what the additions give.
+class TAppendInstruction : public TAssignInstruction {
+  VP_CLASS(TAppendInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+  // Chains of more additions are left to the general assignment.
+  static constexpr std::size_t kMaxPieces = 8;
+  // The right operands of the additions, left to right.
+  std::vector<TIdentObject*> Pieces;
 };
 
 class TIncInstruction : public TVpCode {
@@ -860,6 +1158,8 @@ class TIncAssignInstruction : public TVpCode {
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
   bool IsAdd = true;
+  // The target is a plain variable: "+=" of two strings appends in place.
+  bool InPlace = false;
 };
 
 class TCallInstrcution : public TVpCode {
@@ -868,6 +1168,27 @@ class TCallInstrcution : public TVpCode {
   using TVpCode::TVpCode;
   void Execute() override;
   TIdentObject* Call = nullptr;
+};
+
+class TBreakInstruction : public TVpCode {
+  VP_CLASS(TBreakInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+class TContinueInstruction : public TVpCode {
+  VP_CLASS(TContinueInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+class TExitInstruction : public TVpCode {
+  VP_CLASS(TExitInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
 };
 
 // --- Script-class data ---------------------------------------------------------------------
@@ -1000,7 +1321,10 @@ class TVpCompiler : public TComponent {
   TVpType* ExtendedType = nullptr;
   TVpType* ArrayType = nullptr;
   TVpType* DispatchType = nullptr;
+  // The innermost with object while a with statement's body is parsed
+  // (nil outside one), and all of them, outermost first.
   TIdentObject* WithTarget = nullptr;
+  std::vector<TIdentObject*> WithTargets;
   Integer LineCount = 0;
   bool DebugMode = false;
   TIdentTable Globals;
@@ -1010,6 +1334,8 @@ class TVpCompiler : public TComponent {
   TVpRecordBuffer PointBuffer{8};
   // The last event value read from a host object.
   TMethod MethodScratch;
+  // The saved locals of the calls that are running (TCallFrame).
+  std::vector<Variant> SavedLocals;
 
   // --- Driver
   // Forgets the last compilation: class data, types, messages, identifiers,
@@ -1099,11 +1425,26 @@ class TVpCompiler : public TComponent {
   TIdentObject* ParseArrayLiteral(TVpCustomProc* AScope);
   TIdentObject* ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope);
   TVpType* OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp);
+  // Members of a class type that the scope may see (visibility rules);
+  // nil for other types.
+  TIdentObject* FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType, TVpCustomProc* AScope);
+  TVpCustomProc* FindMemberMethod(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                  TVpCustomProc* AScope);
 
   // --- Statements
   bool ParseStatementList(TVpCustomProc* AProc, TVpCode* ABlock);
   bool ParseStatement(TVpCustomProc* AProc, TVpCode* ABlock);
   bool ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseIf(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseCase(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseWhile(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseRepeat(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseFor(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseWith(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseTry(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseBreak(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseContinue(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseExit(TVpCustomProc* AProc, TVpCode* ABlock);
 
   // --- Type compatibility
   bool TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOperator);
@@ -1111,6 +1452,13 @@ class TVpCompiler : public TComponent {
   static bool HostClassInherits(TClass ALeftHost, TClass ARightHost);
 
   // --- Script-class data
+  // Changes whenever class data is made, removed or bound to another type
+  // (for caches of what a lookup by instance found).
+  std::uint64_t ClassDataVersion() const { return FClassDataVersion; }
+  void ClassDataChanged() {
+    ++FClassDataVersion;
+    FLastInstance = nullptr;
+  }
   TVpClassData* CreateClassData(TObject* AInstance);
   TVpClassData* GetClassData(TObject* AInstance, TVpType* AType);
   TVpClassData* FindClassData(TObject* AInstance) const;
@@ -1120,6 +1468,13 @@ class TVpCompiler : public TComponent {
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
   TIdentObject* FindInstanceField(TObject* AInstance, std::string_view AName) const;
   TIdentObject* FindInstanceFieldKey(TObject* AInstance, std::string_view AKey, Cardinal AHash) const;
+  // A script form, frame or data-module class by name (AHash 0: computed).
+  TVpType* FindModuleClass(std::string_view AName, Cardinal AHash) const;
+  // A method declared in a script module class itself (not inherited).
+  TVpCustomProc* FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const;
+  // The first component of AOwner whose name equals AName ignoring the case
+  // of A to Z only.
+  TComponent* FindOwnedComponent(TComponent* AOwner, std::string_view AName) const;
 
   // While a guard lives, new identifier objects stay out of IdentObjects
   // (their maker owns them: fields of class data, bound method references).
@@ -1172,12 +1527,48 @@ class TVpCompiler : public TComponent {
                             std::string_view AName);
   TIdentObject* MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
                            TVpCustomProc* AScope);
+  // The state of one designator chain: the scope, whether the chain follows
+  // the address operator (a method found is then taken as an address), the
+  // node whose members are selected next (nil: members of a type), and
+  // whether the chain was written after inherited.
+  struct TDesignator {
+    TVpCustomProc* Scope;
+    bool Address;
+    TIdentObject* Object;
+    bool Inherited;
+  };
+  // Each of these starts at a name and returns with the token after what it
+  // read current.
   TIdentObject* ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited);
-  // The member after "." of a value (the "." is current).
-  TIdentObject* ParseSelector(TVpCustomProc* AScope, TIdentObject* AValue);
-  // A method of AType called on AInstance (nil: through the type); the
-  // member name is current.
-  TIdentObject* ParseMember(TVpCustomProc* AScope, TIdentObject* AInstance, TVpType* AType);
+  // A name that is a type: a class member, a cast, or the type as a value.
+  TIdentObject* ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType);
+  // The member of a with object of that name; nil (nothing read) when no
+  // with object has one.
+  TIdentObject* ParseWithMember(TVpCustomProc* AScope, bool AAddress);
+  // A member of Self's class (from its parent with AInherited).
+  TIdentObject* ParseSelfMember(TVpCustomProc* AScope, bool AAddress, bool AInherited);
+  // The member named by the current token of AType, selected on the
+  // context's object.
+  TIdentObject* ParseMember(TDesignator& AContext, TVpType* AType);
+  // The node that reads or writes AMember of the object.
+  TIdentObject* MemberNode(TIdentObject* AObject, TIdentObject* AMember);
+  // The selections after a value ("." member, "[" index), the token after
+  // the value being current.
+  TIdentObject* ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress);
+  // The body of while, for and with (the do is current): one statement in
+  // the Pascal syntax, a list closed by end in the other.
+  bool ParseBody(TVpCustomProc* AProc, TVpCode* AStatement);
+  // The hint for a begin right after then or do in the second syntax (the
+  // begin is current).
+  void ReportMisplacedBegin(TVpCustomProc* AProc);
+  // The target of a statement that begins with a name (current), or nil
+  // after the error that ends the statement.  Builds the statement itself
+  // for an inherited constructor call (ADone).
+  TIdentObject* ParseStatementTarget(TVpCustomProc* AProc, TVpCode* ABlock, bool AInherited, Integer ACol,
+                                     Integer ARow, bool& ADone);
+  bool ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentObject* ATarget, Integer ACol, Integer ARow);
+  // The procedure-variable checks of an assignment of a routine's address.
+  void CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue);
   bool ParseSetElement(TVpCustomProc* AScope, TIdentObject*& AElement, Integer& AValue);
   TVpType* ParseProcType(TVpCustomProc* AScope, const AnsiString& AName);
   TVpType* ParseSetType(TVpCustomProc* AScope, const AnsiString& AName);
@@ -1200,6 +1591,11 @@ class TVpCompiler : public TComponent {
   Integer FOwnedByMaker = 0;
   // The first entry of ClassDataList for each instance.
   std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
+  // The last lookup (instance and its data or nil), forgotten whenever the
+  // list changes.
+  mutable const TObject* FLastInstance = nullptr;
+  mutable TVpClassData* FLastData = nullptr;
+  std::uint64_t FClassDataVersion = 0;
 };
 
 using vp_detail::TNameKey;

@@ -87,6 +87,7 @@ void TVpCompiler::Clear() {
   Importers->Clear();
   ModuleClasses.clear();
   WithTarget = nullptr;
+  WithTargets.clear();
   LineCount = 0;
   VariantType = IntegerType = Int64Type = BooleanType = ExtendedType = ArrayType = DispatchType =
       nullptr;
@@ -322,11 +323,13 @@ TVpEventHandlerClass TVpCompiler::FindHandlerReg(PTypeInfo ATypeInfo) const {
 // --- Script-class data ----------------------------------------------------------------
 
 void TVpCompiler::AddClassData(TVpClassData* AData) {
+  ClassDataChanged();
   ClassDataList.push_back(AData);
   FClassDataIndex.try_emplace(AData->Instance, AData);
 }
 
 void TVpCompiler::RemoveClassData(std::size_t AIndex) {
+  ClassDataChanged();
   TVpClassData* data = ClassDataList[AIndex];
   ClassDataList.erase(ClassDataList.begin() + AIndex);
   auto it = FClassDataIndex.find(data->Instance);
@@ -356,8 +359,11 @@ TVpClassData* TVpCompiler::GetClassData(TObject* AInstance, TVpType* AType) {
 }
 
 TVpClassData* TVpCompiler::FindClassData(TObject* AInstance) const {
+  if (AInstance && AInstance == FLastInstance) return FLastData;
   auto it = FClassDataIndex.find(AInstance);
-  return it == FClassDataIndex.end() ? nullptr : it->second;
+  FLastInstance = AInstance;
+  FLastData = it == FClassDataIndex.end() ? nullptr : it->second;
+  return FLastData;
 }
 
 TVpClassData* TVpCompiler::FindClassData(Int64 AAddress) const {
@@ -411,4 +417,26 @@ TIdentObject* TVpCompiler::FindInstanceFieldKey(TObject* AInstance, std::string_
                                                 Cardinal AHash) const {
   TVpClassData* data = FindClassData(AInstance);
   return data ? data->FindFieldKey(AKey, AHash) : nullptr;
+}
+
+TVpType* TVpCompiler::FindModuleClass(std::string_view AName, Cardinal AHash) const {
+  TNameKey name(AName, AHash);
+  for (TVpType* t : ModuleClasses)
+    if (t->Hash == name.Hash && t->Key == name.Key) return t;
+  return nullptr;
+}
+
+TVpCustomProc* TVpCompiler::FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const {
+  TVpType* type = FindModuleClass(AClassName, 0);
+  if (!type || type->BaseType != btClass) return nullptr;
+  TIdentObject* member = type->Members.Find(AMethodName, 0);
+  return member && member->Kind == ikProc ? static_cast<TVpCustomProc*>(member) : nullptr;
+}
+
+TComponent* TVpCompiler::FindOwnedComponent(TComponent* AOwner, std::string_view AName) const {
+  for (Integer i = 0; i < AOwner->ComponentCount(); ++i) {
+    TComponent* component = AOwner->Components(i);
+    if (SameText(component->Name(), AName)) return component;
+  }
+  return nullptr;
 }

@@ -361,81 +361,202 @@ TIdentObject* TVpCompiler::ParseSetConstructor(TVpCustomProc* AScope) {
 
 // --- Designators ------------------------------------------------------------------------------
 
+// The designator of a factor: a name and its selections.  The name is looked
+// up in the with objects, then among the identifiers in scope, then among
+// the types, and inside a method among the members of Self's class (from its
+// parent after inherited).
 TIdentObject* TVpCompiler::ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited) {
-  const AnsiString& unit = AScope->UnitName;
   AnsiString name = Tok().Text;
-  TIdentObject* r = FindIdent(name, Tok().Hash, AScope);
-  if (r) {
-    auto* proc = r->Kind == ikProc ? dynamic_cast<TVpCustomProc*>(r) : nullptr;
-    if (proc && AAddress) {
-      auto* address = new TAdresExpression(this);
-      address->Value = ObjectToAddress(proc);
-      r = address;
-    } else if (proc) {
-      if (!proc->IsFunction) Error(unit, 38, "Ожидается вызов функции");
-      r = MakeCall(AScope, proc, nullptr, AInherited);
-      Back();
-    } else if (IsIndexable(r) && PeekKind() == tokOpenBracket) {
-      Next();
-      r = ParseIndex(AScope, r);
-    } else if (PeekKind() == tokDot) {
-      Next();
-      r = ParseSelector(AScope, r);
-      Back();
-    }
-  } else if (TVpType* type = FindType(name, AScope, false)) {
-    if (PeekKind() == tokDot) {
-      Next();
-      Next();
-      r = ParseMember(AScope, nullptr, type);
-      Back();
-    } else if (PeekKind() == tokOpenParen) {
-      r = ParseTypeCast(AScope, type, false);
-      Back();
+  TIdentObject* r = AInherited && AScope->OwnerType ? nullptr : ParseWithMember(AScope, AAddress);
+  if (!r && AInherited && AScope->OwnerType) r = ParseSelfMember(AScope, AAddress, true);
+  if (!r) {
+    if (TIdentObject* found = FindIdent(name, Tok().Hash, AScope)) {
+      auto* proc = found->Kind == ikProc ? dynamic_cast<TVpCustomProc*>(found) : nullptr;
+      if (proc && AAddress) {
+        auto* address = new TAdresExpression(this);
+        address->Value = ObjectToAddress(proc);
+        r = address;
+        Next();
+      } else if (proc) {
+        if (!proc->IsFunction) Error(AScope->UnitName, 38, "Ожидается вызов функции");
+        r = MakeCall(AScope, proc, nullptr, AInherited);
+      } else {
+        r = found;
+        Next();
+      }
+    } else if (TVpType* type = FindType(name, AScope, false)) {
+      r = ParseTypeDesignator(AScope, type);
+    } else if (AScope->OwnerType) {
+      r = ParseSelfMember(AScope, AAddress, false);
     } else {
-      r = ParseTypeCast(AScope, type, false);
+      Error(AScope->UnitName, 0, name);
+      r = new TIdentObject(this);
+      r->SetType(VariantType);
+      Next();
     }
-  } else {
-    Error(unit, 0, name);
-    r = new TIdentObject(this);
-    r->SetType(VariantType);
   }
-  if (r->BaseType() == btArray && PeekKind() == tokOpenBracket) {
-    Next();
-    r = ParseIndex(AScope, r);
-  }
-  Next();
-  return r;
+  return ParseSelectors(AScope, r, AAddress);
 }
 
-TIdentObject* TVpCompiler::ParseSelector(TVpCustomProc* AScope, TIdentObject* AValue) {
-  switch (AValue->BaseType()) {
-    case btRecord:
-      return ParseRecordField(AValue, AScope);
-    case btClass:
+TIdentObject* TVpCompiler::ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType) {
+  if (PeekKind() == tokDot) {
+    // A member of the class itself, such as a constructor.
+    Next();
+    Next();
+    TDesignator context{AScope, false, nullptr, false};
+    return ParseMember(context, AType);
+  }
+  bool parenthesised = PeekKind() == tokOpenParen;
+  TIdentObject* cast = ParseTypeCast(AScope, AType, false);
+  if (!parenthesised) Next();
+  return cast;
+}
+
+TIdentObject* TVpCompiler::ParseWithMember(TVpCustomProc* AScope, bool AAddress) {
+  const TTokenRec& t = Tok();
+  for (auto it = WithTargets.rbegin(); it != WithTargets.rend(); ++it) {
+    TIdentObject* object = *it;
+    TVpType* type = object->ValueType;
+    if (!type || !type->FindMemberKey(NameLowerCase(t.Text), t.Hash, false)) continue;
+    if (type->BaseType == btRecord) return ParseRecordField(object, AScope);
+    if (type->BaseType == btClass) {
+      TDesignator context{AScope, AAddress, object, false};
+      return ParseMember(context, type);
+    }
+  }
+  return nullptr;
+}
+
+TIdentObject* TVpCompiler::ParseSelfMember(TVpCustomProc* AScope, bool AAddress, bool AInherited) {
+  TIdentObject* self = AScope->SelfIdent;
+  TVpType* type = self->ValueType;
+  TDesignator context{AScope, AAddress, self, AInherited};
+  return ParseMember(context, AInherited ? type->Parent : type);
+}
+
+TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress) {
+  for (;;) {
+    TmoBaseType base = ANode->BaseType();
+    if (TokKind() == tokOpenBracket && (base == btString || base == btArray || base == btVariant)) {
+      ANode = ParseIndex(AScope, ANode);
       Next();
-      return ParseMember(AScope, AValue, AValue->ValueType);
-    default:
+      continue;
+    }
+    if (TokKind() != tokDot) return ANode;
+    if (base == btRecord) {
+      ANode = ParseRecordField(ANode, AScope);
+    } else if (base == btClass) {
+      Next();
+      TDesignator context{AScope, AAddress, ANode, false};
+      ANode = ParseMember(context, ANode->ValueType);
+    } else {
       Error(AScope->UnitName, 5, "");
-      Next();
-      return AValue;
+      return ANode;
+    }
   }
 }
 
-TIdentObject* TVpCompiler::ParseMember(TVpCustomProc* AScope, TIdentObject* AInstance, TVpType* AType) {
-  TIdentObject* member = TokKind() == tokIdentifier ? AType->FindMember(Tok().Text, false) : nullptr;
-  auto* method = member && member->Kind == ikProc ? dynamic_cast<TVpCustomProc*>(member) : nullptr;
-  if (!method) {
-    Error(AScope->UnitName, 0, Tok().Text);
-    Next();
-    auto* placeholder = new TIdentObject(this);
-    placeholder->SetType(VariantType);
-    AScope->AddImplicitVar(placeholder);
+TIdentObject* TVpCompiler::MemberNode(TIdentObject* AObject, TIdentObject* AMember) {
+  TSimpleExpression* node;
+  switch (AMember->Kind) {
+    case ikComponent:
+      node = new TFindComponent(this);
+      node->Kind = ikComponent;
+      break;
+    case ikField:
+      node = new TFindClassVar(this);
+      node->Kind = AObject->Kind;
+      break;
+    case ikScriptProp: {
+      auto* property = new TClassProperty(this);
+      property->Prop = static_cast<TScriptProp*>(AMember);
+      property->Kind = AObject->Kind;
+      property->ReadOnly = AMember->ReadOnly;
+      node = property;
+      break;
+    }
+    default:
+      return AMember;
+  }
+  node->Operand = AObject;
+  node->SetName(AMember->Name);
+  node->SetType(AMember->ValueType);
+  return node;
+}
+
+TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
+  TVpCustomProc* scope = AContext.Scope;
+  if (TokKind() != tokIdentifier) {
+    Error(scope->UnitName, 1, "");
+    TIdentObject* placeholder = AddTemp(scope);
+    scope->AddImplicitVar(placeholder);
     return placeholder;
   }
-  TIdentObject* call = MakeCall(AScope, method, AInstance, false);
-  if (method->IsConstructor) call->ValueType = AType;
-  return call;
+  AnsiString name = Tok().Text;
+  Cardinal hash = Tok().Hash;
+  TIdentObject* member = FindMemberVar(name, hash, AType, scope);
+  if (member && AContext.Object) {
+    Next();
+    return MemberNode(AContext.Object, member);
+  }
+  if (!member) {
+    if (TVpCustomProc* method = FindMemberMethod(name, hash, AType, scope)) {
+      if (AContext.Address) {
+        auto* address = new TAdresExpression(this);
+        address->Value = ObjectToAddress(method);
+        address->InstanceExpr = AContext.Object;
+        Next();
+        return address;
+      }
+      TIdentObject* call = MakeCall(scope, method, AContext.Object, AContext.Inherited);
+      if (method->IsConstructor && !AContext.Inherited) call->ValueType = AType;
+      return call;
+    }
+  }
+  // Unknown, or a field named through its class instead of an instance.
+  Error(scope->UnitName, 0, name);
+  Next();
+  auto* placeholder = new TIdentObject(this);
+  placeholder->SetType(VariantType);
+  scope->AddImplicitVar(placeholder);
+  return placeholder;
+}
+
+namespace {
+// Members of AType and its ancestors of one sort (procedures or not) that
+// the scope may see: private ones from the class's own methods, protected
+// ones also from methods of a class the type descends from.
+TIdentObject* FindVisibleMember(TVpCompiler* C, std::string_view AName, Cardinal AHash, TVpType* AType,
+                                TVpCustomProc* AScope, bool AMethods) {
+  if (!AType || AType->BaseType != btClass) return nullptr;
+  Integer access = visPublic;
+  if (TVpType* own = AScope ? AScope->OwnerType : nullptr) {
+    if (AType == own)
+      access = visPrivate;
+    else if (C->ScriptClassInherits(own, AType))
+      access = visProtected;
+  }
+  TNameKey name(AName, AHash);
+  for (TVpType* t = AType; t; t = t->Parent) {
+    TIdentObject* m = t->Members.FindKey(name.Key, name.Hash);
+    if (!m || (m->Kind == ikProc) != AMethods) continue;
+    Integer visibility = m->Visibility == visDefault ? visPublic : m->Visibility;
+    if (visibility >= access) return m;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TIdentObject* TVpCompiler::FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                         TVpCustomProc* AScope) {
+  TIdentObject* member = FindVisibleMember(this, AName, AHash, AType, AScope, false);
+  if (member) member->Used = true;
+  return member;
+}
+
+TVpCustomProc* TVpCompiler::FindMemberMethod(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                             TVpCustomProc* AScope) {
+  return static_cast<TVpCustomProc*>(FindVisibleMember(this, AName, AHash, AType, AScope, true));
 }
 
 TIdentObject* TVpCompiler::ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope) {
@@ -477,14 +598,14 @@ TIdentObject* TVpCompiler::MakeCall(TVpCustomProc* AScope, TVpCustomProc* AProc,
   call->InstanceExpr = AInstance;
   call->Callee = AProc;
   call->OwnerProc = AScope;
-  if (AInherited) {
-    call->Inherited = true;
-    call->SetType(AScope->ValueType);
-  } else {
-    auto* pointer = dynamic_cast<TPointerProc*>(AProc);
-    TVpType* type = pointer && pointer->Template ? pointer->Template->ValueType : AProc->ValueType;
-    call->SetType(type ? type : VariantType);
-  }
+  call->Inherited = AInherited;
+  // An inherited constructor makes an instance of the class whose
+  // constructor calls it.
+  auto* pointer = dynamic_cast<TPointerProc*>(AProc);
+  TVpType* type = AInherited && AProc->IsConstructor        ? AScope->ValueType
+                  : pointer && pointer->Template ? pointer->Template->ValueType
+                                                 : AProc->ValueType;
+  call->SetType(type ? type : VariantType);
   Next();
   bool open = TokKind() == tokOpenParen;
   ParseCallArgs(AScope, AProc, call->Args);
@@ -526,7 +647,7 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
           if (pointer->Template) argType = pointer->Template->ValueType;
       if (auto* array = dynamic_cast<TArrayObject*>(arg)) argType = array->ElementType;
       if (!TypesCompatible(paramType, argType, tokAssign)) Error(unit, 44, "");
-      if (param->ByRef && arg->Kind == ikNode) Error(unit, 46, "");
+      if (param->ByRef && (arg->Kind == ikNode || arg->Kind == ikConst)) Error(unit, 46, "");
     } while (TokKind() == tokComma);
     if (TokKind() == tokCloseParen) {
       Next();

@@ -67,11 +67,19 @@ bool StoreInt32(Int64 AValue, Variant& AResult) {
 }
 
 // Right first, then left, as every arithmetic and comparison node does.
+// Operands that hold their value are read in place; the right one only when
+// evaluating the left one cannot change it (the left one holds its value).
 struct TOperands {
-  Variant L, R;
-  TOperands(TExpression* ANode) {
-    ANode->Right->Evaluate(R);
-    ANode->Left->Evaluate(L);
+  Variant FL, FR;
+  const Variant& R;
+  const Variant& L;
+  explicit TOperands(TExpression* ANode) : R(ReadRight(ANode, FR)), L(ANode->Left->Read(FL)) {}
+
+ private:
+  static const Variant& ReadRight(TExpression* ANode, Variant& ATemp) {
+    if (ANode->Left->HoldsValue()) return ANode->Right->Read(ATemp);
+    ANode->Right->Evaluate(ATemp);
+    return ATemp;
   }
 };
 
@@ -85,7 +93,7 @@ void TSimpleExpression::Evaluate(Variant& AResult) {
     AResult.Clear();
     return;
   }
-  if (Operand->Is<TAdresExpression>()) {
+  if (Operand->IsAddress) {
     Variant address;
     Operand->Evaluate(address);
     static_cast<TIdentObject*>(ObjectFromAddress(address.AsInt64(), TIdentObject::StaticClass()))
@@ -100,23 +108,19 @@ void TSimpleExpression::SetValue(const Variant& AValue) {
 }
 
 void TAdaptiveMinusExpression::Evaluate(Variant& AResult) {
-  Variant x;
-  Operand->Evaluate(x);
+  Variant temp;
+  const Variant& x = Operand->Read(temp);
   if (x.VType() == varInteger && x.RawInt64() != INT32_MIN)
     AResult = static_cast<Integer>(-x.RawInt64());
   else
     AResult = -x;
 }
 
-void TBoolNotExpression::Evaluate(Variant& AResult) {
-  Variant x;
-  Operand->Evaluate(x);
-  AResult = !x.AsBoolean();
-}
+void TBoolNotExpression::Evaluate(Variant& AResult) { AResult = !Operand->EvaluateBoolean(); }
 
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
-  Variant x;
-  Operand->Evaluate(x);
+  Variant temp;
+  const Variant& x = Operand->Read(temp);
   AResult = static_cast<Integer>(~x.AsInteger());
 }
 
@@ -171,12 +175,10 @@ void TModExpression::Evaluate(Variant& AResult) {
 // --- Comparisons -----------------------------------------------------------------------
 
 #define VP_COMPARISON(Node, CppOp, VarCmp)                          \
-  void Node::Evaluate(Variant& AResult) {                          \
+  bool Node::EvaluateBoolean() {                                   \
     TOperands o(this);                                             \
-    if (BothInt32(o.L, o.R))                                       \
-      AResult = o.L.RawInt64() CppOp o.R.RawInt64();               \
-    else                                                           \
-      AResult = VarCompareOp(o.L, o.R, VarCmp);                    \
+    if (BothInt32(o.L, o.R)) return o.L.RawInt64() CppOp o.R.RawInt64(); \
+    return VarCompareOp(o.L, o.R, VarCmp);                         \
   }
 VP_COMPARISON(TEqualExpression, ==, opCmpEq)
 VP_COMPARISON(TNotEqualExpression, !=, opCmpNe)
@@ -188,33 +190,13 @@ VP_COMPARISON(TGreatEqualExpression, >=, opCmpGe)
 
 // --- Logic and bits --------------------------------------------------------------------
 
-void TLogicAndExpression::Evaluate(Variant& AResult) {
-  Variant v;
-  Left->Evaluate(v);
-  if (!v.AsBoolean()) {
-    AResult = false;
-    return;
-  }
-  Right->Evaluate(v);
-  AResult = v.AsBoolean();
-}
+bool TLogicAndExpression::EvaluateBoolean() { return Left->EvaluateBoolean() && Right->EvaluateBoolean(); }
 
-void TLogicOrExpression::Evaluate(Variant& AResult) {
-  Variant v;
-  Left->Evaluate(v);
-  if (v.AsBoolean()) {
-    AResult = true;
-    return;
-  }
-  Right->Evaluate(v);
-  AResult = v.AsBoolean();
-}
+bool TLogicOrExpression::EvaluateBoolean() { return Left->EvaluateBoolean() || Right->EvaluateBoolean(); }
 
-void TLogicXorExpression::Evaluate(Variant& AResult) {
-  Variant l, r;
-  Left->Evaluate(l);
-  Right->Evaluate(r);
-  AResult = l.AsBoolean() != r.AsBoolean();
+bool TLogicXorExpression::EvaluateBoolean() {
+  bool l = Left->EvaluateBoolean();
+  return l != Right->EvaluateBoolean();
 }
 
 namespace {
@@ -337,41 +319,64 @@ void TIsExpression::Evaluate(Variant& AResult) {
 
 // --- Indexing -----------------------------------------------------------------------------
 
-void TArrayExpression::ReadIndexes(const Variant& AArray, std::vector<Integer>& AIndexes) {
+namespace {
+// The indexes of one access: inline up to this many dimensions.
+constexpr std::size_t kInlineIndexes = 8;
+
+// A plain variable's value is its array: it is read and written in place.
+bool IsPlainArray(const TIdentObject* AArray) {
+  TClass kind = AArray->ClassType();
+  return kind == TIdentObject::StaticClass() || kind == TArrayObject::StaticClass();
+}
+}  // namespace
+
+Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) {
   Integer n = VarArrayDimCount(AArray);
   if (n > static_cast<Integer>(Indexes.size()))
     RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {static_cast<Integer>(Indexes.size())}));
-  Variant index;
-  for (Integer i = 0; i < n; ++i) {
-    Indexes[i]->Evaluate(index);
-    AIndexes.push_back(index.AsInteger());
-  }
+  Variant temp;
+  for (Integer i = 0; i < n; ++i) AIndexes[i] = Indexes[i]->Read(temp).AsInteger();
+  return n;
 }
 
 void TArrayExpression::Evaluate(Variant& AResult) {
+  Integer inlineIndexes[kInlineIndexes];
+  std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
+  Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
+  Integer n;
+  if (IsPlainArray(Array)) {
+    // The variable is read after its indexes, which may change it.
+    n = ReadIndexes(Array->Value, indexes);
+    const Variant& a = Array->Value;
+    AResult = n == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
+    return;
+  }
   Variant a;
   Array->Evaluate(a);
-  std::vector<Integer> indexes;
-  ReadIndexes(a, indexes);
+  n = ReadIndexes(a, indexes);
   Array->Evaluate(a);
-  AResult = indexes.size() == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, indexes);
+  AResult = n == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
-  Variant a;
-  Array->Evaluate(a);
-  std::vector<Integer> indexes;
-  ReadIndexes(a, indexes);
-  // A plain variable is written in place (its array is not shared with a
-  // copy); anything else gets a modified copy through its own SetValue.
-  TClass kind = Array->ClassType();
-  if (kind == TIdentObject::StaticClass() || kind == TArrayObject::StaticClass()) {
-    a.Clear();
-    VarArrayPut(Array->Value, AValue, indexes);
+  Integer inlineIndexes[kInlineIndexes];
+  std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
+  Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
+  if (IsPlainArray(Array)) {
+    // Written in place (the array is not shared with a copy).
+    Integer n = ReadIndexes(Array->Value, indexes);
+    if (n == 1)
+      Array->Value.PutElement(indexes[0], AValue);
+    else
+      VarArrayPut(Array->Value, AValue, {indexes, static_cast<std::size_t>(n)});
     return;
   }
+  // Anything else gets a modified copy through its own SetValue.
+  Variant a;
   Array->Evaluate(a);
-  VarArrayPut(a, AValue, indexes);
+  Integer n = ReadIndexes(a, indexes);
+  Array->Evaluate(a);
+  VarArrayPut(a, AValue, {indexes, static_cast<std::size_t>(n)});
   Array->SetValue(a);
 }
 
@@ -422,4 +427,108 @@ void TCharArrayExpression::SetValue(const Variant& AValue) {
   std::size_t to = Utf8Offset(s, i);
   s.replace(from, to - from, c.substr(0, Utf8Offset(c, 1)));
   Operand->SetValue(s);
+}
+
+// --- Members of script-class instances ------------------------------------------------
+
+VP_IMPLEMENT_CLASS(TFindClassVar)
+VP_IMPLEMENT_CLASS(TClassProperty)
+VP_IMPLEMENT_CLASS(TFindComponent)
+
+namespace {
+// The instance a member node acts on: a live object of the host class of the
+// object expression's type; nil raises, naming the member.
+TObject* MemberInstance(TSimpleExpression* ANode) {
+  Variant v;
+  ANode->Operand->Evaluate(v);
+  TVpType* type = ANode->Operand->ValueType;
+  TObject* instance =
+      vp_detail::CheckedObject(v.AsInt64(), type && type->BaseType == btClass ? type->HostClass : nullptr);
+  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {ANode->Name}));
+  return instance;
+}
+
+TIdentObject* InstanceField(TVpCompiler* C, TObject* AInstance, TIdentObject* AMember) {
+  TIdentObject* field = C->FindInstanceFieldKey(AInstance, AMember->Key, AMember->Hash);
+  if (!field) RaiseNew<EInvalidCast>(Format(VpMsg::SNoInstanceMember, {AMember->Name}));
+  return field;
+}
+
+Int64 OwnedComponent(TVpCompiler* C, TObject* AInstance, const AnsiString& AName) {
+  auto* owner = dynamic_cast<TComponent*>(AInstance);
+  return owner ? ObjectToAddress(C->FindOwnedComponent(owner, AName)) : 0;
+}
+
+// Runs a script method of AInstance as a call does (its locals kept when it
+// is running), with AArgument as its first parameter when given.
+void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArgument, Variant& AResult) {
+  auto* method = static_cast<TVpCustomProc*>(AMethod);
+  vp_detail::TCallFrame frame(method);
+  if (AArgument) method->GetParam(0)->SetValue(*AArgument);
+  if (method->SelfIdent) method->SelfIdent->SetValue(ObjectToAddress(AInstance));
+  method->Execute(AResult);
+}
+}  // namespace
+
+bool TInstanceCache::Holds(TVpCompiler* ACompiler, Int64 AAddress) const {
+  return AAddress == Address && AAddress != 0 && LiveGeneration == LiveObjectGeneration() &&
+         ClassDataVersion == ACompiler->ClassDataVersion();
+}
+
+void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration) {
+  Address = AAddress;
+  LiveGeneration = ALiveGeneration;
+  ClassDataVersion = ACompiler->ClassDataVersion();
+}
+
+TIdentObject* TFindClassVar::Field() {
+  Variant v;
+  Operand->Evaluate(v);
+  Int64 address = v.AsInt64();
+  if (FCache.Holds(Compiler, address)) return FCachedField;
+  // Read before the checks: an object that goes meanwhile makes the entry
+  // stale.
+  std::uint64_t generation = LiveObjectGeneration();
+  FCachedField = InstanceField(Compiler, MemberInstance(this), this);
+  FCache.Keep(Compiler, address, generation);
+  return FCachedField;
+}
+
+void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }
+
+void TFindClassVar::SetValue(const Variant& AValue) { Field()->SetValue(AValue); }
+
+void TClassProperty::Evaluate(Variant& AResult) {
+  TObject* instance = MemberInstance(this);
+  TIdentObject* accessor = Prop->ReadAccessor;
+  if (!accessor) return;
+  switch (accessor->Kind) {
+    case ikField:
+      InstanceField(Compiler, instance, accessor)->Evaluate(AResult);
+      break;
+    case ikComponent:
+      AResult = OwnedComponent(Compiler, instance, accessor->Key);
+      break;
+    case ikProc:
+      CallAccessor(accessor, instance, nullptr, AResult);
+      break;
+    default:
+      break;
+  }
+}
+
+void TClassProperty::SetValue(const Variant& AValue) {
+  TObject* instance = MemberInstance(this);
+  TIdentObject* accessor = Prop->WriteAccessor;
+  if (!accessor) return;
+  if (accessor->Kind == ikField) {
+    InstanceField(Compiler, instance, accessor)->SetValue(AValue);
+  } else if (accessor->Kind == ikProc) {
+    Variant result;
+    CallAccessor(accessor, instance, &AValue, result);
+  }
+}
+
+void TFindComponent::Evaluate(Variant& AResult) {
+  AResult = OwnedComponent(Compiler, MemberInstance(this), Key);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/vpCompil.h"
+#include "core/vpRtlConsts.h"
 #include "platform/rtlconsts.h"
 
 VP_IMPLEMENT_CLASS(TVpCustomProc)
@@ -25,11 +26,6 @@ VP_IMPLEMENT_CLASS(TConstrCaller)
 VP_IMPLEMENT_CLASS(TVpEventHandler)
 VP_IMPLEMENT_CLASS(TVpEventHandlerReg)
 VP_IMPLEMENT_CLASS(TClassImporter)
-VP_IMPLEMENT_CLASS(TVpCode)
-VP_IMPLEMENT_CLASS(TAssignInstruction)
-VP_IMPLEMENT_CLASS(TIncInstruction)
-VP_IMPLEMENT_CLASS(TIncAssignInstruction)
-VP_IMPLEMENT_CLASS(TCallInstrcution)
 
 // --- Stack space -------------------------------------------------------------------------
 
@@ -47,6 +43,25 @@ std::uintptr_t StackLimit() {
   return reinterpret_cast<std::uintptr_t>(base) + margin;
 }
 }  // namespace
+
+TObject* vp_detail::CheckedObject(Int64 AAddress, TClass AExpected) {
+  if (AAddress == 0) return nullptr;
+  struct TEntry {
+    Int64 Address = 0;
+    std::uint64_t Generation = 0;
+  };
+  thread_local TEntry cache[4];
+  std::uint64_t generation = LiveObjectGeneration();
+  TEntry& entry = cache[(AAddress >> 4) & 3];
+  if (entry.Address != AAddress || entry.Generation != generation) {
+    TObject* object = ObjectFromAddress(AAddress, AExpected);
+    entry = {AAddress, generation};
+    return object;
+  }
+  auto* object = reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress));
+  if (AExpected && !object->InheritsFrom(AExpected)) RaiseInvalidCast(object->ClassType(), AExpected);
+  return object;
+}
 
 void vp_detail::CheckStackSpace() {
   thread_local const std::uintptr_t limit = StackLimit();
@@ -132,8 +147,31 @@ void TVpCustomProc::AddProc(TVpCustomProc* AProc) {
   AProc->Kind = ikProc;
 }
 
+void TVpCustomProc::GatherLocals() {
+  for (TIdentObject* local : Locals.List()) {
+    if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
+    TClass c = local->ClassType();
+    FPlainLocals.push_back(c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
+                           c == TStringObject::StaticClass());
+  }
+  FLocalsGathered = true;
+}
+
 void TVpCustomProc::ResetLocals() {
-  for (TIdentObject* local : Locals.List()) local->Reset();
+  if (!FLocalsGathered) {
+    // Until the compilation is over locals may still be added.
+    if (!Compiler->Compiled) {
+      for (TIdentObject* local : Locals.List()) local->Reset();
+      return;
+    }
+    GatherLocals();
+  }
+  for (TIdentObject* local : FResettable) local->Reset();
+}
+
+const std::vector<bool>& TVpCustomProc::PlainLocals() {
+  if (!FLocalsGathered && Compiler->Compiled) GatherLocals();
+  return FPlainLocals;
 }
 
 // --- Script routines -----------------------------------------------------------------
@@ -249,25 +287,56 @@ void TExternalMethod::Execute(Variant& AResult) {
   if (SelfIdent) {
     Variant self;
     SelfIdent->Evaluate(self);
-    instance = ObjectFromAddress(self.AsInt64());
+    TVpType* type = SelfIdent->ValueType;
+    instance = vp_detail::CheckedObject(self.AsInt64(), type ? type->HostClass : nullptr);
+    if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
   }
   Integer n = ParamCount();
-  Variant params = VarArrayCreate({0, n + 1}, varVariant);
-  Variant v;
-  for (Integer i = 0; i < n; ++i) {
-    Params[i]->Evaluate(v);
-    params.PutElement(i, v);
-  }
-  if (IsConstructor)
-    params.PutElement(n, ObjectToAddress(ConstructedType));
+  // A stub that keeps the array, or a call of this method from inside its
+  // own stub, gets a fresh one.
+  Variant params;
+  if (!FBusy && FParams.ShareCount() == 1)
+    params = std::move(FParams);
   else
-    params.PutElement(n, ValueType ? ValueType->Name : AnsiString("Variant"));
+    params = VarArrayCreate({0, n + 1}, varVariant);
+  struct TBusy {
+    bool& B;
+    explicit TBusy(bool& AB) : B(AB) { B = true; }
+    ~TBusy() { B = false; }
+  } busy(FBusy);
+  Variant v;
+  // Elements that hold text or arrays are emptied after the call.
+  bool holdsBuffers = false;
+  for (Integer i = 0; i < n; ++i) {
+    const Variant& value = Params[i]->Read(v);
+    holdsBuffers = holdsBuffers || value.BufferIdentity();
+    params.PutElement(i, value);
+  }
+  if (IsConstructor) {
+    params.PutElement(n, ObjectToAddress(ConstructedType));
+  } else {
+    if (FTypeName.IsEmpty()) {
+      // Stored once as the array stores a string (UTF-16), so that no call
+      // converts it again.
+      Variant name = VarArrayCreate({0, 0}, varVariant);
+      name.PutElement(0, ValueType ? ValueType->Name : AnsiString("Variant"));
+      FTypeName = name.GetElement(0);
+    }
+    params.PutElement(n, FTypeName);
+  }
+  const void* identity = params.BufferIdentity();
   AResult = OnCallMethod(instance, params);
   for (Integer i = 0; i < n; ++i)
     if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
+  if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
+  // Kept for the next call, without the texts and arrays (they may be long).
+  if (holdsBuffers)
+    for (Integer i = 0; i < n; ++i) params.PutElement(i, Variant());
+  FParams = std::move(params);
 }
 
 TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
+  IsAddress = true;
   SetType(ACompiler->FindType("Pointer", nullptr, true));
 }
 
@@ -275,38 +344,41 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // --- Calls --------------------------------------------------------------------------------
 
-namespace {
-// The callee's locals: saved when the callee is already running, then
-// reset to their initial values; the saved values are put back after the
-// call (also when it raises).
-class TSavedLocals {
- public:
-  explicit TSavedLocals(TVpCustomProc* AProc) : FProc(AProc) {
+vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc)
+    : FProc(AProc), FBase(AProc->Compiler->SavedLocals.size()), FSaved(AProc->Depth >= 1) {
+  if (FSaved) {
+    std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
     const auto& locals = AProc->Locals.List();
-    if (AProc->Depth >= 1) {
-      FValues.resize(locals.size());
-      for (std::size_t i = 0; i < locals.size(); ++i) locals[i]->Evaluate(FValues[i]);
-    }
-    AProc->ResetLocals();
-  }
-  ~TSavedLocals() {
-    const auto& locals = FProc->Locals.List();
-    for (std::size_t i = 0; i < FValues.size() && i < locals.size(); ++i) {
-      try {
-        locals[i]->SetValue(FValues[i]);
-      } catch (...) {
-        // A value that no longer converts stays as the inner call left it.
-      }
+    const std::vector<bool>& plain = AProc->PlainLocals();
+    stack.resize(FBase + locals.size());
+    for (std::size_t i = 0; i < locals.size(); ++i) {
+      if (i < plain.size() && plain[i])
+        stack[FBase + i] = locals[i]->Value;
+      else
+        locals[i]->SaveValue(stack[FBase + i]);
     }
   }
-  TSavedLocals(const TSavedLocals&) = delete;
-  TSavedLocals& operator=(const TSavedLocals&) = delete;
+  AProc->ResetLocals();
+}
 
- private:
-  TVpCustomProc* FProc;
-  std::vector<Variant> FValues;
-};
-}  // namespace
+vp_detail::TCallFrame::~TCallFrame() {
+  if (!FSaved) return;
+  std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
+  const auto& locals = FProc->Locals.List();
+  const std::vector<bool>& plain = FProc->PlainLocals();
+  for (std::size_t i = 0; i < locals.size(); ++i) {
+    if (i < plain.size() && plain[i]) {
+      locals[i]->Value = std::move(stack[FBase + i]);
+      continue;
+    }
+    try {
+      locals[i]->RestoreValue(stack[FBase + i]);
+    } catch (...) {
+      // A value that no longer converts stays as the inner call left it.
+    }
+  }
+  stack.resize(FBase);
+}
 
 bool TProcCaller::PassArguments(TVpCustomProc* P) {
   bool byRef = false;
@@ -315,9 +387,8 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     TIdentObject* q = P->GetParam(static_cast<Integer>(i));
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
-    if (!q->Is<TAdresExpression>()) {
-      arg->Evaluate(v);
-      q->SetValue(v);
+    if (!q->IsAddress) {
+      q->SetValue(arg->Read(v));
       continue;
     }
     if (arg->BaseType() != btPointer) {
@@ -332,7 +403,7 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     // method reference kept in the instance's class data.
     Variant instance;
     address->InstanceExpr->Evaluate(instance);
-    TVpClassData* data = Compiler->FindClassData(instance.AsInt64());
+    TVpClassData* data = Compiler->FindClassData(ObjectFromAddress(instance.AsInt64()));
     if (!data) continue;
     auto* method = static_cast<TVpCustomProc*>(
         ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
@@ -359,26 +430,60 @@ void TProcCaller::CopyBack(TVpCustomProc* P) {
   }
 }
 
+namespace {
+// The script method to run for a call on an instance: the member of the same
+// name of the instance's actual script class.  The instance must belong to
+// the class that declares the method found (a wrong cast raises here).
+TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited) {
+  TObject* instance = vp_detail::CheckedObject(AInstance, P->OwnerType->HostClass);
+  if (!instance) return P;
+  TVpType* actual = C->FindScriptTypeOf(instance);
+  if (!AInherited && actual && actual != P->OwnerType) {
+    TIdentObject* member = actual->FindMemberKey(P->Key, P->Hash, false);
+    if (member && member->Kind == ikProc) P = static_cast<TVpCustomProc*>(member);
+  }
+  if (!P->OwnerType->IsScriptClass) return P;
+  for (TVpType* t = actual; t; t = t->Parent)
+    if (t == P->OwnerType) return P;
+  RaiseNew<EInvalidCast>(Format(VpMsg::SScriptClassMismatch,
+                                {actual ? actual->Name : AnsiString(instance->ClassName()), P->OwnerType->Name}));
+}
+}  // namespace
+
 void TProcCaller::Evaluate(Variant& AResult) {
+  if (!FCalleeKnown) {
+    FPointer = dynamic_cast<TPointerProc*>(Callee);
+    FCalleeKnown = true;
+  }
   TVpCustomProc* p = Callee;
-  if (auto* pointer = dynamic_cast<TPointerProc*>(p)) {
-    p = pointer->Target;
+  if (FPointer) {
+    p = FPointer->Target;
     if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
   }
-  if (!Inherited && InstanceExpr && p->OwnerType) {
-    Variant instance;
+  // The instance is evaluated once: before the arguments when the method is
+  // chosen by it, after them otherwise.
+  Variant instance;
+  bool haveInstance = false;
+  if (InstanceExpr && p->OwnerType) {
     InstanceExpr->Evaluate(instance);
-    if (TVpClassData* data = Compiler->FindClassData(instance.AsInt64()))
-      if (data->ScriptType && data->ScriptType != p->OwnerType) {
-        TIdentObject* member = data->ScriptType->FindMemberKey(p->Key, p->Hash, false);
-        if (member && member->Kind == ikProc) p = static_cast<TVpCustomProc*>(member);
+    haveInstance = true;
+    Int64 address = instance.AsInt64();
+    if (p == Callee && FDispatch.Holds(Compiler, address)) {
+      p = FDispatched;
+    } else {
+      std::uint64_t generation = LiveObjectGeneration();
+      TVpCustomProc* found = DispatchByName(Compiler, p, address, Inherited);
+      if (p == Callee) {
+        FDispatched = found;
+        FDispatch.Keep(Compiler, address, generation);
       }
+      p = found;
+    }
   }
-  TSavedLocals saved(p);
+  vp_detail::TCallFrame frame(p);
   bool byRef = PassArguments(p);
   if (p->SelfIdent && InstanceExpr) {
-    Variant instance;
-    InstanceExpr->Evaluate(instance);
+    if (!haveInstance) InstanceExpr->Evaluate(instance);
     p->SelfIdent->SetValue(instance);
   }
   p->Execute(AResult);
@@ -387,77 +492,18 @@ void TProcCaller::Evaluate(Variant& AResult) {
 
 void TConstrCaller::Evaluate(Variant& AResult) {
   TVpCustomProc* p = Callee;
-  TSavedLocals saved(p);
+  vp_detail::TCallFrame frame(p);
   bool byRef = PassArguments(p);
-  auto* constructor = dynamic_cast<TMoProc*>(p);
-  if (constructor) constructor->ConstructedType = ValueType;
+  // Inside a constructor, the inherited constructor makes an instance of the
+  // class that the outermost call constructs.
+  TVpType* constructed = ValueType;
+  if (Inherited)
+    if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && running->ConstructedType)
+      constructed = running->ConstructedType;
+  if (auto* constructor = dynamic_cast<TMoProc*>(p)) constructor->ConstructedType = constructed;
   p->Execute(AResult);
   if (byRef) CopyBack(p);
   Int64 address = AResult.AsInt64();
-  if (address != 0 && ValueType && ValueType->IsScriptClass && ValueType != DeclaringType)
-    Compiler->GetClassData(ObjectFromAddress(address), ValueType);
-}
-
-// --- Statements -------------------------------------------------------------------------
-
-TVpCode::TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow)
-    : Proc(AProc), Compiler(AProc->Compiler) {
-  if (Compiler->DebugMode) DebugInfo = new TDebugInfo{ACol, ARow, AProc->UnitName};
-}
-
-TVpCode::~TVpCode() { delete DebugInfo; }
-
-Integer TVpCode::Add(TObject* AStatement) {
-  static_cast<TVpCode*>(AStatement)->Parent = this;
-  return inherited::Add(AStatement);
-}
-
-void TVpCode::Execute() {
-  for (Integer i = 0; i < Count(); ++i) {
-    if (Proc->BreakFlag || Proc->ExitFlag) return;
-    static_cast<TVpCode*>(Items(i))->Execute();
-  }
-}
-
-void TVpCode::TellDebugger() {
-  if (DebugInfo && Compiler->OnExecuteInstruction)
-    Compiler->OnExecuteInstruction(DebugInfo->UnitName, DebugInfo->Col, DebugInfo->Row);
-}
-
-void TAssignInstruction::Execute() {
-  TellDebugger();
-  Variant v;
-  Value->Evaluate(v);
-  Target->SetValue(v);
-}
-
-void TIncInstruction::Execute() {
-  TellDebugger();
-  Variant v;
-  Target->Evaluate(v);
-  Target->SetValue(v + Step);
-}
-
-void TIncAssignInstruction::Execute() {
-  TellDebugger();
-  if (Target->BaseType() == btSet) {
-    TVpSetStorage result;
-    const TVpSetStorage& value = Value->EvaluateSet();
-    std::memcpy(result.Bits, value.Bits, sizeof result.Bits);
-    const TVpSetStorage& target = Target->EvaluateSet();
-    for (Integer i = 0; i < TVpSetStorage::Size; ++i)
-      result.Bits[i] = IsAdd ? Byte(target.Bits[i] | result.Bits[i]) : Byte(target.Bits[i] & ~result.Bits[i]);
-    Target->SetValue(result.Address());
-    return;
-  }
-  Variant value, target;
-  Value->Evaluate(value);
-  Target->Evaluate(target);
-  Target->SetValue(IsAdd ? target + value : target - value);
-}
-
-void TCallInstrcution::Execute() {
-  TellDebugger();
-  Variant result;
-  Call->Evaluate(result);
+  if (address != 0 && constructed && constructed->IsScriptClass && constructed != DeclaringType)
+    Compiler->GetClassData(ObjectFromAddress(address), constructed);
 }

@@ -222,6 +222,8 @@ void TVpType::AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallProc) 
   self->Kind = ikParam;
   method->SelfIdent = self;
   if (method->IsConstructor) method->SetType(this);
+  // Free releases nothing when called on nil, as everywhere on the platform.
+  method->NilSafe = method->Key == "free";
   AddMember(method);
 }
 
@@ -285,6 +287,12 @@ void TIdentObject::SetType(TVpType* AType) {
 }
 
 void TIdentObject::Evaluate(Variant& AResult) { AResult = Value; }
+
+bool TIdentObject::HoldsItsValue() const {
+  TClass c = ClassType();
+  return c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
+         c == TStringObject::StaticClass();
+}
 
 void TIdentObject::Assign(TIdentObject* ASource) {
   Key = ASource->Key;

@@ -104,6 +104,29 @@ void TSetObject::SetValue(const Variant& AValue) {
 
 void TSetObject::Evaluate(Variant& AResult) { AResult = Storage.Address(); }
 
+namespace {
+// A snapshot of raw bytes: a Variant array of Bytes (it survives being an
+// element of an array of Variants, which a string would not).
+Variant SnapshotOf(const Byte* ABytes, Integer ACount) {
+  if (ACount <= 0) return Variant();
+  Variant snapshot = VarArrayCreate({0, ACount - 1}, varByte);
+  for (Integer i = 0; i < ACount; ++i) snapshot.PutElement(i, ABytes[i]);
+  return snapshot;
+}
+
+void RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount) {
+  if (!ASnapshot.IsArray()) return;
+  Integer n = std::min(ACount, VarArrayHighBound(ASnapshot, 1) + 1);
+  for (Integer i = 0; i < n; ++i) ABytes[i] = static_cast<Byte>(ASnapshot.GetElement(i).AsInteger());
+}
+}  // namespace
+
+void TSetObject::SaveValue(Variant& ASaved) { ASaved = SnapshotOf(Storage.Bits, TVpSetStorage::Size); }
+
+void TSetObject::RestoreValue(const Variant& ASaved) {
+  RestoreSnapshot(ASaved, Storage.Bits, TVpSetStorage::Size);
+}
+
 void TSetObject::Assign(TIdentObject* ASource) {
   inherited::Assign(ASource);
   if (auto* src = dynamic_cast<TSetObject*>(ASource)) {
@@ -181,6 +204,22 @@ void TRecObject::SetValue(const Variant& AValue) {
   if (source != Buffer) Buffer->Data = source->Data;
 }
 
+void TRecObject::SaveValue(Variant& ASaved) {
+  if (!Buffer) {
+    ASaved = Value;
+    return;
+  }
+  ASaved = SnapshotOf(Buffer->Data.data(), Buffer->Size());
+}
+
+void TRecObject::RestoreValue(const Variant& ASaved) {
+  if (!Buffer) {
+    Value = ASaved;
+    return;
+  }
+  RestoreSnapshot(ASaved, Buffer->Data.data(), Buffer->Size());
+}
+
 void TScriptRecord::BeforeDestruction() {
   if (Instance) {
     Compiler->FreeClassData(Instance);
@@ -216,6 +255,28 @@ void TScriptRecord::SetValue(const Variant& AValue) {
     source->Fields.Items(i)->Evaluate(v);
     Data->Fields.Items(i)->SetValue(v);
   }
+}
+
+void TScriptRecord::SaveValue(Variant& ASaved) {
+  if (!Data) {
+    ASaved = Value;
+    return;
+  }
+  Integer n = Data->Fields.Count();
+  ASaved = VarArrayCreate({0, n}, varVariant);
+  Variant v;
+  for (Integer i = 0; i < n; ++i) {
+    Data->Fields.Items(i)->SaveValue(v);
+    ASaved.PutElement(i, v);
+  }
+}
+
+void TScriptRecord::RestoreValue(const Variant& ASaved) {
+  if (!Data) {
+    Value = ASaved;
+    return;
+  }
+  for (Integer i = 0; i < Data->Fields.Count(); ++i) Data->Fields.Items(i)->RestoreValue(ASaved.GetElement(i));
 }
 
 TVpRecordBuffer* TRecFieldObject::Record() {
@@ -269,6 +330,7 @@ void TVpClassData::CopyFields(TVpType* AType, TVpType* AStop) {
 void TVpClassData::BindType(TVpCompiler* ACompiler, TVpType* AType) {
   TVpType* previous = ScriptType;
   ScriptType = AType;
+  if (AType != previous) Compiler->ClassDataChanged();
   if (AType != previous) CopyFields(AType, previous);
 }
 

@@ -216,6 +216,20 @@ TEST_F(CompilerTest, StatementsTellTheDebuggerOnlyWhenAssignedBeforeCompiling) {
   EXPECT_EQ(Host.Positions, (std::vector<AnsiString>{"p:2:2", "p:3:4"}));
 }
 
+// A while loop tells before each condition test, repeat before each
+// condition test but the first pass, for once; the positions are those of
+// the condition (repeat: the token after until) and of the loop variable.
+TEST_F(CompilerTest, LoopsTellTheDebuggerAtTheirPassPositions) {
+  Compiler->OnExecuteInstruction = TOnExecuteInstruction::Of<&TTestHost::OnExecute>(&Host);
+  ASSERT_TRUE(Compile(
+      "program p;\nvar i: Integer;\nbegin\n  i := 0;\n  while i < 2 do\n    i := i + 1;\n  repeat\n"
+      "    i := i - 1\n  until i = 0;\n  for i := 1 to 2 do\n    Print(i);\nend."));
+  Compiler->Run();
+  EXPECT_EQ(Host.Positions, (std::vector<AnsiString>{"p:3:2", "p:4:8", "p:5:4", "p:4:8", "p:5:4", "p:4:8",
+                                                     "p:7:4", "p:8:8", "p:7:4", "p:8:8", "p:9:6", "p:10:4",
+                                                     "p:10:4"}));
+}
+
 TEST_F(CompilerTest, AfterCallEventFollowsEachScriptProcedure) {
   Compiler->OnAfterCallProc = TOnAfterCallProc::Of<&TTestHost::OnAfterCall>(&Host);
   ASSERT_TRUE(Compile("program p; procedure A; begin end; begin A; A; Print(1); end."));

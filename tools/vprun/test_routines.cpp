@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 VP_IMPLEMENT_CLASS(TVprunImporter)
@@ -48,8 +49,16 @@ class TVprunMethods : public TMethodsDef {
     AddMethod("function VarType(V: Variant): Integer", Stub<&TVprunMethods::CallVarType>());
     AddMethod("function VarToStr(V: Variant): String", Stub<&TVprunMethods::CallVarToStr>());
     AddMethod("function Zero(): Integer", Stub<&TVprunMethods::CallZero>());
+    AddMethod("function Abs(X: Integer): Integer", Stub<&TVprunMethods::CallAbs>());
+    AddMethod("function Length(S: String): Integer", Stub<&TVprunMethods::CallLength>());
+    AddMethod("function Pos(Substr, S: String): Integer", Stub<&TVprunMethods::CallPos>());
+    AddMethod("function Copy(S: String; Index, Count: Integer): String", Stub<&TVprunMethods::CallCopy>());
+    AddMethod("function StrToInt(S: String): Integer", Stub<&TVprunMethods::CallStrToInt>());
     AddMethod("function SetText(S: Variant): String", Stub<&TVprunMethods::CallSetText>());
     AddMethod("procedure RaiseError(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
+    AddMethod("procedure RaiseException(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
+    AddMethod("function ExceptionMessage(E: Exception): String", Stub<&TVprunMethods::CallExceptionMessage>());
+    AddMethod("function ExceptionClass(E: Exception): String", Stub<&TVprunMethods::CallExceptionClass>());
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     AddMethod("procedure PrintQuoted(S: String = ')", Stub<&TVprunMethods::CallPrintQuoted>());
     if (!FaultyRegistrations("routines")) return;
@@ -82,6 +91,25 @@ class TVprunMethods : public TMethodsDef {
   }
   Variant CallVarToStr(TObject*, Variant& AParams) { return VarToStr(AParams.GetElement(0)); }
   Variant CallZero(TObject*, Variant&) { return 0; }
+  Variant CallAbs(TObject*, Variant& AParams) {
+    Int64 v = AParams.GetElement(0).AsInt64();
+    return static_cast<Integer>(v < 0 ? -v : v);
+  }
+  Variant CallLength(TObject*, Variant& AParams) {
+    return static_cast<Integer>(AParams.GetElement(0).AsString().size());
+  }
+  Variant CallPos(TObject*, Variant& AParams) {
+    std::size_t at = AParams.GetElement(1).AsString().find(AParams.GetElement(0).AsString());
+    return at == std::string::npos ? 0 : static_cast<Integer>(at + 1);
+  }
+  Variant CallCopy(TObject*, Variant& AParams) {
+    AnsiString s = AParams.GetElement(0).AsString();
+    Int64 index = std::max<Int64>(AParams.GetElement(1).AsInt64(), 1);
+    Int64 count = AParams.GetElement(2).AsInt64();
+    if (count <= 0 || index > static_cast<Int64>(s.size())) return AnsiString();
+    return s.substr(index - 1, count);
+  }
+  Variant CallStrToInt(TObject*, Variant& AParams) { return StrToInt(AParams.GetElement(0).AsString()); }
   Variant CallSetText(TObject*, Variant& AParams) {
     const TVpSetStorage* set = SetStorageFromAddress(AParams.GetElement(0).AsInt64());
     AnsiString text = "[";
@@ -91,6 +119,12 @@ class TVprunMethods : public TMethodsDef {
         text += IntToStr(e);
       }
     return text + "]";
+  }
+  Variant CallExceptionMessage(TObject*, Variant& AParams) {
+    return ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->Message();
+  }
+  Variant CallExceptionClass(TObject*, Variant& AParams) {
+    return AnsiString(ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->ClassName());
   }
   Variant CallRaiseError(TObject*, Variant& AParams) {
     RaiseNew<Exception>(AParams.GetElement(0).AsString());
@@ -113,6 +147,7 @@ struct TRegistration {
 
 void TVprunImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) {
   AddClass(TObject::StaticClass(), "")->Importer = this;
+  AddClass(Exception::StaticClass(), "");
   AddRecord("TPoint", kPointSize)->Importer = this;
 }
 
@@ -126,6 +161,7 @@ void TVprunImporter::RegisterMembers(TVpType* AType) {
   if (AType->Key == "tobject") {
     AType->AddMethod("constructor Create", TCallHostMethod::Of<&TVprunImporter::CallCreate>(this));
     AType->AddMethod("procedure Free", TCallHostMethod::Of<&TVprunImporter::CallFree>(this));
+    AType->AddMethod("function ClassName: String", TCallHostMethod::Of<&TVprunImporter::CallClassName>(this));
   } else if (AType->Key == "tpoint") {
     AType->AddProperty("X", "Integer", TPropGetter::Of<&TVprunImporter::GetX>(this),
                        TPropSetter::Of<&TVprunImporter::SetX>(this));
@@ -143,12 +179,17 @@ Variant TVprunImporter::CallCreate(TObject*, Variant& AParams) {
 }
 
 Variant TVprunImporter::CallFree(TObject* AInstance, Variant&) {
-  if (AInstance) {
-    Compiler->FreeClassData(AInstance);
-    AInstance->Free();
-  }
+  if (!AInstance) return Variant();
+  // The object goes also when its script destructor raises.
+  struct TRelease {
+    TObject* Instance;
+    ~TRelease() { Instance->Free(); }
+  } release{AInstance};
+  Compiler->FreeClassData(AInstance);
   return Variant();
 }
+
+Variant TVprunImporter::CallClassName(TObject* AInstance, Variant&) { return AnsiString(AInstance->ClassName()); }
 
 Variant TVprunImporter::GetX(TObject* AInstance) { return ReadField(AInstance, 0); }
 void TVprunImporter::SetX(TObject* AInstance, const Variant& AValue) { WriteField(AInstance, 0, AValue); }

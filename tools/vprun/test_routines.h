@@ -1,6 +1,6 @@
 // vprun's own host vocabulary for tests: a routine table in MethodTables()
-// and an importer that registers TObject (with a constructor and Free) and a
-// small host record.  The environment variable VPRUN_FAULTY asks for faulty
+// and an importer that registers TObject (with a constructor and Free),
+// Exception and a small host record.  The environment variable VPRUN_FAULTY asks for faulty
 // registrations, so that their messages can be tested: "routines" adds
 // malformed and duplicate routines to the table, "consts" makes the importer
 // register a constant twice.
@@ -17,8 +17,20 @@
 //   function VarType(V: Variant): Integer
 //   function VarToStr(V: Variant): String
 //   function Zero(): Integer              0 (declared with an empty parameter list)
+//   function Abs(X: Integer): Integer
+//   function Length(S: String): Integer   in bytes
+//   function Pos(Substr, S: String): Integer  1-based byte position, 0 when absent
+//   function Copy(S: String; Index, Count: Integer): String  bytes Index .. Index + Count - 1
+//   function StrToInt(S: String): Integer
 //   function SetText(S: Variant): String  the elements of the set at address S
 //   procedure RaiseError(Msg: String)  raises Exception with the text
+//   procedure RaiseException(Msg: String)  the same (the library's name)
+//   function ExceptionMessage(E: Exception): String  the message of a live
+//                                       exception object
+//   function ExceptionClass(E: Exception): String  its class name
+// TObject's members: constructor Create, procedure Free (the script-class
+// data first, then the object, also when the script destructor raises),
+// function ClassName: String.
 //   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
 //                                       in an unclosed string: an empty default)
 class TVprunImporter : public TClassImporter {
@@ -32,6 +44,7 @@ class TVprunImporter : public TClassImporter {
  private:
   Variant CallCreate(TObject* AInstance, Variant& AParams);
   Variant CallFree(TObject* AInstance, Variant& AParams);
+  Variant CallClassName(TObject* AInstance, Variant& AParams);
   Variant GetX(TObject* AInstance);
   void SetX(TObject* AInstance, const Variant& AValue);
   Variant GetY(TObject* AInstance);
