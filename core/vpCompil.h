@@ -170,7 +170,7 @@ class TCallFrame {
   void Save();
   void Restore();
   TVpCustomProc* FProc;
-  std::size_t FBase;
+  std::size_t FBase = 0;
   std::size_t FCount = 0;
   // 0: nothing saved; 1: the gathered lists; 2: every local in turn (while
   // the compilation runs).
@@ -886,7 +886,9 @@ class TVpCustomProc : public TIdentObject {
   void AddConst(TIdentObject* AIdent);
   void AddImplicitVar(TIdentObject* AIdent);
   void AddProc(TVpCustomProc* AProc);
-  void ResetLocals();
+  void ResetLocals() {
+    if (!FLocalsGathered || !FResettable.empty()) ResetAllLocals();
+  }
 
   TIdentTable Locals;
   std::vector<TIdentObject*> Params;
@@ -913,7 +915,9 @@ class TVpCustomProc : public TIdentObject {
   // ResetLocals changes (those with an initial value); the locals whose
   // value is their whole state (plain variables of the value classes), which
   // a call saves and restores directly, and the others.
-  bool GatherLocals();
+  bool GatherLocals() { return FLocalsGathered || GatherLocalsOnce(); }
+  bool GatherLocalsOnce();
+  void ResetAllLocals();
   std::vector<TIdentObject*> FResettable;
   std::vector<TIdentObject*> FPlainLocals;
   std::vector<TIdentObject*> FOtherLocals;
@@ -1001,8 +1005,7 @@ class TExternalMethod : public TMoProc {
   // no call of this method is running.
   Variant FParams;
   bool FBusy = false;
-  // Element N of a routine's array (its result type's name), made once in
-  // the form the array stores it.
+  // Element N of a routine's array (its result type's name), made once.
   Variant FTypeName;
 };
 

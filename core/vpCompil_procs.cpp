@@ -93,8 +93,10 @@ void TVpCustomProc::Execute(Variant& AResult) {
     }
   } activation(this);
   if (Code) Code->Execute();
-  AResult.Clear();
-  if (ResultIdent) AResult = ResultIdent->Value;
+  if (ResultIdent)
+    AResult = ResultIdent->Value;
+  else
+    AResult.Clear();
   if (Compiler->OnAfterCallProc) Compiler->OnAfterCallProc(this);
 }
 
@@ -147,9 +149,9 @@ void TVpCustomProc::AddProc(TVpCustomProc* AProc) {
   AProc->Kind = ikProc;
 }
 
-bool TVpCustomProc::GatherLocals() {
+bool TVpCustomProc::GatherLocalsOnce() {
   // Until the compilation is over locals may still be added.
-  if (FLocalsGathered || !Compiler->Compiled) return FLocalsGathered;
+  if (!Compiler->Compiled) return false;
   for (TIdentObject* local : Locals.List()) {
     if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
     (local->HoldsValue() ? FPlainLocals : FOtherLocals).push_back(local);
@@ -158,7 +160,7 @@ bool TVpCustomProc::GatherLocals() {
   return true;
 }
 
-void TVpCustomProc::ResetLocals() {
+void TVpCustomProc::ResetAllLocals() {
   if (GatherLocals()) {
     for (TIdentObject* local : FResettable) local->Reset();
   } else {
@@ -283,7 +285,7 @@ void TExternalMethod::Execute(Variant& AResult) {
     instance = vp_detail::CheckedObject(self.AsInt64(), type ? type->HostClass : nullptr);
     if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
   }
-  Integer n = ParamCount();
+  auto n = static_cast<Integer>(Params.size());
   // A stub that keeps the array, or a call of this method from inside its
   // own stub, gets a fresh one.
   Variant params;
@@ -296,34 +298,34 @@ void TExternalMethod::Execute(Variant& AResult) {
     explicit TBusy(bool& AB) : B(AB) { B = true; }
     ~TBusy() { B = false; }
   } busy(FBusy);
+  // The array is the host routines' own: values go in as they are (texts
+  // stay UTF-8 Strings), unlike a script's array of Variants.
+  std::span<Variant> items = params.VariantItems();
   Variant v;
   // Elements that hold text or arrays are emptied after the call.
   bool holdsBuffers = false;
   for (Integer i = 0; i < n; ++i) {
     const Variant& value = Params[i]->Read(v);
     holdsBuffers = holdsBuffers || value.BufferIdentity();
-    params.PutElement(i, value);
+    items[i] = value;
   }
   if (IsConstructor) {
-    params.PutElement(n, ObjectToAddress(ConstructedType));
+    items[n].SetInt64(ObjectToAddress(ConstructedType));
   } else {
-    if (FTypeName.IsEmpty()) {
-      // Stored once as the array stores a string (UTF-16), so that no call
-      // converts it again.
-      Variant name = VarArrayCreate({0, 0}, varVariant);
-      name.PutElement(0, ValueType ? ValueType->Name : AnsiString("Variant"));
-      FTypeName = name.GetElement(0);
-    }
-    params.PutElement(n, FTypeName);
+    if (FTypeName.IsEmpty()) FTypeName = ValueType ? ValueType->Name : AnsiString("Variant");
+    items[n] = FTypeName;
   }
   const void* identity = params.BufferIdentity();
   AResult = OnCallMethod(instance, params);
   for (Integer i = 0; i < n; ++i)
     if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
+  // Kept for the next call when the stub kept no reference and left its
+  // size, without the texts and arrays (they may be long).
   if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
-  // Kept for the next call, without the texts and arrays (they may be long).
+  items = params.VariantItems();
+  if (items.size() != static_cast<std::size_t>(n) + 2) return;
   if (holdsBuffers)
-    for (Integer i = 0; i < n; ++i) params.PutElement(i, Variant());
+    for (Variant& item : items.first(n)) item.Clear();
   FParams = std::move(params);
 }
 
@@ -336,14 +338,14 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // --- Calls --------------------------------------------------------------------------------
 
-vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc)
-    : FProc(AProc), FBase(AProc->Compiler->SavedLocals.size()) {
+vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
   if (AProc->Depth >= 1) Save();
   AProc->ResetLocals();
 }
 
 void vp_detail::TCallFrame::Save() {
   std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
+  FBase = stack.size();
   if (FProc->GatherLocals()) {
     FSaved = 1;
     for (TIdentObject* local : FProc->FPlainLocals) stack.push_back(local->Value);
@@ -378,11 +380,19 @@ void vp_detail::TCallFrame::Restore() {
   stack.resize(FBase);
 }
 
+namespace {
+// Parameter AIndex of P (routines that take their parameters from another
+// one, overriding GetParam, have none of their own).
+TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
+  return AIndex < P->Params.size() ? P->Params[AIndex] : P->GetParam(static_cast<Integer>(AIndex));
+}
+}  // namespace
+
 bool TProcCaller::PassArguments(TVpCustomProc* P) {
   bool byRef = false;
   Variant v;
   for (std::size_t i = 0; i < Args.size(); ++i) {
-    TIdentObject* q = P->GetParam(static_cast<Integer>(i));
+    TIdentObject* q = Param(P, i);
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
     if (!q->IsAddress) {
@@ -426,7 +436,7 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
 void TProcCaller::CopyBack(TVpCustomProc* P) {
   Variant v;
   for (std::size_t i = 0; i < Args.size(); ++i) {
-    TIdentObject* q = P->GetParam(static_cast<Integer>(i));
+    TIdentObject* q = Param(P, i);
     if (!q->ByRef) continue;
     q->Evaluate(v);
     Args[i]->SetValue(v);

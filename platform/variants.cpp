@@ -582,8 +582,11 @@ AnsiString VarTypeAsText(TVarType AType) {
 
 Variant VarOp(const Variant& L, const Variant& R, TVarOp AOp) {
   // The interpreter's commonest case, without the table look-ups.
-  if (L.VType() == varInteger && R.VType() == varInteger && AOp <= opMultiply)
-    return Narrowed(Arith(L.RawInt64(), R.RawInt64(), AOp));
+  if (AOp <= opMultiply) {
+    auto intOrInt64 = [](TVarType t) { return t == varInteger || t == varInt64; };
+    if (L.VType() == varInteger && R.VType() == varInteger) return Narrowed(Arith(L.RawInt64(), R.RawInt64(), AOp));
+    if (intOrInt64(L.VType()) && intOrInt64(R.VType())) return ArithOp(L, R, AOp, kInt64);
+  }
   TKind kl = KindOf(L.VType()), kr = KindOf(R.VType());
   if (kl == kOther || kr == kOther) RaiseInvalidOp(L, AOp, R);
   if (kl == kEmpty || kr == kEmpty) {

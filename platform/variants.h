@@ -108,28 +108,22 @@ class Variant {
  public:
   // --- Construction ---------------------------------------------------------
   Variant() noexcept : FType(varEmpty), FInt(0) {}
-  Variant(const Variant& A) noexcept : FType(A.FType), FInt(A.FInt) { AddRef(); }
-  Variant(Variant&& A) noexcept : FType(A.FType), FInt(A.FInt) {
-    A.FType = varEmpty;
-    A.FInt = 0;
-  }
+  Variant(const Variant& A) noexcept : FType(A.FType), FShared(A.FShared), FInt(A.FInt) { AddRef(); }
+  Variant(Variant&& A) noexcept : FType(A.FType), FShared(A.FShared), FInt(A.FInt) { A.Forget(); }
   [[gnu::always_inline]] ~Variant() { Release(); }
   Variant& operator=(const Variant& A) noexcept {
     if (this != &A) {
       A.AddRef();
       Release();
-      FType = A.FType;
-      FInt = A.FInt;
+      CopyFields(A);
     }
     return *this;
   }
   Variant& operator=(Variant&& A) noexcept {
     if (this != &A) {
       Release();
-      FType = A.FType;
-      FInt = A.FInt;
-      A.FType = varEmpty;
-      A.FInt = 0;
+      CopyFields(A);
+      A.Forget();
     }
     return *this;
   }
@@ -246,13 +240,9 @@ class Variant {
   }
   // The address of the shared buffer (strings and arrays; nil otherwise), for
   // identity checks in tests and diagnostics.
-  const void* BufferIdentity() const noexcept {
-    return vp_detail::IsRefType(FType) ? static_cast<const void*>(FRep) : nullptr;
-  }
+  const void* BufferIdentity() const noexcept { return FShared ? static_cast<const void*>(FRep) : nullptr; }
   // Number of Variants sharing the buffer (0 for values without one).
-  Integer ShareCount() const noexcept {
-    return vp_detail::IsRefType(FType) ? FRep->RefCount.load(std::memory_order_relaxed) : 0;
-  }
+  Integer ShareCount() const noexcept { return FShared ? FRep->RefCount.load(std::memory_order_relaxed) : 0; }
 
   // --- Scalar stores (no temporary Variant) -----------------------------------
   void SetInteger(Integer AValue) noexcept { SetScalar(varInteger, AValue); }
@@ -261,6 +251,7 @@ class Variant {
   [[gnu::always_inline]] void SetDouble(double AValue) noexcept {
     Release();
     FType = varDouble;
+    FShared = false;
     FDouble = AValue;
   }
 
@@ -277,8 +268,7 @@ class Variant {
 
   void Clear() noexcept {
     Release();
-    FType = varEmpty;
-    FInt = 0;
+    Forget();
   }
 
   // --- Operators ----------------------------------------------------------------
@@ -307,20 +297,35 @@ class Variant {
  private:
   friend struct vp_detail::VariantAccess;
   [[gnu::always_inline]] void AddRef() const noexcept {
-    if (vp_detail::IsRefType(FType)) FRep->RefCount.fetch_add(1, std::memory_order_relaxed);
+    if (FShared) FRep->RefCount.fetch_add(1, std::memory_order_relaxed);
   }
   // The check is inline; dropping a shared buffer is not.
   [[gnu::always_inline]] void Release() noexcept {
-    if (vp_detail::IsRefType(FType)) ReleaseShared();
+    if (FShared) ReleaseShared();
   }
   void ReleaseShared() noexcept;
+  [[gnu::always_inline]] void CopyFields(const Variant& A) noexcept {
+    FType = A.FType;
+    FShared = A.FShared;
+    FInt = A.FInt;
+  }
+  // Empty, without releasing anything.
+  [[gnu::always_inline]] void Forget() noexcept {
+    FType = varEmpty;
+    FShared = false;
+    FInt = 0;
+  }
   [[gnu::always_inline]] void SetScalar(TVarType AType, Int64 AValue) noexcept {
     Release();
     FType = AType;
+    FShared = false;
     FInt = AValue;
   }
 
   TVarType FType;
+  // The payload is a reference-counted buffer (vp_detail::IsRefType(FType)),
+  // kept apart so that copies and releases test one byte.
+  bool FShared = false;
   union {
     Int64 FInt;
     double FDouble;

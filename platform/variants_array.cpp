@@ -124,13 +124,13 @@ void Variant::ReleaseShared() noexcept {
   if (FRep->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseRep(FType, FRep);
 }
 
-Variant::Variant(AnsiString&& AValue) : FType(varString) {
+Variant::Variant(AnsiString&& AValue) : FType(varString), FShared(true) {
   auto* rep = new TVarStrRep();
   rep->S = std::move(AValue);
   FRep = rep;
 }
 
-Variant::Variant(UnicodeString&& AValue) : FType(varOleStr) {
+Variant::Variant(UnicodeString&& AValue) : FType(varOleStr), FShared(true) {
   auto* rep = new TVarUStrRep();
   rep->S = std::move(AValue);
   FRep = rep;

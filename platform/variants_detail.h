@@ -15,22 +15,15 @@ struct VariantAccess {
   static void SetRep(Variant& V, TVarType AType, TVarRep* ARep) noexcept {
     V.Release();
     V.FType = AType;
+    V.FShared = IsRefType(AType);
     V.FRep = ARep;
   }
   // Makes V Empty without releasing its buffer (the caller took it over).
-  static void Forget(Variant& V) noexcept {
-    V.FType = varEmpty;
-    V.FInt = 0;
-  }
-  static void SetInt(Variant& V, TVarType AType, Int64 AValue) noexcept {
-    V.Release();
-    V.FType = AType;
-    V.FInt = AValue;
-  }
+  static void Forget(Variant& V) noexcept { V.Forget(); }
+  static void SetInt(Variant& V, TVarType AType, Int64 AValue) noexcept { V.SetScalar(AType, AValue); }
   static void SetDouble(Variant& V, TVarType AType, double AValue) noexcept {
-    V.Release();
+    V.SetDouble(AValue);
     V.FType = AType;
-    V.FDouble = AValue;
   }
 };
 

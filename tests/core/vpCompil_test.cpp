@@ -523,7 +523,11 @@ TEST_F(CompilerTest, HostRoutinesReceiveTheParameterArray) {
   Compiler->Run();
   EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"42"});
   ASSERT_EQ(VarArrayHighBound(Routines.LastParams, 1), 3);
+  // Texts are handed over as they are (UTF-8 Strings), not as a script's
+  // array of Variants would store them.
+  EXPECT_EQ(VarType(Routines.LastParams.GetElement(1)), varString);
   EXPECT_EQ(Routines.LastParams.GetElement(1).AsString(), "x");
+  EXPECT_EQ(VarType(Routines.LastParams.GetElement(2)), varString);
   EXPECT_EQ(Routines.LastParams.GetElement(2).AsString(), "Variant");
   EXPECT_TRUE(Routines.LastParams.GetElement(3).IsEmpty());
   EXPECT_EQ(Routines.LastInstance, nullptr);

@@ -554,6 +554,24 @@ TEST_F(VariantTest, ArrayCopiesAreIndependentAtEveryLevel) {
   EXPECT_EQ(VarToStr(self.GetElement(0).GetElement(0)), "1");
 }
 
+// The direct element access of arrays of Variants (host-routine parameter
+// arrays): values are kept as they are, copy-on-write still holds.
+TEST_F(VariantTest, VariantItemsKeepValuesAsTheyAre) {
+  Variant a = VarArrayCreate({0, 2}, varVariant);
+  Variant copy = a;
+  std::span<Variant> items = a.VariantItems();
+  ASSERT_EQ(items.size(), 3u);
+  items[0] = "text";
+  items[1] = 5;
+  EXPECT_EQ(VarType(a.GetElement(0)), varString);  // PutElement stores an OleStr
+  EXPECT_EQ(VarToStr(a.GetElement(1)), "5");
+  EXPECT_EQ(&a.ElementRef(1), &items[1]);
+  EXPECT_TRUE(copy.GetElement(0).IsEmpty());
+  EXPECT_EQ(RaisedClass([] { Variant(1).VariantItems(); }), "EVariantInvalidArgError");
+  EXPECT_EQ(RaisedClass([] { VarArrayCreate({0, 1}, varInteger).VariantItems(); }), "EVariantInvalidArgError");
+  EXPECT_EQ(RaisedClass([] { VarArrayCreate({0, 1, 0, 1}, varVariant).VariantItems(); }), "EVariantInvalidArgError");
+}
+
 TEST_F(VariantTest, ArraysRefuseSizesTheMachineCannotHold) {
   EXPECT_EQ(RaisedClass([] { VarArrayCreate({0, 2147483647}, varVariant); }), "EVariantArrayCreateError");
   EXPECT_EQ(RaisedClass([] { VarArrayCreate({-2147483647 - 1, 2147483647}, varByte); }),
