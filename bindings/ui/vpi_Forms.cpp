@@ -17,10 +17,6 @@ void TFormsImport::RegisterMembers(TVpType* AType) {
   AType->AddMethod("procedure Terminate", TCallHostMethod::Of<&TFormsImport::CallTerminate>(this));
   AType->AddMethod("procedure ProcessMessages",
                    TCallHostMethod::Of<&TFormsImport::CallProcessMessages>(this));
-  AType->AddProperty("Title", "String", TPropGetter::Of<&TFormsImport::GetTitle>(this),
-                     TPropSetter::Of<&TFormsImport::SetTitle>(this));
-  AType->AddProperty("ExeName", "String", TPropGetter::Of<&TFormsImport::GetExeName>(this), nullptr);
-  AType->AddProperty("Terminated", "Boolean", TPropGetter::Of<&TFormsImport::GetTerminated>(this), nullptr);
 }
 
 Variant TFormsImport::CallTerminate(TObject* AInstance, Variant&) {
@@ -32,15 +28,5 @@ Variant TFormsImport::CallProcessMessages(TObject* AInstance, Variant&) {
   AsApplication(AInstance)->ProcessMessages();
   return Variant();
 }
-
-Variant TFormsImport::GetTitle(TObject* AInstance) { return AsApplication(AInstance)->Title(); }
-
-void TFormsImport::SetTitle(TObject* AInstance, const Variant& AValue) {
-  AsApplication(AInstance)->SetTitle(AValue.AsString());
-}
-
-Variant TFormsImport::GetExeName(TObject* AInstance) { return AsApplication(AInstance)->ExeName(); }
-
-Variant TFormsImport::GetTerminated(TObject* AInstance) { return AsApplication(AInstance)->Terminated(); }
 
 void RegisterFormsImporter() { SetBuiltInImporter(biForms, TFormsImport::StaticClass()); }

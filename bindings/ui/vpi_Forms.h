@@ -1,6 +1,6 @@
 // The bindings of forms, frames, the application and the screen.  For now
-// the application object alone: TApplication with the members a program
-// without forms needs (its title, the program file, and Terminate to end).
+// the application object alone: TApplication with the methods a program
+// without forms needs (Terminate to end, ProcessMessages).
 #pragma once
 
 #include "core/vpCompil.h"
@@ -15,10 +15,6 @@ class TFormsImport : public TClassImporter {
  private:
   Variant CallTerminate(TObject* AInstance, Variant& AParams);
   Variant CallProcessMessages(TObject* AInstance, Variant& AParams);
-  Variant GetTitle(TObject* AInstance);
-  void SetTitle(TObject* AInstance, const Variant& AValue);
-  Variant GetExeName(TObject* AInstance);
-  Variant GetTerminated(TObject* AInstance);
 };
 
 // The unit's start-up: puts TFormsImport in its place among the importers
