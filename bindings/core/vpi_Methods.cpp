@@ -5,7 +5,7 @@
 VP_IMPLEMENT_CLASS(TMethods)
 
 namespace {
-TMethods* Table = nullptr;
+TMethodsDef* Table = nullptr;
 }  // namespace
 
 void TMethods::RegisterFunctions(TAddMethodProc AddMethod) {
@@ -26,12 +26,6 @@ Variant TMethods::Call_RaiseException(TObject*, Variant& AParams) {
   RaiseNew<Exception>(AParams.GetElement(0).AsString());
 }
 
-void InitMethodsUnit() {
-  Table = new TMethods();
-  MethodTables().Add(Table);
-}
+void InitMethodsUnit() { Table = AppendMethodTable(new TMethods()); }
 
-void DoneMethodsUnit() {
-  MethodTables().Remove(Table);
-  FreeAndNil(Table);
-}
+void DoneMethodsUnit() { ReleaseMethodTable(Table); }

@@ -8,7 +8,7 @@ VP_IMPLEMENT_CLASS(TUsersExtraMethods)
 
 namespace {
 
-TUsersExtraMethods* Table = nullptr;
+TMethodsDef* Table = nullptr;
 
 // The mode constants answer the smallest integer kind.
 Variant ModeBits(Integer AMode) { return static_cast<ShortInt>(AMode); }
@@ -50,12 +50,6 @@ Variant TUsersExtraMethods::Call_emExpandLikeUnix(TObject*, Variant&) { return M
 Variant TUsersExtraMethods::Call_emExpandLikeBash(TObject*, Variant&) { return ModeBits(emExpandLikeBash); }
 Variant TUsersExtraMethods::Call_emExpandDefaults(TObject*, Variant&) { return ModeBits(emExpandDefaults); }
 
-void InitUsersExtraMethodsUnit() {
-  Table = new TUsersExtraMethods();
-  MethodTables().Add(Table);
-}
+void InitUsersExtraMethodsUnit() { Table = AppendMethodTable(new TUsersExtraMethods()); }
 
-void DoneUsersExtraMethodsUnit() {
-  MethodTables().Remove(Table);
-  FreeAndNil(Table);
-}
+void DoneUsersExtraMethodsUnit() { ReleaseMethodTable(Table); }
