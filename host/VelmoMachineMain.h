@@ -179,10 +179,6 @@ class TVelmoApp : public TComponent {
   void CompileAndRun();
   // True when the engine version is at least AMajor.AMinor.ARevision.
   bool CompareEngineVersion(Integer AMajor, Integer AMinor, Integer ARevision) const;
-  TNodeObject* FindModuleByName(const AnsiString& AName) const { return FModules->FindModuleByName(AName); }
-  TNodeObject* FindModuleByClassName(const AnsiString& AClassName) const {
-    return FModules->FindModuleByClassName(AClassName);
-  }
 
   // The compiler's requests.
   // "!" gives the main source; another name the source of the first module

@@ -95,6 +95,10 @@ void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
 
 void TApplication::HandleException(TObject* ASender) {
   Exception* error = AcquireException(std::current_exception());
+  if (error->Is<EAbort>()) {
+    error->Free();
+    return;
+  }
   try {
     if (OnException)
       OnException(ASender, error);

@@ -58,6 +58,7 @@ class TApplication : public TComponent {
 
   // Called inside a catch block: hands the exception being handled to
   // OnException, or shows it with ShowException when there is no handler.
+  // EAbort, the silent exception, is neither handed over nor shown.
   void HandleException(TObject* ASender);
   // The message in a message box with the title and the error icon.
   void ShowException(Exception* E);

@@ -210,6 +210,32 @@ TEST(VarnelProject, AFailedDownloadRunsNothing) {
   }
 }
 
+TEST(VarnelProject, ExternalModulesJoinTheModuleList) {
+  TTempDir folder;
+  folder.Write("lib/Shared.pas",
+               "unit Shared;\ninterface\nfunction Twice(S: String): String;\nimplementation\n"
+               "function Twice(S: String): String;\nbegin\n  Result := S + S;\nend;\nend.\n");
+  const std::string project = folder.Write(
+      "app/main.xml",
+      "<VelmoEngineApp><Options>object ProjOption: TProjectOptions\n"
+      "  ExternalPath = '" + folder.Path() + "missing;${VP_LIB}'\nend</Options>"
+      "<Metadata><Main><Code>program Main; uses Shared; begin ShowMessage(Twice('ab')); "
+      "Application.Terminate; end.</Code></Main></Metadata></VelmoEngineApp>");
+  TRun run;
+  run.SetEnv("VP_LIB", folder.Path() + "lib");
+  TOutcome outcome = run.Start({project});
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Out, "abab\n");
+  EXPECT_EQ(outcome.Err, "");
+
+  // A companion that holds no component text ends the start-up.
+  folder.Write("lib/Shared.md", "<Other/>");
+  outcome = run.Start({project});
+  EXPECT_EQ(outcome.ExitCode, 217);
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_EQ(outcome.Err, "varnel\n" + folder.Path() + "lib/Shared.md не содержит метаданных\n");
+}
+
 // --- The engine version ------------------------------------------------------------------------
 
 std::string VersionProject(Integer AMajor, Integer AMinor, Integer ARevision) {

@@ -73,6 +73,22 @@ TEST_F(ApplicationTest, WithoutAHandlerTheErrorBoxGoesToStandardError) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Заголовок\nЧто-то сломалось\n");
 }
 
+TEST_F(ApplicationTest, AbortIsSilent) {
+  TRecorder recorder;
+  FApp->OnException = TExceptionEvent::Of<&TRecorder::OnException>(&recorder);
+  testing::internal::CaptureStderr();
+  for (bool handler : {true, false}) {
+    if (!handler) FApp->OnException = nullptr;
+    try {
+      RaiseNew<EAbort>("aborted");
+    } catch (...) {
+      FApp->HandleException(FApp);
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(recorder.Events.empty());
+}
+
 TEST_F(ApplicationTest, TitleFallsBackToTheProgramName) {
   AnsiString program = FApp->ExeName();
   program.erase(0, program.rfind('/') + 1);
