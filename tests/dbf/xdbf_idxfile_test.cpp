@@ -8,6 +8,7 @@
 #include <random>
 
 #include "dbf/xdbf_common.h"
+#include "dbf/xdbf_idxcur.h"
 #include "dbf/xdbf_idxfile.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf_tables.h"
@@ -557,4 +558,30 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
     std::string result = UseDamaged(t, t.Dir.File("bad.ndx"));
     EXPECT_EQ(result, c.Result) << c.What;
   }
+}
+
+TEST(IndexCursor, WalksTheTagAndMakesSearchKeys) {
+  TIndexed t("t.mdx", xBaseIV, 38);  // code page 866
+  t.Index->CreateTag("NAME", "NAME", {});
+  for (const char* name : {"Ив", "Аб", "Яр"}) t.Add(name, 1);
+  auto* cursor = new TIndexCursor(t.Index);
+  cursor->First();
+  std::vector<Integer> order;
+  while (cursor->Next()) order.push_back(cursor->GetPhysicalRecNo());
+  EXPECT_EQ(order, (std::vector<Integer>{2, 1, 3}));
+  EXPECT_EQ(cursor->GetPhysicalRecNo(), -1);
+  Byte key[12];
+  cursor->TextToKey("Аб", key);
+  EXPECT_EQ(Hex(key, 12), "80A120202020202020202020");
+  EXPECT_TRUE(t.Index->SearchKey(key, stEqual));
+  EXPECT_EQ(cursor->GetPhysicalRecNo(), 2);
+  cursor->TextToKey("a much longer text than the key", key);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 12), "a much longe");
+  cursor->Free();
+  TIndexed n("t.ndx");
+  n.Index->CreateTag("NUM", "", {});
+  auto* numbers = new TIndexCursor(n.Index);
+  numbers->NumberToKey(2.5, key);
+  EXPECT_EQ(GetRaw<double>(key), 2.5);
+  numbers->Free();
 }
