@@ -33,11 +33,6 @@ inline constexpr Integer MaxIndexTags = 47;
 // The deepest tree followed (a loop of page numbers in a damaged file ends here).
 inline constexpr Integer MaxIndexDepth = 32;
 
-enum TLocaleError : Byte { leNone, leUnknown, leTableIndexMismatch, leNotAvailable };
-enum TLocaleSolution : Byte { lsNotOpen, lsNoEdit, lsBinary };
-// Asked when an index's language differs from its table's.
-using TDbfLocaleErrorEvent = TMethodPtr<void(TLocaleError& AError, TLocaleSolution& ASolution)>;
-
 enum TSearchKeyType : Byte { stEqual, stGreaterEqual, stGreater };
 
 // --- Tag-table entries -------------------------------------------------------
@@ -345,6 +340,9 @@ class TIndexFile : public TPagedFile {
   void CloseIndex();
   // Writes modified pages and the file header before the stream closes.
   void CloseFile() override;
+  // Reads the headers and roots again once the file is exclusive (other
+  // opens may have changed them before they closed).
+  void TryExclusive() override;
   bool Opened() const { return FOpened; }
   // The locale check decided that the tags are not opened: drop the file.
   bool ForceClose() const { return FForceClose; }
@@ -412,6 +410,18 @@ class TIndexFile : public TPagedFile {
   [[noreturn]] void RaiseKeyViolation();
   bool KeyViolationPending() const { return !FKeyViolation.empty(); }
 
+  // Rebuilds every tag (an empty name) or the named one from the table's
+  // records: their keys are sorted and written into full pages.  A primary
+  // tag with a key twice raises the key violation.
+  void Rebuild(const AnsiString& ATagName);
+
+  // --- Whole-file maintenance (exclusive access) ---
+  // Rewrites the file: every tag's pages copied in tree order (repage), or
+  // every tag rebuilt from its keys into full pages (compact).  The new file
+  // replaces the old one by name; after a failed write the old one stays.
+  void RepageFile();
+  void CompactFile();
+
   // --- Search, ranges and movement on the selected tag ---
   bool SearchKey(const Byte* AKey, TSearchKeyType AType);
   void SetRange(const Byte* ALowKey, const Byte* AHighKey);
@@ -469,6 +479,16 @@ class TIndexFile : public TPagedFile {
   void DeleteSearchedEntry(Integer ARecNo);
   bool InsertSearchedKey(Integer ARecNo);
   void PrepareKeyViolation(Integer AExistingRecNo);
+  // Where a sorted tree goes: this file, or the new file of a rewrite.
+  class TPageSink;
+  class TOwnPages;
+  class TNewFilePages;
+  // Writes the sorted keys of the selected tag as a tree of full pages; the
+  // root's page number.
+  Integer WriteSortedTree(const std::vector<const Byte*>& AKeys, const std::vector<Integer>& ARecNos,
+                          TPageSink& ASink);
+  Integer CopyTree(Integer APageNo, Integer ADepth, TPageSink& ASink);
+  void RewriteFile(bool ACompact);
   void ApplyRange(bool AKeepPosition);
   void LiftRangeLimits();
   // Re-reads a shared tag and finds the position again.
