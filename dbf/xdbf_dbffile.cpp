@@ -1023,13 +1023,15 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
       TIndexFile* index = IndexFile(i);
       const bool inserted = index->InsertKey(recNo, ABuffer);
-      if (inserted && !index->WriteError()) continue;
-      if (inserted) RemoveKeys(recNo, ABuffer, i + 1); else RemoveKeys(recNo, ABuffer, i);
-      for (Integer j = 0; j <= i; ++j) IndexFile(j)->ResetWriteError();
+      const bool failed = IndexWriteFailed();
+      if (inserted && !failed) continue;
+      RemoveKeys(recNo, ABuffer, inserted ? i + 1 : i);
       ResetWriteError();
+      // After a failed index write the mark stays: the indexes are rebuilt
+      // by the next change or open.
+      if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
       EndIndexChange();
-      if (!inserted) index->RaiseKeyViolation();
-      RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+      index->RaiseKeyViolation();
     }
     UpdateLock(ABuffer);
     WriteRecord(recNo, ABuffer);
@@ -1052,6 +1054,18 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
   UnlockRecord(recNo);
   UnlockRecord(0);
   return recNo;
+}
+
+bool TDbfFile::IndexWriteFailed() {
+  bool failed = false;
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
+    TIndexFile* index = IndexFile(i);
+    if (!index->WriteError()) continue;
+    index->ResetWriteError();
+    failed = true;
+  }
+  FIndexesSuspect = FIndexesSuspect || failed;
+  return failed;
 }
 
 void TDbfFile::RemoveKeys(Integer ARecNo, const Byte* ABuffer, Integer ACount) {
@@ -1101,8 +1115,11 @@ void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
   try {
     const Byte* previous = PrevBuffer();
     for (Integer i = 0; indexed && i < FIndexFiles->Count(); ++i) {
-      if (IndexFile(i)->UpdateKey(ARecNo, previous, ABuffer)) continue;
-      for (Integer j = i - 1; j >= 0; --j) IndexFile(j)->UpdateKey(ARecNo, ABuffer, previous);
+      const bool updated = IndexFile(i)->UpdateKey(ARecNo, previous, ABuffer);
+      const bool failed = IndexWriteFailed();
+      if (updated && !failed) continue;
+      for (Integer j = updated ? i : i - 1; j >= 0; --j) IndexFile(j)->UpdateKey(ARecNo, ABuffer, previous);
+      if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
       EndIndexChange();
       IndexFile(i)->RaiseKeyViolation();
     }
@@ -1129,6 +1146,7 @@ void TDbfFile::RecordDeleted(Integer ARecNo, const Byte* ABuffer) {
     if (LocksNeeded()) ReadHeader();
     BeginIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->DeleteFromPrimaryTags(ARecNo, ABuffer);
+    if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
     EndIndexChange();
   } catch (...) {
     UnlockRecord(0);
@@ -1144,8 +1162,11 @@ void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
     if (LocksNeeded()) ReadHeader();
     BeginIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
-      if (IndexFile(i)->InsertIntoPrimaryTags(ARecNo, ABuffer)) continue;
-      for (Integer j = i - 1; j >= 0; --j) IndexFile(j)->DeleteFromPrimaryTags(ARecNo, ABuffer);
+      const bool inserted = IndexFile(i)->InsertIntoPrimaryTags(ARecNo, ABuffer);
+      const bool failed = IndexWriteFailed();
+      if (inserted && !failed) continue;
+      for (Integer j = inserted ? i : i - 1; j >= 0; --j) IndexFile(j)->DeleteFromPrimaryTags(ARecNo, ABuffer);
+      if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
       EndIndexChange();
       IndexFile(i)->RaiseKeyViolation();
     }
@@ -1174,6 +1195,7 @@ void TDbfFile::WriteChangeMark(Byte AValue) {
 void TDbfFile::RecoverIndexes() {
   if (Header()[14] == 0 || (FChangeMarked && !LocksNeeded())) return;
   RegenerateIndexes();
+  FIndexesSuspect = false;
   FChangeMarked = false;
   WriteChangeMark(0);
   CheckWriteErrors();
@@ -1201,6 +1223,8 @@ void TDbfFile::EndIndexChange() {
 void TDbfFile::FlushIndexes() {
   for (Integer i = 0; i < FIndexFiles->Count(); ++i)
     if (IndexFile(i)->Opened() && IndexFile(i)->Active()) IndexFile(i)->Flush();
+  // Indexes that failed a write keep the mark, so the next open rebuilds them.
+  if (IndexWriteFailed() || FIndexesSuspect) return;
   if (FChangeMarked && Active()) {
     FChangeMarked = false;
     WriteChangeMark(0);
@@ -1352,6 +1376,12 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
   }
 }
 
+void TDbfFile::AttachIndexFile(TIndexFile* AIndexFile) {
+  AddIndexFile(AIndexFile);
+  if (AIndexFile->IsMdx() && !FMdxFile) FMdxFile = AIndexFile;
+  AIndexFile->GetTagNames(FIndexNames);
+}
+
 void TDbfFile::CloseIndex(std::string_view AIndexName) {
   TIndexFile* index = GetIndexByName(AIndexName);
   if (!index || index == FMdxFile) return;
@@ -1446,14 +1476,17 @@ namespace {
 
 bool IsNumberText(char AType) { return AType == 'N' || AType == 'F'; }
 
-// Field types in which values move between tables.
-TFieldType TransferType(TFieldType AType) {
-  switch (AType) {
-    case ftAutoInc: return ftInteger;
-    case ftCurrency:
-    case ftBCD: return ftFloat;
-    default: return AType;
-  }
+bool IsIntegral(TFieldType AType) {
+  return AType == ftSmallint || AType == ftInteger || AType == ftWord || AType == ftLargeint ||
+         AType == ftAutoInc;
+}
+
+// The value form in which a field's value moves to a field of another type:
+// whole numbers as 64-bit integers, other numbers as doubles.
+TFieldType TransferType(TFieldType AFrom, TFieldType ATo) {
+  if (IsIntegral(ATo) && IsIntegral(AFrom)) return ftLargeint;
+  if (IsIntegral(ATo) || ATo == ftFloat || ATo == ftCurrency || ATo == ftBCD) return ftFloat;
+  return ATo;
 }
 
 // Keeps the previous file under the backup name: a second name for the same
@@ -1496,7 +1529,7 @@ void TDbfFile::CopyFieldValue(TDbfFieldDef* AOldDef, const Byte* AOldRecord, TDb
     return;
   }
   const Integer column = ANewDef->Index();
-  TFieldType type = TransferType(ANewDef->FieldType());
+  TFieldType type = TransferType(AOldDef->FieldType(), ANewDef->FieldType());
   std::array<Byte, 512> value{};
   const bool textFromBinary = type == ftString && AOldDef->FieldType() != ftString && !IsNumberText(oldType) &&
                               oldType != 'L' && oldType != 'D';

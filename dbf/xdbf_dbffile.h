@@ -157,6 +157,10 @@ class TDbfFile : public TPagedFile {
   void OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpression, bool ACreate,
                  TIndexOptions AOptions);
   TIndexFile* GetIndexByName(std::string_view AIndexName) const;
+  // Takes over an index file that the caller made and opened over this
+  // table (a single-key file, or the production index when there is none):
+  // its names join IndexNames and the table owns it.
+  void AttachIndexFile(TIndexFile* AIndexFile);
   // Closes a single-key index file (tags of the production index stay).
   void CloseIndex(std::string_view AIndexName);
   // Deletes a tag of the production index, or closes and deletes a
@@ -216,6 +220,9 @@ class TDbfFile : public TPagedFile {
   void AddIndexFile(TIndexFile* AFile);
   void RemoveIndexFile(TIndexFile* AFile);
   void FlushIndexes();
+  // Whether an index file failed a write since the last check (the flags
+  // are cleared; the indexes are marked suspect).
+  bool IndexWriteFailed();
   // Removes the record's keys from index files 0..ACount-1 (all: -1).
   void RemoveKeys(Integer ARecNo, const Byte* ABuffer, Integer ACount);
   // Moves one field's value of an old record into a new one.
@@ -227,6 +234,7 @@ class TDbfFile : public TPagedFile {
   TStringList* FIndexNames;
   TList* FIndexFiles;
   bool FChangeMarked = false;
+  bool FIndexesSuspect = false;
   TDbfFieldDefs* FFieldDefs;
   std::vector<Byte> FPrevBuffer;
   std::vector<Byte> FDefaultBuffer;

@@ -982,6 +982,7 @@ void TIndexFile::ClearIndex() {
   h[529] = 1;
   FCollation = LanguageId() != 0 ? CollationOfLanguage(LanguageId()) : BinaryCollation();
   SelectTag(-1);
+  WriteFileHeader();
   const Integer count = TagsInUse();
   for (Integer i = 0; i < count; ++i) {
     TIndexTagState& tag = FTags[static_cast<std::size_t>(i)];
@@ -1005,6 +1006,7 @@ void TIndexFile::ResetTag() {
   LockHeader();
   try {
     PutLE32(FTag->Header + 4, static_cast<DWord>(HeaderSize() / BlockSize));
+    WriteTagHeader(*FTag);  // a shared file reads its header again when it allocates
     FTag->Root->Clear();
     const Integer root = AllocatePage();
     PutLE32(FTag->Header, static_cast<DWord>(root));
@@ -1130,6 +1132,7 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
     entry->SetKeyFormat(AOptions.Contains(ixExpression) ? 0 : 0x10);
     entry->SetReserved(2);
     entry->SetKeyType(keyType);
+    WriteFileHeader();
     tag.HeaderPage = AllocatePage();
     entry->SetHeaderPage(tag.HeaderPage);
     PutLE16(Header() + 28, static_cast<Word>(slot + 1));
