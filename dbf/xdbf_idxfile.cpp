@@ -1600,68 +1600,91 @@ void TIndexFile::ApplyRange(bool AKeepPosition) {
   if (AKeepPosition) SetSequentialRecNo(position);
 }
 
-void TIndexFile::Resync(bool AKeepPosition) {
-  if (!IsShared() || !FTag || !FTag->Valid) return;
+TIndexFile::TPosition TIndexFile::NotePosition() {
+  TPosition at;
   TIndexPage* leaf = Leaf();
-  const bool beforeFirst = leaf->BeforeFirst();
-  const bool afterLast = leaf->AfterLast();
-  Integer recNo = 0;
-  std::array<Byte, MaxIndexKeyLength> key{};
-  if (!beforeFirst && !afterLast) {
-    recNo = leaf->EntryRecNo();
-    std::memcpy(key.data(), leaf->EntryKey(), static_cast<std::size_t>(FTag->KeyLength));
+  at.BeforeFirst = !leaf || leaf->BeforeFirst();
+  at.AfterLast = leaf && leaf->AfterLast();
+  if (!at.BeforeFirst && !at.AfterLast) {
+    at.RecNo = leaf->EntryRecNo();
+    std::memcpy(at.Key.data(), leaf->EntryKey(), static_cast<std::size_t>(FTag->KeyLength));
   }
-  ReloadTag();
-  ApplyRange(false);
-  if (!AKeepPosition) return;
-  if (beforeFirst) {
+  return at;
+}
+
+void TIndexFile::Refind(const TPosition& AAt) {
+  if (AAt.BeforeFirst || AAt.AfterLast || FTag->RangeActive) {
+    ReloadTag();
+    ApplyRange(false);
+  }
+  if (AAt.BeforeFirst) {
     FTag->Root->GoFirst();
     Leaf()->SetEntryNo(Leaf()->EntryNo() - 1);
-  } else if (afterLast) {
+  } else if (AAt.AfterLast) {
     FTag->Root->GoLast();
     Leaf()->SetEntryNo(Leaf()->HighIndex() + 1);
   } else {
-    std::memcpy(FSearchKey.data(), key.data(), static_cast<std::size_t>(FTag->KeyLength));
-    FSearchRecNo = recNo;
-    if (FindKey(false) != 0 || Leaf()->EntryRecNo() != recNo) SetPhysicalRecNo(recNo);
+    std::memcpy(FSearchKey.data(), AAt.Key.data(), static_cast<std::size_t>(FTag->KeyLength));
+    FSearchRecNo = AAt.RecNo;
+    if (FindKey(false) != 0 || Leaf()->EntryRecNo() != AAt.RecNo) SetPhysicalRecNo(AAt.RecNo);
   }
+}
+
+// In a shared file the leaf is read again: while it still holds the entry
+// of the position and the step stays inside it, the pages above need no
+// new reading.
+bool TIndexFile::StepWithinLeaf(const TPosition& AAt, bool AForward) {
+  if (AAt.BeforeFirst || AAt.AfterLast || FTag->RangeActive) return false;
+  TIndexPage* leaf = Leaf();
+  const Integer entry = leaf->EntryNo();
+  leaf->LoadPage(leaf->PageNo(), true);
+  if (leaf->IsInner() || entry > leaf->HighIndex() || leaf->RecNoAt(entry) != AAt.RecNo ||
+      std::memcmp(leaf->KeyAt(entry), AAt.Key.data(), static_cast<std::size_t>(FTag->KeyLength)) != 0)
+    return false;
+  const Integer next = entry + (AForward ? 1 : -1);
+  if (next < leaf->LowIndex() || next > leaf->HighIndex()) return false;
+  leaf->SetEntryNo(next);
+  return true;
+}
+
+bool TIndexFile::Step(bool AForward) {
+  if (!FTag || !FTag->Valid) return false;
+  if (IsShared()) {
+    const TPosition at = NotePosition();
+    if (StepWithinLeaf(at, AForward)) return true;
+    Refind(at);
+  }
+  const Integer recNo = GetPhysicalRecNo();
+  bool moved;
+  do {
+    moved = AForward ? Leaf()->Next() : Leaf()->Prev();
+  } while (moved && recNo > 0 && GetPhysicalRecNo() == recNo);
+  return moved;
+}
+
+void TIndexFile::Resync() {
+  if (!IsShared() || !FTag || !FTag->Valid) return;
+  ReloadTag();
+  ApplyRange(false);
 }
 
 void TIndexFile::First() {
   if (!FTag || !FTag->Valid) return;
-  Resync(false);
+  Resync();
   FTag->Root->GoFirst();
   Leaf()->SetEntryNo(Leaf()->EntryNo() - 1);
 }
 
 void TIndexFile::Last() {
   if (!FTag || !FTag->Valid) return;
-  Resync(false);
+  Resync();
   FTag->Root->GoLast();
   Leaf()->SetEntryNo(Leaf()->HighIndex() + 1);
 }
 
-bool TIndexFile::Next() {
-  if (!FTag || !FTag->Valid) return false;
-  Resync(true);
-  const Integer recNo = GetPhysicalRecNo();
-  bool moved;
-  do {
-    moved = Leaf()->Next();
-  } while (moved && recNo > 0 && GetPhysicalRecNo() == recNo);
-  return moved;
-}
+bool TIndexFile::Next() { return Step(true); }
 
-bool TIndexFile::Prev() {
-  if (!FTag || !FTag->Valid) return false;
-  Resync(true);
-  const Integer recNo = GetPhysicalRecNo();
-  bool moved;
-  do {
-    moved = Leaf()->Prev();
-  } while (moved && recNo > 0 && GetPhysicalRecNo() == recNo);
-  return moved;
-}
+bool TIndexFile::Prev() { return Step(false); }
 
 Integer TIndexFile::GetPhysicalRecNo() {
   return OnEntry() ? Leaf()->EntryRecNo() : -1;

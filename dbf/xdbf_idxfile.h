@@ -491,8 +491,19 @@ class TIndexFile : public TPagedFile {
   void RewriteFile(bool ACompact);
   void ApplyRange(bool AKeepPosition);
   void LiftRangeLimits();
-  // Re-reads a shared tag and finds the position again.
-  void Resync(bool AKeepPosition);
+  // Positions in a shared file are found again by their key and record.
+  struct TPosition {
+    bool BeforeFirst = false;
+    bool AfterLast = false;
+    Integer RecNo = 0;
+    std::array<Byte, MaxIndexKeyLength> Key{};
+  };
+  TPosition NotePosition();
+  void Refind(const TPosition& AAt);
+  bool StepWithinLeaf(const TPosition& AAt, bool AForward);
+  bool Step(bool AForward);
+  // Re-reads a shared tag's header and root and applies its range.
+  void Resync();
   bool OnEntry();
 
   TDbfFile* FDbfFile;
