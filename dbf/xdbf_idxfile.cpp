@@ -357,16 +357,21 @@ void TIndexPage::GoLast() {
   if (FLowerPage && IsInner() && !BeforeFirst()) FLowerPage->GoLast();
 }
 
+// Stepping past the end of this page steps the page above, which shows the
+// next page of this level from its start (an empty page, found only in a
+// damaged file, is stepped over).
 bool TIndexPage::Next() {
   SetEntryNo(FEntryNo + 1);
-  if (AfterLast()) return FUpperPage && FUpperPage->Next();
+  while (AfterLast())
+    if (!FUpperPage || !FUpperPage->Next()) return false;
   if (FLowerPage && IsInner()) FLowerPage->GoFirst();
   return true;
 }
 
 bool TIndexPage::Prev() {
   SetEntryNo(FEntryNo - 1);
-  if (BeforeFirst()) return FUpperPage && FUpperPage->Prev();
+  while (BeforeFirst())
+    if (!FUpperPage || !FUpperPage->Prev()) return false;
   if (FLowerPage && IsInner()) FLowerPage->GoLast();
   return true;
 }
@@ -1167,7 +1172,9 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
   PutLE16(h + 14, static_cast<Word>((PageBytes() - pageHeader) / entrySize));
   PutLE16(h + 16, !mdx && keyType == 'N' ? 1 : 0);
   PutLE16(h + 18, static_cast<Word>(entrySize));
-  PutLE16(h + 20, 2);
+  // Single-key files keep the entry size in 4 bytes (readers take 18..21
+  // as one number); the ".mdx" tag header has 2 at 20.
+  PutLE16(h + 20, mdx ? 2 : 0);
   h[22] = 0;
   std::memset(h + ExpressionOffset, 0, 220);
   std::memcpy(h + ExpressionOffset, AExpression.data(),
@@ -1649,16 +1656,22 @@ bool TIndexFile::StepWithinLeaf(const TPosition& AAt, bool AForward) {
 
 bool TIndexFile::Step(bool AForward) {
   if (!FTag || !FTag->Valid) return false;
-  if (IsShared()) {
-    const TPosition at = NotePosition();
-    if (StepWithinLeaf(at, AForward)) return true;
-    Refind(at);
-  }
-  const Integer recNo = GetPhysicalRecNo();
+  const TPosition at = NotePosition();
   bool moved;
-  do {
-    moved = AForward ? Leaf()->Next() : Leaf()->Prev();
-  } while (moved && recNo > 0 && GetPhysicalRecNo() == recNo);
+  if (IsShared() && StepWithinLeaf(at, AForward)) {
+    moved = true;
+  } else {
+    if (IsShared()) Refind(at);
+    const Integer recNo = GetPhysicalRecNo();
+    do {
+      moved = AForward ? Leaf()->Next() : Leaf()->Prev();
+    } while (moved && recNo > 0 && GetPhysicalRecNo() == recNo);
+  }
+  // Keys out of order (a damaged file) could make a walk go round for ever.
+  if (moved && OnEntry() && !at.BeforeFirst && !at.AfterLast) {
+    const Integer c = CompareKeys(Leaf()->EntryKey(), at.Key.data());
+    if (AForward ? c < 0 : c > 0) RaiseInvalidIndex(FileName());
+  }
   return moved;
 }
 

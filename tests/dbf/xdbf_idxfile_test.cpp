@@ -502,7 +502,18 @@ TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
       {"entries per page too many",
        [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 14, 3000); }, ""},
       {"entry size too small", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 18, 2); }, ""},
-      {"count of the root too large", [&](std::string& F) { PutLE16(F.data() + rootA * 512, 60000); }, ""},
+      // Entries past the real ones hold no ordered keys.
+      {"count of the root too large", [&](std::string& F) { PutLE16(F.data() + rootA * 512, 60000); }, invalid},
+      {"keys out of order",
+       [&](std::string& F) {
+         // The first and last entries of the first leaf change places.
+         char* root = F.data() + rootA * 512;
+         const Integer leaf = static_cast<Integer>(GetLE32(root + 8));
+         char* page = F.data() + leaf * 512;
+         const Integer count = GetLE16(page);
+         std::swap_ranges(page + 8, page + 8 + 16, page + 8 + 16 * (count - 1));
+       },
+       invalid},
       {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 99999); }, ""},
       {"root pointing to itself",
        [&](std::string& F) {
