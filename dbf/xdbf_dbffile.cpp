@@ -254,7 +254,9 @@ TDbfFieldDef* TDbfFile::GetFieldInfo(std::string_view AFieldName) const {
 }
 
 void TDbfFile::SetRecordSize(Integer ASize) {
-  if (ASize != RecordSize()) FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
+  // A table opened again keeps its record size but not its buffer.
+  if (FPrevBuffer.size() != static_cast<std::size_t>(std::max(ASize, 0)))
+    FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
   inherited::SetRecordSize(ASize);
 }
 

@@ -43,6 +43,7 @@ constexpr Byte FlagDescending = 0x08;
 constexpr Byte FlagCharacter = 0x10;
 constexpr Byte FlagUnique = 0x40;
 constexpr Byte FlagPrimary = 0x60;
+constexpr Word NdxFlagsMark = 0x5800;
 
 AnsiString StemOf(std::string_view APath) {
   AnsiString name = ExtractFileNamePart(APath);
@@ -705,6 +706,7 @@ void TIndexFile::OpenIndex() {
       ClearIndex();
       FUpdateMode = true;
     } else {
+      FUpdateMode = true;
       if (mdx) LocaleCheck();
       if (!FTagsNotOpened) ReadTags();
     }
@@ -774,10 +776,13 @@ bool TIndexFile::ValidateTag(TIndexTagState& ATag) {
   ATag.EntrySize = entrySize;
   ATag.MaxEntries = maxEntries;
   ATag.KeyType = type;
-  ATag.Descending = (h[8] & FlagDescending) != 0;
-  if (h[23] == 0x21 || (h[8] & FlagPrimary) == FlagPrimary)
+  // Other writers keep a key count in bytes 8..11 of a single-key file: its
+  // flags count only beside the mark 0x5800 at 10.
+  const Byte flags = mdx || GetLE16(h + 10) == NdxFlagsMark ? h[8] : 0;
+  ATag.Descending = (flags & FlagDescending) != 0;
+  if (h[23] == 0x21 || (flags & FlagPrimary) == FlagPrimary)
     ATag.UniqueMode = 2;
-  else if (h[23] == 1 || (h[8] & FlagUnique) != 0 || (!mdx && h[22] == 1))
+  else if (h[23] == 1 || (flags & FlagUnique) != 0 || (!mdx && h[22] == 1))
     ATag.UniqueMode = 1;
   else
     ATag.UniqueMode = 0;
@@ -1167,7 +1172,7 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
   }
   h[8] = flags;
   h[9] = static_cast<Byte>(keyType);
-  PutLE16(h + 10, mdx ? 0 : 0x5800);
+  PutLE16(h + 10, mdx ? 0 : NdxFlagsMark);
   PutLE16(h + 12, static_cast<Word>(keyLength));
   PutLE16(h + 14, static_cast<Word>((PageBytes() - pageHeader) / entrySize));
   PutLE16(h + 16, !mdx && keyType == 'N' ? 1 : 0);
