@@ -1,0 +1,117 @@
+#include "core/vpUtils.h"
+
+#include <algorithm>
+
+#include "platform/codepages.h"
+#include "platform/exceptions.h"
+#include "platform/rtlconsts.h"
+#include "platform/variants.h"
+
+namespace {
+
+const int kAnsiCodePages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+const int kDosCodePages[] = {437, 850, 852, 866, 874};
+
+// The code page an enumeration value stands for; 0 (no conversion) outside it.
+template <std::size_t N>
+int CodePageOf(const int (&ACodePages)[N], Byte AChoice) {
+  return AChoice < N ? ACodePages[AChoice] : 0;
+}
+
+TVarRec ConstArrayEntry(const Variant& AValue) {
+  switch (AValue.VType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      return TVarRec(static_cast<long long>(AValue.RawInt64()));
+    case varQWord:
+      return TVarRec(static_cast<unsigned long long>(AValue.RawInt64()));
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+      return TVarRec(AValue.AsDouble());
+    case varString:
+    case varOleStr:
+      return TVarRec(AValue.AsString());
+    case varUString:
+      return TVarRec(AValue.RawUStr());
+    case varBoolean:
+      return TVarRec(AValue.RawBool());
+    case varEmpty:
+    case varNull:
+      return TVarRec(Variant::Null());
+    default:
+      return TVarRec(0);
+  }
+}
+
+}  // namespace
+
+AnsiString ConvertUTF8ToAnsi(std::string_view S) {
+  return Utf8ToCodePage(S, CodePageOf(kAnsiCodePages, CurrentAnsiFunction));
+}
+AnsiString ConvertAnsiToUTF8(std::string_view S) {
+  return CodePageToUtf8(S, CodePageOf(kAnsiCodePages, CurrentAnsiFunction));
+}
+AnsiString ConvertUTF8ToDOS(std::string_view S) {
+  return Utf8ToCodePage(S, CodePageOf(kDosCodePages, CurrentDosFunction));
+}
+AnsiString ConvertDOSToUTF8(std::string_view S) {
+  return CodePageToUtf8(S, CodePageOf(kDosCodePages, CurrentDosFunction));
+}
+
+// --- TObjectList -------------------------------------------------------------
+
+VP_IMPLEMENT_CLASS(TObjectList)
+
+void TObjectList::BeforeDestruction() {
+  Clear();
+  inherited::BeforeDestruction();
+}
+
+void TObjectList::Clear() {
+  while (!FItems.empty()) {
+    TObject* item = FItems.front();
+    FItems.pop_front();
+    FreeObject(item);
+  }
+}
+
+Integer TObjectList::Add(TObject* AObject) {
+  FItems.push_back(AObject);
+  return Count() - 1;
+}
+
+void TObjectList::Delete(Integer AIndex) {
+  CheckIndex(AIndex);
+  FItems.erase(FItems.begin() + AIndex);
+}
+
+TObject* TObjectList::Items(Integer AIndex) const {
+  CheckIndex(AIndex);
+  return FItems[AIndex];
+}
+
+void TObjectList::CheckIndex(Integer AIndex) const {
+  if (AIndex >= 0 && AIndex < Count()) return;
+  AnsiString text = RtlMsg::SListIndexError;
+  text.replace(text.find("%d"), 2, std::to_string(AIndex));
+  RaiseNew<EListError>(text);
+}
+
+// --- Argument lists from script arrays ------------------------------------------
+
+void VarArrayToConstArray(const Variant& V, TConstArray& A) {
+  Integer high = VarArrayHighBound(V, 1);
+  TConstArray entries;
+  entries.reserve(std::max(high, 0));
+  for (Integer i = 0; i < high; ++i) entries.push_back(ConstArrayEntry(V.GetElement(i)));
+  A = std::move(entries);
+}
+
+void FreeConstArray(TConstArray& A) { A.clear(); }

@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/objtext.h"
 #include "platform/rtlconsts.h"
-#include "platform/unicode.h"
+#include "platform/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TPersistent)
 VP_IMPLEMENT_CLASS_PUBLISHED(TComponent)
@@ -18,7 +19,7 @@ VP_IMPLEMENT_CLASS(TOwnedCollection)
 namespace {
 
 [[noreturn]] void RaiseListIndex(Integer AIndex) {
-  RaiseNew<EListError>(vp_detail::FormatText(RtlMsg::SListIndexError, {std::to_string(AIndex)}));
+  RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {AIndex}));
 }
 
 // The platform's identifier rule for component names: a letter or "_", then
@@ -29,10 +30,6 @@ bool IsValidIdent(std::string_view S) {
   if (!letter(S[0])) return false;
   return std::all_of(S.begin() + 1, S.end(),
                      [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-bool SameName(std::string_view A, std::string_view B) {
-  return Utf8UpperCase(A) == Utf8UpperCase(B);
 }
 
 template <class T>
@@ -59,7 +56,7 @@ void TPersistent::Assign(TPersistent* ASource) {
 void TPersistent::AssignTo(TPersistent* ADest) { ADest->AssignError(this); }
 
 void TPersistent::AssignError(const TPersistent* ASource) const {
-  RaiseNew<EConvertError>(vp_detail::FormatText(
+  RaiseNew<EConvertError>(Format(
       RtlMsg::SAssignError, {ASource ? ASource->ClassName() : "Nil", ClassName()}));
 }
 
@@ -120,7 +117,7 @@ TComponentState TComponent::ComponentState() const {
 void TComponent::SetName(const AnsiString& ANewName) {
   if (FName == ANewName) return;
   if (!ANewName.empty() && !IsValidIdent(ANewName))
-    RaiseNew<EComponentError>(vp_detail::FormatText(RtlMsg::SInvalidName, {ANewName}));
+    RaiseNew<EComponentError>(Format(RtlMsg::SInvalidName, {ANewName}));
   if (FOwner)
     FOwner->ValidateRename(this, FName, ANewName);
   else
@@ -130,16 +127,15 @@ void TComponent::SetName(const AnsiString& ANewName) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& ACurName,
                                 const AnsiString& ANewName) {
-  if (AComponent && !SameName(ACurName, ANewName) && AComponent->FOwner == this &&
+  if (AComponent && !AnsiSameText(ACurName, ANewName) && AComponent->FOwner == this &&
       FindComponent(ANewName))
-    RaiseNew<EComponentError>(vp_detail::FormatText(RtlMsg::SDuplicateName, {ANewName}));
+    RaiseNew<EComponentError>(Format(RtlMsg::SDuplicateName, {ANewName}));
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
   if (AName.empty()) return nullptr;
-  AnsiString key = Utf8UpperCase(AName);
   for (TComponent* c : FComponents)
-    if (Utf8UpperCase(c->FName) == key) return c;
+    if (AnsiSameText(c->FName, AName)) return c;
   return nullptr;
 }
 
@@ -198,6 +194,21 @@ AnsiString TComponent::GetNamePath() const { return FName; }
 void TComponent::MarkDestroying() {
   FComponentState.Include(csDestroying);
   for (TComponent* c : FComponents) c->MarkDestroying();
+}
+
+void TComponent::DefineProperties(TFiler* AFiler) {
+  TPersistent::DefineProperties(AFiler);
+  // "left" and "top" set the low and the high word of DesignInfo.
+  auto half = [this](int AShift) {
+    return [this, AShift](TReader* AReader) {
+      DWord word = static_cast<Word>(AReader->ReadInteger());
+      DWord bits = static_cast<DWord>(FDesignInfo) & ~(DWord(0xFFFF) << AShift);
+      FDesignInfo = static_cast<LongInt>(bits | word << AShift);
+    };
+  };
+  auto info = static_cast<DWord>(FDesignInfo);
+  AFiler->DefineProperty("left", half(0), nullptr, (info & 0xFFFF) != 0);
+  AFiler->DefineProperty("top", half(16), nullptr, (info >> 16) != 0);
 }
 
 void TComponent::Loading() { FComponentState.Include(csLoading); }
@@ -296,7 +307,7 @@ AnsiString TCollectionItem::GetDisplayName() const { return ClassName(); }
 
 AnsiString TCollectionItem::GetNamePath() const {
   if (!FCollection) return ClassName();
-  return FCollection->GetNamePath() + "[" + std::to_string(Index()) + "]";
+  return FCollection->GetNamePath() + "[" + IntToStr(Index()) + "]";
 }
 
 void TCollectionItem::Changed(bool AAllItems) {
@@ -450,12 +461,6 @@ ClassRegistry& TheClassRegistry() {
   static ClassRegistry* r = new ClassRegistry();
   return *r;
 }
-AnsiString RegistryKey(std::string_view AName) {
-  AnsiString key(AName);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
 // The class and its ancestors down to TPersistent (the class alone when it
 // is no TPersistent).
 template <class F>
@@ -474,7 +479,7 @@ void RegisterClass(TClass AClass) {
   ClassRegistry& r = TheClassRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
   ForRegisteredChain(AClass, [&](TClass c) {
-    auto [it, added] = r.ByName.try_emplace(RegistryKey(c->ClassName), Registration{c, 0});
+    auto [it, added] = r.ByName.try_emplace(UpperCase(c->ClassName), Registration{c, 0});
     if (it->second.Class == c) ++it->second.Count;
   });
 }
@@ -484,7 +489,7 @@ void UnRegisterClass(TClass AClass) {
   ClassRegistry& r = TheClassRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
   ForRegisteredChain(AClass, [&](TClass c) {
-    auto it = r.ByName.find(RegistryKey(c->ClassName));
+    auto it = r.ByName.find(UpperCase(c->ClassName));
     if (it != r.ByName.end() && it->second.Class == c && --it->second.Count == 0) r.ByName.erase(it);
   });
 }
@@ -500,12 +505,12 @@ void UnRegisterClasses(std::initializer_list<TClass> AClasses) {
 TClass GetClass(std::string_view AClassName) {
   ClassRegistry& r = TheClassRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  auto it = r.ByName.find(RegistryKey(AClassName));
+  auto it = r.ByName.find(UpperCase(AClassName));
   return it == r.ByName.end() ? nullptr : it->second.Class;
 }
 
 TClass FindClass(std::string_view AClassName) {
   TClass c = GetClass(AClassName);
-  if (!c) RaiseNew<EClassNotFound>(vp_detail::FormatText(RtlMsg::SClassNotFound, {AClassName}));
+  if (!c) RaiseNew<EClassNotFound>(Format(RtlMsg::SClassNotFound, {AClassName}));
   return c;
 }

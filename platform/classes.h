@@ -21,6 +21,8 @@
 #include "platform/rtti.h"
 #include "platform/types.h"
 
+class TFiler;
+
 class TPersistent : public TObject {
   VP_CLASS(TPersistent, TObject)
  public:
@@ -33,7 +35,12 @@ class TPersistent : public TObject {
   virtual AnsiString GetNamePath() const;
 
  protected:
+  friend class TReader;
   virtual void AssignTo(TPersistent* ADest);
+  // Declares the values stored for the object beside its published
+  // properties ("fake" properties read and written by callbacks, see TFiler
+  // in platform/objtext.h).  A descendant calls the inherited one first.
+  virtual void DefineProperties(TFiler* AFiler) {}
   virtual TPersistent* GetOwner() const { return nullptr; }
   [[noreturn]] void AssignError(const TPersistent* ASource) const;
 };
@@ -94,10 +101,23 @@ class TComponent : public TPersistent {
   void SetDesigning(bool AValue, bool ASetChildren = true);
   virtual void Updating();
   virtual void Updated();
+  // Where a designer shows a component without a place of its own: Left in
+  // the low word, Top in the high word (stored as "left" and "top").
+  LongInt DesignInfo() const { return FDesignInfo; }
+  void SetDesignInfo(LongInt AValue) { FDesignInfo = AValue; }
 
   void BeforeDestruction() override;
 
  protected:
+  friend class TReader;
+  void DefineProperties(TFiler* AFiler) override;
+  // Reading a stored component text: the component whose block holds this
+  // one (a control makes it its parent); the parent and owner given to the
+  // components nested in this one's block (GetChildOwner: nil keeps the
+  // current owner).
+  virtual void SetParentComponent(TComponent* AParent) {}
+  virtual TComponent* GetChildParent() { return this; }
+  virtual TComponent* GetChildOwner() { return nullptr; }
   // Called on every component the owner owns (latest first) and on those
   // registered with FreeNotification.  The default drops the free
   // notification link with a component being removed, then passes the call
@@ -121,6 +141,7 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FFreeNotifies;
   AnsiString FName;
   PtrInt FTag = 0;
+  LongInt FDesignInfo = 0;
   TComponentState FComponentState;
 };
 

@@ -73,6 +73,7 @@ VP_EXCEPTION(EClassNotFound, EFilerError)
 VP_EXCEPTION(EParserError, Exception)
 VP_EXCEPTION(EComponentError, Exception)
 VP_EXCEPTION(EPropertyError, Exception)
+VP_EXCEPTION(EPropertyConvertError, Exception)
 VP_EXCEPTION(EThread, Exception)
 VP_EXCEPTION(EBitsError, Exception)
 // Errors of the dataset layer and of the database engines built on it.

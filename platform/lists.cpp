@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/exceptions.h"
+#include "platform/objtext.h"
 #include "platform/rtlconsts.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
@@ -356,6 +357,19 @@ void TStrings::Assign(TPersistent* ASource) {
     FEncoding = source->FEncoding;
     AddStrings(source);
   });
+}
+
+void TStrings::DefineProperties(TFiler* AFiler) {
+  inherited::DefineProperties(AFiler);
+  auto readStrings = [this](TReader* AReader) {
+    AReader->ReadListBegin();
+    InUpdate(this, [&] {
+      Clear();
+      while (!AReader->EndOfList()) Add(AReader->ReadString());
+    });
+    AReader->ReadListEnd();
+  };
+  AFiler->DefineProperty("Strings", readStrings, nullptr, Count() > 0);
 }
 
 void TStrings::InsertObject(Integer AIndex, const AnsiString& S, TObject* AObject) {

@@ -196,6 +196,8 @@ class TStrings : public TPersistent {
   void SaveToFile(const AnsiString& AFileName) const;
 
  protected:
+  // Stored as "Strings = ( 'a' 'b' )"; reading replaces the strings.
+  void DefineProperties(TFiler* AFiler) override;
   virtual Integer GetCount() const = 0;
   virtual AnsiString Get(Integer AIndex) const = 0;
   // By default: delete and insert again, keeping the object.

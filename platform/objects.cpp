@@ -1,5 +1,6 @@
 #include "platform/objects.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <unordered_set>
@@ -11,6 +12,8 @@ namespace {
 struct Registry {
   std::mutex Lock;
   std::unordered_set<const void*> Live;
+  // Counts removals (written under Lock).
+  std::atomic<std::uint64_t> Generation{0};
 };
 Registry& TheRegistry() {
   // Never destroyed: objects may still leave it during static destruction.
@@ -39,7 +42,7 @@ TObject::TObject() {
 TObject::~TObject() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  r.Live.erase(this);
+  if (r.Live.erase(this)) r.Generation.fetch_add(1, std::memory_order_release);
 }
 
 void TObject::Free() {
@@ -49,7 +52,7 @@ void TObject::Free() {
   {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> g(r.Lock);
-    r.Live.erase(this);
+    if (r.Live.erase(this)) r.Generation.fetch_add(1, std::memory_order_release);
   }
   delete this;
 }
@@ -59,6 +62,10 @@ bool IsLiveObject(const void* AAddress) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
   return r.Live.count(AAddress) != 0;
+}
+
+std::uint64_t LiveObjectGeneration() noexcept {
+  return TheRegistry().Generation.load(std::memory_order_acquire);
 }
 
 std::size_t LiveObjectCount() {

@@ -7,6 +7,8 @@
 // that a freed, forged or wrong-class address raises instead of crashing.
 #pragma once
 
+#include <cstdint>
+
 #include <type_traits>
 #include <vector>
 
@@ -163,3 +165,7 @@ T* ObjectFromAddressAs(Int64 AAddress) {
 }
 // Number of live objects (for leak checks in tests).
 std::size_t LiveObjectCount();
+// A number that changes whenever an object leaves the registry: an address
+// found live stays live while the number stays the same (for caches of
+// checked addresses).
+std::uint64_t LiveObjectGeneration() noexcept;

@@ -29,6 +29,7 @@ inline constexpr const char* SUnderflow = "Floating point underflow";
 inline constexpr const char* SInvalidPointer = "Invalid pointer operation";
 inline constexpr const char* SInvalidCast = "Invalid type cast";
 inline constexpr const char* SAccessViolation = "Access violation";
+inline constexpr const char* SStackOverflow = "Stack overflow";
 inline constexpr const char* SOutOfMemory = "Out of memory";
 inline constexpr const char* SAbortError = "Operation aborted";
 inline constexpr const char* SAssertionFailed = "Assertion failed";
@@ -43,6 +44,9 @@ inline constexpr const char* SVarOverflow = "Variant overflow";
 inline constexpr const char* SVarTypeCouldNotConvert = "Could not convert variant of type (%s) into type (%s)";
 inline constexpr const char* SVarTypeConvertOverflow = "Overflow while converting variant of type (%s) into type (%s)";
 inline constexpr const char* SVarInvalid = "Invalid argument";
+inline constexpr const char* SVarInvalidOfType = "Invalid argument: %s";
+inline constexpr const char* SVarInvalidBinaryOp = "Invalid variant operation %s %s %s";
+inline constexpr const char* SVarInvalidUnaryOp = "Invalid variant operation %s %s";
 inline constexpr const char* SVarParamNotFound = "Variant Parameter not found";
 inline constexpr const char* SVarArrayLocked = "Variant array locked";
 inline constexpr const char* SVarUnexpected = "Unexpected variant error";
@@ -87,6 +91,11 @@ inline constexpr const char* SParInvalidFloat = "Invalid floating point number: 
 inline constexpr const char* SParExpected = "Wrong token type: %s expected";
 inline constexpr const char* SParWrongTokenSymbol = "Wrong token symbol: %s expected but %s found";
 inline constexpr const char* SParUnterminatedBinValue = "Unterminated byte value";
+inline constexpr const char* SParInvalidPropertyValue = "Invalid property value";
+// Raised for a stored component text nested deeper than the reader allows.
+inline constexpr const char* SParNestingTooDeep = "Objects and values nested too deeply";
+inline constexpr const char* SAncestorNotFound = "Ancestor class for \"%s\" not found.";
+inline constexpr const char* SUnsupportedPropertyVariantType = "Unsupported property variant type %d";
 inline constexpr const char* SInvalidBinary = "Invalid binary value";
 inline constexpr const char* SInvalidImage = "Invalid stream format";
 inline constexpr const char* SReadOnlyProperty = "Property is read-only";
@@ -99,6 +108,7 @@ inline constexpr const char* SNoComSupport = "\"%s\" has not been registered as 
 inline constexpr const char* SCannotReadProperty = "Cannot read property \"%s\".";
 inline constexpr const char* SCannotWriteToProperty = "Cannot write to property \"%s\".";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s.";
+inline constexpr const char* SPropertyConvertError = "SetPropValue: Invalid Property Type %s";
 // Raised by the type information routines for a property of a kind the
 // operation cannot handle (the platform reads such memory blindly).
 inline constexpr const char* SInvalidPropertyKind = "Invalid property type for \"%s\"";
@@ -108,5 +118,15 @@ inline constexpr const char* SComponentOwnerLoop = "A component cannot own itsel
 inline constexpr const char* SErrInvalidInteger = "\"%s\" is an invalid integer";
 // Raised for an address that is no live object.
 inline constexpr const char* SNotLiveObject = "Access violation: no object at address $%s";
+// The XML reader's texts.
+inline constexpr const char* SXMLReadError = "In '%s' (line %d pos %d): %s";
+inline constexpr const char* SXMLRootMissing = "Root element is missing";
+inline constexpr const char* SXMLEndTagMismatch = "Unmatching element end tag (expected \"</%s>\")";
+inline constexpr const char* SXMLOneTopLevelElement = "Only one top-level element allowed";
+inline constexpr const char* SXMLUndefinedEntity = "Reference to undefined entity '%s'";
+inline constexpr const char* SXMLEncodingNotSupported = "Encoding '%s' is not supported";
+// Raised instead of expanding entities a document declares itself.
+inline constexpr const char* SXMLEntityDeclaration = "Entity declarations are not supported";
+inline constexpr const char* SXMLTooDeep = "Elements are nested too deeply";
 
 }  // namespace RtlMsg

@@ -1,26 +1,15 @@
 #include "platform/rtti.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "platform/rtlconsts.h"
+#include "platform/sysutils.h"
 
 namespace {
 
-AnsiString UpperAscii(std::string_view S) {
-  AnsiString r(S);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
-bool SameAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && UpperAscii(A) == UpperAscii(B);
-}
-
 [[noreturn]] void RaisePropertyError(const char* APattern, std::string_view AArg) {
-  RaiseNew<EPropertyError>(vp_detail::FormatText(APattern, {AArg}));
+  RaiseNew<EPropertyError>(Format(APattern, {AArg}));
 }
 
 [[noreturn]] void RaiseWrongKind(const TPropInfo& P) {
@@ -101,23 +90,6 @@ const TTypeInfo* InfoOf(const TObject* AInstance) {
 
 }  // namespace
 
-// --- Message texts -------------------------------------------------------
-
-AnsiString vp_detail::FormatText(const char* APattern,
-                                 std::initializer_list<std::string_view> AArgs) {
-  AnsiString r;
-  auto next = AArgs.begin();
-  for (const char* p = APattern; *p; ++p) {
-    if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && next != AArgs.end()) {
-      r += *next++;
-      ++p;
-    } else {
-      r += *p;
-    }
-  }
-  return r;
-}
-
 // --- Type information ----------------------------------------------------
 
 AnsiString GetEnumName(const TTypeInfo* ATypeInfo, Integer AValue) {
@@ -131,7 +103,7 @@ Integer GetEnumValue(const TTypeInfo* ATypeInfo, std::string_view AName) {
   if (!ATypeInfo || (ATypeInfo->Kind != tkEnumeration && ATypeInfo->Kind != tkBool)) return -1;
   const TTypeData& d = ATypeInfo->TypeData;
   for (std::size_t i = 0; i < d.NameList.size(); ++i)
-    if (SameAscii(d.NameList[i], AName)) return d.MinValue + static_cast<Integer>(i);
+    if (SameText(d.NameList[i], AName)) return d.MinValue + static_cast<Integer>(i);
   return -1;
 }
 
@@ -141,7 +113,7 @@ Integer GetEnumNameCount(const TTypeInfo* ATypeInfo) {
 }
 
 const TPropInfo* TTypeInfo::FindProperty(std::string_view APropName) const {
-  auto it = FByUpperName.find(UpperAscii(APropName));
+  auto it = FByUpperName.find(UpperCase(APropName));
   return it == FByUpperName.end() ? nullptr : it->second;
 }
 
@@ -223,6 +195,10 @@ const TTypeInfo* VpTypeInfo(AnsiString*) {
 }
 const TTypeInfo* VpTypeInfo(UnicodeString*) {
   static const TTypeInfo* const info = NewTypeInfo(tkUString, "UnicodeString");
+  return info;
+}
+const TTypeInfo* VpTypeInfo(Variant*) {
+  static const TTypeInfo* const info = NewTypeInfo(tkVariant, "Variant");
   return info;
 }
 const TTypeInfo* TypeInfoExtended() {
@@ -321,7 +297,7 @@ TPropDecl TPublisher::Add(const char* AName, std::unique_ptr<TPropInfo> AInfo) {
   p->FOwner = FInfo.TypeData.ClassType;
   // A property published again by a descendant replaces the inherited one
   // in its place.
-  AnsiString key = UpperAscii(p->Name);
+  AnsiString key = UpperCase(p->Name);
   auto it = FInfo.FByUpperName.find(key);
   if (it != FInfo.FByUpperName.end()) {
     auto pos = std::find(FInfo.FProperties.begin(), FInfo.FProperties.end(), it->second);
@@ -366,6 +342,12 @@ TMethod vp_detail::TPropAccessor::GetMethod(const TPropInfo& P, TObject*) const 
 void vp_detail::TPropAccessor::SetMethod(const TPropInfo& P, TObject*, const TMethod&) const {
   RaiseWrongKind(P);
 }
+Variant vp_detail::TPropAccessor::GetVariant(const TPropInfo& P, TObject*) const {
+  RaiseWrongKind(P);
+}
+void vp_detail::TPropAccessor::SetVariant(const TPropInfo& P, TObject*, const Variant&) const {
+  RaiseWrongKind(P);
+}
 
 void vp_detail::RaiseCannotRead(const TPropInfo& P) {
   RaisePropertyError(RtlMsg::SCannotReadProperty, P.Name);
@@ -385,14 +367,6 @@ Int64 vp_detail::CheckOrdinal(const TPropInfo& P, Int64 AValue) {
     return static_cast<Int64>(static_cast<QWord>(AValue) & mask);
   }
   return AValue;
-}
-
-Currency vp_detail::CurrencyFromFloat(Extended AValue) {
-  // Rounds half to even, as the platform's FPU does.
-  Extended scaled = std::nearbyint(AValue * Currency::Scale);
-  if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
-    RaiseNew<EOverflow>(RtlMsg::SOverflow);
-  return Currency{static_cast<Int64>(scaled)};
 }
 
 // --- Finding properties --------------------------------------------------
@@ -426,7 +400,7 @@ std::vector<const TPropInfo*> GetPropList(const TTypeInfo* ATypeInfo, TTypeKinds
     if (AKinds.Contains(p->PropType()->Kind)) list.push_back(p);
   if (ASorted)
     std::stable_sort(list.begin(), list.end(), [](const TPropInfo* a, const TPropInfo* b) {
-      return UpperAscii(a->Name) < UpperAscii(b->Name);
+      return CompareText(a->Name, b->Name) < 0;
     });
   return list;
 }
@@ -640,4 +614,114 @@ void SetMethodProp(TObject* AInstance, const TPropInfo* APropInfo, const TMethod
 }
 void SetMethodProp(TObject* AInstance, std::string_view APropName, const TMethod& AValue) {
   SetMethodProp(AInstance, FindPropInfo(AInstance, APropName), AValue);
+}
+
+// --- Variants --------------------------------------------------------------
+
+Variant GetVariantProp(TObject* AInstance, const TPropInfo* APropInfo) {
+  const TPropInfo& p = CheckedKind(AInstance, APropInfo, KindOf(APropInfo) == tkVariant);
+  return p.Accessor().GetVariant(p, AInstance);
+}
+Variant GetVariantProp(TObject* AInstance, std::string_view APropName) {
+  return GetVariantProp(AInstance, FindPropInfo(AInstance, APropName));
+}
+void SetVariantProp(TObject* AInstance, const TPropInfo* APropInfo, const Variant& AValue) {
+  const TPropInfo& p = CheckedKind(AInstance, APropInfo, KindOf(APropInfo) == tkVariant);
+  p.Accessor().SetVariant(p, AInstance, AValue);
+}
+void SetVariantProp(TObject* AInstance, std::string_view APropName, const Variant& AValue) {
+  SetVariantProp(AInstance, FindPropInfo(AInstance, APropName), AValue);
+}
+
+Variant GetPropValue(TObject* AInstance, const TPropInfo* APropInfo, bool APreferStrings) {
+  const TPropInfo& p = Checked(AInstance, APropInfo);
+  const TTypeInfo* t = p.PropType();
+  switch (t->Kind) {
+    case tkEnumeration:
+      if (APreferStrings) return Variant(GetEnumProp(AInstance, APropInfo));
+      return Variant(GetOrdProp(AInstance, APropInfo));
+    case tkSet:
+      if (APreferStrings) return Variant(GetSetProp(AInstance, APropInfo));
+      return Variant(GetOrdProp(AInstance, APropInfo));
+    case tkInteger: case tkChar: case tkWChar: case tkBool: case tkInt64: case tkClass:
+      return Variant(GetOrdProp(AInstance, APropInfo));
+    case tkQWord:
+      return Variant(static_cast<QWord>(GetOrdProp(AInstance, APropInfo)));
+    case tkFloat:
+      return Variant(GetFloatProp(AInstance, APropInfo));
+    case tkSString: case tkLString: case tkAString:
+      return Variant(GetStrProp(AInstance, APropInfo));
+    case tkWString: case tkUString:
+      return Variant(Utf8ToUtf16(GetStrProp(AInstance, APropInfo)));
+    case tkVariant:
+      return GetVariantProp(AInstance, APropInfo);
+    case tkMethod:
+      return Variant(t->Name);
+    default:
+      RaiseWrongKind(p);
+  }
+}
+Variant GetPropValue(TObject* AInstance, std::string_view APropName, bool APreferStrings) {
+  return GetPropValue(AInstance, FindPropInfo(AInstance, APropName), APreferStrings);
+}
+
+namespace {
+// The value checked against the range of an ordinal type (4-byte unsigned
+// types range over 0..4294967295).
+Int64 InRange(const TTypeInfo* AType, Int64 AValue) {
+  const TTypeData& d = AType->TypeData;
+  bool isUnsigned32 = d.OrdType == otULong;
+  Int64 lo = isUnsigned32 ? Int64(static_cast<Cardinal>(d.MinValue)) : Int64(d.MinValue);
+  Int64 hi = isUnsigned32 ? Int64(static_cast<Cardinal>(d.MaxValue)) : Int64(d.MaxValue);
+  if (AValue < lo || AValue > hi) RaiseNew<ERangeError>(RtlMsg::SRangeError);
+  return AValue;
+}
+}  // namespace
+
+void SetPropValue(TObject* AInstance, const TPropInfo* APropInfo, const Variant& AValue) {
+  const TPropInfo& p = Checked(AInstance, APropInfo);
+  const TTypeInfo* t = p.PropType();
+  switch (t->Kind) {
+    case tkInteger: case tkChar: case tkWChar:
+      SetOrdProp(AInstance, APropInfo, InRange(t, AValue.AsInt64()));
+      break;
+    case tkEnumeration:
+      if (VarIsStr(AValue))
+        SetEnumProp(AInstance, APropInfo, AValue.AsString());
+      else
+        SetOrdProp(AInstance, APropInfo, InRange(t, AValue.AsInt64()));
+      break;
+    case tkBool:
+      if (VarIsStr(AValue) || AValue.IsBoolean())
+        SetOrdProp(AInstance, APropInfo, AValue.AsBoolean() ? 1 : 0);
+      else
+        SetOrdProp(AInstance, APropInfo, InRange(t, AValue.AsInt64()));
+      break;
+    case tkSet:
+      if (VarIsStr(AValue))
+        SetSetProp(AInstance, APropInfo, AValue.AsString());
+      else
+        SetOrdProp(AInstance, APropInfo, AValue.AsInt64());
+      break;
+    case tkInt64:
+      SetInt64Prop(AInstance, APropInfo, AValue.AsInt64());
+      break;
+    case tkQWord:
+      SetInt64Prop(AInstance, APropInfo, static_cast<Int64>(AValue.AsQWord()));
+      break;
+    case tkFloat:
+      SetFloatProp(AInstance, APropInfo, AValue.AsDouble());
+      break;
+    case tkSString: case tkLString: case tkAString: case tkWString: case tkUString:
+      SetStrProp(AInstance, APropInfo, VarToStr(AValue));
+      break;
+    case tkVariant:
+      SetVariantProp(AInstance, APropInfo, AValue);
+      break;
+    default:
+      RaiseNew<EPropertyConvertError>(Format(RtlMsg::SPropertyConvertError, {t->Name}));
+  }
+}
+void SetPropValue(TObject* AInstance, std::string_view APropName, const Variant& AValue) {
+  SetPropValue(AInstance, FindPropInfo(AInstance, APropName), AValue);
 }

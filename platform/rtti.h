@@ -5,8 +5,8 @@
 // identified by its address and made on first use (function-local statics;
 // nothing depends on the order of static initialisation):
 //   TypeInfoOf<T>()   for C++ types: integers, Boolean, Char, floats,
-//                     Currency, strings, TMethodPtr events, TSet sets,
-//                     enumerations and class pointers (TFoo*);
+//                     Currency, strings, Variant, TMethodPtr events, TSet
+//                     sets, enumerations and class pointers (TFoo*);
 //   TypeInfoExtended(), TypeInfoTDateTime()...  for the platform's types that
 //                     share a C++ type with another one.
 // An enumeration is declared with its type information in one line:
@@ -37,8 +37,10 @@
 #include "platform/exceptions.h"
 #include "platform/methods.h"
 #include "platform/objects.h"
+#include "platform/sysutils.h"
 #include "platform/types.h"
 #include "platform/unicode.h"
+#include "platform/variants.h"
 
 // --- Declaring enumerations ---------------------------------------------------
 
@@ -136,9 +138,6 @@ struct TTypeData {
 inline constexpr Integer NoDefault = Integer(0x80000000);
 
 namespace vp_detail {
-// Substitutes AArgs, in order, for the %s and %d of a message pattern.
-AnsiString FormatText(const char* APattern, std::initializer_list<std::string_view> AArgs);
-
 // Reads and writes one property of an object; made by TPublisher for the C++
 // type of the getter, setter or field.  Each operation is available for the
 // matching kinds of value only (the routines below check the kind first).
@@ -157,6 +156,8 @@ class TPropAccessor {
   virtual void SetObject(const TPropInfo& P, TObject* AInstance, TObject* AValue) const;
   virtual TMethod GetMethod(const TPropInfo& P, TObject* AInstance) const;
   virtual void SetMethod(const TPropInfo& P, TObject* AInstance, const TMethod& AValue) const;
+  virtual Variant GetVariant(const TPropInfo& P, TObject* AInstance) const;
+  virtual void SetVariant(const TPropInfo& P, TObject* AInstance, const Variant& AValue) const;
 };
 using TTypeInfoFn = const TTypeInfo* (*)();
 }  // namespace vp_detail
@@ -234,6 +235,7 @@ const TTypeInfo* VpTypeInfo(Double*);
 const TTypeInfo* VpTypeInfo(Currency*);
 const TTypeInfo* VpTypeInfo(AnsiString*);
 const TTypeInfo* VpTypeInfo(UnicodeString*);
+const TTypeInfo* VpTypeInfo(Variant*);
 template <class C>
   requires std::is_base_of_v<TObject, C>
 const TTypeInfo* VpTypeInfo(C**) {
@@ -353,7 +355,6 @@ inline constexpr bool IsOrdinal = std::is_integral_v<T> || std::is_enum_v<T> || 
 // Checks an ordinal value against an enumeration's or Boolean's range
 // (ERangeError) and masks a set's bits to its elements.
 Int64 CheckOrdinal(const TPropInfo& P, Int64 AValue);
-Currency CurrencyFromFloat(Extended AValue);
 
 // Property access through member pointers: G reads (getter or field, or
 // nullptr_t when write-only), S writes (setter or field, or nullptr_t).
@@ -419,7 +420,7 @@ class TMemberAccessor final : public TPropAccessor {
     if constexpr (std::is_floating_point_v<T>)
       Write(P, O, static_cast<T>(V));
     else if constexpr (std::is_same_v<T, Currency>)
-      Write(P, O, CurrencyFromFloat(V));
+      Write(P, O, FloatToCurr(V));
     else
       TPropAccessor::SetFloat(P, O, V);
   }
@@ -450,6 +451,18 @@ class TMemberAccessor final : public TPropAccessor {
       Write(P, O, T(V));
     else
       TPropAccessor::SetMethod(P, O, V);
+  }
+  Variant GetVariant(const TPropInfo& P, TObject* O) const override {
+    if constexpr (std::is_same_v<T, Variant>)
+      return Read(P, O);
+    else
+      return TPropAccessor::GetVariant(P, O);
+  }
+  void SetVariant(const TPropInfo& P, TObject* O, const Variant& V) const override {
+    if constexpr (std::is_same_v<T, Variant>)
+      Write(P, O, V);
+    else
+      TPropAccessor::SetVariant(P, O, V);
   }
 
  private:
@@ -643,3 +656,20 @@ TMethod GetMethodProp(TObject* AInstance, const TPropInfo* APropInfo);
 TMethod GetMethodProp(TObject* AInstance, std::string_view APropName);
 void SetMethodProp(TObject* AInstance, const TPropInfo* APropInfo, const TMethod& AValue);
 void SetMethodProp(TObject* AInstance, std::string_view APropName, const TMethod& AValue);
+
+Variant GetVariantProp(TObject* AInstance, const TPropInfo* APropInfo);
+Variant GetVariantProp(TObject* AInstance, std::string_view APropName);
+void SetVariantProp(TObject* AInstance, const TPropInfo* APropInfo, const Variant& AValue);
+void SetVariantProp(TObject* AInstance, std::string_view APropName, const Variant& AValue);
+
+// Any property as a Variant: ordinals as Int64 (QWord as QWord), floats as
+// Double, strings as String or OleStr; enumerations and sets by name when
+// APreferStrings, else as numbers; a method property gives its type's name.
+Variant GetPropValue(TObject* AInstance, const TPropInfo* APropInfo, bool APreferStrings = true);
+Variant GetPropValue(TObject* AInstance, std::string_view APropName, bool APreferStrings = true);
+// Sets any property from a Variant, converted as the platform converts it:
+// enumerations and sets from names when AValue is a string, numbers checked
+// against the type's range (ERangeError), strings from the value's text.
+// Object and method properties raise EPropertyConvertError.
+void SetPropValue(TObject* AInstance, const TPropInfo* APropInfo, const Variant& AValue);
+void SetPropValue(TObject* AInstance, std::string_view APropName, const Variant& AValue);

@@ -1,12 +1,14 @@
 // Float to text and back: FloatToStr, FloatToStrF, StrToFloat, Currency and
 // Boolean conversions.
 //
-// Digits of a double come from one rule, the platform's: asked for N
-// significant digits, a request shorter than the shortest text that reads
-// back as the same double rounds that shortest text (half away from zero);
-// otherwise the digits are the exactly rounded decimal expansion, at most 17
-// of them, padded with zeros.  So 2.675 to two decimals is "2.68" (its
-// shortest text is 2.675) although the double is slightly below 2.675.
+// Digits of a double come from one rule, the platform's: the value's digits
+// are its shortest text that reads back as the same double when that has at
+// most 15 digits, else its 17 exactly rounded digits; asked for fewer
+// significant digits, those digits are rounded half away from zero;
+// asked for more, the digits are the exactly rounded decimal expansion (at
+// most 17 of them, padded with zeros).  So 2.675 to two decimals is "2.68"
+// (its shortest text is 2.675) although the double is slightly below 2.675,
+// and 9223372046854774784 to 15 digits is 9.22337204685477E18.
 #include <charconv>
 #include <cmath>
 #include <algorithm>
@@ -76,6 +78,12 @@ TDecimal RoundedDecimal(double AValue, int ADigits) {
     return d;
   }
   TDecimal s = ShortestDecimal(AValue);
+  // A value that needs more than 15 digits to read back is taken by its 17
+  // exactly rounded digits instead.
+  if (s.Digits.size() > 15) {
+    s = ExactDecimal(AValue, kMaxDigits);
+    while (s.Digits.size() > 1 && s.Digits.back() == '0') s.Digits.pop_back();
+  }
   const int len = static_cast<int>(s.Digits.size());
   if (ADigits >= len) return ExactDecimal(AValue, ADigits);
   if (ADigits < 0) {
@@ -486,9 +494,15 @@ AnsiString BoolToStr(bool AValue, bool AUseBoolStrs) {
 bool TryStrToBool(std::string_view S, bool& AValue) {
   if (SameAscii(S, "true")) { AValue = true; return true; }
   if (SameAscii(S, "false")) { AValue = false; return true; }
-  Extended v;
-  if (!TryStrToFloat(S, v)) return false;
-  AValue = v != 0;
+  // Any number text, with the current decimal separator or with a period, as
+  // the platform reads it; it is True unless its value is zero (so an
+  // overflowing "1E400" is True).
+  TScannedNumber num;
+  if (!ScanNumber(S, FormatSettings().DecimalSeparator, num)) {
+    num = TScannedNumber();
+    if (!ScanNumber(S, '.', num)) return false;
+  }
+  AValue = num.Kind != TScannedNumber::Number || num.Digits.find_first_not_of('0') != std::string::npos;
   return true;
 }
 

@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev googletest
-  libglib2.0-dev
+  libglib2.0-dev libexpat1-dev libcurl4-openssl-dev
+  python3 python3-pyftpdlib openssl
+  python3-dbf python3-dbfread libdbd-xbase-perl shapelib libxbase64-bin
 )
 
 missing=()

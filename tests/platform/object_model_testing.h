@@ -1,34 +1,21 @@
 // Helpers of the type information, component and method pointer tests:
-// reading the outputs of the Pascal oracle programs kept under tests/oracle/,
-// comparing lines a test produces with them, checking raised exceptions.
+// comparing the lines a test produces with an oracle program's output and
+// checking raised exceptions.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/exceptions.h"
-
-// The lines of tests/oracle/<ARelPath>, without line ends.
-inline std::vector<std::string> OracleLines(const std::string& ARelPath) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/oracle/" + ARelPath, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing oracle output " << ARelPath;
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+#include "tests/platform/oracle_lines.h"
 
 // Line-by-line comparison that names the first lines that differ.
 inline void ExpectOracleLines(const std::string& ARelPath, const std::vector<std::string>& AActual) {
-  std::vector<std::string> expected = OracleLines(ARelPath);
+  std::vector<std::string> expected = oracle_lines::ReadLines(ARelPath);
   std::size_t n = std::max(expected.size(), AActual.size());
   int reported = 0;
   for (std::size_t i = 0; i < n && reported < 10; ++i) {

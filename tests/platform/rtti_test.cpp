@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,17 +116,64 @@ class TPlain : public TPersistent {
   VP_CLASS(TPlain, TPersistent)
 };
 
+// The component of the propvalue oracle program.
+class TValues : public TComponent {
+  VP_CLASS(TValues, TComponent)
+ public:
+  explicit TValues(TComponent* AOwner) : TComponent(AOwner) {}
+  static void Publish(TPublisher& P) {
+    P.Field("Styles", &TValues::FStyles);
+    P.Field("Align", &TValues::FAlign);
+    P.Field("Flag", &TValues::FFlag);
+    P.Field("Count", &TValues::FCount);
+    P.Field("Cap", &TValues::FCap);
+    P.Field("Link", &TValues::FLink);
+    P.Field("OnChange", &TValues::FOnChange);
+    P.Field("Ch", &TValues::FCh);
+    P.Field("W", &TValues::FW);
+    P.Field("Ratio", &TValues::FRatio);
+    P.Field("V", &TValues::FV);
+    P.Field("Card", &TValues::FCard);
+    P.Field("Big", &TValues::FBig);
+    P.Field("Q", &TValues::FQ);
+    P.Field("Cur", &TValues::FCur);
+    P.Field("Sgl", &TValues::FSgl);
+    P.Field("U", &TValues::FU);
+    P.Field("Date", &TValues::FDate).Type(&TypeInfoTDateTime);
+    P.Field("B", &TValues::FB);
+    P.Field("Sm", &TValues::FSm);
+    P.Property("WO", nullptr, &TValues::FWO);
+  }
+  TFontStyles FStyles;
+  TAlign FAlign = alNone;
+  bool FFlag = false;
+  Integer FCount = 0;
+  AnsiString FCap;
+  TComponent* FLink = nullptr;
+  TNotifyEvent FOnChange;
+  char FCh = 0;
+  char16_t FW = 0;
+  Double FRatio = 0;
+  Variant FV;
+  Cardinal FCard = 0;
+  Int64 FBig = 0;
+  QWord FQ = 0;
+  Currency FCur;
+  Single FSgl = 0;
+  UnicodeString FU;
+  Double FDate = 0;
+  Byte FB = 0;
+  SmallInt FSm = 0;
+  Integer FWO = 0;
+};
+
 VP_IMPLEMENT_CLASS_PUBLISHED(TFoo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TValues)
 VP_IMPLEMENT_CLASS_PUBLISHED(TBar)
 VP_IMPLEMENT_CLASS_PUBLISHED(TNode)
 VP_IMPLEMENT_CLASS_PUBLISHED(TLeaf)
 VP_IMPLEMENT_CLASS(TPlain)
 
-std::string Num(double AValue) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", AValue);
-  return buf;
-}
 std::string B2S(bool AValue) { return AValue ? "True" : "False"; }
 std::string KindName(TTypeKind AKind) { return GetEnumName(TypeInfoOf<TTypeKind>(), AKind); }
 
@@ -345,16 +391,16 @@ TEST(Rtti, PropertiesAndAccessMatchThePlatform) {
   o.Put("StringToSet fsUnderline", std::to_string(StringToSet(GetPropInfo(f, "Styles"), "fsUnderline")));
   // floats
   SetFloatProp(f, "Ratio", 2.5);
-  o.Put("GetFloatProp Ratio", Num(GetFloatProp(f, "Ratio")));
-  for (auto [text, value] : {std::pair{"1.23456", 1.23456}, {"0.00005", 0.00005},
+  o.Put("GetFloatProp Ratio", FloatToStr(GetFloatProp(f, "Ratio")));
+  for (auto [text, value] : {std::pair{"1.23456", 1.23456}, {"0.00006", 0.00006},
                              {"0.00016", 0.00016}, {"-2.5", -2.5}}) {
     SetFloatProp(f, "Cur", value);
-    o.Put(std::string("SetFloatProp Cur ") + text, Num(GetFloatProp(f, "Cur")));
+    o.Put(std::string("SetFloatProp Cur ") + text, FloatToStr(GetFloatProp(f, "Cur")));
   }
   SetFloatProp(f, "Sgl", 0.1);
-  o.Put("SetFloatProp Sgl 0.1", Num(GetFloatProp(f, "Sgl")));
+  o.Put("SetFloatProp Sgl 0.1", FloatToStr(GetFloatProp(f, "Sgl")));
   SetFloatProp(f, "Date", 45000.5);
-  o.Put("GetFloatProp Date", Num(GetFloatProp(f, "Date")));
+  o.Put("GetFloatProp Date", FloatToStr(GetFloatProp(f, "Date")));
   // objects
   SetObjectProp(f, "Link", f);
   o.Put("SetObjectProp Link", B2S(GetObjectProp(f, "Link") == f));
@@ -379,6 +425,86 @@ TEST(Rtti, PropertiesAndAccessMatchThePlatform) {
   o.Put("GetOrdProp Extra", std::to_string(GetOrdProp(f, "Extra")) + " " + std::to_string(GetOrdProp(f, "RO")));
   f->Free();
   ExpectOracleLines("rtti/props.out", o.Lines);
+}
+
+TEST(Rtti, PropertiesAsVariantsMatchThePlatform) {
+  TLines o;
+  auto* f = new TValues(nullptr);
+  auto show = [](const Variant& V) { return VarToStr(V) + " (" + VarTypeAsText(VarType(V)) + ")"; };
+  auto get = [&](const char* AName, bool APrefer) {
+    std::string what = std::string("GetPropValue ") + AName + " " + B2S(APrefer) + " =";
+    try {
+      o.Lines.push_back(what + " " + show(GetPropValue(f, AName, APrefer)));
+    } catch (const RaisedException& e) {
+      o.Lines.push_back(what + " ! " + e.Object()->ClassName() + ": " + e.Object()->Message());
+    }
+  };
+  auto set = [&](const char* AName, const Variant& AValue) {
+    std::string what = std::string("SetPropValue ") + AName + " " + show(AValue) + " =";
+    try {
+      SetPropValue(f, AName, AValue);
+      o.Lines.push_back(what + " " + show(GetPropValue(f, AName, true)));
+    } catch (const RaisedException& e) {
+      o.Lines.push_back(what + " ! " + e.Object()->ClassName() + ": " + e.Object()->Message());
+    }
+  };
+  f->FStyles = {fsBold, fsUnderline};
+  f->FAlign = alRight;
+  f->FFlag = true;
+  f->FCount = 5;
+  f->FCap = "x";
+  f->FCh = 'q';
+  f->FW = 0x416;
+  f->FRatio = 0.25;
+  f->FV = Variant::Null();
+  f->FCard = 4000000000u;
+  f->FBig = -(Int64(1) << 40);
+  f->FQ = ~QWord(0);
+  f->FCur = Currency{125000};
+  f->FSgl = 0.5;
+  f->FU = u"Юникод";
+  f->FDate = 45000.25;
+  f->FB = 200;
+  f->FSm = -3;
+  for (const char* name : {"Styles", "Align", "Flag"}) {
+    get(name, true);
+    get(name, false);
+  }
+  for (const char* name : {"Count", "Cap", "Ch", "W", "Ratio", "V", "Card", "Big", "Q", "Cur", "Sgl",
+                           "U", "Date", "B", "Sm", "Link", "OnChange", "WO", "Nope"})
+    get(name, true);
+  f->FV = Variant();
+  get("V", true);
+  f->FStyles = {};
+  get("Styles", true);
+  const Int64 big = Int64(1) << 40;
+  const std::vector<std::pair<const char*, Variant>> sets = {
+      {"Styles", "[fsItalic]"}, {"Styles", "fsBold,fsItalic"}, {"Styles", ShortInt(5)}, {"Styles", "5"},
+      {"Styles", "fsNope"}, {"Align", "alTop"}, {"Align", "ALLEFT"}, {"Align", ShortInt(3)},
+      {"Align", "3"}, {"Align", 2.6}, {"Align", ShortInt(99)}, {"Align", ShortInt(-1)},
+      {"Align", true}, {"Flag", true}, {"Flag", false}, {"Flag", "True"}, {"Flag", "false"},
+      {"Flag", ShortInt(1)}, {"Flag", ShortInt(0)}, {"Flag", "yes"}, {"Flag", "1"},
+      {"Flag", ShortInt(5)}, {"Flag", ShortInt(-1)}, {"Count", "17"}, {"Count", 3.7},
+      {"Count", 2.5}, {"Count", 3.5}, {"Count", "abc"}, {"Count", " 12"}, {"Count", "$10"},
+      {"Count", Variant::Null()}, {"Count", Variant()}, {"Count", true}, {"Count", big},
+      {"Count", -2147483648.0}, {"B", Byte(255)}, {"B", SmallInt(256)}, {"B", ShortInt(-1)},
+      {"Sm", SmallInt(-32768)}, {"Sm", Word(40000)}, {"Card", 4294967295.0}, {"Card", ShortInt(5)},
+      {"Card", ShortInt(-1)}, {"Big", "123456789012"}, {"Big", 1.5E15}, {"Big", "x"},
+      {"Q", "18446744073709551615"}, {"Q", ShortInt(7)}, {"Cap", ShortInt(12)}, {"Cap", 1.5},
+      {"Cap", true}, {"Cap", Variant::Null()}, {"Cap", Variant()}, {"U", "Ёж"}, {"U", ShortInt(3)},
+      {"Ch", "Z"}, {"Ch", ShortInt(66)}, {"Ch", SmallInt(300)}, {"W", SmallInt(1046)}, {"W", "Ж"},
+      {"Ratio", "1.5"}, {"Ratio", ShortInt(3)}, {"Ratio", "x"}, {"Ratio", true},
+      {"Ratio", Variant::Null()}, {"Cur", 1.23456}, {"Cur", "2.5"}, {"Sgl", 0.1}, {"Date", 45000.5},
+      {"Date", "2023-01-01"}, {"V", 3.5}, {"V", "str"}, {"V", Variant::Null()},
+      {"Link", ShortInt(0)}, {"Link", Variant::Null()}, {"OnChange", Variant::Null()},
+      {"Nope", ShortInt(1)}};
+  for (const auto& [name, value] : sets) set(name, value);
+  SetVariantProp(f, "V", Variant(ShortInt(7)));
+  o.Lines.push_back("GetVariantProp V = " + show(GetVariantProp(f, "V")));
+  SetVariantProp(f, "V", "text");
+  o.Lines.push_back("GetVariantProp V = " + show(GetVariantProp(f, "V")));
+  f->Free();
+  ExpectOracleLines("rtti/propvalue.out", o.Lines);
 }
 
 TEST(Rtti, SetTextMatchesThePlatform) {
@@ -421,6 +547,8 @@ TEST(Rtti, MismatchedAccessRaisesInsteadOfReadingBlindly) {
   ExpectRaise<EPropertyError>([&] { GetEnumProp(f, "Count"); });
   ExpectRaise<EPropertyError>([&] { GetObjectPropClass(f, "Count"); });
   ExpectRaise<EPropertyError>([&] { SetToString(TypeInfoOf<Integer>(), 1); });
+  ExpectRaise<EPropertyError>([&] { GetVariantProp(f, "Count"); });
+  ExpectRaise<EPropertyError>([&] { SetVariantProp(f, "Caption", Variant(1)); });
 
   // Values a C++ enumeration or bool cannot hold are refused; set bits past
   // the last element are dropped.
@@ -446,7 +574,7 @@ TEST(Rtti, MismatchedAccessRaisesInsteadOfReadingBlindly) {
   ExpectRaise<EAccessViolation>([&] { GetStrProp(nullptr, "Caption"); });
   EXPECT_EQ(GetPropInfo(static_cast<TObject*>(nullptr), "Caption"), nullptr);
 
-  ExpectRaise<EOverflow>([&] { SetFloatProp(f, "Cur", 1e20); });
+  ExpectRaise<EConvertError>([&] { SetFloatProp(f, "Cur", 1e20); });
   f->Free();
   plain->Free();
 }

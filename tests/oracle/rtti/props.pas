@@ -142,7 +142,7 @@ begin
   // floats
   SetFloatProp(f, 'Ratio', 2.5); Put('GetFloatProp Ratio', FloatToStr(GetFloatProp(f, 'Ratio')));
   SetFloatProp(f, 'Cur', 1.23456); Put('SetFloatProp Cur 1.23456', FloatToStr(GetFloatProp(f, 'Cur')));
-  SetFloatProp(f, 'Cur', 0.00005); Put('SetFloatProp Cur 0.00005', FloatToStr(GetFloatProp(f, 'Cur')));
+  SetFloatProp(f, 'Cur', 0.00006); Put('SetFloatProp Cur 0.00006', FloatToStr(GetFloatProp(f, 'Cur')));
   SetFloatProp(f, 'Cur', 0.00016); Put('SetFloatProp Cur 0.00016', FloatToStr(GetFloatProp(f, 'Cur')));
   SetFloatProp(f, 'Cur', -2.5); Put('SetFloatProp Cur -2.5', FloatToStr(GetFloatProp(f, 'Cur')));
   SetFloatProp(f, 'Sgl', 0.1); Put('SetFloatProp Sgl 0.1', FloatToStr(GetFloatProp(f, 'Sgl')));

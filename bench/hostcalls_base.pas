@@ -1,0 +1,9 @@
+program hostcalls_base;
+var
+  i, sum: Integer;
+begin
+  sum := 0;
+  for i := 1 to 1000000 do
+    sum := sum + -i;
+  Print(sum);
+end.

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the script core's benchmark: builds the release vprun, runs each
+# program of this folder in our dialect (NAME.pas), in Lua 5.4 (NAME.lua) and
+# in Python 3 (NAME.py, Debian's /usr/bin/python3), checks that the three
+# print the same, and prints the best wall time of RUNS runs (default 5) of
+# each with the ratios to the peers.  Then the derived figures: the cost of
+# one host-routine call, the growth of string building from 100 000 to
+# 200 000 pieces, and the compile time of a generated 16 000-line program
+# (the compiler's own figure).  Installs lua5.4 when it is missing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+runs="${RUNS:-5}"
+python=/usr/bin/python3
+
+need=()
+command -v lua5.4 >/dev/null || need+=(lua5.4)
+[ -x "$python" ] || need+=(python3)
+if ((${#need[@]})); then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF \
+  -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
+cmake --build build/release --target vprun >/dev/null
+vprun="$root/build/bin/vprun"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# best_ms OUTFILE COMMAND...: the best wall time in milliseconds; the output
+# of the first run goes to OUTFILE.
+best_ms() {
+  local out="$1" best="" start end ms i
+  shift
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    if ((i == 0)); then "$@" >"$out"; else "$@" >/dev/null; fi
+    end=$(date +%s%N)
+    ms=$(((end - start) / 1000000))
+    if [ -z "$best" ] || ((ms < best)); then best=$ms; fi
+  done
+  echo "$best"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+
+declare -A vp
+printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/lua" "/python"
+for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse; do
+  vp[$name]=$(best_ms "$work/$name.vp" "$vprun" bench/$name.pas)
+  lua=$(best_ms "$work/$name.lua" lua5.4 bench/$name.lua)
+  py=$(best_ms "$work/$name.py" "$python" bench/$name.py)
+  same=""
+  if ! cmp -s "$work/$name.vp" "$work/$name.lua" || ! cmp -s "$work/$name.vp" "$work/$name.py"; then
+    same="  (outputs differ!)"
+  fi
+  printf "%-16s %9d %9d %9d %8s %8s%s\n" "$name" "${vp[$name]}" "$lua" "$py" \
+    "$(ratio "${vp[$name]}" "$lua")" "$(ratio "${vp[$name]}" "$py")" "$same"
+done
+
+base=$(best_ms /dev/null "$vprun" bench/hostcalls_base.pas)
+echo
+# (a - b) milliseconds over a million calls is (a - b) nanoseconds a call.
+echo "host-routine call: $((vp[hostcalls] - base)) ns" \
+  "(1 000 000 calls: ${vp[hostcalls]} ms, the same loop without the call: $base ms)"
+echo "string building, 200 000 / 100 000 pieces: $(ratio "${vp[strbuild_200000]}" "${vp[strbuild_100000]}")"
+
+"$python" bench/gen_program.py 16000 >"$work/big.pas"
+best=""
+for ((i = 0; i < runs; i++)); do
+  s=$("$vprun" --listen --check "$work/big.pas" | sed -n 's/.*(\([0-9.]*\) сек).*/\1/p')
+  ms=$(awk -v s="$s" 'BEGIN { printf "%d", s * 1000 }')
+  if [ -z "$best" ] || ((ms < best)); then best=$ms; fi
+done
+echo "compiling $(wc -l <"$work/big.pas") lines: $best ms"
+echo "($(nproc) cores, $(date +%Y-%m-%d))"

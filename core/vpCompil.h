@@ -1,0 +1,1601 @@
+// The compiler of the script language and the object tree it builds.
+//
+// A compilation turns the main program and the units it uses into a tree of
+// objects that evaluate and execute themselves: every named thing a script
+// mentions and every expression node is a TIdentObject, every type a TVpType,
+// every routine, unit and the main program a TVpCustomProc that owns its
+// statement block (TVpCode).  TVpCompiler is the component through which the
+// host enters: it runs the import phases that give scripts their host types,
+// constants, variables, objects and routines, compiles the sources the host
+// hands over, runs the result and reports every message through its events.
+//
+// Values.  Every script value is a Variant.  An object travels as its address
+// in a 64-bit integer (0 is nil).  A set is the address of a TVpSetStorage (32
+// bytes, element e is bit e mod 8 of byte e div 8), a host record the address
+// of a TVpRecordBuffer; both are live-registry objects, and every reader goes
+// through SetStorageFromAddress / RecordBufferFromAddress, which raise for an
+// address that is no live storage of the right kind and size.  Addresses of
+// identifier objects and procedures are read back with ObjectFromAddress.
+// So a forged number in a script raises an exception; it never crashes.
+//
+// Ownership.  Identifier objects made while a compilation runs belong to
+// TVpCompiler::IdentObjects and are freed by Clear; tables only refer to
+// them.  Types belong to the type table they were added to (the compiler's
+// global one or a routine's local one).
+#pragma once
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/vpCompilmsg.h"
+#include "core/vpUtils.h"
+#include "core/vpi_mettyps.h"
+#include "core/vplex.h"
+#include "platform/classes.h"
+#include "platform/methods.h"
+#include "platform/rtti.h"
+#include "platform/variants.h"
+
+class TVpCompiler;
+class TVpType;
+class TIdentObject;
+class TIdentTable;
+class TVpCustomProc;
+class TMoProc;
+class TUnitProc;
+class TExternalMethod;
+class TClassImporter;
+class TVpClassData;
+class TVpCode;
+class TForm;
+class TFrame;
+class TDataModule;
+
+using PTypeInfo = const TTypeInfo*;
+// Class references of importers and event adapters.
+using TClassImpoerterClass = TClass;
+using TVpEventHandlerClass = TClass;
+
+VP_ENUM_TYPE(TMoLanguage, slPPlus, slPascal)
+VP_ENUM_TYPE(TvpAnsiFunction, af1250, af1251, af1252, af1253, af1254, af1255, af1256, af1257, af1258)
+VP_ENUM_TYPE(TvpDOSFunction, df437, df850, df852, df866, df874)
+
+// Identifier kinds (TIdentObject::Kind).
+enum : Integer {
+  ikConst = 2,           // constant, and every literal
+  ikVariable = 3,        // variable, local, temporary, host variable
+  ikParam = 4,           // parameter, and the Self and Result identifiers
+  ikProc = 5,            // procedure, function, method, procedural variable
+  ikNode = 7,            // expression node, or no declared role
+  ikField = 8,           // field of a script class or record
+  ikComponent = 9,       // component field of a form, frame or data module
+  ikHostProp = 10,       // host property
+  ikScriptProp = 11,     // property declared in a script class
+};
+
+// Member visibility (TIdentObject::Visibility); 0 counts as public.
+enum : Integer { visDefault = 0, visPrivate = 1, visProtected = 2, visPublic = 3 };
+
+// --- Accessor and registration shapes ------------------------------------------
+
+// Host property accessors, methods of the importer.  For a host record's
+// field, Instance is the record's TVpRecordBuffer.
+using TPropGetter = TMethodPtr<Variant(TObject* Instance)>;
+using TPropSetter = TMethodPtr<void(TObject* Instance, const Variant& Value)>;
+// Accessors of a host variable (TVpCompiler::AddSysVar).
+using TSysVarGetter = TMethodPtr<Variant()>;
+using TSysVarSetter = TMethodPtr<void(const Variant& Value)>;
+
+using TAddSimpleTypeProc = TMethodPtr<TVpType*(const AnsiString& AName, TmoBaseType ABaseType)>;
+using TAddTypeProc = TMethodPtr<TVpType*(PTypeInfo ATypeInfo, const AnsiString& WithName)>;
+using TAddClassProc = TMethodPtr<TVpType*(TClass AClass, const AnsiString& AltClassName)>;
+using TAddRecordProc = TMethodPtr<TVpType*(const AnsiString& AName, Integer ASize)>;
+using TAddConstProc =
+    TMethodPtr<void(const AnsiString& ConstName, const AnsiString& ATypeName, const Variant& AValue)>;
+using TAddVarProc = TMethodPtr<void(const AnsiString& AName, const AnsiString& ATypeName)>;
+using TAddEventHandlerProc =
+    TMethodPtr<void(PTypeInfo ATypeInfo, TVpEventHandlerClass AHandlerClass)>;
+using TAddObjectProc = TMethodPtr<void(const AnsiString& ObjName, TObject* AObject)>;
+using TAddImporterProc = TMethodPtr<void(TClassImpoerterClass AClass)>;
+
+// Events of the compiler.
+using TOnExecuteInstruction =
+    TMethodPtr<void(const AnsiString& UnitName, LongInt ACol, LongInt ARow)>;
+using TVpOnMessage = TMethodPtr<void(const AnsiString& AMessage)>;
+using TOnAfterCallProc = TMethodPtr<void(TVpCustomProc* Proc)>;
+using TOnAddSimpleType = TMethodPtr<void(TAddSimpleTypeProc AddSimpleType)>;
+using TOnAddTypeInfo = TMethodPtr<void(TAddTypeProc AddType)>;
+using TOnAddClass = TMethodPtr<void(TAddClassProc AddClass)>;
+using TOnAddTypeProp = TMethodPtr<void(TVpType* AType)>;
+using TOnAddConst = TMethodPtr<void(TAddConstProc AddConst)>;
+using TOnAddObject = TMethodPtr<void(TAddObjectProc AddObject)>;
+using TOnGetUnitSource = TMethodPtr<AnsiString(const AnsiString& UnitName)>;
+using TVpOnError = TMethodPtr<void(TVpCompilerMessage* AMessage)>;
+using TOnCreateDataModule = TMethodPtr<TDataModule*(TComponent* AOwner, TVpType* AType)>;
+using TOnCreateForm = TMethodPtr<TForm*(TComponent* AOwner, TVpType* AType)>;
+using TOnCreateFrame = TMethodPtr<TFrame*(TComponent* AOwner, TVpType* AType)>;
+using TOnAddClassImporter = TMethodPtr<void(TAddImporterProc AddImporter)>;
+
+// --- Checked storage behind set and record addresses ----------------------------
+
+// The 32 bytes of a set.  Element e (0 .. 255) is bit e mod 8 of byte e div 8.
+class TVpSetStorage : public TObject {
+  VP_CLASS(TVpSetStorage, TObject)
+ public:
+  static constexpr Integer Size = 32;
+  TVpSetStorage() = default;
+  Byte Bits[Size] = {};
+
+  bool Has(Integer AElement) const { return (Bits[AElement >> 3] >> (AElement & 7)) & 1; }
+  void Include(Integer AElement) { Bits[AElement >> 3] |= Byte(1u << (AElement & 7)); }
+  void Clear();
+  Int64 Address() const { return ObjectToAddress(this); }
+};
+
+// The memory of a host record, zero-initialised.
+class TVpRecordBuffer : public TObject {
+  VP_CLASS(TVpRecordBuffer, TObject)
+ public:
+  explicit TVpRecordBuffer(Integer ASize = 0);
+  std::vector<Byte> Data;
+  Integer Size() const { return static_cast<Integer>(Data.size()); }
+  Int64 Address() const { return ObjectToAddress(this); }
+};
+
+// The set storage at a script-held address.  Raises EAccessViolation for nil
+// or an address that is no live object, EInvalidCast for another object.
+TVpSetStorage* SetStorageFromAddress(Int64 AAddress);
+// The record buffer at a script-held address, which must hold exactly ASize
+// bytes (ASize < 0: any size).  Raises as above, and EInvalidCast for a buffer
+// of another size.
+TVpRecordBuffer* RecordBufferFromAddress(Int64 AAddress, Integer ASize);
+
+namespace vp_detail {
+// The locals of a routine around one call of it.  When the routine is
+// already running, the values of all its locals are saved first (on the
+// compiler's SavedLocals stack, so that no call allocates once the stack has
+// grown); then the locals with an initial value are reset.  The saved values
+// are put back when the frame ends, whether the call returned or raised.
+class TCallFrame {
+ public:
+  explicit TCallFrame(TVpCustomProc* AProc);
+  ~TCallFrame();
+  TCallFrame(const TCallFrame&) = delete;
+  TCallFrame& operator=(const TCallFrame&) = delete;
+
+ private:
+  TVpCustomProc* FProc;
+  std::size_t FBase;
+  bool FSaved;
+};
+
+// ObjectFromAddress with a small cache of addresses found live: an entry
+// holds while no object has left the registry since it was checked (the
+// class is checked at every use).
+TObject* CheckedObject(Int64 AAddress, TClass AExpected = nullptr);
+
+// Raises EStackOverflow when the current thread's stack is nearly used up.
+// The recursive parts of the compiler and of the object tree call it, so
+// that neither deep nesting in a source nor runaway script recursion can
+// overflow the stack.
+void CheckStackSpace();
+}  // namespace vp_detail
+
+// --- Name tables -------------------------------------------------------------------
+
+namespace vp_detail {
+// Index of a table's entries by name hash: the entries of one hash in
+// insertion order, so that the earliest entry of a name is found first.
+class TNameIndex {
+ public:
+  void Clear();
+  // Registers the entry appended at index Count() with AHash.
+  void Append(Cardinal AHash);
+  // The first index with AHash for which AMatch(index) holds, or -1.
+  template <class F>
+  Integer Find(Cardinal AHash, F AMatch) const {
+    auto it = FChains.find(AHash);
+    if (it == FChains.end()) return -1;
+    for (Integer i = it->second.First; i >= 0; i = FNext[i])
+      if (AMatch(i)) return i;
+    return -1;
+  }
+
+ private:
+  struct TChain {
+    Integer First, Last;
+  };
+  std::unordered_map<Cardinal, TChain> FChains;
+  std::vector<Integer> FNext;
+};
+
+// The lower-cased form and hash of a name (AHash, when not 0, is the hash):
+// how every table compares names.
+struct TNameKey {
+  TNameKey(std::string_view AName, Cardinal AHash);
+  AnsiString Key;
+  Cardinal Hash;
+};
+}  // namespace vp_detail
+
+// Identifiers by name; does not own them.  Within one table the earliest
+// entry of a name wins.  Entries are indexed under the name they have when
+// added.
+class TIdentTable : public TObject {
+  VP_CLASS(TIdentTable, TObject)
+ public:
+  TIdentTable() = default;
+  void Clear();
+  Integer Add(TIdentObject* AIdent);
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  // Raises EListError outside 0 .. Count - 1.
+  TIdentObject* Items(Integer AIndex) const;
+  const std::vector<TIdentObject*>& List() const { return FItems; }
+  // AHash 0: computed from the name.
+  TIdentObject* Find(std::string_view AName, Cardinal AHash) const;
+  // AKey is already lower case and AHash its hash.
+  TIdentObject* FindKey(std::string_view AKey, Cardinal AHash) const;
+  // Indexes the entries again under their current names (after an entry
+  // was named once it had been added).
+  void Rehash();
+
+ private:
+  std::vector<TIdentObject*> FItems;
+  vp_detail::TNameIndex FIndex;
+};
+
+// Types by name; owns them.
+class TTypeTable : public TObject {
+  VP_CLASS(TTypeTable, TObject)
+ public:
+  explicit TTypeTable(TVpCompiler* ACompiler) : Compiler(ACompiler) {}
+  void BeforeDestruction() override;
+
+  TVpCompiler* const Compiler;
+  // Frees the types, front to back, and empties the table.
+  virtual void Clear();
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  TVpType* Items(Integer AIndex) const;
+  Integer Add(TVpType* AType);
+  // Returns the existing type (after a message) when the name is taken,
+  // except that two different event types of one name are both kept.
+  TVpType* AddType(const AnsiString& AName, TmoBaseType ABaseType, TClass AHostClass,
+                   TVpType* AParent, PTypeInfo ATypeInfo);
+  TVpType* AddSimpleType(const AnsiString& AName, TmoBaseType ABaseType);
+  // AHash 0: computed from the name.
+  TVpType* Find(std::string_view AName, Cardinal AHash) const;
+  TVpType* FindKey(std::string_view AKey, Cardinal AHash) const;
+
+ private:
+  std::vector<TVpType*> FItems;
+  vp_detail::TNameIndex FIndex;
+};
+
+// --- Types -------------------------------------------------------------------------
+
+class TVpType : public TObject {
+  VP_CLASS(TVpType, TObject)
+ public:
+  explicit TVpType(TVpCompiler* ACompiler);
+  void BeforeDestruction() override;
+
+  Cardinal Hash = 0;
+  TmoBaseType BaseType = btVariant;
+  AnsiString Key;
+  TVpCompiler* const Compiler;
+  AnsiString Name;
+  TVpType* Parent = nullptr;
+  // The constant identifiers of an enumeration's values, in ordinal order.
+  std::vector<TIdentObject*> EnumValues;
+  Integer MinValue = 0;
+  Integer MaxValue = 0;
+  // Host class of a class type (for a script class, that of its nearest
+  // host ancestor).
+  TClass HostClass = nullptr;
+  TIdentTable Members;
+  AnsiString ModuleName;
+  AnsiString UnitName;
+  bool IsScriptClass = false;
+  PTypeInfo TypeInfo = nullptr;
+  TClassImporter* Importer = nullptr;
+  Integer RecordSize = 0;
+  bool IsRecord = false;
+
+  void SetName(std::string_view AName);
+  // Persistent host classes are registered with the platform's class
+  // registry (and unregistered when the type goes).
+  void SetHostClass(TClass AClass);
+  void AddMember(TIdentObject* AIdent) { Members.Add(AIdent); }
+  // Searches the members of this type (or, with FromParent, of its parent)
+  // and then of each ancestor; marks the member found as used.
+  TIdentObject* FindMember(std::string_view AName, bool FromParent);
+  // The same with the lower-cased name and its hash.
+  TIdentObject* FindMemberKey(std::string_view AKey, Cardinal AHash, bool FromParent);
+  // Host members, added by importers.
+  void AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallProc);
+  void AddProperty(const AnsiString& AName, const AnsiString& ATypeName, TPropGetter AGetter,
+                   TPropSetter ASetter);
+  void AddIndexedProperty(const AnsiString& AName, const AnsiString& ATypeName,
+                          const AnsiString& AIndexTypes, TCallHostMethod AGetter,
+                          TCallHostMethod ASetter);
+
+ private:
+  bool FRegisteredClass = false;
+};
+
+// --- Identifiers -------------------------------------------------------------------
+
+// Base of every named script entity and every expression node.
+class TIdentObject : public TObject {
+  VP_CLASS(TIdentObject, TObject)
+ public:
+  // While the compiler is compiling, the new object joins its IdentObjects.
+  explicit TIdentObject(TVpCompiler* ACompiler);
+  // A new object of this object's class (the "virtual constructor" that
+  // copies of fields are made with).
+  virtual TIdentObject* NewLike(TVpCompiler* ACompiler) const;
+
+  virtual void SetValue(const Variant& AValue);
+  // Gives an unassigned value the default of the type's base type.
+  virtual void SetType(TVpType* AType);
+  virtual void Evaluate(Variant& AResult);
+  // The value without a copy when the object holds it as its own Value
+  // (plain variables and constants of the value classes); otherwise it is
+  // evaluated into ATemp.  The reference is read at once, before anything
+  // else is evaluated.
+  const Variant& Read(Variant& ATemp) {
+    if (HoldsValue()) return Value;
+    Evaluate(ATemp);
+    return ATemp;
+  }
+  // Evaluating the object reads its Value and nothing else.
+  bool HoldsValue() {
+    if (FPlain < 0) FPlain = HoldsItsValue() ? 1 : 0;
+    return FPlain != 0;
+  }
+  // The value as a Boolean (conditions); comparisons and logical nodes
+  // answer without making a Variant.
+  virtual bool EvaluateBoolean() {
+    Variant v;
+    Evaluate(v);
+    return v.AsBoolean();
+  }
+  // The value as a set: evaluates and reads the set storage the address
+  // designates (set nodes give their own storage directly).
+  virtual const TVpSetStorage& EvaluateSet();
+  // Copies key, owner, type and hash (not name and value).
+  virtual void Assign(TIdentObject* ASource);
+  virtual void SetOwnerProc(TVpCustomProc* AProc);
+  // Restores the initial value when there is one (constants excepted).
+  virtual void Reset();
+  // A snapshot of the value, and the value put back from it: a call of a
+  // routine that is already running keeps its locals' values this way.
+  // Objects whose value is the address of their own storage (sets, records)
+  // copy the storage.
+  virtual void SaveValue(Variant& ASaved) { Evaluate(ASaved); }
+  virtual void RestoreValue(const Variant& ASaved) { SetValue(ASaved); }
+  void SetName(std::string_view AName);
+
+  TVpCompiler* Compiler;
+  TVpCustomProc* OwnerProc = nullptr;
+  AnsiString Key;
+  AnsiString Name;
+  Cardinal Hash = 0;
+  Integer Kind = ikNode;
+  AnsiString UnitName;
+  Integer DeclColumn = 0;
+  Integer DeclRow = 0;
+  TVpType* ValueType = nullptr;
+  Variant Value;
+  Variant InitialValue;
+  bool HasInitialValue = false;
+  bool Used = false;
+  bool ReadOnly = false;
+  Integer NodeIndex = -1;
+  bool ByRef = false;
+  bool IsLiteral = false;
+  // A TAdresExpression: a parameter of a pointer type receives an address.
+  bool IsAddress = false;
+  TVpType* OwnerType = nullptr;
+  Integer Visibility = visPublic;
+
+  TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
+
+ private:
+  bool HoldsItsValue() const;
+  // Whether Read may return Value itself: -1 until first asked.
+  signed char FPlain = -1;
+};
+
+#define VP_IDENT_CLASS(Self, Parent) \
+  VP_CLASS(Self, Parent)             \
+ public:                             \
+  TIdentObject* NewLike(TVpCompiler* ACompiler) const override { return new Self(ACompiler); }
+
+// Member declarations of host types (the nodes of the designator act on them).
+class TClassPublicProp : public TIdentObject {
+  VP_IDENT_CLASS(TClassPublicProp, TIdentObject)
+ public:
+  explicit TClassPublicProp(TVpCompiler* ACompiler);
+  void Assign(TIdentObject* ASource) override;
+  TPropGetter Getter;
+  TPropSetter Setter;
+};
+
+class TClassPublishedProp : public TIdentObject {
+  VP_IDENT_CLASS(TClassPublishedProp, TIdentObject)
+ public:
+  explicit TClassPublishedProp(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void Assign(TIdentObject* ASource) override;
+  const TPropInfo* PropInfo = nullptr;
+};
+
+class TClassIndexedProp : public TIdentObject {
+  VP_IDENT_CLASS(TClassIndexedProp, TIdentObject)
+ public:
+  explicit TClassIndexedProp(TVpCompiler* ACompiler);
+  void Assign(TIdentObject* ASource) override;
+  TCallHostMethod Getter;
+  TCallHostMethod Setter;
+  std::vector<TVpType*> IndexTypes;
+};
+
+class TScriptProp : public TIdentObject {
+  VP_IDENT_CLASS(TScriptProp, TIdentObject)
+ public:
+  explicit TScriptProp(TVpCompiler* ACompiler);
+  TIdentObject* ReadAccessor = nullptr;
+  TIdentObject* WriteAccessor = nullptr;
+};
+
+// --- Value objects -------------------------------------------------------------------
+
+// Integer variable: stores a 32-bit integer when the value fits, else 64-bit.
+class TIntegerObject : public TIdentObject {
+  VP_IDENT_CLASS(TIntegerObject, TIdentObject)
+ public:
+  explicit TIntegerObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+};
+
+class TStringObject : public TIdentObject {
+  VP_IDENT_CLASS(TStringObject, TIdentObject)
+ public:
+  explicit TStringObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+};
+
+// Host variable read and written through accessors.
+class TSysVarObject : public TIdentObject {
+  VP_IDENT_CLASS(TSysVarObject, TIdentObject)
+ public:
+  explicit TSysVarObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  void Evaluate(Variant& AResult) override;
+  TSysVarGetter Getter;
+  TSysVarSetter Setter;
+};
+
+// Enumeration variable: refuses values outside the type's range.
+class TEnumObject : public TIdentObject {
+  VP_IDENT_CLASS(TEnumObject, TIdentObject)
+ public:
+  explicit TEnumObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+};
+
+class TArrayObject : public TIdentObject {
+  VP_IDENT_CLASS(TArrayObject, TIdentObject)
+ public:
+  explicit TArrayObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  void Assign(TIdentObject* ASource) override;
+  TVpType* ElementType = nullptr;
+  Integer DimCount = 0;
+  bool IsOpen = false;
+};
+
+// A bracketed value list written as an argument: evaluates to a Variant
+// array with bounds 0 .. N whose last element is Empty.
+class TArrayValueObject : public TArrayObject {
+  VP_IDENT_CLASS(TArrayValueObject, TArrayObject)
+ public:
+  explicit TArrayValueObject(TVpCompiler* ACompiler);
+  void Evaluate(Variant& AResult) override;
+  std::vector<TIdentObject*> Items;
+};
+
+// Set variable (and set constant): owns its 32 bytes; evaluates to their
+// address, and assigning an address copies the bytes.
+class TSetObject : public TIdentObject {
+  VP_IDENT_CLASS(TSetObject, TIdentObject)
+ public:
+  explicit TSetObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  void Evaluate(Variant& AResult) override;
+  const TVpSetStorage& EvaluateSet() override { return Storage; }
+  void Assign(TIdentObject* ASource) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
+  TVpSetStorage Storage;
+  TVpType* ElementType = nullptr;
+  Integer LowBound = 0;
+  Integer HighBound = 255;
+};
+
+// A set constructor.  Its constant elements are folded into the storage at
+// compile time; the others are evaluated at every run, so the value is built
+// afresh each time the node is evaluated.
+class TSetConstructor : public TSetObject {
+  VP_IDENT_CLASS(TSetConstructor, TSetObject)
+ public:
+  explicit TSetConstructor(TVpCompiler* ACompiler) : TSetObject(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  const TVpSetStorage& EvaluateSet() override;
+  struct TRange {
+    TIdentObject* Low;
+    TIdentObject* High;  // nil for a single element
+  };
+  // The elements that are not constants, evaluated at run time.
+  std::vector<TRange> Dynamic;
+  // The constant part, folded while compiling.
+  TVpSetStorage Folded;
+};
+
+// Host record: owns a zero-initialised buffer of the type's record size.
+class TRecObject : public TIdentObject {
+  VP_IDENT_CLASS(TRecObject, TIdentObject)
+ public:
+  explicit TRecObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void BeforeDestruction() override;
+  void SetType(TVpType* AType) override;
+  void SetValue(const Variant& AValue) override;
+  void Evaluate(Variant& AResult) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
+  TVpRecordBuffer* Buffer = nullptr;
+  Integer BufferSize = 0;
+};
+
+// Record declared in a script: its fields live in a TVpClassData bound to a
+// bare object; assignment copies field by field.
+class TScriptRecord : public TIdentObject {
+  VP_IDENT_CLASS(TScriptRecord, TIdentObject)
+ public:
+  explicit TScriptRecord(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void BeforeDestruction() override;
+  void SetType(TVpType* AType) override;
+  void SetValue(const Variant& AValue) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
+  TObject* Instance = nullptr;
+  TVpClassData* Data = nullptr;
+};
+
+// One field of a host record, as an expression node: the record's buffer is
+// the value of Target.
+class TRecFieldObject : public TIdentObject {
+  VP_IDENT_CLASS(TRecFieldObject, TIdentObject)
+ public:
+  explicit TRecFieldObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  void Evaluate(Variant& AResult) override;
+  TIdentObject* Target = nullptr;
+  TPropSetter Setter;
+  TPropGetter Getter;
+
+ private:
+  TVpRecordBuffer* Record();
+};
+
+// --- Expression nodes ------------------------------------------------------------------
+
+// One operand.  As a node of its own it is the as-cast: it returns its
+// operand (dereferencing an address node) and passes writes on.
+class TSimpleExpression : public TIdentObject {
+  VP_IDENT_CLASS(TSimpleExpression, TIdentObject)
+ public:
+  explicit TSimpleExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  TIdentObject* Operand = nullptr;
+};
+
+#define VP_UNARY_NODE(Self)                                                      \
+  class Self : public TSimpleExpression {                                        \
+    VP_IDENT_CLASS(Self, TSimpleExpression)                                      \
+   public:                                                                       \
+    explicit Self(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}      \
+    void Evaluate(Variant& AResult) override;                                    \
+    void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); } \
+  };
+VP_UNARY_NODE(TAdaptiveMinusExpression)
+VP_UNARY_NODE(TBoolNotExpression)
+VP_UNARY_NODE(TBitwiseNotExpression)
+#undef VP_UNARY_NODE
+
+// Two operands.  As a node of its own it is an assignment (the for loop's
+// start): Right's value goes to Left, and the result is Left's new value.
+class TExpression : public TIdentObject {
+  VP_IDENT_CLASS(TExpression, TIdentObject)
+ public:
+  explicit TExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  TIdentObject* Left = nullptr;
+  TIdentObject* Right = nullptr;
+};
+
+#define VP_BINARY_NODE(Self)                                               \
+  class Self : public TExpression {                                        \
+    VP_IDENT_CLASS(Self, TExpression)                                      \
+   public:                                                                 \
+    explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
+    void Evaluate(Variant& AResult) override;                              \
+  };
+// Nodes whose value is a Boolean compute it in EvaluateBoolean.
+#define VP_BOOLEAN_NODE(Self)                                                  \
+  class Self : public TExpression {                                            \
+    VP_IDENT_CLASS(Self, TExpression)                                          \
+   public:                                                                     \
+    explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}          \
+    void Evaluate(Variant& AResult) override { AResult = EvaluateBoolean(); }  \
+    bool EvaluateBoolean() override;                                           \
+  };
+VP_BINARY_NODE(TAddExpression)
+VP_BINARY_NODE(TSubExpression)
+VP_BINARY_NODE(TMulExpression)
+VP_BINARY_NODE(TDivExpression)
+VP_BINARY_NODE(TDivIExpression)
+VP_BINARY_NODE(TModExpression)
+VP_BOOLEAN_NODE(TEqualExpression)
+VP_BOOLEAN_NODE(TNotEqualExpression)
+VP_BOOLEAN_NODE(TLessExpression)
+VP_BOOLEAN_NODE(TGreatExpression)
+VP_BOOLEAN_NODE(TLessEqualExpression)
+VP_BOOLEAN_NODE(TGreatEqualExpression)
+VP_BOOLEAN_NODE(TLogicAndExpression)
+VP_BOOLEAN_NODE(TLogicOrExpression)
+VP_BOOLEAN_NODE(TLogicXorExpression)
+VP_BINARY_NODE(TBitwiseAndExpression)
+VP_BINARY_NODE(TBitwiseOrExpression)
+VP_BINARY_NODE(TBitwiseXorExpression)
+VP_BINARY_NODE(TShlExpression)
+VP_BINARY_NODE(TShrExpression)
+VP_BINARY_NODE(TSetEqualExpression)
+VP_BINARY_NODE(TSetNotEqualExpression)
+VP_BINARY_NODE(TSetLessEqualExpression)
+VP_BINARY_NODE(TSetGreatEqualExpression)
+VP_BINARY_NODE(TInExpression)
+VP_BINARY_NODE(TIsExpression)
+#undef VP_BINARY_NODE
+#undef VP_BOOLEAN_NODE
+
+// Set union, difference and intersection: the result lives in the node's own
+// storage until the node is evaluated again.
+class TSetAddExpression : public TExpression {
+  VP_IDENT_CLASS(TSetAddExpression, TExpression)
+ public:
+  explicit TSetAddExpression(TVpCompiler* ACompiler) : TExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override { AResult = EvaluateSet().Address(); }
+  const TVpSetStorage& EvaluateSet() override;
+  TVpSetStorage Bits;
+
+ protected:
+  // Right first, then Left; then combines each byte pair into Bits.
+  template <class F>
+  const TVpSetStorage& Combine(F AOp);
+};
+class TSetSubExpression : public TSetAddExpression {
+  VP_IDENT_CLASS(TSetSubExpression, TSetAddExpression)
+ public:
+  explicit TSetSubExpression(TVpCompiler* ACompiler) : TSetAddExpression(ACompiler) {}
+  const TVpSetStorage& EvaluateSet() override;
+};
+class TSetMulExpression : public TSetAddExpression {
+  VP_IDENT_CLASS(TSetMulExpression, TSetAddExpression)
+ public:
+  explicit TSetMulExpression(TVpCompiler* ACompiler) : TSetAddExpression(ACompiler) {}
+  const TVpSetStorage& EvaluateSet() override;
+};
+
+// Element of a Variant array variable.
+class TArrayExpression : public TIdentObject {
+  VP_IDENT_CLASS(TArrayExpression, TIdentObject)
+ public:
+  explicit TArrayExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  void SetArray(TIdentObject* AArray) { Array = AArray; }
+  TIdentObject* Array = nullptr;
+  std::vector<TIdentObject*> Indexes;
+
+ private:
+  // Evaluates as many index expressions as the array has dimensions into
+  // AIndexes (room for Indexes.size()); returns that number.
+  Integer ReadIndexes(const Variant& AArray, Integer* AIndexes);
+};
+
+// Character of a string (1-based, counted in UTF-8 characters).
+class TCharArrayExpression : public TSimpleExpression {
+  VP_IDENT_CLASS(TCharArrayExpression, TSimpleExpression)
+ public:
+  explicit TCharArrayExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  std::vector<TIdentObject*> Indexes;
+};
+
+// --- Members of script-class instances ------------------------------------------------
+//
+// The object is the Operand: its value is the address of the instance, which
+// is checked (a live object of the operand type's host class) before the
+// member is looked up by name in the instance's class data.  A member of nil,
+// or of an object that has no such member, raises an exception naming it.
+
+// What a node found for an instance address the last time, valid while no
+// object has left the registry (so the address is the same live object) and
+// no class data has changed.
+struct TInstanceCache {
+  Int64 Address = 0;
+  std::uint64_t LiveGeneration = 0;
+  std::uint64_t ClassDataVersion = 0;
+  bool Holds(TVpCompiler* ACompiler, Int64 AAddress) const;
+  void Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration);
+};
+
+// A field of a script-class instance (or of a script record).
+class TFindClassVar : public TSimpleExpression {
+  VP_IDENT_CLASS(TFindClassVar, TSimpleExpression)
+ public:
+  explicit TFindClassVar(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+
+ private:
+  TIdentObject* Field();
+  TInstanceCache FCache;
+  TIdentObject* FCachedField = nullptr;
+};
+
+// A property declared in a script class, read and written through its
+// accessors (a field, a component or a method).
+class TClassProperty : public TSimpleExpression {
+  VP_IDENT_CLASS(TClassProperty, TSimpleExpression)
+ public:
+  explicit TClassProperty(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  TScriptProp* Prop = nullptr;
+};
+
+// A component declared in a script class: the component of that name owned
+// by the object (0 when there is none).
+class TFindComponent : public TSimpleExpression {
+  VP_IDENT_CLASS(TFindComponent, TSimpleExpression)
+ public:
+  explicit TFindComponent(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override {}
+};
+
+// --- Procedures and calls ----------------------------------------------------------------
+
+class TVpEventHandler;
+
+class TVpCustomProc : public TIdentObject {
+  VP_IDENT_CLASS(TVpCustomProc, TIdentObject)
+ public:
+  explicit TVpCustomProc(TVpCompiler* ACompiler);
+  void BeforeDestruction() override;
+  // Runs the routine once; Result receives the Result variable's value.
+  void Evaluate(Variant& AResult) override { Execute(AResult); }
+  virtual void Execute(Variant& AResult);
+  virtual Integer ParamCount();
+  // Raises EListError outside the parameter list.
+  virtual TIdentObject* GetParam(Integer AIndex);
+  virtual TVpEventHandler* GetEventHandler() { return Handler; }
+  // Runs the routine and drops its result.
+  virtual void Call();
+
+  void AddLocal(TIdentObject* AIdent, Integer ACol, Integer ARow);
+  void AddParam(TIdentObject* AIdent);
+  void AddConst(TIdentObject* AIdent);
+  void AddImplicitVar(TIdentObject* AIdent);
+  void AddProc(TVpCustomProc* AProc);
+  void ResetLocals();
+  // For each local: its value is its whole state (plain variables of the
+  // value classes), so that a call saves and restores it directly.  Known
+  // once the compilation is over (empty before).
+  const std::vector<bool>& PlainLocals();
+
+  TIdentTable Locals;
+  std::vector<TIdentObject*> Params;
+  TIdentTable Procs;
+  TIdentTable ImplicitVars;
+  std::vector<TIdentObject*> Declarations;
+  TVpCode* Code = nullptr;
+  TTypeTable* Types;
+  TIdentObject* ResultIdent = nullptr;
+  Integer Depth = 0;
+  TIdentObject* SelfIdent = nullptr;
+  bool BreakFlag = false;
+  bool ContinueFlag = false;
+  bool ExitFlag = false;
+  std::vector<TUnitProc*> UsedUnits;
+  TVpEventHandler* Handler = nullptr;
+  bool Implemented = false;
+  bool IsConstructor = false;
+  bool IsFunction = false;
+
+ private:
+  // Gathered at the first call after the compilation: the locals that
+  // ResetLocals changes (those with an initial value), and PlainLocals.
+  void GatherLocals();
+  std::vector<TIdentObject*> FResettable;
+  std::vector<bool> FPlainLocals;
+  bool FLocalsGathered = false;
+};
+
+// A routine written in a script; owns its statement block.
+class TMoProc : public TVpCustomProc {
+  VP_IDENT_CLASS(TMoProc, TVpCustomProc)
+ public:
+  explicit TMoProc(TVpCompiler* ACompiler);
+  void BeforeDestruction() override;
+  // The class being constructed, written by the constructor call.
+  TVpType* ConstructedType = nullptr;
+};
+
+// A script method bound to one instance (a method named in a form text, or
+// an object's method passed as a callback).  OwnerProc is the target method.
+class TRefProc : public TMoProc {
+  VP_IDENT_CLASS(TRefProc, TMoProc)
+ public:
+  explicit TRefProc(TVpCompiler* ACompiler);
+  void BeforeDestruction() override;
+  // Binds to the target method and takes its name and type.
+  void SetOwnerProc(TVpCustomProc* AProc) override;
+  void SetValue(const Variant& AValue) override {}
+  // Sets the target's Self, resets its variables and runs it.
+  void Execute(Variant& AResult) override;
+  Integer ParamCount() override;
+  TIdentObject* GetParam(Integer AIndex) override;
+  // Holds the instance as a 64-bit integer.
+  TIdentObject* const InstanceHolder;
+
+ private:
+  TVpCustomProc* Target() const { return OwnerProc; }
+};
+
+// The value of a variable or parameter of a procedural type.
+class TPointerProc : public TMoProc {
+  VP_IDENT_CLASS(TPointerProc, TMoProc)
+ public:
+  explicit TPointerProc(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  void SetType(TVpType* AType) override;
+  void Execute(Variant& AResult) override;
+  Integer ParamCount() override;
+  TIdentObject* GetParam(Integer AIndex) override;
+  TVpCustomProc* Target = nullptr;
+  TVpCustomProc* Template = nullptr;
+
+ private:
+  TVpCustomProc* Describer();
+};
+
+// A unit or the main program.  Executing it runs the used units' blocks once
+// each, then its own block; a program runs once per compilation.
+class TUnitProc : public TMoProc {
+  VP_IDENT_CLASS(TUnitProc, TMoProc)
+ public:
+  explicit TUnitProc(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  void BeforeDestruction() override;
+  void Reset() override;
+  void Execute(Variant& AResult) override;
+  bool Initialized = false;
+  // The unit's token list, from the uses clause that loaded it until its
+  // implementation is compiled.
+  TTokensList* TokenList = nullptr;
+  bool BodyCompiled = false;
+};
+
+// A host routine or method: packs the parameters into a Variant array and
+// calls the stub.
+class TExternalMethod : public TMoProc {
+  VP_IDENT_CLASS(TExternalMethod, TMoProc)
+ public:
+  explicit TExternalMethod(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  // A method called on nil raises (naming it) before its stub runs, unless
+  // the method accepts nil by contract (Free does).
+  void Execute(Variant& AResult) override;
+  TCallHostMethod OnCallMethod;
+  bool NilSafe = false;
+
+ private:
+  // The parameter array of the last call, reused while no stub keeps it and
+  // no call of this method is running.
+  Variant FParams;
+  bool FBusy = false;
+  // Element N of a routine's array (its result type's name), made once in
+  // the form the array stores it.
+  Variant FTypeName;
+};
+
+// The address of a routine or of an object's method; also the identifier
+// class of variables and parameters of pointer types.
+class TAdresExpression : public TIdentObject {
+  VP_IDENT_CLASS(TAdresExpression, TIdentObject)
+ public:
+  explicit TAdresExpression(TVpCompiler* ACompiler);
+  bool IsAssigned() const;
+  TIdentObject* InstanceExpr = nullptr;
+};
+
+// A call of a script or host routine.
+class TProcCaller : public TIdentObject {
+  VP_IDENT_CLASS(TProcCaller, TIdentObject)
+ public:
+  explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  // Writing into a call (an assignment whose target is a call) does nothing.
+  void SetValue(const Variant& AValue) override {}
+  TVpCustomProc* Callee = nullptr;
+  std::vector<TIdentObject*> Args;
+  TIdentObject* InstanceExpr = nullptr;
+  bool Inherited = false;
+
+ protected:
+  // Writes the arguments into P's parameters; true when one is by reference.
+  bool PassArguments(TVpCustomProc* P);
+  void CopyBack(TVpCustomProc* P);
+
+ private:
+  // The callee as a procedural variable (its target runs), found at the
+  // first call.
+  TPointerProc* FPointer = nullptr;
+  bool FCalleeKnown = false;
+  // The method that dispatch by name chose for the last instance.
+  TInstanceCache FDispatch;
+  TVpCustomProc* FDispatched = nullptr;
+};
+
+// A constructor call: binds the new instance to the script class being
+// constructed.
+class TConstrCaller : public TProcCaller {
+  VP_IDENT_CLASS(TConstrCaller, TProcCaller)
+ public:
+  explicit TConstrCaller(TVpCompiler* ACompiler) : TProcCaller(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  TVpType* DeclaringType = nullptr;
+};
+
+// --- Statements ----------------------------------------------------------------------------
+
+struct TDebugInfo {
+  Integer Col = 0;
+  Integer Row = 0;
+  AnsiString UnitName;
+};
+
+// A statement block: runs its statements in order.  Every statement class
+// derives from it; a statement that holds statements (a branch, a loop body,
+// a protected part) keeps them in its own list.
+class TVpCode : public TObjectList {
+  VP_CLASS(TVpCode, TObjectList)
+ public:
+  TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TVpCode() override;
+  void Clear() override;
+  Integer Add(TObject* AStatement) override;
+  // Runs the statement; a plain block runs its list, stopping before a
+  // statement once the routine's break or exit flag is set.
+  virtual void Execute();
+  // Calls OnExecuteInstruction with the statement's position (debug mode).
+  void TellDebugger() {
+    if (DebugInfo) TellDebuggerAt(*DebugInfo);
+  }
+  // Runs the list as a block (what Execute does for a plain block).
+  void ExecuteList();
+
+  TVpCustomProc* const Proc;
+  TVpCode* Parent = nullptr;
+  TVpCompiler* const Compiler;
+  TDebugInfo* DebugInfo = nullptr;
+
+ private:
+  void TellDebuggerAt(const TDebugInfo& AInfo);
+  // The statements in order, for the run (the owning list is the base's).
+  std::vector<TVpCode*> FStatements;
+};
+
+class TIfInstruction : public TVpCode {
+  VP_CLASS(TIfInstruction, TVpCode)
+ public:
+  TIfInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TIfInstruction() override;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+  // The else branch (its parent is the if statement).
+  TVpCode* const ElseCode;
+};
+
+// One branch of a case statement: its labels and its statement.
+class TCaseCode : public TVpCode {
+  VP_CLASS(TCaseCode, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void AddValue(const Variant& AValue) { Values.push_back(AValue); }
+  // True when a label equals AValue (Variant equality, labels in order).
+  bool Matches(const Variant& AValue) const;
+  std::vector<Variant> Values;
+};
+
+class TCaseInstruction : public TVpCode {
+  VP_CLASS(TCaseInstruction, TVpCode)
+ public:
+  TCaseInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TCaseInstruction() override;
+  void Execute() override;
+  TIdentObject* Selector = nullptr;
+  TVpCode* const ElseCode;
+};
+
+// Loops clear the routine's break and continue flags: break stops the loop,
+// continue goes on with the next pass; exit stops every loop of the routine.
+class TWhileInstruction : public TVpCode {
+  VP_CLASS(TWhileInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+};
+
+class TRepeatInstruction : public TVpCode {
+  VP_CLASS(TRepeatInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Condition = nullptr;
+};
+
+// The end value is evaluated once, before the start value; a 32-bit counter,
+// not the variable, steers the loop.
+class TForInstruction : public TVpCode {
+  VP_CLASS(TForInstruction, TVpCode)
+ public:
+  TForInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  void Execute() override;
+  // Left: the loop variable; Right: the start expression.
+  TExpression* const Init;
+  TIdentObject* Limit = nullptr;
+  bool DownTo = false;
+};
+
+// The with objects served the parser's name lookups; the body runs as a
+// plain block.
+class TWithInstruction : public TVpCode {
+  VP_CLASS(TWithInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  std::vector<TIdentObject*> Objects;
+};
+
+// try..except (IsExcept) or try..finally; the handler's parent is the try
+// statement.
+class TTryInstruction : public TVpCode {
+  VP_CLASS(TTryInstruction, TVpCode)
+ public:
+  TTryInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow);
+  ~TTryInstruction() override;
+  void Execute() override;
+  TVpCode* const Handler;
+  bool IsExcept = false;
+  TIdentObject* ExceptVar = nullptr;
+
+ private:
+  void ExecuteExcept();
+  void ExecuteFinally();
+};
+
+class TAssignInstruction : public TVpCode {
+  VP_CLASS(TAssignInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Target = nullptr;
+  TIdentObject* Value = nullptr;
+};
+
+// An assignment to an array element (the debugger is not told).
+class TArrayAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TArrayAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// An assignment to a pointer: a routine named as the value gives the
+// address of the routine's object.
+class TSetAdresInstruction : public TAssignInstruction {
+  VP_CLASS(TSetAdresInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// S := S + A + B ... on a string variable: the pieces are evaluated in the
+// order the additions evaluate them (the last first) and appended to the
+// variable's own buffer, so that building a string piece by piece takes
+// linear time.  Values other than strings take the general road (Variant
+// addition, left to right), which gives what the additions give.
+class TAppendInstruction : public TAssignInstruction {
+  VP_CLASS(TAppendInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+  // Chains of more additions are left to the general assignment.
+  static constexpr std::size_t kMaxPieces = 8;
+  // The right operands of the additions, left to right.
+  std::vector<TIdentObject*> Pieces;
+};
+
+class TIncInstruction : public TVpCode {
+  VP_CLASS(TIncInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Target = nullptr;
+  Variant Step;
+};
+
+class TIncAssignInstruction : public TVpCode {
+  VP_CLASS(TIncAssignInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Target = nullptr;
+  TIdentObject* Value = nullptr;
+  bool IsAdd = true;
+  // The target is a plain variable: "+=" of two strings appends in place.
+  bool InPlace = false;
+};
+
+class TCallInstrcution : public TVpCode {
+  VP_CLASS(TCallInstrcution, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+  TIdentObject* Call = nullptr;
+};
+
+class TBreakInstruction : public TVpCode {
+  VP_CLASS(TBreakInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+class TContinueInstruction : public TVpCode {
+  VP_CLASS(TContinueInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+class TExitInstruction : public TVpCode {
+  VP_CLASS(TExitInstruction, TVpCode)
+ public:
+  using TVpCode::TVpCode;
+  void Execute() override;
+};
+
+// --- Script-class data ---------------------------------------------------------------------
+
+// The script fields of one host object that belongs to a script class (or
+// of a script record), plus the method references bound to it.
+class TVpClassData : public TObject {
+  VP_CLASS(TVpClassData, TObject)
+ public:
+  TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType);
+  // Frees the fields.
+  void BeforeDestruction() override;
+  // Runs the member Destroy of the script type or an ancestor (host classes
+  // included), with Self set to the instance.  The compiler calls it before
+  // it frees the data.
+  void RunScriptDestructor();
+  void BindType(TVpCompiler* ACompiler, TVpType* AType);
+  void AddField(TIdentObject* AIdent) { Fields.Add(AIdent); }
+  TIdentObject* FindField(std::string_view AName) const { return Fields.Find(AName, 0); }
+  TIdentObject* FindFieldKey(std::string_view AKey, Cardinal AHash) const {
+    return Fields.FindKey(AKey, AHash);
+  }
+  void ClearFields();
+
+  TIdentTable Fields;
+  TVpCompiler* const Compiler;
+  TVpType* ScriptType;
+  TObject* const Instance;
+  // Set while the data is being freed (its script destructor runs).
+  bool Destroying = false;
+
+ private:
+  // Appends copies of the fields of AType and its script ancestors, up to
+  // AStop.
+  void CopyFields(TVpType* AType, TVpType* AStop);
+};
+
+// --- Import protocol ---------------------------------------------------------------------
+
+// Base of every importer: one per import unit, made afresh for every
+// compilation with its plain constructor.
+class TClassImporter : public TObject {
+  VP_CLASS(TClassImporter, TObject)
+ public:
+  TClassImporter() = default;
+  TVpCompiler* Compiler = nullptr;
+
+  virtual TObject* CreateInstance(TClass AClass) { return nullptr; }
+  virtual void RegisterMembers(TVpType* AType) {}
+  virtual void RegisterTypes(TAddTypeProc AddType) {}
+  virtual void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) {}
+  virtual void RegisterTypeAliases(TAddSimpleTypeProc AddSimpleType) {}
+  virtual void RegisterConsts(TAddConstProc AddConst) {}
+  virtual void RegisterEvents(TAddEventHandlerProc AddEventHandler) {}
+  virtual void RegisterVars(TAddVarProc AddVar) {}
+  virtual void RegisterFunctions(TAddMethodProc AddMethod) {}
+  virtual void RegisterObjects(TAddObjectProc AddObject) {}
+};
+
+// Base of the event adapters that bind script procedures to host events.
+class TVpEventHandler : public TObject {
+  VP_CLASS(TVpEventHandler, TObject)
+ public:
+  TVpEventHandler() = default;
+};
+
+class TVpEventHandlerReg : public TObject {
+  VP_CLASS(TVpEventHandlerReg, TObject)
+ public:
+  TVpEventHandlerReg(PTypeInfo AEventType, TVpEventHandlerClass AHandlerClass)
+      : EventType(AEventType), HandlerClass(AHandlerClass) {}
+  PTypeInfo EventType;
+  TVpEventHandlerClass HandlerClass;
+};
+
+// --- The compiler ----------------------------------------------------------------------------
+
+class TVpCompiler : public TComponent {
+  VP_CLASS(TVpCompiler, TComponent)
+ public:
+  explicit TVpCompiler(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+
+  // --- Published properties (values after Create: slPascal, af1251, df866)
+  TMoLanguage MoLanguage = slPascal;
+  TvpAnsiFunction GetAsniFunciton() const { return CurrentAnsiFunction; }
+  void SetAsniFunciton(TvpAnsiFunction AValue) { CurrentAnsiFunction = AValue; }
+  TvpDOSFunction GetDosFunction() const { return CurrentDosFunction; }
+  void SetDosFunction(TvpDOSFunction AValue) { CurrentDosFunction = AValue; }
+
+  // --- Published events
+  TOnExecuteInstruction OnExecuteInstruction;
+  TVpOnMessage OnCompilerMessage;
+  TOnAfterCallProc OnAfterCallProc;
+  TOnAddSimpleType OnAddSimpleType;
+  TOnAddTypeInfo OnAddTypeInfo;
+  TOnAddClass OnAddClass;
+  TOnAddTypeProp OnAddTypeProp;
+  TOnAddConst OnAddConst;
+  TOnAddObject OnAddObject;
+  TOnAddMethod OnAddMethod;
+  TOnGetUnitSource OnGetUnitSource;
+  TVpOnError OnError;
+  TOnCreateDataModule OnCreateDataModule;
+  TOnCreateForm OnCreateForm;
+  TOnCreateFrame OnCreateFrame;
+  TOnAddClassImporter OnAddClassImporter;
+
+  // --- State
+  bool HasErrors = false;
+  TUnitProc* MainProgram = nullptr;
+  TObjectList* const Messages;
+  // In creation order; lookups by instance take the first entry (through an
+  // index, see FClassDataIndex).
+  std::vector<TVpClassData*> ClassDataList;
+  bool Compiled = false;
+  bool RussianKeywords = false;
+  TTypeTable* const Types;
+  std::vector<TVpType*> ModuleClasses;
+  TObjectList* const Importers;
+  TTokensList* Tokens = nullptr;
+  TIdentTable Units;
+  TObjectList* const IdentObjects;
+  TObjectList* const HandlerRegs;
+  TVpType* VariantType = nullptr;
+  TVpType* IntegerType = nullptr;
+  TVpType* Int64Type = nullptr;
+  TVpType* BooleanType = nullptr;
+  TVpType* ExtendedType = nullptr;
+  TVpType* ArrayType = nullptr;
+  TVpType* DispatchType = nullptr;
+  // The innermost with object while a with statement's body is parsed
+  // (nil outside one), and all of them, outermost first.
+  TIdentObject* WithTarget = nullptr;
+  std::vector<TIdentObject*> WithTargets;
+  Integer LineCount = 0;
+  bool DebugMode = false;
+  TIdentTable Globals;
+  // Result buffers of host stubs that return a TRect (16 bytes) or a TPoint
+  // (8 bytes) by address.
+  TVpRecordBuffer RectBuffer{16};
+  TVpRecordBuffer PointBuffer{8};
+  // The last event value read from a host object.
+  TMethod MethodScratch;
+  // The saved locals of the calls that are running (TCallFrame).
+  std::vector<Variant> SavedLocals;
+
+  // --- Driver
+  // Forgets the last compilation: class data, types, messages, identifiers,
+  // importers.
+  void Clear();
+  // True when the compilation made no error (False without OnGetUnitSource:
+  // nothing was compiled).
+  bool Compile();
+  // Runs the main program (once per compilation); nothing without one.
+  void Run();
+
+  // --- Lookups (AHash 0: computed from the name)
+  TVpType* FindType(std::string_view AName, TVpCustomProc* AScope, bool AReport);
+  bool TypeExists(std::string_view AName, TVpCustomProc* AScope);
+  TIdentObject* FindIdent(std::string_view AName, Cardinal AHash, TVpCustomProc* AScope);
+  bool IsDefined(std::string_view AName, Cardinal AHash, TVpCustomProc* AScope);
+  TVpEventHandlerClass FindHandlerReg(PTypeInfo ATypeInfo) const;
+
+  // --- Messages
+  TVpCompilerMessage* Error(const AnsiString& AUnitName, Integer ACode, const AnsiString& AText);
+  void ReportAt(const AnsiString& AUnitName, const AnsiString& AText, Integer ACol, Integer ARow,
+                Integer AKind);
+  void Progress(const AnsiString& AUnitName, const AnsiString& AText);
+  void Message(const AnsiString& AText);
+
+  // --- Registration procedures
+  TVpType* AddSimpleType(const AnsiString& AName, TmoBaseType ABaseType);
+  TVpType* AddType(PTypeInfo ATypeInfo, const AnsiString& WithName);
+  TVpType* AddClass(TClass AClass, const AnsiString& AltClassName);
+  TVpType* AddRecord(const AnsiString& AName, Integer ASize);
+  void AddConst(const AnsiString& ConstName, const AnsiString& ATypeName, const Variant& AValue);
+  void AddVar(const AnsiString& AName, const AnsiString& ATypeName);
+  void AddSysVar(const AnsiString& AName, const AnsiString& ATypeName, TSysVarGetter AGetter,
+                 TSysVarSetter ASetter);
+  void AddEventHandler(PTypeInfo ATypeInfo, TVpEventHandlerClass AHandlerClass);
+  void AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallProc);
+  void AddObject(const AnsiString& ObjName, TObject* AObject);
+  void AddImporter(TClassImpoerterClass AClass);
+
+  // --- Built-in vocabulary
+  Variant DefaultValue(TVpType* AType) const;
+  // A new value object of the class for the type's base type.
+  TIdentObject* CreateIdent(TVpType* AType);
+  // Element type code of a declared array's Variant array.
+  static TVarType VarTypeOfBaseType(TmoBaseType ABaseType);
+
+  // --- Declaration texts and formal parameters
+  TExternalMethod* ParseMethodDecl(const AnsiString& MethodDecl, TCallHostMethod CallProc);
+  bool ParseFormalParams(TVpCustomProc* AProc);
+  bool ParseArrayBounds(TVpCustomProc* AProc, std::vector<AnsiString>& ABounds,
+                        TVpType*& AElementType);
+
+  // --- Program and unit structure
+  void ParseProgram();
+  bool ParseBlock(TVpCustomProc* AProc);
+  bool ParseUses(TVpCustomProc* AScope);
+  bool UseUnit(TVpCustomProc* AScope);
+  bool ParseUnitInterface(TUnitProc* AUnit);
+  bool CompileUsedUnits(TVpCustomProc* AScope);
+  bool CompileUsedUnit(TUnitProc* AUnit);
+  bool ParseUnitImplementation(TUnitProc* AUnit);
+  bool ParseTypeSection(TVpCustomProc* AScope);
+  void CheckDeclarations();
+
+  // --- Declarations
+  bool ParseVarSection(TVpCustomProc* AScope);
+  bool ParseConstSection(TVpCustomProc* AScope);
+  bool ParseRoutine(TVpCustomProc* AScope);
+  bool ParseEnumValues(TVpCustomProc* AScope, TVpType* AType);
+  bool ParseSetOf(Integer& ALow, Integer& AHigh, TVpType*& AElementType, TVpCustomProc* AScope);
+  bool CheckRedeclaredParams(TVpCustomProc* ARoutine);
+
+  // --- Expressions
+  TIdentObject* ParseExpression(TVpCustomProc* AScope, bool AAddress);
+  TIdentObject* ParseSimpleExpression(TVpCustomProc* AScope, bool AAddress);
+  TIdentObject* ParseTerm(TVpCustomProc* AScope, bool AAddress);
+  TIdentObject* ParseFactor(TVpCustomProc* AScope, bool AAddress);
+  TIdentObject* ParseSetConstructor(TVpCustomProc* AScope);
+  TIdentObject* AddTemp(TVpCustomProc* AScope);
+
+  // --- Designators and calls
+  TIdentObject* MakeCall(TVpCustomProc* AScope, TVpCustomProc* AProc, TIdentObject* AInstance,
+                         bool AInherited);
+  bool ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc, std::vector<TIdentObject*>& AArgs);
+  TIdentObject* ParseIndex(TVpCustomProc* AScope, TIdentObject* AIdent);
+  TIdentObject* ParseTypeCast(TVpCustomProc* AScope, TVpType* AType, bool AReport);
+  TIdentObject* ParseArrayLiteral(TVpCustomProc* AScope);
+  TIdentObject* ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope);
+  TVpType* OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp);
+  // Members of a class type that the scope may see (visibility rules);
+  // nil for other types.
+  TIdentObject* FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType, TVpCustomProc* AScope);
+  TVpCustomProc* FindMemberMethod(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                  TVpCustomProc* AScope);
+
+  // --- Statements
+  bool ParseStatementList(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseStatement(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseIf(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseCase(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseWhile(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseRepeat(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseFor(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseWith(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseTry(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseBreak(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseContinue(TVpCustomProc* AProc, TVpCode* ABlock);
+  bool ParseExit(TVpCustomProc* AProc, TVpCode* ABlock);
+
+  // --- Type compatibility
+  bool TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOperator);
+  bool ScriptClassInherits(TVpType* ALeft, TVpType* ARight);
+  static bool HostClassInherits(TClass ALeftHost, TClass ARightHost);
+
+  // --- Script-class data
+  // Changes whenever class data is made, removed or bound to another type
+  // (for caches of what a lookup by instance found).
+  std::uint64_t ClassDataVersion() const { return FClassDataVersion; }
+  void ClassDataChanged() {
+    ++FClassDataVersion;
+    FLastInstance = nullptr;
+  }
+  TVpClassData* CreateClassData(TObject* AInstance);
+  TVpClassData* GetClassData(TObject* AInstance, TVpType* AType);
+  TVpClassData* FindClassData(TObject* AInstance) const;
+  TVpClassData* FindClassData(Int64 AAddress) const;
+  void FreeClassData(TObject* AInstance);
+  void FreeAllClassData();
+  TVpType* FindScriptTypeOf(TObject* AInstance) const;
+  TIdentObject* FindInstanceField(TObject* AInstance, std::string_view AName) const;
+  TIdentObject* FindInstanceFieldKey(TObject* AInstance, std::string_view AKey, Cardinal AHash) const;
+  // A script form, frame or data-module class by name (AHash 0: computed).
+  TVpType* FindModuleClass(std::string_view AName, Cardinal AHash) const;
+  // A method declared in a script module class itself (not inherited).
+  TVpCustomProc* FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const;
+  // The first component of AOwner whose name equals AName ignoring the case
+  // of A to Z only.
+  TComponent* FindOwnedComponent(TComponent* AOwner, std::string_view AName) const;
+
+  // While a guard lives, new identifier objects stay out of IdentObjects
+  // (their maker owns them: fields of class data, bound method references).
+  class TOwnedByMaker {
+   public:
+    explicit TOwnedByMaker(TVpCompiler* ACompiler) : FCompiler(ACompiler) { ++FCompiler->FOwnedByMaker; }
+    ~TOwnedByMaker() { --FCompiler->FOwnedByMaker; }
+    TOwnedByMaker(const TOwnedByMaker&) = delete;
+    TOwnedByMaker& operator=(const TOwnedByMaker&) = delete;
+
+   private:
+    TVpCompiler* FCompiler;
+  };
+  // Called by the TIdentObject constructor.
+  void RegisterIdent(TIdentObject* AIdent);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  // Token cursor helpers.
+  const TTokenRec& Tok() const { return Tokens->Current(); }
+  Integer TokKind() const { return Tokens->Current().Kind; }
+  // The kind of the token after the current one (end of text at the end).
+  Integer PeekKind() const;
+  void Next() { Tokens->Next(); }
+  void Back() { Tokens->Back(); }
+  bool IsAssignToken(Integer AKind) const;
+
+  // Import phases.
+  bool ImportTypes();
+  bool ImportTypeMembers();
+  bool ImportConsts();
+  bool ImportVars();
+  bool ImportObjects();
+  bool ImportMethods();
+  void RegisterSimpleTypes();
+  Variant GetDecimalSeparator();
+  void SetDecimalSeparator(const Variant& AValue);
+
+  // Makes Tokens the list of AText (tokenised in the compiler's syntax).
+  TTokensList* Tokenize(std::string_view AText);
+  void ReportUnterminatedString(const AnsiString& AUnitName);
+  bool IsDefinedIn(TVpCustomProc* AScope, std::string_view AKey, Cardinal AHash);
+  TVpCustomProc* OutermostWithUnits(TVpCustomProc* AScope) const;
+  TIdentObject* FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash);
+  // Reports error 14 with the two type names.
+  void ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight);
+  TIdentObject* MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
+                            std::string_view AName);
+  TIdentObject* MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
+                           TVpCustomProc* AScope);
+  // The state of one designator chain: the scope, whether the chain follows
+  // the address operator (a method found is then taken as an address), the
+  // node whose members are selected next (nil: members of a type), and
+  // whether the chain was written after inherited.
+  struct TDesignator {
+    TVpCustomProc* Scope;
+    bool Address;
+    TIdentObject* Object;
+    bool Inherited;
+  };
+  // Each of these starts at a name and returns with the token after what it
+  // read current.
+  TIdentObject* ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited);
+  // A name that is a type: a class member, a cast, or the type as a value.
+  TIdentObject* ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType);
+  // The member of a with object of that name; nil (nothing read) when no
+  // with object has one.
+  TIdentObject* ParseWithMember(TVpCustomProc* AScope, bool AAddress);
+  // A member of Self's class (from its parent with AInherited).
+  TIdentObject* ParseSelfMember(TVpCustomProc* AScope, bool AAddress, bool AInherited);
+  // The member named by the current token of AType, selected on the
+  // context's object.
+  TIdentObject* ParseMember(TDesignator& AContext, TVpType* AType);
+  // The node that reads or writes AMember of the object.
+  TIdentObject* MemberNode(TIdentObject* AObject, TIdentObject* AMember);
+  // The selections after a value ("." member, "[" index), the token after
+  // the value being current.
+  TIdentObject* ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress);
+  // The body of while, for and with (the do is current): one statement in
+  // the Pascal syntax, a list closed by end in the other.
+  bool ParseBody(TVpCustomProc* AProc, TVpCode* AStatement);
+  // The hint for a begin right after then or do in the second syntax (the
+  // begin is current).
+  void ReportMisplacedBegin(TVpCustomProc* AProc);
+  // The target of a statement that begins with a name (current), or nil
+  // after the error that ends the statement.  Builds the statement itself
+  // for an inherited constructor call (ADone).
+  TIdentObject* ParseStatementTarget(TVpCustomProc* AProc, TVpCode* ABlock, bool AInherited, Integer ACol,
+                                     Integer ARow, bool& ADone);
+  bool ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentObject* ATarget, Integer ACol, Integer ARow);
+  // The procedure-variable checks of an assignment of a routine's address.
+  void CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue);
+  bool ParseSetElement(TVpCustomProc* AScope, TIdentObject*& AElement, Integer& AValue);
+  TVpType* ParseProcType(TVpCustomProc* AScope, const AnsiString& AName);
+  TVpType* ParseSetType(TVpCustomProc* AScope, const AnsiString& AName);
+  TVpType* ParseClassBody(TVpCustomProc* AScope, const AnsiString& AName);
+  bool ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility);
+  bool ParseProperty(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility);
+  bool ParseMethodHeading(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility);
+  // The result type after a routine heading's ":" (the type name is
+  // current): makes the routine a function with a Result variable.  The type
+  // is looked up from ATypeScope (nil: the global types).
+  bool ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope);
+  bool CheckImplementationHeading(TVpCustomProc* AScope, TVpCustomProc* ARoutine);
+  TIdentObject* MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType);
+  TSetObject* MakeSetObject(TVpCustomProc* AScope, TVpType* AElementType);
+  bool ParseSections(TVpCustomProc* AProc);
+
+  void AddClassData(TVpClassData* AData);
+  void RemoveClassData(std::size_t AIndex);
+
+  Integer FOwnedByMaker = 0;
+  // The first entry of ClassDataList for each instance.
+  std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
+  // The last lookup (instance and its data or nil), forgotten whenever the
+  // list changes.
+  mutable const TObject* FLastInstance = nullptr;
+  mutable TVpClassData* FLastData = nullptr;
+  std::uint64_t FClassDataVersion = 0;
+};
+
+using vp_detail::TNameKey;

@@ -1,0 +1,442 @@
+// The compiler component: its life cycle, the compile driver, name lookups,
+// message reporting and the script-class data of instances.
+#include <algorithm>
+#include <chrono>
+
+#include "core/vpCompil.h"
+
+VP_IMPLEMENT_CLASS_PUBLISHED(TVpCompiler)
+
+VP_METHOD_TYPE(TOnExecuteInstruction, {"UnitName", "AnsiString", {}}, {"ACol", "LongInt", {}},
+               {"ARow", "LongInt", {}})
+VP_METHOD_TYPE(TVpOnMessage, {"AMessage", "AnsiString", {}})
+VP_METHOD_TYPE(TOnAfterCallProc, {"Proc", "TVpCustomProc", {pfAddress}})
+VP_METHOD_TYPE(TOnAddSimpleType, {"AddSimpleType", "TAddSimpleTypeProc", {}})
+VP_METHOD_TYPE(TOnAddTypeInfo, {"AddType", "TAddTypeProc", {}})
+VP_METHOD_TYPE(TOnAddClass, {"AddClass", "TAddClassProc", {}})
+VP_METHOD_TYPE(TOnAddTypeProp, {"AType", "TVpType", {pfAddress}})
+VP_METHOD_TYPE(TOnAddConst, {"AddConst", "TAddConstProc", {}})
+VP_METHOD_TYPE(TOnAddObject, {"AddObject", "TAddObjectProc", {}})
+VP_METHOD_TYPE(TOnAddMethod, {"AddMethod", "TAddMethodProc", {}})
+VP_METHOD_TYPE(TOnGetUnitSource, {"UnitName", "AnsiString", {}})
+VP_METHOD_TYPE(TVpOnError, {"AMessage", "TVpCompilerMessage", {pfAddress}})
+VP_METHOD_TYPE(TOnAddClassImporter, {"AddImporter", "TAddImporterProc", {}})
+
+void TVpCompiler::Publish(TPublisher& P) {
+  P.Field("MoLanguage", &TVpCompiler::MoLanguage);
+  P.Property("AsniFunciton", &TVpCompiler::GetAsniFunciton, &TVpCompiler::SetAsniFunciton);
+  P.Property("DosFunction", &TVpCompiler::GetDosFunction, &TVpCompiler::SetDosFunction);
+  P.Field("OnExecuteInstruction", &TVpCompiler::OnExecuteInstruction);
+  P.Field("OnCompilerMessage", &TVpCompiler::OnCompilerMessage);
+  P.Field("OnAfterCallProc", &TVpCompiler::OnAfterCallProc);
+  P.Field("OnAddSimpleType", &TVpCompiler::OnAddSimpleType);
+  P.Field("OnAddTypeInfo", &TVpCompiler::OnAddTypeInfo);
+  P.Field("OnAddClass", &TVpCompiler::OnAddClass);
+  P.Field("OnAddTypeProp", &TVpCompiler::OnAddTypeProp);
+  P.Field("OnAddConst", &TVpCompiler::OnAddConst);
+  P.Field("OnAddObject", &TVpCompiler::OnAddObject);
+  P.Field("OnAddMethod", &TVpCompiler::OnAddMethod);
+  P.Field("OnGetUnitSource", &TVpCompiler::OnGetUnitSource);
+  P.Field("OnError", &TVpCompiler::OnError);
+  P.Field("OnAddClassImporter", &TVpCompiler::OnAddClassImporter);
+}
+
+TVpCompiler::TVpCompiler(TComponent* AOwner)
+    : TComponent(AOwner),
+      Messages(new TObjectList()),
+      Types(new TTypeTable(this)),
+      Importers(new TObjectList()),
+      IdentObjects(new TObjectList()),
+      HandlerRegs(new TObjectList()) {
+  SetAsniFunciton(af1251);
+  SetDosFunction(df866);
+}
+
+void TVpCompiler::BeforeDestruction() {
+  Clear();
+  Messages->Free();
+  Types->Free();
+  IdentObjects->Free();
+  Importers->Free();
+  HandlerRegs->Free();
+  FreeAndNil(Tokens);
+  inherited::BeforeDestruction();
+}
+
+void TVpCompiler::RegisterIdent(TIdentObject* AIdent) {
+  if (!Compiled && FOwnedByMaker == 0) AIdent->NodeIndex = IdentObjects->Add(AIdent);
+}
+
+void TVpCompiler::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent != this) FreeClassData(AComponent);
+  inherited::Notification(AComponent, AOperation);
+}
+
+// --- Driver -------------------------------------------------------------------------
+
+void TVpCompiler::Clear() {
+  FreeAllClassData();
+  Compiled = false;
+  Units.Clear();
+  Globals.Clear();
+  Types->Clear();
+  Messages->Clear();
+  IdentObjects->Clear();
+  HasErrors = false;
+  MainProgram = nullptr;
+  Importers->Clear();
+  ModuleClasses.clear();
+  WithTarget = nullptr;
+  WithTargets.clear();
+  LineCount = 0;
+  VariantType = IntegerType = Int64Type = BooleanType = ExtendedType = ArrayType = DispatchType =
+      nullptr;
+}
+
+namespace {
+Int64 TickCount() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sets the process-wide decimal separator to "." and restores it.
+class TPeriodDecimalSeparator {
+ public:
+  TPeriodDecimalSeparator() : FSaved(FormatSettings().DecimalSeparator) {
+    FormatSettings().DecimalSeparator = '.';
+  }
+  ~TPeriodDecimalSeparator() { FormatSettings().DecimalSeparator = FSaved; }
+  TPeriodDecimalSeparator(const TPeriodDecimalSeparator&) = delete;
+  TPeriodDecimalSeparator& operator=(const TPeriodDecimalSeparator&) = delete;
+
+ private:
+  char FSaved;
+};
+}  // namespace
+
+bool TVpCompiler::Compile() {
+  Clear();
+  Int64 startTick = 0;
+  DebugMode = static_cast<bool>(OnExecuteInstruction);
+  Progress("", "Подготовка к компиляции");
+  struct TPhase {
+    const char* Text;
+    bool (TVpCompiler::*Run)();
+  };
+  static const TPhase kPhases[] = {
+      {"Импорт типов", &TVpCompiler::ImportTypes},
+      {"Импорт свойств типов", &TVpCompiler::ImportTypeMembers},
+      {"Импорт констант", &TVpCompiler::ImportConsts},
+      {"Импорт переменных", &TVpCompiler::ImportVars},
+      {"Импорт объектов", &TVpCompiler::ImportObjects},
+      {"Импорт методов", &TVpCompiler::ImportMethods},
+  };
+  bool imported = true;
+  for (const TPhase& phase : kPhases) {
+    Progress("", phase.Text);
+    if (!(this->*phase.Run)()) {
+      imported = false;
+      break;
+    }
+    Progress("", "OK");
+  }
+  bool compiled = false;
+  if (imported) {
+    if (OnGetUnitSource) {
+      Progress("", "Запуск процесса компиляции");
+      startTick = TickCount();
+      TPeriodDecimalSeparator period;
+      MainProgram = new TUnitProc(this);
+      Units.Add(MainProgram);
+      AnsiString source = OnGetUnitSource("!");
+      FreeAndNil(Tokens);
+      Tokens = Tokenize(source);
+      ParseProgram();
+      compiled = true;
+    } else {
+      Progress("", "Исходный код программы не найден");
+    }
+  }
+  bool result = compiled && !HasErrors;
+  if (result) {
+    Compiled = true;
+    AnsiString summary = "Компиляция завершена успешно. Обработано модулей: " +
+                         IntToStr(Units.Count()) + ". Обработано строк: " + IntToStr(LineCount + 1);
+    if (startTick != 0)
+      summary += "  (" + FloatToStr(static_cast<double>(TickCount() - startTick) / 1000.0) + " сек)";
+    Progress(MainProgram ? MainProgram->Name : AnsiString("Программа нет найдена"), summary);
+  } else if (HasErrors) {
+    Progress(MainProgram ? MainProgram->Name : AnsiString(), "Компиляция не возможна из-за ошибок");
+  }
+  return result;
+}
+
+void TVpCompiler::Run() {
+  if (!MainProgram) return;
+  Variant result;
+  MainProgram->Execute(result);
+}
+
+TTokensList* TVpCompiler::Tokenize(std::string_view AText) {
+  TVpParser lexer(RussianKeywords, MoLanguage);
+  lexer.SetText(AText);
+  return lexer.Tokenize();
+}
+
+Integer TVpCompiler::PeekKind() const {
+  return Tokens->Position + 1 < Tokens->Count() ? Tokens->Peek().Kind : Integer(tokEOF);
+}
+
+bool TVpCompiler::IsAssignToken(Integer AKind) const {
+  return AKind == tokAssign || (MoLanguage == slPascal && AKind == tokEqual);
+}
+
+// --- Messages -------------------------------------------------------------------------
+
+namespace {
+// The 0-based position of the current token; false when there is none.
+bool CurrentPosition(const TTokensList* ATokens, Integer& ACol, Integer& ARow) {
+  if (!ATokens || ATokens->Count() == 0) return false;
+  const TTokenRec& t = ATokens->Current();
+  ACol = t.Column;
+  ARow = t.Row;
+  return true;
+}
+}  // namespace
+
+TVpCompilerMessage* TVpCompiler::Error(const AnsiString& AUnitName, Integer ACode,
+                                       const AnsiString& AText) {
+  HasErrors = true;
+  if (!OnError) return nullptr;
+  Integer col = -1, row = -1;
+  CurrentPosition(Tokens, col, row);
+  auto* message = new TVpCompilerMessage(col + 1, row + 1, AUnitName, ACode, AText,
+                                         TVpCompilerMessage::mkError, MoLanguage);
+  Messages->Add(message);
+  OnError(message);
+  return message;
+}
+
+void TVpCompiler::ReportAt(const AnsiString& AUnitName, const AnsiString& AText, Integer ACol,
+                           Integer ARow, Integer AKind) {
+  if (AKind == TVpCompilerMessage::mkError) HasErrors = true;
+  auto* message = new TVpCompilerMessage(ACol + 1, ARow + 1, AUnitName,
+                                         TVpCompilerMessage::ecGivenText, AText, AKind, MoLanguage);
+  Messages->Add(message);
+  if (OnError) OnError(message);
+}
+
+void TVpCompiler::Progress(const AnsiString& AUnitName, const AnsiString& AText) {
+  if (!OnCompilerMessage) return;
+  Integer col = 0, row = 0;
+  CurrentPosition(Tokens, col, row);
+  Messages->Add(new TVpCompilerMessage(col + 1, row + 1, AUnitName, 0, AText,
+                                       TVpCompilerMessage::mkInformation, MoLanguage));
+  OnCompilerMessage(AUnitName.empty() ? AText : AUnitName + ": " + AText);
+}
+
+void TVpCompiler::Message(const AnsiString& AText) {
+  if (OnCompilerMessage) OnCompilerMessage(AText);
+}
+
+// --- Lookups --------------------------------------------------------------------------
+
+TVpCustomProc* TVpCompiler::OutermostWithUnits(TVpCustomProc* AScope) const {
+  TVpCustomProc* outer = nullptr;
+  for (TVpCustomProc* s = AScope; s; s = s->OwnerProc)
+    if (!s->UsedUnits.empty()) outer = s;
+  return outer;
+}
+
+TVpType* TVpCompiler::FindType(std::string_view AName, TVpCustomProc* AScope, bool AReport) {
+  TNameKey name(AName, 0);
+  for (TVpCustomProc* s = AScope; s; s = s->OwnerProc)
+    if (TVpType* t = s->Types->FindKey(name.Key, name.Hash)) return t;
+  if (TVpCustomProc* outer = OutermostWithUnits(AScope))
+    for (TUnitProc* u : outer->UsedUnits)
+      if (TVpType* t = u->Types->FindKey(name.Key, name.Hash)) return t;
+  if (TVpType* t = Types->FindKey(name.Key, name.Hash)) return t;
+  if (!AReport) return nullptr;
+  Error(AScope ? AScope->UnitName : AnsiString("External Error"), 12, AnsiString(AName));
+  return VariantType;
+}
+
+bool TVpCompiler::TypeExists(std::string_view AName, TVpCustomProc* AScope) {
+  return FindType(AName, AScope, false) != nullptr;
+}
+
+TIdentObject* TVpCompiler::FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash) {
+  TIdentObject* found = AUnit->Locals.FindKey(AKey, AHash);
+  if (!found) found = AUnit->Procs.FindKey(AKey, AHash);
+  if (found) found->Used = true;
+  return found;
+}
+
+TIdentObject* TVpCompiler::FindIdent(std::string_view AName, Cardinal AHash, TVpCustomProc* AScope) {
+  TNameKey name(AName, AHash);
+  for (TVpCustomProc* s = AScope; s; s = s->OwnerProc) {
+    TIdentObject* found = s->Locals.FindKey(name.Key, name.Hash);
+    if (!found) found = s->Procs.FindKey(name.Key, name.Hash);
+    if (found) {
+      found->Used = true;
+      return found;
+    }
+  }
+  if (TVpCustomProc* outer = OutermostWithUnits(AScope))
+    for (TUnitProc* u : outer->UsedUnits) {
+      if (u->Hash == name.Hash && u->Key == name.Key) {
+        u->Used = true;
+        if (PeekKind() != tokDot) return u;
+        // A name qualified by its unit.
+        Next();
+        Next();
+        TNameKey member(Tok().Text, Tok().Hash);
+        return FindInUnit(u, member.Key, member.Hash);
+      }
+      if (TIdentObject* found = FindInUnit(u, name.Key, name.Hash)) return found;
+    }
+  return Globals.FindKey(name.Key, name.Hash);
+}
+
+bool TVpCompiler::IsDefinedIn(TVpCustomProc* AScope, std::string_view AKey, Cardinal AHash) {
+  return AScope->Locals.FindKey(AKey, AHash) || AScope->Procs.FindKey(AKey, AHash);
+}
+
+bool TVpCompiler::IsDefined(std::string_view AName, Cardinal AHash, TVpCustomProc* AScope) {
+  TNameKey name(AName, AHash);
+  for (TVpCustomProc* s = AScope; s; s = s->OwnerProc)
+    if (IsDefinedIn(s, name.Key, name.Hash)) return true;
+  if (TVpCustomProc* outer = OutermostWithUnits(AScope))
+    for (TUnitProc* u : outer->UsedUnits)
+      if (IsDefinedIn(u, name.Key, name.Hash)) return true;
+  return Globals.FindKey(name.Key, name.Hash) != nullptr;
+}
+
+TVpEventHandlerClass TVpCompiler::FindHandlerReg(PTypeInfo ATypeInfo) const {
+  for (Integer i = 0; i < HandlerRegs->Count(); ++i) {
+    auto* reg = static_cast<TVpEventHandlerReg*>(HandlerRegs->Items(i));
+    if (reg->EventType == ATypeInfo) return reg->HandlerClass;
+  }
+  return nullptr;
+}
+
+// --- Script-class data ----------------------------------------------------------------
+
+void TVpCompiler::AddClassData(TVpClassData* AData) {
+  ClassDataChanged();
+  ClassDataList.push_back(AData);
+  FClassDataIndex.try_emplace(AData->Instance, AData);
+}
+
+void TVpCompiler::RemoveClassData(std::size_t AIndex) {
+  ClassDataChanged();
+  TVpClassData* data = ClassDataList[AIndex];
+  ClassDataList.erase(ClassDataList.begin() + AIndex);
+  auto it = FClassDataIndex.find(data->Instance);
+  if (it == FClassDataIndex.end() || it->second != data) return;
+  auto next = std::find_if(ClassDataList.begin() + AIndex, ClassDataList.end(),
+                           [data](TVpClassData* d) { return d->Instance == data->Instance; });
+  if (next == ClassDataList.end())
+    FClassDataIndex.erase(it);
+  else
+    it->second = *next;
+}
+
+TVpClassData* TVpCompiler::CreateClassData(TObject* AInstance) {
+  auto* data = new TVpClassData(this, AInstance, nullptr);
+  AddClassData(data);
+  return data;
+}
+
+TVpClassData* TVpCompiler::GetClassData(TObject* AInstance, TVpType* AType) {
+  if (TVpClassData* data = FindClassData(AInstance)) {
+    data->BindType(this, AType);
+    return data;
+  }
+  auto* data = new TVpClassData(this, AInstance, AType);
+  AddClassData(data);
+  return data;
+}
+
+TVpClassData* TVpCompiler::FindClassData(TObject* AInstance) const {
+  if (AInstance && AInstance == FLastInstance) return FLastData;
+  auto it = FClassDataIndex.find(AInstance);
+  FLastInstance = AInstance;
+  FLastData = it == FClassDataIndex.end() ? nullptr : it->second;
+  return FLastData;
+}
+
+TVpClassData* TVpCompiler::FindClassData(Int64 AAddress) const {
+  return AAddress == 0 ? nullptr
+                       : FindClassData(reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress)));
+}
+
+void TVpCompiler::FreeClassData(TObject* AInstance) {
+  TVpClassData* data = FindClassData(AInstance);
+  if (!data || data->Destroying) return;
+  data->Destroying = true;
+  // The script destructor runs while the data is still found by instance;
+  // afterwards (also when it raises) the entry leaves the list and is freed.
+  struct TRelease {
+    TVpCompiler* C;
+    TVpClassData* D;
+    ~TRelease() {
+      C->RemoveClassData(std::find(C->ClassDataList.begin(), C->ClassDataList.end(), D) -
+                         C->ClassDataList.begin());
+      D->Free();
+    }
+  } release{this, data};
+  data->RunScriptDestructor();
+}
+
+void TVpCompiler::FreeAllClassData() {
+  while (!ClassDataList.empty()) {
+    TVpClassData* data = ClassDataList.front();
+    data->Destroying = true;
+    try {
+      data->RunScriptDestructor();
+    } catch (...) {
+      // Clearing a compilation goes on whatever a script destructor does.
+    }
+    RemoveClassData(std::find(ClassDataList.begin(), ClassDataList.end(), data) - ClassDataList.begin());
+    data->Free();
+  }
+}
+
+TVpType* TVpCompiler::FindScriptTypeOf(TObject* AInstance) const {
+  TVpClassData* data = FindClassData(AInstance);
+  return data ? data->ScriptType : nullptr;
+}
+
+TIdentObject* TVpCompiler::FindInstanceField(TObject* AInstance, std::string_view AName) const {
+  TVpClassData* data = FindClassData(AInstance);
+  return data ? data->FindField(AName) : nullptr;
+}
+
+TIdentObject* TVpCompiler::FindInstanceFieldKey(TObject* AInstance, std::string_view AKey,
+                                                Cardinal AHash) const {
+  TVpClassData* data = FindClassData(AInstance);
+  return data ? data->FindFieldKey(AKey, AHash) : nullptr;
+}
+
+TVpType* TVpCompiler::FindModuleClass(std::string_view AName, Cardinal AHash) const {
+  TNameKey name(AName, AHash);
+  for (TVpType* t : ModuleClasses)
+    if (t->Hash == name.Hash && t->Key == name.Key) return t;
+  return nullptr;
+}
+
+TVpCustomProc* TVpCompiler::FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const {
+  TVpType* type = FindModuleClass(AClassName, 0);
+  if (!type || type->BaseType != btClass) return nullptr;
+  TIdentObject* member = type->Members.Find(AMethodName, 0);
+  return member && member->Kind == ikProc ? static_cast<TVpCustomProc*>(member) : nullptr;
+}
+
+TComponent* TVpCompiler::FindOwnedComponent(TComponent* AOwner, std::string_view AName) const {
+  for (Integer i = 0; i < AOwner->ComponentCount(); ++i) {
+    TComponent* component = AOwner->Components(i);
+    if (SameText(component->Name(), AName)) return component;
+  }
+  return nullptr;
+}

@@ -1,0 +1,947 @@
+// Declaration texts of host routines, formal parameter lists, and the
+// declarations of blocks: var and const sections, routines, class and record
+// bodies, enumeration values and set types of variables.
+#include "core/vpCompil.h"
+
+namespace {
+
+// Makes the compiler read another token list for a while: the list of a
+// declaration text, which is freed afterwards.
+class TTokensSwap {
+ public:
+  TTokensSwap(TTokensList*& ATokens, TTokensList* AList) : FTokens(ATokens), FSaved(ATokens) {
+    ATokens = AList;
+  }
+  ~TTokensSwap() {
+    FTokens->Free();
+    FTokens = FSaved;
+  }
+  TTokensSwap(const TTokensSwap&) = delete;
+  TTokensSwap& operator=(const TTokensSwap&) = delete;
+
+ private:
+  TTokensList*& FTokens;
+  TTokensList* FSaved;
+};
+
+bool IsRoutineKeyword(Integer AKind) {
+  return AKind == tokFunction || AKind == tokProcedure || AKind == tokConstructor ||
+         AKind == tokDestructor;
+}
+
+struct TDeclName {
+  AnsiString Text;
+  Cardinal Hash;
+  Integer Col, Row;
+};
+
+}  // namespace
+
+// --- Declaration texts ------------------------------------------------------------------
+
+TExternalMethod* TVpCompiler::ParseMethodDecl(const AnsiString& MethodDecl, TCallHostMethod CallProc) {
+  TTokensSwap swap(Tokens, Tokenize(MethodDecl));
+  TExternalMethod* method = nullptr;
+  const char* failure = nullptr;
+  while (Tokens->Count() > 0 && TokKind() != tokEOF) {
+    if (!IsRoutineKeyword(TokKind())) {
+      failure = ". Ожидается function или procedure";
+      break;
+    }
+    bool isConstructor = TokKind() == tokConstructor;
+    bool isFunction = TokKind() == tokFunction;
+    Next();
+    if (TokKind() != tokIdentifier) {
+      failure = ". Не найдено имя метода";
+      break;
+    }
+    method = new TExternalMethod(this);
+    method->SetName(Tok().Text);
+    method->IsConstructor = isConstructor;
+    method->IsFunction = isFunction;
+    method->OnCallMethod = CallProc;
+    method->UnitName = "External method " + method->Name;
+    method->SetType(VariantType);
+    Next();
+    if (ParseFormalParams(method) && isFunction) {
+      if (TokKind() != tokColon) {
+        Message(method->UnitName + " Не найден тип возвращаемого значения функции");
+        HasErrors = true;
+      } else {
+        Next();
+        if (TokKind() == tokIdentifier) {
+          ParseResultType(method, nullptr);
+        } else {
+          Message(method->UnitName + " Не верно указан тип возвращаемого значения функции");
+          HasErrors = true;
+        }
+      }
+    }
+    if (TokKind() == tokSemicolon) {
+      Next();
+      if (TokKind() == tokOverload) Next();
+    }
+    Next();
+  }
+  if (failure) {
+    HasErrors = true;
+    Message("Добавление Метода " + MethodDecl + failure);
+  }
+  return method;
+}
+
+bool TVpCompiler::ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope) {
+  if (TokKind() != tokIdentifier) {
+    Error(ARoutine->UnitName, 15, "");
+    return false;
+  }
+  TVpType* type = FindType(Tok().Text, ATypeScope, true);
+  TIdentObject* result = CreateIdent(type);
+  result->SetName("Result");
+  result->SetType(type);
+  ARoutine->AddLocal(result, 0, 0);
+  result->Kind = ikParam;
+  ARoutine->SetType(type);
+  ARoutine->ResultIdent = result;
+  ARoutine->IsFunction = true;
+  Next();
+  return true;
+}
+
+TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType) {
+  auto* array = new TArrayObject(this);
+  array->ElementType = AElementType;
+  array->DimCount = static_cast<Integer>(ABounds.size() / 2);
+  array->IsOpen = ABounds.empty();
+  std::vector<Integer> bounds;
+  for (const AnsiString& b : ABounds) bounds.push_back(StrToInt(b));
+  if (bounds.empty()) bounds = {0, 0};
+  array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+  array->SetType(ArrayType);
+  return array;
+}
+
+bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
+  if (TokKind() != tokOpenParen) return true;
+  Next();
+  if (TokKind() == tokCloseParen) {
+    Next();
+    return true;
+  }
+  bool result = true;
+  Integer state = 0;
+  std::vector<AnsiString> names;
+  bool byRef = false, readOnly = false;
+  auto endGroup = [&] {
+    names.clear();
+    byRef = readOnly = false;
+    state = 4;
+    Next();
+  };
+  while (TokKind() != tokEOF) {
+    switch (state) {
+      case 0:
+        if (TokKind() == tokVar || TokKind() == tokOut) {
+          byRef = true;
+          Next();
+        } else if (TokKind() == tokConst) {
+          readOnly = true;
+          Next();
+        }
+        state = 1;
+        break;
+      case 1:
+        if (TokKind() != tokIdentifier) {
+          Error(AProc->UnitName, 1, "");
+          return false;
+        }
+        names.push_back(Tok().Text);
+        Next();
+        state = 2;
+        break;
+      case 2:
+        if (TokKind() == tokComma) {
+          state = 1;
+        } else if (TokKind() == tokColon) {
+          state = 3;
+        } else {
+          Error(AProc->UnitName, 11, "");
+          return false;
+        }
+        Next();
+        break;
+      case 3:
+        if (TokKind() == tokArray) {
+          std::vector<AnsiString> bounds;
+          TVpType* element = nullptr;
+          bool bounded = ParseArrayBounds(AProc, bounds, element);
+          Back();
+          if (bounded) {
+            for (const AnsiString& name : names) {
+              TIdentObject* array = MakeArrayObject(bounds, element);
+              array->SetName(name);
+              array->ByRef = byRef;
+              array->ReadOnly = readOnly;
+              AProc->AddParam(array);
+            }
+          } else {
+            result = false;
+          }
+          endGroup();
+        } else if (TokKind() == tokIdentifier) {
+          TVpType* type = FindType(Tok().Text, AProc, true);
+          Variant defaultValue;
+          bool hasDefault = false;
+          if (IsAssignToken(PeekKind())) {
+            Next();
+            Next();
+            TIdentObject* value = ParseExpression(AProc, false);
+            Back();
+            value->Evaluate(defaultValue);
+            hasDefault = true;
+            if (!TypesCompatible(type, value->ValueType, tokAssign)) ReportIncompatible(AProc, type, value->ValueType);
+          }
+          for (const AnsiString& name : names) {
+            TIdentObject* param = CreateIdent(type);
+            param->ByRef = byRef;
+            param->ReadOnly = readOnly;
+            param->SetName(name);
+            param->SetType(type);
+            param->InitialValue = defaultValue;
+            param->HasInitialValue = hasDefault;
+            AProc->AddParam(param);
+            if (type->BaseType == btPointerProc) param->Kind = ikProc;
+          }
+          endGroup();
+        } else {
+          Error(AProc->UnitName, 15, "");
+          return false;
+        }
+        break;
+      default:  // 4
+        if (TokKind() == tokCloseParen) {
+          Next();
+          return result;
+        }
+        if (TokKind() == tokSemicolon) state = 0;
+        Next();
+        break;
+    }
+  }
+  return result;
+}
+
+bool TVpCompiler::ParseArrayBounds(TVpCustomProc* AProc, std::vector<AnsiString>& ABounds,
+                                   TVpType*& AElementType) {
+  Next();
+  if (TokKind() == tokOpenBracket) {
+    Next();
+    if (TokKind() == tokCloseBracket) {
+      Next();
+    } else {
+      for (;;) {
+        if (TokKind() != tokInteger) {
+          Error(AProc->UnitName, 38, "Ожидается 'Целое' число");
+          break;
+        }
+        ABounds.push_back(Tok().Text);
+        Next();
+        if (TokKind() != tokRange) {
+          Error(AProc->UnitName, 38, "Ожидается '..'");
+          break;
+        }
+        Next();
+        if (TokKind() != tokInteger) {
+          Error(AProc->UnitName, 38, "Ожидается 'Целое' число");
+          break;
+        }
+        ABounds.push_back(Tok().Text);
+        Next();
+        if (TokKind() == tokComma) {
+          Next();
+          continue;
+        }
+        if (TokKind() == tokCloseBracket)
+          Next();
+        else
+          Error(AProc->UnitName, 27, "");
+        break;
+      }
+    }
+  }
+  AElementType = VariantType;
+  if (TokKind() != tokOf) return true;
+  Next();
+  if (TokKind() == tokConst) {
+    Next();
+  } else if (TokKind() == tokIdentifier) {
+    AElementType = FindType(Tok().Text, AProc, true);
+    Next();
+  } else {
+    Error(AProc->UnitName, 15, "");
+    return false;
+  }
+  return true;
+}
+
+// --- Var and const sections ---------------------------------------------------------------
+
+namespace {
+// Reads "Name {, Name} :" and reports names that a check finds declared
+// already (code 10).  A name's position is that of the first name of its
+// group on the same row.  The current token is the ":" afterwards.
+template <class F>
+bool ReadNames(TVpCompiler* C, TTokensList* ATokens, TVpCustomProc* AScope,
+               std::vector<TDeclName>& ANames, F AIsDeclared) {
+  Integer groupCol = -1, groupRow = -1;
+  for (;;) {
+    const TTokenRec& t = ATokens->Current();
+    if (t.Kind != tokIdentifier) {
+      C->Error(AScope->UnitName, 1, "");
+      return false;
+    }
+    if (AIsDeclared(t)) C->Error(AScope->UnitName, 10, t.Text);
+    if (t.Row != groupRow) {
+      groupRow = t.Row;
+      groupCol = t.Column;
+    }
+    ANames.push_back({t.Text, t.Hash, groupCol, groupRow});
+    ATokens->Next();
+    Integer kind = ATokens->Current().Kind;
+    if (kind == tokColon) return true;
+    if (kind != tokComma) {
+      C->Error(AScope->UnitName, 11, "");
+      return false;
+    }
+    ATokens->Next();
+  }
+}
+}  // namespace
+
+TSetObject* TVpCompiler::MakeSetObject(TVpCustomProc* AScope, TVpType* AElementType) {
+  auto* set = new TSetObject(this);
+  set->ElementType = AElementType;
+  set->SetType(FindType("set", AScope, true));
+  return set;
+}
+
+bool TVpCompiler::ParseVarSection(TVpCustomProc* AScope) {
+  Next();
+  do {
+    std::vector<TDeclName> names;
+    if (!ReadNames(this, Tokens, AScope, names,
+                   [&](const TTokenRec& t) { return IsDefined(t.Text, t.Hash, AScope); }))
+      return false;
+    Next();
+    std::vector<TIdentObject*> made;
+    if (TokKind() == tokIdentifier) {
+      TVpType* type = FindType(Tok().Text, AScope, true);
+      Variant initial;
+      bool hasInitial = false;
+      if (IsAssignToken(PeekKind())) {
+        Next();
+        Next();
+        TIdentObject* value = ParseExpression(AScope, false);
+        value->Evaluate(initial);
+        hasInitial = true;
+        if (!TypesCompatible(type, value->ValueType, tokAssign)) ReportIncompatible(AScope, type, value->ValueType);
+      } else {
+        Next();
+      }
+      for (const TDeclName& name : names) {
+        TIdentObject* v = CreateIdent(type);
+        v->SetName(name.Text);
+        v->SetType(type);
+        if (hasInitial) {
+          v->InitialValue = initial;
+          v->HasInitialValue = true;
+          v->Reset();
+        }
+        made.push_back(v);
+      }
+    } else if (TokKind() == tokArray) {
+      std::vector<AnsiString> bounds;
+      TVpType* element = nullptr;
+      if (!ParseArrayBounds(AScope, bounds, element)) return false;
+      for (const TDeclName& name : names) {
+        made.push_back(MakeArrayObject(bounds, element));
+        made.back()->SetName(name.Text);
+      }
+    } else if (TokKind() == tokSet) {
+      Integer low, high;
+      TVpType* element = nullptr;
+      if (!ParseSetOf(low, high, element, AScope)) return false;
+      for (const TDeclName& name : names) {
+        TSetObject* set = MakeSetObject(AScope, element);
+        set->LowBound = low;
+        set->HighBound = high;
+        set->SetName(name.Text);
+        made.push_back(set);
+      }
+    } else {
+      Error(AScope->UnitName, 15, "");
+      return false;
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      TIdentObject* v = made[i];
+      if (auto* procedural = dynamic_cast<TPointerProc*>(v)) {
+        AScope->AddProc(procedural);
+        v->DeclColumn = names[i].Col;
+        v->DeclRow = names[i].Row;
+      } else {
+        AScope->AddLocal(v, names[i].Col, names[i].Row);
+      }
+    }
+    if (TokKind() != tokSemicolon) {
+      Error(AScope->UnitName, 7, "");
+      return false;
+    }
+    Next();
+  } while (TokKind() == tokIdentifier);
+  return true;
+}
+
+bool TVpCompiler::ParseConstSection(TVpCustomProc* AScope) {
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(AScope->UnitName, 1, "");
+    return false;
+  }
+  while (TokKind() == tokIdentifier) {
+    TDeclName name{Tok().Text, Tok().Hash, Tok().Column, Tok().Row};
+    if (IsDefined(name.Text, name.Hash, AScope)) Error(AScope->UnitName, 10, name.Text);
+    Next();
+    if (!IsAssignToken(TokKind())) {
+      Error(AScope->UnitName, 5, "");
+      return false;
+    }
+    Next();
+    TIdentObject* value = ParseExpression(AScope, false);
+    if (value->Kind == ikConst || value->Kind == ikNode) {
+      TIdentObject* constant = value;
+      if (value->IsLiteral) {
+        value->IsLiteral = false;
+      } else {
+        Variant v;
+        value->Evaluate(v);
+        constant = CreateIdent(value->ValueType);
+        constant->SetType(value->ValueType);
+        constant->SetValue(v);
+      }
+      constant->SetName(name.Text);
+      constant->ReadOnly = true;
+      AScope->AddConst(constant);
+      constant->DeclColumn = name.Col;
+      constant->DeclRow = name.Row;
+    } else {
+      Error(AScope->UnitName, 29, "");
+    }
+    if (TokKind() != tokSemicolon) {
+      Error(AScope->UnitName, 7, "");
+      return false;
+    }
+    Next();
+  }
+  return true;
+}
+
+// --- Routines ------------------------------------------------------------------------------
+
+bool TVpCompiler::CheckImplementationHeading(TVpCustomProc* AScope, TVpCustomProc* ARoutine) {
+  if (TokKind() == tokOpenParen && !CheckRedeclaredParams(ARoutine)) return false;
+  if (TokKind() != tokColon) return true;
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(AScope->UnitName, 15, "");
+    return false;
+  }
+  if (FindType(Tok().Text, AScope, true) != ARoutine->ValueType)
+    Error(AScope->UnitName, 38,
+          "Тип возвращаемого значения отличается от предыдущего объявления внутри класса");
+  Next();
+  return true;
+}
+
+bool TVpCompiler::CheckRedeclaredParams(TVpCustomProc* ARoutine) {
+  const AnsiString& unit = ARoutine->UnitName;
+  Next();
+  if (TokKind() == tokCloseParen) {
+    if (ARoutine->ParamCount() > 0)
+      Error(unit, 38, "Базовое объявление метода отличается от текущего");
+    Next();
+    return true;
+  }
+  for (;;) {
+    if (TokKind() == tokVar || TokKind() == tokOut || TokKind() == tokConst) Next();
+    for (;;) {
+      if (TokKind() != tokIdentifier) {
+        Error(unit, 1, "");
+        return false;
+      }
+      Next();
+      if (TokKind() != tokComma) break;
+      Next();
+    }
+    if (TokKind() != tokColon) {
+      Error(unit, 11, "");
+      return false;
+    }
+    Next();
+    if (TokKind() == tokIdentifier) {
+      Next();
+    } else if (TokKind() == tokArray) {
+      std::vector<AnsiString> bounds;
+      TVpType* element = nullptr;
+      ParseArrayBounds(ARoutine, bounds, element);
+    } else {
+      Error(unit, 15, "");
+      return false;
+    }
+    while (TokKind() != tokSemicolon && TokKind() != tokCloseParen && TokKind() != tokEOF) Next();
+    if (TokKind() != tokSemicolon) break;
+    Next();
+  }
+  if (TokKind() != tokCloseParen) {
+    Error(unit, 13, "");
+    return false;
+  }
+  Next();
+  return true;
+}
+
+bool TVpCompiler::ParseRoutine(TVpCustomProc* AScope) {
+  Integer col = Tok().Column, row = Tok().Row;
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(AScope->UnitName, 1, "");
+    return false;
+  }
+  TDeclName name{Tok().Text, Tok().Hash, col, row};
+  TVpCustomProc* routine = nullptr;
+  bool secondBody = false;
+  if (PeekKind() == tokDot) {
+    // A method implementation: Class.Method.
+    TVpType* owner = FindType(name.Text, AScope, true);
+    Next();
+    Next();
+    TIdentObject* member = owner ? owner->Members.Find(Tok().Text, Tok().Hash) : nullptr;
+    if (!member || member->Kind != ikProc) {
+      Error(AScope->UnitName, 47, Tok().Text);
+      return false;
+    }
+    routine = static_cast<TVpCustomProc*>(member);
+    routine->SetOwnerProc(AScope);
+    Next();
+    if (!CheckImplementationHeading(AScope, routine)) return false;
+  } else if (Tokens->Section == 1 && AScope->Procs.Find(name.Text, name.Hash)) {
+    // The body of a forward declaration or of a unit's interface heading.
+    routine = static_cast<TVpCustomProc*>(AScope->Procs.Find(name.Text, name.Hash));
+    secondBody = routine->Implemented;
+    if (secondBody) {
+      Error(AScope->UnitName, 10, name.Text);
+    } else {
+      Next();
+      if (!CheckImplementationHeading(AScope, routine)) return false;
+    }
+  }
+  if (!routine || secondBody) {
+    // A new routine; a second body of a routine is read as one that nothing
+    // refers to.
+    auto* proc = new TMoProc(this);
+    proc->SetOwnerProc(AScope);
+    proc->DeclColumn = col;
+    proc->DeclRow = row;
+    proc->SetType(VariantType);
+    if (AScope->OwnerType) {
+      proc->OwnerType = AScope->OwnerType;
+      proc->SelfIdent = AScope->SelfIdent;
+    }
+    proc->SetName(name.Text);
+    if (!secondBody && IsDefined(name.Text, name.Hash, AScope)) Error(AScope->UnitName, 10, name.Text);
+    Next();
+    ParseFormalParams(proc);
+    if (!secondBody) AScope->AddProc(proc);
+    if (TokKind() == tokColon) {
+      Next();
+      if (!ParseResultType(proc, proc)) return false;
+    }
+    routine = proc;
+  }
+  if (TokKind() != tokSemicolon) {
+    Error(AScope->UnitName, 7, "");
+    return false;
+  }
+  Next();
+  if (Tokens->Section == 0) return true;
+  if (TokKind() == tokForward) {
+    Next();
+    if (TokKind() != tokSemicolon) {
+      Error(AScope->UnitName, 7, "");
+      return false;
+    }
+    Next();
+    return true;
+  }
+  if (!ParseBlock(routine)) return false;
+  routine->Implemented = true;
+  if (TokKind() != tokSemicolon) {
+    Error(AScope->UnitName, 7, "");
+    return false;
+  }
+  Next();
+  return true;
+}
+
+// --- Enumerations and sets --------------------------------------------------------------
+
+bool TVpCompiler::ParseEnumValues(TVpCustomProc* AScope, TVpType* AType) {
+  TVpType* valueType = AType && AType->BaseType != btSet ? AType : IntegerType;
+  Integer count = 0;
+  do {
+    Next();
+    if (TokKind() != tokIdentifier) break;
+    auto* value = new TIdentObject(this);
+    value->SetName(Tok().Text);
+    value->Value = count;
+    value->SetType(valueType);
+    value->ReadOnly = true;
+    AScope->AddConst(value);
+    value->DeclColumn = Tok().Column;
+    value->DeclRow = Tok().Row;
+    if (AType) AType->EnumValues.push_back(value);
+    ++count;
+    Next();
+  } while (TokKind() == tokComma);
+  if (TokKind() != tokCloseParen) {
+    Error(AScope->UnitName, 13, "");
+    return false;
+  }
+  Next();
+  if (count == 0) {
+    Error(AScope->UnitName, 38, "Пустое перечисление");
+    return false;
+  }
+  if (AType) AType->MaxValue = count - 1;
+  return true;
+}
+
+bool TVpCompiler::ParseSetOf(Integer& ALow, Integer& AHigh, TVpType*& AElementType,
+                             TVpCustomProc* AScope) {
+  ALow = 0;
+  AHigh = 255;
+  AElementType = nullptr;
+  Next();
+  if (TokKind() != tokOf) {
+    Error(AScope->UnitName, 26, "");
+    return false;
+  }
+  Next();
+  if (TokKind() == tokIdentifier) {
+    AElementType = FindType(Tok().Text, AScope, true);
+    if (AElementType->BaseType == btEnum) {
+      ALow = AElementType->MinValue;
+      AHigh = AElementType->MaxValue;
+    } else if (AElementType->Key != "char" && AElementType->Key != "byte") {
+      Error(AScope->UnitName, 38, "Множество не может быть задано с типом " + Tok().Text);
+    }
+    Next();
+  } else if (TokKind() == tokOpenParen) {
+    if (!ParseEnumValues(AScope, nullptr)) return false;
+  } else if (TokKind() == tokInteger) {
+    ALow = StrToInt(Tok().Text);
+    Next();
+    if (TokKind() == tokRange) {
+      Next();
+      if (TokKind() != tokInteger) {
+        Error(AScope->UnitName, 38, "Ожидается константа 'Целого' типа");
+        return false;
+      }
+      AHigh = StrToInt(Tok().Text);
+      if (AHigh > 255) Error(AScope->UnitName, 38, "Значение не должно превышать 255");
+      Next();
+    }
+  } else {
+    Error(AScope->UnitName, 12, Tok().Text);
+  }
+  return true;
+}
+
+// --- Class and record bodies -------------------------------------------------------------
+
+TVpType* TVpCompiler::ParseClassBody(TVpCustomProc* AScope, const AnsiString& AName) {
+  bool isRecord = TokKind() == tokRecord;
+  Integer visibility = isRecord ? visPublic : visDefault;
+  bool ok = true;
+  Next();
+  TVpType* parent = nullptr;
+  if (TokKind() == tokOpenParen) {
+    Next();
+    if (TokKind() == tokIdentifier) {
+      parent = FindType(Tok().Text, AScope, true);
+      if (parent->BaseType != btClass) {
+        Error(AScope->UnitName, 37, "");
+        parent = nullptr;
+      }
+      Next();
+    }
+    if (TokKind() == tokCloseParen) {
+      Next();
+    } else {
+      Error(AScope->UnitName, 13, "");
+      ok = false;
+    }
+  }
+  if (!parent) parent = FindType("TObject", AScope, true);
+  TClass host = parent && parent->BaseType == btClass && parent->HostClass ? parent->HostClass
+                                                                          : TObject::StaticClass();
+  auto* type = new TVpType(this);
+  type->SetName(AName);
+  type->BaseType = btClass;
+  type->Parent = parent;
+  type->SetHostClass(host);
+  type->TypeInfo = host->TypeInfo();
+  type->IsScriptClass = true;
+  type->IsRecord = isRecord;
+  type->UnitName = AScope->Name;
+  AScope->Types->Add(type);
+  bool isModule = std::string_view(host->ClassName) == "TForm" ||
+                  std::string_view(host->ClassName) == "TDataModule";
+  for (TClass c = host; c && !isModule; c = c->Parent)
+    isModule = std::string_view(c->ClassName) == "TCustomFrame";
+  if (isModule) {
+    type->ModuleName = parent && parent->IsScriptClass ? parent->ModuleName : AName;
+    ModuleClasses.push_back(type);
+  }
+
+  while (TokKind() != tokEnd && TokKind() != tokEOF) {
+    bool member = true;
+    switch (TokKind()) {
+      case tokPrivate:
+      case tokProtected:
+      case tokPublic:
+        visibility = TokKind() == tokPrivate ? visPrivate : TokKind() == tokProtected ? visProtected : visPublic;
+        Next();
+        continue;
+      case tokIdentifier:
+        member = ParseFields(AScope, type, visibility);
+        break;
+      case tokProperty:
+        member = ParseProperty(AScope, type, visibility);
+        break;
+      case tokFunction:
+      case tokProcedure:
+      case tokMethod:
+      case tokConstructor:
+      case tokDestructor:
+        member = ParseMethodHeading(AScope, type, visibility);
+        break;
+      default:
+        Error(AScope->UnitName, 1, "");
+        return nullptr;
+    }
+    if (!member) return nullptr;
+    if (TokKind() != tokSemicolon) {
+      Error(AScope->UnitName, 7, "");
+      return nullptr;
+    }
+    Next();
+  }
+  if (TokKind() != tokEnd) {
+    Error(AScope->UnitName, 31, "");
+    return nullptr;
+  }
+  Next();
+  return ok ? type : nullptr;
+}
+
+bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility) {
+  std::vector<TDeclName> names;
+  if (!ReadNames(this, Tokens, AScope, names, [&](const TTokenRec& t) {
+        return AClass->Members.Find(t.Text, t.Hash) != nullptr;
+      }))
+    return false;
+  Next();
+  TVpType* type = VariantType;
+  std::vector<AnsiString> bounds;
+  TVpType* element = nullptr;
+  Integer setLow = 0, setHigh = 255;
+  enum { fkPlain, fkSet, fkArray } fieldKind = fkPlain;
+  if (TokKind() == tokIdentifier) {
+    type = FindType(Tok().Text, AScope, true);
+    Next();
+  } else if (TokKind() == tokSet) {
+    if (!ParseSetOf(setLow, setHigh, element, AScope)) return false;
+    if (!element) element = VariantType;
+    type = FindType("set", AScope, true);
+    fieldKind = fkSet;
+  } else if (TokKind() == tokArray) {
+    ParseArrayBounds(AScope, bounds, element);
+    type = ArrayType;
+    fieldKind = fkArray;
+  } else {
+    Error(AScope->UnitName, 15, "");
+  }
+  for (const TDeclName& name : names) {
+    TIdentObject* field;
+    if (AVisibility == visDefault) {
+      field = new TIdentObject(this);
+      field->SetType(type);
+      field->Kind = ikComponent;
+    } else {
+      if (fieldKind == fkSet) {
+        TSetObject* set = MakeSetObject(AScope, element);
+        set->LowBound = setLow;
+        set->HighBound = setHigh;
+        field = set;
+      } else if (fieldKind == fkArray) {
+        field = MakeArrayObject(bounds, element);
+      } else {
+        field = CreateIdent(type);
+        field->SetType(type);
+      }
+      field->Kind = type->BaseType == btPointerProc ? ikProc : ikField;
+    }
+    field->SetName(name.Text);
+    field->SetOwnerProc(AScope);
+    field->OwnerType = AClass;
+    field->DeclColumn = name.Col;
+    field->DeclRow = name.Row;
+    field->Visibility = AVisibility;
+    AClass->AddMember(field);
+    if (AVisibility == visDefault && type->BaseType != btClass) {
+      field->Kind = ikField;
+      Error(AScope->UnitName, 38, "В этом разделе класса могут быть объявлены только дочерние компоненты");
+    }
+  }
+  return true;
+}
+
+bool TVpCompiler::ParseProperty(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility) {
+  const AnsiString& unit = AScope->UnitName;
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(unit, 1, "");
+    return false;
+  }
+  if (AClass->Members.Find(Tok().Text, Tok().Hash)) Error(unit, 10, Tok().Text);
+  auto* prop = new TScriptProp(this);
+  prop->SetName(Tok().Text);
+  prop->DeclColumn = Tok().Column;
+  prop->DeclRow = Tok().Row;
+  prop->OwnerType = AClass;
+  prop->ReadOnly = true;
+  prop->Visibility = AVisibility;
+  prop->SetOwnerProc(AScope);
+  AClass->AddMember(prop);
+  Next();
+  if (TokKind() != tokColon) {
+    Error(unit, 11, "");
+    return false;
+  }
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(unit, 15, "");
+    return false;
+  }
+  TVpType* type = FindType(Tok().Text, AScope, true);
+  prop->SetType(type);
+  Next();
+  auto word = [this](const char* AEnglish, const char* ARussian) {
+    return Tok().Text == AEnglish || Tok().Text == ARussian;
+  };
+  bool isRead = word("read", "читать");
+  if (!isRead && !word("write", "писать")) {
+    Error(unit, 57, "");
+    return false;
+  }
+  // The accessor after "read" or "write": nil, or a member of the class.
+  auto accessor = [&](TIdentObject*& AMember) {
+    Next();
+    AMember = nullptr;
+    if (TokKind() == tokNil) {
+      Next();
+      return true;
+    }
+    if (TokKind() != tokIdentifier) {
+      Error(unit, 1, "");
+      return false;
+    }
+    AMember = AClass->FindMember(Tok().Text, false);
+    if (!AMember) {
+      Error(unit, 0, Tok().Text);
+      return false;
+    }
+    return true;
+  };
+  if (isRead) {
+    TIdentObject* member;
+    if (!accessor(member)) return false;
+    if (member) {
+      if (member->Kind == ikProc) {
+        auto* method = static_cast<TVpCustomProc*>(member);
+        if (method->ParamCount() > 0) Error(unit, 41, "");
+        if (!method->IsFunction) Error(unit, 38, "Этот метод должен быть функцией");
+      }
+      if (member->ValueType != type) ReportIncompatible(AScope, type, member->ValueType);
+      prop->ReadAccessor = member;
+      Next();
+    }
+  }
+  if (!word("write", "писать")) return true;
+  TIdentObject* member;
+  if (!accessor(member)) return false;
+  if (!member) return true;
+  prop->ReadOnly = false;
+  if (member->Kind == ikProc) {
+    auto* method = static_cast<TVpCustomProc*>(member);
+    if (method->ParamCount() != 1)
+      Error(unit, 41, "");
+    else if (method->GetParam(0)->ValueType != type)
+      Error(unit, 44, "");
+  } else {
+    if (member->ValueType != type) ReportIncompatible(AScope, type, member->ValueType);
+    if (member->Kind == ikComponent) Error(unit, 38, "Этот объект не может быть здесь использован");
+  }
+  prop->WriteAccessor = member;
+  Next();
+  return true;
+}
+
+bool TVpCompiler::ParseMethodHeading(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility) {
+  bool isConstructor = TokKind() == tokConstructor;
+  Integer col = Tok().Column, row = Tok().Row;
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(AScope->UnitName, 1, "");
+    return false;
+  }
+  auto* method = new TMoProc(this);
+  method->DeclColumn = col;
+  method->DeclRow = row;
+  method->SetOwnerProc(AScope);
+  method->OwnerType = AClass;
+  method->SetName(Tok().Text);
+  method->IsConstructor = isConstructor;
+  auto* self = new TIdentObject(this);
+  self->SetName("Self");
+  self->SetType(AClass);
+  if (isConstructor) {
+    method->AddLocal(self, 0, 0);
+    method->SetType(AClass);
+    method->ResultIdent = self;
+  } else {
+    method->SetType(VariantType);
+    method->AddLocal(self, Tok().Column, Tok().Row);
+  }
+  self->Kind = ikParam;
+  method->SelfIdent = self;
+  Next();
+  ParseFormalParams(method);
+  if (TokKind() == tokColon) {
+    Next();
+    if (!ParseResultType(method, method)) return false;
+  }
+  method->Visibility = AVisibility;
+  AClass->AddMember(method);
+  return true;
+}

@@ -1,0 +1,877 @@
+// The expression parser (recursive descent over expression, simple
+// expression, term and factor, and the set constructor), constant folding,
+// the designator with calls, indexes and type casts, and the type rules
+// (compatibility and result types of operators).
+#include <cstring>
+
+#include "core/vpCompil.h"
+
+namespace {
+
+// Real literals always read with a period, whatever the process settings.
+const TFormatSettings& LiteralSettings() {
+  static const TFormatSettings settings = [] {
+    TFormatSettings s = DefaultFormatSettings();
+    s.DecimalSeparator = '.';
+    return s;
+  }();
+  return settings;
+}
+
+bool IsIndexable(const TIdentObject* AIdent) {
+  TmoBaseType b = AIdent->BaseType();
+  return b == btString || b == btArray || b == btVariant;
+}
+
+bool IsSimpleOperator(Integer AKind) {
+  return AKind == tokPlus || AKind == tokMinus || AKind == tokOr || AKind == tokXor;
+}
+
+bool IsTermOperator(Integer AKind) {
+  return AKind == tokStar || AKind == tokSlash || AKind == tokDiv || AKind == tokMod ||
+         AKind == tokAnd || AKind == tokShl || AKind == tokShr;
+}
+
+bool IsRelation(Integer AKind) {
+  return AKind == tokEqual || AKind == tokNotEqual || AKind == tokGreater ||
+         AKind == tokGreaterEqual || AKind == tokLess || AKind == tokLessEqual || AKind == tokIn ||
+         AKind == tokIs;
+}
+
+// The node class of a binary operator.  The set forms are chosen by the left
+// operand's type; and, or and xor are bitwise on integers.
+TExpression* NewBinaryNode(TVpCompiler* C, Integer AOp, TIdentObject* ALeft) {
+  bool set = ALeft->BaseType() == btSet;
+  bool integer = ALeft->BaseType() == btInt;
+  switch (AOp) {
+    case tokPlus:
+      return set ? static_cast<TExpression*>(new TSetAddExpression(C)) : new TAddExpression(C);
+    case tokMinus:
+      return set ? static_cast<TExpression*>(new TSetSubExpression(C)) : new TSubExpression(C);
+    case tokStar:
+      return set ? static_cast<TExpression*>(new TSetMulExpression(C)) : new TMulExpression(C);
+    case tokSlash:
+      return new TDivExpression(C);
+    case tokDiv:
+      return new TDivIExpression(C);
+    case tokMod:
+      return new TModExpression(C);
+    case tokOr:
+      return integer ? static_cast<TExpression*>(new TBitwiseOrExpression(C)) : new TLogicOrExpression(C);
+    case tokXor:
+      return integer ? static_cast<TExpression*>(new TBitwiseXorExpression(C)) : new TLogicXorExpression(C);
+    case tokAnd:
+      return integer ? static_cast<TExpression*>(new TBitwiseAndExpression(C)) : new TLogicAndExpression(C);
+    case tokShl:
+      return new TShlExpression(C);
+    case tokShr:
+      return new TShrExpression(C);
+    case tokEqual:
+      return set ? static_cast<TExpression*>(new TSetEqualExpression(C)) : new TEqualExpression(C);
+    case tokNotEqual:
+      return set ? static_cast<TExpression*>(new TSetNotEqualExpression(C)) : new TNotEqualExpression(C);
+    case tokGreaterEqual:
+      return set ? static_cast<TExpression*>(new TSetGreatEqualExpression(C)) : new TGreatEqualExpression(C);
+    case tokLessEqual:
+      return set ? static_cast<TExpression*>(new TSetLessEqualExpression(C)) : new TLessEqualExpression(C);
+    case tokGreater:
+      return new TGreatExpression(C);
+    case tokLess:
+      return new TLessExpression(C);
+    case tokIn:
+      return new TInExpression(C);
+    default:  // tokIs
+      return new TIsExpression(C);
+  }
+}
+
+}  // namespace
+
+void TVpCompiler::ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight) {
+  Error(AScope ? AScope->UnitName : AnsiString("External Error"), 14,
+        (ALeft ? ALeft->Name : AnsiString()) + ", " + (ARight ? ARight->Name : AnsiString()));
+}
+
+TIdentObject* TVpCompiler::AddTemp(TVpCustomProc* AScope) {
+  auto* temp = new TIdentObject(this);
+  temp->SetOwnerProc(AScope);
+  temp->SetType(VariantType);
+  temp->ReadOnly = true;
+  temp->Kind = ikVariable;
+  return temp;
+}
+
+TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
+                                       std::string_view AName) {
+  ANode->SetName(AName);
+  ANode->SetValue(AValue);
+  ANode->SetType(AType);
+  ANode->Kind = ikConst;
+  ANode->ReadOnly = true;
+  ANode->IsLiteral = true;
+  return ANode;
+}
+
+// --- Operators ------------------------------------------------------------------------------
+
+TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
+                                      TVpCustomProc* AScope) {
+  TExpression* node = NewBinaryNode(this, AOp, ALeft);
+  node->Left = ALeft;
+  node->Right = ARight;
+  TVpType* type = OperationType(ALeft->ValueType, ARight->ValueType, AOp);
+  bool relation = IsRelation(AOp);
+  if (!relation && ALeft->Kind == ikConst && ARight->Kind == ikConst) {
+    // Folding: the node computes the value once, now.
+    TIdentObject* folded =
+        ALeft->BaseType() == btSet ? static_cast<TIdentObject*>(new TSetObject(this)) : new TIdentObject(this);
+    if (!type) {
+      ReportIncompatible(AScope, ALeft->ValueType, ARight->ValueType);
+      folded->SetType(VariantType);
+    } else {
+      Variant value;
+      node->Evaluate(value);
+      folded->SetType(type);
+      folded->SetValue(value);
+    }
+    folded->Kind = ikConst;
+    return folded;
+  }
+  if (!type) {
+    ReportIncompatible(AScope, ALeft->ValueType, ARight->ValueType);
+    type = relation ? BooleanType : VariantType;
+  }
+  node->SetType(type);
+  return node;
+}
+
+TIdentObject* TVpCompiler::ParseExpression(TVpCustomProc* AScope, bool AAddress) {
+  TIdentObject* left = ParseSimpleExpression(AScope, AAddress);
+  Integer op = TokKind();
+  if (MoLanguage == slPPlus && op == tokAssign) op = tokEqual;
+  if (IsRelation(op)) {
+    Next();
+    TIdentObject* right = ParseSimpleExpression(AScope, AAddress);
+    return MakeBinary(op, left, right, AScope);
+  }
+  if (op != tokAs) return left;
+  Next();
+  if (TokKind() != tokIdentifier) {
+    Error(AScope->UnitName, 15, "");
+    return left;
+  }
+  TVpType* type = FindType(Tok().Text, AScope, true);
+  Next();
+  auto* cast = new TSimpleExpression(this);
+  cast->SetType(type);
+  cast->SetName(type->Key);
+  cast->Operand = left;
+  return cast;
+}
+
+TIdentObject* TVpCompiler::ParseSimpleExpression(TVpCustomProc* AScope, bool AAddress) {
+  TIdentObject* left = ParseTerm(AScope, AAddress);
+  while (IsSimpleOperator(TokKind())) {
+    Integer op = TokKind();
+    Next();
+    left = MakeBinary(op, left, ParseTerm(AScope, AAddress), AScope);
+  }
+  return left;
+}
+
+TIdentObject* TVpCompiler::ParseTerm(TVpCustomProc* AScope, bool AAddress) {
+  TIdentObject* left = ParseFactor(AScope, AAddress);
+  while (IsTermOperator(TokKind())) {
+    Integer op = TokKind();
+    Next();
+    left = MakeBinary(op, left, ParseFactor(AScope, AAddress), AScope);
+  }
+  return left;
+}
+
+TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
+  vp_detail::CheckStackSpace();
+  bool inherited = false;
+  if (TokKind() == tokInherited) {
+    Next();
+    inherited = true;
+  }
+  if (TokKind() == tokAt) {
+    Next();
+    return ParseFactor(AScope, true);
+  }
+  if (TokKind() == tokNot) {
+    Integer count = 0;
+    for (; TokKind() == tokNot; Next()) ++count;
+    TIdentObject* operand = ParseFactor(AScope, AAddress);
+    if (count % 2 == 0) return operand;
+    TSimpleExpression* node;
+    if (operand->BaseType() == btInt) {
+      node = new TBitwiseNotExpression(this);
+    } else if (operand->BaseType() == btBool) {
+      node = new TBoolNotExpression(this);
+    } else {
+      Error(AScope->UnitName, 43, "");
+      return operand;
+    }
+    node->Operand = operand;
+    node->SetType(operand->ValueType);
+    return node;
+  }
+  if (TokKind() == tokPlus || TokKind() == tokMinus) {
+    bool negate = false;
+    for (; TokKind() == tokPlus || TokKind() == tokMinus; Next())
+      if (TokKind() == tokMinus) negate = !negate;
+    TIdentObject* operand = ParseFactor(AScope, AAddress);
+    if (!negate) return operand;
+    auto* node = new TAdaptiveMinusExpression(this);
+    node->Operand = operand;
+    node->SetType(operand->ValueType);
+    TmoBaseType b = operand->BaseType();
+    if (b != btInt && b != btFloat && b != btVariant) Error(AScope->UnitName, 43, "");
+    return node;
+  }
+  const TTokenRec& t = Tok();
+  switch (t.Kind) {
+    case tokIdentifier:
+      return ParseDesignatorName(AScope, AAddress, inherited);
+    case tokOpenParen: {
+      Next();
+      TIdentObject* inner = ParseExpression(AScope, AAddress);
+      if (TokKind() == tokCloseParen) {
+        Next();
+        return inner;
+      }
+      Error(AScope->UnitName, 13, "");
+      break;
+    }
+    case tokOpenBracket:
+      return ParseSetConstructor(AScope);
+    case tokInteger: {
+      AnsiString text = t.Text;
+      Int64 v = StrToInt64(text);
+      Next();
+      if (v >= INT32_MIN && v <= INT32_MAX)
+        return MakeLiteral(new TIdentObject(this), static_cast<Integer>(v), IntegerType, text);
+      return MakeLiteral(new TIdentObject(this), v, Int64Type, text);
+    }
+    case tokReal: {
+      AnsiString text = t.Text;
+      double v = StrToFloat(text, LiteralSettings());
+      Next();
+      return MakeLiteral(new TIdentObject(this), v, ExtendedType, text);
+    }
+    case tokString: {
+      Variant text = t.Text;
+      for (Next(); TokKind() == tokString || TokKind() == tokChar; Next()) text.Append(Tok().Text);
+      return MakeLiteral(new TStringObject(this), text, FindType("String", AScope, true), "StrConst");
+    }
+    case tokChar: {
+      AnsiString text = t.Text;
+      Next();
+      return MakeLiteral(new TIdentObject(this), text, FindType("char", AScope, true), text);
+    }
+    case tokNil:
+      Next();
+      return MakeLiteral(new TIdentObject(this), 0, FindType("pointer", AScope, true), "nil");
+    case tokTrue:
+    case tokFalse: {
+      bool v = t.Kind == tokTrue;
+      Next();
+      return MakeLiteral(new TIdentObject(this), v, BooleanType, v ? "True" : "False");
+    }
+    default:
+      break;
+  }
+  // A missing factor: a placeholder; the caller reports what it expected.
+  return AddTemp(AScope);
+}
+
+// --- Set constructors ---------------------------------------------------------------------
+
+bool TVpCompiler::ParseSetElement(TVpCustomProc* AScope, TIdentObject*& AElement, Integer& AValue) {
+  AElement = ParseFactor(AScope, false);
+  TmoBaseType b = AElement->BaseType();
+  if (b != btChar && b != btInt && b != btEnum) {
+    Error(AScope->UnitName, 51, AElement->ValueType ? AElement->ValueType->Name : AnsiString());
+    AElement = nullptr;
+    return false;
+  }
+  if (AElement->Kind != ikConst) {
+    AValue = -1;  // evaluated at run time
+    return true;
+  }
+  Variant v;
+  AElement->Evaluate(v);
+  if (b == btChar) {
+    AnsiString s = v.AsString();
+    if (s.empty()) {
+      AElement = nullptr;
+      return false;
+    }
+    AValue = static_cast<unsigned char>(s[0]);
+    return true;
+  }
+  Int64 e = v.AsInt64();
+  if (e < 0 || e > 255) {
+    Error(AScope->UnitName, 38, "Значение не должно превышать 255");
+    AElement = nullptr;
+    return false;
+  }
+  AValue = static_cast<Integer>(e);
+  return true;
+}
+
+TIdentObject* TVpCompiler::ParseSetConstructor(TVpCustomProc* AScope) {
+  auto* set = new TSetConstructor(this);
+  set->SetType(FindType("set", AScope, true));
+  Next();
+  while (TokKind() != tokCloseBracket && TokKind() != tokEOF) {
+    TIdentObject* low;
+    Integer lowValue;
+    bool lowOk = ParseSetElement(AScope, low, lowValue);
+    if (TokKind() == tokRange) {
+      Next();
+      TIdentObject* high;
+      Integer highValue;
+      bool highOk = ParseSetElement(AScope, high, highValue);
+      if (lowOk && highOk) {
+        if (lowValue >= 0 && highValue >= 0) {
+          for (Integer e = lowValue; e <= highValue; ++e) set->Folded.Include(e);
+        } else {
+          set->Dynamic.push_back({low, high});
+        }
+      }
+    } else if (lowOk) {
+      if (lowValue >= 0)
+        set->Folded.Include(lowValue);
+      else
+        set->Dynamic.push_back({low, nullptr});
+    }
+    if (TokKind() != tokComma) break;
+    Next();
+  }
+  if (TokKind() == tokCloseBracket)
+    Next();
+  else
+    Error(AScope->UnitName, 27, "");
+  std::memcpy(set->Storage.Bits, set->Folded.Bits, sizeof set->Storage.Bits);
+  return set;
+}
+
+// --- Designators ------------------------------------------------------------------------------
+
+// The designator of a factor: a name and its selections.  The name is looked
+// up in the with objects, then among the identifiers in scope, then among
+// the types, and inside a method among the members of Self's class (from its
+// parent after inherited).
+TIdentObject* TVpCompiler::ParseDesignatorName(TVpCustomProc* AScope, bool AAddress, bool AInherited) {
+  AnsiString name = Tok().Text;
+  TIdentObject* r = AInherited && AScope->OwnerType ? nullptr : ParseWithMember(AScope, AAddress);
+  if (!r && AInherited && AScope->OwnerType) r = ParseSelfMember(AScope, AAddress, true);
+  if (!r) {
+    if (TIdentObject* found = FindIdent(name, Tok().Hash, AScope)) {
+      auto* proc = found->Kind == ikProc ? dynamic_cast<TVpCustomProc*>(found) : nullptr;
+      if (proc && AAddress) {
+        auto* address = new TAdresExpression(this);
+        address->Value = ObjectToAddress(proc);
+        r = address;
+        Next();
+      } else if (proc) {
+        if (!proc->IsFunction) Error(AScope->UnitName, 38, "Ожидается вызов функции");
+        r = MakeCall(AScope, proc, nullptr, AInherited);
+      } else {
+        r = found;
+        Next();
+      }
+    } else if (TVpType* type = FindType(name, AScope, false)) {
+      r = ParseTypeDesignator(AScope, type);
+    } else if (AScope->OwnerType) {
+      r = ParseSelfMember(AScope, AAddress, false);
+    } else {
+      Error(AScope->UnitName, 0, name);
+      r = new TIdentObject(this);
+      r->SetType(VariantType);
+      Next();
+    }
+  }
+  return ParseSelectors(AScope, r, AAddress);
+}
+
+TIdentObject* TVpCompiler::ParseTypeDesignator(TVpCustomProc* AScope, TVpType* AType) {
+  if (PeekKind() == tokDot) {
+    // A member of the class itself, such as a constructor.
+    Next();
+    Next();
+    TDesignator context{AScope, false, nullptr, false};
+    return ParseMember(context, AType);
+  }
+  bool parenthesised = PeekKind() == tokOpenParen;
+  TIdentObject* cast = ParseTypeCast(AScope, AType, false);
+  if (!parenthesised) Next();
+  return cast;
+}
+
+TIdentObject* TVpCompiler::ParseWithMember(TVpCustomProc* AScope, bool AAddress) {
+  const TTokenRec& t = Tok();
+  for (auto it = WithTargets.rbegin(); it != WithTargets.rend(); ++it) {
+    TIdentObject* object = *it;
+    TVpType* type = object->ValueType;
+    if (!type || !type->FindMemberKey(NameLowerCase(t.Text), t.Hash, false)) continue;
+    if (type->BaseType == btRecord) return ParseRecordField(object, AScope);
+    if (type->BaseType == btClass) {
+      TDesignator context{AScope, AAddress, object, false};
+      return ParseMember(context, type);
+    }
+  }
+  return nullptr;
+}
+
+TIdentObject* TVpCompiler::ParseSelfMember(TVpCustomProc* AScope, bool AAddress, bool AInherited) {
+  TIdentObject* self = AScope->SelfIdent;
+  TVpType* type = self->ValueType;
+  TDesignator context{AScope, AAddress, self, AInherited};
+  return ParseMember(context, AInherited ? type->Parent : type);
+}
+
+TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress) {
+  for (;;) {
+    TmoBaseType base = ANode->BaseType();
+    if (TokKind() == tokOpenBracket && (base == btString || base == btArray || base == btVariant)) {
+      ANode = ParseIndex(AScope, ANode);
+      Next();
+      continue;
+    }
+    if (TokKind() != tokDot) return ANode;
+    if (base == btRecord) {
+      ANode = ParseRecordField(ANode, AScope);
+    } else if (base == btClass) {
+      Next();
+      TDesignator context{AScope, AAddress, ANode, false};
+      ANode = ParseMember(context, ANode->ValueType);
+    } else {
+      Error(AScope->UnitName, 5, "");
+      return ANode;
+    }
+  }
+}
+
+TIdentObject* TVpCompiler::MemberNode(TIdentObject* AObject, TIdentObject* AMember) {
+  TSimpleExpression* node;
+  switch (AMember->Kind) {
+    case ikComponent:
+      node = new TFindComponent(this);
+      node->Kind = ikComponent;
+      break;
+    case ikField:
+      node = new TFindClassVar(this);
+      node->Kind = AObject->Kind;
+      break;
+    case ikScriptProp: {
+      auto* property = new TClassProperty(this);
+      property->Prop = static_cast<TScriptProp*>(AMember);
+      property->Kind = AObject->Kind;
+      property->ReadOnly = AMember->ReadOnly;
+      node = property;
+      break;
+    }
+    default:
+      return AMember;
+  }
+  node->Operand = AObject;
+  node->SetName(AMember->Name);
+  node->SetType(AMember->ValueType);
+  return node;
+}
+
+TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
+  TVpCustomProc* scope = AContext.Scope;
+  if (TokKind() != tokIdentifier) {
+    Error(scope->UnitName, 1, "");
+    TIdentObject* placeholder = AddTemp(scope);
+    scope->AddImplicitVar(placeholder);
+    return placeholder;
+  }
+  AnsiString name = Tok().Text;
+  Cardinal hash = Tok().Hash;
+  TIdentObject* member = FindMemberVar(name, hash, AType, scope);
+  if (member && AContext.Object) {
+    Next();
+    return MemberNode(AContext.Object, member);
+  }
+  if (!member) {
+    if (TVpCustomProc* method = FindMemberMethod(name, hash, AType, scope)) {
+      if (AContext.Address) {
+        auto* address = new TAdresExpression(this);
+        address->Value = ObjectToAddress(method);
+        address->InstanceExpr = AContext.Object;
+        Next();
+        return address;
+      }
+      TIdentObject* call = MakeCall(scope, method, AContext.Object, AContext.Inherited);
+      if (method->IsConstructor && !AContext.Inherited) call->ValueType = AType;
+      return call;
+    }
+  }
+  // Unknown, or a field named through its class instead of an instance.
+  Error(scope->UnitName, 0, name);
+  Next();
+  auto* placeholder = new TIdentObject(this);
+  placeholder->SetType(VariantType);
+  scope->AddImplicitVar(placeholder);
+  return placeholder;
+}
+
+namespace {
+// Members of AType and its ancestors of one sort (procedures or not) that
+// the scope may see: private ones from the class's own methods, protected
+// ones also from methods of a class the type descends from.
+TIdentObject* FindVisibleMember(TVpCompiler* C, std::string_view AName, Cardinal AHash, TVpType* AType,
+                                TVpCustomProc* AScope, bool AMethods) {
+  if (!AType || AType->BaseType != btClass) return nullptr;
+  Integer access = visPublic;
+  if (TVpType* own = AScope ? AScope->OwnerType : nullptr) {
+    if (AType == own)
+      access = visPrivate;
+    else if (C->ScriptClassInherits(own, AType))
+      access = visProtected;
+  }
+  TNameKey name(AName, AHash);
+  for (TVpType* t = AType; t; t = t->Parent) {
+    TIdentObject* m = t->Members.FindKey(name.Key, name.Hash);
+    if (!m || (m->Kind == ikProc) != AMethods) continue;
+    Integer visibility = m->Visibility == visDefault ? visPublic : m->Visibility;
+    if (visibility >= access) return m;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TIdentObject* TVpCompiler::FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                         TVpCustomProc* AScope) {
+  TIdentObject* member = FindVisibleMember(this, AName, AHash, AType, AScope, false);
+  if (member) member->Used = true;
+  return member;
+}
+
+TVpCustomProc* TVpCompiler::FindMemberMethod(std::string_view AName, Cardinal AHash, TVpType* AType,
+                                             TVpCustomProc* AScope) {
+  return static_cast<TVpCustomProc*>(FindVisibleMember(this, AName, AHash, AType, AScope, true));
+}
+
+TIdentObject* TVpCompiler::ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope) {
+  if (TokKind() == tokDot) Next();
+  if (TokKind() != tokIdentifier) {
+    Error(AScope->UnitName, 1, "");
+    return ARecord;
+  }
+  TIdentObject* member = ARecord->ValueType->Members.Find(Tok().Text, Tok().Hash);
+  TIdentObject* result = ARecord;
+  if (auto* field = dynamic_cast<TClassPublicProp*>(member)) {
+    auto* node = new TRecFieldObject(this);
+    node->Kind = field->Kind;
+    node->SetName(ARecord->Name + "." + field->Name);
+    node->Target = ARecord;
+    node->Getter = field->Getter;
+    node->Setter = field->Setter;
+    node->ReadOnly = field->ReadOnly;
+    node->SetType(field->ValueType);
+    result = node;
+  } else {
+    Error(AScope->UnitName, 0, Tok().Text);
+  }
+  Next();
+  return result;
+}
+
+TIdentObject* TVpCompiler::MakeCall(TVpCustomProc* AScope, TVpCustomProc* AProc, TIdentObject* AInstance,
+                                    bool AInherited) {
+  TProcCaller* call;
+  if (AProc->IsConstructor) {
+    auto* constructor = new TConstrCaller(this);
+    constructor->DeclaringType = AProc->ValueType;
+    call = constructor;
+  } else {
+    call = new TProcCaller(this);
+  }
+  call->SetName("Call_" + AProc->Key);
+  call->InstanceExpr = AInstance;
+  call->Callee = AProc;
+  call->OwnerProc = AScope;
+  call->Inherited = AInherited;
+  // An inherited constructor makes an instance of the class whose
+  // constructor calls it.
+  auto* pointer = dynamic_cast<TPointerProc*>(AProc);
+  TVpType* type = AInherited && AProc->IsConstructor        ? AScope->ValueType
+                  : pointer && pointer->Template ? pointer->Template->ValueType
+                                                 : AProc->ValueType;
+  call->SetType(type ? type : VariantType);
+  Next();
+  bool open = TokKind() == tokOpenParen;
+  ParseCallArgs(AScope, AProc, call->Args);
+  if (open && AProc->ParamCount() == 0 && !call->Args.empty()) Error(AScope->UnitName, 45, "");
+  return call;
+}
+
+bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
+                                std::vector<TIdentObject*>& AArgs) {
+  const AnsiString& unit = AScope->UnitName;
+  bool result = true;
+  Integer paramCount = AProc->ParamCount();
+  if (TokKind() == tokOpenParen && PeekKind() == tokCloseParen) {
+    // An empty argument list.
+    Next();
+    Next();
+  } else if (TokKind() == tokOpenParen) {
+    do {
+      Next();
+      auto position = static_cast<Integer>(AArgs.size());
+      TIdentObject* param = position < paramCount ? AProc->GetParam(position) : nullptr;
+      TIdentObject* arg = nullptr;
+      if (TokKind() != tokOpenBracket || param) {
+        auto* arrayParam = dynamic_cast<TArrayObject*>(param);
+        arg = TokKind() == tokOpenBracket && arrayParam ? ParseArrayLiteral(AScope)
+                                                        : ParseExpression(AScope, false);
+      }
+      if (!arg) {
+        result = false;
+        continue;
+      }
+      AArgs.push_back(arg);
+      if (!param) continue;
+      auto* arrayParam = dynamic_cast<TArrayObject*>(param);
+      TVpType* paramType = arrayParam ? arrayParam->ElementType : param->ValueType;
+      TVpType* argType = arg->ValueType;
+      if (auto* call = dynamic_cast<TProcCaller*>(arg))
+        if (auto* pointer = dynamic_cast<TPointerProc*>(call->Callee))
+          if (pointer->Template) argType = pointer->Template->ValueType;
+      if (auto* array = dynamic_cast<TArrayObject*>(arg)) argType = array->ElementType;
+      if (!TypesCompatible(paramType, argType, tokAssign)) Error(unit, 44, "");
+      if (param->ByRef && (arg->Kind == ikNode || arg->Kind == ikConst)) Error(unit, 46, "");
+    } while (TokKind() == tokComma);
+    if (TokKind() == tokCloseParen) {
+      Next();
+    } else {
+      result = false;
+      Error(unit, 13, "");
+    }
+  }
+  auto argCount = static_cast<Integer>(AArgs.size());
+  if (argCount > paramCount) {
+    Error(unit, 41, "");
+  } else {
+    for (Integer i = argCount; i < paramCount; ++i)
+      if (!AProc->GetParam(i)->HasInitialValue) {
+        Error(unit, 41, "");
+        break;
+      }
+  }
+  return result;
+}
+
+TIdentObject* TVpCompiler::ParseArrayLiteral(TVpCustomProc* AScope) {
+  Next();
+  auto* array = new TArrayValueObject(this);
+  array->ElementType = VariantType;
+  while (TokKind() != tokEOF && TokKind() != tokCloseBracket) {
+    Integer position = Tokens->Position;
+    TIdentObject* item = ParseSimpleExpression(AScope, false);
+    if (Tokens->Position == position) {
+      Error(AScope->UnitName, 38, "Ожидается константа");
+      break;
+    }
+    array->Items.push_back(item);
+    if (TokKind() == tokComma)
+      Next();
+    else if (TokKind() != tokCloseBracket)
+      Error(AScope->UnitName, 27, "");
+  }
+  array->DimCount = static_cast<Integer>(array->Items.size());
+  if (TokKind() == tokCloseBracket) Next();
+  return array;
+}
+
+TIdentObject* TVpCompiler::ParseIndex(TVpCustomProc* AScope, TIdentObject* AIdent) {
+  if (TokKind() != tokOpenBracket) return AIdent;
+  const AnsiString& unit = AScope->UnitName;
+  if (AIdent->BaseType() == btString) {
+    auto* node = new TCharArrayExpression(this);
+    node->Operand = AIdent;
+    node->SetType(FindType("Char", AScope, true));
+    Next();
+    node->Indexes.push_back(ParseExpression(AScope, false));
+    if (TokKind() != tokCloseBracket) Error(unit, 27, "");
+    return node;
+  }
+  auto* node = new TArrayExpression(this);
+  node->SetArray(AIdent);
+  node->SetName(AIdent->Name);
+  auto* array = dynamic_cast<TArrayObject*>(AIdent);
+  TVpType* type = AIdent->ValueType;
+  if (AIdent->BaseType() == btArray) type = array && array->ElementType ? array->ElementType : VariantType;
+  node->SetType(type);
+  Next();
+  while (TokKind() != tokCloseBracket && TokKind() != tokEOF) {
+    node->Indexes.push_back(ParseExpression(AScope, false));
+    if (TokKind() != tokComma) break;
+    Next();
+  }
+  if (TokKind() != tokCloseBracket) Error(unit, 27, "");
+  if (array && array->DimCount > 0 && static_cast<Integer>(node->Indexes.size()) != array->DimCount)
+    Error(unit, 38, "Неверное количество индексов при обращении к массиву");
+  return node;
+}
+
+TIdentObject* TVpCompiler::ParseTypeCast(TVpCustomProc* AScope, TVpType* AType, bool AReport) {
+  auto* cast = new TSimpleExpression(this);
+  cast->SetType(AType);
+  cast->SetName(AType->Key);
+  if (PeekKind() == tokOpenParen) {
+    Next();
+    Next();
+    cast->Operand = ParseFactor(AScope, false);
+    if (TokKind() == tokCloseParen)
+      Next();
+    else
+      Error(AScope->UnitName, 13, "");
+  } else if (AReport) {
+    Error(AScope->UnitName, 1, "");
+  }
+  return cast;
+}
+
+// --- Type rules --------------------------------------------------------------------------------
+
+namespace {
+bool OneOf(TmoBaseType AType, std::initializer_list<TmoBaseType> ATypes) {
+  for (TmoBaseType t : ATypes)
+    if (t == AType) return true;
+  return false;
+}
+}  // namespace
+
+bool TVpCompiler::HostClassInherits(TClass ALeftHost, TClass ARightHost) {
+  return ALeftHost && ARightHost && ARightHost->InheritsFrom(ALeftHost);
+}
+
+bool TVpCompiler::ScriptClassInherits(TVpType* ALeft, TVpType* ARight) {
+  if (ARight->BaseType == btPointer) return true;
+  // The platform's classes declare no interfaces, so none is implemented.
+  if (ARight->BaseType == btIntf || !ARight->IsScriptClass) return false;
+  for (TVpType* t = ARight; t; t = t->Parent)
+    if (t == ALeft) return true;
+  return false;
+}
+
+bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOperator) {
+  if (!ALeft || !ARight) return false;
+  TmoBaseType l = ALeft->BaseType, r = ARight->BaseType;
+  if (AOperator == tokIn)
+    return OneOf(l, {btInt, btChar, btArray, btVariant, btEnum, btSet}) && r == btSet;
+  if (AOperator == tokShl || AOperator == tokShr) return l == btInt && r == btInt;
+  if (l == btRecord && r == btRecord) return ALeft->Key == ARight->Key;
+  const std::initializer_list<TmoBaseType> numeric = {btInt, btFloat, btArray, btVariant, btEnum, btDisp};
+  if (AOperator == tokPlus || AOperator == tokMinus || AOperator == tokSlash || AOperator == tokStar) {
+    bool plus = AOperator == tokPlus;
+    switch (l) {
+      case btInt:
+      case btFloat:
+        return OneOf(r, numeric);
+      case btChar:
+      case btString:
+        return plus && OneOf(r, {btChar, btString, btVariant, btDisp});
+      case btVariant:
+        return true;
+      case btEnum:
+        return AOperator != tokSlash && OneOf(r, {btInt, btVariant, btEnum, btDisp});
+      case btSet:
+        return r == btSet;
+      default:
+        return false;
+    }
+  }
+  if (AOperator == tokDiv || AOperator == tokMod)
+    return OneOf(l, {btInt, btVariant, btEnum}) && OneOf(r, {btInt, btVariant, btEnum});
+  switch (l) {
+    case btInt:
+      return OneOf(r, {btInt, btArray, btVariant, btEnum, btDisp});
+    case btBool:
+      return OneOf(r, {btBool, btVariant, btDisp});
+    case btFloat:
+      return OneOf(r, {btInt, btFloat, btVariant, btDisp});
+    case btChar:
+      return OneOf(r, {btChar, btVariant, btDisp});
+    case btString:
+      return OneOf(r, {btChar, btString, btVariant, btDisp});
+    case btClass:
+      if (ALeft == ARight) return true;
+      if (ALeft->IsScriptClass) return ScriptClassInherits(ALeft, ARight);
+      if (r == btPointer) return true;
+      return r == btClass && HostClassInherits(ALeft->HostClass, ARight->HostClass);
+    case btArray:
+    case btVariant:
+    case btEvent:
+    case btPointer:
+    case btDisp:
+    case btPointerProc:
+      return true;
+    case btEnum:
+      return r == btEnum && ALeft->Key == ARight->Key;
+    case btSet:
+      return r == btSet;
+    case btIntf:
+      return r == btIntf && ALeft->TypeInfo && ARight->TypeInfo &&
+             ALeft->TypeInfo->TypeData.GUID == ARight->TypeInfo->TypeData.GUID;
+    case btOrdinal:
+      return OneOf(r, {btInt, btBool, btChar, btEnum, btOrdinal});
+    default:  // btRecord against anything but a record
+      return false;
+  }
+}
+
+TVpType* TVpCompiler::OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp) {
+  if (!TypesCompatible(ALeft, ARight, AOp)) return nullptr;
+  TmoBaseType l = ALeft->BaseType, r = ARight->BaseType;
+  bool anyVariant = l == btVariant || l == btDisp || r == btVariant || r == btDisp;
+  bool bothInt = l == btInt && r == btInt;
+  bool floats = (l == btFloat || l == btInt) && (r == btFloat || r == btInt);
+  switch (AOp) {
+    case tokEqual:
+    case tokNotEqual:
+    case tokGreaterEqual:
+    case tokLessEqual:
+      return BooleanType;
+    case tokGreater:
+    case tokLess:
+      return l == btSet ? nullptr : BooleanType;
+    case tokIn:
+      return r == btSet && l != btSet ? BooleanType : nullptr;
+    case tokPlus:
+      if (anyVariant) return VariantType;
+      if (l == btString || l == btChar) return FindType("String", MainProgram, true);
+      if (bothInt) return IntegerType;
+      if (floats) return ExtendedType;
+      return l == btSet ? ALeft : nullptr;
+    case tokMinus:
+    case tokStar:
+      if (anyVariant) return VariantType;
+      if (bothInt) return IntegerType;
+      if (floats) return ExtendedType;
+      return l == btSet ? ALeft : nullptr;
+    case tokSlash:
+      return ExtendedType;
+    case tokDiv:
+    case tokMod:
+    case tokShl:
+    case tokShr:
+      return bothInt ? IntegerType : nullptr;
+    case tokAnd:
+    case tokOr:
+    case tokXor:
+      return (l == btBool && r == btBool) || bothInt ? ALeft : nullptr;
+    case tokIs:
+      return l == btClass && r == btClass ? BooleanType : nullptr;
+    default:
+      return nullptr;
+  }
+}

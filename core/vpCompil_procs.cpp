@@ -1,0 +1,509 @@
+// Procedures, calls and statements.
+//
+// Script procedures have no stack frames: parameters and locals are
+// identifier objects that keep their values.  A call writes the arguments
+// into the callee's parameters, runs its block and copies by-reference
+// parameters back; a call of a procedure that is already running saves its
+// locals first and restores them afterwards.
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/vpCompil.h"
+#include "core/vpRtlConsts.h"
+#include "platform/rtlconsts.h"
+
+VP_IMPLEMENT_CLASS(TVpCustomProc)
+VP_IMPLEMENT_CLASS(TMoProc)
+VP_IMPLEMENT_CLASS(TRefProc)
+VP_IMPLEMENT_CLASS(TPointerProc)
+VP_IMPLEMENT_CLASS(TUnitProc)
+VP_IMPLEMENT_CLASS(TExternalMethod)
+VP_IMPLEMENT_CLASS(TAdresExpression)
+VP_IMPLEMENT_CLASS(TProcCaller)
+VP_IMPLEMENT_CLASS(TConstrCaller)
+VP_IMPLEMENT_CLASS(TVpEventHandler)
+VP_IMPLEMENT_CLASS(TVpEventHandlerReg)
+VP_IMPLEMENT_CLASS(TClassImporter)
+
+// --- Stack space -------------------------------------------------------------------------
+
+namespace {
+// The lowest address the current thread's stack may grow to, less a margin
+// kept free for the code that reports the overflow.
+std::uintptr_t StackLimit() {
+  pthread_attr_t attr;
+  void* base = nullptr;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstack(&attr, &base, &size);
+  pthread_attr_destroy(&attr);
+  std::size_t margin = std::min<std::size_t>(size / 4, 1024 * 1024);
+  return reinterpret_cast<std::uintptr_t>(base) + margin;
+}
+}  // namespace
+
+TObject* vp_detail::CheckedObject(Int64 AAddress, TClass AExpected) {
+  if (AAddress == 0) return nullptr;
+  struct TEntry {
+    Int64 Address = 0;
+    std::uint64_t Generation = 0;
+  };
+  thread_local TEntry cache[4];
+  std::uint64_t generation = LiveObjectGeneration();
+  TEntry& entry = cache[(AAddress >> 4) & 3];
+  if (entry.Address != AAddress || entry.Generation != generation) {
+    TObject* object = ObjectFromAddress(AAddress, AExpected);
+    entry = {AAddress, generation};
+    return object;
+  }
+  auto* object = reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress));
+  if (AExpected && !object->InheritsFrom(AExpected)) RaiseInvalidCast(object->ClassType(), AExpected);
+  return object;
+}
+
+void vp_detail::CheckStackSpace() {
+  thread_local const std::uintptr_t limit = StackLimit();
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
+    RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
+}
+
+// --- TVpCustomProc ---------------------------------------------------------------
+
+TVpCustomProc::TVpCustomProc(TVpCompiler* ACompiler)
+    : TIdentObject(ACompiler), Types(new TTypeTable(ACompiler)) {
+  Kind = ikProc;
+}
+
+void TVpCustomProc::BeforeDestruction() {
+  FreeAndNil(Handler);
+  Types->Free();
+  inherited::BeforeDestruction();
+}
+
+void TVpCustomProc::Execute(Variant& AResult) {
+  vp_detail::CheckStackSpace();
+  struct TActivation {
+    TVpCustomProc* P;
+    explicit TActivation(TVpCustomProc* AProc) : P(AProc) { ++P->Depth; }
+    ~TActivation() {
+      --P->Depth;
+      P->ExitFlag = false;
+    }
+  } activation(this);
+  if (Code) Code->Execute();
+  AResult.Clear();
+  if (ResultIdent) AResult = ResultIdent->Value;
+  if (Compiler->OnAfterCallProc) Compiler->OnAfterCallProc(this);
+}
+
+Integer TVpCustomProc::ParamCount() { return static_cast<Integer>(Params.size()); }
+
+TIdentObject* TVpCustomProc::GetParam(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= ParamCount())
+    RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {AIndex}));
+  return Params[AIndex];
+}
+
+void TVpCustomProc::Call() {
+  Variant result;
+  Execute(result);
+}
+
+void TVpCustomProc::AddLocal(TIdentObject* AIdent, Integer ACol, Integer ARow) {
+  AIdent->SetOwnerProc(this);
+  AIdent->DeclColumn = ACol;
+  AIdent->DeclRow = ARow;
+  AIdent->Kind = ikVariable;
+  Locals.Add(AIdent);
+  Declarations.push_back(AIdent);
+}
+
+void TVpCustomProc::AddParam(TIdentObject* AIdent) {
+  AddLocal(AIdent, 0, 0);
+  AIdent->Kind = ikParam;
+  Params.push_back(AIdent);
+}
+
+void TVpCustomProc::AddConst(TIdentObject* AIdent) {
+  AIdent->SetOwnerProc(this);
+  AIdent->Compiler = Compiler;
+  Locals.Add(AIdent);
+  Declarations.push_back(AIdent);
+  AIdent->Kind = ikConst;
+}
+
+void TVpCustomProc::AddImplicitVar(TIdentObject* AIdent) {
+  AIdent->Kind = ikVariable;
+  ImplicitVars.Add(AIdent);
+}
+
+void TVpCustomProc::AddProc(TVpCustomProc* AProc) {
+  AProc->SetOwnerProc(this);
+  AProc->Compiler = Compiler;
+  Procs.Add(AProc);
+  Declarations.push_back(AProc);
+  AProc->Kind = ikProc;
+}
+
+void TVpCustomProc::GatherLocals() {
+  for (TIdentObject* local : Locals.List()) {
+    if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
+    TClass c = local->ClassType();
+    FPlainLocals.push_back(c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
+                           c == TStringObject::StaticClass());
+  }
+  FLocalsGathered = true;
+}
+
+void TVpCustomProc::ResetLocals() {
+  if (!FLocalsGathered) {
+    // Until the compilation is over locals may still be added.
+    if (!Compiler->Compiled) {
+      for (TIdentObject* local : Locals.List()) local->Reset();
+      return;
+    }
+    GatherLocals();
+  }
+  for (TIdentObject* local : FResettable) local->Reset();
+}
+
+const std::vector<bool>& TVpCustomProc::PlainLocals() {
+  if (!FLocalsGathered && Compiler->Compiled) GatherLocals();
+  return FPlainLocals;
+}
+
+// --- Script routines -----------------------------------------------------------------
+
+TMoProc::TMoProc(TVpCompiler* ACompiler) : TVpCustomProc(ACompiler) {
+  Code = new TVpCode(this, 0, 0);
+}
+
+void TMoProc::BeforeDestruction() {
+  FreeAndNil(Code);
+  inherited::BeforeDestruction();
+}
+
+TRefProc::TRefProc(TVpCompiler* ACompiler)
+    : TMoProc(ACompiler), InstanceHolder([ACompiler] {
+        TVpCompiler::TOwnedByMaker owned(ACompiler);
+        return new TIdentObject(ACompiler);
+      }()) {}
+
+void TRefProc::BeforeDestruction() {
+  InstanceHolder->Free();
+  inherited::BeforeDestruction();
+}
+
+void TRefProc::SetOwnerProc(TVpCustomProc* AProc) {
+  OwnerProc = AProc;
+  if (!AProc) return;
+  UnitName = AProc->UnitName;
+  SetName(AProc->Name);
+  ValueType = AProc->ValueType;
+}
+
+void TRefProc::Execute(Variant& AResult) {
+  TVpCustomProc* target = Target();
+  if (!target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  if (target->SelfIdent) {
+    Variant instance;
+    InstanceHolder->Evaluate(instance);
+    target->SelfIdent->SetValue(instance);
+  }
+  for (TIdentObject* local : target->Locals.List())
+    if (local->Kind == ikVariable) local->Reset();
+  target->Execute(AResult);
+}
+
+Integer TRefProc::ParamCount() { return Target() ? Target()->ParamCount() : 0; }
+
+TIdentObject* TRefProc::GetParam(Integer AIndex) {
+  if (!Target()) return TVpCustomProc::GetParam(AIndex);
+  return Target()->GetParam(AIndex);
+}
+
+TVpCustomProc* TPointerProc::Describer() {
+  return Compiler->Compiled && Target ? Target : Template;
+}
+
+void TPointerProc::SetType(TVpType* AType) {
+  inherited::SetType(AType);
+  if (AType && AType->Members.Count() > 0)
+    if (auto* prototype = dynamic_cast<TVpCustomProc*>(AType->Members.Items(0))) {
+      Template = prototype;
+      IsFunction = prototype->IsFunction;
+    }
+}
+
+void TPointerProc::SetValue(const Variant& AValue) {
+  Target = static_cast<TVpCustomProc*>(
+      ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
+  if (!Target || !Template) return;
+  Integer n = std::min(Target->ParamCount(), Template->ParamCount());
+  for (Integer i = 0; i < n; ++i)
+    Target->GetParam(i)->InitialValue = Template->GetParam(i)->InitialValue;
+}
+
+void TPointerProc::Execute(Variant& AResult) {
+  if (!Target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  Target->Execute(AResult);
+}
+
+Integer TPointerProc::ParamCount() {
+  TVpCustomProc* d = Describer();
+  return d ? d->ParamCount() : 0;
+}
+
+TIdentObject* TPointerProc::GetParam(Integer AIndex) {
+  TVpCustomProc* d = Describer();
+  return d ? d->GetParam(AIndex) : TVpCustomProc::GetParam(AIndex);
+}
+
+void TUnitProc::BeforeDestruction() {
+  FreeAndNil(TokenList);
+  inherited::BeforeDestruction();
+}
+
+void TUnitProc::Reset() {
+  Initialized = true;
+  ResetLocals();
+  Variant result;
+  for (TUnitProc* used : UsedUnits) used->Execute(result);
+}
+
+void TUnitProc::Execute(Variant& AResult) {
+  if (Initialized) return;
+  Reset();
+  TVpCustomProc::Execute(AResult);
+}
+
+// --- Host routines ----------------------------------------------------------------------
+
+void TExternalMethod::Execute(Variant& AResult) {
+  if (!OnCallMethod) return;
+  TObject* instance = nullptr;
+  if (SelfIdent) {
+    Variant self;
+    SelfIdent->Evaluate(self);
+    TVpType* type = SelfIdent->ValueType;
+    instance = vp_detail::CheckedObject(self.AsInt64(), type ? type->HostClass : nullptr);
+    if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
+  }
+  Integer n = ParamCount();
+  // A stub that keeps the array, or a call of this method from inside its
+  // own stub, gets a fresh one.
+  Variant params;
+  if (!FBusy && FParams.ShareCount() == 1)
+    params = std::move(FParams);
+  else
+    params = VarArrayCreate({0, n + 1}, varVariant);
+  struct TBusy {
+    bool& B;
+    explicit TBusy(bool& AB) : B(AB) { B = true; }
+    ~TBusy() { B = false; }
+  } busy(FBusy);
+  Variant v;
+  // Elements that hold text or arrays are emptied after the call.
+  bool holdsBuffers = false;
+  for (Integer i = 0; i < n; ++i) {
+    const Variant& value = Params[i]->Read(v);
+    holdsBuffers = holdsBuffers || value.BufferIdentity();
+    params.PutElement(i, value);
+  }
+  if (IsConstructor) {
+    params.PutElement(n, ObjectToAddress(ConstructedType));
+  } else {
+    if (FTypeName.IsEmpty()) {
+      // Stored once as the array stores a string (UTF-16), so that no call
+      // converts it again.
+      Variant name = VarArrayCreate({0, 0}, varVariant);
+      name.PutElement(0, ValueType ? ValueType->Name : AnsiString("Variant"));
+      FTypeName = name.GetElement(0);
+    }
+    params.PutElement(n, FTypeName);
+  }
+  const void* identity = params.BufferIdentity();
+  AResult = OnCallMethod(instance, params);
+  for (Integer i = 0; i < n; ++i)
+    if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
+  if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
+  // Kept for the next call, without the texts and arrays (they may be long).
+  if (holdsBuffers)
+    for (Integer i = 0; i < n; ++i) params.PutElement(i, Variant());
+  FParams = std::move(params);
+}
+
+TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
+  IsAddress = true;
+  SetType(ACompiler->FindType("Pointer", nullptr, true));
+}
+
+bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
+
+// --- Calls --------------------------------------------------------------------------------
+
+vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc)
+    : FProc(AProc), FBase(AProc->Compiler->SavedLocals.size()), FSaved(AProc->Depth >= 1) {
+  if (FSaved) {
+    std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
+    const auto& locals = AProc->Locals.List();
+    const std::vector<bool>& plain = AProc->PlainLocals();
+    stack.resize(FBase + locals.size());
+    for (std::size_t i = 0; i < locals.size(); ++i) {
+      if (i < plain.size() && plain[i])
+        stack[FBase + i] = locals[i]->Value;
+      else
+        locals[i]->SaveValue(stack[FBase + i]);
+    }
+  }
+  AProc->ResetLocals();
+}
+
+vp_detail::TCallFrame::~TCallFrame() {
+  if (!FSaved) return;
+  std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
+  const auto& locals = FProc->Locals.List();
+  const std::vector<bool>& plain = FProc->PlainLocals();
+  for (std::size_t i = 0; i < locals.size(); ++i) {
+    if (i < plain.size() && plain[i]) {
+      locals[i]->Value = std::move(stack[FBase + i]);
+      continue;
+    }
+    try {
+      locals[i]->RestoreValue(stack[FBase + i]);
+    } catch (...) {
+      // A value that no longer converts stays as the inner call left it.
+    }
+  }
+  stack.resize(FBase);
+}
+
+bool TProcCaller::PassArguments(TVpCustomProc* P) {
+  bool byRef = false;
+  Variant v;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    TIdentObject* q = P->GetParam(static_cast<Integer>(i));
+    TIdentObject* arg = Args[i];
+    byRef = byRef || q->ByRef;
+    if (!q->IsAddress) {
+      q->SetValue(arg->Read(v));
+      continue;
+    }
+    if (arg->BaseType() != btPointer) {
+      q->SetValue(ObjectToAddress(arg));
+      continue;
+    }
+    arg->Evaluate(v);
+    q->SetValue(v);
+    auto* address = dynamic_cast<TAdresExpression*>(arg);
+    if (!address || !address->InstanceExpr) continue;
+    // The address of an object's method: bind it to the instance through a
+    // method reference kept in the instance's class data.
+    Variant instance;
+    address->InstanceExpr->Evaluate(instance);
+    TVpClassData* data = Compiler->FindClassData(ObjectFromAddress(instance.AsInt64()));
+    if (!data) continue;
+    auto* method = static_cast<TVpCustomProc*>(
+        ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
+    auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
+    if (!ref) {
+      TVpCompiler::TOwnedByMaker owned(Compiler);
+      ref = new TRefProc(Compiler);
+      ref->SetOwnerProc(method);
+      data->AddField(ref);
+    }
+    ref->InstanceHolder->SetValue(instance);
+    q->SetValue(ObjectToAddress(ref));
+  }
+  return byRef;
+}
+
+void TProcCaller::CopyBack(TVpCustomProc* P) {
+  Variant v;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    TIdentObject* q = P->GetParam(static_cast<Integer>(i));
+    if (!q->ByRef) continue;
+    q->Evaluate(v);
+    Args[i]->SetValue(v);
+  }
+}
+
+namespace {
+// The script method to run for a call on an instance: the member of the same
+// name of the instance's actual script class.  The instance must belong to
+// the class that declares the method found (a wrong cast raises here).
+TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited) {
+  TObject* instance = vp_detail::CheckedObject(AInstance, P->OwnerType->HostClass);
+  if (!instance) return P;
+  TVpType* actual = C->FindScriptTypeOf(instance);
+  if (!AInherited && actual && actual != P->OwnerType) {
+    TIdentObject* member = actual->FindMemberKey(P->Key, P->Hash, false);
+    if (member && member->Kind == ikProc) P = static_cast<TVpCustomProc*>(member);
+  }
+  if (!P->OwnerType->IsScriptClass) return P;
+  for (TVpType* t = actual; t; t = t->Parent)
+    if (t == P->OwnerType) return P;
+  RaiseNew<EInvalidCast>(Format(VpMsg::SScriptClassMismatch,
+                                {actual ? actual->Name : AnsiString(instance->ClassName()), P->OwnerType->Name}));
+}
+}  // namespace
+
+void TProcCaller::Evaluate(Variant& AResult) {
+  if (!FCalleeKnown) {
+    FPointer = dynamic_cast<TPointerProc*>(Callee);
+    FCalleeKnown = true;
+  }
+  TVpCustomProc* p = Callee;
+  if (FPointer) {
+    p = FPointer->Target;
+    if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  }
+  // The instance is evaluated once: before the arguments when the method is
+  // chosen by it, after them otherwise.
+  Variant instance;
+  bool haveInstance = false;
+  if (InstanceExpr && p->OwnerType) {
+    InstanceExpr->Evaluate(instance);
+    haveInstance = true;
+    Int64 address = instance.AsInt64();
+    if (p == Callee && FDispatch.Holds(Compiler, address)) {
+      p = FDispatched;
+    } else {
+      std::uint64_t generation = LiveObjectGeneration();
+      TVpCustomProc* found = DispatchByName(Compiler, p, address, Inherited);
+      if (p == Callee) {
+        FDispatched = found;
+        FDispatch.Keep(Compiler, address, generation);
+      }
+      p = found;
+    }
+  }
+  vp_detail::TCallFrame frame(p);
+  bool byRef = PassArguments(p);
+  if (p->SelfIdent && InstanceExpr) {
+    if (!haveInstance) InstanceExpr->Evaluate(instance);
+    p->SelfIdent->SetValue(instance);
+  }
+  p->Execute(AResult);
+  if (byRef) CopyBack(p);
+}
+
+void TConstrCaller::Evaluate(Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  vp_detail::TCallFrame frame(p);
+  bool byRef = PassArguments(p);
+  // Inside a constructor, the inherited constructor makes an instance of the
+  // class that the outermost call constructs.
+  TVpType* constructed = ValueType;
+  if (Inherited)
+    if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && running->ConstructedType)
+      constructed = running->ConstructedType;
+  if (auto* constructor = dynamic_cast<TMoProc*>(p)) constructor->ConstructedType = constructed;
+  p->Execute(AResult);
+  if (byRef) CopyBack(p);
+  Int64 address = AResult.AsInt64();
+  if (address != 0 && constructed && constructed->IsScriptClass && constructed != DeclaringType)
+    Compiler->GetClassData(ObjectFromAddress(address), constructed);
+}

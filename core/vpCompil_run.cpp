@@ -1,0 +1,325 @@
+// Statements: blocks, branches, loops, try statements, assignments, calls and
+// the break, continue and exit flags they share through their routine.
+//
+// break sets the routine's BreakFlag, continue sets BreakFlag and
+// ContinueFlag, exit sets ExitFlag.  A block stops before its next statement
+// once BreakFlag or ExitFlag is set; the nearest loop clears the first two
+// (going on after a continue), and the routine's run clears ExitFlag.
+#include <array>
+#include <cstring>
+#include <exception>
+
+#include "core/vpCompil.h"
+
+VP_IMPLEMENT_CLASS(TVpCode)
+VP_IMPLEMENT_CLASS(TIfInstruction)
+VP_IMPLEMENT_CLASS(TCaseCode)
+VP_IMPLEMENT_CLASS(TCaseInstruction)
+VP_IMPLEMENT_CLASS(TWhileInstruction)
+VP_IMPLEMENT_CLASS(TRepeatInstruction)
+VP_IMPLEMENT_CLASS(TForInstruction)
+VP_IMPLEMENT_CLASS(TWithInstruction)
+VP_IMPLEMENT_CLASS(TTryInstruction)
+VP_IMPLEMENT_CLASS(TAssignInstruction)
+VP_IMPLEMENT_CLASS(TArrayAssignInstruction)
+VP_IMPLEMENT_CLASS(TSetAdresInstruction)
+VP_IMPLEMENT_CLASS(TAppendInstruction)
+VP_IMPLEMENT_CLASS(TIncInstruction)
+VP_IMPLEMENT_CLASS(TIncAssignInstruction)
+VP_IMPLEMENT_CLASS(TCallInstrcution)
+VP_IMPLEMENT_CLASS(TBreakInstruction)
+VP_IMPLEMENT_CLASS(TContinueInstruction)
+VP_IMPLEMENT_CLASS(TExitInstruction)
+
+// --- Blocks ---------------------------------------------------------------------------
+
+TVpCode::TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow)
+    : Proc(AProc), Compiler(AProc->Compiler) {
+  if (Compiler->DebugMode) DebugInfo = new TDebugInfo{ACol, ARow, AProc->UnitName};
+}
+
+TVpCode::~TVpCode() { delete DebugInfo; }
+
+void TVpCode::Clear() {
+  FStatements.clear();
+  inherited::Clear();
+}
+
+Integer TVpCode::Add(TObject* AStatement) {
+  auto* statement = static_cast<TVpCode*>(AStatement);
+  statement->Parent = this;
+  FStatements.push_back(statement);
+  return inherited::Add(AStatement);
+}
+
+void TVpCode::ExecuteList() {
+  // The list does not change while it runs; each run has its own iterator,
+  // so a routine that calls itself does not disturb the outer run.
+  for (TVpCode* statement : FStatements) {
+    if (Proc->BreakFlag || Proc->ExitFlag) return;
+    statement->Execute();
+  }
+}
+
+void TVpCode::Execute() { ExecuteList(); }
+
+void TVpCode::TellDebuggerAt(const TDebugInfo& AInfo) {
+  if (Compiler->OnExecuteInstruction)
+    Compiler->OnExecuteInstruction(AInfo.UnitName, AInfo.Col, AInfo.Row);
+}
+
+namespace {
+
+// The flag rule at the end of a loop's pass: true when the loop stops.
+bool LeavesLoop(TVpCustomProc* AProc) {
+  if (AProc->ExitFlag) return true;
+  if (!AProc->BreakFlag) return false;
+  AProc->BreakFlag = false;
+  if (!AProc->ContinueFlag) return true;
+  AProc->ContinueFlag = false;
+  return false;
+}
+}  // namespace
+
+// --- Branches -------------------------------------------------------------------------
+
+TIfInstruction::TIfInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow)
+    : TVpCode(AProc, ACol, ARow), ElseCode(new TVpCode(AProc, ACol, ARow)) {
+  ElseCode->Parent = this;
+}
+
+TIfInstruction::~TIfInstruction() { ElseCode->Free(); }
+
+void TIfInstruction::Execute() {
+  TellDebugger();
+  if (Condition->EvaluateBoolean())
+    ExecuteList();
+  else
+    ElseCode->Execute();
+}
+
+bool TCaseCode::Matches(const Variant& AValue) const {
+  for (const Variant& label : Values) {
+    if (label.VType() == varInteger && AValue.VType() == varInteger) {
+      if (label.RawInt64() == AValue.RawInt64()) return true;
+    } else if (VarCompareOp(label, AValue, opCmpEq)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TCaseInstruction::TCaseInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow)
+    : TVpCode(AProc, ACol, ARow), ElseCode(new TVpCode(AProc, ACol, ARow)) {
+  ElseCode->Parent = this;
+}
+
+TCaseInstruction::~TCaseInstruction() { ElseCode->Free(); }
+
+void TCaseInstruction::Execute() {
+  TellDebugger();
+  Variant selector;
+  Selector->Evaluate(selector);
+  for (Integer i = 0; i < Count(); ++i) {
+    auto* branch = static_cast<TCaseCode*>(Items(i));
+    if (branch->Matches(selector)) {
+      branch->Execute();
+      return;
+    }
+  }
+  ElseCode->Execute();
+}
+
+// --- Loops ------------------------------------------------------------------------------
+
+void TWhileInstruction::Execute() {
+  TellDebugger();
+  while (Condition->EvaluateBoolean()) {
+    ExecuteList();
+    if (LeavesLoop(Proc)) return;
+    TellDebugger();
+  }
+}
+
+void TRepeatInstruction::Execute() {
+  for (;;) {
+    ExecuteList();
+    if (Proc->ExitFlag) return;
+    if (Proc->BreakFlag) {
+      if (LeavesLoop(Proc)) return;
+    } else {
+      TellDebugger();
+    }
+    Variant v;
+    Condition->Evaluate(v);
+    if (v.IsBoolean() ? v.RawBool() : VarCompareOp(v, Variant(true), opCmpEq)) return;
+  }
+}
+
+TForInstruction::TForInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow)
+    : TVpCode(AProc, ACol, ARow), Init(new TExpression(AProc->Compiler)) {}
+
+void TForInstruction::Execute() {
+  TellDebugger();
+  Variant v;
+  Limit->Evaluate(v);
+  Integer last = v.AsInteger();
+  Init->Evaluate(v);
+  Integer first = v.AsInteger();
+  TIdentObject* variable = Init->Left;
+  if (DownTo ? last > first : first > last) return;
+  for (Integer i = first;; DownTo ? --i : ++i) {
+    variable->SetValue(i);
+    ExecuteList();
+    if (LeavesLoop(Proc) || i == last) return;
+  }
+}
+
+// --- Try statements ------------------------------------------------------------------------
+
+TTryInstruction::TTryInstruction(TVpCustomProc* AProc, Integer ACol, Integer ARow)
+    : TVpCode(AProc, ACol, ARow), Handler(new TVpCode(AProc, ACol, ARow)) {
+  Handler->Parent = this;
+}
+
+TTryInstruction::~TTryInstruction() { Handler->Free(); }
+
+void TTryInstruction::Execute() {
+  if (IsExcept)
+    ExecuteExcept();
+  else
+    ExecuteFinally();
+}
+
+void TTryInstruction::ExecuteExcept() {
+  try {
+    ExecuteList();
+  } catch (const RaisedException& error) {
+    // The object lives while the handler runs and is freed when it ends;
+    // the variable then holds an address that no live object has.
+    if (ExceptVar) ExceptVar->SetValue(ObjectToAddress(error.Object()));
+    Handler->Execute();
+  }
+}
+
+void TTryInstruction::ExecuteFinally() {
+  std::exception_ptr error;
+  try {
+    ExecuteList();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // The finally part runs in full even when exit, break or continue left the
+  // protected part; their flags come back unless the handler set its own.
+  bool exitFlag = Proc->ExitFlag, breakFlag = Proc->BreakFlag, continueFlag = Proc->ContinueFlag;
+  Proc->ExitFlag = Proc->BreakFlag = Proc->ContinueFlag = false;
+  Handler->Execute();
+  if (!Proc->ExitFlag) Proc->ExitFlag = exitFlag;
+  if (!Proc->BreakFlag) {
+    Proc->BreakFlag = breakFlag;
+    Proc->ContinueFlag = continueFlag;
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+// --- Assignments and calls ------------------------------------------------------------------
+
+void TAssignInstruction::Execute() {
+  TellDebugger();
+  Variant v;
+  Value->Evaluate(v);
+  Target->SetValue(v);
+}
+
+void TArrayAssignInstruction::Execute() {
+  Variant v;
+  Value->Evaluate(v);
+  Target->SetValue(v);
+}
+
+void TSetAdresInstruction::Execute() {
+  TellDebugger();
+  if (Value->IsAddress || Value->BaseType() == btPointer) {
+    Variant v;
+    Value->Evaluate(v);
+    Target->SetValue(v);
+  } else {
+    Target->SetValue(ObjectToAddress(Value));
+  }
+}
+
+namespace {
+// Appends APiece to the string held by ATarget's own value when both are
+// UTF-8 strings (the buffer grows in place while nothing else shares it).
+// ATarget is a plain variable (its value is its state).
+bool AppendInPlace(TIdentObject* ATarget, const Variant& APiece) {
+  if (!ATarget->Value.IsAnsiString() || !APiece.IsAnsiString()) return false;
+  ATarget->Value.Append(APiece.RawStr());
+  return true;
+}
+}  // namespace
+
+void TAppendInstruction::Execute() {
+  TellDebugger();
+  std::array<Variant, kMaxPieces> values;
+  std::size_t n = Pieces.size();
+  for (std::size_t i = n; i-- > 0;) Pieces[i]->Evaluate(values[i]);
+  bool strings = Target->Value.IsAnsiString();
+  for (std::size_t i = 0; strings && i < n; ++i) strings = values[i].IsAnsiString();
+  if (strings) {
+    for (std::size_t i = 0; i < n; ++i) AppendInPlace(Target, values[i]);
+    return;
+  }
+  Variant sum;
+  Target->Evaluate(sum);
+  for (std::size_t i = 0; i < n; ++i) sum = VarOp(sum, values[i], opAdd);
+  Target->SetValue(sum);
+}
+
+void TIncInstruction::Execute() {
+  TellDebugger();
+  Variant v;
+  Target->Evaluate(v);
+  Target->SetValue(v + Step);
+}
+
+void TIncAssignInstruction::Execute() {
+  TellDebugger();
+  if (Target->BaseType() == btSet) {
+    TVpSetStorage result;
+    const TVpSetStorage& value = Value->EvaluateSet();
+    std::memcpy(result.Bits, value.Bits, sizeof result.Bits);
+    const TVpSetStorage& target = Target->EvaluateSet();
+    for (Integer i = 0; i < TVpSetStorage::Size; ++i)
+      result.Bits[i] = IsAdd ? Byte(target.Bits[i] | result.Bits[i]) : Byte(target.Bits[i] & ~result.Bits[i]);
+    Target->SetValue(result.Address());
+    return;
+  }
+  Variant value, target;
+  Value->Evaluate(value);
+  if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
+  Target->Evaluate(target);
+  Target->SetValue(IsAdd ? target + value : target - value);
+}
+
+void TCallInstrcution::Execute() {
+  TellDebugger();
+  Variant result;
+  Call->Evaluate(result);
+}
+
+void TBreakInstruction::Execute() {
+  TellDebugger();
+  Proc->BreakFlag = true;
+}
+
+void TContinueInstruction::Execute() {
+  TellDebugger();
+  Proc->BreakFlag = true;
+  Proc->ContinueFlag = true;
+}
+
+void TExitInstruction::Execute() {
+  TellDebugger();
+  Proc->ExitFlag = true;
+}

@@ -1,0 +1,649 @@
+// The statement parser: statement lists, compound statements, the structured
+// statements (if, case, while, repeat, for, with, try), break, continue and
+// exit, and the simple statements that begin with a name, "(" or inherited
+// (assignments, calls, "++", "--", "+=" and "-=").
+//
+// Every statement is added to its block before its parts are parsed, so that
+// it already has its parent while its own statements are read.
+#include "core/vpCompil.h"
+
+namespace {
+
+bool IsLoop(const TVpCode* ABlock) {
+  return ABlock->Is<TWhileInstruction>() || ABlock->Is<TRepeatInstruction>() || ABlock->Is<TForInstruction>();
+}
+
+// A loop of the same routine encloses ABlock (through branches and handlers).
+bool InsideLoop(const TVpCode* ABlock) {
+  for (const TVpCode* b = ABlock; b; b = b->Parent)
+    if (IsLoop(b)) return true;
+  return false;
+}
+
+bool IsBoolean(const TIdentObject* ANode) { return ANode->BaseType() == btBool; }
+
+// A constant, or a sign or not applied to one (a case label such as -1).
+bool IsConstant(const TIdentObject* ANode) {
+  if (ANode->Kind == ikConst) return true;
+  if (ANode->Is<TAdaptiveMinusExpression>() || ANode->Is<TBitwiseNotExpression>() ||
+      ANode->Is<TBoolNotExpression>())
+    return IsConstant(static_cast<const TSimpleExpression*>(ANode)->Operand);
+  return false;
+}
+
+// A variable whose value is its whole state (strings and Variants).
+bool IsPlainVariable(const TIdentObject* ANode) {
+  TClass c = ANode->ClassType();
+  return (ANode->Kind == ikVariable || ANode->Kind == ikParam) &&
+         (c == TStringObject::StaticClass() || c == TIdentObject::StaticClass());
+}
+
+bool IsAssignable(const TIdentObject* ATarget) {
+  switch (ATarget->Kind) {
+    case ikVariable:
+    case ikParam:
+    case ikProc:
+    case ikField:
+    case ikComponent:
+    case ikHostProp:
+      return true;
+    default:
+      return ATarget->Is<TProcCaller>() || ATarget->Is<TSimpleExpression>() || ATarget->Is<TArrayExpression>();
+  }
+}
+
+// The pieces of Target := Target + A + B ...: A, B ... (empty when the value
+// has another form).
+std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* AValue) {
+  std::vector<TIdentObject*> pieces;
+  TIdentObject* node = AValue;
+  while (node->ClassType() == TAddExpression::StaticClass() && pieces.size() < TAppendInstruction::kMaxPieces) {
+    auto* add = static_cast<TExpression*>(node);
+    pieces.insert(pieces.begin(), add->Right);
+    node = add->Left;
+  }
+  if (node != ATarget) pieces.clear();
+  return pieces;
+}
+
+}  // namespace
+
+// --- Lists and compound statements -------------------------------------------------------
+
+bool TVpCompiler::ParseStatementList(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  bool result = true;
+  Next();
+  while (TokKind() != tokEOF) {
+    Integer start = Tokens->Position;
+    if (!ParseStatement(AProc, ABlock)) return false;
+    Integer kind = TokKind();
+    switch (kind) {
+      case tokSemicolon:
+        result = true;
+        Next();
+        continue;
+      case tokEnd:
+        return result;
+      case tokExcept:
+      case tokFinally:
+        if (!ABlock->Is<TTryInstruction>())
+          Error(unit, 38, "Инструкция " + Tok().Text + " не может быть применена без Try");
+        return result;
+      case tokUntil:
+        if (!ABlock->Is<TRepeatInstruction>())
+          Error(unit, 38, "Инструкция " + Tok().Text + " не может быть применена без Repeat");
+        return result;
+      case tokElse:
+      case tokElseif:
+        if (!ABlock->Is<TIfInstruction>() || !ABlock->Parent) Error(unit, 5, "");
+        return result;
+      default:
+        break;
+    }
+    Error(unit, 7, "");
+    result = false;
+    bool canStart = kind == tokIdentifier || kind == tokFor || kind == tokIf || kind == tokWhile;
+    // A statement that could not be read at all ends the list.
+    if (!canStart || Tokens->Position == start) return false;
+  }
+  return result;
+}
+
+bool TVpCompiler::ParseStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
+  vp_detail::CheckStackSpace();
+  switch (TokKind()) {
+    case tokIdentifier:
+    case tokOpenParen:
+    case tokInherited:
+      return ParseSimpleStatement(AProc, ABlock);
+    case tokBegin:
+      ParseStatementList(AProc, ABlock);
+      if (TokKind() != tokEnd) {
+        Error(AProc->UnitName, 31, "");
+        return false;
+      }
+      Next();
+      return true;
+    case tokIf:
+      return ParseIf(AProc, ABlock);
+    case tokCase:
+      return ParseCase(AProc, ABlock);
+    case tokWhile:
+      return ParseWhile(AProc, ABlock);
+    case tokRepeat:
+      return ParseRepeat(AProc, ABlock);
+    case tokFor:
+      return ParseFor(AProc, ABlock);
+    case tokWith:
+      return ParseWith(AProc, ABlock);
+    case tokTry:
+      return ParseTry(AProc, ABlock);
+    case tokBreak:
+      return ParseBreak(AProc, ABlock);
+    case tokContinue:
+      return ParseContinue(AProc, ABlock);
+    case tokExit:
+      return ParseExit(AProc, ABlock);
+    default:
+      return true;
+  }
+}
+
+void TVpCompiler::ReportMisplacedBegin(TVpCustomProc* AProc) {
+  ReportAt(AProc->UnitName, "begin применен неуместно", Tok().Column, Tok().Row, TVpCompilerMessage::mkHint);
+}
+
+bool TVpCompiler::ParseBody(TVpCustomProc* AProc, TVpCode* AStatement) {
+  if (MoLanguage == slPascal) {
+    Next();
+    return ParseStatement(AProc, AStatement);
+  }
+  if (PeekKind() == tokBegin) {
+    Next();
+    ReportMisplacedBegin(AProc);
+  }
+  ParseStatementList(AProc, AStatement);
+  if (TokKind() != tokEnd) {
+    Error(AProc->UnitName, 31, "");
+    return false;
+  }
+  Next();
+  return true;
+}
+
+// --- Branches --------------------------------------------------------------------------------
+
+bool TVpCompiler::ParseIf(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  Next();
+  auto* statement = new TIfInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  statement->Condition = ParseExpression(AProc, false);
+  if (!IsBoolean(statement->Condition)) Error(unit, 42, "");
+  if (TokKind() != tokThen) {
+    Error(unit, 19, "");
+    return false;
+  }
+  if (MoLanguage == slPascal) {
+    Next();
+    if (!ParseStatement(AProc, statement)) return false;
+    if (TokKind() != tokElse) return true;
+    Next();
+    return ParseStatement(AProc, statement->ElseCode);
+  }
+  if (PeekKind() == tokBegin) {
+    Next();
+    ReportMisplacedBegin(AProc);
+  }
+  ParseStatementList(AProc, statement);
+  if (TokKind() == tokElseif) return ParseIf(AProc, statement->ElseCode);
+  if (TokKind() == tokElse) {
+    if (PeekKind() == tokBegin) Next();
+    ParseStatementList(AProc, statement->ElseCode);
+  }
+  if (TokKind() != tokEnd) {
+    Error(unit, 31, "");
+    return false;
+  }
+  Next();
+  return true;
+}
+
+bool TVpCompiler::ParseCase(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  Next();
+  auto* statement = new TCaseInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  statement->Selector = ParseSimpleExpression(AProc, false);
+  if (TokKind() != tokOf) {
+    Error(unit, 26, "");
+    return false;
+  }
+  Next();
+  // After a branch, ";" or the end of the case.
+  auto endOfBranch = [&] {
+    if (TokKind() == tokSemicolon)
+      Next();
+    else if (TokKind() != tokEnd)
+      Error(unit, 7, "");
+  };
+  while (TokKind() != tokEnd && TokKind() != tokEOF) {
+    if (TokKind() == tokElse) {
+      Next();
+      ParseStatement(AProc, statement->ElseCode);
+      endOfBranch();
+      break;
+    }
+    auto* branch = new TCaseCode(AProc, Tok().Column, Tok().Row);
+    statement->Add(branch);
+    for (;;) {
+      TIdentObject* label = ParseFactor(AProc, false);
+      if (!IsConstant(label)) {
+        Error(unit, 29, "");
+      } else {
+        Variant value;
+        label->Evaluate(value);
+        branch->AddValue(value);
+        if (!TypesCompatible(statement->Selector->ValueType, label->ValueType, tokAssign))
+          ReportIncompatible(AProc, statement->Selector->ValueType, label->ValueType);
+      }
+      if (TokKind() != tokComma) break;
+      Next();
+    }
+    if (TokKind() != tokColon) {
+      Error(unit, 11, "");
+      return false;
+    }
+    Next();
+    Integer position = Tokens->Position;
+    ParseStatement(AProc, branch);
+    endOfBranch();
+    // A branch that read nothing at all ends the case.
+    if (Tokens->Position == position) break;
+  }
+  if (TokKind() != tokEnd) {
+    Error(unit, 31, "");
+    return false;
+  }
+  Next();
+  return true;
+}
+
+// --- Loops ------------------------------------------------------------------------------------
+
+bool TVpCompiler::ParseWhile(TVpCustomProc* AProc, TVpCode* ABlock) {
+  Next();
+  auto* statement = new TWhileInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  statement->Condition = ParseExpression(AProc, false);
+  if (!IsBoolean(statement->Condition)) Error(AProc->UnitName, 42, "");
+  if (TokKind() != tokDo) {
+    Error(AProc->UnitName, 20, "");
+    return false;
+  }
+  return ParseBody(AProc, statement);
+}
+
+bool TVpCompiler::ParseRepeat(TVpCustomProc* AProc, TVpCode* ABlock) {
+  auto* statement = new TRepeatInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  if (!ParseStatementList(AProc, statement)) return false;
+  if (TokKind() != tokUntil) {
+    Error(AProc->UnitName, 49, "");
+    return false;
+  }
+  Next();
+  if (statement->DebugInfo) {
+    statement->DebugInfo->Col = Tok().Column;
+    statement->DebugInfo->Row = Tok().Row;
+  }
+  statement->Condition = ParseExpression(AProc, false);
+  if (!IsBoolean(statement->Condition)) Error(AProc->UnitName, 42, "");
+  return true;
+}
+
+bool TVpCompiler::ParseFor(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  Next();
+  auto* statement = new TForInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  TIdentObject* variable = FindIdent(Tok().Text, Tok().Hash, AProc);
+  if (!variable) {
+    Error(unit, 0, Tok().Text);
+    variable = new TIntegerObject(this);
+    variable->SetName(Tok().Text);
+    variable->SetType(IntegerType);
+    AProc->AddImplicitVar(variable);
+  }
+  statement->Init->Left = variable;
+  if (variable->BaseType() != btInt) Error(unit, 38, "Идентификатор должени иметь 'Целый' тип");
+  Next();
+  if (TokKind() != tokAssign) {
+    Error(unit, 18, "");
+    return false;
+  }
+  Next();
+  statement->Init->Right = ParseSimpleExpression(AProc, false);
+  if (statement->Init->Right->BaseType() != btInt) Error(unit, 38, "Ожидается значение 'Целого' типа");
+  if (TokKind() != tokTo && TokKind() != tokDownto) {
+    Error(unit, 24, "");
+    return false;
+  }
+  statement->DownTo = TokKind() == tokDownto;
+  Next();
+  statement->Limit = ParseSimpleExpression(AProc, false);
+  if (statement->Limit->BaseType() != btInt) Error(unit, 38, "Ожидается значение 'Целого' типа");
+  if (TokKind() != tokDo) {
+    Error(unit, 20, "");
+    return false;
+  }
+  ParseBody(AProc, statement);
+  return true;
+}
+
+// --- With and try -----------------------------------------------------------------------------
+
+bool TVpCompiler::ParseWith(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  Next();
+  auto* statement = new TWithInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  // with A, B do S means with A do with B do S: names are looked up in B
+  // first, then in A, then in the enclosing with objects.
+  while (TokKind() == tokIdentifier) {
+    statement->Objects.push_back(ParseFactor(AProc, false));
+    if (TokKind() != tokComma) break;
+    Next();
+  }
+  if (statement->Objects.empty()) {
+    Error(unit, 1, "");
+    return false;
+  }
+  if (TokKind() != tokDo) {
+    Error(unit, 20, "");
+    return false;
+  }
+  std::size_t depth = WithTargets.size();
+  TIdentObject* saved = WithTarget;
+  WithTargets.insert(WithTargets.end(), statement->Objects.begin(), statement->Objects.end());
+  WithTarget = WithTargets.back();
+  bool result = ParseBody(AProc, statement);
+  WithTargets.resize(depth);
+  WithTarget = saved;
+  return result;
+}
+
+bool TVpCompiler::ParseTry(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  auto* statement = new TTryInstruction(AProc, Tok().Column, Tok().Row);
+  ABlock->Add(statement);
+  if (!ParseStatementList(AProc, statement)) return false;
+  if (TokKind() != tokExcept && TokKind() != tokFinally) {
+    Error(unit, 48, "");
+    return false;
+  }
+  statement->IsExcept = TokKind() == tokExcept;
+  if (statement->IsExcept && PeekKind() == tokOn) {
+    Next();
+    Next();
+    if (TokKind() != tokIdentifier) {
+      Error(unit, 1, "");
+      return false;
+    }
+    auto isException = [this](const TVpType* AType) {
+      return AType && (AType->Key == "exception" || (RussianKeywords && AType->Key == "исключение"));
+    };
+    if (TIdentObject* declared = FindIdent(Tok().Text, Tok().Hash, AProc)) {
+      statement->ExceptVar = declared;
+      if (!isException(declared->ValueType)) {
+        Error(unit, 42, "");
+        return false;
+      }
+    } else {
+      AnsiString name = Tok().Text;
+      Integer col = Tok().Column, row = Tok().Row;
+      Next();
+      if (TokKind() != tokColon) {
+        Error(unit, 11, "");
+        return false;
+      }
+      Next();
+      TVpType* type = TokKind() == tokIdentifier ? FindType(Tok().Text, AProc, true) : VariantType;
+      TIdentObject* variable = CreateIdent(type);
+      variable->SetName(name);
+      variable->SetType(type);
+      AProc->AddLocal(variable, col, row);
+      statement->ExceptVar = variable;
+      if (type != VariantType && !isException(type)) Error(unit, 42, "");
+    }
+    if (PeekKind() == tokDo) Next();
+  }
+  ParseStatementList(AProc, statement->Handler);
+  if (TokKind() != tokEnd) {
+    Error(unit, 31, "");
+    return false;
+  }
+  Next();
+  return true;
+}
+
+// --- break, continue, exit ------------------------------------------------------------------
+
+bool TVpCompiler::ParseBreak(TVpCustomProc* AProc, TVpCode* ABlock) {
+  ABlock->Add(new TBreakInstruction(AProc, Tok().Column, Tok().Row));
+  if (!InsideLoop(ABlock)) Error(AProc->UnitName, 50, "");
+  Next();
+  return true;
+}
+
+bool TVpCompiler::ParseContinue(TVpCustomProc* AProc, TVpCode* ABlock) {
+  ABlock->Add(new TContinueInstruction(AProc, Tok().Column, Tok().Row));
+  if (!InsideLoop(ABlock)) Error(AProc->UnitName, 52, "");
+  Next();
+  return true;
+}
+
+bool TVpCompiler::ParseExit(TVpCustomProc* AProc, TVpCode* ABlock) {
+  ABlock->Add(new TExitInstruction(AProc, Tok().Column, Tok().Row));
+  Next();
+  return true;
+}
+
+// --- Simple statements ----------------------------------------------------------------------
+
+TIdentObject* TVpCompiler::ParseStatementTarget(TVpCustomProc* AProc, TVpCode* ABlock, bool AInherited,
+                                                Integer ACol, Integer ARow, bool& ADone) {
+  const AnsiString& unit = AProc->UnitName;
+  ADone = false;
+  bool inMethod = AProc->OwnerType != nullptr;
+  if (TokKind() != tokIdentifier) {
+    Error(unit, 1, "");
+    return nullptr;
+  }
+  AnsiString name = Tok().Text;
+  Cardinal hash = Tok().Hash;
+  if (!AInherited)
+    if (TIdentObject* member = ParseWithMember(AProc, false)) return member;
+  TIdentObject* found = nullptr;
+  if (AInherited && inMethod) {
+    // After inherited the name is a member of the parent class.
+    TVpType* parent = AProc->SelfIdent->ValueType->Parent;
+    TVpCustomProc* method = FindMemberMethod(name, hash, parent, AProc);
+    if (method && method->IsConstructor) {
+      // The inherited constructor makes the instance: Self := inherited Create.
+      TIdentObject* call = MakeCall(AProc, method, AProc->SelfIdent, true);
+      auto* statement = new TAssignInstruction(AProc, ACol, ARow);
+      ABlock->Add(statement);
+      statement->Target = AProc->SelfIdent;
+      statement->Value = call;
+      ADone = true;
+      return nullptr;
+    }
+    return ParseSelfMember(AProc, false, true);
+  }
+  found = FindIdent(name, hash, AProc);
+  if (found) {
+    if (found == AProc && PeekKind() == tokAssign) {
+      Next();
+      return AProc->ResultIdent;
+    }
+    auto* proc = found->Kind == ikProc ? dynamic_cast<TVpCustomProc*>(found) : nullptr;
+    if (proc && !(proc->Is<TPointerProc>() && PeekKind() == tokAssign))
+      return MakeCall(AProc, proc, AProc->SelfIdent, AInherited);
+    Next();
+    return found;
+  }
+  if (TVpType* type = FindType(name, AProc, false)) return ParseTypeDesignator(AProc, type);
+  if (inMethod && AProc->SelfIdent->ValueType->FindMember(name, false)) return ParseSelfMember(AProc, false, false);
+  Error(unit, 0, name);
+  Integer next = PeekKind();
+  if (next == tokAssign) {
+    auto* placeholder = new TIdentObject(this);
+    placeholder->SetName(name);
+    placeholder->SetType(VariantType);
+    AProc->AddImplicitVar(placeholder);
+    Next();
+    return placeholder;
+  }
+  if (next == tokOpenParen || next == tokSemicolon) {
+    auto* placeholder = new TMoProc(this);
+    placeholder->SetName(name);
+    placeholder->SetType(VariantType);
+    placeholder->Implemented = true;
+    return MakeCall(AProc, placeholder, nullptr, false);
+  }
+  Error(unit, 18, "");
+  return nullptr;
+}
+
+bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
+  const AnsiString& unit = AProc->UnitName;
+  Integer col = Tok().Column, row = Tok().Row;
+  bool inherited = false;
+  if (TokKind() == tokInherited) {
+    inherited = true;
+    Next();
+  }
+  TIdentObject* target;
+  if (TokKind() == tokOpenParen) {
+    Next();
+    target = ParseExpression(AProc, false);
+    if (TokKind() != tokCloseParen) {
+      Error(unit, 13, "");
+      return false;
+    }
+    Next();
+  } else {
+    bool done;
+    target = ParseStatementTarget(AProc, ABlock, inherited, col, row, done);
+    if (done) return true;
+    if (!target) return false;
+  }
+  if (!IsAssignable(target)) {
+    Error(unit, 28, "");
+    return false;
+  }
+  target = ParseSelectors(AProc, target, false);
+  TmoBaseType base = target->BaseType();
+  switch (TokKind()) {
+    case tokIncrement:
+    case tokDecrement: {
+      if (base != btInt && base != btFloat) Error(unit, 43, "");
+      auto* statement = new TIncInstruction(AProc, col, row);
+      statement->Target = target;
+      statement->Step = static_cast<signed char>(TokKind() == tokIncrement ? 1 : -1);
+      ABlock->Add(statement);
+      Next();
+      return true;
+    }
+    case tokPlusAssign:
+    case tokMinusAssign: {
+      if (base != btInt && base != btFloat && base != btString && base != btSet) Error(unit, 43, "");
+      auto* statement = new TIncAssignInstruction(AProc, col, row);
+      statement->Target = target;
+      statement->IsAdd = TokKind() == tokPlusAssign;
+      statement->InPlace = IsPlainVariable(target);
+      Next();
+      ABlock->Add(statement);
+      statement->Value = ParseExpression(AProc, false);
+      if (!TypesCompatible(target->ValueType, statement->Value->ValueType, tokAssign))
+        ReportIncompatible(AProc, target->ValueType, statement->Value->ValueType);
+      return true;
+    }
+    case tokAssign:
+      return ParseAssignment(AProc, ABlock, target, col, row);
+    default:
+      if (target->Is<TProcCaller>()) {
+        auto* statement = new TCallInstrcution(AProc, col, row);
+        statement->Call = target;
+        ABlock->Add(statement);
+        return true;
+      }
+      Error(unit, 18, "");
+      return false;
+  }
+}
+
+bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentObject* ATarget, Integer ACol,
+                                  Integer ARow) {
+  Next();
+  if (ATarget->ReadOnly) Error(AProc->UnitName, 36, ATarget->Name);
+  TIdentObject* value = ParseExpression(AProc, false);
+  TAssignInstruction* statement;
+  std::vector<TIdentObject*> pieces;
+  if (ATarget->BaseType() == btPointer) {
+    statement = new TSetAdresInstruction(AProc, ACol, ARow);
+  } else if (ATarget->Is<TArrayExpression>()) {
+    statement = new TArrayAssignInstruction(AProc, ACol, ARow);
+  } else if (IsPlainVariable(ATarget) && !(pieces = AppendedPieces(ATarget, value)).empty()) {
+    auto* append = new TAppendInstruction(AProc, ACol, ARow);
+    append->Pieces = std::move(pieces);
+    statement = append;
+  } else {
+    statement = new TAssignInstruction(AProc, ACol, ARow);
+  }
+  statement->Target = ATarget;
+  statement->Value = value;
+  // A Variant that receives a late-bound object is late-bound from here on.
+  if (value->BaseType() == btDisp && ATarget->BaseType() == btVariant) ATarget->SetType(FindType("idispatch", AProc, true));
+  TVpType* valueType = value->ValueType;
+  if (auto* call = dynamic_cast<TProcCaller*>(value))
+    if (auto* pointer = dynamic_cast<TPointerProc*>(call->Callee))
+      if (pointer->Template) valueType = pointer->Template->ValueType;
+  if (!TypesCompatible(ATarget->ValueType, valueType, tokAssign))
+    ReportIncompatible(AProc, ATarget->ValueType, valueType);
+  auto* pointer = dynamic_cast<TPointerProc*>(ATarget);
+  auto* address = dynamic_cast<TAdresExpression*>(value);
+  if (pointer && address) CheckProcAssignment(AProc, pointer, address);
+  ABlock->Add(statement);
+  return true;
+}
+
+void TVpCompiler::CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue) {
+  const AnsiString& unit = AProc->UnitName;
+  Variant v;
+  AValue->Evaluate(v);
+  auto* routine = IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(v.AsInt64())))
+                      ? dynamic_cast<TVpCustomProc*>(ObjectFromAddress(v.AsInt64()))
+                      : nullptr;
+  if (!routine) {
+    Error(unit, 54, "");
+    return;
+  }
+  TVpCustomProc* pattern = ATarget->Template;
+  if (!pattern) return;
+  if (pattern->IsFunction && !routine->IsFunction) {
+    Error(unit, 55, routine->Name);
+  } else if (pattern->IsFunction && !TypesCompatible(pattern->ValueType, routine->ValueType, tokAssign)) {
+    Error(unit, 42, "");
+  } else if (!pattern->IsFunction && routine->IsFunction) {
+    Error(unit, 56, routine->Name);
+  } else if (pattern->ParamCount() != routine->ParamCount()) {
+    Error(unit, 41, "");
+  } else {
+    for (Integer i = 0; i < pattern->ParamCount(); ++i)
+      if (!TypesCompatible(pattern->GetParam(i)->ValueType, routine->GetParam(i)->ValueType, tokAssign))
+        Error(unit, 44, "");
+  }
+}

@@ -1,0 +1,140 @@
+// The application host's start-up services: the module list built from the
+// project document, fetching and reading the project, external modules, the
+// start-up environment and "evars.cfg", and the Russian format defaults.
+// The host object composes them in its start-up.
+#pragma once
+
+#include <vector>
+
+#include "platform/lists.h"
+#include "platform/xmlread.h"
+
+class TProjectOptions;
+
+namespace HostMsg {
+inline constexpr const char* SUnsupportedFormat = "Неподдерживаемый формат файла";
+// After the companion file's name.
+inline constexpr const char* SNoMetadata = " не содержит метаданных";
+// Written to standard error when a project cannot be downloaded: the
+// address and the reason.
+inline constexpr const char* SDownloadFailed = "Не удалось загрузить проект %s: %s";
+}  // namespace HostMsg
+
+// --- Modules -------------------------------------------------------------------
+
+// One module: a unit source and, for forms, frames and data modules, the
+// stored component text of its root object.
+class TNodeObject : public TObject {
+  VP_CLASS(TNodeObject, TObject)
+ public:
+  TNodeObject() = default;
+  // The compiler asked for the module's source.
+  bool Used = false;
+  // The script class the component text belongs to.  (Hides TObject's
+  // ClassName() in this class: the module's class is what callers mean.)
+  AnsiString ClassName;
+  AnsiString Code;
+  AnsiString ObjectText;
+};
+
+// The module names with their nodes, in the order modules were found; not
+// sorted, the same name may appear twice.  The list owns its nodes.
+class TModuleList : public TStringList {
+  VP_CLASS(TModuleList, TStringList)
+ public:
+  TModuleList();
+  TNodeObject* Nodes(Integer AIndex) const;
+  void AddModule(const AnsiString& AName, TNodeObject* ANode);
+  // First module whose name equals AUnitName ignoring case (Unicode), for
+  // the compiler's source requests; nil when none.
+  TNodeObject* FindModuleForSource(const AnsiString& AUnitName) const;
+  // First module whose name equals AName ignoring ASCII case; nil when none.
+  TNodeObject* FindModuleByName(const AnsiString& AName) const;
+  // First module whose ClassName equals AClassName ignoring ASCII case; nil
+  // for an empty name or when none.
+  TNodeObject* FindModuleByClassName(const AnsiString& AClassName) const;
+  // Adds the modules of the run of sibling elements starting at AFirst and,
+  // depth-first, of their nested "Child" lists.  With AIsMain the first
+  // element is the main program: its "Code" goes to AMainSource and its
+  // module counts as used.  A node of the run that is not an element raises
+  // EInvalidCast.
+  void LoadModuleTree(TDOMNode* AFirst, bool AIsMain, AnsiString& AMainSource);
+};
+
+// --- The project ---------------------------------------------------------------------
+
+// Fetches the project's bytes by its name: an "http://" or "https://"
+// address, an "ftp://" address, or a local file.  False when nothing was
+// obtained (no such file, a failed download: its reason goes to standard
+// error).  A local file that exists but cannot be read raises.
+bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText);
+// The name's extension (after the last "." of its last path part) is
+// exactly ".kv9": the project text is packed.
+bool IsPackedProjectName(const AnsiString& AProjectName);
+// Parses a fetched project (unpacking a packed one) and checks its root
+// element "VelmoEngineApp" (otherwise: Exception "Неподдерживаемый формат
+// файла").  Malformed XML raises the reader's EXMLReadError.  The caller
+// frees the document.
+TXMLDocument* ParseProjectDocument(const AnsiString& AProjectName, const AnsiString& AText);
+// The root's first "Options" child, or nil.
+TDOMNode* ProjectOptionsNode(const TXMLDocument* ADoc);
+// Reads the stored component text of the "Options" element into AOptions
+// (no event binding).  Raises the reader's errors (EParserError,
+// EReadError...), a property the options do not publish included.
+void ReadProjectOptions(const TDOMNode* AOptionsNode, TProjectOptions* AOptions);
+// Builds the module list from the root's "Metadata" element (nothing when
+// it is absent) and returns the main program's source in AMainSource.
+void LoadProjectModules(const TXMLDocument* ADoc, TModuleList* AModules, AnsiString& AMainSource);
+
+// --- External modules ----------------------------------------------------------------
+
+// Walks the options' ExternalPath (";"-separated entries, split as a
+// non-strict delimited text, each environment-expanded) and loads the
+// modules of the first folder that can be reached.
+void LoadExternalModules(const TProjectOptions* AOptions, TModuleList* AModules);
+// Loads the module files (".vp" when ALanguage is "VPASCAL", else ".pas")
+// of a local folder or an "ftp://" folder, with their ".md" companions.
+// True when the folder was reached.  A companion that is not an "Object"
+// document raises.
+bool LoadExternalFolder(const AnsiString& ALanguage, const AnsiString& AFolder, TModuleList* AModules);
+
+// --- Environment and per-user settings ------------------------------------------------
+
+// The program file's folder, ending in "/".
+AnsiString ProgramDirectory();
+// The folder part of the project name, up to its last "/" or "\" (empty
+// when there is none; for an address, the address up to its last "/").
+AnsiString ScriptDirectory(const AnsiString& AProjectName);
+// The user's home folder, ending in "/": HOME, or the password database's
+// entry of the user when HOME is not set.
+AnsiString HomeDirectory();
+// HomeDirectory() + ".VarnelPascal/".
+AnsiString LocalSettingsDirectory();
+// Sets VARNEL_SCRIPT_NAME, VARNEL_EXE_DIR, VARNEL_SCRIPT_DIR, VARNEL_EXE_PID
+// and VARNEL_LOCALSET_DIR, in this order.
+void SetStartupEnvironment(const AnsiString& AProjectName, const AnsiString& AExeDir,
+                           const AnsiString& AScriptDir, const AnsiString& ALocalSetDir);
+// Reads AExeDir + "evars.cfg", then ALocalSetDir + "evars.cfg" (missing
+// files are skipped): each name=value line with a name sets the variable
+// named by its upper-case form (an empty value removes it), so the per-user
+// file wins.  AEvarsLines becomes the first file's lines followed by the
+// second file's.
+void ReadEvarsFiles(const AnsiString& AExeDir, const AnsiString& ALocalSetDir, TStrings* AEvarsLines);
+
+struct TEvarsConstant {
+  AnsiString Name;  // upper case
+  AnsiString Value;
+};
+// The script string constants of the evars lines: one per line whose name
+// and value are both non-empty, in line order.  A name that both files give
+// appears twice (the compiler reports the duplicate).
+std::vector<TEvarsConstant> EvarsConstants(const TStrings* AEvarsLines);
+
+// --- Format defaults -------------------------------------------------------------------
+
+// Russian date, time, thousands and currency settings in the process-wide
+// format settings (the decimal separator is left alone), ending with
+// SetRussianDateNames.
+void SetRussianFormatSettings();
+// Russian month and day names.
+void SetRussianDateNames();

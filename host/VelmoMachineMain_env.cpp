@@ -1,0 +1,136 @@
+// The start-up environment, "evars.cfg" and the format defaults.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include "bindings/core/winapiwrapper.h"
+#include "host/VelmoMachineMain.h"
+#include "platform/formatsettings.h"
+#include "platform/sysutils.h"
+#include "platform/unicode.h"
+
+namespace {
+
+AnsiString WithTrailingSlash(AnsiString APath) {
+  if (APath.empty() || APath.back() != '/') APath += '/';
+  return APath;
+}
+
+bool FileExists(const AnsiString& AName) {
+  struct stat info {};
+  return ::stat(AName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Name and value of an evars line: split at its first "="; a line without
+// one has an empty name.
+void SplitEvarsLine(const AnsiString& ALine, AnsiString& AName, AnsiString& AValue) {
+  const std::size_t eq = ALine.find('=');
+  if (eq == AnsiString::npos) {
+    AName.clear();
+    AValue = ALine;
+  } else {
+    AName = ALine.substr(0, eq);
+    AValue = ALine.substr(eq + 1);
+  }
+}
+
+// Loads one "evars.cfg" (nil when it does not exist) and sets its variables.
+TStringList* ApplyEvarsFile(const AnsiString& AFileName) {
+  if (!FileExists(AFileName)) return nullptr;
+  auto* lines = new TStringList();
+  try {
+    lines->LoadFromFile(AFileName);
+  } catch (...) {
+    lines->Free();
+    throw;
+  }
+  for (Integer i = 0; i < lines->Count(); ++i) {
+    AnsiString name, value;
+    SplitEvarsLine(lines->Strings(i), name, value);
+    if (!name.empty()) SetEnvironmentVariable(Utf8UpperCase(name), value);
+  }
+  return lines;
+}
+
+}  // namespace
+
+AnsiString ProgramDirectory() {
+  AnsiString path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::size_t slash = path.rfind('/');
+  return slash == AnsiString::npos ? AnsiString("./") : path.substr(0, slash + 1);
+}
+
+AnsiString ScriptDirectory(const AnsiString& AProjectName) {
+  const std::size_t slash = AProjectName.find_last_of("/\\");
+  return slash == AnsiString::npos ? AnsiString() : AProjectName.substr(0, slash + 1);
+}
+
+AnsiString HomeDirectory() {
+  const AnsiString home = GetEnvironmentVariable("HOME");
+  if (!home.empty()) return WithTrailingSlash(home);
+  // Without HOME the password database names the home folder; the shared
+  // temporary folder is never taken for it.
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0])
+    return WithTrailingSlash(found->pw_dir);
+  return "/";
+}
+
+AnsiString LocalSettingsDirectory() { return HomeDirectory() + ".VarnelPascal/"; }
+
+void SetStartupEnvironment(const AnsiString& AProjectName, const AnsiString& AExeDir,
+                           const AnsiString& AScriptDir, const AnsiString& ALocalSetDir) {
+  SetEnvironmentVariable("VARNEL_SCRIPT_NAME", AProjectName);
+  SetEnvironmentVariable("VARNEL_EXE_DIR", AExeDir);
+  SetEnvironmentVariable("VARNEL_SCRIPT_DIR", AScriptDir);
+  SetEnvironmentVariable("VARNEL_EXE_PID", IntToStr(::getpid()));
+  SetEnvironmentVariable("VARNEL_LOCALSET_DIR", ALocalSetDir);
+}
+
+void ReadEvarsFiles(const AnsiString& AExeDir, const AnsiString& ALocalSetDir, TStrings* AEvarsLines) {
+  if (TStringList* lines = ApplyEvarsFile(AExeDir + "evars.cfg")) {
+    AEvarsLines->Assign(lines);
+    lines->Free();
+  }
+  if (TStringList* lines = ApplyEvarsFile(ALocalSetDir + "evars.cfg")) {
+    AEvarsLines->AddStrings(lines);
+    lines->Free();
+  }
+}
+
+std::vector<TEvarsConstant> EvarsConstants(const TStrings* AEvarsLines) {
+  std::vector<TEvarsConstant> constants;
+  for (Integer i = 0; i < AEvarsLines->Count(); ++i) {
+    AnsiString name, value;
+    SplitEvarsLine(AEvarsLines->Strings(i), name, value);
+    if (!name.empty() && !value.empty()) constants.push_back({Utf8UpperCase(name), value});
+  }
+  return constants;
+}
+
+void SetRussianDateNames() {
+  TFormatSettings& fs = FormatSettings();
+  fs.ShortMonthNames = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                        "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+  fs.LongMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                       "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+  fs.LongDayNames = {"Воскресенье", "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота"};
+  fs.ShortDayNames = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
+}
+
+void SetRussianFormatSettings() {
+  TFormatSettings& fs = FormatSettings();
+  fs.LongDateFormat = "dd.mm.yyyy";
+  fs.ShortDateFormat = fs.LongDateFormat;
+  fs.DateSeparator = '.';
+  fs.TimeSeparator = ':';
+  fs.ThousandSeparator = ' ';
+  fs.CurrencyString = "р.";
+  SetRussianDateNames();
+}

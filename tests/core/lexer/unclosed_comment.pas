@@ -1,0 +1,3 @@
+// flags:
+a (* never
+closed { } b

@@ -1,0 +1,5 @@
+// flags:
+! ? % & ~ | " \ ` } « » №  😀 ё
+a	b		c
+	x := 1;
+a$b _x x_1 Ωmega mixedЖ

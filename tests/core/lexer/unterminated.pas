@@ -1,0 +1,5 @@
+// flags:
+s := 'abc
+t := ')
+u := 'it''s
+v := 'ok'; w := '

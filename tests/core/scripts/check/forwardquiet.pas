@@ -1,0 +1,5 @@
+// vprun: --check
+program p;
+procedure Q; forward;
+begin
+end.

@@ -1,0 +1,5 @@
+// vprun: --check
+program p;
+var x: Integer;
+begin
+end.

@@ -1,0 +1,7 @@
+// vprun: exit=2
+program p;
+var s: String = 'Ёж';
+begin
+  s[3] := 'x';
+  Print(s);
+end.

@@ -1,0 +1,6 @@
+// vprun:
+program p;
+begin
+  PrintQuoted;
+  PrintQuoted('x');
+end.

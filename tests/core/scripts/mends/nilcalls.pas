@@ -1,0 +1,38 @@
+// vprun: exit=2
+program p;
+type
+  TCounter = class
+  public
+    Count: Integer;
+    procedure Tick;
+  end;
+procedure TCounter.Tick;
+begin
+  Print('Tick runs with Self = nil');
+  Count := Count + 1;
+end;
+var
+  o: TObject;
+  c: TCounter;
+begin
+  // Free accepts nil.
+  o.Free;
+  Print('Free on nil does nothing');
+  try
+    Print(c.Count);
+  except
+    on E: Exception do Print(ExceptionClass(E) + ': ' + ExceptionMessage(E));
+  end;
+  try
+    c.Count := 1;
+  except
+    on E do Print(ExceptionClass(E) + ': ' + ExceptionMessage(E));
+  end;
+  try
+    c.Tick;
+  except
+    on E do Print(ExceptionClass(E) + ': ' + ExceptionMessage(E));
+  end;
+  // A host method called on nil raises before its stub runs.
+  Print(o.ClassName);
+end.

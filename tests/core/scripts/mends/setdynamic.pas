@@ -1,0 +1,16 @@
+// vprun:
+program p;
+var
+  a: Integer = 97;
+  b: Integer = 98;
+  c: Integer = 98;
+  ch: Char = 'z';
+begin
+  Print(c in [a, b]);
+  c := 99;
+  Print(c in [a, b]);
+  Print(SetText([a, b, 1..3, ch]));
+  a := 5;
+  Print(SetText([a..7]));
+  Print(ch in ['x'..'z']);
+end.

@@ -1,0 +1,7 @@
+// vprun: exit=2
+program p;
+var a: Integer = 300;
+begin
+  Print(300 in [a]);
+  Print(SetText([a]));
+end.

@@ -1,0 +1,18 @@
+// vprun:
+program p;
+var
+  pt, q: TPoint;
+  s, t: set of 0..10;
+begin
+  Print(pt.X);
+  Print(pt.Y);
+  Print(SetText(s));
+  pt.X := 5;
+  q := pt;
+  pt.X := 6;
+  Print(q.X);
+  s := [1];
+  t := s;
+  s := [2];
+  Print(SetText(t));
+end.

@@ -1,0 +1,6 @@
+// vprun: exit=1
+program p;
+begin
+  PrintQuoted;
+  Print('abc);
+end.

@@ -1,0 +1,5 @@
+// vprun: --listen exit=1
+program p;
+begin
+  Print(Nowhere);
+end.

@@ -1,0 +1,4 @@
+// vprun: exit=1
+program Print;
+begin
+end.

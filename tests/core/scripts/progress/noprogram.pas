@@ -1,0 +1,4 @@
+// vprun: --listen
+begin
+  Print(1);
+end.

@@ -1,0 +1,5 @@
+// vprun: exit=1
+program p;
+uses WithFinal;
+begin
+end.

@@ -1,0 +1,3 @@
+unit NoImplUnit;
+interface
+const X = 1;

@@ -1,0 +1,5 @@
+unit WithFinal;
+interface
+implementation
+finalization
+end.

@@ -1,0 +1,149 @@
+// Script fixtures: every scripts/<area>/NAME.pas is compiled (and run) by the
+// real vprun binary, and its standard output and exit code are compared with
+// NAME.out (and its standard error with NAME.err when that file exists).
+//
+// A comment in the first line of a fixture says how to run it:
+//   // vprun: --listen --check exit=1 | --pplus --listen --check exit=1
+// Each "|"-separated variant is one run that must give the same output:
+// "--..." are vprun's flags, "exit=N" the expected exit code (0 when not
+// given), NAME=VALUE with an upper-case NAME an environment variable.
+// The elapsed seconds of the compile summary are masked as "(… сек)".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRoot = fs::path(VARNEL_TEST_DIR) / "core" / "scripts";
+
+std::string ReadAll(const fs::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct TRun {
+  std::string Flags;
+  std::string Environment;
+  int ExitCode = 0;
+};
+
+std::vector<TRun> Runs(const fs::path& ASource) {
+  std::ifstream in(ASource, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  const std::string marker = "// vprun:";
+  std::vector<TRun> runs;
+  std::size_t at = line.find(marker);
+  std::string spec = at == std::string::npos ? std::string() : line.substr(at + marker.size());
+  std::stringstream variants(spec);
+  std::string variant;
+  while (std::getline(variants, variant, '|')) {
+    TRun run;
+    std::stringstream words(variant);
+    std::string word;
+    while (words >> word) {
+      if (word.starts_with("exit="))
+        run.ExitCode = std::stoi(word.substr(5));
+      else if (word.starts_with("--"))
+        run.Flags += " " + word;
+      else
+        run.Environment += word + " ";
+    }
+    runs.push_back(run);
+  }
+  if (runs.empty()) runs.push_back({});
+  return runs;
+}
+
+std::string MaskTiming(const std::string& AText) {
+  static const std::regex timing("  \\([0-9.,E+-]+ сек\\)");
+  return std::regex_replace(AText, timing, "  (… сек)");
+}
+
+struct TOutcome {
+  std::string Out, Err;
+  int ExitCode = -1;
+};
+
+TOutcome RunVprun(const TRun& ARun, const fs::path& ASource) {
+  fs::path errFile = fs::temp_directory_path() / ("vprun_err_" + std::to_string(::getpid()));
+  std::string command = ARun.Environment + "'" + std::string(VARNEL_BIN_DIR) + "/vprun'" +
+                        ARun.Flags + " '" + ASource.string() + "' 2>'" + errFile.string() + "'";
+  TOutcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) outcome.Out.append(buf, n);
+  int status = pclose(pipe);
+  outcome.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.Err = ReadAll(errFile);
+  fs::remove(errFile);
+  return outcome;
+}
+
+std::vector<std::string> Fixtures() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(kRoot)) {
+    if (entry.path().extension() != ".pas") continue;
+    // Units are the sources that have no expected output of their own.
+    if (!fs::exists(fs::path(entry.path()).replace_extension(".out"))) continue;
+    names.push_back(fs::relative(entry.path(), kRoot).replace_extension().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Script : public testing::TestWithParam<std::string> {};
+
+TEST_P(Script, GivesExpectedOutput) {
+  fs::path source = kRoot / (GetParam() + ".pas");
+  std::string expected = ReadAll(fs::path(source).replace_extension(".out"));
+  fs::path errPath = fs::path(source).replace_extension(".err");
+  for (const TRun& run : Runs(source)) {
+    SCOPED_TRACE("vprun" + run.Flags + " (" + run.Environment + ")");
+    TOutcome outcome = RunVprun(run, source);
+    EXPECT_EQ(outcome.ExitCode, run.ExitCode);
+    EXPECT_EQ(MaskTiming(outcome.Out), expected);
+    if (fs::exists(errPath))
+      EXPECT_EQ(outcome.Err, ReadAll(errPath));
+    else
+      EXPECT_EQ(outcome.Err, "");
+  }
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& AInfo) {
+  std::string name = AInfo.param;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Script, testing::ValuesIn(Fixtures()), TestName);
+
+// The Variant types of the built-in constants are those the platform gives
+// the same constants (the oracle program declares them as the platform does).
+TEST(ScriptConstants, HaveThePlatformVariantTypes) {
+  TOutcome outcome = RunVprun({}, kRoot / "values" / "vartypes.pas");
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Out, ReadAll(fs::path(VARNEL_TEST_DIR) / "oracle" / "core" / "vartypes.out"));
+}
+
+// The bundled example runs through vprun.
+TEST(ScriptExample, HelloRuns) {
+  TOutcome outcome = RunVprun({}, fs::path(VARNEL_TEST_DIR) / ".." / "examples" / "hello" / "hello.pas");
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Out, "Sum of squares: 385\n");
+}
+
+}  // namespace

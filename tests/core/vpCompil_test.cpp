@@ -1,0 +1,863 @@
+// The compiler's API: driver and events, registration, declaration texts,
+// tables, value objects and the type rules.  Script behaviour is tested by
+// the fixtures of scripts_test.cpp; this file covers what a script cannot
+// show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <pthread.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+
+#include "core/vpCompil.h"
+#include "platform/classes.h"
+
+namespace {
+
+// Answers the compiler's requests and records what it reports.
+class TTestHost : public TObject {
+  VP_CLASS(TTestHost, TObject)
+ public:
+  TTestHost() = default;
+  std::map<AnsiString, AnsiString> Sources;
+  std::vector<AnsiString> Errors;    // GetMessageText of every OnError message
+  std::vector<AnsiString> Messages;  // what OnCompilerMessage received
+  std::vector<AnsiString> Positions;  // OnExecuteInstruction calls
+  std::vector<AnsiString> AfterCalls;
+  std::vector<TClassImpoerterClass> ImporterClasses;
+  std::vector<std::pair<AnsiString, TCallHostMethod>> Routines;
+
+  AnsiString GetUnitSource(const AnsiString& AName) {
+    auto it = Sources.find(AName);
+    return it == Sources.end() ? AnsiString() : it->second;
+  }
+  void OnError(TVpCompilerMessage* AMessage) { Errors.push_back(AMessage->GetMessageText()); }
+  void OnMessage(const AnsiString& AText) { Messages.push_back(AText); }
+  void OnExecute(const AnsiString& AUnit, LongInt ACol, LongInt ARow) {
+    Positions.push_back(AUnit + ":" + std::to_string(ARow) + ":" + std::to_string(ACol));
+  }
+  void OnAfterCall(TVpCustomProc* AProc) { AfterCalls.push_back(AProc->Name); }
+  void AddImporters(TAddImporterProc AddImporter) {
+    for (TClassImpoerterClass c : ImporterClasses) AddImporter(c);
+  }
+  void AddMethods(TAddMethodProc AddMethod) {
+    for (auto& [decl, stub] : Routines) AddMethod(decl, stub);
+  }
+};
+VP_IMPLEMENT_CLASS(TTestHost)
+
+// A host routine table of the tests: Print collects its argument's text,
+// Count counts its calls.
+class TTestRoutines : public TObject {
+  VP_CLASS(TTestRoutines, TObject)
+ public:
+  TTestRoutines() = default;
+  std::vector<AnsiString> Printed;
+  Integer Calls = 0;
+  Variant LastParams;
+  TObject* LastInstance = nullptr;
+
+  Variant Print(TObject*, Variant& AParams) {
+    Printed.push_back(VarToStr(AParams.GetElement(0)));
+    return Variant();
+  }
+  Variant Count(TObject*, Variant&) { return ++Calls; }
+  // Records its parameter array, doubles element 0 (a var parameter).
+  Variant Record(TObject* AInstance, Variant& AParams) {
+    LastInstance = AInstance;
+    LastParams = AParams;
+    AParams.PutElement(0, AParams.GetElement(0).AsInt64() * 2);
+    return Variant();
+  }
+};
+VP_IMPLEMENT_CLASS(TTestRoutines)
+
+AnsiString Repeat(const char* AText, std::size_t ACount) {
+  AnsiString s;
+  for (std::size_t i = 0; i < ACount; ++i) s += AText;
+  return s;
+}
+
+class CompilerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Compiler = new TVpCompiler(nullptr);
+    Compiler->OnGetUnitSource = TOnGetUnitSource::Of<&TTestHost::GetUnitSource>(&Host);
+    Compiler->OnError = TVpOnError::Of<&TTestHost::OnError>(&Host);
+    Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&TTestHost::AddImporters>(&Host);
+    Compiler->OnAddMethod = TOnAddMethod::Of<&TTestHost::AddMethods>(&Host);
+    Host.Routines.push_back({"procedure Print(V: Variant)", TCallHostMethod::Of<&TTestRoutines::Print>(&Routines)});
+    Host.Routines.push_back({"function Count: Integer", TCallHostMethod::Of<&TTestRoutines::Count>(&Routines)});
+  }
+  void TearDown() override { Compiler->Free(); }
+
+  bool Compile(const AnsiString& ASource) {
+    Host.Sources["!"] = ASource;
+    return Compiler->Compile();
+  }
+  void Listen() { Compiler->OnCompilerMessage = TVpOnMessage::Of<&TTestHost::OnMessage>(&Host); }
+  // The global routine registered under AName.
+  TExternalMethod* Routine(const char* AName) {
+    return dynamic_cast<TExternalMethod*>(Compiler->Globals.Find(AName, 0));
+  }
+
+  TTestHost Host;
+  TTestRoutines Routines;
+  TVpCompiler* Compiler = nullptr;
+};
+
+TEST_F(CompilerTest, PublishesItsPropertiesAndEvents) {
+  std::vector<AnsiString> names;
+  for (const TPropInfo* p : GetPropList(TVpCompiler::StaticClass())) names.push_back(p->Name);
+  const std::vector<AnsiString> expected = {
+      "Name", "Tag", "MoLanguage", "AsniFunciton", "DosFunction", "OnExecuteInstruction",
+      "OnCompilerMessage", "OnAfterCallProc", "OnAddSimpleType", "OnAddTypeInfo", "OnAddClass",
+      "OnAddTypeProp", "OnAddConst", "OnAddObject", "OnAddMethod", "OnGetUnitSource", "OnError",
+      "OnAddClassImporter"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(GetEnumProp(Compiler, "MoLanguage"), "slPascal");
+  EXPECT_EQ(GetEnumProp(Compiler, "AsniFunciton"), "af1251");
+  SetEnumProp(Compiler, "DosFunction", "df437");
+  EXPECT_EQ(CurrentDosFunction, df437);
+  Compiler->SetDosFunction(df866);
+  EXPECT_TRUE(Assigned(GetMethodProp(Compiler, "OnError")));
+  EXPECT_FALSE(Assigned(GetMethodProp(Compiler, "OnAfterCallProc")));
+}
+
+// --- Driver -----------------------------------------------------------------------
+
+TEST_F(CompilerTest, WithoutUnitSourceNothingIsCompiledAndRunDoesNothing) {
+  Compiler->OnGetUnitSource = nullptr;
+  Listen();
+  EXPECT_FALSE(Compiler->Compile());
+  EXPECT_FALSE(Compiler->HasErrors);
+  EXPECT_EQ(Compiler->MainProgram, nullptr);
+  EXPECT_EQ(Host.Messages.back(), "Исходный код программы не найден");
+  Compiler->Run();
+}
+
+TEST_F(CompilerTest, CompilingTwiceStartsAfresh) {
+  const char* source = "program p; begin Print(Count); end.";
+  ASSERT_TRUE(Compile(source));
+  Integer identifiers = Compiler->IdentObjects->Count();
+  Integer types = Compiler->Types->Count();
+  ASSERT_TRUE(Compile(source));
+  EXPECT_EQ(Compiler->IdentObjects->Count(), identifiers);
+  EXPECT_EQ(Compiler->Types->Count(), types);
+  Compiler->Run();
+  Compiler->Run();  // a compiled program runs once
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"1"});
+}
+
+TEST_F(CompilerTest, ErrorsWithoutListenerStillFailTheCompilation) {
+  Compiler->OnError = nullptr;
+  EXPECT_FALSE(Compile("program p; begin Nowhere; end."));
+  EXPECT_TRUE(Compiler->HasErrors);
+  EXPECT_EQ(Compiler->Messages->Count(), 0);
+}
+
+TEST_F(CompilerTest, DecimalSeparatorIsAPeriodOnlyWhileParsing) {
+  FormatSettings().DecimalSeparator = ',';
+  EXPECT_TRUE(Compile("program p; const Half = 0.5; begin Print(Half); end."));
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  Compiler->Run();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"0,5"});
+  // Also when the parse raises (an integer literal that does not convert).
+  EXPECT_THROW(Compile("program p; const Bad = $; begin end."), RaisedException);
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  FormatSettings().DecimalSeparator = '.';
+}
+
+// Runs AWork on a thread with a small stack (the stack guard measures the
+// stack of the thread it runs on, so a modest nesting depth reaches it).
+void RunWithSmallStack(const std::function<void()>& AWork) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  pthread_t thread;
+  auto body = [](void* AWorkPtr) -> void* {
+    (*static_cast<const std::function<void()>*>(AWorkPtr))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&AWork)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
+  const std::size_t depth = 50000;
+  const AnsiString sources[] = {
+      "program p; begin Print(" + AnsiString(depth, '(') + "1" + AnsiString(depth, ')') + "); end.",
+      "program p; begin " + Repeat("begin ", depth) + Repeat("end; ", depth) + "end.",
+      "program p; " + Repeat("procedure A; ", depth) + "begin end.",
+      "program p; function F(N: Integer): Integer; begin Result := F(N + 1); end; begin Print(F(0)); end.",
+      "program p; type TR = record Next: TR; end; var r: TR; begin end."};
+  for (const AnsiString& source : sources)
+    RunWithSmallStack([&] {
+      try {
+        if (Compile(source)) Compiler->Run();
+        ADD_FAILURE() << source.substr(0, 40);
+      } catch (const RaisedException& error) {
+        EXPECT_TRUE(error.Object()->Is<EStackOverflow>()) << error.Object()->Message();
+      }
+    });
+}
+
+TEST_F(CompilerTest, StatementsTellTheDebuggerOnlyWhenAssignedBeforeCompiling) {
+  const char* source = "program p;\nbegin\n  Print(1);\n    Print(2);\nend.";
+  ASSERT_TRUE(Compile(source));
+  Compiler->OnExecuteInstruction = TOnExecuteInstruction::Of<&TTestHost::OnExecute>(&Host);
+  Compiler->Run();
+  EXPECT_TRUE(Host.Positions.empty());
+  ASSERT_TRUE(Compile(source));
+  Compiler->Run();
+  EXPECT_EQ(Host.Positions, (std::vector<AnsiString>{"p:2:2", "p:3:4"}));
+}
+
+// A while loop tells before each condition test, repeat before each
+// condition test but the first pass, for once; the positions are those of
+// the condition (repeat: the token after until) and of the loop variable.
+TEST_F(CompilerTest, LoopsTellTheDebuggerAtTheirPassPositions) {
+  Compiler->OnExecuteInstruction = TOnExecuteInstruction::Of<&TTestHost::OnExecute>(&Host);
+  ASSERT_TRUE(Compile(
+      "program p;\nvar i: Integer;\nbegin\n  i := 0;\n  while i < 2 do\n    i := i + 1;\n  repeat\n"
+      "    i := i - 1\n  until i = 0;\n  for i := 1 to 2 do\n    Print(i);\nend."));
+  Compiler->Run();
+  EXPECT_EQ(Host.Positions, (std::vector<AnsiString>{"p:3:2", "p:4:8", "p:5:4", "p:4:8", "p:5:4", "p:4:8",
+                                                     "p:7:4", "p:8:8", "p:7:4", "p:8:8", "p:9:6", "p:10:4",
+                                                     "p:10:4"}));
+}
+
+TEST_F(CompilerTest, AfterCallEventFollowsEachScriptProcedure) {
+  Compiler->OnAfterCallProc = TOnAfterCallProc::Of<&TTestHost::OnAfterCall>(&Host);
+  ASSERT_TRUE(Compile("program p; procedure A; begin end; begin A; A; Print(1); end."));
+  Compiler->Run();
+  EXPECT_EQ(Host.AfterCalls, (std::vector<AnsiString>{"A", "A", "p"}));
+}
+
+// --- Registration --------------------------------------------------------------------
+
+class TEventImporter : public TClassImporter {
+  VP_CLASS(TEventImporter, TClassImporter)
+ public:
+  TEventImporter() = default;
+  void RegisterEvents(TAddEventHandlerProc AddEventHandler) override {
+    AddEventHandler(TypeInfoOf<TNotifyEvent>(), TVpEventHandler::StaticClass());
+  }
+};
+VP_IMPLEMENT_CLASS(TEventImporter)
+
+class TOtherEventImporter : public TClassImporter {
+  VP_CLASS(TOtherEventImporter, TClassImporter)
+ public:
+  TOtherEventImporter() = default;
+  void RegisterEvents(TAddEventHandlerProc AddEventHandler) override {
+    AddEventHandler(TypeInfoOf<TNotifyEvent>(), TClassImporter::StaticClass());
+  }
+};
+VP_IMPLEMENT_CLASS(TOtherEventImporter)
+
+TEST_F(CompilerTest, FirstAdapterRegistrationWinsAndRegistrationsAccumulate) {
+  Host.ImporterClasses = {TClassImporter::StaticClass(), TEventImporter::StaticClass(),
+                          TOtherEventImporter::StaticClass()};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  EXPECT_EQ(Compiler->HandlerRegs->Count(), 2);
+  EXPECT_EQ(Compiler->FindHandlerReg(TypeInfoOf<TNotifyEvent>()), TVpEventHandler::StaticClass());
+  EXPECT_NE(Compiler->Types->Find("TNotifyEvent", 0), nullptr);
+  ASSERT_TRUE(Compile("program p; begin end."));
+  EXPECT_EQ(Compiler->HandlerRegs->Count(), 4);
+  EXPECT_EQ(Compiler->FindHandlerReg(TypeInfoOf<TNotifyEvent>()), TVpEventHandler::StaticClass());
+}
+
+class TClassRegistrar : public TClassImporter {
+  VP_CLASS(TClassRegistrar, TClassImporter)
+ public:
+  TClassRegistrar() = default;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override {
+    Component = AddClass(TComponent::StaticClass(), "ТКомпонент");
+    Again = AddClass(TComponent::StaticClass(), "");
+    AddRecord("TTestRect", 16);
+  }
+  void RegisterTypes(TAddTypeProc AddType) override {
+    Enum = AddType(TypeInfoOf<TOperation>(), "");
+    Set = AddType(TypeInfoOf<TComponentState>(), "");
+    Float = AddType(TypeInfoOf<double>(), "");
+  }
+  inline static TVpType* Component = nullptr;
+  inline static TVpType* Again = nullptr;
+  inline static TVpType* Enum = nullptr;
+  inline static TVpType* Set = nullptr;
+  inline static TVpType* Float = nullptr;
+};
+VP_IMPLEMENT_CLASS(TClassRegistrar)
+
+TEST_F(CompilerTest, ClassesRegisterTheirAncestryAndAliases) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  TVpType* component = TClassRegistrar::Component;
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(TClassRegistrar::Again, component);
+  EXPECT_EQ(component->Name, "TComponent");
+  EXPECT_EQ(component->BaseType, btClass);
+  ASSERT_NE(component->Parent, nullptr);
+  EXPECT_EQ(component->Parent->Name, "TPersistent");
+  EXPECT_EQ(component->Parent->Parent->Name, "TObject");
+  EXPECT_EQ(component->Parent->Parent->Parent, nullptr);
+  TVpType* alias = Compiler->Types->Find("ткомпонент", 0);
+  ASSERT_NE(alias, nullptr);
+  EXPECT_NE(alias, component);
+  EXPECT_EQ(alias->HostClass, TComponent::StaticClass());
+  EXPECT_EQ(alias->Parent, component->Parent);
+  // Persistent host classes are findable by name while the types live.
+  EXPECT_EQ(GetClass("TComponent"), TComponent::StaticClass());
+  EXPECT_EQ(Compiler->Types->Find("TTestRect", 0)->RecordSize, 16);
+  EXPECT_EQ(Compiler->Types->Find("TTestRect", 0)->BaseType, btRecord);
+}
+
+TEST_F(CompilerTest, TypeInformationGivesEnumerationsSetsAndNothingElse) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; begin Print(opRemove); end."));
+  TVpType* e = TClassRegistrar::Enum;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->BaseType, btEnum);
+  EXPECT_EQ(e->MaxValue, 1);
+  ASSERT_EQ(e->EnumValues.size(), 2u);
+  EXPECT_EQ(e->EnumValues[1]->Name, "opRemove");
+  EXPECT_EQ(TClassRegistrar::Set->BaseType, btSet);
+  EXPECT_EQ(TClassRegistrar::Set->MaxValue, csDesignInstance);
+  EXPECT_EQ(TClassRegistrar::Float, nullptr);
+  Compiler->Run();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"1"});
+}
+
+class TDuplicateTypes : public TClassImporter {
+  VP_CLASS(TDuplicateTypes, TClassImporter)
+ public:
+  TDuplicateTypes() = default;
+  void RegisterTypeAliases(TAddSimpleTypeProc AddSimpleType) override {
+    First = AddSimpleType("TMyInt", btInt);
+    Second = AddSimpleType("tmyint", btString);
+  }
+  void RegisterConsts(TAddConstProc AddConst) override { AddConst("ssShift", "Integer", 5); }
+  inline static TVpType* First = nullptr;
+  inline static TVpType* Second = nullptr;
+};
+VP_IMPLEMENT_CLASS(TDuplicateTypes)
+
+class TUnknownVarType : public TClassImporter {
+  VP_CLASS(TUnknownVarType, TClassImporter)
+ public:
+  TUnknownVarType() = default;
+  void RegisterVars(TAddVarProc AddVar) override { AddVar("Counter", "TNoSuchType"); }
+};
+VP_IMPLEMENT_CLASS(TUnknownVarType)
+
+TEST_F(CompilerTest, DuplicateRegistrations) {
+  Listen();
+  Host.ImporterClasses = {TDuplicateTypes::StaticClass()};
+  EXPECT_FALSE(Compile("program p; begin end."));
+  EXPECT_EQ(TDuplicateTypes::First, TDuplicateTypes::Second);
+  EXPECT_NE(std::find(Host.Messages.begin(), Host.Messages.end(),
+                      "[Ошибка] Попытка добавление простого типа tmyint. Тип с таким именем существует"),
+            Host.Messages.end());
+  // The importer's constant comes first, so the built-in one of that name is
+  // the duplicate.
+  EXPECT_EQ(Host.Errors, std::vector<AnsiString>{
+                             "[Ошибка] External AddConst(0,0): Идентификатор 'ssShift' объявлен повторно"});
+  // A variable of an unknown type is registered with the type Variant.
+  Host.Errors.clear();
+  Host.ImporterClasses = {TUnknownVarType::StaticClass()};
+  EXPECT_FALSE(Compile("program p; begin end."));
+  EXPECT_EQ(Host.Errors, std::vector<AnsiString>{"[Ошибка] External Error(0,0): Неизвестный тип 'TNoSuchType'"});
+  EXPECT_EQ(Compiler->Globals.Find("Counter", 0)->ValueType, Compiler->VariantType);
+}
+
+class TBadMembers : public TClassImporter {
+  VP_CLASS(TBadMembers, TClassImporter)
+ public:
+  TBadMembers() = default;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc) override {
+    AddClass(TComponent::StaticClass(), "")->Importer = this;
+  }
+  void RegisterMembers(TVpType* AType) override {
+    AType->AddIndexedProperty("Items", "Integer", "", nullptr, nullptr);
+  }
+};
+VP_IMPLEMENT_CLASS(TBadMembers)
+
+TEST_F(CompilerTest, AnErrorWhileRegisteringMembersStopsThatPhase) {
+  Host.ImporterClasses = {TBadMembers::StaticClass()};
+  EXPECT_FALSE(Compile("program p; begin end."));
+  EXPECT_EQ(Host.Errors, (std::vector<AnsiString>{
+                             "[Ошибка] External add indexed property(0,0): Неверное количество параметров",
+                             "[Ошибка] TBadMembers(0,0): Ошибка при импорте типов"}));
+}
+
+class TObjectHost : public TObject {
+  VP_CLASS(TObjectHost, TObject)
+ public:
+  TObjectHost() = default;
+  TComponent* Application = new TComponent(nullptr);
+  void BeforeDestruction() override {
+    Application->Free();
+    inherited::BeforeDestruction();
+  }
+  void AddObjects(TAddObjectProc AddObject) {
+    AddObject("Application", Application);
+    AddObject("application", Application);
+  }
+};
+VP_IMPLEMENT_CLASS(TObjectHost)
+
+TEST_F(CompilerTest, HostObjectsAreAddressesOfTheirRegisteredClass) {
+  auto* host = new TObjectHost();
+  Listen();
+  Compiler->OnAddObject = TOnAddObject::Of<&TObjectHost::AddObjects>(host);
+  EXPECT_FALSE(Compile("program p; begin end."));
+  EXPECT_NE(std::find(Host.Messages.begin(), Host.Messages.end(),
+                      "[Ошибка] Добавление объекта с именем application. Идентификатор с таким именем уже существует"),
+            Host.Messages.end());
+  TIdentObject* application = Compiler->Globals.Find("Application", 0);
+  ASSERT_NE(application, nullptr);
+  EXPECT_EQ(application->Value.AsInt64(), ObjectToAddress(host->Application));
+  EXPECT_EQ(application->ValueType->Name, "TComponent");
+  EXPECT_EQ(application->ValueType->Parent->Name, "TPersistent");
+  Compiler->Clear();
+  host->Free();
+}
+
+TEST_F(CompilerTest, ScriptRecordsCopyFieldByField) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TR = record A: Integer; B: set of 0..9; end; var r1, r2: TR; begin end."));
+  auto* r1 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r1", 0));
+  auto* r2 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r2", 0));
+  ASSERT_TRUE(r1 && r2);
+  ASSERT_EQ(r1->Data->Fields.Count(), 2);
+  r1->Data->Fields.Items(0)->SetValue(5);
+  static_cast<TSetObject*>(r1->Data->Fields.Items(1))->Storage.Include(3);
+  r2->SetValue(r1->Value);
+  r1->Data->Fields.Items(0)->SetValue(6);
+  EXPECT_EQ(r2->Data->Fields.Items(0)->Value.AsInteger(), 5);
+  EXPECT_TRUE(static_cast<TSetObject*>(r2->Data->Fields.Items(1))->Storage.Has(3));
+  TObject stranger;
+  EXPECT_THROW(r2->SetValue(ObjectToAddress(&stranger)), RaisedException);
+}
+
+// --- Declaration texts ---------------------------------------------------------------
+
+TEST_F(CompilerTest, DeclarationTextsGiveTypedParameters) {
+  TCallHostMethod stub = TCallHostMethod::Of<&TTestRoutines::Record>(&Routines);
+  for (const char* decl :
+       {"procedure GetEngineVersion(Out VMajor, VMinor, VRevision: Integer)",
+        "procedure ReadFile(out ADoc: Variant; const AFilename: String)",
+        "function VarArrayCreate(const Bounds: array of Integer; AVarType: TVarType): Variant",
+        "function VarArrayOf(A: array): Variant",
+        "function IncDay(ADate: TDateTime; ANumberOfDays, AHours: Integer = 1): TDateTime",
+        "procedure Grid(A: array[0..9, 1..3] of String)", "constructor Make(AOwner: Variant)",
+        "function Answer(): Integer; overload"})
+    Host.Routines.push_back({decl, stub});
+  ASSERT_TRUE(Compile("program p; begin end."));
+
+  TExternalMethod* m = Routine("GetEngineVersion");
+  ASSERT_EQ(m->ParamCount(), 3);
+  for (Integer i = 0; i < 3; ++i) EXPECT_TRUE(m->GetParam(i)->ByRef);
+  EXPECT_EQ(m->UnitName, "External method GetEngineVersion");
+  EXPECT_TRUE(m->Implemented);
+
+  m = Routine("ReadFile");
+  EXPECT_TRUE(m->GetParam(0)->ByRef);
+  EXPECT_FALSE(m->GetParam(0)->ReadOnly);
+  EXPECT_TRUE(m->GetParam(1)->ReadOnly);
+  EXPECT_EQ(m->GetParam(1)->ValueType->Name, "String");
+
+  auto* bounds = dynamic_cast<TArrayObject*>(Routine("VarArrayCreate")->GetParam(0));
+  ASSERT_NE(bounds, nullptr);
+  EXPECT_TRUE(bounds->IsOpen);
+  EXPECT_EQ(bounds->ElementType->Name, "Integer");
+  EXPECT_EQ(VarArrayHighBound(bounds->Value, 1), 0);
+  EXPECT_EQ(VarType(bounds->Value), varArray | varInteger);
+  EXPECT_EQ(Routine("VarArrayCreate")->ValueType->Name, "Variant");
+  auto* any = dynamic_cast<TArrayObject*>(Routine("VarArrayOf")->GetParam(0));
+  ASSERT_NE(any, nullptr);
+  EXPECT_EQ(any->ElementType, Compiler->VariantType);
+
+  m = Routine("IncDay");
+  EXPECT_TRUE(m->IsFunction);
+  EXPECT_EQ(m->ValueType->Name, "TDateTime");
+  EXPECT_EQ(m->ResultIdent->Name, "Result");
+  EXPECT_FALSE(m->GetParam(0)->HasInitialValue);
+  for (Integer i : {1, 2}) {
+    EXPECT_TRUE(m->GetParam(i)->HasInitialValue);
+    EXPECT_EQ(m->GetParam(i)->InitialValue.AsInteger(), 1);
+  }
+
+  auto* grid = dynamic_cast<TArrayObject*>(Routine("Grid")->GetParam(0));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->DimCount, 2);
+  EXPECT_EQ(VarArrayHighBound(grid->Value, 1), 9);
+  EXPECT_EQ(VarArrayLowBound(grid->Value, 2), 1);
+  EXPECT_EQ(VarType(grid->Value), varArray | varOleStr);
+
+  EXPECT_TRUE(Routine("Make")->IsConstructor);
+  EXPECT_EQ(Routine("Answer")->ParamCount(), 0);
+  EXPECT_TRUE(Routine("Answer")->IsFunction);
+}
+
+TEST_F(CompilerTest, HostRoutinesReceiveTheParameterArray) {
+  Host.Routines.push_back({"procedure Twice(var N: Integer; S: String)",
+                           TCallHostMethod::Of<&TTestRoutines::Record>(&Routines)});
+  ASSERT_TRUE(Compile("program p; var n: Integer = 21; begin Twice(n, 'x'); Print(n); end."));
+  Compiler->Run();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"42"});
+  ASSERT_EQ(VarArrayHighBound(Routines.LastParams, 1), 3);
+  EXPECT_EQ(Routines.LastParams.GetElement(1).AsString(), "x");
+  EXPECT_EQ(Routines.LastParams.GetElement(2).AsString(), "Variant");
+  EXPECT_TRUE(Routines.LastParams.GetElement(3).IsEmpty());
+  EXPECT_EQ(Routines.LastInstance, nullptr);
+}
+
+TEST_F(CompilerTest, MalformedDeclarationTextsAreMessagesOnly) {
+  Listen();
+  TCallHostMethod stub = TCallHostMethod::Of<&TTestRoutines::Print>(&Routines);
+  Host.Routines = {{"function NoType(A: Integer)", stub},
+                   {"function BadType(A: Integer): 5", stub},
+                   {"procedure A; procedure B", stub},
+                   {"procedure Neg(A: array[-1..2] of Integer)", stub},
+                   {"procedure Typed: Integer", stub},
+                   {"procedure Misfit(A: Integer = 'x')", stub}};
+  EXPECT_FALSE(Compile("program p; begin end."));
+  ASSERT_GE(Host.Messages.size(), 5u);
+  EXPECT_EQ(std::vector<AnsiString>(Host.Messages.end() - 5, Host.Messages.end()),
+            (std::vector<AnsiString>{
+                "External method NoType Не найден тип возвращаемого значения функции",
+                "External method BadType Не верно указан тип возвращаемого значения функции",
+                "Добавление Метода procedure A; procedure B. Ожидается function или procedure",
+                "Добавление Метода procedure Typed: Integer. Ожидается function или procedure",
+                "Компиляция не возможна из-за ошибок"}));
+  EXPECT_EQ(Host.Errors,
+            (std::vector<AnsiString>{"[Ошибка] External method Neg(1,24): Ожидается 'Целое' число",
+                                     "[Ошибка] External method Misfit(1,31): Несовместимые типы 'Integer, Char'"}));
+  // Malformed routines are still registered, as far as they were read.
+  EXPECT_NE(Routine("NoType"), nullptr);
+  EXPECT_EQ(Routine("Misfit")->GetParam(0)->InitialValue.AsString(), "x");
+}
+
+TEST_F(CompilerTest, RussianDeclarationTexts) {
+  Compiler->RussianKeywords = true;
+  Host.Routines.push_back({"функция ЦелоеВСтроку(Ц: Целое64): строка",
+                           TCallHostMethod::Of<&TTestRoutines::Count>(&Routines)});
+  ASSERT_TRUE(Compile("программа п; начало Print(ЦелоеВСтроку(5)); конец."));
+  EXPECT_EQ(Routine("целоевстроку")->ValueType->Name, "Строка");
+}
+
+// --- Tables ------------------------------------------------------------------------------
+
+TEST(IdentTable, EarliestEntryOfANameWinsIgnoringCase) {
+  TIdentTable table;
+  TIdentObject first(nullptr), second(nullptr), other(nullptr);
+  first.SetName("Имя");
+  second.SetName("иМЯ");
+  other.SetName("Name");
+  table.Add(&first);
+  table.Add(&second);
+  table.Add(&other);
+  EXPECT_EQ(table.Find("ИМЯ", 0), &first);
+  EXPECT_EQ(table.Find("name", 0), &other);
+  EXPECT_EQ(table.Find("nam", 0), nullptr);
+  EXPECT_EQ(table.Find("Name", NameHash("NAME")), &other);
+  EXPECT_EQ(ElfHash(""), 0xFFFFFFFFu);
+}
+
+TEST_F(CompilerTest, MembersAreFoundAlongTheParentChain) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TA = class public X: Integer; end; TB = class(TA) public Y: Integer; end; begin end."));
+  TVpType* b = Compiler->FindType("TB", Compiler->MainProgram, false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b->FindMember("x", false), nullptr);
+  EXPECT_NE(b->FindMember("y", false), nullptr);
+  EXPECT_EQ(b->FindMember("y", true), nullptr);
+  EXPECT_TRUE(b->IsScriptClass);
+  EXPECT_EQ(b->Parent->Parent->Name, "TObject");
+}
+
+TEST_F(CompilerTest, ClassDataTakesTheFieldsOfEachBoundScriptClassOnce) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TA = class public X: Integer; end; "
+                      "TB = class(TA) public Y: String; Z: set of 0..3; end; begin end."));
+  TVpType* a = Compiler->FindType("TA", Compiler->MainProgram, false);
+  TVpType* b = Compiler->FindType("TB", Compiler->MainProgram, false);
+  TObject instance;
+  TVpClassData* data = Compiler->CreateClassData(&instance);
+  EXPECT_EQ(data->Fields.Count(), 0);
+  EXPECT_EQ(Compiler->GetClassData(&instance, a), data);
+  ASSERT_EQ(data->Fields.Count(), 1);
+  Compiler->GetClassData(&instance, b);
+  Compiler->GetClassData(&instance, b);
+  ASSERT_EQ(data->Fields.Count(), 3);
+  EXPECT_EQ(data->Fields.Items(0)->Key, "x");
+  EXPECT_EQ(data->Fields.Items(1)->Key, "y");
+  EXPECT_EQ(data->Fields.Items(1)->Value.AsString(), "");
+  EXPECT_NE(dynamic_cast<TSetObject*>(data->Fields.Items(2)), nullptr);
+  EXPECT_EQ(Compiler->FindScriptTypeOf(&instance), b);
+  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), data->Fields.Items(1));
+  Compiler->FreeClassData(&instance);
+  EXPECT_EQ(Compiler->FindClassData(&instance), nullptr);
+  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), nullptr);
+}
+
+TEST_F(CompilerTest, AFreedComponentLosesItsClassData) {
+  ASSERT_TRUE(Compile("program p; begin end."));
+  auto* component = new TComponent(nullptr);
+  Compiler->CreateClassData(component);
+  component->FreeNotification(Compiler);
+  component->Free();
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
+}
+
+// --- Value objects ----------------------------------------------------------------------
+
+class ValueTest : public CompilerTest {
+ protected:
+  void SetUp() override {
+    CompilerTest::SetUp();
+    ASSERT_TRUE(Compile("program p; begin end."));
+  }
+  TVpType* Type(const char* AName) { return Compiler->Types->Find(AName, 0); }
+  template <class T>
+  T* Make(const char* AType) {
+    auto* v = new T(Compiler);
+    Owned.push_back(v);
+    v->SetType(Type(AType));
+    return v;
+  }
+  void TearDown() override {
+    for (TIdentObject* v : Owned) v->Free();
+    CompilerTest::TearDown();
+  }
+  std::vector<TIdentObject*> Owned;
+};
+
+TEST_F(ValueTest, IntegersAndStringsConvert) {
+  auto* i = Make<TIntegerObject>("Integer");
+  i->SetValue(Variant(3000000000LL));
+  EXPECT_EQ(VarType(i->Value), varInt64);
+  i->SetValue(Variant(7.0));
+  EXPECT_EQ(VarType(i->Value), varInteger);
+  EXPECT_THROW(i->SetValue(Variant("x")), RaisedException);
+  EXPECT_EQ(i->Value.AsInteger(), 7);
+  auto* s = Make<TStringObject>("String");
+  s->SetValue(Variant(12));
+  EXPECT_EQ(VarType(s->Value), varString);
+  EXPECT_EQ(s->Value.AsString(), "12");
+}
+
+TEST_F(ValueTest, SetTypeGivesDefaultsOnlyToUnassignedValues) {
+  auto* a = new TIdentObject(Compiler);
+  Owned.push_back(a);
+  a->SetType(Type("Char"));
+  EXPECT_EQ(a->Value.AsString(), AnsiString(1, '\0'));
+  a->Value = 5;
+  a->SetType(Type("String"));
+  EXPECT_EQ(a->Value.AsInteger(), 5);
+  auto* b = new TIdentObject(Compiler);
+  Owned.push_back(b);
+  b->SetName("B");
+  b->UnitName = "U";
+  EXPECT_THROW(b->SetType(nullptr), RaisedException);
+}
+
+TEST_F(ValueTest, ArraysTrackTheirDimensions) {
+  auto* open = Make<TArrayObject>("Array");
+  open->IsOpen = true;
+  open->SetValue(VarArrayCreate({0, 1, 0, 2}, varVariant));
+  EXPECT_EQ(open->DimCount, 2);
+  auto* list = new TArrayValueObject(Compiler);
+  Owned.push_back(list);
+  for (int i = 1; i <= 3; ++i) {
+    auto* item = new TIdentObject(Compiler);
+    Owned.push_back(item);
+    item->Value = i;
+    list->Items.push_back(item);
+  }
+  Variant v;
+  list->Evaluate(v);
+  EXPECT_EQ(VarArrayHighBound(v, 1), 3);
+  EXPECT_EQ(v.GetElement(2).AsInteger(), 3);
+  EXPECT_TRUE(v.GetElement(3).IsEmpty());
+}
+
+TEST_F(ValueTest, SetsCopyTheirBytesAndCheckAddresses) {
+  auto* a = Make<TSetObject>("Set");
+  auto* b = Make<TSetObject>("Set");
+  a->Storage.Include(200);
+  Variant address;
+  a->Evaluate(address);
+  b->SetValue(address);
+  a->Storage.Clear();
+  EXPECT_TRUE(b->Storage.Has(200));
+  TVpRecordBuffer record(32);
+  EXPECT_THROW(b->SetValue(record.Address()), RaisedException);
+  EXPECT_THROW(b->SetValue(Variant(0)), RaisedException);
+  EXPECT_TRUE(b->Storage.Has(200));
+}
+
+TEST_F(ValueTest, HostRecordsCopyBuffersOfTheirSize) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  auto* a = Make<TRecObject>("TTestRect");
+  auto* b = Make<TRecObject>("TTestRect");
+  ASSERT_EQ(a->Buffer->Size(), 16);
+  EXPECT_EQ(a->Buffer->Data, std::vector<Byte>(16, 0));
+  a->Buffer->Data[3] = 9;
+  Variant address;
+  a->Evaluate(address);
+  b->SetValue(address);
+  EXPECT_EQ(b->Buffer->Data[3], 9);
+  b->SetValue(Variant(0));  // nil leaves the record unchanged
+  EXPECT_EQ(b->Buffer->Data[3], 9);
+  TVpRecordBuffer small(8);
+  EXPECT_THROW(b->SetValue(small.Address()), RaisedException);
+}
+
+TEST_F(ValueTest, EnumerationsRefuseValuesOutsideTheirRange) {
+  ASSERT_TRUE(Compile("program p; type TK = (k0, k1, k2); begin end."));
+  auto* e = new TEnumObject(Compiler);
+  Owned.push_back(e);
+  e->SetType(Compiler->FindType("TK", Compiler->MainProgram, false));
+  e->SetValue(2);
+  try {
+    e->SetValue(3);
+    FAIL();
+  } catch (const RaisedException& error) {
+    EXPECT_EQ(error.Object()->Message(), "Недопустимое значение для перечисления TK");
+  }
+  EXPECT_EQ(e->Value.AsInteger(), 2);
+}
+
+// --- Nodes ------------------------------------------------------------------------------
+
+// The integer shortcuts of the arithmetic and comparison nodes give what the
+// Variant operations give.
+TEST_F(ValueTest, IntegerShortcutsAgreeWithTheVariantOperations) {
+  const Integer values[] = {0, 1, -1, 7, -7, 46341, INT32_MAX, INT32_MIN};
+  struct TCase {
+    TExpression* Node;
+    TVarOp Op;
+    bool Compare;
+  };
+  std::vector<TCase> cases = {
+      {new TAddExpression(Compiler), opAdd, false},        {new TSubExpression(Compiler), opSubtract, false},
+      {new TMulExpression(Compiler), opMultiply, false},   {new TDivIExpression(Compiler), opIntDivide, false},
+      {new TModExpression(Compiler), opModulus, false},    {new TEqualExpression(Compiler), opCmpEq, true},
+      {new TLessExpression(Compiler), opCmpLt, true},      {new TGreatEqualExpression(Compiler), opCmpGe, true}};
+  auto* l = new TIdentObject(Compiler);
+  auto* r = new TIdentObject(Compiler);
+  Owned.push_back(l);
+  Owned.push_back(r);
+  for (TCase& c : cases) {
+    Owned.push_back(c.Node);
+    c.Node->Left = l;
+    c.Node->Right = r;
+    for (Integer a : values)
+      for (Integer b : values) {
+        l->Value = a;
+        r->Value = b;
+        Variant expected;
+        try {
+          expected = c.Compare ? Variant(VarCompareOp(l->Value, r->Value, c.Op)) : VarOp(l->Value, r->Value, c.Op);
+        } catch (const RaisedException&) {
+          Variant dummy;
+          EXPECT_THROW(c.Node->Evaluate(dummy), RaisedException);
+          continue;
+        }
+        Variant actual;
+        c.Node->Evaluate(actual);
+        EXPECT_EQ(VarType(actual), VarType(expected)) << c.Node->ClassName() << " " << a << " " << b;
+        EXPECT_TRUE(VarCompareOp(actual, expected, opCmpEq)) << c.Node->ClassName() << " " << a << " " << b;
+      }
+  }
+  auto* negate = new TAdaptiveMinusExpression(Compiler);
+  Owned.push_back(negate);
+  negate->Operand = l;
+  for (Integer a : values) {
+    l->Value = a;
+    Variant actual;
+    negate->Evaluate(actual);
+    Variant expected = VarUnaryOp(l->Value, opNegate);
+    EXPECT_EQ(VarType(actual), VarType(expected)) << a;
+    EXPECT_TRUE(VarCompareOp(actual, expected, opCmpEq)) << a;
+  }
+}
+
+TEST_F(ValueTest, SetOperatorResultsStayInTheNode) {
+  auto* a = Make<TSetObject>("Set");
+  auto* b = Make<TSetObject>("Set");
+  a->Storage.Include(1);
+  b->Storage.Include(2);
+  auto* add = new TSetAddExpression(Compiler);
+  Owned.push_back(add);
+  add->Left = a;
+  add->Right = b;
+  Variant first, second;
+  add->Evaluate(first);
+  add->Evaluate(second);
+  EXPECT_EQ(first.AsInt64(), second.AsInt64());
+  EXPECT_EQ(first.AsInt64(), add->Bits.Address());
+  EXPECT_TRUE(add->Bits.Has(1) && add->Bits.Has(2));
+}
+
+// --- Type rules ---------------------------------------------------------------------------
+
+TEST_F(ValueTest, TypeCompatibility) {
+  struct TCase {
+    const char *Left, *Right;
+    Integer Op;
+    bool Expected;
+  };
+  const TCase cases[] = {
+      {"Double", "Integer", tokAssign, true},   {"Integer", "Double", tokAssign, false},
+      {"String", "Char", tokAssign, true},      {"Char", "String", tokAssign, false},
+      {"Integer", "Boolean", tokAssign, false}, {"Boolean", "Integer", tokAssign, false},
+      {"Integer", "Variant", tokAssign, true},  {"Boolean", "IDispatch", tokAssign, true},
+      {"String", "String", tokPlus, true},      {"String", "String", tokMinus, false},
+      {"Integer", "Double", tokDiv, false},     {"Integer", "Integer", tokMod, true},
+      {"Integer", "Set", tokIn, true},          {"Set", "Set", tokIn, true},
+      {"Double", "Set", tokIn, false},          {"Integer", "Integer", tokShl, true},
+      {"Set", "Set", tokStar, true},            {"Ordinal", "Char", tokAssign, true},
+      {"TObject", "Pointer", tokAssign, true},  {"Pointer", "String", tokAssign, true},
+  };
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  Compiler->AddClass(TObject::StaticClass(), "");
+  for (const TCase& c : cases)
+    EXPECT_EQ(Compiler->TypesCompatible(Type(c.Left), Type(c.Right), c.Op), c.Expected)
+        << c.Left << " " << c.Op << " " << c.Right;
+  EXPECT_TRUE(Compiler->TypesCompatible(Type("TObject"), Type("TComponent"), tokAssign));
+  EXPECT_FALSE(Compiler->TypesCompatible(Type("TComponent"), Type("TObject"), tokAssign));
+}
+
+TEST_F(ValueTest, ResultTypesOfOperators) {
+  struct TCase {
+    const char *Left, *Right;
+    Integer Op;
+    const char* Expected;  // nullptr: not allowed
+  };
+  const TCase cases[] = {
+      {"Integer", "Double", tokPlus, "Расширенное"}, {"Integer", "Integer", tokSlash, "Расширенное"},
+      {"Integer", "Integer", tokDiv, "Integer"},     {"Char", "String", tokPlus, "String"},
+      {"Char", "Integer", tokPlus, nullptr},         {"Set", "Set", tokLess, nullptr},
+      {"Set", "Set", tokLessEqual, "Boolean"},       {"Variant", "Integer", tokMinus, "Variant"},
+      {"Boolean", "Boolean", tokXor, "Boolean"},     {"Integer", "Set", tokIn, "Boolean"},
+  };
+  for (const TCase& c : cases) {
+    TVpType* t = Compiler->OperationType(Type(c.Left), Type(c.Right), c.Op);
+    if (!c.Expected)
+      EXPECT_EQ(t, nullptr) << c.Left << " " << c.Op << " " << c.Right;
+    else
+      EXPECT_EQ(t ? t->Name : AnsiString("nil"), c.Expected) << c.Left << " " << c.Op << " " << c.Right;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "host/projoption.h"
+
+#include <gtest/gtest.h>
+
+#include "bindings/core/winapiwrapper.h"
+#include "host/VelmoMachineMain.h"
+#include "platform/rtti.h"
+
+namespace {
+
+const char* const OptionsText = R"(object ProjOption: TProjectOptions
+  Picture.Data = {
+    0A54506F727461626C65
+    FF00
+  }
+  Title = 'Моя программа'
+  AppName = 'app'
+  Language = 'VPASCAL'
+  AppIcon.Data = {
+    0000010001001010
+  }
+  AppAutor = #1040#1074#1090#1086#1088
+  MinVMajor = 1
+  MinVMinor = 2
+  MinVRevision = 3
+  ExternalPath = '$HOME/units;%UNITS%'
+  AutoCreateExternal.Strings = (
+    'Form1'
+    'DataModule1'
+  )
+  StartParametrs = '-x'
+end)";
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FOptions = new TProjectOptions(nullptr);
+    FOptions->SetName("ProjOption");
+    FOptions->Language = "PASCAL";
+  }
+  void TearDown() override { FOptions->Free(); }
+  // Reads the options of a project document.
+  bool ReadFrom(const AnsiString& ADocument) {
+    TXMLDocument* doc = ParseProjectDocument("p.xml", ADocument);
+    const TDOMNode* node = ProjectOptionsNode(doc);
+    try {
+      if (node) ReadProjectOptions(node, FOptions);
+    } catch (...) {
+      doc->Free();
+      throw;
+    }
+    doc->Free();
+    return node != nullptr;
+  }
+  TProjectOptions* FOptions = nullptr;
+};
+
+TEST_F(OptionsTest, PublishedInOrder) {
+  std::vector<std::string> names;
+  for (const TPropInfo* p : GetPropList(TProjectOptions::StaticClass())) names.push_back(p->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "Picture", "Title", "AppName", "Language", "AppIcon",
+                                             "AppAutor", "MinVMajor", "MinVMinor", "MinVRevision", "ExternalPath",
+                                             "AutoCreateExternal", "StartParametrs"}));
+}
+
+TEST_F(OptionsTest, ReadsTheOptionsElement) {
+  ASSERT_TRUE(ReadFrom("<VelmoEngineApp><Options><![CDATA[" + AnsiString(OptionsText) +
+                       "]]></Options><Metadata/></VelmoEngineApp>"));
+  EXPECT_EQ(FOptions->Name(), "ProjOption");
+  EXPECT_EQ(FOptions->Title, "Моя программа");
+  EXPECT_EQ(FOptions->AppName, "app");
+  EXPECT_EQ(FOptions->Language, "VPASCAL");
+  EXPECT_EQ(FOptions->AppAutor, "Автор");
+  EXPECT_EQ(FOptions->MinVMajor, 1);
+  EXPECT_EQ(FOptions->MinVMinor, 2);
+  EXPECT_EQ(FOptions->MinVRevision, 3);
+  EXPECT_EQ(FOptions->ExternalPath(), "$HOME/units;%UNITS%");
+  EXPECT_EQ(FOptions->AutoCreateExternal()->Text(), "Form1\nDataModule1\n");
+  EXPECT_EQ(FOptions->StartParametrs, "-x");
+  // Picture and icon keep their stored bytes.
+  EXPECT_EQ(FOptions->Picture()->Data(), AnsiString("\x0ATPortable\xFF\x00", 12));
+  EXPECT_EQ(FOptions->AppIcon()->Data(), AnsiString("\x00\x00\x01\x00\x01\x00\x10\x10", 8));
+  EXPECT_FALSE(FOptions->Picture()->Empty());
+  EXPECT_EQ(FOptions->Picture()->Width(), 0);
+}
+
+TEST_F(OptionsTest, DefaultsWithoutOptions) {
+  EXPECT_FALSE(ReadFrom("<VelmoEngineApp><Metadata/></VelmoEngineApp>"));
+  ASSERT_TRUE(ReadFrom("<VelmoEngineApp><Options>object ProjOption: TProjectOptions\nend</Options></VelmoEngineApp>"));
+  EXPECT_EQ(FOptions->Language, "PASCAL");  // as the host set it before reading
+  EXPECT_EQ(FOptions->Title, "");
+  EXPECT_TRUE(FOptions->Picture()->Empty());
+  EXPECT_TRUE(FOptions->AppIcon()->Empty());
+  EXPECT_EQ(FOptions->MinVMajor + FOptions->MinVMinor + FOptions->MinVRevision, 0);
+  EXPECT_EQ(FOptions->AutoCreateExternal()->Count(), 0);
+}
+
+TEST_F(OptionsTest, InvalidOptionTextsRaise) {
+  try {
+    ReadFrom("<VelmoEngineApp><Options>object ProjOption: TProjectOptions\n  Colour = 1\nend</Options></VelmoEngineApp>");
+    ADD_FAILURE() << "an unknown property was read";
+  } catch (const RaisedException& e) {
+    EXPECT_TRUE(e.Object()->Is<EReadError>()) << e.Object()->ClassName();
+    EXPECT_NE(e.Object()->Message().find("Colour"), AnsiString::npos) << e.Object()->Message();
+  }
+  try {
+    ReadFrom("<VelmoEngineApp><Options>object ProjOption: TProjectOptions\n  Title = 'x\nend</Options></VelmoEngineApp>");
+    ADD_FAILURE() << "a malformed text was read";
+  } catch (const RaisedException& e) {
+    EXPECT_TRUE(e.Object()->Is<EParserError>()) << e.Object()->ClassName();
+  }
+}
+
+TEST_F(OptionsTest, AssignCopiesPicturesTitleAndAuthorOnly) {
+  ASSERT_TRUE(ReadFrom("<VelmoEngineApp><Options>" + AnsiString(OptionsText) + "</Options></VelmoEngineApp>"));
+  auto* copy = new TProjectOptions(nullptr);
+  copy->Assign(FOptions);
+  EXPECT_EQ(copy->Picture()->Data(), FOptions->Picture()->Data());
+  EXPECT_EQ(copy->AppIcon()->Data(), FOptions->AppIcon()->Data());
+  EXPECT_EQ(copy->Title, "Моя программа");
+  EXPECT_EQ(copy->AppAutor, "Автор");
+  EXPECT_EQ(copy->AppName, "");
+  EXPECT_EQ(copy->Language, "");
+  EXPECT_EQ(copy->MinVMajor, 0);
+  EXPECT_EQ(copy->ExternalPath(), "");
+  EXPECT_EQ(copy->AutoCreateExternal()->Count(), 0);
+  EXPECT_THROW(copy->Assign(copy->AutoCreateExternal()), RaisedException);
+  copy->Free();
+}
+
+TEST_F(OptionsTest, ExpandPathUsesAllFourStyles) {
+  SetEnvironmentVariable("VPO_DIR", "/srv");
+  EXPECT_EQ(FOptions->ExpandPath("%VPO_DIR%/a;!VPO_DIR!/b;$VPO_DIR/c;${VPO_DIR}/d"), "/srv/a;/srv/b;/srv/c;/srv/d");
+  SetEnvironmentVariable("VPO_DIR", "");
+}
+
+}  // namespace

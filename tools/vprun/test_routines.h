@@ -1,0 +1,55 @@
+// vprun's own host vocabulary for tests: a routine table in MethodTables()
+// and an importer that registers TObject (with a constructor and Free),
+// Exception and a small host record.  The environment variable VPRUN_FAULTY asks for faulty
+// registrations, so that their messages can be tested: "routines" adds
+// malformed and duplicate routines to the table, "consts" makes the importer
+// register a constant twice.
+#pragma once
+
+#include "core/vpCompil.h"
+
+// Routines of the table (registered through MethodTables()):
+//   procedure Print(V: Variant)        the value's text and a line end
+//   function Trace(V: Variant): Variant  prints "trace " and the value, returns it
+//   function TraceInt(V: Integer): Integer, function TraceBool(V: Boolean): Boolean
+//                                       the same for typed operands
+//   function IntToStr(I: Int64): String
+//   function VarType(V: Variant): Integer
+//   function VarToStr(V: Variant): String
+//   function Zero(): Integer              0 (declared with an empty parameter list)
+//   function Abs(X: Integer): Integer
+//   function Length(S: String): Integer   in bytes
+//   function Pos(Substr, S: String): Integer  1-based byte position, 0 when absent
+//   function Copy(S: String; Index, Count: Integer): String  bytes Index .. Index + Count - 1
+//   function StrToInt(S: String): Integer
+//   function SetText(S: Variant): String  the elements of the set at address S
+//   procedure RaiseError(Msg: String)  raises Exception with the text
+//   procedure RaiseException(Msg: String)  the same (the library's name)
+//   function ExceptionMessage(E: Exception): String  the message of a live
+//                                       exception object
+//   function ExceptionClass(E: Exception): String  its class name
+// TObject's members: constructor Create, procedure Free (the script-class
+// data first, then the object, also when the script destructor raises),
+// function ClassName: String.
+//   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
+//                                       in an unclosed string: an empty default)
+class TVprunImporter : public TClassImporter {
+  VP_CLASS(TVprunImporter, TClassImporter)
+ public:
+  TVprunImporter() = default;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
+  void RegisterConsts(TAddConstProc AddConst) override;
+  void RegisterMembers(TVpType* AType) override;
+
+ private:
+  Variant CallCreate(TObject* AInstance, Variant& AParams);
+  Variant CallFree(TObject* AInstance, Variant& AParams);
+  Variant CallClassName(TObject* AInstance, Variant& AParams);
+  Variant GetX(TObject* AInstance);
+  void SetX(TObject* AInstance, const Variant& AValue);
+  Variant GetY(TObject* AInstance);
+  void SetY(TObject* AInstance, const Variant& AValue);
+};
+
+// True when VPRUN_FAULTY asks for the faulty registrations of AWhat.
+bool FaultyRegistrations(const char* AWhat);
