@@ -596,3 +596,28 @@ TEST(IndexCursor, WalksTheTagAndMakesSearchKeys) {
   EXPECT_EQ(GetRaw<double>(key), 2.5);
   numbers->Free();
 }
+
+TEST(IndexKeys, ConvertedTextGoesBackToTheTableCodePage) {
+  TIndexed t("t.mdx", xBaseIV, 38);  // code page 866
+  t.Index->CreateTag("UPPER(NAME)", "UNAME", {});
+  EXPECT_EQ(t.Index->KeyLen(), 12);
+  t.Add("ив", 1);
+  std::vector<Byte> r = t.Read(1);
+  Byte key[12];
+  t.Index->BuildKey(r.data(), key);
+  // The two capitals in code page 866, then blanks.
+  EXPECT_EQ(Hex(key, 12), "888220202020202020202020");
+}
+
+TEST(IndexFiles, NewProductionIndexOfADbaseSevenTable) {
+  TIndexed t("t.mdx", xBaseVII);
+  t.Index->CreateTag("NAME", "NAME", {});
+  t.Index->Flush();
+  const std::string bytes = ReadFileBytes(t.Index->FileName());
+  // The dBase IV layout: version 2, entries of 32 bytes from 544.
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(bytes[26], 32);
+  EXPECT_EQ(std::string(bytes.data() + 548), "NAME");
+  t.Reopen(pmExclusiveOpen);
+  EXPECT_EQ(t.Index->IndexOfTag("NAME"), 0);
+}

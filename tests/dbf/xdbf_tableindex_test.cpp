@@ -88,6 +88,29 @@ TEST(TableIndexes, ProductionIndexOpensWithTheTable) {
   EXPECT_EQ(t.File->Header()[28], 0);
 }
 
+TEST(TableIndexes, SingleKeyFilesLeaveTheProductionFlag) {
+  TTable t;
+  t.Add("a", 1);
+  t.File->OpenIndex("name.ndx", "NAME", true, {});
+  EXPECT_EQ(t.File->Header()[28], 0);
+  EXPECT_EQ(t.File->MdxFile(), nullptr);
+  EXPECT_EQ(t.Walk("name.ndx"), (std::vector<Integer>{1}));
+}
+
+TEST(TableIndexes, AppendsStopBeforeTheFileLimit) {
+  TTable t;
+  t.Add("a", 1);
+  t.File->Close();
+  // A header that counts records up to the 2 GB limit: another process's
+  // count, which a shared open never lowers.
+  std::string bytes = ReadFileBytes(t.Name);
+  PutLE32(bytes.data() + 4, 2147483647u / 23 - 1);
+  WriteFileBytes(t.Name, bytes);
+  t.Open(pmSharedOpen);
+  EXPECT_EQ(Raised([&] { t.Add("b", 2); }), "EDbfWriteError: Error while writing occurred. (Disk full?)");
+  EXPECT_EQ(ReadFileBytes(t.Name).size(), bytes.size());
+}
+
 TEST(TableIndexes, KeyViolationsLeaveEveryTagUnchanged) {
   TTable t;
   t.File->OpenIndex("BYNUM", "NUM", true, {});
