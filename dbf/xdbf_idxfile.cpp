@@ -710,7 +710,6 @@ void TIndexFile::OpenIndex() {
       if (mdx) LocaleCheck();
       if (!FTagsNotOpened) ReadTags();
     }
-    FSingleTagMode = !mdx || TagsInUse() < 2;
     if (!mdx && FTags[0].Valid) SelectTag(0);
     FOpened = true;
   } catch (...) {
@@ -1146,7 +1145,6 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
     tag.HeaderPage = AllocatePage();
     entry->SetHeaderPage(tag.HeaderPage);
     PutLE16(Header() + 28, static_cast<Word>(slot + 1));
-    FSingleTagMode = slot + 1 < 2;
     WriteFileHeader();
     FIndexName = entry->GetName();
   } else {
@@ -1218,7 +1216,6 @@ void TIndexFile::DeleteTag(const AnsiString& ATagName) {
     if (!tag.HeaderBuf.empty()) tag.Header = tag.HeaderBuf.data();
   }
   PutLE16(Header() + 28, static_cast<Word>(count - 1));
-  FSingleTagMode = count - 1 < 2;
   WriteFileHeader();
 }
 

@@ -351,7 +351,6 @@ class TIndexFile : public TPagedFile {
   // 2 single-key, 3 dBase IV layout ".mdx", 6 dBase VII layout ".mdx".
   Integer IndexVersion() const { return FIndexVersion; }
   bool IsMdx() const { return FIndexVersion != 2; }
-  bool SingleTagMode() const { return FSingleTagMode; }
   // Keys are kept in step with the table (False after the locale check
   // chose lsNoEdit).
   bool UpdateMode() const { return FUpdateMode; }
@@ -518,7 +517,6 @@ class TIndexFile : public TPagedFile {
   bool FOpened = false;
   bool FForceClose = false;
   bool FUpdateMode = true;
-  bool FSingleTagMode = true;
   bool FPrimaryOnly = false;
   bool FTagsNotOpened = false;
   Integer FHeaderLocks = 0;

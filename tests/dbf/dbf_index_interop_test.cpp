@@ -240,7 +240,7 @@ TEST(IndexInterop, WeReadTheSingleKeyFilesOfXbase64) {
   std::vector<std::pair<std::string, Integer>> byName;
   std::vector<std::pair<double, Integer>> byNumber;
   for (Integer recNo = 1; recNo <= 100; ++recNo) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "n%03d", recNo / 2);
     const double number = recNo / 3 + 1;
     table->InitRecord(record.data());
@@ -279,7 +279,9 @@ TEST(IndexInterop, WeReadTheSingleKeyFilesOfXbase64) {
   for (std::size_t i = 0; i < byName.size(); ++i) {
     nameCursor->TextToKey(byName[i].first, key);
     EXPECT_TRUE(names->SearchKey(key, stEqual)) << byName[i].first;
-    if (i == 0 || byName[i - 1].first != byName[i].first) EXPECT_EQ(names->GetPhysicalRecNo(), byName[i].second);
+    if (i == 0 || byName[i - 1].first != byName[i].first) {
+      EXPECT_EQ(names->GetPhysicalRecNo(), byName[i].second);
+    }
     numberCursor->NumberToKey(byNumber[i].first, key);
     EXPECT_TRUE(numbers->SearchKey(key, stEqual)) << byNumber[i].first;
     const Integer found = numbers->GetPhysicalRecNo();

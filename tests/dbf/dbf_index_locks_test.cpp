@@ -174,7 +174,9 @@ TEST(IndexLocks, StressWithAProcessKilledMidway) {
       else
         ++increments[recNo];
     }
-    if (p > 0) EXPECT_EQ(sequence, appends) << p;
+    if (p > 0) {
+      EXPECT_EQ(sequence, appends) << p;
+    }
   }
   // The table: every committed record whole and in its place; beyond them at
   // most the one append the killed process had under way.

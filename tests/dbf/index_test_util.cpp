@@ -119,7 +119,9 @@ struct TTreeChecker {
       std::string last;
       for (Integer i = 0; i < count; ++i) {
         std::string key = Key(Entry(page, i));
-        if (HaveLast) EXPECT_LE(Compare(LastKey, key), 0) << "leaf " << APage << " entry " << i;
+        if (HaveLast) {
+          EXPECT_LE(Compare(LastKey, key), 0) << "leaf " << APage << " entry " << i;
+        }
         LastKey = key;
         HaveLast = true;
         last = key;
@@ -133,7 +135,9 @@ struct TTreeChecker {
     for (Integer i = 0; i <= count; ++i) {
       const Integer lower = static_cast<Integer>(GetLE32(Entry(page, i)));
       std::string max = Walk(lower, ADepth + 1);
-      if (i < count) EXPECT_EQ(Compare(max, Key(Entry(page, i))), 0) << "inner " << APage << " entry " << i;
+      if (i < count) {
+        EXPECT_EQ(Compare(max, Key(Entry(page, i))), 0) << "inner " << APage << " entry " << i;
+      }
       greatest = max;
     }
     return greatest;
@@ -148,7 +152,7 @@ int CheckTree(TIndexFile* AIndex, Integer ATag) {
   AIndex->SelectTag(ATag);
   TIndexTagState* tag = AIndex->Tag(ATag);
   TTreeChecker checker{AIndex, ReadFileBytes(AIndex->FileName()), AIndex->IsMdx(), tag->KeyLength,
-                       tag->EntrySize, tag->MaxEntries};
+                       tag->EntrySize, tag->MaxEntries, 0, -1, {}, false};
   checker.Walk(static_cast<Integer>(GetLE32(tag->Header)), 0);
   AIndex->SelectTag(previous);
   return checker.Keys;

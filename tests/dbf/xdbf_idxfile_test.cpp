@@ -440,7 +440,9 @@ TEST(IndexFiles, LocaleMismatch) {
       t.Add("a", 2);  // not indexed
       EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1}));
     }
-    if (answer == lsBinary) EXPECT_EQ(t.Index->Collation(), BinaryCollation());
+    if (answer == lsBinary) {
+      EXPECT_EQ(t.Index->Collation(), BinaryCollation());
+    }
   }
 }
 
