@@ -77,6 +77,17 @@ AnsiString ExtractFilePathPart(std::string_view AFileName) {
   return slash == std::string_view::npos ? AnsiString() : AnsiString(AFileName.substr(0, slash + 1));
 }
 
+AnsiString ExtractFileNamePart(std::string_view AFileName) {
+  std::size_t slash = AFileName.rfind('/');
+  return AnsiString(slash == std::string_view::npos ? AFileName : AFileName.substr(slash + 1));
+}
+
+AnsiString ExtractFileExtPart(std::string_view AFileName) {
+  AnsiString name = ExtractFileNamePart(AFileName);
+  std::size_t dot = name.rfind('.');
+  return dot == AnsiString::npos ? AnsiString() : name.substr(dot);
+}
+
 AnsiString ResolveFileName(std::string_view ABase, std::string_view AFileName) {
   std::size_t slash = AFileName.rfind('/');
   std::string_view name = slash == std::string_view::npos ? AFileName : AFileName.substr(slash + 1);

@@ -27,6 +27,10 @@ AnsiString ResolveFileName(std::string_view ABase, std::string_view AFileName);
 AnsiString UniqueTempName(std::string_view AFileName, Integer& ACounter);
 // The folder part of a file name including its trailing "/" (empty for none).
 AnsiString ExtractFilePathPart(std::string_view AFileName);
+// The name after the last "/", and its extension from the last "." (with
+// the dot; empty for none).
+AnsiString ExtractFileNamePart(std::string_view AFileName);
+AnsiString ExtractFileExtPart(std::string_view AFileName);
 bool FileExistsAt(const AnsiString& AFileName);
 
 // --- Dates -----------------------------------------------------------------

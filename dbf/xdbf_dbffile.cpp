@@ -1,13 +1,18 @@
 #include "dbf/xdbf_dbffile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "dbf/xdbf_common.h"
+#include "dbf/xdbf_idxfile.h"
 #include "dbf/xdbf_langdrv.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
@@ -193,12 +198,22 @@ Int64 GetInt64FromStrLength(const char* AText, Integer ALength, Int64 ADefault) 
 
 // --- TDbfFile ----------------------------------------------------------------------
 
-TDbfFile::TDbfFile() : FFieldDefs(new TDbfFieldDefs()) {}
+TDbfFile::TDbfFile()
+    : FIndexNames(new TStringList()), FIndexFiles(new TList()), FFieldDefs(new TDbfFieldDefs()) {
+  FIndexNames->SetCaseSensitive(false);
+}
 
 TDbfFile::~TDbfFile() = default;
 
 void TDbfFile::BeforeDestruction() {
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    // A failed final write cannot be reported from here; the files are closed.
+  }
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->Free();
+  FreeAndNil(FIndexFiles);
+  FreeAndNil(FIndexNames);
   FreeAndNil(FFieldDefs);
   inherited::BeforeDestruction();
 }
@@ -239,7 +254,9 @@ TDbfFieldDef* TDbfFile::GetFieldInfo(std::string_view AFieldName) const {
 }
 
 void TDbfFile::SetRecordSize(Integer ASize) {
-  if (ASize != RecordSize()) FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
+  // A table opened again keeps its record size but not its buffer.
+  if (FPrevBuffer.size() != static_cast<std::size_t>(std::max(ASize, 0)))
+    FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
   inherited::SetRecordSize(ASize);
 }
 
@@ -261,10 +278,14 @@ void TDbfFile::WriteHeaderAndEnd(bool AEndMarker) {
 
 void TDbfFile::TryExclusive() {
   inherited::TryExclusive();
-  if (!IsShared() && FMemoFile) FMemoFile->TryExclusive();
+  if (IsShared()) return;
+  ReadHeader();  // other opens may have changed it before they closed
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->TryExclusive();
+  if (FMemoFile) FMemoFile->TryExclusive();
 }
 
 void TDbfFile::EndExclusive() {
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
   inherited::EndExclusive();
 }
@@ -309,13 +330,34 @@ void TDbfFile::Open() {
     if (blob) OpenMemoFile(false, 0);
     bool clearMdx = false;
     if (Header()[28] != 0 && DbfVersion != xFoxPro) {
-      if (!FileExistsAt(CompanionFileName(".mdx", true))) {
+      if (FileExistsAt(CompanionFileName(".mdx", true))) {
+        OpenProductionIndex();
+      } else {
         bool deleteLink = true;
         if (OnIndexMissing) OnIndexMissing(deleteLink);
         clearMdx = deleteLink;
       }
     }
     if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
+    for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
+      TIndexFile* index = IndexFile(i);
+      if (index->Opened()) continue;
+      index->SetMode(Mode());
+      index->CodePage = UseCodePage;
+      index->OpenIndex();
+    }
+    // Indexes that an interrupted change left behind are rebuilt now.
+    if (IsWritable() && HasIndexes() && Header()[14] != 0) {
+      LockRecord(0, true);
+      try {
+        if (LocksNeeded()) ReadHeader();
+        RecoverIndexes();
+      } catch (...) {
+        UnlockRecord(0);
+        throw;
+      }
+      UnlockRecord(0);
+    }
   } catch (...) {
     Close();
     throw;
@@ -465,20 +507,27 @@ void TDbfFile::ReadStandardProperties(Integer APosition) {
   }
 }
 
-AnsiString TDbfFile::CompanionFileName(std::string_view AExt, bool AExisting) const {
-  const AnsiString& table = FileName();
-  std::size_t slash = table.rfind('/');
-  std::size_t dot = table.rfind('.');
-  if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) dot = table.size();
-  AnsiString stem = table.substr(0, dot);
-  // The extension follows the case of the table's own; an existing file of
-  // the other case is taken too.
-  bool upper = table.size() - dot > 1 &&
-               std::none_of(table.begin() + dot, table.end(), [](char C) { return C >= 'a' && C <= 'z'; });
+namespace {
+
+// The table's name with another extension, in the case of the table's own
+// extension; with AExisting an existing file of the other case is taken too.
+AnsiString CompanionName(std::string_view ATable, std::string_view AExt, bool AExisting) {
+  std::size_t slash = ATable.rfind('/');
+  std::size_t dot = ATable.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) dot = ATable.size();
+  AnsiString stem(ATable.substr(0, dot));
+  bool upper = ATable.size() - dot > 1 &&
+               std::none_of(ATable.begin() + dot, ATable.end(), [](char C) { return C >= 'a' && C <= 'z'; });
   AnsiString preferred = stem + (upper ? UpperCase(AExt) : LowerCase(AExt));
   if (!AExisting || FileExistsAt(preferred)) return preferred;
   AnsiString other = stem + (upper ? LowerCase(AExt) : UpperCase(AExt));
   return FileExistsAt(other) ? other : preferred;
+}
+
+}  // namespace
+
+AnsiString TDbfFile::CompanionFileName(std::string_view AExt, bool AExisting) const {
+  return CompanionName(FileName(), AExt, AExisting);
 }
 
 void TDbfFile::OpenMemoFile(bool ACreate, Integer ABlockSize) {
@@ -502,11 +551,27 @@ void TDbfFile::OpenMemoFile(bool ACreate, Integer ABlockSize) {
 
 void TDbfFile::Close() {
   if (!Active() && !FMemoFile) return;
+  bool failed = false;
+  try {
+    FlushIndexes();
+  } catch (...) {
+    failed = true;
+  }
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->CloseIndex();
+  if (FMdxFile) {
+    TIndexFile* mdx = FMdxFile;
+    RemoveIndexFile(mdx);
+    mdx->Free();
+  }
+  CurIndex = -1;
   FreeAndNil(FMemoFile);
   CloseFile();
+  failed = failed || WriteError();
+  ResetWriteError();
   FPrevBuffer.clear();
   FDefaultBuffer.clear();
   FileLangId = 0;
+  if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
 }
 
 // --- Create ----------------------------------------------------------------------------
@@ -618,9 +683,12 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
 }
 
 void TDbfFile::Zap() {
+  RequireExclusive();
   SetPageCount(0);
   SetRecordCount(0);
   WriteHeader();
+  CheckWriteErrors();
+  RegenerateIndexes();
 }
 
 // --- Field values --------------------------------------------------------------------
@@ -930,63 +998,457 @@ void TDbfFile::UpdateLock(Byte* ABuffer) {
 }
 
 Integer TDbfFile::Insert(Byte* ABuffer) {
-  // The slot, the auto-increment numbers and the new count are taken under
-  // the header lock on the header as other opens left it, so two appending
-  // opens never pick the same slot.  A slot locked elsewhere (another
-  // program filling it) is passed over.
+  // The header lock is held from picking the record number to raising the
+  // record count, so appending opens take numbers one after the other; the
+  // keys go in before the record is written, so a refused key leaves the
+  // table as it was.
   const bool shared = LocksNeeded();
   LockRecord(0, true);
   Integer recNo = 0;
   try {
     if (shared) ReadHeader();
     recNo = RecordCount() + 1;
-    while (!LockRecord(recNo, false)) ++recNo;
-    ApplyAutoIncToBuffer(ABuffer);
-    SetRecordCount(recNo);
-    WriteHeader();
+    // No record may reach the end of the 32-bit file model.
+    if (recNo == std::numeric_limits<Integer>::max() ||
+        RecordOffset(recNo) + RecordSize() >= std::numeric_limits<Integer>::max())
+      RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
+    // Another open may hold this number (an outside program filling it):
+    // wait for it rather than skip it.
+    LockRecord(recNo, true);
   } catch (...) {
-    if (recNo > 0) UnlockRecord(recNo);
     UnlockRecord(0);
     throw;
   }
-  UnlockRecord(0);
-  // A failed write takes the count back when no other record came after.
-  auto fail = [this, shared, recNo] {
-    ResetWriteError();
-    LockRecord(0, true);
-    if (shared) ReadHeader();
-    if (RecordCount() == recNo) {
-      SetRecordCount(recNo - 1);
-      WriteHeader();
+  try {
+    BeginIndexChange();
+    ApplyAutoIncToBuffer(ABuffer);
+    for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
+      TIndexFile* index = IndexFile(i);
+      const bool inserted = index->InsertKey(recNo, ABuffer);
+      const bool failed = IndexWriteFailed();
+      if (inserted && !failed) continue;
+      RemoveKeys(recNo, ABuffer, inserted ? i + 1 : i);
+      ResetWriteError();
+      // After a failed index write the mark stays: the indexes are rebuilt
+      // by the next change or open.
+      if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+      EndIndexChange();
+      index->RaiseKeyViolation();
     }
-    UnlockRecord(0);
-    ResetWriteError();
-    RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
-  };
-  if (WriteError()) {
+    UpdateLock(ABuffer);
+    WriteRecord(recNo, ABuffer);
+    if (!WriteError()) {
+      SetRecordCount(recNo);
+      WriteHeader();
+      if (WriteError()) SetRecordCount(recNo - 1);
+    }
+    if (WriteError()) {
+      RemoveKeys(recNo, ABuffer, -1);
+      EndIndexChange();
+      CheckWriteErrors();
+    }
+    EndIndexChange();
+  } catch (...) {
     UnlockRecord(recNo);
-    fail();
+    UnlockRecord(0);
+    throw;
   }
-  UpdateLock(ABuffer);
-  WriteRecord(recNo, ABuffer);
   UnlockRecord(recNo);
-  if (WriteError()) fail();
+  UnlockRecord(0);
   return recNo;
+}
+
+bool TDbfFile::IndexWriteFailed() {
+  bool failed = false;
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
+    TIndexFile* index = IndexFile(i);
+    if (!index->WriteError()) continue;
+    index->ResetWriteError();
+    failed = true;
+  }
+  FIndexesSuspect = FIndexesSuspect || failed;
+  return failed;
+}
+
+void TDbfFile::RemoveKeys(Integer ARecNo, const Byte* ABuffer, Integer ACount) {
+  const Integer count = ACount < 0 ? FIndexFiles->Count() : ACount;
+  for (Integer i = 0; i < count; ++i) IndexFile(i)->DeleteKey(ARecNo, ABuffer);
+}
+
+void TDbfFile::CheckWriteErrors() {
+  bool failed = WriteError();
+  ResetWriteError();
+  if (FMemoFile && FMemoFile->WriteError()) {
+    failed = true;
+    FMemoFile->ResetWriteError();
+  }
+  if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
 }
 
 void TDbfFile::LockRecordForEdit(Integer ARecNo, Byte* ABuffer) {
   if (!LockRecord(ARecNo, false)) RaiseNew<EDbfError>(DbfMsg::SRecordLocked);
-  ReadRecord(ARecNo, ABuffer);
-  std::memcpy(FPrevBuffer.data(), ABuffer, std::min<std::size_t>(FPrevBuffer.size(), RecordSize()));
-  if (FLockField) {
-    UpdateLock(ABuffer);
-    WriteRecord(ARecNo, ABuffer);
+  try {
+    ReadRecord(ARecNo, ABuffer);
+    std::memcpy(FPrevBuffer.data(), ABuffer, std::min<std::size_t>(FPrevBuffer.size(), RecordSize()));
+    if (FLockField) {
+      UpdateLock(ABuffer);
+      WriteRecord(ARecNo, ABuffer);
+      CheckWriteErrors();
+    }
+  } catch (...) {
+    UnlockRecord(ARecNo);
+    throw;
   }
 }
 
 void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
-  WriteRecord(ARecNo, ABuffer);
+  const bool indexed = HasIndexes();
+  const bool shared = LocksNeeded();
+  if (indexed) {
+    LockRecord(0, true);
+    try {
+      if (shared) ReadHeader();
+      BeginIndexChange();
+    } catch (...) {
+      UnlockRecord(0);
+      throw;
+    }
+  }
+  try {
+    const Byte* previous = PrevBuffer();
+    for (Integer i = 0; indexed && i < FIndexFiles->Count(); ++i) {
+      const bool updated = IndexFile(i)->UpdateKey(ARecNo, previous, ABuffer);
+      const bool failed = IndexWriteFailed();
+      if (updated && !failed) continue;
+      for (Integer j = updated ? i : i - 1; j >= 0; --j) IndexFile(j)->UpdateKey(ARecNo, ABuffer, previous);
+      if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+      EndIndexChange();
+      IndexFile(i)->RaiseKeyViolation();
+    }
+    WriteRecord(ARecNo, ABuffer);
+    if (WriteError()) {
+      for (Integer i = 0; indexed && i < FIndexFiles->Count(); ++i)
+        IndexFile(i)->UpdateKey(ARecNo, ABuffer, previous);
+      EndIndexChange();
+      CheckWriteErrors();
+    }
+    EndIndexChange();
+  } catch (...) {
+    if (indexed) UnlockRecord(0);
+    throw;
+  }
+  if (indexed) UnlockRecord(0);
   UnlockRecord(ARecNo);
+}
+
+void TDbfFile::RecordDeleted(Integer ARecNo, const Byte* ABuffer) {
+  if (!HasIndexes()) return;
+  LockRecord(0, true);
+  try {
+    if (LocksNeeded()) ReadHeader();
+    BeginIndexChange();
+    for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->DeleteFromPrimaryTags(ARecNo, ABuffer);
+    if (IndexWriteFailed()) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+    EndIndexChange();
+  } catch (...) {
+    UnlockRecord(0);
+    throw;
+  }
+  UnlockRecord(0);
+}
+
+void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
+  if (!HasIndexes()) return;
+  LockRecord(0, true);
+  try {
+    if (LocksNeeded()) ReadHeader();
+    BeginIndexChange();
+    for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
+      const bool inserted = IndexFile(i)->InsertIntoPrimaryTags(ARecNo, ABuffer);
+      const bool failed = IndexWriteFailed();
+      if (inserted && !failed) continue;
+      for (Integer j = inserted ? i : i - 1; j >= 0; --j) IndexFile(j)->DeleteFromPrimaryTags(ARecNo, ABuffer);
+      if (failed) RaiseNew<EDbfWriteError>(DbfMsg::SWriteIndexError);
+      EndIndexChange();
+      IndexFile(i)->RaiseKeyViolation();
+    }
+    EndIndexChange();
+  } catch (...) {
+    UnlockRecord(0);
+    throw;
+  }
+  UnlockRecord(0);
+}
+
+// --- Indexes ---------------------------------------------------------------------------
+
+bool TDbfFile::HasIndexes() const {
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+    if (IndexFile(i)->Opened() && IndexFile(i)->TagCount() > 0) return true;
+  return false;
+}
+
+void TDbfFile::WriteChangeMark(Byte AValue) {
+  Header()[14] = AValue;
+  Seek(14);
+  WriteChar(AValue);
+}
+
+void TDbfFile::RecoverIndexes() {
+  if (Header()[14] == 0 || (FChangeMarked && !LocksNeeded())) return;
+  RegenerateIndexes();
+  FIndexesSuspect = false;
+  FChangeMarked = false;
+  WriteChangeMark(0);
+  CheckWriteErrors();
+}
+
+void TDbfFile::BeginIndexChange() {
+  if (!HasIndexes()) return;
+  RecoverIndexes();
+  if (FChangeMarked) return;  // an exclusive open keeps its mark until the indexes are flushed
+  WriteChangeMark(1);
+  CheckWriteErrors();
+  FChangeMarked = true;
+}
+
+void TDbfFile::EndIndexChange() {
+  if (!FChangeMarked || !LocksNeeded()) return;
+  // A mark that cannot be cleared only makes the next change rebuild the
+  // indexes; an earlier write error stays for the caller to report.
+  const bool failedBefore = WriteError();
+  WriteChangeMark(0);
+  if (!failedBefore) ResetWriteError();
+  FChangeMarked = false;
+}
+
+void TDbfFile::FlushIndexes() {
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+    if (IndexFile(i)->Opened() && IndexFile(i)->Active()) IndexFile(i)->Flush();
+  // Indexes that failed a write keep the mark, so the next open rebuilds them.
+  if (IndexWriteFailed() || FIndexesSuspect) return;
+  if (FChangeMarked && Active()) {
+    FChangeMarked = false;
+    WriteChangeMark(0);
+  }
+}
+
+TIndexFile* TDbfFile::NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate) {
+  auto* index = new TIndexFile(this);
+  index->SetFileName(AFileName);
+  index->SetMode(AMode);
+  index->SetCreateIfMissing(ACreate);
+  index->CodePage = UseCodePage;
+  index->OnLocaleError = OnLocaleError;
+  try {
+    index->OpenIndex();
+  } catch (...) {
+    index->Free();
+    throw;
+  }
+  return index;
+}
+
+void TDbfFile::AddIndexFile(TIndexFile* AFile) {
+  if (FIndexFiles->IndexOf(AFile) < 0) FIndexFiles->Add(AFile);
+}
+
+void TDbfFile::RemoveIndexFile(TIndexFile* AFile) {
+  FIndexFiles->Remove(AFile);
+  for (Integer i = FIndexNames->Count() - 1; i >= 0; --i)
+    if (FIndexNames->Objects(i) == AFile) FIndexNames->Delete(i);
+  if (FMdxFile == AFile) FMdxFile = nullptr;
+  CurIndex = -1;
+}
+
+void TDbfFile::OpenProductionIndex() {
+  const bool memory = Mode() == pmMemoryCreate || Mode() == pmMemoryOpen;
+  TIndexFile* index = NewIndexFile(memory ? AnsiString(".mdx") : CompanionFileName(".mdx", true), Mode(), false);
+  if (index->ForceClose()) {
+    index->Free();
+    return;
+  }
+  AddIndexFile(index);
+  FMdxFile = index;
+  index->GetTagNames(FIndexNames);
+}
+
+TIndexFile* TDbfFile::GetIndexByName(std::string_view AIndexName) const {
+  const Integer at = FIndexNames->IndexOf(AnsiString(AIndexName));
+  return at >= 0 ? static_cast<TIndexFile*>(FIndexNames->Objects(at)) : nullptr;
+}
+
+namespace {
+// The mode of an index file opened with a table of the given mode.
+TPagedFileMode IndexMode(TPagedFileMode ATableMode, bool ACreate) {
+  switch (ATableMode) {
+    case pmMemoryCreate:
+    case pmMemoryOpen: return ACreate ? pmMemoryCreate : pmMemoryOpen;
+    case pmExclusiveCreate:
+    case pmExclusiveOpen: return ACreate ? pmExclusiveCreate : pmExclusiveOpen;
+    case pmSharedCreate:
+    case pmSharedOpen: return ACreate ? pmSharedCreate : pmSharedOpen;
+    default: return pmReadOnly;
+  }
+}
+}  // namespace
+
+void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpression, bool ACreate,
+                         TIndexOptions AOptions) {
+  if (AIndexName.empty()) return;
+  const bool singleFile = !ExtractFileExtPart(AIndexName).empty();
+  const AnsiString tagName = singleFile ? AnsiString() : UpperCase(AIndexName);
+  TIndexFile* index = GetIndexByName(AIndexName);
+  bool madeFile = false;
+  if (!index && !singleFile && FMdxFile) index = FMdxFile;
+  if (!index) {
+    const bool memory = Mode() == pmMemoryCreate || Mode() == pmMemoryOpen;
+    const AnsiString fileName = singleFile ? ResolveFileName(ExtractFilePathPart(FileName()), AIndexName)
+                                : memory   ? AnsiString(".mdx")
+                                           : CompanionFileName(".mdx", false);
+    index = NewIndexFile(fileName, IndexMode(Mode(), ACreate), ACreate || !AExpression.empty());
+    if (index->ForceClose()) {
+      index->Free();
+      return;
+    }
+    madeFile = index->IsCreateMode();
+    index->CreateDone();
+    if (madeFile && AExpression.empty()) {  // nothing to build
+      index->CloseIndex();
+      index->DeleteFile();
+      index->Free();
+      return;
+    }
+    AddIndexFile(index);
+    if (singleFile) {
+      FIndexNames->AddObject(AIndexName, index);
+    } else {
+      FMdxFile = index;
+      index->GetTagNames(FIndexNames);
+    }
+  }
+  const bool missingTag = !singleFile && index->IndexOfTag(tagName) < 0;
+  if ((!ACreate && !madeFile && !missingTag) || AExpression.empty()) return;
+
+  // Building needs exclusive access for the duration.
+  const bool readOnly = Mode() == pmReadOnly;
+  const bool switched = IsShared();
+  if (switched) TryExclusive();
+  try {
+    RequireExclusive();
+    if (!missingTag && !singleFile) {
+      index->DeleteTag(tagName);
+      RemoveIndexFile(index);
+      AddIndexFile(index);
+      FMdxFile = index;
+      index->GetTagNames(FIndexNames);
+    }
+    index->CreateTag(UpperCase(AExpression), tagName, AOptions);
+    if (!singleFile) FIndexNames->AddObject(tagName, index);
+    RegenerateIndex(index, tagName);
+    // The production flag tells readers that the ".mdx" belongs to the table.
+    if (index == FMdxFile && Header()[28] == 0) {
+      Header()[28] = 1;
+      WriteHeader();
+      CheckWriteErrors();
+    }
+  } catch (const RaisedException& e) {
+    if (e.Object()->Is<EDbfError>()) {
+      if (madeFile) {
+        RemoveIndexFile(index);
+        index->CloseIndex();
+        index->DeleteFile();
+        index->Free();
+      } else if (!singleFile && index->IndexOfTag(tagName) >= 0 && !index->IsShared()) {
+        index->DeleteTag(tagName);
+        RemoveIndexFile(index);
+        AddIndexFile(index);
+        FMdxFile = index;
+        index->GetTagNames(FIndexNames);
+      }
+    }
+    if (switched) EndExclusive();
+    throw;
+  }
+  if (switched) EndExclusive();
+  if (readOnly && index->Mode() != pmReadOnly) {
+    index->CloseIndex();
+    index->SetMode(pmReadOnly);
+    index->OpenIndex();
+  }
+}
+
+void TDbfFile::AttachIndexFile(TIndexFile* AIndexFile) {
+  AddIndexFile(AIndexFile);
+  if (AIndexFile->IsMdx() && !FMdxFile) FMdxFile = AIndexFile;
+  AIndexFile->GetTagNames(FIndexNames);
+}
+
+void TDbfFile::CloseIndex(std::string_view AIndexName) {
+  TIndexFile* index = GetIndexByName(AIndexName);
+  if (!index || index == FMdxFile) return;
+  RemoveIndexFile(index);
+  index->Free();
+}
+
+bool TDbfFile::DeleteIndex(std::string_view AIndexName) {
+  TIndexFile* index = GetIndexByName(AIndexName);
+  if (!index) return false;
+  if (index == FMdxFile) {
+    index->DeleteTag(AnsiString(AIndexName));
+    RemoveIndexFile(index);
+    if (index->TagCount() == 0) {
+      const AnsiString name = index->FileName();
+      index->Free();
+      std::remove(name.c_str());
+      Header()[28] = 0;
+      WriteHeader();
+      CheckWriteErrors();
+    } else {
+      AddIndexFile(index);
+      FMdxFile = index;
+      index->GetTagNames(FIndexNames);
+    }
+    return true;
+  }
+  index->RequireExclusive();
+  const AnsiString name = index->FileName();
+  RemoveIndexFile(index);
+  index->Free();
+  std::remove(name.c_str());
+  return true;
+}
+
+namespace {
+TIndexFile* IndexFileNamed(TDbfFile* ATable, std::string_view AFileName) {
+  if (AFileName.empty()) return ATable->MdxFile();
+  return ATable->GetIndexByName(AFileName);
+}
+}  // namespace
+
+void TDbfFile::RepageIndex(std::string_view AIndexFileName) {
+  if (TIndexFile* index = IndexFileNamed(this, AIndexFileName)) index->RepageFile();
+}
+
+void TDbfFile::CompactIndex(std::string_view AIndexFileName) {
+  if (TIndexFile* index = IndexFileNamed(this, AIndexFileName)) index->CompactFile();
+}
+
+void TDbfFile::RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagName) {
+  const bool updateMode = AIndexFile->UpdateMode();
+  AIndexFile->SetUpdateMode(true);
+  try {
+    AIndexFile->Rebuild(ATagName);
+  } catch (...) {
+    AIndexFile->SetUpdateMode(updateMode);
+    throw;
+  }
+  AIndexFile->SetUpdateMode(updateMode);
+}
+
+void TDbfFile::RegenerateIndexes() {
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+    if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
 }
 
 // --- TDbfCursor ------------------------------------------------------------------------
@@ -1008,4 +1470,261 @@ bool TDbfCursor::Prev() {
 void TDbfCursor::Last() {
   Integer count = File()->PageCountNow();
   FPhysicalRecNo = count > 0 ? count + 1 : 0;
+}
+
+// --- Restructuring, packing, putting a table in place ----------------------------------
+
+namespace {
+
+bool IsNumberText(char AType) { return AType == 'N' || AType == 'F'; }
+
+bool IsIntegral(TFieldType AType) {
+  return AType == ftSmallint || AType == ftInteger || AType == ftWord || AType == ftLargeint ||
+         AType == ftAutoInc;
+}
+
+// The value form in which a field's value moves to a field of another type:
+// whole numbers as 64-bit integers, other numbers as doubles.
+TFieldType TransferType(TFieldType AFrom, TFieldType ATo) {
+  if (IsIntegral(ATo) && IsIntegral(AFrom)) return ftLargeint;
+  if (IsIntegral(ATo) || ATo == ftFloat || ATo == ftCurrency || ATo == ftBCD) return ftFloat;
+  return ATo;
+}
+
+// Keeps the previous file under the backup name: a second name for the same
+// file (a copy where the file system has no links), so the original name can
+// be replaced in one step.
+bool KeepAsBackup(const AnsiString& AFileName, const AnsiString& ABackupName) {
+  if (::link(AFileName.c_str(), ABackupName.c_str()) == 0) return true;
+  auto* source = new TFileStream(AFileName, fmOpenRead | fmShareDenyNone);
+  TFileStream* target = nullptr;
+  try {
+    target = new TFileStream(ABackupName, fmCreate);
+    target->CopyFrom(source, 0);
+  } catch (...) {
+    FreeObject(target);
+    source->Free();
+    std::remove(ABackupName.c_str());
+    throw;
+  }
+  target->Free();
+  source->Free();
+  return true;
+}
+
+void ReplaceFile(const AnsiString& ASource, const AnsiString& ADest) {
+  if (std::rename(ASource.c_str(), ADest.c_str()) != 0) RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
+}
+
+}  // namespace
+
+void TDbfFile::CopyFieldValue(TDbfFieldDef* AOldDef, const Byte* AOldRecord, TDbfFile* ANewTable,
+                              TDbfFieldDef* ANewDef, Byte* ANewRecord) {
+  const char oldType = AOldDef->NativeFieldType();
+  const char newType = ANewDef->NativeFieldType();
+  // The same stored form moves as bytes (texts cut or padded by the blank
+  // record); numbers and other types move through their values, so decimals
+  // stay aligned and a changed type is converted.
+  if (oldType == newType && !IsNumberText(newType)) {
+    std::memcpy(ANewRecord + ANewDef->Offset, AOldRecord + AOldDef->Offset,
+                static_cast<std::size_t>(std::min(AOldDef->Size(), ANewDef->Size())));
+    return;
+  }
+  const Integer column = ANewDef->Index();
+  TFieldType type = TransferType(AOldDef->FieldType(), ANewDef->FieldType());
+  std::array<Byte, 512> value{};
+  const bool textFromBinary = type == ftString && AOldDef->FieldType() != ftString && !IsNumberText(oldType) &&
+                              oldType != 'L' && oldType != 'D';
+  if (type == ftString && (IsNumberText(oldType) || oldType == 'L' || oldType == 'D' || oldType == 'C')) {
+    // Text forms read as text.
+  } else if (textFromBinary) {
+    const bool date = std::strchr("@T", oldType) != nullptr;
+    double number = 0;
+    if (!GetFieldDataFromDef(AOldDef, date ? ftDateTime : ftFloat, AOldRecord, &number, sizeof number, false)) {
+      ANewTable->SetFieldData(column, type, nullptr, ANewRecord, false);
+      return;
+    }
+    AnsiString text = date ? FormatDateTime("yyyymmdd hh:nn:ss", number) : FloatToStr(number, DotSettings());
+    ANewTable->SetFieldData(column, ftString, text.c_str(), ANewRecord, false);
+    return;
+  }
+  if (GetFieldDataFromDef(AOldDef, type, AOldRecord, value.data(), static_cast<Integer>(value.size() - 1), false))
+    ANewTable->SetFieldData(column, type, value.data(), ANewRecord, false);
+  else
+    ANewTable->SetFieldData(column, type, nullptr, ANewRecord, false);
+}
+
+void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
+  if (RecordSize() == 0 || (!AFieldDefs && !APack)) return;
+  RequireExclusive();
+  CheckWriteErrors();
+  Integer counter = 0;
+  const AnsiString tempName = UniqueTempName(FileName(), counter);
+  TDbfFieldDefs* defs = AFieldDefs ? AFieldDefs : FFieldDefs;
+  if (AFieldDefs)
+    for (Integer i = 0; i < AFieldDefs->Count(); ++i) {
+      TDbfFieldDef* def = AFieldDefs->Items(i);
+      if (def->CopyFrom >= 0 && def->CopyFrom < FFieldDefs->Count())
+        def->AutoInc = FFieldDefs->Items(def->CopyFrom)->AutoInc;
+    }
+  auto* target = new TDbfFile();
+  auto* destIndexNames = new TStringList();
+  bool placed = false;
+  try {
+    target->SetFileName(tempName);
+    target->SetMode(pmExclusiveCreate);
+    target->SetCreateIfMissing(true);
+    target->OnIndexMissing = OnIndexMissing;
+    target->OnLocaleError = OnLocaleError;
+    target->DbfVersion = DbfVersion;
+    target->FileLangId = FileLangId;
+    target->DateTimeHandling = DateTimeHandling;
+    target->Open();
+    const bool realMemo = FMemoFile && !dynamic_cast<TNullMemoFile*>(FMemoFile);
+    target->FinishCreate(defs, realMemo && FMemoFile->RecordSize() > 0 ? FMemoFile->RecordSize() : 512);
+
+    std::vector<Byte> oldRecord(static_cast<std::size_t>(RecordSize()));
+    std::vector<Byte> newRecord(static_cast<std::size_t>(target->RecordSize()));
+    TDbfFieldDefs* newDefs = target->FieldDefs();
+    auto* memo = new TMemoryStream();
+    Integer written = 0;
+    try {
+      const Integer count = RecordCount();
+      for (Integer recNo = 1; recNo <= count; ++recNo) {
+        if (ReadRecord(recNo, oldRecord.data()) < RecordSize()) break;
+        if (APack && oldRecord[0] == '*') continue;
+        if (AFieldDefs) {
+          target->InitRecord(newRecord.data());
+          newRecord[0] = oldRecord[0];
+        } else {
+          std::memcpy(newRecord.data(), oldRecord.data(), oldRecord.size());
+        }
+        for (Integer i = 0; i < newDefs->Count() && (AFieldDefs || realMemo); ++i) {
+          TDbfFieldDef* def = newDefs->Items(i);
+          TDbfFieldDef* source = !AFieldDefs ? FFieldDefs->Items(i)
+                                 : def->CopyFrom >= 0 && def->CopyFrom < FFieldDefs->Count()
+                                     ? FFieldDefs->Items(def->CopyFrom)
+                                     : nullptr;
+          if (!source || def == target->NullField()) continue;
+          if (def->IsBlob()) {
+            // Memos are written anew: each gets its block in the new memo file.
+            Integer block = 0;
+            if (source->IsBlob() && realMemo)
+              GetFieldDataFromDef(source, ftInteger, oldRecord.data(), &block, sizeof block, false);
+            Integer newBlock = 0;
+            if (block > 0) {
+              memo->Clear();
+              FMemoFile->ReadMemo(block, memo);
+              target->MemoFile()->WriteMemo(newBlock, 0, memo);
+            }
+            target->SetFieldData(i, ftInteger, newBlock > 0 ? &newBlock : nullptr, newRecord.data(), false);
+          } else if (AFieldDefs) {
+            CopyFieldValue(source, oldRecord.data(), target, def, newRecord.data());
+          }
+        }
+        target->WriteRecord(++written, newRecord.data());
+      }
+    } catch (...) {
+      memo->Free();
+      throw;
+    }
+    memo->Free();
+    target->SetRecordCount(written);
+    target->WriteHeader();
+    target->CheckWriteErrors();
+
+    // The indexes of the new table, built from its records; an index whose
+    // key no longer fits the fields is left out.
+    std::map<AnsiString, TIndexFile*> madeFrom;  // new single-key file -> the old one
+    for (Integer i = 0; i < FIndexNames->Count(); ++i) {
+      const AnsiString name = FIndexNames->Strings(i);
+      auto* index = static_cast<TIndexFile*>(FIndexNames->Objects(i));
+      auto* info = new TDbfIndexDef(nullptr);
+      try {
+        index->GetIndexInfo(name, info);
+        const bool singleFile = index != FMdxFile;
+        Integer fileCounter = 0;
+        const AnsiString newName = singleFile ? UniqueTempName(index->FileName(), fileCounter) : name;
+        try {
+          target->OpenIndex(newName, info->SortField(), true, info->Options() - TIndexOptions{ixExpression});
+          if (singleFile) madeFrom[newName] = index;
+        } catch (const RaisedException& e) {
+          if (!e.Object()->Is<EDbfError>() || e.Object()->Is<EDbfWriteError>()) throw;
+        }
+      } catch (...) {
+        info->Free();
+        throw;
+      }
+      info->Free();
+    }
+    for (Integer i = 0; i < target->IndexFileCount(); ++i) {
+      TIndexFile* index = target->IndexFile(i);
+      destIndexNames->Add(index == target->MdxFile() ? CompanionFileName(".mdx", false)
+                                                     : madeFrom[index->FileName()]->FileName());
+    }
+    // Single-key files that were not rebuilt no longer belong to the table.
+    for (Integer j = FIndexFiles->Count() - 1; j >= 0; --j) {
+      TIndexFile* old = IndexFile(j);
+      if (old == FMdxFile) continue;
+      bool kept = false;
+      for (const auto& [made, from] : madeFrom) kept = kept || from == old;
+      if (!kept) {
+        RemoveIndexFile(old);
+        old->Free();
+      }
+    }
+    const AnsiString dest = FileName();
+    Close();
+    target->Rename(dest, destIndexNames, AFieldDefs == nullptr);
+    placed = true;
+    target->Free();
+    target = nullptr;
+    Open();
+  } catch (...) {
+    if (target) {
+      // The previous table stays as it was; the new files go.
+      std::vector<AnsiString> files = {target->FileName()};
+      if (target->MemoFile() && !dynamic_cast<TNullMemoFile*>(target->MemoFile()))
+        files.push_back(target->MemoFile()->FileName());
+      for (Integer i = 0; i < target->IndexFileCount(); ++i) files.push_back(target->IndexFile(i)->FileName());
+      target->Free();
+      if (!placed)
+        for (const AnsiString& f : files) std::remove(f.c_str());
+    }
+    destIndexNames->Free();
+    if (!Active()) Open();
+    throw;
+  }
+  destIndexNames->Free();
+}
+
+void TDbfFile::Rename(const AnsiString& ADestFileName, TStrings* ADestIndexNames, bool ADeletePrevious) {
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+    if (IndexFile(i)->Opened() && IndexFile(i)->IsMdx()) IndexFile(i)->SetDbfName(ExtractFileNamePart(ADestFileName));
+  const AnsiString table = FileName();
+  const bool ownMemo = FMemoFile && !dynamic_cast<TNullMemoFile*>(FMemoFile);
+  const AnsiString memo = ownMemo ? FMemoFile->FileName() : AnsiString();
+  std::vector<AnsiString> indexes;
+  for (Integer i = 0; i < FIndexFiles->Count(); ++i) indexes.push_back(IndexFile(i)->FileName());
+  const AnsiString memoExt = GetMemoExt();
+  Close();
+  const AnsiString destMemo = CompanionName(ADestFileName, memoExt, true);
+  // The previous table under a numbered name, beside its memo file.
+  if (!ADeletePrevious && FileExistsAt(ADestFileName)) {
+    Integer counter = 0;
+    const AnsiString backup = UniqueTempName(ADestFileName, counter);
+    KeepAsBackup(ADestFileName, backup);
+    if (FileExistsAt(destMemo)) KeepAsBackup(destMemo, CompanionName(backup, memoExt, false));
+  }
+  // Each file replaces its destination in one step: no moment leaves the
+  // table without a file.
+  if (ownMemo) ReplaceFile(memo, destMemo);
+  ReplaceFile(table, ADestFileName);
+  if (!ownMemo) std::remove(destMemo.c_str());
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    if (static_cast<Integer>(i) < ADestIndexNames->Count())
+      ReplaceFile(indexes[i], ADestIndexNames->Strings(static_cast<Integer>(i)));
+    else
+      std::remove(indexes[i].c_str());
+  }
 }

@@ -1,8 +1,17 @@
 // TDbfFile: one DBF table file of level dBase III, IV, VII or FoxPro with its
-// memo file; the file format, opening and creating, the header, the table's
-// language, the reading and writing of field values in record images, and
-// appending and editing records on shared tables.  TDbfCursor walks the
-// records in physical order.
+// memo file and index files; the file format, opening and creating, the
+// header, the table's language, the reading and writing of field values in
+// record images, appending, editing, deleting and recalling records on shared
+// tables with every index kept in step, and the maintenance that rewrites a
+// table (restructure, pack) or its indexes.  TDbfCursor walks the records in
+// physical order.
+//
+// Index changes on a shared table run under the table's header lock, and
+// header byte 14 (dBase IV's "incomplete transaction" flag) marks them while
+// they are under way: whoever takes the header lock and finds the mark set
+// (its writer died midway) rebuilds the indexes from the records first.  An
+// exclusive open keeps the mark from its first index change until the
+// indexes are flushed, so a crash is repaired at the next open.
 #pragma once
 
 #include <string_view>
@@ -12,7 +21,11 @@
 #include "dbf/xdbf_fields.h"
 #include "dbf/xdbf_memo.h"
 #include "dbf/xdbf_pgfile.h"
+#include "platform/dbtypes.h"
+#include "platform/lists.h"
 #include "platform/methods.h"
+
+class TIndexFile;
 
 // How "@" fields hold their value: the date-time itself, or the milliseconds
 // of the time-stamp form (the default).
@@ -21,6 +34,11 @@ enum TDateTimeHandling : Byte { dtDateTime, dtBDETimeStamp };
 // Asked when the table names a production index file that is missing;
 // DeleteLink (True on entry) clears the table's index flag.
 using TDbfIndexMissingEvent = TMethodPtr<void(bool& ADeleteLink)>;
+
+enum TLocaleError : Byte { leNone, leUnknown, leTableIndexMismatch, leNotAvailable };
+enum TLocaleSolution : Byte { lsNotOpen, lsNoEdit, lsBinary };
+// Asked when an index's language differs from its table's.
+using TDbfLocaleErrorEvent = TMethodPtr<void(TLocaleError& AError, TLocaleSolution& ASolution)>;
 
 class TDbfFile : public TPagedFile {
   VP_CLASS(TDbfFile, TPagedFile)
@@ -32,14 +50,17 @@ class TDbfFile : public TPagedFile {
 
   // --- Opening, creating, closing ---
   // Opens the file and reads its header and fields (nothing is read in a
-  // create mode: FinishCreate follows).  "Invalid DBF file." for a header or
-  // field descriptor that cannot be trusted.
+  // create mode: FinishCreate follows), its memo file, its production index
+  // and the other index files it had open.  "Invalid DBF file." for a header
+  // or field descriptor that cannot be trusted.
   void Open();
   // Writes the structure of a new table (a file opened in a create mode)
   // from the definitions, and makes its memo file when it has memo fields.
   void FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize);
+  // Closes the index files, the memo file and the table (the single-key
+  // index files stay listed and open again with the table).
   void Close();
-  // Removes every record.
+  // Removes every record (exclusive access only) and empties the indexes.
   void Zap();
 
   // --- The header ---
@@ -104,12 +125,69 @@ class TDbfFile : public TPagedFile {
   // Locks the record (EDbfError "Record locked." when another open holds
   // it), reads it into ABuffer and stamps it.
   void LockRecordForEdit(Integer ARecNo, Byte* ABuffer);
-  // Writes the edited record and releases its lock.
+  // Updates the indexes from the record as it was (PrevBuffer), writes the
+  // edited record and releases its lock.  A key violation raises and keeps
+  // the record locked and unwritten.
   void WriteEditedRecord(Integer ARecNo, Byte* ABuffer);
+  // Releases the lock of an edit that is given up.
+  void CancelEdit(Integer ARecNo) { UnlockRecord(ARecNo); }
   // The record as it was when its edit began.
   const Byte* PrevBuffer() const { return FPrevBuffer.empty() ? nullptr : FPrevBuffer.data(); }
   // Advances the "_DBASELOCK" stamp of the record.
   void UpdateLock(Byte* ABuffer);
+  // The record's keys leave the primary tags (its deletion flag is set).
+  void RecordDeleted(Integer ARecNo, const Byte* ABuffer);
+  // The record's keys return to the primary tags; a key violation raises
+  // with every index as it was.
+  void RecordRecalled(Integer ARecNo, const Byte* ABuffer);
+
+  // --- Indexes ---
+  TIndexFile* MdxFile() const { return FMdxFile; }
+  // Every index name (tags of the production index, names of single-key
+  // files) with its index file as the object.
+  TStringList* IndexNames() const { return FIndexNames; }
+  Integer IndexFileCount() const { return FIndexFiles->Count(); }
+  TIndexFile* IndexFile(Integer AIndex) const { return static_cast<TIndexFile*>(FIndexFiles->Items(AIndex)); }
+  // Position in IndexNames of the selected index, -1 for none.
+  Integer CurIndex = -1;
+  TDbfLocaleErrorEvent OnLocaleError;
+  // Opens an index, or with ACreate builds it anew from the records: a name
+  // with an extension is a single-key file of that name, any other name a
+  // tag of the production index (made when missing).
+  void OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpression, bool ACreate,
+                 TIndexOptions AOptions);
+  TIndexFile* GetIndexByName(std::string_view AIndexName) const;
+  // Takes over an index file that the caller made and opened over this
+  // table (a single-key file, or the production index when there is none):
+  // its names join IndexNames and the table owns it.
+  void AttachIndexFile(TIndexFile* AIndexFile);
+  // Closes a single-key index file (tags of the production index stay).
+  void CloseIndex(std::string_view AIndexName);
+  // Deletes a tag of the production index, or closes and deletes a
+  // single-key index file of this table; False when the name is no open
+  // index of this table.
+  bool DeleteIndex(std::string_view AIndexName);
+  // Rewrites an index file page by page in tree order, or rebuilt into full
+  // pages; an empty name means the production index.
+  void RepageIndex(std::string_view AIndexFileName);
+  void CompactIndex(std::string_view AIndexFileName);
+  // Rebuilds one tag (or every tag for an empty name) from the records.
+  void RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagName);
+  void RegenerateIndexes();
+
+  // --- Maintenance ---
+  // Rewrites the table into a new file with the definitions (nil: its own)
+  // and without its deleted records when packing; the new file replaces
+  // the old one, which a restructure keeps under a numbered backup name.
+  void RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack);
+  // Puts this (new, open) table in place of another: its files take the
+  // destination names, replacing those files at once; without
+  // ADeletePrevious the destination table is first kept under a numbered
+  // backup name.
+  void Rename(const AnsiString& ADestFileName, TStrings* ADestIndexNames, bool ADeletePrevious);
+  // Raises EDbfWriteError "Error while writing occurred. (Disk full?)" when
+  // a write of the table or its memo file failed since the last check.
+  void CheckWriteErrors();
 
  private:
   void WriteHeaderAndEnd(bool AEndMarker);
@@ -130,7 +208,33 @@ class TDbfFile : public TPagedFile {
   Integer FixedHeaderSize() const { return DbfVersion == xBaseVII ? 68 : 32; }
   Integer DescriptorSize() const { return DbfVersion == xBaseVII ? 48 : 32; }
 
+  bool HasIndexes() const;
+  // Around every change of the indexes (the header lock is held when shared).
+  void BeginIndexChange();
+  void EndIndexChange();
+  // Rebuilds the indexes when header byte 14 shows an interrupted change.
+  void RecoverIndexes();
+  void WriteChangeMark(Byte AValue);
+  void OpenProductionIndex();
+  TIndexFile* NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate);
+  void AddIndexFile(TIndexFile* AFile);
+  void RemoveIndexFile(TIndexFile* AFile);
+  void FlushIndexes();
+  // Whether an index file failed a write since the last check (the flags
+  // are cleared; the indexes are marked suspect).
+  bool IndexWriteFailed();
+  // Removes the record's keys from index files 0..ACount-1 (all: -1).
+  void RemoveKeys(Integer ARecNo, const Byte* ABuffer, Integer ACount);
+  // Moves one field's value of an old record into a new one.
+  void CopyFieldValue(TDbfFieldDef* AOldDef, const Byte* AOldRecord, TDbfFile* ANewTable,
+                      TDbfFieldDef* ANewDef, Byte* ANewRecord);
+
   TMemoFile* FMemoFile = nullptr;
+  TIndexFile* FMdxFile = nullptr;
+  TStringList* FIndexNames;
+  TList* FIndexFiles;
+  bool FChangeMarked = false;
+  bool FIndexesSuspect = false;
   TDbfFieldDefs* FFieldDefs;
   std::vector<Byte> FPrevBuffer;
   std::vector<Byte> FDefaultBuffer;

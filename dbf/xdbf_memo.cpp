@@ -154,39 +154,55 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
                       !InDataBlocks(ABlockNo);
   if (append) {
     LockRecord(0, true);
-    if (IsShared()) ReadHeader();
+    try {
+      if (IsShared()) ReadHeader();
+    } catch (...) {
+      UnlockRecord(0);
+      throw;
+    }
     ABlockNo = std::max(GetNextFreeBlock(), FirstDataBlock());
   }
-  ASource->SetPosition(0);
-  Integer remainingTerminators = terminators;
+  // Block numbers and offsets stay inside the 32-bit file model.
+  const Int64 blocks = CeilDiv(size + terminators + header, b);
+  bool failed = static_cast<Int64>(ABlockNo) + blocks > std::numeric_limits<Integer>::max() ||
+                (static_cast<Int64>(ABlockNo) + blocks) * b > std::numeric_limits<Integer>::max();
   Integer block = ABlockNo;
-  for (bool first = true;; first = false) {
-    std::fill(FBuffer.begin(), FBuffer.begin() + b, ' ');
-    if (first && header == 8) {
-      if (DbfVersion == xFoxPro) {
-        PutBE32(FBuffer.data(), 1);
-        PutBE32(FBuffer.data() + 4, static_cast<DWord>(size));
-      } else {
-        std::memcpy(FBuffer.data(), DbaseMarker, 4);
-        PutLE32(FBuffer.data() + 4, static_cast<DWord>(size + 8));
+  if (!failed) {
+    ASource->SetPosition(0);
+    Integer remainingTerminators = terminators;
+    for (bool first = true;; first = false) {
+      std::fill(FBuffer.begin(), FBuffer.begin() + b, ' ');
+      if (first && header == 8) {
+        if (DbfVersion == xFoxPro) {
+          PutBE32(FBuffer.data(), 1);
+          PutBE32(FBuffer.data() + 4, static_cast<DWord>(size));
+        } else {
+          std::memcpy(FBuffer.data(), DbaseMarker, 4);
+          PutLE32(FBuffer.data() + 4, static_cast<DWord>(size + 8));
+        }
       }
+      Integer used = header;
+      Int64 got = ASource->Read(FBuffer.data() + used, b - used);
+      used += static_cast<Integer>(std::max<Int64>(got, 0));
+      while (used < b && remainingTerminators > 0) {
+        FBuffer[used++] = TextEnd;
+        --remainingTerminators;
+      }
+      if (used == 0) break;
+      WriteRecord(block, FBuffer.data());
+      ++block;
+      header = 0;
     }
-    Integer used = header;
-    Int64 got = ASource->Read(FBuffer.data() + used, b - used);
-    used += static_cast<Integer>(std::max<Int64>(got, 0));
-    while (used < b && remainingTerminators > 0) {
-      FBuffer[used++] = TextEnd;
-      --remainingTerminators;
+    if (append && !WriteError()) {
+      SetNextFreeBlock(block);
+      WriteHeader();
     }
-    if (used == 0) break;
-    WriteRecord(block, FBuffer.data());
-    ++block;
-    header = 0;
+    failed = WriteError();
   }
-  if (append) {
-    SetNextFreeBlock(block);
-    WriteHeader();
-    UnlockRecord(0);
+  if (append) UnlockRecord(0);
+  if (failed) {
+    ResetWriteError();
+    RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
   }
 }
 

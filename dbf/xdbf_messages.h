@@ -26,6 +26,10 @@ inline constexpr const char* SIndexResultTooLong =
     "Index result for \"%s\" too long, >100 characters (%d).";
 inline constexpr const char* SInvalidIndexType = "Invalid index type: can only be string or float.";
 inline constexpr const char* STooManyIndexes = "Can not create index: too many indexes in file.";
+// A key expression whose result is empty, and index files whose structure
+// cannot be trusted.
+inline constexpr const char* SIndexResultEmpty = "Index result for \"%s\" is empty.";
+inline constexpr const char* SInvalidIndexFile = "Invalid index file: \"%s\".";
 inline constexpr const char* SNeedExclusiveAccess =
     "Exclusive access is required for this operation.";
 // A byte-range lock that the system refused for a reason other than a

@@ -125,6 +125,7 @@ void TPagedFile::SetPagesAfterHeader(bool AValue) {
 void TPagedFile::OpenFile() {
   if (FActive) return;
   FUserMode = FMode;
+  FPosition = -1;
   if (IsMemoryMode(FMode)) {
     if (!FStream) {
       FMode = pmMemoryCreate;
@@ -148,6 +149,7 @@ void TPagedFile::OpenFile() {
     FOwnsStream = true;
     FStreamIsFile = true;
     if (IsCreateMode()) FStream->SetSize(0);
+    FPosition = -1;
   }
   FCachedSize = ClampSize(FStream->Size());
   FSizeChanged = true;
@@ -166,6 +168,7 @@ void TPagedFile::CloseFile() {
   if (!FActive) return;
   FlushHeader();
   ReleaseStream();  // closing the descriptor drops its locks
+  FPosition = -1;
   FFileLocked = false;
   FHeldRecords.clear();
   FMode = FUserMode;
@@ -244,6 +247,7 @@ void TPagedFile::SetPageCount(Integer ACount) {
   Int64 size = static_cast<Int64>(std::max(ACount, 0)) * FPageSize;
   if (FPagesAfterHeader) size += FHeaderSize + FHeaderOffset;
   FStream->SetSize(size);
+  FPosition = -1;
   FCachedSize = ClampSize(size);
   FPageCount = ACount;
 }
@@ -255,22 +259,33 @@ bool TPagedFile::HasPage(Integer APage) {
 
 void TPagedFile::Seek(Int64 AOffset) {
   if (!FStream) return;
-  FStream->SetPosition(AOffset);
+  // The position is followed here, so the stream moves only when it must.
+  if (FPosition != AOffset) FStream->SetPosition(AOffset);
+  FPosition = AOffset;
+}
+
+Int64 TPagedFile::StreamPosition() {
+  if (FPosition < 0) FPosition = FStream->Position();
+  return FPosition;
 }
 
 Integer TPagedFile::ReadBlock(void* ABuffer, Integer ACount) {
   if (!FStream || ACount <= 0) return 0;
-  return static_cast<Integer>(std::max<Int64>(0, FStream->Read(ABuffer, ACount)));
+  const Int64 read = std::max<Int64>(0, FStream->Read(ABuffer, ACount));
+  if (FPosition >= 0) FPosition += read;
+  return static_cast<Integer>(read);
 }
 
 void TPagedFile::WriteBlock(const void* ABuffer, Integer ACount) {
   if (!FStream || ACount <= 0) return;
-  Int64 position = FStream->Position();
+  const Int64 position = StreamPosition();
   if (position > FCachedSize) {  // writing past the end grows the file
     FCachedSize = ClampSize(position);
     FSizeChanged = true;
   }
-  if (FStream->Write(ABuffer, ACount) < ACount) FWriteError = true;
+  const Int64 written = std::max<Int64>(0, FStream->Write(ABuffer, ACount));
+  if (written < ACount) FWriteError = true;
+  FPosition = position + written;
 }
 
 void TPagedFile::ReadHeader() {
@@ -313,7 +328,7 @@ void TPagedFile::WriteRecord(Integer APage, const void* ABuffer) {
   if (!FStream || FRecordSize <= 0) return;
   Seek(RecordOffset(APage));
   WriteBlock(ABuffer, FRecordSize);
-  Int64 position = FStream->Position();
+  const Int64 position = StreamPosition();
   while (FCachedSize < position) {
     FCachedSize = ClampSize(static_cast<Int64>(FCachedSize) + FRecordSize);
     FPageCount += FPagesPerRecord;

@@ -141,6 +141,8 @@ class TPagedFile : public TObject {
   void RecomputePagesPerRecord();
   void ReleaseStream();
   int Handle() const;
+  // The stream's position as followed by Seek, reads and writes.
+  Int64 StreamPosition();
 
   TStream* FStream = nullptr;
   bool FOwnsStream = false;   // a file stream, or a memory stream made here
@@ -153,6 +155,7 @@ class TPagedFile : public TObject {
   Integer FPagesPerRecord = 0;
   Integer FCachedSize = 0;
   Integer FCachedRecordCount = 0;
+  Int64 FPosition = -1;  // -1: not known
   std::vector<Byte> FHeader;
   bool FActive = false;
   bool FSizeChanged = false;

@@ -12,3 +12,9 @@ enum TFieldType : Byte {
   ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
   ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo
 };
+
+// Options of an index definition.
+enum TIndexOption : Byte {
+  ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained
+};
+using TIndexOptions = TSet<TIndexOption>;

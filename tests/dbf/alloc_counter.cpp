@@ -20,6 +20,18 @@ void* Allocate(std::size_t ASize) {
 
 void* operator new(std::size_t ASize) { return Allocate(ASize); }
 void* operator new[](std::size_t ASize) { return Allocate(ASize); }
+// The non-throwing forms too (temporary buffers of the standard algorithms),
+// so every block is released by the matching routine.
+void* operator new(std::size_t ASize, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(ASize);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t ASize, const std::nothrow_t& ATag) noexcept { return operator new(ASize, ATag); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete[](void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }

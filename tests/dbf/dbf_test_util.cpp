@@ -1,6 +1,7 @@
 #include "dbf_test_util.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,10 +148,20 @@ std::string RunProgram(const std::vector<std::string>& AArgs, int* AStatus) {
 int TChildProcess::Finish() {
   if (FIn >= 0) ::close(FIn);
   FIn = -1;
-  int status = -1;
-  if (FPid > 0) waitpid(FPid, &status, 0);
+  if (FPid > 0) waitpid(FPid, &FStatus, 0);
   FPid = -1;
   if (FOut >= 0) ::close(FOut);
   FOut = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
+}
+
+void TChildProcess::Kill(int ASignal) {
+  if (FPid > 0) ::kill(FPid, ASignal);
+}
+
+bool TChildProcess::Ended() {
+  if (FPid <= 0) return true;
+  if (waitpid(FPid, &FStatus, WNOHANG) != FPid) return false;
+  FPid = -1;
+  return true;
 }

@@ -48,11 +48,16 @@ class TChildProcess {
   std::string ReadLine();
   // Everything it writes until it ends.
   std::string ReadAll();
-  // Closes its input and waits; its exit status.
+  // Closes its input and waits; its exit status (-1 after a signal).
   int Finish();
+  // Sends the signal to the child.
+  void Kill(int ASignal);
+  // Whether it has ended (without waiting).
+  bool Ended();
 
  private:
   int FPid = -1;
+  int FStatus = -1;
   int FIn = -1;
   int FOut = -1;
   std::string FPending;

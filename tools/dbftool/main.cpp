@@ -10,6 +10,24 @@
 //   dbftool lock-and-hold FILE (RECNO|header|whole) [--close-other]
 //   dbftool probe-lock FILE OFFSET LENGTH
 //   dbftool count FILE EXPRESSION [--case] [--wildcards]
+//   dbftool index FILE NAME EXPRESSION [--unique] [--primary] [--descending] [--shared]
+//   dbftool keys FILE NAME
+//   dbftool check FILE
+//   dbftool edit-hold FILE RECNO NAME=VALUE...
+//   dbftool stress FILE ID COUNT
+//   dbftool pack FILE | repage FILE [INDEX] | compact FILE [INDEX]
+//
+// Every command that opens a table takes "--index NAME" (any number of them)
+// to open single-key index files besides the production index, which opens
+// with the table.  "index" builds a tag of the production index, or a
+// single-key file when NAME has an extension.  "keys" prints the keys of an
+// index in its order, one "key<TAB>recno" line each.  "check" walks every
+// index and reports any key out of order, missing, doubled or not matching
+// its record ("ok" lines otherwise, exit status 1 on a problem).  edit-hold
+// locks the record for editing, prints "editing" and writes the edit once
+// its standard input ends.  stress appends COUNT records (ID:C, SEQ:N, CNT:N
+// fields), each followed by an increment of CNT of record 1 and of a record
+// of its own, printing "A recno" and "C recno" as each one is committed.
 //
 // LEVEL is the dataset's table level: 3, 4, 7 or 25 (FoxPro).  Values and
 // output are UTF-8; text fields and memos are converted to and from the
@@ -20,14 +38,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <set>
+#include <thread>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
+#include "dbf/xdbf_idxfile.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
 #include "dbf/xdbf_parser.h"
@@ -38,7 +61,7 @@ namespace {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: dbftool create|append|append-many|edit|delete|dump|lock-and-hold|"
-               "probe-lock|count ...\n";
+               "probe-lock|count|index|keys|check|edit-hold|stress|pack|repage|compact ...\n";
   std::exit(2);
 }
 
@@ -58,12 +81,16 @@ struct TTable {
   TDbfFile* File;
 };
 
+// Single-key index files named with --index.
+std::vector<std::string> GIndexNames;
+
 TDbfFile* OpenTable(const std::string& AFileName, TPagedFileMode AMode) {
   auto* file = new TDbfFile();
   file->SetFileName(AFileName);
   file->SetMode(AMode);
   try {
     file->Open();
+    for (const std::string& name : GIndexNames) file->OpenIndex(name, "", false, {});
   } catch (...) {
     file->Free();
     throw;
@@ -419,12 +446,185 @@ int Count(const std::vector<std::string>& AArgs) {
   return 0;
 }
 
+int Index(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 3) Usage();
+  TIndexOptions options;
+  bool shared = false;
+  for (std::size_t i = 3; i < AArgs.size(); ++i) {
+    if (AArgs[i] == "--unique") options.Include(ixUnique);
+    else if (AArgs[i] == "--primary") options.Include(ixPrimary);
+    else if (AArgs[i] == "--descending") options.Include(ixDescending);
+    else if (AArgs[i] == "--shared") shared = true;
+    else Usage();
+  }
+  TTable table(OpenTable(AArgs[0], shared ? pmSharedOpen : pmExclusiveOpen));
+  table->OpenIndex(AArgs[1], AArgs[2], true, options);
+  return 0;
+}
+
+// The text of a key: a character key in UTF-8, a number as a number.
+std::string KeyText(TIndexFile* AIndex, const Byte* AKey) {
+  if (AIndex->KeyType() == 'C')
+    return TableText(AIndex->DbfFile(), reinterpret_cast<const char*>(AKey), AIndex->KeyLen());
+  if (!AIndex->IsMdx() || AIndex->KeyType() == 'D') return NumberText(GetRaw<double>(AKey));
+  // A decimal key: sign, digits and exponent.
+  const bool negative = (AKey[1] & 0x80) != 0;
+  const int bytes = std::min((AKey[1] & 0x7F) / 8, 8);
+  std::string digits;
+  for (int i = 0; i < bytes * 2; ++i) digits += static_cast<char>('0' + (i % 2 == 0 ? AKey[2 + i / 2] >> 4 : AKey[2 + i / 2] & 15));
+  double value = 0;
+  if (!digits.empty()) value = std::stod("0." + digits + "e" + std::to_string(static_cast<int>(AKey[0]) - 52));
+  return NumberText(negative ? -value : value);
+}
+
+TIndexFile* SelectIndex(TDbfFile* ATable, const std::string& AName) {
+  TIndexFile* index = ATable->GetIndexByName(AName);
+  if (!index) throw std::runtime_error("no index " + AName);
+  index->SelectTagByName(AName);
+  return index;
+}
+
+int Keys(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmReadOnly));
+  TIndexFile* index = SelectIndex(table.File, AArgs[1]);
+  index->First();
+  while (index->Next())
+    std::cout << Escape(KeyText(index, index->Leaf()->EntryKey())) << "\t" << index->GetPhysicalRecNo() << "\n";
+  return 0;
+}
+
+// Walks every index of the table and compares it with the records.
+int Check(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 1) Usage();
+  TTable table(OpenTable(AArgs[0], pmReadOnly));
+  const Integer count = table->RecordCount();
+  std::vector<Byte> record(table->RecordSize());
+  std::vector<Byte> key(MaxIndexKeyLength);
+  bool good = true;
+  TStringList* names = table->IndexNames();
+  for (Integer n = 0; n < names->Count(); ++n) {
+    const std::string name = names->Strings(n);
+    TIndexFile* index = SelectIndex(table.File, name);
+    std::vector<int> seen(static_cast<std::size_t>(count) + 1, 0);
+    std::vector<Byte> previous;
+    int keys = 0;
+    auto problem = [&](const std::string& AText) {
+      if (good || keys < 1000000) std::cout << name << ": " << AText << "\n";
+      good = false;
+    };
+    index->First();
+    while (index->Next()) {
+      ++keys;
+      const Integer recNo = index->GetPhysicalRecNo();
+      const Byte* entry = index->Leaf()->EntryKey();
+      std::vector<Byte> current(entry, entry + index->KeyLen());
+      if (!previous.empty() && index->CompareKeys(previous.data(), current.data()) > 0)
+        problem("key out of order at record " + std::to_string(recNo));
+      previous = current;
+      if (recNo < 1 || recNo > count) {
+        problem("record " + std::to_string(recNo) + " beyond the table");
+        continue;
+      }
+      ++seen[static_cast<std::size_t>(recNo)];
+      table->ReadRecord(recNo, record.data());
+      index->BuildKey(record.data(), key.data());
+      if (index->CompareKeys(key.data(), current.data()) != 0)
+        problem("key of record " + std::to_string(recNo) + " does not match it");
+    }
+    for (Integer recNo = 1; recNo <= count; ++recNo) {
+      const int times = seen[static_cast<std::size_t>(recNo)];
+      table->ReadRecord(recNo, record.data());
+      const bool expected = !(index->UniqueMode() == 2 && record[0] == '*');
+      if (times > 1) problem("record " + std::to_string(recNo) + " listed " + std::to_string(times) + " times");
+      if (times == 0 && expected && index->UniqueMode() == 0) problem("record " + std::to_string(recNo) + " missing");
+    }
+    std::cout << name << " ok " << keys << "\n";
+  }
+  return good ? 0 : 1;
+}
+
+int EditHold(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() < 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmSharedOpen));
+  std::vector<Byte> record(table->RecordSize());
+  const Integer recNo = std::stoi(AArgs[1]);
+  table->LockRecordForEdit(recNo, record.data());
+  std::cout << "editing" << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  for (std::size_t i = 2; i < AArgs.size(); ++i) SetValue(table.File, record.data(), AArgs[i]);
+  table->WriteEditedRecord(recNo, record.data());
+  return 0;
+}
+
+// Adds one to CNT of the record, waiting while another process edits it.
+void Increment(TDbfFile* ATable, Integer ARecNo, std::vector<Byte>& ARecord) {
+  TDbfFieldDef* cnt = ATable->GetFieldInfo("CNT");
+  for (;;) {
+    try {
+      ATable->LockRecordForEdit(ARecNo, ARecord.data());
+      break;
+    } catch (const RaisedException& e) {
+      if (DescribeException(std::current_exception()).find("Record locked.") == std::string::npos) throw;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  double value = 0;
+  ATable->GetFieldData(cnt->Index(), ftFloat, ARecord.data(), &value, sizeof value, false);
+  value += 1;
+  ATable->SetFieldData(cnt->Index(), ftFloat, &value, ARecord.data(), false);
+  ATable->WriteEditedRecord(ARecNo, ARecord.data());
+}
+
+int Stress(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 3) Usage();
+  TTable table(OpenTable(AArgs[0], pmSharedOpen));
+  const std::string id = AArgs[1];
+  const int count = std::stoi(AArgs[2]);
+  std::vector<Byte> record(table->RecordSize());
+  std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(id)));
+  std::vector<Integer> own;
+  for (int i = 0; i < count; ++i) {
+    table->InitRecord(record.data());
+    SetValue(table.File, record.data(), "ID=" + id);
+    SetValue(table.File, record.data(), "SEQ=" + std::to_string(i));
+    SetValue(table.File, record.data(), "CNT=0");
+    const Integer recNo = table->Insert(record.data());
+    own.push_back(recNo);
+    std::cout << "A " << recNo << std::endl;
+    Increment(table.File, 1, record);
+    std::cout << "C 1" << std::endl;
+    const Integer mine = own[random() % own.size()];
+    Increment(table.File, mine, record);
+    std::cout << "C " << mine << std::endl;
+  }
+  return 0;
+}
+
+int Maintain(const std::string& ACommand, const std::vector<std::string>& AArgs) {
+  if (AArgs.empty() || AArgs.size() > 2) Usage();
+  TTable table(OpenTable(AArgs[0], pmExclusiveOpen));
+  const std::string index = AArgs.size() > 1 ? AArgs[1] : "";
+  if (ACommand == "pack") table->RestructureTable(nullptr, true);
+  else if (ACommand == "repage") table->RepageIndex(index);
+  else table->CompactIndex(index);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) Usage();
   std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--index" && i + 1 < argc)
+      GIndexNames.push_back(argv[++i]);
+    else
+      args.push_back(argv[i]);
+  }
   try {
     if (command == "create") return Create(args);
     if (command == "append") return Append(args);
@@ -435,6 +635,12 @@ int main(int argc, char** argv) {
     if (command == "lock-and-hold") return LockAndHold(args);
     if (command == "probe-lock") return ProbeLock(args);
     if (command == "count") return Count(args);
+    if (command == "index") return Index(args);
+    if (command == "keys") return Keys(args);
+    if (command == "check") return Check(args);
+    if (command == "edit-hold") return EditHold(args);
+    if (command == "stress") return Stress(args);
+    if (command == "pack" || command == "repage" || command == "compact") return Maintain(command, args);
     Usage();
   } catch (...) {
     std::cerr << DescribeException(std::current_exception()) << "\n";

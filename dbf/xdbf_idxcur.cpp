@@ -1,0 +1,24 @@
+#include "dbf/xdbf_idxcur.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "dbf/xdbf_common.h"
+
+VP_IMPLEMENT_CLASS(TIndexCursor)
+
+void TIndexCursor::NumberToKey(double AValue, Byte* AKey) const {
+  FIndexFile->EncodeNumericKey(&AValue, xtFloat, AKey);
+}
+
+void TIndexCursor::TextToKey(std::string_view AText, Byte* AKey) const {
+  const auto keyLength = static_cast<std::size_t>(FIndexFile->KeyLen());
+  std::string source(AText);
+  std::vector<char> converted(source.size() + 1);
+  const auto length = static_cast<std::size_t>(RecodeTableText(
+      FIndexFile->CodePage, source.c_str(), converted.data(), static_cast<Integer>(converted.size()), true));
+  const std::size_t used = std::min(length, keyLength);
+  std::memcpy(AKey, converted.data(), used);
+  std::memset(AKey + used, ' ', keyLength - used);
+}

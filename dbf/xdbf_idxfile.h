@@ -1,0 +1,531 @@
+// Index files of DBF tables: the multi-tag ".mdx" file (up to 47 B-trees
+// called tags) and the single-key index file (".ndx" or any other
+// extension).  TIndexFile opens and creates them, adds and deletes tags,
+// keeps every tag in step with the table's records, searches keys, limits the
+// selected tag to a key range and moves through it; TIndexPage is one level
+// of a tag's B-tree in memory, with the page layouts of both formats.
+//
+// Nothing read from an index file is trusted: the tag table must lie inside
+// the 2048-byte header with at most 47 tags, tag headers inside the file,
+// key lengths within 1..100 with entry sizes and entries per page that fit a
+// page; a tag that fails these checks is left out (an ".ndx" file is
+// refused), page entry counts are clamped, pages beyond the file read as
+// zeros and descents stop at MaxIndexDepth levels.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "dbf/xdbf_collations.h"
+#include "dbf/xdbf_parser.h"
+#include "dbf/xdbf_pgfile.h"
+#include "platform/classes.h"
+#include "platform/dbtypes.h"
+#include "platform/lists.h"
+#include "platform/methods.h"
+
+class TDbfFile;
+class TIndexFile;
+
+inline constexpr Integer MaxIndexKeyLength = 100;
+inline constexpr Integer MaxIndexTags = 47;
+// The deepest tree followed (a loop of page numbers in a damaged file ends here).
+inline constexpr Integer MaxIndexDepth = 32;
+
+enum TSearchKeyType : Byte { stEqual, stGreaterEqual, stGreater };
+
+// --- Tag-table entries -------------------------------------------------------
+
+// One entry of an ".mdx" tag table, read and written in place.  The dBase IV
+// and dBase VII layouts differ only in their offsets.
+class TIndexTag : public TObject {
+  VP_CLASS(TIndexTag, TObject)
+ public:
+  void SetEntry(Byte* AEntry) { FEntry = AEntry; }
+  Byte* Entry() const { return FEntry; }
+
+  Integer GetHeaderPage() const;
+  AnsiString GetName() const;
+  Byte GetKeyFormat() const { return FEntry[KeyFormatOffset()]; }
+  Byte GetThreadLeft() const { return FEntry[KeyFormatOffset() + 1]; }
+  Byte GetThreadRight() const { return FEntry[KeyFormatOffset() + 2]; }
+  Byte GetThreadBack() const { return FEntry[KeyFormatOffset() + 3]; }
+  Byte GetReserved() const { return FEntry[KeyFormatOffset() + 4]; }
+  char GetKeyType() const { return static_cast<char>(FEntry[KeyFormatOffset() + 5]); }
+  void SetHeaderPage(Integer APage);
+  // Copies at most NameLength() characters and zeroes the byte after the field.
+  void SetName(std::string_view AName);
+  void SetKeyFormat(Byte AValue) { FEntry[KeyFormatOffset()] = AValue; }
+  void SetThreadLeft(Byte AValue) { FEntry[KeyFormatOffset() + 1] = AValue; }
+  void SetThreadRight(Byte AValue) { FEntry[KeyFormatOffset() + 2] = AValue; }
+  void SetThreadBack(Byte AValue) { FEntry[KeyFormatOffset() + 3] = AValue; }
+  void SetReserved(Byte AValue) { FEntry[KeyFormatOffset() + 4] = AValue; }
+  void SetKeyType(char AValue) { FEntry[KeyFormatOffset() + 5] = static_cast<Byte>(AValue); }
+
+  virtual Integer NameLength() const = 0;
+  // Bytes an entry of this layout needs.
+  Integer MinEntryLength() const { return KeyFormatOffset() + 6; }
+
+ private:
+  Integer KeyFormatOffset() const { return 4 + NameLength() + 1; }
+  Byte* FEntry = nullptr;
+};
+
+class TMdx4Tag : public TIndexTag {
+  VP_CLASS(TMdx4Tag, TIndexTag)
+ public:
+  Integer NameLength() const override { return 10; }
+};
+
+class TMdx7Tag : public TIndexTag {
+  VP_CLASS(TMdx7Tag, TIndexTag)
+ public:
+  Integer NameLength() const override { return 32; }
+};
+
+// --- Key expressions -----------------------------------------------------------
+
+// The expression parser of one tag: after every compilation it picks the
+// text mode (UTF-8 text for the routines that compare or change letters,
+// the table's bytes otherwise) and the key length.
+class TDbfIndexParser : public TDbfParser {
+  VP_CLASS(TDbfIndexParser, TDbfParser)
+ public:
+  using TDbfParser::TDbfParser;
+  Integer KeyLength() const { return FKeyLength; }
+
+ protected:
+  void AfterParse(const AnsiString& AText) override;
+
+ private:
+  Integer FKeyLength = 0;
+};
+
+// --- Index definitions -------------------------------------------------------
+
+class TDbfIndexDef : public TCollectionItem {
+  VP_CLASS(TDbfIndexDef, TCollectionItem)
+ public:
+  explicit TDbfIndexDef(TCollection* ACollection);
+
+  const AnsiString& IndexFile() const { return FIndexName; }
+  // Stored trimmed of characters below 33 and upper-cased.
+  void SetIndexFile(std::string_view AValue);
+  const AnsiString& SortField() const { return FSortField; }
+  void SetSortField(std::string_view AValue);
+  TIndexOptions Options() const { return FOptions; }
+  void SetOptions(TIndexOptions AValue) { FOptions = AValue; }
+  // The definition was read from an index file (False when made).
+  bool Temporary = false;
+
+  // From another TDbfIndexDef: the three properties.
+  void Assign(TPersistent* ASource) override;
+
+ protected:
+  AnsiString GetDisplayName() const override { return FIndexName; }
+
+ private:
+  AnsiString FIndexName;
+  AnsiString FSortField;
+  TIndexOptions FOptions;
+};
+
+// The locale identifiers installed on the system (none are reported here).
+class TLCIDList : public TList {
+  VP_CLASS(TLCIDList, TList)
+ public:
+  void Enumerate();
+};
+TLCIDList& LCIDList();
+
+// --- Pages ---------------------------------------------------------------------
+
+struct TIndexTagState;
+
+// One level of a tag's B-tree: shows one page of that level at a time.  A
+// leaf holds keys with their record numbers in key order; an inner page
+// holds keyed entries, each pointing to the subtree whose keys are not above
+// its key (the greatest key of that subtree), followed by one entry that
+// only points.  Entry numbers outside LowIndex..HighIndex are the positions
+// before the first and after the last entry.
+class TIndexPage : public TObject {
+  VP_CLASS(TIndexPage, TObject)
+ public:
+  TIndexPage(TIndexFile* AIndexFile, TIndexTagState* ATag);
+  // Frees the lower page objects and writes the page when modified.
+  void BeforeDestruction() override;
+
+  TIndexFile* IndexFile() const { return FIndexFile; }
+  TIndexPage* LowerPage() const { return FLowerPage; }
+  TIndexPage* UpperPage() const { return FUpperPage; }
+  Integer PageNo() const { return FPageNo; }
+  Integer EntryNo() const { return FEntryNo; }
+  Int64 Weight() const { return FWeight; }
+  bool Modified() const { return FModified; }
+  Integer LowIndex() const { return FLowIndex; }
+  Integer HighIndex() const { return FHighIndex; }
+  bool BeforeFirst() const { return FEntryNo < FLowIndex; }
+  bool AfterLast() const { return FEntryNo > FHighIndex; }
+  Byte* Buffer() { return FBuffer.data(); }
+
+  // --- Layout (the format's page and entry forms) ---
+  // Address of entry n (0 <= n < the tag's entries per page).
+  virtual Byte* EntryAt(Integer AIndex) = 0;
+  virtual Integer LowerPageAt(Integer AIndex) = 0;
+  virtual Integer RecNoAt(Integer AIndex) = 0;
+  Byte* KeyAt(Integer AIndex) { return EntryAt(AIndex) + EntryHeaderSize(); }
+  // Keyed entries (clamped to what a page holds).
+  virtual Integer EntryCount() = 0;
+  virtual bool IsInner() = 0;
+  virtual void SetEntryCount(Integer ACount) = 0;
+  void IncEntryCount(Integer ADelta) { SetEntryCount(EntryCount() + ADelta); }
+  // Record number and lower page of entry n (a format keeps what it has).
+  virtual void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) = 0;
+  // The same for the current entry.
+  void SetEntryRef(Integer ARecNo, Integer ALowerPage) { SetEntryRefAt(FEntryNo, ARecNo, ALowerPage); }
+  // The current entry's fields (0 and nil outside the entries).
+  Integer EntryRecNo();
+  Integer EntryLowerPage();
+  Byte* EntryKey();
+  virtual Integer PageHeaderSize() const = 0;
+  virtual Integer EntryHeaderSize() const = 0;
+
+  // --- Tree operations ---
+  // Shows page n (see the comment at the definition).
+  void LoadPage(Integer APageNo, bool AForceRead = false);
+  void SetEntryNo(Integer AIndex);
+  void GoFirst();
+  void GoLast();
+  bool Prev();
+  bool Next();
+  // Binary search for the index file's search key: R = -3 finds the place
+  // after all equal keys, R > 0 the entry of that record among equal keys,
+  // other values the first key not below.  0 in an inner page; in a leaf the
+  // comparison with the entry found (1 after the last).
+  Integer FindNearest(Integer ARecNoMode);
+  // Inserts at the current position; the parents keep the greatest keys.
+  void InsertEntry(Integer ARecNo, const Byte* AKey, Integer ALowerPage);
+  // Deletes the current entry; a page left empty leaves its parent.
+  void DeleteEntry();
+  // Splits this full page in two (growing a new root at the top).
+  void Split();
+  void LockPage();
+  void UnlockPage();
+  void WritePage();
+  void Clear();
+  // Range limits of this level: the page numbers and entries where the
+  // range starts and ends (-1: no limit).
+  void SetRangeStart(Integer APageNo, Integer AEntry);
+  void SetRangeEnd(Integer APageNo, Integer AEntry);
+  void LiftRange();
+  // Recomputes LowIndex and HighIndex for the page shown.
+  void UpdateBounds();
+
+ protected:
+  Integer KeyLength() const;
+  Integer EntrySize() const;
+  Integer MaxEntries() const;
+
+ private:
+  friend class TIndexFile;
+  void EnsureLowerPage();
+  void DropLowerPage();
+  // Entry n of an inner page, checked: a lower page in the file.
+  void LoadLower();
+  void ZeroEntriesFrom(Integer AIndex);
+  // Copies the greatest key up while this page is its parent's last child.
+  void PropagateLastKey();
+  // Takes this emptied page out of its parent (and emptied parents too).
+  void RemoveFromUpper();
+  TIndexPage* NewPageObject();
+  void GrowRoot();
+  Byte* LastKey();
+
+  TIndexFile* FIndexFile;
+  TIndexTagState* FTag;
+  TIndexPage* FLowerPage = nullptr;
+  TIndexPage* FUpperPage = nullptr;
+  std::vector<Byte> FBuffer;
+  Integer FEntryNo = -1;
+  Integer FLockCount = 0;
+  Integer FLockedPageNo = -1;
+  bool FModified = false;
+  Integer FPageNo = -1;
+  Int64 FWeight = 1;
+  Integer FLowIndex = 0;
+  Integer FHighIndex = -1;
+  Integer FLowPage = -1;
+  Integer FLowIndexStored = 0;
+  Integer FHighPage = -1;
+  Integer FHighIndexStored = 0;
+};
+
+// ".mdx": count at 0 (its low 16 bits), entries from byte 8: record number
+// or lower page, then the key.  Inner when the entry after the last counted
+// one names a page.
+class TMdxPage : public TIndexPage {
+  VP_CLASS(TMdxPage, TIndexPage)
+ public:
+  using TIndexPage::TIndexPage;
+  Byte* EntryAt(Integer AIndex) override;
+  Integer LowerPageAt(Integer AIndex) override;
+  Integer RecNoAt(Integer AIndex) override;
+  Integer EntryCount() override;
+  bool IsInner() override;
+  void SetEntryCount(Integer ACount) override;
+  void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
+  Integer PageHeaderSize() const override { return 8; }
+  Integer EntryHeaderSize() const override { return 4; }
+};
+
+// Single-key index pages: count at 0, entries from byte 4: lower page (0 in
+// a leaf), record number (0 in inner entries), key.
+class TNdxPage : public TIndexPage {
+  VP_CLASS(TNdxPage, TIndexPage)
+ public:
+  using TIndexPage::TIndexPage;
+  Byte* EntryAt(Integer AIndex) override;
+  Integer LowerPageAt(Integer AIndex) override;
+  Integer RecNoAt(Integer AIndex) override;
+  Integer EntryCount() override;
+  bool IsInner() override;
+  void SetEntryCount(Integer ACount) override;
+  void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
+  Integer PageHeaderSize() const override { return 4; }
+  Integer EntryHeaderSize() const override { return 8; }
+};
+
+// --- Tags --------------------------------------------------------------------
+
+// The state of one tag slot: its header page, parser, page chain, checked
+// geometry and range.
+struct TIndexTagState {
+  std::vector<Byte> HeaderBuf;  // ".mdx": the tag header page
+  Byte* Header = nullptr;       // HeaderBuf, or the file header of a single-key file
+  Integer HeaderPage = 0;
+  bool HeaderModified = false;
+  TDbfIndexParser* Parser = nullptr;
+  TIndexPage* Root = nullptr;
+  // Checked geometry: false leaves the tag out.
+  bool Valid = false;
+  Integer KeyLength = 0;
+  Integer EntrySize = 0;
+  Integer MaxEntries = 0;
+  char KeyType = 'C';
+  bool Descending = false;
+  Byte UniqueMode = 0;  // 0 duplicates, 1 unique, 2 primary
+  bool RangeActive = false;
+  std::array<Byte, MaxIndexKeyLength> LowKey{};
+  std::array<Byte, MaxIndexKeyLength> HighKey{};
+};
+
+// --- The index file ------------------------------------------------------------
+
+class TIndexFile : public TPagedFile {
+  VP_CLASS(TIndexFile, TPagedFile)
+ public:
+  // Takes over the table's saved shared mode; no tag selected.
+  explicit TIndexFile(TDbfFile* ADbfFile);
+  ~TIndexFile() override;
+  void BeforeDestruction() override;
+
+  TDbfFile* DbfFile() const { return FDbfFile; }
+  // Code page of the table's text (for character keys).
+  Integer CodePage = 0;
+  TDbfLocaleErrorEvent OnLocaleError;
+
+  // --- Opening and closing ---
+  void OpenIndex();
+  void CloseIndex();
+  // Writes modified pages and the file header before the stream closes.
+  void CloseFile() override;
+  // Reads the headers and roots again once the file is exclusive (other
+  // opens may have changed them before they closed).
+  void TryExclusive() override;
+  bool Opened() const { return FOpened; }
+  // The locale check decided that the tags are not opened: drop the file.
+  bool ForceClose() const { return FForceClose; }
+  // Empties a new or rebuilt file: headers written anew, every tag reset.
+  void ClearIndex();
+  // 2 single-key, 3 dBase IV layout ".mdx", 6 dBase VII layout ".mdx".
+  Integer IndexVersion() const { return FIndexVersion; }
+  bool IsMdx() const { return FIndexVersion != 2; }
+  // Keys are kept in step with the table (False after the locale check
+  // chose lsNoEdit).
+  bool UpdateMode() const { return FUpdateMode; }
+  void SetUpdateMode(bool AValue) { FUpdateMode = AValue; }
+  const TCollation* Collation() const { return FCollation; }
+
+  // --- Tags ---
+  // Creates (and selects) a tag; the table must be open exclusively.
+  void CreateTag(const AnsiString& AExpression, const AnsiString& ATagName, TIndexOptions AOptions);
+  void DeleteTag(const AnsiString& ATagName);
+  Integer TagCount() const;
+  void SelectTag(Integer ATag);
+  // ".mdx": the tag of that name (ignoring case); a single-key file: its
+  // tag.  An unknown name leaves the selection.
+  void SelectTagByName(std::string_view AName);
+  Integer IndexOfTag(std::string_view AName) const;
+  Integer SelectedTag() const { return FSelected; }
+  // Adds every tag name with this index file as its object.
+  void GetTagNames(TStrings* AList) const;
+  void GetIndexInfo(std::string_view AName, TDbfIndexDef* ADef);
+  AnsiString GetExpression() const;
+  const AnsiString& GetIndexName() const { return FIndexName; }
+  // ".mdx" only: the table's name in header bytes 4..19.
+  void SetDbfName(std::string_view AName);
+  Integer KeyLen() const { return FTag ? FTag->KeyLength : 0; }
+  char KeyType() const { return FTag ? FTag->KeyType : 'C'; }
+  bool Descending() const { return FTag && FTag->Descending; }
+  Byte UniqueMode() const { return FTag ? FTag->UniqueMode : 0; }
+  Byte LanguageId() const;
+
+  // --- Pages and headers ---
+  // A new page at the end of the file (under the header lock).
+  Integer AllocatePage();
+  void WriteFileHeader() { TPagedFile::WriteHeader(); }
+  // Writes every modified tag header and page, then the file header.
+  void Flush() override;
+  // Re-reads the selected tag's header and root (shared files).
+  void ReloadTag();
+
+  // --- Keys ---
+  // The key of the record for the selected tag into AKey (KeyLen bytes).
+  void BuildKey(const Byte* ARecord, Byte* AKey);
+  // A numeric result as a key of the selected tag: a double for a
+  // single-key file, a decimal key for ".mdx".
+  void EncodeNumericKey(const void* AValue, TExprValueType AType, Byte* AKey) const;
+  // Negative, 0 or positive, by the selected tag's order.
+  Integer CompareKeys(const Byte* A, const Byte* B) const;
+
+  // --- Key maintenance ---
+  // False after a key violation in a primary tag (see RaiseKeyViolation).
+  bool InsertKey(Integer ARecNo, const Byte* ARecord);
+  void DeleteKey(Integer ARecNo, const Byte* ARecord);
+  bool UpdateKey(Integer ARecNo, const Byte* AOldRecord, const Byte* ANewRecord);
+  bool InsertIntoPrimaryTags(Integer ARecNo, const Byte* ARecord);
+  void DeleteFromPrimaryTags(Integer ARecNo, const Byte* ARecord);
+  [[noreturn]] void RaiseKeyViolation();
+  bool KeyViolationPending() const { return !FKeyViolation.empty(); }
+
+  // Rebuilds every tag (an empty name) or the named one from the table's
+  // records: their keys are sorted and written into full pages.  A primary
+  // tag with a key twice raises the key violation.
+  void Rebuild(const AnsiString& ATagName);
+
+  // --- Whole-file maintenance (exclusive access) ---
+  // Rewrites the file: every tag's pages copied in tree order (repage), or
+  // every tag rebuilt from its keys into full pages (compact).  The new file
+  // replaces the old one by name; after a failed write the old one stays.
+  void RepageFile();
+  void CompactFile();
+
+  // --- Search, ranges and movement on the selected tag ---
+  bool SearchKey(const Byte* AKey, TSearchKeyType AType);
+  void SetRange(const Byte* ALowKey, const Byte* AHighKey);
+  void CancelRange();
+  bool RangeActive() const { return FTag && FTag->RangeActive; }
+  void First();
+  void Last();
+  bool Prev();
+  bool Next();
+  Integer GetPhysicalRecNo();
+  void SetPhysicalRecNo(Integer ARecNo);
+  Integer GetSequentialRecNo();
+  void SetSequentialRecNo(Integer ARecNo);
+  Integer GetSequentialRecordCount();
+
+  // Geometry of the open file.
+  Integer PageBytes() const { return RecordSize(); }
+  TIndexTagState* Tag(Integer ATag) { return &FTags[static_cast<std::size_t>(ATag)]; }
+  TIndexPage* Root() const { return FTag ? FTag->Root : nullptr; }
+  TIndexPage* Leaf() const;
+
+ private:
+  friend class TIndexPage;
+  void ReadTags();
+  // Checks the tag's header; False leaves the tag out.
+  bool ValidateTag(TIndexTagState& ATag);
+  void OpenTag(Integer ATag, const AnsiString& AExpression);
+  void ResetTag();
+  // A shared file writes the tag header at once, others mark it.
+  void WriteTagHeader(TIndexTagState& ATag);
+  void RecomputeWeights(TIndexTagState* ATag);
+  void ReadTagHeader(TIndexTagState& ATag);
+  TIndexTag* TagEntry(Integer ATag);
+  Integer TagsInUse() const;
+  Integer TagTableOffset() const { return 512 + FTagEntryLength; }
+  void LocaleCheck();
+  void FreeTagObjects(TIndexTagState& ATag);
+  // The index file's header lock (page 0), held once however often taken.
+  void LockHeader();
+  void UnlockHeader();
+  // Descends to the search key (FSearchKey, FSearchRecNo): the comparison
+  // found in the leaf (0: found).
+  Integer FindKey(bool AInsert);
+  // A leaf position after its last entry moves to the next entry in the tree.
+  void SkipPageEnd();
+  bool NextLeaf();
+  // Maintenance of the selected tag.
+  bool InsertCurrent(Integer ARecNo, const Byte* ARecord);
+  void DeleteCurrent(Integer ARecNo, const Byte* ARecord);
+  bool UpdateCurrent(Integer ARecNo, const Byte* AOldRecord, const Byte* ANewRecord);
+  bool TagMaintained() const;
+  bool RecordInTag(const Byte* ARecord) const;
+  // Selects the tag again after maintenance and applies the active ranges.
+  void RestoreSelection(Integer APrevious);
+  void DeleteSearchedEntry(Integer ARecNo);
+  bool InsertSearchedKey(Integer ARecNo);
+  void PrepareKeyViolation(Integer AExistingRecNo);
+  // Where a sorted tree goes: this file, or the new file of a rewrite.
+  class TPageSink;
+  class TOwnPages;
+  class TNewFilePages;
+  // Writes the sorted keys of the selected tag as a tree of full pages; the
+  // root's page number.
+  Integer WriteSortedTree(const std::vector<const Byte*>& AKeys, const std::vector<Integer>& ARecNos,
+                          TPageSink& ASink);
+  Integer CopyTree(Integer APageNo, Integer ADepth, TPageSink& ASink);
+  void RewriteFile(bool ACompact);
+  void ApplyRange(bool AKeepPosition);
+  void LiftRangeLimits();
+  // Positions in a shared file are found again by their key and record.
+  struct TPosition {
+    bool BeforeFirst = false;
+    bool AfterLast = false;
+    Integer RecNo = 0;
+    std::array<Byte, MaxIndexKeyLength> Key{};
+  };
+  TPosition NotePosition();
+  void Refind(const TPosition& AAt);
+  bool StepWithinLeaf(const TPosition& AAt, bool AForward);
+  bool Step(bool AForward);
+  // Re-reads a shared tag's header and root and applies its range.
+  void Resync();
+  bool OnEntry();
+
+  TDbfFile* FDbfFile;
+  std::array<TIndexTagState, MaxIndexTags> FTags;
+  TIndexTag* FTagEntry = nullptr;
+  Integer FSelected = -1;
+  TIndexTagState* FTag = nullptr;
+  AnsiString FIndexName;
+  Integer FIndexVersion = 3;
+  Integer FTagEntryLength = 32;
+  const TCollation* FCollation = nullptr;
+  bool FOpened = false;
+  bool FForceClose = false;
+  bool FUpdateMode = true;
+  bool FPrimaryOnly = false;
+  bool FTagsNotOpened = false;
+  Integer FHeaderLocks = 0;
+  AnsiString FKeyViolation;
+  // The key being searched, inserted or deleted, its record number or
+  // search mode, and buffers for keys and records.
+  std::array<Byte, MaxIndexKeyLength> FSearchKey{};
+  Integer FSearchRecNo = -1;
+  std::array<Byte, MaxIndexKeyLength> FOldKey{};
+  std::vector<Byte> FRecordBuf;
+  std::vector<char> FTextBuf;
+};

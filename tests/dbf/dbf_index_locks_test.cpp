@@ -1,0 +1,214 @@
+// Indexed tables shared between processes: concurrent appends, edits that
+// meet another process's edit, appends that wait for a held header or table
+// lock, and a stress run with a process killed midway.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "dbf_tables.h"
+#include "dbf_test_util.h"
+
+namespace {
+
+std::string Tool(const std::vector<std::string>& AArgs, int* AStatus = nullptr) {
+  std::vector<std::string> argv = {DbfTool()};
+  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+  return RunProgram(argv, AStatus);
+}
+
+// The record lines of dbftool's dump, one per record.
+std::vector<std::string> Records(const std::string& ATable) {
+  std::istringstream dump(Tool({"dump", ATable}));
+  std::vector<std::string> lines;
+  std::string line;
+  std::getline(dump, line);
+  std::getline(dump, line);
+  while (std::getline(dump, line)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& ALine, char ASeparator) {
+  std::vector<std::string> parts;
+  std::istringstream in(ALine);
+  std::string part;
+  while (std::getline(in, part, ASeparator)) parts.push_back(part);
+  return parts;
+}
+
+// Waits a moment and tells whether the child is still running (it waits for
+// a lock that is held).
+bool StillWaiting(TChildProcess& AChild) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return !AChild.Ended();
+}
+
+}  // namespace
+
+TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
+  TTempDir dir;
+  const std::string name = dir.File("t.dbf");
+  Tool({"create", name, "4", "NAME:C:10"});
+  Tool({"index", name, "BYNAME", "NAME"});
+  Tool({"index", name, "DNAME", "NAME", "--descending"});
+  {
+    TChildProcess a({DbfTool(), "append-many", name, "1000", "NAME", "a"});
+    TChildProcess b({DbfTool(), "append-many", name, "1000", "NAME", "b"});
+    EXPECT_EQ(a.Finish(), 0);
+    EXPECT_EQ(b.Finish(), 0);
+  }
+  std::vector<std::string> records = Records(name);
+  EXPECT_EQ(records.size(), 2000u);
+  std::set<std::string> names(records.begin(), records.end());
+  EXPECT_EQ(names.size(), 2000u);
+  EXPECT_EQ(Tool({"check", name}), "BYNAME ok 2000\nDNAME ok 2000\n");
+  // The keys in order: every name once.
+  std::istringstream keys(Tool({"keys", name, "BYNAME"}));
+  std::string line, previous;
+  std::set<std::string> recNos;
+  while (std::getline(keys, line)) {
+    EXPECT_LT(previous, line.substr(0, 10));
+    previous = line.substr(0, 10);
+    recNos.insert(line.substr(line.find('\t') + 1));
+  }
+  EXPECT_EQ(recNos.size(), 2000u);
+}
+
+TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
+  TTempDir dir;
+  const std::string name = dir.File("t.dbf");
+  Tool({"create", name, "4", "NAME:C:10"});
+  Tool({"index", name, "BYNAME", "NAME"});
+  for (const char* n : {"one", "two"}) Tool({"append", name, std::string("NAME=") + n});
+  TChildProcess holder({DbfTool(), "edit-hold", name, "1", "NAME=zeta"});
+  ASSERT_EQ(holder.ReadLine(), "editing");
+  int status = 0;
+  EXPECT_EQ(RunCommand(ShellQuote(DbfTool()) + " edit " + ShellQuote(name) + " 1 NAME=x 2>&1", &status),
+            "EDbfError: Record locked.\n");
+  EXPECT_NE(status, 0);
+  // Other records and appends go on meanwhile.
+  Tool({"edit", name, "2", "NAME=alpha"}, &status);
+  EXPECT_EQ(status, 0);
+  Tool({"append", name, "NAME=mid"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(holder.Finish(), 0);
+  EXPECT_EQ(Tool({"keys", name, "BYNAME"}), "alpha     \t2\nmid       \t3\nzeta      \t1\n");
+  EXPECT_EQ(Tool({"check", name}), "BYNAME ok 3\n");
+}
+
+TEST(IndexLocks, AppendsWaitForHeldLocks) {
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  TTempDir dir;
+  const std::string name = dir.File("t.dbf");
+  Tool({"create", name, "4", "NAME:C:10"});
+  Tool({"index", name, "BYNAME", "NAME"});
+  Tool({"append", name, "NAME=first"});
+  // An outside program holds the header byte, then the whole-table range.
+  const struct {
+    const char* What;
+    Int64 Offset, Length;
+  } locks[] = {{"header", 2147483647, 1}, {"whole table", 1147483647, 1000000001}};
+  int appended = 1;
+  for (const auto& lock : locks) {
+    TChildProcess outside(
+        {"/usr/bin/python3", "-c",
+         "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
+         "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[3]), int(sys.argv[2]))\nprint('locked', flush=True)\n"
+         "sys.stdin.read()\n",
+         name, std::to_string(lock.Offset), std::to_string(lock.Length)});
+    ASSERT_EQ(outside.ReadLine(), "locked") << lock.What;
+    TChildProcess append({DbfTool(), "append", name, "NAME=n" + std::to_string(appended)});
+    EXPECT_TRUE(StillWaiting(append)) << lock.What;
+    EXPECT_EQ(Records(name).size(), static_cast<std::size_t>(appended)) << lock.What;
+    EXPECT_EQ(outside.Finish(), 0);
+    // Released: the append takes the next number.
+    EXPECT_EQ(append.ReadLine(), std::to_string(++appended)) << lock.What;
+    EXPECT_EQ(append.Finish(), 0);
+  }
+  EXPECT_EQ(Tool({"check", name}), "BYNAME ok 3\n");
+}
+
+TEST(IndexLocks, StressWithAProcessKilledMidway) {
+  TTempDir dir;
+  const std::string name = dir.File("t.dbf");
+  constexpr int processes = 8, appends = 500;
+  Tool({"create", name, "4", "ID:C:4", "SEQ:N:6", "CNT:N:8"});
+  Tool({"append", name, "ID=HUB", "SEQ=0", "CNT=0"});
+  Tool({"index", name, "BYID", "ID+STR(SEQ,6)", "--unique"});
+  Tool({"index", name, "BYCNT", "CNT"});
+  std::vector<std::unique_ptr<TChildProcess>> workers;
+  for (int p = 0; p < processes; ++p)
+    workers.push_back(std::make_unique<TChildProcess>(
+        std::vector<std::string>{DbfTool(), "stress", name, "P" + std::to_string(p), std::to_string(appends)}));
+  // Process 0 dies midway (between any two of its steps).
+  std::vector<std::string> output(processes);
+  int seen = 0;
+  while (seen < appends / 2) {
+    std::string line = workers[0]->ReadLine();
+    if (line.empty()) break;
+    output[0] += line + "\n";
+    if (line[0] == 'A') ++seen;
+  }
+  workers[0]->Kill(SIGKILL);
+  output[0] += workers[0]->ReadAll();
+  EXPECT_EQ(workers[0]->Finish(), -1);
+  for (int p = 1; p < processes; ++p) {
+    output[p] = workers[p]->ReadAll();
+    EXPECT_EQ(workers[p]->Finish(), 0) << p;
+  }
+
+  // What each process reported as committed.
+  std::map<Integer, std::pair<int, int>> appended;  // record -> (process, sequence)
+  std::map<Integer, int> increments;
+  for (int p = 0; p < processes; ++p) {
+    int sequence = 0;
+    for (const std::string& line : Split(output[p], '\n')) {
+      const Integer recNo = std::stoi(line.substr(2));
+      if (line[0] == 'A')
+        EXPECT_TRUE(appended.insert({recNo, {p, sequence++}}).second) << "record " << recNo << " twice";
+      else
+        ++increments[recNo];
+    }
+    if (p > 0) {
+      EXPECT_EQ(sequence, appends) << p;
+    }
+  }
+  // The table: every committed record whole and in its place; beyond them at
+  // most the one append the killed process had under way.
+  std::vector<std::string> records = Records(name);
+  ASSERT_GE(records.size(), appended.size() + 1);
+  EXPECT_LE(records.size(), appended.size() + 2);
+  int unreported = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Integer recNo = static_cast<Integer>(i) + 1;
+    std::vector<std::string> fields = Split(records[i], '\t');
+    ASSERT_EQ(fields.size(), 4u) << records[i];
+    const int counter = std::stoi(fields[3]);
+    if (recNo == 1) {
+      EXPECT_EQ(fields[1], "HUB");
+      EXPECT_GE(counter, increments[1]);
+      EXPECT_LE(counter, increments[1] + 1);
+      continue;
+    }
+    auto found = appended.find(recNo);
+    if (found == appended.end()) {
+      // The killed process's append that it could not report.
+      ++unreported;
+      EXPECT_EQ(fields[1], "P0") << records[i];
+      continue;
+    }
+    EXPECT_EQ(fields[1], "P" + std::to_string(found->second.first)) << recNo;
+    EXPECT_EQ(fields[2], std::to_string(found->second.second)) << recNo;
+    EXPECT_GE(counter, increments[recNo]) << recNo;
+    EXPECT_LE(counter, increments[recNo] + (found->second.first == 0 ? 1 : 0)) << recNo;
+  }
+  EXPECT_LE(unreported, 1);
+  // The indexes agree with the table.
+  const std::string count = std::to_string(records.size());
+  EXPECT_EQ(Tool({"check", name}), "BYID ok " + count + "\nBYCNT ok " + count + "\n");
+}

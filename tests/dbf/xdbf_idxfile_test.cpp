@@ -1,0 +1,625 @@
+// Index files on their own: keys, pages, tags, maintenance, search, ranges
+// and damaged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "dbf/xdbf_common.h"
+#include "dbf/xdbf_idxcur.h"
+#include "dbf/xdbf_idxfile.h"
+#include "dbf/xdbf_messages.h"
+#include "dbf_tables.h"
+#include "dbf_test_util.h"
+#include "index_test_util.h"
+
+namespace {
+
+// A table with a text and a number field, open exclusively, and an index
+// file beside it.
+struct TIndexed {
+  TTempDir Dir;
+  TDbfFile* Table = nullptr;
+  TIndexFile* Index = nullptr;
+  std::vector<Byte> Record;
+
+  explicit TIndexed(const std::string& AIndexName, Byte ALevel = xBaseIV, Byte ALangId = 0) {
+    std::string name = Dir.File("t.dbf");
+    CreateTable(name, ALevel, {{"NAME", 'C', 12}, {"NUM", 'N', 10, 2}}, ALangId);
+    Table = OpenTableFile(name, pmExclusiveOpen);
+    Record.resize(Table->RecordSize());
+    Index = OpenIndexFile(Table, Dir.File(AIndexName), pmExclusiveCreate);
+  }
+  ~TIndexed() {
+    FreeObject(Index);
+    Table->Free();
+  }
+  void Reopen(TPagedFileMode AMode) {
+    std::string name = Index->FileName();
+    Index->Free();
+    Index = nullptr;
+    Index = OpenIndexFile(Table, name, AMode);
+    Index->SelectTag(0);
+  }
+  // Appends a record to the table and its keys to the index.
+  Integer Add(const std::string& AName, double ANum, bool AExpectOk = true) {
+    Table->InitRecord(Record.data());
+    SetText(Table, Record.data(), "NAME", AName);
+    SetNumber(Table, Record.data(), "NUM", ANum);
+    Integer recNo = Table->Insert(Record.data());
+    EXPECT_EQ(Index->InsertKey(recNo, Record.data()), AExpectOk) << AName;
+    return recNo;
+  }
+  std::vector<Byte> Read(Integer ARecNo) {
+    std::vector<Byte> r(Table->RecordSize());
+    Table->ReadRecord(ARecNo, r.data());
+    return r;
+  }
+};
+
+std::string Hex(const Byte* AKey, int ALength) {
+  std::string s;
+  char buf[4];
+  for (int i = 0; i < ALength; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X", AKey[i]);
+    s += buf;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(IndexKeys, MdxDecimalKeys) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NUM", "NUM", {});
+  const struct {
+    double Value;
+    const char* Bytes;
+  } cases[] = {
+      {123, "371112300000000000000000"},
+      {-5, "358950000000000000000000"},
+      {0.5, "340950000000000000000000"},
+      {0, "340100000000000000000000"},
+      {1234567.25, "3B2912345672500000000000"},
+      {0.05, "33095000000000000000000"
+              "0"},
+  };
+  Byte key[12];
+  for (const auto& c : cases) {
+    t.Index->EncodeNumericKey(&c.Value, xtFloat, key);
+    EXPECT_EQ(Hex(key, 12), c.Bytes) << c.Value;
+  }
+  Integer i = 123;
+  t.Index->EncodeNumericKey(&i, xtInteger, key);
+  EXPECT_EQ(Hex(key, 12), "371112300000000000000000");
+  Int64 big = -1000;
+  t.Index->EncodeNumericKey(&big, xtLargeInt, key);
+  EXPECT_EQ(Hex(key, 12), "38891000000000000000000"
+                          "0");
+}
+
+TEST(IndexKeys, MdxDecimalOrder) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NUM", "NUM", {});
+  // Zero sorts above every negative value and below every positive one,
+  // small fractions included.
+  const double ordered[] = {-1e20, -123, -5, -0.5, -0.001, 0, 0.001, 0.05, 0.5, 5, 123, 1e20};
+  Byte a[12], b[12];
+  for (std::size_t i = 0; i < std::size(ordered); ++i)
+    for (std::size_t j = 0; j < std::size(ordered); ++j) {
+      t.Index->EncodeNumericKey(&ordered[i], xtFloat, a);
+      t.Index->EncodeNumericKey(&ordered[j], xtFloat, b);
+      const Integer c = t.Index->CompareKeys(a, b);
+      EXPECT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, i < j ? -1 : i > j ? 1 : 0) << ordered[i] << " " << ordered[j];
+    }
+}
+
+TEST(IndexKeys, NdxNumericKeysAreDoubles) {
+  TIndexed t("t.ndx");
+  t.Index->CreateTag("NUM", "", {});
+  EXPECT_EQ(t.Index->KeyLen(), 8);
+  Byte key[8];
+  Integer i = 7;
+  t.Index->EncodeNumericKey(&i, xtInteger, key);
+  EXPECT_EQ(GetRaw<double>(key), 7.0);
+}
+
+TEST(IndexFiles, NewMdxLayout) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "BYNAME", {});
+  t.Index->CreateTag("NUM", "BYNUM", {ixDescending});
+  t.Index->Flush();
+  std::string bytes = ReadFileBytes(t.Index->FileName());
+  ASSERT_GE(bytes.size(), 2048u);
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(std::string(bytes.data() + 4, 1), "t");
+  EXPECT_EQ(GetLE16(bytes.data() + 20), 2);
+  EXPECT_EQ(GetLE16(bytes.data() + 22), 1024);
+  EXPECT_EQ(bytes[24], 1);
+  EXPECT_EQ(bytes[25], 48);
+  EXPECT_EQ(bytes[26], 32);
+  EXPECT_EQ(GetLE16(bytes.data() + 28), 2);
+  EXPECT_EQ(bytes[529], 1);
+  EXPECT_EQ(std::string(bytes.data() + 544 + 4), "BYNAME");
+  EXPECT_EQ(std::string(bytes.data() + 576 + 4), "BYNUM");
+  EXPECT_EQ(bytes[544 + 20], 'C');
+  EXPECT_EQ(bytes[576 + 20], 'N');
+  EXPECT_EQ(bytes[544 + 19], 2);
+  // Tag headers: key length, entries per page, entry size, expression.
+  const Integer page = static_cast<Integer>(GetLE32(bytes.data() + 544));
+  const char* h = bytes.data() + page * 512;
+  EXPECT_EQ(h[8], 0x10);
+  EXPECT_EQ(h[9], 'C');
+  EXPECT_EQ(GetLE16(h + 12), 12);
+  EXPECT_EQ(GetLE16(h + 18), 16);
+  EXPECT_EQ(GetLE16(h + 14), (1024 - 8) / 16);
+  EXPECT_EQ(std::string(h + 24), "NAME");
+  const char* h2 = bytes.data() + GetLE32(bytes.data() + 576) * 512;
+  EXPECT_EQ(h2[8], 0x08);
+  EXPECT_EQ(GetLE16(h2 + 12), 12);
+}
+
+TEST(IndexFiles, InsertWalkAndDeleteKeepOrder) {
+  for (const char* file : {"t.mdx", "t.ndx"}) {
+    SCOPED_TRACE(file);
+    TIndexed t(file);
+    t.Index->CreateTag("NAME", "NAME", {});
+    std::mt19937 random(7);
+    std::multimap<std::string, Integer> expected;
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = "K" + std::to_string(random() % 700);
+      expected.emplace(name, t.Add(name, i));
+    }
+    CheckTree(t.Index, 0);
+    EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
+    // Deleting every third record keeps the others in order.
+    for (auto it = expected.begin(); it != expected.end();) {
+      if (it->second % 3 == 0) {
+        std::vector<Byte> r = t.Read(it->second);
+        t.Index->DeleteKey(it->second, r.data());
+        it = expected.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    CheckTree(t.Index, 0);
+    EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
+    // The same after closing and opening the file again.
+    t.Reopen(pmExclusiveOpen);
+    EXPECT_EQ(WalkNames(t.Index), SortedNames(expected));
+  }
+}
+
+TEST(IndexFiles, DescendingAndNumericOrder) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "DNAME", {ixDescending});
+  t.Index->CreateTag("NUM", "NUM", {});
+  const std::pair<const char*, double> rows[] = {{"A", 5}, {"B", -2}, {"C", 0}, {"A", 0.25}, {"D", -100}};
+  for (auto [name, num] : rows) t.Add(name, num);
+  t.Index->SelectTagByName("dname");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{5, 3, 2, 1, 4}));
+  EXPECT_EQ(WalkRecNosBackwards(t.Index), (std::vector<Integer>{5, 3, 2, 1, 4}));
+  t.Index->SelectTagByName("NUM");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{5, 2, 3, 4, 1}));
+}
+
+TEST(IndexFiles, UniqueAndPrimaryTags) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NUM", "NUM", {});
+  t.Index->CreateTag("NAME", "PNAME", {ixPrimary});
+  t.Index->CreateTag("UPPER(NAME)", "UNAME", {ixUnique});
+  t.Add("alpha", 1);
+  t.Add("beta", 2);
+  // A unique tag leaves a second record of its key out (the primary tag
+  // compares bytes: "Alpha" is another key there).
+  t.Add("Alpha", 3);
+  t.Index->SelectTagByName("UNAME");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2}));
+  t.Index->SelectTagByName("PNAME");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{3, 1, 2}));
+  // A primary tag refuses the key: the tags before it lose the record's key.
+  t.Add("alpha", 4, false);
+  t.Index->SelectTagByName("NUM");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2, 3}));
+  ASSERT_TRUE(t.Index->KeyViolationPending());
+  EXPECT_EQ(Raised([&] { t.Index->RaiseKeyViolation(); }),
+            "EDbfError: Key violation. (Key already present in file).\r\nIndex: PNAME\r\nRecord=1 Key='alpha'.");
+  EXPECT_FALSE(t.Index->KeyViolationPending());
+  // Deleting a record takes its key out of the primary tags only; recalling
+  // puts it back.
+  std::vector<Byte> r = t.Read(3);
+  t.Index->DeleteFromPrimaryTags(3, r.data());
+  t.Index->SelectTagByName("PNAME");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2}));
+  t.Index->SelectTagByName("NUM");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2, 3}));
+  EXPECT_TRUE(t.Index->InsertIntoPrimaryTags(3, r.data()));
+  t.Index->SelectTagByName("PNAME");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{3, 1, 2}));
+  // An update that would duplicate a primary key is refused and undone in
+  // every tag.
+  std::vector<Byte> changed = t.Read(2);
+  SetText(t.Table, changed.data(), "NAME", "alpha");
+  SetNumber(t.Table, changed.data(), "NUM", -9);
+  EXPECT_FALSE(t.Index->UpdateKey(2, t.Read(2).data(), changed.data()));
+  EXPECT_NE(Raised([&] { t.Index->RaiseKeyViolation(); }).find("Record=1 Key='alpha'"), std::string::npos);
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{3, 1, 2}));
+  t.Index->SelectTagByName("NUM");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2, 3}));
+  t.Index->SelectTagByName("UNAME");
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1, 2}));
+}
+
+TEST(IndexFiles, UpdatesTouchOnlyChangedKeys) {
+  TIndexed t("t.ndx");
+  t.Index->CreateTag("NAME", "", {});
+  t.Add("b", 1);
+  t.Add("c", 2);
+  t.Index->Flush();
+  const std::string before = ReadFileBytes(t.Index->FileName());
+  std::vector<Byte> changed = t.Read(1);
+  SetNumber(t.Table, changed.data(), "NUM", 42);
+  EXPECT_TRUE(t.Index->UpdateKey(1, t.Read(1).data(), changed.data()));
+  t.Index->Flush();
+  EXPECT_EQ(ReadFileBytes(t.Index->FileName()), before);
+  SetText(t.Table, changed.data(), "NAME", "d");
+  EXPECT_TRUE(t.Index->UpdateKey(1, t.Read(1).data(), changed.data()));
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{2, 1}));
+  // A key that belongs to another record is not deleted.
+  t.Index->DeleteKey(1, t.Read(2).data());
+  EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{2, 1}));
+}
+
+TEST(IndexFiles, SearchKeys) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "NAME", {});
+  for (int i = 0; i < 500; ++i) t.Add("K" + std::to_string(1000 + 2 * i), i);  // K1000, K1002...
+  auto key = [&](const std::string& AText) {
+    std::vector<Byte> k(12, ' ');
+    std::memcpy(k.data(), AText.data(), AText.size());
+    return k;
+  };
+  const struct {
+    const char* Key;
+    TSearchKeyType Type;
+    bool Found;
+    Integer RecNo;
+  } cases[] = {
+      {"K1500", stEqual, true, 251},         {"K1501", stEqual, false, -2},
+      {"K1501", stGreaterEqual, true, 252},  {"K1500", stGreaterEqual, true, 251},
+      {"K1500", stGreater, true, 252},       {"K1998", stGreater, false, -2},
+      {"K0", stGreaterEqual, true, 1},       {"K9", stGreaterEqual, false, -2},
+  };
+  for (const auto& c : cases) {
+    // A search that fails keeps the position held before it.
+    t.Index->First();
+    t.Index->Next();
+    t.Index->Next();
+    EXPECT_EQ(t.Index->SearchKey(key(c.Key).data(), c.Type), c.Found) << c.Key << " " << c.Type;
+    EXPECT_EQ(t.Index->GetPhysicalRecNo(), c.Found ? c.RecNo : 2) << c.Key << " " << c.Type;
+  }
+  EXPECT_EQ(t.Index->GetSequentialRecordCount() >= 500, true);
+  t.Index->First();
+  EXPECT_EQ(t.Index->GetSequentialRecNo(), 0);
+  t.Index->Last();
+  EXPECT_EQ(t.Index->GetSequentialRecNo(), 2147483647);
+  t.Index->SetPhysicalRecNo(300);
+  EXPECT_EQ(t.Index->GetPhysicalRecNo(), 300);
+  t.Index->SetSequentialRecNo(1);
+  EXPECT_EQ(t.Index->GetPhysicalRecNo(), 1);
+}
+
+TEST(IndexFiles, Ranges) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "NAME", {});
+  t.Index->CreateTag("NUM", "NUM", {});
+  for (int i = 0; i < 400; ++i) t.Add("K" + std::to_string(1000 + i), i);
+  auto key = [&](const std::string& AText) {
+    std::vector<Byte> k(12, ' ');
+    std::memcpy(k.data(), AText.data(), AText.size());
+    return k;
+  };
+  t.Index->SelectTagByName("NAME");
+  t.Index->SetRange(key("K1100").data(), key("K1250").data());
+  std::vector<Integer> inRange = WalkRecNos(t.Index);
+  ASSERT_EQ(inRange.size(), 151u);
+  EXPECT_EQ(inRange.front(), 101);
+  EXPECT_EQ(inRange.back(), 251);
+  EXPECT_EQ(WalkRecNosBackwards(t.Index), inRange);
+  // Next at the range's last key leaves the cursor after it; Prev comes back.
+  t.Index->Last();
+  EXPECT_TRUE(t.Index->Prev());
+  EXPECT_EQ(t.Index->GetPhysicalRecNo(), 251);
+  EXPECT_FALSE(t.Index->Next());
+  EXPECT_EQ(t.Index->GetPhysicalRecNo(), -1);
+  EXPECT_TRUE(t.Index->Prev());
+  EXPECT_EQ(t.Index->GetPhysicalRecNo(), 251);
+  // Another tag has no range; coming back keeps this one.
+  t.Index->SelectTagByName("NUM");
+  EXPECT_EQ(WalkRecNos(t.Index).size(), 400u);
+  t.Index->SelectTagByName("NAME");
+  EXPECT_EQ(WalkRecNos(t.Index), inRange);
+  // Keys added inside the range appear in it.
+  t.Add("K1100A", 0);
+  EXPECT_EQ(WalkRecNos(t.Index).size(), 152u);
+  // A range without keys is empty.
+  t.Index->SetRange(key("K1100B").data(), key("K1100C").data());
+  EXPECT_TRUE(WalkRecNos(t.Index).empty());
+  t.Index->CancelRange();
+  EXPECT_EQ(WalkRecNos(t.Index).size(), 401u);
+}
+
+TEST(IndexFiles, TagLimitsAndDeletion) {
+  TIndexed t("t.mdx");
+  for (int i = 0; i < 47; ++i) t.Index->CreateTag("NAME", "T" + std::to_string(i), {});
+  EXPECT_EQ(Raised([&] { t.Index->CreateTag("NAME", "T47", {}); }),
+            "EDbfError: Can not create index: too many indexes in file.");
+  t.Reopen(pmExclusiveOpen);
+  EXPECT_EQ(t.Index->TagCount(), 47);
+  TIndexed u("u.mdx");
+  u.Index->CreateTag("NAME", "A", {});
+  u.Index->CreateTag("NUM", "B", {});
+  u.Index->CreateTag("NAME", "C", {ixDescending});
+  u.Add("x", 1);
+  u.Add("y", 2);
+  const Integer headerPageOfC = static_cast<Integer>(GetLE32(u.Index->Header() + 544 + 64));
+  u.Index->DeleteTag("b");
+  EXPECT_EQ(u.Index->TagCount(), 2);
+  EXPECT_EQ(u.Index->IndexOfTag("C"), 1);
+  EXPECT_EQ(static_cast<Integer>(GetLE32(u.Index->Header() + 544 + 32)), headerPageOfC);
+  u.Reopen(pmExclusiveOpen);
+  u.Index->SelectTagByName("C");
+  EXPECT_EQ(WalkRecNos(u.Index), (std::vector<Integer>{2, 1}));
+  EXPECT_EQ(u.Index->IndexOfTag("B"), -1);
+  // Errors of new tags.
+  EXPECT_EQ(Raised([&] { u.Index->CreateTag("NAME = 'x'", "L", {}); }),
+            "EDbfError: Invalid index type: can only be string or float.");
+  EXPECT_EQ(Raised([&] { u.Index->CreateTag("NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME", "L", {}); }),
+            "EDbfError: Index result for \"NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME\" too long, >100 "
+            "characters (108).");
+  EXPECT_EQ(Raised([&] { u.Index->CreateTag("NOFIELD", "L", {}); }),
+            "EDbfError: Index based on unknown field \"NOFIELD\".");
+}
+
+TEST(IndexFiles, CreatingTagsNeedsExclusiveAccess) {
+  TIndexed t("t.mdx");
+  t.Index->CreateTag("NAME", "A", {});
+  t.Reopen(pmSharedOpen);
+  EXPECT_EQ(Raised([&] { t.Index->CreateTag("NUM", "B", {}); }),
+            "EDbfError: Exclusive access is required for this operation.");
+  EXPECT_EQ(Raised([&] { t.Index->DeleteTag("A"); }),
+            "EDbfError: Exclusive access is required for this operation.");
+}
+
+TEST(IndexFiles, ExtensionDecidesTheFormat) {
+  for (const char* name : {"a.MDX", "b.Mdx", "c.ndx", "d.idx"}) {
+    TIndexed t(name);
+    const bool mdx = std::string(name).find_first_of("Mm") == 2;
+    EXPECT_EQ(t.Index->IsMdx(), mdx) << name;
+  }
+}
+
+TEST(IndexFiles, LocaleMismatch) {
+  TIndexed t("t.mdx", xBaseIV, 89);
+  t.Index->CreateTag("NAME", "NAME", {});
+  t.Add("b", 1);
+  EXPECT_EQ(t.Index->Collation(), CollationOfLanguage(89));
+  t.Index->Flush();
+  // Another language in the index's header.
+  t.Index->Header()[31] = 88 + 2;
+  t.Index->WriteFileHeader();
+  t.Index->Flush();
+  struct THandler {
+    TLocaleSolution Answer;
+    int Calls = 0;
+    TLocaleError Seen = leNone;
+    void Handle(TLocaleError& AError, TLocaleSolution& ASolution) {
+      ++Calls;
+      Seen = AError;
+      ASolution = Answer;
+    }
+  };
+  for (TLocaleSolution answer : {lsNotOpen, lsNoEdit, lsBinary}) {
+    std::string name = t.Index->FileName();
+    t.Index->Free();
+    THandler handler{answer};
+    t.Index = new TIndexFile(t.Table);
+    t.Index->SetFileName(name);
+    t.Index->SetMode(pmExclusiveOpen);
+    t.Index->OnLocaleError = TDbfLocaleErrorEvent::Of<&THandler::Handle>(&handler);
+    t.Index->OpenIndex();
+    EXPECT_EQ(handler.Calls, 1);
+    EXPECT_EQ(handler.Seen, leTableIndexMismatch);
+    EXPECT_EQ(t.Index->ForceClose(), answer == lsNotOpen);
+    EXPECT_EQ(t.Index->TagCount(), answer == lsNotOpen ? 0 : 1);
+    EXPECT_EQ(t.Index->UpdateMode(), answer != lsNoEdit);
+    if (answer == lsNoEdit) {
+      t.Index->SelectTag(0);
+      t.Add("a", 2);  // not indexed
+      EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{1}));
+    }
+    if (answer == lsBinary) {
+      EXPECT_EQ(t.Index->Collation(), BinaryCollation());
+    }
+  }
+}
+
+namespace {
+
+// Opens the damaged file, walks and changes every tag; the class and message
+// of what was raised ("" when nothing was).
+std::string UseDamaged(TIndexed& ATable, const std::string& AName) {
+  return Raised([&] {
+    TIndexFile* index = OpenIndexFile(ATable.Table, AName, pmExclusiveOpen);
+    try {
+      for (Integer i = 0; i < index->TagCount(); ++i) {
+        index->SelectTag(i);
+        WalkRecNos(index);
+        WalkRecNosBackwards(index);
+      }
+      for (int i = 1; i <= 3; ++i) {
+        std::vector<Byte> r = ATable.Read(i);
+        index->InsertKey(i, r.data());
+        index->DeleteKey(i, r.data());
+      }
+    } catch (...) {
+      index->Free();
+      throw;
+    }
+    index->Free();
+  });
+}
+
+}  // namespace
+
+TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
+  TIndexed t("good.mdx");
+  t.Index->CreateTag("NAME", "A", {});
+  t.Index->CreateTag("NUM", "B", {});
+  for (int i = 0; i < 300; ++i) t.Add("N" + std::to_string(i % 37), i);
+  t.Index->Flush();
+  const std::string good = ReadFileBytes(t.Index->FileName());
+  const Integer headerA = static_cast<Integer>(GetLE32(good.data() + 544));
+  const Integer rootA = static_cast<Integer>(GetLE32(good.data() + headerA * 512));
+  const std::string invalid = "EDbfError: Invalid index file: \"" + t.Dir.File("bad.mdx") + "\".";
+  const struct {
+    const char* What;
+    std::function<void(std::string&)> Damage;
+    std::string Result;  // "" opens; "-" opens without tag A
+  } cases[] = {
+      {"tags in use above 47", [](std::string& F) { PutLE16(F.data() + 28, 200); }, invalid},
+      {"tag table past the header",
+       [](std::string& F) {
+         F[26] = static_cast<char>(255);
+         PutLE16(F.data() + 28, 7);
+       },
+       invalid},
+      {"entry length too short", [](std::string& F) { F[26] = 8; }, invalid},
+      {"tag header beyond the file", [&](std::string& F) { PutLE32(F.data() + 544, 100000); }, "-"},
+      {"tag header in the file header", [&](std::string& F) { PutLE32(F.data() + 544, 1); }, "-"},
+      {"key length 0", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 0); }, "-"},
+      {"key length 200", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 200); }, "-"},
+      {"entries per page too many",
+       [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 14, 3000); }, ""},
+      {"entry size too small", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 18, 2); }, ""},
+      // Entries past the real ones hold no ordered keys.
+      {"count of the root too large", [&](std::string& F) { PutLE16(F.data() + rootA * 512, 60000); }, invalid},
+      {"keys out of order",
+       [&](std::string& F) {
+         // The first and last entries of the first leaf change places.
+         char* root = F.data() + rootA * 512;
+         const Integer leaf = static_cast<Integer>(GetLE32(root + 8));
+         char* page = F.data() + leaf * 512;
+         const Integer count = GetLE16(page);
+         std::swap_ranges(page + 8, page + 8 + 16, page + 8 + 16 * (count - 1));
+       },
+       invalid},
+      {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 99999); }, ""},
+      {"root pointing to itself",
+       [&](std::string& F) {
+         // An inner page whose entries lead back to it.
+         char* page = F.data() + rootA * 512;
+         PutLE16(page, 1);
+         PutLE32(page + 8, static_cast<DWord>(rootA));
+         PutLE32(page + 8 + 16, static_cast<DWord>(rootA));
+       },
+       invalid},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    c.Damage(bytes);
+    WriteFileBytes(t.Dir.File("bad.mdx"), bytes);
+    if (c.Result == "-") {
+      TIndexFile* index = OpenIndexFile(t.Table, t.Dir.File("bad.mdx"), pmExclusiveOpen);
+      EXPECT_EQ(index->IndexOfTag("A"), -1) << c.What;
+      EXPECT_EQ(index->IndexOfTag("B"), 1) << c.What;
+      index->Free();
+      EXPECT_EQ(UseDamaged(t, t.Dir.File("bad.mdx")), "") << c.What;
+    } else {
+      EXPECT_EQ(UseDamaged(t, t.Dir.File("bad.mdx")), c.Result) << c.What;
+    }
+  }
+}
+
+TEST(IndexFiles, DamagedSingleKeyFiles) {
+  TIndexed t("good.ndx");
+  t.Index->CreateTag("NAME", "", {});
+  for (int i = 0; i < 300; ++i) t.Add("N" + std::to_string(i), i);
+  t.Index->Flush();
+  const std::string good = ReadFileBytes(t.Index->FileName());
+  const std::string invalid = "EDbfError: Invalid index file: \"" + t.Dir.File("bad.ndx") + "\".";
+  const Integer root = static_cast<Integer>(GetLE32(good.data()));
+  const struct {
+    const char* What;
+    std::function<void(std::string&)> Damage;
+    std::string Result;
+  } cases[] = {
+      {"key length 0", [](std::string& F) { PutLE16(F.data() + 12, 0); }, invalid},
+      {"key length 101", [](std::string& F) { PutLE16(F.data() + 12, 101); }, invalid},
+      {"numeric key of 4 bytes", [](std::string& F) { F[9] = 'N'; PutLE16(F.data() + 12, 4); }, invalid},
+      {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root * 512, 1000000); }, ""},
+      {"lower page beyond the file", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 77777); }, ""},
+      {"root page 0", [](std::string& F) { PutLE32(F.data(), 0); }, ""},
+      {"file cut short", [](std::string& F) { F.resize(1024); }, ""},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    c.Damage(bytes);
+    WriteFileBytes(t.Dir.File("bad.ndx"), bytes);
+    std::string result = UseDamaged(t, t.Dir.File("bad.ndx"));
+    EXPECT_EQ(result, c.Result) << c.What;
+  }
+}
+
+TEST(IndexCursor, WalksTheTagAndMakesSearchKeys) {
+  TIndexed t("t.mdx", xBaseIV, 38);  // code page 866
+  t.Index->CreateTag("NAME", "NAME", {});
+  for (const char* name : {"Ив", "Аб", "Яр"}) t.Add(name, 1);
+  auto* cursor = new TIndexCursor(t.Index);
+  cursor->First();
+  std::vector<Integer> order;
+  while (cursor->Next()) order.push_back(cursor->GetPhysicalRecNo());
+  EXPECT_EQ(order, (std::vector<Integer>{2, 1, 3}));
+  EXPECT_EQ(cursor->GetPhysicalRecNo(), -1);
+  Byte key[12];
+  cursor->TextToKey("Аб", key);
+  EXPECT_EQ(Hex(key, 12), "80A120202020202020202020");
+  EXPECT_TRUE(t.Index->SearchKey(key, stEqual));
+  EXPECT_EQ(cursor->GetPhysicalRecNo(), 2);
+  cursor->TextToKey("a much longer text than the key", key);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 12), "a much longe");
+  cursor->Free();
+  TIndexed n("t.ndx");
+  n.Index->CreateTag("NUM", "", {});
+  auto* numbers = new TIndexCursor(n.Index);
+  numbers->NumberToKey(2.5, key);
+  EXPECT_EQ(GetRaw<double>(key), 2.5);
+  numbers->Free();
+}
+
+TEST(IndexKeys, ConvertedTextGoesBackToTheTableCodePage) {
+  TIndexed t("t.mdx", xBaseIV, 38);  // code page 866
+  t.Index->CreateTag("UPPER(NAME)", "UNAME", {});
+  EXPECT_EQ(t.Index->KeyLen(), 12);
+  t.Add("ив", 1);
+  std::vector<Byte> r = t.Read(1);
+  Byte key[12];
+  t.Index->BuildKey(r.data(), key);
+  // The two capitals in code page 866, then blanks.
+  EXPECT_EQ(Hex(key, 12), "888220202020202020202020");
+}
+
+TEST(IndexFiles, NewProductionIndexOfADbaseSevenTable) {
+  TIndexed t("t.mdx", xBaseVII);
+  t.Index->CreateTag("NAME", "NAME", {});
+  t.Index->Flush();
+  const std::string bytes = ReadFileBytes(t.Index->FileName());
+  // The dBase IV layout: version 2, entries of 32 bytes from 544.
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(bytes[26], 32);
+  EXPECT_EQ(std::string(bytes.data() + 548), "NAME");
+  t.Reopen(pmExclusiveOpen);
+  EXPECT_EQ(t.Index->IndexOfTag("NAME"), 0);
+}
