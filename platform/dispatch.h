@@ -16,6 +16,9 @@
 
 class TComponent;
 
+// A late-bound call failed: "OLE error <status>: <member>: <status text>".
+VP_EXCEPTION(EOleError, Exception)
+
 using HRESULT = LongInt;
 using TDispID = LongInt;
 
