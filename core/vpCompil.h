@@ -1339,6 +1339,11 @@ class TVpClassData : public TObject {
   TIdentObject* FindFieldKey(std::string_view AKey, Cardinal AHash) const {
     return Fields.FindKey(AKey, AHash);
   }
+  // A new method reference that runs AMethod with AInstance (an object's
+  // address) as Self; the data keeps it among its fields and owns it.  The
+  // call node makes them for the address of an object's method passed as an
+  // argument, the host for each method a form text names.
+  TRefProc* AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance);
   void ClearFields();
 
   TIdentTable Fields;

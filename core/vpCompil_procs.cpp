@@ -414,13 +414,10 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     auto* method = static_cast<TVpCustomProc*>(
         ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
     auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
-    if (!ref) {
-      TVpCompiler::TOwnedByMaker owned(Compiler);
-      ref = new TRefProc(Compiler);
-      ref->SetOwnerProc(method);
-      data->AddField(ref);
-    }
-    ref->InstanceHolder->SetValue(instance);
+    if (ref)
+      ref->InstanceHolder->SetValue(instance);
+    else
+      ref = data->AddMethodReference(method, instance);
     q->SetValue(ObjectToAddress(ref));
   }
   return byRef;
