@@ -1439,6 +1439,15 @@ class TVpEventHandlerReg : public TObject {
   TVpEventHandlerClass HandlerClass;
 };
 
+// The importers that every compilation creates before the host's, in this
+// order.  A binding unit that defines one puts its class in its place when it
+// initialises (nil takes it out again); empty places are skipped.
+enum TBuiltInImporterPlace {
+  biRecords, biGraphics, biClasses, biStd, biAdditional, biCommon, biForms, biData, biDC,
+  biDialog, biDataAcc
+};
+void SetBuiltInImporter(TBuiltInImporterPlace APlace, TClassImpoerterClass AClass);
+
 // --- The compiler ----------------------------------------------------------------------------
 
 class TVpCompiler : public TComponent {

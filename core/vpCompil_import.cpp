@@ -1,6 +1,7 @@
 // The import phases, the registration procedures handed to importers,
 // routine tables and the host, and the built-in types, constants and
 // variable of every compilation.
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -8,13 +9,11 @@
 
 namespace {
 
-// The importers that every compilation creates before the host's, in this
-// order: TRecordsImport, TGraphicsImport, TClassesImporter, TStdImport,
-// TAdditionalImport, TCommonImport, TFormsImport, TDataImport, TDCImport,
-// TDialogImport, TDataAccImport.  Each binding unit that defines one puts its
-// class in its place here.
-const std::vector<TClassImpoerterClass>& BuiltInImporters() {
-  static const std::vector<TClassImpoerterClass> importers;
+// The places of TBuiltInImporterPlace: TRecordsImport, TGraphicsImport,
+// TClassesImporter, TStdImport, TAdditionalImport, TCommonImport,
+// TFormsImport, TDataImport, TDCImport, TDialogImport, TDataAccImport.
+std::array<TClassImpoerterClass, biDataAcc + 1>& BuiltInImporters() {
+  static std::array<TClassImpoerterClass, biDataAcc + 1> importers{};
   return importers;
 }
 
@@ -143,6 +142,10 @@ const TIntConstGroup kColors = {
 
 }  // namespace
 
+void SetBuiltInImporter(TBuiltInImporterPlace APlace, TClassImpoerterClass AClass) {
+  BuiltInImporters().at(APlace) = AClass;
+}
+
 // --- Phases ------------------------------------------------------------------------------
 
 void TVpCompiler::RegisterSimpleTypes() {
@@ -159,7 +162,8 @@ void TVpCompiler::RegisterSimpleTypes() {
 bool TVpCompiler::ImportTypes() {
   RegisterSimpleTypes();
   if (OnAddSimpleType) OnAddSimpleType(TAddSimpleTypeProc::Of<&TVpCompiler::AddSimpleType>(this));
-  for (TClassImpoerterClass importer : BuiltInImporters()) AddImporter(importer);
+  for (TClassImpoerterClass importer : BuiltInImporters())
+    if (importer) AddImporter(importer);
   if (OnAddClassImporter) OnAddClassImporter(TAddImporterProc::Of<&TVpCompiler::AddImporter>(this));
   if (OnAddTypeInfo) OnAddTypeInfo(TAddTypeProc::Of<&TVpCompiler::AddType>(this));
   if (OnAddClass) OnAddClass(TAddClassProc::Of<&TVpCompiler::AddClass>(this));

@@ -380,19 +380,6 @@ void TArrayExpression::SetValue(const Variant& AValue) {
   Array->SetValue(a);
 }
 
-namespace {
-bool IsValidUtf8(std::string_view S) {
-  const char* p = S.data();
-  const char* end = p + S.size();
-  while (p < end) {
-    const char* start = p;
-    if (Utf8Decode(p, end) == 0xFFFD && !(p - start == 3 && std::string_view(start, 3) == "\xEF\xBF\xBD"))
-      return false;
-  }
-  return true;
-}
-}  // namespace
-
 void TCharArrayExpression::Evaluate(Variant& AResult) {
   Variant v;
   Operand->Evaluate(v);

@@ -7,3 +7,13 @@ TList& MethodTables() {
   static TList* const tables = new TList();
   return *tables;
 }
+
+TMethodsDef* AppendMethodTable(TMethodsDef* ATable) {
+  MethodTables().Add(ATable);
+  return ATable;
+}
+
+void ReleaseMethodTable(TMethodsDef*& ATable) {
+  MethodTables().Remove(ATable);
+  FreeAndNil(ATable);
+}

@@ -35,3 +35,8 @@ class TMethodsDef : public TPersistent {
 // The routine tables, in registration order (a list of TMethodsDef).  The
 // list does not own the tables.
 TList& MethodTables();
+// A table unit's start-up: appends its one table to MethodTables() and
+// returns it.
+TMethodsDef* AppendMethodTable(TMethodsDef* ATable);
+// A table unit's end: takes the table out of MethodTables() and frees it.
+void ReleaseMethodTable(TMethodsDef*& ATable);

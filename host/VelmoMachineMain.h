@@ -1,11 +1,15 @@
-// The application host's start-up services: the module list built from the
+// The application host: the host object TVelmoApp, whose making is the
+// machine's whole start-up (environment, project, module list, compiling and
+// running the script's main program), the compiler's requests it answers,
+// and the start-up services it composes: the module list built from the
 // project document, fetching and reading the project, external modules, the
 // start-up environment and "evars.cfg", and the Russian format defaults.
-// The host object composes them in its start-up.
 #pragma once
 
 #include <vector>
 
+#include "core/vpCompil.h"
+#include "host/vpversion.h"
 #include "platform/lists.h"
 #include "platform/xmlread.h"
 
@@ -18,6 +22,9 @@ inline constexpr const char* SNoMetadata = " не содержит метада�
 // Written to standard error when a project cannot be downloaded: the
 // address and the reason.
 inline constexpr const char* SDownloadFailed = "Не удалось загрузить проект %s: %s";
+// Written to standard error when the command line asks for a debug run.
+inline constexpr const char* SNoDebuggerLink =
+    "Связь со средой разработки недоступна: программа выполняется без отладчика";
 }  // namespace HostMsg
 
 // --- Modules -------------------------------------------------------------------
@@ -138,3 +145,92 @@ std::vector<TEvarsConstant> EvarsConstants(const TStrings* AEvarsLines);
 void SetRussianFormatSettings();
 // Russian month and day names.
 void SetRussianDateNames();
+
+// --- The host object ---------------------------------------------------------------------
+
+// The application host.  Making it (Create) is the machine's whole start-up:
+// the compiler is made and wired, the environment set, the project fetched
+// and read, its options applied and its engine version checked, the module
+// list built, and the main program compiled and run.  What is left then is
+// the application's message loop, unless NoRun says the script must not run.
+class TVelmoApp : public TComponent {
+  VP_CLASS(TVelmoApp, TComponent)
+ public:
+  // The start-up with the command line's arguments (project, then the debug
+  // mode "D" or "T" and the development environment's server name).  When a
+  // step raises, the half-built host is freed and the exception goes on.
+  static TVelmoApp* Create(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  // The application object's exception handler: the message (converted
+  // from the Windows code page when it is not valid UTF-8) in an error box
+  // titled with the application title.  It uses only the application
+  // object, so it serves also after the host is gone.
+  static void ApplicationException(TObject* Sender, Exception* E);
+
+  // The start-up decided that the script must not run (no project name, no
+  // project text, an engine older than the project needs).
+  bool NoRun() const { return FNoRun; }
+  TVpCompiler* Compiler() const { return FCompiler; }
+  TModuleList* Modules() const { return FModules; }
+  // Clears and compiles; a failed compilation terminates the application
+  // (its messages go to standard error), a successful one runs the main
+  // program.
+  void CompileAndRun();
+  // True when the engine version is at least AMajor.AMinor.ARevision.
+  bool CompareEngineVersion(Integer AMajor, Integer AMinor, Integer ARevision) const;
+
+  // The compiler's requests.
+  // "!" gives the main source; another name the source of the first module
+  // of that name (ignoring case), which is marked used; empty when none.
+  AnsiString GetUnitSource(const AnsiString& UnitName);
+  // The host's constants, then ConfigPath, the VARNEL_ variables and the
+  // "evars.cfg" pairs (once: a later compilation registers none of these).
+  void AddConsts(TAddConstProc AddConst);
+  void AddObjects(TAddObjectProc AddObject);
+  // GetSumProp, GetEngineVersion, CheckEngineVersion, DebugValue.
+  void AddMethods(TAddMethodProc AddMethod);
+  void AddClassImporters(TAddImporterProc AddImporter);
+  void CompilerError(TVpCompilerMessage* AMessage);
+
+  // The host routines' stubs.
+  Variant Call_GetSumProp(TObject* AInstance, Variant& AParams);
+  Variant Call_GetEngineVersion(TObject* AInstance, Variant& AParams);
+  Variant Call_CheckEngineVersion(TObject* AInstance, Variant& AParams);
+  Variant Call_DebugValue(TObject* AInstance, Variant& AParams);
+
+  // The program file's folder, the project name's folder and the per-user
+  // settings folder, each ending in "/".
+  AnsiString ExeDir;
+  AnsiString ScriptDir;
+  AnsiString LocalSetDir;
+
+ private:
+  explicit TVelmoApp(TComponent* AOwner);
+  void Startup();
+  // The debug arguments of the command line ask for the link to a
+  // development environment.
+  void OpenDebuggerLink(const AnsiString& AMode, const AnsiString& AServerName);
+  // Steps of the start-up once the project text is fetched.
+  void ReadProject(const AnsiString& AText);
+  void ApplyProjectOptions();
+
+  TVpCompiler* FCompiler = nullptr;
+  TModuleList* FModules = nullptr;
+  // Exists only while the start-up runs.
+  TProjectOptions* FOptions = nullptr;
+  TStringList* FEvarsLines = nullptr;
+  TEngineVersion FEngine;
+  AnsiString FProjectName;
+  AnsiString FMainSource;
+  bool FNoRun = false;
+};
+
+// The host's constants (SW_ values, LINUX, WINDOWS, MACOS), its global
+// objects and its optional importers, in registration order.
+void RegisterHostConsts(TAddConstProc AddConst);
+void RegisterHostObjects(TAddObjectProc AddObject);
+void RegisterOptionalImporters(TAddImporterProc AddImporter);
+
+// The unit's start-up: the Russian format defaults.
+void InitVelmoMachineMainUnit();

@@ -6,6 +6,7 @@
 
 #include "bindings/core/winapiwrapper.h"
 #include "host/VelmoMachineMain.h"
+#include "platform/application.h"
 #include "platform/formatsettings.h"
 #include "platform/sysutils.h"
 #include "platform/unicode.h"
@@ -56,11 +57,8 @@ TStringList* ApplyEvarsFile(const AnsiString& AFileName) {
 }  // namespace
 
 AnsiString ProgramDirectory() {
-  AnsiString path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  const std::size_t slash = path.rfind('/');
-  return slash == AnsiString::npos ? AnsiString("./") : path.substr(0, slash + 1);
+  const AnsiString exe = ParamStr(0);
+  return exe.substr(0, exe.rfind('/') + 1);
 }
 
 AnsiString ScriptDirectory(const AnsiString& AProjectName) {
@@ -134,3 +132,5 @@ void SetRussianFormatSettings() {
   fs.CurrencyString = "р.";
   SetRussianDateNames();
 }
+
+void InitVelmoMachineMainUnit() { SetRussianFormatSettings(); }

@@ -124,6 +124,18 @@ char32_t UnicodeToUpper(char32_t c) {
 }
 AnsiString Utf8LowerCase(std::string_view S) { return MapText<UnicodeToLower>(S); }
 AnsiString Utf8UpperCase(std::string_view S) { return MapText<UnicodeToUpper>(S); }
+
+bool IsValidUtf8(std::string_view S) {
+  const char* p = S.data();
+  const char* end = p + S.size();
+  while (p < end) {
+    const char* start = p;
+    // A malformed sequence decodes as U+FFFD consuming one byte; the
+    // character U+FFFD itself takes three.
+    if (Utf8Decode(p, end) == 0xFFFD && p - start == 1) return false;
+  }
+  return true;
+}
 bool IsUnicodeLetter(char32_t c) { return g_unichar_isalpha(c); }
 bool IsUnicodeDigit(char32_t c) { return g_unichar_isdigit(c); }
 bool IsUnicodeSpace(char32_t c) { return g_unichar_isspace(c); }

@@ -18,6 +18,8 @@ AnsiString Utf8FromCodePoint(char32_t ACodePoint);
 std::size_t Utf8Length(std::string_view S);
 // Byte offset of the character with 0-based index AIndex (S.size() when past the end).
 std::size_t Utf8Offset(std::string_view S, std::size_t AIndex);
+// True when S is well-formed UTF-8 throughout.
+bool IsValidUtf8(std::string_view S);
 
 // Unicode case mapping of a whole UTF-8 text (Cyrillic and the rest included).
 AnsiString Utf8LowerCase(std::string_view S);

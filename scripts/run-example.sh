@@ -8,4 +8,4 @@ scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF \
   -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
 cmake --build build/release
-exec build/bin/vprun examples/hello/hello.pas
+exec build/bin/varnel examples/hello/hello.xml

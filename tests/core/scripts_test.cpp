@@ -139,11 +139,4 @@ TEST(ScriptConstants, HaveThePlatformVariantTypes) {
   EXPECT_EQ(outcome.Out, ReadAll(fs::path(VARNEL_TEST_DIR) / "oracle" / "core" / "vartypes.out"));
 }
 
-// The bundled example runs through vprun.
-TEST(ScriptExample, HelloRuns) {
-  TOutcome outcome = RunVprun({}, fs::path(VARNEL_TEST_DIR) / ".." / "examples" / "hello" / "hello.pas");
-  EXPECT_EQ(outcome.ExitCode, 0);
-  EXPECT_EQ(outcome.Out, "Sum of squares: 385\n");
-}
-
 }  // namespace

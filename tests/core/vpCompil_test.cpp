@@ -271,6 +271,34 @@ TEST_F(CompilerTest, FirstAdapterRegistrationWinsAndRegistrationsAccumulate) {
   EXPECT_EQ(Compiler->FindHandlerReg(TypeInfoOf<TNotifyEvent>()), TVpEventHandler::StaticClass());
 }
 
+// Importers that note their creation.
+inline std::vector<AnsiString> CreatedImporters;
+template <int N>
+class TNotingImporter : public TClassImporter {
+  VP_CLASS(TNotingImporter, TClassImporter)
+ public:
+  TNotingImporter() { CreatedImporters.push_back("importer " + std::to_string(N)); }
+};
+template <int N>
+TClass TNotingImporter<N>::StaticClass() {
+  static const TClassInfo info = MakeClassInfo<TNotingImporter>("TNotingImporter", TClassImporter::StaticClass());
+  return &info;
+}
+
+TEST_F(CompilerTest, BuiltInImportersComeFirstInTheirPlacesOrder) {
+  SetBuiltInImporter(biForms, TNotingImporter<7>::StaticClass());
+  SetBuiltInImporter(biRecords, TNotingImporter<1>::StaticClass());
+  Host.ImporterClasses = {TNotingImporter<0>::StaticClass()};
+  CreatedImporters.clear();
+  EXPECT_TRUE(Compile("program p; begin end."));
+  EXPECT_EQ(CreatedImporters, (std::vector<AnsiString>{"importer 1", "importer 7", "importer 0"}));
+  SetBuiltInImporter(biForms, nullptr);
+  SetBuiltInImporter(biRecords, nullptr);
+  CreatedImporters.clear();
+  EXPECT_TRUE(Compile("program p; begin end."));
+  EXPECT_EQ(CreatedImporters, std::vector<AnsiString>{"importer 0"});
+}
+
 class TClassRegistrar : public TClassImporter {
   VP_CLASS(TClassRegistrar, TClassImporter)
  public:

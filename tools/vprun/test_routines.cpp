@@ -139,12 +139,8 @@ VP_IMPLEMENT_CLASS(TVprunMethods)
 
 // The table's single instance, in MethodTables() from start-up on.
 struct TRegistration {
-  TVprunMethods* Table = new TVprunMethods();
-  TRegistration() { MethodTables().Add(Table); }
-  ~TRegistration() {
-    MethodTables().Remove(Table);
-    Table->Free();
-  }
+  TMethodsDef* Table = AppendMethodTable(new TVprunMethods());
+  ~TRegistration() { ReleaseMethodTable(Table); }
 } registration;
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The built-in routine library of the script language (TMethods), the
+// second routine table of MethodTables().  For now it holds the message and
+// exception routines that let a program report what it computed and fail on
+// purpose:
+//   procedure ShowMessage(S: String)       the platform's message dialog
+//   procedure RaiseException(S: String)    raises Exception with the text
+// and their Russian aliases Сообщение and СоздатьИсключение.
+#pragma once
+
+#include "core/vpi_mettyps.h"
+
+class TMethods : public TMethodsDef {
+  VP_CLASS(TMethods, TMethodsDef)
+ public:
+  TMethods() = default;
+  void RegisterFunctions(TAddMethodProc AddMethod) override;
+
+  Variant Call_ShowMessage(TObject* AInstance, Variant& AParams);
+  Variant Call_RaiseException(TObject* AInstance, Variant& AParams);
+};
+
+// The unit's start-up and end: the one table, appended to MethodTables()
+// after TUsersExtraMethods, and freed.
+void InitMethodsUnit();
+void DoneMethodsUnit();

@@ -1,0 +1,151 @@
+// The host object: start-up, compiling and running, shutdown, and the
+// application-wide exception handler.
+#include <cstdio>
+
+#include "host/VelmoMachineMain.h"
+#include "host/projoption.h"
+#include "platform/application.h"
+#include "platform/unicode.h"
+
+VP_IMPLEMENT_CLASS(TVelmoApp)
+
+namespace {
+
+void ExceptionThunk(void*, TObject* ASender, Exception* E) { TVelmoApp::ApplicationException(ASender, E); }
+
+void WriteError(const AnsiString& AText) {
+  std::fflush(stdout);
+  std::fwrite(AText.data(), 1, AText.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+TVelmoApp::TVelmoApp(TComponent* AOwner) : TComponent(AOwner) {}
+
+TVelmoApp* TVelmoApp::Create(TComponent* AOwner) {
+  auto* app = new TVelmoApp(AOwner);
+  try {
+    app->Startup();
+  } catch (...) {
+    app->Free();
+    throw;
+  }
+  return app;
+}
+
+void TVelmoApp::Startup() {
+  FEngine = ReadEngineVersion();
+  // The handler is not bound to the host: it must outlive a failed start-up.
+  Application->OnException = TExceptionEvent(&ExceptionThunk, nullptr);
+  Application->ProcessMessages();
+  SetName("VPApplication");
+  FProjectName = ParamStr(1);
+  ExeDir = ProgramDirectory();
+
+  FCompiler = new TVpCompiler(Application);
+  FCompiler->SetName("PScript");
+  FCompiler->RussianKeywords = true;
+  FCompiler->OnGetUnitSource = TOnGetUnitSource::Of<&TVelmoApp::GetUnitSource>(this);
+  FCompiler->OnAddObject = TOnAddObject::Of<&TVelmoApp::AddObjects>(this);
+  FCompiler->OnAddMethod = TOnAddMethod::Of<&TVelmoApp::AddMethods>(this);
+  FCompiler->OnAddClassImporter = TOnAddClassImporter::Of<&TVelmoApp::AddClassImporters>(this);
+  FCompiler->OnError = TVpOnError::Of<&TVelmoApp::CompilerError>(this);
+  FCompiler->OnAddConst = TOnAddConst::Of<&TVelmoApp::AddConsts>(this);
+
+  const AnsiString debugMode = ParamStr(2);
+  if ((debugMode == "D" || debugMode == "T") && !ParamStr(3).empty()) OpenDebuggerLink(debugMode, ParamStr(3));
+
+  FModules = new TModuleList();
+  FOptions = new TProjectOptions(this);
+  FOptions->SetName("ProjOption");
+  FOptions->Language = "PASCAL";
+  FEvarsLines = new TStringList();
+
+  if (FProjectName.empty()) {
+    FNoRun = true;
+  } else {
+    LocalSetDir = LocalSettingsDirectory();
+    ScriptDir = ScriptDirectory(FProjectName);
+    SetStartupEnvironment(FProjectName, ExeDir, ScriptDir, LocalSetDir);
+    ReadEvarsFiles(ExeDir, LocalSetDir, FEvarsLines);
+    AnsiString text;
+    if (FetchProjectText(FProjectName, text))
+      ReadProject(text);
+    else
+      FNoRun = true;
+  }
+  FreeAndNil(FOptions);
+  if (!FNoRun) CompileAndRun();
+}
+
+void TVelmoApp::OpenDebuggerLink(const AnsiString& AMode, const AnsiString& AServerName) {
+  // This machine has no link to a development environment: the program runs
+  // as without the debug arguments, and the compiler's messages reach
+  // standard error when a compilation fails.
+  WriteError(HostMsg::SNoDebuggerLink);
+}
+
+void TVelmoApp::ReadProject(const AnsiString& AText) {
+  TXMLDocument* doc = ParseProjectDocument(FProjectName, AText);
+  try {
+    if (TDOMNode* options = ProjectOptionsNode(doc)) {
+      ReadProjectOptions(options, FOptions);
+      ApplyProjectOptions();
+    }
+    if (!FNoRun) {
+      LoadProjectModules(doc, FModules, FMainSource);
+      if (!FOptions->ExternalPath().empty()) LoadExternalModules(FOptions, FModules);
+    }
+  } catch (...) {
+    doc->Free();
+    throw;
+  }
+  doc->Free();
+}
+
+void TVelmoApp::ApplyProjectOptions() {
+  if (!FOptions->Title.empty()) Application->SetTitle(FOptions->Title);
+  if (!FOptions->AppIcon()->Empty()) {
+    Application->Icon()->Assign(FOptions->AppIcon());
+    Application->ProcessMessages();
+  }
+  FCompiler->MoLanguage = FOptions->Language == "VPASCAL" ? slPPlus : slPascal;
+  const Integer major = FOptions->MinVMajor, minor = FOptions->MinVMinor, revision = FOptions->MinVRevision;
+  if ((major != 0 || minor != 0 || revision != 0) && !CompareEngineVersion(major, minor, revision)) {
+    Application->MessageBox(EngineVersionRefusal(major, minor, revision, FEngine), Application->Title(), MB_OK);
+    FNoRun = true;
+  }
+}
+
+void TVelmoApp::CompileAndRun() {
+  FCompiler->Clear();
+  if (!FCompiler->Compile()) {
+    // A development environment would have received every message; without
+    // one they go to standard error, so that the failure is not silent.
+    for (Integer i = 0; i < FCompiler->Messages->Count(); ++i)
+      WriteError(static_cast<TVpCompilerMessage*>(FCompiler->Messages->Items(i))->GetMessageText());
+    Application->Terminate();
+    return;
+  }
+  FCompiler->Run();
+}
+
+bool TVelmoApp::CompareEngineVersion(Integer AMajor, Integer AMinor, Integer ARevision) const {
+  return FEngine.AtLeast(AMajor, AMinor, ARevision);
+}
+
+void TVelmoApp::BeforeDestruction() {
+  FreeAndNil(FModules);
+  FreeAndNil(FEvarsLines);
+  inherited::BeforeDestruction();
+}
+
+void TVelmoApp::ApplicationException(TObject* Sender, Exception* E) {
+  if (!Application || !Application->Initialized() ||
+      Application->ComponentState().Contains(csDestroying))
+    return;
+  AnsiString message = E->Message();
+  if (!IsValidUtf8(message)) message = ConvertAnsiToUTF8(message);
+  Application->MessageBox(message, Application->Title(), MB_ICONERROR);
+}

@@ -1,0 +1,98 @@
+// The compiler's requests to the host: unit sources, constants, objects,
+// routines and importers; and the host routines' stubs.
+#include <unistd.h>
+
+#include "host/VelmoMachineMain.h"
+#include "host/moneywords.h"
+#include "platform/application.h"
+#include "platform/unicode.h"
+
+namespace {
+
+struct THostIntConst {
+  const char* Name;
+  ShortInt Value;
+};
+
+const THostIntConst kShowWindowConsts[] = {
+    {"SW_HIDE", 0},          {"SW_SHOWNORMAL", 1},  {"SW_NORMAL", 1},       {"SW_SHOWMINIMIZED", 2},
+    {"SW_SHOWMAXIMIZED", 3}, {"SW_MAXIMIZE", 3},    {"SW_SHOWNOACTIVATE", 4}, {"SW_SHOW", 5},
+    {"SW_MINIMIZE", 6},      {"SW_SHOWMINNOACTIVE", 7}, {"SW_SHOWNA", 8},   {"SW_RESTORE", 9},
+    {"SW_SHOWDEFAULT", 10},  {"SW_MAX", 10},        {"SW_SCROLLCHILDREN", 1}, {"SW_INVALIDATE", 2},
+    {"SW_ERASE", 4},         {"SW_SMOOTHSCROLL", 16},
+};
+
+}  // namespace
+
+void RegisterHostConsts(TAddConstProc AddConst) {
+  for (const THostIntConst& c : kShowWindowConsts) AddConst(c.Name, "Integer", c.Value);
+  AddConst("LINUX", "Boolean", true);
+  AddConst("WINDOWS", "Boolean", false);
+  AddConst("MACOS", "Boolean", false);
+}
+
+void RegisterHostObjects(TAddObjectProc AddObject) { AddObject("Application", Application); }
+
+// None of the optional importers (the grid and extra controls, the system
+// and miscellaneous classes, XML, network, databases, reports, sound,
+// spreadsheets, JSON, regular expressions, charts, emulated Windows calls)
+// exists yet; each takes its place here, in that order, as it lands.
+void RegisterOptionalImporters(TAddImporterProc AddImporter) {}
+
+AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {
+  if (UnitName == "!") return FMainSource;
+  TNodeObject* module = FModules->FindModuleForSource(UnitName);
+  if (!module) return AnsiString();
+  module->Used = true;
+  return module->Code;
+}
+
+void TVelmoApp::AddConsts(TAddConstProc AddConst) {
+  RegisterHostConsts(AddConst);
+  AddConst("ConfigPath", "string", ScriptDir);
+  AddConst("VARNEL_SCRIPT_DIR", "string", ScriptDir);
+  AddConst("VARNEL_SCRIPT_NAME", "string", FProjectName);
+  AddConst("VARNEL_EXE_DIR", "string", ExeDir);
+  AddConst("VARNEL_EXE_PID", "DWORD", static_cast<QWord>(::getpid()));
+  AddConst("VARNEL_LOCALSET_DIR", "string", LocalSetDir);
+  for (const TEvarsConstant& c : EvarsConstants(FEvarsLines)) AddConst(c.Name, "string", c.Value);
+  FEvarsLines->Clear();
+}
+
+void TVelmoApp::AddObjects(TAddObjectProc AddObject) { RegisterHostObjects(AddObject); }
+
+void TVelmoApp::AddMethods(TAddMethodProc AddMethod) {
+  AddMethod("function GetSumProp(V: Variant; SmallFormat: Boolean): string",
+            TCallHostMethod::Of<&TVelmoApp::Call_GetSumProp>(this));
+  AddMethod("procedure GetEngineVersion(Out VMajor, VMinor, VRevision: Integer)",
+            TCallHostMethod::Of<&TVelmoApp::Call_GetEngineVersion>(this));
+  AddMethod("function CheckEngineVersion(VMajor, VMinor, VRevision: Integer): Boolean",
+            TCallHostMethod::Of<&TVelmoApp::Call_CheckEngineVersion>(this));
+  AddMethod("procedure DebugValue(V: Variant)", TCallHostMethod::Of<&TVelmoApp::Call_DebugValue>(this));
+}
+
+void TVelmoApp::AddClassImporters(TAddImporterProc AddImporter) { RegisterOptionalImporters(AddImporter); }
+
+// Every error, warning and hint would go to the development environment;
+// without a link there is nothing to send (CompileAndRun reports a failed
+// compilation's messages itself).
+void TVelmoApp::CompilerError(TVpCompilerMessage* AMessage) {}
+
+Variant TVelmoApp::Call_GetSumProp(TObject*, Variant& AParams) {
+  return MoneyToWords(AParams.GetElement(0), AParams.GetElement(1).AsBoolean(), false);
+}
+
+Variant TVelmoApp::Call_GetEngineVersion(TObject*, Variant& AParams) {
+  AParams.PutElement(0, FEngine.Major);
+  AParams.PutElement(1, FEngine.Minor);
+  AParams.PutElement(2, FEngine.Revision);
+  return Variant();
+}
+
+Variant TVelmoApp::Call_CheckEngineVersion(TObject*, Variant& AParams) {
+  return CompareEngineVersion(AParams.GetElement(0).AsInteger(), AParams.GetElement(1).AsInteger(),
+                              AParams.GetElement(2).AsInteger());
+}
+
+// The value goes to the development environment; without a link, nowhere.
+Variant TVelmoApp::Call_DebugValue(TObject*, Variant&) { return Variant(); }
