@@ -162,14 +162,21 @@ namespace vp_detail {
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
-  ~TCallFrame();
+  ~TCallFrame() {
+    if (FSaved != 0) Restore();
+  }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
 
  private:
+  void Save();
+  void Restore();
   TVpCustomProc* FProc;
   std::size_t FBase;
-  bool FSaved;
+  std::size_t FCount = 0;
+  // 0: nothing saved; 1: the gathered lists; 2: every local in turn (while
+  // the compilation runs).
+  Byte FSaved = 0;
 };
 
 // True when AClass is the host class named AName or descends from it (for
@@ -356,10 +363,53 @@ class TIdentObject : public TObject {
     Evaluate(ATemp);
     return ATemp;
   }
+  // The value when it is a 32-bit Integer: true, with AInt set, and no
+  // Variant made (AResult may have served as scratch).  Otherwise false, and
+  // AResult holds the value.  Arithmetic nodes compute integers this way
+  // without Variants between them.
+  virtual bool EvaluateInt(Integer& AInt, Variant& AResult);
+  // EvaluateInt, reading an object that holds its value in place: when the
+  // value is no 32-bit Integer, AValue points to it (Value itself, read at
+  // once as with Read, or ATemp).
+  [[gnu::always_inline]] bool ReadInt(Integer& AInt, const Variant*& AValue, Variant& ATemp) {
+    if (HoldsValue()) {
+      if (Value.VType() == varInteger) {
+        AInt = static_cast<Integer>(Value.RawInt64());
+        return true;
+      }
+      AValue = &Value;
+      return false;
+    }
+    AValue = &ATemp;
+    return EvaluateInt(AInt, ATemp);
+  }
   // Evaluating the object reads its Value and nothing else.
-  bool HoldsValue() {
-    if (FPlain < 0) FPlain = HoldsItsValue() ? 1 : 0;
-    return FPlain != 0;
+  bool HoldsValue() { return Storage() != skNode; }
+  // SetValue, with the plain variables' rules inline.
+  void Store(const Variant& AValue) {
+    switch (Storage()) {
+      case skPlain:
+        Value = AValue;
+        return;
+      case skInteger:
+        if (AValue.VType() != varInteger) break;
+        Value = AValue;
+        return;
+      case skString:
+        if (!AValue.IsAnsiString()) break;
+        Value = AValue;
+        return;
+      default:
+        break;
+    }
+    SetValue(AValue);
+  }
+  // Store of a 32-bit integer.
+  void StoreInteger(Integer AValue) {
+    if (Storage() == skPlain || Storage() == skInteger)
+      Value.SetInteger(AValue);
+    else
+      SetValue(AValue);
   }
   // The value as a Boolean (conditions); comparisons and logical nodes
   // answer without making a Variant.
@@ -410,9 +460,16 @@ class TIdentObject : public TObject {
   TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
 
  private:
-  bool HoldsItsValue() const;
-  // Whether Read may return Value itself: -1 until first asked.
-  signed char FPlain = -1;
+  // How the object keeps its value, by its class: a plain variable keeps
+  // what it is given, an Integer or String variable converts other values
+  // in SetValue; any other object is a node (its value is computed).
+  enum TStorage : signed char { skUnknown = -1, skNode, skPlain, skInteger, skString };
+  TStorage Storage() {
+    if (FStorage == skUnknown) FStorage = StorageOfClass();
+    return FStorage;
+  }
+  TStorage StorageOfClass() const;
+  TStorage FStorage = skUnknown;
 };
 
 #define VP_IDENT_CLASS(Self, Parent) \
@@ -621,10 +678,18 @@ class TSimpleExpression : public TIdentObject {
     void Evaluate(Variant& AResult) override;                                    \
     void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); } \
   };
-VP_UNARY_NODE(TAdaptiveMinusExpression)
 VP_UNARY_NODE(TBoolNotExpression)
 VP_UNARY_NODE(TBitwiseNotExpression)
 #undef VP_UNARY_NODE
+
+class TAdaptiveMinusExpression : public TSimpleExpression {
+  VP_IDENT_CLASS(TAdaptiveMinusExpression, TSimpleExpression)
+ public:
+  explicit TAdaptiveMinusExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
+  void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
+};
 
 // Two operands.  As a node of its own it is an assignment (the for loop's
 // start): Right's value goes to Left, and the result is Left's new value.
@@ -644,21 +709,30 @@ class TExpression : public TIdentObject {
     explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
     void Evaluate(Variant& AResult) override;                              \
   };
+// Arithmetic nodes compute in EvaluateInt.
+#define VP_ARITHMETIC_NODE(Self)                                           \
+  class Self : public TExpression {                                        \
+    VP_IDENT_CLASS(Self, TExpression)                                      \
+   public:                                                                 \
+    explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
+    void Evaluate(Variant& AResult) override;                              \
+    bool EvaluateInt(Integer& AInt, Variant& AResult) override;            \
+  };
 // Nodes whose value is a Boolean compute it in EvaluateBoolean.
 #define VP_BOOLEAN_NODE(Self)                                                  \
   class Self : public TExpression {                                            \
     VP_IDENT_CLASS(Self, TExpression)                                          \
    public:                                                                     \
     explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}          \
-    void Evaluate(Variant& AResult) override { AResult = EvaluateBoolean(); }  \
+    void Evaluate(Variant& AResult) override { AResult.SetBoolean(EvaluateBoolean()); }  \
     bool EvaluateBoolean() override;                                           \
   };
-VP_BINARY_NODE(TAddExpression)
-VP_BINARY_NODE(TSubExpression)
-VP_BINARY_NODE(TMulExpression)
+VP_ARITHMETIC_NODE(TAddExpression)
+VP_ARITHMETIC_NODE(TSubExpression)
+VP_ARITHMETIC_NODE(TMulExpression)
 VP_BINARY_NODE(TDivExpression)
-VP_BINARY_NODE(TDivIExpression)
-VP_BINARY_NODE(TModExpression)
+VP_ARITHMETIC_NODE(TDivIExpression)
+VP_ARITHMETIC_NODE(TModExpression)
 VP_BOOLEAN_NODE(TEqualExpression)
 VP_BOOLEAN_NODE(TNotEqualExpression)
 VP_BOOLEAN_NODE(TLessExpression)
@@ -680,6 +754,7 @@ VP_BINARY_NODE(TSetGreatEqualExpression)
 VP_BINARY_NODE(TInExpression)
 VP_BINARY_NODE(TIsExpression)
 #undef VP_BINARY_NODE
+#undef VP_ARITHMETIC_NODE
 #undef VP_BOOLEAN_NODE
 
 // Set union, difference and intersection: the result lives in the node's own
@@ -716,6 +791,7 @@ class TArrayExpression : public TIdentObject {
  public:
   explicit TArrayExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
   void SetArray(TIdentObject* AArray) { Array = AArray; }
   TIdentObject* Array = nullptr;
@@ -725,6 +801,13 @@ class TArrayExpression : public TIdentObject {
   // Evaluates as many index expressions as the array has dimensions into
   // AIndexes (room for Indexes.size()); returns that number.
   Integer ReadIndexes(const Variant& AArray, Integer* AIndexes);
+  // The element (in the array, or in ATemp).
+  const Variant& Element(Variant& ATemp);
+  // Array is a plain variable (its value is read and written in place).
+  bool IsPlainArray();
+  // ... holding a one-dimensional array (one index expression is read).
+  bool OneIndex();
+  signed char FPlainArray = -1;
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).
@@ -907,10 +990,6 @@ class TVpCustomProc : public TIdentObject {
   void AddImplicitVar(TIdentObject* AIdent);
   void AddProc(TVpCustomProc* AProc);
   void ResetLocals();
-  // For each local: its value is its whole state (plain variables of the
-  // value classes), so that a call saves and restores it directly.  Known
-  // once the compilation is over (empty before).
-  const std::vector<bool>& PlainLocals();
 
   TIdentTable Locals;
   std::vector<TIdentObject*> Params;
@@ -933,11 +1012,15 @@ class TVpCustomProc : public TIdentObject {
   bool IsFunction = false;
 
  private:
+  friend class vp_detail::TCallFrame;
   // Gathered at the first call after the compilation: the locals that
-  // ResetLocals changes (those with an initial value), and PlainLocals.
-  void GatherLocals();
+  // ResetLocals changes (those with an initial value); the locals whose
+  // value is their whole state (plain variables of the value classes), which
+  // a call saves and restores directly, and the others.
+  bool GatherLocals();
   std::vector<TIdentObject*> FResettable;
-  std::vector<bool> FPlainLocals;
+  std::vector<TIdentObject*> FPlainLocals;
+  std::vector<TIdentObject*> FOtherLocals;
   bool FLocalsGathered = false;
 };
 

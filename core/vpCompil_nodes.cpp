@@ -8,6 +8,7 @@
 // comparisons evaluate their right operand first.
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "core/vpCompil.h"
 #include "core/vpRtlConsts.h"
@@ -53,35 +54,67 @@ VP_IMPLEMENT_CLASS(TCharArrayExpression)
 
 namespace {
 
-bool BothInt32(const Variant& L, const Variant& R) {
-  return L.VType() == varInteger && R.VType() == varInteger;
-}
-
-// Stores a 64-bit result of two 32-bit operands as the Variant operation
-// does when it fits 32 bits; false when it does not (the caller then uses
-// the Variant operation).
-bool StoreInt32(Int64 AValue, Variant& AResult) {
+// AValue as a 32-bit integer when it fits (the Variant operations then give
+// an Integer too).
+bool FitsInt32(Int64 AValue, Integer& AInt) {
   if (AValue < INT32_MIN || AValue > INT32_MAX) return false;
-  AResult = static_cast<Integer>(AValue);
+  AInt = static_cast<Integer>(AValue);
   return true;
 }
 
-// Right first, then left, as every arithmetic and comparison node does.
-// Operands that hold their value are read in place; the right one only when
-// evaluating the left one cannot change it (the left one holds its value).
-struct TOperands {
-  Variant FL, FR;
-  const Variant& R;
-  const Variant& L;
-  explicit TOperands(TExpression* ANode) : R(ReadRight(ANode, FR)), L(ANode->Left->Read(FL)) {}
+// The operands of a binary node are evaluated right first, then left, as
+// every arithmetic and comparison node does.  An operand whose value is a
+// 32-bit Integer is read as a number, without a Variant; any other value is
+// read in place when its object holds it (the right one only when evaluating
+// the left one cannot change it, that is when the left one holds its value
+// too), or evaluated into a temporary.  AIntOp(L, R) gives the result for two
+// Integers, AVarOp(L, R) for any other pair of values.  AScratch is a
+// temporary the caller provides (the result of an arithmetic node).
 
- private:
-  static const Variant& ReadRight(TExpression* ANode, Variant& ATemp) {
-    if (ANode->Left->HoldsValue()) return ANode->Right->Read(ATemp);
-    ANode->Right->Evaluate(ATemp);
-    return ATemp;
+template <class FVar>
+[[gnu::noinline]] auto BinaryAfterRight(TExpression* ANode, const Variant* ARight, Variant& AScratch,
+                                        FVar AVarOp) {
+  if (ARight != &AScratch && !ANode->Left->HoldsValue()) {
+    AScratch = *ARight;
+    ARight = &AScratch;
   }
-};
+  Variant temp;
+  Integer l;
+  const Variant* left;
+  if (ANode->Left->ReadInt(l, left, temp)) return AVarOp(Variant(l), *ARight);
+  return AVarOp(*left, *ARight);
+}
+
+template <class FInt, class FVar>
+[[gnu::always_inline]] inline auto Binary(TExpression* ANode, Variant& AScratch, FInt AIntOp, FVar AVarOp) {
+  Integer l, r;
+  const Variant* left;
+  const Variant* right;
+  if (!ANode->Right->ReadInt(r, right, AScratch)) return BinaryAfterRight(ANode, right, AScratch, AVarOp);
+  if (ANode->Left->ReadInt(l, left, AScratch)) return AIntOp(l, r);
+  return AVarOp(*left, Variant(r));
+}
+
+// An arithmetic node: AIntOp gives the result of two 32-bit operands when
+// it is the Variant operation's Integer result (false otherwise), ADoubleOp
+// (nil for div and mod) that of two Doubles; anything else is the Variant
+// operation.  The result is AInt (true) or AResult.
+template <class FInt, class FDouble>
+bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp, FInt AIntOp,
+                FDouble ADoubleOp) {
+  auto variant = [&](const Variant& L, const Variant& R) {
+    if constexpr (!std::is_null_pointer_v<FDouble>) {
+      if (L.VType() == varDouble && R.VType() == varDouble) {
+        AResult.SetDouble(ADoubleOp(L.RawDouble(), R.RawDouble()));
+        return false;
+      }
+    }
+    AResult = VarOp(L, R, AOp);
+    return false;
+  };
+  return Binary(ANode, AResult, [&](Integer l, Integer r) { return AIntOp(Int64(l), Int64(r), AInt) || variant(Variant(l), Variant(r)); },
+                variant);
+}
 
 }  // namespace
 
@@ -107,21 +140,24 @@ void TSimpleExpression::SetValue(const Variant& AValue) {
   if (Operand) Operand->SetValue(AValue);
 }
 
-void TAdaptiveMinusExpression::Evaluate(Variant& AResult) {
-  Variant temp;
-  const Variant& x = Operand->Read(temp);
-  if (x.VType() == varInteger && x.RawInt64() != INT32_MIN)
-    AResult = static_cast<Integer>(-x.RawInt64());
-  else
-    AResult = -x;
+bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  const Variant* value;
+  Integer x;
+  if (Operand->ReadInt(x, value, AResult)) {
+    // Negation wraps around within the type, as the Variant operation does.
+    AInt = static_cast<Integer>(0u - static_cast<Cardinal>(x));
+    return true;
+  }
+  AResult = -*value;
+  return false;
 }
 
-void TBoolNotExpression::Evaluate(Variant& AResult) { AResult = !Operand->EvaluateBoolean(); }
+void TBoolNotExpression::Evaluate(Variant& AResult) { AResult.SetBoolean(!Operand->EvaluateBoolean()); }
 
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
   Variant temp;
   const Variant& x = Operand->Read(temp);
-  AResult = static_cast<Integer>(~x.AsInteger());
+  AResult.SetInteger(~x.AsInteger());
 }
 
 // --- Arithmetic ------------------------------------------------------------------------
@@ -133,52 +169,71 @@ void TExpression::Evaluate(Variant& AResult) {
   Left->Evaluate(AResult);
 }
 
-void TAddExpression::Evaluate(Variant& AResult) {
-  TOperands o(this);
-  if (BothInt32(o.L, o.R) && StoreInt32(o.L.RawInt64() + o.R.RawInt64(), AResult)) return;
-  AResult = VarOp(o.L, o.R, opAdd);
+// The Variant form of a node that computes in EvaluateInt.
+#define VP_EVALUATE_BY_INT(Node)                   \
+  void Node::Evaluate(Variant& AResult) {          \
+    Integer i;                                     \
+    if (Node::EvaluateInt(i, AResult)) AResult.SetInteger(i); \
+  }
+VP_EVALUATE_BY_INT(TAdaptiveMinusExpression)
+VP_EVALUATE_BY_INT(TAddExpression)
+VP_EVALUATE_BY_INT(TSubExpression)
+VP_EVALUATE_BY_INT(TMulExpression)
+VP_EVALUATE_BY_INT(TDivIExpression)
+VP_EVALUATE_BY_INT(TModExpression)
+#undef VP_EVALUATE_BY_INT
+
+bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  return Arithmetic(
+      this, AInt, AResult, opAdd, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a + b, r); },
+      [](double a, double b) { return a + b; });
 }
 
-void TSubExpression::Evaluate(Variant& AResult) {
-  TOperands o(this);
-  if (BothInt32(o.L, o.R) && StoreInt32(o.L.RawInt64() - o.R.RawInt64(), AResult)) return;
-  AResult = VarOp(o.L, o.R, opSubtract);
+bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  return Arithmetic(
+      this, AInt, AResult, opSubtract, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a - b, r); },
+      [](double a, double b) { return a - b; });
 }
 
-void TMulExpression::Evaluate(Variant& AResult) {
-  TOperands o(this);
-  if (BothInt32(o.L, o.R) && StoreInt32(o.L.RawInt64() * o.R.RawInt64(), AResult)) return;
-  AResult = VarOp(o.L, o.R, opMultiply);
+bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  return Arithmetic(
+      this, AInt, AResult, opMultiply, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a * b, r); },
+      [](double a, double b) { return a * b; });
 }
 
 void TDivExpression::Evaluate(Variant& AResult) {
-  TOperands o(this);
-  AResult = VarOp(o.L, o.R, opDivide);
+  Binary(
+      this, AResult, [&](Integer l, Integer r) { AResult.SetDouble(static_cast<double>(l) / r); },
+      [&](const Variant& L, const Variant& R) {
+        if (L.VType() == varDouble && R.VType() == varDouble)
+          AResult.SetDouble(L.RawDouble() / R.RawDouble());
+        else
+          AResult = VarOp(L, R, opDivide);
+      });
 }
 
-void TDivIExpression::Evaluate(Variant& AResult) {
-  TOperands o(this);
-  if (BothInt32(o.L, o.R) && o.R.RawInt64() != 0 &&
-      StoreInt32(o.L.RawInt64() / o.R.RawInt64(), AResult))
-    return;
-  AResult = VarOp(o.L, o.R, opIntDivide);
+// div and mod: a zero divisor, and the one quotient that does not fit,
+// take the Variant operation (which raises or wraps around).
+bool TDivIExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  return Arithmetic(
+      this, AInt, AResult, opIntDivide, [](Int64 a, Int64 b, Integer& r) { return b != 0 && FitsInt32(a / b, r); },
+      nullptr);
 }
 
-void TModExpression::Evaluate(Variant& AResult) {
-  TOperands o(this);
-  if (BothInt32(o.L, o.R) && o.R.RawInt64() != 0 &&
-      StoreInt32(o.L.RawInt64() % o.R.RawInt64(), AResult))
-    return;
-  AResult = VarOp(o.L, o.R, opModulus);
+bool TModExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  return Arithmetic(
+      this, AInt, AResult, opModulus, [](Int64 a, Int64 b, Integer& r) { return b != 0 && FitsInt32(a % b, r); },
+      nullptr);
 }
 
 // --- Comparisons -----------------------------------------------------------------------
 
-#define VP_COMPARISON(Node, CppOp, VarCmp)                          \
-  bool Node::EvaluateBoolean() {                                   \
-    TOperands o(this);                                             \
-    if (BothInt32(o.L, o.R)) return o.L.RawInt64() CppOp o.R.RawInt64(); \
-    return VarCompareOp(o.L, o.R, VarCmp);                         \
+#define VP_COMPARISON(Node, CppOp, VarCmp)                                          \
+  bool Node::EvaluateBoolean() {                                                    \
+    Variant scratch;                                                                \
+    return Binary(                                                                  \
+        this, scratch, [](Integer l, Integer r) { return l CppOp r; },              \
+        [](const Variant& L, const Variant& R) { return VarCompareOp(L, R, VarCmp); }); \
   }
 VP_COMPARISON(TEqualExpression, ==, opCmpEq)
 VP_COMPARISON(TNotEqualExpression, !=, opCmpNe)
@@ -322,11 +377,28 @@ void TIsExpression::Evaluate(Variant& AResult) {
 namespace {
 // The indexes of one access: inline up to this many dimensions.
 constexpr std::size_t kInlineIndexes = 8;
+}  // namespace
 
-// A plain variable's value is its array: it is read and written in place.
-bool IsPlainArray(const TIdentObject* AArray) {
-  TClass kind = AArray->ClassType();
-  return kind == TIdentObject::StaticClass() || kind == TArrayObject::StaticClass();
+bool TArrayExpression::IsPlainArray() {
+  // A plain variable's value is its array: it is read and written in place.
+  if (FPlainArray < 0) {
+    TClass kind = Array->ClassType();
+    FPlainArray = kind == TIdentObject::StaticClass() || kind == TArrayObject::StaticClass();
+  }
+  return FPlainArray != 0;
+}
+
+bool TArrayExpression::OneIndex() {
+  return !Indexes.empty() && IsPlainArray() && Array->Value.IsArray() && VarArrayDimCount(Array->Value) == 1;
+}
+
+namespace {
+// An index expression's value as an Integer.
+Integer IndexValue(TIdentObject* AIndex) {
+  Variant temp;
+  const Variant* value;
+  Integer i;
+  return AIndex->ReadInt(i, value, temp) ? i : value->AsInteger();
 }
 }  // namespace
 
@@ -334,36 +406,61 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
   Integer n = VarArrayDimCount(AArray);
   if (n > static_cast<Integer>(Indexes.size()))
     RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {static_cast<Integer>(Indexes.size())}));
-  Variant temp;
-  for (Integer i = 0; i < n; ++i) AIndexes[i] = Indexes[i]->Read(temp).AsInteger();
+  for (Integer i = 0; i < n; ++i) AIndexes[i] = IndexValue(Indexes[i]);
   return n;
 }
 
-void TArrayExpression::Evaluate(Variant& AResult) {
+const Variant& TArrayExpression::Element(Variant& ATemp) {
+  if (OneIndex()) {
+    Integer index = IndexValue(Indexes[0]);
+    // The variable is read after its index, which may change it.
+    return Array->Value.ElementRef(index);
+  }
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
   Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
   Integer n;
-  if (IsPlainArray(Array)) {
-    // The variable is read after its indexes, which may change it.
+  if (IsPlainArray()) {
     n = ReadIndexes(Array->Value, indexes);
     const Variant& a = Array->Value;
-    AResult = n == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
-    return;
+    if (n == 1) return a.ElementRef(indexes[0]);
+    ATemp = VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
+    return ATemp;
   }
   Variant a;
   Array->Evaluate(a);
   n = ReadIndexes(a, indexes);
   Array->Evaluate(a);
-  AResult = n == 1 ? a.GetElement(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
+  ATemp = n == 1 ? a.ElementRef(indexes[0]) : VarArrayGet(a, {indexes, static_cast<std::size_t>(n)});
+  return ATemp;
+}
+
+void TArrayExpression::Evaluate(Variant& AResult) {
+  const Variant& element = Element(AResult);
+  if (&element != &AResult) AResult = element;
+}
+
+bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  const Variant& element = Element(AResult);
+  if (element.VType() == varInteger) {
+    AInt = static_cast<Integer>(element.RawInt64());
+    return true;
+  }
+  if (&element != &AResult) AResult = element;
+  return false;
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
+  if (OneIndex()) {
+    // Written in place (the array is not shared with a copy).
+    Integer index = IndexValue(Indexes[0]);
+    Array->Value.PutElement(index, AValue);
+    return;
+  }
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
   Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
-  if (IsPlainArray(Array)) {
-    // Written in place (the array is not shared with a copy).
+  if (IsPlainArray()) {
     Integer n = ReadIndexes(Array->Value, indexes);
     if (n == 1)
       Array->Value.PutElement(indexes[0], AValue);

@@ -153,31 +153,23 @@ void TVpCustomProc::AddProc(TVpCustomProc* AProc) {
   AProc->Kind = ikProc;
 }
 
-void TVpCustomProc::GatherLocals() {
+bool TVpCustomProc::GatherLocals() {
+  // Until the compilation is over locals may still be added.
+  if (FLocalsGathered || !Compiler->Compiled) return FLocalsGathered;
   for (TIdentObject* local : Locals.List()) {
     if (local->HasInitialValue && local->Kind != ikConst) FResettable.push_back(local);
-    TClass c = local->ClassType();
-    FPlainLocals.push_back(c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
-                           c == TStringObject::StaticClass());
+    (local->HoldsValue() ? FPlainLocals : FOtherLocals).push_back(local);
   }
   FLocalsGathered = true;
+  return true;
 }
 
 void TVpCustomProc::ResetLocals() {
-  if (!FLocalsGathered) {
-    // Until the compilation is over locals may still be added.
-    if (!Compiler->Compiled) {
-      for (TIdentObject* local : Locals.List()) local->Reset();
-      return;
-    }
-    GatherLocals();
+  if (GatherLocals()) {
+    for (TIdentObject* local : FResettable) local->Reset();
+  } else {
+    for (TIdentObject* local : Locals.List()) local->Reset();
   }
-  for (TIdentObject* local : FResettable) local->Reset();
-}
-
-const std::vector<bool>& TVpCustomProc::PlainLocals() {
-  if (!FLocalsGathered && Compiler->Compiled) GatherLocals();
-  return FPlainLocals;
 }
 
 // --- Script routines -----------------------------------------------------------------
@@ -351,37 +343,43 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 // --- Calls --------------------------------------------------------------------------------
 
 vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc)
-    : FProc(AProc), FBase(AProc->Compiler->SavedLocals.size()), FSaved(AProc->Depth >= 1) {
-  if (FSaved) {
-    std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
-    const auto& locals = AProc->Locals.List();
-    const std::vector<bool>& plain = AProc->PlainLocals();
-    stack.resize(FBase + locals.size());
-    for (std::size_t i = 0; i < locals.size(); ++i) {
-      if (i < plain.size() && plain[i])
-        stack[FBase + i] = locals[i]->Value;
-      else
-        locals[i]->SaveValue(stack[FBase + i]);
-    }
-  }
+    : FProc(AProc), FBase(AProc->Compiler->SavedLocals.size()) {
+  if (AProc->Depth >= 1) Save();
   AProc->ResetLocals();
 }
 
-vp_detail::TCallFrame::~TCallFrame() {
-  if (!FSaved) return;
+void vp_detail::TCallFrame::Save() {
   std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
-  const auto& locals = FProc->Locals.List();
-  const std::vector<bool>& plain = FProc->PlainLocals();
-  for (std::size_t i = 0; i < locals.size(); ++i) {
-    if (i < plain.size() && plain[i]) {
-      locals[i]->Value = std::move(stack[FBase + i]);
-      continue;
+  if (FProc->GatherLocals()) {
+    FSaved = 1;
+    for (TIdentObject* local : FProc->FPlainLocals) stack.push_back(local->Value);
+    for (TIdentObject* local : FProc->FOtherLocals) local->SaveValue(stack.emplace_back());
+  } else {
+    FSaved = 2;
+    for (TIdentObject* local : FProc->Locals.List()) local->SaveValue(stack.emplace_back());
+  }
+  FCount = stack.size() - FBase;
+}
+
+void vp_detail::TCallFrame::Restore() {
+  std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
+  Variant* saved = stack.data() + FBase;
+  Variant* end = saved + FCount;
+  auto restore = [&](const std::vector<TIdentObject*>& ALocals) {
+    for (TIdentObject* local : ALocals) {
+      if (saved == end) return;
+      try {
+        local->RestoreValue(*saved++);
+      } catch (...) {
+        // A value that no longer converts stays as the inner call left it.
+      }
     }
-    try {
-      locals[i]->RestoreValue(stack[FBase + i]);
-    } catch (...) {
-      // A value that no longer converts stays as the inner call left it.
-    }
+  };
+  if (FSaved == 1) {
+    for (TIdentObject* local : FProc->FPlainLocals) local->Value = std::move(*saved++);
+    restore(FProc->FOtherLocals);
+  } else {
+    restore(FProc->Locals.List());
   }
   stack.resize(FBase);
 }
@@ -394,7 +392,12 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
     if (!q->IsAddress) {
-      q->SetValue(arg->Read(v));
+      const Variant* value;
+      Integer n;
+      if (arg->ReadInt(n, value, v))
+        q->StoreInteger(n);
+      else
+        q->Store(*value);
       continue;
     }
     if (arg->BaseType() != btPointer) {

@@ -169,7 +169,7 @@ void TForInstruction::Execute() {
   TIdentObject* variable = Init->Left;
   if (DownTo ? last > first : first > last) return;
   for (Integer i = first;; DownTo ? --i : ++i) {
-    variable->SetValue(i);
+    variable->StoreInteger(i);
     ExecuteList();
     if (LeavesLoop(Proc) || i == last) return;
   }
@@ -226,9 +226,20 @@ void TTryInstruction::ExecuteFinally() {
 
 void TAssignInstruction::Execute() {
   TellDebugger();
-  Variant v;
-  Value->Evaluate(v);
-  Target->SetValue(v);
+  Variant temp;
+  const Variant* value;
+  Integer i;
+  if (Value->ReadInt(i, value, temp)) {
+    Target->StoreInteger(i);
+    return;
+  }
+  // A value read in place is copied first when writing the target evaluates
+  // something (which might change it).
+  if (value != &temp && !Target->HoldsValue()) {
+    temp = *value;
+    value = &temp;
+  }
+  Target->Store(*value);
 }
 
 void TArrayAssignInstruction::Execute() {

@@ -288,10 +288,19 @@ void TIdentObject::SetType(TVpType* AType) {
 
 void TIdentObject::Evaluate(Variant& AResult) { AResult = Value; }
 
-bool TIdentObject::HoldsItsValue() const {
+bool TIdentObject::EvaluateInt(Integer& AInt, Variant& AResult) {
+  Evaluate(AResult);
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
+}
+
+TIdentObject::TStorage TIdentObject::StorageOfClass() const {
   TClass c = ClassType();
-  return c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() ||
-         c == TStringObject::StaticClass();
+  if (c == TIdentObject::StaticClass()) return skPlain;
+  if (c == TIntegerObject::StaticClass()) return skInteger;
+  if (c == TStringObject::StaticClass()) return skString;
+  return skNode;
 }
 
 void TIdentObject::Assign(TIdentObject* ASource) {

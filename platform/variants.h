@@ -113,7 +113,7 @@ class Variant {
     A.FType = varEmpty;
     A.FInt = 0;
   }
-  ~Variant() { Release(); }
+  [[gnu::always_inline]] ~Variant() { Release(); }
   Variant& operator=(const Variant& A) noexcept {
     if (this != &A) {
       A.AddRef();
@@ -254,9 +254,26 @@ class Variant {
     return vp_detail::IsRefType(FType) ? FRep->RefCount.load(std::memory_order_relaxed) : 0;
   }
 
+  // --- Scalar stores (no temporary Variant) -----------------------------------
+  void SetInteger(Integer AValue) noexcept { SetScalar(varInteger, AValue); }
+  void SetInt64(Int64 AValue) noexcept { SetScalar(varInt64, AValue); }
+  void SetBoolean(bool AValue) noexcept { SetScalar(varBoolean, AValue ? 1 : 0); }
+  [[gnu::always_inline]] void SetDouble(double AValue) noexcept {
+    Release();
+    FType = varDouble;
+    FDouble = AValue;
+  }
+
   // --- One-dimensional arrays (fast paths; bounds are checked) ---------------
-  Variant GetElement(Integer AIndex) const;
+  Variant GetElement(Integer AIndex) const { return ElementRef(AIndex); }
+  // The element itself, valid until the array changes or goes.
+  const Variant& ElementRef(Integer AIndex) const;
   void PutElement(Integer AIndex, const Variant& AValue);
+  // The elements of a one-dimensional array of Variants, made unique first
+  // (copy on write), for stores that keep each value as it is: a String
+  // stays a String (the parameter arrays of host routines).  Raises for any
+  // other value.
+  std::span<Variant> VariantItems();
 
   void Clear() noexcept {
     Release();
@@ -289,12 +306,18 @@ class Variant {
 
  private:
   friend struct vp_detail::VariantAccess;
-  void AddRef() const noexcept {
+  [[gnu::always_inline]] void AddRef() const noexcept {
     if (vp_detail::IsRefType(FType)) FRep->RefCount.fetch_add(1, std::memory_order_relaxed);
   }
-  void Release() noexcept {
-    if (vp_detail::IsRefType(FType) && FRep->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-      vp_detail::ReleaseRep(FType, FRep);
+  // The check is inline; dropping a shared buffer is not.
+  [[gnu::always_inline]] void Release() noexcept {
+    if (vp_detail::IsRefType(FType)) ReleaseShared();
+  }
+  void ReleaseShared() noexcept;
+  [[gnu::always_inline]] void SetScalar(TVarType AType, Int64 AValue) noexcept {
+    Release();
+    FType = AType;
+    FInt = AValue;
   }
 
   TVarType FType;

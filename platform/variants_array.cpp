@@ -120,6 +120,10 @@ void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
   }
 }
 
+void Variant::ReleaseShared() noexcept {
+  if (FRep->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseRep(FType, FRep);
+}
+
 Variant::Variant(AnsiString&& AValue) : FType(varString) {
   auto* rep = new TVarStrRep();
   rep->S = std::move(AValue);
@@ -233,6 +237,27 @@ void VarArrayPut(Variant& A, const Variant& AValue, std::span<const Integer> AIn
   PutAt(A, AValue, AIndices);
 }
 
-Variant Variant::GetElement(Integer AIndex) const { return GetAt(*this, {&AIndex, 1}); }
+const Variant& Variant::ElementRef(Integer AIndex) const {
+  const TVarArrayRep& rep = CheckedArray(*this);
+  return rep.Items[FlatIndex(rep, {&AIndex, 1})];
+}
 
-void Variant::PutElement(Integer AIndex, const Variant& AValue) { PutAt(*this, AValue, {&AIndex, 1}); }
+void Variant::PutElement(Integer AIndex, const Variant& AValue) {
+  std::size_t flat = FlatIndex(CheckedArray(*this), {&AIndex, 1});
+  TVarType elemType = ArrayRep(*this)->ElemType;
+  // A value that the array stores as it is needs no converted copy (an
+  // array, which may be this one, takes the general road).
+  bool asIs = AValue.VType() == elemType ||
+              (elemType == varVariant && !AValue.IsAnsiString() && !AValue.IsArray() && AValue.VType() != varQWord);
+  if (asIs)
+    UniqueArray(*this).Items[flat] = AValue;
+  else
+    PutAt(*this, AValue, {&AIndex, 1});
+}
+
+std::span<Variant> Variant::VariantItems() {
+  const TVarArrayRep& rep = CheckedArray(*this);
+  if (rep.ElemType != varVariant || rep.Bounds.size() != 1) RaiseInvalidArg(VType());
+  std::vector<Variant>& items = UniqueArray(*this).Items;
+  return {items.data(), items.size()};
+}

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -78,6 +79,16 @@ AnsiString Repeat(const char* AText, std::size_t ACount) {
   AnsiString s;
   for (std::size_t i = 0; i < ACount; ++i) s += AText;
   return s;
+}
+
+// The class name of the exception AWork raises ("" when it raises none).
+std::string RaisedClass(const std::function<void()>& AWork) {
+  try {
+    AWork();
+  } catch (const RaisedException& error) {
+    return error.Object()->ClassName();
+  }
+  return "";
 }
 
 class CompilerTest : public testing::Test {
@@ -785,56 +796,80 @@ TEST_F(ValueTest, EnumerationsRefuseValuesOutsideTheirRange) {
 
 // --- Nodes ------------------------------------------------------------------------------
 
-// The integer shortcuts of the arithmetic and comparison nodes give what the
-// Variant operations give.
-TEST_F(ValueTest, IntegerShortcutsAgreeWithTheVariantOperations) {
-  const Integer values[] = {0, 1, -1, 7, -7, 46341, INT32_MAX, INT32_MIN};
+// The shortcuts of the arithmetic and comparison nodes (32-bit integers
+// without Variants, Doubles) give what the Variant operations give, with
+// operands that hold their values and with operands that are nodes.
+TEST_F(ValueTest, ArithmeticShortcutsAgreeWithTheVariantOperations) {
+  const Variant values[] = {0,         1,         -1,    7,    -7,      46341,          INT32_MAX,
+                            INT32_MIN, Int64(1) << 40, 2.5, -0.5, "12", "abc", true, Variant(), Variant::Null()};
   struct TCase {
     TExpression* Node;
     TVarOp Op;
     bool Compare;
   };
   std::vector<TCase> cases = {
-      {new TAddExpression(Compiler), opAdd, false},        {new TSubExpression(Compiler), opSubtract, false},
-      {new TMulExpression(Compiler), opMultiply, false},   {new TDivIExpression(Compiler), opIntDivide, false},
-      {new TModExpression(Compiler), opModulus, false},    {new TEqualExpression(Compiler), opCmpEq, true},
-      {new TLessExpression(Compiler), opCmpLt, true},      {new TGreatEqualExpression(Compiler), opCmpGe, true}};
+      {new TAddExpression(Compiler), opAdd, false},           {new TSubExpression(Compiler), opSubtract, false},
+      {new TMulExpression(Compiler), opMultiply, false},      {new TDivExpression(Compiler), opDivide, false},
+      {new TDivIExpression(Compiler), opIntDivide, false},    {new TModExpression(Compiler), opModulus, false},
+      {new TEqualExpression(Compiler), opCmpEq, true},        {new TNotEqualExpression(Compiler), opCmpNe, true},
+      {new TLessExpression(Compiler), opCmpLt, true},         {new TLessEqualExpression(Compiler), opCmpLe, true},
+      {new TGreatExpression(Compiler), opCmpGt, true},        {new TGreatEqualExpression(Compiler), opCmpGe, true}};
   auto* l = new TIdentObject(Compiler);
   auto* r = new TIdentObject(Compiler);
-  Owned.push_back(l);
-  Owned.push_back(r);
+  // The same operands behind a node each.
+  auto* ln = new TSimpleExpression(Compiler);
+  auto* rn = new TSimpleExpression(Compiler);
+  ln->Operand = l;
+  rn->Operand = r;
+  for (TIdentObject* o : {static_cast<TIdentObject*>(l), static_cast<TIdentObject*>(r), static_cast<TIdentObject*>(ln),
+                          static_cast<TIdentObject*>(rn)})
+    Owned.push_back(o);
+  auto same = [](const Variant& AActual, const Variant& AExpected) {
+    if (VarType(AActual) != VarType(AExpected)) return false;
+    if (AExpected.IsEmpty() || AExpected.IsNull()) return true;
+    if (AExpected.IsFloat()) return std::isnan(AExpected.RawDouble()) ? std::isnan(AActual.RawDouble()) : AActual.RawDouble() == AExpected.RawDouble();
+    return VarCompareOp(AActual, AExpected, opCmpEq);
+  };
+  // The node's value (through Evaluate and through EvaluateInt) is the
+  // expected one, or both raise the same exception class.
+  auto check = [&](const std::string& AWhat, const std::function<Variant()>& AExpected, TIdentObject* ANode) {
+    Variant expected;
+    std::string raised = RaisedClass([&] { expected = AExpected(); });
+    Variant actual, viaInt;
+    Integer i;
+    EXPECT_EQ(RaisedClass([&] { ANode->Evaluate(actual); }), raised) << AWhat;
+    EXPECT_EQ(RaisedClass([&] {
+                if (ANode->EvaluateInt(i, viaInt)) viaInt = i;
+              }),
+              raised)
+        << AWhat;
+    if (!raised.empty()) return;
+    EXPECT_TRUE(same(actual, expected)) << AWhat << ": " << VarToStr(actual);
+    EXPECT_TRUE(same(viaInt, expected)) << AWhat << ": " << VarToStr(viaInt);
+  };
   for (TCase& c : cases) {
     Owned.push_back(c.Node);
-    c.Node->Left = l;
-    c.Node->Right = r;
-    for (Integer a : values)
-      for (Integer b : values) {
-        l->Value = a;
-        r->Value = b;
-        Variant expected;
-        try {
-          expected = c.Compare ? Variant(VarCompareOp(l->Value, r->Value, c.Op)) : VarOp(l->Value, r->Value, c.Op);
-        } catch (const RaisedException&) {
-          Variant dummy;
-          EXPECT_THROW(c.Node->Evaluate(dummy), RaisedException);
-          continue;
+    for (bool nodes : {false, true}) {
+      c.Node->Left = nodes ? static_cast<TIdentObject*>(ln) : l;
+      c.Node->Right = nodes ? static_cast<TIdentObject*>(rn) : r;
+      for (const Variant& a : values)
+        for (const Variant& b : values) {
+          l->Value = a;
+          r->Value = b;
+          check(
+              std::string(c.Node->ClassName()) + " " + VarToStr(a) + " " + VarToStr(b),
+              [&] { return c.Compare ? Variant(VarCompareOp(a, b, c.Op)) : VarOp(a, b, c.Op); }, c.Node);
         }
-        Variant actual;
-        c.Node->Evaluate(actual);
-        EXPECT_EQ(VarType(actual), VarType(expected)) << c.Node->ClassName() << " " << a << " " << b;
-        EXPECT_TRUE(VarCompareOp(actual, expected, opCmpEq)) << c.Node->ClassName() << " " << a << " " << b;
-      }
+    }
   }
   auto* negate = new TAdaptiveMinusExpression(Compiler);
   Owned.push_back(negate);
-  negate->Operand = l;
-  for (Integer a : values) {
-    l->Value = a;
-    Variant actual;
-    negate->Evaluate(actual);
-    Variant expected = VarUnaryOp(l->Value, opNegate);
-    EXPECT_EQ(VarType(actual), VarType(expected)) << a;
-    EXPECT_TRUE(VarCompareOp(actual, expected, opCmpEq)) << a;
+  for (TIdentObject* operand : {static_cast<TIdentObject*>(l), static_cast<TIdentObject*>(ln)}) {
+    negate->Operand = operand;
+    for (const Variant& a : values) {
+      l->Value = a;
+      check("- " + VarToStr(a), [&] { return VarUnaryOp(a, opNegate); }, negate);
+    }
   }
 }
 
