@@ -34,6 +34,7 @@
 #include "core/vpUtils.h"
 #include "core/vpi_mettyps.h"
 #include "core/vplex.h"
+#include "platform/application.h"
 #include "platform/classes.h"
 #include "platform/methods.h"
 #include "platform/rtti.h"
@@ -1489,8 +1490,9 @@ class TClassImporter : public TObject {
 // script did), an exception that leaves the procedure goes back to the code
 // that fired the event, so the script can catch it.  Fired from outside any
 // script code (the message loop, a timer, a C library callback), it goes to
-// the application-wide handler (HandleApplicationException, which the host
-// installs) and the handler returns without copying anything back.
+// the application object (HandleApplicationException: its OnException,
+// which the host sets) and the handler returns without copying anything
+// back.
 
 class TVpEventHandler : public TObject {
   VP_CLASS(TVpEventHandler, TObject)
@@ -1927,7 +1929,7 @@ bool TVpEventHandler::Fire(F&& ABody) {
     ABody();
     return true;
   } catch (...) {
-    HandleApplicationException(std::current_exception());
+    HandleApplicationException();
     return false;
   }
 }

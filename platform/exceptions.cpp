@@ -1,6 +1,5 @@
 #include "platform/exceptions.h"
 
-#include <cstdio>
 #include <new>
 
 VP_IMPLEMENT_CLASS(Exception)
@@ -113,48 +112,5 @@ AnsiString DescribeException(std::exception_ptr AError) noexcept {
     }
   } catch (...) {
     return "Exception";
-  }
-}
-
-namespace {
-TApplicationExceptionHandler& ApplicationExceptionHandler() {
-  static TApplicationExceptionHandler handler;
-  return handler;
-}
-
-void WriteToStandardError(std::exception_ptr AError) noexcept {
-  AnsiString text = DescribeException(AError);
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
-}  // namespace
-
-void SetApplicationExceptionHandler(TApplicationExceptionHandler AHandler) {
-  ApplicationExceptionHandler() = std::move(AHandler);
-}
-
-void HandleApplicationException(std::exception_ptr AError) noexcept {
-  const TApplicationExceptionHandler& handler = ApplicationExceptionHandler();
-  if (!handler) {
-    WriteToStandardError(AError);
-    return;
-  }
-  try {
-    try {
-      std::rethrow_exception(AError);
-    } catch (const RaisedException& e) {
-      if (e.Object()) {
-        handler(e.Object());
-        return;
-      }
-    } catch (...) {
-    }
-    // Another C++ exception: the handler gets an Exception made from it.
-    struct TRelease {
-      Exception* E;
-      ~TRelease() { FreeObject(E); }
-    } copy{AcquireException(AError)};
-    if (copy.E) handler(copy.E);
-  } catch (...) {
-    WriteToStandardError(std::current_exception());
   }
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -141,13 +140,3 @@ Exception* AcquireException(std::exception_ptr AError) noexcept;
 // report.
 AnsiString DescribeException(std::exception_ptr AError) noexcept;
 
-// The application-wide handler of exceptions that nothing else can catch:
-// one that leaves an event handler fired from outside any script code (the
-// message loop, a timer, a C library callback).  The host installs it (its
-// error box); without one, the exception's class and message go to standard
-// error.  The handler sees the exception object while it runs.
-using TApplicationExceptionHandler = std::function<void(Exception* AException)>;
-void SetApplicationExceptionHandler(TApplicationExceptionHandler AHandler);
-// Hands an exception to that handler.  Never throws: what the handler
-// raises itself is written to standard error.
-void HandleApplicationException(std::exception_ptr AError) noexcept;

@@ -132,12 +132,14 @@ class HostTest : public testing::Test {
   void TearDown() override {
     for (TComponent* c : Owned) c->Free();
     Compiler->Free();
-    SetApplicationExceptionHandler(nullptr);
   }
 
   AnsiString Source(const AnsiString&) { return Program; }
   void OnError(TVpCompilerMessage* AMessage) { Errors.push_back(AMessage->GetMessageText()); }
   void AddImporters(TAddImporterProc AddImporter) { AddImporter(TFormImporter::StaticClass()); }
+  void ApplicationException(TObject*, Exception* E) {
+    Handled.push_back(AnsiString(E->ClassName()) + ": " + E->Message());
+  }
   void AddObjects(TAddObjectProc AddObject) {
     for (auto& [name, object] : Objects) AddObject(name, object);
   }
@@ -158,6 +160,7 @@ class HostTest : public testing::Test {
   AnsiString Program;
   std::vector<AnsiString> Errors;
   std::vector<AnsiString> Printed;
+  std::vector<AnsiString> Handled;
   std::vector<TComponent*> Owned;
   std::vector<std::pair<AnsiString, TObject*>> Objects;
 };
@@ -241,10 +244,11 @@ TEST_F(HostTest, FormTextBindsEventsToScriptMethodsAndOnCreateRunsOnce) {
   EXPECT_EQ(Printed, (std::vector<AnsiString>{"One on Main 1", "Two on Main 2", "entered One"}));
   // Fired from outside any script, an exception goes to the application's
   // handler, and the event returns normally.
-  std::vector<AnsiString> handled;
-  SetApplicationExceptionHandler([&](Exception* E) { handled.push_back(AnsiString(E->ClassName()) + ": " + E->Message()); });
+  auto* application = new TApplication(nullptr);
+  Owned.push_back(application);
+  application->OnException = TExceptionEvent::Of<&HostTest::ApplicationException>(this);
   one->Click();
-  EXPECT_EQ(handled, std::vector<AnsiString>{"Exception: third"});
+  EXPECT_EQ(Handled, std::vector<AnsiString>{"Exception: third"});
 }
 
 TEST_F(HostTest, BindingsThatOutliveTheirCompilationFireNothing) {

@@ -16,9 +16,9 @@
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
 // aliases on.  The scripts see the test routines of test_routines.h and the
-// fixture classes of test_classes.h.  An exception that leaves an event
-// handler fired after the program has run is printed on standard error as
-// "application error: CLASS: MESSAGE".
+// fixture classes of test_classes.h.  vprun makes no application object: an
+// exception that leaves an event handler fired after the program has run is
+// printed on standard error (class name and message).
 //
 // Exit codes: 0 done, 1 compilation failed (an exception while compiling is
 // printed on standard error), 2 the run raised an exception (its class name
@@ -220,11 +220,6 @@ int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Exceptions that leave event handlers fired outside any script code.
-  SetApplicationExceptionHandler([](Exception* AException) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "application error: %s: %s\n", AException->ClassName(), AException->Message().c_str());
-  });
   std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) return ecUsage;
   std::optional<std::string> source = ReadFile(options->FileName);
