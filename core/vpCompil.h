@@ -24,7 +24,9 @@
 // global one or a routine's local one).
 #pragma once
 
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "core/vpUtils.h"
 #include "core/vpi_mettyps.h"
 #include "core/vplex.h"
+#include "platform/application.h"
 #include "platform/classes.h"
 #include "platform/methods.h"
 #include "platform/rtti.h"
@@ -176,6 +179,11 @@ class TCallFrame {
   // the compilation runs).
   Byte FSaved = 0;
 };
+
+// True when AClass is the host class named AName or descends from it (for
+// the platform classes the core knows by name only: forms, frames, data
+// modules).
+bool ClassDescendsFrom(TClass AClass, std::string_view AName);
 
 // ObjectFromAddress with a small cache of addresses found live: an entry
 // holds while no object has left the registry since it was checked (the
@@ -656,6 +664,10 @@ class TSimpleExpression : public TIdentObject {
   explicit TSimpleExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
+  // For the member nodes: the object whose member this node is, the
+  // operand's value checked as a live object of the operand type's host
+  // class.  nil raises, naming the member.
+  TObject* MemberObject();
   TIdentObject* Operand = nullptr;
 };
 
@@ -862,6 +874,91 @@ class TFindComponent : public TSimpleExpression {
   void SetValue(const Variant& AValue) override {}
 };
 
+// --- Members of host objects ----------------------------------------------------------
+//
+// As above, the object is the Operand, checked (MemberObject) before any
+// property routine or accessor touches it.
+
+// A published property, through the type information: ordinals read as
+// numbers; an event reads as the address of the compiler's MethodScratch,
+// which then holds its code and data.
+class TClassPropObject : public TSimpleExpression {
+  VP_IDENT_CLASS(TClassPropObject, TSimpleExpression)
+ public:
+  explicit TClassPropObject(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  const TPropInfo* PropInfo = nullptr;
+};
+
+// A published set property.  The platform's set access reaches elements 0
+// to 31: the value goes through the set's text form and the node's storage.
+class TClassSetProp : public TClassPropObject {
+  VP_IDENT_CLASS(TClassSetProp, TClassPropObject)
+ public:
+  explicit TClassSetProp(TVpCompiler* ACompiler) : TClassPropObject(ACompiler) {}
+  void Evaluate(Variant& AResult) override { AResult = EvaluateSet().Address(); }
+  const TVpSetStorage& EvaluateSet() override;
+  void SetValue(const Variant& AValue) override;
+  TVpSetStorage Storage;
+};
+
+// A public host property, through the importer's accessors.  Without a
+// getter it reads as Unassigned; without a setter writes do nothing.
+class TClassCallProp : public TSimpleExpression {
+  VP_IDENT_CLASS(TClassCallProp, TSimpleExpression)
+ public:
+  explicit TClassCallProp(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  TPropGetter Getter;
+  TPropSetter Setter;
+};
+
+// A host array property: the getter receives the index values (bounds 0 ..
+// k - 1), the setter the index values followed by the new value.  The
+// indexes are evaluated before the object.
+class TIndexedPropCaller : public TSimpleExpression {
+  VP_IDENT_CLASS(TIndexedPropCaller, TSimpleExpression)
+ public:
+  explicit TIndexedPropCaller(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  std::vector<TIdentObject*> Indexes;
+  TCallHostMethod Getter;
+  TCallHostMethod Setter;
+
+ private:
+  // The index values in an array of AExtra more elements.
+  Variant IndexArray(Integer AExtra);
+};
+
+// A late-bound member of an object that implements IVpDispatch: a call or
+// a read (Evaluate), a write (SetValue).  The node's name is the member's.
+class TDispExpression : public TSimpleExpression {
+  VP_IDENT_CLASS(TDispExpression, TSimpleExpression)
+ public:
+  explicit TDispExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  void SetValue(const Variant& AValue) override;
+  void AddArg(TIdentObject* AExpr) { Args.push_back(AExpr); }
+  std::vector<TIdentObject*> Args;
+
+ private:
+  // AArgs: the arguments in script order (the value last for a put).
+  void Invoke(Variant& AResult, std::vector<Variant>& AArgs, bool AIsPut);
+};
+
+// The code and data of an event value read from a host object; scripts hold
+// its address (TVpCompiler::MethodScratch).
+class TVpMethodValue : public TObject {
+  VP_CLASS(TVpMethodValue, TObject)
+ public:
+  TVpMethodValue() = default;
+  TMethod Method;
+  Int64 Address() const { return ObjectToAddress(this); }
+};
+
 // --- Procedures and calls ----------------------------------------------------------------
 
 class TVpEventHandler;
@@ -877,7 +974,14 @@ class TVpCustomProc : public TIdentObject {
   virtual Integer ParamCount();
   // Raises EListError outside the parameter list.
   virtual TIdentObject* GetParam(Integer AIndex);
-  virtual TVpEventHandler* GetEventHandler() { return Handler; }
+  // The adapter that binds this procedure to events of type ATypeInfo, made
+  // at the first binding from the first registration of that type; nil when
+  // no adapter is registered for it.
+  TVpEventHandler* GetEventHandler(PTypeInfo ATypeInfo);
+  // The code half of that binding (nil without an adapter).
+  void* GetEventHandlerCode(PTypeInfo ATypeInfo);
+  // The whole binding, code and data (both nil without an adapter).
+  TMethod EventMethod(PTypeInfo ATypeInfo);
   // Runs the routine and drops its result.
   virtual void Call();
 
@@ -904,7 +1008,8 @@ class TVpCustomProc : public TIdentObject {
   bool ContinueFlag = false;
   bool ExitFlag = false;
   std::vector<TUnitProc*> UsedUnits;
-  TVpEventHandler* Handler = nullptr;
+  // The adapters, one per event type; owned.
+  std::unordered_map<PTypeInfo, TVpEventHandler*> Handlers;
   bool Implemented = false;
   bool IsConstructor = false;
   bool IsFunction = false;
@@ -1055,6 +1160,11 @@ class TConstrCaller : public TProcCaller {
   explicit TConstrCaller(TVpCompiler* ACompiler) : TProcCaller(ACompiler) {}
   void Evaluate(Variant& AResult) override;
   TVpType* DeclaringType = nullptr;
+
+ private:
+  // A form or data module runs its OnCreate (bound by its stored text while
+  // the constructor made it) once the outermost constructor is done.
+  static void RunCreateHandler(TObject* AInstance);
 };
 
 // --- Statements ----------------------------------------------------------------------------
@@ -1256,6 +1366,25 @@ class TCallInstrcution : public TVpCode {
   TIdentObject* Call = nullptr;
 };
 
+// A late-bound call as a statement (its result is dropped).
+class TDispInstruction : public TCallInstrcution {
+  VP_CLASS(TDispInstruction, TCallInstrcution)
+ public:
+  using TCallInstrcution::TCallInstrcution;
+};
+
+// Binds an event of a host object: Target is a published event property;
+// Value the address of a routine (or of an object's method, whose Self
+// becomes that object now), a script routine, another object's event
+// property (whose value is copied), or anything else, which clears the
+// event.  A target of a pointer type receives the address of the value node.
+class TMethodAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TMethodAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
 class TBreakInstruction : public TVpCode {
   VP_CLASS(TBreakInstruction, TVpCode)
  public:
@@ -1297,6 +1426,11 @@ class TVpClassData : public TObject {
   TIdentObject* FindFieldKey(std::string_view AKey, Cardinal AHash) const {
     return Fields.FindKey(AKey, AHash);
   }
+  // A new method reference that runs AMethod with AInstance (an object's
+  // address) as Self; the data keeps it among its fields and owns it.  The
+  // call node makes them for the address of an object's method passed as an
+  // argument, the host for each method a form text names.
+  TRefProc* AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance);
   void ClearFields();
 
   TIdentTable Fields;
@@ -1334,11 +1468,54 @@ class TClassImporter : public TObject {
   virtual void RegisterObjects(TAddObjectProc AddObject) {}
 };
 
-// Base of the event adapters that bind script procedures to host events.
+// --- Event adapters ---------------------------------------------------------------------
+//
+// An adapter binds a script procedure to host events of one signature.  A
+// bound event's value is the pair (code: the adapter's handler, a thunk of
+// the event's exact TMethodPtr signature; data: the adapter).  When the
+// event fires, the handler writes the arguments into the procedure's
+// parameters, runs the procedure and copies var arguments back.  Each
+// procedure keeps one adapter per event type (TVpCustomProc::
+// GetEventHandler), so that no adapter is ever called through an event of
+// another signature.
+//
+// Arguments travel as script values: an object as its address (and back,
+// checked against the parameter's class), an enumeration as its ordinal
+// (back: checked against the type's range), LongInt, Word and the other
+// integers as themselves, Boolean, Char as a one-character string (back:
+// its first character, #0 when empty), strings, floats as Double, a set into
+// the parameter's own set storage (its first 32 elements), a record as the
+// address of a copy that lives while the handler runs (a var record's bytes
+// are copied back).  A function event's result converts like a var
+// argument.
+//
+// Exceptions: when script code is running (the event was fired by what a
+// script did), an exception that leaves the procedure goes back to the code
+// that fired the event, so the script can catch it.  Fired from outside any
+// script code (the message loop, a timer, a C library callback), it goes to
+// the application object (HandleApplicationException: its OnException,
+// which the host sets) and the handler returns without copying anything
+// back.
+
 class TVpEventHandler : public TObject {
   VP_CLASS(TVpEventHandler, TObject)
  public:
   TVpEventHandler() = default;
+  // A new adapter of class AClass (a descendant of TVpEventHandler) that
+  // runs AProc.
+  static TVpEventHandler* Create(TVpEventHandlerClass AClass, TVpCustomProc* AProc);
+  // The code half of a binding: the handler, of the event's signature.
+  virtual void* GetHandlerAddress() { return nullptr; }
+  TVpCustomProc* Proc = nullptr;
+
+  // What handlers use: the procedure's parameter AIndex (an index outside
+  // its parameters raises EListError), and the run of ABody (which writes
+  // the parameters, runs the procedure and copies back) under the exception
+  // rule above; false when the exception went to the application-wide
+  // handler.
+  TIdentObject* Param(Integer AIndex) { return Proc->GetParam(AIndex); }
+  template <class F>
+  bool Fire(F&& ABody);
 };
 
 class TVpEventHandlerReg : public TObject {
@@ -1428,9 +1605,22 @@ class TVpCompiler : public TComponent {
   TVpRecordBuffer RectBuffer{16};
   TVpRecordBuffer PointBuffer{8};
   // The last event value read from a host object.
-  TMethod MethodScratch;
+  TVpMethodValue MethodScratch;
   // The saved locals of the calls that are running (TCallFrame).
   std::vector<Variant> SavedLocals;
+
+  // A run of script code: the main program (Run) or an event handler.
+  class TScriptRun {
+   public:
+    explicit TScriptRun(TVpCompiler* ACompiler) : FCompiler(ACompiler) { ++FCompiler->FScriptRuns; }
+    ~TScriptRun() { --FCompiler->FScriptRuns; }
+    TScriptRun(const TScriptRun&) = delete;
+    TScriptRun& operator=(const TScriptRun&) = delete;
+
+   private:
+    TVpCompiler* FCompiler;
+  };
+  bool ScriptRunning() const { return FScriptRuns > 0; }
 
   // --- Driver
   // Forgets the last compilation: class data, types, messages, identifiers,
@@ -1567,8 +1757,8 @@ class TVpCompiler : public TComponent {
   TVpType* FindModuleClass(std::string_view AName, Cardinal AHash) const;
   // A method declared in a script module class itself (not inherited).
   TVpCustomProc* FindScriptMethod(std::string_view AClassName, std::string_view AMethodName) const;
-  // The first component of AOwner whose name equals AName ignoring the case
-  // of A to Z only.
+  // The first component of AOwner whose name equals AName ignoring case
+  // (Cyrillic letters included).
   TComponent* FindOwnedComponent(TComponent* AOwner, std::string_view AName) const;
 
   // While a guard lives, new identifier objects stay out of IdentObjects
@@ -1645,8 +1835,33 @@ class TVpCompiler : public TComponent {
   // The member named by the current token of AType, selected on the
   // context's object.
   TIdentObject* ParseMember(TDesignator& AContext, TVpType* AType);
-  // The node that reads or writes AMember of the object.
-  TIdentObject* MemberNode(TIdentObject* AObject, TIdentObject* AMember);
+  // The node that reads or writes AMember of the context's object, named
+  // AName (as written).
+  TIdentObject* MemberNode(TDesignator& AContext, TIdentObject* AMember, const AnsiString& AName);
+  // The published property AName of a class type's host class, or nil.
+  const TPropInfo* PublishedProperty(TVpType* AType, std::string_view AName) const;
+  TIdentObject* PublishedNode(TDesignator& AContext, const TPropInfo* AInfo, const AnsiString& AName);
+  // The index list of an array property ("[" current) and the node that
+  // calls its accessors; the token after "]" is current afterwards.
+  TIdentObject* ParseIndexedProperty(TDesignator& AContext, TClassIndexedProp* AProp, const AnsiString& AName);
+  // Late-bound members after an IDispatch value ("." current).
+  TIdentObject* ParseDispatchChain(TIdentObject* AObject, TVpCustomProc* AScope);
+  // Set while a statement's target is parsed (not its operands): an array
+  // property without a getter may be the last member of such a target only.
+  class TTargetParse {
+   public:
+    TTargetParse(TVpCompiler* ACompiler, bool AValue) : FCompiler(ACompiler), FSaved(ACompiler->FParsingTarget) {
+      FCompiler->FParsingTarget = AValue;
+    }
+    ~TTargetParse() { FCompiler->FParsingTarget = FSaved; }
+    TTargetParse(const TTargetParse&) = delete;
+    TTargetParse& operator=(const TTargetParse&) = delete;
+
+   private:
+    TVpCompiler* FCompiler;
+    bool FSaved;
+  };
+  bool FParsingTarget = false;
   // The selections after a value ("." member, "[" index), the token after
   // the value being current.
   TIdentObject* ParseSelectors(TVpCustomProc* AScope, TIdentObject* ANode, bool AAddress);
@@ -1684,6 +1899,7 @@ class TVpCompiler : public TComponent {
   void RemoveClassData(std::size_t AIndex);
 
   Integer FOwnedByMaker = 0;
+  Integer FScriptRuns = 0;
   // The first entry of ClassDataList for each instance.
   std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
   // The last lookup (instance and its data or nil), forgotten whenever the
@@ -1694,3 +1910,159 @@ class TVpCompiler : public TComponent {
 };
 
 using vp_detail::TNameKey;
+
+// --- Declaring event adapters ----------------------------------------------------------------
+//
+// VP_EVENT_ADAPTER(TVpNotifyHandler, TNotifyEvent) declares the adapter of
+// an event type whose arguments follow the conventions of TVpEventHandler;
+// VP_IMPLEMENT_CLASS(TVpNotifyHandler) goes into one .cpp, and an importer
+// pairs the two with AddEventHandler(TypeInfoOf<TNotifyEvent>(),
+// TVpNotifyHandler::StaticClass()).
+
+template <class F>
+bool TVpEventHandler::Fire(F&& ABody) {
+  TVpCompiler* compiler = Proc->Compiler;
+  if (compiler->ScriptRunning()) {
+    TVpCompiler::TScriptRun run(compiler);
+    ABody();
+    return true;
+  }
+  try {
+    TVpCompiler::TScriptRun run(compiler);
+    ABody();
+    return true;
+  } catch (...) {
+    HandleApplicationException();
+    return false;
+  }
+}
+
+namespace vp_detail {
+
+// The buffers of the record arguments of one event, freed when it ends.
+class TEventRecords {
+ public:
+  TEventRecords() = default;
+  ~TEventRecords();
+  TEventRecords(const TEventRecords&) = delete;
+  TEventRecords& operator=(const TEventRecords&) = delete;
+  // The address of a new buffer holding a copy of the record.
+  Int64 Copy(const void* AData, Integer ASize);
+
+ private:
+  std::vector<TVpRecordBuffer*> FBuffers;
+};
+
+template <class T>
+inline constexpr bool IsObjectArg = std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
+template <class T>
+inline constexpr bool IsRecordArg = std::is_class_v<T> && std::is_trivially_copyable_v<T> && !IsSet<T>::value;
+
+// The first 32 elements of a set into the set storage that AParam holds.
+void WriteEventSet(TIdentObject* AParam, QWord ABits);
+// The ordinal checked against the enumeration's range (ERangeError).
+Int64 CheckedEnumOrdinal(const TTypeInfo* AType, Int64 AValue);
+// The first character of the value's text, #0 when it is empty.
+char FirstCharOf(const Variant& AValue);
+// The adapter a bound event's data word designates; nil when that adapter
+// is gone (its procedure went with a later compilation), so that a host
+// object that outlives the compilation fires nothing.
+TVpEventHandler* LiveEventHandler(void* AData);
+
+template <class T>
+void WriteEventArg(TVpEventHandler* AHandler, Integer AIndex, const T& AArg, TEventRecords& ARecords) {
+  TIdentObject* param = AHandler->Param(AIndex);
+  if constexpr (IsObjectArg<T>)
+    param->SetValue(ObjectToAddress(AArg));
+  else if constexpr (std::is_enum_v<T>)
+    param->SetValue(static_cast<Int64>(AArg));
+  else if constexpr (IsSet<T>::value)
+    WriteEventSet(param, AArg.Bits());
+  else if constexpr (std::is_floating_point_v<T>)
+    param->SetValue(static_cast<double>(AArg));
+  else if constexpr (IsRecordArg<T>)
+    param->SetValue(ARecords.Copy(&AArg, static_cast<Integer>(sizeof(T))));
+  else
+    param->SetValue(Variant(AArg));
+}
+
+// A script value converted to an event's argument or result type.
+template <class T>
+void ReadEventValue(T& ATarget, const Variant& AValue) {
+  if constexpr (IsObjectArg<T>)
+    ATarget = static_cast<T>(ObjectFromAddress(AValue.AsInt64(), std::remove_pointer_t<T>::StaticClass()));
+  else if constexpr (std::is_enum_v<T>)
+    ATarget = static_cast<T>(CheckedEnumOrdinal(TypeInfoOf<T>(), AValue.AsInt64()));
+  else if constexpr (std::is_same_v<T, bool>)
+    ATarget = AValue.AsBoolean();
+  else if constexpr (std::is_same_v<T, char>)
+    ATarget = FirstCharOf(AValue);
+  else if constexpr (std::is_integral_v<T>)
+    ATarget = static_cast<T>(AValue.AsInt64());
+  else if constexpr (std::is_floating_point_v<T>)
+    ATarget = static_cast<T>(AValue.AsDouble());
+  else if constexpr (std::is_same_v<T, AnsiString>)
+    ATarget = VarToStr(AValue);
+  else if constexpr (IsRecordArg<T>)
+    std::memcpy(&ATarget, RecordBufferFromAddress(AValue.AsInt64(), sizeof(T))->Data.data(), sizeof(T));
+  else
+    static_assert(IsRecordArg<T>, "no script value converts to this argument type");
+}
+
+// Copies a var argument back from its parameter.
+template <class TDeclared, class T>
+void CopyEventArgBack(TVpEventHandler* AHandler, Integer AIndex, T& AArg) {
+  if constexpr (std::is_lvalue_reference_v<TDeclared> && !std::is_const_v<std::remove_reference_t<TDeclared>>) {
+    Variant v;
+    AHandler->Param(AIndex)->Evaluate(v);
+    ReadEventValue(AArg, v);
+  }
+}
+
+template <class TEvent>
+struct TEventThunk;
+template <class R, class... Args>
+struct TEventThunk<TMethodPtr<R(Args...)>> {
+  // The handler: the data word is the adapter.
+  static R CallHandler(void* AData, Args... AArgs) {
+    TVpEventHandler* handler = LiveEventHandler(AData);
+    if constexpr (std::is_void_v<R>) {
+      if (handler) handler->Fire([&] { Run(handler, nullptr, AArgs...); });
+    } else {
+      R result{};
+      if (handler)
+        handler->Fire([&] {
+          Variant value;
+          Run(handler, &value, AArgs...);
+          ReadEventValue(result, value);
+        });
+      return result;
+    }
+  }
+
+ private:
+  static void Run(TVpEventHandler* AHandler, Variant* AResult, Args... AArgs) {
+    TEventRecords records;
+    Integer index = 0;
+    (WriteEventArg(AHandler, index++, AArgs, records), ...);
+    Variant result;
+    AHandler->Proc->Execute(result);
+    index = 0;
+    (CopyEventArgBack<Args>(AHandler, index++, AArgs), ...);
+    if (AResult) *AResult = std::move(result);
+  }
+};
+}  // namespace vp_detail
+
+#define VP_EVENT_ADAPTER(Self, Event)                                                      \
+  class Self : public TVpEventHandler {                                                    \
+    VP_CLASS(Self, TVpEventHandler)                                                        \
+   public:                                                                                 \
+    Self() = default;                                                                      \
+    void* GetHandlerAddress() override {                                                   \
+      return reinterpret_cast<void*>(&vp_detail::TEventThunk<Event>::CallHandler);         \
+    }                                                                                      \
+  };
+
+// The adapter of TNotifyEvent (the Sender).
+VP_EVENT_ADAPTER(TVpNotifyHandler, TNotifyEvent)

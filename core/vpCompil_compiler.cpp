@@ -173,6 +173,7 @@ bool TVpCompiler::Compile() {
 
 void TVpCompiler::Run() {
   if (!MainProgram) return;
+  TScriptRun run(this);
   Variant result;
   MainProgram->Execute(result);
 }
@@ -434,9 +435,5 @@ TVpCustomProc* TVpCompiler::FindScriptMethod(std::string_view AClassName, std::s
 }
 
 TComponent* TVpCompiler::FindOwnedComponent(TComponent* AOwner, std::string_view AName) const {
-  for (Integer i = 0; i < AOwner->ComponentCount(); ++i) {
-    TComponent* component = AOwner->Components(i);
-    if (SameText(component->Name(), AName)) return component;
-  }
-  return nullptr;
+  return AOwner->FindComponent(AName);
 }

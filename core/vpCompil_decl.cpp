@@ -705,9 +705,8 @@ TVpType* TVpCompiler::ParseClassBody(TVpCustomProc* AScope, const AnsiString& AN
   type->UnitName = AScope->Name;
   AScope->Types->Add(type);
   bool isModule = std::string_view(host->ClassName) == "TForm" ||
-                  std::string_view(host->ClassName) == "TDataModule";
-  for (TClass c = host; c && !isModule; c = c->Parent)
-    isModule = std::string_view(c->ClassName) == "TCustomFrame";
+                  std::string_view(host->ClassName) == "TDataModule" ||
+                  vp_detail::ClassDescendsFrom(host, "TCustomFrame");
   if (isModule) {
     type->ModuleName = parent && parent->IsScriptClass ? parent->ModuleName : AName;
     ModuleClasses.push_back(type);

@@ -191,6 +191,8 @@ TIdentObject* TVpCompiler::ParseTerm(TVpCustomProc* AScope, bool AAddress) {
 
 TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
   vp_detail::CheckStackSpace();
+  // An operand is read, also inside a statement's target.
+  TTargetParse operand(this, false);
   bool inherited = false;
   if (TokKind() == tokInherited) {
     Next();
@@ -417,7 +419,8 @@ TIdentObject* TVpCompiler::ParseWithMember(TVpCustomProc* AScope, bool AAddress)
   for (auto it = WithTargets.rbegin(); it != WithTargets.rend(); ++it) {
     TIdentObject* object = *it;
     TVpType* type = object->ValueType;
-    if (!type || !type->FindMemberKey(NameLowerCase(t.Text), t.Hash, false)) continue;
+    if (!type || !(type->FindMemberKey(NameLowerCase(t.Text), t.Hash, false) || PublishedProperty(type, t.Text)))
+      continue;
     if (type->BaseType == btRecord) return ParseRecordField(object, AScope);
     if (type->BaseType == btClass) {
       TDesignator context{AScope, AAddress, object, false};
@@ -445,6 +448,8 @@ TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* A
     if (TokKind() != tokDot) return ANode;
     if (base == btRecord) {
       ANode = ParseRecordField(ANode, AScope);
+    } else if (base == btDisp) {
+      ANode = ParseDispatchChain(ANode, AScope);
     } else if (base == btClass) {
       Next();
       TDesignator context{AScope, AAddress, ANode, false};
@@ -456,7 +461,65 @@ TIdentObject* TVpCompiler::ParseSelectors(TVpCustomProc* AScope, TIdentObject* A
   }
 }
 
-TIdentObject* TVpCompiler::MemberNode(TIdentObject* AObject, TIdentObject* AMember) {
+const TPropInfo* TVpCompiler::PublishedProperty(TVpType* AType, std::string_view AName) const {
+  if (!AType || AType->BaseType != btClass || !AType->HostClass) return nullptr;
+  return GetPropInfo(AType->HostClass, AName);
+}
+
+TIdentObject* TVpCompiler::PublishedNode(TDesignator& AContext, const TPropInfo* AInfo, const AnsiString& AName) {
+  TClassPropObject* node = AInfo->PropType()->Kind == tkSet ? new TClassSetProp(this) : new TClassPropObject(this);
+  node->SetOwnerProc(AContext.Scope);
+  node->SetName(AName);
+  node->Operand = AContext.Object;
+  node->PropInfo = AInfo;
+  node->ReadOnly = !AInfo->IsWritable();
+  node->SetType(FindType(AInfo->PropType()->Name, AContext.Scope, true));
+  return node;
+}
+
+TIdentObject* TVpCompiler::ParseIndexedProperty(TDesignator& AContext, TClassIndexedProp* AProp,
+                                                const AnsiString& AName) {
+  TVpCustomProc* scope = AContext.Scope;
+  const AnsiString& unit = scope->UnitName;
+  auto* node = new TIndexedPropCaller(this);
+  node->SetOwnerProc(scope);
+  node->SetName(AName);
+  node->Operand = AContext.Object;
+  node->Getter = AProp->Getter;
+  node->Setter = AProp->Setter;
+  node->ReadOnly = !AProp->Setter;
+  node->SetType(AProp->ValueType);
+  if (TokKind() != tokOpenBracket) {
+    Error(unit, 33, "");
+    return node;
+  }
+  do {
+    Next();
+    TIdentObject* index = ParseExpression(scope, false);
+    std::size_t position = node->Indexes.size();
+    node->Indexes.push_back(index);
+    if (position < AProp->IndexTypes.size() &&
+        !TypesCompatible(AProp->IndexTypes[position], index->ValueType, tokAssign))
+      ReportIncompatible(scope, index->ValueType, AProp->IndexTypes[position]);
+  } while (TokKind() == tokComma);
+  if (TokKind() != tokCloseBracket) {
+    Error(unit, 27, "");
+    return node;
+  }
+  if (node->Indexes.size() != AProp->IndexTypes.size()) Error(unit, 38, "Неверное количество индексов");
+  Next();
+  // Without a getter the property can only be the target of an assignment:
+  // the last member of a statement's target (the statement checks its form).
+  bool read = !FParsingTarget || TokKind() == tokDot || TokKind() == tokOpenBracket;
+  if (!node->Getter && read) Error(unit, 34, AName);
+  return node;
+}
+
+TIdentObject* TVpCompiler::MemberNode(TDesignator& AContext, TIdentObject* AMember, const AnsiString& AName) {
+  TIdentObject* object = AContext.Object;
+  if (auto* published = dynamic_cast<TClassPublishedProp*>(AMember))
+    return PublishedNode(AContext, published->PropInfo, AName);
+  if (auto* indexed = dynamic_cast<TClassIndexedProp*>(AMember)) return ParseIndexedProperty(AContext, indexed, AName);
   TSimpleExpression* node;
   switch (AMember->Kind) {
     case ikComponent:
@@ -465,20 +528,32 @@ TIdentObject* TVpCompiler::MemberNode(TIdentObject* AObject, TIdentObject* AMemb
       break;
     case ikField:
       node = new TFindClassVar(this);
-      node->Kind = AObject->Kind;
+      node->Kind = object->Kind;
       break;
     case ikScriptProp: {
       auto* property = new TClassProperty(this);
       property->Prop = static_cast<TScriptProp*>(AMember);
-      property->Kind = AObject->Kind;
+      property->Kind = object->Kind;
       property->ReadOnly = AMember->ReadOnly;
       node = property;
       break;
     }
+    case ikHostProp: {
+      auto* member = static_cast<TClassPublicProp*>(AMember);
+      auto* property = new TClassCallProp(this);
+      property->Getter = member->Getter;
+      property->Setter = member->Setter;
+      property->ReadOnly = !member->Setter;
+      property->SetOwnerProc(AContext.Scope);
+      property->Operand = object;
+      property->SetName(AName);
+      property->SetType(AMember->ValueType);
+      return property;
+    }
     default:
       return AMember;
   }
-  node->Operand = AObject;
+  node->Operand = object;
   node->SetName(AMember->Name);
   node->SetType(AMember->ValueType);
   return node;
@@ -494,10 +569,16 @@ TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
   }
   AnsiString name = Tok().Text;
   Cardinal hash = Tok().Hash;
+  // A published property of the host class comes before script members.
+  if (AContext.Object)
+    if (const TPropInfo* info = PublishedProperty(AType, name)) {
+      Next();
+      return PublishedNode(AContext, info, name);
+    }
   TIdentObject* member = FindMemberVar(name, hash, AType, scope);
   if (member && AContext.Object) {
     Next();
-    return MemberNode(AContext.Object, member);
+    return MemberNode(AContext, member, name);
   }
   if (!member) {
     if (TVpCustomProc* method = FindMemberMethod(name, hash, AType, scope)) {
@@ -520,6 +601,40 @@ TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
   placeholder->SetType(VariantType);
   scope->AddImplicitVar(placeholder);
   return placeholder;
+}
+
+TIdentObject* TVpCompiler::ParseDispatchChain(TIdentObject* AObject, TVpCustomProc* AScope) {
+  const AnsiString& unit = AScope->UnitName;
+  TIdentObject* node = AObject;
+  while (TokKind() == tokDot) {
+    Next();
+    auto* member = new TDispExpression(this);
+    member->SetOwnerProc(AScope);
+    member->SetType(DispatchType);
+    member->Operand = node;
+    node = member;
+    if (TokKind() != tokIdentifier) {
+      Error(unit, 1, "");
+      return node;
+    }
+    member->SetName(Tok().Text);
+    Next();
+    if (TokKind() != tokOpenParen) continue;
+    if (PeekKind() == tokCloseParen) {
+      Next();
+      Next();
+      continue;
+    }
+    do {
+      Next();
+      member->AddArg(ParseExpression(AScope, false));
+    } while (TokKind() == tokComma);
+    if (TokKind() == tokCloseParen)
+      Next();
+    else
+      Error(unit, 13, "");
+  }
+  return node;
 }
 
 namespace {

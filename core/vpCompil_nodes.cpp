@@ -519,18 +519,17 @@ VP_IMPLEMENT_CLASS(TFindClassVar)
 VP_IMPLEMENT_CLASS(TClassProperty)
 VP_IMPLEMENT_CLASS(TFindComponent)
 
-namespace {
-// The instance a member node acts on: a live object of the host class of the
-// object expression's type; nil raises, naming the member.
-TObject* MemberInstance(TSimpleExpression* ANode) {
+TObject* TSimpleExpression::MemberObject() {
   Variant v;
-  ANode->Operand->Evaluate(v);
-  TVpType* type = ANode->Operand->ValueType;
+  Operand->Evaluate(v);
+  TVpType* type = Operand->ValueType;
   TObject* instance =
       vp_detail::CheckedObject(v.AsInt64(), type && type->BaseType == btClass ? type->HostClass : nullptr);
-  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {ANode->Name}));
+  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {Name}));
   return instance;
 }
+
+namespace {
 
 TIdentObject* InstanceField(TVpCompiler* C, TObject* AInstance, TIdentObject* AMember) {
   TIdentObject* field = C->FindInstanceFieldKey(AInstance, AMember->Key, AMember->Hash);
@@ -573,7 +572,7 @@ TIdentObject* TFindClassVar::Field() {
   // Read before the checks: an object that goes meanwhile makes the entry
   // stale.
   std::uint64_t generation = LiveObjectGeneration();
-  FCachedField = InstanceField(Compiler, MemberInstance(this), this);
+  FCachedField = InstanceField(Compiler, MemberObject(), this);
   FCache.Keep(Compiler, address, generation);
   return FCachedField;
 }
@@ -583,7 +582,7 @@ void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }
 void TFindClassVar::SetValue(const Variant& AValue) { Field()->SetValue(AValue); }
 
 void TClassProperty::Evaluate(Variant& AResult) {
-  TObject* instance = MemberInstance(this);
+  TObject* instance = MemberObject();
   TIdentObject* accessor = Prop->ReadAccessor;
   if (!accessor) return;
   switch (accessor->Kind) {
@@ -602,7 +601,7 @@ void TClassProperty::Evaluate(Variant& AResult) {
 }
 
 void TClassProperty::SetValue(const Variant& AValue) {
-  TObject* instance = MemberInstance(this);
+  TObject* instance = MemberObject();
   TIdentObject* accessor = Prop->WriteAccessor;
   if (!accessor) return;
   if (accessor->Kind == ikField) {
@@ -614,5 +613,5 @@ void TClassProperty::SetValue(const Variant& AValue) {
 }
 
 void TFindComponent::Evaluate(Variant& AResult) {
-  AResult = OwnedComponent(Compiler, MemberInstance(this), Key);
+  AResult = OwnedComponent(Compiler, MemberObject(), Key);
 }

@@ -23,7 +23,6 @@ VP_IMPLEMENT_CLASS(TExternalMethod)
 VP_IMPLEMENT_CLASS(TAdresExpression)
 VP_IMPLEMENT_CLASS(TProcCaller)
 VP_IMPLEMENT_CLASS(TConstrCaller)
-VP_IMPLEMENT_CLASS(TVpEventHandler)
 VP_IMPLEMENT_CLASS(TVpEventHandlerReg)
 VP_IMPLEMENT_CLASS(TClassImporter)
 
@@ -63,6 +62,12 @@ TObject* vp_detail::CheckedObject(Int64 AAddress, TClass AExpected) {
   return object;
 }
 
+bool vp_detail::ClassDescendsFrom(TClass AClass, std::string_view AName) {
+  for (TClass c = AClass; c; c = c->Parent)
+    if (AName == c->ClassName) return true;
+  return false;
+}
+
 void vp_detail::CheckStackSpace() {
   thread_local const std::uintptr_t limit = StackLimit();
   if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
@@ -77,7 +82,8 @@ TVpCustomProc::TVpCustomProc(TVpCompiler* ACompiler)
 }
 
 void TVpCustomProc::BeforeDestruction() {
-  FreeAndNil(Handler);
+  for (auto& [type, handler] : Handlers) handler->Free();
+  Handlers.clear();
   Types->Free();
   inherited::BeforeDestruction();
 }
@@ -421,13 +427,10 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     auto* method = static_cast<TVpCustomProc*>(
         ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
     auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
-    if (!ref) {
-      TVpCompiler::TOwnedByMaker owned(Compiler);
-      ref = new TRefProc(Compiler);
-      ref->SetOwnerProc(method);
-      data->AddField(ref);
-    }
-    ref->InstanceHolder->SetValue(instance);
+    if (ref)
+      ref->InstanceHolder->SetValue(instance);
+    else
+      ref = data->AddMethodReference(method, instance);
     q->SetValue(ObjectToAddress(ref));
   }
   return byRef;
@@ -517,6 +520,18 @@ void TConstrCaller::Evaluate(Variant& AResult) {
   p->Execute(AResult);
   if (byRef) CopyBack(p);
   Int64 address = AResult.AsInt64();
-  if (address != 0 && constructed && constructed->IsScriptClass && constructed != DeclaringType)
-    Compiler->GetClassData(ObjectFromAddress(address), constructed);
+  if (address == 0) return;
+  TObject* instance = ObjectFromAddress(address);
+  if (constructed && constructed->IsScriptClass && constructed != DeclaringType)
+    Compiler->GetClassData(instance, constructed);
+  if (!Inherited) RunCreateHandler(instance);
+}
+
+void TConstrCaller::RunCreateHandler(TObject* AInstance) {
+  TClass c = AInstance->ClassType();
+  if (!vp_detail::ClassDescendsFrom(c, "TForm") && !vp_detail::ClassDescendsFrom(c, "TDataModule")) return;
+  const TPropInfo* onCreate = GetPropInfo(AInstance, "OnCreate", {tkMethod});
+  if (!onCreate || onCreate->PropType() != TypeInfoOf<TNotifyEvent>()) return;
+  TNotifyEvent handler(GetMethodProp(AInstance, onCreate));
+  if (handler) handler(AInstance);
 }

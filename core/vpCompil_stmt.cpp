@@ -495,7 +495,9 @@ TIdentObject* TVpCompiler::ParseStatementTarget(TVpCustomProc* AProc, TVpCode* A
     return found;
   }
   if (TVpType* type = FindType(name, AProc, false)) return ParseTypeDesignator(AProc, type);
-  if (inMethod && AProc->SelfIdent->ValueType->FindMember(name, false)) return ParseSelfMember(AProc, false, false);
+  if (inMethod && (AProc->SelfIdent->ValueType->FindMember(name, false) ||
+                   PublishedProperty(AProc->SelfIdent->ValueType, name)))
+    return ParseSelfMember(AProc, false, false);
   Error(unit, 0, name);
   Integer next = PeekKind();
   if (next == tokAssign) {
@@ -526,25 +528,31 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
     Next();
   }
   TIdentObject* target;
-  if (TokKind() == tokOpenParen) {
-    Next();
-    target = ParseExpression(AProc, false);
-    if (TokKind() != tokCloseParen) {
-      Error(unit, 13, "");
+  {
+    TTargetParse parsingTarget(this, true);
+    if (TokKind() == tokOpenParen) {
+      Next();
+      target = ParseExpression(AProc, false);
+      if (TokKind() != tokCloseParen) {
+        Error(unit, 13, "");
+        return false;
+      }
+      Next();
+    } else {
+      bool done;
+      target = ParseStatementTarget(AProc, ABlock, inherited, col, row, done);
+      if (done) return true;
+      if (!target) return false;
+    }
+    if (!IsAssignable(target)) {
+      Error(unit, 28, "");
       return false;
     }
-    Next();
-  } else {
-    bool done;
-    target = ParseStatementTarget(AProc, ABlock, inherited, col, row, done);
-    if (done) return true;
-    if (!target) return false;
+    target = ParseSelectors(AProc, target, false);
   }
-  if (!IsAssignable(target)) {
-    Error(unit, 28, "");
-    return false;
-  }
-  target = ParseSelectors(AProc, target, false);
+  // An array property without a getter is only written by an assignment.
+  if (auto* indexed = dynamic_cast<TIndexedPropCaller*>(target); indexed && !indexed->Getter && TokKind() != tokAssign)
+    Error(unit, 34, indexed->Name);
   TmoBaseType base = target->BaseType();
   switch (TokKind()) {
     case tokIncrement:
@@ -574,8 +582,9 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
     case tokAssign:
       return ParseAssignment(AProc, ABlock, target, col, row);
     default:
-      if (target->Is<TProcCaller>()) {
-        auto* statement = new TCallInstrcution(AProc, col, row);
+      if (target->Is<TProcCaller>() || target->Is<TDispExpression>()) {
+        TCallInstrcution* statement = target->Is<TProcCaller>() ? new TCallInstrcution(AProc, col, row)
+                                                                 : new TDispInstruction(AProc, col, row);
         statement->Call = target;
         ABlock->Add(statement);
         return true;
@@ -594,6 +603,8 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   std::vector<TIdentObject*> pieces;
   if (ATarget->BaseType() == btPointer) {
     statement = new TSetAdresInstruction(AProc, ACol, ARow);
+  } else if (ATarget->BaseType() == btEvent) {
+    statement = new TMethodAssignInstruction(AProc, ACol, ARow);
   } else if (ATarget->Is<TArrayExpression>()) {
     statement = new TArrayAssignInstruction(AProc, ACol, ARow);
   } else if (IsPlainVariable(ATarget) && !(pieces = AppendedPieces(ATarget, value)).empty()) {

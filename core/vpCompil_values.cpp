@@ -352,3 +352,12 @@ void TVpClassData::ClearFields() {
   Fields.Clear();
   for (TIdentObject* f : fields) f->Free();
 }
+
+TRefProc* TVpClassData::AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance) {
+  TVpCompiler::TOwnedByMaker owned(Compiler);
+  auto* ref = new TRefProc(Compiler);
+  ref->SetOwnerProc(AMethod);
+  ref->InstanceHolder->SetValue(AInstance);
+  AddField(ref);
+  return ref;
+}

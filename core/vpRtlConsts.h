@@ -11,5 +11,6 @@ inline constexpr const char* SEmptyCharacter = "Range error: an empty string is 
 inline constexpr const char* SNilMethodCall = "Access violation: method %s called on nil";
 inline constexpr const char* SNilMember = "Access violation: member %s of nil";
 inline constexpr const char* SScriptClassMismatch = "Invalid type cast: %s is not %s";
+inline constexpr const char* SNoDispatch = " не содержит интерфейс IDispatch";
 inline constexpr const char* SNoInstanceMember = "Invalid type cast: the object has no member %s";
 }  // namespace VpMsg

@@ -47,7 +47,7 @@ gboolean RunAsyncCall(gpointer AData) {
   try {
     call->Method(call->Data);
   } catch (...) {
-    if (Application) Application->HandleException(Application);
+    HandleApplicationException();
   }
   delete call;
   return G_SOURCE_REMOVE;
@@ -109,6 +109,16 @@ void TApplication::HandleException(TObject* ASender) {
     throw;
   }
   error->Free();
+}
+
+void HandleApplicationException() noexcept {
+  try {
+    if (!Application) throw;
+    Application->HandleException(Application);
+  } catch (...) {
+    std::fflush(stdout);
+    WriteText(stderr, DescribeException(std::current_exception()));
+  }
 }
 
 void TApplication::ShowException(Exception* E) { MessageBox(E->Message(), Title(), MB_OK | MB_ICONERROR); }

@@ -81,6 +81,14 @@ class TApplication : public TComponent {
 // it is freed).
 extern TApplication* Application;
 
+// Where an exception goes that nothing else can catch (it left an event
+// handler fired by the loop, a timer or a C library callback, outside any
+// script code): inside the catch block, the exception being handled goes to
+// Application's HandleException (its OnException, which the host sets, or
+// its error box); without an application object its class and message go to
+// standard error.  Never throws.
+void HandleApplicationException() noexcept;
+
 // The platform's simple message dialog.  Without a display it writes AText
 // and a line end to standard output.
 void ShowMessage(const AnsiString& AText);

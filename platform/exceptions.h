@@ -139,3 +139,4 @@ Exception* AcquireException(std::exception_ptr AError) noexcept;
 // Class name and message of any exception, for boundaries that can only
 // report.
 AnsiString DescribeException(std::exception_ptr AError) noexcept;
+

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "platform/rtlconsts.h"
 #include "platform/sysutils.h"
@@ -268,6 +269,41 @@ const TTypeInfo* NewInterfaceTypeInfo(const char* AName, const TGUID& AGUID,
   info->TypeData.UnitName = AUnitName;
   return info;
 }
+
+namespace {
+struct TInterfaceEntry {
+  TGUID GUID;
+  vp_detail::TImplementsFn ImplementedBy;
+};
+// Interfaces are made once, on first use, and normally on the main thread;
+// the lock keeps two threads that make them at once apart.
+std::mutex& InterfaceLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<TInterfaceEntry>& Interfaces() {
+  static std::vector<TInterfaceEntry> entries;
+  return entries;
+}
+}  // namespace
+
+const TTypeInfo* vp_detail::RegisterInterface(const char* AName, const TGUID& AGUID,
+                                              const TTypeInfo* AParent, TImplementsFn AImplementedBy) {
+  const TTypeInfo* info = NewInterfaceTypeInfo(AName, AGUID, AParent);
+  std::lock_guard<std::mutex> guard(InterfaceLock());
+  Interfaces().push_back({AGUID, AImplementedBy});
+  return info;
+}
+
+bool Supports(const TObject* AObject, const TGUID& AIID) {
+  if (!AObject) return false;
+  std::lock_guard<std::mutex> guard(InterfaceLock());
+  for (const TInterfaceEntry& e : Interfaces())
+    if (e.GUID == AIID && e.ImplementedBy(AObject)) return true;
+  return false;
+}
+
+void vp_detail::RaiseInterfaceNotSupported() { RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast); }
 
 const TTypeInfo* vp_detail::NewClassTypeInfo(TClass AClass, TPublishFn APublish) {
   TTypeInfo* info = NewTypeInfo(tkClass, AClass->ClassName);
@@ -599,6 +635,15 @@ TClass GetObjectPropClass(TObject* AInstance, std::string_view APropName) {
   const TPropInfo* p = FindPropInfo(AInstance, APropName);
   CheckedKind(AInstance, p, KindOf(p) == tkClass);
   return p->PropType()->TypeData.ClassType;
+}
+
+TObject* GetInterfaceProp(TObject* AInstance, const TPropInfo* APropInfo) {
+  const TPropInfo& p = CheckedKind(AInstance, APropInfo, KindOf(APropInfo) == tkInterface);
+  return p.Accessor().GetObject(p, AInstance);
+}
+void SetInterfaceProp(TObject* AInstance, const TPropInfo* APropInfo, TObject* AValue) {
+  const TPropInfo& p = CheckedKind(AInstance, APropInfo, KindOf(APropInfo) == tkInterface);
+  p.Accessor().SetObject(p, AInstance, AValue);
 }
 
 TMethod GetMethodProp(TObject* AInstance, const TPropInfo* APropInfo) {

@@ -242,6 +242,16 @@ const TTypeInfo* VpTypeInfo(C**) {
   return C::StaticClass()->TypeInfo();
 }
 
+namespace vp_detail {
+// Interfaces declare their type information with VP_INTERFACE (below).
+template <class T>
+concept HostInterface = requires { T::InterfaceType(); };
+}  // namespace vp_detail
+template <vp_detail::HostInterface I>
+const TTypeInfo* VpTypeInfo(I**) {
+  return I::InterfaceType();
+}
+
 template <class T>
 const TTypeInfo* TypeInfoOf() {
   return VpTypeInfo(static_cast<T*>(nullptr));
@@ -294,6 +304,37 @@ VP_METHOD_TYPE(TNotifyEvent, {"Sender", "TObject", {pfAddress}})
 // static, like the others).
 const TTypeInfo* NewInterfaceTypeInfo(const char* AName, const TGUID& AGUID,
                                       const TTypeInfo* AParent, const char* AUnitName = "");
+
+// --- Interfaces ------------------------------------------------------------
+// A host interface is an abstract C++ class that declares its type
+// information in its body:
+//   class IFoo { VP_INTERFACE(IFoo, nullptr, {0x..., 0x..., 0x..., {...}}) ... };
+// (the second argument is the parent's IParent::InterfaceType(), or nullptr).
+// An object implements it by deriving from it as well (TObject stays its
+// first base), and Supports finds that out by the interface's GUID.  A
+// published property of type IFoo* holds the implementing object: its kind
+// is tkInterface and GetInterfaceProp/SetInterfaceProp read and write it.
+
+namespace vp_detail {
+using TImplementsFn = bool (*)(const TObject* AObject);
+// Makes the interface's type information and remembers how to test an
+// object for it.
+const TTypeInfo* RegisterInterface(const char* AName, const TGUID& AGUID, const TTypeInfo* AParent,
+                                   TImplementsFn AImplementedBy);
+}  // namespace vp_detail
+
+#define VP_INTERFACE(Self, ParentInfo, ...)                                                  \
+ public:                                                                                     \
+  static const TTypeInfo* InterfaceType() {                                                  \
+    static const TTypeInfo* const info = vp_detail::RegisterInterface(                       \
+        #Self, TGUID __VA_ARGS__, ParentInfo,                                                \
+        [](const TObject* AObject) { return dynamic_cast<const Self*>(AObject) != nullptr; }); \
+    return info;                                                                             \
+  }
+
+// True when AObject implements the interface with that GUID; an interface
+// whose type information was never made is implemented by nobody.
+bool Supports(const TObject* AObject, const TGUID& AIID);
 
 // --- Declaring published properties -----------------------------------------
 
@@ -348,9 +389,17 @@ template <class T>
 inline constexpr bool IsObjectPointer =
     std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
 template <class T>
+struct IsInterfacePointerT : std::false_type {};
+template <HostInterface I>
+struct IsInterfacePointerT<I*> : std::true_type {};
+template <class T>
+inline constexpr bool IsInterfacePointer = IsInterfacePointerT<T>::value;
+template <class T>
 inline constexpr bool IsOrdinal = std::is_integral_v<T> || std::is_enum_v<T> || IsSet<T>::value;
 
 [[noreturn]] void RaiseCannotRead(const TPropInfo& P);
+// EInvalidCast: the object does not implement the property's interface.
+[[noreturn]] void RaiseInterfaceNotSupported();
 [[noreturn]] void RaiseCannotWrite(const TPropInfo& P);
 // Checks an ordinal value against an enumeration's or Boolean's range
 // (ERangeError) and masks a set's bits to its elements.
@@ -395,6 +444,8 @@ class TMemberAccessor final : public TPropAccessor {
   TObject* GetObject(const TPropInfo& P, TObject* O) const override {
     if constexpr (IsObjectPointer<T>)
       return Read(P, O);
+    else if constexpr (IsInterfacePointer<T>)
+      return dynamic_cast<TObject*>(Read(P, O));
     else
       return TPropAccessor::GetObject(P, O);
   }
@@ -404,6 +455,10 @@ class TMemberAccessor final : public TPropAccessor {
       if (V && !V->InheritsFrom(Target::StaticClass()))
         RaiseInvalidCast(V->ClassType(), Target::StaticClass());
       Write(P, O, static_cast<T>(V));
+    } else if constexpr (IsInterfacePointer<T>) {
+      T intf = V ? dynamic_cast<T>(V) : nullptr;
+      if (V && !intf) RaiseInterfaceNotSupported();
+      Write(P, O, intf);
     } else {
       TPropAccessor::SetObject(P, O, V);
     }
@@ -651,6 +706,12 @@ TObject* GetObjectProp(TObject* AInstance, std::string_view APropName, TClass AM
 void SetObjectProp(TObject* AInstance, const TPropInfo* APropInfo, TObject* AValue);
 void SetObjectProp(TObject* AInstance, std::string_view APropName, TObject* AValue);
 TClass GetObjectPropClass(TObject* AInstance, std::string_view APropName);
+
+// Interface properties: the implementing object (nil for none).  Writing an
+// object that does not implement the interface raises EInvalidCast, as the
+// platform's interface cast does.
+TObject* GetInterfaceProp(TObject* AInstance, const TPropInfo* APropInfo);
+void SetInterfaceProp(TObject* AInstance, const TPropInfo* APropInfo, TObject* AValue);
 
 TMethod GetMethodProp(TObject* AInstance, const TPropInfo* APropInfo);
 TMethod GetMethodProp(TObject* AInstance, std::string_view APropName);

@@ -344,6 +344,11 @@ TEST_F(CompilerTest, ClassesRegisterTheirAncestryAndAliases) {
   EXPECT_EQ(component->Parent->Name, "TPersistent");
   EXPECT_EQ(component->Parent->Parent->Name, "TObject");
   EXPECT_EQ(component->Parent->Parent->Parent, nullptr);
+  // Parents first.
+  std::vector<AnsiString> order;
+  for (Integer i = 0; i < Compiler->Types->Count(); ++i)
+    if (Compiler->Types->Items(i)->BaseType == btClass) order.push_back(Compiler->Types->Items(i)->Name);
+  EXPECT_EQ(order, (std::vector<AnsiString>{"TObject", "TPersistent", "TComponent", "ТКомпонент"}));
   TVpType* alias = Compiler->Types->Find("ткомпонент", 0);
   ASSERT_NE(alias, nullptr);
   EXPECT_NE(alias, component);
@@ -559,6 +564,14 @@ TEST_F(CompilerTest, HostRoutinesReceiveTheParameterArray) {
   EXPECT_EQ(Routines.LastParams.GetElement(2).AsString(), "Variant");
   EXPECT_TRUE(Routines.LastParams.GetElement(3).IsEmpty());
   EXPECT_EQ(Routines.LastInstance, nullptr);
+  // A function: its argument, then its result type's name.
+  Host.Routines.push_back({"function IntToStr(I: Int64): String", TCallHostMethod::Of<&TTestRoutines::Record>(&Routines)});
+  ASSERT_TRUE(Compile("program p; begin IntToStr(7); end."));
+  Compiler->Run();
+  EXPECT_EQ(VarArrayLowBound(Routines.LastParams, 1), 0);
+  EXPECT_EQ(VarArrayHighBound(Routines.LastParams, 1), 2);
+  EXPECT_EQ(Routines.LastParams.GetElement(0).AsInt64(), 7);
+  EXPECT_EQ(Routines.LastParams.GetElement(1).AsString(), "String");
 }
 
 TEST_F(CompilerTest, MalformedDeclarationTextsAreMessagesOnly) {
@@ -648,6 +661,12 @@ TEST_F(CompilerTest, ClassDataTakesTheFieldsOfEachBoundScriptClassOnce) {
   Compiler->FreeClassData(&instance);
   EXPECT_EQ(Compiler->FindClassData(&instance), nullptr);
   EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), nullptr);
+  // Made for the derived class at once: its fields come first.
+  TVpClassData* derived = Compiler->GetClassData(&instance, b);
+  ASSERT_EQ(derived->Fields.Count(), 3);
+  EXPECT_EQ(derived->Fields.Items(0)->Key, "y");
+  EXPECT_EQ(derived->Fields.Items(2)->Key, "x");
+  Compiler->FreeClassData(&instance);
 }
 
 TEST_F(CompilerTest, AFreedComponentLosesItsClassData) {

@@ -619,3 +619,66 @@ TEST(Rtti, SortedAndFilteredPropertyLists) {
   EXPECT_EQ(names.front(), "Align");
   EXPECT_EQ(names.back(), "WO");
 }
+
+namespace {
+class IGreeter {
+  VP_INTERFACE(IGreeter, nullptr, {0x0B1E5A10, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}})
+ public:
+  virtual ~IGreeter() = default;
+  virtual AnsiString Greet() = 0;
+};
+
+class ILoudGreeter : public IGreeter {
+  VP_INTERFACE(ILoudGreeter, IGreeter::InterfaceType(), {0x0B1E5A11, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}})
+};
+
+class TGreeter : public TObject, public ILoudGreeter {
+  VP_CLASS(TGreeter, TObject)
+ public:
+  TGreeter() = default;
+  AnsiString Greet() override { return "hello"; }
+};
+VP_IMPLEMENT_CLASS(TGreeter)
+
+class THolder : public TPersistent {
+  VP_CLASS(THolder, TPersistent)
+ public:
+  THolder() = default;
+  static void Publish(TPublisher& P) { P.Field("Greeter", &THolder::FGreeter); }
+  IGreeter* FGreeter = nullptr;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(THolder)
+}  // namespace
+
+TEST(Rtti, InterfacePropertiesHoldTheImplementingObject) {
+  const TTypeInfo* info = IGreeter::InterfaceType();
+  EXPECT_EQ(info->Kind, tkInterface);
+  EXPECT_EQ(info->Name, "IGreeter");
+  EXPECT_EQ(GetTypeData(ILoudGreeter::InterfaceType())->ParentInfo, info);
+  auto* holder = new THolder();
+  auto* greeter = new TGreeter();
+  auto* plain = new THolder();
+  EXPECT_TRUE(Supports(greeter, GetTypeData(info)->GUID));
+  EXPECT_TRUE(Supports(greeter, GetTypeData(ILoudGreeter::InterfaceType())->GUID));
+  EXPECT_FALSE(Supports(plain, GetTypeData(info)->GUID));
+  EXPECT_FALSE(Supports(nullptr, GetTypeData(info)->GUID));
+
+  const TPropInfo* p = GetPropInfo(holder, "Greeter");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->PropType(), info);
+  SetInterfaceProp(holder, p, greeter);
+  EXPECT_EQ(holder->FGreeter->Greet(), "hello");
+  EXPECT_EQ(GetInterfaceProp(holder, p), greeter);
+  try {
+    SetInterfaceProp(holder, p, plain);
+    FAIL() << "an object without the interface was stored";
+  } catch (const RaisedException& e) {
+    EXPECT_STREQ(e.Object()->ClassName(), "EInvalidCast");
+  }
+  EXPECT_EQ(GetInterfaceProp(holder, p), greeter);
+  SetInterfaceProp(holder, p, nullptr);
+  EXPECT_EQ(GetInterfaceProp(holder, p), nullptr);
+  holder->Free();
+  greeter->Free();
+  plain->Free();
+}

@@ -15,7 +15,10 @@
 //
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
-// aliases on.  The scripts see the test routines of test_routines.h.
+// aliases on.  The scripts see the test routines of test_routines.h and the
+// fixture classes of test_classes.h.  vprun makes no application object: an
+// exception that leaves an event handler fired after the program has run is
+// printed on standard error (class name and message).
 //
 // Exit codes: 0 done, 1 compilation failed (an exception while compiling is
 // printed on standard error), 2 the run raised an exception (its class name
@@ -36,6 +39,7 @@
 #include "core/vplex.h"
 #include "platform/exceptions.h"
 #include "platform/unicode.h"
+#include "tools/vprun/test_classes.h"
 #include "tools/vprun/test_routines.h"
 
 namespace {
@@ -163,7 +167,10 @@ class THost : public TObject {
   }
   void OnError(TVpCompilerMessage* AMessage) { WriteLine(AMessage->GetMessageText()); }
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
-  void AddImporters(TAddImporterProc AddImporter) { AddImporter(TVprunImporter::StaticClass()); }
+  void AddImporters(TAddImporterProc AddImporter) {
+    AddImporter(TVprunImporter::StaticClass());
+    AddImporter(TVprunHostImporter::StaticClass());
+  }
 
  private:
   std::filesystem::path FFolder;
@@ -203,8 +210,10 @@ int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
     compiler->Run();
   } catch (...) {
     ReportException();
+    FireQueuedClicks();
     return ecRunRaised;
   }
+  FireQueuedClicks();
   return ecOk;
 }
 

@@ -59,6 +59,7 @@ class TVprunMethods : public TMethodsDef {
     AddMethod("procedure RaiseException(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
     AddMethod("function ExceptionMessage(E: Exception): String", Stub<&TVprunMethods::CallExceptionMessage>());
     AddMethod("function ExceptionClass(E: Exception): String", Stub<&TVprunMethods::CallExceptionClass>());
+    AddMethod("function EventAssigned(E: Variant): Boolean", Stub<&TVprunMethods::CallEventAssigned>());
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     AddMethod("procedure PrintQuoted(S: String = ')", Stub<&TVprunMethods::CallPrintQuoted>());
     if (!FaultyRegistrations("routines")) return;
@@ -125,6 +126,9 @@ class TVprunMethods : public TMethodsDef {
   }
   Variant CallExceptionClass(TObject*, Variant& AParams) {
     return AnsiString(ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->ClassName());
+  }
+  Variant CallEventAssigned(TObject*, Variant& AParams) {
+    return Assigned(ObjectFromAddressAs<TVpMethodValue>(AParams.GetElement(0).AsInt64())->Method);
   }
   Variant CallRaiseError(TObject*, Variant& AParams) {
     RaiseNew<Exception>(AParams.GetElement(0).AsString());

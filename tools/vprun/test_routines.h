@@ -28,6 +28,9 @@
 //   function ExceptionMessage(E: Exception): String  the message of a live
 //                                       exception object
 //   function ExceptionClass(E: Exception): String  its class name
+//   function EventAssigned(E: Variant): Boolean  whether the event value read
+//                                       from a host object (the address of
+//                                       its method value) has code
 // TObject's members: constructor Create, procedure Free (the script-class
 // data first, then the object, also when the script destructor raises),
 // function ClassName: String.

@@ -1,0 +1,282 @@
+// The host side of member access: published, public and indexed properties
+// of host objects, late-bound members, event adapters and the statement that
+// binds a host event to a script routine.
+#include "core/vpCompil.h"
+#include "core/vpRtlConsts.h"
+#include "platform/dispatch.h"
+#include "platform/syserrors.h"
+
+VP_IMPLEMENT_CLASS(TClassPropObject)
+VP_IMPLEMENT_CLASS(TClassSetProp)
+VP_IMPLEMENT_CLASS(TClassCallProp)
+VP_IMPLEMENT_CLASS(TIndexedPropCaller)
+VP_IMPLEMENT_CLASS(TDispExpression)
+VP_IMPLEMENT_CLASS(TVpMethodValue)
+VP_IMPLEMENT_CLASS(TVpEventHandler)
+VP_IMPLEMENT_CLASS(TVpNotifyHandler)
+VP_IMPLEMENT_CLASS(TDispInstruction)
+VP_IMPLEMENT_CLASS(TMethodAssignInstruction)
+
+// --- Published properties ------------------------------------------------------------------
+
+void TClassPropObject::Evaluate(Variant& AResult) {
+  TObject* instance = MemberObject();
+  switch (PropInfo->PropType()->Kind) {
+    case tkMethod:
+      Compiler->MethodScratch.Method = GetMethodProp(instance, PropInfo);
+      AResult = Compiler->MethodScratch.Address();
+      break;
+    case tkInterface: {
+      // A component reference reads as its component; any other interface
+      // (a dispatch interface included) as the implementing object.
+      TObject* object = GetInterfaceProp(instance, PropInfo);
+      auto* reference = dynamic_cast<IInterfaceComponentReference*>(object);
+      if (reference && !dynamic_cast<IVpDispatch*>(object))
+        AResult = ObjectToAddress(reference->GetComponent());
+      else
+        AResult = ObjectToAddress(object);
+      break;
+    }
+    default:
+      AResult = GetPropValue(instance, PropInfo, false);
+  }
+}
+
+void TClassPropObject::SetValue(const Variant& AValue) {
+  TObject* instance = MemberObject();
+  const TTypeInfo* type = PropInfo->PropType();
+  switch (type->Kind) {
+    case tkClass:
+      SetObjectProp(instance, PropInfo, vp_detail::CheckedObject(AValue.AsInt64()));
+      break;
+    case tkInterface: {
+      // An object that does not implement the interface is not stored.
+      TObject* object = vp_detail::CheckedObject(AValue.AsInt64());
+      if (Supports(object, type->TypeData.GUID)) SetInterfaceProp(instance, PropInfo, object);
+      break;
+    }
+    case tkChar: {
+      // The code of the first character; an empty text writes #0.
+      AnsiString text = VarToStr(AValue);
+      SetOrdProp(instance, PropInfo, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+      break;
+    }
+    case tkWChar: {
+      UnicodeString text = Utf8ToUtf16(VarToStr(AValue));
+      SetOrdProp(instance, PropInfo, text.empty() ? 0 : text[0]);
+      break;
+    }
+    default:
+      SetPropValue(instance, PropInfo, AValue);
+  }
+}
+
+const TVpSetStorage& TClassSetProp::EvaluateSet() {
+  TObject* instance = MemberObject();
+  auto bits = static_cast<Cardinal>(StringToSet(PropInfo, GetSetProp(instance, PropInfo, false)));
+  Storage.Clear();
+  std::memcpy(Storage.Bits, &bits, sizeof bits);
+  return Storage;
+}
+
+void TClassSetProp::SetValue(const Variant& AValue) {
+  std::memmove(Storage.Bits, SetStorageFromAddress(AValue.AsInt64())->Bits, TVpSetStorage::Size);
+  Cardinal bits;
+  std::memcpy(&bits, Storage.Bits, sizeof bits);
+  SetSetProp(MemberObject(), PropInfo, SetToString(PropInfo, bits, false));
+}
+
+// --- Public and indexed properties ---------------------------------------------------------
+
+void TClassCallProp::Evaluate(Variant& AResult) {
+  if (!Getter) {
+    AResult.Clear();
+    return;
+  }
+  AResult = Getter(MemberObject());
+}
+
+void TClassCallProp::SetValue(const Variant& AValue) {
+  if (Setter) Setter(MemberObject(), AValue);
+}
+
+Variant TIndexedPropCaller::IndexArray(Integer AExtra) {
+  auto count = static_cast<Integer>(Indexes.size());
+  Variant params = VarArrayCreate({0, count + AExtra - 1}, varVariant);
+  Variant v;
+  for (Integer i = 0; i < count; ++i) params.PutElement(i, Indexes[i]->Read(v));
+  return params;
+}
+
+void TIndexedPropCaller::Evaluate(Variant& AResult) {
+  Variant params = IndexArray(0);
+  AResult = Getter(MemberObject(), params);
+}
+
+void TIndexedPropCaller::SetValue(const Variant& AValue) {
+  Variant params = IndexArray(1);
+  params.PutElement(static_cast<Integer>(Indexes.size()), AValue);
+  Setter(MemberObject(), params);
+}
+
+// --- Late binding ----------------------------------------------------------------------------
+
+namespace {
+// The dispatch interface of the object whose address AValue holds; nil for
+// anything else (nil, a number that is no live object, another value).
+IVpDispatch* DispatchOf(const Variant& AValue) {
+  if (!AValue.IsInteger()) return nullptr;
+  Int64 address = AValue.AsInt64();
+  if (address == 0 || !IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address))))
+    return nullptr;
+  return dynamic_cast<IVpDispatch*>(ObjectFromAddress(address));
+}
+
+// An argument in the form automation passes it: texts, and Empty as an
+// empty text, travel as wide strings.
+Variant AutomationArgument(const Variant& AValue) {
+  if (AValue.IsEmpty() || AValue.IsString()) return Utf8ToUtf16(VarToStr(AValue));
+  return AValue;
+}
+}  // namespace
+
+void TDispExpression::Evaluate(Variant& AResult) {
+  std::vector<Variant> args;
+  args.reserve(Args.size());
+  Variant v;
+  for (TIdentObject* arg : Args) args.push_back(arg->Read(v));
+  Invoke(AResult, args, false);
+  if (AResult.VType() == varOleStr) AResult = VarToStr(AResult);
+}
+
+void TDispExpression::SetValue(const Variant& AValue) {
+  std::vector<Variant> args;
+  args.reserve(Args.size() + 1);
+  Variant v;
+  for (TIdentObject* arg : Args) args.push_back(arg->Read(v));
+  args.push_back(AValue);
+  Variant result;
+  Invoke(result, args, true);
+}
+
+void TDispExpression::Invoke(Variant& AResult, std::vector<Variant>& AArgs, bool AIsPut) {
+  UnicodeString name = Utf8ToUtf16(Key);
+  Variant object;
+  Operand->Evaluate(object);
+  IVpDispatch* dispatch = DispatchOf(object);
+  if (!dispatch) RaiseNew<Exception>(Operand->Name + VpMsg::SNoDispatch);
+  TDispID id = DISPID_UNKNOWN;
+  dispatch->GetIDsOfNames(name, id);
+  std::vector<Variant> vector;
+  vector.reserve(AArgs.size());
+  for (auto it = AArgs.rbegin(); it != AArgs.rend(); ++it) vector.push_back(AutomationArgument(*it));
+  static const TDispID kPut[] = {DISPID_PROPERTYPUT};
+  TDispParams params{vector, AIsPut ? std::span<const TDispID>(kPut) : std::span<const TDispID>()};
+  AResult.Clear();
+  HRESULT status = AIsPut ? dispatch->Invoke(id, DISPATCH_PROPERTYPUT, params, nullptr)
+                          : dispatch->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, params, &AResult);
+  if (status != S_OK)
+    RaiseNew<EOleError>("OLE error " + IntToHex(static_cast<Cardinal>(status), 8) + ": " + Key + ": " +
+                        SysErrorMessage(status));
+}
+
+// --- Event adapters ------------------------------------------------------------------------
+
+TVpEventHandler* TVpEventHandler::Create(TVpEventHandlerClass AClass, TVpCustomProc* AProc) {
+  if (!AClass || !AClass->InheritsFrom(StaticClass()) || !AClass->NewInstance)
+    RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
+  auto* handler = static_cast<TVpEventHandler*>(AClass->NewInstance());
+  handler->Proc = AProc;
+  return handler;
+}
+
+TVpEventHandler* TVpCustomProc::GetEventHandler(PTypeInfo ATypeInfo) {
+  if (auto it = Handlers.find(ATypeInfo); it != Handlers.end()) return it->second;
+  TVpEventHandlerClass handlerClass = Compiler->FindHandlerReg(ATypeInfo);
+  if (!handlerClass) return nullptr;
+  TVpEventHandler* handler = TVpEventHandler::Create(handlerClass, this);
+  Handlers.emplace(ATypeInfo, handler);
+  return handler;
+}
+
+void* TVpCustomProc::GetEventHandlerCode(PTypeInfo ATypeInfo) {
+  TVpEventHandler* handler = GetEventHandler(ATypeInfo);
+  return handler ? handler->GetHandlerAddress() : nullptr;
+}
+
+TMethod TVpCustomProc::EventMethod(PTypeInfo ATypeInfo) {
+  TVpEventHandler* handler = GetEventHandler(ATypeInfo);
+  if (!handler) return TMethod{};
+  return TMethod{handler->GetHandlerAddress(), static_cast<TObject*>(handler)};
+}
+
+namespace vp_detail {
+
+TEventRecords::~TEventRecords() {
+  for (TVpRecordBuffer* buffer : FBuffers) buffer->Free();
+}
+
+Int64 TEventRecords::Copy(const void* AData, Integer ASize) {
+  auto* buffer = new TVpRecordBuffer(ASize);
+  FBuffers.push_back(buffer);
+  std::memcpy(buffer->Data.data(), AData, ASize);
+  return buffer->Address();
+}
+
+void WriteEventSet(TIdentObject* AParam, QWord ABits) {
+  Variant storage;
+  AParam->Evaluate(storage);
+  auto bits = static_cast<Cardinal>(ABits);
+  std::memcpy(SetStorageFromAddress(storage.AsInt64())->Bits, &bits, sizeof bits);
+}
+
+Int64 CheckedEnumOrdinal(const TTypeInfo* AType, Int64 AValue) {
+  if (AValue < AType->TypeData.MinValue || AValue > AType->TypeData.MaxValue)
+    RaiseNew<ERangeError>(RtlMsg::SRangeError);
+  return AValue;
+}
+
+char FirstCharOf(const Variant& AValue) {
+  AnsiString text = VarToStr(AValue);
+  return text.empty() ? '\0' : text[0];
+}
+
+TVpEventHandler* LiveEventHandler(void* AData) {
+  if (!IsLiveObject(AData)) return nullptr;
+  auto* object = static_cast<TObject*>(AData);
+  return object->Is<TVpEventHandler>() ? static_cast<TVpEventHandler*>(object) : nullptr;
+}
+
+}  // namespace vp_detail
+
+// --- Binding events ---------------------------------------------------------------------------
+
+void TMethodAssignInstruction::Execute() {
+  TellDebugger();
+  auto* target = dynamic_cast<TClassPropObject*>(Target);
+  if (!target) {
+    if (Target->BaseType() == btPointer) Target->SetValue(ObjectToAddress(Value));
+    return;
+  }
+  TObject* instance = target->MemberObject();
+  if (auto* source = dynamic_cast<TClassPropObject*>(Value)) {
+    // One object's event from another's.
+    SetMethodProp(instance, target->PropInfo, GetMethodProp(source->MemberObject(), source->PropInfo));
+    return;
+  }
+  TVpCustomProc* routine = nullptr;
+  if (auto* address = dynamic_cast<TAdresExpression*>(Value)) {
+    Variant v;
+    address->Evaluate(v);
+    routine = dynamic_cast<TVpCustomProc*>(vp_detail::CheckedObject(v.AsInt64()));
+    // The address of an object's method: the method runs with that object
+    // as Self from now on.
+    if (routine && address->InstanceExpr && routine->SelfIdent) {
+      address->InstanceExpr->Evaluate(v);
+      routine->SelfIdent->SetValue(v);
+    }
+  } else if (auto* proc = dynamic_cast<TMoProc*>(Value)) {
+    routine = proc;
+  }
+  SetMethodProp(instance, target->PropInfo, routine ? routine->EventMethod(target->PropInfo->PropType()) : TMethod{});
+}

@@ -1,0 +1,36 @@
+// vprun:
+program props;
+var
+  W, L: TWidget;
+begin
+  W := TWidget.Create(nil);
+  W.Caption := 'Привет';
+  W.Count := 41;
+  W.Count := W.Count + 1;
+  W.Kind := wkSquare;
+  Print(W.Caption);
+  Print(W.Count);
+  Print(W.Kind);
+  Print(W.Kind = wkSquare);
+  Print(W.Enabled);
+  W.Enabled := False;
+  Print(W.Enabled);
+  W.Options := [0, 3];
+  Print(SetText(W.Options));
+  W.Options := [0, 3, 31, 40];
+  Print(SetText(W.Options));
+  W.Options := W.Options - [wo3];
+  Print(SetText(W.Options));
+  Print(wo31 in W.Options);
+  L := TWidget.Create(W);
+  L.Caption := 'link';
+  W.Link := L;
+  Print(W.Link.Caption);
+  W.Link.Count := 7;
+  Print(L.Count);
+  W.Link := nil;
+  Print(W.Link);
+  W.Name := 'First';
+  Print(W.Name);
+  W.Free;
+end.

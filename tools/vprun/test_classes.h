@@ -1,0 +1,68 @@
+// vprun's fixture host classes, for the tests of host members: a component
+// with published properties and events, public and array properties, event
+// adapters, and an object reached by late binding.
+//
+//   TWidget (a TComponent; also registered as "ТВиджет")
+//     published  Caption: String; Count: LongInt; Kind: TWidgetKind;
+//                Options: TWidgetOptions (a set of wo0 .. wo31);
+//                Enabled: Boolean; Link: TWidget;
+//                OnClick, OnChange: TNotifyEvent; OnKey: TWidgetKeyEvent;
+//                OnQuery: TWidgetQueryEvent; OnSilent: TWidgetSilentEvent
+//                (the one event type without an adapter)
+//     public     Total: Integer (read-only: Count * 2); Scale: Double;
+//                Cells[Col, Row: Integer]: String (the getter returns, the
+//                setter prints, the bounds and elements of their parameter
+//                array); Slots[I: Integer]: Integer (write-only, prints)
+//     methods    constructor Create(AOwner: TComponent) prints "create"
+//                and the name of the type being constructed, and registers
+//                the compiler for the widget's free notification;
+//                procedure Click fires OnClick; function PressKey(Key:
+//                Integer; Ch: String): Integer fires OnKey and gives the key
+//                it left; function Query(Text: String): Boolean fires
+//                OnQuery (False when unassigned); procedure Rename(NewName:
+//                String) gives any name, Cyrillic included; procedure
+//                Swap(var A, B: Integer) exchanges its arguments.
+//   TWidgetKeyEvent = procedure(Sender: TObject; var Key: Word; Ch: Char)
+//   TWidgetQueryEvent = function(Sender: TObject; const Text: String): Boolean
+//   TWidgetSilentEvent = procedure(Sender: TObject; N: LongInt)
+//   function CreateDispObject: IDispatch
+//     an object with the late-bound members Add (the sum of its arguments),
+//     Describe (its argument vector as "VarType:text" items, in the order
+//     received), Text (a wide string) and Value (a property); other names
+//     fail as automation does.
+//   procedure QueueClick(W: TWidget)
+//     takes W over; vprun clicks it after the program has run (so its
+//     OnClick runs outside any script code) and frees it.
+#pragma once
+
+#include "core/vpCompil.h"
+
+class TVprunHostImporter : public TClassImporter {
+  VP_CLASS(TVprunHostImporter, TClassImporter)
+ public:
+  TVprunHostImporter() = default;
+  void RegisterTypes(TAddTypeProc AddType) override;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
+  void RegisterEvents(TAddEventHandlerProc AddEventHandler) override;
+  void RegisterFunctions(TAddMethodProc AddMethod) override;
+  void RegisterMembers(TVpType* AType) override;
+
+ private:
+  Variant CallCreate(TObject* AInstance, Variant& AParams);
+  Variant CallClick(TObject* AInstance, Variant& AParams);
+  Variant CallPressKey(TObject* AInstance, Variant& AParams);
+  Variant CallQuery(TObject* AInstance, Variant& AParams);
+  Variant CallRename(TObject* AInstance, Variant& AParams);
+  Variant CallSwap(TObject* AInstance, Variant& AParams);
+  Variant CallCreateDispObject(TObject* AInstance, Variant& AParams);
+  Variant CallQueueClick(TObject* AInstance, Variant& AParams);
+  Variant GetTotal(TObject* AInstance);
+  Variant GetScale(TObject* AInstance);
+  void SetScale(TObject* AInstance, const Variant& AValue);
+  Variant GetCells(TObject* AInstance, Variant& AParams);
+  Variant SetCells(TObject* AInstance, Variant& AParams);
+  Variant SetSlots(TObject* AInstance, Variant& AParams);
+};
+
+// Clicks and frees the widgets QueueClick took over.
+void FireQueuedClicks();
