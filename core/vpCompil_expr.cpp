@@ -869,10 +869,18 @@ bool TVpCompiler::HostClassInherits(TClass ALeftHost, TClass ARightHost) {
   return ALeftHost && ARightHost && ARightHost->InheritsFrom(ALeftHost);
 }
 
+namespace {
+// The host class of class type AClass implements interface type AInterface.
+bool Implements(TVpType* AClass, TVpType* AInterface) {
+  return AClass->HostClass && AInterface->TypeInfo &&
+         ClassSupports(AClass->HostClass, AInterface->TypeInfo->TypeData.GUID);
+}
+}  // namespace
+
 bool TVpCompiler::ScriptClassInherits(TVpType* ALeft, TVpType* ARight) {
   if (ARight->BaseType == btPointer) return true;
-  // The platform's classes declare no interfaces, so none is implemented.
-  if (ARight->BaseType == btIntf || !ARight->IsScriptClass) return false;
+  if (ARight->BaseType == btIntf) return Implements(ALeft, ARight);
+  if (!ARight->IsScriptClass) return false;
   for (TVpType* t = ARight; t; t = t->Parent)
     if (t == ALeft) return true;
   return false;
@@ -922,6 +930,7 @@ bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOper
       if (ALeft == ARight) return true;
       if (ALeft->IsScriptClass) return ScriptClassInherits(ALeft, ARight);
       if (r == btPointer) return true;
+      if (r == btIntf) return Implements(ALeft, ARight);
       return r == btClass && HostClassInherits(ALeft->HostClass, ARight->HostClass);
     case btArray:
     case btVariant:
@@ -935,6 +944,7 @@ bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOper
     case btSet:
       return r == btSet;
     case btIntf:
+      if (r == btClass) return Implements(ARight, ALeft);
       return r == btIntf && ALeft->TypeInfo && ARight->TypeInfo &&
              ALeft->TypeInfo->TypeData.GUID == ARight->TypeInfo->TypeData.GUID;
     case btOrdinal:

@@ -37,6 +37,9 @@ struct TClassInfo {
   // Type information of the class (kind tkClass), published properties
   // included; made on first use (platform/rtti.h).
   const TTypeInfo* (*TypeInfoFn)() = nullptr;
+  // The interfaces the class itself declares it implements (VP_IMPLEMENTS,
+  // platform/rtti.h); nil when it declares none.
+  const std::vector<const TTypeInfo*>& (*InterfacesFn)() = nullptr;
 
   bool InheritsFrom(TClass AClass) const;
   const TTypeInfo* TypeInfo() const { return TypeInfoFn ? TypeInfoFn() : nullptr; }
@@ -113,6 +116,7 @@ TClassInfo MakeClassInfo(const char* AName, TClass AParent) {
   info.ClassName = AName;
   info.Parent = AParent;
   info.TypeInfoFn = &vp_detail::ClassTypeInfo<T, APublish>;
+  if constexpr (requires { T::DeclaredInterfaces(); }) info.InterfacesFn = &T::DeclaredInterfaces;
   if constexpr (!std::is_abstract_v<T>) {
     if constexpr (std::is_constructible_v<T, TComponent*>)
       info.NewComponent = &vp_detail::NewComponentOf<T>;

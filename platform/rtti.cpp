@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 #include "platform/rtlconsts.h"
 #include "platform/sysutils.h"
@@ -270,37 +269,18 @@ const TTypeInfo* NewInterfaceTypeInfo(const char* AName, const TGUID& AGUID,
   return info;
 }
 
-namespace {
-struct TInterfaceEntry {
-  TGUID GUID;
-  vp_detail::TImplementsFn ImplementedBy;
-};
-// Interfaces are made once, on first use, and normally on the main thread;
-// the lock keeps two threads that make them at once apart.
-std::mutex& InterfaceLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::vector<TInterfaceEntry>& Interfaces() {
-  static std::vector<TInterfaceEntry> entries;
-  return entries;
-}
-}  // namespace
-
-const TTypeInfo* vp_detail::RegisterInterface(const char* AName, const TGUID& AGUID,
-                                              const TTypeInfo* AParent, TImplementsFn AImplementedBy) {
-  const TTypeInfo* info = NewInterfaceTypeInfo(AName, AGUID, AParent);
-  std::lock_guard<std::mutex> guard(InterfaceLock());
-  Interfaces().push_back({AGUID, AImplementedBy});
-  return info;
+bool ClassSupports(TClass AClass, const TGUID& AIID) {
+  for (TClass c = AClass; c; c = c->Parent) {
+    if (!c->InterfacesFn) continue;
+    for (const TTypeInfo* i : c->InterfacesFn())
+      for (const TTypeInfo* p = i; p; p = p->TypeData.ParentInfo)
+        if (p->TypeData.GUID == AIID) return true;
+  }
+  return false;
 }
 
 bool Supports(const TObject* AObject, const TGUID& AIID) {
-  if (!AObject) return false;
-  std::lock_guard<std::mutex> guard(InterfaceLock());
-  for (const TInterfaceEntry& e : Interfaces())
-    if (e.GUID == AIID && e.ImplementedBy(AObject)) return true;
-  return false;
+  return AObject && ClassSupports(AObject->ClassType(), AIID);
 }
 
 void vp_detail::RaiseInterfaceNotSupported() { RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast); }

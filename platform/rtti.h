@@ -310,30 +310,38 @@ const TTypeInfo* NewInterfaceTypeInfo(const char* AName, const TGUID& AGUID,
 // information in its body:
 //   class IFoo { VP_INTERFACE(IFoo, nullptr, {0x..., 0x..., 0x..., {...}}) ... };
 // (the second argument is the parent's IParent::InterfaceType(), or nullptr).
-// An object implements it by deriving from it as well (TObject stays its
-// first base), and Supports finds that out by the interface's GUID.  A
-// published property of type IFoo* holds the implementing object: its kind
-// is tkInterface and GetInterfaceProp/SetInterfaceProp read and write it.
+// A class implements it by deriving from it as well (TObject stays its first
+// base) and by declaring so in its body, VP_IMPLEMENTS(TFoo, IFoo), so that
+// the class itself answers for it (ClassSupports).  A published property of
+// type IFoo* holds the implementing object: its kind is tkInterface and
+// GetInterfaceProp/SetInterfaceProp read and write it.
 
-namespace vp_detail {
-using TImplementsFn = bool (*)(const TObject* AObject);
-// Makes the interface's type information and remembers how to test an
-// object for it.
-const TTypeInfo* RegisterInterface(const char* AName, const TGUID& AGUID, const TTypeInfo* AParent,
-                                   TImplementsFn AImplementedBy);
-}  // namespace vp_detail
-
-#define VP_INTERFACE(Self, ParentInfo, ...)                                                  \
- public:                                                                                     \
-  static const TTypeInfo* InterfaceType() {                                                  \
-    static const TTypeInfo* const info = vp_detail::RegisterInterface(                       \
-        #Self, TGUID __VA_ARGS__, ParentInfo,                                                \
-        [](const TObject* AObject) { return dynamic_cast<const Self*>(AObject) != nullptr; }); \
-    return info;                                                                             \
+#define VP_INTERFACE(Self, ParentInfo, ...)                                                          \
+ public:                                                                                             \
+  static const TTypeInfo* InterfaceType() {                                                          \
+    static const TTypeInfo* const info = NewInterfaceTypeInfo(#Self, TGUID __VA_ARGS__, ParentInfo); \
+    return info;                                                                                     \
   }
 
-// True when AObject implements the interface with that GUID; an interface
-// whose type information was never made is implemented by nobody.
+namespace vp_detail {
+template <class T, class... I>
+const std::vector<const TTypeInfo*>& InterfaceList() {
+  static_assert((std::is_base_of_v<I, T> && ...), "a class implements the interfaces it derives from");
+  static const std::vector<const TTypeInfo*> list{I::InterfaceType()...};
+  return list;
+}
+}  // namespace vp_detail
+
+#define VP_IMPLEMENTS(Self, ...)                                        \
+ public:                                                                \
+  static const std::vector<const TTypeInfo*>& DeclaredInterfaces() {    \
+    return vp_detail::InterfaceList<Self, __VA_ARGS__>();               \
+  }
+
+// True when AClass or an ancestor declares an interface with that GUID, or
+// one that descends from it.
+bool ClassSupports(TClass AClass, const TGUID& AIID);
+// The same for an object's class; false for nil.
 bool Supports(const TObject* AObject, const TGUID& AIID);
 
 // --- Declaring published properties -----------------------------------------

@@ -52,6 +52,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TButton)
 // A component reference that stands for a button.
 class TButtonReference : public TComponent, public IInterfaceComponentReference {
   VP_CLASS(TButtonReference, TComponent)
+  VP_IMPLEMENTS(TButtonReference, IInterfaceComponentReference)
  public:
   explicit TButtonReference(TComponent* AOwner) : TComponent(AOwner) {}
   TComponent* GetComponent() override { return Target; }
@@ -74,6 +75,7 @@ class TFormImporter : public TClassImporter {
   void RegisterClasses(TAddClassProc AddClass, TAddRecordProc) override {
     AddClass(TForm::StaticClass(), "")->Importer = this;
     AddClass(TButton::StaticClass(), "")->Importer = this;
+    AddClass(TButtonReference::StaticClass(), "");
   }
   void RegisterEvents(TAddEventHandlerProc AddEventHandler) override {
     AddEventHandler(TypeInfoOf<TNotifyEvent>(), TVpNotifyHandler::StaticClass());
@@ -265,22 +267,29 @@ TEST_F(HostTest, BindingsThatOutliveTheirCompilationFireNothing) {
   EXPECT_TRUE(Printed.empty());
 }
 
-TEST_F(HostTest, InterfacePropertiesReadAsTheirComponent) {
+TEST_F(HostTest, InterfacePropertiesTakeObjectsThatImplementThem) {
   auto* one = new TButton(nullptr);
   auto* two = new TButton(nullptr);
   auto* reference = new TButtonReference(nullptr);
-  Owned = {one, two, reference};
+  auto* spare = new TButtonReference(nullptr);
+  Owned = {one, two, reference, spare};
   two->Caption = "partner";
   reference->Target = two;
   one->Partner = reference;
-  two->Partner = reference;
   Compiler->OnAddObject = TOnAddObject::Of<&HostTest::AddObjects>(this);
-  Objects = {{"One", one}, {"Two", two}};
-  // The component a reference reads as does not implement the interface:
-  // writing it stores nothing.
-  CompileAndRun("program p; begin Print(TButton(One.Partner).Caption); One.Partner := Two.Partner; end.");
+  Objects = {{"One", one}, {"Two", two}, {"Spare", spare}};
+  // A component reference reads as its component, which does not implement
+  // the interface: writing it back stores nothing.
+  CompileAndRun(
+      "program p; begin Print(TButton(One.Partner).Caption); Two.Partner := One.Partner; "
+      "One.Partner := Spare; end.");
   EXPECT_EQ(Printed, std::vector<AnsiString>{"partner"});
-  EXPECT_EQ(one->Partner, reference);
+  EXPECT_EQ(two->Partner, nullptr);
+  EXPECT_EQ(one->Partner, spare);
+  // A class that does not implement the interface is refused while compiling.
+  Program = "program p; begin One.Partner := Two; end.";
+  EXPECT_FALSE(Compiler->Compile());
+  EXPECT_EQ(Errors.back(), "[Ошибка] p(1,36): Несовместимые типы 'IInterfaceComponentReference, TButton'");
 }
 
 }  // namespace

@@ -634,6 +634,7 @@ class ILoudGreeter : public IGreeter {
 
 class TGreeter : public TObject, public ILoudGreeter {
   VP_CLASS(TGreeter, TObject)
+  VP_IMPLEMENTS(TGreeter, ILoudGreeter)
  public:
   TGreeter() = default;
   AnsiString Greet() override { return "hello"; }
@@ -662,6 +663,8 @@ TEST(Rtti, InterfacePropertiesHoldTheImplementingObject) {
   EXPECT_TRUE(Supports(greeter, GetTypeData(ILoudGreeter::InterfaceType())->GUID));
   EXPECT_FALSE(Supports(plain, GetTypeData(info)->GUID));
   EXPECT_FALSE(Supports(nullptr, GetTypeData(info)->GUID));
+  EXPECT_TRUE(ClassSupports(TGreeter::StaticClass(), GetTypeData(info)->GUID));
+  EXPECT_FALSE(ClassSupports(THolder::StaticClass(), GetTypeData(info)->GUID));
 
   const TPropInfo* p = GetPropInfo(holder, "Greeter");
   ASSERT_NE(p, nullptr);

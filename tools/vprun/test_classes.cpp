@@ -78,6 +78,7 @@ AnsiString DescribeParams(const Variant& AParams) {
 // The late-bound fixture.
 class TDispObject : public TObject, public IVpDispatch {
   VP_CLASS(TDispObject, TObject)
+  VP_IMPLEMENTS(TDispObject, IVpDispatch)
  public:
   TDispObject() = default;
 

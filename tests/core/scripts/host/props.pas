@@ -2,7 +2,14 @@
 program props;
 var
   W, L: TWidget;
+  R: ТВиджет;
 begin
+  // The alternative name is a type of the same host class (its members are
+  // the published properties and those of its ancestors).
+  R := TWidget.Create(nil);
+  R.Caption := 'по-русски';
+  Print(R.Caption);
+  R.Free;
   W := TWidget.Create(nil);
   W.Caption := 'Привет';
   W.Count := 41;

@@ -12,6 +12,7 @@ type
   TBigPanel = class(TPanel)
   public
     Size: Integer;
+    Count: String;
   end;
 
 destructor TPanel.Destroy;
@@ -47,6 +48,8 @@ begin
   B.Note := 'derived';
   B.Size := 3;
   Print(B.Note + ' ' + IntToStr(B.Size));
+  B.Count := 5;
+  Print(B.Total);
   // Freeing the owner frees both panels: the compiler is told, drops their
   // class data and runs each script destructor once.
   Owner.Free;
