@@ -155,11 +155,27 @@ TVpSetStorage* SetStorageFromAddress(Int64 AAddress);
 TVpRecordBuffer* RecordBufferFromAddress(Int64 AAddress, Integer ASize);
 
 namespace vp_detail {
+// The values that calls of running routines put aside: a stack of slots that
+// only grows, so that no call allocates once it has grown.  The slots above
+// Top are Empty (a restore moves each value out).
+class TSavedValues {
+ public:
+  std::size_t Top = 0;
+  // The slot at AIndex, with room for slots up to AIndex + ACount - 1.
+  Variant* Room(std::size_t AIndex, std::size_t ACount) {
+    if (FSlots.size() < AIndex + ACount) FSlots.resize(std::max(AIndex + ACount, 2 * FSlots.size()));
+    return FSlots.data() + AIndex;
+  }
+
+ private:
+  std::vector<Variant> FSlots;
+};
+
 // The locals of a routine around one call of it.  When the routine is
 // already running, the values of all its locals are saved first (on the
-// compiler's SavedLocals stack, so that no call allocates once the stack has
-// grown); then the locals with an initial value are reset.  The saved values
-// are put back when the frame ends, whether the call returned or raised.
+// compiler's SavedLocals stack); then the locals with an initial value are
+// reset.  The saved values are put back when the frame ends, whether the
+// call returned or raised.
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
@@ -174,7 +190,6 @@ class TCallFrame {
   void Restore();
   TVpCustomProc* FProc;
   std::size_t FBase = 0;
-  std::size_t FCount = 0;
   // 0: nothing saved; 1: the gathered lists; 2: every local in turn (while
   // the compilation runs).
   Byte FSaved = 0;
@@ -1115,8 +1130,9 @@ class TExternalMethod : public TMoProc {
 
  private:
   // The parameter array of the last call, reused while no stub keeps it and
-  // no call of this method is running.
+  // no call of this method is running, and its elements.
   Variant FParams;
+  std::span<Variant> FItems;
   bool FBusy = false;
   // Element N of a routine's array (its result type's name), made once.
   Variant FTypeName;
@@ -1615,7 +1631,7 @@ class TVpCompiler : public TComponent {
   // The last event value read from a host object.
   TVpMethodValue MethodScratch;
   // The saved locals of the calls that are running (TCallFrame).
-  std::vector<Variant> SavedLocals;
+  vp_detail::TSavedValues SavedLocals;
 
   // A run of script code: the main program (Run) or an event handler.
   class TScriptRun {

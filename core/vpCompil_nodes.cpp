@@ -69,11 +69,13 @@ bool FitsInt32(Int64 AValue, Integer& AInt) {
 // the left one cannot change it, that is when the left one holds its value
 // too), or evaluated into a temporary.  AIntOp(L, R) gives the result for two
 // Integers, AVarOp(L, R) for any other pair of values.  AScratch is a
-// temporary the caller provides (the result of an arithmetic node).
+// temporary the caller provides (the result of an arithmetic node).  The
+// operations are passed by reference: a copied closure would be built and
+// read back on every evaluation.
 
 template <class FVar>
 [[gnu::noinline]] auto BinaryAfterRight(TExpression* ANode, const Variant* ARight, Variant& AScratch,
-                                        FVar AVarOp) {
+                                        const FVar& AVarOp) {
   if (ARight != &AScratch && !ANode->Left->HoldsValue()) {
     AScratch = *ARight;
     ARight = &AScratch;
@@ -82,13 +84,16 @@ template <class FVar>
   Integer l;
   const Variant* left;
   if (ANode->Left->ReadInt(l, left, temp)) return AVarOp(Variant(l), *ARight);
-  // A value the left operand made is handed over, so that it can be reused.
-  if (left == &temp) return AVarOp(std::move(temp), *ARight);
+  // A value the left operand made is handed over to an operation that can
+  // reuse it.
+  if constexpr (std::is_invocable_v<FVar, const Variant&, const Variant&, Variant*>)
+    if (left == &temp) return AVarOp(temp, *ARight, &temp);
   return AVarOp(*left, *ARight);
 }
 
 template <class FInt, class FVar>
-[[gnu::always_inline]] inline auto Binary(TExpression* ANode, Variant& AScratch, FInt AIntOp, FVar AVarOp) {
+[[gnu::always_inline]] inline auto Binary(TExpression* ANode, Variant& AScratch, const FInt& AIntOp,
+                                          const FVar& AVarOp) {
   Integer l, r;
   const Variant* left;
   const Variant* right;
@@ -106,7 +111,7 @@ template <class FInt, class FVar>
 template <class FInt, class FDouble>
 bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp, FInt AIntOp,
                 FDouble ADoubleOp) {
-  auto variant = [&](auto&& L, const Variant& R) {
+  auto variant = [&](const Variant& L, const Variant& R, Variant* AOwnedLeft = nullptr) {
     if constexpr (!std::is_null_pointer_v<FDouble>) {
       TVarType lt = L.VType(), rt = R.VType();
       if (lt == varDouble && rt == varDouble) {
@@ -119,12 +124,10 @@ bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp,
         AResult.SetInt64(r);
         return false;
       }
-      if constexpr (std::is_same_v<decltype(L), Variant&&>) {
-        if (AOp == opAdd && lt == varString && rt == varString) {
-          L.Append(R.RawStr());
-          AResult = std::move(L);
-          return false;
-        }
+      if (AOwnedLeft && AOp == opAdd && lt == varString && rt == varString) {
+        AOwnedLeft->Append(R.RawStr());
+        AResult = std::move(*AOwnedLeft);
+        return false;
       }
     }
     AResult = VarOp(L, R, AOp);

@@ -69,7 +69,9 @@ bool vp_detail::ClassDescendsFrom(TClass AClass, std::string_view AName) {
 }
 
 void vp_detail::CheckStackSpace() {
-  thread_local const std::uintptr_t limit = StackLimit();
+  // Constant-initialised, so that reading it needs no initialisation check.
+  thread_local std::uintptr_t limit = 0;
+  if (limit == 0) limit = StackLimit();
   if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit)
     RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
 }
@@ -293,12 +295,17 @@ void TExternalMethod::Execute(Variant& AResult) {
   }
   auto n = static_cast<Integer>(Params.size());
   // A stub that keeps the array, or a call of this method from inside its
-  // own stub, gets a fresh one.
+  // own stub, gets a fresh one.  (The array is taken out of FParams while
+  // the stub runs, so that nothing is left behind when the stub raises.)
   Variant params;
-  if (!FBusy && FParams.ShareCount() == 1)
+  std::span<Variant> items;
+  if (!FBusy && FParams.ShareCount() == 1) {
     params = std::move(FParams);
-  else
+    items = FItems;
+  } else {
     params = VarArrayCreate({0, n + 1}, varVariant);
+    items = params.VariantItems();
+  }
   struct TBusy {
     bool& B;
     explicit TBusy(bool& AB) : B(AB) { B = true; }
@@ -306,7 +313,6 @@ void TExternalMethod::Execute(Variant& AResult) {
   } busy(FBusy);
   // The array is the host routines' own: values go in as they are (texts
   // stay UTF-8 Strings), unlike a script's array of Variants.
-  std::span<Variant> items = params.VariantItems();
   Variant v;
   // Elements that hold text or arrays are emptied after the call.
   bool holdsBuffers = false;
@@ -319,7 +325,7 @@ void TExternalMethod::Execute(Variant& AResult) {
     items[n].SetInt64(ObjectToAddress(ConstructedType));
   } else {
     if (FTypeName.IsEmpty()) FTypeName = ValueType ? ValueType->Name : AnsiString("Variant");
-    items[n] = FTypeName;
+    if (items[n].BufferIdentity() != FTypeName.BufferIdentity()) items[n] = FTypeName;
   }
   const void* identity = params.BufferIdentity();
   AResult = OnCallMethod(instance, params);
@@ -333,6 +339,7 @@ void TExternalMethod::Execute(Variant& AResult) {
   if (holdsBuffers)
     for (Variant& item : items.first(n)) item.Clear();
   FParams = std::move(params);
+  FItems = items;
 }
 
 TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
@@ -350,31 +357,33 @@ vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
 }
 
 void vp_detail::TCallFrame::Save() {
-  std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
-  FBase = stack.size();
+  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  FBase = stack.Top;
+  Variant* slot;
   if (FProc->GatherLocals()) {
     FSaved = 1;
-    for (TIdentObject* local : FProc->FPlainLocals) stack.push_back(local->Value);
-    for (TIdentObject* local : FProc->FOtherLocals) local->SaveValue(stack.emplace_back());
+    slot = stack.Room(FBase, FProc->FPlainLocals.size() + FProc->FOtherLocals.size());
+    for (TIdentObject* local : FProc->FPlainLocals) *slot++ = local->Value;
+    for (TIdentObject* local : FProc->FOtherLocals) local->SaveValue(*slot++);
   } else {
     FSaved = 2;
-    for (TIdentObject* local : FProc->Locals.List()) local->SaveValue(stack.emplace_back());
+    slot = stack.Room(FBase, FProc->Locals.List().size());
+    for (TIdentObject* local : FProc->Locals.List()) local->SaveValue(*slot++);
   }
-  FCount = stack.size() - FBase;
+  stack.Top = slot - stack.Room(0, 0);
 }
 
 void vp_detail::TCallFrame::Restore() {
-  std::vector<Variant>& stack = FProc->Compiler->SavedLocals;
-  Variant* saved = stack.data() + FBase;
-  Variant* end = saved + FCount;
+  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  Variant* saved = stack.Room(FBase, 0);
   auto restore = [&](const std::vector<TIdentObject*>& ALocals) {
     for (TIdentObject* local : ALocals) {
-      if (saved == end) return;
       try {
-        local->RestoreValue(*saved++);
+        local->RestoreValue(*saved);
       } catch (...) {
         // A value that no longer converts stays as the inner call left it.
       }
+      (saved++)->Clear();
     }
   };
   if (FSaved == 1) {
@@ -383,7 +392,7 @@ void vp_detail::TCallFrame::Restore() {
   } else {
     restore(FProc->Locals.List());
   }
-  stack.resize(FBase);
+  stack.Top = FBase;
 }
 
 namespace {
