@@ -164,8 +164,10 @@ class TSavedValues {
   // The slot at AIndex, with room for slots up to AIndex + ACount - 1.
   Variant* Room(std::size_t AIndex, std::size_t ACount) {
     if (FSlots.size() < AIndex + ACount) FSlots.resize(std::max(AIndex + ACount, 2 * FSlots.size()));
-    return FSlots.data() + AIndex;
+    return At(AIndex);
   }
+  // A slot that exists.
+  Variant* At(std::size_t AIndex) { return FSlots.data() + AIndex; }
 
  private:
   std::vector<Variant> FSlots;
@@ -188,10 +190,14 @@ class TCallFrame {
  private:
   void Save();
   void Restore();
+  // The general cases of Save and Restore (locals other than plain
+  // variables, or a compilation still running).
+  void SaveAll();
+  void RestoreAll();
   TVpCustomProc* FProc;
   std::size_t FBase = 0;
-  // 0: nothing saved; 1: the gathered lists; 2: every local in turn (while
-  // the compilation runs).
+  // 0: nothing saved; 1: the plain locals only; 2: the gathered lists; 3:
+  // every local in turn (while the compilation runs).
   Byte FSaved = 0;
 };
 
@@ -1164,6 +1170,9 @@ class TProcCaller : public TIdentObject {
  protected:
   // Writes the arguments into P's parameters; true when one is by reference.
   bool PassArguments(TVpCustomProc* P);
+  // An argument of a parameter of a pointer type: the address of the
+  // argument's object, or the address it holds.
+  void PassAddress(TIdentObject* AParam, TIdentObject* AArg);
   void CopyBack(TVpCustomProc* P);
 
  private:

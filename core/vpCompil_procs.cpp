@@ -100,7 +100,7 @@ void TVpCustomProc::Execute(Variant& AResult) {
       P->ExitFlag = false;
     }
   } activation(this);
-  if (Code) Code->Execute();
+  if (Code) Code->ExecuteList();
   if (ResultIdent)
     AResult = ResultIdent->Value;
   else
@@ -312,14 +312,19 @@ void TExternalMethod::Execute(Variant& AResult) {
     ~TBusy() { B = false; }
   } busy(FBusy);
   // The array is the host routines' own: values go in as they are (texts
-  // stay UTF-8 Strings), unlike a script's array of Variants.
-  Variant v;
+  // stay UTF-8 Strings), unlike a script's array of Variants.  The values the
+  // parameters hold are moved in (nothing reads a host routine's parameters
+  // but this call; by-reference ones get their values back below).
   // Elements that hold text or arrays are emptied after the call.
-  bool holdsBuffers = false;
+  bool holdsBuffers = false, byRef = false;
   for (Integer i = 0; i < n; ++i) {
-    const Variant& value = Params[i]->Read(v);
-    holdsBuffers = holdsBuffers || value.BufferIdentity();
-    items[i] = value;
+    TIdentObject* param = Params[i];
+    if (param->HoldsValue())
+      items[i] = std::move(param->Value);
+    else
+      param->Evaluate(items[i]);
+    holdsBuffers = holdsBuffers || items[i].BufferIdentity();
+    byRef = byRef || param->ByRef;
   }
   if (IsConstructor) {
     items[n].SetInt64(ObjectToAddress(ConstructedType));
@@ -329,8 +334,9 @@ void TExternalMethod::Execute(Variant& AResult) {
   }
   const void* identity = params.BufferIdentity();
   AResult = OnCallMethod(instance, params);
-  for (Integer i = 0; i < n; ++i)
-    if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
+  if (byRef)
+    for (Integer i = 0; i < n; ++i)
+      if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
   // Kept for the next call when the stub kept no reference and left its
   // size, without the texts and arrays (they may be long).
   if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
@@ -351,31 +357,52 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // --- Calls --------------------------------------------------------------------------------
 
+// A routine whose locals are all plain variables (the common case) saves and
+// restores their values directly.
+[[gnu::always_inline]] inline void vp_detail::TCallFrame::Save() {
+  if (!FProc->FLocalsGathered || !FProc->FOtherLocals.empty()) return SaveAll();
+  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  FBase = stack.Top;
+  FSaved = 1;
+  const std::vector<TIdentObject*>& plain = FProc->FPlainLocals;
+  Variant* slot = stack.Room(FBase, plain.size());
+  for (TIdentObject* local : plain) *slot++ = local->Value;
+  stack.Top = FBase + plain.size();
+}
+
 vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
   if (AProc->Depth >= 1) Save();
   AProc->ResetLocals();
 }
 
-void vp_detail::TCallFrame::Save() {
+void vp_detail::TCallFrame::Restore() {
+  if (FSaved != 1) return RestoreAll();
+  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  Variant* saved = stack.At(FBase);
+  for (TIdentObject* local : FProc->FPlainLocals) local->Value = std::move(*saved++);
+  stack.Top = FBase;
+}
+
+void vp_detail::TCallFrame::SaveAll() {
   TSavedValues& stack = FProc->Compiler->SavedLocals;
   FBase = stack.Top;
   Variant* slot;
   if (FProc->GatherLocals()) {
-    FSaved = 1;
+    FSaved = 2;
     slot = stack.Room(FBase, FProc->FPlainLocals.size() + FProc->FOtherLocals.size());
     for (TIdentObject* local : FProc->FPlainLocals) *slot++ = local->Value;
     for (TIdentObject* local : FProc->FOtherLocals) local->SaveValue(*slot++);
   } else {
-    FSaved = 2;
+    FSaved = 3;
     slot = stack.Room(FBase, FProc->Locals.List().size());
     for (TIdentObject* local : FProc->Locals.List()) local->SaveValue(*slot++);
   }
-  stack.Top = slot - stack.Room(0, 0);
+  stack.Top = slot - stack.At(0);
 }
 
-void vp_detail::TCallFrame::Restore() {
+void vp_detail::TCallFrame::RestoreAll() {
   TSavedValues& stack = FProc->Compiler->SavedLocals;
-  Variant* saved = stack.Room(FBase, 0);
+  Variant* saved = stack.At(FBase);
   auto restore = [&](const std::vector<TIdentObject*>& ALocals) {
     for (TIdentObject* local : ALocals) {
       try {
@@ -386,7 +413,7 @@ void vp_detail::TCallFrame::Restore() {
       (saved++)->Clear();
     }
   };
-  if (FSaved == 1) {
+  if (FSaved == 2) {
     for (TIdentObject* local : FProc->FPlainLocals) local->Value = std::move(*saved++);
     restore(FProc->FOtherLocals);
   } else {
@@ -410,39 +437,46 @@ bool TProcCaller::PassArguments(TVpCustomProc* P) {
     TIdentObject* q = Param(P, i);
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
-    if (!q->IsAddress) {
-      const Variant* value;
-      Integer n;
-      if (arg->ReadInt(n, value, v))
-        q->StoreInteger(n);
-      else
-        q->Store(*value);
+    if (q->IsAddress) {
+      PassAddress(q, arg);
       continue;
     }
-    if (arg->BaseType() != btPointer) {
-      q->SetValue(ObjectToAddress(arg));
-      continue;
-    }
-    arg->Evaluate(v);
-    q->SetValue(v);
-    auto* address = dynamic_cast<TAdresExpression*>(arg);
-    if (!address || !address->InstanceExpr) continue;
-    // The address of an object's method: bind it to the instance through a
-    // method reference kept in the instance's class data.
-    Variant instance;
-    address->InstanceExpr->Evaluate(instance);
-    TVpClassData* data = Compiler->FindClassData(ObjectFromAddress(instance.AsInt64()));
-    if (!data) continue;
-    auto* method = static_cast<TVpCustomProc*>(
-        ObjectFromAddress(q->Value.AsInt64(), TVpCustomProc::StaticClass()));
-    auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
-    if (ref)
-      ref->InstanceHolder->SetValue(instance);
+    const Variant* value;
+    Integer n;
+    if (arg->ReadInt(n, value, v))
+      q->StoreInteger(n);
+    else if (value == &v)
+      q->Store(std::move(v));
     else
-      ref = data->AddMethodReference(method, instance);
-    q->SetValue(ObjectToAddress(ref));
+      q->Store(*value);
   }
   return byRef;
+}
+
+void TProcCaller::PassAddress(TIdentObject* AParam, TIdentObject* AArg) {
+  if (AArg->BaseType() != btPointer) {
+    AParam->SetValue(ObjectToAddress(AArg));
+    return;
+  }
+  Variant v;
+  AArg->Evaluate(v);
+  AParam->SetValue(v);
+  auto* address = dynamic_cast<TAdresExpression*>(AArg);
+  if (!address || !address->InstanceExpr) return;
+  // The address of an object's method: bind it to the instance through a
+  // method reference kept in the instance's class data.
+  Variant instance;
+  address->InstanceExpr->Evaluate(instance);
+  TVpClassData* data = Compiler->FindClassData(ObjectFromAddress(instance.AsInt64()));
+  if (!data) return;
+  auto* method = static_cast<TVpCustomProc*>(
+      ObjectFromAddress(AParam->Value.AsInt64(), TVpCustomProc::StaticClass()));
+  auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
+  if (ref)
+    ref->InstanceHolder->SetValue(instance);
+  else
+    ref = data->AddMethodReference(method, instance);
+  AParam->SetValue(ObjectToAddress(ref));
 }
 
 void TProcCaller::CopyBack(TVpCustomProc* P) {

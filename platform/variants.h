@@ -2,9 +2,10 @@
 // platform's type codes, conversions and operators.
 //
 // A Variant is 16 bytes: a type code and an 8-byte payload.  Scalars live in
-// the payload; strings and arrays are reference-counted buffers (atomic
-// counts) that copies share.  A string buffer that is not shared is appended
-// to in place, so building a text with repeated "s := s + x" is linear.
+// the payload; strings and arrays are reference-counted buffers that copies
+// share (the counts change with locked instructions once IsMultiThread is
+// set).  A string buffer that is not shared is appended to in place, so
+// building a text with repeated "s := s + x" is linear.
 // Arrays have value semantics through copy-on-write: a write to an element of
 // a shared array copies it first.
 //
@@ -84,10 +85,28 @@ inline bool VarInt64Arith(TVarOp AOp, Int64 A, Int64 B, Int64& AResult) {
 bool VarCompareOp(const Variant& L, const Variant& R, TVarOp AOp);
 Variant VarUnaryOp(const Variant& V, TVarOp AOp);
 
+// Set before a second thread starts to use Variants, as the platform's
+// BeginThread sets it: from then on reference counts change with locked
+// instructions.  While the process has one thread, plain ones do.
+inline bool IsMultiThread = false;
+
 namespace vp_detail {
 // Header of every shared buffer a Variant points to.
 struct TVarRep {
   std::atomic<Integer> RefCount{1};
+  void AddRef() noexcept {
+    if (IsMultiThread)
+      RefCount.fetch_add(1, std::memory_order_relaxed);
+    else
+      RefCount.store(RefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  // True when this was the last reference.
+  bool Release() noexcept {
+    if (IsMultiThread) return RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    Integer count = RefCount.load(std::memory_order_relaxed) - 1;
+    RefCount.store(count, std::memory_order_relaxed);
+    return count == 0;
+  }
 };
 struct TVarStrRep : TVarRep {
   AnsiString S;
@@ -304,7 +323,7 @@ class Variant {
  private:
   friend struct vp_detail::VariantAccess;
   [[gnu::always_inline]] void AddRef() const noexcept {
-    if (FShared) FRep->RefCount.fetch_add(1, std::memory_order_relaxed);
+    if (FShared) FRep->AddRef();
   }
   // The check is inline; dropping a shared buffer is not.
   [[gnu::always_inline]] void Release() noexcept {

@@ -24,10 +24,17 @@ const TVarArrayRep& CheckedArray(const Variant& A) {
   return *ArrayRep(A);
 }
 
+[[gnu::noinline]] TVarArrayRep& CopiedArray(Variant& A);
+
 // The array's buffer, copied first when another Variant shares it.
 TVarArrayRep& UniqueArray(Variant& A) {
   TVarArrayRep* rep = ArrayRep(A);
   if (rep->RefCount.load(std::memory_order_acquire) == 1) return *rep;
+  return CopiedArray(A);
+}
+
+TVarArrayRep& CopiedArray(Variant& A) {
+  TVarArrayRep* rep = ArrayRep(A);
   auto* copy = new TVarArrayRep();
   copy->ElemType = rep->ElemType;
   copy->Bounds = rep->Bounds;
@@ -113,7 +120,7 @@ void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
     for (Variant& item : rep->Items) {
       if (!item.IsArray()) continue;
       TVarArrayRep* child = ArrayRep(item);
-      if (child->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.push_back(child);
+      if (child->Release()) pending.push_back(child);
       VariantAccess::Forget(item);
     }
     delete rep;
@@ -121,7 +128,7 @@ void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
 }
 
 void Variant::ReleaseShared() noexcept {
-  if (FRep->RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseRep(FType, FRep);
+  if (FRep->Release()) ReleaseRep(FType, FRep);
 }
 
 Variant::Variant(AnsiString&& AValue) : FType(varString), FShared(true) {

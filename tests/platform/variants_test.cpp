@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/formatsettings.h"
 #include "platform/sysutils.h"
@@ -617,6 +618,27 @@ TEST_F(VariantTest, AppendingToAnUnsharedStringReusesItsBuffer) {
   w += Ole(u"cd");
   EXPECT_EQ(w.BufferIdentity(), wrep);
   EXPECT_EQ(w.AsString(), "abcd");
+}
+
+// With IsMultiThread set, threads that copy and drop one shared text at the
+// same time leave its count right.
+TEST_F(VariantTest, ReferenceCountsHoldAcrossThreads) {
+  IsMultiThread = true;
+  Variant shared = "text";
+  Variant array = VarArrayOf({shared, 1});
+  auto work = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      Variant a = shared;
+      Variant b = array;
+      Variant c = std::move(a);
+    }
+  };
+  std::thread first(work), second(work);
+  first.join();
+  second.join();
+  IsMultiThread = false;
+  EXPECT_EQ(shared.ShareCount(), 1);
+  EXPECT_EQ(array.ShareCount(), 1);
 }
 
 TEST_F(VariantTest, SharedStringsAreCopiedBeforeAppending) {
