@@ -40,8 +40,9 @@ bool ParseInteger(std::string_view S, TIntTarget ATarget, QWord& AResult) {
     else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
     else return false;
     if (digit >= base) return false;
-    if (magnitude > (~QWord(0) - QWord(digit)) / QWord(base)) return false;
-    magnitude = magnitude * QWord(base) + QWord(digit);
+    if (__builtin_mul_overflow(magnitude, QWord(base), &magnitude) ||
+        __builtin_add_overflow(magnitude, QWord(digit), &magnitude))
+      return false;
   }
   if (ATarget == TIntTarget::UInt64) {
     if (negative) return false;
