@@ -98,13 +98,43 @@ void PutAt(Variant& A, const Variant& AValue, std::span<const Integer> AIndices)
   UniqueArray(A).Items[flat] = std::move(stored);
 }
 
+// Released buffers of short texts kept for reuse by the thread that released
+// them, so that the short-lived texts of an expression do not each cost an
+// allocation and a release.  (Plain thread-locals: nothing to initialise or
+// destroy; the few buffers a thread keeps at its end stay allocated.)
+constexpr int kPooledStrReps = 32;
+constexpr std::size_t kPooledStrCapacity = 64;
+thread_local TVarStrRep* PooledStrReps[kPooledStrReps];
+thread_local int PooledStrRepCount = 0;
+
+TVarStrRep* NewStrRep(AnsiString&& AValue) {
+  TVarStrRep* rep;
+  if (PooledStrRepCount > 0) {
+    rep = PooledStrReps[--PooledStrRepCount];
+    rep->RefCount.store(1, std::memory_order_relaxed);
+  } else {
+    rep = new TVarStrRep();
+  }
+  rep->S = std::move(AValue);
+  return rep;
+}
+
+void DeleteStrRep(TVarStrRep* ARep) noexcept {
+  if (PooledStrRepCount == kPooledStrReps || ARep->S.capacity() > kPooledStrCapacity) {
+    delete ARep;
+    return;
+  }
+  ARep->S.clear();
+  PooledStrReps[PooledStrRepCount++] = ARep;
+}
+
 }  // namespace
 
 // --- Buffers ---------------------------------------------------------------
 
 void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
   if (AType == varString) {
-    delete static_cast<TVarStrRep*>(ARep);
+    DeleteStrRep(static_cast<TVarStrRep*>(ARep));
     return;
   }
   if (!(AType & varArray)) {
@@ -131,11 +161,7 @@ void Variant::ReleaseShared() noexcept {
   if (FRep->Release()) ReleaseRep(FType, FRep);
 }
 
-Variant::Variant(AnsiString&& AValue) : FType(varString), FShared(true) {
-  auto* rep = new TVarStrRep();
-  rep->S = std::move(AValue);
-  FRep = rep;
-}
+Variant::Variant(AnsiString&& AValue) : FType(varString), FShared(true), FRep(NewStrRep(std::move(AValue))) {}
 
 Variant::Variant(UnicodeString&& AValue) : FType(varOleStr), FShared(true) {
   auto* rep = new TVarUStrRep();
