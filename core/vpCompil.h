@@ -874,6 +874,7 @@ class TFindClassVar : public TSimpleExpression {
  public:
   explicit TFindClassVar(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
 
  private:

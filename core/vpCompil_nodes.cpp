@@ -587,8 +587,7 @@ void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t 
 
 TIdentObject* TFindClassVar::Field() {
   Variant v;
-  Operand->Evaluate(v);
-  Int64 address = v.AsInt64();
+  Int64 address = Operand->Read(v).AsInt64();
   if (FCache.Holds(Compiler, address)) return FCachedField;
   // Read before the checks: an object that goes meanwhile makes the entry
   // stale.
@@ -600,7 +599,14 @@ TIdentObject* TFindClassVar::Field() {
 
 void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }
 
-void TFindClassVar::SetValue(const Variant& AValue) { Field()->SetValue(AValue); }
+bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
+  const Variant* value;
+  if (Field()->ReadInt(AInt, value, AResult)) return true;
+  if (value != &AResult) AResult = *value;
+  return false;
+}
+
+void TFindClassVar::SetValue(const Variant& AValue) { Field()->Store(AValue); }
 
 void TClassProperty::Evaluate(Variant& AResult) {
   TObject* instance = MemberObject();

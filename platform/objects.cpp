@@ -12,9 +12,10 @@ namespace {
 struct Registry {
   std::mutex Lock;
   std::unordered_set<const void*> Live;
-  // Counts removals (written under Lock).
-  std::atomic<std::uint64_t> Generation{0};
 };
+// Counts removals from the registry (written under its Lock).  Constant
+// initialised, so that reading it needs no initialisation check.
+std::atomic<std::uint64_t> Generation{0};
 Registry& TheRegistry() {
   // Never destroyed: objects may still leave it during static destruction.
   static Registry* r = new Registry();
@@ -42,7 +43,7 @@ TObject::TObject() {
 TObject::~TObject() {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  if (r.Live.erase(this)) r.Generation.fetch_add(1, std::memory_order_release);
+  if (r.Live.erase(this)) Generation.fetch_add(1, std::memory_order_release);
 }
 
 void TObject::Free() {
@@ -52,7 +53,7 @@ void TObject::Free() {
   {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> g(r.Lock);
-    if (r.Live.erase(this)) r.Generation.fetch_add(1, std::memory_order_release);
+    if (r.Live.erase(this)) Generation.fetch_add(1, std::memory_order_release);
   }
   delete this;
 }
@@ -65,7 +66,7 @@ bool IsLiveObject(const void* AAddress) {
 }
 
 std::uint64_t LiveObjectGeneration() noexcept {
-  return TheRegistry().Generation.load(std::memory_order_acquire);
+  return Generation.load(std::memory_order_acquire);
 }
 
 std::size_t LiveObjectCount() {
