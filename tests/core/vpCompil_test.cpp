@@ -15,6 +15,10 @@
 #include "core/vpCompil.h"
 #include "platform/classes.h"
 
+// A method type of its own, for registrations under another type's name.
+using TCountedEvent = TMethodPtr<void(TObject* Sender, LongInt Count)>;
+VP_METHOD_TYPE(TCountedEvent, {"Sender", "TObject", {pfAddress}}, {"Count", "LongInt", {}})
+
 namespace {
 
 // Answers the compiler's requests and records what it reports.
@@ -374,6 +378,84 @@ TEST_F(CompilerTest, TypeInformationGivesEnumerationsSetsAndNothingElse) {
   EXPECT_EQ(TClassRegistrar::Float, nullptr);
   Compiler->Run();
   EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"1"});
+}
+
+// Two method types under one name, one of them twice; an integer type.
+class TTwinTypes : public TClassImporter {
+  VP_CLASS(TTwinTypes, TClassImporter)
+ public:
+  TTwinTypes() = default;
+  void RegisterTypes(TAddTypeProc AddType) override {
+    Notify = AddType(TypeInfoOf<TNotifyEvent>(), "TTwinEvent");
+    Counted = AddType(TypeInfoOf<TCountedEvent>(), "TTwinEvent");
+    Again = AddType(TypeInfoOf<TNotifyEvent>(), "TTwinEvent");
+    Number = AddType(TypeInfoOf<LongInt>(), "TNumber");
+  }
+  inline static TVpType* Notify = nullptr;
+  inline static TVpType* Counted = nullptr;
+  inline static TVpType* Again = nullptr;
+  inline static TVpType* Number = nullptr;
+};
+VP_IMPLEMENT_CLASS(TTwinTypes)
+
+TEST_F(CompilerTest, EventTypesOfOneNameAreBothKept) {
+  Listen();
+  Host.ImporterClasses = {TTwinTypes::StaticClass()};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  ASSERT_NE(TTwinTypes::Notify, nullptr);
+  ASSERT_NE(TTwinTypes::Counted, nullptr);
+  EXPECT_NE(TTwinTypes::Notify, TTwinTypes::Counted);
+  EXPECT_EQ(TTwinTypes::Counted->BaseType, btEvent);
+  EXPECT_EQ(TTwinTypes::Counted->TypeInfo, TypeInfoOf<TCountedEvent>());
+  // The same type information again: the message, and the first type.
+  EXPECT_EQ(TTwinTypes::Again, TTwinTypes::Notify);
+  EXPECT_EQ(std::count(Host.Messages.begin(), Host.Messages.end(),
+                       "[Ошибка] Попытка добавление типа TTwinEvent. Тип с таким именем существует"),
+            1);
+  EXPECT_EQ(Compiler->Types->Find("ttwinevent", 0), TTwinTypes::Notify);
+  EXPECT_EQ(TTwinTypes::Number->BaseType, btInt);
+  EXPECT_EQ(TTwinTypes::Number->TypeInfo, TypeInfoOf<LongInt>());
+}
+
+// Indexed properties of TComponent, one per index-type list.
+class TIndexLists : public TClassImporter {
+  VP_CLASS(TIndexLists, TClassImporter)
+ public:
+  TIndexLists() = default;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc) override {
+    AddClass(TComponent::StaticClass(), "")->Importer = this;
+  }
+  void RegisterMembers(TVpType* AType) override {
+    for (auto& [name, list] : Lists) AType->AddIndexedProperty(name, "String", list, nullptr, nullptr);
+  }
+  inline static std::vector<std::pair<AnsiString, AnsiString>> Lists;
+};
+VP_IMPLEMENT_CLASS(TIndexLists)
+
+TEST_F(CompilerTest, IndexTypeListsTakeAnySeparator) {
+  Host.ImporterClasses = {TIndexLists::StaticClass()};
+  // Something else where a type name belongs ends the list.
+  TIndexLists::Lists = {{"Bad", "Integer, 5"}};
+  EXPECT_FALSE(Compile("program p; begin end."));
+  EXPECT_EQ(Host.Errors, (std::vector<AnsiString>{
+                             "[Ошибка] External add indexed property Bad(0,0): Ожидается идентификатор",
+                             "[Ошибка] TIndexLists(0,0): Ошибка при импорте типов"}));
+  TVpType* component = Compiler->Types->Find("TComponent", 0);
+  EXPECT_EQ(dynamic_cast<TClassIndexedProp*>(component->Members.Find("Bad", 0))->IndexTypes.size(), 1u);
+
+  TIndexLists::Lists = {{"One", "Integer"},        {"Comma", "Integer, String"}, {"Semicolon", "Integer; String"},
+                        {"Point", "Integer.String"}, {"Colon", "Integer: String"}, {"Russian", "Целое, Строка"}};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  component = Compiler->Types->Find("TComponent", 0);
+  for (auto& [name, list] : TIndexLists::Lists) {
+    auto* prop = dynamic_cast<TClassIndexedProp*>(component->Members.Find(name, 0));
+    ASSERT_NE(prop, nullptr) << name;
+    EXPECT_TRUE(prop->ReadOnly);
+    std::vector<TmoBaseType> types, expected{btInt, btString};
+    for (TVpType* t : prop->IndexTypes) types.push_back(t->BaseType);
+    if (name == "One") expected.pop_back();
+    EXPECT_EQ(types, expected) << name;
+  }
 }
 
 class TDuplicateTypes : public TClassImporter {
