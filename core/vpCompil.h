@@ -386,25 +386,10 @@ class TIdentObject : public TObject {
   }
   // Evaluating the object reads its Value and nothing else.
   bool HoldsValue() { return Storage() != skNode; }
-  // SetValue, with the plain variables' rules inline.
-  void Store(const Variant& AValue) {
-    switch (Storage()) {
-      case skPlain:
-        Value = AValue;
-        return;
-      case skInteger:
-        if (AValue.VType() != varInteger) break;
-        Value = AValue;
-        return;
-      case skString:
-        if (!AValue.IsAnsiString()) break;
-        Value = AValue;
-        return;
-      default:
-        break;
-    }
-    SetValue(AValue);
-  }
+  // SetValue, with the plain variables' rules inline; a temporary value is
+  // moved in.
+  void Store(const Variant& AValue) { StoreValue(AValue); }
+  void Store(Variant&& AValue) { StoreValue(std::move(AValue)); }
   // Store of a 32-bit integer.
   void StoreInteger(Integer AValue) {
     if (Storage() == skPlain || Storage() == skInteger)
@@ -468,6 +453,29 @@ class TIdentObject : public TObject {
   TStorage Storage() {
     if (FStorage == skUnknown) FStorage = StorageOfClass();
     return FStorage;
+  }
+  template <class V>
+  void StoreValue(V&& AValue) {
+    switch (Storage()) {
+      case skPlain:
+        Value = std::forward<V>(AValue);
+        return;
+      case skInteger:
+        // An Integer variable keeps an Integer, or an Int64 that does not fit
+        // in 32 bits.
+        if (AValue.VType() != varInteger &&
+            (AValue.VType() != varInt64 || static_cast<Integer>(AValue.RawInt64()) == AValue.RawInt64()))
+          break;
+        Value = std::forward<V>(AValue);
+        return;
+      case skString:
+        if (!AValue.IsAnsiString()) break;
+        Value = std::forward<V>(AValue);
+        return;
+      default:
+        break;
+    }
+    SetValue(AValue);
   }
   TStorage StorageOfClass() const;
   TStorage FStorage = skUnknown;

@@ -82,6 +82,8 @@ template <class FVar>
   Integer l;
   const Variant* left;
   if (ANode->Left->ReadInt(l, left, temp)) return AVarOp(Variant(l), *ARight);
+  // A value the left operand made is handed over, so that it can be reused.
+  if (left == &temp) return AVarOp(std::move(temp), *ARight);
   return AVarOp(*left, *ARight);
 }
 
@@ -97,16 +99,32 @@ template <class FInt, class FVar>
 
 // An arithmetic node: AIntOp gives the result of two 32-bit operands when
 // it is the Variant operation's Integer result (false otherwise), ADoubleOp
-// (nil for div and mod) that of two Doubles; anything else is the Variant
-// operation.  The result is AInt (true) or AResult.
+// (nil for div and mod) that of two Doubles.  + - * of Integers and Int64s
+// that do not overflow give an Int64, as the Variant operation does, and a
+// string the left operand made takes a string added to it in place; anything
+// else is the Variant operation.  The result is AInt (true) or AResult.
 template <class FInt, class FDouble>
 bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp, FInt AIntOp,
                 FDouble ADoubleOp) {
-  auto variant = [&](const Variant& L, const Variant& R) {
+  auto variant = [&](auto&& L, const Variant& R) {
     if constexpr (!std::is_null_pointer_v<FDouble>) {
-      if (L.VType() == varDouble && R.VType() == varDouble) {
+      TVarType lt = L.VType(), rt = R.VType();
+      if (lt == varDouble && rt == varDouble) {
         AResult.SetDouble(ADoubleOp(L.RawDouble(), R.RawDouble()));
         return false;
+      }
+      Int64 r;
+      if ((lt == varInteger || lt == varInt64) && (rt == varInteger || rt == varInt64) &&
+          VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
+        AResult.SetInt64(r);
+        return false;
+      }
+      if constexpr (std::is_same_v<decltype(L), Variant&&>) {
+        if (AOp == opAdd && lt == varString && rt == varString) {
+          L.Append(R.RawStr());
+          AResult = std::move(L);
+          return false;
+        }
       }
     }
     AResult = VarOp(L, R, AOp);

@@ -235,11 +235,12 @@ void TAssignInstruction::Execute() {
   }
   // A value read in place is copied first when writing the target evaluates
   // something (which might change it).
-  if (value != &temp && !Target->HoldsValue()) {
-    temp = *value;
-    value = &temp;
-  }
-  Target->Store(*value);
+  if (value == &temp)
+    Target->Store(std::move(temp));
+  else if (Target->HoldsValue())
+    Target->Store(*value);
+  else
+    Target->Store(Variant(*value));
 }
 
 void TArrayAssignInstruction::Execute() {

@@ -431,11 +431,9 @@ Variant ArithOp(const Variant& L, const Variant& R, TVarOp AOp, TKind AKind) {
     case kInt:
       return Narrowed(Arith(ToInt64(L, varInteger), ToInt64(R, varInteger), AOp));
     case kInt64: {
-      Int64 a = ToInt64(L, varInt64), b = ToInt64(R, varInt64), r;
-      bool overflow = AOp == opAdd        ? __builtin_add_overflow(a, b, &r)
-                      : AOp == opSubtract ? __builtin_sub_overflow(a, b, &r)
-                                          : __builtin_mul_overflow(a, b, &r);
-      return overflow ? DoubleResult(L, R, AOp) : MakeInt(varInt64, r);
+      Int64 r;
+      return VarInt64Arith(AOp, ToInt64(L, varInt64), ToInt64(R, varInt64), r) ? MakeInt(varInt64, r)
+                                                                                : DoubleResult(L, R, AOp);
     }
     case kCurr: {
       bool checked = AOp != opMultiply;
@@ -477,6 +475,7 @@ int Relation(T A, T B) {
 
 int CompareValues(const Variant& L, const Variant& R) {
   if (L.VType() == varInteger && R.VType() == varInteger) return Relation(L.RawInt64(), R.RawInt64());
+  if (L.IsAnsiString() && R.IsAnsiString()) return Relation(L.RawStr().compare(R.RawStr()), 0);
   TKind kl = KindOf(L.VType()), kr = KindOf(R.VType());
   // Empty < Null < any value.
   if (kl <= kNull || kr <= kNull) return Relation(std::min<int>(kl, 2), std::min<int>(kr, 2));

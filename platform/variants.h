@@ -74,6 +74,13 @@ class Variant;
 // Binary operations opAdd..opXor; VarCompareOp takes opCmpEq..opCmpGe;
 // VarUnaryOp takes opNegate and opNot.
 Variant VarOp(const Variant& L, const Variant& R, TVarOp AOp);
+// opAdd, opSubtract or opMultiply of two 64-bit integers: false when the
+// result overflows (the Variant operation then works in Double).
+inline bool VarInt64Arith(TVarOp AOp, Int64 A, Int64 B, Int64& AResult) {
+  return !(AOp == opAdd        ? __builtin_add_overflow(A, B, &AResult)
+           : AOp == opSubtract ? __builtin_sub_overflow(A, B, &AResult)
+                               : __builtin_mul_overflow(A, B, &AResult));
+}
 bool VarCompareOp(const Variant& L, const Variant& R, TVarOp AOp);
 Variant VarUnaryOp(const Variant& V, TVarOp AOp);
 

@@ -886,8 +886,9 @@ TEST_F(ValueTest, EnumerationsRefuseValuesOutsideTheirRange) {
 // without Variants, Doubles) give what the Variant operations give, with
 // operands that hold their values and with operands that are nodes.
 TEST_F(ValueTest, ArithmeticShortcutsAgreeWithTheVariantOperations) {
-  const Variant values[] = {0,         1,         -1,    7,    -7,      46341,          INT32_MAX,
-                            INT32_MIN, Int64(1) << 40, 2.5, -0.5, "12", "abc", true, Variant(), Variant::Null()};
+  const Variant values[] = {0,         1,         -1,         7,         -7,    46341, INT32_MAX, INT32_MIN,
+                            Int64(1) << 40, Int64(5), INT64_MAX, INT64_MIN, 2.5, -0.5, "12", "abc",
+                            "ёж",      true,      Variant(), Variant::Null()};
   struct TCase {
     TExpression* Node;
     TVarOp Op;
@@ -921,6 +922,7 @@ TEST_F(ValueTest, ArithmeticShortcutsAgreeWithTheVariantOperations) {
   auto check = [&](const std::string& AWhat, const std::function<Variant()>& AExpected, TIdentObject* ANode) {
     Variant expected;
     std::string raised = RaisedClass([&] { expected = AExpected(); });
+    AnsiString left = VarToStr(l->Value), right = VarToStr(r->Value);
     Variant actual, viaInt;
     Integer i;
     EXPECT_EQ(RaisedClass([&] { ANode->Evaluate(actual); }), raised) << AWhat;
@@ -930,6 +932,8 @@ TEST_F(ValueTest, ArithmeticShortcutsAgreeWithTheVariantOperations) {
               raised)
         << AWhat;
     if (!raised.empty()) return;
+    // Operands are left as they were (a string result may be built in place).
+    EXPECT_TRUE(VarToStr(l->Value) == left && VarToStr(r->Value) == right) << AWhat;
     EXPECT_TRUE(same(actual, expected)) << AWhat << ": " << VarToStr(actual);
     EXPECT_TRUE(same(viaInt, expected)) << AWhat << ": " << VarToStr(viaInt);
   };

@@ -19,6 +19,15 @@ void WriteLine(const AnsiString& AText) {
   std::fputc('\n', stdout);
 }
 
+// Element AIndex of a parameter array as text, read in place when it is a
+// String (ATemp holds the text of any other value).
+std::string_view TextParam(const Variant& AParams, Integer AIndex, AnsiString& ATemp) {
+  const Variant& value = AParams.ElementRef(AIndex);
+  if (value.IsAnsiString()) return value.RawStr();
+  ATemp = value.AsString();
+  return ATemp;
+}
+
 // The host record of the tests: TPoint, two 32-bit fields X and Y.
 constexpr Integer kPointSize = 8;
 
@@ -86,31 +95,37 @@ class TVprunMethods : public TMethodsDef {
     WriteLine("trace " + VarToStr(v));
     return v;
   }
-  Variant CallIntToStr(TObject*, Variant& AParams) { return IntToStr(AParams.GetElement(0).AsInt64()); }
+  Variant CallIntToStr(TObject*, Variant& AParams) { return IntToStr(AParams.ElementRef(0).AsInt64()); }
   Variant CallVarType(TObject*, Variant& AParams) {
     return static_cast<Integer>(VarType(AParams.GetElement(0)));
   }
   Variant CallVarToStr(TObject*, Variant& AParams) { return VarToStr(AParams.GetElement(0)); }
   Variant CallZero(TObject*, Variant&) { return 0; }
   Variant CallAbs(TObject*, Variant& AParams) {
-    Int64 v = AParams.GetElement(0).AsInt64();
+    Int64 v = AParams.ElementRef(0).AsInt64();
     return static_cast<Integer>(v < 0 ? -v : v);
   }
   Variant CallLength(TObject*, Variant& AParams) {
-    return static_cast<Integer>(AParams.GetElement(0).AsString().size());
+    AnsiString temp;
+    return static_cast<Integer>(TextParam(AParams, 0, temp).size());
   }
   Variant CallPos(TObject*, Variant& AParams) {
-    std::size_t at = AParams.GetElement(1).AsString().find(AParams.GetElement(0).AsString());
+    AnsiString substrTemp, sTemp;
+    std::size_t at = TextParam(AParams, 1, sTemp).find(TextParam(AParams, 0, substrTemp));
     return at == std::string::npos ? 0 : static_cast<Integer>(at + 1);
   }
   Variant CallCopy(TObject*, Variant& AParams) {
-    AnsiString s = AParams.GetElement(0).AsString();
-    Int64 index = std::max<Int64>(AParams.GetElement(1).AsInt64(), 1);
-    Int64 count = AParams.GetElement(2).AsInt64();
+    AnsiString temp;
+    std::string_view s = TextParam(AParams, 0, temp);
+    Int64 index = std::max<Int64>(AParams.ElementRef(1).AsInt64(), 1);
+    Int64 count = AParams.ElementRef(2).AsInt64();
     if (count <= 0 || index > static_cast<Int64>(s.size())) return AnsiString();
     return s.substr(index - 1, count);
   }
-  Variant CallStrToInt(TObject*, Variant& AParams) { return StrToInt(AParams.GetElement(0).AsString()); }
+  Variant CallStrToInt(TObject*, Variant& AParams) {
+    AnsiString temp;
+    return StrToInt(TextParam(AParams, 0, temp));
+  }
   Variant CallSetText(TObject*, Variant& AParams) {
     const TVpSetStorage* set = SetStorageFromAddress(AParams.GetElement(0).AsInt64());
     AnsiString text = "[";
