@@ -55,6 +55,7 @@ class TWidget : public TComponent {
     P.Field("Options", &TWidget::Options);
     P.Field("Enabled", &TWidget::Enabled);
     P.Field("Link", &TWidget::Link);
+    P.Field("Letter", &TWidget::Letter);
     P.Field("OnClick", &TWidget::OnClick);
     P.Field("OnChange", &TWidget::OnChange);
     P.Field("OnKey", &TWidget::OnKey);
@@ -70,6 +71,7 @@ class TWidget : public TComponent {
   TWidgetOptions Options;
   bool Enabled = true;
   TWidget* Link = nullptr;
+  char Letter = 'a';
   TNotifyEvent OnClick;
   TNotifyEvent OnChange;
   TWidgetKeyEvent OnKey;

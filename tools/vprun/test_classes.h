@@ -5,7 +5,7 @@
 //   TWidget (a TComponent; also registered as "ТВиджет")
 //     published  Caption: String; Count: LongInt; Kind: TWidgetKind;
 //                Options: TWidgetOptions (a set of wo0 .. wo31);
-//                Enabled: Boolean; Link: TWidget;
+//                Enabled: Boolean; Link: TWidget; Letter: Char;
 //                OnClick, OnChange: TNotifyEvent; OnKey: TWidgetKeyEvent;
 //                OnQuery: TWidgetQueryEvent; OnSilent: TWidgetSilentEvent
 //                (the one event type without an adapter);
