@@ -975,6 +975,8 @@ class TDispExpression : public TSimpleExpression {
   std::vector<TIdentObject*> Args;
 
  private:
+  // The argument values in script order (room left for a put's value).
+  std::vector<Variant> ArgValues();
   // AArgs: the arguments in script order (the value last for a put).
   void Invoke(Variant& AResult, std::vector<Variant>& AArgs, bool AIsPut);
 };

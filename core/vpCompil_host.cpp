@@ -140,20 +140,22 @@ Variant AutomationArgument(const Variant& AValue) {
 }
 }  // namespace
 
-void TDispExpression::Evaluate(Variant& AResult) {
+std::vector<Variant> TDispExpression::ArgValues() {
   std::vector<Variant> args;
-  args.reserve(Args.size());
+  args.reserve(Args.size() + 1);
   Variant v;
   for (TIdentObject* arg : Args) args.push_back(arg->Read(v));
+  return args;
+}
+
+void TDispExpression::Evaluate(Variant& AResult) {
+  std::vector<Variant> args = ArgValues();
   Invoke(AResult, args, false);
   if (AResult.VType() == varOleStr) AResult = VarToStr(AResult);
 }
 
 void TDispExpression::SetValue(const Variant& AValue) {
-  std::vector<Variant> args;
-  args.reserve(Args.size() + 1);
-  Variant v;
-  for (TIdentObject* arg : Args) args.push_back(arg->Read(v));
+  std::vector<Variant> args = ArgValues();
   args.push_back(AValue);
   Variant result;
   Invoke(result, args, true);

@@ -1,6 +1,7 @@
 // The bindings of forms, frames, the application and the screen.  For now
-// the application object alone: TApplication with the methods a program
-// without forms needs (Terminate to end, ProcessMessages).
+// the application object alone: TApplication with the members a program
+// without forms needs (Terminate to end, ProcessMessages, its Title and
+// ExeName).
 #pragma once
 
 #include "core/vpCompil.h"
@@ -15,6 +16,9 @@ class TFormsImport : public TClassImporter {
  private:
   Variant CallTerminate(TObject* AInstance, Variant& AParams);
   Variant CallProcessMessages(TObject* AInstance, Variant& AParams);
+  Variant GetTitle(TObject* AInstance);
+  void SetTitle(TObject* AInstance, const Variant& AValue);
+  Variant GetExeName(TObject* AInstance);
 };
 
 // The unit's start-up: puts TFormsImport in its place among the importers

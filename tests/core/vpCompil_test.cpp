@@ -15,6 +15,10 @@
 #include "core/vpCompil.h"
 #include "platform/classes.h"
 
+// A method type of its own, for registrations under another type's name.
+using TCountedEvent = TMethodPtr<void(TObject* Sender, LongInt Count)>;
+VP_METHOD_TYPE(TCountedEvent, {"Sender", "TObject", {pfAddress}}, {"Count", "LongInt", {}})
+
 namespace {
 
 // Answers the compiler's requests and records what it reports.
@@ -323,12 +327,21 @@ class TClassRegistrar : public TClassImporter {
     Enum = AddType(TypeInfoOf<TOperation>(), "");
     Set = AddType(TypeInfoOf<TComponentState>(), "");
     Float = AddType(TypeInfoOf<double>(), "");
+    Number = AddType(TypeInfoOf<LongInt>(), "TNumber");
+    // Two method types under one name, one of them twice.
+    Notify = AddType(TypeInfoOf<TNotifyEvent>(), "TTwinEvent");
+    Counted = AddType(TypeInfoOf<TCountedEvent>(), "TTwinEvent");
+    NotifyAgain = AddType(TypeInfoOf<TNotifyEvent>(), "TTwinEvent");
   }
   inline static TVpType* Component = nullptr;
   inline static TVpType* Again = nullptr;
   inline static TVpType* Enum = nullptr;
   inline static TVpType* Set = nullptr;
   inline static TVpType* Float = nullptr;
+  inline static TVpType* Number = nullptr;
+  inline static TVpType* Notify = nullptr;
+  inline static TVpType* Counted = nullptr;
+  inline static TVpType* NotifyAgain = nullptr;
 };
 VP_IMPLEMENT_CLASS(TClassRegistrar)
 
@@ -360,7 +373,8 @@ TEST_F(CompilerTest, ClassesRegisterTheirAncestryAndAliases) {
   EXPECT_EQ(Compiler->Types->Find("TTestRect", 0)->BaseType, btRecord);
 }
 
-TEST_F(CompilerTest, TypeInformationGivesEnumerationsSetsAndNothingElse) {
+TEST_F(CompilerTest, TypeInformationGivesTypesByItsKind) {
+  Listen();
   Host.ImporterClasses = {TClassRegistrar::StaticClass()};
   ASSERT_TRUE(Compile("program p; begin Print(opRemove); end."));
   TVpType* e = TClassRegistrar::Enum;
@@ -372,8 +386,53 @@ TEST_F(CompilerTest, TypeInformationGivesEnumerationsSetsAndNothingElse) {
   EXPECT_EQ(TClassRegistrar::Set->BaseType, btSet);
   EXPECT_EQ(TClassRegistrar::Set->MaxValue, csDesignInstance);
   EXPECT_EQ(TClassRegistrar::Float, nullptr);
+  EXPECT_EQ(TClassRegistrar::Number->BaseType, btInt);
+  EXPECT_EQ(TClassRegistrar::Number->TypeInfo, TypeInfoOf<LongInt>());
+  // Event types of one name are both kept; the same type information again
+  // gives the message and the first type.
+  ASSERT_NE(TClassRegistrar::Notify, nullptr);
+  EXPECT_NE(TClassRegistrar::Counted, TClassRegistrar::Notify);
+  EXPECT_EQ(TClassRegistrar::Counted->BaseType, btEvent);
+  EXPECT_EQ(TClassRegistrar::Counted->TypeInfo, TypeInfoOf<TCountedEvent>());
+  EXPECT_EQ(TClassRegistrar::NotifyAgain, TClassRegistrar::Notify);
+  EXPECT_EQ(std::count(Host.Messages.begin(), Host.Messages.end(),
+                       "[Ошибка] Попытка добавление типа TTwinEvent. Тип с таким именем существует"),
+            1);
+  EXPECT_EQ(Compiler->Types->Find("ttwinevent", 0), TClassRegistrar::Notify);
   Compiler->Run();
   EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"1"});
+}
+
+// Indexed properties of TComponent, one per index-type list.
+class TIndexLists : public TClassImporter {
+  VP_CLASS(TIndexLists, TClassImporter)
+ public:
+  TIndexLists() = default;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc) override {
+    AddClass(TComponent::StaticClass(), "")->Importer = this;
+  }
+  void RegisterMembers(TVpType* AType) override {
+    for (auto& [name, list] : Lists) AType->AddIndexedProperty(name, "String", list, nullptr, nullptr);
+  }
+  inline static std::vector<std::pair<AnsiString, AnsiString>> Lists;
+};
+VP_IMPLEMENT_CLASS(TIndexLists)
+
+TEST_F(CompilerTest, IndexTypeListsTakeAnySeparator) {
+  Host.ImporterClasses = {TIndexLists::StaticClass()};
+  TIndexLists::Lists = {{"One", "Integer"},        {"Comma", "Integer, String"}, {"Semicolon", "Integer; String"},
+                        {"Point", "Integer.String"}, {"Colon", "Integer: String"}, {"Russian", "Целое, Строка"}};
+  ASSERT_TRUE(Compile("program p; begin end."));
+  TVpType* component = Compiler->Types->Find("TComponent", 0);
+  for (auto& [name, list] : TIndexLists::Lists) {
+    auto* prop = dynamic_cast<TClassIndexedProp*>(component->Members.Find(name, 0));
+    ASSERT_NE(prop, nullptr) << name;
+    EXPECT_TRUE(prop->ReadOnly);
+    std::vector<TmoBaseType> types, expected{btInt, btString};
+    for (TVpType* t : prop->IndexTypes) types.push_back(t->BaseType);
+    if (name == "One") expected.pop_back();
+    EXPECT_EQ(types, expected) << name;
+  }
 }
 
 class TDuplicateTypes : public TClassImporter {
@@ -418,25 +477,18 @@ TEST_F(CompilerTest, DuplicateRegistrations) {
   EXPECT_EQ(Compiler->Globals.Find("Counter", 0)->ValueType, Compiler->VariantType);
 }
 
-class TBadMembers : public TClassImporter {
-  VP_CLASS(TBadMembers, TClassImporter)
- public:
-  TBadMembers() = default;
-  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc) override {
-    AddClass(TComponent::StaticClass(), "")->Importer = this;
-  }
-  void RegisterMembers(TVpType* AType) override {
-    AType->AddIndexedProperty("Items", "Integer", "", nullptr, nullptr);
-  }
-};
-VP_IMPLEMENT_CLASS(TBadMembers)
-
 TEST_F(CompilerTest, AnErrorWhileRegisteringMembersStopsThatPhase) {
-  Host.ImporterClasses = {TBadMembers::StaticClass()};
+  Host.ImporterClasses = {TIndexLists::StaticClass()};
+  // An empty index-type list; something else where a type name belongs,
+  // which ends the list.
+  TIndexLists::Lists = {{"Items", ""}, {"Bad", "Integer, 5"}};
   EXPECT_FALSE(Compile("program p; begin end."));
   EXPECT_EQ(Host.Errors, (std::vector<AnsiString>{
                              "[Ошибка] External add indexed property(0,0): Неверное количество параметров",
-                             "[Ошибка] TBadMembers(0,0): Ошибка при импорте типов"}));
+                             "[Ошибка] External add indexed property Bad(0,0): Ожидается идентификатор",
+                             "[Ошибка] TIndexLists(0,0): Ошибка при импорте типов"}));
+  TVpType* component = Compiler->Types->Find("TComponent", 0);
+  EXPECT_EQ(dynamic_cast<TClassIndexedProp*>(component->Members.Find("Bad", 0))->IndexTypes.size(), 1u);
 }
 
 class TObjectHost : public TObject {

@@ -18,13 +18,24 @@ using TWidgetQueryEvent = TMethodPtr<bool(TObject* Sender, const AnsiString& Tex
 VP_METHOD_TYPE(TWidgetQueryEvent, {"Sender", "TObject", {pfAddress}}, {"Text", "AnsiString", {pfConst}})
 using TWidgetSilentEvent = TMethodPtr<void(TObject* Sender, LongInt N)>;
 VP_METHOD_TYPE(TWidgetSilentEvent, {"Sender", "TObject", {pfAddress}}, {"N", "LongInt", {}})
+// The layout of vprun's host record TPoint.
+struct TWidgetPoint {
+  LongInt X, Y;
+};
+using TWidgetShapeEvent = TMethodPtr<void(TObject* Sender, TWidgetKind& Kind, TWidgetOptions Options, Double Ratio,
+                                          TWidgetPoint Origin, TWidgetPoint& Spot, TComponent*& Next)>;
+VP_METHOD_TYPE(TWidgetShapeEvent, {"Sender", "TObject", {pfAddress}}, {"Kind", "TWidgetKind", {pfVar}},
+               {"Options", "TWidgetOptions", {}}, {"Ratio", "Double", {}}, {"Origin", "TPoint", {pfConst}},
+               {"Spot", "TPoint", {pfVar}}, {"Next", "TComponent", {pfVar}})
 
 VP_EVENT_ADAPTER(TWidgetKeyHandler, TWidgetKeyEvent)
 VP_EVENT_ADAPTER(TWidgetQueryHandler, TWidgetQueryEvent)
+VP_EVENT_ADAPTER(TWidgetShapeHandler, TWidgetShapeEvent)
 
 VP_IMPLEMENT_CLASS(TVprunHostImporter)
 VP_IMPLEMENT_CLASS(TWidgetKeyHandler)
 VP_IMPLEMENT_CLASS(TWidgetQueryHandler)
+VP_IMPLEMENT_CLASS(TWidgetShapeHandler)
 
 namespace {
 
@@ -44,11 +55,13 @@ class TWidget : public TComponent {
     P.Field("Options", &TWidget::Options);
     P.Field("Enabled", &TWidget::Enabled);
     P.Field("Link", &TWidget::Link);
+    P.Field("Letter", &TWidget::Letter);
     P.Field("OnClick", &TWidget::OnClick);
     P.Field("OnChange", &TWidget::OnChange);
     P.Field("OnKey", &TWidget::OnKey);
     P.Field("OnQuery", &TWidget::OnQuery);
     P.Field("OnSilent", &TWidget::OnSilent);
+    P.Field("OnShape", &TWidget::OnShape);
   }
   void Rename(const AnsiString& AName) { ChangeName(AName); }
 
@@ -58,11 +71,13 @@ class TWidget : public TComponent {
   TWidgetOptions Options;
   bool Enabled = true;
   TWidget* Link = nullptr;
+  char Letter = 'a';
   TNotifyEvent OnClick;
   TNotifyEvent OnChange;
   TWidgetKeyEvent OnKey;
   TWidgetQueryEvent OnQuery;
   TWidgetSilentEvent OnSilent;
+  TWidgetShapeEvent OnShape;
   Double Scale = 1;
 };
 VP_IMPLEMENT_CLASS_PUBLISHED(TWidget)
@@ -173,6 +188,7 @@ void TVprunHostImporter::RegisterEvents(TAddEventHandlerProc AddEventHandler) {
   AddEventHandler(TypeInfoOf<TNotifyEvent>(), TVpNotifyHandler::StaticClass());
   AddEventHandler(TypeInfoOf<TWidgetKeyEvent>(), TWidgetKeyHandler::StaticClass());
   AddEventHandler(TypeInfoOf<TWidgetQueryEvent>(), TWidgetQueryHandler::StaticClass());
+  AddEventHandler(TypeInfoOf<TWidgetShapeEvent>(), TWidgetShapeHandler::StaticClass());
 }
 
 void TVprunHostImporter::RegisterFunctions(TAddMethodProc AddMethod) {
@@ -191,6 +207,7 @@ void TVprunHostImporter::RegisterMembers(TVpType* AType) {
   method("function Query(Text: String): Boolean", TCallHostMethod::Of<&TVprunHostImporter::CallQuery>(this));
   method("procedure Rename(NewName: String)", TCallHostMethod::Of<&TVprunHostImporter::CallRename>(this));
   method("procedure Swap(var A, B: Integer)", TCallHostMethod::Of<&TVprunHostImporter::CallSwap>(this));
+  method("function Shape: String", TCallHostMethod::Of<&TVprunHostImporter::CallShape>(this));
   AType->AddProperty("Total", "Integer", TPropGetter::Of<&TVprunHostImporter::GetTotal>(this), nullptr);
   AType->AddProperty("Scale", "Double", TPropGetter::Of<&TVprunHostImporter::GetScale>(this),
                      TPropSetter::Of<&TVprunHostImporter::SetScale>(this));
@@ -227,6 +244,16 @@ Variant TVprunHostImporter::CallPressKey(TObject* AInstance, Variant& AParams) {
 Variant TVprunHostImporter::CallQuery(TObject* AInstance, Variant& AParams) {
   TWidget* w = Widget(AInstance);
   return w->OnQuery ? w->OnQuery(w, AParams.GetElement(0).AsString()) : false;
+}
+
+Variant TVprunHostImporter::CallShape(TObject* AInstance, Variant&) {
+  TWidget* w = Widget(AInstance);
+  TWidgetKind kind = w->Kind;
+  TWidgetPoint spot{3, 4};
+  TComponent* next = w->Link;
+  if (w->OnShape) w->OnShape(w, kind, w->Options, w->Scale, TWidgetPoint{1, 2}, spot, next);
+  return "kind " + IntToStr(kind) + " spot " + IntToStr(spot.X) + "," + IntToStr(spot.Y) + " next " +
+         (next ? next->Name() : AnsiString("nil"));
 }
 
 Variant TVprunHostImporter::CallRename(TObject* AInstance, Variant& AParams) {

@@ -5,10 +5,11 @@
 //   TWidget (a TComponent; also registered as "ТВиджет")
 //     published  Caption: String; Count: LongInt; Kind: TWidgetKind;
 //                Options: TWidgetOptions (a set of wo0 .. wo31);
-//                Enabled: Boolean; Link: TWidget;
+//                Enabled: Boolean; Link: TWidget; Letter: Char;
 //                OnClick, OnChange: TNotifyEvent; OnKey: TWidgetKeyEvent;
 //                OnQuery: TWidgetQueryEvent; OnSilent: TWidgetSilentEvent
-//                (the one event type without an adapter)
+//                (the one event type without an adapter);
+//                OnShape: TWidgetShapeEvent
 //     public     Total: Integer (read-only: Count * 2); Scale: Double;
 //                Cells[Col, Row: Integer]: String (the getter returns, the
 //                setter prints, the bounds and elements of their parameter
@@ -19,12 +20,18 @@
 //                procedure Click fires OnClick; function PressKey(Key:
 //                Integer; Ch: String): Integer fires OnKey and gives the key
 //                it left; function Query(Text: String): Boolean fires
-//                OnQuery (False when unassigned); procedure Rename(NewName:
+//                OnQuery (False when unassigned); function Shape: String
+//                fires OnShape with the widget's Kind, Options and Scale,
+//                the points (1, 2) and (3, 4) and Link, and describes the
+//                kind, point and component the handler left; procedure Rename(NewName:
 //                String) gives any name, Cyrillic included; procedure
 //                Swap(var A, B: Integer) exchanges its arguments.
 //   TWidgetKeyEvent = procedure(Sender: TObject; var Key: Word; Ch: Char)
 //   TWidgetQueryEvent = function(Sender: TObject; const Text: String): Boolean
 //   TWidgetSilentEvent = procedure(Sender: TObject; N: LongInt)
+//   TWidgetShapeEvent = procedure(Sender: TObject; var Kind: TWidgetKind;
+//     Options: TWidgetOptions; Ratio: Double; const Origin: TPoint;
+//     var Spot: TPoint; var Next: TComponent)
 //   function CreateDispObject: IDispatch
 //     an object with the late-bound members Add (the sum of its arguments),
 //     Describe (its argument vector as "VarType:text" items, in the order
@@ -52,6 +59,7 @@ class TVprunHostImporter : public TClassImporter {
   Variant CallClick(TObject* AInstance, Variant& AParams);
   Variant CallPressKey(TObject* AInstance, Variant& AParams);
   Variant CallQuery(TObject* AInstance, Variant& AParams);
+  Variant CallShape(TObject* AInstance, Variant& AParams);
   Variant CallRename(TObject* AInstance, Variant& AParams);
   Variant CallSwap(TObject* AInstance, Variant& AParams);
   Variant CallCreateDispObject(TObject* AInstance, Variant& AParams);

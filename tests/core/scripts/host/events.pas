@@ -73,6 +73,9 @@ begin
   A.Click;
   A.OnChange := B.OnClick;
   Print(EventAssigned(A.OnChange));
+  A.OnChange := nil;
+  A.OnChange := @B.OnClick;
+  Print(EventAssigned(A.OnChange));
   // A method of an object runs with that object as Self.
   C := TCounter.Create(nil);
   C.Caption := 'C';

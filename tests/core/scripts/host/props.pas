@@ -3,6 +3,7 @@ program props;
 var
   W, L: TWidget;
   R: ТВиджет;
+  V: Variant;
 begin
   // The alternative name is a type of the same host class (its members are
   // the published properties and those of its ancestors).
@@ -22,6 +23,14 @@ begin
   Print(W.Enabled);
   W.Enabled := False;
   Print(W.Enabled);
+  // A character property reads as its code and takes the first character
+  // of a text (#0 from an empty one).
+  Print(W.Letter);
+  W.Letter := 'x';
+  Print(W.Letter);
+  V := '';
+  W.Letter := V;
+  Print(W.Letter);
   W.Options := [0, 3];
   Print(SetText(W.Options));
   W.Options := [0, 3, 31, 40];
