@@ -75,11 +75,9 @@ void TObjectList::BeforeDestruction() {
 }
 
 void TObjectList::Clear() {
-  while (!FItems.empty()) {
-    TObject* item = FItems.front();
-    FItems.pop_front();
-    FreeObject(item);
-  }
+  while (FFirst < FItems.size()) FreeObject(FItems[FFirst++]);
+  FItems.clear();
+  FFirst = 0;
 }
 
 Integer TObjectList::Add(TObject* AObject) {
@@ -89,12 +87,12 @@ Integer TObjectList::Add(TObject* AObject) {
 
 void TObjectList::Delete(Integer AIndex) {
   CheckIndex(AIndex);
-  FItems.erase(FItems.begin() + AIndex);
+  FItems.erase(FItems.begin() + FFirst + AIndex);
 }
 
 TObject* TObjectList::Items(Integer AIndex) const {
   CheckIndex(AIndex);
-  return FItems[AIndex];
+  return FItems[FFirst + AIndex];
 }
 
 void TObjectList::CheckIndex(Integer AIndex) const {

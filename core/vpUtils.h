@@ -5,7 +5,7 @@
 // compiler's AsniFunciton and DosFunction properties.
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "platform/objects.h"
 #include "platform/sysutils.h"
@@ -58,13 +58,16 @@ class TObjectList : public TObject {
   virtual Integer Add(TObject* AObject);
   // Removes the entry without freeing the object.
   void Delete(Integer AIndex);
-  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  Integer Count() const { return static_cast<Integer>(FItems.size() - FFirst); }
   // Raises EListError for an index outside 0 .. Count - 1.
   TObject* Items(Integer AIndex) const;
 
  private:
   void CheckIndex(Integer AIndex) const;
-  std::deque<TObject*> FItems;
+  // The items are FItems[FFirst ..]: Clear lets them leave from the front.
+  // (A vector: most lists are short, and an empty one allocates nothing.)
+  std::vector<TObject*> FItems;
+  std::size_t FFirst = 0;
 };
 
 // The argument list of a host routine taking an open argument list, made from

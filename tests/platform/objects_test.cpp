@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/exceptions.h"
 #include "platform/objects.h"
 
@@ -48,6 +50,34 @@ TEST(LiveObjects, FreedForgedAndWrongClassAddressesRaise) {
     EXPECT_STREQ(e.Object()->ClassName(), "EInvalidCast");
   }
   live->Free();
+}
+
+// The registry keeps every live object and forgets each freed one, while it
+// grows and while objects leave it in any order.
+TEST(LiveObjects, RegistryFollowsManyObjects) {
+  std::size_t before = LiveObjectCount();
+  std::vector<TThing*> things;
+  for (int i = 0; i < 5000; ++i) things.push_back(new TThing());
+  EXPECT_EQ(LiveObjectCount(), before + things.size());
+  std::vector<Int64> freed;
+  // Every third object in a scattered order, then the rest.
+  for (std::size_t step : {std::size_t(3), std::size_t(1)}) {
+    for (std::size_t i = 0; i < things.size(); i += step) {
+      std::size_t k = (i * 7919) % things.size();
+      if (!things[k]) continue;
+      freed.push_back(ObjectToAddress(things[k]));
+      things[k]->Free();
+      things[k] = nullptr;
+    }
+    for (TThing* t : things)
+      if (t) ASSERT_TRUE(IsLiveObject(t));
+    EXPECT_EQ(LiveObjectCount(), before + things.size() - freed.size());
+  }
+  for (TThing* t : things) ASSERT_EQ(t, nullptr);
+  EXPECT_EQ(LiveObjectCount(), before);
+  // Freed addresses are no live objects (unless the allocator gave one to
+  // an object made since, which this test does not do).
+  for (Int64 address : freed) EXPECT_FALSE(IsLiveObject(reinterpret_cast<void*>(static_cast<PtrInt>(address))));
 }
 
 TEST(Exceptions, HierarchyAndCarrier) {
