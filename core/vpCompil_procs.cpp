@@ -430,7 +430,7 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
 }
 }  // namespace
 
-bool TProcCaller::PassArguments(TVpCustomProc* P) {
+[[gnu::always_inline]] inline bool TProcCaller::PassArguments(TVpCustomProc* P) {
   bool byRef = false;
   Variant v;
   for (std::size_t i = 0; i < Args.size(); ++i) {
