@@ -95,7 +95,7 @@ void TIfInstruction::Execute() {
   if (Condition->EvaluateBoolean())
     ExecuteList();
   else
-    ElseCode->Execute();
+    ElseCode->ExecuteList();
 }
 
 bool TCaseCode::Matches(const Variant& AValue) const {
