@@ -1061,6 +1061,11 @@ class TVpCustomProc : public TIdentObject {
   bool FLocalsGathered = false;
 };
 
+inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
+  if (AProc->Depth >= 1) Save();
+  AProc->ResetLocals();
+}
+
 // A routine written in a script; owns its statement block.
 class TMoProc : public TVpCustomProc {
   VP_IDENT_CLASS(TMoProc, TVpCustomProc)

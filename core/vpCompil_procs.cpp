@@ -359,7 +359,7 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // A routine whose locals are all plain variables (the common case) saves and
 // restores their values directly.
-[[gnu::always_inline]] inline void vp_detail::TCallFrame::Save() {
+void vp_detail::TCallFrame::Save() {
   if (!FProc->FLocalsGathered || !FProc->FOtherLocals.empty()) return SaveAll();
   TSavedValues& stack = FProc->Compiler->SavedLocals;
   FBase = stack.Top;
@@ -368,11 +368,6 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
   Variant* slot = stack.Room(FBase, plain.size());
   for (TIdentObject* local : plain) *slot++ = local->Value;
   stack.Top = FBase + plain.size();
-}
-
-vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
-  if (AProc->Depth >= 1) Save();
-  AProc->ResetLocals();
 }
 
 void vp_detail::TCallFrame::Restore() {
