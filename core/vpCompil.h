@@ -1061,11 +1061,6 @@ class TVpCustomProc : public TIdentObject {
   bool FLocalsGathered = false;
 };
 
-inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
-  if (AProc->Depth >= 1) Save();
-  AProc->ResetLocals();
-}
-
 // A routine written in a script; owns its statement block.
 class TMoProc : public TVpCustomProc {
   VP_IDENT_CLASS(TMoProc, TVpCustomProc)
@@ -1951,6 +1946,34 @@ class TVpCompiler : public TComponent {
 };
 
 using vp_detail::TNameKey;
+
+// --- Call frames (inline: every call enters one) ---------------------------------------------
+
+inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
+  if (AProc->Depth >= 1) Save();
+  AProc->ResetLocals();
+}
+
+// A routine whose locals are all plain variables (the common case) saves and
+// restores their values directly.
+inline void vp_detail::TCallFrame::Save() {
+  if (!FProc->FLocalsGathered || !FProc->FOtherLocals.empty()) return SaveAll();
+  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  FBase = stack.Top;
+  FSaved = 1;
+  const std::vector<TIdentObject*>& plain = FProc->FPlainLocals;
+  Variant* slot = stack.Room(FBase, plain.size());
+  for (TIdentObject* local : plain) *slot++ = local->Value;
+  stack.Top = FBase + plain.size();
+}
+
+inline void vp_detail::TCallFrame::Restore() {
+  if (FSaved != 1) return RestoreAll();
+  TSavedValues& stack = FProc->Compiler->SavedLocals;
+  Variant* saved = stack.At(FBase);
+  for (TIdentObject* local : FProc->FPlainLocals) local->Value = std::move(*saved++);
+  stack.Top = FBase;
+}
 
 // --- Declaring event adapters ----------------------------------------------------------------
 //

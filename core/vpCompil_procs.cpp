@@ -357,27 +357,6 @@ bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // --- Calls --------------------------------------------------------------------------------
 
-// A routine whose locals are all plain variables (the common case) saves and
-// restores their values directly.
-void vp_detail::TCallFrame::Save() {
-  if (!FProc->FLocalsGathered || !FProc->FOtherLocals.empty()) return SaveAll();
-  TSavedValues& stack = FProc->Compiler->SavedLocals;
-  FBase = stack.Top;
-  FSaved = 1;
-  const std::vector<TIdentObject*>& plain = FProc->FPlainLocals;
-  Variant* slot = stack.Room(FBase, plain.size());
-  for (TIdentObject* local : plain) *slot++ = local->Value;
-  stack.Top = FBase + plain.size();
-}
-
-void vp_detail::TCallFrame::Restore() {
-  if (FSaved != 1) return RestoreAll();
-  TSavedValues& stack = FProc->Compiler->SavedLocals;
-  Variant* saved = stack.At(FBase);
-  for (TIdentObject* local : FProc->FPlainLocals) local->Value = std::move(*saved++);
-  stack.Top = FBase;
-}
-
 void vp_detail::TCallFrame::SaveAll() {
   TSavedValues& stack = FProc->Compiler->SavedLocals;
   FBase = stack.Top;
