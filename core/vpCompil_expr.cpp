@@ -18,11 +18,6 @@ const TFormatSettings& LiteralSettings() {
   return settings;
 }
 
-bool IsIndexable(const TIdentObject* AIdent) {
-  TmoBaseType b = AIdent->BaseType();
-  return b == btString || b == btArray || b == btVariant;
-}
-
 bool IsSimpleOperator(Integer AKind) {
   return AKind == tokPlus || AKind == tokMinus || AKind == tokOr || AKind == tokXor;
 }

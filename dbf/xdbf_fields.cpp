@@ -13,7 +13,7 @@ TDbfFieldDef::TDbfFieldDef(TCollection* ACollection) : TCollectionItem(ACollecti
 
 Byte TDbfFieldDef::DbfVersion() const {
   auto* defs = dynamic_cast<TDbfFieldDefs*>(Collection());
-  return defs ? defs->DbfVersion : xBaseIV;
+  return defs ? defs->DbfVersion : static_cast<Byte>(xBaseIV);
 }
 
 void TDbfFieldDef::SetFieldType(TFieldType AValue) {

@@ -100,17 +100,28 @@ void PutAt(Variant& A, const Variant& AValue, std::span<const Integer> AIndices)
 
 // Released buffers of short texts kept for reuse by the thread that released
 // them, so that the short-lived texts of an expression do not each cost an
-// allocation and a release.  (Plain thread-locals: nothing to initialise or
-// destroy; the few buffers a thread keeps at its end stay allocated.)
+// allocation and a release.  A thread's pool frees its buffers when the
+// thread ends; texts released after that are deleted at once.
 constexpr int kPooledStrReps = 32;
 constexpr std::size_t kPooledStrCapacity = 64;
-thread_local TVarStrRep* PooledStrReps[kPooledStrReps];
-thread_local int PooledStrRepCount = 0;
+
+thread_local bool StrRepPoolClosed = false;
+
+struct TStrRepPool {
+  TVarStrRep* Items[kPooledStrReps];
+  int Count = 0;
+  ~TStrRepPool() {
+    while (Count > 0) delete Items[--Count];
+    StrRepPoolClosed = true;
+  }
+};
+thread_local TStrRepPool StrRepPool;
 
 TVarStrRep* NewStrRep(AnsiString&& AValue) {
+  TStrRepPool& pool = StrRepPool;
   TVarStrRep* rep;
-  if (PooledStrRepCount > 0) {
-    rep = PooledStrReps[--PooledStrRepCount];
+  if (pool.Count > 0) {
+    rep = pool.Items[--pool.Count];
     rep->RefCount.store(1, std::memory_order_relaxed);
   } else {
     rep = new TVarStrRep();
@@ -120,12 +131,17 @@ TVarStrRep* NewStrRep(AnsiString&& AValue) {
 }
 
 void DeleteStrRep(TVarStrRep* ARep) noexcept {
-  if (PooledStrRepCount == kPooledStrReps || ARep->S.capacity() > kPooledStrCapacity) {
+  if (StrRepPoolClosed) {
+    delete ARep;
+    return;
+  }
+  TStrRepPool& pool = StrRepPool;
+  if (pool.Count == kPooledStrReps || ARep->S.capacity() > kPooledStrCapacity) {
     delete ARep;
     return;
   }
   ARep->S.clear();
-  PooledStrReps[PooledStrRepCount++] = ARep;
+  pool.Items[pool.Count++] = ARep;
 }
 
 }  // namespace

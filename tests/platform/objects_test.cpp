@@ -69,8 +69,9 @@ TEST(LiveObjects, RegistryFollowsManyObjects) {
       things[k]->Free();
       things[k] = nullptr;
     }
-    for (TThing* t : things)
+    for (TThing* t : things) {
       if (t) ASSERT_TRUE(IsLiveObject(t));
+    }
     EXPECT_EQ(LiveObjectCount(), before + things.size() - freed.size());
   }
   for (TThing* t : things) ASSERT_EQ(t, nullptr);
