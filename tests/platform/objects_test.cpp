@@ -70,7 +70,9 @@ TEST(LiveObjects, RegistryFollowsManyObjects) {
       things[k] = nullptr;
     }
     for (TThing* t : things) {
-      if (t) ASSERT_TRUE(IsLiveObject(t));
+      if (t) {
+        ASSERT_TRUE(IsLiveObject(t));
+      }
     }
     EXPECT_EQ(LiveObjectCount(), before + things.size() - freed.size());
   }
