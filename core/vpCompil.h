@@ -1823,6 +1823,9 @@ class TVpCompiler : public TComponent {
   Integer PeekKind() const;
   void Next() { Tokens->Next(); }
   void Back() { Tokens->Back(); }
+  // True when the current token is of AKind; otherwise reports error ACode
+  // in AUnitName at it (the token stays current).
+  bool ExpectToken(Integer AKind, const AnsiString& AUnitName, Integer ACode);
   bool IsAssignToken(Integer AKind) const;
 
   // Import phases.

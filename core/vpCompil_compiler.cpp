@@ -188,6 +188,12 @@ Integer TVpCompiler::PeekKind() const {
   return Tokens->Position + 1 < Tokens->Count() ? Tokens->Peek().Kind : Integer(tokEOF);
 }
 
+bool TVpCompiler::ExpectToken(Integer AKind, const AnsiString& AUnitName, Integer ACode) {
+  if (TokKind() == AKind) return true;
+  Error(AUnitName, ACode, "");
+  return false;
+}
+
 bool TVpCompiler::IsAssignToken(Integer AKind) const {
   return AKind == tokAssign || (MoLanguage == slPascal && AKind == tokEqual);
 }

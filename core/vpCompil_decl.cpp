@@ -91,10 +91,7 @@ TExternalMethod* TVpCompiler::ParseMethodDecl(const AnsiString& MethodDecl, TCal
 }
 
 bool TVpCompiler::ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope) {
-  if (TokKind() != tokIdentifier) {
-    Error(ARoutine->UnitName, 15, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, ARoutine->UnitName, 15)) return false;
   TVpType* type = FindType(Tok().Text, ATypeScope, true);
   TIdentObject* result = CreateIdent(type);
   result->SetName("Result");
@@ -151,10 +148,7 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
         state = 1;
         break;
       case 1:
-        if (TokKind() != tokIdentifier) {
-          Error(AProc->UnitName, 1, "");
-          return false;
-        }
+        if (!ExpectToken(tokIdentifier, AProc->UnitName, 1)) return false;
         names.push_back(Tok().Text);
         Next();
         state = 2;
@@ -392,10 +386,7 @@ bool TVpCompiler::ParseVarSection(TVpCustomProc* AScope) {
         AScope->AddLocal(v, names[i].Col, names[i].Row);
       }
     }
-    if (TokKind() != tokSemicolon) {
-      Error(AScope->UnitName, 7, "");
-      return false;
-    }
+    if (!ExpectToken(tokSemicolon, AScope->UnitName, 7)) return false;
     Next();
   } while (TokKind() == tokIdentifier);
   return true;
@@ -403,10 +394,7 @@ bool TVpCompiler::ParseVarSection(TVpCustomProc* AScope) {
 
 bool TVpCompiler::ParseConstSection(TVpCustomProc* AScope) {
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(AScope->UnitName, 1, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, AScope->UnitName, 1)) return false;
   while (TokKind() == tokIdentifier) {
     TDeclName name{Tok().Text, Tok().Hash, Tok().Column, Tok().Row};
     if (IsDefined(name.Text, name.Hash, AScope)) Error(AScope->UnitName, 10, name.Text);
@@ -436,10 +424,7 @@ bool TVpCompiler::ParseConstSection(TVpCustomProc* AScope) {
     } else {
       Error(AScope->UnitName, 29, "");
     }
-    if (TokKind() != tokSemicolon) {
-      Error(AScope->UnitName, 7, "");
-      return false;
-    }
+    if (!ExpectToken(tokSemicolon, AScope->UnitName, 7)) return false;
     Next();
   }
   return true;
@@ -451,10 +436,7 @@ bool TVpCompiler::CheckImplementationHeading(TVpCustomProc* AScope, TVpCustomPro
   if (TokKind() == tokOpenParen && !CheckRedeclaredParams(ARoutine)) return false;
   if (TokKind() != tokColon) return true;
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(AScope->UnitName, 15, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, AScope->UnitName, 15)) return false;
   if (FindType(Tok().Text, AScope, true) != ARoutine->ValueType)
     Error(AScope->UnitName, 38,
           "Тип возвращаемого значения отличается от предыдущего объявления внутри класса");
@@ -474,18 +456,12 @@ bool TVpCompiler::CheckRedeclaredParams(TVpCustomProc* ARoutine) {
   for (;;) {
     if (TokKind() == tokVar || TokKind() == tokOut || TokKind() == tokConst) Next();
     for (;;) {
-      if (TokKind() != tokIdentifier) {
-        Error(unit, 1, "");
-        return false;
-      }
+      if (!ExpectToken(tokIdentifier, unit, 1)) return false;
       Next();
       if (TokKind() != tokComma) break;
       Next();
     }
-    if (TokKind() != tokColon) {
-      Error(unit, 11, "");
-      return false;
-    }
+    if (!ExpectToken(tokColon, unit, 11)) return false;
     Next();
     if (TokKind() == tokIdentifier) {
       Next();
@@ -501,10 +477,7 @@ bool TVpCompiler::CheckRedeclaredParams(TVpCustomProc* ARoutine) {
     if (TokKind() != tokSemicolon) break;
     Next();
   }
-  if (TokKind() != tokCloseParen) {
-    Error(unit, 13, "");
-    return false;
-  }
+  if (!ExpectToken(tokCloseParen, unit, 13)) return false;
   Next();
   return true;
 }
@@ -512,10 +485,7 @@ bool TVpCompiler::CheckRedeclaredParams(TVpCustomProc* ARoutine) {
 bool TVpCompiler::ParseRoutine(TVpCustomProc* AScope) {
   Integer col = Tok().Column, row = Tok().Row;
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(AScope->UnitName, 1, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, AScope->UnitName, 1)) return false;
   TDeclName name{Tok().Text, Tok().Hash, col, row};
   TVpCustomProc* routine = nullptr;
   bool secondBody = false;
@@ -567,27 +537,18 @@ bool TVpCompiler::ParseRoutine(TVpCustomProc* AScope) {
     }
     routine = proc;
   }
-  if (TokKind() != tokSemicolon) {
-    Error(AScope->UnitName, 7, "");
-    return false;
-  }
+  if (!ExpectToken(tokSemicolon, AScope->UnitName, 7)) return false;
   Next();
   if (Tokens->Section == 0) return true;
   if (TokKind() == tokForward) {
     Next();
-    if (TokKind() != tokSemicolon) {
-      Error(AScope->UnitName, 7, "");
-      return false;
-    }
+    if (!ExpectToken(tokSemicolon, AScope->UnitName, 7)) return false;
     Next();
     return true;
   }
   if (!ParseBlock(routine)) return false;
   routine->Implemented = true;
-  if (TokKind() != tokSemicolon) {
-    Error(AScope->UnitName, 7, "");
-    return false;
-  }
+  if (!ExpectToken(tokSemicolon, AScope->UnitName, 7)) return false;
   Next();
   return true;
 }
@@ -612,10 +573,7 @@ bool TVpCompiler::ParseEnumValues(TVpCustomProc* AScope, TVpType* AType) {
     ++count;
     Next();
   } while (TokKind() == tokComma);
-  if (TokKind() != tokCloseParen) {
-    Error(AScope->UnitName, 13, "");
-    return false;
-  }
+  if (!ExpectToken(tokCloseParen, AScope->UnitName, 13)) return false;
   Next();
   if (count == 0) {
     Error(AScope->UnitName, 38, "Пустое перечисление");
@@ -631,10 +589,7 @@ bool TVpCompiler::ParseSetOf(Integer& ALow, Integer& AHigh, TVpType*& AElementTy
   AHigh = 255;
   AElementType = nullptr;
   Next();
-  if (TokKind() != tokOf) {
-    Error(AScope->UnitName, 26, "");
-    return false;
-  }
+  if (!ExpectToken(tokOf, AScope->UnitName, 26)) return false;
   Next();
   if (TokKind() == tokIdentifier) {
     AElementType = FindType(Tok().Text, AScope, true);
@@ -818,10 +773,7 @@ bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AV
 bool TVpCompiler::ParseProperty(TVpCustomProc* AScope, TVpType* AClass, Integer AVisibility) {
   const AnsiString& unit = AScope->UnitName;
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(unit, 1, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, unit, 1)) return false;
   if (AClass->Members.Find(Tok().Text, Tok().Hash)) Error(unit, 10, Tok().Text);
   auto* prop = new TScriptProp(this);
   prop->SetName(Tok().Text);
@@ -833,15 +785,9 @@ bool TVpCompiler::ParseProperty(TVpCustomProc* AScope, TVpType* AClass, Integer 
   prop->SetOwnerProc(AScope);
   AClass->AddMember(prop);
   Next();
-  if (TokKind() != tokColon) {
-    Error(unit, 11, "");
-    return false;
-  }
+  if (!ExpectToken(tokColon, unit, 11)) return false;
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(unit, 15, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, unit, 15)) return false;
   TVpType* type = FindType(Tok().Text, AScope, true);
   prop->SetType(type);
   Next();
@@ -861,10 +807,7 @@ bool TVpCompiler::ParseProperty(TVpCustomProc* AScope, TVpType* AClass, Integer 
       Next();
       return true;
     }
-    if (TokKind() != tokIdentifier) {
-      Error(unit, 1, "");
-      return false;
-    }
+    if (!ExpectToken(tokIdentifier, unit, 1)) return false;
     AMember = AClass->FindMember(Tok().Text, false);
     if (!AMember) {
       Error(unit, 0, Tok().Text);
@@ -910,10 +853,7 @@ bool TVpCompiler::ParseMethodHeading(TVpCustomProc* AScope, TVpType* AClass, Int
   bool isConstructor = TokKind() == tokConstructor;
   Integer col = Tok().Column, row = Tok().Row;
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(AScope->UnitName, 1, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, AScope->UnitName, 1)) return false;
   auto* method = new TMoProc(this);
   method->DeclColumn = col;
   method->DeclRow = row;

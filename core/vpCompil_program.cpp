@@ -85,15 +85,9 @@ bool TVpCompiler::ParseSections(TVpCustomProc* AProc) {
 bool TVpCompiler::ParseBlock(TVpCustomProc* AProc) {
   vp_detail::CheckStackSpace();
   if (!ParseSections(AProc)) return false;
-  if (TokKind() != tokBegin) {
-    Error(AProc->UnitName, 8, "");
-    return false;
-  }
+  if (!ExpectToken(tokBegin, AProc->UnitName, 8)) return false;
   ParseStatementList(AProc, AProc->Code);
-  if (TokKind() != tokEnd) {
-    Error(AProc->UnitName, 31, "");
-    return false;
-  }
+  if (!ExpectToken(tokEnd, AProc->UnitName, 31)) return false;
   Next();
   return true;
 }
@@ -255,10 +249,7 @@ TVpType* NewScopeType(TVpCompiler* C, TVpCustomProc* AScope, const AnsiString& A
 bool TVpCompiler::ParseTypeSection(TVpCustomProc* AScope) {
   const AnsiString& unit = AScope->UnitName;
   Next();
-  if (TokKind() != tokIdentifier) {
-    Error(unit, 1, "");
-    return false;
-  }
+  if (!ExpectToken(tokIdentifier, unit, 1)) return false;
   while (TokKind() == tokIdentifier) {
     AnsiString name = Tok().Text;
     if (TypeExists(name, AScope)) Error(unit, 16, name);
@@ -302,10 +293,7 @@ bool TVpCompiler::ParseTypeSection(TVpCustomProc* AScope) {
         break;
     }
     if (!ok) return false;
-    if (TokKind() != tokSemicolon) {
-      Error(unit, 7, "");
-      return false;
-    }
+    if (!ExpectToken(tokSemicolon, unit, 7)) return false;
     Next();
   }
   return true;

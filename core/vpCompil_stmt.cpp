@@ -119,10 +119,7 @@ bool TVpCompiler::ParseStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
       return ParseSimpleStatement(AProc, ABlock);
     case tokBegin:
       ParseStatementList(AProc, ABlock);
-      if (TokKind() != tokEnd) {
-        Error(AProc->UnitName, 31, "");
-        return false;
-      }
+      if (!ExpectToken(tokEnd, AProc->UnitName, 31)) return false;
       Next();
       return true;
     case tokIf:
@@ -164,10 +161,7 @@ bool TVpCompiler::ParseBody(TVpCustomProc* AProc, TVpCode* AStatement) {
     ReportMisplacedBegin(AProc);
   }
   ParseStatementList(AProc, AStatement);
-  if (TokKind() != tokEnd) {
-    Error(AProc->UnitName, 31, "");
-    return false;
-  }
+  if (!ExpectToken(tokEnd, AProc->UnitName, 31)) return false;
   Next();
   return true;
 }
@@ -181,10 +175,7 @@ bool TVpCompiler::ParseIf(TVpCustomProc* AProc, TVpCode* ABlock) {
   ABlock->Add(statement);
   statement->Condition = ParseExpression(AProc, false);
   if (!IsBoolean(statement->Condition)) Error(unit, 42, "");
-  if (TokKind() != tokThen) {
-    Error(unit, 19, "");
-    return false;
-  }
+  if (!ExpectToken(tokThen, unit, 19)) return false;
   if (MoLanguage == slPascal) {
     Next();
     if (!ParseStatement(AProc, statement)) return false;
@@ -202,10 +193,7 @@ bool TVpCompiler::ParseIf(TVpCustomProc* AProc, TVpCode* ABlock) {
     if (PeekKind() == tokBegin) Next();
     ParseStatementList(AProc, statement->ElseCode);
   }
-  if (TokKind() != tokEnd) {
-    Error(unit, 31, "");
-    return false;
-  }
+  if (!ExpectToken(tokEnd, unit, 31)) return false;
   Next();
   return true;
 }
@@ -216,10 +204,7 @@ bool TVpCompiler::ParseCase(TVpCustomProc* AProc, TVpCode* ABlock) {
   auto* statement = new TCaseInstruction(AProc, Tok().Column, Tok().Row);
   ABlock->Add(statement);
   statement->Selector = ParseSimpleExpression(AProc, false);
-  if (TokKind() != tokOf) {
-    Error(unit, 26, "");
-    return false;
-  }
+  if (!ExpectToken(tokOf, unit, 26)) return false;
   Next();
   // After a branch, ";" or the end of the case.
   auto endOfBranch = [&] {
@@ -251,10 +236,7 @@ bool TVpCompiler::ParseCase(TVpCustomProc* AProc, TVpCode* ABlock) {
       if (TokKind() != tokComma) break;
       Next();
     }
-    if (TokKind() != tokColon) {
-      Error(unit, 11, "");
-      return false;
-    }
+    if (!ExpectToken(tokColon, unit, 11)) return false;
     Next();
     Integer position = Tokens->Position;
     ParseStatement(AProc, branch);
@@ -262,10 +244,7 @@ bool TVpCompiler::ParseCase(TVpCustomProc* AProc, TVpCode* ABlock) {
     // A branch that read nothing at all ends the case.
     if (Tokens->Position == position) break;
   }
-  if (TokKind() != tokEnd) {
-    Error(unit, 31, "");
-    return false;
-  }
+  if (!ExpectToken(tokEnd, unit, 31)) return false;
   Next();
   return true;
 }
@@ -278,10 +257,7 @@ bool TVpCompiler::ParseWhile(TVpCustomProc* AProc, TVpCode* ABlock) {
   ABlock->Add(statement);
   statement->Condition = ParseExpression(AProc, false);
   if (!IsBoolean(statement->Condition)) Error(AProc->UnitName, 42, "");
-  if (TokKind() != tokDo) {
-    Error(AProc->UnitName, 20, "");
-    return false;
-  }
+  if (!ExpectToken(tokDo, AProc->UnitName, 20)) return false;
   return ParseBody(AProc, statement);
 }
 
@@ -289,10 +265,7 @@ bool TVpCompiler::ParseRepeat(TVpCustomProc* AProc, TVpCode* ABlock) {
   auto* statement = new TRepeatInstruction(AProc, Tok().Column, Tok().Row);
   ABlock->Add(statement);
   if (!ParseStatementList(AProc, statement)) return false;
-  if (TokKind() != tokUntil) {
-    Error(AProc->UnitName, 49, "");
-    return false;
-  }
+  if (!ExpectToken(tokUntil, AProc->UnitName, 49)) return false;
   Next();
   if (statement->DebugInfo) {
     statement->DebugInfo->Col = Tok().Column;
@@ -319,10 +292,7 @@ bool TVpCompiler::ParseFor(TVpCustomProc* AProc, TVpCode* ABlock) {
   statement->Init->Left = variable;
   if (variable->BaseType() != btInt) Error(unit, 38, "Идентификатор должени иметь 'Целый' тип");
   Next();
-  if (TokKind() != tokAssign) {
-    Error(unit, 18, "");
-    return false;
-  }
+  if (!ExpectToken(tokAssign, unit, 18)) return false;
   Next();
   statement->Init->Right = ParseSimpleExpression(AProc, false);
   if (statement->Init->Right->BaseType() != btInt) Error(unit, 38, "Ожидается значение 'Целого' типа");
@@ -334,10 +304,7 @@ bool TVpCompiler::ParseFor(TVpCustomProc* AProc, TVpCode* ABlock) {
   Next();
   statement->Limit = ParseSimpleExpression(AProc, false);
   if (statement->Limit->BaseType() != btInt) Error(unit, 38, "Ожидается значение 'Целого' типа");
-  if (TokKind() != tokDo) {
-    Error(unit, 20, "");
-    return false;
-  }
+  if (!ExpectToken(tokDo, unit, 20)) return false;
   ParseBody(AProc, statement);
   return true;
 }
@@ -360,10 +327,7 @@ bool TVpCompiler::ParseWith(TVpCustomProc* AProc, TVpCode* ABlock) {
     Error(unit, 1, "");
     return false;
   }
-  if (TokKind() != tokDo) {
-    Error(unit, 20, "");
-    return false;
-  }
+  if (!ExpectToken(tokDo, unit, 20)) return false;
   std::size_t depth = WithTargets.size();
   TIdentObject* saved = WithTarget;
   WithTargets.insert(WithTargets.end(), statement->Objects.begin(), statement->Objects.end());
@@ -387,10 +351,7 @@ bool TVpCompiler::ParseTry(TVpCustomProc* AProc, TVpCode* ABlock) {
   if (statement->IsExcept && PeekKind() == tokOn) {
     Next();
     Next();
-    if (TokKind() != tokIdentifier) {
-      Error(unit, 1, "");
-      return false;
-    }
+    if (!ExpectToken(tokIdentifier, unit, 1)) return false;
     auto isException = [this](const TVpType* AType) {
       return AType && (AType->Key == "exception" || (RussianKeywords && AType->Key == "исключение"));
     };
@@ -404,10 +365,7 @@ bool TVpCompiler::ParseTry(TVpCustomProc* AProc, TVpCode* ABlock) {
       AnsiString name = Tok().Text;
       Integer col = Tok().Column, row = Tok().Row;
       Next();
-      if (TokKind() != tokColon) {
-        Error(unit, 11, "");
-        return false;
-      }
+      if (!ExpectToken(tokColon, unit, 11)) return false;
       Next();
       TVpType* type = TokKind() == tokIdentifier ? FindType(Tok().Text, AProc, true) : VariantType;
       TIdentObject* variable = CreateIdent(type);
@@ -420,10 +378,7 @@ bool TVpCompiler::ParseTry(TVpCustomProc* AProc, TVpCode* ABlock) {
     if (PeekKind() == tokDo) Next();
   }
   ParseStatementList(AProc, statement->Handler);
-  if (TokKind() != tokEnd) {
-    Error(unit, 31, "");
-    return false;
-  }
+  if (!ExpectToken(tokEnd, unit, 31)) return false;
   Next();
   return true;
 }
@@ -533,10 +488,7 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
     if (TokKind() == tokOpenParen) {
       Next();
       target = ParseExpression(AProc, false);
-      if (TokKind() != tokCloseParen) {
-        Error(unit, 13, "");
-        return false;
-      }
+      if (!ExpectToken(tokCloseParen, unit, 13)) return false;
       Next();
     } else {
       bool done;
