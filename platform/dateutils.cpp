@@ -191,8 +191,8 @@ struct TFormatContext {
 
 // Length of the AM/PM specifier (am/pm, a/p, ampm) at the start of AText, or 0.
 std::size_t AmPmSpecifierLength(std::string_view AText) {
-  for (std::string_view spec : {"am/pm", "a/p", "ampm"})
-    if (StartsWithText(AText, spec)) return spec.size();
+  for (std::string_view marker : {"am/pm", "a/p", "ampm"})
+    if (StartsWithText(AText, marker)) return marker.size();
   return 0;
 }
 

@@ -46,8 +46,8 @@ std::vector<TRun> Runs(const fs::path& ASource) {
   const std::string marker = "// vprun:";
   std::vector<TRun> runs;
   std::size_t at = line.find(marker);
-  std::string spec = at == std::string::npos ? std::string() : line.substr(at + marker.size());
-  std::stringstream variants(spec);
+  std::string flagText = at == std::string::npos ? std::string() : line.substr(at + marker.size());
+  std::stringstream variants(flagText);
   std::string variant;
   while (std::getline(variants, variant, '|')) {
     TRun run;

@@ -9,8 +9,8 @@ import dbf
 import canon
 
 path, kind, codepage = sys.argv[1:4]
-spec = 'name C(20); price N(10,2); qty N(5,0); born D; flag L; notes M'
-table = dbf.Table(path, spec, dbf_type=kind, codepage=codepage)
+fields = 'name C(20); price N(10,2); qty N(5,0); born D; flag L; notes M'
+table = dbf.Table(path, fields, dbf_type=kind, codepage=codepage)
 table.open(dbf.READ_WRITE)
 rows = [
     ('Иван Петров', 12.5, 3, datetime.date(2026, 3, 15), True,
