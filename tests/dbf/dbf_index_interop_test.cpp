@@ -309,24 +309,16 @@ TEST(IndexInterop, PackedTableReadByDbfread) {
   if (!HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbfread is not installed";
   TTempDir dir;
   const std::string name = dir.File("p.dbf");
-  auto tool = [](const std::vector<std::string>& AArgs) {
-    std::vector<std::string> argv = {DbfTool()};
-    argv.insert(argv.end(), AArgs.begin(), AArgs.end());
-    int status = 0;
-    std::string out = RunProgram(argv, &status);
-    EXPECT_EQ(status, 0) << AArgs[0];
-    return out;
-  };
-  tool({"create", name, "4", "--lang", "201", "NAME:C:10", "NOTES:M"});
-  tool({"index", name, "BYNAME", "NAME"});
+  RunDbfTool({"create", name, "4", "--lang", "201", "NAME:C:10", "NOTES:M"});
+  RunDbfTool({"index", name, "BYNAME", "NAME"});
   for (int i = 1; i <= 10; ++i)
-    tool({"append", name, "NAME=r" + std::to_string(i), "NOTES=" + (i % 4 == 0 ? "" : "заметка " + std::to_string(i))});
-  for (const char* recNo : {"2", "5", "9"}) tool({"delete", name, recNo});
-  tool({"pack", name});
+    RunDbfTool({"append", name, "NAME=r" + std::to_string(i), "NOTES=" + (i % 4 == 0 ? "" : "заметка " + std::to_string(i))});
+  for (const char* recNo : {"2", "5", "9"}) RunDbfTool({"delete", name, recNo});
+  RunDbfTool({"pack", name});
   std::string expected;
   for (int i : {1, 3, 4, 6, 7, 8, 10})
     expected += " \tr" + std::to_string(i) + "\t" + (i % 4 == 0 ? "" : "заметка " + std::to_string(i)) + "\n";
   std::string read = RunProgram({"/usr/bin/python3", "-B", Scripts + "read_dbfread.py", name, "cp1251"});
   EXPECT_EQ(read, expected);
-  EXPECT_EQ(tool({"check", name}), "BYNAME ok 7\n");
+  EXPECT_EQ(RunDbfTool({"check", name}), "BYNAME ok 7\n");
 }

@@ -14,18 +14,9 @@ namespace {
 
 const std::string Scripts = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/";
 
-std::string Tool(const std::vector<std::string>& AArgs) {
-  std::vector<std::string> argv = {DbfTool()};
-  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
-  int status = 0;
-  std::string out = RunProgram(argv, &status);
-  EXPECT_EQ(status, 0) << AArgs[0];
-  return out;
-}
-
 // The record lines of dbftool's dump (after its two header lines).
 std::string DumpRecords(const std::string& ATable) {
-  std::string dump = Tool({"dump", ATable});
+  std::string dump = RunDbfTool({"dump", ATable});
   std::size_t second = dump.find('\n', dump.find('\n') + 1);
   return second == std::string::npos ? "" : dump.substr(second + 1);
 }
@@ -65,10 +56,10 @@ std::string ExpectedLines() {
 }
 
 void MakeOurTable(const std::string& AName, const std::string& ALevel, const std::string& ALang) {
-  Tool({"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
+  RunDbfTool({"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
         "FLAG:L", "NOTES:M"});
   for (const TRow& r : Rows)
-    Tool({"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
+    RunDbfTool({"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
           "FLAG=" + r.Flag, "NOTES=" + r.Notes});
 }
 

@@ -64,6 +64,15 @@ std::string RunCommand(const std::string& ACommand, int* AStatus) {
 
 std::string DbfTool() { return std::string(VARNEL_BIN_DIR) + "/dbftool"; }
 
+std::string RunDbfTool(const std::vector<std::string>& AArgs) {
+  std::vector<std::string> argv = {DbfTool()};
+  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+  int status = 0;
+  std::string out = RunProgram(argv, &status);
+  EXPECT_EQ(status, 0) << AArgs[0];
+  return out;
+}
+
 std::string ShellQuote(const std::string& S) {
   std::string q = "'";
   for (char c : S) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -32,6 +32,9 @@ bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALe
 std::string RunCommand(const std::string& ACommand, int* AStatus = nullptr);
 // The command-line driver of the tests.
 std::string DbfTool();
+// Runs the driver with these arguments, expects exit status 0 and gives its
+// standard output.
+std::string RunDbfTool(const std::vector<std::string>& AArgs);
 // Runs a program with these arguments (no shell); its standard output, and
 // its exit status in AStatus.
 std::string RunProgram(const std::vector<std::string>& AArgs, int* AStatus = nullptr);
