@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxcur.h"
@@ -22,21 +23,6 @@ namespace {
 
 int GCount = 200000;
 std::string GFolder;
-
-void Report(const char* AName, const std::function<void()>& AWork) {
-  const auto start = std::chrono::steady_clock::now();
-  AWork();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%s\t%.3f\n", AName, took.count());
-  std::fflush(stdout);
-}
-
-std::string NameOf(int AIndex) {
-  // Keys in no order: a fixed shuffle of the record numbers.
-  char text[24];
-  std::snprintf(text, sizeof text, "N%010u", static_cast<unsigned>(AIndex) * 2654435761u);
-  return text;
-}
 
 TDbfFile* Create(const std::string& AFile) {
   std::remove(AFile.c_str());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "bench_timing.h"
+
 // shapelib's DBF interface (its header is not installed here).
 extern "C" {
 using DBFHandle = void*;
@@ -26,20 +28,6 @@ double DBFReadDoubleAttribute(DBFHandle hDBF, int iShape, int iField);
 namespace {
 
 int GCount = 200000;
-
-void Report(const char* AName, const std::function<void()>& AWork) {
-  const auto start = std::chrono::steady_clock::now();
-  AWork();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%s\t%.3f\n", AName, took.count());
-  std::fflush(stdout);
-}
-
-std::string NameOf(int AIndex) {
-  char text[24];
-  std::snprintf(text, sizeof text, "N%010u", static_cast<unsigned>(AIndex) * 2654435761u);
-  return text;
-}
 
 }  // namespace
 

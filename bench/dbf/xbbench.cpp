@@ -14,26 +14,22 @@
 #include <random>
 #include <string>
 
+#include "bench_timing.h"
+
 namespace {
 
 int GCount = 200000;
 std::string GFolder;
 
-void Report(const char* AName, const std::function<xbShort()>& AWork) {
-  const auto start = std::chrono::steady_clock::now();
-  const xbShort rc = AWork();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+// Like Report, for work that ends with the library's return code.
+void ReportRc(const char* AName, const std::function<xbShort()>& AWork) {
+  xbShort rc = XB_NO_ERROR;
+  const double took = SecondsOf([&] { rc = AWork(); });
   if (rc == XB_NO_ERROR)
-    std::printf("%s\t%.3f\n", AName, took.count());
+    std::printf("%s\t%.3f\n", AName, took);
   else
     std::printf("%s\tfailed %d\n", AName, rc);
   std::fflush(stdout);
-}
-
-std::string NameOf(int AIndex) {
-  char text[24];
-  std::snprintf(text, sizeof text, "N%010u", static_cast<unsigned>(AIndex) * 2654435761u);
-  return text;
 }
 
 xbSchema Schema[] = {{"NAME", XB_CHAR_FLD, 20, 0}, {"NUM", XB_NUMERIC_FLD, 10, 0},
@@ -68,10 +64,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   GFolder = argv[1];
   if (argc > 2) GCount = std::atoi(argv[2]);
-  Report("append-exclusive", [] { return Append("xplain", false, false); });
-  Report("append-exclusive-indexed", [] { return Append("xindexed", false, true); });
-  Report("append-shared", [] { return Append("xshared", true, false); });
-  Report("append-shared-indexed", [] { return Append("xsharedidx", true, true); });
+  ReportRc("append-exclusive", [] { return Append("xplain", false, false); });
+  ReportRc("append-exclusive-indexed", [] { return Append("xindexed", false, true); });
+  ReportRc("append-shared", [] { return Append("xshared", true, false); });
+  ReportRc("append-shared-indexed", [] { return Append("xsharedidx", true, true); });
   xbXBase x;
   xbDbf dbf(&x);
   dbf.AutoLockOff();
@@ -80,11 +76,11 @@ int main(int argc, char** argv) {
   std::filesystem::copy_file(GFolder + "/plain.dbf", file + ".dbf",
                              std::filesystem::copy_options::overwrite_existing);
   if (dbf.OpenDatabase((file + ".dbf").c_str()) != XB_NO_ERROR) return 1;
-  Report("reindex", [&] {
+  ReportRc("reindex", [&] {
     xbShort rc = ndx.CreateIndex((file + ".ndx").c_str(), "NAME", XB_NOT_UNIQUE, XB_OVERLAY);
     return rc == XB_NO_ERROR ? ndx.ReIndex() : rc;
   });
-  Report("seek", [&] {
+  ReportRc("seek", [&] {
     std::mt19937 random(1);
     for (int i = 0; i < 10000; ++i) {
       std::string key = NameOf(static_cast<int>(random() % GCount));
@@ -94,7 +90,7 @@ int main(int argc, char** argv) {
     }
     return xbShort(XB_NO_ERROR);
   });
-  Report("scan-filter", [&] {
+  ReportRc("scan-filter", [&] {
     int matches = 0;
     for (xbShort rc = dbf.GetFirstRecord(); rc == XB_NO_ERROR; rc = dbf.GetNextRecord())
       matches += dbf.GetLongField("NUM") > 100000 && std::atof(dbf.GetField("AMOUNT")) < 40000;
@@ -103,7 +99,7 @@ int main(int argc, char** argv) {
   });
   for (int recNo = 10; recNo <= GCount; recNo += 10)
     if (dbf.GetRecord(recNo) == XB_NO_ERROR) dbf.DeleteRecord();
-  Report("pack", [&] { return dbf.PackDatabase(F_SETLK); });
+  ReportRc("pack", [&] { return dbf.PackDatabase(F_SETLK); });
   dbf.CloseDatabase();
   return 0;
 }
