@@ -9,6 +9,13 @@ namespace {
 struct TRefScan {
   std::size_t Start = 0;
   Integer Length = 0;
+  // A marker at position APos starts a reference unless one is held.
+  bool Begin(std::size_t APos) {
+    if (Start != 0) return false;
+    Start = APos;
+    Length = 0;
+    return true;
+  }
   void Drop() {
     Start = 0;
     Length = 0;
@@ -40,12 +47,7 @@ bool ExpandMarkedVars(AnsiString& AText, char AMarker) {
   TRefScan scan;
   for (std::size_t i = 1; i <= AText.size(); ++i) {
     if (AText[i - 1] == AMarker) {
-      if (scan.Start == 0) {
-        scan.Start = i;
-        scan.Length = 0;
-      } else if (ReplaceEnvReference(AText, scan, 1, 1)) {
-        return true;
-      }
+      if (!scan.Begin(i) && ReplaceEnvReference(AText, scan, 1, 1)) return true;
     } else if (scan.Start != 0) {
       ++scan.Length;
     }
@@ -73,10 +75,7 @@ bool ExpandDollarVars(AnsiString& AText, Integer AMode) {
   for (std::size_t i = 1; i <= AText.size(); ++i) {
     const char c = AText[i - 1];
     if (c == '$') {
-      if (scan.Start == 0) {
-        scan.Start = i;
-        scan.Length = 0;
-      }
+      scan.Begin(i);
     } else if (IsNameChar(c)) {
       if (scan.Start != 0) ++scan.Length;
     } else if (ReplaceEnvReference(AText, scan, 1, 0)) {
@@ -93,10 +92,7 @@ bool ExpandBraceVars(AnsiString& AText, Integer AMode) {
   for (std::size_t i = 1; i <= AText.size(); ++i) {
     const char c = AText[i - 1];
     if (c == '$') {
-      if (scan.Start == 0) {
-        scan.Start = i;
-        scan.Length = 0;
-      }
+      scan.Begin(i);
     } else if (c == '{') {
       if (scan.Start != 0 && i != scan.Start + 1) scan.Drop();
     } else if (c == '}') {
