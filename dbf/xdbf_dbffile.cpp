@@ -260,9 +260,7 @@ void TDbfFile::SetRecordSize(Integer ASize) {
   inherited::SetRecordSize(ASize);
 }
 
-void TDbfFile::WriteHeader() { WriteHeaderAndEnd(true); }
-
-void TDbfFile::WriteHeaderAndEnd(bool AEndMarker) {
+void TDbfFile::WriteHeader() {
   if (HeaderSize() == 0) return;
   TDbfTimeRecord now = GetLocalTimeRecord();
   Byte* h = Header();
@@ -270,9 +268,11 @@ void TDbfFile::WriteHeaderAndEnd(bool AEndMarker) {
   h[2] = static_cast<Byte>(now.Month);
   h[3] = static_cast<Byte>(now.Day);
   inherited::WriteHeader();
-  if (!AEndMarker) return;
-  Seek(RecordOffset(RecordCount() < std::numeric_limits<Integer>::max() ? RecordCount() + 1
-                                                                           : RecordCount()));
+  // The end marker goes after the last record only where the count and the
+  // file agree: a count the file does not reach would make the file grow
+  // by empty records, one below it would cut a record.
+  if (RecordCount() != PageCountNow()) return;
+  Seek(RecordOffset(RecordCount() + 1));
   WriteChar(DataEnd);
 }
 
@@ -311,18 +311,18 @@ void TDbfFile::Open() {
     FFieldDefs->DbfVersion = DbfVersion;
     const Integer headerSize = GetLE16(Header() + 8);
     const Integer recordSize = GetLE16(Header() + 10);
+    // A header without field descriptors or records without field bytes (a
+    // file cut short, sizes zeroed) hold no table; a stored count of 2^31 or
+    // more is no count of the 32-bit model, so no file can reconcile it.
+    if (headerSize <= FixedHeaderSize() || recordSize < 2 ||
+        GetLE32(Header() + 4) > static_cast<DWord>(std::numeric_limits<Integer>::max()))
+      RaiseInvalidFile();
     SetRecordSize(recordSize);
-    if (headerSize == 0 || recordSize == 0) {
-      SetHeaderSize(0);
-      SetRecordSize(0);
-      SetRecordCount(0);
-      ForceClose = true;
-      return;
-    }
-    if (headerSize < FixedHeaderSize()) RaiseInvalidFile();
     SetHeaderSize(headerSize);
+    // The records are the whole ones the file holds, whatever the header
+    // says (a writable open corrects the header below).
     const bool countWrong = PageCountNow() != RecordCount();
-    if (countWrong && !IsWritable()) SetRecordCount(PageCountNow());  // read with what the file holds
+    if (countWrong && !IsWritable()) SetRecordCount(PageCountNow());
     DetermineLanguage();
     ReadFieldDefs();
 
@@ -371,17 +371,23 @@ void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
     LockRecord(0, true);
     ReadHeader();
   }
-  // A shared table never loses records: a short file may be another open's
-  // append in progress.
-  Integer fileCount = PageCountNow();
-  if (shared ? fileCount > RecordCount() : fileCount != RecordCount()) SetRecordCount(fileCount);
+  // Under the header lock no append is under way (an append writes its
+  // record before it raises the count), so the whole records of the file
+  // are the table's: a count above them is damage, one below them an append
+  // whose header never got written.
+  SetRecordCount(PageCountNow());
   Byte* h = Header();
-  if (AVersionBits) h[0] = HasBlob() ? (h[0] | 0x80) : (h[0] & 0x7F);
+  if (AVersionBits) h[0] = HasBlob() ? MemoVersionByte(h[0]) : (h[0] & 0x7F);
   if (AClearMdxFlag) h[28] = 0;
-  // The end marker of a count the file does not reach yet would make the
-  // file grow by empty records.
-  WriteHeaderAndEnd(fileCount >= RecordCount());
+  WriteHeader();
   if (shared) UnlockRecord(0);
+}
+
+Byte TDbfFile::MemoVersionByte(Byte AVersion) const {
+  // dBase III and IV tables say with the byte which memo blocks they keep:
+  // 0x83 text with terminators, 0x8B counted blocks.
+  if ((AVersion & 7) == 3) return MemoLevel == xBaseIII ? (AVersion & 0x77) | 0x80 : AVersion | 0x88;
+  return AVersion | 0x80;
 }
 
 void TDbfFile::DetermineLanguage() {
@@ -474,8 +480,19 @@ void TDbfFile::ReadFieldDefs() {
     offset += size;
   }
   if (FNullField && (nullBits + 7) / 8 > FNullField->Size()) RaiseInvalidFile();
-  if (DbfVersion == xBaseVII && pos < headerSize && h[pos] == HeaderTerminator)
-    ReadStandardProperties(pos + 1);
+  // The descriptors end with the terminator inside the header, and the
+  // fields fill the record exactly.
+  if (pos >= headerSize || h[pos] != HeaderTerminator || FFieldDefs->Count() == 0 || offset != RecordSize())
+    RaiseInvalidFile();
+  // Records start right after the terminator; FoxPro headers may carry
+  // Visual FoxPro's backlink area (263 bytes) and dBase VII headers a block
+  // of standard properties.  Any other length would shift every field.
+  const Integer end = pos + 1;
+  const bool fits = headerSize == end ||
+                    (DbfVersion == xFoxPro && headerSize == end + FoxProHeaderReserve) ||
+                    (DbfVersion == xBaseVII && end + 16 < headerSize);
+  if (!fits) RaiseInvalidFile();
+  if (DbfVersion == xBaseVII) ReadStandardProperties(end);
 }
 
 void TDbfFile::ReadStandardProperties(Integer APosition) {
@@ -545,8 +562,27 @@ void TDbfFile::OpenMemoFile(bool ACreate, Integer ABlockSize) {
   FMemoFile->SetMode(Mode());
   FMemoFile->SetCreateIfMissing(ACreate && CreateIfMissing());
   FMemoFile->MemoBlockSize = ABlockSize;
-  FMemoFile->DbfVersion = DbfVersion;
+  const bool dbaseIIIorIV = DbfVersion == xBaseIII || DbfVersion == xBaseIV;
+  if (!ACreate) {
+    // Other writers mark dBase III tables with a language byte too, which
+    // makes them dBase IV: the version byte tells the memo blocks apart.
+    const Byte version = Header()[0];
+    MemoLevel = DbfVersion;
+    if (dbaseIIIorIV && (version & 0x80)) MemoLevel = (version & 0x08) ? xBaseIV : xBaseIII;
+  } else if (!dbaseIIIorIV || MemoLevel != xBaseIII) {
+    MemoLevel = DbfVersion;
+  }
+  FMemoFile->DbfVersion = MemoLevel;
   FMemoFile->OpenMemo();
+  // A byte without the memo bit leaves it to the memo file: dBase III
+  // writes its version 3 at 16.
+  if (!ACreate && dbaseIIIorIV && !(Header()[0] & 0x80) && MemoLevel == xBaseIV && FMemoFile->Header() &&
+      FMemoFile->HeaderSize() >= 512 && FMemoFile->Header()[16] == 3) {
+    FMemoFile->CloseMemo();
+    MemoLevel = xBaseIII;
+    FMemoFile->DbfVersion = MemoLevel;
+    FMemoFile->OpenMemo();
+  }
 }
 
 void TDbfFile::Close() {
@@ -660,7 +696,7 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
   if (HasBlob()) {
     switch (DbfVersion) {
       case xBaseIII: version = 0x83; break;
-      case xBaseIV: version = 0x8B; break;
+      case xBaseIV: version = MemoLevel == xBaseIII ? 0x83 : 0x8B; break;
       case xBaseVII: version = 0x8C; break;
       default:
         if (version == 2) version = 0xF5;
@@ -776,11 +812,11 @@ bool TDbfFile::GetFieldDataFromDef(TDbfFieldDef* AFieldDef, TFieldType AFieldTyp
       --length;
     }
   // A logical field holding "?" was never given a value; a number field
-  // of asterisks holds none either (other programs' null).
+  // of asterisks holds none either, nor a date of zeros (other programs'
+  // empty values).
+  auto allAre = [&](char AChar) { return std::all_of(text, text + length, [AChar](char C) { return C == AChar; }); };
   const bool hasValue = length > 0 && !(type == 'L' && length == 1 && *text == '?') &&
-                        !((type == 'N' || type == 'F') && std::all_of(text, text + length, [](char C) {
-                          return C == '*';
-                        }));
+                        !((type == 'N' || type == 'F') && allAre('*')) && !(type == 'D' && allAre('0'));
   if (!ADst) return hasValue;
   switch (AFieldType) {
     case ftString:
@@ -934,6 +970,33 @@ void TDbfFile::SetFieldData(Integer AColumn, TFieldType AFieldType, const void* 
   }
 }
 
+Integer TDbfFile::GetMemoBlock(TDbfFieldDef* AFieldDef, const Byte* ARecord, Integer ARecNo) {
+  if (!AFieldDef->IsBlob() || !FMemoFile || dynamic_cast<TNullMemoFile*>(FMemoFile) ||
+      AFieldDef->Offset + AFieldDef->Size() > RecordSize())
+    return 0;
+  const Byte* field = ARecord + AFieldDef->Offset;
+  Int64 block = 0;
+  AnsiString stored;
+  if (IsBinaryBlockField(AFieldDef)) {
+    block = static_cast<Integer>(GetLE32(field));
+    stored = IntToStr(block);
+  } else {
+    std::string_view text(reinterpret_cast<const char*>(field), static_cast<std::size_t>(AFieldDef->Size()));
+    const std::size_t from = text.find_first_not_of(' ');
+    text = from == std::string_view::npos ? std::string_view() : text.substr(from, text.find_last_not_of(' ') + 1 - from);
+    stored = AnsiString(text);
+    // Digits only: a sign or any other character makes no block number.
+    if (!text.empty() && (text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char C) {
+                            return C >= '0' && C <= '9';
+                          }) || std::from_chars(text.data(), text.data() + text.size(), block).ec != std::errc()))
+      block = -1;
+  }
+  if (block == 0) return 0;
+  if (block < 0 || block > std::numeric_limits<Integer>::max() || !FMemoFile->IsDataBlock(static_cast<Integer>(block)))
+    RaiseNew<EDbfError>(Format(DbfMsg::SInvalidMemoBlock, {stored, AFieldDef->FieldName(), ARecNo}));
+  return static_cast<Integer>(block);
+}
+
 void TDbfFile::UpdateNullField(Byte* ABuffer, TDbfFieldDef* AFieldDef, bool ASetNull) {
   if (!FNullField || !ABuffer || AFieldDef->NullPosition() < 0) return;
   const Integer p = AFieldDef->NullPosition();
@@ -1007,14 +1070,22 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
   Integer recNo = 0;
   try {
     if (shared) ReadHeader();
-    recNo = RecordCount() + 1;
-    // No record may reach the end of the 32-bit file model.
-    if (recNo == std::numeric_limits<Integer>::max() ||
-        RecordOffset(recNo) + RecordSize() >= std::numeric_limits<Integer>::max())
-      RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
-    // Another open may hold this number (an outside program filling it):
-    // wait for it rather than skip it.
-    LockRecord(recNo, true);
+    // The record goes right after the last whole record of the file,
+    // whatever the header's count says.
+    for (;;) {
+      const Int64 next = static_cast<Int64>(PageCountNow()) + 1;
+      // No record (nor the end marker after it) may reach the end of the
+      // 32-bit file model.
+      if (next >= std::numeric_limits<Integer>::max() ||
+          RecordOffset(static_cast<Integer>(next)) + RecordSize() >= std::numeric_limits<Integer>::max())
+        RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
+      recNo = static_cast<Integer>(next);
+      // Another open may hold this number (an outside program filling it):
+      // wait for it, and take the next one if it wrote the record.
+      LockRecord(recNo, true);
+      if (PageCountNow() < recNo) break;
+      UnlockRecord(recNo);
+    }
   } catch (...) {
     UnlockRecord(0);
     throw;
@@ -1577,6 +1648,7 @@ void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
     target->OnIndexMissing = OnIndexMissing;
     target->OnLocaleError = OnLocaleError;
     target->DbfVersion = DbfVersion;
+    target->MemoLevel = MemoLevel;
     target->FileLangId = FileLangId;
     target->DateTimeHandling = DateTimeHandling;
     target->Open();
@@ -1608,9 +1680,7 @@ void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
           if (!source || def == target->NullField()) continue;
           if (def->IsBlob()) {
             // Memos are written anew: each gets its block in the new memo file.
-            Integer block = 0;
-            if (source->IsBlob() && realMemo)
-              GetFieldDataFromDef(source, ftInteger, oldRecord.data(), &block, sizeof block, false);
+            const Integer block = source->IsBlob() && realMemo ? GetMemoBlock(source, oldRecord.data(), recNo) : 0;
             Integer newBlock = 0;
             if (block > 0) {
               memo->Clear();

@@ -93,8 +93,15 @@ class TDbfFile : public TPagedFile {
   Integer FileCodePage = 0;
   Integer UseCodePage = 0;
   Byte FileLangId = 0;
-  // The table has an empty structure.
+  // The table has an empty structure (such tables are refused at open, so
+  // this stays False).
   bool ForceClose = false;
+  // The level whose memo blocks the memo file keeps: dBase III text with
+  // terminators or the counted blocks of dBase IV and VII.  An open takes it
+  // from the table's version byte (0x83 or 0x8B), or from the memo file's
+  // own header where the byte does not say; a new table of level dBase IV
+  // given xBaseIII keeps dBase III memos (0: the level's own).
+  Byte MemoLevel = 0;
   // A dBase VII "+" field exists.
   bool AutoIncPresent = false;
   // On create, date-time fields become 22-character text fields.
@@ -114,6 +121,11 @@ class TDbfFile : public TPagedFile {
   // Writes the value (nil: the empty value, and the null flag).
   void SetFieldData(Integer AColumn, TFieldType AFieldType, const void* ASrc, Byte* ADst,
                     bool ANativeFormat);
+  // The memo block of a memo field of record ARecNo: 0 when it holds none
+  // (blanks, zeros, or no memo file beside the table).  A block number that
+  // names no memo of the memo file (not a number, negative, in the header,
+  // past the end) raises EDbfError naming the field and the record.
+  Integer GetMemoBlock(TDbfFieldDef* AFieldDef, const Byte* ARecord, Integer ARecNo);
   // Copies the blank record into ADest.
   void InitRecord(Byte* ADest);
   // Sets (null) or clears the field's bit in "_NULLFLAGS".
@@ -190,7 +202,9 @@ class TDbfFile : public TPagedFile {
   void CheckWriteErrors();
 
  private:
-  void WriteHeaderAndEnd(bool AEndMarker);
+  // The version byte with the memo bit: for dBase III and IV levels the
+  // byte of the memo layout in use.
+  Byte MemoVersionByte(Byte AVersion) const;
   // Numbers the auto-increment fields of a new record from the counters of
   // the header (shared) or of the definitions; the caller holds the header
   // lock.

@@ -35,6 +35,10 @@ constexpr Integer BlockSize = 512;
 constexpr Integer MaxExpressionLength = 219;
 constexpr Integer ExpressionOffset = 24;
 constexpr Int64 FileLimit = 2147483647;
+// How far past the end of the file a new page may lie, in blocks: tag
+// headers of an exclusive file and pages other opens have taken wait there
+// to be written; a next free block further out is damage.
+constexpr Int64 MaxAllocationLead = 4096;
 // The weight of a level saturates here (sequential numbers are estimates).
 constexpr Int64 MaxWeight = Int64(1) << 40;
 
@@ -302,6 +306,7 @@ void TIndexPage::Clear() {
   std::fill(FBuffer.begin(), FBuffer.end(), 0);
   FUpperPage = nullptr;
   FPageNo = -1;
+  FInFile = false;
   FEntryNo = -1;
   FWeight = 1;
   FModified = false;
@@ -313,15 +318,17 @@ void TIndexPage::Clear() {
 }
 
 // Shows page n: a page already shown is read again only in a shared file
-// (or when asked).  Page numbers outside the file show as empty pages.
+// (or when asked).  A page number that names no page of a tree (in the file
+// header, on a tag header, outside the file) shows as an empty page that is
+// never written.
 void TIndexPage::LoadPage(Integer APageNo, bool AForceRead) {
   if (APageNo == FPageNo && !AForceRead && !FIndexFile->IsShared()) return;
   WritePage();
   FPageNo = APageNo;
   FEntryNo = -1;
-  const Int64 offset = FIndexFile->RecordOffset(APageNo);
+  FInFile = FIndexFile->IsTreePage(APageNo);
   Integer read = 0;
-  if (APageNo >= 1 && offset + FIndexFile->PageBytes() <= FileLimit) read = FIndexFile->ReadRecord(APageNo, FBuffer.data());
+  if (FInFile) read = FIndexFile->ReadRecord(APageNo, FBuffer.data());
   std::fill(FBuffer.begin() + std::max(read, 0), FBuffer.end(), 0);
   UpdateBounds();
   if (IsInner()) {
@@ -417,6 +424,9 @@ void TIndexPage::ZeroEntriesFrom(Integer AIndex) {
 }
 
 void TIndexPage::LockPage() {
+  // Every change locks its page first: a page that a damaged number named
+  // is refused before anything is written.
+  if (!FInFile) RaiseInvalidIndex(FIndexFile->FileName());
   if (FLockCount++ == 0) {
     FLockedPageNo = FPageNo;
     FIndexFile->LockRecord(FPageNo, true);
@@ -507,32 +517,62 @@ void TIndexPage::RemoveFromUpper() {
 }
 
 void TIndexPage::GrowRoot() {
+  const Integer rootPage = FIndexFile->AllocatePage();
   TIndexPage* root = NewPageObject();
-  root->FPageNo = FIndexFile->AllocatePage();
+  root->FPageNo = rootPage;
+  root->FInFile = true;
   root->SetEntryRefAt(0, 0, FPageNo);
   std::memcpy(root->KeyAt(0), LastKey(), static_cast<std::size_t>(KeyLength()));
   root->SetEntryCount(0);
   root->FLowerPage = this;
   FUpperPage = root;
   FTag->Root = root;
-  PutLE32(FTag->Header, static_cast<DWord>(root->FPageNo));
-  FIndexFile->WriteTagHeader(*FTag);
   root->UpdateBounds();
   root->FEntryNo = 0;
+  // The page is in the file before the tag header names it: a shared
+  // reader checks the root it reads.
   root->FModified = true;
   root->WritePage();
+  PutLE32(FTag->Header, static_cast<DWord>(root->FPageNo));
+  FIndexFile->WriteTagHeader(*FTag);
   FIndexFile->RecomputeWeights(FTag);
 }
 
+namespace {
+// Holds a page lock for a scope.
+class TPageLock {
+ public:
+  explicit TPageLock(TIndexPage* APage) : FPage(APage) { FPage->LockPage(); }
+  ~TPageLock() { FPage->UnlockPage(); }
+  TPageLock(const TPageLock&) = delete;
+  TPageLock& operator=(const TPageLock&) = delete;
+
+ private:
+  TIndexPage* FPage;
+};
+}  // namespace
+
 void TIndexPage::Split() {
+  if (!FInFile) RaiseInvalidIndex(FIndexFile->FileName());
   const bool grow = FUpperPage == nullptr;
-  if (grow) {
-    FIndexFile->LockHeader();
-    GrowRoot();
+  if (grow) FIndexFile->LockHeader();
+  try {
+    SplitLocked(grow);
+  } catch (...) {
+    if (grow) FIndexFile->UnlockHeader();
+    throw;
   }
+  if (grow) FIndexFile->UnlockHeader();
+}
+
+void TIndexPage::SplitLocked(bool AGrow) {
+  // Pages are allocated before anything changes, so a refused allocation
+  // leaves the tree as it was.
+  if (AGrow) GrowRoot();
+  const Integer newPageNo = FIndexFile->AllocatePage();
   TIndexPage* up = FUpperPage;
-  up->LockPage();
-  LockPage();
+  TPageLock upLock(up);
+  TPageLock lock(this);
   const Integer count = EntryCount();
   const bool inner = IsInner();
   Integer left = count / 2 + (inner && count % 2 != 0 ? 1 : 0);
@@ -545,9 +585,9 @@ void TIndexPage::Split() {
     --left;
     ++right;
   }
-  const Integer newPageNo = FIndexFile->AllocatePage();
   TIndexPage* sibling = NewPageObject();
   sibling->FPageNo = newPageNo;
+  sibling->FInFile = true;
   const auto size = static_cast<std::size_t>(EntrySize());
   std::memcpy(sibling->EntryAt(0), EntryAt(left), size * (inner ? right + 1 : right));
   sibling->SetEntryCount(right);
@@ -562,9 +602,6 @@ void TIndexPage::Split() {
   up->InsertEntry(0, LastKey(), FPageNo);
   up->SetEntryRefAt(up->FEntryNo + 1, 0, newPageNo);
   up->FModified = true;
-  UnlockPage();
-  up->UnlockPage();
-  if (grow) FIndexFile->UnlockHeader();
 }
 
 // --- TMdxPage ------------------------------------------------------------------------
@@ -797,9 +834,14 @@ void TIndexFile::OpenTag(Integer ATag, const AnsiString& AExpression) {
   else
     tag.Root->Clear();
   tag.Parser->SetExpression(AExpression);
-  tag.Root->LoadPage(static_cast<Integer>(GetLE32(tag.Header)), true);
+  LoadRoot(tag);
   RecomputeWeights(&tag);
   tag.Root->GoFirst();
+}
+
+void TIndexFile::LoadRoot(TIndexTagState& ATag) {
+  ATag.Root->LoadPage(static_cast<Integer>(GetLE32(ATag.Header)), true);
+  if (!ATag.Root->InFile()) RaiseInvalidIndex(FileName());
 }
 
 static AnsiString ExpressionAt(const Byte* AHeader) {
@@ -819,23 +861,18 @@ void TIndexFile::ReadTags() {
   if (count > MaxIndexTags || FTagEntryLength < FTagEntry->MinEntryLength() ||
       TagTableOffset() + static_cast<Int64>(FTagEntryLength) * count > MdxHeaderSize)
     RaiseInvalidIndex(FileName());
+  // Every tag's header page first: roots are checked against all of them.
+  for (Integer i = 0; i < count; ++i) FTags[static_cast<std::size_t>(i)].HeaderPage = TagEntry(i)->GetHeaderPage();
   const Int64 fileSize = static_cast<Int64>(PageCountNow()) * BlockSize;
   for (Integer i = 0; i < count; ++i) {
     TIndexTagState& tag = FTags[static_cast<std::size_t>(i)];
-    tag.HeaderPage = TagEntry(i)->GetHeaderPage();
     std::fill(tag.HeaderBuf.begin(), tag.HeaderBuf.end(), 0);
     const Int64 at = static_cast<Int64>(tag.HeaderPage) * BlockSize;
     // A tag whose header lies outside the file, or whose geometry does not
-    // fit a page, is left out.
-    if (tag.HeaderPage < MdxHeaderSize / BlockSize || at + BlockSize > fileSize) {
-      FreeTagObjects(tag);
-      continue;
-    }
+    // fit a page, would be left unmaintained: the file is refused.
+    if (tag.HeaderPage < MdxHeaderSize / BlockSize || at + BlockSize > fileSize) RaiseInvalidIndex(FileName());
     ReadRecord(tag.HeaderPage, tag.HeaderBuf.data());
-    if (!ValidateTag(tag)) {
-      FreeTagObjects(tag);
-      continue;
-    }
+    if (!ValidateTag(tag)) RaiseInvalidIndex(FileName());
     OpenTag(i, ExpressionAt(tag.Header));
   }
 }
@@ -911,15 +948,36 @@ void TIndexFile::ReadTagHeader(TIndexTagState& ATag) {
   }
 }
 
+bool TIndexFile::IsTreePage(Integer APageNo) {
+  const bool mdx = IsMdx();
+  if (APageNo < (mdx ? MdxHeaderSize / BlockSize : 1) ||
+      static_cast<Int64>(APageNo) + PagesPerRecord() > PageCountNow())
+    return false;
+  if (!mdx) return true;
+  // A page covers two blocks, as does every tag header.
+  const Integer tags = std::min(TagsInUse(), MaxIndexTags);
+  for (Integer i = 0; i < tags; ++i) {
+    const Integer header = FTags[static_cast<std::size_t>(i)].HeaderPage;
+    if (header > 0 && APageNo < static_cast<Int64>(header) + 2 && header < static_cast<Int64>(APageNo) + 2)
+      return false;
+  }
+  return true;
+}
+
 Integer TIndexFile::AllocatePage() {
   LockHeader();
   try {
     if (IsShared()) ReadHeader();
     Byte* h = Header();
     const bool mdx = IsMdx();
-    const Integer page = static_cast<Integer>(GetLE32(mdx ? h + 32 : h + 4));
-    const Integer minimum = mdx ? MdxHeaderSize / BlockSize : 1;
-    if (page < minimum || static_cast<Int64>(page) * BlockSize + PageBytes() >= FileLimit)
+    // New pages go at the end of the file: that is where the next free
+    // block of a sound header points (or past it, while another open has
+    // yet to write the pages it took), and a damaged one must neither
+    // overwrite pages in use nor send a write far past the end.
+    const Int64 end = (Stream() ? Stream()->Size() : 0) / BlockSize;
+    const Int64 page = std::max({static_cast<Int64>(GetLE32(mdx ? h + 32 : h + 4)), end,
+                                 static_cast<Int64>(mdx ? MdxHeaderSize / BlockSize : 1)});
+    if (page * BlockSize + PageBytes() >= FileLimit || page > end + MaxAllocationLead)
       RaiseInvalidIndex(FileName());
     if (mdx) {
       PutLE32(h + 32, static_cast<DWord>(page + 2));
@@ -933,7 +991,7 @@ Integer TIndexFile::AllocatePage() {
       WriteFileHeader();
     }
     UnlockHeader();
-    return page;
+    return static_cast<Integer>(page);
   } catch (...) {
     UnlockHeader();
     throw;
@@ -956,7 +1014,7 @@ void TIndexFile::ReloadTag() {
   if (!FTag || !FTag->Root) return;
   ReadTagHeader(*FTag);
   if (!ValidateTag(*FTag)) RaiseInvalidIndex(FileName());
-  FTag->Root->LoadPage(static_cast<Integer>(GetLE32(FTag->Header)), true);
+  LoadRoot(*FTag);
 }
 
 void TIndexFile::ClearIndex() {
@@ -1018,13 +1076,14 @@ void TIndexFile::ResetTag() {
     WriteTagHeader(*FTag);  // a shared file reads its header again when it allocates
     FTag->Root->Clear();
     const Integer root = AllocatePage();
-    PutLE32(FTag->Header, static_cast<DWord>(root));
-    WriteTagHeader(*FTag);
     FTag->Root->FPageNo = root;
+    FTag->Root->FInFile = true;
     FTag->Root->UpdateBounds();
     FTag->Root->FEntryNo = 0;
     FTag->Root->FModified = true;
     FTag->Root->WritePage();
+    PutLE32(FTag->Header, static_cast<DWord>(root));
+    WriteTagHeader(*FTag);
   } catch (...) {
     UnlockHeader();
     throw;
@@ -1659,22 +1718,56 @@ bool TIndexFile::StepWithinLeaf(const TPosition& AAt, bool AForward) {
 bool TIndexFile::Step(bool AForward) {
   if (!FTag || !FTag->Valid) return false;
   const TPosition at = NotePosition();
+  const bool onEntry = !at.BeforeFirst && !at.AfterLast;
+  const auto keyLength = static_cast<std::size_t>(FTag->KeyLength);
+  const bool shared = IsShared();
+  if (shared) NoteWalk(at, AForward);
   bool moved;
-  if (IsShared() && StepWithinLeaf(at, AForward)) {
+  if (shared && StepWithinLeaf(at, AForward)) {
     moved = true;
   } else {
-    if (IsShared()) Refind(at);
-    const Integer recNo = GetPhysicalRecNo();
+    if (shared) Refind(at);
+    // A shared walk finds its place again by key and record number, which
+    // lands on the first entry of a record listed twice under one key (a
+    // damaged file): records already shown under the key are stepped over,
+    // so every step makes progress.
+    auto shown = [&] {
+      if (!onEntry || !OnEntry()) return false;
+      const Integer recNo = Leaf()->EntryRecNo();
+      if (recNo == at.RecNo) return true;
+      return shared && std::memcmp(Leaf()->EntryKey(), at.Key.data(), keyLength) == 0 &&
+             FWalk.Seen.count(recNo) != 0;
+    };
     do {
       moved = AForward ? Leaf()->Next() : Leaf()->Prev();
-    } while (moved && recNo > 0 && GetPhysicalRecNo() == recNo);
+    } while (moved && shown());
   }
-  // Keys out of order (a damaged file) could make a walk go round for ever.
-  if (moved && OnEntry() && !at.BeforeFirst && !at.AfterLast) {
-    const Integer c = CompareKeys(Leaf()->EntryKey(), at.Key.data());
+  if (moved && OnEntry()) {
+    // Leaf entries name records (from 1); keys out of order could make a
+    // walk go round for ever.
+    if (Leaf()->EntryRecNo() < 1) RaiseInvalidIndex(FileName());
+    const Integer c = onEntry ? CompareKeys(Leaf()->EntryKey(), at.Key.data()) : 0;
     if (AForward ? c < 0 : c > 0) RaiseInvalidIndex(FileName());
   }
+  if (shared) {
+    FWalk.Forward = AForward;
+    FWalk.At = NotePosition();
+  }
   return moved;
+}
+
+void TIndexFile::NoteWalk(const TPosition& AAt, bool AForward) {
+  const auto keyLength = static_cast<std::size_t>(FTag->KeyLength);
+  const bool onEntry = !AAt.BeforeFirst && !AAt.AfterLast;
+  // The records shown belong to this walk only while it goes on from where
+  // its last step ended, in the same direction and under the same key.
+  const bool goesOn = onEntry && FWalk.Tag == FSelected && FWalk.Forward == AForward && !FWalk.At.BeforeFirst &&
+                      !FWalk.At.AfterLast && FWalk.At.RecNo == AAt.RecNo &&
+                      std::memcmp(FWalk.At.Key.data(), AAt.Key.data(), keyLength) == 0;
+  if (!goesOn || std::memcmp(FWalk.Key.data(), AAt.Key.data(), keyLength) != 0) FWalk.Seen.clear();
+  FWalk.Tag = FSelected;
+  FWalk.Key = AAt.Key;
+  if (onEntry) FWalk.Seen.insert(AAt.RecNo);
 }
 
 void TIndexFile::Resync() {
@@ -1946,7 +2039,7 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
     }
     UnlockHeader();
     FTag->Root->Clear();
-    FTag->Root->LoadPage(static_cast<Integer>(GetLE32(FTag->Header)), true);
+    LoadRoot(*FTag);
     RecomputeWeights(FTag);
     FTag->Root->GoFirst();
   }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "dbf/xdbf_collations.h"
@@ -160,6 +161,9 @@ class TIndexPage : public TObject {
   TIndexPage* LowerPage() const { return FLowerPage; }
   TIndexPage* UpperPage() const { return FUpperPage; }
   Integer PageNo() const { return FPageNo; }
+  // The page shown is a page of the tag's tree in the file (see LoadPage);
+  // only such pages, and pages this file allocated, may be changed.
+  bool InFile() const { return FInFile; }
   Integer EntryNo() const { return FEntryNo; }
   Int64 Weight() const { return FWeight; }
   bool Modified() const { return FModified; }
@@ -240,6 +244,8 @@ class TIndexPage : public TObject {
   void RemoveFromUpper();
   TIndexPage* NewPageObject();
   void GrowRoot();
+  // The split itself, under the header lock when the root grows.
+  void SplitLocked(bool AGrow);
   Byte* LastKey();
 
   TIndexFile* FIndexFile;
@@ -252,6 +258,7 @@ class TIndexPage : public TObject {
   Integer FLockedPageNo = -1;
   bool FModified = false;
   Integer FPageNo = -1;
+  bool FInFile = false;
   Int64 FWeight = 1;
   Integer FLowIndex = 0;
   Integer FHighIndex = -1;
@@ -384,6 +391,9 @@ class TIndexFile : public TPagedFile {
   // --- Pages and headers ---
   // A new page at the end of the file (under the header lock).
   Integer AllocatePage();
+  // Page n can be a page of a tag's tree: after the file header, wholly
+  // inside the file, and no tag's header page.
+  bool IsTreePage(Integer APageNo);
   void WriteFileHeader() { TPagedFile::WriteHeader(); }
   // Writes every modified tag header and page, then the file header.
   void Flush() override;
@@ -448,6 +458,9 @@ class TIndexFile : public TPagedFile {
   // Checks the tag's header; False leaves the tag out.
   bool ValidateTag(TIndexTagState& ATag);
   void OpenTag(Integer ATag, const AnsiString& AExpression);
+  // Shows the tag's root: "Invalid index file" when its number names no
+  // page of a tree.
+  void LoadRoot(TIndexTagState& ATag);
   void ResetTag();
   // A shared file writes the tag header at once, others mark it.
   void WriteTagHeader(TIndexTagState& ATag);
@@ -498,6 +511,8 @@ class TIndexFile : public TPagedFile {
     std::array<Byte, MaxIndexKeyLength> Key{};
   };
   TPosition NotePosition();
+  // Keeps the records a shared walk has shown under its current key.
+  void NoteWalk(const TPosition& AAt, bool AForward);
   void Refind(const TPosition& AAt);
   bool StepWithinLeaf(const TPosition& AAt, bool AForward);
   bool Step(bool AForward);
@@ -528,4 +543,13 @@ class TIndexFile : public TPagedFile {
   std::array<Byte, MaxIndexKeyLength> FOldKey{};
   std::vector<Byte> FRecordBuf;
   std::vector<char> FTextBuf;
+  // The walk in progress on a shared file: where its last step ended and
+  // the records it has shown under the key there.
+  struct TWalk {
+    Integer Tag = -1;
+    bool Forward = true;
+    TPosition At;
+    std::array<Byte, MaxIndexKeyLength> Key{};
+    std::unordered_set<Integer> Seen;
+  } FWalk;
 };

@@ -40,8 +40,8 @@ Integer TMemoFile::FirstDataBlock() {
 
 bool TMemoFile::UsableBlockLength() { return RecordSize() > BlockHeaderSize(); }
 
-bool TMemoFile::InDataBlocks(Integer ABlockNo) {
-  if (!Stream() || ABlockNo < FirstDataBlock()) return false;
+bool TMemoFile::IsDataBlock(Integer ABlockNo) {
+  if (!FOpened || !UsableBlockLength() || !Stream() || ABlockNo < FirstDataBlock()) return false;
   return static_cast<Int64>(ABlockNo) * RecordSize() < Stream()->Size();
 }
 
@@ -89,7 +89,7 @@ bool TMemoFile::ReadBlockInto(Integer ABlockNo) {
 void TMemoFile::ReadMemo(Integer ABlockNo, TStream* ADest) {
   ADest->SetSize(0);
   ADest->SetPosition(0);
-  if (ABlockNo <= 0 || !FOpened || !UsableBlockLength() || !InDataBlocks(ABlockNo)) return;
+  if (!IsDataBlock(ABlockNo)) return;
   if (!ReadBlockInto(ABlockNo)) return;
   const Integer b = RecordSize();
   const Integer length = GetMemoSize();
@@ -151,7 +151,7 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
   Integer header = BlockHeaderSize();
   const Integer b = RecordSize();
   const bool append = CeilDiv(std::max(AReadSize, 0), b) < CeilDiv(size + terminators + header, b) ||
-                      !InDataBlocks(ABlockNo);
+                      !IsDataBlock(ABlockNo);
   if (append) {
     LockRecord(0, true);
     try {
@@ -160,7 +160,11 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
       UnlockRecord(0);
       throw;
     }
-    ABlockNo = std::max(GetNextFreeBlock(), FirstDataBlock());
+    // Appended memos go after the end of the file.  That is where the next
+    // free block of a sound header points; a damaged one could point into
+    // other memos or far past the end.
+    ABlockNo = static_cast<Integer>(
+        std::clamp<Int64>(CeilDiv(Stream()->Size(), b), FirstDataBlock(), std::numeric_limits<Integer>::max()));
   }
   // Block numbers and offsets stay inside the 32-bit file model.
   const Int64 blocks = CeilDiv(size + terminators + header, b);

@@ -53,6 +53,9 @@ class TMemoFile : public TPagedFile {
   Integer BlockHeaderSize() const { return DbfVersion == xBaseIII ? 0 : 8; }
   // The first block that can hold data (the header fills the ones before).
   Integer FirstDataBlock();
+  // Block n can begin a memo: it lies after the header and inside the file,
+  // whose block length is usable.
+  bool IsDataBlock(Integer ABlockNo);
 
  protected:
   // Header bytes, or nil when the file has none.
@@ -60,7 +63,6 @@ class TMemoFile : public TPagedFile {
 
  private:
   bool UsableBlockLength();
-  bool InDataBlocks(Integer ABlockNo);
   // Reads block n into the buffer (zero-padded); false when nothing was read.
   bool ReadBlockInto(Integer ABlockNo);
 

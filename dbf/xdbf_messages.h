@@ -30,6 +30,9 @@ inline constexpr const char* STooManyIndexes = "Can not create index: too many i
 // cannot be trusted.
 inline constexpr const char* SIndexResultEmpty = "Index result for \"%s\" is empty.";
 inline constexpr const char* SInvalidIndexFile = "Invalid index file: \"%s\".";
+// A memo field whose block number names no memo of the memo file: the
+// number as stored, the field, the record.
+inline constexpr const char* SInvalidMemoBlock = "Invalid memo block '%s' in field \"%s\" of record %d.";
 inline constexpr const char* SNeedExclusiveAccess =
     "Exclusive access is required for this operation.";
 // A byte-range lock that the system refused for a reason other than a

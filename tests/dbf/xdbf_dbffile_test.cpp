@@ -198,16 +198,19 @@ TEST(DbfTableFile, OpenRepairsTheHeaderOnlyWhenWritable) {
   ro->Free();
   EXPECT_EQ(ReadFileBytes(name), image);  // nothing written
 
-  // Shared: a short file may be an append in progress, so the count stays.
+  // Shared: under the header lock no append is under way (an append writes
+  // its record before the count), so the count falls to what the file holds.
   TDbfFile* shared = OpenTableFile(name, pmSharedOpen);
   shared->Free();
   std::string bytes = ReadFileBytes(name);
   EXPECT_EQ(Byte(bytes[0]), 0x0B);
-  EXPECT_EQ(GetLE32(&bytes[4]), 5u);
+  EXPECT_EQ(GetLE32(&bytes[4]), 2u);
+  EXPECT_EQ(bytes.size(), image.size());  // no empty records, the end marker where it was
   Word y, m, d;
   DecodeDate(Date(), y, m, d);
   EXPECT_EQ(Byte(bytes[1]), y - 1900);
 
+  WriteFileBytes(name, image);
   TDbfFile* exclusive = OpenTableFile(name, pmExclusiveOpen);
   exclusive->Free();
   EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + 4), 2u);
@@ -237,11 +240,6 @@ TEST(DbfTableFile, LevelsFromVersionBytes) {
     EXPECT_EQ(Raised([&] { OpenTableFile(name, pmReadOnly)->Free(); }), "EDbfError: Invalid DBF file.")
         << int(version);
   }
-  // An empty structure opens and is marked for closing.
-  WriteFileBytes(name, MakeDbfImage(0x03, 0, {}, {}, false, 0, 0));
-  TDbfFile* t = OpenTableFile(name, pmReadOnly);
-  EXPECT_TRUE(t->ForceClose);
-  t->Free();
 }
 
 TEST(DbfTableFile, DriverNamesGiveCodePages) {

@@ -474,7 +474,7 @@ std::string UseDamaged(TIndexed& ATable, const std::string& AName) {
 
 }  // namespace
 
-TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
+TEST(IndexFiles, DamagedFilesAreRefused) {
   TIndexed t("good.mdx");
   t.Index->CreateTag("NAME", "A", {});
   t.Index->CreateTag("NUM", "B", {});
@@ -487,7 +487,7 @@ TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
   const struct {
     const char* What;
     std::function<void(std::string&)> Damage;
-    std::string Result;  // "" opens; "-" opens without tag A
+    std::string Result;  // "" opens and works
   } cases[] = {
       {"tags in use above 47", [](std::string& F) { PutLE16(F.data() + 28, 200); }, invalid},
       {"tag table past the header",
@@ -497,10 +497,10 @@ TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
        },
        invalid},
       {"entry length too short", [](std::string& F) { F[26] = 8; }, invalid},
-      {"tag header beyond the file", [&](std::string& F) { PutLE32(F.data() + 544, 100000); }, "-"},
-      {"tag header in the file header", [&](std::string& F) { PutLE32(F.data() + 544, 1); }, "-"},
-      {"key length 0", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 0); }, "-"},
-      {"key length 200", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 200); }, "-"},
+      {"tag header beyond the file", [&](std::string& F) { PutLE32(F.data() + 544, 100000); }, invalid},
+      {"tag header in the file header", [&](std::string& F) { PutLE32(F.data() + 544, 1); }, invalid},
+      {"key length 0", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 0); }, invalid},
+      {"key length 200", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 200); }, invalid},
       {"entries per page too many",
        [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 14, 3000); }, ""},
       {"entry size too small", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 18, 2); }, ""},
@@ -516,7 +516,15 @@ TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
          std::swap_ranges(page + 8, page + 8 + 16, page + 8 + 16 * (count - 1));
        },
        invalid},
-      {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 99999); }, ""},
+      {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 99999); }, invalid},
+      {"root far beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 0x7FFFFFF0); }, invalid},
+      {"root in the file header", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 2); }, invalid},
+      {"root on its tag header", [&](std::string& F) { PutLE32(F.data() + headerA * 512, headerA); }, invalid},
+      {"root on the other tag's header",
+       [&](std::string& F) { PutLE32(F.data() + headerA * 512, GetLE32(F.data() + 544 + 32)); }, invalid},
+      {"file cut after the tag headers", [&](std::string& F) { F.resize(static_cast<std::size_t>(rootA) * 512); }, invalid},
+      {"lower page in the file header",
+       [&](std::string& F) { PutLE32(F.data() + rootA * 512 + 8, 1); }, invalid},
       {"root pointing to itself",
        [&](std::string& F) {
          // An inner page whose entries lead back to it.
@@ -531,15 +539,9 @@ TEST(IndexFiles, DamagedFilesAreRefusedOrTagsLeftOut) {
     std::string bytes = good;
     c.Damage(bytes);
     WriteFileBytes(t.Dir.File("bad.mdx"), bytes);
-    if (c.Result == "-") {
-      TIndexFile* index = OpenIndexFile(t.Table, t.Dir.File("bad.mdx"), pmExclusiveOpen);
-      EXPECT_EQ(index->IndexOfTag("A"), -1) << c.What;
-      EXPECT_EQ(index->IndexOfTag("B"), 1) << c.What;
-      index->Free();
-      EXPECT_EQ(UseDamaged(t, t.Dir.File("bad.mdx")), "") << c.What;
-    } else {
-      EXPECT_EQ(UseDamaged(t, t.Dir.File("bad.mdx")), c.Result) << c.What;
-    }
+    EXPECT_EQ(UseDamaged(t, t.Dir.File("bad.mdx")), c.Result) << c.What;
+    // Nothing is written past the end of a refused file.
+    if (!c.Result.empty()) EXPECT_LE(ReadFileBytes(t.Dir.File("bad.mdx")).size(), bytes.size()) << c.What;
   }
 }
 
@@ -560,9 +562,13 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
       {"key length 101", [](std::string& F) { PutLE16(F.data() + 12, 101); }, invalid},
       {"numeric key of 4 bytes", [](std::string& F) { F[9] = 'N'; PutLE16(F.data() + 12, 4); }, invalid},
       {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root * 512, 1000000); }, ""},
-      {"lower page beyond the file", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 77777); }, ""},
-      {"root page 0", [](std::string& F) { PutLE32(F.data(), 0); }, ""},
-      {"file cut short", [](std::string& F) { F.resize(1024); }, ""},
+      // Walks read such a page as empty; a change through it is refused.
+      {"lower page beyond the file", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 77777); }, invalid},
+      // The root then reads as a leaf whose entries name no records.
+      {"first lower page 0", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 0); }, invalid},
+      {"root page 0", [](std::string& F) { PutLE32(F.data(), 0); }, invalid},
+      {"root beyond the file", [](std::string& F) { PutLE32(F.data(), 0x7FFFFFF0); }, invalid},
+      {"file cut short", [](std::string& F) { F.resize(1024); }, invalid},
   };
   for (const auto& c : cases) {
     std::string bytes = good;
@@ -570,6 +576,7 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
     WriteFileBytes(t.Dir.File("bad.ndx"), bytes);
     std::string result = UseDamaged(t, t.Dir.File("bad.ndx"));
     EXPECT_EQ(result, c.Result) << c.What;
+    if (!c.Result.empty()) EXPECT_LE(ReadFileBytes(t.Dir.File("bad.ndx")).size(), bytes.size()) << c.What;
   }
 }
 

@@ -112,15 +112,21 @@ TEST(MemoFile, SmallBlocksStartAfterTheHeader) {
   EXPECT_EQ(memo->GetNextFreeBlock(), 8);
   EXPECT_EQ(Write(memo, "abc"), 8);
   memo->Free();
-  // A header that points below the data blocks: appends still start at 8.
-  std::string bytes = ReadFileBytes(name);
-  PutLE32(&bytes[0], 2);
-  WriteFileBytes(name, bytes);
-  memo = OpenMemo<TDbaseMemoFile>(name, xBaseIV, pmExclusiveOpen, 0);
-  EXPECT_EQ(Write(memo, "def"), 8);
-  EXPECT_EQ(Read(memo, 8), "def");
-  EXPECT_EQ(Read(memo, 2), "");  // inside the header
-  memo->Free();
+  // A header whose next free block points into the header or onto a memo,
+  // or far past the end: appends go after the end of the file all the same.
+  for (DWord next : {2u, 8u, 1000000u}) {
+    std::string bytes = ReadFileBytes(name);
+    PutLE32(&bytes[0], next);
+    WriteFileBytes(name, bytes);
+    memo = OpenMemo<TDbaseMemoFile>(name, xBaseIV, pmExclusiveOpen, 0);
+    const Integer block = static_cast<Integer>(bytes.size() / 64);
+    EXPECT_EQ(Write(memo, "def"), block) << next;
+    EXPECT_EQ(Read(memo, block), "def");
+    EXPECT_EQ(Read(memo, 8), "abc");
+    EXPECT_EQ(Read(memo, 2), "");  // inside the header
+    memo->Free();
+    EXPECT_EQ(ReadFileBytes(name).size(), (block + 1) * 64u);
+  }
 }
 
 TEST(MemoFile, DamagedMemoFilesReadEmpty) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_idxfile.h"
@@ -101,14 +102,19 @@ TEST(TableIndexes, AppendsStopBeforeTheFileLimit) {
   TTable t;
   t.Add("a", 1);
   t.File->Close();
-  // A header that counts records up to the 2 GB limit: another process's
-  // count, which a shared open never lowers.
+  // A (sparse) file that holds records up to the 2 GB limit, with a header
+  // that counts them and the end marker after the last one.
   std::string bytes = ReadFileBytes(t.Name);
-  PutLE32(bytes.data() + 4, 2147483647u / 23 - 1);
-  WriteFileBytes(t.Name, bytes);
+  const DWord headerSize = GetLE16(bytes.data() + 8), recordSize = GetLE16(bytes.data() + 10);
+  const DWord count = (2147483647u - headerSize) / recordSize;
+  PutLE32(bytes.data() + 4, count);
+  WriteFileBytes(t.Name, bytes.substr(0, headerSize));
+  const std::uintmax_t size = headerSize + std::uintmax_t(count) * recordSize + 1;
+  std::filesystem::resize_file(t.Name, size);
   t.Open(pmSharedOpen);
+  EXPECT_EQ(t.File->RecordCount(), static_cast<Integer>(count));
   EXPECT_EQ(Raised([&] { t.Add("b", 2); }), "EDbfWriteError: Error while writing occurred. (Disk full?)");
-  EXPECT_EQ(ReadFileBytes(t.Name).size(), bytes.size());
+  EXPECT_EQ(std::filesystem::file_size(t.Name), size);
 }
 
 TEST(TableIndexes, KeyViolationsLeaveEveryTagUnchanged) {

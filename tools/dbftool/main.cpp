@@ -73,13 +73,17 @@ Byte LevelCode(const std::string& ALevel) {
   Usage();
 }
 
-// Frees the table whatever happens.
-struct TTable {
-  explicit TTable(TDbfFile* AFile) : File(AFile) {}
-  ~TTable() { File->Free(); }
-  TDbfFile* operator->() const { return File; }
-  TDbfFile* File;
+// Frees an engine object whatever happens.
+template <class T>
+struct TOwned {
+  explicit TOwned(T* AObject) : File(AObject) {}
+  ~TOwned() { File->Free(); }
+  TOwned(const TOwned&) = delete;
+  TOwned& operator=(const TOwned&) = delete;
+  T* operator->() const { return File; }
+  T* File;
 };
+using TTable = TOwned<TDbfFile>;
 
 // Single-key index files named with --index.
 std::vector<std::string> GIndexNames;
@@ -291,7 +295,7 @@ std::string TableText(TDbfFile* AFile, const char* ABytes, Integer ALength) {
 }
 
 // One value in the form the outside readers' scripts print too.
-std::string ValueText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord) {
+std::string ValueText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord, Integer ARecNo) {
   if (!AFile->GetFieldDataFromDef(ADef, ADef->FieldType(), ARecord, nullptr, 0, false))
     return "";
   switch (ADef->NativeFieldType()) {
@@ -318,8 +322,7 @@ std::string ValueText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord) 
     case 'G':
     case 'B':
       if (ADef->IsBlob()) {
-        Integer block = 0;
-        AFile->GetFieldDataFromDef(ADef, ftInteger, ARecord, &block, sizeof block, false);
+        const Integer block = AFile->GetMemoBlock(ADef, ARecord, ARecNo);
         auto* stream = new TStringStream();
         AFile->MemoFile()->ReadMemo(block, stream);
         std::string bytes = stream->DataString();
@@ -366,18 +369,17 @@ int Dump(const std::vector<std::string>& AArgs) {
   }
   std::cout << "\n";
   std::vector<Byte> record(table->RecordSize());
-  auto* cursor = new TDbfCursor(table.File);
+  TOwned<TDbfCursor> cursor(new TDbfCursor(table.File));
   while (cursor->Next()) {
     if (table->ReadRecord(cursor->GetPhysicalRecNo(), record.data()) < table->RecordSize()) break;
     std::cout << (record[0] == '*' ? "*" : " ");
     for (Integer i = 0; i < defs->Count(); ++i) {
       TDbfFieldDef* d = defs->Items(i);
       if (d == table->NullField()) continue;
-      std::cout << "\t" << Escape(ValueText(table.File, d, record.data()));
+      std::cout << "\t" << Escape(ValueText(table.File, d, record.data(), cursor->GetPhysicalRecNo()));
     }
     std::cout << "\n";
   }
-  cursor->Free();
   return 0;
 }
 
@@ -431,12 +433,11 @@ int Count(const std::vector<std::string>& AArgs) {
     }
     parser->SetExpression(AArgs[1]);
     std::vector<Byte> record(table->RecordSize());
-    auto* cursor = new TDbfCursor(table.File);
+    TOwned<TDbfCursor> cursor(new TDbfCursor(table.File));
     while (cursor->Next()) {
       table->ReadRecord(cursor->GetPhysicalRecNo(), record.data());
       if (record[0] != '*' && *parser->EvaluateRecord(record.data()) != 0) ++count;
     }
-    cursor->Free();
   } catch (...) {
     parser->Free();
     throw;
