@@ -833,6 +833,8 @@ void TIndexFile::OpenTag(Integer ATag, const AnsiString& AExpression) {
     tag.Root = IsMdx() ? static_cast<TIndexPage*>(new TMdxPage(this, &tag)) : new TNdxPage(this, &tag);
   else
     tag.Root->Clear();
+  // A tag without a key expression could only build empty keys.
+  if (AExpression.empty()) RaiseInvalidIndex(FileName());
   tag.Parser->SetExpression(AExpression);
   LoadRoot(tag);
   RecomputeWeights(&tag);
@@ -1043,6 +1045,9 @@ void TIndexFile::ClearIndex() {
   h[30] = 0;
   h[31] = LanguageId();
   PutLE32(h + 32, MdxHeaderSize / BlockSize);
+  // Pages are taken at the end of the file: an exclusive file starts over
+  // after its header.
+  if (!IsShared()) SetPageCount(MdxHeaderSize / BlockSize);
   h[44] = h[1];
   h[45] = h[2];
   h[46] = h[3];
@@ -1074,6 +1079,9 @@ void TIndexFile::ResetTag() {
   try {
     PutLE32(FTag->Header + 4, static_cast<DWord>(HeaderSize() / BlockSize));
     WriteTagHeader(*FTag);  // a shared file reads its header again when it allocates
+    // A single-key file starts over after its header (pages are taken at
+    // the end of the file); a shared one keeps its pages for other readers.
+    if (!IsMdx() && !IsShared()) SetPageCount(HeaderSize() / BlockSize);
     FTag->Root->Clear();
     const Integer root = AllocatePage();
     FTag->Root->FPageNo = root;

@@ -67,6 +67,13 @@ void TMemoFile::OpenMemo() {
     SetRecordSize(512);
     if (writable) WriteHeader();
   }
+  // A file that holds more than its header holds memos, which begin after
+  // the first data block: a block length that puts that block past the end
+  // of the file is not the file's, and its blocks are not read or written.
+  const Int64 size = Stream() ? Stream()->Size() : 0;
+  if (!IsCreateMode() && header && size > MemoHeaderSize &&
+      size <= static_cast<Int64>(FirstDataBlock()) * RecordSize())
+    SetRecordSize(0);
   FBuffer.assign(static_cast<std::size_t>(std::max(RecordSize(), 0)) + 2, 0);
   FOpened = true;
 }

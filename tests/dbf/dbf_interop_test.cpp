@@ -161,3 +161,46 @@ TEST(DbfInterop, WeReadTablesOfShapelib) {
     RunCommand("dbfadd " + ShellQuote(table) + " " + row);
   EXPECT_EQ(DumpRecords(table), " \tHello world\t12.5\t3\n \tSmith\t-3.25\t-7\n \t\t\t\n");
 }
+
+// python3-dbf marks its dBase III tables with a language byte, which makes
+// them dBase IV by level; their memos stay in the dBase III layout when we
+// append and edit, so every reader still reads them.
+TEST(DbfInterop, DbaseIIIMemosOfPythonDbfStayReadable) {
+  if (!HavePythonModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  TTempDir dir;
+  const std::string table = dir.File("p3.dbf");
+  RunProgram({"/usr/bin/python3", "-c",
+              "import dbf, sys; t = dbf.Table(sys.argv[1], 'name C(10); notes M', dbf_type='db3', "
+              "codepage='cp866'); t.open(dbf.READ_WRITE); t.append(('Иван', 'первая')); t.close()",
+              table});
+  ASSERT_EQ(Byte(ReadFileBytes(table)[0]), 0x83);
+  const std::string longText(600, 'x');  // longer than a block: moves to new blocks
+  RunDbfTool({"append", table, "NAME=Пётр", "NOTES=вторая запись"});
+  RunDbfTool({"append", table, "NAME=c", "NOTES=third"});
+  RunDbfTool({"edit", table, "1", "NOTES=" + longText});
+  RunDbfTool({"edit", table, "3", "NOTES=3rd"});  // shorter: rewritten in place
+  const std::string expected = " \tИван\t" + longText + "\n \tПётр\tвторая запись\n \tc\t3rd\n";
+  EXPECT_EQ(DumpRecords(table), expected);
+  const std::string bytes = ReadFileBytes(table);
+  EXPECT_EQ(Byte(bytes[0]), 0x83);
+  EXPECT_EQ(Byte(bytes[29]), 38);
+  // Text with two terminators, no dBase IV block headers.
+  EXPECT_EQ(ReadFileBytes(dir.File("p3.dbt")).find("\xFF\xFF\x08\x00"), std::string::npos);
+  EXPECT_EQ(Python({Scripts + "read_pydbf.py", table, "cp866"}), expected);
+  if (HavePythonModule("dbfread")) {
+    EXPECT_EQ(Python({Scripts + "read_dbfread.py", table, "cp866"}), expected);
+  }
+  if (HaveDbfDump()) {
+    std::string out = RunProgram({"/usr/bin/dbf_dump", "--fs", "\x1F", "--rs", "\x1E", table});
+    std::string lines;
+    for (std::size_t pos = 0, end; pos < out.size(); pos = end + 1) {
+      end = std::min(out.find('\x1E', pos), out.size());
+      const std::string record = CodePageToUtf8(out.substr(pos, end - pos), 866);
+      const std::size_t sep = record.find('\x1F');
+      std::string name = record.substr(0, sep);
+      name.erase(name.find_last_not_of(' ') + 1);
+      lines += " \t" + name + "\t" + record.substr(sep + 1) + "\n";
+    }
+    EXPECT_EQ(lines, expected);
+  }
+}

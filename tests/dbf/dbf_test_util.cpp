@@ -73,6 +73,12 @@ std::string RunDbfTool(const std::vector<std::string>& AArgs) {
   return out;
 }
 
+std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus) {
+  std::string command = "cd " + ShellQuote(ADir) + " && /usr/bin/timeout 60 " + ShellQuote(DbfTool());
+  for (const std::string& a : AArgs) command += " " + ShellQuote(a);
+  return RunCommand(command + " 2>&1", AStatus);
+}
+
 std::string ShellQuote(const std::string& S) {
   std::string q = "'";
   for (char c : S) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -35,6 +35,10 @@ std::string DbfTool();
 // Runs the driver with these arguments, expects exit status 0 and gives its
 // standard output.
 std::string RunDbfTool(const std::vector<std::string>& AArgs);
+// Runs the driver in the folder, stopped after a minute; its standard output
+// and error together, and in AStatus its exit status (124 when it had to be
+// stopped).
+std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus);
 // Runs a program with these arguments (no shell); its standard output, and
 // its exit status in AStatus.
 std::string RunProgram(const std::vector<std::string>& AArgs, int* AStatus = nullptr);

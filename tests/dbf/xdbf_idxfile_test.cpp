@@ -541,7 +541,9 @@ TEST(IndexFiles, DamagedFilesAreRefused) {
     WriteFileBytes(t.Dir.File("bad.mdx"), bytes);
     EXPECT_EQ(UseDamaged(t, t.Dir.File("bad.mdx")), c.Result) << c.What;
     // Nothing is written past the end of a refused file.
-    if (!c.Result.empty()) EXPECT_LE(ReadFileBytes(t.Dir.File("bad.mdx")).size(), bytes.size()) << c.What;
+    if (!c.Result.empty()) {
+      EXPECT_LE(ReadFileBytes(t.Dir.File("bad.mdx")).size(), bytes.size()) << c.What;
+    }
   }
 }
 
@@ -576,7 +578,9 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
     WriteFileBytes(t.Dir.File("bad.ndx"), bytes);
     std::string result = UseDamaged(t, t.Dir.File("bad.ndx"));
     EXPECT_EQ(result, c.Result) << c.What;
-    if (!c.Result.empty()) EXPECT_LE(ReadFileBytes(t.Dir.File("bad.ndx")).size(), bytes.size()) << c.What;
+    if (!c.Result.empty()) {
+      EXPECT_LE(ReadFileBytes(t.Dir.File("bad.ndx")).size(), bytes.size()) << c.What;
+    }
   }
 }
 
