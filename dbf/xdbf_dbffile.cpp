@@ -569,7 +569,7 @@ void TDbfFile::OpenMemoFile(bool ACreate, Integer ABlockSize) {
     const Byte version = Header()[0];
     MemoLevel = DbfVersion;
     if (dbaseIIIorIV && (version & 0x80)) MemoLevel = (version & 0x08) ? xBaseIV : xBaseIII;
-  } else if (!dbaseIIIorIV || MemoLevel != xBaseIII) {
+  } else if (!dbaseIIIorIV || (MemoLevel != xBaseIII && MemoLevel != xBaseIV)) {
     MemoLevel = DbfVersion;
   }
   FMemoFile->DbfVersion = MemoLevel;
@@ -695,8 +695,10 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
   h[fixed + static_cast<std::size_t>(descSize) * count] = HeaderTerminator;
   if (HasBlob()) {
     switch (DbfVersion) {
-      case xBaseIII: version = 0x83; break;
-      case xBaseIV: version = MemoLevel == xBaseIII ? 0x83 : 0x8B; break;
+      case xBaseIII:
+      case xBaseIV:
+        version = MemoLevel == xBaseIII || (MemoLevel != xBaseIV && DbfVersion == xBaseIII) ? 0x83 : 0x8B;
+        break;
       case xBaseVII: version = 0x8C; break;
       default:
         if (version == 2) version = 0xF5;

@@ -99,8 +99,8 @@ class TDbfFile : public TPagedFile {
   // The level whose memo blocks the memo file keeps: dBase III text with
   // terminators or the counted blocks of dBase IV and VII.  An open takes it
   // from the table's version byte (0x83 or 0x8B), or from the memo file's
-  // own header where the byte does not say; a new table of level dBase IV
-  // given xBaseIII keeps dBase III memos (0: the level's own).
+  // own header where the byte does not say.  A new table of level dBase III
+  // or IV given the other of the two keeps that layout (0: the level's own).
   Byte MemoLevel = 0;
   // A dBase VII "+" field exists.
   bool AutoIncPresent = false;

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -266,4 +267,242 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"keys", "t.dbf", "t.ndx", "--index", "t.ndx"}), "t.ndx"));
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"check", "t.dbf", "--index", "t.ndx"}), "t.ndx"));
   }
+}
+
+namespace {
+
+// One header field: its offset, width in bytes, byte order, and the value
+// that lies one past the file (0 for fields that address nothing in it).
+struct TField {
+  std::string Name;
+  std::size_t Offset;
+  int Width;
+  bool BigEndian;
+  QWord Past = 0;
+};
+
+// A table of one level with its memo file, its production index (not for
+// FoxPro) and a single-key file, and what the driver shows of it before and
+// after an append.
+struct TFixture {
+  std::string Level;
+  std::map<std::string, std::string> Files;
+  std::vector<std::string> Indexes;
+  std::string Dump, DumpAfter;
+  std::map<std::string, std::string> Keys, KeysAfter;
+};
+
+const std::vector<std::string> AppendNew = {"append", "t.dbf", "--index", "t.ndx", "NAME=bravo", "QTY=9",
+                                            "BORN=20240101", "NOTES=new memo"};
+
+void WriteFiles(const std::string& ADir, const std::map<std::string, std::string>& AFiles) {
+  for (const auto& [name, bytes] : AFiles) WriteFileBytes(ADir + "/" + name, bytes);
+}
+
+TFixture MakeFixture(const std::string& ALevel) {
+  TFixture f;
+  f.Level = ALevel;
+  TTempDir dir;
+  Tool(dir.Path(), {"create", "t.dbf", ALevel, "NAME:C:10", "QTY:N:5:0", "BORN:D", "NOTES:M"});
+  if (ALevel != "25") {
+    Tool(dir.Path(), {"index", "t.dbf", "BYNAME", "NAME"});
+    f.Indexes.push_back("BYNAME");
+  }
+  Tool(dir.Path(), {"index", "t.dbf", "t.ndx", "NAME"});
+  f.Indexes.push_back("t.ndx");
+  const char* names[] = {"delta", "alpha", "charlie"};
+  for (int i = 0; i < 3; ++i)
+    Tool(dir.Path(), {"append", "t.dbf", "--index", "t.ndx", std::string("NAME=") + names[i],
+                      "QTY=" + std::to_string(i + 1), "BORN=2020010" + std::to_string(i + 1),
+                      std::string("NOTES=memo of ") + names[i]});
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    f.Files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  auto show = [&](std::string& ADump, std::map<std::string, std::string>& AKeys) {
+    ADump = Records(Tool(dir.Path(), {"dump", "t.dbf", "--index", "t.ndx"}).Output);
+    for (const std::string& index : f.Indexes)
+      AKeys[index] = Tool(dir.Path(), {"keys", "t.dbf", index, "--index", "t.ndx"}).Output;
+  };
+  show(f.Dump, f.Keys);
+  Tool(dir.Path(), AppendNew);
+  show(f.DumpAfter, f.KeysAfter);
+  return f;
+}
+
+// The fields of each kind of file of the fixture, at their offsets in it.
+std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture) {
+  std::vector<std::pair<std::string, TField>> fields;
+  const std::string& dbf = AFixture.Files.at("t.dbf");
+  const QWord records = (dbf.size() - GetLE16(dbf.data() + 8)) / GetLE16(dbf.data() + 10);
+  const bool vii = AFixture.Level == "7", fox = AFixture.Level == "25";
+  const std::size_t d = vii ? 68 : 32;  // the first field descriptor
+  for (const TField& f : std::vector<TField>{
+           {"version", 0, 1, false},
+           {"year", 1, 1, false},
+           {"month", 2, 1, false},
+           {"day", 3, 1, false},
+           {"record count", 4, 4, false, records + 1},
+           {"header size", 8, 2, false, dbf.size() + 1},
+           {"record size", 10, 2, false, dbf.size() + 1},
+           {"change mark", 14, 1, false},
+           {"production index flag", 28, 1, false},
+           {vii ? "driver name" : "language", vii ? 32u : 29u, 1, false},
+           {"first field's type", d + (vii ? 32 : 11), 1, false},
+           {"first field's length", d + (vii ? 33 : 16), 1, false},
+           {"first field's decimals", d + (vii ? 34 : 17), 1, false},
+           {"second field's decimals", d + (vii ? 48 + 34 : 32 + 17), 1, false},
+       })
+    fields.push_back({"t.dbf", f});
+  if (AFixture.Level != "7") {
+    const std::string memo = fox ? "t.fpt" : "t.dbt";
+    const QWord blocks = AFixture.Files.at(memo).size() / 512 + 1;
+    fields.push_back({memo, {"next free block", 0, 4, fox, blocks}});
+    fields.push_back({memo, fox ? TField{"block length", 6, 2, true, AFixture.Files.at(memo).size() + 1}
+                                : TField{"block length", 20, 2, false, AFixture.Files.at(memo).size() + 1}});
+    if (!fox) fields.push_back({memo, {"version", 16, 1, false}});
+  }
+  if (AFixture.Level == "4") {
+    const std::string& mdx = AFixture.Files.at("t.mdx");
+    const QWord blocks = mdx.size() / 512 + 1;
+    const std::size_t tag = 544, header = GetLE32(mdx.data() + tag) * std::size_t(512);
+    for (const TField& f : std::vector<TField>{
+             {"version", 0, 1, false},
+             {"creation year", 1, 1, false},
+             {"name", 4, 1, false},
+             {"blocks per page", 20, 2, false},
+             {"page size", 22, 2, false},
+             {"production flag", 24, 1, false},
+             {"byte 25", 25, 1, false},
+             {"tag entry length", 26, 1, false},
+             {"tags in use", 28, 2, false},
+             {"language", 31, 1, false},
+             {"next free block", 32, 4, false, blocks},
+             {"update year", 44, 1, false},
+             {"byte 529", 529, 1, false},
+             {"tag header page", tag, 4, false, blocks},
+             {"tag name", tag + 4, 1, false},
+             {"tag key format", tag + 15, 1, false},
+             {"tag thread", tag + 16, 1, false},
+             {"tag reserved byte", tag + 19, 1, false},
+             {"tag key type", tag + 20, 1, false},
+             {"root page", header, 4, false, blocks},
+             {"tag blocks", header + 4, 4, false, blocks},
+             {"key flags", header + 8, 1, false},
+             {"key type", header + 9, 1, false},
+             {"word 10", header + 10, 2, false},
+             {"key length", header + 12, 2, false},
+             {"entries per page", header + 14, 2, false},
+             {"word 16", header + 16, 2, false},
+             {"entry size", header + 18, 2, false},
+             {"word 20", header + 20, 2, false},
+             {"unique byte", header + 23, 1, false},
+             {"key expression", header + 24, 1, false},
+         })
+      fields.push_back({"t.mdx", f});
+  }
+  if (AFixture.Level == "4" || fox) {
+    const QWord blocks = AFixture.Files.at("t.ndx").size() / 512 + 1;
+    for (const TField& f : std::vector<TField>{
+             {"root page", 0, 4, false, blocks},
+             {"blocks in use", 4, 4, false, blocks},
+             {"key flags", 8, 1, false},
+             {"key type", 9, 1, false},
+             {"word 10", 10, 2, false},
+             {"key length", 12, 2, false},
+             {"entries per page", 14, 2, false},
+             {"word 16", 16, 2, false},
+             {"entry size", 18, 2, false},
+             {"unique byte", 23, 1, false},
+             {"key expression", 24, 1, false},
+         })
+      fields.push_back({"t.ndx", f});
+  }
+  return fields;
+}
+
+// An error of the engine or of the driver that says what is wrong (the
+// driver's error comes after whatever it had printed).
+bool IsClearError(const TRun& ARun) {
+  if (ARun.Status != 1) return false;
+  for (const char* known : {"EDbfError: Invalid DBF file.\n", "EDbfError: Invalid index file: ",
+                            "EDbfError: Invalid memo block ", "EDbfWriteError: Error while writing occurred.",
+                            "EDbfError: Index based on unknown field ", "no index "})
+    if (ARun.Output.find(known) != std::string::npos) return true;
+  return false;
+}
+
+// Runs the driver over the damaged files: reading, each index, an append
+// and reading again.  "" when every step gave the right data or a clear
+// error, else what went wrong.
+std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, const TField& AField,
+                            QWord AValue) {
+  TTempDir dir;
+  std::map<std::string, std::string> files = AFixture.Files;
+  std::string& bytes = files[AFile];
+  for (int i = 0; i < AField.Width; ++i) {
+    const int shift = 8 * (AField.BigEndian ? AField.Width - 1 - i : i);
+    bytes[AField.Offset + static_cast<std::size_t>(i)] = static_cast<char>((AValue >> shift) & 0xFF);
+  }
+  WriteFiles(dir.Path(), files);
+  std::string problems;
+  auto expect = [&](const std::string& AStep, const TRun& ARun, const std::string& ARight, bool ARecords) {
+    if (ARun.Status == 0 && (ARecords ? Records(ARun.Output) : ARun.Output) == ARight) return true;
+    if (!IsClearError(ARun)) problems += AStep + " gave " + std::to_string(ARun.Status) + ": " + ARun.Output + "\n";
+    return false;
+  };
+  auto readAll = [&](const std::string& ADump, const std::map<std::string, std::string>& AKeys) {
+    expect("dump", Tool(dir.Path(), {"dump", "t.dbf", "--index", "t.ndx"}), ADump, true);
+    for (const std::string& index : AFixture.Indexes)
+      expect("keys " + index, Tool(dir.Path(), {"keys", "t.dbf", index, "--index", "t.ndx"}), AKeys.at(index), false);
+  };
+  readAll(AFixture.Dump, AFixture.Keys);
+  const TRun append = Tool(dir.Path(), AppendNew);
+  if (append.Status == 0) {
+    readAll(AFixture.DumpAfter, AFixture.KeysAfter);
+  } else if (!IsClearError(append)) {
+    problems += "append gave " + std::to_string(append.Status) + ": " + append.Output + "\n";
+  } else {
+    // A refused append leaves the table and its indexes as long as they were
+    // (a memo written before the refusal may stay behind in the memo file).
+    for (const auto& [name, original] : files)
+      if (name != "t.dbt" && name != "t.fpt" && ReadFileBytes(dir.File(name)).size() > original.size())
+        problems += "the refused append grew " + name + "\n";
+  }
+  return problems;
+}
+
+}  // namespace
+
+TEST(DamagedFiles, EveryHeaderFieldSwept) {
+  struct TCase {
+    const TFixture* Fixture;
+    std::string File;
+    TField Field;
+    std::string Value;
+    QWord Number;
+  };
+  std::vector<TFixture> fixtures;
+  for (const char* level : {"3", "4", "7", "25"}) fixtures.push_back(MakeFixture(level));
+  std::vector<TCase> cases;
+  for (const TFixture& fixture : fixtures) {
+    for (const auto& [file, field] : SweptFields(fixture)) {
+      cases.push_back({&fixture, file, field, "0", 0});
+      cases.push_back({&fixture, file, field, "its maximum", (QWord(1) << (8 * field.Width)) - 1});
+      if (field.Past != 0) cases.push_back({&fixture, file, field, "one past the file", field.Past});
+    }
+  }
+  // The driver runs as its own process for each step: the cases go in
+  // parallel.
+  std::vector<std::string> results(cases.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < std::max(2u, std::min(8u, std::thread::hardware_concurrency())); ++w)
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < cases.size();)
+        results[i] = UseDamagedFiles(*cases[i].Fixture, cases[i].File, cases[i].Field, cases[i].Number);
+    });
+  for (std::thread& w : workers) w.join();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(results[i], "") << "level " << cases[i].Fixture->Level << ", " << cases[i].File << " "
+                              << cases[i].Field.Name << " set to " << cases[i].Value;
+  EXPECT_GT(cases.size(), 250u);
 }

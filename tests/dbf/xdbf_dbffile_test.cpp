@@ -283,6 +283,14 @@ TEST(DbfTableFile, DamagedHeadersAreRefused) {
       {"unknown type", MakeDbfImage(0x03, 0, {{"V", 'V', 5}}, {})},
       {"empty name", MakeDbfImage(0x03, 0, {{"", 'C', 5}}, {})},
       {"header below its fixed part", MakeDbfImage(0x03, 0, {{"A", 'C', 5}}, {}, false, 20)},
+      {"header one byte past the terminator", MakeDbfImage(0x03, 0, {{"A", 'C', 5}}, {}, false, 66)},
+      {"header ending on the terminator", MakeDbfImage(0x03, 0, {{"A", 'C', 5}}, {}, false, 64)},
+      {"backlink area below FoxPro", MakeDbfImage(0x03, 0, {{"A", 'C', 5}}, {}, true)},
+      {"FoxPro backlink area one byte short", MakeDbfImage(0x30, 0, {{"A", 'C', 5}}, {}, false, 65 + 262)},
+      {"no fields", MakeDbfImage(0x03, 0, {}, {}, false, -1, 1)},
+      {"record longer than its fields", MakeDbfImage(0x03, 0, {{"A", 'C', 5}}, {}, false, -1, 7)},
+      {"header and record sizes 0", MakeDbfImage(0x03, 0, {}, {}, false, 0, 0)},
+      {"record size 0", MakeDbfImage(0x03, 0, {{"A", 'C', 5}}, {}, false, -1, 0)},
       {"null flags too short",
        MakeDbfImage(0x30, 0,
                     {{"A", 'C', 1, 0, 2}, {"B", 'C', 1, 0, 2}, {"C", 'C', 1, 0, 2}, {"D", 'C', 1, 0, 2},
@@ -293,6 +301,13 @@ TEST(DbfTableFile, DamagedHeadersAreRefused) {
   for (const Case& c : cases) {
     WriteFileBytes(name, c.Image);
     EXPECT_EQ(Raised([&] { OpenTableFile(name, pmReadOnly)->Free(); }), invalid) << c.What;
+  }
+  // FoxPro headers come with and without Visual FoxPro's backlink area.
+  for (bool backlink : {false, true}) {
+    WriteFileBytes(name, MakeDbfImage(0xF5, 0, {{"A", 'C', 5}}, {" hello"}, backlink));
+    TDbfFile* t = OpenTableFile(name, pmReadOnly);
+    EXPECT_EQ(t->RecordCount(), 1) << backlink;
+    t->Free();
   }
   // A zero-length or truncated file reads as a zero header: no level.
   WriteFileBytes(name, "");
@@ -330,6 +345,11 @@ TEST(DbfTableFile, DamagedStandardPropertiesAreRefused) {
   EXPECT_TRUE(t->GetFieldData(1, ftInteger, record.data(), &v, sizeof v, false));
   EXPECT_EQ(v, 7);
   t->Free();
+  // Bytes after the terminator too few for a property block.
+  std::string padded = bytes.substr(0, hs) + std::string(10, '\0') + bytes.substr(hs);
+  PutLE16(&padded[8], static_cast<Word>(hs + 10));
+  WriteFileBytes(name, padded);
+  EXPECT_EQ(Raised([&] { OpenTableFile(name, pmReadOnly)->Free(); }), "EDbfError: Invalid DBF file.");
   for (int field : {0, 1}) {
     std::string bad = good;
     if (field == 0)
@@ -460,6 +480,7 @@ TEST(DbfRecordValues, TextForms) {
     bool Has;
     TDateTime Value;
   } dates[] = {{"20260315", true, EncodeDate(2026, 3, 15)}, {"        ", false, 0},
+               {"00000000", false, 0},  // other writers' empty date (shapelib)
                {"20260230", true, 0}, {"2026xx15", true, EncodeDate(2026, 1, 15)},
                {"   2026 ", true, EncodeDate(2026, 1, 1)}};
   for (const DateCase& c : dates) {

@@ -634,3 +634,34 @@ TEST(IndexFiles, NewProductionIndexOfADbaseSevenTable) {
   t.Reopen(pmExclusiveOpen);
   EXPECT_EQ(t.Index->IndexOfTag("NAME"), 0);
 }
+
+// A shared walk finds its place again by key and record number: a record
+// listed twice under one key (a damaged file) must not send it round.
+TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
+  TIndexed t("t.ndx");
+  t.Index->CreateTag("NAME", "", {});
+  for (int i = 0; i < 40; ++i) t.Add("K", i);
+  t.Index->Flush();
+  std::string bytes = ReadFileBytes(t.Index->FileName());
+  const Integer entrySize = GetLE16(bytes.data() + 18);
+  const char* root = bytes.data() + GetLE32(bytes.data()) * 512;
+  ASSERT_NE(GetLE32(root + 4), 0u);  // an inner root
+  // The last entry of the first leaf names the record two entries before it.
+  char* leaf = bytes.data() + GetLE32(root + 4) * 512;
+  const Integer count = static_cast<Integer>(GetLE32(leaf));
+  ASSERT_GE(count, 3);
+  PutLE32(leaf + 4 + entrySize * (count - 1) + 4, GetLE32(leaf + 4 + entrySize * (count - 3) + 4));
+  WriteFileBytes(t.Index->FileName(), bytes);
+  t.Reopen(pmExclusiveOpen);
+  const std::vector<Integer> forward = WalkRecNos(t.Index), backward = WalkRecNosBackwards(t.Index);
+  ASSERT_EQ(forward.size(), 40u);
+  t.Reopen(pmReadOnly);
+  for (bool ahead : {true, false}) {
+    std::vector<Integer> walked;
+    if (ahead) t.Index->First(); else t.Index->Last();
+    while ((ahead ? t.Index->Next() : t.Index->Prev()) && walked.size() < 1000)
+      walked.push_back(t.Index->GetPhysicalRecNo());
+    if (!ahead) std::reverse(walked.begin(), walked.end());
+    EXPECT_EQ(walked, ahead ? forward : backward) << ahead;
+  }
+}

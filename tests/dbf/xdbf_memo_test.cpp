@@ -215,3 +215,78 @@ TEST(MemoFile, MemoCompanionsFollowTheTableName) {
   EXPECT_EQ(t->MemoFile()->FileName(), dir.File("low.DBT"));
   t->Free();
 }
+
+namespace {
+
+// Appends a record with the memo to the table file.
+void AppendMemo(TDbfFile* ATable, const std::string& AText) {
+  std::vector<Byte> r(ATable->RecordSize());
+  ATable->InitRecord(r.data());
+  Integer block = Write(ATable->MemoFile(), AText);
+  ATable->SetFieldData(0, ftInteger, &block, r.data(), false);
+  ATable->Insert(r.data());
+}
+
+std::string MemoOf(TDbfFile* ATable, Integer ARecNo) {
+  std::vector<Byte> r(ATable->RecordSize());
+  ATable->ReadRecord(ARecNo, r.data());
+  return Read(ATable->MemoFile(), ATable->GetMemoBlock(ATable->FieldDefs()->Items(0), r.data(), ARecNo));
+}
+
+}  // namespace
+
+// The memo blocks follow the table's version byte, not its language byte;
+// a byte without the memo bit leaves it to the memo file's own header.
+TEST(MemoFile, LayoutFollowsTheVersionByteAndTheMemoHeader) {
+  const struct {
+    const char* What;
+    Byte Level;       // the level the table is made at
+    Byte Version;     // its version byte then
+    Byte LangId;      // its language byte then
+    int MemoVersion;  // the memo file's byte 16 then (-1: as made)
+    Byte OpenLevel, Layout, VersionAfter;
+  } cases[] = {
+      {"dBase III with a language byte (python3-dbf)", xBaseIII, 0x83, 38, -1, xBaseIV, xBaseIII, 0x83},
+      {"dBase IV without a language byte", xBaseIV, 0x8B, 0, -1, xBaseIII, xBaseIV, 0x8B},
+      {"no memo bit, a dBase III memo file", xBaseIV, 0x03, 201, 3, xBaseIV, xBaseIII, 0x83},
+      {"no memo bit, a dBase IV memo file", xBaseIV, 0x03, 201, 0, xBaseIV, xBaseIV, 0x8B},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTempDir dir;
+    const std::string name = dir.File("t.dbf"), memo = dir.File("t.dbt");
+    CreateTable(name, c.Level, {{"NOTES", 'M'}}, c.Level == xBaseIII ? 0 : 201);
+    TDbfFile* t = OpenTableFile(name, pmExclusiveOpen);
+    AppendMemo(t, "old");
+    t->Free();
+    std::string bytes = ReadFileBytes(name);
+    bytes[0] = static_cast<char>(c.Version);
+    bytes[29] = static_cast<char>(c.LangId);
+    WriteFileBytes(name, bytes);
+    if (c.MemoVersion >= 0) {
+      std::string m = ReadFileBytes(memo);
+      m[16] = static_cast<char>(c.MemoVersion);
+      WriteFileBytes(memo, m);
+    }
+    t = OpenTableFile(name, pmSharedOpen);
+    EXPECT_EQ(t->DbfVersion, c.OpenLevel);
+    EXPECT_EQ(t->MemoLevel, c.Layout);
+    EXPECT_EQ(t->MemoFile()->DbfVersion, c.Layout);
+    AppendMemo(t, "new");
+    EXPECT_EQ(MemoOf(t, 1), "old");
+    EXPECT_EQ(MemoOf(t, 2), "new");
+    t->Free();
+    EXPECT_EQ(Byte(ReadFileBytes(name)[0]), c.VersionAfter);
+    const std::string blocks = ReadFileBytes(memo);
+    const std::string written = blocks.substr(blocks.size() - 512, 8);
+    EXPECT_EQ(written, c.Layout == xBaseIII ? std::string("new\x1A\x1A   ") : std::string("\xFF\xFF\x08\0\x0B\0\0\0", 8));
+    // A pack keeps the layout and the version byte.
+    t = OpenTableFile(name, pmExclusiveOpen);
+    t->RestructureTable(nullptr, true);
+    EXPECT_EQ(t->MemoLevel, c.Layout);
+    EXPECT_EQ(MemoOf(t, 2), "new");
+    t->Free();
+    EXPECT_EQ(Byte(ReadFileBytes(name)[0]), c.VersionAfter);
+    EXPECT_EQ(ReadFileBytes(memo).find("\xFF\xFF\x08"), c.Layout == xBaseIII ? std::string::npos : 512u);
+  }
+}
