@@ -271,7 +271,7 @@ void TDbfFile::WriteHeader() {
   // The end marker goes after the last record only where the count and the
   // file agree: a count the file does not reach would make the file grow
   // by empty records, one below it would cut a record.
-  if (RecordCount() != PageCountNow()) return;
+  if (RecordCount() != PageCountSeen()) return;
   Seek(RecordOffset(RecordCount() + 1));
   WriteChar(DataEnd);
 }
@@ -1082,7 +1082,8 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
           RecordOffset(static_cast<Integer>(next)) + RecordSize() >= std::numeric_limits<Integer>::max())
         RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
       recNo = static_cast<Integer>(next);
-      // Another open may hold this number (an outside program filling it):
+      if (LockRecord(recNo, false)) break;
+      // Another open holds this number (an outside program filling it):
       // wait for it, and take the next one if it wrote the record.
       LockRecord(recNo, true);
       if (PageCountNow() < recNo) break;

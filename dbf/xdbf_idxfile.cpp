@@ -952,8 +952,10 @@ void TIndexFile::ReadTagHeader(TIndexTagState& ATag) {
 
 bool TIndexFile::IsTreePage(Integer APageNo) {
   const bool mdx = IsMdx();
-  if (APageNo < (mdx ? MdxHeaderSize / BlockSize : 1) ||
-      static_cast<Int64>(APageNo) + PagesPerRecord() > PageCountNow())
+  // The size last seen first: a file seldom shrinks, but grows under
+  // other opens.
+  const Int64 end = static_cast<Int64>(APageNo) + PagesPerRecord();
+  if (APageNo < (mdx ? MdxHeaderSize / BlockSize : 1) || (end > PageCountSeen() && end > PageCountNow()))
     return false;
   if (!mdx) return true;
   // A page covers two blocks, as does every tag header.

@@ -228,6 +228,10 @@ Integer TPagedFile::PageCountNow() {
       FSizeChanged = true;
     }
   }
+  return PageCountSeen();
+}
+
+Integer TPagedFile::PageCountSeen() {
   if (FSizeChanged) {
     if (FPageSize == 0 || !FActive) {
       FPageCount = 0;

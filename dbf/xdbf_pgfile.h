@@ -93,7 +93,10 @@ class TPagedFile : public TObject {
   // --- Pages and records ---
   // Byte offset of a page, computed in 64 bits.
   Int64 RecordOffset(Integer APage) const;
+  // Pages in the file; a shared file looks at its size again.
   Integer PageCountNow();
+  // Pages in the file as its size was last seen (no new look at the file).
+  Integer PageCountSeen();
   void SetPageCount(Integer ACount);
   bool HasPage(Integer APage);
   Integer CachedRecordCount() const { return FCachedRecordCount; }
