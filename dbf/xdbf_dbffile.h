@@ -52,7 +52,8 @@ class TDbfFile : public TPagedFile {
   // Opens the file and reads its header and fields (nothing is read in a
   // create mode: FinishCreate follows), its memo file, its production index
   // and the other index files it had open.  "Invalid DBF file." for a header
-  // or field descriptor that cannot be trusted.
+  // or field descriptor that cannot be trusted.  The records are the whole
+  // ones the file holds; a writable open writes that count into the header.
   void Open();
   // Writes the structure of a new table (a file opened in a create mode)
   // from the definitions, and makes its memo file when it has memo fields.
@@ -132,7 +133,8 @@ class TDbfFile : public TPagedFile {
   void UpdateNullField(Byte* ABuffer, TDbfFieldDef* AFieldDef, bool ASetNull);
 
   // --- Records on shared tables ---
-  // Appends the record (numbering its auto-increment fields); its number.
+  // Appends the record right after the last whole record of the file
+  // (numbering its auto-increment fields); its number.
   Integer Insert(Byte* ABuffer);
   // Locks the record (EDbfError "Record locked." when another open holds
   // it), reads it into ABuffer and stamps it.

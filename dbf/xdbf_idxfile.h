@@ -8,9 +8,11 @@
 // Nothing read from an index file is trusted: the tag table must lie inside
 // the 2048-byte header with at most 47 tags, tag headers inside the file,
 // key lengths within 1..100 with entry sizes and entries per page that fit a
-// page; a tag that fails these checks is left out (an ".ndx" file is
-// refused), page entry counts are clamped, pages beyond the file read as
-// zeros and descents stop at MaxIndexDepth levels.
+// page, every tag with a key expression and a root that is a page of a tree;
+// a file that fails these checks is refused.  Page entry counts are clamped,
+// page numbers that name no page of a tree show empty pages that are never
+// written, new pages go at the end of the file, descents stop at
+// MaxIndexDepth levels and walks always make progress.
 #pragma once
 
 #include <array>

@@ -44,8 +44,9 @@ class TMemoFile : public TPagedFile {
   // block length).
   void ReadMemo(Integer ABlockNo, TStream* ADest);
   // Writes the whole source as the memo at ABlockNo, in place when it fits
-  // the AReadSize bytes the old memo took, else appended at the next free
-  // block; ABlockNo receives the memo's block (0 for an empty source).
+  // the AReadSize bytes the old memo took, else appended after the end of
+  // the file (the header's next free block then follows it); ABlockNo
+  // receives the memo's block (0 for an empty source).
   // Raises EDbfWriteError when the file has no usable block length.
   void WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource);
 
