@@ -2063,8 +2063,8 @@ Integer TIndexFile::CopyTree(Integer APageNo, Integer ADepth, TPageSink& ASink) 
   TIndexPage* page = IsMdx() ? static_cast<TIndexPage*>(new TMdxPage(this, FTag)) : new TNdxPage(this, FTag);
   Integer newPage;
   try {
-    const Int64 offset = RecordOffset(APageNo);
-    if (APageNo >= 1 && offset + PageBytes() <= FileLimit) ReadRecord(APageNo, page->Buffer());
+    // A number that names no page of a tree copies as an empty page.
+    if (IsTreePage(APageNo)) ReadRecord(APageNo, page->Buffer());
     // Each page takes its number before its lower pages and is written after them.
     newPage = ASink.NewPage();
     if (page->IsInner())

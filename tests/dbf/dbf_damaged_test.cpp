@@ -185,6 +185,10 @@ TEST(DamagedTables, BrokenMemoBlockNumbersRaise) {
       EXPECT_EQ(dump.Status, 1);
       const std::string message = "EDbfError: Invalid memo block '" + c.Shown + "' in field \"NOTES\" of record 1.\n";
       EXPECT_EQ(dump.Output.substr(dump.Output.size() - std::min(dump.Output.size(), message.size())), message);
+      // A pack, which copies every memo, stops at it and leaves the table.
+      const std::string before = ReadFileBytes(table);
+      EXPECT_EQ(Tool(dir.Path(), {"pack", "m.dbf"}), (TRun{1, message}));
+      EXPECT_EQ(ReadFileBytes(table), before);
     }
     // A new memo repairs the record.
     EXPECT_EQ(Tool(dir.Path(), {"edit", "m.dbf", "1", "NOTES=fixed"}), (TRun{0, ""}));
