@@ -488,8 +488,7 @@ void TDbfFile::ReadFieldDefs() {
   // Visual FoxPro's backlink area (263 bytes) and dBase VII headers a block
   // of standard properties.  Any other length would shift every field.
   const Integer end = pos + 1;
-  const bool fits = headerSize == end ||
-                    (DbfVersion == xFoxPro && headerSize == end + FoxProHeaderReserve) ||
+  const bool fits = headerSize == end || (DbfVersion == xFoxPro && headerSize == end + FoxProHeaderReserve) ||
                     (DbfVersion == xBaseVII && end + 16 < headerSize);
   if (!fits) RaiseInvalidFile();
   if (DbfVersion == xBaseVII) ReadStandardProperties(end);
@@ -816,7 +815,9 @@ bool TDbfFile::GetFieldDataFromDef(TDbfFieldDef* AFieldDef, TFieldType AFieldTyp
   // A logical field holding "?" was never given a value; a number field
   // of asterisks holds none either, nor a date of zeros (other programs'
   // empty values).
-  auto allAre = [&](char AChar) { return std::all_of(text, text + length, [AChar](char C) { return C == AChar; }); };
+  auto allAre = [&](char AChar) {
+    return std::all_of(text, text + length, [AChar](char C) { return C == AChar; });
+  };
   const bool hasValue = length > 0 && !(type == 'L' && length == 1 && *text == '?') &&
                         !((type == 'N' || type == 'F') && allAre('*')) && !(type == 'D' && allAre('0'));
   if (!ADst) return hasValue;
@@ -985,16 +986,19 @@ Integer TDbfFile::GetMemoBlock(TDbfFieldDef* AFieldDef, const Byte* ARecord, Int
   } else {
     std::string_view text(reinterpret_cast<const char*>(field), static_cast<std::size_t>(AFieldDef->Size()));
     const std::size_t from = text.find_first_not_of(' ');
-    text = from == std::string_view::npos ? std::string_view() : text.substr(from, text.find_last_not_of(' ') + 1 - from);
+    text = from == std::string_view::npos ? std::string_view()
+                                          : text.substr(from, text.find_last_not_of(' ') + 1 - from);
     stored = AnsiString(text);
     // Digits only: a sign or any other character makes no block number.
-    if (!text.empty() && (text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char C) {
-                            return C >= '0' && C <= '9';
-                          }) || std::from_chars(text.data(), text.data() + text.size(), block).ec != std::errc()))
+    if (!text.empty() &&
+        (text.size() > 10 ||
+         !std::all_of(text.begin(), text.end(), [](char C) { return C >= '0' && C <= '9'; }) ||
+         std::from_chars(text.data(), text.data() + text.size(), block).ec != std::errc()))
       block = -1;
   }
   if (block == 0) return 0;
-  if (block < 0 || block > std::numeric_limits<Integer>::max() || !FMemoFile->IsDataBlock(static_cast<Integer>(block)))
+  if (block < 0 || block > std::numeric_limits<Integer>::max() ||
+      !FMemoFile->IsDataBlock(static_cast<Integer>(block)))
     RaiseNew<EDbfError>(Format(DbfMsg::SInvalidMemoBlock, {stored, AFieldDef->FieldName(), ARecNo}));
   return static_cast<Integer>(block);
 }
@@ -1683,7 +1687,8 @@ void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
           if (!source || def == target->NullField()) continue;
           if (def->IsBlob()) {
             // Memos are written anew: each gets its block in the new memo file.
-            const Integer block = source->IsBlob() && realMemo ? GetMemoBlock(source, oldRecord.data(), recNo) : 0;
+            const Integer block =
+                source->IsBlob() && realMemo ? GetMemoBlock(source, oldRecord.data(), recNo) : 0;
             Integer newBlock = 0;
             if (block > 0) {
               memo->Clear();

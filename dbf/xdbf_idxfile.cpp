@@ -864,7 +864,8 @@ void TIndexFile::ReadTags() {
       TagTableOffset() + static_cast<Int64>(FTagEntryLength) * count > MdxHeaderSize)
     RaiseInvalidIndex(FileName());
   // Every tag's header page first: roots are checked against all of them.
-  for (Integer i = 0; i < count; ++i) FTags[static_cast<std::size_t>(i)].HeaderPage = TagEntry(i)->GetHeaderPage();
+  for (Integer i = 0; i < count; ++i)
+    FTags[static_cast<std::size_t>(i)].HeaderPage = TagEntry(i)->GetHeaderPage();
   const Int64 fileSize = static_cast<Int64>(PageCountNow()) * BlockSize;
   for (Integer i = 0; i < count; ++i) {
     TIndexTagState& tag = FTags[static_cast<std::size_t>(i)];
@@ -872,7 +873,8 @@ void TIndexFile::ReadTags() {
     const Int64 at = static_cast<Int64>(tag.HeaderPage) * BlockSize;
     // A tag whose header lies outside the file, or whose geometry does not
     // fit a page, would be left unmaintained: the file is refused.
-    if (tag.HeaderPage < MdxHeaderSize / BlockSize || at + BlockSize > fileSize) RaiseInvalidIndex(FileName());
+    if (tag.HeaderPage < MdxHeaderSize / BlockSize || at + BlockSize > fileSize)
+      RaiseInvalidIndex(FileName());
     ReadRecord(tag.HeaderPage, tag.HeaderBuf.data());
     if (!ValidateTag(tag)) RaiseInvalidIndex(FileName());
     OpenTag(i, ExpressionAt(tag.Header));
@@ -1771,8 +1773,8 @@ void TIndexFile::NoteWalk(const TPosition& AAt, bool AForward) {
   const bool onEntry = !AAt.BeforeFirst && !AAt.AfterLast;
   // The records shown belong to this walk only while it goes on from where
   // its last step ended, in the same direction and under the same key.
-  const bool goesOn = onEntry && FWalk.Tag == FSelected && FWalk.Forward == AForward && !FWalk.At.BeforeFirst &&
-                      !FWalk.At.AfterLast && FWalk.At.RecNo == AAt.RecNo &&
+  const bool goesOn = onEntry && FWalk.Tag == FSelected && FWalk.Forward == AForward &&
+                      !FWalk.At.BeforeFirst && !FWalk.At.AfterLast && FWalk.At.RecNo == AAt.RecNo &&
                       std::memcmp(FWalk.At.Key.data(), AAt.Key.data(), keyLength) == 0;
   if (!goesOn || std::memcmp(FWalk.Key.data(), AAt.Key.data(), keyLength) != 0) FWalk.Seen.clear();
   FWalk.Tag = FSelected;

@@ -157,8 +157,8 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
   const Integer terminators = DbfVersion == xBaseIII ? 2 : 0;
   Integer header = BlockHeaderSize();
   const Integer b = RecordSize();
-  const bool append = CeilDiv(std::max(AReadSize, 0), b) < CeilDiv(size + terminators + header, b) ||
-                      !IsDataBlock(ABlockNo);
+  const bool append =
+      CeilDiv(std::max(AReadSize, 0), b) < CeilDiv(size + terminators + header, b) || !IsDataBlock(ABlockNo);
   if (append) {
     LockRecord(0, true);
     try {
@@ -170,8 +170,8 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
     // Appended memos go after the end of the file.  That is where the next
     // free block of a sound header points; a damaged one could point into
     // other memos or far past the end.
-    ABlockNo = static_cast<Integer>(
-        std::clamp<Int64>(CeilDiv(Stream()->Size(), b), FirstDataBlock(), std::numeric_limits<Integer>::max()));
+    ABlockNo = static_cast<Integer>(std::clamp<Int64>(CeilDiv(Stream()->Size(), b), FirstDataBlock(),
+                                                      std::numeric_limits<Integer>::max()));
   }
   // Block numbers and offsets stay inside the 32-bit file model.
   const Int64 blocks = CeilDiv(size + terminators + header, b);

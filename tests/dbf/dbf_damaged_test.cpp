@@ -62,7 +62,8 @@ std::string LE32(DWord AValue) {
 bool IsIndexError(const TRun& ARun, const std::string& AFileName) {
   const std::string tail = AFileName + "\".\n";
   return ARun.Status == 1 && ARun.Output.rfind("EDbfError: Invalid index file: \"", 0) == 0 &&
-         ARun.Output.size() >= tail.size() && ARun.Output.compare(ARun.Output.size() - tail.size(), tail.size(), tail) == 0;
+         ARun.Output.size() >= tail.size() &&
+         ARun.Output.compare(ARun.Output.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string PythonDbfRecords(const std::string& ATable) {
@@ -183,8 +184,10 @@ TEST(DamagedTables, BrokenMemoBlockNumbersRaise) {
     } else {
       const TRun dump = Tool(dir.Path(), {"dump", "m.dbf"});
       EXPECT_EQ(dump.Status, 1);
-      const std::string message = "EDbfError: Invalid memo block '" + c.Shown + "' in field \"NOTES\" of record 1.\n";
-      EXPECT_EQ(dump.Output.substr(dump.Output.size() - std::min(dump.Output.size(), message.size())), message);
+      const std::string message =
+          "EDbfError: Invalid memo block '" + c.Shown + "' in field \"NOTES\" of record 1.\n";
+      EXPECT_EQ(dump.Output.substr(dump.Output.size() - std::min(dump.Output.size(), message.size())),
+                message);
       // A pack, which copies every memo, stops at it and leaves the table.
       const std::string before = ReadFileBytes(table);
       EXPECT_EQ(Tool(dir.Path(), {"pack", "m.dbf"}), (TRun{1, message}));
@@ -218,7 +221,8 @@ TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
       {"root far past the end", [](std::string& F) { PutLE32(F.data() + 0x800, 0x7FFFFFF0u); }},
       {"root on its tag header", [](std::string& F) { PutLE32(F.data() + 0x800, 4); }},
       {"root in the file header", [](std::string& F) { PutLE32(F.data() + 0x800, 2); }},
-      {"root on the other tag's header", [](std::string& F) { PutLE32(F.data() + 0x800, GetLE32(F.data() + 576)); }},
+      {"root on the other tag's header",
+       [](std::string& F) { PutLE32(F.data() + 0x800, GetLE32(F.data() + 576)); }},
       {"file cut before the second tag's header",
        [](std::string& F) { F.resize(static_cast<std::size_t>(GetLE32(F.data() + 576)) * 512); }},
       {"tag header in the file header", [](std::string& F) { PutLE32(F.data() + 576, 1); }},
@@ -249,7 +253,8 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     std::function<void(std::string&)> Damage;
   } cases[] = {
       // The first 1024 bytes and a page of two empty entries after them.
-      {"page cut after its count", [](std::string& F) { F = F.substr(0, 1024) + std::string("\x02\0\0\0", 4); }},
+      {"page cut after its count",
+       [](std::string& F) { F = F.substr(0, 1024) + std::string("\x02\0\0\0", 4); }},
       // The same inside the file: two equal entries naming record 0.
       {"leaf of two entries of record 0",
        [](std::string& F) {
@@ -261,7 +266,8 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     SCOPED_TRACE(c.What);
     TTempDir dir;
     Tool(dir.Path(), {"create", "t.dbf", "4", "NAME:C:10"});
-    for (const char* name : {"f", "e", "d", "c", "b", "a"}) Tool(dir.Path(), {"append", "t.dbf", std::string("NAME=") + name});
+    for (const char* name : {"f", "e", "d", "c", "b", "a"})
+      Tool(dir.Path(), {"append", "t.dbf", std::string("NAME=") + name});
     Tool(dir.Path(), {"index", "t.dbf", "t.ndx", "NAME"});
     std::string ndx = ReadFileBytes(dir.File("t.ndx"));
     ASSERT_EQ(ndx.size(), 1536u);
@@ -296,8 +302,8 @@ struct TFixture {
   std::map<std::string, std::string> Keys, KeysAfter;
 };
 
-const std::vector<std::string> AppendNew = {"append", "t.dbf", "--index", "t.ndx", "NAME=bravo", "QTY=9",
-                                            "BORN=20240101", "NOTES=new memo"};
+const std::vector<std::string> AppendNew = {
+    "append", "t.dbf", "--index", "t.ndx", "NAME=bravo", "QTY=9", "BORN=20240101", "NOTES=new memo"};
 
 void WriteFiles(const std::string& ADir, const std::map<std::string, std::string>& AFiles) {
   for (const auto& [name, bytes] : AFiles) WriteFileBytes(ADir + "/" + name, bytes);
@@ -450,13 +456,15 @@ std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, 
   std::string problems;
   auto expect = [&](const std::string& AStep, const TRun& ARun, const std::string& ARight, bool ARecords) {
     if (ARun.Status == 0 && (ARecords ? Records(ARun.Output) : ARun.Output) == ARight) return true;
-    if (!IsClearError(ARun)) problems += AStep + " gave " + std::to_string(ARun.Status) + ": " + ARun.Output + "\n";
+    if (!IsClearError(ARun))
+      problems += AStep + " gave " + std::to_string(ARun.Status) + ": " + ARun.Output + "\n";
     return false;
   };
   auto readAll = [&](const std::string& ADump, const std::map<std::string, std::string>& AKeys) {
     expect("dump", Tool(dir.Path(), {"dump", "t.dbf", "--index", "t.ndx"}), ADump, true);
     for (const std::string& index : AFixture.Indexes)
-      expect("keys " + index, Tool(dir.Path(), {"keys", "t.dbf", index, "--index", "t.ndx"}), AKeys.at(index), false);
+      expect("keys " + index, Tool(dir.Path(), {"keys", "t.dbf", index, "--index", "t.ndx"}), AKeys.at(index),
+             false);
   };
   readAll(AFixture.Dump, AFixture.Keys);
   const TRun append = Tool(dir.Path(), AppendNew);

@@ -517,12 +517,15 @@ TEST(IndexFiles, DamagedFilesAreRefused) {
        },
        invalid},
       {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 99999); }, invalid},
-      {"root far beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 0x7FFFFFF0); }, invalid},
+      {"root far beyond the file",
+       [&](std::string& F) { PutLE32(F.data() + headerA * 512, 0x7FFFFFF0); }, invalid},
       {"root in the file header", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 2); }, invalid},
-      {"root on its tag header", [&](std::string& F) { PutLE32(F.data() + headerA * 512, headerA); }, invalid},
+      {"root on its tag header",
+       [&](std::string& F) { PutLE32(F.data() + headerA * 512, headerA); }, invalid},
       {"root on the other tag's header",
        [&](std::string& F) { PutLE32(F.data() + headerA * 512, GetLE32(F.data() + 544 + 32)); }, invalid},
-      {"file cut after the tag headers", [&](std::string& F) { F.resize(static_cast<std::size_t>(rootA) * 512); }, invalid},
+      {"file cut after the tag headers",
+       [&](std::string& F) { F.resize(static_cast<std::size_t>(rootA) * 512); }, invalid},
       {"lower page in the file header",
        [&](std::string& F) { PutLE32(F.data() + rootA * 512 + 8, 1); }, invalid},
       {"root pointing to itself",
@@ -565,7 +568,8 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
       {"numeric key of 4 bytes", [](std::string& F) { F[9] = 'N'; PutLE16(F.data() + 12, 4); }, invalid},
       {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root * 512, 1000000); }, ""},
       // Walks read such a page as empty; a change through it is refused.
-      {"lower page beyond the file", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 77777); }, invalid},
+      {"lower page beyond the file",
+       [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 77777); }, invalid},
       // The root then reads as a leaf whose entries name no records.
       {"first lower page 0", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 0); }, invalid},
       {"root page 0", [](std::string& F) { PutLE32(F.data(), 0); }, invalid},
@@ -658,7 +662,10 @@ TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
   t.Reopen(pmReadOnly);
   for (bool ahead : {true, false}) {
     std::vector<Integer> walked;
-    if (ahead) t.Index->First(); else t.Index->Last();
+    if (ahead)
+      t.Index->First();
+    else
+      t.Index->Last();
     while ((ahead ? t.Index->Next() : t.Index->Prev()) && walked.size() < 1000)
       walked.push_back(t.Index->GetPhysicalRecNo());
     if (!ahead) std::reverse(walked.begin(), walked.end());

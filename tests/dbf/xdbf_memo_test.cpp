@@ -279,7 +279,8 @@ TEST(MemoFile, LayoutFollowsTheVersionByteAndTheMemoHeader) {
     EXPECT_EQ(Byte(ReadFileBytes(name)[0]), c.VersionAfter);
     const std::string blocks = ReadFileBytes(memo);
     const std::string written = blocks.substr(blocks.size() - 512, 8);
-    EXPECT_EQ(written, c.Layout == xBaseIII ? std::string("new\x1A\x1A   ") : std::string("\xFF\xFF\x08\0\x0B\0\0\0", 8));
+    EXPECT_EQ(written, c.Layout == xBaseIII ? std::string("new\x1A\x1A   ")
+                                            : std::string("\xFF\xFF\x08\0\x0B\0\0\0", 8));
     // A pack keeps the layout and the version byte.
     t = OpenTableFile(name, pmExclusiveOpen);
     t->RestructureTable(nullptr, true);
