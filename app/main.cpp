@@ -16,7 +16,7 @@
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_Forms.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/application.h"
+#include "platform/app/application.h"
 
 namespace {
 

@@ -34,11 +34,10 @@
 #include "core/vpUtils.h"
 #include "core/vpi_mettyps.h"
 #include "core/vplex.h"
-#include "platform/application.h"
-#include "platform/classes.h"
-#include "platform/methods.h"
-#include "platform/rtti.h"
-#include "platform/variants.h"
+#include "platform/classes/classes.h"
+#include "platform/rtl/methods.h"
+#include "platform/rtl/rtti.h"
+#include "platform/rtl/variants.h"
 
 class TVpCompiler;
 class TVpType;

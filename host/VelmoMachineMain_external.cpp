@@ -8,9 +8,9 @@
 
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
-#include "platform/inet.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/inet/inet.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bindings/core/vpi_Methods.h"
 
-#include "platform/application.h"
+#include "platform/app/application.h"
 
 VP_IMPLEMENT_CLASS(TMethods)
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 
 VP_IMPLEMENT_CLASS(TUsersExtraMethods)
 

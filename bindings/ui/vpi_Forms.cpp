@@ -1,6 +1,6 @@
 #include "bindings/ui/vpi_Forms.h"
 
-#include "platform/application.h"
+#include "platform/app/application.h"
 
 VP_IMPLEMENT_CLASS(TFormsImport)
 

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "core/vpCompil.h"
-#include "platform/classes.h"
+#include "platform/classes/classes.h"
 
 // A method type of its own, for registrations under another type's name.
 using TCountedEvent = TMethodPtr<void(TObject* Sender, LongInt Count)>;

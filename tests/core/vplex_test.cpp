@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/vplex.h"
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
 
 namespace {
 

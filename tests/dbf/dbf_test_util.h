@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/streams.h"
-#include "platform/types.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/types.h"
 
 class TTempDir {
  public:

@@ -8,8 +8,8 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_langdrv.h"
 #include "dbf/xdbf_messages.h"
-#include "platform/dateutils.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
 
 TEST(DbfPaths, ResolveAndTrailingSlash) {
   EXPECT_EQ(WithTrailingSlash(""), "/");

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/formatsettings.h"
+#include "platform/rtl/formatsettings.h"
 #include "tests/support/test_servers.h"
 
 namespace {

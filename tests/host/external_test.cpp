@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
 #include "tests/support/test_servers.h"

@@ -5,8 +5,8 @@
 #include "bindings/docs/xmldecoders.h"
 #include "host/VelmoMachineMain.h"
 #include "host/vpversion.h"
-#include "platform/codepages.h"
-#include "platform/rtlconsts.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/rtlconsts.h"
 #include "tests/support/test_servers.h"
 
 namespace {

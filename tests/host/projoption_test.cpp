@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/rtti.h"
+#include "platform/rtl/rtti.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "bindings/core/vpi_Methods.h"
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "bindings/ui/vpi_Forms.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/application.h"
+#include "platform/app/application.h"
 #include "tests/support/test_servers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/lists.h"
+#include "platform/classes/lists.h"
 
 namespace {
 

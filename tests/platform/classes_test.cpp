@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
+#include "platform/classes/classes.h"
 #include "tests/platform/object_model_testing.h"
 
 namespace {

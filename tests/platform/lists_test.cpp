@@ -11,9 +11,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/exceptions.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
 #include "tests/platform/oracle_lines.h"
 
 using namespace oracle_lines;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/methods.h"
+#include "platform/rtl/methods.h"
 
 namespace {
 class TTarget : public TObject {

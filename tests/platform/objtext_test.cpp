@@ -1,7 +1,7 @@
 // The object text reader against the outputs of the oracle programs under
 // tests/oracle/objtext/ (which read the fixture texts of
 // tests/platform/objtext/ with the platform's reader), and on malformed texts.
-#include "platform/objtext.h"
+#include "platform/classes/objtext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
-#include "platform/variants.h"
+#include "platform/classes/classes.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/variants.h"
 #include "tests/platform/object_model_testing.h"
 #include "tests/platform/oracle_lines.h"
 

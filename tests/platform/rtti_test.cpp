@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
-#include "platform/rtti.h"
+#include "platform/classes/classes.h"
+#include "platform/rtl/rtti.h"
 #include "tests/platform/object_model_testing.h"
 
 // Method pointer types live in the global namespace, and so must their

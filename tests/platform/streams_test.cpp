@@ -12,10 +12,10 @@
 #include <map>
 #include <memory>
 
-#include "platform/exceptions.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
-#include "platform/syserrors.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/syserrors.h"
 #include "tests/platform/oracle_lines.h"
 
 using namespace oracle_lines;

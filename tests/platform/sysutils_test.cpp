@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/xmlread.h"
+#include "platform/xml/xmlread.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "oracle_lines.h"
-#include "platform/streams.h"
+#include "platform/classes/streams.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 
 #include "core/vpCompil.h"
 #include "core/vplex.h"
-#include "platform/exceptions.h"
-#include "platform/unicode.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/unicode.h"
 #include "tools/vprun/test_classes.h"
 #include "tools/vprun/test_routines.h"
 

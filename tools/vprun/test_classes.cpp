@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dispatch.h"
+#include "platform/classes/dispatch.h"
 
 VP_ENUM(TWidgetKind, wkPlain, wkRound, wkSquare)
 VP_ENUM(TWidgetOption, wo0, wo1, wo2, wo3, wo4, wo5, wo6, wo7, wo8, wo9, wo10, wo11, wo12, wo13, wo14,
