@@ -2,11 +2,10 @@
 // second compilation, and the application-wide exception handler.
 #include <gtest/gtest.h>
 
-#include "bindings/core/vpi_Methods.h"
-#include "platform/rtl/environment.h"
-#include "bindings/ui/vpi_Forms.h"
+#include "bindings/bindings.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
+#include "platform/rtl/environment.h"
 #include "tests/support/test_servers.h"
 
 namespace {
@@ -22,8 +21,7 @@ const char* const kProject = R"(<VelmoEngineApp><Metadata>
 class VelmoAppTest : public testing::Test {
  protected:
   void SetUp() override {
-    InitMethodsUnit();
-    RegisterFormsImporter();
+    InitBindingUnits();
     FApp = new TApplication(nullptr);
     FApp->Initialize();
     FSavedHome = GetEnvironmentVariable("HOME");
@@ -31,8 +29,7 @@ class VelmoAppTest : public testing::Test {
   }
   void TearDown() override {
     FApp->Free();
-    SetBuiltInImporter(biForms, nullptr);
-    DoneMethodsUnit();
+    DoneBindingUnits();
     SetEnvironmentVariable("HOME", FSavedHome);
     SetCommandLine(0, nullptr);
   }

@@ -144,11 +144,6 @@ int PrintTokens(const TOptions& AOptions, const std::string& ASource) {
   return ecOk;
 }
 
-void WriteLine(const AnsiString& AText) {
-  std::fwrite(AText.data(), 1, AText.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
 // Answers the compiler's requests and prints what it reports.
 class THost : public TObject {
   VP_CLASS(THost, TObject)
