@@ -121,15 +121,20 @@ const TMemberRow kRoutines[] = {
     MethodRow<&PrintQuoted>("procedure PrintQuoted(S: String = ')", 1),
 };
 
+// A wrong row: the declaration reads two parameters, the stub one.
+const TMemberRow kWrongRows[] = {MethodRow<&Print>("procedure Print2(A, B: Variant)", 1)};
+
 class TVprunMethods : public TTableMethods {
   VP_CLASS(TVprunMethods, TTableMethods)
  public:
   TVprunMethods() = default;
   std::span<const TMemberRow> Routines() const override { return kRoutines; }
-  // The table's rows, then the faulty ones VPRUN_FAULTY asks for, which go
-  // to the compiler unchecked so that its own messages show.
+  // The table's rows, then the faulty ones VPRUN_FAULTY asks for: "rows" a
+  // wrong row, "routines" declarations that go to the compiler unchecked so
+  // that its own messages show.
   void RegisterFunctions(TAddMethodProc AddMethod) override {
     inherited::RegisterFunctions(AddMethod);
+    if (FaultyRegistrations("rows")) RegisterRoutineRows(CompilerOf(AddMethod), AddMethod, kWrongRows, ClassName());
     if (!FaultyRegistrations("routines")) return;
     const TCallHostMethod print(&vp_detail::CallThunk<&Print>, nullptr);
     AddMethod("function NoResultType(A: Integer)", print);

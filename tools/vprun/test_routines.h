@@ -2,8 +2,9 @@
 // and an importer that registers TObject (with a constructor and Free),
 // Exception and a small host record.  The environment variable VPRUN_FAULTY asks for faulty
 // registrations, so that their messages can be tested: "routines" adds
-// malformed and duplicate routines to the table, "consts" makes the importer
-// register a constant twice.
+// malformed and duplicate routines to the table, "rows" a row whose
+// declaration does not match its stub, "consts" makes the importer register
+// a constant twice.
 #pragma once
 
 #include "core/vpi_binding.h"
