@@ -16,12 +16,6 @@ namespace {
 
 bool StartsWith(std::string_view S, std::string_view APrefix) { return S.substr(0, APrefix.size()) == APrefix; }
 
-struct TObjectFreer {
-  void operator()(TObject* AObject) const noexcept { FreeObject(AObject); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TObjectFreer>;
-
 bool IsDirectory(const AnsiString& APath) {
   struct stat info {};
   return ::stat(APath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

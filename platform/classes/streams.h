@@ -162,7 +162,4 @@ class TStringStream : public TMemoryStream {
 
 // Owns a stream for a scope (a file opened to load or save, say) and frees
 // it at the end.
-struct TStreamFreer {
-  void operator()(TStream* AStream) const noexcept { FreeObject(AStream); }
-};
-using TStreamOwner = std::unique_ptr<TStream, TStreamFreer>;
+using TStreamOwner = TOwned<TStream>;

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/types.h"
@@ -82,6 +84,19 @@ inline void FreeAndNil(T*& AObject) {
   T* obj = AObject;
   AObject = nullptr;
   FreeObject(obj);
+}
+
+// An owning pointer for an object released with Free (it may hold nil):
+// TOwned<TStringList> list = MakeOwned<TStringList>();  The object goes with
+// the pointer, also when the code that holds it returns early or raises.
+struct TFreeObject {
+  void operator()(TObject* AObject) const { FreeObject(AObject); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TFreeObject>;
+template <class T, class... A>
+TOwned<T> MakeOwned(A&&... AArgs) {
+  return TOwned<T>(new T(std::forward<A>(AArgs)...));
 }
 
 // --- Metaclass plumbing -------------------------------------------------

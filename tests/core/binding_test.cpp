@@ -191,10 +191,9 @@ end.)");
   EXPECT_EQ(Compiler->FindType("ТГаджет", nullptr, false)->HostClass, TGadget::StaticClass());
   // The factory answers for its class.
   auto* importer = static_cast<TClassImporter*>(Compiler->Importers->Items(0));
-  TObject* made = importer->CreateInstance(TGadget::StaticClass());
+  TOwned<TObject> made(importer->CreateInstance(TGadget::StaticClass()));
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->Is<TGadget>());
-  made->Free();
   EXPECT_EQ(importer->CreateInstance(TComponent::StaticClass()), nullptr);
 }
 

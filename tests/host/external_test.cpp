@@ -8,6 +8,7 @@
 namespace {
 
 using namespace test_servers;
+using test_support::TTempDir;
 
 const char* const Companion = "<?xml version=\"1.0\"?>\n<Object ClassName=\"TForm1\">object Form1: TForm1\nend</Object>";
 
