@@ -6,7 +6,7 @@
 ROOT is the source tree (default: the one this script belongs to).  The
 table is the one under "## Layers and folders" in ROOT/docs/architecture.md:
 the first column names a layer's folders, the last the folders whose headers
-its files may include (or "anything").  Every .cpp and .h file under ROOT
+its files may include, or single headers (or "anything").  Every .cpp and .h file under ROOT
 (build folders and hidden folders aside) must belong to a layer, the row
 with the longest folder its path starts with, and every quoted include of a
 project header ("core/vpCompil.h") must name a header of the file's own
@@ -20,6 +20,8 @@ import sys
 HEADING = "## Layers and folders"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 FOLDER = re.compile(r"`([A-Za-z0-9_./-]+/)`")
+# In the last column: a folder, or one header a layer may include of another.
+TARGET = re.compile(r"`([A-Za-z0-9_./-]+(?:/|\.h))`")
 SKIPPED_DIRS = {"build", "node_modules"}
 
 
@@ -53,7 +55,7 @@ def read_table(doc_path):
         if not folders:
             continue  # the header row and its rule
         last = cells[-1]
-        layers.append(Layer(folders, FOLDER.findall(last), last.lower() == "anything"))
+        layers.append(Layer(folders, TARGET.findall(last), last.lower() == "anything"))
     if not layers:
         raise SystemExit(f"{doc_path}: the layering table has no rows")
     return layers
@@ -95,7 +97,7 @@ def check(root):
                 continue  # a header beside the file, or not one of ours
             if layer.anything or target.startswith(own):
                 continue
-            if any(target.startswith(a) for a in layer.allowed):
+            if any(target.startswith(a) if a.endswith("/") else target == a for a in layer.allowed):
                 continue
             allowed = ", ".join(layer.allowed) or "nothing of ours"
             offences.append(f"{path}: includes {target}, but {own} may use only {allowed}")

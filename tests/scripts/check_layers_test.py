@@ -39,6 +39,7 @@ class LayeringCheck(unittest.TestCase):
         self.plant("platform/classes/a.h", '#include "platform/rtl/types.h"\n#include "platform/classes/b.h"\n')
         self.plant("core/c.cpp", '#include "core/c.h"\n#include "platform/classes/a.h"\n#include <vector>\n')
         self.plant("dbf/d.cpp", '#include "d.h"\n#include "platform/dataset/dbtypes.h"\n')
+        self.plant("bindings/ui/u.cpp", '#include "core/vpi_binding.h"\n#include "platform/app/application.h"\n')
         self.plant("tests/core/t.cpp", '#include "host/anything.h"\n')
         self.assertEqual(run(self.root), (0, ""))
 
@@ -49,6 +50,7 @@ class LayeringCheck(unittest.TestCase):
             ("dbf/xdbf_dbffile.cpp", "core/vpCompil.h", "dbf/ may use only"),
             ("core/vpCompil_host.cpp", "platform/app/application.h", "core/ may use only"),
             ("platform/rtl/unicode.h", "platform/classes/lists.h", "platform/rtl/"),
+            ("bindings/ui/vpi_Forms.cpp", "core/vpCompil.h", "bindings/ may use only core/vpi_binding.h"),
         ]
         for path, target, rule in cases:
             with self.subTest(path=path, target=target):
