@@ -5,12 +5,12 @@
 
 ROOT is the source tree (default: the one this script belongs to).  The
 table is the one under "## Layers and folders" in ROOT/docs/architecture.md:
-the first column names a layer's folders, the last the folders whose headers
-its files may include, or single headers (or "anything").  Every .cpp and .h file under ROOT
-(build folders and hidden folders aside) must belong to a layer, the row
-with the longest folder its path starts with, and every quoted include of a
-project header ("core/vpCompil.h") must name a header of the file's own
-layer or of a folder the row allows.  Prints each offending file and include
+the first column names a layer's folders, the last the folders (or single
+headers) its files may include, or "anything".  Every .cpp and .h file under
+ROOT (build folders and hidden folders aside) must belong to a layer, the
+row with the longest folder its path starts with, and every quoted include
+of a project header ("core/vpCompil.h") must name a header of the file's own
+layer, of a folder the row allows or a header it names.  Prints each offending file and include
 and exits with 1; prints nothing and exits with 0 on a clean tree.
 """
 import os
