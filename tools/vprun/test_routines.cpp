@@ -160,7 +160,7 @@ Variant CreateObject(TArgs& A) {
   return ResultOf(host->NewInstance());
 }
 
-Variant FreeObject(TObject* Self, TArgs& A) {
+Variant FreeInstance(TObject* Self, TArgs& A) {
   if (!Self) return Variant();
   // The object goes also when its script destructor raises.
   struct TRelease {
@@ -175,7 +175,7 @@ Variant ClassNameOf(TObject& Self, TArgs&) { return AnsiString(Self.ClassName())
 
 const TMemberRow kObjectMembers[] = {
     MethodRow<&CreateObject>("constructor Create", 0),
-    MethodRow<&FreeObject>("procedure Free", 0),
+    MethodRow<&FreeInstance>("procedure Free", 0),
     MethodRow<&ClassNameOf>("function ClassName: String", 0),
 };
 
