@@ -11,12 +11,9 @@
 // Exit codes: 0 after an ordinary end (also when there is no project to run
 // or its compilation failed), 217 when an exception left the start-up (it is
 // shown first).
-#include "bindings/core/vpi_Methods.h"
-#include "bindings/core/vpi_UsersExtraMethods.h"
-#include "bindings/docs/xmldecoders.h"
-#include "bindings/ui/vpi_Forms.h"
+#include "bindings/bindings.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/application.h"
+#include "platform/app/application.h"
 
 namespace {
 
@@ -28,14 +25,10 @@ struct TUnit {
   void (*Done)();
 };
 
-// The units that have a start-up or an end, in start-up order: the routine
-// tables (the extra table first, so that it registers its routines first),
-// the XML decoders, the forms importer, and last the host.
+// The units that have a start-up or an end, in start-up order: the import
+// units (their list is bindings/bindings.cpp), and last the host.
 const TUnit kUnits[] = {
-    {&InitUsersExtraMethodsUnit, &DoneUsersExtraMethodsUnit},
-    {&InitMethodsUnit, &DoneMethodsUnit},
-    {&RegisterXMLDecoders, nullptr},
-    {&RegisterFormsImporter, nullptr},
+    {&InitBindingUnits, &DoneBindingUnits},
     {&InitVelmoMachineMainUnit, nullptr},
 };
 

@@ -34,11 +34,10 @@
 #include "core/vpUtils.h"
 #include "core/vpi_mettyps.h"
 #include "core/vplex.h"
-#include "platform/application.h"
-#include "platform/classes.h"
-#include "platform/methods.h"
-#include "platform/rtti.h"
-#include "platform/variants.h"
+#include "platform/classes/classes.h"
+#include "platform/rtl/methods.h"
+#include "platform/rtl/rtti.h"
+#include "platform/rtl/variants.h"
 
 class TVpCompiler;
 class TVpType;
@@ -2036,26 +2035,37 @@ char FirstCharOf(const Variant& AValue);
 // object that outlives the compilation fires nothing.
 TVpEventHandler* LiveEventHandler(void* AData);
 
+// The script value of a host value (an event's argument, a stub's result):
+// an object as its address, an enumeration as its ordinal, a float as a
+// Double, anything else as the Variant of its own type (so each integer type
+// keeps its exact Variant kind).  Sets and records have their own roads.
+template <class T>
+Variant ToScriptValue(const T& AValue) {
+  if constexpr (IsObjectArg<T>)
+    return ObjectToAddress(AValue);
+  else if constexpr (std::is_enum_v<T>)
+    return static_cast<Int64>(AValue);
+  else if constexpr (std::is_floating_point_v<T>)
+    return static_cast<double>(AValue);
+  else
+    return Variant(AValue);
+}
+
 template <class T>
 void WriteEventArg(TVpEventHandler* AHandler, Integer AIndex, const T& AArg, TEventRecords& ARecords) {
   TIdentObject* param = AHandler->Param(AIndex);
-  if constexpr (IsObjectArg<T>)
-    param->SetValue(ObjectToAddress(AArg));
-  else if constexpr (std::is_enum_v<T>)
-    param->SetValue(static_cast<Int64>(AArg));
-  else if constexpr (IsSet<T>::value)
+  if constexpr (IsSet<T>::value)
     WriteEventSet(param, AArg.Bits());
-  else if constexpr (std::is_floating_point_v<T>)
-    param->SetValue(static_cast<double>(AArg));
   else if constexpr (IsRecordArg<T>)
     param->SetValue(ARecords.Copy(&AArg, static_cast<Integer>(sizeof(T))));
   else
-    param->SetValue(Variant(AArg));
+    param->SetValue(ToScriptValue(AArg));
 }
 
-// A script value converted to an event's argument or result type.
+// A script value converted to a host type (an event's argument or result, a
+// stub's argument).
 template <class T>
-void ReadEventValue(T& ATarget, const Variant& AValue) {
+void FromScriptValue(T& ATarget, const Variant& AValue) {
   if constexpr (IsObjectArg<T>)
     ATarget = static_cast<T>(ObjectFromAddress(AValue.AsInt64(), std::remove_pointer_t<T>::StaticClass()));
   else if constexpr (std::is_enum_v<T>)
@@ -2082,7 +2092,7 @@ void CopyEventArgBack(TVpEventHandler* AHandler, Integer AIndex, T& AArg) {
   if constexpr (std::is_lvalue_reference_v<TDeclared> && !std::is_const_v<std::remove_reference_t<TDeclared>>) {
     Variant v;
     AHandler->Param(AIndex)->Evaluate(v);
-    ReadEventValue(AArg, v);
+    FromScriptValue(AArg, v);
   }
 }
 
@@ -2101,7 +2111,7 @@ struct TEventThunk<TMethodPtr<R(Args...)>> {
         handler->Fire([&] {
           Variant value;
           Run(handler, &value, AArgs...);
-          ReadEventValue(result, value);
+          FromScriptValue(result, value);
         });
       return result;
     }

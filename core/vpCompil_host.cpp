@@ -3,8 +3,8 @@
 // binds a host event to a script routine.
 #include "core/vpCompil.h"
 #include "core/vpRtlConsts.h"
-#include "platform/dispatch.h"
-#include "platform/syserrors.h"
+#include "platform/classes/dispatch.h"
+#include "platform/rtl/syserrors.h"
 
 VP_IMPLEMENT_CLASS(TClassPropObject)
 VP_IMPLEMENT_CLASS(TClassSetProp)

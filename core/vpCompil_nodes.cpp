@@ -12,8 +12,8 @@
 
 #include "core/vpCompil.h"
 #include "core/vpRtlConsts.h"
-#include "platform/rtlconsts.h"
-#include "platform/unicode.h"
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TSimpleExpression)
 VP_IMPLEMENT_CLASS(TAdaptiveMinusExpression)

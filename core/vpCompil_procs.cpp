@@ -12,7 +12,7 @@
 
 #include "core/vpCompil.h"
 #include "core/vpRtlConsts.h"
-#include "platform/rtlconsts.h"
+#include "platform/rtl/rtlconsts.h"
 
 VP_IMPLEMENT_CLASS(TVpCustomProc)
 VP_IMPLEMENT_CLASS(TMoProc)

@@ -7,7 +7,7 @@
 
 #include "core/vpCompil.h"
 #include "core/vpRtlConsts.h"
-#include "platform/rtlconsts.h"
+#include "platform/rtl/rtlconsts.h"
 
 VP_IMPLEMENT_CLASS(TIntegerObject)
 VP_IMPLEMENT_CLASS(TStringObject)

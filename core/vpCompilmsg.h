@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/vpUtils.h"
-#include "platform/objects.h"
-#include "platform/types.h"
+#include "platform/rtl/objects.h"
+#include "platform/rtl/types.h"
 
 class TVpCompilerMessage : public TObject {
   VP_CLASS(TVpCompilerMessage, TObject)

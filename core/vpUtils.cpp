@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/codepages.h"
-#include "platform/exceptions.h"
-#include "platform/rtlconsts.h"
-#include "platform/variants.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/variants.h"
 
 namespace {
 

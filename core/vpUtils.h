@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "platform/objects.h"
-#include "platform/sysutils.h"
-#include "platform/types.h"
+#include "platform/rtl/objects.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/types.h"
 
 class Variant;
 

@@ -4,10 +4,10 @@
 // that every compilation asks to register their routines.
 #pragma once
 
-#include "platform/classes.h"
-#include "platform/lists.h"
-#include "platform/methods.h"
-#include "platform/variants.h"
+#include "platform/classes/classes.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/methods.h"
+#include "platform/rtl/variants.h"
 
 // function(Instance: TObject; var Params: Variant): Variant of object.
 // Params is a one-dimensional Variant array with bounds 0 .. N + 1 for a

@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
-#include "platform/exceptions.h"
-#include "platform/unicode.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TTokensList)
 VP_IMPLEMENT_CLASS(TVpParser)

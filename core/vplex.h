@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/vpUtils.h"
-#include "platform/objects.h"
-#include "platform/types.h"
+#include "platform/rtl/objects.h"
+#include "platform/rtl/types.h"
 
 // Token codes: the vocabulary every parser compares against.  The symbols
 // that differ between the syntaxes are tokAssign (":=" in slPascal, "=" in

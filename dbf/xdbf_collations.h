@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/types.h"
+#include "platform/rtl/types.h"
 
 // A collation: the weight of every byte value, compared as unsigned numbers,
 // or no table for the binary collation (the bytes themselves).

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/codepages.h"
-#include "platform/dateutils.h"
-#include "platform/unicode.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(EDbfError)
 VP_IMPLEMENT_CLASS(EDbfWriteError)

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/exceptions.h"
-#include "platform/types.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/types.h"
 
 // Every engine message is raised with EDbfError, failed writes with EDbfWriteError.
 VP_EXCEPTION(EDbfError, EDatabaseError)

@@ -17,8 +17,8 @@
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
 #include "dbf/xdbf_prssupp.h"
-#include "platform/dateutils.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TDbfFile)
 VP_IMPLEMENT_CLASS(TDbfCursor)

@@ -21,9 +21,9 @@
 #include "dbf/xdbf_fields.h"
 #include "dbf/xdbf_memo.h"
 #include "dbf/xdbf_pgfile.h"
-#include "platform/dbtypes.h"
-#include "platform/lists.h"
-#include "platform/methods.h"
+#include "platform/dataset/dbtypes.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/methods.h"
 
 class TIndexFile;
 

@@ -4,7 +4,7 @@
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_messages.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TDbfFieldDef)
 VP_IMPLEMENT_CLASS(TDbfFieldDefs)

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/classes.h"
-#include "platform/dbtypes.h"
-#include "platform/types.h"
+#include "platform/classes/classes.h"
+#include "platform/dataset/dbtypes.h"
+#include "platform/rtl/types.h"
 
 // Level codes of a table (DbfVersion).
 enum : Byte { xBaseIII = 2, xBaseIV = 3, xFoxPro = 5, xBaseVII = 6 };

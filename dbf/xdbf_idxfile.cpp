@@ -13,7 +13,7 @@
 #include "dbf/xdbf_oscalls.h"
 #include "dbf/xdbf_prscore.h"
 #include "dbf/xdbf_prssupp.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TIndexTag)
 VP_IMPLEMENT_CLASS(TMdx4Tag)

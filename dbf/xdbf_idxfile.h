@@ -23,10 +23,10 @@
 #include "dbf/xdbf_collations.h"
 #include "dbf/xdbf_parser.h"
 #include "dbf/xdbf_pgfile.h"
-#include "platform/classes.h"
-#include "platform/dbtypes.h"
-#include "platform/lists.h"
-#include "platform/methods.h"
+#include "platform/classes/classes.h"
+#include "platform/dataset/dbtypes.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/methods.h"
 
 class TDbfFile;
 class TIndexFile;

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/types.h"
+#include "platform/rtl/types.h"
 
 // Ids 0 and 5..93 are the dBase family, 1..4 and 94..255 the FoxPro family.
 bool IsFoxProLangId(Byte ALangId);

@@ -8,7 +8,7 @@
 
 #include "dbf/xdbf_fields.h"
 #include "dbf/xdbf_pgfile.h"
-#include "platform/streams.h"
+#include "platform/classes/streams.h"
 
 class TDbfFile;
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/objects.h"
-#include "platform/types.h"
+#include "platform/rtl/objects.h"
+#include "platform/rtl/types.h"
 
 namespace DbfMsg {
 inline constexpr const char* SFileNotFound = "Open: file not found: \"%s\".";

@@ -9,8 +9,8 @@
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_messages.h"
-#include "platform/dateutils.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // byte-range locks, local time and the platform's code-page answers.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/rtl/types.h"
 
 // Byte-range write locks on an open file descriptor.  They are Linux
 // open-file-description locks: they belong to the descriptor's open file, so

@@ -2,7 +2,7 @@
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_messages.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TFieldVar)
 VP_IMPLEMENT_CLASS(TStringFieldVar)

@@ -10,7 +10,7 @@
 
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_prscore.h"
-#include "platform/lists.h"
+#include "platform/classes/lists.h"
 
 // How a text field enters an expression: its bytes as they are in the
 // record (the table's code page, blanks included), converted to UTF-8, or

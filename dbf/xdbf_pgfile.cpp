@@ -7,7 +7,7 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TPagedFile)
 

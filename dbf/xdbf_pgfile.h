@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "platform/objects.h"
-#include "platform/streams.h"
-#include "platform/types.h"
+#include "platform/rtl/objects.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/types.h"
 
 enum TPagedFileMode : Byte {
   pmNone,

@@ -7,9 +7,9 @@
 #include <type_traits>
 
 #include "dbf/xdbf_common.h"
-#include "platform/dateutils.h"
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TCustomExpressionParser)
 

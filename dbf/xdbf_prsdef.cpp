@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "dbf/xdbf_common.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EParserException)
 VP_IMPLEMENT_CLASS(TDynamicType)

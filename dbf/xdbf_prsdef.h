@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "dbf/xdbf_prssupp.h"
-#include "platform/exceptions.h"
-#include "platform/types.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/types.h"
 
 // Value types with their letters in argument lists.
 enum TExprValueType : Byte {

@@ -2,8 +2,8 @@
 // lists, and decimal text of integers written into byte buffers.
 #pragma once
 
-#include "platform/lists.h"
-#include "platform/types.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/types.h"
 
 // A list that owns its items: they are disposed of when removed or when the
 // list is freed.

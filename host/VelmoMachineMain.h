@@ -10,8 +10,8 @@
 
 #include "core/vpCompil.h"
 #include "host/vpversion.h"
-#include "platform/lists.h"
-#include "platform/xmlread.h"
+#include "platform/classes/lists.h"
+#include "platform/xml/xmlread.h"
 
 class TProjectOptions;
 

@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/application.h"
-#include "platform/formatsettings.h"
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
+#include "platform/app/application.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
-#include "platform/application.h"
-#include "platform/unicode.h"
+#include "platform/app/application.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 

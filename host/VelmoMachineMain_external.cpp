@@ -8,19 +8,13 @@
 
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
-#include "platform/inet.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/inet/inet.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
 bool StartsWith(std::string_view S, std::string_view APrefix) { return S.substr(0, APrefix.size()) == APrefix; }
-
-struct TObjectFreer {
-  void operator()(TObject* AObject) const noexcept { FreeObject(AObject); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TObjectFreer>;
 
 bool IsDirectory(const AnsiString& APath) {
   struct stat info {};

@@ -1,9 +1,9 @@
 // The module list and the module tree of the project document.
 #include "host/VelmoMachineMain.h"
 
-#include "platform/rtlconsts.h"
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TNodeObject)
 VP_IMPLEMENT_CLASS(TModuleList)

@@ -6,10 +6,10 @@
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
 #include "host/vpversion.h"
-#include "platform/inet.h"
-#include "platform/objtext.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/inet/inet.h"
+#include "platform/classes/objtext.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
-#include "platform/variants.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+#include "platform/rtl/variants.h"
 
 namespace {
 

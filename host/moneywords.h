@@ -1,7 +1,7 @@
 // Amounts in Russian words, as invoices and payment documents write them.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/rtl/types.h"
 
 class Variant;
 

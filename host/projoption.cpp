@@ -1,6 +1,6 @@
 #include "host/projoption.h"
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TProjectOptions)
 

@@ -2,9 +2,9 @@
 // project document (the stored text of this component).
 #pragma once
 
-#include "platform/classes.h"
-#include "platform/graphics.h"
-#include "platform/lists.h"
+#include "platform/classes/classes.h"
+#include "platform/graphics/graphics.h"
+#include "platform/classes/lists.h"
 
 // Text that the platform's translation may replace; stored as a string.
 using TTranslateString = AnsiString;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/lists.h"
-#include "platform/sysutils.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/sysutils.h"
 
 #ifndef VARNEL_FILE_VERSION
 #error "VARNEL_FILE_VERSION is set by the build (the project version)"

@@ -4,7 +4,7 @@
 // four numbers a.b.c.d); the engine version is its first three numbers.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/rtl/types.h"
 
 class TStringList;
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, makes the test build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (binaries in build/test/bin/) and runs every test.
+# UndefinedBehaviorSanitizer (binaries in build/test/bin/) and runs every test,
+# after checking the includes against the layering table.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 scripts/setup.sh
+# The includes must follow the layering table of docs/architecture.md.
+scripts/check-layers.py
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
   -DVARNEL_BIN_DIR="$root/build/test/bin" >/dev/null
 cmake --build build/test

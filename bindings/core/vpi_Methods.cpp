@@ -1,30 +1,29 @@
 #include "bindings/core/vpi_Methods.h"
 
-#include "platform/application.h"
-
-VP_IMPLEMENT_CLASS(TMethods)
+#include "platform/app/application.h"
 
 namespace {
+
 TMethodsDef* Table = nullptr;
-}  // namespace
 
-void TMethods::RegisterFunctions(TAddMethodProc AddMethod) {
-  const TCallHostMethod showMessage = TCallHostMethod::Of<&TMethods::Call_ShowMessage>(this);
-  const TCallHostMethod raiseException = TCallHostMethod::Of<&TMethods::Call_RaiseException>(this);
-  AddMethod("procedure ShowMessage(S: String)", showMessage);
-  AddMethod("procedure RaiseException(S: String)", raiseException);
-  AddMethod("процедура Сообщение(Стр: строка)", showMessage);
-  AddMethod("процедура СоздатьИсключение(Сообщ: строка)", raiseException);
-}
-
-Variant TMethods::Call_ShowMessage(TObject*, Variant& AParams) {
-  ShowMessage(AParams.GetElement(0).AsString());
+Variant Call_ShowMessage(TArgs& A) {
+  ShowMessage(A.Str(0));
   return Variant();
 }
 
-Variant TMethods::Call_RaiseException(TObject*, Variant& AParams) {
-  RaiseNew<Exception>(AParams.GetElement(0).AsString());
-}
+Variant Call_RaiseException(TArgs& A) { RaiseNew<Exception>(A.Str(0)); }
+
+// The Russian aliases follow the English names, on the same stubs.
+const TMemberRow kRoutines[] = {
+    MethodRow<&Call_ShowMessage>("procedure ShowMessage(S: String)", 1),
+    MethodRow<&Call_RaiseException>("procedure RaiseException(S: String)", 1),
+    MethodRow<&Call_ShowMessage>("процедура Сообщение(Стр: строка)", 1),
+    MethodRow<&Call_RaiseException>("процедура СоздатьИсключение(Сообщ: строка)", 1),
+};
+
+}  // namespace
+
+VP_IMPLEMENT_ROUTINE_TABLE(TMethods, kRoutines)
 
 void InitMethodsUnit() { Table = AppendMethodTable(new TMethods()); }
 

@@ -7,17 +7,9 @@
 // and their Russian aliases Сообщение and СоздатьИсключение.
 #pragma once
 
-#include "core/vpi_mettyps.h"
+#include "core/vpi_binding.h"
 
-class TMethods : public TMethodsDef {
-  VP_CLASS(TMethods, TMethodsDef)
- public:
-  TMethods() = default;
-  void RegisterFunctions(TAddMethodProc AddMethod) override;
-
-  Variant Call_ShowMessage(TObject* AInstance, Variant& AParams);
-  Variant Call_RaiseException(TObject* AInstance, Variant& AParams);
-};
+VP_ROUTINE_TABLE(TMethods)
 
 // The unit's start-up and end: the one table, appended to MethodTables()
 // after TUsersExtraMethods, and freed.

@@ -2,53 +2,39 @@
 
 #include <unistd.h>
 
-#include "bindings/core/winapiwrapper.h"
-
-VP_IMPLEMENT_CLASS(TUsersExtraMethods)
+#include "platform/rtl/environment.h"
 
 namespace {
 
 TMethodsDef* Table = nullptr;
 
+Variant Call_GetProcessID(TArgs&) { return ResultOf<QWord>(::getpid()); }
+Variant Call_GetEnvironmentVariable(TArgs& A) { return GetEnvironmentVariable(A.Str(0)); }
+Variant Call_SetEnvironmentVariable(TArgs& A) { return SetEnvironmentVariable(A.Str(0), A.Str(1)); }
+Variant Call_ExpandEnvironmentVariables(TArgs& A) { return ExpandEnvironmentVariables(A.Str(0), A.Int(1)); }
+
 // The mode constants answer the smallest integer kind.
-Variant ModeBits(Integer AMode) { return static_cast<ShortInt>(AMode); }
+template <Integer AMode>
+Variant ModeBits(TArgs&) {
+  return ResultOf<ShortInt>(AMode);
+}
+
+const TMemberRow kRoutines[] = {
+    MethodRow<&Call_GetProcessID>("function GetProcessID: Cardinal", 0),
+    MethodRow<&Call_GetEnvironmentVariable>("function GetEnvironmentVariable(Name: String): String", 1),
+    MethodRow<&Call_SetEnvironmentVariable>("function SetEnvironmentVariable(Name, Value: String): Boolean", 2),
+    MethodRow<&Call_ExpandEnvironmentVariables>(
+        "function ExpandEnvironmentVariables(const Expression: String; emMode: Integer): String", 2),
+    MethodRow<&ModeBits<emExpandLikeWinC>>("function emExpandLikeWinC: Integer", 0),
+    MethodRow<&ModeBits<emExpandLikeWinE>>("function emExpandLikeWinE: Integer", 0),
+    MethodRow<&ModeBits<emExpandLikeUnix>>("function emExpandLikeUnix: Integer", 0),
+    MethodRow<&ModeBits<emExpandLikeBash>>("function emExpandLikeBash: Integer", 0),
+    MethodRow<&ModeBits<emExpandDefaults>>("function emExpandDefaults: Integer", 0),
+};
 
 }  // namespace
 
-void TUsersExtraMethods::RegisterFunctions(TAddMethodProc AddMethod) {
-  AddMethod("function GetProcessID: Cardinal", Stub<&TUsersExtraMethods::Call_GetProcessID>());
-  AddMethod("function GetEnvironmentVariable(Name: String): String",
-            Stub<&TUsersExtraMethods::Call_GetEnvironmentVariable>());
-  AddMethod("function SetEnvironmentVariable(Name, Value: String): Boolean",
-            Stub<&TUsersExtraMethods::Call_SetEnvironmentVariable>());
-  AddMethod("function ExpandEnvironmentVariables(const Expression: String; emMode: Integer): String",
-            Stub<&TUsersExtraMethods::Call_ExpandEnvironmentVariables>());
-  AddMethod("function emExpandLikeWinC: Integer", Stub<&TUsersExtraMethods::Call_emExpandLikeWinC>());
-  AddMethod("function emExpandLikeWinE: Integer", Stub<&TUsersExtraMethods::Call_emExpandLikeWinE>());
-  AddMethod("function emExpandLikeUnix: Integer", Stub<&TUsersExtraMethods::Call_emExpandLikeUnix>());
-  AddMethod("function emExpandLikeBash: Integer", Stub<&TUsersExtraMethods::Call_emExpandLikeBash>());
-  AddMethod("function emExpandDefaults: Integer", Stub<&TUsersExtraMethods::Call_emExpandDefaults>());
-}
-
-Variant TUsersExtraMethods::Call_GetProcessID(TObject*, Variant&) { return static_cast<QWord>(::getpid()); }
-
-Variant TUsersExtraMethods::Call_GetEnvironmentVariable(TObject*, Variant& AParams) {
-  return GetEnvironmentVariable(AParams.GetElement(0).AsString());
-}
-
-Variant TUsersExtraMethods::Call_SetEnvironmentVariable(TObject*, Variant& AParams) {
-  return SetEnvironmentVariable(AParams.GetElement(0).AsString(), AParams.GetElement(1).AsString());
-}
-
-Variant TUsersExtraMethods::Call_ExpandEnvironmentVariables(TObject*, Variant& AParams) {
-  return ExpandEnvironmentVariables(AParams.GetElement(0).AsString(), AParams.GetElement(1).AsInteger());
-}
-
-Variant TUsersExtraMethods::Call_emExpandLikeWinC(TObject*, Variant&) { return ModeBits(emExpandLikeWinC); }
-Variant TUsersExtraMethods::Call_emExpandLikeWinE(TObject*, Variant&) { return ModeBits(emExpandLikeWinE); }
-Variant TUsersExtraMethods::Call_emExpandLikeUnix(TObject*, Variant&) { return ModeBits(emExpandLikeUnix); }
-Variant TUsersExtraMethods::Call_emExpandLikeBash(TObject*, Variant&) { return ModeBits(emExpandLikeBash); }
-Variant TUsersExtraMethods::Call_emExpandDefaults(TObject*, Variant&) { return ModeBits(emExpandDefaults); }
+VP_IMPLEMENT_ROUTINE_TABLE(TUsersExtraMethods, kRoutines)
 
 void InitUsersExtraMethodsUnit() { Table = AppendMethodTable(new TUsersExtraMethods()); }
 

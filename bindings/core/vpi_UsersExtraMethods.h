@@ -8,30 +8,9 @@
 //   function emExpandLikeWinC .. emExpandDefaults: Integer   (ShortInt 1, 2, 4, 8, 15)
 #pragma once
 
-#include "core/vpi_mettyps.h"
+#include "core/vpi_binding.h"
 
-class TUsersExtraMethods : public TMethodsDef {
-  VP_CLASS(TUsersExtraMethods, TMethodsDef)
- public:
-  TUsersExtraMethods() = default;
-  void RegisterFunctions(TAddMethodProc AddMethod) override;
-
-  Variant Call_GetProcessID(TObject* AInstance, Variant& AParams);
-  Variant Call_GetEnvironmentVariable(TObject* AInstance, Variant& AParams);
-  Variant Call_SetEnvironmentVariable(TObject* AInstance, Variant& AParams);
-  Variant Call_ExpandEnvironmentVariables(TObject* AInstance, Variant& AParams);
-  Variant Call_emExpandLikeWinC(TObject* AInstance, Variant& AParams);
-  Variant Call_emExpandLikeWinE(TObject* AInstance, Variant& AParams);
-  Variant Call_emExpandLikeUnix(TObject* AInstance, Variant& AParams);
-  Variant Call_emExpandLikeBash(TObject* AInstance, Variant& AParams);
-  Variant Call_emExpandDefaults(TObject* AInstance, Variant& AParams);
-
- private:
-  template <auto AStub>
-  TCallHostMethod Stub() {
-    return TCallHostMethod::Of<AStub>(this);
-  }
-};
+VP_ROUTINE_TABLE(TUsersExtraMethods)
 
 // The unit's start-up and end: the one table, appended to MethodTables()
 // before TMethods, and freed.

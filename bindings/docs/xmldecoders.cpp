@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "platform/codepages.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

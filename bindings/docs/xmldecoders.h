@@ -3,7 +3,7 @@
 // in code page 866 or 1251.
 #pragma once
 
-#include "platform/xmlread.h"
+#include "platform/xml/xmlread.h"
 
 // Answers "IBM866", "cp866", "866" and "csIBM866" (ignoring case).
 bool FindIBM866Decoder(const AnsiString& AEncoding, TDecoder& ADecoder);

@@ -1,43 +1,37 @@
 #include "bindings/ui/vpi_Forms.h"
 
-#include "platform/application.h"
-
-VP_IMPLEMENT_CLASS(TFormsImport)
+#include "platform/app/application.h"
 
 namespace {
-TApplication* AsApplication(TObject* AInstance) { return static_cast<TApplication*>(AInstance); }
+
+Variant Terminate(TApplication& Self, TArgs&) {
+  Self.Terminate();
+  return Variant();
+}
+
+Variant ProcessMessages(TApplication& Self, TArgs&) {
+  Self.ProcessMessages();
+  return Variant();
+}
+
+Variant GetTitle(TApplication& Self) { return Self.Title(); }
+void SetTitle(TApplication& Self, const Variant& AValue) { Self.SetTitle(VarToStr(AValue)); }
+Variant GetExeName(TApplication& Self) { return Self.ExeName(); }
+
+const TMemberRow kApplicationMembers[] = {
+    MethodRow<&Terminate>("procedure Terminate", 0),
+    MethodRow<&ProcessMessages>("procedure ProcessMessages", 0),
+    PropertyRow<&GetTitle, &SetTitle>("Title", "String"),
+    PropertyRow<&GetExeName>("ExeName", "String"),
+};
+
+const TClassRow kClasses[] = {ClassRow<TApplication>("", kApplicationMembers)};
+const TBindingTable kTable{.Classes = kClasses};
+
 }  // namespace
 
-void TFormsImport::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) {
-  AddClass(TApplication::StaticClass(), "")->Importer = this;
-}
-
-void TFormsImport::RegisterMembers(TVpType* AType) {
-  if (AType->HostClass != TApplication::StaticClass()) return;
-  AType->AddMethod("procedure Terminate", TCallHostMethod::Of<&TFormsImport::CallTerminate>(this));
-  AType->AddMethod("procedure ProcessMessages",
-                   TCallHostMethod::Of<&TFormsImport::CallProcessMessages>(this));
-  AType->AddProperty("Title", "String", TPropGetter::Of<&TFormsImport::GetTitle>(this),
-                     TPropSetter::Of<&TFormsImport::SetTitle>(this));
-  AType->AddProperty("ExeName", "String", TPropGetter::Of<&TFormsImport::GetExeName>(this), nullptr);
-}
-
-Variant TFormsImport::CallTerminate(TObject* AInstance, Variant&) {
-  AsApplication(AInstance)->Terminate();
-  return Variant();
-}
-
-Variant TFormsImport::CallProcessMessages(TObject* AInstance, Variant&) {
-  AsApplication(AInstance)->ProcessMessages();
-  return Variant();
-}
-
-Variant TFormsImport::GetTitle(TObject* AInstance) { return AsApplication(AInstance)->Title(); }
-
-void TFormsImport::SetTitle(TObject* AInstance, const Variant& AValue) {
-  AsApplication(AInstance)->SetTitle(VarToStr(AValue));
-}
-
-Variant TFormsImport::GetExeName(TObject* AInstance) { return AsApplication(AInstance)->ExeName(); }
+VP_IMPLEMENT_TABLE_IMPORTER(TFormsImport, kTable)
 
 void RegisterFormsImporter() { SetBuiltInImporter(biForms, TFormsImport::StaticClass()); }
+
+void UnregisterFormsImporter() { SetBuiltInImporter(biForms, nullptr); }

@@ -4,23 +4,11 @@
 // ExeName).
 #pragma once
 
-#include "core/vpCompil.h"
+#include "core/vpi_binding.h"
 
-class TFormsImport : public TClassImporter {
-  VP_CLASS(TFormsImport, TClassImporter)
- public:
-  TFormsImport() = default;
-  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
-  void RegisterMembers(TVpType* AType) override;
+VP_TABLE_IMPORTER(TFormsImport)
 
- private:
-  Variant CallTerminate(TObject* AInstance, Variant& AParams);
-  Variant CallProcessMessages(TObject* AInstance, Variant& AParams);
-  Variant GetTitle(TObject* AInstance);
-  void SetTitle(TObject* AInstance, const Variant& AValue);
-  Variant GetExeName(TObject* AInstance);
-};
-
-// The unit's start-up: puts TFormsImport in its place among the importers
-// every compilation creates.
+// The unit's start-up and end: puts TFormsImport in its place among the
+// importers every compilation creates, and takes it out again.
 void RegisterFormsImporter();
+void UnregisterFormsImporter();

@@ -5,11 +5,10 @@
 namespace {
 
 AnsiString TextIn(const AnsiString& AEncoding, const AnsiString& ABody) {
-  TXMLDocument* doc =
-      ReadXMLText("<?xml version=\"1.0\" encoding=\"" + AEncoding + "\"?><A n=\"" + ABody + "\">" + ABody + "</A>");
+  const TOwned<TXMLDocument> doc(
+      ReadXMLText("<?xml version=\"1.0\" encoding=\"" + AEncoding + "\"?><A n=\"" + ABody + "\">" + ABody + "</A>"));
   AnsiString text = doc->DocumentElement()->TextContent();
   EXPECT_EQ(doc->DocumentElement()->GetAttribute("n"), text);
-  doc->Free();
   return text;
 }
 

@@ -9,8 +9,9 @@
 #include <map>
 
 #include "core/vpCompil.h"
-#include "platform/dispatch.h"
-#include "platform/objtext.h"
+#include "platform/app/application.h"
+#include "platform/classes/dispatch.h"
+#include "platform/classes/objtext.h"
 
 namespace {
 

@@ -3,21 +3,15 @@
 // line of a source may name vprun's flags: "// flags: --pplus --russian".
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using namespace test_support;
 
 std::string Flags(const fs::path& ASource) {
   std::ifstream in(ASource, std::ios::binary);
@@ -28,16 +22,12 @@ std::string Flags(const fs::path& ASource) {
   return line.starts_with(prefix) ? line.substr(prefix.size()) : std::string();
 }
 
-std::string RunVprun(const std::string& AArguments, int& AExitCode) {
-  std::string command = std::string("'") + VARNEL_BIN_DIR + "/vprun' " + AArguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  int status = pclose(pipe);
-  AExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+// vprun with the blank-separated flags and, when given, the file.
+TOutcome RunVprun(const std::string& AFlags, const std::string& AFile = "") {
+  std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
+  for (const std::string& flag : Words(AFlags)) args.push_back(flag);
+  if (!AFile.empty()) args.push_back(AFile);
+  return RunProcess(args);
 }
 
 std::vector<std::string> Fixtures() {
@@ -54,10 +44,9 @@ TEST_P(TokenDump, MatchesExpected) {
   fs::path source = fs::path(VARNEL_TEST_DIR "/core/lexer") / (GetParam() + ".pas");
   fs::path expected = fs::path(source).replace_extension(".tokens");
   ASSERT_TRUE(fs::exists(expected)) << expected;
-  int exitCode;
-  std::string out = RunVprun("--tokens" + Flags(source) + " '" + source.string() + "'", exitCode);
-  EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(out, ReadAll(expected));
+  const TOutcome outcome = RunVprun("--tokens" + Flags(source), source.string());
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Out, ReadFileBytes(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TokenDump, testing::ValuesIn(Fixtures()),
@@ -66,9 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TokenDump, testing::ValuesIn(Fixtures()),
 TEST(Vprun, BadCommandLinesExitWithUsageCode) {
   for (const char* args : {"", "--tokens", "--tokens --nonsense x.pas", "--tokens a.pas b.pas",
                            "--tokens /nonexistent/file.pas"}) {
-    int exitCode;
-    RunVprun(std::string(args) + " 2>/dev/null", exitCode);
-    EXPECT_EQ(exitCode, 3) << args;
+    EXPECT_EQ(RunVprun(args).ExitCode, 3) << args;
   }
 }
 

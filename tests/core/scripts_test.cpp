@@ -11,31 +11,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 const fs::path kRoot = fs::path(VARNEL_TEST_DIR) / "core" / "scripts";
 
-std::string ReadAll(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct TRun {
-  std::string Flags;
-  std::string Environment;
+  std::vector<std::string> Flags;
+  std::map<std::string, std::string> Environment;
   int ExitCode = 0;
 };
 
@@ -57,9 +50,9 @@ std::vector<TRun> Runs(const fs::path& ASource) {
       if (word.starts_with("exit="))
         run.ExitCode = std::stoi(word.substr(5));
       else if (word.starts_with("--"))
-        run.Flags += " " + word;
-      else
-        run.Environment += word + " ";
+        run.Flags.push_back(word);
+      else if (std::size_t equals = word.find('='); equals != std::string::npos)
+        run.Environment[word.substr(0, equals)] = word.substr(equals + 1);
     }
     runs.push_back(run);
   }
@@ -72,25 +65,20 @@ std::string MaskTiming(const std::string& AText) {
   return std::regex_replace(AText, timing, "  (… сек)");
 }
 
-struct TOutcome {
-  std::string Out, Err;
-  int ExitCode = -1;
-};
-
 TOutcome RunVprun(const TRun& ARun, const fs::path& ASource) {
-  fs::path errFile = fs::temp_directory_path() / ("vprun_err_" + std::to_string(::getpid()));
-  std::string command = ARun.Environment + "'" + std::string(VARNEL_BIN_DIR) + "/vprun'" +
-                        ARun.Flags + " '" + ASource.string() + "' 2>'" + errFile.string() + "'";
-  TOutcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) outcome.Out.append(buf, n);
-  int status = pclose(pipe);
-  outcome.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.Err = ReadAll(errFile);
-  fs::remove(errFile);
-  return outcome;
+  std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
+  args.insert(args.end(), ARun.Flags.begin(), ARun.Flags.end());
+  args.push_back(ASource.string());
+  return RunProcess(args, ARun.Environment);
+}
+
+// "vprun --flags (NAME=VALUE ...)" for the trace of a run.
+std::string Described(const TRun& ARun) {
+  std::string text = "vprun";
+  for (const std::string& flag : ARun.Flags) text += " " + flag;
+  text += " (";
+  for (const auto& [name, value] : ARun.Environment) text += name + "=" + value + " ";
+  return text + ")";
 }
 
 std::vector<std::string> Fixtures() {
@@ -109,15 +97,15 @@ class Script : public testing::TestWithParam<std::string> {};
 
 TEST_P(Script, GivesExpectedOutput) {
   fs::path source = kRoot / (GetParam() + ".pas");
-  std::string expected = ReadAll(fs::path(source).replace_extension(".out"));
+  std::string expected = ReadFileBytes(fs::path(source).replace_extension(".out"));
   fs::path errPath = fs::path(source).replace_extension(".err");
   for (const TRun& run : Runs(source)) {
-    SCOPED_TRACE("vprun" + run.Flags + " (" + run.Environment + ")");
+    SCOPED_TRACE(Described(run));
     TOutcome outcome = RunVprun(run, source);
     EXPECT_EQ(outcome.ExitCode, run.ExitCode);
     EXPECT_EQ(MaskTiming(outcome.Out), expected);
     if (fs::exists(errPath))
-      EXPECT_EQ(outcome.Err, ReadAll(errPath));
+      EXPECT_EQ(outcome.Err, ReadFileBytes(errPath));
     else
       EXPECT_EQ(outcome.Err, "");
   }
@@ -136,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Script, testing::ValuesIn(Fixtures()), TestNa
 TEST(ScriptConstants, HaveThePlatformVariantTypes) {
   TOutcome outcome = RunVprun({}, kRoot / "values" / "vartypes.pas");
   EXPECT_EQ(outcome.ExitCode, 0);
-  EXPECT_EQ(outcome.Out, ReadAll(fs::path(VARNEL_TEST_DIR) / "oracle" / "core" / "vartypes.out"));
+  EXPECT_EQ(outcome.Out, ReadFileBytes(fs::path(VARNEL_TEST_DIR) / "oracle" / "core" / "vartypes.out"));
 }
 
 }  // namespace

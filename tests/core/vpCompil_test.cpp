@@ -13,7 +13,7 @@
 #include <map>
 
 #include "core/vpCompil.h"
-#include "platform/classes.h"
+#include "platform/classes/classes.h"
 
 // A method type of its own, for registrations under another type's name.
 using TCountedEvent = TMethodPtr<void(TObject* Sender, LongInt Count)>;
@@ -508,9 +508,9 @@ class TObjectHost : public TObject {
 VP_IMPLEMENT_CLASS(TObjectHost)
 
 TEST_F(CompilerTest, HostObjectsAreAddressesOfTheirRegisteredClass) {
-  auto* host = new TObjectHost();
+  auto host = MakeOwned<TObjectHost>();
   Listen();
-  Compiler->OnAddObject = TOnAddObject::Of<&TObjectHost::AddObjects>(host);
+  Compiler->OnAddObject = TOnAddObject::Of<&TObjectHost::AddObjects>(host.get());
   EXPECT_FALSE(Compile("program p; begin end."));
   EXPECT_NE(std::find(Host.Messages.begin(), Host.Messages.end(),
                       "[Ошибка] Добавление объекта с именем application. Идентификатор с таким именем уже существует"),
@@ -521,7 +521,6 @@ TEST_F(CompilerTest, HostObjectsAreAddressesOfTheirRegisteredClass) {
   EXPECT_EQ(application->ValueType->Name, "TComponent");
   EXPECT_EQ(application->ValueType->Parent->Name, "TPersistent");
   Compiler->Clear();
-  host->Free();
 }
 
 TEST_F(CompilerTest, ScriptRecordsCopyFieldByField) {

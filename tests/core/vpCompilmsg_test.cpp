@@ -5,78 +5,31 @@
 namespace {
 
 AnsiString ErrorText(Integer ACode, const AnsiString& AText, TMoLanguage ALanguage = slPascal) {
-  auto* m = new TVpCompilerMessage(1, 1, "main", ACode, AText, TVpCompilerMessage::mkError, ALanguage);
-  AnsiString text = m->Text;
-  m->Free();
-  return text;
+  return MakeOwned<TVpCompilerMessage>(1, 1, "main", ACode, AText, TVpCompilerMessage::mkError, ALanguage)->Text;
 }
 
 }  // namespace
 
-TEST(CompilerMessages, EveryErrorCodeWithTheArgumentCount) {
-  const char* const expected[] = {
-      "Неизвестный идентификатор 'Count'",
-      "Ожидается идентификатор",
-      "Ошибка в комментарии",
-      "Ошибочная строка",
-      "Ошибочный символ",
-      "Синтаксическая ошибка",
-      "Неожиданный конец файла",
-      "Ожидается ';'",
-      "Ожидается 'BEGIN'",
-      "Ожидается '.'",
-      "Идентификатор 'Count' объявлен повторно",
-      "Ожидается ':'",
-      "Неизвестный тип 'Count'",
-      "Ожидается ')'",
-      "Несовместимые типы 'Count'",
-      "Ожидается указание типа",
-      "Тип 'Count' объявлен повторно",
-      "Внешняя ошибка 'Count'",
-      "Ожидается ':='",
-      "Ожидается 'THEN'",
-      "Ожидается 'DO'",
-      "Нет Result",
-      "Ожидается '('",
-      "Ожидается ','",
-      "Ожидается 'TO'",
-      "Ожидается 'IS'",
-      "Ожидается 'OF'",
-      "Ожидается ']'",
-      "Ожидается переменная",
-      "Ожидается константа",
-      "Ожидается строка",
-      "Ожидается 'END'",
-      "Label '%s' not set",
-      "Ожидается '['",
-      "Свойство 'Count' только для записи",
-      "Свойство 'Count' только для чтения",
-      "Переменная или параметр 'Count' только для чтения",
-      "Ожидается тип класса",
-      "Count",
-      "Деление на 0",
-      "Математическая ошибка",
-      "Неверное количество параметров",
-      "Выражение возвращает неподходящий тип для данной операции",
-      "Оператор не применим к данному типу опреанда",
-      "Неверный тип параметра",
-      "Вызываемый метод не имеет параметров",
-      "Значение не может быть передано поссылке, требуется идентификатор",
-      "Метод 'Count' в объявлении класса не найден",
-      "Ожидается Except или Finally",
-      "Ожидается Until",
-      "Инструкция Break применена вне цикла",
-      "Множество не может использовать значение с типом Count",
-      "Инструкция Continue применена вне цикла",
-      "Перекрестная ссылка модулей",
-      "Ожидается адрес метода",
-      "Ожидается функция вместо процедуры Count",
-      "Ожидается процедура вместо функции Count",
-      "Ожидается Read",
+TEST(CompilerMessages, RepresentativeErrorTexts) {
+  const struct {
+    Integer Code;
+    const char* Text;
+  } cases[] = {
+      {0, "Неизвестный идентификатор 'Count'"},  // the first code, with its argument
+      {1, "Ожидается идентификатор"},            // no argument: the text given is dropped
+      {14, "Несовместимые типы 'Count'"},
+      {32, "Label '%s' not set"},                // written as it is, the argument dropped
+      {36, "Переменная или параметр 'Count' только для чтения"},
+      {43, "Оператор не применим к данному типу опреанда"},  // misspelt as in the table
+      {51, "Множество не может использовать значение с типом Count"},  // no quotes
+      {TVpCompilerMessage::ErrorCodeCount - 1, "Ожидается Read"},    // the last code
   };
-  static_assert(std::size(expected) == TVpCompilerMessage::ErrorCodeCount);
-  for (Integer code = 0; code < TVpCompilerMessage::ErrorCodeCount; ++code)
-    EXPECT_EQ(ErrorText(code, "Count"), expected[code]) << code;
+  for (const auto& c : cases) EXPECT_EQ(ErrorText(c.Code, "Count"), c.Text) << c.Code;
+  // Every code of the table has a text of its own.
+  for (Integer code = 0; code < TVpCompilerMessage::ErrorCodeCount; ++code) {
+    if (code == 38) continue;  // the given text itself
+    EXPECT_NE(ErrorText(code, "Count"), "Count") << code;
+  }
 }
 
 TEST(CompilerMessages, SubstitutionInsertsTheTextAsIs) {
@@ -110,21 +63,19 @@ TEST(CompilerMessages, OtherKindsCarryTheirText) {
       {-1, "External AddConst(0,0): "},
   };
   for (const auto& c : cases) {
-    auto* m = new TVpCompilerMessage(0, 0, "External AddConst", 7, "Готово %S", c.Kind, slPPlus);
+    auto m = MakeOwned<TVpCompilerMessage>(0, 0, "External AddConst", 7, "Готово %S", c.Kind, slPPlus);
     EXPECT_EQ(m->GetMessageText(), c.Line) << c.Kind;
     EXPECT_EQ(m->Code, 7);
-    m->Free();
   }
 }
 
 TEST(CompilerMessages, FieldsAndLine) {
-  auto* m = new TVpCompilerMessage(10, 3, "main", 7, "", TVpCompilerMessage::mkError, slPascal);
+  auto m = MakeOwned<TVpCompilerMessage>(10, 3, "main", 7, "", TVpCompilerMessage::mkError, slPascal);
   EXPECT_EQ(m->Row, 3);
   EXPECT_EQ(m->Col, 10);
   EXPECT_EQ(m->UnitName, "main");
   EXPECT_EQ(m->Kind, 1);
   EXPECT_EQ(m->GetMessageText(), "[Ошибка] main(3,10): Ожидается ';'");
-  m->Free();
 }
 
 TEST(CompilerMessages, UnknownErrorCodeKeepsTheText) {

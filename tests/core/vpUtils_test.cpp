@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/vpUtils.h"
-#include "platform/exceptions.h"
-#include "platform/variants.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/variants.h"
 
 namespace {
 

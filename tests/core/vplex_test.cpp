@@ -1,27 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "core/vplex.h"
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
 
 namespace {
+
+TOwned<TTokensList> Tokenize(std::string_view AText, TMoLanguage ALanguage = slPascal, bool ARussian = false) {
+  TVpParser lexer(ARussian, ALanguage);
+  lexer.SetText(AText);
+  return TOwned<TTokensList>(lexer.Tokenize());
+}
 
 // The tokens of AText as (code, text) pairs, the end token included.
 std::vector<std::pair<Integer, std::string>> Lex(std::string_view AText, TMoLanguage ALanguage = slPascal,
                                                  bool ARussian = false) {
-  auto* lexer = new TVpParser(ARussian, ALanguage);
-  lexer->SetText(AText);
-  TTokensList* list = lexer->Tokenize();
-  lexer->Free();
+  auto list = Tokenize(AText, ALanguage, ARussian);
   std::vector<std::pair<Integer, std::string>> result;
   for (Integer i = 0; i < list->Count(); ++i) result.emplace_back(list->Get(i).Kind, list->Get(i).Text);
-  list->Free();
   return result;
-}
-
-TTokensList* Tokenize(std::string_view AText) {
-  TVpParser lexer(false, slPascal);
-  lexer.SetText(AText);
-  return lexer.Tokenize();
 }
 
 void ExpectIndexError(const std::function<void()>& AAction, const std::string& AMessage) {
@@ -59,7 +55,7 @@ TEST(NameHash, ElfHashOfLowerCasedBytes) {
 TEST(Lexer, WordsCarryTheHashOfTheirLowerCasedText) {
   TVpParser lexer(true, slPascal);
   lexer.SetText("Begin MyVar Начало 12 'x' ;");
-  TTokensList* list = lexer.Tokenize();
+  TOwned<TTokensList> list(lexer.Tokenize());
   ASSERT_EQ(list->Count(), 7);
   EXPECT_EQ(list->Get(0).Hash, NameHash("begin"));
   EXPECT_EQ(list->Get(1).Hash, NameHash("myvar"));
@@ -67,7 +63,6 @@ TEST(Lexer, WordsCarryTheHashOfTheirLowerCasedText) {
   EXPECT_EQ(list->Get(2).Hash, NameHash("начало"));
   EXPECT_EQ(list->Get(2).Kind, tokBegin);
   for (Integer i = 3; i < 7; ++i) EXPECT_EQ(list->Get(i).Hash, 0u) << i;
-  list->Free();
 }
 
 TEST(Lexer, EmptyTextGivesNoTokensAndBlankTextOnlyTheEnd) {
@@ -127,7 +122,7 @@ TEST(Lexer, UnterminatedStringIsRecordedOnTheList) {
       {"x := '", 2, ""},
   };
   for (const auto& c : cases) {
-    TTokensList* list = Tokenize(c.Text);
+    auto list = Tokenize(c.Text);
     EXPECT_EQ(list->UnterminatedString(), c.Index) << c.Text;
     if (c.Index >= 0) {
       EXPECT_EQ(list->Get(c.Index).Kind, c.Value[0] && !c.Value[1] ? tokChar : tokString) << c.Text;
@@ -135,12 +130,11 @@ TEST(Lexer, UnterminatedStringIsRecordedOnTheList) {
     }
     list->Clear();
     EXPECT_EQ(list->UnterminatedString(), -1);
-    list->Free();
   }
 }
 
 TEST(TokensList, CursorAndBounds) {
-  TTokensList* list = Tokenize("a b");
+  auto list = Tokenize("a b");
   ASSERT_EQ(list->Count(), 3);
   EXPECT_EQ(list->Current().Text, "a");
   EXPECT_EQ(list->Peek().Text, "b");
@@ -162,7 +156,6 @@ TEST(TokensList, CursorAndBounds) {
   list->Clear();
   EXPECT_EQ(list->Count(), 0);
   ExpectIndexError([&] { list->Current(); }, "Index out of bounds. 0");
-  list->Free();
 }
 
 TEST(Lexer, TokenListBelongsToTheCallerOfTokenize) {
@@ -182,11 +175,10 @@ TEST(Lexer, LargeProgram) {
   std::string text;
   for (int i = 0; i < 16000; ++i)
     text += "  if Counter" + std::to_string(i) + " >= 10 then S := S + 'строка ' + IntToStr(i); { c }\n";
-  TTokensList* list = Tokenize(text);
+  auto list = Tokenize(text);
   EXPECT_EQ(list->Count(), 16000 * 16 + 1);
   const TTokenRec& last = list->Get(list->Count() - 2);
   EXPECT_EQ(last.Text, ";");
   EXPECT_EQ(last.Row, 15999);
   EXPECT_EQ(last.Column, 61);  // characters, not bytes (67)
-  list->Free();
 }

@@ -8,7 +8,7 @@
 
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
-#include "platform/codepages.h"
+#include "platform/rtl/codepages.h"
 
 namespace {
 

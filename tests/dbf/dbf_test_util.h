@@ -1,5 +1,6 @@
-// Helpers shared by the DBF tests: a temporary folder, file bytes, lock
-// probes, running the command-line driver and outside programs.
+// Helpers of the DBF tests: lock probes, the command-line driver, a failing
+// stream; with the shared ones of tests/support (temporary folders, file
+// bytes, outside programs).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,29 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/streams.h"
-#include "platform/types.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/types.h"
+#include "tests/support/process.h"
 
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  const std::string& Path() const { return FPath; }
-  std::string File(const std::string& AName) const { return FPath + "/" + AName; }
-
- private:
-  std::string FPath;
-};
-
-std::string ReadFileBytes(const std::string& AFileName);
-void WriteFileBytes(const std::string& AFileName, const std::string& ABytes);
+using test_support::HavePythonModule;
+using test_support::HaveProgram;
+using test_support::ReadFileBytes;
+using test_support::RunCommand;
+using test_support::RunProgram;
+using test_support::ShellQuote;
+using test_support::TChildProcess;
+using test_support::TTempDir;
+using test_support::WriteFileBytes;
 
 // True when the byte range of the file is locked by another open (checked
 // through a fresh descriptor of our own).
 bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALength);
 
-// Runs a shell command; its standard output, and the exit status in AStatus.
-std::string RunCommand(const std::string& ACommand, int* AStatus = nullptr);
 // The command-line driver of the tests.
 std::string DbfTool();
 // Runs the driver with these arguments, expects exit status 0 and gives its
@@ -39,36 +35,6 @@ std::string RunDbfTool(const std::vector<std::string>& AArgs);
 // and error together, and in AStatus its exit status (124 when it had to be
 // stopped).
 std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus);
-// Runs a program with these arguments (no shell); its standard output, and
-// its exit status in AStatus.
-std::string RunProgram(const std::vector<std::string>& AArgs, int* AStatus = nullptr);
-bool HaveProgram(const std::string& AName);
-bool HavePythonModule(const std::string& AModule);
-std::string ShellQuote(const std::string& S);
-
-// A child process with pipes to its standard input and output.
-class TChildProcess {
- public:
-  explicit TChildProcess(const std::vector<std::string>& AArgs);
-  ~TChildProcess();
-  // The next line of its output (without the newline); empty at the end.
-  std::string ReadLine();
-  // Everything it writes until it ends.
-  std::string ReadAll();
-  // Closes its input and waits; its exit status (-1 after a signal).
-  int Finish();
-  // Sends the signal to the child.
-  void Kill(int ASignal);
-  // Whether it has ended (without waiting).
-  bool Ended();
-
- private:
-  int FPid = -1;
-  int FStatus = -1;
-  int FIn = -1;
-  int FOut = -1;
-  std::string FPending;
-};
 
 // A memory stream whose n-th write (from 1) writes nothing; 0 never fails.
 class TFailingStream : public TMemoryStream {

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_langdrv.h"
 #include "dbf/xdbf_messages.h"
-#include "platform/dateutils.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+#include "tests/support/files.h"
 
 TEST(DbfPaths, ResolveAndTrailingSlash) {
   EXPECT_EQ(WithTrailingSlash(""), "/");
@@ -29,21 +29,17 @@ TEST(DbfPaths, ResolveAndTrailingSlash) {
 }
 
 TEST(DbfPaths, UniqueTempNameSkipsExistingFiles) {
-  char dir[] = "/tmp/dbftestXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  AnsiString base = AnsiString(dir) + "/my.table.mdx";
+  test_support::TTempDir dir;
+  AnsiString base = dir.File("my.table.mdx");
   Integer counter = 0;
-  EXPECT_EQ(UniqueTempName(base, counter), AnsiString(dir) + "/my.table_1.mdx");
-  std::ofstream(AnsiString(dir) + "/my.table_1.mdx") << "x";
-  std::ofstream(AnsiString(dir) + "/my.table_2.mdx") << "x";
+  EXPECT_EQ(UniqueTempName(base, counter), dir.File("my.table_1.mdx"));
+  dir.Write("my.table_1.mdx", "x");
+  dir.Write("my.table_2.mdx", "x");
   counter = 0;
-  EXPECT_EQ(UniqueTempName(base, counter), AnsiString(dir) + "/my.table_3.mdx");
+  EXPECT_EQ(UniqueTempName(base, counter), dir.File("my.table_3.mdx"));
   EXPECT_EQ(counter, 3);
   counter = 0;
-  EXPECT_EQ(UniqueTempName(AnsiString(dir) + "/noext", counter), AnsiString(dir) + "/noext_1");
-  std::remove((AnsiString(dir) + "/my.table_1.mdx").c_str());
-  std::remove((AnsiString(dir) + "/my.table_2.mdx").c_str());
-  rmdir(dir);
+  EXPECT_EQ(UniqueTempName(dir.File("noext"), counter), dir.File("noext_1"));
 }
 
 TEST(DbfDates, MilliStamps) {

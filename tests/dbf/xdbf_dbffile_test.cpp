@@ -9,7 +9,7 @@
 #include "dbf/xdbf_messages.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
-#include "platform/dateutils.h"
+#include "platform/rtl/dateutils.h"
 
 namespace {
 

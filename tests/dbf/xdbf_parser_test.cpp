@@ -9,8 +9,8 @@
 #include "dbf/xdbf_prscore.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
-#include "platform/codepages.h"
-#include "platform/dateutils.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/dateutils.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/formatsettings.h"
-#include "tests/support/test_servers.h"
+#include "platform/rtl/formatsettings.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using test_servers::TTempDir;
+using test_support::TTempDir;
 
 // Keeps an environment variable's value and puts it back afterwards.
 class TSavedVariable {
@@ -96,10 +96,11 @@ class EvarsTest : public ::testing::Test {
 
 TEST_F(EvarsTest, ProgramFolderThenPerUserFolder) {
   SetEnvironmentVariable("VPE_EMPTY", "was set");
-  FExe.Write("evars.cfg",
-             "VPE_Alpha=1\r\nvpe_lower=x\r\nVPE_EMPTY=\r\nno equals sign\r\n=no name\r\nVPE_DUP=exe\r\n"
-             "vpe_путь=значение\r\nVPE_SPACED = v \r\nVPE_EXPR=a=b\r\n");
-  FLocal.Write("evars.cfg", "VPE_DUP=user\nVPE_ALPHA=\nVPE_NEW=n\n");
+  FExe.Write("evars.cfg", test_support::Lines({"VPE_Alpha=1", "vpe_lower=x", "VPE_EMPTY=", "no equals sign",
+                                                "=no name", "VPE_DUP=exe", "vpe_путь=значение", "VPE_SPACED = v ",
+                                                "VPE_EXPR=a=b"},
+                                               "\r\n"));
+  FLocal.Write("evars.cfg", test_support::Lines({"VPE_DUP=user", "VPE_ALPHA=", "VPE_NEW=n"}));
   ReadEvarsFiles(FExe.Path(), FLocal.Path(), FLines);
 
   EXPECT_EQ(std::getenv("VPE_ALPHA"), nullptr);  // the per-user file removed it

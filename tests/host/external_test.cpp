@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
 #include "tests/support/test_servers.h"
@@ -8,6 +8,7 @@
 namespace {
 
 using namespace test_servers;
+using test_support::TTempDir;
 
 const char* const Companion = "<?xml version=\"1.0\"?>\n<Object ClassName=\"TForm1\">object Form1: TForm1\nend</Object>";
 

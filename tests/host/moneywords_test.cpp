@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/formatsettings.h"
-#include "platform/variants.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/variants.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 #include "bindings/docs/xmldecoders.h"
 #include "host/VelmoMachineMain.h"
 #include "host/vpversion.h"
-#include "platform/codepages.h"
-#include "platform/rtlconsts.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/rtlconsts.h"
 #include "tests/support/test_servers.h"
 
 namespace {
 
 using namespace test_servers;
+using test_support::TTempDir;
 
 const char* const Project = R"(<?xml version="1.0" encoding="UTF-8"?>
 <VelmoEngineApp>
@@ -56,15 +57,9 @@ class ProjectTest : public ::testing::Test {
  protected:
   void TearDown() override { FreeObject(FModules); }
   void Load(const AnsiString& AText, const AnsiString& AName = "project.xml") {
-    TXMLDocument* doc = ParseProjectDocument(AName, AText);
+    TOwned<TXMLDocument> doc(ParseProjectDocument(AName, AText));
     FModules = new TModuleList();
-    try {
-      LoadProjectModules(doc, FModules, FMainSource);
-    } catch (...) {
-      doc->Free();
-      throw;
-    }
-    doc->Free();
+    LoadProjectModules(doc.get(), FModules, FMainSource);
   }
   void ExpectModules(std::initializer_list<TModuleRow> ARows) {
     ASSERT_EQ(static_cast<std::size_t>(FModules->Count()), ARows.size());
@@ -126,12 +121,10 @@ TEST_F(ProjectTest, ProjectWithoutModules) {
   FreeAndNil(FModules);
   Load("<VelmoEngineApp/>");
   EXPECT_EQ(FModules->Count(), 0);
-  TXMLDocument* doc = ParseProjectDocument("p.xml", "<VelmoEngineApp><Options>x</Options></VelmoEngineApp>");
-  EXPECT_EQ(ProjectOptionsNode(doc)->TextContent(), "x");
-  doc->Free();
-  doc = ParseProjectDocument("p.xml", "<VelmoEngineApp><Metadata/></VelmoEngineApp>");
-  EXPECT_EQ(ProjectOptionsNode(doc), nullptr);
-  doc->Free();
+  TOwned<TXMLDocument> doc(ParseProjectDocument("p.xml", "<VelmoEngineApp><Options>x</Options></VelmoEngineApp>"));
+  EXPECT_EQ(ProjectOptionsNode(doc.get())->TextContent(), "x");
+  doc.reset(ParseProjectDocument("p.xml", "<VelmoEngineApp><Metadata/></VelmoEngineApp>"));
+  EXPECT_EQ(ProjectOptionsNode(doc.get()), nullptr);
 }
 
 AnsiString MessageOf(const std::function<void()>& AAction, TClass AExpected) {
@@ -253,9 +246,8 @@ TEST(FetchProject, OverHttpHttpsAndFtp) {
   EXPECT_TRUE(FetchProjectText(http.URL("app.xml"), text));
   EXPECT_EQ(text, Project);
   EXPECT_TRUE(FetchProjectText(http.URL("app.kv9"), text));
-  TXMLDocument* doc = ParseProjectDocument(http.URL("app.kv9"), text);
+  TOwned<TXMLDocument> doc(ParseProjectDocument(http.URL("app.kv9"), text));
   EXPECT_NE(doc->DocumentElement()->FindNode("Metadata"), nullptr);
-  doc->Free();
 
   // A failed download says why on standard error.
   ::testing::internal::CaptureStderr();

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/core/winapiwrapper.h"
+#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/rtti.h"
+#include "platform/rtl/rtti.h"
 
 namespace {
 
@@ -41,15 +41,9 @@ class OptionsTest : public ::testing::Test {
   void TearDown() override { FOptions->Free(); }
   // Reads the options of a project document.
   bool ReadFrom(const AnsiString& ADocument) {
-    TXMLDocument* doc = ParseProjectDocument("p.xml", ADocument);
-    const TDOMNode* node = ProjectOptionsNode(doc);
-    try {
-      if (node) ReadProjectOptions(node, FOptions);
-    } catch (...) {
-      doc->Free();
-      throw;
-    }
-    doc->Free();
+    TOwned<TXMLDocument> doc(ParseProjectDocument("p.xml", ADocument));
+    const TDOMNode* node = ProjectOptionsNode(doc.get());
+    if (node) ReadProjectOptions(node, FOptions);
     return node != nullptr;
   }
   TProjectOptions* FOptions = nullptr;
@@ -113,7 +107,7 @@ TEST_F(OptionsTest, InvalidOptionTextsRaise) {
 
 TEST_F(OptionsTest, AssignCopiesPicturesTitleAndAuthorOnly) {
   ASSERT_TRUE(ReadFrom("<VelmoEngineApp><Options>" + AnsiString(OptionsText) + "</Options></VelmoEngineApp>"));
-  auto* copy = new TProjectOptions(nullptr);
+  auto copy = MakeOwned<TProjectOptions>(nullptr);
   copy->Assign(FOptions);
   EXPECT_EQ(copy->Picture()->Data(), FOptions->Picture()->Data());
   EXPECT_EQ(copy->AppIcon()->Data(), FOptions->AppIcon()->Data());
@@ -125,7 +119,6 @@ TEST_F(OptionsTest, AssignCopiesPicturesTitleAndAuthorOnly) {
   EXPECT_EQ(copy->ExternalPath(), "");
   EXPECT_EQ(copy->AutoCreateExternal()->Count(), 0);
   EXPECT_THROW(copy->Assign(copy->AutoCreateExternal()), RaisedException);
-  copy->Free();
 }
 
 TEST_F(OptionsTest, ExpandPathUsesAllFourStyles) {

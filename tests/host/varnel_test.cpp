@@ -4,45 +4,29 @@
 // expected texts {PROJECTS}, {EXE_DIR} and {HOME} stand for the fixture
 // folder, the program's folder and the home folder of the run.  Every run
 // gets a home folder of its own, so no user's settings reach it.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "host/vpversion.h"
+#include "tests/support/process.h"
 #include "tests/support/test_servers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test_servers;
+using namespace test_support;
 
 const std::string kProjects = std::string(VARNEL_TEST_DIR) + "/host/projects/";
 const std::string kVarnel = std::string(VARNEL_BIN_DIR) + "/varnel";
-
-std::string ReadAll(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Replace(std::string S, const std::string& AFrom, const std::string& ATo) {
   for (std::size_t at = S.find(AFrom); at != std::string::npos; at = S.find(AFrom, at + ATo.size()))
     S.replace(at, AFrom.size(), ATo);
   return S;
 }
-
-struct TOutcome {
-  std::string Out, Err;
-  int ExitCode = -1;
-};
 
 // One run of the machine with its own home folder.
 class TRun {
@@ -56,28 +40,11 @@ class TRun {
   void SetEnv(const std::string& AName, const std::string& AValue) { FEnv[AName] = AValue; }
 
   TOutcome Start(const std::vector<std::string>& AArgs) const {
-    const std::string out = FHome.Path() + "stdout", err = FHome.Path() + "stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(outFd, STDOUT_FILENO);
-      dup2(errFd, STDERR_FILENO);
-      setenv("HOME", FHome.Path().c_str(), 1);
-      for (const auto& [name, value] : FEnv) setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(FProgram.c_str())};
-      for (const std::string& arg : AArgs) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(FProgram.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    TOutcome outcome;
-    outcome.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.Out = ReadAll(out);
-    outcome.Err = ReadAll(err);
-    return outcome;
+    std::vector<std::string> args{FProgram};
+    args.insert(args.end(), AArgs.begin(), AArgs.end());
+    std::map<std::string, std::string> env = FEnv;
+    env["HOME"] = FHome.Path();
+    return RunProcess(args, env);
   }
 
   // An expected text of the fixtures with its placeholders filled in.
@@ -112,8 +79,8 @@ TEST_P(FixtureProject, GivesExpectedOutput) {
   TRun run;
   const TOutcome outcome = run.Start({kProjects + name + ".xml"});
   EXPECT_EQ(outcome.ExitCode, GetParam().ExitCode);
-  EXPECT_EQ(outcome.Out, run.Expected(ReadAll(kProjects + name + ".out")));
-  EXPECT_EQ(outcome.Err, run.Expected(ReadAll(kProjects + name + ".err")));
+  EXPECT_EQ(outcome.Out, run.Expected(ReadFileBytes(kProjects + name + ".out")));
+  EXPECT_EQ(outcome.Err, run.Expected(ReadFileBytes(kProjects + name + ".err")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Varnel, FixtureProject, testing::ValuesIn(kFixtures),
@@ -133,7 +100,7 @@ TEST(VarnelCommandLine, NoProjectOrAMissingOneEndsQuietly) {
 }
 
 TEST(VarnelCommandLine, DebugArgumentsRunWithoutTheLink) {
-  const std::string expected = ReadAll(kProjects + "modules.out");
+  const std::string expected = ReadFileBytes(kProjects + "modules.out");
   for (const char* mode : {"D", "T"}) {
     TRun run;
     const TOutcome outcome = run.Start({kProjects + "modules.xml", mode, "IDE-server"});
@@ -169,11 +136,11 @@ std::string Base64Lines(const std::string& AData) {
 
 TEST(VarnelProject, PlainPackedAndServedRunAlike) {
   TTempDir folder;
-  const std::string project = ReadAll(kProjects + "modules.xml");
+  const std::string project = ReadFileBytes(kProjects + "modules.xml");
   folder.Write("modules.xml", project);
   folder.Write("modules.kv9", Base64Lines(project));
   THttpServer server(folder.Path());
-  const std::string expected = ReadAll(kProjects + "modules.out");
+  const std::string expected = ReadFileBytes(kProjects + "modules.out");
   for (const std::string& name : {folder.Path() + "modules.xml", folder.Path() + "modules.kv9",
                                   server.URL("modules.xml"), server.URL("modules.kv9")}) {
     TRun run;
@@ -186,7 +153,7 @@ TEST(VarnelProject, PlainPackedAndServedRunAlike) {
 
 TEST(VarnelProject, PackedExtensionIsCaseSensitive) {
   TTempDir folder;
-  const std::string name = folder.Write("modules.KV9", Base64Lines(ReadAll(kProjects + "modules.xml")));
+  const std::string name = folder.Write("modules.KV9", Base64Lines(ReadFileBytes(kProjects + "modules.xml")));
   TRun run;
   const TOutcome outcome = run.Start({name});
   EXPECT_EQ(outcome.ExitCode, 217);
@@ -196,7 +163,7 @@ TEST(VarnelProject, PackedExtensionIsCaseSensitive) {
 
 TEST(VarnelProject, AFailedDownloadRunsNothing) {
   TTempDir folder;
-  folder.Write("modules.xml", ReadAll(kProjects + "modules.xml"));
+  folder.Write("modules.xml", ReadFileBytes(kProjects + "modules.xml"));
   THttpServer http(folder.Path());
   THttpsServer https(folder.Path());
   // An error status is a failed download, and so is a certificate that

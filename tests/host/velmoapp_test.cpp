@@ -2,16 +2,15 @@
 // second compilation, and the application-wide exception handler.
 #include <gtest/gtest.h>
 
-#include "bindings/core/vpi_Methods.h"
-#include "bindings/core/winapiwrapper.h"
-#include "bindings/ui/vpi_Forms.h"
+#include "bindings/bindings.h"
 #include "host/VelmoMachineMain.h"
-#include "platform/application.h"
-#include "tests/support/test_servers.h"
+#include "platform/app/application.h"
+#include "platform/rtl/environment.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using test_servers::TTempDir;
+using test_support::TTempDir;
 
 const char* const kProject = R"(<VelmoEngineApp><Metadata>
   <Main><Code>program Main; uses расчёт; begin ShowMessage(GREETING + Suffix); Application.Terminate; end.</Code></Main>
@@ -22,8 +21,7 @@ const char* const kProject = R"(<VelmoEngineApp><Metadata>
 class VelmoAppTest : public testing::Test {
  protected:
   void SetUp() override {
-    InitMethodsUnit();
-    RegisterFormsImporter();
+    InitBindingUnits();
     FApp = new TApplication(nullptr);
     FApp->Initialize();
     FSavedHome = GetEnvironmentVariable("HOME");
@@ -31,8 +29,7 @@ class VelmoAppTest : public testing::Test {
   }
   void TearDown() override {
     FApp->Free();
-    SetBuiltInImporter(biForms, nullptr);
-    DoneMethodsUnit();
+    DoneBindingUnits();
     SetEnvironmentVariable("HOME", FSavedHome);
     SetCommandLine(0, nullptr);
   }
@@ -53,7 +50,7 @@ TEST_F(VelmoAppTest, UsedModulesAreMarkedAndALaterCompilationHasNoEvarsConstants
   FHome.Write(".VarnelPascal/evars.cfg", "greeting=привет\n");
   const std::string project = FHome.Write("project.xml", kProject);
   testing::internal::CaptureStdout();
-  TVelmoApp* host = Start(project);
+  TOwned<TVelmoApp> host(Start(project));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "привет!\n");
   EXPECT_FALSE(host->NoRun());
   EXPECT_TRUE(FApp->Terminated());
@@ -67,15 +64,13 @@ TEST_F(VelmoAppTest, UsedModulesAreMarkedAndALaterCompilationHasNoEvarsConstants
   testing::internal::CaptureStderr();
   host->CompileAndRun();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Ошибка] Main(1,46): Неизвестный идентификатор 'GREETING'\n");
-  host->Free();
 }
 
 TEST_F(VelmoAppTest, NoProjectMeansNoRun) {
-  TVelmoApp* host = Start("");
+  TOwned<TVelmoApp> host(Start(""));
   EXPECT_TRUE(host->NoRun());
   EXPECT_EQ(host->Compiler()->Name(), "PScript");
   EXPECT_EQ(host->Name(), "VPApplication");
-  host->Free();
 }
 
 TEST_F(VelmoAppTest, ExceptionHandlerConvertsMessagesThatAreNotUtf8) {
@@ -99,15 +94,14 @@ TEST_F(VelmoAppTest, ExceptionHandlerConvertsMessagesThatAreNotUtf8) {
 }
 
 TEST_F(VelmoAppTest, ExceptionHandlerShowsNothingBeforeTheApplicationIsInitialised) {
-  auto* fresh = new TApplication(nullptr);
+  auto fresh = MakeOwned<TApplication>(nullptr);
   TApplication* saved = Application;
-  Application = fresh;
+  Application = fresh.get();
   Exception error("not shown");
   testing::internal::CaptureStderr();
   TVelmoApp::ApplicationException(nullptr, &error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   Application = saved;
-  fresh->Free();
 }
 
 }  // namespace

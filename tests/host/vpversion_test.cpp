@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/lists.h"
+#include "platform/classes/lists.h"
 
 namespace {
 
 TEST(EngineVersion, FirstThreeNumbersOfTheFileVersion) {
-  TStringList* strings = ReadVersionStrings();
+  TOwned<TStringList> strings(ReadVersionStrings());
   const AnsiString fileVersion = strings->Values("FileVersion");
-  strings->Free();
   EXPECT_EQ(std::count(fileVersion.begin(), fileVersion.end(), '.'), 3) << fileVersion;
   AnsiString text;
   Integer major = -1, minor = -1, revision = -1;

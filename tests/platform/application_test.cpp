@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/app/application.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
+#include "platform/classes/classes.h"
 #include "tests/platform/object_model_testing.h"
 
 namespace {
@@ -486,32 +486,30 @@ TEST_F(Classes, RegistrationsAreCounted) {
 }
 
 TEST_F(Classes, OwnershipMovesAndNeverLoops) {
-  auto* o1 = new TComponent(nullptr);
-  auto* o2 = new TComponent(nullptr);
-  TLog* a = Mk(o1, "A");
+  auto o1 = MakeOwned<TComponent>(nullptr);
+  auto o2 = MakeOwned<TComponent>(nullptr);
+  TLog* a = Mk(o1.get(), "A");
   auto* child = new TComponent(a);
   gLog.clear();
   // Moving to another owner removes from the first, with its notification.
   o2->InsertComponent(a);
-  EXPECT_EQ(a->Owner(), o2);
+  EXPECT_EQ(a->Owner(), o2.get());
   EXPECT_EQ(o1->ComponentCount(), 0);
   EXPECT_EQ(o2->Components(0), a);
   EXPECT_EQ(gLog, (std::vector<std::string>{"A.Notification(A, opRemove)", "A.Notification(A, opInsert)"}));
   // Removing through a component that is not the owner changes nothing.
   o1->RemoveComponent(a);
-  EXPECT_EQ(a->Owner(), o2);
+  EXPECT_EQ(a->Owner(), o2.get());
   // A component cannot own itself or one of its owners.
   const char* loop = "A component cannot own itself or one of its owners";
   ExpectRaise<EComponentError>([&] { a->InsertComponent(a); }, loop);
-  ExpectRaise<EComponentError>([&] { child->InsertComponent(o2); }, loop);
+  ExpectRaise<EComponentError>([&] { child->InsertComponent(o2.get()); }, loop);
   EXPECT_EQ(o2->Owner(), nullptr);
   // Reordering within the owner.
-  auto* b = new TComponent(o2);
+  auto* b = new TComponent(o2.get());
   b->SetComponentIndex(0);
   EXPECT_EQ(o2->Components(0), b);
   EXPECT_EQ(a->ComponentIndex(), 1);
-  o1->Free();
-  o2->Free();
 }
 
 TEST_F(Classes, NotificationsSeeCompleteObjects) {
@@ -527,19 +525,18 @@ TEST_F(Classes, NotificationsSeeCompleteObjects) {
 }
 
 TEST_F(Classes, FailedConstructorsLeaveNoTrace) {
-  auto* o = new TComponent(nullptr);
-  ExpectRaise<EAbort>([&] { new TFailingComponent(o); });
-  ExpectRaise<EAbort>([&] { CreateComponent(TFailingComponent::StaticClass(), o); });
+  auto o = MakeOwned<TComponent>(nullptr);
+  ExpectRaise<EAbort>([&] { new TFailingComponent(o.get()); });
+  ExpectRaise<EAbort>([&] { CreateComponent(TFailingComponent::StaticClass(), o.get()); });
   EXPECT_EQ(o->ComponentCount(), 0);
-  auto* c = new TCollection(TFailingItem::StaticClass());
+  auto c = MakeOwned<TCollection>(TFailingItem::StaticClass());
   ExpectRaise<EAbort>([&] { c->Add(); });
   EXPECT_EQ(c->Count(), 0);
-  c->Free();
-  o->Free();
 }
 
 TEST_F(Classes, NamesAndUnicodeLookup) {
-  auto* o = new TComponent(nullptr);
+  auto owner = MakeOwned<TComponent>(nullptr);
+  TComponent* o = owner.get();
   auto* a = new TFreeName(o, "Имя");
   new TFreeName(o, "Ёлка");
   EXPECT_EQ(o->FindComponent("ИМЯ"), a);
@@ -551,13 +548,10 @@ TEST_F(Classes, NamesAndUnicodeLookup) {
   ExpectRaise<EComponentError>([&] { (new TComponent(o))->SetName("aBC"); },
                                "Duplicate name: A component named \"aBC\" already exists");
   // Unowned components have no one to clash with.
-  auto* lone1 = new TComponent(nullptr);
-  auto* lone2 = new TComponent(nullptr);
+  auto lone1 = MakeOwned<TComponent>(nullptr);
+  auto lone2 = MakeOwned<TComponent>(nullptr);
   lone1->SetName("Same");
   lone2->SetName("Same");
-  lone1->Free();
-  lone2->Free();
-  o->Free();
 }
 
 TEST_F(Classes, ComponentStateFlags) {
@@ -595,11 +589,11 @@ TEST_F(Classes, ComponentStateFlags) {
 }
 
 TEST_F(Classes, CollectionAssignAndItemClasses) {
-  auto* a = new TCollection(TValueItem::StaticClass());
-  auto* b = new TCollection(TValueItem::StaticClass());
+  auto a = MakeOwned<TCollection>(TValueItem::StaticClass());
+  auto b = MakeOwned<TCollection>(TValueItem::StaticClass());
   for (Integer v : {3, 5, 8}) static_cast<TValueItem*>(a->Add())->Value = v;
   b->Add();
-  b->Assign(a);
+  b->Assign(a.get());
   ASSERT_EQ(b->Count(), 3);
   EXPECT_EQ(static_cast<TValueItem*>(b->Items(2))->Value, 8);
   static_cast<TValueItem*>(a->Items(0))->Value = 1;
@@ -608,6 +602,4 @@ TEST_F(Classes, CollectionAssignAndItemClasses) {
   ExpectRaise<EInvalidCast>([] { new TCollection(TComponent::StaticClass()); },
                             "Invalid type cast: TComponent is not TCollectionItem");
   ExpectRaise<EInvalidCast>([] { new TCollection(nullptr); });
-  a->Free();
-  b->Free();
 }

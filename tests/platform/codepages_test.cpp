@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/codepages.h"
-#include "platform/unicode.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dateutils.h"
-#include "platform/exceptions.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/exceptions.h"
 
 namespace {
 

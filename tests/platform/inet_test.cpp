@@ -1,4 +1,4 @@
-#include "platform/inet.h"
+#include "platform/inet/inet.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 namespace {
 
 using namespace test_servers;
+using test_support::TTempDir;
 
 TEST(Inet, ParseURL) {
   struct TCase {
@@ -105,7 +106,7 @@ TEST(Inet, FtpDownloadsAndSessions) {
   EXPECT_FALSE(DownloadURL(server.URL("project.xml", "user:wrong"), data, error));
   EXPECT_FALSE(DownloadURL(server.URL("missing.xml"), data, error));
 
-  TFTPClient* ftp = new TFTPClient();
+  auto ftp = MakeOwned<TFTPClient>();
   ftp->Host = "127.0.0.1";
   ftp->Port = std::to_string(server.Port());
   ftp->UserName = "user";
@@ -128,7 +129,6 @@ TEST(Inet, FtpDownloadsAndSessions) {
   EXPECT_FALSE(ftp->RetrieveFile("a.pas", data));
   ftp->Password = "wrong";
   EXPECT_FALSE(ftp->Login());
-  ftp->Free();
 }
 
 }  // namespace

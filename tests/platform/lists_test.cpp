@@ -11,24 +11,14 @@
 #include <set>
 #include <sstream>
 
-#include "platform/exceptions.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
 #include "tests/platform/oracle_lines.h"
 
 using namespace oracle_lines;
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(TObject* AObject) const { FreeObject(AObject); }
-};
-template <class T>
-using Ptr = std::unique_ptr<T, FreeDeleter>;
-template <class T, class... A>
-Ptr<T> Make(A&&... AArgs) {
-  return Ptr<T>(new T(std::forward<A>(AArgs)...));
-}
 
 // The objects of the oracle's lists are small numbers standing in for
 // pointers; the lists never touch them unless they own them.
@@ -128,7 +118,7 @@ TEST(StringListOracle, TextCommaTextAndDelimitedText) {
   for (const std::string& line : lines) {
     auto f = SplitTabs(line);
     const std::string& op = f[0];
-    auto L = Make<TStringList>();
+    auto L = MakeOwned<TStringList>();
     std::string got;
     std::size_t p = 1;
     if (op == "setdelim" || op == "getdelim") {
@@ -194,7 +184,7 @@ TEST(StringListOracle, NamesAndValues) {
   for (const std::string& line : ReadLines("lists/strings_names.out")) {
     auto f = SplitTabs(line);
     const std::string& op = f[0];
-    auto L = Make<TStringList>();
+    auto L = MakeOwned<TStringList>();
     L->SetNameValueSeparator(f[1][0]);
     L->SetCaseSensitive(f[2] == "1");
     std::string got;
@@ -236,14 +226,14 @@ TEST(StringListOracle, NamesAndValues) {
 TEST(StringListOracle, SortedAddFindAndSortOrder) {
   const std::map<std::string, TDuplicates> dups = {
       {"dupIgnore", dupIgnore}, {"dupAccept", dupAccept}, {"dupError", dupError}};
-  Ptr<TStringList> L;
+  TOwned<TStringList> L;
   std::vector<std::string> findInput;
   for (const std::string& line : ReadLines("lists/strings_sorted.out")) {
     auto f = SplitTabs(line);
     const std::string& op = f[0];
     std::string got;
     if (op == "sortedadd") {
-      L = Make<TStringList>();
+      L = MakeOwned<TStringList>();
       L->SetSorted(true);
       L->SetCaseSensitive(f[2] == "1");
       L->SetDuplicates(dups.at(f[1]));
@@ -262,7 +252,7 @@ TEST(StringListOracle, SortedAddFindAndSortOrder) {
       got += "\t=>\t" + ItemsWithObjects(L.get());
     } else if (op == "findlist") {
       findInput = InsertionOrder(f, 3);
-      L = Make<TStringList>();
+      L = MakeOwned<TStringList>();
       L->SetCaseSensitive(f[1] == "1");
       L->SetDuplicates(dupAccept);
       AddNumbered(L.get(), findInput);
@@ -275,27 +265,27 @@ TEST(StringListOracle, SortedAddFindAndSortOrder) {
       got = Prefix(f, op == "find" ? 3 : 2) + (found ? "1" : "0") + "\t" + std::to_string(index);
       if (op == "find") got += "\t" + std::to_string(L->IndexOf(probe));
     } else if (op == "indexof") {
-      L = Make<TStringList>();
+      L = MakeOwned<TStringList>();
       L->SetCaseSensitive(f[1] == "1");
       Fill(L.get(), findInput);
       L->Add("A");
       got = Prefix(f, 3) + std::to_string(L->IndexOf(f[2]));
     } else if (op == "sort") {
-      L = Make<TStringList>();
+      L = MakeOwned<TStringList>();
       L->SetCaseSensitive(f[1] == "1");
       AddNumbered(L.get(), InsertionOrder(f, 3));
       L->Sort();
       got = Prefix(f, 2) + ItemsWithObjects(L.get());
     } else if (op == "sortedon") {
       // Turning Sorted on keeps the duplicates, whatever Duplicates says.
-      L = Make<TStringList>();
+      L = MakeOwned<TStringList>();
       L->SetCaseSensitive(true);
       L->SetDuplicates(dupError);
       AddNumbered(L.get(), InsertionOrder(f, 2));
       L->SetSorted(true);
       got = Prefix(f, 1) + ItemsWithObjects(L.get());
     } else if (op == "casechange") {
-      L = Make<TStringList>();
+      L = MakeOwned<TStringList>();
       L->SetCaseSensitive(true);
       L->SetSorted(true);
       AddNumbered(L.get(), InsertionOrder(f, 2));
@@ -326,8 +316,8 @@ TEST(ListOracle, SortWithTies) {
   ASSERT_EQ(lines.size(), 60u);
   for (std::size_t t = 0; t < 30; ++t) {
     auto n = rnd(40) + 1;
-    auto L = Make<TList>();
-    auto S = Make<TStringList>();
+    auto L = MakeOwned<TList>();
+    auto S = MakeOwned<TStringList>();
     for (PtrInt i = 0; i < n; ++i) {
       L->Add(P(rnd(60)));
       S->AddObject(std::to_string(reinterpret_cast<PtrInt>(L->Items(static_cast<Integer>(i)))),
@@ -437,8 +427,8 @@ class TMiscRun {
     return line;
   }
 
-  Ptr<TStringList> L = Make<TStringList>();
-  Ptr<TStringList> M = Make<TStringList>();
+  TOwned<TStringList> L = MakeOwned<TStringList>();
+  TOwned<TStringList> M = MakeOwned<TStringList>();
   std::string Log;
 };
 
@@ -547,7 +537,7 @@ TEST(StringListOracle, OperationsEventsErrorsAndOwnedObjects) {
          t.M->SetObjects(1, nullptr);
          l->Assign(t.M.get());
        })},
-      {"owned", "owned free", none([&] { l = Make<TStringList>(); })},
+      {"owned", "owned free", none([&] { l = MakeOwned<TStringList>(); })},
   };
   // Where we differ on purpose: a failed Move leaves the list as it was
   // (the platform has already deleted the item when the new index fails).
@@ -609,8 +599,9 @@ void FillList(TList* L, std::initializer_list<PtrInt> AValues) {
 TEST(ListOracle, OperationsNotificationsAndErrors) {
   std::string log;
   auto* L = new TLogList();
+  TOwned<TLogList> release(L);
   L->Log = &log;
-  auto A = Make<TList>(), B = Make<TList>();
+  auto A = MakeOwned<TList>(), B = MakeOwned<TList>();
   std::vector<std::string> got;
   auto fill = [&](std::initializer_list<PtrInt> AValues) {
     FillList(L, AValues);
@@ -704,7 +695,7 @@ TEST(ListOracle, OperationsNotificationsAndErrors) {
       run(step, none([&] { L->Assign(A.get(), op, withB ? B.get() : nullptr); }));
     }
   fill({1, 2});
-  L->Free();
+  release.reset();
   got.push_back("free\t=>\t\t{" + Trim(log) + "}");
 
   // Where we differ on purpose: a negative Count is refused before any
@@ -721,7 +712,7 @@ TEST(ListOracle, OperationsNotificationsAndErrors) {
 }
 
 TEST(List, CapacityGrowsAsThePlatformsAndIsBounded) {
-  auto L = Make<TList>();
+  auto L = MakeOwned<TList>();
   std::vector<Integer> seen;
   for (int i = 0; i < 300; ++i) {
     L->Add(nullptr);
@@ -747,7 +738,7 @@ TEST(List, CapacityGrowsAsThePlatformsAndIsBounded) {
 // --- Our own rules -------------------------------------------------------------
 
 TEST(StringList, CapacityGrowsAsThePlatformsAndIsBounded) {
-  auto L = Make<TStringList>();
+  auto L = MakeOwned<TStringList>();
   std::vector<Integer> seen;
   for (int i = 0; i < 1000; ++i) {
     L->Add("");
@@ -761,7 +752,7 @@ TEST(StringList, CapacityGrowsAsThePlatformsAndIsBounded) {
 }
 
 TEST(StringList, UnicodeCaseInsensitiveMatchingAndOrder) {
-  auto L = Make<TStringList>();
+  auto L = MakeOwned<TStringList>();
   L->SetCommaText("Яблоко,ёж,Ёлка,апельсин,Äpfel,zebra,Öl");
   EXPECT_EQ(L->IndexOf("яблоко"), 0);
   EXPECT_EQ(L->IndexOf("ЁЖ"), 1);
@@ -793,7 +784,7 @@ TEST(StringList, UnicodeCaseInsensitiveMatchingAndOrder) {
 TEST(StringList, OwnedObjectsFreedElsewhereAreNotFreedTwice) {
   std::size_t before = LiveObjectCount();
   std::string log;
-  auto L = Make<TStringList>();
+  auto L = MakeOwned<TStringList>();
   L->SetOwnsObjects(true);
   auto* a = new TItem(1, &log);
   L->AddObject("a", a);
@@ -806,7 +797,7 @@ TEST(StringList, OwnedObjectsFreedElsewhereAreNotFreedTwice) {
 }
 
 TEST(StringList, EventHandlersThatChangeTheListCannotBreakIt) {
-  auto L = Make<TStringList>();
+  auto L = MakeOwned<TStringList>();
   L->SetCommaText("a,b,c");
   // OnChanging empties the list before each change goes ahead.
   struct TClearer {
@@ -835,7 +826,7 @@ TEST(StringList, EventHandlersThatChangeTheListCannotBreakIt) {
 }
 
 TEST(StringList, CustomSortSurvivesABadComparison) {
-  auto L = Make<TStringList>();
+  auto L = MakeOwned<TStringList>();
   for (int i = 0; i < 200; ++i) L->Add(std::to_string(i * 7919 % 200));
   // Not an order at all.
   int calls = 0;
@@ -857,7 +848,7 @@ TEST(StringList, CustomSortSurvivesABadComparison) {
 }
 
 TEST(StringList, AssignCopiesTextSettingsButNotOrderingOnes) {
-  auto S = Make<TStringList>();
+  auto S = MakeOwned<TStringList>();
   S->SetDelimiter(';');
   S->SetQuoteChar('\'');
   S->SetNameValueSeparator(':');
@@ -870,7 +861,7 @@ TEST(StringList, AssignCopiesTextSettingsButNotOrderingOnes) {
   S->SetSorted(true);
   S->AddObject("b", Num(2));
   S->AddObject("a", Num(1));
-  auto T = Make<TStringList>();
+  auto T = MakeOwned<TStringList>();
   T->SetSorted(true);
   T->Add("z");
   T->Assign(S.get());
@@ -888,11 +879,11 @@ TEST(StringList, AssignCopiesTextSettingsButNotOrderingOnes) {
 }
 
 TEST(StringList, LoadsUtf16TextAsUtf8AndSavesItBack) {
-  auto in = Make<TStringStream>(std::string("\xFF\xFE\x1F\x04\x40\x04\n\x00\x3D\xD8\x00\xDE", 12));
-  auto L = Make<TStringList>();
+  auto in = MakeOwned<TStringStream>(std::string("\xFF\xFE\x1F\x04\x40\x04\n\x00\x3D\xD8\x00\xDE", 12));
+  auto L = MakeOwned<TStringList>();
   L->LoadFromStream(in.get());
   EXPECT_EQ(L->Text(), "Пр\n\xF0\x9F\x98\x80\n");
-  auto out = Make<TStringStream>();
+  auto out = MakeOwned<TStringStream>();
   L->SaveToStream(out.get());
   EXPECT_EQ(out->DataString(),
             std::string("\xFF\xFE\x1F\x04\x40\x04\n\x00\x3D\xD8\x00\xDE\n\x00", 14));
@@ -939,7 +930,7 @@ VP_IMPLEMENT_CLASS(TPlainStrings)
 }  // namespace
 
 TEST(Strings, DescendantsGetTheGeneralOperations) {
-  auto L = Make<TPlainStrings>();
+  auto L = MakeOwned<TPlainStrings>();
   L->SetText("a=1\nb=2\nc=3");
   L->SetObjects(0, Num(1));
   L->SetStrings(0, "A=9");  // replaced through Delete and Insert, object kept
@@ -952,14 +943,14 @@ TEST(Strings, DescendantsGetTheGeneralOperations) {
   L->SetValues("b", "x");
   EXPECT_EQ(L->IndexOf("B=X"), 0);
   EXPECT_THROW(L->Exchange(0, 3), RaisedException);
-  auto S = Make<TStringList>();
+  auto S = MakeOwned<TStringList>();
   S->Assign(L.get());
   EXPECT_EQ(S->Text(), "b=x\nc=3\nA=9\n");
 }
 
 TEST(Strings, AssignFromAnythingButStringsRaises) {
-  auto L = Make<TStringList>();
-  auto P = Make<TPersistent>();
+  auto L = MakeOwned<TStringList>();
+  auto P = MakeOwned<TPersistent>();
   try {
     L->Assign(P.get());
     FAIL();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/methods.h"
+#include "platform/rtl/methods.h"
 
 namespace {
 class TTarget : public TObject {
@@ -24,7 +24,9 @@ void ClosureThunk(void* AData, TObject*) { ++static_cast<Closure*>(AData)->Calls
 
 TEST(Methods, MemberMethodCallsAndPairs) {
   auto* a = new TTarget();
+  const TOwned<TTarget> releaseA(a);
   auto* b = new TTarget();
+  const TOwned<TTarget> releaseB(b);
   TNotifyEvent ev = MakeMethod<&TTarget::Clicked>(a);
   ASSERT_TRUE(Assigned(ev));
   ev(a);
@@ -48,13 +50,13 @@ TEST(Methods, MemberMethodCallsAndPairs) {
   Integer counter = 1;
   bump(counter, "abc");
   EXPECT_EQ(counter, 4);
-  a->Free();
-  b->Free();
 }
 
 TEST(Methods, EqualityComparesBothWords) {
   auto* a = new TTarget();
+  const TOwned<TTarget> releaseA(a);
   auto* b = new TTarget();
+  const TOwned<TTarget> releaseB(b);
   TNotifyEvent a1 = MakeMethod<&TTarget::Clicked>(a);
   TNotifyEvent a2 = TNotifyEvent::Of<&TTarget::Clicked>(a);
   TNotifyEvent b1 = MakeMethod<&TTarget::Clicked>(b);
@@ -65,8 +67,6 @@ TEST(Methods, EqualityComparesBothWords) {
   EXPECT_TRUE(TMethod(a1) == TMethod(a2));
   EXPECT_FALSE(TMethod(a1) == TMethod(aOther));
   EXPECT_TRUE(TNotifyEvent() == TNotifyEvent(nullptr));
-  a->Free();
-  b->Free();
 }
 
 TEST(Methods, NilMethodsAndPlainThunks) {

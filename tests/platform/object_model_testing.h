@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/platform/oracle_lines.h"
 
 // Line-by-line comparison that names the first lines that differ.

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/objects.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/objects.h"
 
 namespace {
 class TThing : public TObject {

@@ -1,7 +1,7 @@
 // The object text reader against the outputs of the oracle programs under
 // tests/oracle/objtext/ (which read the fixture texts of
 // tests/platform/objtext/ with the platform's reader), and on malformed texts.
-#include "platform/objtext.h"
+#include "platform/classes/objtext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
-#include "platform/variants.h"
+#include "platform/classes/classes.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/variants.h"
 #include "tests/platform/object_model_testing.h"
 #include "tests/platform/oracle_lines.h"
 
@@ -180,6 +180,7 @@ TEST(ObjTextValues, EveryKindOfValueMatchesThePlatform) {
     const std::string& prop = f[0];
     const std::string& value = f[1];
     auto* c = new TTextValues(nullptr);
+    const TOwned<TTextValues> releaseC(c);
     std::string result;
     try {
       ReadComponentFromText("object X: TValues\n  " + prop + " = " + value + "\nend\n", c);
@@ -188,7 +189,6 @@ TEST(ObjTextValues, EveryKindOfValueMatchesThePlatform) {
       result = ErrorLine(e);
       EXPECT_TRUE(std::regex_search(result, std::regex(" on line [23]$"))) << result;
     }
-    c->Free();
     auto departure = kValueDepartures.find(prop + "\t" + value);
     std::string expected =
         departure != kValueDepartures.end() ? departure->second : WithoutLocation(f[2]);
@@ -462,22 +462,22 @@ std::vector<std::string> ReadTree(const std::string& AFixture) {
   std::vector<std::string> out;
   gLog = &out;
   auto* root = new TTestForm(nullptr);
+  const TOwned<TTestForm> releaseRoot(root);
   if (AFixture == "frames.lfm") {
     CreateComponent(TTestPanel::StaticClass(), root)->SetName("Existing");
     root->SetName("MainForm");
   }
-  auto* reader = new TReader(Fixture(AFixture));
-  InstallHooks(reader);
+  auto reader = MakeOwned<TReader>(Fixture(AFixture));
+  InstallHooks(reader.get());
   try {
     reader->ReadRootComponent(root);
   } catch (const RaisedException& e) {
     out.push_back(ErrorLine(e));
   }
-  reader->Free();
+  reader.reset();
   out.push_back("--- dump");
   Dump(root, "", out);
   gLog = nullptr;
-  root->Free();
   return out;
 }
 
@@ -556,14 +556,14 @@ TEST(ObjTextReader, ErrorsNameTheLineTheComponentAndTheProperty) {
   for (std::size_t i = 0; i + 1 < expected.size(); i += 2) {
     std::string caseName = expected[i].substr(4);
     SCOPED_TRACE(caseName);
-    auto* root = new TTestForm(nullptr);
+    auto root = MakeOwned<TTestForm>(nullptr);
     std::string result = "no error";
     try {
-      ReadComponentFromText(texts.at(caseName), root);
+      ReadComponentFromText(texts.at(caseName), root.get());
     } catch (const RaisedException& e) {
       result = ErrorLine(e);
     }
-    root->Free();
+    root.reset();
     auto departure = kErrorDepartures.find(caseName);
     EXPECT_EQ(WithoutLocation(result), departure != kErrorDepartures.end()
                                            ? departure->second
@@ -575,15 +575,10 @@ TEST(ObjTextReader, ErrorsNameTheLineTheComponentAndTheProperty) {
 // --- Beyond the platform's cases -------------------------------------------------
 
 // Reads AText into a new TTestForm (no log); gives the root or raises.
-TTestForm* Read(const std::string& AText) {
+TOwned<TTestForm> Read(const std::string& AText) {
   RegisterFixtureClasses();
-  auto* root = new TTestForm(nullptr);
-  try {
-    ReadComponentFromText(AText, root);
-  } catch (...) {
-    root->Free();
-    throw;
-  }
+  auto root = MakeOwned<TTestForm>(nullptr);
+  ReadComponentFromText(AText, root.get());
   return root;
 }
 
@@ -600,9 +595,9 @@ TComponent* FindDataModule(const AnsiString& AName) {
 }
 
 TEST(ObjTextReader, ReferencesReachFramesOtherRootsOrStayUnset) {
-  gDataModule = Read("object Data1: TTestForm\n  object Table1: TTestButton\n  end\nend\n");
+  gDataModule = Read("object Data1: TTestForm\n  object Table1: TTestButton\n  end\nend\n").release();
   RegisterFindGlobalComponentProc(FindDataModule);
-  TTestForm* form = Read(R"(object Form1: TTestForm
+  auto form = Read(R"(object Form1: TTestForm
   object Frame1: TTestFrame
     object A: TTestButton
       FocusControl = B
@@ -623,14 +618,14 @@ TEST(ObjTextReader, ReferencesReachFramesOtherRootsOrStayUnset) {
 end
 )");
   UnregisterFindGlobalComponentProc(FindDataModule);
-  auto* frame = Child<TTestFrame>(form, "Frame1");
+  auto* frame = Child<TTestFrame>(form.get(), "Frame1");
   // A frame's children find one another (the platform looks in the root only).
   EXPECT_EQ(Child<TTestButton>(frame, "A")->FFocusControl, frame->FindComponent("B"));
   EXPECT_EQ(Child<TTestButton>(frame, "B")->FFocusControl, gDataModule->FindComponent("Table1"));
-  EXPECT_EQ(Child<TTestButton>(form, "C")->FFocusControl, form);
-  EXPECT_EQ(Child<TTestButton>(form, "D")->FFocusControl, nullptr);
-  EXPECT_EQ(Child<TTestButton>(form, "E")->FFocusControl, nullptr);
-  form->Free();
+  EXPECT_EQ(Child<TTestButton>(form.get(), "C")->FFocusControl, form.get());
+  EXPECT_EQ(Child<TTestButton>(form.get(), "D")->FFocusControl, nullptr);
+  EXPECT_EQ(Child<TTestButton>(form.get(), "E")->FFocusControl, nullptr);
+  form.reset();
   FreeAndNil(gDataModule);
 
   // A component of the wrong class for the property is an error at the
@@ -691,23 +686,23 @@ VP_IMPLEMENT_CLASS(TDefined)
 
 TEST(ObjTextReader, DefinedPropertiesReadTheirValuesThroughTheReader) {
   RegisterClass(TDefined::StaticClass());
-  TTestForm* form = Read(R"(object Form1: TTestForm
+  auto form = Read(R"(object Form1: TTestForm
   object D: TDefined
     Values = ( 1 300 70000 5000000000 1.5 'text' Button1.Click nil True False ( 2 2.5 ) [x] )
     Skipped = { 00 }
   end
 end
 )");
-  auto* d = Child<TDefined>(form, "D");
+  auto* d = Child<TDefined>(form.get(), "D");
   EXPECT_EQ(d->Seen, (std::vector<std::string>{"int 1", "int 300", "int 70000", "int64 5000000000",
                                                "float 1.5", "string text", "ident Button1.Click",
                                                "ident nil", "true", "false", "list", "  float 2",
                                                "  float 2.5", "other"}));
-  form->Free();
+  form.reset();
   // Reading a value of another kind, or past the end of the list, fails.
   ExpectRaise<EReadError>(
       [] {
-        FreeObject(Read("object F: TTestForm\n  object D: TDefined\n    Values = 5\n  end\nend\n"));
+        Read("object F: TTestForm\n  object D: TDefined\n    Values = 5\n  end\nend\n");
       },
       "Error reading D.Values: Invalid value for property on line 3");
   UnRegisterClass(TDefined::StaticClass());
@@ -725,7 +720,8 @@ TEST(ObjTextReader, HooksFindClassesCreateComponentsAndSkipProperties) {
 end
 )";
   auto* root = new TTestForm(nullptr);
-  auto* reader = new TReader(text);
+  const TOwned<TTestForm> releaseRoot(root);
+  auto reader = MakeOwned<TReader>(text);
   std::vector<std::string> seen;
   reader->OnFindComponentClass = [&](TReader*, const AnsiString& AClassName, TClass& AClass) {
     seen.push_back("find " + AClassName);
@@ -743,14 +739,13 @@ end
     ASkip = true;
   };
   reader->ReadRootComponent(root);
-  reader->Free();
+  reader.reset();
   EXPECT_EQ(seen, (std::vector<std::string>{"find TScriptButton", "create TTestButton",
                                             "skip TTestButton.Hint", "skip TLogFont.Unknown",
                                             "skip TTestButton.Unknown path"}));
   auto* b = Child<TTestButton>(root, "B");
   EXPECT_EQ(b->Tag(), 42);
   EXPECT_EQ(b->FCaption, "x");
-  root->Free();
 }
 
 // Loaded frees the named sibling (read after it, so still waiting for its
@@ -773,6 +768,7 @@ TEST(ObjTextReader, ErrorsLeaveNoComponentLoadingAndFreedComponentsAreForgotten)
   std::vector<std::string> log;
   gLog = &log;
   auto* root = new TTestForm(nullptr);
+  TOwned<TTestForm> releaseRoot(root);
   ExpectRaise<EReadError>([&] {
     ReadComponentFromText(
         "object F: TTestForm\n  object A: TTestButton\n    object B: TTestPanel\n"
@@ -785,10 +781,10 @@ TEST(ObjTextReader, ErrorsLeaveNoComponentLoadingAndFreedComponentsAreForgotten)
   ASSERT_EQ(root->ComponentCount(), 2);
   for (TComponent* c : {static_cast<TComponent*>(root), root->Components(0), root->Components(1)})
     EXPECT_EQ(StateText(c), "[]") << NameOf(c);
-  root->Free();
+  releaseRoot.reset();
 
   RegisterClass(TKiller::StaticClass());
-  TTestForm* form = Read(R"(object F: TTestForm
+  auto form = Read(R"(object F: TTestForm
   object K: TKiller
     Victim = 'B'
   end
@@ -798,8 +794,8 @@ TEST(ObjTextReader, ErrorsLeaveNoComponentLoadingAndFreedComponentsAreForgotten)
 end
 )");
   EXPECT_EQ(form->FindComponent("B"), nullptr);
-  EXPECT_EQ(StateText(Child<TKiller>(form, "K")), "[]");
-  form->Free();
+  EXPECT_EQ(StateText(Child<TKiller>(form.get(), "K")), "[]");
+  form.reset();
   UnRegisterClass(TKiller::StaticClass());
 }
 
@@ -829,10 +825,18 @@ TEST(ObjTextParser, GivesTheTreeTheHostNeedsBeforeReading) {
 
 // Reads a text that may be malformed: either it reads or it raises an
 // Exception; nothing else (the sanitizers watch the rest).
-void ReadAnything(const std::string& AText) {
+// Reads the text with the hooks that accept every method name, or lets it
+// raise; true when it was read.
+bool ReadAnything(const std::string& AText) {
+  RegisterFixtureClasses();
+  auto root = MakeOwned<TTestForm>(nullptr);
+  auto reader = MakeOwned<TReader>(AText);
+  InstallHooks(reader.get());
   try {
-    FreeObject(Read(AText));
+    reader->ReadRootComponent(root.get());
+    return true;
   } catch (const RaisedException&) {
+    return false;
   }
 }
 
@@ -842,7 +846,7 @@ TEST(ObjTextRobustness, TruncatedTextsRaiseWithoutHarm) {
   for (std::size_t n = 0; n < text.rfind("end") + 3; ++n) {
     std::string prefix = text.substr(0, n);
     try {
-      FreeObject(Read(prefix));
+      Read(prefix);
       ADD_FAILURE() << "read without the closing end: " << n;
     } catch (const RaisedException& e) {
       EXPECT_STREQ(e.Object()->ClassName(), "EParserError") << n;
@@ -873,9 +877,8 @@ TEST(ObjTextRobustness, DeepNestingIsRefused) {
   // As deep as allowed reads (each panel inside the last one).
   std::string deep =
       "object F: TTestForm\n" + nested("object TTestPanel\n", "end\n", MaxObjTextDepth) + "end\n";
-  TTestForm* form = Read(deep);
+  auto form = Read(deep);
   EXPECT_EQ(form->ComponentCount(), MaxObjTextDepth);
-  form->Free();
 }
 
 TEST(ObjTextRobustness, MutatedTextsRaiseWithoutHarm) {
@@ -886,6 +889,7 @@ TEST(ObjTextRobustness, MutatedTextsRaiseWithoutHarm) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
+  int read = 0, raised = 0;
   for (int round = 0; round < 300; ++round) {
     std::string text = base;
     for (int edits = 1 + next() % 4; edits > 0; --edits) {
@@ -896,8 +900,11 @@ TEST(ObjTextRobustness, MutatedTextsRaiseWithoutHarm) {
         default: text.insert(at, 1, alphabet[next() % alphabet.size()]);
       }
     }
-    ReadAnything(text);
+    ++(ReadAnything(text) ? read : raised);
   }
+  // The mutations reach both roads: texts that still read and texts refused.
+  EXPECT_GT(read, 0);
+  EXPECT_GT(raised, 0);
   for (const char* text : {"",
                            "object",
                            "object F",

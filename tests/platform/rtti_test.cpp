@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
-#include "platform/rtti.h"
+#include "platform/classes/classes.h"
+#include "platform/rtl/rtti.h"
 #include "tests/platform/object_model_testing.h"
 
 // Method pointer types live in the global namespace, and so must their
@@ -288,6 +288,7 @@ TEST(Rtti, TypeInfoIdentityAndDetails) {
 TEST(Rtti, PropertiesAndAccessMatchThePlatform) {
   TLines o;
   auto* f = new TBar(nullptr);
+  const TOwned<TBar> releaseF(f);
   const TTypeInfo* info = f->ClassType()->TypeInfo();
   std::vector<const TPropInfo*> list = GetPropList(f);
   o.Lines.push_back("count " + std::to_string(list.size()) + " " +
@@ -423,13 +424,13 @@ TEST(Rtti, PropertiesAndAccessMatchThePlatform) {
   o.Put("GetInt64Prop Tag", std::to_string(GetInt64Prop(f, "Tag")));
   SetOrdProp(f, "Extra", 11);
   o.Put("GetOrdProp Extra", std::to_string(GetOrdProp(f, "Extra")) + " " + std::to_string(GetOrdProp(f, "RO")));
-  f->Free();
   ExpectOracleLines("rtti/props.out", o.Lines);
 }
 
 TEST(Rtti, PropertiesAsVariantsMatchThePlatform) {
   TLines o;
   auto* f = new TValues(nullptr);
+  const TOwned<TValues> releaseF(f);
   auto show = [](const Variant& V) { return VarToStr(V) + " (" + VarTypeAsText(VarType(V)) + ")"; };
   auto get = [&](const char* AName, bool APrefer) {
     std::string what = std::string("GetPropValue ") + AName + " " + B2S(APrefer) + " =";
@@ -503,7 +504,6 @@ TEST(Rtti, PropertiesAsVariantsMatchThePlatform) {
   o.Lines.push_back("GetVariantProp V = " + show(GetVariantProp(f, "V")));
   SetVariantProp(f, "V", "text");
   o.Lines.push_back("GetVariantProp V = " + show(GetVariantProp(f, "V")));
-  f->Free();
   ExpectOracleLines("rtti/propvalue.out", o.Lines);
 }
 
@@ -531,7 +531,9 @@ TEST(Rtti, SetTextMatchesThePlatform) {
 
 TEST(Rtti, MismatchedAccessRaisesInsteadOfReadingBlindly) {
   auto* f = new TFoo(nullptr);
+  const TOwned<TFoo> releaseF(f);
   auto* plain = new TPlain();
+  const TOwned<TPlain> releasePlain(plain);
   const std::string wrongKind = "Invalid property type for \"";
   ExpectRaise<EPropertyError>([&] { GetOrdProp(f, "Caption"); }, wrongKind + "Caption\"");
   ExpectRaise<EPropertyError>([&] { SetOrdProp(f, "Ratio", 1); });
@@ -575,8 +577,6 @@ TEST(Rtti, MismatchedAccessRaisesInsteadOfReadingBlindly) {
   EXPECT_EQ(GetPropInfo(static_cast<TObject*>(nullptr), "Caption"), nullptr);
 
   ExpectRaise<EConvertError>([&] { SetFloatProp(f, "Cur", 1e20); });
-  f->Free();
-  plain->Free();
 }
 
 TEST(Rtti, ClassPropertiesResolveLazilyAndRepublishInPlace) {
@@ -597,15 +597,15 @@ TEST(Rtti, ClassPropertiesResolveLazilyAndRepublishInPlace) {
   EXPECT_EQ(GetTypeData(TLeaf::StaticClass()->TypeInfo())->PropCount, 3);
 
   auto* a = new TLeaf();
+  const TOwned<TLeaf> releaseA(a);
   auto* b = new TNode();
+  const TOwned<TNode> releaseB(b);
   SetObjectProp(a, "Next", b);
   EXPECT_EQ(a->FNext, b);
   SetEnumProp(a, "Align", "alRight");  // the republished property reaches the same field
   EXPECT_EQ(a->FAlign, alRight);
   EXPECT_EQ(GetPropList(TPlain::StaticClass()).size(), 0u);
   EXPECT_EQ(GetTypeData(TPlain::StaticClass()->TypeInfo())->ParentInfo, TPersistent::StaticClass()->TypeInfo());
-  a->Free();
-  b->Free();
 }
 
 TEST(Rtti, SortedAndFilteredPropertyLists) {
@@ -657,8 +657,11 @@ TEST(Rtti, InterfacePropertiesHoldTheImplementingObject) {
   EXPECT_EQ(info->Name, "IGreeter");
   EXPECT_EQ(GetTypeData(ILoudGreeter::InterfaceType())->ParentInfo, info);
   auto* holder = new THolder();
+  const TOwned<THolder> releaseHolder(holder);
   auto* greeter = new TGreeter();
+  const TOwned<TGreeter> releaseGreeter(greeter);
   auto* plain = new THolder();
+  const TOwned<THolder> releasePlain(plain);
   EXPECT_TRUE(Supports(greeter, GetTypeData(info)->GUID));
   EXPECT_TRUE(Supports(greeter, GetTypeData(ILoudGreeter::InterfaceType())->GUID));
   EXPECT_FALSE(Supports(plain, GetTypeData(info)->GUID));
@@ -681,7 +684,4 @@ TEST(Rtti, InterfacePropertiesHoldTheImplementingObject) {
   EXPECT_EQ(GetInterfaceProp(holder, p), greeter);
   SetInterfaceProp(holder, p, nullptr);
   EXPECT_EQ(GetInterfaceProp(holder, p), nullptr);
-  holder->Free();
-  greeter->Free();
-  plain->Free();
 }

@@ -12,25 +12,16 @@
 #include <map>
 #include <memory>
 
-#include "platform/exceptions.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
-#include "platform/syserrors.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/syserrors.h"
 #include "tests/platform/oracle_lines.h"
+#include "tests/support/files.h"
 
 using namespace oracle_lines;
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(TObject* AObject) const { FreeObject(AObject); }
-};
-template <class T>
-using Ptr = std::unique_ptr<T, FreeDeleter>;
-template <class T, class... A>
-Ptr<T> Make(A&&... AArgs) {
-  return Ptr<T>(new T(std::forward<A>(AArgs)...));
-}
 
 std::string ErrorText(const RaisedException& E) {
   return std::string(E.Object()->ClassName()) + ": " + E.Object()->Message();
@@ -39,20 +30,12 @@ std::string ErrorText(const RaisedException& E) {
 // Runs a test in a fresh temporary folder, made the current one.
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/varnel-streams-XXXXXX";
-    FPath = ::mkdtemp(pattern);
-    FOld = std::filesystem::current_path();
-    std::filesystem::current_path(FPath);
-  }
-  ~TempFolder() {
-    std::filesystem::current_path(FOld);
-    std::filesystem::remove_all(FPath);
-  }
-  const std::filesystem::path& Path() const { return FPath; }
+  TempFolder() : FOld(std::filesystem::current_path()) { std::filesystem::current_path(FDir.Path()); }
+  ~TempFolder() { std::filesystem::current_path(FOld); }
 
  private:
-  std::filesystem::path FPath, FOld;
+  test_support::TTempDir FDir;
+  std::filesystem::path FOld;
 };
 
 std::string Hex(TStream* S) {
@@ -71,12 +54,12 @@ std::string Hex(TStream* S) {
 }
 
 std::string FileHex(const std::string& AName) {
-  auto f = Make<TFileStream>(AName, fmOpenRead | fmShareDenyNone);
+  auto f = MakeOwned<TFileStream>(AName, fmOpenRead | fmShareDenyNone);
   return Hex(f.get());
 }
 
 void WriteFile(const std::string& AName, const std::string& AData) {
-  auto f = Make<TFileStream>(AName, fmCreate);
+  auto f = MakeOwned<TFileStream>(AName, fmCreate);
   f->WriteBuffer(AData.data(), static_cast<Int64>(AData.size()));
 }
 
@@ -96,7 +79,7 @@ std::string Lines(TStrings* L) {
 
 std::string TryOpen(const std::string& AName, Word AMode) {
   try {
-    auto f = Make<TFileStream>(AName, AMode);
+    auto f = MakeOwned<TFileStream>(AName, AMode);
     return "ok size " + std::to_string(f->Size());
   } catch (const RaisedException& e) {
     return ErrorText(e);
@@ -127,7 +110,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   std::string s;
 
   // memory stream: strings and integers
-  auto m = Make<TMemoryStream>();
+  auto m = MakeOwned<TMemoryStream>();
   m->WriteAnsiString("abc");
   m->WriteAnsiString("");
   say("writeansistring", Hex(m.get()));
@@ -179,7 +162,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   say("setsize larger",
       "position " + Str(m->Position()) + " size " + Str(m->Size()) + ": " + Hex(m.get()));
   // CopyFrom
-  auto n = Make<TMemoryStream>();
+  auto n = MakeOwned<TMemoryStream>();
   m->Clear();
   m->WriteAnsiString("hello");
   m->SetPosition(5);
@@ -216,7 +199,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   n.reset();
   m.reset();
   // string stream
-  auto ss = Make<TStringStream>("hello");
+  auto ss = MakeOwned<TStringStream>("hello");
   say("stringstream create",
       Str(ss->Position()) + " " + Str(ss->Size()) + " " + ss->DataString());
   s = ss->ReadString(3);
@@ -234,12 +217,12 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   say("writestring after gap", Hex(ss.get()));
   ss->SetSize(3);
   say("stringstream setsize", ss->DataString() + " " + Str(ss->Position()));
-  ss = Make<TStringStream>("");
+  ss = MakeOwned<TStringStream>("");
   ss->WriteString("я");
   say("stringstream utf-8", Str(ss->Size()) + " " + ss->DataString());
   ss.reset();
   // file streams
-  auto f = Make<TFileStream>("a.bin", fmCreate);
+  auto f = MakeOwned<TFileStream>("a.bin", fmCreate);
   f->WriteAnsiString("abcdef");
   f->SetPosition(0);
   s = Str(f->Read(&b, 1));
@@ -247,19 +230,19 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   f.reset();
   say("reopen", TryOpen("a.bin", fmOpenRead));
   f.reset();
-  f = Make<TFileStream>("a.bin", fmOpenRead);
+  f = MakeOwned<TFileStream>("a.bin", fmOpenRead);
   say("write on read-only", Str(f->Write(&b, 1)));
   sayError("writebuffer on read-only", [&] { f->WriteBuffer(&b, 1); });
   sayError("setsize on read-only", [&] { f->SetSize(2); });
   f.reset();
-  f = Make<TFileStream>("a.bin", fmOpenWrite);
+  f = MakeOwned<TFileStream>("a.bin", fmOpenWrite);
   s = Str(f->Size());
   say("openwrite keeps data", s + " read " + Str(f->Read(&b, 1)));
   f->WriteByte(9);
   f.reset();
   say("after openwrite", FileHex("a.bin"));
   f.reset();
-  f = Make<TFileStream>("a.bin", fmOpenReadWrite);
+  f = MakeOwned<TFileStream>("a.bin", fmOpenReadWrite);
   s = Str(f->Seek(-1, soBeginning));
   say("file seek -1", s + " position " + Str(f->Position()));
   s = Str(f->Seek(3, soEnd));
@@ -281,7 +264,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   f.reset();
   WriteFile("a.bin", "xyz");
   f.reset();
-  f = Make<TFileStream>("a.bin", fmCreate);
+  f = MakeOwned<TFileStream>("a.bin", fmCreate);
   say("create truncates", Str(f->Size()));
   f.reset();
   // file errors
@@ -295,7 +278,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   say("open folder readwrite", TryOpen(".", fmOpenReadWrite));
   say("create folder", TryOpen(".", fmCreate));
   f.reset();
-  f = Make<TFileStream>("a.bin", fmCreate | fmShareExclusive);
+  f = MakeOwned<TFileStream>("a.bin", fmCreate | fmShareExclusive);
   say("create with share flag", Str(f->Size()));
   f.reset();
   say("create with share flag in missing folder", TryOpen("nodir/x.bin", fmCreate | fmShareDenyWrite));
@@ -309,10 +292,10 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   for (auto [modeName, mode] : modes)
     for (auto [shareName, share] : shares) {
       f.reset();
-      f = Make<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
+      f = MakeOwned<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
       s = TryOpen("a.bin", mode | share);
       f.reset();
-      f = Make<TFileStream>("a.bin", fmOpenRead | fmShareExclusive);
+      f = MakeOwned<TFileStream>("a.bin", fmOpenRead | fmShareExclusive);
       s += " / " + TryOpen("a.bin", mode | share);
       f.reset();
       say(std::string("share ") + modeName + " " + shareName, s);
@@ -320,24 +303,24 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   for (auto [shareName, share] : shares) {
     WriteFile("a.bin", "k");
     f.reset();
-    f = Make<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
+    f = MakeOwned<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
     s = TryOpen("a.bin", fmCreate | share);
     f.reset();
     WriteFile("a.bin", "k");
     f.reset();
-    f = Make<TFileStream>("a.bin", fmOpenRead | fmShareExclusive);
+    f = MakeOwned<TFileStream>("a.bin", fmOpenRead | fmShareExclusive);
     s += " / " + TryOpen("a.bin", fmCreate | share);
     f.reset();
     say(std::string("share create ") + shareName, s + " / left " + FileHex("a.bin"));
   }
   f.reset();
-  f = Make<TFileStream>("a.bin", fmOpenRead);
+  f = MakeOwned<TFileStream>("a.bin", fmOpenRead);
   say("two plain opens", TryOpen("a.bin", fmOpenRead));
   f.reset();
   // string lists and files
-  auto L = Make<TStringList>();
+  auto L = MakeOwned<TStringList>();
   f.reset();
-  f = Make<TFileStream>("a.bin", fmOpenRead);
+  f = MakeOwned<TFileStream>("a.bin", fmOpenRead);
   try {
     L->LoadFromFile("a.bin");
     say("loadfromfile while open", "ok");
@@ -345,7 +328,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
     say("loadfromfile while open", ErrorText(e));
   }
   f.reset();
-  f = Make<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
+  f = MakeOwned<TFileStream>("a.bin", fmOpenRead | fmShareDenyWrite);
   try {
     L->LoadFromFile("a.bin");
     say("loadfromfile while shared", "ok");
@@ -353,7 +336,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
     say("loadfromfile while shared", ErrorText(e));
   }
   f.reset();
-  m = Make<TMemoryStream>();
+  m = MakeOwned<TMemoryStream>();
   m->WriteAnsiString("xyz");
   L->Add("p");
   L->Add("q");
@@ -385,7 +368,7 @@ TEST(StreamsOracle, MemoryStringAndFileStreams) {
   WriteFile("t.txt", "a\r\nb");
   L->LoadFromFile("t.txt");
   say("load plain", Lines(L.get()) + " bom " + Bool(L->WriteBOM()));
-  L = Make<TStringList>();
+  L = MakeOwned<TStringList>();
   L->Add("я");
   L->SetWriteBOM(true);
   L->SaveToFile("u.txt");
@@ -423,7 +406,7 @@ TEST(StreamsOracle, SystemErrorTexts) {
 // --- Our own limits ------------------------------------------------------------
 
 TEST(MemoryStream, GrowsInBlocksByAQuarterAtLeast) {
-  auto m = Make<TMemoryStream>();
+  auto m = MakeOwned<TMemoryStream>();
   EXPECT_EQ(m->Capacity(), 0);
   m->WriteByte(1);
   EXPECT_EQ(m->Capacity(), 4096);
@@ -444,7 +427,7 @@ TEST(MemoryStream, GrowsInBlocksByAQuarterAtLeast) {
 }
 
 TEST(MemoryStream, SizesFromScriptsCannotCrashIt) {
-  auto m = Make<TMemoryStream>();
+  auto m = MakeOwned<TMemoryStream>();
   try {
     m->SetSize(Int64(1) << 50);
     FAIL();
@@ -475,7 +458,7 @@ TEST(FileStream, DenyReadLocksExclusivelyAndHandlesAreClosed) {
   TempFolder folder;
   WriteFile("f.bin", "data");
   {
-    auto f = Make<TFileStream>("f.bin", fmOpenRead | fmShareDenyRead);
+    auto f = MakeOwned<TFileStream>("f.bin", fmOpenRead | fmShareDenyRead);
     EXPECT_EQ(TryOpen("f.bin", fmOpenRead | fmShareDenyNone),
               "EFOpenError: Unable to open file \"f.bin\": Try again");
   }
@@ -485,7 +468,7 @@ TEST(FileStream, DenyReadLocksExclusivelyAndHandlesAreClosed) {
   ::close(probe);
   THandle handle;
   {
-    auto f = Make<TFileStream>("f.bin", fmOpenRead);
+    auto f = MakeOwned<TFileStream>("f.bin", fmOpenRead);
     handle = f->Handle();
     EXPECT_EQ(handle, probe);
   }
@@ -493,7 +476,7 @@ TEST(FileStream, DenyReadLocksExclusivelyAndHandlesAreClosed) {
   EXPECT_EQ(probe, handle);
   // A handle stream leaves its handle open.
   {
-    auto h = Make<THandleStream>(probe);
+    auto h = MakeOwned<THandleStream>(probe);
     EXPECT_EQ(h->Size(), 4);
     char buffer[4];
     h->ReadBuffer(buffer, 4);

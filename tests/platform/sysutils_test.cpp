@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ TVarRec ParseArgument(const std::string& AText, TObject* AObject) {
 }  // namespace
 
 TEST(SysUtilsFormat, FormatMatchesOracle) {
-  TObject* object = new TObject();
+  auto object = MakeOwned<TObject>();
   const TFormatSettings ru = RussianSettings();
   int count = 0;
   for (const std::string& line : OracleLines("format.out")) {
@@ -302,7 +302,7 @@ TEST(SysUtilsFormat, FormatMatchesOracle) {
     while (from < parts[1].size()) {
       std::size_t bar = parts[1].find('|', from);
       if (bar == std::string::npos) bar = parts[1].size();
-      args.push_back(ParseArgument(parts[1].substr(from, bar - from), object));
+      args.push_back(ParseArgument(parts[1].substr(from, bar - from), object.get()));
       from = bar + 1;
     }
     const std::string pattern = Unescape(parts[0]);
@@ -313,7 +313,6 @@ TEST(SysUtilsFormat, FormatMatchesOracle) {
         << line;
     ++count;
   }
-  object->Free();
   EXPECT_GT(count, 150);
 }
 

@@ -12,10 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "platform/formatsettings.h"
-#include "platform/sysutils.h"
-#include "platform/unicode.h"
-#include "platform/variants.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+#include "platform/rtl/variants.h"
 
 namespace {
 

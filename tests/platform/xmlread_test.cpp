@@ -1,11 +1,11 @@
-#include "platform/xmlread.h"
+#include "platform/xml/xmlread.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "oracle_lines.h"
-#include "platform/streams.h"
+#include "platform/classes/streams.h"
 
 namespace {
 
@@ -28,10 +28,9 @@ std::string WithoutColumn(const std::string& S) { return std::regex_replace(S, s
 std::vector<std::string> Parse(const std::string& AInput) {
   std::vector<std::string> out;
   try {
-    TXMLDocument* doc = ReadXMLText(AInput);
+    TOwned<TXMLDocument> doc(ReadXMLText(AInput));
     Dump(doc->FirstChild(), "", out);
     out.push_back("text [" + Escape(doc->DocumentElement()->TextContent()) + "]");
-    doc->Free();
   } catch (const RaisedException& e) {
     out.push_back(WithoutColumn(std::string("! ") + e.Object()->ClassName() + ": " + Escape(e.Object()->Message())));
   }
@@ -61,7 +60,7 @@ TEST(XMLRead, NodesAndMessagesAsThePlatformReads) {
 }
 
 TEST(XMLRead, FindNodeAndAttributes) {
-  TXMLDocument* doc = ReadXMLText("<R><!--x--><A n='1'/><B/><A n='2'/></R>");
+  TOwned<TXMLDocument> doc(ReadXMLText("<R><!--x--><A n='1'/><B/><A n='2'/></R>"));
   TDOMElement* root = doc->DocumentElement();
   ASSERT_NE(root, nullptr);
   auto* a = dynamic_cast<TDOMElement*>(root->FindNode("A"));
@@ -75,12 +74,11 @@ TEST(XMLRead, FindNodeAndAttributes) {
   EXPECT_EQ(a->ParentNode(), root);
   EXPECT_EQ(a->PreviousSibling()->NodeType(), COMMENT_NODE);
   EXPECT_EQ(root->LastChild()->PreviousSibling()->NodeName(), "B");
-  doc->Free();
 }
 
 std::string ErrorOf(const std::string& AInput) {
   try {
-    ReadXMLText(AInput)->Free();
+    const TOwned<TXMLDocument> doc(ReadXMLText(AInput));
   } catch (const RaisedException& e) {
     EXPECT_TRUE(e.Object()->Is<EXMLReadError>());
     return e.Object()->Message();
@@ -95,10 +93,9 @@ TEST(XMLRead, RefusesEntityDeclarationsAndExternalReferences) {
   EXPECT_EQ(WithoutColumn(ErrorOf("<!DOCTYPE A [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><A>&e;</A>")),
             "In 'stream:' (line 1 pos *): Entity declarations are not supported");
   // An external DTD is not fetched; the document reads without it.
-  TXMLDocument* doc = ReadXMLText("<!DOCTYPE A SYSTEM \"http://127.0.0.1:1/x.dtd\"><A>t</A>");
+  TOwned<TXMLDocument> doc(ReadXMLText("<!DOCTYPE A SYSTEM \"http://127.0.0.1:1/x.dtd\"><A>t</A>"));
   EXPECT_EQ(doc->FirstChild()->NodeType(), DOCUMENT_TYPE_NODE);
   EXPECT_EQ(doc->DocumentElement()->TextContent(), "t");
-  doc->Free();
 }
 
 TEST(XMLRead, RefusesDocumentsNestedTooDeeply) {
@@ -107,8 +104,7 @@ TEST(XMLRead, RefusesDocumentsNestedTooDeeply) {
   EXPECT_EQ(WithoutColumn(ErrorOf(deep)), "In 'stream:' (line 1 pos *): Elements are nested too deeply");
   std::string fine;
   for (int i = 0; i < MaxXMLDepth; ++i) fine = "<a>" + fine + "</a>";
-  TXMLDocument* doc = ReadXMLText(fine);
-  doc->Free();
+  TOwned<TXMLDocument> doc(ReadXMLText(fine));
 }
 
 TEST(XMLRead, ReadsStreamsAndFiles) {
@@ -116,8 +112,8 @@ TEST(XMLRead, ReadsStreamsAndFiles) {
   stream->SetPosition(4);
   TXMLDocument* doc = nullptr;
   ReadXMLFile(doc, stream.get());
+  const TOwned<TXMLDocument> releaseDoc(doc);
   EXPECT_EQ(doc->DocumentElement()->TextContent(), "x");
-  doc->Free();
 
   const std::string path = ::testing::TempDir() + "xmlread_test.xml";
   static_cast<TStringStream*>(stream.get())->SaveToFile(path);
@@ -143,9 +139,8 @@ bool Decode1251(const AnsiString& AName, TDecoder& ADecoder) {
 TEST(XMLRead, RegisteredDecodersReadTheirEncodings) {
   RegisterDecoder(&Decode1251);
   RegisterDecoder(&Decode1251);
-  TXMLDocument* doc = ReadXMLText("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\x90\x91</A>");
-  EXPECT_EQ(FirstChildOf(doc)->NodeValue(), "\u0410\u0411");
-  doc->Free();
+  TOwned<TXMLDocument> doc(ReadXMLText("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\x90\x91</A>"));
+  EXPECT_EQ(FirstChildOf(doc.get())->NodeValue(), "\u0410\u0411");
   // A byte without a character is malformed.
   EXPECT_NE(ErrorOf("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\xFF</A>").find("line 1"), std::string::npos);
   EXPECT_EQ(WithoutColumn(ErrorOf("<?xml version=\"1.0\" encoding=\"other\"?><A/>")),

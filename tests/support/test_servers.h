@@ -10,40 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 namespace test_servers {
-
-// A fresh folder under the test temporary folder, removed with the object.
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = ::testing::TempDir() + "vptestXXXXXX";
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    FPath = pattern + "/";
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  const std::string& Path() const { return FPath; }
-  // Writes a file (folders on the way are made) and returns its full name.
-  std::string Write(const std::string& ARelative, const std::string& AContent) const {
-    const std::filesystem::path file = FPath + ARelative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << AContent;
-    return file.string();
-  }
-
- private:
-  std::string FPath;
-};
 
 // Python 3 of the system (with pyftpdlib), not another one on the PATH.
 inline const char* Python() { return "/usr/bin/python3"; }
@@ -134,7 +107,7 @@ class THttpsServer {
   }
 
  private:
-  TTempDir FCertificates;
+  test_support::TTempDir FCertificates;
   TServer FServer;
 };
 

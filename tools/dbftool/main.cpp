@@ -54,8 +54,8 @@
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
 #include "dbf/xdbf_parser.h"
-#include "platform/dateutils.h"
-#include "platform/sysutils.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 
 #include "core/vpCompil.h"
 #include "core/vplex.h"
-#include "platform/exceptions.h"
-#include "platform/unicode.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/unicode.h"
 #include "tools/vprun/test_classes.h"
 #include "tools/vprun/test_routines.h"
 
@@ -142,11 +142,6 @@ int PrintTokens(const TOptions& AOptions, const std::string& ASource) {
   tokens->Free();
   std::fwrite(out.data(), 1, out.size(), stdout);
   return ecOk;
-}
-
-void WriteLine(const AnsiString& AText) {
-  std::fwrite(AText.data(), 1, AText.size(), stdout);
-  std::fputc('\n', stdout);
 }
 
 // Answers the compiler's requests and prints what it reports.

@@ -1,8 +1,8 @@
 #include "tools/vprun/test_classes.h"
 
-#include <cstdio>
+#include "tools/vprun/test_routines.h"
 
-#include "platform/dispatch.h"
+#include "platform/classes/dispatch.h"
 
 VP_ENUM(TWidgetKind, wkPlain, wkRound, wkSquare)
 VP_ENUM(TWidgetOption, wo0, wo1, wo2, wo3, wo4, wo5, wo6, wo7, wo8, wo9, wo10, wo11, wo12, wo13, wo14,
@@ -32,17 +32,11 @@ VP_EVENT_ADAPTER(TWidgetKeyHandler, TWidgetKeyEvent)
 VP_EVENT_ADAPTER(TWidgetQueryHandler, TWidgetQueryEvent)
 VP_EVENT_ADAPTER(TWidgetShapeHandler, TWidgetShapeEvent)
 
-VP_IMPLEMENT_CLASS(TVprunHostImporter)
 VP_IMPLEMENT_CLASS(TWidgetKeyHandler)
 VP_IMPLEMENT_CLASS(TWidgetQueryHandler)
 VP_IMPLEMENT_CLASS(TWidgetShapeHandler)
 
 namespace {
-
-void WriteLine(const AnsiString& AText) {
-  std::fwrite(AText.data(), 1, AText.size(), stdout);
-  std::fputc('\n', stdout);
-}
 
 class TWidget : public TComponent {
   VP_CLASS(TWidget, TComponent)
@@ -158,9 +152,119 @@ std::vector<TDispObject*>& DispObjects() {
   return objects;
 }
 
-TWidget* Widget(TObject* AInstance) { return static_cast<TWidget*>(AInstance); }
+// --- TWidget's members ------------------------------------------------------------------
+
+Variant CreateWidget(TArgs& A) {
+  auto* owner = A.Obj<TComponent>(0, true);
+  WriteLine("create " + A.Constructed()->Name);
+  auto* widget = new TWidget(owner);
+  widget->FreeNotification(A.Compiler());
+  return ResultOf(widget);
+}
+
+Variant Click(TWidget& Self, TArgs&) {
+  if (Self.OnClick) Self.OnClick(&Self);
+  return Variant();
+}
+
+Variant PressKey(TWidget& Self, TArgs& A) {
+  auto key = static_cast<Word>(A.Int64(0));
+  if (Self.OnKey) Self.OnKey(&Self, key, A.Char(1));
+  return static_cast<Integer>(key);
+}
+
+Variant Query(TWidget& Self, TArgs& A) { return Self.OnQuery ? Self.OnQuery(&Self, A.Str(0)) : false; }
+
+Variant Rename(TWidget& Self, TArgs& A) {
+  Self.Rename(A.Str(0));
+  return Variant();
+}
+
+Variant Swap(TArgs& A) {
+  Variant a = A[0];
+  A.SetOut(0, A[1]);
+  A.SetOut(1, a);
+  return Variant();
+}
+
+Variant Shape(TWidget& Self, TArgs&) {
+  TWidgetKind kind = Self.Kind;
+  TWidgetPoint spot{3, 4};
+  TComponent* next = Self.Link;
+  if (Self.OnShape) Self.OnShape(&Self, kind, Self.Options, Self.Scale, TWidgetPoint{1, 2}, spot, next);
+  return "kind " + IntToStr(kind) + " spot " + IntToStr(spot.X) + "," + IntToStr(spot.Y) + " next " +
+         (next ? next->Name() : AnsiString("nil"));
+}
+
+Variant GetTotal(TWidget& Self) { return Self.Count * 2; }
+Variant GetScale(TWidget& Self) { return Self.Scale; }
+void SetScale(TWidget& Self, const Variant& AValue) { Self.Scale = AValue.AsDouble(); }
+
+Variant GetCells(TArgs& A) { return "get " + DescribeParams(A.Params()); }
+
+Variant SetCells(TArgs& A) {
+  WriteLine("set " + DescribeParams(A.Params()));
+  return Variant();
+}
+
+Variant SetSlots(TArgs& A) {
+  WriteLine("slot " + DescribeParams(A.Params()));
+  return Variant();
+}
+
+const TMemberRow kWidgetMembers[] = {
+    MethodRow<&CreateWidget>("constructor Create(AOwner: TComponent)", 1),
+    MethodRow<&Click>("procedure Click", 0),
+    MethodRow<&PressKey>("function PressKey(Key: Integer; Ch: String): Integer", 2),
+    MethodRow<&Query>("function Query(Text: String): Boolean", 1),
+    MethodRow<&Rename>("procedure Rename(NewName: String)", 1),
+    MethodRow<&Swap>("procedure Swap(var A, B: Integer)", 2),
+    MethodRow<&Shape>("function Shape: String", 0),
+    PropertyRow<&GetTotal>("Total", "Integer"),
+    PropertyRow<&GetScale, &SetScale>("Scale", "Double"),
+    IndexedRow<&GetCells, &SetCells>("Cells", "String", "Integer, Integer"),
+    IndexedRow<nullptr, &SetSlots>("Slots", "Integer", "Integer"),
+};
+
+// --- Routines ------------------------------------------------------------------------------
+
+Variant CreateDispObject(TArgs&) {
+  auto* object = new TDispObject();
+  DispObjects().push_back(object);
+  return ResultOf(object);
+}
+
+Variant QueueClick(TArgs& A) {
+  QueuedClicks().push_back(A.Obj<TWidget>(0));
+  return Variant();
+}
+
+const TMemberRow kRoutines[] = {
+    MethodRow<&CreateDispObject>("function CreateDispObject: IDispatch", 0),
+    MethodRow<&QueueClick>("procedure QueueClick(W: TWidget)", 1),
+};
+
+const TTypeRow kTypes[] = {
+    TypeRow<TWidgetKind>(),
+    TypeRow<TWidgetOption>(),
+    TypeRow<TWidgetOptions>(),
+    TypeRow<TWidgetSilentEvent>(),
+};
+
+const TClassRow kClasses[] = {ClassRow<TWidget>("ТВиджет", kWidgetMembers)};
+
+const TEventRow kEvents[] = {
+    EventRow<TNotifyEvent, TVpNotifyHandler>(),
+    EventRow<TWidgetKeyEvent, TWidgetKeyHandler>(),
+    EventRow<TWidgetQueryEvent, TWidgetQueryHandler>(),
+    EventRow<TWidgetShapeEvent, TWidgetShapeHandler>(),
+};
+
+const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Events = kEvents, .Routines = kRoutines};
 
 }  // namespace
+
+VP_IMPLEMENT_TABLE_IMPORTER(TVprunHostImporter, kTable)
 
 void FireQueuedClicks() {
   std::vector<TWidget*> widgets;
@@ -171,128 +275,4 @@ void FireQueuedClicks() {
   }
   for (TDispObject* d : DispObjects()) d->Free();
   DispObjects().clear();
-}
-
-void TVprunHostImporter::RegisterTypes(TAddTypeProc AddType) {
-  AddType(TypeInfoOf<TWidgetKind>(), "");
-  AddType(TypeInfoOf<TWidgetOption>(), "");
-  AddType(TypeInfoOf<TWidgetOptions>(), "");
-  AddType(TypeInfoOf<TWidgetSilentEvent>(), "");
-}
-
-void TVprunHostImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc) {
-  AddClass(TWidget::StaticClass(), "ТВиджет")->Importer = this;
-}
-
-void TVprunHostImporter::RegisterEvents(TAddEventHandlerProc AddEventHandler) {
-  AddEventHandler(TypeInfoOf<TNotifyEvent>(), TVpNotifyHandler::StaticClass());
-  AddEventHandler(TypeInfoOf<TWidgetKeyEvent>(), TWidgetKeyHandler::StaticClass());
-  AddEventHandler(TypeInfoOf<TWidgetQueryEvent>(), TWidgetQueryHandler::StaticClass());
-  AddEventHandler(TypeInfoOf<TWidgetShapeEvent>(), TWidgetShapeHandler::StaticClass());
-}
-
-void TVprunHostImporter::RegisterFunctions(TAddMethodProc AddMethod) {
-  AddMethod("function CreateDispObject: IDispatch",
-            TCallHostMethod::Of<&TVprunHostImporter::CallCreateDispObject>(this));
-  AddMethod("procedure QueueClick(W: TWidget)", TCallHostMethod::Of<&TVprunHostImporter::CallQueueClick>(this));
-}
-
-void TVprunHostImporter::RegisterMembers(TVpType* AType) {
-  if (AType->Key != "twidget") return;
-  auto method = [&](const char* ADecl, auto AStub) { AType->AddMethod(ADecl, AStub); };
-  method("constructor Create(AOwner: TComponent)", TCallHostMethod::Of<&TVprunHostImporter::CallCreate>(this));
-  method("procedure Click", TCallHostMethod::Of<&TVprunHostImporter::CallClick>(this));
-  method("function PressKey(Key: Integer; Ch: String): Integer",
-         TCallHostMethod::Of<&TVprunHostImporter::CallPressKey>(this));
-  method("function Query(Text: String): Boolean", TCallHostMethod::Of<&TVprunHostImporter::CallQuery>(this));
-  method("procedure Rename(NewName: String)", TCallHostMethod::Of<&TVprunHostImporter::CallRename>(this));
-  method("procedure Swap(var A, B: Integer)", TCallHostMethod::Of<&TVprunHostImporter::CallSwap>(this));
-  method("function Shape: String", TCallHostMethod::Of<&TVprunHostImporter::CallShape>(this));
-  AType->AddProperty("Total", "Integer", TPropGetter::Of<&TVprunHostImporter::GetTotal>(this), nullptr);
-  AType->AddProperty("Scale", "Double", TPropGetter::Of<&TVprunHostImporter::GetScale>(this),
-                     TPropSetter::Of<&TVprunHostImporter::SetScale>(this));
-  AType->AddIndexedProperty("Cells", "String", "Integer, Integer",
-                            TCallHostMethod::Of<&TVprunHostImporter::GetCells>(this),
-                            TCallHostMethod::Of<&TVprunHostImporter::SetCells>(this));
-  AType->AddIndexedProperty("Slots", "Integer", "Integer", nullptr,
-                            TCallHostMethod::Of<&TVprunHostImporter::SetSlots>(this));
-}
-
-Variant TVprunHostImporter::CallCreate(TObject*, Variant& AParams) {
-  auto* owner = ObjectFromAddressAs<TComponent>(AParams.GetElement(0).AsInt64());
-  auto* type = ObjectFromAddressAs<TVpType>(AParams.GetElement(1).AsInt64());
-  WriteLine("create " + type->Name);
-  auto* widget = new TWidget(owner);
-  widget->FreeNotification(Compiler);
-  return ObjectToAddress(widget);
-}
-
-Variant TVprunHostImporter::CallClick(TObject* AInstance, Variant&) {
-  TWidget* w = Widget(AInstance);
-  if (w->OnClick) w->OnClick(w);
-  return Variant();
-}
-
-Variant TVprunHostImporter::CallPressKey(TObject* AInstance, Variant& AParams) {
-  TWidget* w = Widget(AInstance);
-  auto key = static_cast<Word>(AParams.GetElement(0).AsInt64());
-  AnsiString ch = AParams.GetElement(1).AsString();
-  if (w->OnKey) w->OnKey(w, key, ch.empty() ? '\0' : ch[0]);
-  return static_cast<Integer>(key);
-}
-
-Variant TVprunHostImporter::CallQuery(TObject* AInstance, Variant& AParams) {
-  TWidget* w = Widget(AInstance);
-  return w->OnQuery ? w->OnQuery(w, AParams.GetElement(0).AsString()) : false;
-}
-
-Variant TVprunHostImporter::CallShape(TObject* AInstance, Variant&) {
-  TWidget* w = Widget(AInstance);
-  TWidgetKind kind = w->Kind;
-  TWidgetPoint spot{3, 4};
-  TComponent* next = w->Link;
-  if (w->OnShape) w->OnShape(w, kind, w->Options, w->Scale, TWidgetPoint{1, 2}, spot, next);
-  return "kind " + IntToStr(kind) + " spot " + IntToStr(spot.X) + "," + IntToStr(spot.Y) + " next " +
-         (next ? next->Name() : AnsiString("nil"));
-}
-
-Variant TVprunHostImporter::CallRename(TObject* AInstance, Variant& AParams) {
-  Widget(AInstance)->Rename(AParams.GetElement(0).AsString());
-  return Variant();
-}
-
-Variant TVprunHostImporter::CallSwap(TObject*, Variant& AParams) {
-  Variant a = AParams.GetElement(0);
-  AParams.PutElement(0, AParams.GetElement(1));
-  AParams.PutElement(1, a);
-  return Variant();
-}
-
-Variant TVprunHostImporter::CallCreateDispObject(TObject*, Variant&) {
-  auto* object = new TDispObject();
-  DispObjects().push_back(object);
-  return ObjectToAddress(object);
-}
-
-Variant TVprunHostImporter::CallQueueClick(TObject*, Variant& AParams) {
-  QueuedClicks().push_back(ObjectFromAddressAs<TWidget>(AParams.GetElement(0).AsInt64()));
-  return Variant();
-}
-
-Variant TVprunHostImporter::GetTotal(TObject* AInstance) { return Widget(AInstance)->Count * 2; }
-Variant TVprunHostImporter::GetScale(TObject* AInstance) { return Widget(AInstance)->Scale; }
-void TVprunHostImporter::SetScale(TObject* AInstance, const Variant& AValue) {
-  Widget(AInstance)->Scale = AValue.AsDouble();
-}
-
-Variant TVprunHostImporter::GetCells(TObject*, Variant& AParams) { return "get " + DescribeParams(AParams); }
-
-Variant TVprunHostImporter::SetCells(TObject*, Variant& AParams) {
-  WriteLine("set " + DescribeParams(AParams));
-  return Variant();
-}
-
-Variant TVprunHostImporter::SetSlots(TObject*, Variant& AParams) {
-  WriteLine("slot " + DescribeParams(AParams));
-  return Variant();
 }

@@ -42,35 +42,9 @@
 //     OnClick runs outside any script code) and frees it.
 #pragma once
 
-#include "core/vpCompil.h"
+#include "core/vpi_binding.h"
 
-class TVprunHostImporter : public TClassImporter {
-  VP_CLASS(TVprunHostImporter, TClassImporter)
- public:
-  TVprunHostImporter() = default;
-  void RegisterTypes(TAddTypeProc AddType) override;
-  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
-  void RegisterEvents(TAddEventHandlerProc AddEventHandler) override;
-  void RegisterFunctions(TAddMethodProc AddMethod) override;
-  void RegisterMembers(TVpType* AType) override;
-
- private:
-  Variant CallCreate(TObject* AInstance, Variant& AParams);
-  Variant CallClick(TObject* AInstance, Variant& AParams);
-  Variant CallPressKey(TObject* AInstance, Variant& AParams);
-  Variant CallQuery(TObject* AInstance, Variant& AParams);
-  Variant CallShape(TObject* AInstance, Variant& AParams);
-  Variant CallRename(TObject* AInstance, Variant& AParams);
-  Variant CallSwap(TObject* AInstance, Variant& AParams);
-  Variant CallCreateDispObject(TObject* AInstance, Variant& AParams);
-  Variant CallQueueClick(TObject* AInstance, Variant& AParams);
-  Variant GetTotal(TObject* AInstance);
-  Variant GetScale(TObject* AInstance);
-  void SetScale(TObject* AInstance, const Variant& AValue);
-  Variant GetCells(TObject* AInstance, Variant& AParams);
-  Variant SetCells(TObject* AInstance, Variant& AParams);
-  Variant SetSlots(TObject* AInstance, Variant& AParams);
-};
+VP_TABLE_IMPORTER(TVprunHostImporter)
 
 // Clicks and frees the widgets QueueClick took over.
 void FireQueuedClicks();

@@ -1,8 +1,8 @@
 #include "tools/vprun/test_routines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 VP_IMPLEMENT_CLASS(TVprunImporter)
@@ -12,141 +12,134 @@ bool FaultyRegistrations(const char* AWhat) {
   return value && std::strcmp(value, AWhat) == 0;
 }
 
-namespace {
-
 void WriteLine(const AnsiString& AText) {
   std::fwrite(AText.data(), 1, AText.size(), stdout);
   std::fputc('\n', stdout);
 }
 
-// Element AIndex of a parameter array as text, read in place when it is a
-// String (ATemp holds the text of any other value).
-std::string_view TextParam(const Variant& AParams, Integer AIndex, AnsiString& ATemp) {
-  const Variant& value = AParams.ElementRef(AIndex);
+namespace {
+
+// Argument AIndex as text, read in place when it is a String (ATemp holds
+// the text of any other value).
+std::string_view TextParam(const TArgs& A, Integer AIndex, AnsiString& ATemp) {
+  const Variant& value = A[AIndex];
   if (value.IsAnsiString()) return value.RawStr();
   ATemp = value.AsString();
   return ATemp;
 }
 
-// The host record of the tests: TPoint, two 32-bit fields X and Y.
-constexpr Integer kPointSize = 8;
+// --- The routine table -----------------------------------------------------------------------
 
-Integer ReadField(TObject* AInstance, Integer AOffset) {
-  auto* buffer = static_cast<TVpRecordBuffer*>(AInstance);
-  Integer v;
-  std::memcpy(&v, buffer->Data.data() + AOffset, sizeof v);
+Variant Print(TArgs& A) {
+  WriteLine(VarToStr(A[0]));
+  return Variant();
+}
+
+Variant PrintQuoted(TArgs& A) {
+  WriteLine("[" + VarToStr(A[0]) + "]");
+  return Variant();
+}
+
+Variant Trace(TArgs& A) {
+  Variant v = A[0];
+  WriteLine("trace " + VarToStr(v));
   return v;
 }
 
-void WriteField(TObject* AInstance, Integer AOffset, const Variant& AValue) {
-  auto* buffer = static_cast<TVpRecordBuffer*>(AInstance);
-  Integer v = AValue.AsInteger();
-  std::memcpy(buffer->Data.data() + AOffset, &v, sizeof v);
+Variant IntToText(TArgs& A) { return IntToStr(A.Int64(0)); }
+Variant TypeOfVariant(TArgs& A) { return static_cast<Integer>(VarType(A[0])); }
+Variant VariantText(TArgs& A) { return VarToStr(A[0]); }
+Variant Zero(TArgs&) { return 0; }
+
+Variant Absolute(TArgs& A) {
+  ::Int64 v = A.Int64(0);
+  return static_cast<Integer>(v < 0 ? -v : v);
 }
 
-class TVprunMethods : public TMethodsDef {
-  VP_CLASS(TVprunMethods, TMethodsDef)
+Variant Length(TArgs& A) {
+  AnsiString temp;
+  return static_cast<Integer>(TextParam(A, 0, temp).size());
+}
+
+Variant Pos(TArgs& A) {
+  AnsiString substrTemp, sTemp;
+  std::size_t at = TextParam(A, 1, sTemp).find(TextParam(A, 0, substrTemp));
+  return at == std::string::npos ? 0 : static_cast<Integer>(at + 1);
+}
+
+Variant Copy(TArgs& A) {
+  AnsiString temp;
+  std::string_view s = TextParam(A, 0, temp);
+  ::Int64 index = std::max<::Int64>(A.Int64(1), 1);
+  ::Int64 count = A.Int64(2);
+  if (count <= 0 || index > static_cast<::Int64>(s.size())) return AnsiString();
+  return s.substr(index - 1, count);
+}
+
+Variant TextToInt(TArgs& A) {
+  AnsiString temp;
+  return StrToInt(TextParam(A, 0, temp));
+}
+
+Variant SetText(TArgs& A) {
+  const TVpSetStorage* set = SetStorageFromAddress(A.Int64(0));
+  AnsiString text = "[";
+  for (Integer e = 0; e < 256; ++e)
+    if (set->Has(e)) {
+      if (text.size() > 1) text += ",";
+      text += IntToStr(e);
+    }
+  return text + "]";
+}
+
+Variant ExceptionMessage(TArgs& A) { return A.Obj<Exception>(0)->Message(); }
+Variant ExceptionClass(TArgs& A) { return AnsiString(A.Obj<Exception>(0)->ClassName()); }
+Variant EventAssigned(TArgs& A) { return Assigned(A.Obj<TVpMethodValue>(0)->Method); }
+Variant RaiseError(TArgs& A) { RaiseNew<Exception>(A.Str(0)); }
+
+const TMemberRow kRoutines[] = {
+    MethodRow<&Print>("procedure Print(V: Variant)", 1),
+    MethodRow<&Trace>("function Trace(V: Variant): Variant", 1),
+    MethodRow<&Trace>("function TraceInt(V: Integer): Integer", 1),
+    MethodRow<&Trace>("function TraceBool(V: Boolean): Boolean", 1),
+    MethodRow<&IntToText>("function IntToStr(I: Int64): String", 1),
+    MethodRow<&TypeOfVariant>("function VarType(V: Variant): Integer", 1),
+    MethodRow<&VariantText>("function VarToStr(V: Variant): String", 1),
+    MethodRow<&Zero>("function Zero(): Integer", 0),
+    MethodRow<&Absolute>("function Abs(X: Integer): Integer", 1),
+    MethodRow<&Length>("function Length(S: String): Integer", 1),
+    MethodRow<&Pos>("function Pos(Substr, S: String): Integer", 2),
+    MethodRow<&Copy>("function Copy(S: String; Index, Count: Integer): String", 3),
+    MethodRow<&TextToInt>("function StrToInt(S: String): Integer", 1),
+    MethodRow<&SetText>("function SetText(S: Variant): String", 1),
+    MethodRow<&RaiseError>("procedure RaiseError(Msg: String)", 1),
+    MethodRow<&RaiseError>("procedure RaiseException(Msg: String)", 1),
+    MethodRow<&ExceptionMessage>("function ExceptionMessage(E: Exception): String", 1),
+    MethodRow<&ExceptionClass>("function ExceptionClass(E: Exception): String", 1),
+    MethodRow<&EventAssigned>("function EventAssigned(E: Variant): Boolean", 1),
+    // Declaration texts are lenient: the unclosed "')" is an empty string.
+    MethodRow<&PrintQuoted>("procedure PrintQuoted(S: String = ')", 1),
+};
+
+// A wrong row: the declaration reads two parameters, the stub one.
+const TMemberRow kWrongRows[] = {MethodRow<&Print>("procedure Print2(A, B: Variant)", 1)};
+
+class TVprunMethods : public TTableMethods {
+  VP_CLASS(TVprunMethods, TTableMethods)
  public:
   TVprunMethods() = default;
-
+  std::span<const TMemberRow> Routines() const override { return kRoutines; }
+  // The table's rows, then the faulty ones VPRUN_FAULTY asks for: "rows" a
+  // wrong row, "routines" declarations that go to the compiler unchecked so
+  // that its own messages show.
   void RegisterFunctions(TAddMethodProc AddMethod) override {
-    AddMethod("procedure Print(V: Variant)", Stub<&TVprunMethods::CallPrint>());
-    AddMethod("function Trace(V: Variant): Variant", Stub<&TVprunMethods::CallTrace>());
-    AddMethod("function TraceInt(V: Integer): Integer", Stub<&TVprunMethods::CallTrace>());
-    AddMethod("function TraceBool(V: Boolean): Boolean", Stub<&TVprunMethods::CallTrace>());
-    AddMethod("function IntToStr(I: Int64): String", Stub<&TVprunMethods::CallIntToStr>());
-    AddMethod("function VarType(V: Variant): Integer", Stub<&TVprunMethods::CallVarType>());
-    AddMethod("function VarToStr(V: Variant): String", Stub<&TVprunMethods::CallVarToStr>());
-    AddMethod("function Zero(): Integer", Stub<&TVprunMethods::CallZero>());
-    AddMethod("function Abs(X: Integer): Integer", Stub<&TVprunMethods::CallAbs>());
-    AddMethod("function Length(S: String): Integer", Stub<&TVprunMethods::CallLength>());
-    AddMethod("function Pos(Substr, S: String): Integer", Stub<&TVprunMethods::CallPos>());
-    AddMethod("function Copy(S: String; Index, Count: Integer): String", Stub<&TVprunMethods::CallCopy>());
-    AddMethod("function StrToInt(S: String): Integer", Stub<&TVprunMethods::CallStrToInt>());
-    AddMethod("function SetText(S: Variant): String", Stub<&TVprunMethods::CallSetText>());
-    AddMethod("procedure RaiseError(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
-    AddMethod("procedure RaiseException(Msg: String)", Stub<&TVprunMethods::CallRaiseError>());
-    AddMethod("function ExceptionMessage(E: Exception): String", Stub<&TVprunMethods::CallExceptionMessage>());
-    AddMethod("function ExceptionClass(E: Exception): String", Stub<&TVprunMethods::CallExceptionClass>());
-    AddMethod("function EventAssigned(E: Variant): Boolean", Stub<&TVprunMethods::CallEventAssigned>());
-    // Declaration texts are lenient: the unclosed "')" is an empty string.
-    AddMethod("procedure PrintQuoted(S: String = ')", Stub<&TVprunMethods::CallPrintQuoted>());
+    inherited::RegisterFunctions(AddMethod);
+    if (FaultyRegistrations("rows")) RegisterRoutineRows(CompilerOf(AddMethod), AddMethod, kWrongRows, ClassName());
     if (!FaultyRegistrations("routines")) return;
-    AddMethod("function NoResultType(A: Integer)", Stub<&TVprunMethods::CallPrint>());
-    AddMethod("Print2(V: Variant)", Stub<&TVprunMethods::CallPrint>());
-    AddMethod("procedure Print(V: Variant)", Stub<&TVprunMethods::CallPrint>());
-  }
-
- private:
-  template <auto AMethod>
-  TCallHostMethod Stub() {
-    return TCallHostMethod::Of<AMethod>(this);
-  }
-  Variant CallPrint(TObject*, Variant& AParams) {
-    WriteLine(VarToStr(AParams.GetElement(0)));
-    return Variant();
-  }
-  Variant CallPrintQuoted(TObject*, Variant& AParams) {
-    WriteLine("[" + VarToStr(AParams.GetElement(0)) + "]");
-    return Variant();
-  }
-  Variant CallTrace(TObject*, Variant& AParams) {
-    Variant v = AParams.GetElement(0);
-    WriteLine("trace " + VarToStr(v));
-    return v;
-  }
-  Variant CallIntToStr(TObject*, Variant& AParams) { return IntToStr(AParams.ElementRef(0).AsInt64()); }
-  Variant CallVarType(TObject*, Variant& AParams) {
-    return static_cast<Integer>(VarType(AParams.GetElement(0)));
-  }
-  Variant CallVarToStr(TObject*, Variant& AParams) { return VarToStr(AParams.GetElement(0)); }
-  Variant CallZero(TObject*, Variant&) { return 0; }
-  Variant CallAbs(TObject*, Variant& AParams) {
-    Int64 v = AParams.ElementRef(0).AsInt64();
-    return static_cast<Integer>(v < 0 ? -v : v);
-  }
-  Variant CallLength(TObject*, Variant& AParams) {
-    AnsiString temp;
-    return static_cast<Integer>(TextParam(AParams, 0, temp).size());
-  }
-  Variant CallPos(TObject*, Variant& AParams) {
-    AnsiString substrTemp, sTemp;
-    std::size_t at = TextParam(AParams, 1, sTemp).find(TextParam(AParams, 0, substrTemp));
-    return at == std::string::npos ? 0 : static_cast<Integer>(at + 1);
-  }
-  Variant CallCopy(TObject*, Variant& AParams) {
-    AnsiString temp;
-    std::string_view s = TextParam(AParams, 0, temp);
-    Int64 index = std::max<Int64>(AParams.ElementRef(1).AsInt64(), 1);
-    Int64 count = AParams.ElementRef(2).AsInt64();
-    if (count <= 0 || index > static_cast<Int64>(s.size())) return AnsiString();
-    return s.substr(index - 1, count);
-  }
-  Variant CallStrToInt(TObject*, Variant& AParams) {
-    AnsiString temp;
-    return StrToInt(TextParam(AParams, 0, temp));
-  }
-  Variant CallSetText(TObject*, Variant& AParams) {
-    const TVpSetStorage* set = SetStorageFromAddress(AParams.GetElement(0).AsInt64());
-    AnsiString text = "[";
-    for (Integer e = 0; e < 256; ++e)
-      if (set->Has(e)) {
-        if (text.size() > 1) text += ",";
-        text += IntToStr(e);
-      }
-    return text + "]";
-  }
-  Variant CallExceptionMessage(TObject*, Variant& AParams) {
-    return ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->Message();
-  }
-  Variant CallExceptionClass(TObject*, Variant& AParams) {
-    return AnsiString(ObjectFromAddressAs<Exception>(AParams.GetElement(0).AsInt64())->ClassName());
-  }
-  Variant CallEventAssigned(TObject*, Variant& AParams) {
-    return Assigned(ObjectFromAddressAs<TVpMethodValue>(AParams.GetElement(0).AsInt64())->Method);
-  }
-  Variant CallRaiseError(TObject*, Variant& AParams) {
-    RaiseNew<Exception>(AParams.GetElement(0).AsString());
+    const TCallHostMethod print(&vp_detail::CallThunk<&Print>, nullptr);
+    AddMethod("function NoResultType(A: Integer)", print);
+    AddMethod("Print2(V: Variant)", print);
+    AddMethod("procedure Print(V: Variant)", print);
   }
 };
 
@@ -158,55 +151,60 @@ struct TRegistration {
   ~TRegistration() { ReleaseMethodTable(Table); }
 } registration;
 
-}  // namespace
+// --- The importer: TObject, Exception and the record TPoint ------------------------------------
 
-void TVprunImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) {
-  AddClass(TObject::StaticClass(), "")->Importer = this;
-  AddClass(Exception::StaticClass(), "");
-  AddRecord("TPoint", kPointSize)->Importer = this;
-}
-
-void TVprunImporter::RegisterConsts(TAddConstProc AddConst) {
-  if (!FaultyRegistrations("consts")) return;
-  AddConst("Answer", "Integer", 42);
-  AddConst("Answer", "Integer", 43);
-}
-
-void TVprunImporter::RegisterMembers(TVpType* AType) {
-  if (AType->Key == "tobject") {
-    AType->AddMethod("constructor Create", TCallHostMethod::Of<&TVprunImporter::CallCreate>(this));
-    AType->AddMethod("procedure Free", TCallHostMethod::Of<&TVprunImporter::CallFree>(this));
-    AType->AddMethod("function ClassName: String", TCallHostMethod::Of<&TVprunImporter::CallClassName>(this));
-  } else if (AType->Key == "tpoint") {
-    AType->AddProperty("X", "Integer", TPropGetter::Of<&TVprunImporter::GetX>(this),
-                       TPropSetter::Of<&TVprunImporter::SetX>(this));
-    AType->AddProperty("Y", "Integer", TPropGetter::Of<&TVprunImporter::GetY>(this),
-                       TPropSetter::Of<&TVprunImporter::SetY>(this));
-  }
-}
-
-Variant TVprunImporter::CallCreate(TObject*, Variant& AParams) {
-  // Element N (here 0) holds the type being constructed.
-  auto* type = ObjectFromAddressAs<TVpType>(AParams.GetElement(0).AsInt64());
+Variant CreateObject(TArgs& A) {
+  TVpType* type = A.Constructed();
   TClass host = type->HostClass ? type->HostClass : TObject::StaticClass();
   if (!host->NewInstance) RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
-  return ObjectToAddress(host->NewInstance());
+  return ResultOf(host->NewInstance());
 }
 
-Variant TVprunImporter::CallFree(TObject* AInstance, Variant&) {
-  if (!AInstance) return Variant();
+Variant FreeInstance(TObject* Self, TArgs& A) {
+  if (!Self) return Variant();
   // The object goes also when its script destructor raises.
   struct TRelease {
     TObject* Instance;
     ~TRelease() { Instance->Free(); }
-  } release{AInstance};
-  Compiler->FreeClassData(AInstance);
+  } release{Self};
+  A.Compiler()->FreeClassData(Self);
   return Variant();
 }
 
-Variant TVprunImporter::CallClassName(TObject* AInstance, Variant&) { return AnsiString(AInstance->ClassName()); }
+Variant ClassNameOf(TObject& Self, TArgs&) { return AnsiString(Self.ClassName()); }
 
-Variant TVprunImporter::GetX(TObject* AInstance) { return ReadField(AInstance, 0); }
-void TVprunImporter::SetX(TObject* AInstance, const Variant& AValue) { WriteField(AInstance, 0, AValue); }
-Variant TVprunImporter::GetY(TObject* AInstance) { return ReadField(AInstance, 4); }
-void TVprunImporter::SetY(TObject* AInstance, const Variant& AValue) { WriteField(AInstance, 4, AValue); }
+const TMemberRow kObjectMembers[] = {
+    MethodRow<&CreateObject>("constructor Create", 0),
+    MethodRow<&FreeInstance>("procedure Free", 0),
+    MethodRow<&ClassNameOf>("function ClassName: String", 0),
+};
+
+// The host record of the tests: TPoint, two 32-bit fields X and Y.
+struct TPointRecord {
+  Integer X, Y;
+};
+
+Variant GetX(TPointRecord& P) { return P.X; }
+void SetX(TPointRecord& P, const Variant& AValue) { P.X = AValue.AsInteger(); }
+Variant GetY(TPointRecord& P) { return P.Y; }
+void SetY(TPointRecord& P, const Variant& AValue) { P.Y = AValue.AsInteger(); }
+
+const TMemberRow kPointMembers[] = {
+    PropertyRow<&GetX, &SetX>("X", "Integer"),
+    PropertyRow<&GetY, &SetY>("Y", "Integer"),
+};
+
+const TClassRow kClasses[] = {ClassRow<TObject>("", kObjectMembers), BareClassRow<Exception>()};
+const TRecordRow kRecords[] = {RecordRow<TPointRecord>("TPoint", kPointMembers)};
+const TBindingTable kTable{.Classes = kClasses, .Records = kRecords};
+
+}  // namespace
+
+const TBindingTable& TVprunImporter::Table() const { return kTable; }
+
+void TVprunImporter::RegisterConsts(TAddConstProc AddConst) {
+  inherited::RegisterConsts(AddConst);
+  if (!FaultyRegistrations("consts")) return;
+  AddConst("Answer", "Integer", 42);
+  AddConst("Answer", "Integer", 43);
+}

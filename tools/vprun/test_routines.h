@@ -2,11 +2,12 @@
 // and an importer that registers TObject (with a constructor and Free),
 // Exception and a small host record.  The environment variable VPRUN_FAULTY asks for faulty
 // registrations, so that their messages can be tested: "routines" adds
-// malformed and duplicate routines to the table, "consts" makes the importer
-// register a constant twice.
+// malformed and duplicate routines to the table, "rows" a row whose
+// declaration does not match its stub, "consts" makes the importer register
+// a constant twice.
 #pragma once
 
-#include "core/vpCompil.h"
+#include "core/vpi_binding.h"
 
 // Routines of the table (registered through MethodTables()):
 //   procedure Print(V: Variant)        the value's text and a line end
@@ -36,23 +37,16 @@
 // function ClassName: String.
 //   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
 //                                       in an unclosed string: an empty default)
-class TVprunImporter : public TClassImporter {
-  VP_CLASS(TVprunImporter, TClassImporter)
+class TVprunImporter : public TTableImporter {
+  VP_CLASS(TVprunImporter, TTableImporter)
  public:
   TVprunImporter() = default;
-  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
+  const TBindingTable& Table() const override;
+  // The table's constants (none), then the faulty ones VPRUN_FAULTY asks for.
   void RegisterConsts(TAddConstProc AddConst) override;
-  void RegisterMembers(TVpType* AType) override;
-
- private:
-  Variant CallCreate(TObject* AInstance, Variant& AParams);
-  Variant CallFree(TObject* AInstance, Variant& AParams);
-  Variant CallClassName(TObject* AInstance, Variant& AParams);
-  Variant GetX(TObject* AInstance);
-  void SetX(TObject* AInstance, const Variant& AValue);
-  Variant GetY(TObject* AInstance);
-  void SetY(TObject* AInstance, const Variant& AValue);
 };
 
 // True when VPRUN_FAULTY asks for the faulty registrations of AWhat.
 bool FaultyRegistrations(const char* AWhat);
+// Writes the text and a line end to standard output.
+void WriteLine(const AnsiString& AText);

@@ -1,0 +1,302 @@
+#include "core/vpi_binding.h"
+
+#include "platform/rtl/rtlconsts.h"
+
+VP_IMPLEMENT_CLASS(EBindingError)
+VP_IMPLEMENT_CLASS(TTableImporter)
+VP_IMPLEMENT_CLASS(TTableMethods)
+
+namespace {
+
+[[noreturn]] void RowFailure(const AnsiString& ARow, const AnsiString& AProblem) {
+  RaiseNew<EBindingError>("Binding row " + ARow + ": " + AProblem);
+}
+
+AnsiString Quoted(const char* AText) { return "\"" + AnsiString(AText) + "\""; }
+
+// The row a twin repeats: the nearest row before it that is no twin.
+const TMemberRow& Original(const TMemberRow& ARow, const TMemberRow* AOriginal, const AnsiString& AOwner) {
+  if (ARow.Kind != mrTwin) return ARow;
+  if (!AOriginal) RowFailure(AOwner + ": " + Quoted(ARow.Text), "a twin without a row before it");
+  return *AOriginal;
+}
+
+// Adds a method through AAdd, which appends it to ATable when its
+// declaration parses, and checks what was added.
+template <class F>
+void AddCheckedMethod(TVpCompiler* ACompiler, const TIdentTable& ATable, const AnsiString& ARowName,
+                      Integer AArity, F&& AAdd) {
+  const Integer before = ATable.Count();
+  const bool hadErrors = ACompiler->HasErrors;
+  AAdd();
+  auto* method = ATable.Count() > before ? dynamic_cast<TExternalMethod*>(ATable.Items(ATable.Count() - 1)) : nullptr;
+  // A parse error sets the error flag; so does a duplicate name, which the
+  // compiler reports on its own.
+  if (!method || (!hadErrors && ACompiler->HasErrors && ATable.FindKey(method->Key, method->Hash) == method))
+    RowFailure(ARowName, "the declaration does not parse");
+  const auto declared = static_cast<Integer>(method->Params.size());
+  if (declared != AArity)
+    RowFailure(ARowName, "the declaration has " + IntToStr(declared) + " parameters, its stub reads " +
+                             IntToStr(AArity));
+}
+
+void CheckTypeName(TVpCompiler* ACompiler, const AnsiString& ARowName, const char* ATypeName) {
+  if (!ACompiler->FindType(ATypeName, nullptr, false))
+    RowFailure(ARowName, "unknown type '" + AnsiString(ATypeName) + "'");
+}
+
+// The index types of an array property: names separated by commas,
+// semicolons or blanks.
+void CheckIndexTypes(TVpCompiler* ACompiler, const AnsiString& ARowName, const char* AIndexTypes) {
+  Integer count = 0;
+  AnsiString text = AIndexTypes;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find_first_of(",;: \t", at);
+    const AnsiString name = text.substr(at, end == AnsiString::npos ? AnsiString::npos : end - at);
+    if (!name.empty()) {
+      CheckTypeName(ACompiler, ARowName, name.c_str());
+      ++count;
+    }
+    if (end == AnsiString::npos) break;
+    at = end + 1;
+  }
+  if (count == 0) RowFailure(ARowName, "an array property without index types");
+}
+
+// The stubs of a member row read an instance of AClass (a class's members)
+// or a record of ARecordSize bytes (a record's).
+void CheckTarget(const TMemberRow& ARow, const AnsiString& ARowName, TClass AClass, std::size_t ARecordSize) {
+  const vp_detail::TStubTarget& target = ARow.Target;
+  if (target.Class && !(AClass && AClass->InheritsFrom(target.Class())))
+    RowFailure(ARowName, "its stub reads a " + AnsiString(target.Class()->ClassName));
+  if (target.RecordSize != 0 && target.RecordSize != ARecordSize)
+    RowFailure(ARowName, "its stub reads a record of " + IntToStr(static_cast<Int64>(target.RecordSize)) +
+                             " bytes");
+}
+
+AnsiString MemberName(const AnsiString& AOwner, const TMemberRow& ARow) {
+  return ARow.Kind == mrProperty || ARow.Kind == mrIndexedProperty ? AOwner + "." + ARow.Text
+                                                                   : AOwner + ": " + Quoted(ARow.Text);
+}
+
+void CheckTargets(std::span<const TMemberRow> ARows, const AnsiString& AOwner, TClass AClass,
+                  std::size_t ARecordSize) {
+  const TMemberRow* original = nullptr;
+  for (const TMemberRow& row : ARows) {
+    const TMemberRow& source = Original(row, original, AOwner);
+    CheckTarget(source, MemberName(AOwner, row), AClass, ARecordSize);
+    original = &source;
+  }
+}
+
+bool IsIntegerKind(TVarType AKind) {
+  switch (AKind) {
+    case varShortInt:
+    case varByte:
+    case varSmallint:
+    case varWord:
+    case varInteger:
+    case varLongWord:
+    case varInt64:
+    case varQWord:
+    case varBoolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// --- Arguments and results ------------------------------------------------------------
+
+TVpType* TArgs::Constructed() const {
+  const Integer n = VarArrayHighBound(FParams, 1) - 1;
+  return ObjectFromAddressAs<TVpType>((*this)[n].AsInt64());
+}
+
+void TArgs::RaiseNilArgument() { RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation); }
+
+Variant IntOfKind(TVarType AKind, Int64 AValue) {
+  switch (AKind) {
+    case varShortInt:
+      return static_cast<ShortInt>(AValue);
+    case varByte:
+      return static_cast<Byte>(AValue);
+    case varSmallint:
+      return static_cast<SmallInt>(AValue);
+    case varWord:
+      return static_cast<Word>(AValue);
+    case varInteger:
+      return static_cast<Integer>(AValue);
+    case varLongWord:
+      return static_cast<LongWord>(AValue);
+    case varInt64:
+      return AValue;
+    case varQWord:
+      return static_cast<QWord>(AValue);
+    case varBoolean:
+      return AValue != 0;
+    default:
+      RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
+  }
+}
+
+void vp_detail::RaiseNilInstance() { RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation); }
+
+TVpRecordBuffer* vp_detail::RecordInstance(TObject* AInstance, std::size_t ASize) {
+  if (!AInstance) RaiseNilInstance();
+  auto* buffer = AInstance->Is<TVpRecordBuffer>() ? static_cast<TVpRecordBuffer*>(AInstance) : nullptr;
+  if (!buffer || static_cast<std::size_t>(buffer->Size()) != ASize) RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
+  return buffer;
+}
+
+// --- Routines ----------------------------------------------------------------------------
+
+TVpCompiler* CompilerOf(TAddMethodProc AddMethod) {
+  const TAddMethodProc own = TAddMethodProc::Of<&TVpCompiler::AddMethod>(static_cast<TVpCompiler*>(nullptr));
+  return AddMethod.Code() == own.Code() ? static_cast<TVpCompiler*>(AddMethod.Data()) : nullptr;
+}
+
+void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::span<const TMemberRow> ARows,
+                         const AnsiString& AOwner) {
+  const TMemberRow* original = nullptr;
+  for (const TMemberRow& row : ARows) {
+    const TMemberRow& source = Original(row, original, AOwner);
+    original = &source;
+    const AnsiString name = AOwner + ": " + Quoted(row.Text);
+    if (source.Kind != mrMethod) RowFailure(name, "routines are declared by method rows");
+    if (source.Target.Class || source.Target.RecordSize != 0) RowFailure(name, "a routine's stub reads no instance");
+    const TCallHostMethod stub(source.Call, ACompiler);
+    if (!ACompiler) {
+      AddMethod(row.Text, stub);
+      continue;
+    }
+    AddCheckedMethod(ACompiler, ACompiler->Globals, name, source.Arity, [&] { AddMethod(row.Text, stub); });
+  }
+}
+
+std::span<const TMemberRow> TTableMethods::Routines() const { return {}; }
+
+void TTableMethods::RegisterFunctions(TAddMethodProc AddMethod) {
+  RegisterRoutineRows(CompilerOf(AddMethod), AddMethod, Routines(), ClassName());
+}
+
+// --- The importer ----------------------------------------------------------------------------
+
+const TBindingTable& TTableImporter::Table() const {
+  static const TBindingTable empty;
+  return empty;
+}
+
+TObject* TTableImporter::CreateInstance(TClass AClass) {
+  for (const TClassRow& row : Table().Classes)
+    if (row.Class() == AClass && row.Factory) return row.Factory(AClass);
+  return nullptr;
+}
+
+void TTableImporter::RegisterTypeAliases(TAddSimpleTypeProc AddSimpleType) {
+  for (const TAliasRow& row : Table().Aliases) AddSimpleType(row.Name, row.BaseType);
+}
+
+void TTableImporter::RegisterTypes(TAddTypeProc AddType) {
+  for (const TTypeRow& row : Table().Types) {
+    PTypeInfo info = row.TypeInfo();
+    if (!AddType(info, row.Name))
+      RowFailure(AnsiString(ClassName()) + " type " + info->Name, "its kind of type registers nothing");
+  }
+}
+
+void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) {
+  for (const TClassRow& row : Table().Classes) {
+    const TClass hostClass = row.Class();
+    const AnsiString owner = AnsiString(ClassName()) + " " + hostClass->ClassName;
+    if (row.Members.empty() && !row.Bare)
+      RowFailure(owner, "a class row without members (a class registered for its name alone is a BareClassRow)");
+    CheckTargets(row.Members, owner, hostClass, 0);
+    TVpType* type = AddClass(hostClass, row.AltName);
+    if (row.Members.empty()) continue;
+    type->Importer = this;
+    FServed[type] = {row.Members, owner};
+  }
+  for (const TRecordRow& row : Table().Records) {
+    const AnsiString owner = AnsiString(ClassName()) + " " + row.Name;
+    CheckTargets(row.Members, owner, nullptr, row.Size);
+    TVpType* type = AddRecord(row.Name, static_cast<Integer>(row.Size));
+    if (row.Members.empty()) continue;
+    type->Importer = this;
+    FServed[type] = {row.Members, owner};
+  }
+}
+
+void TTableImporter::RegisterMembers(TVpType* AType) {
+  auto served = FServed.find(AType);
+  if (served == FServed.end()) return;
+  const AnsiString& owner = served->second.Owner;
+  const TMemberRow* original = nullptr;
+  for (const TMemberRow& row : served->second.Members) {
+    const TMemberRow& source = Original(row, original, owner);
+    original = &source;
+    const AnsiString name = MemberName(owner, row);
+    switch (source.Kind) {
+      case mrMethod:
+        AddCheckedMethod(Compiler, AType->Members, name, source.Arity,
+                         [&] { AType->AddMethod(row.Text, TCallHostMethod(source.Call, Compiler)); });
+        break;
+      case mrProperty:
+        CheckTypeName(Compiler, name, source.TypeName);
+        AType->AddProperty(row.Text, source.TypeName, TPropGetter(source.Get, Compiler),
+                           source.Set ? TPropSetter(source.Set, Compiler) : TPropSetter());
+        break;
+      case mrIndexedProperty:
+        CheckTypeName(Compiler, name, source.TypeName);
+        CheckIndexTypes(Compiler, name, source.IndexTypes);
+        AType->AddIndexedProperty(row.Text, source.TypeName, source.IndexTypes,
+                                  source.Call ? TCallHostMethod(source.Call, Compiler) : TCallHostMethod(),
+                                  source.IndexedSet ? TCallHostMethod(source.IndexedSet, Compiler)
+                                                    : TCallHostMethod());
+        break;
+      case mrTwin:
+        break;
+    }
+  }
+}
+
+void TTableImporter::RegisterConsts(TAddConstProc AddConst) {
+  for (const TConstRow& row : Table().Consts) {
+    const AnsiString name = AnsiString(ClassName()) + " constant " + row.Name;
+    CheckTypeName(Compiler, name, row.TypeName);
+    if (row.Kind == varDouble)
+      AddConst(row.Name, row.TypeName, row.FloatValue);
+    else if (row.Kind == varString)
+      AddConst(row.Name, row.TypeName, row.Text);
+    else if (IsIntegerKind(row.Kind))
+      AddConst(row.Name, row.TypeName, IntOfKind(row.Kind, row.IntValue));
+    else
+      RowFailure(name, "no constant of Variant kind " + IntToStr(static_cast<Integer>(row.Kind)));
+  }
+}
+
+void TTableImporter::RegisterEvents(TAddEventHandlerProc AddEventHandler) {
+  for (const TEventRow& row : Table().Events) AddEventHandler(row.EventType(), row.Handler());
+}
+
+void TTableImporter::RegisterFunctions(TAddMethodProc AddMethod) {
+  RegisterRoutineRows(Compiler, AddMethod, Table().Routines, ClassName());
+}
+
+void TTableImporter::RegisterVars(TAddVarProc AddVar) {
+  for (const TVarRow& row : Table().Vars) {
+    CheckTypeName(Compiler, AnsiString(ClassName()) + " variable " + row.Name, row.TypeName);
+    AddVar(row.Name, row.TypeName);
+  }
+}
+
+void TTableImporter::RegisterObjects(TAddObjectProc AddObject) {
+  for (const TObjectRow& row : Table().Objects) {
+    TObject* object = row.Object();
+    if (!object) RowFailure(AnsiString(ClassName()) + " object " + row.Name, "no object to register");
+    AddObject(row.Name, object);
+  }
+}

@@ -1,0 +1,490 @@
+// The registration pattern of every binding.  An import unit is one constant
+// table of rows and the stubs the rows name; a stub is a plain function of
+// the typed instance:
+//
+//   Variant Add(TStrings& Self, TArgs& A) { return Self.Add(A.Str(0)); }
+//   Variant GetCount(TStrings& Self) { return Self.Count(); }
+//
+//   const TMemberRow kStringsMembers[] = {
+//       MethodRow<&Add>("function Add(const S: String): Integer", 1),
+//       TwinRow("функция Добавить(const Стр: строка): целое"),
+//       PropertyRow<&GetCount>("Count", "Integer"),
+//   };
+//   const TClassRow kClasses[] = {ClassRow<TStrings>("ТСтроки", kStringsMembers)};
+//   const TBindingTable kTable{.Classes = kClasses};
+//   VP_IMPLEMENT_TABLE_IMPORTER(TClassesImporter, kTable)  // VP_TABLE_IMPORTER in the header
+//
+// One table-driven importer (TTableImporter) runs every import phase from
+// the table: aliases, types, classes and records (the importer link of each
+// type with members is set here, and its members are found again by the
+// type through a map), constants, event adapters, routines, variables,
+// objects.  Routine tables of MethodTables() are TTableMethods with routine
+// rows alone.
+//
+// Every row is checked when it registers, at every compilation: a
+// declaration that does not parse, a parameter count other than the arity
+// the row gives its stub, a type name nobody registered, a class row without
+// members, a stub of another class than the row's: each raises EBindingError
+// naming the row, so that a wrong table fails the first test or `vprun
+// --check` run that compiles anything, never silently.
+//
+// This header is all a binding includes of the core.
+#pragma once
+
+#include <cstring>
+#include <span>
+#include <type_traits>
+#include <unordered_map>
+
+#include "core/vpCompil.h"
+
+// A row that cannot be registered.
+VP_EXCEPTION(EBindingError, Exception)
+
+// --- Arguments and results ------------------------------------------------------------
+
+// The checked reader of a stub's parameter array (bounds 0 .. N + 1 for N
+// parameters; see TCallHostMethod).  Reading an element outside the array
+// raises, and every conversion is the one the event adapters use.
+class TArgs {
+ public:
+  TArgs(Variant& AParams, TVpCompiler* ACompiler) noexcept : FParams(AParams), FCompiler(ACompiler) {}
+  TArgs(const TArgs&) = delete;
+  TArgs& operator=(const TArgs&) = delete;
+
+  // The compilation the routine belongs to; nil for the routines of a
+  // routine table registered through another procedure than the compiler's.
+  TVpCompiler* Compiler() const { return FCompiler; }
+  const Variant& operator[](Integer AIndex) const { return FParams.ElementRef(AIndex); }
+  // The whole array, for stubs that pass it on.
+  Variant& Params() { return FParams; }
+
+  // The value as text (the Variant's own conversion).
+  AnsiString Str(Integer AIndex) const { return (*this)[AIndex].AsString(); }
+  Integer Int(Integer AIndex) const { return Get<Integer>(AIndex); }
+  ::Int64 Int64(Integer AIndex) const { return Get<::Int64>(AIndex); }
+  bool Bool(Integer AIndex) const { return Get<bool>(AIndex); }
+  Double Float(Integer AIndex) const { return Get<Double>(AIndex); }
+  // The first character of the value's text, #0 when it is empty.
+  char Char(Integer AIndex) const { return Get<char>(AIndex); }
+  // Any host type the event adapters convert to (integers, enumerations
+  // checked against their range, floats, Boolean, Char, strings, records).
+  template <class T>
+  T Get(Integer AIndex) const {
+    T value{};
+    vp_detail::FromScriptValue(value, (*this)[AIndex]);
+    return value;
+  }
+  // A live object of class T; nil raises EAccessViolation unless AAllowNil.
+  template <class T>
+  T* Obj(Integer AIndex, bool AAllowNil = false) const {
+    T* object = Get<T*>(AIndex);
+    if (!object && !AAllowNil) RaiseNilArgument();
+    return object;
+  }
+  // A copy of the host record of type T whose address the element holds
+  // (its buffer must hold exactly a T).
+  template <class T>
+  T Record(Integer AIndex) const {
+    static_assert(vp_detail::IsRecordArg<T>, "Record<T> reads plain host records");
+    return Get<T>(AIndex);
+  }
+  // In a constructor's stub: the script type being constructed.
+  TVpType* Constructed() const;
+  // A new value for a var or out parameter, copied back after the call.
+  void SetOut(Integer AIndex, const Variant& AValue) { FParams.PutElement(AIndex, AValue); }
+
+ private:
+  [[noreturn]] static void RaiseNilArgument();
+  Variant& FParams;
+  TVpCompiler* const FCompiler;
+};
+
+// A stub's result of host value AValue in the exact Variant kind scripts see:
+// ResultOf<ShortInt>(1) is a ShortInt, ResultOf<QWord>(pid) a QWord,
+// ResultOf(object) the object's address, ResultOf(enumerated) its ordinal.
+template <class T = void, class V>
+Variant ResultOf(const V& AValue) {
+  if constexpr (std::is_void_v<T>)
+    return vp_detail::ToScriptValue(AValue);
+  else
+    return vp_detail::ToScriptValue(static_cast<T>(AValue));
+}
+
+// An integer of the given Variant kind (varShortInt .. varQWord, varBoolean);
+// raises EInvalidCast for another kind.
+Variant IntOfKind(TVarType AKind, Int64 AValue);
+
+// --- Stubs -----------------------------------------------------------------------------
+
+namespace vp_detail {
+
+template <class T>
+inline constexpr bool IsHostClass = std::is_base_of_v<TObject, T>;
+
+// The shapes of stubs: Variant F(TArgs&) (routines, constructors and other
+// members that do not read the instance), Variant F(T& Self, TArgs&) and
+// Variant F(T* Self, TArgs&) (an instance that may be nil: Free).  T is a
+// host class, or the struct of a host record.
+template <class F>
+struct TStubShape;
+template <>
+struct TStubShape<Variant (*)(TArgs&)> {
+  using Self = void;
+  static constexpr bool ByPointer = false;
+};
+template <class T>
+struct TStubShape<Variant (*)(T&, TArgs&)> {
+  using Self = T;
+  static constexpr bool ByPointer = false;
+};
+template <class T>
+struct TStubShape<Variant (*)(T*, TArgs&)> {
+  using Self = T;
+  static constexpr bool ByPointer = true;
+};
+
+[[noreturn]] void RaiseNilInstance();
+// The record buffer a record member runs on; raises EInvalidCast unless it
+// is a live buffer of ASize bytes.
+TVpRecordBuffer* RecordInstance(TObject* AInstance, std::size_t ASize);
+
+// The memory of a host record as a T for the duration of one accessor.
+template <class T>
+struct TRecordCopy {
+  static_assert(std::is_trivially_copyable_v<T>, "host records are plain structs");
+  explicit TRecordCopy(TObject* AInstance) : Buffer(RecordInstance(AInstance, sizeof(T))) {
+    std::memcpy(&Value, Buffer->Data.data(), sizeof(T));
+  }
+  void Store() { std::memcpy(Buffer->Data.data(), &Value, sizeof(T)); }
+  TVpRecordBuffer* Buffer;
+  T Value;
+};
+
+// The instance of a member of a host class arrives checked against the
+// member's class (see TExternalMethod, TSimpleExpression::MemberObject); the
+// rows make sure T is that class or one of its ancestors.
+template <class T>
+T& HostInstance(TObject* AInstance) {
+  if (!AInstance) RaiseNilInstance();
+  return *static_cast<T*>(AInstance);
+}
+
+// The core's stub shapes around the plain stubs.  The data word is the
+// compiler.
+template <auto F>
+Variant CallThunk(void* AData, TObject* AInstance, Variant& AParams) {
+  using Shape = TStubShape<decltype(F)>;
+  using T = typename Shape::Self;
+  TArgs args(AParams, static_cast<TVpCompiler*>(AData));
+  if constexpr (std::is_void_v<T>) {
+    return F(args);
+  } else if constexpr (IsHostClass<T>) {
+    if constexpr (Shape::ByPointer)
+      return F(static_cast<T*>(AInstance), args);
+    else
+      return F(HostInstance<T>(AInstance), args);
+  } else {
+    static_assert(!Shape::ByPointer, "a record member reads its record by reference");
+    TRecordCopy<T> record(AInstance);
+    Variant result = F(record.Value, args);
+    record.Store();
+    return result;
+  }
+}
+
+template <class F>
+struct TGetterShape;
+template <class T>
+struct TGetterShape<Variant (*)(T&)> {
+  using Self = T;
+};
+template <class F>
+struct TSetterShape;
+template <class T>
+struct TSetterShape<void (*)(T&, const Variant&)> {
+  using Self = T;
+};
+
+template <auto F>
+Variant GetThunk(void*, TObject* AInstance) {
+  using T = typename TGetterShape<decltype(F)>::Self;
+  if constexpr (IsHostClass<T>) {
+    return F(HostInstance<T>(AInstance));
+  } else {
+    TRecordCopy<T> record(AInstance);
+    return F(record.Value);
+  }
+}
+
+template <auto F>
+void SetThunk(void*, TObject* AInstance, const Variant& AValue) {
+  using T = typename TSetterShape<decltype(F)>::Self;
+  if constexpr (IsHostClass<T>) {
+    F(HostInstance<T>(AInstance), AValue);
+  } else {
+    TRecordCopy<T> record(AInstance);
+    F(record.Value, AValue);
+    record.Store();
+  }
+}
+
+// What a row knows of the instance its stubs read: the host class (nil:
+// none or a record) and the size of the record struct (0: none).
+struct TStubTarget {
+  TClass (*Class)() = nullptr;
+  std::size_t RecordSize = 0;
+};
+template <class T>
+constexpr TStubTarget StubTarget() {
+  if constexpr (std::is_void_v<T>)
+    return {};
+  else if constexpr (IsHostClass<T>)
+    return {&T::StaticClass, 0};
+  else
+    return {nullptr, sizeof(T)};
+}
+
+}  // namespace vp_detail
+
+// --- Rows ----------------------------------------------------------------------------------
+
+enum TMemberRowKind : Byte { mrMethod, mrProperty, mrIndexedProperty, mrTwin };
+
+// A member of a class or record, or a global routine: a method declaration
+// with its stub and the number of parameters the stub reads; a property
+// (name, type, index types) with its getter and setter (no setter:
+// read-only); or the twin of the row before it (a Russian name on the same
+// stubs).
+struct TMemberRow {
+  TMemberRowKind Kind = mrMethod;
+  // The declaration text (methods), the name (properties), the twin's
+  // declaration or name.
+  const char* Text = "";
+  const char* TypeName = "";
+  const char* IndexTypes = "";
+  Integer Arity = 0;
+  TCallHostMethod::TThunk Call = nullptr;
+  TCallHostMethod::TThunk IndexedSet = nullptr;
+  TPropGetter::TThunk Get = nullptr;
+  TPropSetter::TThunk Set = nullptr;
+  vp_detail::TStubTarget Target{};
+};
+
+template <auto F>
+constexpr TMemberRow MethodRow(const char* ADecl, Integer AArity) {
+  using T = typename vp_detail::TStubShape<decltype(F)>::Self;
+  return {.Kind = mrMethod,
+          .Text = ADecl,
+          .Arity = AArity,
+          .Call = &vp_detail::CallThunk<F>,
+          .Target = vp_detail::StubTarget<T>()};
+}
+
+template <auto AGet, auto ASet = nullptr>
+constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
+  using T = typename vp_detail::TGetterShape<decltype(AGet)>::Self;
+  TMemberRow row{.Kind = mrProperty, .Text = AName, .TypeName = ATypeName};
+  row.Get = &vp_detail::GetThunk<AGet>;
+  if constexpr (!std::is_null_pointer_v<decltype(ASet)>) {
+    static_assert(std::is_same_v<T, typename vp_detail::TSetterShape<decltype(ASet)>::Self>,
+                  "a property's getter and setter read one type");
+    row.Set = &vp_detail::SetThunk<ASet>;
+  }
+  row.Target = vp_detail::StubTarget<T>();
+  return row;
+}
+
+// An array property: the getter receives the index values, the setter the
+// index values and the new value; either may be nullptr.
+template <auto AGet, auto ASet = nullptr>
+constexpr TMemberRow IndexedRow(const char* AName, const char* ATypeName, const char* AIndexTypes) {
+  TMemberRow row{.Kind = mrIndexedProperty, .Text = AName, .TypeName = ATypeName, .IndexTypes = AIndexTypes};
+  if constexpr (!std::is_null_pointer_v<decltype(AGet)>) {
+    row.Call = &vp_detail::CallThunk<AGet>;
+    row.Target = vp_detail::StubTarget<typename vp_detail::TStubShape<decltype(AGet)>::Self>();
+  }
+  if constexpr (!std::is_null_pointer_v<decltype(ASet)>) {
+    row.IndexedSet = &vp_detail::CallThunk<ASet>;
+    row.Target = vp_detail::StubTarget<typename vp_detail::TStubShape<decltype(ASet)>::Self>();
+  }
+  return row;
+}
+
+// The row before it again under another declaration (a method) or name (a
+// property).
+constexpr TMemberRow TwinRow(const char* AText) { return {.Kind = mrTwin, .Text = AText}; }
+
+struct TAliasRow {
+  const char* Name;
+  TmoBaseType BaseType;
+};
+
+// A type from its type information (enumerations with their values, sets,
+// events, arrays, interfaces, integers), under its own name or AName.
+struct TTypeRow {
+  PTypeInfo (*TypeInfo)();
+  const char* Name = "";
+};
+template <class T>
+constexpr TTypeRow TypeRow(const char* AName = "") {
+  return {.TypeInfo = &TypeInfoOf<T>, .Name = AName};
+}
+
+// A host class (its ancestors are registered with it) with its alternative
+// name, its members and the factory TClassImporter::CreateInstance asks.  A
+// class row needs members; a class registered for its name, ancestry and
+// published properties alone is a BareClassRow.
+struct TClassRow {
+  TClass (*Class)() = nullptr;
+  const char* AltName = "";
+  std::span<const TMemberRow> Members{};
+  TObject* (*Factory)(TClass AClass) = nullptr;
+  bool Bare = false;
+};
+template <class T>
+constexpr TClassRow ClassRow(const char* AAltName, std::span<const TMemberRow> AMembers,
+                             TObject* (*AFactory)(TClass) = nullptr) {
+  return {.Class = &T::StaticClass, .AltName = AAltName, .Members = AMembers, .Factory = AFactory};
+}
+template <class T>
+constexpr TClassRow BareClassRow(const char* AAltName = "") {
+  return {.Class = &T::StaticClass, .AltName = AAltName, .Bare = true};
+}
+
+// A host record: the struct T its member stubs read (its size is the
+// record's).
+struct TRecordRow {
+  const char* Name;
+  std::size_t Size;
+  std::span<const TMemberRow> Members{};
+};
+template <class T>
+constexpr TRecordRow RecordRow(const char* AName, std::span<const TMemberRow> AMembers) {
+  return {AName, sizeof(T), AMembers};
+}
+
+// A constant with its exact Variant kind.
+struct TConstRow {
+  const char* Name;
+  const char* TypeName;
+  TVarType Kind;
+  Int64 IntValue = 0;
+  double FloatValue = 0;
+  const char* Text = "";
+};
+constexpr TConstRow IntConstRow(const char* AName, const char* ATypeName, TVarType AKind, Int64 AValue) {
+  return {.Name = AName, .TypeName = ATypeName, .Kind = AKind, .IntValue = AValue};
+}
+constexpr TConstRow FloatConstRow(const char* AName, const char* ATypeName, double AValue) {
+  return {.Name = AName, .TypeName = ATypeName, .Kind = varDouble, .FloatValue = AValue};
+}
+constexpr TConstRow TextConstRow(const char* AName, const char* ATypeName, const char* AText) {
+  return {.Name = AName, .TypeName = ATypeName, .Kind = varString, .Text = AText};
+}
+
+// An event type and the adapter that serves it.
+struct TEventRow {
+  PTypeInfo (*EventType)();
+  TClass (*Handler)();
+};
+template <class TEvent, class THandler>
+constexpr TEventRow EventRow() {
+  return {&TypeInfoOf<TEvent>, &THandler::StaticClass};
+}
+
+struct TVarRow {
+  const char* Name;
+  const char* TypeName;
+};
+
+// A global object; the function gives the object when the row registers.
+struct TObjectRow {
+  const char* Name;
+  TObject* (*Object)();
+};
+
+// The table of one import unit, in the order the phases run.
+struct TBindingTable {
+  std::span<const TAliasRow> Aliases{};
+  std::span<const TTypeRow> Types{};
+  std::span<const TClassRow> Classes{};
+  std::span<const TRecordRow> Records{};
+  std::span<const TConstRow> Consts{};
+  std::span<const TEventRow> Events{};
+  std::span<const TMemberRow> Routines{};
+  std::span<const TVarRow> Vars{};
+  std::span<const TObjectRow> Objects{};
+};
+
+// --- The importer and the routine table ------------------------------------------------------
+
+class TTableImporter : public TClassImporter {
+  VP_CLASS(TTableImporter, TClassImporter)
+ public:
+  TTableImporter() = default;
+  // The unit's table (the base class's is empty).
+  virtual const TBindingTable& Table() const;
+
+  TObject* CreateInstance(TClass AClass) override;
+  void RegisterMembers(TVpType* AType) override;
+  void RegisterTypes(TAddTypeProc AddType) override;
+  void RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddRecord) override;
+  void RegisterTypeAliases(TAddSimpleTypeProc AddSimpleType) override;
+  void RegisterConsts(TAddConstProc AddConst) override;
+  void RegisterEvents(TAddEventHandlerProc AddEventHandler) override;
+  void RegisterVars(TAddVarProc AddVar) override;
+  void RegisterFunctions(TAddMethodProc AddMethod) override;
+  void RegisterObjects(TAddObjectProc AddObject) override;
+
+ private:
+  struct TServed {
+    std::span<const TMemberRow> Members;
+    AnsiString Owner;
+  };
+  // The members of each type this importer registered with members.
+  std::unordered_map<const TVpType*, TServed> FServed;
+};
+
+class TTableMethods : public TMethodsDef {
+  VP_CLASS(TTableMethods, TMethodsDef)
+ public:
+  TTableMethods() = default;
+  // The table's routine rows (the base class has none).
+  virtual std::span<const TMemberRow> Routines() const;
+  void RegisterFunctions(TAddMethodProc AddMethod) override;
+};
+
+// The compiler behind a registration procedure; nil when AddMethod is not
+// the compiler's own.
+TVpCompiler* CompilerOf(TAddMethodProc AddMethod);
+// Registers routine rows through AddMethod, each checked against ACompiler
+// (nil: unchecked); AOwner names the table in failures.
+void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::span<const TMemberRow> ARows,
+                         const AnsiString& AOwner);
+
+// In a header or a .cpp: VP_TABLE_IMPORTER(TFormsImport); in the unit's .cpp:
+// VP_IMPLEMENT_TABLE_IMPORTER(TFormsImport, kTable).
+#define VP_TABLE_IMPORTER(Self)                  \
+  class Self : public TTableImporter {           \
+    VP_CLASS(Self, TTableImporter)               \
+   public:                                       \
+    Self() = default;                            \
+    const TBindingTable& Table() const override; \
+  };
+#define VP_IMPLEMENT_TABLE_IMPORTER(Self, ATable)                 \
+  const TBindingTable& Self::Table() const { return ATable; } \
+  VP_IMPLEMENT_CLASS(Self)
+
+// The same for a routine table of MethodTables(): VP_ROUTINE_TABLE(TMethods)
+// and VP_IMPLEMENT_ROUTINE_TABLE(TMethods, kRoutines).
+#define VP_ROUTINE_TABLE(Self)                                         \
+  class Self : public TTableMethods {                                  \
+    VP_CLASS(Self, TTableMethods)                                      \
+   public:                                                             \
+    Self() = default;                                                  \
+    std::span<const TMemberRow> Routines() const override;             \
+  };
+#define VP_IMPLEMENT_ROUTINE_TABLE(Self, ARows)                                 \
+  std::span<const TMemberRow> Self::Routines() const { return ARows; }         \
+  VP_IMPLEMENT_CLASS(Self)

@@ -1,0 +1,147 @@
+#include "platform/app/application.h"
+
+#include <unistd.h>
+
+#include <glib.h>
+
+#include <cstdio>
+#include <vector>
+
+VP_IMPLEMENT_CLASS(TApplication)
+
+TApplication* Application = nullptr;
+
+namespace {
+
+std::vector<AnsiString>& CommandLine() {
+  static std::vector<AnsiString> arguments;
+  return arguments;
+}
+
+// The program file with its full path, as the system started it.
+const AnsiString& ProgramFile() {
+  static const AnsiString file = [] {
+    AnsiString path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    path.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return path;
+  }();
+  return file;
+}
+
+void WriteText(std::FILE* AStream, const AnsiString& AText) {
+  std::fwrite(AText.data(), 1, AText.size(), AStream);
+  std::fputc('\n', AStream);
+  std::fflush(AStream);
+}
+
+// A queued call waiting on the loop.
+struct TAsyncCall {
+  TDataEvent Method;
+  PtrInt Data;
+};
+
+gboolean RunAsyncCall(gpointer AData) {
+  auto* call = static_cast<TAsyncCall*>(AData);
+  // No exception may cross into GLib: the application handles it.
+  try {
+    call->Method(call->Data);
+  } catch (...) {
+    HandleApplicationException();
+  }
+  delete call;
+  return G_SOURCE_REMOVE;
+}
+
+// The process's handler of exceptions nothing else catches, while the
+// application object lives.
+void HandleWithApplication() { Application->HandleException(Application); }
+
+}  // namespace
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon()) {
+  if (Application) return;
+  Application = this;
+  SetApplicationExceptionHandler(&HandleWithApplication);
+}
+
+TApplication::~TApplication() {
+  FIcon->Free();
+  if (Application != this) return;
+  Application = nullptr;
+  SetApplicationExceptionHandler(nullptr);
+}
+
+void TApplication::Initialize() { FInitialized = true; }
+
+AnsiString TApplication::Title() const {
+  if (!FTitle.empty()) return FTitle;
+  AnsiString name = ExeName();
+  name.erase(0, name.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == AnsiString::npos ? name : name.substr(0, dot);
+}
+
+AnsiString TApplication::ExeName() const { return ParamStr(0); }
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  g_main_context_wakeup(g_main_context_default());
+}
+
+void TApplication::Run() {
+  if (!FInitialized) return;
+  GMainContext* context = g_main_context_default();
+  while (!FTerminated) g_main_context_iteration(context, TRUE);
+}
+
+void TApplication::ProcessMessages() { g_main_context_iteration(g_main_context_default(), FALSE); }
+
+void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
+  g_idle_add(&RunAsyncCall, new TAsyncCall{AMethod, AData});
+}
+
+void TApplication::HandleException(TObject* ASender) {
+  Exception* error = AcquireException(std::current_exception());
+  if (error->Is<EAbort>()) {
+    error->Free();
+    return;
+  }
+  try {
+    if (OnException)
+      OnException(ASender, error);
+    else
+      ShowException(error);
+  } catch (...) {
+    error->Free();
+    throw;
+  }
+  error->Free();
+}
+
+void TApplication::ShowException(Exception* E) { MessageBox(E->Message(), Title(), MB_OK | MB_ICONERROR); }
+
+Integer TApplication::MessageBox(const AnsiString& AText, const AnsiString& ACaption, Integer AFlags) {
+  std::fflush(stdout);
+  WriteText(stderr, ACaption + "\n" + AText);
+  return IDOK;
+}
+
+void ShowMessage(const AnsiString& AText) { WriteText(stdout, AText); }
+
+void SetCommandLine(int argc, char** argv) {
+  // argv[0] is replaced by the program file's full path.
+  if (argc > 0)
+    CommandLine().assign(argv + 1, argv + argc);
+  else
+    CommandLine().clear();
+}
+
+Integer ParamCount() { return static_cast<Integer>(CommandLine().size()); }
+
+AnsiString ParamStr(Integer AIndex) {
+  if (AIndex == 0) return ProgramFile();
+  const std::vector<AnsiString>& arguments = CommandLine();
+  if (AIndex < 0 || static_cast<std::size_t>(AIndex) > arguments.size()) return AnsiString();
+  return arguments[static_cast<std::size_t>(AIndex) - 1];
+}

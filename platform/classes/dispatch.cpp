@@ -1,0 +1,3 @@
+#include "platform/classes/dispatch.h"
+
+VP_IMPLEMENT_CLASS(EOleError)

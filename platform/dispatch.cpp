@@ -1,3 +1,0 @@
-#include "platform/dispatch.h"
-
-VP_IMPLEMENT_CLASS(EOleError)

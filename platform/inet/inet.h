@@ -1,0 +1,74 @@
+// Internet clients of the platform (libcurl underneath): whole-resource
+// downloads over HTTP, HTTPS and FTP, and an FTP session for folder
+// listings and file retrieval.
+//
+// HTTPS verifies the server's certificate against the system's trusted
+// certificates and its host name.  An HTTP answer with an error status (400
+// and above) is a failed download.  Redirects are followed (at most 5, to
+// HTTP and HTTPS only).  A download larger than MaxDownloadSize fails.
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/objects.h"
+#include "platform/rtl/types.h"
+
+inline constexpr Int64 MaxDownloadSize = Int64(512) << 20;
+
+// The parts of an address "prot://user:password@host:port/path?para".  User
+// and password are percent-decoded; the port is the protocol's default when
+// the address names none; the path keeps its percent escapes and is "/" when
+// absent.
+struct TURLParts {
+  AnsiString Prot, User, Pass, Host, Port, Path, Para;
+};
+TURLParts ParseURL(const AnsiString& AURL);
+
+// Downloads the resource at AURL (http://, https:// or ftp://, used as
+// written).  False on any failure, with the reason in AError.
+bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError);
+
+struct TFTPListItem {
+  AnsiString FileName;
+  bool Directory = false;
+  Int64 FileSize = 0;
+};
+
+// One FTP session: Login, then working-folder operations, then Logout (or
+// Free).  Each operation answers whether it succeeded; LastError tells why
+// not.  Without a user name the session logs in anonymously.
+class TFTPClient : public TObject {
+  VP_CLASS(TFTPClient, TObject)
+ public:
+  TFTPClient();
+  ~TFTPClient() override;
+
+  AnsiString Host;
+  AnsiString Port = "21";
+  AnsiString UserName;
+  AnsiString Password;
+
+  bool Login();
+  // An absolute folder ("/pub") or one relative to the login folder.
+  bool ChangeWorkingDir(const AnsiString& ADirectory);
+  // The full listing of the working folder (Unix and DOS listing formats).
+  bool List(std::vector<TFTPListItem>& AItems);
+  // A file of the working folder into memory.
+  bool RetrieveFile(const AnsiString& AFileName, AnsiString& AData);
+  void Logout();
+  const AnsiString& LastError() const { return FLastError; }
+
+ private:
+  AnsiString FolderURL() const;
+  bool Perform(const AnsiString& AURL, bool ANoBody, AnsiString& AData);
+
+  void* FCurl = nullptr;
+  AnsiString FDirectory;
+  AnsiString FLastError;
+  bool FLoggedIn = false;
+};
+
+namespace vp_detail {
+// Reads one line of an FTP LIST answer; false for lines that name no entry.
+bool ParseFTPListLine(const AnsiString& ALine, TFTPListItem& AItem);
+}  // namespace vp_detail

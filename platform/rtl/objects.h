@@ -1,0 +1,190 @@
+// TObject, metaclasses and the live-object registry.
+//
+// Every TObject registers its address in a process-wide registry when it is
+// constructed and leaves it when it is destroyed.  Scripts hold objects as
+// their address in a 64-bit integer; the one road back from such a number to
+// an object is ObjectFromAddress, which checks the registry and the class, so
+// that a freed, forged or wrong-class address raises instead of crashing.
+#pragma once
+
+#include <cstdint>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/types.h"
+
+class TObject;
+class TComponent;
+class TCollection;
+class TPublisher;
+struct TTypeInfo;
+struct TClassInfo;
+
+using TClass = const TClassInfo*;
+
+// The metaclass of a host class: its name, its parent and the constructors a
+// metaclass reference can call (any of them may be absent).
+struct TClassInfo {
+  const char* ClassName = "";
+  TClass Parent = nullptr;
+  // constructor Create
+  TObject* (*NewInstance)() = nullptr;
+  // constructor Create(AOwner: TComponent) of components
+  TObject* (*NewComponent)(TComponent* AOwner) = nullptr;
+  // constructor Create(ACollection: TCollection) of collection items
+  TObject* (*NewItem)(TCollection* ACollection) = nullptr;
+  // Type information of the class (kind tkClass), published properties
+  // included; made on first use (platform/rtti.h).
+  const TTypeInfo* (*TypeInfoFn)() = nullptr;
+  // The interfaces the class itself declares it implements (VP_IMPLEMENTS,
+  // platform/rtti.h); nil when it declares none.
+  const std::vector<const TTypeInfo*>& (*InterfacesFn)() = nullptr;
+
+  bool InheritsFrom(TClass AClass) const;
+  const TTypeInfo* TypeInfo() const { return TypeInfoFn ? TypeInfoFn() : nullptr; }
+};
+
+class TObject {
+ public:
+  TObject();
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject();
+
+  static TClass StaticClass();
+  virtual TClass ClassType() const { return StaticClass(); }
+
+  const char* ClassName() const { return ClassType()->ClassName; }
+  bool InheritsFrom(TClass AClass) const { return ClassType()->InheritsFrom(AClass); }
+  template <class T>
+  bool Is() const { return InheritsFrom(T::StaticClass()); }
+
+  // The release operation: teardown runs while the object is still whole
+  // (BeforeDestruction), then the object leaves the registry and is deleted.
+  void Free();
+  // Called by Free before any C++ destructor runs.
+  virtual void BeforeDestruction() {}
+
+  // Hook for the platform's "free notification" of non-component objects.
+  bool Destroying() const { return FDestroying; }
+
+ private:
+  bool FDestroying = false;
+};
+
+// Free an object that may be nil.
+inline void FreeObject(TObject* AObject) {
+  if (AObject) AObject->Free();
+}
+template <class T>
+inline void FreeAndNil(T*& AObject) {
+  T* obj = AObject;
+  AObject = nullptr;
+  FreeObject(obj);
+}
+
+// An owning pointer for an object released with Free (it may hold nil):
+// TOwned<TStringList> list = MakeOwned<TStringList>();  The object goes with
+// the pointer, also when the code that holds it returns early or raises.
+struct TFreeObject {
+  void operator()(TObject* AObject) const { FreeObject(AObject); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TFreeObject>;
+template <class T, class... A>
+TOwned<T> MakeOwned(A&&... AArgs) {
+  return TOwned<T>(new T(std::forward<A>(AArgs)...));
+}
+
+// --- Metaclass plumbing -------------------------------------------------
+
+namespace vp_detail {
+template <class T>
+TObject* NewPlain() { return new T(); }
+template <class T>
+TObject* NewComponentOf(TComponent* AOwner) { return new T(AOwner); }
+template <class T>
+TObject* NewItemOf(TCollection* ACollection) { return new T(ACollection); }
+
+// Declares a class's own published properties (see TPublisher in
+// platform/rtti.h).
+using TPublishFn = void (*)(TPublisher& P);
+// Builds a class's type information: the parent's published properties
+// followed by those APublish declares (none when it is nil).
+const TTypeInfo* NewClassTypeInfo(TClass AClass, TPublishFn APublish);
+template <class T, TPublishFn APublish>
+const TTypeInfo* ClassTypeInfo() {
+  static const TTypeInfo* const info = NewClassTypeInfo(T::StaticClass(), APublish);
+  return info;
+}
+
+// Raises EInvalidCast for an object of class AActual used as an AExpected.
+[[noreturn]] void RaiseInvalidCast(TClass AActual, TClass AExpected);
+}  // namespace vp_detail
+
+template <class T, vp_detail::TPublishFn APublish = nullptr>
+TClassInfo MakeClassInfo(const char* AName, TClass AParent) {
+  TClassInfo info;
+  info.ClassName = AName;
+  info.Parent = AParent;
+  info.TypeInfoFn = &vp_detail::ClassTypeInfo<T, APublish>;
+  if constexpr (requires { T::DeclaredInterfaces(); }) info.InterfacesFn = &T::DeclaredInterfaces;
+  if constexpr (!std::is_abstract_v<T>) {
+    if constexpr (std::is_constructible_v<T, TComponent*>)
+      info.NewComponent = &vp_detail::NewComponentOf<T>;
+    else if constexpr (std::is_constructible_v<T, TCollection*>)
+      info.NewItem = &vp_detail::NewItemOf<T>;
+    if constexpr (std::is_default_constructible_v<T>)
+      info.NewInstance = &vp_detail::NewPlain<T>;
+  }
+  return info;
+}
+
+// In a class body: VP_CLASS(TFoo, TBar).  In one .cpp: VP_IMPLEMENT_CLASS(TFoo),
+// or VP_IMPLEMENT_CLASS_PUBLISHED(TFoo) for a class that declares
+// "static void Publish(TPublisher& P);" listing its published properties.
+#define VP_CLASS(Self, Parent)                                  \
+ public:                                                        \
+  using inherited = Parent;                                     \
+  static TClass StaticClass();                                  \
+  TClass ClassType() const override { return Self::StaticClass(); }
+
+#define VP_IMPLEMENT_CLASS(Self)                                             \
+  TClass Self::StaticClass() {                                               \
+    static const TClassInfo info =                                           \
+        MakeClassInfo<Self>(#Self, Self::inherited::StaticClass());          \
+    return &info;                                                            \
+  }
+
+#define VP_IMPLEMENT_CLASS_PUBLISHED(Self)                                   \
+  TClass Self::StaticClass() {                                               \
+    static const TClassInfo info = MakeClassInfo<Self, &Self::Publish>(      \
+        #Self, Self::inherited::StaticClass());                              \
+    return &info;                                                            \
+  }
+
+// --- Live-object registry -----------------------------------------------
+
+// The address of an object as scripts hold it (0 for nil).
+inline Int64 ObjectToAddress(const TObject* AObject) {
+  return static_cast<Int64>(reinterpret_cast<PtrInt>(AObject));
+}
+// True when the address is a live TObject.
+bool IsLiveObject(const void* AAddress);
+// The object at a script-held address: nil for 0; raises EAccessViolation for
+// an address that is no live object and EInvalidCast when the object is not
+// of AExpected (when given).
+TObject* ObjectFromAddress(Int64 AAddress, TClass AExpected = nullptr);
+template <class T>
+T* ObjectFromAddressAs(Int64 AAddress) {
+  return static_cast<T*>(ObjectFromAddress(AAddress, T::StaticClass()));
+}
+// Number of live objects (for leak checks in tests).
+std::size_t LiveObjectCount();
+// A number that changes whenever an object leaves the registry: an address
+// found live stays live while the number stays the same (for caches of
+// checked addresses).
+std::uint64_t LiveObjectGeneration() noexcept;

@@ -1,0 +1,226 @@
+// Format: the platform's "%" [index ":"] ["-"] [width] ["." precision] type
+// patterns over a list of TVarRec arguments.
+#include <charconv>
+#include <optional>
+
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+// TO FILL IN when Variants land in this layer: the text of a Variant argument
+// for "%s" (the platform converts it as VarToStr does; other specifiers refuse
+// Variants).  Until then every Variant argument is a mismatch.
+bool VariantToFormatText(const Variant* AValue, AnsiString& AText) {
+  (void)AValue;
+  (void)AText;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Widths and precisions beyond this are refused, so that a pattern cannot
+// make the machine allocate without bound.
+constexpr int kMaxFieldSize = 1000000;
+
+class TFormatter {
+ public:
+  TFormatter(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount, const TFormatSettings& AFS)
+      : FFormat(AFormat), FArgs(AArgs), FCount(ACount), FFS(AFS) {}
+
+  AnsiString Run() {
+    AnsiString out;
+    std::size_t i = 0;
+    const std::size_t n = FFormat.size();
+    while (i < n) {
+      char c = FFormat[i++];
+      if (c != '%') {
+        out.push_back(c);
+        continue;
+      }
+      if (i == n) break;  // a lone "%" at the end is dropped
+      if (FFormat[i] == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+      FPos = i;
+      out += Specifier();
+      i = FPos;
+    }
+    return out;
+  }
+
+ private:
+  std::string_view FFormat;
+  const TVarRec* FArgs;
+  std::size_t FCount;
+  const TFormatSettings& FFS;
+  std::size_t FPos = 0;
+  std::size_t FNextArg = 0;
+
+  [[noreturn]] void InvalidFormat() const {
+    RaiseConvertError(Format(RtlMsg::SInvalidFormat, {FFormat}));
+  }
+  [[noreturn]] void InvalidArgument() const {
+    RaiseConvertError(Format(RtlMsg::SInvalidArgIndex, {FFormat}));
+  }
+
+  char Current() const {
+    if (FPos >= FFormat.size()) InvalidFormat();
+    return FFormat[FPos];
+  }
+
+  // Digits or "*" (the next argument, an Integer); nothing when neither is there.
+  std::optional<int> ReadNumber() {
+    if (Current() == '*') {
+      ++FPos;
+      if (FNextArg >= FCount || (FArgs[FNextArg].VType != vtInteger && FArgs[FNextArg].VType != vtInt64))
+        InvalidFormat();
+      Int64 v = FArgs[FNextArg++].VInt;
+      if (v < -kMaxFieldSize || v > kMaxFieldSize) InvalidFormat();
+      return static_cast<int>(v);
+    }
+    if (Current() < '0' || Current() > '9') return std::nullopt;
+    Int64 v = 0;
+    while (Current() >= '0' && Current() <= '9') {
+      v = v * 10 + (Current() - '0');
+      if (v > kMaxFieldSize) InvalidFormat();
+      ++FPos;
+    }
+    return static_cast<int>(v);
+  }
+
+  const TVarRec& Argument() {
+    if (FNextArg >= FCount) InvalidArgument();
+    return FArgs[FNextArg++];
+  }
+
+  AnsiString Specifier() {
+    std::optional<int> number = ReadNumber();
+    if (Current() == ':') {  // an index; a bare ":" keeps the argument order
+      ++FPos;
+      if (number) {
+        if (*number < 0) InvalidArgument();
+        FNextArg = static_cast<std::size_t>(*number);
+        number.reset();
+      }
+    }
+    bool left = false;
+    if (!number && Current() == '-') {
+      left = true;
+      ++FPos;
+    }
+    const int width = number ? *number : ReadNumber().value_or(0);
+    int precision = -1;
+    if (Current() == '.') {
+      ++FPos;
+      precision = std::max(ReadNumber().value_or(0), 0);
+    }
+    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(Current())));
+    ++FPos;
+    AnsiString s = Convert(type, precision);
+    const std::size_t w = static_cast<std::size_t>(std::abs(width));
+    if (s.size() < w) {
+      if (left)
+        s.append(w - s.size(), ' ');
+      else
+        s.insert(0, w - s.size(), ' ');
+    }
+    return s;
+  }
+
+  AnsiString Convert(char AType, int APrecision) {
+    switch (AType) {
+      case 'D': return Decimal(APrecision);
+      case 'U': return Unsigned(APrecision);
+      case 'X': return Hex(APrecision);
+      case 'E': return FloatToStrF(FloatArg(), ffExponent, APrecision < 0 ? 17 : APrecision, 3, FFS);
+      case 'F': return FloatToStrF(FloatArg(), ffFixed, 17, APrecision < 0 ? 2 : APrecision, FFS);
+      case 'G': return FloatToStrF(FloatArg(), ffGeneral, APrecision < 0 ? 17 : APrecision, 3, FFS);
+      case 'N': return FloatToStrF(FloatArg(), ffNumber, 17, APrecision < 0 ? 2 : APrecision, FFS);
+      case 'M':
+        return FloatToStrF(FloatArg(), ffCurrency, 17, APrecision < 0 ? FFS.CurrencyDecimals : APrecision, FFS);
+      case 'S': return Text(APrecision);
+      case 'P': return PointerText();
+      default: return AnsiString();  // unknown types print nothing
+    }
+  }
+
+  static AnsiString PadZeros(AnsiString ADigits, int APrecision) {
+    if (APrecision > static_cast<int>(ADigits.size())) ADigits.insert(0, std::size_t(APrecision) - ADigits.size(), '0');
+    return ADigits;
+  }
+
+  AnsiString Decimal(int APrecision) {
+    const TVarRec& a = Argument();
+    if (a.VType != vtInteger && a.VType != vtInt64 && a.VType != vtQWord) InvalidArgument();
+    const Int64 v = a.VInt;
+    const QWord magnitude = v < 0 ? QWord(0) - QWord(v) : QWord(v);
+    return (v < 0 ? "-" : "") + PadZeros(std::to_string(magnitude), APrecision);
+  }
+
+  QWord UnsignedArg() {
+    const TVarRec& a = Argument();
+    if (a.VType == vtInteger) return static_cast<Cardinal>(a.VInt);
+    if (a.VType == vtInt64 || a.VType == vtQWord) return static_cast<QWord>(a.VInt);
+    InvalidArgument();
+  }
+
+  AnsiString Unsigned(int APrecision) { return PadZeros(std::to_string(UnsignedArg()), APrecision); }
+
+  AnsiString Hex(int APrecision) { return PadZeros(IntToHex(static_cast<Int64>(UnsignedArg()), 0), APrecision); }
+
+  Extended FloatArg() {
+    const TVarRec& a = Argument();
+    if (a.VType == vtExtended) return a.VExtended;
+    if (a.VType == vtCurrency) return static_cast<Extended>(a.VInt) / Currency::Scale;
+    InvalidArgument();
+  }
+
+  AnsiString Text(int APrecision) {
+    const TVarRec& a = Argument();
+    AnsiString s;
+    switch (a.VType) {
+      case vtAnsiString: case vtString: case vtPChar: s = a.VString; break;
+      case vtChar: s.assign(1, static_cast<char>(a.VInt)); break;
+      case vtWideChar: s = Utf8FromCodePoint(static_cast<char32_t>(a.VInt)); break;
+      case vtUnicodeString: case vtWideString: case vtPWideChar: s = Utf16ToUtf8(a.VUnicode); break;
+      case vtVariant:
+        if (!VariantToFormatText(a.VVariant.get(), s)) InvalidArgument();
+        break;
+      default: InvalidArgument();
+    }
+    if (APrecision >= 0 && static_cast<std::size_t>(APrecision) < s.size()) {
+      // Cut by bytes as the platform does, but never inside a UTF-8 sequence.
+      std::size_t cut = static_cast<std::size_t>(APrecision);
+      while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+      s.resize(cut);
+    }
+    return s;
+  }
+
+  AnsiString PointerText() {
+    const TVarRec& a = Argument();
+    if (a.VType != vtPointer) InvalidArgument();
+    return IntToHex(static_cast<Int64>(reinterpret_cast<PtrUInt>(a.VPointer)), 16);
+  }
+};
+
+}  // namespace
+
+AnsiString Format(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount,
+                  const TFormatSettings& AFS) {
+  return TFormatter(AFormat, AArgs, ACount, AFS).Run();
+}
+
+AnsiString Format(std::string_view AFormat, const TVarRec* AArgs, std::size_t ACount) {
+  return Format(AFormat, AArgs, ACount, FormatSettings());
+}
+
+AnsiString Format(std::string_view AFormat, std::initializer_list<TVarRec> AArgs) {
+  return Format(AFormat, AArgs.begin(), AArgs.size());
+}

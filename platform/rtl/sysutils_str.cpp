@@ -1,0 +1,182 @@
+// String helpers: case mapping, comparison, trimming, quoting, replacing.
+#include <algorithm>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+char AsciiUpper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; }
+char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C; }
+
+// The platform's comparison result: the difference of the first differing
+// bytes (after AMap), else -1/1 for a shorter/longer text.
+template <class F>
+Integer CompareBytes(std::string_view S1, std::string_view S2, F AMap) {
+  const std::size_t n = std::min(S1.size(), S2.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    int a = static_cast<unsigned char>(AMap(S1[i]));
+    int b = static_cast<unsigned char>(AMap(S2[i]));
+    if (a != b) return a - b;
+  }
+  return S1.size() == S2.size() ? 0 : (S1.size() < S2.size() ? -1 : 1);
+}
+
+Integer Sign(int AValue) { return AValue < 0 ? -1 : (AValue > 0 ? 1 : 0); }
+
+}  // namespace
+
+AnsiString UpperCase(std::string_view S) {
+  AnsiString r(S);
+  std::transform(r.begin(), r.end(), r.begin(), AsciiUpper);
+  return r;
+}
+
+AnsiString LowerCase(std::string_view S) {
+  AnsiString r(S);
+  std::transform(r.begin(), r.end(), r.begin(), AsciiLower);
+  return r;
+}
+
+AnsiString AnsiUpperCase(std::string_view S) { return Utf8UpperCase(S); }
+AnsiString AnsiLowerCase(std::string_view S) { return Utf8LowerCase(S); }
+
+Integer CompareStr(std::string_view S1, std::string_view S2) {
+  return CompareBytes(S1, S2, [](char c) { return c; });
+}
+
+Integer CompareText(std::string_view S1, std::string_view S2) {
+  return CompareBytes(S1, S2, AsciiUpper);
+}
+
+bool SameText(std::string_view S1, std::string_view S2) { return CompareText(S1, S2) == 0; }
+
+// UTF-8 byte order is code point order.
+Integer AnsiCompareStr(std::string_view S1, std::string_view S2) { return Sign(S1.compare(S2)); }
+
+namespace {
+// Walks a text as the bytes of its Unicode lower-case form without building
+// that form (bytes that are not UTF-8 stay as they are, as in Utf8LowerCase).
+class TLowerBytes {
+ public:
+  explicit TLowerBytes(std::string_view S) : P(S.data()), E(S.data() + S.size()) {}
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (FPos == FLen) {
+      if (P == E) return -1;
+      auto c = static_cast<unsigned char>(*P);
+      if (c < 0x80) {
+        ++P;
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+      }
+      const char* start = P;
+      char32_t cp = Utf8Decode(P, E);
+      FLen = 0;
+      FPos = 0;
+      if (cp == 0xFFFD && P - start == 1) {
+        FBuf[FLen++] = static_cast<char>(c);
+      } else {
+        AnsiString enc = Utf8FromCodePoint(UnicodeToLower(cp));
+        for (char ch : enc) FBuf[FLen++] = ch;
+      }
+    }
+    return static_cast<unsigned char>(FBuf[FPos++]);
+  }
+
+ private:
+  const char* P;
+  const char* E;
+  char FBuf[4] = {};
+  int FLen = 0;
+  int FPos = 0;
+};
+}  // namespace
+
+Integer AnsiCompareText(std::string_view S1, std::string_view S2) {
+  TLowerBytes a(S1), b(S2);
+  for (;;) {
+    int x = a.Next(), y = b.Next();
+    if (x != y) return x < y ? -1 : 1;
+    if (x < 0) return 0;
+  }
+}
+
+bool AnsiSameText(std::string_view S1, std::string_view S2) { return AnsiCompareText(S1, S2) == 0; }
+
+AnsiString Trim(std::string_view S) { return TrimRight(TrimLeft(S)); }
+
+AnsiString TrimLeft(std::string_view S) {
+  std::size_t i = 0;
+  while (i < S.size() && static_cast<unsigned char>(S[i]) <= ' ') ++i;
+  return AnsiString(S.substr(i));
+}
+
+AnsiString TrimRight(std::string_view S) {
+  std::size_t n = S.size();
+  while (n > 0 && static_cast<unsigned char>(S[n - 1]) <= ' ') --n;
+  return AnsiString(S.substr(0, n));
+}
+
+AnsiString QuotedStr(std::string_view S) { return AnsiQuotedStr(S, '\''); }
+
+AnsiString AnsiQuotedStr(std::string_view S, char AQuote) {
+  AnsiString r(1, AQuote);
+  for (char c : S) {
+    r.push_back(c);
+    if (c == AQuote) r.push_back(c);
+  }
+  r.push_back(AQuote);
+  return r;
+}
+
+// A text starting with the quote loses its quotes up to the closing one
+// (doubled quotes inside become one; an unterminated text runs to the end).
+// Other texts come back unchanged.
+AnsiString AnsiDequotedStr(std::string_view S, char AQuote) {
+  if (S.empty() || S[0] != AQuote) return AnsiString(S);
+  AnsiString r;
+  for (std::size_t i = 1; i < S.size(); ++i) {
+    if (S[i] == AQuote) {
+      if (i + 1 < S.size() && S[i + 1] == AQuote) {
+        r.push_back(AQuote);
+        ++i;
+        continue;
+      }
+      break;
+    }
+    r.push_back(S[i]);
+  }
+  return r;
+}
+
+AnsiString StringReplace(std::string_view S, std::string_view AOld, std::string_view ANew, Byte AFlags) {
+  if (AOld.empty()) return AnsiString(S);
+  const bool ignoreCase = AFlags & rfIgnoreCase;
+  // Case-insensitive search runs on upper-cased copies; positions map back
+  // to the original only when upper-casing kept every byte length, which
+  // holds for the letters in use (Latin, Cyrillic).  Otherwise the search
+  // falls back to the original text.
+  AnsiString hay = ignoreCase ? AnsiUpperCase(S) : AnsiString();
+  AnsiString needle = ignoreCase ? AnsiUpperCase(AOld) : AnsiString();
+  std::string_view h = S, o = AOld;
+  if (ignoreCase && hay.size() == S.size() && needle.size() == AOld.size()) {
+    h = hay;
+    o = needle;
+  }
+  AnsiString r;
+  std::size_t from = 0;
+  while (true) {
+    std::size_t at = h.find(o, from);
+    if (at == std::string_view::npos) break;
+    r.append(S.substr(from, at - from));
+    r.append(ANew);
+    from = at + o.size();
+    if (!(AFlags & rfReplaceAll)) break;
+  }
+  r.append(S.substr(from));
+  return r;
+}
+
+AnsiString StringOfChar(char C, Integer ACount) {
+  return ACount > 0 ? AnsiString(std::size_t(ACount), C) : AnsiString();
+}

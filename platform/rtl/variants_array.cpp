@@ -1,0 +1,312 @@
+// Variant storage: shared string buffers, in-place append and the Variant
+// arrays (copy-on-write buffers of elements).
+#include <vector>
+
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/unicode.h"
+#include "platform/rtl/variants.h"
+#include "platform/rtl/variants_detail.h"
+
+using namespace vp_detail;
+
+namespace {
+
+// An array may hold at most this many elements (1 GiB of Variants), so that
+// a script's bounds cannot exhaust the machine's memory.
+constexpr Int64 kMaxArrayElements = Int64(1) << 26;
+
+TVarArrayRep* ArrayRep(const Variant& A) {
+  return static_cast<TVarArrayRep*>(VariantAccess::Rep(A));
+}
+
+const TVarArrayRep& CheckedArray(const Variant& A) {
+  if (!A.IsArray()) RaiseInvalidArg(A.VType());
+  return *ArrayRep(A);
+}
+
+[[gnu::noinline]] TVarArrayRep& CopiedArray(Variant& A);
+
+// The array's buffer, copied first when another Variant shares it.
+TVarArrayRep& UniqueArray(Variant& A) {
+  TVarArrayRep* rep = ArrayRep(A);
+  if (rep->RefCount.load(std::memory_order_acquire) == 1) return *rep;
+  return CopiedArray(A);
+}
+
+TVarArrayRep& CopiedArray(Variant& A) {
+  TVarArrayRep* rep = ArrayRep(A);
+  auto* copy = new TVarArrayRep();
+  copy->ElemType = rep->ElemType;
+  copy->Bounds = rep->Bounds;
+  copy->Items = rep->Items;
+  VariantAccess::SetRep(A, A.VType(), copy);
+  return *copy;
+}
+
+bool IsArrayElemType(TVarType AType) {
+  switch (AType) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
+    case varDate: case varOleStr: case varError: case varBoolean: case varVariant:
+    case varShortInt: case varByte: case varWord: case varLongWord:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value of a new element of an array of AType.
+Variant ZeroOf(TVarType AType) {
+  switch (AType) {
+    case varVariant: return Variant();
+    case varBoolean: return Variant(false);
+    case varOleStr: return MakeWide(varOleStr, UnicodeString());
+    case varSingle: case varDouble: case varDate: return MakeDouble(AType, 0);
+    default: return MakeInt(AType, 0);
+  }
+}
+
+std::size_t FlatIndex(const TVarArrayRep& ARep, std::span<const Integer> AIndices) {
+  if (AIndices.size() != ARep.Bounds.size()) RaiseInvalidArg();
+  std::size_t flat = 0;
+  for (std::size_t d = 0; d < AIndices.size(); ++d) {
+    const TVarArrayBound& b = ARep.Bounds[d];
+    Int64 offset = Int64(AIndices[d]) - b.Low;
+    if (offset < 0 || offset >= b.Count) RaiseBadIndex();
+    flat = flat * static_cast<std::size_t>(b.Count) + static_cast<std::size_t>(offset);
+  }
+  return flat;
+}
+
+// A value as an element of an array of AElemType: converted to a typed
+// array's element type; an array of Variants keeps the value but turns a
+// String into an OleStr.  The platform cannot store a QWord and says so.
+Variant StoredValue(TVarType AElemType, const Variant& AValue) {
+  if (AValue.VType() == varQWord) RaiseVarTypeCast(varQWord, varArray | AElemType);
+  if (AElemType != varVariant) return VarAsType(AValue, AElemType);
+  if (AValue.IsAnsiString()) return MakeWide(varOleStr, Utf8ToUtf16(AValue.RawStr()));
+  return AValue;
+}
+
+Variant GetAt(const Variant& A, std::span<const Integer> AIndices) {
+  const TVarArrayRep& rep = CheckedArray(A);
+  return rep.Items[FlatIndex(rep, AIndices)];
+}
+
+void PutAt(Variant& A, const Variant& AValue, std::span<const Integer> AIndices) {
+  std::size_t flat = FlatIndex(CheckedArray(A), AIndices);
+  Variant stored = StoredValue(ArrayRep(A)->ElemType, AValue);
+  UniqueArray(A).Items[flat] = std::move(stored);
+}
+
+// Released buffers of short texts kept for reuse by the thread that released
+// them, so that the short-lived texts of an expression do not each cost an
+// allocation and a release.  A thread's pool frees its buffers when the
+// thread ends; texts released after that are deleted at once.
+constexpr int kPooledStrReps = 32;
+constexpr std::size_t kPooledStrCapacity = 64;
+
+thread_local bool StrRepPoolClosed = false;
+
+struct TStrRepPool {
+  TVarStrRep* Items[kPooledStrReps];
+  int Count = 0;
+  ~TStrRepPool() {
+    while (Count > 0) delete Items[--Count];
+    StrRepPoolClosed = true;
+  }
+};
+thread_local TStrRepPool StrRepPool;
+
+TVarStrRep* NewStrRep(AnsiString&& AValue) {
+  TStrRepPool& pool = StrRepPool;
+  TVarStrRep* rep;
+  if (pool.Count > 0) {
+    rep = pool.Items[--pool.Count];
+    rep->RefCount.store(1, std::memory_order_relaxed);
+  } else {
+    rep = new TVarStrRep();
+  }
+  rep->S = std::move(AValue);
+  return rep;
+}
+
+void DeleteStrRep(TVarStrRep* ARep) noexcept {
+  if (StrRepPoolClosed) {
+    delete ARep;
+    return;
+  }
+  TStrRepPool& pool = StrRepPool;
+  if (pool.Count == kPooledStrReps || ARep->S.capacity() > kPooledStrCapacity) {
+    delete ARep;
+    return;
+  }
+  ARep->S.clear();
+  pool.Items[pool.Count++] = ARep;
+}
+
+}  // namespace
+
+// --- Buffers ---------------------------------------------------------------
+
+void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
+  if (AType == varString) {
+    DeleteStrRep(static_cast<TVarStrRep*>(ARep));
+    return;
+  }
+  if (!(AType & varArray)) {
+    delete static_cast<TVarUStrRep*>(ARep);
+    return;
+  }
+  // Arrays nested in arrays are released without recursion, so that no
+  // depth of nesting can exhaust the stack.
+  std::vector<TVarArrayRep*> pending{static_cast<TVarArrayRep*>(ARep)};
+  while (!pending.empty()) {
+    TVarArrayRep* rep = pending.back();
+    pending.pop_back();
+    for (Variant& item : rep->Items) {
+      if (!item.IsArray()) continue;
+      TVarArrayRep* child = ArrayRep(item);
+      if (child->Release()) pending.push_back(child);
+      VariantAccess::Forget(item);
+    }
+    delete rep;
+  }
+}
+
+void Variant::ReleaseShared() noexcept {
+  if (FRep->Release()) ReleaseRep(FType, FRep);
+}
+
+Variant::Variant(AnsiString&& AValue) : FType(varString), FShared(true), FRep(NewStrRep(std::move(AValue))) {}
+
+Variant::Variant(UnicodeString&& AValue) : FType(varOleStr), FShared(true) {
+  auto* rep = new TVarUStrRep();
+  rep->S = std::move(AValue);
+  FRep = rep;
+}
+
+Variant Variant::FromUString(UnicodeString AValue) { return MakeWide(varUString, std::move(AValue)); }
+
+Variant& Variant::Append(std::string_view AText) {
+  if (FType != varString) *this = Variant(AsString());
+  auto* rep = static_cast<TVarStrRep*>(FRep);
+  if (rep->RefCount.load(std::memory_order_acquire) == 1) {
+    rep->S.append(AText);
+  } else {
+    AnsiString joined;
+    joined.reserve(rep->S.size() + AText.size());
+    joined.append(rep->S).append(AText);
+    *this = Variant(std::move(joined));
+  }
+  return *this;
+}
+
+Variant& Variant::operator+=(const Variant& A) {
+  if (FType == varString && A.FType == varString) return Append(A.RawStr());
+  if (IsWideString() && A.FType == FType) {
+    auto* rep = static_cast<TVarUStrRep*>(FRep);
+    if (rep->RefCount.load(std::memory_order_acquire) == 1) {
+      rep->S.append(A.RawUStr());
+      return *this;
+    }
+  }
+  *this = VarOp(*this, A, opAdd);
+  return *this;
+}
+
+// --- Arrays ----------------------------------------------------------------
+
+Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AElemType) {
+  if (ABounds.empty() || ABounds.size() % 2 != 0 || !IsArrayElemType(AElemType))
+    RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
+  auto* rep = new TVarArrayRep();
+  Variant result;
+  VariantAccess::SetRep(result, varArray | AElemType, rep);
+  rep->ElemType = AElemType;
+  Int64 total = 1;
+  for (std::size_t i = 0; i < ABounds.size(); i += 2) {
+    Int64 count = Int64(ABounds[i + 1]) - ABounds[i] + 1;
+    if (count < 0) RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
+    total *= count;
+    if (total > kMaxArrayElements) RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
+    rep->Bounds.push_back({ABounds[i], static_cast<Integer>(count)});
+  }
+  rep->Items.assign(static_cast<std::size_t>(total), ZeroOf(AElemType));
+  return result;
+}
+
+Variant VarArrayOf(std::span<const Variant> AValues) {
+  if (static_cast<Int64>(AValues.size()) > kMaxArrayElements)
+    RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
+  auto* rep = new TVarArrayRep();
+  Variant result;
+  VariantAccess::SetRep(result, varArray | varVariant, rep);
+  rep->Bounds.push_back({0, static_cast<Integer>(AValues.size())});
+  rep->Items.reserve(AValues.size());
+  for (const Variant& v : AValues) rep->Items.push_back(StoredValue(varVariant, v));
+  return result;
+}
+
+Integer VarArrayDimCount(const Variant& A) {
+  return A.IsArray() ? static_cast<Integer>(ArrayRep(A)->Bounds.size()) : 0;
+}
+
+namespace {
+const TVarArrayBound& DimBound(const Variant& A, Integer ADim) {
+  if (!A.IsArray()) RaiseInvalidArg();
+  const TVarArrayRep& rep = *ArrayRep(A);
+  if (ADim < 1 || ADim > static_cast<Integer>(rep.Bounds.size())) RaiseBadIndex();
+  return rep.Bounds[ADim - 1];
+}
+}  // namespace
+
+Integer VarArrayLowBound(const Variant& A, Integer ADim) { return DimBound(A, ADim).Low; }
+
+Integer VarArrayHighBound(const Variant& A, Integer ADim) {
+  const TVarArrayBound& b = DimBound(A, ADim);
+  return static_cast<Integer>(Int64(b.Low) + b.Count - 1);
+}
+
+void VarArrayRedim(Variant& A, Integer AHighBound) {
+  const TVarArrayRep& current = CheckedArray(A);
+  const TVarArrayBound& last = current.Bounds.back();
+  Int64 count = Int64(AHighBound) - last.Low + 1;
+  if (count < 0) RaiseInvalidArg();
+  Int64 total = count;
+  for (std::size_t d = 0; d + 1 < current.Bounds.size(); ++d) total *= current.Bounds[d].Count;
+  if (total > kMaxArrayElements) RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
+  TVarArrayRep& rep = UniqueArray(A);
+  rep.Bounds.back().Count = static_cast<Integer>(count);
+  rep.Items.resize(static_cast<std::size_t>(total), ZeroOf(rep.ElemType));
+}
+
+Variant VarArrayGet(const Variant& A, std::span<const Integer> AIndices) { return GetAt(A, AIndices); }
+
+void VarArrayPut(Variant& A, const Variant& AValue, std::span<const Integer> AIndices) {
+  PutAt(A, AValue, AIndices);
+}
+
+const Variant& Variant::ElementRef(Integer AIndex) const {
+  const TVarArrayRep& rep = CheckedArray(*this);
+  return rep.Items[FlatIndex(rep, {&AIndex, 1})];
+}
+
+void Variant::PutElement(Integer AIndex, const Variant& AValue) {
+  std::size_t flat = FlatIndex(CheckedArray(*this), {&AIndex, 1});
+  TVarType elemType = ArrayRep(*this)->ElemType;
+  // A value that the array stores as it is needs no converted copy (an
+  // array, which may be this one, takes the general road).
+  bool asIs = AValue.VType() == elemType ||
+              (elemType == varVariant && !AValue.IsAnsiString() && !AValue.IsArray() && AValue.VType() != varQWord);
+  if (asIs)
+    UniqueArray(*this).Items[flat] = AValue;
+  else
+    PutAt(*this, AValue, {&AIndex, 1});
+}
+
+std::span<Variant> Variant::VariantItems() {
+  const TVarArrayRep& rep = CheckedArray(*this);
+  if (rep.ElemType != varVariant || rep.Bounds.size() != 1) RaiseInvalidArg(VType());
+  std::vector<Variant>& items = UniqueArray(*this).Items;
+  return {items.data(), items.size()};
+}
