@@ -30,7 +30,8 @@ actions, in order:
   {"sleep": SECONDS}
 
 With --server-as USER the server under ID is made by a process of USER (the
-folder opened to everyone meanwhile) and never answers.
+folder opened to everyone meanwhile) and never answers.  With --elapsed FILE
+the milliseconds from starting PROGRAM to its end go to FILE.
 """
 import argparse
 import hashlib
@@ -277,28 +278,36 @@ class Peer:
         if command:
             command = [part.replace("{ID}", self.id) for part in command]
             with open(self.args.out, "wb") as out, open(self.args.err, "wb") as err:
+                started = time.perf_counter()
                 machine = subprocess.Popen(command, stdout=out, stderr=err)
         else:
             print(self.id, flush=True)
         code = 0
-        while True:
-            if machine is not None and machine.poll() is not None and (self.incoming is None):
-                code = machine.returncode
-                break
-            if machine is None and self.incoming_done:
+        # Until the machine's connection ends (or the machine ends without
+        # one).
+        while not self.incoming_done:
+            if machine is not None and self.incoming is None and machine.poll() is not None:
                 break
             if time.monotonic() > deadline:
-                self.note("timeout")
-                if machine is not None:
-                    machine.kill()
-                    machine.wait()
-                code = 99
                 break
             for key, _ in self.selector.select(timeout=0.05):
                 if key.fileobj is self.listener:
                     self.accept()
                 elif key.fileobj is self.incoming:
                     self.read()
+        if machine is not None:
+            try:
+                code = machine.wait(timeout=max(0.0, deadline - time.monotonic()))
+                if self.args.elapsed:
+                    with open(self.args.elapsed, "w") as out:
+                        out.write("%d\n" % round((time.perf_counter() - started) * 1000))
+            except subprocess.TimeoutExpired:
+                machine.kill()
+                machine.wait()
+                code = 99
+        if time.monotonic() > deadline:
+            self.note("timeout")
+            code = 99
         if self.foreign is not None:
             os.kill(self.foreign, 9)
             os.waitpid(self.foreign, 0)
@@ -323,6 +332,7 @@ def main():
     parser.add_argument("--out", default=os.devnull)
     parser.add_argument("--err", default=os.devnull)
     parser.add_argument("--server-as")
+    parser.add_argument("--elapsed", help="a file for the machine's run time in milliseconds")
     parser.add_argument("command", nargs="*")
     args = parser.parse_args()
     sys.exit(Peer(args).run(args.command))
