@@ -123,6 +123,7 @@ void TVelmoApp::ApplyProjectOptions() {
 void TVelmoApp::CompileAndRun() {
   FCompiler->Clear();
   const bool linked = FDebugger && FDebugger->Up();
+  if (FDebugger) FDebugger->Breakpoints.ForgetNames();
   if (!FCompiler->Compile()) {
     // A development environment has received every message; without one
     // they go to standard error, so that the failure is not silent.

@@ -48,8 +48,8 @@ bool TBreakpointList::Add(std::string_view AEntry) {
   if (unit < 0) {
     FUnits.push_back({key, {}});
     unit = static_cast<Integer>(FUnits.size() - 1);
-    // Names seen before may belong to the new unit.
-    FSeen.clear();
+    // Names met before may belong to the new unit.
+    ForgetNames();
   }
   FUnits[static_cast<std::size_t>(unit)].Rows.push_back(row);
   ++FCount;
@@ -69,7 +69,7 @@ bool TBreakpointList::Remove(std::string_view AEntry) {
     --FCount;
     if (rows.empty()) {
       FUnits.erase(FUnits.begin() + unit);
-      FSeen.clear();
+      ForgetNames();
     }
     return true;
   }
@@ -77,14 +77,15 @@ bool TBreakpointList::Remove(std::string_view AEntry) {
 }
 
 Integer TBreakpointList::UnitOfName(const AnsiString& AUnitName) {
-  for (std::size_t i = 0; i < FSeen.size(); ++i) {
-    if (FSeen[i].Name != AUnitName) continue;
-    FLastSeen = i;
-    return FSeen[i].Unit;
-  }
+  for (const TSeenName& seen : FSeen)
+    if (seen.Name == AUnitName) return seen.Unit;
   FSeen.push_back({AUnitName, FindUnit(Utf8LowerCase(AUnitName))});
-  FLastSeen = FSeen.size() - 1;
   return FSeen.back().Unit;
+}
+
+void TBreakpointList::ForgetNames() {
+  FSeen.clear();
+  FSlots.fill(TNameSlot{});
 }
 
 // --- The link ---------------------------------------------------------------------------------

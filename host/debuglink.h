@@ -6,6 +6,8 @@
 // transport.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -29,15 +31,23 @@ class TBreakpointList {
   bool Empty() const { return FCount == 0; }
   Integer Count() const { return FCount; }
   // A breakpoint is set at ARow of the unit named AUnitName, in any letter
-  // case.  A name met before is found again without converting it.
+  // case.  The name is remembered by its address and not compared again: it
+  // must keep its place and text until ForgetNames, as the unit name that
+  // each statement holds does for the life of its compilation.
   bool Contains(const AnsiString& AUnitName, LongInt ARow) {
-    const Integer unit = FLastSeen < FSeen.size() && FSeen[FLastSeen].Name == AUnitName ? FSeen[FLastSeen].Unit
-                                                                                         : UnitOfName(AUnitName);
-    if (unit < 0) return false;
-    for (LongInt row : FUnits[static_cast<std::size_t>(unit)].Rows)
+    TNameSlot& slot = FSlots[(reinterpret_cast<std::uintptr_t>(&AUnitName) >> 4) % FSlots.size()];
+    if (slot.Name != &AUnitName) {
+      slot.Name = &AUnitName;
+      slot.Unit = UnitOfName(AUnitName);
+    }
+    if (slot.Unit < 0) return false;
+    for (LongInt row : FUnits[static_cast<std::size_t>(slot.Unit)].Rows)
       if (row == ARow) return true;
     return false;
   }
+  // Forgets the unit names met: before a compilation, whose statements may
+  // take the places of the previous ones.
+  void ForgetNames();
 
  private:
   struct TUnitRows {
@@ -50,12 +60,17 @@ class TBreakpointList {
     AnsiString Name;
     Integer Unit;
   };
+  struct TNameSlot {
+    const AnsiString* Name = nullptr;
+    Integer Unit = -1;
+  };
   Integer UnitOfName(const AnsiString& AUnitName);
   Integer FindUnit(const AnsiString& AKey) const;
 
   std::vector<TUnitRows> FUnits;
   std::vector<TSeenName> FSeen;
-  std::size_t FLastSeen = 0;
+  // The unit names met, by their address.
+  std::array<TNameSlot, 64> FSlots;
   Integer FCount = 0;
 };
 

@@ -390,7 +390,13 @@ TEST_F(DebugLinkTest, AServerOfAnotherUserIsRefused) {
 
 // --- The dispatcher ----------------------------------------------------------------------------------
 
+// Unit names as statements hold them: each at its own place for the test.
+struct TUnitNames {
+  const AnsiString Calc = "CALC", CalcAgain = "calc", Rasch = "РАСЧЁТ", AB = "A=B", A = "a", Main = "Main";
+};
+
 TEST(DebuggerLinkDispatch, MessagesSetTheFlagsAndBreakpoints) {
+  const TUnitNames names;
   TDebuggerLink link(nullptr);
   link.Paused = true;
   link.Dispatch("8:");
@@ -410,17 +416,17 @@ TEST(DebuggerLinkDispatch, MessagesSetTheFlagsAndBreakpoints) {
   link.Dispatch("5:Расчёт=12");
   link.Dispatch("5:a=b=7");
   EXPECT_EQ(link.Breakpoints.Count(), 4);
-  EXPECT_TRUE(link.Breakpoints.Contains("CALC", 4));
-  EXPECT_FALSE(link.Breakpoints.Contains("CALC", 5));
-  EXPECT_TRUE(link.Breakpoints.Contains("РАСЧЁТ", 12));
+  EXPECT_TRUE(link.Breakpoints.Contains(names.Calc, 4));
+  EXPECT_FALSE(link.Breakpoints.Contains(names.Calc, 5));
+  EXPECT_TRUE(link.Breakpoints.Contains(names.Rasch, 12));
   // The unit part ends at the last "=".
-  EXPECT_TRUE(link.Breakpoints.Contains("A=B", 7));
-  EXPECT_FALSE(link.Breakpoints.Contains("a", 7));
+  EXPECT_TRUE(link.Breakpoints.Contains(names.AB, 7));
+  EXPECT_FALSE(link.Breakpoints.Contains(names.A, 7));
   // One removal per message, whatever the letter case.
   link.Dispatch("6:CALC=4");
-  EXPECT_TRUE(link.Breakpoints.Contains("calc", 4));
+  EXPECT_TRUE(link.Breakpoints.Contains(names.CalcAgain, 4));
   link.Dispatch("6:calc=04");
-  EXPECT_FALSE(link.Breakpoints.Contains("calc", 4));
+  EXPECT_FALSE(link.Breakpoints.Contains(names.CalcAgain, 4));
   EXPECT_EQ(link.Breakpoints.Count(), 2);
 }
 
@@ -441,18 +447,19 @@ TEST(DebuggerLinkDispatch, MalformedInputChangesNothing) {
   }
 }
 
-TEST(DebuggerLinkDispatch, NamesSeenBeforeFindBreakpointsSetLater) {
+TEST(DebuggerLinkDispatch, NamesMetBeforeFindBreakpointsSetLater) {
+  const TUnitNames names;
   TBreakpointList list;
-  EXPECT_FALSE(list.Contains("Main", 3));
-  EXPECT_FALSE(list.Contains("Calc", 3));
+  EXPECT_FALSE(list.Contains(names.Main, 3));
+  EXPECT_FALSE(list.Contains(names.Calc, 3));
   list.Add("main=3");
-  EXPECT_TRUE(list.Contains("Main", 3));
-  EXPECT_FALSE(list.Contains("Calc", 3));
+  EXPECT_TRUE(list.Contains(names.Main, 3));
+  EXPECT_FALSE(list.Contains(names.Calc, 3));
   list.Add("CALC=3");
-  EXPECT_TRUE(list.Contains("Calc", 3));
+  EXPECT_TRUE(list.Contains(names.Calc, 3));
   list.Remove("main=3");
-  EXPECT_FALSE(list.Contains("Main", 3));
-  EXPECT_TRUE(list.Contains("Calc", 3));
+  EXPECT_FALSE(list.Contains(names.Main, 3));
+  EXPECT_TRUE(list.Contains(names.Calc, 3));
 }
 
 // --- The host in this process -------------------------------------------------------------------------
