@@ -13,6 +13,7 @@
 #include "platform/classes/lists.h"
 #include "platform/xml/xmlread.h"
 
+class TDebuggerLink;
 class TProjectOptions;
 
 namespace HostMsg {
@@ -22,9 +23,10 @@ inline constexpr const char* SNoMetadata = " не содержит метада�
 // Written to standard error when a project cannot be downloaded: the
 // address and the reason.
 inline constexpr const char* SDownloadFailed = "Не удалось загрузить проект %s: %s";
-// Written to standard error when the command line asks for a debug run.
-inline constexpr const char* SNoDebuggerLink =
-    "Связь со средой разработки недоступна: программа выполняется без отладчика";
+// Lines of the start-up report sent to a development environment.
+inline constexpr const char* SUnusedModule = "Модуль %s ни где не используется";
+inline constexpr const char* SStarted = "%s: Старт";
+inline constexpr const char* SStartupTime = "%s: Общее время запуска приложения: %s сек";
 }  // namespace HostMsg
 
 // --- Modules -------------------------------------------------------------------
@@ -193,6 +195,18 @@ class TVelmoApp : public TComponent {
   void AddClassImporters(TAddImporterProc AddImporter);
   void CompilerError(TVpCompilerMessage* AMessage);
 
+  // The debugger link (VelmoMachineMain_debug.cpp), hooked only while a
+  // development environment is connected: the check before every statement,
+  // the compiler's progress texts ("1:"), the end of each script procedure
+  // call ("7:" while stepping), and the own server's message events.
+  void ExecuteInstruction(const AnsiString& UnitName, LongInt ACol, LongInt ARow);
+  void SendDebugLine(const AnsiString& AText);
+  void AfterCallProc(TVpCustomProc* Proc);
+  void DebugMessageQueued(TObject* Sender);
+  void DebugMessage(TObject* Sender);
+  // The link, nil when the command line did not ask for one.
+  TDebuggerLink* Debugger() const { return FDebugger; }
+
   // The host routines' stubs.
   Variant Call_GetSumProp(TObject* AInstance, Variant& AParams);
   Variant Call_GetEngineVersion(TObject* AInstance, Variant& AParams);
@@ -209,8 +223,13 @@ class TVelmoApp : public TComponent {
   explicit TVelmoApp(TComponent* AOwner);
   void Startup();
   // The debug arguments of the command line ask for the link to a
-  // development environment.
+  // development environment: connects it (raises when it cannot) and hooks
+  // the compiler's debug events.
   void OpenDebuggerLink(const AnsiString& AMode, const AnsiString& AServerName);
+  // The start-up report over the link after a successful compilation.
+  void ReportStartup();
+  // Ends the link: "9:", the connections closed, the compiler unhooked.
+  void CloseDebuggerLink();
   // Steps of the start-up once the project text is fetched.
   void ReadProject(const AnsiString& AText);
   void ApplyProjectOptions();
@@ -224,6 +243,9 @@ class TVelmoApp : public TComponent {
   AnsiString FProjectName;
   AnsiString FMainSource;
   bool FNoRun = false;
+  TDebuggerLink* FDebugger = nullptr;
+  // Milliseconds of the monotonic clock when the start-up began.
+  QWord FStartTick = 0;
 };
 
 // The host's constants (SW_ values, LINUX, WINDOWS, MACOS), its global

@@ -1,8 +1,10 @@
 // The host object: start-up, compiling and running, shutdown, and the
 // application-wide exception handler.
+#include <chrono>
 #include <cstdio>
 
 #include "host/VelmoMachineMain.h"
+#include "host/debuglink.h"
 #include "host/projoption.h"
 #include "platform/app/application.h"
 #include "platform/rtl/unicode.h"
@@ -12,6 +14,12 @@ VP_IMPLEMENT_CLASS(TVelmoApp)
 namespace {
 
 void ExceptionThunk(void*, TObject* ASender, Exception* E) { TVelmoApp::ApplicationException(ASender, E); }
+
+QWord MonotonicMilliseconds() {
+  return static_cast<QWord>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
 
 void WriteError(const AnsiString& AText) {
   std::fflush(stdout);
@@ -35,6 +43,7 @@ TVelmoApp* TVelmoApp::Create(TComponent* AOwner) {
 }
 
 void TVelmoApp::Startup() {
+  FStartTick = MonotonicMilliseconds();
   FEngine = ReadEngineVersion();
   // The handler is not bound to the host: it must outlive a failed start-up.
   Application->OnException = TExceptionEvent(&ExceptionThunk, nullptr);
@@ -79,13 +88,6 @@ void TVelmoApp::Startup() {
   if (!FNoRun) CompileAndRun();
 }
 
-void TVelmoApp::OpenDebuggerLink(const AnsiString& AMode, const AnsiString& AServerName) {
-  // This machine has no link to a development environment: the program runs
-  // as without the debug arguments, and the compiler's messages reach
-  // standard error when a compilation fails.
-  WriteError(HostMsg::SNoDebuggerLink);
-}
-
 void TVelmoApp::ReadProject(const AnsiString& AText) {
   TXMLDocument* doc = ParseProjectDocument(FProjectName, AText);
   try {
@@ -120,15 +122,30 @@ void TVelmoApp::ApplyProjectOptions() {
 
 void TVelmoApp::CompileAndRun() {
   FCompiler->Clear();
+  const bool linked = FDebugger && FDebugger->Up();
+  if (FDebugger) FDebugger->Breakpoints.ForgetNames();
   if (!FCompiler->Compile()) {
-    // A development environment would have received every message; without
-    // one they go to standard error, so that the failure is not silent.
-    for (Integer i = 0; i < FCompiler->Messages->Count(); ++i)
-      WriteError(static_cast<TVpCompilerMessage*>(FCompiler->Messages->Items(i))->GetMessageText());
+    // A development environment has received every message; without one
+    // they go to standard error, so that the failure is not silent.
+    if (!linked)
+      for (Integer i = 0; i < FCompiler->Messages->Count(); ++i)
+        WriteError(static_cast<TVpCompilerMessage*>(FCompiler->Messages->Items(i))->GetMessageText());
     Application->Terminate();
     return;
   }
+  if (linked) ReportStartup();
   FCompiler->Run();
+}
+
+void TVelmoApp::ReportStartup() {
+  for (Integer i = 0; i < FModules->Count(); ++i)
+    if (!FModules->Nodes(i)->Used) SendDebugLine(Format(HostMsg::SUnusedModule, {FModules->Strings(i)}));
+  const AnsiString mainName = FCompiler->MainProgram ? FCompiler->MainProgram->Name : AnsiString();
+  SendDebugLine(Format(HostMsg::SStarted, {mainName}));
+  if (FStartTick != 0) {
+    const double seconds = static_cast<double>(MonotonicMilliseconds() - FStartTick) / 1000;
+    SendDebugLine(Format(HostMsg::SStartupTime, {mainName, FloatToStr(seconds)}));
+  }
 }
 
 bool TVelmoApp::CompareEngineVersion(Integer AMajor, Integer AMinor, Integer ARevision) const {
@@ -138,6 +155,7 @@ bool TVelmoApp::CompareEngineVersion(Integer AMajor, Integer AMinor, Integer ARe
 void TVelmoApp::BeforeDestruction() {
   FreeAndNil(FModules);
   FreeAndNil(FEvarsLines);
+  if (FDebugger) CloseDebuggerLink();
   inherited::BeforeDestruction();
 }
 
@@ -147,5 +165,8 @@ void TVelmoApp::ApplicationException(TObject* Sender, Exception* E) {
     return;
   AnsiString message = E->Message();
   if (!IsValidUtf8(message)) message = ConvertAnsiToUTF8(message);
+  // A development environment that steps through the program hears of it
+  // first (while the host and its link still exist).
+  if (TDebuggerLink* link = TDebuggerLink::Current(); link && link->Step) link->Send("3:" + message);
   Application->MessageBox(message, Application->Title(), MB_ICONERROR);
 }

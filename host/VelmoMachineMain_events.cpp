@@ -73,11 +73,6 @@ void TVelmoApp::AddMethods(TAddMethodProc AddMethod) {
 
 void TVelmoApp::AddClassImporters(TAddImporterProc AddImporter) { RegisterOptionalImporters(AddImporter); }
 
-// Every error, warning and hint would go to the development environment;
-// without a link there is nothing to send (CompileAndRun reports a failed
-// compilation's messages itself).
-void TVelmoApp::CompilerError(TVpCompilerMessage* AMessage) {}
-
 Variant TVelmoApp::Call_GetSumProp(TObject*, Variant& AParams) {
   return MoneyToWords(AParams.GetElement(0), AParams.GetElement(1).AsBoolean(), false);
 }
@@ -93,6 +88,3 @@ Variant TVelmoApp::Call_CheckEngineVersion(TObject*, Variant& AParams) {
   return CompareEngineVersion(AParams.GetElement(0).AsInteger(), AParams.GetElement(1).AsInteger(),
                               AParams.GetElement(2).AsInteger());
 }
-
-// The value goes to the development environment; without a link, nowhere.
-Variant TVelmoApp::Call_DebugValue(TObject*, Variant&) { return Variant(); }

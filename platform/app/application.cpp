@@ -97,6 +97,8 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() { g_main_context_iteration(g_main_context_default(), FALSE); }
 
+void TApplication::HandleMessage() { g_main_context_iteration(g_main_context_default(), TRUE); }
+
 void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
   g_idle_add(&RunAsyncCall, new TAsyncCall{AMethod, AData});
 }

@@ -55,6 +55,8 @@ class TApplication : public TComponent {
   // Dispatches what is pending on the loop (the sources ready at the highest
   // priority), without waiting.
   void ProcessMessages();
+  // Waits until the loop has something to dispatch, and dispatches it.
+  void HandleMessage();
   // Calls AMethod(AData) from the loop, after the current event.
   void QueueAsyncCall(TDataEvent AMethod, PtrInt AData);
 

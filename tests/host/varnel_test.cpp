@@ -101,14 +101,6 @@ TEST(VarnelCommandLine, NoProjectOrAMissingOneEndsQuietly) {
 
 TEST(VarnelCommandLine, DebugArgumentsRunWithoutTheLink) {
   const std::string expected = ReadFileBytes(kProjects + "modules.out");
-  for (const char* mode : {"D", "T"}) {
-    TRun run;
-    const TOutcome outcome = run.Start({kProjects + "modules.xml", mode, "IDE-server"});
-    EXPECT_EQ(outcome.ExitCode, 0) << mode;
-    EXPECT_EQ(outcome.Out, expected) << mode;
-    EXPECT_EQ(outcome.Err, "Связь со средой разработки недоступна: программа выполняется без отладчика\n")
-        << mode;
-  }
   // Without the server's name, or with another mode, nothing is asked for.
   TRun run;
   for (const std::vector<std::string>& args :
