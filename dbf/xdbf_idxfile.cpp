@@ -28,12 +28,6 @@ VP_IMPLEMENT_CLASS(TIndexFile)
 
 namespace {
 
-constexpr Integer MdxHeaderSize = 2048;
-constexpr Integer MdxPageSize = 1024;
-constexpr Integer NdxPageSize = 512;
-constexpr Integer BlockSize = 512;
-constexpr Integer MaxExpressionLength = 219;
-constexpr Integer ExpressionOffset = 24;
 constexpr Int64 FileLimit = 2147483647;
 // How far past the end of the file a new page may lie, in blocks: tag
 // headers of an exclusive file and pages other opens have taken wait there
@@ -42,17 +36,17 @@ constexpr Int64 MaxAllocationLead = 4096;
 // The weight of a level saturates here (sequential numbers are estimates).
 constexpr Int64 MaxWeight = Int64(1) << 40;
 
-// Tag header offsets and flag bits.
-constexpr Byte FlagDescending = 0x08;
-constexpr Byte FlagCharacter = 0x10;
-constexpr Byte FlagUnique = 0x40;
-constexpr Byte FlagPrimary = 0x60;
-constexpr Word NdxFlagsMark = 0x5800;
-
 AnsiString StemOf(std::string_view APath) {
   AnsiString name = ExtractFileNamePart(APath);
   std::size_t dot = name.rfind('.');
   return dot == AnsiString::npos ? name : name.substr(0, dot);
+}
+
+// The table's name in the ".mdx" header, zero-padded.
+void PutDbfName(Byte* AHeader, std::string_view AStem) {
+  std::memset(AHeader + MdxHeader::DbfName, 0, MdxHeader::DbfNameSize);
+  std::memcpy(AHeader + MdxHeader::DbfName, AStem.data(),
+              std::min<std::size_t>(AStem.size(), MdxHeader::DbfNameSize - 1));
 }
 
 AnsiString TrimBelow33(std::string_view AValue) {
@@ -69,12 +63,13 @@ Integer Sign(double A, double B) { return A > B ? 1 : A < B ? -1 : 0; }
 
 // --- MDX decimal keys ----------------------------------------------------------
 
-constexpr Integer DecimalKeyLength = 12;
-constexpr Integer DecimalExponentBias = 52;
+namespace DK = MdxDecimalKey;
 
-bool DecimalIsNegative(const Byte* K) { return (K[1] & 0x80) != 0; }
-// Zero carries no digits (bytes 0x34, 0x01).
-bool DecimalIsZero(const Byte* K) { return (K[1] & 0x7F) < 8; }
+bool DecimalIsNegative(const Byte* K) { return (K[DK::Shape] & DK::SignBit) != 0; }
+// Zero carries no digit bytes.
+bool DecimalIsZero(const Byte* K) { return (K[DK::Shape] & ~DK::SignBit) < 8; }
+// The digit bytes a key holds.
+Integer DecimalDigitBytes(const Byte* K) { return std::min((K[DK::Shape] & ~DK::SignBit) / 8, DK::MaxDigits / 2); }
 
 Integer CompareDecimal(const Byte* A, const Byte* B) {
   const bool za = DecimalIsZero(A), zb = DecimalIsZero(B);
@@ -86,48 +81,50 @@ Integer CompareDecimal(const Byte* A, const Byte* B) {
   const bool na = DecimalIsNegative(A), nb = DecimalIsNegative(B);
   if (na != nb) return na ? -1 : 1;
   Integer r = 0;
-  if (A[0] != B[0]) {
-    r = static_cast<Integer>(A[0]) - B[0];
+  if (A[DK::Exponent] != B[DK::Exponent]) {
+    r = static_cast<Integer>(A[DK::Exponent]) - B[DK::Exponent];
   } else {
-    for (Integer i = 2; i < 10 && r == 0; ++i) r = static_cast<Integer>(A[i]) - B[i];
+    for (Integer i = DK::Digits; i < DK::Digits + DK::MaxDigits / 2 && r == 0; ++i)
+      r = static_cast<Integer>(A[i]) - B[i];
   }
   return na ? -r : r;
 }
 
 // Digits d1 d2 ... (text) with the value 0.d1d2... x 10^AExponent into the key.
 void PutDecimal(Byte* AKey, const char* ADigits, Integer ACount, Integer AExponent, bool ANegative) {
-  std::memset(AKey, 0, DecimalKeyLength);
+  std::memset(AKey, 0, DK::Size);
   while (ACount > 0 && ADigits[ACount - 1] == '0') --ACount;
-  if (ACount == 0 || AExponent < -DecimalExponentBias) {
-    AKey[0] = DecimalExponentBias;
-    AKey[1] = 1;
+  if (ACount == 0 || AExponent < -DK::ExponentBias) {
+    AKey[DK::Exponent] = DK::ExponentBias;
+    AKey[DK::Shape] = 1;
     return;
   }
-  if (AExponent > 255 - DecimalExponentBias) {  // beyond the form: the largest value
+  if (AExponent > 255 - DK::ExponentBias) {  // beyond the form: the largest value
     static const char nines[] = "9999999999999999";
+    static_assert(sizeof nines - 1 == DK::MaxDigits);
     ADigits = nines;
-    ACount = 16;
-    AExponent = 255 - DecimalExponentBias;
+    ACount = DK::MaxDigits;
+    AExponent = 255 - DK::ExponentBias;
   }
-  ACount = std::min(ACount, 16);
-  AKey[0] = static_cast<Byte>(DecimalExponentBias + AExponent);
-  AKey[1] = static_cast<Byte>(((ACount + 1) / 2) * 8 + 1 + (ANegative ? 0x80 : 0));
+  ACount = std::min(ACount, DK::MaxDigits);
+  AKey[DK::Exponent] = static_cast<Byte>(DK::ExponentBias + AExponent);
+  AKey[DK::Shape] = static_cast<Byte>(((ACount + 1) / 2) * 8 + 1 + (ANegative ? DK::SignBit : 0));
   for (Integer i = 0; i < ACount; ++i) {
     const Byte digit = static_cast<Byte>(ADigits[i] - '0');
-    AKey[2 + i / 2] |= static_cast<Byte>(i % 2 == 0 ? digit << 4 : digit);
+    AKey[DK::Digits + i / 2] |= static_cast<Byte>(i % 2 == 0 ? digit << 4 : digit);
   }
 }
 
 double DecodeDecimal(const Byte* AKey) {
   if (DecimalIsZero(AKey)) return 0;
-  const Integer bytes = std::min((AKey[1] & 0x7F) / 8, 8);
+  const Integer bytes = DecimalDigitBytes(AKey);
   double value = 0, scale = 0.1;
   for (Integer i = 0; i < bytes * 2; ++i) {
-    const Byte b = AKey[2 + i / 2];
+    const Byte b = AKey[DK::Digits + i / 2];
     value += (i % 2 == 0 ? b >> 4 : b & 0x0F) * scale;
     scale /= 10;
   }
-  value *= std::pow(10.0, static_cast<double>(AKey[0]) - DecimalExponentBias);
+  value *= std::pow(10.0, static_cast<double>(AKey[DK::Exponent]) - DK::ExponentBias);
   return DecimalIsNegative(AKey) ? -value : value;
 }
 
@@ -152,19 +149,19 @@ bool IsConvertingWord(TExprWord* AWord) {
 
 // --- TIndexTag -------------------------------------------------------------------
 
-Integer TIndexTag::GetHeaderPage() const { return static_cast<Integer>(GetLE32(FEntry)); }
+Integer TIndexTag::GetHeaderPage() const { return static_cast<Integer>(GetLE32(FEntry + MdxTagEntry::HeaderPage)); }
 
 AnsiString TIndexTag::GetName() const {
-  const char* name = reinterpret_cast<const char*>(FEntry + 4);
+  const char* name = reinterpret_cast<const char*>(FEntry + MdxTagEntry::Name);
   return AnsiString(name, strnlen(name, static_cast<std::size_t>(NameLength())));
 }
 
-void TIndexTag::SetHeaderPage(Integer APage) { PutLE32(FEntry, static_cast<DWord>(APage)); }
+void TIndexTag::SetHeaderPage(Integer APage) { PutLE32(FEntry + MdxTagEntry::HeaderPage, static_cast<DWord>(APage)); }
 
 void TIndexTag::SetName(std::string_view AName) {
   const auto length = static_cast<std::size_t>(NameLength());
-  std::memset(FEntry + 4, 0, length + 1);
-  std::memcpy(FEntry + 4, AName.data(), std::min(AName.size(), length));
+  std::memset(FEntry + MdxTagEntry::Name, 0, length + 1);
+  std::memcpy(FEntry + MdxTagEntry::Name, AName.data(), std::min(AName.size(), length));
 }
 
 // --- TDbfIndexParser -------------------------------------------------------------
@@ -533,7 +530,7 @@ void TIndexPage::GrowRoot() {
   // reader checks the root it reads.
   root->FModified = true;
   root->WritePage();
-  PutLE32(FTag->Header, static_cast<DWord>(root->FPageNo));
+  PutLE32(FTag->Header + IndexTagHeader::Root, static_cast<DWord>(root->FPageNo));
   FIndexFile->WriteTagHeader(*FTag);
   FIndexFile->RecomputeWeights(FTag);
 }
@@ -606,45 +603,57 @@ void TIndexPage::SplitLocked(bool AGrow) {
 
 // --- TMdxPage ------------------------------------------------------------------------
 
-Byte* TMdxPage::EntryAt(Integer AIndex) { return Buffer() + 8 + static_cast<std::size_t>(AIndex) * EntrySize(); }
-Integer TMdxPage::LowerPageAt(Integer AIndex) { return static_cast<Integer>(GetLE32(EntryAt(AIndex))); }
-Integer TMdxPage::RecNoAt(Integer AIndex) { return static_cast<Integer>(GetLE32(EntryAt(AIndex))); }
+namespace {
+Integer EntryRef(Byte* AEntry) { return static_cast<Integer>(GetLE32(AEntry + MdxPageLayout::EntryRef)); }
+}  // namespace
+
+Byte* TMdxPage::EntryAt(Integer AIndex) {
+  return Buffer() + MdxPageLayout::HeaderSize + static_cast<std::size_t>(AIndex) * EntrySize();
+}
+Integer TMdxPage::LowerPageAt(Integer AIndex) { return EntryRef(EntryAt(AIndex)); }
+Integer TMdxPage::RecNoAt(Integer AIndex) { return EntryRef(EntryAt(AIndex)); }
 
 Integer TMdxPage::EntryCount() {
-  return std::clamp<Integer>(GetLE16(Buffer()), 0, MaxEntries());
+  return std::clamp<Integer>(GetLE16(Buffer() + MdxPageLayout::Count), 0, MaxEntries());
 }
 
 bool TMdxPage::IsInner() {
   const Integer count = EntryCount();
-  return count < MaxEntries() && GetLE32(EntryAt(count)) != 0;
+  return count < MaxEntries() && EntryRef(EntryAt(count)) != 0;
 }
 
-void TMdxPage::SetEntryCount(Integer ACount) { PutLE32(Buffer(), static_cast<DWord>(ACount)); }
+void TMdxPage::SetEntryCount(Integer ACount) { PutLE32(Buffer() + MdxPageLayout::Count, static_cast<DWord>(ACount)); }
 
 void TMdxPage::SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) {
   // An entry holds one number: the lower page in an inner page.
-  PutLE32(EntryAt(AIndex), static_cast<DWord>(ALowerPage != 0 ? ALowerPage : ARecNo));
+  PutLE32(EntryAt(AIndex) + MdxPageLayout::EntryRef, static_cast<DWord>(ALowerPage != 0 ? ALowerPage : ARecNo));
 }
 
 // --- TNdxPage ------------------------------------------------------------------------
 
-Byte* TNdxPage::EntryAt(Integer AIndex) { return Buffer() + 4 + static_cast<std::size_t>(AIndex) * EntrySize(); }
-Integer TNdxPage::LowerPageAt(Integer AIndex) { return static_cast<Integer>(GetLE32(EntryAt(AIndex))); }
-Integer TNdxPage::RecNoAt(Integer AIndex) { return static_cast<Integer>(GetLE32(EntryAt(AIndex) + 4)); }
-
-Integer TNdxPage::EntryCount() {
-  const auto raw = static_cast<Integer>(std::min<DWord>(GetLE32(Buffer()), MaxEntries()));
-  // An inner page needs room for its pointing entry.
-  return GetLE32(Buffer() + 4) != 0 ? std::min(raw, MaxEntries() - 1) : raw;
+Byte* TNdxPage::EntryAt(Integer AIndex) {
+  return Buffer() + NdxPageLayout::HeaderSize + static_cast<std::size_t>(AIndex) * EntrySize();
+}
+Integer TNdxPage::LowerPageAt(Integer AIndex) {
+  return static_cast<Integer>(GetLE32(EntryAt(AIndex) + NdxPageLayout::EntryLowerPage));
+}
+Integer TNdxPage::RecNoAt(Integer AIndex) {
+  return static_cast<Integer>(GetLE32(EntryAt(AIndex) + NdxPageLayout::EntryRecNo));
 }
 
-bool TNdxPage::IsInner() { return GetLE32(EntryAt(0)) != 0; }
+Integer TNdxPage::EntryCount() {
+  const auto raw = static_cast<Integer>(std::min<DWord>(GetLE32(Buffer() + NdxPageLayout::Count), MaxEntries()));
+  // An inner page needs room for its pointing entry.
+  return IsInner() ? std::min(raw, MaxEntries() - 1) : raw;
+}
 
-void TNdxPage::SetEntryCount(Integer ACount) { PutLE32(Buffer(), static_cast<DWord>(ACount)); }
+bool TNdxPage::IsInner() { return LowerPageAt(0) != 0; }
+
+void TNdxPage::SetEntryCount(Integer ACount) { PutLE32(Buffer() + NdxPageLayout::Count, static_cast<DWord>(ACount)); }
 
 void TNdxPage::SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) {
-  PutLE32(EntryAt(AIndex), static_cast<DWord>(ALowerPage));
-  PutLE32(EntryAt(AIndex) + 4, static_cast<DWord>(ARecNo));
+  PutLE32(EntryAt(AIndex) + NdxPageLayout::EntryLowerPage, static_cast<DWord>(ALowerPage));
+  PutLE32(EntryAt(AIndex) + NdxPageLayout::EntryRecNo, static_cast<DWord>(ARecNo));
 }
 
 // --- TIndexFile: opening and closing --------------------------------------------------
@@ -690,7 +699,7 @@ TIndexTag* TIndexFile::TagEntry(Integer ATag) {
 
 Integer TIndexFile::TagsInUse() const {
   if (!IsMdx()) return 1;
-  return GetLE16(const_cast<TIndexFile*>(this)->Header() + 28);
+  return GetLE16(const_cast<TIndexFile*>(this)->Header() + MdxHeader::TagsInUse);
 }
 
 Integer TIndexFile::TagCount() const { return FOpened && !FTagsNotOpened ? TagsInUse() : 0; }
@@ -711,12 +720,12 @@ void TIndexFile::OpenIndex() {
     if (mdx) {
       SetHeaderSize(MdxHeaderSize);
       SetRecordSize(MdxPageSize);
-      SetPageSize(BlockSize);
+      SetPageSize(IndexBlockSize);
       if (IsCreateMode()) {
         // A new index takes the dBase IV layout, also beside a dBase VII table.
         FIndexVersion = 3;
       } else {
-        FIndexVersion = Header()[0] == 3 ? 6 : 3;
+        FIndexVersion = Header()[MdxHeader::Version] == MdxHeader::Version7 ? 6 : 3;
       }
       FreeAndNil(FTagEntry);
       FTagEntry = FIndexVersion == 6 ? static_cast<TIndexTag*>(new TMdx7Tag()) : new TMdx4Tag();
@@ -732,11 +741,11 @@ void TIndexFile::OpenIndex() {
     }
     if (IsCreateMode()) {
       std::memset(Header(), 0, static_cast<std::size_t>(HeaderSize()));
-      FTagEntryLength = 32;
+      FTagEntryLength = MdxTagEntry::Length;
       if (!mdx) {
         FTags[0].KeyLength = 0;
         FTags[0].EntrySize = 12;
-        FTags[0].MaxEntries = (NdxPageSize - 4) / 12;
+        FTags[0].MaxEntries = (NdxPageSize - NdxPageLayout::HeaderSize) / 12;
         FTags[0].Root = new TNdxPage(this, &FTags[0]);
         FTags[0].Parser = new TDbfIndexParser(FDbfFile);
       }
@@ -759,7 +768,7 @@ void TIndexFile::OpenIndex() {
 void TIndexFile::LocaleCheck() {
   FCollation = BinaryCollation();
   const Byte tableLang = LanguageId();
-  const Byte indexLang = Header()[31];
+  const Byte indexLang = Header()[MdxHeader::LanguageId];
   TLocaleError error = leNone;
   if (tableLang != 0) {
     if (indexLang != 0 && indexLang != tableLang)
@@ -788,14 +797,15 @@ void TIndexFile::LocaleCheck() {
 Byte TIndexFile::LanguageId() const { return FDbfFile ? FDbfFile->FileLangId : 0; }
 
 bool TIndexFile::ValidateTag(TIndexTagState& ATag) {
+  namespace T = IndexTagHeader;
   const Byte* h = ATag.Header;
   const bool mdx = IsMdx();
-  const Integer pageHeader = mdx ? 8 : 4;
-  const Integer entryHeader = mdx ? 4 : 8;
+  const Integer pageHeader = mdx ? MdxPageLayout::HeaderSize : NdxPageLayout::HeaderSize;
+  const Integer entryHeader = mdx ? MdxPageLayout::EntryHeaderSize : NdxPageLayout::EntryHeaderSize;
   const Integer pageBytes = mdx ? MdxPageSize : NdxPageSize;
-  const Integer keyLength = GetLE16(h + 12);
-  Integer maxEntries = GetLE16(h + 14);
-  Integer entrySize = GetLE16(h + 18);
+  const Integer keyLength = GetLE16(h + T::KeyLength);
+  Integer maxEntries = GetLE16(h + T::MaxEntries);
+  Integer entrySize = GetLE16(h + T::EntrySize);
   ATag.Valid = false;
   if (keyLength < 1 || keyLength > MaxIndexKeyLength) return false;
   if (entrySize < keyLength + entryHeader || maxEntries < 3 ||
@@ -803,9 +813,9 @@ bool TIndexFile::ValidateTag(TIndexTagState& ATag) {
     entrySize = (keyLength + entryHeader + 3) & ~3;
     maxEntries = (pageBytes - pageHeader) / entrySize;
   }
-  char type = static_cast<char>(h[9]);
+  char type = static_cast<char>(h[T::KeyType]);
   if (type != 'C' && type != 'N' && type != 'F' && type != 'D')
-    type = !mdx && GetLE16(h + 16) == 1 ? 'N' : 'C';
+    type = !mdx && GetLE16(h + T::NumericKey) == 1 ? 'N' : 'C';
   // Numbers are compared over 8 bytes (doubles) or 10 (decimal keys).
   if (!IsTextKey(type) && keyLength < (IsDoubleKey(mdx, type) ? 8 : 10)) return false;
   ATag.KeyLength = keyLength;
@@ -813,12 +823,12 @@ bool TIndexFile::ValidateTag(TIndexTagState& ATag) {
   ATag.MaxEntries = maxEntries;
   ATag.KeyType = type;
   // Other writers keep a key count in bytes 8..11 of a single-key file: its
-  // flags count only beside the mark 0x5800 at 10.
-  const Byte flags = mdx || GetLE16(h + 10) == NdxFlagsMark ? h[8] : 0;
-  ATag.Descending = (flags & FlagDescending) != 0;
-  if (h[23] == 0x21 || (flags & FlagPrimary) == FlagPrimary)
+  // flags count only beside the mark.
+  const Byte flags = mdx || GetLE16(h + T::NdxMark) == T::NdxMarkValue ? h[T::KeyFlags] : 0;
+  ATag.Descending = (flags & T::FlagDescending) != 0;
+  if (h[T::UniqueMode] == T::ModePrimary || (flags & T::FlagPrimary) == T::FlagPrimary)
     ATag.UniqueMode = 2;
-  else if (h[23] == 1 || (flags & FlagUnique) != 0 || (!mdx && h[22] == 1))
+  else if (h[T::UniqueMode] == T::ModeUnique || (flags & T::FlagUnique) != 0 || (!mdx && h[T::NdxUnique] == 1))
     ATag.UniqueMode = 1;
   else
     ATag.UniqueMode = 0;
@@ -842,13 +852,13 @@ void TIndexFile::OpenTag(Integer ATag, const AnsiString& AExpression) {
 }
 
 void TIndexFile::LoadRoot(TIndexTagState& ATag) {
-  ATag.Root->LoadPage(static_cast<Integer>(GetLE32(ATag.Header)), true);
+  ATag.Root->LoadPage(static_cast<Integer>(GetLE32(ATag.Header + IndexTagHeader::Root)), true);
   if (!ATag.Root->InFile()) RaiseInvalidIndex(FileName());
 }
 
 static AnsiString ExpressionAt(const Byte* AHeader) {
-  const char* text = reinterpret_cast<const char*>(AHeader + ExpressionOffset);
-  return TrimBelow33(std::string_view(text, strnlen(text, MaxExpressionLength)));
+  const char* text = reinterpret_cast<const char*>(AHeader + IndexTagHeader::Expression);
+  return TrimBelow33(std::string_view(text, strnlen(text, IndexTagHeader::MaxExpressionLength)));
 }
 
 void TIndexFile::ReadTags() {
@@ -858,7 +868,7 @@ void TIndexFile::ReadTags() {
     OpenTag(0, ExpressionAt(FTags[0].Header));
     return;
   }
-  FTagEntryLength = Header()[26];
+  FTagEntryLength = Header()[MdxHeader::TagEntryLength];
   const Integer count = TagsInUse();
   if (count > MaxIndexTags || FTagEntryLength < FTagEntry->MinEntryLength() ||
       TagTableOffset() + static_cast<Int64>(FTagEntryLength) * count > MdxHeaderSize)
@@ -866,14 +876,14 @@ void TIndexFile::ReadTags() {
   // Every tag's header page first: roots are checked against all of them.
   for (Integer i = 0; i < count; ++i)
     FTags[static_cast<std::size_t>(i)].HeaderPage = TagEntry(i)->GetHeaderPage();
-  const Int64 fileSize = static_cast<Int64>(PageCountNow()) * BlockSize;
+  const Int64 fileSize = static_cast<Int64>(PageCountNow()) * IndexBlockSize;
   for (Integer i = 0; i < count; ++i) {
     TIndexTagState& tag = FTags[static_cast<std::size_t>(i)];
     std::fill(tag.HeaderBuf.begin(), tag.HeaderBuf.end(), 0);
-    const Int64 at = static_cast<Int64>(tag.HeaderPage) * BlockSize;
+    const Int64 at = static_cast<Int64>(tag.HeaderPage) * IndexBlockSize;
     // A tag whose header lies outside the file, or whose geometry does not
     // fit a page, would be left unmaintained: the file is refused.
-    if (tag.HeaderPage < MdxHeaderSize / BlockSize || at + BlockSize > fileSize)
+    if (tag.HeaderPage < MdxHeaderSize / IndexBlockSize || at + IndexBlockSize > fileSize)
       RaiseInvalidIndex(FileName());
     ReadRecord(tag.HeaderPage, tag.HeaderBuf.data());
     if (!ValidateTag(tag)) RaiseInvalidIndex(FileName());
@@ -957,14 +967,15 @@ bool TIndexFile::IsTreePage(Integer APageNo) {
   // The size last seen first: a file seldom shrinks, but grows under
   // other opens.
   const Int64 end = static_cast<Int64>(APageNo) + PagesPerRecord();
-  if (APageNo < (mdx ? MdxHeaderSize / BlockSize : 1) || (end > PageCountSeen() && end > PageCountNow()))
+  if (APageNo < (mdx ? MdxHeaderSize / IndexBlockSize : 1) || (end > PageCountSeen() && end > PageCountNow()))
     return false;
   if (!mdx) return true;
   // A page covers two blocks, as does every tag header.
   const Integer tags = std::min(TagsInUse(), MaxIndexTags);
   for (Integer i = 0; i < tags; ++i) {
     const Integer header = FTags[static_cast<std::size_t>(i)].HeaderPage;
-    if (header > 0 && APageNo < static_cast<Int64>(header) + 2 && header < static_cast<Int64>(APageNo) + 2)
+    if (header > 0 && APageNo < static_cast<Int64>(header) + MdxBlocksPerPage &&
+        header < static_cast<Int64>(APageNo) + MdxBlocksPerPage)
       return false;
   }
   return true;
@@ -980,20 +991,23 @@ Integer TIndexFile::AllocatePage() {
     // block of a sound header points (or past it, while another open has
     // yet to write the pages it took), and a damaged one must neither
     // overwrite pages in use nor send a write far past the end.
-    const Int64 end = (Stream() ? Stream()->Size() : 0) / BlockSize;
-    const Int64 page = std::max({static_cast<Int64>(GetLE32(mdx ? h + 32 : h + 4)), end,
-                                 static_cast<Int64>(mdx ? MdxHeaderSize / BlockSize : 1)});
-    if (page * BlockSize + PageBytes() >= FileLimit || page > end + MaxAllocationLead)
+    // The next free block: in the ".mdx" header, or a single-key file's tag header.
+    Byte* nextFree = h + (mdx ? MdxHeader::NextFreeBlock : IndexTagHeader::Blocks);
+    const Int64 end = (Stream() ? Stream()->Size() : 0) / IndexBlockSize;
+    const Int64 page = std::max({static_cast<Int64>(GetLE32(nextFree)), end,
+                                 static_cast<Int64>(mdx ? MdxHeaderSize / IndexBlockSize : 1)});
+    if (page * IndexBlockSize + PageBytes() >= FileLimit || page > end + MaxAllocationLead)
       RaiseInvalidIndex(FileName());
     if (mdx) {
-      PutLE32(h + 32, static_cast<DWord>(page + 2));
+      PutLE32(nextFree, static_cast<DWord>(page + MdxBlocksPerPage));
       WriteFileHeader();
       if (FTag) {
-        PutLE32(FTag->Header + 4, GetLE32(FTag->Header + 4) + 2);
+        Byte* blocks = FTag->Header + IndexTagHeader::Blocks;
+        PutLE32(blocks, GetLE32(blocks) + MdxBlocksPerPage);
         WriteTagHeader(*FTag);
       }
     } else {
-      PutLE32(h + 4, static_cast<DWord>(page + 1));
+      PutLE32(nextFree, static_cast<DWord>(page + 1));
       WriteFileHeader();
     }
     UnlockHeader();
@@ -1029,33 +1043,28 @@ void TIndexFile::ClearIndex() {
   if (!IsMdx()) {
     SelectTag(0);
     ResetTag();
-    SetPageCount(static_cast<Integer>(GetLE32(Header() + 4)));
+    SetPageCount(static_cast<Integer>(GetLE32(Header() + IndexTagHeader::Blocks)));
     return;
   }
+  namespace M = MdxHeader;
   Byte* h = Header();
-  TDbfTimeRecord now = GetLocalTimeRecord();
-  h[0] = FIndexVersion == 6 ? 3 : 2;
-  h[1] = static_cast<Byte>(now.Year - 1900);
-  h[2] = static_cast<Byte>(now.Month);
-  h[3] = static_cast<Byte>(now.Day);
-  std::memset(h + 4, 0, 16);
-  const AnsiString stem = StemOf(FileName());
-  std::memcpy(h + 4, stem.data(), std::min<std::size_t>(stem.size(), 15));
-  PutLE16(h + 20, 2);
-  PutLE16(h + 22, MdxPageSize);
-  h[24] = 1;
-  h[25] = 48;
-  h[26] = static_cast<Byte>(FTagEntryLength);
-  h[30] = 0;
-  h[31] = LanguageId();
-  PutLE32(h + 32, MdxHeaderSize / BlockSize);
+  const TDbfTimeRecord now = GetLocalTimeRecord();
+  h[M::Version] = FIndexVersion == 6 ? M::Version7 : M::Version4;
+  PutHeaderDate(h + M::CreateDate, now);
+  PutDbfName(h, StemOf(FileName()));
+  PutLE16(h + M::BlocksPerPage, MdxBlocksPerPage);
+  PutLE16(h + M::PageSize, MdxPageSize);
+  h[M::Production] = 1;
+  h[M::TagTableSize] = M::TagTableEntries;
+  h[M::TagEntryLength] = static_cast<Byte>(FTagEntryLength);
+  h[M::Reserved] = 0;
+  h[M::LanguageId] = LanguageId();
+  PutLE32(h + M::NextFreeBlock, MdxHeaderSize / IndexBlockSize);
   // Pages are taken at the end of the file: an exclusive file starts over
   // after its header.
-  if (!IsShared()) SetPageCount(MdxHeaderSize / BlockSize);
-  h[44] = h[1];
-  h[45] = h[2];
-  h[46] = h[3];
-  h[529] = 1;
+  if (!IsShared()) SetPageCount(MdxHeaderSize / IndexBlockSize);
+  PutHeaderDate(h + M::UpdateDate, now);
+  h[M::TagTableMark] = 1;
   FCollation = LanguageId() != 0 ? CollationOfLanguage(LanguageId()) : BinaryCollation();
   SelectTag(-1);
   WriteFileHeader();
@@ -1072,7 +1081,7 @@ void TIndexFile::ClearIndex() {
     SelectTag(i);
     ResetTag();
   }
-  SetPageCount(static_cast<Integer>(GetLE32(h + 32)));
+  SetPageCount(static_cast<Integer>(GetLE32(h + M::NextFreeBlock)));
   SelectTag(previous < count ? previous : -1);
 }
 
@@ -1081,11 +1090,11 @@ void TIndexFile::ResetTag() {
   Flush();
   LockHeader();
   try {
-    PutLE32(FTag->Header + 4, static_cast<DWord>(HeaderSize() / BlockSize));
+    PutLE32(FTag->Header + IndexTagHeader::Blocks, static_cast<DWord>(HeaderSize() / IndexBlockSize));
     WriteTagHeader(*FTag);  // a shared file reads its header again when it allocates
     // A single-key file starts over after its header (pages are taken at
     // the end of the file); a shared one keeps its pages for other readers.
-    if (!IsMdx() && !IsShared()) SetPageCount(HeaderSize() / BlockSize);
+    if (!IsMdx() && !IsShared()) SetPageCount(HeaderSize() / IndexBlockSize);
     FTag->Root->Clear();
     const Integer root = AllocatePage();
     FTag->Root->FPageNo = root;
@@ -1094,7 +1103,7 @@ void TIndexFile::ResetTag() {
     FTag->Root->FEntryNo = 0;
     FTag->Root->FModified = true;
     FTag->Root->WritePage();
-    PutLE32(FTag->Header, static_cast<DWord>(root));
+    PutLE32(FTag->Header + IndexTagHeader::Root, static_cast<DWord>(root));
     WriteTagHeader(*FTag);
   } catch (...) {
     UnlockHeader();
@@ -1105,9 +1114,7 @@ void TIndexFile::ResetTag() {
 
 void TIndexFile::SetDbfName(std::string_view AName) {
   if (!IsMdx()) return;
-  const AnsiString stem = StemOf(AName);
-  std::memset(Header() + 4, 0, 16);
-  std::memcpy(Header() + 4, stem.data(), std::min<std::size_t>(stem.size(), 15));
+  PutDbfName(Header(), StemOf(AName));
   WriteFileHeader();
 }
 
@@ -1202,20 +1209,20 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
     if (!tag.Parser) tag.Parser = new TDbfIndexParser(FDbfFile);
     if (!tag.Root) tag.Root = new TMdxPage(this, &tag);
     std::fill(tag.HeaderBuf.begin(), tag.HeaderBuf.end(), 0);
-    tag.KeyLength = keyType == 'C' ? 1 : DecimalKeyLength;
+    tag.KeyLength = keyType == 'C' ? 1 : MdxDecimalKey::Size;
     tag.EntrySize = 8;
-    tag.MaxEntries = (MdxPageSize - 8) / 8;
+    tag.MaxEntries = (MdxPageSize - MdxPageLayout::HeaderSize) / 8;
     SelectTag(slot);
     TIndexTag* entry = TagEntry(slot);
     std::memset(entry->Entry(), 0, static_cast<std::size_t>(FTagEntryLength));
     entry->SetName(ATagName);
-    entry->SetKeyFormat(AOptions.Contains(ixExpression) ? 0 : 0x10);
-    entry->SetReserved(2);
+    entry->SetKeyFormat(AOptions.Contains(ixExpression) ? 0 : MdxTagEntry::KeyFormatField);
+    entry->SetReserved(MdxTagEntry::ReservedValue);
     entry->SetKeyType(keyType);
     WriteFileHeader();
     tag.HeaderPage = AllocatePage();
     entry->SetHeaderPage(tag.HeaderPage);
-    PutLE16(Header() + 28, static_cast<Word>(slot + 1));
+    PutLE16(Header() + MdxHeader::TagsInUse, static_cast<Word>(slot + 1));
     WriteFileHeader();
     FIndexName = entry->GetName();
   } else {
@@ -1224,39 +1231,38 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
   ResetTag();
   FTag->Parser->SetExpression(AExpression);
 
+  namespace T = IndexTagHeader;
   Byte* h = FTag->Header;
-  const Integer keyLength = keyType == 'C' ? FTag->Parser->KeyLength() : mdx ? DecimalKeyLength : 8;
-  const Integer entrySize = (keyLength + (mdx ? 4 : 8) + 3) & ~3;
-  const Integer pageHeader = mdx ? 8 : 4;
+  const Integer keyLength = keyType == 'C' ? FTag->Parser->KeyLength() : mdx ? MdxDecimalKey::Size : 8;
+  const Integer entryHeader = mdx ? MdxPageLayout::EntryHeaderSize : NdxPageLayout::EntryHeaderSize;
+  const Integer entrySize = (keyLength + entryHeader + 3) & ~3;
+  const Integer pageHeader = mdx ? MdxPageLayout::HeaderSize : NdxPageLayout::HeaderSize;
   Byte flags = 0;
-  if (AOptions.Contains(ixDescending)) flags |= FlagDescending;
-  if (keyType == 'C') flags |= FlagCharacter;
-  h[23] = 0;
+  if (AOptions.Contains(ixDescending)) flags |= T::FlagDescending;
+  if (keyType == 'C') flags |= T::FlagCharacter;
+  h[T::UniqueMode] = 0;
   if (AOptions.Contains(ixPrimary)) {
-    flags |= FlagPrimary;
-    h[23] = 0x21;
+    flags |= T::FlagPrimary;
+    h[T::UniqueMode] = T::ModePrimary;
   } else if (AOptions.Contains(ixUnique)) {
-    flags |= FlagUnique;
-    h[23] = 1;
+    flags |= T::FlagUnique;
+    h[T::UniqueMode] = T::ModeUnique;
   }
-  h[8] = flags;
-  h[9] = static_cast<Byte>(keyType);
-  PutLE16(h + 10, mdx ? 0 : NdxFlagsMark);
-  PutLE16(h + 12, static_cast<Word>(keyLength));
-  PutLE16(h + 14, static_cast<Word>((PageBytes() - pageHeader) / entrySize));
-  PutLE16(h + 16, !mdx && keyType == 'N' ? 1 : 0);
-  PutLE16(h + 18, static_cast<Word>(entrySize));
-  // Single-key files keep the entry size in 4 bytes (readers take 18..21
-  // as one number); the ".mdx" tag header has 2 at 20.
-  PutLE16(h + 20, mdx ? 2 : 0);
-  h[22] = 0;
-  std::memset(h + ExpressionOffset, 0, 220);
-  std::memcpy(h + ExpressionOffset, AExpression.data(),
-              std::min<std::size_t>(AExpression.size(), MaxExpressionLength));
-  h[244] = 0;
-  h[245] = 0;
-  h[246] = 1;
-  std::memset(h + 248, 0, 8);
+  h[T::KeyFlags] = flags;
+  h[T::KeyType] = static_cast<Byte>(keyType);
+  PutLE16(h + T::NdxMark, mdx ? 0 : T::NdxMarkValue);
+  PutLE16(h + T::KeyLength, static_cast<Word>(keyLength));
+  PutLE16(h + T::MaxEntries, static_cast<Word>((PageBytes() - pageHeader) / entrySize));
+  PutLE16(h + T::NumericKey, !mdx && keyType == 'N' ? 1 : 0);
+  PutLE16(h + T::EntrySize, static_cast<Word>(entrySize));
+  PutLE16(h + T::EntrySizeHigh, mdx ? 2 : 0);
+  h[T::NdxUnique] = 0;
+  std::memset(h + T::Expression, 0, T::ExpressionSize);
+  std::memcpy(h + T::Expression, AExpression.data(),
+              std::min<std::size_t>(AExpression.size(), T::MaxExpressionLength));
+  PutLE16(h + T::Trailer, 0);
+  h[T::TrailerOne] = 1;
+  std::memset(h + T::TrailerZeros, 0, 8);
   ValidateTag(*FTag);
   FTag->Root->UpdateBounds();
   RecomputeWeights(FTag);
@@ -1286,7 +1292,7 @@ void TIndexFile::DeleteTag(const AnsiString& ATagName) {
     for (TIndexPage* page = tag.Root; page; page = page->LowerPage()) page->FTag = &tag;
     if (!tag.HeaderBuf.empty()) tag.Header = tag.HeaderBuf.data();
   }
-  PutLE16(Header() + 28, static_cast<Word>(count - 1));
+  PutLE16(Header() + MdxHeader::TagsInUse, static_cast<Word>(count - 1));
   WriteFileHeader();
 }
 
@@ -2043,7 +2049,7 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
     LockHeader();
     try {
       const Integer root = WriteSortedTree(sorted, recNos, sink);
-      PutLE32(FTag->Header, static_cast<DWord>(root));
+      PutLE32(FTag->Header + IndexTagHeader::Root, static_cast<DWord>(root));
       WriteTagHeader(*FTag);
     } catch (...) {
       UnlockHeader();
@@ -2103,10 +2109,10 @@ void TIndexFile::RewriteFile(bool ACompact) {
     target->SetReservedRangeLocks(false);
     target->SetHeaderSize(HeaderSize());
     target->SetRecordSize(PageBytes());
-    target->SetPageSize(BlockSize);
+    target->SetPageSize(IndexBlockSize);
     std::memcpy(target->Header(), Header(), static_cast<std::size_t>(HeaderSize()));
     Byte* h = target->Header();
-    TNewFilePages sink(target, HeaderSize() / BlockSize, mdx ? 2 : 1);
+    TNewFilePages sink(target, HeaderSize() / IndexBlockSize, mdx ? MdxBlocksPerPage : 1);
     auto copyTag = [&](Integer ATag) {
       SelectTag(ATag);
       std::vector<Byte> header(FTag->Header, FTag->Header + PageBytes());
@@ -2129,28 +2135,26 @@ void TIndexFile::RewriteFile(bool ACompact) {
         root = WriteSortedTree(sorted, recNos, sink);
         ApplyRange(false);
       } else {
-        root = CopyTree(static_cast<Integer>(GetLE32(FTag->Header)), 0, sink);
+        root = CopyTree(static_cast<Integer>(GetLE32(FTag->Header + IndexTagHeader::Root)), 0, sink);
       }
-      PutLE32(header.data(), static_cast<DWord>(root));
+      PutLE32(header.data() + IndexTagHeader::Root, static_cast<DWord>(root));
       if (mdx) {
-        PutLE32(header.data() + 4, static_cast<DWord>(sink.Next()));
+        PutLE32(header.data() + IndexTagHeader::Blocks, static_cast<DWord>(sink.Next()));
         target->WriteRecord(headerPage, header.data());
-        PutLE32(h + TagTableOffset() + static_cast<std::size_t>(FTagEntryLength) * ATag, static_cast<DWord>(headerPage));
+        Byte* entry = h + TagTableOffset() + static_cast<std::size_t>(FTagEntryLength) * ATag;
+        PutLE32(entry + MdxTagEntry::HeaderPage, static_cast<DWord>(headerPage));
       } else {
         std::memcpy(h, header.data(), static_cast<std::size_t>(HeaderSize()));
       }
     };
     if (mdx) {
-      const TDbfTimeRecord now = GetLocalTimeRecord();
-      h[44] = static_cast<Byte>(now.Year - 1900);
-      h[45] = static_cast<Byte>(now.Month);
-      h[46] = static_cast<Byte>(now.Day);
+      PutHeaderDate(h + MdxHeader::UpdateDate, GetLocalTimeRecord());
       for (Integer i = 0; i < TagsInUse(); ++i)
         if (FTags[static_cast<std::size_t>(i)].Valid) copyTag(i);
-      PutLE32(h + 32, static_cast<DWord>(sink.Next()));
+      PutLE32(h + MdxHeader::NextFreeBlock, static_cast<DWord>(sink.Next()));
     } else if (FTags[0].Valid) {
       copyTag(0);
-      PutLE32(h + 4, static_cast<DWord>(sink.Next()));
+      PutLE32(h + IndexTagHeader::Blocks, static_cast<DWord>(sink.Next()));
     }
     target->WriteHeader();
     target->FlushHeader();
