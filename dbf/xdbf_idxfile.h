@@ -13,6 +13,11 @@
 // page numbers that name no page of a tree show empty pages that are never
 // written, new pages go at the end of the file, descents stop at
 // MaxIndexDepth levels and walks always make progress.
+//
+// The code is in four files: xdbf_idxpage.cpp (pages), xdbf_idxfile.cpp (the
+// file and its tags), xdbf_idxkeys.cpp (keys, their maintenance, search,
+// ranges and movement) and xdbf_idxrebuild.cpp (sorted trees: rebuild,
+// repage, compact).
 #pragma once
 
 #include <array>
@@ -363,7 +368,6 @@ class TIndexPage : public TObject {
   void PropagateLastKey();
   // Takes this emptied page out of its parent (and emptied parents too).
   void RemoveFromUpper();
-  TIndexPage* NewPageObject();
   void GrowRoot();
   // The split itself, under the header lock when the root grows.
   void SplitLocked(bool AGrow);
@@ -574,6 +578,8 @@ class TIndexFile : public TPagedFile {
 
  private:
   friend class TIndexPage;
+  // A page object of this file's format for the tag.
+  TIndexPage* NewPage(TIndexTagState* ATag);
   void ReadTags();
   // Checks the tag's header; False leaves the tag out.
   bool ValidateTag(TIndexTagState& ATag);
@@ -673,3 +679,12 @@ class TIndexFile : public TPagedFile {
     std::unordered_set<Integer> Seen;
   } FWalk;
 };
+
+namespace vp_detail {
+// EDbfError "Invalid index file" naming the file.
+[[noreturn]] void RaiseInvalidIndex(const AnsiString& AFileName);
+// Character keys, and the keys compared as doubles: dates of an ".mdx", every
+// number of a single-key file (other ".mdx" numbers are decimal keys).
+inline bool IsTextKey(char AType) { return AType == 'C'; }
+inline bool IsDoubleKey(bool AMdx, char AType) { return AType == 'D' || (!AMdx && !IsTextKey(AType)); }
+}  // namespace vp_detail
