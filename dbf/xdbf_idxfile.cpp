@@ -441,40 +441,34 @@ bool TIndexFile::IsTreePage(Integer APageNo) {
 }
 
 Integer TIndexFile::AllocatePage() {
-  LockHeader();
-  try {
-    if (IsShared()) ReadHeader();
-    Byte* h = Header();
-    const bool mdx = IsMdx();
-    // New pages go at the end of the file: that is where the next free
-    // block of a sound header points (or past it, while another open has
-    // yet to write the pages it took), and a damaged one must neither
-    // overwrite pages in use nor send a write far past the end.
-    // The next free block: in the ".mdx" header, or a single-key file's tag header.
-    Byte* nextFree = h + (mdx ? MdxHeader::NextFreeBlock : IndexTagHeader::Blocks);
-    const Int64 end = (Stream() ? Stream()->Size() : 0) / IndexBlockSize;
-    const Int64 page = std::max({static_cast<Int64>(GetLE32(nextFree)), end,
-                                 static_cast<Int64>(mdx ? MdxHeaderSize / IndexBlockSize : 1)});
-    if (page * IndexBlockSize + PageBytes() >= FileLimit || page > end + MaxAllocationLead)
-      RaiseInvalidIndex(FileName());
-    if (mdx) {
-      PutLE32(nextFree, static_cast<DWord>(page + MdxBlocksPerPage));
-      WriteFileHeader();
-      if (FTag) {
-        Byte* blocks = FTag->Header + IndexTagHeader::Blocks;
-        PutLE32(blocks, GetLE32(blocks) + MdxBlocksPerPage);
-        WriteTagHeader(*FTag);
-      }
-    } else {
-      PutLE32(nextFree, static_cast<DWord>(page + 1));
-      WriteFileHeader();
+  THeaderLock lock(this);
+  if (IsShared()) ReadHeader();
+  const bool mdx = IsMdx();
+  // The next free block: in the ".mdx" header, or a single-key file's tag
+  // header.
+  Byte* nextFree = Header() + (mdx ? MdxHeader::NextFreeBlock : IndexTagHeader::Blocks);
+  // New pages go at the end of the file: that is where the next free
+  // block of a sound header points (or past it, while another open has
+  // yet to write the pages it took), and a damaged one must neither
+  // overwrite pages in use nor send a write far past the end.
+  const Int64 end = (Stream() ? Stream()->Size() : 0) / IndexBlockSize;
+  const Int64 page = std::max({static_cast<Int64>(GetLE32(nextFree)), end,
+                               static_cast<Int64>(mdx ? MdxHeaderSize / IndexBlockSize : 1)});
+  if (page * IndexBlockSize + PageBytes() >= FileLimit || page > end + MaxAllocationLead)
+    RaiseInvalidIndex(FileName());
+  if (mdx) {
+    PutLE32(nextFree, static_cast<DWord>(page + MdxBlocksPerPage));
+    WriteFileHeader();
+    if (FTag) {
+      Byte* blocks = FTag->Header + IndexTagHeader::Blocks;
+      PutLE32(blocks, GetLE32(blocks) + MdxBlocksPerPage);
+      WriteTagHeader(*FTag);
     }
-    UnlockHeader();
-    return static_cast<Integer>(page);
-  } catch (...) {
-    UnlockHeader();
-    throw;
+  } else {
+    PutLE32(nextFree, static_cast<DWord>(page + 1));
+    WriteFileHeader();
   }
+  return static_cast<Integer>(page);
 }
 
 void TIndexFile::Flush() {
@@ -547,28 +541,26 @@ void TIndexFile::ClearIndex() {
 void TIndexFile::ResetTag() {
   if (!FTag) return;
   Flush();
-  LockHeader();
-  try {
-    PutLE32(FTag->Header + IndexTagHeader::Blocks, static_cast<DWord>(HeaderSize() / IndexBlockSize));
-    WriteTagHeader(*FTag);  // a shared file reads its header again when it allocates
-    // A single-key file starts over after its header (pages are taken at
-    // the end of the file); a shared one keeps its pages for other readers.
-    if (!IsMdx() && !IsShared()) SetPageCount(HeaderSize() / IndexBlockSize);
-    FTag->Root->Clear();
-    const Integer root = AllocatePage();
-    FTag->Root->FPageNo = root;
-    FTag->Root->FInFile = true;
-    FTag->Root->UpdateBounds();
-    FTag->Root->FEntryNo = 0;
-    FTag->Root->FModified = true;
-    FTag->Root->WritePage();
-    PutLE32(FTag->Header + IndexTagHeader::Root, static_cast<DWord>(root));
-    WriteTagHeader(*FTag);
-  } catch (...) {
-    UnlockHeader();
-    throw;
-  }
-  UnlockHeader();
+  THeaderLock lock(this);
+  PutLE32(FTag->Header + IndexTagHeader::Blocks, static_cast<DWord>(HeaderSize() / IndexBlockSize));
+  WriteTagHeader(*FTag);  // a shared file reads its header again when it allocates
+  // A single-key file starts over after its header (pages are taken at
+  // the end of the file); a shared one keeps its pages for other readers.
+  if (!IsMdx() && !IsShared()) SetPageCount(HeaderSize() / IndexBlockSize);
+  FTag->Root->Clear();
+  const Integer root = AllocatePage();
+  FTag->Root->FPageNo = root;
+  FTag->Root->FInFile = true;
+  FTag->Root->UpdateBounds();
+  FTag->Root->FEntryNo = 0;
+  FTag->Root->FModified = true;
+  FTag->Root->WritePage();
+  SetRootPage(*FTag, root);
+}
+
+void TIndexFile::SetRootPage(TIndexTagState& ATag, Integer APageNo) {
+  PutLE32(ATag.Header + IndexTagHeader::Root, static_cast<DWord>(APageNo));
+  WriteTagHeader(ATag);
 }
 
 void TIndexFile::SetDbfName(std::string_view AName) {

@@ -266,6 +266,21 @@ class TLCIDList : public TList {
 };
 TLCIDList& LCIDList();
 
+namespace vp_detail {
+// Holds a lock of an object for a scope: ALock when made, AUnlock at the end.
+template <class T, void (T::*ALock)(), void (T::*AUnlock)()>
+class TScopedLock {
+ public:
+  explicit TScopedLock(T* AObject) : FObject(AObject) { (FObject->*ALock)(); }
+  ~TScopedLock() { (FObject->*AUnlock)(); }
+  TScopedLock(const TScopedLock&) = delete;
+  TScopedLock& operator=(const TScopedLock&) = delete;
+
+ private:
+  T* FObject;
+};
+}  // namespace vp_detail
+
 // --- Pages ---------------------------------------------------------------------
 
 struct TIndexTagState;
@@ -600,6 +615,9 @@ class TIndexFile : public TPagedFile {
   // The index file's header lock (page 0), held once however often taken.
   void LockHeader();
   void UnlockHeader();
+  using THeaderLock = vp_detail::TScopedLock<TIndexFile, &TIndexFile::LockHeader, &TIndexFile::UnlockHeader>;
+  // Names the page as the tag's root in its header and writes the header.
+  void SetRootPage(TIndexTagState& ATag, Integer APageNo);
   // Descends to the search key (FSearchKey, FSearchRecNo): the comparison
   // found in the leaf (0: found).
   Integer FindKey(bool AInsert);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "dbf/xdbf_common.h"
 
@@ -315,36 +316,20 @@ void TIndexPage::GrowRoot() {
   // reader checks the root it reads.
   root->FModified = true;
   root->WritePage();
-  PutLE32(FTag->Header + IndexTagHeader::Root, static_cast<DWord>(root->FPageNo));
-  FIndexFile->WriteTagHeader(*FTag);
+  FIndexFile->SetRootPage(*FTag, root->FPageNo);
   FIndexFile->RecomputeWeights(FTag);
 }
 
 namespace {
-// Holds a page lock for a scope.
-class TPageLock {
- public:
-  explicit TPageLock(TIndexPage* APage) : FPage(APage) { FPage->LockPage(); }
-  ~TPageLock() { FPage->UnlockPage(); }
-  TPageLock(const TPageLock&) = delete;
-  TPageLock& operator=(const TPageLock&) = delete;
-
- private:
-  TIndexPage* FPage;
-};
+using TPageLock = vp_detail::TScopedLock<TIndexPage, &TIndexPage::LockPage, &TIndexPage::UnlockPage>;
 }  // namespace
 
 void TIndexPage::Split() {
   if (!FInFile) RaiseInvalidIndex(FIndexFile->FileName());
   const bool grow = FUpperPage == nullptr;
-  if (grow) FIndexFile->LockHeader();
-  try {
-    SplitLocked(grow);
-  } catch (...) {
-    if (grow) FIndexFile->UnlockHeader();
-    throw;
-  }
-  if (grow) FIndexFile->UnlockHeader();
+  std::optional<TIndexFile::THeaderLock> lock;
+  if (grow) lock.emplace(FIndexFile);
+  SplitLocked(grow);
 }
 
 void TIndexPage::SplitLocked(bool AGrow) {

@@ -198,16 +198,10 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
       sorted.push_back(key);
       recNos.push_back(keys[t].RecNos[static_cast<std::size_t>(i)]);
     }
-    LockHeader();
-    try {
-      const Integer root = WriteSortedTree(sorted, recNos, sink);
-      PutLE32(FTag->Header + IndexTagHeader::Root, static_cast<DWord>(root));
-      WriteTagHeader(*FTag);
-    } catch (...) {
-      UnlockHeader();
-      throw;
+    {
+      THeaderLock lock(this);
+      SetRootPage(*FTag, WriteSortedTree(sorted, recNos, sink));
     }
-    UnlockHeader();
     FTag->Root->Clear();
     LoadRoot(*FTag);
     RecomputeWeights(FTag);
