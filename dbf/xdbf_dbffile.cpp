@@ -25,9 +25,6 @@ VP_IMPLEMENT_CLASS(TDbfCursor)
 
 namespace {
 
-constexpr Byte HeaderTerminator = 0x0D;
-constexpr Byte DataEnd = 0x1A;
-constexpr Integer FoxProHeaderReserve = 263;
 constexpr Integer JulianDayDelta = 1721425;  // Julian day of the time-stamp day 0
 constexpr QWord SignBit = 0x8000000000000000ull;
 
@@ -223,20 +220,21 @@ bool TDbfFile::IsWritable() const { return Mode() != pmReadOnly && Mode() != pmN
 Integer TDbfFile::RecordCount() {
   const Byte* h = Header();
   if (!h) return 0;
-  return static_cast<Integer>(std::min<DWord>(GetLE32(h + 4), std::numeric_limits<Integer>::max()));
+  const DWord count = GetLE32(h + DbfHeader::RecordCount);
+  return static_cast<Integer>(std::min<DWord>(count, std::numeric_limits<Integer>::max()));
 }
 
 void TDbfFile::SetRecordCount(Integer ACount) {
-  if (Byte* h = Header()) PutLE32(h + 4, static_cast<DWord>(std::max(ACount, 0)));
+  if (Byte* h = Header()) PutLE32(h + DbfHeader::RecordCount, static_cast<DWord>(std::max(ACount, 0)));
 }
 
 AnsiString TDbfFile::GetLanguageStr() {
-  if (DbfVersion != xBaseVII || HeaderSize() < 64) return "";
-  const char* name = reinterpret_cast<const char*>(Header() + 32);
-  return AnsiString(name, strnlen(name, 32));
+  if (DbfVersion != xBaseVII || HeaderSize() < DbfHeader::LanguageName + DbfHeader::LanguageNameSize) return "";
+  const char* name = reinterpret_cast<const char*>(Header() + DbfHeader::LanguageName);
+  return AnsiString(name, strnlen(name, DbfHeader::LanguageNameSize));
 }
 
-Byte TDbfFile::GetLanguageId() { return Header() ? Header()[29] : 0; }
+Byte TDbfFile::GetLanguageId() { return Header() ? Header()[DbfHeader::LanguageId] : 0; }
 
 bool TDbfFile::HasBlob() const {
   for (Integer i = 0; i < FFieldDefs->Count(); ++i)
@@ -262,18 +260,14 @@ void TDbfFile::SetRecordSize(Integer ASize) {
 
 void TDbfFile::WriteHeader() {
   if (HeaderSize() == 0) return;
-  TDbfTimeRecord now = GetLocalTimeRecord();
-  Byte* h = Header();
-  h[1] = static_cast<Byte>(now.Year - 1900);
-  h[2] = static_cast<Byte>(now.Month);
-  h[3] = static_cast<Byte>(now.Day);
+  PutHeaderDate(Header() + DbfHeader::UpdateDate, GetLocalTimeRecord());
   inherited::WriteHeader();
   // The end marker goes after the last record only where the count and the
   // file agree: a count the file does not reach would make the file grow
   // by empty records, one below it would cut a record.
   if (RecordCount() != PageCountSeen()) return;
   Seek(RecordOffset(RecordCount() + 1));
-  WriteChar(DataEnd);
+  WriteChar(DbfHeader::DataEnd);
 }
 
 void TDbfFile::TryExclusive() {
@@ -297,25 +291,26 @@ void TDbfFile::Open() {
   OpenFile();
   if (IsCreateMode()) return;
   try {
-    SetHeaderSize(32);
-    const Byte version = Header()[0];
-    switch (version & 7) {
-      case 3: DbfVersion = Header()[29] == 0 ? xBaseIII : xBaseIV; break;
-      case 4: DbfVersion = xBaseVII; break;
-      case 2:
-      case 5: DbfVersion = xFoxPro; break;
+    SetHeaderSize(DbfHeader::FixedSize);
+    const Byte version = Header()[DbfHeader::Version];
+    switch (version & DbfVersionByte::LevelBits) {
+      case DbfVersionByte::Dbase: DbfVersion = Header()[DbfHeader::LanguageId] == 0 ? xBaseIII : xBaseIV; break;
+      case DbfVersionByte::Dbase7: DbfVersion = xBaseVII; break;
+      case DbfVersionByte::FoxPro:
+      case DbfVersionByte::FoxPro5: DbfVersion = xFoxPro; break;
       default:
-        if ((version & 0xFE) != 0x30) RaiseInvalidFile();
+        if (version != DbfVersionByte::VisualFoxPro && version != DbfVersionByte::VisualFoxProAutoInc)
+          RaiseInvalidFile();
         DbfVersion = xFoxPro;
     }
     FFieldDefs->DbfVersion = DbfVersion;
-    const Integer headerSize = GetLE16(Header() + 8);
-    const Integer recordSize = GetLE16(Header() + 10);
+    const Integer headerSize = GetLE16(Header() + DbfHeader::HeaderSize);
+    const Integer recordSize = GetLE16(Header() + DbfHeader::RecordSize);
     // A header without field descriptors or records without field bytes (a
     // file cut short, sizes zeroed) hold no table; a stored count of 2^31 or
     // more is no count of the 32-bit model, so no file can reconcile it.
     if (headerSize <= FixedHeaderSize() || recordSize < 2 ||
-        GetLE32(Header() + 4) > static_cast<DWord>(std::numeric_limits<Integer>::max()))
+        GetLE32(Header() + DbfHeader::RecordCount) > static_cast<DWord>(std::numeric_limits<Integer>::max()))
       RaiseInvalidFile();
     SetRecordSize(recordSize);
     SetHeaderSize(headerSize);
@@ -329,7 +324,7 @@ void TDbfFile::Open() {
     const bool blob = HasBlob();
     if (blob) OpenMemoFile(false, 0);
     bool clearMdx = false;
-    if (Header()[28] != 0 && DbfVersion != xFoxPro) {
+    if (Header()[DbfHeader::ProductionIndex] != 0 && DbfVersion != xFoxPro) {
       if (FileExistsAt(CompanionFileName(".mdx", true))) {
         OpenProductionIndex();
       } else {
@@ -347,7 +342,7 @@ void TDbfFile::Open() {
       index->OpenIndex();
     }
     // Indexes that an interrupted change left behind are rebuilt now.
-    if (IsWritable() && HasIndexes() && Header()[14] != 0) {
+    if (IsWritable() && HasIndexes() && Header()[DbfHeader::ChangeMark] != 0) {
       LockRecord(0, true);
       try {
         if (LocksNeeded()) ReadHeader();
@@ -377,8 +372,9 @@ void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
   // whose header never got written.
   SetRecordCount(PageCountNow());
   Byte* h = Header();
-  if (AVersionBits) h[0] = HasBlob() ? MemoVersionByte(h[0]) : (h[0] & 0x7F);
-  if (AClearMdxFlag) h[28] = 0;
+  Byte& version = h[DbfHeader::Version];
+  if (AVersionBits) version = HasBlob() ? MemoVersionByte(version) : (version & ~DbfVersionByte::MemoFlag);
+  if (AClearMdxFlag) h[DbfHeader::ProductionIndex] = 0;
   WriteHeader();
   if (shared) UnlockRecord(0);
 }
@@ -386,13 +382,15 @@ void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
 Byte TDbfFile::MemoVersionByte(Byte AVersion) const {
   // dBase III and IV tables say with the byte which memo blocks they keep:
   // 0x83 text with terminators, 0x8B counted blocks.
-  if ((AVersion & 7) == 3) return MemoLevel == xBaseIII ? (AVersion & 0x77) | 0x80 : AVersion | 0x88;
-  return AVersion | 0x80;
+  namespace V = DbfVersionByte;
+  if ((AVersion & V::LevelBits) == V::Dbase)
+    return MemoLevel == xBaseIII ? (AVersion & ~V::DbaseIVMemo) | V::MemoFlag : AVersion | V::MemoFlag | V::DbaseIVMemo;
+  return AVersion | V::MemoFlag;
 }
 
 void TDbfFile::DetermineLanguage() {
   if (DbfVersion != xBaseVII) {
-    FileLangId = Header()[29];
+    FileLangId = Header()[DbfHeader::LanguageId];
     FileCodePage = LangIdToCodePage(FileLangId);
   } else {
     AnsiString name = GetLanguageStr();
@@ -425,14 +423,14 @@ void TDbfFile::ReadFieldDefs() {
   AutoIncPresent = false;
   const Integer fixed = FixedHeaderSize();
   const Integer descSize = DescriptorSize();
-  const Integer nameSize = DbfVersion == xBaseVII ? 32 : 11;
+  const Integer nameSize = DbfVersion == xBaseVII ? Dbf7Descriptor::NameSize : DbfDescriptor::NameSize;
   const Integer headerSize = HeaderSize();
   const Integer columns = (headerSize - fixed) / descSize;
   const Byte* h = Header();
   Integer offset = 1;
   Integer nullBits = 0;
   Integer pos = fixed;
-  for (Integer i = 0; i < columns && h[pos] != HeaderTerminator; ++i, pos += descSize) {
+  for (Integer i = 0; i < columns && h[pos] != DbfHeader::Terminator; ++i, pos += descSize) {
     const Byte* d = h + pos;
     AnsiString name = UpperCase(
         std::string_view(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), nameSize)));
@@ -440,18 +438,18 @@ void TDbfFile::ReadFieldDefs() {
     Integer size, precision, autoInc = 0;
     Byte flags = 0;
     if (DbfVersion == xBaseVII) {
-      type = static_cast<char>(d[32]);
-      size = d[33];
-      precision = d[34];
-      autoInc = static_cast<Integer>(GetLE32(d + 42));
+      type = static_cast<char>(d[Dbf7Descriptor::Type]);
+      size = d[Dbf7Descriptor::Length];
+      precision = d[Dbf7Descriptor::Decimals];
+      autoInc = static_cast<Integer>(GetLE32(d + Dbf7Descriptor::NextAutoInc));
       if (type == '+') AutoIncPresent = true;
     } else {
-      type = static_cast<char>(d[11]);
-      size = d[16];
-      precision = d[17];
-      flags = d[18];
+      type = static_cast<char>(d[DbfDescriptor::Type]);
+      size = d[DbfDescriptor::Length];
+      precision = d[DbfDescriptor::Decimals];
+      flags = d[DbfDescriptor::FoxProFlags];
       if (DbfVersion == xFoxPro && type == 'C') {
-        size = d[17] * 256 + d[16];
+        size = d[DbfDescriptor::Decimals] * 256 + d[DbfDescriptor::Length];
         precision = 0;
       }
     }
@@ -468,12 +466,12 @@ void TDbfFile::ReadFieldDefs() {
         (DbfVersion == xFoxPro && def->NativeFieldType() == 'B' && size != 8) ||
         offset + size > RecordSize())
       RaiseInvalidFile();
-    if (DbfVersion == xFoxPro && (flags & 0x02) && name != "_NULLFLAGS")
+    if (DbfVersion == xFoxPro && (flags & DbfDescriptor::FlagNullable) && name != "_NULLFLAGS")
       def->SetNullPosition(nullBits++);
     if (name == "_DBASELOCK") {
       FLockField = def;
       def->IsLockField = true;
-      LockUserLen = std::max(0, std::min(size - 8, DbfGlobals().UserNameLen));
+      LockUserLen = std::max(0, std::min(size - DbaseLockField::UserName, DbfGlobals().UserNameLen));
     } else if (name == "_NULLFLAGS") {
       FNullField = def;
     }
@@ -482,44 +480,46 @@ void TDbfFile::ReadFieldDefs() {
   if (FNullField && (nullBits + 7) / 8 > FNullField->Size()) RaiseInvalidFile();
   // The descriptors end with the terminator inside the header, and the
   // fields fill the record exactly.
-  if (pos >= headerSize || h[pos] != HeaderTerminator || FFieldDefs->Count() == 0 || offset != RecordSize())
+  if (pos >= headerSize || h[pos] != DbfHeader::Terminator || FFieldDefs->Count() == 0 || offset != RecordSize())
     RaiseInvalidFile();
   // Records start right after the terminator; FoxPro headers may carry
   // Visual FoxPro's backlink area (263 bytes) and dBase VII headers a block
   // of standard properties.  Any other length would shift every field.
   const Integer end = pos + 1;
-  const bool fits = headerSize == end || (DbfVersion == xFoxPro && headerSize == end + FoxProHeaderReserve) ||
-                    (DbfVersion == xBaseVII && end + 16 < headerSize);
+  const bool fits = headerSize == end ||
+                    (DbfVersion == xFoxPro && headerSize == end + DbfHeader::FoxProBacklinkSize) ||
+                    (DbfVersion == xBaseVII && end + Dbf7Properties::HeaderSize < headerSize);
   if (!fits) RaiseInvalidFile();
   if (DbfVersion == xBaseVII) ReadStandardProperties(end);
 }
 
 void TDbfFile::ReadStandardProperties(Integer APosition) {
+  namespace P = Dbf7Properties;
   const Integer headerSize = HeaderSize();
-  if (APosition + 16 >= headerSize) return;
+  if (APosition + P::HeaderSize >= headerSize) return;
   const Byte* h = Header();
-  const Integer count = GetLE16(h + APosition);
-  const Integer descriptors = APosition + GetLE16(h + APosition + 2);
+  const Integer count = GetLE16(h + APosition + P::Count);
+  const Integer descriptors = APosition + GetLE16(h + APosition + P::Descriptors);
   for (Integer i = 0; i < count; ++i) {
-    const Int64 at = descriptors + 15LL * i;
-    if (at + 15 > headerSize) RaiseInvalidFile();
+    const Int64 at = descriptors + static_cast<Int64>(P::DescriptorSize) * i;
+    if (at + P::DescriptorSize > headerSize) RaiseInvalidFile();
     const Byte* d = h + at;
-    const Integer field = GetLE16(d + 2);
-    const Byte code = d[4];
-    const Int64 dataAt = APosition + static_cast<Int64>(GetLE16(d + 11));
-    const Integer dataLength = GetLE16(d + 13);
+    const Integer field = GetLE16(d + P::Field);
+    const Byte code = d[P::Code];
+    const Int64 dataAt = APosition + static_cast<Int64>(GetLE16(d + P::DataOffset));
+    const Integer dataLength = GetLE16(d + P::DataLength);
     if (field == 0 || field > FFieldDefs->Count()) continue;
     TDbfFieldDef* def = FFieldDefs->Items(field - 1);
-    if (code == 1) {
+    if (code == P::Required) {
       def->SetRequired(true);
       continue;
     }
-    if (code < 2 || code > 4) continue;
+    if (code != P::Minimum && code != P::Maximum && code != P::Default) continue;
     if (dataAt + dataLength > headerSize) RaiseInvalidFile();
     def->AllocBuffers();
-    Byte* target = code == 2 ? def->MinBuf() : code == 3 ? def->MaxBuf() : def->DefaultBuf();
+    Byte* target = code == P::Minimum ? def->MinBuf() : code == P::Maximum ? def->MaxBuf() : def->DefaultBuf();
     if (target) std::memcpy(target, h + dataAt, std::min(dataLength, def->Size()));
-    (code == 2 ? def->HasMin : code == 3 ? def->HasMax : def->HasDefault) = true;
+    (code == P::Minimum ? def->HasMin : code == P::Maximum ? def->HasMax : def->HasDefault) = true;
   }
 }
 
@@ -565,18 +565,20 @@ void TDbfFile::OpenMemoFile(bool ACreate, Integer ABlockSize) {
   if (!ACreate) {
     // Other writers mark dBase III tables with a language byte too, which
     // makes them dBase IV: the version byte tells the memo blocks apart.
-    const Byte version = Header()[0];
+    const Byte version = Header()[DbfHeader::Version];
     MemoLevel = DbfVersion;
-    if (dbaseIIIorIV && (version & 0x80)) MemoLevel = (version & 0x08) ? xBaseIV : xBaseIII;
+    if (dbaseIIIorIV && (version & DbfVersionByte::MemoFlag))
+      MemoLevel = (version & DbfVersionByte::DbaseIVMemo) ? xBaseIV : xBaseIII;
   } else if (!dbaseIIIorIV || (MemoLevel != xBaseIII && MemoLevel != xBaseIV)) {
     MemoLevel = DbfVersion;
   }
   FMemoFile->DbfVersion = MemoLevel;
   FMemoFile->OpenMemo();
   // A byte without the memo bit leaves it to the memo file: dBase III
-  // writes its version 3 at 16.
-  if (!ACreate && dbaseIIIorIV && !(Header()[0] & 0x80) && MemoLevel == xBaseIV && FMemoFile->Header() &&
-      FMemoFile->HeaderSize() >= 512 && FMemoFile->Header()[16] == 3) {
+  // writes its version there.
+  if (!ACreate && dbaseIIIorIV && !(Header()[DbfHeader::Version] & DbfVersionByte::MemoFlag) &&
+      MemoLevel == xBaseIV && FMemoFile->Header() && FMemoFile->HeaderSize() >= MemoHeaderSize &&
+      FMemoFile->Header()[DbtHeader::Version] == DbtHeader::Dbase3Version) {
     FMemoFile->CloseMemo();
     MemoLevel = xBaseIII;
     FMemoFile->DbfVersion = MemoLevel;
@@ -623,16 +625,19 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
   const Integer descSize = DescriptorSize();
   const Integer count = AFieldDefs ? AFieldDefs->Count() : 0;
   const Int64 headerSize =
-      fixed + static_cast<Int64>(descSize) * count + 1 + (DbfVersion == xFoxPro ? FoxProHeaderReserve : 0);
+      fixed + static_cast<Int64>(descSize) * count + 1 + (DbfVersion == xFoxPro ? DbfHeader::FoxProBacklinkSize : 0);
   if (headerSize > 0xFFFF) RaiseInvalidFile();
   std::vector<Byte> h(static_cast<std::size_t>(headerSize), 0);
-  Byte version = DbfVersion == xBaseVII ? 4 : DbfVersion == xFoxPro ? 2 : 3;
+  Byte version = DbfVersion == xBaseVII ? DbfVersionByte::Dbase7
+                 : DbfVersion == xFoxPro ? DbfVersionByte::FoxPro
+                                         : DbfVersionByte::Dbase;
   if (DbfVersion == xBaseVII) {
     AnsiString name;
     BuildLanguageDriverName(LangIdToCodePage(FileLangId), LangIdToLocale(FileLangId), false, name);
-    std::memcpy(&h[32], name.data(), std::min<std::size_t>(name.size(), 31));
+    std::memcpy(&h[DbfHeader::LanguageName], name.data(),
+                std::min<std::size_t>(name.size(), DbfHeader::LanguageNameSize - 1));
   } else {
-    h[29] = FileLangId;
+    h[DbfHeader::LanguageId] = FileLangId;
   }
 
   FFieldDefs->Clear();
@@ -656,7 +661,8 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
           {def->FieldName(), static_cast<Integer>(type == '+' ? ftAutoInc : def->FieldType())}));
     // FoxPro "B" fields are doubles.
     if (DbfVersion == xFoxPro && type == 'B') def->SetSize(8);
-    def->SetFieldName(UpperCase(def->FieldName()).substr(0, DbfVersion == xBaseVII ? 31 : 10));
+    const Integer nameSize = DbfVersion == xBaseVII ? Dbf7Descriptor::NameSize : DbfDescriptor::NameSize;
+    def->SetFieldName(UpperCase(def->FieldName()).substr(0, nameSize - 1));
     def->Offset = static_cast<Integer>(offset);
     def->AutoInc = 0;
     Byte* d = &h[fixed + static_cast<std::size_t>(descSize) * i];
@@ -664,48 +670,51 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
     std::memcpy(d, name.data(), name.size());
     const Integer size = def->Size();
     if (DbfVersion == xBaseVII) {
-      d[32] = static_cast<Byte>(type);
-      d[33] = static_cast<Byte>(size);
-      d[34] = static_cast<Byte>(def->Precision());
+      d[Dbf7Descriptor::Type] = static_cast<Byte>(type);
+      d[Dbf7Descriptor::Length] = static_cast<Byte>(size);
+      d[Dbf7Descriptor::Decimals] = static_cast<Byte>(def->Precision());
       if (type == '+') {
         AutoIncPresent = true;
-        PutLE32(d + 42, static_cast<DWord>(src->AutoInc > 0 ? src->AutoInc : 1));
+        PutLE32(d + Dbf7Descriptor::NextAutoInc, static_cast<DWord>(src->AutoInc > 0 ? src->AutoInc : 1));
       }
     } else {
-      d[11] = static_cast<Byte>(type);
-      if (DbfVersion == xFoxPro) PutLE32(d + 12, static_cast<DWord>(offset));
-      d[16] = static_cast<Byte>(size & 0xFF);
-      d[17] = static_cast<Byte>(DbfVersion == xFoxPro && type == 'C' ? size >> 8 : def->Precision());
+      d[DbfDescriptor::Type] = static_cast<Byte>(type);
+      if (DbfVersion == xFoxPro) PutLE32(d + DbfDescriptor::FoxProOffset, static_cast<DWord>(offset));
+      d[DbfDescriptor::Length] = static_cast<Byte>(size & 0xFF);
+      d[DbfDescriptor::Decimals] =
+          static_cast<Byte>(DbfVersion == xFoxPro && type == 'C' ? size >> 8 : def->Precision());
       // Binary memo block numbers are a Visual FoxPro form too: a FoxPro 2
       // reader takes memo fields for 10-character texts.
       if (DbfVersion == xFoxPro && (std::strchr("+0OTY", type) || IsBinaryBlockField(def))) {
-        if (version == 2) version = 0x30;
-        if (version == 0x30 && type == '+') version = 0x31;
+        if (version == DbfVersionByte::FoxPro) version = DbfVersionByte::VisualFoxPro;
+        if (version == DbfVersionByte::VisualFoxPro && type == '+') version = DbfVersionByte::VisualFoxProAutoInc;
       }
     }
     if (name == "_DBASELOCK") {
       FLockField = def;
       def->IsLockField = true;
-      LockUserLen = std::max(0, std::min(size - 8, DbfGlobals().UserNameLen));
+      LockUserLen = std::max(0, std::min(size - DbaseLockField::UserName, DbfGlobals().UserNameLen));
     }
     offset += size;
     if (offset > 0xFFFF) RaiseInvalidFile();
   }
-  h[fixed + static_cast<std::size_t>(descSize) * count] = HeaderTerminator;
+  h[fixed + static_cast<std::size_t>(descSize) * count] = DbfHeader::Terminator;
   if (HasBlob()) {
     switch (DbfVersion) {
       case xBaseIII:
       case xBaseIV:
-        version = MemoLevel == xBaseIII || (MemoLevel != xBaseIV && DbfVersion == xBaseIII) ? 0x83 : 0x8B;
+        version = MemoLevel == xBaseIII || (MemoLevel != xBaseIV && DbfVersion == xBaseIII)
+                      ? DbfVersionByte::Dbase3Memo
+                      : DbfVersionByte::Dbase4Memo;
         break;
-      case xBaseVII: version = 0x8C; break;
+      case xBaseVII: version = DbfVersionByte::Dbase7Memo; break;
       default:
-        if (version == 2) version = 0xF5;
+        if (version == DbfVersionByte::FoxPro) version = DbfVersionByte::FoxProMemo;
     }
   }
-  h[0] = version;
-  PutLE16(&h[8], static_cast<Word>(headerSize));
-  PutLE16(&h[10], static_cast<Word>(offset));
+  h[DbfHeader::Version] = version;
+  PutLE16(&h[DbfHeader::HeaderSize], static_cast<Word>(headerSize));
+  PutLE16(&h[DbfHeader::RecordSize], static_cast<Word>(offset));
 
   SetRecordSize(static_cast<Integer>(offset));
   SetHeaderSize(static_cast<Integer>(headerSize));
@@ -1040,7 +1049,8 @@ void TDbfFile::ApplyAutoIncToBuffer(Byte* ADest) {
   const bool shared = LocksNeeded();
   for (Integer i = 0; i < FFieldDefs->Count(); ++i) {
     TDbfFieldDef* def = FFieldDefs->Items(i);
-    const Int64 at = 68 + 48LL * i + 42;
+    const Int64 at =
+        DbfHeader::FixedSize7 + static_cast<Int64>(Dbf7Descriptor::Size) * i + Dbf7Descriptor::NextAutoInc;
     if (def->NativeFieldType() != '+' || at + 4 > HeaderSize()) continue;
     Integer next = shared ? static_cast<Integer>(GetLE32(h + at)) : def->AutoInc;
     PutBE32(ADest + def->Offset, static_cast<DWord>(next) ^ 0x80000000u);
@@ -1052,18 +1062,17 @@ void TDbfFile::ApplyAutoIncToBuffer(Byte* ADest) {
 // --- Records ---------------------------------------------------------------------------
 
 void TDbfFile::UpdateLock(Byte* ABuffer) {
-  if (!FLockField || FLockField->Size() < 8) return;
+  namespace L = DbaseLockField;
+  if (!FLockField || FLockField->Size() < L::UserName) return;
   Byte* field = ABuffer + FLockField->Offset;
-  PutLE16(field, static_cast<Word>(GetLE16(field) + 1));
+  PutLE16(field + L::Count, static_cast<Word>(GetLE16(field + L::Count) + 1));
   TDbfTimeRecord now = GetLocalTimeRecord();
-  field[2] = static_cast<Byte>(now.Hour);
-  field[3] = static_cast<Byte>(now.Minute);
-  field[4] = static_cast<Byte>(now.Second);
-  field[5] = static_cast<Byte>(now.Year - 1900);
-  field[6] = static_cast<Byte>(now.Month);
-  field[7] = static_cast<Byte>(now.Day);
-  std::memset(field + 8, ' ', FLockField->Size() - 8);
-  std::memcpy(field + 8, DbfGlobals().UserName.data(), LockUserLen);
+  field[L::Time] = static_cast<Byte>(now.Hour);
+  field[L::Time + 1] = static_cast<Byte>(now.Minute);
+  field[L::Time + 2] = static_cast<Byte>(now.Second);
+  PutHeaderDate(field + L::Date, now);
+  std::memset(field + L::UserName, ' ', FLockField->Size() - L::UserName);
+  std::memcpy(field + L::UserName, DbfGlobals().UserName.data(), LockUserLen);
 }
 
 Integer TDbfFile::Insert(Byte* ABuffer) {
@@ -1267,13 +1276,13 @@ bool TDbfFile::HasIndexes() const {
 }
 
 void TDbfFile::WriteChangeMark(Byte AValue) {
-  Header()[14] = AValue;
-  Seek(14);
+  Header()[DbfHeader::ChangeMark] = AValue;
+  Seek(DbfHeader::ChangeMark);
   WriteChar(AValue);
 }
 
 void TDbfFile::RecoverIndexes() {
-  if (Header()[14] == 0 || (FChangeMarked && !LocksNeeded())) return;
+  if (Header()[DbfHeader::ChangeMark] == 0 || (FChangeMarked && !LocksNeeded())) return;
   RegenerateIndexes();
   FIndexesSuspect = false;
   FChangeMarked = false;
@@ -1425,8 +1434,8 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
     if (!singleFile) FIndexNames->AddObject(tagName, index);
     RegenerateIndex(index, tagName);
     // The production flag tells readers that the ".mdx" belongs to the table.
-    if (index == FMdxFile && Header()[28] == 0) {
-      Header()[28] = 1;
+    if (index == FMdxFile && Header()[DbfHeader::ProductionIndex] == 0) {
+      Header()[DbfHeader::ProductionIndex] = 1;
       WriteHeader();
       CheckWriteErrors();
     }
@@ -1479,7 +1488,7 @@ bool TDbfFile::DeleteIndex(std::string_view AIndexName) {
       const AnsiString name = index->FileName();
       index->Free();
       std::remove(name.c_str());
-      Header()[28] = 0;
+      Header()[DbfHeader::ProductionIndex] = 0;
       WriteHeader();
       CheckWriteErrors();
     } else {

@@ -25,6 +25,102 @@
 #include "platform/classes/lists.h"
 #include "platform/rtl/methods.h"
 
+// --- Layout of the table file ---------------------------------------------------
+// The header: a fixed part, one descriptor per field, the terminator 0x0D
+// (FoxPro headers may add Visual FoxPro's backlink area after it, dBase VII
+// headers a block of standard properties), then the records from the header
+// size on, each starting with its deletion flag, and the end marker 0x1A
+// after the last one.  Numbers are little-endian.
+
+// The fixed part of the header.
+namespace DbfHeader {
+inline constexpr Integer Version = 0;          // the version byte (DbfVersionByte)
+inline constexpr Integer UpdateDate = 1;       // 3 bytes: year - 1900, month, day
+inline constexpr Integer RecordCount = 4;      // 4 bytes
+inline constexpr Integer HeaderSize = 8;       // 2 bytes: where record 1 starts
+inline constexpr Integer RecordSize = 10;      // 2 bytes, the deletion flag included
+inline constexpr Integer ChangeMark = 14;      // dBase IV's "incomplete transaction": an index change under way
+inline constexpr Integer ProductionIndex = 28; // non-zero: the ".mdx" of the table's name belongs to it
+inline constexpr Integer LanguageId = 29;      // not dBase VII (dBase III stores 0)
+inline constexpr Integer LanguageName = 32;    // dBase VII: the language-driver name, zero-padded
+inline constexpr Integer LanguageNameSize = 32;
+inline constexpr Integer FixedSize = 32;       // where the descriptors start
+inline constexpr Integer FixedSize7 = 68;      // the same in dBase VII
+inline constexpr Byte Terminator = 0x0D;       // after the last descriptor
+inline constexpr Integer FoxProBacklinkSize = 263;  // after the terminator, counted by the header size
+inline constexpr Byte DataEnd = 0x1A;          // after the last record
+}  // namespace DbfHeader
+
+// The version byte: the level in its low three bits, the memo flag, and for
+// dBase III and IV the memo block layout.
+namespace DbfVersionByte {
+inline constexpr Byte LevelBits = 0x07;
+inline constexpr Byte Dbase = 3;               // dBase III, or IV when a language id is stored
+inline constexpr Byte Dbase7 = 4;
+inline constexpr Byte FoxPro = 2;
+inline constexpr Byte FoxPro5 = 5;             // read as FoxPro too
+inline constexpr Byte VisualFoxPro = 0x30;     // (the byte with its lowest bit cleared)
+inline constexpr Byte VisualFoxProAutoInc = 0x31;
+inline constexpr Byte MemoFlag = 0x80;         // the table has memo fields
+inline constexpr Byte DbaseIVMemo = 0x08;      // with MemoFlag: dBase IV's counted memo blocks
+inline constexpr Byte Dbase3Memo = 0x83;       // dBase III text blocks with terminators
+inline constexpr Byte Dbase4Memo = 0x8B;
+inline constexpr Byte Dbase7Memo = 0x8C;
+inline constexpr Byte FoxProMemo = 0xF5;       // FoxPro 2 with memo fields
+}  // namespace DbfVersionByte
+
+// Field descriptor of dBase III, IV and FoxPro tables.
+namespace DbfDescriptor {
+inline constexpr Integer Name = 0;             // at most 10 characters, zero-padded
+inline constexpr Integer NameSize = 11;
+inline constexpr Integer Type = 11;            // the native type letter
+inline constexpr Integer FoxProOffset = 12;    // 4 bytes: the field's place in the record
+inline constexpr Integer Length = 16;
+inline constexpr Integer Decimals = 17;        // FoxPro "C": the high byte of the length
+inline constexpr Integer FoxProFlags = 18;
+inline constexpr Integer Size = 32;
+inline constexpr Byte FlagNullable = 0x02;     // in FoxProFlags: a bit in "_NULLFLAGS"
+}  // namespace DbfDescriptor
+
+// Field descriptor of dBase VII tables.
+namespace Dbf7Descriptor {
+inline constexpr Integer Name = 0;             // at most 31 characters, zero-padded
+inline constexpr Integer NameSize = 32;
+inline constexpr Integer Type = 32;
+inline constexpr Integer Length = 33;
+inline constexpr Integer Decimals = 34;
+inline constexpr Integer NextAutoInc = 42;     // 4 bytes: the number the next record gets
+inline constexpr Integer Size = 48;
+}  // namespace Dbf7Descriptor
+
+// dBase VII standard properties, after the terminator when at least
+// HeaderSize more header bytes follow: a count and the offset of their
+// descriptors, both from the block's start.
+namespace Dbf7Properties {
+inline constexpr Integer Count = 0;            // 2 bytes
+inline constexpr Integer Descriptors = 2;      // 2 bytes
+inline constexpr Integer HeaderSize = 16;
+// One descriptor.
+inline constexpr Integer Field = 2;            // 2 bytes: the field's number from 1
+inline constexpr Integer Code = 4;
+inline constexpr Integer DataOffset = 11;      // 2 bytes, from the block's start
+inline constexpr Integer DataLength = 13;      // 2 bytes
+inline constexpr Integer DescriptorSize = 15;
+// Codes.
+inline constexpr Byte Required = 1;
+inline constexpr Byte Minimum = 2;
+inline constexpr Byte Maximum = 3;
+inline constexpr Byte Default = 4;
+}  // namespace Dbf7Properties
+
+// The change stamp of a record in its "_DBASELOCK" field.
+namespace DbaseLockField {
+inline constexpr Integer Count = 0;            // 2 bytes: changes so far
+inline constexpr Integer Time = 2;             // hour, minute, second
+inline constexpr Integer Date = 5;             // year - 1900, month, day
+inline constexpr Integer UserName = 8;         // the rest of the field
+}  // namespace DbaseLockField
+
 class TIndexFile;
 
 // How "@" fields hold their value: the date-time itself, or the milliseconds
@@ -221,8 +317,8 @@ class TDbfFile : public TPagedFile {
   void RepairHeader(bool AVersionBits, bool AClearMdxFlag);
   // The table's name with another extension.
   AnsiString CompanionFileName(std::string_view AExt, bool AExisting) const;
-  Integer FixedHeaderSize() const { return DbfVersion == xBaseVII ? 68 : 32; }
-  Integer DescriptorSize() const { return DbfVersion == xBaseVII ? 48 : 32; }
+  Integer FixedHeaderSize() const { return DbfVersion == xBaseVII ? DbfHeader::FixedSize7 : DbfHeader::FixedSize; }
+  Integer DescriptorSize() const { return DbfVersion == xBaseVII ? Dbf7Descriptor::Size : DbfDescriptor::Size; }
 
   bool HasIndexes() const;
   // Around every change of the indexes (the header lock is held when shared).

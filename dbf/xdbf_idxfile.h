@@ -13,6 +13,11 @@
 // page numbers that name no page of a tree show empty pages that are never
 // written, new pages go at the end of the file, descents stop at
 // MaxIndexDepth levels and walks always make progress.
+//
+// The code is in four files: xdbf_idxpage.cpp (pages), xdbf_idxfile.cpp (the
+// file and its tags), xdbf_idxkeys.cpp (keys, their maintenance, search,
+// ranges and movement) and xdbf_idxrebuild.cpp (sorted trees: rebuild,
+// repage, compact).
 #pragma once
 
 #include <array>
@@ -27,6 +32,123 @@
 #include "platform/dataset/dbtypes.h"
 #include "platform/classes/lists.h"
 #include "platform/rtl/methods.h"
+
+// --- Layout of the index files ------------------------------------------------------
+// Page numbers count 512-byte blocks from the start of the file.  An ".mdx"
+// file starts with a 2048-byte header that holds the tag table; its pages
+// are 1024 bytes (two blocks), and each tag has a header page beside the
+// pages of its tree.  A single-key file starts with a 512-byte header, which
+// is its one tag header; its pages are 512 bytes.  Numbers are little-endian.
+inline constexpr Integer IndexBlockSize = 512;
+inline constexpr Integer MdxHeaderSize = 2048;
+inline constexpr Integer MdxPageSize = 1024;
+inline constexpr Integer MdxBlocksPerPage = MdxPageSize / IndexBlockSize;
+inline constexpr Integer NdxPageSize = 512;  // and the size of the file header
+
+// The ".mdx" file header.
+namespace MdxHeader {
+inline constexpr Integer Version = 0;          // the tag-table layout:
+inline constexpr Byte Version4 = 2;            //   dBase IV (names of 10 characters)
+inline constexpr Byte Version7 = 3;            //   dBase VII (names of 32 characters)
+inline constexpr Integer CreateDate = 1;       // 3 bytes: year - 1900, month, day
+inline constexpr Integer DbfName = 4;          // the file's name without folder and extension,
+inline constexpr Integer DbfNameSize = 16;     // at most 15 characters, zero-padded
+inline constexpr Integer BlocksPerPage = 20;   // 2 bytes
+inline constexpr Integer PageSize = 22;        // 2 bytes
+inline constexpr Integer Production = 24;      // 1: a production index
+inline constexpr Integer TagTableSize = 25;    // TagTableEntries
+inline constexpr Byte TagTableEntries = 48;
+inline constexpr Integer TagEntryLength = 26;  // the length of a tag-table entry
+inline constexpr Integer TagsInUse = 28;       // 2 bytes
+inline constexpr Integer Reserved = 30;        // 0
+inline constexpr Integer LanguageId = 31;      // the index's language (0: none)
+inline constexpr Integer NextFreeBlock = 32;   // 4 bytes
+inline constexpr Integer UpdateDate = 44;      // 3 bytes: year - 1900, month, day
+inline constexpr Integer TagTable = 512;       // entry i at TagTable + entry length x (i + 1)
+inline constexpr Integer TagTableMark = 529;   // 1
+}  // namespace MdxHeader
+
+// One entry of the ".mdx" tag table: the name takes 10 characters (dBase
+// IV) or 32 (dBase VII) and a zero byte, and the fields after it follow.
+namespace MdxTagEntry {
+inline constexpr Integer HeaderPage = 0;       // 4 bytes: the page of the tag's header
+inline constexpr Integer Name = 4;
+inline constexpr Integer Name4Size = 10;
+inline constexpr Integer Name7Size = 32;
+// From the byte after the name's zero byte:
+inline constexpr Integer KeyFormat = 0;        // KeyFormatField, or 0 for a key expression
+inline constexpr Integer ThreadLeft = 1;
+inline constexpr Integer ThreadRight = 2;
+inline constexpr Integer ThreadBack = 3;
+inline constexpr Integer Reserved = 4;         // ReservedValue
+inline constexpr Integer KeyType = 5;          // "C" or "N"
+inline constexpr Integer TailSize = 6;
+inline constexpr Integer Length = 32;          // the entry length written
+inline constexpr Byte KeyFormatField = 0x10;
+inline constexpr Byte ReservedValue = 2;
+}  // namespace MdxTagEntry
+
+// A tag header: an ".mdx" tag's header page, or a single-key file's header.
+namespace IndexTagHeader {
+inline constexpr Integer Root = 0;             // 4 bytes: the root page
+inline constexpr Integer Blocks = 4;           // 4 bytes: single-key files: the next free page;
+                                               //   ".mdx": the blocks counted for the tag
+inline constexpr Integer KeyFlags = 8;         // Flag... below
+inline constexpr Integer KeyType = 9;          // "C" or "N" (other writers' files: "F" or "D")
+inline constexpr Integer NdxMark = 10;         // 2 bytes: NdxMarkValue in single-key files, else 0
+inline constexpr Integer KeyLength = 12;       // 2 bytes
+inline constexpr Integer MaxEntries = 14;      // 2 bytes: entries per page
+inline constexpr Integer NumericKey = 16;      // 2 bytes: 1 for a single-key file's numeric key
+inline constexpr Integer EntrySize = 18;       // 2 bytes
+inline constexpr Integer EntrySizeHigh = 20;   // 2 bytes: single-key files 0 (readers take EntrySize
+                                               //   as 4 bytes), ".mdx" 2
+inline constexpr Integer NdxUnique = 22;       // single-key files of other writers: 1 for a unique key
+inline constexpr Integer UniqueMode = 23;      // ModePrimary, ModeUnique or 0
+inline constexpr Integer Expression = 24;      // the key expression, zero-terminated
+inline constexpr Integer ExpressionSize = 220;
+inline constexpr Integer MaxExpressionLength = ExpressionSize - 1;
+inline constexpr Integer Trailer = 244;        // 2 bytes: 0
+inline constexpr Integer TrailerOne = 246;     // 1
+inline constexpr Integer TrailerZeros = 248;   // 8 bytes: 0
+inline constexpr Byte FlagDescending = 0x08;
+inline constexpr Byte FlagCharacter = 0x10;
+inline constexpr Byte FlagUnique = 0x40;
+inline constexpr Byte FlagPrimary = 0x60;
+inline constexpr Word NdxMarkValue = 0x5800;
+inline constexpr Byte ModeUnique = 1;
+inline constexpr Byte ModePrimary = 0x21;
+}  // namespace IndexTagHeader
+
+// An ".mdx" page: the entry count, then entries of a number and the key.
+namespace MdxPageLayout {
+inline constexpr Integer Count = 0;            // 4 bytes, of which the low 16 bits count
+inline constexpr Integer HeaderSize = 8;       // where the entries start
+inline constexpr Integer EntryRef = 0;         // 4 bytes: the record in a leaf, the lower page in an
+                                               //   inner page
+inline constexpr Integer EntryHeaderSize = 4;  // where the key starts
+}  // namespace MdxPageLayout
+
+// A single-key file's page: the entry count, then entries of two numbers
+// and the key.
+namespace NdxPageLayout {
+inline constexpr Integer Count = 0;            // 4 bytes
+inline constexpr Integer HeaderSize = 4;
+inline constexpr Integer EntryLowerPage = 0;   // 4 bytes, 0 in a leaf
+inline constexpr Integer EntryRecNo = 4;       // 4 bytes, 0 in an inner entry
+inline constexpr Integer EntryHeaderSize = 8;
+}  // namespace NdxPageLayout
+
+// An ".mdx" numeric key: a decimal exponent and packed decimal digits, the
+// value 0.d1d2... x 10^(exponent - ExponentBias).  Zero has no digits.
+namespace MdxDecimalKey {
+inline constexpr Integer Size = 12;
+inline constexpr Integer Exponent = 0;
+inline constexpr Integer Shape = 1;            // digit bytes x 8 + 1, with SignBit when negative
+inline constexpr Integer Digits = 2;           // two digits a byte, the first in the high half
+inline constexpr Integer MaxDigits = 16;
+inline constexpr Byte ExponentBias = 52;
+inline constexpr Byte SignBit = 0x80;
+}  // namespace MdxDecimalKey
 
 class TDbfFile;
 class TIndexFile;
@@ -50,41 +172,43 @@ class TIndexTag : public TObject {
 
   Integer GetHeaderPage() const;
   AnsiString GetName() const;
-  Byte GetKeyFormat() const { return FEntry[KeyFormatOffset()]; }
-  Byte GetThreadLeft() const { return FEntry[KeyFormatOffset() + 1]; }
-  Byte GetThreadRight() const { return FEntry[KeyFormatOffset() + 2]; }
-  Byte GetThreadBack() const { return FEntry[KeyFormatOffset() + 3]; }
-  Byte GetReserved() const { return FEntry[KeyFormatOffset() + 4]; }
-  char GetKeyType() const { return static_cast<char>(FEntry[KeyFormatOffset() + 5]); }
+  Byte GetKeyFormat() const { return Tail()[MdxTagEntry::KeyFormat]; }
+  Byte GetThreadLeft() const { return Tail()[MdxTagEntry::ThreadLeft]; }
+  Byte GetThreadRight() const { return Tail()[MdxTagEntry::ThreadRight]; }
+  Byte GetThreadBack() const { return Tail()[MdxTagEntry::ThreadBack]; }
+  Byte GetReserved() const { return Tail()[MdxTagEntry::Reserved]; }
+  char GetKeyType() const { return static_cast<char>(Tail()[MdxTagEntry::KeyType]); }
   void SetHeaderPage(Integer APage);
   // Copies at most NameLength() characters and zeroes the byte after the field.
   void SetName(std::string_view AName);
-  void SetKeyFormat(Byte AValue) { FEntry[KeyFormatOffset()] = AValue; }
-  void SetThreadLeft(Byte AValue) { FEntry[KeyFormatOffset() + 1] = AValue; }
-  void SetThreadRight(Byte AValue) { FEntry[KeyFormatOffset() + 2] = AValue; }
-  void SetThreadBack(Byte AValue) { FEntry[KeyFormatOffset() + 3] = AValue; }
-  void SetReserved(Byte AValue) { FEntry[KeyFormatOffset() + 4] = AValue; }
-  void SetKeyType(char AValue) { FEntry[KeyFormatOffset() + 5] = static_cast<Byte>(AValue); }
+  void SetKeyFormat(Byte AValue) { Tail()[MdxTagEntry::KeyFormat] = AValue; }
+  void SetThreadLeft(Byte AValue) { Tail()[MdxTagEntry::ThreadLeft] = AValue; }
+  void SetThreadRight(Byte AValue) { Tail()[MdxTagEntry::ThreadRight] = AValue; }
+  void SetThreadBack(Byte AValue) { Tail()[MdxTagEntry::ThreadBack] = AValue; }
+  void SetReserved(Byte AValue) { Tail()[MdxTagEntry::Reserved] = AValue; }
+  void SetKeyType(char AValue) { Tail()[MdxTagEntry::KeyType] = static_cast<Byte>(AValue); }
 
   virtual Integer NameLength() const = 0;
   // Bytes an entry of this layout needs.
-  Integer MinEntryLength() const { return KeyFormatOffset() + 6; }
+  Integer MinEntryLength() const { return TailOffset() + MdxTagEntry::TailSize; }
 
  private:
-  Integer KeyFormatOffset() const { return 4 + NameLength() + 1; }
+  // The fields after the name and its zero byte.
+  Integer TailOffset() const { return MdxTagEntry::Name + NameLength() + 1; }
+  Byte* Tail() const { return FEntry + TailOffset(); }
   Byte* FEntry = nullptr;
 };
 
 class TMdx4Tag : public TIndexTag {
   VP_CLASS(TMdx4Tag, TIndexTag)
  public:
-  Integer NameLength() const override { return 10; }
+  Integer NameLength() const override { return MdxTagEntry::Name4Size; }
 };
 
 class TMdx7Tag : public TIndexTag {
   VP_CLASS(TMdx7Tag, TIndexTag)
  public:
-  Integer NameLength() const override { return 32; }
+  Integer NameLength() const override { return MdxTagEntry::Name7Size; }
 };
 
 // --- Key expressions -----------------------------------------------------------
@@ -141,6 +265,21 @@ class TLCIDList : public TList {
   void Enumerate();
 };
 TLCIDList& LCIDList();
+
+namespace vp_detail {
+// Holds a lock of an object for a scope: ALock when made, AUnlock at the end.
+template <class T, void (T::*ALock)(), void (T::*AUnlock)()>
+class TScopedLock {
+ public:
+  explicit TScopedLock(T* AObject) : FObject(AObject) { (FObject->*ALock)(); }
+  ~TScopedLock() { (FObject->*AUnlock)(); }
+  TScopedLock(const TScopedLock&) = delete;
+  TScopedLock& operator=(const TScopedLock&) = delete;
+
+ private:
+  T* FObject;
+};
+}  // namespace vp_detail
 
 // --- Pages ---------------------------------------------------------------------
 
@@ -244,7 +383,6 @@ class TIndexPage : public TObject {
   void PropagateLastKey();
   // Takes this emptied page out of its parent (and emptied parents too).
   void RemoveFromUpper();
-  TIndexPage* NewPageObject();
   void GrowRoot();
   // The split itself, under the header lock when the root grows.
   void SplitLocked(bool AGrow);
@@ -270,8 +408,7 @@ class TIndexPage : public TObject {
   Integer FHighIndexStored = 0;
 };
 
-// ".mdx": count at 0 (its low 16 bits), entries from byte 8: record number
-// or lower page, then the key.  Inner when the entry after the last counted
+// ".mdx" pages (MdxPageLayout): inner when the entry after the last counted
 // one names a page.
 class TMdxPage : public TIndexPage {
   VP_CLASS(TMdxPage, TIndexPage)
@@ -284,12 +421,12 @@ class TMdxPage : public TIndexPage {
   bool IsInner() override;
   void SetEntryCount(Integer ACount) override;
   void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
-  Integer PageHeaderSize() const override { return 8; }
-  Integer EntryHeaderSize() const override { return 4; }
+  Integer PageHeaderSize() const override { return MdxPageLayout::HeaderSize; }
+  Integer EntryHeaderSize() const override { return MdxPageLayout::EntryHeaderSize; }
 };
 
-// Single-key index pages: count at 0, entries from byte 4: lower page (0 in
-// a leaf), record number (0 in inner entries), key.
+// Single-key index pages (NdxPageLayout): inner when the first entry names
+// a lower page.
 class TNdxPage : public TIndexPage {
   VP_CLASS(TNdxPage, TIndexPage)
  public:
@@ -301,8 +438,8 @@ class TNdxPage : public TIndexPage {
   bool IsInner() override;
   void SetEntryCount(Integer ACount) override;
   void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
-  Integer PageHeaderSize() const override { return 4; }
-  Integer EntryHeaderSize() const override { return 8; }
+  Integer PageHeaderSize() const override { return NdxPageLayout::HeaderSize; }
+  Integer EntryHeaderSize() const override { return NdxPageLayout::EntryHeaderSize; }
 };
 
 // --- Tags --------------------------------------------------------------------
@@ -382,7 +519,7 @@ class TIndexFile : public TPagedFile {
   void GetIndexInfo(std::string_view AName, TDbfIndexDef* ADef);
   AnsiString GetExpression() const;
   const AnsiString& GetIndexName() const { return FIndexName; }
-  // ".mdx" only: the table's name in header bytes 4..19.
+  // ".mdx" only: the table's name in the header.
   void SetDbfName(std::string_view AName);
   Integer KeyLen() const { return FTag ? FTag->KeyLength : 0; }
   char KeyType() const { return FTag ? FTag->KeyType : 'C'; }
@@ -456,6 +593,8 @@ class TIndexFile : public TPagedFile {
 
  private:
   friend class TIndexPage;
+  // A page object of this file's format for the tag.
+  TIndexPage* NewPage(TIndexTagState* ATag);
   void ReadTags();
   // Checks the tag's header; False leaves the tag out.
   bool ValidateTag(TIndexTagState& ATag);
@@ -470,12 +609,15 @@ class TIndexFile : public TPagedFile {
   void ReadTagHeader(TIndexTagState& ATag);
   TIndexTag* TagEntry(Integer ATag);
   Integer TagsInUse() const;
-  Integer TagTableOffset() const { return 512 + FTagEntryLength; }
+  Integer TagTableOffset() const { return MdxHeader::TagTable + FTagEntryLength; }
   void LocaleCheck();
   void FreeTagObjects(TIndexTagState& ATag);
   // The index file's header lock (page 0), held once however often taken.
   void LockHeader();
   void UnlockHeader();
+  using THeaderLock = vp_detail::TScopedLock<TIndexFile, &TIndexFile::LockHeader, &TIndexFile::UnlockHeader>;
+  // Names the page as the tag's root in its header and writes the header.
+  void SetRootPage(TIndexTagState& ATag, Integer APageNo);
   // Descends to the search key (FSearchKey, FSearchRecNo): the comparison
   // found in the leaf (0: found).
   Integer FindKey(bool AInsert);
@@ -529,7 +671,7 @@ class TIndexFile : public TPagedFile {
   TIndexTagState* FTag = nullptr;
   AnsiString FIndexName;
   Integer FIndexVersion = 3;
-  Integer FTagEntryLength = 32;
+  Integer FTagEntryLength = MdxTagEntry::Length;
   const TCollation* FCollation = nullptr;
   bool FOpened = false;
   bool FForceClose = false;
@@ -555,3 +697,12 @@ class TIndexFile : public TPagedFile {
     std::unordered_set<Integer> Seen;
   } FWalk;
 };
+
+namespace vp_detail {
+// EDbfError "Invalid index file" naming the file.
+[[noreturn]] void RaiseInvalidIndex(const AnsiString& AFileName);
+// Character keys, and the keys compared as doubles: dates of an ".mdx", every
+// number of a single-key file (other ".mdx" numbers are decimal keys).
+inline bool IsTextKey(char AType) { return AType == 'C'; }
+inline bool IsDoubleKey(bool AMdx, char AType) { return AType == 'D' || (!AMdx && !IsTextKey(AType)); }
+}  // namespace vp_detail

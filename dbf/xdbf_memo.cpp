@@ -15,9 +15,9 @@ VP_IMPLEMENT_CLASS(TNullMemoFile)
 
 namespace {
 
-constexpr Integer MemoHeaderSize = 512;
-constexpr Byte TextEnd = 0x1A;
-constexpr Byte DbaseMarker[4] = {0xFF, 0xFF, 0x08, 0x00};
+using DbtBlock::TextEnd;
+// Counted memos of both kinds start their data at the same place.
+static_assert(DbtBlock::HeaderSize == FptBlock::HeaderSize);
 
 Int64 CeilDiv(Int64 A, Int64 B) { return (A + B - 1) / B; }
 
@@ -51,7 +51,7 @@ void TMemoFile::OpenMemo() {
   OpenFile();
   SetHeaderSize(MemoHeaderSize);
   Byte* header = HeaderBytes();
-  if (DbfVersion == xBaseIII && header) header[16] = 3;
+  if (DbfVersion == xBaseIII && header) header[DbtHeader::Version] = DbtHeader::Dbase3Version;
   SetReservedRangeLocks(false);  // memo locks lie on the file's own bytes
   const bool writable = Mode() != pmReadOnly && Mode() != pmNone;
   if (IsCreateMode() || !header) {
@@ -63,8 +63,8 @@ void TMemoFile::OpenMemo() {
   }
   SetRecordSize(GetBlockLen());
   if (RecordSize() == 0 && DbfVersion == xFoxPro && header) {
-    SetBlockLen(512);
-    SetRecordSize(512);
+    SetBlockLen(FptHeader::DefaultBlockLength);
+    SetRecordSize(FptHeader::DefaultBlockLength);
     if (writable) WriteHeader();
   }
   // A file that holds more than its header holds memos, which begin after
@@ -130,9 +130,9 @@ void TMemoFile::ReadMemo(Integer ABlockNo, TStream* ADest) {
       }
     }
   }
-  // Counted data after the 8 bytes of block header, never more than the file
+  // Counted data after the block header, never more than the file
   // holds.
-  constexpr Integer dataStart = 8;
+  constexpr Integer dataStart = DbtBlock::HeaderSize;
   Int64 held = Stream()->Size() - (static_cast<Int64>(ABlockNo) * b + dataStart);
   Int64 remaining = std::min<Int64>(length, std::max<Int64>(held, 0));
   Integer start = dataStart;
@@ -183,13 +183,13 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
     Integer remainingTerminators = terminators;
     for (bool first = true;; first = false) {
       std::fill(FBuffer.begin(), FBuffer.begin() + b, ' ');
-      if (first && header == 8) {
+      if (first && header > 0) {
         if (DbfVersion == xFoxPro) {
-          PutBE32(FBuffer.data(), 1);
-          PutBE32(FBuffer.data() + 4, static_cast<DWord>(size));
+          PutBE32(FBuffer.data() + FptBlock::Type, FptBlock::TypeText);
+          PutBE32(FBuffer.data() + FptBlock::Length, static_cast<DWord>(size));
         } else {
-          std::memcpy(FBuffer.data(), DbaseMarker, 4);
-          PutLE32(FBuffer.data() + 4, static_cast<DWord>(size + 8));
+          std::memcpy(FBuffer.data() + DbtBlock::Marker, DbtBlock::MarkerBytes, sizeof DbtBlock::MarkerBytes);
+          PutLE32(FBuffer.data() + DbtBlock::Length, static_cast<DWord>(size + DbtBlock::HeaderSize));
         }
       }
       Integer used = header;
@@ -224,50 +224,51 @@ Integer TDbaseMemoFile::GetBlockLen() {
   if (!h) return 0;
   // dBase III files (and other programs' files of that form) keep no block
   // length: their blocks are 512 bytes.
-  Integer length = DbfVersion == xBaseIII ? 0 : GetLE16(h + 20);
-  return length != 0 ? length : 512;
+  Integer length = DbfVersion == xBaseIII ? 0 : GetLE16(h + DbtHeader::BlockLength);
+  return length != 0 ? length : DbtHeader::DefaultBlockLength;
 }
 
 Integer TDbaseMemoFile::GetMemoSize() {
-  if (std::memcmp(FBuffer.data(), DbaseMarker, 4) != 0) return -1;
-  auto length = static_cast<Int64>(GetLE32(FBuffer.data() + 4)) - 8;
+  if (std::memcmp(FBuffer.data() + DbtBlock::Marker, DbtBlock::MarkerBytes, sizeof DbtBlock::MarkerBytes) != 0)
+    return -1;
+  auto length = static_cast<Int64>(GetLE32(FBuffer.data() + DbtBlock::Length)) - DbtBlock::HeaderSize;
   return static_cast<Integer>(std::clamp<Int64>(length, 0, std::numeric_limits<Integer>::max()));
 }
 
 Integer TDbaseMemoFile::GetNextFreeBlock() {
   const Byte* h = HeaderBytes();
-  return h ? static_cast<Integer>(GetLE32(h)) : 0;
+  return h ? static_cast<Integer>(GetLE32(h + DbtHeader::NextFreeBlock)) : 0;
 }
 
 void TDbaseMemoFile::SetNextFreeBlock(Integer ABlockNo) {
-  if (Byte* h = HeaderBytes()) PutLE32(h, static_cast<DWord>(ABlockNo));
+  if (Byte* h = HeaderBytes()) PutLE32(h + DbtHeader::NextFreeBlock, static_cast<DWord>(ABlockNo));
 }
 
 void TDbaseMemoFile::SetBlockLen(Integer ALength) {
-  if (Byte* h = HeaderBytes()) PutLE16(h + 20, static_cast<Word>(ALength));
+  if (Byte* h = HeaderBytes()) PutLE16(h + DbtHeader::BlockLength, static_cast<Word>(ALength));
 }
 
 // --- FoxPro --------------------------------------------------------------------
 
 Integer TFoxProMemoFile::GetBlockLen() {
   const Byte* h = HeaderBytes();
-  return h ? GetBE16(h + 6) : 0;
+  return h ? GetBE16(h + FptHeader::BlockLength) : 0;
 }
 
 Integer TFoxProMemoFile::GetMemoSize() {
   return static_cast<Integer>(
-      std::min<DWord>(GetBE32(FBuffer.data() + 4), std::numeric_limits<Integer>::max()));
+      std::min<DWord>(GetBE32(FBuffer.data() + FptBlock::Length), std::numeric_limits<Integer>::max()));
 }
 
 Integer TFoxProMemoFile::GetNextFreeBlock() {
   const Byte* h = HeaderBytes();
-  return h ? static_cast<Integer>(GetBE32(h)) : 0;
+  return h ? static_cast<Integer>(GetBE32(h + FptHeader::NextFreeBlock)) : 0;
 }
 
 void TFoxProMemoFile::SetNextFreeBlock(Integer ABlockNo) {
-  if (Byte* h = HeaderBytes()) PutBE32(h, static_cast<DWord>(ABlockNo));
+  if (Byte* h = HeaderBytes()) PutBE32(h + FptHeader::NextFreeBlock, static_cast<DWord>(ABlockNo));
 }
 
 void TFoxProMemoFile::SetBlockLen(Integer ALength) {
-  if (Byte* h = HeaderBytes()) PutBE16(h + 6, static_cast<Word>(ALength));
+  if (Byte* h = HeaderBytes()) PutBE16(h + FptHeader::BlockLength, static_cast<Word>(ALength));
 }

@@ -10,6 +10,49 @@
 #include "dbf/xdbf_pgfile.h"
 #include "platform/classes/streams.h"
 
+// --- Layout of the memo files ------------------------------------------------------
+// A 512-byte header, then blocks of the file's block length numbered from the
+// start of the file (the header fills the first ones).  A memo runs over
+// consecutive blocks; dBase III memos are text up to two 0x1A bytes, the
+// others start with a block header that gives their length.
+inline constexpr Integer MemoHeaderSize = 512;
+
+// ".dbt" header, little-endian.
+namespace DbtHeader {
+inline constexpr Integer NextFreeBlock = 0;    // 4 bytes
+inline constexpr Integer Version = 16;         // dBase III writes Dbase3Version
+inline constexpr Byte Dbase3Version = 3;
+inline constexpr Integer BlockLength = 20;     // 2 bytes, dBase IV and VII (0: DefaultBlockLength)
+inline constexpr Integer DefaultBlockLength = 512;  // and always dBase III's
+}  // namespace DbtHeader
+
+// ".fpt" header, big-endian.
+namespace FptHeader {
+inline constexpr Integer NextFreeBlock = 0;    // 4 bytes
+inline constexpr Integer BlockLength = 6;      // 2 bytes
+inline constexpr Integer DefaultBlockLength = 512;  // given to a header that holds 0
+}  // namespace FptHeader
+
+// The start of a dBase IV or VII memo: the marker FF FF 08 00 and the
+// memo's length with these 8 bytes, little-endian.
+namespace DbtBlock {
+inline constexpr Integer Marker = 0;
+inline constexpr Byte MarkerBytes[4] = {0xFF, 0xFF, 0x08, 0x00};
+inline constexpr Integer Length = 4;
+inline constexpr Integer HeaderSize = 8;
+// dBase III text ends with two of these (or one and a zero byte).
+inline constexpr Byte TextEnd = 0x1A;
+}  // namespace DbtBlock
+
+// The start of a FoxPro memo: its type and the data's length (without
+// these 8 bytes), big-endian.
+namespace FptBlock {
+inline constexpr Integer Type = 0;
+inline constexpr DWord TypeText = 1;
+inline constexpr Integer Length = 4;
+inline constexpr Integer HeaderSize = 8;
+}  // namespace FptBlock
+
 class TDbfFile;
 
 // A memo file is a paged file whose pages are blocks numbered from the start
@@ -50,8 +93,10 @@ class TMemoFile : public TPagedFile {
   // Raises EDbfWriteError when the file has no usable block length.
   void WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource);
 
-  // Bytes of memo header in the first block of a memo (8, or 0 for dBase III).
-  Integer BlockHeaderSize() const { return DbfVersion == xBaseIII ? 0 : 8; }
+  // Bytes of memo header in the first block of a memo (none for dBase III).
+  Integer BlockHeaderSize() const {
+    return DbfVersion == xBaseIII ? 0 : DbfVersion == xFoxPro ? FptBlock::HeaderSize : DbtBlock::HeaderSize;
+  }
   // The first block that can hold data (the header fills the ones before).
   Integer FirstDataBlock();
   // Block n can begin a memo: it lies after the header and inside the file,
@@ -60,7 +105,7 @@ class TMemoFile : public TPagedFile {
 
  protected:
   // Header bytes, or nil when the file has none.
-  Byte* HeaderBytes() { return HeaderSize() >= 512 ? Header() : nullptr; }
+  Byte* HeaderBytes() { return HeaderSize() >= MemoHeaderSize ? Header() : nullptr; }
 
  private:
   bool UsableBlockLength();
@@ -75,10 +120,7 @@ class TMemoFile : public TPagedFile {
   friend class TFoxProMemoFile;
 };
 
-// ".dbt": next free block (little-endian) at 0, version byte 3 at 16 for
-// dBase III, block length at 20 (dBase IV and VII; 0 there, and dBase III,
-// mean 512-byte blocks).  dBase IV and VII memos start with FF FF 08 00 and
-// their length + 8.
+// ".dbt" files (DbtHeader, DbtBlock).
 class TDbaseMemoFile : public TMemoFile {
   VP_CLASS(TDbaseMemoFile, TMemoFile)
  public:
@@ -90,8 +132,7 @@ class TDbaseMemoFile : public TMemoFile {
   void SetBlockLen(Integer ALength) override;
 };
 
-// ".fpt": next free block (big-endian) at 0, block length (big-endian) at 6;
-// memos start with the type 1 and the data length, big-endian.
+// ".fpt" files (FptHeader, FptBlock).
 class TFoxProMemoFile : public TMemoFile {
   VP_CLASS(TFoxProMemoFile, TMemoFile)
  public:

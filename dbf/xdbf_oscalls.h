@@ -26,6 +26,12 @@ struct TDbfTimeRecord {
 };
 TDbfTimeRecord DateTimeToTimeRecord(TDateTime AValue);
 TDbfTimeRecord GetLocalTimeRecord();
+// The three-byte date of file headers: year - 1900, month, day.
+inline void PutHeaderDate(Byte* ADest, const TDbfTimeRecord& ATime) {
+  ADest[0] = static_cast<Byte>(ATime.Year - 1900);
+  ADest[1] = static_cast<Byte>(ATime.Month);
+  ADest[2] = static_cast<Byte>(ATime.Day);
+}
 
 // The platform's answers: the ANSI code page is 1251 and the user's locale
 // is 2057.

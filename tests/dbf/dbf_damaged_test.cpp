@@ -16,7 +16,10 @@
 #include <thread>
 
 #include "dbf/xdbf_common.h"
+#include "dbf/xdbf_dbffile.h"
+#include "dbf/xdbf_idxfile.h"
 #include "dbf_test_util.h"
+#include "index_test_util.h"
 
 namespace {
 
@@ -59,6 +62,11 @@ std::string LE32(DWord AValue) {
   return s;
 }
 
+// The ".mdx" files made here: the first tag's header at block 4, the
+// second tag's entry in the tag table.
+constexpr std::size_t FirstTagRoot = BlockAt(4) + IndexTagHeader::Root;
+constexpr std::size_t SecondTagHeaderPage = MdxTagEntryAt(1) + MdxTagEntry::HeaderPage;
+
 bool IsIndexError(const TRun& ARun, const std::string& AFileName) {
   const std::string tail = AFileName + "\".\n";
   return ARun.Status == 1 && ARun.Output.rfind("EDbfError: Invalid index file: \"", 0) == 0 &&
@@ -92,7 +100,7 @@ TEST(DamagedTables, RecordCountsFollowTheFile) {
       const std::string table = dir.File("c.dbf");
       Tool(dir.Path(), {"create", "c.dbf", "4", "NAME:C:10"});
       Tool(dir.Path(), {"append", "c.dbf", "NAME=a"});
-      Patch(table, 4, LE32(c.Count));
+      Patch(table, DbfHeader::RecordCount, LE32(c.Count));
       const std::string before = ReadFileBytes(table);
       std::vector<std::string> append = {"append", "c.dbf", "NAME=b"};
       if (std::string(mode) == "--exclusive") append.push_back(mode);
@@ -107,7 +115,7 @@ TEST(DamagedTables, RecordCountsFollowTheFile) {
       EXPECT_EQ(Tool(dir.Path(), append), (TRun{0, "2\n"}));
       const std::string after = ReadFileBytes(table);
       EXPECT_EQ(after.size(), 65u + 2 * 11 + 1);
-      EXPECT_EQ(GetLE32(after.data() + 4), 2u);
+      EXPECT_EQ(GetLE32(after.data() + DbfHeader::RecordCount), 2u);
       EXPECT_EQ(Records(Tool(dir.Path(), {"dump", "c.dbf"}).Output), " \ta\n \tb\n");
       if (pydbf) {
         EXPECT_EQ(PythonDbfRecords(table), " \ta\n \tb\n");
@@ -123,14 +131,14 @@ TEST(DamagedTables, HeaderAndRecordLengthsFitTheDescriptors) {
     std::size_t Offset;
     std::string Bytes;  // empty: the file is cut at the offset
   } cases[] = {
-      {"header one byte long", 8, std::string("\x62\0", 2)},
-      {"header one byte short", 8, std::string("\x60\0", 2)},
-      {"header past the end", 8, std::string("\xFF\xFF", 2)},
-      {"header of 0", 8, std::string("\0\0", 2)},
-      {"record of 0", 10, std::string("\0\0", 2)},
-      {"record of 1 (no field bytes)", 10, std::string("\x01\0", 2)},
-      {"record one byte long", 10, std::string("\x11\0", 2)},
-      {"record one byte short", 10, std::string("\x0F\0", 2)},
+      {"header one byte long", DbfHeader::HeaderSize, std::string("\x62\0", 2)},
+      {"header one byte short", DbfHeader::HeaderSize, std::string("\x60\0", 2)},
+      {"header past the end", DbfHeader::HeaderSize, std::string("\xFF\xFF", 2)},
+      {"header of 0", DbfHeader::HeaderSize, std::string("\0\0", 2)},
+      {"record of 0", DbfHeader::RecordSize, std::string("\0\0", 2)},
+      {"record of 1 (no field bytes)", DbfHeader::RecordSize, std::string("\x01\0", 2)},
+      {"record one byte long", DbfHeader::RecordSize, std::string("\x11\0", 2)},
+      {"record one byte short", DbfHeader::RecordSize, std::string("\x0F\0", 2)},
       {"file cut to 10 bytes", 10, ""},
       {"file cut inside the descriptors", 80, ""},
   };
@@ -178,7 +186,7 @@ TEST(DamagedTables, BrokenMemoBlockNumbersRaise) {
     Tool(dir.Path(), {"create", "m.dbf", c.Level, "--blocksize", "64", "NAME:C:10", c.Field});
     Tool(dir.Path(), {"append", "m.dbf", "NAME=a", "NOTES=hello"});
     const std::string bytes = ReadFileBytes(table);
-    Patch(table, GetLE16(bytes.data() + 8) + 11, c.Stored);
+    Patch(table, GetLE16(bytes.data() + DbfHeader::HeaderSize) + 11, c.Stored);  // record 1's NOTES
     if (c.Shown.empty()) {
       EXPECT_EQ(Records(Tool(dir.Path(), {"dump", "m.dbf"}).Output), " \ta\t\n");
     } else {
@@ -206,7 +214,7 @@ TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
     Tool(dir.Path(), {"create", "n.dbf", "4", "NAME:C:10"});
     Tool(dir.Path(), {"index", "n.dbf", "N.NDX", "NAME"});
     Tool(dir.Path(), {"append", "n.dbf", "--index", "N.NDX", "NAME=a"});
-    Patch(dir.File("N.NDX"), 0, LE32(0));
+    Patch(dir.File("N.NDX"), IndexTagHeader::Root, LE32(0));
     const std::string table = ReadFileBytes(dir.File("n.dbf")), index = ReadFileBytes(dir.File("N.NDX"));
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"keys", "n.dbf", "N.NDX", "--index", "N.NDX"}), "N.NDX"));
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"append", "n.dbf", "--index", "N.NDX", "NAME=b"}), "N.NDX"));
@@ -218,14 +226,14 @@ TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
     const char* What;
     std::function<void(std::string&)> Damage;
   } cases[] = {
-      {"root far past the end", [](std::string& F) { PutLE32(F.data() + 0x800, 0x7FFFFFF0u); }},
-      {"root on its tag header", [](std::string& F) { PutLE32(F.data() + 0x800, 4); }},
-      {"root in the file header", [](std::string& F) { PutLE32(F.data() + 0x800, 2); }},
+      {"root far past the end", [](std::string& F) { PutLE32(F.data() + FirstTagRoot, 0x7FFFFFF0u); }},
+      {"root on its tag header", [](std::string& F) { PutLE32(F.data() + FirstTagRoot, 4); }},
+      {"root in the file header", [](std::string& F) { PutLE32(F.data() + FirstTagRoot, 2); }},
       {"root on the other tag's header",
-       [](std::string& F) { PutLE32(F.data() + 0x800, GetLE32(F.data() + 576)); }},
+       [](std::string& F) { PutLE32(F.data() + FirstTagRoot, GetLE32(F.data() + SecondTagHeaderPage)); }},
       {"file cut before the second tag's header",
-       [](std::string& F) { F.resize(static_cast<std::size_t>(GetLE32(F.data() + 576)) * 512); }},
-      {"tag header in the file header", [](std::string& F) { PutLE32(F.data() + 576, 1); }},
+       [](std::string& F) { F.resize(BlockAt(GetLE32(F.data() + SecondTagHeaderPage))); }},
+      {"tag header in the file header", [](std::string& F) { PutLE32(F.data() + SecondTagHeaderPage, 1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -235,7 +243,8 @@ TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
     Tool(dir.Path(), {"index", "t.dbf", "BYCITY", "CITY"});
     Tool(dir.Path(), {"append", "t.dbf", "NAME=a", "CITY=x", "NOTES=memo"});
     std::string mdx = ReadFileBytes(dir.File("t.mdx"));
-    ASSERT_EQ(GetLE32(mdx.data() + 544), 4u);  // the first tag's header at 0x800
+    // The first tag's header at block 4.
+    ASSERT_EQ(GetLE32(mdx.data() + MdxTagEntryAt(0) + MdxTagEntry::HeaderPage), 4u);
     c.Damage(mdx);
     WriteFileBytes(dir.File("t.mdx"), mdx);
     const std::string table = ReadFileBytes(dir.File("t.dbf"));
@@ -252,14 +261,14 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     const char* What;
     std::function<void(std::string&)> Damage;
   } cases[] = {
-      // The first 1024 bytes and a page of two empty entries after them.
+      // The header, page 1 and a page of two empty entries after them.
       {"page cut after its count",
-       [](std::string& F) { F = F.substr(0, 1024) + std::string("\x02\0\0\0", 4); }},
+       [](std::string& F) { F = F.substr(0, BlockAt(2)) + std::string("\x02\0\0\0", 4); }},
       // The same inside the file: two equal entries naming record 0.
       {"leaf of two entries of record 0",
        [](std::string& F) {
-         std::fill(F.begin() + 1024, F.begin() + 1536, '\0');
-         PutLE32(F.data() + 1024, 2);
+         std::fill(F.begin() + BlockAt(2), F.begin() + BlockAt(3), '\0');
+         PutLE32(F.data() + BlockAt(2) + NdxPageLayout::Count, 2);
        }},
   };
   for (const auto& c : cases) {
@@ -271,7 +280,7 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     Tool(dir.Path(), {"index", "t.dbf", "t.ndx", "NAME"});
     std::string ndx = ReadFileBytes(dir.File("t.ndx"));
     ASSERT_EQ(ndx.size(), 1536u);
-    ASSERT_EQ(GetLE32(ndx.data()), 2u);  // the root: the last page
+    ASSERT_EQ(GetLE32(ndx.data() + IndexTagHeader::Root), 2u);  // the root: the last page
     c.Damage(ndx);
     WriteFileBytes(dir.File("t.ndx"), ndx);
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"keys", "t.dbf", "t.ndx", "--index", "t.ndx"}), "t.ndx"));
@@ -342,87 +351,100 @@ TFixture MakeFixture(const std::string& ALevel) {
 std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture) {
   std::vector<std::pair<std::string, TField>> fields;
   const std::string& dbf = AFixture.Files.at("t.dbf");
-  const QWord records = (dbf.size() - GetLE16(dbf.data() + 8)) / GetLE16(dbf.data() + 10);
+  namespace H = DbfHeader;
+  namespace T = IndexTagHeader;
+  const QWord records = (dbf.size() - GetLE16(dbf.data() + H::HeaderSize)) / GetLE16(dbf.data() + H::RecordSize);
   const bool vii = AFixture.Level == "7", fox = AFixture.Level == "25";
-  const std::size_t d = vii ? 68 : 32;  // the first field descriptor
+  // The first field descriptor, its size and the offsets in it.
+  const std::size_t d = vii ? H::FixedSize7 : H::FixedSize;
+  const std::size_t size = vii ? Dbf7Descriptor::Size : DbfDescriptor::Size;
+  const std::size_t type = vii ? Dbf7Descriptor::Type : DbfDescriptor::Type;
+  const std::size_t length = vii ? Dbf7Descriptor::Length : DbfDescriptor::Length;
+  const std::size_t decimals = vii ? Dbf7Descriptor::Decimals : DbfDescriptor::Decimals;
+  const std::size_t language = vii ? H::LanguageName : H::LanguageId;
   for (const TField& f : std::vector<TField>{
-           {"version", 0, 1, false},
-           {"year", 1, 1, false},
-           {"month", 2, 1, false},
-           {"day", 3, 1, false},
-           {"record count", 4, 4, false, records + 1},
-           {"header size", 8, 2, false, dbf.size() + 1},
-           {"record size", 10, 2, false, dbf.size() + 1},
-           {"change mark", 14, 1, false},
-           {"production index flag", 28, 1, false},
-           {vii ? "driver name" : "language", vii ? 32u : 29u, 1, false},
-           {"first field's type", d + (vii ? 32 : 11), 1, false},
-           {"first field's length", d + (vii ? 33 : 16), 1, false},
-           {"first field's decimals", d + (vii ? 34 : 17), 1, false},
-           {"second field's decimals", d + (vii ? 48 + 34 : 32 + 17), 1, false},
+           {"version", H::Version, 1, false},
+           {"year", H::UpdateDate, 1, false},
+           {"month", H::UpdateDate + 1, 1, false},
+           {"day", H::UpdateDate + 2, 1, false},
+           {"record count", H::RecordCount, 4, false, records + 1},
+           {"header size", H::HeaderSize, 2, false, dbf.size() + 1},
+           {"record size", H::RecordSize, 2, false, dbf.size() + 1},
+           {"change mark", H::ChangeMark, 1, false},
+           {"production index flag", H::ProductionIndex, 1, false},
+           {vii ? "driver name" : "language", language, 1, false},
+           {"first field's type", d + type, 1, false},
+           {"first field's length", d + length, 1, false},
+           {"first field's decimals", d + decimals, 1, false},
+           {"second field's decimals", d + size + decimals, 1, false},
        })
     fields.push_back({"t.dbf", f});
   if (AFixture.Level != "7") {
     const std::string memo = fox ? "t.fpt" : "t.dbt";
     const QWord blocks = AFixture.Files.at(memo).size() / 512 + 1;
-    fields.push_back({memo, {"next free block", 0, 4, fox, blocks}});
-    fields.push_back({memo, fox ? TField{"block length", 6, 2, true, AFixture.Files.at(memo).size() + 1}
-                                : TField{"block length", 20, 2, false, AFixture.Files.at(memo).size() + 1}});
-    if (!fox) fields.push_back({memo, {"version", 16, 1, false}});
+    const QWord past = AFixture.Files.at(memo).size() + 1;
+    const std::size_t next = fox ? FptHeader::NextFreeBlock : DbtHeader::NextFreeBlock;
+    fields.push_back({memo, {"next free block", next, 4, fox, blocks}});
+    fields.push_back({memo, fox ? TField{"block length", FptHeader::BlockLength, 2, true, past}
+                                : TField{"block length", DbtHeader::BlockLength, 2, false, past}});
+    if (!fox) fields.push_back({memo, {"version", DbtHeader::Version, 1, false}});
   }
   if (AFixture.Level == "4") {
+    namespace M = MdxHeader;
+    namespace E = MdxTagEntry;
     const std::string& mdx = AFixture.Files.at("t.mdx");
-    const QWord blocks = mdx.size() / 512 + 1;
-    const std::size_t tag = 544, header = GetLE32(mdx.data() + tag) * std::size_t(512);
+    const QWord blocks = mdx.size() / IndexBlockSize + 1;
+    const std::size_t tag = MdxTagEntryAt(0), tail = tag + MdxTag4Tail;
+    const std::size_t header = BlockAt(GetLE32(mdx.data() + tag + E::HeaderPage));
     for (const TField& f : std::vector<TField>{
-             {"version", 0, 1, false},
-             {"creation year", 1, 1, false},
-             {"name", 4, 1, false},
-             {"blocks per page", 20, 2, false},
-             {"page size", 22, 2, false},
-             {"production flag", 24, 1, false},
-             {"byte 25", 25, 1, false},
-             {"tag entry length", 26, 1, false},
-             {"tags in use", 28, 2, false},
-             {"language", 31, 1, false},
-             {"next free block", 32, 4, false, blocks},
-             {"update year", 44, 1, false},
-             {"byte 529", 529, 1, false},
-             {"tag header page", tag, 4, false, blocks},
-             {"tag name", tag + 4, 1, false},
-             {"tag key format", tag + 15, 1, false},
-             {"tag thread", tag + 16, 1, false},
-             {"tag reserved byte", tag + 19, 1, false},
-             {"tag key type", tag + 20, 1, false},
-             {"root page", header, 4, false, blocks},
-             {"tag blocks", header + 4, 4, false, blocks},
-             {"key flags", header + 8, 1, false},
-             {"key type", header + 9, 1, false},
-             {"word 10", header + 10, 2, false},
-             {"key length", header + 12, 2, false},
-             {"entries per page", header + 14, 2, false},
-             {"word 16", header + 16, 2, false},
-             {"entry size", header + 18, 2, false},
-             {"word 20", header + 20, 2, false},
-             {"unique byte", header + 23, 1, false},
-             {"key expression", header + 24, 1, false},
+             {"version", M::Version, 1, false},
+             {"creation year", M::CreateDate, 1, false},
+             {"name", M::DbfName, 1, false},
+             {"blocks per page", M::BlocksPerPage, 2, false},
+             {"page size", M::PageSize, 2, false},
+             {"production flag", M::Production, 1, false},
+             {"tag table size", M::TagTableSize, 1, false},
+             {"tag entry length", M::TagEntryLength, 1, false},
+             {"tags in use", M::TagsInUse, 2, false},
+             {"language", M::LanguageId, 1, false},
+             {"next free block", M::NextFreeBlock, 4, false, blocks},
+             {"update year", M::UpdateDate, 1, false},
+             {"tag table mark", M::TagTableMark, 1, false},
+             {"tag header page", tag + E::HeaderPage, 4, false, blocks},
+             {"tag name", tag + E::Name, 1, false},
+             {"tag key format", tail + E::KeyFormat, 1, false},
+             {"tag thread", tail + E::ThreadLeft, 1, false},
+             {"tag reserved byte", tail + E::Reserved, 1, false},
+             {"tag key type", tail + E::KeyType, 1, false},
+             {"root page", header + T::Root, 4, false, blocks},
+             {"tag blocks", header + T::Blocks, 4, false, blocks},
+             {"key flags", header + T::KeyFlags, 1, false},
+             {"key type", header + T::KeyType, 1, false},
+             {"single-key mark", header + T::NdxMark, 2, false},
+             {"key length", header + T::KeyLength, 2, false},
+             {"entries per page", header + T::MaxEntries, 2, false},
+             {"numeric key word", header + T::NumericKey, 2, false},
+             {"entry size", header + T::EntrySize, 2, false},
+             {"entry size high word", header + T::EntrySizeHigh, 2, false},
+             {"unique byte", header + T::UniqueMode, 1, false},
+             {"key expression", header + T::Expression, 1, false},
          })
       fields.push_back({"t.mdx", f});
   }
   if (AFixture.Level == "4" || fox) {
-    const QWord blocks = AFixture.Files.at("t.ndx").size() / 512 + 1;
+    const QWord blocks = AFixture.Files.at("t.ndx").size() / IndexBlockSize + 1;
     for (const TField& f : std::vector<TField>{
-             {"root page", 0, 4, false, blocks},
-             {"blocks in use", 4, 4, false, blocks},
-             {"key flags", 8, 1, false},
-             {"key type", 9, 1, false},
-             {"word 10", 10, 2, false},
-             {"key length", 12, 2, false},
-             {"entries per page", 14, 2, false},
-             {"word 16", 16, 2, false},
-             {"entry size", 18, 2, false},
-             {"unique byte", 23, 1, false},
-             {"key expression", 24, 1, false},
+             {"root page", T::Root, 4, false, blocks},
+             {"blocks in use", T::Blocks, 4, false, blocks},
+             {"key flags", T::KeyFlags, 1, false},
+             {"key type", T::KeyType, 1, false},
+             {"single-key mark", T::NdxMark, 2, false},
+             {"key length", T::KeyLength, 2, false},
+             {"entries per page", T::MaxEntries, 2, false},
+             {"numeric key word", T::NumericKey, 2, false},
+             {"entry size", T::EntrySize, 2, false},
+             {"unique byte", T::UniqueMode, 1, false},
+             {"key expression", T::Expression, 1, false},
          })
       fields.push_back({"t.ndx", f});
   }

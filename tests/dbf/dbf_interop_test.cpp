@@ -173,7 +173,7 @@ TEST(DbfInterop, DbaseIIIMemosOfPythonDbfStayReadable) {
               "import dbf, sys; t = dbf.Table(sys.argv[1], 'name C(10); notes M', dbf_type='db3', "
               "codepage='cp866'); t.open(dbf.READ_WRITE); t.append(('Иван', 'первая')); t.close()",
               table});
-  ASSERT_EQ(Byte(ReadFileBytes(table)[0]), 0x83);
+  ASSERT_EQ(Byte(ReadFileBytes(table)[DbfHeader::Version]), 0x83);
   const std::string longText(600, 'x');  // longer than a block: moves to new blocks
   RunDbfTool({"append", table, "NAME=Пётр", "NOTES=вторая запись"});
   RunDbfTool({"append", table, "NAME=c", "NOTES=third"});
@@ -182,8 +182,8 @@ TEST(DbfInterop, DbaseIIIMemosOfPythonDbfStayReadable) {
   const std::string expected = " \tИван\t" + longText + "\n \tПётр\tвторая запись\n \tc\t3rd\n";
   EXPECT_EQ(DumpRecords(table), expected);
   const std::string bytes = ReadFileBytes(table);
-  EXPECT_EQ(Byte(bytes[0]), 0x83);
-  EXPECT_EQ(Byte(bytes[29]), 38);
+  EXPECT_EQ(Byte(bytes[DbfHeader::Version]), 0x83);
+  EXPECT_EQ(Byte(bytes[DbfHeader::LanguageId]), 38);
   // Text with two terminators, no dBase IV block headers.
   EXPECT_EQ(ReadFileBytes(dir.File("p3.dbt")).find("\xFF\xFF\x08\x00"), std::string::npos);
   EXPECT_EQ(Python({Scripts + "read_pydbf.py", table, "cp866"}), expected);

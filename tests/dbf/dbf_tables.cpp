@@ -71,31 +71,32 @@ std::string MakeDbfImage(Byte AVersion, Byte ALangId, const std::vector<TDescrip
   int recordSize = 1;
   for (const TDescriptor& f : AFields) recordSize += f.Size;
   if (ARecordSize >= 0) recordSize = ARecordSize;
-  int headerSize = 32 + 32 * static_cast<int>(AFields.size()) + 1 + (AFoxProReserve ? 263 : 0);
+  int headerSize = DbfHeader::FixedSize + DbfDescriptor::Size * static_cast<int>(AFields.size()) + 1 +
+                   (AFoxProReserve ? DbfHeader::FoxProBacklinkSize : 0);
   const int builtHeader = headerSize;
   if (AHeaderSize >= 0) headerSize = AHeaderSize;
   std::string h(static_cast<std::size_t>(builtHeader), '\0');
-  h[0] = static_cast<char>(AVersion);
-  h[1] = 126;
-  h[2] = 1;
-  h[3] = 2;
-  PutLE32(&h[4], static_cast<DWord>(ARecordCount >= 0 ? ARecordCount : ARecords.size()));
-  PutLE16(&h[8], static_cast<Word>(headerSize));
-  PutLE16(&h[10], static_cast<Word>(recordSize));
-  h[29] = static_cast<char>(ALangId);
+  h[DbfHeader::Version] = static_cast<char>(AVersion);
+  h[DbfHeader::UpdateDate] = 126;
+  h[DbfHeader::UpdateDate + 1] = 1;
+  h[DbfHeader::UpdateDate + 2] = 2;
+  PutLE32(&h[DbfHeader::RecordCount], static_cast<DWord>(ARecordCount >= 0 ? ARecordCount : ARecords.size()));
+  PutLE16(&h[DbfHeader::HeaderSize], static_cast<Word>(headerSize));
+  PutLE16(&h[DbfHeader::RecordSize], static_cast<Word>(recordSize));
+  h[DbfHeader::LanguageId] = static_cast<char>(ALangId);
   for (std::size_t i = 0; i < AFields.size(); ++i) {
-    char* d = &h[32 + 32 * i];
+    char* d = &h[DbfHeader::FixedSize + DbfDescriptor::Size * i];
     const TDescriptor& f = AFields[i];
-    std::copy(f.Name.begin(), f.Name.end(), d);
-    d[11] = f.Type;
-    d[16] = static_cast<char>(f.Size & 0xFF);
-    d[17] = static_cast<char>(f.HighLength >= 0 ? f.HighLength : f.Decimals);
-    d[18] = static_cast<char>(f.Flags);
+    std::copy(f.Name.begin(), f.Name.end(), d + DbfDescriptor::Name);
+    d[DbfDescriptor::Type] = f.Type;
+    d[DbfDescriptor::Length] = static_cast<char>(f.Size & 0xFF);
+    d[DbfDescriptor::Decimals] = static_cast<char>(f.HighLength >= 0 ? f.HighLength : f.Decimals);
+    d[DbfDescriptor::FoxProFlags] = static_cast<char>(f.Flags);
   }
-  h[32 + 32 * AFields.size()] = 0x0D;
+  h[DbfHeader::FixedSize + DbfDescriptor::Size * AFields.size()] = DbfHeader::Terminator;
   h.resize(static_cast<std::size_t>(std::max(headerSize, builtHeader)), '\0');
   for (const std::string& r : ARecords) h += r;
-  h += '\x1A';
+  h += static_cast<char>(DbfHeader::DataEnd);
   return h;
 }
 

@@ -31,7 +31,7 @@ struct TDescriptor {
   int Size;
   int Decimals = 0;
   Byte Flags = 0;
-  int HighLength = -1;  // byte 17 when set (FoxPro long text fields)
+  int HighLength = -1;  // the decimals byte when set (FoxPro long text fields)
 };
 // A table image: 32-byte header, descriptors, 0x0D, the FoxPro reserve when
 // asked, then the records and 0x1A.  Header and record sizes are computed

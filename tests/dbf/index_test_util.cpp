@@ -92,16 +92,25 @@ struct TTreeChecker {
   bool HaveLast = false;
 
   const Byte* Page(Integer APage) {
-    const std::size_t at = static_cast<std::size_t>(APage) * 512;
+    const std::size_t at = BlockAt(APage);
     EXPECT_LE(at + Index->PageBytes(), Bytes.size()) << "page " << APage;
     if (at + Index->PageBytes() > Bytes.size()) return nullptr;
     return reinterpret_cast<const Byte*>(Bytes.data() + at);
   }
   const Byte* Entry(const Byte* APage, Integer AIndex) {
-    return APage + (Mdx ? 8 : 4) + static_cast<std::size_t>(AIndex) * EntrySize;
+    return APage + (Mdx ? MdxPageLayout::HeaderSize : NdxPageLayout::HeaderSize) +
+           static_cast<std::size_t>(AIndex) * EntrySize;
   }
   std::string Key(const Byte* AEntry) {
-    return std::string(reinterpret_cast<const char*>(AEntry + (Mdx ? 4 : 8)), static_cast<std::size_t>(KeyLength));
+    const Integer at = Mdx ? MdxPageLayout::EntryHeaderSize : NdxPageLayout::EntryHeaderSize;
+    return std::string(reinterpret_cast<const char*>(AEntry + at), static_cast<std::size_t>(KeyLength));
+  }
+  // The record of a leaf entry, the lower page of an inner one.
+  Integer RecNo(const Byte* AEntry) {
+    return static_cast<Integer>(GetLE32(AEntry + (Mdx ? MdxPageLayout::EntryRef : NdxPageLayout::EntryRecNo)));
+  }
+  Integer LowerPage(const Byte* AEntry) {
+    return static_cast<Integer>(GetLE32(AEntry + (Mdx ? MdxPageLayout::EntryRef : NdxPageLayout::EntryLowerPage)));
   }
   int Compare(const std::string& A, const std::string& B) {
     return Index->CompareKeys(reinterpret_cast<const Byte*>(A.data()), reinterpret_cast<const Byte*>(B.data()));
@@ -110,8 +119,9 @@ struct TTreeChecker {
   std::string Walk(Integer APage, int ADepth) {
     const Byte* page = Page(APage);
     if (!page || ADepth > 40) return {};
-    const Integer count = Mdx ? GetLE16(page) : static_cast<Integer>(GetLE32(page));
-    const bool inner = Mdx ? count < MaxEntries && GetLE32(Entry(page, count)) != 0 : GetLE32(Entry(page, 0)) != 0;
+    const Integer count = Mdx ? GetLE16(page + MdxPageLayout::Count)
+                              : static_cast<Integer>(GetLE32(page + NdxPageLayout::Count));
+    const bool inner = Mdx ? count < MaxEntries && LowerPage(Entry(page, count)) != 0 : LowerPage(Entry(page, 0)) != 0;
     EXPECT_LE(count, inner ? MaxEntries - 1 : MaxEntries) << "page " << APage;
     if (!inner) {
       if (LeafDepth < 0) LeafDepth = ADepth;
@@ -126,14 +136,14 @@ struct TTreeChecker {
         HaveLast = true;
         last = key;
         ++Keys;
-        const Integer recNo = static_cast<Integer>(GetLE32(Entry(page, i) + (Mdx ? 0 : 4)));
+        const Integer recNo = RecNo(Entry(page, i));
         EXPECT_GT(recNo, 0);
       }
       return last;
     }
     std::string greatest;
     for (Integer i = 0; i <= count; ++i) {
-      const Integer lower = static_cast<Integer>(GetLE32(Entry(page, i)));
+      const Integer lower = LowerPage(Entry(page, i));
       std::string max = Walk(lower, ADepth + 1);
       if (i < count) {
         EXPECT_EQ(Compare(max, Key(Entry(page, i))), 0) << "inner " << APage << " entry " << i;
@@ -153,7 +163,7 @@ int CheckTree(TIndexFile* AIndex, Integer ATag) {
   TIndexTagState* tag = AIndex->Tag(ATag);
   TTreeChecker checker{AIndex, ReadFileBytes(AIndex->FileName()), AIndex->IsMdx(), tag->KeyLength,
                        tag->EntrySize, tag->MaxEntries, 0, -1, {}, false};
-  checker.Walk(static_cast<Integer>(GetLE32(tag->Header)), 0);
+  checker.Walk(static_cast<Integer>(GetLE32(tag->Header + IndexTagHeader::Root)), 0);
   AIndex->SelectTag(previous);
   return checker.Keys;
 }

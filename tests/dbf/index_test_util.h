@@ -9,6 +9,14 @@
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxfile.h"
 
+// Byte offsets in index files: block (or page) n, entry n of an ".mdx" tag
+// table of 32-byte entries, and the fields of a dBase IV entry after its name.
+constexpr std::size_t BlockAt(Int64 ABlock) { return static_cast<std::size_t>(ABlock) * IndexBlockSize; }
+constexpr std::size_t MdxTagEntryAt(int ATag) {
+  return MdxHeader::TagTable + static_cast<std::size_t>(MdxTagEntry::Length) * (ATag + 1);
+}
+constexpr std::size_t MdxTag4Tail = MdxTagEntry::Name + MdxTagEntry::Name4Size + 1;
+
 TIndexFile* OpenIndexFile(TDbfFile* ATable, const std::string& AFileName, TPagedFileMode AMode);
 void SetText(TDbfFile* ATable, Byte* ARecord, const std::string& AField, const std::string& AValue);
 void SetNumber(TDbfFile* ATable, Byte* ARecord, const std::string& AField, double AValue);

@@ -34,37 +34,39 @@ struct TExpected {
 std::string ExpectedHeader(Byte ALevel, Byte AVersion, Byte ALangId, const std::string& ADriver,
                            const std::vector<TExpected>& AFields) {
   const bool vii = ALevel == xBaseVII;
-  const int fixed = vii ? 68 : 32, desc = vii ? 48 : 32;
+  const int fixed = vii ? DbfHeader::FixedSize7 : DbfHeader::FixedSize;
+  const int desc = vii ? Dbf7Descriptor::Size : DbfDescriptor::Size;
   int recordSize = 1;
   for (const TExpected& f : AFields) recordSize += f.Size;
-  int headerSize = fixed + desc * static_cast<int>(AFields.size()) + 1 + (ALevel == xFoxPro ? 263 : 0);
+  int headerSize = fixed + desc * static_cast<int>(AFields.size()) + 1 +
+                   (ALevel == xFoxPro ? DbfHeader::FoxProBacklinkSize : 0);
   std::string h(static_cast<std::size_t>(headerSize), '\0');
-  h[0] = static_cast<char>(AVersion);
-  PutLE16(&h[8], static_cast<Word>(headerSize));
-  PutLE16(&h[10], static_cast<Word>(recordSize));
+  h[DbfHeader::Version] = static_cast<char>(AVersion);
+  PutLE16(&h[DbfHeader::HeaderSize], static_cast<Word>(headerSize));
+  PutLE16(&h[DbfHeader::RecordSize], static_cast<Word>(recordSize));
   if (vii)
-    std::copy(ADriver.begin(), ADriver.end(), &h[32]);
+    std::copy(ADriver.begin(), ADriver.end(), &h[DbfHeader::LanguageName]);
   else
-    h[29] = static_cast<char>(ALangId);
+    h[DbfHeader::LanguageId] = static_cast<char>(ALangId);
   int offset = 1;
   for (std::size_t i = 0; i < AFields.size(); ++i) {
     const TExpected& f = AFields[i];
     char* d = &h[fixed + desc * i];
     std::memcpy(d, f.Name, std::strlen(f.Name));
     if (vii) {
-      d[32] = f.Type;
-      d[33] = static_cast<char>(f.Size);
-      d[34] = static_cast<char>(f.Decimals);
-      if (f.Type == '+') d[42] = 1;  // the first number handed out
+      d[Dbf7Descriptor::Type] = f.Type;
+      d[Dbf7Descriptor::Length] = static_cast<char>(f.Size);
+      d[Dbf7Descriptor::Decimals] = static_cast<char>(f.Decimals);
+      if (f.Type == '+') d[Dbf7Descriptor::NextAutoInc] = 1;  // the first number handed out
     } else {
-      d[11] = f.Type;
-      if (ALevel == xFoxPro) PutLE32(d + 12, static_cast<DWord>(offset));
-      d[16] = static_cast<char>(f.Size & 0xFF);
-      d[17] = static_cast<char>(ALevel == xFoxPro && f.Type == 'C' ? f.Size >> 8 : f.Decimals);
+      d[DbfDescriptor::Type] = f.Type;
+      if (ALevel == xFoxPro) PutLE32(d + DbfDescriptor::FoxProOffset, static_cast<DWord>(offset));
+      d[DbfDescriptor::Length] = static_cast<char>(f.Size & 0xFF);
+      d[DbfDescriptor::Decimals] = static_cast<char>(ALevel == xFoxPro && f.Type == 'C' ? f.Size >> 8 : f.Decimals);
     }
     offset += f.Size;
   }
-  h[fixed + desc * AFields.size()] = 0x0D;
+  h[fixed + desc * AFields.size()] = DbfHeader::Terminator;
   return h;
 }
 
@@ -85,11 +87,15 @@ TEST(DbfTableFile, CreatedStructureIsByteExact) {
     all.insert(all.end(), AMore.begin(), AMore.end());
     return all;
   };
-  // Memo headers: next free block, version byte, block length.
-  std::string dbt3(512, '\0'), dbt(512, '\0'), fpt(512, '\0');
-  dbt3[0] = 1, dbt3[16] = 3, dbt3[21] = 2;
-  dbt[0] = 1, dbt[21] = 2;
-  fpt[3] = 1, fpt[6] = 2;
+  // Memo headers: next free block 1, version byte, block length 512.
+  std::string dbt3(MemoHeaderSize, '\0'), dbt(MemoHeaderSize, '\0'), fpt(MemoHeaderSize, '\0');
+  PutLE32(&dbt3[DbtHeader::NextFreeBlock], 1);
+  dbt3[DbtHeader::Version] = DbtHeader::Dbase3Version;
+  PutLE16(&dbt3[DbtHeader::BlockLength], 512);
+  PutLE32(&dbt[DbtHeader::NextFreeBlock], 1);
+  PutLE16(&dbt[DbtHeader::BlockLength], 512);
+  PutBE32(&fpt[FptHeader::NextFreeBlock], 1);
+  PutBE16(&fpt[FptHeader::BlockLength], 512);
   std::vector<Level> levels = {
       {xBaseIII, CommonFields, 0x83, 0, "", ".dbt", dbt3, expect({{"NOTES", 'M', 10, 0}})},
       {xBaseIV, With({{"RATE", 'F', 12, 3}}), 0x8B, 201, "", ".dbt", dbt,
@@ -116,10 +122,10 @@ TEST(DbfTableFile, CreatedStructureIsByteExact) {
     TDateTime today = Date();
     Word y, m, d;
     DecodeDate(today, y, m, d);
-    EXPECT_EQ(Byte(bytes[1]), y - 1900);
-    EXPECT_EQ(Byte(bytes[2]), m);
-    EXPECT_EQ(Byte(bytes[3]), d);
-    bytes[1] = bytes[2] = bytes[3] = 0;
+    EXPECT_EQ(Byte(bytes[DbfHeader::UpdateDate]), y - 1900);
+    EXPECT_EQ(Byte(bytes[DbfHeader::UpdateDate + 1]), m);
+    EXPECT_EQ(Byte(bytes[DbfHeader::UpdateDate + 2]), d);
+    std::fill_n(&bytes[DbfHeader::UpdateDate], 3, '\0');
     for (std::size_t i = 0; i < expected.size(); ++i)
       ASSERT_EQ(Byte(bytes[i]), Byte(expected[i])) << "header byte " << i;
     EXPECT_EQ(ReadFileBytes(dir.File("t" + level.MemoExt)), level.MemoHeader);
@@ -132,7 +138,7 @@ TEST(DbfTableFile, CreatedStructureIsByteExact) {
     table->Free();
     bytes = ReadFileBytes(name);
     ASSERT_EQ(bytes.size(), expected.size() + record.size() + 1);
-    EXPECT_EQ(GetLE32(&bytes[4]), 1u);
+    EXPECT_EQ(GetLE32(&bytes[DbfHeader::RecordCount]), 1u);
     EXPECT_EQ(bytes.back(), '\x1A');
   }
 }
@@ -141,14 +147,14 @@ TEST(DbfTableFile, HeaderSizesOfTwoFields) {
   TTempDir dir;
   CreateTable(dir.File("a.dbf"), xBaseVII, {{"A", 'C', 5}, {"B", 'I'}});
   CreateTable(dir.File("b.dbf"), xFoxPro, {{"A", 'C', 5}, {"B", 'I'}});
-  EXPECT_EQ(GetLE16(ReadFileBytes(dir.File("a.dbf")).data() + 8), 165);
-  EXPECT_EQ(GetLE16(ReadFileBytes(dir.File("b.dbf")).data() + 8), 360);
+  EXPECT_EQ(GetLE16(ReadFileBytes(dir.File("a.dbf")).data() + DbfHeader::HeaderSize), 165);
+  EXPECT_EQ(GetLE16(ReadFileBytes(dir.File("b.dbf")).data() + DbfHeader::HeaderSize), 360);
   // A FoxPro text field of 300 keeps its length in two bytes.
   TTempDir dir2;
   CreateTable(dir2.File("c.dbf"), xFoxPro, {{"LONG", 'C', 300}});
   std::string bytes = ReadFileBytes(dir2.File("c.dbf"));
-  EXPECT_EQ(Byte(bytes[32 + 16]), 44);
-  EXPECT_EQ(Byte(bytes[32 + 17]), 1);
+  EXPECT_EQ(Byte(bytes[DbfHeader::FixedSize + DbfDescriptor::Length]), 44);
+  EXPECT_EQ(Byte(bytes[DbfHeader::FixedSize + DbfDescriptor::Decimals]), 1);
   TDbfFile* t = OpenTableFile(dir2.File("c.dbf"), pmReadOnly);
   EXPECT_EQ(t->FieldDefs()->Items(0)->Size(), 300);
   t->Free();
@@ -203,22 +209,22 @@ TEST(DbfTableFile, OpenRepairsTheHeaderOnlyWhenWritable) {
   TDbfFile* shared = OpenTableFile(name, pmSharedOpen);
   shared->Free();
   std::string bytes = ReadFileBytes(name);
-  EXPECT_EQ(Byte(bytes[0]), 0x0B);
-  EXPECT_EQ(GetLE32(&bytes[4]), 2u);
+  EXPECT_EQ(Byte(bytes[DbfHeader::Version]), 0x0B);
+  EXPECT_EQ(GetLE32(&bytes[DbfHeader::RecordCount]), 2u);
   EXPECT_EQ(bytes.size(), image.size());  // no empty records, the end marker where it was
   Word y, m, d;
   DecodeDate(Date(), y, m, d);
-  EXPECT_EQ(Byte(bytes[1]), y - 1900);
+  EXPECT_EQ(Byte(bytes[DbfHeader::UpdateDate]), y - 1900);
 
   WriteFileBytes(name, image);
   TDbfFile* exclusive = OpenTableFile(name, pmExclusiveOpen);
   exclusive->Free();
-  EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + 4), 2u);
+  EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + DbfHeader::RecordCount), 2u);
 
   // A count lower than the file holds is raised in shared mode too.
   WriteFileBytes(name, MakeDbfImage(0x03, 201, {{"A", 'C', 3}}, {rec, rec, rec}, false, -1, -1, 1));
   OpenTableFile(name, pmSharedOpen)->Free();
-  EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + 4), 3u);
+  EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + DbfHeader::RecordCount), 3u);
 }
 
 TEST(DbfTableFile, LevelsFromVersionBytes) {
@@ -254,8 +260,9 @@ TEST(DbfTableFile, DriverNamesGiveCodePages) {
   DbfGlobals().DefaultOpenCodePage = 1251;
   for (const Case& c : cases) {
     std::string bytes = ReadFileBytes(name);
-    std::fill(bytes.begin() + 32, bytes.begin() + 64, '\0');
-    std::memcpy(&bytes[32], c.Driver, std::strlen(c.Driver));
+    const auto name7 = bytes.begin() + DbfHeader::LanguageName;
+    std::fill(name7, name7 + DbfHeader::LanguageNameSize, '\0');
+    std::memcpy(&*name7, c.Driver, std::strlen(c.Driver));
     WriteFileBytes(name, bytes);
     TDbfFile* t = OpenTableFile(name, pmReadOnly);
     EXPECT_EQ(t->UseCodePage, c.CodePage) << c.Driver;
@@ -321,20 +328,22 @@ TEST(DbfTableFile, DamagedStandardPropertiesAreRefused) {
   std::string name = dir.File("p7.dbf");
   CreateTable(name, xBaseVII, {{"A", 'C', 4}, {"B", 'I'}});
   std::string bytes = ReadFileBytes(name);
-  const int hs = GetLE16(&bytes[8]);          // 165
-  const int rs = GetLE16(&bytes[10]);
-  // A property block after the terminator: 16-byte header, one descriptor
-  // of 15 bytes, 4 bytes of data.
-  std::string props(16 + 15 + 4, '\0');
-  PutLE16(&props[0], 1);
-  PutLE16(&props[2], 16);
-  PutLE16(&props[16 + 2], 2);   // field B
-  props[16 + 4] = 4;            // default value
-  PutLE16(&props[16 + 11], 31);  // data offset
-  PutLE16(&props[16 + 13], 4);
-  PutBE32(&props[31], 0x80000007u);  // 7 in the stored form
+  namespace P = Dbf7Properties;
+  const int hs = GetLE16(&bytes[DbfHeader::HeaderSize]);  // 165
+  const int rs = GetLE16(&bytes[DbfHeader::RecordSize]);
+  // A property block after the terminator: its header, one descriptor, 4
+  // bytes of data.
+  const int desc = P::HeaderSize, data = desc + P::DescriptorSize;
+  std::string props(data + 4, '\0');
+  PutLE16(&props[P::Count], 1);
+  PutLE16(&props[P::Descriptors], desc);
+  PutLE16(&props[desc + P::Field], 2);  // field B
+  props[desc + P::Code] = P::Default;
+  PutLE16(&props[desc + P::DataOffset], data);
+  PutLE16(&props[desc + P::DataLength], 4);
+  PutBE32(&props[data], 0x80000007u);  // 7 in the stored form
   std::string good = bytes.substr(0, hs) + props + bytes.substr(hs);
-  PutLE16(&good[8], static_cast<Word>(hs + props.size()));
+  PutLE16(&good[DbfHeader::HeaderSize], static_cast<Word>(hs + props.size()));
   WriteFileBytes(name, good);
   TDbfFile* t = OpenTableFile(name, pmReadOnly);
   TDbfFieldDef* b = t->FieldDefs()->Items(1);
@@ -347,15 +356,15 @@ TEST(DbfTableFile, DamagedStandardPropertiesAreRefused) {
   t->Free();
   // Bytes after the terminator too few for a property block.
   std::string padded = bytes.substr(0, hs) + std::string(10, '\0') + bytes.substr(hs);
-  PutLE16(&padded[8], static_cast<Word>(hs + 10));
+  PutLE16(&padded[DbfHeader::HeaderSize], static_cast<Word>(hs + 10));
   WriteFileBytes(name, padded);
   EXPECT_EQ(Raised([&] { OpenTableFile(name, pmReadOnly)->Free(); }), "EDbfError: Invalid DBF file.");
   for (int field : {0, 1}) {
     std::string bad = good;
     if (field == 0)
-      PutLE16(&bad[hs + 16 + 11], 60000);  // data outside the header
+      PutLE16(&bad[hs + desc + P::DataOffset], 60000);  // data outside the header
     else
-      PutLE16(&bad[hs + 2], 60000);        // descriptors outside the header
+      PutLE16(&bad[hs + P::Descriptors], 60000);  // descriptors outside the header
     WriteFileBytes(name, bad);
     EXPECT_EQ(Raised([&] { OpenTableFile(name, pmReadOnly)->Free(); }), "EDbfError: Invalid DBF file.");
   }
@@ -563,18 +572,20 @@ TEST(DbfRecordValues, AutoIncrementAndLockStamp) {
     EXPECT_TRUE(t->GetFieldData(0, ftInteger, r.data(), &id, sizeof id, false));
     EXPECT_EQ(id, n);
   }
-  EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + 110), 5u);  // the next number
+  // The next number, in the first field's descriptor.
+  EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + DbfHeader::FixedSize7 + Dbf7Descriptor::NextAutoInc), 5u);
   // The stamp: change count, time, date and the login name.
   t->LockRecordForEdit(2, r.data());
   const Byte* stamp = r.data() + t->LockField()->Offset;
-  EXPECT_EQ(GetLE16(stamp), 0x2020 + 2);  // blank at first; stamped when appended and now
+  // Blank at first; stamped when appended and now.
+  EXPECT_EQ(GetLE16(stamp + DbaseLockField::Count), 0x2020 + 2);
   Word y, m, d;
   DecodeDate(Date(), y, m, d);
-  EXPECT_EQ(stamp[5], y - 1900);
-  EXPECT_EQ(stamp[6], m);
-  EXPECT_EQ(stamp[7], d);
+  EXPECT_EQ(stamp[DbaseLockField::Date], y - 1900);
+  EXPECT_EQ(stamp[DbaseLockField::Date + 1], m);
+  EXPECT_EQ(stamp[DbaseLockField::Date + 2], d);
   std::string user = DbfGlobals().UserName.substr(0, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stamp + 8), user.size()), user);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stamp + DbaseLockField::UserName), user.size()), user);
   t->WriteEditedRecord(2, r.data());
   t->Free();
   // A lock field shorter than its stamp is left alone.
@@ -665,7 +676,7 @@ TEST(DbfTableFile, ZapAndExclusiveSwitch) {
   EXPECT_TRUE(t->MemoFile()->IsShared());
   t->Free();
   std::string bytes = ReadFileBytes(name);
-  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(GetLE16(&bytes[8])) + 1);
-  EXPECT_EQ(GetLE32(&bytes[4]), 0u);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(GetLE16(&bytes[DbfHeader::HeaderSize])) + 1);
+  EXPECT_EQ(GetLE32(&bytes[DbfHeader::RecordCount]), 0u);
   EXPECT_EQ(bytes.back(), '\x1A');
 }

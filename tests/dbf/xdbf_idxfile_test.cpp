@@ -131,34 +131,37 @@ TEST(IndexFiles, NewMdxLayout) {
   t.Index->CreateTag("NAME", "BYNAME", {});
   t.Index->CreateTag("NUM", "BYNUM", {ixDescending});
   t.Index->Flush();
+  namespace M = MdxHeader;
+  namespace E = MdxTagEntry;
+  namespace T = IndexTagHeader;
   std::string bytes = ReadFileBytes(t.Index->FileName());
   ASSERT_GE(bytes.size(), 2048u);
-  EXPECT_EQ(bytes[0], 2);
-  EXPECT_EQ(std::string(bytes.data() + 4, 1), "t");
-  EXPECT_EQ(GetLE16(bytes.data() + 20), 2);
-  EXPECT_EQ(GetLE16(bytes.data() + 22), 1024);
-  EXPECT_EQ(bytes[24], 1);
-  EXPECT_EQ(bytes[25], 48);
-  EXPECT_EQ(bytes[26], 32);
-  EXPECT_EQ(GetLE16(bytes.data() + 28), 2);
-  EXPECT_EQ(bytes[529], 1);
-  EXPECT_EQ(std::string(bytes.data() + 544 + 4), "BYNAME");
-  EXPECT_EQ(std::string(bytes.data() + 576 + 4), "BYNUM");
-  EXPECT_EQ(bytes[544 + 20], 'C');
-  EXPECT_EQ(bytes[576 + 20], 'N');
-  EXPECT_EQ(bytes[544 + 19], 2);
+  EXPECT_EQ(bytes[M::Version], 2);
+  EXPECT_EQ(std::string(bytes.data() + M::DbfName, 1), "t");
+  EXPECT_EQ(GetLE16(bytes.data() + M::BlocksPerPage), 2);
+  EXPECT_EQ(GetLE16(bytes.data() + M::PageSize), 1024);
+  EXPECT_EQ(bytes[M::Production], 1);
+  EXPECT_EQ(bytes[M::TagTableSize], 48);
+  EXPECT_EQ(bytes[M::TagEntryLength], 32);
+  EXPECT_EQ(GetLE16(bytes.data() + M::TagsInUse), 2);
+  EXPECT_EQ(bytes[M::TagTableMark], 1);
+  const std::size_t first = MdxTagEntryAt(0), second = MdxTagEntryAt(1);
+  EXPECT_EQ(std::string(bytes.data() + first + E::Name), "BYNAME");
+  EXPECT_EQ(std::string(bytes.data() + second + E::Name), "BYNUM");
+  EXPECT_EQ(bytes[first + MdxTag4Tail + E::KeyType], 'C');
+  EXPECT_EQ(bytes[second + MdxTag4Tail + E::KeyType], 'N');
+  EXPECT_EQ(bytes[first + MdxTag4Tail + E::Reserved], 2);
   // Tag headers: key length, entries per page, entry size, expression.
-  const Integer page = static_cast<Integer>(GetLE32(bytes.data() + 544));
-  const char* h = bytes.data() + page * 512;
-  EXPECT_EQ(h[8], 0x10);
-  EXPECT_EQ(h[9], 'C');
-  EXPECT_EQ(GetLE16(h + 12), 12);
-  EXPECT_EQ(GetLE16(h + 18), 16);
-  EXPECT_EQ(GetLE16(h + 14), (1024 - 8) / 16);
-  EXPECT_EQ(std::string(h + 24), "NAME");
-  const char* h2 = bytes.data() + GetLE32(bytes.data() + 576) * 512;
-  EXPECT_EQ(h2[8], 0x08);
-  EXPECT_EQ(GetLE16(h2 + 12), 12);
+  const char* h = bytes.data() + BlockAt(GetLE32(bytes.data() + first + E::HeaderPage));
+  EXPECT_EQ(h[T::KeyFlags], 0x10);
+  EXPECT_EQ(h[T::KeyType], 'C');
+  EXPECT_EQ(GetLE16(h + T::KeyLength), 12);
+  EXPECT_EQ(GetLE16(h + T::EntrySize), 16);
+  EXPECT_EQ(GetLE16(h + T::MaxEntries), (1024 - 8) / 16);
+  EXPECT_EQ(std::string(h + T::Expression), "NAME");
+  const char* h2 = bytes.data() + BlockAt(GetLE32(bytes.data() + second + E::HeaderPage));
+  EXPECT_EQ(h2[T::KeyFlags], 0x08);
+  EXPECT_EQ(GetLE16(h2 + T::KeyLength), 12);
 }
 
 TEST(IndexFiles, InsertWalkAndDeleteKeepOrder) {
@@ -364,11 +367,11 @@ TEST(IndexFiles, TagLimitsAndDeletion) {
   u.Index->CreateTag("NAME", "C", {ixDescending});
   u.Add("x", 1);
   u.Add("y", 2);
-  const Integer headerPageOfC = static_cast<Integer>(GetLE32(u.Index->Header() + 544 + 64));
+  const Integer headerPageOfC = static_cast<Integer>(GetLE32(u.Index->Header() + MdxTagEntryAt(2)));
   u.Index->DeleteTag("b");
   EXPECT_EQ(u.Index->TagCount(), 2);
   EXPECT_EQ(u.Index->IndexOfTag("C"), 1);
-  EXPECT_EQ(static_cast<Integer>(GetLE32(u.Index->Header() + 544 + 32)), headerPageOfC);
+  EXPECT_EQ(static_cast<Integer>(GetLE32(u.Index->Header() + MdxTagEntryAt(1))), headerPageOfC);
   u.Reopen(pmExclusiveOpen);
   u.Index->SelectTagByName("C");
   EXPECT_EQ(WalkRecNos(u.Index), (std::vector<Integer>{2, 1}));
@@ -408,7 +411,7 @@ TEST(IndexFiles, LocaleMismatch) {
   EXPECT_EQ(t.Index->Collation(), CollationOfLanguage(89));
   t.Index->Flush();
   // Another language in the index's header.
-  t.Index->Header()[31] = 88 + 2;
+  t.Index->Header()[MdxHeader::LanguageId] = 88 + 2;
   t.Index->WriteFileHeader();
   t.Index->Flush();
   struct THandler {
@@ -481,60 +484,67 @@ TEST(IndexFiles, DamagedFilesAreRefused) {
   for (int i = 0; i < 300; ++i) t.Add("N" + std::to_string(i % 37), i);
   t.Index->Flush();
   const std::string good = ReadFileBytes(t.Index->FileName());
-  const Integer headerA = static_cast<Integer>(GetLE32(good.data() + 544));
-  const Integer rootA = static_cast<Integer>(GetLE32(good.data() + headerA * 512));
+  namespace M = MdxHeader;
+  namespace T = IndexTagHeader;
+  namespace P = MdxPageLayout;
+  const std::size_t tagA = MdxTagEntryAt(0) + MdxTagEntry::HeaderPage;
+  const std::size_t tagB = MdxTagEntryAt(1) + MdxTagEntry::HeaderPage;
+  const std::size_t headerA = BlockAt(GetLE32(good.data() + tagA));
+  const Integer rootA = static_cast<Integer>(GetLE32(good.data() + headerA + T::Root));
+  const std::size_t entrySize = GetLE16(good.data() + headerA + T::EntrySize);
+  // Entry n of a page.
+  auto entry = [&](char* APage, Integer AIndex) { return APage + P::HeaderSize + entrySize * AIndex; };
   const std::string invalid = "EDbfError: Invalid index file: \"" + t.Dir.File("bad.mdx") + "\".";
   const struct {
     const char* What;
     std::function<void(std::string&)> Damage;
     std::string Result;  // "" opens and works
   } cases[] = {
-      {"tags in use above 47", [](std::string& F) { PutLE16(F.data() + 28, 200); }, invalid},
+      {"tags in use above 47", [](std::string& F) { PutLE16(F.data() + M::TagsInUse, 200); }, invalid},
       {"tag table past the header",
        [](std::string& F) {
-         F[26] = static_cast<char>(255);
-         PutLE16(F.data() + 28, 7);
+         F[M::TagEntryLength] = static_cast<char>(255);
+         PutLE16(F.data() + M::TagsInUse, 7);
        },
        invalid},
-      {"entry length too short", [](std::string& F) { F[26] = 8; }, invalid},
-      {"tag header beyond the file", [&](std::string& F) { PutLE32(F.data() + 544, 100000); }, invalid},
-      {"tag header in the file header", [&](std::string& F) { PutLE32(F.data() + 544, 1); }, invalid},
-      {"key length 0", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 0); }, invalid},
-      {"key length 200", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 12, 200); }, invalid},
+      {"entry length too short", [](std::string& F) { F[M::TagEntryLength] = 8; }, invalid},
+      {"tag header beyond the file", [&](std::string& F) { PutLE32(F.data() + tagA, 100000); }, invalid},
+      {"tag header in the file header", [&](std::string& F) { PutLE32(F.data() + tagA, 1); }, invalid},
+      {"key length 0", [&](std::string& F) { PutLE16(F.data() + headerA + T::KeyLength, 0); }, invalid},
+      {"key length 200", [&](std::string& F) { PutLE16(F.data() + headerA + T::KeyLength, 200); }, invalid},
       {"entries per page too many",
-       [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 14, 3000); }, ""},
-      {"entry size too small", [&](std::string& F) { PutLE16(F.data() + headerA * 512 + 18, 2); }, ""},
+       [&](std::string& F) { PutLE16(F.data() + headerA + T::MaxEntries, 3000); }, ""},
+      {"entry size too small", [&](std::string& F) { PutLE16(F.data() + headerA + T::EntrySize, 2); }, ""},
       // Entries past the real ones hold no ordered keys.
-      {"count of the root too large", [&](std::string& F) { PutLE16(F.data() + rootA * 512, 60000); }, invalid},
+      {"count of the root too large",
+       [&](std::string& F) { PutLE16(F.data() + BlockAt(rootA) + P::Count, 60000); }, invalid},
       {"keys out of order",
        [&](std::string& F) {
          // The first and last entries of the first leaf change places.
-         char* root = F.data() + rootA * 512;
-         const Integer leaf = static_cast<Integer>(GetLE32(root + 8));
-         char* page = F.data() + leaf * 512;
-         const Integer count = GetLE16(page);
-         std::swap_ranges(page + 8, page + 8 + 16, page + 8 + 16 * (count - 1));
+         char* root = F.data() + BlockAt(rootA);
+         char* page = F.data() + BlockAt(GetLE32(entry(root, 0) + P::EntryRef));
+         const Integer count = GetLE16(page + P::Count);
+         std::swap_ranges(entry(page, 0), entry(page, 1), entry(page, count - 1));
        },
        invalid},
-      {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 99999); }, invalid},
+      {"root beyond the file", [&](std::string& F) { PutLE32(F.data() + headerA + T::Root, 99999); }, invalid},
       {"root far beyond the file",
-       [&](std::string& F) { PutLE32(F.data() + headerA * 512, 0x7FFFFFF0); }, invalid},
-      {"root in the file header", [&](std::string& F) { PutLE32(F.data() + headerA * 512, 2); }, invalid},
+       [&](std::string& F) { PutLE32(F.data() + headerA + T::Root, 0x7FFFFFF0); }, invalid},
+      {"root in the file header", [&](std::string& F) { PutLE32(F.data() + headerA + T::Root, 2); }, invalid},
       {"root on its tag header",
-       [&](std::string& F) { PutLE32(F.data() + headerA * 512, headerA); }, invalid},
+       [&](std::string& F) { PutLE32(F.data() + headerA + T::Root, GetLE32(F.data() + tagA)); }, invalid},
       {"root on the other tag's header",
-       [&](std::string& F) { PutLE32(F.data() + headerA * 512, GetLE32(F.data() + 544 + 32)); }, invalid},
-      {"file cut after the tag headers",
-       [&](std::string& F) { F.resize(static_cast<std::size_t>(rootA) * 512); }, invalid},
+       [&](std::string& F) { PutLE32(F.data() + headerA + T::Root, GetLE32(F.data() + tagB)); }, invalid},
+      {"file cut after the tag headers", [&](std::string& F) { F.resize(BlockAt(rootA)); }, invalid},
       {"lower page in the file header",
-       [&](std::string& F) { PutLE32(F.data() + rootA * 512 + 8, 1); }, invalid},
+       [&](std::string& F) { PutLE32(entry(F.data() + BlockAt(rootA), 0) + P::EntryRef, 1); }, invalid},
       {"root pointing to itself",
        [&](std::string& F) {
          // An inner page whose entries lead back to it.
-         char* page = F.data() + rootA * 512;
-         PutLE16(page, 1);
-         PutLE32(page + 8, static_cast<DWord>(rootA));
-         PutLE32(page + 8 + 16, static_cast<DWord>(rootA));
+         char* page = F.data() + BlockAt(rootA);
+         PutLE16(page + P::Count, 1);
+         PutLE32(entry(page, 0) + P::EntryRef, static_cast<DWord>(rootA));
+         PutLE32(entry(page, 1) + P::EntryRef, static_cast<DWord>(rootA));
        },
        invalid},
   };
@@ -557,23 +567,30 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
   t.Index->Flush();
   const std::string good = ReadFileBytes(t.Index->FileName());
   const std::string invalid = "EDbfError: Invalid index file: \"" + t.Dir.File("bad.ndx") + "\".";
-  const Integer root = static_cast<Integer>(GetLE32(good.data()));
+  namespace T = IndexTagHeader;
+  namespace P = NdxPageLayout;
+  const std::size_t root = BlockAt(GetLE32(good.data() + T::Root));
+  const std::size_t firstLower = root + P::HeaderSize + P::EntryLowerPage;
   const struct {
     const char* What;
     std::function<void(std::string&)> Damage;
     std::string Result;
   } cases[] = {
-      {"key length 0", [](std::string& F) { PutLE16(F.data() + 12, 0); }, invalid},
-      {"key length 101", [](std::string& F) { PutLE16(F.data() + 12, 101); }, invalid},
-      {"numeric key of 4 bytes", [](std::string& F) { F[9] = 'N'; PutLE16(F.data() + 12, 4); }, invalid},
-      {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root * 512, 1000000); }, ""},
+      {"key length 0", [](std::string& F) { PutLE16(F.data() + T::KeyLength, 0); }, invalid},
+      {"key length 101", [](std::string& F) { PutLE16(F.data() + T::KeyLength, 101); }, invalid},
+      {"numeric key of 4 bytes",
+       [](std::string& F) {
+         F[T::KeyType] = 'N';
+         PutLE16(F.data() + T::KeyLength, 4);
+       },
+       invalid},
+      {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root + P::Count, 1000000); }, ""},
       // Walks read such a page as empty; a change through it is refused.
-      {"lower page beyond the file",
-       [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 77777); }, invalid},
+      {"lower page beyond the file", [&](std::string& F) { PutLE32(F.data() + firstLower, 77777); }, invalid},
       // The root then reads as a leaf whose entries name no records.
-      {"first lower page 0", [&](std::string& F) { PutLE32(F.data() + root * 512 + 4, 0); }, invalid},
-      {"root page 0", [](std::string& F) { PutLE32(F.data(), 0); }, invalid},
-      {"root beyond the file", [](std::string& F) { PutLE32(F.data(), 0x7FFFFFF0); }, invalid},
+      {"first lower page 0", [&](std::string& F) { PutLE32(F.data() + firstLower, 0); }, invalid},
+      {"root page 0", [](std::string& F) { PutLE32(F.data() + T::Root, 0); }, invalid},
+      {"root beyond the file", [](std::string& F) { PutLE32(F.data() + T::Root, 0x7FFFFFF0); }, invalid},
       {"file cut short", [](std::string& F) { F.resize(1024); }, invalid},
   };
   for (const auto& c : cases) {
@@ -631,10 +648,10 @@ TEST(IndexFiles, NewProductionIndexOfADbaseSevenTable) {
   t.Index->CreateTag("NAME", "NAME", {});
   t.Index->Flush();
   const std::string bytes = ReadFileBytes(t.Index->FileName());
-  // The dBase IV layout: version 2, entries of 32 bytes from 544.
-  EXPECT_EQ(bytes[0], 2);
-  EXPECT_EQ(bytes[26], 32);
-  EXPECT_EQ(std::string(bytes.data() + 548), "NAME");
+  // The dBase IV layout: version 2, entries of 32 bytes.
+  EXPECT_EQ(bytes[MdxHeader::Version], 2);
+  EXPECT_EQ(bytes[MdxHeader::TagEntryLength], 32);
+  EXPECT_EQ(std::string(bytes.data() + MdxTagEntryAt(0) + MdxTagEntry::Name), "NAME");
   t.Reopen(pmExclusiveOpen);
   EXPECT_EQ(t.Index->IndexOfTag("NAME"), 0);
 }
@@ -647,14 +664,17 @@ TEST(IndexFiles, SharedWalksOverARecordListedTwiceEnd) {
   for (int i = 0; i < 40; ++i) t.Add("K", i);
   t.Index->Flush();
   std::string bytes = ReadFileBytes(t.Index->FileName());
-  const Integer entrySize = GetLE16(bytes.data() + 18);
-  const char* root = bytes.data() + GetLE32(bytes.data()) * 512;
-  ASSERT_NE(GetLE32(root + 4), 0u);  // an inner root
+  namespace P = NdxPageLayout;
+  const Integer entrySize = GetLE16(bytes.data() + IndexTagHeader::EntrySize);
+  const char* root = bytes.data() + BlockAt(GetLE32(bytes.data() + IndexTagHeader::Root));
+  const DWord firstLeaf = GetLE32(root + P::HeaderSize + P::EntryLowerPage);
+  ASSERT_NE(firstLeaf, 0u);  // an inner root
   // The last entry of the first leaf names the record two entries before it.
-  char* leaf = bytes.data() + GetLE32(root + 4) * 512;
-  const Integer count = static_cast<Integer>(GetLE32(leaf));
+  char* leaf = bytes.data() + BlockAt(firstLeaf);
+  auto recNo = [&](Integer AIndex) { return leaf + P::HeaderSize + entrySize * AIndex + P::EntryRecNo; };
+  const Integer count = static_cast<Integer>(GetLE32(leaf + P::Count));
   ASSERT_GE(count, 3);
-  PutLE32(leaf + 4 + entrySize * (count - 1) + 4, GetLE32(leaf + 4 + entrySize * (count - 3) + 4));
+  PutLE32(recNo(count - 1), GetLE32(recNo(count - 3)));
   WriteFileBytes(t.Index->FileName(), bytes);
   t.Reopen(pmExclusiveOpen);
   const std::vector<Integer> forward = WalkRecNos(t.Index), backward = WalkRecNosBackwards(t.Index);

@@ -56,8 +56,8 @@ TEST(MemoFile, DbaseIIITerminators) {
   ASSERT_EQ(bytes.size(), 4u * 512);
   EXPECT_EQ(bytes.substr(1024, 4), "\x1A\x1A  ");
   EXPECT_EQ(bytes.substr(1536, 7), "tail\x1A\x1A ");
-  EXPECT_EQ(Byte(bytes[16]), 3);
-  EXPECT_EQ(GetLE32(bytes.data()), 4u);
+  EXPECT_EQ(Byte(bytes[DbtHeader::Version]), DbtHeader::Dbase3Version);
+  EXPECT_EQ(GetLE32(bytes.data() + DbtHeader::NextFreeBlock), 4u);
 
   // Hand-made blocks: a terminator split over two blocks, and a lone 0x1A
   // inside the text.
@@ -99,7 +99,7 @@ TEST(MemoFile, CountedMemosInPlaceAndAppended) {
       EXPECT_EQ(bytes.substr(512, 8), std::string("\0\0\0\1\0\0\0\5", 8));
     } else {
       EXPECT_EQ(bytes.substr(0, 4), std::string("\5\0\0\0", 4));
-      EXPECT_EQ(GetLE16(&bytes[20]), 512);
+      EXPECT_EQ(GetLE16(&bytes[DbtHeader::BlockLength]), 512);
       EXPECT_EQ(bytes.substr(512, 8), std::string("\xFF\xFF\x08\0\x0D\0\0\0", 8));
     }
   }
@@ -116,7 +116,7 @@ TEST(MemoFile, SmallBlocksStartAfterTheHeader) {
   // or far past the end: appends go after the end of the file all the same.
   for (DWord next : {2u, 8u, 1000000u}) {
     std::string bytes = ReadFileBytes(name);
-    PutLE32(&bytes[0], next);
+    PutLE32(&bytes[DbtHeader::NextFreeBlock], next);
     WriteFileBytes(name, bytes);
     memo = OpenMemo<TDbaseMemoFile>(name, xBaseIV, pmExclusiveOpen, 0);
     const Integer block = static_cast<Integer>(bytes.size() / 64);
@@ -137,15 +137,15 @@ TEST(MemoFile, DamagedMemoFilesReadEmpty) {
   memo->Free();
   std::string bytes = ReadFileBytes(dbt);
   // Counted length far beyond the file: only what the file holds.
-  PutLE32(&bytes[516], 0xFFFFFFFFu);
+  PutLE32(&bytes[512 + DbtBlock::Length], 0xFFFFFFFFu);
   WriteFileBytes(dbt, bytes);
   memo = OpenMemo<TDbaseMemoFile>(dbt, xBaseIV, pmReadOnly);
   EXPECT_EQ(Read(memo, 1).size(), 512u - 8);
   for (Integer block : {2, 1000, 2147483647, -5}) EXPECT_EQ(Read(memo, block), "") << block;
   memo->Free();
   // A block length of 0 means 512-byte blocks (dBase III form).
-  PutLE32(&bytes[516], 13);
-  PutLE16(&bytes[20], 0);
+  PutLE32(&bytes[512 + DbtBlock::Length], 13);
+  PutLE16(&bytes[DbtHeader::BlockLength], 0);
   WriteFileBytes(dbt, bytes);
   memo = OpenMemo<TDbaseMemoFile>(dbt, xBaseIV, pmReadOnly);
   EXPECT_EQ(Read(memo, 1), "hello");
@@ -155,24 +155,24 @@ TEST(MemoFile, DamagedMemoFilesReadEmpty) {
   Write(fox, "hello");
   fox->Free();
   bytes = ReadFileBytes(fpt);
-  PutBE32(&bytes[516], 0x7FFFFFFFu);
+  PutBE32(&bytes[512 + FptBlock::Length], 0x7FFFFFFFu);
   WriteFileBytes(fpt, bytes);
   fox = OpenMemo<TFoxProMemoFile>(fpt, xFoxPro, pmReadOnly);
   EXPECT_EQ(Read(fox, 1).size(), 512u - 8);
   fox->Free();
   // Block length 0 is repaired to 512 (only when the file may be written).
-  PutBE16(&bytes[6], 0);
-  PutBE32(&bytes[516], 5);
+  PutBE16(&bytes[FptHeader::BlockLength], 0);
+  PutBE32(&bytes[512 + FptBlock::Length], 5);
   WriteFileBytes(fpt, bytes);
   fox = OpenMemo<TFoxProMemoFile>(fpt, xFoxPro, pmReadOnly);
   EXPECT_EQ(Read(fox, 1), "hello");
   fox->Free();
-  EXPECT_EQ(GetBE16(ReadFileBytes(fpt).data() + 6), 0);
+  EXPECT_EQ(GetBE16(ReadFileBytes(fpt).data() + FptHeader::BlockLength), 0);
   fox = OpenMemo<TFoxProMemoFile>(fpt, xFoxPro, pmExclusiveOpen);
   fox->Free();
-  EXPECT_EQ(GetBE16(ReadFileBytes(fpt).data() + 6), 512);
+  EXPECT_EQ(GetBE16(ReadFileBytes(fpt).data() + FptHeader::BlockLength), 512);
   // A block no larger than its 8-byte header: nothing is read or written.
-  PutBE16(&bytes[6], 8);
+  PutBE16(&bytes[FptHeader::BlockLength], 8);
   WriteFileBytes(fpt, bytes);
   fox = OpenMemo<TFoxProMemoFile>(fpt, xFoxPro, pmExclusiveOpen);
   EXPECT_EQ(Read(fox, 64), "");
@@ -243,7 +243,7 @@ TEST(MemoFile, LayoutFollowsTheVersionByteAndTheMemoHeader) {
     Byte Level;       // the level the table is made at
     Byte Version;     // its version byte then
     Byte LangId;      // its language byte then
-    int MemoVersion;  // the memo file's byte 16 then (-1: as made)
+    int MemoVersion;  // the memo file's version byte then (-1: as made)
     Byte OpenLevel, Layout, VersionAfter;
   } cases[] = {
       {"dBase III with a language byte (python3-dbf)", xBaseIII, 0x83, 38, -1, xBaseIV, xBaseIII, 0x83},
@@ -260,12 +260,12 @@ TEST(MemoFile, LayoutFollowsTheVersionByteAndTheMemoHeader) {
     AppendMemo(t, "old");
     t->Free();
     std::string bytes = ReadFileBytes(name);
-    bytes[0] = static_cast<char>(c.Version);
-    bytes[29] = static_cast<char>(c.LangId);
+    bytes[DbfHeader::Version] = static_cast<char>(c.Version);
+    bytes[DbfHeader::LanguageId] = static_cast<char>(c.LangId);
     WriteFileBytes(name, bytes);
     if (c.MemoVersion >= 0) {
       std::string m = ReadFileBytes(memo);
-      m[16] = static_cast<char>(c.MemoVersion);
+      m[DbtHeader::Version] = static_cast<char>(c.MemoVersion);
       WriteFileBytes(memo, m);
     }
     t = OpenTableFile(name, pmSharedOpen);
@@ -276,7 +276,7 @@ TEST(MemoFile, LayoutFollowsTheVersionByteAndTheMemoHeader) {
     EXPECT_EQ(MemoOf(t, 1), "old");
     EXPECT_EQ(MemoOf(t, 2), "new");
     t->Free();
-    EXPECT_EQ(Byte(ReadFileBytes(name)[0]), c.VersionAfter);
+    EXPECT_EQ(Byte(ReadFileBytes(name)[DbfHeader::Version]), c.VersionAfter);
     const std::string blocks = ReadFileBytes(memo);
     const std::string written = blocks.substr(blocks.size() - 512, 8);
     EXPECT_EQ(written, c.Layout == xBaseIII ? std::string("new\x1A\x1A   ")
@@ -287,7 +287,7 @@ TEST(MemoFile, LayoutFollowsTheVersionByteAndTheMemoHeader) {
     EXPECT_EQ(t->MemoLevel, c.Layout);
     EXPECT_EQ(MemoOf(t, 2), "new");
     t->Free();
-    EXPECT_EQ(Byte(ReadFileBytes(name)[0]), c.VersionAfter);
+    EXPECT_EQ(Byte(ReadFileBytes(name)[DbfHeader::Version]), c.VersionAfter);
     EXPECT_EQ(ReadFileBytes(memo).find("\xFF\xFF\x08"), c.Layout == xBaseIII ? std::string::npos : 512u);
   }
 }

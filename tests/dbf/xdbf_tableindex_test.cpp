@@ -60,7 +60,7 @@ TEST(TableIndexes, ProductionIndexOpensWithTheTable) {
   TTable t;
   for (const char* name : {"c", "a", "b"}) t.Add(name, 1);
   t.File->OpenIndex("byname", "name", true, {});
-  EXPECT_EQ(t.File->Header()[28], 1);
+  EXPECT_EQ(t.File->Header()[DbfHeader::ProductionIndex], 1);
   EXPECT_EQ(t.Walk("BYNAME"), (std::vector<Integer>{2, 3, 1}));
   t.Open(pmSharedOpen);
   ASSERT_NE(t.File->MdxFile(), nullptr);
@@ -86,14 +86,14 @@ TEST(TableIndexes, ProductionIndexOpensWithTheTable) {
   EXPECT_TRUE(t.File->DeleteIndex("BYNAME"));
   EXPECT_EQ(t.File->MdxFile(), nullptr);
   EXPECT_FALSE(FileExistsAt(t.Dir.File("t.mdx")));
-  EXPECT_EQ(t.File->Header()[28], 0);
+  EXPECT_EQ(t.File->Header()[DbfHeader::ProductionIndex], 0);
 }
 
 TEST(TableIndexes, SingleKeyFilesLeaveTheProductionFlag) {
   TTable t;
   t.Add("a", 1);
   t.File->OpenIndex("name.ndx", "NAME", true, {});
-  EXPECT_EQ(t.File->Header()[28], 0);
+  EXPECT_EQ(t.File->Header()[DbfHeader::ProductionIndex], 0);
   EXPECT_EQ(t.File->MdxFile(), nullptr);
   EXPECT_EQ(t.Walk("name.ndx"), (std::vector<Integer>{1}));
 }
@@ -105,9 +105,10 @@ TEST(TableIndexes, AppendsStopBeforeTheFileLimit) {
   // A (sparse) file that holds records up to the 2 GB limit, with a header
   // that counts them and the end marker after the last one.
   std::string bytes = ReadFileBytes(t.Name);
-  const DWord headerSize = GetLE16(bytes.data() + 8), recordSize = GetLE16(bytes.data() + 10);
+  const DWord headerSize = GetLE16(bytes.data() + DbfHeader::HeaderSize);
+  const DWord recordSize = GetLE16(bytes.data() + DbfHeader::RecordSize);
   const DWord count = (2147483647u - headerSize) / recordSize;
-  PutLE32(bytes.data() + 4, count);
+  PutLE32(bytes.data() + DbfHeader::RecordCount, count);
   WriteFileBytes(t.Name, bytes.substr(0, headerSize));
   const std::uintmax_t size = headerSize + std::uintmax_t(count) * recordSize + 1;
   std::filesystem::resize_file(t.Name, size);
@@ -175,7 +176,7 @@ TEST(TableIndexes, FailedIndexWritesLeaveTableAndTagsUnchanged) {
   stream->FailAt(0);
   EXPECT_EQ(t.File->RecordCount(), 25);
   EXPECT_EQ(t.Walk("mem.ndx"), before);
-  EXPECT_EQ(t.File->Header()[14], 1);  // the indexes are rebuilt when the table opens next
+  EXPECT_EQ(t.File->Header()[DbfHeader::ChangeMark], 1);  // the indexes are rebuilt when the table opens next
   // The table write failing: the record count and the keys stay as they were.
   t.File->Free();
   t.File = nullptr;
@@ -216,22 +217,22 @@ TEST(TableIndexes, InterruptedChangesAreRepaired) {
   t.Open(pmExclusiveOpen);
   for (int i = 0; i < 50; ++i) t.Add("b" + std::to_string(i), i);
   t.File->Close();
-  EXPECT_EQ(ReadFileBytes(t.Name)[14], 0);
+  EXPECT_EQ(ReadFileBytes(t.Name)[DbfHeader::ChangeMark], 0);
   // The index of before, and the mark of a change that never finished.
   WriteFileBytes(t.Dir.File("t.mdx"), stale);
   std::string table = ReadFileBytes(t.Name);
-  table[14] = 1;
+  table[DbfHeader::ChangeMark] = 1;
   WriteFileBytes(t.Name, table);
   t.Open(pmSharedOpen);
   EXPECT_EQ(t.Walk("BYNAME").size(), 150u);
-  EXPECT_EQ(ReadFileBytes(t.Name)[14], 0);
+  EXPECT_EQ(ReadFileBytes(t.Name)[DbfHeader::ChangeMark], 0);
   EXPECT_EQ(CheckTree(t.File->MdxFile(), 0), 150);
   // An exclusive open marks the file from its first change until it closes.
   t.Open(pmExclusiveOpen);
   t.Add("c", 1);
-  EXPECT_EQ(ReadFileBytes(t.Name)[14], 1);
+  EXPECT_EQ(ReadFileBytes(t.Name)[DbfHeader::ChangeMark], 1);
   t.File->Close();
-  EXPECT_EQ(ReadFileBytes(t.Name)[14], 0);
+  EXPECT_EQ(ReadFileBytes(t.Name)[DbfHeader::ChangeMark], 0);
 }
 
 TEST(TableIndexes, ZapNeedsExclusiveAccessAndEmptiesTheIndexes) {
@@ -383,7 +384,8 @@ TEST(TableIndexes, RepageAndCompactKeepTheKeys) {
   CheckTree(t.File->MdxFile(), 0);
   // Pages follow their tag header: the root first, then depth-first.
   TIndexFile* mdx = t.File->MdxFile();
-  EXPECT_EQ(GetLE32(mdx->Tag(0)->Header), static_cast<DWord>(mdx->Tag(0)->HeaderPage + 2));
+  EXPECT_EQ(GetLE32(mdx->Tag(0)->Header + IndexTagHeader::Root),
+            static_cast<DWord>(mdx->Tag(0)->HeaderPage + MdxBlocksPerPage));
   t.File->CompactIndex("");
   EXPECT_EQ(t.Walk("BYNAME"), byName);
   EXPECT_EQ(t.Walk("BYNUM"), byNum);

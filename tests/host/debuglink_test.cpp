@@ -519,10 +519,15 @@ TEST_F(DebugHostTest, AnExceptionWhileSteppingIsSentBeforeTheBox) {
     _exit(127);
   }
   close(ready[1]);
-  char line[64] = {};
-  ASSERT_GT(read(ready[0], line, sizeof line - 1), 0);
+  // The peer's ready line may arrive in pieces: read up to its line end.
+  std::string line;
+  char c = 0;
+  while (line.size() < 64 && read(ready[0], &c, 1) == 1) {
+    line += c;
+    if (c == '\n') break;
+  }
   close(ready[0]);
-  EXPECT_EQ(std::string(line), "ide-in-process\n");
+  EXPECT_EQ(line, "ide-in-process\n");
 
   testing::internal::CaptureStdout();
   TVelmoApp* host = Start({kProjects + "debug_calc.xml", "T", "ide-in-process"});
