@@ -38,9 +38,15 @@ fi
 
 scripts/setup.sh
 build="build/fuzz"
+planted=OFF
+if [ "${VARNEL_PLANTED_FAULT:-0}" = 1 ]; then
+  build="build/fuzz-planted"
+  planted=ON
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_BIN_DIR="$root/$build/bin" >/dev/null
+  -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_PLANTED_LEXER_FAULT="$planted" \
+  -DVARNEL_BIN_DIR="$root/$build/bin" >/dev/null
 build_start=$SECONDS
 cmake --build "$build" --target "${selected[@]/#/fuzz_}" | grep -v '^\[' || true
 echo "fuzz: built in $((SECONDS - build_start)) s"
@@ -84,8 +90,17 @@ fuzz_one() {
   fi
   echo "fuzz $target: FINDING (status $status) after $((SECONDS - start)) s, ${inputs:-?} inputs"
   echo "----- report -----"
-  # The report: from the first sanitizer or fuzzer error line to the end.
-  awk '/^==[0-9]+==|ERROR: libFuzzer|runtime error:|^INFO: a leak/ {on = 1} on' "$log" | head -n 300
+  # The report: from the first sanitizer or fuzzer error line to the end;
+  # a long one (deep recursion) is cut to its head and summary.
+  local report
+  report="$(awk '/^==[0-9]+==|ERROR: libFuzzer|runtime error:|^INFO: a leak/ {on = 1} on' "$log")"
+  if [ "$(wc -l <<<"$report")" -gt 80 ]; then
+    head -n 60 <<<"$report"
+    echo "... ($(wc -l <<<"$report") lines in all, in $log)"
+    grep -E '^SUMMARY|^MS:|Test unit written' <<<"$report" || true
+  else
+    echo "$report"
+  fi
   local input
   input="$(find "$findings" -type f -newermt "@$before" | head -n 1)"
   if [ -n "$input" ]; then
