@@ -393,11 +393,6 @@ Byte TVpParser::ScanSymbol() {
 
 void TVpParser::AddWord(TTokensList* AList, Integer ACol) {
   std::string_view text = RawText();
-#ifdef VARNEL_PLANTED_LEXER_FAULT
-  // A fault planted for a test build only: peeks one byte too far after the
-  // word (past the text's terminator when the word ends the text).
-  if (FText.data()[FPos + 1] == '\x7F') text = text.substr(1);
-#endif
   LowerNameInto(text, FLowered);
   Cardinal hash = ElfHash(FLowered);
   Integer code = RussianKeywords ? RussianKeywordTable().Find(hash, FLowered) : 0;

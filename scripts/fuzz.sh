@@ -38,15 +38,9 @@ fi
 
 scripts/setup.sh
 build="build/fuzz"
-planted=OFF
-if [ "${VARNEL_PLANTED_FAULT:-0}" = 1 ]; then
-  build="build/fuzz-planted"
-  planted=ON
-fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_PLANTED_LEXER_FAULT="$planted" \
-  -DVARNEL_BIN_DIR="$root/$build/bin" >/dev/null
+  -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_BIN_DIR="$root/$build/bin" >/dev/null
 build_start=$SECONDS
 cmake --build "$build" --target "${selected[@]/#/fuzz_}" | grep -v '^\[' || true
 echo "fuzz: built in $((SECONDS - build_start)) s"
