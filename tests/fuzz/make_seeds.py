@@ -95,13 +95,14 @@ def dbf_seeds(dbftool):
     def piece(path):
         return path.read_bytes() if path.exists() else b""
 
+    # With the option byte of the target (each opens the single-key index).
     tables = [
-        ("level3", 3, ["NAME:C:10", "QTY:N:5", "BORN:D", "FLAG:L", "NOTES:M"], "dbt"),
-        ("level4", 4, ["NAME:C:10", "PRICE:N:10:2", "RATE:F:12:4", "NOTES:M"], "dbt"),
-        ("level7", 7, ["NAME:C:8", "ID:+", "N:I", "D:O", "AT:@", "NOTES:M"], "dbt"),
-        ("foxpro", 25, ["NAME:C:8", "QTY:N:6:1", "NOTES:M"], "fpt"),
+        ("level3", 3, ["NAME:C:10", "QTY:N:5", "BORN:D", "FLAG:L", "NOTES:M"], "dbt", 1),
+        ("level4", 4, ["NAME:C:10", "PRICE:N:10:2", "RATE:F:12:4", "NOTES:M"], "dbt", 1 | 2),
+        ("level7", 7, ["NAME:C:8", "ID:+", "N:I", "D:O", "AT:@", "NOTES:M"], "dbt", 1 | 8),
+        ("foxpro", 25, ["NAME:C:8", "QTY:N:6:1", "NOTES:M"], "fpt", 1 | 4),
     ]
-    for name, level, fields, memo in tables:
+    for name, level, fields, memo, options in tables:
         table = work / name / "t.dbf"
         table.parent.mkdir()
         run("create", table, level, *fields)
@@ -115,7 +116,7 @@ def dbf_seeds(dbftool):
         run("index", table, work / name / "t.ndx", "NAME")
         parts = [piece(table), piece(table.with_suffix("." + memo)), piece(table.with_suffix(".mdx")),
                  piece(work / name / "t.ndx")]
-        (out / name).write_bytes(b"\1" + FILE_MARKER.join(parts))
+        (out / name).write_bytes(bytes([options]) + FILE_MARKER.join(parts))
     shutil.rmtree(work)
 
 

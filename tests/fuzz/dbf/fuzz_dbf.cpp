@@ -4,7 +4,8 @@
 // index and a single-key index, separated by the marker "-=#=-" (missing
 // pieces are no file; the memo piece is written under both memo names).
 // Option bits: 0 opens the single-key index with the table, 1 repages and
-// 2 compacts the production index after the pack.
+// 2 compacts the production index after the pack, 3 makes the changes on a
+// shared open (else an exclusive one).
 //
 // The table is read (every value of every record, memos included), its
 // indexes walked and checked against the records and searched, then a
@@ -227,8 +228,8 @@ void FillRecord(TDbfFile* ATable, Byte* ARecord, int AVariant) {
   }
 }
 
-void ChangeTable() {
-  TTable table(OpenTable(pmExclusiveOpen));
+void ChangeTable(bool AShared) {
+  TTable table(OpenTable(AShared ? pmSharedOpen : pmExclusiveOpen));
   std::vector<Byte> record(static_cast<std::size_t>(table->RecordSize()) + 1);
   table->InitRecord(record.data());
   FillRecord(table.File, record.data(), 0);
@@ -282,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   GWithNdx = (input.Options & 1) && !pieces[3].empty();
   if (GWithNdx) GFolder->Write("t.ndx", pieces[3]);
   Step("read", ReadTable);
-  Step("change", ChangeTable);
+  Step("change", [&] { ChangeTable((input.Options & 8) != 0); });
   Step("maintain", [&] { MaintainTable(input.Options); });
   return 0;
 }
