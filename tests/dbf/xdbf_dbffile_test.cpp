@@ -218,6 +218,31 @@ TEST(DbfTableFile, OpenRepairsTheHeaderOnlyWhenWritable) {
   EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + 4), 3u);
 }
 
+// A stored record length beyond the fields (padding another writer left)
+// is dropped by a pack; the fields keep their values.
+TEST(DbfTableFile, PackOfRecordsLongerThanTheirFields) {
+  TTempDir dir;
+  std::string name = dir.File("p.dbf");
+  WriteFileBytes(name, MakeDbfImage(0x03, 0, {{"A", 'C', 3}}, {" abcPADDING", "*xyzPADDING", " defPADDING"}, false,
+                                    -1, 11));
+  TDbfFile* t = OpenTableFile(name, pmExclusiveOpen);
+  t->RestructureTable(nullptr, true);
+  t->Free();
+  t = OpenTableFile(name, pmReadOnly);
+  EXPECT_EQ(t->RecordSize(), 4);
+  ASSERT_EQ(t->RecordCount(), 2);
+  std::vector<Byte> record(4);
+  std::string values;
+  for (Integer recNo = 1; recNo <= 2; ++recNo) {
+    t->ReadRecord(recNo, record.data());
+    char text[4] = {};
+    t->GetFieldData(0, ftString, record.data(), text, sizeof text, false);
+    values += text;
+  }
+  t->Free();
+  EXPECT_EQ(values, "abcdef");
+}
+
 TEST(DbfTableFile, LevelsFromVersionBytes) {
   TTempDir dir;
   std::string name = dir.File("v.dbf");
