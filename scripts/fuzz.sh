@@ -76,6 +76,7 @@ fuzz_one() {
   inputs="$(grep -oP 'stat::number_of_executed_units:\s+\K[0-9]+' "$log" | tail -1 || true)"
   [ -n "$inputs" ] || inputs="$(grep -oP '^#\K[0-9]+' "$log" | tail -1 || true)"
   rate="$(grep -oP 'stat::average_exec_per_sec:\s+\K[0-9]+' "$log" | tail -1 || true)"
+  if [ -z "$rate" ] && [ -n "$inputs" ] && [ "$SECONDS" -gt "$start" ]; then rate=$((inputs / (SECONDS - start))); fi
   files="$(find "$corpus" -type f | wc -l)"
   bytes="$(find "$corpus" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')"
   if [ "$status" -eq 0 ]; then
