@@ -15,16 +15,10 @@
 #include "platform/codepages.h"
 #include "platform/dateutils.h"
 #include "platform/exceptions.h"
+#include "tests/dbf/dbf_tables.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-struct TFieldSpec {
-  const char* Name;
-  char Type;
-  int Size;
-  int Decimals;
-};
 
 struct TFixedTable {
   TDbfFile* Table = nullptr;
@@ -46,23 +40,8 @@ void SetNumber(TDbfFile* ATable, Byte* ARecord, const char* AName, double AValue
 // A table in memory with three records: values, blanks, and negative and
 // Cyrillic values.
 TFixedTable MakeTable(Byte ALevel, const std::vector<TFieldSpec>& AFields) {
-  auto* defs = new TDbfFieldDefs();
-  defs->DbfVersion = ALevel;
-  for (const TFieldSpec& f : AFields) {
-    TDbfFieldDef* d = defs->AddFieldDef();
-    d->SetFieldName(f.Name);
-    d->SetSize(f.Size);
-    d->SetPrecision(f.Decimals);
-    d->SetNativeFieldType(f.Type);
-  }
   TFixedTable fixed;
-  fixed.Table = new TDbfFile();
-  fixed.Table->SetMode(pmMemoryCreate);
-  fixed.Table->DbfVersion = ALevel;
-  fixed.Table->FileLangId = 201;
-  fixed.Table->Open();
-  fixed.Table->FinishCreate(defs, 512);
-  defs->Free();
+  fixed.Table = CreateMemoryTable(ALevel, AFields, 201);
   TDbfFile* t = fixed.Table;
   for (int r = 0; r < 3; ++r) {
     std::vector<Byte> record(static_cast<std::size_t>(t->RecordSize()));

@@ -3,7 +3,6 @@
 // properties of every kind the reader sets (texts, numbers, enumerations,
 // sets, colours by name, nested objects, string lists, collections,
 // component references, events, binary data).
-#include <limits>
 #include <string>
 
 #include "platform/classes.h"
@@ -14,24 +13,11 @@
 #include "platform/streams.h"
 #include "platform/variants.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/platform/objtext_colors.h"
 
 namespace {
 
-const TTypeInfo* TypeInfoTColor() {
-  static const TTypeInfo* const info = [] {
-    auto* t = new TTypeInfo();
-    t->Kind = tkInteger;
-    t->Name = "TColor";
-    t->TypeData.OrdType = otSLong;
-    t->TypeData.MinValue = std::numeric_limits<Integer>::min();
-    t->TypeData.MaxValue = std::numeric_limits<Integer>::max();
-    return t;
-  }();
-  return info;
-}
-const TIdentMapEntry kColors[] = {{0x0000FF, "clRed"}, {-2147483633, "clBtnFace"}};
-bool IdentToColor(const AnsiString& AIdent, LongInt& AColor) { return IdentToInt(AIdent, AColor, kColors); }
-bool ColorToIdent(LongInt AColor, AnsiString& AIdent) { return IntToIdent(AColor, AIdent, kColors); }
+using objtext_fixture::TypeInfoTColor;
 
 VP_ENUM(TFuzzStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 using TFuzzStyles = TSet<TFuzzStyle>;
@@ -156,7 +142,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TFuzzFrame)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  RegisterIntegerConsts(TypeInfoTColor(), IdentToColor, ColorToIdent);
+  objtext_fixture::RegisterColors();
   RegisterClasses({TFuzzControl::StaticClass(), TFuzzForm::StaticClass(), TFuzzFrame::StaticClass()});
   return 0;
 }
