@@ -161,6 +161,10 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
       throw;
     }
     ABlockNo = std::max(GetNextFreeBlock(), FirstDataBlock());
+    // A next free block past the end of the file (a damaged header) gives
+    // way to the block after the end: a new memo never leaves a hole.
+    const Int64 end = std::max<Int64>(CeilDiv(Stream() ? Stream()->Size() : 0, b), FirstDataBlock());
+    if (ABlockNo > end) ABlockNo = static_cast<Integer>(end);
   }
   // Block numbers and offsets stay inside the 32-bit file model.
   const Int64 blocks = CeilDiv(size + terminators + header, b);
