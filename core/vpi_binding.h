@@ -199,6 +199,10 @@ template <class T>
 struct TGetterShape<Variant (*)(T&)> {
   using Self = T;
 };
+template <>
+struct TGetterShape<Variant (*)()> {
+  using Self = void;
+};
 template <class F>
 struct TSetterShape;
 template <class T>
@@ -209,7 +213,9 @@ struct TSetterShape<void (*)(T&, const Variant&)> {
 template <auto F>
 Variant GetThunk(void*, TObject* AInstance) {
   using T = typename TGetterShape<decltype(F)>::Self;
-  if constexpr (IsHostClass<T>) {
+  if constexpr (std::is_void_v<T>) {
+    return F();
+  } else if constexpr (IsHostClass<T>) {
     return F(HostInstance<T>(AInstance));
   } else {
     TRecordCopy<T> record(AInstance);
@@ -269,6 +275,9 @@ struct TMemberRow {
   TPropGetter::TThunk Get = nullptr;
   TPropSetter::TThunk Set = nullptr;
   vp_detail::TStubTarget Target{};
+  // The member uses no instance: it runs on nil and after its class's name
+  // (its stub reads no instance).
+  bool NoInstance = false;
 };
 
 template <auto F>
@@ -292,6 +301,22 @@ constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
     row.Set = &vp_detail::SetThunk<ASet>;
   }
   row.Target = vp_detail::StubTarget<T>();
+  return row;
+}
+
+// A member that uses no instance: a method whose stub is Variant F(TArgs&),
+// a read-only property whose getter is Variant F().
+template <auto F>
+constexpr TMemberRow StaticMethodRow(const char* ADecl, Integer AArity) {
+  static_assert(std::is_void_v<typename vp_detail::TStubShape<decltype(F)>::Self>, "the stub reads no instance");
+  TMemberRow row = MethodRow<F>(ADecl, AArity);
+  row.NoInstance = true;
+  return row;
+}
+template <auto AGet>
+constexpr TMemberRow StaticPropertyRow(const char* AName, const char* ATypeName) {
+  TMemberRow row = PropertyRow<AGet>(AName, ATypeName);
+  row.NoInstance = true;
   return row;
 }
 

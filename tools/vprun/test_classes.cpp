@@ -254,7 +254,6 @@ const TTypeRow kTypes[] = {
 const TClassRow kClasses[] = {ClassRow<TWidget>("ТВиджет", kWidgetMembers)};
 
 const TEventRow kEvents[] = {
-    EventRow<TNotifyEvent, TVpNotifyHandler>(),
     EventRow<TWidgetKeyEvent, TWidgetKeyHandler>(),
     EventRow<TWidgetQueryEvent, TWidgetQueryHandler>(),
     EventRow<TWidgetShapeEvent, TWidgetShapeHandler>(),

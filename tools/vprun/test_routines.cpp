@@ -151,52 +151,10 @@ struct TRegistration {
   ~TRegistration() { ReleaseMethodTable(Table); }
 } registration;
 
-// --- The importer: TObject, Exception and the record TPoint ------------------------------------
+// --- The importer: nothing of its own (the core bindings give TObject,
+// Exception and the records), only the faulty constants on request.
 
-Variant CreateObject(TArgs& A) {
-  TVpType* type = A.Constructed();
-  TClass host = type->HostClass ? type->HostClass : TObject::StaticClass();
-  if (!host->NewInstance) RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
-  return ResultOf(host->NewInstance());
-}
-
-Variant FreeInstance(TObject* Self, TArgs& A) {
-  if (!Self) return Variant();
-  // The object goes also when its script destructor raises.
-  struct TRelease {
-    TObject* Instance;
-    ~TRelease() { Instance->Free(); }
-  } release{Self};
-  A.Compiler()->FreeClassData(Self);
-  return Variant();
-}
-
-Variant ClassNameOf(TObject& Self, TArgs&) { return AnsiString(Self.ClassName()); }
-
-const TMemberRow kObjectMembers[] = {
-    MethodRow<&CreateObject>("constructor Create", 0),
-    MethodRow<&FreeInstance>("procedure Free", 0),
-    MethodRow<&ClassNameOf>("function ClassName: String", 0),
-};
-
-// The host record of the tests: TPoint, two 32-bit fields X and Y.
-struct TPointRecord {
-  Integer X, Y;
-};
-
-Variant GetX(TPointRecord& P) { return P.X; }
-void SetX(TPointRecord& P, const Variant& AValue) { P.X = AValue.AsInteger(); }
-Variant GetY(TPointRecord& P) { return P.Y; }
-void SetY(TPointRecord& P, const Variant& AValue) { P.Y = AValue.AsInteger(); }
-
-const TMemberRow kPointMembers[] = {
-    PropertyRow<&GetX, &SetX>("X", "Integer"),
-    PropertyRow<&GetY, &SetY>("Y", "Integer"),
-};
-
-const TClassRow kClasses[] = {ClassRow<TObject>("", kObjectMembers), BareClassRow<Exception>()};
-const TRecordRow kRecords[] = {RecordRow<TPointRecord>("TPoint", kPointMembers)};
-const TBindingTable kTable{.Classes = kClasses, .Records = kRecords};
+const TBindingTable kTable{};
 
 }  // namespace
 

@@ -1,0 +1,267 @@
+// TStream and its kinds, and TEncoding.
+#include <cstring>
+
+#include "bindings/core/vpi_Classes.h"
+#include "bindings/core/vpi_Classes_rows.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/encoding.h"
+
+namespace {
+
+// --- Read and Write ------------------------------------------------------------------
+//
+// The kind of the value the Buffer variable holds decides how many bytes
+// move: numbers and Booleans their own width (in the machine's byte
+// order), text Count bytes.
+
+// The width of a number kind; 0 for any other kind.
+std::size_t NumberWidth(TVarType AKind) {
+  switch (AKind) {
+    case varSmallint:
+      return 2;
+    case varInteger:
+      return 4;
+    case varDouble:
+      return 8;
+    case varBoolean:
+    case varShortInt:
+    case varByte:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool IsTextKind(TVarType AKind) { return AKind == varString || AKind == varOleStr || AKind == varUString; }
+
+// The in-memory bytes of a number value (a Boolean as 1 or 0).
+void NumberBytes(const Variant& AValue, Byte* ABytes) {
+  switch (AValue.VType()) {
+    case varDouble: {
+      const double d = AValue.RawDouble();
+      std::memcpy(ABytes, &d, 8);
+      break;
+    }
+    case varBoolean:
+      ABytes[0] = AValue.RawBool() ? 1 : 0;
+      break;
+    default: {
+      const Int64 i = AValue.RawInt64();
+      std::memcpy(ABytes, &i, NumberWidth(AValue.VType()));  // little-endian: the low bytes
+      break;
+    }
+  }
+}
+
+Variant NumberValue(TVarType AKind, const Byte* ABytes) {
+  switch (AKind) {
+    case varSmallint: {
+      SmallInt v;
+      std::memcpy(&v, ABytes, 2);
+      return v;
+    }
+    case varInteger: {
+      Integer v;
+      std::memcpy(&v, ABytes, 4);
+      return v;
+    }
+    case varDouble: {
+      double v;
+      std::memcpy(&v, ABytes, 8);
+      return v;
+    }
+    case varBoolean:
+      return ABytes[0] != 0;
+    case varShortInt:
+      return static_cast<ShortInt>(ABytes[0]);
+    default:
+      return static_cast<Byte>(ABytes[0]);
+  }
+}
+
+Variant Stream_Write(TStream& Self, TArgs& A) {
+  const Variant buffer = A[0];
+  const TVarType kind = buffer.VType();
+  if (const std::size_t width = NumberWidth(kind)) {
+    Byte bytes[8] = {};
+    NumberBytes(buffer, bytes);
+    return static_cast<Integer>(Self.Write(bytes, static_cast<Int64>(width)));
+  }
+  if (!IsTextKind(kind)) return Variant();
+  const AnsiString text = buffer.AsString();
+  if (text.empty()) return Variant();
+  // Never past the text's own bytes.
+  const Int64 count = std::min<Int64>(A.Int64(1), static_cast<Int64>(text.size()));
+  return static_cast<Integer>(Self.Write(text.data(), count));
+}
+
+Variant Stream_Read(TStream& Self, TArgs& A) {
+  const Variant buffer = A[0];
+  const TVarType kind = buffer.VType();
+  if (const std::size_t width = NumberWidth(kind)) {
+    Byte bytes[8] = {};
+    // The bytes not read keep those of the old value.
+    NumberBytes(buffer, bytes);
+    const Int64 read = Self.Read(bytes, static_cast<Int64>(width));
+    A.SetOut(0, NumberValue(kind, bytes));
+    return static_cast<Integer>(read);
+  }
+  if (!IsTextKind(kind)) return 0;
+  const Int64 count = A.Int64(1);
+  if (count < 1) return 0;
+  // What a short read leaves are zero bytes.
+  AnsiString text(static_cast<std::size_t>(count), '\0');
+  const Int64 read = Self.Read(text.data(), count);
+  A.SetOut(0, text);
+  return static_cast<Integer>(read);
+}
+
+// --- TStream ---------------------------------------------------------------------------
+
+Variant Stream_SizeGet(TStream& Self) { return Self.Size(); }
+void Stream_SizeSet(TStream& Self, const Variant& AValue) { Self.SetSize(AValue.AsInt64()); }
+Variant Stream_PositionGet(TStream& Self) { return Self.Position(); }
+void Stream_PositionSet(TStream& Self, const Variant& AValue) { Self.SetPosition(AValue.AsInt64()); }
+
+Variant Stream_Seek(TStream& Self, TArgs& A) {
+  return Self.Seek(A.Int64(0), static_cast<Word>(A.Int64(1)));
+}
+
+Variant Stream_CopyFrom(TStream& Self, TArgs& A) { return Self.CopyFrom(A.Obj<TStream>(0), A.Int64(1)); }
+Variant Stream_ReadAnsiString(TStream& Self, TArgs&) { return Self.ReadAnsiString(); }
+
+const TMemberRow kStreamMembers[] = {
+    PropertyRow<&Stream_SizeGet, &Stream_SizeSet>("Size", "Int64"),
+    MethodRow<&Stream_Seek>("function Seek(Offset: Integer; Origin: Word): Integer", 2),
+    MethodRow<&Stream_Write>("function Write(var Buffer: Pointer; Count: Integer): Integer", 2),
+    MethodRow<&Stream_Read>("function Read(var Buffer: Pointer; Count: Integer): Integer", 2),
+    MethodRow<&Stream_CopyFrom>("function CopyFrom(Source: TStream; Count: Int64): Int64", 2),
+    MethodRow<&Stream_ReadAnsiString>("function ReadAnsiString : String", 0),
+    PropertyRow<&Stream_PositionGet, &Stream_PositionSet>("Position", "Integer"),
+};
+
+// --- THandleStream, the memory streams, TFileStream -------------------------------------
+
+Variant HandleStream_Handle(THandleStream& Self) { return static_cast<Integer>(Self.Handle()); }
+
+const TMemberRow kHandleStreamMembers[] = {PropertyRow<&HandleStream_Handle>("Handle", "THandle")};
+
+Variant CustomMemory_SaveToStream(TCustomMemoryStream& Self, TArgs& A) {
+  Self.SaveToStream(A.Obj<TStream>(0));
+  return Variant();
+}
+Variant CustomMemory_SaveToFile(TCustomMemoryStream& Self, TArgs& A) {
+  Self.SaveToFile(A.Str(0));
+  return Variant();
+}
+
+const TMemberRow kCustomMemoryStreamMembers[] = {
+    MethodRow<&CustomMemory_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&CustomMemory_SaveToFile>("procedure SaveToFile(const FileName: string)", 1),
+};
+
+Variant Memory_Clear(TMemoryStream& Self, TArgs&) {
+  Self.Clear();
+  return Variant();
+}
+Variant Memory_LoadFromStream(TMemoryStream& Self, TArgs& A) {
+  Self.LoadFromStream(A.Obj<TStream>(0));
+  return Variant();
+}
+Variant Memory_LoadFromFile(TMemoryStream& Self, TArgs& A) {
+  Self.LoadFromFile(A.Str(0));
+  return Variant();
+}
+
+const TMemberRow kMemoryStreamMembers[] = {
+    MethodRow<&Memory_Clear>("procedure Clear", 0),
+    MethodRow<&Memory_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&Memory_LoadFromFile>("procedure LoadFromFile(const FileName: string)", 1),
+};
+
+Variant FileStream_Create(TArgs& A) { return ResultOf(new TFileStream(A.Str(0), static_cast<Word>(A.Int64(1)))); }
+
+const TMemberRow kFileStreamMembers[] = {
+    MethodRow<&FileStream_Create>("constructor Create(FileName: string; Mode: Word)", 2),
+};
+
+// --- TStringStream ------------------------------------------------------------------------
+
+Variant StringStream_Create(TArgs& A) { return ResultOf(new TStringStream(A.Str(0))); }
+
+Variant StringStream_CreateEncoding(TArgs& A) {
+  return ResultOf(new TStringStream(A.Str(0), A.Obj<TEncoding>(1, true), A.Bool(2)));
+}
+
+Variant StringStream_CreateCodePage(TArgs& A) {
+  TOwned<TEncoding> encoding(TEncoding::GetEncoding(A.Int(1)));
+  auto* stream = new TStringStream(A.Str(0), encoding.get(), true);
+  encoding.release();
+  return ResultOf(stream);
+}
+
+Variant StringStream_WriteString(TStringStream& Self, TArgs& A) {
+  Self.WriteString(A.Str(0));
+  return Variant();
+}
+Variant StringStream_ReadString(TStringStream& Self, TArgs& A) { return Self.ReadString(A.Int64(0)); }
+Variant StringStream_DataString(TStringStream& Self) { return Self.DataString(); }
+
+Variant StringStream_Encoding(TStringStream& Self) { return ResultOf(Self.Encoding()); }
+Variant StringStream_OwnsEncoding(TStringStream& Self) { return Self.OwnsEncoding(); }
+
+const TMemberRow kStringStreamMembers[] = {
+    MethodRow<&StringStream_Create>("constructor Create(const AString: string)", 1),
+    MethodRow<&StringStream_CreateEncoding>(
+        "constructor CreateEncoding(const AString: string; AEncoding: TEncoding; AOwnsEncoding: Boolean = True)", 3),
+    MethodRow<&StringStream_CreateCodePage>("constructor CreateCodePage(const AString: string; ACodePage: Integer)",
+                                            2),
+    MethodRow<&StringStream_WriteString>("procedure WriteString(const AString: string)", 1),
+    MethodRow<&StringStream_ReadString>("function ReadString(Count: Longint): string", 1),
+    PropertyRow<&StringStream_DataString>("DataString", "string"),
+    PropertyRow<&StringStream_Encoding>("Encoding", "TEncoding"),
+    PropertyRow<&StringStream_OwnsEncoding>("OwnsEncoding", "Boolean"),
+};
+
+// --- TEncoding --------------------------------------------------------------------------
+
+Variant Encoding_CodePage(TEncoding& Self) { return ResultOf<LongWord>(Self.CodePage()); }
+Variant Encoding_EncodingName(TEncoding& Self) { return Utf8ToUtf16(Self.EncodingName()); }
+Variant Encoding_IsSingleByte(TEncoding& Self) { return Self.IsSingleByte(); }
+
+// The standard encodings do not read the instance (they run on nil too).
+template <TEncoding* (*Standard)()>
+Variant StandardEncoding() {
+  return ResultOf(Standard());
+}
+
+Variant Encoding_GetEncoding(TArgs& A) { return ResultOf(TEncoding::GetEncoding(A.Int(0))); }
+Variant Encoding_GetEncodingOfName(TArgs& A) { return ResultOf(TEncoding::GetEncoding(A.Str(0))); }
+
+const TMemberRow kEncodingMembers[] = {
+    PropertyRow<&Encoding_CodePage>("CodePage", "Cardinal"),
+    PropertyRow<&Encoding_EncodingName>("EncodingName", "string"),
+    PropertyRow<&Encoding_IsSingleByte>("IsSingleByte", "Boolean"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::ANSI>>("ANSI", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::ASCII>>("ASCII", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::BigEndianUnicode>>("BigEndianUnicode", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::Default>>("Default", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::SystemEncoding>>("SystemEncoding", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::Unicode>>("Unicode", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::UTF7>>("UTF7", "TEncoding"),
+    StaticPropertyRow<&StandardEncoding<&TEncoding::UTF8>>("UTF8", "TEncoding"),
+    StaticMethodRow<&Encoding_GetEncoding>("function GetEncoding(CodePage: Integer): TEncoding", 1),
+    StaticMethodRow<&Encoding_GetEncodingOfName>("function GetEncodingOfName(const EncodingName: string): TEncoding", 1),
+};
+
+}  // namespace
+
+namespace vp_classes {
+std::span<const TMemberRow> StreamMembers() { return kStreamMembers; }
+std::span<const TMemberRow> HandleStreamMembers() { return kHandleStreamMembers; }
+std::span<const TMemberRow> CustomMemoryStreamMembers() { return kCustomMemoryStreamMembers; }
+std::span<const TMemberRow> MemoryStreamMembers() { return kMemoryStreamMembers; }
+std::span<const TMemberRow> FileStreamMembers() { return kFileStreamMembers; }
+std::span<const TMemberRow> StringStreamMembers() { return kStringStreamMembers; }
+std::span<const TMemberRow> EncodingMembers() { return kEncodingMembers; }
+}  // namespace vp_classes
