@@ -79,8 +79,27 @@ Variant NumberValue(TVarType AKind, const Byte* ABytes) {
   }
 }
 
+// The value of the Buffer variable: a var parameter of pointer type
+// arrives as the address of the script's variable.
+Variant BufferValue(const TArgs& A) {
+  const Variant& argument = A[0];
+  if (argument.IsInteger()) {
+    const Int64 address = argument.AsInt64();
+    if (address != 0 && IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address)))) {
+      if (auto* variable = dynamic_cast<TIdentObject*>(ObjectFromAddress(address))) {
+        Variant value;
+        variable->Evaluate(value);
+        return value;
+      }
+    }
+  }
+  return argument;
+}
+
 Variant Stream_Write(TStream& Self, TArgs& A) {
-  const Variant buffer = A[0];
+  const Variant buffer = BufferValue(A);
+  // The variable keeps its value (the call copies the element back).
+  A.SetOut(0, buffer);
   const TVarType kind = buffer.VType();
   if (const std::size_t width = NumberWidth(kind)) {
     Byte bytes[8] = {};
@@ -96,7 +115,8 @@ Variant Stream_Write(TStream& Self, TArgs& A) {
 }
 
 Variant Stream_Read(TStream& Self, TArgs& A) {
-  const Variant buffer = A[0];
+  const Variant buffer = BufferValue(A);
+  A.SetOut(0, buffer);
   const TVarType kind = buffer.VType();
   if (const std::size_t width = NumberWidth(kind)) {
     Byte bytes[8] = {};

@@ -234,6 +234,8 @@ Variant CreateDispObject(TArgs&) {
   return ResultOf(object);
 }
 
+Variant CreateCollection(TArgs&) { return ResultOf(new TCollection(TCollectionItem::StaticClass())); }
+
 Variant QueueClick(TArgs& A) {
   QueuedClicks().push_back(A.Obj<TWidget>(0));
   return Variant();
@@ -242,6 +244,7 @@ Variant QueueClick(TArgs& A) {
 const TMemberRow kRoutines[] = {
     MethodRow<&CreateDispObject>("function CreateDispObject: IDispatch", 0),
     MethodRow<&QueueClick>("procedure QueueClick(W: TWidget)", 1),
+    MethodRow<&CreateCollection>("function CreateCollection: TCollection", 0),
 };
 
 const TTypeRow kTypes[] = {

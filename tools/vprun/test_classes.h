@@ -37,6 +37,8 @@
 //     Describe (its argument vector as "VarType:text" items, in the order
 //     received), Text (a wide string) and Value (a property); other names
 //     fail as automation does.
+//   function CreateCollection: TCollection
+//     a new collection of TCollectionItem, which the script frees.
 //   procedure QueueClick(W: TWidget)
 //     takes W over; vprun clicks it after the program has run (so its
 //     OnClick runs outside any script code) and frees it.
