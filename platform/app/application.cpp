@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/classes/threads.h"
+
 VP_IMPLEMENT_CLASS(TApplication)
 
 TApplication* Application = nullptr;
@@ -53,6 +55,14 @@ gboolean RunAsyncCall(gpointer AData) {
   return G_SOURCE_REMOVE;
 }
 
+// The calls threads post to the main thread run from the loop: a post adds
+// an idle call (which wakes the loop) that runs whatever is waiting.
+gboolean RunPostedCalls(gpointer) {
+  CheckSynchronize();
+  return G_SOURCE_REMOVE;
+}
+void WakeLoop() { g_idle_add(&RunPostedCalls, nullptr); }
+
 // The process's handler of exceptions nothing else catches, while the
 // application object lives.
 void HandleWithApplication() { Application->HandleException(Application); }
@@ -63,6 +73,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new T
   if (Application) return;
   Application = this;
   SetApplicationExceptionHandler(&HandleWithApplication);
+  SetWakeMainThread(&WakeLoop);
 }
 
 TApplication::~TApplication() {
@@ -70,6 +81,7 @@ TApplication::~TApplication() {
   if (Application != this) return;
   Application = nullptr;
   SetApplicationExceptionHandler(nullptr);
+  SetWakeMainThread(nullptr);
 }
 
 void TApplication::Initialize() { FInitialized = true; }
@@ -95,7 +107,10 @@ void TApplication::Run() {
   while (!FTerminated) g_main_context_iteration(context, TRUE);
 }
 
-void TApplication::ProcessMessages() { g_main_context_iteration(g_main_context_default(), FALSE); }
+void TApplication::ProcessMessages() {
+  CheckSynchronize();
+  g_main_context_iteration(g_main_context_default(), FALSE);
+}
 
 void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
   g_idle_add(&RunAsyncCall, new TAsyncCall{AMethod, AData});

@@ -3,6 +3,7 @@
 #include "tools/vprun/test_routines.h"
 
 #include "platform/classes/dispatch.h"
+#include "platform/classes/threads.h"
 
 VP_ENUM(TWidgetKind, wkPlain, wkRound, wkSquare)
 VP_ENUM(TWidgetOption, wo0, wo1, wo2, wo3, wo4, wo5, wo6, wo7, wo8, wo9, wo10, wo11, wo12, wo13, wo14,
@@ -141,6 +142,30 @@ class TDispObject : public TObject, public IVpDispatch {
 };
 VP_IMPLEMENT_CLASS(TDispObject)
 
+// A worker that adds up 1 .. N on its own thread, firing OnNumber for
+// each number; its ReturnValue is the sum.
+class TSumThread : public TThread {
+  VP_CLASS(TSumThread, TThread)
+ public:
+  explicit TSumThread(Integer ACount) : FCount(ACount) {}
+  static void Publish(TPublisher& P) { P.Field("OnNumber", &TSumThread::OnNumber); }
+  TNotifyEvent OnNumber;
+
+ protected:
+  void Execute() override {
+    Integer sum = 0;
+    for (Integer i = 1; i <= FCount && !Terminated(); ++i) {
+      sum += i;
+      if (OnNumber) OnNumber(this);
+    }
+    ReturnValue = sum;
+  }
+
+ private:
+  Integer FCount;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TSumThread)
+
 std::vector<TWidget*>& QueuedClicks() {
   static std::vector<TWidget*> widgets;
   return widgets;
@@ -226,6 +251,12 @@ const TMemberRow kWidgetMembers[] = {
     IndexedRow<nullptr, &SetSlots>("Slots", "Integer", "Integer"),
 };
 
+Variant CreateSumThread(TArgs& A) { return ResultOf(new TSumThread(A.Int(0))); }
+
+const TMemberRow kSumThreadMembers[] = {
+    MethodRow<&CreateSumThread>("constructor Create(N: Integer)", 1),
+};
+
 // --- Routines ------------------------------------------------------------------------------
 
 Variant CreateDispObject(TArgs&) {
@@ -254,7 +285,8 @@ const TTypeRow kTypes[] = {
     TypeRow<TWidgetSilentEvent>(),
 };
 
-const TClassRow kClasses[] = {ClassRow<TWidget>("ТВиджет", kWidgetMembers)};
+const TClassRow kClasses[] = {ClassRow<TWidget>("ТВиджет", kWidgetMembers),
+                              ClassRow<TSumThread>("", kSumThreadMembers)};
 
 const TEventRow kEvents[] = {
     EventRow<TWidgetKeyEvent, TWidgetKeyHandler>(),

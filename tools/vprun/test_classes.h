@@ -26,6 +26,11 @@
 //                kind, point and component the handler left; procedure Rename(NewName:
 //                String) gives any name, Cyrillic included; procedure
 //                Swap(var A, B: Integer) exchanges its arguments.
+//   TSumThread (a TThread)
+//     constructor Create(N: Integer) makes it, not started; its body adds up
+//     1 .. N on its own thread, firing the published OnNumber (a notify
+//     event) for each number, and leaves the sum in its ReturnValue (what
+//     WaitFor gives).
 //   TWidgetKeyEvent = procedure(Sender: TObject; var Key: Word; Ch: Char)
 //   TWidgetQueryEvent = function(Sender: TObject; const Text: String): Boolean
 //   TWidgetSilentEvent = procedure(Sender: TObject; N: LongInt)
