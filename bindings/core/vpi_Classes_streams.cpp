@@ -79,35 +79,37 @@ Variant NumberValue(TVarType AKind, const Byte* ABytes) {
   }
 }
 
-// The value of the Buffer variable: a var parameter of pointer type
-// arrives as the address of the script's variable.
-Variant BufferValue(const TArgs& A) {
-  const Variant& argument = A[0];
-  if (argument.IsInteger()) {
-    const Int64 address = argument.AsInt64();
-    if (address != 0 && IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address)))) {
-      if (auto* variable = dynamic_cast<TIdentObject*>(ObjectFromAddress(address))) {
-        Variant value;
-        variable->Evaluate(value);
-        return value;
-      }
+// The Buffer argument: a var parameter of pointer type arrives as the
+// address of the script's variable, whose value decides what moves.  The
+// variable keeps its value unless Read stores another (the call copies the
+// element back).
+struct TBuffer {
+  explicit TBuffer(TArgs& A) {
+    const Variant& argument = A[0];
+    Value = argument;
+    if (argument.IsInteger()) {
+      const Int64 address = argument.AsInt64();
+      if (address != 0 && IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address))))
+        if (auto* variable = dynamic_cast<TIdentObject*>(ObjectFromAddress(address))) variable->Evaluate(Value);
     }
+    A.SetOut(0, Value);
+    Kind = Value.VType();
+    Width = NumberWidth(Kind);
+    // A number's in-memory bytes (a Boolean as 1 or 0); for Read the bytes
+    // not read keep them.
+    if (Width) NumberBytes(Value, Bytes);
   }
-  return argument;
-}
+  Variant Value;
+  TVarType Kind;
+  std::size_t Width;
+  Byte Bytes[8] = {};
+};
 
 Variant Stream_Write(TStream& Self, TArgs& A) {
-  const Variant buffer = BufferValue(A);
-  // The variable keeps its value (the call copies the element back).
-  A.SetOut(0, buffer);
-  const TVarType kind = buffer.VType();
-  if (const std::size_t width = NumberWidth(kind)) {
-    Byte bytes[8] = {};
-    NumberBytes(buffer, bytes);
-    return static_cast<Integer>(Self.Write(bytes, static_cast<Int64>(width)));
-  }
-  if (!IsTextKind(kind)) return Variant();
-  const AnsiString text = buffer.AsString();
+  TBuffer buffer(A);
+  if (buffer.Width) return static_cast<Integer>(Self.Write(buffer.Bytes, static_cast<Int64>(buffer.Width)));
+  if (!IsTextKind(buffer.Kind)) return Variant();
+  const AnsiString text = buffer.Value.AsString();
   if (text.empty()) return Variant();
   // Never past the text's own bytes.
   const Int64 count = std::min<Int64>(A.Int64(1), static_cast<Int64>(text.size()));
@@ -115,18 +117,13 @@ Variant Stream_Write(TStream& Self, TArgs& A) {
 }
 
 Variant Stream_Read(TStream& Self, TArgs& A) {
-  const Variant buffer = BufferValue(A);
-  A.SetOut(0, buffer);
-  const TVarType kind = buffer.VType();
-  if (const std::size_t width = NumberWidth(kind)) {
-    Byte bytes[8] = {};
-    // The bytes not read keep those of the old value.
-    NumberBytes(buffer, bytes);
-    const Int64 read = Self.Read(bytes, static_cast<Int64>(width));
-    A.SetOut(0, NumberValue(kind, bytes));
+  TBuffer buffer(A);
+  if (buffer.Width) {
+    const Int64 read = Self.Read(buffer.Bytes, static_cast<Int64>(buffer.Width));
+    A.SetOut(0, NumberValue(buffer.Kind, buffer.Bytes));
     return static_cast<Integer>(read);
   }
-  if (!IsTextKind(kind)) return 0;
+  if (!IsTextKind(buffer.Kind)) return 0;
   const Int64 count = A.Int64(1);
   if (count < 1) return 0;
   // What a short read leaves are zero bytes.

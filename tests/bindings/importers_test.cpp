@@ -7,11 +7,9 @@
 #include <map>
 
 #include "bindings/core/vpEvnthadlrs.h"
-#include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Classes_zip.h"
-#include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_System.h"
-#include "core/vpCompil.h"
+#include "tests/bindings/support/core_compiler.h"
 #include "platform/rtl/dateutils.h"
 
 namespace {
@@ -19,22 +17,10 @@ namespace {
 class Importers : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterRecordsImporter();
-    RegisterClassesImporter();
-    Compiler = new TVpCompiler(nullptr);
     Compiler->RussianKeywords = true;
-    Compiler->OnGetUnitSource = TOnGetUnitSource::Of<&Importers::Source>(this);
-    Compiler->OnError = TVpOnError::Of<&Importers::Error>(this);
     Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&Importers::AddImporters>(this);
     Compiler->OnAddMethod = TOnAddMethod::Of<&Importers::AddMethods>(this);
   }
-  void TearDown() override {
-    Compiler->Free();
-    UnregisterClassesImporter();
-    UnregisterRecordsImporter();
-  }
-  AnsiString Source(const AnsiString&) { return Program; }
-  void Error(TVpCompilerMessage* AMessage) { ADD_FAILURE() << AMessage->GetMessageText(); }
   void AddImporters(TAddImporterProc AddImporter) { AddImporter(TMoSystemImport::StaticClass()); }
   void AddMethods(TAddMethodProc AddMethod) {
     AddMethod("procedure KeepRect(R: TRect)", TCallHostMethod::Of<&Importers::KeepRect>(this));
@@ -69,8 +55,9 @@ class Importers : public testing::Test {
     return std::to_string(methods) + "/" + std::to_string(properties) + "/" + std::to_string(indexed);
   }
 
-  TVpCompiler* Compiler = nullptr;
-  AnsiString Program = "program p; begin end.";
+  test_support::TCoreCompiler Core;
+  TVpCompiler* const Compiler = Core.Compiler;
+  AnsiString& Program = Core.Program;
   LongInt Kept[4] = {};
 };
 

@@ -16,15 +16,8 @@ using namespace oracle_lines;
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() : FOld(std::filesystem::current_path()) { std::filesystem::current_path(FDir.Path()); }
-  ~TempFolder() { std::filesystem::current_path(FOld); }
-
- private:
-  test_support::TTempDir FDir;
-  std::filesystem::path FOld;
-};
+// Tests run in a fresh temporary folder, made the current one.
+using TempFolder = test_support::TTempCurrentDir;
 
 std::string Items(TStrings* L) {
   std::string r;
