@@ -4,6 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bindings/core/vpi_Classes.h"
+#include "bindings/core/vpi_Records.h"
+#include "bindings/core/vpi_System.h"
 #include "core/vpCompil.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
@@ -83,6 +86,7 @@ class TFuzzScriptHost : public TObject {
   void OnError(TVpCompilerMessage* AMessage) { Explain("message", AMessage->GetMessageText()); }
   void OnMessage(const AnsiString& AText) { Discard(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
+    AddImporter(TMoSystemImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
@@ -101,6 +105,13 @@ VP_IMPLEMENT_CLASS(TFuzzScriptHost)
 }  // namespace
 
 void CompileScript(const TScriptInput& AInput, bool ARun) {
+  // The built-in importers vprun registers, once per process.
+  static const bool registered = [] {
+    RegisterRecordsImporter();
+    RegisterClassesImporter();
+    return true;
+  }();
+  (void)registered;
   TFuzzScriptHost host(AInput);
   auto* compiler = new TVpCompiler(nullptr);
   struct TRelease {
