@@ -82,7 +82,7 @@ AnsiString ExpandFileName(std::string_view AFileName) {
   if (name == "~" || name.starts_with("~/")) name = GetEnvironmentVariable("HOME") + name.substr(1);
   if (name.empty() || name[0] != '/') name = IncludeTrailingPathDelimiter(GetCurrentDir()) + name;
   // A leading "//" (a network name) stays; other runs of "/" fold.
-  const bool network = name.size() > 1 && name[1] == '/' && (name.size() == 2 || name[2] != '/');
+  const bool network = name.size() > 1 && name[1] == '/';
   std::vector<std::string_view> parts;
   std::string_view rest = name;
   while (!rest.empty()) {
@@ -101,10 +101,8 @@ AnsiString ExpandFileName(std::string_view AFileName) {
     r += '/';
     r += part;
   }
-  // A name that ended in a delimiter (or in "." or "..") keeps one.
-  const bool trailing = name.back() == '/' || name.ends_with("/.") || name.ends_with("/..");
-  if (r.empty() || r == "/" || trailing) r += '/';
-  if (r.starts_with("///")) r.erase(0, 1);
+  // A name that ends in a delimiter keeps one; so does the root.
+  if (r.empty() || r == "/" || name.back() == '/') r += '/';
   return r;
 }
 
