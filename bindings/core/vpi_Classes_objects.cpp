@@ -80,12 +80,10 @@ const TMemberRow kObjectMembers[] = {
 // --- Exception ------------------------------------------------------------------------
 
 Variant Exception_Create(TArgs& A) { return ResultOf(new Exception(A.Str(0))); }
-Variant Excep_MessageGet(Exception& Self) { return Self.Message(); }
-void Excep_MessageSet(Exception& Self, const Variant& AValue) { Self.SetMessage(VarToStr(AValue)); }
 
 const TMemberRow kExceptionMembers[] = {
     MethodRow<&Exception_Create>("constructor Create(const msg : string)", 1),
-    PropertyRow<&Excep_MessageGet, &Excep_MessageSet>("Message", "string"),
+    PropertyRow<&MemberGetter<&Exception::Message>, &MemberSetter<&Exception::SetMessage>>("Message", "string"),
     TwinRow("Сообщение"),
 };
 
@@ -96,12 +94,11 @@ Variant Persistent_Assign(TPersistent& Self, TArgs& A) {
   return Variant();
 }
 
-Variant Persistent_GetNamePath(TPersistent& Self, TArgs&) { return Self.GetNamePath(); }
 
 const TMemberRow kPersistentMembers[] = {
     MethodRow<&Persistent_Assign>("procedure Assign(Source: TPersistent)", 1),
     TwinRow("процедура Присвоить(Источник: ТПостоянный)"),
-    MethodRow<&Persistent_GetNamePath>("function GetNamePath: string", 0),
+    MethodRow<&MemberStub<&TPersistent::GetNamePath>>("function GetNamePath: string", 0),
 };
 
 // --- TComponent -------------------------------------------------------------------------
@@ -126,50 +123,37 @@ Variant Component_Create(TArgs& A) {
   return ResultOf(CreateComponent(hostClass, owner));
 }
 
-Variant Component_Owner(TComponent& Self) { return ResultOf(Self.Owner()); }
-Variant Component_ComponentCount(TComponent& Self) { return Self.ComponentCount(); }
-Variant Component_ComponentIndexGet(TComponent& Self) { return Self.ComponentIndex(); }
-void Component_ComponentIndexSet(TComponent& Self, const Variant& AValue) {
-  Self.SetComponentIndex(AValue.AsInteger());
-}
-Variant Component_Components(TComponent& Self, TArgs& A) { return ResultOf(Self.Components(A.Int(0))); }
 
 const TMemberRow kComponentMembers[] = {
     MethodRow<&Component_FindComponent>("function FindComponent(ComponentName: string): TComponent", 1),
     TwinRow("функция НайтиКомпонент(ИмяКомпонента: строка): ТКомпонент"),
     MethodRow<&Component_Create>("constructor Create(AOwner: TComponent)", 1),
     TwinRow("конструктор Создать(АВладелец: ТКомпонент)"),
-    PropertyRow<&Component_Owner>("Owner", "TComponent"),
+    PropertyRow<&MemberGetter<&TComponent::Owner>>("Owner", "TComponent"),
     TwinRow("Владелец"),
-    PropertyRow<&Component_ComponentCount>("ComponentCount", "Integer"),
+    PropertyRow<&MemberGetter<&TComponent::ComponentCount>>("ComponentCount", "Integer"),
     TwinRow("КоличествоКомпонент"),
-    PropertyRow<&Component_ComponentIndexGet, &Component_ComponentIndexSet>("ComponentIndex", "Integer"),
+    PropertyRow<&MemberGetter<&TComponent::ComponentIndex>, &MemberSetter<&TComponent::SetComponentIndex>>(
+        "ComponentIndex", "Integer"),
     TwinRow("ИнедекКомпонента"),
-    IndexedRow<&Component_Components>("Components", "TComponent", "Integer"),
+    IndexedRow<&MemberStub<&TComponent::Components>>("Components", "TComponent", "Integer"),
     TwinRow("Компоненты"),
 };
 
 // --- TCollection and TCollectionItem ----------------------------------------------------
 
-Variant Collection_Clear(TCollection& Self, TArgs&) {
-  Self.Clear();
-  return Variant();
-}
-Variant Collection_Count(TCollection& Self) { return Self.Count(); }
 Variant Collection_Owner(TCollection& Self, TArgs&) { return ResultOf(Self.Owner()); }
-Variant Collection_Add(TCollection& Self, TArgs&) { return ResultOf(Self.Add()); }
-Variant Collection_ItemsGet(TCollection& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 Variant Collection_ItemsSet(TCollection& Self, TArgs& A) {
   Self.SetItems(A.Int(0), A.Obj<TCollectionItem>(1, true));
   return Variant();
 }
 
 const TMemberRow kCollectionMembers[] = {
-    MethodRow<&Collection_Clear>("procedure Clear", 0),
-    PropertyRow<&Collection_Count>("Count", "Integer"),
+    MethodRow<&MemberStub<&TCollection::Clear>>("procedure Clear", 0),
+    PropertyRow<&MemberGetter<&TCollection::Count>>("Count", "Integer"),
     MethodRow<&Collection_Owner>("function Owner: TPersistent", 0),
-    MethodRow<&Collection_Add>("function Add: TCollectionItem", 0),
-    IndexedRow<&Collection_ItemsGet, &Collection_ItemsSet>("Items", "TCollectionItem", "Integer"),
+    MethodRow<&MemberStub<&TCollection::Add>>("function Add: TCollectionItem", 0),
+    IndexedRow<&MemberStub<&TCollection::Items>, &Collection_ItemsSet>("Items", "TCollectionItem", "Integer"),
 };
 
 // The item constructor: the class's own constructor with the collection.
@@ -181,21 +165,17 @@ Variant CollectionItem_Create(TArgs& A) {
   return ResultOf(hostClass->NewItem(collection));
 }
 
-Variant Item_CollectionGet(TCollectionItem& Self) { return ResultOf(Self.Collection()); }
 void Item_CollectionSet(TCollectionItem& Self, const Variant& AValue) {
   Self.SetCollection(ObjectFromAddressAs<TCollection>(AValue.AsInt64()));
 }
-Variant Item_ID(TCollectionItem& Self) { return Self.ID(); }
-Variant Item_Index(TCollectionItem& Self) { return Self.Index(); }
-Variant Item_DisplayNameGet(TCollectionItem& Self) { return Self.DisplayName(); }
-void Item_DisplayNameSet(TCollectionItem& Self, const Variant& AValue) { Self.SetDisplayName(VarToStr(AValue)); }
 
 const TMemberRow kCollectionItemMembers[] = {
     MethodRow<&CollectionItem_Create>("constructor Create(Collection: TCollection)", 1),
-    PropertyRow<&Item_CollectionGet, &Item_CollectionSet>("Collection", "TCollection"),
-    PropertyRow<&Item_ID>("ID", "Integer"),
-    PropertyRow<&Item_Index>("Index", "Integer"),
-    PropertyRow<&Item_DisplayNameGet, &Item_DisplayNameSet>("DisplayName", "string"),
+    PropertyRow<&MemberGetter<&TCollectionItem::Collection>, &Item_CollectionSet>("Collection", "TCollection"),
+    PropertyRow<&MemberGetter<&TCollectionItem::ID>>("ID", "Integer"),
+    PropertyRow<&MemberGetter<&TCollectionItem::Index>>("Index", "Integer"),
+    PropertyRow<&MemberGetter<&TCollectionItem::DisplayName>, &MemberSetter<&TCollectionItem::SetDisplayName>>(
+        "DisplayName", "string"),
 };
 
 // --- TDataModule ------------------------------------------------------------------------

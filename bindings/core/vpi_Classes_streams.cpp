@@ -79,35 +79,37 @@ Variant NumberValue(TVarType AKind, const Byte* ABytes) {
   }
 }
 
-// The value of the Buffer variable: a var parameter of pointer type
-// arrives as the address of the script's variable.
-Variant BufferValue(const TArgs& A) {
-  const Variant& argument = A[0];
-  if (argument.IsInteger()) {
-    const Int64 address = argument.AsInt64();
-    if (address != 0 && IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address)))) {
-      if (auto* variable = dynamic_cast<TIdentObject*>(ObjectFromAddress(address))) {
-        Variant value;
-        variable->Evaluate(value);
-        return value;
-      }
+// The Buffer argument: a var parameter of pointer type arrives as the
+// address of the script's variable, whose value decides what moves.  The
+// variable keeps its value unless Read stores another (the call copies the
+// element back).
+struct TBuffer {
+  explicit TBuffer(TArgs& A) {
+    const Variant& argument = A[0];
+    Value = argument;
+    if (argument.IsInteger()) {
+      const Int64 address = argument.AsInt64();
+      if (address != 0 && IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address))))
+        if (auto* variable = dynamic_cast<TIdentObject*>(ObjectFromAddress(address))) variable->Evaluate(Value);
     }
+    A.SetOut(0, Value);
+    Kind = Value.VType();
+    Width = NumberWidth(Kind);
+    // A number's in-memory bytes (a Boolean as 1 or 0); for Read the bytes
+    // not read keep them.
+    if (Width) NumberBytes(Value, Bytes);
   }
-  return argument;
-}
+  Variant Value;
+  TVarType Kind;
+  std::size_t Width;
+  Byte Bytes[8] = {};
+};
 
 Variant Stream_Write(TStream& Self, TArgs& A) {
-  const Variant buffer = BufferValue(A);
-  // The variable keeps its value (the call copies the element back).
-  A.SetOut(0, buffer);
-  const TVarType kind = buffer.VType();
-  if (const std::size_t width = NumberWidth(kind)) {
-    Byte bytes[8] = {};
-    NumberBytes(buffer, bytes);
-    return static_cast<Integer>(Self.Write(bytes, static_cast<Int64>(width)));
-  }
-  if (!IsTextKind(kind)) return Variant();
-  const AnsiString text = buffer.AsString();
+  TBuffer buffer(A);
+  if (buffer.Width) return static_cast<Integer>(Self.Write(buffer.Bytes, static_cast<Int64>(buffer.Width)));
+  if (!IsTextKind(buffer.Kind)) return Variant();
+  const AnsiString text = buffer.Value.AsString();
   if (text.empty()) return Variant();
   // Never past the text's own bytes.
   const Int64 count = std::min<Int64>(A.Int64(1), static_cast<Int64>(text.size()));
@@ -115,18 +117,13 @@ Variant Stream_Write(TStream& Self, TArgs& A) {
 }
 
 Variant Stream_Read(TStream& Self, TArgs& A) {
-  const Variant buffer = BufferValue(A);
-  A.SetOut(0, buffer);
-  const TVarType kind = buffer.VType();
-  if (const std::size_t width = NumberWidth(kind)) {
-    Byte bytes[8] = {};
-    // The bytes not read keep those of the old value.
-    NumberBytes(buffer, bytes);
-    const Int64 read = Self.Read(bytes, static_cast<Int64>(width));
-    A.SetOut(0, NumberValue(kind, bytes));
+  TBuffer buffer(A);
+  if (buffer.Width) {
+    const Int64 read = Self.Read(buffer.Bytes, static_cast<Int64>(buffer.Width));
+    A.SetOut(0, NumberValue(buffer.Kind, buffer.Bytes));
     return static_cast<Integer>(read);
   }
-  if (!IsTextKind(kind)) return 0;
+  if (!IsTextKind(buffer.Kind)) return 0;
   const Int64 count = A.Int64(1);
   if (count < 1) return 0;
   // What a short read leaves are zero bytes.
@@ -138,65 +135,36 @@ Variant Stream_Read(TStream& Self, TArgs& A) {
 
 // --- TStream ---------------------------------------------------------------------------
 
-Variant Stream_SizeGet(TStream& Self) { return Self.Size(); }
-void Stream_SizeSet(TStream& Self, const Variant& AValue) { Self.SetSize(AValue.AsInt64()); }
-Variant Stream_PositionGet(TStream& Self) { return Self.Position(); }
-void Stream_PositionSet(TStream& Self, const Variant& AValue) { Self.SetPosition(AValue.AsInt64()); }
-
 Variant Stream_Seek(TStream& Self, TArgs& A) {
   return Self.Seek(A.Int64(0), static_cast<Word>(A.Int64(1)));
 }
 
-Variant Stream_CopyFrom(TStream& Self, TArgs& A) { return Self.CopyFrom(A.Obj<TStream>(0), A.Int64(1)); }
-Variant Stream_ReadAnsiString(TStream& Self, TArgs&) { return Self.ReadAnsiString(); }
+using TStreamSize = Int64 (TStream::*)();
 
 const TMemberRow kStreamMembers[] = {
-    PropertyRow<&Stream_SizeGet, &Stream_SizeSet>("Size", "Int64"),
+    PropertyRow<&MemberGetter<static_cast<TStreamSize>(&TStream::Size)>, &MemberSetter<&TStream::SetSize>>("Size",
+                                                                                                          "Int64"),
     MethodRow<&Stream_Seek>("function Seek(Offset: Integer; Origin: Word): Integer", 2),
     MethodRow<&Stream_Write>("function Write(var Buffer: Pointer; Count: Integer): Integer", 2),
     MethodRow<&Stream_Read>("function Read(var Buffer: Pointer; Count: Integer): Integer", 2),
-    MethodRow<&Stream_CopyFrom>("function CopyFrom(Source: TStream; Count: Int64): Int64", 2),
-    MethodRow<&Stream_ReadAnsiString>("function ReadAnsiString : String", 0),
-    PropertyRow<&Stream_PositionGet, &Stream_PositionSet>("Position", "Integer"),
+    MethodRow<&MemberStub<&TStream::CopyFrom>>("function CopyFrom(Source: TStream; Count: Int64): Int64", 2),
+    MethodRow<&MemberStub<&TStream::ReadAnsiString>>("function ReadAnsiString : String", 0),
+    PropertyRow<&MemberGetter<&TStream::Position>, &MemberSetter<&TStream::SetPosition>>("Position", "Integer"),
 };
 
 // --- THandleStream, the memory streams, TFileStream -------------------------------------
 
-Variant HandleStream_Handle(THandleStream& Self) { return static_cast<Integer>(Self.Handle()); }
-
-const TMemberRow kHandleStreamMembers[] = {PropertyRow<&HandleStream_Handle>("Handle", "THandle")};
-
-Variant CustomMemory_SaveToStream(TCustomMemoryStream& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant CustomMemory_SaveToFile(TCustomMemoryStream& Self, TArgs& A) {
-  Self.SaveToFile(A.Str(0));
-  return Variant();
-}
+const TMemberRow kHandleStreamMembers[] = {PropertyRow<&MemberGetter<&THandleStream::Handle>>("Handle", "THandle")};
 
 const TMemberRow kCustomMemoryStreamMembers[] = {
-    MethodRow<&CustomMemory_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
-    MethodRow<&CustomMemory_SaveToFile>("procedure SaveToFile(const FileName: string)", 1),
+    MethodRow<&MemberStub<&TCustomMemoryStream::SaveToStream>>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TCustomMemoryStream::SaveToFile>>("procedure SaveToFile(const FileName: string)", 1),
 };
 
-Variant Memory_Clear(TMemoryStream& Self, TArgs&) {
-  Self.Clear();
-  return Variant();
-}
-Variant Memory_LoadFromStream(TMemoryStream& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant Memory_LoadFromFile(TMemoryStream& Self, TArgs& A) {
-  Self.LoadFromFile(A.Str(0));
-  return Variant();
-}
-
 const TMemberRow kMemoryStreamMembers[] = {
-    MethodRow<&Memory_Clear>("procedure Clear", 0),
-    MethodRow<&Memory_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
-    MethodRow<&Memory_LoadFromFile>("procedure LoadFromFile(const FileName: string)", 1),
+    MethodRow<&MemberStub<&TMemoryStream::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TMemoryStream::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TMemoryStream::LoadFromFile>>("procedure LoadFromFile(const FileName: string)", 1),
 };
 
 Variant FileStream_Create(TArgs& A) { return ResultOf(new TFileStream(A.Str(0), static_cast<Word>(A.Int64(1)))); }
@@ -220,34 +188,22 @@ Variant StringStream_CreateCodePage(TArgs& A) {
   return ResultOf(stream);
 }
 
-Variant StringStream_WriteString(TStringStream& Self, TArgs& A) {
-  Self.WriteString(A.Str(0));
-  return Variant();
-}
-Variant StringStream_ReadString(TStringStream& Self, TArgs& A) { return Self.ReadString(A.Int64(0)); }
-Variant StringStream_DataString(TStringStream& Self) { return Self.DataString(); }
-
-Variant StringStream_Encoding(TStringStream& Self) { return ResultOf(Self.Encoding()); }
-Variant StringStream_OwnsEncoding(TStringStream& Self) { return Self.OwnsEncoding(); }
-
 const TMemberRow kStringStreamMembers[] = {
     MethodRow<&StringStream_Create>("constructor Create(const AString: string)", 1),
     MethodRow<&StringStream_CreateEncoding>(
         "constructor CreateEncoding(const AString: string; AEncoding: TEncoding; AOwnsEncoding: Boolean = True)", 3),
     MethodRow<&StringStream_CreateCodePage>("constructor CreateCodePage(const AString: string; ACodePage: Integer)",
                                             2),
-    MethodRow<&StringStream_WriteString>("procedure WriteString(const AString: string)", 1),
-    MethodRow<&StringStream_ReadString>("function ReadString(Count: Longint): string", 1),
-    PropertyRow<&StringStream_DataString>("DataString", "string"),
-    PropertyRow<&StringStream_Encoding>("Encoding", "TEncoding"),
-    PropertyRow<&StringStream_OwnsEncoding>("OwnsEncoding", "Boolean"),
+    MethodRow<&MemberStub<&TStringStream::WriteString>>("procedure WriteString(const AString: string)", 1),
+    MethodRow<&MemberStub<&TStringStream::ReadString>>("function ReadString(Count: Longint): string", 1),
+    PropertyRow<&MemberGetter<&TStringStream::DataString>>("DataString", "string"),
+    PropertyRow<&MemberGetter<&TStringStream::Encoding>>("Encoding", "TEncoding"),
+    PropertyRow<&MemberGetter<&TStringStream::OwnsEncoding>>("OwnsEncoding", "Boolean"),
 };
 
 // --- TEncoding --------------------------------------------------------------------------
 
-Variant Encoding_CodePage(TEncoding& Self) { return ResultOf<LongWord>(Self.CodePage()); }
 Variant Encoding_EncodingName(TEncoding& Self) { return Utf8ToUtf16(Self.EncodingName()); }
-Variant Encoding_IsSingleByte(TEncoding& Self) { return Self.IsSingleByte(); }
 
 // The standard encodings do not read the instance (they run on nil too).
 template <TEncoding* (*Standard)()>
@@ -259,9 +215,9 @@ Variant Encoding_GetEncoding(TArgs& A) { return ResultOf(TEncoding::GetEncoding(
 Variant Encoding_GetEncodingOfName(TArgs& A) { return ResultOf(TEncoding::GetEncoding(A.Str(0))); }
 
 const TMemberRow kEncodingMembers[] = {
-    PropertyRow<&Encoding_CodePage>("CodePage", "Cardinal"),
+    PropertyRow<&MemberGetter<&TEncoding::CodePage>>("CodePage", "Cardinal"),
     PropertyRow<&Encoding_EncodingName>("EncodingName", "string"),
-    PropertyRow<&Encoding_IsSingleByte>("IsSingleByte", "Boolean"),
+    PropertyRow<&MemberGetter<&TEncoding::IsSingleByte>>("IsSingleByte", "Boolean"),
     StaticPropertyRow<&StandardEncoding<&TEncoding::ANSI>>("ANSI", "TEncoding"),
     StaticPropertyRow<&StandardEncoding<&TEncoding::ASCII>>("ASCII", "TEncoding"),
     StaticPropertyRow<&StandardEncoding<&TEncoding::BigEndianUnicode>>("BigEndianUnicode", "TEncoding"),

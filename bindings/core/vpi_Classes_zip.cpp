@@ -38,86 +38,42 @@ namespace {
 
 // --- TZipper and TUnZipper ----------------------------------------------------------------
 
-Variant Zipper_ZipAllFiles(TZipper& Self, TArgs&) {
-  Self.ZipAllFiles();
-  return Variant();
-}
-Variant Zipper_SaveToFile(TZipper& Self, TArgs& A) {
-  Self.SaveToFile(A.Str(0));
-  return Variant();
-}
-Variant Zipper_SaveToStream(TZipper& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant Zipper_ZipFilesWithName(TZipper& Self, TArgs& A) {
-  Self.ZipFiles(A.Str(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-Variant Zipper_ZipFiles(TZipper& Self, TArgs& A) {
-  Self.ZipFiles(A.Obj<TStrings>(0));
-  return Variant();
-}
-Variant Zipper_Clear(TZipper& Self, TArgs&) {
-  Self.Clear();
-  return Variant();
-}
-Variant Zip_FileNameGet(TZipBase& Self) { return Self.FileName(); }
-void Zip_FileNameSet(TZipBase& Self, const Variant& AValue) { Self.SetFileName(VarToStr(AValue)); }
+using TZipFilesWithName = void (TZipper::*)(const AnsiString&, TStrings*);
+using TZipFiles = void (TZipper::*)(TStrings*);
+using TUnZipFilesWithName = void (TUnZipper::*)(const AnsiString&, TStrings*);
+using TUnZipFiles = void (TUnZipper::*)(TStrings*);
+using TUnZipAll = void (TUnZipper::*)();
+using TUnZipAllWithName = void (TUnZipper::*)(const AnsiString&);
+
 Variant Zip_FileCommentGet(TZipBase& Self) { return Self.FileComment; }
 void Zip_FileCommentSet(TZipBase& Self, const Variant& AValue) { Self.FileComment = VarToStr(AValue); }
 
 const TMemberRow kZipperMembers[] = {
-    MethodRow<&Zipper_ZipAllFiles>("procedure ZipAllFiles", 0),
-    MethodRow<&Zipper_SaveToFile>("procedure SaveToFile(AFileName: string", 1),
-    MethodRow<&Zipper_SaveToStream>("procedure SaveToStream(AStream: TStream)", 1),
-    MethodRow<&Zipper_ZipFilesWithName>("procedure ZipFilesWithName(AFileName : String; FileList : TStrings)", 2),
-    MethodRow<&Zipper_ZipFiles>("procedure ZipFiles(FileList : TStrings)", 1),
-    MethodRow<&Zipper_Clear>("procedure Clear", 0),
-    PropertyRow<&Zip_FileNameGet, &Zip_FileNameSet>("FileName", "string"),
+    MethodRow<&MemberStub<&TZipper::ZipAllFiles>>("procedure ZipAllFiles", 0),
+    MethodRow<&MemberStub<&TZipper::SaveToFile>>("procedure SaveToFile(AFileName: string", 1),
+    MethodRow<&MemberStub<&TZipper::SaveToStream>>("procedure SaveToStream(AStream: TStream)", 1),
+    MethodRow<&MemberStub<static_cast<TZipFilesWithName>(&TZipper::ZipFiles)>>(
+        "procedure ZipFilesWithName(AFileName : String; FileList : TStrings)", 2),
+    MethodRow<&MemberStub<static_cast<TZipFiles>(&TZipper::ZipFiles)>>("procedure ZipFiles(FileList : TStrings)", 1),
+    MethodRow<&MemberStub<&TZipper::Clear>>("procedure Clear", 0),
+    PropertyRow<&MemberGetter<&TZipBase::FileName>, &MemberSetter<&TZipBase::SetFileName>>("FileName", "string"),
     PropertyRow<&Zip_FileCommentGet, &Zip_FileCommentSet>("FileComment", "string"),
 };
 
-Variant UnZipper_UnZipAllFiles(TUnZipper& Self, TArgs&) {
-  Self.UnZipAllFiles();
-  return Variant();
-}
-Variant UnZipper_UnZipFilesWithName(TUnZipper& Self, TArgs& A) {
-  Self.UnZipFiles(A.Str(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-Variant UnZipper_UnZipFiles(TUnZipper& Self, TArgs& A) {
-  Self.UnZipFiles(A.Obj<TStrings>(0));
-  return Variant();
-}
-Variant UnZipper_UnZipAllFilesWithName(TUnZipper& Self, TArgs& A) {
-  Self.UnZipAllFiles(A.Str(0));
-  return Variant();
-}
-Variant UnZipper_Clear(TUnZipper& Self, TArgs&) {
-  Self.Clear();
-  return Variant();
-}
-Variant UnZipper_Examine(TUnZipper& Self, TArgs&) {
-  Self.Examine();
-  return Variant();
-}
-Variant UnZipper_OutputPathGet(TUnZipper& Self) { return Self.OutputPath(); }
-void UnZipper_OutputPathSet(TUnZipper& Self, const Variant& AValue) { Self.SetOutputPath(VarToStr(AValue)); }
-Variant UnZipper_FileNameGet(TUnZipper& Self) { return Self.FileName(); }
-void UnZipper_FileNameSet(TUnZipper& Self, const Variant& AValue) { Self.SetFileName(VarToStr(AValue)); }
-Variant UnZipper_FileComment(TUnZipper& Self) { return Self.FileComment; }
-
 const TMemberRow kUnZipperMembers[] = {
-    MethodRow<&UnZipper_UnZipAllFiles>("procedure UnZipAllFiles", 0),
-    MethodRow<&UnZipper_UnZipFilesWithName>("procedure UnZipFilesWithName(AFileName: String; FileList : TStrings)", 2),
-    MethodRow<&UnZipper_UnZipFiles>("procedure UnZipFiles(FileList: TStrings)", 1),
-    MethodRow<&UnZipper_UnZipAllFilesWithName>("procedure UnZipAllFilesWithName(AFileName: String)", 1),
-    MethodRow<&UnZipper_Clear>("procedure Clear", 0),
-    MethodRow<&UnZipper_Examine>("procedure Examine", 0),
-    PropertyRow<&UnZipper_OutputPathGet, &UnZipper_OutputPathSet>("OutputPath", "string"),
-    PropertyRow<&UnZipper_FileNameGet, &UnZipper_FileNameSet>("FileName", "string"),
-    PropertyRow<&UnZipper_FileComment>("FileComment", "string"),
+    MethodRow<&MemberStub<static_cast<TUnZipAll>(&TUnZipper::UnZipAllFiles)>>("procedure UnZipAllFiles", 0),
+    MethodRow<&MemberStub<static_cast<TUnZipFilesWithName>(&TUnZipper::UnZipFiles)>>(
+        "procedure UnZipFilesWithName(AFileName: String; FileList : TStrings)", 2),
+    MethodRow<&MemberStub<static_cast<TUnZipFiles>(&TUnZipper::UnZipFiles)>>(
+        "procedure UnZipFiles(FileList: TStrings)", 1),
+    MethodRow<&MemberStub<static_cast<TUnZipAllWithName>(&TUnZipper::UnZipAllFiles)>>(
+        "procedure UnZipAllFilesWithName(AFileName: String)", 1),
+    MethodRow<&MemberStub<&TUnZipper::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TUnZipper::Examine>>("procedure Examine", 0),
+    PropertyRow<&MemberGetter<&TUnZipper::OutputPath>, &MemberSetter<&TUnZipper::SetOutputPath>>("OutputPath",
+                                                                                                "string"),
+    PropertyRow<&MemberGetter<&TZipBase::FileName>, &MemberSetter<&TZipBase::SetFileName>>("FileName", "string"),
+    PropertyRow<&Zip_FileCommentGet>("FileComment", "string"),
 };
 
 // --- Entries ------------------------------------------------------------------------------
@@ -141,11 +97,6 @@ Variant Entries_ConvertNames(TZipFileEntries& Self, TArgs&) {
   }
   return Variant();
 }
-Variant Entries_EntriesGet(TZipFileEntries& Self, TArgs& A) { return ResultOf(Self.Entries(A.Int(0))); }
-Variant Entries_EntriesSet(TZipFileEntries& Self, TArgs& A) {
-  Self.SetEntries(A.Int(0), A.Obj<TZipFileEntry>(1, true));
-  return Variant();
-}
 
 const TMemberRow kZipFileEntriesMembers[] = {
     MethodRow<&Entries_AddFileEntry>(
@@ -153,15 +104,13 @@ const TMemberRow kZipFileEntriesMembers[] = {
     MethodRow<&Entries_AddFileEntries>("procedure AddFileEntries(Const List : TStrings)", 1),
     MethodRow<&Entries_ConvertNames<&ConvertUTF8ToAnsi>>("procedure UTF8NamesToCP1251", 0),
     MethodRow<&Entries_ConvertNames<&ConvertUTF8ToDOS>>("procedure UTF8NamesToCP866", 0),
-    IndexedRow<&Entries_EntriesGet, &Entries_EntriesSet>("Entries", "TZipFileEntry", "Integer"),
+    IndexedRow<&MemberStub<&TZipFileEntries::Entries>, &MemberStub<&TZipFileEntries::SetEntries>>(
+        "Entries", "TZipFileEntry", "Integer"),
 };
 
-Variant Entry_IsDirectory(TZipFileEntry& Self, TArgs&) { return Self.IsDirectory(); }
-Variant Entry_IsLink(TZipFileEntry& Self, TArgs&) { return Self.IsLink(); }
-
 const TMemberRow kZipFileEntryMembers[] = {
-    MethodRow<&Entry_IsDirectory>("function IsDirectory: Boolean", 0),
-    MethodRow<&Entry_IsLink>("function IsLink: Boolean", 0),
+    MethodRow<&MemberStub<&TZipFileEntry::IsDirectory>>("function IsDirectory: Boolean", 0),
+    MethodRow<&MemberStub<&TZipFileEntry::IsLink>>("function IsLink: Boolean", 0),
 };
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <vector>
 
+#include <atomic>
+
 #include "platform/classes/threads.h"
+#include "platform/rtl/spawn.h"
 
 VP_IMPLEMENT_CLASS(TApplication)
 
@@ -63,6 +66,20 @@ gboolean RunPostedCalls(gpointer) {
 }
 void WakeLoop() { g_idle_add(&RunPostedCalls, nullptr); }
 
+// Children nobody waits for are collected from the loop, every 200 ms while
+// any is left.
+std::atomic<bool> gReaping{false};
+gboolean Reap(gpointer) {
+  if (ReapAbandonedChildren()) return G_SOURCE_CONTINUE;
+  gReaping = false;
+  // One abandoned meanwhile asks again.
+  if (ReapAbandonedChildren() && !gReaping.exchange(true)) return G_SOURCE_CONTINUE;
+  return G_SOURCE_REMOVE;
+}
+void RequestReap() {
+  if (!gReaping.exchange(true)) g_timeout_add(200, &Reap, nullptr);
+}
+
 // The process's handler of exceptions nothing else catches, while the
 // application object lives.
 void HandleWithApplication() { Application->HandleException(Application); }
@@ -74,6 +91,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new T
   Application = this;
   SetApplicationExceptionHandler(&HandleWithApplication);
   SetWakeMainThread(&WakeLoop);
+  SetReapRequest(&RequestReap);
 }
 
 TApplication::~TApplication() {
@@ -82,6 +100,7 @@ TApplication::~TApplication() {
   Application = nullptr;
   SetApplicationExceptionHandler(nullptr);
   SetWakeMainThread(nullptr);
+  SetReapRequest(nullptr);
 }
 
 void TApplication::Initialize() { FInitialized = true; }

@@ -6,10 +6,8 @@
 #include <atomic>
 #include <vector>
 
-#include "bindings/core/vpi_Classes.h"
-#include "bindings/core/vpi_Records.h"
-#include "core/vpCompil.h"
 #include "platform/classes/threads.h"
+#include "tests/bindings/support/core_compiler.h"
 #include "platform/rtl/variants.h"
 
 namespace {
@@ -122,40 +120,36 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TWorker)
 class ScriptThreads : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterRecordsImporter();
-    RegisterClassesImporter();
-    Compiler = new TVpCompiler(nullptr);
-    Compiler->OnGetUnitSource = TOnGetUnitSource::Of<&ScriptThreads::Source>(this);
-    Compiler->OnError = TVpOnError::Of<&ScriptThreads::Error>(this);
-    Compiler->OnAddObject = TOnAddObject::Of<&ScriptThreads::AddObjects>(this);
-    Compiler->OnAddMethod = TOnAddMethod::Of<&ScriptThreads::AddMethods>(this);
+    Core.Compiler->OnAddObject = TOnAddObject::Of<&ScriptThreads::AddObjects>(this);
+    Core.Compiler->OnAddMethod = TOnAddMethod::Of<&ScriptThreads::AddMethods>(this);
   }
-  void TearDown() override {
-    Compiler->Free();
-    UnregisterClassesImporter();
-    UnregisterRecordsImporter();
-  }
-  AnsiString Source(const AnsiString&) { return Program; }
-  void Error(TVpCompilerMessage* AMessage) { ADD_FAILURE() << AMessage->GetMessageText(); }
   void AddObjects(TAddObjectProc AddObject) { AddObject("Worker", Worker.get()); }
   void AddMethods(TAddMethodProc AddMethod) {
     AddMethod("procedure Mark", TCallHostMethod::Of<&ScriptThreads::Mark>(this));
     AddMethod("procedure Fail(S: String)", TCallHostMethod::Of<&ScriptThreads::Fail>(this));
   }
-  Variant Fail(TObject*, Variant& AParams) { RaiseNew<Exception>(AParams.GetElement(0).AsString()); }
   Variant Mark(TObject*, Variant&) {
     MarkedOn.push_back(GetCurrentThreadId());
     return Variant();
   }
+  Variant Fail(TObject*, Variant& AParams) { RaiseNew<Exception>(AParams.GetElement(0).AsString()); }
 
-  TVpCompiler* Compiler = nullptr;
+  // Binds Step of AProgram to the worker's event, then lets the worker fire
+  // it ASteps times while the main thread waits.
+  void RunWorker(const AnsiString& AProgram, Integer ASteps) {
+    ASSERT_TRUE(Core.CompileAndRun(AProgram));
+    Worker->Steps = ASteps;
+    Worker->Start();
+    Worker->WaitFor();
+  }
+
+  test_support::TCoreCompiler Core;
   TOwned<TWorker> Worker{new TWorker()};
-  AnsiString Program;
   std::vector<TThreadID> MarkedOn;
 };
 
 TEST_F(ScriptThreads, NoScriptProcedureRunsOffTheMainThread) {
-  Program = R"(program p;
+  RunWorker(R"(program p;
 procedure Step(Sender: TObject);
 begin
   Mark;
@@ -163,12 +157,8 @@ begin
 end;
 begin
   Worker.OnStep := @Step;
-end.)";
-  ASSERT_TRUE(Compiler->Compile());
-  Compiler->Run();
-  Worker->Steps = 20;
-  Worker->Start();
-  Worker->WaitFor();
+end.)",
+            20);
   EXPECT_EQ(Worker->FatalException(), nullptr);
   ASSERT_EQ(MarkedOn.size(), 20u);
   for (TThreadID id : MarkedOn) EXPECT_EQ(id, MainThreadID());
@@ -177,7 +167,7 @@ end.)";
 // An exception of the script procedure goes back to the thread that fired
 // the event, and ends it.
 TEST_F(ScriptThreads, TheHandlersExceptionEndsTheThread) {
-  Program = R"(program p;
+  RunWorker(R"(program p;
 procedure Step(Sender: TObject);
 begin
   Mark;
@@ -185,12 +175,8 @@ begin
 end;
 begin
   Worker.OnStep := @Step;
-end.)";
-  ASSERT_TRUE(Compiler->Compile());
-  Compiler->Run();
-  Worker->Steps = 5;
-  Worker->Start();
-  Worker->WaitFor();
+end.)",
+            5);
   EXPECT_EQ(MarkedOn.size(), 1u);
   ASSERT_NE(Worker->FatalException(), nullptr);
   EXPECT_EQ(Worker->FatalException()->Message(), "stop");

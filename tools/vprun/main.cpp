@@ -38,6 +38,7 @@
 
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Records.h"
+#include "bindings/core/vpi_System.h"
 #include "core/vpCompil.h"
 #include "core/vplex.h"
 #include "platform/rtl/exceptions.h"
@@ -166,6 +167,7 @@ class THost : public TObject {
   void OnError(TVpCompilerMessage* AMessage) { WriteLine(AMessage->GetMessageText()); }
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
+    AddImporter(TMoSystemImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }

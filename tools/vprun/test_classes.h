@@ -31,6 +31,16 @@
 //     1 .. N on its own thread, firing the published OnNumber (a notify
 //     event) for each number, and leaves the sum in its ReturnValue (what
 //     WaitFor gives).
+//   TEventFixture (a TWinControl, made with the component constructor)
+//     publishes one event of each of the 25 types the shared adapters
+//     serve (OnNotify, OnKey, OnKeyPress, OnUTF8KeyPress, OnMouse,
+//     OnMouseMove, OnDragDrop, OnDragOver, OnStartDrag, OnEndDrag,
+//     OnDockDrop, OnDockOver, OnUnDock, OnStartDock, OnGetSiteInfo,
+//     OnCanResize, OnConstrainedResize, OnMouseWheel, OnMouseWheelUpDown,
+//     OnContextPopup, OnAlignInsertBefore, OnProgress, OnEndFile,
+//     OnStartFile, OnOpenInputStream); procedure FireAll fires each once
+//     with fixed arguments (the control "Control1", drag and dock objects)
+//     and prints "  back: " and what the handler left in var arguments.
 //   TWidgetKeyEvent = procedure(Sender: TObject; var Key: Word; Ch: Char)
 //   TWidgetQueryEvent = function(Sender: TObject; const Text: String): Boolean
 //   TWidgetSilentEvent = procedure(Sender: TObject; N: LongInt)

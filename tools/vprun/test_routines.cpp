@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 VP_IMPLEMENT_CLASS(TVprunImporter)
 
@@ -97,6 +99,13 @@ Variant ExceptionClass(TArgs& A) { return AnsiString(A.Obj<Exception>(0)->ClassN
 Variant EventAssigned(TArgs& A) { return Assigned(A.Obj<TVpMethodValue>(0)->Method); }
 Variant RaiseError(TArgs& A) { RaiseNew<Exception>(A.Str(0)); }
 
+Variant FileExistsNow(TArgs& A) { return static_cast<bool>(std::ifstream(A.Str(0))); }
+
+Variant FileText(TArgs& A) {
+  std::ifstream in(A.Str(0), std::ios::binary);
+  return AnsiString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 const TMemberRow kRoutines[] = {
     MethodRow<&Print>("procedure Print(V: Variant)", 1),
     MethodRow<&Trace>("function Trace(V: Variant): Variant", 1),
@@ -117,6 +126,8 @@ const TMemberRow kRoutines[] = {
     MethodRow<&ExceptionMessage>("function ExceptionMessage(E: Exception): String", 1),
     MethodRow<&ExceptionClass>("function ExceptionClass(E: Exception): String", 1),
     MethodRow<&EventAssigned>("function EventAssigned(E: Variant): Boolean", 1),
+    MethodRow<&FileExistsNow>("function FileExists(FileName: String): Boolean", 1),
+    MethodRow<&FileText>("function FileText(FileName: String): String", 1),
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     MethodRow<&PrintQuoted>("procedure PrintQuoted(S: String = ')", 1),
 };

@@ -29,6 +29,8 @@
 //   function ExceptionMessage(E: Exception): String  the message of a live
 //                                       exception object
 //   function ExceptionClass(E: Exception): String  its class name
+//   function FileExists(FileName: String): Boolean, function FileText(FileName:
+//                                       String): String  a file's presence, its bytes
 //   function EventAssigned(E: Variant): Boolean  whether the event value read
 //                                       from a host object (the address of
 //                                       its method value) has code
