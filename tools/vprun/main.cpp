@@ -37,12 +37,18 @@
 #include <filesystem>
 
 #include "bindings/core/vpi_Classes.h"
+#include "bindings/core/vpi_Methods.h"
 #include "bindings/core/vpi_Records.h"
+#include "bindings/core/vpi_UsersExtraMethods.h"
+#include "bindings/core/vpi_WinApi.h"
 #include "bindings/core/vpi_System.h"
 #include "core/vpCompil.h"
 #include "core/vplex.h"
+#include "platform/app/application.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/unicode.h"
+#include "tools/vprun/dialogs.h"
 #include "tools/vprun/test_classes.h"
 #include "tools/vprun/test_routines.h"
 
@@ -168,6 +174,7 @@ class THost : public TObject {
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
     AddImporter(TMoSystemImport::StaticClass());
+    AddImporter(TWinApiImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
@@ -219,9 +226,32 @@ int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
 
 }  // namespace
 
+// The built-in routine tables, vprun's own after them, the importers of the
+// core bindings; ended in reverse order.
+struct TUnits {
+  TUnits() {
+    InitWinApiUnit();
+    InitUsersExtraMethodsUnit();
+    InitMethodsUnit();
+    InitVprunTable();
+    RegisterRecordsImporter();
+    RegisterClassesImporter();
+  }
+  ~TUnits() {
+    UnregisterClassesImporter();
+    UnregisterRecordsImporter();
+    DoneVprunTable();
+    DoneMethodsUnit();
+    DoneUsersExtraMethodsUnit();
+    DoneWinApiUnit();
+  }
+};
+
 int main(int argc, char** argv) {
-  RegisterRecordsImporter();
-  RegisterClassesImporter();
+  SetCommandLine(argc, argv);
+  const TUnits units;
+  SetRussianFormatSettings();
+  InstallScriptedDialogs();
   std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) return ecUsage;
   std::optional<std::string> source = ReadFile(options->FileName);
