@@ -6,7 +6,10 @@
 #include "bindings/core/vpi_UsersExtraMethods.h"
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/docs/xmldecoders.h"
+#include "bindings/ui/vpi_DialogImport.h"
 #include "bindings/ui/vpi_Forms.h"
+#include "bindings/ui/vpi_Graphics.h"
+#include "bindings/ui/vpi_Stdctrls.h"
 
 namespace {
 
@@ -18,8 +21,11 @@ const TBindingUnit kUnits[] = {
     {"vpi_Methods", &InitMethodsUnit, &DoneMethodsUnit},
     {"xmldecoders", &RegisterXMLDecoders, nullptr},
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
+    {"vpi_Graphics", &RegisterGraphicsImporter, &UnregisterGraphicsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
+    {"vpi_Stdctrls", &RegisterStdImporter, &UnregisterStdImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
+    {"vpi_DialogImport", &RegisterDialogImporter, &UnregisterDialogImporter},
 };
 
 }  // namespace

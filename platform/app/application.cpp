@@ -10,6 +10,8 @@
 #include <atomic>
 
 #include "platform/classes/threads.h"
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/rtti.h"
 #include "platform/rtl/spawn.h"
 #include "platform/rtl/sysutils.h"
 
@@ -87,7 +89,21 @@ void HandleWithApplication() { Application->HandleException(Application); }
 
 }  // namespace
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon()) {
+namespace {
+TIdleWait gIdleWait = nullptr;
+
+// Whether the class is the platform's TCustomForm or descends from it.
+bool IsFormClass(TClass AClass) {
+  for (TClass c = AClass; c; c = c->Parent)
+    if (std::string_view(c->ClassName) == "TCustomForm") return true;
+  return false;
+}
+}  // namespace
+
+void SetIdleWait(TIdleWait AWait) { gIdleWait = AWait; }
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FIcon(new TIcon()), FHandle(QWord(1) << 32 | 1) {
   if (Application) return;
   Application = this;
   SetApplicationExceptionHandler(&HandleWithApplication);
@@ -123,8 +139,24 @@ void TApplication::Terminate() {
 
 void TApplication::Run() {
   if (!FInitialized) return;
-  GMainContext* context = g_main_context_default();
-  while (!FTerminated) g_main_context_iteration(context, TRUE);
+  // The main form shows when the loop starts.
+  if (FMainForm && !FTerminated) SetOrdProp(FMainForm, "Visible", 1);
+  while (!FTerminated) HandleMessage();
+}
+
+TComponent* TApplication::CreateForm(TClass AClass) {
+  TComponent* component = CreateComponent(AClass, this);
+  if (!FMainForm && IsFormClass(AClass)) FMainForm = component;
+  return component;
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::SetHandle(QWord AValue) {
+  if (AValue != FHandle) RaiseNew<EInvalidOperation>(RtlMsg::SInvalidHandle);
 }
 
 void TApplication::ProcessMessages() {
@@ -132,7 +164,12 @@ void TApplication::ProcessMessages() {
   g_main_context_iteration(g_main_context_default(), FALSE);
 }
 
-void TApplication::HandleMessage() { g_main_context_iteration(g_main_context_default(), TRUE); }
+void TApplication::HandleMessage() {
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_iteration(context, FALSE)) return;
+  if (gIdleWait && gIdleWait()) return;
+  g_main_context_iteration(context, TRUE);
+}
 
 void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
   g_idle_add(&RunAsyncCall, new TAsyncCall{AMethod, AData});
