@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "platform/app/translations.h"
 #include "platform/classes/threads.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/rtti.h"
@@ -295,17 +296,19 @@ Integer NeutralAnswer(Integer AFlags) {
   return buttons.front();
 }
 
-const char* ButtonCaption(Integer AButton) {
+AnsiString ButtonCaption(Integer AButton) {
+  const char* text = "?";
   switch (AButton) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    default: return "?";
+    case IDOK: text = LclStr::rsMbOK; break;
+    case IDCANCEL: text = LclStr::rsMbCancel; break;
+    case IDABORT: text = LclStr::rsMbAbort; break;
+    case IDRETRY: text = LclStr::rsMbRetry; break;
+    case IDIGNORE: text = LclStr::rsMbIgnore; break;
+    case IDYES: text = LclStr::rsMbYes; break;
+    case IDNO: text = LclStr::rsMbNo; break;
+    default: break;
   }
+  return StripAccelerators(Translate(text));
 }
 
 void SetCommandLine(int argc, char** argv) {

@@ -73,8 +73,9 @@ TDialogProvider& DialogProvider();
 // that changes nothing (Cancel when offered, else No, else the first).
 std::vector<Integer> MessageBoxButtons(Integer AFlags);
 Integer NeutralAnswer(Integer AFlags);
-// The platform's English caption of a button code ("OK", "Cancel", "Yes"...).
-const char* ButtonCaption(Integer AButton);
+// The caption of a button code ("OK", "Cancel", "Yes"...; translated when
+// a PO file gives the platform's text), without accelerator marks.
+AnsiString ButtonCaption(Integer AButton);
 
 class TApplication : public TComponent {
   VP_CLASS(TApplication, TComponent)

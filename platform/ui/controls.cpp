@@ -512,10 +512,10 @@ void TControl::PaintTo(TCanvas* ACanvas) {
 
 // --- Mouse messages --------------------------------------------------------------------------
 
-void TControl::WMMouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+void TControl::WMMouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y, bool AClicks) {
   TDispatch dispatch(this);
   if (!AcceptsInput()) return;
-  if (AButton == mbLeft) FClicked = true;
+  if (AButton == mbLeft) FClicked = AClicks;
   MouseDown(AButton, AShift, X, Y);
 }
 
@@ -890,7 +890,7 @@ void TWinControl::PaintWindow(TCanvas* ACanvas, bool AWithWindows) {
 
 // --- Keyboard messages -------------------------------------------------------------------------
 
-bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift) {
+bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift, bool AEdit) {
   TDispatch dispatch(this);
   if (!AcceptsInput()) return true;
   TCustomForm* form = GetParentForm(this);
@@ -900,7 +900,7 @@ bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift) {
   }
   KeyDown(AKey, AShift);
   if (!dispatch.Alive() || AKey == 0) return true;
-  if (KeyTyped(AKey, AShift)) return true;
+  if (AEdit && KeyTyped(AKey, AShift)) return true;
   return form && form->DialogKey(this, AKey, AShift);
 }
 
@@ -916,10 +916,10 @@ bool TWinControl::WMKeyUp(Word AKey, TShiftState AShift) {
   return !dispatch.Alive() || AKey == 0;
 }
 
-bool TWinControl::WMChar(const TUTF8Char& AChar) {
+bool TWinControl::WMChar(TUTF8Char& AChar, bool AEdit) {
   TDispatch dispatch(this);
   if (!AcceptsInput()) return true;
-  TUTF8Char ch = AChar;
+  TUTF8Char& ch = AChar;
   // UTF8KeyPress first, then KeyPress for a character of one byte; the
   // form first when it previews keys.
   auto press = [&](TWinControl* ATarget) {
@@ -936,8 +936,8 @@ bool TWinControl::WMChar(const TUTF8Char& AChar) {
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->KeyPreview && !press(form)) return true;
   if (!press(this)) return true;
-  CharTyped(ch);
-  return ch != AChar;
+  if (AEdit) CharTyped(ch);
+  return false;
 }
 
 void TWinControl::WMSetFocus() {

@@ -359,7 +359,9 @@ class TControl : public TComponent {
 
   // --- Messages (the peer's reports and synthetic input), in client
   // coordinates
-  void WMMouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
+  // AClicks: the control turns a left button's down and up over it into a
+  // click (a native button reports its clicks itself).
+  void WMMouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y, bool AClicks = true);
   void WMMouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
   void WMMouseMove(TShiftState AShift, Integer X, Integer Y);
   void WMDblClick();
@@ -533,11 +535,14 @@ class TWinControl : public TControl {
   // The canvas peers paint with.
   TCanvas* WindowCanvas() const { return FWindowCanvas; }
 
-  // --- Keyboard messages: the handled flag stops the backend's own handling
-  bool WMKeyDown(Word AKey, TShiftState AShift);
+  // --- Keyboard messages: the handled flag stops the backend's own handling.
+  // AEdit: the control does its own editing (a backend without native
+  // edits); else the widget does.
+  bool WMKeyDown(Word AKey, TShiftState AShift, bool AEdit = true);
   bool WMKeyUp(Word AKey, TShiftState AShift);
-  // One character typed (UTF-8).
-  bool WMChar(const TUTF8Char& AChar);
+  // One character typed (UTF-8): true when a handler cleared it; AChar is
+  // what the handlers left (a widget that edits itself takes that).
+  bool WMChar(TUTF8Char& AChar, bool AEdit = true);
   // The backend moved the keyboard focus to this control's widget.
   void WMSetFocus();
   // The backend changed the control's size (the user resized a window).

@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
   <alias><family>Sans</family><prefer><family>DejaVu Sans</family></prefer></alias>
   <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
   <alias><family>Serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
@@ -158,7 +160,7 @@ void PressKey(TCustomForm* AForm, Word AKey, TShiftState AShift) {
 void TypeText(TCustomForm* AForm, const AnsiString& AText) {
   for (std::size_t i = 0; i < AText.size();) {
     const std::size_t n = std::min<std::size_t>(AText.size() - i, Utf8SeqLen(static_cast<unsigned char>(AText[i])));
-    const AnsiString ch = AText.substr(i, n);
+    AnsiString ch = AText.substr(i, n);
     i += n;
     TWinControl* target = KeyTarget(AForm);
     // Letters and digits come with their virtual key; other characters

@@ -1,5 +1,6 @@
 #include "platform/ui/stdctrls.h"
 
+#include "platform/app/translations.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/forms.h"
 
@@ -24,17 +25,6 @@ void Bevel(TCanvas* ACanvas, const TRect& ARect, TColor ATopLeft, TColor ABottom
   ACanvas->LineTo(ARect.Left, ARect.Bottom - 1);
 }
 
-// The text without its accelerator marks ("&Save" shows "Save", "&&" one
-// "&").
-AnsiString WithoutAccelerators(const AnsiString& AText) {
-  AnsiString shown;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    if (AText[i] == '&' && i + 1 < AText.size()) ++i;
-    shown += AText[i];
-  }
-  return shown;
-}
-
 }  // namespace
 
 // --- TButton ------------------------------------------------------------------------
@@ -56,7 +46,7 @@ void TButton::Click() {
 }
 
 bool TButton::PreferredSize(Integer& AWidth, Integer& AHeight) const {
-  const TSize extent = WindowCanvas()->TextExtent(WithoutAccelerators(Caption()));
+  const TSize extent = WindowCanvas()->TextExtent(StripAccelerators(Caption()));
   AWidth = std::max(75, extent.cx + 16);
   AHeight = std::max(25, extent.cy + 8);
   return true;
@@ -65,7 +55,7 @@ bool TButton::PreferredSize(Integer& AWidth, Integer& AHeight) const {
 void TButton::PaintWidget(TCanvas* ACanvas) {
   const TRect r = ClientRect();
   Bevel(ACanvas, r, clBtnHighlight, clBtnShadow);
-  const AnsiString text = WithoutAccelerators(Caption());
+  const AnsiString text = StripAccelerators(Caption());
   const TSize extent = ACanvas->TextExtent(text);
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->Font()->SetColor(IsEnabled() ? Font()->Color() : clGrayText);
@@ -166,7 +156,7 @@ void TCustomLabel::Notification(TComponent* AComponent, TOperation AOperation) {
 bool TCustomLabel::PreferredSize(Integer& AWidth, Integer& AHeight) const {
   TCanvas* canvas = Canvas();
   canvas->Font()->Assign(Font());
-  const TSize extent = canvas->TextExtent(ShowAccelChar ? WithoutAccelerators(Caption()) : Caption());
+  const TSize extent = canvas->TextExtent(ShowAccelChar ? StripAccelerators(Caption()) : Caption());
   AWidth = extent.cx;
   AHeight = extent.cy;
   return true;
@@ -175,7 +165,7 @@ bool TCustomLabel::PreferredSize(Integer& AWidth, Integer& AHeight) const {
 void TCustomLabel::Paint(TCanvas* ACanvas) {
   const TRect r = ClientRect();
   if (!Transparent || !ParentColor()) ACanvas->FillRect(r);
-  const AnsiString text = ShowAccelChar ? WithoutAccelerators(Caption()) : Caption();
+  const AnsiString text = ShowAccelChar ? StripAccelerators(Caption()) : Caption();
   const TSize extent = ACanvas->TextExtent(text);
   Integer x = 0, y = 0;
   if (Alignment == taRightJustify) x = r.Right - extent.cx;
