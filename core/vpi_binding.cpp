@@ -217,10 +217,17 @@ void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
       RowFailure(owner, "a class row without members (a class registered for its name alone is a BareClassRow)");
     CheckTargets(row.Members, owner, hostClass, 0);
     TVpType* type = AddClass(hostClass, row.AltName);
-    // The importer serves the types it gives members or makes objects of.
+    // The importer serves the types it gives members or makes objects of:
+    // the class and its alternative name alike, so that "ТФорма.Создать"
+    // reaches the stub "TForm.Create" does.
     if (row.Members.empty() && !row.Factory) continue;
     type->Importer = this;
     FServed[type] = {row.Members, owner};
+    if (*row.AltName && Compiler)
+      if (TVpType* alt = Compiler->Types->Find(row.AltName, 0); alt && alt != type && alt->HostClass == hostClass) {
+        alt->Importer = this;
+        FServed[alt] = {row.Members, owner};
+      }
   }
   for (const TRecordRow& row : Table().Records) {
     const AnsiString owner = AnsiString(ClassName()) + " " + row.Name;

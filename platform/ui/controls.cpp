@@ -55,11 +55,25 @@ std::unordered_map<const TWinControl*, TDispatchState>& DispatchStates() {
 // of paints and boxes).
 template <class F>
 void GuardedPaint(bool& AFailed, F&& APaint) {
-  try {
-    APaint();
+  std::exception_ptr error;
+  {
+    // What the handlers' adapters would report comes here too.
+    TApplicationExceptionCatcher catcher;
+    try {
+      APaint();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) error = catcher.Caught();
+  }
+  if (!error) {
     AFailed = false;
+    return;
+  }
+  if (std::exchange(AFailed, true)) return;
+  try {
+    std::rethrow_exception(error);
   } catch (...) {
-    if (std::exchange(AFailed, true)) return;
     HandleApplicationException();
   }
 }

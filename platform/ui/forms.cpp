@@ -5,6 +5,7 @@
 
 #include "platform/app/application.h"
 #include "platform/classes/lists.h"
+#include "platform/classes/objtext.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/sysutils.h"
@@ -170,15 +171,16 @@ void TCustomForm::DoClose(TCloseAction& AAction) {
 }
 
 void TCustomForm::Close() {
-  TDispatch dispatch(this);
   if (FFormState.Contains(fsModal)) {
     FModalResult = mrCancel;
     return;
   }
-  if (!CloseQuery() || !dispatch.Alive()) return;
+  // The handlers may free the form.
+  std::shared_ptr<TControl*> self = Ref();
+  if (!CloseQuery() || !*self) return;
   TCloseAction action = caHide;
   DoClose(action);
-  if (!dispatch.Alive() || action == caNone) return;
+  if (!*self || action == caNone) return;
   // Closing the main form ends the program.
   if (ApplicationMainForm() == this) {
     Application->Terminate();
@@ -375,12 +377,26 @@ void TMonitor::Publish(TPublisher& P) {
   P.Property("PixelsPerInch", &TMonitor::PixelsPerInch, nullptr);
 }
 
+namespace {
+// The forms and data modules by name, for references of stored texts to
+// other roots ("DataModule1.Table1").
+TComponent* FindFormOrDataModule(const AnsiString& AName) {
+  for (Integer i = 0; i < Screen()->CustomFormCount(); ++i)
+    if (AnsiSameText(Screen()->CustomForms(i)->Name(), AName)) return Screen()->CustomForms(i);
+  for (TDataModule* module : ::DataModules())
+    if (AnsiSameText(module->Name(), AName)) return module;
+  return nullptr;
+}
+}  // namespace
+
 TScreen::TScreen(TComponent* AOwner)
     : TComponent(AOwner), FHintFont(new TFont()), FIconFont(new TFont()), FMenuFont(new TFont()), FFonts(nullptr) {
   for (TFont* font : {FHintFont, FIconFont, FMenuFont}) font->SetOwnedElsewhere(true);
+  RegisterFindGlobalComponentProc(&FindFormOrDataModule);
 }
 
 TScreen::~TScreen() {
+  UnregisterFindGlobalComponentProc(&FindFormOrDataModule);
   for (TMonitor* m : FMonitors) m->Free();
   FHintFont->Free();
   FIconFont->Free();
