@@ -309,3 +309,13 @@ TEST(Translations, APOFileTranslatesByTheEnglishTextAndAMalformedOneIsIgnored) {
 }
 
 }  // namespace
+
+#include "tests/support/formchurn.h"
+
+namespace {
+
+TEST(FormChurn, AThousandFormsAndTheirPeersGoAway) {
+  test_support::CheckFormChurn([] { Headless::PaintPending(); });
+}
+
+}  // namespace
