@@ -10,7 +10,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=O
   -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
 cmake --build build/release
 build/bin/varnel examples/hello/hello.xml
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || [ -n "${DISPLAY:-}" ] && ! command -v xdpyinfo >/dev/null; then
+if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   exec build/bin/varnel examples/forms/forms.xml
 fi
 echo "No display: the forms example (build/bin/varnel examples/forms/forms.xml) needs one; not run." >&2
