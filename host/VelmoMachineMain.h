@@ -275,6 +275,10 @@ class TVelmoApp : public TComponent {
   TNodeObject* FindModule(TVpType* AType);
   // Reads a module's text into a new instance made for it.
   void FillFromModule(TNodeObject* AModule, TComponent* AInstance);
+  // A frame or data module of a script class: filled from the class's
+  // module, or empty without one.
+  template <class T>
+  T* CreateFromModule(TComponent* AOwner, TVpType* AType);
   // Binds a method a stored text names to the event property (the
   // parameter check first).
   void BindMethod(TPersistent* AInstance, const TPropInfo* APropInfo, TVpCustomProc* AProc, bool ADeferShow);

@@ -59,24 +59,23 @@ TForm* TVelmoApp::CreateScriptForm(TComponent* AOwner, TVpType* AType) {
   return form;
 }
 
-TFrame* TVelmoApp::CreateScriptFrame(TComponent* AOwner, TVpType* AType) {
+template <class T>
+T* TVelmoApp::CreateFromModule(TComponent* AOwner, TVpType* AType) {
   TNodeObject* module = FindModule(AType);
-  auto* frame = new TMoFrame(AOwner);
+  auto* instance = new T(AOwner);
   if (module)
-    FillFromModule(module, frame);
+    FillFromModule(module, instance);
   else
-    FFillingClassData = FCompiler->CreateClassData(frame);
-  return frame;
+    FFillingClassData = FCompiler->CreateClassData(instance);
+  return instance;
+}
+
+TFrame* TVelmoApp::CreateScriptFrame(TComponent* AOwner, TVpType* AType) {
+  return CreateFromModule<TMoFrame>(AOwner, AType);
 }
 
 TDataModule* TVelmoApp::CreateScriptDataModule(TComponent* AOwner, TVpType* AType) {
-  TNodeObject* module = FindModule(AType);
-  auto* dataModule = new TDataModule(AOwner);
-  if (module)
-    FillFromModule(module, dataModule);
-  else
-    FFillingClassData = FCompiler->CreateClassData(dataModule);
-  return dataModule;
+  return CreateFromModule<TDataModule>(AOwner, AType);
 }
 
 void TVelmoApp::ReadComponentText(const AnsiString& AText, TComponent* AComponent) {

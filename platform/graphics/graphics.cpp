@@ -262,21 +262,14 @@ void TFont::Assign(TPersistent* ASource) {
   Changed();
 }
 
-#define VP_FONT_SETTER(Setter, Field, Type)  \
-  void TFont::Setter(Type AValue) {          \
-    if (Field == AValue) return;             \
-    Field = AValue;                          \
-    Changed();                               \
-  }
-VP_FONT_SETTER(SetName, FName, const AnsiString&)
-VP_FONT_SETTER(SetSize, FSize, Integer)
-VP_FONT_SETTER(SetColor, FColor, TColor)
-VP_FONT_SETTER(SetStyle, FStyle, TFontStyles)
-VP_FONT_SETTER(SetPitch, FPitch, TFontPitch)
-VP_FONT_SETTER(SetQuality, FQuality, TFontQuality)
-VP_FONT_SETTER(SetCharSet, FCharSet, TFontCharSet)
-VP_FONT_SETTER(SetOrientation, FOrientation, Integer)
-#undef VP_FONT_SETTER
+void TFont::SetName(const AnsiString& AValue) { Change(FName, AValue); }
+void TFont::SetSize(Integer AValue) { Change(FSize, AValue); }
+void TFont::SetColor(TColor AValue) { Change(FColor, AValue); }
+void TFont::SetStyle(TFontStyles AValue) { Change(FStyle, AValue); }
+void TFont::SetPitch(TFontPitch AValue) { Change(FPitch, AValue); }
+void TFont::SetQuality(TFontQuality AValue) { Change(FQuality, AValue); }
+void TFont::SetCharSet(TFontCharSet AValue) { Change(FCharSet, AValue); }
+void TFont::SetOrientation(Integer AValue) { Change(FOrientation, AValue); }
 
 Integer TFont::Height() const {
   // Size and Height are one setting: the height of the characters in
@@ -311,17 +304,9 @@ void TBrush::Assign(TPersistent* ASource) {
   Changed();
 }
 
-void TBrush::SetColor(TColor AValue) {
-  if (FColor == AValue) return;
-  FColor = AValue;
-  Changed();
-}
+void TBrush::SetColor(TColor AValue) { Change(FColor, AValue); }
 
-void TBrush::SetStyle(TBrushStyle AValue) {
-  if (FStyle == AValue) return;
-  FStyle = AValue;
-  Changed();
-}
+void TBrush::SetStyle(TBrushStyle AValue) { Change(FStyle, AValue); }
 
 void TPen::Publish(TPublisher& P) {
   P.Property("Color", &TPen::Color, &TPen::SetColor).Type(&TypeInfoTColor).Default(clBlack);
@@ -338,23 +323,11 @@ void TPen::Assign(TPersistent* ASource) {
   Changed();
 }
 
-void TPen::SetColor(TColor AValue) {
-  if (FColor == AValue) return;
-  FColor = AValue;
-  Changed();
-}
+void TPen::SetColor(TColor AValue) { Change(FColor, AValue); }
 
-void TPen::SetWidth(Integer AValue) {
-  if (FWidth == AValue) return;
-  FWidth = AValue;
-  Changed();
-}
+void TPen::SetWidth(Integer AValue) { Change(FWidth, AValue); }
 
-void TPen::SetStyle(TPenStyle AValue) {
-  if (FStyle == AValue) return;
-  FStyle = AValue;
-  Changed();
-}
+void TPen::SetStyle(TPenStyle AValue) { Change(FStyle, AValue); }
 
 // --- Pictures ------------------------------------------------------------------------------
 

@@ -99,6 +99,13 @@ class TGraphicsObject : public TPersistent {
 
  protected:
   void Changed();
+  // Sets a setting; OnChange when it changed.
+  template <class T>
+  void Change(T& AField, const T& AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    Changed();
+  }
 };
 
 // A font: Size in points, Height in pixels (negative: the character height

@@ -3,6 +3,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/app/application.h"
 #include "platform/app/translations.h"
 #include "platform/gtk/gtkdialogs.h"
@@ -89,6 +92,30 @@ AnsiString Mnemonic(const AnsiString& ACaption) {
     }
   }
   return text;
+}
+
+// The pixels of a decoded graphic as a pixbuf (nil without an image).
+GdkPixbuf* PixbufOf(const TGraphic* AGraphic) {
+  cairo_surface_t* surface = AGraphic ? AGraphic->Surface() : nullptr;
+  if (!surface) return nullptr;
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
+  cairo_surface_flush(surface);
+  const unsigned char* from = cairo_image_surface_get_data(surface);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t argb = 0;
+      std::memcpy(&argb, from + y * cairo_image_surface_get_stride(surface) + 4 * x, 4);
+      guchar* to = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + 4 * x;
+      const unsigned a = argb >> 24;
+      // The surface's colours are premultiplied.
+      for (int c = 0; c < 3; ++c) {
+        const unsigned v = (argb >> (16 - 8 * c)) & 0xFF;
+        to[c] = static_cast<guchar>(a ? std::min(255u, v * 255 / a) : 0);
+      }
+      to[3] = static_cast<guchar>(a);
+    }
+  return pixbuf;
 }
 
 class TGtkPeer;
@@ -349,6 +376,11 @@ class TGtkFormPeer : public TGtkPeer {
     Connect(window, "realize", G_CALLBACK(&TGtkFormPeer::OnRealize), true);
     Connect(window, "focus-in-event", G_CALLBACK(&TGtkFormPeer::OnActivate));
     Connect(Fixed(), "size-allocate", G_CALLBACK(&TGtkFormPeer::OnAllocate), true);
+    // The application's icon (the project's AppIcon) marks its windows.
+    if (GdkPixbuf* icon = Application ? PixbufOf(Application->Icon()) : nullptr) {
+      gtk_window_set_icon(GTK_WINDOW(window), icon);
+      g_object_unref(icon);
+    }
     TextChanged();
     StyleChanged();
     BoundsChanged();
@@ -418,11 +450,15 @@ class TGtkFormPeer : public TGtkPeer {
     Guard([&] { APeer->Form()->Close(); });
     return TRUE;
   }
+  // The peer of the window's focused widget; nil when none.
+  static TGtkPeer* FocusPeer(GtkWidget* AWindow) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(AWindow));
+    return focus ? PeerOf(focus) : nullptr;
+  }
   static gboolean OnKeyPress(GtkWidget* AWindow, GdkEventKey* AEvent, TGtkFormPeer* APeer) {
     bool handled = false;
     Guard([&] {
-      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(AWindow));
-      TGtkPeer* focusPeer = focus ? PeerOf(focus) : nullptr;
+      TGtkPeer* focusPeer = FocusPeer(AWindow);
       TWinControl* target = focusPeer ? focusPeer->Control() : APeer->Form();
       std::shared_ptr<TControl*> ref = target->Ref();
       const Word key = KeyOf(AEvent->keyval);
@@ -447,8 +483,7 @@ class TGtkFormPeer : public TGtkPeer {
   static gboolean OnKeyRelease(GtkWidget* AWindow, GdkEventKey* AEvent, TGtkFormPeer* APeer) {
     bool handled = false;
     Guard([&] {
-      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(AWindow));
-      TGtkPeer* focusPeer = focus ? PeerOf(focus) : nullptr;
+      TGtkPeer* focusPeer = FocusPeer(AWindow);
       TWinControl* target = focusPeer ? focusPeer->Control() : APeer->Form();
       if (const Word key = KeyOf(AEvent->keyval)) handled = target->WMKeyUp(key, ShiftOf(AEvent->state));
     });
