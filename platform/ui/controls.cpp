@@ -367,7 +367,7 @@ void TControl::SetAutoSize(bool AValue) {
 }
 
 void TControl::AdjustSize() {
-  if (!FAutoSize || Loading()) return;
+  if (!FAutoSize || IsLoading()) return;
   Integer w = FWidth, h = FHeight;
   if (!PreferredSize(w, h)) return;
   // An aligned control keeps the size its alignment gives.

@@ -414,7 +414,7 @@ class TControl : public TComponent {
   // The control's place for the anchors: its bounds and the parent's client
   // size when they were last set by the program.
   void RememberAnchorBase();
-  bool Loading() const { return ComponentState().Contains(csLoading); }
+  bool IsLoading() const { return ComponentState().Contains(csLoading); }
   // Sets the flag alone (a form starts hidden).
   void SetVisibleFlag(bool AValue) { FVisible = AValue; }
   // Enabled with its parents, and no modal form blocks its form.

@@ -109,7 +109,7 @@ void TCustomForm::SetVisible(bool AValue) {
 }
 
 void TCustomForm::VisibleChanged() {
-  if (Loading() || ComponentState().Contains(csDestroying)) return;
+  if (IsLoading() || ComponentState().Contains(csDestroying)) return;
   if (Visible())
     ShowWindow();
   else
@@ -251,7 +251,7 @@ void TCustomForm::Release() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* AValue) {
-  if (Loading() || !Visible()) {
+  if (IsLoading() || !Visible()) {
     FActiveControl = AValue;
     return;
   }
@@ -320,7 +320,7 @@ void TCustomForm::SetWindowState(TWindowState AValue) {
   if (FWindowState == AValue) return;
   FWindowState = AValue;
   if (Peer()) Peer()->StyleChanged();
-  if (!Loading() && OnWindowStateChange) OnWindowStateChange(this);
+  if (!IsLoading() && OnWindowStateChange) OnWindowStateChange(this);
 }
 
 void TCustomForm::SetWindowShape(std::vector<TRect> AShape) {

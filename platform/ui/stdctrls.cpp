@@ -90,7 +90,7 @@ void TCustomEdit::WMTextChanged(const AnsiString& AText) {
 
 void TCustomEdit::TextChanged() {
   inherited::TextChanged();
-  if (!Loading()) Change();
+  if (!IsLoading()) Change();
 }
 
 void TCustomEdit::Change() {

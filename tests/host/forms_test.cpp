@@ -137,7 +137,7 @@ TEST(StoredText, AWrongParameterCountIsReportedAndBoundAnyway) {
       ProjectXml("program p; uses Unit1; var F: TForm1; begin F := TForm1.Create(nil); end.",
                  {FormModule("    procedure Button1Click;", "procedure TForm1.Button1Click; begin end;",
                              "object Form1: TForm1\n  object Button1: TButton\n    OnClick = Button1Click\n  end\nend")}),
-      {{.Button = IDOK}});
+      {TDialogAnswer::Press(IDOK)});
   ASSERT_EQ(machine.StartupError, "");
   ASSERT_EQ(machine.Dialogs.Shown.size(), 1u);
   EXPECT_EQ(machine.Dialogs.Shown[0],
@@ -372,11 +372,8 @@ end.)",
                              "procedure TForm1.FindDialog1Find(Sender: TObject); "
                              "begin ShowMessage('found ' + FindDialog1.FindText); end;",
                              kDialogsText)}),
-      {{.Button = IDNO},
-       {.Files = {"/tmp/a.txt", "/tmp/b.txt"}},
-       {.Confirm = false},
-       {.Files = {"/tmp/c.text"}, .FilterIndex = 2},
-       {.Text = "abc"}});
+      {TDialogAnswer::Press(IDNO), TDialogAnswer::Choose({"/tmp/a.txt", "/tmp/b.txt"}), TDialogAnswer::Cancel(),
+       TDialogAnswer::Choose({"/tmp/c.text"}, 2), TDialogAnswer::Enter("abc")});
   ASSERT_EQ(machine.StartupError, "");
   const std::vector<AnsiString> dialogs{"MessageBox Вопрос: Сохранить?", "7", "TOpenDialog Open existing file",
                                         "open 2 /tmp/a.txt", "TOpenDialog Open existing file", "cancelled",
@@ -466,7 +463,7 @@ TEST(FormLifetime, OnHelpGetsTheWholeDataAndGivesTheResult) {
 }
 
 TEST(FormLifetime, APaintErrorIsShownOnceUntilThePaintSucceeds) {
-  TMachine machine(FreeProject(), {{.Button = IDOK}, {.Button = IDOK}});
+  TMachine machine(FreeProject(), {TDialogAnswer::Press(IDOK), TDialogAnswer::Press(IDOK)});
   TCustomForm* form = TMachine::Form("Form1");
   form->Show();
   // Paints 1 and 2 fail (as the window system asks again after an error

@@ -31,6 +31,28 @@ struct TDialogAnswer {
   AnsiString Text;
   std::vector<AnsiString> Files;
   Integer FilterIndex = 0;
+
+  static TDialogAnswer Press(Integer AButton) {
+    TDialogAnswer a;
+    a.Button = AButton;
+    return a;
+  }
+  static TDialogAnswer Cancel() {
+    TDialogAnswer a;
+    a.Confirm = false;
+    return a;
+  }
+  static TDialogAnswer Enter(const AnsiString& AText) {
+    TDialogAnswer a;
+    a.Text = AText;
+    return a;
+  }
+  static TDialogAnswer Choose(std::vector<AnsiString> AFiles, Integer AFilterIndex = 0) {
+    TDialogAnswer a;
+    a.Files = std::move(AFiles);
+    a.FilterIndex = AFilterIndex;
+    return a;
+  }
 };
 
 // Dialogs answered from a queue; a dialog that finds none fails the test,
