@@ -168,6 +168,9 @@ class TMachine {
   ~TMachine() {
     Shutdown();
     FApplication->Free();
+    // What the script made without an owner goes too.
+    while (Screen()->CustomFormCount() > 0) Screen()->CustomForms(0)->Free();
+    while (!DataModules().empty()) DataModules().front()->Free();
     SetDialogProvider(nullptr);
     TVirtualClock::Uninstall();
     EXPECT_TRUE(Dialogs.Answers.empty()) << Dialogs.Answers.size() << " dialog answers left";
