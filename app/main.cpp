@@ -18,6 +18,7 @@
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
 #include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/headless.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ class TUnits {
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
-  // Windows when a display can be opened; else the headless backend and
-  // the dialogs' texts.
-  UseGtkWhenDisplay();
+  // Windows when a display can be opened; else the headless backend (its
+  // fonts fixed before any text is measured) and the dialogs' texts.
+  if (!UseGtkWhenDisplay()) PinHeadlessFonts();
   TUnits units;
   auto* application = new TApplication(nullptr);
   application->Initialize();

@@ -14,6 +14,7 @@
 VP_IMPLEMENT_CLASS_PUBLISHED(TControlBorderSpacing)
 VP_IMPLEMENT_CLASS_PUBLISHED(TSizeConstraints)
 VP_IMPLEMENT_CLASS_PUBLISHED(TControlChildSizing)
+VP_IMPLEMENT_CLASS_PUBLISHED(TAnchorSide)
 VP_IMPLEMENT_CLASS_PUBLISHED(TControl)
 VP_IMPLEMENT_CLASS(TGraphicControl)
 VP_IMPLEMENT_CLASS_PUBLISHED(TWinControl)
@@ -205,6 +206,20 @@ void TControlChildSizing::SetGridSpacing(Integer ASpacing) {
   FControl->AlignControls();
 }
 
+void TAnchorSide::Publish(TPublisher& P) {
+  P.Field("Control", &TAnchorSide::Control);
+  P.Field("Side", &TAnchorSide::Side).Default(asrTop);
+}
+
+void TAnchorSide::Assign(TPersistent* ASource) {
+  auto* source = dynamic_cast<TAnchorSide*>(ASource);
+  if (!source) return inherited::Assign(ASource);
+  Control = source->Control;
+  Side = source->Side;
+}
+
+TPersistent* TAnchorSide::GetOwner() const { return FOwner; }
+
 // --- TControl -----------------------------------------------------------------------------
 
 void TControl::Publish(TPublisher& P) {
@@ -218,6 +233,10 @@ void TControl::Publish(TPublisher& P) {
   P.Property("AutoSize", &TControl::AutoSize, &TControl::SetAutoSize).Default(false);
   P.Property("BorderSpacing", &TControl::BorderSpacing, &TControl::SetBorderSpacing);
   P.Property("Constraints", &TControl::Constraints, &TControl::SetConstraints);
+  P.Property("AnchorSideLeft", &TControl::AnchorSideLeft, &TControl::SetAnchorSideLeft);
+  P.Property("AnchorSideTop", &TControl::AnchorSideTop, &TControl::SetAnchorSideTop);
+  P.Property("AnchorSideRight", &TControl::AnchorSideRight, &TControl::SetAnchorSideRight);
+  P.Property("AnchorSideBottom", &TControl::AnchorSideBottom, &TControl::SetAnchorSideBottom);
   P.Property("Color", &TControl::Color, &TControl::SetColor).Type(&TypeInfoTColor).Default(clDefault);
   P.Property("Cursor", &TControl::Cursor, &TControl::SetCursor).Type(&TypeInfoTCursor).Default(crDefault);
   P.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
@@ -255,11 +274,13 @@ TControl::TControl(TComponent* AOwner)
       FRef(std::make_shared<TControl*>(this)),
       FBorderSpacing(new TControlBorderSpacing(this)),
       FConstraints(new TSizeConstraints(this)),
+      FAnchorSides{new TAnchorSide(this), new TAnchorSide(this), new TAnchorSide(this), new TAnchorSide(this)},
       FFont(new TFont()) {
   FFont->OnChange = TNotifyEvent::Of<&TControl::FontChange>(this);
 }
 
 TControl::~TControl() {
+  for (TAnchorSide* side : FAnchorSides) side->Free();
   FBorderSpacing->Free();
   FConstraints->Free();
   FFont->Free();
@@ -267,7 +288,13 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   *FRef = nullptr;
-  if (FParent) FParent->RemoveControl(this);
+  if (FParent) {
+    // Siblings anchored to this control lose the reference.
+    for (TControl* sibling : FParent->FControls)
+      for (TAnchorSide* side : sibling->FAnchorSides)
+        if (side->Control == this) side->Control = nullptr;
+    FParent->RemoveControl(this);
+  }
   inherited::BeforeDestruction();
 }
 

@@ -245,6 +245,27 @@ class TControlChildSizing : public TPersistent {
   TWinControl* FControl;
 };
 
+VP_ENUM(TAnchorSideReference, asrTop, asrBottom, asrCenter)
+
+// Which control (and which of its sides) a side of a control is anchored
+// to.  Kept as a stored text gives it: the control's stored bounds already
+// hold the place the anchoring gave it.
+class TAnchorSide : public TPersistent {
+  VP_CLASS(TAnchorSide, TPersistent)
+ public:
+  explicit TAnchorSide(TControl* AOwner) : FOwner(AOwner) {}
+  static void Publish(TPublisher& P);
+  void Assign(TPersistent* ASource) override;
+  TControl* Control = nullptr;
+  TAnchorSideReference Side = asrTop;
+
+ protected:
+  TPersistent* GetOwner() const override;
+
+ private:
+  TControl* FOwner;
+};
+
 // --- Controls -------------------------------------------------------------------
 
 // The user-interface backend's kind of widget for a windowed control.
@@ -291,6 +312,16 @@ class TControl : public TComponent {
   void SetBorderSpacing(TControlBorderSpacing* AValue) { FBorderSpacing->Assign(AValue); }
   TSizeConstraints* Constraints() const { return FConstraints; }
   void SetConstraints(TSizeConstraints* AValue) { FConstraints->Assign(AValue); }
+  // AnchorSideLeft, AnchorSideTop, AnchorSideRight, AnchorSideBottom.
+  TAnchorSide* AnchorSide(TAnchorKind ASide) const { return FAnchorSides[ASide]; }
+  TAnchorSide* AnchorSideLeft() const { return FAnchorSides[akLeft]; }
+  void SetAnchorSideLeft(TAnchorSide* AValue) { FAnchorSides[akLeft]->Assign(AValue); }
+  TAnchorSide* AnchorSideTop() const { return FAnchorSides[akTop]; }
+  void SetAnchorSideTop(TAnchorSide* AValue) { FAnchorSides[akTop]->Assign(AValue); }
+  TAnchorSide* AnchorSideRight() const { return FAnchorSides[akRight]; }
+  void SetAnchorSideRight(TAnchorSide* AValue) { FAnchorSides[akRight]->Assign(AValue); }
+  TAnchorSide* AnchorSideBottom() const { return FAnchorSides[akBottom]; }
+  void SetAnchorSideBottom(TAnchorSide* AValue) { FAnchorSides[akBottom]->Assign(AValue); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool AValue);
 
@@ -432,6 +463,7 @@ class TControl : public TComponent {
   TAnchors FAnchors{akLeft, akTop};
   TControlBorderSpacing* FBorderSpacing;
   TSizeConstraints* FConstraints;
+  TAnchorSide* FAnchorSides[4];
   bool FAutoSize = false;
   bool FVisible = true;
   bool FEnabled = true;

@@ -57,6 +57,7 @@ class UiTest : public testing::Test {
 
  protected:
   void SetUp() override {
+    PinHeadlessFonts();
     FApplication.reset(new TApplication(nullptr));
     FApplication->Initialize();
     TVirtualClock::Install();
@@ -316,6 +317,65 @@ namespace {
 
 TEST(FormChurn, AThousandFormsAndTheirPeersGoAway) {
   test_support::CheckFormChurn([] { Headless::PaintPending(); });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiTest, AStoredFormOfThePlatformReads) {
+  RegisterClasses({TForm::StaticClass(), TButton::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass()});
+  auto* form = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), FApplication.get()));
+  ReadComponentFromText(R"(object Form1: TForm1
+  Left = 300
+  Height = 240
+  Top = 200
+  Width = 320
+  BorderStyle = bsDialog
+  Caption = 'Form1'
+  ClientHeight = 240
+  ClientWidth = 320
+  DesignTimePPI = 96
+  Font.CharSet = RUSSIAN_CHARSET
+  Font.Height = -13
+  Font.Name = 'Sans'
+  KeyPreview = True
+  Position = poScreenCenter
+  LCLVersion = '2.2.6.0'
+  object Label1: TLabel
+    AnchorSideLeft.Control = Edit1
+    AnchorSideBottom.Control = Edit1
+    AnchorSideBottom.Side = asrBottom
+    Left = 8
+    Height = 17
+    Top = 8
+    Width = 41
+    BorderSpacing.Around = 4
+    Caption = 'Label1'
+    ParentColor = False
+  end
+  object Edit1: TEdit
+    Left = 8
+    Height = 25
+    Top = 32
+    Width = 304
+    Anchors = [akTop, akLeft, akRight]
+    TabOrder = 0
+    Text = 'Edit1'
+  end
+end)", form);
+  EXPECT_EQ(form->Caption(), "Form1");
+  EXPECT_EQ(form->FormBorderStyle(), bsDialog);
+  EXPECT_EQ(form->Font()->Size(), 10);
+  auto* label = static_cast<TLabel*>(form->FindComponent("Label1"));
+  auto* edit = static_cast<TEdit*>(form->FindComponent("Edit1"));
+  EXPECT_EQ(label->AnchorSideLeft()->Control, edit);
+  EXPECT_EQ(label->AnchorSideBottom()->Side, asrBottom);
+  EXPECT_EQ(label->Parent(), form);
+  EXPECT_EQ(edit->Text(), "Edit1");
+  edit->Free();
+  EXPECT_EQ(label->AnchorSideLeft()->Control, nullptr);
+  UnRegisterClasses({TForm::StaticClass(), TButton::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass()});
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ class TMachine {
  private:
   static void StartUnits() {
     static const bool started = [] {
+      PinHeadlessFonts();
       InitBindingUnits();
       InitMoFrameUnit();
       InitVelmoMachineMainUnit();
