@@ -7,19 +7,7 @@ namespace {
 
 // --- TControl ----------------------------------------------------------------------------
 
-Variant GetParent(TControl& Self) { return ResultOf(Self.Parent()); }
-void SetParent(TControl& Self, const Variant& AValue) {
-  TWinControl* parent = nullptr;
-  vp_detail::FromScriptValue(parent, AValue);
-  Self.SetParent(parent);
-}
-
 Variant GetBoundsRect(TControl& Self, TVpCompiler& ACompiler) { return RectResult(ACompiler, Self.BoundsRect()); }
-void SetBoundsRect(TControl& Self, const Variant& AValue) {
-  TRect rect{};
-  vp_detail::FromScriptValue(rect, AValue);
-  Self.SetBoundsRect(rect);
-}
 Variant GetClientRect(TControl& Self, TVpCompiler& ACompiler) { return RectResult(ACompiler, Self.ClientRect()); }
 
 // SetBounds(ALeft, ATop, ARight, ABottom): the last two are the width and
@@ -40,12 +28,12 @@ Variant Control_ScreenToClient(TControl& Self, TArgs& A) {
 }
 
 const TMemberRow kControlMembers[] = {
-    PropertyRow<&GetParent, &SetParent>("Parent", "TWinControl"),
+    PropertyRow<&MemberGetter<&TControl::Parent>, &MemberSetter<&TControl::SetParent>>("Parent", "TWinControl"),
     PropertyRow<&MemberGetter<&TControl::ClientWidth>, &MemberSetter<&TControl::SetClientWidth>>("ClientWidth",
                                                                                                  "Integer"),
     PropertyRow<&MemberGetter<&TControl::ClientHeight>, &MemberSetter<&TControl::SetClientHeight>>("ClientHeight",
                                                                                                    "Integer"),
-    PropertyRow<&GetBoundsRect, &SetBoundsRect>("BoundsRect", "TRect"),
+    PropertyRow<&GetBoundsRect, &MemberSetter<&TControl::SetBoundsRect>>("BoundsRect", "TRect"),
     PropertyRow<&GetClientRect>("ClientRect", "TRect"),
     MethodRow<&MemberStub<&TControl::Hide>>("procedure Hide", 0),
     MethodRow<&MemberStub<&TControl::Show>>("procedure Show", 0),

@@ -4,20 +4,14 @@
 
 namespace {
 
-Variant GetHistoryList(TFileDialog& Self) { return ResultOf(Self.HistoryList()); }
-void SetHistoryList(TFileDialog& Self, const Variant& AValue) {
-  TStrings* list = nullptr;
-  vp_detail::FromScriptValue(list, AValue);
-  Self.SetHistoryList(list);
-}
-
 const TMemberRow kCommonDialogMembers[] = {
     MethodRow<&MemberStub<&TCommonDialog::Execute>>("function Execute: Boolean", 0),
 };
 
 const TMemberRow kFileDialogMembers[] = {
     PropertyRow<&MemberGetter<&TFileDialog::Files>>("Files", "TStrings"),
-    PropertyRow<&GetHistoryList, &SetHistoryList>("HistoryList", "TStrings"),
+    PropertyRow<&MemberGetter<&TFileDialog::HistoryList>, &MemberSetter<&TFileDialog::SetHistoryList>>(
+        "HistoryList", "TStrings"),
 };
 
 const TTypeRow kTypes[] = {
