@@ -194,6 +194,8 @@ TDOMNode* TDOMNode::ReplaceChild(TDOMNode*, TDOMNode*) { RaiseDOM(EDOMHierarchyR
 TDOMNode* TDOMNode::DetachChild(TDOMNode*) { RaiseDOM(EDOMHierarchyRequest::StaticClass(), "Node.RemoveChild"); }
 
 TDOMNode* TDOMNode::CloneNode(bool ADeep, TDOMDocument* ACloneOwner) const {
+  if (NodeType() == DOCUMENT_NODE || (ACloneOwner && NodeType() == DOCUMENT_TYPE_NODE))
+    RaiseNew<EDOMNotSupported>(Format("EDOMNotSupported in Cloning/importing of %s is not supported", {ClassName()}));
   TDOMDocument* target = ACloneOwner ? ACloneOwner : DocumentOf(const_cast<TDOMNode*>(this));
   TDOMNode* copy = CloneShallow(target);
   if (copy->Is<TDOMDocument>()) target = static_cast<TDOMDocument*>(copy);
@@ -238,6 +240,8 @@ namespace {
 AnsiString NamespaceOfPrefix(const TDOMNode* ANode, const AnsiString& APrefix) {
   for (const TDOMNode* node = ANode; node; node = node->ParentNode()) {
     if (node->NodeType() == DOCUMENT_NODE) {
+      // A document answers for its root; the walk up ends there.
+      if (node != ANode) return {};
       node = static_cast<const TDOMDocument*>(node)->DocumentElement();
       if (!node) return {};
     }
@@ -256,6 +260,8 @@ AnsiString TDOMNode::LookupPrefix(const AnsiString& ANamespaceURI) const {
   if (ANamespaceURI.empty()) return {};
   for (const TDOMNode* node = this; node; node = node->ParentNode()) {
     if (node->NodeType() == DOCUMENT_NODE) {
+      // A document answers for its root; the walk up ends there.
+      if (node != this) return {};
       node = static_cast<const TDOMDocument*>(node)->DocumentElement();
       if (!node) return {};
     }
@@ -330,7 +336,7 @@ void TDOMNode_WithChildren::InternalAppend(TDOMNode* ANewChild) {
 
 TDOMNode* TDOMNode_WithChildren::InsertBefore(TDOMNode* ANewChild, TDOMNode* ARefChild) {
   const bool isDocument = NodeType() == DOCUMENT_NODE;
-  const char* where = isDocument ? "Document.InsertBefore" : "NodeWC.InsertBefore";
+  const char* where = "NodeWC.InsertBefore";
   if (!ANewChild) RaiseDOM(EDOMHierarchyRequest::StaticClass(), where);
   TDOMDocument* doc = DocumentOf(this);
   const bool adopting = ANewChild->NodeType() == DOCUMENT_TYPE_NODE && !ANewChild->FOwnerDocument && isDocument;
@@ -345,9 +351,15 @@ TDOMNode* TDOMNode_WithChildren::InsertBefore(TDOMNode* ANewChild, TDOMNode* ARe
     }
     return ANewChild;
   }
-  for (TDOMNode* up = this; up; up = up->FParentNode)
-    if (up == ANewChild) RaiseDOM(EDOMHierarchyRequest::StaticClass(), "NodeWC.InsertBefore (cycle in tree)");
-  if (!AcceptsChild(ANewChild)) RaiseDOM(EDOMHierarchyRequest::StaticClass(), where);
+  // Only a node with children can be an ancestor.
+  if (ANewChild == this || ANewChild->FirstChild())
+    for (TDOMNode* up = this; up; up = up->FParentNode)
+      if (up == ANewChild) RaiseDOM(EDOMHierarchyRequest::StaticClass(), "NodeWC.InsertBefore (cycle in tree)");
+  if (!AcceptsChild(ANewChild))
+    RaiseDOM(EDOMHierarchyRequest::StaticClass(),
+             isDocument && (ANewChild->NodeType() == ELEMENT_NODE || ANewChild->NodeType() == DOCUMENT_TYPE_NODE)
+                 ? "Document.InsertBefore"
+                 : where);
   if (ANewChild == ARefChild) return ANewChild;
   if (adopting) {
     ANewChild->FOwnerDocument = doc;
@@ -365,7 +377,7 @@ TDOMNode* TDOMNode_WithChildren::InsertBefore(TDOMNode* ANewChild, TDOMNode* ARe
 }
 
 TDOMNode* TDOMNode_WithChildren::ReplaceChild(TDOMNode* ANewChild, TDOMNode* AOldChild) {
-  if (!AOldChild || AOldChild->FParentNode != this) RaiseDOM(EDOMNotFound::StaticClass(), "NodeWC.ReplaceChild");
+  if (!AOldChild || AOldChild->FParentNode != this) RaiseDOM(EDOMNotFound::StaticClass(), "NodeWC.InsertBefore");
   if (ANewChild == AOldChild) return AOldChild;
   InsertBefore(ANewChild, AOldChild);
   Unlink(AOldChild);
@@ -464,7 +476,7 @@ TDOMNode* TDOMNamedNodeMap::Place(TDOMNode* AArg, const char* AWhere) {
   if (AArg->FOwnerDocument != FOwnerNode->FOwnerDocument) RaiseDOM(EDOMWrongDocument::StaticClass(), AWhere);
   if (AArg->FOwnerElement) {
     if (AArg->FOwnerElement == FOwnerNode) return AArg;
-    RaiseDOM(EDOMInUseAttribute::StaticClass(), AWhere);
+    RaiseDOM(EDOMError::StaticClass(), AWhere);
   }
   bool found = false;
   const std::size_t i = Find(AArg->NodeName(), found);
@@ -568,7 +580,7 @@ void TDOMElement::SetAttribute(const AnsiString& AName, const AnsiString& AValue
   }
   TDOMAttr* attr = FOwnerDocument->CreateAttribute(AName);
   attr->SetValue(AValue);
-  Attributes()->Place(attr, "Element.SetAttribute");
+  Attributes()->Place(attr, "NamedNodeMap.SetNamedItem");
 }
 
 void TDOMElement::RemoveAttribute(const AnsiString& AName) {
@@ -579,7 +591,7 @@ void TDOMElement::RemoveAttribute(const AnsiString& AName) {
 }
 
 TDOMAttr* TDOMElement::SetAttributeNode(TDOMAttr* ANewAttr) {
-  return static_cast<TDOMAttr*>(Attributes()->Place(ANewAttr, "Element.SetAttributeNode"));
+  return static_cast<TDOMAttr*>(Attributes()->Place(ANewAttr, "NamedNodeMap.SetNamedItem"));
 }
 
 TDOMAttr* TDOMElement::RemoveAttributeNode(TDOMAttr* AOldAttr) {
@@ -617,7 +629,7 @@ void TDOMElement::SetAttributeNS(const AnsiString& ANamespaceURI, const AnsiStri
     return;
   }
   attr->SetValue(AValue);
-  Attributes()->Place(attr, "Element.SetAttributeNS");
+  Attributes()->Place(attr, "NamedNodeMap.SetNamedItemNS");
 }
 
 void TDOMElement::RemoveAttributeNS(const AnsiString& ANamespaceURI, const AnsiString& ALocalName) {
@@ -669,7 +681,8 @@ void TDOMCharacterData::DeleteData(LongWord AOffset, LongWord ACount) {
 
 void TDOMCharacterData::ReplaceData(LongWord AOffset, LongWord ACount, const AnsiString& AArg) {
   UnicodeString units = Units(FData);
-  if (AOffset > units.size()) RaiseDOM(EDOMIndexSize::StaticClass(), "CharacterData.ReplaceData");
+  if (AOffset > units.size()) // The platform names the deletion here.
+    RaiseDOM(EDOMIndexSize::StaticClass(), "CharacterData.DeleteData");
   units.replace(AOffset, ACount, Units(AArg));
   FData = Utf16ToUtf8(units);
 }
@@ -1012,8 +1025,6 @@ TDOMAttr* TDOMDocument::CreateAttributeNS(const AnsiString& ANamespaceURI, const
 
 TDOMNode* TDOMDocument::ImportNode(TDOMNode* AImportedNode, bool ADeep) {
   if (!AImportedNode) RaiseDOM(EDOMNotSupported::StaticClass(), "Document.ImportNode");
-  const Word kind = AImportedNode->NodeType();
-  if (kind == DOCUMENT_NODE || kind == DOCUMENT_TYPE_NODE) RaiseDOM(EDOMNotSupported::StaticClass(), "Document.ImportNode");
   return AImportedNode->CloneNode(ADeep, this);
 }
 

@@ -404,7 +404,6 @@ class TDOMComment : public TDOMCharacterData {
  public:
   Word NodeType() const override { return COMMENT_NODE; }
   AnsiString NodeName() const override { return "#comment"; }
-  AnsiString TextContent() const override { return {}; }
 
   TDOMNode* CloneShallow(TDOMDocument* ADocument) const override;
 
@@ -422,7 +421,7 @@ class TDOMProcessingInstruction : public TDOMNode {
   AnsiString NodeName() const override { return FTarget; }
   AnsiString NodeValue() const override { return FData; }
   void SetNodeValue(const AnsiString& AValue) override { FData = AValue; }
-  AnsiString TextContent() const override { return {}; }
+  AnsiString TextContent() const override { return FData; }
   const AnsiString& Target() const { return FTarget; }
   const AnsiString& Data() const { return FData; }
 
