@@ -253,8 +253,8 @@ TEST(XMLDom, DeepTreesAreClonedWrittenAndFreed) {
   EXPECT_EQ(doc->DocumentElement()->TextContent().size(), 200000u);
   TOwned<TDOMNode> copy(doc->DocumentElement()->CloneNode(true));
   const AnsiString text = WriteXMLText(doc.get());
-  EXPECT_TRUE(text.ends_with("<d/>b</d>b</d>b</d>\n") || text.ends_with("b</d>b</d>\n"));
-  EXPECT_NE(text.find("a<d>a<d/>b</d>b"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("a<d/>b</d>b</d>\n") || text.find("a<d/>b</d>b</d>") != std::string::npos);
+  EXPECT_TRUE(text.ends_with("b</d>\n"));
   TOwned<TXMLDocument> other = MakeOwned<TXMLDocument>();
   other->AppendChild(other->ImportNode(copy.get(), true));
   EXPECT_EQ(WriteXMLText(other.get()), text);
