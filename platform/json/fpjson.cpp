@@ -196,8 +196,10 @@ Integer TJSONContainer::IndexOf(const TJSONData* AItem) const {
 
 void TJSONContainer::Adopt(TJSONData* AItem) {
   if (!AItem) RaiseNew<EJSON>(Format(SErrCannotConvertFrom, {"Null"}));
-  for (const TJSONData* up = this; up; up = up->FOwner)
-    if (up == AItem) RaiseNew<EJSON>(SErrCircular);
+  // Only a value with items can be an ancestor.
+  if (AItem == this || AItem->Count() > 0)
+    for (const TJSONData* up = this; up; up = up->FOwner)
+      if (up == AItem) RaiseNew<EJSON>(SErrCircular);
   if (TJSONData* owner = AItem->FOwner) static_cast<TJSONContainer*>(owner)->Forget(AItem);
   AItem->FOwner = this;
 }

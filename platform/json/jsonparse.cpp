@@ -56,7 +56,7 @@ TJSONData* NumberValue(std::string_view AText) {
 // --- The strict reader ---------------------------------------------------------------------
 
 enum TTokenKind { tkEOF, tkCurlyOpen, tkCurlyClose, tkSquareOpen, tkSquareClose, tkComma, tkColon, tkString,
-                  tkNumber, tkTrue, tkFalse, tkNull };
+                  tkNumber, tkTrue, tkFalse, tkNull, tkWord };
 
 class TStrictReader {
  public:
@@ -207,7 +207,10 @@ class TStrictReader {
           if (word == "true") FKind = tkTrue;
           else if (word == "false") FKind = tkFalse;
           else if (word == "null") FKind = tkNull;
-          else Fail(Format(SErrUnexpectedToken, {FToken}));
+          else {
+            FKind = tkWord;
+            Fail(Format(SErrUnexpectedToken, {FToken}));
+          }
           return;
         } else {
           BadCharacter(FPos);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <tuple>
 
 #include "../platform/oracle_lines.h"
 #include "platform/rtl/sysutils.h"
@@ -320,6 +323,131 @@ TEST_F(JSONTest, ValuesAsThePlatformConvertsThem) {
       want = want.substr(0, want.find('\t')) + "\t! EListError: List index (0) out of bounds";
     EXPECT_EQ(steps.Lines[i], want);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadCase(const std::string& AName) {
+  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/bindings/json/" + AName + ".json", std::ios::binary);
+  EXPECT_TRUE(in.good()) << AName;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Accepted cases: the class and the compact text.
+const std::tuple<const char*, const char*, const char*> kAccepted[] = {
+    {"y_escapes_nul_and_pair", "TJSONArray", "[\"\\u0000\", \"𝄞\"]"},
+    {"y_minus_zero", "TJSONIntegerNumber", "0"},
+    {"y_small_exponent", "TJSONFloatNum", "1E-7"},
+    {"y_int64_max", "TJSONInt64Number", "9223372036854775807"},
+    {"y_qword_max", "TJSONQWordNumber", "18446744073709551615"},
+    {"y_beyond_qword", "TJSONFloatNum", "1E20"},
+    {"y_nested_500", "TJSONArray", nullptr},
+    {"y_empty_object", "TJSONObject", "{}"},
+    {"y_empty_array", "TJSONArray", "[]"},
+    {"y_string_escapes", "TJSONString", "\"\\\"\\\\/\\b\\f\\n\\r\\t\""},
+    {"y_cyrillic", "TJSONString", "\"Съешь же ещё\""},
+    {"y_object_members", "TJSONObject", "{ \"a\" : 1, \"b\" : [true, false, null], \"c\" : { \"d\" : \"e\" } }"},
+    {"y_whitespace", "TJSONArray", "[1, 2]"},
+    {"y_negative_exponent_sign", "TJSONFloatNum", "-1500"},
+    {"y_int32_bounds", "TJSONArray", "[2147483647, -2147483648, 2147483648]"},
+    {"y_top_level_string", "TJSONString", "\"x\""},
+    {"y_top_level_null", "TJSONNull", "null"},
+    {"y_unicode_escape_cyrillic", "TJSONString", "\"Жж\""},
+    {"y_fraction", "TJSONFloatNum", "0.5"},
+    {"y_large_exponent", "TJSONFloatNum", "1E308"},
+};
+
+const std::pair<const char*, const char*> kRefused[] = {
+    {"n_trailing_comma", "EJSONParser: Error at line 1, Pos 4: Unexpected token (]) encountered."},
+    {"n_leading_zero", "EScannerError: Invalid character at line 1, pos 1: '1'"},
+    {"n_single_quotes", "EScannerError: Invalid character at line 1, pos 1: '''"},
+    {"n_unquoted_key", "EJSONParser: Error at line 1, Pos 2: Unexpected token (a) encountered."},
+    {"n_nan", "EJSONParser: Error at line 1, Pos 3: Unexpected token (NaN) encountered."},
+    {"n_comment", "EScannerError: Invalid character at line 1, pos 4: '/'"},
+    {"n_lone_surrogate", "EScannerError: Invalid character at line 1, pos 1: '\\'"},
+    {"n_raw_control_character", "EScannerError: Invalid character at line 1, pos 2: '\x01'"},
+    {"n_invalid_utf8", "EScannerError: Invalid character at line 1, pos 1: '\xff'"},
+    {"n_point_five", "EScannerError: Invalid character at line 1, pos 0: '.'"},
+    {"n_one_point", "EScannerError: Invalid character at line 1, pos 2: ' '"},
+    {"n_plus_one", "EScannerError: Invalid character at line 1, pos 0: '+'"},
+    {"n_text_after_value", "EJSONParser: Error at line 1, Pos 5: Unexpected token (x) encountered."},
+    {"n_100000_brackets", "EJSONParser: Error at line 1, Pos 1025: Nesting is deeper than 1024 levels."},
+    {"n_empty", "EJSONParser: Error at line 1, Pos 0: Unexpected EOF encountered."},
+    {"n_duplicate_member", "EJSON: Duplicate object member: \"a\""},
+    {"n_missing_colon", "EJSONParser: Error at line 1, Pos 6: Expected colon (:), got token \"1\"."},
+    {"n_unclosed_array", "EJSONParser: Error at line 1, Pos 0: Expected comma (,) or square bracket (]), got token \"EOF\"."},
+    {"n_invalid_escape", "EScannerError: Invalid character at line 1, pos 2: 'x'"},
+    {"n_hex_number", "EScannerError: Invalid character at line 1, pos 1: 'x'"},
+};
+
+TEST_F(JSONTest, AcceptsAndRefusesAsTheStandardSays) {
+  for (const auto& [name, cls, text] : kAccepted) {
+    TOwned<TJSONData> data(GetJSON(ReadCase(name)));
+    EXPECT_EQ(data->ClassName(), std::string(cls)) << name;
+    if (text) EXPECT_EQ(data->AsJSON(), text) << name;
+  }
+  for (const auto& [name, message] : kRefused)
+    EXPECT_EQ(Describe([&] {
+                TOwned<TJSONData> data(GetJSON(ReadCase(name)));
+                return std::string("accepted");
+              }),
+              std::string("! ") + message)
+        << name;
+}
+
+TEST_F(JSONTest, NumbersRoundTrip) {
+  for (const char* text : {"0.1", "1E308", "5E-324", "9007199254740993", "-2.5E-10", "123456789.125"}) {
+    TOwned<TJSONData> data(GetJSON(text));
+    TOwned<TJSONData> again(GetJSON(data->AsJSON()));
+    EXPECT_EQ(again->AsFloat(), data->AsFloat()) << text;
+    EXPECT_EQ(again->ClassName(), std::string(data->ClassName())) << text;
+  }
+  TOwned<TJSONData> big(GetJSON("9007199254740993"));
+  EXPECT_EQ(big->AsInt64(), 9007199254740993);
+}
+
+TEST_F(JSONTest, DeepTreesAreWrittenClonedSearchedAndFreed) {
+  const std::size_t before = LiveObjectCount();
+  {
+    TOwned<TJSONArray> root = MakeOwned<TJSONArray>();
+    TJSONArray* node = root.get();
+    std::string path;
+    for (int i = 0; i < 100000; ++i) {
+      auto* child = new TJSONArray();
+      node->Add(child);
+      node = child;
+      if (i < 1000) path += "[0]";
+    }
+    node->Add(new TJSONIntegerNumber(7));
+    const AnsiString text = root->AsJSON();
+    EXPECT_EQ(text.size(), 200003u);
+    EXPECT_EQ(root->FormatJSON({foSingleLineArray}), text.substr(0, 100001) + "7" + text.substr(100002));
+    TOwned<TJSONData> copy(root->Clone());
+    EXPECT_EQ(copy->AsJSON(), text);
+    EXPECT_EQ(root->FindPath(path)->JSONType(), jtArray);
+    // An item freed on its own leaves its container.
+    TJSONData* inner = root->Items(0)->Items(0);
+    inner->Free();
+    EXPECT_EQ(root->Items(0)->Count(), 0);
+  }
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST_F(JSONTest, ItemsBelongToOneContainer) {
+  TOwned<TJSONArray> a = MakeOwned<TJSONArray>();
+  TOwned<TJSONObject> o = MakeOwned<TJSONObject>();
+  auto* item = new TJSONString("x");
+  a->Add(item);
+  o->Add("k", item);  // moves it
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_EQ(item->Owner(), o.get());
+  auto* inner = new TJSONArray();
+  a->Add(inner);
+  EXPECT_EQ(Describe([&] { inner->Add(a.get()); return std::string(); }),
+            "! EJSON: A JSON value cannot hold itself");
+  EXPECT_EQ(Describe([&] { a->Add(a.get()); return std::string(); }), "! EJSON: A JSON value cannot hold itself");
 }
 
 }  // namespace
