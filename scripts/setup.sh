@@ -8,6 +8,7 @@ packages=(
   libgtest-dev googletest
   libglib2.0-dev libexpat1-dev libcurl4-openssl-dev libsimdjson-dev libpcre2-dev libxml2-utils
   python3 python3-pyftpdlib openssl
+  libzip-dev zip unzip
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
 )
 
