@@ -49,8 +49,11 @@ std::vector<TJSONConstItem> ConstItems(const Variant& AArray) {
     if (!AArray.IsEmpty()) items.push_back(ConstItem(AArray));
     return items;
   }
-  for (Integer i = VarArrayLowBound(AArray, 1); i <= VarArrayHighBound(AArray, 1); ++i)
-    items.push_back(ConstItem(AArray.ElementRef(i)));
+  Integer high = VarArrayHighBound(AArray, 1);
+  // An array written in brackets has one element more, left empty, after
+  // its items: it is no item.
+  if (high >= VarArrayLowBound(AArray, 1) && AArray.ElementRef(high).IsEmpty()) --high;
+  for (Integer i = VarArrayLowBound(AArray, 1); i <= high; ++i) items.push_back(ConstItem(AArray.ElementRef(i)));
   return items;
 }
 

@@ -85,7 +85,6 @@ class TTreeBuilder {
     XML_SetNotationDeclHandler(AParser, &OnNotationDecl);
     XML_SetAttlistDeclHandler(AParser, &OnAttlistDecl);
     XML_SetExternalEntityRefHandler(AParser, &OnExternalEntity);
-    XML_SetExternalEntityRefHandlerArg(AParser, this);
     XML_SetUnknownEncodingHandler(AParser, &OnUnknownEncoding, this);
     XML_SetParamEntityParsing(AParser, XML_PARAM_ENTITY_PARSING_NEVER);
   }
@@ -296,19 +295,14 @@ class TTreeBuilder {
     });
   }
   // A reference to an external entity: never loaded, it stays a reference.
-  static int XMLCALL OnExternalEntity(XML_Parser AParser, const XML_Char*, const XML_Char*, const XML_Char*,
-                                      const XML_Char*) {
+  static int XMLCALL OnExternalEntity(XML_Parser AParser, const XML_Char* AContext, const XML_Char*,
+                                      const XML_Char*, const XML_Char*) {
+    // The context of a general entity's reference is the entity's name.
     TTreeBuilder* self = Self(XML_GetUserData(AParser));
     self->Guard([&] {
-      int offset = 0;
-      int size = 0;
-      const char* context = XML_GetInputContext(self->FParser, &offset, &size);
-      if (!context || offset < 0 || offset >= size || context[offset] != '&') return;
-      std::string_view rest(context + offset + 1, static_cast<std::size_t>(size - offset - 1));
-      const AnsiString name(rest.substr(0, rest.find(';')));
-      if (!IsXmlName(name)) return;
+      if (!AContext || !IsXmlName(AContext)) return;
       self->FlushText();
-      self->Append(self->FDoc->CreateEntityReference(name));
+      self->Append(self->FDoc->CreateEntityReference(AContext));
     });
     return XML_STATUS_OK;
   }
