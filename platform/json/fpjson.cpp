@@ -152,6 +152,8 @@ void TJSONBoolean::SetAsString(const AnsiString& AValue) { FValue = StrToBool(AV
 void TJSONContainer::BeforeDestruction() {
   TJSONData::BeforeDestruction();
   // Free the whole tree below without recursion.
+  // What was never read from the parsed text has no objects to free.
+  FLazy.reset();
   std::vector<TJSONData*> pending;
   pending.swap(FItems);
   while (!pending.empty()) {
@@ -159,6 +161,7 @@ void TJSONContainer::BeforeDestruction() {
     pending.pop_back();
     item->FOwner = nullptr;
     if (auto* container = dynamic_cast<TJSONContainer*>(item)) {
+      container->FLazy.reset();
       pending.insert(pending.end(), container->FItems.begin(), container->FItems.end());
       container->FItems.clear();
     }
@@ -174,24 +177,24 @@ void TJSONContainer::CheckIndex(Integer AIndex) const {
 
 TJSONData* TJSONContainer::Items(Integer AIndex) const {
   CheckIndex(AIndex);
-  return FItems[static_cast<std::size_t>(AIndex)];
+  return List()[static_cast<std::size_t>(AIndex)];
 }
 
 void TJSONContainer::SetItems(Integer AIndex, TJSONData* AValue) {
   CheckIndex(AIndex);
-  TJSONData* old = FItems[static_cast<std::size_t>(AIndex)];
+  TJSONData* old = List()[static_cast<std::size_t>(AIndex)];
   if (old == AValue) return;
   Adopt(AValue);
   // Adopting may have moved an earlier item of this container.
   const Integer index = IndexOf(old);
-  FItems[static_cast<std::size_t>(index)] = AValue;
+  List()[static_cast<std::size_t>(index)] = AValue;
   old->FOwner = nullptr;
   old->Free();
 }
 
 Integer TJSONContainer::IndexOf(const TJSONData* AItem) const {
-  auto it = std::find(FItems.begin(), FItems.end(), AItem);
-  return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+  auto it = std::find(List().begin(), List().end(), AItem);
+  return it == List().end() ? -1 : static_cast<Integer>(it - List().begin());
 }
 
 void TJSONContainer::Adopt(TJSONData* AItem) {
@@ -206,28 +209,28 @@ void TJSONContainer::Adopt(TJSONData* AItem) {
 
 TJSONData* TJSONContainer::Release(Integer AIndex) {
   CheckIndex(AIndex);
-  TJSONData* item = FItems[static_cast<std::size_t>(AIndex)];
-  FItems.erase(FItems.begin() + AIndex);
+  TJSONData* item = List()[static_cast<std::size_t>(AIndex)];
+  List().erase(List().begin() + AIndex);
   item->FOwner = nullptr;
   return item;
 }
 
 void TJSONContainer::Forget(TJSONData* AItem) {
   const Integer index = IndexOf(AItem);
-  if (index >= 0) FItems.erase(FItems.begin() + index);
+  if (index >= 0) List().erase(List().begin() + index);
   AItem->FOwner = nullptr;
 }
 
 Integer TJSONArray::Add(TJSONData* AItem) {
   Adopt(AItem);
-  FItems.push_back(AItem);
+  List().push_back(AItem);
   return Count() - 1;
 }
 
 void TJSONArray::Insert(Integer AIndex, TJSONData* AItem) {
   if (AIndex < 0 || AIndex > Count()) RaiseIndex(AIndex);
   Adopt(AItem);
-  FItems.insert(FItems.begin() + std::min(AIndex, Count()), AItem);
+  List().insert(List().begin() + std::min(AIndex, Count()), AItem);
 }
 
 void TJSONArray::Delete(Integer AIndex) { Release(AIndex)->Free(); }
@@ -235,7 +238,7 @@ void TJSONArray::Delete(Integer AIndex) { Release(AIndex)->Free(); }
 void TJSONArray::Exchange(Integer AIndex1, Integer AIndex2) {
   CheckIndex(AIndex1);
   CheckIndex(AIndex2);
-  std::swap(FItems[static_cast<std::size_t>(AIndex1)], FItems[static_cast<std::size_t>(AIndex2)]);
+  std::swap(List()[static_cast<std::size_t>(AIndex1)], List()[static_cast<std::size_t>(AIndex2)]);
 }
 
 TJSONData* TJSONArray::Extract(Integer AIndex) { return Release(AIndex); }
@@ -248,9 +251,9 @@ TJSONData* TJSONArray::Extract(TJSONData* AItem) {
 void TJSONArray::Move(Integer ACurIndex, Integer ANewIndex) {
   CheckIndex(ACurIndex);
   CheckIndex(ANewIndex);
-  TJSONData* item = FItems[static_cast<std::size_t>(ACurIndex)];
-  FItems.erase(FItems.begin() + ACurIndex);
-  FItems.insert(FItems.begin() + ANewIndex, item);
+  TJSONData* item = List()[static_cast<std::size_t>(ACurIndex)];
+  List().erase(List().begin() + ACurIndex);
+  List().insert(List().begin() + ANewIndex, item);
 }
 
 void TJSONArray::Remove(TJSONData* AItem) {
@@ -294,25 +297,25 @@ constexpr std::size_t ScanLimit = 16;
 
 void TJSONObject::Reindex() const {
   FIndex.clear();
-  FIndex.reserve(FNames.size());
-  for (std::size_t i = 0; i < FNames.size(); ++i) FIndex.emplace(FNames[i], static_cast<Integer>(i));
+  FIndex.reserve(NameList().size());
+  for (std::size_t i = 0; i < NameList().size(); ++i) FIndex.emplace(NameList()[i], static_cast<Integer>(i));
   FIndexed = true;
 }
 
 const AnsiString& TJSONObject::Names(Integer AIndex) const {
   CheckIndex(AIndex);
-  return FNames[static_cast<std::size_t>(AIndex)];
+  return NameList()[static_cast<std::size_t>(AIndex)];
 }
 
 Integer TJSONObject::IndexOfName(std::string_view AName, bool ACaseInsensitive) const {
   if (ACaseInsensitive) {
-    for (std::size_t i = 0; i < FNames.size(); ++i)
-      if (SameText(FNames[i], AName)) return static_cast<Integer>(i);
+    for (std::size_t i = 0; i < NameList().size(); ++i)
+      if (SameText(NameList()[i], AName)) return static_cast<Integer>(i);
     return -1;
   }
-  if (FNames.size() <= ScanLimit) {
-    for (std::size_t i = 0; i < FNames.size(); ++i)
-      if (FNames[i] == AName) return static_cast<Integer>(i);
+  if (NameList().size() <= ScanLimit) {
+    for (std::size_t i = 0; i < NameList().size(); ++i)
+      if (NameList()[i] == AName) return static_cast<Integer>(i);
     return -1;
   }
   if (!FIndexed) Reindex();
@@ -322,7 +325,7 @@ Integer TJSONObject::IndexOfName(std::string_view AName, bool ACaseInsensitive) 
 
 TJSONData* TJSONObject::Find(std::string_view AName) const {
   const Integer index = IndexOfName(AName);
-  return index < 0 ? nullptr : FItems[static_cast<std::size_t>(index)];
+  return index < 0 ? nullptr : List()[static_cast<std::size_t>(index)];
 }
 
 TJSONData* TJSONObject::Find(std::string_view AName, TJSONtype AType) const {
@@ -347,9 +350,9 @@ void TJSONObject::SetElements(const AnsiString& AName, TJSONData* AValue) {
 Integer TJSONObject::Add(const AnsiString& AName, TJSONData* AValue) {
   if (IndexOfName(AName) >= 0) RaiseNew<EJSON>(Format(SErrDuplicateName, {AName}));
   Adopt(AValue);
-  FItems.push_back(AValue);
-  FNames.push_back(AName);
-  const auto index = static_cast<Integer>(FItems.size() - 1);
+  List().push_back(AValue);
+  NameList().push_back(AName);
+  const auto index = static_cast<Integer>(List().size() - 1);
   if (FIndexed) FIndex.emplace(AName, index);
   return index;
 }
@@ -373,7 +376,7 @@ TJSONData* TJSONObject::Extract(std::string_view AName) {
 
 TJSONData* TJSONObject::Extract(Integer AIndex) {
   TJSONData* item = Release(AIndex);
-  FNames.erase(FNames.begin() + AIndex);
+  NameList().erase(NameList().begin() + AIndex);
   FIndexed = false;
   return item;
 }
@@ -381,8 +384,8 @@ TJSONData* TJSONObject::Extract(Integer AIndex) {
 void TJSONObject::Forget(TJSONData* AItem) {
   const Integer index = IndexOf(AItem);
   if (index >= 0) {
-    FItems.erase(FItems.begin() + index);
-    FNames.erase(FNames.begin() + index);
+    List().erase(List().begin() + index);
+    NameList().erase(NameList().begin() + index);
     FIndexed = false;
   }
   AItem->FOwner = nullptr;
@@ -462,106 +465,14 @@ AnsiString JSONStringText(std::string_view AText) {
   return out;
 }
 
-namespace {
-
-void AppendScalar(AnsiString& AOut, const TJSONData* AValue) {
-  switch (AValue->JSONType()) {
-    case jtString: AOut += JSONStringText(static_cast<const TJSONString*>(AValue)->Text()); break;
-    case jtBoolean: AOut += AValue->AsBoolean() ? "true" : "false"; break;
-    case jtNull: AOut += "null"; break;
-    default: AOut += AValue->AsString();
-  }
-}
-
-struct TLayout {
-  bool SingleArray = true;
-  bool SingleObject = true;
-  bool QuoteNames = true;
-  char IndentChar = ' ';
-  Integer IndentSize = 0;
-  const char* ItemSeparator = ", ";
-  const char* NameSeparator = " : ";
-  // Inside the braces of a one-line object.
-  const char* ObjectPadding = " ";
-};
-
-void Indent(AnsiString& AOut, const TLayout& ALayout, Integer ALevel) {
-  AOut.append(static_cast<std::size_t>(std::max(0, ALevel * ALayout.IndentSize)), ALayout.IndentChar);
-}
-
-// Writes AValue as ALayout lays it out, without recursion.
-void WriteValue(AnsiString& AOut, const TJSONData* ARoot, const TLayout& ALayout) {
-  struct TFrame {
-    const TJSONData* Value;
-    Integer Next;
-    Integer Level;
-    bool Single;
-    bool Object;
-  };
-  std::vector<TFrame> stack;
-  auto open = [&](const TJSONData* AValue, Integer ALevel) {
-    const TJSONtype type = AValue->JSONType();
-    if (type != jtArray && type != jtObject) {
-      AppendScalar(AOut, AValue);
-      return;
-    }
-    const bool object = type == jtObject;
-    const bool single = object ? ALayout.SingleObject : ALayout.SingleArray;
-    if (AValue->Count() == 0) {
-      if (object || single) {
-        AOut += object ? "{}" : "[]";
-      } else {
-        AOut += "[\n";
-        Indent(AOut, ALayout, ALevel);
-        AOut += ']';
-      }
-      return;
-    }
-    AOut += object ? '{' : '[';
-    if (object && single) AOut += ALayout.ObjectPadding;
-    stack.push_back({AValue, 0, ALevel, single, object});
-  };
-  open(ARoot, 0);
-  while (!stack.empty()) {
-    TFrame& frame = stack.back();
-    if (frame.Next == frame.Value->Count()) {
-      if (frame.Single) {
-        if (frame.Object) AOut += ALayout.ObjectPadding;
-      } else {
-        AOut += '\n';
-        Indent(AOut, ALayout, frame.Level);
-      }
-      AOut += frame.Object ? '}' : ']';
-      stack.pop_back();
-      continue;
-    }
-    const Integer index = frame.Next++;
-    if (frame.Single) {
-      if (index > 0) AOut += ALayout.ItemSeparator;
-    } else {
-      AOut += index > 0 ? ",\n" : "\n";
-      Indent(AOut, ALayout, frame.Level + 1);
-    }
-    if (frame.Object) {
-      const AnsiString& name = static_cast<const TJSONObject*>(frame.Value)->Names(index);
-      AOut += ALayout.QuoteNames ? JSONStringText(name) : name;
-      AOut += ALayout.NameSeparator;
-    }
-    const Integer level = frame.Level + 1;
-    open(frame.Value->Items(index), level);  // may grow the stack: frame is not used after this
-  }
-}
-
-}  // namespace
-
 AnsiString TJSONData::AsJSON() const {
   AnsiString out;
-  WriteValue(out, this, TLayout{});
+  vp_detail::WriteJSON(out, this, vp_detail::TJSONLayout{});
   return out;
 }
 
 AnsiString TJSONData::FormatJSON(TFormatOptions AOptions, Integer AIndentSize) const {
-  TLayout layout;
+  vp_detail::TJSONLayout layout;
   layout.SingleArray = AOptions.Contains(foSingleLineArray);
   layout.SingleObject = AOptions.Contains(foSingleLineObject);
   layout.QuoteNames = !AOptions.Contains(foDoNotQuoteMembers);
@@ -573,7 +484,7 @@ AnsiString TJSONData::FormatJSON(TFormatOptions AOptions, Integer AIndentSize) c
     layout.ObjectPadding = "";
   }
   AnsiString out;
-  WriteValue(out, this, layout);
+  vp_detail::WriteJSON(out, this, layout);
   return out;
 }
 
@@ -633,10 +544,20 @@ TJSONData* TJSONData::GetPath(std::string_view APath) const {
   return result;
 }
 
+namespace {
+// The parsed text behind an unread container, shared by its copies.
+bool ShareLazy(const TJSONData* ASource, TJSONData* ACopy) {
+  const auto* container = dynamic_cast<const TJSONContainer*>(ASource);
+  if (!container || !container->Lazy()) return false;
+  static_cast<TJSONContainer*>(ACopy)->SetLazy(container->Lazy());
+  return true;
+}
+}  // namespace
+
 TJSONData* TJSONData::Clone() const {
   TJSONData* root = CloneShallow();
   std::vector<std::pair<const TJSONData*, TJSONData*>> pending;
-  if (Count() > 0) pending.emplace_back(this, root);
+  if (!ShareLazy(this, root) && Count() > 0) pending.emplace_back(this, root);
   try {
     while (!pending.empty()) {
       auto [source, copy] = pending.back();
@@ -650,7 +571,7 @@ TJSONData* TJSONData::Clone() const {
           static_cast<TJSONObject*>(target)->Add(static_cast<const TJSONObject*>(source)->Names(i), itemCopy);
         else
           static_cast<TJSONArray*>(target)->Add(itemCopy);
-        if (item->Count() > 0) pending.emplace_back(item, itemCopy);
+        if (!ShareLazy(item, itemCopy) && item->Count() > 0) pending.emplace_back(item, itemCopy);
       }
     }
   } catch (...) {

@@ -18,6 +18,7 @@
 // on trees of any depth.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,10 @@ VP_ENUM(TJSONNumberType, ntFloat, ntInteger, ntInt64, ntQWord)
 inline constexpr Integer MaxJSONDepth = 1024;
 
 class TBaseJSONEnumerator;
+class TJSONContainer;
+namespace vp_detail {
+void MaterializeJSON(TJSONContainer* AContainer);
+}  // namespace vp_detail
 
 class TJSONData : public TObject {
   VP_CLASS(TJSONData, TObject)
@@ -104,6 +109,7 @@ class TJSONData : public TObject {
   friend class TJSONArray;
   friend class TJSONObject;
   friend class TJSONContainer;
+  friend void vp_detail::MaterializeJSON(TJSONContainer* AContainer);
   TJSONData* FOwner = nullptr;
 };
 
@@ -287,12 +293,27 @@ struct TJSONConstItem {
   TJSONData* Data = nullptr;
 };
 
-// The shared part of arrays and objects: owned items.
+class TJSONContainer;
+namespace vp_detail {
+// The part of a parsed text an array or object has not made objects of yet.
+struct TJSONLazy;
+void MaterializeJSON(TJSONContainer* AContainer);
+Integer LazyCount(const TJSONLazy& ALazy);
+}  // namespace vp_detail
+
+// The shared part of arrays and objects: owned items.  A container the
+// parser made makes the objects of its items when they are first needed.
 class TJSONContainer : public TJSONData {
   VP_CLASS(TJSONContainer, TJSONData)
  public:
   void BeforeDestruction() override;
-  Integer Count() const override { return static_cast<Integer>(FItems.size()); }
+  Integer Count() const override {
+    return FLazy ? vp_detail::LazyCount(*FLazy) : static_cast<Integer>(FItems.size());
+  }
+  // The parsed text behind a container that has not made its items (nil
+  // once it has).
+  const std::shared_ptr<vp_detail::TJSONLazy>& Lazy() const { return FLazy; }
+  void SetLazy(std::shared_ptr<vp_detail::TJSONLazy> ALazy) { FLazy = std::move(ALazy); }
   TJSONData* Items(Integer AIndex) const override;
   void SetItems(Integer AIndex, TJSONData* AValue) override;
   Integer IndexOf(const TJSONData* AItem) const;
@@ -308,10 +329,18 @@ class TJSONContainer : public TJSONData {
   TJSONData* Release(Integer AIndex);
   // Called by an item freed on its own.
   virtual void Forget(TJSONData* AItem);
-  std::vector<TJSONData*> FItems;
+  // The items, made from the parsed text first where needed.
+  std::vector<TJSONData*>& List() const {
+    if (FLazy) vp_detail::MaterializeJSON(const_cast<TJSONContainer*>(this));
+    return FItems;
+  }
 
  private:
   friend class TJSONData;
+  friend class TJSONObject;
+  friend void vp_detail::MaterializeJSON(TJSONContainer* AContainer);
+  mutable std::vector<TJSONData*> FItems;
+  std::shared_ptr<vp_detail::TJSONLazy> FLazy;
 };
 
 class TJSONArray : public TJSONContainer {
@@ -370,8 +399,13 @@ class TJSONObject : public TJSONContainer {
   void Forget(TJSONData* AItem) override;
 
  private:
+  friend void vp_detail::MaterializeJSON(TJSONContainer* AContainer);
   void Reindex() const;
-  std::vector<AnsiString> FNames;
+  std::vector<AnsiString>& NameList() const {
+    List();
+    return FNames;
+  }
+  mutable std::vector<AnsiString> FNames;
   // Name to index, built for large objects on the first look-up.
   mutable std::unordered_map<AnsiString, Integer> FIndex;
   mutable bool FIndexed = false;
@@ -421,3 +455,20 @@ TJSONData* GetJSONFromStream(TStream* AStream, bool AUseUTF8 = true);
 AnsiString JSONTypeName(TJSONtype AType);
 // The JSON text of a string value, with its quotes.
 AnsiString JSONStringText(std::string_view AText);
+
+namespace vp_detail {
+// How the writers lay a value out (AsJSON: the defaults).
+struct TJSONLayout {
+  bool SingleArray = true;
+  bool SingleObject = true;
+  bool QuoteNames = true;
+  char IndentChar = ' ';
+  Integer IndentSize = 0;
+  const char* ItemSeparator = ", ";
+  const char* NameSeparator = " : ";
+  // Inside the braces of a one-line object.
+  const char* ObjectPadding = " ";
+};
+// Appends AValue's text, without recursion.
+void WriteJSON(AnsiString& AOut, const TJSONData* AValue, const TJSONLayout& ALayout);
+}  // namespace vp_detail

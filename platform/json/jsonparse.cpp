@@ -6,9 +6,12 @@
 // floats.
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <memory>
+#include <unordered_set>
 
 #include "platform/classes/streams.h"
 #include "platform/json/fpjson.h"
@@ -329,10 +332,22 @@ class TStrictReader {
   AnsiString FString;
 };
 
-// --- simdjson's tree into ours ----------------------------------------------------------------
+// --- simdjson's tree into ours -----------------------------------------------------------
 
-TJSONData* ScalarValue(const simdjson::dom::element& AElement) {
-  using simdjson::dom::element_type;
+}  // namespace
+
+struct vp_detail::TJSONLazy {
+  std::shared_ptr<simdjson::dom::document> Document;
+  simdjson::dom::element Element;
+};
+
+namespace {
+
+using simdjson::dom::element_type;
+
+// The value of an element: a scalar, or an array or object that makes its
+// items when they are first needed.
+TJSONData* ValueOf(const std::shared_ptr<simdjson::dom::document>& ADocument, const simdjson::dom::element& AElement) {
   switch (AElement.type()) {
     case element_type::INT64: {
       const int64_t i = AElement.get_int64().value_unsafe();
@@ -342,63 +357,50 @@ TJSONData* ScalarValue(const simdjson::dom::element& AElement) {
     }
     case element_type::UINT64: return new TJSONQWordNumber(AElement.get_uint64().value_unsafe());
     case element_type::DOUBLE: return NewJSONFloat(AElement.get_double().value_unsafe());
-    case element_type::STRING: {
-      const std::string_view s = AElement.get_string().value_unsafe();
-      return new TJSONString(AnsiString(s));
-    }
+    case element_type::STRING: return new TJSONString(AnsiString(AElement.get_string().value_unsafe()));
     case element_type::BOOL: return new TJSONBoolean(AElement.get_bool().value_unsafe());
-    case element_type::ARRAY: return new TJSONArray();
-    case element_type::OBJECT: return new TJSONObject();
+    case element_type::ARRAY:
+    case element_type::OBJECT: {
+      TJSONContainer* container = AElement.type() == element_type::ARRAY ? static_cast<TJSONContainer*>(new TJSONArray())
+                                                                         : new TJSONObject();
+      if (AElement.type() == element_type::ARRAY ? AElement.get_array().value_unsafe().size() > 0
+                                                 : AElement.get_object().value_unsafe().size() > 0)
+        container->SetLazy(std::make_shared<vp_detail::TJSONLazy>(vp_detail::TJSONLazy{ADocument, AElement}));
+      return container;
+    }
     default: return new TJSONNull();
   }
 }
 
-TJSONData* Build(const simdjson::dom::element& ARoot) {
-  using simdjson::dom::element_type;
-  struct TFrame {
-    TJSONContainer* Target;
-    bool Object;
-    simdjson::dom::array::iterator Item, ItemEnd;
-    simdjson::dom::object::iterator Member, MemberEnd;
-  };
-  TOwned<TJSONData> root(ScalarValue(ARoot));
-  std::vector<TFrame> stack;
-  auto push = [&](TJSONData* ATarget, const simdjson::dom::element& AElement) {
-    if (AElement.type() == element_type::ARRAY) {
-      const simdjson::dom::array array = AElement.get_array().value_unsafe();
-      stack.push_back({static_cast<TJSONContainer*>(ATarget), false, array.begin(), array.end(), {}, {}});
-    } else if (AElement.type() == element_type::OBJECT) {
-      const simdjson::dom::object object = AElement.get_object().value_unsafe();
-      stack.push_back({static_cast<TJSONContainer*>(ATarget), true, {}, {}, object.begin(), object.end()});
+// simdjson keeps every member of an object; the platform refuses a name
+// that comes twice.  Checked over the whole text before anything is made.
+void CheckMemberNames(const simdjson::dom::element& ARoot) {
+  std::vector<simdjson::dom::element> pending{ARoot};
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> seen;
+  while (!pending.empty()) {
+    const simdjson::dom::element element = pending.back();
+    pending.pop_back();
+    if (element.type() == element_type::ARRAY) {
+      const simdjson::dom::array items = element.get_array().value_unsafe();
+      for (const simdjson::dom::element item : items)
+        if (item.type() == element_type::ARRAY || item.type() == element_type::OBJECT) pending.push_back(item);
+      continue;
     }
-  };
-  push(root.get(), ARoot);
-  while (!stack.empty()) {
-    TFrame& frame = stack.back();
-    if (frame.Object) {
-      if (frame.Member == frame.MemberEnd) {
-        stack.pop_back();
-        continue;
-      }
-      const simdjson::dom::key_value_pair member = *frame.Member;
-      ++frame.Member;
-      TJSONData* value = ScalarValue(member.value);
-      TJSONContainer* target = frame.Target;
-      static_cast<TJSONObject*>(target)->Add(AnsiString(member.key), value);
-      push(value, member.value);
-    } else {
-      if (frame.Item == frame.ItemEnd) {
-        stack.pop_back();
-        continue;
-      }
-      const simdjson::dom::element element = *frame.Item;
-      ++frame.Item;
-      TJSONData* value = ScalarValue(element);
-      static_cast<TJSONArray*>(frame.Target)->Add(value);
-      push(value, element);
+    if (element.type() != element_type::OBJECT) continue;
+    const simdjson::dom::object object = element.get_object().value_unsafe();
+    const bool small = object.size() <= 16;
+    names.clear();
+    seen.clear();
+    for (const simdjson::dom::key_value_pair member : object) {
+      const std::string_view name = member.key;
+      const bool twice = small ? std::find(names.begin(), names.end(), name) != names.end() : !seen.insert(name).second;
+      if (twice) RaiseNew<EJSON>(Format("Duplicate object member: \"%s\"", {name}));
+      if (small) names.push_back(name);
+      if (member.value.type() == element_type::ARRAY || member.value.type() == element_type::OBJECT)
+        pending.push_back(member.value);
     }
   }
-  return root.release();
 }
 
 simdjson::dom::parser& Parser() {
@@ -406,14 +408,213 @@ simdjson::dom::parser& Parser() {
   return parser;
 }
 
+// The text of a float as the float class gives it, through one value of
+// that class for the whole writing.
+class TFloatTexts {
+ public:
+  AnsiString Text(double AValue) {
+    if (!FScratch) FScratch.reset(NewJSONFloat(0));
+    FScratch->SetAsFloat(AValue);
+    return FScratch->AsString();
+  }
+
+ private:
+  TOwned<TJSONFloatNumber> FScratch;
+};
+
+void AppendScalar(AnsiString& AOut, const TJSONData* AValue) {
+  switch (AValue->JSONType()) {
+    case jtString: AOut += JSONStringText(static_cast<const TJSONString*>(AValue)->Text()); break;
+    case jtBoolean: AOut += AValue->AsBoolean() ? "true" : "false"; break;
+    case jtNull: AOut += "null"; break;
+    default: AOut += AValue->AsString();
+  }
+}
+
+void AppendElement(AnsiString& AOut, const simdjson::dom::element& AElement, TFloatTexts& AFloats) {
+  switch (AElement.type()) {
+    case element_type::INT64: AOut += std::to_string(AElement.get_int64().value_unsafe()); break;
+    case element_type::UINT64: AOut += std::to_string(AElement.get_uint64().value_unsafe()); break;
+    case element_type::DOUBLE: AOut += AFloats.Text(AElement.get_double().value_unsafe()); break;
+    case element_type::STRING: AOut += JSONStringText(AElement.get_string().value_unsafe()); break;
+    case element_type::BOOL: AOut += AElement.get_bool().value_unsafe() ? "true" : "false"; break;
+    default: AOut += "null";
+  }
+}
+
+void Indent(AnsiString& AOut, const vp_detail::TJSONLayout& ALayout, Integer ALevel) {
+  AOut.append(static_cast<std::size_t>(std::max(0, ALevel * ALayout.IndentSize)), ALayout.IndentChar);
+}
+
 }  // namespace
+
+void vp_detail::MaterializeJSON(TJSONContainer* AContainer) {
+  const std::shared_ptr<TJSONLazy> lazy = std::move(AContainer->FLazy);
+  AContainer->FLazy.reset();
+  std::vector<TJSONData*>& items = AContainer->FItems;
+  try {
+    if (lazy->Element.type() == element_type::ARRAY) {
+      const simdjson::dom::array array = lazy->Element.get_array().value_unsafe();
+      items.reserve(array.size());
+      for (const simdjson::dom::element item : array) {
+        TJSONData* value = ValueOf(lazy->Document, item);
+        value->FOwner = AContainer;
+        items.push_back(value);
+      }
+    } else {
+      auto* object = static_cast<TJSONObject*>(AContainer);
+      const simdjson::dom::object members = lazy->Element.get_object().value_unsafe();
+      items.reserve(members.size());
+      object->FNames.reserve(members.size());
+      for (const simdjson::dom::key_value_pair member : members) {
+        TJSONData* value = ValueOf(lazy->Document, member.value);
+        value->FOwner = AContainer;
+        items.push_back(value);
+        object->FNames.emplace_back(member.key);
+      }
+      object->FIndexed = false;
+    }
+  } catch (...) {
+    for (TJSONData* item : items) {
+      item->FOwner = nullptr;
+      item->Free();
+    }
+    items.clear();
+    AContainer->FLazy = lazy;
+    throw;
+  }
+}
+
+Integer vp_detail::LazyCount(const TJSONLazy& ALazy) {
+  if (ALazy.Element.type() == element_type::ARRAY)
+    return static_cast<Integer>(ALazy.Element.get_array().value_unsafe().size());
+  return static_cast<Integer>(ALazy.Element.get_object().value_unsafe().size());
+}
+
+// The writer walks objects and the parsed text of unread containers alike.
+void vp_detail::WriteJSON(AnsiString& AOut, const TJSONData* AValue, const TJSONLayout& ALayout) {
+  struct TFrame {
+    const TJSONData* Data;  // nil: the element below
+    simdjson::dom::element Element;
+    simdjson::dom::array::iterator Item, ItemEnd;
+    simdjson::dom::object::iterator Member, MemberEnd;
+    Integer Next;
+    Integer Count;
+    Integer Level;
+    bool Single;
+    bool Object;
+  };
+  std::vector<TFrame> stack;
+  TFloatTexts floats;
+  auto open = [&](const TJSONData* AData, const simdjson::dom::element* AElement, Integer ALevel) {
+    bool object = false;
+    Integer count = 0;
+    if (AData) {
+      const auto* container = dynamic_cast<const TJSONContainer*>(AData);
+      if (container && container->Lazy()) {
+        AElement = &container->Lazy()->Element;
+        AData = nullptr;
+      } else if (!container) {
+        AppendScalar(AOut, AData);
+        return;
+      } else {
+        object = AData->JSONType() == jtObject;
+        count = AData->Count();
+      }
+    }
+    TFrame frame{AData, {}, {}, {}, {}, {}, 0, count, ALevel, false, object};
+    if (!AData) {
+      const element_type type = AElement->type();
+      if (type != element_type::ARRAY && type != element_type::OBJECT) {
+        AppendElement(AOut, *AElement, floats);
+        return;
+      }
+      frame.Element = *AElement;
+      frame.Object = type == element_type::OBJECT;
+      if (frame.Object) {
+        const simdjson::dom::object members = AElement->get_object().value_unsafe();
+        frame.Member = members.begin();
+        frame.MemberEnd = members.end();
+        frame.Count = static_cast<Integer>(members.size());
+      } else {
+        const simdjson::dom::array items = AElement->get_array().value_unsafe();
+        frame.Item = items.begin();
+        frame.ItemEnd = items.end();
+        frame.Count = static_cast<Integer>(items.size());
+      }
+    }
+    frame.Single = frame.Object ? ALayout.SingleObject : ALayout.SingleArray;
+    if (frame.Count == 0) {
+      if (frame.Object || frame.Single) {
+        AOut += frame.Object ? "{}" : "[]";
+      } else {
+        AOut += "[\n";
+        Indent(AOut, ALayout, ALevel);
+        AOut += ']';
+      }
+      return;
+    }
+    AOut += frame.Object ? '{' : '[';
+    if (frame.Object && frame.Single) AOut += ALayout.ObjectPadding;
+    stack.push_back(frame);
+  };
+  open(AValue, nullptr, 0);
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    if (frame.Next == frame.Count) {
+      if (frame.Single) {
+        if (frame.Object) AOut += ALayout.ObjectPadding;
+      } else {
+        AOut += '\n';
+        Indent(AOut, ALayout, frame.Level);
+      }
+      AOut += frame.Object ? '}' : ']';
+      stack.pop_back();
+      continue;
+    }
+    const Integer index = frame.Next++;
+    if (frame.Single) {
+      if (index > 0) AOut += ALayout.ItemSeparator;
+    } else {
+      AOut += index > 0 ? ",\n" : "\n";
+      Indent(AOut, ALayout, frame.Level + 1);
+    }
+    const Integer level = frame.Level + 1;
+    const TJSONData* childData = nullptr;
+    simdjson::dom::element childElement;
+    if (frame.Data) {
+      if (frame.Object) {
+        const AnsiString& name = static_cast<const TJSONObject*>(frame.Data)->Names(index);
+        AOut += ALayout.QuoteNames ? JSONStringText(name) : name;
+        AOut += ALayout.NameSeparator;
+      }
+      childData = frame.Data->Items(index);
+    } else if (frame.Object) {
+      const simdjson::dom::key_value_pair member = *frame.Member;
+      ++frame.Member;
+      AOut += ALayout.QuoteNames ? JSONStringText(member.key) : AnsiString(member.key);
+      AOut += ALayout.NameSeparator;
+      childElement = member.value;
+    } else {
+      childElement = *frame.Item;
+      ++frame.Item;
+    }
+    // Opening may grow the stack: frame is not used after this.
+    open(childData, childData ? nullptr : &childElement, level);
+  }
+}
+
 
 TJSONData* GetJSON(std::string_view AText, bool) {
   const simdjson::padded_string padded(AText);
-  simdjson::dom::parser& parser = Parser();
+  auto document = std::make_shared<simdjson::dom::document>();
   simdjson::dom::element root;
-  const simdjson::error_code error = parser.parse(padded).get(root);
-  if (!error) return Build(root);
+  const simdjson::error_code error =
+      Parser().parse_into_document(*document, padded.data(), padded.size(), false).get(root);
+  if (!error) {
+    CheckMemberNames(root);
+    return ValueOf(document, root);
+  }
   // The strict reader raises where the text is wrong, or builds what
   // simdjson cannot hold (integers beyond 64 bits).
   TJSONData* value = TStrictReader(AText).Read();

@@ -451,3 +451,30 @@ TEST_F(JSONTest, ItemsBelongToOneContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parsed containers make their items when first needed: every road through
+// them (reading, changing, cloning, writing, freeing) gives what a fully
+// made tree gives.
+TEST_F(JSONTest, ParsedTreesReadLazilyBehaveAsMadeOnes) {
+  const char* text = R"({"a":[1,{"b":[2,3]},"x"],"c":{"d":{"e":null}},"f":1.5})";
+  TOwned<TJSONData> whole(GetJSON(text));
+  TOwned<TJSONData> copy(whole->Clone());  // before anything was read
+  EXPECT_EQ(whole->Count(), 3);
+  TJSONData* b = whole->FindPath("a[1].b");
+  static_cast<TJSONArray*>(b)->Add(new TJSONIntegerNumber(4));
+  whole->FindPath("c.d")->Items(0)->Free();  // an item freed on its own leaves
+  EXPECT_EQ(whole->AsJSON(), R"({ "a" : [1, { "b" : [2, 3, 4] }, "x"], "c" : { "d" : {} }, "f" : 1.5 })");
+  EXPECT_EQ(copy->AsJSON(), R"({ "a" : [1, { "b" : [2, 3] }, "x"], "c" : { "d" : { "e" : null } }, "f" : 1.5 })");
+  EXPECT_EQ(copy->FormatJSON({foSingleLineArray, foSingleLineObject, foSkipWhiteSpace}),
+            R"({"a":[1,{"b":[2,3]},"x"],"c":{"d":{"e":null}},"f":1.5})");
+  TOwned<TJSONData> partial(GetJSON(text));
+  TOwned<TJSONData> moved(static_cast<TJSONObject*>(partial.get())->Extract("c"));
+  EXPECT_EQ(moved->Owner(), nullptr);
+  EXPECT_EQ(partial->AsJSON(), R"({ "a" : [1, { "b" : [2, 3] }, "x"], "f" : 1.5 })");
+  // A tree nobody read frees at once.
+  TOwned<TJSONData> unread(GetJSON(text));
+}
+
+}  // namespace

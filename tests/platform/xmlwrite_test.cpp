@@ -75,3 +75,79 @@ TEST(XMLWrite, FilesAndStreams) {
 }
 
 }  // namespace
+
+#include "tests/support/process.h"
+
+namespace {
+
+// Element names, attributes, texts, comments and sections, one per line,
+// in document order (the same dump is made of our tree and by minidom).
+void Texts(const TDOMNode* ANode, std::string& AOut) {
+  for (; ANode; ANode = ANode->NextSibling()) {
+    switch (ANode->NodeType()) {
+      case ELEMENT_NODE: {
+        AOut += "element " + ANode->NodeName() + "\n";
+        const auto* e = static_cast<const TDOMElement*>(ANode);
+        for (std::size_t i = 0; i < e->AttributeCount(); ++i)
+          AOut += "attribute " + e->AttributeAt(i)->Name() + "=" + e->AttributeAt(i)->Value() + "\n";
+        Texts(ANode->FirstChild(), AOut);
+        break;
+      }
+      case TEXT_NODE: AOut += "text " + ANode->NodeValue() + "\n"; break;
+      case CDATA_SECTION_NODE: AOut += "cdata " + ANode->NodeValue() + "\n"; break;
+      case COMMENT_NODE: AOut += "comment " + ANode->NodeValue() + "\n"; break;
+      default: break;
+    }
+  }
+}
+
+const char* const kMinidomDump = R"(
+import sys
+from xml.dom import minidom
+def walk(n, out):
+    while n is not None:
+        if n.nodeType == n.ELEMENT_NODE:
+            out.append('element ' + n.tagName)
+            for name in sorted(n.attributes.keys()):
+                out.append('attribute ' + name + '=' + n.getAttribute(name))
+            walk(n.firstChild, out)
+        elif n.nodeType == n.TEXT_NODE and n.data.strip():
+            out.append('text ' + n.data.strip('\n '))
+        elif n.nodeType == n.CDATA_SECTION_NODE:
+            out.append('cdata ' + n.data)
+        elif n.nodeType == n.COMMENT_NODE:
+            out.append('comment ' + n.data)
+        n = n.nextSibling
+out = []
+walk(minidom.parse(sys.argv[1]).firstChild, out)
+sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+)";
+
+TEST(XMLWrite, OtherReadersReadOurTextsTheSame) {
+  TOwned<TXMLDocument> doc(ReadXMLText(
+      "<Справочник Версия=\"1\" Автор=\"Иван &amp; Пётр\"><!-- Список --><Город Код=\"495\">Москва</Город>"
+      "<Примечание><![CDATA[Ёлки & <палки>]]></Примечание><Текст>a &lt; b &gt; c \"кавычки\"</Текст></Справочник>"));
+  doc->DocumentElement()->SetAttribute("Строка", "перевод\nстроки\tи \"кавычки\" <&>");
+  test_support::TTempDir folder;
+  const std::string file = folder.File("out.xml");
+  WriteXMLFile(doc.get(), file);
+  std::string ours;
+  Texts(doc->FirstChild(), ours);
+
+  const auto lint = test_support::RunProcess({"/usr/bin/xmllint", "--noout", file});
+  if (lint.ExitCode == 127) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(lint.ExitCode, 0) << lint.Err;
+  // xmllint's own copy of the document reads back to the same tree.
+  const auto copy = test_support::RunProcess({"/usr/bin/xmllint", file});
+  TOwned<TXMLDocument> again(ReadXMLText(copy.Out));
+  std::string theirs;
+  Texts(again->FirstChild(), theirs);
+  EXPECT_EQ(theirs, ours);
+
+  const std::string script = folder.Write("dump.py", kMinidomDump);
+  const auto minidom = test_support::RunProcess({"/usr/bin/python3", script, file});
+  EXPECT_EQ(minidom.ExitCode, 0) << minidom.Err;
+  EXPECT_EQ(minidom.Out, ours);
+}
+
+}  // namespace
