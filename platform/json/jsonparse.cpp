@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <unordered_set>
@@ -26,6 +27,7 @@ const char* const SErrExpectedCommaOrBracket = "Expected comma (,) or square bra
 const char* const SErrExpectedColon = "Expected colon (:), got token \"%s\".";
 const char* const SErrExpectedName = "Expected element name, got token \"%s\"";
 const char* const SErrTooDeep = "Nesting is deeper than %d levels.";
+const char* const SErrNumberOutOfRange = "Number out of range: %s";
 const char* const SErrInvalidCharacter = "Invalid character at line %d, pos %d: '%s'";
 const char* const SErrOpenString = "string exceeds end of line %d";
 const char* const SErrParserAt = "Error at line %d, Pos %d: %s";
@@ -78,7 +80,14 @@ class TStrictReader {
       TJSONData* value = nullptr;
       switch (FKind) {
         case tkString: value = new TJSONString(std::move(FString)); break;
-        case tkNumber: value = NumberValue(FToken); break;
+        case tkNumber:
+          value = NumberValue(FToken);
+          // A number beyond the largest float has no value (and no text).
+          if (std::isinf(value->AsFloat())) {
+            value->Free();
+            Fail(Format(SErrNumberOutOfRange, {FToken}));
+          }
+          break;
         case tkTrue: value = new TJSONBoolean(true); break;
         case tkFalse: value = new TJSONBoolean(false); break;
         case tkNull: value = new TJSONNull(); break;
