@@ -634,22 +634,8 @@ TJSONData* GetJSON(std::string_view AText, bool) {
   return value;
 }
 
-TJSONData* GetJSONFromStream(TStream* AStream, bool AUseUTF8) {
-  AnsiString text;
-  const Int64 remaining = AStream->Size() - AStream->Position();
-  if (remaining > 0) {
-    text.resize(static_cast<std::size_t>(remaining));
-    text.resize(static_cast<std::size_t>(AStream->Read(text.data(), remaining)));
-  }
-  return GetJSON(text, AUseUTF8);
-}
+TJSONData* GetJSONFromStream(TStream* AStream, bool AUseUTF8) { return GetJSON(StreamRemainder(AStream), AUseUTF8); }
 
-TJSONParser::TJSONParser(TStream* ASource, bool) {
-  const Int64 remaining = ASource->Size() - ASource->Position();
-  if (remaining > 0) {
-    FSource.resize(static_cast<std::size_t>(remaining));
-    FSource.resize(static_cast<std::size_t>(ASource->Read(FSource.data(), remaining)));
-  }
-}
+TJSONParser::TJSONParser(TStream* ASource, bool) : FSource(StreamRemainder(ASource)) {}
 
 TJSONData* TJSONParser::Parse() { return GetJSON(FSource); }

@@ -99,6 +99,52 @@ AnsiString ClassBody(const AnsiString& ASet) {
   return body;
 }
 
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// The character of a hex escape whose "\x" ends before APos: two hex
+// digits or {hex}; APos moves past it.  AError gets the engine's code for a
+// malformed one (0: none), with APos at the offending character.
+char32_t HexEscapeAt(std::string_view S, std::size_t& APos, Integer& AError) {
+  char32_t value = 0;
+  if (APos < S.size() && S[APos] == '{') {
+    ++APos;
+    int digits = 0;
+    while (APos < S.size() && S[APos] != '}') {
+      const int h = HexDigit(S[APos]);
+      if (h < 0) {
+        AError = 108;
+        return value;
+      }
+      value = value * 16 + static_cast<char32_t>(h);
+      if (value > 0x10FFFF) {
+        AError = 112;
+        return value;
+      }
+      ++APos;
+      ++digits;
+    }
+    if (APos >= S.size() || digits == 0) {
+      AError = 111;
+      return value;
+    }
+    ++APos;
+    return value;
+  }
+  int digits = 0;
+  while (digits < 2 && APos < S.size() && HexDigit(S[APos]) >= 0) {
+    value = value * 16 + static_cast<char32_t>(HexDigit(S[APos]));
+    ++APos;
+    ++digits;
+  }
+  if (digits == 0) AError = 111;
+  return value;
+}
+
 struct TModifiers {
   bool I, R, S, G, M, X;
 };
@@ -202,35 +248,9 @@ class TTranslator {
 
   // After "\x": two hex digits or {hex}.
   char32_t HexEscape() {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    char32_t value = 0;
-    if (At(Pos, '{')) {
-      ++Pos;
-      int digits = 0;
-      while (Pos < P.size() && P[Pos] != '}') {
-        const int h = hex(P[Pos]);
-        if (h < 0) Fail(108, Pos);
-        value = value * 16 + static_cast<char32_t>(h);
-        if (value > 0x10FFFF) Fail(112, Pos);
-        ++Pos;
-        ++digits;
-      }
-      if (!At(Pos, '}') || digits == 0) Fail(111, Pos);
-      ++Pos;
-      return value;
-    }
-    int digits = 0;
-    while (digits < 2 && Pos < P.size() && hex(P[Pos]) >= 0) {
-      value = value * 16 + static_cast<char32_t>(hex(P[Pos]));
-      ++Pos;
-      ++digits;
-    }
-    if (digits == 0) Fail(111, Pos);
+    Integer error = 0;
+    const char32_t value = HexEscapeAt(P, Pos, error);
+    if (error) Fail(error, Pos);
     return value;
   }
 
@@ -812,22 +832,8 @@ AnsiString TRegExpr::Substitute(const AnsiString& ATemplate) const {
         case 'a': out += '\a'; break;
         case 'e': out += '\x1B'; break;
         case 'x': {
-          auto hex = [](char h) -> int {
-            if (h >= '0' && h <= '9') return h - '0';
-            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-            return -1;
-          };
-          char32_t value = 0;
-          if (i < n && ATemplate[i] == '{') {
-            std::size_t j = i + 1;
-            while (j < n && hex(ATemplate[j]) >= 0 && value <= 0x10FFFF) value = value * 16 + hex(ATemplate[j++]);
-            if (j < n && ATemplate[j] == '}') j++;
-            i = j;
-          } else {
-            for (int d = 0; d < 2 && i < n && hex(ATemplate[i]) >= 0; ++d) value = value * 16 + hex(ATemplate[i++]);
-          }
-          Utf8Append(out, value);
+          Integer error = 0;
+          Utf8Append(out, HexEscapeAt(ATemplate, i, error));
           break;
         }
         default: out += k;

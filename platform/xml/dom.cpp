@@ -537,7 +537,9 @@ TDOMNode* TDOMNamedNodeMap::RemoveNamedItemNS(const AnsiString& ANamespaceURI, c
 
 // --- Elements ------------------------------------------------------------------------------
 
-bool TDOMElement::AcceptsChild(const TDOMNode* ANode) const {
+namespace {
+// The kinds of nodes an element's content holds.
+bool IsContentNode(const TDOMNode* ANode) {
   switch (ANode->NodeType()) {
     case ELEMENT_NODE:
     case TEXT_NODE:
@@ -550,6 +552,9 @@ bool TDOMElement::AcceptsChild(const TDOMNode* ANode) const {
       return false;
   }
 }
+}  // namespace
+
+bool TDOMElement::AcceptsChild(const TDOMNode* ANode) const { return IsContentNode(ANode); }
 
 void TDOMElement::MapGone(TDOMNamedNodeMap* AMap) {
   if (FAttributes.get() != AMap) return;
@@ -769,19 +774,7 @@ TDOMNode* TDOMDocumentFragment::CloneShallow(TDOMDocument* ADocument) const {
   return ADocument->CreateDocumentFragment();
 }
 
-bool TDOMDocumentFragment::AcceptsChild(const TDOMNode* ANode) const {
-  switch (ANode->NodeType()) {
-    case ELEMENT_NODE:
-    case TEXT_NODE:
-    case CDATA_SECTION_NODE:
-    case COMMENT_NODE:
-    case PROCESSING_INSTRUCTION_NODE:
-    case ENTITY_REFERENCE_NODE:
-      return true;
-    default:
-      return false;
-  }
-}
+bool TDOMDocumentFragment::AcceptsChild(const TDOMNode* ANode) const { return IsContentNode(ANode); }
 
 // --- Node lists --------------------------------------------------------------------------------
 

@@ -427,15 +427,7 @@ TXMLDocument* ReadXMLText(std::string_view AText, const AnsiString& ABaseURI, co
   return doc.release();
 }
 
-AnsiString ReadXMLSource(TStream* AStream) {
-  AnsiString text;
-  const Int64 remaining = AStream->Size() - AStream->Position();
-  if (remaining > 0) {
-    text.resize(static_cast<std::size_t>(remaining));
-    text.resize(static_cast<std::size_t>(AStream->Read(text.data(), remaining)));
-  }
-  return text;
-}
+AnsiString ReadXMLSource(TStream* AStream) { return StreamRemainder(AStream); }
 
 AnsiString ReadXMLSource(const AnsiString& AFileName) {
   TStreamOwner stream(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
