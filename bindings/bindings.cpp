@@ -4,6 +4,7 @@
 #include "bindings/core/vpi_Methods.h"
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_UsersExtraMethods.h"
+#include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_Forms.h"
 
@@ -15,6 +16,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_UsersExtraMethods", &InitUsersExtraMethodsUnit, &DoneUsersExtraMethodsUnit},
     {"vpi_Methods", &InitMethodsUnit, &DoneMethodsUnit},
     {"xmldecoders", &RegisterXMLDecoders, nullptr},
+    {"vpi_JSON", &InitJSONUnit, &DoneJSONUnit},
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},

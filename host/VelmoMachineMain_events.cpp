@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include "bindings/core/vpi_System.h"
+#include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_regexp.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
 #include "platform/app/application.h"
@@ -38,7 +41,12 @@ void RegisterHostObjects(TAddObjectProc AddObject) { AddObject("Application", Ap
 // miscellaneous classes, the system classes, XML, network, databases,
 // reports, sound, spreadsheets, JSON, regular expressions, charts, emulated
 // Windows calls.  Each takes its place here as it lands.
-void RegisterOptionalImporters(TAddImporterProc AddImporter) { AddImporter(TMoSystemImport::StaticClass()); }
+void RegisterOptionalImporters(TAddImporterProc AddImporter) {
+  AddImporter(TMoSystemImport::StaticClass());
+  AddImporter(TXMLImport::StaticClass());
+  AddImporter(TJSONImport::StaticClass());
+  AddImporter(TRegExprImport::StaticClass());
+}
 
 AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {
   if (UnitName == "!") return FMainSource;

@@ -16,7 +16,8 @@
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
 // aliases on.  The scripts see the records and core classes of the core
-// bindings, the test routines of test_routines.h and the fixture classes of
+// bindings, the document bindings (XML, JSON, regular expressions), the test
+// routines of test_routines.h and the fixture classes of
 // test_classes.h.  vprun makes no application object: an
 // exception that leaves an event handler fired after the program has run is
 // printed on standard error (class name and message).
@@ -39,6 +40,10 @@
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_System.h"
+#include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_regexp.h"
+#include "bindings/docs/xmldecoders.h"
 #include "core/vpCompil.h"
 #include "core/vplex.h"
 #include "platform/rtl/exceptions.h"
@@ -168,6 +173,9 @@ class THost : public TObject {
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
     AddImporter(TMoSystemImport::StaticClass());
+    AddImporter(TXMLImport::StaticClass());
+    AddImporter(TJSONImport::StaticClass());
+    AddImporter(TRegExprImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
@@ -222,6 +230,8 @@ int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
 int main(int argc, char** argv) {
   RegisterRecordsImporter();
   RegisterClassesImporter();
+  RegisterXMLDecoders();
+  InitJSONUnit();
   std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) return ecUsage;
   std::optional<std::string> source = ReadFile(options->FileName);
