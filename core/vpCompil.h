@@ -176,16 +176,20 @@ class TSavedValues {
 // The locals of a routine around one call of it.  When the routine is
 // already running, the values of all its locals are saved first (on the
 // compiler's SavedLocals stack); then the locals with an initial value are
-// reset.  The saved values are put back when the frame ends, whether the
-// call returned or raised.
+// reset.  The saved values are put back by End, or when the frame goes,
+// whether the call returned or raised.
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
-  ~TCallFrame() {
-    if (FSaved != 0) Restore();
-  }
+  ~TCallFrame() { End(); }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
+  // Puts the saved values back now (once).
+  void End() {
+    if (FSaved == 0) return;
+    Restore();
+    FSaved = 0;
+  }
 
  private:
   void Save();
@@ -199,6 +203,47 @@ class TCallFrame {
   // 0: nothing saved; 1: the plain locals only; 2: the gathered lists; 3:
   // every local in turn (while the compilation runs).
   Byte FSaved = 0;
+};
+
+// The argument values of one call: every argument is evaluated before
+// anything of the callee is saved, reset or written.  A few are kept in the
+// object itself (on the C++ stack of the call), more on the compiler's
+// SavedLocals stack; they go when the call ends.
+class TStagedValues {
+ public:
+  TStagedValues(TSavedValues& AStack, std::size_t ACount)
+      : FStack(AStack), FBase(AStack.Top), FInline(ACount <= kInline) {}
+  ~TStagedValues() {
+    if (FInline) {
+      for (std::size_t i = 0; i < FCount; ++i) Items()[i].~Variant();
+    } else {
+      for (std::size_t i = FBase; i < FStack.Top; ++i) FStack.At(i)->Clear();
+      FStack.Top = FBase;
+    }
+  }
+  TStagedValues(const TStagedValues&) = delete;
+  TStagedValues& operator=(const TStagedValues&) = delete;
+  // The next value (on the stack above whatever a call running while it
+  // was evaluated put aside).
+  void Push(Variant&& AValue) {
+    if (FInline) {
+      new (Items() + FCount++) Variant(std::move(AValue));
+    } else {
+      *FStack.Room(FStack.Top, 1) = std::move(AValue);
+      ++FStack.Top;
+    }
+  }
+  // Value AIndex (valid until the next Push or call).
+  Variant& operator[](std::size_t AIndex) { return FInline ? Items()[AIndex] : *FStack.At(FBase + AIndex); }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  Variant* Items() { return reinterpret_cast<Variant*>(FRoom); }
+  TSavedValues& FStack;
+  std::size_t FBase;
+  std::size_t FCount = 0;
+  bool FInline;
+  alignas(Variant) unsigned char FRoom[kInline * sizeof(Variant)];
 };
 
 // True when AClass is the host class named AName or descends from it (for
@@ -1097,13 +1142,21 @@ class TPointerProc : public TMoProc {
   VP_IDENT_CLASS(TPointerProc, TMoProc)
  public:
   explicit TPointerProc(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  // Takes the routine the address designates; a method reference (the
+  // address of an object's method) gives its method and object.
   void SetValue(const Variant& AValue) override;
   void SetType(TVpType* AType) override;
   void Execute(Variant& AResult) override;
   Integer ParamCount() override;
   TIdentObject* GetParam(Integer AIndex) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpCustomProc* Target = nullptr;
   TVpCustomProc* Template = nullptr;
+  // Bound: the target is a method that runs on the object whose address
+  // Instance holds (0: nil).
+  bool Bound = false;
+  Int64 Instance = 0;
 
  private:
   TVpCustomProc* Describer();
@@ -1153,8 +1206,16 @@ class TAdresExpression : public TIdentObject {
   VP_IDENT_CLASS(TAdresExpression, TIdentObject)
  public:
   explicit TAdresExpression(TVpCompiler* ACompiler);
+  void BeforeDestruction() override;
+  // With InstanceExpr: the address of a method reference bound to the
+  // object (kept in its class data; the node's own for an object without
+  // class data or nil).  A freed or forged object raises.
+  void Evaluate(Variant& AResult) override;
   bool IsAssigned() const;
   TIdentObject* InstanceExpr = nullptr;
+
+ private:
+  TRefProc* FBinding = nullptr;
 };
 
 // A call of a script or host routine.
@@ -1171,18 +1232,32 @@ class TProcCaller : public TIdentObject {
   bool Inherited = false;
 
  protected:
-  // Writes the arguments into P's parameters; true when one is by reference.
-  bool PassArguments(TVpCustomProc* P);
-  // An argument of a parameter of a pointer type: the address of the
-  // argument's object, or the address it holds.
-  void PassAddress(TIdentObject* AParam, TIdentObject* AArg);
-  void CopyBack(TVpCustomProc* P);
+  // Evaluates the arguments for P's parameters into AValues; true when a
+  // parameter is by reference.  A parameter of a pointer type receives the
+  // address of the argument's object, or the address the argument holds.
+  bool StageArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues);
+  // Writes the staged values into P's parameters.
+  void PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues);
+  // True when the arguments may be written straight into the callee's
+  // parameters after its frame began: they run no code and read nothing of
+  // the callee that the frame or an earlier argument changes.
+  bool ArgumentsDirect();
+  // Runs P with the arguments passed; by-reference values are written back
+  // after P's saved locals are restored (also when P raises).
+  void Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues, bool AByRef,
+           Variant& AResult);
+
+ private:
+  // The call of P with staged arguments (AInstance: the object evaluated
+  // for the call, when AHaveInstance).
+  void CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
 
  private:
   // The callee as a procedural variable (its target runs), found at the
   // first call.
   TPointerProc* FPointer = nullptr;
   bool FCalleeKnown = false;
+  signed char FDirect = -1;
   // The method that dispatch by name chose for the last instance.
   TInstanceCache FDispatch;
   TVpCustomProc* FDispatched = nullptr;
@@ -1826,6 +1901,18 @@ class TVpCompiler : public TComponent {
   // True when the current token is of AKind; otherwise reports error ACode
   // in AUnitName at it (the token stays current).
   bool ExpectToken(Integer AKind, const AnsiString& AUnitName, Integer ACode);
+  // The value AConvert gives for the text of the current token (a literal).
+  // A text that does not convert is reported at the token with the
+  // conversion's message, and the value is T().
+  template <class T, class F>
+  T LiteralValue(const AnsiString& AUnitName, F AConvert) {
+    try {
+      return AConvert(Tok().Text);
+    } catch (const RaisedException& error) {
+      Error(AUnitName, TVpCompilerMessage::ecGivenText, error.Object()->Message());
+      return T();
+    }
+  }
   bool IsAssignToken(Integer AKind) const;
 
   // Import phases.
@@ -1842,6 +1929,8 @@ class TVpCompiler : public TComponent {
   // Makes Tokens the list of AText (tokenised in the compiler's syntax).
   TTokensList* Tokenize(std::string_view AText);
   void ReportUnterminatedString(const AnsiString& AUnitName);
+  // Error, reported at token AIndex of the current list.
+  void ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, Integer ACode, const AnsiString& AText);
   bool IsDefinedIn(TVpCustomProc* AScope, std::string_view AKey, Cardinal AHash);
   TVpCustomProc* OutermostWithUnits(TVpCustomProc* AScope) const;
   TIdentObject* FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash);
@@ -1930,7 +2019,9 @@ class TVpCompiler : public TComponent {
   // is looked up from ATypeScope (nil: the global types).
   bool ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope);
   bool CheckImplementationHeading(TVpCustomProc* AScope, TVpCustomProc* ARoutine);
-  TIdentObject* MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType);
+  // Bounds that make no array are reported in AUnitName.
+  TIdentObject* MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType,
+                                const AnsiString& AUnitName);
   TSetObject* MakeSetObject(TVpCustomProc* AScope, TVpType* AElementType);
   bool ParseSections(TVpCustomProc* AProc);
 

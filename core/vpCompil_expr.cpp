@@ -246,7 +246,7 @@ TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
       return ParseSetConstructor(AScope);
     case tokInteger: {
       AnsiString text = t.Text;
-      Int64 v = StrToInt64(text);
+      auto v = LiteralValue<Int64>(AScope->UnitName, [](const AnsiString& s) { return StrToInt64(s); });
       Next();
       if (v >= INT32_MIN && v <= INT32_MAX)
         return MakeLiteral(new TIdentObject(this), static_cast<Integer>(v), IntegerType, text);
@@ -254,7 +254,8 @@ TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
     }
     case tokReal: {
       AnsiString text = t.Text;
-      double v = StrToFloat(text, LiteralSettings());
+      auto v = LiteralValue<double>(AScope->UnitName,
+                                    [](const AnsiString& s) { return StrToFloat(s, LiteralSettings()); });
       Next();
       return MakeLiteral(new TIdentObject(this), v, ExtendedType, text);
     }
@@ -884,8 +885,14 @@ bool TVpCompiler::ScriptClassInherits(TVpType* ALeft, TVpType* ARight) {
 bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOperator) {
   if (!ALeft || !ARight) return false;
   TmoBaseType l = ALeft->BaseType, r = ARight->BaseType;
+  // A late-bound value is accepted on the left wherever a Variant is.
+  if (l == btDisp && AOperator != tokShl && AOperator != tokShr) l = btVariant;
   if (AOperator == tokIn)
     return OneOf(l, {btInt, btChar, btArray, btVariant, btEnum, btSet}) && r == btSet;
+  // is: two classes related in either direction.
+  if (AOperator == tokIs)
+    return l == btClass && r == btClass &&
+           (TypesCompatible(ALeft, ARight, tokAssign) || TypesCompatible(ARight, ALeft, tokAssign));
   if (AOperator == tokShl || AOperator == tokShr) return l == btInt && r == btInt;
   if (l == btRecord && r == btRecord) return ALeft->Key == ARight->Key;
   const std::initializer_list<TmoBaseType> numeric = {btInt, btFloat, btArray, btVariant, btEnum, btDisp};

@@ -37,6 +37,17 @@ void TClassPropObject::Evaluate(Variant& AResult) {
         AResult = ObjectToAddress(object);
       break;
     }
+    case tkBool:
+      // Boolean and Char properties read as the script types they have: a
+      // Boolean, a one-character string.
+      AResult = GetOrdProp(instance, PropInfo) != 0;
+      break;
+    case tkChar:
+      AResult = static_cast<char>(GetOrdProp(instance, PropInfo));
+      break;
+    case tkWChar:
+      AResult = Utf16ToUtf8(UnicodeString(1, static_cast<char16_t>(GetOrdProp(instance, PropInfo))));
+      break;
     default:
       AResult = GetPropValue(instance, PropInfo, false);
   }
@@ -56,12 +67,21 @@ void TClassPropObject::SetValue(const Variant& AValue) {
       break;
     }
     case tkChar: {
-      // The code of the first character; an empty text writes #0.
+      // The code of the first character (an empty text writes #0), or a
+      // character's code given as a number.
+      if (AValue.IsInteger()) {
+        SetPropValue(instance, PropInfo, AValue);
+        break;
+      }
       AnsiString text = VarToStr(AValue);
       SetOrdProp(instance, PropInfo, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
       break;
     }
     case tkWChar: {
+      if (AValue.IsInteger()) {
+        SetPropValue(instance, PropInfo, AValue);
+        break;
+      }
       UnicodeString text = Utf8ToUtf16(VarToStr(AValue));
       SetOrdProp(instance, PropInfo, text.empty() ? 0 : text[0]);
       break;
@@ -273,9 +293,9 @@ void TMethodAssignInstruction::Execute() {
     routine = dynamic_cast<TVpCustomProc*>(vp_detail::CheckedObject(v.AsInt64()));
     // The address of an object's method: the method runs with that object
     // as Self from now on.
-    if (routine && address->InstanceExpr && routine->SelfIdent) {
-      address->InstanceExpr->Evaluate(v);
-      routine->SelfIdent->SetValue(v);
+    if (auto* ref = dynamic_cast<TRefProc*>(routine); ref && address->InstanceExpr) {
+      routine = ref->OwnerProc;
+      if (routine && routine->SelfIdent) routine->SelfIdent->SetValue(ref->InstanceHolder->Value);
     }
   } else if (auto* proc = dynamic_cast<TMoProc*>(Value)) {
     routine = proc;

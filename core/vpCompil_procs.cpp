@@ -240,16 +240,41 @@ void TPointerProc::SetType(TVpType* AType) {
 }
 
 void TPointerProc::SetValue(const Variant& AValue) {
+  auto* proc = static_cast<TVpCustomProc*>(ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
+  if (auto* ref = dynamic_cast<TRefProc*>(proc)) {
+    Target = ref->OwnerProc;
+    Instance = ref->InstanceHolder->Value.AsInt64();
+    Bound = true;
+  } else if (auto* other = dynamic_cast<TPointerProc*>(proc)) {
+    Target = other->Target;
+    Instance = other->Instance;
+    Bound = other->Bound;
+  } else {
+    Target = proc;
+    Instance = 0;
+    Bound = false;
+  }
+}
+
+void TPointerProc::SaveValue(Variant& ASaved) {
+  Int64 target = ObjectToAddress(Target);
+  ASaved = Bound ? VarArrayOf({Variant(target), Variant(Instance)}) : Variant(target);
+}
+
+void TPointerProc::RestoreValue(const Variant& ASaved) {
+  bool bound = ASaved.IsArray();
   Target = static_cast<TVpCustomProc*>(
-      ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
-  if (!Target || !Template) return;
-  Integer n = std::min(Target->ParamCount(), Template->ParamCount());
-  for (Integer i = 0; i < n; ++i)
-    Target->GetParam(i)->InitialValue = Template->GetParam(i)->InitialValue;
+      ObjectFromAddress((bound ? ASaved.GetElement(0) : ASaved).AsInt64(), TVpCustomProc::StaticClass()));
+  Instance = bound ? ASaved.GetElement(1).AsInt64() : 0;
+  Bound = bound;
 }
 
 void TPointerProc::Execute(Variant& AResult) {
   if (!Target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  if (Bound && Target->SelfIdent) {
+    vp_detail::CheckedObject(Instance);
+    Target->SelfIdent->SetValue(Instance);
+  }
   Target->Execute(AResult);
 }
 
@@ -353,6 +378,42 @@ TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompi
   SetType(ACompiler->FindType("Pointer", nullptr, true));
 }
 
+void TAdresExpression::BeforeDestruction() {
+  FreeAndNil(FBinding);
+  inherited::BeforeDestruction();
+}
+
+void TAdresExpression::Evaluate(Variant& AResult) {
+  if (!InstanceExpr) {
+    AResult = Value;
+    return;
+  }
+  Variant instance;
+  InstanceExpr->Evaluate(instance);
+  TObject* object = vp_detail::CheckedObject(instance.AsInt64());
+  auto* method = static_cast<TVpCustomProc*>(ObjectFromAddress(Value.AsInt64(), TVpCustomProc::StaticClass()));
+  TRefProc* ref;
+  if (TVpClassData* data = object ? Compiler->FindClassData(object) : nullptr) {
+    // One reference per method and object, kept with the object's data.
+    ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
+    if (!ref) {
+      ref = data->AddMethodReference(method, instance);
+    } else {
+      if (ref->OwnerProc != method) ref->SetOwnerProc(method);
+      ref->InstanceHolder->SetValue(instance);
+    }
+  } else {
+    if (!FBinding) {
+      TVpCompiler::TOwnedByMaker owned(Compiler);
+      FBinding = new TRefProc(Compiler);
+    }
+    FBinding->SetOwnerProc(method);
+    FBinding->InstanceHolder->SetValue(instance);
+    ref = FBinding;
+  }
+  AResult = ObjectToAddress(ref);
+}
+
 bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
 
 // --- Calls --------------------------------------------------------------------------------
@@ -404,63 +465,107 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
 }
 }  // namespace
 
-[[gnu::always_inline]] inline bool TProcCaller::PassArguments(TVpCustomProc* P) {
+[[gnu::always_inline]] inline bool TProcCaller::StageArguments(TVpCustomProc* P,
+                                                                 vp_detail::TStagedValues& AValues) {
   bool byRef = false;
-  Variant v;
   for (std::size_t i = 0; i < Args.size(); ++i) {
     TIdentObject* q = Param(P, i);
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
+    Variant v;
     if (q->IsAddress) {
-      PassAddress(q, arg);
-      continue;
+      // The callee receives a reference to the argument's object, unless
+      // the argument is an address itself.
+      if (arg->BaseType() != btPointer)
+        v = ObjectToAddress(arg);
+      else
+        arg->Evaluate(v);
+    } else {
+      const Variant* value;
+      Integer n;
+      if (arg->ReadInt(n, value, v))
+        v.SetInteger(n);
+      else if (value != &v)
+        v = *value;
     }
-    const Variant* value;
-    Integer n;
-    if (arg->ReadInt(n, value, v))
-      q->StoreInteger(n);
-    else if (value == &v)
-      q->Store(std::move(v));
-    else
-      q->Store(*value);
+    AValues.Push(std::move(v));
   }
   return byRef;
 }
 
-void TProcCaller::PassAddress(TIdentObject* AParam, TIdentObject* AArg) {
-  if (AArg->BaseType() != btPointer) {
-    AParam->SetValue(ObjectToAddress(AArg));
-    return;
-  }
-  Variant v;
-  AArg->Evaluate(v);
-  AParam->SetValue(v);
-  auto* address = dynamic_cast<TAdresExpression*>(AArg);
-  if (!address || !address->InstanceExpr) return;
-  // The address of an object's method: bind it to the instance through a
-  // method reference kept in the instance's class data.
-  Variant instance;
-  address->InstanceExpr->Evaluate(instance);
-  TVpClassData* data = Compiler->FindClassData(ObjectFromAddress(instance.AsInt64()));
-  if (!data) return;
-  auto* method = static_cast<TVpCustomProc*>(
-      ObjectFromAddress(AParam->Value.AsInt64(), TVpCustomProc::StaticClass()));
-  auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
-  if (ref)
-    ref->InstanceHolder->SetValue(instance);
-  else
-    ref = data->AddMethodReference(method, instance);
-  AParam->SetValue(ObjectToAddress(ref));
-}
-
-void TProcCaller::CopyBack(TVpCustomProc* P) {
-  Variant v;
+[[gnu::always_inline]] inline void TProcCaller::PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues) {
   for (std::size_t i = 0; i < Args.size(); ++i) {
     TIdentObject* q = Param(P, i);
-    if (!q->ByRef) continue;
-    q->Evaluate(v);
-    Args[i]->SetValue(v);
+    if (q->IsAddress)
+      q->SetValue(AValues[i]);
+    else
+      q->Store(std::move(AValues[i]));
   }
+}
+
+namespace {
+// True when evaluating ANode runs no script code and reads no local of
+// ACallee that its frame resets (one with an initial value) nor one of its
+// first AWritten parameters.
+bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AWritten) {
+  TClass c = ANode->ClassType();
+  if (c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() || c == TStringObject::StaticClass()) {
+    if (ANode->OwnerProc != ACallee || ANode->Kind == ikConst) return true;
+    auto written = ACallee->Params.begin() + static_cast<std::ptrdiff_t>(std::min(AWritten, ACallee->Params.size()));
+    return !ANode->HasInitialValue && std::find(ACallee->Params.begin(), written, ANode) == written;
+  }
+  static const TClass kOperators[] = {
+      TAddExpression::StaticClass(),      TSubExpression::StaticClass(),       TMulExpression::StaticClass(),
+      TDivExpression::StaticClass(),      TDivIExpression::StaticClass(),      TModExpression::StaticClass(),
+      TEqualExpression::StaticClass(),    TNotEqualExpression::StaticClass(),  TLessExpression::StaticClass(),
+      TGreatExpression::StaticClass(),    TLessEqualExpression::StaticClass(), TGreatEqualExpression::StaticClass(),
+      TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass()};
+  for (TClass op : kOperators)
+    if (c == op) {
+      auto* e = static_cast<TExpression*>(ANode);
+      return ReadsOnlyValues(e->Left, ACallee, AWritten) && ReadsOnlyValues(e->Right, ACallee, AWritten);
+    }
+  if (c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass())
+    return ReadsOnlyValues(static_cast<TSimpleExpression*>(ANode)->Operand, ACallee, AWritten);
+  return false;
+}
+}  // namespace
+
+bool TProcCaller::ArgumentsDirect() {
+  if (FDirect < 0) {
+    bool direct = !FPointer;
+    for (std::size_t i = 0; direct && i < Args.size(); ++i) {
+      TIdentObject* q = Param(Callee, i);
+      direct = !q->ByRef && !q->IsAddress && ReadsOnlyValues(Args[i], Callee, i);
+    }
+    FDirect = direct;
+  }
+  return FDirect != 0;
+}
+
+[[gnu::always_inline]] inline void TProcCaller::Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues,
+                      bool AByRef, Variant& AResult) {
+  if (!AByRef) {
+    P->Execute(AResult);
+    return;
+  }
+  // The values of the by-reference parameters are taken before the saved
+  // locals come back (they may be the same objects), and written into the
+  // arguments after.
+  auto copyBack = [&] {
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (Param(P, i)->ByRef) Param(P, i)->Evaluate(AValues[i]);
+    AFrame.End();
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (Param(P, i)->ByRef) Args[i]->SetValue(AValues[i]);
+  };
+  try {
+    P->Execute(AResult);
+  } catch (...) {
+    copyBack();
+    throw;
+  }
+  copyBack();
 }
 
 namespace {
@@ -489,44 +594,83 @@ void TProcCaller::Evaluate(Variant& AResult) {
     FCalleeKnown = true;
   }
   TVpCustomProc* p = Callee;
-  if (FPointer) {
-    p = FPointer->Target;
-    if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
-  }
   // The instance is evaluated once: before the arguments when the method is
   // chosen by it, after them otherwise.
   Variant instance;
   bool haveInstance = false;
-  if (InstanceExpr && p->OwnerType) {
+  if (FPointer) {
+    // A procedural value: its routine, and the object of a method taken
+    // from one (the method is chosen by the object's class, as in a call).
+    p = FPointer->Target;
+    if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+    if (FPointer->Bound) {
+      instance = FPointer->Instance;
+      haveInstance = true;
+      if (p->OwnerType) p = DispatchByName(Compiler, p, FPointer->Instance, false);
+    }
+  } else if (InstanceExpr && p->OwnerType) {
     InstanceExpr->Evaluate(instance);
     haveInstance = true;
     Int64 address = instance.AsInt64();
-    if (p == Callee && FDispatch.Holds(Compiler, address)) {
+    if (FDispatch.Holds(Compiler, address)) {
       p = FDispatched;
     } else {
       std::uint64_t generation = LiveObjectGeneration();
-      TVpCustomProc* found = DispatchByName(Compiler, p, address, Inherited);
-      if (p == Callee) {
-        FDispatched = found;
-        FDispatch.Keep(Compiler, address, generation);
-      }
-      p = found;
+      p = DispatchByName(Compiler, p, address, Inherited);
+      FDispatched = p;
+      FDispatch.Keep(Compiler, address, generation);
     }
   }
-  vp_detail::TCallFrame frame(p);
-  bool byRef = PassArguments(p);
-  if (p->SelfIdent && InstanceExpr) {
-    if (!haveInstance) InstanceExpr->Evaluate(instance);
-    p->SelfIdent->SetValue(instance);
+  if (p == Callee && ArgumentsDirect()) {
+    vp_detail::TCallFrame frame(p);
+    Variant v;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+      TIdentObject* q = Param(p, i);
+      const Variant* value;
+      Integer n;
+      if (Args[i]->ReadInt(n, value, v))
+        q->StoreInteger(n);
+      else if (value == &v)
+        q->Store(std::move(v));
+      else
+        q->Store(*value);
+    }
+    if (p->SelfIdent && InstanceExpr) {
+      if (!haveInstance) InstanceExpr->Evaluate(instance);
+      p->SelfIdent->SetValue(instance);
+    }
+    p->Execute(AResult);
+    return;
   }
-  p->Execute(AResult);
-  if (byRef) CopyBack(p);
+  CallStaged(p, instance, haveInstance, AResult);
+}
+
+void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult) {
+  vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+  bool byRef = StageArguments(P, values);
+  vp_detail::TCallFrame frame(P);
+  PassArguments(P, values);
+  // Parameters left out of a call through a procedural value take the
+  // defaults of its type.
+  if (FPointer && FPointer->Template) {
+    TVpCustomProc* pattern = FPointer->Template;
+    Integer n = std::min(P->ParamCount(), pattern->ParamCount());
+    for (auto i = static_cast<Integer>(Args.size()); i < n; ++i)
+      if (TIdentObject* d = pattern->GetParam(i); d->HasInitialValue) P->GetParam(i)->SetValue(d->InitialValue);
+  }
+  if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+    if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+    P->SelfIdent->SetValue(AInstance);
+  }
+  Run(P, frame, values, byRef, AResult);
 }
 
 void TConstrCaller::Evaluate(Variant& AResult) {
   TVpCustomProc* p = Callee;
+  vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+  bool byRef = StageArguments(p, values);
   vp_detail::TCallFrame frame(p);
-  bool byRef = PassArguments(p);
+  PassArguments(p, values);
   // Inside a constructor, the inherited constructor makes an instance of the
   // class that the outermost call constructs.
   TVpType* constructed = ValueType;
@@ -534,8 +678,7 @@ void TConstrCaller::Evaluate(Variant& AResult) {
     if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && running->ConstructedType)
       constructed = running->ConstructedType;
   if (auto* constructor = dynamic_cast<TMoProc*>(p)) constructor->ConstructedType = constructed;
-  p->Execute(AResult);
-  if (byRef) CopyBack(p);
+  Run(p, frame, values, byRef, AResult);
   Int64 address = AResult.AsInt64();
   if (address == 0) return;
   TObject* instance = ObjectFromAddress(address);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/vpCompil.h"
 
@@ -41,8 +42,23 @@ TVpCode::TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow)
 TVpCode::~TVpCode() { delete DebugInfo; }
 
 void TVpCode::Clear() {
+  // Statements nest as deep as the source does: they are freed from a work
+  // list, never by recursion.  The first block that clears drains the list;
+  // the blocks freed meanwhile only add their statements to it.
+  thread_local std::vector<TObject*>* pending = nullptr;
   FStatements.clear();
-  inherited::Clear();
+  if (pending) {
+    TakeItems(*pending);
+    return;
+  }
+  std::vector<TObject*> work;
+  TakeItems(work);
+  pending = &work;
+  struct TDone {
+    ~TDone() { pending = nullptr; }
+  } done;
+  // Front to back, as an owning list frees its items.
+  for (std::size_t i = 0; i < work.size(); ++i) FreeObject(work[i]);
 }
 
 Integer TVpCode::Add(TObject* AStatement) {

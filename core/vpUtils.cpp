@@ -80,6 +80,12 @@ void TObjectList::Clear() {
   FFirst = 0;
 }
 
+void TObjectList::TakeItems(std::vector<TObject*>& AItems) {
+  AItems.insert(AItems.end(), FItems.begin() + static_cast<std::ptrdiff_t>(FFirst), FItems.end());
+  FItems.clear();
+  FFirst = 0;
+}
+
 Integer TObjectList::Add(TObject* AObject) {
   FItems.push_back(AObject);
   return Count() - 1;

@@ -62,6 +62,11 @@ class TObjectList : public TObject {
   // Raises EListError for an index outside 0 .. Count - 1.
   TObject* Items(Integer AIndex) const;
 
+ protected:
+  // Empties the list without freeing the items, which are appended to
+  // AItems in list order.
+  void TakeItems(std::vector<TObject*>& AItems);
+
  private:
   void CheckIndex(Integer AIndex) const;
   // The items are FItems[FFirst ..]: Clear lets them leave from the front.

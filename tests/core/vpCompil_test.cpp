@@ -173,24 +173,13 @@ TEST_F(CompilerTest, ErrorsWithoutListenerStillFailTheCompilation) {
   EXPECT_EQ(Compiler->Messages->Count(), 0);
 }
 
-TEST_F(CompilerTest, DecimalSeparatorIsAPeriodOnlyWhileParsing) {
-  FormatSettings().DecimalSeparator = ',';
-  EXPECT_TRUE(Compile("program p; const Half = 0.5; begin Print(Half); end."));
-  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
-  Compiler->Run();
-  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"0,5"});
-  // Also when the parse raises (an integer literal that does not convert).
-  EXPECT_THROW(Compile("program p; const Bad = $; begin end."), RaisedException);
-  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
-  FormatSettings().DecimalSeparator = '.';
-}
-
-// Runs AWork on a thread with a small stack (the stack guard measures the
-// stack of the thread it runs on, so a modest nesting depth reaches it).
-void RunWithSmallStack(const std::function<void()>& AWork) {
+// Runs AWork on a thread with a stack of AStackSize bytes (the stack guard
+// measures the stack of the thread it runs on, so a modest nesting depth
+// reaches a small one).
+void RunWithStack(std::size_t AStackSize, const std::function<void()>& AWork) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  pthread_attr_setstacksize(&attr, AStackSize);
   pthread_t thread;
   auto body = [](void* AWorkPtr) -> void* {
     (*static_cast<const std::function<void()>*>(AWorkPtr))();
@@ -199,6 +188,19 @@ void RunWithSmallStack(const std::function<void()>& AWork) {
   ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&AWork)), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
+}
+
+TEST_F(CompilerTest, DecimalSeparatorIsAPeriodOnlyWhileParsing) {
+  FormatSettings().DecimalSeparator = ',';
+  EXPECT_TRUE(Compile("program p; const Half = 0.5; begin Print(Half); end."));
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  Compiler->Run();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"0,5"});
+  // Also when the parse raises (nesting deeper than the stack allows).
+  AnsiString deep = "program p; begin Print(" + AnsiString(50000, '(') + "1" + AnsiString(50000, ')') + "); end.";
+  RunWithStack(1024 * 1024, [&] { EXPECT_THROW(Compile(deep), RaisedException); });
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  FormatSettings().DecimalSeparator = '.';
 }
 
 TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
@@ -210,7 +212,7 @@ TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
       "program p; function F(N: Integer): Integer; begin Result := F(N + 1); end; begin Print(F(0)); end.",
       "program p; type TR = record Next: TR; end; var r: TR; begin end."};
   for (const AnsiString& source : sources)
-    RunWithSmallStack([&] {
+    RunWithStack(1024 * 1024, [&] {
       try {
         if (Compile(source)) Compiler->Run();
         ADD_FAILURE() << source.substr(0, 40);
@@ -218,6 +220,31 @@ TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
         EXPECT_TRUE(error.Object()->Is<EStackOverflow>()) << error.Object()->Message();
       }
     });
+}
+
+// Statements nested as deep as a source can nest them: a compilation that
+// the stack guard refuses leaves a deep tree behind, and freeing it takes no
+// stack of its own per level.
+TEST_F(CompilerTest, DeepStatementTreesAreFreedWithoutRecursion) {
+  const std::size_t depth = 100000;
+  const AnsiString sources[] = {
+      "program p; begin " + Repeat("if True then ", 30000) + "Print(1); end.",
+      "program p; begin " + Repeat("if False then Print(0) else ", depth) + "Print(1); end.",
+      "program p; begin " + Repeat("case 1 of 1: ", depth) + "Print(1)" + Repeat(" end", depth) + " end."};
+  for (const AnsiString& source : sources) {
+    // The guard refuses the depth.
+    RunWithStack(1024 * 1024, [&] { EXPECT_EQ(RaisedClass([&] { Compile(source); }), "EStackOverflow"); });
+    RunWithStack(128 * 1024, [&] { Compiler->Clear(); });
+  }
+  // A tree as deep as a large stack allows, freed on a small one.
+  const std::size_t deep = 5000;
+  const AnsiString deepSources[] = {
+      "program p; begin " + Repeat("if True then ", deep) + "Print(1); end.",
+      "program p; begin " + Repeat("case 1 of 1: ", deep) + "Print(1)" + Repeat(" end", deep) + " end."};
+  for (const AnsiString& source : deepSources) {
+    RunWithStack(std::size_t(256) << 20, [&] { EXPECT_TRUE(Compile(source)); });
+    RunWithStack(128 * 1024, [&] { Compiler->Clear(); });
+  }
 }
 
 TEST_F(CompilerTest, StatementsTellTheDebuggerOnlyWhenAssignedBeforeCompiling) {
