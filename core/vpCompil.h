@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -34,6 +35,7 @@
 #include "core/vpUtils.h"
 #include "core/vpi_mettyps.h"
 #include "core/vplex.h"
+#include "platform/addresstable.h"
 #include "platform/application.h"
 #include "platform/classes.h"
 #include "platform/methods.h"
@@ -54,6 +56,9 @@ class TVpCode;
 class TForm;
 class TFrame;
 class TDataModule;
+namespace vp_detail {
+class TFieldLayout;
+}
 
 using PTypeInfo = const TTypeInfo*;
 // Class references of importers and event adapters.
@@ -596,6 +601,8 @@ class TIntegerObject : public TIdentObject {
  public:
   explicit TIntegerObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
+  // The value such a variable keeps for AValue.
+  static Variant Converted(const Variant& AValue);
 };
 
 class TStringObject : public TIdentObject {
@@ -603,6 +610,7 @@ class TStringObject : public TIdentObject {
  public:
   explicit TStringObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
+  static Variant Converted(const Variant& AValue);
 };
 
 // Host variable read and written through accessors.
@@ -742,6 +750,8 @@ class TSimpleExpression : public TIdentObject {
   // operand's value checked as a live object of the operand type's host
   // class.  nil raises, naming the member.
   TObject* MemberObject();
+  // The same for the operand's value AAddress, evaluated already.
+  TObject* MemberObject(Int64 AAddress);
   TIdentObject* Operand = nullptr;
 };
 
@@ -923,9 +933,11 @@ class TFindClassVar : public TSimpleExpression {
   void SetValue(const Variant& AValue) override;
 
  private:
-  TIdentObject* Field();
-  TInstanceCache FCache;
-  TIdentObject* FCachedField = nullptr;
+  // The instance's data and the field's slot in it.
+  TVpClassData* Field(Integer& ASlot);
+  // The slot of the field in the layout it was last found in.
+  const vp_detail::TFieldLayout* FLayout = nullptr;
+  Integer FSlot = -1;
 };
 
 // A property declared in a script class, read and written through its
@@ -1238,6 +1250,8 @@ class TProcCaller : public TIdentObject {
   bool StageArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues);
   // Writes the staged values into P's parameters.
   void PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues);
+  // Writes the arguments straight into P's parameters (ArgumentsDirect).
+  void PassDirect(TVpCustomProc* P);
   // True when the arguments may be written straight into the callee's
   // parameters after its frame began: they run no code and read nothing of
   // the callee that the frame or an earlier argument changes.
@@ -1256,7 +1270,11 @@ class TProcCaller : public TIdentObject {
   // The callee as a procedural variable (its target runs), found at the
   // first call.
   TPointerProc* FPointer = nullptr;
+
+ protected:
   bool FCalleeKnown = false;
+
+ private:
   signed char FDirect = -1;
   // The method that dispatch by name chose for the last instance.
   TInstanceCache FDispatch;
@@ -1275,7 +1293,10 @@ class TConstrCaller : public TProcCaller {
  private:
   // A form or data module runs its OnCreate (bound by its stored text while
   // the constructor made it) once the outermost constructor is done.
-  static void RunCreateHandler(TObject* AInstance);
+  void RunCreateHandler(TObject* AInstance);
+  std::pair<TClass, bool> FModuleClass{nullptr, false};
+  // The callee as a script routine, found at the first call.
+  TMoProc* FConstructor = nullptr;
 };
 
 // --- Statements ----------------------------------------------------------------------------
@@ -1519,42 +1540,140 @@ class TExitInstruction : public TVpCode {
 
 // --- Script-class data ---------------------------------------------------------------------
 
-// The script fields of one host object that belongs to a script class (or
-// of a script record), plus the method references bound to it.
-class TVpClassData : public TObject {
-  VP_CLASS(TVpClassData, TObject)
+namespace vp_detail {
+// Where the script fields of the instances bound to one sequence of script
+// classes lie in their class data: the field declarations in slot order
+// (those of the most derived class first, then each script ancestor's; a
+// later binding to a derived class appends the fields it adds), found by
+// name.  A layout is made once for each sequence and shared by its
+// instances; the compiler owns them.
+class TFieldLayout {
  public:
-  TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType);
-  // Frees the fields.
-  void BeforeDestruction() override;
+  // What a slot holds: the value itself, kept with the rules of a plain
+  // variable, of an Integer or of a String variable; or an identifier object
+  // of the field's own class (sets, records, arrays, enumerations...), which
+  // the data owns.
+  enum TSlotKind : Byte { skValue, skInteger, skString, skObject };
+  struct TSlot {
+    TIdentObject* Member;
+    TSlotKind Kind;
+    Variant Initial;  // the value of a new field (not for skObject)
+  };
+  // The layout of data without a script class (ABase nil), or of ABase's
+  // data bound further to AType.
+  TFieldLayout(TVpCompiler* ACompiler, TFieldLayout* ABase, TVpType* AType);
+  TFieldLayout(const TFieldLayout&) = delete;
+  TFieldLayout& operator=(const TFieldLayout&) = delete;
+  // The slot of the field named AKey (lower case, hash AHash); -1 for none.
+  Integer Find(std::string_view AKey, Cardinal AHash) const;
+  // The layout of this layout's data bound to AType (this one for its own
+  // type), made at the first use.
+  TFieldLayout* Extended(TVpType* AType) {
+    if (AType == Type) return this;
+    if (AType == FLastExtension.first) return FLastExtension.second;
+    return MakeExtended(AType);
+  }
+  // The member Destroy of Type or an ancestor (host classes included), nil
+  // when there is none; looked up at the first use.
+  TVpCustomProc* Destructor();
+
+  TVpCompiler* const Compiler;
+  // The script class the data is bound to; nil before a binding.
+  TVpType* const Type;
+  std::vector<TSlot> Slots;
+  bool HasObjects = false;
+
+ private:
+  TFieldLayout* MakeExtended(TVpType* AType);
+  TNameIndex FIndex;
+  std::unordered_map<TVpType*, std::unique_ptr<TFieldLayout>> FExtensions;
+  std::vector<std::unique_ptr<TFieldLayout>> FTransient;
+  std::pair<TVpType*, TFieldLayout*> FLastExtension{nullptr, nullptr};
+  TVpCustomProc* FDestructor = nullptr;
+  bool FDestructorKnown = false;
+};
+
+}  // namespace vp_detail
+
+// The script fields of one host object that belongs to a script class (or
+// of a script record), plus the method references bound to it.  A field is
+// a slot of the data's layout: its value, or (for the kinds that keep more
+// than a value) an identifier object of its own.
+class TVpClassData {
+ public:
+  // New data of AInstance laid out by ALayout, its fields at their initial
+  // values (made by the compiler, which keeps it in ClassDataList).
+  static TVpClassData* Create(TVpCompiler* ACompiler, TObject* AInstance, vp_detail::TFieldLayout* ALayout);
+  // Frees the fields and the method references, then the data.
+  void Free();
   // Runs the member Destroy of the script type or an ancestor (host classes
   // included), with Self set to the instance.  The compiler calls it before
   // it frees the data.
   void RunScriptDestructor();
+  // Binds the data to AType, a class derived from its script class: the
+  // fields AType adds join at their initial values.
   void BindType(TVpCompiler* ACompiler, TVpType* AType);
-  void AddField(TIdentObject* AIdent) { Fields.Add(AIdent); }
-  TIdentObject* FindField(std::string_view AName) const { return Fields.Find(AName, 0); }
-  TIdentObject* FindFieldKey(std::string_view AKey, Cardinal AHash) const {
-    return Fields.FindKey(AKey, AHash);
-  }
-  // A new method reference that runs AMethod with AInstance (an object's
-  // address) as Self; the data keeps it among its fields and owns it.  The
-  // call node makes them for the address of an object's method passed as an
-  // argument, the host for each method a form text names.
-  TRefProc* AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance);
-  void ClearFields();
+  TVpType* ScriptType() const { return FLayout->Type; }
+  const vp_detail::TFieldLayout* Layout() const { return FLayout; }
 
-  TIdentTable Fields;
+  // --- Fields, by slot
+  Integer FieldCount() const { return static_cast<Integer>(FLayout->Slots.size()); }
+  // The declaration of field AIndex (its name, type and class).
+  TIdentObject* FieldDeclaration(Integer AIndex) const { return FLayout->Slots[AIndex].Member; }
+  // The slot of the field named AKey (lower case, hash AHash), -1 for none.
+  Integer FindFieldIndex(std::string_view AKey, Cardinal AHash) const { return FLayout->Find(AKey, AHash); }
+  Integer FindFieldIndex(std::string_view AName) const;
+  // The field's own identifier object, nil for a field kept as a value.
+  TIdentObject* FieldObject(Integer AIndex) const {
+    return FLayout->Slots[AIndex].Kind == vp_detail::TFieldLayout::skObject ? ObjectAt(AIndex) : nullptr;
+  }
+  // Reads and writes as the field's identifier would (Evaluate, ReadInt,
+  // SetValue, SaveValue, RestoreValue).
+  void ReadField(Integer AIndex, Variant& AResult) const;
+  bool ReadFieldInt(Integer AIndex, Integer& AInt, const Variant*& AValue, Variant& ATemp) const;
+  void WriteField(Integer AIndex, const Variant& AValue);
+  void SaveField(Integer AIndex, Variant& ASaved) const;
+  void RestoreField(Integer AIndex, const Variant& ASaved);
+
+  // --- Method references
+  // A new method reference that runs AMethod with AInstance (an object's
+  // address) as Self; the data keeps it and owns it.  The address of an
+  // object's method makes them, and the host for each method a form text
+  // names.
+  TRefProc* AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance);
+  // The method reference named AKey (lower case, hash AHash), or nil.
+  TRefProc* FindMethodReference(std::string_view AKey, Cardinal AHash) const;
+  TRefProc* FindMethodReference(std::string_view AName) const;
+
   TVpCompiler* const Compiler;
-  TVpType* ScriptType;
   TObject* const Instance;
   // Set while the data is being freed (its script destructor runs).
   bool Destroying = false;
+  // The next data of the same instance (of another compiler, as a rule).
+  TVpClassData* NextOfInstance() const { return FNextOfInstance; }
 
  private:
-  // Appends copies of the fields of AType and its script ancestors, up to
-  // AStop.
-  void CopyFields(TVpType* AType, TVpType* AStop);
+  friend class TVpCompiler;
+  TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, vp_detail::TFieldLayout* ALayout, Variant* AValues);
+  ~TVpClassData();
+  TIdentObject* ObjectAt(Integer AIndex) const {
+    return reinterpret_cast<TIdentObject*>(static_cast<PtrInt>(FValues[AIndex].RawInt64()));
+  }
+  // Gives the slots from AFirst on their initial values (their objects).
+  void InitFields(std::size_t AFirst);
+  vp_detail::TFieldLayout* FLayout;
+  // The slots' values: right after the data, or (after a binding added
+  // fields) in an array of their own.
+  Variant* FValues;
+  std::vector<TRefProc*>* FReferences = nullptr;
+  // The entry's place in the compiler's ClassDataList.
+  std::uint32_t FListIndex = 0;
+  // The next data of the same instance (of another compiler, as a rule):
+  // the instance's ScriptData begins the chain.
+  TVpClassData* FNextOfInstance = nullptr;
+  // The number of values the data's own memory holds.
+  std::uint16_t FBlockSlots = 0;
+  bool FOwnValues = false;
 };
 
 // --- Import protocol ---------------------------------------------------------------------
@@ -1685,8 +1804,9 @@ class TVpCompiler : public TComponent {
   bool HasErrors = false;
   TUnitProc* MainProgram = nullptr;
   TObjectList* const Messages;
-  // In creation order; lookups by instance take the first entry (through an
-  // index, see FClassDataIndex).
+  // In creation order; lookups by instance take the first entry (through the
+  // instance's ScriptData chain).  A removed entry leaves a nil that a later
+  // removal compacts away.
   std::vector<TVpClassData*> ClassDataList;
   bool Compiled = false;
   bool RussianKeywords = false;
@@ -1851,19 +1971,26 @@ class TVpCompiler : public TComponent {
   // Changes whenever class data is made, removed or bound to another type
   // (for caches of what a lookup by instance found).
   std::uint64_t ClassDataVersion() const { return FClassDataVersion; }
-  void ClassDataChanged() {
-    ++FClassDataVersion;
-    FLastInstance = nullptr;
-  }
+  void ClassDataChanged() { ++FClassDataVersion; }
   TVpClassData* CreateClassData(TObject* AInstance);
   TVpClassData* GetClassData(TObject* AInstance, TVpType* AType);
   TVpClassData* FindClassData(TObject* AInstance) const;
   TVpClassData* FindClassData(Int64 AAddress) const;
-  void FreeClassData(TObject* AInstance);
+  // Without ARunDestructor the script destructor does not run (the object
+  // is no longer whole).
+  void FreeClassData(TObject* AInstance, bool ARunDestructor = true);
   void FreeAllClassData();
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
-  TIdentObject* FindInstanceField(TObject* AInstance, std::string_view AName) const;
-  TIdentObject* FindInstanceFieldKey(TObject* AInstance, std::string_view AKey, Cardinal AHash) const;
+  // The object at a script-held address, as vp_detail::CheckedObject gives
+  // it; an object found with class data is live (the data goes with it).
+  TObject* CheckedInstance(Int64 AAddress, TClass AExpected) const {
+    TVpClassData* data = FindClassData(AAddress);
+    if (!data) return vp_detail::CheckedObject(AAddress, AExpected);
+    if (AExpected && !data->Instance->InheritsFrom(AExpected))
+      vp_detail::RaiseInvalidCast(data->Instance->ClassType(), AExpected);
+    return data->Instance;
+  }
+
   // A script form, frame or data-module class by name (AHash 0: computed).
   TVpType* FindModuleClass(std::string_view AName, Cardinal AHash) const;
   // A method declared in a script module class itself (not inherited).
@@ -2026,16 +2153,38 @@ class TVpCompiler : public TComponent {
   bool ParseSections(TVpCustomProc* AProc);
 
   void AddClassData(TVpClassData* AData);
-  void RemoveClassData(std::size_t AIndex);
+  void RemoveClassData(TVpClassData* AData);
+  // The memory of class data with ASlots values, and its release: blocks of
+  // few values are kept for the next data of their size.
+  friend class TVpClassData;
+  void* ClassDataBlock(std::size_t ASlots);
+  void ReleaseClassDataBlock(void* ABlock, std::size_t ASlots);
+  void FreeClassDataBlocks();
+  static constexpr std::size_t kPooledSlots = 8;
+  std::vector<void*> FClassDataBlocks[kPooledSlots];
 
   Integer FOwnedByMaker = 0;
   Integer FScriptRuns = 0;
-  // The first entry of ClassDataList for each instance.
-  std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
+  // The nil entries of ClassDataList; set while FreeAllClassData runs.
+  std::size_t FRemovedClassData = 0;
+  bool FFreeingClassData = false;
+  // The data found last for script-held addresses, a slot for each value of
+  // some address bits; a slot is emptied when its data goes (and the data
+  // goes with its object), so that an address found here is a live object.
+  struct TRecentData {
+    const TObject* Instance = nullptr;
+    TVpClassData* Data = nullptr;
+  };
+  static constexpr std::size_t kRecentData = 1024;
+  mutable TRecentData FRecentData[kRecentData];
+  static std::size_t RecentSlot(const void* AInstance) {
+    return (reinterpret_cast<std::uintptr_t>(AInstance) >> 5) & (kRecentData - 1);
+  }
+  // The layout of class data without a script class, and (through it) the
+  // layouts of every binding.
+  std::unique_ptr<vp_detail::TFieldLayout> FRootLayout;
   // The last lookup (instance and its data or nil), forgotten whenever the
   // list changes.
-  mutable const TObject* FLastInstance = nullptr;
-  mutable TVpClassData* FLastData = nullptr;
   std::uint64_t FClassDataVersion = 0;
 };
 

@@ -313,9 +313,8 @@ void TExternalMethod::Execute(Variant& AResult) {
   TObject* instance = nullptr;
   if (SelfIdent) {
     Variant self;
-    SelfIdent->Evaluate(self);
     TVpType* type = SelfIdent->ValueType;
-    instance = vp_detail::CheckedObject(self.AsInt64(), type ? type->HostClass : nullptr);
+    instance = Compiler->CheckedInstance(SelfIdent->Read(self).AsInt64(), type ? type->HostClass : nullptr);
     if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
   }
   auto n = static_cast<Integer>(Params.size());
@@ -395,7 +394,7 @@ void TAdresExpression::Evaluate(Variant& AResult) {
   TRefProc* ref;
   if (TVpClassData* data = object ? Compiler->FindClassData(object) : nullptr) {
     // One reference per method and object, kept with the object's data.
-    ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
+    ref = data->FindMethodReference(method->Key, method->Hash);
     if (!ref) {
       ref = data->AddMethodReference(method, instance);
     } else {
@@ -493,6 +492,21 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
   return byRef;
 }
 
+[[gnu::always_inline]] inline void TProcCaller::PassDirect(TVpCustomProc* P) {
+  Variant v;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    TIdentObject* q = Param(P, i);
+    const Variant* value;
+    Integer n;
+    if (Args[i]->ReadInt(n, value, v))
+      q->StoreInteger(n);
+    else if (value == &v)
+      q->Store(std::move(v));
+    else
+      q->Store(*value);
+  }
+}
+
 [[gnu::always_inline]] inline void TProcCaller::PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues) {
   for (std::size_t i = 0; i < Args.size(); ++i) {
     TIdentObject* q = Param(P, i);
@@ -525,7 +539,9 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
       auto* e = static_cast<TExpression*>(ANode);
       return ReadsOnlyValues(e->Left, ACallee, AWritten) && ReadsOnlyValues(e->Right, ACallee, AWritten);
     }
-  if (c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass())
+  // A field of an object (not one of a procedural type: reading it calls).
+  if ((c == TFindClassVar::StaticClass() && ANode->BaseType() != btPointerProc) ||
+      c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass())
     return ReadsOnlyValues(static_cast<TSimpleExpression*>(ANode)->Operand, ACallee, AWritten);
   return false;
 }
@@ -573,7 +589,7 @@ namespace {
 // name of the instance's actual script class.  The instance must belong to
 // the class that declares the method found (a wrong cast raises here).
 TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited) {
-  TObject* instance = vp_detail::CheckedObject(AInstance, P->OwnerType->HostClass);
+  TObject* instance = C->CheckedInstance(AInstance, P->OwnerType->HostClass);
   if (!instance) return P;
   TVpType* actual = C->FindScriptTypeOf(instance);
   if (!AInherited && actual && actual != P->OwnerType) {
@@ -623,18 +639,7 @@ void TProcCaller::Evaluate(Variant& AResult) {
   }
   if (p == Callee && ArgumentsDirect()) {
     vp_detail::TCallFrame frame(p);
-    Variant v;
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-      TIdentObject* q = Param(p, i);
-      const Variant* value;
-      Integer n;
-      if (Args[i]->ReadInt(n, value, v))
-        q->StoreInteger(n);
-      else if (value == &v)
-        q->Store(std::move(v));
-      else
-        q->Store(*value);
-    }
+    PassDirect(p);
     if (p->SelfIdent && InstanceExpr) {
       if (!haveInstance) InstanceExpr->Evaluate(instance);
       p->SelfIdent->SetValue(instance);
@@ -667,18 +672,29 @@ void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveIns
 
 void TConstrCaller::Evaluate(Variant& AResult) {
   TVpCustomProc* p = Callee;
-  vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
-  bool byRef = StageArguments(p, values);
-  vp_detail::TCallFrame frame(p);
-  PassArguments(p, values);
   // Inside a constructor, the inherited constructor makes an instance of the
   // class that the outermost call constructs.
   TVpType* constructed = ValueType;
   if (Inherited)
     if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && running->ConstructedType)
       constructed = running->ConstructedType;
-  if (auto* constructor = dynamic_cast<TMoProc*>(p)) constructor->ConstructedType = constructed;
-  Run(p, frame, values, byRef, AResult);
+  if (!FCalleeKnown) {
+    FConstructor = dynamic_cast<TMoProc*>(p);
+    FCalleeKnown = true;
+  }
+  if (ArgumentsDirect()) {
+    vp_detail::TCallFrame frame(p);
+    PassDirect(p);
+    if (FConstructor) FConstructor->ConstructedType = constructed;
+    p->Execute(AResult);
+  } else {
+    vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+    bool byRef = StageArguments(p, values);
+    vp_detail::TCallFrame frame(p);
+    PassArguments(p, values);
+    if (FConstructor) FConstructor->ConstructedType = constructed;
+    Run(p, frame, values, byRef, AResult);
+  }
   Int64 address = AResult.AsInt64();
   if (address == 0) return;
   TObject* instance = ObjectFromAddress(address);
@@ -688,8 +704,12 @@ void TConstrCaller::Evaluate(Variant& AResult) {
 }
 
 void TConstrCaller::RunCreateHandler(TObject* AInstance) {
+  // Whether the class is a form's or a data module's, for the last class
+  // met (a constructor makes objects of one class, as a rule).
   TClass c = AInstance->ClassType();
-  if (!vp_detail::ClassDescendsFrom(c, "TForm") && !vp_detail::ClassDescendsFrom(c, "TDataModule")) return;
+  if (c != FModuleClass.first) FModuleClass = {c, vp_detail::ClassDescendsFrom(c, "TForm") ||
+                                                      vp_detail::ClassDescendsFrom(c, "TDataModule")};
+  if (!FModuleClass.second) return;
   const TPropInfo* onCreate = GetPropInfo(AInstance, "OnCreate", {tkMethod});
   if (!onCreate || onCreate->PropType() != TypeInfoOf<TNotifyEvent>()) return;
   TNotifyEvent handler(GetMethodProp(AInstance, onCreate));

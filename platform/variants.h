@@ -85,11 +85,6 @@ inline bool VarInt64Arith(TVarOp AOp, Int64 A, Int64 B, Int64& AResult) {
 bool VarCompareOp(const Variant& L, const Variant& R, TVarOp AOp);
 Variant VarUnaryOp(const Variant& V, TVarOp AOp);
 
-// Set before a second thread starts to use Variants, as the platform's
-// BeginThread sets it: from then on reference counts change with locked
-// instructions.  While the process has one thread, plain ones do.
-inline bool IsMultiThread = false;
-
 namespace vp_detail {
 // Header of every shared buffer a Variant points to.
 struct TVarRep {

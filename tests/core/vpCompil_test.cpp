@@ -557,13 +557,15 @@ TEST_F(CompilerTest, ScriptRecordsCopyFieldByField) {
   auto* r1 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r1", 0));
   auto* r2 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r2", 0));
   ASSERT_TRUE(r1 && r2);
-  ASSERT_EQ(r1->Data->Fields.Count(), 2);
-  r1->Data->Fields.Items(0)->SetValue(5);
-  static_cast<TSetObject*>(r1->Data->Fields.Items(1))->Storage.Include(3);
+  ASSERT_EQ(r1->Data->FieldCount(), 2);
+  r1->Data->WriteField(0, 5);
+  static_cast<TSetObject*>(r1->Data->FieldObject(1))->Storage.Include(3);
   r2->SetValue(r1->Value);
-  r1->Data->Fields.Items(0)->SetValue(6);
-  EXPECT_EQ(r2->Data->Fields.Items(0)->Value.AsInteger(), 5);
-  EXPECT_TRUE(static_cast<TSetObject*>(r2->Data->Fields.Items(1))->Storage.Has(3));
+  r1->Data->WriteField(0, 6);
+  Variant a;
+  r2->Data->ReadField(0, a);
+  EXPECT_EQ(a.AsInteger(), 5);
+  EXPECT_TRUE(static_cast<TSetObject*>(r2->Data->FieldObject(1))->Storage.Has(3));
   TObject stranger;
   EXPECT_THROW(r2->SetValue(ObjectToAddress(&stranger)), RaisedException);
 }
@@ -725,27 +727,52 @@ TEST_F(CompilerTest, ClassDataTakesTheFieldsOfEachBoundScriptClassOnce) {
   TVpType* b = Compiler->FindType("TB", Compiler->MainProgram, false);
   TObject instance;
   TVpClassData* data = Compiler->CreateClassData(&instance);
-  EXPECT_EQ(data->Fields.Count(), 0);
+  EXPECT_EQ(data->FieldCount(), 0);
   EXPECT_EQ(Compiler->GetClassData(&instance, a), data);
-  ASSERT_EQ(data->Fields.Count(), 1);
+  ASSERT_EQ(data->FieldCount(), 1);
   Compiler->GetClassData(&instance, b);
   Compiler->GetClassData(&instance, b);
-  ASSERT_EQ(data->Fields.Count(), 3);
-  EXPECT_EQ(data->Fields.Items(0)->Key, "x");
-  EXPECT_EQ(data->Fields.Items(1)->Key, "y");
-  EXPECT_EQ(data->Fields.Items(1)->Value.AsString(), "");
-  EXPECT_NE(dynamic_cast<TSetObject*>(data->Fields.Items(2)), nullptr);
+  ASSERT_EQ(data->FieldCount(), 3);
+  EXPECT_EQ(data->FieldDeclaration(0)->Key, "x");
+  EXPECT_EQ(data->FieldDeclaration(1)->Key, "y");
+  Variant y;
+  data->ReadField(1, y);
+  EXPECT_EQ(y.AsString(), "");
+  EXPECT_NE(dynamic_cast<TSetObject*>(data->FieldObject(2)), nullptr);
+  EXPECT_EQ(data->FieldObject(1), nullptr);
   EXPECT_EQ(Compiler->FindScriptTypeOf(&instance), b);
-  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), data->Fields.Items(1));
+  EXPECT_EQ(data->FindFieldIndex("Y"), 1);
   Compiler->FreeClassData(&instance);
   EXPECT_EQ(Compiler->FindClassData(&instance), nullptr);
-  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), nullptr);
   // Made for the derived class at once: its fields come first.
   TVpClassData* derived = Compiler->GetClassData(&instance, b);
-  ASSERT_EQ(derived->Fields.Count(), 3);
-  EXPECT_EQ(derived->Fields.Items(0)->Key, "y");
-  EXPECT_EQ(derived->Fields.Items(2)->Key, "x");
+  ASSERT_EQ(derived->FieldCount(), 3);
+  EXPECT_EQ(derived->FieldDeclaration(0)->Key, "y");
+  EXPECT_EQ(derived->FieldDeclaration(2)->Key, "x");
   Compiler->FreeClassData(&instance);
+}
+
+// Class data goes with its object, also when host code frees the object or
+// deletes it without Free: the script destructor runs while the object is
+// whole, and the address no longer finds data.
+TEST_F(CompilerTest, ClassDataGoesWithItsObject) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TA = class public X: Integer; destructor Destroy; end; "
+                      "destructor TA.Destroy; begin Print('destroy'); end; begin end."));
+  TVpType* a = Compiler->FindType("TA", Compiler->MainProgram, false);
+  auto* freed = new TObject();
+  Int64 address = ObjectToAddress(freed);
+  Compiler->GetClassData(freed, a);
+  freed->Free();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"destroy"});
+  EXPECT_EQ(Compiler->FindClassData(address), nullptr);
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
+  {
+    TObject deleted;
+    Compiler->GetClassData(&deleted, a);
+  }
+  EXPECT_EQ(Routines.Printed.size(), 1u);
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
 }
 
 TEST_F(CompilerTest, AFreedComponentLosesItsClassData) {

@@ -187,7 +187,8 @@ void TVprunImporter::RegisterMembers(TVpType* AType) {
 
 Variant TVprunImporter::CallCreate(TObject*, Variant& AParams) {
   // Element N (here 0) holds the type being constructed.
-  auto* type = ObjectFromAddressAs<TVpType>(AParams.GetElement(0).AsInt64());
+  auto* type = static_cast<TVpType*>(vp_detail::CheckedObject(AParams.GetElement(0).AsInt64(), TVpType::StaticClass()));
+  if (!type) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
   TClass host = type->HostClass ? type->HostClass : TObject::StaticClass();
   if (!host->NewInstance) RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
   return ObjectToAddress(host->NewInstance());
