@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -491,36 +492,42 @@ class TIdentObject : public TObject {
   virtual void RestoreValue(const Variant& ASaved) { SetValue(ASaved); }
   void SetName(std::string_view AName);
 
-  TVpCompiler* Compiler;
-  TVpCustomProc* OwnerProc = nullptr;
-  AnsiString Key;
-  AnsiString Name;
-  Cardinal Hash = 0;
-  Integer Kind = ikNode;
-  AnsiString UnitName;
-  Integer DeclColumn = 0;
-  Integer DeclRow = 0;
-  TVpType* ValueType = nullptr;
-  Variant Value;
-  Variant InitialValue;
+  // (The flags first: they fill the room the base object leaves.)
   bool HasInitialValue = false;
   bool Used = false;
   bool ReadOnly = false;
-  Integer NodeIndex = -1;
   bool ByRef = false;
   bool IsLiteral = false;
   // A TAdresExpression: a parameter of a pointer type receives an address.
   bool IsAddress = false;
-  TVpType* OwnerType = nullptr;
-  Integer Visibility = visPublic;
-
-  TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
 
  private:
   // How the object keeps its value, by its class: a plain variable keeps
   // what it is given, an Integer or String variable converts other values
   // in SetValue; any other object is a node (its value is computed).
   enum TStorage : signed char { skUnknown = -1, skNode, skPlain, skInteger, skString };
+  TStorage FStorage = skUnknown;
+
+ public:
+  TVpCompiler* Compiler;
+  TVpCustomProc* OwnerProc = nullptr;
+  TName Key;
+  TName Name;
+  Cardinal Hash = 0;
+  Integer Kind = ikNode;
+  TName UnitName;
+  Integer DeclColumn = 0;
+  Integer DeclRow = 0;
+  TVpType* ValueType = nullptr;
+  Variant Value;
+  Variant InitialValue;
+  Integer NodeIndex = -1;
+  Integer Visibility = visPublic;
+  TVpType* OwnerType = nullptr;
+
+  TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
+
+ private:
   TStorage Storage() {
     if (FStorage == skUnknown) FStorage = StorageOfClass();
     return FStorage;
@@ -549,7 +556,6 @@ class TIdentObject : public TObject {
     SetValue(AValue);
   }
   TStorage StorageOfClass() const;
-  TStorage FStorage = skUnknown;
 };
 
 #define VP_IDENT_CLASS(Self, Parent) \
@@ -1334,8 +1340,6 @@ class TVpCode : public TObjectList {
 
  private:
   void TellDebuggerAt(const TDebugInfo& AInfo);
-  // The statements in order, for the run (the owning list is the base's).
-  std::vector<TVpCode*> FStatements;
 };
 
 class TIfInstruction : public TVpCode {
@@ -2054,7 +2058,7 @@ class TVpCompiler : public TComponent {
   void SetDecimalSeparator(const Variant& AValue);
 
   // Makes Tokens the list of AText (tokenised in the compiler's syntax).
-  TTokensList* Tokenize(std::string_view AText);
+  TTokensList* Tokenize(AnsiString AText);
   void ReportUnterminatedString(const AnsiString& AUnitName);
   // Error, reported at token AIndex of the current list.
   void ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, Integer ACode, const AnsiString& AText);
@@ -2065,6 +2069,11 @@ class TVpCompiler : public TComponent {
   void ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight);
   TIdentObject* MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                             std::string_view AName);
+  // The literal of kind AKind, type AType and text AText, made by AMake the
+  // first time (literals are shared; ParseConstSection copies one).
+  TIdentObject* SharedLiteral(Integer AKind, TVpType* AType, std::string_view AText,
+                              const std::function<TIdentObject*()>& AMake);
+  std::unordered_map<AnsiString, TIdentObject*> FLiterals;
   TIdentObject* MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
                            TVpCustomProc* AScope);
   // The state of one designator chain: the scope, whether the chain follows

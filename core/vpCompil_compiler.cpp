@@ -103,6 +103,7 @@ void TVpCompiler::Clear() {
   Globals.Clear();
   Types->Clear();
   Messages->Clear();
+  FLiterals.clear();
   IdentObjects->Clear();
   HasErrors = false;
   MainProgram = nullptr;
@@ -172,7 +173,7 @@ bool TVpCompiler::Compile() {
       Units.Add(MainProgram);
       AnsiString source = OnGetUnitSource("!");
       FreeAndNil(Tokens);
-      Tokens = Tokenize(source);
+      Tokens = Tokenize(std::move(source));
       ParseProgram();
       compiled = true;
     } else {
@@ -186,9 +187,9 @@ bool TVpCompiler::Compile() {
                          IntToStr(Units.Count()) + ". Обработано строк: " + IntToStr(LineCount + 1);
     if (startTick != 0)
       summary += "  (" + FloatToStr(static_cast<double>(TickCount() - startTick) / 1000.0) + " сек)";
-    Progress(MainProgram ? MainProgram->Name : AnsiString("Программа нет найдена"), summary);
+    Progress(MainProgram ? MainProgram->Name.str() : AnsiString("Программа нет найдена"), summary);
   } else if (HasErrors) {
-    Progress(MainProgram ? MainProgram->Name : AnsiString(), "Компиляция не возможна из-за ошибок");
+    Progress(MainProgram ? MainProgram->Name.str() : AnsiString(), "Компиляция не возможна из-за ошибок");
   }
   return result;
 }
@@ -200,10 +201,13 @@ void TVpCompiler::Run() {
   MainProgram->Execute(result);
 }
 
-TTokensList* TVpCompiler::Tokenize(std::string_view AText) {
+TTokensList* TVpCompiler::Tokenize(AnsiString AText) {
   TVpParser lexer(RussianKeywords, MoLanguage);
-  lexer.SetText(AText);
-  return lexer.Tokenize();
+  lexer.SetText(std::move(AText));
+  TTokensList* tokens = lexer.Tokenize();
+  // The parsers read on and look back a token or two at most.
+  tokens->DropPassed = true;
+  return tokens;
 }
 
 Integer TVpCompiler::PeekKind() const {
@@ -286,7 +290,7 @@ TVpType* TVpCompiler::FindType(std::string_view AName, TVpCustomProc* AScope, bo
       if (TVpType* t = u->Types->FindKey(name.Key, name.Hash)) return t;
   if (TVpType* t = Types->FindKey(name.Key, name.Hash)) return t;
   if (!AReport) return nullptr;
-  Error(AScope ? AScope->UnitName : AnsiString("External Error"), 12, AnsiString(AName));
+  Error(AScope ? AScope->UnitName.str() : AnsiString("External Error"), 12, AnsiString(AName));
   return VariantType;
 }
 

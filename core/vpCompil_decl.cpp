@@ -416,9 +416,12 @@ bool TVpCompiler::ParseConstSection(TVpCustomProc* AScope) {
     Next();
     TIdentObject* value = ParseExpression(AScope, false);
     if (value->Kind == ikConst || value->Kind == ikNode) {
-      TIdentObject* constant = value;
+      TIdentObject* constant;
       if (value->IsLiteral) {
-        value->IsLiteral = false;
+        // Literal nodes are shared: the constant is a copy.
+        constant = value->NewLike(this);
+        constant->SetType(value->ValueType);
+        constant->SetValue(value->Value);
       } else {
         Variant v;
         value->Evaluate(v);

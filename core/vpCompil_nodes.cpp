@@ -560,14 +560,14 @@ TObject* TSimpleExpression::MemberObject() {
 TObject* TSimpleExpression::MemberObject(Int64 AAddress) {
   TVpType* type = Operand->ValueType;
   TObject* instance = Compiler->CheckedInstance(AAddress, type && type->BaseType == btClass ? type->HostClass : nullptr);
-  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {Name}));
+  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {Name.str()}));
   return instance;
 }
 
 namespace {
 
 [[noreturn]] void RaiseNoField(TIdentObject* AMember) {
-  RaiseNew<EInvalidCast>(Format(VpMsg::SNoInstanceMember, {AMember->Name}));
+  RaiseNew<EInvalidCast>(Format(VpMsg::SNoInstanceMember, {AMember->Name.str()}));
 }
 
 // The data of AInstance and the slot of its field AMember.

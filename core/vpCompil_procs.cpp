@@ -315,7 +315,7 @@ void TExternalMethod::Execute(Variant& AResult) {
     Variant self;
     TVpType* type = SelfIdent->ValueType;
     instance = Compiler->CheckedInstance(SelfIdent->Read(self).AsInt64(), type ? type->HostClass : nullptr);
-    if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
+    if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name.str()}));
   }
   auto n = static_cast<Integer>(Params.size());
   // A stub that keeps the array, or a call of this method from inside its

@@ -125,7 +125,7 @@ bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
     return false;
   }
   TTokensList* saved = Tokens;
-  Tokens = Tokenize(source);
+  Tokens = Tokenize(std::move(source));
   TUnitProc* unit = nullptr;
   bool result = true;
   if (Tokens->Count() > 0 && TokKind() == tokUnit) {

@@ -46,7 +46,6 @@ void TVpCode::Clear() {
   // list, never by recursion.  The first block that clears drains the list;
   // the blocks freed meanwhile only add their statements to it.
   thread_local std::vector<TObject*>* pending = nullptr;
-  FStatements.clear();
   if (pending) {
     TakeItems(*pending);
     return;
@@ -64,16 +63,15 @@ void TVpCode::Clear() {
 Integer TVpCode::Add(TObject* AStatement) {
   auto* statement = static_cast<TVpCode*>(AStatement);
   statement->Parent = this;
-  FStatements.push_back(statement);
   return inherited::Add(AStatement);
 }
 
 void TVpCode::ExecuteList() {
   // The list does not change while it runs; each run has its own iterator,
   // so a routine that calls itself does not disturb the outer run.
-  for (TVpCode* statement : FStatements) {
+  for (TObject* statement : ItemSpan()) {
     if (Proc->BreakFlag || Proc->ExitFlag) return;
-    statement->Execute();
+    static_cast<TVpCode*>(statement)->Execute();
   }
 }
 

@@ -1,6 +1,9 @@
 #include "core/vpUtils.h"
 
 #include <algorithm>
+#include <mutex>
+#include <ostream>
+#include <unordered_set>
 
 #include "platform/codepages.h"
 #include "platform/exceptions.h"
@@ -64,6 +67,27 @@ AnsiString ConvertUTF8ToDOS(std::string_view S) {
 AnsiString ConvertDOSToUTF8(std::string_view S) {
   return CodePageToUtf8(S, CodePageOf(kDosCodePages, CurrentDosFunction));
 }
+
+// --- Names ------------------------------------------------------------------
+
+const AnsiString TName::kEmpty;
+
+TName::TName(std::string_view AText) {
+  if (AText.empty()) return;
+  // Never destroyed: names may be read during static destruction.
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view AText) const { return std::hash<std::string_view>()(AText); }
+  };
+  static auto* pool = new std::unordered_set<AnsiString, THash, std::equal_to<>>();
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = pool->find(AText);
+  if (it == pool->end()) it = pool->emplace(AText).first;
+  FText = &*it;
+}
+
+std::ostream& operator<<(std::ostream& AStream, const TName& AName) { return AStream << AName.str(); }
 
 // --- TObjectList -------------------------------------------------------------
 
