@@ -941,6 +941,12 @@ class TFindClassVar : public TSimpleExpression {
  private:
   // The instance's data and the field's slot in it.
   TVpClassData* Field(Integer& ASlot);
+  [[gnu::noinline]] TVpClassData* FindField(Int64 AAddress, Integer& ASlot);
+  // The data found for the last address: it holds while no class data was
+  // made or removed (data goes with its object, so the object is live).
+  Int64 FCacheAddress = 0;
+  std::uint64_t FCacheVersion = 0;
+  TVpClassData* FCachedData = nullptr;
   // The slot of the field in the layout it was last found in.
   const vp_detail::TFieldLayout* FLayout = nullptr;
   Integer FSlot = -1;
@@ -1261,7 +1267,8 @@ class TProcCaller : public TIdentObject {
   // True when the arguments may be written straight into the callee's
   // parameters after its frame began: they run no code and read nothing of
   // the callee that the frame or an earlier argument changes.
-  bool ArgumentsDirect();
+  bool ArgumentsDirect() { return FDirect < 0 ? FindArgumentsDirect() : FDirect != 0; }
+  bool FindArgumentsDirect();
   // Runs P with the arguments passed; by-reference values are written back
   // after P's saved locals are restored (also when P raises).
   void Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues, bool AByRef,
@@ -1634,8 +1641,25 @@ class TVpClassData {
   // Reads and writes as the field's identifier would (Evaluate, ReadInt,
   // SetValue, SaveValue, RestoreValue).
   void ReadField(Integer AIndex, Variant& AResult) const;
-  bool ReadFieldInt(Integer AIndex, Integer& AInt, const Variant*& AValue, Variant& ATemp) const;
-  void WriteField(Integer AIndex, const Variant& AValue);
+  bool ReadFieldInt(Integer AIndex, Integer& AInt, const Variant*& AValue, Variant& ATemp) const {
+    if (FLayout->Slots[AIndex].Kind == vp_detail::TFieldLayout::skObject)
+      return ObjectAt(AIndex)->ReadInt(AInt, AValue, ATemp);
+    const Variant& value = FValues[AIndex];
+    if (value.VType() == varInteger) {
+      AInt = static_cast<Integer>(value.RawInt64());
+      return true;
+    }
+    AValue = &value;
+    return false;
+  }
+  void WriteField(Integer AIndex, const Variant& AValue) {
+    // A value of the kind the slot keeps goes in as it is.
+    vp_detail::TFieldLayout::TSlotKind kind = FLayout->Slots[AIndex].Kind;
+    if (kind == vp_detail::TFieldLayout::skValue || (kind == vp_detail::TFieldLayout::skInteger && AValue.VType() == varInteger))
+      FValues[AIndex] = AValue;
+    else
+      WriteConverted(AIndex, AValue);
+  }
   void SaveField(Integer AIndex, Variant& ASaved) const;
   void RestoreField(Integer AIndex, const Variant& ASaved);
 
@@ -1665,6 +1689,7 @@ class TVpClassData {
   }
   // Gives the slots from AFirst on their initial values (their objects).
   void InitFields(std::size_t AFirst);
+  void WriteConverted(Integer AIndex, const Variant& AValue);
   vp_detail::TFieldLayout* FLayout;
   // The slots' values: right after the data, or (after a binding added
   // fields) in an array of their own.

@@ -547,16 +547,14 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
 }
 }  // namespace
 
-bool TProcCaller::ArgumentsDirect() {
-  if (FDirect < 0) {
-    bool direct = !FPointer;
-    for (std::size_t i = 0; direct && i < Args.size(); ++i) {
-      TIdentObject* q = Param(Callee, i);
-      direct = !q->ByRef && !q->IsAddress && ReadsOnlyValues(Args[i], Callee, i);
-    }
-    FDirect = direct;
+bool TProcCaller::FindArgumentsDirect() {
+  bool direct = !FPointer;
+  for (std::size_t i = 0; direct && i < Args.size(); ++i) {
+    TIdentObject* q = Param(Callee, i);
+    direct = !q->ByRef && !q->IsAddress && ReadsOnlyValues(Args[i], Callee, i);
   }
-  return FDirect != 0;
+  FDirect = direct;
+  return direct;
 }
 
 [[gnu::always_inline]] inline void TProcCaller::Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues,
@@ -651,6 +649,57 @@ void TProcCaller::Evaluate(Variant& AResult) {
 }
 
 void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult) {
+  // One argument by value (the common case: a call in the argument of
+  // another) is kept here, an Integer as itself.
+  if (Args.size() == 1 && !FPointer) {
+    TIdentObject* q = Param(P, 0);
+    if (!q->ByRef && !q->IsAddress) {
+      Variant v;
+      const Variant* value;
+      Integer n;
+      bool isInt = Args[0]->ReadInt(n, value, v);
+      if (!isInt && value != &v) v = *value;
+      vp_detail::TCallFrame frame(P);
+      if (isInt)
+        q->StoreInteger(n);
+      else
+        q->Store(std::move(v));
+      if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+        if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+        P->SelfIdent->SetValue(AInstance);
+      }
+      P->Execute(AResult);
+      return;
+    }
+  }
+  // A few arguments by value are kept here too.
+  constexpr std::size_t kFew = 4;
+  std::size_t n = Args.size();
+  bool few = n <= kFew && !FPointer;
+  for (std::size_t i = 0; few && i < n; ++i) few = !Param(P, i)->ByRef && !Param(P, i)->IsAddress;
+  if (few) {
+    Variant values[kFew];
+    Integer ints[kFew];
+    bool isInt[kFew];
+    for (std::size_t i = 0; i < n; ++i) {
+      const Variant* value;
+      isInt[i] = Args[i]->ReadInt(ints[i], value, values[i]);
+      if (!isInt[i] && value != &values[i]) values[i] = *value;
+    }
+    vp_detail::TCallFrame frame(P);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (isInt[i])
+        Param(P, i)->StoreInteger(ints[i]);
+      else
+        Param(P, i)->Store(std::move(values[i]));
+    }
+    if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+      if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+      P->SelfIdent->SetValue(AInstance);
+    }
+    P->Execute(AResult);
+    return;
+  }
   vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
   bool byRef = StageArguments(P, values);
   vp_detail::TCallFrame frame(P);

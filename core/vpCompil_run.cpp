@@ -69,7 +69,7 @@ Integer TVpCode::Add(TObject* AStatement) {
 void TVpCode::ExecuteList() {
   // The list does not change while it runs; each run has its own iterator,
   // so a routine that calls itself does not disturb the outer run.
-  for (TObject* statement : ItemSpan()) {
+  for (TObject* statement : ItemVector()) {
     if (Proc->BreakFlag || Proc->ExitFlag) return;
     static_cast<TVpCode*>(statement)->Execute();
   }

@@ -461,18 +461,7 @@ void TVpClassData::ReadField(Integer AIndex, Variant& AResult) const {
     AResult = FValues[AIndex];
 }
 
-bool TVpClassData::ReadFieldInt(Integer AIndex, Integer& AInt, const Variant*& AValue, Variant& ATemp) const {
-  if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject) return ObjectAt(AIndex)->ReadInt(AInt, AValue, ATemp);
-  const Variant& value = FValues[AIndex];
-  if (value.VType() == varInteger) {
-    AInt = static_cast<Integer>(value.RawInt64());
-    return true;
-  }
-  AValue = &value;
-  return false;
-}
-
-void TVpClassData::WriteField(Integer AIndex, const Variant& AValue) {
+void TVpClassData::WriteConverted(Integer AIndex, const Variant& AValue) {
   switch (FLayout->Slots[AIndex].Kind) {
     case TFieldLayout::skValue:
       FValues[AIndex] = AValue;

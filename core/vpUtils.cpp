@@ -80,8 +80,10 @@ TName::TName(std::string_view AText) {
     std::size_t operator()(std::string_view AText) const { return std::hash<std::string_view>()(AText); }
   };
   static auto* pool = new std::unordered_set<AnsiString, THash, std::equal_to<>>();
+  // Locked once a second thread may make names.
   static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
+  std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+  if (IsMultiThread) guard.lock();
   auto it = pool->find(AText);
   if (it == pool->end()) it = pool->emplace(AText).first;
   FText = &*it;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -102,8 +101,9 @@ class TObjectList : public TObject {
   // Empties the list without freeing the items, which are appended to
   // AItems in list order.
   void TakeItems(std::vector<TObject*>& AItems);
-  // The items in order (valid until the list changes).
-  std::span<TObject* const> ItemSpan() const { return {FItems.data() + FFirst, FItems.size() - FFirst}; }
+  // The items in order, for a list that no Clear is emptying (valid until
+  // the list changes).
+  const std::vector<TObject*>& ItemVector() const { return FItems; }
 
  private:
   void CheckIndex(Integer AIndex) const;

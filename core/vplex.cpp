@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 #include <ostream>
+#include <new>
 #include <span>
+#include <type_traits>
 
 #include "platform/exceptions.h"
 #include "platform/unicode.h"
@@ -233,9 +235,10 @@ const char* TTokensList::KeepText(std::string_view AText) {
 
 Integer TTokensList::Add(std::string_view AText, bool AOwnCopy, Integer AKind, Integer ACol, Integer ARow,
                          Cardinal AHash) {
+  static_assert(std::is_trivially_destructible_v<TTokenRec>);
   if ((FCount & ((1 << kChunkBits) - 1)) == 0 && (FCount >> kChunkBits) == static_cast<Integer>(FChunks.size()))
-    FChunks.push_back(std::make_unique<TTokenRec[]>(std::size_t(1) << kChunkBits));
-  TTokenRec& t = Slot(FCount);
+    FChunks.emplace_back(static_cast<TTokenRec*>(::operator new(sizeof(TTokenRec) << kChunkBits)));
+  TTokenRec& t = *new (&Slot(FCount)) TTokenRec();
   t.Text = TTokenText(AOwnCopy && !AText.empty() ? KeepText(AText) : AText.data(), AText.size());
   t.Hash = AHash;
   t.Row = ARow;

@@ -128,10 +128,14 @@ class TTokensList : public TObject {
   friend class TVpParser;
   // Tokens in chunks of a fixed size, so that a long list never moves.
   static constexpr int kChunkBits = 12;
-  TTokenRec& Slot(Integer AIndex) const { return FChunks[AIndex >> kChunkBits][AIndex & ((1 << kChunkBits) - 1)]; }
+  TTokenRec& Slot(Integer AIndex) const { return FChunks[AIndex >> kChunkBits].get()[AIndex & ((1 << kChunkBits) - 1)]; }
   // Keeps a copy of AText beside the source and gives its place.
   const char* KeepText(std::string_view AText);
-  std::vector<std::unique_ptr<TTokenRec[]>> FChunks;
+  // Raw memory: a token is made in its slot when added.
+  struct TChunkRelease {
+    void operator()(TTokenRec* AChunk) const { ::operator delete(AChunk); }
+  };
+  std::vector<std::unique_ptr<TTokenRec, TChunkRelease>> FChunks;
   Integer FCount = 0;
   // The chunks before this one are dropped.
   Integer FFirstChunk = 0;
