@@ -1211,10 +1211,24 @@ class TExternalMethod : public TMoProc {
   // A method called on nil raises (naming it) before its stub runs, unless
   // the method accepts nil by contract (Free does).
   void Execute(Variant& AResult) override;
+  // A call whose arguments give every parameter (none by reference nor an
+  // address): each argument is read in turn, converted by its parameter and
+  // handed on at once, so that a later argument that calls this method
+  // again changes nothing already read.  The object of a method is
+  // AInstance, or else AInstanceExpr's value read after the arguments.
+  void ExecuteWith(std::span<TIdentObject* const> AArgs, TIdentObject* AInstanceExpr, const Variant* AInstance,
+                   Variant& AResult);
+  // Whether calls with ACount arguments may use ExecuteWith.
+  bool TakesValues(std::size_t ACount);
   TCallHostMethod OnCallMethod;
   bool NilSafe = false;
 
  private:
+  // Runs the stub with the values AFill(items, instance) writes into the
+  // first elements of the parameter array, on the object it gives.
+  template <class FFill>
+  void CallStub(FFill&& AFill, Variant& AResult);
+  TObject* InstanceOf(Int64 AAddress);
   // The parameter array of the last call, reused while no stub keeps it and
   // no call of this method is running, and its elements.
   Variant FParams;
@@ -1278,11 +1292,21 @@ class TProcCaller : public TIdentObject {
   // The call of P with staged arguments (AInstance: the object evaluated
   // for the call, when AHaveInstance).
   void CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
+  // The method that dispatch by name chooses for the object at AAddress.
+  TVpCustomProc* Dispatch(Int64 AAddress);
+  // The call of P (the callee or the method dispatch chose).
+  void Call(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
+  // The call of a host callee (FHost).
+  void CallHost(Variant& AResult);
 
  private:
   // The callee as a procedural variable (its target runs), found at the
   // first call.
   TPointerProc* FPointer = nullptr;
+  // The callee (and the method dispatch chose) as a host routine that takes
+  // the arguments as they are read (TExternalMethod::ExecuteWith).
+  TExternalMethod* HostOf(TVpCustomProc* P);
+  TExternalMethod* FHost = nullptr;
 
  protected:
   bool FCalleeKnown = false;
@@ -1292,6 +1316,10 @@ class TProcCaller : public TIdentObject {
   // The method that dispatch by name chose for the last instance.
   TInstanceCache FDispatch;
   TVpCustomProc* FDispatched = nullptr;
+  // The last method other than the callee that dispatch chose for a host
+  // callee, and it as a host routine that takes values.
+  TVpCustomProc* FOverrider = nullptr;
+  TExternalMethod* FOverriderHost = nullptr;
 };
 
 // A constructor call: binds the new instance to the script class being

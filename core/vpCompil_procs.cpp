@@ -308,70 +308,6 @@ void TUnitProc::Execute(Variant& AResult) {
 
 // --- Host routines ----------------------------------------------------------------------
 
-void TExternalMethod::Execute(Variant& AResult) {
-  if (!OnCallMethod) return;
-  TObject* instance = nullptr;
-  if (SelfIdent) {
-    Variant self;
-    TVpType* type = SelfIdent->ValueType;
-    instance = Compiler->CheckedInstance(SelfIdent->Read(self).AsInt64(), type ? type->HostClass : nullptr);
-    if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name.str()}));
-  }
-  auto n = static_cast<Integer>(Params.size());
-  // A stub that keeps the array, or a call of this method from inside its
-  // own stub, gets a fresh one.  (The array is taken out of FParams while
-  // the stub runs, so that nothing is left behind when the stub raises.)
-  Variant params;
-  std::span<Variant> items;
-  if (!FBusy && FParams.ShareCount() == 1) {
-    params = std::move(FParams);
-    items = FItems;
-  } else {
-    params = VarArrayCreate({0, n + 1}, varVariant);
-    items = params.VariantItems();
-  }
-  struct TBusy {
-    bool& B;
-    explicit TBusy(bool& AB) : B(AB) { B = true; }
-    ~TBusy() { B = false; }
-  } busy(FBusy);
-  // The array is the host routines' own: values go in as they are (texts
-  // stay UTF-8 Strings), unlike a script's array of Variants.  The values the
-  // parameters hold are moved in (nothing reads a host routine's parameters
-  // but this call; by-reference ones get their values back below).
-  // Elements that hold text or arrays are emptied after the call.
-  bool holdsBuffers = false, byRef = false;
-  for (Integer i = 0; i < n; ++i) {
-    TIdentObject* param = Params[i];
-    if (param->HoldsValue())
-      items[i] = std::move(param->Value);
-    else
-      param->Evaluate(items[i]);
-    holdsBuffers = holdsBuffers || items[i].BufferIdentity();
-    byRef = byRef || param->ByRef;
-  }
-  if (IsConstructor) {
-    items[n].SetInt64(ObjectToAddress(ConstructedType));
-  } else {
-    if (FTypeName.IsEmpty()) FTypeName = ValueType ? ValueType->Name : AnsiString("Variant");
-    if (items[n].BufferIdentity() != FTypeName.BufferIdentity()) items[n] = FTypeName;
-  }
-  const void* identity = params.BufferIdentity();
-  AResult = OnCallMethod(instance, params);
-  if (byRef)
-    for (Integer i = 0; i < n; ++i)
-      if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
-  // Kept for the next call when the stub kept no reference and left its
-  // size, without the texts and arrays (they may be long).
-  if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
-  items = params.VariantItems();
-  if (items.size() != static_cast<std::size_t>(n) + 2) return;
-  if (holdsBuffers)
-    for (Variant& item : items.first(n)) item.Clear();
-  FParams = std::move(params);
-  FItems = items;
-}
-
 TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
   IsAddress = true;
   SetType(ACompiler->FindType("Pointer", nullptr, true));
@@ -605,8 +541,10 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
 void TProcCaller::Evaluate(Variant& AResult) {
   if (!FCalleeKnown) {
     FPointer = dynamic_cast<TPointerProc*>(Callee);
+    FHost = HostOf(Callee);
     FCalleeKnown = true;
   }
+  if (FHost) return CallHost(AResult);
   TVpCustomProc* p = Callee;
   // The instance is evaluated once: before the arguments when the method is
   // chosen by it, after them otherwise.
@@ -625,27 +563,62 @@ void TProcCaller::Evaluate(Variant& AResult) {
   } else if (InstanceExpr && p->OwnerType) {
     InstanceExpr->Evaluate(instance);
     haveInstance = true;
-    Int64 address = instance.AsInt64();
-    if (FDispatch.Holds(Compiler, address)) {
-      p = FDispatched;
-    } else {
-      std::uint64_t generation = LiveObjectGeneration();
-      p = DispatchByName(Compiler, p, address, Inherited);
-      FDispatched = p;
-      FDispatch.Keep(Compiler, address, generation);
+    p = Dispatch(instance.AsInt64());
+  }
+  Call(p, instance, haveInstance, AResult);
+}
+
+[[gnu::always_inline]] inline TVpCustomProc* TProcCaller::Dispatch(Int64 AAddress) {
+  if (FDispatch.Holds(Compiler, AAddress)) return FDispatched;
+  std::uint64_t generation = LiveObjectGeneration();
+  FDispatched = DispatchByName(Compiler, Callee, AAddress, Inherited);
+  FDispatch.Keep(Compiler, AAddress, generation);
+  return FDispatched;
+}
+
+[[gnu::always_inline]] inline void TProcCaller::Call(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance,
+                                                     Variant& AResult) {
+  if (P == Callee && ArgumentsDirect()) {
+    vp_detail::TCallFrame frame(P);
+    PassDirect(P);
+    if (P->SelfIdent && InstanceExpr) {
+      if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+      P->SelfIdent->SetValue(AInstance);
+    }
+    P->Execute(AResult);
+    return;
+  }
+  CallStaged(P, AInstance, AHaveInstance, AResult);
+}
+
+[[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  TExternalMethod* host = FHost;
+  Variant instance;
+  bool haveInstance = false;
+  if (InstanceExpr && p->OwnerType) {
+    InstanceExpr->Evaluate(instance);
+    haveInstance = true;
+    p = Dispatch(instance.AsInt64());
+    if (p != Callee) {
+      // A method that overrides the host's (or another host method).
+      if (p != FOverrider) {
+        FOverrider = p;
+        FOverriderHost = HostOf(p);
+      }
+      host = FOverriderHost;
     }
   }
-  if (p == Callee && ArgumentsDirect()) {
-    vp_detail::TCallFrame frame(p);
-    PassDirect(p);
-    if (p->SelfIdent && InstanceExpr) {
-      if (!haveInstance) InstanceExpr->Evaluate(instance);
-      p->SelfIdent->SetValue(instance);
-    }
-    p->Execute(AResult);
+  if (host && (!p->SelfIdent || haveInstance || InstanceExpr)) {
+    host->ExecuteWith(Args, InstanceExpr, haveInstance ? &instance : nullptr, AResult);
     return;
   }
   CallStaged(p, instance, haveInstance, AResult);
+}
+
+[[gnu::noinline]] TExternalMethod* TProcCaller::HostOf(TVpCustomProc* P) {
+  auto* host = dynamic_cast<TExternalMethod*>(P);
+  return host && host->TakesValues(Args.size()) ? host : nullptr;
 }
 
 void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult) {
