@@ -896,8 +896,6 @@ class TArrayExpression : public TIdentObject {
   const Variant& Element(Variant& ATemp);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
-  // ... holding a one-dimensional array (one index expression is read).
-  bool OneIndex();
   signed char FPlainArray = -1;
 };
 

@@ -420,10 +420,6 @@ bool TArrayExpression::IsPlainArray() {
   return FPlainArray != 0;
 }
 
-bool TArrayExpression::OneIndex() {
-  return !Indexes.empty() && IsPlainArray() && Array->Value.IsArray() && VarArrayDimCount(Array->Value) == 1;
-}
-
 namespace {
 // An index expression's value as an Integer.
 Integer IndexValue(TIdentObject* AIndex) {
@@ -443,10 +439,10 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
 }
 
 const Variant& TArrayExpression::Element(Variant& ATemp) {
-  if (OneIndex()) {
+  if (Indexes.size() == 1 && IsPlainArray()) {
     Integer index = IndexValue(Indexes[0]);
     // The variable is read after its index, which may change it.
-    return Array->Value.ElementRef(index);
+    if (const Variant* element = Array->Value.VectorElementRef(index)) return *element;
   }
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
@@ -483,11 +479,10 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
-  if (OneIndex()) {
+  if (Indexes.size() == 1 && IsPlainArray()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);
-    Array->Value.PutElement(index, AValue);
-    return;
+    if (Array->Value.PutVectorElement(index, AValue)) return;
   }
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);

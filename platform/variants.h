@@ -281,6 +281,10 @@ class Variant {
   // The element itself, valid until the array changes or goes.
   const Variant& ElementRef(Integer AIndex) const;
   void PutElement(Integer AIndex, const Variant& AValue);
+  // The same for a one-dimensional array; nil and false (nothing read or
+  // written) when this is no array or has more dimensions.
+  const Variant* VectorElementRef(Integer AIndex) const;
+  bool PutVectorElement(Integer AIndex, const Variant& AValue);
   // The elements of a one-dimensional array of Variants, made unique first
   // (copy on write), for stores that keep each value as it is: a String
   // stays a String (the parameter arrays of host routines).  Raises for any

@@ -383,17 +383,45 @@ const Variant& Variant::ElementRef(Integer AIndex) const {
   return ElementOf(rep, FlatIndex(rep, {&AIndex, 1}));
 }
 
-void Variant::PutElement(Integer AIndex, const Variant& AValue) {
-  std::size_t flat = FlatIndex(CheckedArray(*this), {&AIndex, 1});
-  TVarType elemType = ArrayRep(*this)->ElemType;
+namespace {
+// Writes element AFlat (index AIndex) of the one-dimensional array A.
+void PutFlat(Variant& A, std::size_t AFlat, Integer AIndex, const Variant& AValue) {
+  TVarType elemType = ArrayRep(A)->ElemType;
   // A value that the array stores as it is needs no converted copy (an
   // array, which may be this one, takes the general road).
   bool asIs = AValue.VType() == elemType ||
               (elemType == varVariant && !AValue.IsAnsiString() && !AValue.IsArray() && AValue.VType() != varQWord);
   if (asIs)
-    UniqueArray(*this).Items[flat] = AValue;
+    UniqueArray(A).Items[AFlat] = AValue;
   else
-    PutAt(*this, AValue, {&AIndex, 1});
+    PutAt(A, AValue, {&AIndex, 1});
+}
+}  // namespace
+
+void Variant::PutElement(Integer AIndex, const Variant& AValue) {
+  PutFlat(*this, FlatIndex(CheckedArray(*this), {&AIndex, 1}), AIndex, AValue);
+}
+
+namespace {
+// The offset of AIndex in ARep's one dimension (raises out of its bounds).
+std::size_t VectorIndex(const TVarArrayRep& ARep, Integer AIndex) {
+  const TVarArrayBound& b = ARep.Bounds[0];
+  Int64 offset = Int64(AIndex) - b.Low;
+  if (offset < 0 || offset >= b.Count) RaiseBadIndex();
+  return static_cast<std::size_t>(offset);
+}
+}  // namespace
+
+const Variant* Variant::VectorElementRef(Integer AIndex) const {
+  if (!IsArray() || ArrayRep(*this)->Bounds.size() != 1) return nullptr;
+  const TVarArrayRep& rep = *ArrayRep(*this);
+  return &ElementOf(rep, VectorIndex(rep, AIndex));
+}
+
+bool Variant::PutVectorElement(Integer AIndex, const Variant& AValue) {
+  if (!IsArray() || ArrayRep(*this)->Bounds.size() != 1) return false;
+  PutFlat(*this, VectorIndex(*ArrayRep(*this), AIndex), AIndex, AValue);
+  return true;
 }
 
 std::span<Variant> Variant::VariantItems() {

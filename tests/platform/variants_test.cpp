@@ -604,6 +604,25 @@ TEST_F(VariantTest, LargeArraysStartAtTheirElementTypesZero) {
   }
 }
 
+TEST_F(VariantTest, VectorElementsAreReachedOnlyInOneDimension) {
+  Variant a = VarArrayCreate({1, 3}, varBoolean);
+  ASSERT_NE(a.VectorElementRef(2), nullptr);
+  EXPECT_EQ(Show(*a.VectorElementRef(2)), Show(Variant(false)));
+  Variant copy = a;
+  EXPECT_TRUE(a.PutVectorElement(2, 1));
+  EXPECT_EQ(Show(a.GetElement(2)), Show(Variant(true)));
+  EXPECT_EQ(Show(copy.GetElement(2)), Show(Variant(false)));
+  EXPECT_THROW(a.VectorElementRef(4), RaisedException);
+  EXPECT_THROW(a.PutVectorElement(0, true), RaisedException);
+  Variant grid = VarArrayCreate({0, 1, 0, 1}, varVariant);
+  EXPECT_EQ(grid.VectorElementRef(0), nullptr);
+  EXPECT_FALSE(grid.PutVectorElement(0, 1));
+  EXPECT_EQ(Variant(5).VectorElementRef(0), nullptr);
+  Variant five = 5;
+  EXPECT_FALSE(five.PutVectorElement(0, 1));
+  EXPECT_EQ(Show(five), Show(Variant(5)));
+}
+
 TEST_F(VariantTest, DeeplyNestedArraysAreReleasedWithoutRecursion) {
   Variant nest = VarArrayOf({0});
   for (int i = 0; i < 300000; ++i) nest = VarArrayOf({nest, i});
