@@ -469,6 +469,18 @@ class TIdentObject : public TObject {
     else
       SetValue(AValue);
   }
+  // Store of AArg's value (an Integer without a Variant between); ATemp is
+  // scratch.
+  void StoreFrom(TIdentObject* AArg, Variant& ATemp) {
+    const Variant* value;
+    Integer n;
+    if (AArg->ReadInt(n, value, ATemp))
+      StoreInteger(n);
+    else if (value == &ATemp)
+      Store(std::move(ATemp));
+    else
+      Store(*value);
+  }
   // The value as a Boolean (conditions); comparisons and logical nodes
   // answer without making a Variant.
   virtual bool EvaluateBoolean() {

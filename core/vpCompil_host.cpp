@@ -116,14 +116,7 @@ void TExternalMethod::ExecuteWith(std::span<TIdentObject* const> AArgs, TIdentOb
         Variant v;
         for (std::size_t i = 0; i < AArgs.size(); ++i) {
           TIdentObject* param = Params[i];
-          const Variant* value;
-          Integer n;
-          if (AArgs[i]->ReadInt(n, value, v))
-            param->StoreInteger(n);
-          else if (value == &v)
-            param->Store(std::move(v));
-          else
-            param->Store(*value);
+          param->StoreFrom(AArgs[i], v);
           if (param->HoldsValue())
             AItems[i] = std::move(param->Value);
           else

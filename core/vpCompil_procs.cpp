@@ -430,17 +430,7 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
 
 [[gnu::always_inline]] inline void TProcCaller::PassDirect(TVpCustomProc* P) {
   Variant v;
-  for (std::size_t i = 0; i < Args.size(); ++i) {
-    TIdentObject* q = Param(P, i);
-    const Variant* value;
-    Integer n;
-    if (Args[i]->ReadInt(n, value, v))
-      q->StoreInteger(n);
-    else if (value == &v)
-      q->Store(std::move(v));
-    else
-      q->Store(*value);
-  }
+  for (std::size_t i = 0; i < Args.size(); ++i) Param(P, i)->StoreFrom(Args[i], v);
 }
 
 [[gnu::always_inline]] inline void TProcCaller::PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues) {
