@@ -194,8 +194,8 @@ void ReportException() {
   std::fprintf(stderr, "%s\n", DescribeException(std::current_exception()).c_str());
 }
 
-int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
-  THost host(AOptions.FileName, ASource);
+int CompileAndRun(const TOptions& AOptions, std::string ASource) {
+  THost host(AOptions.FileName, std::move(ASource));
   auto* compiler = new TVpCompiler(nullptr);
   struct TRelease {
     TVpCompiler* C;
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (options->Tokens) return PrintTokens(*options, *source);
-    return CompileAndRun(*options, *source);
+    return CompileAndRun(*options, std::move(*source));
   } catch (...) {
     std::fprintf(stderr, "vprun: %s\n", DescribeException(std::current_exception()).c_str());
     return ecRunRaised;
