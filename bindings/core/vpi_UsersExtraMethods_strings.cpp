@@ -1,4 +1,6 @@
 // The extra routines' strings, words and numbers.
+#include <cstdint>
+
 #include "bindings/core/vpi_UsersExtraMethods_stubs.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysutils.h"
@@ -178,10 +180,16 @@ Variant Call_TryStrToInt64(TArgs& A) {
   return ok;
 }
 
+// The parameter array is a Variant array, which holds no QWord value (the
+// platform refuses one): the number goes back as an Int64, or as the
+// nearest Double above 2^63 - 1.
 Variant Call_TryStrToQWord(TArgs& A) {
   QWord value;
   const bool ok = TryQWord(A.Str(0), value);
-  A.SetOut(1, value);
+  if (value <= static_cast<QWord>(INT64_MAX))
+    A.SetOut(1, static_cast<Int64>(value));
+  else
+    A.SetOut(1, static_cast<double>(value));
   return ok;
 }
 
