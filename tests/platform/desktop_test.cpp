@@ -84,7 +84,7 @@ TEST(URLs, PartsOfAddresses) {
   const struct {
     const char* URL;
     const char* Result;
-    TURLParts Parts;
+    TURLFields Parts;
   } cases[] = {
       {"example.com", "/", {"http", "", "", "example.com", "80", "/", ""}},
       {"ftp://host/dir/file", "/dir/file", {"ftp", "", "", "host", "21", "/dir/file", ""}},
@@ -97,8 +97,8 @@ TEST(URLs, PartsOfAddresses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.URL);
-    TURLParts parts;
-    EXPECT_EQ(ParseURL(c.URL, parts), c.Result);
+    TURLFields parts;
+    EXPECT_EQ(SplitURL(c.URL, parts), c.Result);
     EXPECT_EQ(std::vector<AnsiString>({parts.Prot, parts.User, parts.Pass, parts.Host, parts.Port, parts.Path, parts.Para}),
               std::vector<AnsiString>({c.Parts.Prot, c.Parts.User, c.Parts.Pass, c.Parts.Host, c.Parts.Port,
                                        c.Parts.Path, c.Parts.Para}));
