@@ -15,11 +15,15 @@
 //
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
-// aliases on.  The scripts see the records and core classes of the core
-// bindings, the test routines of test_routines.h and the fixture classes of
-// test_classes.h.  vprun makes no application object: an
-// exception that leaves an event handler fired after the program has run is
-// printed on standard error (class name and message).
+// aliases on.  The scripts see what the machine's scripts see of the core
+// bindings: the built-in routine tables (TUsersExtraMethods, TMethods), the
+// records and core classes, TMoSystemImport and the emulated Windows calls
+// (TWinApiImport), with the machine's Russian format defaults; then the
+// test routines of test_routines.h (Print and Test...) and the fixture
+// classes of test_classes.h.  Dialogs are answered from VPRUN_DIALOGS
+// (dialogs.h).  vprun makes no application object: an exception that
+// leaves an event handler fired after the program has run is printed on
+// standard error (class name and message).
 //
 // Exit codes: 0 done, 1 compilation failed (an exception while compiling is
 // printed on standard error), 2 the run raised an exception (its class name
