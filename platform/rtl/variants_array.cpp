@@ -304,6 +304,13 @@ void Variant::PutElement(Integer AIndex, const Variant& AValue) {
     PutAt(*this, AValue, {&AIndex, 1});
 }
 
+std::span<const Variant> Variant::ItemsFromZero() const noexcept {
+  if (!IsArray()) return {};
+  const TVarArrayRep& rep = *ArrayRep(*this);
+  if (rep.Bounds.size() != 1 || rep.Bounds[0].Low != 0) return {};
+  return {rep.Items.data(), rep.Items.size()};
+}
+
 std::span<Variant> Variant::VariantItems() {
   const TVarArrayRep& rep = CheckedArray(*this);
   if (rep.ElemType != varVariant || rep.Bounds.size() != 1) RaiseInvalidArg(VType());
