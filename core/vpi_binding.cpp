@@ -76,13 +76,6 @@ void CheckTarget(const TMemberRow& ARow, const AnsiString& ARowName, TClass ACla
                              " bytes");
 }
 
-// A declaration that begins with a Russian keyword ("процедура ...") is an
-// alias for compilations with the Russian keywords on; without them it
-// would not parse, and it registers nothing.
-bool SkippedWithoutRussian(const TVpCompiler* ACompiler, const TMemberRow& ARow) {
-  return ACompiler && !ACompiler->RussianKeywords && static_cast<unsigned char>(ARow.Text[0]) >= 0x80;
-}
-
 AnsiString MemberName(const AnsiString& AOwner, const TMemberRow& ARow) {
   return ARow.Kind == mrProperty || ARow.Kind == mrIndexedProperty ? AOwner + "." + ARow.Text
                                                                    : AOwner + ": " + Quoted(ARow.Text);
@@ -177,7 +170,6 @@ void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::
     if (source.Kind != mrMethod) RowFailure(name, "routines are declared by method rows");
     if (source.Target.Class || source.Target.RecordSize != 0) RowFailure(name, "a routine's stub reads no instance");
     const TCallHostMethod stub(source.Call, ACompiler);
-    if (SkippedWithoutRussian(ACompiler, row)) continue;
     if (!ACompiler) {
       AddMethod(row.Text, stub);
       continue;
@@ -251,7 +243,6 @@ void TTableImporter::RegisterMembers(TVpType* AType) {
     const AnsiString name = MemberName(owner, row);
     switch (source.Kind) {
       case mrMethod:
-        if (SkippedWithoutRussian(Compiler, row)) break;
         AddCheckedMethod(Compiler, AType->Members, name, source.Arity, [&] {
           AType->AddMethod(row.Text, TCallHostMethod(source.Call, Compiler));
         })->NoInstance = source.NoInstance;

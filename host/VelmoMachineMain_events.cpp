@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "bindings/core/vpi_System.h"
+#include "bindings/core/vpi_WinApi.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
@@ -46,6 +47,7 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TXMLImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
+  AddImporter(TWinApiImport::StaticClass());
 }
 
 AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {
