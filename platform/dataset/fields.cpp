@@ -999,8 +999,9 @@ Variant TBooleanField::GetAsVariant() {
   return v != 0;
 }
 
+// True is stored as -1, the platform's 16-bit Boolean.
 void TBooleanField::SetAsBooleanImpl(bool AValue) {
-  const SmallInt v = AValue ? 1 : 0;
+  const SmallInt v = AValue ? -1 : 0;
   SetData(&v);
 }
 

@@ -5,7 +5,7 @@
 //      size, the field type's ordinal, 1 when required (else 0);
 //   with the data: 2, the byte count of the records, the records (mask,
 //      field slots, eight bytes of cursor information each);
-//   0 (the end).
+//   0 (the end, also without the data).
 // After the end, a stream written here holds the memo and blob contents:
 //   the text "VPBLOBS", then per record and blob field the length and bytes.
 #include "platform/dataset/memds.h"
@@ -580,7 +580,10 @@ void TMemDataset::SaveToStream(TStream* AStream, bool ASaveData) {
   if (!FTableIsCreated) CreateTable();
   if (State() == dsEdit || State() == dsInsert) CheckBrowseMode();
   WriteFieldDefs(AStream);
-  if (!ASaveData) return;
+  if (!ASaveData) {
+    WriteInt(AStream, kMarkerEnd);
+    return;
+  }
   WriteInt(AStream, kMarkerData);
   WriteInt(AStream, DataSize());
   std::vector<Byte> data(static_cast<std::size_t>(FRecordSize));
