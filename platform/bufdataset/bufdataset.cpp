@@ -8,12 +8,9 @@
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TIndexDef)
 VP_IMPLEMENT_CLASS(TIndexDefs)
-VP_IMPLEMENT_CLASS(TDataSetExpression)
 VP_IMPLEMENT_CLASS_PUBLISHED(TBufDataset)
 
 namespace {
-
-TDataSetExpressionFactory gExpressionFactory = nullptr;
 
 template <class T>
 T GetRawValue(const Byte* P) {
@@ -113,9 +110,6 @@ class TBufBlobStream : public TMemoryStream {
 VP_IMPLEMENT_CLASS(TBufBlobStream)
 
 }  // namespace
-
-void SetDataSetExpressionFactory(TDataSetExpressionFactory AFactory) { gExpressionFactory = AFactory; }
-TDataSetExpressionFactory DataSetExpressionFactory() { return gExpressionFactory; }
 
 // --- Index definitions ------------------------------------------------------------------------
 

@@ -7,7 +7,8 @@
 // (bufpackets.cpp describes both).
 //
 // Filter texts are compiled by the expression language a database engine
-// installs (SetDataSetExpressionFactory); the DBF engine's is the one in use.
+// installs (SetDataSetExpressionFactory, platform/dataset/db.h); the DBF
+// engine's is the one in use.
 #pragma once
 
 #include <memory>
@@ -59,17 +60,6 @@ class TIndexDefs : public TOwnedCollection {
 
 // --- Filter expressions -------------------------------------------------------------------
 
-// A compiled filter text over a dataset's fields; Evaluate reads the fields
-// of the record the dataset shows in its filter state.
-class TDataSetExpression : public TObject {
-  VP_CLASS(TDataSetExpression, TObject)
- public:
-  virtual bool Evaluate() = 0;
-};
-using TDataSetExpressionFactory = TDataSetExpression* (*)(TDataSet* ADataSet, const AnsiString& AText,
-                                                          TFilterOptions AOptions);
-void SetDataSetExpressionFactory(TDataSetExpressionFactory AFactory);
-TDataSetExpressionFactory DataSetExpressionFactory();
 
 // --- The dataset ----------------------------------------------------------------------------
 

@@ -9,6 +9,14 @@
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TDataSet)
+VP_IMPLEMENT_CLASS(TDataSetExpression)
+
+namespace {
+TDataSetExpressionFactory gExpressionFactory = nullptr;
+}  // namespace
+
+void SetDataSetExpressionFactory(TDataSetExpressionFactory AFactory) { gExpressionFactory = AFactory; }
+TDataSetExpressionFactory DataSetExpressionFactory() { return gExpressionFactory; }
 
 namespace {
 
