@@ -109,6 +109,9 @@ bool TVpCompiler::ParseUses(TVpCustomProc* AScope) {
 }
 
 bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
+  // A unit whose text names another unit is loaded again at each use of
+  // its own name: such a chain ends at the stack check.
+  vp_detail::CheckStackSpace();
   AnsiString name = Tok().Text;
   TNameKey key(name, Tok().Hash);
   Next();
@@ -124,6 +127,17 @@ bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
   TTokensList* saved = Tokens;
   Tokens = Tokenize(source);
   TUnitProc* unit = nullptr;
+  // Also when parsing the unit raises: the unit owns its tokens once it is
+  // made (else they go), and the using text's tokens come back.
+  struct TRestoreTokens {
+    TVpCompiler* Compiler;
+    TTokensList* Saved;
+    TUnitProc*& Unit;
+    ~TRestoreTokens() {
+      if (!Unit) Compiler->Tokens->Free();
+      Compiler->Tokens = Saved;
+    }
+  } restore{this, saved, unit};
   bool result = true;
   if (Tokens->Count() > 0 && TokKind() == tokUnit) {
     Next();
@@ -152,8 +166,6 @@ bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
       }
     }
   }
-  if (!unit) Tokens->Free();
-  Tokens = saved;
   return result;
 }
 

@@ -214,7 +214,7 @@ Cardinal NameHash(std::string_view AName) { return ElfHash(NameLowerCase(AName))
 // --- TTokensList ---------------------------------------------------------------
 
 Integer TTokensList::Add(AnsiString AText, Integer AKind, Integer ACol, Integer ARow, Cardinal AHash) {
-  FTokens.emplace_back(std::move(AText), AKind, ACol, ARow, AHash);
+  FTokens.push_back(TTokenRec{std::move(AText), AKind, ACol, ARow, AHash});
   return Count() - 1;
 }
 

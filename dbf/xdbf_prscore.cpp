@@ -295,7 +295,8 @@ void TCustomExpressionParser::ResolveOverloads(TExprNode* ANode) {
         ++n;
     }
     if (error == 0 && n < word->MinArgs()) error = 1;
-    if (error == 0 && ArgCount(ANode) > word->MaxArgs()) error = 3;
+    // An argument after an empty one ("STR(1,,2)") is a missing argument.
+    if (error == 0 && ArgCount(ANode) > n) error = n < word->MaxArgs() ? 1 : 3;
     if (error == 0) return;
 
     // The next word of the same name, in list order.

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev googletest
   libglib2.0-dev libexpat1-dev libcurl4-openssl-dev
   python3 python3-pyftpdlib openssl
+  clang-14 libclang-rt-14-dev
+  libzip-dev zip unzip
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
 )
 
