@@ -119,8 +119,7 @@ VP_ENUM_TYPE(TProviderFlag, pfInUpdate, pfInWhere, pfInKey, pfHidden, pfRefreshO
 using TProviderFlags = TSet<TProviderFlag>;
 VP_SET_TYPE(TProviderFlags, TProviderFlag)
 
-enum TAlignment : Integer { taLeftJustify, taRightJustify, taCenter };
-VP_ENUM_TYPE(TAlignment, taLeftJustify, taRightJustify, taCenter)
+// TAlignment (a field's alignment) is the one of platform/classes/classes.h.
 
 enum TFieldAttribute : Integer {
   faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed
