@@ -4,6 +4,8 @@
 #include "bindings/core/vpi_Methods.h"
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_UsersExtraMethods.h"
+#include "bindings/data/vpi_DB.h"
+#include "bindings/data/vpi_DataAccess.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_Forms.h"
 
@@ -18,6 +20,8 @@ const TBindingUnit kUnits[] = {
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
+    {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},
+    {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
 };
 
 }  // namespace

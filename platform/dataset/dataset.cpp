@@ -10,6 +10,7 @@
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TDataSet)
 VP_IMPLEMENT_CLASS(TDataSetExpression)
+VP_IMPLEMENT_CLASS(EUpdateError)
 
 namespace {
 TDataSetExpressionFactory gExpressionFactory = nullptr;

@@ -16,10 +16,10 @@
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
 // aliases on.  The scripts see the records and core classes of the core
-// bindings, the test routines of test_routines.h and the fixture classes of
-// test_classes.h.  vprun makes no application object: an
-// exception that leaves an event handler fired after the program has run is
-// printed on standard error (class name and message).
+// bindings and the dataset bindings, the test routines of test_routines.h
+// and the fixture classes of test_classes.h.  vprun makes no application
+// object: an exception that leaves an event handler fired after the program
+// has run is printed on standard error (class name and message).
 //
 // Exit codes: 0 done, 1 compilation failed (an exception while compiling is
 // printed on standard error), 2 the run raised an exception (its class name
@@ -39,6 +39,8 @@
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_System.h"
+#include "bindings/data/vpi_DB.h"
+#include "bindings/data/vpi_DataAccess.h"
 #include "core/vpCompil.h"
 #include "core/vplex.h"
 #include "platform/rtl/exceptions.h"
@@ -222,6 +224,8 @@ int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
 int main(int argc, char** argv) {
   RegisterRecordsImporter();
   RegisterClassesImporter();
+  RegisterDataImporter();
+  RegisterDataAccImporter();
   std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) return ecUsage;
   std::optional<std::string> source = ReadFile(options->FileName);
