@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/bindings/support/vprun_script.h"
 
@@ -75,3 +77,149 @@ TEST(DataScripts, IndexAgreesWithAnOutsideReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the script (with "$DIR/" put in) as ADir/AName and runs it.
+TOutcome RunNamedScript(const TTempDir& ADir, const std::string& AName, std::string ASource) {
+  for (std::size_t at; (at = ASource.find("$DIR/")) != std::string::npos;) ASource.replace(at, 5, ADir.Path());
+  return RunProcess({std::string(VARNEL_BIN_DIR) + "/vprun", ADir.Write(AName, ASource)});
+}
+
+void MakeCounterTable(const TTempDir& ADir) {
+  TOutcome made = RunNamedScript(ADir, "make.pas", R"(program make;
+var D: TxDbf;
+begin
+  D := TxDbf.Create(nil);
+  D.FilePath := '$DIR/';
+  D.TableName := 'counter.dbf';
+  D.FieldDefs.AddSize('NAME', ftString, 10);
+  D.FieldDefs.Add('CNT', ftInteger);
+  D.CreateTable;
+  D.Open;
+  D.Append;
+  D.FieldByName('NAME').AsString := 'first';
+  D.FieldByName('CNT').AsInteger := 0;
+  D.Post;
+  D.Free;
+end.)");
+  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+}
+
+// The records of the table as "NAME=CNT" lines.
+std::string Records(const TTempDir& ADir) {
+  TOutcome listed = RunNamedScript(ADir, "list.pas", R"(program list;
+var D: TxDbf;
+begin
+  D := TxDbf.Create(nil);
+  D.FilePath := '$DIR/';
+  D.TableName := 'counter.dbf';
+  D.Open;
+  while not D.Eof do
+  begin
+    Print(D.FieldByName('NAME').AsString + '=' + D.FieldByName('CNT').AsString);
+    D.Next;
+  end;
+  D.Free;
+end.)");
+  EXPECT_EQ(listed.ExitCode, 0) << listed.Err;
+  return listed.Out;
+}
+
+const char* const kIncrement = R"(program increment;
+// 500 increments of record 1, each retried while another process holds the
+// record.
+var D: TxDbf; I, Waits: Integer; Done: Boolean;
+begin
+  D := TxDbf.Create(nil);
+  D.FilePath := '$DIR/';
+  D.TableName := 'counter.dbf';
+  D.Open;
+  Waits := 0;
+  for I := 1 to 500 do
+  begin
+    Done := False;
+    while not Done do
+      try
+        D.Edit;
+        Done := True;
+      except
+        on E: Exception do
+          if ExceptionMessage(E) = 'Record locked.' then Waits := Waits + 1
+          else RaiseError(ExceptionMessage(E));
+      end;
+    D.FieldByName('CNT').AsInteger := D.FieldByName('CNT').AsInteger + 1;
+    D.Post;
+  end;
+  D.Free;
+  Print('done');
+end.)";
+
+}  // namespace
+
+TEST(DataScripts, TwoProcessesIncrementOneRecord) {
+  TTempDir dir;
+  MakeCounterTable(dir);
+  TOutcome first, second;
+  std::thread a([&] { first = RunNamedScript(dir, "a.pas", kIncrement); });
+  std::thread b([&] { second = RunNamedScript(dir, "b.pas", kIncrement); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first.Out, "done\n") << first.Err;
+  EXPECT_EQ(second.Out, "done\n") << second.Err;
+  EXPECT_EQ(Records(dir), "first=1000\n");
+}
+
+TEST(DataScripts, AppendWaitsForTheTableLock) {
+  TTempDir dir;
+  MakeCounterTable(dir);
+  TOutcome holder, appender;
+  std::thread h([&] {
+    holder = RunNamedScript(dir, "hold.pas", R"(program hold;
+var D: TxDbf; L: TStringList;
+begin
+  D := TxDbf.Create(nil);
+  D.FilePath := '$DIR/';
+  D.TableName := 'counter.dbf';
+  D.Open;
+  Print(D.LockTable(False));
+  L := TStringList.Create;
+  L.SaveToFile('$DIR/locked.flag');
+  while not FileExists('$DIR/release.flag') do ;
+  D.UnlockTable;
+  L.Free;
+  D.Free;
+end.)");
+  });
+  const std::string locked = dir.File("locked.flag"), appended = dir.File("appended.flag");
+  for (int i = 0; i < 3000 && !fs::exists(locked); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(locked));
+  std::thread a([&] {
+    appender = RunNamedScript(dir, "append.pas", R"(program append;
+var D: TxDbf; L: TStringList;
+begin
+  D := TxDbf.Create(nil);
+  D.FilePath := '$DIR/';
+  D.TableName := 'counter.dbf';
+  D.Open;
+  D.Append;
+  D.FieldByName('NAME').AsString := 'second';
+  D.FieldByName('CNT').AsInteger := 2;
+  D.Post;
+  L := TStringList.Create;
+  L.SaveToFile('$DIR/appended.flag');
+  L.Free;
+  D.Free;
+end.)");
+  });
+  // The appender waits while the table is locked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(fs::exists(appended));
+  dir.Write("release.flag", "");
+  h.join();
+  a.join();
+  EXPECT_EQ(holder.Out, "True\n") << holder.Err;
+  EXPECT_EQ(appender.ExitCode, 0) << appender.Err;
+  EXPECT_TRUE(fs::exists(appended));
+  EXPECT_EQ(Records(dir), "first=0\nsecond=2\n");
+}
