@@ -343,6 +343,9 @@ void TxDbf::InternalOpen() {
     for (Integer i = 0; i < FieldCount(); ++i) {
       TField* field = Fields()->Fields(i);
       if (auto* s = dynamic_cast<TStringField*>(field)) s->SetTransliterate(true);
+      // Memo text is the table's too (the platform's memo fields do not
+      // transliterate by themselves).
+      if (field->DataType() == ftMemo) static_cast<TBlobField*>(field)->SetTransliterate(true);
       if (auto* f = dynamic_cast<TFloatField*>(field); f && f->Precision() > 0)
         f->SetDisplayFormat("0." + AnsiString(static_cast<std::size_t>(f->Precision()), '0'));
     }

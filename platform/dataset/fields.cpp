@@ -492,7 +492,6 @@ void TField::SetAsBytesImpl(const TBytes&) { AccessError("TBytes"); }
 TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
   SetFieldType(ftString);
   FSize = 20;
-  FTransliterate = true;
 }
 
 void TStringField::Publish(TPublisher& P) {
@@ -1266,13 +1265,12 @@ void TBlobField::SaveToFile(const AnsiString& AFileName) {
   SaveToStream(file.get());
 }
 
-TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) {
-  SetFieldType(ftMemo);
-  FTransliterate = true;
-}
+// As on the platform, neither string nor memo fields transliterate until a
+// dataset that converts text says so.
+TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetFieldType(ftMemo); }
 
 void TMemoField::Publish(TPublisher& P) {
-  P.Property("Transliterate", &TBlobField::Transliterate, &TBlobField::SetTransliterate).Default(true);
+  P.Property("Transliterate", &TBlobField::Transliterate, &TBlobField::SetTransliterate);
 }
 
 TWideMemoField::TWideMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetFieldType(ftWideMemo); }
