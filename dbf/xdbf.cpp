@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_oscalls.h"
@@ -42,11 +43,6 @@ Integer GetInt(const Byte* P) {
 
 void PutInt(Byte* P, Integer AValue) { std::memcpy(P, &AValue, 4); }
 
-bool IsTextType(TFieldType AType) {
-  return AType == ftString || AType == ftFixedChar || AType == ftWideString || AType == ftFixedWideChar ||
-         AType == ftMemo || AType == ftWideMemo;
-}
-
 bool IsDateType(TFieldType AType) { return AType == ftDate || AType == ftTime || AType == ftDateTime; }
 
 // Level codes of the table file for TableLevel numbers and back.
@@ -79,24 +75,6 @@ AnsiString GetCharName(char AChar) {
   else
     name += AnsiString(" \"") + AChar + "\" ";
   return name + "(#" + IntToHex(code, 1) + ") ";
-}
-
-// Values as Lookup compares them: exactly, element by element for arrays.
-bool SameValue(const Variant& A, const Variant& B) {
-  if (A.IsArray() || B.IsArray()) {
-    if (!A.IsArray() || !B.IsArray()) return false;
-    const Integer lo = VarArrayLowBound(A, 1), hi = VarArrayHighBound(A, 1);
-    if (VarArrayLowBound(B, 1) != lo || VarArrayHighBound(B, 1) != hi) return false;
-    for (Integer i = lo; i <= hi; ++i)
-      if (!SameValue(VarArrayGet(A, {i}), VarArrayGet(B, {i}))) return false;
-    return true;
-  }
-  if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull();
-  try {
-    return A == B;
-  } catch (const RaisedException&) {
-    return false;
-  }
 }
 
 // A view of a cached memo stream handed to one caller: reads, writes and
@@ -786,20 +764,10 @@ TGetResult TxDbf::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
 }
 
 bool TxDbf::DoFilter(TRecordBuffer ABuffer) {
+  TTempState state(this, dsFilter, FFilterBuffer, ABuffer);
   bool accept = true;
-  TRecordBuffer savedBuffer = FFilterBuffer;
-  FFilterBuffer = ABuffer;
-  const TDataSetState saved = SetTempState(dsFilter);
-  try {
-    if (FParser && !Filter().empty()) accept = *FParser->EvaluateRecord(ABuffer + kImage) != 0;
-    if (accept && OnFilterRecord) OnFilterRecord(this, accept);
-  } catch (...) {
-    RestoreState(saved);
-    FFilterBuffer = savedBuffer;
-    throw;
-  }
-  RestoreState(saved);
-  FFilterBuffer = savedBuffer;
+  if (FParser && !Filter().empty()) accept = *FParser->EvaluateRecord(ABuffer + kImage) != 0;
+  if (accept && OnFilterRecord) OnFilterRecord(this, accept);
   return accept;
 }
 
@@ -861,8 +829,12 @@ Integer TxDbf::GetRecNo() {
 void TxDbf::SetRecNo(Integer AValue) {
   CheckBrowseMode();
   if (AValue == GetRecNo()) return;
+  MoveCursor([&] { FCursor->SetSequentialRecNo(AValue); });
+}
+
+void TxDbf::MoveCursor(const std::function<void()>& AMove) {
   DoBeforeScroll();
-  FCursor->SetSequentialRecNo(AValue);
+  AMove();
   CursorPosChanged();
   Resync(TResyncMode{});
   DoAfterScroll();
@@ -876,11 +848,7 @@ Integer TxDbf::PhysicalRecNo() {
 
 void TxDbf::SetPhysicalRecNo(Integer AValue) {
   CheckBrowseMode();
-  DoBeforeScroll();
-  FCursor->SetPhysicalRecNo(AValue);
-  CursorPosChanged();
-  Resync(TResyncMode{});
-  DoAfterScroll();
+  MoveCursor([&] { FCursor->SetPhysicalRecNo(AValue); });
 }
 
 void TxDbf::InternalFirst() { FCursor->First(); }
@@ -904,11 +872,7 @@ void TxDbf::InternalSetToRecord(TRecordBuffer ABuffer) {
 }
 
 Integer TxDbf::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
-  if (A.empty() && B.empty()) return 0;
-  if (A.empty()) return 1;
-  if (B.empty()) return -1;
-  const Integer a = GetInt(A.data()), b = GetInt(B.data());
-  return a < b ? -1 : a > b ? 1 : 0;
+  return CompareNumberBookmarks(A, B, true);
 }
 
 bool TxDbf::BookmarkValid(const TBookmark& ABookmark) {
@@ -1011,7 +975,7 @@ bool TxDbf::GetFieldData(TField* AField, void* ABuffer, bool ANativeFormat) {
     Integer capacity = 0;
     if (ABuffer) {
       capacity = AField->DataSize();
-      if (!IsTextType(AField->DataType()) && AField->DataType() != ftBytes && AField->DataType() != ftVarBytes)
+      if (!IsLocateTextType(AField->DataType()) && AField->DataType() != ftBytes && AField->DataType() != ftVarBytes)
         capacity = std::max(capacity, 8);
     }
     return FDbfFile->GetFieldData(AField->FieldNo() - 1, AField->DataType(), image, ABuffer, capacity, ANativeFormat);
@@ -1117,33 +1081,20 @@ bool TxDbf::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLoc
 }
 
 Variant TxDbf::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
-  Variant result = Variant::Null();
-  if (!FCursor || AKeyValues.IsNull()) return result;
-  const Integer saved = FCursor->GetSequentialRecNo();
-  TRecordBuffer savedCalc = FCalcBuffer;
-  try {
-    FLocateRecNo = -1;
-    if (LocateRecord(AKeyFields, AKeyValues, TLocateOptions{})) {
-      TRecordBuffer buffer = FFilterBuffer;
-      GetCalcFields(buffer);
-      FCalcBuffer = buffer;
-      const TDataSetState state = SetTempState(dsCalcFields);
-      try {
-        if (SameValue(FieldValues(AKeyFields), AKeyValues)) result = FieldValues(AResultFields);
-      } catch (...) {
-        RestoreState(state);
-        throw;
-      }
-      RestoreState(state);
-    }
-  } catch (...) {
-    FCalcBuffer = savedCalc;
-    FCursor->SetSequentialRecNo(saved);
-    throw;
-  }
-  FCalcBuffer = savedCalc;
-  FCursor->SetSequentialRecNo(saved);
-  return result;
+  if (!FCursor || AKeyValues.IsNull()) return Variant::Null();
+  // The cursor goes back where it was in every case.
+  struct TCursorBack {
+    TVirtualCursor* Cursor;
+    Integer RecNo;
+    ~TCursorBack() { Cursor->SetSequentialRecNo(RecNo); }
+  } back{FCursor, FCursor->GetSequentialRecNo()};
+  FLocateRecNo = -1;
+  if (!LocateRecord(AKeyFields, AKeyValues, TLocateOptions{})) return Variant::Null();
+  TRecordBuffer buffer = FFilterBuffer;
+  GetCalcFields(buffer);
+  TTempState state(this, dsCalcFields, FCalcBuffer, buffer);
+  if (!SameKeyValue(FieldValues(AKeyFields), AKeyValues)) return Variant::Null();
+  return FieldValues(AResultFields);
 }
 
 bool TxDbf::LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
@@ -1212,19 +1163,11 @@ bool TxDbf::LocateRecordIndex(const Variant& AKeyValues, TLocateOptions AOptions
   return true;
 }
 
+// Text compares as text (Null as empty text), other values for equality.
 bool TxDbf::FieldMatches(TField* AField, const Variant& AKey, bool APartial, TLocateOptions AOptions) {
-  if (IsTextType(AField->DataType())) {
-    AnsiString value = AField->AsString();
-    const AnsiString key = VarToStr(AKey);
-    if (APartial && key.size() < value.size()) value.resize(key.size());
-    return AOptions.Contains(loCaseInsensitive) ? AnsiSameText(value, key) : value == key;
-  }
-  if (AField->IsNull() || AKey.IsNull()) return AField->IsNull() && AKey.IsNull();
-  try {
-    return AField->AsVariant() == AKey;
-  } catch (const RaisedException&) {
-    return false;
-  }
+  if (IsLocateTextType(AField->DataType()))
+    return LocateTextMatches(AField->AsString(), VarToStr(AKey), APartial, AOptions);
+  return LocateKeyMatches(AField, AKey, APartial, AOptions);
 }
 
 bool TxDbf::LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
@@ -1242,26 +1185,19 @@ bool TxDbf::LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKey
   }
   TRecordBuffer buffer = TempBuffer();
   FFilterBuffer = buffer;
-  const TDataSetState state = SetTempState(dsFilter);
-  bool found = false;
-  try {
-    FCursor->First();
-    while (!found && FCursor->Next()) {
-      bool acceptable;
-      if (ReadCurrentRecord(FCursor, buffer, acceptable) != grOK || !acceptable) continue;
-      GetCalcFields(buffer);
-      if (Filtered() && !DoFilter(buffer)) continue;
-      found = true;
-      for (std::size_t i = 0; i < fields.size() && found; ++i)
-        found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
-    }
-  } catch (...) {
-    RestoreState(state);
-    throw;
+  TTempState state(this, dsFilter);
+  FCursor->First();
+  while (FCursor->Next()) {
+    bool acceptable;
+    if (ReadCurrentRecord(FCursor, buffer, acceptable) != grOK || !acceptable) continue;
+    GetCalcFields(buffer);
+    if (Filtered() && !DoFilter(buffer)) continue;
+    bool found = true;
+    for (std::size_t i = 0; i < fields.size() && found; ++i)
+      found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
+    if (found) return true;
   }
-  RestoreState(state);
-  FFilterBuffer = buffer;
-  return found;
+  return false;
 }
 
 // --- Indexes -------------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // calculated fields (a presence byte and the value each).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -304,6 +305,8 @@ class TxDbf : public TDataSet {
   // The cursor's selected tag again after the index file changed under it.
   void ReselectIndex();
   void FreeCursor();
+  // A move of the cursor between the scroll events, the records read again.
+  void MoveCursor(const std::function<void()>& AMove);
   bool FieldMatches(TField* AField, const Variant& AKey, bool APartial, TLocateOptions AOptions);
   bool LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
   bool LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);

@@ -59,17 +59,8 @@ class TDataSetExprParser : public TCustomExpressionParser {
   }
 
  protected:
-  void BuildWords() override {
-    auto add = [this](TExpressList* AList) { Words()->AddRange(AList, 0, AList->Count() - 1); };
-    add(GeneralWords());
-    if (FIgnoreCase) {
-      add(IgnoreCaseWords());
-      add(FWildcardMatch ? IgnoreCaseWildcardWords() : IgnoreCaseExactWords());
-    } else {
-      add(CaseWords());
-      add(FWildcardMatch ? CaseWildcardWords() : CaseExactWords());
-    }
-  }
+  void BuildWords() override { AddLanguageWords(Words(), FIgnoreCase, FWildcardMatch); }
+
 
   void ResolveUnknownName(const AnsiString& AName) override {
     TField* field = FDataSet->FindField(AName);

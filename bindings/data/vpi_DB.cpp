@@ -29,15 +29,6 @@ namespace {
 
 // --- Helpers ------------------------------------------------------------------------------
 
-// The host set held in the first ABytes bytes of the script's set storage.
-template <class S>
-S SetArg(TArgs& A, Integer AIndex, std::size_t ABytes) {
-  const TVpSetStorage* storage = SetStorageFromAddress(A[AIndex].AsInt64());
-  QWord bits = 0;
-  std::memcpy(&bits, storage->Bits, ABytes);
-  return S::FromBits(bits);
-}
-
 Variant DateValue(TDateTime AValue) { return Variant::FromDate(AValue); }
 
 // --- Bookmarks: a table of held bookmarks keyed by a counter ---------------------------------
@@ -310,7 +301,7 @@ Variant DataSet_GetFieldList(TDataSet& Self, TArgs& A) {
   return Variant();
 }
 Variant DataSet_Locate(TDataSet& Self, TArgs& A) {
-  return Self.Locate(A.Str(0), A[1], SetArg<TLocateOptions>(A, 2, 4));
+  return Self.Locate(A.Str(0), A[1], ScriptSetArg<TLocateOptions>(A, 2, 4));
 }
 // Bits 0 and 1 of the first byte: rmExact and rmCenter.
 Variant DataSet_Resync(TDataSet& Self, TArgs& A) {

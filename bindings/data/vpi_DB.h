@@ -18,10 +18,22 @@
 //     daFail).
 #pragma once
 
+#include <cstring>
+
 #include "core/vpi_binding.h"
 #include "platform/dataset/db.h"
 
 VP_TABLE_IMPORTER(TDataImport)
+
+// The host set held in the first ABytes bytes of the script's set storage
+// whose address argument AIndex holds.
+template <class S>
+S ScriptSetArg(TArgs& A, Integer AIndex, std::size_t ABytes) {
+  const TVpSetStorage* storage = SetStorageFromAddress(A[AIndex].AsInt64());
+  QWord bits = 0;
+  std::memcpy(&bits, storage->Bits, ABytes);
+  return S::FromBits(bits);
+}
 
 // The one-object adapters of the dataset's and the field's notify events
 // (the dataset or field as the procedure's first parameter).

@@ -1,7 +1,6 @@
 #include "bindings/data/vpi_DataAccess.h"
 
-#include <cstring>
-
+#include "bindings/data/vpi_DB.h"
 #include "dbf/xdbf.h"
 #include "dbf/xdbf_dsexpr.h"
 #include "dbf/xdbf_langdrv.h"
@@ -10,15 +9,6 @@
 #include "platform/dataset/sdfdata.h"
 
 namespace {
-
-// The host set held in the first ABytes bytes of the script's set storage.
-template <class S>
-S SetArg(TArgs& A, Integer AIndex, std::size_t ABytes) {
-  const TVpSetStorage* storage = SetStorageFromAddress(A[AIndex].AsInt64());
-  QWord bits = 0;
-  std::memcpy(&bits, storage->Bits, ABytes);
-  return S::FromBits(bits);
-}
 
 // --- TxDbf ------------------------------------------------------------------------------------
 
@@ -39,11 +29,11 @@ Variant Dbf_SetRange(TxDbf& Self, TArgs& A) {
   return Variant();
 }
 Variant Dbf_AddIndex(TxDbf& Self, TArgs& A) {
-  Self.AddIndex(A.Str(0), A.Str(1), SetArg<TIndexOptions>(A, 2, 4), A.Str(3));
+  Self.AddIndex(A.Str(0), A.Str(1), ScriptSetArg<TIndexOptions>(A, 2, 4), A.Str(3));
   return Variant();
 }
 Variant Dbf_GetFileNames(TxDbf& Self, TArgs& A) {
-  Self.GetFileNames(A.Obj<TStrings>(0), SetArg<TDbfFileNames>(A, 1, 1));
+  Self.GetFileNames(A.Obj<TStrings>(0), ScriptSetArg<TDbfFileNames>(A, 1, 1));
   return Variant();
 }
 Variant Dbf_RestructureTable(TxDbf& Self, TArgs& A) {

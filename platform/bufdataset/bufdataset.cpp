@@ -61,11 +61,6 @@ Integer SlotSize(TFieldType AType, Integer ASize) {
 
 bool IsBlobType(TFieldType AType) { return SlotSize(AType, 0) == 0; }
 
-bool IsTextType(TFieldType AType) {
-  return AType == ftString || AType == ftFixedChar || AType == ftWideString || AType == ftFixedWideChar ||
-         AType == ftMemo || AType == ftWideMemo || AType == ftGuid;
-}
-
 class TBufBlobStream : public TMemoryStream {
   VP_CLASS(TBufBlobStream, TMemoryStream)
  public:
@@ -432,20 +427,8 @@ void TBufDataset::CompileFilter() {
 bool TBufDataset::Accepted(TRecordBuffer ABuffer) {
   if (!Filtered()) return true;
   if (FFilterExpression) {
-    TRecordBuffer savedFilter = FFilterBuffer;
-    FFilterBuffer = ABuffer;
-    TDataSetState saved = SetTempState(dsFilter);
-    bool accept;
-    try {
-      accept = FFilterExpression->Evaluate();
-    } catch (...) {
-      RestoreState(saved);
-      FFilterBuffer = savedFilter;
-      throw;
-    }
-    RestoreState(saved);
-    FFilterBuffer = savedFilter;
-    if (!accept) return false;
+    TTempState state(this, dsFilter, FFilterBuffer, ABuffer);
+    if (!FFilterExpression->Evaluate()) return false;
   }
   return FilterRecordEvent(ABuffer);
 }
@@ -841,73 +824,28 @@ void TBufDataset::BlobWritten(TField* AField) {
 Integer TBufDataset::FindRow(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions,
                              TRecordBuffer AInto) {
   std::vector<TField*> fields;
-  GetFieldList(fields, AKeyFields);
-  if (fields.empty()) return -1;
   std::vector<Variant> keys;
-  if (fields.size() == 1 && !AKeyValues.IsArray()) {
-    keys.push_back(AKeyValues);
-  } else {
-    if (!AKeyValues.IsArray()) return -1;
-    const Integer lo = VarArrayLowBound(AKeyValues, 1), hi = VarArrayHighBound(AKeyValues, 1);
-    for (Integer i = lo; i <= hi; ++i) keys.push_back(VarArrayGet(AKeyValues, {i}));
-    if (keys.size() < fields.size()) return -1;
-  }
-  TRecordBuffer savedFilter = FFilterBuffer;
-  FFilterBuffer = AInto;
-  Integer found = -1;
-  try {
-    for (Integer r = 0; r < static_cast<Integer>(FOrder.size()) && found < 0; ++r) {
-      ReadRow(FOrder[static_cast<std::size_t>(r)], AInto);
-      SetInfo(AInto, FDataSize + CalcFieldsSize(), {FOrder[static_cast<std::size_t>(r)], bfCurrent});
-      GetCalcFields(AInto);
-      TDataSetState saved = SetTempState(dsFilter);
-      bool match = true;
-      try {
-        for (std::size_t k = 0; k < fields.size() && match; ++k) {
-          TField* f = fields[k];
-          const Variant& key = keys[k];
-          if (f->IsNull() || key.IsNull() || key.IsEmpty()) {
-            match = f->IsNull() && (key.IsNull() || key.IsEmpty());
-          } else if (IsTextType(f->DataType())) {
-            AnsiString value = f->AsString();
-            const AnsiString wanted = VarToStr(key);
-            if (AOptions.Contains(loPartialKey) && wanted.size() < value.size()) value.resize(wanted.size());
-            match = AOptions.Contains(loCaseInsensitive) ? AnsiSameText(value, wanted) : value == wanted;
-          } else {
-            try {
-              match = f->AsVariant() == key;
-            } catch (const RaisedException&) {
-              match = false;
-            }
-          }
-        }
-      } catch (...) {
-        RestoreState(saved);
-        throw;
-      }
-      RestoreState(saved);
-      if (match && Filtered()) match = Accepted(AInto);
-      if (match) found = r;
+  if (!LocateKeys(AKeyFields, AKeyValues, fields, keys)) return -1;
+  for (Integer r = 0; r < static_cast<Integer>(FOrder.size()); ++r) {
+    ReadRow(FOrder[static_cast<std::size_t>(r)], AInto);
+    SetInfo(AInto, FDataSize + CalcFieldsSize(), {FOrder[static_cast<std::size_t>(r)], bfCurrent});
+    GetCalcFields(AInto);
+    bool match = true;
+    {
+      TTempState state(this, dsFilter, FFilterBuffer, AInto);
+      for (std::size_t k = 0; k < fields.size() && match; ++k)
+        match = LocateKeyMatches(fields[k], keys[k], AOptions.Contains(loPartialKey), AOptions);
     }
-  } catch (...) {
-    FFilterBuffer = savedFilter;
-    throw;
+    if (match && Filtered()) match = Accepted(AInto);
+    if (match) return r;
   }
-  FFilterBuffer = savedFilter;
-  return found;
+  return -1;
 }
 
 bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
   CheckBrowseMode();
-  TRecordBuffer temp = AllocRecordBuffer();
-  Integer found;
-  try {
-    found = FindRow(AKeyFields, AKeyValues, AOptions, temp);
-  } catch (...) {
-    FreeRecordBuffer(temp);
-    throw;
-  }
-  FreeRecordBuffer(temp);
+  TScratchBuffer temp(this);
+  const Integer found = FindRow(AKeyFields, AKeyValues, AOptions, temp.Get());
   if (found < 0) return false;
   DoBeforeScroll();
   FCursor = found;
@@ -918,29 +856,10 @@ bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues
 
 Variant TBufDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
   CheckActive();
-  Variant result = Variant::Null();
-  TRecordBuffer temp = AllocRecordBuffer();
-  try {
-    if (FindRow(AKeyFields, AKeyValues, TLocateOptions{}, temp) >= 0) {
-      TRecordBuffer savedCalc = FCalcBuffer;
-      FCalcBuffer = temp;
-      TDataSetState saved = SetTempState(dsCalcFields);
-      try {
-        result = FieldValues(AResultFields);
-      } catch (...) {
-        RestoreState(saved);
-        FCalcBuffer = savedCalc;
-        throw;
-      }
-      RestoreState(saved);
-      FCalcBuffer = savedCalc;
-    }
-  } catch (...) {
-    FreeRecordBuffer(temp);
-    throw;
-  }
-  FreeRecordBuffer(temp);
-  return result;
+  TScratchBuffer temp(this);
+  if (FindRow(AKeyFields, AKeyValues, TLocateOptions{}, temp.Get()) < 0) return Variant::Null();
+  TTempState state(this, dsCalcFields, FCalcBuffer, temp.Get());
+  return FieldValues(AResultFields);
 }
 
 // --- Files ---------------------------------------------------------------------------------------------------

@@ -80,6 +80,25 @@ void TDataSet::PublishCommon(TPublisher& P) {
   P.Field("OnPostError", &TDataSet::OnPostError);
 }
 
+void TDataSet::PublishScrollEvents(TPublisher& P) {
+  P.Field("BeforeOpen", &TDataSet::BeforeOpen);
+  P.Field("AfterOpen", &TDataSet::AfterOpen);
+  P.Field("BeforeClose", &TDataSet::BeforeClose);
+  P.Field("AfterClose", &TDataSet::AfterClose);
+  P.Field("BeforeInsert", &TDataSet::BeforeInsert);
+  P.Field("AfterInsert", &TDataSet::AfterInsert);
+  P.Field("BeforeEdit", &TDataSet::BeforeEdit);
+  P.Field("AfterEdit", &TDataSet::AfterEdit);
+  P.Field("BeforePost", &TDataSet::BeforePost);
+  P.Field("AfterPost", &TDataSet::AfterPost);
+  P.Field("BeforeCancel", &TDataSet::BeforeCancel);
+  P.Field("AfterCancel", &TDataSet::AfterCancel);
+  P.Field("BeforeDelete", &TDataSet::BeforeDelete);
+  P.Field("AfterDelete", &TDataSet::AfterDelete);
+  P.Field("BeforeScroll", &TDataSet::BeforeScroll);
+  P.Field("AfterScroll", &TDataSet::AfterScroll);
+}
+
 void TDataSet::SetFieldDefs(TFieldDefs* AValue) {
   if (AValue && AValue != FFieldDefs) FFieldDefs->Assign(AValue);
 }
@@ -472,20 +491,14 @@ void TDataSet::GetCalcFields(TRecordBuffer ABuffer) {
 void TDataSet::CalculateFields(TRecordBuffer ABuffer) {
   FCalcBuffer = ABuffer;
   if (FState == dsInternalCalc) return;
-  TDataSetState saved = SetTempState(dsCalcFields);
-  try {
-    ClearCalcFields(FCalcBuffer);
-    if (!FIsUniDirectional)
-      for (Integer i = 0; i < FieldCount(); ++i) {
-        TField* f = FFieldList->Fields(i);
-        if (f->FieldKind() == fkLookup) f->CalcLookupValue();
-      }
-    DoOnCalcFields();
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  TTempState state(this, dsCalcFields);
+  ClearCalcFields(FCalcBuffer);
+  if (!FIsUniDirectional)
+    for (Integer i = 0; i < FieldCount(); ++i) {
+      TField* f = FFieldList->Fields(i);
+      if (f->FieldKind() == fkLookup) f->CalcLookupValue();
+    }
+  DoOnCalcFields();
 }
 
 void TDataSet::DoOnCalcFields() {
@@ -494,19 +507,9 @@ void TDataSet::DoOnCalcFields() {
 
 bool TDataSet::FilterRecordEvent(TRecordBuffer ABuffer) {
   if (!OnFilterRecord) return true;
-  TRecordBuffer savedFilter = FFilterBuffer;
-  FFilterBuffer = ABuffer;
-  TDataSetState saved = SetTempState(dsFilter);
+  TTempState state(this, dsFilter, FFilterBuffer, ABuffer);
   bool accept = true;
-  try {
-    OnFilterRecord(this, accept);
-  } catch (...) {
-    RestoreState(saved);
-    FFilterBuffer = savedFilter;
-    throw;
-  }
-  RestoreState(saved);
-  FFilterBuffer = savedFilter;
+  OnFilterRecord(this, accept);
   return accept;
 }
 
@@ -786,6 +789,44 @@ void TDataSet::Refresh() {
   DoAfterRefresh();
 }
 
+bool TDataSet::LocateKeys(const AnsiString& AKeyFields, const Variant& AKeyValues, std::vector<TField*>& AFields,
+                          std::vector<Variant>& AKeys) const {
+  AFields.clear();
+  AKeys.clear();
+  GetFieldList(AFields, AKeyFields);
+  if (AFields.empty()) return false;
+  if (AFields.size() == 1 && !AKeyValues.IsArray()) {
+    AKeys.push_back(AKeyValues);
+    return true;
+  }
+  if (!AKeyValues.IsArray()) return false;
+  const Integer lo = VarArrayLowBound(AKeyValues, 1), hi = VarArrayHighBound(AKeyValues, 1);
+  for (Integer i = lo; i <= hi; ++i) AKeys.push_back(VarArrayGet(AKeyValues, {i}));
+  return AKeys.size() >= AFields.size();
+}
+
+bool TDataSet::IsLocateTextType(TFieldType AType) {
+  return AType == ftString || AType == ftFixedChar || AType == ftWideString || AType == ftFixedWideChar ||
+         AType == ftMemo || AType == ftWideMemo || AType == ftGuid;
+}
+
+bool TDataSet::LocateTextMatches(AnsiString AValue, const AnsiString& AKey, bool APartial, TLocateOptions AOptions) {
+  if (APartial && AKey.size() < AValue.size()) AValue.resize(AKey.size());
+  return AOptions.Contains(loCaseInsensitive) ? AnsiSameText(AValue, AKey) : AValue == AKey;
+}
+
+bool TDataSet::LocateKeyMatches(TField* AField, const Variant& AKey, bool APartial, TLocateOptions AOptions) {
+  const bool nullKey = AKey.IsNull() || AKey.IsEmpty();
+  if (AField->IsNull() || nullKey) return AField->IsNull() && nullKey;
+  if (IsLocateTextType(AField->DataType()))
+    return LocateTextMatches(AField->AsString(), VarToStr(AKey), APartial, AOptions);
+  try {
+    return AField->AsVariant() == AKey;
+  } catch (const RaisedException&) {
+    return false;
+  }
+}
+
 bool TDataSet::Locate(const AnsiString&, const Variant&, TLocateOptions) {
   CheckBiDirectional();
   return false;
@@ -820,6 +861,22 @@ void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark&) { return false; }
+
+Integer BookmarkNumber(const TBookmark& ABookmark) {
+  if (ABookmark.size() < 4) return -1;
+  Integer number;
+  std::memcpy(&number, ABookmark.data(), 4);
+  return number;
+}
+
+Integer CompareNumberBookmarks(const TBookmark& A, const TBookmark& B, bool ASign) {
+  if (A.empty() && B.empty()) return 0;
+  if (A.empty()) return 1;
+  if (B.empty()) return -1;
+  const Integer a = BookmarkNumber(A), b = BookmarkNumber(B);
+  if (!ASign) return a - b;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 Integer TDataSet::CompareBookmarks(const TBookmark&, const TBookmark&) { return 0; }
 
 // --- Editing -------------------------------------------------------------------------------------------

@@ -835,6 +835,10 @@ class TLookupList : public TObject {
   std::vector<std::pair<Variant, Variant>> FItems;
 };
 
+// Key values compared as lookups and Lookup compare them: exactly, element
+// by element for arrays, Null equal only to Null.
+bool SameKeyValue(const Variant& A, const Variant& B);
+
 // --- Check constraints ------------------------------------------------------------------
 
 class TCheckConstraint : public TCollectionItem {
@@ -1041,6 +1045,9 @@ class TDataSet : public TComponent {
  protected:
   // Publishes the usual properties and events of a dataset class.
   static void PublishCommon(TPublisher& P);
+  // The Before and After events of opening, closing, inserting, editing,
+  // posting, cancelling, deleting and scrolling, in that order.
+  static void PublishScrollEvents(TPublisher& P);
 
   // --- Hooks of the dataset class ---
   virtual TRecordBuffer AllocRecordBuffer();
@@ -1134,6 +1141,31 @@ class TDataSet : public TComponent {
   // Runs an editing step under the dataset's error event: AError is asked
   // what to do after an EDatabaseError (retry, abort or fail).
   void RunWithErrorEvent(const std::function<void()>& AStep, const TDataSetErrorEvent& AError);
+  // The key fields and values of a Locate or Lookup: one value for one
+  // field, else an array with an element for each field (more are ignored);
+  // false when they do not fit.
+  bool LocateKeys(const AnsiString& AKeyFields, const Variant& AKeyValues, std::vector<TField*>& AFields,
+                  std::vector<Variant>& AKeys) const;
+  // Whether the field's value matches a key: Null (or Empty) only Null;
+  // text exactly or ignoring case, with APartial as a prefix; other values
+  // equal.
+  static bool LocateKeyMatches(TField* AField, const Variant& AKey, bool APartial, TLocateOptions AOptions);
+  // The text comparison of LocateKeyMatches.
+  static bool LocateTextMatches(AnsiString AValue, const AnsiString& AKey, bool APartial, TLocateOptions AOptions);
+  static bool IsLocateTextType(TFieldType AType);
+  // A record buffer of the dataset for a scope.
+  class TScratchBuffer {
+   public:
+    explicit TScratchBuffer(TDataSet* ADataSet) : FDataSet(ADataSet), FBuffer(ADataSet->AllocRecordBuffer()) {}
+    ~TScratchBuffer() { FDataSet->FreeRecordBuffer(FBuffer); }
+    TScratchBuffer(const TScratchBuffer&) = delete;
+    TScratchBuffer& operator=(const TScratchBuffer&) = delete;
+    TRecordBuffer Get() const { return FBuffer; }
+
+   private:
+    TDataSet* FDataSet;
+    TRecordBuffer FBuffer;
+  };
   void CheckRequiredFields();
   void SetModified(bool AValue) { FModified = AValue; }
   void SetUniDirectional(bool AValue) { FIsUniDirectional = AValue; }
@@ -1189,6 +1221,41 @@ class TDataSet : public TComponent {
   Integer FBlockReadSize = 0;
   Integer FCalcFieldsCount = 0;
 };
+
+// The dataset in a temporary state for a scope (calculations, filters, old
+// and new values) and back in its own state when the scope ends, also after
+// an exception; given a buffer slot of the dataset (its filter or
+// calculation buffer), the slot holds ABuffer for the scope too.
+class TTempState {
+ public:
+  TTempState(TDataSet* ADataSet, TDataSetState AState)
+      : FDataSet(ADataSet), FSaved(ADataSet->SetTempState(AState)) {}
+  TTempState(TDataSet* ADataSet, TDataSetState AState, TRecordBuffer& ASlot, TRecordBuffer ABuffer)
+      : TTempState(ADataSet, AState) {
+    FSlot = &ASlot;
+    FSavedBuffer = ASlot;
+    ASlot = ABuffer;
+  }
+  ~TTempState() {
+    if (FSlot) *FSlot = FSavedBuffer;
+    FDataSet->RestoreState(FSaved);
+  }
+  TTempState(const TTempState&) = delete;
+  TTempState& operator=(const TTempState&) = delete;
+
+ private:
+  TDataSet* FDataSet;
+  TDataSetState FSaved;
+  TRecordBuffer* FSlot = nullptr;
+  TRecordBuffer FSavedBuffer = nullptr;
+};
+
+// Bookmarks of datasets that number their records: the number held (-1
+// for a bookmark too short), and the order of two (an empty one after any
+// other, two empty ones equal; else the difference of the numbers, or its
+// sign with ASign).
+Integer BookmarkNumber(const TBookmark& ABookmark);
+Integer CompareNumberBookmarks(const TBookmark& A, const TBookmark& B, bool ASign);
 
 // --- Data sources and data links -------------------------------------------------------
 

@@ -409,40 +409,18 @@ AnsiString TField::DisplayText() {
 void TField::GetText(AnsiString& AText, bool) { AText = GetAsString(); }
 
 Variant TField::OldValue() {
-  TDataSetState saved = FDataSet->SetTempState(dsOldValue);
-  Variant v;
-  try {
-    v = GetAsVariant();
-  } catch (...) {
-    FDataSet->RestoreState(saved);
-    throw;
-  }
-  FDataSet->RestoreState(saved);
-  return v;
+  TTempState state(FDataSet, dsOldValue);
+  return GetAsVariant();
 }
 
 Variant TField::NewValue() {
-  TDataSetState saved = FDataSet->SetTempState(dsNewValue);
-  Variant v;
-  try {
-    v = GetAsVariant();
-  } catch (...) {
-    FDataSet->RestoreState(saved);
-    throw;
-  }
-  FDataSet->RestoreState(saved);
-  return v;
+  TTempState state(FDataSet, dsNewValue);
+  return GetAsVariant();
 }
 
 void TField::SetNewValue(const Variant& AValue) {
-  TDataSetState saved = FDataSet->SetTempState(dsNewValue);
-  try {
-    SetAsVariant(AValue);
-  } catch (...) {
-    FDataSet->RestoreState(saved);
-    throw;
-  }
-  FDataSet->RestoreState(saved);
+  TTempState state(FDataSet, dsNewValue);
+  SetAsVariant(AValue);
 }
 
 void TField::SetAsVariant(const Variant& AValue) {
@@ -1394,14 +1372,13 @@ void TFields::SetFieldIndex(TField* AField, Integer AValue) {
 void TLookupList::Add(const Variant& AKey, const Variant& AValue) { FItems.emplace_back(AKey, AValue); }
 void TLookupList::Clear() { FItems.clear(); }
 
-namespace {
-bool SameKey(const Variant& A, const Variant& B) {
+bool SameKeyValue(const Variant& A, const Variant& B) {
   if (A.IsArray() || B.IsArray()) {
     if (!A.IsArray() || !B.IsArray()) return false;
     const Integer lo = VarArrayLowBound(A, 1), hi = VarArrayHighBound(A, 1);
     if (VarArrayLowBound(B, 1) != lo || VarArrayHighBound(B, 1) != hi) return false;
     for (Integer i = lo; i <= hi; ++i)
-      if (!SameKey(VarArrayGet(A, {i}), VarArrayGet(B, {i}))) return false;
+      if (!SameKeyValue(VarArrayGet(A, {i}), VarArrayGet(B, {i}))) return false;
     return true;
   }
   if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull();
@@ -1411,18 +1388,17 @@ bool SameKey(const Variant& A, const Variant& B) {
     return false;
   }
 }
-}  // namespace
 
 Variant TLookupList::FirstKeyByValue(const Variant& AValue) const {
   for (const auto& item : FItems)
-    if (SameKey(item.second, AValue)) return item.first;
+    if (SameKeyValue(item.second, AValue)) return item.first;
   return Variant::Null();
 }
 
 Variant TLookupList::ValueOfKey(const Variant& AKey) const {
   if (AKey.IsNull() || AKey.IsEmpty()) return Variant::Null();
   for (const auto& item : FItems)
-    if (SameKey(item.first, AKey)) return item.second;
+    if (SameKeyValue(item.first, AKey)) return item.second;
   return Variant::Null();
 }
 

@@ -130,22 +130,7 @@ void TMemDataset::Publish(TPublisher& P) {
   P.Property("Filtered", &TDataSet::Filtered, &TDataSet::SetFilteredValue).Default(false);
   P.Property("Active", &TDataSet::Active, &TDataSet::SetActive).Default(false);
   P.Property("FieldDefs", &TDataSet::FieldDefs, &TDataSet::SetFieldDefs);
-  P.Field("BeforeOpen", &TDataSet::BeforeOpen);
-  P.Field("AfterOpen", &TDataSet::AfterOpen);
-  P.Field("BeforeClose", &TDataSet::BeforeClose);
-  P.Field("AfterClose", &TDataSet::AfterClose);
-  P.Field("BeforeInsert", &TDataSet::BeforeInsert);
-  P.Field("AfterInsert", &TDataSet::AfterInsert);
-  P.Field("BeforeEdit", &TDataSet::BeforeEdit);
-  P.Field("AfterEdit", &TDataSet::AfterEdit);
-  P.Field("BeforePost", &TDataSet::BeforePost);
-  P.Field("AfterPost", &TDataSet::AfterPost);
-  P.Field("BeforeCancel", &TDataSet::BeforeCancel);
-  P.Field("AfterCancel", &TDataSet::AfterCancel);
-  P.Field("BeforeDelete", &TDataSet::BeforeDelete);
-  P.Field("AfterDelete", &TDataSet::AfterDelete);
-  P.Field("BeforeScroll", &TDataSet::BeforeScroll);
-  P.Field("AfterScroll", &TDataSet::AfterScroll);
+  PublishScrollEvents(P);
   P.Field("OnDeleteError", &TDataSet::OnDeleteError);
   P.Field("OnEditError", &TDataSet::OnEditError);
   P.Field("OnNewRecord", &TDataSet::OnNewRecord);
@@ -336,20 +321,13 @@ void TMemDataset::InternalGotoBookmark(const void* ABookmark) { std::memcpy(&FCu
 void TMemDataset::InternalSetToRecord(TRecordBuffer ABuffer) { GetBookmarkData(ABuffer, &FCurrRecNo); }
 
 bool TMemDataset::BookmarkValid(const TBookmark& ABookmark) {
-  if (ABookmark.size() < 4) return false;
-  Integer index;
-  std::memcpy(&index, ABookmark.data(), 4);
+  const Integer index = BookmarkNumber(ABookmark);
   return index >= 0 && index < static_cast<Integer>(FRecords.size());
 }
 
+// As the platform's, the difference of the two record numbers.
 Integer TMemDataset::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
-  if (A.empty() && B.empty()) return 0;
-  if (A.empty()) return 1;
-  if (B.empty()) return -1;
-  Integer a, b;
-  std::memcpy(&a, A.data(), 4);
-  std::memcpy(&b, B.data(), 4);
-  return a - b;
+  return CompareNumberBookmarks(A, B, false);
 }
 
 // --- Opening and editing -----------------------------------------------------------------------
@@ -463,67 +441,23 @@ void TMemDataset::BlobWritten(TField* AField) {
 Integer TMemDataset::FindRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions,
                                 TRecordBuffer AInto) {
   std::vector<TField*> fields;
-  GetFieldList(fields, AKeyFields);
-  if (fields.empty()) return -1;
   std::vector<Variant> keys;
-  if (fields.size() == 1 && !AKeyValues.IsArray()) {
-    keys.push_back(AKeyValues);
-  } else {
-    if (!AKeyValues.IsArray()) return -1;
-    const Integer lo = VarArrayLowBound(AKeyValues, 1), hi = VarArrayHighBound(AKeyValues, 1);
-    for (Integer i = lo; i <= hi; ++i) keys.push_back(VarArrayGet(AKeyValues, {i}));
-    if (keys.size() < fields.size()) return -1;
+  if (!LocateKeys(AKeyFields, AKeyValues, fields, keys)) return -1;
+  TTempState state(this, dsFilter, FFilterBuffer, AInto);
+  for (Integer r = 0; r < static_cast<Integer>(FRecords.size()); ++r) {
+    ReadRecord(r, AInto);
+    bool match = true;
+    for (std::size_t k = 0; k < fields.size() && match; ++k)
+      match = LocateKeyMatches(fields[k], keys[k], AOptions.Contains(loPartialKey), AOptions);
+    if (match) return r;
   }
-  TRecordBuffer savedFilter = FFilterBuffer;
-  FFilterBuffer = AInto;
-  TDataSetState saved = SetTempState(dsFilter);
-  Integer found = -1;
-  try {
-    for (Integer r = 0; r < static_cast<Integer>(FRecords.size()) && found < 0; ++r) {
-      ReadRecord(r, AInto);
-      bool match = true;
-      for (std::size_t k = 0; k < fields.size() && match; ++k) {
-        TField* f = fields[k];
-        const Variant& key = keys[k];
-        if (f->IsNull() || key.IsNull()) {
-          match = f->IsNull() && key.IsNull();
-        } else if (f->DataType() == ftString || f->DataType() == ftFixedChar || f->DataType() == ftWideString ||
-                   f->DataType() == ftMemo) {
-          AnsiString value = f->AsString();
-          AnsiString wanted = VarToStr(key);
-          if (AOptions.Contains(loPartialKey) && wanted.size() < value.size()) value.resize(wanted.size());
-          match = AOptions.Contains(loCaseInsensitive) ? AnsiSameText(value, wanted) : value == wanted;
-        } else {
-          try {
-            match = f->AsVariant() == key;
-          } catch (const RaisedException&) {
-            match = false;
-          }
-        }
-      }
-      if (match) found = r;
-    }
-  } catch (...) {
-    RestoreState(saved);
-    FFilterBuffer = savedFilter;
-    throw;
-  }
-  RestoreState(saved);
-  FFilterBuffer = savedFilter;
-  return found;
+  return -1;
 }
 
 bool TMemDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
   CheckActive();
-  TRecordBuffer temp = AllocRecordBuffer();
-  Integer found;
-  try {
-    found = FindRecord(AKeyFields, AKeyValues, AOptions, temp);
-  } catch (...) {
-    FreeRecordBuffer(temp);
-    throw;
-  }
-  FreeRecordBuffer(temp);
+  TScratchBuffer temp(this);
+  const Integer found = FindRecord(AKeyFields, AKeyValues, AOptions, temp.Get());
   if (found < 0) return false;
   FCurrRecNo = found;
   Resync(TResyncMode{});
@@ -532,33 +466,14 @@ bool TMemDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues
 
 Variant TMemDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
   CheckActive();
-  Variant result = Variant::Null();
-  TRecordBuffer temp = AllocRecordBuffer();
-  try {
-    const Integer found = FindRecord(AKeyFields, AKeyValues, TLocateOptions{}, temp);
-    if (found >= 0) {
-      SetBookmarkData(temp, &found);
-      SetBookmarkFlag(temp, bfCurrent);
-      GetCalcFields(temp);
-      TRecordBuffer savedCalc = FCalcBuffer;
-      FCalcBuffer = temp;
-      TDataSetState saved = SetTempState(dsCalcFields);
-      try {
-        result = FieldValues(AResultFields);
-      } catch (...) {
-        RestoreState(saved);
-        FCalcBuffer = savedCalc;
-        throw;
-      }
-      RestoreState(saved);
-      FCalcBuffer = savedCalc;
-    }
-  } catch (...) {
-    FreeRecordBuffer(temp);
-    throw;
-  }
-  FreeRecordBuffer(temp);
-  return result;
+  TScratchBuffer temp(this);
+  const Integer found = FindRecord(AKeyFields, AKeyValues, TLocateOptions{}, temp.Get());
+  if (found < 0) return Variant::Null();
+  SetBookmarkData(temp.Get(), &found);
+  SetBookmarkFlag(temp.Get(), bfCurrent);
+  GetCalcFields(temp.Get());
+  TTempState state(this, dsCalcFields, FCalcBuffer, temp.Get());
+  return FieldValues(AResultFields);
 }
 
 // --- Streams ---------------------------------------------------------------------------------------

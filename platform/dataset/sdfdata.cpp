@@ -50,22 +50,7 @@ void TFixedFormatDataSet::Publish(TPublisher& P) {
   P.Property("Active", &TDataSet::Active, &TDataSet::SetActive).Default(false);
   P.Property("AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields).Default(true);
   P.Property("Filtered", &TDataSet::Filtered, &TDataSet::SetFilteredValue).Default(false);
-  P.Field("BeforeOpen", &TDataSet::BeforeOpen);
-  P.Field("AfterOpen", &TDataSet::AfterOpen);
-  P.Field("BeforeClose", &TDataSet::BeforeClose);
-  P.Field("AfterClose", &TDataSet::AfterClose);
-  P.Field("BeforeInsert", &TDataSet::BeforeInsert);
-  P.Field("AfterInsert", &TDataSet::AfterInsert);
-  P.Field("BeforeEdit", &TDataSet::BeforeEdit);
-  P.Field("AfterEdit", &TDataSet::AfterEdit);
-  P.Field("BeforePost", &TDataSet::BeforePost);
-  P.Field("AfterPost", &TDataSet::AfterPost);
-  P.Field("BeforeCancel", &TDataSet::BeforeCancel);
-  P.Field("AfterCancel", &TDataSet::AfterCancel);
-  P.Field("BeforeDelete", &TDataSet::BeforeDelete);
-  P.Field("AfterDelete", &TDataSet::AfterDelete);
-  P.Field("BeforeScroll", &TDataSet::BeforeScroll);
-  P.Field("AfterScroll", &TDataSet::AfterScroll);
+  PublishScrollEvents(P);
   P.Field("OnCalcFields", &TDataSet::OnCalcFields);
   P.Field("OnDeleteError", &TDataSet::OnDeleteError);
   P.Field("OnEditError", &TDataSet::OnEditError);
@@ -386,20 +371,12 @@ void TFixedFormatDataSet::InternalGotoBookmark(const void* ABookmark) { std::mem
 void TFixedFormatDataSet::InternalSetToRecord(TRecordBuffer ABuffer) { GetBookmarkData(ABuffer, &FCurrent); }
 
 bool TFixedFormatDataSet::BookmarkValid(const TBookmark& ABookmark) {
-  if (ABookmark.size() < 4) return false;
-  Integer index;
-  std::memcpy(&index, ABookmark.data(), 4);
+  const Integer index = BookmarkNumber(ABookmark);
   return index >= 0 && index < static_cast<Integer>(FRecords.size());
 }
 
 Integer TFixedFormatDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
-  if (A.empty() && B.empty()) return 0;
-  if (A.empty()) return 1;
-  if (B.empty()) return -1;
-  Integer a, b;
-  std::memcpy(&a, A.data(), 4);
-  std::memcpy(&b, B.data(), 4);
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return CompareNumberBookmarks(A, B, true);
 }
 
 bool TFixedFormatDataSet::GetFieldData(TField* AField, void* ABuffer) {

@@ -9,6 +9,7 @@
 #include "dbf/xdbf.h"
 #include "platform/dataset/memds.h"
 #include "tests/bindings/support/core_compiler.h"
+#include "tests/bindings/support/registered_types.h"
 
 namespace {
 
@@ -49,28 +50,9 @@ class DataImporters : public testing::Test {
   }
   void AddImporters(TAddImporterProc AddImporter) { AddImporter(TProbeImport::StaticClass()); }
 
-  TVpType* Type(const char* AName) {
-    TVpType* type = Compiler->Types->Find(AName, 0);
-    EXPECT_NE(type, nullptr) << AName;
-    return type;
-  }
-  Integer IndexOf(TVpType* AType) {
-    for (Integer i = 0; i < Compiler->Types->Count(); ++i)
-      if (Compiler->Types->Items(i) == AType) return i;
-    return -1;
-  }
-  std::string Counts(const char* AName) {
-    Integer methods = 0, properties = 0, indexed = 0;
-    for (TIdentObject* m : Type(AName)->Members.List()) {
-      if (dynamic_cast<TClassIndexedProp*>(m))
-        ++indexed;
-      else if (dynamic_cast<TClassPublicProp*>(m))
-        ++properties;
-      else if (m->Kind == ikProc)
-        ++methods;
-    }
-    return std::to_string(methods) + "/" + std::to_string(properties) + "/" + std::to_string(indexed);
-  }
+  TVpType* Type(const char* AName) { return test_support::RegisteredType(Compiler, AName); }
+  Integer IndexOf(TVpType* AType) { return test_support::RegisteredIndex(Compiler, AType); }
+  std::string Counts(const char* AName) { return test_support::MemberCounts(Type(AName)); }
   void ExpectInOrder(std::initializer_list<const char*> ANames) {
     Integer last = -1;
     for (const char* name : ANames) {
@@ -153,46 +135,22 @@ TEST_F(DataImporters, TypesConstantsAndEvents) {
 }
 
 TEST_F(DataImporters, SetArgumentsPassTheirBits) {
-  ASSERT_TRUE(Core.CompileAndRun(R"(program p;
-var D: TProbeDataSet;
-begin
-  D := TProbeDataSet.Create(nil);
-  D.FieldDefs.Add('A', ftInteger);
-  D.Open;
-  D.Resync([rmCenter]);
-end.)"));
+  // A probe dataset with one record, then the statements.
+  auto run = [this](const std::string& AStatements) {
+    return Core.CompileAndRun(("program p;\nvar D: TProbeDataSet;\nbegin\n  D := TProbeDataSet.Create(nil);\n"
+                               "  D.FieldDefs.Add('A', ftInteger);\n  D.Open;\n  D.Append;\n"
+                               "  D.FieldByName('A').AsInteger := 1;\n  D.Post;\n" +
+                               AStatements + "\nend.")
+                                  .c_str());
+  };
+  ASSERT_TRUE(run("D.Resync([rmCenter]);"));
   EXPECT_EQ(TProbeDataSet::ResyncBits, 2);
-  ASSERT_TRUE(Core.CompileAndRun(R"(program p;
-var D: TProbeDataSet;
-begin
-  D := TProbeDataSet.Create(nil);
-  D.FieldDefs.Add('A', ftInteger);
-  D.Open;
-  D.Resync([]);
-end.)"));
+  ASSERT_TRUE(run("D.Resync([]);"));
   EXPECT_EQ(TProbeDataSet::ResyncBits, 0);
-  ASSERT_TRUE(Core.CompileAndRun(R"(program p;
-var D: TProbeDataSet;
-begin
-  D := TProbeDataSet.Create(nil);
-  D.FieldDefs.Add('A', ftInteger);
-  D.Open;
-  D.Append;
-  D.FieldByName('A').AsInteger := 1;
-  D.Post;
-  D.Locate('A', 1, [loCaseInsensitive, loPartialKey]);
-  D.Resync([rmExact, rmCenter]);
-end.)"));
+  ASSERT_TRUE(run("D.Locate('A', 1, [loCaseInsensitive, loPartialKey]); D.Resync([rmExact, rmCenter]);"));
   EXPECT_EQ(TProbeDataSet::ResyncBits, 3);
   EXPECT_EQ(TProbeDataSet::LocateBits, 3);
-  ASSERT_TRUE(Core.CompileAndRun(R"(program p;
-var D: TProbeDataSet;
-begin
-  D := TProbeDataSet.Create(nil);
-  D.FieldDefs.Add('A', ftInteger);
-  D.Open;
-  D.Locate('A', 1, [loPartialKey]);
-end.)"));
+  ASSERT_TRUE(run("D.Locate('A', 1, [loPartialKey]);"));
   EXPECT_EQ(TProbeDataSet::LocateBits, 2);
 }
 

@@ -90,9 +90,7 @@ void MakeCounterTable(const TTempDir& ADir) {
   TOutcome made = RunNamedScript(ADir, "make.pas", R"(program make;
 var D: TxDbf;
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'counter.dbf';
+  D := TxDbf.Create(nil); D.FilePath := '$DIR/'; D.TableName := 'counter.dbf';
   D.FieldDefs.AddSize('NAME', ftString, 10);
   D.FieldDefs.Add('CNT', ftInteger);
   D.CreateTable;
@@ -111,9 +109,7 @@ std::string Records(const TTempDir& ADir) {
   TOutcome listed = RunNamedScript(ADir, "list.pas", R"(program list;
 var D: TxDbf;
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'counter.dbf';
+  D := TxDbf.Create(nil); D.FilePath := '$DIR/'; D.TableName := 'counter.dbf';
   D.Open;
   while not D.Eof do
   begin
@@ -131,9 +127,7 @@ const char* const kIncrement = R"(program increment;
 // record.
 var D: TxDbf; I, Waits: Integer; Done: Boolean;
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'counter.dbf';
+  D := TxDbf.Create(nil); D.FilePath := '$DIR/'; D.TableName := 'counter.dbf';
   D.Open;
   Waits := 0;
   for I := 1 to 500 do
@@ -178,9 +172,7 @@ TEST(DataScripts, AppendWaitsForTheTableLock) {
     holder = RunNamedScript(dir, "hold.pas", R"(program hold;
 var D: TxDbf; L: TStringList;
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'counter.dbf';
+  D := TxDbf.Create(nil); D.FilePath := '$DIR/'; D.TableName := 'counter.dbf';
   D.Open;
   Print(D.LockTable(False));
   L := TStringList.Create;
@@ -198,9 +190,7 @@ end.)");
     appender = RunNamedScript(dir, "append.pas", R"(program append;
 var D: TxDbf; L: TStringList;
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'counter.dbf';
+  D := TxDbf.Create(nil); D.FilePath := '$DIR/'; D.TableName := 'counter.dbf';
   D.Open;
   D.Append;
   D.FieldByName('NAME').AsString := 'second';
