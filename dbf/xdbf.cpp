@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <exception>
+#include <utility>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_oscalls.h"
@@ -32,6 +34,30 @@ using TKeyBuffer = std::array<Byte, kKeyBuffer>;
 
 // The platform's OEM code page (it has none).
 constexpr Integer kOemCodePage = 0;
+
+// Runs its action when the scope ends, also after an exception (then an
+// exception of the action itself is dropped, the first one goes on).
+template <class F>
+class TAtScopeEnd {
+ public:
+  explicit TAtScopeEnd(F AAction) : FAction(std::move(AAction)), FExceptions(std::uncaught_exceptions()) {}
+  ~TAtScopeEnd() noexcept(false) {
+    if (std::uncaught_exceptions() == FExceptions) {
+      FAction();
+      return;
+    }
+    try {
+      FAction();
+    } catch (...) {
+    }
+  }
+  TAtScopeEnd(const TAtScopeEnd&) = delete;
+  TAtScopeEnd& operator=(const TAtScopeEnd&) = delete;
+
+ private:
+  F FAction;
+  int FExceptions;
+};
 
 constexpr const char* kNotEditing = "Dataset not in edit or insert mode";
 
@@ -398,7 +424,10 @@ void TxDbf::InternalInitFieldDefs() {
       throw;
     }
   }
-  try {
+  TAtScopeEnd done([&] {
+    if (temporary) FreeAndNil(FDbfFile);
+  });
+  {
     FieldDefs()->Clear();
     TDbfFieldDefs* defs = FDbfFile->FieldDefs();
     for (Integer i = 0; i < defs->Count(); ++i) {
@@ -421,11 +450,7 @@ void TxDbf::InternalInitFieldDefs() {
       for (Integer i = 0; i < tags->Count(); ++i)
         if (!FIndexDefs->GetIndexByName(tags->Strings(i))) mdx->GetIndexInfo(tags->Strings(i), FIndexDefs->Add());
     }
-  } catch (...) {
-    if (temporary) FreeAndNil(FDbfFile);
-    throw;
   }
-  if (temporary) FreeAndNil(FDbfFile);
 }
 
 void TxDbf::UpdateIndexDefs() { FieldDefs()->Update(); }
@@ -489,14 +514,9 @@ void TxDbf::RestructureTable(TDbfFieldDefs* ADbfFieldDefs, bool APack) {
   CheckInactive();
   CheckDbfFieldDefs(ADbfFieldDefs);
   InitDbfFile(pmExclusiveOpen);
-  try {
-    FDbfFile->Open();
-    FDbfFile->RestructureTable(ADbfFieldDefs, APack);
-  } catch (...) {
-    FreeAndNil(FDbfFile);
-    throw;
-  }
-  FreeAndNil(FDbfFile);
+  TAtScopeEnd done([this] { FreeAndNil(FDbfFile); });
+  FDbfFile->Open();
+  FDbfFile->RestructureTable(ADbfFieldDefs, APack);
 }
 
 void TxDbf::PackTable() {
@@ -504,13 +524,8 @@ void TxDbf::PackTable() {
   FDbfFile->RequireExclusive();
   const AnsiString saved = FIndexName;
   SetIndexName("");
-  try {
-    FDbfFile->RestructureTable(nullptr, true);
-  } catch (...) {
-    SetIndexName(saved);
-    throw;
-  }
-  SetIndexName(saved);
+  TAtScopeEnd back([&] { SetIndexName(saved); });
+  FDbfFile->RestructureTable(nullptr, true);
 }
 
 void TxDbf::EmptyTable() {
@@ -524,70 +539,65 @@ void TxDbf::EmptyTable() {
 
 void TxDbf::CopyFrom(TDataSet* ADataSet, const AnsiString& AFileName, bool ADateTimeAsString, Integer ALevel) {
   FInCopyFrom = true;
+  TAtScopeEnd done([this] { FInCopyFrom = false; });
   TOwned<TDbfFieldDefs> physical(new TDbfFieldDefs(nullptr));
   TOwned<TDbfFieldDefs> target(new TDbfFieldDefs(nullptr));
-  try {
-    Close();
-    SetFilePath(ExtractFilePathPart(AFileName));
-    FTableName = ExtractFileNamePart(AFileName);
-    FCopyDateTimeAsString = ADateTimeAsString;
-    SetTableLevel(ALevel);
-    target->DbfVersion = LevelCode(FTableLevel);
-    if (!ADataSet->Active()) ADataSet->Open();
-    ADataSet->FieldDefs()->Update();
-    if (auto* source = dynamic_cast<TxDbf*>(ADataSet)) {
-      physical->Assign(source->DbfFieldDefs());
-      FIndexDefs->Assign(source->IndexDefs());
-    } else {
-      physical->DbfVersion = target->DbfVersion;
-      for (Integer i = 0; i < ADataSet->FieldDefs()->Count(); ++i) {
-        TFieldDef* def = ADataSet->FieldDefs()->Items(i);
-        physical->AddFieldDef()->AssignFieldDefValues(def->Name(), def->DataType(), def->Size(),
-                                                      std::max(def->Precision(), 0), def->Required());
-      }
-      FIndexDefs->Clear();
+  Close();
+  SetFilePath(ExtractFilePathPart(AFileName));
+  FTableName = ExtractFileNamePart(AFileName);
+  FCopyDateTimeAsString = ADateTimeAsString;
+  SetTableLevel(ALevel);
+  target->DbfVersion = LevelCode(FTableLevel);
+  if (!ADataSet->Active()) ADataSet->Open();
+  ADataSet->FieldDefs()->Update();
+  if (auto* source = dynamic_cast<TxDbf*>(ADataSet)) {
+    physical->Assign(source->DbfFieldDefs());
+    FIndexDefs->Assign(source->IndexDefs());
+  } else {
+    physical->DbfVersion = target->DbfVersion;
+    for (Integer i = 0; i < ADataSet->FieldDefs()->Count(); ++i) {
+      TFieldDef* def = ADataSet->FieldDefs()->Items(i);
+      physical->AddFieldDef()->AssignFieldDefValues(def->Name(), def->DataType(), def->Size(),
+                                                    std::max(def->Precision(), 0), def->Required());
     }
-    for (Integer i = 0; i < ADataSet->FieldCount(); ++i) {
-      TField* field = ADataSet->Fields()->Fields(i);
-      TDbfFieldDef* def = target->AddFieldDef();
-      def->SetFieldName(field->Name().empty() ? field->FieldName() : field->Name());
-      def->SetFieldType(field->DataType());
-      def->SetRequired(field->Required());
-      if (field->FieldNo() >= 1 && field->FieldNo() <= physical->Count()) {
-        TDbfFieldDef* source = physical->Items(field->FieldNo() - 1);
-        def->SetSize(source->Size());
-        def->SetPrecision(source->Precision());
-      }
-    }
-    CreateTableEx(target.get());
-    Open();
-    ADataSet->First();
-    while (!ADataSet->Eof()) {
-      Append();
-      for (Integer i = 0; i < ADataSet->FieldCount() && i < FieldCount(); ++i) {
-        TField* source = ADataSet->Fields()->Fields(i);
-        TField* dest = Fields()->Fields(i);
-        if (source->IsNull()) continue;
-        if (source->Is<TDateTimeField>()) {
-          if (ADateTimeAsString) {
-            dest->SetAsString(source->AsString());
-            if (OnCopyDateTimeAsString) OnCopyDateTimeAsString(this, dest, source);
-          } else {
-            dest->SetAsDateTime(source->AsDateTime());
-          }
-        } else {
-          dest->Assign(source);
-        }
-      }
-      Post();
-      ADataSet->Next();
-    }
-    Close();
-  } catch (...) {
-    FInCopyFrom = false;
-    throw;
+    FIndexDefs->Clear();
   }
-  FInCopyFrom = false;
+  for (Integer i = 0; i < ADataSet->FieldCount(); ++i) {
+    TField* field = ADataSet->Fields()->Fields(i);
+    TDbfFieldDef* def = target->AddFieldDef();
+    def->SetFieldName(field->Name().empty() ? field->FieldName() : field->Name());
+    def->SetFieldType(field->DataType());
+    def->SetRequired(field->Required());
+    if (field->FieldNo() >= 1 && field->FieldNo() <= physical->Count()) {
+      TDbfFieldDef* source = physical->Items(field->FieldNo() - 1);
+      def->SetSize(source->Size());
+      def->SetPrecision(source->Precision());
+    }
+  }
+  CreateTableEx(target.get());
+  Open();
+  ADataSet->First();
+  while (!ADataSet->Eof()) {
+    Append();
+    for (Integer i = 0; i < ADataSet->FieldCount() && i < FieldCount(); ++i) {
+      TField* source = ADataSet->Fields()->Fields(i);
+      TField* dest = Fields()->Fields(i);
+      if (source->IsNull()) continue;
+      if (source->Is<TDateTimeField>()) {
+        if (ADateTimeAsString) {
+          dest->SetAsString(source->AsString());
+          if (OnCopyDateTimeAsString) OnCopyDateTimeAsString(this, dest, source);
+        } else {
+          dest->SetAsDateTime(source->AsDateTime());
+        }
+      } else {
+        dest->Assign(source);
+      }
+    }
+    Post();
+    ADataSet->Next();
+  }
+  Close();
 }
 
 bool TxDbf::LockTable(bool AWait) {
@@ -636,15 +646,10 @@ void TxDbf::GetFileNames(TStrings* AStrings, TDbfFileNames AFiles) {
 Integer TxDbf::ExactRecordCount() {
   if (!FCursor) return 0;
   const Integer saved = FCursor->GetSequentialRecNo();
+  TAtScopeEnd back([&] { FCursor->SetSequentialRecNo(saved); });
   FCursor->First();
   Integer count = 0;
-  try {
-    while (GetRecord(FTempBuffer, gmNext, false) == grOK) ++count;
-  } catch (...) {
-    FCursor->SetSequentialRecNo(saved);
-    throw;
-  }
-  FCursor->SetSequentialRecNo(saved);
+  while (GetRecord(FTempBuffer, gmNext, false) == grOK) ++count;
   return count;
 }
 
@@ -1006,8 +1011,7 @@ void TxDbf::SetFieldData(TField* AField, const void* ABuffer, bool ANativeFormat
     }
     FDbfFile->SetFieldData(AField->FieldNo() - 1, AField->DataType(), value, image, native);
   }
-  if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
+  NotifyFieldChange(AField);
 }
 
 void TxDbf::DataConvert(TField* AField, const void* ASource, void* ADest, bool AToNative) {
@@ -1028,8 +1032,9 @@ bool TxDbf::FindRecord(bool ARestart, bool AGoForward) {
   CursorPosChanged();
   if (!FCursor) return false;
   const Integer saved = FCursor->GetSequentialRecNo();
-  FFindRecordFilter = true;
-  try {
+  {
+    FFindRecordFilter = true;
+    TAtScopeEnd done([this] { FFindRecordFilter = false; });
     if (AGoForward) {
       if (ARestart) FCursor->First();
       found = GetRecord(FTempBuffer, gmNext, false) == grOK;
@@ -1037,11 +1042,7 @@ bool TxDbf::FindRecord(bool ARestart, bool AGoForward) {
       if (ARestart) FCursor->Last();
       found = GetRecord(FTempBuffer, gmPrior, false) == grOK;
     }
-  } catch (...) {
-    FFindRecordFilter = false;
-    throw;
   }
-  FFindRecordFilter = false;
   if (found) {
     CursorPosChanged();
     Resync(TResyncMode{});
@@ -1083,11 +1084,8 @@ bool TxDbf::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLoc
 Variant TxDbf::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
   if (!FCursor || AKeyValues.IsNull()) return Variant::Null();
   // The cursor goes back where it was in every case.
-  struct TCursorBack {
-    TVirtualCursor* Cursor;
-    Integer RecNo;
-    ~TCursorBack() { Cursor->SetSequentialRecNo(RecNo); }
-  } back{FCursor, FCursor->GetSequentialRecNo()};
+  const Integer saved = FCursor->GetSequentialRecNo();
+  TAtScopeEnd back([&] { FCursor->SetSequentialRecNo(saved); });
   FLocateRecNo = -1;
   if (!LocateRecord(AKeyFields, AKeyValues, TLocateOptions{})) return Variant::Null();
   TRecordBuffer buffer = FFilterBuffer;
@@ -1110,18 +1108,13 @@ bool TxDbf::LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues
         const Integer previous = file->SelectedTag();
         TIndexFile* previousFile = FIndexFile;
         TOwned<TIndexCursor> cursor(new TIndexCursor(file));
-        bool found;
-        try {
-          file->SelectTagByName(name);
-          found = LocateRecordIndex(AKeyValues, AOptions, cursor.get());
-          if (found) FLocateRecNo = cursor->GetPhysicalRecNo();
-        } catch (...) {
+        TAtScopeEnd back([&] {
           file->SelectTag(previous);
           FIndexFile = previousFile;
-          throw;
-        }
-        file->SelectTag(previous);
-        FIndexFile = previousFile;
+        });
+        file->SelectTagByName(name);
+        const bool found = LocateRecordIndex(AKeyValues, AOptions, cursor.get());
+        if (found) FLocateRecNo = cursor->GetPhysicalRecNo();
         return found;
       }
     }
@@ -1487,9 +1480,7 @@ void TDbfBlobStream::Release() {
   if (FRefCount == 1) {
     Clear();
   } else if (FDirty && FRefCount == 2 && FDataSet) {
-    const TDataSetState state = FDataSet->State();
-    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
-      FDataSet->DataEvent(deFieldChange, reinterpret_cast<PtrInt>(FBlobField));
+    FDataSet->NotifyFieldChange(FBlobField);
   }
   if (--FRefCount == 0) Free();
 }

@@ -79,7 +79,7 @@ class TBufBlobStream : public TMemoryStream {
       blob.assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
       FDataSet->SetNullFlag(FBuffer, FField->FieldNo() - 1, blob.empty());
       try {
-        FDataSet->BlobWritten(FField);
+        FDataSet->NotifyFieldChange(FField);
       } catch (...) {
       }
     }
@@ -804,19 +804,13 @@ void TBufDataset::SetFieldData(TField* AField, const void* ABuffer) {
   } else {
     SetCalcFieldData(AField, buffer + FDataSize, ABuffer);
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
+  NotifyFieldChange(AField);
 }
 
 TStream* TBufDataset::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
     DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
   return new TBufBlobStream(this, AField, GetActiveRecordBuffer(), AMode);
-}
-
-void TBufDataset::BlobWritten(TField* AField) {
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
 }
 
 // --- Searching -------------------------------------------------------------------------------------------

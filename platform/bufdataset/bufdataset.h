@@ -134,7 +134,6 @@ class TBufDataset : public TDataSet {
   AnsiString& BlobOf(TRecordBuffer ABuffer, Integer AFieldIndex);
   void SetNullFlag(TRecordBuffer ABuffer, Integer AFieldIndex, bool ANull);
   bool NullFlag(const Byte* ABuffer, Integer AFieldIndex) const;
-  void BlobWritten(TField* AField);
 
   // One row: its values in the record layout, its blobs, its state in the
   // change log and, once changed, the values it was loaded with.

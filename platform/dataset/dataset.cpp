@@ -438,6 +438,11 @@ Integer TDataSet::Translate(const char* ASrc, char* ADest, Integer ADestCapacity
   return static_cast<Integer>(n);
 }
 
+void TDataSet::NotifyFieldChange(TField* AField) {
+  if (FState != dsCalcFields && FState != dsFilter && FState != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
+}
+
 bool TDataSet::GetCalcFieldData(TField* AField, const Byte* ACalcArea, void* ABuffer) const {
   if (!ACalcArea) return false;
   const Byte* slot = ACalcArea + AField->Offset();

@@ -1028,6 +1028,9 @@ class TDataSet : public TComponent {
   void CalcFieldsChanged();
   bool InternalCalcFields() const { return FInternalCalcFields; }
   void SetModifiedFlag(bool AValue) { FModified = AValue; }
+  // The field-change data event, except in the calculated-fields, filter
+  // and new-value states (a value written there changes no record shown).
+  void NotifyFieldChange(TField* AField);
   // The value of a calculated field in a buffer's calculated-fields area
   // (ACalcArea): a presence byte, then DataSize bytes.
   bool GetCalcFieldData(TField* AField, const Byte* ACalcArea, void* ABuffer) const;

@@ -87,7 +87,7 @@ class TMemBlobStream : public TMemoryStream {
       blob.assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
       FDataSet->SetNull(FBuffer, FField->FieldNo() - 1, blob.empty());
       try {
-        FDataSet->BlobWritten(FField);
+        FDataSet->NotifyFieldChange(FField);
       } catch (...) {
       }
     }
@@ -421,19 +421,13 @@ void TMemDataset::SetFieldData(TField* AField, const void* ABuffer) {
   } else {
     SetCalcFieldData(AField, buffer + FRecordSize, ABuffer);
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
+  NotifyFieldChange(AField);
 }
 
 TStream* TMemDataset::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
     DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
   return new TMemBlobStream(this, AField, GetActiveRecordBuffer(), AMode);
-}
-
-void TMemDataset::BlobWritten(TField* AField) {
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
 }
 
 // --- Searching ------------------------------------------------------------------------------------

@@ -60,7 +60,6 @@ class TMemDataset : public TDataSet {
   // The blob of a field in a buffer (for the blob streams).
   AnsiString& BlobOf(TRecordBuffer ABuffer, TField* AField);
   void SetNull(TRecordBuffer ABuffer, Integer AFieldIndex, bool ANull);
-  void BlobWritten(TField* AField);
 
  protected:
   TRecordBuffer AllocRecordBuffer() override;

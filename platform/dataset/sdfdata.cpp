@@ -413,8 +413,7 @@ void TFixedFormatDataSet::SetFieldData(TField* AField, const void* ABuffer) {
   } else {
     SetCalcFieldData(AField, buffer + FDataSize, ABuffer);
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<PtrInt>(AField));
+  NotifyFieldChange(AField);
 }
 
 bool TFixedFormatDataSet::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
