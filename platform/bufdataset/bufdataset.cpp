@@ -59,51 +59,6 @@ Integer SlotSize(TFieldType AType, Integer ASize) {
   }
 }
 
-bool IsBlobType(TFieldType AType) { return SlotSize(AType, 0) == 0; }
-
-class TBufBlobStream : public TMemoryStream {
-  VP_CLASS(TBufBlobStream, TMemoryStream)
- public:
-  TBufBlobStream(TBufDataset* ADataSet, TField* AField, TRecordBuffer ABuffer, TBlobStreamMode AMode)
-      : FDataSet(ADataSet), FField(AField), FBuffer(ABuffer), FMode(AMode) {
-    if (AMode != bmWrite && ABuffer) {
-      const AnsiString& blob = ADataSet->BlobOf(ABuffer, AField->FieldNo() - 1);
-      if (!blob.empty()) WriteBuffer(blob.data(), static_cast<Int64>(blob.size()));
-      SetPosition(0);
-    }
-    if (AMode == bmWrite) FModified = true;
-  }
-  void BeforeDestruction() override {
-    if (FMode != bmRead && FBuffer && FModified) {
-      AnsiString& blob = FDataSet->BlobOf(FBuffer, FField->FieldNo() - 1);
-      blob.assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
-      FDataSet->SetNullFlag(FBuffer, FField->FieldNo() - 1, blob.empty());
-      try {
-        FDataSet->NotifyFieldChange(FField);
-      } catch (...) {
-      }
-    }
-    inherited::BeforeDestruction();
-  }
-  Int64 Write(const void* ABuffer, Int64 ACount) override {
-    FModified = true;
-    return TMemoryStream::Write(ABuffer, ACount);
-  }
-  void SetSize(Int64 ANewSize) override {
-    FModified = true;
-    TMemoryStream::SetSize(ANewSize);
-  }
-
- private:
-  TBufDataset* FDataSet;
-  TField* FField;
-  TRecordBuffer FBuffer;
-  TBlobStreamMode FMode;
-  bool FModified = false;
-};
-
-VP_IMPLEMENT_CLASS(TBufBlobStream)
-
 }  // namespace
 
 // --- Index definitions ------------------------------------------------------------------------
@@ -810,7 +765,12 @@ void TBufDataset::SetFieldData(TField* AField, const void* ABuffer) {
 TStream* TBufDataset::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
     DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
-  return new TBufBlobStream(this, AField, GetActiveRecordBuffer(), AMode);
+  TRecordBuffer buffer = GetActiveRecordBuffer();
+  const Integer index = AField->FieldNo() - 1;
+  std::function<AnsiString&()> blob;
+  if (buffer) blob = [this, buffer, index]() -> AnsiString& { return BlobOf(buffer, index); };
+  return new TBufferBlobStream(this, AField, AMode, true, blob,
+                               [this, buffer, index](bool ANull) { SetNullFlag(buffer, index, ANull); });
 }
 
 // --- Searching -------------------------------------------------------------------------------------------

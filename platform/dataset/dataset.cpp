@@ -11,6 +11,7 @@
 VP_IMPLEMENT_CLASS_PUBLISHED(TDataSet)
 VP_IMPLEMENT_CLASS(TDataSetExpression)
 VP_IMPLEMENT_CLASS(EUpdateError)
+VP_IMPLEMENT_CLASS(TBufferBlobStream)
 
 namespace {
 TDataSetExpressionFactory gExpressionFactory = nullptr;
@@ -1196,4 +1197,40 @@ AnsiString ExtractFieldName(const AnsiString& AFields, std::size_t& APos) {
   AnsiString name = Trim(std::string_view(AFields).substr(APos, end - APos));
   APos = end < AFields.size() ? end + 1 : end;
   return name;
+}
+
+// --- Blob streams of record buffers ------------------------------------------------------------------
+
+TBufferBlobStream::TBufferBlobStream(TDataSet* ADataSet, TField* AField, TBlobStreamMode AMode, bool AWriteIsChange,
+                                     std::function<AnsiString&()> ABlob, std::function<void(bool)> ASetNull)
+    : FDataSet(ADataSet), FField(AField), FMode(AMode), FBlob(std::move(ABlob)), FSetNull(std::move(ASetNull)) {
+  if (AMode != bmWrite && FBlob) {
+    const AnsiString& blob = FBlob();
+    if (!blob.empty()) WriteBuffer(blob.data(), static_cast<Int64>(blob.size()));
+    SetPosition(0);
+  }
+  if (AMode == bmWrite && AWriteIsChange) FModified = true;
+}
+
+void TBufferBlobStream::BeforeDestruction() {
+  if (FMode != bmRead && FBlob && FModified) {
+    AnsiString& blob = FBlob();
+    blob.assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    FSetNull(blob.empty());
+    try {
+      FDataSet->NotifyFieldChange(FField);
+    } catch (...) {
+    }
+  }
+  inherited::BeforeDestruction();
+}
+
+Int64 TBufferBlobStream::Write(const void* ABuffer, Int64 ACount) {
+  FModified = true;
+  return TMemoryStream::Write(ABuffer, ACount);
+}
+
+void TBufferBlobStream::SetSize(Int64 ANewSize) {
+  FModified = true;
+  TMemoryStream::SetSize(ANewSize);
 }

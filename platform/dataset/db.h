@@ -1253,6 +1253,31 @@ class TTempState {
   TRecordBuffer FSavedBuffer = nullptr;
 };
 
+// The blob of a field of one record buffer as a stream, for datasets that
+// keep blobs beside their buffers (ABlob gives the blob's bytes, nil when
+// there is no buffer; ASetNull sets the field's null flag).  It starts with
+// the blob unless opened for writing; freed after a change in a writing
+// mode, it stores its bytes back, sets the null flag by whether they are
+// empty and sends the field-change event.  With AWriteIsChange, opening for
+// writing alone counts as a change.
+class TBufferBlobStream : public TMemoryStream {
+  VP_CLASS(TBufferBlobStream, TMemoryStream)
+ public:
+  TBufferBlobStream(TDataSet* ADataSet, TField* AField, TBlobStreamMode AMode, bool AWriteIsChange,
+                    std::function<AnsiString&()> ABlob, std::function<void(bool)> ASetNull);
+  void BeforeDestruction() override;
+  Int64 Write(const void* ABuffer, Int64 ACount) override;
+  void SetSize(Int64 ANewSize) override;
+
+ private:
+  TDataSet* FDataSet;
+  TField* FField;
+  TBlobStreamMode FMode;
+  std::function<AnsiString&()> FBlob;
+  std::function<void(bool)> FSetNull;
+  bool FModified = false;
+};
+
 // Bookmarks of datasets that number their records: the number held (-1
 // for a bookmark too short), and the order of two (an empty one after any
 // other, two empty ones equal; else the difference of the numbers, or its

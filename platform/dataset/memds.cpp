@@ -69,49 +69,6 @@ Integer ReadInt(TStream* S) {
   return v;
 }
 
-// Reads and writes the blob of a field in a record buffer.
-class TMemBlobStream : public TMemoryStream {
-  VP_CLASS(TMemBlobStream, TMemoryStream)
- public:
-  TMemBlobStream(TMemDataset* ADataSet, TField* AField, TRecordBuffer ABuffer, TBlobStreamMode AMode)
-      : FDataSet(ADataSet), FField(AField), FBuffer(ABuffer), FMode(AMode) {
-    if (AMode != bmWrite && ABuffer) {
-      const AnsiString& blob = ADataSet->BlobOf(ABuffer, AField);
-      if (!blob.empty()) WriteBuffer(blob.data(), static_cast<Int64>(blob.size()));
-      SetPosition(0);
-    }
-  }
-  void BeforeDestruction() override {
-    if (FMode != bmRead && FBuffer && FModified) {
-      AnsiString& blob = FDataSet->BlobOf(FBuffer, FField);
-      blob.assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
-      FDataSet->SetNull(FBuffer, FField->FieldNo() - 1, blob.empty());
-      try {
-        FDataSet->NotifyFieldChange(FField);
-      } catch (...) {
-      }
-    }
-    inherited::BeforeDestruction();
-  }
-  Int64 Write(const void* ABuffer, Int64 ACount) override {
-    FModified = true;
-    return TMemoryStream::Write(ABuffer, ACount);
-  }
-  void SetSize(Int64 ANewSize) override {
-    FModified = true;
-    TMemoryStream::SetSize(ANewSize);
-  }
-
- private:
-  TMemDataset* FDataSet;
-  TField* FField;
-  TRecordBuffer FBuffer;
-  TBlobStreamMode FMode;
-  bool FModified = false;
-};
-
-VP_IMPLEMENT_CLASS(TMemBlobStream)
-
 }  // namespace
 
 TMemDataset::TMemDataset(TComponent* AOwner) : TDataSet(AOwner) { SetBookmarkSize(sizeof(Integer)); }
@@ -427,7 +384,11 @@ void TMemDataset::SetFieldData(TField* AField, const void* ABuffer) {
 TStream* TMemDataset::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
     DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
-  return new TMemBlobStream(this, AField, GetActiveRecordBuffer(), AMode);
+  TRecordBuffer buffer = GetActiveRecordBuffer();
+  std::function<AnsiString&()> blob;
+  if (buffer) blob = [this, buffer, AField]() -> AnsiString& { return BlobOf(buffer, AField); };
+  return new TBufferBlobStream(this, AField, AMode, false, blob,
+                               [this, buffer, AField](bool ANull) { SetNull(buffer, AField->FieldNo() - 1, ANull); });
 }
 
 // --- Searching ------------------------------------------------------------------------------------

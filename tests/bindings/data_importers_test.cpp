@@ -116,7 +116,9 @@ TEST_F(DataImporters, TypesConstantsAndEvents) {
     TIdentObject* ident = Compiler->Globals.Find(c.Name, 0);
     ASSERT_NE(ident, nullptr);
     EXPECT_EQ(ident->Value.AsInt64(), c.Value);
-    if (c.Kind != varInt64) EXPECT_EQ(ident->Value.VType(), c.Kind);
+    if (c.Kind != varInt64) {
+      EXPECT_EQ(ident->Value.VType(), c.Kind);
+    }
   }
   const std::pair<PTypeInfo, TClass> pairs[] = {
       {TypeInfoOf<TDataSetNotifyEvent>(), TDataSetNotifyHandler::StaticClass()},
