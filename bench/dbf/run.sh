@@ -35,13 +35,13 @@ best() {
   local best=""
   for _ in 1 2 3; do
     local start end took
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     "$@" >"$work/scan/out.txt"
-    end=$(date +%s.%N)
-    took=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$took < $best" | bc -l)" = 1 ]; then best=$took; fi
+    end=$(date +%s%N)
+    took=$((end - start))
+    if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
   done
-  echo "$best"
+  printf '%d.%09d\n' $((best / 1000000000)) $((best % 1000000000))
 }
 printf 'scan-vprun\t%s\n' "$(best "$bin/vprun" "$work/scan/scan.pas")" >>"$work/scan.txt"
 printf 'scan-vprun-matches\t%s\n' "$(cat "$work/scan/out.txt")" >>"$work/scan.txt"
