@@ -5,6 +5,8 @@
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_UsersExtraMethods.h"
 #include "bindings/core/vpi_WinApi.h"
+#include "bindings/data/vpi_DB.h"
+#include "bindings/data/vpi_DataAccess.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_Forms.h"
@@ -22,6 +24,8 @@ const TBindingUnit kUnits[] = {
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
+    {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},
+    {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ void WriteText(std::FILE* AStream, const AnsiString& AText) {
 
 // A queued call waiting on the loop.
 struct TAsyncCall {
-  TDataEvent Method;
+  TAsyncDataEvent Method;
   PtrInt Data;
 };
 
@@ -134,7 +134,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::HandleMessage() { g_main_context_iteration(g_main_context_default(), TRUE); }
 
-void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
+void TApplication::QueueAsyncCall(TAsyncDataEvent AMethod, PtrInt AData) {
   g_idle_add(&RunAsyncCall, new TAsyncCall{AMethod, AData});
 }
 

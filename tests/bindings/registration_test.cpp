@@ -33,7 +33,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 8u);
+  EXPECT_EQ(BindingUnits().size(), 10u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;
@@ -49,6 +49,13 @@ begin
   S := ТСписокСтрок.Создать; S.Добавить('a'); S.Освободить;
   L.Values['a'] := L.Strings[P.X + R.Bottom] + F.DateSeparator;
   Z.Entries.AddFileEntry('a'); T.WaitFor;
+end;
+procedure Data(D: TxDbf; B: TBufDataset; M: TMemDataset);
+begin
+  D.FieldByName('A').AsString := D.FN('B').Text; D.Locate('A', 1, [loPartialKey]);
+  D.AddIndex('I', 'A', [ixCaseInsensitive]);
+  if dbfLangIDToCodePage(FoxLangId_Russia_1251) = 0 then D.Close;
+  B.SaveToFile; M.CopyFromDataset(D, True);
 end;
 begin
 end.)";

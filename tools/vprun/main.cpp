@@ -18,7 +18,7 @@
 // aliases on.  The scripts see what the machine's scripts see of the core
 // bindings: the built-in routine tables (TUsersExtraMethods, TMethods), the
 // records and core classes, TMoSystemImport, the document bindings (XML,
-// JSON, regular expressions) and the emulated Windows calls
+// JSON, regular expressions), the dataset bindings and the emulated Windows calls
 // (TWinApiImport), with the machine's Russian format defaults; then the
 // test routines of test_routines.h (Print and Test...) and the fixture
 // classes of test_classes.h.  Dialogs are answered from VPRUN_DIALOGS
@@ -47,6 +47,8 @@
 #include "bindings/core/vpi_UsersExtraMethods.h"
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/core/vpi_System.h"
+#include "bindings/data/vpi_DB.h"
+#include "bindings/data/vpi_DataAccess.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
@@ -248,11 +250,15 @@ struct TUnits {
     InitVprunTable();
     RegisterRecordsImporter();
     RegisterClassesImporter();
+    RegisterDataImporter();
+    RegisterDataAccImporter();
     RegisterXMLDecoders();
     InitJSONUnit();
   }
   ~TUnits() {
     DoneJSONUnit();
+    UnregisterDataAccImporter();
+    UnregisterDataImporter();
     UnregisterClassesImporter();
     UnregisterRecordsImporter();
     DoneVprunTable();
