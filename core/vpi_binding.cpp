@@ -217,17 +217,18 @@ void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
       RowFailure(owner, "a class row without members (a class registered for its name alone is a BareClassRow)");
     CheckTargets(row.Members, owner, hostClass, 0);
     TVpType* type = AddClass(hostClass, row.AltName);
-    // The importer serves the types it gives members or makes objects of:
-    // the class and its alternative name alike, so that "ТФорма.Создать"
-    // reaches the stub "TForm.Create" does.
+    // The importer serves the types it gives members or makes objects of,
+    // under both names: the alternative name is a type of its own, which
+    // gets the same members.
     if (row.Members.empty() && !row.Factory) continue;
     type->Importer = this;
     FServed[type] = {row.Members, owner};
-    if (*row.AltName && Compiler)
-      if (TVpType* alt = Compiler->Types->Find(row.AltName, 0); alt && alt != type && alt->HostClass == hostClass) {
-        alt->Importer = this;
-        FServed[alt] = {row.Members, owner};
-      }
+    if (!row.AltName || !*row.AltName || !Compiler) continue;
+    TVpType* alternative = Compiler->Types->Find(row.AltName, 0);
+    if (alternative && alternative != type && alternative->HostClass == hostClass && !alternative->Importer) {
+      alternative->Importer = this;
+      FServed[alternative] = {row.Members, owner};
+    }
   }
   for (const TRecordRow& row : Table().Records) {
     const AnsiString owner = AnsiString(ClassName()) + " " + row.Name;

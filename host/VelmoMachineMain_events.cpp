@@ -4,6 +4,9 @@
 
 #include "bindings/core/vpi_System.h"
 #include "bindings/core/vpi_WinApi.h"
+#include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_regexp.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
 #include "platform/app/application.h"
@@ -46,6 +49,9 @@ void RegisterHostObjects(TAddObjectProc AddObject) {
 // Windows calls.  Each takes its place here as it lands.
 void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TMoSystemImport::StaticClass());
+  AddImporter(TXMLImport::StaticClass());
+  AddImporter(TJSONImport::StaticClass());
+  AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());
 }
 

@@ -128,7 +128,7 @@ void TVelmoApp::FindFormMethod(TReader* AReader, TPersistent* AInstance, const T
                                const AnsiString& AMethodName, bool& AHandled) {
   if (!FReadingModule) return;
   AHandled = true;
-  auto* proc = dynamic_cast<TVpCustomProc*>(FFillingClassData->FindField(AMethodName));
+  TVpCustomProc* proc = FFillingClassData->FindMethodReference(AMethodName);
   if (!proc) {
     TVpCustomProc* method = FCompiler->FindScriptMethod(FReadingModule->ClassName, AMethodName);
     if (!method) return;
@@ -145,12 +145,8 @@ void TVelmoApp::FindFrameMethod(TReader* AReader, TPersistent* AInstance, const 
   if (!method) return;
   // Each binding has a procedure object of its own, named after the frame
   // and the method, in the class data of the instance being filled.
-  TVpCompiler::TOwnedByMaker owned(FCompiler);
-  auto* ref = new TRefProc(FCompiler);
-  ref->SetOwnerProc(method);
+  TRefProc* ref = FFillingClassData->AddMethodReference(method, ObjectToAddress(AReader->Root()));
   ref->SetName(AReader->Root()->Name() + method->Name);
-  ref->InstanceHolder->SetValue(ObjectToAddress(AReader->Root()));
-  FFillingClassData->AddField(ref);
   BindMethod(AInstance, APropInfo, ref, false);
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev googletest
-  libglib2.0-dev libexpat1-dev libcurl4-openssl-dev
+  libglib2.0-dev libexpat1-dev libcurl4-openssl-dev libsimdjson-dev libpcre2-dev libxml2-utils
   python3 python3-pyftpdlib openssl
   clang-14 libclang-rt-14-dev
   libzip-dev zip unzip

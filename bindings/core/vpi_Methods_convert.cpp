@@ -25,7 +25,10 @@ Variant Call_MessageBox(TArgs& A) { return DialogProvider().MessageBox(A.Str(0),
 
 // The Variant's own text form: decimal digits of an integer, a float with
 // its fraction, a text unchanged.
-Variant Call_IntToStr(TArgs& A) { return A.Str(0); }
+Variant Call_IntToStr(TArgs& A) {
+  const Variant& value = A[0];
+  return value.IsInt64Exact() ? IntToStr(value.RawInt64()) : value.AsString();
+}
 Variant Call_FloatToStr(TArgs& A) { return A.Str(0); }
 
 Variant Call_DateToStr(TArgs& A) { return DateToStr(A.Float(0)); }
@@ -33,7 +36,10 @@ Variant Call_TimeToStr(TArgs& A) { return TimeToStr(A.Float(0)); }
 Variant Call_DateTimeToStr(TArgs& A) { return DateTimeToStr(A.Float(0)); }
 Variant Call_BoolToStr(TArgs& A) { return BoolToStr(A.Bool(0)); }
 Variant Call_VarToStr(TArgs& A) { return VarToStr(A[0]); }
-Variant Call_StrToInt(TArgs& A) { return StrToInt(A.Str(0)); }
+Variant Call_StrToInt(TArgs& A) {
+  const Variant& value = A[0];
+  return StrToInt(value.IsAnsiString() ? value.RawStr() : std::string_view(value.AsString()));
+}
 Variant Call_StrToInt64(TArgs& A) { return VarAsType(Variant(A.Str(0)), varInt64); }
 
 // The last "," or "." becomes the decimal separator, so 3,14 and 3.14 read

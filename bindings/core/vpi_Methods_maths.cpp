@@ -13,6 +13,12 @@ namespace {
 
 Variant Float(double AValue) { return AValue; }
 
+// A float argument; an integer one without the general conversion.
+double FloatArg(const TArgs& A, Integer AIndex) {
+  const Variant& value = A[AIndex];
+  return value.IsInt64Exact() ? static_cast<double>(value.RawInt64()) : value.AsDouble();
+}
+
 // The rectangle in the table's buffer, and the buffer's address.
 Variant StoreRect(const TRect& ARect) {
   TVpRecordBuffer& buffer = RectBuffer();
@@ -49,7 +55,7 @@ Variant Call_Frac(TArgs& A) {
 }
 
 Variant Call_Sqrt(TArgs& A) { return Float(std::sqrt(A.Float(0))); }
-Variant Call_Abs(TArgs& A) { return Float(std::fabs(A.Float(0))); }
+Variant Call_Abs(TArgs& A) { return Float(std::fabs(FloatArg(A, 0))); }
 Variant Call_Cos(TArgs& A) { return Float(std::cos(A.Float(0))); }
 Variant Call_Sin(TArgs& A) { return Float(std::sin(A.Float(0))); }
 Variant Call_ArcTan(TArgs& A) { return Float(std::atan(A.Float(0))); }

@@ -130,8 +130,8 @@ Variant Call_RunCommand(TArgs& A) {
 }
 
 Variant Call_ParseURL(TArgs& A) {
-  TURLParts parts;
-  const AnsiString result = ParseURL(A.Str(0), parts);
+  TURLFields parts;
+  const AnsiString result = SplitURL(A.Str(0), parts);
   const AnsiString* values[] = {&parts.Prot, &parts.User, &parts.Pass, &parts.Host,
                                 &parts.Port, &parts.Path, &parts.Para};
   for (Integer i = 0; i < 7; ++i) A.SetOut(i + 1, *values[i]);

@@ -6,6 +6,7 @@
 
 #include "bindings/core/vpi_Methods.h"
 #include "bindings/core/vpi_Methods_stubs.h"
+#include "bindings/core/vpi_UsersExtraMethods_stubs.h"
 #include "platform/rtl/sysutils.h"
 
 namespace vp_methods {
@@ -222,30 +223,10 @@ Variant UnpackFIO(TArgs& A) {
 
 Variant Call_Ord(TArgs& A) {
   const Variant& value = A[0];
-  switch (value.VType()) {
-    case varSmallint:
-    case varInteger:
-    case varError:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varQWord:
-      // The low 32 bits (a long word bit for bit).
-      return static_cast<Integer>(static_cast<Cardinal>(value.RawInt64() & 0xFFFFFFFF));
-    case varBoolean:
-      return value.AsBoolean() ? 1 : 0;
-    case varString:
-    case varOleStr:
-    case varUString: {
-      const AnsiString text = value.AsString();
-      if (text.empty()) return 0;
-      return FirstByte(IsValidUtf8(text) ? ConvertUTF8ToAnsi(text) : text);
-    }
-    default:
-      Raise(new EVarOrd(Format("Invalid OrdVar type %d.", {static_cast<Integer>(value.VType())})));
-  }
+  // An error code counts as its value here.
+  if (value.VType() == varError) return static_cast<Integer>(value.RawInt64());
+  if (const std::optional<Integer> ordinal = vp_extra::OrdinalOf(value)) return *ordinal;
+  Raise(new EVarOrd(Format("Invalid OrdVar type %d.", {static_cast<Integer>(value.VType())})));
 }
 
 Variant Call_Chr(TArgs& A) { return ConvertAnsiToUTF8(AnsiString(1, static_cast<char>(A.Int64(0) & 0xFF))); }

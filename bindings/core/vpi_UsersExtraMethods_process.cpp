@@ -22,19 +22,14 @@ struct TProcessDetails {
   AnsiString Name;
 };
 
-std::string_view TrimmedBelow33(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) < 33) S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) < 33) S.remove_suffix(1);
-  return S;
-}
-
 // The key (before the first ":") and the value (the rest: a name may hold
-// ":" itself) of a line of a process file, trimmed.
-bool SplitKeyValue(const std::string& ALine, std::string_view& AKey, std::string_view& AValue) {
+// ":" itself) of a line of a process file, without the bytes below 33 at
+// their ends.
+bool SplitKeyValue(const std::string& ALine, AnsiString& AKey, AnsiString& AValue) {
   const std::size_t colon = ALine.find(':');
   if (colon == std::string::npos) return false;
-  AKey = TrimmedBelow33(std::string_view(ALine).substr(0, colon));
-  AValue = TrimmedBelow33(std::string_view(ALine).substr(colon + 1));
+  AKey = Trim(std::string_view(ALine).substr(0, colon));
+  AValue = Trim(std::string_view(ALine).substr(colon + 1));
   return true;
 }
 
@@ -51,7 +46,7 @@ bool PriorityFromStat(const AnsiString& AFolder, Integer& APriority) {
   std::string_view rest = std::string_view(line).substr(close + 1);
   // Field 3 (the state) is the first after the name; the priority is 18.
   for (int field = 3; field <= 18; ++field) {
-    rest = TrimmedBelow33(rest);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     const std::size_t blank = rest.find(' ');
     const std::string_view value = rest.substr(0, blank);
     if (field == 18) {
@@ -75,7 +70,7 @@ bool ReadDetails(Int64 APid, TProcessDetails& ADetails) {
   int found = 0;
   std::string line;
   while (found < 2 && std::getline(status, line)) {
-    std::string_view key, value;
+    AnsiString key, value;
     if (!SplitKeyValue(line, key, value)) continue;
     if (SameText(key, "Pid")) {
       Int64 pid;
@@ -93,7 +88,7 @@ bool ReadDetails(Int64 APid, TProcessDetails& ADetails) {
   std::ifstream sched(folder + "sched");
   if (!sched) return PriorityFromStat(folder, ADetails.Priority);
   while (std::getline(sched, line)) {
-    std::string_view key, value;
+    AnsiString key, value;
     if (!SplitKeyValue(line, key, value) || !SameText(key, "prio")) continue;
     Integer priority;
     ADetails.Priority = TryStrToInt(value, priority) ? priority : 0;

@@ -61,13 +61,6 @@ AnsiString EncodeBase64(std::string_view ABytes) {
   return text;
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
 // Percent-decoding: "%" and two hexadecimal digits a byte, "%" before a
 // line break drops both, other "%" stay; a "%" among the last two
 // characters ends the text.
@@ -86,7 +79,7 @@ AnsiString DecodeURL(std::string_view AText) {
       i += (second == '\r' || second == '\n') && second != first ? 2 : 1;
       continue;
     }
-    const int high = HexValue(first), low = HexValue(second);
+    const int high = HexDigitValue(first), low = HexDigitValue(second);
     if (high < 0 || low < 0) {
       bytes += c;
       continue;
@@ -154,14 +147,6 @@ const AnsiString& MethodDelimiters() {
   return delimiters;
 }
 
-std::string_view TrimmedBelow33(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) < 33) S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) < 33) S.remove_suffix(1);
-  return S;
-}
-
-bool SameAsciiText(std::string_view A, std::string_view B) { return A.size() == B.size() && SameText(A, B); }
-
 }  // namespace
 
 // The first word decodes, each further word encodes.
@@ -198,11 +183,11 @@ Variant Call_CookieScan(TArgs& A) {
     start = i + 1;
     const std::size_t equals = token.find('=');
     if (token.size() > name.size() && equals != std::string_view::npos && equals + 1 > name.size()) {
-      std::string_view key = token.substr(0, equals);
-      if (!keepName) key = TrimmedBelow33(key);
-      if (exact ? key == name : SameAsciiText(key, name)) {
-        std::string_view found = token.substr(equals + 1);
-        value = keepValue ? found : TrimmedBelow33(found);
+      // Trim drops the bytes below 33 at both ends.
+      const AnsiString key = keepName ? AnsiString(token.substr(0, equals)) : Trim(token.substr(0, equals));
+      if (exact ? key == name : SameText(key, name)) {
+        const std::string_view found = token.substr(equals + 1);
+        value = keepValue ? AnsiString(found) : Trim(found);
         fallback = '\0';
         break;
       }

@@ -1,4 +1,6 @@
 // The extra routines' strings, words and numbers.
+#include <cstdint>
+
 #include "bindings/core/vpi_UsersExtraMethods_stubs.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysutils.h"
@@ -20,23 +22,18 @@ std::string_view FirstCharacter(const AnsiString& AText) {
 // A text of 256 characters or more never converts to a number.
 constexpr std::size_t kMaxNumberText = 256;
 
-template <class T, class F>
-bool TryNumber(const AnsiString& AText, T& AValue, F ATry) {
+template <class T>
+bool TryNumber(const AnsiString& AText, T& AValue, bool (*ATry)(std::string_view, T&)) {
+  if (AText.size() < kMaxNumberText && ATry(AText, AValue)) return true;
   AValue = 0;
-  if (AText.size() >= kMaxNumberText || !ATry(AText, AValue)) {
-    AValue = 0;
-    return false;
-  }
-  return true;
+  return false;
 }
 
-bool TryInt(const AnsiString& S, Integer& V) { return TryNumber(S, V, [](const AnsiString& t, Integer& v) { return TryStrToIntLow(t, v); }); }
-bool TryDWord(const AnsiString& S, DWord& V) { return TryNumber(S, V, [](const AnsiString& t, DWord& v) { return TryStrToDWord(t, v); }); }
-bool TryInt64(const AnsiString& S, Int64& V) { return TryNumber(S, V, [](const AnsiString& t, Int64& v) { return TryStrToInt64(t, v); }); }
-bool TryQWord(const AnsiString& S, QWord& V) { return TryNumber(S, V, [](const AnsiString& t, QWord& v) { return TryStrToQWord(t, v); }); }
-bool TryFloat(const AnsiString& S, Double& V) {
-  return TryStrToFloatChecked(S, V, FormatSettings());
-}
+bool TryInt(const AnsiString& S, Integer& V) { return TryNumber<Integer>(S, V, &TryStrToIntLow); }
+bool TryDWord(const AnsiString& S, DWord& V) { return TryNumber<DWord>(S, V, &TryStrToDWord); }
+bool TryInt64(const AnsiString& S, Int64& V) { return TryNumber<Int64>(S, V, &TryStrToInt64); }
+bool TryQWord(const AnsiString& S, QWord& V) { return TryNumber<QWord>(S, V, &TryStrToQWord); }
+bool TryFloat(const AnsiString& S, Double& V) { return TryStrToFloatChecked(S, V, FormatSettings()); }
 
 // S as UTF-16 without its leading or trailing units below 33.
 UnicodeString TrimmedUnits(const AnsiString& AText, bool ALeading) {
@@ -157,38 +154,29 @@ Variant Call_StrToFloatDef(TArgs& A) {
 }
 
 // Value is written whether the text converts or not (0 when it does not).
-Variant Call_TryStrToInt(TArgs& A) {
-  Integer value;
-  const bool ok = TryInt(A.Str(0), value);
+template <class T, bool (*ATry)(const AnsiString&, T&)>
+Variant TryConversion(TArgs& A) {
+  T value;
+  const bool ok = ATry(A.Str(0), value);
   A.SetOut(1, value);
   return ok;
 }
 
-Variant Call_TryStrToDWord(TArgs& A) {
-  DWord value;
-  const bool ok = TryDWord(A.Str(0), value);
-  A.SetOut(1, value);
-  return ok;
-}
+Variant Call_TryStrToInt(TArgs& A) { return TryConversion<Integer, &TryInt>(A); }
+Variant Call_TryStrToDWord(TArgs& A) { return TryConversion<DWord, &TryDWord>(A); }
+Variant Call_TryStrToInt64(TArgs& A) { return TryConversion<Int64, &TryInt64>(A); }
+Variant Call_TryStrToFloat(TArgs& A) { return TryConversion<Double, &TryFloat>(A); }
 
-Variant Call_TryStrToInt64(TArgs& A) {
-  Int64 value;
-  const bool ok = TryInt64(A.Str(0), value);
-  A.SetOut(1, value);
-  return ok;
-}
-
+// The parameter array is a Variant array, which holds no QWord value (the
+// platform refuses one): the number goes back as an Int64, or as the
+// nearest Double above 2^63 - 1.
 Variant Call_TryStrToQWord(TArgs& A) {
   QWord value;
   const bool ok = TryQWord(A.Str(0), value);
-  A.SetOut(1, value);
-  return ok;
-}
-
-Variant Call_TryStrToFloat(TArgs& A) {
-  Double value;
-  const bool ok = TryFloat(A.Str(0), value);
-  A.SetOut(1, value);
+  if (value <= static_cast<QWord>(INT64_MAX))
+    A.SetOut(1, static_cast<Int64>(value));
+  else
+    A.SetOut(1, static_cast<double>(value));
   return ok;
 }
 

@@ -4,6 +4,7 @@
 // table's order, are in vpi_UsersExtraMethods.cpp.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/vpi_binding.h"
@@ -15,6 +16,13 @@ namespace vp_extra {
 // last, odd digit is never read).
 AnsiString HexOfBytes(std::string_view ABytes);
 AnsiString BytesOfHex(std::string_view AHex);
+// The value of a hexadecimal digit (either case), -1 for another byte.
+int HexDigitValue(char C);
+// The ordinal of a value of an integer kind (its low 32 bits), of a
+// Boolean (1 or 0) or of a text (the first byte of its single-byte form
+// when it is valid UTF-8, else its first byte; 0 for the empty text);
+// nothing for another kind (an Error value included).
+std::optional<Integer> OrdinalOf(const Variant& AValue);
 
 // Hexadecimal and Variant routines (vpi_UsersExtraMethods_variants.cpp).
 Variant Call_StrToHex(TArgs& A);

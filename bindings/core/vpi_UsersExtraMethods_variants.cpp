@@ -57,14 +57,33 @@ template <class TError>
   Raise(new TError(Format(AFormat, {static_cast<Integer>(AType)})));
 }
 
-int HexDigit(char C) {
+}  // namespace
+
+int HexDigitValue(char C) {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   return -1;
 }
 
-}  // namespace
+std::optional<Integer> OrdinalOf(const Variant& AValue) {
+  // The low 32 bits (a long word bit for bit).
+  if (AValue.IsInteger()) return static_cast<Integer>(static_cast<Cardinal>(AValue.RawInt64() & 0xFFFFFFFF));
+  switch (AValue.VType()) {
+    case varBoolean:
+      return AValue.AsBoolean() ? 1 : 0;
+    case varOleStr:
+    case varString:
+    case varUString: {
+      const AnsiString text = AValue.AsString();
+      if (text.empty()) return 0;
+      const AnsiString bytes = IsValidUtf8(text) ? ConvertUTF8ToAnsi(text) : text;
+      return static_cast<Integer>(static_cast<unsigned char>(bytes[0]));
+    }
+    default:
+      return std::nullopt;
+  }
+}
 
 AnsiString HexOfBytes(std::string_view ABytes) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -81,7 +100,7 @@ AnsiString BytesOfHex(std::string_view AHex) {
   AnsiString bytes;
   bytes.reserve(AHex.size() / 2);
   for (std::size_t i = 0; i + 1 < AHex.size(); i += 2) {
-    const int high = HexDigit(AHex[i]), low = HexDigit(AHex[i + 1]);
+    const int high = HexDigitValue(AHex[i]), low = HexDigitValue(AHex[i + 1]);
     if (high < 0 || low < 0) break;
     bytes += static_cast<char>(high << 4 | low);
   }
@@ -176,77 +195,57 @@ Variant Call_FormatVar(TArgs& A) {
   return Format(format, &argument, 1);
 }
 
-Variant Call_VarRangeMin(TArgs& A) {
-  const Variant& value = A[0];
-  switch (value.VType()) {
-    case varSmallint: return static_cast<SmallInt>(SHRT_MIN);
+namespace {
+
+// The smallest and the largest value of the value's kind; false for a kind
+// these routines do not handle.  A text's range is 1 to its length in bytes.
+bool RangeOf(const Variant& AValue, Variant& AMin, Variant& AMax) {
+  switch (AValue.VType()) {
+    case varSmallint: AMin = static_cast<SmallInt>(SHRT_MIN), AMax = static_cast<SmallInt>(SHRT_MAX); return true;
     case varInteger:
-    case varError: return static_cast<Integer>(INT_MIN);
-    case varSingle: return static_cast<double>(FLT_MIN);
-    case varDouble: return DBL_MIN;
-    case varCurrency: return Currency{INT64_MIN};
-    case varDate: return Variant::FromDate(-693593.99999999);
-    case varBoolean: return false;
-    case varShortInt: return static_cast<ShortInt>(SCHAR_MIN);
-    case varByte: return static_cast<Byte>(0);
-    case varWord: return static_cast<Word>(0);
-    case varLongWord: return static_cast<LongWord>(0);
-    case varInt64: return static_cast<Int64>(INT64_MIN);
-    case varQWord: return static_cast<QWord>(0);
+    case varError: AMin = static_cast<Integer>(INT_MIN), AMax = static_cast<Integer>(INT_MAX); return true;
+    case varSingle: AMin = static_cast<double>(FLT_MIN), AMax = static_cast<double>(FLT_MAX); return true;
+    case varDouble: AMin = DBL_MIN, AMax = DBL_MAX; return true;
+    case varCurrency: AMin = Currency{INT64_MIN}, AMax = Currency{INT64_MAX}; return true;
+    case varDate:
+      AMin = Variant::FromDate(-693593.99999999), AMax = Variant::FromDate(2958465.99999999);
+      return true;
+    case varBoolean: AMin = false, AMax = true; return true;
+    case varShortInt: AMin = static_cast<ShortInt>(SCHAR_MIN), AMax = static_cast<ShortInt>(SCHAR_MAX); return true;
+    case varByte: AMin = static_cast<Byte>(0), AMax = static_cast<Byte>(255); return true;
+    case varWord: AMin = static_cast<Word>(0), AMax = static_cast<Word>(65535); return true;
+    case varLongWord: AMin = static_cast<LongWord>(0), AMax = static_cast<LongWord>(UINT_MAX); return true;
+    case varInt64: AMin = static_cast<Int64>(INT64_MIN), AMax = static_cast<Int64>(INT64_MAX); return true;
+    case varQWord: AMin = static_cast<QWord>(0), AMax = static_cast<QWord>(UINT64_MAX); return true;
     case varOleStr:
     case varString:
-    case varUString: return static_cast<Byte>(1);
-    default: RaiseKind<EVarRangeMin>("Invalid VarRangeMin type %d.", value.VType());
+    case varUString:
+      AMin = static_cast<Byte>(1), AMax = static_cast<Int64>(AValue.AsString().size());
+      return true;
+    default:
+      return false;
   }
 }
 
+}  // namespace
+
+Variant Call_VarRangeMin(TArgs& A) {
+  Variant low, high;
+  if (!RangeOf(A[0], low, high)) RaiseKind<EVarRangeMin>("Invalid VarRangeMin type %d.", A[0].VType());
+  return low;
+}
+
 Variant Call_VarRangeMax(TArgs& A) {
-  const Variant& value = A[0];
-  switch (value.VType()) {
-    case varSmallint: return static_cast<SmallInt>(SHRT_MAX);
-    case varInteger:
-    case varError: return static_cast<Integer>(INT_MAX);
-    case varSingle: return static_cast<double>(FLT_MAX);
-    case varDouble: return DBL_MAX;
-    case varCurrency: return Currency{INT64_MAX};
-    case varDate: return Variant::FromDate(2958465.99999999);
-    case varBoolean: return true;
-    case varShortInt: return static_cast<ShortInt>(SCHAR_MAX);
-    case varByte: return static_cast<Byte>(255);
-    case varWord: return static_cast<Word>(65535);
-    case varLongWord: return static_cast<LongWord>(UINT_MAX);
-    case varInt64: return static_cast<Int64>(INT64_MAX);
-    case varQWord: return static_cast<QWord>(UINT64_MAX);
-    case varOleStr:
-    case varString:
-    case varUString: return static_cast<Int64>(value.AsString().size());
-    default: RaiseKind<EVarRangeMax>("Invalid VarRangeMax type %d.", value.VType());
-  }
+  Variant low, high;
+  if (!RangeOf(A[0], low, high)) RaiseKind<EVarRangeMax>("Invalid VarRangeMax type %d.", A[0].VType());
+  return high;
 }
 
 Variant Call_OrdVar(TArgs& A) {
   const Variant& value = A[0];
-  switch (value.VType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varQWord: return static_cast<Integer>(static_cast<Cardinal>(value.RawInt64() & 0xFFFFFFFF));
-    case varError: RaiseErrorAsInteger(value);
-    case varBoolean: return value.AsBoolean() ? 1 : 0;
-    case varOleStr:
-    case varString:
-    case varUString: {
-      const AnsiString text = value.AsString();
-      if (text.empty()) return 0;
-      const AnsiString bytes = IsValidUtf8(text) ? ConvertUTF8ToAnsi(text) : text;
-      return static_cast<Integer>(static_cast<unsigned char>(bytes[0]));
-    }
-    default: RaiseKind<EOrdVar>("Invalid OrdVar type %d.", value.VType());
-  }
+  if (value.VType() == varError) RaiseErrorAsInteger(value);
+  if (const std::optional<Integer> ordinal = OrdinalOf(value)) return *ordinal;
+  RaiseKind<EOrdVar>("Invalid OrdVar type %d.", value.VType());
 }
 
 Variant Call_IsNaN(TArgs& A) { return std::isnan(A.Float(0)); }

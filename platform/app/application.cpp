@@ -46,7 +46,7 @@ void WriteText(std::FILE* AStream, const AnsiString& AText) {
 
 // A queued call waiting on the loop.
 struct TAsyncCall {
-  TDataEvent Method;
+  TAsyncDataEvent Method;
   PtrInt Data;
 };
 
@@ -172,7 +172,7 @@ void TApplication::HandleMessage() {
   g_main_context_iteration(context, TRUE);
 }
 
-void TApplication::QueueAsyncCall(TDataEvent AMethod, PtrInt AData) {
+void TApplication::QueueAsyncCall(TAsyncDataEvent AMethod, PtrInt AData) {
   g_idle_add(&RunAsyncCall, new TAsyncCall{AMethod, AData});
 }
 

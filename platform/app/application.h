@@ -16,7 +16,7 @@
 #include "platform/rtl/methods.h"
 
 using TExceptionEvent = TMethodPtr<void(TObject* Sender, Exception* E)>;
-using TDataEvent = TMethodPtr<void(PtrInt Data)>;
+using TAsyncDataEvent = TMethodPtr<void(PtrInt Data)>;
 
 // Message box flags (buttons in the low four bits, then the icon) and the
 // codes of the buttons.
@@ -121,7 +121,7 @@ class TApplication : public TComponent {
   // Waits until the loop has something to dispatch, and dispatches it.
   void HandleMessage();
   // Calls AMethod(AData) from the loop, after the current event.
-  void QueueAsyncCall(TDataEvent AMethod, PtrInt AData);
+  void QueueAsyncCall(TAsyncDataEvent AMethod, PtrInt AData);
 
   // Called inside a catch block: hands the exception being handled to
   // OnException, or shows it with ShowException when there is no handler.

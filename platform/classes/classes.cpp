@@ -541,14 +541,17 @@ void TDataModule::Publish(TPublisher& P) {
   P.Field("PPI", &TDataModule::PPI);
 }
 
+void TDataModule::DoDestroyHandlers() {
+  const TNotifyEvent onDestroy = std::exchange(OnDestroy, TNotifyEvent());
+  if (!onDestroy) return;
+  try {
+    onDestroy(this);
+  } catch (...) {
+    HandleApplicationException();
+  }
+}
+
 void TDataModule::BeforeDestruction() {
   std::erase(LiveDataModules(), this);
-  if (OnDestroy) {
-    try {
-      OnDestroy(this);
-    } catch (...) {
-      HandleApplicationException();
-    }
-  }
   TComponent::BeforeDestruction();
 }

@@ -272,7 +272,9 @@ class TDataModule : public TComponent {
  public:
   explicit TDataModule(TComponent* AOwner);
   static void Publish(TPublisher& P);
-  // Runs OnDestroy (an exception goes to the application-wide handler).
+  // Runs OnDestroy (an exception goes to the application-wide handler),
+  // while the script's data of the module is still there.
+  void DoDestroyHandlers() override;
   void BeforeDestruction() override;
 
   TNotifyEvent OnCreate;

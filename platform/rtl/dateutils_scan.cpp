@@ -77,11 +77,20 @@ std::size_t MatchName(TScan& A, std::span<const AnsiString> ANames, std::size_t 
               {static_cast<Integer>(APatternIndex + 1), A.Column()}));
 }
 
+// The character of the text at the scan position for a message: a whole
+// UTF-8 character (the platform shows its first byte).
+AnsiString CharacterAt(const TScan& A) {
+  if (A.Pos < 0 || A.AtEnd()) return AnsiString(1, A.At());
+  const char* start = A.S.data() + A.Pos;
+  const char* p = start;
+  Utf8Decode(p, A.S.data() + A.S.size());
+  return AnsiString(start, p);
+}
+
 void MatchChar(TScan& A, char AExpected, std::size_t APatternIndex) {
   if (A.At() != AExpected)
     Fail(Format("Mismatch char \"%s\" <> \"%s\" at pattern position %d, string position %d.",
-                {AnsiString(1, A.At()), AnsiString(1, AExpected), static_cast<Integer>(APatternIndex + 1),
-                 A.Column()}));
+                {CharacterAt(A), AnsiString(1, AExpected), static_cast<Integer>(APatternIndex + 1), A.Column()}));
   ++A.Pos;
 }
 

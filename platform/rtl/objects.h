@@ -16,6 +16,12 @@
 
 #include "platform/rtl/types.h"
 
+// Set before a second thread starts to use objects or Variants, as the
+// platform's BeginThread sets it: from then on the live-object registry
+// takes its lock and Variants change their reference counts with locked
+// instructions.  While the process has one thread, neither needs to.
+inline bool IsMultiThread = false;
+
 class TObject;
 class TComponent;
 class TCollection;
@@ -62,9 +68,15 @@ class TObject {
   template <class T>
   bool Is() const { return InheritsFrom(T::StaticClass()); }
 
-  // The release operation: teardown runs while the object is still whole
-  // (BeforeDestruction), then the object leaves the registry and is deleted.
+  // The release operation: the object's destroy handlers run first
+  // (DoDestroyHandlers), then its script data goes, then teardown runs while
+  // the object is still whole (BeforeDestruction), then the object leaves the
+  // registry and is deleted.
   void Free();
+  // Called by Free first, while the script's handlers bound to the object
+  // (through its script data) still work: a form's or data module's
+  // OnDestroy.  An exception goes on once the object is gone.
+  virtual void DoDestroyHandlers() {}
   // Called by Free before any C++ destructor runs.
   virtual void BeforeDestruction() {}
 
@@ -77,10 +89,22 @@ class TObject {
   bool OwnedElsewhere() const { return FOwnedElsewhere; }
   void SetOwnedElsewhere(bool AValue) { FOwnedElsewhere = AValue; }
 
+  // The script-class data that the script core keeps for the object (its
+  // own structure; nil for none): when an object with data goes,
+  // ScriptDataGone is called first.
+  void* ScriptData = nullptr;
+
  private:
   bool FDestroying = false;
   bool FOwnedElsewhere = false;
 };
+
+// Called when an object that has script data goes: from Free (AWhole true:
+// before its teardown, so that script code may still run on it; an
+// exception is raised again once the object is gone) or from its destructor
+// when it was deleted without Free (AWhole false: the call must not raise).
+using TScriptDataGone = void (*)(TObject* AObject, bool AWhole);
+inline TScriptDataGone ScriptDataGone = nullptr;
 
 // Free an object that may be nil.
 inline void FreeObject(TObject* AObject) {

@@ -105,7 +105,12 @@ std::size_t SkipChars(const char*& P, const char* AEnd, std::size_t ACount) {
 
 std::size_t Utf8Length(std::string_view S) {
   const char* p = S.data();
-  return SkipChars(p, p + S.size(), S.size());
+  const char* e = p + S.size();
+  // Most texts are ASCII, or begin so.
+  const char* ascii = SkipAscii(p, e);
+  if (ascii == e) return S.size();
+  const auto n = static_cast<std::size_t>(ascii - p);
+  return n + SkipChars(ascii, e, S.size() - n);
 }
 
 std::size_t Utf8Offset(std::string_view S, std::size_t AIndex) {
@@ -164,10 +169,17 @@ std::string_view Utf8Copy(std::string_view S, Int64 AFrom, Int64 ACount) {
   const char* e = b + S.size();
   const char* p = b;
   const auto skip = static_cast<std::size_t>(AFrom - 1);
-  if (SkipChars(p, e, skip) < skip || p == e) return {};
+  // Characters are bytes as long as the text is ASCII.
+  if (skip < S.size() && SkipAscii(b, b + skip) == b + skip)
+    p = b + skip;
+  else if (SkipChars(p, e, skip) < skip || p == e)
+    return {};
   const char* start = p;
-  if (ACount > 0) SkipChars(p, e, static_cast<std::size_t>(ACount));
-  else p = e;
+  const auto left = static_cast<std::size_t>(e - start);
+  if (ACount < 0 || static_cast<std::size_t>(ACount) >= left) return {start, left};
+  const auto count = static_cast<std::size_t>(ACount);
+  if (SkipAscii(start, start + count) == start + count) return {start, count};
+  SkipChars(p, e, count);
   return {start, static_cast<std::size_t>(p - start)};
 }
 
@@ -266,8 +278,8 @@ AnsiString Utf8LowerCase(std::string_view S) { return MapText<UnicodeToLower>(S)
 AnsiString Utf8UpperCase(std::string_view S) { return MapText<UnicodeToUpper>(S); }
 
 bool IsValidUtf8(std::string_view S) {
-  const char* p = S.data();
-  const char* end = p + S.size();
+  const char* end = S.data() + S.size();
+  const char* p = SkipAscii(S.data(), end);
   while (p < end) {
     const char* start = p;
     // A malformed sequence decodes as U+FFFD consuming one byte; the

@@ -16,8 +16,8 @@ std::string_view After(std::string_view S, std::string_view ADelimiter) {
 
 }  // namespace
 
-AnsiString ParseURL(std::string_view AURL, TURLParts& AParts) {
-  AParts = TURLParts();
+AnsiString SplitURL(std::string_view AURL, TURLFields& AParts) {
+  AParts = TURLFields();
   std::string_view rest = AURL;
   if (AURL.find("://") != std::string_view::npos) {
     AParts.Prot = Before(AURL, "://");

@@ -1,11 +1,14 @@
-// Splitting a URL into its parts, as the network library does.
+// Splitting a URL into its parts, as the network library of scripts does
+// (the routine ParseURL): no percent-decoding, the host without the
+// brackets of an IPv6 address.  (The downloads of platform/inet have a
+// parser of their own, which decodes the user and password.)
 #pragma once
 
 #include <string_view>
 
 #include "platform/rtl/types.h"
 
-struct TURLParts {
+struct TURLFields {
   AnsiString Prot = "http";
   AnsiString User;
   AnsiString Pass;
@@ -23,4 +26,4 @@ struct TURLParts {
 // (default "80", "443" for HTTPS, "21" for FTP, the scheme compared without
 // regard to case); an empty host is "localhost".  Returns what follows the
 // host ("/" when nothing does), parameters included.
-AnsiString ParseURL(std::string_view AURL, TURLParts& AParts);
+AnsiString SplitURL(std::string_view AURL, TURLFields& AParts);

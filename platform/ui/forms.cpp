@@ -84,14 +84,17 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner), FIc
 
 TCustomForm::~TCustomForm() { FIcon->Free(); }
 
-void TCustomForm::BeforeDestruction() {
-  if (OnDestroy) {
-    try {
-      OnDestroy(this);
-    } catch (...) {
-      HandleApplicationException();
-    }
+void TCustomForm::DoDestroyHandlers() {
+  const TNotifyEvent onDestroy = std::exchange(OnDestroy, TNotifyEvent());
+  if (!onDestroy) return;
+  try {
+    onDestroy(this);
+  } catch (...) {
+    HandleApplicationException();
   }
+}
+
+void TCustomForm::BeforeDestruction() {
   if (FFormState.Contains(fsModal)) FModalResult = mrCancel;
   Screen()->RemoveForm(this);
   inherited::BeforeDestruction();
@@ -246,7 +249,7 @@ void TCustomForm::Release() {
   if (DispatchDepth(this) > 0 || !Application)
     FreeAfterDispatch(this);
   else
-    Application->QueueAsyncCall(TDataEvent(&ReleaseLater, nullptr),
+    Application->QueueAsyncCall(TAsyncDataEvent(&ReleaseLater, nullptr),
                                 reinterpret_cast<PtrInt>(new std::shared_ptr<TControl*>(Ref())));
 }
 
@@ -652,7 +655,7 @@ void ReleaseComponent(TComponent* AComponent) {
   if (!AComponent) return;
   if (!Application) return AComponent->Free();
   auto* releaser = new TReleaser(AComponent);
-  Application->QueueAsyncCall(TDataEvent(&TReleaser::Run, nullptr), reinterpret_cast<PtrInt>(releaser));
+  Application->QueueAsyncCall(TAsyncDataEvent(&TReleaser::Run, nullptr), reinterpret_cast<PtrInt>(releaser));
 }
 
 void ActivateHint(const TPoint& ACursorPos) {

@@ -65,7 +65,9 @@ class TCustomForm : public TScrollingWinControl {
   explicit TCustomForm(TComponent* AOwner);
   ~TCustomForm() override;
   static void Publish(TPublisher& P);
-  // Runs OnDestroy (an exception goes to the application's handler).
+  // Runs OnDestroy (an exception goes to the application's handler), while
+  // the script's data of the form is still there.
+  void DoDestroyHandlers() override;
   void BeforeDestruction() override;
   TPeerKind PeerKind() const override { return pkForm; }
 

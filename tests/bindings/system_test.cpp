@@ -25,7 +25,7 @@ begin
   Print(IntToStr(N) + ' ' + T);
   Print(P.ExitStatus);
   Print(P.Handle = P.ProcessHandle);
-  // A published Boolean reads as a number.
+  // A published Boolean reads as a Boolean.
   Print(P.Running);
   try
     P.Output.Free;
@@ -71,7 +71,7 @@ end.
 )");
   ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
   EXPECT_EQ(outcome.Out,
-            "6 hello\n\n0\nTrue\n0\nEInvalidOperation\na;b|$(x)|\n1048576\n0\n"
+            "6 hello\n\n0\nTrue\nFalse\nEInvalidOperation\na;b|$(x)|\n1048576\n0\n"
             "EProcess: Executable not found: \"no-such-program-here\"\n");
 }
 

@@ -18,42 +18,14 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/platform/oracle_lines.h"
 
 namespace {
 
 using TFields = std::vector<std::string>;
 
-// Fields are tab-separated; %XX stands for a byte below 32 or '%'.
-std::string Unescape(std::string_view S) {
-  std::string r;
-  for (std::size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == '%' && i + 2 < S.size()) {
-      r += char(std::stoi(std::string(S.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      r += S[i];
-    }
-  }
-  return r;
-}
-
 std::vector<TFields> ReadOracle(const std::string& AName) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/oracle/dates/" + AName + ".out");
-  EXPECT_TRUE(in.good()) << AName;
-  std::vector<TFields> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    TFields fields;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t tab = line.find('\t', start);
-      fields.push_back(Unescape(std::string_view(line).substr(start, tab - start)));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    lines.push_back(std::move(fields));
-  }
-  return lines;
+  return oracle_lines::ReadPercentFields("dates/" + AName + ".out");
 }
 
 TDateTime FromBits(const std::string& AHex) {
@@ -536,7 +508,9 @@ TEST(DateUtils, StepsBefore1900KeepToTheDays) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Value);
-    if (c.Days == std::trunc(c.Days)) EXPECT_DOUBLE_EQ(IncDay(c.Value, Integer(c.Days)), c.Expected);
+    if (c.Days == std::trunc(c.Days)) {
+      EXPECT_DOUBLE_EQ(IncDay(c.Value, Integer(c.Days)), c.Expected);
+    }
     EXPECT_DOUBLE_EQ(IncMinute(c.Value, Int64(std::llround(c.Days * MinsPerDay))), c.Expected);
   }
   EXPECT_EQ(DaysBetween(-1.5, 0.5), 1);

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/environment.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/syserrors.h"
+#include "tests/platform/oracle_lines.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -19,19 +19,9 @@ namespace {
 using TFields = std::vector<std::string>;
 
 std::vector<TFields> OracleLines(const std::string& AKind) {
-  std::ifstream in(VARNEL_TEST_DIR "/oracle/files/names.out");
-  EXPECT_TRUE(in.good());
   std::vector<TFields> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    TFields fields;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
+  for (const std::string& line : oracle_lines::ReadLines("files/names.out")) {
+    TFields fields = oracle_lines::SplitTabs(line);
     if (fields[0] == AKind) lines.push_back(std::move(fields));
   }
   EXPECT_FALSE(lines.empty()) << AKind;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,42 +12,17 @@
 #include "platform/rtl/maths.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/platform/oracle_lines.h"
 
 namespace {
 
 using TFields = std::vector<std::string>;
 
-// Fields are tab-separated; %XX stands for a byte below 32, "%" or "\".
-std::string Unescape(std::string_view S) {
-  std::string r;
-  for (std::size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == '%' && i + 2 < S.size()) {
-      r += char(std::stoi(std::string(S.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      r += S[i];
-    }
-  }
-  return r;
-}
-
 // The oracle's lines of one kind.
 std::vector<TFields> Lines(const std::string& AKind) {
-  std::ifstream in(VARNEL_TEST_DIR "/oracle/sysutils/routines.out");
-  EXPECT_TRUE(in.good());
   std::vector<TFields> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    TFields fields;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t tab = line.find('\t', start);
-      fields.push_back(Unescape(std::string_view(line).substr(start, tab - start)));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
+  for (TFields& fields : oracle_lines::ReadPercentFields("sysutils/routines.out"))
     if (fields[0] == AKind) lines.push_back(std::move(fields));
-  }
   EXPECT_FALSE(lines.empty()) << AKind;
   return lines;
 }

@@ -249,7 +249,7 @@ TEST_F(UiTest, ShowModalBlocksTheOtherFormsUntilModalResultIsSet) {
   timer->SetInterval(500);
   timer->SetOnTimer(TNotifyEvent::Of<&TRecorder::SetModalResult>(R.get()));
   // A click on the main form while the dialog is up does nothing.
-  FApplication->QueueAsyncCall(TDataEvent::Of<&UiTest::ClickButton>(this), reinterpret_cast<PtrInt>(button));
+  FApplication->QueueAsyncCall(TAsyncDataEvent::Of<&UiTest::ClickButton>(this), reinterpret_cast<PtrInt>(button));
   EXPECT_EQ(dialog->ShowModal(), mrYes);
   EXPECT_EQ(TVirtualClock::Now(), 500u);
   EXPECT_FALSE(dialog->Visible());

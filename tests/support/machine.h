@@ -92,7 +92,7 @@ class TScriptedDialogs : public TDialogProvider {
     } else if (auto* find = dynamic_cast<TFindDialog*>(ADialog)) {
       // The dialog stays open; the user asks to find later.
       FPendingFinds.emplace_back(find, answer.Text);
-      Application->QueueAsyncCall(TDataEvent::Of<&TScriptedDialogs::FindLater>(this), 0);
+      Application->QueueAsyncCall(TAsyncDataEvent::Of<&TScriptedDialogs::FindLater>(this), 0);
     }
     return true;
   }

@@ -23,12 +23,15 @@ begin
   Print(W.Enabled);
   W.Enabled := False;
   Print(W.Enabled);
-  // A character property reads as its code and takes the first character
-  // of a text (#0 from an empty one).
+  // A character property reads as a one-character text and takes the first
+  // character of a text (#0 from an empty one) or a character's code.
   Print(W.Letter);
   W.Letter := 'x';
   Print(W.Letter);
   V := '';
+  W.Letter := V;
+  Print(W.Letter = #0);
+  V := 113;
   W.Letter := V;
   Print(W.Letter);
   W.Options := [0, 3];
