@@ -253,11 +253,13 @@ TEST(DataModules, ATimerOfADataModuleFiresOnTheVirtualClock) {
       "ShowMessage(IntToStr(Screen.DataModuleCount) + ' ' + Screen.DataModules[0].Name); end.",
       {{"Unit3",
         "unit Unit3; interface type TDataModule3 = class(TDataModule) Timer1: TTimer; "
-        "procedure Timer1Timer(Sender: TObject); end; implementation "
+        "procedure Timer1Timer(Sender: TObject); procedure ModuleDestroy(Sender: TObject); end; implementation "
         "procedure TDataModule3.Timer1Timer(Sender: TObject); begin ShowMessage('tick'); Timer1.Enabled := False; end; "
+        "procedure TDataModule3.ModuleDestroy(Sender: TObject); begin ShowMessage('gone ' + Name); end; "
         "end.",
         "TDataModule3",
         "object DataModule3: TDataModule3\n  OldCreateOrder = False\n  Height = 150\n  Width = 150\n"
+        "  OnDestroy = ModuleDestroy\n"
         "  object Timer1: TTimer\n    Interval = 250\n    OnTimer = Timer1Timer\n  end\nend"}}));
   ASSERT_EQ(machine.StartupError, "");
   EXPECT_EQ(machine.Dialogs.Shown, std::vector<AnsiString>{"1 DataModule3"});
@@ -267,6 +269,9 @@ TEST(DataModules, ATimerOfADataModuleFiresOnTheVirtualClock) {
   EXPECT_EQ(machine.Dialogs.Shown, (std::vector<AnsiString>{"1 DataModule3", "tick"}));
   TVirtualClock::Advance(1000);
   EXPECT_EQ(machine.Dialogs.Shown.size(), 2u);
+  // Its OnDestroy runs when it goes.
+  DataModules().front()->Free();
+  EXPECT_EQ(machine.Dialogs.Shown.back(), "gone DataModule3");
 }
 
 }  // namespace
