@@ -1224,10 +1224,7 @@ void TTCPBlockSocket::Connect(const AnsiString& AIP, const AnsiString& APort) {
     const bool ok = SocksOpen() && SocksRequest(1, AIP, APort) && SocksResponse();
     if (!ok && FLastError == 0)
       SetError(WSAECONNREFUSEDPROXY, "SOCKS proxy refused the connection (" + IntToStr(FSocksLastError) + ")");
-    if (ok) {
-      FBuffer.clear();
-      DoStatus(HR_Connect, AIP + ":" + APort);
-    }
+    if (ok) DoStatus(HR_Connect, AIP + ":" + APort);
   } else if (!HTTPTunnelIP.empty()) {
     HTTPTunnelDoConnect(AIP, APort);
   } else {

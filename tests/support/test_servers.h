@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,83 @@ class THttpsServer {
  private:
   test_support::TTempDir FCertificates;
   TServer FServer;
+};
+
+// A certificate authority made for the test run (ca.pem) and a server
+// certificate it signed (cert.pem, key.pem) that names 127.0.0.1 and
+// localhost, all in one folder; another (other.pem, other-key.pem) names
+// only "other.example".  Clients trust the authority through its file (or
+// SSL_CERT_FILE).
+class TTestAuthority {
+ public:
+  TTestAuthority() {
+    const std::string d = FDir.Path();
+    std::ofstream(d + "ext.cnf") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    std::ofstream(d + "other.cnf") << "subjectAltName=DNS:other.example\n";
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+    const std::string commands[] = {
+        "openssl req -x509" + key + "-days 2 -subj '/CN=Varnel Test Authority' -keyout " + d + "ca.key -out " + d +
+            "ca.pem",
+        "openssl req" + key + "-subj /CN=127.0.0.1 -keyout " + d + "key.pem -out " + d + "server.csr",
+        "openssl x509 -req -in " + d + "server.csr -CA " + d + "ca.pem -CAkey " + d +
+            "ca.key -CAcreateserial -days 2 -extfile " + d + "ext.cnf -out " + d + "cert.pem",
+        "openssl req" + key + "-subj /CN=other.example -keyout " + d + "other-key.pem -out " + d + "other.csr",
+        "openssl x509 -req -in " + d + "other.csr -CA " + d + "ca.pem -CAkey " + d +
+            "ca.key -CAcreateserial -days 2 -extfile " + d + "other.cnf -out " + d + "other.pem",
+    };
+    for (const std::string& command : commands) {
+      const std::string quiet = command + " >/dev/null 2>&1";
+      EXPECT_EQ(std::system(quiet.c_str()), 0) << command;
+    }
+  }
+  // The folder, ending with a slash.
+  const std::string& Folder() const { return FDir.Path(); }
+  std::string CAFile() const { return FDir.Path() + "ca.pem"; }
+  std::string CertFile() const { return FDir.Path() + "cert.pem"; }
+  std::string KeyFile() const { return FDir.Path() + "key.pem"; }
+
+ private:
+  test_support::TTempDir FDir;
+};
+
+// HTTPS with the server certificate of a test authority.
+class TTrustedHttpsServer : public TServer {
+ public:
+  TTrustedHttpsServer(const std::string& AFolder, const TTestAuthority& AAuthority)
+      : TServer(HttpScript(true), AFolder, AAuthority.Folder()) {}
+  std::string URL(const std::string& APath) const {
+    return "https://127.0.0.1:" + std::to_string(Port()) + "/" + APath;
+  }
+};
+
+// A TLS server that sends back every line it receives; AFolder holds
+// cert.pem and key.pem (a TTestAuthority's folder).
+class TTlsEchoServer : public TServer {
+ public:
+  explicit TTlsEchoServer(const std::string& AFolder, const std::string& ACertName = "cert")
+      : TServer(
+            "import sys, ssl, socket, threading\n"
+            "ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+            "name = sys.argv[2]\n"
+            "ctx.load_cert_chain(sys.argv[1] + name + '.pem', sys.argv[1] + (name + '-key.pem' if name != 'cert' "
+            "else 'key.pem'))\n"
+            "srv = socket.socket()\n"
+            "srv.bind(('127.0.0.1', 0))\n"
+            "srv.listen(16)\n"
+            "print(srv.getsockname()[1], flush=True)\n"
+            "def serve(c):\n"
+            "    try:\n"
+            "        s = ctx.wrap_socket(c, server_side=True)\n"
+            "        f = s.makefile('rwb')\n"
+            "        for line in f:\n"
+            "            f.write(line)\n"
+            "            f.flush()\n"
+            "    except Exception:\n"
+            "        pass\n"
+            "while True:\n"
+            "    c, _ = srv.accept()\n"
+            "    threading.Thread(target=serve, args=(c,), daemon=True).start()\n",
+            AFolder, ACertName) {}
 };
 
 // User "user" with password "secret", and anonymous access, both to the folder.
