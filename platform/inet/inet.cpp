@@ -18,26 +18,6 @@ void InitCurl() {
   (void)initialised;
 }
 
-int HexValue(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-AnsiString PercentDecode(std::string_view S) {
-  AnsiString r;
-  for (std::size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == '%' && i + 2 < S.size() && HexValue(S[i + 1]) >= 0 && HexValue(S[i + 2]) >= 0) {
-      r += static_cast<char>(HexValue(S[i + 1]) * 16 + HexValue(S[i + 2]));
-      i += 2;
-    } else {
-      r += S[i];
-    }
-  }
-  return r;
-}
-
 AnsiString PercentEncode(std::string_view S) {
   static const char digits[] = "0123456789ABCDEF";
   AnsiString r;
@@ -52,12 +32,6 @@ AnsiString PercentEncode(std::string_view S) {
     }
   }
   return r;
-}
-
-AnsiString DefaultPort(const AnsiString& AProt) {
-  if (AProt == "https") return "443";
-  if (AProt == "ftp") return "21";
-  return "80";
 }
 
 // Collects a transfer's bytes, refusing more than MaxDownloadSize.
@@ -98,43 +72,6 @@ bool IsDigits(std::string_view S) {
 }
 
 }  // namespace
-
-TURLParts ParseURL(const AnsiString& AURL) {
-  TURLParts parts;
-  std::string_view rest = AURL;
-  const std::size_t scheme = rest.find("://");
-  if (scheme != std::string_view::npos) {
-    parts.Prot = LowerCase(rest.substr(0, scheme));
-    rest.remove_prefix(scheme + 3);
-  } else {
-    parts.Prot = "http";
-  }
-  const std::size_t query = rest.find('?');
-  if (query != std::string_view::npos) {
-    parts.Para = AnsiString(rest.substr(query + 1));
-    rest = rest.substr(0, query);
-  }
-  const std::size_t slash = rest.find('/');
-  std::string_view authority = rest.substr(0, slash);
-  parts.Path = slash == std::string_view::npos ? "/" : AnsiString(rest.substr(slash));
-  const std::size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) {
-    std::string_view userInfo = authority.substr(0, at);
-    const std::size_t colon = userInfo.find(':');
-    parts.User = PercentDecode(userInfo.substr(0, colon));
-    if (colon != std::string_view::npos) parts.Pass = PercentDecode(userInfo.substr(colon + 1));
-    authority.remove_prefix(at + 1);
-  }
-  const std::size_t portColon = authority.rfind(':');
-  const std::size_t bracket = authority.rfind(']');
-  if (portColon != std::string_view::npos && (bracket == std::string_view::npos || portColon > bracket)) {
-    parts.Port = AnsiString(authority.substr(portColon + 1));
-    authority = authority.substr(0, portColon);
-  }
-  parts.Host = AnsiString(authority);
-  if (parts.Port.empty()) parts.Port = DefaultPort(parts.Prot);
-  return parts;
-}
 
 bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError) {
   InitCurl();
