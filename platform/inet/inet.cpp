@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/net/ftplist.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TFTPClient)
@@ -65,10 +66,6 @@ void CommonOptions(CURL* ACurl) {
 
 AnsiString ErrorText(CURLcode ACode, const char* AErrorBuffer) {
   return AErrorBuffer[0] ? AnsiString(AErrorBuffer) : AnsiString(curl_easy_strerror(ACode));
-}
-
-bool IsDigits(std::string_view S) {
-  return !S.empty() && std::all_of(S.begin(), S.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -189,42 +186,10 @@ void TFTPClient::Logout() {
 }
 
 bool vp_detail::ParseFTPListLine(const AnsiString& ALine, TFTPListItem& AItem) {
-  // Splits off the first ACount blank-separated fields; the rest (after one
-  // run of blanks) is the name, blanks included.
-  auto split = [&](std::size_t ACount, std::vector<std::string_view>& AFields, std::string_view& ARest) {
-    std::string_view s = ALine;
-    for (std::size_t i = 0; i < ACount; ++i) {
-      const std::size_t start = s.find_first_not_of(" \t");
-      if (start == std::string_view::npos) return false;
-      s.remove_prefix(start);
-      const std::size_t end = std::min(s.find_first_of(" \t"), s.size());
-      AFields.push_back(s.substr(0, end));
-      s.remove_prefix(end);
-    }
-    const std::size_t start = s.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return false;
-    ARest = s.substr(start);
-    return true;
-  };
-  std::vector<std::string_view> fields;
-  std::string_view name;
-  // Unix: "drwxr-xr-x 2 owner group 4096 Jan  1 12:00 name".
-  if (!ALine.empty() && std::strchr("-dlcbps", ALine[0]) && split(8, fields, name) && fields[0].size() >= 10 &&
-      IsDigits(fields[4])) {
-    if (ALine[0] == 'l') name = name.substr(0, name.find(" -> "));
-    AItem.FileName = AnsiString(name);
-    AItem.Directory = ALine[0] == 'd';
-    AItem.FileSize = StrToInt64Def(fields[4], 0);
-    return true;
-  }
-  fields.clear();
-  // DOS: "01-31-24  09:15PM  <DIR>  name" or "01-31-24  09:15PM  1234 name".
-  if (split(3, fields, name) && fields[0].size() >= 8 && std::isdigit(static_cast<unsigned char>(fields[0][0])) &&
-      (fields[2] == "<DIR>" || IsDigits(fields[2]))) {
-    AItem.FileName = AnsiString(name);
-    AItem.Directory = fields[2] == "<DIR>";
-    AItem.FileSize = AItem.Directory ? 0 : StrToInt64Def(fields[2], 0);
-    return true;
-  }
-  return false;
+  TOwned<TFTPListRec> rec = MakeOwned<TFTPListRec>();
+  if (!ParseFTPListLine(ALine, *rec)) return false;
+  AItem.FileName = rec->FileName;
+  AItem.Directory = rec->Directory;
+  AItem.FileSize = rec->FileSize;
+  return true;
 }

@@ -35,14 +35,6 @@ bool ParseHexSize(const AnsiString& ALine, Int64& ASize) {
   return true;
 }
 
-bool StartsText(std::string_view APrefix, std::string_view AText) {
-  return AText.size() >= APrefix.size() && SameText(AText.substr(0, APrefix.size()), APrefix);
-}
-
-bool ContainsText(const AnsiString& AText, const AnsiString& APart) {
-  return LowerCase(AText).find(LowerCase(APart)) != AnsiString::npos;
-}
-
 AnsiString Unbracket(const AnsiString& AHost) {
   if (AHost.size() >= 2 && AHost.front() == '[' && AHost.back() == ']') return AHost.substr(1, AHost.size() - 2);
   return AHost;

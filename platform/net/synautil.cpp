@@ -111,6 +111,14 @@ AnsiString GetEmailDesc(const AnsiString& AValue) {
   return desc.empty() ? GetEmailAddr(AValue) : desc;
 }
 
+bool StartsText(std::string_view APrefix, std::string_view AText) {
+  return AText.size() >= APrefix.size() && SameText(AText.substr(0, APrefix.size()), APrefix);
+}
+
+bool ContainsText(std::string_view AText, std::string_view APart) {
+  return LowerCase(AText).find(LowerCase(APart)) != AnsiString::npos;
+}
+
 bool HasControlChars(std::string_view AValue) {
   return std::any_of(AValue.begin(), AValue.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);

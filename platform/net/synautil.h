@@ -31,6 +31,9 @@ AnsiString Fetch(AnsiString& AValue, const AnsiString& ADelimiter);
 AnsiString GetEmailAddr(const AnsiString& AValue);
 // The display name of "Name <user@host>" (unquoted), else the address.
 AnsiString GetEmailDesc(const AnsiString& AValue);
+// Case-insensitive (ASCII) tests of a text's start and of a part in it.
+bool StartsText(std::string_view APrefix, std::string_view AText);
+bool ContainsText(std::string_view AText, std::string_view APart);
 // True when the text holds a control character (CR, LF, NUL...).
 bool HasControlChars(std::string_view AValue);
 
