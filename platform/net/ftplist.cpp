@@ -161,7 +161,7 @@ bool ParseUnix(std::string_view ALine, TFTPListRec& ARec) {
   }
   if (ALine[0] == 'l') name = name.substr(0, name.find(" -> "));
   ARec.FileName = AnsiString(name);
-  ARec.Directory = ALine[0] == 'd' || ALine[0] == 'l';
+  ARec.Directory = ALine[0] == 'd';
   ARec.FileSize = StrToInt64Def(f[sizeAt], 0);
   ARec.FileTime = MakeTime(year, month, day, hour, minute, 0);
   ARec.Permission = AnsiString(f[0]);

@@ -168,7 +168,7 @@ TEST(FtpList, ListingLines) {
       {"-rw-r--r--   1 owner    group        1234 Jan 31  2023 report final.txt", "report final.txt", false, 1234,
        2023, 1, 31, 0, 0},
       {"drwxr-xr-x   2 owner    group        4096 Mar  5  2021 docs", "docs", true, 4096, 2021, 3, 5, 0, 0},
-      {"lrwxrwxrwx   1 owner    group          11 Feb  2  2020 link -> target", "link", true, 11, 2020, 2, 2, 0, 0},
+      {"lrwxrwxrwx   1 owner    group          11 Feb  2  2020 link -> target", "link", false, 11, 2020, 2, 2, 0, 0},
       {"-rw-r--r--   1 owner    12 Jul  4  2019 nogroup.bin", "nogroup.bin", false, 12, 2019, 7, 4, 0, 0},
       {"01-31-24  09:15PM       <DIR>          Folder", "Folder", true, 0, 2024, 1, 31, 21, 15},
       {"12-01-99  12:05AM                 5120 old.dat", "old.dat", false, 5120, 1999, 12, 1, 0, 5},
