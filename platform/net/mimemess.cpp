@@ -26,8 +26,23 @@ void SplitAddresses(const AnsiString& AValue, TStrings* AList) {
   int angle = 0;
   auto flush = [&] {
     const AnsiString s = Trim(item);
-    if (!s.empty()) AList->Add(InlineDecode(s));
     item.clear();
+    if (s.empty()) return;
+    if (s.find('<') == AnsiString::npos) {
+      AList->Add(InlineDecode(s));
+      return;
+    }
+    // The name decoded, quoted again when it holds separators.
+    AnsiString name = Trim(s.substr(0, s.find('<')));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    name = InlineDecode(name);
+    const AnsiString address = "<" + GetEmailAddr(s) + ">";
+    if (name.empty())
+      AList->Add(address);
+    else if (name.find_first_of(",;:<>@\"") != AnsiString::npos)
+      AList->Add("\"" + StringReplace(name, "\"", "\\\"", rfReplaceAll) + "\" " + address);
+    else
+      AList->Add(name + " " + address);
   };
   for (char c : AValue) {
     if (c == '"') quoted = !quoted;

@@ -449,7 +449,8 @@ void TMimePart::DecodePart() {
       break;
     }
     default:
-      data = !FRawBody.empty() ? FRawBody : JoinLines(FPartBody);
+      // Text is its lines; other content keeps its exact bytes.
+      data = FPrimaryCode == MP_TEXT || FRawBody.empty() ? JoinLines(FPartBody) : FRawBody;
       break;
   }
   if (FPrimaryCode == MP_TEXT && ConvertCharset && (!SameText(Secondary, "html") || ForcedHTMLConvert))
