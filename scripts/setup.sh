@@ -7,7 +7,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev googletest
   libglib2.0-dev libexpat1-dev libcurl4-openssl-dev
-  python3 python3-pyftpdlib openssl
+  python3 python3-pyftpdlib python3-openssl openssl libssl-dev
+  python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
 )
 

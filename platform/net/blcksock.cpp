@@ -1436,3 +1436,12 @@ void TSynaClient::Publish(TPublisher& P) {
   P.Field("UserName", &TSynaClient::UserName);
   P.Field("Password", &TSynaClient::Password);
 }
+
+bool ConnectClientSocket(TTCPBlockSocket* ASock, const TSynaClient& AClient, bool AFullSSL) {
+  ASock->CloseSocket();
+  ASock->ConnectionTimeout = AClient.Timeout;
+  ASock->Bind(AClient.IPInterface, "0");
+  if (ASock->LastError() == 0) ASock->Connect(AClient.TargetHost, AClient.TargetPort);
+  if (ASock->LastError() == 0 && AFullSSL) ASock->SSLDoConnect();
+  return ASock->LastError() == 0;
+}

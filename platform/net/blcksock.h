@@ -524,5 +524,10 @@ class TSynaClient : public TObject {
   AnsiString Password;
 };
 
+// Opens ASock to the client's target (from IPInterface, bounded by its
+// Timeout), with TLS from the first byte when AFullSSL; false with the
+// socket's LastError set.
+bool ConnectClientSocket(TTCPBlockSocket* ASock, const TSynaClient& AClient, bool AFullSSL);
+
 // Milliseconds of a steady clock.
 Int64 TickCount64();

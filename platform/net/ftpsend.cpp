@@ -121,16 +121,16 @@ Integer TFTPSend::FTPCommand(const AnsiString& AValue) {
 }
 
 bool TFTPSend::Connect() {
-  FSock->CloseSocket();
-  FSock->ConnectionTimeout = Timeout;
-  FSock->Bind(IPInterface, "0");
-  if (FSock->LastError() != 0) return false;
-  if (!FWHost.empty())
-    FSock->Connect(FWHost, FWPort);
-  else
-    FSock->Connect(TargetHost, TargetPort);
-  if (FSock->LastError() == 0 && FullSSL) FSock->SSLDoConnect();
-  FIsTLS = FSock->LastError() == 0 && FullSSL;
+  if (FWHost.empty()) {
+    FIsTLS = ConnectClientSocket(FSock, *this, FullSSL) && FullSSL;
+    return FSock->LastError() == 0;
+  }
+  TSynaClient firewall;
+  firewall.TargetHost = FWHost;
+  firewall.TargetPort = FWPort;
+  firewall.IPInterface = IPInterface;
+  firewall.Timeout = Timeout;
+  FIsTLS = ConnectClientSocket(FSock, firewall, FullSSL) && FullSSL;
   return FSock->LastError() == 0;
 }
 

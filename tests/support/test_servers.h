@@ -4,7 +4,12 @@
 // Every server serves one folder and stops when its object goes.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +217,147 @@ class TFtpServer : public TServer {
     return "ftp://" + (AUserInfo.empty() ? "" : AUserInfo + "@") + "127.0.0.1:" + std::to_string(Port()) + "/" +
            APath;
   }
+};
+
+// An SMTP server (aiosmtpd) that wants STARTTLS (with the certificate of
+// the authority's folder) and then AUTH as "user"/"secret", refuses every
+// recipient whose address starts with "refuse", and delivers each message
+// into the maildir AFolder + "spool/Maildir" (its files belong to the user
+// nobody when the tests run as root).  It logs the envelope into AFolder +
+// "spool/smtp.log": "MAIL <addr> <options>", "RCPT <addr>", "DATA <bytes>".
+class TSmtpServer : public TServer {
+ public:
+  TSmtpServer(const std::string& AFolder, const std::string& ACertFolder)
+      : TServer(
+            "import sys, ssl, asyncio, mailbox\n"
+            "from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword\n"
+            "import os\n"
+            "folder, certs = sys.argv[1] + 'spool/', sys.argv[2]\n"
+            "os.makedirs(folder, exist_ok=True)\n"
+            "box = mailbox.Maildir(folder + 'Maildir', create=True)\n"
+            "def log(text):\n"
+            "    with open(folder + 'smtp.log', 'a') as f: f.write(text + '\\n')\n"
+            "class Handler:\n"
+            "    async def handle_MAIL(self, server, session, envelope, address, options):\n"
+            "        log('MAIL %s %s' % (address, ' '.join(options)))\n"
+            "        envelope.mail_from = address\n"
+            "        envelope.mail_options.extend(options)\n"
+            "        return '250 OK'\n"
+            "    async def handle_RCPT(self, server, session, envelope, address, options):\n"
+            "        log('RCPT %s' % address)\n"
+            "        if address.startswith('refuse'): return '550 5.1.1 Recipient refused'\n"
+            "        envelope.rcpt_tos.append(address)\n"
+            "        return '250 OK'\n"
+            "    async def handle_DATA(self, server, session, envelope):\n"
+            "        log('DATA %d' % len(envelope.original_content))\n"
+            "        box.add(envelope.original_content)\n"
+            "        return '250 Message accepted'\n"
+            "def auth(server, session, envelope, mechanism, data):\n"
+            "    ok = isinstance(data, LoginPassword) and data.login == b'user' and data.password == b'secret'\n"
+            "    return AuthResult(success=ok)\n"
+            "ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+            "ctx.load_cert_chain(certs + 'cert.pem', certs + 'key.pem')\n"
+            "if os.getuid() == 0:\n"
+            "    # Mail processes never run as root: the spool belongs to nobody.\n"
+            "    os.chmod(sys.argv[1], 0o711)\n"
+            "    for top, dirs, files in os.walk(folder):\n"
+            "        for name in [top] + [os.path.join(top, d) for d in dirs]: os.chown(name, 65534, 65534)\n"
+            "    os.setgid(65534)\n"
+            "    os.setuid(65534)\n"
+            "handler = Handler()\n"
+            "async def main():\n"
+            "    loop = asyncio.get_running_loop()\n"
+            "    srv = await loop.create_server(lambda: SMTP(handler, tls_context=ctx, require_starttls=True,\n"
+            "        authenticator=auth, auth_require_tls=True, hostname='localhost'), '127.0.0.1', 0)\n"
+            "    print(srv.sockets[0].getsockname()[1], flush=True)\n"
+            "    await srv.serve_forever()\n"
+            "asyncio.run(main())\n",
+            AFolder, ACertFolder) {}
+};
+
+// A port nothing listens on right now (for servers that cannot report the
+// one the system gave them).
+inline int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Dovecot with a configuration of its own in AFolder, serving the maildir
+// AFolder + "spool/Maildir" (a TSmtpServer's) over IMAP and POP3 on
+// 127.0.0.1 to the user "user" with the password "secret"; logins want
+// STARTTLS (the certificate of ACertFolder).
+class TDovecot {
+ public:
+  TDovecot(const std::string& AFolder, const std::string& ACertFolder) : FFolder(AFolder) {
+    FImapPort = FreePort();
+    FPopPort = FreePort();
+    const bool root = getuid() == 0;
+    const std::string user = root ? "dovenull" : std::string(getpwuid(getuid())->pw_name);
+    const std::string internal = root ? "dovecot" : user;
+    const std::string d = AFolder;
+    std::ofstream(d + "passwd") << "user:{PLAIN}secret\n";
+    // Dovecot's own processes (user dovecot under root) read the folder.
+    chmod(d.c_str(), 0711);
+    chmod((d + "passwd").c_str(), 0644);
+    std::ofstream conf(d + "dovecot.conf");
+    conf << "base_dir = " << d << "run\nstate_dir = " << d << "state\nlog_path = " << d
+         << "dovecot.log\nprotocols = imap pop3\nlisten = 127.0.0.1\nssl = yes\nssl_cert = <" << ACertFolder
+         << "cert.pem\nssl_key = <" << ACertFolder
+         << "key.pem\ndisable_plaintext_auth = yes\nauth_mechanisms = plain login\nfirst_valid_uid = 0\n"
+         << "mail_location = maildir:" << d << "spool/Maildir\ndefault_internal_user = " << internal
+         << "\ndefault_login_user = " << user << "\ndefault_internal_group = " << (root ? "dovecot" : user)
+         << "\npop3_uidl_format = %08Xu%08Xv\nauth_failure_delay = 0\n"
+         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "passwd\n}\n"
+         << "userdb {\n  driver = static\n  args = uid=" << (root ? 65534 : getuid())
+         << " gid=" << (root ? 65534 : getgid()) << " home=" << d << "spool\n}\n"
+         << "service imap-login {\n  inet_listener imap {\n    port = " << FImapPort
+         << "\n  }\n  inet_listener imaps {\n    port = 0\n  }\n}\n"
+         << "service pop3-login {\n  inet_listener pop3 {\n    port = " << FPopPort
+         << "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n";
+    conf.close();
+    FPid = fork();
+    if (FPid == 0) {
+      const std::string config = d + "dovecot.conf";
+      execl("/usr/sbin/dovecot", "dovecot", "-F", "-c", config.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Ready when both ports answer.
+    for (int i = 0; i < 200 && !(Listening(FImapPort) && Listening(FPopPort)); ++i) usleep(25000);
+    EXPECT_TRUE(Listening(FImapPort) && Listening(FPopPort)) << test_support::ReadFileBytes(d + "dovecot.log");
+  }
+  ~TDovecot() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+  }
+  TDovecot(const TDovecot&) = delete;
+  TDovecot& operator=(const TDovecot&) = delete;
+  int ImapPort() const { return FImapPort; }
+  int PopPort() const { return FPopPort; }
+
+ private:
+  static bool Listening(int APort) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(APort));
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+  }
+  std::string FFolder;
+  pid_t FPid = -1;
+  int FImapPort = 0;
+  int FPopPort = 0;
 };
 
 }  // namespace test_servers
