@@ -40,7 +40,6 @@ const TTypeInfo* SenderHookType(const char* AName) {
   return vp_detail::NewMethodTypeInfo(AName, {{"Sender", "TObject", {pfAddress}}}, nullptr);
 }
 
-constexpr Integer kChunk = 65536;
 
 AnsiString AddrToIP(const sockaddr_storage& ASin) {
   char host[NI_MAXHOST] = {};
@@ -60,17 +59,6 @@ Integer AddrToPort(const sockaddr_storage& ASin) {
 bool IsIPLiteral(const AnsiString& AHost) {
   in6_addr buf{};
   return inet_pton(AF_INET, AHost.c_str(), &buf) == 1 || inet_pton(AF_INET6, AHost.c_str(), &buf) == 1;
-}
-
-void PutInt32LE(char* AOut, Integer AValue) {
-  const auto u = static_cast<Cardinal>(AValue);
-  for (int i = 0; i < 4; ++i) AOut[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
-Integer GetInt32LE(const AnsiString& S) {
-  Cardinal u = 0;
-  for (int i = 0; i < 4; ++i) u |= Cardinal(static_cast<unsigned char>(S[i])) << (8 * i);
-  return static_cast<Integer>(u);
 }
 
 }  // namespace
@@ -720,217 +708,10 @@ bool TBlockSocket::FillBuffer(Integer ATimeout) {
   return true;
 }
 
-Integer TBlockSocket::RecvBufferEx(void* ABuffer, Integer ALength, Integer ATimeout) {
-  const AnsiString s = RecvBufferStr(ALength, ATimeout);
-  std::memcpy(ABuffer, s.data(), s.size());
-  return static_cast<Integer>(s.size());
-}
-
-AnsiString TBlockSocket::RecvBufferStr(Int64 ALength, Integer ATimeout) {
-  ResetLastError();
-  AnsiString result;
-  if (ALength < 0 || ALength > MaxBlockSize) {
-    SetError(WSAEMSGSIZE);
-    ExceptCheck();
-    return result;
-  }
-  const Int64 deadline = TickCount64() + ATimeout;
-  while (static_cast<Int64>(result.size()) < ALength) {
-    if (FBuffer.empty()) {
-      Integer wait = ATimeout;
-      if (!InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
-      if (!FillBuffer(wait)) break;
-    }
-    const std::size_t take =
-        static_cast<std::size_t>(std::min<Int64>(ALength - static_cast<Int64>(result.size()), FBuffer.size()));
-    result.append(FBuffer, 0, take);
-    FBuffer.erase(0, take);
-  }
-  if (static_cast<Int64>(result.size()) < ALength) {
-    // Nothing is lost: what came stays for the next read.
-    FBuffer.insert(0, result);
-    result.clear();
-  }
-  ExceptCheck();
-  return result;
-}
-
-Byte TBlockSocket::RecvByte(Integer ATimeout) {
-  const AnsiString s = RecvBufferStr(1, ATimeout);
-  return s.empty() ? 0 : static_cast<Byte>(s[0]);
-}
-
-Integer TBlockSocket::RecvInteger(Integer ATimeout) {
-  const AnsiString s = RecvBufferStr(4, ATimeout);
-  return s.size() == 4 ? GetInt32LE(s) : 0;
-}
-
-AnsiString TBlockSocket::RecvTerminated(Integer ATimeout, const AnsiString& ATerminator) {
-  ResetLastError();
-  if (ATerminator.empty()) {
-    SetError(WSAEINVAL);
-    ExceptCheck();
-    return "";
-  }
-  const bool lines = ConvertLineEnd && ATerminator == "\r\n";
-  const Int64 deadline = TickCount64() + ATimeout;
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t pos, skip;
-    if (lines) {
-      pos = FBuffer.find_first_of("\r\n", from);
-      skip = 1;
-      if (pos != AnsiString::npos && FBuffer[pos] == '\r') {
-        if (pos + 1 == FBuffer.size() && CanRead(0) && FillBuffer(0)) continue;
-        if (pos + 1 < FBuffer.size() && FBuffer[pos + 1] == '\n') skip = 2;
-      }
-    } else {
-      pos = FBuffer.find(ATerminator, from);
-      skip = ATerminator.size();
-    }
-    if (pos != AnsiString::npos) {
-      AnsiString result = FBuffer.substr(0, pos);
-      FBuffer.erase(0, pos + skip);
-      return result;
-    }
-    if (MaxLineLength > 0 && FBuffer.size() > static_cast<std::size_t>(MaxLineLength)) {
-      SetError(105);
-      break;
-    }
-    if (FBuffer.size() > static_cast<std::size_t>(MaxBlockSize)) {
-      SetError(WSAEMSGSIZE);
-      break;
-    }
-    from = FBuffer.size() >= ATerminator.size() ? FBuffer.size() - ATerminator.size() + 1 : 0;
-    Integer wait = ATimeout;
-    if (!InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
-    if (!FillBuffer(wait)) break;
-  }
-  ExceptCheck();
-  return "";
-}
-
-AnsiString TBlockSocket::RecvString(Integer ATimeout) { return RecvTerminated(ATimeout, "\r\n"); }
-
-AnsiString TBlockSocket::RecvPacket(Integer ATimeout) {
-  ResetLastError();
-  if (FBuffer.empty()) FillBuffer(ATimeout);
-  AnsiString result;
-  result.swap(FBuffer);
-  ExceptCheck();
-  return result;
-}
-
-AnsiString TBlockSocket::RecvBlock(Integer ATimeout) {
-  const Integer length = RecvInteger(ATimeout);
-  if (FLastError != 0) return "";
-  return RecvBufferStr(length, ATimeout);
-}
-
-void TBlockSocket::RecvStreamRaw(TStream* AStream, Integer ATimeout) {
-  for (;;) {
-    const AnsiString s = RecvPacket(ATimeout);
-    if (FLastError != 0) break;
-    if (AStream) AStream->WriteBuffer(s.data(), static_cast<Int64>(s.size()));
-  }
-}
-
-void TBlockSocket::RecvStreamSize(TStream* AStream, Integer ATimeout, Int64 ASize) {
-  ResetLastError();
-  if (ASize < 0) {
-    SetError(WSAEMSGSIZE);
-    ExceptCheck();
-    return;
-  }
-  const Int64 deadline = TickCount64() + ATimeout;
-  Int64 remaining = ASize;
-  while (remaining > 0) {
-    if (FBuffer.empty()) {
-      Integer wait = ATimeout;
-      if (!InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
-      if (!FillBuffer(wait)) break;
-    }
-    const std::size_t take = static_cast<std::size_t>(std::min<Int64>(remaining, FBuffer.size()));
-    if (AStream) AStream->WriteBuffer(FBuffer.data(), static_cast<Int64>(take));
-    FBuffer.erase(0, take);
-    remaining -= static_cast<Int64>(take);
-  }
-  ExceptCheck();
-}
-
-void TBlockSocket::RecvStream(TStream* AStream, Integer ATimeout) {
-  const Integer length = RecvInteger(ATimeout);
-  if (FLastError == 0) RecvStreamSize(AStream, ATimeout, length);
-}
-
-void TBlockSocket::RecvStreamIndy(TStream* AStream, Integer ATimeout) {
-  const AnsiString s = RecvBufferStr(4, ATimeout);
-  if (FLastError != 0 || s.size() != 4) return;
-  Cardinal u = 0;
-  for (char c : s) u = (u << 8) | static_cast<unsigned char>(c);
-  RecvStreamSize(AStream, ATimeout, static_cast<Integer>(u));
-}
-
 Integer TBlockSocket::WaitingData() {
   int n = 0;
   if (FSocket == INVALID_SOCKET || ioctl(FSocket, FIONREAD, &n) != 0) return 0;
   return n;
-}
-
-Integer TBlockSocket::WaitingDataEx() {
-  if (!FBuffer.empty()) return static_cast<Integer>(std::min<std::size_t>(FBuffer.size(), 0x7FFFFFFF));
-  return WaitingData();
-}
-
-void TBlockSocket::SendString(const AnsiString& AData) {
-  SendBuffer(AData.data(), static_cast<Integer>(AData.size()));
-  ExceptCheck();
-}
-
-void TBlockSocket::SendByte(Byte AData) {
-  SendBuffer(&AData, 1);
-  ExceptCheck();
-}
-
-void TBlockSocket::SendInteger(Integer AData) {
-  char b[4];
-  PutInt32LE(b, AData);
-  SendBuffer(b, 4);
-  ExceptCheck();
-}
-
-void TBlockSocket::SendBlock(const AnsiString& AData) {
-  AnsiString block(4, '\0');
-  PutInt32LE(block.data(), static_cast<Integer>(AData.size()));
-  block += AData;
-  SendString(block);
-}
-
-void TBlockSocket::SendStreamRaw(TStream* AStream) {
-  if (!AStream) return;
-  AnsiString chunk(kChunk, '\0');
-  for (;;) {
-    const Int64 n = AStream->Read(chunk.data(), kChunk);
-    if (n <= 0) break;
-    if (SendBuffer(chunk.data(), static_cast<Integer>(n)) != n) break;
-  }
-  ExceptCheck();
-}
-
-void TBlockSocket::SendStream(TStream* AStream) {
-  if (!AStream) return;
-  SendInteger(static_cast<Integer>(AStream->Size() - AStream->Position()));
-  if (FLastError == 0) SendStreamRaw(AStream);
-}
-
-void TBlockSocket::SendStreamIndy(TStream* AStream) {
-  if (!AStream) return;
-  const auto size = static_cast<Cardinal>(AStream->Size() - AStream->Position());
-  const char b[4] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
-                     static_cast<char>(size)};
-  SendBuffer(b, 4);
-  ExceptCheck();
-  if (FLastError == 0) SendStreamRaw(AStream);
 }
 
 namespace {

@@ -29,6 +29,7 @@
 #include "platform/classes/classes.h"
 #include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
+#include "platform/net/blockio.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/methods.h"
 #include "platform/rtl/objects.h"
@@ -65,31 +66,6 @@ const TTypeInfo* TypeInfoTHookAfterConnect();
 const TTypeInfo* TypeInfoTHookHeartbeat();
 
 // --- Errors ----------------------------------------------------------------------------------------
-
-// The socket error codes are the system's errno values; these are added.
-inline constexpr Integer WSAEINTR = 4;
-inline constexpr Integer WSAEBADF = 9;
-inline constexpr Integer WSAEINVAL = 22;
-inline constexpr Integer WSAEMSGSIZE = 90;
-inline constexpr Integer WSAEPROTONOSUPPORT = 93;
-inline constexpr Integer WSAEAFNOSUPPORT = 97;
-inline constexpr Integer WSAEADDRINUSE = 98;
-inline constexpr Integer WSAECONNABORTED = 103;
-inline constexpr Integer WSAECONNRESET = 104;
-inline constexpr Integer WSAENOTCONN = 107;
-inline constexpr Integer WSAETIMEDOUT = 110;
-inline constexpr Integer WSAECONNREFUSED = 111;
-inline constexpr Integer WSAENOTSOCK = 88;
-// A host name that does not resolve.
-inline constexpr Integer WSAHOST_NOT_FOUND = 11001;
-// TLS could not be set up (handshake, certificate, unsupported version).
-inline constexpr Integer WSASYSNOTREADY = 10091;
-// A SOCKS proxy or HTTP tunnel refused the connection.
-inline constexpr Integer WSAECONNREFUSEDPROXY = 10061;
-
-inline constexpr Integer INVALID_SOCKET = -1;
-// The longest block, stream or line a peer may announce (1 GiB).
-inline constexpr Int64 MaxBlockSize = Int64(1) << 30;
 
 class ESynapseError : public Exception {
   VP_CLASS(ESynapseError, Exception)
@@ -199,8 +175,10 @@ AnsiString OpenSSLLibraryName();
 
 // --- Sockets --------------------------------------------------------------------------------------
 
-class TBlockSocket : public TObject {
+class TBlockSocket : public TObject, public TBlockIO<TBlockSocket> {
   VP_CLASS(TBlockSocket, TObject)
+  friend class TBlockIO<TBlockSocket>;
+
  public:
   TBlockSocket();
   // The socket is closed with the object.
@@ -261,36 +239,10 @@ class TBlockSocket : public TObject {
   // received, 0 when the peer closed, -1 on failure.
   virtual Integer SendBuffer(const void* ABuffer, Integer ALength);
   virtual Integer RecvBuffer(void* ABuffer, Integer ALength);
-  // Exactly ALength bytes within ATimeout (LineBuffer first).
-  Integer RecvBufferEx(void* ABuffer, Integer ALength, Integer ATimeout);
-  AnsiString RecvBufferStr(Int64 ALength, Integer ATimeout);
+  // The Recv... and Send... families: TBlockIO.
 
-  Byte RecvByte(Integer ATimeout);
-  Integer RecvInteger(Integer ATimeout);
-  // A line ended by CR LF (or a lone LF when ConvertLineEnd), without it.
-  AnsiString RecvString(Integer ATimeout);
-  AnsiString RecvTerminated(Integer ATimeout, const AnsiString& ATerminator);
-  // What is in LineBuffer, else whatever arrives within ATimeout.
-  AnsiString RecvPacket(Integer ATimeout);
-  AnsiString RecvBlock(Integer ATimeout);
-  // Until the peer closes (or the time-out between packets).
-  void RecvStreamRaw(TStream* AStream, Integer ATimeout);
-  void RecvStreamSize(TStream* AStream, Integer ATimeout, Int64 ASize);
-  void RecvStream(TStream* AStream, Integer ATimeout);
-  void RecvStreamIndy(TStream* AStream, Integer ATimeout);
   // Bytes in the system buffer (and decrypted TLS bytes).
   virtual Integer WaitingData();
-  // WaitingData, or the bytes of LineBuffer when it holds any.
-  Integer WaitingDataEx();
-
-  void SendString(const AnsiString& AData);
-  void SendByte(Byte AData);
-  void SendInteger(Integer AData);
-  void SendBlock(const AnsiString& AData);
-  void SendStreamRaw(TStream* AStream);
-  void SendStream(TStream* AStream);
-  void SendStreamIndy(TStream* AStream);
-
   Integer LastError() const { return FLastError; }
   const AnsiString& LastErrorDesc() const { return FLastErrorDesc; }
   AnsiString& LineBuffer() { return FBuffer; }
@@ -529,5 +481,3 @@ class TSynaClient : public TObject {
 // socket's LastError set.
 bool ConnectClientSocket(TTCPBlockSocket* ASock, const TSynaClient& AClient, bool AFullSSL);
 
-// Milliseconds of a steady clock.
-Int64 TickCount64();
