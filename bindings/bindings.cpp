@@ -1,6 +1,8 @@
 #include "bindings/bindings.h"
 
+#include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Methods.h"
+#include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_UsersExtraMethods.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_Forms.h"
@@ -13,6 +15,8 @@ const TBindingUnit kUnits[] = {
     {"vpi_UsersExtraMethods", &InitUsersExtraMethodsUnit, &DoneUsersExtraMethodsUnit},
     {"vpi_Methods", &InitMethodsUnit, &DoneMethodsUnit},
     {"xmldecoders", &RegisterXMLDecoders, nullptr},
+    {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
+    {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
 };
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -514,6 +515,9 @@ class TClassPublicProp : public TIdentObject {
   void Assign(TIdentObject* ASource) override;
   TPropGetter Getter;
   TPropSetter Setter;
+  // The accessors use no instance (they get nil); the property may follow
+  // its class's name.
+  bool NoInstance = false;
 };
 
 class TClassPublishedProp : public TIdentObject {
@@ -942,6 +946,7 @@ class TClassCallProp : public TSimpleExpression {
   void SetValue(const Variant& AValue) override;
   TPropGetter Getter;
   TPropSetter Setter;
+  bool NoInstance = false;
 };
 
 // A host array property: the getter receives the index values (bounds 0 ..
@@ -1135,6 +1140,9 @@ class TExternalMethod : public TMoProc {
   void Execute(Variant& AResult) override;
   TCallHostMethod OnCallMethod;
   bool NilSafe = false;
+  // The method uses no instance: the stub gets nil, also when the method
+  // is named after its class (TThread.CurrentThread).
+  bool NoInstance = false;
 
  private:
   // The parameter array of the last call, reused while no stub keeps it and
@@ -1979,15 +1987,31 @@ inline void vp_detail::TCallFrame::Restore() {
 
 // --- Declaring event adapters ----------------------------------------------------------------
 //
-// VP_EVENT_ADAPTER(TVpNotifyHandler, TNotifyEvent) declares the adapter of
+// VP_EVENT_ADAPTER(TMoNotifyHandler, TNotifyEvent) declares the adapter of
 // an event type whose arguments follow the conventions of TVpEventHandler;
-// VP_IMPLEMENT_CLASS(TVpNotifyHandler) goes into one .cpp, and an importer
+// VP_IMPLEMENT_CLASS(TMoNotifyHandler) goes into one .cpp, and an importer
 // pairs the two with AddEventHandler(TypeInfoOf<TNotifyEvent>(),
-// TVpNotifyHandler::StaticClass()).
+// TMoNotifyHandler::StaticClass()).
+
+namespace vp_detail {
+bool OnMainThread();
+// Runs ACall on the main thread and waits for it; its exception is raised
+// in the calling thread.
+void RunOnMainThread(const std::function<void()>& ACall);
+}  // namespace vp_detail
 
 template <class F>
 bool TVpEventHandler::Fire(F&& ABody) {
   TVpCompiler* compiler = Proc->Compiler;
+  // Script code runs on the main thread only: an event fired by another
+  // thread hands its call over and waits for it.
+  if (!vp_detail::OnMainThread()) {
+    vp_detail::RunOnMainThread([&] {
+      TVpCompiler::TScriptRun run(compiler);
+      ABody();
+    });
+    return true;
+  }
   if (compiler->ScriptRunning()) {
     TVpCompiler::TScriptRun run(compiler);
     ABody();
@@ -2098,8 +2122,8 @@ void CopyEventArgBack(TVpEventHandler* AHandler, Integer AIndex, T& AArg) {
 
 template <class TEvent>
 struct TEventThunk;
-template <class R, class... Args>
-struct TEventThunk<TMethodPtr<R(Args...)>> {
+template <class R, class... Args, class Tag>
+struct TEventThunk<TMethodPtr<R(Args...), Tag>> {
   // The handler: the data word is the adapter.
   static R CallHandler(void* AData, Args... AArgs) {
     TVpEventHandler* handler = LiveEventHandler(AData);
@@ -2142,4 +2166,4 @@ struct TEventThunk<TMethodPtr<R(Args...)>> {
   };
 
 // The adapter of TNotifyEvent (the Sender).
-VP_EVENT_ADAPTER(TVpNotifyHandler, TNotifyEvent)
+VP_EVENT_ADAPTER(TMoNotifyHandler, TNotifyEvent)

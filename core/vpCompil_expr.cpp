@@ -539,6 +539,7 @@ TIdentObject* TVpCompiler::MemberNode(TDesignator& AContext, TIdentObject* AMemb
       property->Getter = member->Getter;
       property->Setter = member->Setter;
       property->ReadOnly = !member->Setter;
+      property->NoInstance = member->NoInstance;
       property->SetOwnerProc(AContext.Scope);
       property->Operand = object;
       property->SetName(AName);
@@ -571,7 +572,8 @@ TIdentObject* TVpCompiler::ParseMember(TDesignator& AContext, TVpType* AType) {
       return PublishedNode(AContext, info, name);
     }
   TIdentObject* member = FindMemberVar(name, hash, AType, scope);
-  if (member && AContext.Object) {
+  auto* hostProp = dynamic_cast<TClassPublicProp*>(member);
+  if (member && (AContext.Object || (hostProp && hostProp->NoInstance))) {
     Next();
     return MemberNode(AContext, member, name);
   }

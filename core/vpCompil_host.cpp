@@ -4,6 +4,7 @@
 #include "core/vpCompil.h"
 #include "core/vpRtlConsts.h"
 #include "platform/classes/dispatch.h"
+#include "platform/classes/threads.h"
 #include "platform/rtl/syserrors.h"
 
 VP_IMPLEMENT_CLASS(TClassPropObject)
@@ -13,7 +14,7 @@ VP_IMPLEMENT_CLASS(TIndexedPropCaller)
 VP_IMPLEMENT_CLASS(TDispExpression)
 VP_IMPLEMENT_CLASS(TVpMethodValue)
 VP_IMPLEMENT_CLASS(TVpEventHandler)
-VP_IMPLEMENT_CLASS(TVpNotifyHandler)
+VP_IMPLEMENT_CLASS(TMoNotifyHandler)
 VP_IMPLEMENT_CLASS(TDispInstruction)
 VP_IMPLEMENT_CLASS(TMethodAssignInstruction)
 
@@ -93,11 +94,11 @@ void TClassCallProp::Evaluate(Variant& AResult) {
     AResult.Clear();
     return;
   }
-  AResult = Getter(MemberObject());
+  AResult = Getter(NoInstance ? nullptr : MemberObject());
 }
 
 void TClassCallProp::SetValue(const Variant& AValue) {
-  if (Setter) Setter(MemberObject(), AValue);
+  if (Setter) Setter(NoInstance ? nullptr : MemberObject(), AValue);
 }
 
 Variant TIndexedPropCaller::IndexArray(Integer AExtra) {
@@ -282,3 +283,9 @@ void TMethodAssignInstruction::Execute() {
   }
   SetMethodProp(instance, target->PropInfo, routine ? routine->EventMethod(target->PropInfo->PropType()) : TMethod{});
 }
+
+// --- Events fired by other threads --------------------------------------------------------
+
+bool vp_detail::OnMainThread() { return IsMainThread(); }
+
+void vp_detail::RunOnMainThread(const std::function<void()>& ACall) { TThread::Synchronize(nullptr, ACall); }

@@ -286,7 +286,7 @@ void TUnitProc::Execute(Variant& AResult) {
 void TExternalMethod::Execute(Variant& AResult) {
   if (!OnCallMethod) return;
   TObject* instance = nullptr;
-  if (SelfIdent) {
+  if (SelfIdent && !NoInstance) {
     Variant self;
     SelfIdent->Evaluate(self);
     TVpType* type = SelfIdent->ValueType;

@@ -336,6 +336,7 @@ void TClassPublicProp::Assign(TIdentObject* ASource) {
   if (auto* src = dynamic_cast<TClassPublicProp*>(ASource)) {
     Getter = src->Getter;
     Setter = src->Setter;
+    NoInstance = src->NoInstance;
   }
 }
 

@@ -24,8 +24,8 @@ const TMemberRow& Original(const TMemberRow& ARow, const TMemberRow* AOriginal, 
 // Adds a method through AAdd, which appends it to ATable when its
 // declaration parses, and checks what was added.
 template <class F>
-void AddCheckedMethod(TVpCompiler* ACompiler, const TIdentTable& ATable, const AnsiString& ARowName,
-                      Integer AArity, F&& AAdd) {
+TExternalMethod* AddCheckedMethod(TVpCompiler* ACompiler, const TIdentTable& ATable, const AnsiString& ARowName,
+                                  Integer AArity, F&& AAdd) {
   const Integer before = ATable.Count();
   const bool hadErrors = ACompiler->HasErrors;
   AAdd();
@@ -38,6 +38,7 @@ void AddCheckedMethod(TVpCompiler* ACompiler, const TIdentTable& ATable, const A
   if (declared != AArity)
     RowFailure(ARowName, "the declaration has " + IntToStr(declared) + " parameters, its stub reads " +
                              IntToStr(AArity));
+  return method;
 }
 
 void CheckTypeName(TVpCompiler* ACompiler, const AnsiString& ARowName, const char* ATypeName) {
@@ -73,6 +74,13 @@ void CheckTarget(const TMemberRow& ARow, const AnsiString& ARowName, TClass ACla
   if (target.RecordSize != 0 && target.RecordSize != ARecordSize)
     RowFailure(ARowName, "its stub reads a record of " + IntToStr(static_cast<Int64>(target.RecordSize)) +
                              " bytes");
+}
+
+// A declaration that begins with a Russian keyword ("процедура ...") is an
+// alias for compilations with the Russian keywords on; without them it
+// would not parse, and it registers nothing.
+bool SkippedWithoutRussian(const TVpCompiler* ACompiler, const TMemberRow& ARow) {
+  return ACompiler && !ACompiler->RussianKeywords && static_cast<unsigned char>(ARow.Text[0]) >= 0x80;
 }
 
 AnsiString MemberName(const AnsiString& AOwner, const TMemberRow& ARow) {
@@ -169,6 +177,7 @@ void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::
     if (source.Kind != mrMethod) RowFailure(name, "routines are declared by method rows");
     if (source.Target.Class || source.Target.RecordSize != 0) RowFailure(name, "a routine's stub reads no instance");
     const TCallHostMethod stub(source.Call, ACompiler);
+    if (SkippedWithoutRussian(ACompiler, row)) continue;
     if (!ACompiler) {
       AddMethod(row.Text, stub);
       continue;
@@ -216,7 +225,8 @@ void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
       RowFailure(owner, "a class row without members (a class registered for its name alone is a BareClassRow)");
     CheckTargets(row.Members, owner, hostClass, 0);
     TVpType* type = AddClass(hostClass, row.AltName);
-    if (row.Members.empty()) continue;
+    // The importer serves the types it gives members or makes objects of.
+    if (row.Members.empty() && !row.Factory) continue;
     type->Importer = this;
     FServed[type] = {row.Members, owner};
   }
@@ -224,7 +234,7 @@ void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
     const AnsiString owner = AnsiString(ClassName()) + " " + row.Name;
     CheckTargets(row.Members, owner, nullptr, row.Size);
     TVpType* type = AddRecord(row.Name, static_cast<Integer>(row.Size));
-    if (row.Members.empty()) continue;
+    // Every record is the importer's, also one without members.
     type->Importer = this;
     FServed[type] = {row.Members, owner};
   }
@@ -241,14 +251,20 @@ void TTableImporter::RegisterMembers(TVpType* AType) {
     const AnsiString name = MemberName(owner, row);
     switch (source.Kind) {
       case mrMethod:
-        AddCheckedMethod(Compiler, AType->Members, name, source.Arity,
-                         [&] { AType->AddMethod(row.Text, TCallHostMethod(source.Call, Compiler)); });
+        if (SkippedWithoutRussian(Compiler, row)) break;
+        AddCheckedMethod(Compiler, AType->Members, name, source.Arity, [&] {
+          AType->AddMethod(row.Text, TCallHostMethod(source.Call, Compiler));
+        })->NoInstance = source.NoInstance;
         break;
-      case mrProperty:
+      case mrProperty: {
         CheckTypeName(Compiler, name, source.TypeName);
         AType->AddProperty(row.Text, source.TypeName, TPropGetter(source.Get, Compiler),
                            source.Set ? TPropSetter(source.Set, Compiler) : TPropSetter());
+        const TIdentTable& members = AType->Members;
+        if (auto* prop = dynamic_cast<TClassPublicProp*>(members.Items(members.Count() - 1)))
+          prop->NoInstance = source.NoInstance;
         break;
+      }
       case mrIndexedProperty:
         CheckTypeName(Compiler, name, source.TypeName);
         CheckIndexTypes(Compiler, name, source.IndexTypes);

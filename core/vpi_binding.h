@@ -33,6 +33,7 @@
 
 #include <cstring>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -199,6 +200,10 @@ template <class T>
 struct TGetterShape<Variant (*)(T&)> {
   using Self = T;
 };
+template <>
+struct TGetterShape<Variant (*)()> {
+  using Self = void;
+};
 template <class F>
 struct TSetterShape;
 template <class T>
@@ -209,7 +214,9 @@ struct TSetterShape<void (*)(T&, const Variant&)> {
 template <auto F>
 Variant GetThunk(void*, TObject* AInstance) {
   using T = typename TGetterShape<decltype(F)>::Self;
-  if constexpr (IsHostClass<T>) {
+  if constexpr (std::is_void_v<T>) {
+    return F();
+  } else if constexpr (IsHostClass<T>) {
     return F(HostInstance<T>(AInstance));
   } else {
     TRecordCopy<T> record(AInstance);
@@ -247,6 +254,64 @@ constexpr TStubTarget StubTarget() {
 
 }  // namespace vp_detail
 
+// --- Stubs of member functions ---------------------------------------------------------
+//
+// Most stubs only call a member function of the instance with their
+// arguments and hand back its result; these make such a stub from the
+// member itself:
+//   MethodRow<&MemberStub<&TStrings::Add>>("function Add(S: string): Integer", 1)
+//   PropertyRow<&MemberGetter<&TIniFile::FileName>>("FileName", "string")
+// Arguments are read in order with TArgs::Get (objects must not be nil); a
+// result becomes its script value (ResultOf), a procedure's nothing.  An
+// overloaded member is named with a cast to its type.
+
+namespace vp_detail {
+template <class M>
+struct TMemberTraits;
+template <class C, class R, class... P>
+struct TMemberTraits<R (C::*)(P...)> {
+  using Class = C;
+  using Result = R;
+  using Params = std::tuple<std::remove_cvref_t<P>...>;
+};
+template <class C, class R, class... P>
+struct TMemberTraits<R (C::*)(P...) const> : TMemberTraits<R (C::*)(P...)> {};
+
+template <class T>
+T MemberArgument(TArgs& A, Integer AIndex) {
+  if constexpr (IsObjectArg<T>)
+    return A.Obj<std::remove_pointer_t<T>>(AIndex);
+  else
+    return A.Get<T>(AIndex);
+}
+}  // namespace vp_detail
+
+template <auto M>
+Variant MemberStub(typename vp_detail::TMemberTraits<decltype(M)>::Class& Self, TArgs& A) {
+  using Traits = vp_detail::TMemberTraits<decltype(M)>;
+  using Params = typename Traits::Params;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<typename Traits::Result>) {
+      (Self.*M)(vp_detail::MemberArgument<std::tuple_element_t<I, Params>>(A, static_cast<Integer>(I))...);
+      return Variant();
+    } else {
+      return ResultOf((Self.*M)(vp_detail::MemberArgument<std::tuple_element_t<I, Params>>(A, static_cast<Integer>(I))...));
+    }
+  }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
+template <auto M>
+Variant MemberGetter(typename vp_detail::TMemberTraits<decltype(M)>::Class& Self) {
+  return ResultOf((Self.*M)());
+}
+
+template <auto M>
+void MemberSetter(typename vp_detail::TMemberTraits<decltype(M)>::Class& Self, const Variant& AValue) {
+  std::tuple_element_t<0, typename vp_detail::TMemberTraits<decltype(M)>::Params> value{};
+  vp_detail::FromScriptValue(value, AValue);
+  (Self.*M)(value);
+}
+
 // --- Rows ----------------------------------------------------------------------------------
 
 enum TMemberRowKind : Byte { mrMethod, mrProperty, mrIndexedProperty, mrTwin };
@@ -269,6 +334,9 @@ struct TMemberRow {
   TPropGetter::TThunk Get = nullptr;
   TPropSetter::TThunk Set = nullptr;
   vp_detail::TStubTarget Target{};
+  // The member uses no instance: it runs on nil and after its class's name
+  // (its stub reads no instance).
+  bool NoInstance = false;
 };
 
 template <auto F>
@@ -292,6 +360,22 @@ constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
     row.Set = &vp_detail::SetThunk<ASet>;
   }
   row.Target = vp_detail::StubTarget<T>();
+  return row;
+}
+
+// A member that uses no instance: a method whose stub is Variant F(TArgs&),
+// a read-only property whose getter is Variant F().
+template <auto F>
+constexpr TMemberRow StaticMethodRow(const char* ADecl, Integer AArity) {
+  static_assert(std::is_void_v<typename vp_detail::TStubShape<decltype(F)>::Self>, "the stub reads no instance");
+  TMemberRow row = MethodRow<F>(ADecl, AArity);
+  row.NoInstance = true;
+  return row;
+}
+template <auto AGet>
+constexpr TMemberRow StaticPropertyRow(const char* AName, const char* ATypeName) {
+  TMemberRow row = PropertyRow<AGet>(AName, ATypeName);
+  row.NoInstance = true;
   return row;
 }
 

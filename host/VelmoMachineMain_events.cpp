@@ -2,6 +2,7 @@
 // routines and importers; and the host routines' stubs.
 #include <unistd.h>
 
+#include "bindings/core/vpi_System.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
 #include "platform/app/application.h"
@@ -33,11 +34,11 @@ void RegisterHostConsts(TAddConstProc AddConst) {
 
 void RegisterHostObjects(TAddObjectProc AddObject) { AddObject("Application", Application); }
 
-// None of the optional importers (the grid and extra controls, the system
-// and miscellaneous classes, XML, network, databases, reports, sound,
-// spreadsheets, JSON, regular expressions, charts, emulated Windows calls)
-// exists yet; each takes its place here, in that order, as it lands.
-void RegisterOptionalImporters(TAddImporterProc AddImporter) {}
+// The optional importers, in their order: the grid and extra controls, the
+// miscellaneous classes, the system classes, XML, network, databases,
+// reports, sound, spreadsheets, JSON, regular expressions, charts, emulated
+// Windows calls.  Each takes its place here as it lands.
+void RegisterOptionalImporters(TAddImporterProc AddImporter) { AddImporter(TMoSystemImport::StaticClass()); }
 
 AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {
   if (UnitName == "!") return FMainSource;

@@ -9,6 +9,7 @@ packages=(
   libglib2.0-dev libexpat1-dev libcurl4-openssl-dev
   python3 python3-pyftpdlib python3-openssl openssl libssl-dev
   python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
+  libzip-dev zip unzip
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
 )
 

@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <vector>
 
+#include <atomic>
+
+#include "platform/classes/threads.h"
+#include "platform/rtl/spawn.h"
+
 VP_IMPLEMENT_CLASS(TApplication)
 
 TApplication* Application = nullptr;
@@ -53,6 +58,28 @@ gboolean RunAsyncCall(gpointer AData) {
   return G_SOURCE_REMOVE;
 }
 
+// The calls threads post to the main thread run from the loop: a post adds
+// an idle call (which wakes the loop) that runs whatever is waiting.
+gboolean RunPostedCalls(gpointer) {
+  CheckSynchronize();
+  return G_SOURCE_REMOVE;
+}
+void WakeLoop() { g_idle_add(&RunPostedCalls, nullptr); }
+
+// Children nobody waits for are collected from the loop, every 200 ms while
+// any is left.
+std::atomic<bool> gReaping{false};
+gboolean Reap(gpointer) {
+  if (ReapAbandonedChildren()) return G_SOURCE_CONTINUE;
+  gReaping = false;
+  // One abandoned meanwhile asks again.
+  if (ReapAbandonedChildren() && !gReaping.exchange(true)) return G_SOURCE_CONTINUE;
+  return G_SOURCE_REMOVE;
+}
+void RequestReap() {
+  if (!gReaping.exchange(true)) g_timeout_add(200, &Reap, nullptr);
+}
+
 // The process's handler of exceptions nothing else catches, while the
 // application object lives.
 void HandleWithApplication() { Application->HandleException(Application); }
@@ -63,6 +90,8 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new T
   if (Application) return;
   Application = this;
   SetApplicationExceptionHandler(&HandleWithApplication);
+  SetWakeMainThread(&WakeLoop);
+  SetReapRequest(&RequestReap);
 }
 
 TApplication::~TApplication() {
@@ -70,6 +99,8 @@ TApplication::~TApplication() {
   if (Application != this) return;
   Application = nullptr;
   SetApplicationExceptionHandler(nullptr);
+  SetWakeMainThread(nullptr);
+  SetReapRequest(nullptr);
 }
 
 void TApplication::Initialize() { FInitialized = true; }
@@ -95,7 +126,10 @@ void TApplication::Run() {
   while (!FTerminated) g_main_context_iteration(context, TRUE);
 }
 
-void TApplication::ProcessMessages() { g_main_context_iteration(g_main_context_default(), FALSE); }
+void TApplication::ProcessMessages() {
+  CheckSynchronize();
+  g_main_context_iteration(g_main_context_default(), FALSE);
+}
 
 void TApplication::HandleMessage() { g_main_context_iteration(g_main_context_default(), TRUE); }
 

@@ -2,7 +2,9 @@
 // simple message dialogs.
 //
 // The loop is GLib's: TApplication runs the default GMainContext, where the
-// user-interface layer attaches its windows, timers and queued calls.  Until
+// user-interface layer attaches its windows, timers and queued calls, and
+// where the calls other threads hand to the main thread (Synchronize,
+// Queue) run.  Until
 // that layer exists the application runs without windows, and the dialogs
 // write their texts instead of showing them: a message box (title and text)
 // goes to standard error, ShowMessage's text to standard output.  They stay
@@ -52,8 +54,8 @@ class TApplication : public TComponent {
   bool Terminated() const { return FTerminated; }
   // Runs the message loop until Terminate is called.
   void Run();
-  // Dispatches what is pending on the loop (the sources ready at the highest
-  // priority), without waiting.
+  // Runs the calls threads have posted and dispatches what is pending on
+  // the loop (the sources ready at the highest priority), without waiting.
   void ProcessMessages();
   // Waits until the loop has something to dispatch, and dispatches it.
   void HandleMessage();

@@ -15,6 +15,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TComponent)
 VP_IMPLEMENT_CLASS(TCollectionItem)
 VP_IMPLEMENT_CLASS(TCollection)
 VP_IMPLEMENT_CLASS(TOwnedCollection)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDataModule)
 
 namespace {
 
@@ -513,4 +514,22 @@ TClass FindClass(std::string_view AClassName) {
   TClass c = GetClass(AClassName);
   if (!c) RaiseNew<EClassNotFound>(Format(RtlMsg::SClassNotFound, {AClassName}));
   return c;
+}
+
+// --- TDataModule --------------------------------------------------------------
+
+void TDataModule::Publish(TPublisher& P) {
+  P.Field("OnCreate", &TDataModule::OnCreate);
+  P.Field("OnDestroy", &TDataModule::OnDestroy);
+}
+
+void TDataModule::BeforeDestruction() {
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+      HandleApplicationException();
+    }
+  }
+  TComponent::BeforeDestruction();
 }

@@ -23,6 +23,15 @@
 
 class TFiler;
 
+// The shift state of keyboard and mouse events.
+VP_ENUM(TShiftStateEnum, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssMeta, ssSuper,
+        ssHyper, ssAltGr, ssCaps, ssNum, ssScroll, ssTriple, ssQuad, ssExtra1, ssExtra2)
+using TShiftState = TSet<TShiftStateEnum>;
+VP_SET_TYPE(TShiftState, TShiftStateEnum)
+// Horizontal and vertical alignment of text.
+VP_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
+VP_ENUM(TVerticalAlignment, taAlignTop, taAlignBottom, taVerticalCenter)
+
 class TPersistent : public TObject {
   VP_CLASS(TPersistent, TObject)
  public:
@@ -252,6 +261,20 @@ class TOwnedCollection : public TCollection {
 
  private:
   TPersistent* FOwner;
+};
+
+// A component that holds the non-visual components of a program (tables,
+// queries, timers) in one place; scripts make them from stored text.
+class TDataModule : public TComponent {
+  VP_CLASS(TDataModule, TComponent)
+ public:
+  explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+  static void Publish(TPublisher& P);
+  // Runs OnDestroy (an exception goes to the application-wide handler).
+  void BeforeDestruction() override;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
 };
 
 // --- Class registry ----------------------------------------------------------

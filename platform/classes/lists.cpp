@@ -354,7 +354,8 @@ void TStrings::Assign(TPersistent* ASource) {
     FLineBreak = source->FLineBreak;
     FSkipLastLineBreak = source->FSkipLastLineBreak;
     FWriteBOM = source->FWriteBOM;
-    FEncoding = source->FEncoding;
+    SetEncoding(source->FEncoding);
+    SetDefaultEncoding(source->FDefaultEncoding);
     AddStrings(source);
   });
 }
@@ -574,6 +575,42 @@ void TStrings::SetValueFromIndex(Integer AIndex, const AnsiString& AValue) {
     Put(AIndex, Names(AIndex) + FNameValueSeparator + AValue);
 }
 
+namespace {
+// A copy of an encoding for a list to own (nil stays nil).
+TEncoding* OwnCopy(TEncoding* AEncoding) {
+  if (!AEncoding) return nullptr;
+  TEncoding* copy = AEncoding->Clone();
+  copy->SetOwnedElsewhere(true);
+  return copy;
+}
+
+void ReleaseOwned(TEncoding*& AEncoding) {
+  TEncoding* old = AEncoding;
+  AEncoding = nullptr;
+  if (old && !TEncoding::IsStandardEncoding(old)) old->Free();
+}
+}  // namespace
+
+void TStrings::SetEncoding(TEncoding* AValue) {
+  if (AValue == FEncoding) return;
+  TEncoding* copy = OwnCopy(AValue);
+  ReleaseOwned(FEncoding);
+  FEncoding = copy;
+}
+
+void TStrings::SetDefaultEncoding(TEncoding* AValue) {
+  if (AValue == FDefaultEncoding) return;
+  TEncoding* copy = OwnCopy(AValue);
+  ReleaseOwned(FDefaultEncoding);
+  FDefaultEncoding = copy;
+}
+
+void TStrings::BeforeDestruction() {
+  ReleaseOwned(FEncoding);
+  ReleaseOwned(FDefaultEncoding);
+  inherited::BeforeDestruction();
+}
+
 void TStrings::LoadFromStream(TStream* AStream) {
   if (!AStream) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
   AnsiString data;
@@ -581,25 +618,23 @@ void TStrings::LoadFromStream(TStream* AStream) {
   for (Int64 n; (n = AStream->Read(buffer, sizeof buffer)) > 0;)
     data.append(buffer, static_cast<std::size_t>(n));
   auto startsWith = [&](std::string_view AMark) { return data.compare(0, AMark.size(), AMark) == 0; };
-  FWriteBOM = true;
-  if (startsWith("\xEF\xBB\xBF")) {
-    FEncoding = TTextEncoding::UTF8;
-    data.erase(0, 3);
-  } else if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
-    bool little = data[0] == '\xFF';
-    FEncoding = little ? TTextEncoding::UTF16LE : TTextEncoding::UTF16BE;
-    UnicodeString units;
-    for (std::size_t i = 2; i + 1 < data.size(); i += 2) {
-      auto lo = static_cast<unsigned char>(data[little ? i : i + 1]);
-      auto hi = static_cast<unsigned char>(data[little ? i + 1 : i]);
-      units += static_cast<char16_t>(lo | (hi << 8));
-    }
-    data = Utf16ToUtf8(units);
+  TEncoding* encoding = nullptr;
+  if (startsWith("\xEF\xBB\xBF"))
+    encoding = TEncoding::UTF8();
+  else if (startsWith("\xFF\xFE"))
+    encoding = TEncoding::Unicode();
+  else if (startsWith("\xFE\xFF"))
+    encoding = TEncoding::BigEndianUnicode();
+  FWriteBOM = encoding != nullptr;
+  if (encoding) {
+    data.erase(0, encoding->GetPreamble().size());
+    // An odd byte at the end of UTF-16 text is no character.
+    if (!encoding->IsSingleByte() && encoding != TEncoding::UTF8()) data.resize(data.size() & ~std::size_t(1));
   } else {
-    FEncoding = TTextEncoding::Default;
-    FWriteBOM = false;
+    encoding = DefaultEncoding();
   }
-  SetText(data);
+  SetEncoding(encoding);
+  SetText(FEncoding->GetString(data));
 }
 
 void TStrings::LoadFromFile(const AnsiString& AFileName) {
@@ -609,29 +644,9 @@ void TStrings::LoadFromFile(const AnsiString& AFileName) {
 
 void TStrings::SaveToStream(TStream* AStream) const {
   if (!AStream) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
-  AnsiString text = Text();
-  AnsiString data;
-  switch (FEncoding) {
-    case TTextEncoding::Default:
-      data = std::move(text);
-      break;
-    case TTextEncoding::UTF8:
-      if (FWriteBOM) data = "\xEF\xBB\xBF";
-      data += text;
-      break;
-    case TTextEncoding::UTF16LE:
-    case TTextEncoding::UTF16BE: {
-      bool little = FEncoding == TTextEncoding::UTF16LE;
-      auto put = [&](char16_t u) {
-        char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-        data += little ? lo : hi;
-        data += little ? hi : lo;
-      };
-      if (FWriteBOM) put(0xFEFF);
-      for (char16_t u : Utf8ToUtf16(text)) put(u);
-      break;
-    }
-  }
+  const TEncoding* encoding = FEncoding ? FEncoding : DefaultEncoding();
+  RawByteString data = FWriteBOM ? encoding->GetPreamble() : RawByteString();
+  data += encoding->GetBytes(Text());
   AStream->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/classes/classes.h"
 #include "platform/rtl/methods.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/objects.h"
 #include "platform/rtl/types.h"
 
@@ -186,9 +187,19 @@ class TStrings : public TPersistent {
   // in: UTF-8, or UTF-16 when it had a UTF-16 mark).
   bool WriteBOM() const { return FWriteBOM; }
   void SetWriteBOM(bool AValue) { FWriteBOM = AValue; }
+  // The encoding the text was last loaded in (nil before any load);
+  // saving uses it, else DefaultEncoding.  The list owns both objects (a
+  // standard encoding stays the platform's): setting keeps a copy.
+  TEncoding* Encoding() const { return FEncoding; }
+  // The encoding of a text loaded without a byte order mark; the platform's
+  // default (UTF-8) while none is set.
+  TEncoding* DefaultEncoding() const { return FDefaultEncoding ? FDefaultEncoding : TEncoding::Default(); }
+  void SetDefaultEncoding(TEncoding* AValue);
+  void BeforeDestruction() override;
 
   // The rest of the stream from its position, as Text; a UTF-8 mark is
-  // dropped and UTF-16 text (with its mark) is converted.
+  // dropped, UTF-16 text (with its mark) is converted, and text without a
+  // mark is read in DefaultEncoding.
   void LoadFromStream(TStream* AStream);
   void LoadFromFile(const AnsiString& AFileName);
   // Text at the stream's position.
@@ -217,7 +228,7 @@ class TStrings : public TPersistent {
   AnsiString JoinDelimited(char ADelimiter, char AQuote, bool AStrict) const;
   void SplitDelimited(const AnsiString& AValue, char ADelimiter, char AQuote);
 
-  enum class TTextEncoding { Default, UTF8, UTF16LE, UTF16BE };
+  void SetEncoding(TEncoding* AValue);
 
   char FDelimiter = ',';
   char FQuoteChar = '"';
@@ -228,7 +239,8 @@ class TStrings : public TPersistent {
   bool FWriteBOM = false;
   AnsiString FLineBreak = "\n";
   Integer FUpdateCount = 0;
-  TTextEncoding FEncoding = TTextEncoding::Default;
+  TEncoding* FEncoding = nullptr;
+  TEncoding* FDefaultEncoding = nullptr;
 };
 
 // --- TStringList -------------------------------------------------------------

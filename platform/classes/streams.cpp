@@ -335,13 +335,31 @@ void TMemoryStream::LoadFromFile(const AnsiString& AFileName) {
 
 // --- TStringStream ---------------------------------------------------------
 
-TStringStream::TStringStream(const AnsiString& AString) {
+TStringStream::TStringStream(const AnsiString& AString, TEncoding* AEncoding, bool AOwnsEncoding)
+    : FOwnsEncoding(AOwnsEncoding && AEncoding) {
+  // The stream always reads through an encoding of its own: the one it is
+  // given to own (nobody else may free it then), else a copy, so that
+  // freeing the caller's object cannot pull it away.
+  if (!AEncoding || TEncoding::IsStandardEncoding(AEncoding))
+    FEncoding = AEncoding ? AEncoding : TEncoding::Default();
+  else if (FOwnsEncoding && !AEncoding->OwnedElsewhere())
+    FEncoding = AEncoding;
+  else
+    FEncoding = AEncoding->Clone();
+  FEncoding->SetOwnedElsewhere(true);
   WriteString(AString);
   FPosition = 0;
 }
 
+void TStringStream::BeforeDestruction() {
+  if (!TEncoding::IsStandardEncoding(FEncoding)) FEncoding->Free();
+  FEncoding = nullptr;
+  TMemoryStream::BeforeDestruction();
+}
+
 AnsiString TStringStream::DataString() const {
-  return FSize > 0 ? AnsiString(reinterpret_cast<const char*>(FMemory), static_cast<std::size_t>(FSize))
+  return FSize > 0 ? FEncoding->GetString(std::string_view(reinterpret_cast<const char*>(FMemory),
+                                                           static_cast<std::size_t>(FSize)))
                    : AnsiString();
 }
 
@@ -349,9 +367,10 @@ AnsiString TStringStream::ReadString(Int64 ACount) {
   if (ACount <= 0 || FPosition < 0 || FPosition >= FSize) return {};
   AnsiString s(static_cast<std::size_t>(std::min(ACount, FSize - FPosition)), '\0');
   Read(s.data(), static_cast<Int64>(s.size()));
-  return s;
+  return FEncoding->GetString(s);
 }
 
 void TStringStream::WriteString(const AnsiString& AString) {
-  WriteBuffer(AString.data(), static_cast<Int64>(AString.size()));
+  const RawByteString bytes = FEncoding->GetBytes(AString);
+  WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
 }

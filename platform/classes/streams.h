@@ -7,12 +7,14 @@
 
 #include <memory>
 
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/objects.h"
+#include "platform/rtl/rtti.h"
 #include "platform/rtl/types.h"
 
 using THandle = LongInt;
 
-enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+VP_ENUM(TSeekOrigin, soBeginning, soCurrent, soEnd)
 // The older Word origins of Seek(Offset, Origin).
 inline constexpr Word soFromBeginning = 0;
 inline constexpr Word soFromCurrent = 1;
@@ -148,16 +150,29 @@ class TMemoryStream : public TCustomMemoryStream {
   Int64 FCapacity = 0;
 };
 
-// A memory stream holding a string of bytes.
+// A memory stream holding a text in an encoding (UTF-8 unless given): its
+// bytes are the encoded text, and its strings are read and written through
+// the encoding.
 class TStringStream : public TMemoryStream {
   VP_CLASS(TStringStream, TMemoryStream)
  public:
   TStringStream() = default;
-  explicit TStringStream(const AnsiString& AString);
+  explicit TStringStream(const AnsiString& AString) : TStringStream(AString, nullptr, false) {}
+  // AEncoding nil: UTF-8.  With AOwnsEncoding the stream takes the encoding
+  // over (a standard one excepted): it frees it, and nobody else may.
+  TStringStream(const AnsiString& AString, TEncoding* AEncoding, bool AOwnsEncoding);
+  void BeforeDestruction() override;
+  // The whole content as text.
   AnsiString DataString() const;
-  // Up to ACount bytes from the position.
+  // Up to ACount bytes from the position, as text.
   AnsiString ReadString(Int64 ACount);
   void WriteString(const AnsiString& AString);
+  TEncoding* Encoding() const { return FEncoding; }
+  bool OwnsEncoding() const { return FOwnsEncoding; }
+
+ private:
+  TEncoding* FEncoding = TEncoding::Default();
+  bool FOwnsEncoding = false;
 };
 
 // Owns a stream for a scope (a file opened to load or save, say) and frees

@@ -23,11 +23,13 @@ struct TMethod {
 
 inline bool Assigned(const TMethod& AMethod) { return AMethod.Code != nullptr; }
 
-template <class Signature>
+// Tag tells apart two event types of one signature (each has its own type
+// information): TMethodPtr<void(TObject*, Double), struct TProgressEventTag>.
+template <class Signature, class Tag = void>
 class TMethodPtr;
 
-template <class R, class... Args>
-class TMethodPtr<R(Args...)> {
+template <class R, class... Args, class Tag>
+class TMethodPtr<R(Args...), Tag> {
  public:
   using TThunk = R (*)(void* AData, Args...);
 
@@ -71,8 +73,8 @@ class TMethodPtr<R(Args...)> {
   void* FData = nullptr;
 };
 
-template <class Signature>
-inline bool Assigned(const TMethodPtr<Signature>& AMethod) {
+template <class Signature, class Tag>
+inline bool Assigned(const TMethodPtr<Signature, Tag>& AMethod) {
   return static_cast<bool>(AMethod);
 }
 

@@ -71,8 +71,15 @@ class TObject {
   // Hook for the platform's "free notification" of non-component objects.
   bool Destroying() const { return FDestroying; }
 
+  // The object belongs to another object or to the platform (a process's
+  // pipes, the shared encodings, the main thread's object): only its owner
+  // releases it, and a script's Free is refused.
+  bool OwnedElsewhere() const { return FOwnedElsewhere; }
+  void SetOwnedElsewhere(bool AValue) { FOwnedElsewhere = AValue; }
+
  private:
   bool FDestroying = false;
+  bool FOwnedElsewhere = false;
 };
 
 // Free an object that may be nil.

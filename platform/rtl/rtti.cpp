@@ -244,6 +244,15 @@ const TTypeInfo* vp_detail::NewEnumTypeInfo(const char* AName, const char* AName
   return info;
 }
 
+const TTypeInfo* vp_detail::NewEnumSubrangeTypeInfo(const char* AName, const TTypeInfo* ABase, Integer AMin,
+                                                    Integer AMax) {
+  const TTypeData& base = ABase->TypeData;
+  TTypeInfo* info = NewOrdinal(tkEnumeration, AName, base.OrdType, AMin, AMax);
+  info->TypeData.BaseType = ABase;
+  for (Integer v = AMin; v <= AMax; ++v) info->TypeData.NameList.push_back(GetEnumName(ABase, v));
+  return info;
+}
+
 const TTypeInfo* vp_detail::NewSetTypeInfo(const char* AName, TTypeInfoFn AElement) {
   TTypeInfo* info = NewTypeInfo(tkSet, AName);
   info->TypeData.CompType = AElement();

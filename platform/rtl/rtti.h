@@ -50,6 +50,8 @@ namespace vp_detail {
 // ANames: the enumerators as written in the declaration, comma-separated.
 const TTypeInfo* NewEnumTypeInfo(const char* AName, const char* ANames, std::size_t ASize,
                                  bool ASigned);
+// A subrange of an enumeration: its values AMin .. AMax, named as in ABase.
+const TTypeInfo* NewEnumSubrangeTypeInfo(const char* AName, const TTypeInfo* ABase, Integer AMin, Integer AMax);
 }  // namespace vp_detail
 
 // At namespace scope, beside the enumeration.
@@ -277,8 +279,8 @@ const TTypeInfo* MethodResultInfo() {
 }
 template <class M>
 struct MethodResult;
-template <class R, class... Args>
-struct MethodResult<TMethodPtr<R(Args...)>> {
+template <class R, class... Args, class Tag>
+struct MethodResult<TMethodPtr<R(Args...), Tag>> {
   using Type = R;
 };
 }  // namespace vp_detail
@@ -386,8 +388,8 @@ VP_ACCESSOR_TRAITS(const)
 
 template <class T>
 struct IsMethodPtr : std::false_type {};
-template <class S>
-struct IsMethodPtr<TMethodPtr<S>> : std::true_type {};
+template <class S, class Tag>
+struct IsMethodPtr<TMethodPtr<S, Tag>> : std::true_type {};
 template <class T>
 struct IsSet : std::false_type {};
 template <class E>

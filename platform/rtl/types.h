@@ -87,3 +87,18 @@ class TSet {
   }
   QWord FBits = 0;
 };
+
+// A point and a rectangle of the platform's Types unit: signed 32-bit
+// fields in this memory order (host records that scripts pass by address).
+struct TPoint {
+  LongInt X = 0;
+  LongInt Y = 0;
+  constexpr bool operator==(const TPoint&) const = default;
+};
+struct TRect {
+  LongInt Left = 0;
+  LongInt Top = 0;
+  LongInt Right = 0;
+  LongInt Bottom = 0;
+  constexpr bool operator==(const TRect&) const = default;
+};

@@ -30,7 +30,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 4u);
+  EXPECT_EQ(BindingUnits().size(), 6u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;
@@ -39,6 +39,13 @@ begin
   A.Title := A.ExeName; A.ProcessMessages; A.Terminate;
   Сообщение(GetEnvironmentVariable('HOME')); СоздатьИсключение('x');
   ShowMessage(ExpandEnvironmentVariables('$HOME', emExpandDefaults)); RaiseException('y');
+end;
+procedure Classes(L: TStringList; P: TPoint; R: TRect; F: TFormatSet; Z: TxZipper; T: TThread);
+var S: ТСписокСтрок;
+begin
+  S := ТСписокСтрок.Создать; S.Добавить('a'); S.Освободить;
+  L.Values['a'] := L.Strings[P.X + R.Bottom] + F.DateSeparator;
+  Z.Entries.AddFileEntry('a'); T.WaitFor;
 end;
 begin
 end.)";

@@ -96,7 +96,7 @@ const TConstRow kConsts[] = {
     FloatConstRow("gsRatio", "Double", 0.5),
     TextConstRow("gsName", "String", "гаджет"),
 };
-const TEventRow kEvents[] = {EventRow<TNotifyEvent, TVpNotifyHandler>()};
+const TEventRow kEvents[] = {EventRow<TNotifyEvent, TMoNotifyHandler>()};
 const TVarRow kVars[] = {{"GadgetCount", "Integer"}};
 const TObjectRow kObjects[] = {{"Gadget", &SharedGadget}};
 

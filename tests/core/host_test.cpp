@@ -79,7 +79,7 @@ class TFormImporter : public TClassImporter {
     AddClass(TButtonReference::StaticClass(), "");
   }
   void RegisterEvents(TAddEventHandlerProc AddEventHandler) override {
-    AddEventHandler(TypeInfoOf<TNotifyEvent>(), TVpNotifyHandler::StaticClass());
+    AddEventHandler(TypeInfoOf<TNotifyEvent>(), TMoNotifyHandler::StaticClass());
   }
   void RegisterFunctions(TAddMethodProc AddMethod) override {
     AddMethod("procedure Print(V: Variant)", TCallHostMethod::Of<&TFormImporter::Print>(this));

@@ -17,8 +17,7 @@
 #include <regex>
 #include <sstream>
 
-#include "bindings/core/vpi_Methods.h"
-#include "bindings/ui/vpi_Forms.h"
+#include "bindings/bindings.h"
 #include "host/VelmoMachineMain.h"
 #include "host/debuglink.h"
 #include "platform/app/application.h"
@@ -468,15 +467,13 @@ TEST(DebuggerLinkDispatch, NamesMetBeforeFindBreakpointsSetLater) {
 class DebugHostTest : public testing::Test {
  protected:
   void SetUp() override {
-    InitMethodsUnit();
-    RegisterFormsImporter();
+    InitBindingUnits();
     FApp = new TApplication(nullptr);
     FApp->Initialize();
   }
   void TearDown() override {
     FApp->Free();
-    SetBuiltInImporter(biForms, nullptr);
-    DoneMethodsUnit();
+    DoneBindingUnits();
     SetCommandLine(0, nullptr);
   }
   TVelmoApp* Start(std::vector<std::string> AArgs) {

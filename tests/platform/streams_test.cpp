@@ -27,16 +27,8 @@ std::string ErrorText(const RaisedException& E) {
   return std::string(E.Object()->ClassName()) + ": " + E.Object()->Message();
 }
 
-// Runs a test in a fresh temporary folder, made the current one.
-class TempFolder {
- public:
-  TempFolder() : FOld(std::filesystem::current_path()) { std::filesystem::current_path(FDir.Path()); }
-  ~TempFolder() { std::filesystem::current_path(FOld); }
-
- private:
-  test_support::TTempDir FDir;
-  std::filesystem::path FOld;
-};
+// Tests run in a fresh temporary folder, made the current one.
+using TempFolder = test_support::TTempCurrentDir;
 
 std::string Hex(TStream* S) {
   static const char digits[] = "0123456789ABCDEF";

@@ -44,6 +44,19 @@ class TTempDir {
   std::string FPath;
 };
 
+// A fresh temporary folder that is the current one while the object lives.
+class TTempCurrentDir {
+ public:
+  TTempCurrentDir() : FOld(std::filesystem::current_path()) { std::filesystem::current_path(FDir.Path()); }
+  ~TTempCurrentDir() { std::filesystem::current_path(FOld); }
+  TTempCurrentDir(const TTempCurrentDir&) = delete;
+  TTempCurrentDir& operator=(const TTempCurrentDir&) = delete;
+
+ private:
+  TTempDir FDir;
+  std::filesystem::path FOld;
+};
+
 // The bytes of a file (empty when it cannot be read).
 inline std::string ReadFileBytes(const std::string& AFileName) {
   std::ifstream in(AFileName, std::ios::binary);

@@ -15,8 +15,9 @@
 //
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
-// aliases on.  The scripts see the test routines of test_routines.h and the
-// fixture classes of test_classes.h.  vprun makes no application object: an
+// aliases on.  The scripts see the records and core classes of the core
+// bindings, the test routines of test_routines.h and the fixture classes of
+// test_classes.h.  vprun makes no application object: an
 // exception that leaves an event handler fired after the program has run is
 // printed on standard error (class name and message).
 //
@@ -35,6 +36,9 @@
 
 #include <filesystem>
 
+#include "bindings/core/vpi_Classes.h"
+#include "bindings/core/vpi_Records.h"
+#include "bindings/core/vpi_System.h"
 #include "core/vpCompil.h"
 #include "core/vplex.h"
 #include "platform/rtl/exceptions.h"
@@ -163,6 +167,7 @@ class THost : public TObject {
   void OnError(TVpCompilerMessage* AMessage) { WriteLine(AMessage->GetMessageText()); }
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
+    AddImporter(TMoSystemImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
@@ -215,6 +220,8 @@ int CompileAndRun(const TOptions& AOptions, const std::string& ASource) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterRecordsImporter();
+  RegisterClassesImporter();
   std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) return ecUsage;
   std::optional<std::string> source = ReadFile(options->FileName);

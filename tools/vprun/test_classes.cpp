@@ -3,6 +3,9 @@
 #include "tools/vprun/test_routines.h"
 
 #include "platform/classes/dispatch.h"
+#include "platform/classes/threads.h"
+#include "platform/ui/controls.h"
+#include "platform/zip/zipper.h"
 
 VP_ENUM(TWidgetKind, wkPlain, wkRound, wkSquare)
 VP_ENUM(TWidgetOption, wo0, wo1, wo2, wo3, wo4, wo5, wo6, wo7, wo8, wo9, wo10, wo11, wo12, wo13, wo14,
@@ -141,6 +144,164 @@ class TDispObject : public TObject, public IVpDispatch {
 };
 VP_IMPLEMENT_CLASS(TDispObject)
 
+// A worker that adds up 1 .. N on its own thread, firing OnNumber for
+// each number; its ReturnValue is the sum.
+class TSumThread : public TThread {
+  VP_CLASS(TSumThread, TThread)
+ public:
+  explicit TSumThread(Integer ACount) : FCount(ACount) {}
+  static void Publish(TPublisher& P) { P.Field("OnNumber", &TSumThread::OnNumber); }
+  TNotifyEvent OnNumber;
+
+ protected:
+  void Execute() override {
+    Integer sum = 0;
+    for (Integer i = 1; i <= FCount && !Terminated(); ++i) {
+      sum += i;
+      if (OnNumber) OnNumber(this);
+    }
+    ReturnValue = sum;
+  }
+
+ private:
+  Integer FCount;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TSumThread)
+
+// Fires one event of each type the shared adapters serve, with fixed
+// arguments, and prints what each handler left in the var arguments.
+class TEventFixture : public TWinControl {
+  VP_CLASS(TEventFixture, TWinControl)
+ public:
+  explicit TEventFixture(TComponent* AOwner) : TWinControl(AOwner) {}
+  static void Publish(TPublisher& P) {
+    P.Field("OnNotify", &TEventFixture::OnNotify);
+    P.Field("OnKey", &TEventFixture::OnKey);
+    P.Field("OnKeyPress", &TEventFixture::OnKeyPress);
+    P.Field("OnUTF8KeyPress", &TEventFixture::OnUTF8KeyPress);
+    P.Field("OnMouse", &TEventFixture::OnMouse);
+    P.Field("OnMouseMove", &TEventFixture::OnMouseMove);
+    P.Field("OnDragDrop", &TEventFixture::OnDragDrop);
+    P.Field("OnDragOver", &TEventFixture::OnDragOver);
+    P.Field("OnStartDrag", &TEventFixture::OnStartDrag);
+    P.Field("OnEndDrag", &TEventFixture::OnEndDrag);
+    P.Field("OnDockDrop", &TEventFixture::OnDockDrop);
+    P.Field("OnDockOver", &TEventFixture::OnDockOver);
+    P.Field("OnUnDock", &TEventFixture::OnUnDock);
+    P.Field("OnStartDock", &TEventFixture::OnStartDock);
+    P.Field("OnGetSiteInfo", &TEventFixture::OnGetSiteInfo);
+    P.Field("OnCanResize", &TEventFixture::OnCanResize);
+    P.Field("OnConstrainedResize", &TEventFixture::OnConstrainedResize);
+    P.Field("OnMouseWheel", &TEventFixture::OnMouseWheel);
+    P.Field("OnMouseWheelUpDown", &TEventFixture::OnMouseWheelUpDown);
+    P.Field("OnContextPopup", &TEventFixture::OnContextPopup);
+    P.Field("OnAlignInsertBefore", &TEventFixture::OnAlignInsertBefore);
+    P.Field("OnProgress", &TEventFixture::OnProgress);
+    P.Field("OnEndFile", &TEventFixture::OnEndFile);
+    P.Field("OnStartFile", &TEventFixture::OnStartFile);
+    P.Field("OnOpenInputStream", &TEventFixture::OnOpenInputStream);
+  }
+
+  void FireAll() {
+    TOwned<TControl> control(new TControl(nullptr));
+    control->SetName("Control1");
+    TOwned<TDragObject> drag(new TDragObject(control.get()));
+    TOwned<TDragDockObject> dock(new TDragDockObject(control.get()));
+    auto name = [](TObject* O) {
+      return O ? AnsiString(O->Is<TComponent>() ? static_cast<TComponent*>(O)->Name() : AnsiString(O->ClassName()))
+               : AnsiString("nil");
+    };
+    auto say = [](const AnsiString& AText) { WriteLine("  back: " + AText); };
+    auto yes = [](bool B) { return AnsiString(B ? "True" : "False"); };
+    OnNotify(this);
+    Word key = 65;
+    OnKey(this, key, TShiftState{ssShift, ssCtrl});
+    say("Key " + IntToStr(key));
+    char ch = 'a';
+    OnKeyPress(this, ch);
+    say(AnsiString("Key ") + ch);
+    TUTF8Char utf8 = "я";
+    OnUTF8KeyPress(this, utf8);
+    say("UTF8Key " + utf8);
+    OnMouse(this, mbRight, TShiftState{ssAlt}, 10, 20);
+    OnMouseMove(this, TShiftState{}, -1, 2);
+    OnDragDrop(this, control.get(), 3, 4);
+    bool accept = false;
+    OnDragOver(this, control.get(), 5, 6, dsDragMove, accept);
+    say("Accept " + yes(accept));
+    TDragObject* dragObject = drag.get();
+    OnStartDrag(this, dragObject);
+    say("DragObject " + AnsiString(dragObject == drag.get() ? "same" : name(dragObject)));
+    OnEndDrag(this, nullptr, 7, 8);
+    OnDockDrop(this, dock.get(), 9, 10);
+    accept = true;
+    OnDockOver(this, dock.get(), 11, 12, dsDragLeave, accept);
+    say("Accept " + yes(accept));
+    bool allow = true;
+    OnUnDock(this, control.get(), this, allow);
+    say("Allow " + yes(allow));
+    TDragDockObject* dockObject = dock.get();
+    OnStartDock(this, dockObject);
+    say("DragObject " + AnsiString(dockObject ? "kept" : "nil"));
+    TRect influence{1, 2, 3, 4};
+    bool canDock = false;
+    OnGetSiteInfo(this, control.get(), influence, TPoint{5, 6}, canDock);
+    say("InfluenceRect " + IntToStr(influence.Left) + "," + IntToStr(influence.Top) + "," + IntToStr(influence.Right) +
+        "," + IntToStr(influence.Bottom) + " CanDock " + yes(canDock));
+    LongInt newSize = 100;
+    accept = true;
+    OnCanResize(this, newSize, accept);
+    say("NewSize " + IntToStr(newSize) + " Accept " + yes(accept));
+    TConstraintSize minW = 1, minH = 2, maxW = 3, maxH = 4;
+    OnConstrainedResize(this, minW, minH, maxW, maxH);
+    say("Sizes " + IntToStr(minW) + "," + IntToStr(minH) + "," + IntToStr(maxW) + "," + IntToStr(maxH));
+    bool handled = false;
+    OnMouseWheel(this, TShiftState{ssCtrl}, -120, TPoint{7, 8}, handled);
+    say("Handled " + yes(handled));
+    handled = false;
+    OnMouseWheelUpDown(this, TShiftState{}, TPoint{9, 10}, handled);
+    say("Handled " + yes(handled));
+    handled = false;
+    OnContextPopup(this, TPoint{11, 12}, handled);
+    say("Handled " + yes(handled));
+    say("Result " + yes(OnAlignInsertBefore(this, control.get(), nullptr)));
+    OnProgress(this, 12.5);
+    OnEndFile(this, 0.25);
+    OnStartFile(this, "файл.txt");
+    TStream* stream = nullptr;
+    OnOpenInputStream(this, stream);
+    say("AStream " + name(stream));
+    FreeObject(stream);
+  }
+
+  TNotifyEvent OnNotify;
+  TKeyEvent OnKey;
+  TKeyPressEvent OnKeyPress;
+  TUTF8KeyPressEvent OnUTF8KeyPress;
+  TMouseEvent OnMouse;
+  TMouseMoveEvent OnMouseMove;
+  TDragDropEvent OnDragDrop;
+  TDragOverEvent OnDragOver;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
+  TDockDropEvent OnDockDrop;
+  TDockOverEvent OnDockOver;
+  TUnDockEvent OnUnDock;
+  TStartDockEvent OnStartDock;
+  TGetSiteInfoEvent OnGetSiteInfo;
+  TCanResizeEvent OnCanResize;
+  TConstrainedResizeEvent OnConstrainedResize;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelUpDown;
+  TContextPopupEvent OnContextPopup;
+  TAlignInsertBeforeEvent OnAlignInsertBefore;
+  TProgressEvent OnProgress;
+  TOnEndOfFileEvent OnEndFile;
+  TOnStartFileEvent OnStartFile;
+  TCustomInputStreamEvent OnOpenInputStream;
+};
+VP_IMPLEMENT_CLASS_PUBLISHED(TEventFixture)
+
 std::vector<TWidget*>& QueuedClicks() {
   static std::vector<TWidget*> widgets;
   return widgets;
@@ -226,6 +387,21 @@ const TMemberRow kWidgetMembers[] = {
     IndexedRow<nullptr, &SetSlots>("Slots", "Integer", "Integer"),
 };
 
+Variant FireAllEvents(TEventFixture& Self, TArgs&) {
+  Self.FireAll();
+  return Variant();
+}
+
+const TMemberRow kEventFixtureMembers[] = {
+    MethodRow<&FireAllEvents>("procedure FireAll", 0),
+};
+
+Variant CreateSumThread(TArgs& A) { return ResultOf(new TSumThread(A.Int(0))); }
+
+const TMemberRow kSumThreadMembers[] = {
+    MethodRow<&CreateSumThread>("constructor Create(N: Integer)", 1),
+};
+
 // --- Routines ------------------------------------------------------------------------------
 
 Variant CreateDispObject(TArgs&) {
@@ -233,6 +409,8 @@ Variant CreateDispObject(TArgs&) {
   DispObjects().push_back(object);
   return ResultOf(object);
 }
+
+Variant CreateCollection(TArgs&) { return ResultOf(new TCollection(TCollectionItem::StaticClass())); }
 
 Variant QueueClick(TArgs& A) {
   QueuedClicks().push_back(A.Obj<TWidget>(0));
@@ -242,6 +420,7 @@ Variant QueueClick(TArgs& A) {
 const TMemberRow kRoutines[] = {
     MethodRow<&CreateDispObject>("function CreateDispObject: IDispatch", 0),
     MethodRow<&QueueClick>("procedure QueueClick(W: TWidget)", 1),
+    MethodRow<&CreateCollection>("function CreateCollection: TCollection", 0),
 };
 
 const TTypeRow kTypes[] = {
@@ -251,10 +430,11 @@ const TTypeRow kTypes[] = {
     TypeRow<TWidgetSilentEvent>(),
 };
 
-const TClassRow kClasses[] = {ClassRow<TWidget>("ТВиджет", kWidgetMembers)};
+const TClassRow kClasses[] = {ClassRow<TWidget>("ТВиджет", kWidgetMembers),
+                              ClassRow<TSumThread>("", kSumThreadMembers),
+                              ClassRow<TEventFixture>("", kEventFixtureMembers)};
 
 const TEventRow kEvents[] = {
-    EventRow<TNotifyEvent, TVpNotifyHandler>(),
     EventRow<TWidgetKeyEvent, TWidgetKeyHandler>(),
     EventRow<TWidgetQueryEvent, TWidgetQueryHandler>(),
     EventRow<TWidgetShapeEvent, TWidgetShapeHandler>(),

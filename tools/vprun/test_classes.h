@@ -26,6 +26,21 @@
 //                kind, point and component the handler left; procedure Rename(NewName:
 //                String) gives any name, Cyrillic included; procedure
 //                Swap(var A, B: Integer) exchanges its arguments.
+//   TSumThread (a TThread)
+//     constructor Create(N: Integer) makes it, not started; its body adds up
+//     1 .. N on its own thread, firing the published OnNumber (a notify
+//     event) for each number, and leaves the sum in its ReturnValue (what
+//     WaitFor gives).
+//   TEventFixture (a TWinControl, made with the component constructor)
+//     publishes one event of each of the 25 types the shared adapters
+//     serve (OnNotify, OnKey, OnKeyPress, OnUTF8KeyPress, OnMouse,
+//     OnMouseMove, OnDragDrop, OnDragOver, OnStartDrag, OnEndDrag,
+//     OnDockDrop, OnDockOver, OnUnDock, OnStartDock, OnGetSiteInfo,
+//     OnCanResize, OnConstrainedResize, OnMouseWheel, OnMouseWheelUpDown,
+//     OnContextPopup, OnAlignInsertBefore, OnProgress, OnEndFile,
+//     OnStartFile, OnOpenInputStream); procedure FireAll fires each once
+//     with fixed arguments (the control "Control1", drag and dock objects)
+//     and prints "  back: " and what the handler left in var arguments.
 //   TWidgetKeyEvent = procedure(Sender: TObject; var Key: Word; Ch: Char)
 //   TWidgetQueryEvent = function(Sender: TObject; const Text: String): Boolean
 //   TWidgetSilentEvent = procedure(Sender: TObject; N: LongInt)
@@ -37,6 +52,8 @@
 //     Describe (its argument vector as "VarType:text" items, in the order
 //     received), Text (a wide string) and Value (a property); other names
 //     fail as automation does.
+//   function CreateCollection: TCollection
+//     a new collection of TCollectionItem, which the script frees.
 //   procedure QueueClick(W: TWidget)
 //     takes W over; vprun clicks it after the program has run (so its
 //     OnClick runs outside any script code) and frees it.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 VP_IMPLEMENT_CLASS(TVprunImporter)
 
@@ -97,6 +99,13 @@ Variant ExceptionClass(TArgs& A) { return AnsiString(A.Obj<Exception>(0)->ClassN
 Variant EventAssigned(TArgs& A) { return Assigned(A.Obj<TVpMethodValue>(0)->Method); }
 Variant RaiseError(TArgs& A) { RaiseNew<Exception>(A.Str(0)); }
 
+Variant FileExistsNow(TArgs& A) { return static_cast<bool>(std::ifstream(A.Str(0))); }
+
+Variant FileText(TArgs& A) {
+  std::ifstream in(A.Str(0), std::ios::binary);
+  return AnsiString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 const TMemberRow kRoutines[] = {
     MethodRow<&Print>("procedure Print(V: Variant)", 1),
     MethodRow<&Trace>("function Trace(V: Variant): Variant", 1),
@@ -117,6 +126,8 @@ const TMemberRow kRoutines[] = {
     MethodRow<&ExceptionMessage>("function ExceptionMessage(E: Exception): String", 1),
     MethodRow<&ExceptionClass>("function ExceptionClass(E: Exception): String", 1),
     MethodRow<&EventAssigned>("function EventAssigned(E: Variant): Boolean", 1),
+    MethodRow<&FileExistsNow>("function FileExists(FileName: String): Boolean", 1),
+    MethodRow<&FileText>("function FileText(FileName: String): String", 1),
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     MethodRow<&PrintQuoted>("procedure PrintQuoted(S: String = ')", 1),
 };
@@ -151,52 +162,10 @@ struct TRegistration {
   ~TRegistration() { ReleaseMethodTable(Table); }
 } registration;
 
-// --- The importer: TObject, Exception and the record TPoint ------------------------------------
+// --- The importer: nothing of its own (the core bindings give TObject,
+// Exception and the records), only the faulty constants on request.
 
-Variant CreateObject(TArgs& A) {
-  TVpType* type = A.Constructed();
-  TClass host = type->HostClass ? type->HostClass : TObject::StaticClass();
-  if (!host->NewInstance) RaiseNew<EInvalidCast>(RtlMsg::SInvalidCast);
-  return ResultOf(host->NewInstance());
-}
-
-Variant FreeInstance(TObject* Self, TArgs& A) {
-  if (!Self) return Variant();
-  // The object goes also when its script destructor raises.
-  struct TRelease {
-    TObject* Instance;
-    ~TRelease() { Instance->Free(); }
-  } release{Self};
-  A.Compiler()->FreeClassData(Self);
-  return Variant();
-}
-
-Variant ClassNameOf(TObject& Self, TArgs&) { return AnsiString(Self.ClassName()); }
-
-const TMemberRow kObjectMembers[] = {
-    MethodRow<&CreateObject>("constructor Create", 0),
-    MethodRow<&FreeInstance>("procedure Free", 0),
-    MethodRow<&ClassNameOf>("function ClassName: String", 0),
-};
-
-// The host record of the tests: TPoint, two 32-bit fields X and Y.
-struct TPointRecord {
-  Integer X, Y;
-};
-
-Variant GetX(TPointRecord& P) { return P.X; }
-void SetX(TPointRecord& P, const Variant& AValue) { P.X = AValue.AsInteger(); }
-Variant GetY(TPointRecord& P) { return P.Y; }
-void SetY(TPointRecord& P, const Variant& AValue) { P.Y = AValue.AsInteger(); }
-
-const TMemberRow kPointMembers[] = {
-    PropertyRow<&GetX, &SetX>("X", "Integer"),
-    PropertyRow<&GetY, &SetY>("Y", "Integer"),
-};
-
-const TClassRow kClasses[] = {ClassRow<TObject>("", kObjectMembers), BareClassRow<Exception>()};
-const TRecordRow kRecords[] = {RecordRow<TPointRecord>("TPoint", kPointMembers)};
-const TBindingTable kTable{.Classes = kClasses, .Records = kRecords};
+const TBindingTable kTable{};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // vprun's own host vocabulary for tests: a routine table in MethodTables()
-// and an importer that registers TObject (with a constructor and Free),
-// Exception and a small host record.  The environment variable VPRUN_FAULTY asks for faulty
+// and an importer for faulty registrations (the core bindings give TObject,
+// Exception, TPoint and the other core classes).  The environment variable VPRUN_FAULTY asks for faulty
 // registrations, so that their messages can be tested: "routines" adds
 // malformed and duplicate routines to the table, "rows" a row whose
 // declaration does not match its stub, "consts" makes the importer register
@@ -29,12 +29,11 @@
 //   function ExceptionMessage(E: Exception): String  the message of a live
 //                                       exception object
 //   function ExceptionClass(E: Exception): String  its class name
+//   function FileExists(FileName: String): Boolean, function FileText(FileName:
+//                                       String): String  a file's presence, its bytes
 //   function EventAssigned(E: Variant): Boolean  whether the event value read
 //                                       from a host object (the address of
 //                                       its method value) has code
-// TObject's members: constructor Create, procedure Free (the script-class
-// data first, then the object, also when the script destructor raises),
-// function ClassName: String.
 //   procedure PrintQuoted(S: String = ')  "[S]" (its declaration text ends
 //                                       in an unclosed string: an empty default)
 class TVprunImporter : public TTableImporter {

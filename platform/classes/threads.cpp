@@ -1,0 +1,270 @@
+#include "platform/classes/threads.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+
+#include "platform/rtl/variants.h"
+
+VP_IMPLEMENT_CLASS(TThread)
+
+namespace {
+
+TThreadID ThisThread() { return static_cast<TThreadID>(pthread_self()); }
+
+// The main thread is the one that loaded the program (static
+// initialisation runs on it).
+const TThreadID gMainThread = ThisThread();
+
+// A call posted to the main thread.
+struct TPosted {
+  TThreadMethod Method;
+  // Synchronize waits for Done and takes Error; a queued call is freed by
+  // the main thread.
+  bool Waiting = false;
+  bool Done = false;
+  std::exception_ptr Error;
+};
+
+std::mutex gPostMutex;
+// Signalled when a call is posted or a thread ends (main-thread waits).
+std::condition_variable gPosted;
+// Signalled when a waited-for call has run.
+std::condition_variable gRan;
+std::deque<TPosted*> gQueue;
+std::atomic<void (*)()> gWake{nullptr};
+
+void Post(TPosted* ACall) {
+  {
+    std::lock_guard lock(gPostMutex);
+    gQueue.push_back(ACall);
+  }
+  gPosted.notify_all();
+  if (auto wake = gWake.load()) wake();
+}
+
+// The calling thread's object, when it is one of ours or was asked for.
+thread_local TThread* tCurrent = nullptr;
+
+// Objects that stand for threads we did not start; freed when such a
+// thread ends (the main thread's lives as long as the process).
+struct TExternalHolder {
+  TThread* Object = nullptr;
+  ~TExternalHolder() {
+    if (Object && !IsMainThread()) {
+      Object->SetOwnedElsewhere(false);
+      Object->Free();
+    }
+  }
+};
+thread_local TExternalHolder tExternal;
+
+}  // namespace
+
+// Makes the external object; a friend of TThread.
+struct TThreadStarter {
+  static TThread* External() {
+    auto* thread = new TThread();
+    thread->FExternal = true;
+    thread->FStarted = true;
+    thread->FThreadID = ThisThread();
+    // Nobody but the platform releases it.
+    thread->SetOwnedElsewhere(true);
+    return thread;
+  }
+};
+
+TThreadID GetCurrentThreadId() { return ThisThread(); }
+TThreadID MainThreadID() { return gMainThread; }
+bool IsMainThread() { return ThisThread() == gMainThread; }
+
+void SetWakeMainThread(void (*AWake)()) { gWake = AWake; }
+
+bool SynchronizePending() {
+  std::lock_guard lock(gPostMutex);
+  return !gQueue.empty();
+}
+
+bool CheckSynchronize(Integer ATimeoutMs) {
+  if (!IsMainThread()) return false;
+  bool ran = false;
+  std::unique_lock lock(gPostMutex);
+  if (gQueue.empty() && ATimeoutMs > 0)
+    gPosted.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [] { return !gQueue.empty(); });
+  while (!gQueue.empty()) {
+    TPosted* call = gQueue.front();
+    gQueue.pop_front();
+    lock.unlock();
+    ran = true;
+    std::exception_ptr error;
+    try {
+      call->Method();
+    } catch (...) {
+      if (call->Waiting)
+        error = std::current_exception();
+      else
+        HandleApplicationException();
+    }
+    lock.lock();
+    if (call->Waiting) {
+      call->Error = error;
+      call->Done = true;
+      gRan.notify_all();
+    } else {
+      delete call;
+    }
+  }
+  return ran;
+}
+
+void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
+  if (IsMainThread()) {
+    AMethod();
+    return;
+  }
+  TPosted call;
+  call.Method = AMethod;
+  call.Waiting = true;
+  Post(&call);
+  std::unique_lock lock(gPostMutex);
+  gRan.wait(lock, [&] { return call.Done; });
+  if (call.Error) std::rethrow_exception(call.Error);
+}
+
+void TThread::Queue(TThread*, const TThreadMethod& AMethod) {
+  if (IsMainThread()) {
+    AMethod();
+    return;
+  }
+  auto* call = new TPosted();
+  call->Method = AMethod;
+  Post(call);
+}
+
+TThread* TThread::CurrentThread() {
+  if (tCurrent) return tCurrent;
+  if (IsMainThread()) {
+    static TThread* const main = TThreadStarter::External();
+    tCurrent = main;
+  } else {
+    tExternal.Object = TThreadStarter::External();
+    tCurrent = tExternal.Object;
+  }
+  return tCurrent;
+}
+
+LongWord TThread::ProcessorCount() {
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<LongWord>(n) : 1;
+}
+
+void TThread::Start() {
+  if (FExternal || FStarted) RaiseNew<EThread>("Thread already started");
+  // Reference counts lock from before the first thread exists.
+  IsMultiThread = true;
+  FStarted = true;
+  try {
+    FThread = std::thread([this] { Run(); });
+  } catch (const std::system_error& e) {
+    FStarted = false;
+    RaiseNew<EThread>(AnsiString("Failed to create new thread: ") + e.what());
+  }
+}
+
+void TThread::Resume() {
+  if (!FStarted && !FExternal) Start();
+}
+
+void TThread::Suspend() {
+  if (FStarted) RaiseNew<EThread>("A running thread cannot be suspended");
+}
+
+void TThread::SetSuspended(bool AValue) {
+  if (AValue)
+    Suspend();
+  else
+    Resume();
+}
+
+void TThread::Run() {
+  tCurrent = this;
+  FThreadID = ThisThread();
+  try {
+    Execute();
+  } catch (...) {
+    FFatalException = AcquireException(std::current_exception());
+  }
+  Finish();
+}
+
+void TThread::Finish() {
+  if (OnTerminate) {
+    try {
+      Synchronize([this] { OnTerminate(this); });
+    } catch (...) {
+      // The handler's exception ends nothing more: the thread is done.
+      if (!FFatalException) FFatalException = AcquireException(std::current_exception());
+    }
+  }
+  const bool freeItself = FreeOnTerminate;
+  {
+    std::lock_guard lock(gPostMutex);
+    FFinished = true;
+  }
+  gPosted.notify_all();
+  if (freeItself) Queue([this] { ReleaseWhenDone(); });
+}
+
+void TThread::ReleaseWhenDone() {
+  if (FWaiters > 0)
+    FFreePending = true;
+  else
+    Free();
+}
+
+// On the main thread: runs what threads post until Execute has returned.
+void TThread::WaitUntilFinished() {
+  for (;;) {
+    CheckSynchronize();
+    std::unique_lock lock(gPostMutex);
+    if (FFinished) return;
+    gPosted.wait_for(lock, std::chrono::milliseconds(100), [this] { return FFinished || !gQueue.empty(); });
+  }
+}
+
+Integer TThread::WaitFor() {
+  if (FExternal || !FStarted) RaiseNew<EThread>("Cannot wait for a thread that was not started");
+  if (ThisThread() == FThreadID) RaiseNew<EThread>("A thread cannot wait for itself");
+  if (FreeOnTerminate) RaiseNew<EThread>("Cannot wait for a thread that frees itself");
+  if (IsMainThread()) {
+    ++FWaiters;
+    try {
+      WaitUntilFinished();
+    } catch (...) {
+      --FWaiters;
+      throw;
+    }
+    --FWaiters;
+  }
+  if (FThread.joinable()) FThread.join();
+  const Integer result = ReturnValue;
+  // A handler run meanwhile may have made the thread free itself.
+  if (FFreePending && FWaiters == 0) Free();
+  return result;
+}
+
+void TThread::BeforeDestruction() {
+  if (FThread.joinable()) {
+    Terminate();
+    if (IsMainThread()) WaitUntilFinished();
+    if (FThread.get_id() == std::this_thread::get_id())
+      FThread.detach();
+    else
+      FThread.join();
+  }
+  FreeAndNil(FFatalException);
+  TObject::BeforeDestruction();
+}

@@ -1,0 +1,260 @@
+// What the record, core class and system class importers register: names,
+// order, Russian twins and counts, the constants with their Variant kinds,
+// the event pairings, and the memory of the records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "bindings/core/vpEvnthadlrs.h"
+#include "bindings/core/vpi_Classes_zip.h"
+#include "bindings/core/vpi_System.h"
+#include "tests/bindings/support/core_compiler.h"
+#include "platform/rtl/dateutils.h"
+
+namespace {
+
+class Importers : public testing::Test {
+ protected:
+  void SetUp() override {
+    Compiler->RussianKeywords = true;
+    Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&Importers::AddImporters>(this);
+    Compiler->OnAddMethod = TOnAddMethod::Of<&Importers::AddMethods>(this);
+  }
+  void AddImporters(TAddImporterProc AddImporter) { AddImporter(TMoSystemImport::StaticClass()); }
+  void AddMethods(TAddMethodProc AddMethod) {
+    AddMethod("procedure KeepRect(R: TRect)", TCallHostMethod::Of<&Importers::KeepRect>(this));
+  }
+  Variant KeepRect(TObject*, Variant& AParams) {
+    const TVpRecordBuffer* buffer = RecordBufferFromAddress(AParams.GetElement(0).AsInt64(), 16);
+    std::memcpy(Kept, buffer->Data.data(), 16);
+    return Variant();
+  }
+
+  TVpType* Type(const char* AName) {
+    TVpType* type = Compiler->Types->Find(AName, 0);
+    EXPECT_NE(type, nullptr) << AName;
+    return type;
+  }
+  Integer IndexOf(TVpType* AType) {
+    for (Integer i = 0; i < Compiler->Types->Count(); ++i)
+      if (Compiler->Types->Items(i) == AType) return i;
+    return -1;
+  }
+  // Methods, properties and array properties a type registered itself.
+  std::string Counts(const char* AName) {
+    Integer methods = 0, properties = 0, indexed = 0;
+    for (TIdentObject* m : Type(AName)->Members.List()) {
+      if (dynamic_cast<TClassIndexedProp*>(m))
+        ++indexed;
+      else if (dynamic_cast<TClassPublicProp*>(m))
+        ++properties;
+      else if (m->Kind == ikProc)
+        ++methods;
+    }
+    return std::to_string(methods) + "/" + std::to_string(properties) + "/" + std::to_string(indexed);
+  }
+
+  test_support::TCoreCompiler Core;
+  TVpCompiler* const Compiler = Core.Compiler;
+  AnsiString& Program = Core.Program;
+  LongInt Kept[4] = {};
+};
+
+TEST_F(Importers, Records) {
+  Program = R"(program p;
+var R: TRect;
+begin
+  R.Left := 1; R.Top := 2; R.Right := 3; R.Bottom := -4;
+  KeepRect(R);
+end.)";
+  ASSERT_TRUE(Compiler->Compile());
+  const std::pair<const char*, Integer> records[] = {{"TPoint", 8}, {"TRect", 16}, {"TFormatSettings", 376}};
+  Integer last = -1;
+  for (const auto& [name, size] : records) {
+    TVpType* type = Type(name);
+    EXPECT_EQ(type->BaseType, btRecord);
+    EXPECT_EQ(type->RecordSize, size);
+    EXPECT_TRUE(type->Importer && type->Importer->Is<TRecordsImport>());
+    EXPECT_GT(IndexOf(type), last);
+    last = IndexOf(type);
+  }
+  EXPECT_EQ(Counts("TPoint"), "0/2/0");
+  EXPECT_EQ(Counts("TRect"), "0/4/0");
+  EXPECT_EQ(Counts("TFormatSettings"), "0/0/0");
+  Compiler->Run();
+  EXPECT_EQ(std::vector<LongInt>(Kept, Kept + 4), (std::vector<LongInt>{1, 2, 3, -4}));
+}
+
+TEST_F(Importers, CoreClasses) {
+  ASSERT_TRUE(Compiler->Compile());
+  // Registration order, Russian aliases, and the counts of the members
+  // each class registers (twins included).
+  struct TRow {
+    const char* Name;
+    const char* Alias;
+    const char* Counts;
+  };
+  const TRow rows[] = {
+      {"TObject", "ТОбъект", "10/0/0"},
+      {"Exception", "Исключение", "1/2/0"},
+      {"TPersistent", "ТПостоянный", "3/0/0"},
+      {"TStream", "ТПоток", "5/2/0"},
+      {"THandleStream", "", "0/1/0"},
+      {"TCustomMemoryStream", "", "2/0/0"},
+      {"TMemoryStream", "ТПотокПамяти", "3/0/0"},
+      {"TFileStream", "ТПотокФайла", "1/0/0"},
+      {"TStringStream", "ТПотокСтроки", "5/3/0"},
+      {"TList", "ТСписок", "7/0/1"},
+      {"TEncoding", "", "2/11/0"},
+      {"TStrings", "ТСтроки", "24/7/6"},
+      {"TStringList", "ТСписокСтрок", "2/1/0"},
+      {"TCollection", "ТКоллекция", "3/1/1"},
+      {"TCollectionItem", "ТЭлементКоллекции", "1/4/0"},
+      {"TComponent", "ТКомпонент", "4/6/2"},
+      {"TDataModule", "ТМодульДанных", "2/0/0"},
+      {"TZipFileEntries", "", "4/0/1"},
+      {"TZipFileEntry", "", "2/0/0"},
+      {"TZipper", "", "6/2/0"},
+      {"TFullZipFileEntries", "", "0/0/0"},
+      {"TUnZipper", "", "6/3/0"},
+      {"TxZipper", "", "0/0/0"},
+      {"TxUnZipper", "", "0/0/0"},
+      {"TThread", "ТНить", "5/10/0"},
+      {"TFormatSet", "ТНастройкиФормата", "0/0/0"},
+  };
+  Integer last = -1;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TVpType* type = Type(row.Name);
+    EXPECT_EQ(Counts(row.Name), row.Counts);
+    EXPECT_GT(IndexOf(type), last);
+    last = IndexOf(type);
+    if (*row.Alias) {
+      TVpType* alias = Type(row.Alias);
+      EXPECT_EQ(alias->HostClass, type->HostClass);
+      EXPECT_EQ(alias->Parent, type->Parent);
+    }
+  }
+  // The twins follow their originals on the same stubs.
+  const TIdentTable& strings = Type("TStrings")->Members;
+  EXPECT_EQ(strings.Items(0)->Name, "Text");
+  EXPECT_EQ(strings.Items(1)->Name, "Текст");
+  EXPECT_NE(Type("TComponent")->Members.Find("ИнедекКомпонента", 0), nullptr);
+  EXPECT_NE(Type("TStrings")->Members.Find("Delimeter", 0), nullptr);
+  EXPECT_NE(Type("TStrings")->Members.Find("DelimetedText", 0), nullptr);
+
+  EXPECT_EQ(Type("TThreadID")->BaseType, btInt);
+  for (const char* name : {"TShiftState", "TMouseButton", "TAlign", "TAlignSet", "TAnchorKind", "TAnchors",
+                           "TAlignment", "TVerticalAlignment", "TDragState", "TDragMode", "TDragKind",
+                           "TGraphicsBevelCut", "TSeekOrigin", "TControlChildrenLayout", "TChildControlResizeStyle",
+                           "TFormBorderStyle", "TBorderStyle", "TControlRoleForForm", "TControlRolesForForm",
+                           "TThreadPriority"})
+    Type(name);
+  EXPECT_EQ(Type("TBorderStyle")->MaxValue, 1);
+}
+
+TEST_F(Importers, CoreConstants) {
+  ASSERT_TRUE(Compiler->Compile());
+  struct TConst {
+    const char* Name;
+    Int64 Value;
+    TVarType Kind;
+  };
+  const TConst consts[] = {{"MB_OK", 0, varShortInt},       {"MB_ICONHAND", 16, varShortInt},
+                           {"MB_ICONSTOP", 16, varShortInt}, {"MB_ICONERROR", 16, varShortInt},
+                           {"IDHELP", 9, varShortInt},       {"VK_KANA", 21, varShortInt},
+                           {"VK_HANGUL", 21, varShortInt},   {"VK_HANJA", 25, varShortInt},
+                           {"VK_KANJI", 25, varShortInt},    {"VK_F16", 127, varShortInt},
+                           {"VK_F17", 128, varByte},         {"VK_PROCESSKEY", 231, varByte},
+                           {"VK_OEM_CLEAR", 254, varByte},   {"VK_A", 65, varShortInt},
+                           {"VK_Z", 90, varShortInt},        {"OS_FAT", 0, varShortInt},
+                           {"OS_UNIX", 3, varShortInt}};
+  for (const TConst& c : consts) {
+    SCOPED_TRACE(c.Name);
+    TIdentObject* ident = Compiler->Globals.Find(c.Name, 0);
+    ASSERT_NE(ident, nullptr);
+    EXPECT_EQ(ident->Value.VType(), c.Kind);
+    EXPECT_EQ(ident->Value.AsInt64(), c.Value);
+  }
+  // 185 constants, from MB_OK to OS_UNIX in one run.
+  const std::vector<TIdentObject*>& globals = Compiler->Globals.List();
+  std::size_t first = 0;
+  while (first < globals.size() && globals[first]->Name != "MB_OK") ++first;
+  std::size_t last = first;
+  while (last < globals.size() && globals[last]->Name != "OS_UNIX") ++last;
+  EXPECT_EQ(last - first + 1, 185u);
+}
+
+TEST_F(Importers, EventPairings) {
+  ASSERT_TRUE(Compiler->Compile());
+  const std::pair<PTypeInfo, TClass> pairs[] = {
+      {TypeInfoOf<TNotifyEvent>(), TMoNotifyHandler::StaticClass()},
+      {TypeInfoOf<TKeyEvent>(), TMoKeyEventHandler::StaticClass()},
+      {TypeInfoOf<TKeyPressEvent>(), TMoKeyPressHandler::StaticClass()},
+      {TypeInfoOf<TUTF8KeyPressEvent>(), TUTF8KeyPressHandler::StaticClass()},
+      {TypeInfoOf<TMouseEvent>(), TMoMouseHandler::StaticClass()},
+      {TypeInfoOf<TMouseMoveEvent>(), TMoMouseMoveHandler::StaticClass()},
+      {TypeInfoOf<TDragDropEvent>(), TDragDropHandler::StaticClass()},
+      {TypeInfoOf<TDragOverEvent>(), TDragOverHandler::StaticClass()},
+      {TypeInfoOf<TStartDragEvent>(), TStartDragHandler::StaticClass()},
+      {TypeInfoOf<TEndDragEvent>(), TEndDragHandler::StaticClass()},
+      {TypeInfoOf<TDockDropEvent>(), TDockDropHandler::StaticClass()},
+      {TypeInfoOf<TDockOverEvent>(), TDockOverHandler::StaticClass()},
+      {TypeInfoOf<TUnDockEvent>(), TUnDockHandler::StaticClass()},
+      {TypeInfoOf<TStartDockEvent>(), TStartDockHandler::StaticClass()},
+      {TypeInfoOf<TGetSiteInfoEvent>(), TGetSiteInfoHandler::StaticClass()},
+      {TypeInfoOf<TCanResizeEvent>(), TCanResizeHandler::StaticClass()},
+      {TypeInfoOf<TConstrainedResizeEvent>(), TConstrainedResizeHandler::StaticClass()},
+      {TypeInfoOf<TMouseWheelEvent>(), TMouseWheelHandler::StaticClass()},
+      {TypeInfoOf<TMouseWheelUpDownEvent>(), TMouseWheelUpDownHandler::StaticClass()},
+      {TypeInfoOf<TContextPopupEvent>(), TContextPopupHandler::StaticClass()},
+      {TypeInfoOf<TAlignInsertBeforeEvent>(), TAlignInsertBeforeHandler::StaticClass()},
+      {TypeInfoOf<TProgressEvent>(), TProgressEventHandler::StaticClass()},
+      {TypeInfoOf<TOnEndOfFileEvent>(), TOnEndOfFileEventHandler::StaticClass()},
+      {TypeInfoOf<TOnStartFileEvent>(), TOnStartFileEventHandler::StaticClass()},
+      {TypeInfoOf<TCustomInputStreamEvent>(), TCustomInputStreamEventHandler::StaticClass()},
+  };
+  ASSERT_GE(Compiler->HandlerRegs->Count(), 25);
+  for (Integer i = 0; i < 25; ++i) {
+    auto* reg = static_cast<TVpEventHandlerReg*>(Compiler->HandlerRegs->Items(i));
+    EXPECT_EQ(reg->EventType, pairs[i].first) << i;
+    EXPECT_EQ(reg->HandlerClass, pairs[i].second) << i;
+  }
+}
+
+TEST_F(Importers, SystemClasses) {
+  ASSERT_TRUE(Compiler->Compile());
+  Integer last = -1;
+  for (const char* name : {"TTimer", "TIdleTimer", "TInputPipeStream", "TOutputPipeStream", "TProcess", "TIniFile"}) {
+    EXPECT_GT(IndexOf(Type(name)), last) << name;
+    last = IndexOf(Type(name));
+  }
+  EXPECT_EQ(Counts("TProcess"), "8/10/0");
+  EXPECT_EQ(Counts("TInputPipeStream"), "0/1/0");
+  EXPECT_EQ(Counts("TIniFile"), "13/6/0");
+  last = -1;
+  for (const char* name : {"TIdleTimerAutoEvent", "TIdleTimerAutoEvents", "TProcessOption", "TShowWindowOptions",
+                           "TStartupOption", "TProcessPriority", "TProcessOptions", "TStartupOptions"}) {
+    EXPECT_GT(IndexOf(Type(name)), last) << name;
+    last = IndexOf(Type(name));
+  }
+  // The pipe streams' type, named "TinputPipeStream" in its declaration.
+  TIdentObject* stderrProp = Type("TProcess")->Members.Find("Stderr", 0);
+  ASSERT_NE(stderrProp, nullptr);
+  EXPECT_EQ(stderrProp->ValueType, Type("TInputPipeStream"));
+}
+
+// A format settings object stands in for the process-wide settings of the
+// conversions that take one.
+TEST(FormatSet, ConversionsReadItsSettings) {
+  auto set = MakeOwned<TFormatSet>();
+  set->SetDateSeparator("/");
+  set->SetShortDateFormat("dd/mm/yyyy");
+  EXPECT_EQ(StrToDate("05/04/2023", FormatSettingsOf(ObjectToAddress(set.get()))), EncodeDate(2023, 4, 5));
+  EXPECT_EQ(&FormatSettingsOf(0), &FormatSettings());
+  EXPECT_NE(FormatSettings().DateSeparator, '/');
+  EXPECT_THROW(FormatSettingsOf(ObjectToAddress(set.get()) + 8), RaisedException);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Scripts that need files around them: the test writes the script (with
+// the folder's path put in for "$DIR/") into a temporary folder and runs it
+// through vprun.
+#pragma once
+
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace test_support {
+
+// Runs ASource, with every "$DIR/" replaced by ADir's path, as the main
+// program (written to ADir as script.pas); vprun's flags may be given.
+inline TOutcome RunScriptIn(const TTempDir& ADir, std::string ASource, const std::vector<std::string>& AFlags = {},
+                            const std::map<std::string, std::string>& AEnv = {}) {
+  for (std::size_t at; (at = ASource.find("$DIR/")) != std::string::npos;) ASource.replace(at, 5, ADir.Path());
+  const std::string file = ADir.Write("script.pas", ASource);
+  std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
+  args.insert(args.end(), AFlags.begin(), AFlags.end());
+  args.push_back(file);
+  return RunProcess(args, AEnv);
+}
+
+}  // namespace test_support
