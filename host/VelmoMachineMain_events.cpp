@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "bindings/core/vpi_System.h"
+#include "bindings/net/MoSynapse.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
 #include "platform/app/application.h"
@@ -38,7 +39,10 @@ void RegisterHostObjects(TAddObjectProc AddObject) { AddObject("Application", Ap
 // miscellaneous classes, the system classes, XML, network, databases,
 // reports, sound, spreadsheets, JSON, regular expressions, charts, emulated
 // Windows calls.  Each takes its place here as it lands.
-void RegisterOptionalImporters(TAddImporterProc AddImporter) { AddImporter(TMoSystemImport::StaticClass()); }
+void RegisterOptionalImporters(TAddImporterProc AddImporter) {
+  AddImporter(TMoSystemImport::StaticClass());
+  AddImporter(TSynapseImport::StaticClass());
+}
 
 AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {
   if (UnitName == "!") return FMainSource;

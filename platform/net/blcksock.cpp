@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/rtl/syserrors.h"
 #include "platform/rtl/sysutils.h"
@@ -948,7 +949,7 @@ bool TSocksBlockSocket::SocksResponse() {
 
 // --- TTCPBlockSocket -------------------------------------------------------------------------------
 
-TTCPBlockSocket::TTCPBlockSocket() : FSSL(NewOpenSSLLayer(this)) {}
+TTCPBlockSocket::TTCPBlockSocket() : FSSL(OwnedPart(NewOpenSSLLayer(this))) {}
 
 TTCPBlockSocket::~TTCPBlockSocket() { FreeObject(FSSL); }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/net/ownedpart.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
@@ -30,10 +31,10 @@ TFTPList::TFTPList() { Complete(); }
 
 void TFTPList::Complete() {
   if (FList) return;
-  FList = new TList();
-  FLines = new TStringList();
-  FMasks = new TStringList();
-  FUnparsedLines = new TStringList();
+  FList = OwnedPart(new TList());
+  FLines = OwnedPart(new TStringList());
+  FMasks = OwnedPart(new TStringList());
+  FUnparsedLines = OwnedPart(new TStringList());
 }
 
 void TFTPList::BeforeDestruction() {
@@ -65,7 +66,7 @@ void TFTPList::Assign(TFTPList* AValue) {
   if (!AValue || AValue == this) return;
   Clear();
   for (Integer i = 0; i < AValue->Count(); ++i) {
-    auto* rec = new TFTPListRec();
+    auto* rec = OwnedPart(new TFTPListRec());
     rec->Assign(AValue->Items(i));
     FList->Add(rec);
   }
@@ -81,7 +82,7 @@ void TFTPList::ParseLines() {
   FUnparsedLines->Clear();
   for (Integer i = 0; i < FLines->Count(); ++i) {
     const AnsiString line = FLines->Strings(i);
-    auto* rec = new TFTPListRec();
+    auto* rec = OwnedPart(new TFTPListRec());
     if (ParseFTPListLine(line, *rec)) {
       FList->Add(rec);
     } else {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
 
@@ -22,11 +23,11 @@ bool FileExists(const AnsiString& AName, Int64& ASize) {
 }  // namespace
 
 TFTPSend::TFTPSend()
-    : FSock(new TTCPBlockSocket()),
-      FDSock(new TTCPBlockSocket()),
-      FDataStream(new TMemoryStream()),
-      FFullResult(new TStringList()),
-      FFtpList(new TFTPList()) {
+    : FSock(OwnedPart(new TTCPBlockSocket())),
+      FDSock(OwnedPart(new TTCPBlockSocket())),
+      FDataStream(OwnedPart(new TMemoryStream())),
+      FFullResult(OwnedPart(new TStringList())),
+      FFtpList(OwnedPart(new TFTPList())) {
   TargetPort = "21";
   UserName = "anonymous";
   Password = "anonymous@";
@@ -343,7 +344,7 @@ bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
   if (ANameList) {
     for (Integer i = 0; i < FFtpList->Lines()->Count(); ++i) {
       if (FFtpList->Lines()->Strings(i).empty()) continue;
-      auto* rec = new TFTPListRec();
+      auto* rec = OwnedPart(new TFTPListRec());
       rec->FileName = FFtpList->Lines()->Strings(i);
       rec->OriginalLine = rec->FileName;
       FFtpList->List()->Add(rec);

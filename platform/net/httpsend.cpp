@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
@@ -43,10 +44,10 @@ AnsiString Unbracket(const AnsiString& AHost) {
 }  // namespace
 
 THTTPSend::THTTPSend()
-    : FHeaders(new TStringList()),
-      FCookies(new TStringList()),
-      FDocument(new TMemoryStream()),
-      FSock(new TTCPBlockSocket()) {
+    : FHeaders(OwnedPart(new TStringList())),
+      FCookies(OwnedPart(new TStringList())),
+      FDocument(OwnedPart(new TMemoryStream())),
+      FSock(OwnedPart(new TTCPBlockSocket())) {
   Timeout = 90000;
   TargetPort = "80";
   FSock->Owner = this;
@@ -313,10 +314,16 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
 
 // --- Routines -----------------------------------------------------------------------------------------
 
+void DocumentToStrings(THTTPSend& AHttp, TStrings* AStrings) {
+  if (!AStrings) return;
+  TMemoryStream* document = AHttp.Document();
+  AStrings->SetText(AnsiString(static_cast<const char*>(document->Memory()), static_cast<std::size_t>(document->Size())));
+}
+
 bool HttpGetText(const AnsiString& AURL, TStrings* AResponse) {
   TOwned<THTTPSend> http = MakeOwned<THTTPSend>();
   const bool result = http->HTTPMethod("GET", AURL);
-  if (result && AResponse) AResponse->LoadFromStream(http->Document());
+  if (result) DocumentToStrings(*http, AResponse);
   return result;
 }
 
@@ -381,6 +388,6 @@ bool HttpPostFile(const AnsiString& AURL, const AnsiString& AFieldName, const An
   http->Document()->Write(tail.data(), static_cast<Int64>(tail.size()));
   http->MimeType = "multipart/form-data; boundary=" + bound;
   const bool result = http->HTTPMethod("POST", AURL);
-  if (result && AResultData) AResultData->LoadFromStream(http->Document());
+  if (result) DocumentToStrings(*http, AResultData);
   return result;
 }

@@ -12,6 +12,8 @@
 #include "platform/classes/streams.h"
 #include "platform/net/blcksock.h"
 
+VP_ENUM_OF(TTransferEncoding, Byte, TE_UNKNOWN, TE_IDENTITY, TE_CHUNKED)
+
 class THTTPSend : public TSynaClient {
   VP_CLASS(THTTPSend, TSynaClient)
  public:
@@ -69,6 +71,10 @@ class THTTPSend : public TSynaClient {
   bool FAliveTls = false;
   Int64 FAliveSince = 0;
 };
+
+// The answer's body as text lines, byte for byte (no character-set
+// detection or conversion).
+void DocumentToStrings(THTTPSend& AHttp, TStrings* AStrings);
 
 // Whole-request routines: True when an answer came.
 bool HttpGetText(const AnsiString& AURL, TStrings* AResponse);

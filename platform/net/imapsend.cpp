@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/mimepart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
@@ -36,7 +37,7 @@ Integer NumberAfter(const AnsiString& ALine, const AnsiString& AKey) {
 
 }  // namespace
 
-TIMAPSend::TIMAPSend() : FSock(new TTCPBlockSocket()), FFullResult(new TStringList()), FIMAPcap(new TStringList()) {
+TIMAPSend::TIMAPSend() : FSock(OwnedPart(new TTCPBlockSocket())), FFullResult(OwnedPart(new TStringList())), FIMAPcap(OwnedPart(new TStringList())) {
   TargetPort = "143";
   Timeout = 60000;
   FSock->Owner = this;

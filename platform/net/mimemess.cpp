@@ -1,5 +1,6 @@
 #include "platform/net/mimemess.h"
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/mimeinln.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/dateutils.h"
@@ -79,10 +80,10 @@ AnsiString ExtractFileName(const AnsiString& APath) {
 }  // namespace
 
 TMessHeader::TMessHeader()
-    : FToList(new TStringList()),
-      FCCList(new TStringList()),
-      FCustomHeaders(new TStringList()),
-      FAllHeaders(new TStringList()) {}
+    : FToList(OwnedPart(new TStringList())),
+      FCCList(OwnedPart(new TStringList())),
+      FCustomHeaders(OwnedPart(new TStringList())),
+      FAllHeaders(OwnedPart(new TStringList())) {}
 
 void TMessHeader::BeforeDestruction() {
   FreeAndNil(FAllHeaders);
@@ -140,7 +141,7 @@ void TMessHeader::EncodeHeaders(TStrings* AValue) {
   if (!Organization.empty()) lines->Add("Organization: " + InlineEncode(OneLine(Organization)));
   if (!ReplyTo.empty()) lines->Add("Reply-To: " + InlineEmail(OneLine(ReplyTo)));
   if (!MessageID.empty()) lines->Add("Message-ID: <" + OneLine(MessageID) + ">");
-  lines->Add("X-mailer: " + (XMailer.empty() ? AnsiString("Varnel mail library") : OneLine(XMailer)));
+  lines->Add("X-mailer: " + (XMailer.empty() ? AnsiString(XMailerName) : OneLine(XMailer)));
   if (Priority == MP_high) lines->Add("X-Priority: 1 (Highest)");
   if (Priority == MP_normal) lines->Add("X-Priority: 3 (Normal)");
   if (Priority == MP_low) lines->Add("X-Priority: 5 (Lowest)");
@@ -213,7 +214,10 @@ void TMessHeader::FindHeaderList(const AnsiString& AValue, TStrings* AHeaderList
 
 // --- TMimeMess -------------------------------------------------------------------------------------
 
-TMimeMess::TMimeMess() : FMessagePart(new TMimePart()), FLines(new TStringList()), FHeader(new TMessHeader()) {}
+TMimeMess::TMimeMess()
+    : FMessagePart(OwnedPart(new TMimePart())),
+      FLines(OwnedPart(new TStringList())),
+      FHeader(OwnedPart(new TMessHeader())) {}
 
 void TMimeMess::BeforeDestruction() {
   FreeAndNil(FHeader);

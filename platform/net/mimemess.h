@@ -9,6 +9,9 @@
 
 #include "platform/net/mimepart.h"
 
+// What the X-mailer header names.
+inline constexpr const char* XMailerName = "Varnel mail library";
+
 VP_ENUM_OF(TMessPriority, Byte, MP_unknown, MP_low, MP_normal, MP_high)
 
 class TMessHeader : public TObject {

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/mimeinln.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
@@ -105,13 +106,13 @@ AnsiString JoinLines(const TStrings* ALines) {
 }
 
 TMimePart::TMimePart()
-    : FLines(new TStringList()),
-      FPartBody(new TStringList()),
-      FHeaders(new TStringList()),
-      FPrePart(new TStringList()),
-      FPostPart(new TStringList()),
-      FDecodedLines(new TMemoryStream()),
-      FSubParts(new TList()) {
+    : FLines(OwnedPart(new TStringList())),
+      FPartBody(OwnedPart(new TStringList())),
+      FHeaders(OwnedPart(new TStringList())),
+      FPrePart(OwnedPart(new TStringList())),
+      FPostPart(OwnedPart(new TStringList())),
+      FDecodedLines(OwnedPart(new TMemoryStream())),
+      FSubParts(OwnedPart(new TList())) {
   SetCharset(DefaultCharset);
 }
 
@@ -282,7 +283,7 @@ void TMimePart::ClearSubParts() {
 }
 
 TMimePart* TMimePart::AddSubPart() {
-  auto* part = new TMimePart();
+  auto* part = OwnedPart(new TMimePart());
   part->SubLevel = SubLevel + 1;
   part->MaxSubLevel = MaxSubLevel;
   part->DefaultCharset = DefaultCharset;

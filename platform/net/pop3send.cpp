@@ -1,12 +1,13 @@
 #include "platform/net/pop3send.h"
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TPOP3Send)
 
-TPOP3Send::TPOP3Send() : FSock(new TTCPBlockSocket()), FFullResult(new TStringList()), FCapabilities(new TStringList()) {
+TPOP3Send::TPOP3Send() : FSock(OwnedPart(new TTCPBlockSocket())), FFullResult(OwnedPart(new TStringList())), FCapabilities(new TStringList()) {
   TargetPort = "110";
   Timeout = 60000;
   FSock->Owner = this;

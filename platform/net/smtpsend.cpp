@@ -1,5 +1,6 @@
 #include "platform/net/smtpsend.h"
 
+#include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
@@ -10,7 +11,7 @@ namespace {
 constexpr const char* CRLF = "\r\n";
 }
 
-TSMTPSend::TSMTPSend() : FSock(new TTCPBlockSocket()), FFullResult(new TStringList()), FESMTPcap(new TStringList()) {
+TSMTPSend::TSMTPSend() : FSock(OwnedPart(new TTCPBlockSocket())), FFullResult(OwnedPart(new TStringList())), FESMTPcap(OwnedPart(new TStringList())) {
   TargetPort = "25";
   Timeout = 60000;
   SystemName = FSock->LocalName();
@@ -143,8 +144,12 @@ bool TSMTPSend::Login() {
   }
   if (ReadResult() / 100 != 2) return false;
   if (!Ehlo()) return false;
-  if (AutoTLS && !FullSSL && FESMTPcap->IndexOf("STARTTLS") >= 0) {
+  if ((AutoTLS || RequireTLS) && !FullSSL && FESMTPcap->IndexOf("STARTTLS") >= 0) {
     if (!StartTLS() || !Ehlo()) return false;
+  }
+  if (RequireTLS && !TLSActive()) {
+    FResultString = "The server offers no TLS";
+    return false;
   }
   if (!UserName.empty()) {
     if (!Auth()) return false;

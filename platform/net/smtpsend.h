@@ -51,6 +51,9 @@ class TSMTPSend : public TSynaClient {
   AnsiString SystemName;
   bool AutoTLS = false;
   bool FullSSL = false;
+  // Login fails unless the connection is protected by TLS (from the first
+  // byte, or by STARTTLS) before it logs in.
+  bool RequireTLS = false;
 
  private:
   Integer ReadResult();

@@ -39,6 +39,7 @@
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_System.h"
+#include "bindings/net/MoSynapse.h"
 #include "core/vpCompil.h"
 #include "core/vplex.h"
 #include "platform/rtl/exceptions.h"
@@ -168,6 +169,7 @@ class THost : public TObject {
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
     AddImporter(TMoSystemImport::StaticClass());
+    AddImporter(TSynapseImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
