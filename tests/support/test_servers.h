@@ -219,6 +219,106 @@ class TFtpServer : public TServer {
   }
 };
 
+// An HTTP/1.1 server with the answers the network tests need: GET of the
+// files of AFolder, "/chunked" (a chunked answer with a trailer), "/cookie"
+// (sets one), "/headers" (echoes X-Custom and Cookie), POST "/echo" (the
+// body after its Content-Type), POST "/form" (a multipart form's field
+// name, file name, size and MD5); every answer names its connection in
+// X-Conn.  HTTPS with the cert.pem and key.pem of ACertFolder when given.
+class THttpAnswerServer : public TServer {
+ public:
+  explicit THttpAnswerServer(const std::string& AFolder, const std::string& ACertFolder = "")
+      : TServer(R"PY(
+import sys, ssl, http.server, email, hashlib, itertools, re
+counter = itertools.count(1)
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def log_message(self, *a): pass
+    def setup(self):
+        super().setup()
+        self.conn = next(counter)
+    def reply(self, body, extra=()):
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('X-Conn', str(self.conn))
+        for k, v in extra: self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+    def do_GET(self):
+        if self.path == '/chunked':
+            self.send_response(200)
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.send_header('X-Conn', str(self.conn))
+            self.end_headers()
+            for part in (b'abc', b'defg', b'\x00\xff'):
+                self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
+            self.wfile.write(b'0\r\nX-Trailer: end\r\n\r\n')
+        elif self.path == '/cookie':
+            self.reply(b'set', [('Set-Cookie', 'session=abc123; Path=/')])
+        elif self.path == '/headers':
+            self.reply(('%s|%s' % (self.headers.get('X-Custom'), self.headers.get('Cookie'))).encode())
+        else:
+            with open(sys.argv[1] + self.path.lstrip('/'), 'rb') as f: self.reply(f.read())
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        if self.path == '/form':
+            msg = email.message_from_bytes(b'Content-Type: ' + self.headers['Content-Type'].encode() + b'\r\n\r\n' + body)
+            part = msg.get_payload()[0]
+            data = part.get_payload(decode=True)
+            name = re.search(rb' name="([^"]*)"', body).group(1)
+            filename = re.search(rb'filename="([^"]*)"', body).group(1)
+            self.reply(name + b'|' + filename + b'|%d|%s' % (len(data), hashlib.md5(data).hexdigest().encode()))
+        else:
+            self.reply(self.headers.get('Content-Type', '').encode() + b'|' + body)
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+if len(sys.argv) > 2 and sys.argv[2]:
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(sys.argv[2] + 'cert.pem', sys.argv[2] + 'key.pem')
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY",
+                AFolder, ACertFolder) {
+    FTls = !ACertFolder.empty();
+  }
+  std::string URL(const std::string& APath) const {
+    return (FTls ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(Port()) + "/" + APath;
+  }
+
+ private:
+  bool FTls = false;
+};
+
+// pyftpdlib with user "user"/"secret" allowed to write in AFolder, plain
+// or (with a certificate folder) wanting TLS on control and data.
+class TWritableFtpServer : public TServer {
+ public:
+  explicit TWritableFtpServer(const std::string& AFolder, const std::string& ACertFolder = "")
+      : TServer(R"PY(
+import sys, logging
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.disable(logging.CRITICAL)
+auth = DummyAuthorizer()
+auth.add_user('user', 'secret', sys.argv[1], perm='elradfmwMT')
+auth.add_anonymous(sys.argv[1])
+handler = FTPHandler
+if len(sys.argv) > 2 and sys.argv[2]:
+    handler = TLS_FTPHandler
+    handler.certfile = sys.argv[2] + 'cert.pem'
+    handler.keyfile = sys.argv[2] + 'key.pem'
+    handler.tls_control_required = True
+    handler.tls_data_required = True
+handler.authorizer = auth
+handler.auth_failed_timeout = 0
+server = FTPServer(('127.0.0.1', 0), handler)
+print(server.address[1], flush=True)
+server.serve_forever()
+)PY",
+                AFolder, ACertFolder) {}
+};
+
 // An SMTP server (aiosmtpd) that wants STARTTLS (with the certificate of
 // the authority's folder) and then AUTH as "user"/"secret", refuses every
 // recipient whose address starts with "refuse", and delivers each message

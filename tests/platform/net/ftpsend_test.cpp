@@ -10,38 +10,13 @@
 
 namespace {
 
-// pyftpdlib with user "user"/"secret" allowed to write, plain or (with a
-// certificate folder) requiring TLS on the control and data connections.
-const char* const kServer = R"PY(
-import sys, logging
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
-from pyftpdlib.servers import FTPServer
-logging.disable(logging.CRITICAL)
-auth = DummyAuthorizer()
-auth.add_user('user', 'secret', sys.argv[1], perm='elradfmwMT')
-auth.add_anonymous(sys.argv[1])
-handler = FTPHandler
-if len(sys.argv) > 2 and sys.argv[2]:
-    handler = TLS_FTPHandler
-    handler.certfile = sys.argv[2] + 'cert.pem'
-    handler.keyfile = sys.argv[2] + 'key.pem'
-    handler.tls_control_required = True
-    handler.tls_data_required = True
-handler.authorizer = auth
-handler.auth_failed_timeout = 0
-server = FTPServer(('127.0.0.1', 0), handler)
-print(server.address[1], flush=True)
-server.serve_forever()
-)PY";
-
 class FtpSend : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Folder = new test_support::TTempDir();
     Authority = new test_servers::TTestAuthority();
-    Plain = new test_servers::TServer(kServer, Folder->Path());
-    Secure = new test_servers::TServer(kServer, Folder->Path(), Authority->Folder());
+    Plain = new test_servers::TWritableFtpServer(Folder->Path());
+    Secure = new test_servers::TWritableFtpServer(Folder->Path(), Authority->Folder());
   }
   static void TearDownTestSuite() {
     delete Secure;
@@ -96,13 +71,13 @@ class FtpSend : public ::testing::Test {
   }
   static test_support::TTempDir* Folder;
   static test_servers::TTestAuthority* Authority;
-  static test_servers::TServer* Plain;
-  static test_servers::TServer* Secure;
+  static test_servers::TWritableFtpServer* Plain;
+  static test_servers::TWritableFtpServer* Secure;
 };
 test_support::TTempDir* FtpSend::Folder = nullptr;
 test_servers::TTestAuthority* FtpSend::Authority = nullptr;
-test_servers::TServer* FtpSend::Plain = nullptr;
-test_servers::TServer* FtpSend::Secure = nullptr;
+test_servers::TWritableFtpServer* FtpSend::Plain = nullptr;
+test_servers::TWritableFtpServer* FtpSend::Secure = nullptr;
 
 TEST_F(FtpSend, PassiveAndActiveSessions) {
   for (bool passive : {true, false}) {

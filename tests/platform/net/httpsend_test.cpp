@@ -12,67 +12,13 @@
 
 namespace {
 
-// An HTTP/1.1 server with the answers the tests need: files of a folder,
-// a chunked answer, an echo of posted bodies naming the connection, a
-// multipart form reader, cookies.
-const char* const kServer = R"PY(
-import sys, ssl, http.server, email, hashlib, itertools, re
-counter = itertools.count(1)
-class H(http.server.BaseHTTPRequestHandler):
-    protocol_version = 'HTTP/1.1'
-    def log_message(self, *a): pass
-    def setup(self):
-        super().setup()
-        self.conn = next(counter)
-    def reply(self, body, extra=()):
-        self.send_response(200)
-        self.send_header('Content-Length', str(len(body)))
-        self.send_header('X-Conn', str(self.conn))
-        for k, v in extra: self.send_header(k, v)
-        self.end_headers()
-        self.wfile.write(body)
-    def do_GET(self):
-        if self.path == '/chunked':
-            self.send_response(200)
-            self.send_header('Transfer-Encoding', 'chunked')
-            self.send_header('X-Conn', str(self.conn))
-            self.end_headers()
-            for part in (b'abc', b'defg', b'\x00\xff'):
-                self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
-            self.wfile.write(b'0\r\nX-Trailer: end\r\n\r\n')
-        elif self.path == '/cookie':
-            self.reply(b'set', [('Set-Cookie', 'session=abc123; Path=/')])
-        elif self.path == '/headers':
-            self.reply(('%s|%s' % (self.headers.get('X-Custom'), self.headers.get('Cookie'))).encode())
-        else:
-            with open(sys.argv[1] + self.path.lstrip('/'), 'rb') as f: self.reply(f.read())
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
-        if self.path == '/form':
-            msg = email.message_from_bytes(b'Content-Type: ' + self.headers['Content-Type'].encode() + b'\r\n\r\n' + body)
-            part = msg.get_payload()[0]
-            data = part.get_payload(decode=True)
-            name = re.search(rb' name="([^"]*)"', body).group(1)
-            filename = re.search(rb'filename="([^"]*)"', body).group(1)
-            self.reply(name + b'|' + filename + b'|%d|%s' % (len(data), hashlib.md5(data).hexdigest().encode()))
-        else:
-            self.reply(self.headers.get('Content-Type', '').encode() + b'|' + body)
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
-if len(sys.argv) > 2 and sys.argv[2]:
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(sys.argv[2] + 'cert.pem', sys.argv[2] + 'key.pem')
-    server.socket = ctx.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-)PY";
-
 class HttpSend : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Folder = new test_support::TTempDir();
     Authority = new test_servers::TTestAuthority();
-    Plain = new test_servers::TServer(kServer, Folder->Path());
-    Secure = new test_servers::TServer(kServer, Folder->Path(), Authority->Folder());
+    Plain = new test_servers::THttpAnswerServer(Folder->Path());
+    Secure = new test_servers::THttpAnswerServer(Folder->Path(), Authority->Folder());
   }
   static void TearDownTestSuite() {
     delete Secure;
@@ -94,13 +40,13 @@ class HttpSend : public ::testing::Test {
   }
   static test_support::TTempDir* Folder;
   static test_servers::TTestAuthority* Authority;
-  static test_servers::TServer* Plain;
-  static test_servers::TServer* Secure;
+  static test_servers::THttpAnswerServer* Plain;
+  static test_servers::THttpAnswerServer* Secure;
 };
 test_support::TTempDir* HttpSend::Folder = nullptr;
 test_servers::TTestAuthority* HttpSend::Authority = nullptr;
-test_servers::TServer* HttpSend::Plain = nullptr;
-test_servers::TServer* HttpSend::Secure = nullptr;
+test_servers::THttpAnswerServer* HttpSend::Plain = nullptr;
+test_servers::THttpAnswerServer* HttpSend::Secure = nullptr;
 
 TEST_F(HttpSend, KeepAliveGetsAndPostsOverOneConnection) {
   test_support::WriteFileBytes(Folder->Path() + "page.txt", "line 1\r\nстрока 2\n");
