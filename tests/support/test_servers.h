@@ -31,7 +31,8 @@ inline const char* Python() { return "/usr/bin/python3"; }
 // line and then serves until it is terminated.
 class TServer {
  public:
-  TServer(const std::string& AScript, const std::string& AFolder, const std::string& AExtra = "") {
+  TServer(const std::string& AScript, const std::string& AFolder, const std::string& AExtra = "",
+          const std::string& AExtra2 = "") {
     int fds[2];
     if (pipe(fds) != 0) {
       ADD_FAILURE() << "pipe failed";
@@ -42,7 +43,8 @@ class TServer {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
-      execl(Python(), Python(), "-c", AScript.c_str(), AFolder.c_str(), AExtra.c_str(), static_cast<char*>(nullptr));
+      execl(Python(), Python(), "-c", AScript.c_str(), AFolder.c_str(), AExtra.c_str(), AExtra2.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -327,9 +329,12 @@ server.serve_forever()
 // "spool/smtp.log": "MAIL <addr> <options>", "RCPT <addr>", "DATA <bytes>".
 class TSmtpServer : public TServer {
  public:
-  TSmtpServer(const std::string& AFolder, const std::string& ACertFolder)
+  // AMode: "" (STARTTLS wanted), "implicit" (TLS from the first byte), or
+  // "587" (STARTTLS on port 587, for a test that runs as root).
+  TSmtpServer(const std::string& AFolder, const std::string& ACertFolder, const std::string& AMode = "")
       : TServer(
-            "import sys, ssl, asyncio, mailbox\n"
+            "import sys, ssl, asyncio, mailbox, warnings\n"
+            "warnings.filterwarnings('ignore')\n"
             "from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword\n"
             "import os\n"
             "folder, certs = sys.argv[1] + 'spool/', sys.argv[2]\n"
@@ -357,8 +362,9 @@ class TSmtpServer : public TServer {
             "    return AuthResult(success=ok)\n"
             "ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
             "ctx.load_cert_chain(certs + 'cert.pem', certs + 'key.pem')\n"
-            "if os.getuid() == 0:\n"
+            "def drop():\n"
             "    # Mail processes never run as root: the spool belongs to nobody.\n"
+            "    if os.getuid() != 0: return\n"
             "    os.chmod(sys.argv[1], 0o711)\n"
             "    for top, dirs, files in os.walk(folder):\n"
             "        for name in [top] + [os.path.join(top, d) for d in dirs]: os.chown(name, 65534, 65534)\n"
@@ -367,12 +373,19 @@ class TSmtpServer : public TServer {
             "handler = Handler()\n"
             "async def main():\n"
             "    loop = asyncio.get_running_loop()\n"
-            "    srv = await loop.create_server(lambda: SMTP(handler, tls_context=ctx, require_starttls=True,\n"
-            "        authenticator=auth, auth_require_tls=True, hostname='localhost'), '127.0.0.1', 0)\n"
+            "    mode = sys.argv[3] if len(sys.argv) > 3 else ''\n"
+            "    if mode == 'implicit':\n"
+            "        srv = await loop.create_server(lambda: SMTP(handler, authenticator=auth, auth_require_tls=False,\n"
+            "            hostname='localhost'), '127.0.0.1', 0, ssl=ctx)\n"
+            "    else:\n"
+            "        srv = await loop.create_server(lambda: SMTP(handler, tls_context=ctx, require_starttls=True,\n"
+            "            authenticator=auth, auth_require_tls=True, hostname='localhost'), '127.0.0.1',\n"
+            "            587 if mode == '587' else 0)\n"
+            "    drop()\n"
             "    print(srv.sockets[0].getsockname()[1], flush=True)\n"
             "    await srv.serve_forever()\n"
             "asyncio.run(main())\n",
-            AFolder, ACertFolder) {}
+            AFolder, ACertFolder, AMode) {}
 };
 
 // A port nothing listens on right now (for servers that cannot report the
