@@ -335,6 +335,8 @@ class TSmtpServer : public TServer {
       : TServer(
             "import sys, ssl, asyncio, mailbox, warnings\n"
             "warnings.filterwarnings('ignore')\n"
+            "import logging\n"
+            "logging.disable(logging.CRITICAL)\n"
             "from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword\n"
             "import os\n"
             "folder, certs = sys.argv[1] + 'spool/', sys.argv[2]\n"
