@@ -28,6 +28,9 @@ class THTTPSend : public TSynaClient {
   bool HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL);
   // Stops the transfer under way (from a status hook).
   void Abort();
+  // Reads an answer to AMethod on Sock into ResultCode, Headers and
+  // Document (HTTPMethod's second half).
+  bool ReadAnswer(const AnsiString& AMethod);
 
   TStringList* Headers() const { return FHeaders; }
   TStringList* Cookies() const { return FCookies; }
@@ -52,7 +55,6 @@ class THTTPSend : public TSynaClient {
  private:
   bool InternalDoConnect(bool ATls, const AnsiString& AHost, const AnsiString& APort);
   bool SendRequest(const AnsiString& AHead, bool ATls, const AnsiString& AHost, const AnsiString& APort);
-  bool ReadAnswer(const AnsiString& AMethod);
   bool ReadChunked();
   void TakeCookies();
 
