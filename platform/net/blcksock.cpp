@@ -692,17 +692,20 @@ Integer TBlockSocket::RecvBuffer(void* ABuffer, Integer ALength) {
   return static_cast<Integer>(n);
 }
 
-bool TBlockSocket::FillBuffer(Integer ATimeout) {
+Integer TBlockSocket::ReadDirect(void* ABuffer, Integer ALength, Integer ATimeout) {
   if (!CanRead(ATimeout)) {
     if (FLastError == 0) SetError(WSAETIMEDOUT);
-    return false;
+    return -1;
   }
+  const Integer n = RecvBuffer(ABuffer, ALength);
+  if (n <= 0 && FLastError == 0) SetError(WSAECONNRESET);
+  return n;
+}
+
+bool TBlockSocket::FillBuffer(Integer ATimeout) {
   char chunk[kChunk];
-  const Integer n = RecvBuffer(chunk, kChunk);
-  if (n <= 0) {
-    if (FLastError == 0) SetError(WSAECONNRESET);
-    return false;
-  }
+  const Integer n = ReadDirect(chunk, kChunk, ATimeout);
+  if (n <= 0) return false;
   AnsiString data(chunk, static_cast<std::size_t>(n));
   DoReadFilter(data);
   FBuffer += data;

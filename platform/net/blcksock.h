@@ -301,6 +301,11 @@ class TBlockSocket : public TObject, public TBlockIO<TBlockSocket> {
   // Reads what arrives within ATimeout into LineBuffer; false on time-out,
   // close or error (LastError set).
   bool FillBuffer(Integer ATimeout);
+  // What arrives within ATimeout, at most ALength bytes, into ABuffer: the
+  // count, 0 or less on time-out, close or error (LastError set).
+  Integer ReadDirect(void* ABuffer, Integer ALength, Integer ATimeout);
+  // Reads may bypass LineBuffer: no read filter wants to see them.
+  bool DirectReads() const { return !OnReadFilter; }
   // The system connect, bounded by ConnectionTimeout.
   bool SystemConnect(const sockaddr* AAddr, socklen_t ALen);
   // Resolves AIP and APort for this socket (family, passive for binding);

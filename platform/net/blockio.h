@@ -2,8 +2,9 @@
 // serial ports share.  Self (the socket or port class) provides the receive
 // buffer FBuffer, FLastError, the settings InterPacketTimeout,
 // MaxLineLength and ConvertLineEnd, and FillBuffer (what arrives within a
-// time-out, into FBuffer), SendBuffer, CanRead, WaitingData, SetError,
-// ResetLastError and ExceptCheck.
+// time-out, into FBuffer), ReadDirect (the same into a caller's memory) with
+// DirectReads (whether it may be used), SendBuffer, CanRead, WaitingData,
+// SetError, ResetLastError and ExceptCheck.
 //
 // Wire forms: SendInteger writes the value's four bytes little-endian;
 // SendBlock and SendStream put such a length before the data, the Indy
@@ -14,7 +15,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/types.h"
@@ -171,26 +174,41 @@ class TBlockIO {
   }
 
   void RecvStreamRaw(TStream* AStream, Integer ATimeout) {
-    for (;;) {
-      const AnsiString s = RecvPacket(ATimeout);
-      if (S().FLastError != 0) break;
-      if (AStream) AStream->WriteBuffer(s.data(), static_cast<Int64>(s.size()));
-    }
+    // What the buffer holds, then everything until the peer closes.
+    ReceiveInto(AStream, ATimeout, -1);
   }
 
   void RecvStreamSize(TStream* AStream, Integer ATimeout, Int64 ASize) {
-    S().ResetLastError();
     if (ASize < 0) {
+      S().ResetLastError();
       S().SetError(WSAEMSGSIZE);
       S().ExceptCheck();
       return;
     }
+    ReceiveInto(AStream, ATimeout, ASize);
+  }
+
+  // ASize bytes into AStream (-1: until the peer closes or the time-out,
+  // which LastError then tells).  Data goes from the system straight into the stream while the
+  // buffer is empty and nothing filters what is read.
+  void ReceiveInto(TStream* AStream, Integer ATimeout, Int64 ASize) {
+    S().ResetLastError();
     const Int64 deadline = TickCount64() + ATimeout;
-    Int64 remaining = ASize;
+    Int64 remaining = ASize < 0 ? INT64_MAX : ASize;
+    std::unique_ptr<char[]> direct;
     while (remaining > 0) {
+      Integer wait = ATimeout;
+      if (!S().InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
       if (S().FBuffer.empty()) {
-        Integer wait = ATimeout;
-        if (!S().InterPacketTimeout) wait = static_cast<Integer>(std::max<Int64>(0, deadline - TickCount64()));
+        if (AStream && S().DirectReads()) {
+          if (!direct) direct.reset(new char[kDirectChunk]);
+          const Integer n = S().ReadDirect(direct.get(), static_cast<Integer>(std::min<Int64>(remaining, kDirectChunk)),
+                                           wait);
+          if (n <= 0) break;
+          AStream->WriteBuffer(direct.get(), n);
+          remaining -= n;
+          continue;
+        }
         if (!S().FillBuffer(wait)) break;
       }
       const std::size_t take = static_cast<std::size_t>(std::min<Int64>(remaining, S().FBuffer.size()));
@@ -271,8 +289,10 @@ class TBlockIO {
   }
 
  protected:
-  // The most one read takes from the system.
+  // The most one read takes from the system (into the buffer, and straight
+  // into a stream).
   static constexpr Integer kChunk = 65536;
+  static constexpr Integer kDirectChunk = 262144;
 
  private:
   Self& S() { return static_cast<Self&>(*this); }

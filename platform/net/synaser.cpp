@@ -376,13 +376,17 @@ Integer TBlockSerial::RecvBuffer(void* ABuffer, Integer ALength) {
   return static_cast<Integer>(n);
 }
 
-bool TBlockSerial::FillBuffer(Integer ATimeout) {
+Integer TBlockSerial::ReadDirect(void* ABuffer, Integer ALength, Integer ATimeout) {
   if (!CanRead(ATimeout)) {
     if (FLastError == 0) SetError(ErrTimeout);
-    return false;
+    return -1;
   }
+  return RecvBuffer(ABuffer, ALength);
+}
+
+bool TBlockSerial::FillBuffer(Integer ATimeout) {
   char chunk[kChunk];
-  const Integer n = RecvBuffer(chunk, kChunk);
+  const Integer n = ReadDirect(chunk, kChunk, ATimeout);
   if (n <= 0) return false;
   FBuffer.append(chunk, static_cast<std::size_t>(n));
   return true;

@@ -164,6 +164,8 @@ class TBlockSerial : public TObject, public TBlockIO<TBlockSerial> {
   void SetError(Integer ACode);
   void ResetLastError();
   bool FillBuffer(Integer ATimeout);
+  Integer ReadDirect(void* ABuffer, Integer ALength, Integer ATimeout);
+  bool DirectReads() const { return true; }
   void SetModemLine(Integer ALine, bool AValue);
   AnsiString ATAnswer(bool AConnect);
   bool CheckOpen();
