@@ -65,7 +65,14 @@ TEST(NetCodecs, CharsetConversion) {
   EXPECT_EQ(CharsetConversion("\xCF\xF0", TMimeChar::CP1251, TMimeChar::KOI8_R), "\xF0\xD2");
   // Bytes that are no UTF-8 become "?"; a set iconv lacks changes nothing.
   EXPECT_EQ(CharsetConversion("a\xFF" "b", TMimeChar::UTF_8, TMimeChar::CP1251), "a?b");
-  EXPECT_FALSE(CharsetSupported(TMimeChar::C99));
+  // The sets iconv lacks (docs/net.md lists them).
+  AnsiString missing;
+  for (int i = 0; i < MimeCharCount; ++i)
+    if (!CharsetSupported(static_cast<TMimeChar>(i)))
+      missing += GetEnumName(TypeInfoOf<TMimeChar>(), i) + " ";
+  EXPECT_EQ(missing,
+            "CP895 C99 JAVA MACCRO MACRO MACGR MACTU MACHEB MACAR MACTH NEXTSTEP MULELAO JIS_X0201 JIS_X0208 "
+            "JIS_X0212 GB2312_80 ISO_IR_165 ISO_IR_149 ISO_2022_JP1 HZ CP853 ");
   EXPECT_EQ(CharsetConversion("Привет", TMimeChar::UTF_8, TMimeChar::C99), "Привет");
   EXPECT_EQ(GetCPFromID("windows-1251"), TMimeChar::CP1251);
   EXPECT_EQ(GetCPFromID("IBM866"), TMimeChar::CP866);
