@@ -305,7 +305,7 @@ bool TFTPSend::DataWrite(TStream* ASourceStream) {
   return complete && Is2xx(code);
 }
 
-bool TFTPSend::TransferIn(const AnsiString& ACommand, TStream* ADest) {
+bool TFTPSend::Transfer(const AnsiString& ACommand, TStream* AStream, bool AIncoming) {
   if (!DataSocket()) return false;
   if (!Is1xx(FTPCommand(ACommand))) {
     FDSock->CloseSocket();
@@ -316,21 +316,7 @@ bool TFTPSend::TransferIn(const AnsiString& ACommand, TStream* ADest) {
     ReadResult();
     return false;
   }
-  return DataRead(ADest);
-}
-
-bool TFTPSend::TransferOut(const AnsiString& ACommand, TStream* ASource) {
-  if (!DataSocket()) return false;
-  if (!Is1xx(FTPCommand(ACommand))) {
-    FDSock->CloseSocket();
-    return false;
-  }
-  if (!AcceptDataSocket()) {
-    FDSock->CloseSocket();
-    ReadResult();
-    return false;
-  }
-  return DataWrite(ASource);
+  return AIncoming ? DataRead(AStream) : DataWrite(AStream);
 }
 
 bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
@@ -338,7 +324,7 @@ bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
   AnsiString command = UseMLSDList && !ANameList ? "MLSD" : ANameList ? "NLST" : "LIST";
   if (!ADirectory.empty()) command += " " + ADirectory;
   TOwned<TMemoryStream> data = MakeOwned<TMemoryStream>();
-  if (!TransferIn(command, data.get())) return false;
+  if (!Transfer(command, data.get(), true)) return false;
   data->SetPosition(0);
   FFtpList->Lines()->LoadFromStream(data.get());
   if (ANameList) {
@@ -376,19 +362,24 @@ bool TFTPSend::RetrieveFile(const AnsiString& AFileName, bool ARestore) {
     FDataStream->Clear();
   }
   if (from > 0 && FTPCommand("REST " + IntToStr(from)) != 350) return false;
-  const bool result = TransferIn("RETR " + AFileName, dest);
+  const bool result = Transfer("RETR " + AFileName, dest, true);
   FDataStream->SetPosition(0);
   return result;
 }
 
-bool TFTPSend::StoreFile(const AnsiString& AFileName, bool ARestore) {
-  TOwned<TStream> file;
+TStream* TFTPSend::UploadSource(TOwned<TStream>& AFile) {
   TStream* source = FDataStream;
   if (DirectFile) {
-    file.reset(new TFileStream(DirectFileName, fmOpenRead | fmShareDenyWrite));
-    source = file.get();
+    AFile.reset(new TFileStream(DirectFileName, fmOpenRead | fmShareDenyWrite));
+    source = AFile.get();
   }
   source->SetPosition(0);
+  return source;
+}
+
+bool TFTPSend::StoreFile(const AnsiString& AFileName, bool ARestore) {
+  TOwned<TStream> file;
+  TStream* source = UploadSource(file);
   if (ARestore && FCanResume) {
     const Int64 size = FileSize(AFileName);
     if (size > 0 && size <= source->Size()) {
@@ -396,29 +387,19 @@ bool TFTPSend::StoreFile(const AnsiString& AFileName, bool ARestore) {
       source->SetPosition(size);
     }
   }
-  return TransferOut("STOR " + AFileName, source);
+  return Transfer("STOR " + AFileName, source, false);
 }
 
 bool TFTPSend::StoreUniqueFile() {
   TOwned<TStream> file;
-  TStream* source = FDataStream;
-  if (DirectFile) {
-    file.reset(new TFileStream(DirectFileName, fmOpenRead | fmShareDenyWrite));
-    source = file.get();
-  }
-  source->SetPosition(0);
-  return TransferOut("STOU", source);
+  TStream* source = UploadSource(file);
+  return Transfer("STOU", source, false);
 }
 
 bool TFTPSend::AppendFile(const AnsiString& AFileName) {
   TOwned<TStream> file;
-  TStream* source = FDataStream;
-  if (DirectFile) {
-    file.reset(new TFileStream(DirectFileName, fmOpenRead | fmShareDenyWrite));
-    source = file.get();
-  }
-  source->SetPosition(0);
-  return TransferOut("APPE " + AFileName, source);
+  TStream* source = UploadSource(file);
+  return Transfer("APPE " + AFileName, source, false);
 }
 
 bool TFTPSend::RenameFile(const AnsiString& AOldName, const AnsiString& ANewName) {

@@ -88,8 +88,12 @@ class TFTPSend : public TSynaClient {
   bool DataSocket();
   bool AcceptDataSocket();
   void SetDataTls();
-  bool TransferIn(const AnsiString& ACommand, TStream* ADest);
-  bool TransferOut(const AnsiString& ACommand, TStream* ASource);
+  // A data connection for ACommand, then its data into AStream (AIncoming)
+  // or out of it.
+  bool Transfer(const AnsiString& ACommand, TStream* AStream, bool AIncoming);
+  // What an upload sends: DirectFileName opened into AFile, else
+  // DataStream; from its start.
+  TStream* UploadSource(TOwned<TStream>& AFile);
   void DoStatus(bool AResponse, const AnsiString& AValue);
   void SendCommand(const AnsiString& AValue);
 

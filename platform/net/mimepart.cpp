@@ -202,9 +202,9 @@ void TMimePart::SetCharsetCode(TMimeChar AValue) {
   FCharset = GetIDFromCP(AValue);
 }
 
-void TMimePart::Clear() {
+void TMimePart::ResetFields(const AnsiString& ASecondary) {
   SetPrimary("text");
-  Secondary.clear();
+  Secondary = ASecondary;
   SetEncoding("7BIT");
   SetCharset(DefaultCharset);
   Description.clear();
@@ -212,6 +212,10 @@ void TMimePart::Clear() {
   ContentID.clear();
   Boundary.clear();
   FileName.clear();
+}
+
+void TMimePart::Clear() {
+  ResetFields("");
   FAttachInside = false;
   FRawBody.clear();
   FLines->Clear();
@@ -297,15 +301,7 @@ TMimePart* TMimePart::AddSubPart() {
 bool TMimePart::CanSubPart() const { return LevelAllows(SubLevel, MaxSubLevel); }
 
 void TMimePart::DecodePartHeader() {
-  SetPrimary("text");
-  Secondary = "plain";
-  SetEncoding("7BIT");
-  SetCharset(DefaultCharset);
-  Description.clear();
-  Disposition.clear();
-  ContentID.clear();
-  Boundary.clear();
-  FileName.clear();
+  ResetFields("plain");
   const THeaderParams type = ParseHeaderParams(HeaderValue(FHeaders, "Content-Type"));
   if (!type.Value.empty()) {
     SetPrimary(Trim(SeparateLeft(type.Value, "/")));

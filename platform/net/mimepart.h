@@ -100,6 +100,8 @@ class TMimePart : public TObject {
 
  private:
   AnsiString ComposeRaw();
+  // The header fields of a text part with no header.
+  void ResetFields(const AnsiString& ASecondary);
   AnsiString FPrimary = "text", FEncoding = "7BIT", FCharset;
   TMimePrimary FPrimaryCode = MP_TEXT;
   TMimeEncoding FEncodingCode = ME_7BIT;

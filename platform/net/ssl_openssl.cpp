@@ -343,7 +343,7 @@ bool TSSLOpenSSL::BiShutdown() {
   return true;
 }
 
-Integer TSSLOpenSSL::SendBuffer(const void* ABuffer, Integer ALen, Integer ATimeout) {
+Integer TSSLOpenSSL::Transfer(bool AWrite, void* ABuffer, Integer ALen, Integer ATimeout) {
   ClearError();
   if (!FSsl || !FSSLEnabled) {
     ReturnError(WSAENOTCONN, "TLS is not active");
@@ -353,30 +353,7 @@ Integer TSSLOpenSSL::SendBuffer(const void* ABuffer, Integer ALen, Integer ATime
   const Int64 deadline = TickCount64() + ATimeout;
   for (;;) {
     ERR_clear_error();
-    const int n = SSL_write(ssl, ABuffer, ALen);
-    if (n > 0) return n;
-    const int err = SSL_get_error(ssl, n);
-    if ((err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)) {
-      if (WaitFor(err, deadline)) continue;
-      ReturnError(WSAETIMEDOUT, "Connection timed out");
-      return -1;
-    }
-    SetSSLError("TLS write failed");
-    return -1;
-  }
-}
-
-Integer TSSLOpenSSL::RecvBuffer(void* ABuffer, Integer ALen, Integer ATimeout) {
-  ClearError();
-  if (!FSsl || !FSSLEnabled) {
-    ReturnError(WSAENOTCONN, "TLS is not active");
-    return -1;
-  }
-  SSL* ssl = Ssl(FSsl);
-  const Int64 deadline = TickCount64() + ATimeout;
-  for (;;) {
-    ERR_clear_error();
-    const int n = SSL_read(ssl, ABuffer, ALen);
+    const int n = AWrite ? SSL_write(ssl, ABuffer, ALen) : SSL_read(ssl, ABuffer, ALen);
     if (n > 0) return n;
     const int err = SSL_get_error(ssl, n);
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
@@ -384,10 +361,19 @@ Integer TSSLOpenSSL::RecvBuffer(void* ABuffer, Integer ALen, Integer ATimeout) {
       ReturnError(WSAETIMEDOUT, "Connection timed out");
       return -1;
     }
-    if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0)) return 0;
-    SetSSLError("TLS read failed");
+    // The peer's orderly end (or a close without one) is the end of data.
+    if (!AWrite && (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))) return 0;
+    SetSSLError(AWrite ? "TLS write failed" : "TLS read failed");
     return -1;
   }
+}
+
+Integer TSSLOpenSSL::SendBuffer(const void* ABuffer, Integer ALen, Integer ATimeout) {
+  return Transfer(true, const_cast<void*>(ABuffer), ALen, ATimeout);
+}
+
+Integer TSSLOpenSSL::RecvBuffer(void* ABuffer, Integer ALen, Integer ATimeout) {
+  return Transfer(false, ABuffer, ALen, ATimeout);
 }
 
 Integer TSSLOpenSSL::WaitingData() {

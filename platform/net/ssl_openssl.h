@@ -47,6 +47,8 @@ class TSSLOpenSSL : public TCustomSSL {
   Integer FirstVerifyError = 0;
 
  private:
+  // One SSL_write or SSL_read, waiting for the socket until the time-out.
+  Integer Transfer(bool AWrite, void* ABuffer, Integer ALen, Integer ATimeout);
   bool Handshake(bool AServer);
   bool Prepare(bool AServer);
   bool LoadOwnCertificate();

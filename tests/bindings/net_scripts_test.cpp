@@ -3,6 +3,8 @@
 // without TLS, SMTP with Dovecot behind it, a pseudo-terminal), and its
 // output is compared with NAME.out.  The scripts find the servers in the
 // unit netconfig, which the test writes beside them.
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -33,10 +35,15 @@ class TSerialPeer {
   TSerialPeer() {
     char name[256] = {};
     EXPECT_EQ(openpty(&FMaster, &FSlave, name, nullptr, nullptr), 0);
+    // The servers the test starts later must not inherit the line.
+    fcntl(FMaster, F_SETFD, FD_CLOEXEC);
+    fcntl(FSlave, F_SETFD, FD_CLOEXEC);
     FName = name;
     FThread = std::thread([this] {
       char buf[256];
       while (!FStop) {
+        pollfd p{FMaster, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
         const ssize_t n = read(FMaster, buf, sizeof buf);
         if (n <= 0) {
           usleep(10000);

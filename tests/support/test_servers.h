@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -40,6 +41,8 @@ class TServer {
     }
     FPid = fork();
     if (FPid == 0) {
+      // The server goes with the test, also when the test is killed.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
@@ -439,6 +442,7 @@ class TDovecot {
     conf.close();
     FPid = fork();
     if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string config = d + "dovecot.conf";
       execl("/usr/sbin/dovecot", "dovecot", "-F", "-c", config.c_str(), static_cast<char*>(nullptr));
       _exit(127);
