@@ -49,11 +49,15 @@ VP_ENUM_OF(TSynaOptionType, Byte, SOT_Linger, SOT_RecvBuff, SOT_SendBuff, SOT_No
 using THookSocketStatus = TMethodPtr<void(TObject* Sender, THookSocketReason Reason, const AnsiString& Value)>;
 VP_METHOD_TYPE(THookSocketStatus, {"Sender", "TObject", {pfAddress}}, {"Reason", "THookSocketReason", {}},
                {"Value", "String", {pfConst}})
-using THookDataFilter = TMethodPtr<void(TObject* Sender, AnsiString& Value)>;
+class TBlockSocket;
+class TCustomSSL;
+// The senders of these hooks are typed in C++ (the socket, its TLS layer),
+// so that no other event type shares their signatures; scripts see TObject.
+using THookDataFilter = TMethodPtr<void(TBlockSocket* Sender, AnsiString& Value)>;
 VP_METHOD_TYPE(THookDataFilter, {"Sender", "TObject", {pfAddress}}, {"Value", "AnsiString", {pfVar}})
-using THookVerifyCert = TMethodPtr<bool(TObject* Sender)>;
+using THookVerifyCert = TMethodPtr<bool(TCustomSSL* Sender)>;
 VP_METHOD_TYPE(THookVerifyCert, {"Sender", "TObject", {pfAddress}})
-using THookMonitor = TMethodPtr<void(TObject* Sender, bool Writing, const void* Buffer, Integer Len)>;
+using THookMonitor = TMethodPtr<void(TBlockSocket* Sender, bool Writing, const void* Buffer, Integer Len)>;
 VP_METHOD_TYPE(THookMonitor, {"Sender", "TObject", {pfAddress}}, {"Writing", "Boolean", {}},
                {"Buffer", "Pointer", {pfConst}}, {"Len", "Integer", {}})
 // Three hooks of one object: in C++ they are notify events; their type

@@ -12,7 +12,10 @@
 #include "platform/net/blcksock.h"
 #include "platform/net/ftplist.h"
 
-using TFTPStatus = TMethodPtr<void(TObject* Sender, bool Response, const AnsiString& Value)>;
+class TFTPSend;
+// The sender is typed in C++, so that no other event type shares the
+// signature; scripts see TObject.
+using TFTPStatus = TMethodPtr<void(TFTPSend* Sender, bool Response, const AnsiString& Value)>;
 VP_METHOD_TYPE(TFTPStatus, {"Sender", "TObject", {pfAddress}}, {"Response", "Boolean", {}},
                {"Value", "String", {pfConst}})
 

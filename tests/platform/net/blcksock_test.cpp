@@ -311,7 +311,7 @@ TEST_F(TlsSocket, ExplicitChoicesAccept) {
   struct TJudge : TObject {
     Integer Calls = 0;
     bool Answer = true;
-    bool Verify(TObject*) {
+    bool Verify(TCustomSSL*) {
       ++Calls;
       return Answer;
     }
