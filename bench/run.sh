@@ -5,8 +5,10 @@
 # print the same, and prints the best wall time of RUNS runs (default 5) of
 # each with the ratios to the peers.  Then the derived figures: the cost of
 # one host-routine call, the growth of string building from 100 000 to
-# 200 000 pieces, and the compile time of a generated 16 000-line program
-# (the compiler's own figure).  Installs lua5.4 when it is missing.
+# 200 000 pieces, the peak resident memory of bintrees in the three, the
+# compile time of a generated 16 000-line program (the compiler's own
+# figure) and the peak resident memory of compiling a generated 100 000-line
+# one.  Installs lua5.4 and time when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -16,6 +18,7 @@ python=/usr/bin/python3
 need=()
 command -v lua5.4 >/dev/null || need+=(lua5.4)
 [ -x "$python" ] || need+=(python3)
+[ -x /usr/bin/time ] || need+=(time)
 if ((${#need[@]})); then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -50,16 +53,19 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
 
 declare -A vp
 printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/lua" "/python"
-for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse; do
+# A program without a Lua version (strroutines: the built-in string
+# routines) is compared with Python alone.
+for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse bintrees sieve strroutines; do
   vp[$name]=$(best_ms "$work/$name.vp" "$vprun" bench/$name.pas)
-  lua=$(best_ms "$work/$name.lua" lua5.4 bench/$name.lua)
+  lua=0
+  if [ -f bench/$name.lua ]; then lua=$(best_ms "$work/$name.lua" lua5.4 bench/$name.lua); fi
   py=$(best_ms "$work/$name.py" "$python" bench/$name.py)
   same=""
-  if ! cmp -s "$work/$name.vp" "$work/$name.lua" || ! cmp -s "$work/$name.vp" "$work/$name.py"; then
+  if { [ -f bench/$name.lua ] && ! cmp -s "$work/$name.vp" "$work/$name.lua"; } || ! cmp -s "$work/$name.vp" "$work/$name.py"; then
     same="  (outputs differ!)"
   fi
-  printf "%-16s %9d %9d %9d %8s %8s%s\n" "$name" "${vp[$name]}" "$lua" "$py" \
-    "$(ratio "${vp[$name]}" "$lua")" "$(ratio "${vp[$name]}" "$py")" "$same"
+  printf "%-16s %9s %9s %9d %8s %8s%s\n" "$name" "${vp[$name]}" "$( ((lua)) && echo "$lua" || echo -)" "$py" \
+    "$( ((lua)) && ratio "${vp[$name]}" "$lua" || echo -)" "$(ratio "${vp[$name]}" "$py")" "$same"
 done
 
 base=$(best_ms /dev/null "$vprun" bench/hostcalls_base.pas)
@@ -69,6 +75,11 @@ echo "host-routine call: $((vp[hostcalls] - base)) ns" \
   "(1 000 000 calls: ${vp[hostcalls]} ms, the same loop without the call: $base ms)"
 echo "string building, 200 000 / 100 000 pieces: $(ratio "${vp[strbuild_200000]}" "${vp[strbuild_100000]}")"
 
+# peak_kb COMMAND...: the peak resident memory of one run, in KB.
+peak_kb() { /usr/bin/time -f "%M" -o "$work/peak" "$@" >/dev/null && cat "$work/peak"; }
+echo "bintrees peak memory: vprun $(peak_kb "$vprun" bench/bintrees.pas) KB," \
+  "lua $(peak_kb lua5.4 bench/bintrees.lua) KB, python $(peak_kb "$python" bench/bintrees.py) KB"
+
 "$python" bench/gen_program.py 16000 >"$work/big.pas"
 best=""
 for ((i = 0; i < runs; i++)); do
@@ -77,4 +88,6 @@ for ((i = 0; i < runs; i++)); do
   if [ -z "$best" ] || ((ms < best)); then best=$ms; fi
 done
 echo "compiling $(wc -l <"$work/big.pas") lines: $best ms"
+"$python" bench/gen_program.py 100000 >"$work/huge.pas"
+echo "compiling $(wc -l <"$work/huge.pas") lines: peak memory $(peak_kb "$vprun" --check "$work/huge.pas") KB"
 echo "($(nproc) cores, $(date +%Y-%m-%d))"

@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -36,6 +37,7 @@
 #include "core/vpi_mettyps.h"
 #include "core/vplex.h"
 #include "platform/classes/classes.h"
+#include "platform/rtl/addresstable.h"
 #include "platform/rtl/methods.h"
 #include "platform/rtl/rtti.h"
 #include "platform/rtl/variants.h"
@@ -54,6 +56,9 @@ class TVpCode;
 class TForm;
 class TFrame;
 class TDataModule;
+namespace vp_detail {
+class TFieldLayout;
+}
 
 using PTypeInfo = const TTypeInfo*;
 // Class references of importers and event adapters.
@@ -176,16 +181,20 @@ class TSavedValues {
 // The locals of a routine around one call of it.  When the routine is
 // already running, the values of all its locals are saved first (on the
 // compiler's SavedLocals stack); then the locals with an initial value are
-// reset.  The saved values are put back when the frame ends, whether the
-// call returned or raised.
+// reset.  The saved values are put back by End, or when the frame goes,
+// whether the call returned or raised.
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
-  ~TCallFrame() {
-    if (FSaved != 0) Restore();
-  }
+  ~TCallFrame() { End(); }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
+  // Puts the saved values back now (once).
+  void End() {
+    if (FSaved == 0) return;
+    Restore();
+    FSaved = 0;
+  }
 
  private:
   void Save();
@@ -199,6 +208,47 @@ class TCallFrame {
   // 0: nothing saved; 1: the plain locals only; 2: the gathered lists; 3:
   // every local in turn (while the compilation runs).
   Byte FSaved = 0;
+};
+
+// The argument values of one call: every argument is evaluated before
+// anything of the callee is saved, reset or written.  A few are kept in the
+// object itself (on the C++ stack of the call), more on the compiler's
+// SavedLocals stack; they go when the call ends.
+class TStagedValues {
+ public:
+  TStagedValues(TSavedValues& AStack, std::size_t ACount)
+      : FStack(AStack), FBase(AStack.Top), FInline(ACount <= kInline) {}
+  ~TStagedValues() {
+    if (FInline) {
+      for (std::size_t i = 0; i < FCount; ++i) Items()[i].~Variant();
+    } else {
+      for (std::size_t i = FBase; i < FStack.Top; ++i) FStack.At(i)->Clear();
+      FStack.Top = FBase;
+    }
+  }
+  TStagedValues(const TStagedValues&) = delete;
+  TStagedValues& operator=(const TStagedValues&) = delete;
+  // The next value (on the stack above whatever a call running while it
+  // was evaluated put aside).
+  void Push(Variant&& AValue) {
+    if (FInline) {
+      new (Items() + FCount++) Variant(std::move(AValue));
+    } else {
+      *FStack.Room(FStack.Top, 1) = std::move(AValue);
+      ++FStack.Top;
+    }
+  }
+  // Value AIndex (valid until the next Push or call).
+  Variant& operator[](std::size_t AIndex) { return FInline ? Items()[AIndex] : *FStack.At(FBase + AIndex); }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  Variant* Items() { return reinterpret_cast<Variant*>(FRoom); }
+  TSavedValues& FStack;
+  std::size_t FBase;
+  std::size_t FCount = 0;
+  bool FInline;
+  alignas(Variant) unsigned char FRoom[kInline * sizeof(Variant)];
 };
 
 // True when AClass is the host class named AName or descends from it (for
@@ -418,6 +468,18 @@ class TIdentObject : public TObject {
     else
       SetValue(AValue);
   }
+  // Store of AArg's value (an Integer without a Variant between); ATemp is
+  // scratch.
+  void StoreFrom(TIdentObject* AArg, Variant& ATemp) {
+    const Variant* value;
+    Integer n;
+    if (AArg->ReadInt(n, value, ATemp))
+      StoreInteger(n);
+    else if (value == &ATemp)
+      Store(std::move(ATemp));
+    else
+      Store(*value);
+  }
   // The value as a Boolean (conditions); comparisons and logical nodes
   // answer without making a Variant.
   virtual bool EvaluateBoolean() {
@@ -441,36 +503,42 @@ class TIdentObject : public TObject {
   virtual void RestoreValue(const Variant& ASaved) { SetValue(ASaved); }
   void SetName(std::string_view AName);
 
-  TVpCompiler* Compiler;
-  TVpCustomProc* OwnerProc = nullptr;
-  AnsiString Key;
-  AnsiString Name;
-  Cardinal Hash = 0;
-  Integer Kind = ikNode;
-  AnsiString UnitName;
-  Integer DeclColumn = 0;
-  Integer DeclRow = 0;
-  TVpType* ValueType = nullptr;
-  Variant Value;
-  Variant InitialValue;
+  // (The flags first: they fill the room the base object leaves.)
   bool HasInitialValue = false;
   bool Used = false;
   bool ReadOnly = false;
-  Integer NodeIndex = -1;
   bool ByRef = false;
   bool IsLiteral = false;
   // A TAdresExpression: a parameter of a pointer type receives an address.
   bool IsAddress = false;
-  TVpType* OwnerType = nullptr;
-  Integer Visibility = visPublic;
-
-  TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
 
  private:
   // How the object keeps its value, by its class: a plain variable keeps
   // what it is given, an Integer or String variable converts other values
   // in SetValue; any other object is a node (its value is computed).
   enum TStorage : signed char { skUnknown = -1, skNode, skPlain, skInteger, skString };
+  TStorage FStorage = skUnknown;
+
+ public:
+  TVpCompiler* Compiler;
+  TVpCustomProc* OwnerProc = nullptr;
+  TName Key;
+  TName Name;
+  Cardinal Hash = 0;
+  Integer Kind = ikNode;
+  TName UnitName;
+  Integer DeclColumn = 0;
+  Integer DeclRow = 0;
+  TVpType* ValueType = nullptr;
+  Variant Value;
+  Variant InitialValue;
+  Integer NodeIndex = -1;
+  Integer Visibility = visPublic;
+  TVpType* OwnerType = nullptr;
+
+  TmoBaseType BaseType() const { return ValueType ? ValueType->BaseType : btVariant; }
+
+ private:
   TStorage Storage() {
     if (FStorage == skUnknown) FStorage = StorageOfClass();
     return FStorage;
@@ -499,7 +567,6 @@ class TIdentObject : public TObject {
     SetValue(AValue);
   }
   TStorage StorageOfClass() const;
-  TStorage FStorage = skUnknown;
 };
 
 #define VP_IDENT_CLASS(Self, Parent) \
@@ -554,6 +621,8 @@ class TIntegerObject : public TIdentObject {
  public:
   explicit TIntegerObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
+  // The value such a variable keeps for AValue.
+  static Variant Converted(const Variant& AValue);
 };
 
 class TStringObject : public TIdentObject {
@@ -561,6 +630,7 @@ class TStringObject : public TIdentObject {
  public:
   explicit TStringObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
+  static Variant Converted(const Variant& AValue);
 };
 
 // Host variable read and written through accessors.
@@ -700,6 +770,8 @@ class TSimpleExpression : public TIdentObject {
   // operand's value checked as a live object of the operand type's host
   // class.  nil raises, naming the member.
   TObject* MemberObject();
+  // The same for the operand's value AAddress, evaluated already.
+  TObject* MemberObject(Int64 AAddress);
   TIdentObject* Operand = nullptr;
 };
 
@@ -838,8 +910,6 @@ class TArrayExpression : public TIdentObject {
   const Variant& Element(Variant& ATemp);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
-  // ... holding a one-dimensional array (one index expression is read).
-  bool OneIndex();
   signed char FPlainArray = -1;
 };
 
@@ -881,9 +951,17 @@ class TFindClassVar : public TSimpleExpression {
   void SetValue(const Variant& AValue) override;
 
  private:
-  TIdentObject* Field();
-  TInstanceCache FCache;
-  TIdentObject* FCachedField = nullptr;
+  // The instance's data and the field's slot in it.
+  TVpClassData* Field(Integer& ASlot);
+  [[gnu::noinline]] TVpClassData* FindField(Int64 AAddress, Integer& ASlot);
+  // The data found for the last address: it holds while no class data was
+  // made or removed (data goes with its object, so the object is live).
+  Int64 FCacheAddress = 0;
+  std::uint64_t FCacheVersion = 0;
+  TVpClassData* FCachedData = nullptr;
+  // The slot of the field in the layout it was last found in.
+  const vp_detail::TFieldLayout* FLayout = nullptr;
+  Integer FSlot = -1;
 };
 
 // A property declared in a script class, read and written through its
@@ -1101,13 +1179,21 @@ class TPointerProc : public TMoProc {
   VP_IDENT_CLASS(TPointerProc, TMoProc)
  public:
   explicit TPointerProc(TVpCompiler* ACompiler) : TMoProc(ACompiler) {}
+  // Takes the routine the address designates; a method reference (the
+  // address of an object's method) gives its method and object.
   void SetValue(const Variant& AValue) override;
   void SetType(TVpType* AType) override;
   void Execute(Variant& AResult) override;
   Integer ParamCount() override;
   TIdentObject* GetParam(Integer AIndex) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpCustomProc* Target = nullptr;
   TVpCustomProc* Template = nullptr;
+  // Bound: the target is a method that runs on the object whose address
+  // Instance holds (0: nil).
+  bool Bound = false;
+  Int64 Instance = 0;
 
  private:
   TVpCustomProc* Describer();
@@ -1138,6 +1224,15 @@ class TExternalMethod : public TMoProc {
   // A method called on nil raises (naming it) before its stub runs, unless
   // the method accepts nil by contract (Free does).
   void Execute(Variant& AResult) override;
+  // A call whose arguments give every parameter (none by reference nor an
+  // address): each argument is read in turn, converted by its parameter and
+  // handed on at once, so that a later argument that calls this method
+  // again changes nothing already read.  The object of a method is
+  // AInstance, or else AInstanceExpr's value read after the arguments.
+  void ExecuteWith(std::span<TIdentObject* const> AArgs, TIdentObject* AInstanceExpr, const Variant* AInstance,
+                   Variant& AResult);
+  // Whether calls with ACount arguments may use ExecuteWith.
+  bool TakesValues(std::size_t ACount);
   TCallHostMethod OnCallMethod;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
@@ -1145,6 +1240,11 @@ class TExternalMethod : public TMoProc {
   bool NoInstance = false;
 
  private:
+  // Runs the stub with the values AFill(items, instance) writes into the
+  // first elements of the parameter array, on the object it gives.
+  template <class FFill>
+  void CallStub(FFill&& AFill, Variant& AResult);
+  TObject* InstanceOf(Int64 AAddress);
   // The parameter array of the last call, reused while no stub keeps it and
   // no call of this method is running, and its elements.
   Variant FParams;
@@ -1160,8 +1260,16 @@ class TAdresExpression : public TIdentObject {
   VP_IDENT_CLASS(TAdresExpression, TIdentObject)
  public:
   explicit TAdresExpression(TVpCompiler* ACompiler);
+  void BeforeDestruction() override;
+  // With InstanceExpr: the address of a method reference bound to the
+  // object (kept in its class data; the node's own for an object without
+  // class data or nil).  A freed or forged object raises.
+  void Evaluate(Variant& AResult) override;
   bool IsAssigned() const;
   TIdentObject* InstanceExpr = nullptr;
+
+ private:
+  TRefProc* FBinding = nullptr;
 };
 
 // A call of a script or host routine.
@@ -1178,21 +1286,56 @@ class TProcCaller : public TIdentObject {
   bool Inherited = false;
 
  protected:
-  // Writes the arguments into P's parameters; true when one is by reference.
-  bool PassArguments(TVpCustomProc* P);
-  // An argument of a parameter of a pointer type: the address of the
-  // argument's object, or the address it holds.
-  void PassAddress(TIdentObject* AParam, TIdentObject* AArg);
-  void CopyBack(TVpCustomProc* P);
+  // Evaluates the arguments for P's parameters into AValues; true when a
+  // parameter is by reference.  A parameter of a pointer type receives the
+  // address of the argument's object, or the address the argument holds.
+  bool StageArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues);
+  // Writes the staged values into P's parameters.
+  void PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues);
+  // Writes the arguments straight into P's parameters (ArgumentsDirect).
+  void PassDirect(TVpCustomProc* P);
+  // True when the arguments may be written straight into the callee's
+  // parameters after its frame began: they run no code and read nothing of
+  // the callee that the frame or an earlier argument changes.
+  bool ArgumentsDirect() { return FDirect < 0 ? FindArgumentsDirect() : FDirect != 0; }
+  bool FindArgumentsDirect();
+  // Runs P with the arguments passed; by-reference values are written back
+  // after P's saved locals are restored (also when P raises).
+  void Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues, bool AByRef,
+           Variant& AResult);
+
+ private:
+  // The call of P with staged arguments (AInstance: the object evaluated
+  // for the call, when AHaveInstance).
+  void CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
+  // The method that dispatch by name chooses for the object at AAddress.
+  TVpCustomProc* Dispatch(Int64 AAddress);
+  // The call of P (the callee or the method dispatch chose).
+  void Call(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
+  // The call of a host callee (FHost).
+  void CallHost(Variant& AResult);
 
  private:
   // The callee as a procedural variable (its target runs), found at the
   // first call.
   TPointerProc* FPointer = nullptr;
+  // The callee (and the method dispatch chose) as a host routine that takes
+  // the arguments as they are read (TExternalMethod::ExecuteWith).
+  TExternalMethod* HostOf(TVpCustomProc* P);
+  TExternalMethod* FHost = nullptr;
+
+ protected:
   bool FCalleeKnown = false;
+
+ private:
+  signed char FDirect = -1;
   // The method that dispatch by name chose for the last instance.
   TInstanceCache FDispatch;
   TVpCustomProc* FDispatched = nullptr;
+  // The last method other than the callee that dispatch chose for a host
+  // callee, and it as a host routine that takes values.
+  TVpCustomProc* FOverrider = nullptr;
+  TExternalMethod* FOverriderHost = nullptr;
 };
 
 // A constructor call: binds the new instance to the script class being
@@ -1207,7 +1350,10 @@ class TConstrCaller : public TProcCaller {
  private:
   // A form or data module runs its OnCreate (bound by its stored text while
   // the constructor made it) once the outermost constructor is done.
-  static void RunCreateHandler(TObject* AInstance);
+  void RunCreateHandler(TObject* AInstance);
+  std::pair<TClass, bool> FModuleClass{nullptr, false};
+  // The callee as a script routine, found at the first call.
+  TMoProc* FConstructor = nullptr;
 };
 
 // --- Statements ----------------------------------------------------------------------------
@@ -1245,8 +1391,6 @@ class TVpCode : public TObjectList {
 
  private:
   void TellDebuggerAt(const TDebugInfo& AInfo);
-  // The statements in order, for the run (the owning list is the base's).
-  std::vector<TVpCode*> FStatements;
 };
 
 class TIfInstruction : public TVpCode {
@@ -1451,42 +1595,158 @@ class TExitInstruction : public TVpCode {
 
 // --- Script-class data ---------------------------------------------------------------------
 
-// The script fields of one host object that belongs to a script class (or
-// of a script record), plus the method references bound to it.
-class TVpClassData : public TObject {
-  VP_CLASS(TVpClassData, TObject)
+namespace vp_detail {
+// Where the script fields of the instances bound to one sequence of script
+// classes lie in their class data: the field declarations in slot order
+// (those of the most derived class first, then each script ancestor's; a
+// later binding to a derived class appends the fields it adds), found by
+// name.  A layout is made once for each sequence and shared by its
+// instances; the compiler owns them.
+class TFieldLayout {
  public:
-  TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType);
-  // Frees the fields.
-  void BeforeDestruction() override;
+  // What a slot holds: the value itself, kept with the rules of a plain
+  // variable, of an Integer or of a String variable; or an identifier object
+  // of the field's own class (sets, records, arrays, enumerations...), which
+  // the data owns.
+  enum TSlotKind : Byte { skValue, skInteger, skString, skObject };
+  struct TSlot {
+    TIdentObject* Member;
+    TSlotKind Kind;
+    Variant Initial;  // the value of a new field (not for skObject)
+  };
+  // The layout of data without a script class (ABase nil), or of ABase's
+  // data bound further to AType.
+  TFieldLayout(TVpCompiler* ACompiler, TFieldLayout* ABase, TVpType* AType);
+  TFieldLayout(const TFieldLayout&) = delete;
+  TFieldLayout& operator=(const TFieldLayout&) = delete;
+  // The slot of the field named AKey (lower case, hash AHash); -1 for none.
+  Integer Find(std::string_view AKey, Cardinal AHash) const;
+  // The layout of this layout's data bound to AType (this one for its own
+  // type), made at the first use.
+  TFieldLayout* Extended(TVpType* AType) {
+    if (AType == Type) return this;
+    if (AType == FLastExtension.first) return FLastExtension.second;
+    return MakeExtended(AType);
+  }
+  // The member Destroy of Type or an ancestor (host classes included), nil
+  // when there is none; looked up at the first use.
+  TVpCustomProc* Destructor();
+
+  TVpCompiler* const Compiler;
+  // The script class the data is bound to; nil before a binding.
+  TVpType* const Type;
+  std::vector<TSlot> Slots;
+  bool HasObjects = false;
+
+ private:
+  TFieldLayout* MakeExtended(TVpType* AType);
+  TNameIndex FIndex;
+  std::unordered_map<TVpType*, std::unique_ptr<TFieldLayout>> FExtensions;
+  std::vector<std::unique_ptr<TFieldLayout>> FTransient;
+  std::pair<TVpType*, TFieldLayout*> FLastExtension{nullptr, nullptr};
+  TVpCustomProc* FDestructor = nullptr;
+  bool FDestructorKnown = false;
+};
+
+}  // namespace vp_detail
+
+// The script fields of one host object that belongs to a script class (or
+// of a script record), plus the method references bound to it.  A field is
+// a slot of the data's layout: its value, or (for the kinds that keep more
+// than a value) an identifier object of its own.
+class TVpClassData {
+ public:
+  // New data of AInstance laid out by ALayout, its fields at their initial
+  // values (made by the compiler, which keeps it in ClassDataList).
+  static TVpClassData* Create(TVpCompiler* ACompiler, TObject* AInstance, vp_detail::TFieldLayout* ALayout);
+  // Frees the fields and the method references, then the data.
+  void Free();
   // Runs the member Destroy of the script type or an ancestor (host classes
   // included), with Self set to the instance.  The compiler calls it before
   // it frees the data.
   void RunScriptDestructor();
+  // Binds the data to AType, a class derived from its script class: the
+  // fields AType adds join at their initial values.
   void BindType(TVpCompiler* ACompiler, TVpType* AType);
-  void AddField(TIdentObject* AIdent) { Fields.Add(AIdent); }
-  TIdentObject* FindField(std::string_view AName) const { return Fields.Find(AName, 0); }
-  TIdentObject* FindFieldKey(std::string_view AKey, Cardinal AHash) const {
-    return Fields.FindKey(AKey, AHash);
-  }
-  // A new method reference that runs AMethod with AInstance (an object's
-  // address) as Self; the data keeps it among its fields and owns it.  The
-  // call node makes them for the address of an object's method passed as an
-  // argument, the host for each method a form text names.
-  TRefProc* AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance);
-  void ClearFields();
+  TVpType* ScriptType() const { return FLayout->Type; }
+  const vp_detail::TFieldLayout* Layout() const { return FLayout; }
 
-  TIdentTable Fields;
+  // --- Fields, by slot
+  Integer FieldCount() const { return static_cast<Integer>(FLayout->Slots.size()); }
+  // The declaration of field AIndex (its name, type and class).
+  TIdentObject* FieldDeclaration(Integer AIndex) const { return FLayout->Slots[AIndex].Member; }
+  // The slot of the field named AKey (lower case, hash AHash), -1 for none.
+  Integer FindFieldIndex(std::string_view AKey, Cardinal AHash) const { return FLayout->Find(AKey, AHash); }
+  Integer FindFieldIndex(std::string_view AName) const;
+  // The field's own identifier object, nil for a field kept as a value.
+  TIdentObject* FieldObject(Integer AIndex) const {
+    return FLayout->Slots[AIndex].Kind == vp_detail::TFieldLayout::skObject ? ObjectAt(AIndex) : nullptr;
+  }
+  // Reads and writes as the field's identifier would (Evaluate, ReadInt,
+  // SetValue, SaveValue, RestoreValue).
+  void ReadField(Integer AIndex, Variant& AResult) const;
+  bool ReadFieldInt(Integer AIndex, Integer& AInt, const Variant*& AValue, Variant& ATemp) const {
+    if (FLayout->Slots[AIndex].Kind == vp_detail::TFieldLayout::skObject)
+      return ObjectAt(AIndex)->ReadInt(AInt, AValue, ATemp);
+    const Variant& value = FValues[AIndex];
+    if (value.VType() == varInteger) {
+      AInt = static_cast<Integer>(value.RawInt64());
+      return true;
+    }
+    AValue = &value;
+    return false;
+  }
+  void WriteField(Integer AIndex, const Variant& AValue) {
+    // A value of the kind the slot keeps goes in as it is.
+    vp_detail::TFieldLayout::TSlotKind kind = FLayout->Slots[AIndex].Kind;
+    if (kind == vp_detail::TFieldLayout::skValue || (kind == vp_detail::TFieldLayout::skInteger && AValue.VType() == varInteger))
+      FValues[AIndex] = AValue;
+    else
+      WriteConverted(AIndex, AValue);
+  }
+  void SaveField(Integer AIndex, Variant& ASaved) const;
+  void RestoreField(Integer AIndex, const Variant& ASaved);
+
+  // --- Method references
+  // A new method reference that runs AMethod with AInstance (an object's
+  // address) as Self; the data keeps it and owns it.  The address of an
+  // object's method makes them, and the host for each method a form text
+  // names.
+  TRefProc* AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance);
+  // The method reference named AKey (lower case, hash AHash), or nil.
+  TRefProc* FindMethodReference(std::string_view AKey, Cardinal AHash) const;
+  TRefProc* FindMethodReference(std::string_view AName) const;
+
   TVpCompiler* const Compiler;
-  TVpType* ScriptType;
   TObject* const Instance;
   // Set while the data is being freed (its script destructor runs).
   bool Destroying = false;
+  // The next data of the same instance (of another compiler, as a rule).
+  TVpClassData* NextOfInstance() const { return FNextOfInstance; }
 
  private:
-  // Appends copies of the fields of AType and its script ancestors, up to
-  // AStop.
-  void CopyFields(TVpType* AType, TVpType* AStop);
+  friend class TVpCompiler;
+  TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, vp_detail::TFieldLayout* ALayout, Variant* AValues);
+  ~TVpClassData();
+  TIdentObject* ObjectAt(Integer AIndex) const {
+    return reinterpret_cast<TIdentObject*>(static_cast<PtrInt>(FValues[AIndex].RawInt64()));
+  }
+  // Gives the slots from AFirst on their initial values (their objects).
+  void InitFields(std::size_t AFirst);
+  void WriteConverted(Integer AIndex, const Variant& AValue);
+  vp_detail::TFieldLayout* FLayout;
+  // The slots' values: right after the data, or (after a binding added
+  // fields) in an array of their own.
+  Variant* FValues;
+  std::vector<TRefProc*>* FReferences = nullptr;
+  // The entry's place in the compiler's ClassDataList.
+  std::uint32_t FListIndex = 0;
+  // The next data of the same instance (of another compiler, as a rule):
+  // the instance's ScriptData begins the chain.
+  TVpClassData* FNextOfInstance = nullptr;
+  // The number of values the data's own memory holds.
+  std::uint16_t FBlockSlots = 0;
+  bool FOwnValues = false;
 };
 
 // --- Import protocol ---------------------------------------------------------------------
@@ -1617,8 +1877,9 @@ class TVpCompiler : public TComponent {
   bool HasErrors = false;
   TUnitProc* MainProgram = nullptr;
   TObjectList* const Messages;
-  // In creation order; lookups by instance take the first entry (through an
-  // index, see FClassDataIndex).
+  // In creation order; lookups by instance take the first entry (through the
+  // instance's ScriptData chain).  A removed entry leaves a nil that a later
+  // removal compacts away.
   std::vector<TVpClassData*> ClassDataList;
   bool Compiled = false;
   bool RussianKeywords = false;
@@ -1783,19 +2044,26 @@ class TVpCompiler : public TComponent {
   // Changes whenever class data is made, removed or bound to another type
   // (for caches of what a lookup by instance found).
   std::uint64_t ClassDataVersion() const { return FClassDataVersion; }
-  void ClassDataChanged() {
-    ++FClassDataVersion;
-    FLastInstance = nullptr;
-  }
+  void ClassDataChanged() { ++FClassDataVersion; }
   TVpClassData* CreateClassData(TObject* AInstance);
   TVpClassData* GetClassData(TObject* AInstance, TVpType* AType);
   TVpClassData* FindClassData(TObject* AInstance) const;
   TVpClassData* FindClassData(Int64 AAddress) const;
-  void FreeClassData(TObject* AInstance);
+  // Without ARunDestructor the script destructor does not run (the object
+  // is no longer whole).
+  void FreeClassData(TObject* AInstance, bool ARunDestructor = true);
   void FreeAllClassData();
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
-  TIdentObject* FindInstanceField(TObject* AInstance, std::string_view AName) const;
-  TIdentObject* FindInstanceFieldKey(TObject* AInstance, std::string_view AKey, Cardinal AHash) const;
+  // The object at a script-held address, as vp_detail::CheckedObject gives
+  // it; an object found with class data is live (the data goes with it).
+  TObject* CheckedInstance(Int64 AAddress, TClass AExpected) const {
+    TVpClassData* data = FindClassData(AAddress);
+    if (!data) return vp_detail::CheckedObject(AAddress, AExpected);
+    if (AExpected && !data->Instance->InheritsFrom(AExpected))
+      vp_detail::RaiseInvalidCast(data->Instance->ClassType(), AExpected);
+    return data->Instance;
+  }
+
   // A script form, frame or data-module class by name (AHash 0: computed).
   TVpType* FindModuleClass(std::string_view AName, Cardinal AHash) const;
   // A method declared in a script module class itself (not inherited).
@@ -1833,6 +2101,18 @@ class TVpCompiler : public TComponent {
   // True when the current token is of AKind; otherwise reports error ACode
   // in AUnitName at it (the token stays current).
   bool ExpectToken(Integer AKind, const AnsiString& AUnitName, Integer ACode);
+  // The value AConvert gives for the text of the current token (a literal).
+  // A text that does not convert is reported at the token with the
+  // conversion's message, and the value is T().
+  template <class T, class F>
+  T LiteralValue(const AnsiString& AUnitName, F AConvert) {
+    try {
+      return AConvert(Tok().Text);
+    } catch (const RaisedException& error) {
+      Error(AUnitName, TVpCompilerMessage::ecGivenText, error.Object()->Message());
+      return T();
+    }
+  }
   bool IsAssignToken(Integer AKind) const;
 
   // Import phases.
@@ -1847,8 +2127,10 @@ class TVpCompiler : public TComponent {
   void SetDecimalSeparator(const Variant& AValue);
 
   // Makes Tokens the list of AText (tokenised in the compiler's syntax).
-  TTokensList* Tokenize(std::string_view AText);
+  TTokensList* Tokenize(AnsiString AText);
   void ReportUnterminatedString(const AnsiString& AUnitName);
+  // Error, reported at token AIndex of the current list.
+  void ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, Integer ACode, const AnsiString& AText);
   bool IsDefinedIn(TVpCustomProc* AScope, std::string_view AKey, Cardinal AHash);
   TVpCustomProc* OutermostWithUnits(TVpCustomProc* AScope) const;
   TIdentObject* FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash);
@@ -1856,6 +2138,11 @@ class TVpCompiler : public TComponent {
   void ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight);
   TIdentObject* MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                             std::string_view AName);
+  // The literal of kind AKind, type AType and text AText, made by AMake the
+  // first time (literals are shared; ParseConstSection copies one).
+  TIdentObject* SharedLiteral(Integer AKind, TVpType* AType, std::string_view AText,
+                              const std::function<TIdentObject*()>& AMake);
+  std::unordered_map<AnsiString, TIdentObject*> FLiterals;
   TIdentObject* MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
                            TVpCustomProc* AScope);
   // The state of one designator chain: the scope, whether the chain follows
@@ -1937,21 +2224,45 @@ class TVpCompiler : public TComponent {
   // is looked up from ATypeScope (nil: the global types).
   bool ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope);
   bool CheckImplementationHeading(TVpCustomProc* AScope, TVpCustomProc* ARoutine);
-  TIdentObject* MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType);
+  // Bounds that make no array are reported in AUnitName.
+  TIdentObject* MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType,
+                                const AnsiString& AUnitName);
   TSetObject* MakeSetObject(TVpCustomProc* AScope, TVpType* AElementType);
   bool ParseSections(TVpCustomProc* AProc);
 
   void AddClassData(TVpClassData* AData);
-  void RemoveClassData(std::size_t AIndex);
+  void RemoveClassData(TVpClassData* AData);
+  // The memory of class data with ASlots values, and its release: blocks of
+  // few values are kept for the next data of their size.
+  friend class TVpClassData;
+  void* ClassDataBlock(std::size_t ASlots);
+  void ReleaseClassDataBlock(void* ABlock, std::size_t ASlots);
+  void FreeClassDataBlocks();
+  static constexpr std::size_t kPooledSlots = 8;
+  std::vector<void*> FClassDataBlocks[kPooledSlots];
 
   Integer FOwnedByMaker = 0;
   Integer FScriptRuns = 0;
-  // The first entry of ClassDataList for each instance.
-  std::unordered_map<const TObject*, TVpClassData*> FClassDataIndex;
+  // The nil entries of ClassDataList; set while FreeAllClassData runs.
+  std::size_t FRemovedClassData = 0;
+  bool FFreeingClassData = false;
+  // The data found last for script-held addresses, a slot for each value of
+  // some address bits; a slot is emptied when its data goes (and the data
+  // goes with its object), so that an address found here is a live object.
+  struct TRecentData {
+    const TObject* Instance = nullptr;
+    TVpClassData* Data = nullptr;
+  };
+  static constexpr std::size_t kRecentData = 1024;
+  mutable TRecentData FRecentData[kRecentData];
+  static std::size_t RecentSlot(const void* AInstance) {
+    return (reinterpret_cast<std::uintptr_t>(AInstance) >> 5) & (kRecentData - 1);
+  }
+  // The layout of class data without a script class, and (through it) the
+  // layouts of every binding.
+  std::unique_ptr<vp_detail::TFieldLayout> FRootLayout;
   // The last lookup (instance and its data or nil), forgotten whenever the
   // list changes.
-  mutable const TObject* FLastInstance = nullptr;
-  mutable TVpClassData* FLastData = nullptr;
   std::uint64_t FClassDataVersion = 0;
 };
 

@@ -2,6 +2,7 @@
 // message reporting and the script-class data of instances.
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include "core/vpCompil.h"
 
@@ -41,6 +42,26 @@ void TVpCompiler::Publish(TPublisher& P) {
   P.Field("OnAddClassImporter", &TVpCompiler::OnAddClassImporter);
 }
 
+namespace {
+// An object with script-class data goes: each compiler frees its data (the
+// script destructors run while the object is whole), or drops it.
+void DropScriptData(TObject* AObject, bool AWhole) {
+  std::vector<TVpClassData*> chain;
+  for (auto* d = static_cast<TVpClassData*>(AObject->ScriptData); d; d = d->NextOfInstance()) chain.push_back(d);
+  std::exception_ptr error;
+  for (TVpClassData* d : chain) {
+    try {
+      d->Compiler->FreeClassData(AObject, AWhole);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  // What destructors made for the object meanwhile goes without them.
+  while (auto* d = static_cast<TVpClassData*>(AObject->ScriptData)) d->Compiler->FreeClassData(AObject, false);
+  if (error) std::rethrow_exception(error);
+}
+}  // namespace
+
 TVpCompiler::TVpCompiler(TComponent* AOwner)
     : TComponent(AOwner),
       Messages(new TObjectList()),
@@ -50,6 +71,7 @@ TVpCompiler::TVpCompiler(TComponent* AOwner)
       HandlerRegs(new TObjectList()) {
   SetAsniFunciton(af1251);
   SetDosFunction(df866);
+  ScriptDataGone = &DropScriptData;
 }
 
 void TVpCompiler::BeforeDestruction() {
@@ -81,6 +103,7 @@ void TVpCompiler::Clear() {
   Globals.Clear();
   Types->Clear();
   Messages->Clear();
+  FLiterals.clear();
   IdentObjects->Clear();
   HasErrors = false;
   MainProgram = nullptr;
@@ -150,7 +173,7 @@ bool TVpCompiler::Compile() {
       Units.Add(MainProgram);
       AnsiString source = OnGetUnitSource("!");
       FreeAndNil(Tokens);
-      Tokens = Tokenize(source);
+      Tokens = Tokenize(std::move(source));
       ParseProgram();
       compiled = true;
     } else {
@@ -164,9 +187,9 @@ bool TVpCompiler::Compile() {
                          IntToStr(Units.Count()) + ". Обработано строк: " + IntToStr(LineCount + 1);
     if (startTick != 0)
       summary += "  (" + FloatToStr(static_cast<double>(TickCount() - startTick) / 1000.0) + " сек)";
-    Progress(MainProgram ? MainProgram->Name : AnsiString("Программа нет найдена"), summary);
+    Progress(MainProgram ? MainProgram->Name.str() : AnsiString("Программа нет найдена"), summary);
   } else if (HasErrors) {
-    Progress(MainProgram ? MainProgram->Name : AnsiString(), "Компиляция не возможна из-за ошибок");
+    Progress(MainProgram ? MainProgram->Name.str() : AnsiString(), "Компиляция не возможна из-за ошибок");
   }
   return result;
 }
@@ -178,10 +201,13 @@ void TVpCompiler::Run() {
   MainProgram->Execute(result);
 }
 
-TTokensList* TVpCompiler::Tokenize(std::string_view AText) {
+TTokensList* TVpCompiler::Tokenize(AnsiString AText) {
   TVpParser lexer(RussianKeywords, MoLanguage);
-  lexer.SetText(AText);
-  return lexer.Tokenize();
+  lexer.SetText(std::move(AText));
+  TTokensList* tokens = lexer.Tokenize();
+  // The parsers read on and look back a token or two at most.
+  tokens->DropPassed = true;
+  return tokens;
 }
 
 Integer TVpCompiler::PeekKind() const {
@@ -264,7 +290,7 @@ TVpType* TVpCompiler::FindType(std::string_view AName, TVpCustomProc* AScope, bo
       if (TVpType* t = u->Types->FindKey(name.Key, name.Hash)) return t;
   if (TVpType* t = Types->FindKey(name.Key, name.Hash)) return t;
   if (!AReport) return nullptr;
-  Error(AScope ? AScope->UnitName : AnsiString("External Error"), 12, AnsiString(AName));
+  Error(AScope ? AScope->UnitName.str() : AnsiString("External Error"), 12, AnsiString(AName));
   return VariantType;
 }
 
@@ -331,26 +357,67 @@ TVpEventHandlerClass TVpCompiler::FindHandlerReg(PTypeInfo ATypeInfo) const {
 
 void TVpCompiler::AddClassData(TVpClassData* AData) {
   ClassDataChanged();
+  AData->FListIndex = static_cast<std::uint32_t>(ClassDataList.size());
   ClassDataList.push_back(AData);
-  FClassDataIndex.try_emplace(AData->Instance, AData);
+  // Last in the instance's chain; the data leaves with its object, however
+  // the object goes.
+  void** link = &AData->Instance->ScriptData;
+  while (*link) link = reinterpret_cast<void**>(&static_cast<TVpClassData*>(*link)->FNextOfInstance);
+  *link = AData;
 }
 
-void TVpCompiler::RemoveClassData(std::size_t AIndex) {
+void TVpCompiler::RemoveClassData(TVpClassData* AData) {
   ClassDataChanged();
-  TVpClassData* data = ClassDataList[AIndex];
-  ClassDataList.erase(ClassDataList.begin() + AIndex);
-  auto it = FClassDataIndex.find(data->Instance);
-  if (it == FClassDataIndex.end() || it->second != data) return;
-  auto next = std::find_if(ClassDataList.begin() + AIndex, ClassDataList.end(),
-                           [data](TVpClassData* d) { return d->Instance == data->Instance; });
-  if (next == ClassDataList.end())
-    FClassDataIndex.erase(it);
+  if (AData->FListIndex >= ClassDataList.size() || ClassDataList[AData->FListIndex] != AData) return;
+  ClassDataList[AData->FListIndex] = nullptr;
+  ++FRemovedClassData;
+  if (TRecentData& recent = FRecentData[RecentSlot(AData->Instance)]; recent.Data == AData) recent = {};
+  for (void** link = &AData->Instance->ScriptData; *link;
+       link = reinterpret_cast<void**>(&static_cast<TVpClassData*>(*link)->FNextOfInstance))
+    if (*link == AData) {
+      *link = AData->FNextOfInstance;
+      break;
+    }
+  // Compacted once half the list is removed entries, so that removing takes
+  // constant time on average.
+  if (FFreeingClassData || 2 * FRemovedClassData < ClassDataList.size()) return;
+  std::size_t kept = 0;
+  for (TVpClassData* data : ClassDataList)
+    if (data) {
+      data->FListIndex = static_cast<std::uint32_t>(kept);
+      ClassDataList[kept++] = data;
+    }
+  ClassDataList.resize(kept);
+  FRemovedClassData = 0;
+}
+
+void* TVpCompiler::ClassDataBlock(std::size_t ASlots) {
+  if (ASlots < kPooledSlots && !FClassDataBlocks[ASlots].empty()) {
+    void* block = FClassDataBlocks[ASlots].back();
+    FClassDataBlocks[ASlots].pop_back();
+    return block;
+  }
+  return ::operator new(sizeof(TVpClassData) + ASlots * sizeof(Variant));
+}
+
+void TVpCompiler::ReleaseClassDataBlock(void* ABlock, std::size_t ASlots) {
+  if (ASlots < kPooledSlots)
+    FClassDataBlocks[ASlots].push_back(ABlock);
   else
-    it->second = *next;
+    ::operator delete(ABlock);
+}
+
+void TVpCompiler::FreeClassDataBlocks() {
+  for (std::vector<void*>& blocks : FClassDataBlocks) {
+    for (void* block : blocks) ::operator delete(block);
+    blocks.clear();
+    blocks.shrink_to_fit();
+  }
 }
 
 TVpClassData* TVpCompiler::CreateClassData(TObject* AInstance) {
-  auto* data = new TVpClassData(this, AInstance, nullptr);
+  if (!FRootLayout) FRootLayout = std::make_unique<vp_detail::TFieldLayout>(this, nullptr, nullptr);
+  TVpClassData* data = TVpClassData::Create(this, AInstance, FRootLayout.get());
   AddClassData(data);
   return data;
 }
@@ -360,36 +427,44 @@ TVpClassData* TVpCompiler::GetClassData(TObject* AInstance, TVpType* AType) {
     data->BindType(this, AType);
     return data;
   }
-  auto* data = new TVpClassData(this, AInstance, AType);
+  if (!FRootLayout) FRootLayout = std::make_unique<vp_detail::TFieldLayout>(this, nullptr, nullptr);
+  TVpClassData* data = TVpClassData::Create(this, AInstance, FRootLayout->Extended(AType));
   AddClassData(data);
   return data;
 }
 
 TVpClassData* TVpCompiler::FindClassData(TObject* AInstance) const {
-  if (AInstance && AInstance == FLastInstance) return FLastData;
-  auto it = FClassDataIndex.find(AInstance);
-  FLastInstance = AInstance;
-  FLastData = it == FClassDataIndex.end() ? nullptr : it->second;
-  return FLastData;
+  if (!AInstance) return nullptr;
+  for (auto* d = static_cast<TVpClassData*>(AInstance->ScriptData); d; d = d->FNextOfInstance)
+    if (d->Compiler == this) return d;
+  return nullptr;
 }
 
 TVpClassData* TVpCompiler::FindClassData(Int64 AAddress) const {
-  return AAddress == 0 ? nullptr
-                       : FindClassData(reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress)));
+  auto* object = reinterpret_cast<TObject*>(static_cast<PtrInt>(AAddress));
+  TRecentData& recent = FRecentData[RecentSlot(object)];
+  if (recent.Instance == object && object) return recent.Data;
+  TVpClassData* data = IsLiveObject(object) ? FindClassData(object) : nullptr;
+  if (data) recent = {object, data};
+  return data;
 }
 
-void TVpCompiler::FreeClassData(TObject* AInstance) {
+void TVpCompiler::FreeClassData(TObject* AInstance, bool ARunDestructor) {
   TVpClassData* data = FindClassData(AInstance);
   if (!data || data->Destroying) return;
   data->Destroying = true;
+  if (!ARunDestructor) {
+    RemoveClassData(data);
+    data->Free();
+    return;
+  }
   // The script destructor runs while the data is still found by instance;
   // afterwards (also when it raises) the entry leaves the list and is freed.
   struct TRelease {
     TVpCompiler* C;
     TVpClassData* D;
     ~TRelease() {
-      C->RemoveClassData(std::find(C->ClassDataList.begin(), C->ClassDataList.end(), D) -
-                         C->ClassDataList.begin());
+      C->RemoveClassData(D);
       D->Free();
     }
   } release{this, data};
@@ -397,33 +472,32 @@ void TVpCompiler::FreeClassData(TObject* AInstance) {
 }
 
 void TVpCompiler::FreeAllClassData() {
-  while (!ClassDataList.empty()) {
-    TVpClassData* data = ClassDataList.front();
+  // In list order; data that destructors make meanwhile joins the end.
+  FFreeingClassData = true;
+  for (std::size_t i = 0; i < ClassDataList.size(); ++i) {
+    TVpClassData* data = ClassDataList[i];
+    if (!data || data->Destroying) continue;
     data->Destroying = true;
     try {
       data->RunScriptDestructor();
     } catch (...) {
       // Clearing a compilation goes on whatever a script destructor does.
     }
-    RemoveClassData(std::find(ClassDataList.begin(), ClassDataList.end(), data) - ClassDataList.begin());
+    RemoveClassData(data);
     data->Free();
   }
+  FFreeingClassData = false;
+  ClassDataList.clear();
+  FRemovedClassData = 0;
+  std::fill(std::begin(FRecentData), std::end(FRecentData), TRecentData{});
+  FRootLayout.reset();
+  FreeClassDataBlocks();
+  ClassDataChanged();
 }
 
 TVpType* TVpCompiler::FindScriptTypeOf(TObject* AInstance) const {
   TVpClassData* data = FindClassData(AInstance);
-  return data ? data->ScriptType : nullptr;
-}
-
-TIdentObject* TVpCompiler::FindInstanceField(TObject* AInstance, std::string_view AName) const {
-  TVpClassData* data = FindClassData(AInstance);
-  return data ? data->FindField(AName) : nullptr;
-}
-
-TIdentObject* TVpCompiler::FindInstanceFieldKey(TObject* AInstance, std::string_view AKey,
-                                                Cardinal AHash) const {
-  TVpClassData* data = FindClassData(AInstance);
-  return data ? data->FindFieldKey(AKey, AHash) : nullptr;
+  return data ? data->ScriptType() : nullptr;
 }
 
 TVpType* TVpCompiler::FindModuleClass(std::string_view AName, Cardinal AHash) const {

@@ -29,6 +29,9 @@ bool IsRoutineKeyword(Integer AKind) {
          AKind == tokDestructor;
 }
 
+// The value of an integer literal's text.
+Integer IntegerOf(const AnsiString& AText) { return StrToInt(AText); }
+
 struct TDeclName {
   AnsiString Text;
   Cardinal Hash;
@@ -39,8 +42,13 @@ struct TDeclName {
 
 // --- Declaration texts ------------------------------------------------------------------
 
+// A host declaration text is read with the Russian keywords on, whatever
+// the compilation's setting: the Russian twins of the routine tables
+// ("функция ЦелоеВСтроку(...)") are there for every compilation.
 TExternalMethod* TVpCompiler::ParseMethodDecl(const AnsiString& MethodDecl, TCallHostMethod CallProc) {
-  TTokensSwap swap(Tokens, Tokenize(MethodDecl));
+  TVpParser lexer(true, MoLanguage);
+  lexer.SetText(MethodDecl);
+  TTokensSwap swap(Tokens, lexer.Tokenize());
   TExternalMethod* method = nullptr;
   const char* failure = nullptr;
   while (Tokens->Count() > 0 && TokKind() != tokEOF) {
@@ -105,7 +113,8 @@ bool TVpCompiler::ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeS
   return true;
 }
 
-TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType) {
+TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABounds, TVpType* AElementType,
+                                           const AnsiString& AUnitName) {
   auto* array = new TArrayObject(this);
   array->ElementType = AElementType;
   array->DimCount = static_cast<Integer>(ABounds.size() / 2);
@@ -113,7 +122,13 @@ TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABound
   std::vector<Integer> bounds;
   for (const AnsiString& b : ABounds) bounds.push_back(StrToInt(b));
   if (bounds.empty()) bounds = {0, 0};
-  array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+  try {
+    array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+  } catch (const RaisedException& error) {
+    // Bounds that make no array (too many elements, the high one below the
+    // low one).
+    Error(AUnitName, TVpCompilerMessage::ecGivenText, error.Object()->Message());
+  }
   array->SetType(ArrayType);
   return array;
 }
@@ -172,7 +187,7 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
           Back();
           if (bounded) {
             for (const AnsiString& name : names) {
-              TIdentObject* array = MakeArrayObject(bounds, element);
+              TIdentObject* array = MakeArrayObject(bounds, element, AProc->UnitName);
               array->SetName(name);
               array->ByRef = byRef;
               array->ReadOnly = readOnly;
@@ -238,7 +253,7 @@ bool TVpCompiler::ParseArrayBounds(TVpCustomProc* AProc, std::vector<AnsiString>
           Error(AProc->UnitName, 38, "Ожидается 'Целое' число");
           break;
         }
-        ABounds.push_back(Tok().Text);
+        ABounds.push_back(IntToStr(LiteralValue<Integer>(AProc->UnitName, IntegerOf)));
         Next();
         if (TokKind() != tokRange) {
           Error(AProc->UnitName, 38, "Ожидается '..'");
@@ -249,7 +264,7 @@ bool TVpCompiler::ParseArrayBounds(TVpCustomProc* AProc, std::vector<AnsiString>
           Error(AProc->UnitName, 38, "Ожидается 'Целое' число");
           break;
         }
-        ABounds.push_back(Tok().Text);
+        ABounds.push_back(IntToStr(LiteralValue<Integer>(AProc->UnitName, IntegerOf)));
         Next();
         if (TokKind() == tokComma) {
           Next();
@@ -358,7 +373,7 @@ bool TVpCompiler::ParseVarSection(TVpCustomProc* AScope) {
       TVpType* element = nullptr;
       if (!ParseArrayBounds(AScope, bounds, element)) return false;
       for (const TDeclName& name : names) {
-        made.push_back(MakeArrayObject(bounds, element));
+        made.push_back(MakeArrayObject(bounds, element, AScope->UnitName));
         made.back()->SetName(name.Text);
       }
     } else if (TokKind() == tokSet) {
@@ -406,9 +421,12 @@ bool TVpCompiler::ParseConstSection(TVpCustomProc* AScope) {
     Next();
     TIdentObject* value = ParseExpression(AScope, false);
     if (value->Kind == ikConst || value->Kind == ikNode) {
-      TIdentObject* constant = value;
+      TIdentObject* constant;
       if (value->IsLiteral) {
-        value->IsLiteral = false;
+        // Literal nodes are shared: the constant is a copy.
+        constant = value->NewLike(this);
+        constant->SetType(value->ValueType);
+        constant->SetValue(value->Value);
       } else {
         Variant v;
         value->Evaluate(v);
@@ -603,7 +621,7 @@ bool TVpCompiler::ParseSetOf(Integer& ALow, Integer& AHigh, TVpType*& AElementTy
   } else if (TokKind() == tokOpenParen) {
     if (!ParseEnumValues(AScope, nullptr)) return false;
   } else if (TokKind() == tokInteger) {
-    ALow = StrToInt(Tok().Text);
+    ALow = LiteralValue<Integer>(AScope->UnitName, IntegerOf);
     Next();
     if (TokKind() == tokRange) {
       Next();
@@ -611,7 +629,7 @@ bool TVpCompiler::ParseSetOf(Integer& ALow, Integer& AHigh, TVpType*& AElementTy
         Error(AScope->UnitName, 38, "Ожидается константа 'Целого' типа");
         return false;
       }
-      AHigh = StrToInt(Tok().Text);
+      AHigh = LiteralValue<Integer>(AScope->UnitName, IntegerOf);
       if (AHigh > 255) Error(AScope->UnitName, 38, "Значение не должно превышать 255");
       Next();
     }
@@ -748,7 +766,7 @@ bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AV
         set->HighBound = setHigh;
         field = set;
       } else if (fieldKind == fkArray) {
-        field = MakeArrayObject(bounds, element);
+        field = MakeArrayObject(bounds, element, AScope->UnitName);
       } else {
         field = CreateIdent(type);
         field->SetType(type);

@@ -3,6 +3,7 @@
 // the designator with calls, indexes and type casts, and the type rules
 // (compatibility and result types of operators).
 #include <cstring>
+#include <functional>
 
 #include "core/vpCompil.h"
 
@@ -83,7 +84,7 @@ TExpression* NewBinaryNode(TVpCompiler* C, Integer AOp, TIdentObject* ALeft) {
 }  // namespace
 
 void TVpCompiler::ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight) {
-  Error(AScope ? AScope->UnitName : AnsiString("External Error"), 14,
+  Error(AScope ? AScope->UnitName.str() : AnsiString("External Error"), 14,
         (ALeft ? ALeft->Name : AnsiString()) + ", " + (ARight ? ARight->Name : AnsiString()));
 }
 
@@ -94,6 +95,17 @@ TIdentObject* TVpCompiler::AddTemp(TVpCustomProc* AScope) {
   temp->ReadOnly = true;
   temp->Kind = ikVariable;
   return temp;
+}
+
+TIdentObject* TVpCompiler::SharedLiteral(Integer AKind, TVpType* AType, std::string_view AText,
+                                         const std::function<TIdentObject*()>& AMake) {
+  // Literals are constants that nothing changes: one node serves every
+  // literal of the same kind, type and text.
+  AnsiString key = std::to_string(AKind) + ':' + std::to_string(reinterpret_cast<std::uintptr_t>(AType)) + ':';
+  key += AText;
+  auto [it, added] = FLiterals.try_emplace(std::move(key), nullptr);
+  if (added) it->second = AMake();
+  return it->second;
 }
 
 TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
@@ -246,36 +258,49 @@ TIdentObject* TVpCompiler::ParseFactor(TVpCustomProc* AScope, bool AAddress) {
       return ParseSetConstructor(AScope);
     case tokInteger: {
       AnsiString text = t.Text;
-      Int64 v = StrToInt64(text);
+      auto v = LiteralValue<Int64>(AScope->UnitName, [](const AnsiString& s) { return StrToInt64(s); });
+      TIdentObject* literal = SharedLiteral(tokInteger, nullptr, text, [&] {
+        if (v >= INT32_MIN && v <= INT32_MAX)
+          return MakeLiteral(new TIdentObject(this), static_cast<Integer>(v), IntegerType, text);
+        return MakeLiteral(new TIdentObject(this), v, Int64Type, text);
+      });
       Next();
-      if (v >= INT32_MIN && v <= INT32_MAX)
-        return MakeLiteral(new TIdentObject(this), static_cast<Integer>(v), IntegerType, text);
-      return MakeLiteral(new TIdentObject(this), v, Int64Type, text);
+      return literal;
     }
     case tokReal: {
       AnsiString text = t.Text;
-      double v = StrToFloat(text, LiteralSettings());
+      auto v = LiteralValue<double>(AScope->UnitName,
+                                    [](const AnsiString& s) { return StrToFloat(s, LiteralSettings()); });
+      TIdentObject* literal = SharedLiteral(tokReal, nullptr, text,
+                                            [&] { return MakeLiteral(new TIdentObject(this), v, ExtendedType, text); });
       Next();
-      return MakeLiteral(new TIdentObject(this), v, ExtendedType, text);
+      return literal;
     }
     case tokString: {
-      Variant text = t.Text;
+      Variant text = AnsiString(t.Text);
       for (Next(); TokKind() == tokString || TokKind() == tokChar; Next()) text.Append(Tok().Text);
-      return MakeLiteral(new TStringObject(this), text, FindType("String", AScope, true), "StrConst");
+      TVpType* type = FindType("String", AScope, true);
+      return SharedLiteral(tokString, type, text.RawStr(),
+                           [&] { return MakeLiteral(new TStringObject(this), text, type, "StrConst"); });
     }
     case tokChar: {
       AnsiString text = t.Text;
       Next();
-      return MakeLiteral(new TIdentObject(this), text, FindType("char", AScope, true), text);
+      TVpType* type = FindType("char", AScope, true);
+      return SharedLiteral(tokChar, type, text, [&] { return MakeLiteral(new TIdentObject(this), text, type, text); });
     }
-    case tokNil:
+    case tokNil: {
       Next();
-      return MakeLiteral(new TIdentObject(this), 0, FindType("pointer", AScope, true), "nil");
+      TVpType* type = FindType("pointer", AScope, true);
+      return SharedLiteral(tokNil, type, "", [&] { return MakeLiteral(new TIdentObject(this), 0, type, "nil"); });
+    }
     case tokTrue:
     case tokFalse: {
       bool v = t.Kind == tokTrue;
+      Integer kind = t.Kind;
       Next();
-      return MakeLiteral(new TIdentObject(this), v, BooleanType, v ? "True" : "False");
+      return SharedLiteral(kind, BooleanType, "",
+                           [&] { return MakeLiteral(new TIdentObject(this), v, BooleanType, v ? "True" : "False"); });
     }
     default:
       break;
@@ -886,8 +911,14 @@ bool TVpCompiler::ScriptClassInherits(TVpType* ALeft, TVpType* ARight) {
 bool TVpCompiler::TypesCompatible(TVpType* ALeft, TVpType* ARight, Integer AOperator) {
   if (!ALeft || !ARight) return false;
   TmoBaseType l = ALeft->BaseType, r = ARight->BaseType;
+  // A late-bound value is accepted on the left wherever a Variant is.
+  if (l == btDisp && AOperator != tokShl && AOperator != tokShr) l = btVariant;
   if (AOperator == tokIn)
     return OneOf(l, {btInt, btChar, btArray, btVariant, btEnum, btSet}) && r == btSet;
+  // is: two classes related in either direction.
+  if (AOperator == tokIs)
+    return l == btClass && r == btClass &&
+           (TypesCompatible(ALeft, ARight, tokAssign) || TypesCompatible(ARight, ALeft, tokAssign));
   if (AOperator == tokShl || AOperator == tokShr) return l == btInt && r == btInt;
   if (l == btRecord && r == btRecord) return ALeft->Key == ARight->Key;
   const std::initializer_list<TmoBaseType> numeric = {btInt, btFloat, btArray, btVariant, btEnum, btDisp};

@@ -18,6 +18,126 @@ VP_IMPLEMENT_CLASS(TMoNotifyHandler)
 VP_IMPLEMENT_CLASS(TDispInstruction)
 VP_IMPLEMENT_CLASS(TMethodAssignInstruction)
 
+// --- Host routines ----------------------------------------------------------------------
+
+TObject* TExternalMethod::InstanceOf(Int64 AAddress) {
+  TVpType* type = SelfIdent->ValueType;
+  TObject* instance = Compiler->CheckedInstance(AAddress, type ? type->HostClass : nullptr);
+  if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name.str()}));
+  return instance;
+}
+
+template <class FFill>
+void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
+  auto n = static_cast<Integer>(Params.size());
+  // A stub that keeps the array, or a call of this method from inside its
+  // own stub or from an argument of its own, gets a fresh one.  (The array
+  // is taken out of FParams while the call runs, so that nothing is left
+  // behind when the stub raises.)
+  Variant params;
+  std::span<Variant> items;
+  if (!FBusy && FParams.ShareCount() == 1) {
+    params = std::move(FParams);
+    items = FItems;
+  } else {
+    params = VarArrayCreate({0, n + 1}, varVariant);
+    items = params.VariantItems();
+  }
+  struct TBusy {
+    bool& B;
+    explicit TBusy(bool& AB) : B(AB) { B = true; }
+    ~TBusy() { B = false; }
+  } busy(FBusy);
+  // The array is the host routines' own: values go in as they are (texts
+  // stay UTF-8 Strings), unlike a script's array of Variants.  Elements that
+  // hold text or arrays are emptied after the call.
+  TObject* instance = nullptr;
+  bool holdsBuffers = AFill(items, instance);
+  if (IsConstructor) {
+    items[n].SetInt64(ObjectToAddress(ConstructedType));
+  } else {
+    if (FTypeName.IsEmpty()) FTypeName = ValueType ? ValueType->Name : AnsiString("Variant");
+    if (items[n].BufferIdentity() != FTypeName.BufferIdentity()) items[n] = FTypeName;
+  }
+  const void* identity = params.BufferIdentity();
+  AResult = OnCallMethod(instance, params);
+  bool byRef = false;
+  for (Integer i = 0; i < n && !byRef; ++i) byRef = Params[i]->ByRef;
+  if (byRef)
+    for (Integer i = 0; i < n; ++i)
+      if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
+  // Kept for the next call when the stub kept no reference and left its
+  // size, without the texts and arrays (they may be long).
+  if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
+  items = params.VariantItems();
+  if (items.size() != static_cast<std::size_t>(n) + 2) return;
+  if (holdsBuffers)
+    for (Variant& item : items.first(n)) item.Clear();
+  FParams = std::move(params);
+  FItems = items;
+}
+
+void TExternalMethod::Execute(Variant& AResult) {
+  if (!OnCallMethod) return;
+  // The values the parameters hold are moved in (nothing reads a host
+  // routine's parameters but this call; by-reference ones get their values
+  // back after it).
+  CallStub(
+      [this](std::span<Variant> AItems, TObject*& AObject) {
+        if (SelfIdent && !NoInstance) {
+          Variant self;
+          AObject = InstanceOf(SelfIdent->Read(self).AsInt64());
+        }
+        bool holdsBuffers = false;
+        for (std::size_t i = 0; i < Params.size(); ++i) {
+          TIdentObject* param = Params[i];
+          // A by-reference parameter keeps its value: when the stub raises,
+          // the caller writes it back into the argument unchanged.
+          if (param->HoldsValue() && !param->ByRef)
+            AItems[i] = std::move(param->Value);
+          else
+            param->Evaluate(AItems[i]);
+          holdsBuffers = holdsBuffers || AItems[i].BufferIdentity();
+        }
+        return holdsBuffers;
+      },
+      AResult);
+}
+
+bool TExternalMethod::TakesValues(std::size_t ACount) {
+  if (ACount != Params.size() || !OnCallMethod) return false;
+  for (TIdentObject* param : Params)
+    if (param->ByRef || param->IsAddress) return false;
+  return true;
+}
+
+void TExternalMethod::ExecuteWith(std::span<TIdentObject* const> AArgs, TIdentObject* AInstanceExpr,
+                                  const Variant* AInstance, Variant& AResult) {
+  CallStub(
+      [&](std::span<Variant> AItems, TObject*& AObject) {
+        bool holdsBuffers = false;
+        Variant v;
+        for (std::size_t i = 0; i < AArgs.size(); ++i) {
+          TIdentObject* param = Params[i];
+          param->StoreFrom(AArgs[i], v);
+          if (param->HoldsValue())
+            AItems[i] = std::move(param->Value);
+          else
+            param->Evaluate(AItems[i]);
+          holdsBuffers = holdsBuffers || AItems[i].BufferIdentity();
+        }
+        if (SelfIdent && !NoInstance) {
+          if (!AInstance) {
+            AInstanceExpr->Evaluate(v);
+            AInstance = &v;
+          }
+          AObject = InstanceOf(AInstance->AsInt64());
+        }
+        return holdsBuffers;
+      },
+      AResult);
+}
+
 // --- Published properties ------------------------------------------------------------------
 
 void TClassPropObject::Evaluate(Variant& AResult) {
@@ -38,6 +158,17 @@ void TClassPropObject::Evaluate(Variant& AResult) {
         AResult = ObjectToAddress(object);
       break;
     }
+    case tkBool:
+      // Boolean and Char properties read as the script types they have: a
+      // Boolean, a one-character string.
+      AResult = GetOrdProp(instance, PropInfo) != 0;
+      break;
+    case tkChar:
+      AResult = static_cast<char>(GetOrdProp(instance, PropInfo));
+      break;
+    case tkWChar:
+      AResult = Utf16ToUtf8(UnicodeString(1, static_cast<char16_t>(GetOrdProp(instance, PropInfo))));
+      break;
     default:
       AResult = GetPropValue(instance, PropInfo, false);
   }
@@ -57,12 +188,21 @@ void TClassPropObject::SetValue(const Variant& AValue) {
       break;
     }
     case tkChar: {
-      // The code of the first character; an empty text writes #0.
+      // The code of the first character (an empty text writes #0), or a
+      // character's code given as a number.
+      if (AValue.IsInteger()) {
+        SetPropValue(instance, PropInfo, AValue);
+        break;
+      }
       AnsiString text = VarToStr(AValue);
       SetOrdProp(instance, PropInfo, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
       break;
     }
     case tkWChar: {
+      if (AValue.IsInteger()) {
+        SetPropValue(instance, PropInfo, AValue);
+        break;
+      }
       UnicodeString text = Utf8ToUtf16(VarToStr(AValue));
       SetOrdProp(instance, PropInfo, text.empty() ? 0 : text[0]);
       break;
@@ -274,9 +414,9 @@ void TMethodAssignInstruction::Execute() {
     routine = dynamic_cast<TVpCustomProc*>(vp_detail::CheckedObject(v.AsInt64()));
     // The address of an object's method: the method runs with that object
     // as Self from now on.
-    if (routine && address->InstanceExpr && routine->SelfIdent) {
-      address->InstanceExpr->Evaluate(v);
-      routine->SelfIdent->SetValue(v);
+    if (auto* ref = dynamic_cast<TRefProc*>(routine); ref && address->InstanceExpr) {
+      routine = ref->OwnerProc;
+      if (routine && routine->SelfIdent) routine->SelfIdent->SetValue(ref->InstanceHolder->Value);
     }
   } else if (auto* proc = dynamic_cast<TMoProc*>(Value)) {
     routine = proc;

@@ -118,8 +118,16 @@ bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp,
         AResult.SetDouble(ADoubleOp(L.RawDouble(), R.RawDouble()));
         return false;
       }
+      const bool lInt = lt == varInteger || lt == varInt64, rInt = rt == varInteger || rt == varInt64;
+      // An integer with a Double: the integer as a Double, as the Variant
+      // operation takes it (the built-in routines answer floats).
+      if ((lt == varDouble && rInt) || (lInt && rt == varDouble)) {
+        AResult.SetDouble(ADoubleOp(lInt ? double(L.RawInt64()) : L.RawDouble(),
+                                    rInt ? double(R.RawInt64()) : R.RawDouble()));
+        return false;
+      }
       Int64 r;
-      if ((lt == varInteger || lt == varInt64) && (rt == varInteger || rt == varInt64) &&
+      if (lInt && rInt &&
           VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
         AResult.SetInt64(r);
         return false;
@@ -249,12 +257,23 @@ bool TModExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 
 // --- Comparisons -----------------------------------------------------------------------
 
-#define VP_COMPARISON(Node, CppOp, VarCmp)                                          \
-  bool Node::EvaluateBoolean() {                                                    \
-    Variant scratch;                                                                \
-    return Binary(                                                                  \
-        this, scratch, [](Integer l, Integer r) { return l CppOp r; },              \
-        [](const Variant& L, const Variant& R) { return VarCompareOp(L, R, VarCmp); }); \
+namespace {
+// Integer and Int64 values (an object's address against nil, say), which
+// compare as numbers.
+bool BothInt64(const Variant& L, const Variant& R) {
+  TVarType l = L.VType(), r = R.VType();
+  return (l == varInteger || l == varInt64) && (r == varInteger || r == varInt64);
+}
+}  // namespace
+
+#define VP_COMPARISON(Node, CppOp, VarCmp)                                                  \
+  bool Node::EvaluateBoolean() {                                                            \
+    Variant scratch;                                                                        \
+    return Binary(                                                                          \
+        this, scratch, [](Integer l, Integer r) { return l CppOp r; },                      \
+        [](const Variant& L, const Variant& R) {                                            \
+          return BothInt64(L, R) ? L.RawInt64() CppOp R.RawInt64() : VarCompareOp(L, R, VarCmp); \
+        });                                                                                 \
   }
 VP_COMPARISON(TEqualExpression, ==, opCmpEq)
 VP_COMPARISON(TNotEqualExpression, !=, opCmpNe)
@@ -409,10 +428,6 @@ bool TArrayExpression::IsPlainArray() {
   return FPlainArray != 0;
 }
 
-bool TArrayExpression::OneIndex() {
-  return !Indexes.empty() && IsPlainArray() && Array->Value.IsArray() && VarArrayDimCount(Array->Value) == 1;
-}
-
 namespace {
 // An index expression's value as an Integer.
 Integer IndexValue(TIdentObject* AIndex) {
@@ -432,10 +447,10 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
 }
 
 const Variant& TArrayExpression::Element(Variant& ATemp) {
-  if (OneIndex()) {
+  if (Indexes.size() == 1 && IsPlainArray()) {
     Integer index = IndexValue(Indexes[0]);
     // The variable is read after its index, which may change it.
-    return Array->Value.ElementRef(index);
+    if (const Variant* element = Array->Value.VectorElementRef(index)) return *element;
   }
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
@@ -472,11 +487,10 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
-  if (OneIndex()) {
+  if (Indexes.size() == 1 && IsPlainArray()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);
-    Array->Value.PutElement(index, AValue);
-    return;
+    if (Array->Value.PutVectorElement(index, AValue)) return;
   }
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
@@ -543,19 +557,28 @@ VP_IMPLEMENT_CLASS(TFindComponent)
 TObject* TSimpleExpression::MemberObject() {
   Variant v;
   Operand->Evaluate(v);
+  return MemberObject(v.AsInt64());
+}
+
+TObject* TSimpleExpression::MemberObject(Int64 AAddress) {
   TVpType* type = Operand->ValueType;
-  TObject* instance =
-      vp_detail::CheckedObject(v.AsInt64(), type && type->BaseType == btClass ? type->HostClass : nullptr);
-  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {Name}));
+  TObject* instance = Compiler->CheckedInstance(AAddress, type && type->BaseType == btClass ? type->HostClass : nullptr);
+  if (!instance) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMember, {Name.str()}));
   return instance;
 }
 
 namespace {
 
-TIdentObject* InstanceField(TVpCompiler* C, TObject* AInstance, TIdentObject* AMember) {
-  TIdentObject* field = C->FindInstanceFieldKey(AInstance, AMember->Key, AMember->Hash);
-  if (!field) RaiseNew<EInvalidCast>(Format(VpMsg::SNoInstanceMember, {AMember->Name}));
-  return field;
+[[noreturn]] void RaiseNoField(TIdentObject* AMember) {
+  RaiseNew<EInvalidCast>(Format(VpMsg::SNoInstanceMember, {AMember->Name.str()}));
+}
+
+// The data of AInstance and the slot of its field AMember.
+TVpClassData* InstanceField(TVpCompiler* C, TObject* AInstance, TIdentObject* AMember, Integer& ASlot) {
+  TVpClassData* data = C->FindClassData(AInstance);
+  ASlot = data ? data->FindFieldIndex(AMember->Key, AMember->Hash) : -1;
+  if (ASlot < 0) RaiseNoField(AMember);
+  return data;
 }
 
 Int64 OwnedComponent(TVpCompiler* C, TObject* AInstance, const AnsiString& AName) {
@@ -585,37 +608,68 @@ void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t 
   ClassDataVersion = ACompiler->ClassDataVersion();
 }
 
-TIdentObject* TFindClassVar::Field() {
+TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;
   Int64 address = Operand->Read(v).AsInt64();
-  if (FCache.Holds(Compiler, address)) return FCachedField;
-  // Read before the checks: an object that goes meanwhile makes the entry
-  // stale.
-  std::uint64_t generation = LiveObjectGeneration();
-  FCachedField = InstanceField(Compiler, MemberObject(), this);
-  FCache.Keep(Compiler, address, generation);
-  return FCachedField;
+  // The data found last holds, with its slot, while no class data was made,
+  // removed or bound anew.
+  if (address == FCacheAddress && FCacheVersion == Compiler->ClassDataVersion() && address) {
+    ASlot = FSlot;
+    return FCachedData;
+  }
+  return FindField(address, ASlot);
 }
 
-void TFindClassVar::Evaluate(Variant& AResult) { Field()->Evaluate(AResult); }
+TVpClassData* TFindClassVar::FindField(Int64 AAddress, Integer& ASlot) {
+  // Class data is found only for live objects (it goes with its object).
+  TVpClassData* data = Compiler->FindClassData(AAddress);
+  // The slot is the same in every instance of one layout; the object is
+  // checked against the operand's class at each new layout.
+  if (!data || data->Layout() != FLayout) {
+    data = Compiler->FindClassData(MemberObject(AAddress));
+    if (!data) RaiseNoField(this);
+    FSlot = data->FindFieldIndex(Key, Hash);
+    if (FSlot < 0) RaiseNoField(this);
+    FLayout = data->Layout();
+  }
+  FCacheAddress = AAddress;
+  FCacheVersion = Compiler->ClassDataVersion();
+  FCachedData = data;
+  ASlot = FSlot;
+  return data;
+}
+
+void TFindClassVar::Evaluate(Variant& AResult) {
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  data->ReadField(slot, AResult);
+}
 
 bool TFindClassVar::EvaluateInt(Integer& AInt, Variant& AResult) {
+  Integer slot;
+  TVpClassData* data = Field(slot);
   const Variant* value;
-  if (Field()->ReadInt(AInt, value, AResult)) return true;
+  if (data->ReadFieldInt(slot, AInt, value, AResult)) return true;
   if (value != &AResult) AResult = *value;
   return false;
 }
 
-void TFindClassVar::SetValue(const Variant& AValue) { Field()->Store(AValue); }
+void TFindClassVar::SetValue(const Variant& AValue) {
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  data->WriteField(slot, AValue);
+}
 
 void TClassProperty::Evaluate(Variant& AResult) {
   TObject* instance = MemberObject();
   TIdentObject* accessor = Prop->ReadAccessor;
   if (!accessor) return;
   switch (accessor->Kind) {
-    case ikField:
-      InstanceField(Compiler, instance, accessor)->Evaluate(AResult);
+    case ikField: {
+      Integer slot;
+      InstanceField(Compiler, instance, accessor, slot)->ReadField(slot, AResult);
       break;
+    }
     case ikComponent:
       AResult = OwnedComponent(Compiler, instance, accessor->Key);
       break;
@@ -632,7 +686,8 @@ void TClassProperty::SetValue(const Variant& AValue) {
   TIdentObject* accessor = Prop->WriteAccessor;
   if (!accessor) return;
   if (accessor->Kind == ikField) {
-    InstanceField(Compiler, instance, accessor)->SetValue(AValue);
+    Integer slot;
+    InstanceField(Compiler, instance, accessor, slot)->WriteField(slot, AValue);
   } else if (accessor->Kind == ikProc) {
     Variant result;
     CallAccessor(accessor, instance, &AValue, result);

@@ -240,16 +240,41 @@ void TPointerProc::SetType(TVpType* AType) {
 }
 
 void TPointerProc::SetValue(const Variant& AValue) {
+  auto* proc = static_cast<TVpCustomProc*>(ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
+  if (auto* ref = dynamic_cast<TRefProc*>(proc)) {
+    Target = ref->OwnerProc;
+    Instance = ref->InstanceHolder->Value.AsInt64();
+    Bound = true;
+  } else if (auto* other = dynamic_cast<TPointerProc*>(proc)) {
+    Target = other->Target;
+    Instance = other->Instance;
+    Bound = other->Bound;
+  } else {
+    Target = proc;
+    Instance = 0;
+    Bound = false;
+  }
+}
+
+void TPointerProc::SaveValue(Variant& ASaved) {
+  Int64 target = ObjectToAddress(Target);
+  ASaved = Bound ? VarArrayOf({Variant(target), Variant(Instance)}) : Variant(target);
+}
+
+void TPointerProc::RestoreValue(const Variant& ASaved) {
+  bool bound = ASaved.IsArray();
   Target = static_cast<TVpCustomProc*>(
-      ObjectFromAddress(AValue.AsInt64(), TVpCustomProc::StaticClass()));
-  if (!Target || !Template) return;
-  Integer n = std::min(Target->ParamCount(), Template->ParamCount());
-  for (Integer i = 0; i < n; ++i)
-    Target->GetParam(i)->InitialValue = Template->GetParam(i)->InitialValue;
+      ObjectFromAddress((bound ? ASaved.GetElement(0) : ASaved).AsInt64(), TVpCustomProc::StaticClass()));
+  Instance = bound ? ASaved.GetElement(1).AsInt64() : 0;
+  Bound = bound;
 }
 
 void TPointerProc::Execute(Variant& AResult) {
   if (!Target) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+  if (Bound && Target->SelfIdent) {
+    vp_detail::CheckedObject(Instance);
+    Target->SelfIdent->SetValue(Instance);
+  }
   Target->Execute(AResult);
 }
 
@@ -283,74 +308,45 @@ void TUnitProc::Execute(Variant& AResult) {
 
 // --- Host routines ----------------------------------------------------------------------
 
-void TExternalMethod::Execute(Variant& AResult) {
-  if (!OnCallMethod) return;
-  TObject* instance = nullptr;
-  if (SelfIdent && !NoInstance) {
-    Variant self;
-    SelfIdent->Evaluate(self);
-    TVpType* type = SelfIdent->ValueType;
-    instance = vp_detail::CheckedObject(self.AsInt64(), type ? type->HostClass : nullptr);
-    if (!instance && !NilSafe && !IsConstructor) RaiseNew<EAccessViolation>(Format(VpMsg::SNilMethodCall, {Name}));
-  }
-  auto n = static_cast<Integer>(Params.size());
-  // A stub that keeps the array, or a call of this method from inside its
-  // own stub, gets a fresh one.  (The array is taken out of FParams while
-  // the stub runs, so that nothing is left behind when the stub raises.)
-  Variant params;
-  std::span<Variant> items;
-  if (!FBusy && FParams.ShareCount() == 1) {
-    params = std::move(FParams);
-    items = FItems;
-  } else {
-    params = VarArrayCreate({0, n + 1}, varVariant);
-    items = params.VariantItems();
-  }
-  struct TBusy {
-    bool& B;
-    explicit TBusy(bool& AB) : B(AB) { B = true; }
-    ~TBusy() { B = false; }
-  } busy(FBusy);
-  // The array is the host routines' own: values go in as they are (texts
-  // stay UTF-8 Strings), unlike a script's array of Variants.  The values the
-  // parameters hold are moved in (nothing reads a host routine's parameters
-  // but this call; by-reference ones get their values back below).
-  // Elements that hold text or arrays are emptied after the call.
-  bool holdsBuffers = false, byRef = false;
-  for (Integer i = 0; i < n; ++i) {
-    TIdentObject* param = Params[i];
-    if (param->HoldsValue())
-      items[i] = std::move(param->Value);
-    else
-      param->Evaluate(items[i]);
-    holdsBuffers = holdsBuffers || items[i].BufferIdentity();
-    byRef = byRef || param->ByRef;
-  }
-  if (IsConstructor) {
-    items[n].SetInt64(ObjectToAddress(ConstructedType));
-  } else {
-    if (FTypeName.IsEmpty()) FTypeName = ValueType ? ValueType->Name : AnsiString("Variant");
-    if (items[n].BufferIdentity() != FTypeName.BufferIdentity()) items[n] = FTypeName;
-  }
-  const void* identity = params.BufferIdentity();
-  AResult = OnCallMethod(instance, params);
-  if (byRef)
-    for (Integer i = 0; i < n; ++i)
-      if (Params[i]->ByRef) Params[i]->SetValue(params.GetElement(i));
-  // Kept for the next call when the stub kept no reference and left its
-  // size, without the texts and arrays (they may be long).
-  if (params.BufferIdentity() != identity || params.ShareCount() != 1) return;
-  items = params.VariantItems();
-  if (items.size() != static_cast<std::size_t>(n) + 2) return;
-  if (holdsBuffers)
-    for (Variant& item : items.first(n)) item.Clear();
-  FParams = std::move(params);
-  FItems = items;
-}
-
 TAdresExpression::TAdresExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {
   IsAddress = true;
   SetType(ACompiler->FindType("Pointer", nullptr, true));
+}
+
+void TAdresExpression::BeforeDestruction() {
+  FreeAndNil(FBinding);
+  inherited::BeforeDestruction();
+}
+
+void TAdresExpression::Evaluate(Variant& AResult) {
+  if (!InstanceExpr) {
+    AResult = Value;
+    return;
+  }
+  Variant instance;
+  InstanceExpr->Evaluate(instance);
+  TObject* object = vp_detail::CheckedObject(instance.AsInt64());
+  auto* method = static_cast<TVpCustomProc*>(ObjectFromAddress(Value.AsInt64(), TVpCustomProc::StaticClass()));
+  TRefProc* ref;
+  if (TVpClassData* data = object ? Compiler->FindClassData(object) : nullptr) {
+    // One reference per method and object, kept with the object's data.
+    ref = data->FindMethodReference(method->Key, method->Hash);
+    if (!ref) {
+      ref = data->AddMethodReference(method, instance);
+    } else {
+      if (ref->OwnerProc != method) ref->SetOwnerProc(method);
+      ref->InstanceHolder->SetValue(instance);
+    }
+  } else {
+    if (!FBinding) {
+      TVpCompiler::TOwnedByMaker owned(Compiler);
+      FBinding = new TRefProc(Compiler);
+    }
+    FBinding->SetOwnerProc(method);
+    FBinding->InstanceHolder->SetValue(instance);
+    ref = FBinding;
+  }
+  AResult = ObjectToAddress(ref);
 }
 
 bool TAdresExpression::IsAssigned() const { return Value != Variant(0); }
@@ -404,63 +400,112 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
 }
 }  // namespace
 
-[[gnu::always_inline]] inline bool TProcCaller::PassArguments(TVpCustomProc* P) {
+[[gnu::always_inline]] inline bool TProcCaller::StageArguments(TVpCustomProc* P,
+                                                                 vp_detail::TStagedValues& AValues) {
   bool byRef = false;
-  Variant v;
   for (std::size_t i = 0; i < Args.size(); ++i) {
     TIdentObject* q = Param(P, i);
     TIdentObject* arg = Args[i];
     byRef = byRef || q->ByRef;
+    Variant v;
     if (q->IsAddress) {
-      PassAddress(q, arg);
-      continue;
+      // The callee receives a reference to the argument's object, unless
+      // the argument is an address itself.
+      if (arg->BaseType() != btPointer)
+        v = ObjectToAddress(arg);
+      else
+        arg->Evaluate(v);
+    } else {
+      const Variant* value;
+      Integer n;
+      if (arg->ReadInt(n, value, v))
+        v.SetInteger(n);
+      else if (value != &v)
+        v = *value;
     }
-    const Variant* value;
-    Integer n;
-    if (arg->ReadInt(n, value, v))
-      q->StoreInteger(n);
-    else if (value == &v)
-      q->Store(std::move(v));
-    else
-      q->Store(*value);
+    AValues.Push(std::move(v));
   }
   return byRef;
 }
 
-void TProcCaller::PassAddress(TIdentObject* AParam, TIdentObject* AArg) {
-  if (AArg->BaseType() != btPointer) {
-    AParam->SetValue(ObjectToAddress(AArg));
-    return;
-  }
+[[gnu::always_inline]] inline void TProcCaller::PassDirect(TVpCustomProc* P) {
   Variant v;
-  AArg->Evaluate(v);
-  AParam->SetValue(v);
-  auto* address = dynamic_cast<TAdresExpression*>(AArg);
-  if (!address || !address->InstanceExpr) return;
-  // The address of an object's method: bind it to the instance through a
-  // method reference kept in the instance's class data.
-  Variant instance;
-  address->InstanceExpr->Evaluate(instance);
-  TVpClassData* data = Compiler->FindClassData(ObjectFromAddress(instance.AsInt64()));
-  if (!data) return;
-  auto* method = static_cast<TVpCustomProc*>(
-      ObjectFromAddress(AParam->Value.AsInt64(), TVpCustomProc::StaticClass()));
-  auto* ref = dynamic_cast<TRefProc*>(data->FindFieldKey(method->Key, method->Hash));
-  if (ref)
-    ref->InstanceHolder->SetValue(instance);
-  else
-    ref = data->AddMethodReference(method, instance);
-  AParam->SetValue(ObjectToAddress(ref));
+  for (std::size_t i = 0; i < Args.size(); ++i) Param(P, i)->StoreFrom(Args[i], v);
 }
 
-void TProcCaller::CopyBack(TVpCustomProc* P) {
-  Variant v;
+[[gnu::always_inline]] inline void TProcCaller::PassArguments(TVpCustomProc* P, vp_detail::TStagedValues& AValues) {
   for (std::size_t i = 0; i < Args.size(); ++i) {
     TIdentObject* q = Param(P, i);
-    if (!q->ByRef) continue;
-    q->Evaluate(v);
-    Args[i]->SetValue(v);
+    if (q->IsAddress)
+      q->SetValue(AValues[i]);
+    else
+      q->Store(std::move(AValues[i]));
   }
+}
+
+namespace {
+// True when evaluating ANode runs no script code and reads no local of
+// ACallee that its frame resets (one with an initial value) nor one of its
+// first AWritten parameters.
+bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AWritten) {
+  TClass c = ANode->ClassType();
+  if (c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() || c == TStringObject::StaticClass()) {
+    if (ANode->OwnerProc != ACallee || ANode->Kind == ikConst) return true;
+    auto written = ACallee->Params.begin() + static_cast<std::ptrdiff_t>(std::min(AWritten, ACallee->Params.size()));
+    return !ANode->HasInitialValue && std::find(ACallee->Params.begin(), written, ANode) == written;
+  }
+  static const TClass kOperators[] = {
+      TAddExpression::StaticClass(),      TSubExpression::StaticClass(),       TMulExpression::StaticClass(),
+      TDivExpression::StaticClass(),      TDivIExpression::StaticClass(),      TModExpression::StaticClass(),
+      TEqualExpression::StaticClass(),    TNotEqualExpression::StaticClass(),  TLessExpression::StaticClass(),
+      TGreatExpression::StaticClass(),    TLessEqualExpression::StaticClass(), TGreatEqualExpression::StaticClass(),
+      TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass()};
+  for (TClass op : kOperators)
+    if (c == op) {
+      auto* e = static_cast<TExpression*>(ANode);
+      return ReadsOnlyValues(e->Left, ACallee, AWritten) && ReadsOnlyValues(e->Right, ACallee, AWritten);
+    }
+  // A field of an object (not one of a procedural type: reading it calls).
+  if ((c == TFindClassVar::StaticClass() && ANode->BaseType() != btPointerProc) ||
+      c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass())
+    return ReadsOnlyValues(static_cast<TSimpleExpression*>(ANode)->Operand, ACallee, AWritten);
+  return false;
+}
+}  // namespace
+
+bool TProcCaller::FindArgumentsDirect() {
+  bool direct = !FPointer;
+  for (std::size_t i = 0; direct && i < Args.size(); ++i) {
+    TIdentObject* q = Param(Callee, i);
+    direct = !q->ByRef && !q->IsAddress && ReadsOnlyValues(Args[i], Callee, i);
+  }
+  FDirect = direct;
+  return direct;
+}
+
+[[gnu::always_inline]] inline void TProcCaller::Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues,
+                      bool AByRef, Variant& AResult) {
+  if (!AByRef) {
+    P->Execute(AResult);
+    return;
+  }
+  // The values of the by-reference parameters are taken before the saved
+  // locals come back (they may be the same objects), and written into the
+  // arguments after.
+  auto copyBack = [&] {
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (Param(P, i)->ByRef) Param(P, i)->Evaluate(AValues[i]);
+    AFrame.End();
+    for (std::size_t i = 0; i < Args.size(); ++i)
+      if (Param(P, i)->ByRef) Args[i]->SetValue(AValues[i]);
+  };
+  try {
+    P->Execute(AResult);
+  } catch (...) {
+    copyBack();
+    throw;
+  }
+  copyBack();
 }
 
 namespace {
@@ -468,7 +513,7 @@ namespace {
 // name of the instance's actual script class.  The instance must belong to
 // the class that declares the method found (a wrong cast raises here).
 TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited) {
-  TObject* instance = vp_detail::CheckedObject(AInstance, P->OwnerType->HostClass);
+  TObject* instance = C->CheckedInstance(AInstance, P->OwnerType->HostClass);
   if (!instance) return P;
   TVpType* actual = C->FindScriptTypeOf(instance);
   if (!AInherited && actual && actual != P->OwnerType) {
@@ -486,56 +531,182 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
 void TProcCaller::Evaluate(Variant& AResult) {
   if (!FCalleeKnown) {
     FPointer = dynamic_cast<TPointerProc*>(Callee);
+    FHost = HostOf(Callee);
     FCalleeKnown = true;
   }
+  if (FHost) return CallHost(AResult);
   TVpCustomProc* p = Callee;
-  if (FPointer) {
-    p = FPointer->Target;
-    if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
-  }
   // The instance is evaluated once: before the arguments when the method is
   // chosen by it, after them otherwise.
+  Variant instance;
+  bool haveInstance = false;
+  if (FPointer) {
+    // A procedural value: its routine, and the object of a method taken
+    // from one (the method is chosen by the object's class, as in a call).
+    p = FPointer->Target;
+    if (!p) RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation);
+    if (FPointer->Bound) {
+      instance = FPointer->Instance;
+      haveInstance = true;
+      if (p->OwnerType) p = DispatchByName(Compiler, p, FPointer->Instance, false);
+    }
+  } else if (InstanceExpr && p->OwnerType) {
+    InstanceExpr->Evaluate(instance);
+    haveInstance = true;
+    p = Dispatch(instance.AsInt64());
+  }
+  Call(p, instance, haveInstance, AResult);
+}
+
+[[gnu::always_inline]] inline TVpCustomProc* TProcCaller::Dispatch(Int64 AAddress) {
+  if (FDispatch.Holds(Compiler, AAddress)) return FDispatched;
+  std::uint64_t generation = LiveObjectGeneration();
+  FDispatched = DispatchByName(Compiler, Callee, AAddress, Inherited);
+  FDispatch.Keep(Compiler, AAddress, generation);
+  return FDispatched;
+}
+
+[[gnu::always_inline]] inline void TProcCaller::Call(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance,
+                                                     Variant& AResult) {
+  if (P == Callee && ArgumentsDirect()) {
+    vp_detail::TCallFrame frame(P);
+    PassDirect(P);
+    if (P->SelfIdent && InstanceExpr) {
+      if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+      P->SelfIdent->SetValue(AInstance);
+    }
+    P->Execute(AResult);
+    return;
+  }
+  CallStaged(P, AInstance, AHaveInstance, AResult);
+}
+
+[[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  TExternalMethod* host = FHost;
   Variant instance;
   bool haveInstance = false;
   if (InstanceExpr && p->OwnerType) {
     InstanceExpr->Evaluate(instance);
     haveInstance = true;
-    Int64 address = instance.AsInt64();
-    if (p == Callee && FDispatch.Holds(Compiler, address)) {
-      p = FDispatched;
-    } else {
-      std::uint64_t generation = LiveObjectGeneration();
-      TVpCustomProc* found = DispatchByName(Compiler, p, address, Inherited);
-      if (p == Callee) {
-        FDispatched = found;
-        FDispatch.Keep(Compiler, address, generation);
+    p = Dispatch(instance.AsInt64());
+    if (p != Callee) {
+      // A method that overrides the host's (or another host method).
+      if (p != FOverrider) {
+        FOverrider = p;
+        FOverriderHost = HostOf(p);
       }
-      p = found;
+      host = FOverriderHost;
     }
   }
-  vp_detail::TCallFrame frame(p);
-  bool byRef = PassArguments(p);
-  if (p->SelfIdent && InstanceExpr) {
-    if (!haveInstance) InstanceExpr->Evaluate(instance);
-    p->SelfIdent->SetValue(instance);
+  if (host && (!p->SelfIdent || haveInstance || InstanceExpr)) {
+    host->ExecuteWith(Args, InstanceExpr, haveInstance ? &instance : nullptr, AResult);
+    return;
   }
-  p->Execute(AResult);
-  if (byRef) CopyBack(p);
+  CallStaged(p, instance, haveInstance, AResult);
+}
+
+[[gnu::noinline]] TExternalMethod* TProcCaller::HostOf(TVpCustomProc* P) {
+  auto* host = dynamic_cast<TExternalMethod*>(P);
+  return host && host->TakesValues(Args.size()) ? host : nullptr;
+}
+
+void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult) {
+  // One argument by value (the common case: a call in the argument of
+  // another) is kept here, an Integer as itself.
+  if (Args.size() == 1 && !FPointer) {
+    TIdentObject* q = Param(P, 0);
+    if (!q->ByRef && !q->IsAddress) {
+      Variant v;
+      const Variant* value;
+      Integer n;
+      bool isInt = Args[0]->ReadInt(n, value, v);
+      if (!isInt && value != &v) v = *value;
+      vp_detail::TCallFrame frame(P);
+      if (isInt)
+        q->StoreInteger(n);
+      else
+        q->Store(std::move(v));
+      if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+        if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+        P->SelfIdent->SetValue(AInstance);
+      }
+      P->Execute(AResult);
+      return;
+    }
+  }
+  // A few arguments by value are kept here too.
+  constexpr std::size_t kFew = 4;
+  std::size_t n = Args.size();
+  bool few = n <= kFew && !FPointer;
+  for (std::size_t i = 0; few && i < n; ++i) few = !Param(P, i)->ByRef && !Param(P, i)->IsAddress;
+  if (few) {
+    Variant values[kFew];
+    Integer ints[kFew];
+    bool isInt[kFew];
+    for (std::size_t i = 0; i < n; ++i) {
+      const Variant* value;
+      isInt[i] = Args[i]->ReadInt(ints[i], value, values[i]);
+      if (!isInt[i] && value != &values[i]) values[i] = *value;
+    }
+    vp_detail::TCallFrame frame(P);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (isInt[i])
+        Param(P, i)->StoreInteger(ints[i]);
+      else
+        Param(P, i)->Store(std::move(values[i]));
+    }
+    if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+      if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+      P->SelfIdent->SetValue(AInstance);
+    }
+    P->Execute(AResult);
+    return;
+  }
+  vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+  bool byRef = StageArguments(P, values);
+  vp_detail::TCallFrame frame(P);
+  PassArguments(P, values);
+  // Parameters left out of a call through a procedural value take the
+  // defaults of its type.
+  if (FPointer && FPointer->Template) {
+    TVpCustomProc* pattern = FPointer->Template;
+    Integer n = std::min(P->ParamCount(), pattern->ParamCount());
+    for (auto i = static_cast<Integer>(Args.size()); i < n; ++i)
+      if (TIdentObject* d = pattern->GetParam(i); d->HasInitialValue) P->GetParam(i)->SetValue(d->InitialValue);
+  }
+  if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+    if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+    P->SelfIdent->SetValue(AInstance);
+  }
+  Run(P, frame, values, byRef, AResult);
 }
 
 void TConstrCaller::Evaluate(Variant& AResult) {
   TVpCustomProc* p = Callee;
-  vp_detail::TCallFrame frame(p);
-  bool byRef = PassArguments(p);
   // Inside a constructor, the inherited constructor makes an instance of the
   // class that the outermost call constructs.
   TVpType* constructed = ValueType;
   if (Inherited)
     if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && running->ConstructedType)
       constructed = running->ConstructedType;
-  if (auto* constructor = dynamic_cast<TMoProc*>(p)) constructor->ConstructedType = constructed;
-  p->Execute(AResult);
-  if (byRef) CopyBack(p);
+  if (!FCalleeKnown) {
+    FConstructor = dynamic_cast<TMoProc*>(p);
+    FCalleeKnown = true;
+  }
+  if (ArgumentsDirect()) {
+    vp_detail::TCallFrame frame(p);
+    PassDirect(p);
+    if (FConstructor) FConstructor->ConstructedType = constructed;
+    p->Execute(AResult);
+  } else {
+    vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+    bool byRef = StageArguments(p, values);
+    vp_detail::TCallFrame frame(p);
+    PassArguments(p, values);
+    if (FConstructor) FConstructor->ConstructedType = constructed;
+    Run(p, frame, values, byRef, AResult);
+  }
   Int64 address = AResult.AsInt64();
   if (address == 0) return;
   TObject* instance = ObjectFromAddress(address);
@@ -545,8 +716,12 @@ void TConstrCaller::Evaluate(Variant& AResult) {
 }
 
 void TConstrCaller::RunCreateHandler(TObject* AInstance) {
+  // Whether the class is a form's or a data module's, for the last class
+  // met (a constructor makes objects of one class, as a rule).
   TClass c = AInstance->ClassType();
-  if (!vp_detail::ClassDescendsFrom(c, "TForm") && !vp_detail::ClassDescendsFrom(c, "TDataModule")) return;
+  if (c != FModuleClass.first) FModuleClass = {c, vp_detail::ClassDescendsFrom(c, "TForm") ||
+                                                      vp_detail::ClassDescendsFrom(c, "TDataModule")};
+  if (!FModuleClass.second) return;
   const TPropInfo* onCreate = GetPropInfo(AInstance, "OnCreate", {tkMethod});
   if (!onCreate || onCreate->PropType() != TypeInfoOf<TNotifyEvent>()) return;
   TNotifyEvent handler(GetMethodProp(AInstance, onCreate));

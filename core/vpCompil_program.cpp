@@ -4,13 +4,16 @@
 // check for variables never used and methods never implemented.
 #include "core/vpCompil.h"
 
+void TVpCompiler::ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, Integer ACode, const AnsiString& AText) {
+  Integer position = Tokens->Position;
+  Tokens->Position = AIndex;
+  Error(AUnitName, ACode, AText);
+  Tokens->Position = position;
+}
+
 void TVpCompiler::ReportUnterminatedString(const AnsiString& AUnitName) {
   Integer index = Tokens->UnterminatedString();
-  if (index < 0) return;
-  Integer position = Tokens->Position;
-  Tokens->Position = index;
-  Error(AUnitName, 3, "");
-  Tokens->Position = position;
+  if (index >= 0) ErrorAtToken(index, AUnitName, 3, "");
 }
 
 void TVpCompiler::ParseProgram() {
@@ -109,6 +112,9 @@ bool TVpCompiler::ParseUses(TVpCustomProc* AScope) {
 }
 
 bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
+  // A unit whose text names another unit is loaded again at each use of
+  // its own name: such a chain ends at the stack check.
+  vp_detail::CheckStackSpace();
   AnsiString name = Tok().Text;
   TNameKey key(name, Tok().Hash);
   Next();
@@ -122,8 +128,19 @@ bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
     return false;
   }
   TTokensList* saved = Tokens;
-  Tokens = Tokenize(source);
+  Tokens = Tokenize(std::move(source));
   TUnitProc* unit = nullptr;
+  // Also when parsing the unit raises: the unit owns its tokens once it is
+  // made (else they go), and the using text's tokens come back.
+  struct TRestoreTokens {
+    TVpCompiler* Compiler;
+    TTokensList* Saved;
+    TUnitProc*& Unit;
+    ~TRestoreTokens() {
+      if (!Unit) Compiler->Tokens->Free();
+      Compiler->Tokens = Saved;
+    }
+  } restore{this, saved, unit};
   bool result = true;
   if (Tokens->Count() > 0 && TokKind() == tokUnit) {
     Next();
@@ -152,8 +169,6 @@ bool TVpCompiler::UseUnit(TVpCustomProc* AScope) {
       }
     }
   }
-  if (!unit) Tokens->Free();
-  Tokens = saved;
   return result;
 }
 
@@ -343,7 +358,7 @@ TVpType* TVpCompiler::ParseSetType(TVpCustomProc* AScope, const AnsiString& ANam
       if (!ParseEnumValues(AScope, type)) return nullptr;
       break;
     case tokInteger: {
-      type->MinValue = StrToInt(Tok().Text);
+      type->MinValue = LiteralValue<Integer>(unit, [](const AnsiString& s) { return StrToInt(s); });
       Next();
       if (TokKind() != tokRange) {
         Error(unit, 38, "Ожидается '..'");
@@ -354,7 +369,7 @@ TVpType* TVpCompiler::ParseSetType(TVpCustomProc* AScope, const AnsiString& ANam
         Error(unit, 38, "Ожидается константа целого типа");
         return nullptr;
       }
-      type->MaxValue = StrToInt(Tok().Text);
+      type->MaxValue = LiteralValue<Integer>(unit, [](const AnsiString& s) { return StrToInt(s); });
       if (type->MaxValue > 255) Error(unit, 38, "Значение не должно превышать 255");
       Next();
       break;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/vpCompil.h"
 
@@ -41,23 +42,36 @@ TVpCode::TVpCode(TVpCustomProc* AProc, Integer ACol, Integer ARow)
 TVpCode::~TVpCode() { delete DebugInfo; }
 
 void TVpCode::Clear() {
-  FStatements.clear();
-  inherited::Clear();
+  // Statements nest as deep as the source does: they are freed from a work
+  // list, never by recursion.  The first block that clears drains the list;
+  // the blocks freed meanwhile only add their statements to it.
+  thread_local std::vector<TObject*>* pending = nullptr;
+  if (pending) {
+    TakeItems(*pending);
+    return;
+  }
+  std::vector<TObject*> work;
+  TakeItems(work);
+  pending = &work;
+  struct TDone {
+    ~TDone() { pending = nullptr; }
+  } done;
+  // Front to back, as an owning list frees its items.
+  for (std::size_t i = 0; i < work.size(); ++i) FreeObject(work[i]);
 }
 
 Integer TVpCode::Add(TObject* AStatement) {
   auto* statement = static_cast<TVpCode*>(AStatement);
   statement->Parent = this;
-  FStatements.push_back(statement);
   return inherited::Add(AStatement);
 }
 
 void TVpCode::ExecuteList() {
   // The list does not change while it runs; each run has its own iterator,
   // so a routine that calls itself does not disturb the outer run.
-  for (TVpCode* statement : FStatements) {
+  for (TObject* statement : ItemVector()) {
     if (Proc->BreakFlag || Proc->ExitFlag) return;
-    statement->Execute();
+    static_cast<TVpCode*>(statement)->Execute();
   }
 }
 
@@ -284,7 +298,21 @@ void TAppendInstruction::Execute() {
   }
   Variant sum;
   Target->Evaluate(sum);
-  for (std::size_t i = 0; i < n; ++i) sum = VarOp(sum, values[i], opAdd);
+  // A Double with Doubles and integers adds as the Variant operation does,
+  // without it (a float routine's results summed up).
+  bool numbers = sum.VType() == varDouble;
+  for (std::size_t i = 0; numbers && i < n; ++i) {
+    const TVarType t = values[i].VType();
+    numbers = t == varDouble || t == varInteger || t == varInt64;
+  }
+  if (numbers) {
+    double total = sum.RawDouble();
+    for (std::size_t i = 0; i < n; ++i)
+      total += values[i].VType() == varDouble ? values[i].RawDouble() : double(values[i].RawInt64());
+    sum.SetDouble(total);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) sum = VarOp(sum, values[i], opAdd);
+  }
   Target->SetValue(sum);
 }
 

@@ -355,12 +355,25 @@ bool TVpCompiler::ParseTry(TVpCustomProc* AProc, TVpCode* ABlock) {
     auto isException = [this](const TVpType* AType) {
       return AType && (AType->Key == "exception" || (RussianKeywords && AType->Key == "исключение"));
     };
-    if (TIdentObject* declared = FindIdent(Tok().Text, Tok().Hash, AProc)) {
+    TIdentObject* declared = FindIdent(Tok().Text, Tok().Hash, AProc);
+    if (declared && PeekKind() != tokColon) {
       statement->ExceptVar = declared;
       if (!isException(declared->ValueType)) {
         Error(unit, 42, "");
         return false;
       }
+    } else if (declared && declared->OwnerProc == AProc) {
+      // "on E: T" again in the same routine: the exception variable an
+      // earlier handler declared serves this one too, with this type.
+      Next();
+      Next();
+      TVpType* type = TokKind() == tokIdentifier ? FindType(Tok().Text, AProc, true) : VariantType;
+      if (!isException(declared->ValueType) || (type != VariantType && !isException(type))) {
+        Error(unit, 42, "");
+        return false;
+      }
+      declared->SetType(type);
+      statement->ExceptVar = declared;
     } else {
       AnsiString name = Tok().Text;
       Integer col = Tok().Column, row = Tok().Row;
@@ -485,6 +498,8 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
   TIdentObject* target;
   {
     TTargetParse parsingTarget(this, true);
+    // A target that is no variable is reported at its name.
+    Integer targetToken = Tokens->Position;
     if (TokKind() == tokOpenParen) {
       Next();
       target = ParseExpression(AProc, false);
@@ -497,7 +512,7 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
       if (!target) return false;
     }
     if (!IsAssignable(target)) {
-      Error(unit, 28, "");
+      ErrorAtToken(targetToken, unit, 28, "");
       return false;
     }
     target = ParseSelectors(AProc, target, false);
@@ -585,10 +600,11 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
 
 void TVpCompiler::CheckProcAssignment(TVpCustomProc* AProc, TPointerProc* ATarget, TAdresExpression* AValue) {
   const AnsiString& unit = AProc->UnitName;
-  Variant v;
-  AValue->Evaluate(v);
-  auto* routine = IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(v.AsInt64())))
-                      ? dynamic_cast<TVpCustomProc*>(ObjectFromAddress(v.AsInt64()))
+  // The routine itself (an object's method is bound to its object only
+  // when the statement runs).
+  Int64 address = AValue->Value.AsInt64();
+  auto* routine = IsLiveObject(reinterpret_cast<const void*>(static_cast<PtrInt>(address)))
+                      ? dynamic_cast<TVpCustomProc*>(ObjectFromAddress(address))
                       : nullptr;
   if (!routine) {
     Error(unit, 54, "");

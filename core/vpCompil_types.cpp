@@ -312,7 +312,7 @@ void TIdentObject::Assign(TIdentObject* ASource) {
 
 void TIdentObject::SetOwnerProc(TVpCustomProc* AProc) {
   OwnerProc = AProc;
-  UnitName = AProc ? AProc->UnitName : AnsiString();
+  UnitName = AProc ? AProc->UnitName : TName();
 }
 
 void TIdentObject::Reset() {

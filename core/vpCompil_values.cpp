@@ -20,7 +20,6 @@ VP_IMPLEMENT_CLASS(TSetConstructor)
 VP_IMPLEMENT_CLASS(TRecObject)
 VP_IMPLEMENT_CLASS(TScriptRecord)
 VP_IMPLEMENT_CLASS(TRecFieldObject)
-VP_IMPLEMENT_CLASS(TVpClassData)
 
 const TVpSetStorage& TIdentObject::EvaluateSet() {
   Variant v;
@@ -30,24 +29,21 @@ const TVpSetStorage& TIdentObject::EvaluateSet() {
 
 // --- Scalars ---------------------------------------------------------------------
 
-void TIntegerObject::SetValue(const Variant& AValue) {
-  if (AValue.VType() == varInteger) {
-    Value = AValue;
-    return;
-  }
+Variant TIntegerObject::Converted(const Variant& AValue) {
+  if (AValue.VType() == varInteger) return AValue;
   Int64 v = AValue.AsInt64();
-  if (v >= INT32_MIN && v <= INT32_MAX)
-    Value = static_cast<Integer>(v);
-  else
-    Value = v;
+  if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<Integer>(v);
+  return v;
 }
 
-void TStringObject::SetValue(const Variant& AValue) {
-  if (AValue.IsAnsiString())
-    Value = AValue;
-  else
-    Value = AValue.AsString();
+void TIntegerObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
+
+Variant TStringObject::Converted(const Variant& AValue) {
+  if (AValue.IsAnsiString()) return AValue;
+  return AValue.AsString();
 }
+
+void TStringObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
 
 void TSysVarObject::SetValue(const Variant& AValue) {
   if (Setter) Setter(AValue);
@@ -248,12 +244,11 @@ void TScriptRecord::SetValue(const Variant& AValue) {
   Int64 address = AValue.AsInt64();
   if (!Data || address == ObjectToAddress(Instance)) return;
   TVpClassData* source = Compiler->FindClassData(address);
-  if (!source || source->Fields.Count() < Data->Fields.Count())
-    RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
+  if (!source || source->FieldCount() < Data->FieldCount()) RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
   Variant v;
-  for (Integer i = 0; i < Data->Fields.Count(); ++i) {
-    source->Fields.Items(i)->Evaluate(v);
-    Data->Fields.Items(i)->SetValue(v);
+  for (Integer i = 0; i < Data->FieldCount(); ++i) {
+    source->ReadField(i, v);
+    Data->WriteField(i, v);
   }
 }
 
@@ -262,11 +257,11 @@ void TScriptRecord::SaveValue(Variant& ASaved) {
     ASaved = Value;
     return;
   }
-  Integer n = Data->Fields.Count();
+  Integer n = Data->FieldCount();
   ASaved = VarArrayCreate({0, n}, varVariant);
   Variant v;
   for (Integer i = 0; i < n; ++i) {
-    Data->Fields.Items(i)->SaveValue(v);
+    Data->SaveField(i, v);
     ASaved.PutElement(i, v);
   }
 }
@@ -276,7 +271,7 @@ void TScriptRecord::RestoreValue(const Variant& ASaved) {
     Value = ASaved;
     return;
   }
-  for (Integer i = 0; i < Data->Fields.Count(); ++i) Data->Fields.Items(i)->RestoreValue(ASaved.GetElement(i));
+  for (Integer i = 0; i < Data->FieldCount(); ++i) Data->RestoreField(i, ASaved.GetElement(i));
 }
 
 TVpRecordBuffer* TRecFieldObject::Record() {
@@ -297,67 +292,236 @@ void TRecFieldObject::SetValue(const Variant& AValue) {
 
 // --- Script-class data -------------------------------------------------------------------
 
-TVpClassData::TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TVpType* AType)
-    : Compiler(ACompiler), ScriptType(AType), Instance(AInstance) {
+namespace vp_detail {
+
+namespace {
+// How a field of AMember's class keeps its value in a slot.
+TFieldLayout::TSlotKind SlotKindOf(const TIdentObject* AMember) {
+  TClass c = AMember->ClassType();
+  if (c == TIdentObject::StaticClass()) return TFieldLayout::skValue;
+  if (c == TIntegerObject::StaticClass()) return TFieldLayout::skInteger;
+  if (c == TStringObject::StaticClass()) return TFieldLayout::skString;
+  return TFieldLayout::skObject;
+}
+}  // namespace
+
+TFieldLayout::TFieldLayout(TVpCompiler* ACompiler, TFieldLayout* ABase, TVpType* AType)
+    : Compiler(ACompiler), Type(AType) {
+  if (ABase) {
+    Slots = ABase->Slots;
+    HasObjects = ABase->HasObjects;
+  }
+  TVpType* stop = ABase ? ABase->Type : nullptr;
+  for (TVpType* t = AType; t && t->IsScriptClass && t != stop; t = t->Parent)
+    for (TIdentObject* member : t->Members.List()) {
+      if (member->Kind != ikField) continue;
+      TSlot slot{member, SlotKindOf(member), Variant()};
+      if (slot.Kind == skObject)
+        HasObjects = true;
+      else
+        slot.Initial = ACompiler->DefaultValue(member->ValueType);
+      Slots.push_back(std::move(slot));
+    }
+  for (const TSlot& slot : Slots) FIndex.Append(slot.Member->Hash);
+}
+
+Integer TFieldLayout::Find(std::string_view AKey, Cardinal AHash) const {
+  return FIndex.Find(AHash, [&](Integer AIndex) {
+    const TIdentObject* member = Slots[AIndex].Member;
+    return member->Hash == AHash && member->Key == AKey;
+  });
+}
+
+TFieldLayout* TFieldLayout::MakeExtended(TVpType* AType) {
+  // While the compilation runs a class may still gain fields (a record
+  // variable is made as soon as it is declared): each binding then takes
+  // the fields declared so far, in a layout of its own.
+  if (!Compiler->Compiled) {
+    FTransient.push_back(std::make_unique<TFieldLayout>(Compiler, this, AType));
+    return FTransient.back().get();
+  }
+  std::unique_ptr<TFieldLayout>& layout = FExtensions[AType];
+  if (!layout) layout = std::make_unique<TFieldLayout>(Compiler, this, AType);
+  FLastExtension = {AType, layout.get()};
+  return layout.get();
+}
+
+TVpCustomProc* TFieldLayout::Destructor() {
+  if (!FDestructorKnown && Type) {
+    static const TNameKey kDestroy("Destroy", 0);
+    FDestructor = dynamic_cast<TVpCustomProc*>(Type->FindMemberKey(kDestroy.Key, kDestroy.Hash, false));
+    FDestructorKnown = true;
+  }
+  return FDestructor;
+}
+
+}  // namespace vp_detail
+
+using vp_detail::TFieldLayout;
+
+TVpClassData* TVpClassData::Create(TVpCompiler* ACompiler, TObject* AInstance, TFieldLayout* ALayout) {
+  // One allocation: the data, then its values.
+  std::size_t n = ALayout->Slots.size();
+  void* memory = ACompiler->ClassDataBlock(n);
+  auto* values = reinterpret_cast<Variant*>(static_cast<char*>(memory) + sizeof(TVpClassData));
+  for (std::size_t i = 0; i < n; ++i) new (values + i) Variant();
+  auto* data = new (memory) TVpClassData(ACompiler, AInstance, ALayout, values);
+  data->FBlockSlots = static_cast<std::uint16_t>(n);
   try {
-    CopyFields(AType, nullptr);
+    data->InitFields(0);
   } catch (...) {
-    ClearFields();
+    data->Free();
     throw;
+  }
+  return data;
+}
+
+TVpClassData::TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TFieldLayout* ALayout, Variant* AValues)
+    : Compiler(ACompiler), Instance(AInstance), FLayout(ALayout), FValues(AValues) {}
+
+TVpClassData::~TVpClassData() {
+  for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) {
+    if (FLayout->Slots[i].Kind == TFieldLayout::skObject && FValues[i].IsInteger()) {
+      TIdentObject* field = ObjectAt(static_cast<Integer>(i));
+      FValues[i].Clear();
+      field->Free();
+    }
+  }
+  if (FReferences) {
+    for (TRefProc* ref : *FReferences) ref->Free();
+    delete FReferences;
+  }
+  if (FOwnValues) {
+    delete[] FValues;
+  } else {
+    for (std::size_t i = 0; i < FLayout->Slots.size(); ++i) FValues[i].~Variant();
   }
 }
 
-void TVpClassData::CopyFields(TVpType* AType, TVpType* AStop) {
-  // A record that contains itself would nest without end.
-  vp_detail::CheckStackSpace();
-  TVpCompiler::TOwnedByMaker owned(Compiler);
-  for (TVpType* t = AType; t && t->IsScriptClass && t != AStop; t = t->Parent)
-    for (TIdentObject* member : t->Members.List()) {
-      if (member->Kind != ikField) continue;
-      TIdentObject* field = member->NewLike(Compiler);
-      try {
-        field->SetName(member->Name);
-        field->Assign(member);
-      } catch (...) {
-        field->Free();
-        throw;
-      }
-      field->Kind = ikField;
-      Fields.Add(field);
+void TVpClassData::Free() {
+  TVpCompiler* compiler = Compiler;
+  std::size_t slots = FBlockSlots;
+  this->~TVpClassData();
+  compiler->ReleaseClassDataBlock(this, slots);
+}
+
+void TVpClassData::InitFields(std::size_t AFirst) {
+  const std::vector<TFieldLayout::TSlot>& slots = FLayout->Slots;
+  for (std::size_t i = AFirst; i < slots.size(); ++i) {
+    const TFieldLayout::TSlot& slot = slots[i];
+    if (slot.Kind != TFieldLayout::skObject) {
+      FValues[i] = slot.Initial;
+      continue;
     }
+    // A field of its own class: a copy of the declaration (a record that
+    // contains itself would nest without end).
+    vp_detail::CheckStackSpace();
+    TVpCompiler::TOwnedByMaker owned(Compiler);
+    TIdentObject* field = slot.Member->NewLike(Compiler);
+    try {
+      field->SetName(slot.Member->Name);
+      field->Assign(slot.Member);
+    } catch (...) {
+      field->Free();
+      throw;
+    }
+    field->Kind = ikField;
+    FValues[i] = ObjectToAddress(field);
+  }
 }
 
 void TVpClassData::BindType(TVpCompiler* ACompiler, TVpType* AType) {
-  TVpType* previous = ScriptType;
-  ScriptType = AType;
-  if (AType != previous) Compiler->ClassDataChanged();
-  if (AType != previous) CopyFields(AType, previous);
+  TFieldLayout* layout = FLayout->Extended(AType);
+  if (layout == FLayout) return;
+  Compiler->ClassDataChanged();
+  std::size_t old = FLayout->Slots.size(), n = layout->Slots.size();
+  if (n > old) {
+    auto* values = new Variant[n];
+    for (std::size_t i = 0; i < old; ++i) values[i] = std::move(FValues[i]);
+    if (FOwnValues)
+      delete[] FValues;
+    else
+      for (std::size_t i = 0; i < old; ++i) FValues[i].~Variant();
+    FValues = values;
+    FOwnValues = true;
+  }
+  FLayout = layout;
+  InitFields(old);
+}
+
+Integer TVpClassData::FindFieldIndex(std::string_view AName) const {
+  TNameKey name(AName, 0);
+  return FindFieldIndex(name.Key, name.Hash);
+}
+
+void TVpClassData::ReadField(Integer AIndex, Variant& AResult) const {
+  if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject)
+    ObjectAt(AIndex)->Evaluate(AResult);
+  else
+    AResult = FValues[AIndex];
+}
+
+void TVpClassData::WriteConverted(Integer AIndex, const Variant& AValue) {
+  switch (FLayout->Slots[AIndex].Kind) {
+    case TFieldLayout::skValue:
+      FValues[AIndex] = AValue;
+      break;
+    case TFieldLayout::skInteger:
+      FValues[AIndex] = TIntegerObject::Converted(AValue);
+      break;
+    case TFieldLayout::skString:
+      FValues[AIndex] = TStringObject::Converted(AValue);
+      break;
+    case TFieldLayout::skObject:
+      ObjectAt(AIndex)->SetValue(AValue);
+      break;
+  }
+}
+
+void TVpClassData::SaveField(Integer AIndex, Variant& ASaved) const {
+  if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject)
+    ObjectAt(AIndex)->SaveValue(ASaved);
+  else
+    ASaved = FValues[AIndex];
+}
+
+void TVpClassData::RestoreField(Integer AIndex, const Variant& ASaved) {
+  if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject)
+    ObjectAt(AIndex)->RestoreValue(ASaved);
+  else
+    WriteField(AIndex, ASaved);
 }
 
 void TVpClassData::RunScriptDestructor() {
-  if (!ScriptType) return;
-  auto* destructor = dynamic_cast<TVpCustomProc*>(ScriptType->FindMember("Destroy", false));
+  TVpCustomProc* destructor = FLayout->Destructor();
   if (!destructor) return;
   if (destructor->SelfIdent) destructor->SelfIdent->SetValue(ObjectToAddress(Instance));
   destructor->Call();
 }
 
-void TVpClassData::BeforeDestruction() {
-  ClearFields();
-  inherited::BeforeDestruction();
-}
-
-void TVpClassData::ClearFields() {
-  std::vector<TIdentObject*> fields = Fields.List();
-  Fields.Clear();
-  for (TIdentObject* f : fields) f->Free();
-}
-
 TRefProc* TVpClassData::AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance) {
   TVpCompiler::TOwnedByMaker owned(Compiler);
   auto* ref = new TRefProc(Compiler);
-  ref->SetOwnerProc(AMethod);
-  ref->InstanceHolder->SetValue(AInstance);
-  AddField(ref);
+  try {
+    ref->SetOwnerProc(AMethod);
+    ref->InstanceHolder->SetValue(AInstance);
+    if (!FReferences) FReferences = new std::vector<TRefProc*>();
+    FReferences->push_back(ref);
+  } catch (...) {
+    ref->Free();
+    throw;
+  }
   return ref;
+}
+
+TRefProc* TVpClassData::FindMethodReference(std::string_view AKey, Cardinal AHash) const {
+  if (FReferences)
+    for (TRefProc* ref : *FReferences)
+      if (ref->Hash == AHash && ref->Key == AKey) return ref;
+  return nullptr;
+}
+
+TRefProc* TVpClassData::FindMethodReference(std::string_view AName) const {
+  TNameKey name(AName, 0);
+  return FindMethodReference(name.Key, name.Hash);
 }

@@ -1,6 +1,9 @@
 #include "core/vpUtils.h"
 
 #include <algorithm>
+#include <mutex>
+#include <ostream>
+#include <unordered_set>
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
@@ -65,6 +68,29 @@ AnsiString ConvertDOSToUTF8(std::string_view S) {
   return CodePageToUtf8(S, CodePageOf(kDosCodePages, CurrentDosFunction));
 }
 
+// --- Names ------------------------------------------------------------------
+
+const AnsiString TName::kEmpty;
+
+TName::TName(std::string_view AText) {
+  if (AText.empty()) return;
+  // Never destroyed: names may be read during static destruction.
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view AText) const { return std::hash<std::string_view>()(AText); }
+  };
+  static auto* pool = new std::unordered_set<AnsiString, THash, std::equal_to<>>();
+  // Locked once a second thread may make names.
+  static std::mutex lock;
+  std::unique_lock<std::mutex> guard(lock, std::defer_lock);
+  if (IsMultiThread) guard.lock();
+  auto it = pool->find(AText);
+  if (it == pool->end()) it = pool->emplace(AText).first;
+  FText = &*it;
+}
+
+std::ostream& operator<<(std::ostream& AStream, const TName& AName) { return AStream << AName.str(); }
+
 // --- TObjectList -------------------------------------------------------------
 
 VP_IMPLEMENT_CLASS(TObjectList)
@@ -76,6 +102,12 @@ void TObjectList::BeforeDestruction() {
 
 void TObjectList::Clear() {
   while (FFirst < FItems.size()) FreeObject(FItems[FFirst++]);
+  FItems.clear();
+  FFirst = 0;
+}
+
+void TObjectList::TakeItems(std::vector<TObject*>& AItems) {
+  AItems.insert(AItems.end(), FItems.begin() + static_cast<std::ptrdiff_t>(FFirst), FItems.end());
   FItems.clear();
   FFirst = 0;
 }

@@ -5,6 +5,8 @@
 // compiler's AsniFunciton and DosFunction properties.
 #pragma once
 
+#include <iosfwd>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/objects.h"
@@ -29,6 +31,39 @@ enum TmoBaseType : Byte {
   btInt, btBool, btFloat, btChar, btString, btClass, btArray, btVariant, btEnum, btSet,
   btEvent, btRecord, btPointer, btIntf, btDisp, btOrdinal, btPointerProc
 };
+
+// A name kept once for the whole process: equal texts share one string that
+// lives as long as the process, so that an identifier carries a pointer per
+// name and names compare by that pointer.  It reads as a string.
+class TName {
+ public:
+  TName() = default;
+  TName(std::string_view AText);
+  TName(const AnsiString& AText) : TName(std::string_view(AText)) {}
+  TName(const char* AText) : TName(std::string_view(AText)) {}
+  const AnsiString& str() const { return *FText; }
+  operator const AnsiString&() const { return *FText; }
+  operator std::string_view() const { return *FText; }
+  bool empty() const { return FText->empty(); }
+  std::size_t size() const { return FText->size(); }
+  const char* data() const { return FText->data(); }
+  const char* c_str() const { return FText->c_str(); }
+  friend bool operator==(const TName& A, const TName& B) { return A.FText == B.FText; }
+  friend bool operator==(const TName& A, std::string_view B) { return *A.FText == B; }
+  friend bool operator==(const TName& A, const AnsiString& B) { return *A.FText == B; }
+  friend bool operator==(const TName& A, const char* B) { return *A.FText == B; }
+  friend AnsiString operator+(const TName& A, std::string_view B) { return AnsiString(*A.FText).append(B); }
+  friend AnsiString operator+(const TName& A, const AnsiString& B) { return *A.FText + B; }
+  friend AnsiString operator+(const TName& A, const char* B) { return *A.FText + B; }
+  friend AnsiString operator+(const TName& A, char B) { return *A.FText + B; }
+  friend AnsiString operator+(const AnsiString& A, const TName& B) { return A + *B.FText; }
+  friend AnsiString operator+(const char* A, const TName& B) { return A + *B.FText; }
+
+ private:
+  static const AnsiString kEmpty;
+  const AnsiString* FText = &kEmpty;
+};
+std::ostream& operator<<(std::ostream& AStream, const TName& AName);
 
 // The process-wide code-page choices of the conversions below; the compiler
 // sets them when it is created and through its properties.  A value outside
@@ -61,6 +96,14 @@ class TObjectList : public TObject {
   Integer Count() const { return static_cast<Integer>(FItems.size() - FFirst); }
   // Raises EListError for an index outside 0 .. Count - 1.
   TObject* Items(Integer AIndex) const;
+
+ protected:
+  // Empties the list without freeing the items, which are appended to
+  // AItems in list order.
+  void TakeItems(std::vector<TObject*>& AItems);
+  // The items in order, for a list that no Clear is emptying (valid until
+  // the list changes).
+  const std::vector<TObject*>& ItemVector() const { return FItems; }
 
  private:
   void CheckIndex(Integer AIndex) const;

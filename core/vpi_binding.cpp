@@ -76,13 +76,6 @@ void CheckTarget(const TMemberRow& ARow, const AnsiString& ARowName, TClass ACla
                              " bytes");
 }
 
-// A declaration that begins with a Russian keyword ("процедура ...") is an
-// alias for compilations with the Russian keywords on; without them it
-// would not parse, and it registers nothing.
-bool SkippedWithoutRussian(const TVpCompiler* ACompiler, const TMemberRow& ARow) {
-  return ACompiler && !ACompiler->RussianKeywords && static_cast<unsigned char>(ARow.Text[0]) >= 0x80;
-}
-
 AnsiString MemberName(const AnsiString& AOwner, const TMemberRow& ARow) {
   return ARow.Kind == mrProperty || ARow.Kind == mrIndexedProperty ? AOwner + "." + ARow.Text
                                                                    : AOwner + ": " + Quoted(ARow.Text);
@@ -177,7 +170,6 @@ void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::
     if (source.Kind != mrMethod) RowFailure(name, "routines are declared by method rows");
     if (source.Target.Class || source.Target.RecordSize != 0) RowFailure(name, "a routine's stub reads no instance");
     const TCallHostMethod stub(source.Call, ACompiler);
-    if (SkippedWithoutRussian(ACompiler, row)) continue;
     if (!ACompiler) {
       AddMethod(row.Text, stub);
       continue;
@@ -225,10 +217,18 @@ void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
       RowFailure(owner, "a class row without members (a class registered for its name alone is a BareClassRow)");
     CheckTargets(row.Members, owner, hostClass, 0);
     TVpType* type = AddClass(hostClass, row.AltName);
-    // The importer serves the types it gives members or makes objects of.
+    // The importer serves the types it gives members or makes objects of,
+    // under both names: the alternative name is a type of its own, which
+    // gets the same members.
     if (row.Members.empty() && !row.Factory) continue;
     type->Importer = this;
     FServed[type] = {row.Members, owner};
+    if (!row.AltName || !*row.AltName || !Compiler) continue;
+    TVpType* alternative = Compiler->Types->Find(row.AltName, 0);
+    if (alternative && alternative != type && alternative->HostClass == hostClass && !alternative->Importer) {
+      alternative->Importer = this;
+      FServed[alternative] = {row.Members, owner};
+    }
   }
   for (const TRecordRow& row : Table().Records) {
     const AnsiString owner = AnsiString(ClassName()) + " " + row.Name;
@@ -251,7 +251,6 @@ void TTableImporter::RegisterMembers(TVpType* AType) {
     const AnsiString name = MemberName(owner, row);
     switch (source.Kind) {
       case mrMethod:
-        if (SkippedWithoutRussian(Compiler, row)) break;
         AddCheckedMethod(Compiler, AType->Members, name, source.Arity, [&] {
           AType->AddMethod(row.Text, TCallHostMethod(source.Call, Compiler));
         })->NoInstance = source.NoInstance;

@@ -49,16 +49,24 @@ VP_EXCEPTION(EBindingError, Exception)
 // raises, and every conversion is the one the event adapters use.
 class TArgs {
  public:
-  TArgs(Variant& AParams, TVpCompiler* ACompiler) noexcept : FParams(AParams), FCompiler(ACompiler) {}
+  TArgs(Variant& AParams, TVpCompiler* ACompiler) noexcept
+      : FParams(AParams), FCompiler(ACompiler), FItems(AParams.ItemsFromZero()) {}
   TArgs(const TArgs&) = delete;
   TArgs& operator=(const TArgs&) = delete;
 
   // The compilation the routine belongs to; nil for the routines of a
   // routine table registered through another procedure than the compiler's.
   TVpCompiler* Compiler() const { return FCompiler; }
-  const Variant& operator[](Integer AIndex) const { return FParams.ElementRef(AIndex); }
+  const Variant& operator[](Integer AIndex) const {
+    // The elements in place; an index outside raises as the array does.
+    if (static_cast<std::size_t>(AIndex) < FItems.size()) return FItems[static_cast<std::size_t>(AIndex)];
+    return FParams.ElementRef(AIndex);
+  }
   // The whole array, for stubs that pass it on.
-  Variant& Params() { return FParams; }
+  Variant& Params() {
+    FItems = {};  // the stub may change the array: read it through its checks from now on
+    return FParams;
+  }
 
   // The value as text (the Variant's own conversion).
   AnsiString Str(Integer AIndex) const { return (*this)[AIndex].AsString(); }
@@ -93,12 +101,16 @@ class TArgs {
   // In a constructor's stub: the script type being constructed.
   TVpType* Constructed() const;
   // A new value for a var or out parameter, copied back after the call.
-  void SetOut(Integer AIndex, const Variant& AValue) { FParams.PutElement(AIndex, AValue); }
+  void SetOut(Integer AIndex, const Variant& AValue) {
+    FParams.PutElement(AIndex, AValue);
+    FItems = FParams.ItemsFromZero();
+  }
 
  private:
   [[noreturn]] static void RaiseNilArgument();
   Variant& FParams;
   TVpCompiler* const FCompiler;
+  std::span<const Variant> FItems;
 };
 
 // A stub's result of host value AValue in the exact Variant kind scripts see:

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <ostream>
+#include <new>
 #include <span>
+#include <type_traits>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
@@ -213,24 +217,74 @@ Cardinal NameHash(std::string_view AName) { return ElfHash(NameLowerCase(AName))
 
 // --- TTokensList ---------------------------------------------------------------
 
-Integer TTokensList::Add(AnsiString AText, Integer AKind, Integer ACol, Integer ARow, Cardinal AHash) {
-  FTokens.emplace_back(std::move(AText), AKind, ACol, ARow, AHash);
-  return Count() - 1;
+std::ostream& operator<<(std::ostream& AStream, const TTokenText& AText) { return AStream << AText.View(); }
+
+const char* TTokensList::KeepText(std::string_view AText) {
+  if (AText.size() > FTextFree) {
+    std::size_t size = std::max<std::size_t>(AText.size(), 4096);
+    FTextBlocks.push_back(std::make_unique<char[]>(size));
+    FTextNext = FTextBlocks.back().get();
+    FTextFree = size;
+  }
+  char* place = FTextNext;
+  std::memcpy(place, AText.data(), AText.size());
+  FTextNext += AText.size();
+  FTextFree -= AText.size();
+  return place;
+}
+
+Integer TTokensList::Add(std::string_view AText, bool AOwnCopy, Integer AKind, Integer ACol, Integer ARow,
+                         Cardinal AHash) {
+  static_assert(std::is_trivially_destructible_v<TTokenRec>);
+  if ((FCount & ((1 << kChunkBits) - 1)) == 0 && (FCount >> kChunkBits) == static_cast<Integer>(FChunks.size()))
+    FChunks.emplace_back(static_cast<TTokenRec*>(::operator new(sizeof(TTokenRec) << kChunkBits)));
+  TTokenRec& t = *new (&Slot(FCount)) TTokenRec();
+  t.Text = TTokenText(AOwnCopy && !AText.empty() ? KeepText(AText) : AText.data(), AText.size());
+  t.Hash = AHash;
+  t.Row = ARow;
+  t.Kind = AKind;
+  t.Column = std::min(ACol, (1 << 23) - 1);
+  return FCount++;
+}
+
+void TTokensList::TakeSource(AnsiString& ASource) {
+  const char* from = ASource.data();
+  std::size_t size = ASource.size();
+  FSource = std::move(ASource);
+  const char* to = FSource.data();
+  if (from == to) return;
+  // A short text lies inside the string object itself and moved with it.
+  for (Integer i = 0; i < FCount; ++i) {
+    TTokenRec& t = Slot(i);
+    const char* data = t.Text.FData;
+    if (data >= from && data < from + size) t.Text.FData = to + (data - from);
+  }
 }
 
 void TTokensList::Clear() {
-  FTokens.clear();
+  FChunks.clear();
+  FCount = 0;
+  FFirstChunk = 0;
+  FSource.clear();
+  FTextBlocks.clear();
+  FTextFree = 0;
+  FTextNext = nullptr;
   Position = 0;
   FUnterminatedString = -1;
 }
 
 const TTokenRec& TTokensList::Get(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= Count()) RaiseNew<Exception>(kIndexOutOfBounds + std::to_string(AIndex));
-  return FTokens[AIndex];
+  if (AIndex < 0 || AIndex >= Count() || (AIndex >> kChunkBits) < FFirstChunk)
+    RaiseNew<Exception>(kIndexOutOfBounds + std::to_string(AIndex));
+  return Slot(AIndex);
 }
 
 void TTokensList::Next() {
   if (Position < Count() - 1) ++Position;
+  if (!DropPassed) return;
+  // One chunk stays behind the cursor's, for Back() and for errors reported
+  // at a recent token.
+  for (Integer chunk = Position >> kChunkBits; FFirstChunk + 1 < chunk; ++FFirstChunk) FChunks[FFirstChunk].reset();
 }
 
 void TTokensList::Back() {
@@ -244,8 +298,10 @@ TVpParser::TVpParser(bool ARussianKeywords, TMoLanguage ALanguage)
 
 TVpParser::~TVpParser() { FreeObject(FTokens); }
 
-void TVpParser::SetText(std::string_view AText) {
-  FText.assign(AText);
+void TVpParser::SetText(std::string_view AText) { SetText(AnsiString(AText)); }
+
+void TVpParser::SetText(AnsiString&& AText) {
+  FText = std::move(AText);
   FTokenStart = FPos = FColumnPos = 0;
   FLine = FColumnCount = 0;
   FUnterminated = false;
@@ -397,46 +453,52 @@ void TVpParser::AddWord(TTokensList* AList, Integer ACol) {
   Cardinal hash = ElfHash(FLowered);
   Integer code = RussianKeywords ? RussianKeywordTable().Find(hash, FLowered) : 0;
   if (!code) code = EnglishKeywordTable().Find(hash, FLowered);
-  AList->Add(AnsiString(text), code ? code : tokIdentifier, ACol, FLine, hash);
+  AList->Add(text, false, code ? code : tokIdentifier, ACol, FLine, hash);
 }
 
 TTokensList* TVpParser::Tokenize() {
   TTokensList* list = FTokens ? FTokens : new TTokensList();
   FTokens = nullptr;
   if (FText.empty()) return list;
-  // About one token per four bytes of source; unused capacity is only reserved address space.
-  list->FTokens.reserve(list->FTokens.size() + FText.size() / 4 + 1);
   try {
     for (;;) {
       Byte raw = NextToken();
       Integer col = TokenColumn();
       switch (raw) {
         case rkEnd:
-          list->Add(AnsiString(), tokEOF, col, FLine, 0);
+          list->Add({}, false, tokEOF, col, FLine, 0);
+          // The texts of the tokens are pieces of the source, which the
+          // list keeps from now on.
+          list->TakeSource(FText);
           return list;
         case rkSymbol:
         case rkLoneHash:  // its text is empty: the token starts after the "#"
-          list->Add(AnsiString(RawText()), SymbolCode(RawText(), Language), col, FLine, 0);
+          list->Add(RawText(), false, SymbolCode(RawText(), Language), col, FLine, 0);
           break;
         case rkWord:
           AddWord(list, col);
           break;
         case rkDecimal:
         case rkHexadecimal:
-          list->Add(AnsiString(RawText()), tokInteger, col, FLine, 0);
+          list->Add(RawText(), false, tokInteger, col, FLine, 0);
           break;
         case rkReal:
-          list->Add(AnsiString(RawText()), tokReal, col, FLine, 0);
+          list->Add(RawText(), false, tokReal, col, FLine, 0);
           break;
         case rkString: {
-          AnsiString value = StringValue(RawText());
+          // The value is the text between the quotes unless it holds
+          // doubled quotes (or lacks its closing one).
+          std::string_view raw = RawText();
+          AnsiString value = StringValue(raw);
+          bool asWritten = raw.substr(1, value.size()) == value;
           Integer code = value.size() == 1 ? tokChar : tokString;
-          Integer index = list->Add(std::move(value), code, col, FLine, 0);
+          Integer index = list->Add(asWritten ? raw.substr(1, value.size()) : std::string_view(value), !asWritten,
+                                    code, col, FLine, 0);
           if (FUnterminated && list->FUnterminatedString < 0) list->FUnterminatedString = index;
           break;
         }
         case rkCharCode:
-          list->Add(CharCodeValue(RawText()), tokChar, col, FLine, 0);
+          list->Add(CharCodeValue(RawText()), true, tokChar, col, FLine, 0);
           break;
       }
     }

@@ -4,6 +4,9 @@
 // parsers read such a list through its cursor.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -48,12 +51,38 @@ AnsiString NameLowerCase(std::string_view AName);
 // ElfHash(NameLowerCase(AName)).
 Cardinal NameHash(std::string_view AName);
 
+// The text of a token: a piece of the text its list keeps (the source as
+// written, or the value of a literal that differs from it).  It reads as a
+// string view or a string.
+class [[gnu::packed]] TTokenText {
+ public:
+  TTokenText() = default;
+  TTokenText(const char* AData, std::size_t ALength)
+      : FData(AData), FLength(static_cast<std::uint32_t>(ALength)) {}
+  std::string_view View() const { return {FData, FLength}; }
+  operator std::string_view() const { return View(); }
+  operator AnsiString() const { return AnsiString(View()); }
+  bool empty() const { return FLength == 0; }
+  std::size_t size() const { return FLength; }
+  friend bool operator==(const TTokenText& A, std::string_view B) { return A.View() == B; }
+  friend AnsiString operator+(const char* A, const TTokenText& B) { return A + AnsiString(B.View()); }
+  friend AnsiString operator+(const AnsiString& A, const TTokenText& B) { return A + AnsiString(B.View()); }
+
+ private:
+  friend class TTokensList;
+  const char* FData = nullptr;
+  std::uint32_t FLength = 0;
+};
+std::ostream& operator<<(std::ostream& AStream, const TTokenText& AText);
+
+// 24 bytes: the text's place, the name hash, and the position packed with
+// the code.
 struct TTokenRec {
-  AnsiString Text;     // as written; the value of a string or character literal; empty for the end
-  Integer Kind = 0;    // the token code
-  Integer Column = 0;  // 0-based, in UTF-8 characters from the start of the line
-  Integer Row = 0;     // 0-based line number (line feeds counted)
+  TTokenText Text;     // as written; the value of a string or character literal; empty for the end
   Cardinal Hash = 0;   // NameHash of identifiers and keywords; 0 for other tokens
+  Integer Row = 0;     // 0-based line number (line feeds counted)
+  Integer Kind : 8;    // the token code
+  Integer Column : 24;  // 0-based, in UTF-8 characters from the start of the line (at most 8388607)
 };
 
 class TTokensList : public TObject {
@@ -66,13 +95,24 @@ class TTokensList : public TObject {
   // Set by the parsers: 1 in an implementation part or a main program, 2 in
   // an initialization section.
   Integer Section = 0;
+  // Set by a reader that never returns far behind the cursor: the tokens
+  // more than a chunk behind it are dropped as the cursor moves on (Get
+  // raises for them), so that a long list needs little memory at a time.
+  bool DropPassed = false;
 
-  Integer Add(AnsiString AText, Integer AKind, Integer ACol, Integer ARow, Cardinal AHash);
-  Integer Count() const { return static_cast<Integer>(FTokens.size()); }
+  // A token whose text is AText: a piece of Source(), or a text the list
+  // keeps a copy of (AOwnCopy).
+  Integer Add(std::string_view AText, bool AOwnCopy, Integer AKind, Integer ACol, Integer ARow, Cardinal AHash);
+  Integer Count() const { return FCount; }
   void Clear();
   // Raises Exception "Index out of bounds. N" outside 0 .. Count - 1.  The
-  // reference stays valid until the list changes.
+  // reference stays valid until the list is cleared.
   const TTokenRec& Get(Integer AIndex) const;
+  // The text the tokens were read from.
+  const AnsiString& Source() const { return FSource; }
+  // Takes over ASource, the text whose pieces the tokens added so far are
+  // (their places follow the text when it moves).
+  void TakeSource(AnsiString& ASource);
   const TTokenRec& Current() const { return Get(Position); }
   const TTokenRec& Peek() const { return Get(Position + 1); }
   // Moves the cursor on, but not past the last token.
@@ -86,7 +126,24 @@ class TTokensList : public TObject {
 
  private:
   friend class TVpParser;
-  std::vector<TTokenRec> FTokens;
+  // Tokens in chunks of a fixed size, so that a long list never moves.
+  static constexpr int kChunkBits = 12;
+  TTokenRec& Slot(Integer AIndex) const { return FChunks[AIndex >> kChunkBits].get()[AIndex & ((1 << kChunkBits) - 1)]; }
+  // Keeps a copy of AText beside the source and gives its place.
+  const char* KeepText(std::string_view AText);
+  // Raw memory: a token is made in its slot when added.
+  struct TChunkRelease {
+    void operator()(TTokenRec* AChunk) const { ::operator delete(AChunk); }
+  };
+  std::vector<std::unique_ptr<TTokenRec, TChunkRelease>> FChunks;
+  Integer FCount = 0;
+  // The chunks before this one are dropped.
+  Integer FFirstChunk = 0;
+  AnsiString FSource;
+  // The copies of texts (blocks that never move once made).
+  std::vector<std::unique_ptr<char[]>> FTextBlocks;
+  std::size_t FTextFree = 0;
+  char* FTextNext = nullptr;
   Integer FUnterminatedString = -1;
 };
 
@@ -106,8 +163,11 @@ class TVpParser : public TObject {
   bool RussianKeywords;
   TMoLanguage Language;
 
-  // Starts over on a copy of AText (row 0, column 0).
+  // Starts over on a copy of AText (row 0, column 0); the list Tokenize
+  // gives keeps the text.
   void SetText(std::string_view AText);
+  void SetText(const char* AText) { SetText(std::string_view(AText)); }
+  void SetText(AnsiString&& AText);
   // Scans one raw token: skips blanks and comments, then reads the token,
   // whose text RawText() gives.  Returns its raw kind.
   virtual Byte NextToken();

@@ -1685,7 +1685,9 @@ void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
           target->InitRecord(newRecord.data());
           newRecord[0] = oldRecord[0];
         } else {
-          std::memcpy(newRecord.data(), oldRecord.data(), oldRecord.size());
+          // The new record holds the fields only: a stored record length
+          // beyond them is not carried over.
+          std::memcpy(newRecord.data(), oldRecord.data(), std::min(oldRecord.size(), newRecord.size()));
         }
         for (Integer i = 0; i < newDefs->Count() && (AFieldDefs || realMemo); ++i) {
           TDbfFieldDef* def = newDefs->Items(i);

@@ -253,7 +253,10 @@ Integer TIndexFile::FindKey(bool AInsert) {
     if (page->AfterLast() || !page->LowerPage()) return 1;
     page = page->LowerPage();
   }
-  while (result > 0 && mode > 0 && NextLeaf()) result = page->FindNearest(mode);
+  // The leaf is looked up again after each move: in a damaged file whose
+  // leaves lie at different depths, the move may free the page object found
+  // before.
+  while (result > 0 && mode > 0 && NextLeaf()) result = Leaf()->FindNearest(mode);
   return result;
 }
 

@@ -150,19 +150,27 @@ void TIndexPage::GoLast() {
 
 // Stepping past the end of this page steps the page above, which shows the
 // next page of this level from its start (an empty page, found only in a
-// damaged file, is stepped over).
+// damaged file, is stepped over).  In a damaged file whose leaves lie at
+// different depths, the page above may show a leaf and so drop this page
+// object: the walk stops with the index error then.
 bool TIndexPage::Next() {
   SetEntryNo(FEntryNo + 1);
-  while (AfterLast())
-    if (!FUpperPage || !FUpperPage->Next()) return false;
+  while (AfterLast()) {
+    TIndexPage* upper = FUpperPage;
+    if (!upper || !upper->Next()) return false;
+    if (upper->LowerPage() != this) RaiseInvalidIndex(upper->FIndexFile->FileName());
+  }
   if (FLowerPage && IsInner()) FLowerPage->GoFirst();
   return true;
 }
 
 bool TIndexPage::Prev() {
   SetEntryNo(FEntryNo - 1);
-  while (BeforeFirst())
-    if (!FUpperPage || !FUpperPage->Prev()) return false;
+  while (BeforeFirst()) {
+    TIndexPage* upper = FUpperPage;
+    if (!upper || !upper->Prev()) return false;
+    if (upper->LowerPage() != this) RaiseInvalidIndex(upper->FIndexFile->FileName());
+  }
   if (FLowerPage && IsInner()) FLowerPage->GoLast();
   return true;
 }

@@ -295,7 +295,8 @@ void TCustomExpressionParser::ResolveOverloads(TExprNode* ANode) {
         ++n;
     }
     if (error == 0 && n < word->MinArgs()) error = 1;
-    if (error == 0 && ArgCount(ANode) > word->MaxArgs()) error = 3;
+    // An argument after an empty one ("STR(1,,2)") is a missing argument.
+    if (error == 0 && ArgCount(ANode) > n) error = n < word->MaxArgs() ? 1 : 3;
     if (error == 0) return;
 
     // The next word of the same name, in list order.
@@ -890,3 +891,15 @@ TExpressList* IgnoreCaseWildcardWords() { return Library().IgnoreCaseWildcard; }
 TExpressList* CaseWords() { return Library().Case; }
 TExpressList* CaseExactWords() { return Library().CaseExact; }
 TExpressList* CaseWildcardWords() { return Library().CaseWildcard; }
+
+void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch) {
+  auto add = [AWords](TExpressList* AList) { AWords->AddRange(AList, 0, AList->Count() - 1); };
+  add(GeneralWords());
+  if (AIgnoreCase) {
+    add(IgnoreCaseWords());
+    add(AWildcardMatch ? IgnoreCaseWildcardWords() : IgnoreCaseExactWords());
+  } else {
+    add(CaseWords());
+    add(AWildcardMatch ? CaseWildcardWords() : CaseExactWords());
+  }
+}

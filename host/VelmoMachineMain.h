@@ -139,15 +139,6 @@ struct TEvarsConstant {
 // appears twice (the compiler reports the duplicate).
 std::vector<TEvarsConstant> EvarsConstants(const TStrings* AEvarsLines);
 
-// --- Format defaults -------------------------------------------------------------------
-
-// Russian date, time, thousands and currency settings in the process-wide
-// format settings (the decimal separator is left alone), ending with
-// SetRussianDateNames.
-void SetRussianFormatSettings();
-// Russian month and day names.
-void SetRussianDateNames();
-
 // --- The host object ---------------------------------------------------------------------
 
 // The application host.  Making it (Create) is the machine's whole start-up:

@@ -140,7 +140,7 @@ void TVelmoApp::CompileAndRun() {
 void TVelmoApp::ReportStartup() {
   for (Integer i = 0; i < FModules->Count(); ++i)
     if (!FModules->Nodes(i)->Used) SendDebugLine(Format(HostMsg::SUnusedModule, {FModules->Strings(i)}));
-  const AnsiString mainName = FCompiler->MainProgram ? FCompiler->MainProgram->Name : AnsiString();
+  const AnsiString mainName = FCompiler->MainProgram ? FCompiler->MainProgram->Name.str() : AnsiString();
   SendDebugLine(Format(HostMsg::SStarted, {mainName}));
   if (FStartTick != 0) {
     const double seconds = static_cast<double>(MonotonicMilliseconds() - FStartTick) / 1000;

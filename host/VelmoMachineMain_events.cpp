@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include "bindings/core/vpi_System.h"
+#include "bindings/core/vpi_WinApi.h"
+#include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_regexp.h"
 #include "bindings/net/MoSynapse.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
@@ -41,7 +45,11 @@ void RegisterHostObjects(TAddObjectProc AddObject) { AddObject("Application", Ap
 // Windows calls.  Each takes its place here as it lands.
 void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TMoSystemImport::StaticClass());
+  AddImporter(TXMLImport::StaticClass());
   AddImporter(TSynapseImport::StaticClass());
+  AddImporter(TJSONImport::StaticClass());
+  AddImporter(TRegExprImport::StaticClass());
+  AddImporter(TWinApiImport::StaticClass());
 }
 
 AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev googletest
-  libglib2.0-dev libexpat1-dev libcurl4-openssl-dev
+  libglib2.0-dev libexpat1-dev libcurl4-openssl-dev libsimdjson-dev libpcre2-dev libxml2-utils
   python3 python3-pyftpdlib python3-openssl openssl libssl-dev
   python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
+  clang-14 libclang-rt-14-dev
   libzip-dev zip unzip
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
 )

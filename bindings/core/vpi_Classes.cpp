@@ -6,6 +6,7 @@
 #include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/threads.h"
+#include "platform/graphics/graphics.h"
 #include "platform/rtl/encoding.h"
 #include "platform/ui/controls.h"
 
@@ -42,6 +43,8 @@ const TTypeRow kTypes[] = {
     TypeRow<TControlRoleForForm>(),
     TypeRow<TControlRolesForForm>(),
     TypeRow<TThreadPriority>(),
+    // Named by the built-in routine SetFontQuality.
+    TypeRow<TFontQuality>(),
 };
 
 // The classes, in registration order.  The six control, mouse and

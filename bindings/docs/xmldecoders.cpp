@@ -1,5 +1,6 @@
 #include "bindings/docs/xmldecoders.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/rtl/codepages.h"
@@ -7,17 +8,26 @@
 
 namespace {
 
-bool FillDecoder(int ACodePage, TDecoder& ADecoder) {
-  for (const auto& table : vp_detail::CodePageTables) {
-    if (table.CodePage != ACodePage) continue;
-    for (int b = 0; b < 128; ++b) ADecoder.Map[static_cast<std::size_t>(b)] = b;
-    for (int b = 0; b < 128; ++b) {
-      const char16_t c = table.Upper[b];
-      ADecoder.Map[static_cast<std::size_t>(128 + b)] = c == vp_detail::UndefinedByte ? -1 : c;
+const char16_t* UpperHalf(int ACodePage) {
+  for (const auto& table : vp_detail::CodePageTables)
+    if (table.CodePage == ACodePage) return table.Upper;
+  return nullptr;
+}
+
+Integer Decode(const char16_t* AUpper, const char* AInBuf, LongWord& AInCnt, char16_t* AOutBuf, LongWord& AOutCnt) {
+  const LongWord n = std::min(AInCnt, AOutCnt);
+  for (LongWord i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(AInBuf[i]);
+    char16_t c = b;
+    if (b >= 0x80) {
+      c = AUpper[b - 0x80];
+      if (c == vp_detail::UndefinedByte) c = 0;
     }
-    return true;
+    AOutBuf[i] = c;
   }
-  return false;
+  AInCnt -= n;
+  AOutCnt -= n;
+  return static_cast<Integer>(n);
 }
 
 bool NameIsOneOf(const AnsiString& AName, std::initializer_list<const char*> ANames) {
@@ -26,15 +36,32 @@ bool NameIsOneOf(const AnsiString& AName, std::initializer_list<const char*> ANa
   return false;
 }
 
+bool Fill(TDecodeProc ADecode, TDecoder& ADecoder) {
+  ADecoder.Context = nullptr;
+  ADecoder.Decode = ADecode;
+  ADecoder.Cleanup = nullptr;
+  return true;
+}
+
 }  // namespace
 
+Integer DecodeIBM866(void*, const char* AInBuf, LongWord& AInCnt, char16_t* AOutBuf, LongWord& AOutCnt) {
+  static const char16_t* const upper = UpperHalf(866);
+  return Decode(upper, AInBuf, AInCnt, AOutBuf, AOutCnt);
+}
+
+Integer DecodeWin1251(void*, const char* AInBuf, LongWord& AInCnt, char16_t* AOutBuf, LongWord& AOutCnt) {
+  static const char16_t* const upper = UpperHalf(1251);
+  return Decode(upper, AInBuf, AInCnt, AOutBuf, AOutCnt);
+}
+
 bool FindIBM866Decoder(const AnsiString& AEncoding, TDecoder& ADecoder) {
-  return NameIsOneOf(AEncoding, {"IBM866", "cp866", "866", "csIBM866"}) && FillDecoder(866, ADecoder);
+  return NameIsOneOf(AEncoding, {"IBM866", "cp866", "866", "csIBM866"}) && Fill(&DecodeIBM866, ADecoder);
 }
 
 bool FindWin1251Decoder(const AnsiString& AEncoding, TDecoder& ADecoder) {
   return NameIsOneOf(AEncoding, {"windows-1251", "windows1251", "cp1251", "1251", "win-1251", "win1251"}) &&
-         FillDecoder(1251, ADecoder);
+         Fill(&DecodeWin1251, ADecoder);
 }
 
 void RegisterXMLDecoders() {

@@ -374,3 +374,13 @@ void TStringStream::WriteString(const AnsiString& AString) {
   const RawByteString bytes = FEncoding->GetBytes(AString);
   WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
 }
+
+AnsiString StreamRemainder(TStream* AStream) {
+  AnsiString text;
+  const Int64 remaining = AStream->Size() - AStream->Position();
+  if (remaining > 0) {
+    text.resize(static_cast<std::size_t>(remaining));
+    text.resize(static_cast<std::size_t>(AStream->Read(text.data(), remaining)));
+  }
+  return text;
+}

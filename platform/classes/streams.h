@@ -69,6 +69,9 @@ class TStream : public TObject {
   void WriteAnsiString(const AnsiString& AValue);
 };
 
+// The bytes from the stream's position to its end.
+AnsiString StreamRemainder(TStream* AStream);
+
 // A stream over an operating-system file handle it does not own.
 class THandleStream : public TStream {
   VP_CLASS(THandleStream, TStream)

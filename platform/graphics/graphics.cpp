@@ -1,5 +1,7 @@
 #include "platform/graphics/graphics.h"
 
+#include <atomic>
+
 #include "platform/classes/objtext.h"
 #include "platform/classes/streams.h"
 
@@ -27,3 +29,11 @@ void TGraphic::DefineProperties(TFiler* AFiler) {
       [this](TStream* AStream) { AStream->WriteBuffer(FData.data(), static_cast<Int64>(FData.size())); },
       !FData.empty());
 }
+
+namespace {
+std::atomic<TFontQuality> gDefaultFontQuality{fqDefault};
+}  // namespace
+
+TFontQuality DefaultFontQuality() { return gDefaultFontQuality; }
+
+void SetDefaultFontQuality(TFontQuality AQuality) { gDefaultFontQuality = AQuality; }

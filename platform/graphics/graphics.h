@@ -41,3 +41,11 @@ class TPicture : public TGraphic {
  public:
   TPicture() = default;
 };
+
+// Font rendering qualities.
+VP_ENUM(TFontQuality, fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqCleartype,
+        fqCleartypeNatural)
+// The quality of the fonts made from now on (and of the screen's hint
+// font); kept until the drawing layer renders fonts.
+TFontQuality DefaultFontQuality();
+void SetDefaultFontQuality(TFontQuality AQuality);

@@ -3,81 +3,113 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <vector>
 
+#include "platform/rtl/addresstable.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtlconsts.h"
 
 namespace {
-// A set of addresses: open addressing with linear probing in a table of a
-// power of two slots, at most half full (nil marks a free slot).  A removal
-// moves the later entries of its run back, so that no search stops early.
+// The addresses of the live objects: a bit for every 8 bytes (objects are
+// aligned so) of each 4 KB page that holds objects, the pages found by
+// their address.  Objects made one after another lie close together, so
+// that their bits share a page and its cache line.
 class TAddressSet {
  public:
-  TAddressSet() : FSlots(kMinSlots, nullptr), FShift(64 - kMinBits) {}
   // False when AAddress was there already.
   bool Insert(const void* AAddress) {
-    if (2 * (FCount + 1) > FSlots.size()) Grow();
-    std::size_t i = Find(AAddress);
-    if (FSlots[i]) return false;
-    FSlots[i] = AAddress;
+    TPage* page = PageOf(AAddress, true);
+    std::uint64_t& word = page->Bits[Word(AAddress)];
+    std::uint64_t bit = Bit(AAddress);
+    if (word & bit) return false;
+    word |= bit;
     ++FCount;
     return true;
   }
   // False when AAddress was not there.
   bool Erase(const void* AAddress) {
-    std::size_t i = Find(AAddress);
-    if (!FSlots[i]) return false;
-    const std::size_t mask = FSlots.size() - 1;
-    for (std::size_t j = (i + 1) & mask; FSlots[j]; j = (j + 1) & mask) {
-      // The entry at j may fill the hole at i unless its home slot lies
-      // cyclically after i, up to j.
-      std::size_t home = Home(FSlots[j]);
-      if (((j - home) & mask) >= ((j - i) & mask)) {
-        FSlots[i] = FSlots[j];
-        i = j;
-      }
-    }
-    FSlots[i] = nullptr;
+    TPage* page = PageOf(AAddress, false);
+    if (!page) return false;
+    std::uint64_t& word = page->Bits[Word(AAddress)];
+    std::uint64_t bit = Bit(AAddress);
+    if (!(word & bit)) return false;
+    word &= ~bit;
     --FCount;
     return true;
   }
-  bool Contains(const void* AAddress) const { return FSlots[Find(AAddress)] != nullptr; }
+  bool Contains(const void* AAddress) const {
+    if (reinterpret_cast<std::uintptr_t>(AAddress) & 7) return false;
+    const TPage* page = const_cast<TAddressSet*>(this)->PageOf(AAddress, false);
+    return page && (page->Bits[Word(AAddress)] & Bit(AAddress));
+  }
   std::size_t Size() const { return FCount; }
 
  private:
-  static constexpr int kMinBits = 10;
-  static constexpr std::size_t kMinSlots = std::size_t(1) << kMinBits;
-  std::size_t Home(const void* AAddress) const {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(AAddress) * 0x9E3779B97F4A7C15ull) >> FShift);
+  static constexpr int kPageBits = 12;
+  struct TPage {
+    std::uint64_t Bits[(std::size_t(1) << kPageBits) / 8 / 64] = {};
+  };
+  struct TPageEntry {
+    const void* Base = nullptr;
+    TPage* Page = nullptr;
+  };
+  struct TPageKey {
+    const void* operator()(const TPageEntry& AEntry) const { return AEntry.Base; }
+  };
+  static const void* BaseOf(const void* AAddress) {
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(AAddress) >> kPageBits << kPageBits);
   }
-  // The slot of AAddress, or the free slot where its search ends.
-  std::size_t Find(const void* AAddress) const {
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = Home(AAddress);
-    while (FSlots[i] && FSlots[i] != AAddress) i = (i + 1) & mask;
-    return i;
+  static std::size_t Offset(const void* AAddress) {
+    return (reinterpret_cast<std::uintptr_t>(AAddress) & ((std::uintptr_t(1) << kPageBits) - 1)) >> 3;
   }
-  void Grow() {
-    std::vector<const void*> old(2 * FSlots.size(), nullptr);
-    old.swap(FSlots);
-    --FShift;
-    FCount = 0;
-    for (const void* address : old) {
-      if (!address) continue;
-      FSlots[Find(address)] = address;
-      ++FCount;
+  static std::size_t Word(const void* AAddress) { return Offset(AAddress) >> 6; }
+  static std::uint64_t Bit(const void* AAddress) { return std::uint64_t(1) << (Offset(AAddress) & 63); }
+  // The page of AAddress; made when AMake (pages are kept once made).
+  TPage* PageOf(const void* AAddress, bool AMake) {
+    const void* base = BaseOf(AAddress);
+    TPageEntry& recent = FRecent[(reinterpret_cast<std::uintptr_t>(base) >> kPageBits) & (kRecentPages - 1)];
+    if (base == recent.Base && base) return recent.Page;
+    TPageEntry entry = FPages.Find(base);
+    if (!entry.Page) {
+      if (!AMake || !base) return nullptr;
+      entry = {base, new TPage()};
+      FPages.Insert(entry);
     }
+    recent = entry;
+    return entry.Page;
   }
-  std::vector<const void*> FSlots;
-  int FShift;
+  vp_detail::TAddressTable<TPageEntry, TPageKey> FPages;
+  // The pages met last, by the low bits of their number.
+  static constexpr std::size_t kRecentPages = 16;
+  TPageEntry FRecent[kRecentPages];
   std::size_t FCount = 0;
 };
 
 struct Registry {
   std::mutex Lock;
   TAddressSet Live;
+};
+
+// The registry, under its lock once the process may have more than one
+// thread (IsMultiThread).
+class TLockedRegistry {
+ public:
+  explicit TLockedRegistry(Registry& ARegistry)
+      : FRegistry(ARegistry), FLocked(IsMultiThread) {
+    if (FLocked) FRegistry.Lock.lock();
+  }
+  ~TLockedRegistry() {
+    if (FLocked) FRegistry.Lock.unlock();
+  }
+  TLockedRegistry(const TLockedRegistry&) = delete;
+  TLockedRegistry& operator=(const TLockedRegistry&) = delete;
+  TAddressSet& Live() { return FRegistry.Live; }
+
+ private:
+  Registry& FRegistry;
+  bool FLocked;
 };
 // Counts removals from the registry (written under its Lock).  Constant
 // initialised, so that reading it needs no initialisation check.
@@ -101,34 +133,44 @@ TClass TObject::StaticClass() {
 }
 
 TObject::TObject() {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> g(r.Lock);
-  r.Live.Insert(this);
+  TLockedRegistry r(TheRegistry());
+  r.Live().Insert(this);
 }
 
+namespace {
+void LeaveRegistry(const TObject* AObject) {
+  TLockedRegistry r(TheRegistry());
+  if (r.Live().Erase(AObject)) Generation.fetch_add(1, std::memory_order_release);
+}
+}  // namespace
+
 TObject::~TObject() {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> g(r.Lock);
-  if (r.Live.Erase(this)) Generation.fetch_add(1, std::memory_order_release);
+  if (ScriptData && ScriptDataGone) ScriptDataGone(this, false);
+  // Free has taken the object out of the registry already.
+  if (!FDestroying) LeaveRegistry(this);
 }
 
 void TObject::Free() {
   if (FDestroying) return;
   FDestroying = true;
-  BeforeDestruction();
-  {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.Lock);
-    if (r.Live.Erase(this)) Generation.fetch_add(1, std::memory_order_release);
+  std::exception_ptr error;
+  if (ScriptData && ScriptDataGone) {
+    try {
+      ScriptDataGone(this, true);
+    } catch (...) {
+      error = std::current_exception();
+    }
   }
+  BeforeDestruction();
+  LeaveRegistry(this);
   delete this;
+  if (error) std::rethrow_exception(error);
 }
 
 bool IsLiveObject(const void* AAddress) {
   if (!AAddress) return false;
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> g(r.Lock);
-  return r.Live.Contains(AAddress);
+  TLockedRegistry r(TheRegistry());
+  return r.Live().Contains(AAddress);
 }
 
 std::uint64_t LiveObjectGeneration() noexcept {
@@ -136,9 +178,8 @@ std::uint64_t LiveObjectGeneration() noexcept {
 }
 
 std::size_t LiveObjectCount() {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> g(r.Lock);
-  return r.Live.Size();
+  TLockedRegistry r(TheRegistry());
+  return r.Live().Size();
 }
 
 TObject* ObjectFromAddress(Int64 AAddress, TClass AExpected) {

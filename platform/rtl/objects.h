@@ -16,6 +16,12 @@
 
 #include "platform/rtl/types.h"
 
+// Set before a second thread starts to use objects or Variants, as the
+// platform's BeginThread sets it: from then on the live-object registry
+// takes its lock and Variants change their reference counts with locked
+// instructions.  While the process has one thread, neither needs to.
+inline bool IsMultiThread = false;
+
 class TObject;
 class TComponent;
 class TCollection;
@@ -77,10 +83,22 @@ class TObject {
   bool OwnedElsewhere() const { return FOwnedElsewhere; }
   void SetOwnedElsewhere(bool AValue) { FOwnedElsewhere = AValue; }
 
+  // The script-class data that the script core keeps for the object (its
+  // own structure; nil for none): when an object with data goes,
+  // ScriptDataGone is called first.
+  void* ScriptData = nullptr;
+
  private:
   bool FDestroying = false;
   bool FOwnedElsewhere = false;
 };
+
+// Called when an object that has script data goes: from Free (AWhole true:
+// before its teardown, so that script code may still run on it; an
+// exception is raised again once the object is gone) or from its destructor
+// when it was deleted without Free (AWhole false: the call must not raise).
+using TScriptDataGone = void (*)(TObject* AObject, bool AWhole);
+inline TScriptDataGone ScriptDataGone = nullptr;
 
 // Free an object that may be nil.
 inline void FreeObject(TObject* AObject) {

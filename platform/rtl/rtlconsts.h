@@ -76,6 +76,7 @@ inline constexpr const char* SInvalidPropertyValue = "Invalid value for property
 inline constexpr const char* SDuplicateItem = "Duplicates not allowed in this list ($0%x)";
 inline constexpr const char* SUnknownErrorCode = "Unknown error code: %d";
 inline constexpr const char* SOSError = "System error, (OS Code %d):\n%s";
+inline constexpr const char* SUnkOSError = "An operating system call failed.";
 inline constexpr const char* SFileNotFound = "File not found";
 inline constexpr const char* SInvalidFileName = "\"%s\" is not a valid file name.";
 inline constexpr const char* SEndOfFile = "Read past end of file";

@@ -18,7 +18,7 @@
 // (method pointer types are found through the global namespace: declare
 // their type information there).
 // A class publishes properties from a static Publish function wired in by
-// VP_IMPLEMENT_CLASS_PUBLISHED (platform/objects.h):
+// VP_IMPLEMENT_CLASS_PUBLISHED (platform/rtl/objects.h):
 //   void TFoo::Publish(TPublisher& P) {
 //     P.Property("Caption", &TFoo::GetCaption, &TFoo::SetCaption);
 //     P.Field("Count", &TFoo::FCount).Default(7);

@@ -85,11 +85,6 @@ inline bool VarInt64Arith(TVarOp AOp, Int64 A, Int64 B, Int64& AResult) {
 bool VarCompareOp(const Variant& L, const Variant& R, TVarOp AOp);
 Variant VarUnaryOp(const Variant& V, TVarOp AOp);
 
-// Set before a second thread starts to use Variants, as the platform's
-// BeginThread sets it: from then on reference counts change with locked
-// instructions.  While the process has one thread, plain ones do.
-inline bool IsMultiThread = false;
-
 namespace vp_detail {
 // Header of every shared buffer a Variant points to.
 struct TVarRep {
@@ -286,11 +281,19 @@ class Variant {
   // The element itself, valid until the array changes or goes.
   const Variant& ElementRef(Integer AIndex) const;
   void PutElement(Integer AIndex, const Variant& AValue);
+  // The same for a one-dimensional array; nil and false (nothing read or
+  // written) when this is no array or has more dimensions.
+  const Variant* VectorElementRef(Integer AIndex) const;
+  bool PutVectorElement(Integer AIndex, const Variant& AValue);
   // The elements of a one-dimensional array of Variants, made unique first
   // (copy on write), for stores that keep each value as it is: a String
   // stays a String (the parameter arrays of host routines).  Raises for any
   // other value.
   std::span<Variant> VariantItems();
+  // The elements of a one-dimensional array whose low bound is 0, to read
+  // in place (valid until the array changes or goes); empty for any other
+  // value.
+  std::span<const Variant> ItemsFromZero() const noexcept;
 
   void Clear() noexcept {
     Release();

@@ -1,5 +1,11 @@
 // Variant storage: shared string buffers, in-place append and the Variant
 // arrays (copy-on-write buffers of elements).
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/rtl/rtlconsts.h"
@@ -38,7 +44,7 @@ TVarArrayRep& CopiedArray(Variant& A) {
   auto* copy = new TVarArrayRep();
   copy->ElemType = rep->ElemType;
   copy->Bounds = rep->Bounds;
-  copy->Items = rep->Items;
+  copy->Items.Assign(rep->Items);
   VariantAccess::SetRep(A, A.VType(), copy);
   return *copy;
 }
@@ -65,6 +71,26 @@ Variant ZeroOf(TVarType AType) {
   }
 }
 
+// The zero of each element type, for the Empty elements of typed arrays.
+const Variant& ZeroRef(TVarType AType) {
+  static const std::vector<Variant> zeros = [] {
+    std::vector<Variant> z(varLongWord + 1);
+    for (TVarType t = 0; t <= varLongWord; ++t)
+      if (IsArrayElemType(t)) z[t] = ZeroOf(t);
+    return z;
+  }();
+  return zeros[AType];
+}
+
+// Element AFlat as the array's element type has it.
+const Variant& ElementOf(const TVarArrayRep& ARep, std::size_t AFlat) {
+  const Variant& item = ARep.Items[AFlat];
+  return item.IsEmpty() && ARep.ElemType != varVariant ? ZeroRef(ARep.ElemType) : item;
+}
+
+// No element of an array of AType holds a shared buffer.
+bool ScalarElements(TVarType AType) { return AType != varVariant && AType != varOleStr; }
+
 std::size_t FlatIndex(const TVarArrayRep& ARep, std::span<const Integer> AIndices) {
   if (AIndices.size() != ARep.Bounds.size()) RaiseInvalidArg();
   std::size_t flat = 0;
@@ -89,7 +115,7 @@ Variant StoredValue(TVarType AElemType, const Variant& AValue) {
 
 Variant GetAt(const Variant& A, std::span<const Integer> AIndices) {
   const TVarArrayRep& rep = CheckedArray(A);
-  return rep.Items[FlatIndex(rep, AIndices)];
+  return ElementOf(rep, FlatIndex(rep, AIndices));
 }
 
 void PutAt(Variant& A, const Variant& AValue, std::span<const Integer> AIndices) {
@@ -148,6 +174,69 @@ void DeleteStrRep(TVarStrRep* ARep) noexcept {
 
 // --- Buffers ---------------------------------------------------------------
 
+// --- Array elements ------------------------------------------------------------
+
+vp_detail::TVarArrayItems::TVarArrayItems(std::size_t ACount) { Resize(ACount); }
+
+vp_detail::TVarArrayItems::TVarArrayItems(const TVarArrayItems& AOther) { Assign(AOther); }
+
+void vp_detail::TVarArrayItems::Assign(const TVarArrayItems& AOther) {
+  Clear(true);
+  Resize(AOther.FCount);
+  for (std::size_t i = 0; i < FCount; ++i) FItems[i] = AOther.FItems[i];
+}
+
+namespace {
+// Arrays of this many bytes or more are mapped on their own, in huge pages
+// where the system gives them (fewer page faults and address translations
+// for a large array walked with a stride).
+constexpr std::size_t kMappedArrayBytes = std::size_t(2) << 20;
+
+// Zeroed memory for ACount elements: zero bits are an Empty Variant, and the
+// pages of a large block are only mapped until first used.
+Variant* NewItems(std::size_t ACount) {
+  std::size_t bytes = ACount * sizeof(Variant);
+  void* memory;
+  if (bytes >= kMappedArrayBytes) {
+    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    madvise(memory, bytes, MADV_HUGEPAGE);
+  } else {
+    memory = std::calloc(ACount ? ACount : 1, sizeof(Variant));
+    if (!memory) throw std::bad_alloc();
+  }
+  return static_cast<Variant*>(memory);
+}
+
+void FreeItems(Variant* AItems, std::size_t ACount) {
+  std::size_t bytes = ACount * sizeof(Variant);
+  if (bytes >= kMappedArrayBytes)
+    munmap(AItems, bytes);
+  else
+    std::free(AItems);
+}
+}  // namespace
+
+void vp_detail::TVarArrayItems::Resize(std::size_t ACount) {
+  if (ACount == FCount && FItems) return;
+  Variant* items = NewItems(ACount);
+  std::size_t kept = std::min(ACount, FCount);
+  if (kept) std::memcpy(static_cast<void*>(items), FItems, kept * sizeof(Variant));
+  for (std::size_t i = kept; i < FCount; ++i) FItems[i].~Variant();
+  if (FItems) FreeItems(FItems, FCount);
+  FItems = items;
+  FCount = ACount;
+}
+
+void vp_detail::TVarArrayItems::Clear(bool AReleaseItems) {
+  if (!FItems) return;
+  if (AReleaseItems)
+    for (std::size_t i = 0; i < FCount; ++i) FItems[i].~Variant();
+  FreeItems(FItems, FCount);
+  FItems = nullptr;
+  FCount = 0;
+}
+
 void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
   if (AType == varString) {
     DeleteStrRep(static_cast<TVarStrRep*>(ARep));
@@ -163,12 +252,15 @@ void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
   while (!pending.empty()) {
     TVarArrayRep* rep = pending.back();
     pending.pop_back();
-    for (Variant& item : rep->Items) {
-      if (!item.IsArray()) continue;
-      TVarArrayRep* child = ArrayRep(item);
-      if (child->Release()) pending.push_back(child);
-      VariantAccess::Forget(item);
+    if (rep->ElemType == varVariant) {
+      for (Variant& item : rep->Items) {
+        if (!item.IsArray()) continue;
+        TVarArrayRep* child = ArrayRep(item);
+        if (child->Release()) pending.push_back(child);
+        VariantAccess::Forget(item);
+      }
     }
+    rep->Items.Clear(!ScalarElements(rep->ElemType));
     delete rep;
   }
 }
@@ -231,7 +323,7 @@ Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AElemType) {
     if (total > kMaxArrayElements) RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
     rep->Bounds.push_back({ABounds[i], static_cast<Integer>(count)});
   }
-  rep->Items.assign(static_cast<std::size_t>(total), ZeroOf(AElemType));
+  rep->Items.Resize(static_cast<std::size_t>(total));
   return result;
 }
 
@@ -242,8 +334,8 @@ Variant VarArrayOf(std::span<const Variant> AValues) {
   Variant result;
   VariantAccess::SetRep(result, varArray | varVariant, rep);
   rep->Bounds.push_back({0, static_cast<Integer>(AValues.size())});
-  rep->Items.reserve(AValues.size());
-  for (const Variant& v : AValues) rep->Items.push_back(StoredValue(varVariant, v));
+  rep->Items.Resize(AValues.size());
+  for (std::size_t i = 0; i < AValues.size(); ++i) rep->Items[i] = StoredValue(varVariant, AValues[i]);
   return result;
 }
 
@@ -277,7 +369,7 @@ void VarArrayRedim(Variant& A, Integer AHighBound) {
   if (total > kMaxArrayElements) RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
   TVarArrayRep& rep = UniqueArray(A);
   rep.Bounds.back().Count = static_cast<Integer>(count);
-  rep.Items.resize(static_cast<std::size_t>(total), ZeroOf(rep.ElemType));
+  rep.Items.Resize(static_cast<std::size_t>(total));
 }
 
 Variant VarArrayGet(const Variant& A, std::span<const Integer> AIndices) { return GetAt(A, AIndices); }
@@ -288,25 +380,60 @@ void VarArrayPut(Variant& A, const Variant& AValue, std::span<const Integer> AIn
 
 const Variant& Variant::ElementRef(Integer AIndex) const {
   const TVarArrayRep& rep = CheckedArray(*this);
-  return rep.Items[FlatIndex(rep, {&AIndex, 1})];
+  return ElementOf(rep, FlatIndex(rep, {&AIndex, 1}));
 }
 
-void Variant::PutElement(Integer AIndex, const Variant& AValue) {
-  std::size_t flat = FlatIndex(CheckedArray(*this), {&AIndex, 1});
-  TVarType elemType = ArrayRep(*this)->ElemType;
+namespace {
+// Writes element AFlat (index AIndex) of the one-dimensional array A.
+void PutFlat(Variant& A, std::size_t AFlat, Integer AIndex, const Variant& AValue) {
+  TVarType elemType = ArrayRep(A)->ElemType;
   // A value that the array stores as it is needs no converted copy (an
   // array, which may be this one, takes the general road).
   bool asIs = AValue.VType() == elemType ||
               (elemType == varVariant && !AValue.IsAnsiString() && !AValue.IsArray() && AValue.VType() != varQWord);
   if (asIs)
-    UniqueArray(*this).Items[flat] = AValue;
+    UniqueArray(A).Items[AFlat] = AValue;
   else
-    PutAt(*this, AValue, {&AIndex, 1});
+    PutAt(A, AValue, {&AIndex, 1});
+}
+}  // namespace
+
+void Variant::PutElement(Integer AIndex, const Variant& AValue) {
+  PutFlat(*this, FlatIndex(CheckedArray(*this), {&AIndex, 1}), AIndex, AValue);
+}
+
+namespace {
+// The offset of AIndex in ARep's one dimension (raises out of its bounds).
+std::size_t VectorIndex(const TVarArrayRep& ARep, Integer AIndex) {
+  const TVarArrayBound& b = ARep.Bounds[0];
+  Int64 offset = Int64(AIndex) - b.Low;
+  if (offset < 0 || offset >= b.Count) RaiseBadIndex();
+  return static_cast<std::size_t>(offset);
+}
+}  // namespace
+
+const Variant* Variant::VectorElementRef(Integer AIndex) const {
+  if (!IsArray() || ArrayRep(*this)->Bounds.size() != 1) return nullptr;
+  const TVarArrayRep& rep = *ArrayRep(*this);
+  return &ElementOf(rep, VectorIndex(rep, AIndex));
+}
+
+bool Variant::PutVectorElement(Integer AIndex, const Variant& AValue) {
+  if (!IsArray() || ArrayRep(*this)->Bounds.size() != 1) return false;
+  PutFlat(*this, VectorIndex(*ArrayRep(*this), AIndex), AIndex, AValue);
+  return true;
+}
+
+std::span<const Variant> Variant::ItemsFromZero() const noexcept {
+  if (!IsArray()) return {};
+  const TVarArrayRep& rep = *ArrayRep(*this);
+  if (rep.Bounds.size() != 1 || rep.Bounds[0].Low != 0) return {};
+  return {rep.Items.data(), rep.Items.size()};
 }
 
 std::span<Variant> Variant::VariantItems() {
   const TVarArrayRep& rep = CheckedArray(*this);
   if (rep.ElemType != varVariant || rep.Bounds.size() != 1) RaiseInvalidArg(VType());
-  std::vector<Variant>& items = UniqueArray(*this).Items;
+  TVarArrayItems& items = UniqueArray(*this).Items;
   return {items.data(), items.size()};
 }

@@ -50,12 +50,43 @@ struct TVarArrayBound {
   Integer Count;
 };
 
+// The elements of an array.  A new buffer is zeroed memory, made in one
+// step (the memory of a large one is only mapped, not written): zero bits are
+// an Empty Variant.
+class TVarArrayItems {
+ public:
+  TVarArrayItems() = default;
+  explicit TVarArrayItems(std::size_t ACount);
+  TVarArrayItems(const TVarArrayItems& AOther);
+  TVarArrayItems& operator=(const TVarArrayItems&) = delete;
+  ~TVarArrayItems() { Clear(true); }
+  std::size_t size() const { return FCount; }
+  Variant* data() { return FItems; }
+  const Variant* data() const { return FItems; }
+  Variant* begin() { return FItems; }
+  Variant* end() { return FItems + FCount; }
+  Variant& operator[](std::size_t AIndex) { return FItems[AIndex]; }
+  const Variant& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
+  // ACount elements: the first ones kept, new ones Empty.
+  void Resize(std::size_t ACount);
+  // Copies of AOther's elements in place of these.
+  void Assign(const TVarArrayItems& AOther);
+  // Frees the buffer; AReleaseItems false when no element holds a shared
+  // buffer (they need not be visited).
+  void Clear(bool AReleaseItems);
+
+ private:
+  Variant* FItems = nullptr;
+  std::size_t FCount = 0;
+};
+
 // Elements are stored row-major: the last index varies fastest.  Every
-// element of a typed array holds a value of the element type.
+// element of a typed array holds a value of the element type, or is Empty,
+// which stands for that type's zero (a new array's elements are Empty).
 struct TVarArrayRep : TVarRep {
   TVarType ElemType = varVariant;
   std::vector<TVarArrayBound> Bounds;
-  std::vector<Variant> Items;
+  TVarArrayItems Items;
 };
 
 // Errors with the platform's classes and texts.

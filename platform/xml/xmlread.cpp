@@ -4,92 +4,15 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/rtlconsts.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(EXMLReadError)
-VP_IMPLEMENT_CLASS(TDOMNode)
-VP_IMPLEMENT_CLASS(TDOMElement)
-VP_IMPLEMENT_CLASS(TDOMText)
-VP_IMPLEMENT_CLASS(TDOMCDATASection)
-VP_IMPLEMENT_CLASS(TDOMComment)
-VP_IMPLEMENT_CLASS(TDOMProcessingInstruction)
-VP_IMPLEMENT_CLASS(TDOMDocumentType)
-VP_IMPLEMENT_CLASS(TXMLDocument)
-
-// --- Nodes -------------------------------------------------------------------
-
-TDOMNode::TDOMNode(Word ANodeType, AnsiString ANodeName, AnsiString ANodeValue)
-    : FNodeType(ANodeType), FNodeName(std::move(ANodeName)), FNodeValue(std::move(ANodeValue)) {}
-
-TDOMNode::~TDOMNode() {
-  TDOMNode* child = FFirstChild;
-  while (child) {
-    TDOMNode* next = child->FNextSibling;
-    child->Free();
-    child = next;
-  }
-}
-
-void TDOMNode::AppendChild(TDOMNode* AChild) {
-  AChild->FParent = this;
-  AChild->FPreviousSibling = FLastChild;
-  if (FLastChild)
-    FLastChild->FNextSibling = AChild;
-  else
-    FFirstChild = AChild;
-  FLastChild = AChild;
-}
-
-void TDOMNode::CollectText(AnsiString& AResult) const {
-  for (const TDOMNode* child = FFirstChild; child; child = child->FNextSibling) {
-    if (child->FNodeType == TEXT_NODE || child->FNodeType == CDATA_SECTION_NODE)
-      AResult += child->FNodeValue;
-    else if (child->FNodeType == ELEMENT_NODE)
-      child->CollectText(AResult);
-  }
-}
-
-AnsiString TDOMNode::TextContent() const {
-  if (FNodeType == TEXT_NODE || FNodeType == CDATA_SECTION_NODE) return FNodeValue;
-  AnsiString result;
-  CollectText(result);
-  return result;
-}
-
-TDOMNode* TDOMNode::FindNode(std::string_view AName) const {
-  for (TDOMNode* child = FFirstChild; child; child = child->FNextSibling)
-    if (child->FNodeName == AName) return child;
-  return nullptr;
-}
-
-AnsiString TDOMElement::GetAttribute(std::string_view AName) const {
-  for (const auto& [name, value] : FAttributes)
-    if (name == AName) return value;
-  return {};
-}
-
-bool TDOMElement::HasAttribute(std::string_view AName) const {
-  return std::any_of(FAttributes.begin(), FAttributes.end(),
-                     [AName](const auto& AAttr) { return AAttr.first == AName; });
-}
-
-void TDOMElement::SetAttribute(const AnsiString& AName, const AnsiString& AValue) {
-  for (auto& attr : FAttributes)
-    if (attr.first == AName) {
-      attr.second = AValue;
-      return;
-    }
-  FAttributes.emplace_back(AName, AValue);
-}
-
-TDOMElement* TXMLDocument::DocumentElement() const {
-  for (TDOMNode* child = FirstChild(); child; child = child->NextSibling())
-    if (child->NodeType() == ELEMENT_NODE) return static_cast<TDOMElement*>(child);
-  return nullptr;
-}
 
 // --- Decoders ------------------------------------------------------------------
 
@@ -126,19 +49,42 @@ namespace {
 
 bool IsXMLBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
-// Builds the tree from expat's events.  No C++ exception may cross expat, so
-// every handler stores a failure and stops the parser.
+// The Unicode character of each byte of a single-byte encoding, -1 where
+// the decoder gives none.
+void FillByteMap(const TDecoder& ADecoder, int (&AMap)[256]) {
+  for (int b = 0; b < 256; ++b) {
+    const char in = static_cast<char>(b);
+    char16_t out = 0;
+    LongWord inCount = 1;
+    LongWord outCount = 1;
+    const Integer produced = ADecoder.Decode ? ADecoder.Decode(ADecoder.Context, &in, inCount, &out, outCount) : -1;
+    const bool sound = produced == 1 && inCount == 0 && outCount == 0 && out != 0 && (out < 0xD800 || out > 0xDFFF);
+    AMap[b] = sound ? static_cast<int>(out) : -1;
+  }
+  if (ADecoder.Cleanup) ADecoder.Cleanup(ADecoder.Context);
+}
+
+// Builds the tree from expat's events below a target node (the document,
+// or the parent of a fragment, whose wrapping element makes no node).  No
+// C++ exception may cross expat, so every handler stores a failure and
+// stops the parser.
 class TTreeBuilder {
  public:
-  TTreeBuilder(XML_Parser AParser, TXMLDocument* ADoc) : FParser(AParser), FCurrent(ADoc) {
+  TTreeBuilder(XML_Parser AParser, TDOMDocument* ADoc, TDOMNode* ATarget, std::string_view AText,
+               const TXMLReadOptions& AOptions, bool AWrapped)
+      : FParser(AParser), FDoc(ADoc), FCurrent(ATarget), FText(AText), FOptions(AOptions), FWrapped(AWrapped) {
     XML_SetUserData(AParser, this);
     XML_SetElementHandler(AParser, &OnStart, &OnEnd);
     XML_SetCharacterDataHandler(AParser, &OnText);
     XML_SetCdataSectionHandler(AParser, &OnCdataStart, &OnCdataEnd);
     XML_SetCommentHandler(AParser, &OnComment);
     XML_SetProcessingInstructionHandler(AParser, &OnPI);
-    XML_SetStartDoctypeDeclHandler(AParser, &OnDoctype);
+    XML_SetXmlDeclHandler(AParser, &OnXmlDecl);
+    XML_SetDoctypeDeclHandler(AParser, &OnDoctype, &OnDoctypeEnd);
     XML_SetEntityDeclHandler(AParser, &OnEntityDecl);
+    XML_SetNotationDeclHandler(AParser, &OnNotationDecl);
+    XML_SetAttlistDeclHandler(AParser, &OnAttlistDecl);
+    XML_SetExternalEntityRefHandler(AParser, &OnExternalEntity);
     XML_SetUnknownEncodingHandler(AParser, &OnUnknownEncoding, this);
     XML_SetParamEntityParsing(AParser, XML_PARAM_ENTITY_PARSING_NEVER);
   }
@@ -169,7 +115,7 @@ class TTreeBuilder {
   }
 
   void Append(TDOMNode* ANode) {
-    FCurrent->AppendChild(ANode);
+    static_cast<TDOMNode_WithChildren*>(FCurrent)->InternalAppend(ANode);
     FAfterStartTag = false;
   }
 
@@ -189,6 +135,8 @@ class TTreeBuilder {
       FCdata += AText;
       return;
     }
+    // Text that an internal entity expands to counts as written through a
+    // reference.
     const bool reference = EventIsReference();
     if (FTextAllBlank) {
       std::size_t blanks = 0;
@@ -197,19 +145,21 @@ class TTreeBuilder {
       FTextLeadingBlanks += blanks;
       FTextAllBlank = blanks == AText.size();
     }
-    FText += AText;
+    FTextBuffer += AText;
   }
 
   void FlushText() {
-    if (FText.empty()) return;
+    if (FTextBuffer.empty()) return;
     if (!FTextAllBlank) {
-      if (FAfterStartTag) FText.erase(0, FTextLeadingBlanks);
-      Append(new TDOMText(std::move(FText)));
+      if (FAfterStartTag) FTextBuffer.erase(0, FTextLeadingBlanks);
+      Append(FDoc->NewText(std::move(FTextBuffer)));
     }
-    FText.clear();
+    FTextBuffer.clear();
     FTextAllBlank = true;
     FTextLeadingBlanks = 0;
   }
+
+  TDOMDocumentType* DocType() const { return FDoc->DocType(); }
 
   static TTreeBuilder* Self(void* AData) { return static_cast<TTreeBuilder*>(AData); }
 
@@ -218,9 +168,19 @@ class TTreeBuilder {
     self->Guard([&] {
       self->FlushText();
       if (++self->FDepth > MaxXMLDepth) return self->Stop(RtlMsg::SXMLTooDeep);
-      auto* element = new TDOMElement(AName);
+      if (self->FWrapped && self->FDepth == 1) {
+        self->FAfterStartTag = true;
+        return;  // the wrapper of a fragment: its content goes below the target
+      }
+      TDOMElement* element = self->FDoc->NewElement(AName);
       self->Append(element);
-      for (const XML_Char** a = AAttrs; a[0]; a += 2) element->SetAttribute(a[0], a[1]);
+      const auto ids = self->FIdAttributes.find(AName);
+      for (const XML_Char** a = AAttrs; a[0]; a += 2) {
+        TDOMAttr* attr = self->FDoc->NewAttribute(a[0]);
+        if (a[1][0]) attr->InternalAppend(self->FDoc->NewText(a[1]));
+        if (ids != self->FIdAttributes.end() && ids->second.count(a[0])) attr->DataType() = dtId;
+        element->SetAttributeNode(attr);
+      }
       self->FCurrent = element;
       self->FAfterStartTag = true;
     });
@@ -229,8 +189,8 @@ class TTreeBuilder {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
       self->FlushText();
+      if (!(self->FWrapped && self->FDepth == 1)) self->FCurrent = self->FCurrent->ParentNode();
       --self->FDepth;
-      self->FCurrent = self->FCurrent->ParentNode();
       self->FAfterStartTag = false;
     });
   }
@@ -249,33 +209,102 @@ class TTreeBuilder {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
       self->FInCdata = false;
-      self->Append(new TDOMCDATASection(std::move(self->FCdata)));
+      self->Append(self->FDoc->NewCDATASection(std::move(self->FCdata)));
       self->FCdata.clear();
     });
   }
   static void XMLCALL OnComment(void* AData, const XML_Char* AText) {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
+      if (self->FInDoctype) return;
       self->FlushText();
-      self->Append(new TDOMComment(AText));
+      self->Append(self->FDoc->NewComment(AText));
     });
   }
   static void XMLCALL OnPI(void* AData, const XML_Char* ATarget, const XML_Char* AText) {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
+      if (self->FInDoctype) return;
       self->FlushText();
-      self->Append(new TDOMProcessingInstruction(ATarget, AText));
+      self->Append(self->FDoc->NewProcessingInstruction(ATarget, AText));
     });
   }
-  static void XMLCALL OnDoctype(void* AData, const XML_Char* AName, const XML_Char*,
-                                const XML_Char*, int) {
+  static void XMLCALL OnXmlDecl(void* AData, const XML_Char* AVersion, const XML_Char* AEncoding, int AStandalone) {
     TTreeBuilder* self = Self(AData);
-    self->Guard([&] { self->Append(new TDOMDocumentType(AName)); });
+    self->Guard([&] {
+      if (self->FWrapped) return;
+      if (AVersion) self->FDoc->SetXMLVersion(AVersion);
+      if (AEncoding) self->FDoc->SetEncodings(AEncoding, AEncoding);
+      self->FDoc->SetXMLStandalone(AStandalone == 1);
+    });
   }
-  static void XMLCALL OnEntityDecl(void* AData, const XML_Char*, int, const XML_Char*, int,
-                                   const XML_Char*, const XML_Char*, const XML_Char*,
-                                   const XML_Char*) {
-    Self(AData)->Stop(RtlMsg::SXMLEntityDeclaration);
+  static void XMLCALL OnDoctype(void* AData, const XML_Char* AName, const XML_Char* ASystemID,
+                                const XML_Char* APublicID, int AHasInternalSubset) {
+    TTreeBuilder* self = Self(AData);
+    self->Guard([&] {
+      self->Append(self->FDoc->NewDocumentType(AName, APublicID ? APublicID : "", ASystemID ? ASystemID : ""));
+      self->FInDoctype = true;
+      self->FDoctypeStart = AHasInternalSubset ? XML_GetCurrentByteIndex(self->FParser) : -1;
+    });
+  }
+  static void XMLCALL OnDoctypeEnd(void* AData) {
+    TTreeBuilder* self = Self(AData);
+    self->Guard([&] {
+      self->FInDoctype = false;
+      const XML_Index end = XML_GetCurrentByteIndex(self->FParser);
+      if (self->FDoctypeStart < 0 || end < self->FDoctypeStart) return;
+      const auto start = static_cast<std::size_t>(self->FDoctypeStart);
+      const auto stop = std::min(self->FText.size(), static_cast<std::size_t>(end) + 1);
+      if (start >= stop) return;
+      const std::string_view decl = self->FText.substr(start, stop - start);
+      const std::size_t open = decl.find('[');
+      const std::size_t close = decl.rfind(']');
+      if (open == std::string_view::npos || close == std::string_view::npos || close < open) return;
+      const std::string_view subset = decl.substr(open + 1, close - open - 1);
+      if (TDOMDocumentType* type = self->DocType(); type && IsValidUtf8(subset)) type->SetInternalSubset(AnsiString(subset));
+    });
+  }
+  static void XMLCALL OnEntityDecl(void* AData, const XML_Char* AName, int AParameterEntity, const XML_Char* AValue,
+                                   int AValueLength, const XML_Char*, const XML_Char* ASystemID,
+                                   const XML_Char* APublicID, const XML_Char* ANotationName) {
+    TTreeBuilder* self = Self(AData);
+    if (!self->FOptions.AllowDTD) return self->Stop(RtlMsg::SXMLEntityDeclaration);
+    self->Guard([&] {
+      if (AParameterEntity) return;
+      TDOMDocumentType* type = self->DocType();
+      if (!type) return;
+      TDOMEntity* entity = type->AddEntity(AName, APublicID ? APublicID : "", ASystemID ? ASystemID : "",
+                                           ANotationName ? ANotationName : "");
+      if (entity && AValue && AValueLength > 0)
+        entity->InternalAppend(self->FDoc->NewText(AnsiString(AValue, static_cast<std::size_t>(AValueLength))));
+    });
+  }
+  static void XMLCALL OnNotationDecl(void* AData, const XML_Char* ANotationName, const XML_Char*,
+                                     const XML_Char* ASystemID, const XML_Char* APublicID) {
+    TTreeBuilder* self = Self(AData);
+    self->Guard([&] {
+      if (TDOMDocumentType* type = self->DocType())
+        type->AddNotation(ANotationName, APublicID ? APublicID : "", ASystemID ? ASystemID : "");
+    });
+  }
+  static void XMLCALL OnAttlistDecl(void* AData, const XML_Char* AElement, const XML_Char* AAttribute,
+                                    const XML_Char* AType, const XML_Char*, int) {
+    TTreeBuilder* self = Self(AData);
+    self->Guard([&] {
+      if (AType && std::string_view(AType) == "ID") self->FIdAttributes[AElement].insert(AAttribute);
+    });
+  }
+  // A reference to an external entity: never loaded, it stays a reference.
+  static int XMLCALL OnExternalEntity(XML_Parser AParser, const XML_Char* AContext, const XML_Char*,
+                                      const XML_Char*, const XML_Char*) {
+    // The context of a general entity's reference is the entity's name.
+    TTreeBuilder* self = Self(XML_GetUserData(AParser));
+    self->Guard([&] {
+      if (!AContext || !IsXmlName(AContext)) return;
+      self->FlushText();
+      self->Append(self->FDoc->CreateEntityReference(AContext));
+    });
+    return XML_STATUS_OK;
   }
   static int XMLCALL OnUnknownEncoding(void* AData, const XML_Char* AName, XML_Encoding* AInfo) {
     TTreeBuilder* self = Self(AData);
@@ -286,7 +315,7 @@ class TTreeBuilder {
         self->UnknownEncoding = AName;
         return;
       }
-      for (int b = 0; b < 256; ++b) AInfo->map[b] = decoder.Map[static_cast<std::size_t>(b)];
+      FillByteMap(decoder, AInfo->map);
       AInfo->data = nullptr;
       AInfo->convert = nullptr;
       AInfo->release = nullptr;
@@ -296,16 +325,24 @@ class TTreeBuilder {
   }
 
   XML_Parser FParser;
+  TDOMDocument* FDoc;
   TDOMNode* FCurrent;
+  std::string_view FText;
+  TXMLReadOptions FOptions;
+  bool FWrapped;
   Integer FDepth = 0;
   bool FAfterStartTag = false;
   bool FInCdata = false;
+  bool FInDoctype = false;
+  XML_Index FDoctypeStart = -1;
   AnsiString FCdata;
   // The text node being collected: whether it is all literal white space
   // so far, and how many literal blanks begin it.
-  AnsiString FText;
+  AnsiString FTextBuffer;
   bool FTextAllBlank = true;
   std::size_t FTextLeadingBlanks = 0;
+  // The attributes a DTD declares of type ID, by element.
+  std::unordered_map<AnsiString, std::unordered_set<AnsiString>> FIdAttributes;
 };
 
 // The entity name of a reference at the parser's position ("&name;").
@@ -322,68 +359,132 @@ struct TParserFreer {
   void operator()(XML_Parser AParser) const noexcept { XML_ParserFree(AParser); }
 };
 
-}  // namespace
-
-TXMLDocument* ReadXMLText(std::string_view AText, const AnsiString& ABaseURI) {
+// Parses AText into ADoc below ATarget (see TTreeBuilder).
+void Parse(std::string_view AText, const AnsiString& ABaseURI, const TXMLReadOptions& AOptions, TDOMDocument* ADoc,
+           TDOMNode* ATarget, bool AWrapped) {
   std::unique_ptr<XML_ParserStruct, TParserFreer> parser(XML_ParserCreate(nullptr));
   if (!parser) RaiseNew<EOutOfMemory>(RtlMsg::SOutOfMemory);
-  TXMLDocument* doc = new TXMLDocument();
-  try {
-    TTreeBuilder builder(parser.get(), doc);
-    // Fed in slices: expat takes an int length.
-    constexpr std::size_t Slice = 1 << 30;
-    XML_Status status = XML_STATUS_OK;
-    std::size_t done = 0;
-    do {
-      const std::size_t n = std::min(Slice, AText.size() - done);
-      const bool last = done + n == AText.size();
-      status = XML_Parse(parser.get(), AText.data() + done, static_cast<int>(n), last);
-      done += n;
-    } while (status == XML_STATUS_OK && done < AText.size());
-    if (builder.Failure) std::rethrow_exception(builder.Failure);
-    if (status != XML_STATUS_OK) {
-      const XML_Error code = XML_GetErrorCode(parser.get());
-      AnsiString reason;
-      if (!builder.StopReason.empty())
-        reason = builder.StopReason;
-      else if (code == XML_ERROR_NO_ELEMENTS)
-        reason = RtlMsg::SXMLRootMissing;
-      else if (code == XML_ERROR_TAG_MISMATCH)
-        reason = Format(RtlMsg::SXMLEndTagMismatch, {builder.Current()->NodeName()});
-      else if (code == XML_ERROR_UNDEFINED_ENTITY)
-        reason = Format(RtlMsg::SXMLUndefinedEntity, {EntityAtError(parser.get())});
-      else if (code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT)
-        reason = RtlMsg::SXMLOneTopLevelElement;
-      else if (code == XML_ERROR_UNKNOWN_ENCODING && !builder.UnknownEncoding.empty())
-        reason = Format(RtlMsg::SXMLEncodingNotSupported, {builder.UnknownEncoding});
-      else
-        reason = XML_ErrorString(code);
-      RaiseNew<EXMLReadError>(Format(
-          RtlMsg::SXMLReadError,
-          {ABaseURI, static_cast<Int64>(XML_GetCurrentLineNumber(parser.get())),
-           static_cast<Int64>(XML_GetCurrentColumnNumber(parser.get()) + 1), reason}));
-    }
-    builder.Finish();
-  } catch (...) {
-    doc->Free();
-    throw;
+  TTreeBuilder builder(parser.get(), ADoc, ATarget, AText, AOptions, AWrapped);
+  // Fed in slices: expat takes an int length.
+  constexpr std::size_t Slice = 1 << 30;
+  XML_Status status = XML_STATUS_OK;
+  std::size_t done = 0;
+  do {
+    const std::size_t n = std::min(Slice, AText.size() - done);
+    const bool last = done + n == AText.size();
+    status = XML_Parse(parser.get(), AText.data() + done, static_cast<int>(n), last);
+    done += n;
+  } while (status == XML_STATUS_OK && done < AText.size());
+  if (builder.Failure) std::rethrow_exception(builder.Failure);
+  if (status != XML_STATUS_OK) {
+    const XML_Error code = XML_GetErrorCode(parser.get());
+    AnsiString reason;
+    if (!builder.StopReason.empty())
+      reason = builder.StopReason;
+    else if (code == XML_ERROR_NO_ELEMENTS)
+      reason = RtlMsg::SXMLRootMissing;
+    else if (code == XML_ERROR_TAG_MISMATCH)
+      reason = Format(RtlMsg::SXMLEndTagMismatch, {builder.Current()->NodeName()});
+    else if (code == XML_ERROR_UNDEFINED_ENTITY)
+      reason = Format(RtlMsg::SXMLUndefinedEntity, {EntityAtError(parser.get())});
+    else if (code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT)
+      reason = RtlMsg::SXMLOneTopLevelElement;
+    else if (code == XML_ERROR_UNKNOWN_ENCODING && !builder.UnknownEncoding.empty())
+      reason = Format(RtlMsg::SXMLEncodingNotSupported, {builder.UnknownEncoding});
+    else
+      reason = XML_ErrorString(code);
+    RaiseNew<EXMLReadError>(Format(RtlMsg::SXMLReadError,
+                                   {ABaseURI, static_cast<Int64>(XML_GetCurrentLineNumber(parser.get())),
+                                    static_cast<Int64>(XML_GetCurrentColumnNumber(parser.get()) + 1), reason}));
   }
-  return doc;
+  builder.Finish();
 }
 
-void ReadXMLFile(TXMLDocument*& ADoc, TStream* AStream, const AnsiString& ABaseURI) {
-  AnsiString text;
-  const Int64 remaining = AStream->Size() - AStream->Position();
-  if (remaining > 0) {
-    text.resize(static_cast<std::size_t>(remaining));
-    text.resize(static_cast<std::size_t>(AStream->Read(text.data(), remaining)));
+// AText with its text declaration (if any) first, then ABefore, the rest
+// and AAfter.
+AnsiString Wrap(std::string_view AText, std::string_view ABefore, std::string_view AAfter) {
+  std::size_t bodyStart = 0;
+  if (AText.starts_with("\xEF\xBB\xBF")) bodyStart = 3;
+  if (AText.substr(bodyStart).starts_with("<?xml")) {
+    const std::size_t end = AText.find("?>", bodyStart);
+    if (end != std::string_view::npos) bodyStart = end + 2;
   }
-  ADoc = nullptr;
-  ADoc = ReadXMLText(text, ABaseURI);
+  AnsiString result(AText.substr(0, bodyStart));
+  result += ABefore;
+  result += AText.substr(bodyStart);
+  result += AAfter;
+  return result;
 }
 
-void ReadXMLFile(TXMLDocument*& ADoc, const AnsiString& AFileName) {
-  ADoc = nullptr;
+AnsiString FileURI(const AnsiString& AFileName) { return "file://" + AFileName; }
+
+}  // namespace
+
+TXMLDocument* ReadXMLText(std::string_view AText, const AnsiString& ABaseURI, const TXMLReadOptions& AOptions) {
+  TOwned<TXMLDocument> doc = MakeOwned<TXMLDocument>();
+  doc->SetDocumentURI(ABaseURI);
+  Parse(AText, ABaseURI, AOptions, doc.get(), doc.get(), false);
+  return doc.release();
+}
+
+AnsiString ReadXMLSource(TStream* AStream) { return StreamRemainder(AStream); }
+
+AnsiString ReadXMLSource(const AnsiString& AFileName) {
   TStreamOwner stream(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
-  ReadXMLFile(ADoc, stream.get(), "file://" + AFileName);
+  return ReadXMLSource(stream.get());
+}
+
+void ReadXMLFile(TXMLDocument*& ADoc, TStream* AStream, const AnsiString& ABaseURI, const TXMLReadOptions& AOptions) {
+  const AnsiString text = ReadXMLSource(AStream);
+  ADoc = nullptr;
+  ADoc = ReadXMLText(text, ABaseURI, AOptions);
+}
+
+void ReadXMLFile(TXMLDocument*& ADoc, const AnsiString& AFileName, const TXMLReadOptions& AOptions) {
+  ADoc = nullptr;
+  const AnsiString text = ReadXMLSource(AFileName);
+  ADoc = ReadXMLText(text, FileURI(AFileName), AOptions);
+}
+
+void ReadXMLFragmentText(TDOMNode* AParentNode, std::string_view AText, const AnsiString& ABaseURI) {
+  TDOMDocument* doc = AParentNode->OwnerDocument();
+  auto* parent = dynamic_cast<TDOMNode_WithChildren*>(AParentNode);
+  if (!doc || !parent || AParentNode->NodeType() == ATTRIBUTE_NODE)
+    RaiseNew<EDOMHierarchyRequest>("EDOMHierarchyRequest in ReadXMLFragment");
+  // The fragment is read into a scratch element first, so that a malformed
+  // one adds nothing.
+  TOwned<TDOMElement> scratch(doc->NewElement("fragment"));
+  TXMLReadOptions options;
+  options.AllowDTD = true;
+  Parse(Wrap(AText, "<fragment>", "</fragment>"), ABaseURI, options, doc, scratch.get(), true);
+  while (TDOMNode* child = scratch->FirstChild()) parent->InternalAppend(child);
+}
+
+void ReadXMLFragment(TDOMNode* AParentNode, TStream* AStream, const AnsiString& ABaseURI) {
+  ReadXMLFragmentText(AParentNode, ReadXMLSource(AStream), ABaseURI);
+}
+
+void ReadXMLFragment(TDOMNode* AParentNode, const AnsiString& AFileName) {
+  ReadXMLFragmentText(AParentNode, ReadXMLSource(AFileName), FileURI(AFileName));
+}
+
+TXMLDocument* ReadDTDText(std::string_view AText, const AnsiString& ABaseURI) {
+  TXMLReadOptions options;
+  options.AllowDTD = true;
+  TOwned<TXMLDocument> doc(ReadXMLText(Wrap(AText, "<!DOCTYPE dtd [", "]><dtd/>"), ABaseURI, options));
+  if (TDOMElement* root = doc->DocumentElement()) root->Free();
+  if (TDOMDocumentType* type = doc->DocType()) type->SetName({});
+  return doc.release();
+}
+
+void ReadDTDFile(TXMLDocument*& ADoc, TStream* AStream, const AnsiString& ABaseURI) {
+  const AnsiString text = ReadXMLSource(AStream);
+  ADoc = nullptr;
+  ADoc = ReadDTDText(text, ABaseURI);
+}
+
+void ReadDTDFile(TXMLDocument*& ADoc, const AnsiString& AFileName) {
+  ADoc = nullptr;
+  const AnsiString text = ReadXMLSource(AFileName);
+  ADoc = ReadDTDText(text, FileURI(AFileName));
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "bindings/bindings.h"
+#include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_regexp.h"
 #include "core/vpCompil.h"
 
 namespace {
@@ -30,7 +33,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 6u);
+  EXPECT_EQ(BindingUnits().size(), 10u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;
@@ -47,10 +50,42 @@ begin
   L.Values['a'] := L.Strings[P.X + R.Bottom] + F.DateSeparator;
   Z.Entries.AddFileEntry('a'); T.WaitFor;
 end;
+procedure Data(D: TxDbf; B: TBufDataset; M: TMemDataset);
+begin
+  D.FieldByName('A').AsString := D.FN('B').Text; D.Locate('A', 1, [loPartialKey]);
+  D.AddIndex('I', 'A', [ixCaseInsensitive]);
+  if dbfLangIDToCodePage(FoxLangId_Russia_1251) = 0 then D.Close;
+  B.SaveToFile; M.CopyFromDataset(D, True);
+end;
 begin
 end.)";
     EXPECT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
   }
+}
+
+// The document importers, handed over as the host hands them, register
+// every declaration text of their tables.
+TEST_F(RegistrationTest, DocumentImportersRegisterTheirTables) {
+  struct THand {
+    void Add(TAddImporterProc AddImporter) {
+      AddImporter(TXMLImport::StaticClass());
+      AddImporter(TJSONImport::StaticClass());
+      AddImporter(TRegExprImport::StaticClass());
+    }
+  } hand;
+  Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THand::Add>(&hand);
+  Program = R"(program p;
+procedure Use(D: TXMLDocument; E: TDOMElement; L: TDOMNodeList; J: TJSONObject; R: TRegExpr; S: TStringList);
+begin
+  E.AttribStrings['a'] := D.DocumentElement.FindElement('b').TagName + L.Item[L.Count - 1].NodeName;
+  WriteXMLElementStram(E, nil);
+  J.Strings['k'] := J.FormatJSON([foSingleLineArray], 2) + JSONTypeName(jtNull);
+  R.ModifierStr := R.Match[R.SubExprMatchCount];
+  SplitRegExpr('a', 'b', S);
+end;
+begin
+end.)";
+  EXPECT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
 }
 
 }  // namespace

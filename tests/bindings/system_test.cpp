@@ -25,12 +25,12 @@ begin
   Print(IntToStr(N) + ' ' + T);
   Print(P.ExitStatus);
   Print(P.Handle = P.ProcessHandle);
-  // A published Boolean reads as a number.
+  // A published Boolean reads as a Boolean.
   Print(P.Running);
   try
     P.Output.Free;
   except
-    on E: Exception do Print(ExceptionClass(E));
+    on E: Exception do Print(E.ClassName);
   end;
   P.Free;
 
@@ -64,14 +64,14 @@ begin
   try
     P.Execute;
   except
-    on X: Exception do Print(ExceptionClass(X) + ': ' + X.Message);
+    on X: Exception do Print(X.ClassName + ': ' + X.Message);
   end;
   P.Free;
 end.
 )");
   ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
   EXPECT_EQ(outcome.Out,
-            "6 hello\n\n0\nTrue\n0\nEInvalidOperation\na;b|$(x)|\n1048576\n0\n"
+            "6 hello\n\n0\nTrue\nFalse\nEInvalidOperation\na;b|$(x)|\n1048576\n0\n"
             "EProcess: Executable not found: \"no-such-program-here\"\n");
 }
 
@@ -88,9 +88,9 @@ begin
   Print(FileExists('$DIR/settings.ini'));
   I.CacheUpdates := True;
   I.WriteString('Main', 'Age', '30');
-  Print(FileText('$DIR/settings.ini'));
+  Print(TestFileText('$DIR/settings.ini'));
   I.UpdateFile;
-  Print(FileText('$DIR/settings.ini'));
+  Print(TestFileText('$DIR/settings.ini'));
   Print(I.SectionExists('main'));
   Print(I.ValueExists('Main', 'Age'));
   Print(I.FileName = '$DIR/settings.ini');

@@ -109,7 +109,7 @@ class TFormImporter : public TClassImporter {
     reader.OnSetMethodProperty = [&](TReader* AReader, TPersistent* AInstance, const TPropInfo* AProp,
                                      const AnsiString& AMethod, bool& AHandled) {
       AHandled = true;
-      auto* proc = dynamic_cast<TVpCustomProc*>(data->FindField(AMethod));
+      TVpCustomProc* proc = data->FindMethodReference(AMethod);
       if (!proc) {
         TVpCustomProc* method = Compiler->FindScriptMethod(type->ModuleName, AMethod);
         if (!method) return;

@@ -8,6 +8,8 @@
 // "--..." are vprun's flags, "exit=N" the expected exit code (0 when not
 // given), NAME=VALUE with an upper-case NAME an environment variable.
 // The elapsed seconds of the compile summary are masked as "(… сек)".
+// Each fixture runs in a fresh folder of its own, where "fixtures" leads to
+// the fixture's folder (for the files it reads).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,11 +67,11 @@ std::string MaskTiming(const std::string& AText) {
   return std::regex_replace(AText, timing, "  (… сек)");
 }
 
-TOutcome RunVprun(const TRun& ARun, const fs::path& ASource) {
+TOutcome RunVprun(const TRun& ARun, const fs::path& ASource, const std::string& ACurrentDir = {}) {
   std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
   args.insert(args.end(), ARun.Flags.begin(), ARun.Flags.end());
   args.push_back(ASource.string());
-  return RunProcess(args, ARun.Environment);
+  return RunProcess(args, ARun.Environment, ACurrentDir);
 }
 
 // "vprun --flags (NAME=VALUE ...)" for the trace of a run.
@@ -99,9 +101,11 @@ TEST_P(Script, GivesExpectedOutput) {
   fs::path source = kRoot / (GetParam() + ".pas");
   std::string expected = ReadFileBytes(fs::path(source).replace_extension(".out"));
   fs::path errPath = fs::path(source).replace_extension(".err");
+  TTempDir folder;
+  fs::create_directory_symlink(source.parent_path(), folder.File("fixtures"));
   for (const TRun& run : Runs(source)) {
     SCOPED_TRACE(Described(run));
-    TOutcome outcome = RunVprun(run, source);
+    TOutcome outcome = RunVprun(run, source, folder.Path());
     EXPECT_EQ(outcome.ExitCode, run.ExitCode);
     EXPECT_EQ(MaskTiming(outcome.Out), expected);
     if (fs::exists(errPath))

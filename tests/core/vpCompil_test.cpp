@@ -173,24 +173,13 @@ TEST_F(CompilerTest, ErrorsWithoutListenerStillFailTheCompilation) {
   EXPECT_EQ(Compiler->Messages->Count(), 0);
 }
 
-TEST_F(CompilerTest, DecimalSeparatorIsAPeriodOnlyWhileParsing) {
-  FormatSettings().DecimalSeparator = ',';
-  EXPECT_TRUE(Compile("program p; const Half = 0.5; begin Print(Half); end."));
-  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
-  Compiler->Run();
-  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"0,5"});
-  // Also when the parse raises (an integer literal that does not convert).
-  EXPECT_THROW(Compile("program p; const Bad = $; begin end."), RaisedException);
-  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
-  FormatSettings().DecimalSeparator = '.';
-}
-
-// Runs AWork on a thread with a small stack (the stack guard measures the
-// stack of the thread it runs on, so a modest nesting depth reaches it).
-void RunWithSmallStack(const std::function<void()>& AWork) {
+// Runs AWork on a thread with a stack of AStackSize bytes (the stack guard
+// measures the stack of the thread it runs on, so a modest nesting depth
+// reaches a small one).
+void RunWithStack(std::size_t AStackSize, const std::function<void()>& AWork) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  pthread_attr_setstacksize(&attr, AStackSize);
   pthread_t thread;
   auto body = [](void* AWorkPtr) -> void* {
     (*static_cast<const std::function<void()>*>(AWorkPtr))();
@@ -199,6 +188,19 @@ void RunWithSmallStack(const std::function<void()>& AWork) {
   ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&AWork)), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
+}
+
+TEST_F(CompilerTest, DecimalSeparatorIsAPeriodOnlyWhileParsing) {
+  FormatSettings().DecimalSeparator = ',';
+  EXPECT_TRUE(Compile("program p; const Half = 0.5; begin Print(Half); end."));
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  Compiler->Run();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"0,5"});
+  // Also when the parse raises (nesting deeper than the stack allows).
+  AnsiString deep = "program p; begin Print(" + AnsiString(50000, '(') + "1" + AnsiString(50000, ')') + "); end.";
+  RunWithStack(1024 * 1024, [&] { EXPECT_THROW(Compile(deep), RaisedException); });
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  FormatSettings().DecimalSeparator = '.';
 }
 
 TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
@@ -210,7 +212,7 @@ TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
       "program p; function F(N: Integer): Integer; begin Result := F(N + 1); end; begin Print(F(0)); end.",
       "program p; type TR = record Next: TR; end; var r: TR; begin end."};
   for (const AnsiString& source : sources)
-    RunWithSmallStack([&] {
+    RunWithStack(1024 * 1024, [&] {
       try {
         if (Compile(source)) Compiler->Run();
         ADD_FAILURE() << source.substr(0, 40);
@@ -218,6 +220,31 @@ TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
         EXPECT_TRUE(error.Object()->Is<EStackOverflow>()) << error.Object()->Message();
       }
     });
+}
+
+// Statements nested as deep as a source can nest them: a compilation that
+// the stack guard refuses leaves a deep tree behind, and freeing it takes no
+// stack of its own per level.
+TEST_F(CompilerTest, DeepStatementTreesAreFreedWithoutRecursion) {
+  const std::size_t depth = 100000;
+  const AnsiString sources[] = {
+      "program p; begin " + Repeat("if True then ", 30000) + "Print(1); end.",
+      "program p; begin " + Repeat("if False then Print(0) else ", depth) + "Print(1); end.",
+      "program p; begin " + Repeat("case 1 of 1: ", depth) + "Print(1)" + Repeat(" end", depth) + " end."};
+  for (const AnsiString& source : sources) {
+    // The guard refuses the depth.
+    RunWithStack(1024 * 1024, [&] { EXPECT_EQ(RaisedClass([&] { Compile(source); }), "EStackOverflow"); });
+    RunWithStack(128 * 1024, [&] { Compiler->Clear(); });
+  }
+  // A tree as deep as a large stack allows, freed on a small one.
+  const std::size_t deep = 5000;
+  const AnsiString deepSources[] = {
+      "program p; begin " + Repeat("if True then ", deep) + "Print(1); end.",
+      "program p; begin " + Repeat("case 1 of 1: ", deep) + "Print(1)" + Repeat(" end", deep) + " end."};
+  for (const AnsiString& source : deepSources) {
+    RunWithStack(std::size_t(256) << 20, [&] { EXPECT_TRUE(Compile(source)); });
+    RunWithStack(128 * 1024, [&] { Compiler->Clear(); });
+  }
 }
 
 TEST_F(CompilerTest, StatementsTellTheDebuggerOnlyWhenAssignedBeforeCompiling) {
@@ -529,13 +556,15 @@ TEST_F(CompilerTest, ScriptRecordsCopyFieldByField) {
   auto* r1 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r1", 0));
   auto* r2 = dynamic_cast<TScriptRecord*>(Compiler->MainProgram->Locals.Find("r2", 0));
   ASSERT_TRUE(r1 && r2);
-  ASSERT_EQ(r1->Data->Fields.Count(), 2);
-  r1->Data->Fields.Items(0)->SetValue(5);
-  static_cast<TSetObject*>(r1->Data->Fields.Items(1))->Storage.Include(3);
+  ASSERT_EQ(r1->Data->FieldCount(), 2);
+  r1->Data->WriteField(0, 5);
+  static_cast<TSetObject*>(r1->Data->FieldObject(1))->Storage.Include(3);
   r2->SetValue(r1->Value);
-  r1->Data->Fields.Items(0)->SetValue(6);
-  EXPECT_EQ(r2->Data->Fields.Items(0)->Value.AsInteger(), 5);
-  EXPECT_TRUE(static_cast<TSetObject*>(r2->Data->Fields.Items(1))->Storage.Has(3));
+  r1->Data->WriteField(0, 6);
+  Variant a;
+  r2->Data->ReadField(0, a);
+  EXPECT_EQ(a.AsInteger(), 5);
+  EXPECT_TRUE(static_cast<TSetObject*>(r2->Data->FieldObject(1))->Storage.Has(3));
   TObject stranger;
   EXPECT_THROW(r2->SetValue(ObjectToAddress(&stranger)), RaisedException);
 }
@@ -697,27 +726,52 @@ TEST_F(CompilerTest, ClassDataTakesTheFieldsOfEachBoundScriptClassOnce) {
   TVpType* b = Compiler->FindType("TB", Compiler->MainProgram, false);
   TObject instance;
   TVpClassData* data = Compiler->CreateClassData(&instance);
-  EXPECT_EQ(data->Fields.Count(), 0);
+  EXPECT_EQ(data->FieldCount(), 0);
   EXPECT_EQ(Compiler->GetClassData(&instance, a), data);
-  ASSERT_EQ(data->Fields.Count(), 1);
+  ASSERT_EQ(data->FieldCount(), 1);
   Compiler->GetClassData(&instance, b);
   Compiler->GetClassData(&instance, b);
-  ASSERT_EQ(data->Fields.Count(), 3);
-  EXPECT_EQ(data->Fields.Items(0)->Key, "x");
-  EXPECT_EQ(data->Fields.Items(1)->Key, "y");
-  EXPECT_EQ(data->Fields.Items(1)->Value.AsString(), "");
-  EXPECT_NE(dynamic_cast<TSetObject*>(data->Fields.Items(2)), nullptr);
+  ASSERT_EQ(data->FieldCount(), 3);
+  EXPECT_EQ(data->FieldDeclaration(0)->Key, "x");
+  EXPECT_EQ(data->FieldDeclaration(1)->Key, "y");
+  Variant y;
+  data->ReadField(1, y);
+  EXPECT_EQ(y.AsString(), "");
+  EXPECT_NE(dynamic_cast<TSetObject*>(data->FieldObject(2)), nullptr);
+  EXPECT_EQ(data->FieldObject(1), nullptr);
   EXPECT_EQ(Compiler->FindScriptTypeOf(&instance), b);
-  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), data->Fields.Items(1));
+  EXPECT_EQ(data->FindFieldIndex("Y"), 1);
   Compiler->FreeClassData(&instance);
   EXPECT_EQ(Compiler->FindClassData(&instance), nullptr);
-  EXPECT_EQ(Compiler->FindInstanceField(&instance, "Y"), nullptr);
   // Made for the derived class at once: its fields come first.
   TVpClassData* derived = Compiler->GetClassData(&instance, b);
-  ASSERT_EQ(derived->Fields.Count(), 3);
-  EXPECT_EQ(derived->Fields.Items(0)->Key, "y");
-  EXPECT_EQ(derived->Fields.Items(2)->Key, "x");
+  ASSERT_EQ(derived->FieldCount(), 3);
+  EXPECT_EQ(derived->FieldDeclaration(0)->Key, "y");
+  EXPECT_EQ(derived->FieldDeclaration(2)->Key, "x");
   Compiler->FreeClassData(&instance);
+}
+
+// Class data goes with its object, also when host code frees the object or
+// deletes it without Free: the script destructor runs while the object is
+// whole, and the address no longer finds data.
+TEST_F(CompilerTest, ClassDataGoesWithItsObject) {
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  ASSERT_TRUE(Compile("program p; type TA = class public X: Integer; destructor Destroy; end; "
+                      "destructor TA.Destroy; begin Print('destroy'); end; begin end."));
+  TVpType* a = Compiler->FindType("TA", Compiler->MainProgram, false);
+  auto* freed = new TObject();
+  Int64 address = ObjectToAddress(freed);
+  Compiler->GetClassData(freed, a);
+  freed->Free();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"destroy"});
+  EXPECT_EQ(Compiler->FindClassData(address), nullptr);
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
+  {
+    TObject deleted;
+    Compiler->GetClassData(&deleted, a);
+  }
+  EXPECT_EQ(Routines.Printed.size(), 1u);
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
 }
 
 TEST_F(CompilerTest, AFreedComponentLosesItsClassData) {

@@ -150,12 +150,26 @@ TEST(TokensList, CursorAndBounds) {
   ExpectIndexError([&] { list->Get(1000); }, "Index out of bounds. 1000");
   list->Back();
   EXPECT_EQ(list->Position, 1);
-  EXPECT_EQ(list->Add("z", tokIdentifier, 4, 5, NameHash("z")), 3);
+  EXPECT_EQ(list->Add("z", true, tokIdentifier, 4, 5, NameHash("z")), 3);
+  EXPECT_EQ(list->Get(3).Text, "z");
   EXPECT_EQ(list->Get(3).Column, 4);
   EXPECT_EQ(list->Get(3).Row, 5);
   list->Clear();
   EXPECT_EQ(list->Count(), 0);
   ExpectIndexError([&] { list->Current(); }, "Index out of bounds. 0");
+}
+
+// A reader that never looks far back lets the list drop the tokens it has
+// passed; the recent ones stay.
+TEST(TokensList, PassedTokensAreDroppedWhenAsked) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "x" + std::to_string(i) + " ";
+  TOwned<TTokensList> list = Tokenize(text);
+  list->DropPassed = true;
+  while (list->Position < 15000) list->Next();
+  EXPECT_EQ(list->Get(14000).Text, "x14000");
+  EXPECT_EQ(list->Current().Text, "x15000");
+  ExpectIndexError([&] { list->Get(0); }, "Index out of bounds. 0");
 }
 
 TEST(Lexer, TokenListBelongsToTheCallerOfTokenize) {

@@ -227,6 +227,18 @@ TEST(DbfTableFile, OpenRepairsTheHeaderOnlyWhenWritable) {
   EXPECT_EQ(GetLE32(ReadFileBytes(name).data() + DbfHeader::RecordCount), 3u);
 }
 
+// A stored record length beyond the fields (padding another writer left)
+// does not match the descriptors: the open refuses the table, so no pack or
+// read copies past the fields.
+TEST(DbfTableFile, RecordsLongerThanTheirFieldsAreRefused) {
+  TTempDir dir;
+  std::string name = dir.File("p.dbf");
+  WriteFileBytes(name, MakeDbfImage(0x03, 0, {{"A", 'C', 3}}, {" abcPADDING", "*xyzPADDING", " defPADDING"}, false,
+                                    -1, 11));
+  for (TPagedFileMode mode : {pmExclusiveOpen, pmReadOnly})
+    EXPECT_EQ(Raised([&] { OpenTableFile(name, mode)->Free(); }), "EDbfError: Invalid DBF file.") << int(mode);
+}
+
 TEST(DbfTableFile, LevelsFromVersionBytes) {
   TTempDir dir;
   std::string name = dir.File("v.dbf");

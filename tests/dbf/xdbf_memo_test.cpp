@@ -129,6 +129,35 @@ TEST(MemoFile, SmallBlocksStartAfterTheHeader) {
   }
 }
 
+// A header that points far past the end: the next memo goes right after
+// the last block, for both layouts.
+TEST(MemoFile, NextFreeBlockPastTheEndAppendsAtTheEnd) {
+  TTempDir dir;
+  const std::string dbt = dir.File("f.dbt"), fpt = dir.File("f.fpt");
+  auto* memo = OpenMemo<TDbaseMemoFile>(dbt, xBaseIV, pmExclusiveCreate);
+  EXPECT_EQ(Write(memo, "abc"), 1);
+  memo->Free();
+  std::string bytes = ReadFileBytes(dbt);
+  PutLE32(&bytes[0], 0x00200003);
+  WriteFileBytes(dbt, bytes);
+  memo = OpenMemo<TDbaseMemoFile>(dbt, xBaseIV, pmExclusiveOpen, 0);
+  EXPECT_EQ(Write(memo, "def"), 2);
+  EXPECT_EQ(Read(memo, 2), "def");
+  memo->Free();
+  EXPECT_EQ(ReadFileBytes(dbt).size(), 3u * 512);
+
+  auto* fox = OpenMemo<TFoxProMemoFile>(fpt, xFoxPro, pmExclusiveCreate, 64);
+  const Integer first = Write(fox, "abc");
+  fox->Free();
+  bytes = ReadFileBytes(fpt);
+  PutBE32(&bytes[0], 0x7FFFFFF0);
+  WriteFileBytes(fpt, bytes);
+  fox = OpenMemo<TFoxProMemoFile>(fpt, xFoxPro, pmExclusiveOpen, 0);
+  EXPECT_EQ(Write(fox, "def"), first + 1);
+  EXPECT_EQ(Read(fox, first + 1), "def");
+  fox->Free();
+}
+
 TEST(MemoFile, DamagedMemoFilesReadEmpty) {
   TTempDir dir;
   std::string dbt = dir.File("d.dbt"), fpt = dir.File("f.fpt");

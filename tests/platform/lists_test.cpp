@@ -687,7 +687,8 @@ TEST(ListOracle, OperationsNotificationsAndErrors) {
       {laCopy, "copy"}, {laAnd, "and"},           {laOr, "or"},
       {laXor, "xor"},   {laSrcUnique, "srcunique"}, {laDestUnique, "destunique"}};
   for (bool withB : {false, true})
-    for (auto [op, name] : ops) {
+    for (const auto& [opEntry, name] : ops) {
+      const TListAssignOp op = opEntry;
       fill({1, 2, 3, 2});
       FillList(A.get(), {2, 4, 4, 5});
       FillList(B.get(), {5, 1, 6});

@@ -20,9 +20,13 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/variants.h"
 #include "tests/platform/object_model_testing.h"
+#include "tests/platform/objtext_colors.h"
 #include "tests/platform/oracle_lines.h"
 
 namespace {
+
+using objtext_fixture::RegisterColors;
+using objtext_fixture::TypeInfoTColor;
 
 std::string Fixture(const std::string& AName) {
   std::ifstream in(std::string(VARNEL_TEST_DIR) + "/platform/objtext/" + AName, std::ios::binary);
@@ -52,34 +56,6 @@ std::string WithoutLocation(const std::string& S) {
   return std::regex_replace(S, location, "");
 }
 
-// --- Colours: an integer type with names --------------------------------------
-
-const TTypeInfo* TypeInfoTColor() {
-  static const TTypeInfo* const info = [] {
-    auto* t = new TTypeInfo();
-    t->Kind = tkInteger;
-    t->Name = "TColor";
-    t->TypeData.OrdType = otSLong;
-    t->TypeData.MinValue = std::numeric_limits<Integer>::min();
-    t->TypeData.MaxValue = std::numeric_limits<Integer>::max();
-    return t;
-  }();
-  return info;
-}
-const TIdentMapEntry kColors[] = {{0x0000FF, "clRed"}, {-2147483633, "clBtnFace"}};
-bool IdentToColor(const AnsiString& AIdent, LongInt& AColor) {
-  return IdentToInt(AIdent, AColor, kColors);
-}
-bool ColorToIdent(LongInt AColor, AnsiString& AIdent) {
-  return IntToIdent(AColor, AIdent, kColors);
-}
-void RegisterColors() {
-  static const bool done = [] {
-    RegisterIntegerConsts(TypeInfoTColor(), IdentToColor, ColorToIdent);
-    return true;
-  }();
-  (void)done;
-}
 
 // --- One value of every kind (values.pas) ---------------------------------------
 

@@ -586,6 +586,43 @@ TEST_F(VariantTest, ArraysRefuseSizesTheMachineCannotHold) {
   EXPECT_EQ(RaisedClass([&] { VarArrayGet(a, {-2147483647 - 1, 0}); }), "EVariantBadIndexError");
 }
 
+// A large array is made in one step; its elements read as the element
+// type's zero until written, in copies and after a redim too.
+TEST_F(VariantTest, LargeArraysStartAtTheirElementTypesZero) {
+  for (TVarType t : {varBoolean, varInteger, varOleStr, varVariant}) {
+    SCOPED_TRACE(VarTypeAsText(t));
+    Variant a = VarArrayCreate({0, 2000000}, t);
+    EXPECT_EQ(Show(a.GetElement(1999999)), Show(VarArrayCreate({0, 0}, t).GetElement(0)));
+    a.PutElement(7, 1);
+    Variant copy = a;
+    copy.PutElement(7, 0);
+    EXPECT_EQ(Show(a.GetElement(7)), Show(VarAsType(1, t == varVariant ? varInteger : t)));
+    VarArrayRedim(a, 9);
+    VarArrayRedim(a, 3000000);
+    EXPECT_EQ(Show(a.GetElement(7)), Show(VarAsType(1, t == varVariant ? varInteger : t)));
+    EXPECT_EQ(Show(a.GetElement(2999999)), Show(copy.GetElement(1999999)));
+  }
+}
+
+TEST_F(VariantTest, VectorElementsAreReachedOnlyInOneDimension) {
+  Variant a = VarArrayCreate({1, 3}, varBoolean);
+  ASSERT_NE(a.VectorElementRef(2), nullptr);
+  EXPECT_EQ(Show(*a.VectorElementRef(2)), Show(Variant(false)));
+  Variant copy = a;
+  EXPECT_TRUE(a.PutVectorElement(2, 1));
+  EXPECT_EQ(Show(a.GetElement(2)), Show(Variant(true)));
+  EXPECT_EQ(Show(copy.GetElement(2)), Show(Variant(false)));
+  EXPECT_THROW(a.VectorElementRef(4), RaisedException);
+  EXPECT_THROW(a.PutVectorElement(0, true), RaisedException);
+  Variant grid = VarArrayCreate({0, 1, 0, 1}, varVariant);
+  EXPECT_EQ(grid.VectorElementRef(0), nullptr);
+  EXPECT_FALSE(grid.PutVectorElement(0, 1));
+  EXPECT_EQ(Variant(5).VectorElementRef(0), nullptr);
+  Variant five = 5;
+  EXPECT_FALSE(five.PutVectorElement(0, 1));
+  EXPECT_EQ(Show(five), Show(Variant(5)));
+}
+
 TEST_F(VariantTest, DeeplyNestedArraysAreReleasedWithoutRecursion) {
   Variant nest = VarArrayOf({0});
   for (int i = 0; i < 300000; ++i) nest = VarArrayOf({nest, i});

@@ -16,7 +16,8 @@ void Dump(const TDOMNode* N, const std::string& AIndent, std::vector<std::string
     std::string line = AIndent + std::to_string(N->NodeType()) + " " + N->NodeName() + " [" +
                        Escape(N->NodeValue()) + "]";
     if (const auto* e = dynamic_cast<const TDOMElement*>(N))
-      for (const auto& [name, value] : e->Attributes()) line += " {" + name + "=" + Escape(value) + "}";
+      for (std::size_t i = 0; i < e->AttributeCount(); ++i)
+        line += " {" + e->AttributeAt(i)->Name() + "=" + Escape(e->AttributeAt(i)->Value()) + "}";
     AOut.push_back(line);
     Dump(N->FirstChild(), AIndent + "  ", AOut);
   }
@@ -130,9 +131,22 @@ TEST(XMLRead, ReadsStreamsAndFiles) {
 
 TDOMNode* FirstChildOf(TXMLDocument* ADoc) { return ADoc->DocumentElement()->FirstChild(); }
 
+// Bytes from 0x80 give U+0400 on; 0xFF gives nothing.
+Integer DecodeTest(void*, const char* AIn, LongWord& AInCnt, char16_t* AOut, LongWord& AOutCnt) {
+  const auto b = static_cast<unsigned char>(AIn[0]);
+  if (b == 0xFF) return -1;
+  AOut[0] = b < 0x80 ? b : static_cast<char16_t>(0x0400 + b - 0x80);
+  --AInCnt;
+  --AOutCnt;
+  return 1;
+}
+
+int Cleanups = 0;
+
 bool Decode1251(const AnsiString& AName, TDecoder& ADecoder) {
   if (AName != "test-cyr") return false;
-  for (int b = 0; b < 256; ++b) ADecoder.Map[static_cast<std::size_t>(b)] = b < 0x80 ? b : (b == 0xFF ? -1 : 0x0400 + b - 0x80);
+  ADecoder.Decode = &DecodeTest;
+  ADecoder.Cleanup = [](void*) { ++Cleanups; };
   return true;
 }
 
@@ -141,6 +155,7 @@ TEST(XMLRead, RegisteredDecodersReadTheirEncodings) {
   RegisterDecoder(&Decode1251);
   TOwned<TXMLDocument> doc(ReadXMLText("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\x90\x91</A>"));
   EXPECT_EQ(FirstChildOf(doc.get())->NodeValue(), "\u0410\u0411");
+  EXPECT_EQ(Cleanups, 1);
   // A byte without a character is malformed.
   EXPECT_NE(ErrorOf("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\xFF</A>").find("line 1"), std::string::npos);
   EXPECT_EQ(WithoutColumn(ErrorOf("<?xml version=\"1.0\" encoding=\"other\"?><A/>")),

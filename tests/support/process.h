@@ -29,9 +29,11 @@ struct TOutcome {
 };
 
 // Runs the program AArgs[0] (a path; no shell) with AEnv added to the
-// environment and standard input from /dev/null, and waits for it.
+// environment and standard input from /dev/null, in the folder ACurrentDir
+// (empty: this process's), and waits for it.
 inline TOutcome RunProcess(const std::vector<std::string>& AArgs,
-                           const std::map<std::string, std::string>& AEnv = {}) {
+                           const std::map<std::string, std::string>& AEnv = {},
+                           const std::string& ACurrentDir = {}) {
   TTempDir outputs;
   const std::string out = outputs.File("stdout"), err = outputs.File("stderr");
   const pid_t pid = fork();
@@ -43,6 +45,7 @@ inline TOutcome RunProcess(const std::vector<std::string>& AArgs,
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     for (const auto& [name, value] : AEnv) setenv(name.c_str(), value.c_str(), 1);
+    if (!ACurrentDir.empty() && chdir(ACurrentDir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     for (const std::string& arg : AArgs) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

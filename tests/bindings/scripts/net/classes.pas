@@ -61,7 +61,7 @@ begin
   try
     P.DecomposePartsBinary(M.Lines, 'a', 'b');
   except
-    on E: Exception do Print(ExceptionMessage(E));
+    on E: Exception do Print(E.Message);
   end;
   M.Free;
   Print(cHttpProtocol);

@@ -50,5 +50,5 @@ begin
   Session(FtpsPort, 'secure', True);
   Print(FtpPutFile('127.0.0.1', FtpPort, 'routine.txt', Folder + 'local.txt', 'user', 'secret'));
   Print(FtpGetFile('127.0.0.1', FtpPort, 'routine.txt', Folder + 'back.txt', 'user', 'secret'));
-  Print(FileText(Folder + 'back.txt'));
+  Print(TestFileText(Folder + 'back.txt'));
 end.

@@ -23,20 +23,23 @@ begin
   Print(W.Enabled);
   W.Enabled := False;
   Print(W.Enabled);
-  // A character property reads as its code and takes the first character
-  // of a text (#0 from an empty one).
+  // A character property reads as a one-character text and takes the first
+  // character of a text (#0 from an empty one) or a character's code.
   Print(W.Letter);
   W.Letter := 'x';
   Print(W.Letter);
   V := '';
   W.Letter := V;
+  Print(W.Letter = #0);
+  V := 113;
+  W.Letter := V;
   Print(W.Letter);
   W.Options := [0, 3];
-  Print(SetText(W.Options));
+  Print(TestSetText(W.Options));
   W.Options := [0, 3, 31, 40];
-  Print(SetText(W.Options));
+  Print(TestSetText(W.Options));
   W.Options := W.Options - [wo3];
-  Print(SetText(W.Options));
+  Print(TestSetText(W.Options));
   Print(wo31 in W.Options);
   L := TWidget.Create(W);
   L.Caption := 'link';

@@ -1,0 +1,24 @@
+#include "bindings/docs/jsonfloat.h"
+
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS_PUBLISHED(TJSONFloatNum)
+
+void TJSONFloatNum::Publish(TPublisher& P) { P.Property("Format", &TJSONFloatNum::Format, &TJSONFloatNum::SetFormat); }
+
+TJSONFloatNum* TJSONFloatNum::Create(Double AValue) {
+  auto* value = new TJSONFloatNum();
+  value->SetAsFloat(AValue);
+  value->FFormat = "0.0##############";
+  return value;
+}
+
+AnsiString TJSONFloatNum::AsString() const {
+  TFormatSettings settings = DefaultFormatSettings();
+  settings.DecimalSeparator = '.';
+  return FormatFloat(FFormat, AsFloat(), settings);
+}
+
+void RegisterJSONFloatClass() { SetJSONFloatClass(TJSONFloatNum::StaticClass()); }
+void UnregisterJSONFloatClass() { SetJSONFloatClass(nullptr); }

@@ -1,0 +1,993 @@
+#include "platform/regexpr/regexpr.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+
+#include "platform/classes/lists.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+
+VP_IMPLEMENT_CLASS(ERegExpr)
+VP_IMPLEMENT_CLASS(TRegExpr)
+
+namespace {
+
+const char* const kDefaultSpaceChars = " \t\n\r\f";
+const char* const kDefaultWordChars = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+const char* const kDefaultLineSeparators = "\r\n\v\f";
+const char* const kDefaultLinePairedSeparator = "\r\n";
+
+// A match may take this many steps of PCRE2's matcher.
+constexpr uint32_t MatchLimit = 10'000'000;
+constexpr uint32_t DepthLimit = 100'000;
+
+struct TErrorText {
+  Integer Code;
+  const char* Text;
+};
+const TErrorText kErrorTexts[] = {
+    {0, "No errors"},
+    {100, "TRegExpr compile: null argument"},
+    {102, "TRegExpr compile: ParseReg: too many ()"},
+    {103, "TRegExpr compile: ParseReg: unmatched ()"},
+    {104, "TRegExpr compile: ParseReg: unmatched ()"},
+    {105, "TRegExpr compile: ParseReg: junk at end"},
+    {106, "TRegExpr compile: *+ operand could be empty"},
+    {107, "TRegExpr compile: nested *?+"},
+    {108, "TRegExpr compile: bad hex digit"},
+    {109, "TRegExpr compile: invalid [] range"},
+    {110, "TRegExpr compile: parse atom trailing \\"},
+    {111, "TRegExpr compile: no hex code after \\x"},
+    {112, "TRegExpr compile: hex code after \\x is too big"},
+    {113, "TRegExpr compile: unmatched []"},
+    {114, "TRegExpr compile: internal fail on char \"|\", \")\""},
+    {115, "TRegExpr compile: ?+*{ follows nothing"},
+    {116, "TRegExpr compile: trailing \\"},
+    {117, "TRegExpr compile: no letter \"A\"..\"Z\" after \\c"},
+    {118, "TRegExpr compile: metachar after \"-\" in [] range"},
+    {119, "TRegExpr compile: RarseAtom internal disaster"},
+    {121, "TRegExpr compile: incorrect {} braces"},
+    {122, "TRegExpr compile: braces {} argument too big"},
+    {123, "TRegExpr compile: unknown opcode in FillFirstCharSet (:END)"},
+    {124, "TRegExpr compile: braces {} min param greater then max"},
+    {125, "TRegExpr compile: unclosed (?#comment)"},
+    {126, "TRegExpr compile: if you use braces {} and non-greedy ops *?, +?, ?? for complex cases, enable "
+          "{$DEFINE ComplexBraces}"},
+    {127, "TRegExpr compile: unrecognized modifier"},
+    {128, "TRegExpr compile: LinePairedSeparator must countain two different chars or be empty"},
+    {1000, "TRegExpr exec: RegRepeat called inappropriately"},
+    {1001, "TRegExpr exec: MatchPrim memory corruption"},
+    {1002, "TRegExpr exec: MatchPrim corrupted pointers"},
+    {1003, "TRegExpr exec: empty expression"},
+    {1004, "TRegExpr exec: corrupted opcode (no magic byte)"},
+    {1005, "TRegExpr exec: empty input string"},
+    {1006, "TRegExpr exec: offset must be >0"},
+    {1007, "TRegExpr exec: ExecNext without Exec(Pos)"},
+    {1008, "TRegExpr exec: invalid opcode in char class"},
+    {1011, "TRegExpr dump: corrupted opcode"},
+    {1014, "TRegExpr exec: loop stack exceeded"},
+    {1015, "TRegExpr exec: loop without loop entry"},
+    {reeMatchLimit, "TRegExpr exec: the match went past the backtracking limit"},
+};
+
+struct TCompileError {
+  Integer Code;
+  std::size_t Offset;  // byte offset in the pattern
+  AnsiString Text;     // for reeCompOther
+};
+
+// "\x{HEX}" for a character, safe anywhere in a PCRE2 pattern.
+AnsiString CodeOf(char32_t C) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(C));
+  return buffer;
+}
+
+std::vector<char32_t> CodePoints(const AnsiString& S) {
+  std::vector<char32_t> result;
+  const char* p = S.data();
+  const char* end = p + S.size();
+  while (p < end) result.push_back(Utf8Decode(p, end));
+  return result;
+}
+
+AnsiString ClassBody(const AnsiString& ASet) {
+  AnsiString body;
+  for (char32_t c : CodePoints(ASet)) body += CodeOf(c);
+  return body;
+}
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// The character of a hex escape whose "\x" ends before APos: two hex
+// digits or {hex}; APos moves past it.  AError gets the engine's code for a
+// malformed one (0: none), with APos at the offending character.
+char32_t HexEscapeAt(std::string_view S, std::size_t& APos, Integer& AError) {
+  char32_t value = 0;
+  if (APos < S.size() && S[APos] == '{') {
+    ++APos;
+    int digits = 0;
+    while (APos < S.size() && S[APos] != '}') {
+      const int h = HexDigit(S[APos]);
+      if (h < 0) {
+        AError = 108;
+        return value;
+      }
+      value = value * 16 + static_cast<char32_t>(h);
+      if (value > 0x10FFFF) {
+        AError = 112;
+        return value;
+      }
+      ++APos;
+      ++digits;
+    }
+    if (APos >= S.size() || digits == 0) {
+      AError = 111;
+      return value;
+    }
+    ++APos;
+    return value;
+  }
+  int digits = 0;
+  while (digits < 2 && APos < S.size() && HexDigit(S[APos]) >= 0) {
+    value = value * 16 + static_cast<char32_t>(HexDigit(S[APos]));
+    ++APos;
+    ++digits;
+  }
+  if (digits == 0) AError = 111;
+  return value;
+}
+
+struct TModifiers {
+  bool I, R, S, G, M, X;
+};
+
+// The engine's dialect into PCRE2's.
+class TTranslator {
+ public:
+  TTranslator(const AnsiString& APattern, TModifiers AMods, const AnsiString& ASpace, const AnsiString& AWord,
+              const AnsiString& ALines, const AnsiString& APaired)
+      : P(APattern), FMods{AMods} {
+    FSpace = ClassBody(ASpace);
+    FWord = ClassBody(AWord);
+    FLines = ClassBody(ALines);
+    const auto paired = CodePoints(APaired);
+    if (paired.size() == 2) FPairGuard = "(?!(?<=" + CodeOf(paired[0]) + ")" + CodeOf(paired[1]) + ")";
+  }
+
+  AnsiString Out;
+  Integer Groups = 0;
+
+  // False with AError filled when the pattern is not of the dialect.
+  bool Run(TCompileError& AError) {
+    try {
+      Translate();
+      return true;
+    } catch (const TCompileError& error) {
+      AError = error;
+      return false;
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(Integer ACode, std::size_t AOffset) { throw TCompileError{ACode, AOffset, {}}; }
+
+  bool At(std::size_t I, char C) const { return I < P.size() && P[I] == C; }
+  bool IsDigitAt(std::size_t I) const { return I < P.size() && P[I] >= '0' && P[I] <= '9'; }
+
+  AnsiString WordClass(bool ANegated) const { return (ANegated ? "[^" : "[") + FWord + "]"; }
+  AnsiString SpaceClass(bool ANegated) const { return (ANegated ? "[^" : "[") + FSpace + "]"; }
+
+  AnsiString Dot() const {
+    if (FMods.back().S || FLines.empty()) return "(?s:.)";
+    return "[^" + FLines + "]";
+  }
+  AnsiString Caret() const {
+    if (!FMods.back().M || FLines.empty()) return "\\A";
+    return "(?:\\A|(?<=[" + FLines + "])" + FPairGuard + ")";
+  }
+  AnsiString Dollar() const {
+    if (!FMods.back().M || FLines.empty()) return "\\z";
+    return "(?:\\z|(?=[" + FLines + "])" + FPairGuard + ")";
+  }
+  AnsiString Boundary(bool ANegated) const {
+    const AnsiString w = WordClass(false);
+    const AnsiString edge = "(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + ")";
+    return ANegated ? "(?!" + edge + ")" : "(?:" + edge + ")";
+  }
+
+  // A quantifier just written: lazy when the g modifier is off or a "?"
+  // follows; another quantifier after it is an error.
+  void AfterQuantifier() {
+    if (At(Pos, '?')) {
+      Out += '?';
+      ++Pos;
+    } else if (!FMods.back().G) {
+      Out += '?';
+    }
+    if (At(Pos, '*') || At(Pos, '+') || At(Pos, '?') || At(Pos, '{')) Fail(reeNestedSQP, Pos);
+  }
+
+  // The character of an escape at Pos ("\" already seen at Pos - 1) inside
+  // a class; APoint receives it when it is a single character.
+  void ClassEscape(AnsiString& AText, char32_t& APoint, bool& ASingle) {
+    const std::size_t start = Pos - 1;
+    if (Pos >= P.size()) Fail(reeUnmatchedSqBrackets, Pos);
+    const char k = P[Pos++];
+    ASingle = true;
+    switch (k) {
+      case 'w': ASingle = false; AText = FWord; return;
+      case 's': ASingle = false; AText = FSpace; return;
+      case 'd': ASingle = false; AText = "0-9"; return;
+      case 'W': ASingle = false; AText = "\\W"; return;
+      case 'S': ASingle = false; AText = "\\S"; return;
+      case 'D': ASingle = false; AText = "\\D"; return;
+      case 'n': APoint = '\n'; break;
+      case 'r': APoint = '\r'; break;
+      case 't': APoint = '\t'; break;
+      case 'f': APoint = '\f'; break;
+      case 'a': APoint = 7; break;
+      case 'e': APoint = 27; break;
+      case 'x': APoint = HexEscape(); break;
+      default: {
+        Pos = start + 1;
+        const char* p = P.data() + Pos;
+        APoint = Utf8Decode(p, P.data() + P.size());
+        Pos = static_cast<std::size_t>(p - P.data());
+      }
+    }
+    AText = CodeOf(APoint);
+  }
+
+  // After "\x": two hex digits or {hex}.
+  char32_t HexEscape() {
+    Integer error = 0;
+    const char32_t value = HexEscapeAt(P, Pos, error);
+    if (error) Fail(error, Pos);
+    return value;
+  }
+
+  void CharacterClass() {
+    const std::size_t open = Pos;
+    ++Pos;
+    Out += '[';
+    if (At(Pos, '^')) {
+      Out += '^';
+      ++Pos;
+    }
+    bool first = true;
+    for (;;) {
+      if (Pos >= P.size()) Fail(reeUnmatchedSqBrackets, open + 1);
+      if (P[Pos] == ']' && !first) {
+        ++Pos;
+        break;
+      }
+      first = false;
+      AnsiString text;
+      char32_t lo = 0;
+      bool single = true;
+      ReadClassItem(text, lo, single);
+      if (single && At(Pos, '-') && Pos + 1 < P.size() && P[Pos + 1] != ']') {
+        ++Pos;
+        AnsiString hiText;
+        char32_t hi = 0;
+        bool hiSingle = true;
+        const std::size_t hiPos = Pos;
+        ReadClassItem(hiText, hi, hiSingle);
+        if (!hiSingle) Fail(reeMetacharAfterMinusInRange, hiPos);
+        if (lo > hi) Fail(reeInvalidRange, Pos);
+        Out += text + "-" + hiText;
+        if (FMods.back().R) {
+          if (lo <= 0x430 && hi >= 0x44F && !(lo <= 0x451 && 0x451 <= hi)) Out += CodeOf(0x451);
+          if (lo <= 0x410 && hi >= 0x42F && !(lo <= 0x401 && 0x401 <= hi)) Out += CodeOf(0x401);
+        }
+        continue;
+      }
+      Out += text;
+    }
+    Out += ']';
+  }
+
+  void ReadClassItem(AnsiString& AText, char32_t& APoint, bool& ASingle) {
+    ASingle = true;
+    if (P[Pos] == '\\') {
+      ++Pos;
+      ClassEscape(AText, APoint, ASingle);
+      return;
+    }
+    const char* p = P.data() + Pos;
+    APoint = Utf8Decode(p, P.data() + P.size());
+    Pos = static_cast<std::size_t>(p - P.data());
+    AText = CodeOf(APoint);
+  }
+
+  // After "(?": modifiers, a non-capturing group, a look-around or a
+  // comment.
+  void SpecialGroup(std::size_t AOpen) {
+    if (At(Pos, '#')) {
+      const std::size_t close = P.find(')', Pos);
+      if (close == AnsiString::npos) Fail(reeUnclosedComment, P.size());
+      Pos = close + 1;
+      return;
+    }
+    if (At(Pos, ':')) {
+      ++Pos;
+      Out += "(?:";
+      FMods.push_back(FMods.back());
+      FCanQuantify = false;
+      return;
+    }
+    for (const char* look : {"=", "!", "<=", "<!"}) {
+      const std::string_view l(look);
+      if (std::string_view(P).substr(Pos, l.size()) == l) {
+        Out += "(?";
+        Out += l;
+        Pos += l.size();
+        FMods.push_back(FMods.back());
+        FCanQuantify = false;
+        return;
+      }
+    }
+    TModifiers mods = FMods.back();
+    bool on = true;
+    bool iChanged = false;
+    while (Pos < P.size() && P[Pos] != ')' && P[Pos] != ':') {
+      const char c = static_cast<char>(P[Pos] | 0x20);
+      switch (c) {
+        case '-': on = false; break;
+        case 'i': mods.I = on; iChanged = true; break;
+        case 'r': mods.R = on; break;
+        case 's': mods.S = on; break;
+        case 'g': mods.G = on; break;
+        case 'm': mods.M = on; break;
+        case 'x': mods.X = on; break;
+        default: Fail(reeUnrecognizedModifier, Pos + 1);
+      }
+      ++Pos;
+    }
+    if (Pos >= P.size()) Fail(reeUnrecognizedModifier, Pos);
+    const AnsiString inline_ = iChanged ? AnsiString(mods.I ? "i" : "-i") : AnsiString();
+    if (P[Pos] == ')') {
+      ++Pos;
+      FMods.back() = mods;
+      if (!inline_.empty()) Out += "(?" + inline_ + ")";
+      return;
+    }
+    ++Pos;  // ':'
+    Out += "(?" + inline_ + ":";
+    FMods.push_back(mods);
+    FCanQuantify = false;
+    (void)AOpen;
+  }
+
+  void Braces() {
+    const std::size_t open = Pos;
+    ++Pos;
+    auto number = [&](Int64& AValue) {
+      if (!IsDigitAt(Pos)) return false;
+      AValue = 0;
+      while (IsDigitAt(Pos)) {
+        AValue = AValue * 10 + (P[Pos] - '0');
+        if (AValue > 65535) Fail(122, Pos);
+        ++Pos;
+      }
+      return true;
+    };
+    Int64 lo = 0;
+    Int64 hi = 0;
+    if (!number(lo)) Fail(reeIncorrectBraces, open + 1);
+    hi = lo;
+    if (At(Pos, ',')) {
+      ++Pos;
+      if (!number(hi)) hi = -1;
+    }
+    if (!At(Pos, '}')) Fail(reeIncorrectBraces, open + 1);
+    ++Pos;
+    if (hi >= 0 && lo > hi) Fail(reeBracesMinParamGreaterMax, Pos - 1);
+    Out += P.substr(open, Pos - open);
+  }
+
+  void Translate() {
+    FMods.reserve(8);
+    std::vector<std::size_t> opens;
+    while (Pos < P.size()) {
+      const char c = P[Pos];
+      if (FMods.back().X) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+          ++Pos;
+          continue;
+        }
+        if (c == '#') {
+          while (Pos < P.size() && P[Pos] != '\n') ++Pos;
+          continue;
+        }
+      }
+      switch (c) {
+        case '\\': {
+          if (Pos + 1 >= P.size()) Fail(116, Pos + 1);
+          const char k = P[Pos + 1];
+          Pos += 2;
+          FCanQuantify = true;
+          switch (k) {
+            case 'w': Out += WordClass(false); break;
+            case 'W': Out += WordClass(true); break;
+            case 's': Out += SpaceClass(false); break;
+            case 'S': Out += SpaceClass(true); break;
+            case 'd': Out += "[0-9]"; break;
+            case 'D': Out += "[^0-9]"; break;
+            case 'b': Out += Boundary(false); FCanQuantify = false; break;
+            case 'B': Out += Boundary(true); FCanQuantify = false; break;
+            case 'A': case 'Z': case 'z': case 'G':
+              Out += '\\';
+              Out += k;
+              FCanQuantify = false;
+              break;
+            case 'x': Out += CodeOf(HexEscape()); break;
+            case 'n': Out += "\\n"; break;
+            case 'r': Out += "\\r"; break;
+            case 't': Out += "\\t"; break;
+            case 'f': Out += "\\f"; break;
+            case 'a': Out += "\\a"; break;
+            case 'e': Out += "\\e"; break;
+            default:
+              if (k >= '1' && k <= '9') {
+                Out += '\\';
+                Out += k;
+                break;
+              }
+              // Any other escaped character stands for itself.
+              Pos -= 1;
+              const char* p = P.data() + Pos;
+              const char32_t ch = Utf8Decode(p, P.data() + P.size());
+              Pos = static_cast<std::size_t>(p - P.data());
+              Out += CodeOf(ch);
+          }
+          break;
+        }
+        case '.': Out += Dot(); ++Pos; FCanQuantify = true; break;
+        case '^': Out += Caret(); ++Pos; FCanQuantify = false; break;
+        case '$': Out += Dollar(); ++Pos; FCanQuantify = false; break;
+        case '[': CharacterClass(); FCanQuantify = true; break;
+        case '(': {
+          const std::size_t open = Pos;
+          ++Pos;
+          if (At(Pos, '?')) {
+            ++Pos;
+            const std::size_t depth = FMods.size();
+            SpecialGroup(open);
+            if (FMods.size() > depth) opens.push_back(open);
+            break;
+          }
+          Out += '(';
+          ++Groups;
+          FMods.push_back(FMods.back());
+          opens.push_back(open);
+          FCanQuantify = false;
+          break;
+        }
+        case ')':
+          if (opens.empty()) Fail(reeCompParseRegUnmatchedBrackets2, Pos);
+          opens.pop_back();
+          FMods.pop_back();
+          Out += ')';
+          ++Pos;
+          FCanQuantify = true;
+          break;
+        case '|': Out += '|'; ++Pos; FCanQuantify = false; break;
+        case '*': case '+': case '?':
+          if (!FCanQuantify) Fail(115, Pos + 1);
+          Out += c;
+          ++Pos;
+          FCanQuantify = false;
+          AfterQuantifier();
+          break;
+        case '{':
+          if (!FCanQuantify) Fail(115, Pos + 1);
+          Braces();
+          FCanQuantify = false;
+          AfterQuantifier();
+          break;
+        default: {
+          const char* p = P.data() + Pos;
+          const char32_t ch = Utf8Decode(p, P.data() + P.size());
+          const std::size_t next = static_cast<std::size_t>(p - P.data());
+          // Invalid UTF-8 stands for itself, byte by byte.
+          if (ch == 0xFFFD && next - Pos == 1 && static_cast<unsigned char>(c) >= 0x80) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(c));
+            Out += buffer;
+          } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch >= 0x80) {
+            Out.append(P, Pos, next - Pos);
+          } else {
+            Out += CodeOf(ch);
+          }
+          Pos = next;
+          FCanQuantify = true;
+        }
+      }
+    }
+    if (!opens.empty()) Fail(reeCompParseRegUnmatchedBrackets, P.size());
+  }
+
+  const AnsiString& P;
+  std::size_t Pos = 0;
+  std::vector<TModifiers> FMods;
+  bool FCanQuantify = false;
+  AnsiString FSpace, FWord, FLines, FPairGuard;
+};
+
+}  // namespace
+
+// --- The compiled form -------------------------------------------------------------------
+
+struct TRegExpr::TCompiled {
+  pcre2_code* Code = nullptr;
+  pcre2_match_data* Data = nullptr;
+  pcre2_match_context* Context = nullptr;
+  pcre2_jit_stack* JitStack = nullptr;
+  AnsiString Translated;
+  ~TCompiled() {
+    if (Data) pcre2_match_data_free(Data);
+    if (Context) pcre2_match_context_free(Context);
+    if (JitStack) pcre2_jit_stack_free(JitStack);
+    if (Code) pcre2_code_free(Code);
+  }
+};
+
+TRegExpr::TRegExpr()
+    : FSpaceChars(kDefaultSpaceChars),
+      FWordChars(kDefaultWordChars),
+      FLineSeparators(kDefaultLineSeparators),
+      FLinePairedSeparator(kDefaultLinePairedSeparator) {}
+
+TRegExpr::~TRegExpr() = default;
+
+AnsiString TRegExpr::ErrorMsg(Integer ACode) {
+  for (const TErrorText& e : kErrorTexts)
+    if (e.Code == ACode) return e.Text;
+  return "Unknown error";
+}
+
+void TRegExpr::Error(Integer ACode, const AnsiString& AText) {
+  FLastError = ACode;
+  RaiseNew<ERegExpr>(AText.empty() ? ErrorMsg(ACode) : AText);
+}
+
+void TRegExpr::Invalidate() {
+  FCompiled.reset();
+  FMatched = false;
+}
+
+void TRegExpr::SetExpression(const AnsiString& AValue) {
+  FExpression = AValue;
+  Invalidate();
+}
+
+void TRegExpr::SetModifier(bool& AField, bool AValue) {
+  if (AField == AValue) return;
+  AField = AValue;
+  Invalidate();
+}
+
+AnsiString TRegExpr::ModifierStr() const {
+  const std::pair<char, bool> letters[] = {{'i', FModI}, {'r', FModR}, {'s', FModS},
+                                           {'g', FModG}, {'m', FModM}, {'x', FModX}};
+  AnsiString on;
+  AnsiString off;
+  for (const auto& [letter, value] : letters) {
+    if (value)
+      on.insert(on.begin(), letter);
+    else
+      off += letter;
+  }
+  return on + "-" + off;
+}
+
+void TRegExpr::SetModifierStr(const AnsiString& AValue) {
+  bool i = FModI, r = FModR, s = FModS, g = FModG, m = FModM, x = FModX;
+  bool on = true;
+  for (const char c : AValue) {
+    switch (c | 0x20) {
+      case '-' | 0x20: on = false; break;
+      case 'i': i = on; break;
+      case 'r': r = on; break;
+      case 's': s = on; break;
+      case 'g': g = on; break;
+      case 'm': m = on; break;
+      case 'x': x = on; break;
+      default: Error(reeModifierUnsupported);
+    }
+  }
+  SetModifierI(i);
+  SetModifierR(r);
+  SetModifierS(s);
+  SetModifierG(g);
+  SetModifierM(m);
+  SetModifierX(x);
+}
+
+void TRegExpr::SetInputString(const AnsiString& AValue) {
+  FInput = AValue;
+  FMatched = false;
+  FCacheByte = 0;
+  FCacheChar = 1;
+}
+
+void TRegExpr::SetSpaceChars(const AnsiString& AValue) {
+  FSpaceChars = AValue;
+  Invalidate();
+}
+
+void TRegExpr::SetWordChars(const AnsiString& AValue) {
+  FWordChars = AValue;
+  Invalidate();
+}
+
+void TRegExpr::SetLineSeparators(const AnsiString& AValue) {
+  FLineSeparators = AValue;
+  Invalidate();
+}
+
+void TRegExpr::SetLinePairedSeparator(const AnsiString& AValue) {
+  const auto points = CodePoints(AValue);
+  if (!(points.empty() || (points.size() == 2 && points[0] != points[1]))) Error(reeBadLinePairedSeparator);
+  FLinePairedSeparator = AValue;
+  Invalidate();
+}
+
+Integer TRegExpr::LastError() {
+  const Integer error = FLastError;
+  FLastError = 0;
+  return error;
+}
+
+void TRegExpr::Compile() {
+  FCompiled.reset();
+  FMatched = false;
+  TTranslator translator(FExpression, {FModI, FModR, FModS, FModG, FModM, FModX}, FSpaceChars, FWordChars,
+                         FLineSeparators, FLinePairedSeparator);
+  TCompileError error{};
+  auto fail = [&](const TCompileError& AError) {
+    const std::size_t offset = std::min(AError.Offset, FExpression.size());
+    FCompilerErrorPos = static_cast<Int64>(Utf8Length(std::string_view(FExpression).substr(0, offset))) +
+                        (offset < FExpression.size() ? 1 : 0);
+    if (FCompilerErrorPos == 0) FCompilerErrorPos = 1;
+    const AnsiString text = AError.Code == reeCompOther ? "TRegExpr compile: " + AError.Text : ErrorMsg(AError.Code);
+    Error(AError.Code, text + " (pos " + IntToStr(FCompilerErrorPos) + ")");
+  };
+  if (!translator.Run(error)) fail(error);
+  auto compiled = std::make_unique<TCompiled>();
+  compiled->Translated = translator.Out;
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (FModI ? PCRE2_CASELESS : 0);
+  compiled->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translator.Out.data()), translator.Out.size(), options,
+                                 &code, &offset, nullptr);
+  if (!compiled->Code) {
+    PCRE2_UCHAR buffer[256];
+    pcre2_get_error_message(code, buffer, sizeof buffer);
+    // The offset is in the translated text: report the end of the pattern.
+    fail({reeCompOther, FExpression.size(), reinterpret_cast<const char*>(buffer)});
+  }
+  if (pcre2_jit_compile(compiled->Code, PCRE2_JIT_COMPLETE) == 0) {
+    compiled->JitStack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+  }
+  compiled->Context = pcre2_match_context_create(nullptr);
+  if (!compiled->Context) RaiseNew<EOutOfMemory>("Out of memory");
+  pcre2_set_match_limit(compiled->Context, MatchLimit);
+  pcre2_set_depth_limit(compiled->Context, DepthLimit);
+  if (compiled->JitStack) pcre2_jit_stack_assign(compiled->Context, nullptr, compiled->JitStack);
+  compiled->Data = pcre2_match_data_create_from_pattern(compiled->Code, nullptr);
+  if (!compiled->Data) RaiseNew<EOutOfMemory>("Out of memory");
+  uint32_t groups = 0;
+  pcre2_pattern_info(compiled->Code, PCRE2_INFO_CAPTURECOUNT, &groups);
+  FGroupCount = static_cast<Integer>(groups);
+  FCompilerErrorPos = 0;
+  FCompiled = std::move(compiled);
+}
+
+void TRegExpr::EnsureCompiled() {
+  if (FExpression.empty()) Error(reeEmptyExpression);
+  if (!FCompiled) Compile();
+}
+
+bool TRegExpr::MatchAt(std::size_t AStart) {
+  EnsureCompiled();
+  FMatched = false;
+  if (AStart > FInput.size()) return false;
+  const int rc = pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(FInput.data()), FInput.size(), AStart, 0,
+                             FCompiled->Data, FCompiled->Context);
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) {
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      Error(reeMatchLimit);
+    PCRE2_UCHAR buffer[256];
+    pcre2_get_error_message(rc, buffer, sizeof buffer);
+    Error(reeMatchLimit, "TRegExpr exec: " + AnsiString(reinterpret_cast<const char*>(buffer)));
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FCompiled->Data);
+  const std::size_t pairs = static_cast<std::size_t>(FGroupCount) + 1;
+  FStarts.assign(pairs, AnsiString::npos);
+  FEnds.assign(pairs, AnsiString::npos);
+  const std::size_t set = static_cast<std::size_t>(rc);
+  for (std::size_t i = 0; i < pairs && i < set; ++i) {
+    if (ovector[2 * i] == PCRE2_UNSET) continue;
+    FStarts[i] = ovector[2 * i];
+    FEnds[i] = ovector[2 * i + 1];
+  }
+  FMatched = true;
+  return true;
+}
+
+Int64 TRegExpr::CharIndex(std::size_t AByte) const {
+  if (AByte < FCacheByte) {
+    FCacheByte = 0;
+    FCacheChar = 1;
+  }
+  const char* p = FInput.data() + FCacheByte;
+  const char* target = FInput.data() + std::min(AByte, FInput.size());
+  Int64 index = FCacheChar;
+  while (p < target) {
+    Utf8Decode(p, target);
+    ++index;
+  }
+  FCacheByte = static_cast<std::size_t>(p - FInput.data());
+  FCacheChar = index;
+  return index;
+}
+
+std::size_t TRegExpr::ByteOffset(Int64 AChar) const {
+  const char* p = FInput.data();
+  const char* end = p + FInput.size();
+  for (Int64 i = 1; i < AChar && p < end; ++i) Utf8Decode(p, end);
+  return static_cast<std::size_t>(p - FInput.data());
+}
+
+Int64 TRegExpr::MatchPos(Integer AIndex) const {
+  if (!FMatched || AIndex < 0 || AIndex > FGroupCount || FStarts[static_cast<std::size_t>(AIndex)] == AnsiString::npos)
+    return -1;
+  return CharIndex(FStarts[static_cast<std::size_t>(AIndex)]);
+}
+
+Int64 TRegExpr::MatchLen(Integer AIndex) const {
+  if (!FMatched || AIndex < 0 || AIndex > FGroupCount || FStarts[static_cast<std::size_t>(AIndex)] == AnsiString::npos)
+    return -1;
+  const std::size_t start = FStarts[static_cast<std::size_t>(AIndex)];
+  const std::size_t end = FEnds[static_cast<std::size_t>(AIndex)];
+  return static_cast<Int64>(Utf8Length(std::string_view(FInput).substr(start, end - start)));
+}
+
+AnsiString TRegExpr::Match(Integer AIndex) const {
+  if (!FMatched || AIndex < 0 || AIndex > FGroupCount || FStarts[static_cast<std::size_t>(AIndex)] == AnsiString::npos)
+    return {};
+  const std::size_t start = FStarts[static_cast<std::size_t>(AIndex)];
+  return FInput.substr(start, FEnds[static_cast<std::size_t>(AIndex)] - start);
+}
+
+bool TRegExpr::Exec(const AnsiString& AInput) {
+  SetInputString(AInput);
+  return MatchAt(0);
+}
+
+bool TRegExpr::ExecPos(Int64 AOffset) {
+  if (AOffset < 1) {
+    if (FInput.empty()) return false;
+    Error(reeOffsetMustBePositive);
+  }
+  if (AOffset > static_cast<Int64>(Utf8Length(FInput)) + 1) {
+    EnsureCompiled();
+    FMatched = false;
+    return false;
+  }
+  return MatchAt(ByteOffset(AOffset));
+}
+
+bool TRegExpr::ExecNext() {
+  if (!FMatched) Error(reeExecNextWithoutExec);
+  std::size_t start = FEnds[0];
+  if (FEnds[0] == FStarts[0]) {
+    // One character on after an empty match.
+    if (start >= FInput.size()) {
+      FMatched = false;
+      return false;
+    }
+    const char* p = FInput.data() + start;
+    Utf8Decode(p, FInput.data() + FInput.size());
+    start = static_cast<std::size_t>(p - FInput.data());
+  }
+  return MatchAt(start);
+}
+
+AnsiString TRegExpr::Substitute(const AnsiString& ATemplate) const {
+  AnsiString out;
+  const std::size_t n = ATemplate.size();
+  auto group = [&](Int64 AIndex) {
+    if (AIndex <= FGroupCount)
+      out += Match(static_cast<Integer>(AIndex));
+    else
+      out += '$';
+  };
+  for (std::size_t i = 0; i < n;) {
+    const char c = ATemplate[i];
+    if (c == '\\') {
+      if (i + 1 >= n) {
+        out += '\\';
+        break;
+      }
+      const char k = ATemplate[i + 1];
+      i += 2;
+      switch (k) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'f': out += '\f'; break;
+        case 'a': out += '\a'; break;
+        case 'e': out += '\x1B'; break;
+        case 'x': {
+          Integer error = 0;
+          Utf8Append(out, HexEscapeAt(ATemplate, i, error));
+          break;
+        }
+        default: out += k;
+      }
+      continue;
+    }
+    if (c == '$' && i + 1 < n && ATemplate[i + 1] >= '0' && ATemplate[i + 1] <= '9') {
+      std::size_t j = i + 1;
+      Int64 index = 0;
+      while (j < n && ATemplate[j] >= '0' && ATemplate[j] <= '9') {
+        if (index < 1000000) index = index * 10 + (ATemplate[j] - '0');
+        ++j;
+      }
+      group(index);
+      i = j;
+      continue;
+    }
+    if (c == '$' && i + 2 < n && ATemplate[i + 1] == '{' && ATemplate[i + 2] >= '0' && ATemplate[i + 2] <= '9') {
+      std::size_t j = i + 2;
+      Int64 index = 0;
+      while (j < n && ATemplate[j] >= '0' && ATemplate[j] <= '9') {
+        if (index < 1000000) index = index * 10 + (ATemplate[j] - '0');
+        ++j;
+      }
+      if (j < n && ATemplate[j] == '}') {
+        group(index);
+        i = j + 1;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+void TRegExpr::Split(const AnsiString& AInput, TStrings* APieces) {
+  std::size_t previous = 0;
+  bool found = Exec(AInput);
+  while (found) {
+    APieces->Add(FInput.substr(previous, FStarts[0] - previous));
+    previous = FEnds[0];
+    found = ExecNext();
+  }
+  APieces->Add(FInput.substr(std::min(previous, FInput.size())));
+}
+
+AnsiString TRegExpr::Replace(const AnsiString& AInput, const AnsiString& AReplace, bool AUseSubstitution) {
+  AnsiString out;
+  std::size_t previous = 0;
+  bool found = Exec(AInput);
+  while (found) {
+    out.append(FInput, previous, FStarts[0] - previous);
+    out += AUseSubstitution ? Substitute(AReplace) : AReplace;
+    previous = FEnds[0];
+    found = ExecNext();
+  }
+  out.append(FInput, std::min(previous, FInput.size()));
+  return out;
+}
+
+AnsiString TRegExpr::Dump() {
+  EnsureCompiled();
+  AnsiString text;
+  text += "Expression: " + FExpression + "\n";
+  text += "Modifiers: " + ModifierStr() + "\n";
+  text += "Sub-expressions: " + IntToStr(FGroupCount) + "\n";
+  text += "PCRE2 pattern: " + FCompiled->Translated + "\n";
+  text += AnsiString("Compiled for JIT: ") + (FCompiled->JitStack ? "yes" : "no") + "\n";
+  return text;
+}
+
+// --- Routines ------------------------------------------------------------------------------
+
+bool ExecRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput) {
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetExpression(ARegExpr);
+  return r->Exec(AInput);
+}
+
+void SplitRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput, TStrings* APieces) {
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetExpression(ARegExpr);
+  r->Split(AInput, APieces);
+}
+
+AnsiString ReplaceRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput, const AnsiString& AReplace,
+                          bool AUseSubstitution) {
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetExpression(ARegExpr);
+  return r->Replace(AInput, AReplace, AUseSubstitution);
+}
+
+Integer RegExprSubExpressions(const AnsiString& ARegExpr, TStrings* ASubExprs, bool AExtendedSyntax) {
+  struct TGroup {
+    std::size_t Start;
+    std::size_t End = AnsiString::npos;
+  };
+  std::vector<TGroup> groups;
+  std::vector<Integer> open;  // index into groups, -1 for groups that capture nothing
+  Integer result = 0;
+  const AnsiString& p = ARegExpr;
+  auto position = [&](std::size_t AByte) {
+    return static_cast<Integer>(Utf8Length(std::string_view(p).substr(0, AByte))) + 1;
+  };
+  for (std::size_t i = 0; i < p.size() && result == 0; ++i) {
+    const char c = p[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      std::size_t j = i + 1;
+      if (j < p.size() && p[j] == '^') ++j;
+      if (j < p.size() && p[j] == ']') ++j;
+      while (j < p.size() && p[j] != ']') j += p[j] == '\\' ? 2 : 1;
+      if (j >= p.size()) {
+        result = -(position(i) + 1);
+        break;
+      }
+      i = j;
+    } else if (c == '(') {
+      if (i + 1 < p.size() && p[i + 1] == '?') {
+        if (AExtendedSyntax && i + 2 < p.size() && p[i + 2] == '#') {
+          const std::size_t close = p.find(')', i);
+          i = close == AnsiString::npos ? p.size() : close;
+          continue;
+        }
+        open.push_back(-1);
+      } else {
+        groups.push_back({i + 1});
+        open.push_back(static_cast<Integer>(groups.size() - 1));
+      }
+    } else if (c == ')') {
+      if (open.empty()) {
+        result = position(i);
+        break;
+      }
+      if (open.back() >= 0) groups[static_cast<std::size_t>(open.back())].End = i;
+      open.pop_back();
+    } else if (c == '#' && AExtendedSyntax) {
+      while (i < p.size() && p[i] != '\n') ++i;
+    }
+  }
+  if (result == 0 && !open.empty()) result = -1;
+  // A first group around the whole expression stands for the expression.
+  std::size_t first = 0;
+  if (!groups.empty() && groups[0].Start == 1 && groups[0].End == p.size() - 1) {
+    ASubExprs->Add(p.substr(1, p.size() - 2));
+    first = 1;
+  } else {
+    ASubExprs->Add(p);
+  }
+  if (result > 0 || result < -1) return result;
+  for (std::size_t g = first; g < groups.size(); ++g)
+    ASubExprs->Add(groups[g].End == AnsiString::npos ? AnsiString()
+                                                     : p.substr(groups[g].Start, groups[g].End - groups[g].Start));
+  return result;
+}

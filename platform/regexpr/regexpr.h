@@ -1,0 +1,158 @@
+// Regular expressions in the platform engine's dialect (TRegExpr), run by
+// PCRE2 (8-bit library, UTF mode; invalid UTF-8 in the input is matched,
+// not refused).
+//
+// A pattern is translated before PCRE2 compiles it: the modifiers i, m, s,
+// x and g off, the r modifier (Russian ranges: а-я takes ё, А-Я takes Ё),
+// \w, \s, \b with the WordChars and SpaceChars sets, "." with the line
+// separators, and ^ and $ (the whole input, or lines ended by the line
+// separators with the paired separator as one) keep the engine's meaning;
+// the engine's syntax errors keep its codes and texts.
+//
+// Positions (MatchPos, MatchLen, ExecPos and ExecOffset offsets,
+// CompilerErrorPos) count UTF-8 characters from 1, as the script's own
+// string indexing does: Copy(S, MatchPos[n], MatchLen[n]) is Match[n].
+//
+// Every match runs under PCRE2's match and depth limits (and under JIT,
+// when available, with a bounded JIT stack): a pattern that would backtrack
+// for ever raises ERegExpr instead of hanging.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/objects.h"
+#include "platform/rtl/types.h"
+
+class TStrings;
+
+VP_EXCEPTION(ERegExpr, Exception)
+
+// Error codes (LastError): the engine's, and one of ours for a match that
+// exceeds the limits.
+inline constexpr Integer reeOk = 0;
+inline constexpr Integer reeCompParseRegUnmatchedBrackets = 103;
+inline constexpr Integer reeCompParseRegUnmatchedBrackets2 = 104;
+inline constexpr Integer reeNestedSQP = 107;
+inline constexpr Integer reeInvalidRange = 109;
+inline constexpr Integer reeUnmatchedSqBrackets = 113;
+inline constexpr Integer reeMetacharAfterMinusInRange = 118;
+inline constexpr Integer reeIncorrectBraces = 121;
+inline constexpr Integer reeBracesMinParamGreaterMax = 124;
+inline constexpr Integer reeUnclosedComment = 125;
+inline constexpr Integer reeUnrecognizedModifier = 127;
+inline constexpr Integer reeBadLinePairedSeparator = 128;
+// A PCRE2 compile error the engine has no code for (the text is PCRE2's).
+inline constexpr Integer reeCompOther = 129;
+inline constexpr Integer reeEmptyExpression = 1003;
+inline constexpr Integer reeOffsetMustBePositive = 1006;
+inline constexpr Integer reeExecNextWithoutExec = 1007;
+inline constexpr Integer reeModifierUnsupported = 1013;
+inline constexpr Integer reeMatchLimit = 1016;
+
+class TRegExpr : public TObject {
+  VP_CLASS(TRegExpr, TObject)
+ public:
+  TRegExpr();
+  ~TRegExpr() override;
+
+  const AnsiString& Expression() const { return FExpression; }
+  void SetExpression(const AnsiString& AValue);
+  AnsiString ModifierStr() const;
+  // Letters i, r, s, g, m, x; "-" switches the following ones off.
+  void SetModifierStr(const AnsiString& AValue);
+  bool ModifierI() const { return FModI; }
+  void SetModifierI(bool AValue) { SetModifier(FModI, AValue); }
+  bool ModifierR() const { return FModR; }
+  void SetModifierR(bool AValue) { SetModifier(FModR, AValue); }
+  bool ModifierS() const { return FModS; }
+  void SetModifierS(bool AValue) { SetModifier(FModS, AValue); }
+  bool ModifierG() const { return FModG; }
+  void SetModifierG(bool AValue) { SetModifier(FModG, AValue); }
+  bool ModifierM() const { return FModM; }
+  void SetModifierM(bool AValue) { SetModifier(FModM, AValue); }
+  bool ModifierX() const { return FModX; }
+  void SetModifierX(bool AValue) { SetModifier(FModX, AValue); }
+  const AnsiString& InputString() const { return FInput; }
+  // Clears the last match.
+  void SetInputString(const AnsiString& AValue);
+  const AnsiString& SpaceChars() const { return FSpaceChars; }
+  void SetSpaceChars(const AnsiString& AValue);
+  const AnsiString& WordChars() const { return FWordChars; }
+  void SetWordChars(const AnsiString& AValue);
+  const AnsiString& LineSeparators() const { return FLineSeparators; }
+  void SetLineSeparators(const AnsiString& AValue);
+  const AnsiString& LinePairedSeparator() const { return FLinePairedSeparator; }
+  // Two different characters or nothing (else ERegExpr 128).
+  void SetLinePairedSeparator(const AnsiString& AValue);
+
+  // The number of sub-expressions of the pattern after a successful match,
+  // -1 before one.
+  Integer SubExprMatchCount() const { return FMatched ? FGroupCount : -1; }
+  // 1-based character position of the last compile error, 0 after none.
+  Int64 CompilerErrorPos() const { return FCompilerErrorPos; }
+  // Of sub-expression AIndex in the last match: -1 (and empty) when it took
+  // no part or does not exist.
+  Int64 MatchPos(Integer AIndex) const;
+  Int64 MatchLen(Integer AIndex) const;
+  AnsiString Match(Integer AIndex) const;
+
+  bool Exec(const AnsiString& AInput);
+  // Searches the input from character AOffset (1-based).
+  bool ExecPos(Int64 AOffset = 1);
+  // Searches on after the last match (one character on after an empty one).
+  bool ExecNext();
+  // The template with $n, ${n} (sub-expression texts) and \ escapes.
+  AnsiString Substitute(const AnsiString& ATemplate) const;
+  // Adds the pieces between the matches to APieces.
+  void Split(const AnsiString& AInput, TStrings* APieces);
+  AnsiString Replace(const AnsiString& AInput, const AnsiString& AReplace, bool AUseSubstitution);
+  // The code of the last error, then 0.
+  Integer LastError();
+  void Compile();
+  // A readable account of the compiled expression.
+  AnsiString Dump();
+  static AnsiString ErrorMsg(Integer ACode);
+
+ private:
+  struct TCompiled;
+  void SetModifier(bool& AField, bool AValue);
+  void Invalidate();
+  [[noreturn]] void Error(Integer ACode, const AnsiString& AText = {});
+  void EnsureCompiled();
+  // Searches from byte AStart; AAdvanced: the search may start further on.
+  bool MatchAt(std::size_t AStart);
+  // The 1-based character index of byte offset AByte of the input.
+  Int64 CharIndex(std::size_t AByte) const;
+  std::size_t ByteOffset(Int64 AChar) const;
+
+  AnsiString FExpression;
+  AnsiString FInput;
+  bool FModI = false, FModR = true, FModS = true, FModG = true, FModM = false, FModX = false;
+  AnsiString FSpaceChars;
+  AnsiString FWordChars;
+  AnsiString FLineSeparators;
+  AnsiString FLinePairedSeparator;
+  Integer FLastError = 0;
+  Int64 FCompilerErrorPos = 0;
+  std::unique_ptr<TCompiled> FCompiled;
+  Integer FGroupCount = 0;
+  bool FMatched = false;
+  // Byte offsets of each sub-expression of the last match (npos: none).
+  std::vector<std::size_t> FStarts, FEnds;
+  // The last character index worked out, to count on from there.
+  mutable std::size_t FCacheByte = 0;
+  mutable Int64 FCacheChar = 1;
+};
+
+bool ExecRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput);
+void SplitRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput, TStrings* APieces);
+AnsiString ReplaceRegExpr(const AnsiString& ARegExpr, const AnsiString& AInput, const AnsiString& AReplace,
+                          bool AUseSubstitution);
+// Lists the expression (item 0) and the text of each sub-expression in
+// ASubExprs; 0 when the parentheses balance, -1 when a "(" is not closed, n
+// for a ")" at position n that opens nothing, -(n + 1) for a "[" at
+// position n that is not closed.  AExtendedSyntax: "#" comments to the end
+// of the line and (?#...) comments are skipped.
+Integer RegExprSubExpressions(const AnsiString& ARegExpr, TStrings* ASubExprs, bool AExtendedSyntax);

@@ -1,0 +1,5 @@
+unit Elsewhere;
+interface
+uses ChainUnit;
+implementation
+end.

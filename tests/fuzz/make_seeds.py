@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Makes the seed corpora of the fuzz targets from the project's fixtures.
+
+    tests/fuzz/make_seeds.py DBFTOOL
+
+DBFTOOL is a built tools/dbftool (the DBF seeds are tables it makes).  The
+seeds are kept in the repository; run this again when the fixtures or the
+input formats change.
+"""
+import base64
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FUZZ = pathlib.Path(__file__).resolve().parent
+TESTS = FUZZ.parent
+UNIT_MARKER = b"\n@@unit\n"
+FILE_MARKER = b"-=#=-"
+MAX_SCRIPT = 3000
+
+
+def fresh(folder):
+    path = FUZZ / folder / "seeds"
+    shutil.rmtree(path, ignore_errors=True)
+    path.mkdir(parents=True)
+    return path
+
+
+def script_options(first_line):
+    """The option byte of a script from its flags comment (the first run)."""
+    m = re.match(r"//\s*(?:vprun|flags):(.*)", first_line)
+    flags = m.group(1).split("|")[0] if m else ""
+    return (1 if "--pplus" in flags else 0) | (2 if "--russian" in flags else 0)
+
+
+def script_seeds():
+    out = fresh("script")
+    sources = sorted((TESTS / "core" / "lexer").glob("*.pas")) + sorted((TESTS / "core" / "scripts").glob("*/*.pas"))
+    for src in sources:
+        text = src.read_bytes()
+        if len(text) > MAX_SCRIPT:
+            continue
+        first = text.split(b"\n", 1)[0].decode("utf-8", "replace")
+        data = bytes([script_options(first)]) + text
+        # The units a main program uses follow it, in the order of its uses clause.
+        m = re.search(rb"^\s*uses\s+([^;]*);", text, re.M | re.I)
+        if m and not text.lstrip().lower().startswith(b"unit"):
+            units = {p.stem.lower(): p for p in src.parent.glob("*.pas")}
+            for name in m.group(1).split(b","):
+                unit = units.get(name.strip().decode("utf-8", "replace").lower())
+                if unit:
+                    data += UNIT_MARKER + unit.read_bytes()
+        (out / f"{src.parent.name}-{src.stem}").write_bytes(data)
+
+
+def project_seeds():
+    out = fresh("project")
+    for src in sorted((TESTS / "host" / "projects").glob("*.xml")):
+        text = src.read_bytes()
+        (out / src.stem).write_bytes(b"\0" + text)
+        if src.stem in ("modules", "application"):
+            (out / (src.stem + "-packed")).write_bytes(b"\1" + base64.b64encode(text))
+
+
+# The fixture texts name the reader tests' classes; the target has its own.
+OBJTEXT_CLASSES = {b"TTestForm": b"TFuzzForm", b"TTestPanel": b"TFuzzControl",
+                   b"TTestButton": b"TFuzzControl", b"TTestFrame": b"TFuzzFrame"}
+
+
+def objtext_seeds():
+    out = fresh("objtext")
+    for src in sorted((TESTS / "platform" / "objtext").glob("*.lfm")):
+        text = src.read_bytes()
+        for old, new in OBJTEXT_CLASSES.items():
+            text = text.replace(old, new)
+        (out / src.stem).write_bytes(text)
+    (out / "values").write_bytes(
+        b"object F: TFuzzForm\n  Caption = 'a'#13#10'b'\n  Count = 42\n  Small = -128\n"
+        b"  Big = -9223372036854775808\n  Ratio = 1.5E-3\n  Price = 12.3456\n  Letter = 'x'\n"
+        b"  Wide = #1055'x'\n  Value = 'text'\n  Color = clBtnFace\n  Tags = ( 'a' 'b' )\n"
+        b"  object C: TFuzzControl\n    FocusControl = F\n  end\nend\n")
+
+
+def dbf_seeds(dbftool):
+    out = fresh("dbf")
+    work = pathlib.Path(tempfile.mkdtemp())
+
+    def run(*args):
+        subprocess.run([dbftool, *map(str, args)], check=True, stdout=subprocess.DEVNULL)
+
+    def piece(path):
+        return path.read_bytes() if path.exists() else b""
+
+    # With the option byte of the target (each opens the single-key index).
+    tables = [
+        ("level3", 3, ["NAME:C:10", "QTY:N:5", "BORN:D", "FLAG:L", "NOTES:M"], "dbt", 1),
+        ("level4", 4, ["NAME:C:10", "PRICE:N:10:2", "RATE:F:12:4", "NOTES:M"], "dbt", 1 | 2),
+        ("level7", 7, ["NAME:C:8", "ID:+", "N:I", "D:O", "AT:@", "NOTES:M"], "dbt", 1 | 8),
+        ("foxpro", 25, ["NAME:C:8", "QTY:N:6:1", "NOTES:M"], "fpt", 1 | 4),
+    ]
+    for name, level, fields, memo, options in tables:
+        table = work / name / "t.dbf"
+        table.parent.mkdir()
+        run("create", table, level, *fields)
+        for i, who in enumerate(["Smith", "Jones", "Ёлкин", "Adams"]):
+            run("append", table, f"NAME={who}", *(["NOTES=memo " + who] if i % 2 == 0 else []))
+        run("delete", table, 2)
+        if level != 3:
+            run("index", table, "BYNAME", "NAME")
+            if level == 4:
+                run("index", table, "BYPRICE", "PRICE", "--descending")
+        run("index", table, work / name / "t.ndx", "NAME")
+        parts = [piece(table), piece(table.with_suffix("." + memo)), piece(table.with_suffix(".mdx")),
+                 piece(work / name / "t.ndx")]
+        (out / name).write_bytes(bytes([options]) + FILE_MARKER.join(parts))
+    shutil.rmtree(work)
+
+
+DBF_EXPRESSIONS = [
+    "10-4-3", "2*3+4", "(2*3)+4", "100/10/5", "QTY > 5 AND PRICE < 20", "FLAG OR NOT FLAG AND FLAG",
+    "7/2.0", "2147483647+1", "BIG+BIG", "BIG/QTY", "1/0.0 > 1", "STR(3.14159, 8, 2)", "STR(PRICE, 10, 3)",
+    "STR(0-42, 5)", "STR(BIG)", "DTOS(BORN)", "SUBSTR('HELLO', 2, 3)", "SUBS('HELLO', 0, 2)",
+    "UPPER('abc')", "LOWER('ЁЛКА Abc')", "UPPER(NAME) + 'x'", "NAME = 'SMI*'", "NAME < 'T'",
+    "CODE = 'ab*c?'", "$FF + 1", "1.5e-3", ".5", "QTY = 7 and FLAG AnD not FLAG", "RATE * 2",
+    "NOTES", "NAME + CODE", "QTY/(QTY-7)",
+]
+DBF7_EXPRESSIONS = ["INT + 1", "AUTO * 2", "DBL / 3", "DTOS(STAMP)", "STR(INT)", "INT > QTY AND FLAG"]
+
+
+def dbfexpr_seeds():
+    out = fresh("dbfexpr")
+    for i, text in enumerate(DBF_EXPRESSIONS):
+        (out / f"expr{i:02d}").write_bytes(bytes([8 if i % 3 == 0 else 0]) + text.encode())
+    (out / "wildcards").write_bytes(b"\x02NAME = 'Sm?th*'")
+    for i, text in enumerate(DBF7_EXPRESSIONS):
+        (out / f"level7-{i:02d}").write_bytes(b"\x10" + text.encode())
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    script_seeds()
+    project_seeds()
+    objtext_seeds()
+    dbf_seeds(os.path.abspath(sys.argv[1]))
+    dbfexpr_seeds()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,289 @@
+#include "platform/regexpr/regexpr.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "oracle_lines.h"
+#include "platform/classes/lists.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+using oracle_lines::Escape;
+using oracle_lines::Unescape;
+
+std::string Describe(const std::function<std::string()>& AAction) {
+  try {
+    return AAction();
+  } catch (const RaisedException& e) {
+    return std::string("! ") + e.Object()->ClassName() + ": " + Escape(e.Object()->Message());
+  }
+}
+
+// Compile errors: the code and the text; the position may differ from the
+// platform's, which counts from other places.
+std::string WithoutPosition(const std::string& S) {
+  const std::size_t pos = S.find(" (pos ");
+  if (pos == std::string::npos) return S;
+  return S.substr(0, pos) + S.substr(S.find(')', pos) + 1);
+}
+
+TEST(RegExpr, MatchesAsThePlatformsEngine) {
+  const auto lines = oracle_lines::ReadLines("regexpr/matches.out");
+  std::size_t cases = 0;
+  for (std::size_t i = 0; i < lines.size();) {
+    ASSERT_TRUE(lines[i].starts_with("== ")) << lines[i];
+    const auto fields = oracle_lines::SplitTabs(lines[i].substr(3));
+    ASSERT_EQ(fields.size(), 3u);
+    std::vector<std::string> expected;
+    for (++i; i < lines.size() && !lines[i].starts_with("== "); ++i) expected.push_back(WithoutPosition(lines[i]));
+    std::vector<std::string> actual;
+    TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+    try {
+      if (!fields[1].empty()) r->SetModifierStr(fields[1]);
+      r->SetExpression(Unescape(fields[0]));
+      bool found = r->Exec(Unescape(fields[2]));
+      if (!found) actual.push_back("none");
+      for (int n = 0; found && n < 8; ++n) {
+        std::string line = std::to_string(r->SubExprMatchCount()) + "\t";
+        for (Integer g = 0; g <= r->SubExprMatchCount(); ++g)
+          line += std::to_string(r->MatchPos(g)) + "," + std::to_string(r->MatchLen(g)) + ",[" + Escape(r->Match(g)) +
+                  "] ";
+        actual.push_back(line);
+        found = r->ExecNext();
+      }
+    } catch (const RaisedException& e) {
+      actual.push_back(WithoutPosition(std::string("! ") + e.Object()->ClassName() + ": " +
+                                        Escape(e.Object()->Message()) + "\t" + std::to_string(r->LastError())));
+    }
+    EXPECT_EQ(actual, expected) << lines[i - expected.size() - 1];
+    ++cases;
+  }
+  EXPECT_EQ(cases, 43u);
+}
+
+// The steps of tests/oracle/regexpr/templates.pas.
+class TTemplateSteps {
+ public:
+  std::vector<std::string> Lines;
+  std::string Name;
+  TOwned<TRegExpr> R = MakeOwned<TRegExpr>();
+  TOwned<TStringList> L = MakeOwned<TStringList>();
+
+  void Put(const std::string& AValue) { Lines.push_back(Name + "\t" + Escape(AValue)); }
+  void Try(const std::string& AName, const std::function<std::string()>& AAction) {
+    Name = AName;
+    const std::string result = Describe(AAction);
+    Lines.push_back(Name + "\t" + (result.starts_with("! ") ? result : Escape(result)));
+  }
+  std::string Pieces() {
+    std::string s = std::to_string(L->Count());
+    for (Integer j = 0; j < L->Count(); ++j) s += " [" + L->Strings(j) + "]";
+    return s;
+  }
+  static std::string B(bool V) { return V ? "True" : "False"; }
+
+  void Run() {
+    Name = "defaults";
+    Put(R->ModifierStr() + "|" + R->SpaceChars() + "|" + R->WordChars() + "|" + R->LineSeparators() + "|" +
+        R->LinePairedSeparator());
+    Name = "default modifiers";
+    Put(B(R->ModifierI()) + B(R->ModifierR()) + B(R->ModifierS()) + B(R->ModifierG()) + B(R->ModifierM()) +
+        B(R->ModifierX()));
+    Name = "fresh counts";
+    Put(std::to_string(R->SubExprMatchCount()) + " " + std::to_string(R->LastError()) + " " +
+        std::to_string(R->CompilerErrorPos()));
+    R->SetModifierStr("i-s");
+    Name = "modifier text i-s";
+    Put(R->ModifierStr());
+    R->SetModifierM(true);
+    Name = "modifier text with m";
+    Put(R->ModifierStr());
+    R->SetModifierStr("-gsr");
+    Name = "modifier text -gsr";
+    Put(R->ModifierStr());
+    R->SetModifierStr("gsr-imx");
+    Name = "modifier text back";
+    Put(R->ModifierStr());
+    Try("modifier text bad", [&] {
+      R->SetModifierStr("q");
+      return R->ModifierStr();
+    });
+    R->SetExpression("(\\w+)-(\\d+)(x)?");
+    Name = "exec";
+    const bool found = R->Exec("id abc-42 z");
+    Put(B(found) + " " + std::to_string(R->SubExprMatchCount()));
+    for (const char* t : {"$0", "$1 $2", "${1}0", "$10", "[$3]", "$9", "\\$1", "$$", "\\n\\t\\\\", "$", "${", "${x}",
+                          "a$", "\\", "$-", "\\x41", "\\\\$1"})
+      Try(std::string("substitute ") + t, [&] { return R->Substitute(t); });
+    auto replace = [&](const char* P, const char* S, const char* T, bool U) {
+      Try(std::string("replace ") + P + " " + T + " " + B(U), [&] { return ReplaceRegExpr(P, S, T, U); });
+    };
+    replace("(\\w+) (\\w+)", "hello world, foo bar", "$2 $1", true);
+    replace("(\\w+) (\\w+)", "hello world, foo bar", "$2 $1", false);
+    replace("o", "foo boo", "0", true);
+    replace("x*", "abc", "-", true);
+    replace("b", "abc", "[$0$0]", true);
+    replace("(a)|(b)", "ab", "<$1|$2>", true);
+    replace("z", "abc", "y", true);
+    replace("^", "abc", ">", true);
+    auto split = [&](const char* P, const char* S) {
+      L->Clear();
+      Try(std::string("split ") + P + " " + S, [&] {
+        SplitRegExpr(P, S, L.get());
+        return Pieces();
+      });
+    };
+    split(",\\s*", "a, b,c,, d");
+    split(",", ",a,");
+    split(",", "");
+    split(",", "abc");
+    split("x*", "abc");
+    split("\\s", "a b");
+    R->SetExpression("-");
+    L->Clear();
+    R->Split("1-2--3", L.get());
+    Name = "split method";
+    Put(Pieces());
+    auto sub = [&](const char* P, bool X) {
+      L->Clear();
+      Name = std::string("subexpressions ") + P + " " + B(X);
+      const Integer n = RegExprSubExpressions(P, L.get(), X);
+      Put(std::to_string(n) + " " + Pieces());
+    };
+    sub("(a(b)(?:c))|(d)", false);
+    sub("(a", false);
+    sub("a)", false);
+    sub("[a", false);
+    sub("a(b)c", false);
+    sub("(a (?#x) b)", true);
+    sub("(a) (b)", true);
+    sub("\\(a\\)", false);
+    sub("[(]a", false);
+    sub("", false);
+    for (const char* p : {"a(", "a)", "[a", "a**", "*a", "a{2,1}", "\\", "a{", "(?i", "x[z-a]", "a{99999}", "(?#x"}) {
+      Name = std::string("error ") + p;
+      R->SetExpression(p);
+      try {
+        R->Compile();
+        Put("compiled");
+      } catch (const RaisedException& e) {
+        const Integer e1 = R->LastError();
+        const Integer e2 = R->LastError();
+        Lines.push_back(Name + "\t! " + e.Object()->ClassName() + ": " + Escape(e.Object()->Message()) + "\t" +
+                        std::to_string(e1) + " " + std::to_string(e2));
+      }
+    }
+    R->SetExpression("a");
+    Try("exec next without exec", [&] { return B(R->ExecNext()); });
+    Try("exec pos 0 on empty input", [&] { return B(R->ExecPos(0)); });
+    R->SetInputString("abca");
+    Try("exec pos 0", [&] { return B(R->ExecPos(0)); });
+    Name = "last error after exec pos 0";
+    const Integer e1 = R->LastError();
+    Put(std::to_string(e1) + " " + std::to_string(R->LastError()));
+    Name = "exec pos";
+    const bool p2 = R->ExecPos(2);
+    const std::string pos2 = std::to_string(R->MatchPos(0));
+    const bool p5 = R->ExecPos(5);
+    const bool p6 = R->ExecPos(6);
+    const bool p1 = R->ExecPos(1);
+    Put(B(p2) + " " + pos2 + " " + B(p5) + " " + B(p6) + " " + B(p1) + " " + std::to_string(R->MatchPos(0)));
+    Name = "match out of range";
+    Put(std::to_string(R->MatchPos(3)) + " " + std::to_string(R->MatchLen(3)) + " [" + R->Match(3) + "]");
+    R->SetInputString("zz");
+    Name = "input resets the match";
+    Put(std::to_string(R->SubExprMatchCount()) + " " + std::to_string(R->MatchPos(0)) + " [" + R->Match(0) + "]");
+    Name = "exec reg expr";
+    Put(B(ExecRegExpr("\\d", "a1")) + B(ExecRegExpr("\\d", "ab")));
+    Try("exec reg expr bad", [&] { return B(ExecRegExpr("(", "a")); });
+  }
+};
+
+TEST(RegExpr, TemplatesSplitsAndErrorsAsThePlatformsEngine) {
+  const auto expected = oracle_lines::ReadLines("regexpr/templates.out");
+  TTemplateSteps steps;
+  steps.Run();
+  ASSERT_EQ(steps.Lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::string want = WithoutPosition(expected[i]);
+    // PCRE2 takes repeat counts up to 65535.
+    if (want.starts_with("error a{99999}"))
+      want = "error a{99999}\t! ERegExpr: TRegExpr compile: braces {} argument too big\t122 0";
+    EXPECT_EQ(WithoutPosition(steps.Lines[i]), want);
+  }
+}
+
+// Copy(S, APos, ALen) of the script: characters from 1.
+std::string Utf8Copy(const std::string& S, Int64 APos, Int64 ALen) {
+  const std::size_t start = Utf8Offset(S, static_cast<std::size_t>(APos - 1));
+  const std::size_t end = Utf8Offset(S, static_cast<std::size_t>(APos - 1 + ALen));
+  return S.substr(start, end - start);
+}
+
+TEST(RegExpr, CyrillicAndPositionsInCharacters) {
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetExpression("[а-я]+");
+  const AnsiString text = "Съешь же ещё этих мягких булок";
+  std::vector<std::string> words;
+  for (bool found = r->Exec(text); found; found = r->ExecNext()) {
+    words.push_back(r->Match(0));
+    EXPECT_EQ(Utf8Copy(text, r->MatchPos(0), r->MatchLen(0)), r->Match(0));
+  }
+  // "ъешь": the capital С is not in the range; ё is (the r modifier).
+  EXPECT_EQ(words, (std::vector<std::string>{"ъешь", "же", "ещё", "этих", "мягких", "булок"}));
+  r->SetModifierR(false);
+  r->Exec("ещё");
+  EXPECT_EQ(r->Match(0), "ещ");
+  r->SetModifierI(true);
+  r->SetModifierR(true);
+  r->SetExpression("[А-Я]+");
+  r->Exec("Ёжик");
+  EXPECT_EQ(r->Match(0), "Ёжик");
+  r->SetExpression("ж.к");
+  EXPECT_TRUE(r->Exec("ЁЖИК"));
+  EXPECT_EQ(r->MatchPos(0), 2);
+  EXPECT_EQ(r->MatchLen(0), 3);
+  // Invalid UTF-8 is matched byte by byte.
+  r->SetExpression("b");
+  EXPECT_TRUE(r->Exec("\xFF\xFE" "ab"));
+  EXPECT_EQ(r->MatchPos(0), 4);
+  EXPECT_EQ(r->Substitute("[$0]"), "[b]");
+}
+
+TEST(RegExpr, CustomCharacterSets) {
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetWordChars("ab");
+  r->SetExpression("\\w+");
+  r->Exec("xxabbay");
+  EXPECT_EQ(r->Match(0), "abba");
+  r->SetSpaceChars("_");
+  r->SetExpression("\\s");
+  EXPECT_FALSE(r->Exec("a b"));
+  EXPECT_TRUE(r->Exec("a_b"));
+  r->SetLineSeparators(";");
+  r->SetLinePairedSeparator("");
+  r->SetModifierM(true);
+  r->SetWordChars("abcdef");
+  r->SetExpression("^\\w+$");
+  std::vector<std::string> lines;
+  for (bool found = r->Exec("ab;cd\nef"); found; found = r->ExecNext()) lines.push_back(r->Match(0));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab"}));
+  EXPECT_THROW(r->SetLinePairedSeparator("aa"), RaisedException);
+  EXPECT_EQ(r->LastError(), reeBadLinePairedSeparator);
+}
+
+TEST(RegExpr, RunawayBacktrackingRaises) {
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetExpression("(a+)+$");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(std::string(40, 'a') + "b")); }),
+            "! ERegExpr: TRegExpr exec: the match went past the backtracking limit");
+  EXPECT_EQ(r->LastError(), reeMatchLimit);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+}  // namespace
