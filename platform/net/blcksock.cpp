@@ -57,11 +57,6 @@ Integer AddrToPort(const sockaddr_storage& ASin) {
   return 0;
 }
 
-bool IsIPLiteral(const AnsiString& AHost) {
-  in6_addr buf{};
-  return inet_pton(AF_INET, AHost.c_str(), &buf) == 1 || inet_pton(AF_INET6, AHost.c_str(), &buf) == 1;
-}
-
 }  // namespace
 
 const TTypeInfo* TypeInfoTHookCreateSocket() {
