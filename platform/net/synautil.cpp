@@ -137,7 +137,7 @@ namespace {
 AnsiString OffsetText(long ASeconds) {
   const long minutes = ASeconds / 60;
   const long a = minutes < 0 ? -minutes : minutes;
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%c%02ld%02ld", minutes < 0 ? '-' : '+', a / 60, a % 60);
   return buf;
 }
