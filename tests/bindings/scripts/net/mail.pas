@@ -13,6 +13,15 @@ var
   Flags: string;
   UID, N: Integer;
 
+// Where a client goes, as whom.
+procedure Aim(C: TSynaClient; const Port: string);
+begin
+  C.TargetHost := '127.0.0.1';
+  C.TargetPort := Port;
+  C.UserName := 'user';
+  C.Password := 'secret';
+end;
+
 procedure Show(Mess: TMimeMess);
 var
   K: Integer;
@@ -46,10 +55,7 @@ begin
   M.EncodeMessage;
 
   S := TSMTPSend.Create;
-  S.TargetHost := '127.0.0.1';
-  S.TargetPort := SmtpPort;
-  S.UserName := 'user';
-  S.Password := 'secret';
+  Aim(S, SmtpPort);
   S.AutoTLS := True;
   Print(S.Login);
   Print(S.Sock.SSL.SSLEnabled);
@@ -59,10 +65,7 @@ begin
   S.Free;
 
   P := TPOP3Send.Create;
-  P.TargetHost := '127.0.0.1';
-  P.TargetPort := PopPort;
-  P.UserName := 'user';
-  P.Password := 'secret';
+  Aim(P, PopPort);
   P.AutoTLS := True;
   Print(P.Login);
   Print(P.Stat);
@@ -77,10 +80,7 @@ begin
   P.Free;
 
   I := TIMAPSend.Create;
-  I.TargetHost := '127.0.0.1';
-  I.TargetPort := ImapPort;
-  I.UserName := 'user';
-  I.Password := 'secret';
+  Aim(I, ImapPort);
   I.AutoTLS := True;
   Print(I.Login);
   Print(I.SelectFolder('INBOX'));
