@@ -424,8 +424,35 @@ void TMethodAssignInstruction::Execute() {
   SetMethodProp(instance, target->PropInfo, routine ? routine->EventMethod(target->PropInfo->PropType()) : TMethod{});
 }
 
-// --- Events fired by other threads --------------------------------------------------------
+// --- Running an adapter's procedure ------------------------------------------------------
 
-bool vp_detail::OnMainThread() { return IsMainThread(); }
+TIdentObject* TVpEventHandler::Param(Integer AIndex) { return Proc->GetParam(AIndex); }
 
-void vp_detail::RunOnMainThread(const std::function<void()>& ACall) { TThread::Synchronize(nullptr, ACall); }
+void TVpEventHandler::Execute(Variant& AResult) { Proc->Execute(AResult); }
+
+bool TVpEventHandler::FireBody(void (*ABody)(void*), void* ABodyData) {
+  TVpCompiler* compiler = Proc->Compiler;
+  // Script code runs on the main thread only: an event fired by another
+  // thread hands its call over and waits for it (its exception is raised
+  // here).
+  if (!IsMainThread()) {
+    TThread::Synchronize(nullptr, [&] {
+      TVpCompiler::TScriptRun run(compiler);
+      ABody(ABodyData);
+    });
+    return true;
+  }
+  if (compiler->ScriptRunning()) {
+    TVpCompiler::TScriptRun run(compiler);
+    ABody(ABodyData);
+    return true;
+  }
+  try {
+    TVpCompiler::TScriptRun run(compiler);
+    ABody(ABodyData);
+    return true;
+  } catch (...) {
+    HandleApplicationException();
+    return false;
+  }
+}
