@@ -1,5 +1,7 @@
 #include "core/vpi_binding.h"
 
+#include "core/vpCompil_compiler.h"
+
 #include "platform/rtl/rtlconsts.h"
 
 VP_IMPLEMENT_CLASS(EBindingError)
@@ -315,4 +317,32 @@ void TTableImporter::RegisterObjects(TAddObjectProc AddObject) {
     if (!object) RowFailure(AnsiString(ClassName()) + " object " + row.Name, "no object to register");
     AddObject(row.Name, object);
   }
+}
+
+// --- What stubs ask of the compilation --------------------------------------------------------
+
+TClassImporter* FindImporter(TVpCompiler* ACompiler, TClass AClass) {
+  if (!ACompiler) return nullptr;
+  for (Integer i = 0; i < ACompiler->Importers->Count(); ++i)
+    if (TObject* importer = ACompiler->Importers->Items(i); importer->InheritsFrom(AClass))
+      return static_cast<TClassImporter*>(importer);
+  return nullptr;
+}
+
+void FreeScriptData(TVpCompiler* ACompiler, TObject* AInstance) {
+  if (ACompiler) ACompiler->FreeClassData(AInstance);
+}
+
+void WatchComponent(TVpCompiler* ACompiler, TComponent* AComponent) {
+  if (ACompiler && AComponent) AComponent->FreeNotification(ACompiler);
+}
+
+TOnCreateDataModule DataModuleMaker(TVpCompiler* ACompiler) {
+  return ACompiler ? ACompiler->OnCreateDataModule : TOnCreateDataModule();
+}
+
+bool IsCompilerObject(const TObject* AObject) {
+  return AObject->Is<TIdentObject>() || AObject->Is<TVpType>() || AObject->Is<TVpRecordBuffer>() ||
+         AObject->Is<TVpSetStorage>() || AObject->Is<TVpMethodValue>() || AObject->Is<TVpEventHandler>() ||
+         AObject->Is<TClassImporter>() || AObject->Is<TVpCompiler>();
 }
