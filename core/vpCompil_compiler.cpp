@@ -4,7 +4,7 @@
 #include <chrono>
 #include <exception>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TVpCompiler)
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/vpCompil_host.h"
-#include "core/vpCompil_stmt.h"
+#include "core/vpCompil_nodes.h"
 #include "core/vpCompilmsg.h"
 #include "core/vplex.h"
 #include "platform/classes/classes.h"

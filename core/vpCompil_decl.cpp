@@ -1,7 +1,7 @@
 // Declaration texts of host routines, formal parameter lists, and the
 // declarations of blocks: var and const sections, routines, class and record
 // bodies, enumeration values and set types of variables.
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The host side of member access: published, public and indexed properties
 // of host objects, late-bound members, event adapters and the statement that
 // binds a host event to a script routine.
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
+#include "core/vpCompil_stmt.h"
 #include "core/vpRtlConsts.h"
 #include "platform/classes/dispatch.h"
 #include "platform/classes/threads.h"

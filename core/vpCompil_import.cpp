@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 
 namespace {
 

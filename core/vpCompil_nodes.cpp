@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/unicode.h"

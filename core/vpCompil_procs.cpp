@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
+#include "core/vpCompil_stmt.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 

@@ -2,7 +2,7 @@
 // of a block, uses clauses with the loading of units (declarations at the
 // uses clause, implementation right after it), the type section, and the
 // check for variables never used and methods never implemented.
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 
 void TVpCompiler::ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, Integer ACode, const AnsiString& AText) {
   Integer position = Tokens->Position;

@@ -10,7 +10,8 @@
 #include <exception>
 #include <vector>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
+#include "core/vpCompil_stmt.h"
 
 VP_IMPLEMENT_CLASS(TVpCode)
 VP_IMPLEMENT_CLASS(TIfInstruction)

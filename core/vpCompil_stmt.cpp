@@ -5,7 +5,8 @@
 //
 // Every statement is added to its block before its parts are parsed, so that
 // it already has its parent while its own statements are read.
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
+#include "core/vpCompil_stmt.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // behind set and record addresses.
 #include <cstring>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 

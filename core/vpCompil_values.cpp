@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 

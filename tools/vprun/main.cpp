@@ -44,7 +44,7 @@
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/xmldecoders.h"
-#include "core/vpCompil.h"
+#include "core/vpCompil_compiler.h"
 #include "core/vplex.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
