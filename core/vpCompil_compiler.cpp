@@ -214,7 +214,7 @@ Integer TVpCompiler::PeekKind() const {
   return Tokens->Position + 1 < Tokens->Count() ? Tokens->Peek().Kind : Integer(tokEOF);
 }
 
-bool TVpCompiler::ExpectToken(Integer AKind, const AnsiString& AUnitName, Integer ACode) {
+bool TVpCompiler::ExpectToken(Integer AKind, const AnsiString& AUnitName, TVpErrorCode ACode) {
   if (TokKind() == AKind) return true;
   Error(AUnitName, ACode, "");
   return false;
@@ -237,7 +237,7 @@ bool CurrentPosition(const TTokensList* ATokens, Integer& ACol, Integer& ARow) {
 }
 }  // namespace
 
-TVpCompilerMessage* TVpCompiler::Error(const AnsiString& AUnitName, Integer ACode,
+TVpCompilerMessage* TVpCompiler::Error(const AnsiString& AUnitName, TVpErrorCode ACode,
                                        const AnsiString& AText) {
   HasErrors = true;
   if (!OnError) return nullptr;
@@ -254,7 +254,7 @@ void TVpCompiler::ReportAt(const AnsiString& AUnitName, const AnsiString& AText,
                            Integer ARow, Integer AKind) {
   if (AKind == TVpCompilerMessage::mkError) HasErrors = true;
   auto* message = new TVpCompilerMessage(ACol + 1, ARow + 1, AUnitName,
-                                         TVpCompilerMessage::ecGivenText, AText, AKind, MoLanguage);
+                                         ecGivenText, AText, AKind, MoLanguage);
   Messages->Add(message);
   if (OnError) OnError(message);
 }
@@ -290,7 +290,7 @@ TVpType* TVpCompiler::FindType(std::string_view AName, TVpCustomProc* AScope, bo
       if (TVpType* t = u->Types->FindKey(name.Key, name.Hash)) return t;
   if (TVpType* t = Types->FindKey(name.Key, name.Hash)) return t;
   if (!AReport) return nullptr;
-  Error(AScope ? AScope->UnitName.str() : AnsiString("External Error"), 12, AnsiString(AName));
+  Error(AScope ? AScope->UnitName.str() : AnsiString("External Error"), ecUnknownType, AnsiString(AName));
   return VariantType;
 }
 

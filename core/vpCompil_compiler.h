@@ -276,7 +276,7 @@ class TVpCompiler : public TComponent {
   TVpEventHandlerClass FindHandlerReg(PTypeInfo ATypeInfo) const;
 
   // --- Messages
-  TVpCompilerMessage* Error(const AnsiString& AUnitName, Integer ACode, const AnsiString& AText);
+  TVpCompilerMessage* Error(const AnsiString& AUnitName, TVpErrorCode ACode, const AnsiString& AText);
   void ReportAt(const AnsiString& AUnitName, const AnsiString& AText, Integer ACol, Integer ARow,
                 Integer AKind);
   void Progress(const AnsiString& AUnitName, const AnsiString& AText);
@@ -432,7 +432,7 @@ class TVpCompiler : public TComponent {
   void Back() { Tokens->Back(); }
   // True when the current token is of AKind; otherwise reports error ACode
   // in AUnitName at it (the token stays current).
-  bool ExpectToken(Integer AKind, const AnsiString& AUnitName, Integer ACode);
+  bool ExpectToken(Integer AKind, const AnsiString& AUnitName, TVpErrorCode ACode);
   // The value AConvert gives for the text of the current token (a literal).
   // A text that does not convert is reported at the token with the
   // conversion's message, and the value is T().
@@ -441,7 +441,7 @@ class TVpCompiler : public TComponent {
     try {
       return AConvert(Tok().Text);
     } catch (const RaisedException& error) {
-      Error(AUnitName, TVpCompilerMessage::ecGivenText, error.Object()->Message());
+      Error(AUnitName, ecGivenText, error.Object()->Message());
       return T();
     }
   }
@@ -462,7 +462,7 @@ class TVpCompiler : public TComponent {
   TTokensList* Tokenize(AnsiString AText);
   void ReportUnterminatedString(const AnsiString& AUnitName);
   // Error, reported at token AIndex of the current list.
-  void ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, Integer ACode, const AnsiString& AText);
+  void ErrorAtToken(Integer AIndex, const AnsiString& AUnitName, TVpErrorCode ACode, const AnsiString& AText);
   bool IsDefinedIn(TVpCustomProc* AScope, std::string_view AKey, Cardinal AHash);
   TVpCustomProc* OutermostWithUnits(TVpCustomProc* AScope) const;
   TIdentObject* FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash);
