@@ -53,6 +53,11 @@ class TFieldLayout {
   // The member Destroy of Type or an ancestor (host classes included), nil
   // when there is none; looked up at the first use.
   TVpCustomProc* Destructor();
+  // The same when it is a host method (nil otherwise).
+  TExternalMethod* HostDestructor() {
+    Destructor();
+    return FHostDestructor;
+  }
 
   TVpCompiler* const Compiler;
   // The script class the data is bound to; nil before a binding.
@@ -67,6 +72,7 @@ class TFieldLayout {
   std::vector<std::unique_ptr<TFieldLayout>> FTransient;
   std::pair<TVpType*, TFieldLayout*> FLastExtension{nullptr, nullptr};
   TVpCustomProc* FDestructor = nullptr;
+  TExternalMethod* FHostDestructor = nullptr;
   bool FDestructorKnown = false;
 };
 
@@ -244,6 +250,10 @@ class TVpCompiler : public TComponent {
   TVpMethodValue MethodScratch;
   // The saved locals of the calls that are running (TCallFrame).
   vp_detail::TSavedValues SavedLocals;
+  // The type that the innermost host constructor running makes (the one
+  // its parameter array names; nil outside one), so that TArgs::Constructed
+  // knows it without a lookup.
+  TVpType* Constructing = nullptr;
 
   // A run of script code: the main program (Run) or an event handler.
   class TScriptRun {
@@ -380,7 +390,14 @@ class TVpCompiler : public TComponent {
   TVpClassData* CreateClassData(TObject* AInstance);
   TVpClassData* GetClassData(TObject* AInstance, TVpType* AType);
   TVpClassData* FindClassData(TObject* AInstance) const;
-  TVpClassData* FindClassData(Int64 AAddress) const;
+  // The data of the object at a script-held address; nil for no live object
+  // with data.  The data found last for some address bits is found first.
+  TVpClassData* FindClassData(Int64 AAddress) const {
+    auto* object = reinterpret_cast<const TObject*>(static_cast<PtrInt>(AAddress));
+    const TRecentData& recent = FRecentData[RecentSlot(object)];
+    if (recent.Instance == object && object) return recent.Data;
+    return FindClassDataOfAddress(object);
+  }
   // Without ARunDestructor the script destructor does not run (the object
   // is no longer whole).
   void FreeClassData(TObject* AInstance, bool ARunDestructor = true);
@@ -389,6 +406,7 @@ class TVpCompiler : public TComponent {
   // The object at a script-held address, as vp_detail::CheckedObject gives
   // it; an object found with class data is live (the data goes with it).
   TObject* CheckedInstance(Int64 AAddress, TClass AExpected) const {
+    if (AAddress == 0) return nullptr;
     TVpClassData* data = FindClassData(AAddress);
     if (!data) return vp_detail::CheckedObject(AAddress, AExpected);
     if (AExpected && !data->Instance->InheritsFrom(AExpected))
@@ -572,6 +590,13 @@ class TVpCompiler : public TComponent {
   void FreeClassDataBlocks();
   static constexpr std::size_t kPooledSlots = 8;
   std::vector<void*> FClassDataBlocks[kPooledSlots];
+  // Pooled blocks are cut from slabs of kSlabBytes (freed when no block
+  // is in use any more).
+  static constexpr std::size_t kSlabBytes = 64 * 1024;
+  std::vector<void*> FSlabs;
+  char* FSlabNext = nullptr;
+  std::size_t FSlabLeft = 0;
+  std::size_t FSlabBlocksInUse = 0;
 
   Integer FOwnedByMaker = 0;
   Integer FScriptRuns = 0;
@@ -590,6 +615,8 @@ class TVpCompiler : public TComponent {
   static std::size_t RecentSlot(const void* AInstance) {
     return (reinterpret_cast<std::uintptr_t>(AInstance) >> 5) & (kRecentData - 1);
   }
+  // FindClassData(Int64) past its recent slot.
+  TVpClassData* FindClassDataOfAddress(const TObject* AObject) const;
   // The layout of class data without a script class, and (through it) the
   // layouts of every binding.
   std::unique_ptr<vp_detail::TFieldLayout> FRootLayout;

@@ -600,33 +600,24 @@ void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t 
   ClassDataVersion = ACompiler->ClassDataVersion();
 }
 
-TVpClassData* TFindClassVar::Field(Integer& ASlot) {
+[[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;
   Int64 address = Operand->Read(v).AsInt64();
-  // The data found last holds, with its slot, while no class data was made,
-  // removed or bound anew.
-  if (address == FCacheAddress && FCacheVersion == Compiler->ClassDataVersion() && address) {
-    ASlot = FSlot;
-    return FCachedData;
-  }
-  return FindField(address, ASlot);
+  // Class data is found only for live objects (it goes with its object).
+  // The slot is the same in every instance of one layout.
+  TVpClassData* data = Compiler->FindClassData(address);
+  if (!data || data->Layout() != FLayout) return FindField(address, ASlot);
+  ASlot = FSlot;
+  return data;
 }
 
 TVpClassData* TFindClassVar::FindField(Int64 AAddress, Integer& ASlot) {
-  // Class data is found only for live objects (it goes with its object).
-  TVpClassData* data = Compiler->FindClassData(AAddress);
-  // The slot is the same in every instance of one layout; the object is
-  // checked against the operand's class at each new layout.
-  if (!data || data->Layout() != FLayout) {
-    data = Compiler->FindClassData(MemberObject(AAddress));
-    if (!data) RaiseNoField(this);
-    FSlot = data->FindFieldIndex(Key, Hash);
-    if (FSlot < 0) RaiseNoField(this);
-    FLayout = data->Layout();
-  }
-  FCacheAddress = AAddress;
-  FCacheVersion = Compiler->ClassDataVersion();
-  FCachedData = data;
+  // The object is checked against the operand's class at each new layout.
+  TVpClassData* data = Compiler->FindClassData(MemberObject(AAddress));
+  if (!data) RaiseNoField(this);
+  FSlot = data->FindFieldIndex(Key, Hash);
+  if (FSlot < 0) RaiseNoField(this);
+  FLayout = data->Layout();
   ASlot = FSlot;
   return data;
 }

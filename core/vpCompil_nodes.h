@@ -446,11 +446,6 @@ class TFindClassVar : public TSimpleExpression {
   // The instance's data and the field's slot in it.
   TVpClassData* Field(Integer& ASlot);
   [[gnu::noinline]] TVpClassData* FindField(Int64 AAddress, Integer& ASlot);
-  // The data found for the last address: it holds while no class data was
-  // made or removed (data goes with its object, so the object is live).
-  Int64 FCacheAddress = 0;
-  std::uint64_t FCacheVersion = 0;
-  TVpClassData* FCachedData = nullptr;
   // The slot of the field in the layout it was last found in.
   const vp_detail::TFieldLayout* FLayout = nullptr;
   Integer FSlot = -1;
@@ -715,6 +710,9 @@ class TExternalMethod : public TMoProc {
                    Variant& AResult);
   // Whether calls with ACount arguments may use ExecuteWith.
   bool TakesValues(std::size_t ACount);
+  // Execute on AInstance, an object the caller holds and knows to be live
+  // (a script destructor's object), with the values the parameters hold.
+  void ExecuteOn(TObject* AInstance, Variant& AResult);
   TCallHostMethod OnCallMethod;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method

@@ -123,7 +123,13 @@ bool IsIntegerKind(TVarType AKind) {
 
 TVpType* TArgs::Constructed() const {
   const Integer n = VarArrayHighBound(FParams, 1) - 1;
-  return ObjectFromAddressAs<TVpType>((*this)[n].AsInt64());
+  const Variant& type = (*this)[n];
+  // The type the running constructor call wrote is the compiler's own (no
+  // lookup); anything else is checked.
+  if (FCompiler && FCompiler->Constructing && type.VType() == varInt64 &&
+      type.RawInt64() == ObjectToAddress(FCompiler->Constructing))
+    return FCompiler->Constructing;
+  return ObjectFromAddressAs<TVpType>(type.AsInt64());
 }
 
 void TArgs::RaiseNilArgument() { RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation); }
@@ -342,7 +348,13 @@ TOnCreateDataModule DataModuleMaker(TVpCompiler* ACompiler) {
 }
 
 bool IsCompilerObject(const TObject* AObject) {
-  return AObject->Is<TIdentObject>() || AObject->Is<TVpType>() || AObject->Is<TVpRecordBuffer>() ||
-         AObject->Is<TVpSetStorage>() || AObject->Is<TVpMethodValue>() || AObject->Is<TVpEventHandler>() ||
-         AObject->Is<TClassImporter>() || AObject->Is<TVpCompiler>();
+  // One walk up the object's ancestry (every Free asks).
+  static const TClass kClasses[] = {TIdentObject::StaticClass(),    TVpType::StaticClass(),
+                                    TVpRecordBuffer::StaticClass(), TVpSetStorage::StaticClass(),
+                                    TVpMethodValue::StaticClass(),  TVpEventHandler::StaticClass(),
+                                    TClassImporter::StaticClass(),  TVpCompiler::StaticClass()};
+  for (TClass c = AObject->ClassType(); c; c = c->Parent)
+    for (TClass compilerClass : kClasses)
+      if (c == compilerClass) return true;
+  return false;
 }
