@@ -50,14 +50,10 @@ class TFieldLayout {
     if (AType == FLastExtension.first) return FLastExtension.second;
     return MakeExtended(AType);
   }
-  // The member Destroy of Type or an ancestor (host classes included), nil
-  // when there is none; looked up at the first use.
+  // The member Destroy of Type or a script ancestor, nil when there is none
+  // or it is a host class's (which does nothing); looked up at the first
+  // use.
   TVpCustomProc* Destructor();
-  // The same when it is a host method (nil otherwise).
-  TExternalMethod* HostDestructor() {
-    Destructor();
-    return FHostDestructor;
-  }
 
   TVpCompiler* const Compiler;
   // The script class the data is bound to; nil before a binding.
@@ -72,7 +68,6 @@ class TFieldLayout {
   std::vector<std::unique_ptr<TFieldLayout>> FTransient;
   std::pair<TVpType*, TFieldLayout*> FLastExtension{nullptr, nullptr};
   TVpCustomProc* FDestructor = nullptr;
-  TExternalMethod* FHostDestructor = nullptr;
   bool FDestructorKnown = false;
 };
 
@@ -89,9 +84,9 @@ class TVpClassData {
   static TVpClassData* Create(TVpCompiler* ACompiler, TObject* AInstance, vp_detail::TFieldLayout* ALayout);
   // Frees the fields and the method references, then the data.
   void Free();
-  // Runs the member Destroy of the script type or an ancestor (host classes
-  // included), with Self set to the instance.  The compiler calls it before
-  // it frees the data.
+  // Runs the member Destroy of the script type or an ancestor, with Self set
+  // to the instance (a host class's Destroy does nothing and is not run).
+  // The compiler calls it before it frees the data.
   void RunScriptDestructor();
   // Binds the data to AType, a class derived from its script class: the
   // fields AType adds join at their initial values.
@@ -250,10 +245,11 @@ class TVpCompiler : public TComponent {
   TVpMethodValue MethodScratch;
   // The saved locals of the calls that are running (TCallFrame).
   vp_detail::TSavedValues SavedLocals;
-  // The type that the innermost host constructor running makes (the one
-  // its parameter array names; nil outside one), so that TArgs::Constructed
-  // knows it without a lookup.
+  // The type that the innermost host constructor running makes and its
+  // parameter array (nil outside one), so that TArgs::Constructed knows the
+  // type without a lookup.
   TVpType* Constructing = nullptr;
+  const Variant* ConstructingParams = nullptr;
 
   // A run of script code: the main program (Run) or an event handler.
   class TScriptRun {
@@ -610,7 +606,7 @@ class TVpCompiler : public TComponent {
     const TObject* Instance = nullptr;
     TVpClassData* Data = nullptr;
   };
-  static constexpr std::size_t kRecentData = 1024;
+  static constexpr std::size_t kRecentData = 8192;
   mutable TRecentData FRecentData[kRecentData];
   static std::size_t RecentSlot(const void* AInstance) {
     return (reinterpret_cast<std::uintptr_t>(AInstance) >> 5) & (kRecentData - 1);

@@ -46,14 +46,21 @@ void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
   }
   struct TBusy {
     bool& B;
-    TVpCompiler* C;
+    explicit TBusy(bool& AB) : B(AB) { B = true; }
+    ~TBusy() { B = false; }
+  } busy(FBusy);
+  // A constructor names the type it makes to TArgs::Constructed while its
+  // stub runs.
+  struct TConstructing {
+    TVpCompiler* C = nullptr;  // set while the names are this call's
     TVpType* Outer;
-    TBusy(bool& AB, TVpCompiler* AC) : B(AB), C(AC), Outer(AC->Constructing) { B = true; }
-    ~TBusy() {
-      B = false;
+    const Variant* OuterParams;
+    ~TConstructing() {
+      if (!C) return;
       C->Constructing = Outer;
+      C->ConstructingParams = OuterParams;
     }
-  } busy(FBusy, Compiler);
+  } constructing;
   // The array is the host routines' own: values go in as they are (texts
   // stay UTF-8 Strings), unlike a script's array of Variants.  Elements that
   // hold text or arrays are emptied after the call.
@@ -61,7 +68,11 @@ void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
   bool holdsBuffers = AFill(items, instance);
   if (IsConstructor) {
     items[n].SetInt64(ObjectToAddress(ConstructedType));
+    constructing.Outer = Compiler->Constructing;
+    constructing.OuterParams = Compiler->ConstructingParams;
+    constructing.C = Compiler;
     Compiler->Constructing = ConstructedType;
+    Compiler->ConstructingParams = &params;
   } else {
     if (FTypeName.IsEmpty()) FTypeName = ValueType ? ValueType->Name : AnsiString("Variant");
     if (items[n].BufferIdentity() != FTypeName.BufferIdentity()) items[n] = FTypeName;
@@ -86,23 +97,15 @@ void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
 
 void TExternalMethod::Execute(Variant& AResult) {
   if (!OnCallMethod) return;
-  TObject* instance = nullptr;
-  if (SelfIdent && !NoInstance) {
-    Variant self;
-    instance = InstanceOf(SelfIdent->Read(self).AsInt64());
-  }
-  ExecuteOn(instance, AResult);
-}
-
-void TExternalMethod::ExecuteOn(TObject* AInstance, Variant& AResult) {
-  if (!OnCallMethod) return;
-  if (NoInstance) AInstance = nullptr;
   // The values the parameters hold are moved in (nothing reads a host
   // routine's parameters but this call; by-reference ones get their values
   // back after it).
   CallStub(
-      [this, AInstance](std::span<Variant> AItems, TObject*& AObject) {
-        AObject = AInstance;
+      [this](std::span<Variant> AItems, TObject*& AObject) {
+        if (SelfIdent && !NoInstance) {
+          Variant self;
+          AObject = InstanceOf(SelfIdent->Read(self).AsInt64());
+        }
         bool holdsBuffers = false;
         for (std::size_t i = 0; i < Params.size(); ++i) {
           TIdentObject* param = Params[i];

@@ -275,9 +275,17 @@ class TSimpleExpression : public TIdentObject {
     void Evaluate(Variant& AResult) override;                                    \
     void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); } \
   };
-VP_UNARY_NODE(TBoolNotExpression)
 VP_UNARY_NODE(TBitwiseNotExpression)
 #undef VP_UNARY_NODE
+
+class TBoolNotExpression : public TSimpleExpression {
+  VP_IDENT_CLASS(TBoolNotExpression, TSimpleExpression)
+ public:
+  explicit TBoolNotExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override { AResult.SetBoolean(EvaluateBoolean()); }
+  bool EvaluateBoolean() override { return !Operand->EvaluateBoolean(); }
+  void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
+};
 
 class TAdaptiveMinusExpression : public TSimpleExpression {
   VP_IDENT_CLASS(TAdaptiveMinusExpression, TSimpleExpression)
@@ -295,8 +303,15 @@ class TExpression : public TIdentObject {
  public:
   explicit TExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // Both operands hold their values (variables and constants: evaluating
+  // them runs nothing); found at the first evaluation.
+  bool OperandsHoldValues() { return FOperandsHold > 0 || (FOperandsHold < 0 && FindOperandsHold()); }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
+
+ private:
+  [[gnu::noinline]] bool FindOperandsHold();
+  signed char FOperandsHold = -1;
 };
 
 #define VP_BINARY_NODE(Self)                                               \
@@ -389,6 +404,7 @@ class TArrayExpression : public TIdentObject {
   explicit TArrayExpression(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
+  bool EvaluateBoolean() override;
   void SetValue(const Variant& AValue) override;
   void SetArray(TIdentObject* AArray) { Array = AArray; }
   TIdentObject* Array = nullptr;
@@ -446,6 +462,11 @@ class TFindClassVar : public TSimpleExpression {
   // The instance's data and the field's slot in it.
   TVpClassData* Field(Integer& ASlot);
   [[gnu::noinline]] TVpClassData* FindField(Int64 AAddress, Integer& ASlot);
+  // The data found for the last address: it holds while no class data was
+  // made or removed (data goes with its object, so the object is live).
+  Int64 FCacheAddress = 0;
+  std::uint64_t FCacheVersion = 0;
+  TVpClassData* FCachedData = nullptr;
   // The slot of the field in the layout it was last found in.
   const vp_detail::TFieldLayout* FLayout = nullptr;
   Integer FSlot = -1;
@@ -710,9 +731,6 @@ class TExternalMethod : public TMoProc {
                    Variant& AResult);
   // Whether calls with ACount arguments may use ExecuteWith.
   bool TakesValues(std::size_t ACount);
-  // Execute on AInstance, an object the caller holds and knows to be live
-  // (a script destructor's object), with the values the parameters hold.
-  void ExecuteOn(TObject* AInstance, Variant& AResult);
   TCallHostMethod OnCallMethod;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
@@ -785,6 +803,14 @@ class TProcCaller : public TIdentObject {
            Variant& AResult);
 
  private:
+  // How calls of a script routine without an object run, chosen at the
+  // first call after the compilation: arguments written straight into the
+  // parameters (ArgumentsDirect), one argument by value, or the general way.
+  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpOneValue };
+  TPlan FPlan = cpUnknown;
+  TPlan ChoosePlan();
+  // The call of a routine whose plan is cpOneValue.
+  void CallOneValue(Variant& AResult);
   // The call of P with staged arguments (AInstance: the object evaluated
   // for the call, when AHaveInstance).
   void CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);

@@ -259,6 +259,8 @@ void TAssignInstruction::Execute() {
 }
 
 void TArrayAssignInstruction::Execute() {
+  // A constant is written as it is (nothing can change it meanwhile).
+  if (Value->Kind == ikConst && Value->HoldsValue()) return Target->SetValue(Value->Value);
   Variant v;
   Value->Evaluate(v);
   Target->SetValue(v);

@@ -350,7 +350,8 @@ TVpCustomProc* TFieldLayout::Destructor() {
   if (!FDestructorKnown && Type) {
     static const TNameKey kDestroy("Destroy", 0);
     FDestructor = dynamic_cast<TVpCustomProc*>(Type->FindMemberKey(kDestroy.Key, kDestroy.Hash, false));
-    FHostDestructor = dynamic_cast<TExternalMethod*>(FDestructor);
+    // A host class's Destroy does nothing (Free is the host's release).
+    if (dynamic_cast<TExternalMethod*>(FDestructor)) FDestructor = nullptr;
     FDestructorKnown = true;
   }
   return FDestructor;
@@ -504,8 +505,6 @@ void TVpClassData::RunScriptDestructor() {
   TVpCustomProc* destructor = FLayout->Destructor();
   if (!destructor) return;
   Variant result;
-  // A host class's destructor runs on the instance straight away.
-  if (auto* host = FLayout->HostDestructor()) return host->ExecuteOn(Instance, result);
   if (destructor->SelfIdent) destructor->SelfIdent->SetValue(ObjectToAddress(Instance));
   destructor->Execute(result);
 }

@@ -6,6 +6,7 @@
 // registration procedures and the compiler's event types.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -160,4 +161,9 @@ TObject* CheckedObject(Int64 AAddress, TClass AExpected = nullptr);
 // that neither deep nesting in a source nor runaway script recursion can
 // overflow the stack.
 void CheckStackSpace();
+// The same inline: every call of a script routine checks.
+extern constinit thread_local std::uintptr_t StackLimitOfThread;
+[[gnu::always_inline]] inline void CheckStackSpaceInline() {
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread) CheckStackSpace();
+}
 }  // namespace vp_detail

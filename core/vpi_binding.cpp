@@ -122,14 +122,11 @@ bool IsIntegerKind(TVarType AKind) {
 // --- Arguments and results ------------------------------------------------------------
 
 TVpType* TArgs::Constructed() const {
+  // The parameters of the running constructor call: the compiler knows the
+  // type it wrote there.
+  if (FCompiler && &FParams == FCompiler->ConstructingParams) return FCompiler->Constructing;
   const Integer n = VarArrayHighBound(FParams, 1) - 1;
-  const Variant& type = (*this)[n];
-  // The type the running constructor call wrote is the compiler's own (no
-  // lookup); anything else is checked.
-  if (FCompiler && FCompiler->Constructing && type.VType() == varInt64 &&
-      type.RawInt64() == ObjectToAddress(FCompiler->Constructing))
-    return FCompiler->Constructing;
-  return ObjectFromAddressAs<TVpType>(type.AsInt64());
+  return ObjectFromAddressAs<TVpType>((*this)[n].AsInt64());
 }
 
 void TArgs::RaiseNilArgument() { RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation); }
