@@ -14,8 +14,6 @@
 
 namespace {
 
-bool StartsWith(std::string_view S, std::string_view APrefix) { return S.substr(0, APrefix.size()) == APrefix; }
-
 bool IsDirectory(const AnsiString& APath) {
   struct stat info {};
   return ::stat(APath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -117,8 +115,8 @@ bool LoadFtpFolder(const AnsiString& AFolder, const AnsiString& AExtension, TMod
 
 bool LoadExternalFolder(const AnsiString& ALanguage, const AnsiString& AFolder, TModuleList* AModules) {
   const AnsiString extension = ALanguage == "VPASCAL" ? ".vp" : ".pas";
-  if (StartsWith(AFolder, "ftp://")) return LoadFtpFolder(AFolder, extension, AModules);
-  if (StartsWith(AFolder, "http://") || StartsWith(AFolder, "https://")) return false;
+  if (AFolder.starts_with("ftp://")) return LoadFtpFolder(AFolder, extension, AModules);
+  if (AFolder.starts_with("http://") || AFolder.starts_with("https://")) return false;
   if (!IsDirectory(AFolder)) return false;
   LoadLocalFolder(AFolder + "/", extension, AModules);
   return true;

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool StartsWith(std::string_view S, std::string_view APrefix) { return S.substr(0, APrefix.size()) == APrefix; }
-
 bool IsRegularFile(const AnsiString& AName) {
   struct stat info {};
   return ::stat(AName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -31,8 +29,8 @@ AnsiString ReadWholeFile(const AnsiString& AName) {
 
 bool FetchProjectText(const AnsiString& AProjectName, AnsiString& AText) {
   AText.clear();
-  if (StartsWith(AProjectName, "http://") || StartsWith(AProjectName, "https://") ||
-      StartsWith(AProjectName, "ftp://")) {
+  if (AProjectName.starts_with("http://") || AProjectName.starts_with("https://") ||
+      AProjectName.starts_with("ftp://")) {
     AnsiString error;
     if (DownloadURL(AProjectName, AText, error)) return true;
     std::fprintf(stderr, "%s\n", Format(HostMsg::SDownloadFailed, {AProjectName, error}).c_str());

@@ -135,6 +135,9 @@ using TRecordBuffer = Byte*;
 enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TGetResult { grOK, grBOF, grEOF, grError };
 enum TBookmarkFlag : Integer { bfCurrent, bfBOF, bfEOF, bfInserted };
+// What the in-memory datasets keep after a record's data in its buffer: the
+// bookmark (4 bytes), then the bookmark flag (4 bytes).
+inline constexpr Integer kRecInfoSize = 8;
 // A bookmark: the bytes a dataset gives to find a record again (empty: none).
 using TBookmark = std::vector<Byte>;
 using TBytes = std::vector<Byte>;

@@ -20,7 +20,6 @@ VP_IMPLEMENT_CLASS(MDSError)
 
 namespace {
 
-constexpr Integer kRecInfoSize = 8;  // bookmark and bookmark flag
 constexpr Integer kMarkerFields = 1;
 constexpr Integer kMarkerData = 2;
 constexpr Integer kMarkerEnd = 0;

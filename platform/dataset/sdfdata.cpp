@@ -12,9 +12,6 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TSdfDataSet)
 
 namespace {
 
-// Per field: a presence byte and the text with its terminating zero.
-constexpr Integer kRecInfoSize = 8;
-
 AnsiString TrimSpaces(const AnsiString& S) {
   std::size_t a = 0, b = S.size();
   while (a < b && S[a] == ' ') ++a;

@@ -9,8 +9,6 @@
 VP_IMPLEMENT_CLASS_PUBLISHED(TFTPSend)
 
 namespace {
-constexpr const char* CRLF = "\r\n";
-
 bool Is2xx(Integer ACode) { return ACode >= 200 && ACode < 300; }
 bool Is1xx(Integer ACode) { return ACode >= 100 && ACode < 200; }
 

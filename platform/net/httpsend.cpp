@@ -11,7 +11,6 @@ VP_IMPLEMENT_CLASS_PUBLISHED(THTTPSend)
 
 namespace {
 
-constexpr const char* CRLF = "\r\n";
 // The largest chunk a peer may announce: larger ones are refused.
 constexpr Int64 kMaxChunk = Int64(1) << 40;
 

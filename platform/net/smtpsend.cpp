@@ -7,10 +7,6 @@
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TSMTPSend)
 
-namespace {
-constexpr const char* CRLF = "\r\n";
-}
-
 TSMTPSend::TSMTPSend() : FSock(OwnedPart(new TTCPBlockSocket())), FFullResult(OwnedPart(new TStringList())), FESMTPcap(OwnedPart(new TStringList())) {
   TargetPort = "25";
   Timeout = 60000;

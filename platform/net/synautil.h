@@ -7,6 +7,9 @@
 #include "platform/classes/lists.h"
 #include "platform/rtl/types.h"
 
+// The line end of the text protocols.
+inline constexpr const char* CRLF = "\r\n";
+
 // The parts of an address "prot://user:password@host:port/path?para".  User
 // and password are percent-decoded; the port is the protocol's default when
 // the address names none; the path keeps its percent escapes and is "/" when

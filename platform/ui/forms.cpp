@@ -23,8 +23,6 @@ VP_IMPLEMENT_CLASS(TScreen)
 
 namespace {
 
-constexpr Word kTab = 9, kReturn = 13, kEscape = 27;
-
 // A form released outside its own events goes after the current event: the
 // loop's queued call holds a handle that reads nil if the form went
 // meanwhile.
@@ -285,17 +283,17 @@ void TCustomForm::ControlHidden(TWinControl* AControl) {
 }
 
 bool TCustomForm::DialogKey(TWinControl* AFrom, Word AKey, TShiftState AShift) {
-  if (AKey == kTab && !AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt)) {
+  if (AKey == VK_TAB && !AShift.Contains(ssCtrl) && !AShift.Contains(ssAlt)) {
     SelectNext(AFrom, !AShift.Contains(ssShift), true);
     return true;
   }
-  if (AKey != kReturn && AKey != kEscape) return false;
+  if (AKey != VK_RETURN && AKey != VK_ESCAPE) return false;
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   for (TWinControl* c : list)
     if (auto* button = dynamic_cast<TCustomButton*>(c);
         button && button->IsVisible() && button->IsEnabled() &&
-        (AKey == kReturn ? button->Default : button->Cancel)) {
+        (AKey == VK_RETURN ? button->Default : button->Cancel)) {
       button->Click();
       return true;
     }

@@ -38,9 +38,6 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TShellListView)
 
 namespace {
 
-constexpr Word kUp = 38;
-constexpr Word kDown = 40;
-
 // The parts of a text between the separator (an empty text has none).
 std::vector<AnsiString> SplitText(const AnsiString& AText, char ASeparator) {
   std::vector<AnsiString> parts;
@@ -187,8 +184,8 @@ void TCustomFloatSpinEdit::SetDecimalPlaces(Integer AValue) {
 }
 
 bool TCustomFloatSpinEdit::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == kUp || AKey == kDown) {
-    if (!ReadOnly) SetValue(Value() + (AKey == kUp ? Increment : -Increment));
+  if (AKey == VK_UP || AKey == VK_DOWN) {
+    if (!ReadOnly) SetValue(Value() + (AKey == VK_UP ? Increment : -Increment));
     return true;
   }
   return inherited::KeyTyped(AKey, AShift);

@@ -43,16 +43,6 @@ VP_IMPLEMENT_CLASS(TLabel)
 
 namespace {
 
-constexpr Word kBackspace = 8;
-constexpr Word kReturn = 13;
-constexpr Word kEnd = 35;
-constexpr Word kHome = 36;
-constexpr Word kLeft = 37;
-constexpr Word kUp = 38;
-constexpr Word kRight = 39;
-constexpr Word kDown = 40;
-constexpr Word kDelete = 46;
-
 // The width of a check box's or radio button's mark, and the space after it.
 constexpr Integer kMarkSize = 13;
 constexpr Integer kMarkGap = 4;
@@ -316,22 +306,22 @@ void TCustomEdit::CharTyped(const TUTF8Char& AChar) {
 bool TCustomEdit::KeyTyped(Word AKey, TShiftState AShift) {
   const Integer length = static_cast<Integer>(Utf8Length(Text()));
   switch (AKey) {
-    case kBackspace:
-    case kDelete: {
+    case VK_BACK:
+    case VK_DELETE: {
       if (ReadOnly) return true;
       if (FSelLength > 0) {
         UserEdit(AnsiString(Utf8Delete(Text(), FSelStart + 1, FSelLength)), FSelStart);
-      } else if (AKey == kBackspace && FSelStart > 0) {
+      } else if (AKey == VK_BACK && FSelStart > 0) {
         UserEdit(AnsiString(Utf8Delete(Text(), FSelStart, 1)), FSelStart - 1);
-      } else if (AKey == kDelete && FSelStart < length) {
+      } else if (AKey == VK_DELETE && FSelStart < length) {
         UserEdit(AnsiString(Utf8Delete(Text(), FSelStart + 1, 1)), FSelStart);
       }
       return true;
     }
-    case kLeft: FSelStart = std::max(0, FSelStart - (FSelLength ? 0 : 1)); break;
-    case kRight: FSelStart = std::min(length, FSelStart + (FSelLength ? FSelLength : 1)); break;
-    case kHome: FSelStart = 0; break;
-    case kEnd: FSelStart = length; break;
+    case VK_LEFT: FSelStart = std::max(0, FSelStart - (FSelLength ? 0 : 1)); break;
+    case VK_RIGHT: FSelStart = std::min(length, FSelStart + (FSelLength ? FSelLength : 1)); break;
+    case VK_HOME: FSelStart = 0; break;
+    case VK_END: FSelStart = length; break;
     default: return false;
   }
   FSelLength = 0;
@@ -403,11 +393,11 @@ void TCustomMemo::TextChanged() {
 }
 
 bool TCustomMemo::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == kReturn && WantReturns) {
+  if (AKey == VK_RETURN && WantReturns) {
     CharTyped("\n");
     return true;
   }
-  if (AKey == kUp || AKey == kDown) return true;
+  if (AKey == VK_UP || AKey == VK_DOWN) return true;
   return inherited::KeyTyped(AKey, AShift);
 }
 
@@ -705,8 +695,8 @@ void TCustomListBox::MouseDown(TMouseButton AButton, TShiftState AShift, Integer
 }
 
 bool TCustomListBox::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey != kUp && AKey != kDown) return false;
-  const Integer next = std::clamp<Integer>(FItemIndex + (AKey == kUp ? -1 : 1), 0, Count() - 1);
+  if (AKey != VK_UP && AKey != VK_DOWN) return false;
+  const Integer next = std::clamp<Integer>(FItemIndex + (AKey == VK_UP ? -1 : 1), 0, Count() - 1);
   if (Count() > 0 && next != FItemIndex) {
     WMSelect(next);
     Click();
@@ -840,12 +830,12 @@ void TCustomComboBox::CharTyped(const TUTF8Char& AChar) {
 }
 
 bool TCustomComboBox::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == kUp || AKey == kDown) {
-    const Integer next = std::clamp<Integer>(FItemIndex + (AKey == kUp ? -1 : 1), 0, FItems->Count() - 1);
+  if (AKey == VK_UP || AKey == VK_DOWN) {
+    const Integer next = std::clamp<Integer>(FItemIndex + (AKey == VK_UP ? -1 : 1), 0, FItems->Count() - 1);
     if (FItems->Count() > 0 && next != FItemIndex) WMSelect(next);
     return true;
   }
-  if (AKey != kBackspace || ReadOnly || Style == csDropDownList) return false;
+  if (AKey != VK_BACK || ReadOnly || Style == csDropDownList) return false;
   if (!Text().empty()) SetText(Utf8Delete(Text(), static_cast<Int64>(Utf8Length(Text())), 1));
   return true;
 }

@@ -12,14 +12,15 @@
 #include <thread>
 
 #include "tests/bindings/support/vprun_script.h"
+#include "tests/support/paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test_support;
 
-const fs::path kRoot = fs::path(VARNEL_TEST_DIR) / "bindings" / "scripts" / "data";
-const std::string kFixtures = (fs::path(VARNEL_TEST_DIR) / "oracle" / "dataset" / "files").string() + "/";
+const fs::path kRoot = fs::path(TestDir()) / "bindings" / "scripts" / "data";
+const std::string kFixtures = (fs::path(TestDir()) / "oracle" / "dataset" / "files").string() + "/";
 
 std::string Source(const std::string& AName) {
   std::string source = ReadFileBytes((kRoot / (AName + ".pas")).string());
@@ -83,7 +84,7 @@ namespace {
 // Writes the script (with "$DIR/" put in) as ADir/AName and runs it.
 TOutcome RunNamedScript(const TTempDir& ADir, const std::string& AName, std::string ASource) {
   for (std::size_t at; (at = ASource.find("$DIR/")) != std::string::npos;) ASource.replace(at, 5, ADir.Path());
-  return RunProcess({std::string(VARNEL_BIN_DIR) + "/vprun", ADir.Write(AName, ASource)});
+  return RunProcess({std::string(BinDir()) + "/vprun", ADir.Write(AName, ASource)});
 }
 
 void MakeCounterTable(const TTempDir& ADir) {

@@ -13,6 +13,7 @@
 #include "../platform/oracle_lines.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/variants.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(JSONTest, ValuesAsThePlatformConvertsThem) {
 namespace {
 
 std::string ReadCase(const std::string& AName) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/core/scripts/docs/json/" + AName + ".json", std::ios::binary);
+  std::ifstream in(std::string(TestDir()) + "/core/scripts/docs/json/" + AName + ".json", std::ios::binary);
   EXPECT_TRUE(in.good()) << AName;
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

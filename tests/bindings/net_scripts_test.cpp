@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/test_servers.h"
 
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 using namespace test_servers;
 using namespace test_support;
 
-const fs::path kScripts = fs::path(VARNEL_TEST_DIR) / "bindings" / "scripts" / "net";
-const std::string kVprun = std::string(VARNEL_BIN_DIR) + "/vprun";
+const fs::path kScripts = fs::path(TestDir()) / "bindings" / "scripts" / "net";
+const std::string kVprun = std::string(BinDir()) + "/vprun";
 
 // The far end of a serial line: answers every byte in capitals.
 class TSerialPeer {

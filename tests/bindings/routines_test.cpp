@@ -13,6 +13,7 @@
 #include "bindings/core/vpi_WinApi.h"
 #include "core/vpCompil.h"
 #include "tests/bindings/support/vprun_script.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ end.
 )");
   const std::string checker = dir.Write("checker.pas", "program checker;\nbegin\n  Print(InstanceRunning('" + name +
                                                              "', True));\nend.\n");
-  const std::string vprun = std::string(VARNEL_BIN_DIR) + "/vprun";
+  const std::string vprun = std::string(BinDir()) + "/vprun";
   {
     TChildProcess first({vprun, holder});
     ASSERT_TRUE(AppearsSoon(dir.File("held.txt")));

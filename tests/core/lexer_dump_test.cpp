@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -24,15 +25,15 @@ std::string Flags(const fs::path& ASource) {
 
 // vprun with the blank-separated flags and, when given, the file.
 TOutcome RunVprun(const std::string& AFlags, const std::string& AFile = "") {
-  std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
+  std::vector<std::string> args{std::string(BinDir()) + "/vprun"};
   for (const std::string& flag : Words(AFlags)) args.push_back(flag);
   if (!AFile.empty()) args.push_back(AFile);
   return RunProcess(args);
 }
 
-std::vector<std::string> Fixtures() {
+std::vector<std::string> LexerFixtures() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(VARNEL_TEST_DIR "/core/lexer"))
+  for (const auto& entry : fs::directory_iterator(fs::path(TestDir()) / "core" / "lexer"))
     if (entry.path().extension() == ".pas") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -41,7 +42,7 @@ std::vector<std::string> Fixtures() {
 class TokenDump : public testing::TestWithParam<std::string> {};
 
 TEST_P(TokenDump, MatchesExpected) {
-  fs::path source = fs::path(VARNEL_TEST_DIR "/core/lexer") / (GetParam() + ".pas");
+  fs::path source = (fs::path(TestDir()) / "core" / "lexer") / (GetParam() + ".pas");
   fs::path expected = fs::path(source).replace_extension(".tokens");
   ASSERT_TRUE(fs::exists(expected)) << expected;
   const TOutcome outcome = RunVprun("--tokens" + Flags(source), source.string());
@@ -49,7 +50,7 @@ TEST_P(TokenDump, MatchesExpected) {
   EXPECT_EQ(outcome.Out, ReadFileBytes(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, TokenDump, testing::ValuesIn(Fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, TokenDump, testing::ValuesIn(LexerFixtures()),
                          [](const testing::TestParamInfo<std::string>& AInfo) { return AInfo.param; });
 
 TEST(Vprun, BadCommandLinesExitWithUsageCode) {

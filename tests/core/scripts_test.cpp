@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-const fs::path kRoot = fs::path(VARNEL_TEST_DIR) / "core" / "scripts";
+const fs::path kRoot = fs::path(TestDir()) / "core" / "scripts";
 
 struct TRun {
   std::vector<std::string> Flags;
@@ -68,7 +69,7 @@ std::string MaskTiming(const std::string& AText) {
 }
 
 TOutcome RunVprun(const TRun& ARun, const fs::path& ASource, const std::string& ACurrentDir = {}) {
-  std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
+  std::vector<std::string> args{std::string(BinDir()) + "/vprun"};
   args.insert(args.end(), ARun.Flags.begin(), ARun.Flags.end());
   args.push_back(ASource.string());
   return RunProcess(args, ARun.Environment, ACurrentDir);
@@ -83,7 +84,7 @@ std::string Described(const TRun& ARun) {
   return text + ")";
 }
 
-std::vector<std::string> Fixtures() {
+std::vector<std::string> ScriptFixtures() {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(kRoot)) {
     if (entry.path().extension() != ".pas") continue;
@@ -121,14 +122,14 @@ std::string TestName(const testing::TestParamInfo<std::string>& AInfo) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Script, testing::ValuesIn(Fixtures()), TestName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, Script, testing::ValuesIn(ScriptFixtures()), TestName);
 
 // The Variant types of the built-in constants are those the platform gives
 // the same constants (the oracle program declares them as the platform does).
 TEST(ScriptConstants, HaveThePlatformVariantTypes) {
   TOutcome outcome = RunVprun({}, kRoot / "values" / "vartypes.pas");
   EXPECT_EQ(outcome.ExitCode, 0);
-  EXPECT_EQ(outcome.Out, ReadFileBytes(fs::path(VARNEL_TEST_DIR) / "oracle" / "core" / "vartypes.out"));
+  EXPECT_EQ(outcome.Out, ReadFileBytes(fs::path(TestDir()) / "oracle" / "core" / "vartypes.out"));
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 
 namespace {
 
-const std::string Scripts = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/";
 const std::string InvalidTable = "EDbfError: Invalid DBF file.\n";
 
 struct TRun {
@@ -75,7 +74,7 @@ bool IsIndexError(const TRun& ARun, const std::string& AFileName) {
 }
 
 std::string PythonDbfRecords(const std::string& ATable) {
-  return RunProgram({"/usr/bin/python3", "-B", Scripts + "read_pydbf.py", ATable, "cp1251"});
+  return RunProgram({"/usr/bin/python3", "-B", kDbfScripts + "read_pydbf.py", ATable, "cp1251"});
 }
 
 }  // namespace
@@ -292,7 +291,7 @@ namespace {
 
 // One header field: its offset, width in bytes, byte order, and the value
 // that lies one past the file (0 for fields that address nothing in it).
-struct TField {
+struct THeaderField {
   std::string Name;
   std::size_t Offset;
   int Width;
@@ -348,8 +347,8 @@ TFixture MakeFixture(const std::string& ALevel) {
 }
 
 // The fields of each kind of file of the fixture, at their offsets in it.
-std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture) {
-  std::vector<std::pair<std::string, TField>> fields;
+std::vector<std::pair<std::string, THeaderField>> SweptFields(const TFixture& AFixture) {
+  std::vector<std::pair<std::string, THeaderField>> fields;
   const std::string& dbf = AFixture.Files.at("t.dbf");
   namespace H = DbfHeader;
   namespace T = IndexTagHeader;
@@ -362,7 +361,7 @@ std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture
   const std::size_t length = vii ? Dbf7Descriptor::Length : DbfDescriptor::Length;
   const std::size_t decimals = vii ? Dbf7Descriptor::Decimals : DbfDescriptor::Decimals;
   const std::size_t language = vii ? H::LanguageName : H::LanguageId;
-  for (const TField& f : std::vector<TField>{
+  for (const THeaderField& f : std::vector<THeaderField>{
            {"version", H::Version, 1, false},
            {"year", H::UpdateDate, 1, false},
            {"month", H::UpdateDate + 1, 1, false},
@@ -385,8 +384,8 @@ std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture
     const QWord past = AFixture.Files.at(memo).size() + 1;
     const std::size_t next = fox ? FptHeader::NextFreeBlock : DbtHeader::NextFreeBlock;
     fields.push_back({memo, {"next free block", next, 4, fox, blocks}});
-    fields.push_back({memo, fox ? TField{"block length", FptHeader::BlockLength, 2, true, past}
-                                : TField{"block length", DbtHeader::BlockLength, 2, false, past}});
+    fields.push_back({memo, fox ? THeaderField{"block length", FptHeader::BlockLength, 2, true, past}
+                                : THeaderField{"block length", DbtHeader::BlockLength, 2, false, past}});
     if (!fox) fields.push_back({memo, {"version", DbtHeader::Version, 1, false}});
   }
   if (AFixture.Level == "4") {
@@ -396,7 +395,7 @@ std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture
     const QWord blocks = mdx.size() / IndexBlockSize + 1;
     const std::size_t tag = MdxTagEntryAt(0), tail = tag + MdxTag4Tail;
     const std::size_t header = BlockAt(GetLE32(mdx.data() + tag + E::HeaderPage));
-    for (const TField& f : std::vector<TField>{
+    for (const THeaderField& f : std::vector<THeaderField>{
              {"version", M::Version, 1, false},
              {"creation year", M::CreateDate, 1, false},
              {"name", M::DbfName, 1, false},
@@ -433,7 +432,7 @@ std::vector<std::pair<std::string, TField>> SweptFields(const TFixture& AFixture
   }
   if (AFixture.Level == "4" || fox) {
     const QWord blocks = AFixture.Files.at("t.ndx").size() / IndexBlockSize + 1;
-    for (const TField& f : std::vector<TField>{
+    for (const THeaderField& f : std::vector<THeaderField>{
              {"root page", T::Root, 4, false, blocks},
              {"blocks in use", T::Blocks, 4, false, blocks},
              {"key flags", T::KeyFlags, 1, false},
@@ -465,7 +464,7 @@ bool IsClearError(const TRun& ARun) {
 // Runs the driver over the damaged files: reading, each index, an append
 // and reading again.  "" when every step gave the right data or a clear
 // error, else what went wrong.
-std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, const TField& AField,
+std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, const THeaderField& AField,
                             QWord AValue) {
   TTempDir dir;
   std::map<std::string, std::string> files = AFixture.Files;
@@ -510,7 +509,7 @@ TEST(DamagedFiles, EveryHeaderFieldSwept) {
   struct TCase {
     const TFixture* Fixture;
     std::string File;
-    TField Field;
+    THeaderField Field;
     std::string Value;
     QWord Number;
   };

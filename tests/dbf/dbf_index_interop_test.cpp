@@ -15,12 +15,11 @@
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 #include "index_test_util.h"
+#include "tests/support/paths.h"
 
 namespace {
 
-const std::string Scripts = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/";
-
-std::string XbTool() { return std::string(VARNEL_BIN_DIR) + "/xbtool"; }
+std::string XbTool() { return std::string(BinDir()) + "/xbtool"; }
 
 // One entry of an outside listing: the key's bytes and the record number.
 struct TListed {
@@ -318,7 +317,7 @@ TEST(IndexInterop, PackedTableReadByDbfread) {
   std::string expected;
   for (int i : {1, 3, 4, 6, 7, 8, 10})
     expected += " \tr" + std::to_string(i) + "\t" + (i % 4 == 0 ? "" : "заметка " + std::to_string(i)) + "\n";
-  std::string read = RunProgram({"/usr/bin/python3", "-B", Scripts + "read_dbfread.py", name, "cp1251"});
+  std::string read = RunProgram({"/usr/bin/python3", "-B", kDbfScripts + "read_dbfread.py", name, "cp1251"});
   EXPECT_EQ(read, expected);
   EXPECT_EQ(RunDbfTool({"check", name}), "BYNAME ok 7\n");
 }

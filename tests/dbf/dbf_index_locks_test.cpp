@@ -16,15 +16,9 @@
 
 namespace {
 
-std::string Tool(const std::vector<std::string>& AArgs, int* AStatus = nullptr) {
-  std::vector<std::string> argv = {DbfTool()};
-  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
-  return RunProgram(argv, AStatus);
-}
-
 // The record lines of dbftool's dump, one per record.
-std::vector<std::string> Records(const std::string& ATable) {
-  std::istringstream dump(Tool({"dump", ATable}));
+std::vector<std::string> DumpedRecords(const std::string& ATable) {
+  std::istringstream dump(DbfToolOutput({"dump", ATable}));
   std::vector<std::string> lines;
   std::string line;
   std::getline(dump, line);
@@ -53,22 +47,22 @@ bool StillWaiting(TChildProcess& AChild) {
 TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
   TTempDir dir;
   const std::string name = dir.File("t.dbf");
-  Tool({"create", name, "4", "NAME:C:10"});
-  Tool({"index", name, "BYNAME", "NAME"});
-  Tool({"index", name, "DNAME", "NAME", "--descending"});
+  DbfToolOutput({"create", name, "4", "NAME:C:10"});
+  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  DbfToolOutput({"index", name, "DNAME", "NAME", "--descending"});
   {
     TChildProcess a({DbfTool(), "append-many", name, "1000", "NAME", "a"});
     TChildProcess b({DbfTool(), "append-many", name, "1000", "NAME", "b"});
     EXPECT_EQ(a.Finish(), 0);
     EXPECT_EQ(b.Finish(), 0);
   }
-  std::vector<std::string> records = Records(name);
+  std::vector<std::string> records = DumpedRecords(name);
   EXPECT_EQ(records.size(), 2000u);
   std::set<std::string> names(records.begin(), records.end());
   EXPECT_EQ(names.size(), 2000u);
-  EXPECT_EQ(Tool({"check", name}), "BYNAME ok 2000\nDNAME ok 2000\n");
+  EXPECT_EQ(DbfToolOutput({"check", name}), "BYNAME ok 2000\nDNAME ok 2000\n");
   // The keys in order: every name once.
-  std::istringstream keys(Tool({"keys", name, "BYNAME"}));
+  std::istringstream keys(DbfToolOutput({"keys", name, "BYNAME"}));
   std::string line, previous;
   std::set<std::string> recNos;
   while (std::getline(keys, line)) {
@@ -82,9 +76,9 @@ TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
 TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
   TTempDir dir;
   const std::string name = dir.File("t.dbf");
-  Tool({"create", name, "4", "NAME:C:10"});
-  Tool({"index", name, "BYNAME", "NAME"});
-  for (const char* n : {"one", "two"}) Tool({"append", name, std::string("NAME=") + n});
+  DbfToolOutput({"create", name, "4", "NAME:C:10"});
+  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  for (const char* n : {"one", "two"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
   TChildProcess holder({DbfTool(), "edit-hold", name, "1", "NAME=zeta"});
   ASSERT_EQ(holder.ReadLine(), "editing");
   int status = 0;
@@ -92,22 +86,22 @@ TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
             "EDbfError: Record locked.\n");
   EXPECT_NE(status, 0);
   // Other records and appends go on meanwhile.
-  Tool({"edit", name, "2", "NAME=alpha"}, &status);
+  DbfToolOutput({"edit", name, "2", "NAME=alpha"}, &status);
   EXPECT_EQ(status, 0);
-  Tool({"append", name, "NAME=mid"}, &status);
+  DbfToolOutput({"append", name, "NAME=mid"}, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(holder.Finish(), 0);
-  EXPECT_EQ(Tool({"keys", name, "BYNAME"}), "alpha     \t2\nmid       \t3\nzeta      \t1\n");
-  EXPECT_EQ(Tool({"check", name}), "BYNAME ok 3\n");
+  EXPECT_EQ(DbfToolOutput({"keys", name, "BYNAME"}), "alpha     \t2\nmid       \t3\nzeta      \t1\n");
+  EXPECT_EQ(DbfToolOutput({"check", name}), "BYNAME ok 3\n");
 }
 
 TEST(IndexLocks, AppendsWaitForHeldLocks) {
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
   TTempDir dir;
   const std::string name = dir.File("t.dbf");
-  Tool({"create", name, "4", "NAME:C:10"});
-  Tool({"index", name, "BYNAME", "NAME"});
-  Tool({"append", name, "NAME=first"});
+  DbfToolOutput({"create", name, "4", "NAME:C:10"});
+  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  DbfToolOutput({"append", name, "NAME=first"});
   // An outside program holds the header byte, then the whole-table range.
   const struct {
     const char* What;
@@ -124,23 +118,23 @@ TEST(IndexLocks, AppendsWaitForHeldLocks) {
     ASSERT_EQ(outside.ReadLine(), "locked") << lock.What;
     TChildProcess append({DbfTool(), "append", name, "NAME=n" + std::to_string(appended)});
     EXPECT_TRUE(StillWaiting(append)) << lock.What;
-    EXPECT_EQ(Records(name).size(), static_cast<std::size_t>(appended)) << lock.What;
+    EXPECT_EQ(DumpedRecords(name).size(), static_cast<std::size_t>(appended)) << lock.What;
     EXPECT_EQ(outside.Finish(), 0);
     // Released: the append takes the next number.
     EXPECT_EQ(append.ReadLine(), std::to_string(++appended)) << lock.What;
     EXPECT_EQ(append.Finish(), 0);
   }
-  EXPECT_EQ(Tool({"check", name}), "BYNAME ok 3\n");
+  EXPECT_EQ(DbfToolOutput({"check", name}), "BYNAME ok 3\n");
 }
 
 TEST(IndexLocks, StressWithAProcessKilledMidway) {
   TTempDir dir;
   const std::string name = dir.File("t.dbf");
   constexpr int processes = 8, appends = 500;
-  Tool({"create", name, "4", "ID:C:4", "SEQ:N:6", "CNT:N:8"});
-  Tool({"append", name, "ID=HUB", "SEQ=0", "CNT=0"});
-  Tool({"index", name, "BYID", "ID+STR(SEQ,6)", "--unique"});
-  Tool({"index", name, "BYCNT", "CNT"});
+  DbfToolOutput({"create", name, "4", "ID:C:4", "SEQ:N:6", "CNT:N:8"});
+  DbfToolOutput({"append", name, "ID=HUB", "SEQ=0", "CNT=0"});
+  DbfToolOutput({"index", name, "BYID", "ID+STR(SEQ,6)", "--unique"});
+  DbfToolOutput({"index", name, "BYCNT", "CNT"});
   std::vector<std::unique_ptr<TChildProcess>> workers;
   for (int p = 0; p < processes; ++p)
     workers.push_back(std::make_unique<TChildProcess>(
@@ -180,7 +174,7 @@ TEST(IndexLocks, StressWithAProcessKilledMidway) {
   }
   // The table: every committed record whole and in its place; beyond them at
   // most the one append the killed process had under way.
-  std::vector<std::string> records = Records(name);
+  std::vector<std::string> records = DumpedRecords(name);
   ASSERT_GE(records.size(), appended.size() + 1);
   EXPECT_LE(records.size(), appended.size() + 2);
   int unreported = 0;
@@ -210,5 +204,5 @@ TEST(IndexLocks, StressWithAProcessKilledMidway) {
   EXPECT_LE(unreported, 1);
   // The indexes agree with the table.
   const std::string count = std::to_string(records.size());
-  EXPECT_EQ(Tool({"check", name}), "BYID ok " + count + "\nBYCNT ok " + count + "\n");
+  EXPECT_EQ(DbfToolOutput({"check", name}), "BYID ok " + count + "\nBYCNT ok " + count + "\n");
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string Scripts = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/";
-
 // The record lines of dbftool's dump (after its two header lines).
 std::string DumpRecords(const std::string& ATable) {
   std::string dump = RunDbfTool({"dump", ATable});
@@ -123,10 +121,10 @@ TEST(DbfInterop, OutsideReadersReadOurTables) {
     const std::string cp = "cp" + std::to_string(c.CodePage);
     EXPECT_EQ(DumpRecords(table), expected);
     if (dbfread) {
-      EXPECT_EQ(Python({Scripts + "read_dbfread.py", table, cp}), expected);
+      EXPECT_EQ(Python({kDbfScripts + "read_dbfread.py", table, cp}), expected);
     }
     if (pydbf && c.PyDbf) {
-      EXPECT_EQ(Python({Scripts + "read_pydbf.py", table, cp}), expected);
+      EXPECT_EQ(Python({kDbfScripts + "read_pydbf.py", table, cp}), expected);
     }
     if (HaveDbfDump()) {
       EXPECT_EQ(DbfDumpRecords(table, c.CodePage), expected);
@@ -143,7 +141,7 @@ TEST(DbfInterop, WeReadTablesOfPythonDbf) {
       SCOPED_TRACE(std::string(kind) + " " + cp);
       TTempDir dir;
       std::string table = dir.File("theirs.dbf");
-      std::string expected = Python({Scripts + "write_pydbf.py", table, kind, cp});
+      std::string expected = Python({kDbfScripts + "write_pydbf.py", table, kind, cp});
       ASSERT_FALSE(expected.empty());
       EXPECT_EQ(DumpRecords(table), expected);
     }
@@ -186,9 +184,9 @@ TEST(DbfInterop, DbaseIIIMemosOfPythonDbfStayReadable) {
   EXPECT_EQ(Byte(bytes[DbfHeader::LanguageId]), 38);
   // Text with two terminators, no dBase IV block headers.
   EXPECT_EQ(ReadFileBytes(dir.File("p3.dbt")).find("\xFF\xFF\x08\x00"), std::string::npos);
-  EXPECT_EQ(Python({Scripts + "read_pydbf.py", table, "cp866"}), expected);
+  EXPECT_EQ(Python({kDbfScripts + "read_pydbf.py", table, "cp866"}), expected);
   if (HavePythonModule("dbfread")) {
-    EXPECT_EQ(Python({Scripts + "read_dbfread.py", table, "cp866"}), expected);
+    EXPECT_EQ(Python({kDbfScripts + "read_dbfread.py", table, "cp866"}), expected);
   }
   if (HaveDbfDump()) {
     std::string out = RunProgram({"/usr/bin/dbf_dump", "--fs", "\x1F", "--rs", "\x1E", table});

@@ -10,21 +10,15 @@
 
 namespace {
 
-std::string Tool(const std::vector<std::string>& AArgs, int* AStatus = nullptr) {
-  std::vector<std::string> argv = {DbfTool()};
-  argv.insert(argv.end(), AArgs.begin(), AArgs.end());
-  return RunProgram(argv, AStatus);
-}
-
 std::string Probe(const std::string& AFile, Int64 AOffset, Int64 ALength = 1) {
-  return Tool({"probe-lock", AFile, std::to_string(AOffset), std::to_string(ALength)});
+  return DbfToolOutput({"probe-lock", AFile, std::to_string(AOffset), std::to_string(ALength)});
 }
 
 // A table with three records.
 std::string MakeShared(const TTempDir& ADir) {
   std::string name = ADir.File("shared.dbf");
   CreateTable(name, xBaseIV, {{"NAME", 'C', 10}});
-  for (const char* n : {"one", "two", "three"}) Tool({"append", name, std::string("NAME=") + n});
+  for (const char* n : {"one", "two", "three"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
   return name;
 }
 
@@ -43,15 +37,15 @@ TEST(DbfLocks, RecordLockHeldByAnotherProcess) {
   EXPECT_EQ(RunCommand(ShellQuote(DbfTool()) + " edit " + ShellQuote(name) + " 1 NAME=x 2>&1", &status),
             "EDbfError: Record locked.\n");
   EXPECT_NE(status, 0);
-  Tool({"edit", name, "2", "NAME=changed"}, &status);
+  DbfToolOutput({"edit", name, "2", "NAME=changed"}, &status);
   EXPECT_EQ(status, 0);
   // The whole-table range covers the record's lock byte.
-  EXPECT_EQ(Tool({"lock-and-hold", name, "whole"}), "refused\n");
+  EXPECT_EQ(DbfToolOutput({"lock-and-hold", name, "whole"}), "refused\n");
   EXPECT_EQ(holder.Finish(), 0);
   EXPECT_EQ(Probe(name, 2147483646), "free\n");
-  Tool({"edit", name, "1", "NAME=later"}, &status);
+  DbfToolOutput({"edit", name, "1", "NAME=later"}, &status);
   EXPECT_EQ(status, 0);
-  std::string dump = Tool({"dump", name});
+  std::string dump = DbfToolOutput({"dump", name});
   EXPECT_NE(dump.find("\tlater\n \tchanged\n \tthree\n"), std::string::npos) << dump;
 }
 
@@ -117,7 +111,7 @@ TEST(DbfLocks, ConcurrentAppendsTakeConsecutiveRecords) {
     EXPECT_EQ(a.Finish(), 0);
     EXPECT_EQ(b.Finish(), 0);
   }
-  std::string dump = Tool({"dump", name});
+  std::string dump = DbfToolOutput({"dump", name});
   EXPECT_NE(dump.find("records=" + std::to_string(2 * perProcess)), std::string::npos) << dump;
   std::set<std::string> names;
   std::size_t pos = dump.find('\n', dump.find('\n') + 1) + 1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "dbf/xdbf_oscalls.h"
+#include "tests/support/paths.h"
 
 bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALength) {
   int fd = ::open(AFileName.c_str(), O_RDWR | O_CLOEXEC);
@@ -14,13 +15,19 @@ bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALe
   return !lockable;
 }
 
-std::string DbfTool() { return std::string(VARNEL_BIN_DIR) + "/dbftool"; }
+std::string DbfTool() { return std::string(BinDir()) + "/dbftool"; }
 
-std::string RunDbfTool(const std::vector<std::string>& AArgs) {
+const std::string kDbfScripts = std::string(TestDir()) + "/dbf/scripts/";
+
+std::string DbfToolOutput(const std::vector<std::string>& AArgs, int* AStatus) {
   std::vector<std::string> argv = {DbfTool()};
   argv.insert(argv.end(), AArgs.begin(), AArgs.end());
+  return RunProgram(argv, AStatus);
+}
+
+std::string RunDbfTool(const std::vector<std::string>& AArgs) {
   int status = 0;
-  std::string out = RunProgram(argv, &status);
+  std::string out = DbfToolOutput(AArgs, &status);
   EXPECT_EQ(status, 0) << AArgs[0];
   return out;
 }

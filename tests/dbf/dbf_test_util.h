@@ -28,6 +28,11 @@ bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALe
 
 // The command-line driver of the tests.
 std::string DbfTool();
+// The folder of the helper scripts the tests run (ending in "/").
+extern const std::string kDbfScripts;
+// Runs the driver with these arguments; its standard output, and in AStatus
+// its exit status.
+std::string DbfToolOutput(const std::vector<std::string>& AArgs, int* AStatus = nullptr);
 // Runs the driver with these arguments, expects exit status 0 and gives its
 // standard output.
 std::string RunDbfTool(const std::vector<std::string>& AArgs);

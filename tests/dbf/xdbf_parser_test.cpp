@@ -11,6 +11,7 @@
 #include "dbf_test_util.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/dateutils.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -456,7 +457,7 @@ TEST(ExprFilter, CountMatchesAnOutsideScript) {
     GTEST_SKIP() << "needs python3-dbf and python3-dbfread";
   TTempDir dir;
   std::string table = dir.File("big.dbf");
-  const std::string script = std::string(VARNEL_TEST_DIR) + "/dbf/scripts/filter_count.py";
+  const std::string script = std::string(TestDir()) + "/dbf/scripts/filter_count.py";
   int status = 0;
   std::string expected = RunProgram({"/usr/bin/python3", "-B", script, table}, &status);
   ASSERT_EQ(status, 0);

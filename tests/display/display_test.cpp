@@ -12,13 +12,14 @@
 
 #include "platform/app/application.h"
 #include "platform/gtk/gtkwidgetset.h"
-#include "platform/ui/headless.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/headless.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
 #include "tests/support/formchurn.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 
@@ -26,8 +27,7 @@ namespace {
 
 using namespace test_support;
 
-const std::string kVarnel = std::string(VARNEL_BIN_DIR) + "/varnel";
-const std::string kExample = std::string(VARNEL_TEST_DIR) + "/../examples/forms/forms.xml";
+const std::string kExample = std::string(TestDir()) + "/../examples/forms/forms.xml";
 
 class DisplayTest : public testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "host/debuglink.h"
 #include "platform/app/application.h"
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/test_servers.h"
 
 namespace {
@@ -31,9 +32,7 @@ namespace fs = std::filesystem;
 using test_servers::Python;
 using test_support::TTempDir;
 
-const std::string kProjects = std::string(VARNEL_TEST_DIR) + "/host/projects/";
-const std::string kVarnel = std::string(VARNEL_BIN_DIR) + "/varnel";
-const std::string kPeer = std::string(VARNEL_TEST_DIR) + "/host/debugpeer.py";
+const std::string kPeer = std::string(TestDir()) + "/host/debugpeer.py";
 
 std::string ReadText(const std::string& APath) {
   std::ifstream in(APath, std::ios::binary);

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
+#include "platform/rtl/environment.h"
 #include "platform/rtl/formatsettings.h"
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(HostDirectories, ScriptDirectoryIsTheFolderPart) {
 }
 
 TEST(HostDirectories, ProgramDirectoryHoldsTheRunningProgram) {
-  EXPECT_EQ(ProgramDirectory(), AnsiString(VARNEL_BIN_DIR) + "/");
+  EXPECT_EQ(ProgramDirectory(), AnsiString(BinDir()) + "/");
 }
 
 TEST(HostDirectories, HomeFromHomeOrThePasswordDatabase) {

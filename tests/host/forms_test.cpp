@@ -7,12 +7,13 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "tests/support/machine.h"
+#include "tests/support/paths.h"
 
 namespace {
 
 using namespace test_support;
 
-const std::string kExample = std::string(VARNEL_TEST_DIR) + "/../examples/forms/forms.xml";
+const std::string kExample = std::string(TestDir()) + "/../examples/forms/forms.xml";
 
 // A form module: its unit declares TForm1 with the given members and
 // methods; the stored text is given whole.

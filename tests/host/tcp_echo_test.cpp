@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/net/blcksock.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/test_servers.h"
 
 namespace {
 
-const std::string kVarnel = std::string(VARNEL_BIN_DIR) + "/varnel";
-const std::string kProject = std::string(VARNEL_TEST_DIR) + "/host/projects/tcp_echo.xml";
+const std::string kEchoProject = std::string(TestDir()) + "/host/projects/tcp_echo.xml";
 
 TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
   test_support::TTempDir home;
@@ -23,7 +23,7 @@ TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
   setenv("HOME", home.Path().c_str(), 1);
-  test_support::TChildProcess machine({kVarnel, kProject});
+  test_support::TChildProcess machine({kVarnel, kEchoProject});
   setenv("HOME", savedHome.c_str(), 1);
 
   // The server is up when a connection succeeds.

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "host/vpversion.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/test_servers.h"
 
@@ -18,9 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_servers;
 using namespace test_support;
-
-const std::string kProjects = std::string(VARNEL_TEST_DIR) + "/host/projects/";
-const std::string kVarnel = std::string(VARNEL_BIN_DIR) + "/varnel";
 
 std::string Replace(std::string S, const std::string& AFrom, const std::string& ATo) {
   for (std::size_t at = S.find(AFrom); at != std::string::npos; at = S.find(AFrom, at + ATo.size()))

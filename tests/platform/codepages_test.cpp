@@ -6,6 +6,7 @@
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const int kCodePages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 
 
 // Lines "CP: v1 v2 ..." of an oracle output, values in hexadecimal.
 std::vector<std::pair<int, std::vector<unsigned>>> ReadOracle(const char* AName) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR "/oracle/codepages/") + AName);
+  std::ifstream in(std::string(TestDir()) + "/oracle/codepages/" + AName);
   EXPECT_TRUE(in) << AName;
   std::vector<std::pair<int, std::vector<unsigned>>> rows;
   std::string line;
@@ -48,7 +49,7 @@ TEST(CodePages, UpperHalvesDecodeAsTheRuntimeLibraryTables) {
 }
 
 TEST(CodePages, UndefinedBytesDecodeToQuestionMark) {
-  std::ifstream in(VARNEL_TEST_DIR "/oracle/codepages/undefined.out");
+  std::ifstream in(std::string(TestDir()) + "/oracle/codepages/undefined.out");
   int cp;
   std::string byteHex, charHex;
   int n = 0;

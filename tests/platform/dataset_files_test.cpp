@@ -16,13 +16,14 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 
 namespace {
 
 using test_support::TTempDir;
 using test_support::WriteFileBytes;
 
-const std::string kFiles = std::string(VARNEL_TEST_DIR) + "/oracle/dataset/files/";
+const std::string kFiles = std::string(TestDir()) + "/oracle/dataset/files/";
 
 std::string Bytes(const std::string& APath) {
   std::ifstream in(APath, std::ios::binary);

@@ -15,9 +15,9 @@
 
 namespace {
 
-std::string gLog;
+std::string gSequence;
 
-void Line(const AnsiString& S) { gLog += S + "\n"; }
+void Line(const AnsiString& S) { gSequence += S + "\n"; }
 
 AnsiString StateName(TDataSet* D) { return GetEnumName(TypeInfoOf<TDataSetState>(), D->State()); }
 AnsiString B(bool V) { return V ? "T" : "F"; }
@@ -28,8 +28,8 @@ TMemDataset* DS2 = nullptr;
 Integer FilterMode = 0;
 TBookmark BM;
 
-class TLog : public TObject {
-  VP_CLASS(TLog, TObject)
+class TSequenceLog : public TObject {
+  VP_CLASS(TSequenceLog, TObject)
  public:
   void Ev(const char* AName, TDataSet* D) { Line(AnsiString("  ") + AName + "\t" + StateName(D)); }
   void BeforeOpen(TDataSet* D) { Ev("BeforeOpen", D); }
@@ -76,7 +76,7 @@ class TLog : public TObject {
       Line("  OnDataChange\t" + StateName(DS));
   }
 };
-VP_IMPLEMENT_CLASS(TLog)
+VP_IMPLEMENT_CLASS(TSequenceLog)
 
 class TLogLink : public TDataLink {
   VP_CLASS(TLogLink, TDataLink)
@@ -136,8 +136,8 @@ TEST(DataSetSequence, FollowsThePlatformStepByStep) {
   FormatSettings().DecimalSeparator = '.';
   FormatSettings().ShortDateFormat = "yyyy-mm-dd";
   FormatSettings().DateSeparator = '-';
-  gLog.clear();
-  TOwned<TLog> L = MakeOwned<TLog>();
+  gSequence.clear();
+  TOwned<TSequenceLog> L = MakeOwned<TSequenceLog>();
   TOwned<TMemDataset> lookupSet(new TMemDataset(nullptr));
   DS2 = lookupSet.get();
   DS2->FieldDefs()->Add("CODE", ftInteger);
@@ -171,34 +171,34 @@ TEST(DataSetSequence, FollowsThePlatformStepByStep) {
   F->SetLookupResultField("LABEL");
   F->SetDataSet(DS);
   DS->CreateTable();
-  DS->FieldByName("ID")->OnChange = TFieldNotifyEvent::Of<&TLog::FieldChange>(L.get());
-  DS->FieldByName("NAME")->OnValidate = TFieldNotifyEvent::Of<&TLog::FieldValidate>(L.get());
+  DS->FieldByName("ID")->OnChange = TFieldNotifyEvent::Of<&TSequenceLog::FieldChange>(L.get());
+  DS->FieldByName("NAME")->OnValidate = TFieldNotifyEvent::Of<&TSequenceLog::FieldValidate>(L.get());
 
-  DS->BeforeOpen = TDataSetNotifyEvent::Of<&TLog::BeforeOpen>(L.get());
-  DS->AfterOpen = TDataSetNotifyEvent::Of<&TLog::AfterOpen>(L.get());
-  DS->BeforeClose = TDataSetNotifyEvent::Of<&TLog::BeforeClose>(L.get());
-  DS->AfterClose = TDataSetNotifyEvent::Of<&TLog::AfterClose>(L.get());
-  DS->BeforeInsert = TDataSetNotifyEvent::Of<&TLog::BeforeInsert>(L.get());
-  DS->AfterInsert = TDataSetNotifyEvent::Of<&TLog::AfterInsert>(L.get());
-  DS->BeforeEdit = TDataSetNotifyEvent::Of<&TLog::BeforeEdit>(L.get());
-  DS->AfterEdit = TDataSetNotifyEvent::Of<&TLog::AfterEdit>(L.get());
-  DS->BeforePost = TDataSetNotifyEvent::Of<&TLog::BeforePost>(L.get());
-  DS->AfterPost = TDataSetNotifyEvent::Of<&TLog::AfterPost>(L.get());
-  DS->BeforeCancel = TDataSetNotifyEvent::Of<&TLog::BeforeCancel>(L.get());
-  DS->AfterCancel = TDataSetNotifyEvent::Of<&TLog::AfterCancel>(L.get());
-  DS->BeforeDelete = TDataSetNotifyEvent::Of<&TLog::BeforeDelete>(L.get());
-  DS->AfterDelete = TDataSetNotifyEvent::Of<&TLog::AfterDelete>(L.get());
-  DS->BeforeScroll = TDataSetNotifyEvent::Of<&TLog::BeforeScroll>(L.get());
-  DS->AfterScroll = TDataSetNotifyEvent::Of<&TLog::AfterScroll>(L.get());
-  DS->BeforeRefresh = TDataSetNotifyEvent::Of<&TLog::BeforeRefresh>(L.get());
-  DS->AfterRefresh = TDataSetNotifyEvent::Of<&TLog::AfterRefresh>(L.get());
-  DS->OnNewRecord = TDataSetNotifyEvent::Of<&TLog::NewRecord>(L.get());
-  DS->OnCalcFields = TDataSetNotifyEvent::Of<&TLog::CalcFields>(L.get());
-  DS->OnFilterRecord = TFilterRecordEvent::Of<&TLog::FilterRecord>(L.get());
+  DS->BeforeOpen = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeOpen>(L.get());
+  DS->AfterOpen = TDataSetNotifyEvent::Of<&TSequenceLog::AfterOpen>(L.get());
+  DS->BeforeClose = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeClose>(L.get());
+  DS->AfterClose = TDataSetNotifyEvent::Of<&TSequenceLog::AfterClose>(L.get());
+  DS->BeforeInsert = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeInsert>(L.get());
+  DS->AfterInsert = TDataSetNotifyEvent::Of<&TSequenceLog::AfterInsert>(L.get());
+  DS->BeforeEdit = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeEdit>(L.get());
+  DS->AfterEdit = TDataSetNotifyEvent::Of<&TSequenceLog::AfterEdit>(L.get());
+  DS->BeforePost = TDataSetNotifyEvent::Of<&TSequenceLog::BeforePost>(L.get());
+  DS->AfterPost = TDataSetNotifyEvent::Of<&TSequenceLog::AfterPost>(L.get());
+  DS->BeforeCancel = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeCancel>(L.get());
+  DS->AfterCancel = TDataSetNotifyEvent::Of<&TSequenceLog::AfterCancel>(L.get());
+  DS->BeforeDelete = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeDelete>(L.get());
+  DS->AfterDelete = TDataSetNotifyEvent::Of<&TSequenceLog::AfterDelete>(L.get());
+  DS->BeforeScroll = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeScroll>(L.get());
+  DS->AfterScroll = TDataSetNotifyEvent::Of<&TSequenceLog::AfterScroll>(L.get());
+  DS->BeforeRefresh = TDataSetNotifyEvent::Of<&TSequenceLog::BeforeRefresh>(L.get());
+  DS->AfterRefresh = TDataSetNotifyEvent::Of<&TSequenceLog::AfterRefresh>(L.get());
+  DS->OnNewRecord = TDataSetNotifyEvent::Of<&TSequenceLog::NewRecord>(L.get());
+  DS->OnCalcFields = TDataSetNotifyEvent::Of<&TSequenceLog::CalcFields>(L.get());
+  DS->OnFilterRecord = TFilterRecordEvent::Of<&TSequenceLog::FilterRecord>(L.get());
 
   TOwned<TDataSource> src(new TDataSource(nullptr));
-  src->OnStateChange = TNotifyEvent::Of<&TLog::StateChange>(L.get());
-  src->OnDataChange = TDataChangeEvent::Of<&TLog::DataChange>(L.get());
+  src->OnStateChange = TNotifyEvent::Of<&TSequenceLog::StateChange>(L.get());
+  src->OnDataChange = TDataChangeEvent::Of<&TSequenceLog::DataChange>(L.get());
   src->SetDataSet(DS);
   TOwned<TLogLink> link = MakeOwned<TLogLink>();
   link->SetBufferCount(3);
@@ -340,9 +340,9 @@ TEST(DataSetSequence, FollowsThePlatformStepByStep) {
   // differs.
   const std::vector<std::string> expected = oracle_lines::ReadLines("dataset/sequence.out");
   std::vector<std::string> actual;
-  for (std::size_t start = 0; start < gLog.size();) {
-    std::size_t end = gLog.find('\n', start);
-    actual.push_back(gLog.substr(start, end - start));
+  for (std::size_t start = 0; start < gSequence.size();) {
+    std::size_t end = gSequence.find('\n', start);
+    actual.push_back(gSequence.substr(start, end - start));
     start = end + 1;
   }
   auto stepOf = [](const std::vector<std::string>& ALines) {

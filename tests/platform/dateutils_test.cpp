@@ -22,9 +22,9 @@
 
 namespace {
 
-using TFields = std::vector<std::string>;
+using TLineFields = std::vector<std::string>;
 
-std::vector<TFields> ReadOracle(const std::string& AName) {
+std::vector<TLineFields> ReadOracle(const std::string& AName) {
   return oracle_lines::ReadPercentFields("dates/" + AName + ".out");
 }
 
@@ -40,7 +40,7 @@ std::string Bits(TDateTime AValue) {
 }
 
 // "=" and the result's bits, or "!" and the exception's class and message.
-std::string Outcome(const std::function<TDateTime()>& ACall) {
+std::string DateOutcome(const std::function<TDateTime()>& ACall) {
   try {
     return "=" + Bits(ACall());
   } catch (const RaisedException& e) {
@@ -132,11 +132,10 @@ class TOracleClock {
 // Runs each oracle line through ACheck with the process-wide settings set as
 // the "#settings" lines say and the clock at the "#today" line's day;
 // restores the defaults afterwards.
-void ForEachOracleLine(const std::string& AName,
-                       const std::function<void(const TFields&)>& ACheck) {
+void ForEachOracleLine(const std::string& AName, const std::function<void(const TLineFields&)>& ACheck) {
   std::optional<TOracleClock> clock;
   std::string settings = "default";
-  for (const TFields& f : ReadOracle(AName)) {
+  for (const TLineFields& f : ReadOracle(AName)) {
     if (f[0] == "#settings") {
       settings = f[1];
       FormatSettings() = SettingsNamed(settings);
@@ -166,7 +165,7 @@ void ForEachOracleLine(const std::string& AName,
 
 TEST(DateUtils, DecodeMatchesPlatform) {
   int lines = 0;
-  ForEachOracleLine("calendar", [&](const TFields& f) {
+  ForEachOracleLine("calendar", [&](const TLineFields& f) {
     if (f[0] != "decode") return;
     ++lines;
     TDateTime dt = FromBits(f[1]);
@@ -187,17 +186,17 @@ TEST(DateUtils, DecodeMatchesPlatform) {
 }
 
 TEST(DateUtils, EncodeMatchesPlatform) {
-  ForEachOracleLine("calendar", [](const TFields& f) {
+  ForEachOracleLine("calendar", [](const TLineFields& f) {
     if (f[0] == "encdate") {
-      EXPECT_EQ(Outcome([&] { return EncodeDate(W(f[1]), W(f[2]), W(f[3])); }), f[4]);
+      EXPECT_EQ(DateOutcome([&] { return EncodeDate(W(f[1]), W(f[2]), W(f[3])); }), f[4]);
       TDateTime r = -1;
       EXPECT_EQ(TryEncodeDate(W(f[1]), W(f[2]), W(f[3]), r), f[4][0] == '=');
     } else if (f[0] == "enctime") {
-      EXPECT_EQ(Outcome([&] { return EncodeTime(W(f[1]), W(f[2]), W(f[3]), W(f[4])); }), f[5]);
+      EXPECT_EQ(DateOutcome([&] { return EncodeTime(W(f[1]), W(f[2]), W(f[3]), W(f[4])); }), f[5]);
       TDateTime r = -1;
       EXPECT_EQ(TryEncodeTime(W(f[1]), W(f[2]), W(f[3]), W(f[4]), r), f[5][0] == '=');
     } else if (f[0] == "encdatetime") {
-      EXPECT_EQ(Outcome([&] {
+      EXPECT_EQ(DateOutcome([&] {
                   return EncodeDateTime(W(f[1]), W(f[2]), W(f[3]), W(f[4]), W(f[5]), W(f[6]),
                                         W(f[7]));
                 }),
@@ -213,7 +212,7 @@ TEST(DateUtils, EncodeMatchesPlatform) {
 }
 
 TEST(DateUtils, IncMonthAndComposeMatchPlatform) {
-  ForEachOracleLine("calendar", [](const TFields& f) {
+  ForEachOracleLine("calendar", [](const TLineFields& f) {
     if (f[0] == "incmonth") {
       EXPECT_EQ(Bits(IncMonth(FromBits(f[1]), std::stoi(f[2]))), f[3]);
     } else if (f[0] == "compose") {
@@ -231,7 +230,7 @@ TEST(DateUtils, IncMonthAndComposeMatchPlatform) {
 
 TEST(DateUtils, FormatDateTimeMatchesPlatform) {
   int lines = 0;
-  ForEachOracleLine("format", [&](const TFields& f) {
+  ForEachOracleLine("format", [&](const TLineFields& f) {
     TDateTime dt = FromBits(f[1]);
     if (f[0] == "fmt") {
       ++lines;
@@ -280,13 +279,13 @@ TDateTime ParseDefAs(int AKind, const std::string& S, TDateTime ADefault) {
 
 TEST(DateUtils, ParsingMatchesPlatform) {
   int texts = 0;
-  ForEachOracleLine("parse", [&](const TFields& f) {
+  ForEachOracleLine("parse", [&](const TLineFields& f) {
     if (f[0] == "P") {
       ++texts;
       for (int kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
         const std::string expected = OracleOutcome(f[2 + kind]);
-        EXPECT_EQ(Outcome([&] { return ParseAs(kind, f[1], nullptr); }), expected);
+        EXPECT_EQ(DateOutcome([&] { return ParseAs(kind, f[1], nullptr); }), expected);
         TDateTime value = -7;
         bool ok = TryParseAs(kind, f[1], value);
         EXPECT_EQ(ok, expected[0] == '=');
@@ -297,11 +296,11 @@ TEST(DateUtils, ParsingMatchesPlatform) {
         // The same through an explicit settings record.
         TFormatSettings fs = FormatSettings();
         FormatSettings() = DefaultFormatSettings();
-        EXPECT_EQ(Outcome([&] { return ParseAs(kind, f[1], &fs); }), expected);
+        EXPECT_EQ(DateOutcome([&] { return ParseAs(kind, f[1], &fs); }), expected);
         FormatSettings() = fs;
       }
     } else if (f[0] == "F") {
-      EXPECT_EQ(Outcome([&] { return StrToDate(f[3], f[1], f[2][0]); }), OracleOutcome(f[4]));
+      EXPECT_EQ(DateOutcome([&] { return StrToDate(f[3], f[1], f[2][0]); }), OracleOutcome(f[4]));
     }
   });
   EXPECT_GT(texts, 1500);
@@ -309,7 +308,7 @@ TEST(DateUtils, ParsingMatchesPlatform) {
 
 TEST(DateUtils, ISO8601MatchesPlatform) {
   int offsets = 0;
-  ForEachOracleLine("iso", [&](const TFields& f) {
+  ForEachOracleLine("iso", [&](const TLineFields& f) {
     if (f[0] == "to") {
       TDateTime dt = FromBits(f[1]);
       EXPECT_EQ(DateToISO8601(dt), f[2]);
@@ -318,12 +317,12 @@ TEST(DateUtils, ISO8601MatchesPlatform) {
     } else if (f[0] == "from") {
       for (int utc = 1; utc >= 0; --utc) {
         const std::string expected = OracleOutcome(f[3 - utc]);
-        EXPECT_EQ(Outcome([&] { return ISO8601ToDate(f[1], utc); }), expected) << utc;
+        EXPECT_EQ(DateOutcome([&] { return ISO8601ToDate(f[1], utc); }), expected) << utc;
         TDateTime value;
         EXPECT_EQ(TryISO8601ToDate(f[1], value, utc), expected[0] == '=');
       }
     } else if (f[0] == "fromutc") {
-      EXPECT_EQ(Outcome([&] { return ISO8601ToDate(f[1]); }), OracleOutcome(f[2]));
+      EXPECT_EQ(DateOutcome([&] { return ISO8601ToDate(f[1]); }), OracleOutcome(f[2]));
     }
   });
   EXPECT_GT(offsets, 10);
@@ -458,15 +457,15 @@ TSpanRoutine SpanRoutine(const std::string& AName) {
 // this one).
 TEST(DateUtils, StepsSpansAndBoundsMatchPlatform) {
   int lines = 0;
-  ForEachOracleLine("calc", [&](const TFields& f) {
+  ForEachOracleLine("calc", [&](const TLineFields& f) {
     if (f[0] == "inc") {
       const std::string expected = OracleOutcome(f[4]);
       if (FromBits(f[2]) < 0 || (expected[0] == '=' && FromBits(expected.substr(1)) < 0)) return;
       ++lines;
-      EXPECT_EQ(Outcome([&] { return IncRoutine(f[1])(FromBits(f[2]), std::stoll(f[3])); }), expected);
+      EXPECT_EQ(DateOutcome([&] { return IncRoutine(f[1])(FromBits(f[2]), std::stoll(f[3])); }), expected);
     } else if (f[0] == "span") {
       if (FromBits(f[2]) < 0) return;
-      EXPECT_EQ(Outcome([&] { return SpanRoutine(f[1])(FromBits(f[2])); }), OracleOutcome(f[3]));
+      EXPECT_EQ(DateOutcome([&] { return SpanRoutine(f[1])(FromBits(f[2])); }), OracleOutcome(f[3]));
     } else if (f[0] == "month") {
       TDateTime value = FromBits(f[1]);
       // Before 0001-01-01 the month is 0, and the platform reads its
@@ -523,14 +522,14 @@ TEST(DateUtils, StepsBefore1900KeepToTheDays) {
 
 TEST(DateUtils, ScanDateTimeMatchesPlatform) {
   int lines = 0;
-  ForEachOracleLine("calc", [&](const TFields& f) {
+  ForEachOracleLine("calc", [&](const TLineFields& f) {
     if (f[0] != "scan") return;
     ++lines;
     std::string expected = OracleOutcome(f[4]);
     // Names are compared by the Unicode case rules; the platform folds
     // only ASCII letters.
     if (f[2] == "8 МАРТА 2024") expected = "=40E625E000000000";
-    EXPECT_EQ(Outcome([&] { return ScanDateTime(f[1], f[2], std::stoi(f[3])); }), expected);
+    EXPECT_EQ(DateOutcome([&] { return ScanDateTime(f[1], f[2], std::stoi(f[3])); }), expected);
   });
   EXPECT_GT(lines, 200);
 }

@@ -16,12 +16,12 @@
 
 namespace {
 
-using TFields = std::vector<std::string>;
+using TLineFields = std::vector<std::string>;
 
-std::vector<TFields> OracleLines(const std::string& AKind) {
-  std::vector<TFields> lines;
+std::vector<TLineFields> OracleLines(const std::string& AKind) {
+  std::vector<TLineFields> lines;
   for (const std::string& line : oracle_lines::ReadLines("files/names.out")) {
-    TFields fields = oracle_lines::SplitTabs(line);
+    TLineFields fields = oracle_lines::SplitTabs(line);
     if (fields[0] == AKind) lines.push_back(std::move(fields));
   }
   EXPECT_FALSE(lines.empty()) << AKind;
@@ -41,7 +41,7 @@ class TCurrentDir {
 }  // namespace
 
 TEST(FileUtils, NamesMatchPlatform) {
-  for (const TFields& f : OracleLines("name")) {
+  for (const TLineFields& f : OracleLines("name")) {
     SCOPED_TRACE(f[1]);
     EXPECT_EQ(ExtractFilePath(f[1]), f[2]);
     EXPECT_EQ(ExtractFileDir(f[1]), f[3]);
@@ -53,7 +53,7 @@ TEST(FileUtils, NamesMatchPlatform) {
 
 TEST(FileUtils, ExpandFileNameMatchesPlatform) {
   TCurrentDir dir("/tmp");
-  for (const TFields& f : OracleLines("expand")) EXPECT_EQ(ExpandFileName(f[1]), f[2]) << f[1];
+  for (const TLineFields& f : OracleLines("expand")) EXPECT_EQ(ExpandFileName(f[1]), f[2]) << f[1];
   const AnsiString home = GetEnvironmentVariable("HOME");
   EXPECT_EQ(ExpandFileName("~"), ExpandFileName(home));
   EXPECT_EQ(ExpandFileName("~/x"), IncludeTrailingPathDelimiter(ExpandFileName(home)) + "x");
@@ -64,7 +64,7 @@ TEST(FileUtils, SearchesMatchPlatform) {
   const std::string folder = root.Path() + "/";
   for (const char* sub : {"sub", ".hid"}) ASSERT_TRUE(CreateDir(folder + sub));
   for (const char* name : {"a.txt", "b", ".h.txt", "Ab.TXT", "a b.c"}) test_support::WriteFileBytes(folder + name, "");
-  for (const TFields& f : OracleLines("find")) {
+  for (const TLineFields& f : OracleLines("find")) {
     SCOPED_TRACE(f[1] + " " + f[2]);
     std::vector<std::string> expected, found;
     std::string list = f.size() > 3 ? f[3] : "";

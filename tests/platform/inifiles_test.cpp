@@ -19,7 +19,7 @@ namespace {
 // Tests run in a fresh temporary folder, made the current one.
 using TempFolder = test_support::TTempCurrentDir;
 
-std::string Items(TStrings* L) {
+std::string BracketedItems(TStrings* L) {
   std::string r;
   for (Integer i = 0; i < L->Count(); ++i) r += "[" + L->Strings(i) + "]";
   return r;
@@ -58,13 +58,13 @@ TEST(IniFilesOracle, StepByStep) {
   say("read dup", ini->ReadString("Main", "dup", "def"));
   say("read spaced section", ini->ReadString("Spaced", "x", "def"));
   ini->ReadSections(L.get());
-  say("sections", Items(L.get()));
+  say("sections", BracketedItems(L.get()));
   ini->ReadSection("Main", L.get());
-  say("section Main", Items(L.get()));
+  say("section Main", BracketedItems(L.get()));
   ini->ReadSectionRaw("Main", L.get());
-  say("raw Main", Items(L.get()));
+  say("raw Main", BracketedItems(L.get()));
   ini->ReadSectionValues("Main", L.get());
-  say("values Main", Items(L.get()));
+  say("values Main", BracketedItems(L.get()));
   say("exists MAIN", bools(ini->SectionExists("MAIN")));
   say("exists Nope", bools(ini->SectionExists("Nope")));
   say("value exists", bools(ini->ValueExists("Other", "A")));

@@ -31,7 +31,7 @@ std::string ErrorText(const RaisedException& E) {
 }
 
 // "count<TAB>item<TAB>item..." as the oracle prints a list.
-std::string Items(TStrings* L) {
+std::string CountedItems(TStrings* L) {
   std::string r = std::to_string(L->Count());
   for (Integer i = 0; i < L->Count(); ++i) r += "\t" + Escape(L->Strings(i));
   return r;
@@ -144,7 +144,7 @@ TEST(StringListOracle, TextCommaTextAndDelimitedText) {
         L->SetDelimitedText(in);
       else
         L->SetText(in);
-      got = Prefix(f, p + 1) + Items(L.get());
+      got = Prefix(f, p + 1) + CountedItems(L.get());
     } else if (op == "gettext" || op == "gettextlb" || op == "gettextskip" || op == "getcomma" ||
                op == "getdelim" || op == "getalwaysquote") {
       Fill(L.get(), TakeItems(f, p));
@@ -164,7 +164,7 @@ TEST(StringListOracle, TextCommaTextAndDelimitedText) {
       L->SetQuoteChar('\'');
       L->SetStrictDelimiter(true);
       L->SetCommaText("a b,\"c d\";e");
-      got = op + "\t" + Items(L.get()) + "\t;\t'\tTRUE";
+      got = op + "\t" + CountedItems(L.get()) + "\t;\t'\tTRUE";
     } else if (op == "getcomma-after-delim") {
       L->SetStrictDelimiter(true);
       Fill(L.get(), {"a b", "c d", ";e"});
@@ -208,7 +208,7 @@ TEST(StringListOracle, NamesAndValues) {
     } else if (op == "setvalue") {
       Fill(L.get(), base);
       L->SetValues(Unescape(f[3]), Unescape(f[4]));
-      got = Prefix(f, 5) + Items(L.get());
+      got = Prefix(f, 5) + CountedItems(L.get());
     } else if (op == "setvfi") {
       Fill(L.get(), base);
       Integer i = std::stoi(f[3]);

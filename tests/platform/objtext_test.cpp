@@ -22,6 +22,7 @@
 #include "tests/platform/object_model_testing.h"
 #include "tests/platform/objtext_colors.h"
 #include "tests/platform/oracle_lines.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using objtext_fixture::RegisterColors;
 using objtext_fixture::TypeInfoTColor;
 
 std::string Fixture(const std::string& AName) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/platform/objtext/" + AName, std::ios::binary);
+  std::ifstream in(std::string(TestDir()) + "/platform/objtext/" + AName, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << AName;
   std::stringstream s;
   s << in.rdbuf();

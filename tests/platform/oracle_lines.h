@@ -8,11 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/support/paths.h"
 
 namespace oracle_lines {
 
 inline std::vector<std::string> ReadLines(const std::string& ARelativePath) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/oracle/" + ARelativePath, std::ios::binary);
+  std::ifstream in(std::string(TestDir()) + "/oracle/" + ARelativePath, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing oracle output " << ARelativePath;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

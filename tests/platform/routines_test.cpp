@@ -16,18 +16,18 @@
 
 namespace {
 
-using TFields = std::vector<std::string>;
+using TLineFields = std::vector<std::string>;
 
 // The oracle's lines of one kind.
-std::vector<TFields> Lines(const std::string& AKind) {
-  std::vector<TFields> lines;
-  for (TFields& fields : oracle_lines::ReadPercentFields("sysutils/routines.out"))
+std::vector<TLineFields> Lines(const std::string& AKind) {
+  std::vector<TLineFields> lines;
+  for (TLineFields& fields : oracle_lines::ReadPercentFields("sysutils/routines.out"))
     if (fields[0] == AKind) lines.push_back(std::move(fields));
   EXPECT_FALSE(lines.empty()) << AKind;
   return lines;
 }
 
-std::string Trace(const TFields& AFields) {
+std::string Trace(const TLineFields& AFields) {
   std::string all;
   for (const std::string& f : AFields) all += f + " | ";
   return all;
@@ -36,7 +36,7 @@ std::string Trace(const TFields& AFields) {
 }  // namespace
 
 TEST(Routines, WordsMatchPlatform) {
-  for (const TFields& f : Lines("words")) {
+  for (const TLineFields& f : Lines("words")) {
     SCOPED_TRACE(Trace(f));
     EXPECT_EQ(std::to_string(WordCount(f[1], f[2])), f[3]);
     for (Integer n = 0; n <= 4; ++n) {
@@ -47,20 +47,20 @@ TEST(Routines, WordsMatchPlatform) {
 }
 
 TEST(Routines, ReplaceLinesQuotesAndEndsMatchPlatform) {
-  for (const TFields& f : Lines("replace")) {
+  for (const TLineFields& f : Lines("replace")) {
     SCOPED_TRACE(Trace(f));
     EXPECT_EQ(StringReplace(f[1], f[2], f[3], Byte(std::stoi(f[4]))), f[5]);
   }
   // A CR after an LF is a line break of its own (the platform keeps it).
-  for (const TFields& f : Lines("lines"))
+  for (const TLineFields& f : Lines("lines"))
     EXPECT_EQ(AdjustLineBreaks(f[1]), f[1] == "\n\r" ? "\n\n" : f[2]) << Trace(f);
-  for (const TFields& f : Lines("quote")) {
+  for (const TLineFields& f : Lines("quote")) {
     SCOPED_TRACE(Trace(f));
     EXPECT_EQ(AnsiQuotedStr(f[1], f[2][0]), f[3]);
     EXPECT_EQ(AnsiDequotedStr(f[1], f[2][0]), f[4]);
     EXPECT_EQ(AnsiDequotedStr(f[3], f[2][0]), f[5]);
   }
-  for (const TFields& f : Lines("leftright")) {
+  for (const TLineFields& f : Lines("leftright")) {
     SCOPED_TRACE(Trace(f));
     EXPECT_EQ(std::string(LeftStr(f[1], std::stoi(f[2]))), f[3]);
     EXPECT_EQ(std::string(RightStr(f[1], std::stoi(f[2]))), f[4]);
@@ -90,7 +90,7 @@ TEST(Routines, IntegerConversionsMatchPlatform) {
       {"9223372036854775808", {"7", "7"}},
       {"18446744073709551615", {"7", "7"}},
   };
-  for (const TFields& f : Lines("intdef")) {
+  for (const TLineFields& f : Lines("intdef")) {
     SCOPED_TRACE(Trace(f));
     std::string intDef = f[2], dwordDef = f[3];
     if (auto w = wrappedByPlatform.find(f[1]); w != wrappedByPlatform.end()) std::tie(intDef, dwordDef) = w->second;
@@ -100,7 +100,7 @@ TEST(Routines, IntegerConversionsMatchPlatform) {
     EXPECT_EQ(std::to_string(StrToInt64Def(f[1], 7)), f[4]);
     EXPECT_EQ(std::to_string(StrToQWordDef(f[1], 7)), f[5]);
   }
-  for (const TFields& f : Lines("tryint")) {
+  for (const TLineFields& f : Lines("tryint")) {
     SCOPED_TRACE(Trace(f));
     Integer i;
     DWord d;
@@ -130,7 +130,7 @@ TEST(Routines, FloatTextsMatchPlatform) {
       {"russian| 1.5 ", "1.5 TRUE 1.5"},
       {"russian| 7 ", "7 TRUE 7"},
   };
-  for (const TFields& f : Lines("float")) {
+  for (const TLineFields& f : Lines("float")) {
     SCOPED_TRACE(Trace(f));
     TFormatSettings fs = DefaultFormatSettings();
     if (f[1] == "comma") fs.DecimalSeparator = ',', fs.ThousandSeparator = ' ';
@@ -144,7 +144,7 @@ TEST(Routines, FloatTextsMatchPlatform) {
 }
 
 TEST(Routines, RoundToMatchesPlatform) {
-  for (const TFields& f : Lines("roundto")) {
+  for (const TLineFields& f : Lines("roundto")) {
     SCOPED_TRACE(Trace(f));
     EXPECT_EQ(FloatToStr(RoundTo(StrToFloat(f[1]), std::stoi(f[2]))), f[3]);
   }
@@ -213,7 +213,7 @@ TEST(Routines, FormatMaskTextMatchesPlatform) {
       // no mask: the text as it is
       {"|abc", "abc"},
   };
-  for (const TFields& f : Lines("mask")) {
+  for (const TLineFields& f : Lines("mask")) {
     SCOPED_TRACE(Trace(f));
     auto departed = documented.find(f[1] + "|" + f[2]);
     EXPECT_EQ(FormatMaskText(f[1], f[2]), departed != documented.end() ? departed->second : f[3]);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,28 +11,16 @@
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "tests/platform/oracle_lines.h"
 
 namespace {
 
-std::vector<std::string> OracleLines(const std::string& AName) {
-  std::ifstream in(std::string(VARNEL_TEST_DIR) + "/oracle/sysutils/" + AName);
-  EXPECT_TRUE(in.good()) << AName;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> OracleLines(const std::string& AName) { return oracle_lines::ReadLines("sysutils/" + AName); }
 
-std::vector<std::string> SplitTabs(const std::string& S) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (std::size_t at; (at = S.find('\t', from)) != std::string::npos; from = at + 1)
-    parts.push_back(S.substr(from, at - from));
-  parts.push_back(S.substr(from));
-  return parts;
-}
+using oracle_lines::SplitTabs;
 
 // Oracle texts escape \t \n \r \0 and the backslash.
-std::string Unescape(const std::string& S) {
+std::string UnescapeField(const std::string& S) {
   std::string r;
   for (std::size_t i = 0; i < S.size(); ++i) {
     if (S[i] != '\\' || i + 1 == S.size()) {
@@ -46,7 +33,7 @@ std::string Unescape(const std::string& S) {
   return r;
 }
 
-std::string Escape(const std::string& S) {
+std::string EscapeField(const std::string& S) {
   std::string r;
   for (char c : S) {
     switch (c) {
@@ -70,11 +57,11 @@ double FromBits(const std::string& AHex) {
 
 // The result of a call as the oracles print it: the value, or
 // "<exception class>: <message>".
-std::string Outcome(const std::function<std::string()>& ACall) {
+std::string SysOutcome(const std::function<std::string()>& ACall) {
   try {
     return ACall();
   } catch (const RaisedException& e) {
-    return std::string(e.Object()->ClassName()) + ": " + Escape(e.Object()->Message());
+    return std::string(e.Object()->ClassName()) + ": " + EscapeField(e.Object()->Message());
   }
 }
 
@@ -102,12 +89,12 @@ TEST(SysUtilsIntegers, StrToIntFamilyMatchesOracle) {
     if (line.rfind("H ", 0) == 0) continue;
     auto parts = SplitTabs(line);
     ASSERT_EQ(parts.size(), 4u) << line;
-    const std::string text = Unescape(parts[0]);
+    const std::string text = UnescapeField(parts[0]);
     std::string expectInt = parts[1];
     if (integerOverflow.count(text)) expectInt = "EConvertError: \"" + parts[0] + "\" is an invalid integer";
-    EXPECT_EQ(Outcome([&] { return std::to_string(StrToInt(text)); }), expectInt) << parts[0];
-    EXPECT_EQ(Outcome([&] { return std::to_string(StrToInt64(text)); }), parts[2]) << parts[0];
-    EXPECT_EQ(Outcome([&] { return std::to_string(StrToQWord(text)); }), parts[3]) << parts[0];
+    EXPECT_EQ(SysOutcome([&] { return std::to_string(StrToInt(text)); }), expectInt) << parts[0];
+    EXPECT_EQ(SysOutcome([&] { return std::to_string(StrToInt64(text)); }), parts[2]) << parts[0];
+    EXPECT_EQ(SysOutcome([&] { return std::to_string(StrToQWord(text)); }), parts[3]) << parts[0];
     // The Try and Def forms agree with the raising ones.
     Integer i = 7;
     Int64 j = 7;
@@ -214,29 +201,29 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
   };
   for (const std::string& line : OracleLines("strtofloat.out")) {
     auto parts = SplitTabs(line);
-    const std::string text = Unescape(parts[1]);
+    const std::string text = UnescapeField(parts[1]);
     auto expected = [&](int AColumn) {
       auto it = ours.find({parts[1], AColumn});
       return it != ours.end() ? it->second : parts[std::size_t(AColumn + 1)];
     };
     if (parts[0] == "F") {
-      EXPECT_EQ(Outcome([&] { return Bits(StrToFloat(text, DefaultFormatSettings())); }), expected(1)) << line;
-      EXPECT_EQ(Outcome([&] { return Bits(StrToFloat(text, comma)); }), expected(2)) << line;
+      EXPECT_EQ(SysOutcome([&] { return Bits(StrToFloat(text, DefaultFormatSettings())); }), expected(1)) << line;
+      EXPECT_EQ(SysOutcome([&] { return Bits(StrToFloat(text, comma)); }), expected(2)) << line;
       Extended v = 0;
       EXPECT_EQ(TryStrToFloat(text, v, comma), expected(2).find(':') == std::string::npos) << line;
     } else if (parts[0] == "C") {
-      EXPECT_EQ(Outcome([&] { return CurrToStr(StrToCurr(text)); }), parts[2]) << line;
-      EXPECT_EQ(Outcome([&] { return BoolToStr(StrToBool(text), true); }), parts[3]) << line;
+      EXPECT_EQ(SysOutcome([&] { return CurrToStr(StrToCurr(text)); }), parts[2]) << line;
+      EXPECT_EQ(SysOutcome([&] { return BoolToStr(StrToBool(text), true); }), parts[3]) << line;
     } else {
       ASSERT_EQ(parts[0], "D");
-      EXPECT_EQ(Outcome([&] { return CurrToStr(FloatToCurr(FromBits(parts[1]))); }), parts[2]) << line;
+      EXPECT_EQ(SysOutcome([&] { return CurrToStr(FloatToCurr(FromBits(parts[1]))); }), parts[2]) << line;
     }
   }
   EXPECT_EQ(BoolToStr(true), "-1");
   EXPECT_EQ(BoolToStr(false), "0");
   EXPECT_EQ(BoolToStr(false, true), "False");
   EXPECT_EQ(StrToFloatDef("x", 2.5), 2.5);
-  EXPECT_EQ(Outcome([] { return CurrToStr(FloatToCurr(std::nan(""))); }),
+  EXPECT_EQ(SysOutcome([] { return CurrToStr(FloatToCurr(std::nan(""))); }),
             "EInvalidOp: Invalid floating point operation");
 }
 
@@ -250,8 +237,8 @@ TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
     const bool ru = parts[0] == "R";
     if (ru) parts.erase(parts.begin());
     ASSERT_EQ(parts.size(), 3u) << line;
-    const std::string pattern = Unescape(parts[0]);
-    EXPECT_EQ(Outcome([&] { return FormatFloat(pattern, FromBits(parts[1]), ru ? comma : DefaultFormatSettings()); }),
+    const std::string pattern = UnescapeField(parts[0]);
+    EXPECT_EQ(SysOutcome([&] { return FormatFloat(pattern, FromBits(parts[1]), ru ? comma : DefaultFormatSettings()); }),
               parts[2])
         << line;
     ++count;
@@ -270,16 +257,16 @@ TVarRec ParseArgument(const std::string& AText, TObject* AObject) {
     case 'q': return TVarRec(static_cast<unsigned long long>(std::stoull(v)));
     case 'e': return TVarRec(FromBits(v));
     case 'c': return TVarRec(Currency{std::stoll(v)});
-    case 's': return TVarRec(Unescape(v));
+    case 's': return TVarRec(UnescapeField(v));
     case 'h': return TVarRec(v[0]);
     case 'b': return TVarRec(v == "1");
     case 'p': return TVarRec(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(std::stoull(v, nullptr, 16))));
     case 'z': {
-      TVarRec r(Unescape(v));
+      TVarRec r(UnescapeField(v));
       r.VType = vtPChar;
       return r;
     }
-    case 'w': return TVarRec(Utf8ToUtf16(Unescape(v)));
+    case 'w': return TVarRec(Utf8ToUtf16(UnescapeField(v)));
     case 'o': return TVarRec(static_cast<const TObject*>(AObject));
   }
   ADD_FAILURE() << "unknown argument " << AText;
@@ -305,9 +292,9 @@ TEST(SysUtilsFormat, FormatMatchesOracle) {
       args.push_back(ParseArgument(parts[1].substr(from, bar - from), object.get()));
       from = bar + 1;
     }
-    const std::string pattern = Unescape(parts[0]);
-    EXPECT_EQ(Outcome([&] {
-                return Escape(Format(pattern, args.data(), args.size(), isRu ? ru : DefaultFormatSettings()));
+    const std::string pattern = UnescapeField(parts[0]);
+    EXPECT_EQ(SysOutcome([&] {
+                return EscapeField(Format(pattern, args.data(), args.size(), isRu ? ru : DefaultFormatSettings()));
               }),
               parts[2])
         << line;
@@ -318,9 +305,9 @@ TEST(SysUtilsFormat, FormatMatchesOracle) {
 
 TEST(SysUtilsFormat, FieldSizesAreBounded) {
   // The platform would build a 2 GB text here; we refuse such fields.
-  EXPECT_EQ(Outcome([] { return Format("%2000000000d", {1}); }),
+  EXPECT_EQ(SysOutcome([] { return Format("%2000000000d", {1}); }),
             "EConvertError: Invalid format specifier : \"%2000000000d\"");
-  EXPECT_EQ(Outcome([] { return Format("%.*d", {2000000000, 1}); }),
+  EXPECT_EQ(SysOutcome([] { return Format("%.*d", {2000000000, 1}); }),
             "EConvertError: Invalid format specifier : \"%.*d\"");
   EXPECT_EQ(Format("%8s|", {"ab"}), "      ab|");
 }

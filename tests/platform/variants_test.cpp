@@ -16,6 +16,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variants.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ AnsiString Show(const Variant& V) { return IntToStr(VarType(V)) + " " + VarToStr
 AnsiString BoolText(bool B) { return B ? "True" : "False"; }
 
 // The result of F, or "! <class> <message>" for the exception it raised.
-AnsiString Outcome(const std::function<AnsiString()>& F) {
+AnsiString VariantOutcome(const std::function<AnsiString()>& F) {
   try {
     return F();
   } catch (const RaisedException& e) {
@@ -40,7 +41,7 @@ AnsiString Outcome(const std::function<AnsiString()>& F) {
 // Expected results by case name, read from an oracle output.  Lines of the
 // form "[...]" start a section; a section's cases are keyed "section|case".
 std::vector<std::pair<AnsiString, AnsiString>> ReadOracle(const AnsiString& AFile) {
-  std::ifstream in(AnsiString(VARNEL_TEST_DIR) + "/oracle/variants/" + AFile);
+  std::ifstream in(AnsiString(TestDir()) + "/oracle/variants/" + AFile);
   EXPECT_TRUE(in.good()) << AFile;
   std::vector<std::pair<AnsiString, AnsiString>> cases;
   AnsiString line, section;
@@ -73,7 +74,7 @@ void CheckAgainstOracle(const AnsiString& AFile, const TCaseMap& ACases) {
       ADD_FAILURE() << AFile << ": no case named " << name;
       continue;
     }
-    AnsiString got = Outcome(it->second);
+    AnsiString got = VariantOutcome(it->second);
     if (got != want && ++failures <= 60)
       ADD_FAILURE() << AFile << ": " << name << "\n  expected: " << want << "\n  actual:   " << got;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 
 namespace test_support {
@@ -16,7 +17,7 @@ inline TOutcome RunScriptIn(const TTempDir& ADir, std::string ASource, const std
                             const std::map<std::string, std::string>& AEnv = {}) {
   for (std::size_t at; (at = ASource.find("$DIR/")) != std::string::npos;) ASource.replace(at, 5, ADir.Path());
   const std::string file = ADir.Write("script.pas", ASource);
-  std::vector<std::string> args{std::string(VARNEL_BIN_DIR) + "/vprun"};
+  std::vector<std::string> args{std::string(BinDir()) + "/vprun"};
   args.insert(args.end(), AFlags.begin(), AFlags.end());
   args.push_back(file);
   return RunProcess(args, AEnv);
