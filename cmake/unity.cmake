@@ -1,14 +1,18 @@
-# Batches: with VARNEL_UNITY the files of each target are compiled eight at a
+# Batches: with VARNEL_UNITY the files of each target are compiled sixteen at a
 # time, each batch one generated file that includes them by their path below
 # the tree ("platform/rtl/sysutils.cpp", found through the tree's include
-# folder).  A full build then takes about half the time; and since no batch
-# names a folder of this clone, the compiler cache serves the batches of any
-# clone of the tree.
+# folder).  A full build then takes well under half the processor time; and
+# since no batch names a folder of this clone, the compiler cache serves the
+# batches of any clone of the tree.
 #
 # Within one target, the names that the files declare in anonymous
 # namespaces must therefore differ.  Files that cannot follow that rule are
-# compiled on their own: varnel_compile_alone(FILES...) (paths relative to
-# the calling folder, or absolute).
+# compiled on their own: the bindings (bindings/, and any file that declares
+# the pattern's binding table kTable or routine table kRoutines), whose rows
+# and stubs bear the names the pattern gives them (kTable, kClasses,
+# kRoutines...; batching them would gain nothing), and the files named to
+# varnel_compile_alone(FILES...) (paths relative to the calling folder, or
+# absolute).
 
 set(VARNEL_UNITY_BATCH 8)
 
@@ -32,7 +36,11 @@ function(varnel_unity_target target)
       continue()
     endif()
     file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
-    if(relative MATCHES "^\\.\\./")
+    if(relative MATCHES "^(\\.\\./|bindings/)")
+      continue()
+    endif()
+    file(STRINGS "${path}" table REGEX "TBindingTable kTable|TMemberRow kRoutines\\[" LIMIT_COUNT 1)
+    if(table)
       continue()
     endif()
     list(APPEND batched "${path}")
@@ -64,13 +72,14 @@ function(varnel_unity_target target)
     file(CONFIGURE OUTPUT "${batch}" CONTENT "${text}")
     list(APPEND batch_files "${batch}")
   endif()
+  set_property(GLOBAL APPEND PROPERTY VARNEL_BATCH_FILES ${batch_files})
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${batch_files})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # Every library and program of DIR and the folders below it.
-function(varnel_unity_all dir)
+function(varnel_unity_dir dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -80,6 +89,19 @@ function(varnel_unity_all dir)
   endforeach()
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(subdir IN LISTS subdirs)
-    varnel_unity_all("${subdir}")
+    varnel_unity_dir("${subdir}")
+  endforeach()
+endfunction()
+
+# Every target of the tree; batches of an earlier configuration that no
+# target uses any more are removed.
+function(varnel_unity_all)
+  varnel_unity_dir("${CMAKE_SOURCE_DIR}")
+  get_property(current GLOBAL PROPERTY VARNEL_BATCH_FILES)
+  file(GLOB existing "${CMAKE_BINARY_DIR}/batches/*.cpp")
+  foreach(file IN LISTS existing)
+    if(NOT file IN_LIST current)
+      file(REMOVE "${file}")
+    endif()
   endforeach()
 endfunction()

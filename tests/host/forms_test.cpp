@@ -15,16 +15,6 @@ using namespace test_support;
 
 const std::string kExample = std::string(TestDir()) + "/../examples/forms/forms.xml";
 
-// A form module: its unit declares TForm1 with the given members and
-// methods; the stored text is given whole.
-TModuleSpec FormModule(const std::string& AFields, const std::string& AMethods, const std::string& AText,
-                       const std::string& AUnit = "Unit1", const std::string& AClass = "TForm1") {
-  return {AUnit,
-          "unit " + AUnit + ";\ninterface\ntype\n  " + AClass + " = class(TForm)\n" + AFields + "\n  end;\n" +
-              "implementation\n" + AMethods + "\nend.\n",
-          AClass, AText};
-}
-
 TEST(FormsExample, TheUserTypesClicksAndCloses) {
   TMachine machine(ReadFileBytes(kExample));
   ASSERT_EQ(machine.StartupError, "");

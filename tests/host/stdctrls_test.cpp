@@ -77,15 +77,6 @@ TEST(StdControls, EveryClassIsMadeFromAScriptThroughEachOfItsNames) {
   EXPECT_EQ(RunMain(main), expected + "0\n");
 }
 
-// A unit module of TForm1 with these fields and methods and this stored
-// text.
-TModuleSpec FormModule(const std::string& AFields, const std::string& AMethods, const std::string& AText) {
-  return {"Unit1",
-          "unit Unit1;\ninterface\ntype\n  TForm1 = class(TForm)\n" + AFields + "\n  end;\nimplementation\n" + AMethods +
-              "\nend.\n",
-          "TForm1", AText};
-}
-
 const char* const kStdText = R"(object Form1: TForm1
   Left = 100
   Height = 400

@@ -181,16 +181,16 @@ TEST(GUIDs, AreRandomVersion4InThePlatformsTextForm) {
 
 // --- A server and its clients ------------------------------------------------------------------
 
-class TListener : public TObject {
-  VP_CLASS(TListener, TObject)
+class TIpcListener : public TObject {
+  VP_CLASS(TIpcListener, TObject)
  public:
-  TListener() = default;
+  TIpcListener() = default;
   std::vector<std::string> Events;
   void Queued(TObject* ASender) { static_cast<TSimpleIPCServer*>(ASender)->ReadMessage(); }
   void Message(TObject* ASender) { Events.push_back(static_cast<TSimpleIPCServer*>(ASender)->StringMessage()); }
   void Disconnected(TObject*) { Events.push_back("(disconnected)"); }
 };
-VP_IMPLEMENT_CLASS(TListener)
+VP_IMPLEMENT_CLASS(TIpcListener)
 
 class SimpleIPCTest : public testing::Test {
  protected:
@@ -199,9 +199,9 @@ class SimpleIPCTest : public testing::Test {
     FApp->Initialize();
     FServer = new TSimpleIPCServer(FApp);
     FServer->ServerID = "server of the test";
-    FServer->OnMessageQueued = TNotifyEvent::Of<&TListener::Queued>(&FListener);
-    FServer->OnMessage = TNotifyEvent::Of<&TListener::Message>(&FListener);
-    FServer->OnDisconnect = TNotifyEvent::Of<&TListener::Disconnected>(&FListener);
+    FServer->OnMessageQueued = TNotifyEvent::Of<&TIpcListener::Queued>(&FListener);
+    FServer->OnMessage = TNotifyEvent::Of<&TIpcListener::Message>(&FListener);
+    FServer->OnDisconnect = TNotifyEvent::Of<&TIpcListener::Disconnected>(&FListener);
     FServer->StartServer();
   }
   void TearDown() override { FApp->Free(); }
@@ -213,7 +213,7 @@ class SimpleIPCTest : public testing::Test {
   TRuntimeDir FRuntime{FRuntimeFolder.Path().c_str()};
   TApplication* FApp = nullptr;
   TSimpleIPCServer* FServer = nullptr;
-  TListener FListener;
+  TIpcListener FListener;
 };
 
 TEST_F(SimpleIPCTest, MessagesArriveInOrderAndTheEndOfAConnectionIsTold) {
@@ -232,10 +232,10 @@ TEST_F(SimpleIPCTest, MessagesArriveInOrderAndTheEndOfAConnectionIsTold) {
 }
 
 TEST_F(SimpleIPCTest, StoppingTheServerEndsItsClientsAndRemovesTheSocket) {
-  TListener clientSide;
+  TIpcListener clientSide;
   auto* client = new TSimpleIPCClient(FApp);
   client->ServerID = FServer->ServerID;
-  client->OnDisconnect = TNotifyEvent::Of<&TListener::Disconnected>(&clientSide);
+  client->OnDisconnect = TNotifyEvent::Of<&TIpcListener::Disconnected>(&clientSide);
   client->Connect();
   const std::string file = FServer->SocketFile();
   FApp->ProcessMessages();

@@ -126,6 +126,15 @@ struct TModuleSpec {
   std::string ClassName;
   std::string ObjectText;
 };
+// A form module: its unit declares AClass (TForm1) with the given members
+// and methods; the stored text is given whole.
+inline TModuleSpec FormModule(const std::string& AFields, const std::string& AMethods, const std::string& AText,
+                              const std::string& AUnit = "Unit1", const std::string& AClass = "TForm1") {
+  return {AUnit,
+          "unit " + AUnit + ";\ninterface\ntype\n  " + AClass + " = class(TForm)\n" + AFields + "\n  end;\n" +
+              "implementation\n" + AMethods + "\nend.\n",
+          AClass, AText};
+}
 inline std::string ProjectXml(const std::string& AMain, const std::vector<TModuleSpec>& AModules = {},
                               const std::string& AOptions = "") {
   auto cdata = [](const std::string& AText) { return "<![CDATA[" + AText + "]]>"; };
