@@ -5,7 +5,8 @@
 # print the same, and prints the best wall time of RUNS runs (default 5) of
 # each with the ratios to the peers.  Then the derived figures: the cost of
 # one host-routine call, the growth of string building from 100 000 to
-# 200 000 pieces, the peak resident memory of bintrees in the three, the
+# 200 000 pieces, writes into an object's array field against a global
+# array, SetLength to 100 MB, the peak resident memory of bintrees in the three, the
 # compile time of a generated 16 000-line program (the compiler's own
 # figure) and the peak resident memory of compiling a generated 100 000-line
 # one.  Installs lua5.4 and time when they are missing.
@@ -55,7 +56,8 @@ declare -A vp
 printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/lua" "/python"
 # A program without a Lua version (strroutines: the built-in string
 # routines) is compared with Python alone.
-for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse bintrees sieve strroutines; do
+for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse lineloop bintrees sieve strroutines \
+  globalarray fieldarray setlen; do
   vp[$name]=$(best_ms "$work/$name.vp" "$vprun" bench/$name.pas)
   lua=0
   if [ -f bench/$name.lua ]; then lua=$(best_ms "$work/$name.lua" lua5.4 bench/$name.lua); fi
@@ -74,6 +76,9 @@ echo
 echo "host-routine call: $((vp[hostcalls] - base)) ns" \
   "(1 000 000 calls: ${vp[hostcalls]} ms, the same loop without the call: $base ms)"
 echo "string building, 200 000 / 100 000 pieces: $(ratio "${vp[strbuild_200000]}" "${vp[strbuild_100000]}")"
+echo "a million writes into an object's array field / into a global array: $(ratio "${vp[fieldarray]}" "${vp[globalarray]}")"
+empty=$(best_ms /dev/null "$vprun" bench/empty.pas)
+echo "SetLength to 100 MB and back: $((vp[setlen] - empty)) ms (the program ${vp[setlen]} ms, an empty one $empty ms)"
 
 # peak_kb COMMAND...: the peak resident memory of one run, in KB.
 peak_kb() { /usr/bin/time -f "%M" -o "$work/peak" "$@" >/dev/null && cat "$work/peak"; }

@@ -131,6 +131,9 @@ class TVpClassData {
   }
   void SaveField(Integer AIndex, Variant& ASaved) const;
   void RestoreField(Integer AIndex, const Variant& ASaved);
+  // The Variant that holds field AIndex's value when it is an array, to
+  // write an element in place; nil for any other field.
+  Variant* ArrayStorage(Integer AIndex);
 
   // --- Method references
   // A new method reference that runs AMethod with AInstance (an object's
@@ -279,6 +282,10 @@ class TVpCompiler : public TComponent {
   // type without a lookup.
   TVpType* Constructing = nullptr;
   const Variant* ConstructingParams = nullptr;
+  // The argument nodes of the host call whose stub runs on the parameter
+  // array CallArgumentParams (TExternalMethod::CallArguments).
+  std::span<TIdentObject* const> CallArgumentNodes;
+  const Variant* CallArgumentParams = nullptr;
 
   // A run of script code: the main program (Run) or an event handler.
   class TScriptRun {
@@ -386,6 +393,10 @@ class TVpCompiler : public TComponent {
   TIdentObject* FindMemberVar(std::string_view AName, Cardinal AHash, TVpType* AType, TVpCustomProc* AScope);
   TVpCustomProc* FindMemberMethod(std::string_view AName, Cardinal AHash, TVpType* AType,
                                   TVpCustomProc* AScope);
+  // For a script class's constructor whose body calls no inherited
+  // constructor: the call of the nearest host ancestor's Create that makes
+  // its object (nil for each parameter), or nil when there is none.
+  TIdentObject* MakeImplicitConstruction(TMoProc* AConstructor);
 
   // --- Statements
   bool ParseStatementList(TVpCustomProc* AProc, TVpCode* ABlock);

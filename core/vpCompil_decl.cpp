@@ -123,7 +123,14 @@ TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABound
   for (const AnsiString& b : ABounds) bounds.push_back(StrToInt(b));
   if (bounds.empty()) bounds = {0, 0};
   try {
-    array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+    // The wide integer types (Int64, Cardinal...) have no typed arrays: their
+    // arrays are of Variants that start as 64-bit zeros.
+    if (AElementType->BaseType == btInt && IsWideIntegerType(AElementType)) {
+      array->Value = VarArrayCreate(bounds, varVariant);
+      VarArrayFill(array->Value, Int64(0));
+    } else {
+      array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+    }
   } catch (const RaisedException& error) {
     // Bounds that make no array (too many elements, the high one below the
     // low one).
@@ -566,6 +573,9 @@ bool TVpCompiler::ParseRoutine(TVpCustomProc* AScope) {
   }
   if (!ParseBlock(routine)) return false;
   routine->Implemented = true;
+  if (auto* constructor = dynamic_cast<TMoProc*>(routine);
+      constructor && constructor->IsConstructor && !constructor->CallsInheritedConstructor)
+    constructor->ImplicitMake = MakeImplicitConstruction(constructor);
   if (!ExpectToken(tokSemicolon, AScope->UnitName, ecSemicolonExpected)) return false;
   Next();
   return true;

@@ -696,6 +696,33 @@ TVpCustomProc* TVpCompiler::FindMemberMethod(std::string_view AName, Cardinal AH
   return static_cast<TVpCustomProc*>(FindVisibleMember(this, AName, AHash, AType, AScope, true));
 }
 
+TIdentObject* TVpCompiler::MakeImplicitConstruction(TMoProc* AConstructor) {
+  TVpType* host = AConstructor->OwnerType;
+  if (!host || !host->IsScriptClass || host->IsRecord) return nullptr;
+  while (host && host->IsScriptClass) host = host->Parent;
+  TVpCustomProc* create = host ? FindMemberMethod("Create", 0, host, AConstructor) : nullptr;
+  if (!create || !create->IsConstructor) return nullptr;
+  auto* call = new TConstrCaller(this);
+  call->DeclaringType = create->ValueType;
+  call->SetName("Call_create");
+  call->InstanceExpr = AConstructor->SelfIdent;
+  call->Callee = create;
+  call->OwnerProc = AConstructor;
+  call->Inherited = true;
+  call->SetType(AConstructor->OwnerType);
+  for (Integer i = 0; i < create->ParamCount(); ++i) {
+    auto* nil = new TIdentObject(this);
+    nil->SetName("nil");
+    nil->SetType(VariantType);
+    nil->Value = Int64(0);
+    nil->Kind = ikConst;
+    nil->IsLiteral = true;
+    nil->SetOwnerProc(AConstructor);
+    call->Args.push_back(nil);
+  }
+  return call;
+}
+
 TIdentObject* TVpCompiler::ParseRecordField(TIdentObject* ARecord, TVpCustomProc* AScope) {
   if (TokKind() == tokDot) Next();
   if (TokKind() != tokIdentifier) {
@@ -736,6 +763,9 @@ TIdentObject* TVpCompiler::MakeCall(TVpCustomProc* AScope, TVpCustomProc* AProc,
   call->Callee = AProc;
   call->OwnerProc = AScope;
   call->Inherited = AInherited;
+  if (AInherited && AProc->IsConstructor)
+    if (auto* constructor = dynamic_cast<TMoProc*>(AScope); constructor && constructor->IsConstructor)
+      constructor->CallsInheritedConstructor = true;
   // An inherited constructor makes an instance of the class whose
   // constructor calls it.
   auto* pointer = dynamic_cast<TPointerProc*>(AProc);

@@ -55,7 +55,7 @@ struct TExternalMethod::TConstructing {
   }
 }
 
-template <class FFill>
+template <bool ANamesArguments, class FFill>
 void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
   auto n = static_cast<Integer>(Params.size());
   if (n == 0 && !FBusy && FParams.ShareCount() == 1) return CallInPlace(AFill, AResult);
@@ -80,6 +80,26 @@ void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
   bool holdsBuffers = AFill(items, instance);
   NameResult(items[n], params, constructing);
   const void* identity = params.BufferIdentity();
+  // A call that passes arguments by reference names them to its stub
+  // (TArgs::ArgumentType), until it returns; other calls leave the names
+  // alone (their stubs never ask).
+  struct TArguments {
+    TVpCompiler* C = nullptr;
+    std::span<TIdentObject* const> OuterNodes;
+    const Variant* OuterParams = nullptr;
+    ~TArguments() {
+      if (!C) return;
+      C->CallArgumentNodes = OuterNodes;
+      C->CallArgumentParams = OuterParams;
+    }
+  } arguments;
+  if (ANamesArguments && !CallArguments.empty()) {
+    arguments.C = Compiler;
+    arguments.OuterNodes = Compiler->CallArgumentNodes;
+    arguments.OuterParams = Compiler->CallArgumentParams;
+    Compiler->CallArgumentNodes = CallArguments;
+    Compiler->CallArgumentParams = &params;
+  }
   AResult = IsConstructor ? Construct(instance, params) : OnCallMethod(instance, params);
   if (FByRef < 0) FByRef = std::any_of(Params.begin(), Params.end(), [](TIdentObject* P) { return P->ByRef; });
   if (FByRef)
@@ -134,7 +154,7 @@ void TExternalMethod::Execute(Variant& AResult) {
   // The values the parameters hold are moved in (nothing reads a host
   // routine's parameters but this call; by-reference ones get their values
   // back after it).
-  CallStub(
+  CallStub<true>(
       [this](std::span<Variant> AItems, TObject*& AObject) __attribute__((always_inline)) {
         if (SelfIdent && !NoInstance) {
           Variant self;
@@ -165,7 +185,7 @@ bool TExternalMethod::TakesValues(std::size_t ACount) {
 
 void TExternalMethod::ExecuteWith(std::span<TIdentObject* const> AArgs, TIdentObject* AInstanceExpr,
                                   const Variant* AInstance, Variant& AResult) {
-  CallStub(
+  CallStub<false>(
       [&](std::span<Variant> AItems, TObject*& AObject) __attribute__((always_inline)) {
         bool holdsBuffers = false;
         Variant v;

@@ -445,6 +445,21 @@ TIdentObject* TVpCompiler::CreateIdent(TVpType* AType) {
   }
 }
 
+bool IsWideIntegerType(const TVpType* AType) {
+  if (!AType) return false;
+  if (AType->WideInteger >= 0) return AType->WideInteger > 0;
+  // The integer types (and their aliases) whose values need 64 bits: the
+  // signed 64-bit ones and the unsigned ones from 32 bits up.
+  static const char* const kWide[] = {"int64",   "qword",  "dword",  "cardinal", "longword",    "largeint",
+                                      "целое64", "чслово", "дслово", "кардинал", "большоецелое"};
+  bool wide = false;
+  for (const TVpType* t = AType; t && !wide && t->BaseType == btInt; t = t->Parent)
+    for (const char* name : kWide)
+      if (t->Key == name) wide = true;
+  AType->WideInteger = wide ? 1 : 0;
+  return wide;
+}
+
 TVarType TVpCompiler::VarTypeOfBaseType(TmoBaseType ABaseType) {
   switch (ABaseType) {
     case btInt:

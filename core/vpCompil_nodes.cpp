@@ -197,6 +197,16 @@ bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
   Variant temp;
   const Variant& x = Operand->Read(temp);
+  // On 64 bits for a 64-bit value or a wide integer type (Int64, Cardinal...).
+  const TVarType t = x.VType();
+  if (t == varInt64 || t == varQWord || t == varLongWord || IsWideIntegerType(Operand->ValueType)) {
+    const Int64 v = ~x.AsInt64();
+    if (v >= INT32_MIN && v <= INT32_MAX)
+      AResult.SetInteger(static_cast<Integer>(v));
+    else
+      AResult.SetInt64(v);
+    return;
+  }
   AResult.SetInteger(~x.AsInteger());
 }
 
@@ -319,31 +329,55 @@ bool TLogicXorExpression::EvaluateBoolean() {
 }
 
 namespace {
-// Left first, then right, each as a 32-bit integer.
+// A value that 32 bits do not hold as it is.
+bool HoldsWideInteger(const Variant& AValue) {
+  const TVarType t = AValue.VType();
+  return t == varInt64 || t == varQWord || t == varLongWord;
+}
+
+// A 64-bit result as the interpreter keeps integers: 32 bits when it fits.
+Variant NarrowedInt(Int64 AValue) {
+  if (AValue >= INT32_MIN && AValue <= INT32_MAX) return static_cast<Integer>(AValue);
+  return AValue;
+}
+
+// Left first, then right, each as a 32-bit integer; on 64 bits (a shift
+// count modulo 64) when an operand holds a 64-bit value or is declared of a
+// wide integer type, so that no bits are lost.
 template <class F>
 void Bitwise(TExpression* ANode, Variant& AResult, F AOp) {
   Variant l, r;
   ANode->Left->Evaluate(l);
   ANode->Right->Evaluate(r);
+  if (HoldsWideInteger(l) || HoldsWideInteger(r) || ANode->WideOperands()) {
+    AResult =
+        NarrowedInt(static_cast<Int64>(AOp(static_cast<uint64_t>(l.AsInt64()), static_cast<uint64_t>(r.AsInt64()))));
+    return;
+  }
   AResult = static_cast<Integer>(AOp(static_cast<uint32_t>(l.AsInteger()),
                                      static_cast<uint32_t>(r.AsInteger())));
+}
+
+template <class T>
+T ShiftCount(T ACount) {
+  return ACount & (sizeof(T) * 8 - 1);
 }
 }  // namespace
 
 void TBitwiseAndExpression::Evaluate(Variant& AResult) {
-  Bitwise(this, AResult, [](uint32_t a, uint32_t b) { return a & b; });
+  Bitwise(this, AResult, [](auto a, auto b) { return a & b; });
 }
 void TBitwiseOrExpression::Evaluate(Variant& AResult) {
-  Bitwise(this, AResult, [](uint32_t a, uint32_t b) { return a | b; });
+  Bitwise(this, AResult, [](auto a, auto b) { return a | b; });
 }
 void TBitwiseXorExpression::Evaluate(Variant& AResult) {
-  Bitwise(this, AResult, [](uint32_t a, uint32_t b) { return a ^ b; });
+  Bitwise(this, AResult, [](auto a, auto b) { return a ^ b; });
 }
 void TShlExpression::Evaluate(Variant& AResult) {
-  Bitwise(this, AResult, [](uint32_t a, uint32_t b) { return a << (b & 31); });
+  Bitwise(this, AResult, [](auto a, auto b) { return static_cast<decltype(a)>(a << ShiftCount(b)); });
 }
 void TShrExpression::Evaluate(Variant& AResult) {
-  Bitwise(this, AResult, [](uint32_t a, uint32_t b) { return a >> (b & 31); });
+  Bitwise(this, AResult, [](auto a, auto b) { return static_cast<decltype(a)>(a >> ShiftCount(b)); });
 }
 
 // --- Sets ---------------------------------------------------------------------------------
@@ -533,6 +567,30 @@ void TArrayExpression::SetValue(const Variant& AValue) {
       VarArrayPut(Array->Value, AValue, {indexes, static_cast<std::size_t>(n)});
     return;
   }
+  // An array kept in place elsewhere (a field) is written in place: found
+  // again after the indexes, whose evaluation may have changed it.
+  if (Indexes.size() == 1 && Array->ArrayStorage()) {
+    Integer index = IndexValue(Indexes[0]);
+    if (Variant* storage = Array->ArrayStorage()) {
+      if (!storage->PutVectorElement(index, AValue)) storage->PutElement(index, AValue);
+      return;
+    }
+    Variant a;
+    Array->Evaluate(a);
+    a.PutElement(index, AValue);
+    Array->SetValue(a);
+    return;
+  }
+  if (Variant* storage = Array->ArrayStorage()) {
+    Integer n = ReadIndexes(*storage, indexes);
+    if ((storage = Array->ArrayStorage())) {
+      if (n == 1)
+        storage->PutElement(indexes[0], AValue);
+      else
+        VarArrayPut(*storage, AValue, {indexes, static_cast<std::size_t>(n)});
+      return;
+    }
+  }
   // Anything else gets a modified copy through its own SetValue.
   Variant a;
   Array->Evaluate(a);
@@ -686,6 +744,12 @@ void TFindClassVar::SetValue(const Variant& AValue) {
   Integer slot;
   TVpClassData* data = Field(slot);
   data->WriteField(slot, AValue);
+}
+
+Variant* TFindClassVar::ArrayStorage() {
+  Integer slot;
+  TVpClassData* data = Field(slot);
+  return data->ArrayStorage(slot);
 }
 
 void TClassProperty::Evaluate(Variant& AResult) {

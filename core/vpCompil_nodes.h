@@ -156,7 +156,7 @@ class TArrayObject : public TIdentObject {
 };
 
 // A bracketed value list written as an argument: evaluates to a Variant
-// array with bounds 0 .. N whose last element is Empty.
+// array of its N values, bounds 0 .. N - 1.
 class TArrayValueObject : public TArrayObject {
   VP_IDENT_CLASS(TArrayValueObject, TArrayObject)
  public:
@@ -306,12 +306,20 @@ class TExpression : public TIdentObject {
   // Both operands hold their values (variables and constants: evaluating
   // them runs nothing); found at the first evaluation.
   bool OperandsHoldValues() { return FOperandsHold > 0 || (FOperandsHold < 0 && FindOperandsHold()); }
+  // An operand is declared of a wide integer type (Int64, Cardinal...):
+  // the bitwise operations work on 64 bits.
+  bool WideOperands() {
+    if (FWideOperands < 0)
+      FWideOperands = (Left && IsWideIntegerType(Left->ValueType)) || (Right && IsWideIntegerType(Right->ValueType));
+    return FWideOperands > 0;
+  }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
  private:
   [[gnu::noinline]] bool FindOperandsHold();
   signed char FOperandsHold = -1;
+  signed char FWideOperands = -1;
 };
 
 #define VP_BINARY_NODE(Self)                                               \
@@ -457,6 +465,7 @@ class TFindClassVar : public TSimpleExpression {
   void Evaluate(Variant& AResult) override;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
+  Variant* ArrayStorage() override;
 
  private:
   // The instance's data and the field's slot in it.
@@ -653,6 +662,16 @@ class TMoProc : public TVpCustomProc {
   void BeforeDestruction() override;
   // The class being constructed, written by the constructor call.
   TVpType* ConstructedType = nullptr;
+  // A constructor: whether this activation makes the object (false when it
+  // runs as a method on an object that exists: a constructor called
+  // without a class inside another method), written by the constructor
+  // call; and whether its body calls an inherited constructor.
+  bool Creating = true;
+  bool CallsInheritedConstructor = false;
+  // A constructor whose body calls no inherited constructor: the call that
+  // makes the object at entry, as the nearest host ancestor's Create makes
+  // it (nil for an owner and any other parameter).
+  TIdentObject* ImplicitMake = nullptr;
 };
 
 // A script method bound to one instance (a method named in a form text, or
@@ -740,11 +759,17 @@ class TExternalMethod : public TMoProc {
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
   bool NoInstance = false;
+  // While a script's call that passes arguments by reference runs: its
+  // argument nodes, which the stub may ask their declared types
+  // (TArgs::ArgumentType; Inc of an Int64 variable counts in 64 bits).
+  std::span<TIdentObject* const> CallArguments;
 
  private:
   // Runs the stub with the values AFill(items, instance) writes into the
   // first elements of the parameter array, on the object it gives.
-  template <class FFill>
+  // ANamesArguments: the call may pass arguments by reference (and names
+  // them to the stub while it runs).
+  template <bool ANamesArguments, class FFill>
   void CallStub(FFill&& AFill, Variant& AResult);
   // CallStub for a method without parameters whose kept array is free: the
   // stub runs in that array.
@@ -886,6 +911,9 @@ class TConstrCaller : public TProcCaller {
     RunModuleCreateHandler(AInstance);
   }
   void RunModuleCreateHandler(TObject* AInstance);
+  // A script constructor's call: makes or takes the object and runs the
+  // body (see Evaluate).
+  void CallScriptConstructor(TMoProc* AConstructor, TVpType* AConstructed, Variant& AResult);
   std::pair<TClass, bool> FModuleClass{nullptr, false};
   // The callee as a script routine, found at the first call.
   TMoProc* FConstructor = nullptr;

@@ -495,6 +495,18 @@ bool TProcCaller::FindArgumentsDirect() {
     P->Execute(AResult);
     return;
   }
+  // A host routine's stub may ask what the arguments were declared as.
+  struct THostArguments {
+    TExternalMethod* Host;
+    std::span<TIdentObject* const> Outer;
+    ~THostArguments() {
+      if (Host) Host->CallArguments = Outer;
+    }
+  } hostArguments{dynamic_cast<TExternalMethod*>(P), {}};
+  if (hostArguments.Host) {
+    hostArguments.Outer = hostArguments.Host->CallArguments;
+    hostArguments.Host->CallArguments = Args;
+  }
   // The values of the by-reference parameters are taken before the saved
   // locals come back (they may be the same objects), and written into the
   // arguments after.
@@ -741,6 +753,14 @@ void TConstrCaller::Evaluate(Variant& AResult) {
     FPassesNothing = FHostConstructor && Args.empty() && p->Params.empty();
     FCalleeKnown = true;
   }
+  if (FConstructor && !FHostConstructor) return CallScriptConstructor(FConstructor, constructed, AResult);
+  if (Inherited)
+    if (auto* running = dynamic_cast<TMoProc*>(OwnerProc); running && !running->Creating) {
+      // A constructor running as a method on its object: the inherited host
+      // constructor makes nothing; the object stays.
+      InstanceExpr->Evaluate(AResult);
+      return;
+    }
   if (FPassesNothing && p->Depth == 0) {
     // A host constructor without parameters: nothing to pass or save.
     p->ResetLocals();
@@ -769,6 +789,61 @@ void TConstrCaller::Evaluate(Variant& AResult) {
   if (constructed && constructed->IsScriptClass && constructed != DeclaringType)
     Compiler->GetClassData(instance, constructed);
   if (!Inherited) RunCreateHandler(instance);
+}
+
+void TConstrCaller::CallScriptConstructor(TMoProc* AConstructor, TVpType* AConstructed, Variant& AResult) {
+  // A constructor called without a class inside a method of an object (and
+  // an inherited one inside a constructor that runs so) runs on that object
+  // as a method: nothing is made.
+  auto* running = dynamic_cast<TMoProc*>(OwnerProc);
+  bool creating = true;
+  Variant instance;
+  if (Inherited) {
+    if (running && !running->Creating) {
+      creating = false;
+      InstanceExpr->Evaluate(instance);
+    }
+  } else if (InstanceExpr && running && InstanceExpr == running->SelfIdent) {
+    InstanceExpr->Evaluate(instance);
+    creating = instance.AsInt64() == 0;
+  }
+  struct TActivation {
+    TMoProc* C;
+    bool OuterCreating;
+    ~TActivation() { C->Creating = OuterCreating; }
+  } activation{AConstructor, AConstructor->Creating};
+  auto start = [&] {
+    AConstructor->ConstructedType = AConstructed;
+    AConstructor->Creating = creating;
+    if (!creating) {
+      AConstructor->SelfIdent->SetValue(instance);
+    } else if (AConstructor->ImplicitMake) {
+      // Its body calls no inherited constructor: the object is made now.
+      Variant made;
+      AConstructor->ImplicitMake->Evaluate(made);
+      AConstructor->SelfIdent->SetValue(made);
+    }
+  };
+  if (ArgumentsDirect()) {
+    vp_detail::TCallFrame frame(AConstructor);
+    PassDirect(AConstructor);
+    start();
+    AConstructor->Execute(AResult);
+  } else {
+    vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());
+    bool byRef = StageArguments(AConstructor, values);
+    vp_detail::TCallFrame frame(AConstructor);
+    PassArguments(AConstructor, values);
+    start();
+    Run(AConstructor, frame, values, byRef, AResult);
+  }
+  if (!creating) return;
+  Int64 address = AResult.AsInt64();
+  if (address == 0) return;
+  TObject* instanceMade = ObjectFromAddress(address);
+  if (AConstructed && AConstructed->IsScriptClass && AConstructed != DeclaringType)
+    Compiler->GetClassData(instanceMade, AConstructed);
+  if (!Inherited) RunCreateHandler(instanceMade);
 }
 
 void TConstrCaller::RunModuleCreateHandler(TObject* AInstance) {

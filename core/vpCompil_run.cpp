@@ -210,11 +210,20 @@ void TTryInstruction::ExecuteExcept() {
   try {
     ExecuteList();
   } catch (const RaisedException& error) {
-    // The object lives while the handler runs and is freed when it ends;
-    // the variable then holds an address that no live object has.
-    if (ExceptVar) ExceptVar->SetValue(ObjectToAddress(error.Object()));
-    Handler->Execute();
+    Handle(error);
+  } catch (const std::exception&) {
+    // A standard C++ exception out of library code (no memory, a failed
+    // stream) reaches the script as the platform's class.
+    Exception* object = AcquireException(std::current_exception());
+    Handle(RaisedException(object ? object : new Exception()));
   }
+}
+
+void TTryInstruction::Handle(const RaisedException& AError) {
+  // The object lives while the handler runs and is freed when it ends;
+  // the variable then holds an address that no live object has.
+  if (ExceptVar) ExceptVar->SetValue(ObjectToAddress(AError.Object()));
+  Handler->Execute();
 }
 
 void TTryInstruction::ExecuteFinally() {

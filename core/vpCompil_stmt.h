@@ -130,6 +130,8 @@ class TTryInstruction : public TVpCode {
  private:
   void ExecuteExcept();
   void ExecuteFinally();
+  // Runs the handler for the error caught.
+  void Handle(const RaisedException& AError);
 };
 
 class TAssignInstruction : public TVpCode {

@@ -154,6 +154,8 @@ class TVpType : public TObject {
   TClassImporter* Importer = nullptr;
   Integer RecordSize = 0;
   bool IsRecord = false;
+  // IsWideIntegerType's answer, once asked (-1 until then).
+  mutable signed char WideInteger = -1;
 
   void SetName(std::string_view AName);
   // Persistent host classes are registered with the platform's class
@@ -176,6 +178,10 @@ class TVpType : public TObject {
  private:
   bool FRegisteredClass = false;
 };
+
+// True for the integer types whose values need 64 bits (Int64, QWord,
+// Cardinal, LongWord, DWord... and aliases of them); false for nil.
+bool IsWideIntegerType(const TVpType* AType);
 
 // --- Identifiers -------------------------------------------------------------------
 
@@ -257,6 +263,10 @@ class TIdentObject : public TObject {
   // The value as a set: evaluates and reads the set storage the address
   // designates (set nodes give their own storage directly).
   virtual const TVpSetStorage& EvaluateSet();
+  // The Variant that holds the node's value when that value is an array
+  // kept in place (a field of an object or record), to write one element
+  // without copying the array; nil otherwise.  Evaluates what leads to it.
+  virtual Variant* ArrayStorage() { return nullptr; }
   // Copies key, owner, type and hash (not name and value).
   virtual void Assign(TIdentObject* ASource);
   virtual void SetOwnerProc(TVpCustomProc* AProc);

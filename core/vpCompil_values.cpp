@@ -29,8 +29,21 @@ const TVpSetStorage& TIdentObject::EvaluateSet() {
 
 // --- Scalars ---------------------------------------------------------------------
 
+namespace {
+// A float that no 64-bit integer holds (an integer result that overflowed
+// into a Double, a NaN) raises the conversion error instead of becoming the
+// lowest value.
+[[gnu::noinline]] void CheckIntegerRange(const Variant& AValue) {
+  const double d = AValue.AsDouble();
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    RaiseNew<EVariantOverflowError>(
+        Format(RtlMsg::SVarTypeConvertOverflow, {VarTypeAsText(AValue.VType()), VarTypeAsText(varInt64)}));
+}
+}  // namespace
+
 Variant TIntegerObject::Converted(const Variant& AValue) {
   if (AValue.VType() == varInteger) return AValue;
+  if (AValue.IsFloat() || AValue.VType() == varDate) CheckIntegerRange(AValue);
   Int64 v = AValue.AsInt64();
   if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<Integer>(v);
   return v;
@@ -82,7 +95,8 @@ TArrayValueObject::TArrayValueObject(TVpCompiler* ACompiler) : TArrayObject(ACom
 
 void TArrayValueObject::Evaluate(Variant& AResult) {
   auto n = static_cast<Integer>(Items.size());
-  Variant a = VarArrayCreate({0, n}, varVariant);
+  // N values make N elements, 0 .. N - 1 (an empty list: no element).
+  Variant a = VarArrayCreate({0, n - 1}, varVariant);
   Variant item;
   for (Integer i = 0; i < n; ++i) {
     Items[i]->Evaluate(item);
@@ -461,6 +475,13 @@ void TVpClassData::BindType(TVpCompiler* ACompiler, TVpType* AType) {
 Integer TVpClassData::FindFieldIndex(std::string_view AName) const {
   TNameKey name(AName, 0);
   return FindFieldIndex(name.Key, name.Hash);
+}
+
+Variant* TVpClassData::ArrayStorage(Integer AIndex) {
+  if (FLayout->Slots[AIndex].Kind != TFieldLayout::skObject)
+    return FValues[AIndex].IsArray() ? &FValues[AIndex] : nullptr;
+  TIdentObject* object = ObjectAt(AIndex);
+  return object->ClassType() == TArrayObject::StaticClass() && object->Value.IsArray() ? &object->Value : nullptr;
 }
 
 void TVpClassData::ReadField(Integer AIndex, Variant& AResult) const {

@@ -114,6 +114,14 @@ bool IsIntegerKind(TVarType AKind) {
 
 // --- Arguments and results ------------------------------------------------------------
 
+TVpType* TArgs::ArgumentType(Integer AIndex) const {
+  if (!FCompiler || &FParams != FCompiler->CallArgumentParams) return nullptr;
+  const std::span<TIdentObject* const> nodes = FCompiler->CallArgumentNodes;
+  return AIndex >= 0 && static_cast<std::size_t>(AIndex) < nodes.size()
+             ? nodes[static_cast<std::size_t>(AIndex)]->ValueType
+             : nullptr;
+}
+
 TVpType* TArgs::Constructed() const {
   // The parameters of the running constructor call: the compiler knows the
   // type it wrote there.
@@ -377,6 +385,15 @@ bool AssignedAddressAt(Int64 AAddress, int ADepth) {
   if (auto* property = dynamic_cast<TClassPropObject*>(object); property && ADepth == 0) {
     Variant value;
     property->Evaluate(value);
+    return value.IsInteger() ? AssignedAddressAt(value.AsInt64(), ADepth + 1) : true;
+  }
+  // Any other identifier node (a variable, a field, a call, an expression)
+  // stands for the value it yields, evaluated once: nil (or no value at all)
+  // is not assigned.  A routine is.
+  if (auto* node = dynamic_cast<TIdentObject*>(object); node && ADepth == 0 && node->Kind != ikProc) {
+    Variant value;
+    node->Evaluate(value);
+    if (value.IsEmpty() || value.IsNull()) return false;
     return value.IsInteger() ? AssignedAddressAt(value.AsInt64(), ADepth + 1) : true;
   }
   return true;

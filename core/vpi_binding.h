@@ -100,9 +100,19 @@ class TArgs {
   }
   // In a constructor's stub: the script type being constructed.
   TVpType* Constructed() const;
+  // In the stub of a routine with var parameters called from a script: the
+  // declared type of the script's argument AIndex (nil when unknown).
+  TVpType* ArgumentType(Integer AIndex) const;
   // A new value for a var or out parameter, copied back after the call.
-  void SetOut(Integer AIndex, const Variant& AValue) {
-    FParams.PutElement(AIndex, AValue);
+  // It goes back as the stub made it: a text stays the String of its bytes
+  // (the parameter array is the host routines' own, not a script's array).
+  void SetOut(Integer AIndex, Variant AValue) {
+    if (FParams.VType() == (varArray | varVariant) &&
+        static_cast<std::size_t>(AIndex) < FParams.ItemsFromZero().size()) {
+      FParams.VariantItems()[static_cast<std::size_t>(AIndex)] = std::move(AValue);
+    } else {
+      FParams.PutElement(AIndex, AValue);
+    }
     FItems = FParams.ItemsFromZero();
   }
 

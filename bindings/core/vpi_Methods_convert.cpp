@@ -4,6 +4,7 @@
 #include "platform/app/application.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/maskutils.h"
+#include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/sysutils.h"
 
 namespace vp_methods {
@@ -58,7 +59,17 @@ Variant Call_StrToDateTime(TArgs& A) {
 }
 
 Variant Call_StrToBool(TArgs& A) { return StrToBool(A.Str(0)); }
-Variant Call_StrToCurr(TArgs& A) { return VarAsType(Variant(A.Str(0)), varCurrency); }
+// The Variant conversion of the text, exactly; a value beyond Currency's
+// range raises as the platform's StrToCurr does (its Variant conversion,
+// traps masked, would give the lowest value).
+Variant Call_StrToCurr(TArgs& A) {
+  const AnsiString text = A.Str(0);
+  Currency value;
+  bool inRange = true;
+  if (!VarTextToCurrency(text, value, inRange)) return VarAsType(Variant(text), varCurrency);
+  if (!inRange) RaiseConvertError(Format(RtlMsg::SInvalidFloat, {text}));
+  return Variant(value);
+}
 Variant Call_CurrToStr(TArgs& A) { return CurrToStr(A[0].AsCurrency()); }
 Variant Call_FormatDateTime(TArgs& A) { return FormatDateTime(A.Str(0), A.Float(1)); }
 Variant Call_FormatFloat(TArgs& A) { return FormatFloat(A.Str(0), A.Float(1)); }

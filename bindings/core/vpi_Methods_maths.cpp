@@ -67,13 +67,21 @@ Variant Call_Randomize(TArgs&) {
 }
 
 // 32-bit arithmetic that wraps around.
+// In the width of the variable: 64 bits for a wide integer type (Int64,
+// Cardinal...), else 32, wrapping around.
 Variant Call_Inc(TArgs& A) {
-  A.SetOut(0, static_cast<Integer>(static_cast<Cardinal>(A.Int(0)) + static_cast<Cardinal>(A.Int(1))));
+  if (IsWideIntegerType(A.ArgumentType(0)))
+    A.SetOut(0, static_cast<Int64>(static_cast<QWord>(A.Int64(0)) + static_cast<QWord>(A.Int64(1))));
+  else
+    A.SetOut(0, static_cast<Integer>(static_cast<Cardinal>(A.Int(0)) + static_cast<Cardinal>(A.Int(1))));
   return Variant();
 }
 
 Variant Call_Dec(TArgs& A) {
-  A.SetOut(0, static_cast<Integer>(static_cast<Cardinal>(A.Int(0)) - static_cast<Cardinal>(A.Int(1))));
+  if (IsWideIntegerType(A.ArgumentType(0)))
+    A.SetOut(0, static_cast<Int64>(static_cast<QWord>(A.Int64(0)) - static_cast<QWord>(A.Int64(1))));
+  else
+    A.SetOut(0, static_cast<Integer>(static_cast<Cardinal>(A.Int(0)) - static_cast<Cardinal>(A.Int(1))));
   return Variant();
 }
 
@@ -83,17 +91,14 @@ Variant Call_VarIsNull(TArgs& A) { return VarIsNull(A[0]); }
 Variant Call_VarType(TArgs& A) { return static_cast<Word>(VarType(A[0])); }
 Variant Call_VarArrayOf(TArgs& A) { return A[0]; }
 
-// The bounds are the elements of the bracketed list; the Empty slot the
-// list ends with is no bound.
+// The bounds are the elements of the bracketed list.
 Variant Call_VarArrayCreate(TArgs& A) {
   const Variant& list = A[0];
   std::vector<Integer> bounds;
   if (list.IsArray()) {
     const Integer low = VarArrayLowBound(list, 1), high = VarArrayHighBound(list, 1);
     for (Integer i = low; i <= high; ++i) {
-      const Variant element = VarArrayGet(list, {i});
-      if (i == high && element.IsEmpty()) break;
-      bounds.push_back(static_cast<Integer>(element.AsInt64()));
+      bounds.push_back(static_cast<Integer>(VarArrayGet(list, {i}).AsInt64()));
     }
   }
   return VarArrayCreate(bounds, static_cast<TVarType>(A.Int64(1) & 0xFFFF));

@@ -75,13 +75,17 @@ Variant Call_Pos(TArgs& A) {
   return static_cast<Int64>(Utf8PosUtf16(TextArg(A, 0, sub), TextArg(A, 1, text)));
 }
 
+// The var parameters' texts are read in place and the new text is made
+// once (no conversion on the way back: the bytes stay as they are).
 Variant Call_Delete(TArgs& A) {
-  A.SetOut(0, Utf8Delete(A.Str(0), A.Int(1), A.Int(2)));
+  AnsiString temp;
+  A.SetOut(0, Utf8Delete(TextArg(A, 0, temp), A.Int64(1), A.Int64(2)));
   return Variant();
 }
 
 Variant Call_Insert(TArgs& A) {
-  A.SetOut(1, Utf8Insert(A.Str(0), A.Str(1), A.Int(2)));
+  AnsiString sub, text;
+  A.SetOut(1, Utf8Insert(TextArg(A, 0, sub), TextArg(A, 1, text), A.Int64(2)));
   return Variant();
 }
 
@@ -97,20 +101,28 @@ Variant Call_AnsiPos(TArgs& A) {
 }
 
 Variant Call_AnsiDelete(TArgs& A) {
-  AnsiString text = A.Str(0);
-  const Int64 from = A.Int(1), count = A.Int(2);
+  AnsiString temp;
+  const std::string_view text = TextArg(A, 0, temp);
+  const Int64 from = A.Int64(1), count = A.Int64(2);
   if (from >= 1 && from <= static_cast<Int64>(text.size()) && count > 0) {
-    text.erase(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
-    A.SetOut(0, text);
+    const std::size_t at = static_cast<std::size_t>(from - 1);
+    const std::size_t cut = static_cast<std::size_t>(std::min<Int64>(count, static_cast<Int64>(text.size() - at)));
+    AnsiString result;
+    result.reserve(text.size() - cut);
+    result.append(text.substr(0, at)).append(text.substr(at + cut));
+    A.SetOut(0, std::move(result));
   }
   return Variant();
 }
 
 Variant Call_AnsiInsert(TArgs& A) {
-  AnsiString text = A.Str(1);
-  const Int64 at = std::clamp<Int64>(A.Int(2), 1, static_cast<Int64>(text.size()) + 1);
-  text.insert(static_cast<std::size_t>(at - 1), A.Str(0));
-  A.SetOut(1, text);
+  AnsiString subTemp, textTemp;
+  const std::string_view sub = TextArg(A, 0, subTemp), text = TextArg(A, 1, textTemp);
+  const auto at = static_cast<std::size_t>(std::clamp<Int64>(A.Int64(2), 1, static_cast<Int64>(text.size()) + 1) - 1);
+  AnsiString result;
+  result.reserve(text.size() + sub.size());
+  result.append(text.substr(0, at)).append(sub).append(text.substr(at));
+  A.SetOut(1, std::move(result));
   return Variant();
 }
 
@@ -132,14 +144,22 @@ Variant Call_NameCase(TArgs& A) {
   return ConvertAnsiToUTF8(lower);
 }
 
-Variant Call_CompareText(TArgs& A) { return static_cast<Int64>(AnsiCompareText(A.Str(0), A.Str(1))); }
+Variant Call_CompareText(TArgs& A) { return static_cast<Int64>(UnicodeCompareText(A.Str(0), A.Str(1))); }
 Variant Call_SameText(TArgs& A) { return SameText(A.Str(0), A.Str(1)); }
 
 // A longer text is filled with zero bytes.
 Variant Call_SetLength(TArgs& A) {
-  AnsiString text = A.Str(0);
-  text.resize(static_cast<std::size_t>(std::max<Int64>(A.Int(1), 0)), '\0');
-  A.SetOut(0, text);
+  const Int64 length = std::max<Int64>(A.Int64(1), 0);
+  CheckMemoryRequest(static_cast<long double>(length));
+  AnsiString text;
+  if (length > 0) {
+    AnsiString temp;
+    const std::string_view old = TextArg(A, 0, temp);
+    text.reserve(static_cast<std::size_t>(length));
+    text.append(old.substr(0, static_cast<std::size_t>(length)));
+    text.resize(static_cast<std::size_t>(length), '\0');
+  }
+  A.SetOut(0, std::move(text));
   return Variant();
 }
 
@@ -196,7 +216,7 @@ Variant Call_RemoveChar(TArgs& A) {
     starts.pop_back();
     copy.resize(cut);
   }
-  A.SetOut(0, copy);
+  A.SetOut(0, std::move(copy));
   return Variant();
 }
 

@@ -68,6 +68,8 @@ Variant Call_StringOfChar(TArgs& A) {
   const Int64 count = A.Int64(1);
   AnsiString text;
   if (count > 0 && !character.empty()) {
+    CheckMemoryRequest(static_cast<long double>(count) * character.size());
+    if (character.size() == 1) return AnsiString(static_cast<std::size_t>(count), character[0]);
     text.reserve(static_cast<std::size_t>(count) * character.size());
     for (Int64 i = 0; i < count; ++i) text += character;
   }

@@ -49,10 +49,7 @@ std::vector<TJSONConstItem> ConstItems(const Variant& AArray) {
     if (!AArray.IsEmpty()) items.push_back(ConstItem(AArray));
     return items;
   }
-  Integer high = VarArrayHighBound(AArray, 1);
-  // An array written in brackets has one element more, left empty, after
-  // its items: it is no item.
-  if (high >= VarArrayLowBound(AArray, 1) && AArray.ElementRef(high).IsEmpty()) --high;
+  const Integer high = VarArrayHighBound(AArray, 1);
   for (Integer i = VarArrayLowBound(AArray, 1); i <= high; ++i) items.push_back(ConstItem(AArray.ElementRef(i)));
   return items;
 }

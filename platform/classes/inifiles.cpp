@@ -1,8 +1,6 @@
 #include "platform/classes/inifiles.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/rtl/fileutils.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/sysutils.h"
 
@@ -10,11 +8,16 @@ VP_IMPLEMENT_CLASS(TIniFile)
 
 namespace {
 
+// The bytes of the file; none when there is no such file (a folder is no
+// file).  An unreadable file raises the stream's error.
 AnsiString ReadWholeFile(const AnsiString& AFileName, bool& AExists) {
-  std::ifstream in(AFileName, std::ios::binary);
-  AExists = static_cast<bool>(in);
-  if (!in) return AnsiString();
-  return AnsiString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  AExists = FileExists(AFileName);
+  if (!AExists) return AnsiString();
+  TStreamOwner file(new TFileStream(AFileName, fmOpenRead | fmShareDenyNone));
+  AnsiString text;
+  char buffer[16384];
+  for (Int64 n; (n = file->Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
 
 AnsiString Unquoted(const AnsiString& AValue) {
@@ -118,7 +121,7 @@ TIniFile::TSection* TIniFile::FindSection(const AnsiString& AName) {
 }
 
 const TIniFile::TLine* TIniFile::FindEntry(const TSection* ASection, const AnsiString& AIdent) const {
-  if (!ASection) return nullptr;
+  if (!ASection || AIdent.empty()) return nullptr;
   for (const TLine& line : ASection->Lines)
     if (line.Kind == lkEntry && SameName(line.Ident, AIdent)) return &line;
   return nullptr;
@@ -128,7 +131,15 @@ AnsiString TIniFile::ReadString(const AnsiString& ASection, const AnsiString& AI
                                 const AnsiString& ADefault) const {
   const TLine* entry = FindEntry(FindSection(ASection), AIdent);
   if (!entry) return ADefault;
-  return StripQuotes ? Unquoted(entry->Value) : entry->Value;
+  return ReadValue(*entry);
+}
+
+// A value as read: trimmed (as it reads back from the file, also when it was
+// written with blanks in this run), without enclosing quotes while
+// StripQuotes.
+AnsiString TIniFile::ReadValue(const TLine& ALine) const {
+  const AnsiString value = Trim(ALine.Value);
+  return StripQuotes ? Unquoted(value) : value;
 }
 
 void TIniFile::WriteString(const AnsiString& ASection, const AnsiString& AIdent, const AnsiString& AValue) {
@@ -177,8 +188,11 @@ void TIniFile::ReadSectionValues(const AnsiString& ASection, TStrings* AStrings)
   AStrings->Clear();
   if (const TSection* section = FindSection(ASection))
     for (const TLine& line : section->Lines) {
-      if (line.Kind == lkEntry)
-        AStrings->Add(line.Ident + "=" + (StripQuotes ? Unquoted(line.Value) : line.Value));
+      // A line without a name shows as its value.
+      if (line.Kind == lkEntry && !line.Ident.empty())
+        AStrings->Add(line.Ident + "=" + ReadValue(line));
+      else if (line.Kind == lkEntry)
+        AStrings->Add(ReadValue(line));
       else if (line.Kind == lkPlain)
         AStrings->Add(line.Value);
     }

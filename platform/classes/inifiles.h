@@ -24,7 +24,8 @@
 class TIniFile : public TObject {
   VP_CLASS(TIniFile, TObject)
  public:
-  // The file is read when it exists; it is made at the first write.
+  // The file is read when it exists (a folder is none); it is made at the
+  // first write.
   explicit TIniFile(const AnsiString& AFileName, bool AEscapeLineFeeds = false);
   // Reads the stream from its start; writes go back into it.  The stream
   // stays the caller's.
@@ -38,7 +39,8 @@ class TIniFile : public TObject {
   // Every line of the section: name=value, or the line itself (comments).
   void ReadSectionRaw(const AnsiString& ASection, TStrings* AStrings) const;
   void ReadSections(TStrings* AStrings) const;
-  // name=value for each entry (a line without "=" as itself).
+  // name=value for each entry (a line without "=" as itself, an entry without
+  // a name as its value).
   void ReadSectionValues(const AnsiString& ASection, TStrings* AStrings) const;
   void EraseSection(const AnsiString& ASection);
   void DeleteKey(const AnsiString& ASection, const AnsiString& AIdent);
@@ -72,7 +74,9 @@ class TIniFile : public TObject {
   bool SameName(const AnsiString& A, const AnsiString& B) const;
   const TSection* FindSection(const AnsiString& AName) const;
   TSection* FindSection(const AnsiString& AName);
+  // Nil for an empty name: an entry without a name is never found.
   const TLine* FindEntry(const TSection* ASection, const AnsiString& AIdent) const;
+  AnsiString ReadValue(const TLine& ALine) const;
   void Changed();
 
   AnsiString FFileName;

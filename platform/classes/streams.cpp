@@ -182,7 +182,7 @@ void THandleStream::SetSize(Int64 ANewSize) {
 
 namespace {
 // Opens like the platform.  Any bit of fmCreate asks for creation (and
-// truncation).  Share modes are advisory flock locks: shared for "deny
+// truncation, of a file: not of a device or pipe).  Share modes are advisory flock locks: shared for "deny
 // write" and "deny none", exclusive for every other share value, so two
 // plain opens of one file exclude each other.  (The platform refuses
 // fmShareDenyRead outright; here it locks exclusively.)  Returns the handle,
@@ -204,7 +204,8 @@ int OpenFile(const AnsiString& AName, Word AMode, int& AError) {
     return -1;
   }
   struct stat st;
-  if (!create && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!create && known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     AError = EBADF;
     return -1;
@@ -216,7 +217,8 @@ int OpenFile(const AnsiString& AName, Word AMode, int& AError) {
     ::close(fd);
     return -1;
   }
-  if (create && ::ftruncate(fd, 0) != 0) {
+  // Only a file has a length to cut: a device or a pipe is written as it is.
+  if (create && known && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
     AError = errno;
     ::close(fd);
     return -1;
@@ -335,8 +337,9 @@ void TMemoryStream::LoadFromFile(const AnsiString& AFileName) {
 
 // --- TStringStream ---------------------------------------------------------
 
+// A standard encoding is never the stream's own, whatever AOwnsEncoding says.
 TStringStream::TStringStream(const AnsiString& AString, TEncoding* AEncoding, bool AOwnsEncoding)
-    : FOwnsEncoding(AOwnsEncoding && AEncoding) {
+    : FOwnsEncoding(AOwnsEncoding && AEncoding && !TEncoding::IsStandardEncoding(AEncoding)) {
   // The stream always reads through an encoding of its own: the one it is
   // given to own (nobody else may free it then), else a copy, so that
   // freeing the caller's object cannot pull it away.

@@ -1,7 +1,16 @@
 #include "platform/rtl/exceptions.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <ios>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "platform/rtl/rtlconsts.h"
 
 VP_IMPLEMENT_CLASS(Exception)
 VP_IMPLEMENT_CLASS(EAbort)
@@ -80,6 +89,29 @@ Exception* CloneException(const Exception* e) {
 }
 }  // namespace
 
+void CheckMemoryRequest(long double ABytes) {
+  // Small requests are the allocator's to refuse.
+  if (ABytes < 256.0L * 1024 * 1024) return;
+  // What the system says it can give now without swapping (MemAvailable);
+  // without /proc, the physical memory.
+  long double available = 0;
+  if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    unsigned long long kilobytes;
+    while (std::fgets(line, sizeof line, info))
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+        available = static_cast<long double>(kilobytes) * 1024;
+        break;
+      }
+    std::fclose(info);
+  }
+  if (available <= 0) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && size > 0) available = static_cast<long double>(pages) * size;
+  }
+  if (available > 0 && ABytes > available) RaiseNew<EOutOfMemory>(RtlMsg::SOutOfMemory);
+}
+
 Exception* AcquireException(std::exception_ptr AError) noexcept {
   try {
     try {
@@ -88,7 +120,18 @@ Exception* AcquireException(std::exception_ptr AError) noexcept {
       if (e.Object()) return CloneException(e.Object());
       return new Exception();
     } catch (const std::bad_alloc&) {
-      return new EOutOfMemory("Out of memory");
+      return new EOutOfMemory(RtlMsg::SOutOfMemory);
+    } catch (const std::length_error&) {
+      // A string or vector asked to grow past what can be held.
+      return new EOutOfMemory(RtlMsg::SOutOfMemory);
+    } catch (const std::ios_base::failure& e) {
+      return new EInOutError(e.what(), e.code().value());
+    } catch (const std::filesystem::filesystem_error& e) {
+      return new EInOutError(e.what(), e.code().value());
+    } catch (const std::system_error& e) {
+      return new EOSError(e.what(), e.code().value());
+    } catch (const std::out_of_range& e) {
+      return new ERangeError(e.what());
     } catch (const std::exception& e) {
       return new Exception(e.what());
     } catch (...) {
@@ -107,7 +150,11 @@ AnsiString DescribeException(std::exception_ptr AError) noexcept {
       if (!e.Object()) return "Exception";
       return AnsiString(e.Object()->ClassName()) + ": " + e.Object()->Message();
     } catch (const std::exception& e) {
-      return AnsiString("Exception: ") + e.what();
+      // Named as the platform's class it stands for.
+      const std::unique_ptr<Exception, void (*)(Exception*)> object(AcquireException(AError),
+                                                                    [](Exception* E) { FreeObject(E); });
+      if (!object) return AnsiString("Exception: ") + e.what();
+      return AnsiString(object->ClassName()) + ": " + object->Message();
     } catch (...) {
       return "Exception: unknown";
     }

@@ -130,11 +130,18 @@ template <class E, class... A>
 // Format(APattern, args) with string arguments, then raise E with the text.
 [[noreturn]] void RaiseConvertError(const AnsiString& AMessage);
 
+// Raises EOutOfMemory at once when ABytes is more than the system can give
+// now without swapping: a size a script asks for with a number of its own
+// (SetLength(S, 10000000000)) fails now, not after minutes of paging.
+void CheckMemoryRequest(long double ABytes);
+
 // Inside a catch block: the current exception as an Exception object that the
 // caller owns.  A RaisedException gives a copy of its object's class and text
-// (the original stays with the carrier); a C++ exception of another kind
-// becomes the matching Exception (bad_alloc: EOutOfMemory; anything else:
-// Exception with its what()).  Never throws.
+// (the original stays with the carrier); a standard C++ exception of library
+// code becomes the platform's class (bad_alloc and length_error:
+// EOutOfMemory; stream and file-system failures: EInOutError; other system
+// errors: EOSError; out_of_range: ERangeError; anything else: Exception
+// with its what()).  Never throws.
 Exception* AcquireException(std::exception_ptr AError) noexcept;
 // Class name and message of any exception, for boundaries that can only
 // report.

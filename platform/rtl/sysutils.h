@@ -146,8 +146,15 @@ AnsiString AnsiLowerCase(std::string_view S);  // Unicode (UTF-8)
 Integer CompareStr(std::string_view S1, std::string_view S2);
 Integer CompareText(std::string_view S1, std::string_view S2);  // ASCII case-insensitive
 bool SameText(std::string_view S1, std::string_view S2);
+// Through the collation of the user's locale (LC_ALL, LC_COLLATE, LANG), as
+// the platform's wide-string manager compares (AnsiCompareText on the
+// upper-case forms); in the C and POSIX locales by code points (AnsiCompareText
+// as UnicodeCompareText).
 Integer AnsiCompareStr(std::string_view S1, std::string_view S2);
-Integer AnsiCompareText(std::string_view S1, std::string_view S2);  // Unicode case-insensitive
+Integer AnsiCompareText(std::string_view S1, std::string_view S2);
+// Case-insensitive by the Unicode case rules, the same in every locale (the
+// lower-case forms' code points); AnsiSameText is its equality.
+Integer UnicodeCompareText(std::string_view S1, std::string_view S2);
 bool AnsiSameText(std::string_view S1, std::string_view S2);
 AnsiString Trim(std::string_view S);       // removes characters <= ' ' at both ends
 AnsiString TrimLeft(std::string_view S);

@@ -434,42 +434,19 @@ AnsiString CurrToStr(Currency AValue) { return CurrToStr(AValue, FormatSettings(
 
 namespace {
 
-// The scaled value of a number text, rounded to 1/10000 half to even; false
-// when it is no number or out of range.
+// The scaled value of a number text as the platform computes it: the text
+// read in extended precision, times 10000, rounded half to even (so a tie
+// that the binary value lies above rounds up: 1234567.12345 gives
+// 1234567.1235); false when it is no number or out of range.
 bool ScanCurrency(std::string_view S, char ADecimalSeparator, Currency& AValue) {
   TScannedNumber num;
   if (!ScanNumber(S, ADecimalSeparator, num) || num.Kind != TScannedNumber::Number) return false;
-  std::string& digits = num.Digits;
-  std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) {
-    AValue.Value = 0;
-    return true;
-  }
-  digits.erase(0, first);
-  long shift = num.Exponent + 4;  // digits x 10^shift is the scaled value
-  if (static_cast<long>(digits.size()) + shift > 19) return false;
-  std::string kept = digits;
-  std::string dropped;
-  if (shift >= 0) {
-    kept.append(std::size_t(shift), '0');
-  } else if (static_cast<long>(digits.size()) + shift <= 0) {
-    dropped.assign(std::size_t(-shift) - digits.size(), '0');
-    dropped += digits;
-    kept.clear();
-  } else {
-    kept = digits.substr(0, digits.size() - std::size_t(-shift));
-    dropped = digits.substr(kept.size());
-  }
-  unsigned __int128 v = 0;
-  for (char c : kept) v = v * 10 + unsigned(c - '0');
-  if (!dropped.empty()) {
-    const bool aboveHalf = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
-    const bool half = dropped[0] == '5' && !aboveHalf;
-    if (aboveHalf || (half && (v & 1))) ++v;
-  }
-  const unsigned __int128 limit = num.Negative ? (unsigned __int128)(QWord(INT64_MAX)) + 1 : QWord(INT64_MAX);
-  if (v > limit) return false;
-  AValue.Value = num.Negative ? Int64(QWord(0) - QWord(v)) : Int64(QWord(v));
+  std::string text = num.Negative ? "-0." : "0.";
+  text += num.Digits.empty() ? "0" : num.Digits;
+  text += "e" + std::to_string(num.Exponent + static_cast<long>(num.Digits.size()));
+  const long double scaled = std::nearbyint(std::strtold(text.c_str(), nullptr) * Currency::Scale);
+  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) return false;
+  AValue.Value = static_cast<Int64>(scaled);
   return true;
 }
 
@@ -740,7 +717,8 @@ AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatS
   const std::string_view section = sections[index];
   if (section.empty()) return FloatToStr(AValue, AFS);
   const bool exponentForm = AnalyzeSection(section).ExpPos != std::string_view::npos;
-  if (!exponentForm && AValue != 0 && DecimalExponent(AValue) >= 15) return FloatToStr(AValue, AFS);
+  // From 1E17 on the platform gives up the pattern for the general form.
+  if (!exponentForm && AValue != 0 && DecimalExponent(AValue) >= 17) return FloatToStr(AValue, AFS);
   AnsiString s = FormatSection(section, std::fabs(AValue), AFS);
   return AValue < 0 && index == 0 ? "-" + s : s;
 }

@@ -1,5 +1,11 @@
 // String helpers: case mapping, comparison, trimming, quoting, replacing.
+#include <locale.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/sysutils.h"
@@ -52,8 +58,45 @@ Integer CompareText(std::string_view S1, std::string_view S2) {
 
 bool SameText(std::string_view S1, std::string_view S2) { return CompareText(S1, S2) == 0; }
 
-// UTF-8 byte order is code point order.
-Integer AnsiCompareStr(std::string_view S1, std::string_view S2) { return Sign(S1.compare(S2)); }
+namespace {
+// The collation of the user's locale (LC_ALL, LC_COLLATE, LANG), as the
+// platform's wide-string manager compares; nil for the C and POSIX locales,
+// whose order is that of the code points (UTF-8 byte order).
+locale_t UserCollation() {
+  static const locale_t collation = []() -> locale_t {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
+      if (const char* value = std::getenv(variable); value && *value) {
+        name = value;
+        break;
+      }
+    if (!name) return nullptr;
+    const std::string_view n(name);
+    if (n == "C" || n == "POSIX" || n.starts_with("C.")) return nullptr;
+    return ::newlocale(LC_COLLATE_MASK, "", static_cast<locale_t>(nullptr));
+  }();
+  return collation;
+}
+
+std::wstring WideOf(std::string_view S) {
+  std::wstring w;
+  w.reserve(S.size());
+  const char* p = S.data();
+  const char* end = p + S.size();
+  while (p < end) w.push_back(static_cast<wchar_t>(Utf8Decode(p, end)));
+  return w;
+}
+
+Integer Collate(std::string_view S1, std::string_view S2, locale_t ACollation) {
+  return Sign(::wcscoll_l(WideOf(S1).c_str(), WideOf(S2).c_str(), ACollation));
+}
+}  // namespace
+
+Integer AnsiCompareStr(std::string_view S1, std::string_view S2) {
+  if (locale_t collation = UserCollation()) return Collate(S1, S2, collation);
+  // UTF-8 byte order is code point order.
+  return Sign(S1.compare(S2));
+}
 
 namespace {
 // Walks a text as the bytes of its Unicode lower-case form without building
@@ -93,7 +136,7 @@ class TLowerBytes {
 };
 }  // namespace
 
-Integer AnsiCompareText(std::string_view S1, std::string_view S2) {
+Integer UnicodeCompareText(std::string_view S1, std::string_view S2) {
   TLowerBytes a(S1), b(S2);
   for (;;) {
     int x = a.Next(), y = b.Next();
@@ -102,7 +145,14 @@ Integer AnsiCompareText(std::string_view S1, std::string_view S2) {
   }
 }
 
-bool AnsiSameText(std::string_view S1, std::string_view S2) { return AnsiCompareText(S1, S2) == 0; }
+// The upper-case forms compared through the user's collation; in the C and
+// POSIX locales the lower-case forms' code points (UnicodeCompareText).
+Integer AnsiCompareText(std::string_view S1, std::string_view S2) {
+  if (locale_t collation = UserCollation()) return Collate(Utf8UpperCase(S1), Utf8UpperCase(S2), collation);
+  return UnicodeCompareText(S1, S2);
+}
+
+bool AnsiSameText(std::string_view S1, std::string_view S2) { return UnicodeCompareText(S1, S2) == 0; }
 
 AnsiString Trim(std::string_view S) { return TrimRight(TrimLeft(S)); }
 

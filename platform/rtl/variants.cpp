@@ -159,7 +159,8 @@ Variant Narrowed(Int64 AValue) {
 
 // The run-time library's Val syntax for floats: leading spaces, a sign, Inf
 // or NaN, or digits with an optional fraction and exponent; nothing after.
-bool ParseValFloat(std::string_view S, double& AValue) {
+// ANumber gets the text in the form strtod reads.
+bool ScanValFloat(std::string_view S, AnsiString& ANumber) {
   std::size_t i = 0, n = S.size();
   while (i < n && S[i] == ' ') ++i;
   if (i == n) return false;
@@ -175,15 +176,12 @@ bool ParseValFloat(std::string_view S, double& AValue) {
       if (std::tolower(static_cast<unsigned char>(rest[k])) != word[k]) return false;
     return true;
   };
-  if (same("inf")) {
-    AValue = negative ? -HUGE_VAL : HUGE_VAL;
+  if (same("inf") || same("nan")) {
+    ANumber = AnsiString(negative ? "-" : "") + (same("inf") ? "inf" : "nan");
     return true;
   }
-  if (same("nan")) {
-    AValue = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  AnsiString number = negative ? "-0" : "0";
+  AnsiString& number = ANumber;
+  number = negative ? "-0" : "0";
   auto digits = [&] {
     while (i < n && S[i] >= '0' && S[i] <= '9') number += S[i++];
   };
@@ -200,14 +198,21 @@ bool ParseValFloat(std::string_view S, double& AValue) {
     digits();
     if (number.size() == start) number += '0';
   }
-  if (i != n) return false;
-  AValue = std::strtod(number.c_str(), nullptr);
+  return i == n;
+}
+
+bool ParseValFloat(std::string_view S, double& AValue) {
+  AnsiString number;
+  if (!ScanValFloat(S, number)) return false;
+  AValue = number == "nan" || number == "-nan" ? std::numeric_limits<double>::quiet_NaN()
+                                               : std::strtod(number.c_str(), nullptr);
   return true;
 }
 
 // A text as a Variant number: thousand separators dropped, the decimal
-// separator read as '.', then the Val syntax.
-bool TextToDouble(std::string_view S, double& AValue) {
+// separator read as '.', then the Val syntax.  ANumber gets the text that
+// strtod and strtold read.
+bool ScanVariantNumber(std::string_view S, AnsiString& ANumber) {
   const TFormatSettings& fs = FormatSettings();
   AnsiString cleaned;
   cleaned.reserve(S.size());
@@ -215,8 +220,29 @@ bool TextToDouble(std::string_view S, double& AValue) {
     if (c == fs.ThousandSeparator) continue;
     cleaned += c == fs.DecimalSeparator ? '.' : c;
   }
-  return ParseValFloat(cleaned, AValue);
+  return ScanValFloat(cleaned, ANumber);
 }
+
+bool TextToDouble(std::string_view S, double& AValue) {
+  AnsiString number;
+  if (!ScanVariantNumber(S, number)) return false;
+  AValue = number == "nan" || number == "-nan" ? std::numeric_limits<double>::quiet_NaN()
+                                               : std::strtod(number.c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool VarTextToCurrency(std::string_view S, Currency& AValue, bool& AInRange) {
+  AnsiString number;
+  if (!ScanVariantNumber(S, number)) return false;
+  const long double scaled = std::nearbyint(std::strtold(number.c_str(), nullptr) * Currency::Scale);
+  AInRange = scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L;
+  AValue.Value = AInRange ? static_cast<Int64>(scaled) : std::numeric_limits<Int64>::min();
+  return true;
+}
+
+namespace {
 
 // The UTF-8 text of a string Variant of either kind.
 struct TText {
@@ -295,7 +321,12 @@ Int64 ToCurrency(const Variant& V, bool ACheckFloats, TVarType ANullTarget) {
     case kInt: case kInt64: case kBool: case kEmpty:
       return RoundToInt64(static_cast<long double>(ToDouble(V, ANullTarget)) * Currency::Scale);
     case kFloat: case kDate: return FloatToCurrency(V.RawDouble(), ACheckFloats);
-    case kStr: case kWStr: return FloatToCurrency(ToDouble(V, ANullTarget), false);
+    case kStr: case kWStr: {
+      Currency value;
+      bool inRange;
+      if (!VarTextToCurrency(TText(V).View, value, inRange)) RaiseVarCast();
+      return value.Value;
+    }
     case kNull: RaiseVarTypeCast(varNull, ANullTarget);
     default: RaiseVarCast();
   }

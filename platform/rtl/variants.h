@@ -390,6 +390,13 @@ bool VarIsNumeric(const Variant& V);
 void VarClear(Variant& V);
 // The value converted to another type code (varArray codes are refused).
 Variant VarAsType(const Variant& V, TVarType AType);
+// A text as Currency by the Variant rules for texts (thousand separators
+// dropped, the decimal separator read as '.', then the Val syntax), as the
+// platform computes it: read in extended precision, rounded half to even.
+// False when it is no number; AInRange false when it lies beyond Currency's
+// range, where AValue is the lowest value (the platform, its traps masked,
+// gives that).
+bool VarTextToCurrency(std::string_view S, Currency& AValue, bool& AInRange);
 // "Integer", "String", "Array of Variant", "$0102"...
 AnsiString VarTypeAsText(TVarType AType);
 // The text of a value; Null gives ''.
@@ -423,6 +430,9 @@ Integer VarArrayHighBound(const Variant& A, Integer ADim);
 // Changes the high bound of the last dimension, keeping the elements' storage
 // order (the last index varies fastest).
 void VarArrayRedim(Variant& A, Integer AHighBound);
+// Sets every element of the array to AValue (stored as VarArrayPut stores
+// it).
+void VarArrayFill(Variant& A, const Variant& AValue);
 // One index per dimension.  A value written to a typed array is converted to
 // the element type; an array of Variants stores a String as an OleStr, as the
 // platform does.  Neither kind can store a QWord.

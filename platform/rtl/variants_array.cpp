@@ -372,6 +372,13 @@ void VarArrayRedim(Variant& A, Integer AHighBound) {
   rep.Items.Resize(static_cast<std::size_t>(total));
 }
 
+void VarArrayFill(Variant& A, const Variant& AValue) {
+  CheckedArray(A);
+  TVarArrayRep& rep = UniqueArray(A);
+  const Variant stored = StoredValue(rep.ElemType, AValue);
+  for (Variant& item : rep.Items) item = stored;
+}
+
 Variant VarArrayGet(const Variant& A, std::span<const Integer> AIndices) { return GetAt(A, AIndices); }
 
 void VarArrayPut(Variant& A, const Variant& AValue, std::span<const Integer> AIndices) {

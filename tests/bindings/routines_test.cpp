@@ -259,6 +259,36 @@ TEST(RoutineScripts, MD5StringAgreesWithMd5sum) {
   EXPECT_EQ(outcome.Out, expected);
 }
 
+// Sorting a string list compares through the collation of the user's
+// locale, as the platform's wide-string manager does: under ru_RU.UTF-8 "ё"
+// sorts with "е", before "ж"; under C.UTF-8 by the lower-case forms' code
+// points (ё after я).  The Russian locale is made for the test (localedef
+// into a folder of its own, read through LOCPATH).
+TEST(RoutineScripts, StringListsSortByTheUsersCollation) {
+  TTempDir dir;
+  int status = 0;
+  RunCommand("/usr/bin/localedef -i ru_RU -f UTF-8 " + ShellQuote(dir.File("ru_RU.UTF-8")) + " >/dev/null 2>&1",
+             &status);
+  if (status != 0 || !std::filesystem::exists(dir.File("ru_RU.UTF-8"))) GTEST_SKIP() << "no localedef data for ru_RU";
+  const std::string script = R"(program collation;
+var L: TStringList;
+begin
+  L := TStringList.Create;
+  L.CommaText := 'жук,ёлка,ель,Яма,абв,Ёж,Ели';
+  L.Sort;
+  Print(L.CommaText);
+  Print(L.IndexOf('ЁЛКА'));
+  L.Free;
+end.
+)";
+  TOutcome russian = RunScriptIn(dir, script, {}, {{"LOCPATH", dir.Path()}, {"LC_ALL", "ru_RU.UTF-8"}});
+  ASSERT_EQ(russian.ExitCode, 0) << russian.Err;
+  EXPECT_EQ(russian.Out, "абв,Ёж,Ели,ёлка,ель,жук,Яма\n3\n");
+  TOutcome plain = RunScriptIn(dir, script, {}, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  EXPECT_EQ(plain.Out, "абв,Ели,ель,жук,Яма,Ёж,ёлка\n6\n");
+}
+
 // A name is held while its process lives, by this process too, and goes
 // with it; long names do not share a socket.
 TEST(RoutineScripts, InstanceRunningAcrossProcesses) {

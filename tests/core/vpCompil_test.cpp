@@ -997,11 +997,16 @@ TEST_F(ValueTest, ArraysTrackTheirDimensions) {
     item->Value = i;
     list->Items.push_back(item);
   }
+  // Three values make three elements, 0 .. 2; an empty list makes none.
   Variant v;
   list->Evaluate(v);
-  EXPECT_EQ(VarArrayHighBound(v, 1), 3);
+  EXPECT_EQ(VarArrayLowBound(v, 1), 0);
+  EXPECT_EQ(VarArrayHighBound(v, 1), 2);
   EXPECT_EQ(v.GetElement(2).AsInteger(), 3);
-  EXPECT_TRUE(v.GetElement(3).IsEmpty());
+  auto* empty = new TArrayValueObject(Compiler);
+  Owned.push_back(empty);
+  empty->Evaluate(v);
+  EXPECT_EQ(VarArrayHighBound(v, 1), -1);
 }
 
 TEST_F(ValueTest, SetsCopyTheirBytesAndCheckAddresses) {

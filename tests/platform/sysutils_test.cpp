@@ -11,6 +11,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
+#include "platform/rtl/variants.h"
 #include "tests/platform/oracle_lines.h"
 
 namespace {
@@ -225,6 +226,25 @@ TEST(SysUtilsFloats, TextToFloatCurrencyBooleanMatchOracle) {
   EXPECT_EQ(StrToFloatDef("x", 2.5), 2.5);
   EXPECT_EQ(SysOutcome([] { return CurrToStr(FloatToCurr(std::nan(""))); }),
             "EInvalidOp: Invalid floating point operation");
+}
+
+// StrToCurr and the Variant conversion of a text read in extended precision
+// and round half to even (1234567.12345 gives ...1235) and reach the ends of
+// the range exactly.  Beyond the range the platform, its traps masked, gives
+// the lowest value; StrToCurr refuses such a text instead, as the platform
+// does with its traps on.
+TEST(SysUtilsFloats, TextsToCurrencyMatchTheOracle) {
+  for (const std::string& line : OracleLines("strtocurr.out")) {
+    auto parts = SplitTabs(line);
+    ASSERT_EQ(parts.size(), 3u) << line;
+    const bool beyond = parts[1] == "-9223372036854775808" && parts[0] != "-922337203685477.5808";
+    const std::string refused = "EConvertError: \"" + parts[0] + "\" is an invalid float";
+    EXPECT_EQ(SysOutcome([&] { return IntToStr(StrToCurr(parts[0]).Value); }), beyond ? refused : parts[1]) << line;
+    EXPECT_EQ(
+        SysOutcome([&] { return IntToStr(VarAsType(Variant(AnsiString(parts[0])), varCurrency).AsCurrency().Value); }),
+        parts[2])
+        << line;
+  }
 }
 
 TEST(SysUtilsFloats, FormatFloatMatchesOracle) {

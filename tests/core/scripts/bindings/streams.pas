@@ -64,4 +64,8 @@ begin
   Print(S.DataString);
   Print(S.OwnsEncoding);
   S.Free;
+  // A standard encoding is never the stream's own.
+  S := TStringStream.CreateEncoding('x', TEncoding.UTF8, True);
+  Print(S.OwnsEncoding);
+  S.Free;
 end.
