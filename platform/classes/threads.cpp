@@ -27,13 +27,14 @@ struct TPosted {
   bool Waiting = false;
   bool Done = false;
   std::exception_ptr Error;
+  // Signalled (under gPostMutex) when a waited-for call has run: each
+  // waiting thread has its own, so that one call wakes one thread.
+  std::condition_variable Ran;
 };
 
 std::mutex gPostMutex;
 // Signalled when a call is posted or a thread ends (main-thread waits).
 std::condition_variable gPosted;
-// Signalled when a waited-for call has run.
-std::condition_variable gRan;
 std::deque<TPosted*> gQueue;
 std::atomic<void (*)()> gWake{nullptr};
 
@@ -112,7 +113,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
     if (call->Waiting) {
       call->Error = error;
       call->Done = true;
-      gRan.notify_all();
+      call->Ran.notify_one();
     } else {
       delete call;
     }
@@ -130,7 +131,7 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
   call.Waiting = true;
   Post(&call);
   std::unique_lock lock(gPostMutex);
-  gRan.wait(lock, [&] { return call.Done; });
+  call.Ran.wait(lock, [&] { return call.Done; });
   if (call.Error) std::rethrow_exception(call.Error);
 }
 
@@ -200,14 +201,16 @@ void TThread::Run() {
   Finish();
 }
 
+void TThread::DoTerminate() {
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
 void TThread::Finish() {
-  if (OnTerminate) {
-    try {
-      Synchronize([this] { OnTerminate(this); });
-    } catch (...) {
-      // The handler's exception ends nothing more: the thread is done.
-      if (!FFatalException) FFatalException = AcquireException(std::current_exception());
-    }
+  try {
+    DoTerminate();
+  } catch (...) {
+    // The handler's exception ends nothing more: the thread is done.
+    if (!FFatalException) FFatalException = AcquireException(std::current_exception());
   }
   const bool freeItself = FreeOnTerminate;
   {
@@ -225,13 +228,37 @@ void TThread::ReleaseWhenDone() {
     Free();
 }
 
-// On the main thread: runs what threads post until Execute has returned.
+// On the main thread: runs what threads post until Execute has returned,
+// and then what the thread posted before it finished.
 void TThread::WaitUntilFinished() {
   for (;;) {
     CheckSynchronize();
     std::unique_lock lock(gPostMutex);
-    if (FFinished) return;
+    if (FFinished) {
+      lock.unlock();
+      CheckSynchronize();
+      return;
+    }
     gPosted.wait_for(lock, std::chrono::milliseconds(100), [this] { return FFinished || !gQueue.empty(); });
+  }
+}
+
+void TThread::ReleaseSystemThread() {
+  int state = 0;
+  if (FReleased.compare_exchange_strong(state, 1)) {
+    if (FThread.joinable()) {
+      if (FThread.get_id() == std::this_thread::get_id())
+        FThread.detach();
+      else
+        FThread.join();
+    }
+    FReleased = 2;
+    FReleased.notify_all();
+    return;
+  }
+  while (state != 2) {
+    FReleased.wait(state);
+    state = FReleased.load();
   }
 }
 
@@ -249,7 +276,7 @@ Integer TThread::WaitFor() {
     }
     --FWaiters;
   }
-  if (FThread.joinable()) FThread.join();
+  ReleaseSystemThread();
   const Integer result = ReturnValue;
   // A handler run meanwhile may have made the thread free itself.
   if (FFreePending && FWaiters == 0) Free();
@@ -257,13 +284,10 @@ Integer TThread::WaitFor() {
 }
 
 void TThread::BeforeDestruction() {
-  if (FThread.joinable()) {
+  if (FStarted && !FExternal) {
     Terminate();
-    if (IsMainThread()) WaitUntilFinished();
-    if (FThread.get_id() == std::this_thread::get_id())
-      FThread.detach();
-    else
-      FThread.join();
+    if (IsMainThread() && FThread.get_id() != std::this_thread::get_id()) WaitUntilFinished();
+    ReleaseSystemThread();
   }
   FreeAndNil(FFatalException);
   TObject::BeforeDestruction();
