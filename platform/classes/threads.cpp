@@ -165,7 +165,7 @@ LongWord TThread::ProcessorCount() {
 void TThread::Start() {
   if (FExternal || FStarted) RaiseNew<EThread>("Thread already started");
   // Reference counts lock from before the first thread exists.
-  IsMultiThread = true;
+  if (!IsMultiThread) IsMultiThread = true;
   FStarted = true;
   try {
     FThread = std::thread([this] { Run(); });
