@@ -110,10 +110,11 @@ TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
 
 namespace {
 
-// Short connections, a thousand at a time (fewer where the descriptor limit
-// is low): each is served, and when they are over the server holds the
-// descriptors and threads it held before and little more memory (the
-// objects of its listed threads).  The run of 100 000 is in bench/net.
+// A hundred thousand short connections, a thousand at a time (fewer where
+// the descriptor limit is low): each is served, and when they are over the
+// server holds the descriptors and threads it held before and little more
+// memory (the objects of its listed threads).  The rate is measured in
+// bench/net.
 TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
   const long limit = test_support::RaiseDescriptorLimit(2300);
   const int concurrent = static_cast<int>(std::min<long>(1000, (limit - 200) / 2));
@@ -127,7 +128,7 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
                              {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=4"}});
   const std::string message = "ping 0123456789\r\n";
   // The first connections warm the allocator's pools up.
-  constexpr long kWarmUp = 2000, kMeasured = 8000;
+  constexpr long kWarmUp = 2000, kMeasured = 98000;
   auto warm = test_support::RunShortConnections(port, kWarmUp, concurrent, message);
   ASSERT_EQ(warm.Completed, kWarmUp) << warm.Failed << " failed";
   const int pid = machine->Pid();
@@ -149,9 +150,10 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
   const TUsage after = settle();
   EXPECT_EQ(after.Descriptors, before.Descriptors);
   EXPECT_EQ(after.Threads, before.Threads);
-  // Each listed connection costs a few hundred bytes; an unreleased socket
-  // or thread stack costs kilobytes each.
-  EXPECT_LT(after.ResidentKB - before.ResidentKB, 48 * 1024)
+  // Each listed connection costs a few hundred bytes (under the sanitizer
+  // 0.7 to 1 kB, as its allocator keeps them); an unreleased socket buffer
+  // or thread stack costs several kilobytes each.
+  EXPECT_LT(after.ResidentKB - before.ResidentKB, 2 * kMeasured)
       << before.ResidentKB << " kB before, " << after.ResidentKB << " kB after";
   auto quit = MakeOwned<TTCPBlockSocket>();
   quit->Connect("127.0.0.1", std::to_string(port));
