@@ -308,8 +308,9 @@ constexpr TTextTables MakeTextTables() {
     t.Class[b] |= kPunct;
     t.Value[b] = static_cast<std::uint8_t>(i);
   }
-  t.Class[' '] = kAlpha | kLower | kMixed;
-  t.Value[' '] = 26;
+  constexpr std::uint8_t space = ' ';
+  t.Class[space] = kAlpha | kLower | kMixed;
+  t.Value[space] = 26;
   return t;
 }
 
