@@ -68,12 +68,13 @@ void AppendCorrection(std::int32_t* cw, int count, int level) {
   std::int32_t* e = cw + count;
   for (int j = 0; j < k; ++j) e[j] = 0;
   for (int i = 0; i < count; ++i) {
-    const int t = cw[i] + e[0];
-    for (int j = 0; j < k; ++j) {
-      const int p = t * a[k - 1 - j] % kGF;
-      const int next = j + 1 < k ? e[j + 1] : 0;
-      e[j] = (next + kGF - p) % kGF;
+    const int t = (cw[i] + e[0]) % kGF;
+    for (int j = 0; j < k - 1; ++j) {
+      const int v = e[j + 1] - t * a[k - 1 - j] % kGF;
+      e[j] = v < 0 ? v + kGF : v;
     }
+    const int p = t * a[0] % kGF;
+    e[k - 1] = p == 0 ? 0 : kGF - p;
   }
   for (int j = 0; j < k; ++j) e[j] = (kGF - e[j]) % kGF;
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the release benchmark program and times encoding 10 000 PDF417
+# symbols of 200 bytes (a text series and a binary series), from the text to
+# the module matrix, with our encoder and with libzint (Debian's
+# libzint-dev).  Writes the figures into the "PDF417" section of
+# bench/README.md.
+#   bench/pdf417/run.sh [SYMBOLS [BYTES]]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+count="${1:-10000}"
+bytes="${2:-200}"
+cd "$root"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
+  -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
+cmake --build build/release --target pdf417bench >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$root/build/release/bin/pdf417bench" "$count" "$bytes" 5 >"$work/figures.txt"
+
+python3 - "$work/figures.txt" "$count" "$bytes" "$(nproc)" "$root/bench/README.md" <<'PY'
+import datetime, re, sys
+figures, count, size, cores, readme = sys.argv[1:]
+rows = {}
+for line in open(figures):
+    series, coder, seconds, modules, symbol_rows = line.split('\t')
+    rows[(series, coder)] = (float(seconds), float(modules), float(symbol_rows))
+count = int(count)
+def row(series, label):
+    ours, zint = rows[(series, 'ours')], rows[(series, 'zint')]
+    return (f"| {label} | {ours[0]:.3f} ({ours[0] / count * 1e6:.1f} µs a symbol) | "
+            f"{zint[0]:.3f} ({zint[0] / count * 1e6:.1f} µs a symbol) | "
+            f"{ours[1]:.0f} x {ours[2]:.0f} | {zint[1]:.0f} x {zint[2]:.0f} |")
+section = f"""## PDF417
+
+`bench/pdf417/run.sh` ({datetime.date.today()}, {cores} cores, release build): {count} symbols of
+{size} bytes each, from the bytes to the module matrix, best of five runs, seconds.  Ours is
+`EncodePDF417` with its defaults (automatic level, aspect ratio 0.5) and the bitmap freed; zint
+is libzint {{version}} (`ZBarcode_Create`, `ZBarcode_Encode` in its binary data mode,
+`ZBarcode_Delete`) with its defaults.  The two choose their own sizes and levels: the mean
+symbol (modules wide x rows) is shown beside the times.
+
+| series | ours | zint | our symbol | zint's symbol |
+|---|---|---|---|---|
+{row('text', 'text (words, numbers, punctuation)')}
+{row('binary', 'binary bytes')}
+"""
+import subprocess
+version = subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'libzint-dev'], capture_output=True, text=True).stdout.strip() or '?'
+section = section.replace('{version}', version)
+body = open(readme, encoding='utf-8').read()
+if '## PDF417' in body:
+    body = re.sub(r'## PDF417\n.*?(?=\n## |\Z)', section.rstrip('\n') + '\n', body, flags=re.S)
+else:
+    body = body.rstrip('\n') + '\n\n' + section
+open(readme, 'w', encoding='utf-8').write(body)
+print(section)
+PY
