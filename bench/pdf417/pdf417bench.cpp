@@ -1,6 +1,7 @@
-// Encodes the same PDF417 symbols with our encoder and with libzint, each
-// from its text to its module matrix, and prints the best time of several
-// runs of each (seconds) with the symbols' mean size:
+// Encodes the same PDF417 symbols with our encoder and with libzint (with
+// its own choice of size and level, and with the columns and level ours
+// chose), each from its text to its module matrix, and prints the best time
+// of several runs of each (seconds) with the symbols' mean size:
 //   pdf417bench [SYMBOLS [BYTES [RUNS]]]
 // Two series: text (words, numbers, punctuation) and binary bytes.
 #include <zint.h>
@@ -52,12 +53,41 @@ double Best(int runs, F f) {
   return best;
 }
 
+// zint with its own choices, or with the columns and level given.
+double TimeZint(const std::vector<std::string>& inputs, int runs, const std::vector<int>* columns,
+                const std::vector<int>* levels, long& modules, long& rows) {
+  return Best(runs, [&] {
+    modules = rows = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::string& s = inputs[i];
+      zint_symbol* z = ZBarcode_Create();
+      z->symbology = BARCODE_PDF417;
+      z->input_mode = DATA_MODE;
+      if (columns) {
+        z->option_2 = (*columns)[i];
+        z->option_1 = (*levels)[i];
+      }
+      if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size())) >=
+          ZINT_ERROR) {
+        std::fprintf(stderr, "zint refused an input: %s\n", z->errtxt);
+        std::exit(1);
+      }
+      modules += z->width;
+      rows += z->rows;
+      ZBarcode_Delete(z);
+    }
+  });
+}
+
 void Series(const char* name, const std::vector<std::string>& inputs, int runs) {
   long oursModules = 0;
   long oursRows = 0;
+  std::vector<int> columns(inputs.size());
+  std::vector<int> levels(inputs.size());
   const double ours = Best(runs, [&] {
     oursModules = oursRows = 0;
-    for (const std::string& s : inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::string& s = inputs[i];
       TPDF417Params p;
       InitPDF417Params(p);
       p.ColumnCount = 0;
@@ -71,30 +101,21 @@ void Series(const char* name, const std::vector<std::string>& inputs, int runs) 
       }
       oursModules += p.ModuleColumns;
       oursRows += p.RowCount;
+      columns[i] = p.ColumnCount;
+      levels[i] = p.ErrorLevel;
       FreePDF417Bitmap(p);
     }
   });
   long zintModules = 0;
   long zintRows = 0;
-  const double zint = Best(runs, [&] {
-    zintModules = zintRows = 0;
-    for (const std::string& s : inputs) {
-      zint_symbol* z = ZBarcode_Create();
-      z->symbology = BARCODE_PDF417;
-      z->input_mode = DATA_MODE;
-      if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size())) >=
-          ZINT_ERROR) {
-        std::fprintf(stderr, "zint refused an input: %s\n", z->errtxt);
-        std::exit(1);
-      }
-      zintModules += z->width;
-      zintRows += z->rows;
-      ZBarcode_Delete(z);
-    }
-  });
+  const double zint = TimeZint(inputs, runs, nullptr, nullptr, zintModules, zintRows);
+  long sameModules = 0;
+  long sameRows = 0;
+  const double same = TimeZint(inputs, runs, &columns, &levels, sameModules, sameRows);
   const double n = static_cast<double>(inputs.size());
   std::printf("%s\tours\t%.4f\t%.1f\t%.1f\n", name, ours, oursModules / n, oursRows / n);
   std::printf("%s\tzint\t%.4f\t%.1f\t%.1f\n", name, zint, zintModules / n, zintRows / n);
+  std::printf("%s\tzint-same\t%.4f\t%.1f\t%.1f\n", name, same, sameModules / n, sameRows / n);
 }
 
 }  // namespace

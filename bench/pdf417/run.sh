@@ -26,21 +26,23 @@ for line in open(figures):
     rows[(series, coder)] = (float(seconds), float(modules), float(symbol_rows))
 count = int(count)
 def row(series, label):
-    ours, zint = rows[(series, 'ours')], rows[(series, 'zint')]
-    return (f"| {label} | {ours[0]:.3f} ({ours[0] / count * 1e6:.1f} µs a symbol) | "
-            f"{zint[0]:.3f} ({zint[0] / count * 1e6:.1f} µs a symbol) | "
-            f"{ours[1]:.0f} x {ours[2]:.0f} | {zint[1]:.0f} x {zint[2]:.0f} |")
+    cells = [label]
+    for coder in ('ours', 'zint', 'zint-same'):
+        seconds, modules, symbol_rows = rows[(series, coder)]
+        cells.append(f"{seconds:.3f} ({seconds / count * 1e6:.1f} µs)")
+        cells.append(f"{modules:.0f} x {symbol_rows:.0f}")
+    return '| ' + ' | '.join(cells) + ' |'
 section = f"""## PDF417
 
 `bench/pdf417/run.sh` ({datetime.date.today()}, {cores} cores, release build): {count} symbols of
-{size} bytes each, from the bytes to the module matrix, best of five runs, seconds.  Ours is
-`EncodePDF417` with its defaults (automatic level, aspect ratio 0.5) and the bitmap freed; zint
-is libzint {{version}} (`ZBarcode_Create`, `ZBarcode_Encode` in its binary data mode,
-`ZBarcode_Delete`) with its defaults.  The two choose their own sizes and levels: the mean
-symbol (modules wide x rows) is shown beside the times.
+{size} bytes each, from the bytes to the module matrix, best of five runs: seconds (a symbol)
+and the mean symbol, modules wide x rows.  Ours is `EncodePDF417` with its defaults (automatic
+level, aspect ratio 0.5) and the bitmap freed; zint is libzint {{version}} (`ZBarcode_Create`,
+`ZBarcode_Encode` in its binary data mode, `ZBarcode_Delete`), first with its own choice of
+columns and level, then with the columns and level ours chose for each input.
 
-| series | ours | zint | our symbol | zint's symbol |
-|---|---|---|---|---|
+| series | ours | our symbol | zint | zint's symbol | zint, our size | its symbol |
+|---|---|---|---|---|---|---|
 {row('text', 'text (words, numbers, punctuation)')}
 {row('binary', 'binary bytes')}
 """
