@@ -45,6 +45,11 @@ columns and level, then with the columns and level ours chose for each input.
 |---|---|---|---|---|---|---|
 {row('text', 'text (words, numbers, punctuation)')}
 {row('binary', 'binary bytes')}
+
+Ours cuts the text by fixed rules (text runs, numeric runs of 13 digits or more, byte runs,
+merged by their lengths); zint looks for the shortest mix of modes, so at the same columns and
+level its binary symbols can come out with fewer rows.  Most of our time on binary data is the
+Reed-Solomon division (a higher level over more codewords).
 """
 import subprocess
 version = subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'libzint-dev'], capture_output=True, text=True).stdout.strip() or '?'
