@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 "$root/build/release/bin/pdf417bench" "$count" "$bytes" 5 >"$work/figures.txt"
 
 python3 - "$work/figures.txt" "$count" "$bytes" "$(nproc)" "$root/bench/README.md" <<'PY'
-import datetime, re, sys
+import datetime, os, subprocess, sys
 figures, count, size, cores, readme = sys.argv[1:]
 rows = {}
 for line in open(figures):
@@ -51,14 +51,10 @@ merged by their lengths); zint looks for the shortest mix of modes, so at the sa
 level its binary symbols can come out with fewer rows.  Most of our time on binary data is the
 Reed-Solomon division (a higher level over more codewords).
 """
-import subprocess
 version = subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'libzint-dev'], capture_output=True, text=True).stdout.strip() or '?'
 section = section.replace('{version}', version)
-body = open(readme, encoding='utf-8').read()
-if '## PDF417' in body:
-    body = re.sub(r'## PDF417\n.*?(?=\n## |\Z)', section.rstrip('\n') + '\n', body, flags=re.S)
-else:
-    body = body.rstrip('\n') + '\n\n' + section
-open(readme, 'w', encoding='utf-8').write(body)
+sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
+from readme_section import put_section
+put_section(readme, section)
 print(section)
 PY

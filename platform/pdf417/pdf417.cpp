@@ -211,61 +211,59 @@ class TSegmentList {
   bool Is(int i, TSegKind kind) const { return i >= 0 && FSegs[i].Kind == kind; }
   bool IsSingleByte(int i) const { return Is(i, TSegKind::Binary) && FSegs[i].Length() == 1; }
 
+  // What a merge rule decides for a segment: to take in its previous
+  // and/or next neighbour, becoming a segment of Kind.
+  struct TJoinRule {
+    bool Prev;
+    bool Next;
+    TSegKind Kind;
+  };
+
+  template <typename Rule>
+  void MergeBy(Rule rule) {
+    int s = FHead;
+    while (s >= 0) {
+      const TJoinRule j = rule(FSegs[s]);
+      if (j.Prev || j.Next) {
+        Join(s, j.Prev, j.Next, j.Kind);
+        s = RestartAt(s);
+      } else {
+        s = FSegs[s].Next;
+      }
+    }
+  }
+
   // A single binary byte between two text segments of 3 or more bytes
   // together joins them.
   void MergeSingleBytes() {
-    int s = FHead;
-    while (s >= 0) {
-      const TSegment& seg = FSegs[s];
-      if (IsSingleByte(s) && Is(seg.Prev, TSegKind::Text) && Is(seg.Next, TSegKind::Text) &&
-          FSegs[seg.Prev].Length() + FSegs[seg.Next].Length() >= 3) {
-        Join(s, true, true, TSegKind::Text);
-        s = RestartAt(s);
-        continue;
-      }
-      s = seg.Next;
-    }
+    MergeBy([this](const TSegment& seg) {
+      const bool join = seg.Kind == TSegKind::Binary && seg.Length() == 1 && Is(seg.Prev, TSegKind::Text) &&
+                        Is(seg.Next, TSegKind::Text) &&
+                        FSegs[seg.Prev].Length() + FSegs[seg.Next].Length() >= 3;
+      return TJoinRule{join, join, TSegKind::Text};
+    });
   }
 
   // A text segment of 5 bytes or more takes in neighbouring text segments
   // and single binary bytes.
   void MergeIntoLongText() {
-    int s = FHead;
-    while (s >= 0) {
-      const TSegment& seg = FSegs[s];
-      if (seg.Kind == TSegKind::Text && seg.Length() >= 5) {
-        const bool prev = Is(seg.Prev, TSegKind::Text) || IsSingleByte(seg.Prev);
-        const bool next = Is(seg.Next, TSegKind::Text) || IsSingleByte(seg.Next);
-        if (prev || next) {
-          Join(s, prev, next, TSegKind::Text);
-          s = RestartAt(s);
-          continue;
-        }
-      }
-      s = seg.Next;
-    }
+    MergeBy([this](const TSegment& seg) {
+      const bool isLong = seg.Kind == TSegKind::Text && seg.Length() >= 5;
+      auto absorbs = [&](int i) { return Is(i, TSegKind::Text) || IsSingleByte(i); };
+      return TJoinRule{isLong && absorbs(seg.Prev), isLong && absorbs(seg.Next), TSegKind::Text};
+    });
   }
 
   // A binary segment takes in neighbouring binary segments and text
   // segments shorter than 5 bytes.
   void MergeIntoBinary() {
-    int s = FHead;
-    while (s >= 0) {
-      const TSegment& seg = FSegs[s];
-      if (seg.Kind == TSegKind::Binary) {
-        auto absorbs = [&](int i) {
-          return Is(i, TSegKind::Binary) || (Is(i, TSegKind::Text) && FSegs[i].Length() < 5);
-        };
-        const bool prev = absorbs(seg.Prev);
-        const bool next = absorbs(seg.Next);
-        if (prev || next) {
-          Join(s, prev, next, TSegKind::Binary);
-          s = RestartAt(s);
-          continue;
-        }
-      }
-      s = seg.Next;
-    }
+    MergeBy([this](const TSegment& seg) {
+      const bool binary = seg.Kind == TSegKind::Binary;
+      auto absorbs = [&](int i) {
+        return Is(i, TSegKind::Binary) || (Is(i, TSegKind::Text) && FSegs[i].Length() < 5);
+      };
+      return TJoinRule{binary && absorbs(seg.Prev), binary && absorbs(seg.Next), TSegKind::Binary};
+    });
   }
 };
 

@@ -180,6 +180,12 @@ TEST(PDF417, SegmentsAndCompactionGiveTheStandardsCodewords) {
       {"13 take 901, the last byte one codeword", "ABCDE" + b12 + "\x8C" "FGHIJ",
        {1, 63, 149, 901, 215, 318, 502, 193, 33, 225, 403, 472, 113, 519, 140, 900, 156, 218, 299}},
       {"binary first", "\x80\x81\x82\x83\x84\x85", {924, 215, 318, 502, 193, 33}},
+      // Merges that make further merges possible.
+      {"single bytes join text from the end backwards", "A\x80" "B\x80" "C\x80" "DEFGHI",
+       {29, 913, 128, 59, 913, 128, 89, 913, 128, 94, 156, 218}},
+      {"a binary run takes in short text one by one", "\x80" "a\x80" "b\x80", {901, 128, 97, 128, 98, 128}},
+      {"long text takes in a last single byte", "ABCDE\x80", {1, 63, 149, 913, 128}},
+      {"long text next to two bytes", "ABCDE\x80\x81", {1, 63, 149, 901, 128, 129}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
