@@ -315,6 +315,36 @@ constexpr TTextTables MakeTextTables() {
 
 constexpr TTextTables kText = MakeTextTables();
 
+// How a byte outside the current sub-mode is reached from Alpha, Lower and
+// Mixed (Punctuation always latches back to Alpha first): the first row of
+// the sub-mode whose conditions hold gives the values put before the byte's
+// own and the sub-mode after it.  Needs: a sub-mode the byte must have (0
+// any); NextTwo: a sub-mode both following bytes must have (0 none).  A
+// byte that reaches the rows with Needs 0 is one of Punctuation alone.
+struct TSubModeSwitch {
+  std::uint8_t Mode;
+  std::uint8_t Needs;
+  std::uint8_t NextTwo;
+  std::int8_t Prefix[2];  // -1: none
+  std::uint8_t NewMode;
+};
+
+constexpr TSubModeSwitch kSwitches[] = {
+    {kAlpha, kLower, 0, {kLowerLatch, -1}, kLower},
+    {kAlpha, kMixed, 0, {kMixedLatch, -1}, kMixed},
+    {kAlpha, 0, kPunct, {kMixedLatch, kPunctLatch}, kPunct},
+    {kAlpha, 0, 0, {kPunctShift, -1}, kAlpha},
+    {kLower, kAlpha, kAlpha, {kMixedLatch, kMixedLatch}, kAlpha},
+    {kLower, kAlpha, 0, {kLowerLatch, -1}, kLower},
+    {kLower, kMixed, 0, {kMixedLatch, -1}, kMixed},
+    {kLower, 0, kPunct, {kMixedLatch, kPunctLatch}, kPunct},
+    {kLower, 0, 0, {kPunctShift, -1}, kLower},
+    {kMixed, kLower, 0, {kLowerLatch, -1}, kLower},
+    {kMixed, kAlpha, 0, {kMixedLatch, -1}, kAlpha},
+    {kMixed, 0, kPunct, {kPunctLatch, -1}, kPunct},
+    {kMixed, 0, 0, {kPunctShift, -1}, kMixed},
+};
+
 class TCompactor {
  public:
   TCompactor(const std::uint8_t* text, std::int32_t* cw) : FText(text), FCw(cw) {}
@@ -389,46 +419,20 @@ class TCompactor {
         ++shifts;
         continue;
       }
-      switch (mode) {
-        case kAlpha:
-          if (cls & kLower) {
-            put(kLowerLatch), put(v), mode = kLower;
-          } else if (cls & kMixed) {
-            put(kMixedLatch), put(v), mode = kMixed;
-          } else if (nextTwo(i, kPunct)) {
-            put(kMixedLatch), put(kPunctLatch), put(v), mode = kPunct;
-          } else {
-            put(kPunctShift), put(v);
-          }
-          break;
-        case kLower:
-          if (cls & kAlpha) {
-            if (nextTwo(i, kAlpha)) put(kMixedLatch), put(kMixedLatch), put(v), mode = kAlpha;
-            else put(kLowerLatch), put(v);
-          } else if (cls & kMixed) {
-            put(kMixedLatch), put(v), mode = kMixed;
-          } else if (nextTwo(i, kPunct)) {
-            put(kMixedLatch), put(kPunctLatch), put(v), mode = kPunct;
-          } else {
-            put(kPunctShift), put(v);
-          }
-          break;
-        case kMixed:
-          if (cls & kLower) {
-            put(kLowerLatch), put(v), mode = kLower;
-          } else if (cls & kAlpha) {
-            put(kMixedLatch), put(v), mode = kAlpha;
-          } else if (nextTwo(i, kPunct)) {
-            put(kPunctLatch), put(v), mode = kPunct;
-          } else {
-            put(kPunctShift), put(v);
-          }
-          break;
-        default:  // Punctuation: back to Alpha, then the byte again
-          put(kPunctShift);
-          mode = kAlpha;
-          --i;
-          break;
+      if (mode == kPunct) {  // back to Alpha, then the byte again
+        put(kPunctShift);
+        mode = kAlpha;
+        --i;
+        continue;
+      }
+      for (const TSubModeSwitch& row : kSwitches) {
+        if (row.Mode != mode || (row.Needs && !(cls & row.Needs)) || (row.NextTwo && !nextTwo(i, row.NextTwo)))
+          continue;
+        for (std::int8_t prefix : row.Prefix)
+          if (prefix >= 0) put(prefix);
+        put(v);
+        mode = row.NewMode;
+        break;
       }
     }
     if (count % 2 != 0) put(kPunctShift);

@@ -174,6 +174,7 @@ TEST(PDF417, SegmentsAndCompactionGiveTheStandardsCodewords) {
       {"punctuation shift without two more", "A;B", {29, 1}},
       {"lower to alpha by shift or by latch", "aBcDEF", {810, 811, 88, 843, 125}},
       {"mixed latches and space", "a1 b", {810, 841, 807, 59}},
+      {"lower and mixed into punctuation", "a;<>b!c1@[]", {810, 865, 1, 89, 811, 880, 88, 55, 94, 209}},
       {"CR LF HT", "A\r\n\tB", {28, 359, 462, 841}},
       {"12 binary bytes between long text runs take 924", "ABCDE" + b12 + "FGHIJ",
        {1, 63, 149, 924, 215, 318, 502, 193, 33, 225, 403, 472, 113, 519, 900, 156, 218, 299}},
