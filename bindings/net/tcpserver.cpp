@@ -65,6 +65,9 @@ void TSocketStatusRelay::StatusHook(TObject* Sender, THookSocketReason Reason, c
 TTCPThread::TTCPThread(Integer AHandle, TTCPSockServer* AServer)
     : FSocket(OwnedPart(new TTCPBlockSocket())), FServer(AServer) {
   SetOwnedElsewhere(true);
+  // The handlers run on the main thread: a connection's own thread needs
+  // little stack, and small stacks are made and freed faster.
+  StackSize = 512 * 1024;
   FSocket->SetSocket(AHandle);
 }
 

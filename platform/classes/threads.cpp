@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -193,16 +194,26 @@ void TThread::Start() {
     std::lock_guard lock(gPostMutex);
     gRunning.push_back(this);
   }
-  try {
-    FThread = std::thread([this] { Run(); });
-  } catch (const std::system_error& e) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (StackSize > 0)
+    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(StackSize, PTHREAD_STACK_MIN));
+  const int error = pthread_create(&FSystemThread, &attributes, &TThread::ThreadMain, this);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
     FStarted = false;
     {
       std::lock_guard lock(gPostMutex);
       std::erase(gRunning, this);
     }
-    RaiseNew<EThread>(AnsiString("Failed to create new thread: ") + e.what());
+    RaiseNew<EThread>(AnsiString("Failed to create new thread: ") + std::strerror(error));
   }
+  FJoinable = true;
+}
+
+void* TThread::ThreadMain(void* AThread) {
+  static_cast<TThread*>(AThread)->Run();
+  return nullptr;
 }
 
 void TThread::Resume() {
@@ -280,11 +291,12 @@ void TThread::WaitUntilFinished() {
 void TThread::ReleaseSystemThread() {
   int state = 0;
   if (FReleased.compare_exchange_strong(state, 1)) {
-    if (FThread.joinable()) {
-      if (FThread.get_id() == std::this_thread::get_id())
-        FThread.detach();
+    if (FJoinable) {
+      if (pthread_equal(FSystemThread, pthread_self()))
+        pthread_detach(FSystemThread);
       else
-        FThread.join();
+        pthread_join(FSystemThread, nullptr);
+      FJoinable = false;
     }
     FReleased = 2;
     FReleased.notify_all();
@@ -361,7 +373,8 @@ void TThread::EndedAtExit() {
 void TThread::BeforeDestruction() {
   if (FStarted && !FExternal) {
     Terminate();
-    if (IsMainThread() && FThread.get_id() != std::this_thread::get_id()) WaitUntilFinished();
+    const bool onItself = FJoinable && pthread_equal(FSystemThread, pthread_self());
+    if (IsMainThread() && !onItself) WaitUntilFinished();
     ReleaseSystemThread();
   }
   FreeAndNil(FFatalException);

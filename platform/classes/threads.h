@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include "platform/classes/classes.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtti.h"
@@ -102,6 +104,9 @@ class TThread : public TObject {
   virtual void DoTerminate();
   void Synchronize(const TThreadMethod& AMethod) { Synchronize(this, AMethod); }
   void Queue(const TThreadMethod& AMethod) { Queue(this, AMethod); }
+  // The system thread's stack in bytes, set before Start; 0 for the
+  // system's default.  A small stack costs less to make and to free.
+  std::size_t StackSize = 0;
 
  private:
   friend struct TThreadStarter;
@@ -115,7 +120,10 @@ class TThread : public TObject {
   // Frees a self-freeing thread from the main thread once nothing waits.
   void ReleaseWhenDone();
 
-  std::thread FThread;
+  static void* ThreadMain(void* AThread);
+  // The system thread, while FJoinable (not joined or detached yet).
+  pthread_t FSystemThread{};
+  bool FJoinable = false;
   // 0: the system thread is not released, 1: being released, 2: released.
   std::atomic<int> FReleased{0};
   std::atomic<TThreadID> FThreadID{0};
