@@ -440,7 +440,9 @@ void TxDbf::InternalInitFieldDefs() {
         def->SetFieldName(name);
       }
       const TFieldType type = def->FieldType();
-      const Integer size = type == ftString || type == ftBCD || type == ftBytes ? def->Size() : 0;
+      // A BCD field's size is its count of decimals (a currency "Y" field:
+      // 4), not the 8 bytes the table gives the value.
+      const Integer size = type == ftString || type == ftBytes ? def->Size() : type == ftBCD ? def->Precision() : 0;
       TFieldDef* fieldDef = FieldDefs()->Add(name, type, size, false);
       if (type == ftFloat) fieldDef->SetPrecision(def->Precision());
     }
