@@ -160,16 +160,45 @@ double DbfStrToFloat(const char* AText, Integer ALength) {
   return v;
 }
 
-void FloatToDbfStr(double AValue, Integer ASize, Integer ADecimals, char* ADest) {
-  if (ASize <= 0) return;
-  AnsiString text = FloatToStrF(AValue, ffFixed, 15, std::max(ADecimals, 0), DotSettings());
-  auto n = static_cast<Integer>(text.size());
+namespace {
+
+// Fixed notation with the decimals, "." as the decimal point.
+AnsiString DbfFloatText(double AValue, Integer ADecimals) {
+  return FloatToStrF(AValue, ffFixed, 15, std::max(ADecimals, 0), DotSettings());
+}
+
+// The text right-aligned and blank-padded in ASize bytes (a longer text
+// keeps its first ASize characters).
+void PlaceRight(const AnsiString& AText, Integer ASize, char* ADest) {
+  auto n = static_cast<Integer>(AText.size());
   if (n >= ASize) {
-    std::memcpy(ADest, text.data(), ASize);
+    std::memcpy(ADest, AText.data(), ASize);
   } else {
     std::memset(ADest, ' ', ASize - n);
-    std::memcpy(ADest + ASize - n, text.data(), n);
+    std::memcpy(ADest + ASize - n, AText.data(), n);
   }
+}
+
+// Characters of an integer's decimal text, its sign included.
+Integer DecimalWidth(Int64 AValue) {
+  QWord magnitude = AValue < 0 ? QWord(0) - static_cast<QWord>(AValue) : static_cast<QWord>(AValue);
+  Integer width = AValue < 0 ? 2 : 1;
+  while (magnitude >= 10) {
+    magnitude /= 10;
+    ++width;
+  }
+  return width;
+}
+
+[[noreturn]] void RaiseDoesNotFit(const AnsiString& AValue, const TDbfFieldDef* ADef) {
+  RaiseNew<EDbfError>(Format(DbfMsg::SValueDoesNotFit, {AValue, ADef->FieldName()}));
+}
+
+}  // namespace
+
+void FloatToDbfStr(double AValue, Integer ASize, Integer ADecimals, char* ADest) {
+  if (ASize <= 0) return;
+  PlaceRight(DbfFloatText(AValue, ADecimals), ASize, ADest);
 }
 
 namespace {
@@ -883,13 +912,51 @@ void TDbfFile::SetFieldData(Integer AColumn, TFieldType AFieldType, const void* 
                             bool ANativeFormat) {
   TDbfFieldDef* def = FFieldDefs->Items(AColumn);
   if (!ADst || def->Offset + def->Size() > RecordSize()) return;
-  if (FNullField && def->NullPosition() >= 0) UpdateNullField(ADst, def, ASrc == nullptr);
-  Byte* field = ADst + def->Offset;
   const Integer size = def->Size();
   const char type = def->NativeFieldType();
   const bool foxpro = DbfVersion == xFoxPro;
   const bool binary = std::strchr("+I@TOY", type) != nullptr || (type == 'B' && foxpro) ||
                       IsBinaryBlockField(def);
+  // A number the field cannot hold raises before anything of the record
+  // changes (it is never cut to fit).
+  AnsiString number;
+  if (ASrc) {
+    if (binary) {
+      if (type == '+' || type == 'I') {
+        const Int64 v = ReadIntegerValue(AFieldType, ASrc);
+        if (v < std::numeric_limits<Integer>::min() || v > std::numeric_limits<Integer>::max())
+          RaiseDoesNotFit(IntToStr(v), def);
+      } else if (type == 'Y' && AFieldType != ftBCD) {
+        const double v = ReadFloatValue(AFieldType, ASrc);
+        const double scaled = std::round(v * Currency::Scale);
+        if (!(scaled > -9.2233720368547758e18 && scaled < 9.2233720368547758e18))
+          RaiseDoesNotFit(FloatToStr(v, DotSettings()), def);
+      }
+    } else {
+      switch (AFieldType) {
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+        case ftLargeint: {
+          const Int64 v = ReadIntegerValue(AFieldType, ASrc);
+          if (DecimalWidth(v) > size) RaiseDoesNotFit(IntToStr(v), def);
+          break;
+        }
+        case ftFloat:
+        case ftCurrency: {
+          const double v = ReadFloatValue(AFieldType, ASrc);
+          number = DbfFloatText(v, def->Precision());
+          if (!std::isfinite(v) || static_cast<Integer>(number.size()) > size)
+            RaiseDoesNotFit(FloatToStr(v, DotSettings()), def);
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+  if (FNullField && def->NullPosition() >= 0) UpdateNullField(ADst, def, ASrc == nullptr);
+  Byte* field = ADst + def->Offset;
   if (binary) {
     const Integer width = std::min(size, 8);
     if (!ASrc) {
@@ -965,7 +1032,7 @@ void TDbfFile::SetFieldData(Integer AColumn, TFieldType AFieldType, const void* 
       break;
     case ftFloat:
     case ftCurrency:
-      FloatToDbfStr(ReadFloatValue(AFieldType, ASrc), size, def->Precision(), out);
+      PlaceRight(number, size, out);
       break;
     case ftDate:
     case ftDateTime: {
