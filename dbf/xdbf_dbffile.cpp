@@ -353,7 +353,13 @@ void TDbfFile::Open() {
     const bool blob = HasBlob();
     if (blob) OpenMemoFile(false, 0);
     bool clearMdx = false;
-    if (Header()[DbfHeader::ProductionIndex] != 0 && DbfVersion != xFoxPro) {
+    const bool memory = Mode() == pmMemoryCreate || Mode() == pmMemoryOpen;
+    if (DbfVersion == xFoxPro) {
+      // A FoxPro header says nothing of an ".mdx" (its byte 28 announces a
+      // structural ".cdx", which is not read here and stays as it is): the
+      // production index is the ".mdx" of the table's name when there is one.
+      if (!memory && FileExistsAt(CompanionFileName(".mdx", true))) OpenProductionIndex();
+    } else if (Header()[DbfHeader::ProductionIndex] != 0) {
       if (FileExistsAt(CompanionFileName(".mdx", true))) {
         OpenProductionIndex();
       } else {
@@ -1500,8 +1506,9 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
     index->CreateTag(UpperCase(AExpression), tagName, AOptions);
     if (!singleFile) FIndexNames->AddObject(tagName, index);
     RegenerateIndex(index, tagName);
-    // The production flag tells readers that the ".mdx" belongs to the table.
-    if (index == FMdxFile && Header()[DbfHeader::ProductionIndex] == 0) {
+    // The production flag tells readers that the ".mdx" belongs to the table
+    // (not in FoxPro headers, where it would announce a structural ".cdx").
+    if (index == FMdxFile && DbfVersion != xFoxPro && Header()[DbfHeader::ProductionIndex] == 0) {
       Header()[DbfHeader::ProductionIndex] = 1;
       WriteHeader();
       CheckWriteErrors();
@@ -1555,9 +1562,11 @@ bool TDbfFile::DeleteIndex(std::string_view AIndexName) {
       const AnsiString name = index->FileName();
       index->Free();
       std::remove(name.c_str());
-      Header()[DbfHeader::ProductionIndex] = 0;
-      WriteHeader();
-      CheckWriteErrors();
+      if (DbfVersion != xFoxPro) {
+        Header()[DbfHeader::ProductionIndex] = 0;
+        WriteHeader();
+        CheckWriteErrors();
+      }
     } else {
       AddIndexFile(index);
       FMdxFile = index;

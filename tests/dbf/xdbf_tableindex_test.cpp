@@ -89,6 +89,36 @@ TEST(TableIndexes, ProductionIndexOpensWithTheTable) {
   EXPECT_EQ(t.File->Header()[DbfHeader::ProductionIndex], 0);
 }
 
+// A FoxPro table's ".mdx" opens with it at the next open (by the driver,
+// a process of its own) and is kept in step.  The header's byte 28, which
+// at this level announces Visual FoxPro's structural ".cdx", is neither
+// written for the ".mdx" nor cleared when the ".cdx" it announces is not
+// beside the table.
+TEST(TableIndexes, FoxProTablesKeepTheirIndexFile) {
+  TTempDir dir;
+  const auto tool = [&](const std::vector<std::string>& AArgs) {
+    int status = 0;
+    std::string out = RunDbfToolIn(dir.Path(), AArgs, &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  };
+  tool({"create", "fox.dbf", "25", "NAME:C:10"});
+  for (const char* name : {"delta", "alpha", "charlie"}) tool({"append", "fox.dbf", std::string("NAME=") + name});
+  tool({"index", "fox.dbf", "BYNAME", "NAME"});
+  EXPECT_EQ(ReadFileBytes(dir.File("fox.dbf"))[DbfHeader::ProductionIndex], 0);
+  EXPECT_EQ(tool({"keys", "fox.dbf", "BYNAME"}), "alpha     \t2\ncharlie   \t3\ndelta     \t1\n");
+  tool({"append", "fox.dbf", "NAME=bravo"});
+  EXPECT_EQ(tool({"keys", "fox.dbf", "BYNAME"}), "alpha     \t2\nbravo     \t4\ncharlie   \t3\ndelta     \t1\n");
+  EXPECT_EQ(tool({"check", "fox.dbf"}), "BYNAME ok 4\n");
+  // Without its ".mdx", a table announcing a ".cdx" keeps the byte.
+  std::remove(dir.File("fox.mdx").c_str());
+  std::string bytes = ReadFileBytes(dir.File("fox.dbf"));
+  bytes[DbfHeader::ProductionIndex] = 1;
+  WriteFileBytes(dir.File("fox.dbf"), bytes);
+  tool({"append", "fox.dbf", "NAME=echo"});
+  EXPECT_EQ(ReadFileBytes(dir.File("fox.dbf"))[DbfHeader::ProductionIndex], 1);
+}
+
 TEST(TableIndexes, SingleKeyFilesLeaveTheProductionFlag) {
   TTable t;
   t.Add("a", 1);
