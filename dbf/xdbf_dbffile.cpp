@@ -346,6 +346,8 @@ void TDbfFile::Open() {
     // The records are the whole ones the file holds, whatever the header
     // says (a writable open corrects the header below).
     const bool countWrong = PageCountNow() != RecordCount();
+    FCutShortCount = RecordCount() > PageCountNow() ? RecordCount() : 0;
+    FCountLowered = false;
     if (countWrong && !IsWritable()) SetRecordCount(PageCountNow());
     DetermineLanguage();
     ReadFieldDefs();
@@ -368,14 +370,18 @@ void TDbfFile::Open() {
         clearMdx = deleteLink;
       }
     }
-    if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
+    // The index files are checked (NewIndexFile checks the production
+    // index) before the header is put right, so that every open of a table
+    // cut short sees the damage of its indexes.
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
       TIndexFile* index = IndexFile(i);
       if (index->Opened()) continue;
       index->SetMode(Mode());
       index->CodePage = UseCodePage;
       index->OpenIndex();
+      CheckIndexAgainstRecords(index);
     }
+    if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
     // Indexes that an interrupted change left behind are rebuilt now.
     if (IsWritable() && HasIndexes() && Header()[DbfHeader::ChangeMark] != 0) {
       LockRecord(0, true);
@@ -405,6 +411,7 @@ void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
   // record before it raises the count), so the whole records of the file
   // are the table's: a count above them is damage, one below them an append
   // whose header never got written.
+  FCountLowered = FCountLowered || RecordCount() > PageCountNow();
   SetRecordCount(PageCountNow());
   Byte* h = Header();
   Byte& version = h[DbfHeader::Version];
@@ -1393,6 +1400,34 @@ void TDbfFile::FlushIndexes() {
   }
 }
 
+void TDbfFile::CheckIndexAgainstRecords(TIndexFile* AIndexFile) {
+  // An interrupted index change that a writable open rebuilds repairs them
+  // too.
+  if (FCutShortCount == 0 || (IsWritable() && Header()[DbfHeader::ChangeMark] != 0)) return;
+  if (!AIndexFile->Opened() || !AIndexFile->HoldsRecordsPast(PageCountNow())) return;
+  RestoreCutShortCount();
+  vp_detail::RaiseInvalidIndex(AIndexFile->FileName());
+}
+
+void TDbfFile::RestoreCutShortCount() {
+  if (!FCountLowered || !IsWritable()) return;
+  const bool shared = LocksNeeded();
+  if (shared) {
+    LockRecord(0, true);
+    ReadHeader();
+  }
+  // Only a header as this open left it (no append since) goes back.
+  const Integer records = PageCountNow();
+  if (RecordCount() == records) {
+    SetRecordCount(FCutShortCount);
+    TPagedFile::WriteHeader();
+    FlushHeader();
+    SetRecordCount(records);
+    FCountLowered = false;
+  }
+  if (shared) UnlockRecord(0);
+}
+
 TIndexFile* TDbfFile::NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate) {
   auto* index = new TIndexFile(this);
   index->SetFileName(AFileName);
@@ -1402,6 +1437,7 @@ TIndexFile* TDbfFile::NewIndexFile(const AnsiString& AFileName, TPagedFileMode A
   index->OnLocaleError = OnLocaleError;
   try {
     index->OpenIndex();
+    if (!index->IsCreateMode()) CheckIndexAgainstRecords(index);
   } catch (...) {
     index->Free();
     throw;

@@ -328,6 +328,13 @@ class TDbfFile : public TPagedFile {
   void RecoverIndexes();
   void WriteChangeMark(Byte AValue);
   void OpenProductionIndex();
+  // A table cut short (its header counts more records than the file holds)
+  // may leave index entries of records that are gone: such an index file is
+  // refused ("Invalid index file"), before anything is written through it.
+  void CheckIndexAgainstRecords(TIndexFile* AIndexFile);
+  // Gives the header back the count it had when this open lowered it, so
+  // that the next open sees the damage too.
+  void RestoreCutShortCount();
   TIndexFile* NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate);
   void AddIndexFile(TIndexFile* AFile);
   void RemoveIndexFile(TIndexFile* AFile);
@@ -347,6 +354,11 @@ class TDbfFile : public TPagedFile {
   TList* FIndexFiles;
   bool FChangeMarked = false;
   bool FIndexesSuspect = false;
+  // The count a header of a table cut short gave at the open (0: none
+  // above the records the file holds), and whether the open wrote the
+  // lower count.
+  Integer FCutShortCount = 0;
+  bool FCountLowered = false;
   TDbfFieldDefs* FFieldDefs;
   std::vector<Byte> FPrevBuffer;
   std::vector<Byte> FDefaultBuffer;

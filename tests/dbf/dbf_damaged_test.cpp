@@ -255,6 +255,48 @@ TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
   }
 }
 
+// A table cut short under intact indexes: their entries of the records
+// that are gone make them damaged, for every open that finds the header
+// counting more records than the file holds (the header keeps its count
+// while they are refused); nothing is written through them, and without
+// them the table opens.
+TEST(DamagedIndexes, ATableCutShortRefusesItsIndexes) {
+  for (const std::string index : {"BYNAME", "t.ndx"}) {
+    SCOPED_TRACE(index);
+    const bool single = index == "t.ndx";
+    const std::string file = single ? "t.ndx" : "t.mdx";
+    // The driver opens a single-key file when asked.
+    auto with = [&](std::vector<std::string> AArgs) {
+      if (single) AArgs.insert(AArgs.begin() + 2, {"--index", "t.ndx"});
+      return AArgs;
+    };
+    TTempDir dir;
+    Tool(dir.Path(), {"create", "t.dbf", "4", "NAME:C:10"});
+    Tool(dir.Path(), {"index", "t.dbf", index, "NAME"});
+    for (int i = 1; i <= 20; ++i) Tool(dir.Path(), with({"append", "t.dbf", "NAME=K" + std::to_string(i)}));
+    std::string table = ReadFileBytes(dir.File("t.dbf"));
+    ASSERT_EQ(GetLE32(table.data() + DbfHeader::RecordCount), 20u);
+    table.resize(GetLE16(table.data() + DbfHeader::HeaderSize) + 10 * GetLE16(table.data() + DbfHeader::RecordSize));
+    WriteFileBytes(dir.File("t.dbf"), table);
+    const std::string indexBytes = ReadFileBytes(dir.File(file));
+    for (const std::vector<std::string>& args :
+         {with({"keys", "t.dbf", index}), with({"append", "t.dbf", "NAME=K99"}),
+          with({"append", "t.dbf", "NAME=K99", "--exclusive"}), with({"dump", "t.dbf"}), with({"check", "t.dbf"})}) {
+      SCOPED_TRACE(args[0]);
+      EXPECT_TRUE(IsIndexError(Tool(dir.Path(), args), file));
+      // A single-key file is opened after the table, whose open may have put
+      // the end marker after its last record.
+      const std::string after = ReadFileBytes(dir.File("t.dbf"));
+      EXPECT_EQ(after.substr(0, table.size()), table);
+      const std::string rest = after.substr(table.size());
+      EXPECT_TRUE(rest.empty() || (single && rest == "\x1A")) << rest.size();
+      EXPECT_EQ(ReadFileBytes(dir.File(file)), indexBytes);
+    }
+    std::remove(dir.File(file).c_str());
+    EXPECT_EQ(Tool(dir.Path(), {"append", "t.dbf", "NAME=K99"}), (TRun{0, "11\n"}));
+  }
+}
+
 TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
   const struct {
     const char* What;
