@@ -36,6 +36,8 @@ inline constexpr const char* SInvalidMemoBlock = "Invalid memo block '%s' in fie
 // A number wider than its field (or beyond the range of its binary form):
 // the value, the field.
 inline constexpr const char* SValueDoesNotFit = "Value '%s' does not fit in field \"%s\".";
+// A memo to be written into the memo file of a table that has none.
+inline constexpr const char* SMemoFileMissing = "Memo file missing: \"%s\"; memos cannot be written.";
 inline constexpr const char* SNeedExclusiveAccess =
     "Exclusive access is required for this operation.";
 // A byte-range lock that the system refused for a reason other than a

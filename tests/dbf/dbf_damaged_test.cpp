@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "dbf/xdbf.h"
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxfile.h"
@@ -203,6 +204,75 @@ TEST(DamagedTables, BrokenMemoBlockNumbersRaise) {
     // A new memo repairs the record.
     EXPECT_EQ(Tool(dir.Path(), {"edit", "m.dbf", "1", "NOTES=fixed"}), (TRun{0, ""}));
     EXPECT_EQ(Records(Tool(dir.Path(), {"dump", "m.dbf"}).Output), " \ta\tfixed\n");
+  }
+}
+
+// Broken memo block numbers of each level raise the same error through the
+// engine's driver and through the dataset when the memo is read; a memo the
+// dataset writes repairs the record.
+TEST(DamagedTables, BrokenMemoBlocksRaiseThroughTheDatasetToo) {
+  struct TDamage {
+    const char* What;
+    std::string Stored;  // the block number as stored in record 2 ("" when the memo file is damaged)
+    std::size_t MemoSize;  // the memo file cut to this size (npos: kept)
+    std::string Shown;
+    Integer Record = 2;  // the first record whose memo is broken
+  };
+  const std::size_t kept = std::string::npos;
+  for (const char* level : {"3", "4", "25"}) {
+    const bool binary = std::string(level) == "25";
+    auto stored = [&](const std::string& AText, DWord ABinary) {
+      return binary ? LE32(ABinary) : std::string(10 - AText.size(), ' ') + AText;
+    };
+    const TDamage damages[] = {
+        {"a block past the end", stored("999999", 999999), kept, "999999"},
+        {"block 2^31 - 1", stored("2147483647", 0x7FFFFFFF), kept, "2147483647"},
+        {"a negative block", stored("-5", DWord(-5)), kept, "-5"},
+        {"no number", binary ? std::string("12ab") : std::string("12ab      "), kept,
+         binary ? std::to_string(GetLE32("12ab")) : "12ab"},
+        {"the memo file cut to 600 bytes", "", 600, binary ? "2" : "0000000002"},
+        {"the memo file emptied", "", 0, binary ? "1" : "0000000001", 1},
+    };
+    TTempDir base;
+    Tool(base.Path(), {"create", "m.dbf", level, "NAME:C:10", binary ? "NOTES:M:4" : "NOTES:M"});
+    Tool(base.Path(), {"append", "m.dbf", "NAME=a", "NOTES=first"});
+    Tool(base.Path(), {"append", "m.dbf", "NAME=b", "NOTES=second"});
+    const std::string memoName = binary ? "m.fpt" : "m.dbt";
+    const std::string table = ReadFileBytes(base.File("m.dbf")), memo = ReadFileBytes(base.File(memoName));
+    const std::size_t record2Notes =
+        GetLE16(table.data() + DbfHeader::HeaderSize) + GetLE16(table.data() + DbfHeader::RecordSize) + 11;
+    for (const TDamage& d : damages) {
+      SCOPED_TRACE(std::string("level ") + level + ", " + d.What);
+      TTempDir dir;
+      std::string damagedTable = table;
+      if (!d.Stored.empty()) damagedTable.replace(record2Notes, d.Stored.size(), d.Stored);
+      WriteFileBytes(dir.File("m.dbf"), damagedTable);
+      WriteFileBytes(dir.File(memoName), d.MemoSize == kept ? memo : memo.substr(0, d.MemoSize));
+      const std::string message = "Invalid memo block '" + d.Shown + "' in field \"NOTES\" of record " +
+                                  std::to_string(d.Record) + ".";
+      const TRun dump = Tool(dir.Path(), {"dump", "m.dbf"});
+      EXPECT_EQ(dump.Status, 1);
+      EXPECT_NE(dump.Output.find("EDbfError: " + message), std::string::npos) << dump.Output;
+      TOwned<TxDbf> dbf(new TxDbf(nullptr));
+      dbf->SetTableName(dir.File("m.dbf"));
+      dbf->Open();
+      dbf->SetRecNoValue(d.Record);
+      TField* notes = dbf->FieldByName("NOTES");
+      std::string raised;
+      try {
+        notes->AsString();
+      } catch (const RaisedException& e) {
+        raised = std::string(e.Object()->ClassName()) + ": " + e.Object()->Message();
+      }
+      EXPECT_EQ(raised, "EDbfError: " + message);
+      dbf->Edit();
+      notes->SetAsString("fixed");
+      dbf->Post();
+      dbf->Close();
+      dbf->Open();
+      dbf->SetRecNoValue(d.Record);
+      EXPECT_EQ(dbf->FieldByName("NOTES")->AsString(), "fixed");
+    }
   }
 }
 
