@@ -1,15 +1,18 @@
-// Damaged files as users meet them, through the command-line driver: record
-// counts that disagree with the file, header and record lengths that do not
-// fit the field descriptors, broken memo block numbers, index roots and tag
-// tables that name no page of a tree, walks over entries that name no
-// record; and a sweep that sets every header field of the table, memo and
-// index files of each level in turn to 0, to its maximum and to one past the
-// file.  Each case ends in a clear error or in the right data; none crashes,
-// hangs, or writes past the end of a file it refuses.
+// Damaged files as users meet them, through the command-line driver and
+// the dataset: record counts that disagree with the file, header and record
+// lengths that do not fit the field descriptors, broken memo block numbers,
+// index roots and tag tables that name no page of a tree, walks over
+// entries that name no record, tables cut short under their indexes; and a
+// sweep that sets every header field of the table, memo and index files of
+// each level in turn to 0, to its maximum and to one past the file, each
+// case used by the driver and by the dataset.  Each case ends in a clear
+// error or in the right data; none crashes, hangs, or writes past the end
+// of a file it refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +24,7 @@
 #include "dbf/xdbf_idxfile.h"
 #include "dbf_test_util.h"
 #include "index_test_util.h"
+#include "platform/rtl/dateutils.h"
 
 namespace {
 
@@ -420,6 +424,8 @@ struct TFixture {
   std::vector<std::string> Indexes;
   std::string Dump, DumpAfter;
   std::map<std::string, std::string> Keys, KeysAfter;
+  // What the dataset shows of the table before and after its own append.
+  std::string View, ViewAfter;
 };
 
 const std::vector<std::string> AppendNew = {
@@ -427,6 +433,95 @@ const std::vector<std::string> AppendNew = {
 
 void WriteFiles(const std::string& ADir, const std::map<std::string, std::string>& AFiles) {
   for (const auto& [name, bytes] : AFiles) WriteFileBytes(ADir + "/" + name, bytes);
+}
+
+// The engine's errors that say what is wrong.
+bool IsClearMessage(const std::string& AMessage) {
+  for (const char* known : {"Invalid DBF file.", "Invalid index file: ", "Invalid memo block ",
+                            "Error while writing occurred.", "Index based on unknown field ", "no index "})
+    if (AMessage.rfind(known, 0) == 0) return true;
+  return false;
+}
+
+// An error of the engine or of the driver that says what is wrong (the
+// driver's error comes after whatever it had printed).
+bool IsClearError(const TRun& ARun) {
+  if (ARun.Status != 1) return false;
+  for (const char* kind : {"EDbfError: ", "EDbfWriteError: ", "Exception: "})
+    for (std::size_t at = ARun.Output.find(kind); at != std::string::npos; at = ARun.Output.find(kind, at + 1))
+      if (IsClearMessage(ARun.Output.substr(at + std::strlen(kind)))) return true;
+  return false;
+}
+
+// What the dataset shows of its table: every record's fields in physical
+// order, then the names in the order of each index.
+std::string DatasetView(TxDbf* ADbf, const std::vector<std::string>& AIndexes) {
+  std::string view;
+  ADbf->SetIndexName("");
+  for (ADbf->First(); !ADbf->Eof(); ADbf->Next()) {
+    for (Integer i = 0; i < ADbf->FieldCount(); ++i) view += "\t" + ADbf->Fields()->Fields(i)->AsString();
+    view += "\n";
+  }
+  for (const std::string& index : AIndexes) {
+    ADbf->SetIndexName(index);
+    // An index the table did not open selects physical order: as the
+    // driver's "no index", the index is not there to show.
+    if (ADbf->IndexName().empty()) RaiseNew<Exception>("no index " + index);
+    view += index + ":";
+    for (ADbf->First(); !ADbf->Eof(); ADbf->Next()) view += " " + ADbf->FieldByName("NAME")->AsString();
+    view += "\n";
+  }
+  ADbf->SetIndexName("");
+  return view;
+}
+
+// The dataset over the files of the folder: it reads them (AView), appends
+// a record and reads them again (AViewAfter).  "" when each step gave the
+// right data or a clear error, else what went wrong.
+std::string UseFilesInTheDataset(const std::string& ADir, const TFixture& AFixture, std::string* AView,
+                                 std::string* AViewAfter, bool* AAppended = nullptr) {
+  std::string problems;
+  auto step = [&](const std::string& AStep, const std::function<void()>& AAction) {
+    try {
+      AAction();
+      return true;
+    } catch (const RaisedException& e) {
+      if (!IsClearMessage(e.Object()->Message()))
+        problems += AStep + " raised " + e.Object()->ClassName() + ": " + e.Object()->Message() + "\n";
+    } catch (const std::exception& e) {
+      problems += AStep + " threw " + e.what() + "\n";
+    }
+    return false;
+  };
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetFilePath(ADir);
+  dbf->SetTableName("t.dbf");
+  auto read = [&](const std::string& AStep, std::string* AOut, const std::string& ARight) {
+    step(AStep, [&] {
+      const std::string view = DatasetView(dbf.get(), AFixture.Indexes);
+      if (AOut) *AOut = view;
+      else if (view != ARight) problems += AStep + " showed\n" + view;
+    });
+  };
+  if (!step("open", [&] {
+        dbf->Open();
+        dbf->OpenIndexFile("t.ndx");
+      }))
+    return problems;
+  read("read", AView, AFixture.View);
+  const bool appended = step("append", [&] {
+    dbf->Append();
+    dbf->FieldByName("NAME")->SetAsString("bravo");
+    dbf->FieldByName("QTY")->SetAsInteger(9);
+    dbf->FieldByName("BORN")->SetAsDateTime(EncodeDate(2024, 1, 1));
+    dbf->FieldByName("NOTES")->SetAsString("new memo");
+    dbf->Post();
+  });
+  if (AAppended) *AAppended = appended;
+  if (appended) read("read after the append", AViewAfter, AFixture.ViewAfter);
+  else if (dbf->State() == dsInsert) dbf->Cancel();
+  step("close", [&] { dbf->Close(); });
+  return problems;
 }
 
 TFixture MakeFixture(const std::string& ALevel) {
@@ -447,6 +542,12 @@ TFixture MakeFixture(const std::string& ALevel) {
                       std::string("NOTES=memo of ") + names[i]});
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     f.Files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  {
+    TTempDir copy;
+    WriteFiles(copy.Path(), f.Files);
+    const std::string problems = UseFilesInTheDataset(copy.Path(), f, &f.View, &f.ViewAfter);
+    EXPECT_EQ(problems, "") << "level " << ALevel;
+  }
   auto show = [&](std::string& ADump, std::map<std::string, std::string>& AKeys) {
     ADump = Records(Tool(dir.Path(), {"dump", "t.dbf", "--index", "t.ndx"}).Output);
     for (const std::string& index : f.Indexes)
@@ -562,29 +663,44 @@ std::vector<std::pair<std::string, THeaderField>> SweptFields(const TFixture& AF
   return fields;
 }
 
-// An error of the engine or of the driver that says what is wrong (the
-// driver's error comes after whatever it had printed).
-bool IsClearError(const TRun& ARun) {
-  if (ARun.Status != 1) return false;
-  for (const char* known : {"EDbfError: Invalid DBF file.\n", "EDbfError: Invalid index file: ",
-                            "EDbfError: Invalid memo block ", "EDbfWriteError: Error while writing occurred.",
-                            "EDbfError: Index based on unknown field ", "no index "})
-    if (ARun.Output.find(known) != std::string::npos) return true;
-  return false;
-}
-
-// Runs the driver over the damaged files: reading, each index, an append
-// and reading again.  "" when every step gave the right data or a clear
-// error, else what went wrong.
-std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, const THeaderField& AField,
-                            QWord AValue) {
-  TTempDir dir;
+// The fixture's files with the field set to the value.
+std::map<std::string, std::string> DamagedFiles(const TFixture& AFixture, const std::string& AFile,
+                                                const THeaderField& AField, QWord AValue) {
   std::map<std::string, std::string> files = AFixture.Files;
   std::string& bytes = files[AFile];
   for (int i = 0; i < AField.Width; ++i) {
     const int shift = 8 * (AField.BigEndian ? AField.Width - 1 - i : i);
     bytes[AField.Offset + static_cast<std::size_t>(i)] = static_cast<char>((AValue >> shift) & 0xFF);
   }
+  return files;
+}
+
+// A refused append leaves the table and its indexes as long as they were (a
+// memo written before the refusal may stay behind in the memo file).
+std::string GrownByARefusedAppend(const TTempDir& ADir, const std::map<std::string, std::string>& AFiles) {
+  std::string problems;
+  for (const auto& [name, original] : AFiles)
+    if (name != "t.dbt" && name != "t.fpt" && ReadFileBytes(ADir.File(name)).size() > original.size())
+      problems += "the refused append grew " + name + "\n";
+  return problems;
+}
+
+// The dataset over the damaged files: the same steps as the driver's.
+std::string UseDamagedFilesInTheDataset(const TFixture& AFixture, const std::map<std::string, std::string>& AFiles) {
+  TTempDir dir;
+  WriteFiles(dir.Path(), AFiles);
+  bool appended = false;
+  std::string problems = UseFilesInTheDataset(dir.Path(), AFixture, nullptr, nullptr, &appended);
+  if (!appended) problems += GrownByARefusedAppend(dir, AFiles);
+  return problems;
+}
+
+// Runs the driver over the damaged files: reading, each index, an append
+// and reading again.  "" when every step gave the right data or a clear
+// error, else what went wrong.
+std::string UseDamagedFiles(const TFixture& AFixture, const std::map<std::string, std::string>& AFiles) {
+  TTempDir dir;
+  const std::map<std::string, std::string>& files = AFiles;
   WriteFiles(dir.Path(), files);
   std::string problems;
   auto expect = [&](const std::string& AStep, const TRun& ARun, const std::string& ARight, bool ARecords) {
@@ -606,11 +722,7 @@ std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, 
   } else if (!IsClearError(append)) {
     problems += "append gave " + std::to_string(append.Status) + ": " + append.Output + "\n";
   } else {
-    // A refused append leaves the table and its indexes as long as they were
-    // (a memo written before the refusal may stay behind in the memo file).
-    for (const auto& [name, original] : files)
-      if (name != "t.dbt" && name != "t.fpt" && ReadFileBytes(dir.File(name)).size() > original.size())
-        problems += "the refused append grew " + name + "\n";
+    problems += GrownByARefusedAppend(dir, files);
   }
   return problems;
 }
@@ -635,19 +747,23 @@ TEST(DamagedFiles, EveryHeaderFieldSwept) {
       if (field.Past != 0) cases.push_back({&fixture, file, field, "one past the file", field.Past});
     }
   }
-  // The driver runs as its own process for each step: the cases go in
-  // parallel.
-  std::vector<std::string> results(cases.size());
+  auto filesOf = [](const TCase& C) { return DamagedFiles(*C.Fixture, C.File, C.Field, C.Number); };
+  // The driver runs as its own process for each step: its cases go in
+  // parallel, while this thread takes the dataset over the same files.
+  std::vector<std::string> engine(cases.size()), dataset(cases.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < std::max(2u, std::min(8u, std::thread::hardware_concurrency())); ++w)
     workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < cases.size();)
-        results[i] = UseDamagedFiles(*cases[i].Fixture, cases[i].File, cases[i].Field, cases[i].Number);
+      for (std::size_t i; (i = next++) < cases.size();) engine[i] = UseDamagedFiles(*cases[i].Fixture, filesOf(cases[i]));
     });
+  for (std::size_t i = 0; i < cases.size(); ++i) dataset[i] = UseDamagedFilesInTheDataset(*cases[i].Fixture, filesOf(cases[i]));
   for (std::thread& w : workers) w.join();
-  for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(results[i], "") << "level " << cases[i].Fixture->Level << ", " << cases[i].File << " "
-                              << cases[i].Field.Name << " set to " << cases[i].Value;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string what = "level " + cases[i].Fixture->Level + ", " + cases[i].File + " " + cases[i].Field.Name +
+                             " set to " + cases[i].Value;
+    EXPECT_EQ(engine[i], "") << what << " (driver)";
+    EXPECT_EQ(dataset[i], "") << what << " (dataset)";
+  }
   EXPECT_GT(cases.size(), 250u);
 }
