@@ -281,10 +281,67 @@ TDbfFieldDef* TDbfFile::GetFieldInfo(std::string_view AFieldName) const {
 }
 
 void TDbfFile::SetRecordSize(Integer ASize) {
+  ClearKeptRecords();
   // A table opened again keeps its record size but not its buffer.
   if (FPrevBuffer.size() != static_cast<std::size_t>(std::max(ASize, 0)))
     FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
   inherited::SetRecordSize(ASize);
+}
+
+// --- Records kept by exclusive opens -------------------------------------------------
+
+namespace {
+// About 256 KB of records, 16 to 1024 of them (a power of two).
+constexpr std::size_t kKeptBytes = 256 * 1024;
+std::size_t KeptSlots(Integer ARecordSize) {
+  std::size_t slots = 16;
+  while (slots < 1024 && (slots * 2) * static_cast<std::size_t>(ARecordSize) <= kKeptBytes) slots *= 2;
+  return slots;
+}
+}  // namespace
+
+bool TDbfFile::KeepsRecords() const {
+  return Active() && (Mode() == pmExclusiveOpen || Mode() == pmExclusiveCreate) && RecordSize() > 0;
+}
+
+void TDbfFile::ClearKeptRecords() {
+  FKeptNumbers.clear();
+  FKeptImages.clear();
+}
+
+Integer TDbfFile::ReadRecord(Integer ARecNo, void* ABuffer) {
+  if (!KeepsRecords() || ARecNo <= 0) return inherited::ReadRecord(ARecNo, ABuffer);
+  const auto size = static_cast<std::size_t>(RecordSize());
+  if (FKeptNumbers.empty()) {
+    FKeptNumbers.assign(KeptSlots(RecordSize()), 0);
+    FKeptImages.assign(FKeptNumbers.size() * size, 0);
+  }
+  const std::size_t slot = static_cast<std::size_t>(ARecNo) & (FKeptNumbers.size() - 1);
+  Byte* kept = FKeptImages.data() + slot * size;
+  if (FKeptNumbers[slot] == ARecNo) {
+    std::memcpy(ABuffer, kept, size);
+    return RecordSize();
+  }
+  const Integer read = inherited::ReadRecord(ARecNo, ABuffer);
+  if (read == RecordSize()) {
+    std::memcpy(kept, ABuffer, size);
+    FKeptNumbers[slot] = ARecNo;
+  }
+  return read;
+}
+
+void TDbfFile::WriteRecord(Integer ARecNo, const void* ABuffer) {
+  inherited::WriteRecord(ARecNo, ABuffer);
+  if (FKeptNumbers.empty() || ARecNo <= 0) return;
+  const std::size_t slot = static_cast<std::size_t>(ARecNo) & (FKeptNumbers.size() - 1);
+  // A record whose write failed is read from the file again.
+  if (!KeepsRecords() || WriteError()) {
+    if (FKeptNumbers[slot] == ARecNo) FKeptNumbers[slot] = 0;
+    return;
+  }
+  std::memcpy(FKeptImages.data() + slot * static_cast<std::size_t>(RecordSize()), ABuffer,
+              static_cast<std::size_t>(RecordSize()));
+  FKeptNumbers[slot] = ARecNo;
 }
 
 void TDbfFile::WriteHeader() {
@@ -300,6 +357,7 @@ void TDbfFile::WriteHeader() {
 }
 
 void TDbfFile::TryExclusive() {
+  ClearKeptRecords();
   inherited::TryExclusive();
   if (IsShared()) return;
   ReadHeader();  // other opens may have changed it before they closed
@@ -308,6 +366,7 @@ void TDbfFile::TryExclusive() {
 }
 
 void TDbfFile::EndExclusive() {
+  ClearKeptRecords();
   for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
   inherited::EndExclusive();
@@ -644,6 +703,7 @@ void TDbfFile::Close() {
   }
   CurIndex = -1;
   FreeAndNil(FMemoFile);
+  ClearKeptRecords();
   CloseFile();
   failed = failed || WriteError();
   ResetWriteError();
@@ -772,6 +832,7 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
 
 void TDbfFile::Zap() {
   RequireExclusive();
+  ClearKeptRecords();
   SetPageCount(0);
   SetRecordCount(0);
   WriteHeader();

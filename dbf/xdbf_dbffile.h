@@ -164,6 +164,11 @@ class TDbfFile : public TPagedFile {
   // Stores today's date, writes the header and the end-of-data byte 0x1A.
   void WriteHeader() override;
   void SetRecordSize(Integer ASize) override;
+  // Records are read once while the table is open exclusively: the ones
+  // read and written lately are kept (no other open can change them), so
+  // the dataset's re-reads of its record window cost no reads of the file.
+  Integer ReadRecord(Integer ARecNo, void* ABuffer) override;
+  void WriteRecord(Integer ARecNo, const void* ABuffer) override;
   void TryExclusive() override;
   void EndExclusive() override;
   Integer RecordCount();
@@ -347,6 +352,13 @@ class TDbfFile : public TPagedFile {
   // Moves one field's value of an old record into a new one.
   void CopyFieldValue(TDbfFieldDef* AOldDef, const Byte* AOldRecord, TDbfFile* ANewTable,
                       TDbfFieldDef* ANewDef, Byte* ANewRecord);
+
+  // The records kept by an exclusive open: a slot per record number modulo
+  // the slot count, each its record number (0: empty) and image.
+  bool KeepsRecords() const;
+  void ClearKeptRecords();
+  std::vector<Integer> FKeptNumbers;
+  std::vector<Byte> FKeptImages;
 
   TMemoFile* FMemoFile = nullptr;
   TIndexFile* FMdxFile = nullptr;
