@@ -4,6 +4,7 @@
 // compact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -397,6 +398,37 @@ TEST(TableIndexes, RestructureKeepsTheBackupAndConvertsValues) {
   t.File->GetIndexByName("code.ndx")->SelectTag(0);
   EXPECT_EQ(t.File->GetIndexByName("code.ndx")->KeyType(), 'N');
   EXPECT_FALSE(FileExistsAt(t.Dir.File("code_1.ndx")));
+}
+
+// A value the new field cannot hold stops a restructure: the table, its
+// index and its folder stay as they were.
+TEST(TableIndexes, RestructureStopsAtAValueTheNewFieldCannotHold) {
+  TTable t;
+  t.File->OpenIndex("BYNAME", "NAME", true, {});
+  t.Add("small", 12.5);
+  t.Add("wide", 123456.78);
+  t.File->Close();
+  const std::string table = ReadFileBytes(t.Name);
+  t.File->Open();
+  auto* defs = MakeDefs(xBaseIV, {{"NAME", 'C', 12}, {"NUM", 'N', 5, 0}});
+  defs->Items(0)->CopyFrom = 0;
+  defs->Items(1)->CopyFrom = 1;
+  std::string raised;
+  try {
+    t.File->RestructureTable(defs, false);
+  } catch (const RaisedException& e) {
+    raised = e.Object()->Message();
+  }
+  defs->Free();
+  EXPECT_EQ(raised, "Value '123456.78' does not fit in field \"NUM\".");
+  EXPECT_EQ(t.Walk("BYNAME"), (std::vector<Integer>{1, 2}));
+  t.File->Close();
+  EXPECT_EQ(ReadFileBytes(t.Name), table);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(t.Dir.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"t.dbf", "t.mdx"}));
 }
 
 TEST(TableIndexes, RepageAndCompactKeepTheKeys) {
