@@ -67,7 +67,7 @@ TTCPThread::TTCPThread(Integer AHandle, TTCPSockServer* AServer)
   SetOwnedElsewhere(true);
   // The handlers run on the main thread: a connection's own thread needs
   // little stack, and small stacks are made and freed faster.
-  StackSize = 512 * 1024;
+  SetStackSize(512 * 1024);
   FSocket->SetSocket(AHandle);
 }
 

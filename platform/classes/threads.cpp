@@ -195,11 +195,12 @@ void TThread::Start() {
     gRunning.push_back(this);
   }
   pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  if (StackSize > 0)
-    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(StackSize, PTHREAD_STACK_MIN));
-  const int error = pthread_create(&FSystemThread, &attributes, &TThread::ThreadMain, this);
-  pthread_attr_destroy(&attributes);
+  if (FStackSize > 0) {
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(FStackSize, PTHREAD_STACK_MIN));
+  }
+  const int error = pthread_create(&FSystemThread, FStackSize > 0 ? &attributes : nullptr, &TThread::ThreadMain, this);
+  if (FStackSize > 0) pthread_attr_destroy(&attributes);
   if (error != 0) {
     FStarted = false;
     {
@@ -296,8 +297,8 @@ void TThread::ReleaseSystemThread() {
         pthread_detach(FSystemThread);
       else
         pthread_join(FSystemThread, nullptr);
-      FJoinable = false;
     }
+    FJoinable = false;
     FReleased = 2;
     FReleased.notify_all();
     return;

@@ -106,7 +106,7 @@ class TThread : public TObject {
   void Queue(const TThreadMethod& AMethod) { Queue(this, AMethod); }
   // The system thread's stack in bytes, set before Start; 0 for the
   // system's default.  A small stack costs less to make and to free.
-  std::size_t StackSize = 0;
+  void SetStackSize(LongWord ABytes) { FStackSize = ABytes; }
 
  private:
   friend struct TThreadStarter;
@@ -123,9 +123,9 @@ class TThread : public TObject {
   static void* ThreadMain(void* AThread);
   // The system thread, while FJoinable (not joined or detached yet).
   pthread_t FSystemThread{};
-  bool FJoinable = false;
   // 0: the system thread is not released, 1: being released, 2: released.
   std::atomic<int> FReleased{0};
+  LongWord FStackSize = 0;
   std::atomic<TThreadID> FThreadID{0};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FFinished{false};
@@ -135,6 +135,7 @@ class TThread : public TObject {
   Exception* FFatalException = nullptr;
   Integer FWaiters = 0;
   bool FFreePending = false;
+  bool FJoinable = false;
 };
 
 // The identity of the calling thread, and of the main thread (the one that
