@@ -1,0 +1,117 @@
+// Sound scripts: every scripts/sound/NAME.pas runs through vprun, which
+// loads the sound libraries from the links beside it and plays on an ALSA
+// null device (a private ALSA configuration: no sound card needed), and
+// its output is compared with NAME.out.  The sounds are made here with sox
+// and lame; the scripts find them, an HTTP server that serves them and two
+// sockets that never answer in the unit soundconfig, which the test writes
+// beside them.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/test_servers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_servers;
+using namespace test_support;
+
+const fs::path kScripts = fs::path(TestDir()) / "bindings" / "scripts" / "sound";
+const std::string kVprun = std::string(BinDir()) + "/vprun";
+
+// A port that takes connections (the system's backlog does) and never
+// answers; Called tells whether anyone connected.
+class TSilentPort {
+ public:
+  TSilentPort() {
+    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(FSocket, 16), 0);
+    getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
+    FPort = ntohs(address.sin_port);
+  }
+  ~TSilentPort() { close(FSocket); }
+  int Port() const { return FPort; }
+  bool Called() const {
+    pollfd waiting{FSocket, POLLIN, 0};
+    return poll(&waiting, 1, 0) > 0;
+  }
+
+ private:
+  int FSocket = -1;
+  int FPort = 0;
+};
+
+void Shell(const std::string& ACommand) { ASSERT_EQ(std::system(ACommand.c_str()), 0) << ACommand; }
+
+class SoundScripts : public testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    Media = new TTempDir();
+    const std::string dir = Media->Path();
+    Shell("sox -n -r 44100 -c 2 " + dir + "short.wav synth 0.5 sine 440");
+    Shell("lame --quiet " + dir + "short.wav " + dir + "short.mp3");
+    Shell("sox -n -r 22050 -c 1 " + dir + "long.wav synth 60 sine 330 && lame --quiet -b 32 " + dir + "long.wav " +
+          dir + "long.mp3 && rm " + dir + "long.wav");
+    Shell("head -c 3000 " + dir + "short.mp3 >" + dir + "truncated.mp3");
+    WriteFileBytes(dir + "notaudio.wav", "RIFF? no, this is text.\n");
+    WriteFileBytes(dir + "asound.conf", "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+    Http = new THttpServer(dir);
+  }
+  static void TearDownTestSuite() {
+    delete Http;
+    delete Media;
+  }
+  static TTempDir* Media;
+  static THttpServer* Http;
+};
+TTempDir* SoundScripts::Media = nullptr;
+THttpServer* SoundScripts::Http = nullptr;
+
+TEST_P(SoundScripts, GiveTheirOutput) {
+  const std::string name = GetParam();
+  TTempDir run;
+  TSilentPort silent, untouched;
+  fs::copy_file(kScripts / (name + ".pas"), run.Path() + name + ".pas");
+  auto text = [](const std::string& AName, const std::string& AValue) {
+    return "  " + AName + " = '" + AValue + "';\n";
+  };
+  WriteFileBytes(run.Path() + "soundconfig.pas",
+                 "unit soundconfig;\ninterface\nconst\n" + text("Media", Media->Path()) +
+                     text("Work", run.Path()) + text("HttpURL", Http->URL("")) +
+                     text("SilentURL", "http://127.0.0.1:" + std::to_string(silent.Port()) + "/long.mp3") +
+                     text("HttpsURL", "https://127.0.0.1:" + std::to_string(untouched.Port()) + "/short.wav") +
+                     "implementation\nend.\n");
+  const TOutcome outcome =
+      RunProcess({kVprun, run.Path() + name + ".pas"},
+                 {{"ALSA_CONFIG_PATH", Media->Path() + "asound.conf"}, {"JACK_NO_START_SERVER", "1"}});
+  EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  const std::string expected = (kScripts / (name + ".out")).string();
+  // VARNEL_ACCEPT_OUTPUT=1 writes what the scripts give as their expected
+  // output (to be read before it is committed).
+  if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
+  EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
+  // "https:" is a file name to the sound routines: nothing connected.
+  EXPECT_FALSE(untouched.Called());
+  if (name == "failures") EXPECT_TRUE(silent.Called());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, SoundScripts, testing::Values("playback"),
+                         [](const testing::TestParamInfo<const char*>& AInfo) { return std::string(AInfo.param); });
+
+}  // namespace
