@@ -593,9 +593,9 @@ bool AssignedAddress(Int64 AAddress);
 TObject* ScriptProcAt(Int64 AAddress);
 // Runs the procedure (as ScriptProcAt gave it) without arguments, on the
 // main thread; nothing when it is gone (its compilation was cleared).  An
-// exception of the procedure goes back to the script when script code is
-// running (a script waits and the call runs meanwhile), else to the
-// application-wide handler, as an event's does.
+// exception of the procedure leaves RunScriptProc while script code is
+// running (a queued call then hands it to the application-wide handler),
+// else goes to that handler at once, as an event's does.
 void RunScriptProc(TObject* AProc);
 // The objects of the compiler that scripts see by address but never own
 // (identifiers, types, set and record storage, event values, adapters,

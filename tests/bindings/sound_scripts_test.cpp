@@ -108,10 +108,49 @@ TEST_P(SoundScripts, GiveTheirOutput) {
   EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
   // "https:" is a file name to the sound routines: nothing connected.
   EXPECT_FALSE(untouched.Called());
-  if (name == "failures") EXPECT_TRUE(silent.Called());
+  if (name == "failures") {
+    EXPECT_TRUE(silent.Called());
+    EXPECT_NE(outcome.Err.find("failed in the end procedure"), std::string::npos) << outcome.Err;
+  }
+  // The recordings: WAV files of the rate and channels the recorder asks
+  // for, with what it read.
+  if (name == "recording")
+    for (const char* file : {"recorded.wav", "heard.wav"}) {
+      const std::string path = run.Path() + file;
+      EXPECT_EQ(RunProcess({"/usr/bin/sox", "--i", "-r", path}).Out, "44100\n") << file;
+      EXPECT_EQ(RunProcess({"/usr/bin/sox", "--i", "-c", path}).Out, "2\n") << file;
+      EXPECT_EQ(RunProcess({"/usr/bin/sox", "--i", "-e", path}).Out, "Signed Integer PCM\n") << file;
+      EXPECT_GT(std::atol(RunProcess({"/usr/bin/sox", "--i", "-s", path}).Out.c_str()), 0) << file;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sound, SoundScripts, testing::Values("playback"),
+// uos_LoadLib opens the four libraries by their names in the program's
+// folder: with one missing it is negative (the library's place in the
+// order) and nothing plays.
+TEST(SoundLibraries, AreLoadedFromTheProgramsFolder) {
+  const char* const names[] = {"LibPortaudio-64.so", "LibSndFile-64.so", "LibMpg123-64.so", "LibSoundTouch-64.so"};
+  TTempDir program;
+  std::error_code linked;
+  fs::create_hard_link(kVprun, program.Path() + "vprun", linked);
+  if (linked) fs::copy_file(kVprun, program.Path() + "vprun");
+  WriteFileBytes(program.Path() + "load.pas",
+                 "program load;\nbegin\n  Print(uos_LoadLib);\n  try\n    uos_Play(0, 'x.wav');\n"
+                 "  except\n    on E: Exception do Print(E.ClassName);\n  end;\nend.\n");
+  WriteFileBytes(program.Path() + "asound.conf", "pcm.!default { type null }\n");
+  for (int missing = 0; missing <= 4; ++missing) {
+    for (int i = 0; i < 4; ++i) {
+      const fs::path link = program.Path() + names[i];
+      fs::remove(link);
+      if (i != missing) fs::create_symlink(fs::path(BinDir()) / names[i], link);
+    }
+    const TOutcome outcome = RunProcess({program.Path() + "vprun", program.Path() + "load.pas"},
+                                        {{"ALSA_CONFIG_PATH", program.Path() + "asound.conf"}});
+    EXPECT_EQ(outcome.Out, missing == 4 ? "0\n" : std::to_string(-missing - 1) + "\nEInvalidOperation\n")
+        << "without " << (missing < 4 ? names[missing] : "none") << ": " << outcome.Err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, SoundScripts, testing::Values("playback", "failures", "recording"),
                          [](const testing::TestParamInfo<const char*>& AInfo) { return std::string(AInfo.param); });
 
 }  // namespace

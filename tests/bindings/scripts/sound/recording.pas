@@ -1,0 +1,57 @@
+program recording;
+// Recording the default input (the null device) into WAV files, heard on
+// the output meanwhile or not; the test reads the files with sox.  The
+// null device gives its silence as fast as it is read, so the recordings
+// are kept short.
+uses soundconfig;
+var
+  Begun, Ended: Integer;
+
+procedure OnBegin;
+begin
+  Begun := Begun + 1;
+end;
+
+procedure OnEnd;
+begin
+  Ended := Ended + 1;
+end;
+
+procedure WaitForEnds(AEnded: Integer);
+var
+  I: Integer;
+begin
+  I := 0;
+  while (Ended < AEnded) and (I < 2000) do
+  begin
+    TestProcessQueued(10);
+    I := I + 1;
+  end;
+end;
+
+begin
+  Print(uos_LoadLib);
+  uos_RecordEx(0, Work + 'recorded.wav', False, @OnBegin, @OnEnd);
+  TestProcessQueued(30);
+  Print('recording: ended ' + IntToStr(Ended));
+  uos_Pause(0);
+  uos_RePlay(0);
+  uos_Stop(0);
+  WaitForEnds(1);
+  Print('stopped: begun ' + IntToStr(Begun) + ', ended ' + IntToStr(Ended));
+  // Heard while recorded.
+  uos_Record(1, Work + 'heard.wav', True);
+  TestProcessQueued(30);
+  uos_Stop(1);
+  // A file that cannot be made: the run ends when it is stopped.
+  Ended := 0;
+  uos_RecordEx(2, Work + 'no/such/folder.wav', False, nil, @OnEnd);
+  TestProcessQueued(100);
+  uos_Stop(2);
+  WaitForEnds(1);
+  Print('unwritable: ended ' + IntToStr(Ended));
+  // Unloading ends the second recording and closes its file.
+  uos_unloadlib;
+  Print(FileExists(Work + 'recorded.wav'));
+  Print(FileExists(Work + 'no/such/folder.wav'));
+end.
