@@ -21,6 +21,19 @@ void MixInto(float* AMix, Integer AMixChannels, const float* AInput, Integer AIn
   const bool scaled = AFrom.VolumeOn;
   const float left = scaled ? static_cast<float>(AFrom.VolumeLeft.load()) : 1.0f;
   const float right = scaled ? static_cast<float>(AFrom.VolumeRight.load()) : 1.0f;
+  const std::size_t samples = static_cast<std::size_t>(AFrames) * static_cast<std::size_t>(AMixChannels);
+  // The usual cases in loops the compiler vectorises.
+  if (AInputChannels == AMixChannels && !scaled) {
+    for (std::size_t i = 0; i < samples; ++i) AMix[i] += AInput[i];
+    return;
+  }
+  if (AInputChannels == AMixChannels && AMixChannels == 2) {
+    for (std::size_t i = 0; i < samples; i += 2) {
+      AMix[i] += AInput[i] * left;
+      AMix[i + 1] += AInput[i + 1] * right;
+    }
+    return;
+  }
   for (Integer f = 0; f < AFrames; ++f)
     for (Integer c = 0; c < AMixChannels; ++c)
       AMix[f * AMixChannels + c] += AInput[f * AInputChannels + c % AInputChannels] * (c % 2 ? right : left);
