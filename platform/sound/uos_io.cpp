@@ -360,10 +360,14 @@ class TDeviceInput : public TUosInput {
 
 class TDeviceOutput : public TUosOutput {
  public:
-  ~TDeviceOutput() override {
+  ~TDeviceOutput() override { Close(); }
+  void Close() override {
     if (!FStream) return;
     std::lock_guard lock(StreamLock());
+    // Stopping plays out what the device still holds.
+    SoundLibs().Pa_StopStream(FStream);
     SoundLibs().Pa_CloseStream(FStream);
+    FStream = nullptr;
   }
   bool Open(Integer ASampleRate, Integer AChannels) override {
     const TSoundLibs& libs = SoundLibs();
@@ -416,8 +420,10 @@ class TDeviceOutput : public TUosOutput {
 class TFileOutput : public TUosOutput {
  public:
   explicit TFileOutput(AnsiString AFileName) : FFileName(std::move(AFileName)) {}
-  ~TFileOutput() override {
+  ~TFileOutput() override { Close(); }
+  void Close() override {
     if (FFile) SoundLibs().sf_close(FFile);
+    FFile = nullptr;
   }
   bool Open(Integer ASampleRate, Integer AChannels) override {
     SF_INFO info{};

@@ -48,6 +48,10 @@ class TUosOutput {
   virtual bool Open(Integer ASampleRate, Integer AChannels) = 0;
   // False when the output failed (it is dropped).
   virtual bool Write(const float* ABuffer, Integer AFrames) = 0;
+  // At the end of the run, before the end procedure is queued: what was
+  // written is played out or complete on disk, and the device or file is
+  // free again.
+  virtual void Close() {}
   virtual void Pause() {}
   virtual void Resume() {}
 };

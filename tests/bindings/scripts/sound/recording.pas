@@ -17,6 +17,18 @@ begin
   Ended := Ended + 1;
 end;
 
+// The file is complete when the end procedure runs: its RIFF header
+// counts every byte after the first eight.
+procedure Recorded;
+var
+  S: String;
+begin
+  Ended := Ended + 1;
+  S := TestFileText(Work + 'recorded.wav');
+  Print(Length(S) > 44);
+  Print(Ord(S[5]) + Ord(S[6]) * 256 + Ord(S[7]) * 65536 + Ord(S[8]) * 16777216 = Length(S) - 8);
+end;
+
 procedure WaitForEnds(AEnded: Integer);
 var
   I: Integer;
@@ -31,7 +43,7 @@ end;
 
 begin
   Print(uos_LoadLib);
-  uos_RecordEx(0, Work + 'recorded.wav', False, @OnBegin, @OnEnd);
+  uos_RecordEx(0, Work + 'recorded.wav', False, @OnBegin, @Recorded);
   TestProcessQueued(30);
   Print('recording: ended ' + IntToStr(Ended));
   uos_Pause(0);
