@@ -1,6 +1,8 @@
 // Sound players are threads: several play files and a stream at once
 // while the main thread pauses, resumes, replaces and stops them and runs
-// the procedures they queue (also under ThreadSanitizer).
+// the procedures they queue (also under ThreadSanitizer).  The file sorts
+// after threads_test.cpp, whose first test needs a process in which no
+// thread has started yet.
 #include <gtest/gtest.h>
 
 #include <chrono>
