@@ -60,6 +60,12 @@ begin
   uos_PlayEx(0, Media + 'short.mp3', @OnBegin, @OnEnd);
   WaitForEnds(1);
   Report('mp3');
+  uos_PlayEx(0, HttpURL + 'short.mp3', @OnBegin, @OnEnd);
+  WaitForEnds(1);
+  Report('mp3 over http');
+  uos_PlayEx(0, HttpURL + 'short.wav', @OnBegin, @OnEnd);
+  WaitForEnds(1);
+  Report('wav over http');
   // Without procedures: none is run.
   uos_Play(0, Media + 'short.mp3');
   uos_PlayEx(1, Media + 'short.wav', 0, @OnEnd);
