@@ -24,7 +24,6 @@ extern "C" unsigned int soundtouch_getVersionId();
 #define VP_SOUND_FUNCTIONS(X)           \
   X(PortAudio, Pa_Initialize)           \
   X(PortAudio, Pa_Terminate)            \
-  X(PortAudio, Pa_GetErrorText)         \
   X(PortAudio, Pa_GetDefaultInputDevice)  \
   X(PortAudio, Pa_GetDefaultOutputDevice) \
   X(PortAudio, Pa_GetDeviceInfo)        \
@@ -50,8 +49,6 @@ extern "C" unsigned int soundtouch_getVersionId();
   X(Mpg123, mpg123_feed)                \
   X(Mpg123, mpg123_read)                \
   X(Mpg123, mpg123_getformat)           \
-  X(Mpg123, mpg123_format_none)         \
-  X(Mpg123, mpg123_format)              \
   X(SoundTouch, soundtouch_getVersionId)
 
 enum TSoundLibrary { PortAudio, SndFile, Mpg123, SoundTouch, kSoundLibraryCount };

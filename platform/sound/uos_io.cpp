@@ -71,7 +71,12 @@ class TMpegInput : public TUosInput {
       std::size_t done = 0;
       const int result = SoundLibs().mpg123_read(FHandle, ABuffer, AFrames * frameBytes, &done);
       if (done > 0) return static_cast<Integer>(done / frameBytes);
-      if (result == MPG123_NEW_FORMAT) continue;
+      // A stream that changes its rate or channels midway ends there (the
+      // player's outputs keep the format they opened with).
+      if (result == MPG123_NEW_FORMAT) {
+        if (SameFormat()) continue;
+        return 0;
+      }
       if (result != MPG123_NEED_MORE || !Feed()) return 0;
     }
   }
@@ -88,6 +93,12 @@ class TMpegInput : public TUosInput {
     SampleRate = static_cast<Integer>(rate);
     Channels = channels;
     return rate > 0 && channels > 0;
+  }
+  bool SameFormat() {
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    return SoundLibs().mpg123_getformat(FHandle, &rate, &channels, &encoding) == MPG123_OK && rate == SampleRate &&
+           channels == Channels;
   }
   // More bytes for the decoder; false at the end of the stream.
   bool Feed() {
@@ -454,11 +465,13 @@ std::unique_ptr<TUosInput> NewFileInput(const AnsiString& AFileName) {
   } else {
     return nullptr;
   }
-  // By the first bytes, then the other library.
-  const bool mpeg = LooksLikeMpeg(head, got);
-  std::unique_ptr<TUosInput> input = mpeg ? OpenMpegFile(AFileName) : OpenSndFile(AFileName);
-  if (!input) input = mpeg ? OpenSndFile(AFileName) : OpenMpegFile(AFileName);
-  return input;
+  // What begins like MPEG audio is mpg123's (libsndfile would read it
+  // through mpg123 too, aloud about what it cannot); anything else is
+  // libsndfile's, and mpg123's when libsndfile knows no such format (MP3
+  // after other bytes).
+  if (LooksLikeMpeg(head, got)) return OpenMpegFile(AFileName);
+  std::unique_ptr<TUosInput> input = OpenSndFile(AFileName);
+  return input ? std::move(input) : OpenMpegFile(AFileName);
 }
 
 std::unique_ptr<TUosInput> NewURLInput(const AnsiString& AURL) { return std::make_unique<TURLInput>(AURL); }

@@ -76,6 +76,8 @@ class SoundLayer : public testing::Test {
         "sox -n -r 44100 -c 2 " + dir + "quiet.wav synth 0.5 sine 440 vol 0.05",
         "sox -n -r 22050 -c 1 " + dir + "long.wav synth 20 sine 330",
         "lame --quiet -b 32 " + dir + "long.wav " + dir + "long.mp3",
+        "lame --quiet " + dir + "quiet.wav " + dir + "quiet.mp3",
+        "cat " + dir + "long.mp3 " + dir + "quiet.mp3 >" + dir + "changing.mp3",
     };
     for (const std::string& command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
@@ -144,6 +146,22 @@ TEST_F(SoundLayer, VolumeStageScalesTheInput) {
   // No stage on an input that does not exist.
   EXPECT_EQ(uos_InputAddDSPVolume(1, 5, 8.0, 8.0), -1);
   EXPECT_EQ(uos_InputAddDSPVolume(77, 0, 8.0, 8.0), -1);
+}
+
+// An MP3 whose rate and channels change midway (mono 22 050 Hz, then
+// stereo 44 100 Hz) plays up to the change.
+TEST_F(SoundLayer, AnMp3ThatChangesItsFormatEndsThere) {
+  ASSERT_TRUE(uos_CreatePlayer(5));
+  uos_AddIntoFile(5, Path("changing.wav"));
+  ASSERT_EQ(uos_AddFromFile(5, Path("changing.mp3")), 0);
+  bool ended = false;
+  uos_EndProc(5, [&] { ended = true; });
+  uos_Play(5);
+  ASSERT_TRUE(WaitUntil([&] { return ended; }));
+  const TSoundFacts result = ReadFacts(Path("changing.wav"));
+  EXPECT_EQ(result.Rate, 22050);
+  EXPECT_EQ(result.Channels, 1);
+  EXPECT_NEAR(static_cast<double>(result.Frames), 20 * 22050, 3000);
 }
 
 // What a file input refuses at once.
