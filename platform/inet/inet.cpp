@@ -137,8 +137,11 @@ bool StreamURL(const AnsiString& AURL, const TStreamCallbacks& ACallbacks, AnsiS
   char errorBuffer[CURL_ERROR_SIZE] = {};
   TStreamState state{&ACallbacks, curl.get()};
   CommonOptions(curl.get());
-  // A stream may be endless: it is never held whole, so no size limit.
+  // A stream may be endless: it is never held whole, so no size limit; and
+  // it may rest while its reader does (a paused player), so no speed limit
+  // either: AGoOn ends it.
   curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &StreamBytes);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &state);
   curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);

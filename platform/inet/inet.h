@@ -23,12 +23,12 @@ inline constexpr Int64 MaxDownloadSize = Int64(512) << 20;
 // written).  False on any failure, with the reason in AError.
 bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError);
 
-// Streams the resource at AURL (as DownloadURL, without its size limit):
-// AReceive gets the bytes as they arrive, and the transfer stops when it
-// answers false; AGoOn is asked at least once a second, also while nothing
-// arrives, and stops the transfer when it answers false.  AOnLength learns
-// the announced length (-1 when none) before the first bytes.  True when
-// the whole resource came.
+// Streams the resource at AURL (as DownloadURL, without its size and speed
+// limits): Receive gets the bytes as they arrive, and the transfer stops
+// when it answers false; GoOn is asked at least once a second, also while
+// nothing arrives, and stops the transfer when it answers false.  OnLength
+// learns the announced length (-1 when none) before the first bytes.  True
+// when the whole resource came.
 struct TStreamCallbacks {
   std::function<bool(const char* AData, std::size_t ASize)> Receive;
   std::function<bool()> GoOn;
