@@ -4,10 +4,8 @@
 // its output is compared with NAME.out.  The sounds are made here with sox
 // and lame; the scripts find them, an HTTP server that serves them and two
 // sockets that never answer in the unit soundconfig, which the test writes
-// beside them.
-#include <netinet/in.h>
+// beside them, with the unit players that they share.
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,17 +32,7 @@ const std::string kVprun = std::string(BinDir()) + "/vprun";
 // answers; Called tells whether anyone connected.
 class TSilentPort {
  public:
-  TSilentPort() {
-    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(FSocket, 16), 0);
-    getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    FPort = ntohs(address.sin_port);
-  }
+  TSilentPort() { FSocket = ListenOnLoopback(FPort); }
   ~TSilentPort() { close(FSocket); }
   int Port() const { return FPort; }
   bool Called() const {
@@ -87,7 +75,8 @@ TEST_P(SoundScripts, GiveTheirOutput) {
   const std::string name = GetParam();
   TTempDir run;
   TSilentPort silent, untouched;
-  fs::copy_file(kScripts / (name + ".pas"), run.Path() + name + ".pas");
+  for (const std::string unit : {name, std::string("players")})
+    fs::copy_file(kScripts / (unit + ".pas"), run.Path() + unit + ".pas");
   auto text = [](const std::string& AName, const std::string& AValue) {
     return "  " + AName + " = '" + AValue + "';\n";
   };

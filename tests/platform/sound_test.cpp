@@ -20,6 +20,7 @@
 #include "platform/sound/uos_flat.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
+#include "tests/support/pump.h"
 #include "tests/support/test_servers.h"
 
 namespace {
@@ -29,17 +30,6 @@ using namespace test_support;
 const AnsiString kBin = AnsiString(BinDir()) + "/";
 const AnsiString kPortAudio = kBin + "LibPortaudio-64.so", kSndFile = kBin + "LibSndFile-64.so",
                  kMpg123 = kBin + "LibMpg123-64.so", kSoundTouch = kBin + "LibSoundTouch-64.so";
-
-// Waits (at most ten seconds) until ADone says so.
-template <class F>
-bool WaitUntil(F ADone) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ADone()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    CheckSynchronize(5);
-  }
-  return true;
-}
 
 // The frames of a sound file and its largest sample.
 struct TSoundFacts {
@@ -134,7 +124,7 @@ TEST_F(SoundLayer, VolumeStageScalesTheInput) {
     bool ended = false;
     uos_EndProc(1, [&] { ended = true; });
     uos_Play(1);
-    ASSERT_TRUE(WaitUntil([&] { return ended; }));
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
     EXPECT_EQ(uos_GetStatus(1), 0);
     EXPECT_EQ(uos_InputPosition(1, input), source.Frames);
     const TSoundFacts result = ReadFacts(out);
@@ -157,7 +147,7 @@ TEST_F(SoundLayer, AnMp3ThatChangesItsFormatEndsThere) {
   bool ended = false;
   uos_EndProc(5, [&] { ended = true; });
   uos_Play(5);
-  ASSERT_TRUE(WaitUntil([&] { return ended; }));
+  ASSERT_TRUE(PumpUntil([&] { return ended; }));
   const TSoundFacts result = ReadFacts(Path("changing.wav"));
   EXPECT_EQ(result.Rate, 22050);
   EXPECT_EQ(result.Channels, 1);
@@ -185,15 +175,7 @@ TEST_F(SoundLayer, FileInputsThatCannotBeRead) {
 class THeldServer {
  public:
   explicit THeldServer(std::string AData, std::size_t AFirst) : FData(std::move(AData)), FFirst(AFirst) {
-    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(FSocket, 4);
-    getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    FPort = ntohs(address.sin_port);
+    FSocket = test_servers::ListenOnLoopback(FPort);
     FThread = std::thread([this] { Serve(); });
   }
   ~THeldServer() {
@@ -257,14 +239,14 @@ TEST_F(SoundLayer, StreamsPlayBeforeTheyHaveArrived) {
   uos_Play(3);
   // A quarter of 20 seconds: more than a second has played, and no more
   // than the part that came.
-  ASSERT_TRUE(WaitUntil([&] { return uos_InputPosition(3, input) > 22050; }));
+  ASSERT_TRUE(PumpUntil([&] { return uos_InputPosition(3, input) > 22050; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(server.AllSent());
   EXPECT_FALSE(ended);
   EXPECT_EQ(uos_GetStatus(3), 1);
   EXPECT_LT(uos_InputPosition(3, input), 20 * 22050 / 2);
   server.Release();
-  ASSERT_TRUE(WaitUntil([&] { return ended; }));
+  ASSERT_TRUE(PumpUntil([&] { return ended; }));
   EXPECT_NEAR(static_cast<double>(uos_InputPosition(3, input)), 20 * 22050, 3000);
 }
 
@@ -279,7 +261,7 @@ TEST_F(SoundLayer, StreamsOverFtpAndHttp) {
     bool ended = false;
     uos_EndProc(4, [&] { ended = true; });
     uos_Play(4);
-    ASSERT_TRUE(WaitUntil([&] { return ended; })) << url;
+    ASSERT_TRUE(PumpUntil([&] { return ended; })) << url;
     EXPECT_NEAR(static_cast<double>(uos_InputPosition(4, 0)), url.ends_with(".wav") ? 22050 : 20 * 22050, 3000)
         << url;
   }

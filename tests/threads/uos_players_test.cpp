@@ -5,13 +5,13 @@
 // thread has started yet.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "platform/classes/threads.h"
 #include "platform/sound/uos_flat.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
+#include "tests/support/pump.h"
 #include "tests/support/test_servers.h"
 
 namespace {
@@ -52,9 +52,7 @@ TEST(SoundPlayers, PlayAndAreSteeredTogether) {
   }
   uos_Stop(1);
   start(3, dir + "tone.wav");  // replaces the player of index 3
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (ended < 13 && std::chrono::steady_clock::now() < until) CheckSynchronize(10);
-  EXPECT_EQ(ended, 13);
+  EXPECT_TRUE(PumpUntil([&] { return ended == 13; })) << ended;
   EXPECT_EQ(begun, 13);
   uos_UnloadLib();
 }

@@ -2,50 +2,7 @@ program playback;
 // Sounds played on the null device: the begin and end procedures run once
 // each per playback, on the main thread; pause holds a player, replay goes
 // on, stop ends it; a new start on an index ends the player it had.
-uses soundconfig;
-var
-  Begun, Ended, Others: Integer;
-  OffMain: Boolean;
-
-procedure OnBegin;
-begin
-  Begun := Begun + 1;
-  if not TThread.CurrentThread.ExternalThread then OffMain := True;
-end;
-
-procedure OnEnd;
-begin
-  Ended := Ended + 1;
-  if not TThread.CurrentThread.ExternalThread then OffMain := True;
-end;
-
-procedure OnOtherEnd;
-begin
-  Others := Others + 1;
-end;
-
-// Runs the queued procedures until AEnded end procedures have run (at most
-// 20 seconds).
-procedure WaitForEnds(AEnded: Integer);
-var
-  I: Integer;
-begin
-  I := 0;
-  while (Ended + Others < AEnded) and (I < 2000) do
-  begin
-    TestProcessQueued(10);
-    I := I + 1;
-  end;
-end;
-
-procedure Report(const What: String);
-begin
-  Print(What + ': begun ' + IntToStr(Begun) + ', ended ' + IntToStr(Ended) + ', others ' + IntToStr(Others));
-  Begun := 0;
-  Ended := 0;
-  Others := 0;
-end;
-
+uses soundconfig, players;
 var
   I: Integer;
 begin
@@ -54,18 +11,10 @@ begin
   Print(uos_LoadLib);
   Print(uos_GetVersion > 0);
 
-  uos_PlayEx(0, Media + 'short.wav', @OnBegin, @OnEnd);
-  WaitForEnds(1);
-  Report('wav');
-  uos_PlayEx(0, Media + 'short.mp3', @OnBegin, @OnEnd);
-  WaitForEnds(1);
-  Report('mp3');
-  uos_PlayEx(0, HttpURL + 'short.mp3', @OnBegin, @OnEnd);
-  WaitForEnds(1);
-  Report('mp3 over http');
-  uos_PlayEx(0, HttpURL + 'short.wav', @OnBegin, @OnEnd);
-  WaitForEnds(1);
-  Report('wav over http');
+  PlayAndReport('wav', Media + 'short.wav');
+  PlayAndReport('mp3', Media + 'short.mp3');
+  PlayAndReport('mp3 over http', HttpURL + 'short.mp3');
+  PlayAndReport('wav over http', HttpURL + 'short.wav');
   // Without procedures: none is run.
   uos_Play(0, Media + 'short.mp3');
   uos_PlayEx(1, Media + 'short.wav', 0, @OnEnd);
@@ -128,7 +77,5 @@ begin
   Report('unloaded');
   // Loaded again, it plays again.
   Print(uos_LoadLib);
-  uos_PlayEx(0, Media + 'short.wav', @OnBegin, @OnEnd);
-  WaitForEnds(1);
-  Report('loaded again');
+  PlayAndReport('loaded again', Media + 'short.wav');
 end.

@@ -3,19 +3,7 @@ program recording;
 // the output meanwhile or not; the test reads the files with sox.  The
 // null device gives its silence as fast as it is read, so the recordings
 // are kept short.
-uses soundconfig;
-var
-  Begun, Ended: Integer;
-
-procedure OnBegin;
-begin
-  Begun := Begun + 1;
-end;
-
-procedure OnEnd;
-begin
-  Ended := Ended + 1;
-end;
+uses soundconfig, players;
 
 // The file is complete when the end procedure runs: its RIFF header
 // counts every byte after the first eight.
@@ -29,18 +17,6 @@ begin
   Print(Ord(S[5]) + Ord(S[6]) * 256 + Ord(S[7]) * 65536 + Ord(S[8]) * 16777216 = Length(S) - 8);
 end;
 
-procedure WaitForEnds(AEnded: Integer);
-var
-  I: Integer;
-begin
-  I := 0;
-  while (Ended < AEnded) and (I < 2000) do
-  begin
-    TestProcessQueued(10);
-    I := I + 1;
-  end;
-end;
-
 begin
   Print(uos_LoadLib);
   uos_RecordEx(0, Work + 'recorded.wav', False, @OnBegin, @Recorded);
@@ -50,19 +26,18 @@ begin
   uos_RePlay(0);
   uos_Stop(0);
   WaitForEnds(1);
-  Print('stopped: begun ' + IntToStr(Begun) + ', ended ' + IntToStr(Ended));
+  Report('stopped');
   // Heard while recorded.
   uos_Record(1, Work + 'heard.wav', True);
   TestProcessQueued(30);
   uos_Stop(1);
   // A file that cannot be made: the run ends when it is stopped.
-  Ended := 0;
   uos_RecordEx(2, Work + 'no/such/folder.wav', False, nil, @OnEnd);
   TestProcessQueued(100);
   uos_Stop(2);
   WaitForEnds(1);
-  Print('unwritable: ended ' + IntToStr(Ended));
-  // Unloading ends the second recording and closes its file.
+  Report('unwritable');
+  // Unloading frees the players; the file that could be made stays.
   uos_unloadlib;
   Print(FileExists(Work + 'recorded.wav'));
   Print(FileExists(Work + 'no/such/folder.wav'));
