@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bindings/support/vprun_script.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -89,12 +90,7 @@ TEST_P(SoundScripts, GiveTheirOutput) {
   const TOutcome outcome =
       RunProcess({kVprun, run.Path() + name + ".pas"},
                  {{"ALSA_CONFIG_PATH", Media->Path() + "asound.conf"}, {"JACK_NO_START_SERVER", "1"}});
-  EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
-  const std::string expected = (kScripts / (name + ".out")).string();
-  // VARNEL_ACCEPT_OUTPUT=1 writes what the scripts give as their expected
-  // output (to be read before it is committed).
-  if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
-  EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
+  ExpectFixtureOutput(outcome, (kScripts / (name + ".out")).string());
   // "https:" is a file name to the sound routines: nothing connected.
   EXPECT_FALSE(untouched.Called());
   if (name == "failures") {
