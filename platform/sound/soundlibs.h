@@ -31,6 +31,7 @@ extern "C" unsigned int soundtouch_getVersionId();
   X(PortAudio, Pa_CloseStream)          \
   X(PortAudio, Pa_StartStream)          \
   X(PortAudio, Pa_StopStream)           \
+  X(PortAudio, Pa_AbortStream)          \
   X(PortAudio, Pa_ReadStream)           \
   X(PortAudio, Pa_WriteStream)          \
   X(SndFile, sf_open)                   \

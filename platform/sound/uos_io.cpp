@@ -371,12 +371,15 @@ class TDeviceInput : public TUosInput {
 
 class TDeviceOutput : public TUosOutput {
  public:
-  ~TDeviceOutput() override { Close(); }
-  void Close() override {
+  ~TDeviceOutput() override { Close(false); }
+  void Close(bool ADrain) override {
     if (!FStream) return;
     std::lock_guard lock(StreamLock());
-    // Stopping plays out what the device still holds.
-    SoundLibs().Pa_StopStream(FStream);
+    // Stopping plays out what the device still holds; aborting drops it.
+    if (ADrain)
+      SoundLibs().Pa_StopStream(FStream);
+    else
+      SoundLibs().Pa_AbortStream(FStream);
     SoundLibs().Pa_CloseStream(FStream);
     FStream = nullptr;
   }
@@ -431,8 +434,8 @@ class TDeviceOutput : public TUosOutput {
 class TFileOutput : public TUosOutput {
  public:
   explicit TFileOutput(AnsiString AFileName) : FFileName(std::move(AFileName)) {}
-  ~TFileOutput() override { Close(); }
-  void Close() override {
+  ~TFileOutput() override { Close(false); }
+  void Close(bool) override {
     if (FFile) SoundLibs().sf_close(FFile);
     FFile = nullptr;
   }

@@ -95,7 +95,7 @@ void Tuos_Player::Execute() {
   } catch (...) {
     // A failure of a library ends the run like the end of its input.
   }
-  for (const auto& output : Outputs) output->Close();
+  for (const auto& output : Outputs) output->Close(!Ending());
   {
     std::lock_guard lock(FLock);
     FStatus = 0;

@@ -49,9 +49,9 @@ class TUosOutput {
   // False when the output failed (it is dropped).
   virtual bool Write(const float* ABuffer, Integer AFrames) = 0;
   // At the end of the run, before the end procedure is queued: what was
-  // written is played out or complete on disk, and the device or file is
-  // free again.
-  virtual void Close() {}
+  // written is played out (ADrain; a stopped run is silent at once) or
+  // complete on disk, and the device or file is free again.
+  virtual void Close(bool ADrain) {}
   virtual void Pause() {}
   virtual void Resume() {}
 };
