@@ -143,13 +143,25 @@ namespace {
 std::map<Integer, Tuos_Player*> gPlayers;
 // Players that left the table while running: freed once their run ended.
 std::vector<Tuos_Player*> gLeaving;
+// The players that exist; the libraries are unloaded when the last goes
+// while an unload waits for it.
+Integer gLivePlayers = 0;
+bool gUnloadWaits = false;
 
+// Freeing a player runs the calls that threads have posted, script
+// procedures among them, which may use the routines again: each is taken
+// out of the lists before it is freed.
 void FreeEndedPlayers() {
-  std::erase_if(gLeaving, [](Tuos_Player* APlayer) {
-    if (!APlayer->Finished()) return false;
-    APlayer->Free();
-    return true;
-  });
+  for (auto it = gLeaving.begin(); it != gLeaving.end();) {
+    if (!(*it)->Finished()) {
+      ++it;
+      continue;
+    }
+    Tuos_Player* player = *it;
+    gLeaving.erase(it);
+    player->Free();
+    it = gLeaving.begin();
+  }
 }
 
 Tuos_Player* PlayerAt(Integer AIndex) {
@@ -178,36 +190,56 @@ TUosInput* InputOf(Integer APlayerIndex, Integer AInputIndex) {
 
 }  // namespace
 
+Tuos_Player::TLiveCount::TLiveCount() { ++gLivePlayers; }
+
+Tuos_Player::TLiveCount::~TLiveCount() {
+  if (--gLivePlayers == 0 && gUnloadWaits) {
+    gUnloadWaits = false;
+    UnloadSoundLibs();
+  }
+}
+
 Integer uos_LoadLib(const AnsiString& PortAudioFileName, const AnsiString& SndFileFileName,
                     const AnsiString& Mpg123FileName, const AnsiString& SoundTouchFileName) {
+  // Loaded again before a waiting unload happened: they stay.
+  if (gUnloadWaits) {
+    gUnloadWaits = false;
+    return 0;
+  }
   const AnsiString names[kSoundLibraryCount] = {PortAudioFileName, SndFileFileName, Mpg123FileName,
                                                 SoundTouchFileName};
   return LoadSoundLibs(names);
 }
 
 void uos_UnloadLib() {
-  for (auto& [index, player] : gPlayers) {
-    player->Stop();
-    gLeaving.push_back(player);
-  }
-  gPlayers.clear();
-  for (Tuos_Player* player : gLeaving) player->Stop();
-  // Freeing waits for each run to end, running the procedures it queues.
-  while (!gLeaving.empty()) {
+  if (!SoundLibsLoaded() || gUnloadWaits) return;
+  gUnloadWaits = true;
+  // Freeing waits for each run to end, running the procedures it queues,
+  // which may start players again (they are refused) or free some.
+  while (!gPlayers.empty() || !gLeaving.empty()) {
+    for (auto& [index, player] : gPlayers) gLeaving.push_back(player);
+    gPlayers.clear();
+    for (Tuos_Player* player : gLeaving) player->Stop();
     Tuos_Player* player = gLeaving.back();
     gLeaving.pop_back();
     player->Free();
   }
-  UnloadSoundLibs();
+  // Now, or when a player that is being freed further up goes.
+  if (gLivePlayers == 0 && gUnloadWaits) {
+    gUnloadWaits = false;
+    UnloadSoundLibs();
+  }
 }
 
-bool uos_LibLoaded() { return SoundLibsLoaded(); }
+bool uos_LibLoaded() { return SoundLibsLoaded() && !gUnloadWaits; }
 
 Integer uos_GetVersion() { return UosVersion; }
 
 bool uos_CreatePlayer(Integer PlayerIndex) {
-  if (!SoundLibsLoaded()) return false;
+  if (!uos_LibLoaded()) return false;
   FreeEndedPlayers();
+  // A procedure that ran meanwhile may have unloaded the libraries.
+  if (!uos_LibLoaded()) return false;
   if (Tuos_Player* old = PlayerAt(PlayerIndex)) {
     old->Stop();
     // One never started has no run to wait for.

@@ -67,6 +67,17 @@ class Tuos_Player : public TThread {
  public:
   Tuos_Player() = default;
 
+ private:
+  // Counts the players that exist, first of the members so that it goes
+  // after the inputs and outputs: the libraries are unloaded only once no
+  // player is left to close anything (a player freed while the routines
+  // unload, from a procedure that ran meanwhile).
+  struct TLiveCount {
+    TLiveCount();
+    ~TLiveCount();
+  } FLiveCount;
+
+ public:
   // Set up before the run starts.
   std::vector<std::unique_ptr<TUosInput>> Inputs;
   std::vector<std::unique_ptr<TUosOutput>> Outputs;

@@ -3,6 +3,12 @@ program failures;
 // and the players go on serving.
 uses soundconfig, players;
 
+procedure Unload;
+begin
+  Print('unloading in an end procedure');
+  uos_unloadlib;
+end;
+
 procedure Failing;
 begin
   Ended := Ended + 1;
@@ -65,4 +71,17 @@ begin
   Report('failing end procedure');
 
   PlayAndReport('still playing', Media + 'short.mp3');
+
+  // An end procedure that unloads the libraries while a start frees the
+  // player that queued it: the start is refused, nothing crashes.
+  uos_PlayEx(7, Media + 'long.mp3', nil, @Unload);
+  uos_PlayEx(7, Media + 'short.wav', nil, nil);
+  Sleep(300);
+  try
+    uos_PlayEx(8, Media + 'short.wav', nil, nil);
+  except
+    on E: Exception do Print(E.ClassName);
+  end;
+  Print(uos_LoadLib);
+  PlayAndReport('loaded again', Media + 'short.mp3');
 end.
