@@ -33,8 +33,11 @@ inline constexpr Integer UosVersion = 10000;
 Integer uos_LoadLib(const AnsiString& PortAudioFileName, const AnsiString& SndFileFileName,
                     const AnsiString& Mpg123FileName, const AnsiString& SoundTouchFileName);
 // Stops and frees every player (running the end procedures they queue
-// meanwhile), then unloads the libraries.
+// meanwhile), then unloads the libraries; when a player that is being freed
+// further up the call chain remains, they are unloaded as it goes, and no
+// player can be made until then.
 void uos_UnloadLib();
+// Loaded, and no unload waiting.
 bool uos_LibLoaded();
 Integer uos_GetVersion();
 
