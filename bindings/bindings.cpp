@@ -8,6 +8,7 @@
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_DialogImport.h"
 #include "bindings/ui/vpi_Forms.h"
@@ -24,6 +25,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_Methods", &InitMethodsUnit, &DoneMethodsUnit},
     {"xmldecoders", &RegisterXMLDecoders, nullptr},
     {"vpi_JSON", &InitJSONUnit, &DoneJSONUnit},
+    {"vpi_uos", [] {}, &DoneUosUnit},
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
     {"vpi_Graphics", &RegisterGraphicsImporter, &UnregisterGraphicsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},

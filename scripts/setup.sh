@@ -15,6 +15,8 @@ packages=(
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo libgif-dev
   libzxing-dev libzint-dev zint
+  libportaudio2 portaudio19-dev libsndfile1 libsndfile1-dev libmpg123-0 libmpg123-dev libsoundtouch1 libsoundtouch-dev
+  sox lame mpg123
   locales
 )
 

@@ -393,18 +393,27 @@ class TSmtpServer : public TServer {
             AFolder, ACertFolder, AMode) {}
 };
 
-// A port nothing listens on right now (for servers that cannot report the
-// one the system gave them).
-inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A socket listening on 127.0.0.1 at a port the system picks (APort), for
+// servers a test runs in its own process.
+inline int ListenOnLoopback(int& APort) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(listen(fd, 16), 0);
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
+  APort = ntohs(a.sin_port);
+  return fd;
+}
+
+// A port nothing listens on right now (for servers that cannot report the
+// one the system gave them).
+inline int FreePort() {
+  int port = 0;
+  close(ListenOnLoopback(port));
+  return port;
 }
 
 // Dovecot with a configuration of its own in AFolder, serving the maildir

@@ -52,6 +52,7 @@
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
+#include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/net/MoSynapse.h"
 #include "core/vpCompil_compiler.h"
@@ -189,6 +190,7 @@ class THost : public TObject {
     AddImporter(TMoSystemImport::StaticClass());
     AddImporter(TXMLImport::StaticClass());
     AddImporter(TSynapseImport::StaticClass());
+    AddImporter(TvpUOSImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
@@ -263,6 +265,7 @@ struct TUnits {
     InitJSONUnit();
   }
   ~TUnits() {
+    DoneUosUnit();
     DoneJSONUnit();
     UnregisterDataAccImporter();
     UnregisterDataImporter();
