@@ -78,10 +78,12 @@ struct TPgApi {
   }
 };
 
+// The library and its functions, loaded at the first connection (a
+// library that did not load is tried again at the next).
 const TPgApi& PgApi(const AnsiString& ALocation) {
-  static TPgApi* api = nullptr;
-  if (!api) api = new TPgApi(*new TClientLibrary({"libpq.so.5", "libpq.so"}, ALocation));
-  return *api;
+  static const TClientLibrary library({"libpq.so.5", "libpq.so"}, ALocation);
+  static const TPgApi api(library);
+  return api;
 }
 
 // The type OIDs of the built-in types.
@@ -225,12 +227,14 @@ class TPgConnection : public TDriverConnection {
  public:
   explicit TPgConnection(const TConnectParams& AParams) : FApi(PgApi(AParams.LibraryLocation)) {
     std::vector<const char*> keys, values;
+    std::vector<AnsiString> texts;
+    texts.reserve(8);
     const AnsiString port = AParams.Port > 0 ? IntToStr(AParams.Port) : AnsiString();
     const AnsiString timeout = AParams.Property("timeout");
     auto add = [&](const char* AKey, const AnsiString& AValue) {
       if (AValue.empty()) return;
       keys.push_back(AKey);
-      values.push_back(AValue.c_str());
+      texts.push_back(AValue);
     };
     add("host", AParams.HostName);
     add("port", port);
@@ -240,6 +244,7 @@ class TPgConnection : public TDriverConnection {
     add("connect_timeout", timeout.empty() ? AnsiString("10") : timeout);
     add("client_encoding", "UTF8");
     add("application_name", "varnel");
+    for (const AnsiString& text : texts) values.push_back(text.c_str());
     keys.push_back(nullptr);
     values.push_back(nullptr);
     FConn = FApi.connectdbParams(keys.data(), values.data(), 0);

@@ -74,17 +74,12 @@ struct TSQLiteApi {
   }
 };
 
-// The library and its functions, loaded once.
+// The library and its functions, loaded at the first connection (a
+// library that did not load is tried again at the next).
 const TSQLiteApi& SQLiteApi(const AnsiString& ALocation) {
-  static TClientLibrary* library = nullptr;
-  static TSQLiteApi* api = nullptr;
-  if (!api) {
-    auto* lib = new TClientLibrary({"libsqlite3.so.0", "libsqlite3.so"}, ALocation);
-    api = new TSQLiteApi(*lib);
-    library = lib;
-  }
-  (void)library;
-  return *api;
+  static const TClientLibrary library({"libsqlite3.so.0", "libsqlite3.so"}, ALocation);
+  static const TSQLiteApi api(library);
+  return api;
 }
 
 // The field type of a declared column type ("VARCHAR(40)", "NUMERIC(12,2)").

@@ -1,0 +1,129 @@
+// SQL scripts: scripts/sql/roundtrip.pas runs against every database (an
+// SQLite file, and PostgreSQL and MariaDB servers this test starts on
+// 127.0.0.1, each once for its test), and the database's own client then
+// sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
+// of their kind.  Every script prints NAME.out.  The scripts find their
+// database in the unit sqlconfig, which the test writes beside them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/sql_servers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using namespace sql_servers;
+
+const fs::path kSqlScripts = fs::path(TestDir()) / "bindings" / "scripts" / "sql";
+
+struct TSqlConfig {
+  std::string Protocol, Host, Database, User, Password;
+  int Port = 0;
+  // Column types of the dialect.
+  std::string Timestamp, Text, Blob;
+  int DeadPort = 0;
+};
+
+std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
+  auto text = [](const std::string& AName, const std::string& AValue) {
+    return "  " + AName + " = '" + AValue + "';\n";
+  };
+  return "unit sqlconfig;\ninterface\nconst\n" + text("SqlProtocol", C.Protocol) + text("SqlHost", C.Host) +
+         "  SqlPort = " + std::to_string(C.Port) + ";\n" + text("SqlDatabase", C.Database) + text("SqlUser", C.User) +
+         text("SqlPassword", C.Password) + text("SqlTimestamp", C.Timestamp) + text("SqlText", C.Text) +
+         text("SqlBlob", C.Blob) + "  SqlDeadPort = " + std::to_string(C.DeadPort) + ";\n" + text("SqlDir", ADir) +
+         "implementation\nend.\n";
+}
+
+// Runs scripts/sql/NAME.pas with the configuration and compares its output
+// with NAME.out (VARNEL_ACCEPT_OUTPUT=1 writes what it gives instead).
+void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTempDir& ADir) {
+  SCOPED_TRACE(AName + " on " + AConfig.Protocol);
+  const std::string script = ADir.Path() + AName + ".pas";
+  std::error_code ignored;
+  fs::copy_file(kSqlScripts / (AName + ".pas"), script, fs::copy_options::overwrite_existing, ignored);
+  WriteFileBytes(ADir.Path() + "sqlconfig.pas", ConfigUnit(AConfig, ADir.Path()));
+  const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", script});
+  EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  const std::string expected = (kSqlScripts / (AName + ".out")).string();
+  if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
+  EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
+}
+
+// The scripts of one kind of database ("sqlite_", "pg_"...), by name.
+std::vector<std::string> ScriptsOf(const std::string& APrefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kSqlScripts))
+    if (entry.path().extension() == ".pas" && entry.path().stem().string().rfind(APrefix, 0) == 0)
+      names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the round trip leaves, as every client prints it: the rows, the
+// edited one, the note written through a parameter, the blob's length.
+const char kCheckQuery[] =
+    "select count(*), sum(case when name = 'Изменено' then 1 else 0 end), max(%s(data)) from people; "
+    "select note from people where id = 20; select name from people where id = 999";
+const char kCheckExpected[] = "999\t1\t1642496\nx'; DROP TABLE people; --\nПользователь №999 «ёЁ»\n";
+
+std::string CheckQuery(const std::string& ALength) {
+  std::string q = kCheckQuery;
+  q.replace(q.find("%s"), 2, ALength);
+  return q;
+}
+
+TEST(SqlScripts, SQLite) {
+  TTempDir dir;
+  TSqlConfig config{.Protocol = "sqlite-3",
+                    .Database = dir.Path() + "people.db",
+                    .Timestamp = "timestamp",
+                    .Text = "text",
+                    .Blob = "blob"};
+  RunSqlScript("roundtrip", config, dir);
+  if (!HaveProgram("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  std::string seen = RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " " +
+                                ShellQuote(CheckQuery("length")));
+  EXPECT_EQ(seen, kCheckExpected);
+  for (const std::string& name : ScriptsOf("sqlite_")) {
+    TTempDir run;
+    config.Database = run.Path() + "test.db";
+    RunSqlScript(name, config, run);
+  }
+}
+
+TEST(SqlScripts, PostgreSQL) {
+  TPostgres server;
+  ASSERT_TRUE(server.Running());
+  TTempDir dir;
+  server.CreateDatabase("roundtrip");
+  TSqlConfig config{.Protocol = "postgresql",
+                    .Host = "127.0.0.1",
+                    .Database = "roundtrip",
+                    .User = "varnel",
+                    .Password = "secret",
+                    .Port = server.Port(),
+                    .Timestamp = "timestamp",
+                    .Text = "text",
+                    .Blob = "bytea",
+                    .DeadPort = test_servers::FreePort()};
+  RunSqlScript("roundtrip", config, dir);
+  std::string seen = server.Psql("roundtrip", CheckQuery("length"));
+  std::replace(seen.begin(), seen.end(), '|', '\t');
+  EXPECT_EQ(seen, kCheckExpected);
+  for (const std::string& name : ScriptsOf("pg_")) {
+    TTempDir run;
+    server.CreateDatabase(name);
+    config.Database = name;
+    RunSqlScript(name, config, run);
+  }
+}
+
+}  // namespace

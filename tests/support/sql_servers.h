@@ -1,0 +1,199 @@
+// Database servers that the SQL tests start for themselves on 127.0.0.1,
+// each on a free port with its data and socket folders in a temporary
+// folder of its own, and stop when their object goes: PostgreSQL (initdb
+// and pg_ctl) and MariaDB (mariadb-install-db and mariadbd).  Under root
+// they run as the servers' own users.  A server that does not start fails
+// the test that asked for it, loudly.
+#pragma once
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/test_servers.h"
+
+namespace sql_servers {
+
+using test_support::RunCommand;
+using test_support::ShellQuote;
+using test_support::TTempDir;
+
+inline bool IsRoot() { return getuid() == 0; }
+
+// ACommand run as AUser when the test runs as root (the servers refuse to
+// run as root), else as it is.
+inline std::string AsUser(const std::string& AUser, const std::string& ACommand) {
+  return IsRoot() ? "runuser -u " + AUser + " -- sh -c " + ShellQuote(ACommand) : ACommand;
+}
+
+// Gives the folder to AUser when the test runs as root.
+inline void GiveFolder(const std::string& AUser, const std::string& AFolder) {
+  if (!IsRoot()) return;
+  chmod(AFolder.c_str(), 0755);
+  RunCommand("chown -R " + AUser + " " + ShellQuote(AFolder));
+}
+
+// The first PostgreSQL bin folder there is.
+inline std::string PostgresBin() {
+  std::string best;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", error))
+    if (std::filesystem::exists(entry.path() / "bin" / "pg_ctl")) best = (entry.path() / "bin").string();
+  return best;
+}
+
+// A PostgreSQL server of its own: superuser "varnel" with the password
+// "secret", password authentication on 127.0.0.1.
+class TPostgres {
+ public:
+  TPostgres() {
+    const std::string bin = PostgresBin();
+    if (bin.empty()) {
+      ADD_FAILURE() << "PostgreSQL is not installed (scripts/setup.sh installs it)";
+      return;
+    }
+    FBin = bin;
+    FPort = test_servers::FreePort();
+    GiveFolder("postgres", FDir.Path());
+    std::ofstream(FDir.File("pw")) << "secret\n";
+    GiveFolder("postgres", FDir.Path());
+    int status = 0;
+    const std::string log = RunCommand(
+        AsUser("postgres", bin + "/initdb -D " + FDir.File("data") + " -U varnel --pwfile=" + FDir.File("pw") +
+                               " -A scram-sha-256 -E UTF8 --locale=C.UTF-8 >" + FDir.File("initdb.log") + " 2>&1"),
+        &status);
+    if (status != 0) {
+      ADD_FAILURE() << "initdb failed: " << test_support::ReadFileBytes(FDir.File("initdb.log"));
+      return;
+    }
+    std::filesystem::create_directories(FDir.File("sock"));
+    GiveFolder("postgres", FDir.Path());
+    const std::string options = "-p " + std::to_string(FPort) + " -k " + FDir.File("sock") +
+                                " -c listen_addresses=127.0.0.1 -c fsync=off -c max_prepared_transactions=5";
+    RunCommand(AsUser("postgres", bin + "/pg_ctl -D " + FDir.File("data") + " -l " + FDir.File("server.log") +
+                                      " -w -t 60 -o " + ShellQuote(options) + " start >/dev/null 2>&1"),
+               &status);
+    if (status != 0) {
+      ADD_FAILURE() << "PostgreSQL did not start: " << test_support::ReadFileBytes(FDir.File("server.log"));
+      return;
+    }
+    FRunning = true;
+  }
+  ~TPostgres() {
+    if (FRunning)
+      RunCommand(AsUser("postgres", FBin + "/pg_ctl -D " + FDir.File("data") + " -m immediate -w stop >/dev/null 2>&1"));
+  }
+  TPostgres(const TPostgres&) = delete;
+  TPostgres& operator=(const TPostgres&) = delete;
+
+  bool Running() const { return FRunning; }
+  int Port() const { return FPort; }
+  // Runs psql on database ADatabase with one command; its unaligned output.
+  std::string Psql(const std::string& ADatabase, const std::string& ACommand) const {
+    return RunCommand("PGPASSWORD=secret " + FBin + "/psql -X -q -At -h 127.0.0.1 -p " + std::to_string(FPort) +
+                      " -U varnel -d " + ADatabase + " -c " + ShellQuote(ACommand) + " 2>&1");
+  }
+  // A new empty database.
+  void CreateDatabase(const std::string& AName) const { Psql("postgres", "create database " + AName); }
+
+ private:
+  TTempDir FDir;
+  std::string FBin;
+  int FPort = 0;
+  bool FRunning = false;
+};
+
+// A MariaDB server of its own: user "varnel" with the password "secret"
+// from 127.0.0.1, all rights.
+class TMariaDB {
+ public:
+  TMariaDB() {
+    FPort = test_servers::FreePort();
+    const std::string user = IsRoot() ? "mysql" : std::string(getpwuid(getuid())->pw_name);
+    GiveFolder("mysql", FDir.Path());
+    int status = 0;
+    RunCommand(AsUser(user, "mariadb-install-db --no-defaults --auth-root-authentication-method=normal --datadir=" +
+                                FDir.File("data") + " >" + FDir.File("install.log") + " 2>&1"),
+               &status);
+    if (status != 0) {
+      ADD_FAILURE() << "mariadb-install-db failed: " << test_support::ReadFileBytes(FDir.File("install.log"));
+      return;
+    }
+    FSocket = FDir.File("mysql.sock");
+    FPid = fork();
+    if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const std::string command =
+          "exec mariadbd --no-defaults --datadir=" + FDir.File("data") + " --socket=" + FSocket +
+          " --port=" + std::to_string(FPort) + " --bind-address=127.0.0.1 --pid-file=" + FDir.File("mariadb.pid") +
+          " --skip-log-bin --innodb-buffer-pool-size=32M --innodb-log-file-size=16M --character-set-server=utf8mb4"
+          " --collation-server=utf8mb4_general_ci >" + FDir.File("server.log") + " 2>&1";
+      if (IsRoot())
+        execl("/usr/sbin/runuser", "runuser", "-u", "mysql", "--", "sh", "-c", command.c_str(),
+              static_cast<char*>(nullptr));
+      else
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 600 && !FRunning; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      RunCommand("mariadb --no-defaults -S " + FSocket + " -uroot -e 'select 1' >/dev/null 2>&1", &status);
+      FRunning = status == 0;
+    }
+    if (!FRunning) {
+      ADD_FAILURE() << "MariaDB did not start: " << test_support::ReadFileBytes(FDir.File("server.log"));
+      return;
+    }
+    RunCommand("mariadb --no-defaults -S " + FSocket +
+               " -uroot -e \"create user 'varnel'@'127.0.0.1' identified by 'secret'; grant all on *.* to "
+               "'varnel'@'127.0.0.1' with grant option\"");
+  }
+  ~TMariaDB() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      // runuser passes the signal on; mariadbd shuts down in a moment.
+      for (int i = 0; i < 100; ++i) {
+        if (waitpid(FPid, nullptr, WNOHANG) == FPid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      kill(FPid, SIGKILL);
+      waitpid(FPid, nullptr, 0);
+    }
+  }
+  TMariaDB(const TMariaDB&) = delete;
+  TMariaDB& operator=(const TMariaDB&) = delete;
+
+  bool Running() const { return FRunning; }
+  int Port() const { return FPort; }
+  // Runs the mariadb client on database ADatabase with one command; its
+  // output without column names.
+  std::string Client(const std::string& ADatabase, const std::string& ACommand) const {
+    return RunCommand("mariadb --no-defaults -S " + FSocket + " -uroot -N -B " + ADatabase + " -e " +
+                      ShellQuote(ACommand) + " 2>&1");
+  }
+  void CreateDatabase(const std::string& AName) const {
+    Client("", "create database " + AName + " character set utf8mb4");
+  }
+
+ private:
+  TTempDir FDir;
+  std::string FSocket;
+  pid_t FPid = -1;
+  int FPort = 0;
+  bool FRunning = false;
+};
+
+}  // namespace sql_servers
