@@ -171,7 +171,9 @@ const TMemberRow kProcessorMembers[] = {
 
 // --- The table ------------------------------------------------------------------------------------
 
-const TTypeRow kTypes[] = {TypeRow<TZUpdateMode>(), TypeRow<TZWhereMode>()};
+// After the two types of the unit, the type of TZSQLMetadata.MetadataType:
+// without it scripts could not set that published property at all.
+const TTypeRow kTypes[] = {TypeRow<TZUpdateMode>(), TypeRow<TZWhereMode>(), TypeRow<TZMetadataType>()};
 
 const TClassRow kClasses[] = {
     ClassRow<TZAbstractConnection>("", kConnectionMembers),

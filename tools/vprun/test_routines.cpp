@@ -1,5 +1,8 @@
 #include "tools/vprun/test_routines.h"
 
+#include "platform/classes/threads.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +59,14 @@ Variant FileText(TArgs& A) {
   return AnsiString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Runs the calls that threads hand to the main thread for up to Ms
+// milliseconds (vprun has no message loop).
+Variant ProcessCalls(TArgs& A) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(A.Int(0));
+  while (std::chrono::steady_clock::now() < end) CheckSynchronize(20);
+  return Variant();
+}
+
 // Test routines with no counterpart in the built-in library, which every
 // script sees too.
 const TMemberRow kRoutines[] = {
@@ -66,6 +77,7 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Zero>("function TestZero(): Integer", 0),
     MethodRow<&SetText>("function TestSetText(S: Variant): String", 1),
     MethodRow<&FileText>("function TestFileText(FileName: String): String", 1),
+    MethodRow<&ProcessCalls>("procedure TestProcessCalls(Ms: Integer)", 1),
     // Declaration texts are lenient: the unclosed "')" is an empty string.
     MethodRow<&PrintQuoted>("procedure TestPrintQuoted(S: String = ')", 1),
 };
