@@ -126,4 +126,29 @@ TEST(SqlScripts, PostgreSQL) {
   }
 }
 
+TEST(SqlScripts, MariaDB) {
+  TMariaDB server;
+  ASSERT_TRUE(server.Running());
+  TTempDir dir;
+  server.CreateDatabase("roundtrip");
+  TSqlConfig config{.Protocol = "MariaDB-10",
+                    .Host = "127.0.0.1",
+                    .Database = "roundtrip",
+                    .User = "varnel",
+                    .Password = "secret",
+                    .Port = server.Port(),
+                    .Timestamp = "datetime(3)",
+                    .Text = "text",
+                    .Blob = "longblob",
+                    .DeadPort = test_servers::FreePort()};
+  RunSqlScript("roundtrip", config, dir);
+  EXPECT_EQ(server.Client("roundtrip", CheckQuery("length")), kCheckExpected);
+  for (const std::string& name : ScriptsOf("my_")) {
+    TTempDir run;
+    server.CreateDatabase(name);
+    config.Database = name;
+    RunSqlScript(name, config, run);
+  }
+}
+
 }  // namespace

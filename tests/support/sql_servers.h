@@ -163,8 +163,10 @@ class TMariaDB {
   }
   ~TMariaDB() {
     if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      // runuser passes the signal on; mariadbd shuts down in a moment.
+      // The server itself (runuser stays in between under root).
+      const std::string pid = test_support::ReadFileBytes(FDir.File("mariadb.pid"));
+      if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGTERM);
+      else kill(FPid, SIGTERM);
       for (int i = 0; i < 100; ++i) {
         if (waitpid(FPid, nullptr, WNOHANG) == FPid) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
