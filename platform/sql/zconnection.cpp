@@ -375,7 +375,7 @@ std::vector<AnsiString> TZAbstractConnection::TableNames(const AnsiString& APatt
     case zdbc::sdFirebird:
       return FirstColumn(*this,
                          "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                         "and rdb$relation_name like :P order by 1",
+                         "and trim(rdb$relation_name) like :P order by 1",
                          {pattern});
     default: return {};
   }
@@ -404,7 +404,7 @@ void TZAbstractConnection::GetStoredProcNames(const AnsiString& APattern, TStrin
       break;
     case zdbc::sdFirebird:
       names = FirstColumn(*this,
-                          "select trim(rdb$procedure_name) from rdb$procedures where rdb$procedure_name like :P "
+                          "select trim(rdb$procedure_name) from rdb$procedures where trim(rdb$procedure_name) like :P "
                           "order by 1",
                           {pattern});
       break;

@@ -928,30 +928,34 @@ AnsiString MetadataQuery(zdbc::TDialect ADialect, TZMetadataType AType) {
           return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
                  "trim(rdb$relation_name) as TABLE_NAME, case when rdb$view_blr is null then 'TABLE' else 'VIEW' "
                  "end as TABLE_TYPE, cast(null as varchar(80)) as REMARKS from rdb$relations where "
-                 "coalesce(rdb$system_flag, 0) = 0 and rdb$relation_name like :TABLE order by 3";
+                 "coalesce(rdb$system_flag, 0) = 0 and trim(rdb$relation_name) like :TABLE order by 3";
         case mdColumns:
           return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
-                 "trim(r.rdb$relation_name) as TABLE_NAME, trim(r.rdb$field_name) as COLUMN_NAME, f.rdb$field_type "
+                 "trim(r.rdb$relation_name) as TABLE_NAME, trim(r.rdb$field_name) as COLUMN_NAME, trim(case when "
+                 "f.rdb$field_type in (7, 8, 16) and f.rdb$field_sub_type = 1 then 'NUMERIC' when f.rdb$field_type "
+                 "in (7, 8, 16) and f.rdb$field_sub_type = 2 then 'DECIMAL' else decode(f.rdb$field_type, 7, "
+                 "'SMALLINT', 8, 'INTEGER', 10, 'FLOAT', 12, 'DATE', 13, 'TIME', 14, 'CHAR', 16, 'BIGINT', 23, "
+                 "'BOOLEAN', 27, 'DOUBLE PRECISION', 35, 'TIMESTAMP', 37, 'VARCHAR', 261, 'BLOB', 'UNKNOWN') end) "
                  "as TYPE_NAME, coalesce(f.rdb$character_length, f.rdb$field_precision) as COLUMN_SIZE, "
-                 "-f.rdb$field_scale as DECIMAL_DIGITS, case when r.rdb$null_flag = 1 then 'NO' else 'YES' end as "
-                 "IS_NULLABLE, r.rdb$field_position + 1 as ORDINAL_POSITION from rdb$relation_fields r join "
+                 "-f.rdb$field_scale as DECIMAL_DIGITS, trim(case when r.rdb$null_flag = 1 then 'NO' else 'YES' end) "
+                 "as IS_NULLABLE, r.rdb$field_position + 1 as ORDINAL_POSITION from rdb$relation_fields r join "
                  "rdb$fields f on f.rdb$field_name = r.rdb$field_source join rdb$relations t on t.rdb$relation_name "
-                 "= r.rdb$relation_name where coalesce(t.rdb$system_flag, 0) = 0 and r.rdb$relation_name like "
-                 ":TABLE and r.rdb$field_name like :COLUMN order by 3, r.rdb$field_position";
+                 "= r.rdb$relation_name where coalesce(t.rdb$system_flag, 0) = 0 and trim(r.rdb$relation_name) like "
+                 ":TABLE and trim(r.rdb$field_name) like :COLUMN order by 3, r.rdb$field_position";
         case mdPrimaryKeys:
           return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
                  "trim(c.rdb$relation_name) as TABLE_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
                  "s.rdb$field_position + 1 as KEY_SEQ, trim(c.rdb$constraint_name) as PK_NAME from "
                  "rdb$relation_constraints c join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where "
-                 "c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name like :TABLE order by 3, 5";
+                 "c.rdb$constraint_type = 'PRIMARY KEY' and trim(c.rdb$relation_name) like :TABLE order by 3, 5";
         case mdProcedures:
           return "select cast(null as varchar(31)) as PROCEDURE_CAT, cast(null as varchar(31)) as PROCEDURE_SCHEM, "
-                 "trim(rdb$procedure_name) as PROCEDURE_NAME from rdb$procedures where rdb$procedure_name like "
+                 "trim(rdb$procedure_name) as PROCEDURE_NAME from rdb$procedures where trim(rdb$procedure_name) like "
                  ":PROCEDURE order by 3";
         case mdSequences:
           return "select cast(null as varchar(31)) as SEQUENCE_CAT, cast(null as varchar(31)) as SEQUENCE_SCHEM, "
                  "trim(rdb$generator_name) as SEQUENCE_NAME from rdb$generators where coalesce(rdb$system_flag, 0) "
-                 "= 0 and rdb$generator_name like :SEQUENCE order by 3";
+                 "= 0 and trim(rdb$generator_name) like :SEQUENCE order by 3";
         default: return AnsiString();
       }
     default: return AnsiString();

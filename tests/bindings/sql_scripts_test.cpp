@@ -1,6 +1,7 @@
 // SQL scripts: scripts/sql/roundtrip.pas runs against every database (an
-// SQLite file, and PostgreSQL and MariaDB servers this test starts on
-// 127.0.0.1, each once for its test), and the database's own client then
+// SQLite file, PostgreSQL and MariaDB servers this test starts on
+// 127.0.0.1, each once for its test, and a Firebird file opened by the
+// client library's embedded engine), and the database's own client then
 // sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
 // of their kind.  Every script prints NAME.out.  The scripts find their
 // database in the unit sqlconfig, which the test writes beside them.
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
@@ -24,11 +27,13 @@ using namespace sql_servers;
 const fs::path kSqlScripts = fs::path(TestDir()) / "bindings" / "scripts" / "sql";
 
 struct TSqlConfig {
-  std::string Protocol, Host, Database, User, Password;
+  std::string Protocol{}, Host{}, Database{}, User{}, Password{};
   int Port = 0;
   // Column types of the dialect.
-  std::string Timestamp, Text, Blob;
+  std::string Timestamp{}, Text{}, Blob{};
   int DeadPort = 0;
+  // The environment of the script (Firebird's configuration).
+  std::map<std::string, std::string> Env{};
 };
 
 std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
@@ -50,7 +55,7 @@ void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTe
   std::error_code ignored;
   fs::copy_file(kSqlScripts / (AName + ".pas"), script, fs::copy_options::overwrite_existing, ignored);
   WriteFileBytes(ADir.Path() + "sqlconfig.pas", ConfigUnit(AConfig, ADir.Path()));
-  const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", script});
+  const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", script}, AConfig.Env);
   EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
   const std::string expected = (kSqlScripts / (AName + ".out")).string();
   if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
@@ -147,6 +152,56 @@ TEST(SqlScripts, MariaDB) {
     TTempDir run;
     server.CreateDatabase(name);
     config.Database = name;
+    RunSqlScript(name, config, run);
+  }
+}
+
+// isql-fb's lines of values, trimmed, with "|" between the columns as a
+// tab.
+std::string IsqlValues(const std::string& AOutput) {
+  std::istringstream lines(AOutput);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    std::replace(line.begin(), line.end(), '|', '\t');
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(SqlScripts, Firebird) {
+  TFirebird server;
+  ASSERT_TRUE(server.Running());
+  TTempDir dir;
+  // The round trip on a file of the embedded engine (no host name).
+  const std::string file = server.Folder() + "roundtrip.fdb";
+  server.Isql("", "create database '" + file + "' user 'SYSDBA' default character set UTF8;");
+  TSqlConfig config{.Protocol = "firebird-3.0",
+                    .Database = file,
+                    .User = "SYSDBA",
+                    .Password = "secret",
+                    .Timestamp = "timestamp",
+                    .Text = "blob sub_type text",
+                    .Blob = "blob",
+                    .Env = server.Env()};
+  RunSqlScript("roundtrip", config, dir);
+  EXPECT_EQ(IsqlValues(server.Isql(
+                file,
+                "select count(*) || '|' || sum(case when name = 'Изменено' then 1 else 0 end) || '|' || "
+                "max(octet_length(data)) from people; select cast(note as varchar(100)) from people where id = 20; "
+                "select name from "
+                "people where id = 999;")),
+            kCheckExpected);
+  // The server's own scripts, over 127.0.0.1.
+  config.Host = "127.0.0.1";
+  config.Port = server.Port();
+  config.DeadPort = test_servers::FreePort();
+  for (const std::string& name : ScriptsOf("fb_")) {
+    TTempDir run;
+    server.CreateDatabase(name + ".fdb");
+    config.Database = server.Folder() + name + ".fdb";
     RunSqlScript(name, config, run);
   }
 }

@@ -1,8 +1,10 @@
 // Database servers that the SQL tests start for themselves on 127.0.0.1,
 // each on a free port with its data and socket folders in a temporary
 // folder of its own, and stop when their object goes: PostgreSQL (initdb
-// and pg_ctl) and MariaDB (mariadb-install-db and mariadbd).  Under root
-// they run as the servers' own users.  A server that does not start fails
+// and pg_ctl), MariaDB (mariadb-install-db and mariadbd) and Firebird (its
+// own configuration and user database; the same folder serves the client
+// library's embedded engine).  Under root PostgreSQL and MariaDB run as the
+// servers' own users.  A server that does not start fails
 // the test that asked for it, loudly.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -193,6 +196,91 @@ class TMariaDB {
  private:
   TTempDir FDir;
   std::string FSocket;
+  pid_t FPid = -1;
+  int FPort = 0;
+  bool FRunning = false;
+};
+
+// A Firebird server of its own (one process for each connection, so that
+// one can be killed): user SYSDBA with the password "secret" over
+// 127.0.0.1.  Env() is the environment of the programs that use it or its
+// embedded engine (configuration and lock folder).
+class TFirebird {
+ public:
+  TFirebird() {
+    FPort = test_servers::FreePort();
+    std::filesystem::create_directories(FDir.File("lock"));
+    std::ofstream(FDir.File("firebird.conf"))
+        << "RemoteServicePort = " << FPort << "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
+        << FDir.File("security.fdb")
+        << "\nServerMode = Classic\nUserManager = Srp\nAuthServer = Srp\nAuthClient = Srp, Legacy_Auth\n"
+           "IpcName = varnel"
+        << FPort << "\n";
+    int status = 0;
+    const std::string log = Isql("", "create database '" + FDir.File("security.fdb") +
+                                         "' user 'SYSDBA'; create or alter user SYSDBA password 'secret' using "
+                                         "plugin Srp; commit;",
+                                 &status);
+    if (status != 0) {
+      ADD_FAILURE() << "the Firebird user database was not made: " << log;
+      return;
+    }
+    FPid = fork();
+    if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      setpgid(0, 0);
+      const std::string command = Exports() + "exec /usr/sbin/firebird >" + FDir.File("server.log") + " 2>&1";
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 300 && !FRunning; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      FRunning = test_servers::Listening(FPort);
+    }
+    if (!FRunning) ADD_FAILURE() << "Firebird did not start: " << test_support::ReadFileBytes(FDir.File("server.log"));
+  }
+  ~TFirebird() {
+    if (FPid <= 0) return;
+    kill(-FPid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+      if (waitpid(FPid, nullptr, WNOHANG) == FPid) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(-FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+  TFirebird(const TFirebird&) = delete;
+  TFirebird& operator=(const TFirebird&) = delete;
+
+  bool Running() const { return FRunning; }
+  int Port() const { return FPort; }
+  const std::string& Folder() const { return FDir.Path(); }
+  std::map<std::string, std::string> Env() const {
+    return {{"FIREBIRD", FDir.Path()}, {"FIREBIRD_LOCK", FDir.File("lock")}};
+  }
+  // A database file of the folder, through the server.
+  std::string Remote(const std::string& AName) const {
+    return "127.0.0.1/" + std::to_string(FPort) + ":" + FDir.File(AName);
+  }
+  // Runs isql-fb with ACommands (on database ADatabase, a path or a remote
+  // name, as SYSDBA; without one the commands name it themselves); its
+  // output, without column titles.
+  std::string Isql(const std::string& ADatabase, const std::string& ACommands, int* AStatus = nullptr) const {
+    const std::string input = FDir.Write("isql.sql", "set heading off;\n" + ACommands + "\n");
+    return RunCommand(Exports() + "isql-fb -q -user SYSDBA -password secret -i " + ShellQuote(input) + " " +
+                          (ADatabase.empty() ? std::string() : ShellQuote(ADatabase)) + " 2>&1",
+                      AStatus);
+  }
+  // A new empty database file of the folder (character set UTF8).
+  void CreateDatabase(const std::string& AName) const {
+    Isql("", "create database '" + Remote(AName) + "' user 'SYSDBA' password 'secret' default character set UTF8;");
+  }
+
+ private:
+  std::string Exports() const {
+    return "FIREBIRD=" + ShellQuote(FDir.Path()) + " FIREBIRD_LOCK=" + ShellQuote(FDir.File("lock")) + " ";
+  }
+  TTempDir FDir;
   pid_t FPid = -1;
   int FPort = 0;
   bool FRunning = false;

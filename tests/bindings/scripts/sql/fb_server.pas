@@ -1,0 +1,174 @@
+program fb_server;
+// Firebird over 127.0.0.1: refused logins, the server's error texts, a
+// script with SET TERM, a generator, the catalog, events through
+// TZIBEventAlerter, and the server's process of the connection killed in
+// the middle of a query.
+uses sqlconfig;
+var
+  C, C2: TZConnection;
+  P: TZSQLProcessor;
+  S: TZSequence;
+  M: TZSQLMetadata;
+  A: TZIBEventAlerter;
+  L: TStringList;
+  Got: string;
+  Alerts, Pid, i: Integer;
+
+function YesNo(B: Boolean): string;
+begin
+  if B then Result := 'yes' else Result := 'no';
+end;
+
+function FirstLine(const S: string): string;
+begin
+  if Pos(#10, S) > 0 then Result := Copy(S, 1, Pos(#10, S) - 1) else Result := S;
+end;
+
+function NewConnection: TZConnection;
+begin
+  Result := TZConnection.Create(nil);
+  Result.Protocol := SqlProtocol;
+  Result.HostName := SqlHost;
+  Result.Port := SqlPort;
+  Result.Database := SqlDatabase;
+  Result.User := SqlUser;
+  Result.Password := SqlPassword;
+end;
+
+function Scalar(const ASQL: string): string;
+var R: TZReadOnlyQuery;
+begin
+  R := TZReadOnlyQuery.Create(nil);
+  R.Connection := C;
+  R.SQL.Text := ASQL;
+  R.Open;
+  Result := R.Fields.Fields[0].AsString;
+  R.Free;
+end;
+
+procedure OnAlert(Sender: TObject; EventName: string; EventCount: Integer; var CancelAlerts: Boolean);
+begin
+  Got := Got + EventName + ' x' + IntToStr(EventCount) + ' ';
+  Inc(Alerts);
+end;
+
+begin
+  C := NewConnection;
+  C.Connect;
+
+  // Logins that fail say why, and never with the password.
+  C2 := NewConnection;
+  C2.Password := 'wrong-pass-123';
+  try
+    C2.Connect;
+    Print('wrong password: connected');
+  except
+    on E: Exception do
+      Print('wrong password: ' + YesNo(Pos('password are not defined', E.Message) > 0)
+        + ', password in the text: ' + YesNo(Pos('wrong-pass-123', E.Message) > 0));
+  end;
+  C2.Password := SqlPassword;
+  C2.Port := SqlDeadPort;
+  try
+    C2.Connect;
+    Print('refused: connected');
+  except
+    on E: Exception do Print('refused: ' + YesNo(Pos('Failed to establish a connection', E.Message) > 0));
+  end;
+  Print('connected after both: ' + YesNo(C2.Connected));
+  C2.Free;
+
+  // The server's own message.
+  try
+    C.ExecuteDirect('select * from no_such_table');
+  except
+    on E: Exception do Print(FirstLine(E.Message) + ' / ' + YesNo(Pos('NO_SUCH_TABLE', E.Message) > 0));
+  end;
+
+  // A script whose procedure body holds semicolons.
+  P := TZSQLProcessor.Create(nil);
+  P.Connection := C;
+  P.Script.Text := 'create table people (id integer not null primary key, name varchar(40), amount numeric(10,2));'#10
+    + 'SET TERM ^ ;'#10
+    + 'create procedure twice (x integer) returns (y integer) as'#10
+    + 'begin'#10
+    + '  y = x * 2;'#10
+    + '  suspend;'#10
+    + 'end^'#10
+    + 'SET TERM ; ^'#10
+    + 'insert into people (id, name, amount) values (1, ''a;b'', 1.5);';
+  Print('statements: ' + IntToStr(P.StatementCount));
+  P.Execute;
+  Print('twice(21) = ' + Scalar('select y from twice(21)') + ', first name: ' + Scalar('select name from people where id = 1'));
+
+  // Generators.
+  C.ExecuteDirect('create sequence people_seq');
+  Print('fixed text: [' + Scalar('select cast(''ёж'' as char(4)) from rdb$database') + ']');
+  S := TZSequence.Create(nil);
+  S.Connection := C;
+  S.SequenceName := 'people_seq';
+  Print('next: ' + IntToStr(S.GetNextValue));
+  Print('next: ' + IntToStr(S.GetNextValue));
+  Print('current: ' + IntToStr(S.GetCurrentValue));
+  Print(S.GetNextValueSQL);
+
+  // The catalog.
+  L := TStringList.Create;
+  C.GetTableNames('', L);
+  Print('tables: ' + L.CommaText);
+  L.Clear;
+  C.GetStoredProcNames('', L);
+  Print('procedures: ' + L.CommaText);
+  M := TZSQLMetadata.Create(nil);
+  M.Connection := C;
+  M.MetadataType := mdColumns;
+  M.TableName := 'PEOPLE';
+  M.Open;
+  while not M.Eof do
+  begin
+    Print('  ' + M.FieldByName('COLUMN_NAME').AsString + ' ' + M.FieldByName('TYPE_NAME').AsString + ' '
+      + M.FieldByName('IS_NULLABLE').AsString);
+    M.Next;
+  end;
+  M.Close;
+
+  // Events arrive with their counts, while the main thread handles its
+  // calls.
+  A := TZIBEventAlerter.Create(nil);
+  A.Connection := C;
+  A.Events.Add('ping');
+  A.Events.Add('pong');
+  A.OnEventAlert := @OnAlert;
+  A.Registered := True;
+  C.ExecuteDirect('execute block as begin post_event ''ping''; post_event ''ping''; end');
+  for i := 1 to 100 do
+    if Alerts = 0 then TestProcessCalls(50);
+  Print('events: ' + Got);
+  Got := '';
+  C.ExecuteDirect('execute block as begin post_event ''pong''; post_event ''other''; end');
+  for i := 1 to 100 do
+    if Alerts = 1 then TestProcessCalls(50);
+  Print('events: ' + Got);
+  A.Registered := False;
+
+  // The server's process of this connection killed in the middle of a query.
+  Pid := StrToInt(Scalar('select mon$server_pid from mon$attachments where mon$attachment_id = current_connection'));
+  ShellExecute(0, 'open', '/bin/sh', '-c "sleep 1; kill -9 ' + IntToStr(Pid) + '"', '', 0);
+  try
+    C.ExecuteDirect('select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d, rdb$fields e');
+    Print('killed: finished');
+  except
+    on E: Exception do Print('killed: ' + YesNo(Pos('SQL Error', E.Message) = 1));
+  end;
+  Print('ping: ' + YesNo(C.Ping));
+  C2 := NewConnection;
+  C2.Connect;
+  Print('next connection: ' + YesNo(C2.Connected));
+  C2.Free;
+  A.Free;
+  M.Free;
+  L.Free;
+  S.Free;
+  P.Free;
+  C.Free;
+end.
