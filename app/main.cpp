@@ -17,6 +17,7 @@
 #include "controls/MoFrame.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
+#include "platform/classes/threads.h"
 #include "platform/gtk/gtkwidgetset.h"
 #include "platform/ui/headless.h"
 
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     exitCode = ExitUnhandledException;
   }
   if (host && !host->NoRun()) application->Run();
+  // Threads the script left running end before what they use goes.
+  EndRunningThreads();
   FreeObject(host);
   // The application frees what it still owns (the compiler among them).
   application->Free();

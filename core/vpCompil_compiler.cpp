@@ -109,6 +109,7 @@ void TVpCompiler::Clear() {
   IdentObjects->Clear();
   RunObjects->Clear();
   HasErrors = false;
+  ReportedMessages = 0;
   MainProgram = nullptr;
   Importers->Clear();
   ModuleClasses.clear();
@@ -240,12 +241,24 @@ bool CurrentPosition(const TTokensList* ATokens, Integer& ACol, Integer& ARow) {
 }
 }  // namespace
 
+bool TVpCompiler::TakeMessageSlot(const AnsiString& AUnitName, Integer ACol, Integer ARow) {
+  if (ReportedMessages > kMaxReportedMessages) return false;
+  if (++ReportedMessages <= kMaxReportedMessages) return true;
+  auto* message = new TVpCompilerMessage(ACol + 1, ARow + 1, AUnitName, ecGivenText,
+                                         "Слишком много сообщений, остальные не показаны",
+                                         TVpCompilerMessage::mkError, MoLanguage);
+  Messages->Add(message);
+  if (OnError) OnError(message);
+  return false;
+}
+
 TVpCompilerMessage* TVpCompiler::Error(const AnsiString& AUnitName, TVpErrorCode ACode,
                                        const AnsiString& AText) {
   HasErrors = true;
   if (!OnError) return nullptr;
   Integer col = -1, row = -1;
   CurrentPosition(Tokens, col, row);
+  if (!TakeMessageSlot(AUnitName, col, row)) return nullptr;
   auto* message = new TVpCompilerMessage(col + 1, row + 1, AUnitName, ACode, AText,
                                          TVpCompilerMessage::mkError, MoLanguage);
   Messages->Add(message);
@@ -256,6 +269,7 @@ TVpCompilerMessage* TVpCompiler::Error(const AnsiString& AUnitName, TVpErrorCode
 void TVpCompiler::ReportAt(const AnsiString& AUnitName, const AnsiString& AText, Integer ACol,
                            Integer ARow, Integer AKind) {
   if (AKind == TVpCompilerMessage::mkError) HasErrors = true;
+  if (!TakeMessageSlot(AUnitName, ACol, ARow)) return;
   auto* message = new TVpCompilerMessage(ACol + 1, ARow + 1, AUnitName,
                                          ecGivenText, AText, AKind, MoLanguage);
   Messages->Add(message);

@@ -215,6 +215,11 @@ class TVpCompiler : public TComponent {
 
   // --- State
   bool HasErrors = false;
+  // Errors, warnings and hints reported in this compilation. Past
+  // kMaxReportedMessages one message says the rest are left out: a damaged
+  // or generated source must not flood the host with messages.
+  static constexpr Integer kMaxReportedMessages = 1000;
+  Integer ReportedMessages = 0;
   TUnitProc* MainProgram = nullptr;
   TObjectList* const Messages;
   // The class data of this compilation in creation order (linked through
@@ -323,6 +328,9 @@ class TVpCompiler : public TComponent {
                 Integer AKind);
   void Progress(const AnsiString& AUnitName, const AnsiString& AText);
   void Message(const AnsiString& AText);
+  // Counts a message about to be reported; false once the limit is passed
+  // (the first message past it is the one saying so).
+  bool TakeMessageSlot(const AnsiString& AUnitName, Integer ACol, Integer ARow);
 
   // --- Registration procedures
   TVpType* AddSimpleType(const AnsiString& AName, TmoBaseType ABaseType);

@@ -176,22 +176,36 @@ TIdentObject* TVpCompiler::ParseExpression(TVpCustomProc* AScope, bool AAddress)
   return cast;
 }
 
+namespace {
+// Every this many links of an operator chain the evaluation checks the
+// stack (TStackGuard).
+constexpr Integer kGuardedLinks = 64;
+
+TIdentObject* GuardedLink(TVpCompiler* C, TIdentObject* ALeft, Integer ALinks) {
+  if (ALinks % kGuardedLinks != 0 || ALeft->Kind == ikConst) return ALeft;
+  auto* guard = new TStackGuard(C);
+  guard->Operand = ALeft;
+  guard->SetType(ALeft->ValueType);
+  return guard;
+}
+}  // namespace
+
 TIdentObject* TVpCompiler::ParseSimpleExpression(TVpCustomProc* AScope, bool AAddress) {
   TIdentObject* left = ParseTerm(AScope, AAddress);
-  while (IsSimpleOperator(TokKind())) {
+  for (Integer links = 1; IsSimpleOperator(TokKind()); ++links) {
     Integer op = TokKind();
     Next();
-    left = MakeBinary(op, left, ParseTerm(AScope, AAddress), AScope);
+    left = MakeBinary(op, GuardedLink(this, left, links), ParseTerm(AScope, AAddress), AScope);
   }
   return left;
 }
 
 TIdentObject* TVpCompiler::ParseTerm(TVpCustomProc* AScope, bool AAddress) {
   TIdentObject* left = ParseFactor(AScope, AAddress);
-  while (IsTermOperator(TokKind())) {
+  for (Integer links = 1; IsTermOperator(TokKind()); ++links) {
     Integer op = TokKind();
     Next();
-    left = MakeBinary(op, left, ParseFactor(AScope, AAddress), AScope);
+    left = MakeBinary(op, GuardedLink(this, left, links), ParseFactor(AScope, AAddress), AScope);
   }
   return left;
 }

@@ -38,6 +38,7 @@ VP_IMPLEMENT_CLASS(TLogicXorExpression)
 VP_IMPLEMENT_CLASS(TBitwiseAndExpression)
 VP_IMPLEMENT_CLASS(TBitwiseOrExpression)
 VP_IMPLEMENT_CLASS(TBitwiseXorExpression)
+VP_IMPLEMENT_CLASS(TStackGuard)
 VP_IMPLEMENT_CLASS(TShlExpression)
 VP_IMPLEMENT_CLASS(TShrExpression)
 VP_IMPLEMENT_CLASS(TSetAddExpression)
@@ -487,12 +488,20 @@ inline bool TArrayExpression::IsPlainArray() {
 }
 
 namespace {
+// An index that no array's bounds hold (it needs more than 32 bits): the
+// bounds error that every index outside the bounds gives.
+[[gnu::noinline]] Integer WideIndex(const Variant& AValue) {
+  const Int64 i = AValue.AsInt64();
+  if (i < INT32_MIN || i > INT32_MAX) RaiseNew<EVariantBadIndexError>(RtlMsg::SVarArrayBounds);
+  return static_cast<Integer>(i);
+}
+
 // An index expression's value as an Integer.
 [[gnu::always_inline]] inline Integer IndexValue(TIdentObject* AIndex) {
   Variant temp;
   const Variant* value;
   Integer i;
-  return AIndex->ReadInt(i, value, temp) ? i : value->AsInteger();
+  return AIndex->ReadInt(i, value, temp) ? i : WideIndex(*value);
 }
 }  // namespace
 
@@ -605,7 +614,8 @@ void TCharArrayExpression::Evaluate(Variant& AResult) {
   Operand->Evaluate(v);
   AnsiString s = v.AsString();
   Indexes[0]->Evaluate(v);
-  Integer i = v.AsInteger();
+  // A 64-bit index is out of range as any other index past the end.
+  const Int64 i = v.AsInt64();
   if (IsValidUtf8(s)) {
     if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(s)) {
       AResult = AnsiString();
@@ -626,7 +636,7 @@ void TCharArrayExpression::SetValue(const Variant& AValue) {
   Operand->Evaluate(v);
   AnsiString s = v.AsString();
   Indexes[0]->Evaluate(v);
-  Integer i = v.AsInteger();
+  const Int64 i = v.AsInt64();
   AnsiString c = AValue.AsString();
   if (c.empty()) RaiseNew<ERangeError>(VpMsg::SEmptyCharacter);
   if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(s)) RaiseNew<ERangeError>(RtlMsg::SRangeError);

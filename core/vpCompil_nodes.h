@@ -278,6 +278,32 @@ class TSimpleExpression : public TIdentObject {
 VP_UNARY_NODE(TBitwiseNotExpression)
 #undef VP_UNARY_NODE
 
+// Checks the room left on the stack, then gives its operand's value: the
+// parser puts one every few dozen links of a long chain of operators,
+// whose evaluation recurses down the chain, so that a chain of any length
+// runs or raises EStackOverflow.
+class TStackGuard : public TSimpleExpression {
+  VP_IDENT_CLASS(TStackGuard, TSimpleExpression)
+ public:
+  explicit TStackGuard(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override {
+    vp_detail::CheckStackSpaceInline();
+    Operand->Evaluate(AResult);
+  }
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override {
+    vp_detail::CheckStackSpaceInline();
+    return Operand->EvaluateInt(AInt, AResult);
+  }
+  bool EvaluateBoolean() override {
+    vp_detail::CheckStackSpaceInline();
+    return Operand->EvaluateBoolean();
+  }
+  const TVpSetStorage& EvaluateSet() override {
+    vp_detail::CheckStackSpaceInline();
+    return Operand->EvaluateSet();
+  }
+};
+
 class TBoolNotExpression : public TSimpleExpression {
   VP_IDENT_CLASS(TBoolNotExpression, TSimpleExpression)
  public:

@@ -526,6 +526,9 @@ void TVpClassData::RunScriptDestructor() {
   TVpCustomProc* destructor = FLayout->Destructor();
   if (!destructor) return;
   Variant result;
+  // A destructor that frees another object of its class runs again inside
+  // itself: its Self and locals are kept aside meanwhile, as for any call.
+  vp_detail::TCallFrame frame(destructor);
   if (destructor->SelfIdent) destructor->SelfIdent->SetValue(ObjectToAddress(Instance));
   destructor->Execute(result);
 }

@@ -343,6 +343,11 @@ void FreeScriptData(TVpCompiler* ACompiler, TObject* AInstance) {
   if (ACompiler) ACompiler->FreeClassData(AInstance);
 }
 
+bool ScriptDestructorRunning(TVpCompiler* ACompiler, TObject* AInstance) {
+  TVpClassData* data = ACompiler ? ACompiler->FindClassData(AInstance) : nullptr;
+  return data && data->Destroying;
+}
+
 void WatchComponent(TVpCompiler* ACompiler, TComponent* AComponent) {
   if (ACompiler && AComponent) AComponent->FreeNotification(ACompiler);
 }

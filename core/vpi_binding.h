@@ -555,6 +555,9 @@ T* ImporterOf(TVpCompiler* ACompiler) {
 // Frees the script-class data of AInstance in ACompiler's compilation (its
 // script destructor runs first).
 void FreeScriptData(TVpCompiler* ACompiler, TObject* AInstance);
+// Whether the object's script destructor is running (a Free inside it, or
+// in a destructor it runs in turn, is the running Free's to finish).
+bool ScriptDestructorRunning(TVpCompiler* ACompiler, TObject* AInstance);
 // The compilation frees AComponent's script-class data when the component
 // goes.
 void WatchComponent(TVpCompiler* ACompiler, TComponent* AComponent);

@@ -14,6 +14,7 @@ packages=(
   libgtk2.0-dev fonts-dejavu-core xvfb xauth xdotool xclip imagemagick
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo libgif-dev
+  libzxing-dev libzint-dev zint
   locales
   libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-client python3-psycopg2
   libmariadb-dev libmariadb3 mariadb-server mariadb-client

@@ -41,7 +41,7 @@ python=$(best /usr/bin/python3 bench/canvas/canvas.py)
 "$bin/canvasbench" "$runs" >"$work/cpp.txt"
 
 python3 - "$(nproc)" "$root/bench/README.md" "$script" "$python" "$work/cpp.txt" <<'PY'
-import datetime, re, sys
+import datetime, os, sys
 cores, readme, script, python, cpp = sys.argv[1:]
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(cpp))
 canvas, direct = float(ours['canvas']), float(ours['direct'])
@@ -64,11 +64,8 @@ own text calls.  The canvas keeps the layouts of recent texts, draws lines
 of one pixel itself and fills without antialiasing (the platform's pixel
 rules); the direct program sets one layout's text for each call.
 """
-body = open(readme, encoding='utf-8').read()
-if '## Canvas' in body:
-    body = re.sub(r'## Canvas\n.*?(?=\n## |\Z)', section.rstrip('\n') + '\n', body, flags=re.S)
-else:
-    body = body.rstrip('\n') + '\n\n' + section
-open(readme, 'w', encoding='utf-8').write(body)
+sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
+from readme_section import put_section
+put_section(readme, section)
 print(section)
 PY

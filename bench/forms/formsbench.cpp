@@ -2,7 +2,9 @@
 // making the same tree (a window, a fixed area, 200 buttons, entries and
 // labels at their places) from its own description.  Neither is shown: both
 // make the widgets, place them, and are destroyed.  Prints the best time of
-// each over the runs and the ratio.
+// each over the runs and the ratio.  Then a form of many sibling labels at
+// two sizes, whose times grow with the count of labels (twice the labels,
+// about twice the time).
 //
 //   formsbench [RUNS]      (needs a display)
 #include <gtk/gtk.h>
@@ -38,6 +40,15 @@ std::string StoredText() {
             "\n    Top = " + std::to_string(p.Top) + "\n    Width = 90\n    Height = 25\n" +
             (kind == "edit" ? "    Text = 'text'\n" : "    Caption = 'caption'\n") + "  end\n";
   }
+  return text + "end\n";
+}
+
+// A form of ACount labels, all children of the form.
+std::string WideText(int ACount) {
+  std::string text = "object Wide: TForm\n";
+  for (int i = 0; i < ACount; ++i)
+    text += "  object L" + std::to_string(i) + ": TLabel\n    Left = " + std::to_string(i % 50 * 16) +
+            "\n    Top = " + std::to_string(i / 50 * 4) + "\n    Caption = 'x'\n  end\n";
   return text + "end\n";
 }
 
@@ -100,5 +111,18 @@ int main(int argc, char** argv) {
   });
   std::printf("stored form of %d controls   %8.2f ms\nGtkBuilder, same tree         %8.2f ms\nratio                         %8.2f\n",
               kControls, ours, builder, ours / builder);
+  double wide[2];
+  const int counts[2] = {10000, 20000};
+  for (int k = 0; k < 2; ++k) {
+    const std::string wideText = WideText(counts[k]);
+    wide[k] = BestMilliseconds(std::max(1, runs / 25), [&] {
+      auto* form = new TForm(nullptr);
+      ReadComponentFromText(wideText, form);
+      form->Free();
+      settle();
+    });
+    std::printf("form of %5d labels           %8.2f ms\n", counts[k], wide[k]);
+  }
+  std::printf("growth, twice the labels      %8.2f\n", wide[1] / wide[0]);
   return 0;
 }

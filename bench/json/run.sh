@@ -42,7 +42,7 @@ script_parse=$(best parse.pas)
 script_empty=$(best empty.pas)
 
 python3 - "$work" "$size" "$(nproc)" "$root/bench/README.md" "$script_write" "$script_parse" "$script_empty" <<'PY'
-import datetime, json, os, re, sys, time
+import datetime, json, os, sys, time
 work, size, cores, readme, wrote, parsed, empty = sys.argv[1:]
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(os.path.join(work, 'ours.txt')))
 text = open(os.path.join(work, 'bench.json'), encoding='utf-8').read()
@@ -71,11 +71,8 @@ last row is the price of touching everything.  The script figures are whole
 `vprun` runs less a run that only reads the file (the parse includes freeing
 the tree).
 """
-body = open(readme, encoding='utf-8').read()
-if '## JSON' in body:
-    body = re.sub(r'## JSON\n.*?(?=\n## |\Z)', section.rstrip('\n') + '\n', body, flags=re.S)
-else:
-    body = body.rstrip('\n') + '\n\n' + section
-open(readme, 'w', encoding='utf-8').write(body)
+sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
+from readme_section import put_section
+put_section(readme, section)
 print(section)
 PY

@@ -35,8 +35,11 @@ Variant TObject_Create(TArgs& A) {
 // The release: the script-class data first, then the object (also when
 // the script destructor raises).  What another object or the platform owns
 // is refused.
+// A Free of an object whose script destructor is running (the destructor
+// frees its own object, or two destructors free each other) does nothing:
+// the Free that runs the destructor finishes the object.
 Variant TObject_Free(TObject* Self, TArgs& A) {
-  if (!Self) return Variant();
+  if (!Self || ScriptDestructorRunning(A.Compiler(), Self)) return Variant();
   if (Self->OwnedElsewhere() || IsCompilerObject(Self))
     RaiseNew<EInvalidOperation>("Объект класса " + AnsiString(Self->ClassName()) +
                                 " принадлежит другому объекту и не освобождается сценарием");

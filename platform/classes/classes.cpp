@@ -9,6 +9,7 @@
 #include "platform/classes/objtext.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TPersistent)
 VP_IMPLEMENT_CLASS_PUBLISHED(TComponent)
@@ -33,10 +34,12 @@ bool IsValidIdent(std::string_view S) {
                      [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
+// Searched from the end: components and notifications go in the reverse
+// order of their coming, as a rule.
 template <class T>
 void RemoveFrom(std::vector<T*>& AList, const T* AItem) {
-  auto it = std::find(AList.begin(), AList.end(), AItem);
-  if (it != AList.end()) AList.erase(it);
+  auto it = std::find(AList.rbegin(), AList.rend(), AItem);
+  if (it != AList.rend()) AList.erase(std::next(it).base());
 }
 
 // Set by CreateComponent for the component it is about to construct: the
@@ -133,11 +136,53 @@ void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& ACurNa
     RaiseNew<EComponentError>(Format(RtlMsg::SDuplicateName, {ANewName}));
 }
 
+namespace {
+// From this many owned components on, names are found through an index.
+constexpr std::size_t kIndexedComponents = 16;
+}  // namespace
+
 TComponent* TComponent::FindComponent(std::string_view AName) const {
   if (AName.empty()) return nullptr;
+  if (!FNameIndex && FComponents.size() >= kIndexedComponents) {
+    auto* self = const_cast<TComponent*>(this);
+    self->FNameIndex = std::make_unique<std::unordered_map<AnsiString, TComponent*>>();
+    for (TComponent* c : FComponents) self->IndexName(c);
+  }
+  if (FNameIndex) {
+    auto it = FNameIndex->find(Utf8LowerCase(AName));
+    return it == FNameIndex->end() ? nullptr : it->second;
+  }
   for (TComponent* c : FComponents)
     if (AnsiSameText(c->FName, AName)) return c;
   return nullptr;
+}
+
+void TComponent::ForgetListener(TComponent* AComponent) {
+  RemoveFrom(FInsertListeners, AComponent);
+  RemoveFrom(FUnasked, AComponent);
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+  // The first component of a name is the one found.
+  if (FNameIndex && !AComponent->FName.empty()) FNameIndex->emplace(Utf8LowerCase(AComponent->FName), AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+  if (!FNameIndex || AComponent->FName.empty()) return;
+  auto it = FNameIndex->find(Utf8LowerCase(AComponent->FName));
+  if (it == FNameIndex->end() || it->second != AComponent) return;
+  FNameIndex->erase(it);
+  for (TComponent* c : FComponents)
+    if (c != AComponent && AnsiSameText(c->FName, AComponent->FName)) {
+      IndexName(c);
+      break;
+    }
+}
+
+void TComponent::ChangeName(const AnsiString& ANewName) {
+  if (FOwner) FOwner->UnindexName(this);
+  FName = ANewName;
+  if (FOwner) FOwner->IndexName(this);
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) { Insert(AComponent, true); }
@@ -148,7 +193,9 @@ void TComponent::Insert(TComponent* AComponent, bool ANotify) {
     if (c == AComponent) RaiseNew<EComponentError>(RtlMsg::SComponentOwnerLoop);
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
+  FUnasked.push_back(AComponent);
   AComponent->FOwner = this;
+  IndexName(AComponent);
   if (ANotify) Notification(AComponent, opInsert);
 }
 
@@ -156,10 +203,15 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner != this) return;
   Notification(AComponent, opRemove);
   RemoveFrom(FComponents, AComponent);
+  ForgetListener(AComponent);
+  UnindexName(AComponent);
   AComponent->FOwner = nullptr;
 }
 
 void TComponent::DestroyComponents() {
+  FNameIndex.reset();
+  FInsertListeners.clear();
+  FUnasked.clear();
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     FComponents.pop_back();
@@ -170,6 +222,18 @@ void TComponent::DestroyComponents() {
 
 void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
   if (AOperation == opRemove) RemoveFreeNotification(AComponent);
+  if (AOperation == opInsert) {
+    // A component's arrival goes to the owned components that want to hear
+    // of it (asked once, when the first arrival after theirs is told):
+    // telling every owned component made reading a form of many components
+    // take quadratic time, and most of them have nothing to do then.
+    for (TComponent* c : FUnasked)
+      if (c->WantsInsertNotification()) FInsertListeners.push_back(c);
+    FUnasked.clear();
+    for (std::size_t i = FInsertListeners.size(); i-- > 0;)
+      if (i < FInsertListeners.size()) FInsertListeners[i]->Notification(AComponent, AOperation);
+    return;
+  }
   // Latest first; a notified component may free others, so the index is
   // checked against the current count at every step.
   for (Integer i = ComponentCount() - 1; i >= 0; --i)
@@ -246,6 +310,8 @@ void TComponent::Unlink() {
   DestroyComponents();
   if (FOwner) {
     RemoveFrom(FOwner->FComponents, this);
+    FOwner->ForgetListener(this);
+    FOwner->UnindexName(this);
     FOwner = nullptr;
   }
 }

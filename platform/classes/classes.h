@@ -15,6 +15,8 @@
 #pragma once
 
 #include <string_view>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/objects.h"
@@ -130,12 +132,17 @@ class TComponent : public TPersistent {
   // Called on every component the owner owns (latest first) and on those
   // registered with FreeNotification.  The default drops the free
   // notification link with a component being removed, then passes the call
-  // on to the components this one owns.
+  // on to the components this one owns (a component's arrival only to those
+  // that want to hear of it: WantsInsertNotification).
   virtual void Notification(TComponent* AComponent, TOperation AOperation);
+  // Whether the component is told of the arrival of each component its
+  // owner gets later (Notification with opInsert); most components have
+  // nothing to do then and are not told.
+  virtual bool WantsInsertNotification() const { return false; }
   virtual void ValidateRename(TComponent* AComponent, const AnsiString& ACurName,
                               const AnsiString& ANewName);
   // Sets the name without any check.
-  void ChangeName(const AnsiString& ANewName) { FName = ANewName; }
+  void ChangeName(const AnsiString& ANewName);
   TPersistent* GetOwner() const override { return FOwner; }
 
  private:
@@ -144,6 +151,17 @@ class TComponent : public TPersistent {
   // Marks this component and those it owns (csDestroying).
   void MarkDestroying();
   void Unlink();
+  // The owned components by their names' lower-case forms, once there are
+  // many (reading a form of thousands of components looks each name up):
+  // kept up to date as components come, go and are renamed.
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent);
+  // Takes an owned component off the lists of arrival listeners.
+  void ForgetListener(TComponent* AComponent);
+  // The owned components told of arrivals, and those not asked yet.
+  std::vector<TComponent*> FInsertListeners;
+  std::vector<TComponent*> FUnasked;
+  std::unique_ptr<std::unordered_map<AnsiString, TComponent*>> FNameIndex;
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;

@@ -3,9 +3,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/variants.h"
 
@@ -36,14 +39,23 @@ std::condition_variable gPosted;
 std::condition_variable gRan;
 std::deque<TPosted*> gQueue;
 std::atomic<void (*)()> gWake{nullptr};
+// The threads started and not finished yet, and whether the program is
+// ending them (EndRunningThreads): from then on the calls they post are
+// dropped, never run.
+std::vector<TThread*> gRunning;
+std::atomic<bool> gEnding{false};
 
-void Post(TPosted* ACall) {
+// Queues the call; false, without queueing it, while the program is
+// ending.
+bool Post(TPosted* ACall) {
   {
     std::lock_guard lock(gPostMutex);
+    if (gEnding) return false;
     gQueue.push_back(ACall);
   }
   gPosted.notify_all();
   if (auto wake = gWake.load()) wake();
+  return true;
 }
 
 // The calling thread's object, when it is one of ours or was asked for.
@@ -128,9 +140,14 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
   TPosted call;
   call.Method = AMethod;
   call.Waiting = true;
-  Post(&call);
+  if (!Post(&call)) return;
   std::unique_lock lock(gPostMutex);
-  gRan.wait(lock, [&] { return call.Done; });
+  gRan.wait(lock, [&] { return call.Done || gEnding; });
+  if (!call.Done) {
+    // The program is ending: the call is dropped unrun.
+    std::erase(gQueue, &call);
+    return;
+  }
   if (call.Error) std::rethrow_exception(call.Error);
 }
 
@@ -141,7 +158,7 @@ void TThread::Queue(TThread*, const TThreadMethod& AMethod) {
   }
   auto* call = new TPosted();
   call->Method = AMethod;
-  Post(call);
+  if (!Post(call)) delete call;
 }
 
 TThread* TThread::CurrentThread() {
@@ -163,13 +180,26 @@ LongWord TThread::ProcessorCount() {
 
 void TThread::Start() {
   if (FExternal || FStarted) RaiseNew<EThread>("Thread already started");
+  if (gEnding) RaiseNew<EThread>("The program is ending: no thread starts");
   // Reference counts lock from before the first thread exists.
   IsMultiThread = true;
+  // Threads still running when the program ends are ended before the
+  // globals they use go.
+  static const bool atExit = std::atexit(EndRunningThreads) == 0;
+  (void)atExit;
   FStarted = true;
+  {
+    std::lock_guard lock(gPostMutex);
+    gRunning.push_back(this);
+  }
   try {
     FThread = std::thread([this] { Run(); });
   } catch (const std::system_error& e) {
     FStarted = false;
+    {
+      std::lock_guard lock(gPostMutex);
+      std::erase(gRunning, this);
+    }
     RaiseNew<EThread>(AnsiString("Failed to create new thread: ") + e.what());
   }
 }
@@ -210,12 +240,16 @@ void TThread::Finish() {
     }
   }
   const bool freeItself = FreeOnTerminate;
+  bool ending;
   {
     std::lock_guard lock(gPostMutex);
     FFinished = true;
+    std::erase(gRunning, this);
+    ending = gEnding;
   }
   gPosted.notify_all();
-  if (freeItself) Queue([this] { ReleaseWhenDone(); });
+  // While the program ends, EndRunningThreads frees such a thread itself.
+  if (freeItself && !ending) Queue([this] { ReleaseWhenDone(); });
 }
 
 void TThread::ReleaseWhenDone() {
@@ -254,6 +288,45 @@ Integer TThread::WaitFor() {
   // A handler run meanwhile may have made the thread free itself.
   if (FFreePending && FWaiters == 0) Free();
   return result;
+}
+
+void EndRunningThreads() {
+  if (!IsMainThread()) return;
+  std::vector<TThread*> running;
+  {
+    std::lock_guard lock(gPostMutex);
+    if (gEnding && gRunning.empty()) return;
+    gEnding = true;
+    running = gRunning;
+    for (TThread* thread : running) thread->Terminate();
+    // Calls posted and not run are dropped: a waiting thread goes on (it
+    // takes its call off the queue), a queued one is freed.
+    std::erase_if(gQueue, [](TPosted* ACall) {
+      if (ACall->Waiting) return false;
+      delete ACall;
+      return true;
+    });
+  }
+  gRan.notify_all();
+  // Each thread gets some seconds to see Terminated and return; one that
+  // does not (blocked in a call of its own) is left to the end of the
+  // process.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  {
+    std::unique_lock lock(gPostMutex);
+    gPosted.wait_until(lock, deadline, [] { return gRunning.empty(); });
+    std::erase_if(running, [](TThread* T) { return std::find(gRunning.begin(), gRunning.end(), T) != gRunning.end(); });
+  }
+  for (TThread* thread : running) thread->EndedAtExit();
+  // With every thread ended, threads may start again (a host that runs one
+  // program after another); a thread still blocked keeps the program ending.
+  std::lock_guard lock(gPostMutex);
+  if (gRunning.empty()) gEnding = false;
+}
+
+void TThread::EndedAtExit() {
+  if (FThread.joinable()) FThread.join();
+  if (FreeOnTerminate) Free();
 }
 
 void TThread::BeforeDestruction() {

@@ -97,6 +97,10 @@ class TThread : public TObject {
 
  private:
   friend struct TThreadStarter;
+  friend void EndRunningThreads();
+  // After EndRunningThreads saw it finish: joined, and freed when it frees
+  // itself.
+  void EndedAtExit();
   void Run();
   void Finish();
   void WaitUntilFinished();
@@ -126,6 +130,13 @@ bool IsMainThread();
 bool CheckSynchronize(Integer ATimeoutMs = 0);
 // Whether calls are waiting.
 bool SynchronizePending();
+// On the main thread, when the program ends: the threads still running are
+// told to terminate and waited for (a few seconds at most), the calls they
+// post from now on are dropped unrun and those not run yet with them, and
+// those that free themselves are freed.  Also run at exit, before the
+// globals go, when the program did not call it.  Once every thread has
+// ended, new threads may start again.
+void EndRunningThreads();
 // Called (on any thread) after a call was posted, to wake the main loop;
 // the application object sets it.
 void SetWakeMainThread(void (*AWake)());

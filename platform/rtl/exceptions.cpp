@@ -59,10 +59,14 @@ VP_IMPLEMENT_CLASS(EInOutError)
 VP_IMPLEMENT_CLASS(EOSError)
 
 void RaisedException::Deleter::operator()(Exception* e) const noexcept {
+  if (Freed) return;
+  e->FCarrierFreed = nullptr;
   FreeObject(e);
 }
 
-RaisedException::RaisedException(Exception* AObject) : FObject(AObject, Deleter{}) {}
+RaisedException::RaisedException(Exception* AObject) : FObject(AObject, Deleter{}) {
+  if (AObject) AObject->FCarrierFreed = &std::get_deleter<Deleter>(FObject)->Freed;
+}
 
 const char* RaisedException::what() const noexcept {
   return FObject ? FObject->Message().c_str() : "";

@@ -19,12 +19,20 @@ class Exception : public TObject {
  public:
   Exception() = default;
   explicit Exception(AnsiString AMessage) : FMessage(std::move(AMessage)) {}
+  // An object its carrier owns may still be freed first (a script's E.Free
+  // in its handler): the carrier then lets it go without freeing it again.
+  ~Exception() override {
+    if (FCarrierFreed) *FCarrierFreed = true;
+  }
   const AnsiString& Message() const { return FMessage; }
   void SetMessage(AnsiString AMessage) { FMessage = std::move(AMessage); }
   Integer HelpContext = 0;
 
  private:
+  friend class RaisedException;
   AnsiString FMessage;
+  // The carrier's mark that the object is gone, while a carrier owns it.
+  bool* FCarrierFreed = nullptr;
 };
 
 // Declares an exception class that only adds its name to the hierarchy.
@@ -118,6 +126,8 @@ class RaisedException : public std::exception {
  private:
   struct Deleter {
     void operator()(Exception* e) const noexcept;
+    // Set when the object was freed before the last copy went.
+    mutable bool Freed = false;
   };
   std::shared_ptr<Exception> FObject;
 };

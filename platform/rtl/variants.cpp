@@ -201,14 +201,6 @@ bool ScanValFloat(std::string_view S, AnsiString& ANumber) {
   return i == n;
 }
 
-bool ParseValFloat(std::string_view S, double& AValue) {
-  AnsiString number;
-  if (!ScanValFloat(S, number)) return false;
-  AValue = number == "nan" || number == "-nan" ? std::numeric_limits<double>::quiet_NaN()
-                                               : std::strtod(number.c_str(), nullptr);
-  return true;
-}
-
 // A text as a Variant number: thousand separators dropped, the decimal
 // separator read as '.', then the Val syntax.  ANumber gets the text that
 // strtod and strtold read.

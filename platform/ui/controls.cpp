@@ -750,7 +750,10 @@ void TWinControl::InsertControl(TControl* AControl) {
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
-  std::erase(FControls, AControl);
+  // Searched from the end: controls go in the reverse order of their coming,
+  // as a rule (a form of many controls is freed in linear time).
+  if (auto it = std::find(FControls.rbegin(), FControls.rend(), AControl); it != FControls.rend())
+    FControls.erase(std::next(it).base());
   if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
     std::erase(FTabList, win);
     win->DestroyPeer();

@@ -6,7 +6,9 @@
 //   // vprun: --listen --check exit=1 | --pplus --listen --check exit=1
 // Each "|"-separated variant is one run that must give the same output:
 // "--..." are vprun's flags, "exit=N" the expected exit code (0 when not
-// given), NAME=VALUE with an upper-case NAME an environment variable.
+// given), "repeat=N" runs it N times (eight at a time) and every run must
+// give the output (for faults that show in some runs only), NAME=VALUE with
+// an upper-case NAME an environment variable.
 // The elapsed seconds of the compile summary are masked as "(… сек)".
 // Each fixture runs in a fresh folder of its own, where "fixtures" leads to
 // the fixture's folder (for the files it reads).
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -33,6 +36,7 @@ struct TRun {
   std::vector<std::string> Flags;
   std::map<std::string, std::string> Environment;
   int ExitCode = 0;
+  int Repeat = 1;
 };
 
 std::vector<TRun> Runs(const fs::path& ASource) {
@@ -52,6 +56,8 @@ std::vector<TRun> Runs(const fs::path& ASource) {
     while (words >> word) {
       if (word.starts_with("exit="))
         run.ExitCode = std::stoi(word.substr(5));
+      else if (word.starts_with("repeat="))
+        run.Repeat = std::stoi(word.substr(7));
       else if (word.starts_with("--"))
         run.Flags.push_back(word);
       else if (std::size_t equals = word.find('='); equals != std::string::npos)
@@ -104,15 +110,20 @@ TEST_P(Script, GivesExpectedOutput) {
   fs::path errPath = fs::path(source).replace_extension(".err");
   TTempDir folder;
   fs::create_directory_symlink(source.parent_path(), folder.File("fixtures"));
+  const std::string expectedErr = fs::exists(errPath) ? ReadFileBytes(errPath) : "";
   for (const TRun& run : Runs(source)) {
     SCOPED_TRACE(Described(run));
-    TOutcome outcome = RunVprun(run, source, folder.Path());
-    EXPECT_EQ(outcome.ExitCode, run.ExitCode);
-    EXPECT_EQ(MaskTiming(outcome.Out), expected);
-    if (fs::exists(errPath))
-      EXPECT_EQ(outcome.Err, ReadFileBytes(errPath));
-    else
-      EXPECT_EQ(outcome.Err, "");
+    for (int first = 0; first < run.Repeat; first += 8) {
+      std::vector<std::future<TOutcome>> batch;
+      for (int i = first; i < std::min(run.Repeat, first + 8); ++i)
+        batch.push_back(std::async(std::launch::async, [&] { return RunVprun(run, source, folder.Path()); }));
+      for (auto& pending : batch) {
+        TOutcome outcome = pending.get();
+        EXPECT_EQ(outcome.ExitCode, run.ExitCode);
+        EXPECT_EQ(MaskTiming(outcome.Out), expected);
+        EXPECT_EQ(outcome.Err, expectedErr);
+      }
+    }
   }
 }
 

@@ -222,6 +222,64 @@ TEST_F(CompilerTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
     });
 }
 
+// Operator chains are parsed in a loop but evaluated as a left-leaning tree:
+// a chain longer than the stack allows raises EStackOverflow when it runs,
+// and a short one gives its value.
+TEST_F(CompilerTest, LongOperatorChainsRunOrRaiseStackOverflow) {
+  struct TChain {
+    const char* Declarations;
+    const char* Term;  // repeated, joined by Operator
+    const char* Operator;
+    const char* Expected;  // the value of 1000 terms
+  };
+  const TChain chains[] = {
+      {"var y: Integer;", "y", "+", "1000"},
+      {"var y: Integer;", "y", "-", "-998"},
+      {"var y: Integer;", "y", "*", "1"},
+      {"var b: Boolean;", "b", " or ", "True"},
+      {"var f: Double;", "f", "+", "1000"},
+      {"var v: Variant;", "v", "+", "1000"},
+      {"var s: string;", "s", "+", ""},
+  };
+  auto source = [](const TChain& AChain, std::size_t ATerms) {
+    AnsiString expression = AChain.Term;
+    for (std::size_t i = 1; i < ATerms; ++i) expression += AnsiString(AChain.Operator) + AChain.Term;
+    AnsiString init = AChain.Term[0] == 'b' ? "b := True;" : AChain.Term[0] == 's' ? "s := '';" : AnsiString(AChain.Term) + " := 1;";
+    return "program p; " + AnsiString(AChain.Declarations) + " begin " + init + " Print(" + expression + "); end.";
+  };
+  for (const TChain& chain : chains) {
+    SCOPED_TRACE(chain.Term + AnsiString(chain.Operator));
+    Routines.Printed.clear();
+    // A main thread's stack.
+    RunWithStack(8 * 1024 * 1024, [&] {
+      ASSERT_TRUE(Compile(source(chain, 1000)));
+      Compiler->Run();
+    });
+    EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{chain.Expected});
+    RunWithStack(1024 * 1024, [&] {
+      EXPECT_EQ(RaisedClass([&] {
+        if (Compile(source(chain, 70000))) Compiler->Run();
+      }), "EStackOverflow");
+    });
+    RunWithStack(128 * 1024, [&] { Compiler->Clear(); });
+  }
+}
+
+// A source with a million faults reports a thousand and one message that
+// says the rest are left out.
+TEST_F(CompilerTest, ReportedMessagesStopAtTheLimit) {
+  AnsiString elements;
+  for (int i = 0; i < 100000; ++i) elements += i ? ",300" : "300";
+  EXPECT_FALSE(Compile("program p; var s: set of Byte; begin s := [" + elements + "]; end."));
+  ASSERT_EQ(Host.Errors.size(), std::size_t(TVpCompiler::kMaxReportedMessages) + 1);
+  EXPECT_NE(Host.Errors.front().find("Значение не должно превышать 255"), AnsiString::npos);
+  EXPECT_NE(Host.Errors.back().find("Слишком много сообщений, остальные не показаны"), AnsiString::npos);
+  // The count starts afresh with the next compilation.
+  Host.Errors.clear();
+  EXPECT_FALSE(Compile("program p; begin Nowhere; end."));
+  EXPECT_EQ(Host.Errors.size(), 1u);
+}
+
 // Statements nested as deep as a source can nest them: a compilation that
 // the stack guard refuses leaves a deep tree behind, and freeing it takes no
 // stack of its own per level.

@@ -40,6 +40,8 @@ class TLog : public TComponent {
         GetEnumName(TypeInfoOf<TOperation>(), AOperation) + ")");
     TComponent::Notification(AComponent, AOperation);
   }
+  // Logs every notification, as the oracle's component does.
+  bool WantsInsertNotification() const override { return true; }
 };
 
 TLog* Mk(TComponent* AOwner, const std::string& AName) {

@@ -100,6 +100,33 @@ TEST(Threads, AThreadThatFreesItselfGoesFromTheMainThread) {
   while (IsLiveObject(thread)) CheckSynchronize(10);
 }
 
+// The end of the program: a thread waiting in Synchronize and one queueing
+// calls end without their calls running, one that frees itself is freed,
+// and afterwards threads start again.
+TEST(Threads, EndingTheProgramEndsTheThreadsStillRunning) {
+  std::atomic<int> ran{0};
+  auto* waiting = new TFnThread([&](TFnThread& T) {
+    while (!T.Terminated()) T.Synchronize([&] { ++ran; });
+  });
+  auto* queueing = new TFnThread([&](TFnThread& T) {
+    while (!T.Terminated()) T.Queue([&] { ++ran; });
+  });
+  queueing->FreeOnTerminate = true;
+  waiting->Start();
+  queueing->Start();
+  // Both have posted calls by now, and none has run.
+  while (!SynchronizePending()) std::this_thread::yield();
+  EndRunningThreads();
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(waiting->Finished());
+  EXPECT_FALSE(IsLiveObject(queueing));
+  EXPECT_FALSE(SynchronizePending());
+  waiting->Free();
+  TOwned<TFnThread> later(new TFnThread([](TFnThread& T) { T.ReturnValue = 3; }));
+  later->Start();
+  EXPECT_EQ(later->WaitFor(), 3);
+}
+
 // --- Script procedures on events of other threads ---------------------------------------
 
 class TWorker : public TThread {

@@ -58,6 +58,7 @@
 #include "core/vpCompil_compiler.h"
 #include "core/vplex.h"
 #include "platform/app/application.h"
+#include "platform/classes/threads.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/unicode.h"
@@ -216,7 +217,11 @@ int CompileAndRun(const TOptions& AOptions, std::string ASource) {
   auto* compiler = new TVpCompiler(nullptr);
   struct TRelease {
     TVpCompiler* C;
-    ~TRelease() { C->Free(); }
+    ~TRelease() {
+      // Threads the script left running end before what they use goes.
+      EndRunningThreads();
+      C->Free();
+    }
   } release{compiler};
   compiler->MoLanguage = AOptions.Language;
   compiler->RussianKeywords = AOptions.RussianKeywords;

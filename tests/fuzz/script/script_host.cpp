@@ -8,6 +8,7 @@
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_System.h"
 #include "core/vpCompil.h"
+#include "platform/classes/threads.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -116,7 +117,11 @@ void CompileScript(const TScriptInput& AInput, bool ARun) {
   auto* compiler = new TVpCompiler(nullptr);
   struct TRelease {
     TVpCompiler* C;
-    ~TRelease() { C->Free(); }
+    ~TRelease() {
+      // As vprun does: threads the script left running end first.
+      EndRunningThreads();
+      C->Free();
+    }
   } release{compiler};
   compiler->MoLanguage = AInput.Language;
   compiler->RussianKeywords = AInput.RussianKeywords;
