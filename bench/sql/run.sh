@@ -35,7 +35,7 @@ as_postgres "$pgbin/initdb" -D "$work/pg/data" -U bench --pwfile="$work/pg/pw" -
 as_postgres "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 \
   -o "-p $port -k $work/pg/sock -c listen_addresses=127.0.0.1" start >/dev/null
 started=1
-psql_do() { PGPASSWORD=secret "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U bench -d postgres -c "$1" >/dev/null; }
+psql_do() { PGPASSWORD=secret "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U bench -d postgres -c "$1" >/dev/null 2>&1; }
 
 config() {  # protocol host port database user password
   printf "unit benchconfig;\ninterface\nconst\n  Protocol = '%s';\n  Host = '%s';\n  Port = %s;\n  Database = '%s';\n  User = '%s';\n  Password = '%s';\n  Rows = %s;\nimplementation\nend.\n" \
@@ -77,7 +77,7 @@ figure pg-python 'psql_do "drop database if exists bench_py"; psql_do "create da
   /usr/bin/python3 bench/sql/rows_pg.py "$port" "$rows"
 
 python3 - "$work/figures.txt" "$rows" "$(nproc)" "$root/bench/README.md" <<'PY'
-import datetime, os, sys
+import datetime, os, sys, textwrap
 figures, rows, cores, readme = sys.argv[1:]
 got = {}
 for line in open(figures, encoding='utf-8'):
@@ -87,12 +87,12 @@ for key, (_, output) in got.items():
     if output.split()[0] != rows:
         sys.exit('%s read back %s rows, not %s' % (key, output, rows))
 lines = ['## SQL databases', '',
-         '`bench/sql/run.sh` (%s, %s cores, release build): %s rows (integer key, Cyrillic text, exact '
+         textwrap.fill('`bench/sql/run.sh` (%s, %s cores, release build): %s rows (integer key, Cyrillic text, exact '
          'number, date) inserted through bound parameters in one transaction and read back through a query, '
          'from a script (`rows.pas`: `TZQuery.ExecSQL` per row, then `Open` and a walk over the rows) and '
          'from Python (`sqlite3`, `psycopg2`: one `execute` per row, then the rows fetched and walked).  '
          'Whole processes, best of three, seconds; the PostgreSQL server runs on 127.0.0.1.  The goal: the '
-         'script at most 1.5 times Python.' % (datetime.date.today().isoformat(), cores, rows), '',
+         'script at most 1.5 times Python.' % (datetime.date.today().isoformat(), cores, rows), 100), '',
          '| database | script | Python | script / Python |', '|---|---|---|---|']
 for key, label in (('sqlite', 'SQLite file'), ('pg', 'PostgreSQL')):
     ours, theirs = got[key + '-script'][0], got[key + '-python'][0]

@@ -164,6 +164,7 @@ void TZAbstractRODataset::StatementChanged() { FStatement.reset(); }
 void TZAbstractRODataset::SetParamCheck(bool AValue) {
   FParamCheck = AValue;
   UpdateParams();
+  StatementChanged();
 }
 
 void TZAbstractRODataset::SetParamChar(const AnsiString& AValue) {
@@ -189,21 +190,30 @@ void TZAbstractRODataset::CheckConnection() const {
 std::vector<zdbc::TBindValue> TZAbstractRODataset::BoundParams(const AnsiString& AText) const {
   std::vector<zdbc::TBindValue> values;
   if (!FParamCheck) return values;
-  for (const AnsiString& name : zdbc::ParamNames(AText, FParamChar)) values.push_back(BindValueOf(FParams->ParamByName(name)));
+  // The markers of the prepared text are known already.
+  std::vector<AnsiString> scanned;
+  const bool known = FStatement && AText == FStatementText;
+  if (!known) scanned = zdbc::ParamNames(AText, FParamChar);
+  const std::vector<AnsiString>& names = known ? FStatementParams : scanned;
+  values.reserve(names.size());
+  for (const AnsiString& name : names) values.push_back(BindValueOf(FParams->ParamByName(name)));
   return values;
 }
 
 void TZAbstractRODataset::Prepare() {
   CheckConnection();
   FConnection->CheckConnected();
-  zdbc::TDriverConnection& driver = FConnection->Driver();
   const AnsiString text = StatementText();
+  // A statement stays prepared while its text, the marker character and
+  // ParamCheck stay (changing either of those drops it).
+  if (FStatement && text == FStatementText) return;
+  zdbc::TDriverConnection& driver = FConnection->Driver();
   const AnsiString native =
       FParamCheck ? zdbc::ReplaceParams(text, FParamChar, [&](Integer I) { return driver.Placeholder(I); }) : text;
-  if (FStatement && native == FStatementSQL) return;
   FStatement.reset();
   FStatement = driver.Prepare(native);
-  FStatementSQL = native;
+  FStatementText = text;
+  FStatementParams = FParamCheck ? zdbc::ParamNames(text, FParamChar) : std::vector<AnsiString>{};
   FConnection->Log(lcPrepStmt, text);
 }
 
@@ -527,8 +537,10 @@ void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdb
 void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
   const zdbc::TDialect dialect = FConnection->Dialect();
   AnsiString table;
-  for (const AnsiString& part : TableNameParts(dialect, UpdateTable()))
-    table += (table.empty() ? "" : ".") + zdbc::QuoteIdentifier(dialect, part);
+  for (const AnsiString& part : TableNameParts(dialect, UpdateTable())) {
+    if (!table.empty()) table += '.';
+    table += zdbc::QuoteIdentifier(dialect, part);
+  }
   const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
   const Integer count = FieldDefs()->Count();
   std::vector<zdbc::TBindValue> values;

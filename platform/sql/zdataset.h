@@ -98,7 +98,9 @@ class TZAbstractRODataset : public TBufDataset {
 
  private:
   std::unique_ptr<zdbc::TStatement> FStatement;
-  AnsiString FStatementSQL;
+  // The text the statement was prepared from and its parameter markers.
+  AnsiString FStatementText;
+  std::vector<AnsiString> FStatementParams;
   bool FParamCheck = true;
   char FParamChar = ':';
   TZDatasetOptions FOptions;
