@@ -8,6 +8,7 @@ var
   C, C2: TZConnection;
   P: TZSQLProcessor;
   S: TZSequence;
+  SP: TZStoredProc;
   M: TZSQLMetadata;
   A: TZIBEventAlerter;
   L: TStringList;
@@ -100,6 +101,16 @@ begin
   Print('statements: ' + IntToStr(P.StatementCount));
   P.Execute;
   Print('twice(21) = ' + Scalar('select y from twice(21)') + ', first name: ' + Scalar('select name from people where id = 1'));
+
+  // The procedure through the component, its input bound.
+  SP := TZStoredProc.Create(nil);
+  SP.Connection := C;
+  SP.StoredProcName := 'TWICE';
+  SP.Params.CreateParam(ftInteger, 'X', ptInput);
+  SP.ParamByName('X').AsInteger := 21;
+  SP.Open;
+  Print('stored procedure: ' + SP.FieldByName('Y').AsString);
+  SP.Free;
 
   // Generators.
   C.ExecuteDirect('create sequence people_seq');
