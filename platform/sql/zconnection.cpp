@@ -847,6 +847,17 @@ void TZEventAlerterBase::Start() {
   FThread->Start();
 }
 
+void TZEventAlerterBase::SetRunning(bool AValue) {
+  if (ComponentState().Contains(csLoading)) {
+    FStreamedActive = AValue;
+    return;
+  }
+  if (AValue)
+    Start();
+  else
+    Stop();
+}
+
 void TZEventAlerterBase::Stop() {
   if (!FThread) return;
   TZEventThread* thread = FThread;
@@ -882,17 +893,6 @@ void TZPgEventAlerter::Publish(TPublisher& P) {
   P.Field("OnNotify", &TZPgEventAlerter::OnNotify);
 }
 
-void TZPgEventAlerter::SetActive(bool AValue) {
-  if (ComponentState().Contains(csLoading)) {
-    FStreamedActive = AValue;
-    return;
-  }
-  if (AValue)
-    Start();
-  else
-    Stop();
-}
-
 void TZPgEventAlerter::Deliver(const zdbc::TNotification& ANotification) {
   if (OnNotify) OnNotify(this, ANotification.Name, ANotification.ProcessID, ANotification.Payload);
 }
@@ -904,17 +904,6 @@ void TZIBEventAlerter::Publish(TPublisher& P) {
   P.Property("Events", &TZIBEventAlerter::EventNames, &TZIBEventAlerter::SetEventNames);
   P.Property("Registered", &TZIBEventAlerter::Registered, &TZIBEventAlerter::SetRegistered).Default(false);
   P.Field("OnEventAlert", &TZIBEventAlerter::OnEventAlert);
-}
-
-void TZIBEventAlerter::SetRegistered(bool AValue) {
-  if (ComponentState().Contains(csLoading)) {
-    FStreamedActive = AValue;
-    return;
-  }
-  if (AValue)
-    Start();
-  else
-    Stop();
 }
 
 void TZIBEventAlerter::Deliver(const zdbc::TNotification& ANotification) {

@@ -339,6 +339,9 @@ class TZEventAlerterBase : public TComponent {
   void Start();
   void Stop();
   bool Running() const { return FThread != nullptr; }
+  // Starts or stops, or while the component is read from a stream, keeps
+  // the value for Loaded (the alerters' Active and Registered).
+  void SetRunning(bool AValue);
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
@@ -362,7 +365,7 @@ class TZPgEventAlerter : public TZEventAlerterBase {
   explicit TZPgEventAlerter(TComponent* AOwner) : TZEventAlerterBase(AOwner) {}
   static void Publish(TPublisher& P);
   bool Active() const { return Running(); }
-  void SetActive(bool AValue);
+  void SetActive(bool AValue) { SetRunning(AValue); }
   Integer Interval() const { return FInterval; }
   void SetInterval(Integer AValue) { FInterval = AValue; }
   TZPgNotifyEvent OnNotify;
@@ -382,7 +385,7 @@ class TZIBEventAlerter : public TZEventAlerterBase {
   void RegisterEvents() { Start(); }
   void UnRegisterEvents() { Stop(); }
   bool Registered() const { return Running(); }
-  void SetRegistered(bool AValue);
+  void SetRegistered(bool AValue) { SetRunning(AValue); }
   bool AutoRegister() const { return FAutoRegister; }
   void SetAutoRegister(bool AValue) { FAutoRegister = AValue; }
   TEventAlert OnEventAlert;

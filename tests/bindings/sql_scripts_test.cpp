@@ -4,7 +4,8 @@
 // client library's embedded engine), and the database's own client then
 // sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
 // of their kind.  Every script prints NAME.out.  The scripts find their
-// database in the unit sqlconfig, which the test writes beside them.
+// database in the unit sqlconfig, which the test writes beside them, and
+// share the unit sqlhelpers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,7 +54,8 @@ void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTe
   SCOPED_TRACE(AName + " on " + AConfig.Protocol);
   const std::string script = ADir.Path() + AName + ".pas";
   std::error_code ignored;
-  fs::copy_file(kSqlScripts / (AName + ".pas"), script, fs::copy_options::overwrite_existing, ignored);
+  for (const std::string& file : {AName + ".pas", std::string("sqlhelpers.pas")})
+    fs::copy_file(kSqlScripts / file, ADir.Path() + file, fs::copy_options::overwrite_existing, ignored);
   WriteFileBytes(ADir.Path() + "sqlconfig.pas", ConfigUnit(AConfig, ADir.Path()));
   const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", script}, AConfig.Env);
   EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;

@@ -3,48 +3,20 @@ program fb_server;
 // script with SET TERM, a generator, the catalog, events through
 // TZIBEventAlerter, and the server's process of the connection killed in
 // the middle of a query.
-uses sqlconfig;
+uses sqlconfig, sqlhelpers;
 var
   C, C2: TZConnection;
   P: TZSQLProcessor;
   S: TZSequence;
   SP: TZStoredProc;
-  M: TZSQLMetadata;
   A: TZIBEventAlerter;
   L: TStringList;
   Got: string;
   Alerts, Pid, i: Integer;
 
-function YesNo(B: Boolean): string;
-begin
-  if B then Result := 'yes' else Result := 'no';
-end;
-
-function FirstLine(const S: string): string;
-begin
-  if Pos(#10, S) > 0 then Result := Copy(S, 1, Pos(#10, S) - 1) else Result := S;
-end;
-
-function NewConnection: TZConnection;
-begin
-  Result := TZConnection.Create(nil);
-  Result.Protocol := SqlProtocol;
-  Result.HostName := SqlHost;
-  Result.Port := SqlPort;
-  Result.Database := SqlDatabase;
-  Result.User := SqlUser;
-  Result.Password := SqlPassword;
-end;
-
 function Scalar(const ASQL: string): string;
-var R: TZReadOnlyQuery;
 begin
-  R := TZReadOnlyQuery.Create(nil);
-  R.Connection := C;
-  R.SQL.Text := ASQL;
-  R.Open;
-  Result := R.Fields.Fields[0].AsString;
-  R.Free;
+  Result := ScalarOf(C, ASQL);
 end;
 
 procedure OnAlert(Sender: TObject; EventName: string; EventCount: Integer; var CancelAlerts: Boolean);
@@ -58,26 +30,7 @@ begin
   C.Connect;
 
   // Logins that fail say why, and never with the password.
-  C2 := NewConnection;
-  C2.Password := 'wrong-pass-123';
-  try
-    C2.Connect;
-    Print('wrong password: connected');
-  except
-    on E: Exception do
-      Print('wrong password: ' + YesNo(Pos('password are not defined', E.Message) > 0)
-        + ', password in the text: ' + YesNo(Pos('wrong-pass-123', E.Message) > 0));
-  end;
-  C2.Password := SqlPassword;
-  C2.Port := SqlDeadPort;
-  try
-    C2.Connect;
-    Print('refused: connected');
-  except
-    on E: Exception do Print('refused: ' + YesNo(Pos('Failed to establish a connection', E.Message) > 0));
-  end;
-  Print('connected after both: ' + YesNo(C2.Connected));
-  C2.Free;
+  CheckRefusedLogins('password are not defined', 'Failed to establish a connection');
 
   // The server's own message.
   try
@@ -130,18 +83,7 @@ begin
   L.Clear;
   C.GetStoredProcNames('', L);
   Print('procedures: ' + L.CommaText);
-  M := TZSQLMetadata.Create(nil);
-  M.Connection := C;
-  M.MetadataType := mdColumns;
-  M.TableName := 'PEOPLE';
-  M.Open;
-  while not M.Eof do
-  begin
-    Print('  ' + M.FieldByName('COLUMN_NAME').AsString + ' ' + M.FieldByName('TYPE_NAME').AsString + ' '
-      + M.FieldByName('IS_NULLABLE').AsString);
-    M.Next;
-  end;
-  M.Close;
+  PrintColumns(C, 'PEOPLE', True);
 
   // Events arrive with their counts, while the main thread handles its
   // calls.
@@ -177,7 +119,6 @@ begin
   Print('next connection: ' + YesNo(C2.Connected));
   C2.Free;
   A.Free;
-  M.Free;
   L.Free;
   S.Free;
   P.Free;

@@ -4,48 +4,20 @@ program pg_server;
 // and three parameters, LISTEN/NOTIFY through TZPgEventAlerter, a buffered
 // packet saved offline and applied later, and the server's process killed
 // in the middle of a query.
-uses sqlconfig;
+uses sqlconfig, sqlhelpers;
 var
   C, C2: TZConnection;
   Q, Q2: TZQuery;
   P: TZSQLProcessor;
   S: TZSequence;
-  M: TZSQLMetadata;
   A: TZPgEventAlerter;
   L: TStringList;
   Got: string;
   NotePid, Notes, Handled, Pid, i: Integer;
 
-function YesNo(B: Boolean): string;
-begin
-  if B then Result := 'yes' else Result := 'no';
-end;
-
-function FirstLine(const S: string): string;
-begin
-  if Pos(#10, S) > 0 then Result := Copy(S, 1, Pos(#10, S) - 1) else Result := S;
-end;
-
-function NewConnection: TZConnection;
-begin
-  Result := TZConnection.Create(nil);
-  Result.Protocol := SqlProtocol;
-  Result.HostName := SqlHost;
-  Result.Port := SqlPort;
-  Result.Database := SqlDatabase;
-  Result.User := SqlUser;
-  Result.Password := SqlPassword;
-end;
-
 function Scalar(const ASQL: string): string;
-var R: TZReadOnlyQuery;
 begin
-  R := TZReadOnlyQuery.Create(nil);
-  R.Connection := C;
-  R.SQL.Text := ASQL;
-  R.Open;
-  Result := R.Fields.Fields[0].AsString;
-  R.Free;
+  Result := ScalarOf(C, ASQL);
 end;
 
 procedure OnNote(Sender: TObject; Event: string; ProcessID: Integer; Payload: string);
@@ -72,26 +44,7 @@ begin
   C.Connect;
 
   // Logins that fail say why, and never with the password.
-  C2 := NewConnection;
-  C2.Password := 'wrong-pass-123';
-  try
-    C2.Connect;
-    Print('wrong password: connected');
-  except
-    on E: Exception do
-      Print('wrong password: ' + YesNo(Pos('password authentication failed', E.Message) > 0)
-        + ', password in the text: ' + YesNo(Pos('wrong-pass-123', E.Message) > 0));
-  end;
-  C2.Password := SqlPassword;
-  C2.Port := SqlDeadPort;
-  try
-    C2.Connect;
-    Print('refused: connected');
-  except
-    on E: Exception do Print('refused: ' + YesNo(Pos('refused', E.Message) > 0));
-  end;
-  Print('connected after both: ' + YesNo(C2.Connected));
-  C2.Free;
+  CheckRefusedLogins('password authentication failed', 'refused');
 
   // The server's own message.
   try
@@ -123,17 +76,7 @@ begin
   L := TStringList.Create;
   C.GetTableNames('', L);
   Print('tables: ' + L.CommaText);
-  M := TZSQLMetadata.Create(nil);
-  M.Connection := C;
-  M.MetadataType := mdColumns;
-  M.TableName := 'people';
-  M.Open;
-  while not M.Eof do
-  begin
-    Print('  ' + M.FieldByName('COLUMN_NAME').AsString + ' ' + M.FieldByName('TYPE_NAME').AsString);
-    M.Next;
-  end;
-  M.Close;
+  PrintColumns(C, 'people', False);
 
   // OnUpdateRecord: a handler of two parameters never runs, one of three
   // applies the change itself.
@@ -220,7 +163,6 @@ begin
   A.Free;
   Q2.Free;
   Q.Free;
-  M.Free;
   L.Free;
   S.Free;
   P.Free;

@@ -4,7 +4,7 @@ program roundtrip;
 // written through parameters (Cyrillic texts, dates, times, exact numbers,
 // Nulls, a blob of 1.6 MB), read back and compared, searched, edited, deleted,
 // changed through cached updates and a transaction rolled back.
-uses sqlconfig;
+uses sqlconfig, sqlhelpers;
 var
   C: TZConnection;
   Q, R: TZQuery;
@@ -30,11 +30,6 @@ end;
 function RowAmount(I: Integer): string;
 begin
   Result := FormatFloat('0.00', ((I * 7919) mod 1000000) / 100 - 2500);
-end;
-
-function YesNo(B: Boolean): string;
-begin
-  if B then Result := 'yes' else Result := 'no';
 end;
 
 function Stamp(D: TDateTime): string;

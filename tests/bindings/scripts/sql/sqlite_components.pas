@@ -3,33 +3,21 @@ program sqlite_components;
 // object's own statements, a stored procedure's refusal, a sequence, the
 // catalog, the SQL monitor's trace (which never holds the password), a
 // script of several statements and a sorted, filtered query.
-uses sqlconfig;
+uses sqlconfig, sqlhelpers;
 var
   C: TZConnection;
   T: TZTable;
   Q: TZQuery;
   U: TZUpdateSQL;
   S: TZSequence;
-  M: TZSQLMetadata;
   Mon: TZSQLMonitor;
   P: TZSQLProcessor;
   L: TStringList;
   Trace, Line: string;
 
 function Scalar(const ASQL: string): string;
-var R: TZReadOnlyQuery;
 begin
-  R := TZReadOnlyQuery.Create(nil);
-  R.Connection := C;
-  R.SQL.Text := ASQL;
-  R.Open;
-  Result := R.Fields.Fields[0].AsString;
-  R.Free;
-end;
-
-function YesNo(B: Boolean): string;
-begin
-  if B then Result := 'yes' else Result := 'no';
+  Result := ScalarOf(C, ASQL);
 end;
 
 begin
@@ -116,17 +104,7 @@ begin
   L := TStringList.Create;
   C.GetTableNames('', L);
   Print('tables: ' + L.CommaText);
-  M := TZSQLMetadata.Create(nil);
-  M.Connection := C;
-  M.MetadataType := mdColumns;
-  M.TableName := 'items';
-  M.Open;
-  while not M.Eof do
-  begin
-    Print('  ' + M.FieldByName('COLUMN_NAME').AsString + ' ' + M.FieldByName('TYPE_NAME').AsString);
-    M.Next;
-  end;
-  M.Close;
+  PrintColumns(C, 'items', False);
 
   // The trace names what ran, never the password.
   C.Disconnect;
@@ -136,7 +114,6 @@ begin
   Print('traced: ' + YesNo(Pos('insert into items', Trace) > 0) + ', connect: ' + YesNo(Pos('someone', Trace) > 0)
     + ', password: ' + YesNo(Pos('hidden-pass-42', Trace) > 0));
   L.Free;
-  M.Free;
   S.Free;
   Q.Free;
   U.Free;
