@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -106,56 +107,47 @@ TEST(SqlScripts, SQLite) {
   }
 }
 
+// The round trip on a server, what its own client (AClient: the output
+// of a query, columns apart by tabs) sees after it, and the server's own
+// scripts (APrefix), each on a new database.
+template <class TServer>
+void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& APrefix,
+                 const std::function<std::string(const std::string&)>& AClient) {
+  TTempDir dir;
+  AServer.CreateDatabase("roundtrip");
+  AConfig.Host = "127.0.0.1";
+  AConfig.Database = "roundtrip";
+  AConfig.User = "varnel";
+  AConfig.Password = "secret";
+  AConfig.Port = AServer.Port();
+  AConfig.DeadPort = test_servers::FreePort();
+  RunSqlScript("roundtrip", AConfig, dir);
+  EXPECT_EQ(AClient(CheckQuery("length")), kCheckExpected);
+  for (const std::string& name : ScriptsOf(APrefix)) {
+    TTempDir run;
+    AServer.CreateDatabase(name);
+    AConfig.Database = name;
+    RunSqlScript(name, AConfig, run);
+  }
+}
+
 TEST(SqlScripts, PostgreSQL) {
   TPostgres server;
   ASSERT_TRUE(server.Running());
-  TTempDir dir;
-  server.CreateDatabase("roundtrip");
-  TSqlConfig config{.Protocol = "postgresql",
-                    .Host = "127.0.0.1",
-                    .Database = "roundtrip",
-                    .User = "varnel",
-                    .Password = "secret",
-                    .Port = server.Port(),
-                    .Timestamp = "timestamp",
-                    .Text = "text",
-                    .Blob = "bytea",
-                    .DeadPort = test_servers::FreePort()};
-  RunSqlScript("roundtrip", config, dir);
-  std::string seen = server.Psql("roundtrip", CheckQuery("length"));
-  std::replace(seen.begin(), seen.end(), '|', '\t');
-  EXPECT_EQ(seen, kCheckExpected);
-  for (const std::string& name : ScriptsOf("pg_")) {
-    TTempDir run;
-    server.CreateDatabase(name);
-    config.Database = name;
-    RunSqlScript(name, config, run);
-  }
+  RunOnServer(server, {.Protocol = "postgresql", .Timestamp = "timestamp", .Text = "text", .Blob = "bytea"}, "pg_",
+              [&](const std::string& AQuery) {
+                std::string seen = server.Psql("roundtrip", AQuery);
+                std::replace(seen.begin(), seen.end(), '|', '\t');
+                return seen;
+              });
 }
 
 TEST(SqlScripts, MariaDB) {
   TMariaDB server;
   ASSERT_TRUE(server.Running());
-  TTempDir dir;
-  server.CreateDatabase("roundtrip");
-  TSqlConfig config{.Protocol = "MariaDB-10",
-                    .Host = "127.0.0.1",
-                    .Database = "roundtrip",
-                    .User = "varnel",
-                    .Password = "secret",
-                    .Port = server.Port(),
-                    .Timestamp = "datetime(3)",
-                    .Text = "text",
-                    .Blob = "longblob",
-                    .DeadPort = test_servers::FreePort()};
-  RunSqlScript("roundtrip", config, dir);
-  EXPECT_EQ(server.Client("roundtrip", CheckQuery("length")), kCheckExpected);
-  for (const std::string& name : ScriptsOf("my_")) {
-    TTempDir run;
-    server.CreateDatabase(name);
-    config.Database = name;
-    RunSqlScript(name, config, run);
-  }
+  RunOnServer(server,
+              {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
+              [&](const std::string& AQuery) { return server.Client("roundtrip", AQuery); });
 }
 
 // isql-fb's lines of values, trimmed, with "|" between the columns as a

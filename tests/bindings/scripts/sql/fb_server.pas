@@ -7,10 +7,8 @@ uses sqlconfig, sqlhelpers;
 var
   C, C2: TZConnection;
   P: TZSQLProcessor;
-  S: TZSequence;
   SP: TZStoredProc;
   A: TZIBEventAlerter;
-  L: TStringList;
   Got: string;
   Alerts, Pid, i: Integer;
 
@@ -68,22 +66,10 @@ begin
   // Generators.
   C.ExecuteDirect('create sequence people_seq');
   Print('fixed text: [' + Scalar('select cast(''ёж'' as char(4)) from rdb$database') + ']');
-  S := TZSequence.Create(nil);
-  S.Connection := C;
-  S.SequenceName := 'people_seq';
-  Print('next: ' + IntToStr(S.GetNextValue));
-  Print('next: ' + IntToStr(S.GetNextValue));
-  Print('current: ' + IntToStr(S.GetCurrentValue));
-  Print(S.GetNextValueSQL);
+  PrintSequence(C, 'people_seq', 2);
 
   // The catalog.
-  L := TStringList.Create;
-  C.GetTableNames('', L);
-  Print('tables: ' + L.CommaText);
-  L.Clear;
-  C.GetStoredProcNames('', L);
-  Print('procedures: ' + L.CommaText);
-  PrintColumns(C, 'PEOPLE', True);
+  PrintCatalog(C, 'PEOPLE', True, True);
 
   // Events arrive with their counts, while the main thread handles its
   // calls.
@@ -119,8 +105,6 @@ begin
   Print('next connection: ' + YesNo(C2.Connected));
   C2.Free;
   A.Free;
-  L.Free;
-  S.Free;
   P.Free;
   C.Free;
 end.

@@ -6,8 +6,6 @@ uses sqlconfig, sqlhelpers;
 var
   C, C2: TZConnection;
   P: TZSQLProcessor;
-  S: TZSequence;
-  L: TStringList;
   Id: string;
 
 begin
@@ -42,22 +40,10 @@ begin
 
   // Sequences.
   C.ExecuteDirect('create sequence people_seq');
-  S := TZSequence.Create(nil);
-  S.Connection := C;
-  S.SequenceName := 'people_seq';
-  Print('next: ' + IntToStr(S.GetNextValue));
-  Print('next: ' + IntToStr(S.GetNextValue));
-  Print('current: ' + IntToStr(S.GetCurrentValue));
-  Print(S.GetNextValueSQL);
+  PrintSequence(C, 'people_seq', 2);
 
   // The catalog.
-  L := TStringList.Create;
-  C.GetTableNames('', L);
-  Print('tables: ' + L.CommaText);
-  L.Clear;
-  C.GetStoredProcNames('', L);
-  Print('procedures: ' + L.CommaText);
-  PrintColumns(C, 'people', True);
+  PrintCatalog(C, 'people', True, True);
 
   // The server ends this connection in the middle of a query.
   Id := ScalarOf(C, 'select connection_id()');
@@ -74,8 +60,6 @@ begin
   C2.Connect;
   Print('next connection: ' + ScalarOf(C2, 'select 1'));
   C2.Free;
-  L.Free;
-  S.Free;
   P.Free;
   C.Free;
 end.

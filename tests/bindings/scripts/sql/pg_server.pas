@@ -9,9 +9,7 @@ var
   C, C2: TZConnection;
   Q, Q2: TZQuery;
   P: TZSQLProcessor;
-  S: TZSequence;
   A: TZPgEventAlerter;
-  L: TStringList;
   Got: string;
   NotePid, Notes, Handled, Pid, i: Integer;
 
@@ -65,18 +63,10 @@ begin
   Print('twice(21) = ' + Scalar('select twice(21)') + ', first name: ' + Scalar('select name from people where id = 1'));
 
   // Sequences.
-  S := TZSequence.Create(nil);
-  S.Connection := C;
-  S.SequenceName := 'people_id_seq';
-  Print('next: ' + IntToStr(S.GetNextValue));
-  Print('current: ' + IntToStr(S.GetCurrentValue));
-  Print(S.GetNextValueSQL);
+  PrintSequence(C, 'people_id_seq', 1);
 
   // The catalog.
-  L := TStringList.Create;
-  C.GetTableNames('', L);
-  Print('tables: ' + L.CommaText);
-  PrintColumns(C, 'people', False);
+  PrintCatalog(C, 'people', False, False);
 
   // OnUpdateRecord: a handler of two parameters never runs, one of three
   // applies the change itself.
@@ -163,8 +153,6 @@ begin
   A.Free;
   Q2.Free;
   Q.Free;
-  L.Free;
-  S.Free;
   P.Free;
   C.Free;
 end.

@@ -51,13 +51,7 @@ begin
 end;
 
 begin
-  C := TZConnection.Create(nil);
-  C.Protocol := SqlProtocol;
-  C.HostName := SqlHost;
-  C.Port := SqlPort;
-  C.Database := SqlDatabase;
-  C.User := SqlUser;
-  C.Password := SqlPassword;
+  C := NewConnection;
   C.Connect;
   Print('connected: ' + YesNo(C.Connected));
   C.ExecuteDirect('create table people (id integer not null primary key, name varchar(60), born date, stamp '

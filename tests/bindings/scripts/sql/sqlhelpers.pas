@@ -16,6 +16,10 @@ function ScalarOf(AConnection: TZConnection; const ASQL: string): string;
 procedure CheckRefusedLogins(const AWrongText, ARefusedText: string);
 // The columns of a table as the catalog gives them.
 procedure PrintColumns(AConnection: TZConnection; const ATable: string; ANullable: Boolean);
+// The tables, the procedures (with AProcedures) and the columns of ATable.
+procedure PrintCatalog(AConnection: TZConnection; const ATable: string; AProcedures, ANullable: Boolean);
+// ANext values of a sequence, its current one and the statement of the next.
+procedure PrintSequence(AConnection: TZConnection; const AName: string; ANext: Integer);
 
 implementation
 
@@ -94,6 +98,36 @@ begin
     M.Next;
   end;
   M.Free;
+end;
+
+procedure PrintCatalog(AConnection: TZConnection; const ATable: string; AProcedures, ANullable: Boolean);
+var L: TStringList;
+begin
+  L := TStringList.Create;
+  AConnection.GetTableNames('', L);
+  Print('tables: ' + L.CommaText);
+  if AProcedures then
+  begin
+    L.Clear;
+    AConnection.GetStoredProcNames('', L);
+    Print('procedures: ' + L.CommaText);
+  end;
+  L.Free;
+  PrintColumns(AConnection, ATable, ANullable);
+end;
+
+procedure PrintSequence(AConnection: TZConnection; const AName: string; ANext: Integer);
+var
+  S: TZSequence;
+  i: Integer;
+begin
+  S := TZSequence.Create(nil);
+  S.Connection := AConnection;
+  S.SequenceName := AName;
+  for i := 1 to ANext do Print('next: ' + IntToStr(S.GetNextValue));
+  Print('current: ' + IntToStr(S.GetCurrentValue));
+  Print(S.GetNextValueSQL);
+  S.Free;
 end;
 
 end.

@@ -13,7 +13,18 @@ var
   Mon: TZSQLMonitor;
   P: TZSQLProcessor;
   L: TStringList;
-  Trace, Line: string;
+  Trace: string;
+
+// The names of the rows from the current one on.
+function NamesOf(Q: TZQuery): string;
+begin
+  Result := '';
+  while not Q.Eof do
+  begin
+    Result := Result + Q.FieldByName('name').AsString + ' ';
+    Q.Next;
+  end;
+end;
 
 function Scalar(const ASQL: string): string;
 begin
@@ -74,23 +85,11 @@ begin
   // Sorted and filtered by the dataset, not by the statement.
   Q.IndexFieldNames := 'qty DESC';
   Q.Open;
-  Line := '';
-  while not Q.Eof do
-  begin
-    Line := Line + Q.FieldByName('name').AsString + ' ';
-    Q.Next;
-  end;
-  Print('by qty: ' + Line);
+  Print('by qty: ' + NamesOf(Q));
   Q.Filter := 'qty > 5';
   Q.Filtered := True;
   Q.First;
-  Line := '';
-  while not Q.Eof do
-  begin
-    Line := Line + Q.FieldByName('name').AsString + ' ';
-    Q.Next;
-  end;
-  Print('filtered: ' + Line);
+  Print('filtered: ' + NamesOf(Q));
   Q.Close;
 
   // The autoincrement counter serves as the sequence.
