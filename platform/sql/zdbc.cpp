@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
@@ -512,8 +513,11 @@ Variant DecimalValue(std::string_view AText, TFieldType AType) {
       if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
       Int64 whole = 0, frac = 0;
       Integer fracDigits = 0;
-      for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        whole = whole * 10 + (text[i] - '0');
+      bool tooLarge = false;
+      for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        tooLarge = tooLarge || whole > std::numeric_limits<Int64>::max() / 100000;
+        if (!tooLarge) whole = whole * 10 + (text[i] - '0');
+      }
       if (i < text.size() && text[i] == '.') {
         for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
           if (fracDigits < 4) {
@@ -525,6 +529,9 @@ Variant DecimalValue(std::string_view AText, TFieldType AType) {
         frac *= 10;
         ++fracDigits;
       }
+      // Beyond the range of Currency the number comes as a float.
+      if (tooLarge || i < text.size() || whole > (std::numeric_limits<Int64>::max() - frac) / 10000)
+        return std::strtod(text.c_str(), nullptr);
       Int64 v = whole * 10000 + frac;
       return Currency{negative ? -v : v};
     }

@@ -7,8 +7,9 @@
 // keeps the server's error texts; a password never appears in a message.
 //
 // Values: Null, integers (Int64), floats (Double), exact numbers with a
-// scale of at most four as Currency, texts and blobs as strings (bytes),
-// dates and times as dates.
+// scale of at most four as Currency (one beyond Currency's range comes as a
+// float, which a Currency field then refuses: never another number), texts
+// and blobs as strings (bytes), dates and times as dates.
 #pragma once
 
 #include <memory>

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "platform/rtl/sysutils.h"
@@ -563,9 +564,11 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
       if (v.sqlscale >= 0) return n;
       // Exact up to four decimals, as the field type says.
       if (v.sqlscale >= -4) {
-        Int64 scaled = n;
-        for (int s = 4 + v.sqlscale; s > 0; --s) scaled *= 10;
-        return Currency{scaled};
+        Int64 factor = 1;
+        for (int s = 4 + v.sqlscale; s > 0; --s) factor *= 10;
+        if (n <= std::numeric_limits<Int64>::max() / factor && n >= std::numeric_limits<Int64>::min() / factor)
+          return Currency{n * factor};
+        // Beyond the range of Currency: a float.
       }
       return static_cast<double>(n) / std::pow(10.0, -v.sqlscale);
     }

@@ -4,6 +4,8 @@
 // statement's text untouched).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
 #include "platform/sql/zdbc.h"
@@ -62,6 +64,38 @@ TEST(SqlText, ScriptsSplitPerDialect) {
     EXPECT_EQ(Joined(SplitScript(c.Script, c.Dialect, c.Type, "", false)), c.Statements) << c.Script;
   EXPECT_EQ(Joined(SplitScript("select 1; -- a; comment\n/* b; */ select 2;", sdSQLite, zdbc::dtDefault, "", true)),
             "select 1|select 2");
+}
+
+// Exact numbers are Currency while they fit, floats beyond (a numeric
+// column without a precision may hold any number of digits).
+TEST(SqlValues, DecimalsFitCurrencyOrBecomeFloats) {
+  struct TCase {
+    const char* Text;
+    Int64 Scaled;  // the Currency's value, or 0 for a float
+    double Float;
+  } cases[] = {
+      {"12.5", 125000, 0},
+      {"-0.01", -100, 0},
+      {"0.123456", 1234, 0},
+      {"922337203685477.5807", 9223372036854775807, 0},
+      {"-922337203685477.5807", -9223372036854775807, 0},
+      {"922337203685477.5808", 0, 922337203685477.5808},
+      {"9000000000000000.12", 0, 9000000000000000.12},
+      {"123456789012345678901234567890.5", 0, 123456789012345678901234567890.5},
+      {"NaN", 0, std::nan("")},
+  };
+  for (const TCase& c : cases) {
+    const Variant v = DecimalValue(c.Text, ftBCD);
+    if (c.Scaled != 0) {
+      ASSERT_EQ(v.VType(), varCurrency) << c.Text;
+      EXPECT_EQ(v.RawCurrency().Value, c.Scaled) << c.Text;
+    } else if (std::isnan(c.Float)) {
+      EXPECT_TRUE(std::isnan(v.AsDouble())) << c.Text;
+    } else {
+      ASSERT_TRUE(v.IsFloat()) << c.Text;
+      EXPECT_DOUBLE_EQ(v.AsDouble(), c.Float) << c.Text;
+    }
+  }
 }
 
 TEST(SqlText, IdentifiersQuotedPerDialect) {

@@ -66,6 +66,14 @@ begin
   // Generators.
   C.ExecuteDirect('create sequence people_seq');
   Print('fixed text: [' + Scalar('select cast(''ёж'' as char(4)) from rdb$database') + ']');
+  // An exact number beyond the range of the Currency field is refused,
+  // never read as another number.
+  Print('exact number: ' + Scalar('select cast(-922337203685477.58 as numeric(18,2)) from rdb$database'));
+  try
+    Print('too large: ' + Scalar('select cast(9000000000000000.12 as numeric(18,2)) from rdb$database'));
+  except
+    on E: Exception do Print('too large: ' + E.ClassName);
+  end;
   PrintSequence(C, 'people_seq', 2);
 
   // The catalog.

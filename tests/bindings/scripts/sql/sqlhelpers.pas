@@ -48,11 +48,14 @@ function ScalarOf(AConnection: TZConnection; const ASQL: string): string;
 var R: TZReadOnlyQuery;
 begin
   R := TZReadOnlyQuery.Create(nil);
-  R.Connection := AConnection;
-  R.SQL.Text := ASQL;
-  R.Open;
-  Result := R.Fields.Fields[0].AsString;
-  R.Free;
+  try
+    R.Connection := AConnection;
+    R.SQL.Text := ASQL;
+    R.Open;
+    Result := R.Fields.Fields[0].AsString;
+  finally
+    R.Free;
+  end;
 end;
 
 procedure CheckRefusedLogins(const AWrongText, ARefusedText: string);
