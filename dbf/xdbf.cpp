@@ -440,7 +440,9 @@ void TxDbf::InternalInitFieldDefs() {
         def->SetFieldName(name);
       }
       const TFieldType type = def->FieldType();
-      const Integer size = type == ftString || type == ftBCD || type == ftBytes ? def->Size() : 0;
+      // A BCD field's size is its count of decimals (a currency "Y" field:
+      // 4), not the 8 bytes the table gives the value.
+      const Integer size = type == ftString || type == ftBytes ? def->Size() : type == ftBCD ? def->Precision() : 0;
       TFieldDef* fieldDef = FieldDefs()->Add(name, type, size, false);
       if (type == ftFloat) fieldDef->SetPrecision(def->Precision());
     }
@@ -881,9 +883,13 @@ Integer TxDbf::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
 }
 
 bool TxDbf::BookmarkValid(const TBookmark& ABookmark) {
-  if (!FDbfFile || ABookmark.size() < 4) return false;
+  if (!FDbfFile || !FTempBuffer || ABookmark.size() < 4) return false;
   const Integer recNo = GetInt(ABookmark.data());
-  return recNo > 0 && FDbfFile->HasPage(recNo);
+  if (recNo <= 0 || !FDbfFile->HasPage(recNo)) return false;
+  // A record deleted since is no place to go back to unless deleted records
+  // show.
+  Byte* image = FTempBuffer + kImage;
+  return FDbfFile->ReadRecord(recNo, image) >= FDbfFile->RecordSize() && (FShowDeleted || image[0] != '*');
 }
 
 void TxDbf::Resync(TResyncMode AMode) {
@@ -1421,11 +1427,21 @@ TStream* TxDbf::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   if (AMode != bmRead && State() != dsEdit && State() != dsInsert) DatabaseError(kNotEditing, this);
   const Integer index = AField->FieldNo() - 1;
   if (index < 0 || index >= static_cast<Integer>(FBlobStreams.size())) return nullptr;
+  Integer block = 0;
+  if (const Byte* image = GetCurrentBuffer()) {
+    if (AMode == bmWrite) {
+      // The text is replaced whatever the field held (a memo written repairs
+      // a broken block number).
+      FDbfFile->GetFieldData(index, ftInteger, image, &block, 4, true);
+    } else {
+      // A block number that names no memo raises, as the engine's readers do.
+      const Integer recNo = GetInt(image - kImage + kBookmarkData);
+      block = FDbfFile->GetMemoBlock(FDbfFile->FieldDefs()->Items(index), image, recNo);
+    }
+  }
   TDbfBlobStream*& cached = FBlobStreams[static_cast<std::size_t>(index)];
   if (!cached) cached = new TDbfBlobStream(AField, this);
-  TDbfBlobStream* stream = cached->AddReference();
-  Integer block = 0;
-  if (const Byte* image = GetCurrentBuffer()) FDbfFile->GetFieldData(index, ftInteger, image, &block, 4, true);
+  TDbfBlobStream* stream = cached;
   if (block != 0) {
     if (AMode == bmWrite) {
       stream->Clear();
@@ -1444,7 +1460,8 @@ TStream* TxDbf::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   }
   stream->SetMode(AMode);
   stream->SetPosition(0);
-  return new TDbfBlobView(stream);
+  // The caller's reference, taken once nothing more can fail.
+  return new TDbfBlobView(stream->AddReference());
 }
 
 void TxDbf::FreeBlobStreams() {

@@ -160,16 +160,45 @@ double DbfStrToFloat(const char* AText, Integer ALength) {
   return v;
 }
 
-void FloatToDbfStr(double AValue, Integer ASize, Integer ADecimals, char* ADest) {
-  if (ASize <= 0) return;
-  AnsiString text = FloatToStrF(AValue, ffFixed, 15, std::max(ADecimals, 0), DotSettings());
-  auto n = static_cast<Integer>(text.size());
+namespace {
+
+// Fixed notation with the decimals, "." as the decimal point.
+AnsiString DbfFloatText(double AValue, Integer ADecimals) {
+  return FloatToStrF(AValue, ffFixed, 15, std::max(ADecimals, 0), DotSettings());
+}
+
+// The text right-aligned and blank-padded in ASize bytes (a longer text
+// keeps its first ASize characters).
+void PlaceRight(const AnsiString& AText, Integer ASize, char* ADest) {
+  auto n = static_cast<Integer>(AText.size());
   if (n >= ASize) {
-    std::memcpy(ADest, text.data(), ASize);
+    std::memcpy(ADest, AText.data(), ASize);
   } else {
     std::memset(ADest, ' ', ASize - n);
-    std::memcpy(ADest + ASize - n, text.data(), n);
+    std::memcpy(ADest + ASize - n, AText.data(), n);
   }
+}
+
+// Characters of an integer's decimal text, its sign included.
+Integer DecimalWidth(Int64 AValue) {
+  QWord magnitude = AValue < 0 ? QWord(0) - static_cast<QWord>(AValue) : static_cast<QWord>(AValue);
+  Integer width = AValue < 0 ? 2 : 1;
+  while (magnitude >= 10) {
+    magnitude /= 10;
+    ++width;
+  }
+  return width;
+}
+
+[[noreturn]] void RaiseDoesNotFit(const AnsiString& AValue, const TDbfFieldDef* ADef) {
+  RaiseNew<EDbfError>(Format(DbfMsg::SValueDoesNotFit, {AValue, ADef->FieldName()}));
+}
+
+}  // namespace
+
+void FloatToDbfStr(double AValue, Integer ASize, Integer ADecimals, char* ADest) {
+  if (ASize <= 0) return;
+  PlaceRight(DbfFloatText(AValue, ADecimals), ASize, ADest);
 }
 
 namespace {
@@ -252,10 +281,67 @@ TDbfFieldDef* TDbfFile::GetFieldInfo(std::string_view AFieldName) const {
 }
 
 void TDbfFile::SetRecordSize(Integer ASize) {
+  ClearKeptRecords();
   // A table opened again keeps its record size but not its buffer.
   if (FPrevBuffer.size() != static_cast<std::size_t>(std::max(ASize, 0)))
     FPrevBuffer.assign(static_cast<std::size_t>(std::max(ASize, 0)), 0);
   inherited::SetRecordSize(ASize);
+}
+
+// --- Records kept by exclusive opens -------------------------------------------------
+
+namespace {
+// About 256 KB of records, 16 to 1024 of them (a power of two).
+constexpr std::size_t kKeptBytes = 256 * 1024;
+std::size_t KeptSlots(Integer ARecordSize) {
+  std::size_t slots = 16;
+  while (slots < 1024 && (slots * 2) * static_cast<std::size_t>(ARecordSize) <= kKeptBytes) slots *= 2;
+  return slots;
+}
+}  // namespace
+
+bool TDbfFile::KeepsRecords() const {
+  return Active() && (Mode() == pmExclusiveOpen || Mode() == pmExclusiveCreate) && RecordSize() > 0;
+}
+
+void TDbfFile::ClearKeptRecords() {
+  FKeptNumbers.clear();
+  FKeptImages.clear();
+}
+
+Integer TDbfFile::ReadRecord(Integer ARecNo, void* ABuffer) {
+  if (!KeepsRecords() || ARecNo <= 0) return inherited::ReadRecord(ARecNo, ABuffer);
+  const auto size = static_cast<std::size_t>(RecordSize());
+  if (FKeptNumbers.empty()) {
+    FKeptNumbers.assign(KeptSlots(RecordSize()), 0);
+    FKeptImages.assign(FKeptNumbers.size() * size, 0);
+  }
+  const std::size_t slot = static_cast<std::size_t>(ARecNo) & (FKeptNumbers.size() - 1);
+  Byte* kept = FKeptImages.data() + slot * size;
+  if (FKeptNumbers[slot] == ARecNo) {
+    std::memcpy(ABuffer, kept, size);
+    return RecordSize();
+  }
+  const Integer read = inherited::ReadRecord(ARecNo, ABuffer);
+  if (read == RecordSize()) {
+    std::memcpy(kept, ABuffer, size);
+    FKeptNumbers[slot] = ARecNo;
+  }
+  return read;
+}
+
+void TDbfFile::WriteRecord(Integer ARecNo, const void* ABuffer) {
+  inherited::WriteRecord(ARecNo, ABuffer);
+  if (FKeptNumbers.empty() || ARecNo <= 0) return;
+  const std::size_t slot = static_cast<std::size_t>(ARecNo) & (FKeptNumbers.size() - 1);
+  // A record whose write failed is read from the file again.
+  if (!KeepsRecords() || WriteError()) {
+    if (FKeptNumbers[slot] == ARecNo) FKeptNumbers[slot] = 0;
+    return;
+  }
+  std::memcpy(FKeptImages.data() + slot * static_cast<std::size_t>(RecordSize()), ABuffer,
+              static_cast<std::size_t>(RecordSize()));
+  FKeptNumbers[slot] = ARecNo;
 }
 
 void TDbfFile::WriteHeader() {
@@ -271,6 +357,7 @@ void TDbfFile::WriteHeader() {
 }
 
 void TDbfFile::TryExclusive() {
+  ClearKeptRecords();
   inherited::TryExclusive();
   if (IsShared()) return;
   ReadHeader();  // other opens may have changed it before they closed
@@ -279,6 +366,7 @@ void TDbfFile::TryExclusive() {
 }
 
 void TDbfFile::EndExclusive() {
+  ClearKeptRecords();
   for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->EndExclusive();
   if (FMemoFile) FMemoFile->EndExclusive();
   inherited::EndExclusive();
@@ -317,6 +405,8 @@ void TDbfFile::Open() {
     // The records are the whole ones the file holds, whatever the header
     // says (a writable open corrects the header below).
     const bool countWrong = PageCountNow() != RecordCount();
+    FCutShortCount = RecordCount() > PageCountNow() ? RecordCount() : 0;
+    FCountLowered = false;
     if (countWrong && !IsWritable()) SetRecordCount(PageCountNow());
     DetermineLanguage();
     ReadFieldDefs();
@@ -324,7 +414,13 @@ void TDbfFile::Open() {
     const bool blob = HasBlob();
     if (blob) OpenMemoFile(false, 0);
     bool clearMdx = false;
-    if (Header()[DbfHeader::ProductionIndex] != 0 && DbfVersion != xFoxPro) {
+    const bool memory = Mode() == pmMemoryCreate || Mode() == pmMemoryOpen;
+    if (DbfVersion == xFoxPro) {
+      // A FoxPro header says nothing of an ".mdx" (its byte 28 announces a
+      // structural ".cdx", which is not read here and stays as it is): the
+      // production index is the ".mdx" of the table's name when there is one.
+      if (!memory && FileExistsAt(CompanionFileName(".mdx", true))) OpenProductionIndex();
+    } else if (Header()[DbfHeader::ProductionIndex] != 0) {
       if (FileExistsAt(CompanionFileName(".mdx", true))) {
         OpenProductionIndex();
       } else {
@@ -333,14 +429,18 @@ void TDbfFile::Open() {
         clearMdx = deleteLink;
       }
     }
-    if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
+    // The index files are checked (NewIndexFile checks the production
+    // index) before the header is put right, so that every open of a table
+    // cut short sees the damage of its indexes.
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
       TIndexFile* index = IndexFile(i);
       if (index->Opened()) continue;
       index->SetMode(Mode());
       index->CodePage = UseCodePage;
       index->OpenIndex();
+      CheckIndexAgainstRecords(index);
     }
+    if (countWrong || clearMdx || DbfVersion != xFoxPro) RepairHeader(DbfVersion != xFoxPro, clearMdx);
     // Indexes that an interrupted change left behind are rebuilt now.
     if (IsWritable() && HasIndexes() && Header()[DbfHeader::ChangeMark] != 0) {
       LockRecord(0, true);
@@ -370,6 +470,7 @@ void TDbfFile::RepairHeader(bool AVersionBits, bool AClearMdxFlag) {
   // record before it raises the count), so the whole records of the file
   // are the table's: a count above them is damage, one below them an append
   // whose header never got written.
+  FCountLowered = FCountLowered || RecordCount() > PageCountNow();
   SetRecordCount(PageCountNow());
   Byte* h = Header();
   Byte& version = h[DbfHeader::Version];
@@ -602,6 +703,7 @@ void TDbfFile::Close() {
   }
   CurIndex = -1;
   FreeAndNil(FMemoFile);
+  ClearKeptRecords();
   CloseFile();
   failed = failed || WriteError();
   ResetWriteError();
@@ -730,6 +832,7 @@ void TDbfFile::FinishCreate(TDbfFieldDefs* AFieldDefs, Integer AMemoBlockSize) {
 
 void TDbfFile::Zap() {
   RequireExclusive();
+  ClearKeptRecords();
   SetPageCount(0);
   SetRecordCount(0);
   WriteHeader();
@@ -883,13 +986,51 @@ void TDbfFile::SetFieldData(Integer AColumn, TFieldType AFieldType, const void* 
                             bool ANativeFormat) {
   TDbfFieldDef* def = FFieldDefs->Items(AColumn);
   if (!ADst || def->Offset + def->Size() > RecordSize()) return;
-  if (FNullField && def->NullPosition() >= 0) UpdateNullField(ADst, def, ASrc == nullptr);
-  Byte* field = ADst + def->Offset;
   const Integer size = def->Size();
   const char type = def->NativeFieldType();
   const bool foxpro = DbfVersion == xFoxPro;
   const bool binary = std::strchr("+I@TOY", type) != nullptr || (type == 'B' && foxpro) ||
                       IsBinaryBlockField(def);
+  // A number the field cannot hold raises before anything of the record
+  // changes (it is never cut to fit).
+  AnsiString number;
+  if (ASrc) {
+    if (binary) {
+      if (type == '+' || type == 'I') {
+        const Int64 v = ReadIntegerValue(AFieldType, ASrc);
+        if (v < std::numeric_limits<Integer>::min() || v > std::numeric_limits<Integer>::max())
+          RaiseDoesNotFit(IntToStr(v), def);
+      } else if (type == 'Y' && AFieldType != ftBCD) {
+        const double v = ReadFloatValue(AFieldType, ASrc);
+        const double scaled = std::round(v * Currency::Scale);
+        if (!(scaled > -9.2233720368547758e18 && scaled < 9.2233720368547758e18))
+          RaiseDoesNotFit(FloatToStr(v, DotSettings()), def);
+      }
+    } else {
+      switch (AFieldType) {
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+        case ftLargeint: {
+          const Int64 v = ReadIntegerValue(AFieldType, ASrc);
+          if (DecimalWidth(v) > size) RaiseDoesNotFit(IntToStr(v), def);
+          break;
+        }
+        case ftFloat:
+        case ftCurrency: {
+          const double v = ReadFloatValue(AFieldType, ASrc);
+          number = DbfFloatText(v, def->Precision());
+          if (!std::isfinite(v) || static_cast<Integer>(number.size()) > size)
+            RaiseDoesNotFit(FloatToStr(v, DotSettings()), def);
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+  if (FNullField && def->NullPosition() >= 0) UpdateNullField(ADst, def, ASrc == nullptr);
+  Byte* field = ADst + def->Offset;
   if (binary) {
     const Integer width = std::min(size, 8);
     if (!ASrc) {
@@ -965,7 +1106,7 @@ void TDbfFile::SetFieldData(Integer AColumn, TFieldType AFieldType, const void* 
       break;
     case ftFloat:
     case ftCurrency:
-      FloatToDbfStr(ReadFloatValue(AFieldType, ASrc), size, def->Precision(), out);
+      PlaceRight(number, size, out);
       break;
     case ftDate:
     case ftDateTime: {
@@ -1320,6 +1461,34 @@ void TDbfFile::FlushIndexes() {
   }
 }
 
+void TDbfFile::CheckIndexAgainstRecords(TIndexFile* AIndexFile) {
+  // An interrupted index change that a writable open rebuilds repairs them
+  // too.
+  if (FCutShortCount == 0 || (IsWritable() && Header()[DbfHeader::ChangeMark] != 0)) return;
+  if (!AIndexFile->Opened() || !AIndexFile->HoldsRecordsPast(PageCountNow())) return;
+  RestoreCutShortCount();
+  vp_detail::RaiseInvalidIndex(AIndexFile->FileName());
+}
+
+void TDbfFile::RestoreCutShortCount() {
+  if (!FCountLowered || !IsWritable()) return;
+  const bool shared = LocksNeeded();
+  if (shared) {
+    LockRecord(0, true);
+    ReadHeader();
+  }
+  // Only a header as this open left it (no append since) goes back.
+  const Integer records = PageCountNow();
+  if (RecordCount() == records) {
+    SetRecordCount(FCutShortCount);
+    TPagedFile::WriteHeader();
+    FlushHeader();
+    SetRecordCount(records);
+    FCountLowered = false;
+  }
+  if (shared) UnlockRecord(0);
+}
+
 TIndexFile* TDbfFile::NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate) {
   auto* index = new TIndexFile(this);
   index->SetFileName(AFileName);
@@ -1329,6 +1498,7 @@ TIndexFile* TDbfFile::NewIndexFile(const AnsiString& AFileName, TPagedFileMode A
   index->OnLocaleError = OnLocaleError;
   try {
     index->OpenIndex();
+    if (!index->IsCreateMode()) CheckIndexAgainstRecords(index);
   } catch (...) {
     index->Free();
     throw;
@@ -1433,8 +1603,9 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
     index->CreateTag(UpperCase(AExpression), tagName, AOptions);
     if (!singleFile) FIndexNames->AddObject(tagName, index);
     RegenerateIndex(index, tagName);
-    // The production flag tells readers that the ".mdx" belongs to the table.
-    if (index == FMdxFile && Header()[DbfHeader::ProductionIndex] == 0) {
+    // The production flag tells readers that the ".mdx" belongs to the table
+    // (not in FoxPro headers, where it would announce a structural ".cdx").
+    if (index == FMdxFile && DbfVersion != xFoxPro && Header()[DbfHeader::ProductionIndex] == 0) {
       Header()[DbfHeader::ProductionIndex] = 1;
       WriteHeader();
       CheckWriteErrors();
@@ -1488,9 +1659,11 @@ bool TDbfFile::DeleteIndex(std::string_view AIndexName) {
       const AnsiString name = index->FileName();
       index->Free();
       std::remove(name.c_str());
-      Header()[DbfHeader::ProductionIndex] = 0;
-      WriteHeader();
-      CheckWriteErrors();
+      if (DbfVersion != xFoxPro) {
+        Header()[DbfHeader::ProductionIndex] = 0;
+        WriteHeader();
+        CheckWriteErrors();
+      }
     } else {
       AddIndexFile(index);
       FMdxFile = index;

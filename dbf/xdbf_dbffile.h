@@ -164,6 +164,11 @@ class TDbfFile : public TPagedFile {
   // Stores today's date, writes the header and the end-of-data byte 0x1A.
   void WriteHeader() override;
   void SetRecordSize(Integer ASize) override;
+  // Records are read once while the table is open exclusively: the ones
+  // read and written lately are kept (no other open can change them), so
+  // the dataset's re-reads of its record window cost no reads of the file.
+  Integer ReadRecord(Integer ARecNo, void* ABuffer) override;
+  void WriteRecord(Integer ARecNo, const void* ABuffer) override;
   void TryExclusive() override;
   void EndExclusive() override;
   Integer RecordCount();
@@ -328,6 +333,13 @@ class TDbfFile : public TPagedFile {
   void RecoverIndexes();
   void WriteChangeMark(Byte AValue);
   void OpenProductionIndex();
+  // A table cut short (its header counts more records than the file holds)
+  // may leave index entries of records that are gone: such an index file is
+  // refused ("Invalid index file"), before anything is written through it.
+  void CheckIndexAgainstRecords(TIndexFile* AIndexFile);
+  // Gives the header back the count it had when this open lowered it, so
+  // that the next open sees the damage too.
+  void RestoreCutShortCount();
   TIndexFile* NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate);
   void AddIndexFile(TIndexFile* AFile);
   void RemoveIndexFile(TIndexFile* AFile);
@@ -341,12 +353,24 @@ class TDbfFile : public TPagedFile {
   void CopyFieldValue(TDbfFieldDef* AOldDef, const Byte* AOldRecord, TDbfFile* ANewTable,
                       TDbfFieldDef* ANewDef, Byte* ANewRecord);
 
+  // The records kept by an exclusive open: a slot per record number modulo
+  // the slot count, each its record number (0: empty) and image.
+  bool KeepsRecords() const;
+  void ClearKeptRecords();
+  std::vector<Integer> FKeptNumbers;
+  std::vector<Byte> FKeptImages;
+
   TMemoFile* FMemoFile = nullptr;
   TIndexFile* FMdxFile = nullptr;
   TStringList* FIndexNames;
   TList* FIndexFiles;
   bool FChangeMarked = false;
   bool FIndexesSuspect = false;
+  // The count a header of a table cut short gave at the open (0: none
+  // above the records the file holds), and whether the open wrote the
+  // lower count.
+  Integer FCutShortCount = 0;
+  bool FCountLowered = false;
   TDbfFieldDefs* FFieldDefs;
   std::vector<Byte> FPrevBuffer;
   std::vector<Byte> FDefaultBuffer;

@@ -589,6 +589,9 @@ class TIndexFile : public TPagedFile {
   Integer GetSequentialRecNo();
   void SetSequentialRecNo(Integer ARecNo);
   Integer GetSequentialRecordCount();
+  // Whether some tag holds an entry of a record past ALastRecNo (the tags
+  // are walked; the selection is kept).
+  bool HoldsRecordsPast(Integer ALastRecNo);
 
   // Geometry of the open file.
   Integer PageBytes() const { return RecordSize(); }

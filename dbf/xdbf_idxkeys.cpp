@@ -697,6 +697,24 @@ void TIndexFile::SetSequentialRecNo(Integer ARecNo) {
   }
 }
 
+bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
+  const Integer previous = FSelected;
+  bool past = false;
+  try {
+    for (Integer tag = 0; tag < TagCount() && !past; ++tag) {
+      if (!FTags[static_cast<std::size_t>(tag)].Valid) continue;
+      SelectTag(tag);
+      First();
+      while (!past && Next()) past = GetPhysicalRecNo() > ALastRecNo;
+    }
+  } catch (...) {
+    SelectTag(previous);
+    throw;
+  }
+  SelectTag(previous);
+  return past;
+}
+
 Integer TIndexFile::GetSequentialRecordCount() {
   if (!FTag || !FTag->Root) return 0;
   const Int64 count = (static_cast<Int64>(FTag->Root->HighIndex()) + 1) * FTag->Root->Weight();

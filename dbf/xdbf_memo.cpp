@@ -7,6 +7,7 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_messages.h"
+#include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TMemoFile)
 VP_IMPLEMENT_CLASS(TDbaseMemoFile)
@@ -152,6 +153,7 @@ void TMemoFile::WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource
     ABlockNo = 0;
     return;
   }
+  if (Missing()) RaiseNew<EDbfError>(Format(DbfMsg::SMemoFileMissing, {FileName()}));
   if (!FOpened || !UsableBlockLength() || size > std::numeric_limits<Integer>::max() - 16)
     RaiseNew<EDbfWriteError>(DbfMsg::SWriteError);
   const Integer terminators = DbfVersion == xBaseIII ? 2 : 0;

@@ -90,8 +90,12 @@ class TMemoFile : public TPagedFile {
   // the AReadSize bytes the old memo took, else appended after the end of
   // the file (the header's next free block then follows it); ABlockNo
   // receives the memo's block (0 for an empty source).
-  // Raises EDbfWriteError when the file has no usable block length.
+  // Raises EDbfError when the memo file is missing, EDbfWriteError when it
+  // has no usable block length.
   void WriteMemo(Integer& ABlockNo, Integer AReadSize, TStream* ASource);
+
+  // The table's memo file is missing (this object stands in for it).
+  virtual bool Missing() const { return false; }
 
   // Bytes of memo header in the first block of a memo (none for dBase III).
   Integer BlockHeaderSize() const {
@@ -149,6 +153,7 @@ class TNullMemoFile : public TMemoFile {
   VP_CLASS(TNullMemoFile, TMemoFile)
  public:
   using TMemoFile::TMemoFile;
+  bool Missing() const override { return true; }
   Integer GetBlockLen() override { return 0; }
   Integer GetMemoSize() override { return 0; }
   Integer GetNextFreeBlock() override { return 0; }

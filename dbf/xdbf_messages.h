@@ -33,6 +33,11 @@ inline constexpr const char* SInvalidIndexFile = "Invalid index file: \"%s\".";
 // A memo field whose block number names no memo of the memo file: the
 // number as stored, the field, the record.
 inline constexpr const char* SInvalidMemoBlock = "Invalid memo block '%s' in field \"%s\" of record %d.";
+// A number wider than its field (or beyond the range of its binary form):
+// the value, the field.
+inline constexpr const char* SValueDoesNotFit = "Value '%s' does not fit in field \"%s\".";
+// A memo to be written into the memo file of a table that has none.
+inline constexpr const char* SMemoFileMissing = "Memo file missing: \"%s\"; memos cannot be written.";
 inline constexpr const char* SNeedExclusiveAccess =
     "Exclusive access is required for this operation.";
 // A byte-range lock that the system refused for a reason other than a

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,23 @@ TLockResult LockFileRange(int AHandle, Int64 AOffset, Int64 ALength, bool AWait)
 bool UnlockFileRange(int AHandle, Int64 AOffset, Int64 ALength) {
   struct flock fl = MakeLock(F_UNLCK, AOffset, ALength);
   return fcntl(AHandle, F_OFD_SETLK, &fl) == 0;
+}
+
+Integer ReadFileAt(int AHandle, Int64 AOffset, void* ABuffer, Integer ACount) {
+  Integer done = 0;
+  while (done < ACount) {
+    const ssize_t n = ::pread(AHandle, static_cast<Byte*>(ABuffer) + done, static_cast<std::size_t>(ACount - done),
+                              static_cast<off_t>(AOffset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<Integer>(n);
+  }
+  return done;
+}
+
+Int64 OpenFileSize(int AHandle) {
+  struct stat st;
+  return ::fstat(AHandle, &st) == 0 ? static_cast<Int64>(st.st_size) : -1;
 }
 
 bool RangeLockable(int AHandle, Int64 AOffset, Int64 ALength) {

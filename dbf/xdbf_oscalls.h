@@ -19,6 +19,12 @@ bool UnlockFileRange(int AHandle, Int64 AOffset, Int64 ALength);
 // (the lock is not kept); used to probe locks held elsewhere.
 bool RangeLockable(int AHandle, Int64 AOffset, Int64 ALength);
 
+// Reads up to ACount bytes at AOffset of an open file without moving its
+// position (one system call); the count read, 0 at the end or on an error.
+Integer ReadFileAt(int AHandle, Int64 AOffset, void* ABuffer, Integer ACount);
+// The size of an open file (one system call); -1 when the system cannot tell.
+Int64 OpenFileSize(int AHandle);
+
 // Local date and time split into parts; DayOfWeek 0 is Sunday.
 struct TDbfTimeRecord {
   Word Year = 0, Month = 0, DayOfWeek = 0, Day = 0, Hour = 0, Minute = 0, Second = 0,

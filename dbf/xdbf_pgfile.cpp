@@ -220,9 +220,18 @@ Int64 TPagedFile::RecordOffset(Integer APage) const {
   return (static_cast<Int64>(APage) - 1) * FPageSize + FHeaderOffset + FHeaderSize;
 }
 
+Int64 TPagedFile::StreamSize() {
+  const int handle = Handle();
+  if (handle >= 0) {
+    const Int64 size = OpenFileSize(handle);
+    if (size >= 0) return size;
+  }
+  return FStream->Size();
+}
+
 Integer TPagedFile::PageCountNow() {
   if (FLocksNeeded && FStream) {
-    Integer size = ClampSize(FStream->Size());
+    Integer size = ClampSize(StreamSize());
     if (size != FCachedSize) {
       FCachedSize = size;
       FSizeChanged = true;
@@ -295,11 +304,18 @@ void TPagedFile::WriteBlock(const void* ABuffer, Integer ACount) {
 void TPagedFile::ReadHeader() {
   FlushHeader();
   if (FHeaderSize == 0) return;
-  Int64 available = FStream ? FStream->Size() - FHeaderOffset : 0;
+  // A file's header is read where it lies, in one call; what lies past the
+  // end of the file reads as zeros.
+  const int handle = Handle();
   Integer read = 0;
-  if (available > 0) {
-    Seek(FHeaderOffset);
-    read = ReadBlock(FHeader.data(), static_cast<Integer>(std::min<Int64>(available, FHeaderSize)));
+  if (handle >= 0) {
+    read = ReadFileAt(handle, FHeaderOffset, FHeader.data(), FHeaderSize);
+  } else {
+    Int64 available = FStream ? FStream->Size() - FHeaderOffset : 0;
+    if (available > 0) {
+      Seek(FHeaderOffset);
+      read = ReadBlock(FHeader.data(), static_cast<Integer>(std::min<Int64>(available, FHeaderSize)));
+    }
   }
   std::fill(FHeader.begin() + read, FHeader.end(), 0);
 }
@@ -314,7 +330,7 @@ void TPagedFile::FlushHeader() {
   if (FStream && FHeaderSize > 0) {
     Seek(FHeaderOffset);
     WriteBlock(FHeader.data(), FHeaderSize);
-    Integer size = ClampSize(FStream->Size());
+    Integer size = ClampSize(StreamSize());
     if (size > FCachedSize) {
       FCachedSize = size;
       FSizeChanged = true;
@@ -324,6 +340,10 @@ void TPagedFile::FlushHeader() {
 }
 
 Integer TPagedFile::ReadRecord(Integer APage, void* ABuffer) {
+  // A file is read where the record lies, in one call that leaves the
+  // position alone.
+  const int handle = Handle();
+  if (handle >= 0) return FRecordSize > 0 ? ReadFileAt(handle, RecordOffset(APage), ABuffer, FRecordSize) : 0;
   Seek(RecordOffset(APage));
   return ReadBlock(ABuffer, FRecordSize);
 }

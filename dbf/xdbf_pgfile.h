@@ -146,6 +146,8 @@ class TPagedFile : public TObject {
   int Handle() const;
   // The stream's position as followed by Seek, reads and writes.
   Int64 StreamPosition();
+  // The stream's size (of a file: asked of the system in one call).
+  Int64 StreamSize();
 
   TStream* FStream = nullptr;
   bool FOwnsStream = false;   // a file stream, or a memory stream made here

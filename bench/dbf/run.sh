@@ -5,13 +5,17 @@
 # the same work with the xbase64 library and shapelib where they can do it.
 # Then a filtered scan of 100 000 records through the DBF dataset, in C++
 # (datasetbench), in a script run by vprun (scan.pas) and with python3-dbf
-# (scan.py).  Writes the figures into the "DBF engine" and "DBF dataset
-# scan" sections of bench/README.md.
-#   bench/dbf/run.sh [RECORDS] [SCAN_RECORDS]
+# (scan.py); and 100 000 appends through the dataset from a script
+# (append.pas, the table opened exclusively and shared, followed by 10 000
+# key searches) beside python3-dbf's appends (append.py).  Writes the
+# figures into the "DBF engine", "DBF dataset scan" and "DBF dataset
+# appends" sections of bench/README.md.
+#   bench/dbf/run.sh [RECORDS] [SCAN_RECORDS] [APPEND_RECORDS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 records="${1:-200000}"
 scan_records="${2:-100000}"
+append_records="${3:-100000}"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
@@ -50,9 +54,23 @@ if /usr/bin/python3 -c 'import dbf' 2>/dev/null; then
   printf 'scan-python-matches\t%s\n' "$(cat "$work/scan/out.txt")" >>"$work/scan.txt"
 fi
 
-python3 - "$work" "$records" "$(nproc)" "$root/bench/README.md" "$scan_records" <<'PY'
+# The appends: each way once, in a folder of its own (the script times its
+# own appends and searches; python3-dbf its appends).
+mkdir -p "$work/append"
+for exclusive in True False; do
+  rm -f "$work/append/"*
+  sed -e "s|\$DIR/|$work/append/|g" -e "s|\$COUNT|$append_records|" -e "s|\$EXCLUSIVE|$exclusive|" \
+    "$root/bench/dbf/append.pas" >"$work/append/append.pas"
+  "$bin/vprun" "$work/append/append.pas" >"$work/append-$exclusive.txt"
+done
+if /usr/bin/python3 -c 'import dbf' 2>/dev/null; then
+  rm -f "$work/append/"*
+  /usr/bin/python3 "$root/bench/dbf/append.py" "$work/append" "$append_records" >"$work/append-python.txt"
+fi
+
+python3 - "$work" "$records" "$(nproc)" "$root/bench/README.md" "$scan_records" "$append_records" <<'PY'
 import datetime, os, re, sys
-work, records, cores, readme, scan_records = sys.argv[1:]
+work, records, cores, readme, scan_records, append_records = sys.argv[1:]
 def load(name):
     path = os.path.join(work, name)
     if not os.path.exists(path):
@@ -115,8 +133,33 @@ counts = {scan.get(k) for k in ('scan-matches', 'scan-vprun-matches', 'scan-pyth
 if len(counts) > 1:
     scan_lines.append('The three counted different records: %s.' % ', '.join(sorted(counts)))
 scan_lines.append('')
+def milliseconds(name, what):
+    path = os.path.join(work, name)
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        if line.startswith(what + ' '):
+            return int(line.split()[1])
+    return None
+def shown(ms):
+    return '%.3f s' % (ms / 1000) if ms is not None else 'n/a'
+append_lines = ['## DBF dataset appends', '',
+                'Measured %s on a machine with %s cores: %s records appended and posted one by one '
+                'through the DBF dataset from a script (`bench/dbf/append.pas`: a new dBase IV table, '
+                'NAME C(20), NUM N(10), AMOUNT N(12,2), the names in no order, no index), then an index '
+                'on NAME built and 10 000 `SearchKey` calls made (nine in ten find their key); '
+                'python3-dbf appends the same records (`append.py`).  Release build; the times are '
+                'the loops alone.  The goals: at most 2 s exclusive and 4 s shared for the appends, '
+                '0.2 s for the searches.' % (datetime.date.today().isoformat(), cores, append_records), '',
+                '| way | appends | 10 000 searches |', '|---|---|---|']
+for title, name in (('TxDbf, exclusive', 'append-True.txt'), ('TxDbf, shared', 'append-False.txt'),
+                    ('python3-dbf', 'append-python.txt')):
+    searches = milliseconds(name, 'searches')
+    append_lines.append('| %s | %s | %s |' % (title, shown(milliseconds(name, 'appends')),
+                                              shown(searches) if searches is not None else '-'))
+append_lines.append('')
 text = open(readme).read() if os.path.exists(readme) else '# Benchmarks\n'
-for section in ('\n'.join(lines), '\n'.join(scan_lines)):
+for section in ('\n'.join(lines), '\n'.join(scan_lines), '\n'.join(append_lines)):
     heading = section.split('\n', 1)[0]
     if heading in text:
         text = re.sub(re.escape(heading) + r'\n.*?(?=\n## |\Z)', section.rstrip('\n') + '\n', text, flags=re.S)

@@ -4,7 +4,10 @@
 // make the widgets, place them, and are destroyed.  Prints the best time of
 // each over the runs and the ratio.  Then a form of many sibling labels at
 // two sizes, whose times grow with the count of labels (twice the labels,
-// about twice the time).
+// about twice the time).  Last a form of 1 000 and of 4 000 buttons made in
+// code (create, parent, place, caption, as a script does) beside the same
+// form read from stored text: four times the buttons, about four times the
+// time, either way.
 //
 //   formsbench [RUNS]      (needs a display)
 #include <gtk/gtk.h>
@@ -50,6 +53,27 @@ std::string WideText(int ACount) {
     text += "  object L" + std::to_string(i) + ": TLabel\n    Left = " + std::to_string(i % 50 * 16) +
             "\n    Top = " + std::to_string(i / 50 * 4) + "\n    Caption = 'x'\n  end\n";
   return text + "end\n";
+}
+
+// A form of ACount buttons, stored.
+std::string ButtonsText(int ACount) {
+  std::string text = "object Buttons: TForm\n  Width = 1000\n  Height = 800\n";
+  for (int i = 0; i < ACount; ++i)
+    text += "  object B" + std::to_string(i) + ": TButton\n    Left = " + std::to_string(i % 40 * 24) +
+            "\n    Top = " + std::to_string(i / 40 * 8) + "\n    Width = 24\n    Height = 8\n" +
+            "    Caption = 'b'\n  end\n";
+  return text + "end\n";
+}
+
+// The same form made in code.
+void BuildButtons(TForm* AForm, int ACount) {
+  for (int i = 0; i < ACount; ++i) {
+    auto* button = new TButton(AForm);
+    button->SetName("B" + std::to_string(i));
+    button->SetParent(AForm);
+    button->SetBounds(i % 40 * 24, i / 40 * 8, 24, 8);
+    button->SetCaption("b");
+  }
 }
 
 std::string BuilderXml() {
@@ -124,5 +148,27 @@ int main(int argc, char** argv) {
     std::printf("form of %5d labels           %8.2f ms\n", counts[k], wide[k]);
   }
   std::printf("growth, twice the labels      %8.2f\n", wide[1] / wide[0]);
+  double coded[2], stored[2];
+  const int buttons[2] = {1000, 4000};
+  for (int k = 0; k < 2; ++k) {
+    const std::string buttonsText = ButtonsText(buttons[k]);
+    coded[k] = BestMilliseconds(std::max(1, runs / 10), [&] {
+      auto* form = new TForm(nullptr);
+      form->SetBounds(0, 0, 1000, 800);
+      BuildButtons(form, buttons[k]);
+      form->Free();
+      settle();
+    });
+    stored[k] = BestMilliseconds(std::max(1, runs / 10), [&] {
+      auto* form = new TForm(nullptr);
+      ReadComponentFromText(buttonsText, form);
+      form->Free();
+      settle();
+    });
+    std::printf("%4d buttons made in code       %8.2f ms\n%4d buttons read from text     %8.2f ms\n", buttons[k],
+                coded[k], buttons[k], stored[k]);
+  }
+  std::printf("growth, four times the buttons: in code %.2f, from text %.2f\n", coded[1] / coded[0],
+              stored[1] / stored[0]);
   return 0;
 }

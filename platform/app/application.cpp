@@ -161,8 +161,13 @@ void TApplication::SetHandle(QWord AValue) {
 }
 
 void TApplication::ProcessMessages() {
+  // Everything pending: the window system's events (paints and sizes that
+  // a change queued), timers due, posted calls.  A source that is always
+  // ready (an idle handler that adds itself again) cannot keep it here:
+  // it stops after a generous count of iterations.
   CheckSynchronize();
-  g_main_context_iteration(g_main_context_default(), FALSE);
+  GMainContext* context = g_main_context_default();
+  for (Integer i = 0; i < 100000 && g_main_context_iteration(context, FALSE); ++i) CheckSynchronize();
 }
 
 void TApplication::HandleMessage() {

@@ -30,6 +30,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -243,6 +244,7 @@ class TReader : public TFiler {
   TComponent* FCurrent = nullptr;  // the component whose block is read
   // Gets a free notification from every component read.
   TComponent* FWatcher = nullptr;
+  std::unordered_set<TComponent*> FWatched;
   // Every component read, in the order reading began; and in the order
   // Loaded runs.  A component freed meanwhile is left as nil.
   std::vector<TComponent*> FComponents;

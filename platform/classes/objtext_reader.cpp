@@ -122,10 +122,14 @@ TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
 
 void TReader::Watch(TComponent* AComponent) {
   FComponents.push_back(AComponent);
-  FWatcher->FreeNotification(AComponent);
+  // Each component once, without searching the watcher's growing list.
+  if (!FWatched.insert(AComponent).second) return;
+  FWatcher->FFreeNotifies.push_back(AComponent);
+  AComponent->FFreeNotifies.push_back(FWatcher);
 }
 
 void TReader::Forget(TComponent* AComponent) {
+  FWatched.erase(AComponent);
   std::replace(FComponents.begin(), FComponents.end(), AComponent,
                static_cast<TComponent*>(nullptr));
   std::replace(FLoaded.begin(), FLoaded.end(), AComponent, static_cast<TComponent*>(nullptr));
@@ -136,8 +140,10 @@ void TReader::Forget(TComponent* AComponent) {
 }
 
 void TReader::Finish() {
-  for (TComponent* c : FComponents)
-    if (c) FWatcher->RemoveFreeNotification(c);
+  // Latest first: each is found at the end of the watcher's list.
+  for (auto it = FComponents.rbegin(); it != FComponents.rend(); ++it)
+    if (*it) FWatcher->RemoveFreeNotification(*it);
+  FWatched.clear();
   FreeAndNil(FWatcher);
 }
 

@@ -667,12 +667,14 @@ void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
   if (!FIsUniDirectional) ClearBuffers();
+  // The change and the after-scroll event come also when reading failed.
   try {
     InternalFirst();
     if (!FIsUniDirectional) GetNextRecords();
   } catch (...) {
     FBOF = true;
     DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
     throw;
   }
   FBOF = true;
@@ -692,6 +694,7 @@ void TDataSet::Last() {
   } catch (...) {
     FEOF = true;
     DataEvent(deDataSetChange, 0);
+    DoAfterScroll();
     throw;
   }
   FEOF = true;
@@ -712,14 +715,30 @@ void TDataSet::Prior() { MoveBy(-1); }
 Integer TDataSet::MoveBy(Integer ADistance) {
   CheckBrowseMode();
   DoBeforeScroll();
-  return MoveByImpl(ADistance);
-}
-
-Integer TDataSet::MoveByImpl(Integer ADistance) {
+  // Nothing to move: no scroll notice and no after-scroll event.
+  if (ADistance == 0 || (ADistance > 0 && FEOF) || (ADistance < 0 && FBOF)) return 0;
   Integer moved = 0;
   Integer scrolled = 0;
+  // Once a move was tried the buffers' scroll and the after-scroll event
+  // come, also when it met the end or reading failed (a failed move
+  // reports no scrolled buffers).
+  try {
+    scrolled = MoveByImpl(ADistance, moved);
+  } catch (...) {
+    DataEvent(deDataSetScroll, 0);
+    DoAfterScroll();
+    throw;
+  }
+  DataEvent(deDataSetScroll, scrolled);
+  DoAfterScroll();
+  return moved;
+}
+
+Integer TDataSet::MoveByImpl(Integer ADistance, Integer& AMoved) {
+  Integer scrolled = 0;
   if (ADistance > 0) {
-    while (moved < ADistance) {
+    FBOF = false;
+    while (AMoved < ADistance && !FEOF) {
       if (FActiveRecord < FRecordCount - 1) {
         ++FActiveRecord;
       } else {
@@ -733,12 +752,12 @@ Integer TDataSet::MoveByImpl(Integer ADistance) {
         else
           FActiveRecord = FRecordCount - 1;
       }
-      ++moved;
-      FBOF = false;
+      ++AMoved;
     }
-  } else if (ADistance < 0) {
+  } else {
     CheckBiDirectional();
-    while (moved < -ADistance) {
+    FEOF = false;
+    while (AMoved < -ADistance && !FBOF) {
       if (FActiveRecord > 0) {
         --FActiveRecord;
       } else {
@@ -748,15 +767,11 @@ Integer TDataSet::MoveByImpl(Integer ADistance) {
         }
         ++scrolled;
       }
-      ++moved;
-      FEOF = false;
+      ++AMoved;
     }
+    AMoved = -AMoved;
   }
-  if (moved != 0) {
-    DataEvent(deDataSetScroll, scrolled);
-    DoAfterScroll();
-  }
-  return ADistance < 0 ? -moved : moved;
+  return scrolled;
 }
 
 void TDataSet::Resync(TResyncMode AMode) {

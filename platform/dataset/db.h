@@ -47,7 +47,7 @@ class TLookupList;
 VP_EXCEPTION(EUpdateError, EDatabaseError)
 
 // Raises EDatabaseError with AMessage, prefixed by the component's name and
-// " : " when a component is given (its name may be empty).
+// " : " when a component with a name is given (a field: by its field name).
 [[noreturn]] void DatabaseError(const AnsiString& AMessage, TComponent* AComponent = nullptr);
 [[noreturn]] void DatabaseErrorFmt(const AnsiString& AFormat, std::initializer_list<TVarRec> AArgs,
                                    TComponent* AComponent = nullptr);
@@ -1211,7 +1211,9 @@ class TDataSet : public TComponent {
   void DoClose();
   void DoDataEventToSources(TDataEvent AEvent, PtrInt AInfo);
   void FreeFieldBuffers();
-  Integer MoveByImpl(Integer ADistance);
+  // Moves the active record (AMoved: the records moved, negative backwards);
+  // the buffers scrolled.
+  Integer MoveByImpl(Integer ADistance, Integer& AMoved);
   void EnsureBuffers();
   void FreeBuffers();
   void SetBookmarkImpl(const TBookmark& ABookmark);

@@ -97,6 +97,7 @@ void DatabaseError(const AnsiString& AMessage, TComponent* AComponent) {
   if (!AComponent) RaiseNew<EDatabaseError>(AMessage);
   if (auto* field = dynamic_cast<TField*>(AComponent))
     RaiseNew<EDatabaseError>(Format("Field \"%s\" error: ", {field->FieldName()}) + AMessage);
+  if (AComponent->Name().empty()) RaiseNew<EDatabaseError>(AMessage);
   RaiseNew<EDatabaseError>(AComponent->Name() + " : " + AMessage);
 }
 

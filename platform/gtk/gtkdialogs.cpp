@@ -381,11 +381,13 @@ class TGtkDialogProvider : public TDialogProvider {
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), AValue.c_str());
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-    GtkWidget* box = GTK_DIALOG(dialog)->vbox;
-    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 4);
-    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 4);
-    gtk_widget_show(label);
-    gtk_widget_show(entry);
+    // The prompt and the entry with space around them, as dialogs have.
+    GtkWidget* content = gtk_vbox_new(FALSE, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(content), 12);
+    gtk_box_pack_start(GTK_BOX(content), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), content, TRUE, TRUE, 0);
+    gtk_widget_show_all(content);
     const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
     if (accepted) AValue = gtk_entry_get_text(GTK_ENTRY(entry));
     gtk_widget_destroy(dialog);

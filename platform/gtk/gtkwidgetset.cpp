@@ -95,6 +95,11 @@ AnsiString Mnemonic(const AnsiString& ACaption) {
   return text;
 }
 
+// A text's horizontal alignment as GTK's fraction.
+gfloat AlignmentX(TAlignment AAlignment) {
+  return AAlignment == taRightJustify ? 1.0f : AAlignment == taCenter ? 0.5f : 0.0f;
+}
+
 // The pixels of a decoded graphic as a pixbuf (nil without an image).
 GdkPixbuf* PixbufOf(const TGraphic* AGraphic) {
   cairo_surface_t* surface = AGraphic ? AGraphic->Surface() : nullptr;
@@ -123,6 +128,7 @@ class TGtkPeer : public TWinPeer {
       Connect(FFixed, "button-press-event", G_CALLBACK(&TGtkPeer::OnButtonPress));
       Connect(FFixed, "button-release-event", G_CALLBACK(&TGtkPeer::OnButtonRelease));
       Connect(FFixed, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnMotion));
+      Connect(FFixed, "remove", G_CALLBACK(&TGtkPeer::OnChildRemoved));
     }
   }
   ~TGtkPeer() override {
@@ -148,10 +154,7 @@ class TGtkPeer : public TWinPeer {
   void Place() {
     TWinControl* parent = Control()->Parent();
     auto* parentPeer = parent ? dynamic_cast<TGtkPeer*>(parent->Peer()) : nullptr;
-    if (parentPeer && parentPeer->FFixed) {
-      const TPoint at = PlaceInParent();
-      gtk_fixed_put(GTK_FIXED(parentPeer->FFixed), FWidget, at.X, at.Y);
-    }
+    if (parentPeer && parentPeer->FFixed) FPlace = parentPeer->Append(FWidget, PlaceInParent());
     SizeWidget();
     VisibleChanged();
     EnabledChanged();
@@ -160,8 +163,19 @@ class TGtkPeer : public TWinPeer {
   void BoundsChanged() override {
     TWinControl* parent = Control()->Parent();
     auto* parentPeer = parent ? dynamic_cast<TGtkPeer*>(parent->Peer()) : nullptr;
-    if (parentPeer && parentPeer->FFixed && gtk_widget_get_parent(FWidget) == parentPeer->FFixed)
-      gtk_fixed_move(GTK_FIXED(parentPeer->FFixed), FWidget, PlaceInParent().X, PlaceInParent().Y);
+    if (parentPeer && parentPeer->FFixed && FPlace && gtk_widget_get_parent(FWidget) == parentPeer->FFixed) {
+      // The fixed area's own move searches its list of children for the
+      // widget: a form read from text moved each of its controls several
+      // times, in quadratic time.  Our place in that list is known.
+      auto* child = static_cast<GtkFixedChild*>(FPlace->data);
+      const TPoint at = PlaceInParent();
+      if (child->widget == FWidget && (child->x != at.X || child->y != at.Y)) {
+        child->x = at.X;
+        child->y = at.Y;
+        if (gtk_widget_get_visible(FWidget) && gtk_widget_get_visible(parentPeer->FFixed))
+          gtk_widget_queue_resize(parentPeer->FFixed);
+      }
+    }
     SizeWidget();
     Invalidate();
   }
@@ -178,7 +192,25 @@ class TGtkPeer : public TWinPeer {
     gtk_widget_queue_draw(FFixed ? FFixed : FWidget);
   }
   void FocusControl() override {
-    if (gtk_widget_get_can_focus(FWidget)) gtk_widget_grab_focus(FWidget);
+    GtkWidget* target = FocusWidget();
+    if (gtk_widget_get_can_focus(target)) gtk_widget_grab_focus(target);
+  }
+  // The widget that takes the keyboard focus for the control.
+  virtual GtkWidget* FocusWidget() const { return FWidget; }
+  // A character the handlers changed goes in where the cursor is (false:
+  // the widget takes no text).
+  virtual bool InsertTyped(const AnsiString& AText) { return false; }
+  // The widget's own size for its content, whatever size it was given.
+  bool PreferredSize(Integer& AWidth, Integer& AHeight) const override {
+    gint w = -1, h = -1;
+    gtk_widget_get_size_request(FWidget, &w, &h);
+    gtk_widget_set_size_request(FWidget, -1, -1);
+    GtkRequisition r{};
+    gtk_widget_size_request(FWidget, &r);
+    gtk_widget_set_size_request(FWidget, w, h);
+    AWidth = r.width;
+    AHeight = r.height;
+    return true;
   }
   cairo_surface_t* BackingSurface(TPoint& AOrigin) override {
     if (!FFixed) return nullptr;
@@ -201,10 +233,29 @@ class TGtkPeer : public TWinPeer {
   virtual void SizeWidget() {
     gtk_widget_set_size_request(FWidget, std::max(1, Control()->Width()), std::max(1, Control()->Height()));
   }
-  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkPeer* APeer) {
-    Guard([&] { APeer->Control()->WMSetFocus(); });
-    return FALSE;
+  // Puts AChild into the fixed area at AAt, as the fixed area's put does but
+  // at the remembered end of its list (the put walks the whole list, which
+  // made building a form quadratic).  Returns the child's link in the list.
+  GList* Append(GtkWidget* AChild, TPoint AAt) {
+    GtkFixed* fixed = GTK_FIXED(FFixed);
+    auto* child = g_new(GtkFixedChild, 1);
+    child->widget = AChild;
+    child->x = AAt.X;
+    child->y = AAt.Y;
+    gtk_widget_set_parent(AChild, FFixed);
+    GList* link = g_list_alloc();
+    link->data = child;
+    link->next = nullptr;
+    link->prev = FLastChild ? FLastChild : g_list_last(fixed->children);
+    if (link->prev)
+      link->prev->next = link;
+    else
+      fixed->children = link;
+    FLastChild = link;
+    return link;
   }
+  // Any child leaving the fixed area makes the remembered end unknown.
+  static void OnChildRemoved(GtkContainer*, GtkWidget*, TGtkPeer* APeer) { APeer->FLastChild = nullptr; }
   // Mouse input on a native widget; its clicks come from the widget.
   static gboolean OnWidgetPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
     if (AEvent->type == GDK_BUTTON_PRESS)
@@ -309,6 +360,8 @@ class TGtkPeer : public TWinPeer {
 
   GtkWidget* FWidget;
   GtkWidget* FFixed;
+  GList* FPlace = nullptr;      // the widget's link in the parent's list of children
+  GList* FLastChild = nullptr;  // the last link of FFixed's children, when known
   cairo_surface_t* FBacking = nullptr;
   bool FDirty = true;
   std::shared_ptr<TControl*> FMouseTarget;
@@ -328,7 +381,6 @@ class TGtkButtonPeer : public TGtkPeer {
     Connect(Widget(), "clicked", G_CALLBACK(&TGtkButtonPeer::OnClicked));
     Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
-    Connect(Widget(), "focus-in-event", G_CALLBACK(&TGtkPeer::OnFocusIn));
   }
   void TextChanged() override { gtk_button_set_label(GTK_BUTTON(Widget()), Mnemonic(Control()->Caption()).c_str()); }
 
@@ -341,15 +393,27 @@ class TGtkButtonPeer : public TGtkPeer {
 class TGtkEntryPeer : public TGtkPeer {
  public:
   explicit TGtkEntryPeer(TWinControl* AControl) : TGtkPeer(AControl, gtk_entry_new(), nullptr) {
-    auto* edit = static_cast<TCustomEdit*>(AControl);
-    if (edit->PasswordChar) gtk_entry_set_visibility(GTK_ENTRY(Widget()), FALSE);
-    if (edit->MaxLength > 0) gtk_entry_set_max_length(GTK_ENTRY(Widget()), edit->MaxLength);
-    gtk_editable_set_editable(GTK_EDITABLE(Widget()), !edit->ReadOnly);
+    PropertiesChanged();
     TextChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkEntryPeer::OnChanged));
     Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
-    Connect(Widget(), "focus-in-event", G_CALLBACK(&TGtkPeer::OnFocusIn));
+  }
+  void PropertiesChanged() override {
+    auto* edit = static_cast<TCustomEdit*>(Control());
+    GtkEntry* entry = GTK_ENTRY(Widget());
+    const bool hidden = edit->PasswordChar || edit->EchoMode != emNormal;
+    gtk_entry_set_visibility(entry, !hidden);
+    if (hidden) gtk_entry_set_invisible_char(entry, edit->EchoMode == emNone ? 0 : edit->PasswordChar ? edit->PasswordChar : '*');
+    gtk_entry_set_max_length(entry, std::max(0, edit->MaxLength));
+    gtk_editable_set_editable(GTK_EDITABLE(entry), !edit->ReadOnly);
+    gtk_entry_set_alignment(entry, AlignmentX(edit->Alignment));
+    gtk_entry_set_has_frame(entry, edit->BorderStyle() != TBorderStyle(bsNone));
+  }
+  bool InsertTyped(const AnsiString& AText) override {
+    if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return true;
+    Insert(AText);
+    return true;
   }
   void TextChanged() override {
     const AnsiString& text = Control()->Caption();
@@ -576,7 +640,6 @@ class TGtkCheckPeer : public TGtkPeer {
     Connect(Widget(), "toggled", G_CALLBACK(&TGtkCheckPeer::OnToggled));
     Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
-    Connect(Widget(), "focus-in-event", G_CALLBACK(&TGtkPeer::OnFocusIn));
   }
   void TextChanged() override { gtk_button_set_label(GTK_BUTTON(Widget()), Mnemonic(Control()->Caption()).c_str()); }
   void StateChanged() override {
@@ -645,14 +708,38 @@ class TGtkMemoPeer : public TGtkPeer {
       : TGtkPeer(AControl, Scrolled(gtk_text_view_new()), nullptr),
         FView(gtk_bin_get_child(GTK_BIN(Widget()))),
         FBuffer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FView))) {
-    auto* memo = static_cast<TCustomMemo*>(AControl);
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(FView), memo->WordWrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
-    gtk_text_view_set_editable(GTK_TEXT_VIEW(FView), !memo->ReadOnly);
+    PropertiesChanged();
     TextChanged();
     g_signal_connect(FBuffer, "changed", G_CALLBACK(&TGtkMemoPeer::OnChanged), this);
     Connect(FView, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(FView, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
-    Connect(FView, "focus-in-event", G_CALLBACK(&TGtkPeer::OnFocusIn));
+  }
+  void PropertiesChanged() override {
+    auto* memo = static_cast<TCustomMemo*>(Control());
+    GtkTextView* view = GTK_TEXT_VIEW(FView);
+    gtk_text_view_set_wrap_mode(view, memo->WordWrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+    gtk_text_view_set_editable(view, !memo->ReadOnly);
+    gtk_text_view_set_justification(view, memo->Alignment == taRightJustify ? GTK_JUSTIFY_RIGHT
+                                          : memo->Alignment == taCenter     ? GTK_JUSTIFY_CENTER
+                                                                            : GTK_JUSTIFY_LEFT);
+    // The scroll bars asked for; a word-wrapped text never scrolls sideways.
+    auto policy = [](bool AShown, bool AAuto) {
+      return AShown ? (AAuto ? GTK_POLICY_AUTOMATIC : GTK_POLICY_ALWAYS) : GTK_POLICY_NEVER;
+    };
+    const TScrollStyle bars = memo->ScrollBars;
+    const bool automatic = bars == ssAutoBoth || bars == ssAutoHorizontal || bars == ssAutoVertical;
+    const bool horizontal = bars == ssBoth || bars == ssHorizontal || bars == ssAutoBoth || bars == ssAutoHorizontal;
+    const bool vertical = bars == ssBoth || bars == ssVertical || bars == ssAutoBoth || bars == ssAutoVertical;
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Widget()), policy(horizontal && !memo->WordWrap, automatic),
+                                   policy(vertical, automatic));
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()),
+                                        memo->BorderStyle() == TBorderStyle(bsNone) ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+  }
+  GtkWidget* FocusWidget() const override { return FView; }
+  bool InsertTyped(const AnsiString& AText) override {
+    if (!gtk_text_view_get_editable(GTK_TEXT_VIEW(FView))) return true;
+    gtk_text_buffer_insert_at_cursor(FBuffer, AText.data(), static_cast<gint>(AText.size()));
+    return true;
   }
   ~TGtkMemoPeer() override {
     g_signal_handlers_disconnect_matched(FBuffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
@@ -665,7 +752,6 @@ class TGtkMemoPeer : public TGtkPeer {
     gtk_text_buffer_set_text(FBuffer, text.data(), static_cast<gint>(text.size()));
     FSetting = false;
   }
-  void FocusControl() override { gtk_widget_grab_focus(FView); }
   bool GetSelection(Integer& AStart, Integer& ALength) const override {
     GtkTextIter start, end;
     gtk_text_buffer_get_selection_bounds(FBuffer, &start, &end);
@@ -709,12 +795,37 @@ class TGtkComboPeer : public TGtkPeer {
                                                                                    : gtk_combo_box_entry_new_text(),
                  nullptr) {
     StateChanged();
+    PropertiesChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkComboPeer::OnChanged));
     Connect(Widget(), "notify::popup-shown", G_CALLBACK(&TGtkComboPeer::OnPopupShown));
+    if (GtkWidget* entry = Entry()) Connect(entry, "changed", G_CALLBACK(&TGtkComboPeer::OnEntryChanged));
+  }
+  // A list alone for csDropDownList, an entry with a list otherwise.
+  bool Fits() const override {
+    return (static_cast<TCustomComboBox*>(Control())->Style == csDropDownList) == (Entry() == nullptr);
+  }
+  void PropertiesChanged() override {
+    auto* combo = static_cast<TCustomComboBox*>(Control());
     if (GtkWidget* entry = Entry()) {
-      Connect(entry, "changed", G_CALLBACK(&TGtkComboPeer::OnEntryChanged));
-      Connect(entry, "focus-in-event", G_CALLBACK(&TGtkPeer::OnFocusIn));
+      gtk_entry_set_max_length(GTK_ENTRY(entry), std::max(0, combo->MaxLength));
+      gtk_editable_set_editable(GTK_EDITABLE(entry), !combo->ReadOnly);
     }
+  }
+  // The entry, or the combo box itself, which hands the focus to its
+  // button (neither says it can take the focus).
+  void FocusControl() override {
+    GtkWidget* entry = Entry();
+    gtk_widget_grab_focus(entry ? entry : Widget());
+  }
+  bool InsertTyped(const AnsiString& AText) override {
+    GtkWidget* entry = Entry();
+    if (!entry) return true;
+    if (gtk_editable_get_editable(GTK_EDITABLE(entry))) {
+      gint at = gtk_editable_get_position(GTK_EDITABLE(entry));
+      gtk_editable_insert_text(GTK_EDITABLE(entry), AText.data(), static_cast<gint>(AText.size()), &at);
+      gtk_editable_set_position(GTK_EDITABLE(entry), at);
+    }
+    return true;
   }
   ~TGtkComboPeer() override {
     if (GtkWidget* entry = Entry())
@@ -787,19 +898,23 @@ class TGtkListPeer : public TGtkPeer {
     g_object_set(FRenderer, "ypad", 0, nullptr);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(FView), -1, "", FRenderer, "text", 0, nullptr);
     StateChanged();
+    PropertiesChanged();
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(FView)), "changed",
                      G_CALLBACK(&TGtkListPeer::OnSelection), this);
     Connect(FView, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(FView, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
-    Connect(FView, "focus-in-event", G_CALLBACK(&TGtkPeer::OnFocusIn));
   }
+  void PropertiesChanged() override {
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()),
+                                        Control()->BorderStyle() == TBorderStyle(bsNone) ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+  }
+  GtkWidget* FocusWidget() const override { return FView; }
   ~TGtkListPeer() override {
     g_signal_handlers_disconnect_matched(gtk_tree_view_get_selection(GTK_TREE_VIEW(FView)), G_SIGNAL_MATCH_DATA, 0, 0,
                                          nullptr, nullptr, this);
     g_signal_handlers_disconnect_matched(FView, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     g_object_unref(FStore);
   }
-  void FocusControl() override { gtk_widget_grab_focus(FView); }
   void StateChanged() override {
     auto* list = static_cast<TCustomListBox*>(Control());
     FSetting = true;
@@ -858,6 +973,9 @@ class TGtkScrollBarPeer : public TGtkPeer {
     StateChanged();
     Connect(Widget(), "change-value", G_CALLBACK(&TGtkScrollBarPeer::OnChangeValue));
   }
+  bool Fits() const override {
+    return (static_cast<TCustomScrollBar*>(Control())->Kind() == sbHorizontal) == GTK_IS_HSCROLLBAR(Widget());
+  }
   void StateChanged() override {
     auto* bar = static_cast<TCustomScrollBar*>(Control());
     GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(Widget()));
@@ -912,7 +1030,8 @@ class TGtkFormPeer : public TGtkPeer {
     Connect(window, "configure-event", G_CALLBACK(&TGtkFormPeer::OnConfigure), true);
     Connect(window, "realize", G_CALLBACK(&TGtkFormPeer::OnRealize), true);
     Connect(window, "focus-in-event", G_CALLBACK(&TGtkFormPeer::OnActivate));
-    Connect(Fixed(), "size-allocate", G_CALLBACK(&TGtkFormPeer::OnAllocate), true);
+    Connect(window, "set-focus", G_CALLBACK(&TGtkFormPeer::OnSetFocus), true);
+    Connect(window, "size-allocate", G_CALLBACK(&TGtkFormPeer::OnAllocate), true);
     // The application's icon (the project's AppIcon) marks its windows.
     if (GdkPixbuf* icon = Application ? PixbufOf(Application->Icon()) : nullptr) {
       gtk_window_set_icon(GTK_WINDOW(window), icon);
@@ -926,10 +1045,19 @@ class TGtkFormPeer : public TGtkPeer {
   ~TGtkFormPeer() override { ShowMenuBar(nullptr); }
   TCustomForm* Form() const { return static_cast<TCustomForm*>(Control()); }
 
-  // The form's menu changed: its bar goes above the client area.
+  // The form's menu changed: its bar goes above the client area, which
+  // keeps the window's height and loses the bar's.
   void StateChanged() override {
     TMainMenu* menu = Form()->Menu();
     ShowMenuBar(menu ? MenuShell(menu) : nullptr);
+    SizeClientArea();
+    Form()->AlignControls();
+  }
+  Integer MenuBarHeight() const override {
+    if (!FMenuBar) return 0;
+    GtkRequisition r{};
+    gtk_widget_size_request(FMenuBar, &r);
+    return r.height;
   }
   // The bar is held while shown: the menu may go first.
   void ShowMenuBar(GtkWidget* ABar) {
@@ -950,8 +1078,22 @@ class TGtkFormPeer : public TGtkPeer {
     FMoving = true;
     gtk_window_move(GTK_WINDOW(Widget()), Control()->Left(), Control()->Top());
     gtk_window_resize(GTK_WINDOW(Widget()), std::max(1, Control()->Width()), std::max(1, Control()->Height()));
+    SizeClientArea();
     FMoving = false;
     Invalidate();
+  }
+  // A window the user cannot resize takes the size its content asks for:
+  // the client area asks for the form's client size.  One the user
+  // resizes asks for nothing of its own (the children do not hold it open).
+  void SizeClientArea() {
+    if (Resizable())
+      gtk_widget_set_size_request(Fixed(), 1, 1);
+    else
+      gtk_widget_set_size_request(Fixed(), std::max(1, Control()->ClientWidth()), std::max(1, Control()->ClientHeight()));
+  }
+  bool Resizable() const {
+    const TFormBorderStyle style = Form()->FormBorderStyle();
+    return style == bsSizeable || style == bsSizeToolWin;
   }
   void TextChanged() override { gtk_window_set_title(GTK_WINDOW(Widget()), Control()->Caption().c_str()); }
   void VisibleChanged() override {
@@ -967,8 +1109,17 @@ class TGtkFormPeer : public TGtkPeer {
   void StyleChanged() override {
     GtkWindow* window = GTK_WINDOW(Widget());
     TCustomForm* form = Form();
-    gtk_window_set_decorated(window, form->FormBorderStyle() != bsNone);
-    gtk_window_set_resizable(window, form->FormBorderStyle() == bsSizeable || form->FormBorderStyle() == bsSizeToolWin);
+    const TFormBorderStyle border = form->FormBorderStyle();
+    gtk_window_set_decorated(window, border != bsNone);
+    gtk_window_set_resizable(window, Resizable());
+    SizeClientArea();
+    // The kind of window the window manager is told of (before the window
+    // shows), and the buttons of its frame (when it exists).
+    if (!gtk_widget_get_mapped(Widget()))
+      gtk_window_set_type_hint(window, border == bsDialog                                 ? GDK_WINDOW_TYPE_HINT_DIALOG
+                                       : border == bsToolWindow || border == bsSizeToolWin ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                                                           : GDK_WINDOW_TYPE_HINT_NORMAL);
+    FrameFunctions();
     const TFormStyle style = form->FormStyle();
     gtk_window_set_keep_above(window, style == fsStayOnTop || style == fsSystemStayOnTop || style == fsSplash);
     switch (form->WindowState()) {
@@ -1033,7 +1184,7 @@ class TGtkFormPeer : public TGtkPeer {
       if (target->WMChar(ch, false)) {
         handled = true;
       } else if (ch != typed && *ref) {
-        if (auto* entry = dynamic_cast<TGtkEntryPeer*>(focusPeer)) entry->Insert(ch);
+        if (focusPeer) focusPeer->InsertTyped(ch);
         handled = true;
       }
     });
@@ -1059,6 +1210,7 @@ class TGtkFormPeer : public TGtkPeer {
     return FALSE;
   }
   static void OnAllocate(GtkWidget*, GtkAllocation* AAllocation, TGtkFormPeer* APeer) {
+    // The window's size is the form's (the menu bar and the client area).
     if (APeer->FMoving) return;
     Guard([&] {
       TCustomForm* form = APeer->Form();
@@ -1067,7 +1219,37 @@ class TGtkFormPeer : public TGtkPeer {
     });
   }
   static void OnRealize(GtkWidget*, TGtkFormPeer* APeer) {
-    Guard([&] { APeer->ShapeChanged(); });
+    Guard([&] {
+      APeer->ShapeChanged();
+      APeer->FrameFunctions();
+    });
+  }
+  // What the frame offers: a dialog or tool window only moving and
+  // closing, a fixed border no resizing, and the border icons.
+  void FrameFunctions() {
+    GdkWindow* window = Widget()->window;
+    if (!window) return;
+    TCustomForm* form = Form();
+    const TFormBorderStyle border = form->FormBorderStyle();
+    const bool dialog = border == bsDialog || border == bsToolWindow || border == bsSizeToolWin;
+    const bool minimize = !dialog && form->BorderIcons.Contains(biMinimize) && form->BorderIcons.Contains(biSystemMenu);
+    const bool maximize = !dialog && form->BorderIcons.Contains(biMaximize) && form->BorderIcons.Contains(biSystemMenu);
+    guint functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    guint decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+    if (Resizable()) functions |= GDK_FUNC_RESIZE, decorations |= GDK_DECOR_RESIZEH;
+    if (minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
+    if (maximize) functions |= GDK_FUNC_MAXIMIZE, decorations |= GDK_DECOR_MAXIMIZE;
+    gdk_window_set_functions(window, static_cast<GdkWMFunction>(functions));
+    if (border != bsNone) gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(decorations));
+  }
+  // The keyboard focus moved inside the window: the control whose widget
+  // has it becomes the form's focused control, whichever way it came
+  // (Tab, a click, a mnemonic, the toolkit's own moves).
+  static void OnSetFocus(GtkWindow*, GtkWidget* AFocus, TGtkFormPeer* APeer) {
+    if (!AFocus) return;
+    TGtkPeer* peer = PeerOf(AFocus);
+    if (!peer || peer == APeer) return;
+    Guard([&] { peer->Control()->WMSetFocus(); });
   }
   static gboolean OnActivate(GtkWidget*, GdkEventFocus*, TGtkFormPeer* APeer) {
     Guard([&] { Screen()->FormActivated(APeer->Form()); });
@@ -1236,4 +1418,16 @@ GtkWindow* ActiveGtkWindow() {
   TCustomForm* form = Screen()->ActiveCustomForm() ? Screen()->ActiveCustomForm() : ApplicationMainForm();
   auto* peer = form && form->Visible() ? dynamic_cast<TGtkPeer*>(form->Peer()) : nullptr;
   return peer ? GTK_WINDOW(peer->Widget()) : nullptr;
+}
+
+GtkWidget* GtkWidgetOf(const TWinControl* AControl) {
+  auto* peer = AControl ? dynamic_cast<TGtkPeer*>(AControl->Peer()) : nullptr;
+  return peer ? peer->Widget() : nullptr;
+}
+
+TWinControl* GtkFocusedControl(const TCustomForm* AForm) {
+  GtkWidget* window = GtkWidgetOf(AForm);
+  GtkWidget* focus = window ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+  TGtkPeer* peer = focus ? PeerOf(focus) : nullptr;
+  return peer ? peer->Control() : nullptr;
 }

@@ -15,3 +15,13 @@
 bool UseGtkWhenDisplay();
 // Whether the GTK backend is in place.
 bool GtkInUse();
+
+typedef struct _GtkWidget GtkWidget;
+class TWinControl;
+class TCustomForm;
+// The widget that stands for the control (a form's window, a memo's
+// scrolled window); nil when it has none.
+GtkWidget* GtkWidgetOf(const TWinControl* AControl);
+// The control whose widget has the keyboard focus of the form's window;
+// nil when none.
+TWinControl* GtkFocusedControl(const TCustomForm* AForm);

@@ -454,7 +454,9 @@ void TControl::SetParent(TWinControl* AParent) {
   RememberAnchorBase();
   if (auto* win = dynamic_cast<TWinControl*>(this)) win->UpdatePeer();
   if (FParent) {
-    FParent->AlignControls();
+    // A control that is not aligned moves none of its siblings: aligning
+    // them all at every arrival made a form built in code take quadratic time.
+    if (FAlign != alNone || FParent->FRealignPending) FParent->AlignControls();
     FParent->Invalidate();
   }
 }
@@ -719,11 +721,14 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::BeforeDestruction() {
+  // The widgets go first, children in the order of their coming: each is
+  // then the first of its parent's list, which the toolkit searches from the
+  // start (taking them latest first made freeing a big form quadratic).
+  DestroyPeer();
   // The children this control does not own stay with their owner, without
   // a parent.
   while (!FControls.empty()) FControls.back()->SetParent(nullptr);
   inherited::BeforeDestruction();
-  DestroyPeer();
   if (FHandle) HandleMap().erase(FHandle);
   DispatchStates().erase(this);
 }
@@ -755,13 +760,14 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (auto it = std::find(FControls.rbegin(), FControls.rend(), AControl); it != FControls.rend())
     FControls.erase(std::next(it).base());
   if (auto* win = dynamic_cast<TWinControl*>(AControl)) {
-    std::erase(FTabList, win);
+    if (auto it = std::find(FTabList.rbegin(), FTabList.rend(), win); it != FTabList.rend())
+      FTabList.erase(std::next(it).base());
     win->DestroyPeer();
     if (TCustomForm* form = GetParentForm(this)) form->ControlRemoved(win);
   }
   AControl->FParent = nullptr;
   if (!ComponentState().Contains(csDestroying)) {
-    AlignControls();
+    if (AControl->Align() != alNone || FRealignPending) AlignControls();
     Invalidate();
   }
 }
@@ -849,6 +855,20 @@ void TWinControl::UpdatePeer() {
   }
 }
 
+void TWinControl::PeerPropertiesChanged() {
+  if (!FPeer || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+  if (FPeer->Fits()) {
+    FPeer->PropertiesChanged();
+    return;
+  }
+  // A widget of another kind: made again, with the focus when it had it.
+  TCustomForm* form = GetParentForm(this);
+  const bool focused = form && form->ActiveControl() == this;
+  DestroyPeer();
+  UpdatePeer();
+  if (focused && FPeer) FPeer->FocusControl();
+}
+
 void TWinControl::DestroyPeer() {
   if (!FPeer) return;
   for (TWinControl* c : FTabList) c->DestroyPeer();
@@ -857,6 +877,7 @@ void TWinControl::DestroyPeer() {
 
 void TWinControl::SetBorderStyle(TBorderStyle AValue) {
   FBorderStyle = AValue;
+  PeerPropertiesChanged();
   Invalidate();
 }
 
@@ -867,8 +888,9 @@ void TWinControl::BoundsChanged(bool AFromLayout) {
 }
 
 void TWinControl::TextChanged() {
-  inherited::TextChanged();
+  // The widget first: its size may be what AutoSize asks.
   if (FPeer) FPeer->TextChanged();
+  inherited::TextChanged();
 }
 
 void TWinControl::FontChanged() { inherited::FontChanged(); }
@@ -892,6 +914,7 @@ void TWinControl::EnabledChanged() {
 void TWinControl::Loaded() {
   inherited::Loaded();
   AlignControls();
+  PeerPropertiesChanged();
 }
 
 void TWinControl::EnableAlign() {

@@ -602,6 +602,17 @@ class TWinControl : public TControl {
   virtual TPeerKind PeerKind() const { return pkContainer; }
   // The peer exists while the control lies on a form (or is one).
   void UpdatePeer();
+  // A property the peer mirrors changed: the peer shows it (a new peer when
+  // the widget no longer fits); nothing while the control is being read,
+  // whose end (Loaded) shows them all.
+  void PeerPropertiesChanged();
+  // Sets a field that the peer mirrors, and tells it.
+  template <class T>
+  void SetMirrored(T& AField, const T& AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    PeerPropertiesChanged();
+  }
 
   TControlChildSizing* ChildSizing() const { return FChildSizing; }
   void SetChildSizing(TControlChildSizing* AValue) { FChildSizing->Assign(AValue); }

@@ -85,6 +85,11 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner), FIc
 
 TCustomForm::~TCustomForm() { FIcon->Free(); }
 
+Integer TCustomForm::ClientHeight() const {
+  const Integer bar = Peer() && FMenu ? Peer()->MenuBarHeight() : 0;
+  return std::max(0, Height() - bar);
+}
+
 void TCustomForm::DoDestroyHandlers() {
   FireDestroyEvent(OnDestroy, this);
 }
@@ -264,12 +269,29 @@ void TCustomForm::SetFocusedControl(TWinControl* AControl) {
   if (AControl == FActiveControl) return;
   TWinControl* old = FActiveControl;
   FActiveControl = AControl;
-  if (old) {
-    std::shared_ptr<TControl*> ref = old->Ref();
-    old->DoExit();
-    if (!*ref) return;
+  // The old control and the containers it leaves get OnExit (innermost
+  // first), the containers entered and the new control OnEnter (outermost
+  // first); a container holding both gets neither, the form neither.  A
+  // handler that moves the focus again ends the rest.
+  auto chain = [this](TWinControl* AFrom) {
+    std::vector<std::shared_ptr<TControl*>> controls;
+    for (TWinControl* c = AFrom; c && c != this; c = c->Parent()) controls.push_back(c->Ref());
+    return controls;
+  };
+  std::vector<std::shared_ptr<TControl*>> left = chain(old), entered = chain(AControl);
+  while (!left.empty() && !entered.empty() && *left.back() == *entered.back()) {
+    left.pop_back();
+    entered.pop_back();
   }
-  if (AControl && FActiveControl == AControl) AControl->DoEnter();
+  std::shared_ptr<TControl*> self = Ref();
+  for (const auto& c : left) {
+    if (*c) static_cast<TWinControl*>(*c)->DoExit();
+    if (!*self || FActiveControl != AControl) return;
+  }
+  for (auto c = entered.rbegin(); c != entered.rend(); ++c) {
+    if (**c) static_cast<TWinControl*>(**c)->DoEnter();
+    if (!*self || FActiveControl != AControl) return;
+  }
 }
 
 void TCustomForm::ControlRemoved(TWinControl* AControl) { ControlHidden(AControl); }

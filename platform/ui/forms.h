@@ -116,6 +116,8 @@ class TCustomForm : public TScrollingWinControl {
   const std::vector<TRect>& WindowShape() const { return FShape; }
   void SetWindowShape(std::vector<TRect> AShape);
   TColor DefaultColor() const override { return clForm; }
+  // The menu bar lies outside the client area.
+  Integer ClientHeight() const override;
 
   TBorderIcons BorderIcons{biSystemMenu, biMinimize, biMaximize};
   TPosition Position = poDesigned;

@@ -292,9 +292,12 @@ void TMenu::Publish(TPublisher& P) {
   P.Field("ParentBiDiMode", &TMenu::ParentBiDiMode).Default(true);
 }
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {
-  FItems->FMenu = this;
-  if (gMenuPeerFactory) FPeer = gMenuPeerFactory(this);
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) { FItems->FMenu = this; }
+
+TMenuPeer* TMenu::Peer() const {
+  if (!FPeer && gMenuPeerFactory && !ComponentState().Contains(csDestroying))
+    FPeer = gMenuPeerFactory(const_cast<TMenu*>(this));
+  return FPeer.get();
 }
 
 TMenu::~TMenu() {

@@ -148,7 +148,9 @@ class TMenu : public TComponent {
   TMenuItem* Items() const { return FItems; }
   // The item with that shortcut; nil when none.
   TMenuItem* FindShortCut(TShortCut AShortCut) { return FItems->FindShortCut(AShortCut); }
-  TMenuPeer* Peer() const { return FPeer.get(); }
+  // The backend's menu, made on first use (after construction, so that a
+  // main menu gets a menu bar).
+  TMenuPeer* Peer() const;
   void SetPeer(std::unique_ptr<TMenuPeer> APeer) { FPeer = std::move(APeer); }
   // The items changed: the peer follows.
   void Changed();
@@ -162,7 +164,7 @@ class TMenu : public TComponent {
 
  private:
   TMenuItem* FItems;
-  std::unique_ptr<TMenuPeer> FPeer;
+  mutable std::unique_ptr<TMenuPeer> FPeer;
 };
 
 // A form's menu bar (the form's Menu).

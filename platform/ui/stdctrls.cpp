@@ -51,6 +51,17 @@ constexpr Integer kArrowSize = 16;
 
 [[noreturn]] void RaiseIndex(Integer AIndex) { RaiseNew<EListError>(Format(RtlMsg::SListIndexError, {AIndex})); }
 
+// A typed character after CharCase and NumbersOnly (cleared when refused).
+void FilterTyped(TUTF8Char& AChar, TEditCharCase ACharCase, bool ANumbersOnly) {
+  if (AChar.empty() || static_cast<unsigned char>(AChar[0]) < 32) return;
+  if (ANumbersOnly && !(AChar.size() == 1 && AChar[0] >= '0' && AChar[0] <= '9')) {
+    AChar.clear();
+    return;
+  }
+  if (ACharCase == ecUppercase) AChar = Utf8UpperCase(AChar);
+  if (ACharCase == ecLowercase) AChar = Utf8LowerCase(AChar);
+}
+
 void StatePeer(TWinControl* AControl) {
   if (AControl->Peer()) AControl->Peer()->StateChanged();
   AControl->Invalidate();
@@ -114,15 +125,16 @@ void TCustomButton::PaintWidget(TCanvas* ACanvas) {
 
 void TCustomEdit::Publish(TPublisher& P) {
   P.UnitName("StdCtrls");
-  P.Field("Alignment", &TCustomEdit::Alignment).Default(taLeftJustify);
+  P.Property("Alignment", &TCustomEdit::Alignment, &TCustomEdit::SetAlignment).Default(taLeftJustify);
   P.Field("AutoSelect", &TCustomEdit::AutoSelect).Default(true);
+  P.Property("BorderStyle", &TWinControl::BorderStyle, &TWinControl::SetBorderStyle).Default(TBorderStyle(bsSingle));
   P.Field("CharCase", &TCustomEdit::CharCase).Default(ecNormal);
-  P.Field("EchoMode", &TCustomEdit::EchoMode).Default(emNormal);
+  P.Property("EchoMode", &TCustomEdit::EchoMode, &TCustomEdit::SetEchoMode).Default(emNormal);
   P.Field("HideSelection", &TCustomEdit::HideSelection).Default(true);
-  P.Field("MaxLength", &TCustomEdit::MaxLength).Default(0);
+  P.Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0);
   P.Field("NumbersOnly", &TCustomEdit::NumbersOnly).Default(false);
-  P.Field("PasswordChar", &TCustomEdit::PasswordChar).Default(0);
-  P.Field("ReadOnly", &TCustomEdit::ReadOnly).Default(false);
+  P.Property("PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar).Default(0);
+  P.Property("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(false);
   P.Property("Text", &TCustomEdit::Text, &TCustomEdit::SetText);
   P.Field("TextHint", &TCustomEdit::TextHint);
   P.Field("OnChange", &TCustomEdit::OnChange);
@@ -130,6 +142,7 @@ void TCustomEdit::Publish(TPublisher& P) {
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetParentColor(false);
+  SetBorderStyle(TBorderStyle(bsSingle));
   SetBounds(0, 0, 80, 23);
 }
 
@@ -292,6 +305,11 @@ bool TCustomEdit::PreferredSize(Integer& AWidth, Integer& AHeight) const {
   return true;
 }
 
+void TCustomEdit::UTF8KeyPress(TUTF8Char& AChar) {
+  inherited::UTF8KeyPress(AChar);
+  FilterTyped(AChar, CharCase, NumbersOnly);
+}
+
 void TCustomEdit::CharTyped(const TUTF8Char& AChar) {
   if (ReadOnly || AChar.empty() || (static_cast<unsigned char>(AChar[0]) < 32 && AChar != "\n")) return;
   AnsiString ch = AChar;
@@ -348,10 +366,10 @@ void TCustomEdit::PaintWidget(TCanvas* ACanvas) {
 
 void TCustomMemo::Publish(TPublisher& P) {
   P.Property("Lines", &TCustomMemo::Lines, &TCustomMemo::SetLines);
-  P.Field("ScrollBars", &TCustomMemo::ScrollBars).Default(ssNone);
+  P.Property("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars).Default(ssNone);
   P.Field("WantReturns", &TCustomMemo::WantReturns).Default(true);
   P.Field("WantTabs", &TCustomMemo::WantTabs).Default(false);
-  P.Field("WordWrap", &TCustomMemo::WordWrap).Default(true);
+  P.Property("WordWrap", &TCustomMemo::WordWrap, &TCustomMemo::SetWordWrap).Default(true);
 }
 
 TCustomMemo::TCustomMemo(TComponent* AOwner)
@@ -463,6 +481,8 @@ void TCustomCheckBox::ActionChanged() {
 }
 
 bool TCustomCheckBox::PreferredSize(Integer& AWidth, Integer& AHeight) const {
+  // A native widget's mark, spacing and caption as its toolkit draws them.
+  if (Peer() && Peer()->PreferredSize(AWidth, AHeight)) return true;
   const TSize extent = WindowCanvas()->TextExtent(StripAccelerators(Caption()));
   AWidth = kMarkSize + kMarkGap + extent.cx + 2;
   AHeight = std::max(kMarkSize + 4, extent.cy + 2);
@@ -541,6 +561,7 @@ void TCustomListBox::Publish(TPublisher& P) {
   P.Property("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight);
   P.Property("ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex).Default(-1);
   P.Property("Items", &TCustomListBox::Items, &TCustomListBox::SetItems);
+  P.Property("BorderStyle", &TWinControl::BorderStyle, &TWinControl::SetBorderStyle).Default(TBorderStyle(bsSingle));
   P.Field("MultiSelect", &TCustomListBox::MultiSelect).Default(false);
   P.Field("Options", &TCustomListBox::Options).Default(TListBoxOptions{lboDrawFocusRect});
   P.Property("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted).Default(false);
@@ -552,6 +573,7 @@ void TCustomListBox::Publish(TPublisher& P) {
 TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TWinControl(AOwner), FItems(new TControlStrings([this] { ItemsChanged(); })) {
   SetParentColor(false);
+  SetBorderStyle(TBorderStyle(bsSingle));
   SetBounds(0, 0, 100, 100);
 }
 
@@ -735,10 +757,10 @@ void TCustomComboBox::Publish(TPublisher& P) {
   P.Property("ItemIndex", &TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex).Default(-1);
   P.Property("Items", &TCustomComboBox::Items, &TCustomComboBox::SetItems);
   P.Field("ItemWidth", &TCustomComboBox::ItemWidth).Default(0);
-  P.Field("MaxLength", &TCustomComboBox::MaxLength).Default(0);
-  P.Field("ReadOnly", &TCustomComboBox::ReadOnly).Default(false);
+  P.Property("MaxLength", &TCustomComboBox::MaxLength, &TCustomComboBox::SetMaxLength).Default(0);
+  P.Property("ReadOnly", &TCustomComboBox::ReadOnly, &TCustomComboBox::SetReadOnly).Default(false);
   P.Property("Sorted", &TCustomComboBox::Sorted, &TCustomComboBox::SetSorted).Default(false);
-  P.Field("Style", &TCustomComboBox::Style).Default(csDropDown);
+  P.Property("Style", &TCustomComboBox::Style, &TCustomComboBox::SetStyle).Default(csDropDown);
   P.Property("Text", &TCustomComboBox::Text, &TCustomComboBox::SetText);
   P.Field("OnChange", &TCustomComboBox::OnChange);
   P.Field("OnCloseUp", &TCustomComboBox::OnCloseUp);
@@ -824,8 +846,14 @@ void TCustomComboBox::WMDropDown(bool AOpen) {
   SetDroppedDown(AOpen);
 }
 
+void TCustomComboBox::UTF8KeyPress(TUTF8Char& AChar) {
+  inherited::UTF8KeyPress(AChar);
+  FilterTyped(AChar, CharCase, false);
+}
+
 void TCustomComboBox::CharTyped(const TUTF8Char& AChar) {
   if (ReadOnly || Style == csDropDownList || AChar.empty() || static_cast<unsigned char>(AChar[0]) < 32) return;
+  if (MaxLength > 0 && static_cast<Integer>(Utf8Length(Text())) >= MaxLength) return;
   SetText(Text() + AChar);
 }
 
@@ -881,6 +909,7 @@ void TCustomScrollBar::SetKind(TScrollBarKind AValue) {
   if (AValue == FKind) return;
   FKind = AValue;
   if (!IsLoading()) SetBounds(Left(), Top(), Height(), Width());
+  PeerPropertiesChanged();
   StatePeer(this);
 }
 
@@ -1084,6 +1113,9 @@ void TCustomRadioGroup::ButtonsMade() {
     const TNotifyEvent onClick = std::exchange(button->OnClick, TNotifyEvent());
     button->SetChecked(i == FItemIndex);
     button->OnClick = onClick;
+    // Tab enters the group at its checked button, at the first when none
+    // is checked.
+    button->SetTabStop(i == std::max<Integer>(FItemIndex, 0));
   }
 }
 

@@ -145,14 +145,20 @@ class TCustomEdit : public TWinControl {
   Integer KeptSelStart() const { return FSelStart; }
   Integer KeptSelLength() const { return FSelLength; }
 
+  // Mirrored by the widget: written through their setters.
   bool ReadOnly = false;
+  void SetReadOnly(bool AValue) { SetMirrored(ReadOnly, AValue); }
   Integer MaxLength = 0;
+  void SetMaxLength(Integer AValue) { SetMirrored(MaxLength, AValue); }
   char PasswordChar = 0;
-  TEditCharCase CharCase = ecNormal;
+  void SetPasswordChar(char AValue) { SetMirrored(PasswordChar, AValue); }
   TEchoMode EchoMode = emNormal;
+  void SetEchoMode(TEchoMode AValue) { SetMirrored(EchoMode, AValue); }
+  TAlignment Alignment = taLeftJustify;
+  void SetAlignment(TAlignment AValue) { SetMirrored(Alignment, AValue); }
+  TEditCharCase CharCase = ecNormal;
   bool NumbersOnly = false;
   AnsiString TextHint;
-  TAlignment Alignment = taLeftJustify;
   bool AutoSelect = true;
   bool HideSelection = true;
   TNotifyEvent OnChange;
@@ -164,6 +170,9 @@ class TCustomEdit : public TWinControl {
   void PaintWidget(TCanvas* ACanvas) override;
   // Ctrl+Z undoes (in every backend: GTK's entry has no undo).
   void KeyDown(Word& AKey, TShiftState AShift) override;
+  // CharCase and NumbersOnly apply to every character typed, whoever
+  // edits (the widget inserts the character the handlers leave).
+  void UTF8KeyPress(TUTF8Char& AChar) override;
   // Without a native widget the control edits its text: a character
   // replaces the selection, Backspace and Delete remove one, the arrows,
   // Home and End move the caret.
@@ -204,9 +213,11 @@ class TCustomMemo : public TCustomEdit {
   void SetLines(TStrings* AValue) { FLines->Assign(AValue); }
 
   TScrollStyle ScrollBars = ssNone;
+  void SetScrollBars(TScrollStyle AValue) { SetMirrored(ScrollBars, AValue); }
   bool WantReturns = true;
   bool WantTabs = false;
   bool WordWrap = true;
+  void SetWordWrap(bool AValue) { SetMirrored(WordWrap, AValue); }
 
  protected:
   void TextChanged() override;
@@ -414,15 +425,19 @@ class TCustomComboBox : public TWinControl {
   // The widget's list opened or closed.
   void WMDropDown(bool AOpen);
 
+  // Mirrored by the widget: written through their setters.
   TComboBoxStyle Style = csDropDown;
+  void SetStyle(TComboBoxStyle AValue) { SetMirrored(Style, AValue); }
+  Integer MaxLength = 0;
+  void SetMaxLength(Integer AValue) { SetMirrored(MaxLength, AValue); }
+  bool ReadOnly = false;
+  void SetReadOnly(bool AValue) { SetMirrored(ReadOnly, AValue); }
   Integer DropDownCount = 8;
   Integer ItemHeight = 0;
   Integer ItemWidth = 0;
-  Integer MaxLength = 0;
   bool AutoComplete = true;
   bool AutoDropDown = false;
   bool AutoSelect = true;
-  bool ReadOnly = false;
   TEditCharCase CharCase = ecNormal;
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
@@ -435,6 +450,7 @@ class TCustomComboBox : public TWinControl {
   void PaintWidget(TCanvas* ACanvas) override;
   void CharTyped(const TUTF8Char& AChar) override;
   bool KeyTyped(Word AKey, TShiftState AShift) override;
+  void UTF8KeyPress(TUTF8Char& AChar) override;
   void Loaded() override;
 
  private:

@@ -61,6 +61,18 @@ class TWinPeer {
   // widget keeps none.
   virtual bool GetSelection(Integer& AStart, Integer& ALength) const { return false; }
   virtual void SelectionChanged() {}
+  // The control's published properties that the widget mirrors (an edit's
+  // password character, a memo's wrapping...) changed, or were read with
+  // the control: the widget shows them.  The one path for all of them.
+  virtual void PropertiesChanged() {}
+  // Whether the widget still fits the control's properties (a combo box's
+  // style, a scroll bar's kind); when not, the control makes a new peer.
+  virtual bool Fits() const { return true; }
+  // The size the native widget asks for its content (a check box's mark
+  // and caption); false when the backend has no native widget.
+  virtual bool PreferredSize(Integer& AWidth, Integer& AHeight) const { return false; }
+  // The height of a form's menu bar (outside its client area).
+  virtual Integer MenuBarHeight() const { return 0; }
 
  private:
   TWinControl* FControl;

@@ -2,8 +2,9 @@
 // through vprun in a temporary folder ("$DIR/" in the source is that
 // folder, "$FIXTURES/" the platform-made data files of
 // tests/oracle/dataset/files) and prints NAME.out.  The DBF script's index
-// is read back by an outside program; two scripts share one table from two
-// processes.
+// is read back by an outside program, its currency table by two, which
+// also write one for a script to read; two scripts share one table from
+// two processes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,55 @@ TEST(DataScripts, IndexAgreesWithAnOutsideReader) {
     pos = end + 1;
   }
   EXPECT_EQ(names, last);
+}
+
+// Amounts of FoxPro currency fields pass exactly between scripts and
+// python3-dbf and dbfread, both ways.
+TEST(DataScripts, CurrencyAmountsTravelExactly) {
+  if (!HavePythonModule("dbf") || !HavePythonModule("dbfread")) GTEST_SKIP() << "python3-dbf or dbfread missing";
+  TTempDir dir;
+  ASSERT_EQ(RunFixture(dir, "dbfcurrency").ExitCode, 0);
+  const std::string money = dir.File("money.dbf");
+  const std::string expected =
+      "tiny 0.0001\nprice 12.3457\ndebt -12.3456\nbig 300000\nmax 922337203685477.5807\n"
+      "min -922337203685477.5808\nfloat 1.5\nnone 0\n";
+  // Both give Decimal amounts; python3-dbf keeps four decimals.
+  EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import dbf, sys\n"
+                        "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+                        "for r in t: print(r['name'].strip(), format(r['price'].normalize(), 'f'))\n",
+                        money}),
+            expected);
+  EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import dbfread, sys\n"
+                        "for r in dbfread.DBF(sys.argv[1]): print(r['NAME'], r['PRICE'])\n",
+                        money}),
+            expected);
+  // A table python3-dbf wrote (Visual FoxPro level) opens with its amounts.
+  RunProgram({"/usr/bin/python3", "-c",
+              "import dbf, sys\n"
+              "from decimal import Decimal\n"
+              "t = dbf.Table(sys.argv[1], 'name C(10); price Y', dbf_type='vfp'); t.open(dbf.READ_WRITE)\n"
+              "for n, v in (('a', '1.5'), ('b', '-12.3456'), ('max', '922337203685477.5807'),\n"
+              "             ('min', '-922337203685477.5807')): t.append((n, Decimal(v)))\n"
+              "t.close()\n",
+              dir.File("vfp.dbf")});
+  const TOutcome read = RunScriptIn(dir, R"(program readvfp;
+var D: TxDbf;
+begin
+  D := TxDbf.Create(nil);
+  D.TableName := '$DIR/vfp.dbf';
+  D.Open;
+  while not D.Eof do
+  begin
+    Print(D.FieldByName('NAME').AsString + ' ' + D.FieldByName('PRICE').AsString);
+    D.Next;
+  end;
+  D.Free;
+end.
+)");
+  EXPECT_EQ(read.Err, "");
+  EXPECT_EQ(read.Out, "a 1.5\nb -12.3456\nmax 922337203685477.5807\nmin -922337203685477.5807\n");
 }
 
 }  // namespace

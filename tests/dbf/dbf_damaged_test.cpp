@@ -1,25 +1,30 @@
-// Damaged files as users meet them, through the command-line driver: record
-// counts that disagree with the file, header and record lengths that do not
-// fit the field descriptors, broken memo block numbers, index roots and tag
-// tables that name no page of a tree, walks over entries that name no
-// record; and a sweep that sets every header field of the table, memo and
-// index files of each level in turn to 0, to its maximum and to one past the
-// file.  Each case ends in a clear error or in the right data; none crashes,
-// hangs, or writes past the end of a file it refuses.
+// Damaged files as users meet them, through the command-line driver and
+// the dataset: record counts that disagree with the file, header and record
+// lengths that do not fit the field descriptors, broken memo block numbers,
+// index roots and tag tables that name no page of a tree, walks over
+// entries that name no record, tables cut short under their indexes; and a
+// sweep that sets every header field of the table, memo and index files of
+// each level in turn to 0, to its maximum and to one past the file, each
+// case used by the driver and by the dataset.  Each case ends in a clear
+// error or in the right data; none crashes, hangs, or writes past the end
+// of a file it refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <thread>
 
+#include "dbf/xdbf.h"
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxfile.h"
 #include "dbf_test_util.h"
 #include "index_test_util.h"
+#include "platform/rtl/dateutils.h"
 
 namespace {
 
@@ -206,6 +211,75 @@ TEST(DamagedTables, BrokenMemoBlockNumbersRaise) {
   }
 }
 
+// Broken memo block numbers of each level raise the same error through the
+// engine's driver and through the dataset when the memo is read; a memo the
+// dataset writes repairs the record.
+TEST(DamagedTables, BrokenMemoBlocksRaiseThroughTheDatasetToo) {
+  struct TDamage {
+    const char* What;
+    std::string Stored;  // the block number as stored in record 2 ("" when the memo file is damaged)
+    std::size_t MemoSize;  // the memo file cut to this size (npos: kept)
+    std::string Shown;
+    Integer Record = 2;  // the first record whose memo is broken
+  };
+  const std::size_t kept = std::string::npos;
+  for (const char* level : {"3", "4", "25"}) {
+    const bool binary = std::string(level) == "25";
+    auto stored = [&](const std::string& AText, DWord ABinary) {
+      return binary ? LE32(ABinary) : std::string(10 - AText.size(), ' ') + AText;
+    };
+    const TDamage damages[] = {
+        {"a block past the end", stored("999999", 999999), kept, "999999"},
+        {"block 2^31 - 1", stored("2147483647", 0x7FFFFFFF), kept, "2147483647"},
+        {"a negative block", stored("-5", DWord(-5)), kept, "-5"},
+        {"no number", binary ? std::string("12ab") : std::string("12ab      "), kept,
+         binary ? std::to_string(GetLE32("12ab")) : "12ab"},
+        {"the memo file cut to 600 bytes", "", 600, binary ? "2" : "0000000002"},
+        {"the memo file emptied", "", 0, binary ? "1" : "0000000001", 1},
+    };
+    TTempDir base;
+    Tool(base.Path(), {"create", "m.dbf", level, "NAME:C:10", binary ? "NOTES:M:4" : "NOTES:M"});
+    Tool(base.Path(), {"append", "m.dbf", "NAME=a", "NOTES=first"});
+    Tool(base.Path(), {"append", "m.dbf", "NAME=b", "NOTES=second"});
+    const std::string memoName = binary ? "m.fpt" : "m.dbt";
+    const std::string table = ReadFileBytes(base.File("m.dbf")), memo = ReadFileBytes(base.File(memoName));
+    const std::size_t record2Notes =
+        GetLE16(table.data() + DbfHeader::HeaderSize) + GetLE16(table.data() + DbfHeader::RecordSize) + 11;
+    for (const TDamage& d : damages) {
+      SCOPED_TRACE(std::string("level ") + level + ", " + d.What);
+      TTempDir dir;
+      std::string damagedTable = table;
+      if (!d.Stored.empty()) damagedTable.replace(record2Notes, d.Stored.size(), d.Stored);
+      WriteFileBytes(dir.File("m.dbf"), damagedTable);
+      WriteFileBytes(dir.File(memoName), d.MemoSize == kept ? memo : memo.substr(0, d.MemoSize));
+      const std::string message = "Invalid memo block '" + d.Shown + "' in field \"NOTES\" of record " +
+                                  std::to_string(d.Record) + ".";
+      const TRun dump = Tool(dir.Path(), {"dump", "m.dbf"});
+      EXPECT_EQ(dump.Status, 1);
+      EXPECT_NE(dump.Output.find("EDbfError: " + message), std::string::npos) << dump.Output;
+      TOwned<TxDbf> dbf(new TxDbf(nullptr));
+      dbf->SetTableName(dir.File("m.dbf"));
+      dbf->Open();
+      dbf->SetRecNoValue(d.Record);
+      TField* notes = dbf->FieldByName("NOTES");
+      std::string raised;
+      try {
+        notes->AsString();
+      } catch (const RaisedException& e) {
+        raised = std::string(e.Object()->ClassName()) + ": " + e.Object()->Message();
+      }
+      EXPECT_EQ(raised, "EDbfError: " + message);
+      dbf->Edit();
+      notes->SetAsString("fixed");
+      dbf->Post();
+      dbf->Close();
+      dbf->Open();
+      dbf->SetRecNoValue(d.Record);
+      EXPECT_EQ(dbf->FieldByName("NOTES")->AsString(), "fixed");
+    }
+  }
+}
+
 TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
   // A single-key file whose root is page 0.
   {
@@ -252,6 +326,48 @@ TEST(DamagedIndexes, RootsAndTagTablesAreChecked) {
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"dump", "t.dbf"}), "t.mdx"));
     EXPECT_EQ(ReadFileBytes(dir.File("t.dbf")), table);
     EXPECT_EQ(ReadFileBytes(dir.File("t.mdx")), mdx);
+  }
+}
+
+// A table cut short under intact indexes: their entries of the records
+// that are gone make them damaged, for every open that finds the header
+// counting more records than the file holds (the header keeps its count
+// while they are refused); nothing is written through them, and without
+// them the table opens.
+TEST(DamagedIndexes, ATableCutShortRefusesItsIndexes) {
+  for (const std::string index : {"BYNAME", "t.ndx"}) {
+    SCOPED_TRACE(index);
+    const bool single = index == "t.ndx";
+    const std::string file = single ? "t.ndx" : "t.mdx";
+    // The driver opens a single-key file when asked.
+    auto with = [&](std::vector<std::string> AArgs) {
+      if (single) AArgs.insert(AArgs.begin() + 2, {"--index", "t.ndx"});
+      return AArgs;
+    };
+    TTempDir dir;
+    Tool(dir.Path(), {"create", "t.dbf", "4", "NAME:C:10"});
+    Tool(dir.Path(), {"index", "t.dbf", index, "NAME"});
+    for (int i = 1; i <= 20; ++i) Tool(dir.Path(), with({"append", "t.dbf", "NAME=K" + std::to_string(i)}));
+    std::string table = ReadFileBytes(dir.File("t.dbf"));
+    ASSERT_EQ(GetLE32(table.data() + DbfHeader::RecordCount), 20u);
+    table.resize(GetLE16(table.data() + DbfHeader::HeaderSize) + 10 * GetLE16(table.data() + DbfHeader::RecordSize));
+    WriteFileBytes(dir.File("t.dbf"), table);
+    const std::string indexBytes = ReadFileBytes(dir.File(file));
+    for (const std::vector<std::string>& args :
+         {with({"keys", "t.dbf", index}), with({"append", "t.dbf", "NAME=K99"}),
+          with({"append", "t.dbf", "NAME=K99", "--exclusive"}), with({"dump", "t.dbf"}), with({"check", "t.dbf"})}) {
+      SCOPED_TRACE(args[0]);
+      EXPECT_TRUE(IsIndexError(Tool(dir.Path(), args), file));
+      // A single-key file is opened after the table, whose open may have put
+      // the end marker after its last record.
+      const std::string after = ReadFileBytes(dir.File("t.dbf"));
+      EXPECT_EQ(after.substr(0, table.size()), table);
+      const std::string rest = after.substr(table.size());
+      EXPECT_TRUE(rest.empty() || (single && rest == "\x1A")) << rest.size();
+      EXPECT_EQ(ReadFileBytes(dir.File(file)), indexBytes);
+    }
+    std::remove(dir.File(file).c_str());
+    EXPECT_EQ(Tool(dir.Path(), {"append", "t.dbf", "NAME=K99"}), (TRun{0, "11\n"}));
   }
 }
 
@@ -308,6 +424,8 @@ struct TFixture {
   std::vector<std::string> Indexes;
   std::string Dump, DumpAfter;
   std::map<std::string, std::string> Keys, KeysAfter;
+  // What the dataset shows of the table before and after its own append.
+  std::string View, ViewAfter;
 };
 
 const std::vector<std::string> AppendNew = {
@@ -315,6 +433,95 @@ const std::vector<std::string> AppendNew = {
 
 void WriteFiles(const std::string& ADir, const std::map<std::string, std::string>& AFiles) {
   for (const auto& [name, bytes] : AFiles) WriteFileBytes(ADir + "/" + name, bytes);
+}
+
+// The engine's errors that say what is wrong.
+bool IsClearMessage(const std::string& AMessage) {
+  for (const char* known : {"Invalid DBF file.", "Invalid index file: ", "Invalid memo block ",
+                            "Error while writing occurred.", "Index based on unknown field ", "no index "})
+    if (AMessage.rfind(known, 0) == 0) return true;
+  return false;
+}
+
+// An error of the engine or of the driver that says what is wrong (the
+// driver's error comes after whatever it had printed).
+bool IsClearError(const TRun& ARun) {
+  if (ARun.Status != 1) return false;
+  for (const char* kind : {"EDbfError: ", "EDbfWriteError: ", "Exception: "})
+    for (std::size_t at = ARun.Output.find(kind); at != std::string::npos; at = ARun.Output.find(kind, at + 1))
+      if (IsClearMessage(ARun.Output.substr(at + std::strlen(kind)))) return true;
+  return false;
+}
+
+// What the dataset shows of its table: every record's fields in physical
+// order, then the names in the order of each index.
+std::string DatasetView(TxDbf* ADbf, const std::vector<std::string>& AIndexes) {
+  std::string view;
+  ADbf->SetIndexName("");
+  for (ADbf->First(); !ADbf->Eof(); ADbf->Next()) {
+    for (Integer i = 0; i < ADbf->FieldCount(); ++i) view += "\t" + ADbf->Fields()->Fields(i)->AsString();
+    view += "\n";
+  }
+  for (const std::string& index : AIndexes) {
+    ADbf->SetIndexName(index);
+    // An index the table did not open selects physical order: as the
+    // driver's "no index", the index is not there to show.
+    if (ADbf->IndexName().empty()) RaiseNew<Exception>("no index " + index);
+    view += index + ":";
+    for (ADbf->First(); !ADbf->Eof(); ADbf->Next()) view += " " + ADbf->FieldByName("NAME")->AsString();
+    view += "\n";
+  }
+  ADbf->SetIndexName("");
+  return view;
+}
+
+// The dataset over the files of the folder: it reads them (AView), appends
+// a record and reads them again (AViewAfter).  "" when each step gave the
+// right data or a clear error, else what went wrong.
+std::string UseFilesInTheDataset(const std::string& ADir, const TFixture& AFixture, std::string* AView,
+                                 std::string* AViewAfter, bool* AAppended = nullptr) {
+  std::string problems;
+  auto step = [&](const std::string& AStep, const std::function<void()>& AAction) {
+    try {
+      AAction();
+      return true;
+    } catch (const RaisedException& e) {
+      if (!IsClearMessage(e.Object()->Message()))
+        problems += AStep + " raised " + e.Object()->ClassName() + ": " + e.Object()->Message() + "\n";
+    } catch (const std::exception& e) {
+      problems += AStep + " threw " + e.what() + "\n";
+    }
+    return false;
+  };
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetFilePath(ADir);
+  dbf->SetTableName("t.dbf");
+  auto read = [&](const std::string& AStep, std::string* AOut, const std::string& ARight) {
+    step(AStep, [&] {
+      const std::string view = DatasetView(dbf.get(), AFixture.Indexes);
+      if (AOut) *AOut = view;
+      else if (view != ARight) problems += AStep + " showed\n" + view;
+    });
+  };
+  if (!step("open", [&] {
+        dbf->Open();
+        dbf->OpenIndexFile("t.ndx");
+      }))
+    return problems;
+  read("read", AView, AFixture.View);
+  const bool appended = step("append", [&] {
+    dbf->Append();
+    dbf->FieldByName("NAME")->SetAsString("bravo");
+    dbf->FieldByName("QTY")->SetAsInteger(9);
+    dbf->FieldByName("BORN")->SetAsDateTime(EncodeDate(2024, 1, 1));
+    dbf->FieldByName("NOTES")->SetAsString("new memo");
+    dbf->Post();
+  });
+  if (AAppended) *AAppended = appended;
+  if (appended) read("read after the append", AViewAfter, AFixture.ViewAfter);
+  else if (dbf->State() == dsInsert) dbf->Cancel();
+  step("close", [&] { dbf->Close(); });
+  return problems;
 }
 
 TFixture MakeFixture(const std::string& ALevel) {
@@ -335,6 +542,12 @@ TFixture MakeFixture(const std::string& ALevel) {
                       std::string("NOTES=memo of ") + names[i]});
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     f.Files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  {
+    TTempDir copy;
+    WriteFiles(copy.Path(), f.Files);
+    const std::string problems = UseFilesInTheDataset(copy.Path(), f, &f.View, &f.ViewAfter);
+    EXPECT_EQ(problems, "") << "level " << ALevel;
+  }
   auto show = [&](std::string& ADump, std::map<std::string, std::string>& AKeys) {
     ADump = Records(Tool(dir.Path(), {"dump", "t.dbf", "--index", "t.ndx"}).Output);
     for (const std::string& index : f.Indexes)
@@ -450,29 +663,44 @@ std::vector<std::pair<std::string, THeaderField>> SweptFields(const TFixture& AF
   return fields;
 }
 
-// An error of the engine or of the driver that says what is wrong (the
-// driver's error comes after whatever it had printed).
-bool IsClearError(const TRun& ARun) {
-  if (ARun.Status != 1) return false;
-  for (const char* known : {"EDbfError: Invalid DBF file.\n", "EDbfError: Invalid index file: ",
-                            "EDbfError: Invalid memo block ", "EDbfWriteError: Error while writing occurred.",
-                            "EDbfError: Index based on unknown field ", "no index "})
-    if (ARun.Output.find(known) != std::string::npos) return true;
-  return false;
-}
-
-// Runs the driver over the damaged files: reading, each index, an append
-// and reading again.  "" when every step gave the right data or a clear
-// error, else what went wrong.
-std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, const THeaderField& AField,
-                            QWord AValue) {
-  TTempDir dir;
+// The fixture's files with the field set to the value.
+std::map<std::string, std::string> DamagedFiles(const TFixture& AFixture, const std::string& AFile,
+                                                const THeaderField& AField, QWord AValue) {
   std::map<std::string, std::string> files = AFixture.Files;
   std::string& bytes = files[AFile];
   for (int i = 0; i < AField.Width; ++i) {
     const int shift = 8 * (AField.BigEndian ? AField.Width - 1 - i : i);
     bytes[AField.Offset + static_cast<std::size_t>(i)] = static_cast<char>((AValue >> shift) & 0xFF);
   }
+  return files;
+}
+
+// A refused append leaves the table and its indexes as long as they were (a
+// memo written before the refusal may stay behind in the memo file).
+std::string GrownByARefusedAppend(const TTempDir& ADir, const std::map<std::string, std::string>& AFiles) {
+  std::string problems;
+  for (const auto& [name, original] : AFiles)
+    if (name != "t.dbt" && name != "t.fpt" && ReadFileBytes(ADir.File(name)).size() > original.size())
+      problems += "the refused append grew " + name + "\n";
+  return problems;
+}
+
+// The dataset over the damaged files: the same steps as the driver's.
+std::string UseDamagedFilesInTheDataset(const TFixture& AFixture, const std::map<std::string, std::string>& AFiles) {
+  TTempDir dir;
+  WriteFiles(dir.Path(), AFiles);
+  bool appended = false;
+  std::string problems = UseFilesInTheDataset(dir.Path(), AFixture, nullptr, nullptr, &appended);
+  if (!appended) problems += GrownByARefusedAppend(dir, AFiles);
+  return problems;
+}
+
+// Runs the driver over the damaged files: reading, each index, an append
+// and reading again.  "" when every step gave the right data or a clear
+// error, else what went wrong.
+std::string UseDamagedFiles(const TFixture& AFixture, const std::map<std::string, std::string>& AFiles) {
+  TTempDir dir;
+  const std::map<std::string, std::string>& files = AFiles;
   WriteFiles(dir.Path(), files);
   std::string problems;
   auto expect = [&](const std::string& AStep, const TRun& ARun, const std::string& ARight, bool ARecords) {
@@ -494,11 +722,7 @@ std::string UseDamagedFiles(const TFixture& AFixture, const std::string& AFile, 
   } else if (!IsClearError(append)) {
     problems += "append gave " + std::to_string(append.Status) + ": " + append.Output + "\n";
   } else {
-    // A refused append leaves the table and its indexes as long as they were
-    // (a memo written before the refusal may stay behind in the memo file).
-    for (const auto& [name, original] : files)
-      if (name != "t.dbt" && name != "t.fpt" && ReadFileBytes(dir.File(name)).size() > original.size())
-        problems += "the refused append grew " + name + "\n";
+    problems += GrownByARefusedAppend(dir, files);
   }
   return problems;
 }
@@ -523,19 +747,23 @@ TEST(DamagedFiles, EveryHeaderFieldSwept) {
       if (field.Past != 0) cases.push_back({&fixture, file, field, "one past the file", field.Past});
     }
   }
-  // The driver runs as its own process for each step: the cases go in
-  // parallel.
-  std::vector<std::string> results(cases.size());
+  auto filesOf = [](const TCase& C) { return DamagedFiles(*C.Fixture, C.File, C.Field, C.Number); };
+  // The driver runs as its own process for each step: its cases go in
+  // parallel, while this thread takes the dataset over the same files.
+  std::vector<std::string> engine(cases.size()), dataset(cases.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < std::max(2u, std::min(8u, std::thread::hardware_concurrency())); ++w)
     workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < cases.size();)
-        results[i] = UseDamagedFiles(*cases[i].Fixture, cases[i].File, cases[i].Field, cases[i].Number);
+      for (std::size_t i; (i = next++) < cases.size();) engine[i] = UseDamagedFiles(*cases[i].Fixture, filesOf(cases[i]));
     });
+  for (std::size_t i = 0; i < cases.size(); ++i) dataset[i] = UseDamagedFilesInTheDataset(*cases[i].Fixture, filesOf(cases[i]));
   for (std::thread& w : workers) w.join();
-  for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(results[i], "") << "level " << cases[i].Fixture->Level << ", " << cases[i].File << " "
-                              << cases[i].Field.Name << " set to " << cases[i].Value;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string what = "level " + cases[i].Fixture->Level + ", " + cases[i].File + " " + cases[i].Field.Name +
+                             " set to " + cases[i].Value;
+    EXPECT_EQ(engine[i], "") << what << " (driver)";
+    EXPECT_EQ(dataset[i], "") << what << " (dataset)";
+  }
   EXPECT_GT(cases.size(), 250u);
 }

@@ -16,6 +16,7 @@
 #include "platform/rtl/dateutils.h"
 #include "tests/dbf/dbf_tables.h"
 #include "tests/dbf/dbf_test_util.h"
+#include "tests/platform/dataset_scroll_steps.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ TEST(DbfDataset, MemosTranslateWholeTexts) {
   EXPECT_EQ(d->FieldByName("NOTE")->DisplayText(), "(MEMO)");
   // Writing outside an edit is refused.
   EXPECT_EQ(Raised([&] { d->CreateBlobStream(d->FieldByName("NOTE"), bmWrite); }),
-            "EDatabaseError:  : Dataset not in edit or insert mode");
+            "EDatabaseError: Dataset not in edit or insert mode");
   // dbfread reads a dBase IV memo block's length as the text's (it counts
   // the block header too), so the text is the start of what it returns.
   if (HavePythonModule("dbfread")) {
@@ -655,7 +656,7 @@ TEST(DbfDataset, CodePagesWithoutTranslationOpenReadOnly) {
   EXPECT_EQ(d->CodePage(), 437u);
   EXPECT_FALSE(d->CanModify());
   EXPECT_EQ(d->TranslationMode(), tmNoneAvailable);
-  EXPECT_EQ(Raised([&] { d->Append(); }), "EDatabaseError:  : Dataset is read-only.");
+  EXPECT_EQ(Raised([&] { d->Append(); }), "EDatabaseError: Dataset is read-only.");
   d->Close();
   struct TProbe : TObject {
     TDbfLanguageAction Answer = laDefault;
@@ -851,4 +852,24 @@ TEST(DbfDataset, LanguageIdCodePages) {
   for (auto [id, cp] : rows) EXPECT_EQ(LangIdToCodePage(static_cast<Byte>(id)), cp) << id;
   // A routine given 357 takes its low byte.
   EXPECT_EQ(LangIdToCodePage(static_cast<Byte>(357)), LangIdToCodePage(101));
+}
+
+// The platform's order of scroll events and data-link notices, as the
+// in-memory dataset shows it for the same six records
+// (tests/oracle/dataset/scroll.out): a Next that meets the end still ends
+// with the after-scroll event.
+TEST(DbfDataset, MovesInThePlatformsOrder) {
+  TTempDir dir;
+  TOwned<TxDbf> d = NewDbf(dir, "six.dbf");
+  d->FieldDefs()->Add("ID", ftInteger);
+  d->CreateTable();
+  d->Open();
+  for (Integer i = 1; i <= 6; ++i) {
+    d->Append();
+    d->FieldByName("ID")->SetAsInteger(i);
+    d->Post();
+  }
+  d->First();
+  const std::string want = scroll_steps::OracleSection("dataset TMemDataset");
+  EXPECT_EQ(scroll_steps::MoveThroughSix(d.get(), "dataset TMemDataset"), want);
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
@@ -452,6 +453,13 @@ TEST(DbfRecordValues, BinaryForms) {
   Integer v = -5;
   fox->SetFieldData(3, ftInteger, &v, r.data(), false);
   EXPECT_EQ(GetLE32(r.data() + fox->FieldDefs()->Items(3)->Offset), 0xFFFFFFFBu);
+  // Values beyond the range of a binary form raise and change nothing.
+  double huge = 1e20;
+  Int64 wide = Int64(1) << 40;
+  const std::vector<Byte> before = r;
+  EXPECT_THROW(fox->SetFieldData(0, ftCurrency, &huge, r.data(), false), RaisedException);
+  EXPECT_THROW(fox->SetFieldData(3, ftLargeint, &wide, r.data(), false), RaisedException);
+  EXPECT_EQ(r, before);
   fox->Free();
 }
 
@@ -476,9 +484,26 @@ TEST(DbfRecordValues, TextForms) {
   double pi = 3.14159;
   t->SetFieldData(1, ftFloat, &pi, r.data(), false);
   EXPECT_EQ(text(1), " 3.14");
-  double big = 123456.789;
-  t->SetFieldData(1, ftFloat, &big, r.data(), false);
-  EXPECT_EQ(text(1), "12345");  // the leading characters
+  // A number wider than its field raises and leaves the field as it was.
+  auto refused = [&](int AColumn, TFieldType AType, const void* AValue) {
+    try {
+      t->SetFieldData(AColumn, AType, AValue, r.data(), false);
+    } catch (const RaisedException& e) {
+      return std::string(e.Object()->ClassName()) + ": " + e.Object()->Message();
+    }
+    return std::string("stored ") + text(AColumn);
+  };
+  double big = 123456.789, rounded = 99.999, nan = std::nan("");
+  EXPECT_EQ(refused(1, ftFloat, &big), "EDbfError: Value '123456.789' does not fit in field \"N\".");
+  EXPECT_EQ(refused(1, ftFloat, &rounded), "EDbfError: Value '99.999' does not fit in field \"N\".");
+  EXPECT_EQ(refused(1, ftFloat, &nan), "EDbfError: Value 'Nan' does not fit in field \"N\".");
+  EXPECT_EQ(text(1), " 3.14");
+  Integer wide = 12345, narrow = -999;
+  EXPECT_EQ(refused(5, ftInteger, &wide), "EDbfError: Value '12345' does not fit in field \"K\".");
+  EXPECT_EQ(refused(5, ftInteger, &narrow), "stored -999");
+  Int64 extremes[] = {std::numeric_limits<Int64>::max(), std::numeric_limits<Int64>::min()};
+  EXPECT_EQ(refused(6, ftLargeint, &extremes[0]), "stored  9223372036854775807");
+  EXPECT_EQ(refused(6, ftLargeint, &extremes[1]), "stored -9223372036854775808");
   Integer block = 12;
   t->SetFieldData(4, ftInteger, &block, r.data(), false);
   EXPECT_EQ(text(4), "0000000012");
@@ -533,6 +558,34 @@ TEST(DbfRecordValues, TextForms) {
   EXPECT_FALSE(t->GetFieldData(0, ftString, r.data(), nullptr, 0, false));
   EXPECT_FALSE(t->GetFieldData(0, ftString, nullptr, s, sizeof s, false));
   t->Free();
+}
+
+// A value wider than its field refuses the append or edit of the driver and
+// leaves the table byte for byte as it was.
+TEST(DbfRecordValues, TooWideNumbersLeaveTheTable) {
+  TTempDir dir;
+  int status = 0;
+  RunDbfToolIn(dir.Path(), {"create", "big.dbf", "4", "I:N:9:0", "P:N:5:2"}, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunDbfToolIn(dir.Path(), {"append", "big.dbf", "I=999999999", "P=-9.99"}, &status), "1\n");
+  const std::string table = ReadFileBytes(dir.File("big.dbf"));
+  const struct {
+    std::vector<std::string> Args;
+    std::string Message;
+  } cases[] = {
+      {{"append", "big.dbf", "I=1234567890"}, "Value '1234567890' does not fit in field \"I\"."},
+      {{"append", "big.dbf", "I=-999999999", "--exclusive"}, "Value '-999999999' does not fit in field \"I\"."},
+      {{"append", "big.dbf", "I=1", "P=123456"}, "Value '123456' does not fit in field \"P\"."},
+      {{"edit", "big.dbf", "1", "P=100"}, "Value '100' does not fit in field \"P\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
+    EXPECT_EQ(RunDbfToolIn(dir.Path(), c.Args, &status), "EDbfError: " + c.Message + "\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadFileBytes(dir.File("big.dbf")), table);
+  }
+  const std::string dump = RunDbfToolIn(dir.Path(), {"dump", "big.dbf"}, &status);
+  EXPECT_EQ(dump.substr(dump.find('\n', dump.find('\n') + 1) + 1), " \t999999999\t-9.99\n");
 }
 
 TEST(DbfRecordValues, NullFlagsOfFoxProTables) {

@@ -229,7 +229,7 @@ TEST(MemoFile, MissingMemoFileReadsEmpty) {
   EXPECT_TRUE(t->GetFieldData(0, ftInteger, r.data(), &stored, sizeof stored, false));
   EXPECT_EQ(Read(t->MemoFile(), stored), "");
   EXPECT_EQ(Raised([&] { Write(t->MemoFile(), "x"); }),
-            "EDbfWriteError: Error while writing occurred. (Disk full?)");
+            "EDbfError: Memo file missing: \"" + dir.File("t.dbt") + "\"; memos cannot be written.");
   t->Free();
 }
 

@@ -4,6 +4,7 @@
 // compact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -87,6 +88,36 @@ TEST(TableIndexes, ProductionIndexOpensWithTheTable) {
   EXPECT_EQ(t.File->MdxFile(), nullptr);
   EXPECT_FALSE(FileExistsAt(t.Dir.File("t.mdx")));
   EXPECT_EQ(t.File->Header()[DbfHeader::ProductionIndex], 0);
+}
+
+// A FoxPro table's ".mdx" opens with it at the next open (by the driver,
+// a process of its own) and is kept in step.  The header's byte 28, which
+// at this level announces Visual FoxPro's structural ".cdx", is neither
+// written for the ".mdx" nor cleared when the ".cdx" it announces is not
+// beside the table.
+TEST(TableIndexes, FoxProTablesKeepTheirIndexFile) {
+  TTempDir dir;
+  const auto tool = [&](const std::vector<std::string>& AArgs) {
+    int status = 0;
+    std::string out = RunDbfToolIn(dir.Path(), AArgs, &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  };
+  tool({"create", "fox.dbf", "25", "NAME:C:10"});
+  for (const char* name : {"delta", "alpha", "charlie"}) tool({"append", "fox.dbf", std::string("NAME=") + name});
+  tool({"index", "fox.dbf", "BYNAME", "NAME"});
+  EXPECT_EQ(ReadFileBytes(dir.File("fox.dbf"))[DbfHeader::ProductionIndex], 0);
+  EXPECT_EQ(tool({"keys", "fox.dbf", "BYNAME"}), "alpha     \t2\ncharlie   \t3\ndelta     \t1\n");
+  tool({"append", "fox.dbf", "NAME=bravo"});
+  EXPECT_EQ(tool({"keys", "fox.dbf", "BYNAME"}), "alpha     \t2\nbravo     \t4\ncharlie   \t3\ndelta     \t1\n");
+  EXPECT_EQ(tool({"check", "fox.dbf"}), "BYNAME ok 4\n");
+  // Without its ".mdx", a table announcing a ".cdx" keeps the byte.
+  std::remove(dir.File("fox.mdx").c_str());
+  std::string bytes = ReadFileBytes(dir.File("fox.dbf"));
+  bytes[DbfHeader::ProductionIndex] = 1;
+  WriteFileBytes(dir.File("fox.dbf"), bytes);
+  tool({"append", "fox.dbf", "NAME=echo"});
+  EXPECT_EQ(ReadFileBytes(dir.File("fox.dbf"))[DbfHeader::ProductionIndex], 1);
 }
 
 TEST(TableIndexes, SingleKeyFilesLeaveTheProductionFlag) {
@@ -367,6 +398,37 @@ TEST(TableIndexes, RestructureKeepsTheBackupAndConvertsValues) {
   t.File->GetIndexByName("code.ndx")->SelectTag(0);
   EXPECT_EQ(t.File->GetIndexByName("code.ndx")->KeyType(), 'N');
   EXPECT_FALSE(FileExistsAt(t.Dir.File("code_1.ndx")));
+}
+
+// A value the new field cannot hold stops a restructure: the table, its
+// index and its folder stay as they were.
+TEST(TableIndexes, RestructureStopsAtAValueTheNewFieldCannotHold) {
+  TTable t;
+  t.File->OpenIndex("BYNAME", "NAME", true, {});
+  t.Add("small", 12.5);
+  t.Add("wide", 123456.78);
+  t.File->Close();
+  const std::string table = ReadFileBytes(t.Name);
+  t.File->Open();
+  auto* defs = MakeDefs(xBaseIV, {{"NAME", 'C', 12}, {"NUM", 'N', 5, 0}});
+  defs->Items(0)->CopyFrom = 0;
+  defs->Items(1)->CopyFrom = 1;
+  std::string raised;
+  try {
+    t.File->RestructureTable(defs, false);
+  } catch (const RaisedException& e) {
+    raised = e.Object()->Message();
+  }
+  defs->Free();
+  EXPECT_EQ(raised, "Value '123456.78' does not fit in field \"NUM\".");
+  EXPECT_EQ(t.Walk("BYNAME"), (std::vector<Integer>{1, 2}));
+  t.File->Close();
+  EXPECT_EQ(ReadFileBytes(t.Name), table);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(t.Dir.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"t.dbf", "t.mdx"}));
 }
 
 TEST(TableIndexes, RepageAndCompactKeepTheKeys) {

@@ -21,58 +21,13 @@
 #include "tests/support/formchurn.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
-#include "tests/support/xvfb.h"
+#include "tests/display/display_support.h"
 
 namespace {
 
 using namespace test_support;
 
 const std::string kExample = std::string(TestDir()) + "/../examples/forms/forms.xml";
-
-class DisplayTest : public testing::Test {
- protected:
-  void SetUp() override {
-    static TXvfb* const server = new TXvfb();
-    if (server->Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    setenv("DISPLAY", server->Display().c_str(), 1);
-  }
-};
-
-// Runs a shell command on the test's display; its output.
-std::string X(const std::string& ACommand, int* AStatus = nullptr) { return RunCommand(ACommand, AStatus); }
-
-// A window's picture, through ImageMagick's import.
-cairo_surface_t* Photograph(const std::string& AWindow) {
-  const std::string png = X("import -window " + AWindow + " png:- 2>/dev/null");
-  std::size_t at = 0;
-  std::pair<const std::string*, std::size_t*> source{&png, &at};
-  return cairo_image_surface_create_from_png_stream(
-      [](void* AClosure, unsigned char* AData, unsigned int ALength) {
-        auto* s = static_cast<std::pair<const std::string*, std::size_t*>*>(AClosure);
-        if (*s->second + ALength > s->first->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(AData, s->first->data() + *s->second, ALength);
-        *s->second += ALength;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &source);
-}
-
-// $00BBGGRR of a pixel.
-TColor PixelOf(cairo_surface_t* ASurface, int X, int Y) {
-  cairo_surface_flush(ASurface);
-  const unsigned char* row = cairo_image_surface_get_data(ASurface) + Y * cairo_image_surface_get_stride(ASurface);
-  std::uint32_t argb = 0;
-  std::memcpy(&argb, row + 4 * X, 4);
-  return static_cast<TColor>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
-}
-
-// Whether two pictures differ inside a rectangle.
-bool Differ(cairo_surface_t* A, cairo_surface_t* B, const TRect& AArea) {
-  for (int y = AArea.Top; y < AArea.Bottom; ++y)
-    for (int x = AArea.Left; x < AArea.Right; ++x)
-      if (PixelOf(A, x, y) != PixelOf(B, x, y)) return true;
-  return false;
-}
 
 TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
   TTempDir home;
@@ -243,16 +198,6 @@ end.)";
   for (int i = 0; i < 100 && ReadFileBytes(home.File("read")).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ReadFileBytes(home.File("read")), "Из xclip\n");
-}
-
-// Runs the loop until ADone holds (at most ten seconds).
-template <class F>
-bool PumpUntil(F ADone) {
-  for (int i = 0; i < 1000 && !ADone(); ++i) {
-    while (gtk_events_pending()) gtk_main_iteration();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return ADone();
 }
 
 // The native widgets report what the user does as the controls' events:

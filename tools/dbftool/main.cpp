@@ -229,6 +229,18 @@ void SetValue(TDbfFile* AFile, Byte* ARecord, const std::string& AAssignment) {
   }
 }
 
+// Writes the NAME=VALUE assignments from AArgs[AFrom] on, the memos last, so
+// that a value the record refuses leaves the memo file as it was too.
+void SetValues(TDbfFile* AFile, Byte* ARecord, const std::vector<std::string>& AArgs, std::size_t AFrom) {
+  auto isMemo = [&](const std::string& A) {
+    TDbfFieldDef* def = AFile->GetFieldInfo(A.substr(0, A.find('=')));
+    return def && def->IsBlob();
+  };
+  for (bool memos : {false, true})
+    for (std::size_t i = AFrom; i < AArgs.size(); ++i)
+      if (AArgs[i] != "--exclusive" && isMemo(AArgs[i]) == memos) SetValue(AFile, ARecord, AArgs[i]);
+}
+
 int Append(const std::vector<std::string>& AArgs) {
   if (AArgs.empty()) Usage();
   bool exclusive = false;
@@ -236,8 +248,7 @@ int Append(const std::vector<std::string>& AArgs) {
   TTable table(OpenTable(AArgs[0], exclusive ? pmExclusiveOpen : pmSharedOpen));
   std::vector<Byte> record(table->RecordSize());
   table->InitRecord(record.data());
-  for (std::size_t i = 1; i < AArgs.size(); ++i)
-    if (AArgs[i] != "--exclusive") SetValue(table.File, record.data(), AArgs[i]);
+  SetValues(table.File, record.data(), AArgs, 1);
   std::cout << table->Insert(record.data()) << "\n";
   return 0;
 }
@@ -261,7 +272,7 @@ int Edit(const std::vector<std::string>& AArgs) {
   std::vector<Byte> record(table->RecordSize());
   Integer recNo = std::stoi(AArgs[1]);
   table->LockRecordForEdit(recNo, record.data());
-  for (std::size_t i = 2; i < AArgs.size(); ++i) SetValue(table.File, record.data(), AArgs[i]);
+  SetValues(table.File, record.data(), AArgs, 2);
   table->WriteEditedRecord(recNo, record.data());
   return 0;
 }
@@ -555,7 +566,7 @@ int EditHold(const std::vector<std::string>& AArgs) {
   std::string line;
   while (std::getline(std::cin, line)) {
   }
-  for (std::size_t i = 2; i < AArgs.size(); ++i) SetValue(table.File, record.data(), AArgs[i]);
+  SetValues(table.File, record.data(), AArgs, 2);
   table->WriteEditedRecord(recNo, record.data());
   return 0;
 }

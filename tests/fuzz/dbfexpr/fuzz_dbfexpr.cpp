@@ -51,7 +51,7 @@ TFixedTable MakeTable(Byte ALevel, const std::vector<TFieldSpec>& AFields) {
       SetText(t, record.data(), "CODE", r == 0 ? "ab*c?" : "Z");
       SetNumber(t, record.data(), "QTY", r == 0 ? 7 : -5);
       SetNumber(t, record.data(), "PRICE", r == 0 ? 12.5 : -0.01);
-      SetNumber(t, record.data(), "BIG", r == 0 ? 5000000000.0 : -1e14);
+      SetNumber(t, record.data(), "BIG", r == 0 ? 5000000000.0 : -1e13);  // the widest negative N(15)
       SetNumber(t, record.data(), "DBL", r == 0 ? 1e300 : -2.5);
       SetNumber(t, record.data(), "INT", r == 0 ? 2147483647 : -2147483647);
       if (TDbfFieldDef* def = t->GetFieldInfo("BORN")) {

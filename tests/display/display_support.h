@@ -1,0 +1,158 @@
+// What the display tests share: an X server of the test process's own
+// (Xvfb), shell commands on it, pictures of windows, and running the
+// toolkit's loop until something holds.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cairo.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+#include <string>
+#include <thread>
+
+#include "platform/graphics/graphics.h"
+#include "tests/support/process.h"
+#include "tests/support/xvfb.h"
+
+// From gdkx.h, whose X11 headers clash with our names (Screen).
+extern "C" unsigned long gdk_x11_drawable_get_xid(GdkDrawable* ADrawable);
+extern "C" void* gdk_x11_get_default_xdisplay();
+
+namespace test_support {
+
+class DisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static TXvfb* const server = new TXvfb();
+    if (server->Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    setenv("DISPLAY", server->Display().c_str(), 1);
+  }
+};
+
+// Runs a shell command on the test's display; its output.
+inline std::string X(const std::string& ACommand, int* AStatus = nullptr) { return RunCommand(ACommand, AStatus); }
+
+// A window's picture, through ImageMagick's import.
+inline cairo_surface_t* Photograph(const std::string& AWindow) {
+  const std::string png = X("import -window " + AWindow + " png:- 2>/dev/null");
+  std::size_t at = 0;
+  std::pair<const std::string*, std::size_t*> source{&png, &at};
+  return cairo_image_surface_create_from_png_stream(
+      [](void* AClosure, unsigned char* AData, unsigned int ALength) {
+        auto* s = static_cast<std::pair<const std::string*, std::size_t*>*>(AClosure);
+        if (*s->second + ALength > s->first->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(AData, s->first->data() + *s->second, ALength);
+        *s->second += ALength;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &source);
+}
+
+// $00BBGGRR of a pixel.
+inline TColor PixelOf(cairo_surface_t* ASurface, int X, int Y) {
+  cairo_surface_flush(ASurface);
+  const unsigned char* row = cairo_image_surface_get_data(ASurface) + Y * cairo_image_surface_get_stride(ASurface);
+  std::uint32_t argb = 0;
+  std::memcpy(&argb, row + 4 * X, 4);
+  return static_cast<TColor>(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
+}
+
+// Whether two pictures differ inside a rectangle.
+inline bool Differ(cairo_surface_t* A, cairo_surface_t* B, const TRect& AArea) {
+  for (int y = AArea.Top; y < AArea.Bottom; ++y)
+    for (int x = AArea.Left; x < AArea.Right; ++x)
+      if (PixelOf(A, x, y) != PixelOf(B, x, y)) return true;
+  return false;
+}
+
+// Runs the loop until ADone holds (at most ten seconds).
+template <class F>
+bool PumpUntil(F ADone) {
+  for (int i = 0; i < 1000 && !ADone(); ++i) {
+    while (gtk_events_pending()) gtk_main_iteration();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ADone();
+}
+
+// Runs the loop for AMilliseconds.
+inline void PumpFor(int AMilliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+// Gives the Cyrillic letters keys of their own on the test's X server
+// (unused key codes and those of multimedia keys, lower case and upper
+// case), once.  Without them xdotool maps each letter to a spare key for the
+// moment of its stroke, and a program busy at that moment reads the key
+// under the next letter's mapping or none.  The toolkit must be running
+// (the X calls come from its Xlib).
+inline void MapCyrillicKeys() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* display = gdk_x11_get_default_xdisplay();
+  using TGetMapping = unsigned long* (*)(void*, unsigned char, int, int*);
+  using TChangeMapping = int (*)(void*, int, int, unsigned long*, int);
+  using TKeycodes = int (*)(void*, int*, int*);
+  using TFree = int (*)(void*);
+  using TSync = int (*)(void*, int);
+  auto getMapping = reinterpret_cast<TGetMapping>(dlsym(RTLD_DEFAULT, "XGetKeyboardMapping"));
+  auto changeMapping = reinterpret_cast<TChangeMapping>(dlsym(RTLD_DEFAULT, "XChangeKeyboardMapping"));
+  auto keycodes = reinterpret_cast<TKeycodes>(dlsym(RTLD_DEFAULT, "XDisplayKeycodes"));
+  auto xfree = reinterpret_cast<TFree>(dlsym(RTLD_DEFAULT, "XFree"));
+  auto sync = reinterpret_cast<TSync>(dlsym(RTLD_DEFAULT, "XSync"));
+  if (!display || !getMapping || !changeMapping || !keycodes || !xfree || !sync) return;
+  int low = 0, high = 0;
+  keycodes(display, &low, &high);
+  int perCode = 0;
+  unsigned long* map = getMapping(display, static_cast<unsigned char>(low), high - low + 1, &perCode);
+  if (!map) return;
+  // Key codes of the modifiers stay theirs, mapped or not.
+  struct TModifierMap {
+    int KeysPerModifier;
+    unsigned char* Codes;
+  };
+  using TGetModifiers = TModifierMap* (*)(void*);
+  using TFreeModifiers = int (*)(TModifierMap*);
+  auto getModifiers = reinterpret_cast<TGetModifiers>(dlsym(RTLD_DEFAULT, "XGetModifierMapping"));
+  auto freeModifiers = reinterpret_cast<TFreeModifiers>(dlsym(RTLD_DEFAULT, "XFreeModifiermap"));
+  std::vector<bool> modifier(256, false);
+  if (getModifiers && freeModifiers)
+    if (TModifierMap* mods = getModifiers(display)) {
+      for (int i = 0; i < 8 * mods->KeysPerModifier; ++i) modifier[mods->Codes[i]] = true;
+      freeModifiers(mods);
+    }
+  // The letters: ё, then а..я (the keysyms' lower-case run and its upper-case twin).
+  std::vector<std::pair<unsigned long, unsigned long>> letters{{0x6a3, 0x6b3}};
+  for (unsigned long k = 0x6c0; k <= 0x6df; ++k) letters.emplace_back(k, k + 0x20);
+  std::size_t next = 0;
+  for (int code = high; code >= low && next < letters.size(); --code) {
+    const unsigned long* syms = map + static_cast<std::size_t>(code - low) * perCode;
+    // Unmapped keys, and the vendor's multimedia keys no test presses.
+    bool unused = !modifier[static_cast<std::size_t>(code)];
+    for (int i = 0; i < perCode; ++i) unused = unused && (syms[i] == 0 || syms[i] >= 0x1008FF00);
+    if (!unused) continue;
+    std::vector<unsigned long> row(static_cast<std::size_t>(perCode), 0);
+    row[0] = letters[next].first;
+    if (perCode > 1) row[1] = letters[next].second;
+    changeMapping(display, code, perCode, row.data(), 1);
+    ++next;
+  }
+  xfree(map);
+  sync(display, 0);
+  PumpFor(300);
+}
+
+// The X window of a widget (its toplevel's for a form), as xdotool names it.
+inline std::string XidOf(GtkWidget* AWidget) {
+  return AWidget && AWidget->window ? std::to_string(gdk_x11_drawable_get_xid(AWidget->window)) : std::string();
+}
+
+}  // namespace test_support

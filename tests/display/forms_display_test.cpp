@@ -1,0 +1,688 @@
+// Forms read from their stored text, shown by the GTK backend on the test's
+// X server and driven with real input (xdotool): the main menu as a bar,
+// the stored properties on the widgets, the keyboard focus against the
+// form's, ProcessMessages, the sizes of windows with a fixed border, and
+// the smaller looks (input box, list frame, check box size).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
+#include "tests/display/display_support.h"
+#include "tests/support/formchurn.h"
+
+// Freed memory held back by the address sanitizer (256 MB by default)
+// would hide whether memory stays flat: a small quarantine still catches
+// uses of what was freed a moment ago.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
+namespace {
+
+using namespace test_support;
+
+class FormsOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    MapCyrillicKeys();
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
+                     TListBox::StaticClass(), TCheckBox::StaticClass(), TRadioGroup::StaticClass(),
+                     TButton::StaticClass(), TLabel::StaticClass(), TMainMenu::StaticClass(),
+                     TMenuItem::StaticClass()});
+  }
+  void TearDown() override {
+    for (TForm* form : FForms)
+      if (IsLiveObject(form)) form->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+  // The form of the stored text, shown, with its window mapped.
+  TForm* Show(const std::string& AText) {
+    auto* form = new TForm(nullptr);
+    FForms.push_back(form);
+    ReadComponentFromText(AText, form);
+    form->Show();
+    GtkWidget* window = GtkWidgetOf(form);
+    EXPECT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+    PumpFor(200);
+    return form;
+  }
+  // Gives the form's window the keyboard, as a click on it would.
+  static void FocusWindow(TForm* AForm) {
+    X("xdotool windowfocus --sync " + XidOf(GtkWidgetOf(AForm)));
+    PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(GtkWidgetOf(AForm))); });
+  }
+  // Runs xdotool in the background while the loop runs until ADone holds.
+  template <class F>
+  static bool Drive(const std::string& ACommand, F ADone) {
+    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
+    return PumpUntil(ADone);
+  }
+  // The same until xdotool has ended (the loop runs meanwhile: xdotool
+  // types some characters by remapping a key for a moment, which must be
+  // read while the mapping holds).
+  static void Drive(const std::string& ACommand) {
+    TTempDir flag;
+    const std::string done = flag.File("done");
+    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
+    PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
+    PumpFor(150);
+  }
+  template <class T>
+  static T* Child(TForm* AForm, const char* AName) {
+    return dynamic_cast<T*>(AForm->FindComponent(AName));
+  }
+
+  TApplication* FApplication = nullptr;
+  std::vector<TForm*> FForms;
+};
+
+// The widget of a class inside AWidget (AWidget itself first); nil when none.
+GtkWidget* Find(GtkWidget* AWidget, GType AType) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(AWidget, AType)) return AWidget;
+  if (!GTK_IS_CONTAINER(AWidget)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(AWidget));
+  for (GList* c = children; c && !found; c = c->next) found = Find(GTK_WIDGET(c->data), AType);
+  g_list_free(children);
+  return found;
+}
+
+// Where a widget lies on the screen.
+TRect ScreenRect(GtkWidget* AWidget) {
+  // A widget without a window of its own lies at its allocation in its
+  // parent's window.
+  gint x = 0, y = 0;
+  gdk_window_get_origin(AWidget->window, &x, &y);
+  const GtkAllocation& a = AWidget->allocation;
+  if (!gtk_widget_get_has_window(AWidget)) {
+    x += a.x;
+    y += a.y;
+  }
+  return {x, y, x + a.width, y + a.height};
+}
+
+const char* const kMenuForm = R"(object MenuForm: TForm
+  Left = 100
+  Top = 100
+  Width = 400
+  Height = 300
+  Caption = 'Меню'
+  Menu = MainMenu1
+  object Edit1: TEdit
+    Left = 10
+    Top = 10
+    Width = 150
+    Height = 25
+  end
+  object MainMenu1: TMainMenu
+    object FileItem: TMenuItem
+      Caption = '&Файл'
+      object OpenItem: TMenuItem
+        Caption = 'Открыть'
+      end
+      object QuitItem: TMenuItem
+        Caption = 'Выход'
+      end
+    end
+    object EditItem: TMenuItem
+      Caption = '&Правка'
+      object CopyItem: TMenuItem
+        Caption = 'Копировать'
+      end
+    end
+  end
+end
+)";
+
+// A main menu is a bar across the top of the window, outside the client
+// area; its menus drop down below their items; the bar stays after a menu
+// was opened and closed.
+TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
+  TForm* form = Show(kMenuForm);
+  GtkWidget* window = GtkWidgetOf(form);
+  GtkWidget* bar = Find(window, GTK_TYPE_MENU_BAR);
+  ASSERT_NE(bar, nullptr);
+  const GtkAllocation barBefore = bar->allocation;
+  EXPECT_EQ(barBefore.x, 0);
+  EXPECT_EQ(barBefore.y, 0);
+  EXPECT_EQ(barBefore.width, 400);
+  EXPECT_GT(barBefore.height, 10);
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+  ASSERT_EQ(g_list_length(items), 2u);
+  GtkWidget* file = GTK_WIDGET(items->data);
+  GtkWidget* edit = GTK_WIDGET(items->next->data);
+  g_list_free(items);
+  // Side by side, not stacked.
+  EXPECT_EQ(edit->allocation.y, file->allocation.y);
+  EXPECT_GE(edit->allocation.x, file->allocation.x + file->allocation.width);
+  // The window keeps the form's size; the client area is below the bar.
+  EXPECT_EQ(window->allocation.height, 300);
+  EXPECT_EQ(form->Height(), 300);
+  EXPECT_EQ(form->ClientHeight(), 300 - barBefore.height);
+  GtkWidget* entry = GtkWidgetOf(Child<TEdit>(form, "Edit1"));
+  const Integer entryTop = ScreenRect(entry).Top;
+  EXPECT_EQ(entryTop - ScreenRect(window).Top, barBefore.height + 10);
+
+  FocusWindow(form);
+  const TRect fileRect = ScreenRect(file);
+  GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(file));
+  ASSERT_NE(menu, nullptr);
+  GtkWidget* popup = gtk_widget_get_toplevel(menu);
+  ASSERT_TRUE(Drive("mousemove " + std::to_string(fileRect.Left + 5) + " " + std::to_string(fileRect.Top + 5) +
+                        " click 1",
+                    [&] { return gtk_widget_get_mapped(popup); }));
+  PumpFor(200);
+  gint mx = 0, my = 0;
+  gdk_window_get_origin(popup->window, &mx, &my);
+  EXPECT_NEAR(mx, fileRect.Left, 4);
+  EXPECT_GE(my, fileRect.Bottom - 2);
+  EXPECT_LE(my, fileRect.Bottom + 6);
+  ASSERT_TRUE(Drive("key Escape", [&] { return !gtk_widget_get_mapped(popup); }));
+  PumpFor(300);
+  EXPECT_TRUE(gtk_widget_get_mapped(bar));
+  EXPECT_EQ(bar->allocation.height, barBefore.height);
+  EXPECT_EQ(bar->allocation.width, barBefore.width);
+  EXPECT_EQ(ScreenRect(entry).Top, entryTop);
+}
+
+const char* const kPropertiesForm = R"(object Props: TForm
+  Left = 100
+  Top = 100
+  Width = 520
+  Height = 300
+  Caption = 'Свойства'
+  object Password: TEdit
+    Left = 10
+    Top = 10
+    Width = 150
+    Height = 25
+    PasswordChar = '*'
+  end
+  object Short: TEdit
+    Left = 10
+    Top = 40
+    Width = 150
+    Height = 25
+    MaxLength = 3
+  end
+  object Locked: TEdit
+    Left = 10
+    Top = 70
+    Width = 150
+    Height = 25
+    ReadOnly = True
+    Text = 'нельзя'
+  end
+  object Upper: TEdit
+    Left = 10
+    Top = 100
+    Width = 150
+    Height = 25
+    CharCase = ecUppercase
+  end
+  object Digits: TEdit
+    Left = 10
+    Top = 130
+    Width = 150
+    Height = 25
+    NumbersOnly = True
+  end
+  object LockedMemo: TMemo
+    Left = 200
+    Top = 10
+    Width = 150
+    Height = 60
+    Lines.Strings = (
+      'нельзя')
+    ReadOnly = True
+  end
+  object Unwrapped: TMemo
+    Left = 200
+    Top = 80
+    Width = 150
+    Height = 60
+    WordWrap = False
+  end
+  object Choice: TComboBox
+    Left = 200
+    Top = 150
+    Width = 150
+    Height = 25
+    Items.Strings = (
+      'один'
+      'два'
+      'три')
+    Style = csDropDownList
+  end
+  object ShortCombo: TComboBox
+    Left = 200
+    Top = 190
+    Width = 150
+    Height = 25
+    MaxLength = 2
+  end
+end
+)";
+
+// The text of a control as its widget holds it.
+std::string WidgetText(TWinControl* AControl) {
+  GtkWidget* widget = GtkWidgetOf(AControl);
+  if (GtkWidget* view = Find(widget, GTK_TYPE_TEXT_VIEW)) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    std::string result = text;
+    g_free(text);
+    return result;
+  }
+  if (GtkWidget* entry = Find(widget, GTK_TYPE_ENTRY)) return gtk_entry_get_text(GTK_ENTRY(entry));
+  if (GTK_IS_COMBO_BOX(widget)) {
+    gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(widget));
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+  }
+  return "";
+}
+
+// Every property a widget mirrors reaches it from the stored text, and
+// again when the program changes it: typed against, each control keeps
+// what the property allows.
+TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
+  TForm* form = Show(kPropertiesForm);
+  FocusWindow(form);
+  struct TCase {
+    const char* Control;
+    const char* Typed;  // xdotool's words
+    const char* Text;   // the control's text and its widget's afterwards
+  };
+  const TCase cases[] = {
+      {"Password", "type --delay 40 abc", "abc"},
+      {"Short", "type --delay 40 абвгд", "абв"},
+      {"Locked", "type --delay 40 xyz", "нельзя"},
+      {"Upper", "type --delay 40 abc", "ABC"},
+      {"Digits", "type --delay 40 a1b2", "12"},
+      {"LockedMemo", "type --delay 40 xyz", "нельзя"},
+      {"Choice", "type --delay 40 zz", ""},
+      {"Choice", "key Down", "один"},
+      {"ShortCombo", "type --delay 40 абв", "аб"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Control) + " " + c.Typed);
+    auto* control = Child<TWinControl>(form, c.Control);
+    control->SetFocus();
+    PumpFor(100);
+    EXPECT_EQ(GtkFocusedControl(form), control);
+    Drive(c.Typed);
+    EXPECT_EQ(control->Caption(), c.Text);
+    EXPECT_EQ(WidgetText(control), c.Text);
+  }
+  GtkWidget* password = GtkWidgetOf(Child<TEdit>(form, "Password"));
+  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(password)));
+  EXPECT_EQ(gtk_entry_get_invisible_char(GTK_ENTRY(password)), gunichar('*'));
+  auto* choice = Child<TComboBox>(form, "Choice");
+  EXPECT_EQ(choice->ItemIndex(), 0);
+  EXPECT_FALSE(GTK_IS_COMBO_BOX_ENTRY(GtkWidgetOf(choice)));
+  auto* unwrapped = Child<TMemo>(form, "Unwrapped");
+  GtkWidget* view = Find(GtkWidgetOf(unwrapped), GTK_TYPE_TEXT_VIEW);
+  EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)), GTK_WRAP_NONE);
+  unwrapped->SetFocus();
+  Drive("type --delay 10 'a long line that is wider than the memo'");
+  EXPECT_EQ(unwrapped->Lines()->Count(), 1);
+  GtkAdjustment* across = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(GtkWidgetOf(unwrapped)));
+  EXPECT_GT(gtk_adjustment_get_upper(across), gtk_adjustment_get_page_size(across));
+
+  // The program changes them: the widgets follow.
+  Child<TEdit>(form, "Password")->SetPasswordChar(0);
+  EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(password)));
+  unwrapped->SetWordWrap(true);
+  EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)), GTK_WRAP_WORD_CHAR);
+  auto* locked = Child<TEdit>(form, "Locked");
+  locked->SetReadOnly(false);
+  locked->SetFocus();
+  PumpFor(100);
+  Drive("key End type --delay 40 !");
+  EXPECT_EQ(locked->Text(), "нельзя!");
+  // Another style is another widget, with the items and the focus kept.
+  choice->SetFocus();
+  PumpFor(100);
+  choice->SetStyle(csDropDown);
+  EXPECT_TRUE(GTK_IS_COMBO_BOX_ENTRY(GtkWidgetOf(choice)));
+  PumpFor(100);
+  EXPECT_EQ(GtkFocusedControl(form), choice);
+  Drive("key ctrl+a type --delay 40 свой");
+  EXPECT_EQ(choice->Text(), "свой");
+  EXPECT_EQ(choice->Items()->Count(), 3);
+}
+
+const char* const kFocusForm = R"(object FocusForm: TForm
+  Left = 100
+  Top = 100
+  Width = 420
+  Height = 340
+  Caption = 'Фокус'
+  object Edit1: TEdit
+    Left = 10
+    Top = 10
+    Width = 150
+    Height = 25
+    TabOrder = 0
+  end
+  object Combo1: TComboBox
+    Left = 10
+    Top = 40
+    Width = 150
+    Height = 25
+    Items.Strings = (
+      'один'
+      'два')
+    TabOrder = 1
+  end
+  object Combo2: TComboBox
+    Left = 10
+    Top = 70
+    Width = 150
+    Height = 25
+    Items.Strings = (
+      'один'
+      'два')
+    Style = csDropDownList
+    TabOrder = 2
+  end
+  object Memo1: TMemo
+    Left = 10
+    Top = 100
+    Width = 150
+    Height = 50
+    TabOrder = 3
+  end
+  object Check1: TCheckBox
+    Left = 10
+    Top = 160
+    Width = 150
+    Height = 20
+    Caption = 'Флажок'
+    TabOrder = 4
+  end
+  object Radio1: TRadioGroup
+    Left = 10
+    Top = 190
+    Width = 150
+    Height = 80
+    Caption = 'Выбор'
+    Items.Strings = (
+      'первый'
+      'второй')
+    TabOrder = 5
+  end
+  object List1: TListBox
+    Left = 200
+    Top = 10
+    Width = 150
+    Height = 80
+    Items.Strings = (
+      'строка')
+    TabOrder = 6
+  end
+  object Button1: TButton
+    Left = 200
+    Top = 100
+    Width = 100
+    Height = 25
+    Caption = 'Кнопка'
+    TabOrder = 7
+  end
+  object Edit2: TEdit
+    Left = 200
+    Top = 140
+    Width = 150
+    Height = 25
+    TabOrder = 8
+  end
+end
+)";
+
+// Tab, Shift+Tab, clicks and SetFocus move the keyboard's focus and the
+// form's together, over every control class; a container entered gets
+// OnEnter.
+TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
+  TForm* form = Show(kFocusForm);
+  struct TLog {
+    std::vector<std::string> Lines;
+    void Entered(TObject* Sender) { Lines.push_back("enter " + static_cast<TComponent*>(Sender)->Name()); }
+  } log;
+  auto* radio = Child<TRadioGroup>(form, "Radio1");
+  radio->OnEnter = TNotifyEvent::Of<&TLog::Entered>(&log);
+  FocusWindow(form);
+  Child<TEdit>(form, "Edit1")->SetFocus();
+  PumpFor(100);
+  const std::vector<std::string> order = {"Combo1", "Combo2", "Memo1",  "Check1", "Radio1",
+                                          "List1",  "Button1", "Edit2", "Edit1"};
+  auto nameOf = [&](TWinControl* AControl) -> std::string {
+    if (!AControl) return "(none)";
+    // A radio group's button stands for the group.
+    if (AControl->Parent() == radio) return "Radio1";
+    return AControl->Name();
+  };
+  for (const std::string& expected : order) {
+    SCOPED_TRACE("Tab to " + expected);
+    Drive("key Tab", [&] { return nameOf(form->ActiveControl()) == expected; });
+    PumpFor(100);
+    EXPECT_EQ(nameOf(form->ActiveControl()), expected);
+    EXPECT_EQ(nameOf(GtkFocusedControl(form)), expected);
+  }
+  EXPECT_EQ(log.Lines, std::vector<std::string>{"enter Radio1"});
+  for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+    SCOPED_TRACE("Shift+Tab to " + *it);
+    Drive("key shift+Tab", [&] { return nameOf(form->ActiveControl()) == *it; });
+    PumpFor(100);
+    EXPECT_EQ(nameOf(form->ActiveControl()), *it);
+    EXPECT_EQ(nameOf(GtkFocusedControl(form)), *it);
+  }
+  // Typing after Tab lands in the control Tab reached.
+  Child<TEdit>(form, "Edit1")->SetFocus();
+  PumpFor(100);
+  Drive("key Tab type --delay 40 xyz", [&] { return Child<TComboBox>(form, "Combo1")->Text() == "xyz"; });
+  EXPECT_EQ(Child<TComboBox>(form, "Combo1")->Text(), "xyz");
+  EXPECT_EQ(Child<TEdit>(form, "Edit1")->Text(), "");
+  // A click on a radio button focuses it in both.
+  TWinControl* second = static_cast<TWinControl*>(radio->Controls(1));
+  const TRect r = ScreenRect(GtkWidgetOf(second));
+  Drive("mousemove " + std::to_string(r.Left + 6) + " " + std::to_string((r.Top + r.Bottom) / 2) + " click 1",
+        [&] { return form->ActiveControl() == second; });
+  EXPECT_EQ(form->ActiveControl(), second);
+  EXPECT_EQ(GtkFocusedControl(form), second);
+  EXPECT_EQ(radio->ItemIndex(), 1);
+  // SetFocus on each class.
+  for (const char* name : {"Memo1", "List1", "Combo2", "Check1", "Button1", "Combo1"}) {
+    SCOPED_TRACE(std::string("SetFocus ") + name);
+    auto* control = Child<TWinControl>(form, name);
+    control->SetFocus();
+    PumpFor(100);
+    EXPECT_EQ(form->ActiveControl(), control);
+    EXPECT_EQ(GtkFocusedControl(form), control);
+  }
+}
+
+// ProcessMessages handles everything pending: a label changed in a loop
+// shows each state, and nothing waits afterwards.
+TEST_F(FormsOnDisplay, ProcessMessagesHandlesEverythingPending) {
+  TForm* form = Show(R"(object Counter: TForm
+  Left = 100
+  Top = 100
+  Width = 300
+  Height = 100
+  Caption = 'Счёт'
+  object Count: TLabel
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 20
+    Caption = 'Обработано: 0'
+  end
+end
+)");
+  auto* label = Child<TLabel>(form, "Count");
+  const std::string window = XidOf(GtkWidgetOf(form));
+  int pendingAfter = 0;
+  cairo_surface_t* early = nullptr;
+  cairo_surface_t* later = nullptr;
+  for (int i = 1; i <= 400; ++i) {
+    label->SetCaption("Обработано: " + std::to_string(i));
+    Application->ProcessMessages();
+    if (gtk_events_pending()) ++pendingAfter;
+    if (i == 100) early = Photograph(window);
+    if (i == 300) later = Photograph(window);
+  }
+  EXPECT_EQ(pendingAfter, 0);
+  ASSERT_EQ(cairo_surface_status(early), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_surface_status(later), CAIRO_STATUS_SUCCESS);
+  EXPECT_TRUE(Differ(early, later, {10, 10, 210, 30}));
+  cairo_surface_destroy(early);
+  cairo_surface_destroy(later);
+}
+
+// Forms made, shown and freed with ProcessMessages between them: memory
+// stops growing after the first two hundred.
+TEST_F(FormsOnDisplay, FormsComeAndGoInFlatMemory) {
+  auto process = [] { Application->ProcessMessages(); };
+  ChurnForms(200, process);
+  const long first = ResidentKilobytes();
+  ChurnForms(1800, process);
+  const long last = ResidentKilobytes();
+  EXPECT_LE(last, first + first / 20) << first << " KB after 200 forms, " << last << " KB after 2000";
+}
+
+// A stored form keeps its size whatever its border; a dialog's window is a
+// dialog without minimise and maximise.
+TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
+  struct TCase {
+    const char* Border;
+    bool Resizable;
+    GdkWindowTypeHint Hint;
+    bool Minimise;  // the frame offers minimising and maximising
+  };
+  const TCase cases[] = {
+      {"bsSizeable", true, GDK_WINDOW_TYPE_HINT_NORMAL, true},
+      {"bsSingle", false, GDK_WINDOW_TYPE_HINT_NORMAL, true},
+      {"bsDialog", false, GDK_WINDOW_TYPE_HINT_DIALOG, false},
+      {"bsToolWindow", false, GDK_WINDOW_TYPE_HINT_UTILITY, false},
+      {"bsSizeToolWin", true, GDK_WINDOW_TYPE_HINT_UTILITY, false},
+      {"bsNone", false, GDK_WINDOW_TYPE_HINT_NORMAL, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Border);
+    TForm* form = Show(std::string("object Bordered: TForm\n  Left = 200\n  Top = 150\n  Width = 320\n"
+                                   "  Height = 200\n  BorderStyle = ") +
+                       c.Border +
+                       "\n  Caption = 'Рамка'\n  object OK: TButton\n    Left = 10\n    Top = 10\n"
+                       "    Width = 75\n    Height = 25\n    Caption = 'OK'\n  end\nend\n");
+    GtkWidget* window = GtkWidgetOf(form);
+    EXPECT_EQ(window->allocation.width, 320);
+    EXPECT_EQ(window->allocation.height, 200);
+    EXPECT_EQ(form->Width(), 320);
+    EXPECT_EQ(form->Height(), 200);
+    EXPECT_EQ(form->ClientWidth(), 320);
+    EXPECT_EQ(form->ClientHeight(), 200);
+    EXPECT_EQ(gtk_window_get_resizable(GTK_WINDOW(window)), c.Resizable);
+    EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(window)), c.Hint);
+    // The Motif hints the window manager reads: flags, functions,
+    // decorations (minimise 8 and maximise 16 among the functions).
+    const std::string hints = X("xprop -id " + XidOf(window) + " _MOTIF_WM_HINTS");
+    const std::size_t at = hints.find("= ");
+    if (std::string(c.Border) != "bsNone") {
+      ASSERT_NE(at, std::string::npos) << hints;
+      const unsigned long functions = std::stoul(hints.substr(hints.find(", ", at) + 2), nullptr, 16);
+      EXPECT_EQ((functions & 24) == 24, c.Minimise) << hints;
+    }
+    form->Free();
+    PumpFor(50);
+  }
+}
+
+// The smaller looks: the input box's prompt has space around it, a list
+// box has a frame as a memo has, a check box grows to its caption.
+TEST_F(FormsOnDisplay, InputBoxListFrameAndCheckBoxSize) {
+  TForm* form = Show(R"(object Looks: TForm
+  Left = 100
+  Top = 100
+  Width = 400
+  Height = 200
+  Caption = 'Вид'
+  object List1: TListBox
+    Left = 10
+    Top = 10
+    Width = 120
+    Height = 80
+  end
+  object Memo1: TMemo
+    Left = 140
+    Top = 10
+    Width = 120
+    Height = 80
+  end
+  object Check1: TCheckBox
+    Left = 10
+    Top = 100
+    Width = 20
+    Height = 17
+    Caption = 'Довольно длинная подпись флажка'
+  end
+end
+)");
+  EXPECT_EQ(gtk_scrolled_window_get_shadow_type(GTK_SCROLLED_WINDOW(GtkWidgetOf(Child<TListBox>(form, "List1")))),
+            GTK_SHADOW_IN);
+  EXPECT_EQ(gtk_scrolled_window_get_shadow_type(GTK_SCROLLED_WINDOW(GtkWidgetOf(Child<TMemo>(form, "Memo1")))),
+            GTK_SHADOW_IN);
+  auto* check = Child<TCheckBox>(form, "Check1");
+  GtkWidget* box = GtkWidgetOf(check);
+  gtk_widget_set_size_request(box, -1, -1);
+  GtkRequisition wanted{};
+  gtk_widget_size_request(box, &wanted);
+  gtk_widget_set_size_request(box, check->Width(), check->Height());
+  EXPECT_GE(check->Width(), wanted.width);
+  EXPECT_GE(check->Height(), wanted.height);
+
+  // The input box: the prompt stands clear of the dialog's edges.
+  struct TProbe {
+    gint PromptX = -1, PromptY = -1;
+    static gboolean Look(gpointer AProbe) {
+      auto* probe = static_cast<TProbe*>(AProbe);
+      GList* toplevels = gtk_window_list_toplevels();
+      for (GList* w = toplevels; w; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+          if (GtkWidget* label = Find(GTK_WIDGET(w->data), GTK_TYPE_LABEL)) {
+            probe->PromptX = label->allocation.x;
+            probe->PromptY = label->allocation.y;
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+            g_list_free(toplevels);
+            return G_SOURCE_REMOVE;
+          }
+      g_list_free(toplevels);
+      return G_SOURCE_CONTINUE;
+    }
+  } probe;
+  g_timeout_add(100, &TProbe::Look, &probe);
+  AnsiString value = "что-то";
+  EXPECT_FALSE(DialogProvider().InputQuery("Ввод", "Подсказка", value));
+  EXPECT_GE(probe.PromptX, 12);
+  EXPECT_GE(probe.PromptY, 12);
+}
+
+}  // namespace
