@@ -7,6 +7,7 @@
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
@@ -34,6 +35,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},
     {"vpi_DialogImport", &RegisterDialogImporter, &UnregisterDialogImporter},
     {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
+    {"MoZEOSImport", &InitZeosUnit, &DoneZeosUnit},
 };
 
 }  // namespace

@@ -416,6 +416,18 @@ inline int FreePort() {
   return port;
 }
 
+// Whether something accepts connections on APort of 127.0.0.1.
+inline bool Listening(int APort) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(APort));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
 // Dovecot with a configuration of its own in AFolder, serving the maildir
 // AFolder + "spool/Maildir" (a TSmtpServer's) over IMAP and POP3 on
 // 127.0.0.1 to the user "user" with the password "secret"; logins want
@@ -473,16 +485,6 @@ class TDovecot {
   int PopPort() const { return FPopPort; }
 
  private:
-  static bool Listening(int APort) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(APort));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-  }
   std::string FFolder;
   pid_t FPid = -1;
   int FImapPort = 0;

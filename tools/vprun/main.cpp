@@ -49,6 +49,7 @@
 #include "bindings/core/vpi_System.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
@@ -191,6 +192,7 @@ class THost : public TObject {
     AddImporter(TXMLImport::StaticClass());
     AddImporter(TSynapseImport::StaticClass());
     AddImporter(TvpUOSImport::StaticClass());
+    AddImporter(TZEOSImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
