@@ -152,11 +152,11 @@ TEST(TcpServer, AnEndedConnectionGivesBackItsSocketAndThread) {
     c->SendString("hello\r\n");
     EXPECT_EQ(c->RecvString(5000), "hello");
   }
-  ASSERT_TRUE(Pump([&] { return h.Terminated == kClients; }));
+  ASSERT_TRUE(PumpUntil([&] { return h.Terminated == kClients; }));
   // OnTerminate still saw each socket open; then it was closed and freed,
   // and the system thread released: only the objects stay listed.
   EXPECT_EQ(h.OpenAtEnd, kClients);
-  EXPECT_TRUE(Pump([&] {
+  EXPECT_TRUE(PumpUntil([&] {
     return Entries("/proc/self/fd") <= descriptors && Entries("/proc/self/task") <= threads;
   }));
   EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
@@ -193,7 +193,7 @@ TEST(TcpServer, AFailedAcceptMakesNoThreadAndTheServerGoesOn) {
   to.sin_port = htons(static_cast<uint16_t>(StrToInt(port)));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int fd : fds) connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  const bool failed = Pump([&] { return server->AcceptFailures() >= 2; });
+  const bool failed = PumpUntil([&] { return server->AcceptFailures() >= 2; });
   CheckSynchronize(50);
   const Integer listed = server->ThreadList()->Count();
   setrlimit(RLIMIT_NOFILE, &saved);
@@ -203,7 +203,7 @@ TEST(TcpServer, AFailedAcceptMakesNoThreadAndTheServerGoesOn) {
   for (int fd : fds) {
     ASSERT_EQ(send(fd, "x\r\n", 3, MSG_NOSIGNAL), 3);
   }
-  EXPECT_TRUE(Pump([&] { return server->ThreadList()->Count() == kClients && h.Data >= kClients; }));
+  EXPECT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == kClients && h.Data >= kClients; }));
   for (int fd : fds) {
     char buffer[8] = {};
     EXPECT_EQ(recv(fd, buffer, sizeof buffer, 0), 3);
