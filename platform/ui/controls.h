@@ -409,6 +409,11 @@ class TControl : public TComponent {
   void WMMouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
   void WMMouseMove(TShiftState AShift, Integer X, Integer Y);
   void WMDblClick();
+  // The wheel turned over the control (WheelDelta: 120 per notch, positive
+  // away from the user); true when it was handled.
+  bool WMMouseWheel(TShiftState AShift, Integer AWheelDelta, Integer X, Integer Y);
+  // The pointer left the control.
+  void WMMouseLeave();
   // The widget was activated (a native button pressed by mouse or key).
   void WMClick();
   virtual void Click();
@@ -462,6 +467,11 @@ class TControl : public TComponent {
   void AdjustSize();
   virtual void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
   virtual void MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
+  virtual void MouseMove(TShiftState AShift, Integer X, Integer Y);
+  virtual void DblClick();
+  // OnMouseWheel; true when a handler handled it.
+  virtual bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos);
+  virtual void MouseLeave();
   // The user clicked the control (mouse or key): Click, unless the control
   // changes its state first (a check box toggles).
   virtual void UserClick() { Click(); }
