@@ -337,6 +337,10 @@ TEST_F(XGridTest, LinesFollowTheOptionsAndTheTitleStyle) {
 }
 
 TEST_F(XGridTest, TheCheckBoxImagesAreRegisteredOnce) {
+  // The first grid registered them; a second grid does not again.
+  Load("");
+  EXPECT_FALSE(RegisterCustomXGrid());
+  Load("");
   EXPECT_FALSE(RegisterCustomXGrid());
   const TOwned<TBitmap> checked(LoadGridImage("dbgridcheckedcb"));
   const TOwned<TBitmap> unchecked(LoadGridImage("dbgriduncheckedcb"));
