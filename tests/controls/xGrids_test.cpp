@@ -12,8 +12,12 @@
 #include "platform/classes/objtext.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "platform/xml/xmlconf.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using namespace test_support;
 
 // A grid that keeps its cells' texts.
 class TTestXGrid : public TCustomXGrid {
@@ -538,6 +542,108 @@ TEST_F(XGridTest, TheWheelMovesTheCurrentRow) {
   EXPECT_EQ(grid->Row(), 3);
   grid->WMMouseWheel({ssCtrl}, -120, 50, 50);
   EXPECT_EQ(grid->Col(), 2);
+}
+
+// --- The layout file ------------------------------------------------------------------------------
+
+TEST_F(XGridTest, WithoutSaveOptionsTheLayoutIsThreeKeys) {
+  TTestXGrid* grid = Load("    ColCount = 7\n");
+  grid->SetColWidths(3, 99);
+  const TOwned<TXMLConfig> cfg(new TXMLConfig(nullptr));
+  grid->SaveLayout(cfg.get());
+  EXPECT_EQ(cfg->AsText(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CONFIG>\n  <grid version=\"3\">\n"
+            "    <saveoptions create=\"False\" position=\"False\"/>\n  </grid>\n</CONFIG>\n");
+  // Nor does it read anything.
+  cfg->SetValue("grid/saveoptions/create", true);
+  cfg->SetValue("grid/design/columncount", 2);
+  grid->LoadLayout(cfg.get(), 3);
+  EXPECT_EQ(grid->ColCount(), 7);
+}
+
+TEST_F(XGridTest, TheLayoutComesBackFromItsFile) {
+  const TTempDir dir;
+  TTestXGrid* grid = Load(
+      "    ColCount = 6\n    RowCount = 30\n    DefaultRowHeight = 22\n"
+      "    Options = [xgoFixedVertLine, xgoRangeSelect, xgoEditing, xgoSmoothScroll, xgoRowHightLight]\n",
+      300, 200);
+  grid->SaveOptions = {soxDesign, soxPosition};
+  grid->SetColWidths(2, 120);
+  grid->SetRowHeights(4, 40);
+  grid->SetRow(25);
+  grid->SetCol(3);
+  const Integer top = grid->TopRow();
+  {
+    const TOwned<TXMLConfig> cfg(new TXMLConfig(nullptr));
+    cfg->SetFilename(dir.File("layout.xml"));
+    grid->SaveLayout(cfg.get());
+    cfg->Flush();
+  }
+  TTestXGrid* other = Load("", 300, 200);
+  other->SaveOptions = {soxDesign};
+  const TOwned<TXMLConfig> cfg(new TXMLConfig(nullptr));
+  cfg->SetFilename(dir.File("layout.xml"));
+  other->LoadLayout(cfg.get(), 3);
+  EXPECT_EQ(other->ColCount(), 6);
+  EXPECT_EQ(other->RowCount(), 30);
+  EXPECT_EQ(other->DefaultRowHeight(), 22);
+  EXPECT_EQ(other->ColWidths(2), 120);
+  EXPECT_EQ(other->RowHeights(4), 40);
+  EXPECT_EQ(other->Options(), grid->Options());
+  EXPECT_EQ((TPoint{other->Col(), other->Row()}), (TPoint{3, 25}));
+  EXPECT_EQ(other->TopRow(), top);
+  EXPECT_EQ(other->Selection(), (TRect{3, 25, 3, 25}));
+  // A file of version 1 knows no smooth scrolling; rows it names past the
+  // grid are passed over.
+  cfg->SetValue("grid/design/rows/rowcount", 2);
+  cfg->SetValue("grid/design/rows/row2/index", 300);
+  cfg->SetValue("grid/design/rows/row2/height", 5);
+  other->LoadLayout(cfg.get(), 1);
+  EXPECT_FALSE(other->Options().Contains(xgoSmoothScroll));
+  EXPECT_TRUE(other->Options().Contains(xgoRowHightLight));
+  EXPECT_EQ(other->RowCount(), 30);
+}
+
+TEST_F(XGridTest, ColumnsComeBackFromTheLayout) {
+  TTestXGrid* grid = Load(
+      "    Columns = <\n      item\n        Title.Caption = 'Цена'\n        Color = clYellow\n      end\n"
+      "      item\n        Width = 80\n        PickList.Strings = (\n          'да'\n          'нет'\n"
+      "        )\n      end\n      item\n        ButtonStyle = cbsxCheckboxColumn\n      end>\n");
+  grid->SaveOptions = {soxDesign};
+  const TOwned<TXMLConfig> cfg(new TXMLConfig(nullptr));
+  grid->SaveLayout(cfg.get());
+  EXPECT_FALSE(cfg->HasValue("grid/design/columns/column0/width/value"));
+  EXPECT_EQ(cfg->GetValue("grid/design/columns/column1/picklist/value", ""), "да,нет");
+  cfg->DeleteValue("grid/design/columns/column2/title/caption/value");
+  TTestXGrid* other = Load("");
+  other->SaveOptions = {soxDesign};
+  other->LoadLayout(cfg.get(), 3);
+  ASSERT_EQ(other->Columns()->Count(), 3);
+  EXPECT_EQ(other->ColCount(), 4);
+  EXPECT_EQ(other->Columns()->Items(0)->Title()->Caption(), "Цена");
+  EXPECT_EQ(other->Columns()->Items(0)->Color(), clYellow);
+  EXPECT_EQ(other->ColWidths(2), 80);
+  EXPECT_EQ(other->Columns()->Items(1)->PickList()->CommaText(), "да,нет");
+  EXPECT_EQ(other->Columns()->Items(2)->ButtonStyle(), cbsxCheckboxColumn);
+  EXPECT_EQ(other->Columns()->Items(2)->Title()->Caption(), "title 2");
+}
+
+TEST_F(XGridTest, ALayoutFileThatIsNoXmlIsRefused) {
+  const TTempDir dir;
+  const std::string file = dir.Write("bad.xml", "grid/design/rowcount = 3\n");
+  TTestXGrid* grid = Load("");
+  grid->SaveOptions = {soxDesign};
+  const TOwned<TXMLConfig> cfg(new TXMLConfig(nullptr));
+  EXPECT_NE(ErrorOf([&] { cfg->SetFilename(file); }), "");
+  grid->LoadLayout(cfg.get(), 3);
+  EXPECT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(ReadFileBytes(file), "grid/design/rowcount = 3\n");
+  // A colour that is no colour ends the reading there.
+  cfg->SetValue("grid/saveoptions/create", true);
+  cfg->SetValue("grid/design/columns/columnsenabled", true);
+  cfg->SetValue("grid/design/columns/columncount", 1);
+  cfg->SetValue("grid/design/columns/column0/color/value", "clNoSuchColour");
+  EXPECT_EQ(ErrorOf([&] { grid->LoadLayout(cfg.get(), 3); }).substr(0, 13), "EConvertError");
 }
 
 }  // namespace
