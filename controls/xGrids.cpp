@@ -171,6 +171,16 @@ void TCustomXGrid::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
+void TCustomXGrid::ReplaceColumns(TxGridColumns* AColumns) {
+  FreeObject(std::exchange(FColumns, AColumns));
+}
+
+bool TCustomXGrid::RowHasContent(Integer aRow) const {
+  for (Integer c = FFixedCols; c < ColCount(); ++c)
+    if (!GetCells(c, aRow).empty()) return true;
+  return false;
+}
+
 TxGridColumns* TCustomXGrid::CreateColumns() { return new TxGridColumns(this, TxGridColumn::StaticClass()); }
 
 void TCustomXGrid::Loaded() {
@@ -1545,6 +1555,8 @@ TxGridColumn::~TxGridColumn() {
   FFont->Free();
   FPickList->Free();
 }
+
+void TxGridColumn::ReplaceTitle(TxGridColumnTitle* ATitle) { FreeObject(std::exchange(FTitle, ATitle)); }
 
 TxGridColumnTitle* TxGridColumn::CreateTitle() { return new TxGridColumnTitle(this); }
 

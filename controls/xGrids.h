@@ -267,6 +267,8 @@ class TxGridColumn : public TCollectionItem {
  protected:
   AnsiString GetDisplayName() const override;
   virtual TxGridColumnTitle* CreateTitle();
+  // Puts another title in place (a descendant's kind).
+  void ReplaceTitle(TxGridColumnTitle* ATitle);
 
  private:
   template <class T>
@@ -603,6 +605,9 @@ class TCustomXGrid : public TCustomControl {
   bool MoveNextSelectable(bool Relative, Integer DCol, Integer DRow);
   bool MoveNextAuto(bool Inverse);
   void MoveColRow(bool IsColumn, Integer FromIndex, Integer ToIndex);
+  // Takes a column or row out of the grid ("Grid index out of range."
+  // outside it).
+  void DeleteColRow(bool IsColumn, Integer Index);
   bool EditorGetValue(bool Validate);
   void EditorSelectAll();
   void EditorShowChar(const TUTF8Char& Ch);
@@ -648,6 +653,8 @@ class TCustomXGrid : public TCustomControl {
   virtual bool CanGridAcceptKey(Word Key, TShiftState Shift) { return true; }
   virtual void CellClick(Integer aCol, Integer aRow, TMouseButton Button, const TPoint& MousePos) {}
   virtual void ColRowMoved(bool IsColumn, Integer FromIndex, Integer ToIndex) {}
+  // Before a column or row is taken out.
+  virtual void ColRowDeleted(bool IsColumn, Integer Index) {}
   virtual void ColWidthsChanged() {}
   virtual TxGridColumns* CreateColumns();
   virtual void DoCopyToClipboard() {}
@@ -712,6 +719,8 @@ class TCustomXGrid : public TCustomControl {
   virtual bool ScrollBarAutomatic(TScrollBarKind Which) const;
   virtual void SelectEditor();
   virtual bool SelectCell(Integer aCol, Integer aRow) { return true; }
+  // Whether some cell of the row has text (a row is appended after it).
+  virtual bool RowHasContent(Integer aRow) const;
   virtual void SetEditText(Integer aCol, Integer aRow, const AnsiString& Value) {}
   virtual void SetFixedColorValue(TColor AValue);
   virtual void SetSelectedColorValue(TColor AValue);
@@ -769,6 +778,8 @@ class TCustomXGrid : public TCustomControl {
   }
   // The text style PrepareCanvas chose for the cell being drawn.
   TTextStyle& CanvasTextStyle() { return FCanvasTextStyle; }
+  // Puts another column collection in place (a descendant's kind).
+  void ReplaceColumns(TxGridColumns* AColumns);
   // Sets a canvas font unless it already is that one.
   void SetCanvasFont(TFont* AFont);
   void InvalidateGridRect(const TRect& ARect);

@@ -96,9 +96,7 @@ bool TCustomXGrid::MoveNextSelectable(bool Relative, Integer DCol, Integer DRow)
   TPoint target = Relative ? TPoint{FCol + DCol, FRow + DRow} : TPoint{DCol, DRow};
   if (Relative && FOptions.Contains(xgoEditing) && FOptions.Contains(xgoAutoAddRows)) {
     if (DRow == 1 && target.Y >= RowCount() && !FRowAutoInserted) {
-      bool hasText = false;
-      for (Integer c = FFixedCols; c < ColCount() && !hasText; ++c) hasText = !GetCells(c, FRow).empty();
-      if (hasText) {
+      if (RowHasContent(FRow)) {
         SetRowCount(RowCount() + 1);
         FRowAutoInserted = true;
       }
@@ -206,6 +204,30 @@ void TCustomXGrid::MoveColRow(bool IsColumn, Integer FromIndex, Integer ToIndex)
     else
       AdjustEditorBounds(FCol, next);
   }
+}
+
+void TCustomXGrid::DeleteColRow(bool IsColumn, Integer Index) {
+  const Integer count = IsColumn ? ColCount() : RowCount();
+  if (Index < 0 || Index >= count) RaiseNew<xEGridException>("Grid index out of range.");
+  if (FEditorMode) EditorHide();
+  ColRowDeleted(IsColumn, Index);
+  if (IsColumn && FColumns->Enabled() && ColumnIndexFromGridColumn(Index) >= 0) {
+    FColumns->Delete(ColumnIndexFromGridColumn(Index));
+    return;
+  }
+  if (count == 1) {
+    Clear();
+    return;
+  }
+  if (IsColumn) {
+    if (Index < FFixedCols) --FFixedCols;
+    FCols.erase(FCols.begin() + Index);
+  } else {
+    if (Index < FFixedRows) --FFixedRows;
+    FRows.erase(FRows.begin() + Index);
+  }
+  FSizesDirty = true;
+  AdjustCount(IsColumn, count, count - 1);
 }
 
 // --- The mouse ------------------------------------------------------------------------------------------------
