@@ -450,6 +450,7 @@ class TCustomXGrid : public TCustomControl {
   static void Publish(TPublisher& P);
   void BeforeDestruction() override;
   void AssignTo(TPersistent* ADest) override;
+  bool TakesKeyboard() const override { return true; }
 
   // --- Counts and sizes
   Integer ColCount() const { return static_cast<Integer>(FCols.size()); }

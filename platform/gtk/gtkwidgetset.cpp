@@ -123,11 +123,16 @@ class TGtkPeer : public TWinPeer {
     if (FFixed) {
       g_object_set_data(G_OBJECT(FFixed), kPeerKey, this);
       gtk_fixed_set_has_window(GTK_FIXED(FFixed), TRUE);
-      gtk_widget_add_events(FFixed, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+      gtk_widget_add_events(FFixed, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                        GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+      // A drawn control that handles keys itself takes the keyboard focus.
+      if (AControl->TakesKeyboard()) gtk_widget_set_can_focus(FFixed, TRUE);
       Connect(FFixed, "expose-event", G_CALLBACK(&TGtkPeer::OnExpose));
       Connect(FFixed, "button-press-event", G_CALLBACK(&TGtkPeer::OnButtonPress));
       Connect(FFixed, "button-release-event", G_CALLBACK(&TGtkPeer::OnButtonRelease));
       Connect(FFixed, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnMotion));
+      Connect(FFixed, "scroll-event", G_CALLBACK(&TGtkPeer::OnScroll));
+      Connect(FFixed, "leave-notify-event", G_CALLBACK(&TGtkPeer::OnLeave));
       Connect(FFixed, "remove", G_CALLBACK(&TGtkPeer::OnChildRemoved));
     }
   }
@@ -348,6 +353,21 @@ class TGtkPeer : public TWinPeer {
           {static_cast<Integer>(AEvent->x_root), static_cast<Integer>(AEvent->y_root)});
       (*target)->WMMouseUp(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y);
     });
+    return FALSE;
+  }
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* AEvent, TGtkPeer* APeer) {
+    bool handled = false;
+    Guard([&] {
+      if (AEvent->direction != GDK_SCROLL_UP && AEvent->direction != GDK_SCROLL_DOWN) return;
+      TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
+      handled = APeer->MouseTarget(p)->WMMouseWheel(ShiftOf(AEvent->state),
+                                                    AEvent->direction == GDK_SCROLL_UP ? 120 : -120, p.X, p.Y);
+    });
+    return handled;
+  }
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* AEvent, TGtkPeer* APeer) {
+    if (AEvent->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    Guard([&] { APeer->Control()->WMMouseLeave(); });
     return FALSE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* AEvent, TGtkPeer* APeer) {

@@ -610,6 +610,9 @@ class TWinControl : public TControl {
   static TWinControl* FindByHandle(QWord AHandle);
   TWinPeer* Peer() const { return FPeer; }
   virtual TPeerKind PeerKind() const { return pkContainer; }
+  // A drawn control that handles the keyboard itself (its window takes the
+  // keyboard focus).
+  virtual bool TakesKeyboard() const { return false; }
   // The peer exists while the control lies on a form (or is one).
   void UpdatePeer();
   // A property the peer mirrors changed: the peer shows it (a new peer when
