@@ -1469,13 +1469,6 @@ TColor TxGridColumnTitle::GetDefaultColor() const {
   return grid ? grid->FixedColor() : clBtnFace;
 }
 
-template <class T>
-void TxGridColumnTitle::SetPlain(T& AField, const T& AValue) {
-  if (AField == AValue) return;
-  AField = AValue;
-  if (FColumn) FColumn->ColumnChanged();
-}
-
 namespace {
 template <class T>
 bool SetTitleOptional(TxOptional<T>& ASlot, const T& AValue, const T& ADefault) {

@@ -932,5 +932,12 @@ class TCustomXGrid : public TCustomControl {
   TTextStyle FCanvasTextStyle;
 };
 
+template <class T>
+void TxGridColumnTitle::SetPlain(T& AField, const T& AValue) {
+  if (AField == AValue) return;
+  AField = AValue;
+  if (FColumn) FColumn->ColumnChanged();
+}
+
 // The cursors of sizing and moving.
 inline constexpr TCursor crHSplit = -14, crVSplit = -15, crMultiDrag = -16;

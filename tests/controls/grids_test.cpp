@@ -262,6 +262,24 @@ TEST_F(StringGridTest, TheValueListEditorShowsItsStrings) {
   EXPECT_TRUE(editor->IsEmptyRow(1));
 }
 
+TEST_F(StringGridTest, CheckBoxColumnsShowTheirImages) {
+  TStringGrid* grid = LoadGrid("TStringGrid",
+                               "    Columns = <\n      item\n        ButtonStyle = cbsCheckboxColumn\n"
+                               "        ValueChecked = 'да'\n      end>\n"
+                               "    Cells = (\n      2\n      1\n      1\n      'да'\n      1\n      2\n      '0'\n    )\n");
+  EXPECT_EQ(grid->GridColumns()->Items(0)->GridButtonStyle(), cbsCheckboxColumn);
+  auto boxAt = [&](Integer aRow) {
+    const TRect r = grid->CellRect(1, aRow);
+    return TPoint{(r.Left + r.Right - 13) / 2, (r.Top + r.Bottom - 13) / 2};
+  };
+  // The check mark's pixel at (9, 3) of the image, and the box's corners.
+  const TPoint checked = boxAt(1), unchecked = boxAt(2), grayed = boxAt(3);
+  EXPECT_EQ(Headless::Pixel(FForm, checked.X + 9, checked.Y + 3), 0x000000);
+  EXPECT_EQ(Headless::Pixel(FForm, checked.X, checked.Y), 0x808080);
+  EXPECT_EQ(Headless::Pixel(FForm, unchecked.X + 9, unchecked.Y + 3), 0xFFFFFF);
+  EXPECT_EQ(Headless::Pixel(FForm, grayed.X + 9, grayed.Y + 3), 0x808080);
+}
+
 TEST_F(StringGridTest, SelectCellRefusesAMove) {
   struct TRefuser {
     void Select(TObject*, Integer aCol, Integer aRow, bool& CanSelect) { CanSelect = aRow != 2; }

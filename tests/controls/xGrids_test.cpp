@@ -50,6 +50,13 @@ class TTestXGrid : public TCustomXGrid {
   }
   void Correct(TObject*, Integer, Integer, const AnsiString&, AnsiString& NewValue) { NewValue = "fixed"; }
   void Shown(TObject*, Exception* E) { Events.push_back("shown " + E->Message()); }
+  void Button(TObject*, Integer aCol, Integer aRow) {
+    Events.push_back("button " + std::to_string(aCol) + "," + std::to_string(aRow));
+  }
+  TEdit* PlainEditor = nullptr;
+  void ChooseEditor(TObject*, Integer aCol, Integer, TWinControl*& Editor) {
+    if (aCol == 3) Editor = PlainEditor;
+  }
 };
 VP_IMPLEMENT_CLASS(TTestXGrid)
 
@@ -533,6 +540,46 @@ TEST_F(XGridTest, AClickOnTheCurrentCellEditsIt) {
   ASSERT_TRUE(grid->EditorMode());
   EXPECT_EQ(grid->StringEditor()->Text(), "word");
   EXPECT_EQ(grid->StringEditor()->SelLength(), 4);
+}
+
+TEST_F(XGridTest, EachColumnEditsWithTheEditorOfItsButtonStyle) {
+  TTestXGrid* grid = Load(std::string(kEditing) +
+                          "    Columns = <\n      item\n        DropDownRows = 3\n        PickList.Strings = (\n"
+                          "          'один'\n          'два'\n        )\n      end\n      item\n"
+                          "        ButtonStyle = cbsxEllipsis\n      end\n      item\n      end>\n");
+  grid->OnButtonClick = TxOnSelectEvent::Of<&TTestXGrid::Button>(grid);
+  grid->PlainEditor = new TEdit(FForm);
+  grid->PlainEditor->SetText("прежний");
+  grid->OnSelectEditor = TxOnSelectEditorEvent::Of<&TTestXGrid::ChooseEditor>(grid);
+  // An empty button style with a pick list: the pick-list editor with the
+  // column's items and rows.
+  Headless::TypeText(FForm, "д");
+  ASSERT_EQ(grid->Editor(), grid->PickListEditor());
+  EXPECT_EQ(grid->PickListEditor()->Items()->CommaText(), "один,два");
+  EXPECT_EQ(grid->PickListEditor()->DropDownCount, 3);
+  EXPECT_EQ(grid->PickListEditor()->Text(), "д");
+  Headless::PressKey(FForm, VK_RETURN);
+  EXPECT_EQ(grid->Cells[(std::pair<Integer, Integer>{1, 1})], "д");
+  // The ellipsis: text and button side by side; the button clicks the cell.
+  ASSERT_EQ(grid->Col(), 2);
+  Headless::PressKey(FForm, VK_RETURN);
+  ASSERT_EQ(grid->Editor(), grid->ButtonTextEditor());
+  TxButtonCellEditor* button = grid->ButtonEditor();
+  EXPECT_TRUE(button->Visible());
+  EXPECT_EQ(button->Width(), 25);
+  EXPECT_EQ(button->Parent(), grid->ButtonTextEditor());
+  Headless::Click(button);
+  EXPECT_EQ(grid->Events, (std::vector<std::string>{"button 2,1"}));
+  // An editor the program chose that answers no grid message: typing
+  // replaces its text and puts the caret after the character.
+  grid->SetFocus();
+  Headless::PressKey(FForm, VK_RIGHT);
+  ASSERT_EQ(grid->Col(), 3);
+  Headless::TypeText(FForm, "a");
+  ASSERT_EQ(grid->Editor(), grid->PlainEditor);
+  EXPECT_EQ(grid->EditorOptions(), 0);
+  EXPECT_EQ(grid->PlainEditor->Text(), "a");
+  EXPECT_EQ(grid->PlainEditor->SelStart(), 1);
 }
 
 TEST_F(XGridTest, TheWheelMovesTheCurrentRow) {
