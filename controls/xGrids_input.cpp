@@ -816,7 +816,8 @@ void TCustomXGrid::ShowCellHint(const TPoint& APoint) {
   const TPoint cell = MouseToCell(APoint);
   FAllowOutboundEvents = true;
   if (cell.X < 0 || cell.Y < 0) return;
-  if (FLastHintCell.X < 0 && FLastHintCell.Y < 0 && Hint() != FShownHint) FSavedHint = Hint();
+  // The control's own hint is what it shows when no cell hint is shown.
+  if (Hint() != FShownHint) FSavedHint = Hint();
   AnsiString text1, text2;
   PrepareCellHints(cell.X, cell.Y);
   try {

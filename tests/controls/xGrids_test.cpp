@@ -54,6 +54,9 @@ class TTestXGrid : public TCustomXGrid {
     Events.push_back("button " + std::to_string(aCol) + "," + std::to_string(aRow));
   }
   TEdit* PlainEditor = nullptr;
+  void CellHint(TObject*, Integer aCol, Integer aRow, AnsiString& HintText) {
+    HintText = "ячейка " + std::to_string(aCol) + "," + std::to_string(aRow);
+  }
   void ChooseEditor(TObject*, Integer aCol, Integer, TWinControl*& Editor) {
     if (aCol == 3) Editor = PlainEditor;
   }
@@ -580,6 +583,55 @@ TEST_F(XGridTest, EachColumnEditsWithTheEditorOfItsButtonStyle) {
   EXPECT_EQ(grid->EditorOptions(), 0);
   EXPECT_EQ(grid->PlainEditor->Text(), "a");
   EXPECT_EQ(grid->PlainEditor->SelStart(), 1);
+}
+
+TEST_F(XGridTest, CellHintsJoinTheControlsHintAsThePriorityAsks) {
+  TTestXGrid* grid = Load("    Options = [xgoCellHints, xgoTruncCellHints]\n    Hint = 'Таблица'\n");
+  grid->OnGetCellHint = TxGetCellHintEvent::Of<&TTestXGrid::CellHint>(grid);
+  grid->Cells[{2, 2}] = std::string(40, 'w');
+  struct TCase {
+    TxCellHintPriority Priority;
+    TPoint Cell;
+    const char* Hint;
+  };
+  const TCase cases[] = {
+      {chpxTruncOnly, {1, 1}, "ячейка 1,1"},
+      {chpxTruncOnly, {2, 2}, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+      {chpxAll, {1, 2}, "Таблица\rячейка 1,2"},
+      {chpxAll, {2, 2}, "Таблица\rячейка 2,2\rwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+      {chpxAllNoDefault, {3, 1}, "ячейка 3,1"},
+  };
+  for (const TCase& c : cases) {
+    grid->CellHintPriority = c.Priority;
+    grid->WMMouseMove({}, 1, 1);
+    const TPoint p = Middle(grid, c.Cell.X, c.Cell.Y);
+    grid->WMMouseMove({}, p.X, p.Y);
+    EXPECT_EQ(grid->Hint(), c.Hint) << c.Cell.X << "," << c.Cell.Y;
+  }
+  // Leaving the grid gives the control its own hint back.
+  grid->WMMouseLeave();
+  EXPECT_EQ(grid->Hint(), "Таблица");
+}
+
+TEST_F(XGridTest, AssigningAGridCopiesItsLayoutAndPosition) {
+  TTestXGrid* source = Load("    ColCount = 7\n    RowCount = 12\n    FixedCols = 2\n    DefaultColWidth = 50\n"
+                            "    Options = [xgoRowSelect]\n    FixedColor = clAqua\n");
+  source->SetColWidths(3, 77);
+  source->SetRowHeights(5, 31);
+  source->SetRow(9);
+  const TOwned<TTestXGrid> dest(new TTestXGrid(nullptr));
+  dest->Assign(source);
+  EXPECT_EQ(dest->ColCount(), 7);
+  EXPECT_EQ(dest->RowCount(), 12);
+  EXPECT_EQ(dest->FixedCols(), 2);
+  EXPECT_EQ(dest->DefaultColWidth(), 50);
+  EXPECT_EQ(dest->ColWidths(3), 77);
+  EXPECT_EQ(dest->ColWidths(4), 50);
+  EXPECT_EQ(dest->RowHeights(5), 31);
+  EXPECT_EQ(dest->Options(), TxGridOptions{xgoRowSelect});
+  EXPECT_EQ(dest->FixedColor(), clAqua);
+  EXPECT_EQ(dest->Row(), 9);
+  EXPECT_EQ(dest->Selection(), source->Selection());
 }
 
 TEST_F(XGridTest, TheWheelMovesTheCurrentRow) {
