@@ -786,7 +786,7 @@ void TCustomXGrid::ResetOffset(bool ChkCol, bool ChkRow) {
 
 void TCustomXGrid::InvalidateGridRect(const TRect& ARect) {
   if (FUpdateCount > 0 || ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
-  Invalidate();
+  InvalidateRect(ARect);
 }
 
 // --- Cells and points ------------------------------------------------------------------------------

@@ -124,10 +124,14 @@ void TCustomXGrid::DrawRow(Integer aRow) {
   Integer top = 0, bottom = 0;
   if (!ColRowToOffset(false, true, aRow, top, bottom) || bottom <= top) return;
   const TGridCache& c = FGCache;
-  if (bottom <= 0 || top >= c.ClientHeight) return;
+  // Only what meets the part being painted.
+  const TRect& clip = GridCanvas()->ClipRect();
+  if (bottom <= std::max(0, clip.Top) || top >= std::min(c.ClientHeight, clip.Bottom)) return;
   auto drawOne = [&](Integer aCol, TxGridDrawState aState) {
     Integer left = 0, right = 0;
-    if (!ColRowToOffset(true, true, aCol, left, right) || right <= left || right <= 0 || left >= c.ClientWidth) return;
+    if (!ColRowToOffset(true, true, aCol, left, right) || right <= left || right <= std::max(0, clip.Left) ||
+        left >= std::min(c.ClientWidth, clip.Right))
+      return;
     if (c.HotCell == TPoint{aCol, aRow} && !(c.PushedCell.X >= 0 && c.PushedMouse)) {
       aState.Include(xgdHot);
       FGCache.HotCellPainted = true;

@@ -194,7 +194,22 @@ class TGtkPeer : public TWinPeer {
   void TextChanged() override { Invalidate(); }
   void Invalidate() override {
     FDirty = true;
+    FDamage = {};
     gtk_widget_queue_draw(FFixed ? FFixed : FWidget);
+  }
+  // A painted area repaints only the damaged part of its backing image.
+  void InvalidateRect(const TRect& ARect) override {
+    if (!FFixed || FDirty || !FBacking) {
+      Invalidate();
+      return;
+    }
+    if (ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
+    if (FDamage.Right <= FDamage.Left)
+      FDamage = ARect;
+    else
+      FDamage = {std::min(FDamage.Left, ARect.Left), std::min(FDamage.Top, ARect.Top),
+                 std::max(FDamage.Right, ARect.Right), std::max(FDamage.Bottom, ARect.Bottom)};
+    gtk_widget_queue_draw_area(FFixed, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
   }
   void FocusControl() override {
     GtkWidget* target = FocusWidget();
@@ -314,13 +329,21 @@ class TGtkPeer : public TWinPeer {
       FBacking = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
       FDirty = true;
     }
-    if (FDirty) {
+    const bool partly = !FDirty && FDamage.Right > FDamage.Left;
+    if (FDirty || partly) {
       FDirty = false;
       cairo_t* cr = cairo_create(FBacking);
       TWinControl* c = Control();
+      if (partly) {
+        cairo_rectangle(cr, FDamage.Left, FDamage.Top, FDamage.Right - FDamage.Left, FDamage.Bottom - FDamage.Top);
+        cairo_clip(cr);
+        c->WindowCanvas()->SetClipRect(FDamage);
+      }
+      FDamage = {};
       c->WindowCanvas()->SetHandle(cr);
       c->PaintWindow(c->WindowCanvas(), false);
       c->WindowCanvas()->SetHandle(nullptr);
+      c->WindowCanvas()->SetClipRect(TCanvas::kNoClip);
       cairo_destroy(cr);
     }
   }
@@ -384,6 +407,7 @@ class TGtkPeer : public TWinPeer {
   GList* FLastChild = nullptr;  // the last link of FFixed's children, when known
   cairo_surface_t* FBacking = nullptr;
   bool FDirty = true;
+  TRect FDamage{};  // the part of the backing image out of date, when not all of it
   std::shared_ptr<TControl*> FMouseTarget;
 };
 

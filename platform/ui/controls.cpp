@@ -580,6 +580,13 @@ void TControl::Invalidate() {
     FParent->Invalidate();
 }
 
+void TControl::InvalidateRect(const TRect& ARect) {
+  if (auto* win = dynamic_cast<TWinControl*>(this); win && win->Peer())
+    win->Peer()->InvalidateRect(ARect);
+  else
+    Invalidate();
+}
+
 void TControl::Repaint() { Invalidate(); }
 
 void TControl::PaintTo(TCanvas* ACanvas) {

@@ -393,6 +393,9 @@ class TControl : public TComponent {
   // --- Painting
   // Asks the backend to paint the control again.
   void Invalidate();
+  // Only that part of the client area (the whole control for a control
+  // without a window of its own).
+  void InvalidateRect(const TRect& ARect);
   void Repaint();
   void Refresh() { Repaint(); }
   // Paints the control at the canvas's origin: windowed controls their

@@ -141,8 +141,17 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   const TRect other = grid->CellRect(6, grid->Row() + 1);
   EXPECT_NE(PixelOf(after, other.Right - 4, other.Top + 2), grid->RowHighLightColor);
   EXPECT_TRUE(Differ(before, after, {100, 30, 400, 300}));
+  // Down repaints the two rows alone: the highlight moves with the row.
+  const Integer row = grid->Row();
+  Drive("key Down", [&] { return grid->Row() == row + 1; });
+  PumpFor(200);
+  cairo_surface_t* moved = Photograph(xid);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NE(PixelOf(moved, current.Right - 4, current.Top + 2), grid->RowHighLightColor);
+  EXPECT_EQ(PixelOf(moved, other.Right - 4, other.Top + 2), grid->RowHighLightColor);
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
+  cairo_surface_destroy(moved);
 }
 
 }  // namespace
