@@ -310,28 +310,20 @@ void TCustomStringGrid::SetObjects(Integer aCol, Integer aRow, TObject* AValue) 
   CellData(aCol, aRow).Object = AValue;
 }
 
-TStrings* TCustomStringGrid::Cols(Integer Index) const {
-  if (Index < 0 || Index >= ColCount()) RaiseNew<EGridException>("Grid index out of range.");
+TStrings* TCustomStringGrid::Line(bool IsColumn, Integer Index) const {
+  if (Index < 0 || Index >= (IsColumn ? ColCount() : RowCount())) RaiseNew<EGridException>("Grid index out of range.");
   auto* list = new TStringList();
-  for (Integer r = 0; r < RowCount(); ++r) list->AddObject(GetCells(Index, r), Objects(Index, r));
+  for (Integer i = 0; i < (IsColumn ? RowCount() : ColCount()); ++i) {
+    const Integer c = IsColumn ? Index : i, r = IsColumn ? i : Index;
+    list->AddObject(GetCells(c, r), Objects(c, r));
+  }
   return list;
 }
 
-void TCustomStringGrid::SetCols(Integer Index, TStrings* AValue) {
-  if (Index < 0 || Index >= ColCount()) RaiseNew<EGridException>("Grid index out of range.");
-  for (Integer r = 0; r < RowCount(); ++r) SetCells(Index, r, AValue && r < AValue->Count() ? AValue->Strings(r) : "");
-}
-
-TStrings* TCustomStringGrid::Rows(Integer Index) const {
-  if (Index < 0 || Index >= RowCount()) RaiseNew<EGridException>("Grid index out of range.");
-  auto* list = new TStringList();
-  for (Integer c = 0; c < ColCount(); ++c) list->AddObject(GetCells(c, Index), Objects(c, Index));
-  return list;
-}
-
-void TCustomStringGrid::SetRows(Integer Index, TStrings* AValue) {
-  if (Index < 0 || Index >= RowCount()) RaiseNew<EGridException>("Grid index out of range.");
-  for (Integer c = 0; c < ColCount(); ++c) SetCells(c, Index, AValue && c < AValue->Count() ? AValue->Strings(c) : "");
+void TCustomStringGrid::SetLine(bool IsColumn, Integer Index, TStrings* AValue) {
+  if (Index < 0 || Index >= (IsColumn ? ColCount() : RowCount())) RaiseNew<EGridException>("Grid index out of range.");
+  for (Integer i = 0; i < (IsColumn ? RowCount() : ColCount()); ++i)
+    SetCells(IsColumn ? Index : i, IsColumn ? i : Index, AValue && i < AValue->Count() ? AValue->Strings(i) : "");
 }
 
 void TCustomStringGrid::Clean() {

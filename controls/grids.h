@@ -182,10 +182,10 @@ class TCustomStringGrid : public TCustomDrawGrid {
   void SetObjects(Integer aCol, Integer aRow, TObject* AValue);
   // A column's or row's texts (a new list the caller frees), and setting
   // them from a list.
-  TStrings* Cols(Integer Index) const;
-  void SetCols(Integer Index, TStrings* AValue);
-  TStrings* Rows(Integer Index) const;
-  void SetRows(Integer Index, TStrings* AValue);
+  TStrings* Cols(Integer Index) const { return Line(true, Index); }
+  void SetCols(Integer Index, TStrings* AValue) { SetLine(true, Index, AValue); }
+  TStrings* Rows(Integer Index) const { return Line(false, Index); }
+  void SetRows(Integer Index, TStrings* AValue) { SetLine(false, Index, AValue); }
   // Every cell's text and object cleared.
   void Clean();
   void DeleteCol(Integer Index) { DeleteColRow(true, Index); }
@@ -225,6 +225,8 @@ class TCustomStringGrid : public TCustomDrawGrid {
     TObject* Object = nullptr;
   };
   void CheckCell(Integer aCol, Integer aRow) const;
+  TStrings* Line(bool IsColumn, Integer Index) const;
+  void SetLine(bool IsColumn, Integer Index, TStrings* AValue);
   const TCellData* FindCell(Integer aCol, Integer aRow) const;
   TCellData& CellData(Integer aCol, Integer aRow);
   // Row by row; a row holds cells up to the last one set.

@@ -339,19 +339,7 @@ void TCustomXGrid::ResizeColumn(Integer aCol, Integer aWidth) {
   }
   if (FCols[aCol] == aWidth && before == aWidth) return;
   FCols[aCol] = aWidth;
-  FSizesDirty = true;
-  if (IsLoading()) return;
-  if (FUpdateCount == 0) {
-    FGridFlags.Include(gfxVisualChange);
-    UpdateCachedSizes();
-    CacheVisibleGrid();
-    CalcScrollbarsRange();
-    Integer start = 0, end = 0;
-    ColRowToOffset(true, true, aCol, start, end);
-    if (aCol == LeftCol()) start = FGCache.FixedWidth;
-    InvalidateGridRect({start, 0, aWidth > before ? std::max(FGCache.GridWidth, FGCache.ClientWidth) : FGCache.ClientWidth,
-                        FGCache.ClientHeight});
-  }
+  SizeEntryChanged(true, aCol, aWidth > before);
   if (FEditorMode && aCol <= FCol) EditorWidthChanged(aCol, aWidth);
   ColWidthsChanged();
 }
@@ -360,20 +348,30 @@ void TCustomXGrid::ResizeRow(Integer aRow, Integer aHeight) {
   const Integer before = EffectiveRowHeight(aRow);
   if (FRows[aRow] == aHeight && before == aHeight) return;
   FRows[aRow] = aHeight;
-  FSizesDirty = true;
-  if (IsLoading()) return;
-  if (FUpdateCount == 0) {
-    FGridFlags.Include(gfxVisualChange);
-    UpdateCachedSizes();
-    CacheVisibleGrid();
-    CalcScrollbarsRange();
-    Integer start = 0, end = 0;
-    ColRowToOffset(false, true, aRow, start, end);
-    if (aRow == TopRow()) start = FGCache.FixedHeight;
-    InvalidateGridRect({0, start, FGCache.ClientWidth, FGCache.ClientHeight});
-  }
+  SizeEntryChanged(false, aRow, aHeight > before);
   if (FEditorMode && aRow <= FRow) EditorPos();
   RowHeightsChanged();
+}
+
+// A column's width or a row's height changed: the caches, the bars and the
+// strip from it to the end of the grid (to the client edge when it shrank).
+void TCustomXGrid::SizeEntryChanged(bool IsColumn, Integer Index, bool Grew) {
+  FSizesDirty = true;
+  if (IsLoading() || FUpdateCount > 0) return;
+  FGridFlags.Include(gfxVisualChange);
+  UpdateCachedSizes();
+  CacheVisibleGrid();
+  CalcScrollbarsRange();
+  Integer start = 0, end = 0;
+  ColRowToOffset(IsColumn, true, Index, start, end);
+  const TGridCache& c = FGCache;
+  if (IsColumn) {
+    if (Index == LeftCol()) start = c.FixedWidth;
+    InvalidateGridRect({start, 0, Grew ? std::max(c.GridWidth, c.ClientWidth) : c.ClientWidth, c.ClientHeight});
+  } else {
+    if (Index == TopRow()) start = c.FixedHeight;
+    InvalidateGridRect({0, start, c.ClientWidth, Grew ? std::max(c.GridHeight, c.ClientHeight) : c.ClientHeight});
+  }
 }
 
 void TCustomXGrid::SetDefaultColWidth(Integer AValue) {
@@ -415,19 +413,7 @@ void TCustomXGrid::SetColCountInternal(Integer AValue) {
     Clear();
     return;
   }
-  const Integer old = ColCount();
-  Integer rows = RowCount(), fixedCols = FFixedCols, fixedRows = FFixedRows;
-  if (old == 0 && FRemembered) {
-    fixedRows = std::min(FRemFixedRows, FRemRowCount);
-    fixedCols = std::min(FRemFixedCols, AValue);
-    rows = FRemRowCount;
-  }
-  CheckCellLimit(AValue, rows);
-  CheckFixedCount(AValue, rows, fixedCols, fixedRows);
-  FFixedCols = fixedCols;
-  FFixedRows = fixedRows;
-  AdjustCount(true, old, AValue);
-  FRemembered = false;
+  SetCount(true, AValue);
 }
 
 void TCustomXGrid::SetRowCount(Integer AValue) {
@@ -440,18 +426,31 @@ void TCustomXGrid::SetRowCount(Integer AValue) {
     ColumnsSync();
     if (RowCount() == AValue) return;
   }
-  const Integer old = RowCount();
-  Integer cols = ColCount(), fixedCols = FFixedCols, fixedRows = FFixedRows;
+  SetCount(false, AValue);
+}
+
+// A new count of columns or rows, checked before anything changes; a grid
+// grown from nothing takes back the fixed counts Clear remembered.
+void TCustomXGrid::SetCount(bool IsColumn, Integer AValue) {
+  const Integer old = IsColumn ? ColCount() : RowCount();
+  Integer cols = IsColumn ? AValue : ColCount(), rows = IsColumn ? RowCount() : AValue;
+  Integer fixedCols = FFixedCols, fixedRows = FFixedRows;
   if (old == 0 && FRemembered) {
-    fixedCols = std::min(FRemFixedCols, FRemColCount);
-    fixedRows = std::min(FRemFixedRows, AValue);
-    cols = FRemColCount;
+    if (IsColumn) {
+      fixedRows = std::min(FRemFixedRows, FRemRowCount);
+      fixedCols = std::min(FRemFixedCols, AValue);
+      rows = FRemRowCount;
+    } else {
+      fixedCols = std::min(FRemFixedCols, FRemColCount);
+      fixedRows = std::min(FRemFixedRows, AValue);
+      cols = FRemColCount;
+    }
   }
-  CheckCellLimit(cols, AValue);
-  CheckFixedCount(cols, AValue, fixedCols, fixedRows);
+  CheckCellLimit(cols, rows);
+  CheckFixedCount(cols, rows, fixedCols, fixedRows);
   FFixedCols = fixedCols;
   FFixedRows = fixedRows;
-  AdjustCount(false, old, AValue);
+  AdjustCount(IsColumn, old, AValue);
   FRemembered = false;
 }
 
@@ -526,49 +525,34 @@ void TCustomXGrid::FixPosition() {
   }
 }
 
-void TCustomXGrid::SetFixedCols(Integer AValue) {
-  if (AValue == FFixedCols) {
-    if (FixedGrid() && FRemembered) FRemFixedCols = AValue;
+void TCustomXGrid::SetFixedCols(Integer AValue) { SetFixedCount(true, AValue); }
+void TCustomXGrid::SetFixedRows(Integer AValue) { SetFixedCount(false, AValue); }
+
+void TCustomXGrid::SetFixedCount(bool IsColumn, Integer AValue) {
+  Integer& fixed = IsColumn ? FFixedCols : FFixedRows;
+  if (AValue == fixed) {
+    if (FixedGrid() && FRemembered) (IsColumn ? FRemFixedCols : FRemFixedRows) = AValue;
     return;
   }
-  CheckFixedCount(ColCount(), RowCount(), AValue, FFixedRows);
+  CheckFixedCount(ColCount(), RowCount(), IsColumn ? AValue : FFixedCols, IsColumn ? FFixedRows : AValue);
   if (FEditorMode) EditorHide();
-  FFixedCols = AValue;
-  FTopLeft.X = AValue;
+  fixed = AValue;
+  (IsColumn ? FTopLeft.X : FTopLeft.Y) = AValue;
   FSizesDirty = true;
-  if (FColumns->Enabled()) {
+  const bool byColumns = IsColumn && FColumns->Enabled();
+  if (byColumns) {
     FCol = AValue;
     UpdateSelectionRange();
-    if (!IsLoading()) {
-      TopLeftChanged();
-      VisualChange();
-    }
-    ColumnsSync();
-  } else {
-    if (!IsLoading()) {
-      TopLeftChanged();
-      VisualChange();
-    }
-    MoveNextSelectable(false, AValue, FRow);
-    UpdateSelectionRange();
   }
-}
-
-void TCustomXGrid::SetFixedRows(Integer AValue) {
-  if (AValue == FFixedRows) {
-    if (FixedGrid() && FRemembered) FRemFixedRows = AValue;
-    return;
-  }
-  CheckFixedCount(ColCount(), RowCount(), FFixedCols, AValue);
-  if (FEditorMode) EditorHide();
-  FFixedRows = AValue;
-  FTopLeft.Y = AValue;
-  FSizesDirty = true;
   if (!IsLoading()) {
     TopLeftChanged();
     VisualChange();
   }
-  MoveNextSelectable(false, FCol, AValue);
+  if (byColumns) {
+    ColumnsSync();
+    return;
+  }
+  MoveNextSelectable(false, IsColumn ? AValue : FCol, IsColumn ? FRow : AValue);
   UpdateSelectionRange();
 }
 

@@ -832,6 +832,11 @@ class TCustomXGrid : public TCustomControl {
   void PlaceBars();
   void ResetOffset(bool ChkCol, bool ChkRow);
   void SetColCountInternal(Integer AValue);
+  void SetCount(bool IsColumn, Integer AValue);
+  void SetFixedCount(bool IsColumn, Integer AValue);
+  void SizeEntryChanged(bool IsColumn, Integer Index, bool Grew);
+  void SizingHover(bool IsColumn, Integer X, Integer Y);
+  void SizingDrag(bool IsColumn, Integer APos);
   void TryScrollTo(Integer aCol, Integer aRow);
   void CheckFixedCount(Integer aCol, Integer aRow, Integer aFCol, Integer aFRow);
   void CheckCount(Integer aNewColCount, Integer aNewRowCount);
@@ -846,10 +851,6 @@ class TCustomXGrid : public TCustomControl {
   void ResetHotCell();
   void ResetPushedCell();
   void HeadersMouseMove(Integer X, Integer Y);
-  void ColSizingHover(Integer X, Integer Y);
-  void RowSizingHover(Integer X, Integer Y);
-  void ColSizingDrag(Integer X);
-  void RowSizingDrag(Integer Y);
   void MoveDrag(bool IsColumn, Integer X, Integer Y);
   void SetEditorOptions(Integer AValue);
   void RestoreCursor();

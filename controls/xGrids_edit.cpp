@@ -251,24 +251,11 @@ void TCustomXGrid::EditorShowChar(const TUTF8Char& Ch) {
 }
 
 void TCustomXGrid::EditorShowInCell(Integer aCol, Integer aRow) {
-  const Integer savedCol = FCol, savedRow = FRow;
   EditorGetValue(false);
-  FCol = aCol;
-  FRow = aRow;
-  auto restore = [&] {
-    if (FCol == aCol && FRow == aRow) {
-      FCol = savedCol;
-      FRow = savedRow;
-    }
-  };
-  try {
+  WithCell(FCol, FRow, aCol, aRow, [&] {
     SelectEditor();
     EditorShow(true);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  });
 }
 
 void TCustomXGrid::EditorTextChanged(Integer aCol, Integer aRow, const AnsiString& aText) {

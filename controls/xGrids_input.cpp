@@ -397,15 +397,15 @@ void TCustomXGrid::MouseMove(TShiftState AShift, Integer X, Integer Y) {
     default: {
       if (FOptions.Contains(xgoColSizing)) {
         if (FGridState == xgsNormal)
-          ColSizingHover(X, Y);
+          SizingHover(true, X, Y);
         else if (FGridState == xgsColSizing)
-          ColSizingDrag(X);
+          SizingDrag(true, X);
       }
       if (FOptions.Contains(xgoRowSizing)) {
         if (FGridState == xgsNormal)
-          RowSizingHover(X, Y);
+          SizingHover(false, X, Y);
         else if (FGridState == xgsRowSizing)
-          RowSizingDrag(Y);
+          SizingDrag(false, Y);
       }
       FAllowOutboundEvents = false;
       const TPoint cell = MouseToCell({X, Y});
@@ -419,103 +419,70 @@ void TCustomXGrid::MouseMove(TShiftState AShift, Integer X, Integer Y) {
   }
 }
 
-void TCustomXGrid::ColSizingHover(Integer X, Integer Y) {
-  const bool inHeader = Y < FGCache.FixedHeight || (ColSizingEverywhere && Y < FGCache.GridHeight);
-  if (!inHeader ||
-      !(FOptions.Contains(xgoFixedColSizing) || (ColCount() > FFixedCols && X > FGCache.FixedWidth))) {
-    if (Cursor() == crHSplit) RestoreCursor();
+// Over a column border (a row border): the sizing cursor, and the column
+// (row) a drag would size.
+void TCustomXGrid::SizingHover(bool IsColumn, Integer X, Integer Y) {
+  const TGridCache& c = FGCache;
+  const TCursor cursor = IsColumn ? crHSplit : crVSplit;
+  const Integer along = IsColumn ? X : Y, across = IsColumn ? Y : X;
+  const bool everywhere = IsColumn ? ColSizingEverywhere : RowSizingEverywhere;
+  const bool inHeader = across < (IsColumn ? c.FixedHeight : c.FixedWidth) ||
+                        (everywhere && across < (IsColumn ? c.GridHeight : c.GridWidth));
+  const bool allowed = IsColumn ? FOptions.Contains(xgoFixedColSizing) || (ColCount() > FFixedCols && X > c.FixedWidth)
+                                : Y >= c.FixedHeight;
+  if (!inHeader || !allowed) {
+    if (Cursor() == cursor) RestoreCursor();
     return;
   }
+  const Integer count = IsColumn ? ColCount() : RowCount(), fixed = IsColumn ? FFixedCols : FFixedRows;
+  auto size = [&](Integer i) { return IsColumn ? EffectiveColWidth(i) : EffectiveRowHeight(i); };
   Integer index = 0, rest = 0;
-  if (!OffsetToColRow(true, true, X, index, rest)) index = ColCount() - 1;
+  if (!OffsetToColRow(IsColumn, true, along, index, rest)) index = count - 1;
   Integer start = 0, end = 0;
-  ColRowToOffset(true, true, index, start, end);
+  ColRowToOffset(IsColumn, true, index, start, end);
   Integer border = 0;
-  if (end > FGCache.ClientWidth) {
-    border = FGCache.ClientWidth;
-  } else if (end - X <= X - start) {
+  if (end > (IsColumn ? c.ClientWidth : c.ClientHeight)) {
+    border = IsColumn ? c.ClientWidth : c.ClientHeight;
+  } else if (end - along <= along - start) {
     border = end;
   } else {
     border = start;
     --index;
-    while (index > FFixedCols && EffectiveColWidth(index) == 0) --index;
+    while (index > fixed && size(index) == 0) --index;
   }
-  const Integer least = FOptions.Contains(xgoFixedColSizing) ? 0 : FFixedCols;
-  if (std::abs(X - border) <= 2 && index >= least) {
+  const Integer least = IsColumn && FOptions.Contains(xgoFixedColSizing) ? 0 : fixed;
+  if (std::abs(along - border) <= 2 && index >= least) {
     FSizing.Index = index;
-    ColRowToOffset(true, true, index, FSizing.Start, FSizing.End);
+    ColRowToOffset(IsColumn, true, index, FSizing.Start, FSizing.End);
     FSizing.XorShown = false;
-    ChangeCursor(crHSplit);
-  } else if (Cursor() == crHSplit) {
+    ChangeCursor(cursor);
+  } else if (Cursor() == cursor) {
     RestoreCursor();
   }
 }
 
-void TCustomXGrid::RowSizingHover(Integer X, Integer Y) {
-  const bool inHeader = X < FGCache.FixedWidth || (RowSizingEverywhere && X < FGCache.GridWidth);
-  if (!inHeader || Y < FGCache.FixedHeight) {
-    if (Cursor() == crVSplit) RestoreCursor();
-    return;
-  }
-  Integer index = 0, rest = 0;
-  if (!OffsetToColRow(false, true, Y, index, rest)) index = RowCount() - 1;
-  Integer start = 0, end = 0;
-  ColRowToOffset(false, true, index, start, end);
-  Integer border = 0;
-  if (end > FGCache.ClientHeight) {
-    border = FGCache.ClientHeight;
-  } else if (end - Y <= Y - start) {
-    border = end;
-  } else {
-    border = start;
-    --index;
-    while (index > FFixedRows && EffectiveRowHeight(index) == 0) --index;
-  }
-  if (std::abs(Y - border) <= 2 && index >= FFixedRows) {
-    FSizing.Index = index;
-    ColRowToOffset(false, true, index, FSizing.Start, FSizing.End);
-    FSizing.XorShown = false;
-    ChangeCursor(crVSplit);
-  } else if (Cursor() == crVSplit) {
-    RestoreCursor();
-  }
-}
-
-void TCustomXGrid::ColSizingDrag(Integer X) {
-  if (!FGridFlags.Contains(gfxSizingStarted)) {
-    const Integer least = FOptions.Contains(xgoFixedColSizing) ? 0 : FFixedCols;
-    if (FSizing.Index < least) return;
+// A move of a sizing drag: the XOR line, or the column (row) sized live.
+void TCustomXGrid::SizingDrag(bool IsColumn, Integer APos) {
+  const Integer least = IsColumn && FOptions.Contains(xgoFixedColSizing) ? 0 : IsColumn ? FFixedCols : FFixedRows;
+  if (FSizing.Index < least) return;
+  if (IsColumn && !FGridFlags.Contains(gfxSizingStarted)) {
     FGridFlags.Include(gfxSizingStarted);
     FSizing.Offset = 0;
   }
   if (FUseXORFeatures) {
-    X = std::max(X, FSizing.Start);
-    if (X != FSizing.XorPos) {
-      if (FSizing.XorShown) DrawXORLine(true, FSizing.XorPos);
-      DrawXORLine(true, X);
+    APos = std::max(APos, FSizing.Start);
+    if (APos != FSizing.XorPos) {
+      if (FSizing.XorShown) DrawXORLine(IsColumn, FSizing.XorPos);
+      DrawXORLine(IsColumn, APos);
       FSizing.XorShown = true;
-      FSizing.XorPos = X;
+      FSizing.XorPos = APos;
     }
+  } else if (IsColumn) {
+    ResizeColumn(FSizing.Index, std::max(APos - FSizing.Start + FSizing.Offset, 0));
   } else {
-    ResizeColumn(FSizing.Index, std::max(X - FSizing.Start + FSizing.Offset, 0));
+    ResizeRow(FSizing.Index, std::max(APos - FSizing.Start, 0));
   }
-  HeaderSizing(true, FSizing.Index, X + FSizing.Offset - FSizing.Start);
-}
-
-void TCustomXGrid::RowSizingDrag(Integer Y) {
-  if (FSizing.Index < FFixedRows) return;
-  if (FUseXORFeatures) {
-    Y = std::max(Y, FSizing.Start);
-    if (Y != FSizing.XorPos) {
-      if (FSizing.XorShown) DrawXORLine(false, FSizing.XorPos);
-      DrawXORLine(false, Y);
-      FSizing.XorShown = true;
-      FSizing.XorPos = Y;
-    }
-  } else {
-    ResizeRow(FSizing.Index, std::max(Y - FSizing.Start, 0));
-  }
-  HeaderSizing(false, FSizing.Index, Y - FSizing.Start);
+  HeaderSizing(IsColumn, FSizing.Index, APos + (IsColumn ? FSizing.Offset : 0) - FSizing.Start);
 }
 
 void TCustomXGrid::MoveDrag(bool IsColumn, Integer X, Integer Y) {

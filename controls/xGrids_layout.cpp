@@ -52,6 +52,40 @@ void LoadFont(TXMLConfig* cfg, const AnsiString& APath, TFont* AFont) {
   AFont->SetStyle(TFontStyles::FromBits(static_cast<QWord>(cfg->GetValue(APath + "/style/value", 0))));
 }
 
+// A list of own sizes (entries of 0 or more that differ from the default):
+// PATH/COUNTKEY, then PATH/ITEM + j + "/index" and "/" + SIZEKEY, j from 1.
+struct TSizeListKeys {
+  const char* Path;
+  const char* CountKey;
+  const char* Item;
+  const char* SizeKey;
+};
+const TSizeListKeys kColumnSizes{"grid/design/columns/", "columncount", "column", "width"};
+const TSizeListKeys kRowSizes{"grid/design/rows/", "rowcount", "row", "height"};
+
+void SaveSizeList(TXMLConfig* cfg, const TSizeListKeys& AKeys, const std::vector<Integer>& ASizes, Integer ADefault) {
+  Integer j = 0;
+  for (Integer i = 0; i < static_cast<Integer>(ASizes.size()); ++i) {
+    if (ASizes[i] < 0 || ASizes[i] == ADefault) continue;
+    const AnsiString item = AnsiString(AKeys.Path) + AKeys.Item + IntToStr(++j);
+    cfg->SetValue(AnsiString(AKeys.Path) + AKeys.CountKey, j);
+    cfg->SetValue(item + "/index", i);
+    cfg->SetValue(item + "/" + AKeys.SizeKey, ASizes[i]);
+  }
+}
+
+// Each entry whose index lies in 0 .. ACount - 1 sets that size.
+template <class F>
+void LoadSizeList(TXMLConfig* cfg, const TSizeListKeys& AKeys, Integer ACount, F ASetSize) {
+  const Integer count = cfg->GetValue(AnsiString(AKeys.Path) + AKeys.CountKey, 0);
+  for (Integer j = 1; j <= count; ++j) {
+    const AnsiString item = AnsiString(AKeys.Path) + AKeys.Item + IntToStr(j);
+    const Integer index = cfg->GetValue(item + "/index", -1);
+    if (index < 0 || index >= ACount) continue;
+    ASetSize(index, cfg->GetValue(item + "/" + AKeys.SizeKey, -1));
+  }
+}
+
 }  // namespace
 
 void TCustomXGrid::SaveLayout(TXMLConfig* cfg) {
@@ -66,28 +100,11 @@ void TCustomXGrid::SaveLayout(TXMLConfig* cfg) {
     cfg->SetValue("grid/design/defaultcolwidth", FDefColWidth);
     cfg->SetValue("grid/design/isdefaultrowheight", FGridFlags.Contains(gfxDefRowHeightChanged) ? 1 : 0);
     cfg->SetValue("grid/design/defaultrowheight", FDefRowHeight);
-    if (FColumns->Enabled()) {
+    if (FColumns->Enabled())
       FColumns->SaveLayout(cfg);
-    } else {
-      Integer j = 0;
-      for (Integer i = 0; i < ColCount(); ++i) {
-        if (FCols[i] < 0 || FCols[i] == FDefColWidth) continue;
-        ++j;
-        const AnsiString path = "grid/design/columns/column" + IntToStr(j);
-        cfg->SetValue("grid/design/columns/columncount", j);
-        cfg->SetValue(path + "/index", i);
-        cfg->SetValue(path + "/width", FCols[i]);
-      }
-    }
-    Integer j = 0;
-    for (Integer i = 0; i < RowCount(); ++i) {
-      if (FRows[i] < 0 || FRows[i] == FDefRowHeight) continue;
-      ++j;
-      const AnsiString path = "grid/design/rows/row" + IntToStr(j);
-      cfg->SetValue("grid/design/rows/rowcount", j);
-      cfg->SetValue(path + "/index", i);
-      cfg->SetValue(path + "/height", FRows[i]);
-    }
+    else
+      SaveSizeList(cfg, kColumnSizes, FCols, FDefColWidth);
+    SaveSizeList(cfg, kRowSizes, FRows, FDefRowHeight);
     for (const TLayoutOption& o : kLayoutOptions)
       cfg->SetValue(AnsiString("grid/design/options/") + o.Key + "/value", FOptions.Contains(o.Option));
   }
@@ -123,22 +140,9 @@ void TCustomXGrid::LoadLayout(TXMLConfig* cfg, Integer Version) {
     if (cfg->GetValue("grid/design/isdefaultrowheight", -1) != 0)
       SetDefaultRowHeight(cfg->GetValue("grid/design/defaultrowheight", 20));
     SetDefaultColWidth(cfg->GetValue("grid/design/defaultcolwidth", 64));
-    if (!FColumns->Enabled()) {
-      const Integer count = cfg->GetValue("grid/design/columns/columncount", 0);
-      for (Integer j = 1; j <= count; ++j) {
-        const AnsiString path = "grid/design/columns/column" + IntToStr(j);
-        const Integer index = cfg->GetValue(path + "/index", -1);
-        if (index < 0 || index >= ColCount()) continue;
-        SetColWidths(index, cfg->GetValue(path + "/width", -1));
-      }
-    }
-    const Integer rows = cfg->GetValue("grid/design/rows/rowcount", 0);
-    for (Integer j = 1; j <= rows; ++j) {
-      const AnsiString path = "grid/design/rows/row" + IntToStr(j);
-      const Integer index = cfg->GetValue(path + "/index", -1);
-      if (index < 0 || index >= RowCount()) continue;
-      SetRowHeights(index, cfg->GetValue(path + "/height", -1));
-    }
+    if (!FColumns->Enabled())
+      LoadSizeList(cfg, kColumnSizes, ColCount(), [&](Integer i, Integer w) { SetColWidths(i, w); });
+    LoadSizeList(cfg, kRowSizes, RowCount(), [&](Integer i, Integer h) { SetRowHeights(i, h); });
     TxGridOptions options;
     for (const TLayoutOption& o : kLayoutOptions) {
       if (o.Option == xgoSmoothScroll && Version <= 1) continue;
