@@ -345,6 +345,17 @@ class TxGridEditorLink {
  public:
   virtual ~TxGridEditorLink() = default;
   virtual void GridMessage(TxGridMessage& AMsg) = 0;
+  TCustomXGrid* Grid() const { return FGrid; }
+  Integer Col() const { return FCol; }
+  Integer Row() const { return FRow; }
+
+ protected:
+  // The answers every editor gives alike (learning its grid, with
+  // AOptions as its answer; learning its cell; telling its grid): true
+  // when the message was one of them.
+  bool AnswerCommon(TxGridMessage& AMsg, Integer AOptions);
+  TCustomXGrid* FGrid = nullptr;
+  Integer FCol = 0, FRow = 0;
 };
 // Hands the message to the control when it answers such messages.
 void DispatchGridMessage(TWinControl* AEditor, TxGridMessage& AMsg);
@@ -360,7 +371,6 @@ class TxStringCellEditor : public TCustomEdit, public TxGridEditorLink {
   void CutToClipboard();
   void PasteFromClipboard();
   void ClearText();
-  TCustomXGrid* Grid() const { return FGrid; }
 
  protected:
   void KeyDown(Word& AKey, TShiftState AShift) override;
@@ -368,8 +378,6 @@ class TxStringCellEditor : public TCustomEdit, public TxGridEditorLink {
 
  private:
   bool ReadOnlyCell() const;
-  TCustomXGrid* FGrid = nullptr;
-  Integer FCol = 0, FRow = 0;
   AnsiString FEditMask;
 };
 
@@ -379,12 +387,6 @@ class TxButtonCellEditor : public TButton, public TxGridEditorLink {
  public:
   explicit TxButtonCellEditor(TComponent* AOwner) : TButton(AOwner) {}
   void GridMessage(TxGridMessage& AMsg) override;
-  Integer Col() const { return FCol; }
-  Integer Row() const { return FRow; }
-
- private:
-  TCustomXGrid* FGrid = nullptr;
-  Integer FCol = 0, FRow = 0;
 };
 
 // A combo box filled from the column's pick list.
@@ -400,8 +402,6 @@ class TxPickListCellEditor : public TCustomComboBox, public TxGridEditorLink {
  private:
   void Changed(TObject*);
   void Selected(TObject*);
-  TCustomXGrid* FGrid = nullptr;
-  Integer FCol = 0, FRow = 0;
 };
 
 struct TxEditorItem {
@@ -425,8 +425,6 @@ class TxCompositeCellEditor : public TWinControl, public TxGridEditorLink {
   Integer SendChar(const TUTF8Char& AChar);
   void DispatchMsg(TxGridMessage& AMsg);
   void SetFocus() override;
-  Integer Col() const { return FCol; }
-  Integer Row() const { return FRow; }
 
  protected:
   void VisibleChanged() override;
@@ -436,8 +434,6 @@ class TxCompositeCellEditor : public TWinControl, public TxGridEditorLink {
  private:
   std::vector<TxEditorItem> FEditors;
   bool FReadOnly = false;
-  TCustomXGrid* FGrid = nullptr;
-  Integer FCol = 0, FRow = 0;
 };
 
 // --- The grid ---------------------------------------------------------------------------------

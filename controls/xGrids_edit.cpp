@@ -17,6 +17,24 @@ void DispatchGridMessage(TWinControl* AEditor, TxGridMessage& AMsg) {
   if (auto* link = dynamic_cast<TxGridEditorLink*>(AEditor)) link->GridMessage(AMsg);
 }
 
+bool TxGridEditorLink::AnswerCommon(TxGridMessage& AMsg, Integer AOptions) {
+  switch (AMsg.Msg) {
+    case GM_SETGRID:
+      FGrid = AMsg.Grid;
+      AMsg.Options = AOptions;
+      return true;
+    case GM_SETPOS:
+      FCol = AMsg.Col;
+      FRow = AMsg.Row;
+      return true;
+    case GM_GETGRID:
+      AMsg.Grid = FGrid;
+      AMsg.Options = EO_IMPLEMENTED;
+      return true;
+    default: return false;
+  }
+}
+
 namespace {
 
 TxGridMessage EditorMessage(Cardinal AMsg, TCustomXGrid* AGrid, Integer ACol, Integer ARow) {
@@ -340,7 +358,14 @@ void TCustomXGrid::EditorKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
 
 TxStringCellEditor::TxStringCellEditor(TComponent* AOwner) : TCustomEdit(AOwner) { SetAutoSize(false); }
 
+namespace {
+// The text editor's and the pick list's answer to GM_SETGRID: the grid sizes
+// them, selects their text and hooks key presses and releases.
+constexpr Integer kTextEditorOptions = EO_AUTOSIZE | EO_SELECTALL | EO_HOOKKEYPRESS | EO_HOOKKEYUP;
+}  // namespace
+
 void TxStringCellEditor::GridMessage(TxGridMessage& AMsg) {
+  if (AnswerCommon(AMsg, kTextEditorOptions)) return;
   switch (AMsg.Msg) {
     case GM_SETVALUE:
       SetText(AMsg.Value);
@@ -351,20 +376,8 @@ void TxStringCellEditor::GridMessage(TxGridMessage& AMsg) {
       AMsg.Row = FRow;
       AMsg.Value = Text();
       break;
-    case GM_SETGRID:
-      FGrid = AMsg.Grid;
-      AMsg.Options = EO_AUTOSIZE | EO_SELECTALL | EO_HOOKKEYPRESS | EO_HOOKKEYUP;
-      break;
     case GM_SELECTALL: SelectAll(); break;
     case GM_SETMASK: FEditMask = AMsg.Value; break;
-    case GM_SETPOS:
-      FCol = AMsg.Col;
-      FRow = AMsg.Row;
-      break;
-    case GM_GETGRID:
-      AMsg.Grid = FGrid;
-      AMsg.Options = EO_IMPLEMENTED;
-      break;
     default: break;
   }
 }
@@ -441,26 +454,15 @@ void TxStringCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
 // --- The button editor -----------------------------------------------------------------------------------------------
 
 void TxButtonCellEditor::GridMessage(TxGridMessage& AMsg) {
+  if (AnswerCommon(AMsg, EO_HOOKKEYDOWN | EO_HOOKKEYPRESS | EO_HOOKKEYUP)) return;
   switch (AMsg.Msg) {
-    case GM_SETGRID:
-      FGrid = AMsg.Grid;
-      AMsg.Options = EO_HOOKKEYDOWN | EO_HOOKKEYPRESS | EO_HOOKKEYUP;
-      break;
     case GM_SETBOUNDS: {
       TRect& r = AMsg.CellRect;
       if (r.Right - r.Left > 25) r.Left = r.Right - 25;
       SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
       break;
     }
-    case GM_SETPOS:
-      FCol = AMsg.Col;
-      FRow = AMsg.Row;
-      break;
     case GM_READY: SetWidth(25); break;
-    case GM_GETGRID:
-      AMsg.Grid = FGrid;
-      AMsg.Options = EO_IMPLEMENTED;
-      break;
     default: break;
   }
 }
@@ -474,26 +476,13 @@ TxPickListCellEditor::TxPickListCellEditor(TComponent* AOwner) : TCustomComboBox
 }
 
 void TxPickListCellEditor::GridMessage(TxGridMessage& AMsg) {
-  switch (AMsg.Msg) {
-    case GM_SETVALUE: SetText(AMsg.Value); break;
-    case GM_GETVALUE:
-      AMsg.Col = FCol;
-      AMsg.Row = FRow;
-      AMsg.Value = Text();
-      break;
-    case GM_SETGRID:
-      FGrid = AMsg.Grid;
-      AMsg.Options = EO_AUTOSIZE | EO_SELECTALL | EO_HOOKKEYPRESS | EO_HOOKKEYUP;
-      break;
-    case GM_SETPOS:
-      FCol = AMsg.Col;
-      FRow = AMsg.Row;
-      break;
-    case GM_GETGRID:
-      AMsg.Grid = FGrid;
-      AMsg.Options = EO_IMPLEMENTED;
-      break;
-    default: break;
+  if (AnswerCommon(AMsg, kTextEditorOptions)) return;
+  if (AMsg.Msg == GM_SETVALUE) {
+    SetText(AMsg.Value);
+  } else if (AMsg.Msg == GM_GETVALUE) {
+    AMsg.Col = FCol;
+    AMsg.Row = FRow;
+    AMsg.Value = Text();
   }
 }
 
@@ -602,8 +591,9 @@ void TxCompositeCellEditor::GridMessage(TxGridMessage& AMsg) {
       break;
     }
     case GM_SETGRID: {
-      FGrid = AMsg.Grid;
-      Integer options = AMsg.Options;
+      const Integer incoming = AMsg.Options;
+      AnswerCommon(AMsg, 0);
+      Integer options = incoming;
       for (const TxEditorItem& item : FEditors) {
         if (!item.Editor) continue;
         TxGridMessage copy = AMsg;
@@ -618,15 +608,10 @@ void TxCompositeCellEditor::GridMessage(TxGridMessage& AMsg) {
                 AMsg.CellRect.Bottom - AMsg.CellRect.Top);
       break;
     case GM_SETPOS:
-      FCol = AMsg.Col;
-      FRow = AMsg.Row;
+      AnswerCommon(AMsg, 0);
       DispatchMsg(AMsg);
       break;
-    case GM_GETGRID:
-      AMsg.Grid = FGrid;
-      AMsg.Options = EO_IMPLEMENTED;
-      break;
-    default: break;
+    default: AnswerCommon(AMsg, 0); break;
   }
 }
 

@@ -1,14 +1,4 @@
 #!/usr/bin/env bash
 # Builds the release grid benchmark and runs it (RUNS runs, default 20) on
 # the display, or on an Xvfb of its own when there is none.
-set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-cd "$root"
-scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
-  -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
-cmake --build build/release --target gridbench >/dev/null
-if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  exec build/bin/gridbench "${RUNS:-20}"
-fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/gridbench "${RUNS:-20}"
+exec "$(dirname "${BASH_SOURCE[0]}")/../run-on-display.sh" gridbench 20
