@@ -418,6 +418,23 @@ bool CellEditorArrowKey(TCustomXGrid* AGrid, Word& AKey, Integer ASelStart, Inte
     default: return false;
   }
 }
+
+// Left and Right (to the grid at the text's ends with fast editing), Home
+// and End (they stay in the editor), and any other key (to the grid's hook).
+void CellEditorOtherKey(TCustomXGrid* AGrid, TObject* AEditor, Word& AKey, TShiftState AShift, Integer ASelStart,
+                        Integer ASelLength, Integer ALength) {
+  switch (AKey) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (CellEditorArrowKey(AGrid, AKey, ASelStart, ASelLength, ALength)) AGrid->GridKeyDown(AKey, AShift);
+      break;
+    case VK_HOME:
+    case VK_END: break;
+    default:
+      if (AGrid) AGrid->EditorKeyDown(AEditor, AKey, AShift);
+      break;
+  }
+}
 }  // namespace
 
 void TxStringCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
@@ -439,15 +456,7 @@ void TxStringCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
     case VK_DOWN:
       if (FGrid) FGrid->GridKeyDown(AKey, AShift);
       break;
-    case VK_LEFT:
-    case VK_RIGHT:
-      if (CellEditorArrowKey(FGrid, AKey, SelStart(), SelLength(), length)) FGrid->GridKeyDown(AKey, AShift);
-      break;
-    case VK_HOME:
-    case VK_END: break;
-    default:
-      if (FGrid) FGrid->EditorKeyDown(this, AKey, AShift);
-      break;
+    default: CellEditorOtherKey(FGrid, this, AKey, AShift, SelStart(), SelLength(), length); break;
   }
 }
 
@@ -520,15 +529,7 @@ void TxPickListCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
     case VK_DOWN:
       if (!DroppedDown() && FGrid) FGrid->GridKeyDown(AKey, AShift);
       break;
-    case VK_LEFT:
-    case VK_RIGHT:
-      if (CellEditorArrowKey(FGrid, AKey, length, 0, length)) FGrid->GridKeyDown(AKey, AShift);
-      break;
-    case VK_HOME:
-    case VK_END: break;
-    default:
-      if (FGrid) FGrid->EditorKeyDown(this, AKey, AShift);
-      break;
+    default: CellEditorOtherKey(FGrid, this, AKey, AShift, length, 0, length); break;
   }
 }
 
