@@ -666,14 +666,11 @@ void TCustomXGrid::KeyDown(Word& AKey, TShiftState AShift) {
       }
       break;
     case VK_RETURN:
-      if (!fromEditor && EditingAllowed(FCol)) {
-        EditorShow(true);
-        AKey = 0;
-      }
-      break;
     case 115:  // F4
       if (!fromEditor && EditingAllowed(FCol)) {
-        EditorShow(false);
+        // The cell's editor, also when no move chose it yet.
+        if (!FEditor) SelectEditor();
+        EditorShow(AKey == VK_RETURN);
         AKey = 0;
       }
       break;

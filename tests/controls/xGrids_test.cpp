@@ -634,6 +634,60 @@ TEST_F(XGridTest, AssigningAGridCopiesItsLayoutAndPosition) {
   EXPECT_EQ(dest->Selection(), source->Selection());
 }
 
+TEST_F(XGridTest, TheTextEditorHandsItsKeysAsFastEditingSays) {
+  TTestXGrid* grid = Load(std::string(kEditing) +
+                          "    ColWidths = (\n      64\n      64\n      20\n      64\n      64\n    )\n"
+                          "    Columns = <\n      item\n      end\n      item\n        ReadOnly = True\n"
+                          "        ButtonStyle = cbsxButton\n      end\n      item\n      end>\n");
+  EXPECT_EQ(grid->ColWidths(2), 64);
+  grid->Cells[{1, 1}] = "abc";
+  Headless::PressKey(FForm, VK_RETURN);
+  TxStringCellEditor* editor = grid->StringEditor();
+  ASSERT_TRUE(editor->Visible());
+  EXPECT_EQ(editor->SelLength(), 3);
+  // All selected: Right goes to the next cell.
+  Headless::PressKey(FForm, VK_RIGHT);
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(grid->Cells[(std::pair<Integer, Integer>{1, 1})], "abc");
+  // In the third column: the caret moves inside the text until it is at
+  // the start, then Left leaves.
+  grid->Cells[{3, 1}] = "abc";
+  grid->SetCol(3);
+  Headless::PressKey(FForm, VK_RETURN);
+  Headless::PressKey(FForm, 113);  // F2: the caret to the end
+  EXPECT_EQ(editor->SelStart(), 3);
+  EXPECT_EQ(editor->SelLength(), 0);
+  for (int i = 0; i < 3; ++i) Headless::PressKey(FForm, VK_LEFT);
+  EXPECT_EQ(grid->Col(), 3);
+  EXPECT_EQ(editor->SelStart(), 0);
+  Headless::PressKey(FForm, VK_LEFT);
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_FALSE(grid->EditorMode());
+  // A narrow cell keeps its width for the button; a wide one gives it the
+  // right 25 pixels.
+  grid->SetColWidths(2, 20);
+  grid->SetCol(2);
+  Headless::PressKey(FForm, VK_RETURN);
+  ASSERT_EQ(grid->Editor(), grid->ButtonEditor());
+  EXPECT_EQ(grid->ButtonEditor()->BoundsRect(), grid->CellRect(2, 1));
+  grid->SetColWidths(2, 80);
+  const TRect wide = grid->CellRect(2, 1);
+  EXPECT_EQ(grid->ButtonEditor()->BoundsRect(), (TRect{wide.Right - 25, wide.Top, wide.Right, wide.Bottom}));
+  // Without a grid the text editor swallows Delete and Backspace.
+  const TOwned<TxStringCellEditor> lone(new TxStringCellEditor(nullptr));
+  lone->SetText("xy");
+  lone->SetSelStart(1);
+  lone->WMKeyDown(VK_DELETE, {});
+  lone->WMKeyDown(VK_BACK, {});
+  EXPECT_EQ(lone->Text(), "xy");
+  // A plain edit does delete (the same keys reach it the same way).
+  const TOwned<TEdit> plain(new TEdit(nullptr));
+  plain->SetText("xy");
+  plain->SetSelStart(1);
+  plain->WMKeyDown(VK_DELETE, {});
+  EXPECT_EQ(plain->Text(), "x");
+}
+
 TEST_F(XGridTest, TheWheelMovesTheCurrentRow) {
   TTestXGrid* grid = Load("    RowCount = 20\n");
   grid->WMMouseWheel({}, -120, 50, 50);
