@@ -274,6 +274,39 @@ TEST_F(XGridTest, APartlyShownCellStaysWhereItIsWithDontScrollPartCell) {
   }
 }
 
+TEST_F(XGridTest, DraggingTheThumbScrollsByPixels) {
+  TTestXGrid* grid = Load("    RowCount = 40\n    DefaultRowHeight = 20\n    GridLineColor = clBlue\n"
+                          "    Options = [xgoFixedVertLine, xgoFixedHorzLine, xgoVertLine, xgoHorzLine, "
+                          "xgoSmoothScroll, xgoThumbTracking]\n",
+                          300, 200);
+  // 130 pixels down: row 7 (6 rows of 20 below the title) shows its lower
+  // 10 pixels under the title row.
+  grid->ScrollMessage(false, scTrack, 130);
+  EXPECT_EQ(grid->TopRow(), 7);
+  EXPECT_EQ(grid->TLRowOff(), 10);
+  EXPECT_EQ(grid->CellRect(1, 7), (TRect{64, 10, 128, 30}));
+  EXPECT_EQ(grid->MouseToCell({70, 25}), (TPoint{1, 7}));
+  EXPECT_EQ(grid->MouseToCell({70, 35}), (TPoint{1, 8}));
+  // The line under row 7 is at y 29; the title row is drawn over the part
+  // scrolled away.
+  EXPECT_EQ(Pixel(100, 29), clBlue);
+  EXPECT_EQ(Pixel(100, 10), ColorToRGB(clBtnFace));
+  // Without thumb tracking a drag does nothing until it ends.
+  grid->SetOptions(grid->Options() - TxGridOptions{xgoThumbTracking});
+  grid->ScrollMessage(false, scTrack, 300);
+  EXPECT_EQ(grid->TopRow(), 7);
+  grid->ScrollMessage(false, scPosition, 300);
+  EXPECT_EQ(grid->TopRow(), 16);
+  EXPECT_EQ(grid->TLRowOff(), 0);
+  // Moving to the partly shown first row scrolls it into full view.
+  grid->ScrollMessage(false, scTrack, 130);
+  grid->ScrollMessage(false, scPosition, 135);
+  EXPECT_EQ(grid->TLRowOff(), 15);
+  grid->SetRow(7);
+  EXPECT_EQ(grid->TLRowOff(), 0);
+  EXPECT_EQ(grid->TopRow(), 7);
+}
+
 TEST_F(XGridTest, ResizingTheControlShowsColumnsHiddenOnTheLeft) {
   TTestXGrid* grid = Load("    ColCount = 10\n    RowCount = 3\n", 300, 150);
   grid->SetLeftCol(6);
