@@ -411,6 +411,7 @@ void TCustomXGrid::MouseMove(TShiftState AShift, Integer X, Integer Y) {
       const TPoint cell = MouseToCell({X, Y});
       FAllowOutboundEvents = true;
       if (cell != FLastHintCell) {
+        HideHint();
         ShowCellHint({X, Y});
         FLastHintCell = cell;
       }
@@ -806,8 +807,10 @@ void TCustomXGrid::ShowCellHint(const TPoint& APoint) {
   if (result.empty() || FEditorMode || IsDesigning()) {
     SetHint(FSavedHint);
     FShownHint.clear();
+    HideHint();
     return;
   }
   SetHint(result);
   FShownHint = result;
+  ActivateHint(ClientToScreen(APoint));
 }

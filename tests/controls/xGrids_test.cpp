@@ -640,6 +640,7 @@ TEST_F(XGridTest, CellHintsJoinTheControlsHintAsThePriorityAsks) {
     const TPoint p = Middle(grid, c.Cell.X, c.Cell.Y);
     grid->WMMouseMove({}, p.X, p.Y);
     EXPECT_EQ(grid->Hint(), c.Hint) << c.Cell.X << "," << c.Cell.Y;
+    EXPECT_EQ(HintControl(), grid);
   }
   // Leaving the grid gives the control its own hint back.
   grid->WMMouseLeave();
