@@ -108,6 +108,7 @@ GdkPixbuf* PixbufOf(const TGraphic* AGraphic) {
 
 class TGtkPeer;
 TGtkPeer* PeerOf(GtkWidget* AWidget);
+GdkCursorType CursorTypeOf(TCursor ACursor);
 
 // One windowed control's widget.  Containers (forms included) have a
 // GtkFixed with a window of their own where their children are placed and
@@ -196,6 +197,14 @@ class TGtkPeer : public TWinPeer {
     FDirty = true;
     FDamage = {};
     gtk_widget_queue_draw(FFixed ? FFixed : FWidget);
+  }
+  void CursorChanged() override {
+    GtkWidget* w = FFixed ? FFixed : FWidget;
+    if (!w->window) return;
+    const TCursor cursor = Control()->Cursor();
+    GdkCursor* gdkCursor = cursor == crDefault ? nullptr : gdk_cursor_new(CursorTypeOf(cursor));
+    gdk_window_set_cursor(w->window, gdkCursor);
+    if (gdkCursor) gdk_cursor_unref(gdkCursor);
   }
   // A painted area repaints only the damaged part of its backing image.
   void InvalidateRect(const TRect& ARect) override {

@@ -580,6 +580,12 @@ void TControl::Invalidate() {
     FParent->Invalidate();
 }
 
+void TControl::SetCursor(TCursor AValue) {
+  if (AValue == FCursor) return;
+  FCursor = AValue;
+  if (auto* win = dynamic_cast<TWinControl*>(this); win && win->Peer()) win->Peer()->CursorChanged();
+}
+
 void TControl::InvalidateRect(const TRect& ARect) {
   if (auto* win = dynamic_cast<TWinControl*>(this); win && win->Peer())
     win->Peer()->InvalidateRect(ARect);

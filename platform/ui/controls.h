@@ -373,7 +373,8 @@ class TControl : public TComponent {
   bool ParentFont() const { return FParentFont; }
   void SetParentFont(bool AValue);
   TCursor Cursor() const { return FCursor; }
-  void SetCursor(TCursor AValue) { FCursor = AValue; }
+  // A windowed control's widget shows it over its window.
+  void SetCursor(TCursor AValue);
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& AValue) { FHint = AValue; }
   bool ShowHint() const { return FShowHint; }

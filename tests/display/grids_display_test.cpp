@@ -33,7 +33,7 @@ const char* const kGridForm = R"(object GridForm: TForm
     ColCount = 20
     RowCount = 10001
     DefaultRowHeight = 22
-    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing, goRowHighlight]
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goColSizing, goEditing, goRowHighlight]
   end
 end
 )";
@@ -94,6 +94,15 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
         [&] { return grid->Col() == 2 && grid->Row() == 3; });
   EXPECT_EQ(grid->Col(), 2);
   EXPECT_EQ(grid->Row(), 3);
+  // Over a title's border the sizing cursor shows on the grid's window.
+  const TRect title = grid->CellRect(2, 0);
+  Drive("mousemove --window " + xid + " " + std::to_string(title.Right - 1) + " " + std::to_string(title.Top + 5),
+        [&] { return grid->Cursor() == crHSplit; });
+  EXPECT_EQ(grid->Cursor(), crHSplit);
+  EXPECT_NE(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  Drive("mousemove --window " + xid + " " + std::to_string(title.Left + 20) + " " + std::to_string(title.Top + 5),
+        [&] { return grid->Cursor() != crHSplit; });
+  EXPECT_EQ(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
   // The keyboard moves the current cell.
   Drive("key --delay 50 Down Down Right", [&] { return grid->Row() == 5 && grid->Col() == 3; });
   EXPECT_EQ(grid->Row(), 5);
