@@ -383,6 +383,26 @@ TEST_F(XGridTest, LinesFollowTheOptionsAndTheTitleStyle) {
   EXPECT_EQ(Pixel(title.Left, title.Top + 5), ColorToRGB(clBtnFace));
 }
 
+TEST_F(XGridTest, TitlesUnderTheMouseAreHotAndPressed) {
+  TTestXGrid* grid = Load("    Options = [xgoFixedVertLine, xgoFixedHorzLine, xgoHeaderHotTracking, "
+                          "xgoHeaderPushedLook]\n    FixedHotColor = clYellow\n");
+  const TRect title = grid->CellRect(2, 0);
+  const TPoint inside{title.Left + 20, title.Top + 5};
+  EXPECT_EQ(Pixel(inside.X, inside.Y), ColorToRGB(clBtnFace));
+  grid->WMMouseMove({}, inside.X, inside.Y);
+  EXPECT_EQ(Pixel(inside.X, inside.Y), clYellow);
+  EXPECT_EQ(Pixel(title.Left, title.Top + 5), ColorToRGB(clBtnHighlight));
+  // Pressed: the light edge turns dark; the hot colour gives way.
+  grid->WMMouseDown(mbLeft, {ssLeft}, inside.X, inside.Y);
+  EXPECT_EQ(Pixel(title.Left, title.Top + 5), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(Pixel(inside.X, inside.Y), ColorToRGB(clBtnFace));
+  grid->WMMouseUp(mbLeft, {}, inside.X, inside.Y);
+  EXPECT_EQ(Pixel(title.Left, title.Top + 5), ColorToRGB(clBtnHighlight));
+  // The pointer leaving takes the hot look away.
+  grid->WMMouseLeave();
+  EXPECT_EQ(Pixel(inside.X, inside.Y), ColorToRGB(clBtnFace));
+}
+
 TEST_F(XGridTest, TheCheckBoxImagesAreRegisteredOnce) {
   // The first grid registered them; a second grid does not again.
   Load("");
