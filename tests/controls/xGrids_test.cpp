@@ -383,6 +383,22 @@ TEST_F(XGridTest, LinesFollowTheOptionsAndTheTitleStyle) {
   EXPECT_EQ(Pixel(title.Left, title.Top + 5), ColorToRGB(clBtnFace));
 }
 
+TEST_F(XGridTest, AFlatGridDrawsItsOwnFrameAndShiftsItsCells) {
+  TTestXGrid* grid = Load("    Flat = True\n    BorderColor = clRed\n    GridLineColor = clBlue\n", 300, 200);
+  const Integer h = grid->DefaultRowHeight();
+  EXPECT_EQ(grid->CellRect(1, 1), (TRect{65, 1 + h, 129, 1 + 2 * h}));
+  EXPECT_EQ(grid->CellRect(0, 0).Left, 1);
+  EXPECT_EQ(Pixel(0, 50), clRed);
+  EXPECT_EQ(Pixel(150, 0), clRed);
+  EXPECT_EQ(Pixel(grid->GridClientWidth() - 1, 50), clRed);
+  EXPECT_EQ(Pixel(150, grid->GridClientHeight() - 1), clRed);
+  EXPECT_EQ(grid->MouseToCell({65, grid->CellRect(1, 1).Top}), (TPoint{1, 1}));
+  EXPECT_EQ(grid->MouseToCell({64, grid->CellRect(1, 1).Top}), (TPoint{0, 1}));
+  grid->SetFlat(false);
+  EXPECT_EQ(grid->CellRect(1, 1).Left, 64);
+  EXPECT_NE(Pixel(0, 50), clRed);
+}
+
 TEST_F(XGridTest, TitlesUnderTheMouseAreHotAndPressed) {
   TTestXGrid* grid = Load("    Options = [xgoFixedVertLine, xgoFixedHorzLine, xgoHeaderHotTracking, "
                           "xgoHeaderPushedLook]\n    FixedHotColor = clYellow\n");
