@@ -142,6 +142,9 @@ class TCustomGrid : public TCustomXGrid {
   void ColRowMoved(bool IsColumn, Integer FromIndex, Integer ToIndex) override;
   void ColRowDeleted(bool IsColumn, Integer Index) override;
   bool RowHasContent(Integer aRow) const override;
+  void DoEditingDone() override {
+    if (OnEditingDone) OnEditingDone(this);
+  }
 
  private:
   bool FSkipContentCheck = false;

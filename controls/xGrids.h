@@ -660,6 +660,8 @@ class TCustomXGrid : public TCustomControl {
   virtual void DoEditorHide();
   virtual void DoEditorShow();
   virtual void DoPasteFromClipboard() {}
+  // The editing of a cell ended (its value taken back).
+  virtual void DoEditingDone() {}
   virtual void DoPrepareCanvas(Integer aCol, Integer aRow, TxGridDrawState aState);
   virtual void DrawAllRows();
   virtual void DrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState);

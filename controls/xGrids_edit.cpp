@@ -215,6 +215,7 @@ bool TCustomXGrid::EditorGetValue(bool Validate) {
   if (!Validate) {
     EditorDoGetValue();
     EditorHide();
+    EditingDone();
     return result;
   }
   const AnsiString cur = GetCells(FCol, FRow);
@@ -230,6 +231,7 @@ bool TCustomXGrid::EditorGetValue(bool Validate) {
     EditorDoGetValue();
     EditorHide();
   }
+  if (result) EditingDone();
   return result;
 }
 
@@ -310,7 +312,7 @@ void TCustomXGrid::PickListItemSelected(TObject*) {
 }
 
 void TCustomXGrid::EditingDone() {
-  if (FEditorShowing) return;
+  if (!FEditorShowing) DoEditingDone();
 }
 
 // --- The editor key hooks ------------------------------------------------------------------------------------

@@ -82,10 +82,17 @@ TEST_F(StringGridTest, AStoredStringGridLoadsWithThePlatformsNames) {
   EXPECT_EQ(grid->MouseWheelOption, mwxGrid);
   EXPECT_EQ(Dump(grid), "Имя|Цена|\n||\n|x|\n||\n");
   // Typing stores the text; without a content check Down appends a row.
+  struct TDone {
+    int Count = 0;
+    void Done(TObject*) { ++Count; }
+  } done;
+  grid->OnEditingDone = TNotifyEvent::Of<&TDone::Done>(&done);
   grid->SetRow(3);
   Headless::TypeText(FForm, "ё");
+  EXPECT_EQ(done.Count, 0);
   Headless::PressKey(FForm, VK_RETURN);
   EXPECT_EQ(grid->Cells(0, 3), "ё");
+  EXPECT_EQ(done.Count, 1);
   // Row 4 is appended with nothing in it, and row 5 after it.
   Headless::PressKey(FForm, VK_DOWN);
   EXPECT_EQ(grid->RowCount(), 5);
