@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/classes/streams.h"
+#include "platform/rtl/unicode.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/xmlread.h"
 #include "platform/xml/xmlwrite.h"
@@ -16,6 +17,11 @@ TXMLReadOptions ScriptReading() {
 }
 
 TDOMNode* NodeArg(TArgs& A, Integer AIndex) { return A.Obj<TDOMNode>(AIndex, true); }
+
+// Texts enter the document as the platform converts them to its UTF-16
+// strings: a byte that is no part of well-formed UTF-8 becomes "?".
+AnsiString DomText(const Variant& AValue) { return Utf8Sanitized(VarToStr(AValue)); }
+AnsiString DomStr(TArgs& A, Integer AIndex) { return Utf8Sanitized(A.Str(AIndex)); }
 
 // --- Routines -------------------------------------------------------------------------------
 
@@ -105,22 +111,22 @@ Variant Node_HasChildNodes(TDOMNode& Self, TArgs&) { return Self.HasChildNodes()
 Variant Node_CloneNode(TDOMNode& Self, TArgs& A) {
   return ResultOf(Self.CloneNode(A.Bool(0), A.Obj<TDOMDocument>(1, true)));
 }
-Variant Node_IsSupported(TDOMNode& Self, TArgs& A) { return Self.IsSupported(A.Str(0), A.Str(1)); }
+Variant Node_IsSupported(TDOMNode& Self, TArgs& A) { return Self.IsSupported(DomStr(A, 0), DomStr(A, 1)); }
 Variant Node_HasAttributes(TDOMNode& Self, TArgs&) { return Self.HasAttributes(); }
 Variant Node_Normalize(TDOMNode& Self, TArgs&) {
   Self.Normalize();
   return Variant();
 }
-Variant Node_LookupPrefix(TDOMNode& Self, TArgs& A) { return Self.LookupPrefix(A.Str(0)); }
-Variant Node_LookupNamespaceURI(TDOMNode& Self, TArgs& A) { return Self.LookupNamespaceURI(A.Str(0)); }
-Variant Node_IsDefaultNamespace(TDOMNode& Self, TArgs& A) { return Self.IsDefaultNamespace(A.Str(0)); }
+Variant Node_LookupPrefix(TDOMNode& Self, TArgs& A) { return Self.LookupPrefix(DomStr(A, 0)); }
+Variant Node_LookupNamespaceURI(TDOMNode& Self, TArgs& A) { return Self.LookupNamespaceURI(DomStr(A, 0)); }
+Variant Node_IsDefaultNamespace(TDOMNode& Self, TArgs& A) { return Self.IsDefaultNamespace(DomStr(A, 0)); }
 // One stub serves FindNode of TDOMNode and FindElement of TDOMElement.
-Variant Node_FindNode(TDOMNode& Self, TArgs& A) { return ResultOf(Self.FindNode(A.Str(0))); }
-Variant Node_CompareName(TDOMNode& Self, TArgs& A) { return Self.CompareName(A.Str(0)); }
+Variant Node_FindNode(TDOMNode& Self, TArgs& A) { return ResultOf(Self.FindNode(DomStr(A, 0))); }
+Variant Node_CompareName(TDOMNode& Self, TArgs& A) { return Self.CompareName(DomStr(A, 0)); }
 
 Variant Node_NodeName(TDOMNode& Self) { return Self.NodeName(); }
 Variant Node_NodeValue(TDOMNode& Self) { return Self.NodeValue(); }
-void Node_SetNodeValue(TDOMNode& Self, const Variant& AValue) { Self.SetNodeValue(VarToStr(AValue)); }
+void Node_SetNodeValue(TDOMNode& Self, const Variant& AValue) { Self.SetNodeValue(DomText(AValue)); }
 Variant Node_NodeType(TDOMNode& Self) { return static_cast<Integer>(Self.NodeType()); }
 Variant Node_ParentNode(TDOMNode& Self) { return ResultOf(Self.ParentNode()); }
 Variant Node_FirstChild(TDOMNode& Self) { return ResultOf(Self.FirstChild()); }
@@ -133,9 +139,9 @@ Variant Node_OwnerDocument(TDOMNode& Self) { return ResultOf(Self.OwnerDocument(
 Variant Node_NamespaceURI(TDOMNode& Self) { return Self.NamespaceURI(); }
 Variant Node_LocalName(TDOMNode& Self) { return Self.LocalName(); }
 Variant Node_Prefix(TDOMNode& Self) { return Self.Prefix(); }
-void Node_SetPrefix(TDOMNode& Self, const Variant& AValue) { Self.SetPrefix(VarToStr(AValue)); }
+void Node_SetPrefix(TDOMNode& Self, const Variant& AValue) { Self.SetPrefix(DomText(AValue)); }
 Variant Node_TextContent(TDOMNode& Self) { return Self.TextContent(); }
-void Node_SetTextContent(TDOMNode& Self, const Variant& AValue) { Self.SetTextContent(VarToStr(AValue)); }
+void Node_SetTextContent(TDOMNode& Self, const Variant& AValue) { Self.SetTextContent(DomText(AValue)); }
 Variant Node_BaseURI(TDOMNode& Self) { return Self.BaseURI(); }
 
 // Set values travel as the address of set storage: one storage, refreshed
@@ -216,15 +222,15 @@ const TMemberRow kNodeListMembers[] = {
     IndexedRow<&NodeList_Item>("Item", "TDOMNode", "LongWord"),
 };
 
-Variant Map_GetNamedItem(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.GetNamedItem(A.Str(0))); }
+Variant Map_GetNamedItem(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.GetNamedItem(DomStr(A, 0))); }
 Variant Map_SetNamedItem(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.SetNamedItem(NodeArg(A, 0))); }
-Variant Map_RemoveNamedItem(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.RemoveNamedItem(A.Str(0))); }
+Variant Map_RemoveNamedItem(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.RemoveNamedItem(DomStr(A, 0))); }
 Variant Map_GetNamedItemNS(TDOMNamedNodeMap& Self, TArgs& A) {
-  return ResultOf(Self.GetNamedItemNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.GetNamedItemNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Map_SetNamedItemNS(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.SetNamedItemNS(NodeArg(A, 0))); }
 Variant Map_RemoveNamedItemNS(TDOMNamedNodeMap& Self, TArgs& A) {
-  return ResultOf(Self.RemoveNamedItemNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.RemoveNamedItemNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Map_Length(TDOMNamedNodeMap& Self) { return ResultOf<LongWord>(Self.Length()); }
 Variant Map_Item(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.Item(A.Get<LongWord>(0))); }
@@ -244,16 +250,16 @@ const TMemberRow kMapMembers[] = {
 
 Variant Chars_Length(TDOMCharacterData& Self) { return ResultOf<LongWord>(Self.Length()); }
 Variant Chars_Data(TDOMCharacterData& Self) { return Self.Data(); }
-void Chars_SetData(TDOMCharacterData& Self, const Variant& AValue) { Self.SetData(VarToStr(AValue)); }
+void Chars_SetData(TDOMCharacterData& Self, const Variant& AValue) { Self.SetData(DomText(AValue)); }
 Variant Chars_SubstringData(TDOMCharacterData& Self, TArgs& A) {
   return Self.SubstringData(A.Get<LongWord>(0), A.Get<LongWord>(1));
 }
 Variant Chars_AppendData(TDOMCharacterData& Self, TArgs& A) {
-  Self.AppendData(A.Str(0));
+  Self.AppendData(DomStr(A, 0));
   return Variant();
 }
 Variant Chars_InsertData(TDOMCharacterData& Self, TArgs& A) {
-  Self.InsertData(A.Get<LongWord>(0), A.Str(1));
+  Self.InsertData(A.Get<LongWord>(0), DomStr(A, 1));
   return Variant();
 }
 Variant Chars_DeleteData(TDOMCharacterData& Self, TArgs& A) {
@@ -261,7 +267,7 @@ Variant Chars_DeleteData(TDOMCharacterData& Self, TArgs& A) {
   return Variant();
 }
 Variant Chars_ReplaceData(TDOMCharacterData& Self, TArgs& A) {
-  Self.ReplaceData(A.Get<LongWord>(0), A.Get<LongWord>(1), A.Str(2));
+  Self.ReplaceData(A.Get<LongWord>(0), A.Get<LongWord>(1), DomStr(A, 2));
   return Variant();
 }
 const TMemberRow kCharsMembers[] = {
@@ -276,12 +282,12 @@ const TMemberRow kCharsMembers[] = {
 
 // --- Implementation and documents -------------------------------------------------------------------
 
-Variant Impl_HasFeature(TDOMImplementation& Self, TArgs& A) { return Self.HasFeature(A.Str(0), A.Str(1)); }
+Variant Impl_HasFeature(TDOMImplementation& Self, TArgs& A) { return Self.HasFeature(DomStr(A, 0), DomStr(A, 1)); }
 Variant Impl_CreateDocumentType(TDOMImplementation& Self, TArgs& A) {
-  return ResultOf(Self.CreateDocumentType(A.Str(0), A.Str(1), A.Str(2)));
+  return ResultOf(Self.CreateDocumentType(DomStr(A, 0), DomStr(A, 1), DomStr(A, 2)));
 }
 Variant Impl_CreateDocument(TDOMImplementation& Self, TArgs& A) {
-  return ResultOf(Self.CreateDocument(A.Str(0), A.Str(1), A.Obj<TDOMDocumentType>(2, true)));
+  return ResultOf(Self.CreateDocument(DomStr(A, 0), DomStr(A, 1), A.Obj<TDOMDocumentType>(2, true)));
 }
 const TMemberRow kImplMembers[] = {
     MethodRow<&Impl_HasFeature>("function HasFeature(const feature, version: DOMString): Boolean", 2),
@@ -293,40 +299,40 @@ const TMemberRow kImplMembers[] = {
         3),
 };
 
-Variant Doc_IndexOfNS(TDOMDocument& Self, TArgs& A) { return Self.IndexOfNS(A.Str(0), A.Bool(1)); }
-Variant Doc_CreateElement(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateElement(A.Str(0))); }
+Variant Doc_IndexOfNS(TDOMDocument& Self, TArgs& A) { return Self.IndexOfNS(DomStr(A, 0), A.Bool(1)); }
+Variant Doc_CreateElement(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateElement(DomStr(A, 0))); }
 Variant Doc_CreateDocumentFragment(TDOMDocument& Self, TArgs&) { return ResultOf(Self.CreateDocumentFragment()); }
-Variant Doc_CreateTextNode(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateTextNode(A.Str(0))); }
-Variant Doc_CreateComment(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateComment(A.Str(0))); }
-Variant Doc_CreateCDATASection(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateCDATASection(A.Str(0))); }
+Variant Doc_CreateTextNode(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateTextNode(DomStr(A, 0))); }
+Variant Doc_CreateComment(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateComment(DomStr(A, 0))); }
+Variant Doc_CreateCDATASection(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateCDATASection(DomStr(A, 0))); }
 Variant Doc_CreateProcessingInstruction(TDOMDocument& Self, TArgs& A) {
-  return ResultOf(Self.CreateProcessingInstruction(A.Str(0), A.Str(1)));
+  return ResultOf(Self.CreateProcessingInstruction(DomStr(A, 0), DomStr(A, 1)));
 }
-Variant Doc_CreateAttribute(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateAttribute(A.Str(0))); }
+Variant Doc_CreateAttribute(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateAttribute(DomStr(A, 0))); }
 Variant Doc_CreateEntityReference(TDOMDocument& Self, TArgs& A) {
-  return ResultOf(Self.CreateEntityReference(A.Str(0)));
+  return ResultOf(Self.CreateEntityReference(DomStr(A, 0)));
 }
 Variant Doc_GetElementsByTagName(TDOMDocument& Self, TArgs& A) {
-  return ResultOf(Self.GetElementsByTagName(A.Str(0)));
+  return ResultOf(Self.GetElementsByTagName(DomStr(A, 0)));
 }
 Variant Doc_ImportNode(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.ImportNode(NodeArg(A, 0), A.Bool(1))); }
 Variant Doc_CreateElementNS(TDOMDocument& Self, TArgs& A) {
-  return ResultOf(Self.CreateElementNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.CreateElementNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Doc_CreateAttributeNS(TDOMDocument& Self, TArgs& A) {
-  return ResultOf(Self.CreateAttributeNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.CreateAttributeNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Doc_GetElementsByTagNameNS(TDOMDocument& Self, TArgs& A) {
-  return ResultOf(Self.GetElementsByTagNameNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.GetElementsByTagNameNS(DomStr(A, 0), DomStr(A, 1)));
 }
-Variant Doc_GetElementById(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.GetElementById(A.Str(0))); }
+Variant Doc_GetElementById(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.GetElementById(DomStr(A, 0))); }
 Variant Doc_DocType(TDOMDocument& Self) { return ResultOf(Self.DocType()); }
 Variant Doc_Impl(TDOMDocument& Self) { return ResultOf(Self.Impl()); }
 Variant Doc_DocumentElement(TDOMDocument& Self) { return ResultOf(Self.DocumentElement()); }
 Variant Doc_DocumentURI(TDOMDocument& Self) { return Self.DocumentURI(); }
-void Doc_SetDocumentURI(TDOMDocument& Self, const Variant& AValue) { Self.SetDocumentURI(VarToStr(AValue)); }
+void Doc_SetDocumentURI(TDOMDocument& Self, const Variant& AValue) { Self.SetDocumentURI(DomText(AValue)); }
 Variant Doc_XMLVersion(TDOMDocument& Self) { return Self.XMLVersion(); }
-void Doc_SetXMLVersion(TDOMDocument& Self, const Variant& AValue) { Self.SetXMLVersion(VarToStr(AValue)); }
+void Doc_SetXMLVersion(TDOMDocument& Self, const Variant& AValue) { Self.SetXMLVersion(DomText(AValue)); }
 Variant Doc_XMLStandalone(TDOMDocument& Self) { return Self.XMLStandalone(); }
 void Doc_SetXMLStandalone(TDOMDocument& Self, const Variant& AValue) { Self.SetXMLStandalone(AValue.AsBoolean()); }
 
@@ -369,7 +375,7 @@ const TMemberRow kXMLDocumentMembers[] = {MethodRow<&XMLDocument_Create>("constr
 Variant Attr_Name(TDOMAttr& Self) { return Self.Name(); }
 Variant Attr_Specified(TDOMAttr& Self) { return Self.Specified(); }
 Variant Attr_Value(TDOMAttr& Self) { return Self.Value(); }
-void Attr_SetValue(TDOMAttr& Self, const Variant& AValue) { Self.SetValue(VarToStr(AValue)); }
+void Attr_SetValue(TDOMAttr& Self, const Variant& AValue) { Self.SetValue(DomText(AValue)); }
 Variant Attr_OwnerElement(TDOMAttr& Self) { return ResultOf(Self.OwnerElement()); }
 Variant Attr_IsID(TDOMAttr& Self) { return Self.IsID(); }
 Variant Attr_DataType(TDOMAttr& Self) { return ResultOf(Self.DataType()); }
@@ -387,16 +393,16 @@ const TMemberRow kAttrMembers[] = {
     PropertyRow<&Attr_DataType, &Attr_SetDataType>("DataType", "TAttrDataType"),
 };
 
-Variant Element_GetAttribute(TDOMElement& Self, TArgs& A) { return Self.GetAttribute(A.Str(0)); }
+Variant Element_GetAttribute(TDOMElement& Self, TArgs& A) { return Self.GetAttribute(DomStr(A, 0)); }
 Variant Element_SetAttribute(TDOMElement& Self, TArgs& A) {
-  Self.SetAttribute(A.Str(0), A.Str(1));
+  Self.SetAttribute(DomStr(A, 0), DomStr(A, 1));
   return Variant();
 }
 Variant Element_RemoveAttribute(TDOMElement& Self, TArgs& A) {
-  Self.RemoveAttribute(A.Str(0));
+  Self.RemoveAttribute(DomStr(A, 0));
   return Variant();
 }
-Variant Element_GetAttributeNode(TDOMElement& Self, TArgs& A) { return ResultOf(Self.GetAttributeNode(A.Str(0))); }
+Variant Element_GetAttributeNode(TDOMElement& Self, TArgs& A) { return ResultOf(Self.GetAttributeNode(DomStr(A, 0))); }
 Variant Element_SetAttributeNode(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.SetAttributeNode(A.Obj<TDOMAttr>(0, true)));
 }
@@ -404,32 +410,32 @@ Variant Element_RemoveAttributeNode(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.RemoveAttributeNode(A.Obj<TDOMAttr>(0, true)));
 }
 Variant Element_GetElementsByTagName(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.GetElementsByTagName(A.Str(0)));
+  return ResultOf(Self.GetElementsByTagName(DomStr(A, 0)));
 }
-Variant Element_GetAttributeNS(TDOMElement& Self, TArgs& A) { return Self.GetAttributeNS(A.Str(0), A.Str(1)); }
+Variant Element_GetAttributeNS(TDOMElement& Self, TArgs& A) { return Self.GetAttributeNS(DomStr(A, 0), DomStr(A, 1)); }
 Variant Element_SetAttributeNS(TDOMElement& Self, TArgs& A) {
-  Self.SetAttributeNS(A.Str(0), A.Str(1), A.Str(2));
+  Self.SetAttributeNS(DomStr(A, 0), DomStr(A, 1), DomStr(A, 2));
   return Variant();
 }
 Variant Element_RemoveAttributeNS(TDOMElement& Self, TArgs& A) {
-  Self.RemoveAttributeNS(A.Str(0), A.Str(1));
+  Self.RemoveAttributeNS(DomStr(A, 0), DomStr(A, 1));
   return Variant();
 }
 Variant Element_GetAttributeNodeNS(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.GetAttributeNodeNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.GetAttributeNodeNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Element_SetAttributeNodeNS(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.SetAttributeNodeNS(A.Obj<TDOMAttr>(0, true)));
 }
 Variant Element_GetElementsByTagNameNS(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.GetElementsByTagNameNS(A.Str(0), A.Str(1)));
+  return ResultOf(Self.GetElementsByTagNameNS(DomStr(A, 0), DomStr(A, 1)));
 }
-Variant Element_HasAttribute(TDOMElement& Self, TArgs& A) { return Self.HasAttribute(A.Str(0)); }
-Variant Element_HasAttributeNS(TDOMElement& Self, TArgs& A) { return Self.HasAttributeNS(A.Str(0), A.Str(1)); }
+Variant Element_HasAttribute(TDOMElement& Self, TArgs& A) { return Self.HasAttribute(DomStr(A, 0)); }
+Variant Element_HasAttributeNS(TDOMElement& Self, TArgs& A) { return Self.HasAttributeNS(DomStr(A, 0), DomStr(A, 1)); }
 Variant Element_TagName(TDOMElement& Self) { return Self.TagName(); }
-Variant Element_AttribStrings(TDOMElement& Self, TArgs& A) { return Self.GetAttribute(A.Str(0)); }
+Variant Element_AttribStrings(TDOMElement& Self, TArgs& A) { return Self.GetAttribute(DomStr(A, 0)); }
 Variant Element_SetAttribStrings(TDOMElement& Self, TArgs& A) {
-  Self.SetAttribute(A.Str(0), A.Str(1));
+  Self.SetAttribute(DomStr(A, 0), DomStr(A, 1));
   return Variant();
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/net/answers.h"
 #include "platform/net/mimeinln.h"
 #include "platform/net/mimemess.h"
 #include "platform/net/synautil.h"
@@ -53,7 +54,12 @@ bool SendEnvelope(TSMTPSend& S, const AnsiString& AFrom, const AnsiString& AMail
   return result;
 }
 
+// The sender and the recipients as given: a line break or NUL anywhere in
+// them (display texts too, which address extraction would drop) or a
+// control character in an address fails the routine before anything is
+// sent.
 bool AddressesUsable(const AnsiString& AMailFrom, const AnsiString& AMailTo) {
+  if (AnyBreaksLine({AMailFrom, AMailTo})) return false;
   if (HasControlChars(GetEmailAddr(AMailFrom))) return false;
   for (const AnsiString& address : vp_detail::MailRecipients(AMailTo))
     if (HasControlChars(address)) return false;

@@ -4,6 +4,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -17,12 +19,27 @@ void SleepMs(Integer AMilliseconds) {
   if (AMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
 }
 
+// Waits up to AMilliseconds for the socket to become readable (data, or
+// the peer's close): true when it is.
+bool WaitReadable(TTCPBlockSocket* ASocket, Integer AMilliseconds) {
+  pollfd p{ASocket->Socket(), POLLIN, 0};
+  int n;
+  do n = ::poll(&p, 1, std::max<Integer>(AMilliseconds, 0));
+  while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
 // The peer has closed the connection: the system socket is readable with
 // nothing to read (counted below any TLS layer, where part of a record
 // waits without anything to read yet).
 bool PeerClosed(TTCPBlockSocket* ASocket) {
-  pollfd p{ASocket->Socket(), POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && ASocket->TBlockSocket::WaitingData() == 0;
+  return WaitReadable(ASocket, 0) && ASocket->TBlockSocket::WaitingData() == 0;
+}
+
+// The pause after a failed accept: it doubles while accepts keep failing,
+// from 10 ms to a second.
+Integer AcceptBackoff(Integer AFailuresInARow) {
+  return 10 << std::min<Integer>(AFailuresInARow - 1, 6);
 }
 
 // Binds and listens as the servers do; an exception with the socket's
@@ -45,23 +62,28 @@ void TSocketStatusRelay::StatusHook(TObject* Sender, THookSocketReason Reason, c
 
 // --- TTCPThread -----------------------------------------------------------------------------------
 
-TTCPThread::TTCPThread(Integer AHandle) : FSocket(OwnedPart(new TTCPBlockSocket())) {
+TTCPThread::TTCPThread(Integer AHandle, TTCPSockServer* AServer)
+    : FSocket(OwnedPart(new TTCPBlockSocket())), FServer(AServer) {
   SetOwnedElsewhere(true);
+  // The handlers run on the main thread: a connection's own thread needs
+  // little stack, and small stacks are made and freed faster.
+  SetStackSize(512 * 1024);
   FSocket->SetSocket(AHandle);
-  FSocket->GetSins();
 }
 
 void TTCPThread::BeforeDestruction() {
   Terminate();
-  if (!Suspended() && !Finished()) WaitFor();
+  // WaitFor also runs what the thread left for the main thread.
+  if (!Suspended() && !FreeOnTerminate) WaitFor();
   TThread::BeforeDestruction();
-  FreeAndNil(FSocket);
+  if (FOwnsSocket) FreeAndNil(FSocket);
 }
 
 void TTCPThread::Execute() {
   while (!Terminated()) {
     if (FSocket->WaitingData() > 0) {
       if (OnReciveData) OnReciveData(FSocket, this);
+      SleepMs(SleepInterval);
     } else if (PeerClosed(FSocket)) {
       // What the handler left in LineBuffer still gets calls while they
       // take something, then the thread ends.
@@ -71,15 +93,57 @@ void TTCPThread::Execute() {
         if (FSocket->LineBuffer().size() >= before) break;
       }
       break;
+    } else {
+      // Idle: the next check comes after SleepInterval, or at once when
+      // data or the peer's close arrives.
+      WaitReadable(FSocket, SleepInterval);
     }
-    SleepMs(SleepInterval);
   }
+}
+
+void TTCPThread::ReleaseSocket() {
+  if (!FOwnsSocket) return;
+  TTCPBlockSocket* socket = FSocket;
+  if (FServer) {
+    FSocket = FServer->ClosedSocket();
+    FOwnsSocket = false;
+  }
+  socket->CloseSocket();
+  if (FServer) socket->Free();
+}
+
+void TTCPThread::DoTerminate() {
+  // The script may read the socket on the main thread: it is freed there,
+  // after OnTerminate (which may still use it).  Without OnTerminate the
+  // connection is closed here and the main thread is not waited for.
+  try {
+    if (OnTerminate) {
+      Synchronize([this] {
+        try {
+          OnTerminate(this);
+        } catch (...) {
+          ReleaseSocket();
+          throw;
+        }
+        ReleaseSocket();
+      });
+    } else {
+      FSocket->CloseSocket();
+      Queue([this] { ReleaseSocket(); });
+    }
+  } catch (...) {
+    if (FServer) FServer->ThreadEnded(this);
+    throw;
+  }
+  if (FServer) FServer->ThreadEnded(this);
 }
 
 // --- TTCPSockServer -------------------------------------------------------------------------------
 
 TTCPSockServer::TTCPSockServer()
-    : FSocket(OwnedPart(new TTCPBlockSocket())), FThreadList(OwnedPart(new TList())) {
+    : FSocket(OwnedPart(new TTCPBlockSocket())),
+      FClosedSocket(OwnedPart(new TTCPBlockSocket())),
+      FThreadList(OwnedPart(new TList())) {
   Address = FSocket->LocalName();
 }
 
@@ -95,9 +159,10 @@ void TTCPSockServer::Publish(TPublisher& P) {
 }
 
 void TTCPSockServer::BeforeDestruction() {
-  // The server first, so that nothing is accepted or listed any more.
+  // The server first, so that nothing is accepted or listed any more; its
+  // waiting also runs the list changes it left for the main thread.
   Terminate();
-  if (!Suspended() && !Finished()) WaitFor();
+  if (!Suspended() && !FreeOnTerminate) WaitFor();
   TThread::BeforeDestruction();
   while (FThreadList->Count() > 0) {
     auto* thread = static_cast<TTCPThread*>(FThreadList->Last());
@@ -110,14 +175,42 @@ void TTCPSockServer::BeforeDestruction() {
   }
   FreeAndNil(FThreadList);
   FreeAndNil(FSocket);
+  FreeAndNil(FClosedSocket);
+}
+
+void TTCPSockServer::ThreadEnded(TTCPThread* AThread) {
+  const std::lock_guard lock(FEndedMutex);
+  FEnded.push_back(AThread);
+}
+
+void TTCPSockServer::ReleaseEnded() {
+  std::vector<TTCPThread*> ended;
+  {
+    const std::lock_guard lock(FEndedMutex);
+    ended.swap(FEnded);
+  }
+  for (TTCPThread* thread : ended) thread->ReleaseSystemThread();
 }
 
 void TTCPSockServer::Execute() {
   if (OnStatus) FSocket->OnStatus = Hook();
   BindAndListen(FSocket, Address, Port);
+  Integer failuresInARow = 0;
   do {
+    ReleaseEnded();
     if (!FSocket->CanRead(100)) continue;
-    auto* thread = new TTCPThread(FSocket->Accept());
+    const Integer handle = FSocket->Accept();
+    if (handle == INVALID_SOCKET) {
+      // Nothing to serve (the descriptors ran out, the client went): the
+      // connection waits in the queue while the server pauses.
+      ++FAcceptFailures;
+      ++failuresInARow;
+      const Int64 until = TickCount64() + AcceptBackoff(failuresInARow);
+      while (!Terminated() && TickCount64() < until) SleepMs(10);
+      continue;
+    }
+    failuresInARow = 0;
+    auto* thread = new TTCPThread(handle, this);
     thread->SleepInterval = SleepInterval;
     if (OnReciveData) thread->OnReciveData = OnReciveData;
     if (OnTerminate) thread->OnTerminate = OnTerminate;
@@ -125,11 +218,17 @@ void TTCPSockServer::Execute() {
       thread->OnStatus = OnStatus;
       thread->Socket()->OnStatus = thread->Hook();
     }
-    // The list changes on the main thread, where scripts read it.
-    Synchronize([this, thread] { FThreadList->Add(thread); });
-    if (OnNewTCPThread) OnNewTCPThread(thread);
+    // The list changes on the main thread, where scripts read it; the
+    // server waits for that only when a handler wants to see the thread.
+    if (OnNewTCPThread) {
+      Synchronize([this, thread] { FThreadList->Add(thread); });
+      OnNewTCPThread(thread);
+    } else {
+      Queue([this, thread] { FThreadList->Add(thread); });
+    }
     thread->Start();
   } while (!Terminated());
+  ReleaseEnded();
 }
 
 // --- TSimpleTCPThread -----------------------------------------------------------------------------

@@ -10,14 +10,23 @@
 //
 // A connection thread ends when its peer has closed the connection and no
 // data waits (Finished, OnTerminate); it stays in ThreadList until the
-// server is freed.
+// server is freed.  When it ends, after OnTerminate, its socket is closed
+// and freed on the main thread, and its Socket answers the server's closed
+// socket from then on: a loop over ThreadList that writes to every
+// connection goes on (such writes fail, as on any closed socket).  The
+// server releases the system threads of ended connections as it goes, so
+// a server that has served many connections holds only their objects.
 #pragma once
+
+#include <mutex>
+#include <vector>
 
 #include "platform/classes/lists.h"
 #include "platform/classes/threads.h"
 #include "platform/net/blcksock.h"
 
 class TTCPThread;
+class TTCPSockServer;
 
 using TOnReciveSockData = TMethodPtr<void(TTCPBlockSocket* ASocket, TTCPThread* AThread)>;
 VP_METHOD_TYPE(TOnReciveSockData, {"ASocket", "TTCPBlockSocket", {pfAddress}},
@@ -42,8 +51,9 @@ class TSocketStatusRelay {
 class TTCPThread : public TThread, public TSocketStatusRelay {
   VP_CLASS(TTCPThread, TThread)
  public:
-  // Serves the accepted connection AHandle; made suspended.
-  explicit TTCPThread(Integer AHandle);
+  // Serves the accepted connection AHandle; made suspended.  AServer (may
+  // be nil) lends its closed socket and releases the ended thread.
+  explicit TTCPThread(Integer AHandle, TTCPSockServer* AServer = nullptr);
   void BeforeDestruction() override;
 
   TTCPBlockSocket* Socket() const { return FSocket; }
@@ -52,9 +62,14 @@ class TTCPThread : public TThread, public TSocketStatusRelay {
 
  protected:
   void Execute() override;
+  void DoTerminate() override;
 
  private:
+  // On the main thread: closes and frees the connection's socket.
+  void ReleaseSocket();
   TTCPBlockSocket* FSocket;
+  TTCPSockServer* FServer;
+  bool FOwnsSocket = true;
 };
 
 class TTCPSockServer : public TThread, public TSocketStatusRelay {
@@ -68,6 +83,11 @@ class TTCPSockServer : public TThread, public TSocketStatusRelay {
   TList* ThreadList() const { return FThreadList; }
   THookSocketStatus GetOnStatus() const { return OnStatus; }
   void SetOnStatus(THookSocketStatus AValue) { OnStatus = AValue; }
+  // The socket ended connections answer: never opened.
+  TTCPBlockSocket* ClosedSocket() const { return FClosedSocket; }
+  // Accepts that failed (the descriptor limit reached...): each is counted
+  // and the server waits a while before it accepts again.
+  Integer AcceptFailures() const { return FAcceptFailures; }
 
   AnsiString Port;
   AnsiString Address;
@@ -80,8 +100,18 @@ class TTCPSockServer : public TThread, public TSocketStatusRelay {
   void Execute() override;
 
  private:
+  friend class TTCPThread;
+  // A connection thread has ended: its system thread is released on the
+  // server's thread.
+  void ThreadEnded(TTCPThread* AThread);
+  void ReleaseEnded();
+
   TTCPBlockSocket* FSocket;
+  TTCPBlockSocket* FClosedSocket;
   TList* FThreadList;
+  std::atomic<Integer> FAcceptFailures{0};
+  std::mutex FEndedMutex;
+  std::vector<TTCPThread*> FEnded;
 };
 
 class TSimpleTCPThread : public TThread, public TSocketStatusRelay {

@@ -63,12 +63,17 @@ gboolean RunAsyncCall(gpointer AData) {
 }
 
 // The calls threads post to the main thread run from the loop: a post adds
-// an idle call (which wakes the loop) that runs whatever is waiting.
+// an idle call (which wakes the loop) that runs whatever is waiting, unless
+// one is pending already.
+std::atomic<bool> gRunPending{false};
 gboolean RunPostedCalls(gpointer) {
+  gRunPending = false;
   CheckSynchronize();
   return G_SOURCE_REMOVE;
 }
-void WakeLoop() { g_idle_add(&RunPostedCalls, nullptr); }
+void WakeLoop() {
+  if (!gRunPending.exchange(true)) g_idle_add(&RunPostedCalls, nullptr);
+}
 
 // Children nobody waits for are collected from the loop, every 200 ms while
 // any is left.

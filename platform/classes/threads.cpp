@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -30,13 +31,14 @@ struct TPosted {
   bool Waiting = false;
   bool Done = false;
   std::exception_ptr Error;
+  // Signalled (under gPostMutex) when a waited-for call has run: each
+  // waiting thread has its own, so that one call wakes one thread.
+  std::condition_variable Ran;
 };
 
 std::mutex gPostMutex;
 // Signalled when a call is posted or a thread ends (main-thread waits).
 std::condition_variable gPosted;
-// Signalled when a waited-for call has run.
-std::condition_variable gRan;
 std::deque<TPosted*> gQueue;
 std::atomic<void (*)()> gWake{nullptr};
 // The threads started and not finished yet, and whether the program is
@@ -124,7 +126,7 @@ bool CheckSynchronize(Integer ATimeoutMs) {
     if (call->Waiting) {
       call->Error = error;
       call->Done = true;
-      gRan.notify_all();
+      call->Ran.notify_one();
     } else {
       delete call;
     }
@@ -142,7 +144,7 @@ void TThread::Synchronize(TThread*, const TThreadMethod& AMethod) {
   call.Waiting = true;
   if (!Post(&call)) return;
   std::unique_lock lock(gPostMutex);
-  gRan.wait(lock, [&] { return call.Done || gEnding; });
+  call.Ran.wait(lock, [&] { return call.Done || gEnding; });
   if (!call.Done) {
     // The program is ending: the call is dropped unrun.
     std::erase(gQueue, &call);
@@ -182,7 +184,7 @@ void TThread::Start() {
   if (FExternal || FStarted) RaiseNew<EThread>("Thread already started");
   if (gEnding) RaiseNew<EThread>("The program is ending: no thread starts");
   // Reference counts lock from before the first thread exists.
-  IsMultiThread = true;
+  if (!IsMultiThread) IsMultiThread = true;
   // Threads still running when the program ends are ended before the
   // globals they use go.
   static const bool atExit = std::atexit(EndRunningThreads) == 0;
@@ -192,16 +194,27 @@ void TThread::Start() {
     std::lock_guard lock(gPostMutex);
     gRunning.push_back(this);
   }
-  try {
-    FThread = std::thread([this] { Run(); });
-  } catch (const std::system_error& e) {
+  pthread_attr_t attributes;
+  if (FStackSize > 0) {
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(FStackSize, PTHREAD_STACK_MIN));
+  }
+  const int error = pthread_create(&FSystemThread, FStackSize > 0 ? &attributes : nullptr, &TThread::ThreadMain, this);
+  if (FStackSize > 0) pthread_attr_destroy(&attributes);
+  if (error != 0) {
     FStarted = false;
     {
       std::lock_guard lock(gPostMutex);
       std::erase(gRunning, this);
     }
-    RaiseNew<EThread>(AnsiString("Failed to create new thread: ") + e.what());
+    RaiseNew<EThread>(AnsiString("Failed to create new thread: ") + std::strerror(error));
   }
+  FJoinable = true;
+}
+
+void* TThread::ThreadMain(void* AThread) {
+  static_cast<TThread*>(AThread)->Run();
+  return nullptr;
 }
 
 void TThread::Resume() {
@@ -230,14 +243,16 @@ void TThread::Run() {
   Finish();
 }
 
+void TThread::DoTerminate() {
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
 void TThread::Finish() {
-  if (OnTerminate) {
-    try {
-      Synchronize([this] { OnTerminate(this); });
-    } catch (...) {
-      // The handler's exception ends nothing more: the thread is done.
-      if (!FFatalException) FFatalException = AcquireException(std::current_exception());
-    }
+  try {
+    DoTerminate();
+  } catch (...) {
+    // The handler's exception ends nothing more: the thread is done.
+    if (!FFatalException) FFatalException = AcquireException(std::current_exception());
   }
   const bool freeItself = FreeOnTerminate;
   bool ending;
@@ -259,13 +274,38 @@ void TThread::ReleaseWhenDone() {
     Free();
 }
 
-// On the main thread: runs what threads post until Execute has returned.
+// On the main thread: runs what threads post until Execute has returned,
+// and then what the thread posted before it finished.
 void TThread::WaitUntilFinished() {
   for (;;) {
     CheckSynchronize();
     std::unique_lock lock(gPostMutex);
-    if (FFinished) return;
+    if (FFinished) {
+      lock.unlock();
+      CheckSynchronize();
+      return;
+    }
     gPosted.wait_for(lock, std::chrono::milliseconds(100), [this] { return FFinished || !gQueue.empty(); });
+  }
+}
+
+void TThread::ReleaseSystemThread() {
+  int state = 0;
+  if (FReleased.compare_exchange_strong(state, 1)) {
+    if (FJoinable) {
+      if (pthread_equal(FSystemThread, pthread_self()))
+        pthread_detach(FSystemThread);
+      else
+        pthread_join(FSystemThread, nullptr);
+    }
+    FJoinable = false;
+    FReleased = 2;
+    FReleased.notify_all();
+    return;
+  }
+  while (state != 2) {
+    FReleased.wait(state);
+    state = FReleased.load();
   }
 }
 
@@ -283,7 +323,7 @@ Integer TThread::WaitFor() {
     }
     --FWaiters;
   }
-  if (FThread.joinable()) FThread.join();
+  ReleaseSystemThread();
   const Integer result = ReturnValue;
   // A handler run meanwhile may have made the thread free itself.
   if (FFreePending && FWaiters == 0) Free();
@@ -302,12 +342,14 @@ void EndRunningThreads() {
     // Calls posted and not run are dropped: a waiting thread goes on (it
     // takes its call off the queue), a queued one is freed.
     std::erase_if(gQueue, [](TPosted* ACall) {
-      if (ACall->Waiting) return false;
-      delete ACall;
-      return true;
+      if (!ACall->Waiting) {
+        delete ACall;
+        return true;
+      }
+      ACall->Ran.notify_one();
+      return false;
     });
   }
-  gRan.notify_all();
   // Each thread gets some seconds to see Terminated and return; one that
   // does not (blocked in a call of its own) is left to the end of the
   // process.
@@ -325,18 +367,16 @@ void EndRunningThreads() {
 }
 
 void TThread::EndedAtExit() {
-  if (FThread.joinable()) FThread.join();
+  ReleaseSystemThread();
   if (FreeOnTerminate) Free();
 }
 
 void TThread::BeforeDestruction() {
-  if (FThread.joinable()) {
+  if (FStarted && !FExternal) {
     Terminate();
-    if (IsMainThread()) WaitUntilFinished();
-    if (FThread.get_id() == std::this_thread::get_id())
-      FThread.detach();
-    else
-      FThread.join();
+    const bool onItself = FJoinable && pthread_equal(FSystemThread, pthread_self());
+    if (IsMainThread() && !onItself) WaitUntilFinished();
+    ReleaseSystemThread();
   }
   FreeAndNil(FFatalException);
   TObject::BeforeDestruction();

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include "platform/classes/classes.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtti.h"
@@ -52,9 +54,14 @@ class TThread : public TObject {
   void Terminate() { FTerminated = true; }
   // Waits until Execute has returned and gives ReturnValue.  On the main
   // thread the calls that threads post run while it waits (at least every
-  // 100 ms).  EThread for a thread never started, for one that frees
-  // itself, and for a thread waiting for itself.
+  // 100 ms), and every call the thread posted has run when it returns.
+  // EThread for a thread never started, for one that frees itself, and for
+  // a thread waiting for itself.
   Integer WaitFor();
+  // Releases the system thread of a thread that has finished (or waits for
+  // it to finish first): its stack and handle go, the object stays.  Any
+  // thread may call it, more than one at once; the first does the work.
+  void ReleaseSystemThread();
 
   // The object of the calling thread: ours for the threads we started, an
   // object that stands for the thread otherwise (ExternalThread True), the
@@ -92,8 +99,14 @@ class TThread : public TObject {
  protected:
   // The thread's body; the base class has none.
   virtual void Execute() {}
+  // Runs on the thread after Execute: calls OnTerminate on the main thread
+  // (Synchronize) when it is assigned.
+  virtual void DoTerminate();
   void Synchronize(const TThreadMethod& AMethod) { Synchronize(this, AMethod); }
   void Queue(const TThreadMethod& AMethod) { Queue(this, AMethod); }
+  // The system thread's stack in bytes, set before Start; 0 for the
+  // system's default.  A small stack costs less to make and to free.
+  void SetStackSize(LongWord ABytes) { FStackSize = ABytes; }
 
  private:
   friend struct TThreadStarter;
@@ -107,7 +120,12 @@ class TThread : public TObject {
   // Frees a self-freeing thread from the main thread once nothing waits.
   void ReleaseWhenDone();
 
-  std::thread FThread;
+  static void* ThreadMain(void* AThread);
+  // The system thread, while FJoinable (not joined or detached yet).
+  pthread_t FSystemThread{};
+  // 0: the system thread is not released, 1: being released, 2: released.
+  std::atomic<int> FReleased{0};
+  LongWord FStackSize = 0;
   std::atomic<TThreadID> FThreadID{0};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FFinished{false};
@@ -117,6 +135,7 @@ class TThread : public TObject {
   Exception* FFatalException = nullptr;
   Integer FWaiters = 0;
   bool FFreePending = false;
+  bool FJoinable = false;
 };
 
 // The identity of the calling thread, and of the main thread (the one that

@@ -7,6 +7,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(EJSON)
 VP_IMPLEMENT_CLASS(EJSONParser)
@@ -439,6 +440,13 @@ TJSONEnum TBaseJSONEnumerator::Current() const {
 
 AnsiString JSONStringText(std::string_view AText) {
   static const char digits[] = "0123456789ABCDEF";
+  // JSON text is UTF-8: a byte that is no part of it is written as "?", so
+  // that what is written reads back.
+  AnsiString sanitized;
+  if (!IsValidUtf8(AText)) {
+    sanitized = Utf8Sanitized(AText);
+    AText = sanitized;
+  }
   AnsiString out;
   out.reserve(AText.size() + 2);
   out += '"';

@@ -597,14 +597,14 @@ void vp_detail::WriteJSON(AnsiString& AOut, const TJSONData* AValue, const TJSON
     if (frame.Data) {
       if (frame.Object) {
         const AnsiString& name = static_cast<const TJSONObject*>(frame.Data)->Names(index);
-        AOut += ALayout.QuoteNames ? JSONStringText(name) : name;
+        AOut += ALayout.QuoteNames ? JSONStringText(name) : Utf8Sanitized(name);
         AOut += ALayout.NameSeparator;
       }
       childData = frame.Data->Items(index);
     } else if (frame.Object) {
       const simdjson::dom::key_value_pair member = *frame.Member;
       ++frame.Member;
-      AOut += ALayout.QuoteNames ? JSONStringText(member.key) : AnsiString(member.key);
+      AOut += ALayout.QuoteNames ? JSONStringText(member.key) : Utf8Sanitized(member.key);
       AOut += ALayout.NameSeparator;
       childElement = member.value;
     } else {

@@ -947,7 +947,13 @@ bool TSocksBlockSocket::SocksResponse() {
 
 // --- TTCPBlockSocket -------------------------------------------------------------------------------
 
-TTCPBlockSocket::TTCPBlockSocket() : FSSL(OwnedPart(NewOpenSSLLayer(this))) {}
+TTCPBlockSocket::TTCPBlockSocket() = default;
+
+TCustomSSL* TTCPBlockSocket::SSL() const {
+  // Made when first asked for: most sockets never speak TLS.
+  if (!FSSL) FSSL = OwnedPart(NewOpenSSLLayer(const_cast<TTCPBlockSocket*>(this)));
+  return FSSL;
+}
 
 TTCPBlockSocket::~TTCPBlockSocket() { FreeObject(FSSL); }
 
@@ -1096,19 +1102,19 @@ Integer TTCPBlockSocket::WaitingData() {
 
 void TTCPBlockSocket::SSLDoConnect() {
   ResetLastError();
-  if (!FSSL->Connect()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
+  if (!SSL()->Connect()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
   ExceptCheck();
 }
 
 void TTCPBlockSocket::SSLDoShutdown() {
   ResetLastError();
-  if (!FSSL->BiShutdown()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
+  if (!SSL()->BiShutdown()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
   ExceptCheck();
 }
 
 bool TTCPBlockSocket::SSLAcceptConnection() {
   ResetLastError();
-  if (!FSSL->Accept()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
+  if (!SSL()->Accept()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
   ExceptCheck();
   return FLastError == 0;
 }

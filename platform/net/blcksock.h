@@ -393,7 +393,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   // The server handshake on an accepted connection.
   bool SSLAcceptConnection();
 
-  TCustomSSL* SSL() const { return FSSL; }
+  // The socket's TLS layer (made at the first call).
+  TCustomSSL* SSL() const;
   bool HTTPTunnel() const { return FHTTPTunnel; }
   // The host the connection was asked for (the TLS host-name check's name
   // when SSL.SNIHost is empty).
@@ -407,7 +408,7 @@ class TTCPBlockSocket : public TSocksBlockSocket {
 
  private:
   void HTTPTunnelDoConnect(const AnsiString& AIP, const AnsiString& APort);
-  TCustomSSL* FSSL = nullptr;
+  mutable TCustomSSL* FSSL = nullptr;
   bool FHTTPTunnel = false;
   AnsiString FTargetHost;
 };

@@ -112,6 +112,14 @@ class TBlockIO {
   }
 
   AnsiString RecvTerminated(Integer ATimeout, const AnsiString& ATerminator) {
+    const std::size_t limit =
+        S().MaxLineLength > 0 ? static_cast<std::size_t>(S().MaxLineLength) : static_cast<std::size_t>(MaxBlockSize);
+    return RecvTerminatedMax(ATimeout, ATerminator, limit);
+  }
+
+  // RecvTerminated for texts of at most AMaxLength bytes: a longer one gives
+  // WSAENOBUFS and stays in the buffer.
+  AnsiString RecvTerminatedMax(Integer ATimeout, const AnsiString& ATerminator, std::size_t AMaxLength) {
     S().ResetLastError();
     if (ATerminator.empty()) {
       S().SetError(WSAEINVAL);
@@ -134,17 +142,19 @@ class TBlockIO {
         pos = S().FBuffer.find(ATerminator, from);
         skip = ATerminator.size();
       }
+      if (pos != AnsiString::npos && pos > AMaxLength) {
+        S().SetError(WSAENOBUFS);
+        break;
+      }
       if (pos != AnsiString::npos) {
         AnsiString result = S().FBuffer.substr(0, pos);
         S().FBuffer.erase(0, pos + skip);
         return result;
       }
-      if (S().MaxLineLength > 0 && S().FBuffer.size() > static_cast<std::size_t>(S().MaxLineLength)) {
-        S().SetError(WSAENOBUFS);
-        break;
-      }
-      if (S().FBuffer.size() > static_cast<std::size_t>(MaxBlockSize)) {
-        S().SetError(WSAEMSGSIZE);
+      // No end within the limit (the terminator may still be on its way
+      // when the buffer ends with a part of it).
+      if (S().FBuffer.size() > AMaxLength + ATerminator.size()) {
+        S().SetError(AMaxLength >= static_cast<std::size_t>(MaxBlockSize) ? WSAEMSGSIZE : WSAENOBUFS);
         break;
       }
       from = S().FBuffer.size() >= ATerminator.size() ? S().FBuffer.size() - ATerminator.size() + 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
@@ -77,6 +78,15 @@ void TFTPSend::DoStatus(bool AResponse, const AnsiString& AValue) {
   if (OnStatus) OnStatus(this, AResponse, AValue);
 }
 
+bool TFTPSend::Refused(std::initializer_list<std::string_view> AArguments) {
+  if (!AnyBreaksLine(AArguments)) return false;
+  FFullResult->Clear();
+  FResultCode = 501;
+  FResultString = AnsiString("501 ") + SBadArgument;
+  FFullResult->Add(FResultString);
+  return true;
+}
+
 void TFTPSend::SendCommand(const AnsiString& AValue) {
   FSock->SendString(AValue + CRLF);
   // A password never reaches a status report.
@@ -90,10 +100,17 @@ Integer TFTPSend::ReadResult() {
   FFullResult->Clear();
   FResultCode = 0;
   FResultString.clear();
+  TAnswerReader reader(FSock, Timeout);
   AnsiString code;
+  Integer lines = 0, empty = 0;
   for (;;) {
-    const AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) break;
+    AnsiString line;
+    if (!reader.Line(line) || !reader.Count(lines, MaxReplyLines, STooManyReplyLines())) break;
+    empty = line.empty() ? empty + 1 : 0;
+    if (empty > MaxEmptyLines) {
+      reader.Fail(STooManyEmptyLines());
+      break;
+    }
     FFullResult->Add(line);
     DoStatus(true, line);
     if (code.empty()) {
@@ -104,12 +121,20 @@ Integer TFTPSend::ReadResult() {
     }
     if (line.size() >= 4 && line.substr(0, 3) == code && line[3] == ' ') break;
   }
+  if (!reader.Error.empty()) {
+    // No whole reply: none counts; after a broken limit the connection is
+    // out of step and closes.
+    FResultString = reader.Error;
+    if (reader.Broken) FSock->CloseSocket();
+    return FResultCode;
+  }
   if (!code.empty()) FResultCode = StrToIntDef(code, 0);
   if (FFullResult->Count() > 0) FResultString = FFullResult->Strings(FFullResult->Count() - 1);
   return FResultCode;
 }
 
 Integer TFTPSend::FTPCommand(const AnsiString& AValue) {
+  if (Refused({AValue})) return FResultCode;
   SendCommand(AValue);
   if (FSock->LastError() != 0) {
     FResultCode = 0;
@@ -136,6 +161,7 @@ bool TFTPSend::Connect() {
 bool TFTPSend::Login() {
   FIsTLS = false;
   FCanResume = false;
+  if (Refused({UserName, Password, Account, FWUsername, FWPassword, TargetHost, TargetPort})) return false;
   if (!Connect()) {
     FResultString = FSock->LastErrorDesc();
     return false;
@@ -319,6 +345,7 @@ bool TFTPSend::Transfer(const AnsiString& ACommand, TStream* AStream, bool AInco
 
 bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
   FFtpList->Clear();
+  if (Refused({ADirectory})) return false;
   AnsiString command = UseMLSDList && !ANameList ? "MLSD" : ANameList ? "NLST" : "LIST";
   if (!ADirectory.empty()) command += " " + ADirectory;
   TOwned<TMemoryStream> data = MakeOwned<TMemoryStream>();
@@ -340,6 +367,7 @@ bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
 }
 
 bool TFTPSend::RetrieveFile(const AnsiString& AFileName, bool ARestore) {
+  if (Refused({AFileName})) return false;
   Int64 from = 0;
   TOwned<TStream> file;
   TStream* dest = FDataStream;
@@ -376,6 +404,7 @@ TStream* TFTPSend::UploadSource(TOwned<TStream>& AFile) {
 }
 
 bool TFTPSend::StoreFile(const AnsiString& AFileName, bool ARestore) {
+  if (Refused({AFileName})) return false;
   TOwned<TStream> file;
   TStream* source = UploadSource(file);
   if (ARestore && FCanResume) {
@@ -395,12 +424,14 @@ bool TFTPSend::StoreUniqueFile() {
 }
 
 bool TFTPSend::AppendFile(const AnsiString& AFileName) {
+  if (Refused({AFileName})) return false;
   TOwned<TStream> file;
   TStream* source = UploadSource(file);
   return Transfer("APPE " + AFileName, source, false);
 }
 
 bool TFTPSend::RenameFile(const AnsiString& AOldName, const AnsiString& ANewName) {
+  if (Refused({AOldName, ANewName})) return false;
   if (FTPCommand("RNFR " + AOldName) != 350) return false;
   return Is2xx(FTPCommand("RNTO " + ANewName));
 }
@@ -442,6 +473,8 @@ AnsiString TFTPSend::GetCurrentDir() {
 namespace {
 bool FtpTransferFile(bool AGet, const AnsiString& AIP, const AnsiString& APort, const AnsiString& AFileName,
                      const AnsiString& ALocalFile, const AnsiString& AUser, const AnsiString& APass) {
+  // A name that would break the command line: nothing is sent.
+  if (BreaksLine(AFileName)) return false;
   TOwned<TFTPSend> ftp = MakeOwned<TFTPSend>();
   ftp->TargetHost = AIP;
   ftp->TargetPort = APort;

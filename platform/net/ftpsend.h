@@ -6,7 +6,16 @@
 // A passive data connection goes to the address of the control connection's
 // peer whatever address the server's PASV answer names.  The default login
 // is "anonymous" with the password "anonymous@".
+//
+// An argument with CR, LF or NUL fails its call before anything is sent:
+// ResultCode 501, ResultString "501 bad argument".  A reply is read within
+// the limits of platform/net/answers.h (at most 10 000 lines); one that
+// breaks them fails (ResultCode 0, ResultString tells) and closes the
+// connection.
 #pragma once
+
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/classes/streams.h"
 #include "platform/net/blcksock.h"
@@ -99,6 +108,9 @@ class TFTPSend : public TSynaClient {
   TStream* UploadSource(TOwned<TStream>& AFile);
   void DoStatus(bool AResponse, const AnsiString& AValue);
   void SendCommand(const AnsiString& AValue);
+  // A call with an argument that would break the command line: ResultCode
+  // 501 "bad argument", and true.
+  bool Refused(std::initializer_list<std::string_view> AArguments);
 
   TTCPBlockSocket* FSock;
   TTCPBlockSocket* FDSock;

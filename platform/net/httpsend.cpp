@@ -1,7 +1,10 @@
 #include "platform/net/httpsend.h"
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
@@ -33,6 +36,24 @@ bool ParseHexSize(const AnsiString& ALine, Int64& ASize) {
   }
   ASize = v;
   return true;
+}
+
+// Methods whose requests carry no body (RFC 9110 gives theirs no meaning):
+// Document is not sent with them.
+bool CarriesBody(const AnsiString& AMethod) {
+  for (const char* m : {"GET", "HEAD", "DELETE", "TRACE", "CONNECT"})
+    if (SameText(AMethod, m)) return false;
+  return true;
+}
+
+AnsiString HeaderName(const AnsiString& ALine) { return Trim(SeparateLeft(ALine, ":")); }
+
+// Header lines that describe an answer's body: never sent again as the
+// request's own.
+bool DescribesBody(const AnsiString& AName) {
+  for (const char* n : {"Content-Length", "Transfer-Encoding", "Content-Encoding", "Trailer"})
+    if (SameText(AName, n)) return true;
+  return false;
 }
 
 AnsiString Unbracket(const AnsiString& AHost) {
@@ -81,6 +102,7 @@ void THTTPSend::Publish(TPublisher& P) {
   P.Property("UploadSize", &THTTPSend::UploadSize, nullptr);
   P.Property("Sock", &THTTPSend::Sock, nullptr);
   P.Field("AddPortNumberToHost", &THTTPSend::AddPortNumberToHost);
+  P.Field("MaxDocumentSize", &THTTPSend::MaxDocumentSize);
 }
 
 void THTTPSend::Clear() {
@@ -88,7 +110,20 @@ void THTTPSend::Clear() {
   RangeEnd = 0;
   FDocument->Clear();
   FHeaders->Clear();
+  FAnswerBodyLines.clear();
   MimeType = "text/html";
+}
+
+AnsiString THTTPSend::SDocumentTooLarge() const {
+  return "Document larger than MaxDocumentSize (" + IntToStr(MaxDocumentSize) + " bytes)";
+}
+
+bool THTTPSend::AnswerFailed(const AnsiString& AText) {
+  FResultString = AText;
+  FSock->CloseSocket();
+  FAliveHost.clear();
+  FDocument->SetPosition(0);
+  return false;
 }
 
 void THTTPSend::DecodeStatus(const AnsiString& AValue) {
@@ -139,7 +174,7 @@ bool THTTPSend::InternalDoConnect(bool ATls, const AnsiString& AHost, const Ansi
 bool THTTPSend::SendRequest(const AnsiString& AHead, bool ATls, const AnsiString& AHost, const AnsiString& APort) {
   FSock->SendString(AHead);
   if (FSock->LastError() != 0) return false;
-  if (FDocument->Size() > 0 && !Status100) {
+  if (FSendBody && FDocument->Size() > 0 && !Status100) {
     FDocument->SetPosition(0);
     FSock->SendStreamRaw(FDocument);
   }
@@ -156,52 +191,63 @@ void THTTPSend::TakeCookies() {
   }
 }
 
-bool THTTPSend::ReadChunked() {
+bool THTTPSend::ReadChunked(TAnswerReader& AReader, Integer& AHeaderLines) {
   for (;;) {
-    const AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) return false;
-    if (Trim(line).empty()) continue;
+    AnsiString line;
+    if (!AReader.NonEmptyLine(line)) return false;
     Int64 size = 0;
-    if (!ParseHexSize(line, size)) return false;
+    if (!ParseHexSize(line, size)) return AReader.Fail("Bad chunk size: " + line.substr(0, 64));
     if (size == 0) break;
+    if (size > DocumentCeiling() - FDocument->Size()) return AReader.Fail(SDocumentTooLarge());
     FSock->RecvStreamSize(FDocument, Timeout, size);
-    if (FSock->LastError() != 0) return false;
-    FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) return false;
+    if (FSock->LastError() != 0) return AReader.Fail(FSock->LastErrorDesc());
+    if (!AReader.Line(line)) return false;
   }
-  // Trailer lines until the empty one.
+  // Trailer lines until the empty one (an answer that ends without it is
+  // taken as it is).
   for (;;) {
-    const AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0 || line.empty()) break;
+    AnsiString line;
+    if (!AReader.Line(line)) return AReader.Error != SAnswerLineTooLong();
+    if (line.empty()) break;
+    if (!AReader.Count(AHeaderLines, MaxHeaderLines, STooManyHeaderLines())) return false;
     FHeaders->Add(line);
+    FAnswerBodyLines.push_back(line);
   }
   return true;
 }
 
 bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
+  FAnswerBodyLines.clear();
+  TAnswerReader reader(FSock, Timeout);
+  // Lines of interim answers, header lines and trailers together.
+  Integer headerLines = 0;
   AnsiString status;
   for (;;) {
-    status = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) return false;
-    if (status.empty()) continue;
+    if (!reader.NonEmptyLine(status)) return AnswerFailed(reader.Error);
     DecodeStatus(status);
     FGotStatus = true;
     if (FResultCode != 100) break;
     // "100 Continue": its headers, then the body goes out.
-    while (!FSock->RecvString(Timeout).empty() && FSock->LastError() == 0) {
+    for (;;) {
+      if (!reader.Count(headerLines, MaxHeaderLines, STooManyHeaderLines())) return AnswerFailed(reader.Error);
+      AnsiString line;
+      if (!reader.Line(line)) return AnswerFailed(reader.Error);
+      if (line.empty()) break;
     }
-    if (Status100 && FDocument->Size() > 0) {
+    if (Status100 && FSendBody && FDocument->Size() > 0) {
       FDocument->SetPosition(0);
       FSock->SendStreamRaw(FDocument);
     }
   }
-  if (!StartsText("HTTP/", status)) return false;
+  if (!StartsText("HTTP/", status)) return AnswerFailed("Not an HTTP answer: " + status.substr(0, 64));
   FHeaders->Clear();
   for (;;) {
-    const AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) return false;
+    AnsiString line;
+    if (!reader.Line(line)) return AnswerFailed(reader.Error);
     if (line.empty()) break;
+    if (!reader.Count(headerLines, MaxHeaderLines, STooManyHeaderLines())) return AnswerFailed(reader.Error);
     FHeaders->Add(line);
+    if (DescribesBody(HeaderName(line))) FAnswerBodyLines.push_back(line);
   }
   TakeCookies();
   const AnsiString length = HeaderValue(FHeaders, "Content-Length");
@@ -218,16 +264,19 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
                       (FResultCode >= 100 && FResultCode < 200);
   if (!noBody) {
     if (chunked) {
-      ok = ReadChunked();
+      if (!ReadChunked(reader, headerLines)) return AnswerFailed(reader.Error);
     } else if (!length.empty()) {
       Int64 size = -1;
-      if (!TryStrToInt64(Trim(length), size) || size < 0) return false;
+      if (!TryStrToInt64(Trim(length), size) || size < 0) return AnswerFailed("Bad Content-Length: " + length);
+      if (size > DocumentCeiling()) return AnswerFailed(SDocumentTooLarge());
       FDownloadSize = size;
       FSock->RecvStreamSize(FDocument, Timeout, size);
       ok = FSock->LastError() == 0;
     } else {
-      // Until the server closes.
-      FSock->RecvStreamRaw(FDocument, Timeout);
+      // Until the server closes, one byte past the ceiling at most.
+      const Int64 ceiling = DocumentCeiling();
+      FSock->RecvStreamSize(FDocument, Timeout, ceiling < INT64_MAX ? ceiling + 1 : ceiling);
+      if (FDocument->Size() > ceiling) return AnswerFailed(SDocumentTooLarge());
       ok = FSock->LastError() == WSAECONNRESET;
       close = true;
     }
@@ -245,7 +294,36 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
   FResultCode = 500;
   FResultString.clear();
   FDownloadSize = 0;
-  FUploadSize = FDocument->Size();
+  FSendBody = CarriesBody(AMethod);
+  FUploadSize = FSendBody ? FDocument->Size() : 0;
+  // The request's own lines of Headers: those that frame a body are the
+  // client's to write, and those that described the last answer's body go.
+  std::vector<AnsiString> ownLines;
+  {
+    std::vector<AnsiString> answerLines = FAnswerBodyLines;
+    for (Integer i = 0; i < FHeaders->Count(); ++i) {
+      const AnsiString& line = FHeaders->Strings(i);
+      if (line.empty()) continue;
+      const AnsiString name = HeaderName(line);
+      if (SameText(name, "Content-Length") || SameText(name, "Transfer-Encoding")) continue;
+      const auto fromAnswer = std::find(answerLines.begin(), answerLines.end(), line);
+      if (fromAnswer != answerLines.end()) {
+        answerLines.erase(fromAnswer);
+        continue;
+      }
+      ownLines.push_back(line);
+    }
+  }
+  // Nothing goes out when a part of the request would break its lines.
+  bool bad = AnyBreaksLine({AMethod, AURL, UserAgent, Protocol, ProxyHost, ProxyPort}) ||
+             (FSendBody && BreaksLine(MimeType));
+  for (const AnsiString& line : ownLines) bad = bad || BreaksLine(line);
+  for (Integer i = 0; i < FCookies->Count(); ++i) bad = bad || BreaksLine(FCookies->Strings(i));
+  if (bad) {
+    FResultCode = 400;
+    FResultString = SBadArgument;
+    return false;
+  }
   const TURLParts url = ParseURL(AURL);
   const bool tls = url.Prot == "https";
   TargetHost = Unbracket(url.Host);
@@ -270,7 +348,7 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
     if (RangeEnd >= RangeStart && RangeEnd > 0) head += IntToStr(RangeEnd);
     head += CRLF;
   }
-  if (FDocument->Size() > 0 || SameText(AMethod, "POST") || SameText(AMethod, "PUT")) {
+  if (FSendBody && (FDocument->Size() > 0 || SameText(AMethod, "POST") || SameText(AMethod, "PUT"))) {
     head += "Content-Length: " + IntToStr(FDocument->Size()) + CRLF;
     if (!MimeType.empty()) head += "Content-Type: " + MimeType + CRLF;
     if (Status100 && FDocument->Size() > 0) head += AnsiString("Expect: 100-continue") + CRLF;
@@ -283,8 +361,7 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
     }
     head += "Cookie: " + cookies + CRLF;
   }
-  for (Integer i = 0; i < FHeaders->Count(); ++i)
-    if (!FHeaders->Strings(i).empty()) head += FHeaders->Strings(i) + CRLF;
+  for (const AnsiString& line : ownLines) head += line + CRLF;
   head += CRLF;
 
   const AnsiString connectHost = url.Host;
@@ -378,8 +455,8 @@ bool HttpPostFile(const AnsiString& AURL, const AnsiString& AFieldName, const An
   TOwned<THTTPSend> http = MakeOwned<THTTPSend>();
   std::random_device random;
   const AnsiString bound = "--------" + IntToHex(random(), 8) + IntToHex(random(), 8);
-  AnsiString head = "--" + bound + CRLF + "Content-Disposition: form-data; name=\"" + FormName(AFieldName) + "\";" +
-                    CRLF + "\tfilename=\"" + FormName(AFileName) + "\"" + CRLF +
+  AnsiString head = "--" + bound + CRLF + "Content-Disposition: form-data; name=\"" + FormName(AFieldName) +
+                    "\"; filename=\"" + FormName(AFileName) + "\"" + CRLF +
                     "Content-Type: Application/octet-string" + CRLF + CRLF;
   http->Document()->Write(head.data(), static_cast<Int64>(head.size()));
   if (AData) http->Document()->CopyFrom(AData, 0);

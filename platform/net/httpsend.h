@@ -6,11 +6,24 @@
 // answer's after it; Document the request body before and the answer body
 // after.  HTTPMethod is True when an answer came (whatever its status:
 // ResultCode tells); redirects are not followed.  Announced lengths
-// (Content-Length, chunk sizes) are checked and never allocated up front.
+// (Content-Length, chunk sizes) are checked and never allocated up front;
+// Document holds at most MaxDocumentSize bytes.
+//
+// A client used again without Clear sends what Headers holds, except the
+// lines that frame a body (Content-Length, Transfer-Encoding: the client
+// writes its own) and those that described the last answer's body
+// (Content-Encoding, Trailer, its trailers).  Document goes out only with
+// methods that carry a body (not GET, HEAD, DELETE, TRACE, CONNECT).  A
+// method, URL, header or cookie with CR, LF or NUL fails the call before
+// anything is sent: ResultCode 400, ResultString "bad argument".
 #pragma once
+
+#include <vector>
 
 #include "platform/classes/streams.h"
 #include "platform/net/blcksock.h"
+
+class TAnswerReader;
 
 VP_ENUM_OF(TTransferEncoding, Byte, TE_UNKNOWN, TE_IDENTITY, TE_CHUNKED)
 
@@ -51,12 +64,20 @@ class THTTPSend : public TSynaClient {
   AnsiString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   AnsiString UserAgent = "Mozilla/4.0 (compatible; Synapse)";
   bool AddPortNumberToHost = true;
+  // The most an answer's body may hold in Document (1 GiB); a larger one
+  // fails the call.
+  Int64 MaxDocumentSize = Int64(1) << 30;
 
  private:
   bool InternalDoConnect(bool ATls, const AnsiString& AHost, const AnsiString& APort);
   bool SendRequest(const AnsiString& AHead, bool ATls, const AnsiString& AHost, const AnsiString& APort);
-  bool ReadChunked();
+  bool ReadChunked(TAnswerReader& AReader, Integer& AHeaderLines);
   void TakeCookies();
+  Int64 DocumentCeiling() const { return MaxDocumentSize > 0 ? MaxDocumentSize : 0; }
+  AnsiString SDocumentTooLarge() const;
+  // Ends an answer that cannot be read: ResultString tells why, the
+  // connection closes.  False.
+  bool AnswerFailed(const AnsiString& AText);
 
   TStringList* FHeaders;
   TStringList* FCookies;
@@ -68,6 +89,10 @@ class THTTPSend : public TSynaClient {
   Int64 FUploadSize = 0;
   bool FAborted = false;
   bool FGotStatus = false;
+  // Whether the request under way sends Document.
+  bool FSendBody = false;
+  // The lines of Headers that described the last answer's body.
+  std::vector<AnsiString> FAnswerBodyLines;
   // The server of the open connection ("" when none is kept).
   AnsiString FAliveHost, FAlivePort;
   bool FAliveTls = false;

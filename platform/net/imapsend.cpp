@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/mimepart.h"
 #include "platform/net/synacode.h"
@@ -71,9 +72,9 @@ AnsiString TIMAPSend::NextTag() {
 }
 
 AnsiString TIMAPSend::Quote(const AnsiString& AValue) const {
+  // Line breaks stay, so that the command refuses them.
   AnsiString r = "\"";
   for (char c : AValue) {
-    if (c == '\r' || c == '\n') continue;
     if (c == '"' || c == '\\') r += '\\';
     r += c;
   }
@@ -83,11 +84,20 @@ AnsiString TIMAPSend::Quote(const AnsiString& AValue) const {
 AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
   FFullResult->Clear();
   FLiterals.clear();
+  TAnswerReader reader(FSock, Timeout);
+  auto failed = [&] {
+    FResultString = reader.Error;
+    if (reader.Broken) FSock->CloseSocket();
+    return AnsiString();
+  };
+  Integer empty = 0;
   for (;;) {
-    AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) {
-      FResultString = FSock->LastErrorDesc();
-      return "";
+    AnsiString line;
+    if (!reader.Line(line)) return failed();
+    empty = line.empty() ? empty + 1 : 0;
+    if (empty > MaxEmptyLines) {
+      reader.Fail(STooManyEmptyLines());
+      return failed();
     }
     // A line may carry literals; each is read whole and the line goes on
     // after it.
@@ -95,10 +105,10 @@ AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
       const Int64 length = LiteralLength(line);
       if (length == -1) break;
       if (length < 0 || length > MaxBlockSize) {
-        FResultString = "Literal of an unusable length";
-        FSock->CloseSocket();
-        return "";
+        reader.Fail("Literal of an unusable length");
+        return failed();
       }
+      if (!reader.Hold(static_cast<Int64>(line.size()) + length)) return failed();
       FFullResult->Add(line);
       const AnsiString literal = FSock->RecvBufferStr(length, Timeout);
       if (FSock->LastError() != 0) {
@@ -107,22 +117,27 @@ AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
       }
       FLiterals.push_back(literal);
       SplitLines(literal, FFullResult);
-      line = FSock->RecvString(Timeout);
-      if (FSock->LastError() != 0) {
-        FResultString = FSock->LastErrorDesc();
-        return "";
-      }
+      if (!reader.Line(line)) return failed();
     }
     if (line.rfind(ATag + " ", 0) == 0) {
       FResultString = line;
       AnsiString rest = line.substr(ATag.size() + 1);
       return UpperCase(Fetch(rest, " "));
     }
+    if (!reader.Hold(static_cast<Int64>(line.size()))) return failed();
     FFullResult->Add(line);
   }
 }
 
+AnsiString TIMAPSend::Refuse() {
+  FFullResult->Clear();
+  FLiterals.clear();
+  FResultString = AnsiString("BAD ") + SBadArgument;
+  return "BAD";
+}
+
 AnsiString TIMAPSend::IMAPcommand(const AnsiString& AValue) {
+  if (BreaksLine(AValue)) return Refuse();
   const AnsiString tag = NextTag();
   FSock->SendString(tag + " " + AValue + "\r\n");
   if (FSock->LastError() != 0) {
@@ -133,12 +148,16 @@ AnsiString TIMAPSend::IMAPcommand(const AnsiString& AValue) {
 }
 
 AnsiString TIMAPSend::IMAPuploadCommand(const AnsiString& AValue, TStrings* AData) {
+  if (BreaksLine(AValue)) return Refuse();
   const AnsiString data = AData ? JoinLines(AData) : AnsiString();
   const AnsiString tag = NextTag();
   FSock->SendString(tag + " " + AValue + " {" + IntToStr(static_cast<Int64>(data.size())) + "}\r\n");
-  const AnsiString go = FSock->RecvString(Timeout);
+  TAnswerReader reader(FSock, Timeout);
+  AnsiString go;
+  reader.Line(go);
   if (FSock->LastError() != 0 || go.empty() || go[0] != '+') {
-    FResultString = go;
+    FResultString = reader.Error.empty() ? go : reader.Error;
+    if (reader.Broken) FSock->CloseSocket();
     // The server refused: its tagged answer is that line.
     return go.rfind(tag + " ", 0) == 0 ? UpperCase(SeparateLeft(go.substr(tag.size() + 1), " ")) : AnsiString();
   }
@@ -177,13 +196,15 @@ bool TIMAPSend::StartTLS() {
 bool TIMAPSend::Login() {
   FAuthDone = false;
   FSelectedFolder.clear();
+  if (AnyBreaksLine({UserName, Password})) return Refuse(), false;
   if (!ConnectClientSocket(FSock, *this, FullSSL)) {
     FResultString = FSock->LastErrorDesc();
     return false;
   }
-  const AnsiString greeting = FSock->RecvString(Timeout);
-  if (FSock->LastError() != 0 || !StartsText("* OK", greeting)) {
-    FResultString = greeting;
+  TAnswerReader reader(FSock, Timeout);
+  AnsiString greeting;
+  if (!reader.Line(greeting) || !StartsText("* OK", greeting)) {
+    FResultString = reader.Error.empty() ? greeting : reader.Error;
     return false;
   }
   if (!Capability()) return false;

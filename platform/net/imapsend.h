@@ -5,8 +5,13 @@
 //
 // A literal the server announces ("{n}") is read exactly, in bounded chunks
 // as it arrives; one above MaxBlockSize fails the command.  Names and texts
-// sent as IMAP strings are quoted (backslashes and quotes escaped); one
-// with a line break goes as a literal.
+// sent as IMAP strings are quoted (backslashes and quotes escaped).  A
+// command, name, user name or password with CR, LF or NUL is not sent: the
+// call fails with the result "BAD" and ResultString "BAD bad argument".
+// Answers are read within the limits of platform/net/answers.h: lines of at
+// most 64 KiB, at most 100 empty lines in a row, at most 1 GiB of lines and
+// literals kept; past them the call fails with the reason in ResultString
+// and the connection closes.
 #pragma once
 
 #include <vector>
@@ -78,6 +83,8 @@ class TIMAPSend : public TSynaClient {
  private:
   // Reads the answer up to the tagged line; the status word.
   AnsiString ReadResult(const AnsiString& ATag);
+  // A command refused for an argument that would break its line: "BAD".
+  AnsiString Refuse();
   AnsiString NextTag();
   // An IMAP string for a name or text.
   AnsiString Quote(const AnsiString& AValue) const;

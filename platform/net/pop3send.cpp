@@ -1,5 +1,6 @@
 #include "platform/net/pop3send.h"
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
@@ -36,21 +37,22 @@ void TPOP3Send::Publish(TPublisher& P) {
 Integer TPOP3Send::ReadResult(bool AMultiLine, TStream* AStream) {
   FFullResult->Clear();
   FResultCode = 0;
-  FResultString = FSock->RecvString(Timeout);
-  if (FSock->LastError() != 0) {
-    FResultString = FSock->LastErrorDesc();
+  TAnswerReader reader(FSock, Timeout);
+  auto failed = [&] {
+    FResultCode = 0;
+    FResultString = reader.Error;
+    if (reader.Broken) FSock->CloseSocket();
     return 0;
-  }
+  };
+  if (!reader.Line(FResultString)) return failed();
   if (FResultString.rfind("+OK", 0) == 0) FResultCode = 1;
   if (FResultCode != 1 || !AMultiLine) return FResultCode;
   for (;;) {
-    AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) {
-      FResultCode = 0;
-      return 0;
-    }
+    AnsiString line;
+    if (!reader.Line(line)) return failed();
     if (line == ".") break;
     if (!line.empty() && line[0] == '.') line.erase(0, 1);
+    if (!reader.Hold(static_cast<Int64>(line.size()))) return failed();
     if (AStream) {
       line += "\r\n";
       AStream->WriteBuffer(line.data(), static_cast<Int64>(line.size()));
@@ -62,9 +64,17 @@ Integer TPOP3Send::ReadResult(bool AMultiLine, TStream* AStream) {
 }
 
 bool TPOP3Send::CustomCommand(const AnsiString& ACommand, bool AMultiLine) {
+  if (BreaksLine(ACommand)) return Refuse();
   FSock->SendString(ACommand + "\r\n");
   if (FSock->LastError() != 0) return false;
   return ReadResult(AMultiLine) == 1;
+}
+
+bool TPOP3Send::Refuse() {
+  FFullResult->Clear();
+  FResultCode = 0;
+  FResultString = AnsiString("-ERR ") + SBadArgument;
+  return false;
 }
 
 bool TPOP3Send::Capability() {
@@ -99,6 +109,7 @@ bool TPOP3Send::AuthApop() {
 bool TPOP3Send::Login() {
   FTimeStamp.clear();
   FStatCount = FStatSize = 0;
+  if (AnyBreaksLine({UserName, Password})) return Refuse();
   if (!ConnectClientSocket(FSock, *this, FullSSL)) {
     FResultString = FSock->LastErrorDesc();
     return false;

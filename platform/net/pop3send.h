@@ -2,6 +2,13 @@
 // when AutoTLS and offered, TLS from the first byte with FullSSL, and the
 // commands of a mailbox (STAT, LIST, RETR, TOP, UIDL, DELE...).  Message
 // lines come back in FullResult with the dot-stuffing undone.
+//
+// A command, user name or password with CR, LF or NUL is not sent: the call
+// fails with ResultString "-ERR bad argument".  Answers are read within the
+// limits of platform/net/answers.h: lines of at most 64 KiB, a multi-line
+// answer of at most 1 GiB (each line counted with its list entry); past
+// them the call fails with the reason in ResultString and the connection
+// closes.
 #pragma once
 
 #include "platform/classes/streams.h"
@@ -53,6 +60,8 @@ class TPOP3Send : public TSynaClient {
   Integer ReadResult(bool AMultiLine, TStream* AStream = nullptr);
   bool AuthLogin();
   bool AuthApop();
+  // A call refused for an argument that would break its line: false.
+  bool Refuse();
 
   TTCPBlockSocket* FSock;
   TStringList* FFullResult;

@@ -1,5 +1,6 @@
 #include "platform/net/smtpsend.h"
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
@@ -42,10 +43,14 @@ Integer TSMTPSend::ReadResult() {
   FFullResult->Clear();
   FResultCode = 0;
   FResultString.clear();
+  TAnswerReader reader(FSock, Timeout);
+  Integer lines = 0;
   for (;;) {
-    const AnsiString line = FSock->RecvString(Timeout);
-    if (FSock->LastError() != 0) {
-      FResultString = FSock->LastErrorDesc();
+    AnsiString line;
+    if (!reader.Line(line) || !reader.Count(lines, MaxReplyLines, STooManyReplyLines())) {
+      FResultString = reader.Error;
+      // Out of step with the server after a broken limit.
+      if (reader.Broken) FSock->CloseSocket();
       return 0;
     }
     FFullResult->Add(line);
@@ -64,6 +69,15 @@ Integer TSMTPSend::ReadResult() {
 }
 
 Integer TSMTPSend::Command(const AnsiString& AValue) {
+  if (BreaksLine(AValue)) {
+    // The argument would end the command and start another: nothing goes.
+    FFullResult->Clear();
+    FResultCode = 501;
+    FResultString = AnsiString("501 ") + SBadArgument;
+    FFullResult->Add(FResultString);
+    FEnhCode1 = FEnhCode2 = FEnhCode3 = 0;
+    return FResultCode;
+  }
   FSock->SendString(AValue + CRLF);
   if (FSock->LastError() != 0) {
     FResultCode = 0;
@@ -175,10 +189,19 @@ bool TSMTPSend::MailData(TStrings* AValue) {
   if (Command("DATA") != 354) return false;
   AnsiString block;
   for (Integer i = 0; AValue && i < AValue->Count(); ++i) {
-    const AnsiString line = AValue->Strings(i);
-    if (!line.empty() && line[0] == '.') block += '.';
-    block += line;
-    block += CRLF;
+    const AnsiString& entry = AValue->Strings(i);
+    // An entry holding line breaks is several lines, each dot-stuffed: a
+    // lone dot inside one cannot end the data early.
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t end = entry.find_first_of("\r\n", from);
+      const AnsiString line = entry.substr(from, end == AnsiString::npos ? AnsiString::npos : end - from);
+      if (!line.empty() && line[0] == '.') block += '.';
+      block += line;
+      block += CRLF;
+      if (end == AnsiString::npos) break;
+      from = end + (entry.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
     if (block.size() > 65536) {
       FSock->SendString(block);
       block.clear();

@@ -1,7 +1,13 @@
 // The SMTP client of the platform: EHLO with its extensions (SIZE,
 // STARTTLS, AUTH CRAM-MD5, LOGIN and PLAIN, enhanced status codes),
 // STARTTLS when AutoTLS and the server offers it, TLS from the first byte
-// with FullSSL, and the data of a message with dot-stuffing.
+// with FullSSL, and the data of a message with dot-stuffing (an entry of
+// the message's list that holds line breaks is sent as the lines it holds).
+//
+// A command whose argument holds CR, LF or NUL is not sent: ResultCode 501,
+// ResultString "501 bad argument".  A reply is read within the limits of
+// platform/net/answers.h (at most 10 000 lines); one that breaks them gives
+// ResultCode 0 with the reason in ResultString, and the connection closes.
 #pragma once
 
 #include "platform/net/blcksock.h"

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/classes/lists.h"
@@ -19,9 +20,21 @@ const char* const kDefaultWordChars = "0123456789abcdefghijklmnopqrstuvwxyzABCDE
 const char* const kDefaultLineSeparators = "\r\n\v\f";
 const char* const kDefaultLinePairedSeparator = "\r\n";
 
-// A match may take this many steps of PCRE2's matcher.
+// A match may take this many steps of PCRE2's matcher, and as many nested
+// backtracking points; the interpreter (when JIT is not there, or its stack
+// runs out) may take this much memory for them.
 constexpr uint32_t MatchLimit = 10'000'000;
-constexpr uint32_t DepthLimit = 100'000;
+constexpr uint32_t DepthLimit = 10'000'000;
+constexpr uint32_t HeapLimitKiB = 256 * 1024;
+// The JIT stack grows up to this: linear patterns over subjects of millions
+// of characters fit.
+constexpr std::size_t JitStackMax = 64 << 20;
+
+// A byte of a subject that is no part of well-formed UTF-8 is matched as one
+// character of its own: the subject goes to PCRE2 with such a byte B as the
+// character StrayBase + B (private use, four bytes of UTF-8).
+constexpr char32_t StrayBase = 0x10FF00;
+constexpr std::size_t StrayGrowth = 3;
 
 struct TErrorText {
   Integer Code;
@@ -69,12 +82,27 @@ const TErrorText kErrorTexts[] = {
     {1011, "TRegExpr dump: corrupted opcode"},
     {1014, "TRegExpr exec: loop stack exceeded"},
     {1015, "TRegExpr exec: loop without loop entry"},
-    {reeMatchLimit, "TRegExpr exec: the match went past the backtracking limit"},
+    {reeMatchLimit, "TRegExpr exec: the match went past the limit of 10000000 steps"},
 };
+
+// The text of a match that went past one of the limits.
+AnsiString LimitText(int ARc) {
+  switch (ARc) {
+    case PCRE2_ERROR_DEPTHLIMIT:
+      return "TRegExpr exec: the match went past the limit of " + IntToStr(Int64(DepthLimit)) +
+             " nested backtracking points";
+    case PCRE2_ERROR_HEAPLIMIT:
+      return "TRegExpr exec: the match went past the memory limit of " + IntToStr(Int64(HeapLimitKiB / 1024)) + " MB";
+    default:
+      return "TRegExpr exec: the match went past the limit of " + IntToStr(Int64(MatchLimit)) + " steps";
+  }
+}
 
 struct TCompileError {
   Integer Code;
-  std::size_t Offset;  // byte offset in the pattern
+  // Byte offset in the pattern of where the engine's parser stops: the
+  // reported position is the number of characters before it.
+  std::size_t Offset;
   AnsiString Text;     // for reeCompOther
 };
 
@@ -141,7 +169,8 @@ char32_t HexEscapeAt(std::string_view S, std::size_t& APos, Integer& AError) {
     ++APos;
     ++digits;
   }
-  if (digits == 0) AError = 111;
+  // Nothing after "\x" is a missing code; something else, a bad digit.
+  if (digits == 0) AError = APos >= S.size() ? 111 : 108;
   return value;
 }
 
@@ -255,7 +284,6 @@ class TTranslator {
   }
 
   void CharacterClass() {
-    const std::size_t open = Pos;
     ++Pos;
     Out += '[';
     if (At(Pos, '^')) {
@@ -264,7 +292,7 @@ class TTranslator {
     }
     bool first = true;
     for (;;) {
-      if (Pos >= P.size()) Fail(reeUnmatchedSqBrackets, open + 1);
+      if (Pos >= P.size()) Fail(reeUnmatchedSqBrackets, P.size());
       if (P[Pos] == ']' && !first) {
         ++Pos;
         break;
@@ -274,6 +302,7 @@ class TTranslator {
       char32_t lo = 0;
       bool single = true;
       ReadClassItem(text, lo, single);
+      const bool loByte = FLastEscapeByte;
       if (single && At(Pos, '-') && Pos + 1 < P.size() && P[Pos + 1] != ']') {
         ++Pos;
         AnsiString hiText;
@@ -282,8 +311,12 @@ class TTranslator {
         const std::size_t hiPos = Pos;
         ReadClassItem(hiText, hi, hiSingle);
         if (!hiSingle) Fail(reeMetacharAfterMinusInRange, hiPos);
-        if (lo > hi) Fail(reeInvalidRange, Pos);
+        if (lo > hi) Fail(reeInvalidRange, hiPos);
         Out += text + "-" + hiText;
+        // A range of \x codes from 80 to FF also takes those bytes where they
+        // are no UTF-8.
+        if (loByte && FLastEscapeByte && lo >= 0x80 && hi <= 0xFF)
+          Out += CodeOf(StrayBase + lo) + "-" + CodeOf(StrayBase + hi);
         if (FMods.back().R) {
           if (lo <= 0x430 && hi >= 0x44F && !(lo <= 0x451 && 0x451 <= hi)) Out += CodeOf(0x451);
           if (lo <= 0x410 && hi >= 0x42F && !(lo <= 0x401 && 0x401 <= hi)) Out += CodeOf(0x401);
@@ -291,12 +324,14 @@ class TTranslator {
         continue;
       }
       Out += text;
+      if (single && loByte && lo >= 0x80 && lo <= 0xFF) Out += CodeOf(StrayBase + lo);
     }
     Out += ']';
   }
 
   void ReadClassItem(AnsiString& AText, char32_t& APoint, bool& ASingle) {
     ASingle = true;
+    FLastEscapeByte = P[Pos] == '\\' && At(Pos + 1, 'x');
     if (P[Pos] == '\\') {
       ++Pos;
       ClassEscape(AText, APoint, ASingle);
@@ -304,6 +339,8 @@ class TTranslator {
     }
     const char* p = P.data() + Pos;
     APoint = Utf8Decode(p, P.data() + P.size());
+    if (APoint == 0xFFFD && p - (P.data() + Pos) == 1 && static_cast<unsigned char>(P[Pos]) >= 0x80)
+      APoint = StrayBase + static_cast<unsigned char>(P[Pos]);
     Pos = static_cast<std::size_t>(p - P.data());
     AText = CodeOf(APoint);
   }
@@ -348,7 +385,11 @@ class TTranslator {
         case 'g': mods.G = on; break;
         case 'm': mods.M = on; break;
         case 'x': mods.X = on; break;
-        default: Fail(reeUnrecognizedModifier, Pos + 1);
+        default: {
+          // The engine reads the modifiers up to the group's ")".
+          const std::size_t close = P.find(')', Pos);
+          Fail(reeUnrecognizedModifier, close == AnsiString::npos ? P.size() : close);
+        }
       }
       ++Pos;
     }
@@ -382,13 +423,13 @@ class TTranslator {
     };
     Int64 lo = 0;
     Int64 hi = 0;
-    if (!number(lo)) Fail(reeIncorrectBraces, open + 1);
+    if (!number(lo)) Fail(reeIncorrectBraces, Pos);
     hi = lo;
     if (At(Pos, ',')) {
       ++Pos;
       if (!number(hi)) hi = -1;
     }
-    if (!At(Pos, '}')) Fail(reeIncorrectBraces, open + 1);
+    if (!At(Pos, '}')) Fail(reeIncorrectBraces, Pos);
     ++Pos;
     if (hi >= 0 && lo > hi) Fail(reeBracesMinParamGreaterMax, Pos - 1);
     Out += P.substr(open, Pos - open);
@@ -424,12 +465,26 @@ class TTranslator {
             case 'D': Out += "[^0-9]"; break;
             case 'b': Out += Boundary(false); FCanQuantify = false; break;
             case 'B': Out += Boundary(true); FCanQuantify = false; break;
-            case 'A': case 'Z': case 'z': case 'G':
+            case 'A': case 'z': case 'G':
               Out += '\\';
               Out += k;
               FCanQuantify = false;
               break;
-            case 'x': Out += CodeOf(HexEscape()); break;
+            case 'Z':
+              // The end of the input, as the engine has it (not before a last
+              // line break).
+              Out += "\\z";
+              FCanQuantify = false;
+              break;
+            case 'x': {
+              // A code of 80 to FF is also that byte where it is no UTF-8.
+              const char32_t code = HexEscape();
+              if (code >= 0x80 && code <= 0xFF)
+                Out += "(?:" + CodeOf(code) + "|" + CodeOf(StrayBase + code) + ")";
+              else
+                Out += CodeOf(code);
+              break;
+            }
             case 'n': Out += "\\n"; break;
             case 'r': Out += "\\r"; break;
             case 't': Out += "\\t"; break;
@@ -498,11 +553,10 @@ class TTranslator {
           const char* p = P.data() + Pos;
           const char32_t ch = Utf8Decode(p, P.data() + P.size());
           const std::size_t next = static_cast<std::size_t>(p - P.data());
-          // Invalid UTF-8 stands for itself, byte by byte.
+          // A byte that is no UTF-8 stands for itself: the same byte of the
+          // subject.
           if (ch == 0xFFFD && next - Pos == 1 && static_cast<unsigned char>(c) >= 0x80) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(c));
-            Out += buffer;
+            Out += CodeOf(StrayBase + static_cast<unsigned char>(c));
           } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch >= 0x80) {
             Out.append(P, Pos, next - Pos);
           } else {
@@ -520,6 +574,8 @@ class TTranslator {
   std::size_t Pos = 0;
   std::vector<TModifiers> FMods;
   bool FCanQuantify = false;
+  // The last class item read was a \x escape.
+  bool FLastEscapeByte = false;
   AnsiString FSpace, FWord, FLines, FPairGuard;
 };
 
@@ -618,6 +674,24 @@ void TRegExpr::SetInputString(const AnsiString& AValue) {
   FMatched = false;
   FCacheByte = 0;
   FCacheChar = 1;
+  FStray.clear();
+  FSubject.clear();
+  if (IsValidUtf8(FInput)) return;
+  // Each stray byte becomes a character of its own for PCRE2.
+  FSubject.reserve(FInput.size() + 16);
+  const char* begin = FInput.data();
+  const char* p = begin;
+  const char* end = p + FInput.size();
+  while (p < end) {
+    const char* start = p;
+    const char32_t cp = Utf8Decode(p, end);
+    if (cp == 0xFFFD && p - start == 1) {
+      FStray.push_back(static_cast<std::size_t>(start - begin));
+      Utf8Append(FSubject, StrayBase + static_cast<unsigned char>(*start));
+    } else {
+      FSubject.append(start, static_cast<std::size_t>(p - start));
+    }
+  }
 }
 
 void TRegExpr::SetSpaceChars(const AnsiString& AValue) {
@@ -656,9 +730,7 @@ void TRegExpr::Compile() {
   TCompileError error{};
   auto fail = [&](const TCompileError& AError) {
     const std::size_t offset = std::min(AError.Offset, FExpression.size());
-    FCompilerErrorPos = static_cast<Int64>(Utf8Length(std::string_view(FExpression).substr(0, offset))) +
-                        (offset < FExpression.size() ? 1 : 0);
-    if (FCompilerErrorPos == 0) FCompilerErrorPos = 1;
+    FCompilerErrorPos = static_cast<Int64>(Utf8Length(std::string_view(FExpression).substr(0, offset)));
     const AnsiString text = AError.Code == reeCompOther ? "TRegExpr compile: " + AError.Text : ErrorMsg(AError.Code);
     Error(AError.Code, text + " (pos " + IntToStr(FCompilerErrorPos) + ")");
   };
@@ -677,12 +749,13 @@ void TRegExpr::Compile() {
     fail({reeCompOther, FExpression.size(), reinterpret_cast<const char*>(buffer)});
   }
   if (pcre2_jit_compile(compiled->Code, PCRE2_JIT_COMPLETE) == 0) {
-    compiled->JitStack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+    compiled->JitStack = pcre2_jit_stack_create(32 * 1024, JitStackMax, nullptr);
   }
   compiled->Context = pcre2_match_context_create(nullptr);
   if (!compiled->Context) RaiseNew<EOutOfMemory>("Out of memory");
   pcre2_set_match_limit(compiled->Context, MatchLimit);
   pcre2_set_depth_limit(compiled->Context, DepthLimit);
+  pcre2_set_heap_limit(compiled->Context, HeapLimitKiB);
   if (compiled->JitStack) pcre2_jit_stack_assign(compiled->Context, nullptr, compiled->JitStack);
   compiled->Data = pcre2_match_data_create_from_pattern(compiled->Code, nullptr);
   if (!compiled->Data) RaiseNew<EOutOfMemory>("Out of memory");
@@ -698,17 +771,42 @@ void TRegExpr::EnsureCompiled() {
   if (!FCompiled) Compile();
 }
 
+std::size_t TRegExpr::ToSubject(std::size_t AByte) const {
+  const auto before = std::lower_bound(FStray.begin(), FStray.end(), AByte) - FStray.begin();
+  return AByte + StrayGrowth * static_cast<std::size_t>(before);
+}
+
+std::size_t TRegExpr::FromSubject(std::size_t AByte) const {
+  // The stray bytes wholly before AByte of the subject PCRE2 saw.
+  std::size_t lo = 0, hi = FStray.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (FStray[mid] + StrayGrowth * mid < AByte)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return AByte - StrayGrowth * lo;
+}
+
 bool TRegExpr::MatchAt(std::size_t AStart) {
   EnsureCompiled();
   FMatched = false;
-  if (AStart > FInput.size()) return false;
-  const int rc = pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(FInput.data()), FInput.size(), AStart, 0,
-                             FCompiled->Data, FCompiled->Context);
+  // An empty input has no match, not even an empty one.
+  if (AStart > FInput.size() || FInput.empty()) return false;
+  const AnsiString& subject = FStray.empty() ? FInput : FSubject;
+  const auto run = [&](uint32_t AOptions) {
+    return pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                       ToSubject(AStart), AOptions, FCompiled->Data, FCompiled->Context);
+  };
+  int rc = run(0);
+  // A JIT stack too small for the subject: the interpreter tries, under
+  // the memory limit.
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) {
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT)
-      Error(reeMatchLimit);
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
+      Error(reeMatchLimit, LimitText(rc));
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(rc, buffer, sizeof buffer);
     Error(reeMatchLimit, "TRegExpr exec: " + AnsiString(reinterpret_cast<const char*>(buffer)));
@@ -720,8 +818,8 @@ bool TRegExpr::MatchAt(std::size_t AStart) {
   const std::size_t set = static_cast<std::size_t>(rc);
   for (std::size_t i = 0; i < pairs && i < set; ++i) {
     if (ovector[2 * i] == PCRE2_UNSET) continue;
-    FStarts[i] = ovector[2 * i];
-    FEnds[i] = ovector[2 * i + 1];
+    FStarts[i] = FromSubject(ovector[2 * i]);
+    FEnds[i] = FromSubject(ovector[2 * i + 1]);
   }
   FMatched = true;
   return true;
@@ -809,34 +907,64 @@ bool TRegExpr::ExecNext() {
 AnsiString TRegExpr::Substitute(const AnsiString& ATemplate) const {
   AnsiString out;
   const std::size_t n = ATemplate.size();
+  // \u, \l (the first character) and \U, \L (all of it) change the case of
+  // the next item only: a sub-expression's text or one character.
+  enum class TCase { None, UpperFirst, LowerFirst, Upper, Lower } mode = TCase::None;
+  auto put = [&](const AnsiString& AItem) {
+    switch (mode) {
+      case TCase::None: out += AItem; break;
+      case TCase::Upper: out += Utf8UpperCase(AItem); break;
+      case TCase::Lower: out += Utf8LowerCase(AItem); break;
+      case TCase::UpperFirst:
+      case TCase::LowerFirst: {
+        const std::size_t first = Utf8Offset(AItem, 1);
+        const std::string_view head = std::string_view(AItem).substr(0, first);
+        out += mode == TCase::UpperFirst ? Utf8UpperCase(head) : Utf8LowerCase(head);
+        out.append(AItem, first);
+        break;
+      }
+    }
+    mode = TCase::None;
+  };
   auto group = [&](Int64 AIndex) {
     if (AIndex <= FGroupCount)
-      out += Match(static_cast<Integer>(AIndex));
+      put(Match(static_cast<Integer>(AIndex)));
     else
-      out += '$';
+      put("$");
   };
   for (std::size_t i = 0; i < n;) {
     const char c = ATemplate[i];
     if (c == '\\') {
       if (i + 1 >= n) {
-        out += '\\';
+        put("\\");
         break;
       }
       const char k = ATemplate[i + 1];
       i += 2;
       switch (k) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'f': out += '\f'; break;
-        case 'a': out += '\a'; break;
-        case 'e': out += '\x1B'; break;
+        case 'n': put("\n"); break;
+        case 't': put("\t"); break;
+        case 'r': put("\r"); break;
+        case 'f': put("\f"); break;
+        case 'a': put("\a"); break;
+        case 'e': put("\x1B"); break;
+        case 'u': mode = TCase::UpperFirst; break;
+        case 'l': mode = TCase::LowerFirst; break;
+        case 'U': mode = TCase::Upper; break;
+        case 'L': mode = TCase::Lower; break;
         case 'x': {
           Integer error = 0;
-          Utf8Append(out, HexEscapeAt(ATemplate, i, error));
+          put(Utf8FromCodePoint(HexEscapeAt(ATemplate, i, error)));
           break;
         }
-        default: out += k;
+        default: {
+          // The escaped character stands for itself (a whole UTF-8 one).
+          const char* p = ATemplate.data() + i - 1;
+          Utf8Decode(p, ATemplate.data() + n);
+          const std::size_t next = static_cast<std::size_t>(p - ATemplate.data());
+          put(ATemplate.substr(i - 1, next - (i - 1)));
+          i = next;
+        }
       }
       continue;
     }
@@ -864,8 +992,12 @@ AnsiString TRegExpr::Substitute(const AnsiString& ATemplate) const {
         continue;
       }
     }
-    out += c;
-    ++i;
+    // One character (a whole UTF-8 one).
+    const char* p = ATemplate.data() + i;
+    Utf8Decode(p, ATemplate.data() + n);
+    const std::size_t next = static_cast<std::size_t>(p - ATemplate.data());
+    put(ATemplate.substr(i, next - i));
+    i = next;
   }
   return out;
 }

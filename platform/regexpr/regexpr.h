@@ -1,6 +1,9 @@
 // Regular expressions in the platform engine's dialect (TRegExpr), run by
-// PCRE2 (8-bit library, UTF mode; invalid UTF-8 in the input is matched,
-// not refused).
+// PCRE2 (8-bit library, UTF mode).  A byte of the input that is no part of
+// well-formed UTF-8 is matched as one character of its own ("." takes it,
+// a negated class takes it, \w does not; a byte of the pattern that is no
+// UTF-8, and \xHH from 80 to FF, match it), so such input is matched byte
+// by byte where it is not UTF-8.
 //
 // A pattern is translated before PCRE2 compiles it: the modifiers i, m, s,
 // x and g off, the r modifier (Russian ranges: а-я takes ё, А-Я takes Ё),
@@ -13,9 +16,11 @@
 // CompilerErrorPos) count UTF-8 characters from 1, as the script's own
 // string indexing does: Copy(S, MatchPos[n], MatchLen[n]) is Match[n].
 //
-// Every match runs under PCRE2's match and depth limits (and under JIT,
-// when available, with a bounded JIT stack): a pattern that would backtrack
-// for ever raises ERegExpr instead of hanging.
+// Every match runs under PCRE2's limits of steps, nested backtracking
+// points and memory (under JIT, when available, with a JIT stack of up to
+// 64 MB; when it runs out the interpreter tries under the memory limit): a
+// pattern that would backtrack for ever raises ERegExpr, its message naming
+// the limit, instead of hanging.  An empty input has no match.
 #pragma once
 
 #include <memory>
@@ -90,7 +95,8 @@ class TRegExpr : public TObject {
   // The number of sub-expressions of the pattern after a successful match,
   // -1 before one.
   Integer SubExprMatchCount() const { return FMatched ? FGroupCount : -1; }
-  // 1-based character position of the last compile error, 0 after none.
+  // Where compiling stopped at the last compile error, in characters from
+  // the start (as the engine reports it); 0 after none.
   Int64 CompilerErrorPos() const { return FCompilerErrorPos; }
   // Of sub-expression AIndex in the last match: -1 (and empty) when it took
   // no part or does not exist.
@@ -103,7 +109,9 @@ class TRegExpr : public TObject {
   bool ExecPos(Int64 AOffset = 1);
   // Searches on after the last match (one character on after an empty one).
   bool ExecNext();
-  // The template with $n, ${n} (sub-expression texts) and \ escapes.
+  // The template with $n, ${n} (sub-expression texts) and \ escapes; \u and
+  // \l change the case of the next item's first character, \U and \L of
+  // the whole next item (a sub-expression's text or one character).
   AnsiString Substitute(const AnsiString& ATemplate) const;
   // Adds the pieces between the matches to APieces.
   void Split(const AnsiString& AInput, TStrings* APieces);
@@ -125,6 +133,9 @@ class TRegExpr : public TObject {
   bool MatchAt(std::size_t AStart);
   // The 1-based character index of byte offset AByte of the input.
   Int64 CharIndex(std::size_t AByte) const;
+  // Byte offsets of the input in the subject PCRE2 sees, and back.
+  std::size_t ToSubject(std::size_t AByte) const;
+  std::size_t FromSubject(std::size_t AByte) const;
   std::size_t ByteOffset(Int64 AChar) const;
 
   AnsiString FExpression;
@@ -139,6 +150,10 @@ class TRegExpr : public TObject {
   std::unique_ptr<TCompiled> FCompiled;
   Integer FGroupCount = 0;
   bool FMatched = false;
+  // Where the input is no UTF-8: the offsets of its stray bytes, and the
+  // subject PCRE2 sees (each stray byte a character of its own).
+  std::vector<std::size_t> FStray;
+  AnsiString FSubject;
   // Byte offsets of each sub-expression of the last match (npos: none).
   std::vector<std::size_t> FStarts, FEnds;
   // The last character index worked out, to count on from there.

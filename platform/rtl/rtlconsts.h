@@ -15,6 +15,8 @@ inline constexpr const char* SInvalidDateSpec = "%d-%d-%d is not a valid date sp
 inline constexpr const char* SInvalidTimeSpec = "%d:%d:%d.%d is not a valid time specification";
 inline constexpr const char* SInvalidTimeStamp = "Invalid date/timestamp : \"%s\"";
 inline constexpr const char* SIllegalDateFormatChar = "Illegal character in format string";
+// A character the XML writer cannot write.
+inline constexpr const char* SXMLIllegalChar = "Illegal character";
 inline constexpr const char* SInvalidBoolean = "\"%s\" is not a valid boolean.";
 inline constexpr const char* SInvalidFormat = "Invalid format specifier : \"%s\"";
 inline constexpr const char* SArgumentMissing = "Missing argument in format \"%s\"";

@@ -288,6 +288,25 @@ bool IsValidUtf8(std::string_view S) {
   }
   return true;
 }
+
+AnsiString Utf8Sanitized(std::string_view S, char ARepl) {
+  if (IsValidUtf8(S)) return AnsiString(S);
+  AnsiString r;
+  r.reserve(S.size());
+  const char* p = S.data();
+  const char* e = p + S.size();
+  while (p < e) {
+    const char* start = p;
+    const char32_t cp = Utf8Decode(p, e);
+    // A malformed sequence consumes one byte and gives U+FFFD; a real
+    // U+FFFD takes three.
+    if (cp == 0xFFFD && p - start == 1)
+      r += ARepl;
+    else
+      r.append(start, static_cast<std::size_t>(p - start));
+  }
+  return r;
+}
 bool IsUnicodeLetter(char32_t c) { return g_unichar_isalpha(c); }
 bool IsUnicodeDigit(char32_t c) { return g_unichar_isdigit(c); }
 bool IsUnicodeSpace(char32_t c) { return g_unichar_isspace(c); }

@@ -20,6 +20,9 @@ std::size_t Utf8Length(std::string_view S);
 std::size_t Utf8Offset(std::string_view S, std::size_t AIndex);
 // True when S is well-formed UTF-8 throughout.
 bool IsValidUtf8(std::string_view S);
+// S with each byte that is no part of a well-formed sequence replaced by
+// ARepl (as a text converts to UTF-16 on the platform: "?" for each).
+AnsiString Utf8Sanitized(std::string_view S, char ARepl = '?');
 
 // --- Texts counted in characters or UTF-16 units ----------------------------
 // These scan the UTF-8 text once, without converting it; a byte that is not

@@ -64,15 +64,54 @@ void FillByteMap(const TDecoder& ADecoder, int (&AMap)[256]) {
   if (ADecoder.Cleanup) ADecoder.Cleanup(ADecoder.Context);
 }
 
+// The internal entities of a document and what their references became:
+// each reference is an entity-reference node holding the nodes of the
+// entity's replacement text, read once per entity (a template) and copied
+// for each reference.  Shared by the document's parser and the parsers of
+// the replacement texts.
+struct TEntities {
+  // The replacement texts of internal general entities (the first
+  // declaration holds), and the names of all general entities.
+  std::unordered_map<AnsiString, AnsiString> Values;
+  std::unordered_set<AnsiString> Declared;
+  std::unordered_map<AnsiString, TOwned<TDOMElement>> Templates;
+  // What copying an entity's nodes costs: its text and 64 bytes a node.
+  std::unordered_map<AnsiString, Int64> Costs;
+  // The entities whose replacement text is being read (a cycle).
+  std::vector<AnsiString> Open;
+  // What copies cost so far, and the most they may (as expat limits
+  // expansion: 100 times the document, at least 8 MiB).
+  Int64 Spent = 0;
+  Int64 Limit = 0;
+};
+
+constexpr Int64 kNodeCost = 64;
+
+struct TParseOutcome {
+  bool Ok = true;
+  AnsiString Reason;
+  XML_Size Line = 0, Column = 0;
+};
+
+TParseOutcome ParseText(std::string_view AText, const TXMLReadOptions& AOptions, TDOMDocument* ADoc,
+                        TDOMNode* ATarget, bool AWrapped, TEntities& AEntities, bool AEntityContent);
+
 // Builds the tree from expat's events below a target node (the document,
-// or the parent of a fragment, whose wrapping element makes no node).  No
-// C++ exception may cross expat, so every handler stores a failure and
-// stops the parser.
+// or the parent of a fragment, whose wrapping element makes no node; or an
+// entity's template, wrapped too).  No C++ exception may cross expat, so
+// every handler stores a failure and stops the parser.
 class TTreeBuilder {
  public:
   TTreeBuilder(XML_Parser AParser, TDOMDocument* ADoc, TDOMNode* ATarget, std::string_view AText,
-               const TXMLReadOptions& AOptions, bool AWrapped)
-      : FParser(AParser), FDoc(ADoc), FCurrent(ATarget), FText(AText), FOptions(AOptions), FWrapped(AWrapped) {
+               const TXMLReadOptions& AOptions, bool AWrapped, TEntities& AEntities, bool AEntityContent)
+      : FParser(AParser),
+        FDoc(ADoc),
+        FCurrent(ATarget),
+        FText(AText),
+        FOptions(AOptions),
+        FWrapped(AWrapped),
+        FEntities(AEntities),
+        FEntityContent(AEntityContent) {
     XML_SetUserData(AParser, this);
     XML_SetElementHandler(AParser, &OnStart, &OnEnd);
     XML_SetCharacterDataHandler(AParser, &OnText);
@@ -86,6 +125,9 @@ class TTreeBuilder {
     XML_SetAttlistDeclHandler(AParser, &OnAttlistDecl);
     XML_SetExternalEntityRefHandler(AParser, &OnExternalEntity);
     XML_SetUnknownEncodingHandler(AParser, &OnUnknownEncoding, this);
+    // Internal entities are not expanded by expat: their references come
+    // here and become nodes.
+    XML_SetDefaultHandler(AParser, &OnDefault);
     XML_SetParamEntityParsing(AParser, XML_PARAM_ENTITY_PARSING_NEVER);
   }
 
@@ -109,8 +151,9 @@ class TTreeBuilder {
       XML_StopParser(FParser, XML_FALSE);
     }
   }
-  void Stop(const char* AReason) {
-    StopReason = AReason;
+  void Stop(const AnsiString& AReason) {
+    // The first reason holds (a stop inside a nested reading comes back up).
+    if (StopReason.empty()) StopReason = AReason;
     XML_StopParser(FParser, XML_FALSE);
   }
 
@@ -169,8 +212,10 @@ class TTreeBuilder {
       self->FlushText();
       if (++self->FDepth > MaxXMLDepth) return self->Stop(RtlMsg::SXMLTooDeep);
       if (self->FWrapped && self->FDepth == 1) {
-        self->FAfterStartTag = true;
-        return;  // the wrapper of a fragment: its content goes below the target
+        // The wrapper of a fragment: its content goes below the target.  A
+        // replacement text keeps its leading blanks.
+        self->FAfterStartTag = !self->FEntityContent;
+        return;
       }
       TDOMElement* element = self->FDoc->NewElement(AName);
       self->Append(element);
@@ -242,8 +287,9 @@ class TTreeBuilder {
                                 const XML_Char* APublicID, int AHasInternalSubset) {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
-      self->Append(self->FDoc->NewDocumentType(AName, APublicID ? APublicID : "", ASystemID ? ASystemID : ""));
       self->FInDoctype = true;
+      if (self->FEntityContent) return;
+      self->Append(self->FDoc->NewDocumentType(AName, APublicID ? APublicID : "", ASystemID ? ASystemID : ""));
       self->FDoctypeStart = AHasInternalSubset ? XML_GetCurrentByteIndex(self->FParser) : -1;
     });
   }
@@ -251,6 +297,7 @@ class TTreeBuilder {
     TTreeBuilder* self = Self(AData);
     self->Guard([&] {
       self->FInDoctype = false;
+      if (self->FEntityContent) return;
       const XML_Index end = XML_GetCurrentByteIndex(self->FParser);
       if (self->FDoctypeStart < 0 || end < self->FDoctypeStart) return;
       const auto start = static_cast<std::size_t>(self->FDoctypeStart);
@@ -268,9 +315,12 @@ class TTreeBuilder {
                                    int AValueLength, const XML_Char*, const XML_Char* ASystemID,
                                    const XML_Char* APublicID, const XML_Char* ANotationName) {
     TTreeBuilder* self = Self(AData);
+    if (self->FEntityContent) return;
     if (!self->FOptions.AllowDTD) return self->Stop(RtlMsg::SXMLEntityDeclaration);
     self->Guard([&] {
       if (AParameterEntity) return;
+      self->FEntities.Declared.insert(AName);
+      if (AValue && !ASystemID) self->FEntities.Values.emplace(AName, AnsiString(AValue, static_cast<std::size_t>(AValueLength)));
       TDOMDocumentType* type = self->DocType();
       if (!type) return;
       TDOMEntity* entity = type->AddEntity(AName, APublicID ? APublicID : "", ASystemID ? ASystemID : "",
@@ -282,6 +332,7 @@ class TTreeBuilder {
   static void XMLCALL OnNotationDecl(void* AData, const XML_Char* ANotationName, const XML_Char*,
                                      const XML_Char* ASystemID, const XML_Char* APublicID) {
     TTreeBuilder* self = Self(AData);
+    if (self->FEntityContent) return;
     self->Guard([&] {
       if (TDOMDocumentType* type = self->DocType())
         type->AddNotation(ANotationName, APublicID ? APublicID : "", ASystemID ? ASystemID : "");
@@ -290,6 +341,7 @@ class TTreeBuilder {
   static void XMLCALL OnAttlistDecl(void* AData, const XML_Char* AElement, const XML_Char* AAttribute,
                                     const XML_Char* AType, const XML_Char*, int) {
     TTreeBuilder* self = Self(AData);
+    if (self->FEntityContent) return;
     self->Guard([&] {
       if (AType && std::string_view(AType) == "ID") self->FIdAttributes[AElement].insert(AAttribute);
     });
@@ -306,6 +358,81 @@ class TTreeBuilder {
     });
     return XML_STATUS_OK;
   }
+  // What expat passes on unhandled: among it "&name;", a reference to an
+  // internal entity in content.
+  static void XMLCALL OnDefault(void* AData, const XML_Char* AText, int ALen) {
+    TTreeBuilder* self = Self(AData);
+    self->Guard([&] {
+      if (self->FInDoctype || self->FInCdata || self->FDepth == 0) return;
+      const std::string_view text(AText, static_cast<std::size_t>(ALen));
+      if (text.size() < 3 || text.front() != '&' || text.back() != ';' || text[1] == '#') return;
+      const AnsiString name(text.substr(1, text.size() - 2));
+      if (IsXmlName(name)) self->AddReference(name);
+    });
+  }
+
+  // An entity-reference node with copies of the nodes of the entity's
+  // replacement text (none for an entity whose text is not known).
+  void AddReference(const AnsiString& AName) {
+    FlushText();
+    TDOMEntityReference* reference = FDoc->CreateEntityReference(AName);
+    Append(reference);
+    const auto value = FEntities.Values.find(AName);
+    if (value == FEntities.Values.end()) return;
+    const TDOMElement* entity = Template(AName, value->second);
+    if (!entity) return;
+    FEntities.Spent += FEntities.Costs[AName];
+    if (FEntities.Spent > FEntities.Limit) return Stop(XML_ErrorString(XML_ERROR_AMPLIFICATION_LIMIT_BREACH));
+    for (const TDOMNode* child = entity->FirstChild(); child; child = child->NextSibling())
+      reference->InternalAppend(child->CloneNode(true, FDoc));
+  }
+
+  // The nodes of an entity's replacement text, read at its first reference;
+  // nil when the parser stopped.
+  const TDOMElement* Template(const AnsiString& AName, const AnsiString& AValue) {
+    const auto known = FEntities.Templates.find(AName);
+    if (known != FEntities.Templates.end()) return known->second.get();
+    if (std::find(FEntities.Open.begin(), FEntities.Open.end(), AName) != FEntities.Open.end()) {
+      Stop(XML_ErrorString(XML_ERROR_RECURSIVE_ENTITY_REF));
+      return nullptr;
+    }
+    // The text is read as the content of an element, with the entities it
+    // names declared (their references come to OnDefault as here).
+    AnsiString text = "<!DOCTYPE entity [";
+    for (std::size_t at = AValue.find('&'); at != AnsiString::npos; at = AValue.find('&', at + 1)) {
+      const std::size_t end = AValue.find(';', at);
+      if (end == AnsiString::npos) break;
+      const AnsiString name = AValue.substr(at + 1, end - at - 1);
+      if (FEntities.Declared.count(name)) text += "<!ENTITY " + name + " ''>";
+    }
+    text += "]><entity>" + AValue + "</entity>";
+    TOwned<TDOMElement> entity(FDoc->NewElement("entity"));
+    FEntities.Open.push_back(AName);
+    TXMLReadOptions options;
+    options.AllowDTD = true;
+    const TParseOutcome outcome = ParseText(text, options, FDoc, entity.get(), true, FEntities, true);
+    FEntities.Open.pop_back();
+    if (!outcome.Ok) {
+      Stop(outcome.Reason);
+      return nullptr;
+    }
+    Int64 cost = 0;
+    const TDOMNode* node = entity->FirstChild();
+    while (node) {
+      cost += kNodeCost;
+      if (node->NodeType() != ELEMENT_NODE && node->NodeType() != ENTITY_REFERENCE_NODE)
+        cost += static_cast<Int64>(node->NodeValue().size());
+      if (const TDOMNode* child = node->FirstChild()) {
+        node = child;
+        continue;
+      }
+      while (node != entity.get() && !node->NextSibling()) node = node->ParentNode();
+      node = node == entity.get() ? nullptr : node->NextSibling();
+    }
+    FEntities.Costs[AName] = cost;
+    return (FEntities.Templates[AName] = std::move(entity)).get();
+  }
+
   static int XMLCALL OnUnknownEncoding(void* AData, const XML_Char* AName, XML_Encoding* AInfo) {
     TTreeBuilder* self = Self(AData);
     int accepted = XML_STATUS_ERROR;
@@ -330,6 +457,9 @@ class TTreeBuilder {
   std::string_view FText;
   TXMLReadOptions FOptions;
   bool FWrapped;
+  TEntities& FEntities;
+  // Reading an entity's replacement text: its DTD only declares names.
+  bool FEntityContent;
   Integer FDepth = 0;
   bool FAfterStartTag = false;
   bool FInCdata = false;
@@ -359,12 +489,13 @@ struct TParserFreer {
   void operator()(XML_Parser AParser) const noexcept { XML_ParserFree(AParser); }
 };
 
-// Parses AText into ADoc below ATarget (see TTreeBuilder).
-void Parse(std::string_view AText, const AnsiString& ABaseURI, const TXMLReadOptions& AOptions, TDOMDocument* ADoc,
-           TDOMNode* ATarget, bool AWrapped) {
+// Parses AText into ADoc below ATarget (see TTreeBuilder); the outcome, or
+// the C++ exception a handler met.
+TParseOutcome ParseText(std::string_view AText, const TXMLReadOptions& AOptions, TDOMDocument* ADoc,
+                        TDOMNode* ATarget, bool AWrapped, TEntities& AEntities, bool AEntityContent) {
   std::unique_ptr<XML_ParserStruct, TParserFreer> parser(XML_ParserCreate(nullptr));
   if (!parser) RaiseNew<EOutOfMemory>(RtlMsg::SOutOfMemory);
-  TTreeBuilder builder(parser.get(), ADoc, ATarget, AText, AOptions, AWrapped);
+  TTreeBuilder builder(parser.get(), ADoc, ATarget, AText, AOptions, AWrapped, AEntities, AEntityContent);
   // Fed in slices: expat takes an int length.
   constexpr std::size_t Slice = 1 << 30;
   XML_Status status = XML_STATUS_OK;
@@ -376,28 +507,41 @@ void Parse(std::string_view AText, const AnsiString& ABaseURI, const TXMLReadOpt
     done += n;
   } while (status == XML_STATUS_OK && done < AText.size());
   if (builder.Failure) std::rethrow_exception(builder.Failure);
+  TParseOutcome outcome;
   if (status != XML_STATUS_OK) {
     const XML_Error code = XML_GetErrorCode(parser.get());
-    AnsiString reason;
+    outcome.Ok = false;
     if (!builder.StopReason.empty())
-      reason = builder.StopReason;
+      outcome.Reason = builder.StopReason;
     else if (code == XML_ERROR_NO_ELEMENTS)
-      reason = RtlMsg::SXMLRootMissing;
+      outcome.Reason = RtlMsg::SXMLRootMissing;
     else if (code == XML_ERROR_TAG_MISMATCH)
-      reason = Format(RtlMsg::SXMLEndTagMismatch, {builder.Current()->NodeName()});
+      outcome.Reason = Format(RtlMsg::SXMLEndTagMismatch, {builder.Current()->NodeName()});
     else if (code == XML_ERROR_UNDEFINED_ENTITY)
-      reason = Format(RtlMsg::SXMLUndefinedEntity, {EntityAtError(parser.get())});
+      outcome.Reason = Format(RtlMsg::SXMLUndefinedEntity, {EntityAtError(parser.get())});
     else if (code == XML_ERROR_JUNK_AFTER_DOC_ELEMENT)
-      reason = RtlMsg::SXMLOneTopLevelElement;
+      outcome.Reason = RtlMsg::SXMLOneTopLevelElement;
     else if (code == XML_ERROR_UNKNOWN_ENCODING && !builder.UnknownEncoding.empty())
-      reason = Format(RtlMsg::SXMLEncodingNotSupported, {builder.UnknownEncoding});
+      outcome.Reason = Format(RtlMsg::SXMLEncodingNotSupported, {builder.UnknownEncoding});
     else
-      reason = XML_ErrorString(code);
-    RaiseNew<EXMLReadError>(Format(RtlMsg::SXMLReadError,
-                                   {ABaseURI, static_cast<Int64>(XML_GetCurrentLineNumber(parser.get())),
-                                    static_cast<Int64>(XML_GetCurrentColumnNumber(parser.get()) + 1), reason}));
+      outcome.Reason = XML_ErrorString(code);
+    outcome.Line = XML_GetCurrentLineNumber(parser.get());
+    outcome.Column = XML_GetCurrentColumnNumber(parser.get());
+    return outcome;
   }
   builder.Finish();
+  return outcome;
+}
+
+// Parses a document or fragment; EXMLReadError when it is malformed.
+void Parse(std::string_view AText, const AnsiString& ABaseURI, const TXMLReadOptions& AOptions, TDOMDocument* ADoc,
+           TDOMNode* ATarget, bool AWrapped) {
+  TEntities entities;
+  entities.Limit = std::max<Int64>(Int64(8) << 20, static_cast<Int64>(AText.size()) * 100);
+  const TParseOutcome outcome = ParseText(AText, AOptions, ADoc, ATarget, AWrapped, entities, false);
+  if (!outcome.Ok)
+    RaiseNew<EXMLReadError>(Format(RtlMsg::SXMLReadError, {ABaseURI, static_cast<Int64>(outcome.Line),
+                                                           static_cast<Int64>(outcome.Column + 1), outcome.Reason}));
 }
 
 // AText with its text declaration (if any) first, then ABefore, the rest

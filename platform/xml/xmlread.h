@@ -13,8 +13,13 @@
 //   reference node; base addresses are only recorded.
 // Entity declarations: refused by default (the project reader's rule); with
 // AllowDTD the internal subset's entities and notations appear in the
-// document type and internal entities are expanded into text, within
-// expat's limit on amplification (a document that breaches it is refused).
+// document type, and a reference to an internal entity in content is an
+// entity-reference node holding the nodes of the entity's replacement text
+// (nested references likewise), as the platform's reader builds it; the
+// writer writes it back as "&name;".  References in attribute values are
+// expanded into the value.  What references copy is limited as expat limits
+// expansion (100 times the document, at least 8 MiB): a document that
+// breaches it, or whose entities refer to themselves, is refused.
 // Besides expat's own encodings (UTF-8, UTF-16, ISO-8859-1, US-ASCII), a
 // document may declare any single-byte encoding that a registered decoder
 // answers (RegisterDecoder).

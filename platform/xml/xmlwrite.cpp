@@ -4,8 +4,30 @@
 #include <vector>
 
 #include "platform/classes/streams.h"
+#include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
+
+// Raises EConvertError for a character XML does not allow (controls other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF) or bytes that
+// are no UTF-8: a file with one could not be read back.
+void CheckChars(std::string_view AText) {
+  const char* p = AText.data();
+  const char* end = p + AText.size();
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') RaiseNew<EConvertError>(RtlMsg::SXMLIllegalChar);
+      ++p;
+      continue;
+    }
+    const char* start = p;
+    const char32_t cp = Utf8Decode(p, end);
+    if ((cp == 0xFFFD && p - start == 1) || cp == 0xFFFE || cp == 0xFFFF)
+      RaiseNew<EConvertError>(RtlMsg::SXMLIllegalChar);
+  }
+}
 
 bool IsTextKind(const TDOMNode* ANode) {
   return ANode && (ANode->NodeType() == TEXT_NODE || ANode->NodeType() == CDATA_SECTION_NODE);
@@ -76,6 +98,7 @@ class TXMLWriter {
   }
 
   void Text(const AnsiString& AText) {
+    CheckChars(AText);
     for (std::size_t i = 0; i < AText.size(); ++i) {
       const char c = AText[i];
       switch (c) {
@@ -92,6 +115,7 @@ class TXMLWriter {
   }
 
   void AttrValue(const AnsiString& AText) {
+    CheckChars(AText);
     for (const char c : AText) {
       switch (c) {
         case '&': Out += "&amp;"; break;
@@ -174,6 +198,7 @@ class TXMLWriter {
       case CDATA_SECTION_NODE: {
         if (!AInside) Indent(ADepth);
         const AnsiString data = ANode->NodeValue();
+        CheckChars(data);
         Out += "<![CDATA[";
         for (std::size_t start = 0;;) {
           const std::size_t end = data.find("]]>", start);
@@ -189,6 +214,7 @@ class TXMLWriter {
         return nullptr;
       }
       case COMMENT_NODE:
+        CheckChars(ANode->NodeValue());
         if (!AInside) Indent(ADepth);
         Out += "<!--";
         Out += ANode->NodeValue();
@@ -199,6 +225,7 @@ class TXMLWriter {
         Out += "<?";
         Out += ANode->NodeName();
         const AnsiString data = ANode->NodeValue();
+        CheckChars(data);
         if (!data.empty()) {
           Out += ' ';
           Out += data;

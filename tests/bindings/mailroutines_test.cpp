@@ -81,6 +81,14 @@ TEST_F(MailRoutines, RefusedRecipientsBadAddressesAndPorts) {
   // An address with a line break: nothing is sent at all.
   EXPECT_FALSE(SendToRawSSL("a@example.test", "c@example.test\r\nRCPT TO:x@example.test", host, body.get(), "user",
                             "secret"));
+  // Also where taking the address out of its brackets would drop the line
+  // break, in a recipient or in the sender, and with a NUL.
+  EXPECT_FALSE(SendToExSSL("a@example.test", "you@example.test\r\nRCPT TO:<inj@example.test>", "s", host,
+                           body.get(), "user", "secret"));
+  EXPECT_FALSE(SendToRawSSL("a@example.test\r\nRCPT TO:<inj@example.test>", "you@example.test", host, body.get(),
+                            "user", "secret"));
+  EXPECT_FALSE(SendToRawSSL("a@example.test", AnsiString("Name\0 <inj@example.test>", 24), host, body.get(), "user",
+                            "secret"));
   // An empty first item sends no recipient; an empty item after one is skipped.
   EXPECT_FALSE(SendToRawSSL("a@example.test", ", d@example.test", host, body.get(), "user", "secret"));
   EXPECT_TRUE(SendToRawSSL("a@example.test", "e@example.test,,f@example.test", host, body.get(), "user", "secret"));

@@ -1,5 +1,11 @@
 #include "bindings/net/tcpserver.h"
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -41,6 +47,14 @@ struct THandlers : TObject {
     Lines.push_back(line);
   }
   void Ended(TObject*) { ++Terminated; }
+  // What OnTerminate of a connection sees of its socket.
+  std::atomic<int> OpenAtEnd{0};
+  void EndedWithSocket(TObject* ASender) {
+    auto* thread = dynamic_cast<TTCPThread*>(ASender);
+    if (!thread) return;  // the server's own end
+    if (thread->Socket()->Socket() != INVALID_SOCKET && thread->Socket()->GetRemoteSinPort() > 0) ++OpenAtEnd;
+    ++Terminated;
+  }
   void NewThread(TTCPThread*) { ++NewThreads; }
   void Simple(TTCPBlockSocket* ASocket) {
     ++Data;
@@ -106,6 +120,96 @@ TEST(TcpServer, LinesLeftInTheBufferAfterThePeerClosesReachTheHandler) {
   EXPECT_EQ(thread->FatalException(), nullptr);
   const std::lock_guard<std::mutex> lock(h.Mutex);
   EXPECT_EQ(h.Lines, (std::vector<AnsiString>{"a", "b", "c"}));
+}
+
+// Entries of a folder of /proc/self: open descriptors, threads.
+int Entries(const char* AFolder) {
+  int n = 0;
+  if (DIR* d = opendir(AFolder)) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST(TcpServer, AnEndedConnectionGivesBackItsSocketAndThread) {
+  THandlers h;
+  auto server = MakeOwned<TTCPSockServer>();
+  server->Address = "127.0.0.1";
+  server->Port = "0";
+  // No OnNewTCPThread: the server does not wait for the main thread, which
+  // talks to it meanwhile.
+  server->OnReciveData = MakeMethod<&THandlers::Echo>(&h);
+  server->OnTerminate = MakeMethod<&THandlers::EndedWithSocket>(&h);
+  server->Start();
+  const AnsiString port = PortOf(*server);
+  const int descriptors = Entries("/proc/self/fd");
+  const int threads = Entries("/proc/self/task");
+  constexpr int kClients = 20;
+  for (int i = 0; i < kClients; ++i) {
+    auto c = Client(port);
+    c->SendString("hello\r\n");
+    EXPECT_EQ(c->RecvString(5000), "hello");
+  }
+  ASSERT_TRUE(PumpUntil([&] { return h.Terminated == kClients; }));
+  // OnTerminate still saw each socket open; then it was closed and freed,
+  // and the system thread released: only the objects stay listed.
+  EXPECT_EQ(h.OpenAtEnd, kClients);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Entries("/proc/self/fd") <= descriptors && Entries("/proc/self/task") <= threads;
+  }));
+  EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
+  EXPECT_EQ(Entries("/proc/self/task"), threads);
+  ASSERT_EQ(server->ThreadList()->Count(), kClients);
+  for (int i = 0; i < kClients; ++i) {
+    auto* thread = static_cast<TTCPThread*>(server->ThreadList()->Items(i));
+    EXPECT_TRUE(thread->Finished());
+    // The closed socket a loop over the list may still write to.
+    EXPECT_EQ(thread->Socket(), server->ClosedSocket());
+  }
+  server->ClosedSocket()->SendString("to nobody");
+  EXPECT_NE(server->ClosedSocket()->LastError(), 0);
+}
+
+TEST(TcpServer, AFailedAcceptMakesNoThreadAndTheServerGoesOn) {
+  THandlers h;
+  auto server = EchoServer(h);
+  const AnsiString port = PortOf(*server);
+  // The sockets of the clients exist before the descriptors run out; the
+  // server's accepts then fail until they are back.
+  constexpr int kClients = 3;
+  int fds[kClients];
+  for (int& fd : fds) fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  const int lowest = dup(0);
+  close(lowest);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(StrToInt(port)));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int fd : fds) connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  const bool failed = PumpUntil([&] { return server->AcceptFailures() >= 2; });
+  CheckSynchronize(50);
+  const Integer listed = server->ThreadList()->Count();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(listed, 0);
+  // The clients waited in the queue: each is served now.
+  for (int fd : fds) {
+    ASSERT_EQ(send(fd, "x\r\n", 3, MSG_NOSIGNAL), 3);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == kClients && h.Data >= kClients; }));
+  for (int fd : fds) {
+    char buffer[8] = {};
+    EXPECT_EQ(recv(fd, buffer, sizeof buffer, 0), 3);
+    close(fd);
+  }
+  EXPECT_FALSE(server->Finished());
 }
 
 TEST(TcpServer, BindingAPortInUseEndsTheServer) {

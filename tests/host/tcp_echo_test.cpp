@@ -1,13 +1,18 @@
 // A TCP server of a script in the machine: 100 clients at once, each
 // sending 200 numbered lines, get every line back in order, and every
-// handler runs on the main thread.
+// handler runs on the main thread; thousands of short connections leave
+// no descriptor, thread or memory behind.
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "platform/net/blcksock.h"
+#include "tests/support/connection_storm.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/test_servers.h"
@@ -15,24 +20,60 @@
 namespace {
 
 const std::string kEchoProject = std::string(TestDir()) + "/host/projects/tcp_echo.xml";
+const std::string kStormProject = std::string(TestDir()) + "/host/projects/tcp_storm.xml";
+
+// Starts the machine on a project with PORT in its evars.cfg (and the
+// extra environment variables given), and waits until the port answers.
+std::unique_ptr<test_support::TChildProcess> StartServer(const std::string& AProject, int APort,
+                                                         const test_support::TTempDir& AHome,
+                                                         const std::vector<std::pair<std::string, std::string>>& AEnv = {}) {
+  AHome.Write(".VarnelPascal/evars.cfg", "PORT=" + std::to_string(APort) + "\n");
+  std::vector<std::pair<std::string, std::string>> saved;
+  auto set = [&](const std::string& AName, const std::string& AValue) {
+    const char* old = std::getenv(AName.c_str());
+    saved.emplace_back(AName, old ? old : "");
+    setenv(AName.c_str(), AValue.c_str(), 1);
+  };
+  set("HOME", AHome.Path());
+  for (const auto& [name, value] : AEnv) set(name, value);
+  auto machine = std::make_unique<test_support::TChildProcess>(std::vector<std::string>{kVarnel, AProject});
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) setenv(it->first.c_str(), it->second.c_str(), 1);
+  for (int i = 0; i < 400; ++i) {
+    auto probe = MakeOwned<TTCPBlockSocket>();
+    probe->Connect("127.0.0.1", std::to_string(APort));
+    if (probe->LastError() == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return machine;
+}
+
+// Of a process: its open descriptors, its threads, its resident memory in
+// kB.
+struct TUsage {
+  int Descriptors = 0, Threads = 0;
+  long ResidentKB = 0;
+};
+TUsage UsageOf(int APid) {
+  TUsage u;
+  const std::string proc = "/proc/" + std::to_string(APid);
+  if (DIR* d = opendir((proc + "/fd").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++u.Descriptors;
+    closedir(d);
+  }
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) u.Threads = std::atoi(line.c_str() + 8);
+    if (line.rfind("VmRSS:", 0) == 0) u.ResidentKB = std::atol(line.c_str() + 6);
+  }
+  return u;
+}
 
 TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
   test_support::TTempDir home;
   const int port = test_servers::FreePort();
-  home.Write(".VarnelPascal/evars.cfg", "PORT=" + std::to_string(port) + "\n");
-  const char* oldHome = std::getenv("HOME");
-  const std::string savedHome = oldHome ? oldHome : "";
-  setenv("HOME", home.Path().c_str(), 1);
-  test_support::TChildProcess machine({kVarnel, kEchoProject});
-  setenv("HOME", savedHome.c_str(), 1);
-
-  // The server is up when a connection succeeds.
-  for (int i = 0; i < 200; ++i) {
-    auto probe = MakeOwned<TTCPBlockSocket>();
-    probe->Connect("127.0.0.1", std::to_string(port));
-    if (probe->LastError() == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  auto running = StartServer(kEchoProject, port, home);
+  test_support::TChildProcess& machine = *running;
   constexpr int kClients = 100, kLines = 200;
   std::vector<TOwned<TTCPBlockSocket>> clients;
   for (int c = 0; c < kClients; ++c) {
@@ -63,6 +104,65 @@ TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
   EXPECT_EQ(machine.Finish(), 0);
   EXPECT_EQ(output, "lines 20000\nhandlers off the main thread 0\nconnections " + std::to_string(kClients + 1) +
                         "\nfreed\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A hundred thousand short connections, a thousand at a time (fewer where
+// the descriptor limit is low): each is served, and when they are over the
+// server holds the descriptors and threads it held before and little more
+// memory (the objects of its listed threads).  The rate is measured in
+// bench/net.
+TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
+  const long limit = test_support::RaiseDescriptorLimit(2300);
+  const int concurrent = static_cast<int>(std::min<long>(1000, (limit - 200) / 2));
+  ASSERT_GT(concurrent, 50);
+  test_support::TTempDir home;
+  const int port = test_servers::FreePort();
+  // A small quarantine, so that the sanitizer's holding of freed memory does
+  // not hide what the server keeps.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  auto machine = StartServer(kStormProject, port, home,
+                             {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=4"}});
+  const std::string message = "ping 0123456789\r\n";
+  // The first connections warm the allocator's pools up.
+  constexpr long kWarmUp = 2000, kMeasured = 98000;
+  auto warm = test_support::RunShortConnections(port, kWarmUp, concurrent, message);
+  ASSERT_EQ(warm.Completed, kWarmUp) << warm.Failed << " failed";
+  const int pid = machine->Pid();
+  // Ended connections give their threads back within a moment: the
+  // figures are read once they have stayed the same for 100 ms.
+  auto settle = [&] {
+    TUsage now = UsageOf(pid);
+    for (int same = 0, i = 0; same < 5 && i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const TUsage next = UsageOf(pid);
+      same = next.Threads == now.Threads && next.Descriptors == now.Descriptors ? same + 1 : 0;
+      now = next;
+    }
+    return now;
+  };
+  const TUsage before = settle();
+  auto run = test_support::RunShortConnections(port, kMeasured, concurrent, message);
+  EXPECT_EQ(run.Completed, kMeasured) << run.Failed << " failed";
+  const TUsage after = settle();
+  EXPECT_EQ(after.Descriptors, before.Descriptors);
+  EXPECT_EQ(after.Threads, before.Threads);
+  // Each listed connection costs a few hundred bytes (under the sanitizer
+  // 0.7 to 1 kB, as its allocator keeps them); an unreleased socket buffer
+  // or thread stack costs several kilobytes each.
+  EXPECT_LT(after.ResidentKB - before.ResidentKB, 2 * kMeasured)
+      << before.ResidentKB << " kB before, " << after.ResidentKB << " kB after";
+  auto quit = MakeOwned<TTCPBlockSocket>();
+  quit->Connect("127.0.0.1", std::to_string(port));
+  quit->SendString("QUIT\r\n");
+  const std::string output = machine->ReadAll();
+  EXPECT_EQ(machine->Finish(), 0);
+  // Every connection stays listed: the probe that found the server up, the
+  // runs and the last one.
+  EXPECT_EQ(output, "connections " + std::to_string(1 + kWarmUp + kMeasured + 1) + "\n");
 }
 
 }  // namespace

@@ -23,13 +23,6 @@ std::string Describe(const std::function<std::string()>& AAction) {
   }
 }
 
-// Compile errors: the code and the text; the position may differ from the
-// platform's, which counts from other places.
-std::string WithoutPosition(const std::string& S) {
-  const std::size_t pos = S.find(" (pos ");
-  if (pos == std::string::npos) return S;
-  return S.substr(0, pos) + S.substr(S.find(')', pos) + 1);
-}
 
 TEST(RegExpr, MatchesAsThePlatformsEngine) {
   const auto lines = oracle_lines::ReadLines("regexpr/matches.out");
@@ -39,7 +32,7 @@ TEST(RegExpr, MatchesAsThePlatformsEngine) {
     const auto fields = oracle_lines::SplitTabs(lines[i].substr(3));
     ASSERT_EQ(fields.size(), 3u);
     std::vector<std::string> expected;
-    for (++i; i < lines.size() && !lines[i].starts_with("== "); ++i) expected.push_back(WithoutPosition(lines[i]));
+    for (++i; i < lines.size() && !lines[i].starts_with("== "); ++i) expected.push_back(lines[i]);
     std::vector<std::string> actual;
     TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
     try {
@@ -56,13 +49,13 @@ TEST(RegExpr, MatchesAsThePlatformsEngine) {
         found = r->ExecNext();
       }
     } catch (const RaisedException& e) {
-      actual.push_back(WithoutPosition(std::string("! ") + e.Object()->ClassName() + ": " +
-                                        Escape(e.Object()->Message()) + "\t" + std::to_string(r->LastError())));
+      actual.push_back(std::string("! ") + e.Object()->ClassName() + ": " + Escape(e.Object()->Message()) + "\t" +
+                       std::to_string(r->LastError()));
     }
     EXPECT_EQ(actual, expected) << lines[i - expected.size() - 1];
     ++cases;
   }
-  EXPECT_EQ(cases, 43u);
+  EXPECT_EQ(cases, 70u);
 }
 
 // The steps of tests/oracle/regexpr/templates.pas.
@@ -117,7 +110,8 @@ class TTemplateSteps {
     const bool found = R->Exec("id abc-42 z");
     Put(B(found) + " " + std::to_string(R->SubExprMatchCount()));
     for (const char* t : {"$0", "$1 $2", "${1}0", "$10", "[$3]", "$9", "\\$1", "$$", "\\n\\t\\\\", "$", "${", "${x}",
-                          "a$", "\\", "$-", "\\x41", "\\\\$1"})
+                          "a$", "\\", "$-", "\\x41", "\\\\$1", "\\u$1", "\\U$1-\\l$2", "x\\uy\\Uzw", "\\L\\u$1",
+                          "\\u\\L$1", "\\U${1}x", "$1\\u", "\\U$1\\E", "\\u\\u$1", "\\U$3|", "\\l\\U$1$1"})
       Try(std::string("substitute ") + t, [&] { return R->Substitute(t); });
     auto replace = [&](const char* P, const char* S, const char* T, bool U) {
       Try(std::string("replace ") + P + " " + T + " " + B(U), [&] { return ReplaceRegExpr(P, S, T, U); });
@@ -130,6 +124,9 @@ class TTemplateSteps {
     replace("(a)|(b)", "ab", "<$1|$2>", true);
     replace("z", "abc", "y", true);
     replace("^", "abc", ">", true);
+    replace("(\\w+) (\\w+)", "hello world, foo bar", "\\u$1 \\U$2", true);
+    replace("(\\w+) (\\w+)", "HELLO WORLD", "\\l$1 \\L$2", true);
+    replace("(\\w+) (\\w+)", "hello world", "\\u$1 \\U$2", false);
     auto split = [&](const char* P, const char* S) {
       L->Clear();
       Try(std::string("split ") + P + " " + S, [&] {
@@ -209,11 +206,11 @@ TEST(RegExpr, TemplatesSplitsAndErrorsAsThePlatformsEngine) {
   steps.Run();
   ASSERT_EQ(steps.Lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    std::string want = WithoutPosition(expected[i]);
+    std::string want = expected[i];
     // PCRE2 takes repeat counts up to 65535.
     if (want.starts_with("error a{99999}"))
-      want = "error a{99999}\t! ERegExpr: TRegExpr compile: braces {} argument too big\t122 0";
-    EXPECT_EQ(WithoutPosition(steps.Lines[i]), want);
+      want = "error a{99999}\t! ERegExpr: TRegExpr compile: braces {} argument too big (pos 6)\t122 0";
+    EXPECT_EQ(steps.Lines[i], want);
   }
 }
 
@@ -281,9 +278,41 @@ TEST(RegExpr, RunawayBacktrackingRaises) {
   r->SetExpression("(a+)+$");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(std::string(40, 'a') + "b")); }),
-            "! ERegExpr: TRegExpr exec: the match went past the backtracking limit");
+            "! ERegExpr: TRegExpr exec: the match went past the limit of 10000000 steps");
   EXPECT_EQ(r->LastError(), reeMatchLimit);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Linear patterns over long subjects: where the JIT stack runs out the
+// interpreter goes on (the platform's engine overflows its stack here).
+TEST(RegExpr, LongSubjectsOfLinearPatterns) {
+  std::string ab;
+  for (int i = 0; i < 256000; ++i) ab += "ab";
+  for (const char* pattern : {"^(?:a|b)+$", "^(ab)+$", "^(a|b)*$"})
+    for (std::size_t length : {std::size_t(128000), ab.size()}) {
+      TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+      r->SetExpression(pattern);
+      EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(ab.substr(0, length))); }), "1")
+          << pattern << " on " << length;
+      EXPECT_EQ(r->MatchLen(0), static_cast<Int64>(length));
+    }
+  // Past what the interpreter may take: the message names the limit.
+  std::string longer;
+  for (int i = 0; i < 4; ++i) longer += ab + ab + ab + ab;
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  r->SetExpression("^(ab)+$");
+  EXPECT_TRUE(r->Exec(longer.substr(0, 2 << 20)));
+  EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(longer + longer)); }),
+            "! ERegExpr: TRegExpr exec: the match went past the memory limit of 256 MB");
+  EXPECT_EQ(r->LastError(), reeMatchLimit);
+}
+
+// Case escapes change Cyrillic letters too (the platform's engine changes
+// only ASCII ones).
+TEST(RegExpr, CaseEscapesOfTemplatesKnowCyrillic) {
+  EXPECT_EQ(ReplaceRegExpr("(\\S+)\\s(\\S+)", "иван петров", "\\u$1 \\U$2", true), "Иван ПЕТРОВ");
+  EXPECT_EQ(ReplaceRegExpr("(\\S+)\\s(\\S+)", "ИВАН ПЕТРОВ", "\\l$1 \\L$2", true), "иВАН петров");
+  EXPECT_EQ(ReplaceRegExpr("(\\S+)", "ёлка", "\\u$1-\\Uж", true), "Ёлка-Ж");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/xml/xmlwrite.h"
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "oracle_lines.h"
@@ -57,6 +60,38 @@ TEST(XMLWrite, BuiltDocuments) {
   EXPECT_EQ(WriteXMLText(ns.get()),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<p:a xmlns:p=\"urn:x\">\n  <p:b xmlns:q=\"urn:y\" q:c=\"v\"/>\n"
             "  <d xmlns=\"urn:z\">\n    <plain/>\n  </d>\n</p:a>\n");
+}
+
+// Characters XML does not allow: the platform's writer refuses them in text,
+// attribute values and sections; ours also in comments and processing
+// instructions (which it would write into a file no reader takes) and
+// U+FFFE, U+FFFF and bytes that are no UTF-8.
+TEST(XMLWrite, RefusesCharactersXMLDoesNotAllow) {
+  const std::pair<const char*, std::function<void(TXMLDocument&, TDOMElement&)>> cases[] = {
+      {"comment", [](TXMLDocument& D, TDOMElement& E) { E.AppendChild(D.CreateComment("a\x01" "b")); }},
+      {"processing instruction",
+       [](TXMLDocument& D, TDOMElement& E) { E.AppendChild(D.CreateProcessingInstruction("t", "a\x02" "b")); }},
+      {"U+FFFE", [](TXMLDocument& D, TDOMElement& E) { E.AppendChild(D.CreateTextNode("a\xEF\xBF\xBE")); }},
+      {"U+FFFF", [](TXMLDocument&, TDOMElement& E) { E.SetAttribute("x", "\xEF\xBF\xBF"); }},
+      {"not UTF-8", [](TXMLDocument& D, TDOMElement& E) { E.AppendChild(D.CreateTextNode("a\xFF")); }},
+      {"vertical tab", [](TXMLDocument& D, TDOMElement& E) { E.AppendChild(D.CreateCDATASection("\v")); }},
+  };
+  for (const auto& [name, build] : cases) {
+    TOwned<TXMLDocument> doc = MakeOwned<TXMLDocument>();
+    TDOMElement* root = doc->CreateElement("r");
+    doc->AppendChild(root);
+    build(*doc, *root);
+    try {
+      WriteXMLText(doc.get());
+      ADD_FAILURE() << name << " was written";
+    } catch (const RaisedException& e) {
+      EXPECT_TRUE(e.Object()->Is<EConvertError>()) << name;
+      EXPECT_EQ(e.Object()->Message(), "Illegal character") << name;
+    }
+  }
+  // Tab, line feed, carriage return and the rest are written.
+  TOwned<TXMLDocument> fine(ReadXMLText("<r a='&#9;'>&#9;\xEF\xBF\xBD &#x10FFFF;</r>"));
+  EXPECT_NE(WriteXMLText(fine.get()).find("<r a=\"&#x9;\">\t\xEF\xBF\xBD \xF4\x8F\xBF\xBF</r>"), std::string::npos);
 }
 
 TEST(XMLWrite, FilesAndStreams) {

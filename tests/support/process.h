@@ -151,6 +151,8 @@ class TChildProcess {
   void Kill(int ASignal) {
     if (FPid > 0) ::kill(FPid, ASignal);
   }
+  // Its process id (-1 once it has been waited for).
+  int Pid() const { return FPid; }
   // Whether it has ended (without waiting).
   bool Ended() {
     if (FPid <= 0) return true;

@@ -110,6 +110,8 @@ begin
   Name := 'exec'; Put(BoolToStr(R.Exec('id abc-42 z'), True) + ' ' + IntToStr(R.SubExprMatchCount));
   Subst('$0'); Subst('$1 $2'); Subst('${1}0'); Subst('$10'); Subst('[$3]'); Subst('$9'); Subst('\$1'); Subst('$$');
   Subst('\n\t\\'); Subst('$'); Subst('${'); Subst('${x}'); Subst('a$'); Subst('\'); Subst('$-'); Subst('\x41'); Subst('\\$1');
+  Subst('\u$1'); Subst('\U$1-\l$2'); Subst('x\uy\Uzw'); Subst('\L\u$1'); Subst('\u\L$1'); Subst('\U${1}x'); Subst('$1\u');
+  Subst('\U$1\E'); Subst('\u\u$1'); Subst('\U$3|'); Subst('\l\U$1$1');
   Replace1('(\w+) (\w+)', 'hello world, foo bar', '$2 $1', True);
   Replace1('(\w+) (\w+)', 'hello world, foo bar', '$2 $1', False);
   Replace1('o', 'foo boo', '0', True);
@@ -118,6 +120,9 @@ begin
   Replace1('(a)|(b)', 'ab', '<$1|$2>', True);
   Replace1('z', 'abc', 'y', True);
   Replace1('^', 'abc', '>', True);
+  Replace1('(\w+) (\w+)', 'hello world, foo bar', '\u$1 \U$2', True);
+  Replace1('(\w+) (\w+)', 'HELLO WORLD', '\l$1 \L$2', True);
+  Replace1('(\w+) (\w+)', 'hello world', '\u$1 \U$2', False);
   Split1(',\s*', 'a, b,c,, d');
   Split1(',', ',a,');
   Split1(',', '');

@@ -131,6 +131,37 @@ TEST_F(FtpSend, FileRoutines) {
   EXPECT_FALSE(FtpGetFile("127.0.0.1", port, "none.bin", local.Path() + "none.bin", "user", "secret"));
 }
 
+// A line break in a name would make the rest a command of its own: every
+// call with one fails before anything is sent, and the server's files stay.
+TEST_F(FtpSend, LineBreaksInNamesAreRefused) {
+  test_support::WriteFileBytes(Folder->Path() + "keep.txt", "kept");
+  auto ftp = Client(Plain);
+  ASSERT_TRUE(ftp->Login());
+  const AnsiString injected = "nothing\r\nDELE keep.txt";
+  EXPECT_EQ(ftp->FileSize(injected), -1);
+  EXPECT_EQ(ftp->ResultCode(), 501);
+  EXPECT_EQ(ftp->ResultString(), "501 bad argument");
+  EXPECT_FALSE(ftp->DeleteFile(injected));
+  EXPECT_FALSE(ftp->RetrieveFile(injected, false));
+  EXPECT_FALSE(ftp->StoreFile(injected, false));
+  EXPECT_FALSE(ftp->RenameFile("keep.txt", injected));
+  EXPECT_FALSE(ftp->ChangeWorkingDir(AnsiString("a\0b", 3)));
+  EXPECT_FALSE(ftp->List("x\nDELE keep.txt", false));
+  EXPECT_EQ(ftp->FTPCommand("NOOP\rDELE keep.txt"), 501);
+  // The connection is in step: the next command is answered as its own.
+  EXPECT_EQ(ftp->FileSize("keep.txt"), 4);
+  ftp->Logout();
+  EXPECT_EQ(test_support::ReadFileBytes(Folder->Path() + "keep.txt"), "kept");
+  auto bad = Client(Plain);
+  bad->UserName = "user\r\nDELE keep.txt";
+  EXPECT_FALSE(bad->Login());
+  EXPECT_EQ(bad->ResultCode(), 501);
+  EXPECT_FALSE(bad->Sock()->Socket() >= 0);
+  test_support::TTempDir local;
+  EXPECT_FALSE(FtpGetFile("127.0.0.1", std::to_string(Plain->Port()), injected, local.Path() + "x", "user", "secret"));
+  EXPECT_EQ(test_support::ReadFileBytes(Folder->Path() + "keep.txt"), "kept");
+}
+
 TEST(FtpList, ListingLines) {
   struct TCase {
     const char* Line;

@@ -89,4 +89,18 @@ begin
   Print(V.IsNull);
   V.Free;
   Print(JSONTypeName(jtObject) + ' ' + IntToStr(jtArray));
+
+  // Text that is no UTF-8 is written with "?" for each stray byte, so that
+  // what is written reads back (the value itself keeps its bytes).
+  V := TJSONString.Create('xx' + #255 + #254 + 'y');
+  O := TJSONObject.Create;
+  O.AddString('k' + #208, V.AsString);
+  O.AddString('ok', 'Ёж');
+  Print(V.AsJSON + ' ' + O.AsJSON + ' ' + IntToStr(Length(V.AsString)));
+  Print(O.FormatJSON([foSingleLineObject, foDoNotQuoteMembers]));
+  J := GetJSON(O.AsJSON);
+  Print(J.AsJSON);
+  J.Free;
+  O.Free;
+  V.Free;
 end.

@@ -1,7 +1,7 @@
 program regexpr;
 // Regular expressions: the engine's defaults, a table of patterns and
 // modifiers, Cyrillic text, groups that take no part, offsets, an ExecNext
-// loop, Replace, Split, sub-expressions, errors and the backtracking limit.
+// loop, Replace, Split, sub-expressions, errors and the limit of steps.
 var
   R: TRegExpr;
   L: TStringList;

@@ -1,6 +1,7 @@
 program xml_dtd;
-// Document types: a DTD read on its own, internal entities expanded, an
-// external DTD and an external entity never opened, an entity bomb refused.
+// Document types: a DTD read on its own, internal entities read into their
+// references, an external DTD and an external entity never opened, an
+// entity bomb refused.
 var
   D: TXMLDocument;
   S: TStringStream;
@@ -34,14 +35,16 @@ begin
   Print(D.DocumentElement = nil);
   D.Free;
 
-  // Internal entities are expanded; the external DTD and the external
-  // entity are named, never opened.
+  // An internal entity's reference holds its text; the external DTD and
+  // the external entity are named, never opened.
   S := TStringStream.Create('<!DOCTYPE r SYSTEM "fixtures/dtd/entities.dtd" [' +
     '<!ENTITY own "своё"><!ENTITY outside SYSTEM "/etc/passwd">]><r>a&own;b&outside;c</r>');
   ReadXMLFromStreamURI(D, S, 'memory:doc');
   Print(D.DocType.SystemID + ' ' + D.DocType.InternalSubset);
   Print(IntToStr(D.DocumentElement.ChildNodes.Count) + ' [' + D.DocumentElement.TextContent + ']');
   N := D.DocumentElement.ChildNodes.Item[1];
+  Print(IntToStr(N.NodeType) + ' ' + N.NodeName + ' ' + IntToStr(N.ChildNodes.Count) + ' [' + N.TextContent + ']');
+  N := D.DocumentElement.ChildNodes.Item[3];
   Print(IntToStr(N.NodeType) + ' ' + N.NodeName + ' ' + IntToStr(N.ChildNodes.Count));
   Print(D.documentURI + ' ' + D.DocumentElement.baseURI);
   D.Free;

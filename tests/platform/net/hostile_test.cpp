@@ -1,0 +1,361 @@
+// The protocol clients against peers that misbehave on purpose (small
+// servers of this test, one connection each): answers without end are cut
+// at their limits with their own errors, quickly; arguments that would
+// break a command line are refused before anything is sent; a client used
+// again sends nothing of the last answer's body.
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/net/answers.h"
+#include "platform/net/ftpsend.h"
+#include "platform/net/httpsend.h"
+#include "platform/net/imapsend.h"
+#include "platform/net/pop3send.h"
+#include "platform/net/smtpsend.h"
+#include "platform/net/synautil.h"
+#include "platform/rtl/sysutils.h"
+#include "tests/platform/net/net_test_util.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sends AHead, then ARepeat again and again until the client goes.
+void Flood(TTCPBlockSocket& S, const AnsiString& AHead, const AnsiString& ARepeat) {
+  S.SendString(AHead);
+  AnsiString block;
+  while (block.size() < 65536) block += ARepeat;
+  while (S.LastError() == 0) S.SendString(block);
+}
+
+// Reads an HTTP request's head (and nothing more).
+AnsiString RequestHead(TTCPBlockSocket& S) {
+  AnsiString head;
+  for (;;) {
+    const AnsiString line = S.RecvString(5000);
+    if (S.LastError() != 0 || line.empty()) return head;
+    head += line + "\r\n";
+  }
+}
+
+struct THttpCase {
+  const char* Name;
+  AnsiString Head, Repeat;
+  Int64 MaxDocumentSize;
+  AnsiString Error;
+};
+
+TEST(HostileAnswers, HttpAnswersStopAtTheirLimits) {
+  const AnsiString ok = "HTTP/1.1 200 OK\r\n";
+  const THttpCase cases[] = {
+      {"endless header lines", ok, "X-A: b\r\n", 0, STooManyHeaderLines()},
+      {"an endless header line", ok + "X-Long: ", "aaaaaaaa", 0, SAnswerLineTooLong()},
+      {"empty lines before the status", "", "\r\n", 0, STooManyEmptyLines()},
+      {"empty lines for a chunk size", ok + "Transfer-Encoding: chunked\r\n\r\n", "\r\n", 0, STooManyEmptyLines()},
+      {"interim answers without end", "", "HTTP/1.1 100 Continue\r\n\r\n", 0, STooManyHeaderLines()},
+      {"endless trailers", ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n", "X-T: 1\r\n", 0,
+       STooManyHeaderLines()},
+      {"ten gigabytes announced", ok + "Content-Length: 10000000000\r\n\r\n", "data", 0,
+       "Document larger than MaxDocumentSize (1073741824 bytes)"},
+      {"chunks past the ceiling", ok + "Transfer-Encoding: chunked\r\n\r\n", "100\r\n" + AnsiString(256, 'c') + "\r\n",
+       1000, "Document larger than MaxDocumentSize (1000 bytes)"},
+      {"a body until the close past the ceiling", ok + "\r\n", "body", 1000,
+       "Document larger than MaxDocumentSize (1000 bytes)"},
+  };
+  for (const THttpCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      RequestHead(S);
+      Flood(S, c.Head, c.Repeat);
+    });
+    auto http = MakeOwned<THTTPSend>();
+    http->Timeout = 3000;
+    if (c.MaxDocumentSize > 0) http->MaxDocumentSize = c.MaxDocumentSize;
+    const auto start = Clock::now();
+    EXPECT_FALSE(http->HTTPMethod("GET", "http://127.0.0.1:" + listener.Port() + "/"));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(http->ResultString(), c.Error);
+    // At most one byte past the ceiling (what showed the body was larger);
+    // an announced length past it is not read at all.
+    EXPECT_LE(http->Document()->Size(), c.MaxDocumentSize > 0 ? c.MaxDocumentSize + 1 : 1);
+    // The connection is not kept after a broken answer.
+    EXPECT_EQ(http->Sock()->Socket(), INVALID_SOCKET);
+  }
+}
+
+TEST(HostileAnswers, MailAndFileRepliesStopAtTheirLimits) {
+  struct TCase {
+    const char* Name;
+    AnsiString Greeting, Repeat, Error;
+  };
+  const TCase cases[] = {
+      {"ftp continuation lines", "", "220-welcome\r\n", STooManyReplyLines()},
+      {"ftp empty lines", "", "\r\n", STooManyEmptyLines()},
+      {"ftp endless line", "220-", "wwwwwwww", SAnswerLineTooLong()},
+      {"smtp continuation lines", "", "220-welcome\r\n", STooManyReplyLines()},
+      {"pop3 endless greeting", "+OK ", "pppppppp", SAnswerLineTooLong()},
+      {"pop3 endless listing line", "+OK ready\r\n+OK\r\n", "llllllll", SAnswerLineTooLong()},
+      {"imap empty lines", "* OK ready\r\n", "\r\n", STooManyEmptyLines()},
+      {"imap endless line", "* OK ready\r\n* ", "iiiiiiii", SAnswerLineTooLong()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) { Flood(S, c.Greeting, c.Repeat); });
+    const std::string name = c.Name;
+    AnsiString result;
+    const auto start = Clock::now();
+    if (name.rfind("ftp", 0) == 0) {
+      auto ftp = MakeOwned<TFTPSend>();
+      ftp->TargetPort = listener.Port();
+      ftp->Timeout = 3000;
+      EXPECT_FALSE(ftp->Login());
+      EXPECT_EQ(ftp->ResultCode(), 0);
+      result = ftp->ResultString();
+      EXPECT_EQ(ftp->Sock()->Socket(), INVALID_SOCKET);
+    } else if (name.rfind("smtp", 0) == 0) {
+      auto smtp = MakeOwned<TSMTPSend>();
+      smtp->TargetPort = listener.Port();
+      smtp->Timeout = 3000;
+      EXPECT_FALSE(smtp->Login());
+      result = smtp->ResultString();
+    } else if (name.rfind("pop3", 0) == 0) {
+      auto pop = MakeOwned<TPOP3Send>();
+      pop->TargetPort = listener.Port();
+      pop->Timeout = 3000;
+      EXPECT_FALSE(pop->Login());
+      result = pop->ResultString();
+    } else {
+      auto imap = MakeOwned<TIMAPSend>();
+      imap->TargetPort = listener.Port();
+      imap->Timeout = 3000;
+      EXPECT_FALSE(imap->Login());
+      result = imap->ResultString();
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(result, c.Error);
+  }
+}
+
+// A peer that records what it receives, and answers each line with the
+// text AAnswer gives for it ("" for none).
+struct TRecorder {
+  std::mutex Mutex;
+  AnsiString Received;
+  void Serve(TTCPBlockSocket& S, const AnsiString& AGreeting, std::function<AnsiString(const AnsiString&)> AAnswer) {
+    S.SendString(AGreeting);
+    for (;;) {
+      const AnsiString line = S.RecvString(5000);
+      if (S.LastError() != 0) return;
+      {
+        const std::lock_guard lock(Mutex);
+        Received += line + "\n";
+      }
+      const AnsiString answer = AAnswer(line);
+      if (!answer.empty()) S.SendString(answer);
+    }
+  }
+  AnsiString Text() {
+    const std::lock_guard lock(Mutex);
+    return Received;
+  }
+};
+
+TEST(BadArguments, HttpRequestsWithLineBreaksAreNotSent) {
+  net_test::TListener listener;
+  const AnsiString url = "http://127.0.0.1:" + listener.Port() + "/";
+  struct TCase {
+    const char* Name;
+    std::function<void(THTTPSend&)> Set;
+    AnsiString Method, URL;
+  };
+  const TCase cases[] = {
+      {"URL", [](THTTPSend&) {}, "GET", url + "a\r\nX-Injected: 1"},
+      {"method", [](THTTPSend&) {}, "GET /x HTTP/1.1\r\n\r\nGET", url},
+      {"user agent", [](THTTPSend& H) { H.UserAgent = "me\r\nX-Injected: 1"; }, "GET", url},
+      {"header line", [](THTTPSend& H) { H.Headers()->Add("X-A: 1\nX-Injected: 1"); }, "GET", url},
+      {"header with NUL", [](THTTPSend& H) { H.Headers()->Add(AnsiString("X-A: 1\0x", 8)); }, "GET", url},
+      {"mime type", [](THTTPSend& H) { H.MimeType = "text/plain\r\nX-Injected: 1"; }, "POST", url},
+      {"cookie", [](THTTPSend& H) { H.Cookies()->Add("a=1\r\nX-Injected: 1"); }, "GET", url},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto http = MakeOwned<THTTPSend>();
+    c.Set(*http);
+    EXPECT_FALSE(http->HTTPMethod(c.Method, c.URL));
+    EXPECT_EQ(http->ResultCode(), 400);
+    EXPECT_EQ(http->ResultString(), "bad argument");
+  }
+  // No call even connected.
+  EXPECT_FALSE(listener.Socket().CanRead(200));
+}
+
+TEST(BadArguments, MailCommandsWithLineBreaksAreNotSent) {
+  // SMTP: the envelope of a logged-in client.
+  {
+    TRecorder recorder;
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      bool data = false;
+      recorder.Serve(S, "220 ready\r\n", [&data](const AnsiString& L) -> AnsiString {
+        if (data) {
+          data = L != ".";
+          return data ? "" : "250 queued\r\n";
+        }
+        if (StartsText("EHLO", L)) return "250-hello\r\n250 SIZE 1000000\r\n";
+        if (StartsText("QUIT", L)) return "221 bye\r\n";
+        if (StartsText("DATA", L)) {
+          data = true;
+          return "354 go ahead\r\n";
+        }
+        return "250 OK\r\n";
+      });
+    });
+    auto smtp = MakeOwned<TSMTPSend>();
+    smtp->TargetPort = listener.Port();
+    ASSERT_TRUE(smtp->Login()) << smtp->ResultString();
+    ASSERT_TRUE(smtp->MailFrom("me@x.org", 10));
+    EXPECT_FALSE(smtp->MailTo("you@y.org>\r\nRCPT TO:<inj@evil.org"));
+    EXPECT_EQ(smtp->ResultCode(), 501);
+    EXPECT_EQ(smtp->ResultString(), "501 bad argument");
+    EXPECT_FALSE(smtp->Verify(AnsiString("a\0b", 3)));
+    EXPECT_TRUE(smtp->MailTo("you@y.org"));
+    // Message lines with line breaks inside are lines of the message, each
+    // dot-stuffed: a lone dot among them does not end the data.
+    auto message = MakeOwned<TStringList>();
+    message->Add("first\r\n.\r\nRSET");
+    message->Add("last");
+    EXPECT_TRUE(smtp->MailData(message.get()));
+    smtp->Logout();
+    EXPECT_EQ(recorder.Text().find("evil"), AnsiString::npos) << recorder.Text();
+    EXPECT_NE(recorder.Text().find("RCPT TO:<you@y.org>\nDATA\nfirst\n..\nRSET\nlast\n.\nQUIT\n"), AnsiString::npos)
+        << recorder.Text();
+  }
+  // POP3: a logged-in client's command; a user name refused before connecting.
+  {
+    TRecorder recorder;
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      recorder.Serve(S, "+OK ready\r\n", [](const AnsiString& L) -> AnsiString {
+        return StartsText("CAPA", L) ? "+OK\r\nUSER\r\n.\r\n" : "+OK\r\n";
+      });
+    });
+    auto pop = MakeOwned<TPOP3Send>();
+    pop->TargetPort = listener.Port();
+    pop->UserName = "user";
+    pop->Password = "secret";
+    ASSERT_TRUE(pop->Login()) << pop->ResultString();
+    EXPECT_FALSE(pop->CustomCommand("NOOP\r\nDELE 1", false));
+    EXPECT_EQ(pop->ResultString(), "-ERR bad argument");
+    EXPECT_TRUE(pop->NoOp());
+    pop->Logout();
+    EXPECT_EQ(recorder.Text().find("DELE"), AnsiString::npos) << recorder.Text();
+    auto bad = MakeOwned<TPOP3Send>();
+    bad->TargetPort = listener.Port();
+    bad->UserName = "user\r\nDELE 1";
+    EXPECT_FALSE(bad->Login());
+    EXPECT_EQ(bad->ResultString(), "-ERR bad argument");
+  }
+  // IMAP: a folder name, a search, a user name.
+  {
+    TRecorder recorder;
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      recorder.Serve(S, "* OK ready\r\n", [](const AnsiString& L) -> AnsiString {
+        const AnsiString tag = SeparateLeft(L, " ");
+        if (ContainsText(L, "CAPABILITY")) return "* CAPABILITY IMAP4rev1\r\n" + tag + " OK done\r\n";
+        return tag + " OK done\r\n";
+      });
+    });
+    auto imap = MakeOwned<TIMAPSend>();
+    imap->TargetPort = listener.Port();
+    imap->UserName = "user";
+    imap->Password = "secret";
+    ASSERT_TRUE(imap->Login()) << imap->ResultString();
+    EXPECT_FALSE(imap->CreateFolder("x\"\r\nV9 DELETE \"INBOX"));
+    EXPECT_EQ(imap->ResultString(), "BAD bad argument");
+    auto found = MakeOwned<TStringList>();
+    EXPECT_FALSE(imap->SearchMess("ALL\r\nV9 DELETE INBOX", found.get()));
+    EXPECT_EQ(imap->IMAPcommand("NOOP\nV9 DELETE INBOX"), "BAD");
+    EXPECT_TRUE(imap->NoOp());
+    imap->Logout();
+    EXPECT_EQ(recorder.Text().find("DELETE"), AnsiString::npos) << recorder.Text();
+    auto bad = MakeOwned<TIMAPSend>();
+    bad->TargetPort = listener.Port();
+    bad->Password = "x\r\nV9 DELETE INBOX";
+    EXPECT_FALSE(bad->Login());
+    EXPECT_EQ(bad->ResultString(), "BAD bad argument");
+  }
+}
+
+// What a reused client sends: nothing that framed or described the last
+// answer's body, and a body only with a method that carries one.
+TEST(HttpReuse, TheLastAnswerIsNotSentAgain) {
+  std::mutex mutex;
+  std::vector<AnsiString> requests;
+  net_test::TListener listener;
+  listener.ServeOne([&](TTCPBlockSocket& S) {
+    const AnsiString answers[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Encoding: identity\r\nX-Keep: yes\r\n\r\nhello",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Sum\r\n\r\n3\r\nabc\r\n0\r\nX-Sum: 42\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+    };
+    for (const AnsiString& answer : answers) {
+      AnsiString request = RequestHead(S);
+      const AnsiString length = SeparateLeft(SeparateRight(request, "Content-Length: "), "\r\n");
+      if (request.find("Content-Length: ") != AnsiString::npos)
+        request += "|" + S.RecvBufferStr(StrToInt(length), 5000);
+      {
+        const std::lock_guard lock(mutex);
+        requests.push_back(request);
+      }
+      S.SendString(answer);
+    }
+  });
+  auto http = MakeOwned<THTTPSend>();
+  http->Protocol = "1.1";
+  const AnsiString url = "http://127.0.0.1:" + listener.Port() + "/";
+  ASSERT_TRUE(http->HTTPMethod("GET", url + "one"));
+  ASSERT_TRUE(http->HTTPMethod("GET", url + "two"));
+  // A length of the script's own is not sent either: the client writes it.
+  http->Headers()->Add("Content-Length: 99");
+  ASSERT_TRUE(http->HTTPMethod("POST", url + "three"));
+  const std::lock_guard lock(mutex);
+  ASSERT_EQ(requests.size(), 3u);
+  const AnsiString& second = requests[1];
+  EXPECT_NE(second.find("X-Keep: yes"), AnsiString::npos) << second;
+  for (const char* gone : {"Content-Length", "Content-Encoding", "hello"})
+    EXPECT_EQ(second.find(gone), AnsiString::npos) << gone << " in " << second;
+  const AnsiString& third = requests[2];
+  for (const char* gone : {"Transfer-Encoding", "Trailer", "X-Sum", "99"})
+    EXPECT_EQ(third.find(gone), AnsiString::npos) << gone << " in " << third;
+  EXPECT_EQ(third.find("Content-Length: 3\r\n"), third.rfind("Content-Length")) << third;
+  EXPECT_NE(third.find("Content-Length: 3\r\n"), AnsiString::npos) << third;
+  EXPECT_EQ(third.substr(third.size() - 4), "|abc");
+}
+
+TEST(HttpPostFileForm, ThePartHeaderIsOneLine) {
+  AnsiString request;
+  net_test::TListener listener;
+  listener.ServeOne([&](TTCPBlockSocket& S) {
+    const AnsiString head = RequestHead(S);
+    const AnsiString length = SeparateLeft(SeparateRight(head, "Content-Length: "), "\r\n");
+    request = S.RecvBufferStr(StrToInt(length), 5000);
+    S.SendString("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  });
+  auto data = MakeOwned<TStringStream>(AnsiString("file data"));
+  auto answer = MakeOwned<TStringList>();
+  ASSERT_TRUE(HttpPostFile("http://127.0.0.1:" + listener.Port() + "/", "upload", "отчёт.bin", data.get(),
+                           answer.get()));
+  EXPECT_NE(request.find("\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"отчёт.bin\"\r\n"),
+            AnsiString::npos)
+      << request;
+  EXPECT_EQ(request.find("\r\n\t"), AnsiString::npos) << request;
+}
+
+}  // namespace
