@@ -225,21 +225,115 @@ void TExpression::Evaluate(Variant& AResult) {
   Left->Evaluate(AResult);
 }
 
-// The Variant form of a node that computes in EvaluateInt.
+namespace {
+
+// An Integer or Int64 (the integers the shortcuts take as they are).
+bool IntOrInt64(TVarType AType) { return AType == varInteger || AType == varInt64; }
+
+// L op R for a float node when one operand is no Double: a Double with an
+// Integer or Int64 is computed in Doubles (as the Variant operation takes
+// it), anything else is the Variant operation.
+template <class FOp>
+[[gnu::noinline]] bool MixedFloat(TVarOp AOp, const Variant& L, const Variant& R, double& ADouble,
+                                  Variant& AResult, const FOp& AFloatOp) {
+  const TVarType lt = L.VType(), rt = R.VType();
+  if ((lt == varDouble && IntOrInt64(rt)) || (IntOrInt64(lt) && rt == varDouble)) {
+    ADouble = AFloatOp(lt == varDouble ? L.RawDouble() : double(L.RawInt64()),
+                       rt == varDouble ? R.RawDouble() : double(R.RawInt64()));
+    return true;
+  }
+  Variant result = VarOp(L, R, AOp);
+  AResult = std::move(result);
+  return false;
+}
+
+// The right operand was no Double (ARight: its value, maybe in AResult).
+template <class FOp>
+[[gnu::noinline]] bool FloatAfterRight(TExpression* ANode, TVarOp AOp, const Variant* ARight, double& ADouble,
+                                       Variant& AResult, const FOp& AFloatOp) {
+  // Kept aside: the left operand's evaluation may change what ARight reads.
+  Variant right = ARight == &AResult ? std::move(AResult) : *ARight;
+  Variant temp;
+  const Variant* left;
+  double l;
+  if (ANode->Left->ReadDouble(l, left, temp)) return MixedFloat(AOp, Variant(l), right, ADouble, AResult, AFloatOp);
+  return MixedFloat(AOp, *left, right, ADouble, AResult, AFloatOp);
+}
+
+// A node of a float type: the operands are read as Doubles (right first,
+// then left) and the result is a Double unless an operand is no Double.
+template <class FOp>
+[[gnu::always_inline]] inline bool FloatArithmetic(TExpression* ANode, TVarOp AOp, double& ADouble,
+                                                   Variant& AResult, const FOp& AFloatOp) {
+  double r, l;
+  const Variant* right;
+  if (!ANode->Right->ReadDouble(r, right, AResult))
+    return FloatAfterRight(ANode, AOp, right, ADouble, AResult, AFloatOp);
+  Variant temp;
+  const Variant* left;
+  if (ANode->Left->ReadDouble(l, left, temp)) {
+    ADouble = AFloatOp(l, r);
+    return true;
+  }
+  return MixedFloat(AOp, *left, Variant(r), ADouble, AResult, AFloatOp);
+}
+
+// EvaluateInt of a float node: an Integer only when the Variant operation
+// gave one.
+[[gnu::noinline]] bool FloatAsInt(TIdentObject* ANode, Integer& AInt, Variant& AResult) {
+  double d;
+  if (ANode->EvaluateDouble(d, AResult)) {
+    AResult.SetDouble(d);
+    return false;
+  }
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
+}
+
+}  // namespace
+
+// The Variant form of a node that computes in EvaluateInt, or in
+// EvaluateDouble when its type is a float type.
 #define VP_EVALUATE_BY_INT(Node)                   \
   void Node::Evaluate(Variant& AResult) {          \
     Integer i;                                     \
     if (Node::EvaluateInt(i, AResult)) AResult.SetInteger(i); \
   }
+#define VP_EVALUATE_BY_NUMBER(Node, Op, FloatOp)                                     \
+  void Node::Evaluate(Variant& AResult) {                                            \
+    if (FloatTyped()) {                                                              \
+      double d;                                                                      \
+      if (FloatArithmetic(this, Op, d, AResult, FloatOp)) AResult.SetDouble(d);      \
+      return;                                                                        \
+    }                                                                                \
+    Integer i;                                                                       \
+    if (Node::EvaluateInt(i, AResult)) AResult.SetInteger(i);                        \
+  }                                                                                  \
+  bool Node::EvaluateDouble(double& ADouble, Variant& AResult) {                     \
+    if (FloatTyped()) return FloatArithmetic(this, Op, ADouble, AResult, FloatOp);   \
+    return TIdentObject::EvaluateDouble(ADouble, AResult);                           \
+  }
 VP_EVALUATE_BY_INT(TAdaptiveMinusExpression)
-VP_EVALUATE_BY_INT(TAddExpression)
-VP_EVALUATE_BY_INT(TSubExpression)
-VP_EVALUATE_BY_INT(TMulExpression)
+VP_EVALUATE_BY_NUMBER(TAddExpression, opAdd, [](double a, double b) { return a + b; })
+VP_EVALUATE_BY_NUMBER(TSubExpression, opSubtract, [](double a, double b) { return a - b; })
+VP_EVALUATE_BY_NUMBER(TMulExpression, opMultiply, [](double a, double b) { return a * b; })
+VP_EVALUATE_BY_NUMBER(TDivExpression, opDivide, [](double a, double b) { return a / b; })
 VP_EVALUATE_BY_INT(TDivIExpression)
 VP_EVALUATE_BY_INT(TModExpression)
 #undef VP_EVALUATE_BY_INT
+#undef VP_EVALUATE_BY_NUMBER
+
+// div and mod have an integer type: their Doubles are those of Evaluate.
+bool TDivIExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  return TIdentObject::EvaluateDouble(ADouble, AResult);
+}
+bool TModExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  return TIdentObject::EvaluateDouble(ADouble, AResult);
+}
 
 bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) + Int64(r), AInt)) return true;
   return Arithmetic(
@@ -248,6 +342,7 @@ bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) - Int64(r), AInt)) return true;
   return Arithmetic(
@@ -256,6 +351,7 @@ bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) * Int64(r), AInt)) return true;
   return Arithmetic(
@@ -263,15 +359,24 @@ bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
       [](double a, double b) { return a * b; });
 }
 
-void TDivExpression::Evaluate(Variant& AResult) {
+// The quotient is a Double (or what the Variant operation makes of other
+// values); a node without a float type (a Variant operand) takes the
+// general road.
+bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Binary(
       this, AResult, [&](Integer l, Integer r) { AResult.SetDouble(static_cast<double>(l) / r); },
       [&](const Variant& L, const Variant& R) {
-        if (L.VType() == varDouble && R.VType() == varDouble)
+        if (L.VType() == varDouble && R.VType() == varDouble) {
           AResult.SetDouble(L.RawDouble() / R.RawDouble());
-        else
-          AResult = VarOp(L, R, opDivide);
+        } else {
+          Variant result = VarOp(L, R, opDivide);
+          AResult = std::move(result);
+        }
       });
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
 }
 
 // div and mod: a zero divisor, and the one quotient that does not fit,
@@ -557,6 +662,24 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   }
   if (&element != &AResult) AResult = element;
   return false;
+}
+
+bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  const Variant& element = Element(AResult);
+  if (element.VType() == varDouble) {
+    ADouble = element.RawDouble();
+    return true;
+  }
+  if (&element != &AResult) AResult = element;
+  return false;
+}
+
+void TArrayExpression::SetDouble(double AValue) {
+  if (Indexes.size() == 1 && IsPlainArray()) {
+    Integer index = IndexValue(Indexes[0]);
+    if (Array->Value.PutVectorDouble(index, AValue)) return;
+  }
+  SetValue(Variant(AValue));
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {

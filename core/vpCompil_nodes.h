@@ -339,6 +339,15 @@ class TExpression : public TIdentObject {
       FWideOperands = (Left && IsWideIntegerType(Left->ValueType)) || (Right && IsWideIntegerType(Right->ValueType));
     return FWideOperands > 0;
   }
+  // The node's type is a float type: its operands are tried as Doubles
+  // first (EvaluateDouble), before the integer shortcuts.
+  bool FloatTyped() {
+    if (FFloat < 0) {
+      if (!ValueType) return false;
+      FFloat = ValueType->BaseType == btFloat;
+    }
+    return FFloat > 0;
+  }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
@@ -346,6 +355,7 @@ class TExpression : public TIdentObject {
   [[gnu::noinline]] bool FindOperandsHold();
   signed char FOperandsHold = -1;
   signed char FWideOperands = -1;
+  signed char FFloat = -1;
 };
 
 #define VP_BINARY_NODE(Self)                                               \
@@ -363,6 +373,7 @@ class TExpression : public TIdentObject {
     explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
     void Evaluate(Variant& AResult) override;                              \
     bool EvaluateInt(Integer& AInt, Variant& AResult) override;            \
+    bool EvaluateDouble(double& ADouble, Variant& AResult) override;       \
   };
 // Nodes whose value is a Boolean compute it in EvaluateBoolean.
 #define VP_BOOLEAN_NODE(Self)                                                  \
@@ -376,7 +387,7 @@ class TExpression : public TIdentObject {
 VP_ARITHMETIC_NODE(TAddExpression)
 VP_ARITHMETIC_NODE(TSubExpression)
 VP_ARITHMETIC_NODE(TMulExpression)
-VP_BINARY_NODE(TDivExpression)
+VP_ARITHMETIC_NODE(TDivExpression)
 VP_ARITHMETIC_NODE(TDivIExpression)
 VP_ARITHMETIC_NODE(TModExpression)
 VP_BOOLEAN_NODE(TEqualExpression)
@@ -439,7 +450,10 @@ class TArrayExpression : public TIdentObject {
   void Evaluate(Variant& AResult) override;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   bool EvaluateBoolean() override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
+  // SetValue of a Double.
+  void SetDouble(double AValue);
   void SetArray(TIdentObject* AArray) { Array = AArray; }
   TIdentObject* Array = nullptr;
   std::vector<TIdentObject*> Indexes;
@@ -781,6 +795,9 @@ class TExternalMethod : public TMoProc {
   // Whether calls with ACount arguments may use ExecuteWith.
   bool TakesValues(std::size_t ACount);
   TCallHostMethod OnCallMethod;
+  // A routine of one float parameter whose result is this function's
+  // Double (Sqrt, Sin...): calls in expressions skip the stub.
+  double (*FloatFunction)(double) = nullptr;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
@@ -852,6 +869,9 @@ class TProcCaller : public TIdentObject {
  public:
   explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // A host routine with a float function of one float (Sqrt, Sin...) is
+  // called without its parameter array.
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   // Writing into a call (an assignment whose target is a call) does nothing.
   void SetValue(const Variant& AValue) override {}
   TVpCustomProc* Callee = nullptr;
@@ -905,6 +925,8 @@ class TProcCaller : public TIdentObject {
   // the arguments as they are read (TExternalMethod::ExecuteWith).
   TExternalMethod* HostOf(TVpCustomProc* P);
   TExternalMethod* FHost = nullptr;
+  // Finds FPointer and FHost at the first call.
+  void KnowCallee();
 
  protected:
   bool FCalleeKnown = false;
@@ -927,6 +949,9 @@ class TConstrCaller : public TProcCaller {
  public:
   explicit TConstrCaller(TVpCompiler* ACompiler) : TProcCaller(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override {
+    return TIdentObject::EvaluateDouble(ADouble, AResult);
+  }
   TVpType* DeclaringType = nullptr;
 
  private:

@@ -573,11 +573,7 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
 }
 
 void TProcCaller::Evaluate(Variant& AResult) {
-  if (!FCalleeKnown) {
-    FPointer = dynamic_cast<TPointerProc*>(Callee);
-    FHost = HostOf(Callee);
-    FCalleeKnown = true;
-  }
+  if (!FCalleeKnown) KnowCallee();
   if (FHost) return CallHost(AResult);
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
     case cpOneValue:
@@ -636,6 +632,26 @@ void TProcCaller::Evaluate(Variant& AResult) {
     return;
   }
   CallStaged(P, AInstance, AHaveInstance, AResult);
+}
+
+[[gnu::noinline]] void TProcCaller::KnowCallee() {
+  FPointer = dynamic_cast<TPointerProc*>(Callee);
+  FHost = HostOf(Callee);
+  FCalleeKnown = true;
+}
+
+bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
+  if (!FCalleeKnown) KnowCallee();
+  // The stub would get the argument as it is (its parameter keeps any
+  // value) and take it as a Double.
+  if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1) {
+    double x;
+    const Variant* value;
+    if (!Args[0]->ReadDouble(x, value, AResult)) x = value->AsDouble();
+    ADouble = FHost->FloatFunction(x);
+    return true;
+  }
+  return TIdentObject::EvaluateDouble(ADouble, AResult);
 }
 
 [[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {

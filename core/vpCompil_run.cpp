@@ -252,10 +252,18 @@ void TAssignInstruction::Execute() {
   TellDebugger();
   Variant temp;
   const Variant* value;
-  Integer i;
-  if (Value->ReadInt(i, value, temp)) {
-    Target->StoreInteger(i);
-    return;
+  if (FloatValue) {
+    double d;
+    if (Value->ReadDouble(d, value, temp)) {
+      Target->StoreDouble(d);
+      return;
+    }
+  } else {
+    Integer i;
+    if (Value->ReadInt(i, value, temp)) {
+      Target->StoreInteger(i);
+      return;
+    }
   }
   // A value read in place is copied first when writing the target evaluates
   // something (which might change it).
@@ -271,7 +279,13 @@ void TArrayAssignInstruction::Execute() {
   // A constant is written as it is (nothing can change it meanwhile).
   if (Value->Kind == ikConst && Value->HoldsValue()) return Target->SetValue(Value->Value);
   Variant v;
-  Value->Evaluate(v);
+  if (FloatValue) {
+    // (v holds the value when it is no Double.)
+    double d;
+    if (Value->EvaluateDouble(d, v)) return static_cast<TArrayExpression*>(Target)->SetDouble(d);
+  } else {
+    Value->Evaluate(v);
+  }
   Target->SetValue(v);
 }
 

@@ -584,6 +584,7 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   }
   statement->Target = ATarget;
   statement->Value = value;
+  statement->FloatValue = value->BaseType() == btFloat;
   // A Variant that receives a late-bound object is late-bound from here on.
   if (value->BaseType() == btDisp && ATarget->BaseType() == btVariant) ATarget->SetType(FindType("idispatch", AProc, true));
   TVpType* valueType = value->ValueType;

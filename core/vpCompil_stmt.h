@@ -141,6 +141,8 @@ class TAssignInstruction : public TVpCode {
   void Execute() override;
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
+  // The value has a float type: it is read as a Double first.
+  bool FloatValue = false;
 };
 
 // An assignment to an array element (the debugger is not told).

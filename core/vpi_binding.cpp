@@ -187,7 +187,8 @@ void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::
       AddMethod(row.Text, stub);
       continue;
     }
-    AddCheckedMethod(ACompiler, ACompiler->Globals, name, source.Arity, [&] { AddMethod(row.Text, stub); });
+    AddCheckedMethod(ACompiler, ACompiler->Globals, name, source.Arity, [&] { AddMethod(row.Text, stub); })
+        ->FloatFunction = source.FloatFunction;
   }
 }
 
