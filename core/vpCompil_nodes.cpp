@@ -13,6 +13,7 @@
 #include "core/vpCompil_compiler.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/variant_vectors.h"
 #include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TSimpleExpression)
@@ -583,6 +584,11 @@ namespace {
 constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
+inline bool TArrayExpression::IsVector() {
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray();
+  return FVector != 0;
+}
+
 inline bool TArrayExpression::IsPlainArray() {
   // A plain variable's value is its array: it is read and written in place.
   if (FPlainArray < 0) {
@@ -618,12 +624,17 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
   return n;
 }
 
-const Variant& TArrayExpression::Element(Variant& ATemp) {
-  if (Indexes.size() == 1 && IsPlainArray()) {
+inline const Variant& TArrayExpression::Element(Variant& ATemp) {
+  if (IsVector()) {
     Integer index = IndexValue(Indexes[0]);
     // The variable is read after its index, which may change it.
-    if (const Variant* element = Array->Value.VectorElementRef(index)) return *element;
+    if (const Variant* item = VectorItem(Array->Value, index))
+      return item->IsEmpty() ? *Array->Value.VectorElementRef(index) : *item;
   }
+  return ElementOfAny(ATemp);
+}
+
+[[gnu::noinline]] const Variant& TArrayExpression::ElementOfAny(Variant& ATemp) {
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
   Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
@@ -675,15 +686,19 @@ bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 void TArrayExpression::SetDouble(double AValue) {
-  if (Indexes.size() == 1 && IsPlainArray()) {
+  if (IsVector()) {
     Integer index = IndexValue(Indexes[0]);
-    if (Array->Value.PutVectorDouble(index, AValue)) return;
+    if (Variant* item = OwnVectorItem(Array->Value, index, varDouble)) {
+      item->SetDouble(AValue);
+      return;
+    }
+    if (Array->Value.PutVectorElement(index, Variant(AValue))) return;
   }
   SetValue(Variant(AValue));
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
-  if (Indexes.size() == 1 && IsPlainArray()) {
+  if (IsVector()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);
     if (Array->Value.PutVectorElement(index, AValue)) return;

@@ -464,9 +464,14 @@ class TArrayExpression : public TIdentObject {
   Integer ReadIndexes(const Variant& AArray, Integer* AIndexes);
   // The element (in the array, or in ATemp).
   const Variant& Element(Variant& ATemp);
+  // Element of anything but a one-dimensional array in a plain variable.
+  const Variant& ElementOfAny(Variant& ATemp);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
+  // ... and one index is given.
+  bool IsVector();
   signed char FPlainArray = -1;
+  signed char FVector = -1;
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).

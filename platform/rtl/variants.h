@@ -290,8 +290,6 @@ class Variant {
   // written) when this is no array or has more dimensions.
   const Variant* VectorElementRef(Integer AIndex) const;
   bool PutVectorElement(Integer AIndex, const Variant& AValue);
-  // PutVectorElement of a Double.
-  bool PutVectorDouble(Integer AIndex, double AValue);
   // The elements of a one-dimensional array of Variants, made unique first
   // (copy on write), for stores that keep each value as it is: a String
   // stays a String (the parameter arrays of host routines).  Raises for any

@@ -441,19 +441,6 @@ bool Variant::PutVectorElement(Integer AIndex, const Variant& AValue) {
   return true;
 }
 
-bool Variant::PutVectorDouble(Integer AIndex, double AValue) {
-  if (!IsArray()) return false;
-  TVarArrayRep* rep = ArrayRep(*this);
-  if (rep->Bounds.size() != 1) return false;
-  std::size_t flat = VectorIndex(*rep, AIndex);
-  if (rep->ElemType == varDouble && rep->RefCount.load(std::memory_order_acquire) == 1) {
-    rep->Items[flat].SetDouble(AValue);
-    return true;
-  }
-  PutFlat(*this, flat, AIndex, Variant(AValue));
-  return true;
-}
-
 std::span<const Variant> Variant::ItemsFromZero() const noexcept {
   if (!IsArray()) return {};
   const TVarArrayRep& rep = *ArrayRep(*this);
