@@ -334,27 +334,27 @@ bool TModExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) + Int64(r), AInt)) return true;
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opAdd, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a + b, r); },
       [](double a, double b) { return a + b; });
 }
 
 bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) - Int64(r), AInt)) return true;
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opSubtract, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a - b, r); },
       [](double a, double b) { return a - b; });
 }
 
 bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) * Int64(r), AInt)) return true;
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opMultiply, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a * b, r); },
       [](double a, double b) { return a * b; });
@@ -584,12 +584,12 @@ namespace {
 constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
-inline bool TArrayExpression::IsVector() {
+[[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
   if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray();
   return FVector != 0;
 }
 
-inline bool TArrayExpression::IsPlainArray() {
+[[gnu::always_inline]] inline bool TArrayExpression::IsPlainArray() {
   // A plain variable's value is its array: it is read and written in place.
   if (FPlainArray < 0) {
     TClass kind = Array->ClassType();

@@ -339,15 +339,10 @@ class TExpression : public TIdentObject {
       FWideOperands = (Left && IsWideIntegerType(Left->ValueType)) || (Right && IsWideIntegerType(Right->ValueType));
     return FWideOperands > 0;
   }
-  // The node's type is a float type: its operands are tried as Doubles
-  // first (EvaluateDouble), before the integer shortcuts.
-  bool FloatTyped() {
-    if (FFloat < 0) {
-      if (!ValueType) return false;
-      FFloat = ValueType->BaseType == btFloat;
-    }
-    return FFloat > 0;
-  }
+  // The node's type is a float type (set by the parser): its operands are
+  // tried as Doubles first (EvaluateDouble), before the general road.
+  bool FloatTyped() const { return FFloat; }
+  void SetFloatTyped(bool AFloat) { FFloat = AFloat; }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
@@ -355,7 +350,7 @@ class TExpression : public TIdentObject {
   [[gnu::noinline]] bool FindOperandsHold();
   signed char FOperandsHold = -1;
   signed char FWideOperands = -1;
-  signed char FFloat = -1;
+  bool FFloat = false;
 };
 
 #define VP_BINARY_NODE(Self)                                               \

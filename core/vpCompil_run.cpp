@@ -23,6 +23,7 @@ VP_IMPLEMENT_CLASS(TForInstruction)
 VP_IMPLEMENT_CLASS(TWithInstruction)
 VP_IMPLEMENT_CLASS(TTryInstruction)
 VP_IMPLEMENT_CLASS(TAssignInstruction)
+VP_IMPLEMENT_CLASS(TFloatAssignInstruction)
 VP_IMPLEMENT_CLASS(TArrayAssignInstruction)
 VP_IMPLEMENT_CLASS(TSetAdresInstruction)
 VP_IMPLEMENT_CLASS(TAppendInstruction)
@@ -248,31 +249,39 @@ void TTryInstruction::ExecuteFinally() {
 
 // --- Assignments and calls ------------------------------------------------------------------
 
+inline void TAssignInstruction::StoreRead(const Variant* AValue, Variant& ATemp) {
+  // A value read in place is copied first when writing the target evaluates
+  // something (which might change it).
+  if (AValue == &ATemp)
+    Target->Store(std::move(ATemp));
+  else if (Target->HoldsValue())
+    Target->Store(*AValue);
+  else
+    Target->Store(Variant(*AValue));
+}
+
 void TAssignInstruction::Execute() {
   TellDebugger();
   Variant temp;
   const Variant* value;
-  if (FloatValue) {
-    double d;
-    if (Value->ReadDouble(d, value, temp)) {
-      Target->StoreDouble(d);
-      return;
-    }
-  } else {
-    Integer i;
-    if (Value->ReadInt(i, value, temp)) {
-      Target->StoreInteger(i);
-      return;
-    }
+  Integer i;
+  if (Value->ReadInt(i, value, temp)) {
+    Target->StoreInteger(i);
+    return;
   }
-  // A value read in place is copied first when writing the target evaluates
-  // something (which might change it).
-  if (value == &temp)
-    Target->Store(std::move(temp));
-  else if (Target->HoldsValue())
-    Target->Store(*value);
-  else
-    Target->Store(Variant(*value));
+  StoreRead(value, temp);
+}
+
+void TFloatAssignInstruction::Execute() {
+  TellDebugger();
+  Variant temp;
+  const Variant* value;
+  double d;
+  if (Value->ReadDouble(d, value, temp)) {
+    Target->StoreDouble(d);
+    return;
+  }
+  StoreRead(value, temp);
 }
 
 void TArrayAssignInstruction::Execute() {

@@ -141,8 +141,18 @@ class TAssignInstruction : public TVpCode {
   void Execute() override;
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
-  // The value has a float type: it is read as a Double first.
-  bool FloatValue = false;
+
+ protected:
+  // Stores AValue, a value read in place or ATemp.
+  void StoreRead(const Variant* AValue, Variant& ATemp);
+};
+
+// An assignment of a value of a float type: read as a Double first.
+class TFloatAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TFloatAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
 };
 
 // An assignment to an array element (the debugger is not told).
@@ -151,6 +161,8 @@ class TArrayAssignInstruction : public TAssignInstruction {
  public:
   using TAssignInstruction::TAssignInstruction;
   void Execute() override;
+  // The value has a float type: it is read as a Double first.
+  bool FloatValue = false;
 };
 
 // An assignment to a pointer: a routine named as the value gives the

@@ -412,7 +412,7 @@ constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
 // expression calls F directly, without the parameter array.
 template <double (*F)(double)>
 Variant FloatFunctionStub(TArgs& A) {
-  return F(A.Float(0));
+  return F(A[0].AsDouble());
 }
 template <double (*F)(double)>
 constexpr TMemberRow FloatFunctionRow(const char* ADecl) {
