@@ -607,12 +607,17 @@ namespace {
   return static_cast<Integer>(i);
 }
 
-// An index expression's value as an Integer.
-[[gnu::always_inline]] inline Integer IndexValue(TIdentObject* AIndex) {
+// An index expression's value as an Integer: a variable's Integer at once,
+// anything else evaluated.
+[[gnu::always_inline]] inline Integer EvaluatedIndex(TIdentObject* AIndex) {
   Variant temp;
   const Variant* value;
   Integer i;
   return AIndex->ReadInt(i, value, temp) ? i : WideIndex(*value);
+}
+[[gnu::always_inline]] inline Integer IndexValue(TIdentObject* AIndex) {
+  if (AIndex->HoldsValue() && AIndex->Value.VType() == varInteger) return static_cast<Integer>(AIndex->Value.RawInt64());
+  return EvaluatedIndex(AIndex);
 }
 }  // namespace
 
