@@ -796,8 +796,10 @@ class TExternalMethod : public TMoProc {
   bool TakesValues(std::size_t ACount);
   TCallHostMethod OnCallMethod;
   // A routine of one float parameter whose result is this function's
-  // Double (Sqrt, Sin...): calls in expressions skip the stub.
+  // Double (Sqrt, Sin...) or Int64 (Round, Trunc): calls skip the stub.
   double (*FloatFunction)(double) = nullptr;
+  Int64 (*IntegerFunction)(double) = nullptr;
+  bool OfOneFloat() const { return FloatFunction || IntegerFunction; }
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
@@ -927,6 +929,8 @@ class TProcCaller : public TIdentObject {
   TExternalMethod* FHost = nullptr;
   // Finds FPointer and FHost at the first call.
   void KnowCallee();
+  // The argument of a host function of one float, as a Double.
+  double FloatArgument(Variant& ATemp);
 
  protected:
   bool FCalleeKnown = false;

@@ -640,15 +640,18 @@ void TProcCaller::Evaluate(Variant& AResult) {
   FCalleeKnown = true;
 }
 
+// The argument of a function of one float: the stub would get it as it is
+// (its parameter keeps any value) and take it as a Double.
+inline double TProcCaller::FloatArgument(Variant& ATemp) {
+  double x;
+  const Variant* value;
+  return Args[0]->ReadDouble(x, value, ATemp) ? x : value->AsDouble();
+}
+
 bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
-  // The stub would get the argument as it is (its parameter keeps any
-  // value) and take it as a Double.
   if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1) {
-    double x;
-    const Variant* value;
-    if (!Args[0]->ReadDouble(x, value, AResult)) x = value->AsDouble();
-    ADouble = FHost->FloatFunction(x);
+    ADouble = FHost->FloatFunction(FloatArgument(AResult));
     return true;
   }
   return TIdentObject::EvaluateDouble(ADouble, AResult);
@@ -657,6 +660,14 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
 [[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {
   TVpCustomProc* p = Callee;
   TExternalMethod* host = FHost;
+  if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1) {
+    const double x = FloatArgument(AResult);
+    if (host->FloatFunction)
+      AResult.SetDouble(host->FloatFunction(x));
+    else
+      AResult.SetInt64(host->IntegerFunction(x));
+    return;
+  }
   Variant instance;
   bool haveInstance = false;
   if (InstanceExpr && p->OwnerType) {

@@ -377,8 +377,9 @@ struct TMemberRow {
   // (its stub reads no instance).
   bool NoInstance = false;
   // A routine of one float parameter whose result is this function's
-  // Double (FloatFunctionRow).
+  // Double (FloatFunctionRow) or Int64 (IntegerFunctionRow).
   double (*FloatFunction)(double) = nullptr;
+  Int64 (*IntegerFunction)(double) = nullptr;
 };
 
 template <auto F>
@@ -407,17 +408,24 @@ constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
 
 // A member that uses no instance: a method whose stub is Variant F(TArgs&),
 // a read-only property whose getter is Variant F().
-// A routine of one float parameter whose result is F's Double: its stub
-// takes the argument as a Double as every stub does, and a call in an
-// expression calls F directly, without the parameter array.
-template <double (*F)(double)>
-Variant FloatFunctionStub(TArgs& A) {
+// A routine of one float parameter whose result is F's Double
+// (FloatFunctionRow) or Int64 (IntegerFunctionRow): its stub takes the
+// argument as a Double as every stub does, and a script's call runs F
+// directly, without the parameter array.
+template <auto F>
+Variant FunctionOfFloatStub(TArgs& A) {
   return F(A[0].AsDouble());
 }
 template <double (*F)(double)>
 constexpr TMemberRow FloatFunctionRow(const char* ADecl) {
-  TMemberRow row = MethodRow<&FloatFunctionStub<F>>(ADecl, 1);
+  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
   row.FloatFunction = F;
+  return row;
+}
+template <Int64 (*F)(double)>
+constexpr TMemberRow IntegerFunctionRow(const char* ADecl) {
+  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
+  row.IntegerFunction = F;
   return row;
 }
 

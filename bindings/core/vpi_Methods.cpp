@@ -1,6 +1,7 @@
 #include "bindings/core/vpi_Methods.h"
 
 #include "bindings/core/vpi_Methods_stubs.h"
+#include "platform/rtl/maths.h"
 
 VP_IMPLEMENT_CLASS(EVarOrd)
 VP_IMPLEMENT_CLASS(TMethods)
@@ -105,7 +106,7 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Call_IsLetter>("function IsLetter(const C: Char): Boolean", 1),
     MethodRow<&Call_IsSimbol>("function IsSimbol(const C: Char): Boolean", 1),
     MethodRow<&Call_IsNumericStr>("function IsNumericStr(S: string): Boolean", 1),
-    MethodRow<&Call_Trunc>("function Trunc(X: double): Integer", 1),
+    IntegerFunctionRow<&TruncToInt64>("function Trunc(X: double): Integer"),
     FloatFunctionRow<&Math_Int>("function Int(X: Extended): Extended"),
     FloatFunctionRow<&Math_Frac>("function Frac(X: Extended): Extended"),
     FloatFunctionRow<&Math_Sqrt>("function Sqrt(e: Extended): Extended"),
@@ -117,8 +118,8 @@ const TMemberRow kRoutines[] = {
     FloatFunctionRow<&Math_Exp>("function Exp(X: Extended): Extended"),
     FloatFunctionRow<&Math_Ln>("function Ln(X: Extended): Extended"),
     FloatFunctionRow<&Math_Sqr>("function Sqr(X: Double): Extended"),
-    MethodRow<&Call_Round>("function Round(X: double): Int64", 1),
-    MethodRow<&Call_Ceil>("function Ceil(X: double): Int64", 1),
+    IntegerFunctionRow<&RoundToInt64>("function Round(X: double): Int64"),
+    IntegerFunctionRow<&CeilToInt64>("function Ceil(X: double): Int64"),
     MethodRow<&Call_RoundTo>("function RoundTo(const AValue: Extended; const ADigit: Integer): Extended", 2),
     MethodRow<&Call_VarIsEmpty>("function VarIsEmpty(V: Variant): Boolean", 1),
     MethodRow<&Call_VarIsClear>("function VarIsClear(V: Variant): Boolean", 1),

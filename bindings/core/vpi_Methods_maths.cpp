@@ -22,7 +22,6 @@ Variant StoreRect(const TRect& ARect) {
 
 }  // namespace
 
-Variant Call_Trunc(TArgs& A) { return TruncToInt64(A.Float(0)); }
 double Math_Int(double X) { return std::trunc(X); }
 double Math_Frac(double X) { return X - std::trunc(X); }
 double Math_Sqrt(double X) { return std::sqrt(X); }
@@ -35,8 +34,6 @@ double Math_Exp(double X) { return std::exp(X); }
 double Math_Ln(double X) { return std::log(X); }
 double Math_Sqr(double X) { return X * X; }
 
-Variant Call_Round(TArgs& A) { return RoundToInt64(A.Float(0)); }
-Variant Call_Ceil(TArgs& A) { return CeilToInt64(A.Float(0)); }
 Variant Call_RoundTo(TArgs& A) { return Float(RoundTo(A.Float(0), A.Int(1))); }
 Variant Call_Random(TArgs&) { return Float(Random()); }
 Variant Call_IRandom(TArgs& A) { return Random(A.Int(0)); }

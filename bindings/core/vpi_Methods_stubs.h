@@ -126,7 +126,6 @@ Variant Call_MD5String(TArgs& A);
 
 // Maths, random numbers, Variants, pointers and rectangles
 // (vpi_Methods_maths.cpp).
-Variant Call_Trunc(TArgs& A);
 // Functions of one float: their rows call them directly (FloatFunctionRow).
 double Math_Int(double X);
 double Math_Frac(double X);
@@ -139,8 +138,6 @@ double Math_Tan(double X);
 double Math_Exp(double X);
 double Math_Ln(double X);
 double Math_Sqr(double X);
-Variant Call_Round(TArgs& A);
-Variant Call_Ceil(TArgs& A);
 Variant Call_RoundTo(TArgs& A);
 Variant Call_Random(TArgs& A);
 Variant Call_IRandom(TArgs& A);

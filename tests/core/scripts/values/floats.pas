@@ -50,6 +50,8 @@ begin
       'write': fd[Index] := d * 2.0;
       'int read': i := fi[Index] + 1;
       'sqrt': d := Sqrt(v);
+      'trunc': k := Trunc(1e30);
+      'round': k := Round(v * 1e300 * 1e300);
     end;
     Print(Name + ' ' + IntToStr(Index) + ': no error');
   except
@@ -113,8 +115,20 @@ begin
   Show('Sqr(3)', Sqr(3));
   Show('Sqr(1.5) + Sqrt(Sqr(1.5))', Sqr(1.5) + Sqrt(Sqr(1.5)));
   Show('Ln(0)', Ln(0));
+  Show('Round(2.5)', Round(2.5));
+  Show('Round(-2.5)', Round(-2.5));
+  Show('Round(3.5) * 2', Round(3.5) * 2);
+  Show('Trunc(-7.9)', Trunc(-7.9));
+  Show('Ceil(-7.9)', Ceil(-7.9));
+  i := Trunc(7.9);
+  Show('Integer of Trunc(7.9)', i);
+  v := '-2.5';
+  Show('Round of a text', Round(v));
+  Attempt('trunc', 0);
+  Attempt('round', 0);
   v := 'abc';
   Attempt('sqrt', 0);
+  Attempt('round', 0);
 
   // Right operand first, then the left one.
   order := '';
