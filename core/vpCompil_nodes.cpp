@@ -7,6 +7,7 @@
 // its dispatch).  Operand order follows the language: arithmetic and
 // comparisons evaluate their right operand first.
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -403,6 +404,10 @@ bool BothInt64(const Variant& L, const Variant& R) {
   TVarType l = L.VType(), r = R.VType();
   return (l == varInteger || l == varInt64) && (r == varInteger || r == varInt64);
 }
+// Two Doubles that are numbers (not NaN), which compare as C++ compares them.
+bool OrderedDoubles(const Variant& L, const Variant& R) {
+  return L.VType() == varDouble && R.VType() == varDouble && !std::isnan(L.RawDouble()) && !std::isnan(R.RawDouble());
+}
 }  // namespace
 
 #define VP_COMPARISON(Node, CppOp, VarCmp)                                                  \
@@ -413,7 +418,9 @@ bool BothInt64(const Variant& L, const Variant& R) {
     return Binary(                                                                          \
         this, scratch, [](Integer l, Integer r) { return l CppOp r; },                      \
         [](const Variant& L, const Variant& R) {                                            \
-          return BothInt64(L, R) ? L.RawInt64() CppOp R.RawInt64() : VarCompareOp(L, R, VarCmp); \
+          if (BothInt64(L, R)) return L.RawInt64() CppOp R.RawInt64();                      \
+          if (OrderedDoubles(L, R)) return L.RawDouble() CppOp R.RawDouble();               \
+          return VarCompareOp(L, R, VarCmp);                                                \
         });                                                                                 \
   }
 VP_COMPARISON(TEqualExpression, ==, opCmpEq)
