@@ -197,6 +197,22 @@ bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
+bool TAdaptiveMinusExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  const Variant* value;
+  double x;
+  if (Operand->ReadDouble(x, value, AResult)) {
+    ADouble = -x;
+    return true;
+  }
+  if (value->VType() == varInteger) {
+    AResult.SetInteger(static_cast<Integer>(0u - static_cast<Cardinal>(value->RawInt64())));
+  } else {
+    Variant negated = -*value;
+    AResult = std::move(negated);
+  }
+  return false;
+}
+
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
   Variant temp;
   const Variant& x = Operand->Read(temp);

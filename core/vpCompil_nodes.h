@@ -319,6 +319,7 @@ class TAdaptiveMinusExpression : public TSimpleExpression {
   explicit TAdaptiveMinusExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
   void Evaluate(Variant& AResult) override;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
 };
 
