@@ -703,7 +703,31 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
+// An index that a variable holds as an Integer (read without evaluating
+// anything); false for any other index.
+namespace {
+[[gnu::always_inline]] inline bool HeldIndex(TIdentObject* AIndex, Integer& AValue) {
+  if (!AIndex->HoldsValue() || AIndex->Value.VType() != varInteger) return false;
+  AValue = static_cast<Integer>(AIndex->Value.RawInt64());
+  return true;
+}
+}  // namespace
+
 bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  // The common case first, in a few instructions: a Double element of a
+  // vector at an index a variable holds.
+  Integer index;
+  if (FVector > 0 && HeldIndex(Indexes[0], index)) {
+    const Variant* item = VectorItem(Array->Value, index);
+    if (item && item->VType() == varDouble) {
+      ADouble = item->RawDouble();
+      return true;
+    }
+  }
+  return EvaluateDoubleOfAny(ADouble, AResult);
+}
+
+[[gnu::noinline]] bool TArrayExpression::EvaluateDoubleOfAny(double& ADouble, Variant& AResult) {
   const Variant& element = Element(AResult);
   if (element.VType() == varDouble) {
     ADouble = element.RawDouble();
@@ -714,6 +738,16 @@ bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 void TArrayExpression::SetDouble(double AValue) {
+  Integer held;
+  if (FVector > 0 && HeldIndex(Indexes[0], held))
+    if (Variant* item = OwnVectorItem(Array->Value, held, varDouble)) {
+      item->SetDouble(AValue);
+      return;
+    }
+  SetDoubleOfAny(AValue);
+}
+
+[[gnu::noinline]] void TArrayExpression::SetDoubleOfAny(double AValue) {
   if (IsVector()) {
     Integer index = IndexValue(Indexes[0]);
     if (Variant* item = OwnVectorItem(Array->Value, index, varDouble)) {

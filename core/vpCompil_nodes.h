@@ -462,6 +462,9 @@ class TArrayExpression : public TIdentObject {
   const Variant& Element(Variant& ATemp);
   // Element of anything but a one-dimensional array in a plain variable.
   const Variant& ElementOfAny(Variant& ATemp);
+  // EvaluateDouble and SetDouble past their common case.
+  bool EvaluateDoubleOfAny(double& ADouble, Variant& AResult);
+  void SetDoubleOfAny(double AValue);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
   // ... and one index is given.
