@@ -652,6 +652,25 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
   return n;
 }
 
+// An index that a variable holds as an Integer (read without evaluating
+// anything); false for any other index.
+namespace {
+[[gnu::always_inline]] inline bool HeldIndex(TIdentObject* AIndex, Integer& AValue) {
+  if (!AIndex->HoldsValue() || AIndex->Value.VType() != varInteger) return false;
+  AValue = static_cast<Integer>(AIndex->Value.RawInt64());
+  return true;
+}
+}  // namespace
+
+// The element of a vector at an index a variable holds, in place (an Empty
+// element of a typed array stands for its zero); nil for any other access,
+// which takes the general road.
+[[gnu::always_inline]] inline const Variant* TArrayExpression::HeldElement() {
+  Integer index;
+  if (FVector <= 0 || !HeldIndex(Indexes[0], index)) return nullptr;
+  return VectorItem(Array->Value, index);
+}
+
 inline const Variant& TArrayExpression::Element(Variant& ATemp) {
   if (IsVector()) {
     Integer index = IndexValue(Indexes[0]);
@@ -688,12 +707,27 @@ void TArrayExpression::Evaluate(Variant& AResult) {
 }
 
 bool TArrayExpression::EvaluateBoolean() {
+  const Variant* item = HeldElement();
+  if (item && item->IsBoolean()) return item->RawBool();
+  return EvaluateBooleanOfAny();
+}
+
+[[gnu::noinline]] bool TArrayExpression::EvaluateBooleanOfAny() {
   Variant temp;
   const Variant& element = Element(temp);
   return element.IsBoolean() ? element.RawBool() : element.AsBoolean();
 }
 
 bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  const Variant* item = HeldElement();
+  if (item && item->VType() == varInteger) {
+    AInt = static_cast<Integer>(item->RawInt64());
+    return true;
+  }
+  return EvaluateIntOfAny(AInt, AResult);
+}
+
+[[gnu::noinline]] bool TArrayExpression::EvaluateIntOfAny(Integer& AInt, Variant& AResult) {
   const Variant& element = Element(AResult);
   if (element.VType() == varInteger) {
     AInt = static_cast<Integer>(element.RawInt64());
@@ -703,26 +737,13 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
-// An index that a variable holds as an Integer (read without evaluating
-// anything); false for any other index.
-namespace {
-[[gnu::always_inline]] inline bool HeldIndex(TIdentObject* AIndex, Integer& AValue) {
-  if (!AIndex->HoldsValue() || AIndex->Value.VType() != varInteger) return false;
-  AValue = static_cast<Integer>(AIndex->Value.RawInt64());
-  return true;
-}
-}  // namespace
 
 bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
-  // The common case first, in a few instructions: a Double element of a
-  // vector at an index a variable holds.
-  Integer index;
-  if (FVector > 0 && HeldIndex(Indexes[0], index)) {
-    const Variant* item = VectorItem(Array->Value, index);
-    if (item && item->VType() == varDouble) {
-      ADouble = item->RawDouble();
-      return true;
-    }
+  // The common case first, in a few instructions.
+  const Variant* item = HeldElement();
+  if (item && item->VType() == varDouble) {
+    ADouble = item->RawDouble();
+    return true;
   }
   return EvaluateDoubleOfAny(ADouble, AResult);
 }
@@ -760,6 +781,18 @@ void TArrayExpression::SetDouble(double AValue) {
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
+  // A value of the element type into a vector that nothing shares, at an
+  // index a variable holds: stored as it is.
+  Integer held;
+  if (FVector > 0 && !AValue.IsArray() && HeldIndex(Indexes[0], held))
+    if (Variant* item = OwnVectorItem(Array->Value, held, AValue.VType())) {
+      *item = AValue;
+      return;
+    }
+  SetValueOfAny(AValue);
+}
+
+[[gnu::noinline]] void TArrayExpression::SetValueOfAny(const Variant& AValue) {
   if (IsVector()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);

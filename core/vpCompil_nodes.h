@@ -462,8 +462,13 @@ class TArrayExpression : public TIdentObject {
   const Variant& Element(Variant& ATemp);
   // Element of anything but a one-dimensional array in a plain variable.
   const Variant& ElementOfAny(Variant& ATemp);
-  // EvaluateDouble and SetDouble past their common case.
+  // The element in place when the access is the common case (below).
+  const Variant* HeldElement();
+  // Evaluate..., SetValue and SetDouble past their common case.
+  bool EvaluateBooleanOfAny();
+  bool EvaluateIntOfAny(Integer& AInt, Variant& AResult);
   bool EvaluateDoubleOfAny(double& ADouble, Variant& AResult);
+  void SetValueOfAny(const Variant& AValue);
   void SetDoubleOfAny(double AValue);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
