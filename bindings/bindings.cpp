@@ -7,7 +7,9 @@
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_DialogImport.h"
 #include "bindings/ui/vpi_Forms.h"
@@ -24,6 +26,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_Methods", &InitMethodsUnit, &DoneMethodsUnit},
     {"xmldecoders", &RegisterXMLDecoders, nullptr},
     {"vpi_JSON", &InitJSONUnit, &DoneJSONUnit},
+    {"vpi_uos", [] {}, &DoneUosUnit},
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
     {"vpi_Graphics", &RegisterGraphicsImporter, &UnregisterGraphicsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
@@ -32,6 +35,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},
     {"vpi_DialogImport", &RegisterDialogImporter, &UnregisterDialogImporter},
     {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
+    {"MoZEOSImport", &InitZeosUnit, &DoneZeosUnit},
 };
 
 }  // namespace

@@ -497,6 +497,8 @@ void TMethodAssignInstruction::Execute() {
 
 TIdentObject* TVpEventHandler::Param(Integer AIndex) { return Proc->GetParam(AIndex); }
 
+Integer TVpEventHandler::ParamCount() { return Proc->ParamCount(); }
+
 void TVpEventHandler::Execute(Variant& AResult) { Proc->Execute(AResult); }
 
 bool TVpEventHandler::FireBody(void (*ABody)(void*), void* ABodyData) {

@@ -77,6 +77,8 @@ class TVpEventHandler : public TObject {
   // rule above; false when the exception went to the application-wide
   // handler.
   TIdentObject* Param(Integer AIndex);
+  // The number of parameters the procedure declares.
+  Integer ParamCount();
   template <class F>
   bool Fire(F&& ABody) {
     return FireBody([](void* ABodyData) { (*static_cast<std::remove_reference_t<F>*>(ABodyData))(); }, &ABody);

@@ -410,6 +410,34 @@ bool AssignedAddressAt(Int64 AAddress, int ADepth) {
 
 bool AssignedAddress(Int64 AAddress) { return AssignedAddressAt(AAddress, 0); }
 
+TObject* ScriptProcAt(Int64 AAddress) {
+  // An argument that is no address of its own (0, a variable holding @P)
+  // arrives as the node that yields it: its value, read once, is the address.
+  for (int depth = 0; AAddress != 0; ++depth) {
+    TObject* object = ObjectFromAddress(AAddress);
+    if (object->Is<TVpCustomProc>()) return object;
+    auto* node = dynamic_cast<TIdentObject*>(object);
+    if (!node || depth > 0) break;
+    Variant value;
+    node->Evaluate(value);
+    if (value.IsEmpty() || value.IsNull()) return nullptr;
+    if (!value.IsInteger()) break;
+    AAddress = value.AsInt64();
+  }
+  return AAddress == 0 ? nullptr : ObjectFromAddress(AAddress, TVpCustomProc::StaticClass());
+}
+
+void RunScriptProc(TObject* AProc) {
+  if (!IsLiveObject(AProc) || !AProc->Is<TVpCustomProc>()) return;
+  // An adapter of no event: its rule for exceptions is the one events keep.
+  TOwned<TVpEventHandler> handler(
+      TVpEventHandler::Create(TVpEventHandler::StaticClass(), static_cast<TVpCustomProc*>(AProc)));
+  handler->Fire([&] {
+    Variant result;
+    handler->Execute(result);
+  });
+}
+
 bool IsCompilerObject(const TObject* AObject) {
   // One walk up the object's ancestry, and the answer for the last class
   // asked kept (every Free asks, mostly of one class in a row).

@@ -608,6 +608,20 @@ bool HasTypeNamed(TVpCompiler* ACompiler, const AnsiString& AName);
 // object a property of a procedural type gives; any other live or unknown
 // address is assigned, 0 is not.  Memory is read only at live objects.
 bool AssignedAddress(Int64 AAddress);
+// A script procedure that host code keeps to run later (the begin and end
+// procedures of the sound players): a routine parameter declared as
+// Pointer receives the address the script's address operator gives
+// (@Proc), or the node of the expression that yields it (a variable that
+// holds @Proc, the literal 0).  ScriptProcAt gives the procedure, nil for 0
+// or nil; an address that is no live object raises EAccessViolation, any
+// other object or value EInvalidCast.
+TObject* ScriptProcAt(Int64 AAddress);
+// Runs the procedure (as ScriptProcAt gave it) without arguments, on the
+// main thread; nothing when it is gone (its compilation was cleared).  An
+// exception of the procedure leaves RunScriptProc while script code is
+// running (a queued call then hands it to the application-wide handler),
+// else goes to that handler at once, as an event's does.
+void RunScriptProc(TObject* AProc);
 // The objects of the compiler that scripts see by address but never own
 // (identifiers, types, set and record storage, event values, adapters,
 // importers, the compiler).

@@ -8,6 +8,8 @@
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
+#include "bindings/docs/vpi_uos.h"
+#include "bindings/data/MoZEOSImport.h"
 #include "bindings/net/MoSynapse.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
@@ -55,6 +57,8 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TMoSystemImport::StaticClass());
   AddImporter(TXMLImport::StaticClass());
   AddImporter(TSynapseImport::StaticClass());
+  AddImporter(TvpUOSImport::StaticClass());
+  AddImporter(TZEOSImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, makes the release build (binaries in build/bin/) and
-# runs the bundled examples: the project without forms, then, when a display
-# can be opened, the forms example (it runs until its window is closed).
+# runs the bundled examples: the project without forms, the one on an SQLite
+# file, then, when a display can be opened, the forms example (it runs until
+# its window is closed).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -10,6 +11,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=O
   -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
 cmake --build build/release
 build/bin/varnel examples/hello/hello.xml
+build/bin/varnel examples/sqlite/sqlite.xml
 if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   exec build/bin/varnel examples/forms/forms.xml
 fi

@@ -15,7 +15,13 @@ packages=(
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo libgif-dev
   libzxing-dev libzint-dev zint
+  libportaudio2 portaudio19-dev libsndfile1 libsndfile1-dev libmpg123-0 libmpg123-dev libsoundtouch1 libsoundtouch-dev
+  sox lame mpg123
   locales
+  libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-client python3-psycopg2
+  libmariadb-dev libmariadb3 mariadb-server mariadb-client
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
+  freetds-dev libsybdb5
 )
 
 missing=()

@@ -246,23 +246,51 @@ Integer TBufDataset::PositionOf(const TRow* ARow) const {
   return it == FOrder.end() ? -1 : static_cast<Integer>(it - FOrder.begin());
 }
 
-TRecordBuffer TBufDataset::GetActiveRecordBuffer() { return TDataSet::GetActiveRecordBuffer(); }
+TRecordBuffer TBufDataset::GetActiveRecordBuffer() {
+  if (FApplyRow) {
+    switch (State()) {
+      case dsCalcFields:
+      case dsInternalCalc:
+      case dsFilter: return TDataSet::GetActiveRecordBuffer();
+      case dsOldValue: return FApplyOldBuffer;
+      default: return FApplyBuffer;
+    }
+  }
+  if (State() == dsOldValue) return GetOldValueBuffer();
+  return TDataSet::GetActiveRecordBuffer();
+}
+
+// The active row's values before its first change (the row itself when it
+// has none).
+TRecordBuffer TBufDataset::GetOldValueBuffer() {
+  if (IsEmpty()) return nullptr;
+  TRow* row = RowOf(ActiveBuffer());
+  if (!FLiveRows.count(row)) return ActiveBuffer();
+  if (!FOldValueBuffer) FOldValueBuffer = AllocRecordBuffer();
+  ReadRow(row->Original ? row->Original.get() : row, FOldValueBuffer);
+  return FOldValueBuffer;
+}
 
 // --- Order -------------------------------------------------------------------------------------
 
-std::vector<TBufDataset::TSortKey> TBufDataset::SortKeys() const {
-  std::vector<TSortKey> keys;
-  AnsiString fields = FIndexFieldNames;
-  AnsiString desc, caseIns;
-  TIndexOptions options;
-  if (fields.empty() && !FIndexName.empty()) {
+void TBufDataset::GetSortFields(AnsiString& AFields, AnsiString& ADescFields, AnsiString& ACaseInsFields,
+                                TIndexOptions& AOptions) const {
+  AFields = FIndexFieldNames;
+  if (AFields.empty() && !FIndexName.empty()) {
     if (TIndexDef* def = FIndexDefs->Find(FIndexName)) {
-      fields = def->Fields();
-      desc = def->DescFields();
-      caseIns = def->CaseInsFields();
-      options = def->Options();
+      AFields = def->Fields();
+      ADescFields = def->DescFields();
+      ACaseInsFields = def->CaseInsFields();
+      AOptions = def->Options();
     }
   }
+}
+
+std::vector<TBufDataset::TSortKey> TBufDataset::SortKeys() const {
+  std::vector<TSortKey> keys;
+  AnsiString fields, desc, caseIns;
+  TIndexOptions options;
+  GetSortFields(fields, desc, caseIns, options);
   auto listed = [](const AnsiString& AList, const AnsiString& AName) {
     std::size_t pos = 0;
     while (pos < AList.size())
@@ -532,6 +560,7 @@ void TBufDataset::InternalOpen() {
 
 void TBufDataset::InternalClose() {
   FIsOpen = false;
+  FreeRecordBuffer(FOldValueBuffer);
   if (!FFileName.empty() && !FLoading) {
     try {
       TOwned<TFileStream> file(new TFileStream(FFileName, fmCreate));
@@ -686,6 +715,202 @@ void TBufDataset::CancelUpdates() {
     InternalFirst();
     GetNextRecords();
     DataEvent(deDataSetChange, 0);
+  }
+}
+
+bool TBufDataset::ApplyRecUpdate(TRow*, TUpdateKind) { DatabaseError(DbMsg::SApplyRecNotSupported, this); }
+
+void TBufDataset::ApplyUpdates() {
+  CheckBrowseMode();
+  std::vector<TRow*> changed;
+  for (const auto& row : FRows)
+    if (row->Status != usUnmodified) changed.push_back(row.get());
+  std::stable_sort(changed.begin(), changed.end(),
+                   [](const TRow* A, const TRow* B) { return A->UpdateOrder < B->UpdateOrder; });
+  ApplyRows(changed);
+  if (Active() && !IsEmpty()) Resync(TResyncMode{});
+}
+
+void TBufDataset::ApplyRows(const std::vector<TRow*>& ARows) {
+  const std::vector<TRow*>& changed = ARows;
+  TScratchBuffer current(this), original(this);
+  std::vector<TRow*> applied;
+  {
+    struct TShow {
+      TBufDataset* Self;
+      ~TShow() {
+        Self->FApplyRow = nullptr;
+        Self->FApplyBuffer = Self->FApplyOldBuffer = nullptr;
+      }
+    } show{this};
+    for (TRow* row : changed) {
+      const TUpdateKind kind =
+          row->Status == usInserted ? ukInsert : (row->Status == usDeleted ? ukDelete : ukModify);
+      ReadRow(row, current.Get());
+      ReadRow(row->Original ? row->Original.get() : row, original.Get());
+      FApplyRow = row;
+      FApplyBuffer = current.Get();
+      FApplyOldBuffer = original.Get();
+      if (ApplyRecUpdate(row, kind)) applied.push_back(row);
+    }
+  }
+  // Every change went through: the applied ones leave the log.
+  for (TRow* row : applied) {
+    if (row->Status == usDeleted) {
+      FLiveRows.erase(row);
+      std::erase_if(FRows, [row](const auto& R) { return R.get() == row; });
+    } else {
+      row->Status = usUnmodified;
+      row->Original.reset();
+      row->UpdateOrder = -1;
+    }
+  }
+  if (ChangeCount() == 0) FNextUpdateOrder = 0;
+}
+
+void TBufDataset::DropRows() {
+  ClearRows();
+  if (Active()) {
+    ClearBuffers();
+    InternalFirst();
+    GetNextRecords();
+    DataEvent(deDataSetChange, 0);
+  }
+}
+
+void TBufDataset::RevertRow(TRow* ARow) {
+  if (!FLiveRows.count(ARow)) return;
+  if (ARow->Status == usInserted) {
+    FLiveRows.erase(ARow);
+    std::erase_if(FRows, [ARow](const auto& R) { return R.get() == ARow; });
+  } else {
+    if (ARow->Original) {
+      ARow->Data = ARow->Original->Data;
+      ARow->Blobs = ARow->Original->Blobs;
+      ARow->Original.reset();
+    }
+    ARow->Status = usUnmodified;
+    ARow->UpdateOrder = -1;
+  }
+  Reorder();
+  if (FCursor >= static_cast<Integer>(FOrder.size())) FCursor = static_cast<Integer>(FOrder.size()) - 1;
+}
+
+TBufDataset::TRow* TBufDataset::ActiveRow() {
+  if (!Active() || IsEmpty()) return nullptr;
+  TRow* row = RowOf(ActiveBuffer());
+  return FLiveRows.count(row) ? row : nullptr;
+}
+
+// --- Rows of datasets fed by statements ---------------------------------------------------------
+
+void TBufDataset::PrepareRows() {
+  BuildLayout();
+  ClearRows();
+  FCreated = true;
+}
+
+TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
+  auto row = std::make_unique<TRow>();
+  row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
+  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
+  row->Blobs.assign(FSlots.size(), AnsiString());
+  TRow* added = row.get();
+  FRows.push_back(std::move(row));
+  FLiveRows.insert(added);
+  return added;
+}
+
+namespace {
+template <class T>
+void PutRaw(Byte* P, T AValue) {
+  std::memcpy(P, &AValue, sizeof AValue);
+}
+}  // namespace
+
+void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
+  const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));
+  Byte* data = ARow->Data.data();
+  if (AValue.IsNull() || AValue.IsEmpty()) {
+    SetNullFlag(data, AFieldIndex, true);
+    if (slot.Blob) ARow->Blobs[static_cast<std::size_t>(AFieldIndex)].clear();
+    else std::memset(data + slot.Offset, 0, static_cast<std::size_t>(slot.Size));
+    return;
+  }
+  Byte* p = data + slot.Offset;
+  switch (slot.Type) {
+    case ftString:
+    case ftFixedChar:
+    case ftGuid: {
+      const AnsiString text = AValue.AsString();
+      const std::size_t n = std::min(text.size(), static_cast<std::size_t>(slot.Size - 1));
+      std::memset(p, 0, static_cast<std::size_t>(slot.Size));
+      std::memcpy(p, text.data(), n);
+      break;
+    }
+    case ftSmallint: PutRaw<SmallInt>(p, static_cast<SmallInt>(AValue.AsInt64())); break;
+    case ftWord: PutRaw<Word>(p, static_cast<Word>(AValue.AsInt64())); break;
+    case ftBoolean: PutRaw<SmallInt>(p, AValue.AsBoolean() ? 1 : 0); break;
+    case ftInteger:
+    case ftAutoInc: PutRaw<Integer>(p, static_cast<Integer>(AValue.AsInt64())); break;
+    case ftLargeint: PutRaw<Int64>(p, AValue.AsInt64()); break;
+    case ftBCD: PutRaw<Int64>(p, AValue.AsCurrency().Value); break;
+    case ftFloat:
+    case ftCurrency: PutRaw<Double>(p, AValue.AsDouble()); break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: PutRaw<Double>(p, AValue.AsDate()); break;
+    case ftBytes:
+    case ftVarBytes: {
+      const AnsiString bytes = AValue.AsString();
+      std::memset(p, 0, static_cast<std::size_t>(slot.Size));
+      if (slot.Type == ftVarBytes) {
+        const Word n = static_cast<Word>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(slot.Size - 2)));
+        PutRaw<Word>(p, n);
+        std::memcpy(p + 2, bytes.data(), n);
+      } else {
+        std::memcpy(p, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(slot.Size)));
+      }
+      break;
+    }
+    default:
+      if (!slot.Blob) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {FieldDefs()->Items(AFieldIndex)->Name()}, this);
+      ARow->Blobs[static_cast<std::size_t>(AFieldIndex)] = AValue.AsString();
+      break;
+  }
+  SetNullFlag(data, AFieldIndex, false);
+}
+
+Variant TBufDataset::RowValue(const TRow* ARow, Integer AFieldIndex) const {
+  const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));
+  const Byte* data = ARow->Data.data();
+  if (NullFlag(data, AFieldIndex)) return Variant::Null();
+  const Byte* p = data + slot.Offset;
+  switch (slot.Type) {
+    case ftString:
+    case ftFixedChar:
+    case ftGuid:
+      return AnsiString(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), slot.Size));
+    case ftSmallint: return GetRawValue<SmallInt>(p);
+    case ftWord: return GetRawValue<Word>(p);
+    case ftBoolean: return GetRawValue<SmallInt>(p) != 0;
+    case ftInteger:
+    case ftAutoInc: return GetRawValue<Integer>(p);
+    case ftLargeint: return GetRawValue<Int64>(p);
+    case ftBCD: return Currency{GetRawValue<Int64>(p)};
+    case ftFloat:
+    case ftCurrency: return GetRawValue<Double>(p);
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return Variant::FromDate(GetRawValue<Double>(p));
+    case ftBytes: return AnsiString(reinterpret_cast<const char*>(p), static_cast<std::size_t>(slot.Size));
+    case ftVarBytes: {
+      const Word n = std::min<Word>(GetRawValue<Word>(p), static_cast<Word>(slot.Size - 2));
+      return AnsiString(reinterpret_cast<const char*>(p + 2), n);
+    }
+    default:
+      if (slot.Blob) return ARow->Blobs[static_cast<std::size_t>(AFieldIndex)];
+      return Variant::Null();
   }
 }
 

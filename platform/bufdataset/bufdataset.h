@@ -99,6 +99,11 @@ class TBufDataset : public TDataSet {
   Integer ChangeCount() const;
   void MergeChangeLog();
   void CancelUpdates();
+  // Sends the logged changes, in the order they were made, through
+  // ApplyRecUpdate; when every one went through, those applied leave the
+  // log.  A failure passes on and leaves the log as it was (a dataset fed
+  // by statements applies them in one transaction).
+  void ApplyUpdates();
   TUpdateStatus UpdateStatus() override;
 
   const AnsiString& FileName() const { return FFileName; }
@@ -154,7 +159,50 @@ class TBufDataset : public TDataSet {
   const std::vector<TSlot>& Slots() const { return FSlots; }
   Integer DataSize() const { return FDataSize; }
 
+  // --- For datasets fed by statements ---
+  // A field's value in a row as a Variant (Null for none; texts, blobs and
+  // bytes as strings; dates as dates), and a value written into a row.
+  Variant RowValue(const TRow* ARow, Integer AFieldIndex) const;
+  void SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue);
+
  protected:
+  // Drops the rows and lays out an empty set of the current field
+  // definitions, ready to be opened (what CreateDataset does before it
+  // opens).
+  void PrepareRows();
+  // Whether a data packet is being loaded (the rows come from it).
+  bool Loading() const { return FLoading; }
+  // A new unmodified row after the others, every field Null; fill it with
+  // SetRowValue while the dataset opens.
+  TRow* AppendFetchedRow();
+  // Applies one logged change (the base raises: nothing to apply it to);
+  // false leaves the change in the log.  While it runs the fields read the
+  // row (OldValue its original values).
+  virtual bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind);
+  // Drops every row (nothing is logged).
+  void DropRows();
+  // ApplyUpdates of these rows (in this order), in any state.
+  void ApplyRows(const std::vector<TRow*>& ARows);
+  // Takes one row's change back (an inserted row goes).
+  void RevertRow(TRow* ARow);
+  // The fields the rows are ordered by (";"-separated) with the descending
+  // and case-insensitive ones; the base reads IndexFieldNames, else the
+  // index definition IndexName names.
+  virtual void GetSortFields(AnsiString& AFields, AnsiString& ADescFields, AnsiString& ACaseInsFields,
+                             TIndexOptions& AOptions) const;
+  // Orders the rows again and shows the current one where it went.
+  void RefreshAfterOrder();
+  // The row shown in the active buffer (nil when none), and the row under
+  // the cursor (after a post: the row posted).
+  TRow* ActiveRow();
+  TRow* CursorRow() const {
+    return FCursor >= 0 && FCursor < static_cast<Integer>(FOrder.size()) ? FOrder[static_cast<std::size_t>(FCursor)]
+                                                                         : nullptr;
+  }
+  // Whether rows are being applied now.
+  bool Applying() const { return FApplyRow != nullptr; }
+  TRecordBuffer GetOldValueBuffer();
+
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& ABuffer) override;
   void GetBookmarkData(TRecordBuffer ABuffer, void* AData) override;
@@ -205,7 +253,6 @@ class TBufDataset : public TDataSet {
   Integer FindRow(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions,
                   TRecordBuffer AInto);
   void NoteChange(TRow* ARow, TUpdateStatus AStatus);
-  void RefreshAfterOrder();
   void CompileFilter();
 
   std::vector<TSlot> FSlots;
@@ -232,4 +279,10 @@ class TBufDataset : public TDataSet {
   bool FCreated = false;
   // Set while a packet is loaded: the rows come from the stream.
   bool FLoading = false;
+  // The row ApplyUpdates is applying, shown through the fields in its two
+  // buffers; the buffer of old values for dsOldValue otherwise.
+  TRow* FApplyRow = nullptr;
+  TRecordBuffer FApplyBuffer = nullptr;
+  TRecordBuffer FApplyOldBuffer = nullptr;
+  TRecordBuffer FOldValueBuffer = nullptr;
 };

@@ -36,6 +36,7 @@ inline constexpr const char* SIndexNotFound = "Index '%s' not found";
 inline constexpr const char* SFieldIndexError = "Field index out of range";
 inline constexpr const char* SIndexFieldMissing = "Cannot access index field '%s'";
 inline constexpr const char* SErrNoDataset = "Missing (compatible) underlying dataset, can not open";
+inline constexpr const char* SApplyRecNotSupported = "Applying updates is not supported by this TDataset descendent";
 inline constexpr const char* SNoFieldIndexes = "No index currently active";
 inline constexpr const char* SInvalidSearchFieldType = "Searching in fields of type %s is not supported";
 inline constexpr const char* SDatasetEmpty = "The dataset is empty";

@@ -91,6 +91,71 @@ bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError) 
   return false;
 }
 
+namespace {
+
+struct TStreamState {
+  const TStreamCallbacks* Callbacks;
+  CURL* Curl;
+  bool LengthTold = false;
+  bool Stopped = false;
+};
+
+size_t StreamBytes(char* AData, size_t ASize, size_t ACount, void* AUser) {
+  auto* state = static_cast<TStreamState*>(AUser);
+  const size_t n = ASize * ACount;
+  if (!state->LengthTold) {
+    state->LengthTold = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(state->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+    if (state->Callbacks->OnLength) state->Callbacks->OnLength(length);
+  }
+  if (!state->Callbacks->Receive(AData, n)) {
+    state->Stopped = true;
+    return 0;
+  }
+  return n;
+}
+
+int StreamProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* state = static_cast<TStreamState*>(AUser);
+  if (state->Callbacks->GoOn && !state->Callbacks->GoOn()) {
+    state->Stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool StreamURL(const AnsiString& AURL, const TStreamCallbacks& ACallbacks, AnsiString& AError) {
+  InitCurl();
+  std::unique_ptr<CURL, TCurlFreer> curl(curl_easy_init());
+  if (!curl) {
+    AError = "cannot start a transfer";
+    return false;
+  }
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  TStreamState state{&ACallbacks, curl.get()};
+  CommonOptions(curl.get());
+  // A stream may be endless: it is never held whole, so no size limit; and
+  // it may rest while its reader does (a paused player), so no speed limit
+  // either: AGoOn ends it.
+  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 0L);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &StreamBytes);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &StreamProgress);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &state);
+  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl.get(), CURLOPT_URL, AURL.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_PATH_AS_IS, 1L);
+  const CURLcode code = curl_easy_perform(curl.get());
+  if (code == CURLE_OK) return true;
+  AError = state.Stopped ? AnsiString("stopped") : ErrorText(code, errorBuffer);
+  return false;
+}
+
 // --- FTP ---------------------------------------------------------------------
 
 TFTPClient::TFTPClient() { InitCurl(); }

@@ -8,6 +8,8 @@
 // HTTP and HTTPS only).  A download larger than MaxDownloadSize fails.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/net/synautil.h"
@@ -20,6 +22,19 @@ inline constexpr Int64 MaxDownloadSize = Int64(512) << 20;
 // Downloads the resource at AURL (http://, https:// or ftp://, used as
 // written).  False on any failure, with the reason in AError.
 bool DownloadURL(const AnsiString& AURL, AnsiString& AData, AnsiString& AError);
+
+// Streams the resource at AURL (as DownloadURL, without its size and speed
+// limits): Receive gets the bytes as they arrive, and the transfer stops
+// when it answers false; GoOn is asked at least once a second, also while
+// nothing arrives, and stops the transfer when it answers false.  OnLength
+// learns the announced length (-1 when none) before the first bytes.  True
+// when the whole resource came.
+struct TStreamCallbacks {
+  std::function<bool(const char* AData, std::size_t ASize)> Receive;
+  std::function<bool()> GoOn;
+  std::function<void(Int64 ALength)> OnLength;
+};
+bool StreamURL(const AnsiString& AURL, const TStreamCallbacks& ACallbacks, AnsiString& AError);
 
 struct TFTPListItem {
   AnsiString FileName;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bindings/support/vprun_script.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -124,12 +125,7 @@ TEST_P(NetScripts, GiveTheirOutput) {
   fs::copy_file(kScripts / (name + ".pas"), run.Path() + name + ".pas");
   WriteFileBytes(run.Path() + "netconfig.pas", Env->Config());
   const TOutcome outcome = RunProcess({kVprun, run.Path() + name + ".pas"}, {{"SSL_CERT_FILE", Env->Authority.CAFile()}});
-  EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
-  const std::string expected = (kScripts / (name + ".out")).string();
-  // VARNEL_ACCEPT_OUTPUT=1 writes what the scripts give as their expected
-  // output (to be read before it is committed).
-  if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
-  EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
+  ExpectFixtureOutput(outcome, (kScripts / (name + ".out")).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Net, NetScripts, testing::Values("http", "ftp", "mail", "serial", "classes"),

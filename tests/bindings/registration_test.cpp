@@ -7,6 +7,7 @@
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
+#include "bindings/docs/vpi_uos.h"
 #include "core/vpCompil_compiler.h"
 
 namespace {
@@ -33,7 +34,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 13u);
+  EXPECT_EQ(BindingUnits().size(), 14u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;
@@ -78,6 +79,7 @@ TEST_F(RegistrationTest, DocumentImportersRegisterTheirTables) {
       AddImporter(TXMLImport::StaticClass());
       AddImporter(TJSONImport::StaticClass());
       AddImporter(TRegExprImport::StaticClass());
+      AddImporter(TvpUOSImport::StaticClass());
     }
   } hand;
   Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THand::Add>(&hand);
@@ -89,6 +91,9 @@ begin
   J.Strings['k'] := J.FormatJSON([foSingleLineArray], 2) + JSONTypeName(jtNull);
   R.ModifierStr := R.Match[R.SubExprMatchCount];
   SplitRegExpr('a', 'b', S);
+  if uos_LoadLib + uos_GetVersion < 0 then uos_unloadlib;
+  uos_Play(0, 'a'); uos_PlayEx(1, 'b', @Use, nil); uos_Record(2, 'c', False); uos_RecordEx(3, 'd', True, nil, 0);
+  uos_Pause(0); uos_RePlay(0); uos_Stop(0);
 end;
 begin
 end.)";

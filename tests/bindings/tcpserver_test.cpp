@@ -8,18 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pump.h"
+
 namespace {
 
-// Runs the calls the threads post until ADone holds (or 10 s pass).
-template <class F>
-bool Pump(F ADone) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ADone()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    CheckSynchronize(10);
-  }
-  return true;
-}
+using test_support::PumpUntil;
 
 TOwned<TTCPBlockSocket> Client(const AnsiString& APort) {
   auto c = MakeOwned<TTCPBlockSocket>();
@@ -68,7 +61,7 @@ TOwned<TTCPSockServer> EchoServer(THandlers& AHandlers, const AnsiString& APort 
 }
 
 AnsiString PortOf(TTCPSockServer& AServer) {
-  Pump([&] { return AServer.Socket()->GetLocalSinPort() > 0; });
+  PumpUntil([&] { return AServer.Socket()->GetLocalSinPort() > 0; });
   return IntToStr(AServer.Socket()->GetLocalSinPort());
 }
 
@@ -79,24 +72,24 @@ TEST(TcpServer, EchoesListsAndEndsClosedConnections) {
   {
     auto a = Client(port);
     auto b = Client(port);
-    ASSERT_TRUE(Pump([&] { return server->ThreadList()->Count() == 2; }));
-    EXPECT_TRUE(Pump([&] { return h.NewThreads == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return h.NewThreads == 2; }));
     a->SendString("one\r\ntwo\r\n");
     EXPECT_EQ(a->RecvString(5000), "one");
     EXPECT_EQ(a->RecvString(5000), "two");
     // An exception in one connection's handler ends that connection only.
     b->SendString("boom\r\n");
     auto* second = static_cast<TTCPThread*>(server->ThreadList()->Items(1));
-    ASSERT_TRUE(Pump([&] { return second->Finished(); }));
+    ASSERT_TRUE(PumpUntil([&] { return second->Finished(); }));
     EXPECT_NE(second->FatalException(), nullptr);
     a->SendString("three\r\n");
     EXPECT_EQ(a->RecvString(5000), "three");
   }
   // Clients that close end their threads, which stay listed.
   auto* first = static_cast<TTCPThread*>(server->ThreadList()->Items(0));
-  ASSERT_TRUE(Pump([&] { return first->Finished(); }));
+  ASSERT_TRUE(PumpUntil([&] { return first->Finished(); }));
   EXPECT_EQ(server->ThreadList()->Count(), 2);
-  EXPECT_TRUE(Pump([&] { return h.Terminated == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return h.Terminated == 2; }));
 }
 
 TEST(TcpServer, LinesLeftInTheBufferAfterThePeerClosesReachTheHandler) {
@@ -106,10 +99,10 @@ TEST(TcpServer, LinesLeftInTheBufferAfterThePeerClosesReachTheHandler) {
   {
     auto c = Client(port);
     c->SendString("a\r\nb\r\nc\r\n");
-    ASSERT_TRUE(Pump([&] { return server->ThreadList()->Count() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == 1; }));
   }
   auto* thread = static_cast<TTCPThread*>(server->ThreadList()->Items(0));
-  ASSERT_TRUE(Pump([&] { return thread->Finished(); }));
+  ASSERT_TRUE(PumpUntil([&] { return thread->Finished(); }));
   EXPECT_EQ(thread->FatalException(), nullptr);
   const std::lock_guard<std::mutex> lock(h.Mutex);
   EXPECT_EQ(h.Lines, (std::vector<AnsiString>{"a", "b", "c"}));
@@ -121,7 +114,7 @@ TEST(TcpServer, BindingAPortInUseEndsTheServer) {
   const AnsiString port = PortOf(*first);
   THandlers h2;
   auto second = EchoServer(h2, port);
-  ASSERT_TRUE(Pump([&] { return second->Finished() && h2.Terminated == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return second->Finished() && h2.Terminated == 1; }));
   ASSERT_NE(second->FatalException(), nullptr);
   EXPECT_EQ(AnsiString(second->FatalException()->Message()), "Address already in use");
   EXPECT_EQ(second->ThreadList()->Count(), 0);
@@ -133,7 +126,7 @@ TEST(TcpServer, FreeingWithLiveConnectionsReturns) {
   const AnsiString port = PortOf(*server);
   auto a = Client(port);
   auto b = Client(port);
-  ASSERT_TRUE(Pump([&] { return server->ThreadList()->Count() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == 2; }));
   const std::size_t before = LiveObjectCount();
   server.reset();
   // The server, its socket and list, two threads with their sockets (and
@@ -149,7 +142,7 @@ TEST(TcpServer, SimpleServerGivesOneChanceInTwoSeconds) {
   server->Port = "0";
   server->OnReciveData = MakeMethod<&THandlers::Simple>(&h);
   server->Start();
-  Pump([&] { return server->Socket()->GetLocalSinPort() > 0; });
+  PumpUntil([&] { return server->Socket()->GetLocalSinPort() > 0; });
   const AnsiString port = IntToStr(server->Socket()->GetLocalSinPort());
   auto silent = Client(port);
   // The silent client is closed after two seconds without a handler call.
@@ -158,7 +151,7 @@ TEST(TcpServer, SimpleServerGivesOneChanceInTwoSeconds) {
     silent->RecvString(4000);
     closed = silent->LastError() == WSAECONNRESET;
   });
-  Pump([&] { return closed.load(); });
+  PumpUntil([&] { return closed.load(); });
   watch.join();
   EXPECT_TRUE(closed);
   EXPECT_EQ(h.Data, 0);
@@ -166,7 +159,7 @@ TEST(TcpServer, SimpleServerGivesOneChanceInTwoSeconds) {
   speaking->SendString("hi\r\n");
   AnsiString answer;
   std::thread reader([&] { answer = speaking->RecvString(5000); });
-  Pump([&] { return h.Data == 1 && !answer.empty(); });
+  PumpUntil([&] { return h.Data == 1 && !answer.empty(); });
   reader.join();
   EXPECT_EQ(answer, "served:hi");
   EXPECT_EQ(h.Data, 1);

@@ -87,6 +87,21 @@ TEST_P(FixtureProject, GivesExpectedOutput) {
 INSTANTIATE_TEST_SUITE_P(Varnel, FixtureProject, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<TFixture>& AInfo) { return std::string(AInfo.param.Name); });
 
+// Sound on an ALSA null device (a private configuration), with a sound
+// file the test makes with sox.
+TEST(VarnelSound, ProceduresRunFromTheMessageLoop) {
+  TTempDir media;
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 " + media.Path() + "short.wav synth 0.3 sine 440").c_str()), 0);
+  WriteFileBytes(media.Path() + "asound.conf", "pcm.!default { type null }\n");
+  TRun run;
+  run.SetEnv("SOUND", media.Path() + "short.wav");
+  run.SetEnv("ALSA_CONFIG_PATH", media.Path() + "asound.conf");
+  const TOutcome outcome = run.Start({kProjects + "sound.xml"});
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Out, ReadFileBytes(kProjects + "sound.out"));
+  EXPECT_EQ(outcome.Err, ReadFileBytes(kProjects + "sound.err"));
+}
+
 // --- The command line ----------------------------------------------------------------------
 
 TEST(VarnelCommandLine, NoProjectOrAMissingOneEndsQuietly) {

@@ -393,18 +393,39 @@ class TSmtpServer : public TServer {
             AFolder, ACertFolder, AMode) {}
 };
 
-// A port nothing listens on right now (for servers that cannot report the
-// one the system gave them).
-inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A socket listening on 127.0.0.1 at a port the system picks (APort), for
+// servers a test runs in its own process.
+inline int ListenOnLoopback(int& APort) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(listen(fd, 16), 0);
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  APort = ntohs(a.sin_port);
+  return fd;
+}
+
+// A port nothing listens on right now (for servers that cannot report the
+// one the system gave them).
+inline int FreePort() {
+  int port = 0;
+  close(ListenOnLoopback(port));
+  return port;
+}
+
+// Whether something accepts connections on APort of 127.0.0.1.
+inline bool Listening(int APort) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(APort));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   close(fd);
-  return ntohs(a.sin_port);
+  return ok;
 }
 
 // Dovecot with a configuration of its own in AFolder, serving the maildir
@@ -464,16 +485,6 @@ class TDovecot {
   int PopPort() const { return FPopPort; }
 
  private:
-  static bool Listening(int APort) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(APort));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-  }
   std::string FFolder;
   pid_t FPid = -1;
   int FImapPort = 0;

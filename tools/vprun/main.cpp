@@ -49,9 +49,11 @@
 #include "bindings/core/vpi_System.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
+#include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/net/MoSynapse.h"
 #include "core/vpCompil_compiler.h"
@@ -189,6 +191,8 @@ class THost : public TObject {
     AddImporter(TMoSystemImport::StaticClass());
     AddImporter(TXMLImport::StaticClass());
     AddImporter(TSynapseImport::StaticClass());
+    AddImporter(TvpUOSImport::StaticClass());
+    AddImporter(TZEOSImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
@@ -263,6 +267,7 @@ struct TUnits {
     InitJSONUnit();
   }
   ~TUnits() {
+    DoneUosUnit();
     DoneJSONUnit();
     UnregisterDataAccImporter();
     UnregisterDataImporter();

@@ -1,10 +1,14 @@
 #include "tools/vprun/test_routines.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/classes/threads.h"
 
 VP_IMPLEMENT_CLASS(TVprunImporter)
 
@@ -40,6 +44,17 @@ Variant Trace(TArgs& A) {
 
 Variant Zero(TArgs&) { return 0; }
 
+// What the message loop does for calls other threads post: runs them as
+// they come, for the given time.
+Variant ProcessQueued(TArgs& A) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(A.Int(0));
+  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    CheckSynchronize(static_cast<Integer>(std::max<long long>(1, left)));
+  }
+  return Variant();
+}
+
 Variant SetText(TArgs& A) {
   const TVpSetStorage* set = SetStorageFromAddress(A.Int64(0));
   AnsiString text = "[";
@@ -64,6 +79,7 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Trace>("function TestTraceInt(V: Integer): Integer", 1),
     MethodRow<&Trace>("function TestTraceBool(V: Boolean): Boolean", 1),
     MethodRow<&Zero>("function TestZero(): Integer", 0),
+    MethodRow<&ProcessQueued>("procedure TestProcessQueued(Milliseconds: Integer)", 1),
     MethodRow<&SetText>("function TestSetText(S: Variant): String", 1),
     MethodRow<&FileText>("function TestFileText(FileName: String): String", 1),
     // Declaration texts are lenient: the unclosed "')" is an empty string.

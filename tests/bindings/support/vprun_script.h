@@ -3,7 +3,10 @@
 // through vprun.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
@@ -21,6 +24,16 @@ inline TOutcome RunScriptIn(const TTempDir& ADir, std::string ASource, const std
   args.insert(args.end(), AFlags.begin(), AFlags.end());
   args.push_back(file);
   return RunProcess(args, AEnv);
+}
+
+// A fixture script's run against its expected output (AExpectedFile): it
+// ends with exit code 0 and prints exactly that.  VARNEL_ACCEPT_OUTPUT=1
+// writes what it printed as the expected output (to be read before it is
+// committed).
+inline void ExpectFixtureOutput(const TOutcome& AOutcome, const std::string& AExpectedFile) {
+  EXPECT_EQ(AOutcome.ExitCode, 0) << AOutcome.Err;
+  if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(AExpectedFile, AOutcome.Out);
+  EXPECT_EQ(AOutcome.Out, ReadFileBytes(AExpectedFile)) << AOutcome.Err;
 }
 
 }  // namespace test_support

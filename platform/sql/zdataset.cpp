@@ -1,0 +1,1033 @@
+// The SQL datasets.
+#include "platform/sql/zdataset.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TZAbstractRODataset)
+VP_IMPLEMENT_CLASS(TZAbstractDataset)
+VP_IMPLEMENT_CLASS_PUBLISHED(TZReadOnlyQuery)
+VP_IMPLEMENT_CLASS_PUBLISHED(TZQuery)
+VP_IMPLEMENT_CLASS_PUBLISHED(TZTable)
+VP_IMPLEMENT_CLASS_PUBLISHED(TZStoredProc)
+VP_IMPLEMENT_CLASS_PUBLISHED(TZUpdateSQL)
+VP_IMPLEMENT_CLASS_PUBLISHED(TZSQLMetadata)
+
+namespace {
+
+bool IsBinaryType(TFieldType AType) {
+  return AType == ftBlob || AType == ftGraphic || AType == ftBytes || AType == ftVarBytes ||
+         AType == ftTypedBinary;
+}
+
+// A parameter's value as the driver binds it: blobs as their bytes.
+zdbc::TBindValue BindValueOf(const TParam* AParam) {
+  if (IsBinaryType(AParam->DataType()) && !AParam->IsNull()) {
+    const TBytes bytes = AParam->AsBlob();
+    return {AnsiString(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ftBlob};
+  }
+  return {AParam->Value(), AParam->DataType()};
+}
+
+// The parts of a table name as a statement wrote it ("public"."People",
+// people): quoted parts as they are, the others folded as the server folds
+// them.
+std::vector<AnsiString> TableNameParts(zdbc::TDialect ADialect, const AnsiString& AWritten) {
+  std::vector<AnsiString> parts;
+  std::size_t i = 0;
+  while (i < AWritten.size()) {
+    AnsiString part;
+    const char c = AWritten[i];
+    if (c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      ++i;
+      while (i < AWritten.size()) {
+        if (AWritten[i] == close) {
+          if (i + 1 < AWritten.size() && AWritten[i + 1] == close) {
+            part += close;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        part += AWritten[i++];
+      }
+    } else {
+      while (i < AWritten.size() && AWritten[i] != '.') part += AWritten[i++];
+      if (ADialect == zdbc::sdPostgreSQL) part = AnsiLowerCase(part);
+      if (ADialect == zdbc::sdFirebird) part = AnsiUpperCase(part);
+    }
+    parts.push_back(part);
+    if (i < AWritten.size() && AWritten[i] == '.') ++i;
+  }
+  return parts;
+}
+
+// The sort entries of a list ("NAME DESC, AGE;CITY ASC"): names and
+// whether descending (ADefaultDesc for those without a direction).
+std::vector<std::pair<AnsiString, bool>> SortEntries(const AnsiString& AList, bool ADefaultDesc) {
+  std::vector<std::pair<AnsiString, bool>> out;
+  AnsiString item;
+  auto flush = [&] {
+    AnsiString t = Trim(item);
+    item.clear();
+    if (t.empty()) return;
+    bool desc = ADefaultDesc;
+    const AnsiString upper = AnsiUpperCase(t);
+    auto ends = [&](const char* AWord) {
+      const std::size_t n = std::strlen(AWord);
+      return upper.size() > n && upper.compare(upper.size() - n, n, AWord) == 0 &&
+             (upper[upper.size() - n - 1] == ' ' || upper[upper.size() - n - 1] == '\t');
+    };
+    if (ends("DESC")) {
+      desc = true;
+      t = Trim(t.substr(0, t.size() - 4));
+    } else if (ends("ASC")) {
+      desc = false;
+      t = Trim(t.substr(0, t.size() - 3));
+    }
+    out.emplace_back(t, desc);
+  };
+  for (char c : AList) {
+    if (c == ',' || c == ';')
+      flush();
+    else
+      item += c;
+  }
+  flush();
+  return out;
+}
+
+const char* kNotUpdatable = "Cannot update a complex query with more then one table.";
+
+}  // namespace
+
+// --- TZAbstractRODataset ---------------------------------------------------------------------------
+
+TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner)
+    : TBufDataset(AOwner), FSQL(new TStringList()), FParams(new TParams(this)), FProperties(new TStringList()) {
+  FSQL->OnChange = TNotifyEvent::Of<&TZAbstractRODataset::SQLChanged>(this);
+}
+
+void TZAbstractRODataset::BeforeDestruction() {
+  try {
+    SetActive(false);
+  } catch (...) {
+  }
+  FStatement.reset();
+  if (FConnection) {
+    FConnection->UnregisterDataSet(this);
+    FConnection->RemoveFreeNotification(this);
+    FConnection = nullptr;
+  }
+  inherited::BeforeDestruction();
+  FreeAndNil(FSQL);
+  FreeAndNil(FParams);
+  FreeAndNil(FProperties);
+}
+
+void TZAbstractRODataset::SetConnection(TZAbstractConnection* AValue) {
+  if (AValue == FConnection) return;
+  if (Active()) Close();
+  FStatement.reset();
+  if (FConnection) {
+    FConnection->UnregisterDataSet(this);
+    FConnection->RemoveFreeNotification(this);
+  }
+  FConnection = AValue;
+  if (FConnection) {
+    FConnection->RegisterDataSet(this, [this] { FStatement.reset(); });
+    FConnection->FreeNotification(this);
+  }
+  StatementChanged();
+}
+
+void TZAbstractRODataset::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FConnection) {
+    FStatement.reset();
+    FConnection = nullptr;
+  }
+}
+
+void TZAbstractRODataset::SQLChanged(TObject*) {
+  if (Active()) Close();
+  UpdateParams();
+  StatementChanged();
+}
+
+void TZAbstractRODataset::StatementChanged() { FStatement.reset(); }
+
+void TZAbstractRODataset::SetParamCheck(bool AValue) {
+  FParamCheck = AValue;
+  UpdateParams();
+  StatementChanged();
+}
+
+void TZAbstractRODataset::SetParamChar(const AnsiString& AValue) {
+  FParamChar = AValue.empty() ? ':' : AValue[0];
+  UpdateParams();
+  StatementChanged();
+}
+
+void TZAbstractRODataset::UpdateParams() {
+  if (!FParamCheck) return;
+  TOwned<TParams> old(new TParams());
+  old->Assign(FParams);
+  FParams->Clear();
+  for (const AnsiString& name : zdbc::ParamNames(StatementText(), FParamChar))
+    if (!FParams->FindParam(name)) FParams->CreateParam(ftUnknown, name, ptInput);
+  FParams->AssignValues(old.get());
+}
+
+void TZAbstractRODataset::CheckConnection() const {
+  if (!FConnection) Raise(new EZDatabaseError("Database connection component is not assigned"));
+}
+
+std::vector<zdbc::TBindValue> TZAbstractRODataset::BoundParams(const AnsiString& AText) const {
+  std::vector<zdbc::TBindValue> values;
+  if (!FParamCheck) return values;
+  // The markers of the prepared text are known already.
+  std::vector<AnsiString> scanned;
+  const bool known = FStatement && AText == FStatementText;
+  if (!known) scanned = zdbc::ParamNames(AText, FParamChar);
+  const std::vector<AnsiString>& names = known ? FStatementParams : scanned;
+  values.reserve(names.size());
+  for (const AnsiString& name : names) values.push_back(BindValueOf(FParams->ParamByName(name)));
+  return values;
+}
+
+void TZAbstractRODataset::Prepare() {
+  CheckConnection();
+  FConnection->CheckConnected();
+  const AnsiString text = StatementText();
+  // A statement stays prepared while its text, the marker character and
+  // ParamCheck stay (changing either of those drops it).
+  if (FStatement && text == FStatementText) return;
+  zdbc::TDriverConnection& driver = FConnection->Driver();
+  const AnsiString native =
+      FParamCheck ? zdbc::ReplaceParams(text, FParamChar, [&](Integer I) { return driver.Placeholder(I); }) : text;
+  FStatement.reset();
+  FStatement = driver.Prepare(native);
+  FStatementText = text;
+  FStatementParams = FParamCheck ? zdbc::ParamNames(text, FParamChar) : std::vector<AnsiString>{};
+  FConnection->Log(lcPrepStmt, text);
+}
+
+void TZAbstractRODataset::Unprepare() {
+  if (FStatement && FConnection) FConnection->Log(lcUnprepStmt, StatementText());
+  FStatement.reset();
+}
+
+void TZAbstractRODataset::SetPrepared(bool AValue) {
+  if (AValue)
+    Prepare();
+  else
+    Unprepare();
+}
+
+std::unique_ptr<zdbc::TResultSet> TZAbstractRODataset::RunStatement() {
+  Prepare();
+  const AnsiString text = StatementText();
+  Int64 rows = -1;
+  std::unique_ptr<zdbc::TResultSet> result;
+  FConnection->ShowSQLHourGlass();
+  try {
+    result = FStatement->Execute(BoundParams(text), rows);
+  } catch (...) {
+    FConnection->HideSQLHourGlass();
+    FConnection->Log(lcExecPrepStmt, text, 0, DescribeException(std::current_exception()));
+    throw;
+  }
+  FConnection->HideSQLHourGlass();
+  FConnection->Log(lcExecPrepStmt, text);
+  FRowsAffected = static_cast<Integer>(rows);
+  return result;
+}
+
+void TZAbstractRODataset::ExecSQL() {
+  CheckConnection();
+  if (Active()) Close();
+  std::unique_ptr<zdbc::TResultSet> result = RunStatement();
+}
+
+void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
+  FieldDefs()->Clear();
+  const std::vector<zdbc::TColumnInfo>& columns = AResult.Columns();
+  for (const zdbc::TColumnInfo& column : columns) {
+    AnsiString name = column.Name.empty() ? AnsiString("COLUMN") : column.Name;
+    // Two columns of one name: the later ones get a number.
+    for (Integer n = 1; FieldDefs()->Find(name); ++n) name = column.Name + "_" + IntToStr(n);
+    TFieldDef* def = FieldDefs()->AddFieldDef();
+    def->SetName(name);
+    def->SetDataType(column.Type);
+    switch (column.Type) {
+      case ftString:
+      case ftFixedChar: def->SetSize(std::max<Integer>(column.Size, 1)); break;
+      case ftGuid: def->SetSize(38); break;
+      case ftBCD:
+        def->SetSize(column.Scale);
+        def->SetPrecision(column.Precision);
+        break;
+      case ftBytes:
+      case ftVarBytes: def->SetSize(std::max<Integer>(column.Size, 1)); break;
+      default: break;
+    }
+  }
+  PrepareRows();
+  const Integer count = static_cast<Integer>(columns.size());
+  while (AResult.Next()) {
+    TRow* row = AppendFetchedRow();
+    for (Integer c = 0; c < count; ++c) SetRowValue(row, c, AResult.Value(c));
+  }
+}
+
+void TZAbstractRODataset::InternalOpen() {
+  if (!Loading()) {
+    CheckConnection();
+    std::unique_ptr<zdbc::TResultSet> result = RunStatement();
+    if (!result) Raise(new EZDatabaseError("Can not open a Resultset."));
+    LoadResult(*result);
+  }
+  inherited::InternalOpen();
+}
+
+void TZAbstractRODataset::GetSortFields(AnsiString& AFields, AnsiString& ADescFields, AnsiString& ACaseInsFields,
+                                        TIndexOptions& AOptions) const {
+  std::vector<std::pair<AnsiString, bool>> entries;
+  if (!FSortedFields.empty()) {
+    if (FSortType != stIgnored) entries = SortEntries(FSortedFields, FSortType == stDescending);
+  } else {
+    entries = SortEntries(IndexFieldNames(), false);
+  }
+  for (const auto& [name, desc] : entries) {
+    AFields += (AFields.empty() ? "" : ";") + name;
+    if (desc) ADescFields += (ADescFields.empty() ? "" : ";") + name;
+  }
+}
+
+void TZAbstractRODataset::SetSortedFields(const AnsiString& AValue) {
+  if (AValue == FSortedFields) return;
+  const AnsiString old = FSortedFields;
+  FSortedFields = AValue;
+  try {
+    RefreshAfterOrder();
+  } catch (...) {
+    FSortedFields = old;
+    throw;
+  }
+}
+
+void TZAbstractRODataset::SetSortType(TSortType AValue) {
+  if (AValue == FSortType) return;
+  FSortType = AValue;
+  RefreshAfterOrder();
+}
+
+// --- TZAbstractDataset ----------------------------------------------------------------------------
+
+void TZAbstractDataset::BeforeDestruction() {
+  SetUpdateObject(nullptr);
+  SetSequence(nullptr);
+  inherited::BeforeDestruction();
+}
+
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* AValue) {
+  if (AValue == FUpdateObject) return;
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
+  FUpdateObject = AValue;
+  if (FUpdateObject) {
+    FUpdateObject->FreeNotification(this);
+    if (FUpdateObject->DataSet() != this) FUpdateObject->SetDataSet(this);
+  }
+}
+
+void TZAbstractDataset::SetSequence(TZSequence* AValue) {
+  if (FSequence) FSequence->RemoveFreeNotification(this);
+  FSequence = AValue;
+  if (FSequence) FSequence->FreeNotification(this);
+}
+
+void TZAbstractDataset::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FUpdateObject) FUpdateObject = nullptr;
+  if (AComponent == FSequence) FSequence = nullptr;
+}
+
+void TZAbstractDataset::StatementChanged() {
+  inherited::StatementChanged();
+  FUpdateTable.clear();
+  FKeysFound = false;
+  FKeyColumns.clear();
+}
+
+void TZAbstractDataset::DoBeforePost() {
+  if (State() == dsInsert && FSequence && !FSequenceField.empty()) {
+    TField* field = FieldByName(FSequenceField);
+    if (field->IsNull()) field->SetAsLargeInt(FSequence->GetNextValue());
+  }
+  inherited::DoBeforePost();
+}
+
+void TZAbstractDataset::InternalPost() {
+  inherited::InternalPost();
+  if (FCachedUpdates) return;
+  TRow* row = CursorRow();
+  if (!row || row->Status == usUnmodified) return;
+  try {
+    ApplyRows({row});
+  } catch (...) {
+    // The server refused: the row is as it was, the edit goes on.
+    RevertRow(row);
+    throw;
+  }
+}
+
+void TZAbstractDataset::InternalDelete() {
+  TRow* row = CursorRow();
+  inherited::InternalDelete();
+  if (FCachedUpdates || !row || row->Status != usDeleted) return;
+  try {
+    ApplyRows({row});
+  } catch (...) {
+    RevertRow(row);
+    throw;
+  }
+}
+
+void TZAbstractDataset::ApplyUpdates() {
+  CheckBrowseMode();
+  if (ChangeCount() == 0) return;
+  CheckConnection();
+  FConnection->CheckConnected();
+  if (BeforeApplyUpdates) BeforeApplyUpdates(this);
+  // One transaction of their own while the connection commits every
+  // statement by itself.
+  const bool own = FConnection->AutoCommit();
+  if (own) FConnection->StartTransaction();
+  try {
+    inherited::ApplyUpdates();
+    if (own) FConnection->Commit();
+  } catch (...) {
+    if (own) {
+      try {
+        FConnection->Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (AfterApplyUpdates) AfterApplyUpdates(this);
+}
+
+void TZAbstractDataset::RevertRecord() {
+  CheckBrowseMode();
+  if (TRow* row = ActiveRow()) {
+    RevertRow(row);
+    Resync(TResyncMode{});
+  }
+}
+
+void TZAbstractDataset::EmptyDataSet() {
+  CheckBrowseMode();
+  DropRows();
+}
+
+bool TZAbstractDataset::ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) {
+  if (OnUpdateRecord) {
+    TUpdateAction action = uaFail;
+    OnUpdateRecord(this, AKind, action);
+    switch (action) {
+      case uaApplied: return true;
+      case uaSkip: return false;
+      case uaAbort: Raise(new EAbort("Operation aborted"));
+      default: break;
+    }
+  }
+  CheckConnection();
+  if (FUpdateObject && !Trim(FUpdateObject->SQLOf(AKind)->Text()).empty()) {
+    const AnsiString sql = FUpdateObject->SQLOf(AKind)->Text();
+    const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
+    std::vector<zdbc::TBindValue> values;
+    for (const AnsiString& name : zdbc::ParamNames(sql, ':')) {
+      AnsiString field = name;
+      const TRow* from = ARow;
+      if (name.size() > 4 && AnsiSameText(name.substr(0, 4), "OLD_")) {
+        field = name.substr(4);
+        from = old;
+      }
+      const Integer index = FieldDefs()->IndexOf(field);
+      if (index >= 0) {
+        values.push_back({RowValue(from, index), FieldDefs()->Items(index)->DataType()});
+      } else {
+        values.push_back(BindValueOf(FUpdateObject->Params()->ParamByName(name)));
+      }
+    }
+    Int64 rows = 0;
+    FConnection->RunSQL(sql, values, rows);
+    return true;
+  }
+  ApplyGenerated(ARow, AKind);
+  return true;
+}
+
+const AnsiString& TZAbstractDataset::UpdateTable() {
+  if (FUpdateTable.empty()) {
+    const AnsiString written = zdbc::SelectedTable(StatementText());
+    if (written.empty()) Raise(new EZDatabaseError(kNotUpdatable));
+    FUpdateTable = written;
+  }
+  return FUpdateTable;
+}
+
+std::vector<AnsiString> TZAbstractDataset::KeyColumns() {
+  if (FKeysFound) return FKeyColumns;
+  const zdbc::TDialect dialect = FConnection->Dialect();
+  const std::vector<AnsiString> parts = TableNameParts(dialect, UpdateTable());
+  AnsiString sql;
+  switch (dialect) {
+    case zdbc::sdSQLite: sql = "select name from pragma_table_info(:T) where pk > 0 order by pk"; break;
+    case zdbc::sdPostgreSQL:
+      sql =
+          "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = "
+          "any(i.indkey) where i.indisprimary and i.indrelid = (select c.oid from pg_class c where c.relname = :T "
+          "and pg_table_is_visible(c.oid) limit 1)";
+      break;
+    case zdbc::sdMySQL:
+      sql =
+          "select column_name from information_schema.key_column_usage where table_schema = database() and "
+          "table_name = :T and constraint_name = 'PRIMARY' order by ordinal_position";
+      break;
+    case zdbc::sdFirebird:
+      sql =
+          "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s on "
+          "s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and c.rdb$constraint_type = "
+          "'PRIMARY KEY' order by s.rdb$field_position";
+      break;
+    default: break;
+  }
+  std::vector<AnsiString> keys;
+  if (!sql.empty()) {
+    Int64 rows = 0;
+    std::unique_ptr<zdbc::TResultSet> result = FConnection->RunSQL(sql, {{parts.back(), ftString}}, rows);
+    while (result && result->Next()) keys.push_back(Trim(result->Value(0).AsString()));
+  }
+  // Keys the statement does not read cannot find the row.
+  for (const AnsiString& key : keys)
+    if (FieldDefs()->IndexOf(key) < 0) keys.clear();
+  FKeyColumns = keys;
+  FKeysFound = true;
+  return FKeyColumns;
+}
+
+void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams,
+                                   bool ACheckCount) {
+  Int64 rows = -1;
+  FConnection->RunSQL(ASQL, AParams, rows);
+  if (ACheckCount && rows == 0) Raise(new EZDatabaseError("Record not found or changed by another user"));
+}
+
+void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
+  const zdbc::TDialect dialect = FConnection->Dialect();
+  AnsiString table;
+  for (const AnsiString& part : TableNameParts(dialect, UpdateTable())) {
+    if (!table.empty()) table += '.';
+    table += zdbc::QuoteIdentifier(dialect, part);
+  }
+  const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
+  const Integer count = FieldDefs()->Count();
+  std::vector<zdbc::TBindValue> values;
+  auto marker = [&](const Variant& AValue, TFieldType AType) {
+    values.push_back({AValue, AType});
+    return ":P" + IntToStr(static_cast<Integer>(values.size()));
+  };
+  auto column = [&](Integer AIndex) { return zdbc::QuoteIdentifier(dialect, FieldDefs()->Items(AIndex)->Name()); };
+  auto where = [&]() {
+    std::vector<Integer> keys;
+    if (FWhereMode == wmWhereKeyOnly)
+      for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+    if (keys.empty())
+      for (Integer i = 0; i < count; ++i) {
+        const TFieldType type = FieldDefs()->Items(i)->DataType();
+        if (!(type >= ftBlob && type <= ftTypedBinary) && type != ftWideMemo && type != ftFloat) keys.push_back(i);
+      }
+    AnsiString text;
+    for (Integer i : keys) {
+      const Variant value = RowValue(old, i);
+      text += text.empty() ? " where " : " and ";
+      if (value.IsNull())
+        text += column(i) + " is null";
+      else
+        text += column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
+    }
+    return text;
+  };
+  switch (AKind) {
+    case ukInsert: {
+      AnsiString names, markers;
+      for (Integer i = 0; i < count; ++i) {
+        const Variant value = RowValue(ARow, i);
+        if (value.IsNull()) continue;
+        names += (names.empty() ? "" : ", ") + column(i);
+        markers += (markers.empty() ? "" : ", ") + marker(value, FieldDefs()->Items(i)->DataType());
+      }
+      if (names.empty())
+        RunChecked("insert into " + table + " default values", values, false);
+      else
+        RunChecked("insert into " + table + " (" + names + ") values (" + markers + ")", values, false);
+      break;
+    }
+    case ukModify: {
+      AnsiString sets;
+      for (Integer i = 0; i < count; ++i) {
+        const Variant value = RowValue(ARow, i);
+        if (FUpdateMode == umUpdateChanged && SameKeyValue(value, RowValue(old, i))) continue;
+        sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
+      }
+      if (sets.empty()) return;
+      const AnsiString sql = "update " + table + " set " + sets;
+      RunChecked(sql + where(), values, true);
+      break;
+    }
+    case ukDelete: RunChecked("delete from " + table + where(), values, true); break;
+  }
+}
+
+void TZAbstractDataset::RefreshCurrentRow(bool) {
+  CheckBrowseMode();
+  TRow* row = ActiveRow();
+  if (!row) return;
+  CheckConnection();
+  const zdbc::TDialect dialect = FConnection->Dialect();
+  AnsiString table;
+  for (const AnsiString& part : TableNameParts(dialect, UpdateTable()))
+    table += (table.empty() ? "" : ".") + zdbc::QuoteIdentifier(dialect, part);
+  std::vector<zdbc::TBindValue> values;
+  AnsiString where;
+  std::vector<Integer> keys;
+  for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+  if (keys.empty()) Raise(new EZDatabaseError(kNotUpdatable));
+  for (Integer i : keys) {
+    values.push_back({RowValue(row, i), FieldDefs()->Items(i)->DataType()});
+    where += (where.empty() ? " where " : " and ") + zdbc::QuoteIdentifier(dialect, FieldDefs()->Items(i)->Name()) +
+             " = :P" + IntToStr(static_cast<Integer>(values.size()));
+  }
+  AnsiString columns;
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i)
+    columns += (columns.empty() ? "" : ", ") + zdbc::QuoteIdentifier(dialect, FieldDefs()->Items(i)->Name());
+  Int64 rows = 0;
+  std::unique_ptr<zdbc::TResultSet> result =
+      FConnection->RunSQL("select " + columns + " from " + table + where, values, rows);
+  if (!result || !result->Next()) return;
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) SetRowValue(row, i, result->Value(i));
+  Resync(TResyncMode{});
+}
+
+// --- The published classes --------------------------------------------------------------------------
+
+namespace {
+template <class T>
+void PublishQueryCommon(TPublisher& P) {
+  P.Property("Connection", &T::Connection, &T::SetConnection);
+  P.Property("SortedFields", &T::SortedFields, &T::SetSortedFields);
+  P.Property("SortType", &T::SortType, &T::SetSortType).Default(stAscending);
+  P.Property("Options", &T::Options, &T::SetOptions);
+  P.Property("Properties", &T::Properties, &T::SetProperties);
+  P.Property("FetchRow", &T::FetchRow, &T::SetFetchRow).Default(0);
+  P.Property("ShowRecordTypes", &T::ShowRecordTypes, &T::SetShowRecordTypes);
+}
+template <class T>
+void PublishUpdatable(TPublisher& P) {
+  P.Property("CachedUpdates", &T::CachedUpdates, &T::SetCachedUpdates).Default(false);
+  P.Property("UpdateObject", &T::UpdateObject, &T::SetUpdateObject);
+  P.Property("WhereMode", &T::WhereMode, &T::SetWhereMode).Default(wmWhereKeyOnly);
+  P.Property("UpdateMode", &T::UpdateMode, &T::SetUpdateMode).Default(umUpdateChanged);
+  P.Property("Sequence", &T::Sequence, &T::SetSequence);
+  P.Property("SequenceField", &T::SequenceField, &T::SetSequenceField);
+  P.Field("OnUpdateRecord", &T::OnUpdateRecord);
+  P.Field("BeforeApplyUpdates", &T::BeforeApplyUpdates);
+  P.Field("AfterApplyUpdates", &T::AfterApplyUpdates);
+}
+}  // namespace
+
+TZReadOnlyQuery::TZReadOnlyQuery(TComponent* AOwner) : TZAbstractRODataset(AOwner) { SetReadOnly(true); }
+
+void TZReadOnlyQuery::Publish(TPublisher& P) {
+  P.UnitName("ZDataset");
+  PublishQueryCommon<TZReadOnlyQuery>(P);
+  P.Property("SQL", &TZReadOnlyQuery::SQL, &TZReadOnlyQuery::SetSQL);
+  P.Property("Params", &TZReadOnlyQuery::Params, &TZReadOnlyQuery::SetParams);
+  P.Property("ParamCheck", &TZReadOnlyQuery::ParamCheck, &TZReadOnlyQuery::SetParamCheck).Default(true);
+  P.Property("ParamChar", &TZReadOnlyQuery::ParamChar, &TZReadOnlyQuery::SetParamChar);
+}
+
+void TZQuery::Publish(TPublisher& P) {
+  P.UnitName("ZDataset");
+  PublishQueryCommon<TZQuery>(P);
+  PublishUpdatable<TZQuery>(P);
+  P.Property("SQL", &TZQuery::SQL, &TZQuery::SetSQL);
+  P.Property("Params", &TZQuery::Params, &TZQuery::SetParams);
+  P.Property("ParamCheck", &TZQuery::ParamCheck, &TZQuery::SetParamCheck).Default(true);
+  P.Property("ParamChar", &TZQuery::ParamChar, &TZQuery::SetParamChar);
+}
+
+void TZTable::Publish(TPublisher& P) {
+  P.UnitName("ZDataset");
+  PublishQueryCommon<TZTable>(P);
+  PublishUpdatable<TZTable>(P);
+  P.Property("TableName", &TZTable::TableName, &TZTable::SetTableName);
+}
+
+void TZTable::SetTableName(const AnsiString& AValue) {
+  if (AValue == FTableName) return;
+  if (Active()) Close();
+  FTableName = AValue;
+  StatementChanged();
+}
+
+// The table's name as written in the property: each dotted part quoted
+// unless it is a plain name (which the server folds as usual).
+AnsiString TZTable::StatementText() const {
+  if (FTableName.empty()) Raise(new EZDatabaseError("Table name is not set"));
+  const zdbc::TDialect dialect = FConnection ? FConnection->Dialect() : zdbc::sdSQLite;
+  AnsiString table;
+  std::size_t pos = 0;
+  while (pos <= FTableName.size()) {
+    std::size_t dot = FTableName.find('.', pos);
+    if (dot == AnsiString::npos) dot = FTableName.size();
+    const AnsiString part = FTableName.substr(pos, dot - pos);
+    bool plain = !part.empty();
+    for (char c : part)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+        plain = false;
+    table += (table.empty() ? "" : ".") + (plain ? part : zdbc::QuoteIdentifier(dialect, part));
+    pos = dot + 1;
+  }
+  return "select * from " + table;
+}
+
+void TZStoredProc::Publish(TPublisher& P) {
+  P.UnitName("ZStoredProcedure");
+  PublishQueryCommon<TZStoredProc>(P);
+  PublishUpdatable<TZStoredProc>(P);
+  P.Property("Params", &TZStoredProc::Params, &TZStoredProc::SetParams);
+  P.Property("StoredProcName", &TZStoredProc::StoredProcName, &TZStoredProc::SetStoredProcName);
+}
+
+void TZStoredProc::SetStoredProcName(const AnsiString& AValue) {
+  if (AValue == FStoredProcName) return;
+  if (Active()) Close();
+  FStoredProcName = AValue;
+  StatementChanged();
+}
+
+// The call of the procedure with a marker for each input parameter.
+AnsiString TZStoredProc::StatementText() const {
+  if (FStoredProcName.empty()) Raise(new EZDatabaseError("Stored procedure name is not set"));
+  const zdbc::TDialect dialect = FConnection ? FConnection->Dialect() : zdbc::sdPostgreSQL;
+  AnsiString name;
+  bool plain = true;
+  for (char c : FStoredProcName)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+          c == '.'))
+      plain = false;
+  name = plain ? FStoredProcName : zdbc::QuoteIdentifier(dialect, FStoredProcName);
+  AnsiString args;
+  for (Integer i = 0; i < FParams->Count(); ++i) {
+    TParam* p = FParams->Items(i);
+    if (p->ParamType() == ptOutput || p->ParamType() == ptResult) continue;
+    AnsiString marker = ":\"" + p->Name() + "\"";
+    args += (args.empty() ? "" : ", ") + marker;
+  }
+  switch (dialect) {
+    case zdbc::sdMySQL: return "call " + name + "(" + args + ")";
+    case zdbc::sdFirebird: return "select * from " + name + (args.empty() ? AnsiString() : "(" + args + ")");
+    default: return "select * from " + name + "(" + args + ")";
+  }
+}
+
+void TZStoredProc::ExecProc() {
+  CheckConnection();
+  if (Active()) Close();
+  // The procedure's parameters are the script's: no parsing of the call.
+  std::unique_ptr<zdbc::TResultSet> result;
+  {
+    const AnsiString text = StatementText();
+    zdbc::TDriverConnection& driver = (FConnection->CheckConnected(), FConnection->Driver());
+    std::vector<zdbc::TBindValue> values;
+    for (const AnsiString& name : zdbc::ParamNames(text, ':')) values.push_back(BindValueOf(FParams->ParamByName(name)));
+    const AnsiString native = zdbc::ReplaceParams(text, ':', [&](Integer I) { return driver.Placeholder(I); });
+    Int64 rows = -1;
+    try {
+      result = driver.Execute(native, values, rows);
+    } catch (...) {
+      FConnection->Log(lcExecute, text, 0, DescribeException(std::current_exception()));
+      throw;
+    }
+    FConnection->Log(lcExecute, text);
+    FRowsAffected = static_cast<Integer>(rows);
+  }
+  if (result && result->Next()) {
+    const auto& columns = result->Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      TParam* p = FParams->FindParam(columns[c].Name);
+      if (p && (p->ParamType() == ptOutput || p->ParamType() == ptInputOutput || p->ParamType() == ptResult))
+        p->SetValue(result->Value(static_cast<Integer>(c)));
+    }
+  }
+}
+
+// --- TZUpdateSQL --------------------------------------------------------------------------------
+
+TZUpdateSQL::TZUpdateSQL(TComponent* AOwner)
+    : TComponent(AOwner), FRefreshSQL(new TStringList()), FParams(new TParams(this)) {
+  for (TStringList*& list : FSQL) {
+    list = new TStringList();
+    list->OnChange = TNotifyEvent::Of<&TZUpdateSQL::SQLChanged>(this);
+  }
+}
+
+void TZUpdateSQL::BeforeDestruction() {
+  SetDataSet(nullptr);
+  inherited::BeforeDestruction();
+  for (TStringList*& list : FSQL) FreeAndNil(list);
+  FreeAndNil(FRefreshSQL);
+  FreeAndNil(FParams);
+}
+
+void TZUpdateSQL::Publish(TPublisher& P) {
+  P.UnitName("ZSqlUpdate");
+  P.Property("DeleteSQL", &TZUpdateSQL::DeleteSQL, &TZUpdateSQL::SetDeleteSQL);
+  P.Property("InsertSQL", &TZUpdateSQL::InsertSQL, &TZUpdateSQL::SetInsertSQL);
+  P.Property("ModifySQL", &TZUpdateSQL::ModifySQL, &TZUpdateSQL::SetModifySQL);
+  P.Property("RefreshSQL", &TZUpdateSQL::RefreshSQL, &TZUpdateSQL::SetRefreshSQL);
+  P.Property("UseSequenceFieldForRefreshSQL", &TZUpdateSQL::UseSequenceFieldForRefreshSQL,
+             &TZUpdateSQL::SetUseSequenceFieldForRefreshSQL)
+      .Default(true);
+  P.Property("Params", &TZUpdateSQL::Params, &TZUpdateSQL::SetParams);
+}
+
+// The parameters the statements name that are no field of the dataset.
+void TZUpdateSQL::SQLChanged(TObject*) {
+  TOwned<TParams> old(new TParams());
+  old->Assign(FParams);
+  FParams->Clear();
+  for (TStringList* list : FSQL)
+    for (const AnsiString& name : zdbc::ParamNames(list->Text(), ':'))
+      if (!FParams->FindParam(name)) FParams->CreateParam(ftUnknown, name, ptInput);
+  FParams->AssignValues(old.get());
+}
+
+void TZUpdateSQL::SetDataSet(TDataSet* AValue) {
+  if (AValue == FDataSet) return;
+  TDataSet* previous = FDataSet;
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = AValue;
+  if (FDataSet) FDataSet->FreeNotification(this);
+  if (auto* z = dynamic_cast<TZAbstractDataset*>(previous))
+    if (z->UpdateObject() == this) z->SetUpdateObject(nullptr);
+  if (auto* z = dynamic_cast<TZAbstractDataset*>(AValue))
+    if (z->UpdateObject() != this) z->SetUpdateObject(this);
+}
+
+void TZUpdateSQL::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+// --- TZSQLMetadata ------------------------------------------------------------------------------
+
+void TZSQLMetadata::Publish(TPublisher& P) {
+  P.UnitName("ZSqlMetadata");
+  P.Property("Connection", &TZSQLMetadata::Connection, &TZSQLMetadata::SetConnection);
+  P.Property("MetadataType", &TZSQLMetadata::MetadataType, &TZSQLMetadata::SetMetadataType).Default(mdTables);
+  P.Property("Catalog", &TZSQLMetadata::Catalog, &TZSQLMetadata::SetCatalog);
+  P.Property("Schema", &TZSQLMetadata::Schema, &TZSQLMetadata::SetSchema);
+  P.Property("TableName", &TZSQLMetadata::TableName, &TZSQLMetadata::SetTableName);
+  P.Property("ColumnName", &TZSQLMetadata::ColumnName, &TZSQLMetadata::SetColumnName);
+  P.Property("ProcedureName", &TZSQLMetadata::ProcedureName, &TZSQLMetadata::SetProcedureName);
+  P.Property("SequenceName", &TZSQLMetadata::SequenceName, &TZSQLMetadata::SetSequenceName);
+}
+
+AnsiString MetadataQuery(zdbc::TDialect ADialect, TZMetadataType AType) {
+  switch (ADialect) {
+    case zdbc::sdSQLite:
+      switch (AType) {
+        case mdTables:
+          return "select null as TABLE_CAT, null as TABLE_SCHEM, name as TABLE_NAME, upper(type) as TABLE_TYPE, "
+                 "null as REMARKS from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
+                 "escape '\\' and name like :TABLE order by name";
+        case mdColumns:
+          return "select null as TABLE_CAT, null as TABLE_SCHEM, m.name as TABLE_NAME, c.name as COLUMN_NAME, "
+                 "c.type as TYPE_NAME, null as COLUMN_SIZE, null as DECIMAL_DIGITS, case when c.\"notnull\" = 0 "
+                 "then 'YES' else 'NO' end as IS_NULLABLE, c.cid + 1 as ORDINAL_POSITION from sqlite_master m, "
+                 "pragma_table_info(m.name) c where m.type in ('table', 'view') and m.name like :TABLE and "
+                 "c.name like :COLUMN order by m.name, c.cid";
+        case mdPrimaryKeys:
+          return "select null as TABLE_CAT, null as TABLE_SCHEM, m.name as TABLE_NAME, c.name as COLUMN_NAME, "
+                 "c.pk as KEY_SEQ, null as PK_NAME from sqlite_master m, pragma_table_info(m.name) c where m.type = "
+                 "'table' and m.name like :TABLE and c.pk > 0 order by m.name, c.pk";
+        case mdCatalogs: return "select name as TABLE_CAT from pragma_database_list order by seq";
+        default: return AnsiString();
+      }
+    case zdbc::sdPostgreSQL:
+      switch (AType) {
+        case mdTables:
+          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+                 "case table_type when 'BASE TABLE' then 'TABLE' else table_type end as TABLE_TYPE, null as REMARKS "
+                 "from information_schema.tables where table_schema not in ('pg_catalog', 'information_schema') "
+                 "and table_schema like :SCHEMA and table_name like :TABLE order by table_schema, table_name";
+        case mdColumns:
+          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+                 "column_name as COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, "
+                 "numeric_precision) as COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, "
+                 "ordinal_position as ORDINAL_POSITION from information_schema.columns where table_schema not in "
+                 "('pg_catalog', 'information_schema') and table_schema like :SCHEMA and table_name like :TABLE and "
+                 "column_name like :COLUMN order by table_schema, table_name, ordinal_position";
+        case mdPrimaryKeys:
+          return "select k.table_catalog as TABLE_CAT, k.table_schema as TABLE_SCHEM, k.table_name as TABLE_NAME, "
+                 "k.column_name as COLUMN_NAME, k.ordinal_position as KEY_SEQ, k.constraint_name as PK_NAME from "
+                 "information_schema.key_column_usage k join information_schema.table_constraints t on "
+                 "t.constraint_name = k.constraint_name and t.table_schema = k.table_schema where t.constraint_type "
+                 "= 'PRIMARY KEY' and k.table_schema like :SCHEMA and k.table_name like :TABLE order by "
+                 "k.table_name, k.ordinal_position";
+        case mdSchemas: return "select nspname as TABLE_SCHEM, null as TABLE_CATALOG from pg_namespace order by 1";
+        case mdCatalogs: return "select datname as TABLE_CAT from pg_database where not datistemplate order by 1";
+        case mdProcedures:
+          return "select null as PROCEDURE_CAT, n.nspname as PROCEDURE_SCHEM, p.proname as PROCEDURE_NAME from "
+                 "pg_proc p join pg_namespace n on n.oid = p.pronamespace where n.nspname not in ('pg_catalog', "
+                 "'information_schema') and p.proname like :PROCEDURE order by 3";
+        case mdSequences:
+          return "select null as SEQUENCE_CAT, sequence_schema as SEQUENCE_SCHEM, sequence_name as SEQUENCE_NAME "
+                 "from information_schema.sequences where sequence_name like :SEQUENCE order by 3";
+        default: return AnsiString();
+      }
+    case zdbc::sdMySQL:
+      switch (AType) {
+        case mdTables:
+          return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, case "
+                 "table_type when 'BASE TABLE' then 'TABLE' else table_type end as TABLE_TYPE, table_comment as "
+                 "REMARKS from information_schema.tables where table_schema = database() and table_name like :TABLE "
+                 "order by table_name";
+        case mdColumns:
+          return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, column_name as "
+                 "COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, numeric_precision) as "
+                 "COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, ordinal_position as "
+                 "ORDINAL_POSITION from information_schema.columns where table_schema = database() and table_name "
+                 "like :TABLE and column_name like :COLUMN order by table_name, ordinal_position";
+        case mdPrimaryKeys:
+          return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, column_name as "
+                 "COLUMN_NAME, ordinal_position as KEY_SEQ, constraint_name as PK_NAME from "
+                 "information_schema.key_column_usage where table_schema = database() and constraint_name = "
+                 "'PRIMARY' and table_name like :TABLE order by table_name, ordinal_position";
+        case mdCatalogs: return "select schema_name as TABLE_CAT from information_schema.schemata order by 1";
+        case mdProcedures:
+          return "select routine_schema as PROCEDURE_CAT, null as PROCEDURE_SCHEM, routine_name as PROCEDURE_NAME "
+                 "from information_schema.routines where routine_schema = database() and routine_name like "
+                 ":PROCEDURE order by 3";
+        default: return AnsiString();
+      }
+    case zdbc::sdFirebird:
+      switch (AType) {
+        case mdTables:
+          return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
+                 "trim(rdb$relation_name) as TABLE_NAME, case when rdb$view_blr is null then 'TABLE' else 'VIEW' "
+                 "end as TABLE_TYPE, cast(null as varchar(80)) as REMARKS from rdb$relations where "
+                 "coalesce(rdb$system_flag, 0) = 0 and trim(rdb$relation_name) like :TABLE order by 3";
+        case mdColumns:
+          return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
+                 "trim(r.rdb$relation_name) as TABLE_NAME, trim(r.rdb$field_name) as COLUMN_NAME, trim(case when "
+                 "f.rdb$field_type in (7, 8, 16) and f.rdb$field_sub_type = 1 then 'NUMERIC' when f.rdb$field_type "
+                 "in (7, 8, 16) and f.rdb$field_sub_type = 2 then 'DECIMAL' else decode(f.rdb$field_type, 7, "
+                 "'SMALLINT', 8, 'INTEGER', 10, 'FLOAT', 12, 'DATE', 13, 'TIME', 14, 'CHAR', 16, 'BIGINT', 23, "
+                 "'BOOLEAN', 27, 'DOUBLE PRECISION', 35, 'TIMESTAMP', 37, 'VARCHAR', 261, 'BLOB', 'UNKNOWN') end) "
+                 "as TYPE_NAME, coalesce(f.rdb$character_length, f.rdb$field_precision) as COLUMN_SIZE, "
+                 "-f.rdb$field_scale as DECIMAL_DIGITS, trim(case when r.rdb$null_flag = 1 then 'NO' else 'YES' end) "
+                 "as IS_NULLABLE, r.rdb$field_position + 1 as ORDINAL_POSITION from rdb$relation_fields r join "
+                 "rdb$fields f on f.rdb$field_name = r.rdb$field_source join rdb$relations t on t.rdb$relation_name "
+                 "= r.rdb$relation_name where coalesce(t.rdb$system_flag, 0) = 0 and trim(r.rdb$relation_name) like "
+                 ":TABLE and trim(r.rdb$field_name) like :COLUMN order by 3, r.rdb$field_position";
+        case mdPrimaryKeys:
+          return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
+                 "trim(c.rdb$relation_name) as TABLE_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
+                 "s.rdb$field_position + 1 as KEY_SEQ, trim(c.rdb$constraint_name) as PK_NAME from "
+                 "rdb$relation_constraints c join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where "
+                 "c.rdb$constraint_type = 'PRIMARY KEY' and trim(c.rdb$relation_name) like :TABLE order by 3, 5";
+        case mdProcedures:
+          return "select cast(null as varchar(31)) as PROCEDURE_CAT, cast(null as varchar(31)) as PROCEDURE_SCHEM, "
+                 "trim(rdb$procedure_name) as PROCEDURE_NAME from rdb$procedures where trim(rdb$procedure_name) like "
+                 ":PROCEDURE order by 3";
+        case mdSequences:
+          return "select cast(null as varchar(31)) as SEQUENCE_CAT, cast(null as varchar(31)) as SEQUENCE_SCHEM, "
+                 "trim(rdb$generator_name) as SEQUENCE_NAME from rdb$generators where coalesce(rdb$system_flag, 0) "
+                 "= 0 and trim(rdb$generator_name) like :SEQUENCE order by 3";
+        default: return AnsiString();
+      }
+    default: return AnsiString();
+  }
+}
+
+void TZSQLMetadata::InternalOpen() {
+  if (!Loading()) {
+    CheckConnection();
+    FConnection->CheckConnected();
+    const AnsiString sql = MetadataQuery(FConnection->Dialect(), FMetadataType);
+    if (sql.empty()) Raise(new EZDatabaseError("Unsupported metadata type"));
+    auto pattern = [](const AnsiString& A) { return zdbc::TBindValue{A.empty() ? AnsiString("%") : A, ftString}; };
+    std::vector<zdbc::TBindValue> values;
+    for (const AnsiString& name : zdbc::ParamNames(sql, ':')) {
+      if (name == "TABLE") values.push_back(pattern(FTableName));
+      else if (name == "COLUMN") values.push_back(pattern(FColumnName));
+      else if (name == "SCHEMA") values.push_back(pattern(FSchema));
+      else if (name == "PROCEDURE") values.push_back(pattern(FProcedureName));
+      else values.push_back(pattern(FSequenceName));
+    }
+    Int64 rows = 0;
+    std::unique_ptr<zdbc::TResultSet> result = FConnection->RunSQL(sql, values, rows);
+    if (!result) Raise(new EZDatabaseError("Can not open a Resultset."));
+    LoadResult(*result);
+  }
+  TBufDataset::InternalOpen();
+}
+
+// --- Sort hooks ------------------------------------------------------------------------------------------
+
+bool ReadZeosDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending) {
+  auto* z = dynamic_cast<TZAbstractRODataset*>(ADataSet);
+  if (!z) return false;
+  AFieldName.clear();
+  ADescending = false;
+  AnsiString s = AnsiUpperCase(z->SortedFields());
+  if (!s.empty()) {
+    s = s.substr(0, s.find(','));
+    ADescending = z->SortType() == stDescending;
+  } else if (dynamic_cast<TZQuery*>(ADataSet)) {
+    s = AnsiUpperCase(z->IndexFieldNames());
+    s = s.substr(0, s.find(','));
+  }
+  AFieldName = Trim(s);
+  return true;
+}
+
+bool ApplyZeosDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool AAscendingNow,
+                          bool& AAscendingAfter) {
+  if (!dynamic_cast<TZAbstractRODataset*>(ADataSet)) return false;
+  auto* query = dynamic_cast<TZQuery*>(ADataSet);
+  AAscendingAfter = AAscendingNow;
+  if (!query) return true;
+  if (AAscendingNow) {
+    query->SetIndexFieldNames(AFieldName + " DESC");
+    AAscendingAfter = false;
+  } else {
+    query->SetIndexFieldNames(AFieldName);
+    AAscendingAfter = true;
+  }
+  return true;
+}

@@ -1,0 +1,545 @@
+// The driver layer: protocols, client libraries, SQL text and values.
+#include "platform/sql/zdbc.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(EZSQLThrowable)
+VP_IMPLEMENT_CLASS(EZSQLException)
+VP_IMPLEMENT_CLASS(EZDatabaseError)
+
+namespace zdbc {
+
+namespace {
+
+struct TProtocol {
+  const char* Name;
+  TDialect Dialect;
+  // Protocols whose client library this system has none of.
+  const char* MissingLibrary;
+};
+
+// The protocol names in the order GetProtocolNames lists them.
+const TProtocol kProtocols[] = {
+    {"sqlite", sdSQLite, nullptr},
+    {"sqlite-3", sdSQLite, nullptr},
+    {"postgresql", sdPostgreSQL, nullptr},
+    {"postgresql-7", sdPostgreSQL, nullptr},
+    {"postgresql-8", sdPostgreSQL, nullptr},
+    {"postgresql-9", sdPostgreSQL, nullptr},
+    {"mysql", sdMySQL, nullptr},
+    {"mysql-4.1", sdMySQL, nullptr},
+    {"mysql-5", sdMySQL, nullptr},
+    {"mysqld-4.1", sdMySQL, nullptr},
+    {"mysqld-5", sdMySQL, nullptr},
+    {"MariaDB-5", sdMySQL, nullptr},
+    {"MariaDB-10", sdMySQL, nullptr},
+    {"firebird", sdFirebird, nullptr},
+    {"firebird-1.0", sdFirebird, nullptr},
+    {"firebird-1.5", sdFirebird, nullptr},
+    {"firebird-2.0", sdFirebird, nullptr},
+    {"firebird-2.1", sdFirebird, nullptr},
+    {"firebird-2.5", sdFirebird, nullptr},
+    {"firebird-3.0", sdFirebird, nullptr},
+    {"firebirdd-1.5", sdFirebird, nullptr},
+    {"firebirdd-2.0", sdFirebird, nullptr},
+    {"firebirdd-2.1", sdFirebird, nullptr},
+    {"firebirdd-2.5", sdFirebird, nullptr},
+    {"firebirdd-3.0", sdFirebird, nullptr},
+    {"interbase", sdFirebird, "libgds.so"},
+    {"interbase-5", sdFirebird, "libgds.so"},
+    {"interbase-6", sdFirebird, "libgds.so"},
+    {"oracle", sdTDS, "libclntsh.so"},
+    {"oracle-9i", sdTDS, "libclntsh.so"},
+    {"FreeTDS_MsSQL<=6.5", sdTDS, nullptr},
+    {"FreeTDS_MsSQL-7.0", sdTDS, nullptr},
+    {"FreeTDS_MsSQL-2000", sdTDS, nullptr},
+    {"FreeTDS_MsSQL>=2005", sdTDS, nullptr},
+    {"FreeTDS_Sybase<10", sdTDS, nullptr},
+    {"FreeTDS_Sybase-10+", sdTDS, nullptr},
+};
+
+const TProtocol& FindProtocol(const AnsiString& AName) {
+  for (const TProtocol& p : kProtocols)
+    if (AnsiSameText(p.Name, AName)) return p;
+  Raise(new EZSQLException("Requested database driver was not found"));
+}
+
+bool IsIdentChar(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' ||
+         static_cast<unsigned char>(C) >= 0x80;
+}
+
+// The end of a PostgreSQL dollar-quote tag opening at AAt ("$$", "$tag$"),
+// or npos when none opens there.
+std::size_t DollarTagEnd(const AnsiString& S, std::size_t AAt) {
+  std::size_t i = AAt + 1;
+  while (i < S.size() && IsIdentChar(S[i]) && !(S[i] >= '0' && S[i] <= '9' && i == AAt + 1)) ++i;
+  if (i < S.size() && S[i] == '$') return i + 1;
+  return AnsiString::npos;
+}
+
+// How far a piece of text that is no SQL code goes: a quoted string or
+// identifier, a comment, a dollar-quoted string.  AAt is the end of the
+// piece; false when none starts at AAt.
+bool SkipNonCode(const AnsiString& S, std::size_t& AAt, bool ADollar) {
+  const char c = S[AAt];
+  if (c == '\'' || c == '"' || c == '`') {
+    std::size_t i = AAt + 1;
+    while (i < S.size()) {
+      if (S[i] == c) {
+        if (i + 1 < S.size() && S[i + 1] == c) {
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      if (S[i] == '\\' && c != '"' && i + 1 < S.size()) {
+        // Backslash escapes are MySQL's; a quote after one stays inside.
+        if (S[i + 1] == c) {
+          i += 2;
+          continue;
+        }
+      }
+      ++i;
+    }
+    AAt = std::min(i + 1, S.size());
+    return true;
+  }
+  if (c == '-' && AAt + 1 < S.size() && S[AAt + 1] == '-') {
+    std::size_t e = S.find('\n', AAt);
+    AAt = e == AnsiString::npos ? S.size() : e;
+    return true;
+  }
+  if (c == '/' && AAt + 1 < S.size() && S[AAt + 1] == '*') {
+    std::size_t e = S.find("*/", AAt + 2);
+    AAt = e == AnsiString::npos ? S.size() : e + 2;
+    return true;
+  }
+  if (c == '$' && ADollar) {
+    const std::size_t tagEnd = DollarTagEnd(S, AAt);
+    if (tagEnd != AnsiString::npos) {
+      const AnsiString tag = S.substr(AAt, tagEnd - AAt);
+      std::size_t e = S.find(tag, tagEnd);
+      AAt = e == AnsiString::npos ? S.size() : e + tag.size();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Calls AOnMarker(start, end, name) for each parameter marker.
+template <class F>
+void ScanParams(const AnsiString& S, char AParamChar, F&& AOnMarker) {
+  std::size_t i = 0;
+  while (i < S.size()) {
+    if (SkipNonCode(S, i, true)) continue;
+    if (S[i] == AParamChar) {
+      if (AParamChar == ':' && i + 1 < S.size() && S[i + 1] == ':') {
+        i += 2;  // a PostgreSQL cast
+        continue;
+      }
+      if (AParamChar == ':' && i > 0 && S[i - 1] == ':') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i + 1;
+      AnsiString name;
+      if (j < S.size() && S[j] == '"') {
+        const std::size_t e = S.find('"', j + 1);
+        if (e == AnsiString::npos) break;
+        name = S.substr(j + 1, e - j - 1);
+        j = e + 1;
+      } else {
+        while (j < S.size() && IsIdentChar(S[j])) ++j;
+        name = S.substr(i + 1, j - i - 1);
+      }
+      if (!name.empty()) {
+        AOnMarker(i, j, name);
+        i = j;
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+AnsiString TrimText(const AnsiString& S) { return Trim(S); }
+
+bool StartsWithWord(const AnsiString& ALine, const char* AWord, std::size_t& AAfter) {
+  const std::size_t n = std::strlen(AWord);
+  std::size_t i = 0;
+  while (i < ALine.size() && std::isspace(static_cast<unsigned char>(ALine[i]))) ++i;
+  if (ALine.size() < i + n || !AnsiSameText(ALine.substr(i, n), AWord)) return false;
+  if (i + n < ALine.size() && !std::isspace(static_cast<unsigned char>(ALine[i + n]))) return false;
+  AAfter = i + n;
+  return true;
+}
+
+}  // namespace
+
+AnsiString TConnectParams::Property(const AnsiString& AName) const {
+  for (const auto& [name, value] : Properties)
+    if (AnsiSameText(name, AName)) return value;
+  return AnsiString();
+}
+
+TResultSet::~TResultSet() = default;
+
+void TResultSet::KeepStatement(std::unique_ptr<TStatement> AStatement) { FStatement = std::move(AStatement); }
+
+std::unique_ptr<TResultSet> TDriverConnection::Execute(const AnsiString& ASQL, const std::vector<TBindValue>& AParams,
+                                                       Int64& ARowsAffected) {
+  std::unique_ptr<TStatement> statement = Prepare(ASQL);
+  std::unique_ptr<TResultSet> result = statement->Execute(AParams, ARowsAffected);
+  if (result) result->KeepStatement(std::move(statement));
+  return result;
+}
+
+void TDriverConnection::PrepareTransaction(const AnsiString&) {
+  Raise(new EZSQLException("Unsupported operation"));
+}
+void TDriverConnection::CommitPrepared(const AnsiString&) { Raise(new EZSQLException("Unsupported operation")); }
+void TDriverConnection::RollbackPrepared(const AnsiString&) { Raise(new EZSQLException("Unsupported operation")); }
+void TDriverConnection::Listen(const AnsiString&) { Raise(new EZSQLException("Unsupported operation")); }
+void TDriverConnection::Unlisten(const AnsiString&) {}
+std::vector<TNotification> TDriverConnection::Notifications(Integer) { return {}; }
+
+std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) {
+  const TProtocol& protocol = FindProtocol(AParams.Protocol);
+  if (protocol.MissingLibrary) TClientLibrary({protocol.MissingLibrary}, AParams.LibraryLocation);
+  switch (protocol.Dialect) {
+    case sdSQLite: return ConnectSQLite(AParams);
+    case sdPostgreSQL: return ConnectPostgreSQL(AParams);
+    case sdMySQL: return ConnectMySQL(AParams);
+    case sdFirebird: return ConnectFirebird(AParams);
+    case sdTDS: return ConnectTDS(AParams);
+  }
+  Raise(new EZSQLException("Requested database driver was not found"));
+}
+
+void GetProtocolNames(TStrings* AList) {
+  AList->Clear();
+  for (const TProtocol& p : kProtocols) AList->Add(p.Name);
+}
+
+TDialect DialectOf(const AnsiString& AProtocol) { return FindProtocol(AProtocol).Dialect; }
+
+AnsiString QuoteIdentifier(TDialect ADialect, const AnsiString& AName) {
+  char open = '"', close = '"';
+  if (ADialect == sdMySQL) open = close = '`';
+  if (ADialect == sdTDS) {
+    open = '[';
+    close = ']';
+  }
+  AnsiString out(1, open);
+  for (char c : AName) {
+    out += c;
+    if (c == close) out += c;
+  }
+  out += close;
+  return out;
+}
+
+std::vector<AnsiString> ParamNames(const AnsiString& ASQL, char AParamChar) {
+  std::vector<AnsiString> names;
+  ScanParams(ASQL, AParamChar, [&](std::size_t, std::size_t, const AnsiString& AName) { names.push_back(AName); });
+  return names;
+}
+
+AnsiString ReplaceParams(const AnsiString& ASQL, char AParamChar,
+                         const std::function<AnsiString(Integer)>& APlaceholder) {
+  AnsiString out;
+  std::size_t last = 0;
+  Integer index = 0;
+  ScanParams(ASQL, AParamChar, [&](std::size_t AStart, std::size_t AEnd, const AnsiString&) {
+    out.append(ASQL, last, AStart - last);
+    out += APlaceholder(index++);
+    last = AEnd;
+  });
+  out.append(ASQL, last, AnsiString::npos);
+  return out;
+}
+
+std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect, TDelimiterType AType,
+                                    const AnsiString& ADelimiter, bool ACleanup) {
+  std::vector<AnsiString> statements;
+  AnsiString delimiter = ADelimiter.empty() || AType == dtDefault ? AnsiString(";") : ADelimiter;
+  if (AType == dtGo) delimiter = "GO";
+  AnsiString current;
+  auto finish = [&] {
+    AnsiString s = TrimText(current);
+    current.clear();
+    if (!s.empty()) statements.push_back(s);
+  };
+  const AnsiString& S = AScript;
+  std::size_t i = 0;
+  bool lineStart = true;
+  while (i < S.size()) {
+    if (lineStart) {
+      // Lines that change the delimiter, GO and empty lines are read whole.
+      std::size_t lineEnd = S.find('\n', i);
+      if (lineEnd == AnsiString::npos) lineEnd = S.size();
+      AnsiString line = S.substr(i, lineEnd - i);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::size_t after = 0;
+      const AnsiString trimmed = TrimText(line);
+      if (StartsWithWord(line, "SET", after) && ADialect != sdMySQL) {
+        std::size_t after2 = 0;
+        AnsiString rest = line.substr(after);
+        if (StartsWithWord(rest, "TERM", after2)) {
+          AnsiString spec = TrimText(rest.substr(after2));
+          // "SET TERM ^ ;" under the old delimiter: the new one is the first word.
+          if (!delimiter.empty() && spec.size() >= delimiter.size() &&
+              spec.compare(spec.size() - delimiter.size(), delimiter.size(), delimiter) == 0)
+            spec = TrimText(spec.substr(0, spec.size() - delimiter.size()));
+          if (!spec.empty()) {
+            finish();
+            delimiter = spec;
+            i = lineEnd;
+            continue;
+          }
+        }
+      }
+      if (StartsWithWord(line, "DELIMITER", after) && ADialect != sdFirebird) {
+        AnsiString spec = TrimText(line.substr(after));
+        if (!spec.empty()) {
+          finish();
+          delimiter = spec;
+          i = lineEnd;
+          continue;
+        }
+      }
+      if (AType == dtGo && AnsiSameText(trimmed, "GO")) {
+        finish();
+        i = lineEnd;
+        continue;
+      }
+      if (AType == dtEmptyLine && trimmed.empty()) {
+        finish();
+        i = lineEnd < S.size() ? lineEnd + 1 : lineEnd;
+        continue;
+      }
+      lineStart = false;
+    }
+    const std::size_t start = i;
+    if (SkipNonCode(S, i, ADialect == sdPostgreSQL)) {
+      const bool comment = S[start] == '-' || S[start] == '/';
+      if (!(comment && ACleanup)) current.append(S, start, i - start);
+      continue;
+    }
+    if (AType != dtGo && AType != dtEmptyLine && S.compare(i, delimiter.size(), delimiter) == 0) {
+      finish();
+      i += delimiter.size();
+      continue;
+    }
+    if (S[i] == '\n') lineStart = true;
+    current += S[i];
+    ++i;
+  }
+  finish();
+  return statements;
+}
+
+AnsiString SelectedTable(const AnsiString& ASQL) {
+  // Words of the code, upper-cased for the keywords.
+  std::vector<AnsiString> words;
+  std::size_t i = 0;
+  const AnsiString& S = ASQL;
+  while (i < S.size()) {
+    const std::size_t start = i;
+    if (S[i] == '"' || S[i] == '`' || S[i] == '[') {
+      const char close = S[i] == '[' ? ']' : S[i];
+      std::size_t e = S.find(close, i + 1);
+      if (e == AnsiString::npos) e = S.size() - 1;
+      AnsiString w = S.substr(start, e - start + 1);
+      // A schema-qualified name continues after a dot.
+      i = e + 1;
+      if (!words.empty() && words.back().size() && words.back().back() == '.')
+        words.back() += w;
+      else
+        words.push_back(w);
+      // "name"."name": the dot follows.
+      if (i < S.size() && S[i] == '.') {
+        words.back() += '.';
+        ++i;
+      }
+      continue;
+    }
+    if (SkipNonCode(S, i, true)) continue;
+    if (IsIdentChar(S[i]) || S[i] == '.') {
+      while (i < S.size() && (IsIdentChar(S[i]) || S[i] == '.')) ++i;
+      AnsiString w = S.substr(start, i - start);
+      if (!words.empty() && words.back().size() && (words.back().back() == '.' || w[0] == '.'))
+        words.back() += w;
+      else
+        words.push_back(w);
+      continue;
+    }
+    if (S[i] == ',' || S[i] == '(' || S[i] == ')' || S[i] == ';') words.push_back(AnsiString(1, S[i]));
+    ++i;
+  }
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    if (!AnsiSameText(words[w], "from")) continue;
+    if (w + 1 >= words.size()) return AnsiString();
+    const AnsiString table = words[w + 1];
+    if (table == "(" || table == "," || table == ";") return AnsiString();
+    // A second table (a comma or a join) makes the statement read several.
+    for (std::size_t k = w + 2; k < words.size(); ++k) {
+      if (words[k] == ",") return AnsiString();
+      if (AnsiSameText(words[k], "join")) return AnsiString();
+      if (AnsiSameText(words[k], "where") || AnsiSameText(words[k], "order") ||
+          AnsiSameText(words[k], "group") || AnsiSameText(words[k], "limit"))
+        break;
+    }
+    return table;
+  }
+  return AnsiString();
+}
+
+// --- Client libraries ---------------------------------------------------------------------------
+
+TClientLibrary::TClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation) {
+  if (!ALibraryLocation.empty()) ANames.insert(ANames.begin(), ALibraryLocation);
+  for (const AnsiString& name : ANames) {
+    FHandle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (FHandle) {
+      FFileName = name;
+      return;
+    }
+  }
+  AnsiString list;
+  for (const AnsiString& name : ANames) list += (list.empty() ? "" : ", ") + name;
+  Raise(new EZSQLException("None of the dynamic libraries can be found or is not loadable: " + list +
+                           " !\nUse TZConnection.LibraryLocation if the location is invalid."));
+}
+
+TClientLibrary::~TClientLibrary() {
+  // The client libraries start threads and register handlers at exit of
+  // their own: they stay loaded for the life of the process.
+}
+
+void* TClientLibrary::Find(const char* AName) const { return dlsym(FHandle, AName); }
+
+void* TClientLibrary::Need(const char* AName) const {
+  void* f = dlsym(FHandle, AName);
+  if (!f) Raise(new EZSQLException("The function " + AnsiString(AName) + " is missing in " + FFileName));
+  return f;
+}
+
+void RaiseSQLError(const AnsiString& AText, Integer ACode) {
+  AnsiString text = AText;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  Raise(new EZSQLException("SQL Error: " + text, ACode));
+}
+
+// --- Values -------------------------------------------------------------------------------------
+
+AnsiString DateToSQL(TDateTime AValue, TFieldType AType) {
+  Word y, m, d, h, n, s, ms;
+  DecodeDate(AValue, y, m, d);
+  DecodeTime(AValue, h, n, s, ms);
+  char buf[64];
+  if (AType == ftDate) {
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", y, m, d);
+  } else if (AType == ftTime) {
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", h, n, s, ms);
+  } else {
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, m, d, h, n, s, ms);
+  }
+  return buf;
+}
+
+TDateTime SQLToDate(std::string_view AText) {
+  auto fail = [&]() -> TDateTime {
+    Raise(new EZSQLException("Invalid date: " + AnsiString(AText)));
+  };
+  int y = 0, m = 0, d = 0, h = 0, n = 0;
+  double s = 0;
+  const AnsiString text(AText);
+  TDateTime result = 0;
+  bool any = false;
+  const char* p = text.c_str();
+  if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+    if (std::sscanf(p, "%d-%d-%d", &y, &m, &d) != 3) return fail();
+    result = EncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d));
+    p += 10;
+    while (*p == ' ' || *p == 'T') ++p;
+    any = true;
+  }
+  if (*p) {
+    if (std::sscanf(p, "%d:%d:%lf", &h, &n, &s) < 2) {
+      if (any) return result;  // a zone or other tail after a date
+      return fail();
+    }
+    const double whole = std::floor(s);
+    const int ms = static_cast<int>(std::lround((s - whole) * 1000));
+    result += EncodeTime(static_cast<Word>(h), static_cast<Word>(n), static_cast<Word>(whole),
+                         static_cast<Word>(std::min(ms, 999)));
+    any = true;
+  }
+  if (!any) return fail();
+  return result;
+}
+
+AnsiString CurrencyToSQL(Currency AValue) {
+  const bool negative = AValue.Value < 0;
+  const QWord v = negative ? static_cast<QWord>(0) - static_cast<QWord>(AValue.Value) : static_cast<QWord>(AValue.Value);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", static_cast<unsigned long long>(v / 10000),
+                static_cast<unsigned long long>(v % 10000));
+  return buf;
+}
+
+TFieldType NumericFieldType(Integer APrecision, Integer AScale) {
+  if (AScale <= 0) return APrecision > 9 || APrecision == 0 ? ftLargeint : ftInteger;
+  if (AScale <= 4 && APrecision <= 18) return ftBCD;
+  return ftFloat;
+}
+
+Variant DecimalValue(std::string_view AText, TFieldType AType) {
+  const AnsiString text(AText);
+  switch (AType) {
+    case ftBCD: {
+      // Exact: the digits scaled by 10000.
+      bool negative = false;
+      std::size_t i = 0;
+      if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+      Int64 whole = 0, frac = 0;
+      Integer fracDigits = 0;
+      bool tooLarge = false;
+      for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        tooLarge = tooLarge || whole > std::numeric_limits<Int64>::max() / 100000;
+        if (!tooLarge) whole = whole * 10 + (text[i] - '0');
+      }
+      if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+          if (fracDigits < 4) {
+            frac = frac * 10 + (text[i] - '0');
+            ++fracDigits;
+          }
+      }
+      while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+      }
+      // Beyond the range of Currency the number comes as a float.
+      if (tooLarge || i < text.size() || whole > (std::numeric_limits<Int64>::max() - frac) / 10000)
+        return std::strtod(text.c_str(), nullptr);
+      Int64 v = whole * 10000 + frac;
+      return Currency{negative ? -v : v};
+    }
+    case ftInteger:
+    case ftSmallint:
+    case ftLargeint: return static_cast<Int64>(std::strtoll(text.c_str(), nullptr, 10));
+    default: return std::strtod(text.c_str(), nullptr);
+  }
+}
+
+}  // namespace zdbc

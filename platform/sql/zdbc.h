@@ -1,0 +1,238 @@
+// The driver layer under the SQL components: one driver per protocol over
+// the database's own client library, which is opened by its soname at the
+// first connection (dlopen, a table of its functions), so the machine
+// starts without any of them.  A driver connection runs statements whose
+// parameters are always bound (the components turn ":Name" markers into the
+// driver's own placeholders, never into text), reports rows as Variants and
+// keeps the server's error texts; a password never appears in a message.
+//
+// Values: Null, integers (Int64), floats (Double), exact numbers with a
+// scale of at most four as Currency (one beyond Currency's range comes as a
+// float, which a Currency field then refuses: never another number), texts
+// and blobs as strings (bytes), dates and times as dates.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classes/lists.h"
+#include "platform/dataset/db.h"
+
+// The exceptions of the SQL layer: EZSQLException for what a server or a
+// client library reports (with its error code), EZDatabaseError for misuse
+// of the components.
+VP_EXCEPTION(EZSQLThrowable, EDatabaseError)
+class EZSQLException : public EZSQLThrowable {
+  VP_CLASS(EZSQLException, EZSQLThrowable)
+ public:
+  EZSQLException() = default;
+  explicit EZSQLException(AnsiString AMessage, Integer ACode = 0)
+      : EZSQLThrowable(std::move(AMessage)), ErrorCode(ACode) {}
+  // The server's or the client library's code of the error (0: none).
+  Integer ErrorCode = 0;
+};
+VP_EXCEPTION(EZDatabaseError, EDatabaseError)
+
+namespace zdbc {
+
+// The SQL dialect of a protocol: placeholders, identifier quotes, script
+// delimiters, catalog queries.
+enum TDialect { sdSQLite, sdPostgreSQL, sdMySQL, sdFirebird, sdTDS };
+
+// A column of a result.
+struct TColumnInfo {
+  AnsiString Name;
+  AnsiString TableName;
+  TFieldType Type = ftString;
+  Integer Size = 0;       // characters of texts, bytes of fixed binaries
+  Integer Precision = 0;  // digits of exact numbers
+  Integer Scale = 0;
+  bool Required = false;
+};
+
+// A bound parameter: its value and the type the script gave it (ftBlob and
+// ftMemo send bytes and long texts, ftDate... dates, ftUnknown: by value).
+struct TBindValue {
+  Variant Value;
+  TFieldType Type = ftUnknown;
+};
+
+class TStatement;
+
+// The rows of one statement, read forward.
+class TResultSet {
+ public:
+  virtual ~TResultSet();
+  // Keeps the statement of the rows for as long as they are read (a
+  // statement run once).
+  void KeepStatement(std::unique_ptr<TStatement> AStatement);
+  const std::vector<TColumnInfo>& Columns() const { return FColumns; }
+  // Moves to the next row; false after the last.
+  virtual bool Next() = 0;
+  // The value of a column of the current row.
+  virtual Variant Value(Integer AColumn) = 0;
+
+ protected:
+  std::vector<TColumnInfo> FColumns;
+
+ private:
+  std::unique_ptr<TStatement> FStatement;
+};
+
+// What a connection is opened with.
+struct TConnectParams {
+  AnsiString Protocol, HostName, Database, User, Password, LibraryLocation, ClientCodepage;
+  Integer Port = 0;
+  // Name=Value lines of the component's Properties.
+  std::vector<std::pair<AnsiString, AnsiString>> Properties;
+  AnsiString Property(const AnsiString& AName) const;
+};
+
+// A server notification (PostgreSQL NOTIFY, a Firebird event).
+struct TNotification {
+  AnsiString Name;
+  Integer ProcessID = 0;
+  AnsiString Payload;
+  Integer Count = 1;
+};
+
+// One prepared statement of a connection, run again with new parameters.
+class TStatement {
+ public:
+  virtual ~TStatement() = default;
+  // Runs the statement; the rows of a query, nil for a statement without
+  // rows.  ARowsAffected is -1 when the server gives no count.
+  virtual std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) = 0;
+};
+
+class TDriverConnection {
+ public:
+  virtual ~TDriverConnection() = default;
+  virtual TDialect Dialect() const = 0;
+  // A prepared statement of ASQL, in which the parameters are the driver's
+  // own placeholders (Placeholder).
+  virtual std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) = 0;
+  // Runs a statement once (its rows keep it).
+  std::unique_ptr<TResultSet> Execute(const AnsiString& ASQL, const std::vector<TBindValue>& AParams,
+                                      Int64& ARowsAffected);
+  void Execute(const AnsiString& ASQL) {
+    Int64 rows = 0;
+    Execute(ASQL, {}, rows);
+  }
+  // The placeholder of parameter AIndex (from 0).
+  virtual AnsiString Placeholder(Integer AIndex) const { return "?"; }
+  // Transactions: with auto-commit every statement commits by itself.
+  virtual void SetAutoCommit(bool AValue) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool Ping() = 0;
+  virtual AnsiString ServerVersion() = 0;
+  virtual AnsiString ClientVersion() = 0;
+  // Two-phase commit: the statements of the server; those without one raise.
+  virtual void PrepareTransaction(const AnsiString& AId);
+  virtual void CommitPrepared(const AnsiString& AId);
+  virtual void RollbackPrepared(const AnsiString& AId);
+  // Notifications: start and stop listening, and the ones that arrived
+  // (waiting at most AWaitMs milliseconds for the first).
+  virtual void Listen(const AnsiString& AName);
+  virtual void Unlisten(const AnsiString& AName);
+  virtual std::vector<TNotification> Notifications(Integer AWaitMs);
+  // The server's process id of this connection (0 when unknown).
+  virtual Integer BackendPID() { return 0; }
+};
+
+// The driver of a protocol name ("sqlite-3", "postgresql", "MariaDB-10",
+// "firebird-3.0", "FreeTDS_MsSQL>=2005"...), connected.  An unknown name
+// raises "Requested database driver was not found"; a client library that
+// cannot be loaded raises its error naming the library.
+std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams);
+// Every protocol name a connection accepts, in a fixed order.
+void GetProtocolNames(TStrings* AList);
+// The dialect of a protocol name (raises for an unknown one).
+TDialect DialectOf(const AnsiString& AProtocol);
+
+// --- SQL text --------------------------------------------------------------------------------
+
+// An identifier quoted for the dialect (quotes inside doubled): "name",
+// `name`, [name].
+AnsiString QuoteIdentifier(TDialect ADialect, const AnsiString& AName);
+
+// The parameter markers of a statement: ":Name" (or ":"Quoted Name"") outside
+// quotes, comments and dollar-quoted strings; "::" is PostgreSQL's cast, not
+// a marker.  The names in order of appearance (repeats included).
+std::vector<AnsiString> ParamNames(const AnsiString& ASQL, char AParamChar = ':');
+// The statement with each marker replaced by APlaceholder(i) for its i-th
+// occurrence.
+AnsiString ReplaceParams(const AnsiString& ASQL, char AParamChar,
+                         const std::function<AnsiString(Integer)>& APlaceholder);
+
+// The kinds of delimiter a script names (TZSQLProcessor.DelimiterType).
+enum TDelimiterType { dtDefault, dtDelimiter, dtGo, dtSetTerm, dtEmptyLine };
+// The statements of a script: split at the delimiter outside quotes,
+// comments and dollar-quoted strings; "SET TERM x ;" changes it (Firebird),
+// "DELIMITER x" too (MySQL), "GO" alone on a line ends a statement with
+// dtGo, an empty line with dtEmptyLine.  Statements are trimmed and empty
+// ones dropped; with ACleanup the comments are removed too.
+std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect, TDelimiterType AType,
+                                    const AnsiString& ADelimiter, bool ACleanup);
+
+// The table a "select ... from T" statement reads, as written (quotes and
+// schema included); empty when the statement reads more than one table or
+// none.
+AnsiString SelectedTable(const AnsiString& ASQL);
+
+// --- Client libraries -------------------------------------------------------------------------
+
+// A shared library opened by one of its names (the first that loads, in
+// ALibraryLocation when that is set), with its functions found by name.  A
+// library that none of the names opens raises EZSQLException naming them.
+class TClientLibrary {
+ public:
+  TClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation);
+  ~TClientLibrary();
+  TClientLibrary(const TClientLibrary&) = delete;
+  TClientLibrary& operator=(const TClientLibrary&) = delete;
+  // The function of that name; nil when the library lacks it.
+  void* Find(const char* AName) const;
+  // The function, which the library must have.
+  void* Need(const char* AName) const;
+  const AnsiString& FileName() const { return FFileName; }
+
+ private:
+  void* FHandle = nullptr;
+  AnsiString FFileName;
+};
+
+// Fills a table of function pointers (F must be a pointer to function).
+template <class F>
+void Bind(const TClientLibrary& ALib, F& AFunction, const char* AName) {
+  AFunction = reinterpret_cast<F>(ALib.Need(AName));
+}
+
+// Raises EZSQLException "SQL Error: <text>" with the server's code.
+[[noreturn]] void RaiseSQLError(const AnsiString& AText, Integer ACode = 0);
+
+// The drivers (one file each).
+std::unique_ptr<TDriverConnection> ConnectSQLite(const TConnectParams& AParams);
+std::unique_ptr<TDriverConnection> ConnectPostgreSQL(const TConnectParams& AParams);
+std::unique_ptr<TDriverConnection> ConnectMySQL(const TConnectParams& AParams);
+std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams);
+std::unique_ptr<TDriverConnection> ConnectTDS(const TConnectParams& AParams);
+
+// --- Values ---------------------------------------------------------------------------------
+
+// Dates as texts of the ISO form ("2024-05-01", "13:45:10.250",
+// "2024-05-01 13:45:10.250") and back (raises EZSQLException for others).
+AnsiString DateToSQL(TDateTime AValue, TFieldType AType);
+TDateTime SQLToDate(std::string_view AText);
+// An exact number as its decimal text with four decimals ("-12.5000").
+AnsiString CurrencyToSQL(Currency AValue);
+// The field type of an exact number: Currency (ftBCD) for a scale of at
+// most four and at most 18 digits, else ftFloat (ftLargeint for scale 0 and
+// more than 9 digits, ftInteger below).
+TFieldType NumericFieldType(Integer APrecision, Integer AScale);
+// The value of a decimal text in that field type.
+Variant DecimalValue(std::string_view AText, TFieldType AType);
+
+}  // namespace zdbc

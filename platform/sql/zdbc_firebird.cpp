@@ -1,0 +1,712 @@
+// The Firebird driver over libfbclient (the ISC interface): a database on a
+// server ("host/port:path") or, without a host name, opened by the client
+// library's embedded engine.  Parameters are sent as texts (Firebird
+// converts them to the column's type) and blobs as blobs; the rows of a
+// query are read whole inside its transaction, which with AutoCommit ends
+// with the statement.  Events wait with isc_que_events.
+#include <ibase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/sql/zdbc.h"
+
+namespace zdbc {
+
+namespace {
+
+struct TFbApi {
+  decltype(&isc_attach_database) attach_database;
+  decltype(&isc_detach_database) detach_database;
+  decltype(&isc_start_multiple) start_multiple;
+  decltype(&isc_commit_transaction) commit_transaction;
+  decltype(&isc_rollback_transaction) rollback_transaction;
+  decltype(&isc_dsql_allocate_statement) dsql_allocate_statement;
+  decltype(&isc_dsql_prepare) dsql_prepare;
+  decltype(&isc_dsql_describe_bind) dsql_describe_bind;
+  decltype(&isc_dsql_describe) dsql_describe;
+  decltype(&isc_dsql_execute2) dsql_execute2;
+  decltype(&isc_dsql_fetch) dsql_fetch;
+  decltype(&isc_dsql_free_statement) dsql_free_statement;
+  decltype(&isc_dsql_sql_info) dsql_sql_info;
+  decltype(&fb_interpret) interpret;
+  decltype(&isc_sqlcode) sqlcode;
+  decltype(&isc_vax_integer) vax_integer;
+  decltype(&isc_create_blob2) create_blob2;
+  decltype(&isc_put_segment) put_segment;
+  decltype(&isc_open_blob2) open_blob2;
+  decltype(&isc_get_segment) get_segment;
+  decltype(&isc_close_blob) close_blob;
+  decltype(&isc_get_client_version) get_client_version;
+  decltype(&isc_database_info) database_info;
+  decltype(&isc_event_block) event_block;
+  decltype(&isc_que_events) que_events;
+  decltype(&isc_event_counts) event_counts;
+  decltype(&isc_cancel_events) cancel_events;
+  decltype(&isc_free) free;
+
+  explicit TFbApi(const TClientLibrary& L) {
+    Bind(L, attach_database, "isc_attach_database");
+    Bind(L, detach_database, "isc_detach_database");
+    Bind(L, start_multiple, "isc_start_multiple");
+    Bind(L, commit_transaction, "isc_commit_transaction");
+    Bind(L, rollback_transaction, "isc_rollback_transaction");
+    Bind(L, dsql_allocate_statement, "isc_dsql_allocate_statement");
+    Bind(L, dsql_prepare, "isc_dsql_prepare");
+    Bind(L, dsql_describe_bind, "isc_dsql_describe_bind");
+    Bind(L, dsql_describe, "isc_dsql_describe");
+    Bind(L, dsql_execute2, "isc_dsql_execute2");
+    Bind(L, dsql_fetch, "isc_dsql_fetch");
+    Bind(L, dsql_free_statement, "isc_dsql_free_statement");
+    Bind(L, dsql_sql_info, "isc_dsql_sql_info");
+    Bind(L, interpret, "fb_interpret");
+    Bind(L, sqlcode, "isc_sqlcode");
+    Bind(L, vax_integer, "isc_vax_integer");
+    Bind(L, create_blob2, "isc_create_blob2");
+    Bind(L, put_segment, "isc_put_segment");
+    Bind(L, open_blob2, "isc_open_blob2");
+    Bind(L, get_segment, "isc_get_segment");
+    Bind(L, close_blob, "isc_close_blob");
+    Bind(L, get_client_version, "isc_get_client_version");
+    Bind(L, database_info, "isc_database_info");
+    Bind(L, event_block, "isc_event_block");
+    Bind(L, que_events, "isc_que_events");
+    Bind(L, event_counts, "isc_event_counts");
+    Bind(L, cancel_events, "isc_cancel_events");
+    Bind(L, free, "isc_free");
+  }
+};
+
+const TFbApi& FbApi(const AnsiString& ALocation) {
+  static const TClientLibrary library({"libfbclient.so.2", "libfbclient.so"}, ALocation);
+  static const TFbApi api(library);
+  return api;
+}
+
+// The lines of a status vector, and its error raised.
+[[noreturn]] void RaiseStatus(const TFbApi& AApi, const ISC_STATUS* AStatus) {
+  AnsiString text;
+  const ISC_STATUS* p = AStatus;
+  char line[1024];
+  while (AApi.interpret(line, sizeof line, &p) > 0) text += (text.empty() ? "" : "\n") + AnsiString(line);
+  RaiseSQLError(text, static_cast<Integer>(AApi.sqlcode(const_cast<ISC_STATUS*>(AStatus))));
+}
+
+void CheckStatus(const TFbApi& AApi, const ISC_STATUS* AStatus) {
+  if (AStatus[0] == 1 && AStatus[1] != 0) RaiseStatus(AApi, AStatus);
+}
+
+// The days from Firebird's day 0 (17 November 1858) to the platform's day
+// 0 (30 December 1899).
+constexpr double kDateOffset = 15018;
+constexpr double kTimeUnits = 864000000.0;  // 1/10000 s a day
+// The number of the character set UTF8.
+constexpr int kUtf8 = 4;
+
+// A descriptor area of N variables with buffers of their own.
+class TSqlda {
+ public:
+  explicit TSqlda(Integer ACount) { Resize(ACount); }
+  void Resize(Integer ACount) {
+    FMemory.assign(XSQLDA_LENGTH(std::max<Integer>(ACount, 1)), 0);
+    Area()->version = SQLDA_VERSION1;
+    Area()->sqln = static_cast<ISC_SHORT>(std::max<Integer>(ACount, 1));
+  }
+  XSQLDA* Area() { return reinterpret_cast<XSQLDA*>(FMemory.data()); }
+  XSQLVAR& Var(Integer AIndex) { return Area()->sqlvar[AIndex]; }
+  Integer Count() { return Area()->sqld; }
+  // Buffers for the described variables.
+  void Allocate() {
+    FData.assign(static_cast<std::size_t>(Count()), {});
+    FNulls.assign(static_cast<std::size_t>(Count()), 0);
+    for (Integer i = 0; i < Count(); ++i) {
+      XSQLVAR& v = Var(i);
+      const std::size_t size = (v.sqltype & ~1) == SQL_VARYING ? v.sqllen + 2 : std::max<std::size_t>(v.sqllen, 8);
+      FData[static_cast<std::size_t>(i)].assign(size + 8, 0);
+      v.sqldata = FData[static_cast<std::size_t>(i)].data();
+      v.sqlind = &FNulls[static_cast<std::size_t>(i)];
+    }
+  }
+  std::vector<char>& Data(Integer AIndex) { return FData[static_cast<std::size_t>(AIndex)]; }
+  ISC_SHORT& Null(Integer AIndex) { return FNulls[static_cast<std::size_t>(AIndex)]; }
+
+ private:
+  std::vector<char> FMemory;
+  std::vector<std::vector<char>> FData;
+  std::vector<ISC_SHORT> FNulls;
+};
+
+TColumnInfo FbColumnOf(const XSQLVAR& V) {
+  TColumnInfo c;
+  c.Name = AnsiString(V.aliasname, static_cast<std::size_t>(V.aliasname_length));
+  c.TableName = AnsiString(V.relname, static_cast<std::size_t>(V.relname_length));
+  const int type = V.sqltype & ~1;
+  switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      if ((V.sqlsubtype & 0xFF) == 1) {
+        c.Type = ftBlob;
+      } else {
+        c.Type = ftString;
+        c.Size = std::max<Integer>(V.sqllen, 1);
+      }
+      break;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      if (V.sqlscale < 0) {
+        c.Scale = -V.sqlscale;
+        c.Precision = type == SQL_SHORT ? 4 : (type == SQL_LONG ? 9 : 18);
+        c.Type = NumericFieldType(c.Precision, c.Scale);
+      } else {
+        c.Type = type == SQL_SHORT ? ftSmallint : (type == SQL_LONG ? ftInteger : ftLargeint);
+      }
+      break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: c.Type = ftFloat; break;
+    case SQL_TYPE_DATE: c.Type = ftDate; break;
+    case SQL_TYPE_TIME: c.Type = ftTime; break;
+    case SQL_TIMESTAMP: c.Type = ftDateTime; break;
+    case SQL_BLOB: c.Type = V.sqlsubtype == 1 ? ftMemo : ftBlob; break;
+    case SQL_BOOLEAN: c.Type = ftBoolean; break;
+    default: c.Type = ftMemo; break;
+  }
+  return c;
+}
+
+// Rows read whole.
+class TFbResult : public TResultSet {
+ public:
+  TFbResult(std::vector<TColumnInfo> AColumns, std::vector<std::vector<Variant>> ARows) : FRows(std::move(ARows)) {
+    FColumns = std::move(AColumns);
+  }
+  bool Next() override { return ++FRow < static_cast<Integer>(FRows.size()); }
+  Variant Value(Integer AColumn) override {
+    return FRows[static_cast<std::size_t>(FRow)][static_cast<std::size_t>(AColumn)];
+  }
+
+ private:
+  std::vector<std::vector<Variant>> FRows;
+  Integer FRow = -1;
+};
+
+class TFbConnection;
+
+class TFbStatement : public TStatement {
+ public:
+  TFbStatement(TFbConnection& AConnection, const AnsiString& ASQL);
+  ~TFbStatement() override;
+  std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override;
+
+ private:
+  Variant ReadValue(Integer AIndex);
+  AnsiString ReadBlob(ISC_QUAD AId);
+  ISC_QUAD WriteBlob(const AnsiString& ABytes);
+  Int64 RowsAffected();
+  TFbConnection& FConnection;
+  const TFbApi& FApi;
+  isc_stmt_handle FStmt = 0;
+  TSqlda FIn{1}, FOut{1};
+  int FType = 0;
+};
+
+class TFbConnection : public TDriverConnection {
+ public:
+  explicit TFbConnection(const TConnectParams& AParams) : FApi(FbApi(AParams.LibraryLocation)), FParams(AParams) {
+    Attach();
+  }
+  ~TFbConnection() override {
+    ISC_STATUS_ARRAY status;
+    CancelEvents();
+    if (FTrans) FApi.rollback_transaction(status, &FTrans);
+    if (FDb) FApi.detach_database(status, &FDb);
+    FreeEventBlock();
+  }
+  TDialect Dialect() const override { return sdFirebird; }
+  std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override {
+    return std::make_unique<TFbStatement>(*this, ASQL);
+  }
+  void SetAutoCommit(bool AValue) override {
+    if (AValue && FTrans) EndTransaction(true);
+    FAutoCommit = AValue;
+  }
+  void Commit() override {
+    if (FTrans) EndTransaction(true);
+  }
+  void Rollback() override {
+    if (FTrans) EndTransaction(false);
+  }
+  bool Ping() override {
+    ISC_STATUS_ARRAY status{};
+    char items[] = {isc_info_ods_version, isc_info_end};
+    char buffer[64];
+    return FDb && FApi.database_info(status, &FDb, sizeof items, items, sizeof buffer, buffer) == 0;
+  }
+  AnsiString ServerVersion() override {
+    ISC_STATUS_ARRAY status{};
+    char items[] = {isc_info_firebird_version, isc_info_end};
+    char buffer[256] = {};
+    if (FApi.database_info(status, &FDb, sizeof items, items, sizeof buffer, buffer)) return AnsiString();
+    // item, length, count, then a counted text
+    if (buffer[0] != isc_info_firebird_version) return AnsiString();
+    return AnsiString(buffer + 5, static_cast<unsigned char>(buffer[4]));
+  }
+  AnsiString ClientVersion() override {
+    char buffer[256] = {};
+    FApi.get_client_version(buffer);
+    return buffer;
+  }
+
+  // Events: a block of at most 15 names, queued again after each arrival.
+  // The names are registered before Listen returns, so that an event
+  // posted right after it is seen.
+  void Listen(const AnsiString& AName) override;
+  void Unlisten(const AnsiString& AName) override;
+  std::vector<TNotification> Notifications(Integer AWaitMs) override;
+
+  // What statements use.
+  const TFbApi& Fb() const { return FApi; }
+  isc_db_handle& Db() { return FDb; }
+  isc_tr_handle& Transaction() {
+    if (!FTrans) {
+      ISC_STATUS_ARRAY status{};
+      static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                 isc_tpb_wait};
+      // The transaction existence block: the database, the length and the
+      // address of its parameters.
+      struct {
+        isc_db_handle* Db;
+        long Length;
+        const char* Tpb;
+      } teb{&FDb, sizeof tpb, tpb};
+      FApi.start_multiple(status, &FTrans, 1, &teb);
+      CheckStatus(FApi, status);
+    }
+    return FTrans;
+  }
+  // After a statement: with AutoCommit its transaction ends (committed,
+  // or rolled back when it failed).
+  void StatementDone(bool AOk) {
+    if (FAutoCommit && FTrans) EndTransaction(AOk);
+  }
+
+ private:
+  void Attach() {
+    AnsiString path = FParams.Database;
+    if (!FParams.HostName.empty())
+      path = FParams.HostName + (FParams.Port > 0 ? "/" + IntToStr(FParams.Port) : AnsiString()) + ":" + path;
+    std::string dpb;
+    dpb += static_cast<char>(isc_dpb_version1);
+    auto add = [&](char ATag, const AnsiString& AValue) {
+      if (AValue.empty()) return;
+      dpb += ATag;
+      dpb += static_cast<char>(std::min<std::size_t>(AValue.size(), 255));
+      dpb.append(AValue, 0, std::min<std::size_t>(AValue.size(), 255));
+    };
+    add(isc_dpb_user_name, FParams.User.empty() ? AnsiString("SYSDBA") : FParams.User);
+    add(isc_dpb_password, FParams.Password);
+    add(isc_dpb_lc_ctype, "UTF8");
+    ISC_STATUS_ARRAY status{};
+    FApi.attach_database(status, static_cast<short>(path.size()), path.c_str(), &FDb, static_cast<short>(dpb.size()),
+                         dpb.data());
+    CheckStatus(FApi, status);
+  }
+  void EndTransaction(bool ACommit) {
+    ISC_STATUS_ARRAY status{};
+    if (ACommit)
+      FApi.commit_transaction(status, &FTrans);
+    else
+      FApi.rollback_transaction(status, &FTrans);
+    if (status[0] == 1 && status[1] != 0) {
+      // A transaction that cannot end (the server went) is given up.
+      ISC_STATUS_ARRAY ignored{};
+      if (ACommit) FApi.rollback_transaction(ignored, &FTrans);
+      FTrans = 0;
+      RaiseStatus(FApi, status);
+    }
+    FTrans = 0;
+  }
+
+  void CancelEvents();
+  void FreeEventBlock();
+  // Builds the block of the names and queues it; the first arrival (the
+  // counts as they are) sets the base the later ones are counted from.
+  void QueueEvents();
+  // Queues the block again; the counts that arrived since the last time.
+  std::vector<TNotification> TakeArrived();
+
+  const TFbApi& FApi;
+  TConnectParams FParams;
+  isc_db_handle FDb = 0;
+  isc_tr_handle FTrans = 0;
+  bool FAutoCommit = true;
+  // Events.
+  std::vector<AnsiString> FEventNames;
+  ISC_UCHAR* FEventBuffer = nullptr;
+  ISC_UCHAR* FResultBuffer = nullptr;
+  ISC_LONG FEventLength = 0;
+  ISC_LONG FEventId = 0;
+  bool FEventsQueued = false;
+  std::mutex FEventLock;
+  std::condition_variable FEventArrived;
+  bool FEventPending = false;
+  std::vector<ISC_UCHAR> FEventUpdated;
+  static void EventCallback(void* AData, ISC_USHORT ALength, const ISC_UCHAR* AUpdated);
+};
+
+void TFbConnection::EventCallback(void* AData, ISC_USHORT ALength, const ISC_UCHAR* AUpdated) {
+  auto* self = static_cast<TFbConnection*>(AData);
+  std::lock_guard<std::mutex> lock(self->FEventLock);
+  if (AUpdated) self->FEventUpdated.assign(AUpdated, AUpdated + ALength);
+  self->FEventPending = true;
+  self->FEventArrived.notify_all();
+}
+
+void TFbConnection::CancelEvents() {
+  if (!FEventsQueued) return;
+  ISC_STATUS_ARRAY status{};
+  FApi.cancel_events(status, &FDb, &FEventId);
+  FEventsQueued = false;
+  std::lock_guard<std::mutex> lock(FEventLock);
+  FEventPending = false;
+}
+
+void TFbConnection::FreeEventBlock() {
+  if (FEventBuffer) FApi.free(reinterpret_cast<ISC_SCHAR*>(FEventBuffer));
+  if (FResultBuffer) FApi.free(reinterpret_cast<ISC_SCHAR*>(FResultBuffer));
+  FEventBuffer = FResultBuffer = nullptr;
+  FEventLength = 0;
+}
+
+void TFbConnection::QueueEvents() {
+  CancelEvents();
+  FreeEventBlock();
+  if (FEventNames.empty()) return;
+  const char* n[15] = {};
+  for (std::size_t i = 0; i < FEventNames.size(); ++i) n[i] = FEventNames[i].c_str();
+  FEventLength = FApi.event_block(&FEventBuffer, &FResultBuffer, static_cast<ISC_USHORT>(FEventNames.size()), n[0], n[1],
+                                  n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14]);
+  ISC_STATUS_ARRAY status{};
+  FApi.que_events(status, &FDb, &FEventId, static_cast<short>(FEventLength), FEventBuffer, &EventCallback, this);
+  CheckStatus(FApi, status);
+  FEventsQueued = true;
+  // The server answers at once with the counts as they are.
+  {
+    std::unique_lock<std::mutex> lock(FEventLock);
+    FEventArrived.wait_for(lock, std::chrono::seconds(10), [this] { return FEventPending; });
+  }
+  TakeArrived();
+}
+
+std::vector<TNotification> TFbConnection::TakeArrived() {
+  std::vector<TNotification> out;
+  std::unique_lock<std::mutex> lock(FEventLock);
+  if (!FEventPending) return out;
+  FEventPending = false;
+  std::memcpy(FResultBuffer, FEventUpdated.data(),
+              std::min<std::size_t>(FEventUpdated.size(), static_cast<std::size_t>(FEventLength)));
+  lock.unlock();
+  ISC_ULONG counts[20] = {};
+  FApi.event_counts(counts, static_cast<short>(FEventLength), FEventBuffer, FResultBuffer);
+  for (std::size_t i = 0; i < FEventNames.size(); ++i)
+    if (counts[i] > 0) out.push_back({FEventNames[i], 0, AnsiString(), static_cast<Integer>(counts[i])});
+  ISC_STATUS_ARRAY status{};
+  FApi.que_events(status, &FDb, &FEventId, static_cast<short>(FEventLength), FEventBuffer, &EventCallback, this);
+  CheckStatus(FApi, status);
+  return out;
+}
+
+void TFbConnection::Listen(const AnsiString& AName) {
+  if (std::find(FEventNames.begin(), FEventNames.end(), AName) != FEventNames.end()) return;
+  if (FEventNames.size() >= 15) Raise(new EZSQLException("At most 15 events can be waited for"));
+  FEventNames.push_back(AName);
+  QueueEvents();
+}
+
+void TFbConnection::Unlisten(const AnsiString& AName) {
+  auto at = std::find(FEventNames.begin(), FEventNames.end(), AName);
+  if (at == FEventNames.end()) return;
+  FEventNames.erase(at);
+  QueueEvents();
+}
+
+std::vector<TNotification> TFbConnection::Notifications(Integer AWaitMs) {
+  if (!FEventsQueued) return {};
+  {
+    std::unique_lock<std::mutex> lock(FEventLock);
+    FEventArrived.wait_for(lock, std::chrono::milliseconds(AWaitMs), [this] { return FEventPending; });
+  }
+  return TakeArrived();
+}
+
+TFbStatement::TFbStatement(TFbConnection& AConnection, const AnsiString& ASQL)
+    : FConnection(AConnection), FApi(AConnection.Fb()) {
+  ISC_STATUS_ARRAY status{};
+  FApi.dsql_allocate_statement(status, &FConnection.Db(), &FStmt);
+  CheckStatus(FApi, status);
+  try {
+    isc_tr_handle& trans = FConnection.Transaction();
+    FApi.dsql_prepare(status, &trans, &FStmt, 0, ASQL.c_str(), 3, FOut.Area());
+    if (status[0] == 1 && status[1] != 0) {
+      ISC_STATUS_ARRAY copy;
+      std::memcpy(copy, status, sizeof copy);
+      FConnection.StatementDone(false);
+      RaiseStatus(FApi, copy);
+    }
+    if (FOut.Count() > FOut.Area()->sqln) {
+      const Integer n = FOut.Count();
+      FOut.Resize(n);
+      FApi.dsql_describe(status, &FStmt, 1, FOut.Area());
+      CheckStatus(FApi, status);
+    }
+    FOut.Allocate();
+    FApi.dsql_describe_bind(status, &FStmt, 1, FIn.Area());
+    CheckStatus(FApi, status);
+    if (FIn.Count() > FIn.Area()->sqln) {
+      const Integer n = FIn.Count();
+      FIn.Resize(n);
+      FApi.dsql_describe_bind(status, &FStmt, 1, FIn.Area());
+      CheckStatus(FApi, status);
+    }
+    char items[] = {isc_info_sql_stmt_type};
+    char buffer[16] = {};
+    FApi.dsql_sql_info(status, &FStmt, sizeof items, items, sizeof buffer, buffer);
+    CheckStatus(FApi, status);
+    if (buffer[0] == isc_info_sql_stmt_type)
+      FType = static_cast<int>(FApi.vax_integer(buffer + 3, static_cast<short>(FApi.vax_integer(buffer + 1, 2))));
+  } catch (...) {
+    ISC_STATUS_ARRAY ignored{};
+    FApi.dsql_free_statement(ignored, &FStmt, DSQL_drop);
+    throw;
+  }
+}
+
+TFbStatement::~TFbStatement() {
+  ISC_STATUS_ARRAY status{};
+  if (FStmt) FApi.dsql_free_statement(status, &FStmt, DSQL_drop);
+}
+
+ISC_QUAD TFbStatement::WriteBlob(const AnsiString& ABytes) {
+  ISC_STATUS_ARRAY status{};
+  isc_blob_handle blob = 0;
+  ISC_QUAD id{};
+  FApi.create_blob2(status, &FConnection.Db(), &FConnection.Transaction(), &blob, &id, 0, nullptr);
+  CheckStatus(FApi, status);
+  for (std::size_t at = 0; at < ABytes.size(); at += 32768) {
+    const std::size_t n = std::min<std::size_t>(32768, ABytes.size() - at);
+    FApi.put_segment(status, &blob, static_cast<unsigned short>(n), ABytes.data() + at);
+    CheckStatus(FApi, status);
+  }
+  FApi.close_blob(status, &blob);
+  CheckStatus(FApi, status);
+  return id;
+}
+
+AnsiString TFbStatement::ReadBlob(ISC_QUAD AId) {
+  ISC_STATUS_ARRAY status{};
+  isc_blob_handle blob = 0;
+  FApi.open_blob2(status, &FConnection.Db(), &FConnection.Transaction(), &blob, &AId, 0, nullptr);
+  CheckStatus(FApi, status);
+  AnsiString out;
+  char buffer[32768];
+  for (;;) {
+    unsigned short got = 0;
+    const ISC_STATUS rc = FApi.get_segment(status, &blob, &got, sizeof buffer, buffer);
+    if (rc == isc_segstr_eof) break;
+    if (rc != 0 && rc != isc_segment) {
+      ISC_STATUS_ARRAY ignored{};
+      FApi.close_blob(ignored, &blob);
+      RaiseStatus(FApi, status);
+    }
+    out.append(buffer, got);
+  }
+  FApi.close_blob(status, &blob);
+  return out;
+}
+
+Variant TFbStatement::ReadValue(Integer AIndex) {
+  XSQLVAR& v = FOut.Var(AIndex);
+  if ((v.sqltype & 1) && *v.sqlind < 0) return Variant::Null();
+  const char* p = v.sqldata;
+  auto raw = [&](auto AZero) {
+    decltype(AZero) value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  };
+  const int type = v.sqltype & ~1;
+  switch (type) {
+    case SQL_TEXT: {
+      // A fixed text of N characters comes in a buffer of N characters of
+      // the largest size (four bytes each in UTF8): the blanks beyond N go.
+      std::size_t length = static_cast<std::size_t>(v.sqllen);
+      if ((v.sqlsubtype & 0xFF) == kUtf8) {
+        std::size_t chars = length / 4, at = 0;
+        while (at < length && chars > 0) {
+          const unsigned char lead = static_cast<unsigned char>(p[at]);
+          at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+          --chars;
+        }
+        length = std::min(at, length);
+      }
+      return AnsiString(p, length);
+    }
+    case SQL_VARYING: return AnsiString(p + 2, static_cast<std::size_t>(raw(ISC_SHORT{})));
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+      const Int64 n = type == SQL_SHORT ? raw(ISC_SHORT{}) : (type == SQL_LONG ? raw(ISC_LONG{}) : raw(ISC_INT64{}));
+      if (v.sqlscale >= 0) return n;
+      // Exact up to four decimals, as the field type says.
+      if (v.sqlscale >= -4) {
+        Int64 factor = 1;
+        for (int s = 4 + v.sqlscale; s > 0; --s) factor *= 10;
+        if (n <= std::numeric_limits<Int64>::max() / factor && n >= std::numeric_limits<Int64>::min() / factor)
+          return Currency{n * factor};
+        // Beyond the range of Currency: a float.
+      }
+      return static_cast<double>(n) / std::pow(10.0, -v.sqlscale);
+    }
+    case SQL_FLOAT: return static_cast<double>(raw(float{}));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return raw(double{});
+    case SQL_TYPE_DATE: return Variant::FromDate(raw(ISC_DATE{}) - kDateOffset);
+    case SQL_TYPE_TIME: return Variant::FromDate(raw(ISC_TIME{}) / kTimeUnits);
+    case SQL_TIMESTAMP: {
+      const ISC_TIMESTAMP ts = raw(ISC_TIMESTAMP{});
+      return Variant::FromDate(ts.timestamp_date - kDateOffset + ts.timestamp_time / kTimeUnits);
+    }
+    case SQL_BLOB: return ReadBlob(raw(ISC_QUAD{}));
+    case SQL_BOOLEAN: return p[0] != 0;
+    default: return Variant::Null();
+  }
+}
+
+Int64 TFbStatement::RowsAffected() {
+  ISC_STATUS_ARRAY status{};
+  char items[] = {isc_info_sql_records};
+  char buffer[64] = {};
+  FApi.dsql_sql_info(status, &FStmt, sizeof items, items, sizeof buffer, buffer);
+  if (status[0] == 1 && status[1] != 0) return -1;
+  Int64 total = 0;
+  char* p = buffer + 3;
+  while (*p != isc_info_end && p < buffer + sizeof buffer - 3) {
+    const char item = *p;
+    const short length = static_cast<short>(FApi.vax_integer(p + 1, 2));
+    const Int64 count = FApi.vax_integer(p + 3, length);
+    if (item == isc_info_req_update_count || item == isc_info_req_delete_count || item == isc_info_req_insert_count)
+      total += count;
+    p += 3 + length;
+  }
+  return total;
+}
+
+std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) {
+  ISC_STATUS_ARRAY status{};
+  try {
+    isc_tr_handle& trans = FConnection.Transaction();
+    // Parameters: blobs as blobs, everything else as text.
+    std::vector<std::string> texts(static_cast<std::size_t>(FIn.Count()));
+    std::vector<ISC_QUAD> blobs(static_cast<std::size_t>(FIn.Count()));
+    std::vector<ISC_SHORT> nulls(static_cast<std::size_t>(FIn.Count()));
+    for (Integer i = 0; i < FIn.Count(); ++i) {
+      XSQLVAR& var = FIn.Var(i);
+      const TBindValue empty;
+      const TBindValue& p = static_cast<std::size_t>(i) < AParams.size() ? AParams[static_cast<std::size_t>(i)] : empty;
+      const Variant& value = p.Value;
+      nulls[static_cast<std::size_t>(i)] = value.IsNull() || value.IsEmpty() ? -1 : 0;
+      var.sqlind = &nulls[static_cast<std::size_t>(i)];
+      if ((var.sqltype & ~1) == SQL_BLOB) {
+        var.sqltype = SQL_BLOB + 1;
+        if (!nulls[static_cast<std::size_t>(i)]) blobs[static_cast<std::size_t>(i)] = WriteBlob(value.AsString());
+        var.sqldata = reinterpret_cast<char*>(&blobs[static_cast<std::size_t>(i)]);
+        var.sqllen = sizeof(ISC_QUAD);
+        continue;
+      }
+      std::string text;
+      if (!nulls[static_cast<std::size_t>(i)]) {
+        if (p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime ||
+            (p.Type == ftUnknown && value.VType() == varDate))
+          text = DateToSQL(value.AsDate(), p.Type == ftUnknown ? ftDateTime : p.Type);
+        else if (value.IsBoolean())
+          text = value.RawBool() ? "TRUE" : "FALSE";
+        else if (value.IsFloat()) {
+          char buf[40];
+          std::snprintf(buf, sizeof buf, "%.17g", value.AsDouble());
+          text = buf;
+        } else if (value.VType() == varCurrency)
+          text = CurrencyToSQL(value.RawCurrency());
+        else
+          text = value.AsString();
+      }
+      if (text.size() > 32765)
+        Raise(new EZSQLException("A parameter of more than 32765 bytes needs a blob column"));
+      std::string& buffer = texts[static_cast<std::size_t>(i)];
+      buffer.assign(2, '\0');
+      const ISC_SHORT length = static_cast<ISC_SHORT>(text.size());
+      std::memcpy(buffer.data(), &length, 2);
+      buffer += text;
+      var.sqltype = SQL_VARYING + 1;
+      var.sqlsubtype = 0;
+      var.sqlscale = 0;
+      var.sqldata = buffer.data();
+      var.sqllen = static_cast<ISC_SHORT>(text.size());
+    }
+    XSQLDA* in = FIn.Count() > 0 ? FIn.Area() : nullptr;
+    std::unique_ptr<TResultSet> result;
+    if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+      FApi.dsql_execute2(status, &trans, &FStmt, 1, in, nullptr);
+      CheckStatus(FApi, status);
+      std::vector<TColumnInfo> columns;
+      for (Integer c = 0; c < FOut.Count(); ++c) columns.push_back(FbColumnOf(FOut.Var(c)));
+      std::vector<std::vector<Variant>> rows;
+      for (;;) {
+        const ISC_STATUS rc = FApi.dsql_fetch(status, &FStmt, 1, FOut.Area());
+        if (rc == 100) break;
+        CheckStatus(FApi, status);
+        std::vector<Variant> row;
+        for (Integer c = 0; c < FOut.Count(); ++c) row.push_back(ReadValue(c));
+        rows.push_back(std::move(row));
+      }
+      FApi.dsql_free_statement(status, &FStmt, DSQL_close);
+      ARowsAffected = -1;
+      result = std::make_unique<TFbResult>(std::move(columns), std::move(rows));
+    } else if (FType == isc_info_sql_stmt_exec_procedure && FOut.Count() > 0) {
+      FApi.dsql_execute2(status, &trans, &FStmt, 1, in, FOut.Area());
+      CheckStatus(FApi, status);
+      std::vector<TColumnInfo> columns;
+      std::vector<Variant> row;
+      for (Integer c = 0; c < FOut.Count(); ++c) {
+        columns.push_back(FbColumnOf(FOut.Var(c)));
+        row.push_back(ReadValue(c));
+      }
+      ARowsAffected = -1;
+      result = std::make_unique<TFbResult>(std::move(columns), std::vector<std::vector<Variant>>{std::move(row)});
+    } else {
+      FApi.dsql_execute2(status, &trans, &FStmt, 1, in, nullptr);
+      CheckStatus(FApi, status);
+      ARowsAffected = RowsAffected();
+    }
+    FConnection.StatementDone(true);
+    return result;
+  } catch (...) {
+    try {
+      FConnection.StatementDone(false);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams) {
+  return std::make_unique<TFbConnection>(AParams);
+}
+
+}  // namespace zdbc

@@ -1,0 +1,362 @@
+// The MariaDB/MySQL driver over libmariadb (or libmysqlclient): prepared
+// statements with "?" placeholders, parameters bound as texts, numbers and
+// blobs; the rows of a query are stored on the client and read as texts
+// (the server's binary values converted by the client library).
+#include <mysql.h>
+
+#include <cstring>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/sql/zdbc.h"
+
+namespace zdbc {
+
+namespace {
+
+struct TMyApi {
+  decltype(&mysql_init) init;
+  decltype(&mysql_options) options;
+  decltype(&mysql_real_connect) real_connect;
+  decltype(&mysql_close) close;
+  decltype(&mysql_error) error;
+  decltype(&mysql_errno) errnum;
+  decltype(&mysql_query) query;
+  decltype(&mysql_autocommit) autocommit;
+  decltype(&mysql_commit) commit;
+  decltype(&mysql_rollback) rollback;
+  decltype(&mysql_ping) ping;
+  decltype(&mysql_get_server_info) get_server_info;
+  decltype(&mysql_get_client_info) get_client_info;
+  decltype(&mysql_thread_id) thread_id;
+  decltype(&mysql_stmt_init) stmt_init;
+  decltype(&mysql_stmt_prepare) stmt_prepare;
+  decltype(&mysql_stmt_param_count) stmt_param_count;
+  decltype(&mysql_stmt_bind_param) stmt_bind_param;
+  decltype(&mysql_stmt_execute) stmt_execute;
+  decltype(&mysql_stmt_result_metadata) stmt_result_metadata;
+  decltype(&mysql_stmt_attr_set) stmt_attr_set;
+  decltype(&mysql_stmt_store_result) stmt_store_result;
+  decltype(&mysql_stmt_bind_result) stmt_bind_result;
+  decltype(&mysql_stmt_fetch) stmt_fetch;
+  decltype(&mysql_stmt_fetch_column) stmt_fetch_column;
+  decltype(&mysql_stmt_affected_rows) stmt_affected_rows;
+  decltype(&mysql_stmt_error) stmt_error;
+  decltype(&mysql_stmt_errno) stmt_errno;
+  decltype(&mysql_stmt_free_result) stmt_free_result;
+  decltype(&mysql_stmt_close) stmt_close;
+  decltype(&mysql_stmt_next_result) stmt_next_result;
+  decltype(&mysql_num_fields) num_fields;
+  decltype(&mysql_fetch_fields) fetch_fields;
+  decltype(&mysql_free_result) free_result;
+
+  explicit TMyApi(const TClientLibrary& L) {
+    Bind(L, init, "mysql_init");
+    Bind(L, options, "mysql_options");
+    Bind(L, real_connect, "mysql_real_connect");
+    Bind(L, close, "mysql_close");
+    Bind(L, error, "mysql_error");
+    Bind(L, errnum, "mysql_errno");
+    Bind(L, query, "mysql_query");
+    Bind(L, autocommit, "mysql_autocommit");
+    Bind(L, commit, "mysql_commit");
+    Bind(L, rollback, "mysql_rollback");
+    Bind(L, ping, "mysql_ping");
+    Bind(L, get_server_info, "mysql_get_server_info");
+    Bind(L, get_client_info, "mysql_get_client_info");
+    Bind(L, thread_id, "mysql_thread_id");
+    Bind(L, stmt_init, "mysql_stmt_init");
+    Bind(L, stmt_prepare, "mysql_stmt_prepare");
+    Bind(L, stmt_param_count, "mysql_stmt_param_count");
+    Bind(L, stmt_bind_param, "mysql_stmt_bind_param");
+    Bind(L, stmt_execute, "mysql_stmt_execute");
+    Bind(L, stmt_result_metadata, "mysql_stmt_result_metadata");
+    Bind(L, stmt_attr_set, "mysql_stmt_attr_set");
+    Bind(L, stmt_store_result, "mysql_stmt_store_result");
+    Bind(L, stmt_bind_result, "mysql_stmt_bind_result");
+    Bind(L, stmt_fetch, "mysql_stmt_fetch");
+    Bind(L, stmt_fetch_column, "mysql_stmt_fetch_column");
+    Bind(L, stmt_affected_rows, "mysql_stmt_affected_rows");
+    Bind(L, stmt_error, "mysql_stmt_error");
+    Bind(L, stmt_errno, "mysql_stmt_errno");
+    Bind(L, stmt_free_result, "mysql_stmt_free_result");
+    Bind(L, stmt_close, "mysql_stmt_close");
+    Bind(L, stmt_next_result, "mysql_stmt_next_result");
+    Bind(L, num_fields, "mysql_num_fields");
+    Bind(L, fetch_fields, "mysql_fetch_fields");
+    Bind(L, free_result, "mysql_free_result");
+  }
+};
+
+// The library and its functions, loaded at the first connection.
+const TMyApi& MyApi(const AnsiString& ALocation) {
+  static const TClientLibrary library({"libmariadb.so.3", "libmysqlclient.so.21", "libmysqlclient.so"}, ALocation);
+  static const TMyApi api(library);
+  return api;
+}
+
+constexpr unsigned kBinaryCharset = 63;
+
+TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
+  TColumnInfo c;
+  c.Name = F.name ? F.name : "";
+  c.TableName = F.org_table ? F.org_table : "";
+  const bool isUnsigned = (F.flags & UNSIGNED_FLAG) != 0;
+  const bool binary = F.charsetnr == kBinaryCharset;
+  switch (F.type) {
+    case MYSQL_TYPE_TINY: c.Type = F.length == 1 ? ftBoolean : ftSmallint; break;
+    case MYSQL_TYPE_SHORT: c.Type = isUnsigned ? ftInteger : ftSmallint; break;
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG: c.Type = isUnsigned ? ftLargeint : ftInteger; break;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_BIT: c.Type = ftLargeint; break;
+    case MYSQL_TYPE_YEAR: c.Type = ftSmallint; break;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: c.Type = ftFloat; break;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      c.Scale = static_cast<Integer>(F.decimals);
+      c.Precision = static_cast<Integer>(F.length) - (c.Scale > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
+      c.Type = NumericFieldType(c.Precision, c.Scale);
+      break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: c.Type = ftDate; break;
+    case MYSQL_TYPE_TIME: c.Type = ftTime; break;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: c.Type = ftDateTime; break;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB: c.Type = binary ? ftBlob : ftMemo; break;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+      if (binary) {
+        c.Type = ftBlob;
+      } else if (F.length > 0 && F.length <= 65535) {
+        c.Type = ftString;
+        c.Size = static_cast<Integer>(F.length);
+      } else {
+        c.Type = ftMemo;
+      }
+      break;
+    default: c.Type = ftMemo; break;
+  }
+  return c;
+}
+
+class TMyConnection;
+
+class TMyResult : public TResultSet {
+ public:
+  TMyResult(const TMyApi& AApi, MYSQL_STMT* AStmt, MYSQL_RES* AMeta) : FApi(AApi), FStmt(AStmt) {
+    const unsigned n = FApi.num_fields(AMeta);
+    MYSQL_FIELD* fields = FApi.fetch_fields(AMeta);
+    FBinds.assign(n, MYSQL_BIND{});
+    FBuffers.resize(n);
+    FLengths.assign(n, 0);
+    FNulls.assign(n, 0);
+    for (unsigned c = 0; c < n; ++c) {
+      FColumns.push_back(MyColumnOf(fields[c]));
+      // The longest value of the stored rows, and room for it.
+      FBuffers[c].resize(std::max<std::size_t>(fields[c].max_length, 1) + 1);
+      MYSQL_BIND& b = FBinds[c];
+      b.buffer_type = MYSQL_TYPE_STRING;
+      b.buffer = FBuffers[c].data();
+      b.buffer_length = FBuffers[c].size();
+      b.length = &FLengths[c];
+      b.is_null = &FNulls[c];
+    }
+    FApi.free_result(AMeta);
+    if (n > 0 && FApi.stmt_bind_result(FStmt, FBinds.data()))
+      RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
+  }
+  ~TMyResult() override {
+    FApi.stmt_free_result(FStmt);
+    while (FApi.stmt_next_result(FStmt) == 0) FApi.stmt_free_result(FStmt);
+  }
+  bool Next() override {
+    const int rc = FApi.stmt_fetch(FStmt);
+    if (rc == MYSQL_NO_DATA) return false;
+    if (rc == 1) RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
+    // MYSQL_DATA_TRUNCATED: the longer values are read whole below.
+    for (std::size_t c = 0; c < FBinds.size(); ++c) {
+      if (FNulls[c] || FLengths[c] < FBuffers[c].size()) continue;
+      FBuffers[c].resize(FLengths[c] + 1);
+      FBinds[c].buffer = FBuffers[c].data();
+      FBinds[c].buffer_length = FBuffers[c].size();
+      FApi.stmt_fetch_column(FStmt, &FBinds[c], static_cast<unsigned>(c), 0);
+      FApi.stmt_bind_result(FStmt, FBinds.data());
+    }
+    return true;
+  }
+  Variant Value(Integer AColumn) override {
+    const std::size_t c = static_cast<std::size_t>(AColumn);
+    if (FNulls[c]) return Variant::Null();
+    const std::string_view text(FBuffers[c].data(), FLengths[c]);
+    switch (FColumns[c].Type) {
+      case ftBoolean: return !text.empty() && text != "0";
+      case ftSmallint:
+      case ftInteger:
+      case ftLargeint: return DecimalValue(text, ftLargeint);
+      case ftFloat: return DecimalValue(text, ftFloat);
+      case ftBCD: return DecimalValue(text, ftBCD);
+      case ftDate:
+      case ftTime:
+      case ftDateTime:
+        // The zero dates of MySQL are no dates.
+        if (text.rfind("0000-00-00", 0) == 0) return Variant::Null();
+        return Variant::FromDate(SQLToDate(text));
+      default: return AnsiString(text);
+    }
+  }
+
+ private:
+  const TMyApi& FApi;
+  MYSQL_STMT* FStmt;
+  std::vector<MYSQL_BIND> FBinds;
+  std::vector<std::vector<char>> FBuffers;
+  std::vector<unsigned long> FLengths;
+  std::vector<my_bool> FNulls;
+};
+
+class TMyStatement : public TStatement {
+ public:
+  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt) : FApi(AApi), FStmt(AStmt) {}
+  ~TMyStatement() override { FApi.stmt_close(FStmt); }
+  std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
+    const unsigned count = static_cast<unsigned>(FApi.stmt_param_count(FStmt));
+    std::vector<MYSQL_BIND> binds(count);
+    std::vector<AnsiString> texts(count);
+    std::vector<Int64> ints(count);
+    std::vector<double> doubles(count);
+    std::vector<unsigned long> lengths(count);
+    std::vector<my_bool> nulls(count);
+    for (unsigned i = 0; i < count; ++i) {
+      MYSQL_BIND& b = binds[i];
+      const TBindValue empty;
+      const TBindValue& p = i < AParams.size() ? AParams[i] : empty;
+      const Variant& v = p.Value;
+      if (v.IsNull() || v.IsEmpty()) {
+        nulls[i] = 1;
+        b.buffer_type = MYSQL_TYPE_NULL;
+        b.is_null = &nulls[i];
+        continue;
+      }
+      if (p.Type == ftBlob || p.Type == ftGraphic || p.Type == ftBytes || p.Type == ftVarBytes ||
+          p.Type == ftTypedBinary) {
+        texts[i] = v.AsString();
+        b.buffer_type = MYSQL_TYPE_BLOB;
+      } else if (p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime ||
+                 (p.Type == ftUnknown && v.VType() == varDate)) {
+        texts[i] = DateToSQL(v.AsDate(), p.Type == ftUnknown ? ftDateTime : p.Type);
+        b.buffer_type = MYSQL_TYPE_STRING;
+      } else if (v.IsBoolean() || v.IsInteger()) {
+        ints[i] = v.IsBoolean() ? (v.RawBool() ? 1 : 0) : v.AsInt64();
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &ints[i];
+        continue;
+      } else if (v.IsFloat()) {
+        doubles[i] = v.AsDouble();
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &doubles[i];
+        continue;
+      } else if (v.VType() == varCurrency) {
+        texts[i] = CurrencyToSQL(v.RawCurrency());
+        b.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+      } else {
+        texts[i] = v.AsString();
+        b.buffer_type = MYSQL_TYPE_STRING;
+      }
+      lengths[i] = texts[i].size();
+      b.buffer = texts[i].data();
+      b.buffer_length = lengths[i];
+      b.length = &lengths[i];
+    }
+    if (count > 0 && FApi.stmt_bind_param(FStmt, binds.data())) Fail();
+    if (FApi.stmt_execute(FStmt)) Fail();
+    MYSQL_RES* meta = FApi.stmt_result_metadata(FStmt);
+    if (!meta) {
+      ARowsAffected = static_cast<Int64>(FApi.stmt_affected_rows(FStmt));
+      return nullptr;
+    }
+    my_bool update = 1;
+    FApi.stmt_attr_set(FStmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
+    if (FApi.stmt_store_result(FStmt)) {
+      FApi.free_result(meta);
+      Fail();
+    }
+    ARowsAffected = -1;
+    return std::make_unique<TMyResult>(FApi, FStmt, meta);
+  }
+
+ private:
+  [[noreturn]] void Fail() { RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt))); }
+  const TMyApi& FApi;
+  MYSQL_STMT* FStmt;
+};
+
+class TMyConnection : public TDriverConnection {
+ public:
+  explicit TMyConnection(const TConnectParams& AParams) : FApi(MyApi(AParams.LibraryLocation)) {
+    FConn = FApi.init(nullptr);
+    if (!FConn) RaiseSQLError("out of memory");
+    const char* charset = "utf8mb4";
+    FApi.options(FConn, MYSQL_SET_CHARSET_NAME, charset);
+    const AnsiString timeoutText = AParams.Property("timeout");
+    unsigned int timeout = timeoutText.empty() ? 10 : static_cast<unsigned>(std::atoi(timeoutText.c_str()));
+    FApi.options(FConn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const AnsiString host = AParams.HostName.empty() ? AnsiString("localhost") : AParams.HostName;
+    const AnsiString socket = AParams.Property("MYSQL_UNIX_PORT");
+    if (!FApi.real_connect(FConn, host.c_str(), AParams.User.c_str(), AParams.Password.c_str(),
+                           AParams.Database.empty() ? nullptr : AParams.Database.c_str(),
+                           static_cast<unsigned>(AParams.Port), socket.empty() ? nullptr : socket.c_str(),
+                           CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
+      const AnsiString message = FApi.error(FConn);
+      const Integer code = static_cast<Integer>(FApi.errnum(FConn));
+      FApi.close(FConn);
+      FConn = nullptr;
+      RaiseSQLError(message, code);
+    }
+  }
+  ~TMyConnection() override {
+    if (FConn) FApi.close(FConn);
+  }
+  TDialect Dialect() const override { return sdMySQL; }
+  std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override {
+    MYSQL_STMT* stmt = FApi.stmt_init(FConn);
+    if (!stmt) Fail();
+    if (FApi.stmt_prepare(stmt, ASQL.c_str(), ASQL.size())) {
+      const AnsiString message = FApi.stmt_error(stmt);
+      const Integer code = static_cast<Integer>(FApi.stmt_errno(stmt));
+      FApi.stmt_close(stmt);
+      RaiseSQLError(message, code);
+    }
+    return std::make_unique<TMyStatement>(FApi, stmt);
+  }
+  void SetAutoCommit(bool AValue) override {
+    if (FApi.autocommit(FConn, AValue ? 1 : 0)) Fail();
+  }
+  void Commit() override {
+    if (FApi.commit(FConn)) Fail();
+  }
+  void Rollback() override {
+    if (FApi.rollback(FConn)) Fail();
+  }
+  bool Ping() override { return FConn && FApi.ping(FConn) == 0; }
+  AnsiString ServerVersion() override { return FApi.get_server_info(FConn); }
+  AnsiString ClientVersion() override { return FApi.get_client_info(); }
+  Integer BackendPID() override { return static_cast<Integer>(FApi.thread_id(FConn)); }
+
+ private:
+  [[noreturn]] void Fail() { RaiseSQLError(FApi.error(FConn), static_cast<Integer>(FApi.errnum(FConn))); }
+  const TMyApi& FApi;
+  MYSQL* FConn = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TDriverConnection> ConnectMySQL(const TConnectParams& AParams) {
+  return std::make_unique<TMyConnection>(AParams);
+}
+
+}  // namespace zdbc

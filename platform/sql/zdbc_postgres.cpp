@@ -1,0 +1,439 @@
+// The PostgreSQL driver over libpq.  Parameters go out as texts (blobs as
+// binary values) with $n placeholders; rows come back as texts and are
+// converted by the column's type.  A statement run a second time is
+// prepared on the server.
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cstring>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/sql/zdbc.h"
+
+namespace zdbc {
+
+namespace {
+
+struct TPgApi {
+  decltype(&PQconnectdbParams) connectdbParams;
+  decltype(&PQfinish) finish;
+  decltype(&PQstatus) status;
+  decltype(&PQerrorMessage) errorMessage;
+  decltype(&PQexec) exec;
+  decltype(&PQexecParams) execParams;
+  decltype(&PQprepare) prepare;
+  decltype(&PQexecPrepared) execPrepared;
+  decltype(&PQresultStatus) resultStatus;
+  decltype(&PQresultErrorMessage) resultErrorMessage;
+  decltype(&PQresultErrorField) resultErrorField;
+  decltype(&PQclear) clear;
+  decltype(&PQntuples) ntuples;
+  decltype(&PQnfields) nfields;
+  decltype(&PQfname) fname;
+  decltype(&PQftype) ftype;
+  decltype(&PQfmod) fmod;
+  decltype(&PQgetvalue) getvalue;
+  decltype(&PQgetlength) getlength;
+  decltype(&PQgetisnull) getisnull;
+  decltype(&PQcmdTuples) cmdTuples;
+  decltype(&PQserverVersion) serverVersion;
+  decltype(&PQlibVersion) libVersion;
+  decltype(&PQconsumeInput) consumeInput;
+  decltype(&PQnotifies) notifies;
+  decltype(&PQfreemem) freemem;
+  decltype(&PQsocket) socket;
+  decltype(&PQbackendPID) backendPID;
+  decltype(&PQtransactionStatus) transactionStatus;
+
+  explicit TPgApi(const TClientLibrary& L) {
+    Bind(L, connectdbParams, "PQconnectdbParams");
+    Bind(L, finish, "PQfinish");
+    Bind(L, status, "PQstatus");
+    Bind(L, errorMessage, "PQerrorMessage");
+    Bind(L, exec, "PQexec");
+    Bind(L, execParams, "PQexecParams");
+    Bind(L, prepare, "PQprepare");
+    Bind(L, execPrepared, "PQexecPrepared");
+    Bind(L, resultStatus, "PQresultStatus");
+    Bind(L, resultErrorMessage, "PQresultErrorMessage");
+    Bind(L, resultErrorField, "PQresultErrorField");
+    Bind(L, clear, "PQclear");
+    Bind(L, ntuples, "PQntuples");
+    Bind(L, nfields, "PQnfields");
+    Bind(L, fname, "PQfname");
+    Bind(L, ftype, "PQftype");
+    Bind(L, fmod, "PQfmod");
+    Bind(L, getvalue, "PQgetvalue");
+    Bind(L, getlength, "PQgetlength");
+    Bind(L, getisnull, "PQgetisnull");
+    Bind(L, cmdTuples, "PQcmdTuples");
+    Bind(L, serverVersion, "PQserverVersion");
+    Bind(L, libVersion, "PQlibVersion");
+    Bind(L, consumeInput, "PQconsumeInput");
+    Bind(L, notifies, "PQnotifies");
+    Bind(L, freemem, "PQfreemem");
+    Bind(L, socket, "PQsocket");
+    Bind(L, backendPID, "PQbackendPID");
+    Bind(L, transactionStatus, "PQtransactionStatus");
+  }
+};
+
+// The library and its functions, loaded at the first connection (a
+// library that did not load is tried again at the next).
+const TPgApi& PgApi(const AnsiString& ALocation) {
+  static const TClientLibrary library({"libpq.so.5", "libpq.so"}, ALocation);
+  static const TPgApi api(library);
+  return api;
+}
+
+// The type OIDs of the built-in types.
+enum : Oid {
+  kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+  kFloat4 = 700, kFloat8 = 701, kBpChar = 1042, kVarChar = 1043, kDate = 1082, kTime = 1083,
+  kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kUuid = 2950
+};
+
+TColumnInfo ColumnOf(Oid AType, int AMod) {
+  TColumnInfo c;
+  switch (AType) {
+    case kBool: c.Type = ftBoolean; break;
+    case kBytea: c.Type = ftBlob; break;
+    case kInt2: c.Type = ftSmallint; break;
+    case kInt4: c.Type = ftInteger; break;
+    case kInt8: c.Type = ftLargeint; break;
+    case kOid: c.Type = ftLargeint; break;
+    case kFloat4:
+    case kFloat8: c.Type = ftFloat; break;
+    case kNumeric:
+      if (AMod >= 4) {
+        c.Precision = ((AMod - 4) >> 16) & 0xFFFF;
+        c.Scale = (AMod - 4) & 0xFFFF;
+        c.Type = NumericFieldType(c.Precision, c.Scale);
+      } else {
+        c.Type = ftFloat;
+      }
+      break;
+    case kDate: c.Type = ftDate; break;
+    case kTime: c.Type = ftTime; break;
+    case kTimestamp:
+    case kTimestampTz: c.Type = ftDateTime; break;
+    case kChar: c.Type = ftString; c.Size = 4; break;
+    case kName: c.Type = ftString; c.Size = 64 * 4; break;
+    case kUuid: c.Type = ftGuid; c.Size = 38; break;
+    case kBpChar:
+    case kVarChar:
+      if (AMod > 4) {
+        c.Type = ftString;
+        c.Size = (AMod - 4) * 4;
+      } else {
+        c.Type = ftMemo;
+      }
+      break;
+    default: c.Type = ftMemo; break;
+  }
+  return c;
+}
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return 0;
+}
+
+// A bytea value of the text output ("\x" and hex digits, or the old escape
+// form).
+AnsiString DecodeBytea(const char* P, int ALength) {
+  AnsiString out;
+  if (ALength >= 2 && P[0] == '\\' && P[1] == 'x') {
+    out.reserve(static_cast<std::size_t>(ALength - 2) / 2);
+    for (int i = 2; i + 1 < ALength; i += 2) out += static_cast<char>(HexDigit(P[i]) * 16 + HexDigit(P[i + 1]));
+    return out;
+  }
+  for (int i = 0; i < ALength; ++i) {
+    if (P[i] == '\\' && i + 1 < ALength) {
+      if (P[i + 1] == '\\') {
+        out += '\\';
+        ++i;
+      } else if (i + 3 < ALength) {
+        out += static_cast<char>((P[i + 1] - '0') * 64 + (P[i + 2] - '0') * 8 + (P[i + 3] - '0'));
+        i += 3;
+      }
+    } else {
+      out += P[i];
+    }
+  }
+  return out;
+}
+
+class TPgResult : public TResultSet {
+ public:
+  TPgResult(const TPgApi& AApi, PGresult* ARes) : FApi(AApi), FRes(ARes), FRows(AApi.ntuples(ARes)) {
+    const int n = FApi.nfields(FRes);
+    for (int c = 0; c < n; ++c) {
+      TColumnInfo info = ColumnOf(FApi.ftype(FRes, c), FApi.fmod(FRes, c));
+      info.Name = FApi.fname(FRes, c);
+      FColumns.push_back(std::move(info));
+    }
+  }
+  ~TPgResult() override { FApi.clear(FRes); }
+  bool Next() override { return ++FRow < FRows; }
+  Variant Value(Integer AColumn) override {
+    if (FApi.getisnull(FRes, FRow, AColumn)) return Variant::Null();
+    const char* p = FApi.getvalue(FRes, FRow, AColumn);
+    const int n = FApi.getlength(FRes, FRow, AColumn);
+    const TColumnInfo& info = FColumns[static_cast<std::size_t>(AColumn)];
+    switch (info.Type) {
+      case ftBoolean: return p[0] == 't';
+      case ftSmallint:
+      case ftInteger:
+      case ftLargeint: return static_cast<Int64>(std::strtoll(p, nullptr, 10));
+      case ftFloat:
+        if (std::strcmp(p, "NaN") == 0 || std::strcmp(p, "Infinity") == 0 || std::strcmp(p, "-Infinity") == 0)
+          return std::strtod(p, nullptr);
+        return std::strtod(p, nullptr);
+      case ftBCD: return DecimalValue(std::string_view(p, static_cast<std::size_t>(n)), ftBCD);
+      case ftDate:
+      case ftTime:
+      case ftDateTime: return Variant::FromDate(SQLToDate(std::string_view(p, static_cast<std::size_t>(n))));
+      case ftBlob: return DecodeBytea(p, n);
+      default: return AnsiString(p, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  const TPgApi& FApi;
+  PGresult* FRes;
+  int FRows;
+  int FRow = -1;
+};
+
+class TPgConnection;
+
+class TPgStatement : public TStatement {
+ public:
+  TPgStatement(TPgConnection& AConnection, AnsiString ASQL) : FConnection(AConnection), FSQL(std::move(ASQL)) {}
+  ~TPgStatement() override;
+  std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override;
+
+ private:
+  TPgConnection& FConnection;
+  AnsiString FSQL;
+  AnsiString FName;  // once prepared on the server
+  Integer FRuns = 0;
+};
+
+class TPgConnection : public TDriverConnection {
+ public:
+  explicit TPgConnection(const TConnectParams& AParams) : FApi(PgApi(AParams.LibraryLocation)) {
+    std::vector<const char*> keys, values;
+    std::vector<AnsiString> texts;
+    texts.reserve(8);
+    const AnsiString port = AParams.Port > 0 ? IntToStr(AParams.Port) : AnsiString();
+    const AnsiString timeout = AParams.Property("timeout");
+    auto add = [&](const char* AKey, const AnsiString& AValue) {
+      if (AValue.empty()) return;
+      keys.push_back(AKey);
+      texts.push_back(AValue);
+    };
+    add("host", AParams.HostName);
+    add("port", port);
+    add("dbname", AParams.Database);
+    add("user", AParams.User);
+    add("password", AParams.Password);
+    add("connect_timeout", timeout.empty() ? AnsiString("10") : timeout);
+    add("client_encoding", "UTF8");
+    add("application_name", "varnel");
+    for (const AnsiString& text : texts) values.push_back(text.c_str());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    FConn = FApi.connectdbParams(keys.data(), values.data(), 0);
+    if (!FConn || FApi.status(FConn) != CONNECTION_OK) {
+      const AnsiString message = FConn ? AnsiString(FApi.errorMessage(FConn)) : AnsiString("out of memory");
+      if (FConn) FApi.finish(FConn);
+      FConn = nullptr;
+      RaiseSQLError(message);
+    }
+    Run("set datestyle to iso");
+  }
+  ~TPgConnection() override {
+    if (FConn) FApi.finish(FConn);
+  }
+  TDialect Dialect() const override { return sdPostgreSQL; }
+  std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override {
+    return std::make_unique<TPgStatement>(*this, ASQL);
+  }
+  AnsiString Placeholder(Integer AIndex) const override { return "$" + IntToStr(AIndex + 1); }
+  void SetAutoCommit(bool AValue) override {
+    if (AValue == FAutoCommit) return;
+    Run(AValue ? "commit" : "begin");
+    FAutoCommit = AValue;
+  }
+  void Commit() override {
+    if (FAutoCommit) return;
+    Run("commit");
+    Run("begin");
+  }
+  void Rollback() override {
+    if (FAutoCommit) return;
+    Run("rollback");
+    Run("begin");
+  }
+  bool Ping() override {
+    if (!FConn) return false;
+    PGresult* res = FApi.exec(FConn, "select 1");
+    const bool ok = res && FApi.resultStatus(res) == PGRES_TUPLES_OK;
+    if (res) FApi.clear(res);
+    return ok;
+  }
+  AnsiString ServerVersion() override {
+    const int v = FApi.serverVersion(FConn);
+    return IntToStr(v / 10000) + "." + IntToStr(v % 100);
+  }
+  AnsiString ClientVersion() override {
+    const int v = FApi.libVersion();
+    return IntToStr(v / 10000) + "." + IntToStr(v % 100);
+  }
+  void PrepareTransaction(const AnsiString& AId) override {
+    if (FAutoCommit) Run("begin");
+    Run("prepare transaction " + QuoteLiteral(AId));
+    if (!FAutoCommit) Run("begin");
+  }
+  void CommitPrepared(const AnsiString& AId) override { RunOutsideTransaction("commit prepared " + QuoteLiteral(AId)); }
+  void RollbackPrepared(const AnsiString& AId) override {
+    RunOutsideTransaction("rollback prepared " + QuoteLiteral(AId));
+  }
+  void Listen(const AnsiString& AName) override { Run("listen " + QuoteIdentifier(sdPostgreSQL, AName)); }
+  void Unlisten(const AnsiString& AName) override { Run("unlisten " + QuoteIdentifier(sdPostgreSQL, AName)); }
+  std::vector<TNotification> Notifications(Integer AWaitMs) override {
+    std::vector<TNotification> out;
+    auto collect = [&] {
+      if (!FApi.consumeInput(FConn)) RaiseSQLError(FApi.errorMessage(FConn));
+      while (PGnotify* n = FApi.notifies(FConn)) {
+        TNotification item;
+        item.Name = n->relname;
+        item.ProcessID = n->be_pid;
+        item.Payload = n->extra ? n->extra : "";
+        out.push_back(std::move(item));
+        FApi.freemem(n);
+      }
+    };
+    collect();
+    if (out.empty() && AWaitMs > 0) {
+      pollfd p{FApi.socket(FConn), POLLIN, 0};
+      if (poll(&p, 1, AWaitMs) > 0) collect();
+    }
+    return out;
+  }
+  Integer BackendPID() override { return FApi.backendPID(FConn); }
+
+  // What statements use.
+  const TPgApi& Pg() const { return FApi; }
+  PGconn* Conn() const { return FConn; }
+  AnsiString NextStatementName() { return "varnel_" + IntToStr(++FStatementCount); }
+  // The result of a call, or the server's error raised.
+  PGresult* Check(PGresult* ARes) {
+    if (!ARes) RaiseSQLError(FApi.errorMessage(FConn));
+    const ExecStatusType status = FApi.resultStatus(ARes);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return ARes;
+    const AnsiString message = FApi.resultErrorMessage(ARes);
+    FApi.clear(ARes);
+    RaiseSQLError(message.empty() ? AnsiString(FApi.errorMessage(FConn)) : message);
+  }
+  void Run(const AnsiString& ASQL) { FApi.clear(Check(FApi.exec(FConn, ASQL.c_str()))); }
+
+ private:
+  static AnsiString QuoteLiteral(const AnsiString& AText) {
+    AnsiString out = "'";
+    for (char c : AText) {
+      out += c;
+      if (c == '\'') out += c;
+    }
+    return out + "'";
+  }
+  void RunOutsideTransaction(const AnsiString& ASQL) {
+    if (!FAutoCommit) Run("commit");
+    Run(ASQL);
+    if (!FAutoCommit) Run("begin");
+  }
+
+  const TPgApi& FApi;
+  PGconn* FConn = nullptr;
+  bool FAutoCommit = true;
+  Integer FStatementCount = 0;
+};
+
+TPgStatement::~TPgStatement() {
+  if (FName.empty() || !FConnection.Conn()) return;
+  const TPgApi& pg = FConnection.Pg();
+  if (pg.status(FConnection.Conn()) != CONNECTION_OK) return;
+  // An aborted transaction refuses every statement until it ends: the
+  // name is then freed with the session.
+  if (pg.transactionStatus(FConnection.Conn()) == PQTRANS_INERROR) return;
+  if (PGresult* res = pg.exec(FConnection.Conn(), ("deallocate " + FName).c_str())) pg.clear(res);
+}
+
+std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) {
+  const TPgApi& pg = FConnection.Pg();
+  std::vector<AnsiString> texts(AParams.size());
+  std::vector<const char*> values(AParams.size());
+  std::vector<int> lengths(AParams.size()), formats(AParams.size());
+  for (std::size_t i = 0; i < AParams.size(); ++i) {
+    const TBindValue& p = AParams[i];
+    const Variant& v = p.Value;
+    if (v.IsNull() || v.IsEmpty()) {
+      values[i] = nullptr;
+      continue;
+    }
+    if (p.Type == ftBlob || p.Type == ftGraphic || p.Type == ftBytes || p.Type == ftVarBytes ||
+        p.Type == ftTypedBinary) {
+      texts[i] = v.AsString();
+      formats[i] = 1;
+    } else if (p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime ||
+               (p.Type == ftUnknown && v.VType() == varDate)) {
+      texts[i] = DateToSQL(v.AsDate(), p.Type == ftUnknown ? ftDateTime : p.Type);
+    } else if (v.IsBoolean()) {
+      texts[i] = v.RawBool() ? "t" : "f";
+    } else if (v.IsInteger()) {
+      texts[i] = IntToStr(v.AsInt64());
+    } else if (v.IsFloat()) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", v.AsDouble());
+      texts[i] = buf;
+    } else if (v.VType() == varCurrency) {
+      texts[i] = CurrencyToSQL(v.RawCurrency());
+    } else {
+      texts[i] = v.AsString();
+    }
+    values[i] = texts[i].data();
+    lengths[i] = static_cast<int>(texts[i].size());
+  }
+  const int n = static_cast<int>(AParams.size());
+  PGresult* res;
+  if (FName.empty() && ++FRuns >= 2) {
+    const AnsiString name = FConnection.NextStatementName();
+    pg.clear(FConnection.Check(pg.prepare(FConnection.Conn(), name.c_str(), FSQL.c_str(), 0, nullptr)));
+    FName = name;
+  }
+  if (FName.empty())
+    res = pg.execParams(FConnection.Conn(), FSQL.c_str(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+  else
+    res = pg.execPrepared(FConnection.Conn(), FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0);
+  res = FConnection.Check(res);
+  if (pg.resultStatus(res) == PGRES_TUPLES_OK) {
+    ARowsAffected = -1;
+    return std::make_unique<TPgResult>(pg, res);
+  }
+  const char* count = pg.cmdTuples(res);
+  ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
+  pg.clear(res);
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TDriverConnection> ConnectPostgreSQL(const TConnectParams& AParams) {
+  return std::make_unique<TPgConnection>(AParams);
+}
+
+}  // namespace zdbc

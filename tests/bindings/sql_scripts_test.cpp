@@ -1,0 +1,203 @@
+// SQL scripts: scripts/sql/roundtrip.pas runs against every database (an
+// SQLite file, PostgreSQL and MariaDB servers this test starts on
+// 127.0.0.1, each once for its test, and a Firebird file opened by the
+// client library's embedded engine), and the database's own client then
+// sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
+// of their kind.  Every script prints NAME.out.  The scripts find their
+// database in the unit sqlconfig, which the test writes beside them, and
+// share the unit sqlhelpers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/sql_servers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using namespace sql_servers;
+
+const fs::path kSqlScripts = fs::path(TestDir()) / "bindings" / "scripts" / "sql";
+
+struct TSqlConfig {
+  std::string Protocol{}, Host{}, Database{}, User{}, Password{};
+  int Port = 0;
+  // Column types of the dialect.
+  std::string Timestamp{}, Text{}, Blob{};
+  int DeadPort = 0;
+  // The environment of the script (Firebird's configuration).
+  std::map<std::string, std::string> Env{};
+};
+
+std::string ConfigUnit(const TSqlConfig& C, const std::string& ADir) {
+  auto text = [](const std::string& AName, const std::string& AValue) {
+    return "  " + AName + " = '" + AValue + "';\n";
+  };
+  return "unit sqlconfig;\ninterface\nconst\n" + text("SqlProtocol", C.Protocol) + text("SqlHost", C.Host) +
+         "  SqlPort = " + std::to_string(C.Port) + ";\n" + text("SqlDatabase", C.Database) + text("SqlUser", C.User) +
+         text("SqlPassword", C.Password) + text("SqlTimestamp", C.Timestamp) + text("SqlText", C.Text) +
+         text("SqlBlob", C.Blob) + "  SqlDeadPort = " + std::to_string(C.DeadPort) + ";\n" + text("SqlDir", ADir) +
+         "implementation\nend.\n";
+}
+
+// Runs scripts/sql/NAME.pas with the configuration and compares its output
+// with NAME.out (VARNEL_ACCEPT_OUTPUT=1 writes what it gives instead).
+void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTempDir& ADir) {
+  SCOPED_TRACE(AName + " on " + AConfig.Protocol);
+  const std::string script = ADir.Path() + AName + ".pas";
+  std::error_code ignored;
+  for (const std::string& file : {AName + ".pas", std::string("sqlhelpers.pas")})
+    fs::copy_file(kSqlScripts / file, ADir.Path() + file, fs::copy_options::overwrite_existing, ignored);
+  WriteFileBytes(ADir.Path() + "sqlconfig.pas", ConfigUnit(AConfig, ADir.Path()));
+  const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", script}, AConfig.Env);
+  EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
+  const std::string expected = (kSqlScripts / (AName + ".out")).string();
+  if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
+  EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
+}
+
+// The scripts of one kind of database ("sqlite_", "pg_"...), by name.
+std::vector<std::string> ScriptsOf(const std::string& APrefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kSqlScripts))
+    if (entry.path().extension() == ".pas" && entry.path().stem().string().rfind(APrefix, 0) == 0)
+      names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the round trip leaves, as every client prints it: the rows, the
+// edited one, the note written through a parameter, the blob's length.
+const char kCheckQuery[] =
+    "select count(*), sum(case when name = 'Изменено' then 1 else 0 end), max(%s(data)) from people; "
+    "select note from people where id = 20; select name from people where id = 999";
+const char kCheckExpected[] = "999\t1\t1642496\nx'; DROP TABLE people; --\nПользователь №999 «ёЁ»\n";
+
+std::string CheckQuery(const std::string& ALength) {
+  std::string q = kCheckQuery;
+  q.replace(q.find("%s"), 2, ALength);
+  return q;
+}
+
+TEST(SqlScripts, SQLite) {
+  TTempDir dir;
+  TSqlConfig config{.Protocol = "sqlite-3",
+                    .Database = dir.Path() + "people.db",
+                    .Timestamp = "timestamp",
+                    .Text = "text",
+                    .Blob = "blob"};
+  RunSqlScript("roundtrip", config, dir);
+  if (!HaveProgram("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  std::string seen = RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " " +
+                                ShellQuote(CheckQuery("length")));
+  EXPECT_EQ(seen, kCheckExpected);
+  for (const std::string& name : ScriptsOf("sqlite_")) {
+    TTempDir run;
+    config.Database = run.Path() + "test.db";
+    RunSqlScript(name, config, run);
+  }
+}
+
+// The round trip on a server, what its own client (AClient: the output
+// of a query, columns apart by tabs) sees after it, and the server's own
+// scripts (APrefix), each on a new database.
+template <class TServer>
+void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& APrefix,
+                 const std::function<std::string(const std::string&)>& AClient) {
+  TTempDir dir;
+  AServer.CreateDatabase("roundtrip");
+  AConfig.Host = "127.0.0.1";
+  AConfig.Database = "roundtrip";
+  AConfig.User = "varnel";
+  AConfig.Password = "secret";
+  AConfig.Port = AServer.Port();
+  AConfig.DeadPort = test_servers::FreePort();
+  RunSqlScript("roundtrip", AConfig, dir);
+  EXPECT_EQ(AClient(CheckQuery("length")), kCheckExpected);
+  for (const std::string& name : ScriptsOf(APrefix)) {
+    TTempDir run;
+    AServer.CreateDatabase(name);
+    AConfig.Database = name;
+    RunSqlScript(name, AConfig, run);
+  }
+}
+
+TEST(SqlScripts, PostgreSQL) {
+  TPostgres server;
+  ASSERT_TRUE(server.Running());
+  RunOnServer(server, {.Protocol = "postgresql", .Timestamp = "timestamp", .Text = "text", .Blob = "bytea"}, "pg_",
+              [&](const std::string& AQuery) {
+                std::string seen = server.Psql("roundtrip", AQuery);
+                std::replace(seen.begin(), seen.end(), '|', '\t');
+                return seen;
+              });
+}
+
+TEST(SqlScripts, MariaDB) {
+  TMariaDB server;
+  ASSERT_TRUE(server.Running());
+  RunOnServer(server,
+              {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
+              [&](const std::string& AQuery) { return server.Client("roundtrip", AQuery); });
+}
+
+// isql-fb's lines of values, trimmed, with "|" between the columns as a
+// tab.
+std::string IsqlValues(const std::string& AOutput) {
+  std::istringstream lines(AOutput);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    std::replace(line.begin(), line.end(), '|', '\t');
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(SqlScripts, Firebird) {
+  TFirebird server;
+  ASSERT_TRUE(server.Running());
+  TTempDir dir;
+  // The round trip on a file of the embedded engine (no host name).
+  const std::string file = server.Folder() + "roundtrip.fdb";
+  server.Isql("", "create database '" + file + "' user 'SYSDBA' default character set UTF8;");
+  TSqlConfig config{.Protocol = "firebird-3.0",
+                    .Database = file,
+                    .User = "SYSDBA",
+                    .Password = "secret",
+                    .Timestamp = "timestamp",
+                    .Text = "blob sub_type text",
+                    .Blob = "blob",
+                    .Env = server.Env()};
+  RunSqlScript("roundtrip", config, dir);
+  EXPECT_EQ(IsqlValues(server.Isql(
+                file,
+                "select count(*) || '|' || sum(case when name = 'Изменено' then 1 else 0 end) || '|' || "
+                "max(octet_length(data)) from people; select cast(note as varchar(100)) from people where id = 20; "
+                "select name from "
+                "people where id = 999;")),
+            kCheckExpected);
+  // The server's own scripts, over 127.0.0.1.
+  config.Host = "127.0.0.1";
+  config.Port = server.Port();
+  config.DeadPort = test_servers::FreePort();
+  for (const std::string& name : ScriptsOf("fb_")) {
+    TTempDir run;
+    server.CreateDatabase(name + ".fdb");
+    config.Database = server.Folder() + name + ".fdb";
+    RunSqlScript(name, config, run);
+  }
+}
+
+}  // namespace

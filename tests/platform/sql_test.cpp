@@ -1,0 +1,152 @@
+// The SQL layer without a server: parameter markers, script splitting per
+// dialect and identifier quoting, and the data-aware grid's sort hooks on a
+// query over an SQLite file (rows ordered by the buffered dataset, the
+// statement's text untouched).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "platform/sql/zdbc.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace zdbc;
+
+std::string Joined(const std::vector<AnsiString>& AItems) {
+  std::string out;
+  for (const AnsiString& item : AItems) out += (out.empty() ? "" : "|") + item;
+  return out;
+}
+
+TEST(SqlText, ParameterMarkers) {
+  struct TCase {
+    const char* Sql;
+    const char* Names;
+  } cases[] = {
+      {"select * from t where a = :a and b = :B1 or c = :a", "a|B1|a"},
+      {"select ':no', \":no\", x::int from t where y = :yes", "yes"},
+      {"select 1 -- :no\n/* :no */ from t where z = :\"Quoted Name\"", "Quoted Name"},
+      {"select $$ :no $$, $tag$ :no $tag$ from t where w = :w", "w"},
+      {"select 'it''s :no' from t where v = :v", "v"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Joined(ParamNames(c.Sql)), c.Names) << c.Sql;
+  EXPECT_EQ(ReplaceParams("update t set a = :a where id = :id and x = '::a'", ':',
+                          [](Integer I) { return "$" + IntToStr(I + 1); }),
+            "update t set a = $1 where id = $2 and x = '::a'");
+}
+
+TEST(SqlText, ScriptsSplitPerDialect) {
+  struct TCase {
+    TDialect Dialect;
+    zdbc::TDelimiterType Type;
+    const char* Script;
+    const char* Statements;
+  } cases[] = {
+      {sdFirebird, zdbc::dtDefault,
+       "create table t (a int);\nSET TERM ^ ;\ncreate procedure p as begin a = 1; end^\nSET TERM ; ^\ninsert into t "
+       "values (1);",
+       "create table t (a int)|create procedure p as begin a = 1; end|insert into t values (1)"},
+      {sdMySQL, zdbc::dtDefault,
+       "create table t (a int);\nDELIMITER //\ncreate procedure p() begin select 1; select 2; end //\nDELIMITER ;\n"
+       "select ';';",
+       "create table t (a int)|create procedure p() begin select 1; select 2; end|select ';'"},
+      {sdPostgreSQL, zdbc::dtDefault,
+       "create function f() returns int as $$ begin return 1; end; $$ language plpgsql;\nselect f();",
+       "create function f() returns int as $$ begin return 1; end; $$ language plpgsql|select f()"},
+      {sdTDS, zdbc::dtGo, "select 1\nselect 2\nGO\nselect 3\ngo\n", "select 1\nselect 2|select 3"},
+      {sdSQLite, zdbc::dtEmptyLine, "select 1;\nselect 2\n\nselect 3", "select 1;\nselect 2|select 3"},
+      {sdSQLite, zdbc::dtDefault, "select 1; -- a; comment\n/* b; */ select 2;;", "select 1|-- a; comment\n/* b; */ select 2"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Joined(SplitScript(c.Script, c.Dialect, c.Type, "", false)), c.Statements) << c.Script;
+  EXPECT_EQ(Joined(SplitScript("select 1; -- a; comment\n/* b; */ select 2;", sdSQLite, zdbc::dtDefault, "", true)),
+            "select 1|select 2");
+}
+
+// Exact numbers are Currency while they fit, floats beyond (a numeric
+// column without a precision may hold any number of digits).
+TEST(SqlValues, DecimalsFitCurrencyOrBecomeFloats) {
+  struct TCase {
+    const char* Text;
+    Int64 Scaled;  // the Currency's value, or 0 for a float
+    double Float;
+  } cases[] = {
+      {"12.5", 125000, 0},
+      {"-0.01", -100, 0},
+      {"0.123456", 1234, 0},
+      {"922337203685477.5807", 9223372036854775807, 0},
+      {"-922337203685477.5807", -9223372036854775807, 0},
+      {"922337203685477.5808", 0, 922337203685477.5808},
+      {"9000000000000000.12", 0, 9000000000000000.12},
+      {"123456789012345678901234567890.5", 0, 123456789012345678901234567890.5},
+      {"NaN", 0, std::nan("")},
+  };
+  for (const TCase& c : cases) {
+    const Variant v = DecimalValue(c.Text, ftBCD);
+    if (c.Scaled != 0) {
+      ASSERT_EQ(v.VType(), varCurrency) << c.Text;
+      EXPECT_EQ(v.RawCurrency().Value, c.Scaled) << c.Text;
+    } else if (std::isnan(c.Float)) {
+      EXPECT_TRUE(std::isnan(v.AsDouble())) << c.Text;
+    } else {
+      ASSERT_TRUE(v.IsFloat()) << c.Text;
+      EXPECT_DOUBLE_EQ(v.AsDouble(), c.Float) << c.Text;
+    }
+  }
+}
+
+TEST(SqlText, IdentifiersQuotedPerDialect) {
+  EXPECT_EQ(QuoteIdentifier(sdPostgreSQL, "a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(QuoteIdentifier(sdFirebird, "NAME"), "\"NAME\"");
+  EXPECT_EQ(QuoteIdentifier(sdMySQL, "a`b"), "`a``b`");
+  EXPECT_EQ(QuoteIdentifier(sdTDS, "a]b"), "[a]]b]");
+}
+
+// A title click sorts a query by the buffered dataset's index, first
+// ascending, then descending; the hooks read back what they set.
+TEST(SqlSortHooks, TitleClicksOrderAQuery) {
+  test_support::TTempDir dir;
+  TZConnection* connection = new TZConnection(nullptr);
+  connection->SetProtocol("sqlite-3");
+  connection->SetDatabase(dir.File("sort.db"));
+  connection->Connect();
+  connection->ExecuteDirect("create table t (id integer primary key, name varchar(20))");
+  connection->ExecuteDirect("insert into t values (1, 'b'), (2, 'c'), (3, 'a')");
+  TZQuery* query = new TZQuery(nullptr);
+  query->SetConnection(connection);
+  const AnsiString text = "select id, name from t";
+  query->SQL()->SetText(text);
+  query->Open();
+  auto names = [query] {
+    std::string out;
+    query->First();
+    for (; !query->Eof(); query->Next()) out += query->FieldByName("name")->AsString();
+    return out;
+  };
+  AnsiString field;
+  bool descending = true;
+  ASSERT_TRUE(ReadZeosDataSetSort(query, field, descending));
+  EXPECT_EQ(field, "");
+  bool ascending = false;
+  ASSERT_TRUE(ApplyZeosDataSetSort(query, "name", false, ascending));
+  EXPECT_TRUE(ascending);
+  EXPECT_EQ(names(), "abc");
+  ASSERT_TRUE(ReadZeosDataSetSort(query, field, descending));
+  EXPECT_EQ(field, "NAME");
+  ASSERT_TRUE(ApplyZeosDataSetSort(query, "name", true, ascending));
+  EXPECT_FALSE(ascending);
+  EXPECT_EQ(names(), "cba");
+  EXPECT_EQ(query->SQL()->Text(), text + "\n");
+  // A dataset that is no SQL dataset is left to the other branches.
+  TBufDataset* plain = new TBufDataset(nullptr);
+  EXPECT_FALSE(ReadZeosDataSetSort(plain, field, descending));
+  EXPECT_FALSE(ApplyZeosDataSetSort(plain, "name", true, ascending));
+  plain->Free();
+  query->Free();
+  connection->Free();
+}
+
+}  // namespace
