@@ -249,40 +249,31 @@ void TTryInstruction::ExecuteFinally() {
 
 // --- Assignments and calls ------------------------------------------------------------------
 
-inline void TAssignInstruction::StoreRead(const Variant* AValue, Variant& ATemp) {
+template <bool AFloat>
+[[gnu::always_inline]] inline void TAssignInstruction::Assign() {
+  TellDebugger();
+  Variant temp;
+  const Variant* value;
+  if constexpr (AFloat) {
+    double d;
+    if (Value->ReadDouble(d, value, temp)) return Target->StoreDouble(d);
+  } else {
+    Integer i;
+    if (Value->ReadInt(i, value, temp)) return Target->StoreInteger(i);
+  }
   // A value read in place is copied first when writing the target evaluates
   // something (which might change it).
-  if (AValue == &ATemp)
-    Target->Store(std::move(ATemp));
+  if (value == &temp)
+    Target->Store(std::move(temp));
   else if (Target->HoldsValue())
-    Target->Store(*AValue);
+    Target->Store(*value);
   else
-    Target->Store(Variant(*AValue));
+    Target->Store(Variant(*value));
 }
 
-void TAssignInstruction::Execute() {
-  TellDebugger();
-  Variant temp;
-  const Variant* value;
-  Integer i;
-  if (Value->ReadInt(i, value, temp)) {
-    Target->StoreInteger(i);
-    return;
-  }
-  StoreRead(value, temp);
-}
+void TAssignInstruction::Execute() { Assign<false>(); }
 
-void TFloatAssignInstruction::Execute() {
-  TellDebugger();
-  Variant temp;
-  const Variant* value;
-  double d;
-  if (Value->ReadDouble(d, value, temp)) {
-    Target->StoreDouble(d);
-    return;
-  }
-  StoreRead(value, temp);
-}
+void TFloatAssignInstruction::Execute() { Assign<true>(); }
 
 void TArrayAssignInstruction::Execute() {
   // A constant is written as it is (nothing can change it meanwhile).

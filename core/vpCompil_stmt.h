@@ -143,8 +143,10 @@ class TAssignInstruction : public TVpCode {
   TIdentObject* Value = nullptr;
 
  protected:
-  // Stores AValue, a value read in place or ATemp.
-  void StoreRead(const Variant* AValue, Variant& ATemp);
+  // Execute: the value read as a Double (AFloat) or an Integer without a
+  // Variant when it is one, else as any value.
+  template <bool AFloat>
+  void Assign();
 };
 
 // An assignment of a value of a float type: read as a Double first.
