@@ -1,14 +1,4 @@
 #!/usr/bin/env bash
 # Builds the release forms benchmark and runs it (RUNS runs, default 50) on
 # the display, or on an Xvfb of its own when there is none.
-set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-cd "$root"
-scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
-  -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
-cmake --build build/release --target formsbench >/dev/null
-if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  exec build/bin/formsbench "${RUNS:-50}"
-fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/formsbench "${RUNS:-50}"
+exec "$(dirname "${BASH_SOURCE[0]}")/../run-on-display.sh" formsbench 50

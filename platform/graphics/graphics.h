@@ -360,6 +360,12 @@ class TCanvas : public TPersistent {
   // Nothing to do: the tools are applied at every call.
   void Refresh() {}
 
+  // The part a paint must cover (a peer repainting part of a window sets
+  // it; a control may leave out what lies outside); everything by default.
+  const TRect& ClipRect() const { return FClipRect; }
+  void SetClipRect(const TRect& ARect) { FClipRect = ARect; }
+  static constexpr TRect kNoClip{-1073741824, -1073741824, 1073741823, 1073741823};
+
   // What was drawn changed (after each drawing call).
   TNotifyEvent OnChange;
 
@@ -395,6 +401,7 @@ class TCanvas : public TPersistent {
   cairo_t* FHandle = nullptr;
   TPoint FPenPos;
   TCopyMode FCopyMode = cmSrcCopy;
+  TRect FClipRect = kNoClip;
   mutable QWord FHandleId = 0;
   mutable TLayoutCache* FLayouts = nullptr;
 };

@@ -108,6 +108,7 @@ GdkPixbuf* PixbufOf(const TGraphic* AGraphic) {
 
 class TGtkPeer;
 TGtkPeer* PeerOf(GtkWidget* AWidget);
+GdkCursorType CursorTypeOf(TCursor ACursor);
 
 // One windowed control's widget.  Containers (forms included) have a
 // GtkFixed with a window of their own where their children are placed and
@@ -123,11 +124,16 @@ class TGtkPeer : public TWinPeer {
     if (FFixed) {
       g_object_set_data(G_OBJECT(FFixed), kPeerKey, this);
       gtk_fixed_set_has_window(GTK_FIXED(FFixed), TRUE);
-      gtk_widget_add_events(FFixed, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+      gtk_widget_add_events(FFixed, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                        GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+      // A drawn control that handles keys itself takes the keyboard focus.
+      if (AControl->TakesKeyboard()) gtk_widget_set_can_focus(FFixed, TRUE);
       Connect(FFixed, "expose-event", G_CALLBACK(&TGtkPeer::OnExpose));
       Connect(FFixed, "button-press-event", G_CALLBACK(&TGtkPeer::OnButtonPress));
       Connect(FFixed, "button-release-event", G_CALLBACK(&TGtkPeer::OnButtonRelease));
       Connect(FFixed, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnMotion));
+      Connect(FFixed, "scroll-event", G_CALLBACK(&TGtkPeer::OnScroll));
+      Connect(FFixed, "leave-notify-event", G_CALLBACK(&TGtkPeer::OnLeave));
       Connect(FFixed, "remove", G_CALLBACK(&TGtkPeer::OnChildRemoved));
     }
   }
@@ -189,7 +195,30 @@ class TGtkPeer : public TWinPeer {
   void TextChanged() override { Invalidate(); }
   void Invalidate() override {
     FDirty = true;
+    FDamage = {};
     gtk_widget_queue_draw(FFixed ? FFixed : FWidget);
+  }
+  void CursorChanged() override {
+    GtkWidget* w = FFixed ? FFixed : FWidget;
+    if (!w->window) return;
+    const TCursor cursor = Control()->Cursor();
+    GdkCursor* gdkCursor = cursor == crDefault ? nullptr : gdk_cursor_new(CursorTypeOf(cursor));
+    gdk_window_set_cursor(w->window, gdkCursor);
+    if (gdkCursor) gdk_cursor_unref(gdkCursor);
+  }
+  // A painted area repaints only the damaged part of its backing image.
+  void InvalidateRect(const TRect& ARect) override {
+    if (!FFixed || FDirty || !FBacking) {
+      Invalidate();
+      return;
+    }
+    if (ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
+    if (FDamage.Right <= FDamage.Left)
+      FDamage = ARect;
+    else
+      FDamage = {std::min(FDamage.Left, ARect.Left), std::min(FDamage.Top, ARect.Top),
+                 std::max(FDamage.Right, ARect.Right), std::max(FDamage.Bottom, ARect.Bottom)};
+    gtk_widget_queue_draw_area(FFixed, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
   }
   void FocusControl() override {
     GtkWidget* target = FocusWidget();
@@ -309,13 +338,21 @@ class TGtkPeer : public TWinPeer {
       FBacking = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
       FDirty = true;
     }
-    if (FDirty) {
+    const bool partly = !FDirty && FDamage.Right > FDamage.Left;
+    if (FDirty || partly) {
       FDirty = false;
       cairo_t* cr = cairo_create(FBacking);
       TWinControl* c = Control();
+      if (partly) {
+        cairo_rectangle(cr, FDamage.Left, FDamage.Top, FDamage.Right - FDamage.Left, FDamage.Bottom - FDamage.Top);
+        cairo_clip(cr);
+        c->WindowCanvas()->SetClipRect(FDamage);
+      }
+      FDamage = {};
       c->WindowCanvas()->SetHandle(cr);
       c->PaintWindow(c->WindowCanvas(), false);
       c->WindowCanvas()->SetHandle(nullptr);
+      c->WindowCanvas()->SetClipRect(TCanvas::kNoClip);
       cairo_destroy(cr);
     }
   }
@@ -350,6 +387,21 @@ class TGtkPeer : public TWinPeer {
     });
     return FALSE;
   }
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* AEvent, TGtkPeer* APeer) {
+    bool handled = false;
+    Guard([&] {
+      if (AEvent->direction != GDK_SCROLL_UP && AEvent->direction != GDK_SCROLL_DOWN) return;
+      TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
+      handled = APeer->MouseTarget(p)->WMMouseWheel(ShiftOf(AEvent->state),
+                                                    AEvent->direction == GDK_SCROLL_UP ? 120 : -120, p.X, p.Y);
+    });
+    return handled;
+  }
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* AEvent, TGtkPeer* APeer) {
+    if (AEvent->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    Guard([&] { APeer->Control()->WMMouseLeave(); });
+    return FALSE;
+  }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* AEvent, TGtkPeer* APeer) {
     Guard([&] {
       TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
@@ -364,6 +416,7 @@ class TGtkPeer : public TWinPeer {
   GList* FLastChild = nullptr;  // the last link of FFixed's children, when known
   cairo_surface_t* FBacking = nullptr;
   bool FDirty = true;
+  TRect FDamage{};  // the part of the backing image out of date, when not all of it
   std::shared_ptr<TControl*> FMouseTarget;
 };
 

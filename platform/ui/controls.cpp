@@ -580,6 +580,19 @@ void TControl::Invalidate() {
     FParent->Invalidate();
 }
 
+void TControl::SetCursor(TCursor AValue) {
+  if (AValue == FCursor) return;
+  FCursor = AValue;
+  if (auto* win = dynamic_cast<TWinControl*>(this); win && win->Peer()) win->Peer()->CursorChanged();
+}
+
+void TControl::InvalidateRect(const TRect& ARect) {
+  if (auto* win = dynamic_cast<TWinControl*>(this); win && win->Peer())
+    win->Peer()->InvalidateRect(ARect);
+  else
+    Invalidate();
+}
+
 void TControl::Repaint() { Invalidate(); }
 
 void TControl::PaintTo(TCanvas* ACanvas) {
@@ -608,12 +621,40 @@ void TControl::WMMouseUp(TMouseButton AButton, TShiftState AShift, Integer X, In
 
 void TControl::WMMouseMove(TShiftState AShift, Integer X, Integer Y) {
   TDispatch dispatch(this);
-  if (AcceptsInput() && OnMouseMove) OnMouseMove(this, AShift, X, Y);
+  if (AcceptsInput()) MouseMove(AShift, X, Y);
 }
 
 void TControl::WMDblClick() {
   TDispatch dispatch(this);
-  if (AcceptsInput() && OnDblClick) OnDblClick(this);
+  if (AcceptsInput()) DblClick();
+}
+
+bool TControl::WMMouseWheel(TShiftState AShift, Integer AWheelDelta, Integer X, Integer Y) {
+  TDispatch dispatch(this);
+  return AcceptsInput() && DoMouseWheel(AShift, AWheelDelta, TPoint{X, Y});
+}
+
+void TControl::WMMouseLeave() {
+  TDispatch dispatch(this);
+  MouseLeave();
+}
+
+void TControl::MouseMove(TShiftState AShift, Integer X, Integer Y) {
+  if (OnMouseMove) OnMouseMove(this, AShift, X, Y);
+}
+
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+bool TControl::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, AShift, AWheelDelta, AMousePos, handled);
+  return handled;
+}
+
+void TControl::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
 }
 
 void TControl::WMClick() {

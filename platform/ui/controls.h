@@ -373,7 +373,8 @@ class TControl : public TComponent {
   bool ParentFont() const { return FParentFont; }
   void SetParentFont(bool AValue);
   TCursor Cursor() const { return FCursor; }
-  void SetCursor(TCursor AValue) { FCursor = AValue; }
+  // A windowed control's widget shows it over its window.
+  void SetCursor(TCursor AValue);
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& AValue) { FHint = AValue; }
   bool ShowHint() const { return FShowHint; }
@@ -393,6 +394,9 @@ class TControl : public TComponent {
   // --- Painting
   // Asks the backend to paint the control again.
   void Invalidate();
+  // Only that part of the client area (the whole control for a control
+  // without a window of its own).
+  void InvalidateRect(const TRect& ARect);
   void Repaint();
   void Refresh() { Repaint(); }
   // Paints the control at the canvas's origin: windowed controls their
@@ -409,6 +413,11 @@ class TControl : public TComponent {
   void WMMouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
   void WMMouseMove(TShiftState AShift, Integer X, Integer Y);
   void WMDblClick();
+  // The wheel turned over the control (WheelDelta: 120 per notch, positive
+  // away from the user); true when it was handled.
+  bool WMMouseWheel(TShiftState AShift, Integer AWheelDelta, Integer X, Integer Y);
+  // The pointer left the control.
+  void WMMouseLeave();
   // The widget was activated (a native button pressed by mouse or key).
   void WMClick();
   virtual void Click();
@@ -462,6 +471,11 @@ class TControl : public TComponent {
   void AdjustSize();
   virtual void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
   virtual void MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y);
+  virtual void MouseMove(TShiftState AShift, Integer X, Integer Y);
+  virtual void DblClick();
+  // OnMouseWheel; true when a handler handled it.
+  virtual bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos);
+  virtual void MouseLeave();
   // The user clicked the control (mouse or key): Click, unless the control
   // changes its state first (a check box toggles).
   virtual void UserClick() { Click(); }
@@ -600,6 +614,9 @@ class TWinControl : public TControl {
   static TWinControl* FindByHandle(QWord AHandle);
   TWinPeer* Peer() const { return FPeer; }
   virtual TPeerKind PeerKind() const { return pkContainer; }
+  // A drawn control that handles the keyboard itself (its window takes the
+  // keyboard focus).
+  virtual bool TakesKeyboard() const { return false; }
   // The peer exists while the control lies on a form (or is one).
   void UpdatePeer();
   // A property the peer mirrors changed: the peer shows it (a new peer when

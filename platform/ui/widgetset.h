@@ -39,6 +39,11 @@ class TWinPeer {
   virtual void TextChanged() = 0;
   // The control (or what is drawn on it) must be painted again.
   virtual void Invalidate() = 0;
+  // The control's Cursor changed.
+  virtual void CursorChanged() {}
+  // Only that part of the control (client coordinates) must be painted
+  // again; a backend may paint more.
+  virtual void InvalidateRect(const TRect& ARect) { Invalidate(); }
   // The control takes the keyboard focus of its window.
   virtual void FocusControl() = 0;
   // A form's window: its style (border, stay on top, state), its shape, its

@@ -1,0 +1,166 @@
+// A string grid of 20 columns and 10 000 rows read from a stored form text,
+// shown by the GTK backend on the test's X server and driven with real input
+// (xdotool): a click, the keyboard, typing into a cell through the native
+// editor placed over it, the wheel and the scroll bar; pictures before and
+// after, with the current row highlighted.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "controls/grids.h"
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/forms.h"
+#include "tests/display/display_support.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace test_support;
+
+const char* const kGridForm = R"(object GridForm: TForm
+  Left = 60
+  Height = 400
+  Top = 60
+  Width = 640
+  Caption = 'Таблица'
+  object Grid: TStringGrid
+    Left = 0
+    Height = 400
+    Top = 0
+    Width = 640
+    ColCount = 20
+    RowCount = 10001
+    DefaultRowHeight = 22
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goColSizing, goEditing, goRowHighlight]
+  end
+end
+)";
+
+class GridOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass(), TStringGrid::StaticClass()});
+  }
+  void TearDown() override {
+    if (FForm) FForm->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+  // Runs xdotool while the loop runs, until ADone holds.
+  template <class F>
+  static bool Drive(const std::string& ACommand, F ADone) {
+    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
+    return PumpUntil(ADone);
+  }
+  static void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
+    const char* folder = getenv("VARNEL_SCREENSHOTS");
+    if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
+  }
+
+  TApplication* FApplication = nullptr;
+  TForm* FForm = nullptr;
+};
+
+TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kGridForm, FForm);
+  auto* grid = static_cast<TStringGrid*>(FForm->FindComponent("Grid"));
+  for (Integer c = 1; c < 20; ++c) grid->SetCells(c, 0, "Столбец " + std::to_string(c));
+  for (Integer r = 1; r <= 10000; ++r) {
+    grid->SetCells(0, r, std::to_string(r));
+    for (Integer c = 1; c < 20; ++c) grid->SetCells(c, r, std::to_string(r) + ":" + std::to_string(c));
+  }
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  X("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  cairo_surface_t* before = Photograph(xid);
+  ASSERT_NE(before, nullptr);
+  SavePicture(before, "grid-before.png");
+
+  // A click on the cell of column 2, row 3.
+  TRect cell = grid->CellRect(2, 3);
+  Drive("mousemove --window " + xid + " " + std::to_string(cell.Left + 10) + " " + std::to_string(cell.Top + 8) +
+            " click 1",
+        [&] { return grid->Col() == 2 && grid->Row() == 3; });
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(grid->Row(), 3);
+  // Over a title's border the sizing cursor shows on the grid's window.
+  const TRect title = grid->CellRect(2, 0);
+  Drive("mousemove --window " + xid + " " + std::to_string(title.Right - 1) + " " + std::to_string(title.Top + 5),
+        [&] { return grid->Cursor() == crHSplit; });
+  EXPECT_EQ(grid->Cursor(), crHSplit);
+  EXPECT_NE(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  Drive("mousemove --window " + xid + " " + std::to_string(title.Left + 20) + " " + std::to_string(title.Top + 5),
+        [&] { return grid->Cursor() != crHSplit; });
+  EXPECT_EQ(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  // The keyboard moves the current cell.
+  Drive("key --delay 50 Down Down Right", [&] { return grid->Row() == 5 && grid->Col() == 3; });
+  EXPECT_EQ(grid->Row(), 5);
+  EXPECT_EQ(grid->Col(), 3);
+  // Typing opens the native editor over the cell.
+  Drive("type --delay 50 'z9'", [&] { return grid->EditorMode() && grid->StringEditor()->Text() == "z9"; });
+  ASSERT_TRUE(grid->EditorMode());
+  GtkWidget* entry = GtkWidgetOf(grid->StringEditor());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(GTK_IS_ENTRY(entry));
+  EXPECT_TRUE(gtk_widget_get_mapped(entry));
+  cell = grid->CellRect(3, 5);
+  GtkAllocation a;
+  gtk_widget_get_allocation(entry, &a);
+  EXPECT_EQ((TRect{a.x, a.y, a.x + a.width, a.y + a.height}),
+            (TRect{cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1}));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "z9");
+  Drive("key Return", [&] { return !grid->EditorMode(); });
+  EXPECT_EQ(grid->Cells(3, 5), "z9");
+  // The wheel moves the current row (and the view with it).
+  const TRect middle = grid->CellRect(5, 6);
+  Drive("mousemove --window " + xid + " " + std::to_string(middle.Left + 5) + " " + std::to_string(middle.Top + 5) +
+            " click --repeat 30 --delay 20 5",
+        [&] { return grid->Row() >= 30; });
+  EXPECT_GE(grid->Row(), 30);
+  EXPECT_GT(grid->TopRow(), 1);
+  // The scroll bar's track below its thumb pages down.
+  ASSERT_TRUE(grid->VertBarShown());
+  const Integer top = grid->TopRow();
+  TScrollBar* bar = grid->VertBar();
+  Drive("mousemove --window " + xid + " " + std::to_string(bar->Left() + bar->Width() / 2) + " " +
+            std::to_string(bar->Top() + bar->Height() - 40) + " click 1",
+        [&] { return grid->TopRow() > top; });
+  EXPECT_GT(grid->TopRow(), top);
+  PumpFor(200);
+
+  // The picture after: the current row is painted in the highlight colour.
+  grid->SetRow(grid->TopRow() + 2);
+  PumpFor(200);
+  cairo_surface_t* after = Photograph(xid);
+  ASSERT_NE(after, nullptr);
+  SavePicture(after, "grid-after.png");
+  const TRect current = grid->CellRect(6, grid->Row());
+  EXPECT_EQ(PixelOf(after, current.Right - 4, current.Top + 2), grid->RowHighLightColor);
+  const TRect other = grid->CellRect(6, grid->Row() + 1);
+  EXPECT_NE(PixelOf(after, other.Right - 4, other.Top + 2), grid->RowHighLightColor);
+  EXPECT_TRUE(Differ(before, after, {100, 30, 400, 300}));
+  // Down repaints the two rows alone: the highlight moves with the row.
+  const Integer row = grid->Row();
+  Drive("key Down", [&] { return grid->Row() == row + 1; });
+  PumpFor(200);
+  cairo_surface_t* moved = Photograph(xid);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NE(PixelOf(moved, current.Right - 4, current.Top + 2), grid->RowHighLightColor);
+  EXPECT_EQ(PixelOf(moved, other.Right - 4, other.Top + 2), grid->RowHighLightColor);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+  cairo_surface_destroy(moved);
+}
+
+}  // namespace
