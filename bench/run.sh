@@ -56,7 +56,7 @@ declare -A vp
 printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/lua" "/python"
 # A program without a Lua version (strroutines: the built-in string
 # routines) is compared with Python alone.
-for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse lineloop bintrees sieve strroutines \
+for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse lineloop bintrees sieve nbody strroutines \
   globalarray fieldarray setlen; do
   vp[$name]=$(best_ms "$work/$name.vp" "$vprun" bench/$name.pas)
   lua=0

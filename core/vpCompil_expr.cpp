@@ -149,6 +149,7 @@ TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentOb
     type = relation ? BooleanType : VariantType;
   }
   node->SetType(type);
+  node->SetFloatTyped(type->BaseType == btFloat);
   return node;
 }
 

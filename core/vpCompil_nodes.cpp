@@ -7,12 +7,14 @@
 // its dispatch).  Operand order follows the language: arithmetic and
 // comparisons evaluate their right operand first.
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "core/vpCompil_compiler.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/variant_vectors.h"
 #include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(TSimpleExpression)
@@ -195,6 +197,22 @@ bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
+bool TAdaptiveMinusExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  const Variant* value;
+  double x;
+  if (Operand->ReadDouble(x, value, AResult)) {
+    ADouble = -x;
+    return true;
+  }
+  if (value->VType() == varInteger) {
+    AResult.SetInteger(static_cast<Integer>(0u - static_cast<Cardinal>(value->RawInt64())));
+  } else {
+    Variant negated = -*value;
+    AResult = std::move(negated);
+  }
+  return false;
+}
+
 void TBitwiseNotExpression::Evaluate(Variant& AResult) {
   Variant temp;
   const Variant& x = Operand->Read(temp);
@@ -225,23 +243,117 @@ void TExpression::Evaluate(Variant& AResult) {
   Left->Evaluate(AResult);
 }
 
-// The Variant form of a node that computes in EvaluateInt.
+namespace {
+
+// An Integer or Int64 (the integers the shortcuts take as they are).
+bool IntOrInt64(TVarType AType) { return AType == varInteger || AType == varInt64; }
+
+// L op R for a float node when one operand is no Double: a Double with an
+// Integer or Int64 is computed in Doubles (as the Variant operation takes
+// it), anything else is the Variant operation.
+template <class FOp>
+[[gnu::noinline]] bool MixedFloat(TVarOp AOp, const Variant& L, const Variant& R, double& ADouble,
+                                  Variant& AResult, const FOp& AFloatOp) {
+  const TVarType lt = L.VType(), rt = R.VType();
+  if ((lt == varDouble && IntOrInt64(rt)) || (IntOrInt64(lt) && rt == varDouble)) {
+    ADouble = AFloatOp(lt == varDouble ? L.RawDouble() : double(L.RawInt64()),
+                       rt == varDouble ? R.RawDouble() : double(R.RawInt64()));
+    return true;
+  }
+  Variant result = VarOp(L, R, AOp);
+  AResult = std::move(result);
+  return false;
+}
+
+// The right operand was no Double (ARight: its value, maybe in AResult).
+template <class FOp>
+[[gnu::noinline]] bool FloatAfterRight(TExpression* ANode, TVarOp AOp, const Variant* ARight, double& ADouble,
+                                       Variant& AResult, const FOp& AFloatOp) {
+  // Kept aside: the left operand's evaluation may change what ARight reads.
+  Variant right = ARight == &AResult ? std::move(AResult) : *ARight;
+  Variant temp;
+  const Variant* left;
+  double l;
+  if (ANode->Left->ReadDouble(l, left, temp)) return MixedFloat(AOp, Variant(l), right, ADouble, AResult, AFloatOp);
+  return MixedFloat(AOp, *left, right, ADouble, AResult, AFloatOp);
+}
+
+// A node of a float type: the operands are read as Doubles (right first,
+// then left) and the result is a Double unless an operand is no Double.
+template <class FOp>
+[[gnu::always_inline]] inline bool FloatArithmetic(TExpression* ANode, TVarOp AOp, double& ADouble,
+                                                   Variant& AResult, const FOp& AFloatOp) {
+  double r, l;
+  const Variant* right;
+  if (!ANode->Right->ReadDouble(r, right, AResult))
+    return FloatAfterRight(ANode, AOp, right, ADouble, AResult, AFloatOp);
+  Variant temp;
+  const Variant* left;
+  if (ANode->Left->ReadDouble(l, left, temp)) {
+    ADouble = AFloatOp(l, r);
+    return true;
+  }
+  return MixedFloat(AOp, *left, Variant(r), ADouble, AResult, AFloatOp);
+}
+
+// EvaluateInt of a float node: an Integer only when the Variant operation
+// gave one.
+[[gnu::noinline]] bool FloatAsInt(TIdentObject* ANode, Integer& AInt, Variant& AResult) {
+  double d;
+  if (ANode->EvaluateDouble(d, AResult)) {
+    AResult.SetDouble(d);
+    return false;
+  }
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
+}
+
+}  // namespace
+
+// The Variant form of a node that computes in EvaluateInt, or in
+// EvaluateDouble when its type is a float type.
 #define VP_EVALUATE_BY_INT(Node)                   \
   void Node::Evaluate(Variant& AResult) {          \
     Integer i;                                     \
     if (Node::EvaluateInt(i, AResult)) AResult.SetInteger(i); \
   }
+#define VP_EVALUATE_BY_NUMBER(Node, Op, FloatOp)                                     \
+  void Node::Evaluate(Variant& AResult) {                                            \
+    if (FloatTyped()) {                                                              \
+      double d;                                                                      \
+      if (FloatArithmetic(this, Op, d, AResult, FloatOp)) AResult.SetDouble(d);      \
+      return;                                                                        \
+    }                                                                                \
+    Integer i;                                                                       \
+    if (Node::EvaluateInt(i, AResult)) AResult.SetInteger(i);                        \
+  }                                                                                  \
+  bool Node::EvaluateDouble(double& ADouble, Variant& AResult) {                     \
+    if (FloatTyped()) return FloatArithmetic(this, Op, ADouble, AResult, FloatOp);   \
+    return TIdentObject::EvaluateDouble(ADouble, AResult);                           \
+  }
 VP_EVALUATE_BY_INT(TAdaptiveMinusExpression)
-VP_EVALUATE_BY_INT(TAddExpression)
-VP_EVALUATE_BY_INT(TSubExpression)
-VP_EVALUATE_BY_INT(TMulExpression)
+VP_EVALUATE_BY_NUMBER(TAddExpression, opAdd, [](double a, double b) { return a + b; })
+VP_EVALUATE_BY_NUMBER(TSubExpression, opSubtract, [](double a, double b) { return a - b; })
+VP_EVALUATE_BY_NUMBER(TMulExpression, opMultiply, [](double a, double b) { return a * b; })
+VP_EVALUATE_BY_NUMBER(TDivExpression, opDivide, [](double a, double b) { return a / b; })
 VP_EVALUATE_BY_INT(TDivIExpression)
 VP_EVALUATE_BY_INT(TModExpression)
 #undef VP_EVALUATE_BY_INT
+#undef VP_EVALUATE_BY_NUMBER
+
+// div and mod have an integer type: their Doubles are those of Evaluate.
+bool TDivIExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  return TIdentObject::EvaluateDouble(ADouble, AResult);
+}
+bool TModExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  return TIdentObject::EvaluateDouble(ADouble, AResult);
+}
 
 bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) + Int64(r), AInt)) return true;
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opAdd, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a + b, r); },
       [](double a, double b) { return a + b; });
@@ -250,6 +362,7 @@ bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) - Int64(r), AInt)) return true;
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opSubtract, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a - b, r); },
       [](double a, double b) { return a - b; });
@@ -258,20 +371,30 @@ bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) * Int64(r), AInt)) return true;
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opMultiply, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a * b, r); },
       [](double a, double b) { return a * b; });
 }
 
-void TDivExpression::Evaluate(Variant& AResult) {
+// The quotient is a Double (or what the Variant operation makes of other
+// values); a node without a float type (a Variant operand) takes the
+// general road.
+bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
   Binary(
       this, AResult, [&](Integer l, Integer r) { AResult.SetDouble(static_cast<double>(l) / r); },
       [&](const Variant& L, const Variant& R) {
-        if (L.VType() == varDouble && R.VType() == varDouble)
+        if (L.VType() == varDouble && R.VType() == varDouble) {
           AResult.SetDouble(L.RawDouble() / R.RawDouble());
-        else
-          AResult = VarOp(L, R, opDivide);
+        } else {
+          Variant result = VarOp(L, R, opDivide);
+          AResult = std::move(result);
+        }
       });
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
 }
 
 // div and mod: a zero divisor, and the one quotient that does not fit,
@@ -297,6 +420,10 @@ bool BothInt64(const Variant& L, const Variant& R) {
   TVarType l = L.VType(), r = R.VType();
   return (l == varInteger || l == varInt64) && (r == varInteger || r == varInt64);
 }
+// Two Doubles that are numbers (not NaN), which compare as C++ compares them.
+bool OrderedDoubles(const Variant& L, const Variant& R) {
+  return L.VType() == varDouble && R.VType() == varDouble && !std::isnan(L.RawDouble()) && !std::isnan(R.RawDouble());
+}
 }  // namespace
 
 #define VP_COMPARISON(Node, CppOp, VarCmp)                                                  \
@@ -307,7 +434,9 @@ bool BothInt64(const Variant& L, const Variant& R) {
     return Binary(                                                                          \
         this, scratch, [](Integer l, Integer r) { return l CppOp r; },                      \
         [](const Variant& L, const Variant& R) {                                            \
-          return BothInt64(L, R) ? L.RawInt64() CppOp R.RawInt64() : VarCompareOp(L, R, VarCmp); \
+          if (BothInt64(L, R)) return L.RawInt64() CppOp R.RawInt64();                      \
+          if (OrderedDoubles(L, R)) return L.RawDouble() CppOp R.RawDouble();               \
+          return VarCompareOp(L, R, VarCmp);                                                \
         });                                                                                 \
   }
 VP_COMPARISON(TEqualExpression, ==, opCmpEq)
@@ -478,7 +607,12 @@ namespace {
 constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
-inline bool TArrayExpression::IsPlainArray() {
+[[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray();
+  return FVector != 0;
+}
+
+[[gnu::always_inline]] inline bool TArrayExpression::IsPlainArray() {
   // A plain variable's value is its array: it is read and written in place.
   if (FPlainArray < 0) {
     TClass kind = Array->ClassType();
@@ -496,12 +630,17 @@ namespace {
   return static_cast<Integer>(i);
 }
 
-// An index expression's value as an Integer.
-[[gnu::always_inline]] inline Integer IndexValue(TIdentObject* AIndex) {
+// An index expression's value as an Integer: a variable's Integer at once,
+// anything else evaluated.
+[[gnu::always_inline]] inline Integer EvaluatedIndex(TIdentObject* AIndex) {
   Variant temp;
   const Variant* value;
   Integer i;
   return AIndex->ReadInt(i, value, temp) ? i : WideIndex(*value);
+}
+[[gnu::always_inline]] inline Integer IndexValue(TIdentObject* AIndex) {
+  if (AIndex->HoldsValue() && AIndex->Value.VType() == varInteger) return static_cast<Integer>(AIndex->Value.RawInt64());
+  return EvaluatedIndex(AIndex);
 }
 }  // namespace
 
@@ -513,12 +652,36 @@ Integer TArrayExpression::ReadIndexes(const Variant& AArray, Integer* AIndexes) 
   return n;
 }
 
-const Variant& TArrayExpression::Element(Variant& ATemp) {
-  if (Indexes.size() == 1 && IsPlainArray()) {
+// An index that a variable holds as an Integer (read without evaluating
+// anything); false for any other index.
+namespace {
+[[gnu::always_inline]] inline bool HeldIndex(TIdentObject* AIndex, Integer& AValue) {
+  if (!AIndex->HoldsValue() || AIndex->Value.VType() != varInteger) return false;
+  AValue = static_cast<Integer>(AIndex->Value.RawInt64());
+  return true;
+}
+}  // namespace
+
+// The element of a vector at an index a variable holds, in place (an Empty
+// element of a typed array stands for its zero); nil for any other access,
+// which takes the general road.
+[[gnu::always_inline]] inline const Variant* TArrayExpression::HeldElement() {
+  Integer index;
+  if (FVector <= 0 || !HeldIndex(Indexes[0], index)) return nullptr;
+  return VectorItem(Array->Value, index);
+}
+
+inline const Variant& TArrayExpression::Element(Variant& ATemp) {
+  if (IsVector()) {
     Integer index = IndexValue(Indexes[0]);
     // The variable is read after its index, which may change it.
-    if (const Variant* element = Array->Value.VectorElementRef(index)) return *element;
+    if (const Variant* item = VectorItem(Array->Value, index))
+      return item->IsEmpty() ? *Array->Value.VectorElementRef(index) : *item;
   }
+  return ElementOfAny(ATemp);
+}
+
+[[gnu::noinline]] const Variant& TArrayExpression::ElementOfAny(Variant& ATemp) {
   Integer inlineIndexes[kInlineIndexes];
   std::vector<Integer> moreIndexes(Indexes.size() > kInlineIndexes ? Indexes.size() : 0);
   Integer* indexes = moreIndexes.empty() ? inlineIndexes : moreIndexes.data();
@@ -544,12 +707,27 @@ void TArrayExpression::Evaluate(Variant& AResult) {
 }
 
 bool TArrayExpression::EvaluateBoolean() {
+  const Variant* item = HeldElement();
+  if (item && item->IsBoolean()) return item->RawBool();
+  return EvaluateBooleanOfAny();
+}
+
+[[gnu::noinline]] bool TArrayExpression::EvaluateBooleanOfAny() {
   Variant temp;
   const Variant& element = Element(temp);
   return element.IsBoolean() ? element.RawBool() : element.AsBoolean();
 }
 
 bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
+  const Variant* item = HeldElement();
+  if (item && item->VType() == varInteger) {
+    AInt = static_cast<Integer>(item->RawInt64());
+    return true;
+  }
+  return EvaluateIntOfAny(AInt, AResult);
+}
+
+[[gnu::noinline]] bool TArrayExpression::EvaluateIntOfAny(Integer& AInt, Variant& AResult) {
   const Variant& element = Element(AResult);
   if (element.VType() == varInteger) {
     AInt = static_cast<Integer>(element.RawInt64());
@@ -559,8 +737,63 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   return false;
 }
 
+
+bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
+  // The common case first, in a few instructions.
+  const Variant* item = HeldElement();
+  if (item && item->VType() == varDouble) {
+    ADouble = item->RawDouble();
+    return true;
+  }
+  return EvaluateDoubleOfAny(ADouble, AResult);
+}
+
+[[gnu::noinline]] bool TArrayExpression::EvaluateDoubleOfAny(double& ADouble, Variant& AResult) {
+  const Variant& element = Element(AResult);
+  if (element.VType() == varDouble) {
+    ADouble = element.RawDouble();
+    return true;
+  }
+  if (&element != &AResult) AResult = element;
+  return false;
+}
+
+void TArrayExpression::SetDouble(double AValue) {
+  Integer held;
+  if (FVector > 0 && HeldIndex(Indexes[0], held))
+    if (Variant* item = OwnVectorItem(Array->Value, held, varDouble)) {
+      item->SetDouble(AValue);
+      return;
+    }
+  SetDoubleOfAny(AValue);
+}
+
+[[gnu::noinline]] void TArrayExpression::SetDoubleOfAny(double AValue) {
+  if (IsVector()) {
+    Integer index = IndexValue(Indexes[0]);
+    if (Variant* item = OwnVectorItem(Array->Value, index, varDouble)) {
+      item->SetDouble(AValue);
+      return;
+    }
+    if (Array->Value.PutVectorElement(index, Variant(AValue))) return;
+  }
+  SetValue(Variant(AValue));
+}
+
 void TArrayExpression::SetValue(const Variant& AValue) {
-  if (Indexes.size() == 1 && IsPlainArray()) {
+  // A value of the element type into a vector that nothing shares, at an
+  // index a variable holds: stored as it is.
+  Integer held;
+  if (FVector > 0 && !AValue.IsArray() && HeldIndex(Indexes[0], held))
+    if (Variant* item = OwnVectorItem(Array->Value, held, AValue.VType())) {
+      *item = AValue;
+      return;
+    }
+  SetValueOfAny(AValue);
+}
+
+[[gnu::noinline]] void TArrayExpression::SetValueOfAny(const Variant& AValue) {
+  if (IsVector()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);
     if (Array->Value.PutVectorElement(index, AValue)) return;

@@ -319,6 +319,7 @@ class TAdaptiveMinusExpression : public TSimpleExpression {
   explicit TAdaptiveMinusExpression(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
   void Evaluate(Variant& AResult) override;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
 };
 
@@ -339,6 +340,10 @@ class TExpression : public TIdentObject {
       FWideOperands = (Left && IsWideIntegerType(Left->ValueType)) || (Right && IsWideIntegerType(Right->ValueType));
     return FWideOperands > 0;
   }
+  // The node's type is a float type (set by the parser): its operands are
+  // tried as Doubles first (EvaluateDouble), before the general road.
+  bool FloatTyped() const { return FFloat; }
+  void SetFloatTyped(bool AFloat) { FFloat = AFloat; }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
@@ -346,6 +351,7 @@ class TExpression : public TIdentObject {
   [[gnu::noinline]] bool FindOperandsHold();
   signed char FOperandsHold = -1;
   signed char FWideOperands = -1;
+  bool FFloat = false;
 };
 
 #define VP_BINARY_NODE(Self)                                               \
@@ -363,6 +369,7 @@ class TExpression : public TIdentObject {
     explicit Self(TVpCompiler* ACompiler) : TExpression(ACompiler) {}      \
     void Evaluate(Variant& AResult) override;                              \
     bool EvaluateInt(Integer& AInt, Variant& AResult) override;            \
+    bool EvaluateDouble(double& ADouble, Variant& AResult) override;       \
   };
 // Nodes whose value is a Boolean compute it in EvaluateBoolean.
 #define VP_BOOLEAN_NODE(Self)                                                  \
@@ -376,7 +383,7 @@ class TExpression : public TIdentObject {
 VP_ARITHMETIC_NODE(TAddExpression)
 VP_ARITHMETIC_NODE(TSubExpression)
 VP_ARITHMETIC_NODE(TMulExpression)
-VP_BINARY_NODE(TDivExpression)
+VP_ARITHMETIC_NODE(TDivExpression)
 VP_ARITHMETIC_NODE(TDivIExpression)
 VP_ARITHMETIC_NODE(TModExpression)
 VP_BOOLEAN_NODE(TEqualExpression)
@@ -439,7 +446,10 @@ class TArrayExpression : public TIdentObject {
   void Evaluate(Variant& AResult) override;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   bool EvaluateBoolean() override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
+  // SetValue of a Double.
+  void SetDouble(double AValue);
   void SetArray(TIdentObject* AArray) { Array = AArray; }
   TIdentObject* Array = nullptr;
   std::vector<TIdentObject*> Indexes;
@@ -450,9 +460,22 @@ class TArrayExpression : public TIdentObject {
   Integer ReadIndexes(const Variant& AArray, Integer* AIndexes);
   // The element (in the array, or in ATemp).
   const Variant& Element(Variant& ATemp);
+  // Element of anything but a one-dimensional array in a plain variable.
+  const Variant& ElementOfAny(Variant& ATemp);
+  // The element in place when the access is the common case (below).
+  const Variant* HeldElement();
+  // Evaluate..., SetValue and SetDouble past their common case.
+  bool EvaluateBooleanOfAny();
+  bool EvaluateIntOfAny(Integer& AInt, Variant& AResult);
+  bool EvaluateDoubleOfAny(double& ADouble, Variant& AResult);
+  void SetValueOfAny(const Variant& AValue);
+  void SetDoubleOfAny(double AValue);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
+  // ... and one index is given.
+  bool IsVector();
   signed char FPlainArray = -1;
+  signed char FVector = -1;
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).
@@ -781,6 +804,11 @@ class TExternalMethod : public TMoProc {
   // Whether calls with ACount arguments may use ExecuteWith.
   bool TakesValues(std::size_t ACount);
   TCallHostMethod OnCallMethod;
+  // A routine of one float parameter whose result is this function's
+  // Double (Sqrt, Sin...) or Int64 (Round, Trunc): calls skip the stub.
+  double (*FloatFunction)(double) = nullptr;
+  Int64 (*IntegerFunction)(double) = nullptr;
+  bool OfOneFloat() const { return FloatFunction || IntegerFunction; }
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
@@ -852,6 +880,9 @@ class TProcCaller : public TIdentObject {
  public:
   explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // A host routine with a float function of one float (Sqrt, Sin...) is
+  // called without its parameter array.
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
   // Writing into a call (an assignment whose target is a call) does nothing.
   void SetValue(const Variant& AValue) override {}
   TVpCustomProc* Callee = nullptr;
@@ -905,6 +936,10 @@ class TProcCaller : public TIdentObject {
   // the arguments as they are read (TExternalMethod::ExecuteWith).
   TExternalMethod* HostOf(TVpCustomProc* P);
   TExternalMethod* FHost = nullptr;
+  // Finds FPointer and FHost at the first call.
+  void KnowCallee();
+  // The argument of a host function of one float, as a Double.
+  double FloatArgument(Variant& ATemp);
 
  protected:
   bool FCalleeKnown = false;
@@ -927,6 +962,9 @@ class TConstrCaller : public TProcCaller {
  public:
   explicit TConstrCaller(TVpCompiler* ACompiler) : TProcCaller(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override {
+    return TIdentObject::EvaluateDouble(ADouble, AResult);
+  }
   TVpType* DeclaringType = nullptr;
 
  private:

@@ -573,11 +573,7 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
 }
 
 void TProcCaller::Evaluate(Variant& AResult) {
-  if (!FCalleeKnown) {
-    FPointer = dynamic_cast<TPointerProc*>(Callee);
-    FHost = HostOf(Callee);
-    FCalleeKnown = true;
-  }
+  if (!FCalleeKnown) KnowCallee();
   if (FHost) return CallHost(AResult);
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
     case cpOneValue:
@@ -638,9 +634,40 @@ void TProcCaller::Evaluate(Variant& AResult) {
   CallStaged(P, AInstance, AHaveInstance, AResult);
 }
 
+[[gnu::noinline]] void TProcCaller::KnowCallee() {
+  FPointer = dynamic_cast<TPointerProc*>(Callee);
+  FHost = HostOf(Callee);
+  FCalleeKnown = true;
+}
+
+// The argument of a function of one float: the stub would get it as it is
+// (its parameter keeps any value) and take it as a Double.
+inline double TProcCaller::FloatArgument(Variant& ATemp) {
+  double x;
+  const Variant* value;
+  return Args[0]->ReadDouble(x, value, ATemp) ? x : value->AsDouble();
+}
+
+bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
+  if (!FCalleeKnown) KnowCallee();
+  if (FHost && FHost->FloatFunction && !InstanceExpr && Args.size() == 1) {
+    ADouble = FHost->FloatFunction(FloatArgument(AResult));
+    return true;
+  }
+  return TIdentObject::EvaluateDouble(ADouble, AResult);
+}
+
 [[gnu::noinline]] void TProcCaller::CallHost(Variant& AResult) {
   TVpCustomProc* p = Callee;
   TExternalMethod* host = FHost;
+  if (host->OfOneFloat() && !InstanceExpr && Args.size() == 1) {
+    const double x = FloatArgument(AResult);
+    if (host->FloatFunction)
+      AResult.SetDouble(host->FloatFunction(x));
+    else
+      AResult.SetInt64(host->IntegerFunction(x));
+    return;
+  }
   Variant instance;
   bool haveInstance = false;
   if (InstanceExpr && p->OwnerType) {

@@ -23,6 +23,7 @@ VP_IMPLEMENT_CLASS(TForInstruction)
 VP_IMPLEMENT_CLASS(TWithInstruction)
 VP_IMPLEMENT_CLASS(TTryInstruction)
 VP_IMPLEMENT_CLASS(TAssignInstruction)
+VP_IMPLEMENT_CLASS(TFloatAssignInstruction)
 VP_IMPLEMENT_CLASS(TArrayAssignInstruction)
 VP_IMPLEMENT_CLASS(TSetAdresInstruction)
 VP_IMPLEMENT_CLASS(TAppendInstruction)
@@ -248,14 +249,17 @@ void TTryInstruction::ExecuteFinally() {
 
 // --- Assignments and calls ------------------------------------------------------------------
 
-void TAssignInstruction::Execute() {
+template <bool AFloat>
+[[gnu::always_inline]] inline void TAssignInstruction::Assign() {
   TellDebugger();
   Variant temp;
   const Variant* value;
-  Integer i;
-  if (Value->ReadInt(i, value, temp)) {
-    Target->StoreInteger(i);
-    return;
+  if constexpr (AFloat) {
+    double d;
+    if (Value->ReadDouble(d, value, temp)) return Target->StoreDouble(d);
+  } else {
+    Integer i;
+    if (Value->ReadInt(i, value, temp)) return Target->StoreInteger(i);
   }
   // A value read in place is copied first when writing the target evaluates
   // something (which might change it).
@@ -267,11 +271,21 @@ void TAssignInstruction::Execute() {
     Target->Store(Variant(*value));
 }
 
+void TAssignInstruction::Execute() { Assign<false>(); }
+
+void TFloatAssignInstruction::Execute() { Assign<true>(); }
+
 void TArrayAssignInstruction::Execute() {
   // A constant is written as it is (nothing can change it meanwhile).
   if (Value->Kind == ikConst && Value->HoldsValue()) return Target->SetValue(Value->Value);
   Variant v;
-  Value->Evaluate(v);
+  if (FloatValue) {
+    // (v holds the value when it is no Double.)
+    double d;
+    if (Value->EvaluateDouble(d, v)) return static_cast<TArrayExpression*>(Target)->SetDouble(d);
+  } else {
+    Value->Evaluate(v);
+  }
   Target->SetValue(v);
 }
 

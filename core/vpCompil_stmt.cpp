@@ -574,11 +574,17 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   } else if (ATarget->BaseType() == btEvent) {
     statement = new TMethodAssignInstruction(AProc, ACol, ARow);
   } else if (ATarget->Is<TArrayExpression>()) {
-    statement = new TArrayAssignInstruction(AProc, ACol, ARow);
-  } else if (IsPlainVariable(ATarget) && !(pieces = AppendedPieces(ATarget, value)).empty()) {
+    auto* element = new TArrayAssignInstruction(AProc, ACol, ARow);
+    element->FloatValue = value->BaseType() == btFloat;
+    statement = element;
+  } else if (IsPlainVariable(ATarget) && value->BaseType() != btFloat &&
+             !(pieces = AppendedPieces(ATarget, value)).empty()) {
+    // (A float sum is the float road's: Doubles from node to node.)
     auto* append = new TAppendInstruction(AProc, ACol, ARow);
     append->Pieces = std::move(pieces);
     statement = append;
+  } else if (value->BaseType() == btFloat) {
+    statement = new TFloatAssignInstruction(AProc, ACol, ARow);
   } else {
     statement = new TAssignInstruction(AProc, ACol, ARow);
   }

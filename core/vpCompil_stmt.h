@@ -141,6 +141,20 @@ class TAssignInstruction : public TVpCode {
   void Execute() override;
   TIdentObject* Target = nullptr;
   TIdentObject* Value = nullptr;
+
+ protected:
+  // Execute: the value read as a Double (AFloat) or an Integer without a
+  // Variant when it is one, else as any value.
+  template <bool AFloat>
+  void Assign();
+};
+
+// An assignment of a value of a float type: read as a Double first.
+class TFloatAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TFloatAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
 };
 
 // An assignment to an array element (the debugger is not told).
@@ -149,6 +163,8 @@ class TArrayAssignInstruction : public TAssignInstruction {
  public:
   using TAssignInstruction::TAssignInstruction;
   void Execute() override;
+  // The value has a float type: it is read as a Double first.
+  bool FloatValue = false;
 };
 
 // An assignment to a pointer: a routine named as the value gives the

@@ -325,6 +325,13 @@ bool TIdentObject::EvaluateInt(Integer& AInt, Variant& AResult) {
   return true;
 }
 
+bool TIdentObject::EvaluateDouble(double& ADouble, Variant& AResult) {
+  Evaluate(AResult);
+  if (AResult.VType() != varDouble) return false;
+  ADouble = AResult.RawDouble();
+  return true;
+}
+
 TIdentObject::TStorage TIdentObject::StorageOfClass() const {
   TClass c = ClassType();
   if (c == TIdentObject::StaticClass()) return skPlain;

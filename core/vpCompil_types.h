@@ -228,6 +228,25 @@ class TIdentObject : public TObject {
     AValue = &ATemp;
     return EvaluateInt(AInt, ATemp);
   }
+  // The value when it is a Double: true, with ADouble set (AResult may have
+  // served as scratch).  Otherwise false, and AResult holds the value.
+  // Float arithmetic computes this way without Variants between its nodes.
+  virtual bool EvaluateDouble(double& ADouble, Variant& AResult);
+  // EvaluateDouble, reading an object that holds its value in place: when
+  // the value is no Double, AValue points to it (Value itself, read at once
+  // as with Read, or ATemp).
+  [[gnu::always_inline]] bool ReadDouble(double& ADouble, const Variant*& AValue, Variant& ATemp) {
+    if (HoldsValue()) {
+      if (Value.VType() == varDouble) {
+        ADouble = Value.RawDouble();
+        return true;
+      }
+      AValue = &Value;
+      return false;
+    }
+    AValue = &ATemp;
+    return EvaluateDouble(ADouble, ATemp);
+  }
   // Evaluating the object reads its Value and nothing else.
   bool HoldsValue() { return Storage() != skNode; }
   // SetValue, with the plain variables' rules inline; a temporary value is
@@ -240,6 +259,13 @@ class TIdentObject : public TObject {
       Value.SetInteger(AValue);
     else
       SetValue(AValue);
+  }
+  // Store of a Double.
+  void StoreDouble(double AValue) {
+    if (Storage() == skPlain)
+      Value.SetDouble(AValue);
+    else
+      StoreValue(Variant(AValue));
   }
   // Store of AArg's value (an Integer without a Variant between); ATemp is
   // scratch.

@@ -187,7 +187,10 @@ void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::
       AddMethod(row.Text, stub);
       continue;
     }
-    AddCheckedMethod(ACompiler, ACompiler->Globals, name, source.Arity, [&] { AddMethod(row.Text, stub); });
+    TExternalMethod* method =
+        AddCheckedMethod(ACompiler, ACompiler->Globals, name, source.Arity, [&] { AddMethod(row.Text, stub); });
+    method->FloatFunction = source.FloatFunction;
+    method->IntegerFunction = source.IntegerFunction;
   }
 }
 

@@ -376,6 +376,10 @@ struct TMemberRow {
   // The member uses no instance: it runs on nil and after its class's name
   // (its stub reads no instance).
   bool NoInstance = false;
+  // A routine of one float parameter whose result is this function's
+  // Double (FloatFunctionRow) or Int64 (IntegerFunctionRow).
+  double (*FloatFunction)(double) = nullptr;
+  Int64 (*IntegerFunction)(double) = nullptr;
 };
 
 template <auto F>
@@ -404,6 +408,27 @@ constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
 
 // A member that uses no instance: a method whose stub is Variant F(TArgs&),
 // a read-only property whose getter is Variant F().
+// A routine of one float parameter whose result is F's Double
+// (FloatFunctionRow) or Int64 (IntegerFunctionRow): its stub takes the
+// argument as a Double as every stub does, and a script's call runs F
+// directly, without the parameter array.
+template <auto F>
+Variant FunctionOfFloatStub(TArgs& A) {
+  return F(A[0].AsDouble());
+}
+template <double (*F)(double)>
+constexpr TMemberRow FloatFunctionRow(const char* ADecl) {
+  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
+  row.FloatFunction = F;
+  return row;
+}
+template <Int64 (*F)(double)>
+constexpr TMemberRow IntegerFunctionRow(const char* ADecl) {
+  TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
+  row.IntegerFunction = F;
+  return row;
+}
+
 template <auto F>
 constexpr TMemberRow StaticMethodRow(const char* ADecl, Integer AArity) {
   static_assert(std::is_void_v<typename vp_detail::TStubShape<decltype(F)>::Self>, "the stub reads no instance");

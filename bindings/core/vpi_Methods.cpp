@@ -1,6 +1,7 @@
 #include "bindings/core/vpi_Methods.h"
 
 #include "bindings/core/vpi_Methods_stubs.h"
+#include "platform/rtl/maths.h"
 
 VP_IMPLEMENT_CLASS(EVarOrd)
 VP_IMPLEMENT_CLASS(TMethods)
@@ -105,20 +106,20 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Call_IsLetter>("function IsLetter(const C: Char): Boolean", 1),
     MethodRow<&Call_IsSimbol>("function IsSimbol(const C: Char): Boolean", 1),
     MethodRow<&Call_IsNumericStr>("function IsNumericStr(S: string): Boolean", 1),
-    MethodRow<&Call_Trunc>("function Trunc(X: double): Integer", 1),
-    MethodRow<&Call_Int>("function Int(X: Extended): Extended", 1),
-    MethodRow<&Call_Frac>("function Frac(X: Extended): Extended", 1),
-    MethodRow<&Call_Sqrt>("function Sqrt(e: Extended): Extended", 1),
-    MethodRow<&Call_Abs>("function Abs(X: Double): Integer", 1),
-    MethodRow<&Call_Cos>("function Cos(X: Extended): Extended", 1),
-    MethodRow<&Call_Sin>("function Sin(X: Extended): Extended", 1),
-    MethodRow<&Call_ArcTan>("function ArcTan(X: Extended): Extended", 1),
-    MethodRow<&Call_Tan>("function Tan(X: Extended): Extended", 1),
-    MethodRow<&Call_Exp>("function Exp(X: Extended): Extended", 1),
-    MethodRow<&Call_Ln>("function Ln(X: Extended): Extended", 1),
-    MethodRow<&Call_Sqr>("function Sqr(X: Double): Extended", 1),
-    MethodRow<&Call_Round>("function Round(X: double): Int64", 1),
-    MethodRow<&Call_Ceil>("function Ceil(X: double): Int64", 1),
+    IntegerFunctionRow<&TruncToInt64>("function Trunc(X: double): Integer"),
+    FloatFunctionRow<&Math_Int>("function Int(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Frac>("function Frac(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Sqrt>("function Sqrt(e: Extended): Extended"),
+    FloatFunctionRow<&Math_Abs>("function Abs(X: Double): Integer"),
+    FloatFunctionRow<&Math_Cos>("function Cos(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Sin>("function Sin(X: Extended): Extended"),
+    FloatFunctionRow<&Math_ArcTan>("function ArcTan(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Tan>("function Tan(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Exp>("function Exp(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Ln>("function Ln(X: Extended): Extended"),
+    FloatFunctionRow<&Math_Sqr>("function Sqr(X: Double): Extended"),
+    IntegerFunctionRow<&RoundToInt64>("function Round(X: double): Int64"),
+    IntegerFunctionRow<&CeilToInt64>("function Ceil(X: double): Int64"),
     MethodRow<&Call_RoundTo>("function RoundTo(const AValue: Extended; const ADigit: Integer): Extended", 2),
     MethodRow<&Call_VarIsEmpty>("function VarIsEmpty(V: Variant): Boolean", 1),
     MethodRow<&Call_VarIsClear>("function VarIsClear(V: Variant): Boolean", 1),

@@ -13,12 +13,6 @@ namespace {
 
 Variant Float(double AValue) { return AValue; }
 
-// A float argument; an integer one without the general conversion.
-double FloatArg(const TArgs& A, Integer AIndex) {
-  const Variant& value = A[AIndex];
-  return value.IsInt64Exact() ? static_cast<double>(value.RawInt64()) : value.AsDouble();
-}
-
 // The rectangle in the table's buffer, and the buffer's address.
 Variant StoreRect(const TRect& ARect) {
   TVpRecordBuffer& buffer = RectBuffer();
@@ -28,35 +22,18 @@ Variant StoreRect(const TRect& ARect) {
 
 }  // namespace
 
-Variant Call_Trunc(TArgs& A) { return TruncToInt64(A.Float(0)); }
-Variant Call_Int(TArgs& A) { return Float(std::trunc(A.Float(0))); }
+double Math_Int(double X) { return std::trunc(X); }
+double Math_Frac(double X) { return X - std::trunc(X); }
+double Math_Sqrt(double X) { return std::sqrt(X); }
+double Math_Abs(double X) { return std::fabs(X); }
+double Math_Cos(double X) { return std::cos(X); }
+double Math_Sin(double X) { return std::sin(X); }
+double Math_ArcTan(double X) { return std::atan(X); }
+double Math_Tan(double X) { return std::sin(X) / std::cos(X); }
+double Math_Exp(double X) { return std::exp(X); }
+double Math_Ln(double X) { return std::log(X); }
+double Math_Sqr(double X) { return X * X; }
 
-Variant Call_Frac(TArgs& A) {
-  const double x = A.Float(0);
-  return Float(x - std::trunc(x));
-}
-
-Variant Call_Sqrt(TArgs& A) { return Float(std::sqrt(A.Float(0))); }
-Variant Call_Abs(TArgs& A) { return Float(std::fabs(FloatArg(A, 0))); }
-Variant Call_Cos(TArgs& A) { return Float(std::cos(A.Float(0))); }
-Variant Call_Sin(TArgs& A) { return Float(std::sin(A.Float(0))); }
-Variant Call_ArcTan(TArgs& A) { return Float(std::atan(A.Float(0))); }
-
-Variant Call_Tan(TArgs& A) {
-  const double x = A.Float(0);
-  return Float(std::sin(x) / std::cos(x));
-}
-
-Variant Call_Exp(TArgs& A) { return Float(std::exp(A.Float(0))); }
-Variant Call_Ln(TArgs& A) { return Float(std::log(A.Float(0))); }
-
-Variant Call_Sqr(TArgs& A) {
-  const double x = A.Float(0);
-  return Float(x * x);
-}
-
-Variant Call_Round(TArgs& A) { return RoundToInt64(A.Float(0)); }
-Variant Call_Ceil(TArgs& A) { return CeilToInt64(A.Float(0)); }
 Variant Call_RoundTo(TArgs& A) { return Float(RoundTo(A.Float(0), A.Int(1))); }
 Variant Call_Random(TArgs&) { return Float(Random()); }
 Variant Call_IRandom(TArgs& A) { return Random(A.Int(0)); }

@@ -126,20 +126,18 @@ Variant Call_MD5String(TArgs& A);
 
 // Maths, random numbers, Variants, pointers and rectangles
 // (vpi_Methods_maths.cpp).
-Variant Call_Trunc(TArgs& A);
-Variant Call_Int(TArgs& A);
-Variant Call_Frac(TArgs& A);
-Variant Call_Sqrt(TArgs& A);
-Variant Call_Abs(TArgs& A);
-Variant Call_Cos(TArgs& A);
-Variant Call_Sin(TArgs& A);
-Variant Call_ArcTan(TArgs& A);
-Variant Call_Tan(TArgs& A);
-Variant Call_Exp(TArgs& A);
-Variant Call_Ln(TArgs& A);
-Variant Call_Sqr(TArgs& A);
-Variant Call_Round(TArgs& A);
-Variant Call_Ceil(TArgs& A);
+// Functions of one float: their rows call them directly (FloatFunctionRow).
+double Math_Int(double X);
+double Math_Frac(double X);
+double Math_Sqrt(double X);
+double Math_Abs(double X);
+double Math_Cos(double X);
+double Math_Sin(double X);
+double Math_ArcTan(double X);
+double Math_Tan(double X);
+double Math_Exp(double X);
+double Math_Ln(double X);
+double Math_Sqr(double X);
 Variant Call_RoundTo(TArgs& A);
 Variant Call_Random(TArgs& A);
 Variant Call_IRandom(TArgs& A);

@@ -244,7 +244,8 @@ class Variant {
   Integer AsInteger() const { return static_cast<Integer>(AsInt64()); }
   QWord AsQWord() const;
   double AsDouble() const {
-    return (FType == varDouble || FType == varSingle) ? FDouble : vp_detail::VarToDouble(*this);
+    if (FType == varDouble || FType == varSingle) return FDouble;
+    return IsInt64Exact() ? static_cast<double>(FInt) : vp_detail::VarToDouble(*this);
   }
   Currency AsCurrency() const;
   TDateTime AsDate() const;

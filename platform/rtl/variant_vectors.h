@@ -1,0 +1,33 @@
+// Elements of one-dimensional Variant arrays reached inline, for the
+// interpreter's element reads and writes (the checked general roads are
+// Variant::VectorElementRef and Variant::PutVectorElement).
+#pragma once
+
+#include "platform/rtl/variants_detail.h"
+
+// The element AIndex of A when A is a one-dimensional array, in place: an
+// Empty element of a typed array stands for its type's zero (read it through
+// VectorElementRef).  Nil when A is no such array; an index outside the
+// bounds raises the bounds error.
+[[gnu::always_inline]] inline const Variant* VectorItem(const Variant& A, Integer AIndex) {
+  if (!A.IsArray()) return nullptr;
+  const auto* rep = static_cast<const vp_detail::TVarArrayRep*>(vp_detail::VariantAccess::Rep(A));
+  if (rep->Bounds.size() != 1) return nullptr;
+  const vp_detail::TVarArrayBound& b = rep->Bounds[0];
+  const Int64 offset = Int64(AIndex) - b.Low;
+  if (offset < 0 || offset >= b.Count) vp_detail::RaiseBadIndex();
+  return &rep->Items[static_cast<std::size_t>(offset)];
+}
+
+// The element AIndex of A to overwrite with a value of A's element type
+// AType, in place: nil unless A is a one-dimensional array of AType that no
+// other Variant shares.  An index outside the bounds raises.
+[[gnu::always_inline]] inline Variant* OwnVectorItem(Variant& A, Integer AIndex, TVarType AType) {
+  if (A.VType() != (varArray | AType)) return nullptr;
+  auto* rep = static_cast<vp_detail::TVarArrayRep*>(vp_detail::VariantAccess::Rep(A));
+  if (rep->Bounds.size() != 1 || rep->RefCount.load(std::memory_order_acquire) != 1) return nullptr;
+  const vp_detail::TVarArrayBound& b = rep->Bounds[0];
+  const Int64 offset = Int64(AIndex) - b.Low;
+  if (offset < 0 || offset >= b.Count) vp_detail::RaiseBadIndex();
+  return &rep->Items[static_cast<std::size_t>(offset)];
+}
