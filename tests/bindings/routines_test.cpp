@@ -19,9 +19,10 @@ namespace {
 
 using namespace test_support;
 
-// Waits up to five seconds for a file to appear.
+// Waits up to thirty seconds for a file to appear (a loaded machine starts
+// a sanitized program slowly).
 bool AppearsSoon(const std::string& AFileName) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (std::filesystem::exists(AFileName)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -74,8 +74,17 @@ TOwned<TTCPSockServer> EchoServer(THandlers& AHandlers, const AnsiString& APort 
   return server;
 }
 
-AnsiString PortOf(TTCPSockServer& AServer) {
-  PumpUntil([&] { return AServer.Socket()->GetLocalSinPort() > 0; });
+// The server's port once it listens (it is known after the bind, a moment
+// before connections are taken).
+template <class TServer>
+AnsiString PortOf(TServer& AServer) {
+  PumpUntil([&] {
+    if (AServer.Socket()->GetLocalSinPort() <= 0) return false;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    return getsockopt(AServer.Socket()->Socket(), SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 &&
+           listening != 0;
+  });
   return IntToStr(AServer.Socket()->GetLocalSinPort());
 }
 
@@ -246,8 +255,7 @@ TEST(TcpServer, SimpleServerGivesOneChanceInTwoSeconds) {
   server->Port = "0";
   server->OnReciveData = MakeMethod<&THandlers::Simple>(&h);
   server->Start();
-  PumpUntil([&] { return server->Socket()->GetLocalSinPort() > 0; });
-  const AnsiString port = IntToStr(server->Socket()->GetLocalSinPort());
+  const AnsiString port = PortOf(*server);
   auto silent = Client(port);
   // The silent client is closed after two seconds without a handler call.
   std::atomic<bool> closed{false};

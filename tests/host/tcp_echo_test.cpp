@@ -38,7 +38,8 @@ std::unique_ptr<test_support::TChildProcess> StartServer(const std::string& APro
   for (const auto& [name, value] : AEnv) set(name, value);
   auto machine = std::make_unique<test_support::TChildProcess>(std::vector<std::string>{kVarnel, AProject});
   for (auto it = saved.rbegin(); it != saved.rend(); ++it) setenv(it->first.c_str(), it->second.c_str(), 1);
-  for (int i = 0; i < 400; ++i) {
+  // Up to a minute: a loaded machine starts a sanitized program slowly.
+  for (int i = 0; i < 2400; ++i) {
     auto probe = MakeOwned<TTCPBlockSocket>();
     probe->Connect("127.0.0.1", std::to_string(APort));
     if (probe->LastError() == 0) break;

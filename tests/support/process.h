@@ -105,7 +105,16 @@ class TChildProcess {
     FIn = in[1];
     FOut = out[0];
   }
-  ~TChildProcess() { Finish(); }
+  // A child nobody waited for (a test that failed before its end) is given
+  // a minute to end after its input closes, then killed, so that a failing
+  // test fails instead of waiting for ever.
+  ~TChildProcess() {
+    if (FIn >= 0) ::close(FIn);
+    FIn = -1;
+    for (int i = 0; i < 6000 && !Ended(); ++i) usleep(10000);
+    Kill(SIGKILL);
+    Finish();
+  }
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
 
