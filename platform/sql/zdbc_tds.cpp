@@ -287,7 +287,9 @@ class TTdsStatement : public TStatement {
 class TTdsConnection : public TDriverConnection {
  public:
   explicit TTdsConnection(const TConnectParams& AParams)
-      : FApi(TdsApi(AParams.LibraryLocation)), FSybase(IsSybase(AParams.Protocol)) {
+      : FApi(TdsApi(AParams.LibraryLocation)),
+        FSybase(IsSybase(AParams.Protocol)),
+        FLargeTypes(VersionOf(AParams.Protocol) >= DBVERSION_72) {
     LOGINREC* login = FApi.login();
     if (!login) RaiseSQLError("out of memory");
     FApi.setlname(login, AParams.User.c_str(), DBSETUSER);
@@ -393,6 +395,8 @@ class TTdsConnection : public TDriverConnection {
     int Type = SYBNVARCHAR;
     AnsiString Bytes;
     bool Null = false;
+    // The constant of an empty value ("N''", "0x").
+    AnsiString Empty;
   };
 
   TParamData ParamOf(const TBindValue& P) {
@@ -404,9 +408,10 @@ class TTdsConnection : public TDriverConnection {
                         P.Type == ftTypedBinary;
     auto put = [&d](const void* AData, std::size_t ASize) { d.Bytes.assign(static_cast<const char*>(AData), ASize); };
     if (binary) {
-      d.Declaration = "varbinary(max)";
+      d.Declaration = FLargeTypes ? "varbinary(max)" : "image";
       d.Type = SYBIMAGE;
       if (!null) d.Bytes = v.AsString();
+      if (!null && d.Bytes.empty()) d.Empty = "0x";
     } else if (P.Type == ftDate || P.Type == ftTime || P.Type == ftDateTime ||
                (P.Type == ftUnknown && v.VType() == varDate)) {
       d.Declaration = "datetime";
@@ -444,26 +449,33 @@ class TTdsConnection : public TDriverConnection {
       }
     } else {
       d.Bytes = null ? AnsiString() : v.AsString();
-      d.Declaration = d.Bytes.size() <= 4000 ? "nvarchar(4000)" : "nvarchar(max)";
+      d.Declaration = d.Bytes.size() <= 4000 ? "nvarchar(4000)" : FLargeTypes ? "nvarchar(max)" : "ntext";
       d.Type = d.Bytes.size() <= 4000 ? kNVarChar : SYBNTEXT;
+      if (!null && d.Bytes.empty()) d.Empty = "N''";
     }
+    // The library sends a value of length 0 as NULL: an empty text or blob
+    // is set by the statement itself, from a constant of the driver.
+    if (!d.Empty.empty()) d.Null = true;
     return d;
   }
 
   void SendCall(const AnsiString& ASQL, const std::vector<TBindValue>& AParams) {
     std::vector<TParamData> params;
     params.reserve(AParams.size());
-    AnsiString declarations;
+    AnsiString declarations, empties;
     for (std::size_t i = 0; i < AParams.size(); ++i) {
       params.push_back(ParamOf(AParams[i]));
-      declarations += (i ? ", @P" : "@P") + IntToStr(static_cast<Integer>(i + 1)) + " " + params.back().Declaration;
+      const AnsiString name = "@P" + IntToStr(static_cast<Integer>(i + 1));
+      declarations += (i ? ", " : "") + name + " " + params.back().Declaration;
+      if (!params.back().Empty.empty()) empties += "set " + name + " = " + params.back().Empty + "; ";
     }
+    const AnsiString statement = empties + ASQL;
     auto check = [this](RETCODE ARc) {
       if (ARc == FAIL) Fail("The parameters could not be sent");
     };
     check(FApi.rpcinit(FProc, "sp_executesql", 0));
     auto text = [](const AnsiString& S) { return reinterpret_cast<BYTE*>(const_cast<char*>(S.data())); };
-    check(FApi.rpcparam(FProc, "@stmt", 0, SYBNTEXT, -1, static_cast<DBINT>(ASQL.size()), text(ASQL)));
+    check(FApi.rpcparam(FProc, "@stmt", 0, SYBNTEXT, -1, static_cast<DBINT>(statement.size()), text(statement)));
     check(FApi.rpcparam(FProc, "@params", 0, SYBNTEXT, -1, static_cast<DBINT>(declarations.size()),
                         text(declarations)));
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -603,6 +615,8 @@ class TTdsConnection : public TDriverConnection {
   DBPROCESS* FProc = nullptr;
   TTdsErrors FErrors;
   bool FSybase = false;
+  // varbinary(max) and nvarchar(max): servers from 2005 on (TDS 7.2).
+  bool FLargeTypes = true;
   bool FAutoCommit = true;
 };
 

@@ -198,6 +198,15 @@ class Encoder:
         self.version = version
 
     @property
+    def collation(self):
+        # Character types carry a collation from TDS 7.1 on.
+        return COLLATION if self.tds71 else b""
+
+    @property
+    def tds71(self):
+        return self.version >= 0x71000000
+
+    @property
     def tds72(self):
         return self.version >= 0x72000000
 
@@ -218,16 +227,16 @@ class Encoder:
         if n in ("numeric", "decimal"):
             return bytes([0x6C if n == "numeric" else 0x6A, numeric_size(t.length), t.length, t.scale])
         if n in ("char", "varchar"):
-            return bytes([0xAF if n == "char" else 0xA7]) + struct.pack("<H", t.length) + COLLATION
+            return bytes([0xAF if n == "char" else 0xA7]) + struct.pack("<H", t.length) + self.collation
         if n in ("nchar", "nvarchar"):
-            return bytes([0xEF if n == "nchar" else 0xE7]) + struct.pack("<H", min(t.length * 2, 8000)) + COLLATION
+            return bytes([0xEF if n == "nchar" else 0xE7]) + struct.pack("<H", min(t.length * 2, 8000)) + self.collation
         if n in ("varbinary", "binary"):
             return bytes([0xA5 if n == "varbinary" else 0xAD]) + struct.pack("<H", t.length)
         if n in ("text", "ntext", "image"):
             code = {"text": 0x23, "ntext": 0x63, "image": 0x22}[n]
             out = bytes([code]) + struct.pack("<I", 0x7FFFFFFF)
             if n != "image":
-                out += COLLATION
+                out += self.collation
             table = "t"
             if self.tds72:
                 return out + bytes([1]) + us_varchar(table)
@@ -346,7 +355,7 @@ class Database:
         key = unquote(name).lower()
         if key.startswith("dbo."):
             key = key[4:]
-        if key in ("information_schema.tables", "information_schema.columns"):
+        if key in ("information_schema.tables", "information_schema.columns", "information_schema.routines"):
             return self.catalog(key)
         if key not in self.tables:
             raise SqlError(208, "Invalid object name '%s'." % unquote(name))
@@ -354,6 +363,11 @@ class Database:
 
     def catalog(self, key):
         sysname = ColType("nvarchar(128)")
+        if key.endswith("routines"):
+            # No procedures here.
+            return {"name": key, "columns": [("ROUTINE_CATALOG", sysname, True), ("ROUTINE_SCHEMA", sysname, True),
+                                             ("ROUTINE_NAME", sysname, False), ("ROUTINE_TYPE", sysname, True)],
+                    "rows": []}
         if key.endswith("tables"):
             cols = [("TABLE_CATALOG", sysname, True), ("TABLE_SCHEMA", sysname, True),
                     ("TABLE_NAME", sysname, False), ("TABLE_TYPE", ColType("varchar(10)"), True)]
@@ -390,6 +404,7 @@ def unquote(name):
 
 TOKEN_RE = re.compile(r"""\s*(?:
     (?P<str>N?'(?:[^']|'')*')
+  | (?P<bin>0x[0-9A-Fa-f]*)
   | (?P<num>\d+\.\d*|\d+)
   | (?P<param>@[A-Za-z_]\w*)
   | (?P<var>@@\w+)
@@ -456,6 +471,8 @@ class Parser:
         kind, text = self.next()
         if kind == "str":
             return text[text.index("'") + 1:-1].replace("''", "'")
+        if kind == "bin":
+            return bytes.fromhex(text[2:])
         if kind == "num":
             return decimal.Decimal(text) if "." in text else int(text)
         if kind == "op" and text == "-":
@@ -533,6 +550,15 @@ def run_statement(sql, params):
     """Runs one statement: (columns, rows) of a query, or (None, affected count)."""
     DB.load()
     p = Parser(tokenize(sql), params)
+    # Assignments of parameters lead the statement: "set @P1 = N''; ...".
+    while p.word() == "set" and p.peek(1)[0] == "param":
+        p.next()
+        name = p.next()[1].lower()
+        if name not in params:
+            raise SqlError(137, "Must declare the scalar variable \"%s\"." % name)
+        p.expect("=")
+        params[name] = p.value()
+        p.expect(";")
     verb = p.word()
     if verb is None:
         raise SqlError(102, "Incorrect syntax near '%s'." % (p.peek()[1] or ""))
@@ -565,7 +591,7 @@ def run_statement(sql, params):
         if name.lower() in DB.tables:
             raise SqlError(2714, "There is already an object named '%s' in the database." % name)
         p.expect("(")
-        columns = []
+        columns, keys = [], []
         while True:
             col = unquote(p.ident())
             type_text = p.ident()
@@ -576,6 +602,7 @@ def run_statement(sql, params):
                 p.expect(")")
                 type_text += ")"
             nullable = True
+            key = False
             while p.peek()[1] not in (",", ")"):
                 w = p.ident().lower()
                 if w == "not":
@@ -584,14 +611,17 @@ def run_statement(sql, params):
                 elif w == "primary":
                     p.expect("key")
                     nullable = False
+                    key = True
                 elif w != "null":
                     raise SqlError(102, "Incorrect syntax near '%s'." % w)
             columns.append((col, ColType(type_text), nullable))
+            if key:
+                keys.append(len(columns) - 1)
             if not p.accept(","):
                 break
         p.expect(")")
         p.done()
-        DB.tables[name.lower()] = {"name": name, "columns": columns, "rows": []}
+        DB.tables[name.lower()] = {"name": name, "columns": columns, "rows": [], "key": keys}
         DB.save()
         return None, None
     if verb == "drop":
@@ -630,6 +660,11 @@ def run_statement(sql, params):
             if v is None and not nullable:
                 raise SqlError(515, "Cannot insert the value NULL into column '%s', table '%s'; column does not "
                                "allow nulls. INSERT fails." % (name, table["name"]), 16)
+        for k in table.get("key", []):
+            if any(r[k] == row[k] for r in table["rows"]):
+                raise SqlError(2627, "Violation of PRIMARY KEY constraint 'PK_%s'. Cannot insert duplicate key in "
+                               "object 'dbo.%s'. The duplicate key value is (%s)." % (table["name"], table["name"],
+                                                                                      row[k]), 14)
         table["rows"].append(row)
         DB.save()
         return None, 1
@@ -669,6 +704,22 @@ def run_statement(sql, params):
             elif p.word() == "count" and p.peek(1)[1] == "(":
                 p.next(), p.expect("("), p.expect("*"), p.expect(")")
                 items.append(("count", None))
+            elif p.peek()[0] == "ident" and p.peek(1)[1] == "(":
+                # replace(a, b, c) and coalesce(a, b...) over columns and values.
+                func = p.ident().lower()
+                if func not in ("replace", "coalesce"):
+                    raise SqlError(195, "'%s' is not a recognized built-in function name." % func)
+                p.expect("(")
+                args = []
+                while True:
+                    if p.peek()[0] == "ident" and p.word() != "null":
+                        args.append(("column", unquote(p.ident())))
+                    else:
+                        args.append(("value", p.value()))
+                    if not p.accept(","):
+                        break
+                p.expect(")")
+                items.append(("call", (func, args)))
             elif p.peek()[0] == "ident" and p.word() != "null":
                 items.append(("column", unquote(p.ident())))
             else:
@@ -721,6 +772,28 @@ def run_statement(sql, params):
                     getters.append(lambda r, i=i: r[i])
             elif kind == "count":
                 return [(alias or "", ColType("int"))], [[len(rows)]]
+            elif kind == "call":
+                func, args = v
+                getters_of_args, arg_type = [], None
+                for akind, av in args:
+                    if akind == "column":
+                        if av.lower() not in names:
+                            raise SqlError(207, "Invalid column name '%s'." % av)
+                        i = names.index(av.lower())
+                        arg_type = arg_type or columns[i][1]
+                        getters_of_args.append(lambda r, i=i: r[i])
+                    else:
+                        getters_of_args.append(lambda r, av=av: av)
+                if func == "replace":
+                    def call(r, g=getters_of_args):
+                        a, b, c = (f(r) for f in g)
+                        return None if a is None else str(a).replace(str(b), str(c))
+                    arg_type = ColType("nvarchar(4000)")
+                else:
+                    def call(r, g=getters_of_args):
+                        return next((x for x in (f(r) for f in g) if x is not None), None)
+                out_cols.append((alias or "", arg_type or ColType("int")))
+                getters.append(call)
             elif kind == "column":
                 if v.lower() not in names:
                     raise SqlError(207, "Invalid column name '%s'." % v)
@@ -778,7 +851,7 @@ def decode_value(code, info, raw):
     return bytes(raw)
 
 
-def read_param(r):
+def read_param(r, collations):
     name = r.b_varchar()
     r.byte()  # status
     code = r.byte()
@@ -802,7 +875,7 @@ def read_param(r):
         raw = r.take(n) if n else None
     elif code in (0xA5, 0xAD, 0xA7, 0xAF, 0xE7, 0xEF):
         maxlen = r.u16()
-        if code in (0xA7, 0xAF, 0xE7, 0xEF):
+        if code in (0xA7, 0xAF, 0xE7, 0xEF) and collations:
             r.take(5)
         if maxlen == 0xFFFF:
             total = struct.unpack("<Q", r.take(8))[0]
@@ -821,7 +894,7 @@ def read_param(r):
             raw = None if n == 0xFFFF else r.take(n)
     elif code in (0x22, 0x23, 0x63):
         r.u32()
-        if code != 0x22:
+        if code != 0x22 and collations:
             r.take(5)
         n = r.u32()
         raw = None if n == 0xFFFFFFFF else r.take(n)
@@ -920,6 +993,8 @@ class Handler(socketserver.BaseRequestHandler):
         out += enc.message(0xAB, 5701, "Changed database context to '%s'." % database, 0, 2)
         if version >= 0x71000000:
             out += enc.envchange(7, bytes([5]) + COLLATION, b"\x00")
+        else:
+            out += enc.envchange(3, b_varchar(CODEPAGE), b_varchar("iso_1"))
         out += enc.envchange(4, b_varchar("4096"), b_varchar("4096"))
         out += bytes([0xAD]) + struct.pack("<H", len(loginack)) + loginack
         out += enc.done()
@@ -972,7 +1047,7 @@ class Handler(socketserver.BaseRequestHandler):
         params = []
         try:
             while r.pos < len(r.data):
-                params.append(read_param(r))
+                params.append(read_param(r, self.enc.tds71))
         except SqlError as e:
             self.send_message(self.enc.message(0xAA, e.number, e.message, 16) + self.enc.done(0xFE, status=0x02))
             return
