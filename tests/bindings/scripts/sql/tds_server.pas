@@ -81,6 +81,26 @@ begin
   Print('found by the text: ' + Q.FieldByName('id').AsString);
   Q.Close;
 
+  // Edited and posted, then cached updates applied.
+  Q.SQL.Text := 'select id, name, note, amount from people order by id';
+  Q.Open;
+  Q.Locate('id', 1, []);
+  Q.Edit;
+  Q.FieldByName('name').AsString := 'Изменено';
+  Q.FieldByName('amount').AsCurrency := 12345.67;
+  Q.Post;
+  Q.CachedUpdates := True;
+  Q.Append;
+  Q.FieldByName('id').AsInteger := 3;
+  Q.FieldByName('name').AsString := 'Новая строка';
+  Q.Post;
+  Print('pending: ' + YesNo(Q.UpdatesPending) + ', rows on the server: ' + ScalarOf(C, 'select count(*) from people'));
+  Q.ApplyUpdates;
+  Q.Close;
+  Print('edited: ' + ScalarOf(C, 'select count(*) from people where name = ''Изменено'' and amount = 12345.67')
+    + ', applied: ' + ScalarOf(C, 'select name from people where id = 3'));
+  C.ExecuteDirect('delete from people where id = 3');
+
   // The server's own message.
   try
     C.ExecuteDirect('select * from no_such_table');
