@@ -29,6 +29,8 @@ namespace {
 // The wire type of nvarchar of TDS 7 (SYBNVARCHAR is Sybase's older code,
 // which the library passes on unchanged).
 constexpr int kNVarChar = 231;
+// uniqueidentifier, which the DB-Library header does not name.
+constexpr int kUniqueIdentifier = 36;
 
 struct TTdsApi {
   decltype(&dbinit) init;
@@ -168,12 +170,15 @@ BYTE VersionOf(const AnsiString& AProtocol) {
   if (p == "freetds_mssql-7.0") return DBVERSION_70;
   if (p == "freetds_mssql-2000") return DBVERSION_71;
   if (p == "freetds_mssql>=2005") return DBVERSION_72;
-  if (p == "freetds_sybase<10") return DBVERSION_46;
+  if (p == "freetds_sybase<10") return DBVERSION_42;
   if (p == "freetds_sybase-10+" || p == "sybase") return DBVERSION_100;
   return DBVERSION_74;
 }
 
-bool IsSybase(const AnsiString& AProtocol) { return VersionOf(AProtocol) == DBVERSION_46 || VersionOf(AProtocol) == DBVERSION_100; }
+bool IsSybase(const AnsiString& AProtocol) {
+  const AnsiString p = AnsiLowerCase(AProtocol);
+  return p == "sybase" || p.rfind("freetds_sybase", 0) == 0;
+}
 
 // TDateTime and DB-Library's datetime (days since 1900-01-01, 1/300 seconds).
 constexpr double kTicksPerDay = 86400.0 * 300.0;
@@ -236,6 +241,10 @@ TColumnInfo TdsColumnOf(int AType, DBINT ALength, const DBTYPEINFO* AInfo) {
     case SYBDATE: c.Type = ftDate; break;
     case SYBMSTIME:
     case SYBTIME: c.Type = ftTime; break;
+    case kUniqueIdentifier:
+      c.Type = ftGuid;
+      c.Size = 38;
+      break;
     case SYBTEXT:
     case SYBNTEXT: c.Type = ftMemo; break;
     case SYBIMAGE:
@@ -546,6 +555,7 @@ class TTdsConnection : public TDriverConnection {
       case ftLargeint: return DecimalValue(text(), ftLargeint);
       case ftFloat: return DecimalValue(text(), ftFloat);
       case ftBCD: return DecimalValue(text(), ftBCD);
+      case ftGuid: return "{" + text() + "}";
       case ftDate:
       case ftTime:
       case ftDateTime: {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/classes/lists.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/sql/zdbc.h"
 #include "tests/support/sql_servers.h"
@@ -106,6 +107,18 @@ std::string Describe(TResultSet& R) {
   return out;
 }
 
+// The platform's names of the FreeTDS protocols all lead to this driver.
+TEST(TdsDriver, ProtocolNames) {
+  TStringList* names = new TStringList();
+  zdbc::GetProtocolNames(names);
+  for (const char* name : {"mssql", "sybase", "FreeTDS_MsSQL<=6.5", "FreeTDS_MsSQL-7.0", "FreeTDS_MsSQL-2000",
+                           "FreeTDS_MsSQL>=2005", "FreeTDS_Sybase<10", "FreeTDS_Sybase-10+"}) {
+    EXPECT_GE(names->IndexOf(name), 0) << name;
+    EXPECT_EQ(zdbc::DialectOf(name), zdbc::sdTDS) << name;
+  }
+  names->Free();
+}
+
 TEST(TdsDriver, ValuesTravelAsParametersOnEveryVersion) {
   sql_servers::TFakeTds server;
   ASSERT_TRUE(server.Running());
@@ -199,16 +212,22 @@ TEST(TdsDriver, TransactionsAndServerErrors) {
     EXPECT_EQ(ErrorOf([&] { c->Execute(tc.Sql, tc.Params, rows); }), tc.Message);
     EXPECT_EQ(Scalar(*c, "select count(*) from t"), "1") << tc.Sql;
   }
+  // A uniqueidentifier reads as the text of a GUID.
+  c->Execute("create table g (id uniqueidentifier)");
+  c->Execute("insert into g (id) values (@P1)", {{AnsiString("6F9619FF-8B86-D011-B42D-00C04FC964FF"), ftString}},
+             rows);
+  std::unique_ptr<TResultSet> guid = c->Execute("select id from g", {}, rows);
+  ASSERT_TRUE(guid && guid->Next());
+  EXPECT_EQ(guid->Columns()[0].Type, ftGuid);
+  EXPECT_EQ(guid->Value(0).AsString(), "{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
   EXPECT_TRUE(c->Ping());
   EXPECT_GT(c->BackendPID(), 0);
   EXPECT_NE(c->ServerVersion(), "");
   EXPECT_NE(c->ClientVersion(), "");
-  // Sybase servers have no sp_executesql: parameters are refused, never spliced.
-  const AnsiString sybase = ErrorOf([&] {
-    std::unique_ptr<TDriverConnection> s = Connect(TdsParams(server, "FreeTDS_Sybase-10+"));
-    s->Execute("select 1 where 1 = @P1", {{Int64(1), ftInteger}}, rows);
-  });
-  EXPECT_NE(sybase, "");
+  // A Sybase login (TDS 5.0), which the test server does not speak, fails
+  // with an exception.
+  EXPECT_NE(ErrorOf([&] { Connect(TdsParams(server, "FreeTDS_Sybase-10+")); }), "");
+  EXPECT_EQ(Scalar(*c, "select count(*) from t"), "1");
 }
 
 TEST(TdsDriver, RefusedLoginsAndAKilledServer) {

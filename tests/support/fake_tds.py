@@ -30,6 +30,7 @@ import socketserver
 import struct
 import sys
 import time
+import uuid
 
 DATA_DIR = sys.argv[1] if len(sys.argv) > 1 else "."
 USER = sys.argv[2] if len(sys.argv) > 2 else "varnel"
@@ -113,7 +114,7 @@ class ColType:
         self.scale = int(m.group(3)) if m.group(3) else 0
         known = ("int", "bigint", "smallint", "tinyint", "bit", "float", "real", "money", "numeric", "decimal",
                  "char", "varchar", "nchar", "nvarchar", "text", "ntext", "datetime", "date", "varbinary",
-                 "binary", "image", "sysname")
+                 "binary", "image", "sysname", "uniqueidentifier")
         if self.name not in known:
             raise SqlError(2715, "Column, parameter, or variable #1: Cannot find data type %s." % self.name)
         if self.name == "sysname":
@@ -156,6 +157,8 @@ class ColType:
                 if isinstance(v, datetime.date) and not isinstance(v, datetime.datetime):
                     v = datetime.datetime(v.year, v.month, v.day)
                 return v.date() if n == "date" else v
+            if n == "uniqueidentifier":
+                return uuid.UUID(v) if isinstance(v, str) else uuid.UUID(bytes_le=bytes(v))
             if n in ("varbinary", "binary", "image"):
                 if isinstance(v, str):
                     v = v.encode("utf-8")
@@ -243,6 +246,8 @@ class Encoder:
             return out + us_varchar(table)
         if n == "datetime":
             return bytes([0x6F, 8])
+        if n == "uniqueidentifier":
+            return bytes([0x24, 16])
         if n == "date":
             return bytes([0x28]) if self.tds73 else bytes([0x6F, 8])
         raise SqlError(0, "no wire type for " + n)
@@ -286,6 +291,8 @@ class Encoder:
                 return b"\x00"
             data = v.encode(CODEPAGE, "replace") if n == "text" else ucs2(v) if n == "ntext" else v
             return bytes([16]) + b"\x01" * 16 + b"\x00" * 8 + struct.pack("<I", len(data)) + data
+        if n == "uniqueidentifier":
+            return b"\x00" if v is None else bytes([16]) + v.bytes_le
         if n in ("datetime", "date"):
             if v is None:
                 return b"\x00"
