@@ -377,6 +377,11 @@ std::vector<AnsiString> TZAbstractConnection::TableNames(const AnsiString& APatt
                          "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
                          "and trim(rdb$relation_name) like :P order by 1",
                          {pattern});
+    case zdbc::sdTDS:
+      return FirstColumn(*this,
+                         "select table_name from information_schema.tables where table_name like :P order by "
+                         "table_name",
+                         {pattern});
     default: return {};
   }
 }
@@ -406,6 +411,12 @@ void TZAbstractConnection::GetStoredProcNames(const AnsiString& APattern, TStrin
       names = FirstColumn(*this,
                           "select trim(rdb$procedure_name) from rdb$procedures where trim(rdb$procedure_name) like :P "
                           "order by 1",
+                          {pattern});
+      break;
+    case zdbc::sdTDS:
+      names = FirstColumn(*this,
+                          "select routine_name from information_schema.routines where routine_type = 'PROCEDURE' "
+                          "and routine_name like :P order by routine_name",
                           {pattern});
       break;
     default: break;

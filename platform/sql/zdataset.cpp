@@ -749,6 +749,7 @@ AnsiString TZStoredProc::StatementText() const {
   switch (dialect) {
     case zdbc::sdMySQL: return "call " + name + "(" + args + ")";
     case zdbc::sdFirebird: return "select * from " + name + (args.empty() ? AnsiString() : "(" + args + ")");
+    case zdbc::sdTDS: return "exec " + name + (args.empty() ? AnsiString() : " " + args);
     default: return "select * from " + name + "(" + args + ")";
   }
 }
@@ -968,6 +969,26 @@ AnsiString MetadataQuery(zdbc::TDialect ADialect, TZMetadataType AType) {
           return "select cast(null as varchar(31)) as SEQUENCE_CAT, cast(null as varchar(31)) as SEQUENCE_SCHEM, "
                  "trim(rdb$generator_name) as SEQUENCE_NAME from rdb$generators where coalesce(rdb$system_flag, 0) "
                  "= 0 and trim(rdb$generator_name) like :SEQUENCE order by 3";
+        default: return AnsiString();
+      }
+    case zdbc::sdTDS:
+      switch (AType) {
+        case mdTables:
+          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+                 "replace(table_type, 'BASE TABLE', 'TABLE') as TABLE_TYPE, null as REMARKS from "
+                 "information_schema.tables where table_schema like :SCHEMA and table_name like :TABLE order by "
+                 "table_schema, table_name";
+        case mdColumns:
+          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+                 "column_name as COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, "
+                 "numeric_precision) as COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, "
+                 "ordinal_position as ORDINAL_POSITION from information_schema.columns where table_schema like "
+                 ":SCHEMA and table_name like :TABLE and column_name like :COLUMN order by table_schema, "
+                 "table_name, ordinal_position";
+        case mdProcedures:
+          return "select routine_catalog as PROCEDURE_CAT, routine_schema as PROCEDURE_SCHEM, routine_name as "
+                 "PROCEDURE_NAME from information_schema.routines where routine_type = 'PROCEDURE' and routine_name "
+                 "like :PROCEDURE order by 3";
         default: return AnsiString();
       }
     default: return AnsiString();

@@ -57,6 +57,8 @@ const TProtocol kProtocols[] = {
     {"interbase-6", sdFirebird, "libgds.so"},
     {"oracle", sdTDS, "libclntsh.so"},
     {"oracle-9i", sdTDS, "libclntsh.so"},
+    {"mssql", sdTDS, nullptr},
+    {"sybase", sdTDS, nullptr},
     {"FreeTDS_MsSQL<=6.5", sdTDS, nullptr},
     {"FreeTDS_MsSQL-7.0", sdTDS, nullptr},
     {"FreeTDS_MsSQL-2000", sdTDS, nullptr},

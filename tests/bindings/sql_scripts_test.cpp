@@ -200,4 +200,24 @@ TEST(SqlScripts, Firebird) {
   }
 }
 
+// Microsoft SQL Server has no Debian package: the small TDS server of the
+// tests stands in for it.  The values written through parameters never
+// reach it as SQL text.
+TEST(SqlScripts, FreeTDS) {
+  TFakeTds server;
+  ASSERT_TRUE(server.Running());
+  TTempDir dir;
+  TSqlConfig config{.Protocol = "FreeTDS_MsSQL>=2005",
+                    .Host = "127.0.0.1",
+                    .Database = "people",
+                    .User = "varnel",
+                    .Password = "secret",
+                    .Port = server.Port(),
+                    .DeadPort = test_servers::FreePort()};
+  for (const std::string& name : ScriptsOf("tds_")) RunSqlScript(name, config, dir);
+  const std::string statements = server.Statements();
+  EXPECT_EQ(statements.find("DROP TABLE"), std::string::npos) << statements;
+  EXPECT_EQ(statements.find("Пользователь"), std::string::npos) << statements;
+}
+
 }  // namespace

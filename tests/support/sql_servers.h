@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/test_servers.h"
 
@@ -284,6 +285,57 @@ class TFirebird {
   pid_t FPid = -1;
   int FPort = 0;
   bool FRunning = false;
+};
+
+// The small TDS server of tests/support/fake_tds.py (no SQL Server runs on
+// this system): user "varnel" with the password "secret" on 127.0.0.1, its
+// tables and its log of statement texts (Statements()) in a folder of its
+// own.  Every connection is served by a process of its own, whose id is the
+// connection's @@spid.
+class TFakeTds {
+ public:
+  TFakeTds() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return;
+    }
+    const std::string script = std::string(TestDir()) + "/support/fake_tds.py";
+    FPid = fork();
+    if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      setpgid(0, 0);
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      execl(test_servers::Python(), test_servers::Python(), script.c_str(), FDir.Path().c_str(), "varnel", "secret",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    FILE* out = fdopen(fds[0], "r");
+    char line[64] = {};
+    if (!out || !fgets(line, sizeof line, out)) ADD_FAILURE() << "the TDS test server did not start";
+    FPort = std::atoi(line);
+    if (out) fclose(out);
+  }
+  ~TFakeTds() {
+    if (FPid <= 0) return;
+    kill(-FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+  TFakeTds(const TFakeTds&) = delete;
+  TFakeTds& operator=(const TFakeTds&) = delete;
+
+  bool Running() const { return FPort > 0; }
+  int Port() const { return FPort; }
+  // Every statement text the server was sent, one a line.
+  std::string Statements() const { return test_support::ReadFileBytes(FDir.File("statements.log")); }
+
+ private:
+  TTempDir FDir;
+  pid_t FPid = -1;
+  int FPort = 0;
 };
 
 }  // namespace sql_servers
