@@ -35,6 +35,17 @@ void WalkDepthFirst(const std::vector<TTreeNode*>& ARoots, F AVisit) {
   }
 }
 
+// Whether freeing AObject would free ATree: the tree itself, one of its
+// owners or one of its parents.
+bool HoldsTree(const TObject* AObject, const TCustomTreeView* ATree) {
+  if (!ATree) return false;
+  for (const TComponent* c = ATree; c; c = c->Owner())
+    if (c == AObject) return true;
+  for (const TControl* c = ATree; c; c = c->Parent())
+    if (c == AObject) return true;
+  return false;
+}
+
 }  // namespace
 
 // --- TTreeNode ----------------------------------------------------------------------------
@@ -504,8 +515,11 @@ void TTreeNode::FreeAllNodeData(const std::function<bool(TObject*)>& AMayFree) {
     const auto* address = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(data));
     if (data == 0 || !IsLiveObject(address)) continue;
     auto* object = static_cast<TObject*>(const_cast<void*>(address));
-    // Nodes and their collection are the tree's own, never the data's.
+    // Nodes and their collection are the tree's own, never the data's; the
+    // tree itself and what holds it (its owners, its parents) stay too, or
+    // the walk would free the nodes it walks.
     if (dynamic_cast<TTreeNode*>(object) || dynamic_cast<TTreeNodes*>(object)) continue;
+    if (HoldsTree(object, TreeView())) continue;
     if (AMayFree && !AMayFree(object)) continue;
     object->Free();
   }

@@ -372,7 +372,7 @@ class TCustomTreeView : public TCustomControl {
   bool CustomSort(const std::function<Integer(TTreeNode*, TTreeNode*)>& ACompare);
   void ConsistencyCheck() const { FNodes->ConsistencyCheck(); }
   void ClearSelection(bool KeepPrimary = false);
-  bool IsEditing() const { return FEditor != nullptr; }
+  bool IsEditing() const { return FEditNode != nullptr; }
   void BeginEditing(TTreeNode* ANode);
   void EndEditing(bool ACancel);
   // The in-place editor while a caption is edited.
