@@ -65,6 +65,8 @@ void TListItem::Changed(TItemChange AChange) {
   if (!view || !FInList || FOwner->Updating()) return;
   view->Invalidate();
   if (view->OnChange) view->OnChange(view, this, AChange);
+  // A list sorted by text keeps its order as texts change.
+  if (AChange == ctText && IsLiveObject(view) && view->KeepsTextOrder()) view->Sort();
 }
 
 void TListItem::SubItemsChange(TObject*) { Changed(ctText); }
@@ -295,7 +297,10 @@ void TListItems::BeginUpdate() { ++FUpdateCount; }
 
 void TListItems::EndUpdate() {
   if (FUpdateCount == 0) return;
-  if (--FUpdateCount == 0) Changed();
+  if (--FUpdateCount == 0) {
+    if (FOwner && FOwner->KeepsTextOrder()) FOwner->Sort();
+    Changed();
+  }
 }
 
 void TListItems::Exchange(Integer AIndex1, Integer AIndex2) {
@@ -846,6 +851,16 @@ void TCustomListView::BarScroll(TObject*, TScrollCode ScrollCode, Integer& Scrol
     case scEndScroll: break;
   }
   ScrollPos = FFirstLine;
+}
+
+void TCustomListView::DoEnter() {
+  inherited::DoEnter();
+  Invalidate();
+}
+
+void TCustomListView::DoExit() {
+  inherited::DoExit();
+  Invalidate();
 }
 
 void TCustomListView::BoundsChanged(bool AFromLayout) {

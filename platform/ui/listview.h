@@ -285,6 +285,10 @@ class TCustomListView : public TCustomControl {
   // The column whose header holds X in a report (-1: none).
   Integer ColumnAt(Integer X) const;
   Integer RowsPainted() const { return FRowsPainted; }
+  // Sorted by text: the order is kept as items and texts change.
+  bool KeepsTextOrder() const {
+    return (FSortType == vstText || FSortType == vstBoth) && !IsLoading() && !FItems->Updating();
+  }
 
   bool FlatScrollBars = false;
   bool FullDrag = false;
@@ -315,6 +319,9 @@ class TCustomListView : public TCustomControl {
   void KeyDown(Word& AKey, TShiftState AShift) override;
   bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) override;
   void BoundsChanged(bool AFromLayout) override;
+  // The selection is painted apart when the control has the focus.
+  void DoEnter() override;
+  void DoExit() override;
   void Loaded() override;
   virtual void ColClick(TListColumn* AColumn);
   virtual Integer DefaultCompare(TListItem* Item1, TListItem* Item2);

@@ -1100,6 +1100,16 @@ void TCustomTreeView::BarScroll(TObject*, TScrollCode ScrollCode, Integer& Scrol
   ScrollPos = FTopRow;
 }
 
+void TCustomTreeView::DoEnter() {
+  inherited::DoEnter();
+  Invalidate();
+}
+
+void TCustomTreeView::DoExit() {
+  inherited::DoExit();
+  Invalidate();
+}
+
 void TCustomTreeView::BoundsChanged(bool AFromLayout) {
   inherited::BoundsChanged(AFromLayout);
   UpdateScrollBar();

@@ -436,6 +436,9 @@ class TCustomTreeView : public TCustomControl {
   void KeyDown(Word& AKey, TShiftState AShift) override;
   bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) override;
   void BoundsChanged(bool AFromLayout) override;
+  // The selection is painted apart when the control has the focus.
+  void DoEnter() override;
+  void DoExit() override;
   void Loaded() override;
   // Events; each fires its handler.
   virtual bool CanChange(TTreeNode* ANode);
