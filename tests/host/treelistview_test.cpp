@@ -162,7 +162,7 @@ TEST(TreeListViews, TheTreeSortsByTheScriptsComparison) {
 function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
 procedure ByLength(Sender: TObject; Node1, Node2: TTreeNode; var Compare: Integer);
 begin
-  Compare := Length(Node1.Text) - Length(Node2.Text);
+  Compare := Length(Node2.Text) - Length(Node1.Text);
 end;
 begin
   F := TForm.Create(nil);
@@ -183,7 +183,7 @@ begin
   ShowMessage(S);
   F.Free;
 end.)"),
-            "a bb ccc y zz \na bb ccc y zz \n");
+            "a bb ccc y zz \nccc zz y bb a \n");
 }
 
 TEST(TreeListViews, TheTreeTakesTheMouseAndTheKeyboard) {
@@ -232,6 +232,35 @@ end.)"));
   EXPECT_FALSE(tree->IsEditing());
   EXPECT_EQ(tree->Selected()->Text(), "новый!");
   EXPECT_EQ(ViewsShown(machine), "change узел 1\nexpanded узел 1\nchange лист 1\nchange узел 1\nchange узел 2\nedited новый\n");
+}
+
+TEST(TreeListViews, NodesAndItemsMadeByTheirConstructorsJoinLaterAndEventsReceiveThem) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T: TTreeView; L: TListView; N, A: TTreeNode; It: TListItem; V: Integer;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Expanded(Sender: TObject; Node: TTreeNode); begin ShowMessage('expanded ' + TTreeView(Sender).Name + ' ' + Node.Text); end;
+procedure Deleted(Sender: TObject; Item: TListItem); begin ShowMessage('deleted ' + TListView(Sender).Name + ' ' + Item.Caption); end;
+begin
+  F := TForm.Create(nil);
+  T := TTreeView.Create(F); T.Name := 'T';
+  L := TListView.Create(F); L.Name := 'L';
+  T.OnExpanded := @Expanded; L.OnDeletion := @Deleted;
+  A := T.Items.Add(nil, 'a');
+  N := TTreeNode.Create(T.Items);
+  ShowMessage(IntToStr(T.Items.Count) + ' ' + IntToStr(N.Index));
+  V := 5;
+  N := T.Items.AddNode(N, A, 'новый', @V, naAddChildFirst);
+  ShowMessage(IntToStr(T.Items.Count) + ' ' + N.Parent.Text + ' ' + N.Text + ' ' + IntToStr(Integer(N.Data)));
+  A.Expanded := True;
+  It := TListItem.Create(L.Items);
+  It.Caption := 'элемент';
+  ShowMessage(IntToStr(L.Items.Count));
+  L.Items.InsertItem(It, 0);
+  ShowMessage(IntToStr(L.Items.Count) + ' ' + L.Items.Item[0].Caption + ' ' + YN(It.ListView = L));
+  L.Items.Delete(0);
+  ShowMessage(IntToStr(L.Items.Count));
+  F.Free;
+end.)"),
+            "1 -1\n2 a новый 5\nexpanded T a\n0\n1 элемент True\ndeleted L элемент\n0\n");
 }
 
 // --- Lists ---------------------------------------------------------------------------------------
