@@ -29,6 +29,7 @@ constexpr Word kListVkPrior = 33, kListVkNext = 34, kListVkSpace = 32, kListVkF2
 
 TListItem::TListItem(TListItems* AOwner) : FOwner(AOwner), FSubItems(new TStringList()) {
   if (!AOwner) RaiseNew<EListViewError>("Элемент списка без коллекции элементов");
+  AOwner->FLoose.insert(this);
   FSubItems->OnChange = TNotifyEvent::Of<&TListItem::SubItemsChange>(this);
 }
 
@@ -36,6 +37,7 @@ TListItem::~TListItem() { FSubItems->Free(); }
 
 void TListItem::BeforeDestruction() {
   FDeleting = true;
+  FOwner->FLoose.erase(this);
   if (FInList) FOwner->Remove(this);
   if (FOwner->FOwner) FOwner->FOwner->ItemGone(this);
   inherited::BeforeDestruction();
@@ -173,7 +175,10 @@ void TListItem::MakeVisible(bool PartialOK) {
 
 TListItems::TListItems(TCustomListView* AOwner) : FOwner(AOwner) {}
 
-TListItems::~TListItems() = default;
+TListItems::~TListItems() {
+  // Items made for this collection and never put into the list go with it.
+  while (!FLoose.empty()) (*FLoose.begin())->Free();
+}
 
 TPersistent* TListItems::GetOwner() const { return FOwner; }
 
@@ -250,6 +255,7 @@ void TListItems::InsertItem(TListItem* AItem, Integer AIndex) {
   CheckIndex(AIndex, Count());
   FItems.insert(FItems.begin() + AIndex, AItem);
   AItem->FInList = true;
+  FLoose.erase(AItem);
   Renumber(static_cast<std::size_t>(AIndex));
   Changed();
   if (FOwner && FOwner->OnInsert) FOwner->OnInsert(FOwner, AItem);

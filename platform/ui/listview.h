@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/lists.h"
@@ -161,6 +162,8 @@ class TListItems : public TPersistent {
 
   TCustomListView* FOwner;
   std::vector<TListItem*> FItems;
+  // Items made for this collection and not in the list: they go with it.
+  std::unordered_set<TListItem*> FLoose;
   Integer FUpdateCount = 0;
 };
 

@@ -52,12 +52,14 @@ bool HoldsTree(const TObject* AObject, const TCustomTreeView* ATree) {
 
 TTreeNode::TTreeNode(TTreeNodes* AnOwner) : FOwner(AnOwner) {
   if (!AnOwner) RaiseNew<ETreeNodeError>("Узел дерева без коллекции узлов");
+  AnOwner->FLoose.insert(this);
 }
 
 TTreeNode::~TTreeNode() = default;
 
 void TTreeNode::BeforeDestruction() {
   FStates.Include(nsDeleting);
+  FOwner->FLoose.erase(this);
   if (FAttached && !FOwner->FClearing) FOwner->Detach(this);
   if (FOwner->FOwner) FOwner->FOwner->NodeGone(this);
   // The subtree goes without recursion: each node is freed once its
@@ -534,7 +536,10 @@ QWord TTreeNode::Handle() const {
 
 TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : FOwner(AOwner) {}
 
-TTreeNodes::~TTreeNodes() = default;
+TTreeNodes::~TTreeNodes() {
+  // Nodes made for this collection and never put into the tree go with it.
+  while (!FLoose.empty()) (*FLoose.begin())->Free();
+}
 
 TPersistent* TTreeNodes::GetOwner() const { return FOwner; }
 
@@ -610,6 +615,7 @@ TTreeNode* TTreeNodes::Attach(TTreeNode* ANode, TTreeNode* AParent, std::size_t 
   for (std::size_t i = AIndex; i < list.size(); ++i) list[i]->FIndex = i;
   ANode->FParent = AParent;
   ANode->FAttached = true;
+  FLoose.erase(ANode);
   FCount += ANode->SubTreeCount();
   Changed();
   if (FOwner && FOwner->OnAddition) FOwner->OnAddition(FOwner, ANode);
@@ -627,6 +633,7 @@ void TTreeNodes::Detach(TTreeNode* ANode) {
   FCount -= ANode->SubTreeCount();
   ANode->FAttached = false;
   ANode->FParent = nullptr;
+  if (!ANode->Deleting()) FLoose.insert(ANode);
   Changed();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -304,6 +305,8 @@ class TTreeNodes : public TPersistent {
   Integer FCount = 0;
   Integer FUpdateCount = 0;
   bool FClearing = false;
+  // Nodes made for this collection and not in the tree: they go with it.
+  std::unordered_set<TTreeNode*> FLoose;
   mutable std::vector<TTreeNode*> FFlat;  // depth-first order, made again after a change
   mutable bool FFlatValid = false;
 };

@@ -258,9 +258,23 @@ begin
   ShowMessage(IntToStr(L.Items.Count) + ' ' + L.Items.Item[0].Caption + ' ' + YN(It.ListView = L));
   L.Items.Delete(0);
   ShowMessage(IntToStr(L.Items.Count));
+  // Made and never added: they go with their collections.
+  N := TTreeNode.Create(T.Items);
+  It := TListItem.Create(L.Items);
   F.Free;
+  try
+    ShowMessage(N.Text);
+  except
+    on E: Exception do ShowMessage('node ' + E.ClassName);
+  end;
+  try
+    ShowMessage(It.Caption);
+  except
+    on E: Exception do ShowMessage('item ' + E.ClassName);
+  end;
 end.)"),
-            "1 -1\n2 a новый 5\nexpanded T a\n0\n1 элемент True\ndeleted L элемент\n0\n");
+            "1 -1\n2 a новый 5\nexpanded T a\n0\n1 элемент True\ndeleted L элемент\n0\n"
+            "node EAccessViolation\nitem EAccessViolation\n");
 }
 
 // --- Lists ---------------------------------------------------------------------------------------
