@@ -466,3 +466,16 @@ Variant PointResult(TVpCompiler& ACompiler, const TPoint& APoint) {
   std::memcpy(ACompiler.PointBuffer.Data.data(), &APoint, sizeof(APoint));
   return ACompiler.PointBuffer.Address();
 }
+
+Int64 PointerArgumentValue(Int64 AAddress) {
+  if (AAddress == 0) return 0;
+  const void* address = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(AAddress));
+  if (!IsLiveObject(address)) return AAddress;
+  TObject* object = ObjectFromAddress(AAddress);
+  auto* node = dynamic_cast<TIdentObject*>(object);
+  if (!node || node->Kind == ikProc || dynamic_cast<TVpCustomProc*>(object)) return AAddress;
+  Variant value;
+  node->Evaluate(value);
+  if (value.IsEmpty() || value.IsNull()) return 0;
+  return value.AsInt64();
+}

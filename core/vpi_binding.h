@@ -616,6 +616,13 @@ bool AssignedAddress(Int64 AAddress);
 // or nil; an address that is no live object raises EAccessViolation, any
 // other object or value EInvalidCast.
 TObject* ScriptProcAt(Int64 AAddress);
+// The value a routine parameter declared as Pointer stands for when it
+// holds data: the address of a script identifier (what the address
+// operator gives for a variable, or the node of any other argument) stands
+// for the identifier's current value as a 64-bit integer (nil or no value:
+// 0); any other number stands for itself.  Nothing but live identifiers is
+// read.
+Int64 PointerArgumentValue(Int64 AAddress);
 // Runs the procedure (as ScriptProcAt gave it) without arguments, on the
 // main thread; nothing when it is gone (its compilation was cleared).  An
 // exception of the procedure leaves RunScriptProc while script code is

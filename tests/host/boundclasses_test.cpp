@@ -13,6 +13,11 @@
 #include "core/vpi_binding.h"
 #include "tests/support/machine.h"
 
+// The sweep's program is large: compiling it allocates more than the
+// sanitizer's default quarantine (256 MB) holds, which would let the freed
+// instances' memory be reused before the sweep reaches them.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=1024"; }
+
 namespace {
 
 using namespace test_support;

@@ -1,0 +1,184 @@
+// A tree view of 1 000 nodes and a list view in report style read from a
+// stored form text, shown by the GTK backend on the test's X server and
+// driven with real input (xdotool): a node expanded by its triangle and
+// selected by a click, the keyboard walk, a caption edited in place through
+// the native entry, the report sorted by clicks on its column titles.
+#include <gtest/gtest.h>
+
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/listview.h"
+#include "platform/ui/treeview.h"
+#include "tests/display/display_support.h"
+
+namespace {
+
+using namespace test_support;
+
+const char* const kViewsForm = R"(object ViewsForm: TForm
+  Left = 60
+  Height = 400
+  Top = 60
+  Width = 600
+  Caption = 'Дерево и список'
+  object Tree: TTreeView
+    Left = 0
+    Height = 400
+    Top = 0
+    Width = 260
+    DefaultItemHeight = 20
+    TabOrder = 0
+  end
+  object List: TListView
+    Left = 270
+    Height = 400
+    Top = 0
+    Width = 330
+    Columns = <
+      item
+        Caption = 'Имя'
+        Width = 150
+      end
+      item
+        Alignment = taRightJustify
+        Caption = 'Размер'
+        Width = 100
+      end>
+    RowSelect = True
+    SortType = stText
+    TabOrder = 1
+    ViewStyle = vsReport
+  end
+end
+)";
+
+class ViewsOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass()});
+  }
+  void TearDown() override {
+    if (FForm) FForm->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+  template <class F>
+  static bool Drive(const std::string& ACommand, F ADone) {
+    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
+    return PumpUntil(ADone);
+  }
+  static void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
+    const char* folder = getenv("VARNEL_SCREENSHOTS");
+    if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
+  }
+  static std::string At(const std::string& AXid, Integer X, Integer Y) {
+    return "mousemove --window " + AXid + " " + std::to_string(X) + " " + std::to_string(Y);
+  }
+
+  TApplication* FApplication = nullptr;
+  TForm* FForm = nullptr;
+};
+
+TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kViewsForm, FForm);
+  auto* tree = static_cast<TTreeView*>(FForm->FindComponent("Tree"));
+  auto* list = static_cast<TListView*>(FForm->FindComponent("List"));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(list, nullptr);
+  // 100 folders of 9 files each: 1 000 nodes.
+  tree->BeginUpdate();
+  for (Integer i = 0; i < 100; ++i) {
+    TTreeNode* folder = tree->Items()->Add(nullptr, "Папка " + std::to_string(i));
+    for (Integer j = 0; j < 9; ++j) tree->Items()->AddChild(folder, "файл " + std::to_string(i) + "." + std::to_string(j));
+  }
+  tree->EndUpdate();
+  ASSERT_EQ(tree->Items()->Count(), 1000);
+  const char* const names[] = {"дельта", "альфа", "гамма", "бета"};
+  const char* const sizes[] = {"30", "4", "200", "1000"};
+  for (Integer i = 0; i < 4; ++i) {
+    TListItem* item = list->Items()->Add();
+    item->SetCaption(names[i]);
+    item->SubItems()->Add(sizes[i]);
+  }
+  EXPECT_EQ(list->Items()->Item(0)->Caption(), "альфа");  // sorted by the stored SortType
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  X("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  cairo_surface_t* before = Photograph(xid);
+  ASSERT_NE(before, nullptr);
+  SavePicture(before, "treelist-before.png");
+
+  // The triangle of the second folder expands it; a click on its caption
+  // selects it.
+  const Integer h = tree->RowHeight();
+  TTreeNode* second = tree->Items()->TopLvlItems(1);
+  Drive("mousemove --window " + xid + " 8 " + std::to_string(h + h / 2) + " click 1",
+        [&] { return second->Expanded(); });
+  EXPECT_TRUE(second->Expanded());
+  Drive(At(xid, 50, h + h / 2) + " click 1", [&] { return tree->Selected() == second; });
+  EXPECT_EQ(tree->Selected(), second);
+  EXPECT_EQ(tree->GetNodeAt(50, 2 * h + 2), second->Items(0));
+  // The keyboard walks into the folder and back.
+  Drive("key --delay 50 Down Down", [&] { return tree->Selected() == second->Items(1); });
+  EXPECT_EQ(tree->Selected(), second->Items(1));
+  Drive("key --delay 50 Left", [&] { return tree->Selected() == second; });
+  Drive("key --delay 50 End", [&] { return tree->Selected() == tree->Items()->GetLastNode(); });
+  EXPECT_EQ(tree->Selected(), tree->Items()->GetLastNode());
+  EXPECT_GT(tree->ScrolledTop(), 0);
+  EXPECT_LT(tree->RowsPainted(), 30);  // a screen of rows, not the whole tree
+  Drive("key --delay 50 Home", [&] { return tree->Selected() == tree->Items()->GetFirstNode(); });
+  // F2 opens the native entry over the caption; Return ends the edit.
+  Drive("key F2", [&] { return tree->IsEditing(); });
+  ASSERT_TRUE(tree->IsEditing());
+  GtkWidget* entry = GtkWidgetOf(tree->Editor());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(GTK_IS_ENTRY(entry));
+  EXPECT_TRUE(gtk_widget_get_mapped(entry));
+  Drive("key --delay 30 ctrl+a type --delay 50 'Root'", [&] { return tree->Editor()->Text() == "Root"; });
+  cairo_surface_t* editing = Photograph(xid);
+  ASSERT_NE(editing, nullptr);
+  SavePicture(editing, "treelist-editing.png");
+  Drive("key Return", [&] { return !tree->IsEditing(); });
+  EXPECT_EQ(tree->Items()->GetFirstNode()->Text(), "Root");
+
+  // The report: a click on the second title sorts by it, a second click
+  // turns the order round; a click on a row selects it.
+  const Integer header = list->HeaderHeight();
+  const std::string listX = std::to_string(list->Left() + 200), titleY = std::to_string(header / 2);
+  Drive("mousemove --window " + xid + " " + listX + " " + titleY + " click 1",
+        [&] { return list->SortColumn() == 1; });
+  EXPECT_EQ(list->Items()->Item(0)->Caption(), "бета");  // "1000" < "200" < "30" < "4" as text
+  Drive("click 1", [&] { return list->SortDirection() == sdDescending; });
+  PumpFor(100);
+  EXPECT_EQ(list->Items()->Item(0)->Caption(), "альфа");
+  const Integer row = list->RowHeight();
+  Drive(At(xid, list->Left() + 30, header + row + row / 2) + " click 1",
+        [&] { return list->Selected() == list->Items()->Item(1); });
+  EXPECT_EQ(list->Selected()->Caption(), "дельта");
+  Drive("key Down", [&] { return list->Selected() == list->Items()->Item(2); });
+  EXPECT_EQ(list->Selected()->Caption(), "гамма");
+  PumpFor(200);
+  cairo_surface_t* after = Photograph(xid);
+  ASSERT_NE(after, nullptr);
+  SavePicture(after, "treelist-after.png");
+  // The selected row of the focused report is in the highlight colour.
+  const TRect selected = list->ItemRect(list->Selected());
+  EXPECT_EQ(PixelOf(after, list->Left() + selected.Left + 60, selected.Top + 2), ColorToRGB(clHighlight));
+  EXPECT_TRUE(Differ(before, after, {0, 0, 600, 400}));
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(editing);
+  cairo_surface_destroy(after);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+// The tree view and the list view in the machine's own process (headless):
+// made from scripts and from stored form texts, their node and item
+// members, data, searching, sorting by the script's comparisons, bad input
+// from scripts, and the mouse and keyboard of the drawn controls.
+#include <gtest/gtest.h>
+
+#include "platform/ui/forms.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/listview.h"
+#include "platform/ui/treeview.h"
+#include "tests/bindings/support/registered_types.h"
+#include "tests/support/machine.h"
+
+namespace {
+
+using namespace test_support;
+
+std::string ViewsShown(const TMachine& AMachine) {
+  std::string text;
+  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
+  return text;
+}
+
+std::string RunViewsMain(const std::string& AMain) {
+  TMachine machine(ProjectXml(AMain));
+  EXPECT_EQ(machine.StartupError, "");
+  return ViewsShown(machine);
+}
+
+TEST(TreeListViews, TheClassesAreMadeFromAScript) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; C: TComponent;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+begin
+  F := TForm.Create(nil);
+  C := TTreeView.Create(F); ShowMessage(C.ClassName + ' ' + IntToStr(F.ComponentCount));
+  C := TListView.Create(F); ShowMessage(C.ClassName + ' ' + IntToStr(F.ComponentCount));
+  F.Free;
+  ShowMessage(IntToStr(Ord(nsValidHasChildren)) + ' ' + IntToStr(Ord(naInsertBehind)) + ' ' + IntToStr(Ord(taInsert)) +
+    ' ' + IntToStr(Ord(msSiblingOnly)) + ' ' + IntToStr(Ord(ncSelectedIndex)) + ' ' + IntToStr(Ord(ctState)) +
+    ' ' + IntToStr(Ord(sdAll)) + ' ' + IntToStr(Ord(vsReport)) + ' ' + IntToStr(Ord(lisSelected)));
+end.)"),
+            "TTreeView 1\nTListView 2\n10 5 2 3 9 2 4 3 3\n");
+}
+
+// --- Trees ------------------------------------------------------------------------------------
+
+TEST(TreeListViews, NodesAreAddedWalkedAndCarryData) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T: TTreeView; A, B, C, D: TTreeNode; O, O2: TStringList; V: Integer;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+begin
+  F := TForm.Create(nil);
+  T := TTreeView.Create(F); T.Parent := F;
+  O := TStringList.Create; O2 := TStringList.Create;
+  A := T.Items.AddChildObject(nil, 'корень', @O);
+  ShowMessage(YN(A.Data = Pointer(O)));
+  O := O2;
+  ShowMessage(YN(A.Data <> Pointer(O)));
+  O := TStringList(A.Data);
+  ShowMessage(YN(T.Items.FindNodeWithData(@O) = A));
+  O := O2;
+  ShowMessage(YN(T.Items.FindNodeWithData(@O) = nil));
+  B := T.Items.AddChild(A, 'b');
+  C := T.Items.AddObjectFirst(B, 'c', @O2);
+  ShowMessage(A.Items[0].Text + ' ' + A.Items[1].Text + ' ' + IntToStr(A.Count) + ' ' + C.Parent.Text);
+  ShowMessage(YN(C.Data = Pointer(O2)));
+  ShowMessage(YN(A.Parent = nil) + ' ' + IntToStr(A.HasAsParent(nil)) + ' ' + IntToStr(C.HasAsParent(A)) +
+    ' ' + IntToStr(A.HasAsParent(C)));
+  ShowMessage(YN(B.IsVisible) + ' ' + YN(A.IsFullHeightVisible));
+  A.Expand(False);
+  ShowMessage(YN(B.IsVisible) + ' ' + IntToStr(T.Items.Count) + ' ' + IntToStr(A.SubTreeCount) +
+    ' ' + IntToStr(B.AbsoluteIndex) + ' ' + IntToStr(B.Level) + ' ' + B.GetTextPath);
+  ShowMessage(T.Items.FindNodeWithTextPath('корень/b').Text + ' ' + T.Items.GetLastSubNode.Text + ' ' +
+    A.GetNext.Text + ' ' + B.GetPrev.Text + ' ' + YN(B.GetNextSibling = nil));
+  V := 7;
+  D := T.Items.AddChildObject(nil, 'число', Pointer(12345));
+  ShowMessage(IntToStr(Integer(D.Data)));
+  D := T.Items.AddChildObject(nil, 'перем', @V);
+  ShowMessage(IntToStr(Integer(D.Data)));
+  D.Data := Pointer(99);
+  ShowMessage(IntToStr(Integer(D.Data)) + ' ' + IntToStr(T.Items.TopLvlCount));
+  T.Selected := B;
+  ShowMessage(YN(B.Selected) + ' ' + YN(nsSelected in B.States) + ' ' + T.Selected.Text);
+  B.Delete;
+  ShowMessage(IntToStr(T.Items.Count) + ' ' + YN(T.Selected = nil));
+  T.Items.ConsistencyCheck;
+  TObject(A.Data).Free;
+  F.Free;
+  O2.Free;
+end.)"),
+            "True\nTrue\nTrue\nTrue\nc b 2 корень\nTrue\nTrue 1 1 0\nFalse True\n"
+            "True 3 3 2 1 корень/b\nb b c c True\n12345\n7\n99 3\nTrue True b\n4 True\n");
+}
+
+TEST(TreeListViews, FreeAllNodeDataFreesTheObjectsAndKeepsTheNodes) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T: TTreeView; A, B: TTreeNode; O1, O2: TStringList; N: Integer;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+begin
+  F := TForm.Create(nil);
+  T := TTreeView.Create(F);
+  O1 := TStringList.Create; O2 := TStringList.Create;
+  A := T.Items.AddChildObject(nil, 'a', @O1);
+  B := T.Items.AddChildObject(A, 'b', @O2);
+  T.Items.AddChildObject(A, 'число', Pointer(4096));
+  N := 0;
+  T.Items.AddChildObject(A, 'self', @T);
+  T.Items.FreeAllNodeData;
+  ShowMessage(IntToStr(T.Items.Count) + ' ' + IntToStr(Integer(A.Data)) + ' ' + IntToStr(Integer(B.Data)));
+  try
+    O1.Add('x');
+  except
+    on E: Exception do ShowMessage('freed: ' + E.ClassName);
+  end;
+  ShowMessage(T.Items.Item[3].Text + ' ' + IntToStr(T.Items.Count));
+  F.Free;
+end.)"),
+            "4 0 0\nfreed: EAccessViolation\nself 4\n");
+}
+
+TEST(TreeListViews, BadNodesRaiseClearErrors) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T1, T2: TTreeView; A, B: TTreeNode;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Try1(const AName: string; AStep: Integer);
+var N: TTreeNode; S: string;
+begin
+  try
+    case AStep of
+      0: N := T1.Items.AddChild(B, 'x');
+      1: N := T1.Items.Item[5];
+      2: N := A.Items[3];
+      3: S := A.Text;
+      4: T1.Selected := B;
+      5: T1.Items.Delete(nil);
+      6: A.MoveTo(A, naAddChild);
+    end;
+    ShowMessage(AName + ': ok');
+  except
+    on E: Exception do ShowMessage(AName + ': ' + E.ClassName);
+  end;
+end;
+begin
+  F := TForm.Create(nil);
+  T1 := TTreeView.Create(F); T2 := TTreeView.Create(F);
+  A := T1.Items.Add(nil, 'a');
+  B := T2.Items.Add(nil, 'b');
+  Try1('other tree', 0);
+  Try1('index', 1);
+  Try1('child index', 2);
+  Try1('other selected', 4);
+  Try1('nil', 5);
+  Try1('into itself', 6);
+  A.Delete;
+  Try1('freed', 3);
+  F.Free;
+end.)"),
+            "other tree: ETreeViewError\nindex: ETreeNodeError\nchild index: ETreeNodeError\n"
+            "other selected: ETreeViewError\nnil: EAccessViolation\ninto itself: ETreeViewError\n"
+            "freed: EAccessViolation\n");
+}
+
+TEST(TreeListViews, TheTreeSortsByTheScriptsComparison) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T: TTreeView; A: TTreeNode; I: Integer; S: string;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure ByLength(Sender: TObject; Node1, Node2: TTreeNode; var Compare: Integer);
+begin
+  Compare := Length(Node2.Text) - Length(Node1.Text);
+end;
+begin
+  F := TForm.Create(nil);
+  T := TTreeView.Create(F);
+  A := T.Items.Add(nil, 'ccc');
+  T.Items.Add(nil, 'a');
+  T.Items.Add(nil, 'bb');
+  T.Items.AddChild(A, 'zz');
+  T.Items.AddChild(A, 'y');
+  T.AlphaSort;
+  S := '';
+  for I := 0 to T.Items.Count - 1 do S := S + T.Items.Item[I].Text + ' ';
+  ShowMessage(S);
+  T.OnCompare := @ByLength;
+  T.AlphaSort;
+  S := '';
+  for I := 0 to T.Items.Count - 1 do S := S + T.Items.Item[I].Text + ' ';
+  ShowMessage(S);
+  F.Free;
+end.)"),
+            "a bb ccc y zz \nccc zz y bb a \n");
+}
+
+TEST(TreeListViews, TheTreeTakesTheMouseAndTheKeyboard) {
+  TMachine machine(ProjectXml(R"(program p; var F: TForm; T: TTreeView; A: TTreeNode; I: Integer;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Changed(Sender: TObject; Node: TTreeNode); begin ShowMessage('change ' + Node.Text); end;
+procedure Expanded(Sender: TObject; Node: TTreeNode); begin ShowMessage('expanded ' + Node.Text); end;
+procedure Edited(Sender: TObject; Node: TTreeNode; var S: string); begin ShowMessage('edited ' + S); S := S + '!'; end;
+begin
+  F := TForm.Create(nil); F.Name := 'F'; F.Width := 300; F.Height := 300;
+  T := TTreeView.Create(F); T.Name := 'T'; T.Parent := F; T.SetBounds(0, 0, 200, 200);
+  T.DefaultItemHeight := 20;
+  T.OnChange := @Changed; T.OnExpanded := @Expanded; T.OnEdited := @Edited;
+  for I := 0 to 2 do begin
+    A := T.Items.Add(nil, 'узел ' + IntToStr(I));
+    T.Items.AddChild(A, 'лист ' + IntToStr(I));
+  end;
+  F.Show;
+end.)"));
+  ASSERT_EQ(machine.StartupError, "");
+  machine.Dialogs.Shown.clear();
+  TCustomForm* form = TMachine::Form("F");
+  auto* tree = TMachine::Child<TTreeView>(form, "T");
+  ASSERT_NE(tree, nullptr);
+  // Row 1 is the second top node; its expander is left of its caption.
+  Headless::Click(tree, 40, 30);
+  EXPECT_EQ(tree->Selected()->Text(), "узел 1");
+  Headless::Click(tree, 8, 30);
+  EXPECT_TRUE(tree->Selected()->Expanded());
+  EXPECT_EQ(tree->GetNodeAt(40, 50)->Text(), "лист 1");
+  EXPECT_EQ(tree->GetNodeWithExpandSignAt(8, 30), tree->Selected());
+  EXPECT_EQ(tree->GetNodeWithExpandSignAt(40, 30), nullptr);
+  tree->SetFocus();
+  Headless::PressKey(form, VK_DOWN);
+  EXPECT_EQ(tree->Selected()->Text(), "лист 1");
+  Headless::PressKey(form, VK_LEFT);
+  EXPECT_EQ(tree->Selected()->Text(), "узел 1");
+  Headless::PressKey(form, VK_END);
+  EXPECT_EQ(tree->Selected()->Text(), "узел 2");
+  // F2 edits the caption in place; Return ends it.
+  Headless::PressKey(form, 113);
+  ASSERT_TRUE(tree->IsEditing());
+  EXPECT_EQ(form->ActiveControl(), tree->Editor());
+  tree->Editor()->SetText("новый");
+  Headless::PressKey(form, VK_RETURN);
+  EXPECT_FALSE(tree->IsEditing());
+  EXPECT_EQ(tree->Selected()->Text(), "новый!");
+  EXPECT_EQ(ViewsShown(machine), "change узел 1\nexpanded узел 1\nchange лист 1\nchange узел 1\nchange узел 2\nedited новый\n");
+}
+
+TEST(TreeListViews, NodesAndItemsMadeByTheirConstructorsJoinLaterAndEventsReceiveThem) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T: TTreeView; L: TListView; N, A: TTreeNode; It: TListItem; V: Integer;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Expanded(Sender: TObject; Node: TTreeNode); begin ShowMessage('expanded ' + TTreeView(Sender).Name + ' ' + Node.Text); end;
+procedure Deleted(Sender: TObject; Item: TListItem); begin ShowMessage('deleted ' + TListView(Sender).Name + ' ' + Item.Caption); end;
+begin
+  F := TForm.Create(nil);
+  T := TTreeView.Create(F); T.Name := 'T';
+  L := TListView.Create(F); L.Name := 'L';
+  T.OnExpanded := @Expanded; L.OnDeletion := @Deleted;
+  A := T.Items.Add(nil, 'a');
+  N := TTreeNode.Create(T.Items);
+  ShowMessage(IntToStr(T.Items.Count) + ' ' + IntToStr(N.Index));
+  V := 5;
+  N := T.Items.AddNode(N, A, 'новый', @V, naAddChildFirst);
+  ShowMessage(IntToStr(T.Items.Count) + ' ' + N.Parent.Text + ' ' + N.Text + ' ' + IntToStr(Integer(N.Data)));
+  A.Expanded := True;
+  It := TListItem.Create(L.Items);
+  It.Caption := 'элемент';
+  ShowMessage(IntToStr(L.Items.Count));
+  L.Items.InsertItem(It, 0);
+  ShowMessage(IntToStr(L.Items.Count) + ' ' + L.Items.Item[0].Caption + ' ' + YN(It.ListView = L));
+  L.Items.Delete(0);
+  ShowMessage(IntToStr(L.Items.Count));
+  // Made and never added: they go with their collections.
+  N := TTreeNode.Create(T.Items);
+  It := TListItem.Create(L.Items);
+  F.Free;
+  try
+    ShowMessage(N.Text);
+  except
+    on E: Exception do ShowMessage('node ' + E.ClassName);
+  end;
+  try
+    ShowMessage(It.Caption);
+  except
+    on E: Exception do ShowMessage('item ' + E.ClassName);
+  end;
+end.)"),
+            "1 -1\n2 a новый 5\nexpanded T a\n0\n1 элемент True\ndeleted L элемент\n0\n"
+            "node EAccessViolation\nitem EAccessViolation\n");
+}
+
+// --- Lists ---------------------------------------------------------------------------------------
+
+TEST(TreeListViews, ItemsAreFoundByDataCaptionAndState) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; L: TListView; I, P: Integer; It: TListItem; C: TListColumn;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+begin
+  F := TForm.Create(nil);
+  L := TListView.Create(F); L.Parent := F;
+  L.ViewStyle := vsReport;
+  C := L.Columns.Add; C.Caption := 'Имя';
+  C := L.Columns.Add; C.Caption := 'Размер';
+  for I := 0 to 4 do begin
+    It := L.Items.Add;
+    It.Caption := Copy('xaabcabzab', I * 2 + 1, 2) + IntToStr(I);
+    It.SubItems.Add(IntToStr(10 - I));
+    P := 100 + I; It.Data := Pointer(P);
+  end;
+  ShowMessage(L.Items.FindData(Pointer(103)).Caption + ' ' + YN(L.Items.FindData(Pointer(7)) = nil));
+  ShowMessage(L.Items.FindCaption(0, 'ab', True, True, False).Caption);
+  ShowMessage(L.Items.FindCaption(3, 'ab', True, False, True).Caption);
+  ShowMessage(YN(L.Items.FindCaption(4, 'xa', True, False, False) = nil));
+  ShowMessage(YN(L.GetNextItem(nil, sdAll, [lisSelected]) = nil));
+  L.Items.Item[3].Selected := True;
+  ShowMessage(YN(L.Items.Item[3].Selected) + ' ' + L.GetNextItem(nil, sdAll, [lisSelected]).Caption + ' ' +
+    IntToStr(L.SelCount) + ' ' + IntToStr(L.ItemIndex) + ' ' + L.Selected.Caption);
+  L.Items.Exchange(0, 4);
+  L.Items.Move(0, 2);
+  ShowMessage(L.Items.Item[0].Caption + ' ' + L.Items.Item[2].Caption + ' ' + IntToStr(L.Items.IndexOf(L.Items.Item[2])) + ' ' +
+    IntToStr(L.ColumnCount) + ' ' + L.Column[1].Caption + ' ' + L.Items.Item[1].SubItems.Strings[0]);
+  L.Items.Count := 2;
+  ShowMessage(IntToStr(L.Items.Count));
+  F.Free;
+end.)"),
+            "bz3 True\nab1\nab4\nTrue\nTrue\nTrue bz3 1 3 bz3\nab1 ab4 2 2 Размер 8\n2\n");
+}
+
+TEST(TreeListViews, TheListSortsByTheScriptsComparisonAndByColumns) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; L: TListView; S: string;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Backwards(Sender: TObject; Item1, Item2: TListItem; Data: Integer; var Compare: Integer);
+begin
+  if Item1.Caption < Item2.Caption then Compare := 1 else if Item1.Caption > Item2.Caption then Compare := -1 else Compare := 0;
+end;
+procedure Dump; var I: Integer; begin S := ''; for I := 0 to L.Items.Count - 1 do S := S + L.Items.Item[I].Caption + ' '; ShowMessage(S); end;
+begin
+  F := TForm.Create(nil);
+  L := TListView.Create(F);
+  L.AddItem('b', nil); L.AddItem('c', nil); L.AddItem('a', nil);
+  L.Items.Item[0].SubItems.Add('2'); L.Items.Item[1].SubItems.Add('1'); L.Items.Item[2].SubItems.Add('3');
+  L.AlphaSort; Dump;
+  L.SortType := stText; L.SortColumn := 1; Dump;
+  L.SortDirection := sdDescending; Dump;
+  L.OnCompare := @Backwards;
+  L.AlphaSort; Dump;
+  F.Free;
+end.)"),
+            "a b c \nc b a \na b c \nc b a \n");
+}
+
+TEST(TreeListViews, BadItemsRaiseClearErrors) {
+  EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; L1, L2: TListView; A, B: TListItem;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Try1(const AName: string; AStep: Integer);
+var N: TListItem; S: string;
+begin
+  try
+    case AStep of
+      0: L1.Items.AddItem(B);
+      1: N := L1.Items.Item[3];
+      2: L1.Items.Delete(-1);
+      3: S := A.Caption;
+      4: L1.Selected := B;
+      5: L1.Items.Exchange(0, 9);
+    end;
+    ShowMessage(AName + ': ok');
+  except
+    on E: Exception do ShowMessage(AName + ': ' + E.ClassName);
+  end;
+end;
+begin
+  F := TForm.Create(nil);
+  L1 := TListView.Create(F); L2 := TListView.Create(F);
+  A := L1.Items.Add;
+  B := L2.Items.Add;
+  Try1('other list', 0);
+  Try1('index', 1);
+  Try1('delete', 2);
+  Try1('other selected', 4);
+  Try1('exchange', 5);
+  A.Delete;
+  Try1('freed', 3);
+  F.Free;
+end.)"),
+            "other list: EListViewError\nindex: EListViewError\ndelete: EListViewError\n"
+            "other selected: EListViewError\nexchange: EListViewError\nfreed: EAccessViolation\n");
+}
+
+TEST(TreeListViews, ColumnClicksSortTheReport) {
+  TMachine machine(ProjectXml(R"(program p; var F: TForm; L: TListView; I: Integer; C: TListColumn;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+procedure Clicked(Sender: TObject; Column: TListColumn); begin ShowMessage('column ' + Column.Caption); end;
+procedure Selected(Sender: TObject; Item: TListItem; Selected: Boolean);
+begin
+  ShowMessage('select ' + Item.Caption + ' ' + YN(Selected));
+end;
+begin
+  F := TForm.Create(nil); F.Name := 'F'; F.Width := 300; F.Height := 300;
+  L := TListView.Create(F); L.Name := 'L'; L.Parent := F; L.SetBounds(0, 0, 250, 200);
+  L.ViewStyle := vsReport; L.SortType := stText;
+  C := L.Columns.Add; C.Caption := 'A'; C.Width := 100;
+  C := L.Columns.Add; C.Caption := 'B'; C.Width := 100;
+  for I := 0 to 2 do begin
+    L.Items.Add.Caption := 'r' + IntToStr(I);
+    L.Items.Item[I].SubItems.Add(IntToStr(5 - I));
+  end;
+  L.OnColumnClick := @Clicked; L.OnSelectItem := @Selected;
+  F.Show;
+end.)"));
+  ASSERT_EQ(machine.StartupError, "");
+  machine.Dialogs.Shown.clear();
+  TCustomForm* form = TMachine::Form("F");
+  auto* list = TMachine::Child<TListView>(form, "L");
+  ASSERT_NE(list, nullptr);
+  const Integer header = list->HeaderHeight(), row = list->RowHeight();
+  Headless::Click(list, 150, header / 2);
+  EXPECT_EQ(list->Items()->Item(0)->Caption(), "r2");
+  Headless::Click(list, 150, header / 2);
+  EXPECT_EQ(list->Items()->Item(0)->Caption(), "r0");
+  Headless::Click(list, 20, header + row + row / 2);
+  EXPECT_EQ(list->Selected()->Caption(), "r1");
+  EXPECT_EQ(list->GetItemAt(20, header + 2), list->Items()->Item(0));
+  EXPECT_EQ(list->GetItemAt(20, header / 2), nullptr);
+  list->SetFocus();
+  Headless::PressKey(form, VK_DOWN);
+  EXPECT_EQ(list->Selected()->Caption(), "r2");
+  EXPECT_EQ(ViewsShown(machine), "column B\ncolumn B\nselect r1 True\nselect r1 False\nselect r2 True\n");
+}
+
+// --- Stored forms -----------------------------------------------------------------------------------
+
+const char* const kViewsText = R"(object Form1: TForm1
+  Left = 100
+  Height = 300
+  Top = 100
+  Width = 400
+  Caption = 'Виды'
+  object TreeView1: TTreeView
+    Left = 0
+    Height = 200
+    Top = 0
+    Width = 150
+    DefaultItemHeight = 18
+    Indent = 19
+    ReadOnly = True
+    RowSelect = True
+    ShowLines = False
+    SortType = stText
+    TabOrder = 0
+    OnChange = TreeView1Change
+    Options = [tvoAutoItemHeight, tvoHideSelection, tvoKeepCollapsedNodes, tvoReadOnly, tvoRowSelect, tvoShowButtons, tvoShowRoot, tvoToolTips, tvoThemedDraw]
+  end
+  object ListView1: TListView
+    Left = 160
+    Height = 200
+    Top = 0
+    Width = 230
+    Columns = <
+      item
+        Caption = 'Имя'
+        Width = 120
+      end
+      item
+        Alignment = taRightJustify
+        Caption = 'Размер'
+        Width = 80
+      end>
+    GridLines = True
+    ReadOnly = True
+    RowSelect = True
+    SortColumn = 1
+    SortDirection = sdDescending
+    SortType = stText
+    TabOrder = 1
+    ViewStyle = vsReport
+    OnColumnClick = ListView1ColumnClick
+  end
+end
+)";
+
+TEST(TreeListViews, AStoredTextMakesBothViewsWithTheirProperties) {
+  TMachine machine(ProjectXml(R"(program p; uses Unit1; var F: TForm1;
+function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;
+begin
+  F := TForm1.Create(nil);
+  ShowMessage(IntToStr(F.TreeView1.Indent) + ' ' + IntToStr(F.TreeView1.DefaultItemHeight) + ' ' +
+    YN(F.TreeView1.ReadOnly) + ' ' + YN(F.TreeView1.RowSelect) + ' ' +
+    YN(F.TreeView1.ShowLines) + ' ' + IntToStr(Ord(F.TreeView1.SortType)));
+  ShowMessage(IntToStr(F.ListView1.Columns.Count) + ' ' + F.ListView1.Column[0].Caption + ' ' +
+    IntToStr(F.ListView1.Column[1].Width) + ' ' + IntToStr(Ord(F.ListView1.Column[1].Alignment)) + ' ' +
+    IntToStr(Ord(F.ListView1.ViewStyle)) + ' ' + IntToStr(F.ListView1.SortColumn) + ' ' +
+    IntToStr(Ord(F.ListView1.SortDirection)) + ' ' + YN(F.ListView1.GridLines));
+end.)",
+                              {FormModule("    TreeView1: TTreeView;\n    ListView1: TListView;\n"
+                                          "    procedure TreeView1Change(Sender: TObject; Node: TTreeNode);\n"
+                                          "    procedure ListView1ColumnClick(Sender: TObject; Column: TListColumn);",
+                                          "procedure TForm1.TreeView1Change(Sender: TObject; Node: TTreeNode); begin end;\n"
+                                          "procedure TForm1.ListView1ColumnClick(Sender: TObject; Column: TListColumn); "
+                                          "begin end;",
+                                          kViewsText)}));
+  ASSERT_EQ(machine.StartupError, "");
+  EXPECT_EQ(ViewsShown(machine), "19 18 True True False 2\n2 Имя 80 1 3 1 1 True\n");
+}
+
+}  // namespace
