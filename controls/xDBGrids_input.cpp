@@ -92,6 +92,7 @@ bool TCustomXDBGrid::EditorCanAcceptKey(const TUTF8Char& Ch) {
 
 bool TCustomXDBGrid::EditorIsReadOnly() {
   bool readOnly = inherited::EditorIsReadOnly();
+
   if (!readOnly) {
     TField* f = GetFieldFromGridColumn(Col());
     if (FCellCursorPos == ccpBottom && ColumnHasSecondLine(Col())) f = GetxFieldFromGridColumn(Col());
@@ -130,7 +131,12 @@ void TCustomXDBGrid::EditorTextChanged(Integer aCol, Integer aRow, const AnsiStr
   if (!EditorIsReadOnly()) SetEditText(aCol, aRow, aText);
 }
 
-void TCustomXDBGrid::SetEditText(Integer, Integer, const AnsiString& Value) { FTempText = Value; }
+void TCustomXDBGrid::SetEditText(Integer, Integer, const AnsiString& Value) {
+  // The text editor hands its text here at once: the cell becomes the one
+  // being edited (the dataset in edit state) unless it is read-only.
+  if (FEditingColumn != Col() && !FGridStatus.Contains(gsUpdatingData) && EditorMode() && EditorIsReadOnly()) return;
+  FTempText = Value;
+}
 
 AnsiString TCustomXDBGrid::GetEditText(Integer aCol, Integer) {
   if (!FDataLink->Active()) return "";
@@ -838,8 +844,11 @@ void TCustomXDBGrid::ActivateFilter(const AnsiString& AFieldName, const AnsiStri
   FFilterContaining = ContainingValue;
   FFilterValue = IsCaseInsensitive ? AValue : Utf8LowerCase(AValue);
   FFilterFieldName = AFieldName;
-  if (ds->OnFilterRecord) FSavedOnFilterRecord = ds->OnFilterRecord;
-  ds->OnFilterRecord = TFilterRecordEvent::Of<&TCustomXDBGrid::FilterRecordHook>(this);
+  // The dataset's own handler is kept once: a second activation does not
+  // take the grid's hook for it.
+  const TFilterRecordEvent hook = TFilterRecordEvent::Of<&TCustomXDBGrid::FilterRecordHook>(this);
+  if (!(ds->OnFilterRecord == hook)) FSavedOnFilterRecord = ds->OnFilterRecord;
+  ds->OnFilterRecord = hook;
   if (ds->Filtered())
     ds->Refresh();
   else
@@ -861,7 +870,12 @@ void TCustomXDBGrid::ResetFilter() {
   if (!DataSource() || !DataSource()->DataSet()) return;
   TDataSet* ds = DataSource()->DataSet();
   ds->SetFilteredValue(false);
-  ds->OnFilterRecord = FSavedOnFilterRecord;
+  // Only the grid's own hook is taken away: a handler the program put in
+  // place since stays.
+  if (ds->OnFilterRecord == TFilterRecordEvent::Of<&TCustomXDBGrid::FilterRecordHook>(this)) {
+    ds->OnFilterRecord = FSavedOnFilterRecord;
+    FSavedOnFilterRecord = nullptr;
+  }
 }
 
 const char* const kGridFilterFormText = R"(object GridFilterForm: TGridFilterForm
