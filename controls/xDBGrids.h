@@ -300,6 +300,7 @@ class TCustomXDBGrid : public TCustomXGrid {
   void AssignTo(TPersistent* ADest) override;
 
   void SetFixedCols(Integer AValue) override;
+  TRect CellRect(Integer aCol, Integer aRow) const override;
   TxComponentDataLink* DataLink() const { return FDataLink; }
   TDataSource* DataSource() const { return FDataLink->DataSource(); }
   void SetDataSource(TDataSource* AValue);
@@ -446,7 +447,6 @@ class TCustomXDBGrid : public TCustomXGrid {
   void SelectEditor() override;
   bool SelectCell(Integer aCol, Integer aRow) override;
   void SetEditText(Integer aCol, Integer aRow, const AnsiString& Value) override;
-  TRect CellRect(Integer aCol, Integer aRow) const override;
   TWinControl* EditorByStyle(TxColumnButtonStyle Style) override;
   void GetSBRanges(bool HsbVisible, bool VsbVisible, Integer& HsbRange, Integer& VsbRange, Integer& HsbPage,
                   Integer& VsbPage, Integer& HsbPos, Integer& VsbPos) override;

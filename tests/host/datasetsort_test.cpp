@@ -90,6 +90,8 @@ TEST(DataSetSortHooks, ADbfTableGetsACaseInsensitiveIndexOnce) {
   TxColumn* name = f.Column("NAME", "CITY");
   TxColumn* city = f.Column("CITY");
   EXPECT_EQ(dbf->IndexDefs()->Count(), 0);
+  // (The index is asked for case-insensitive; the engine keeps the table's
+  // byte order of the letters, which these names do not tell apart.)
   for (int click = 0; click < 2; ++click) {
     ApplyDataSetSort(dbf.get(), name, false);
     EXPECT_EQ(dbf->IndexDefs()->Count(), 1);
