@@ -625,7 +625,7 @@ class TCustomXGrid : public TCustomControl {
   // The mouse wheel over the grid (the backends' wheel messages).
   bool MouseWheelTurned(TShiftState Shift, Integer WheelDelta);
   // A user's scroll through a bar: the platform's scroll codes.
-  void ScrollMessage(bool AHorizontal, TScrollCode ACode, Integer APosition);
+  virtual void ScrollMessage(bool AHorizontal, TScrollCode ACode, Integer APosition);
   TScrollBar* HorzBar() const { return FHorzBar; }
   TScrollBar* VertBar() const { return FVertBar; }
   // Whether each bar is shown.
@@ -731,6 +731,9 @@ class TCustomXGrid : public TCustomControl {
   virtual bool ValidateEntry(Integer aCol, Integer aRow, const AnsiString& OldValue, AnsiString& NewValue);
   virtual void VisualChange();
   virtual TWinControl* EditorByStyle(TxColumnButtonStyle Style);
+  // The bars' ranges, pages and positions.
+  virtual void GetSBRanges(bool HsbVisible, bool VsbVisible, Integer& HsbRange, Integer& VsbRange,
+                           Integer& HsbPage, Integer& VsbPage, Integer& HsbPos, Integer& VsbPos);
 
   // --- Column accessors
   TAlignment GetColumnAlignment(Integer Column, bool ForTitle) const;
@@ -825,8 +828,6 @@ class TCustomXGrid : public TCustomControl {
   void CacheVisibleGrid();
   void CalcScrollbarsRange();
   void GetSBVisibility(bool& HsbVisible, bool& VsbVisible);
-  void GetSBRanges(bool HsbVisible, bool VsbVisible, Integer& HsbRange, Integer& VsbRange, Integer& HsbPage,
-                   Integer& VsbPage, Integer& HsbPos, Integer& VsbPos);
   void PlaceBars();
   void ResetOffset(bool ChkCol, bool ChkRow);
   void SetColCountInternal(Integer AValue);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/VelmoMachineMain.h"
+#include "host/datasetsort.h"
 #include "host/debuglink.h"
 #include "host/projoption.h"
 #include "platform/app/application.h"
@@ -52,6 +53,7 @@ void TVelmoApp::Startup() {
   Application->OnException = TExceptionEvent(&ExceptionThunk, nullptr);
   Application->ProcessMessages();
   SetName("VPApplication");
+  InstallDataSetSortHooks();
   FProjectName = ParamStr(1);
   ExeDir = ProgramDirectory();
 

@@ -1033,7 +1033,20 @@ bool ReadZeosDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADesc
     s = AnsiUpperCase(z->IndexFieldNames());
     s = s.substr(0, s.find(','));
   }
-  AFieldName = Trim(s);
+  s = Trim(s);
+  // The direction written after the name ("NAME DESC", as a title click
+  // sets it) is the direction, not a part of the name.
+  auto cut = [&s](const char* ASuffix) {
+    const std::size_t n = std::strlen(ASuffix);
+    if (s.size() <= n || s.compare(s.size() - n, n, ASuffix) != 0) return false;
+    s = Trim(s.substr(0, s.size() - n));
+    return true;
+  };
+  if (cut(" DESC"))
+    ADescending = true;
+  else
+    cut(" ASC");
+  AFieldName = s;
   return true;
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using namespace test_support;
 
-struct TParam {
+struct TDeclParam {
   AnsiString Type;  // empty: untyped
   bool ByReference = false;
 };
@@ -47,7 +47,7 @@ bool StartsWithWord(const AnsiString& AText, const char* AWord) {
 
 // The name and parameters of a method declaration ("function Add(const S:
 // String): Integer"); false for constructors and class methods.
-bool ParseDeclaration(const AnsiString& ADecl, AnsiString& AName, std::vector<TParam>& AParams) {
+bool ParseDeclaration(const AnsiString& ADecl, AnsiString& AName, std::vector<TDeclParam>& AParams) {
   AnsiString text = Trimmed(ADecl);
   if (StartsWithWord(text, "constructor") || StartsWithWord(text, "class")) return false;
   const std::size_t space = text.find(' ');
@@ -61,7 +61,7 @@ bool ParseDeclaration(const AnsiString& ADecl, AnsiString& AName, std::vector<TP
   std::stringstream groups(text.substr(open + 1, close - open - 1));
   for (AnsiString group; std::getline(groups, group, ';');) {
     group = Trimmed(group);
-    TParam param;
+    TDeclParam param;
     for (const char* modifier : {"const", "var", "out", "constref"})
       if (StartsWithWord(group, modifier)) {
         param.ByReference = std::strcmp(modifier, "const") != 0;
@@ -91,7 +91,7 @@ class TSweep {
       named.insert(row.Text);
       if (row.Kind == mrMethod) {
         AnsiString name;
-        std::vector<TParam> params;
+        std::vector<TDeclParam> params;
         if (!ParseDeclaration(row.Text, name, params)) continue;
         AnsiString locals, args;
         for (std::size_t i = 0; i < params.size(); ++i) {

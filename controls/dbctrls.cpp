@@ -1,0 +1,406 @@
+// The platform's data controls: the field data link, TDBEdit, TDBText,
+// TDBCheckBox and TDBNavigator.
+#include "controls/dbctrls.h"
+
+#include "platform/app/application.h"
+
+VP_IMPLEMENT_CLASS(TFieldDataLink)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBEdit)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBText)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBCheckBox)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBNavigator)
+
+// --- The field data link ---------------------------------------------------------------------------
+
+void TFieldDataLink::SetFieldName(const AnsiString& AValue) {
+  if (AValue == FFieldName) return;
+  FFieldName = AValue;
+  UpdateField();
+}
+
+void TFieldDataLink::UpdateField() {
+  // A name the dataset lacks links no field: the control shows nothing.
+  TField* f = Active() && DataSet() && !FFieldName.empty() ? DataSet()->FindField(FFieldName) : nullptr;
+  FField = f;
+  FModified = false;
+  if (OnDataChange) OnDataChange(this);
+}
+
+bool TFieldDataLink::CanModify() const {
+  return !ReadOnly() && FField && const_cast<TField*>(FField)->CanModify();
+}
+
+bool TFieldDataLink::Edit() {
+  if (CanModify() && DataSource() && DataSource()->AutoEdit() && DataSet()->State() == dsBrowse) DataSource()->Edit();
+  return FEditing;
+}
+
+void TFieldDataLink::Reset() {
+  FModified = false;
+  if (OnDataChange) OnDataChange(this);
+}
+
+void TFieldDataLink::ActiveChanged() {
+  UpdateField();
+  if (OnActiveChange) OnActiveChange(this);
+}
+
+void TFieldDataLink::EditingChanged() {
+  const bool editing = TDataLink::Editing() && CanModify();
+  if (editing == FEditing) return;
+  FEditing = editing;
+  FModified = false;
+  if (OnEditingChange) OnEditingChange(this);
+}
+
+void TFieldDataLink::LayoutChanged() { UpdateField(); }
+
+void TFieldDataLink::RecordChanged(TField* AField) {
+  if (AField && AField != FField) return;
+  FModified = false;
+  if (OnDataChange) OnDataChange(this);
+}
+
+void TFieldDataLink::UpdateData() {
+  if (!FModified) return;
+  if (FField && OnUpdateData) OnUpdateData(this);
+  FModified = false;
+}
+
+// --- TDBEdit ------------------------------------------------------------------------------------------
+
+void TDBEdit::Publish(TPublisher& P) {
+  P.UnitName("DBCtrls");
+  P.Property("DataField", &TDBEdit::DataField, &TDBEdit::SetDataField);
+  P.Property("DataSource", &TDBEdit::DataSource, &TDBEdit::SetDataSource);
+}
+
+TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner), FDataLink(new TFieldDataLink()) {
+  FDataLink->Control = this;
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBEdit::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBEdit::DataChange>(this);
+  FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBEdit::UpdateDataLink>(this);
+}
+
+TDBEdit::~TDBEdit() {
+  FDataLink->OnDataChange = nullptr;
+  FDataLink->OnActiveChange = nullptr;
+  FDataLink->SetDataSource(nullptr);
+  FDataLink->Free();
+}
+
+void TDBEdit::SetDataSource(TDataSource* AValue) {
+  FDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TDBEdit::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
+  inherited::Notification(AComponent, AOperation);
+}
+
+void TDBEdit::DataChange(TObject*) {
+  FSetting = true;
+  TField* f = FDataLink->Field();
+  if (f) {
+    if (auto* s = dynamic_cast<TStringField*>(f)) SetMaxLength(s->Size());
+    SetText(Focused() && FDataLink->CanModify() ? f->Text() : f->DisplayText());
+  } else {
+    SetText("");
+  }
+  FSetting = false;
+}
+
+void TDBEdit::UpdateDataLink(TObject*) {
+  if (TField* f = FDataLink->Field()) f->SetText(Text());
+}
+
+void TDBEdit::UTF8KeyPress(TUTF8Char& AChar) {
+  // The record goes into edit state before the character changes the text
+  // (the state change shows the record again); a field that cannot be
+  // edited takes no character.
+  if (FDataLink->Field() && !AChar.empty() && static_cast<unsigned char>(AChar[0]) >= 32 && !FDataLink->Editing() &&
+      !FDataLink->Edit()) {
+    AChar.clear();
+    return;
+  }
+  inherited::UTF8KeyPress(AChar);
+}
+
+void TDBEdit::Change() {
+  if (!FSetting && FDataLink->Field()) {
+    if (!FDataLink->Editing()) FDataLink->Edit();
+    FDataLink->Modify();
+  }
+  inherited::Change();
+}
+
+void TDBEdit::KeyDown(Word& AKey, TShiftState AShift) {
+  inherited::KeyDown(AKey, AShift);
+  if (AKey == VK_ESCAPE && FDataLink->Modified()) {
+    FDataLink->Reset();
+    SelectAll();
+    AKey = 0;
+  }
+}
+
+void TDBEdit::DoExit() {
+  if (FDataLink->Modified()) FDataLink->UpdateRecord();
+  inherited::DoExit();
+}
+
+// --- TDBText ---------------------------------------------------------------------------------------
+
+void TDBText::Publish(TPublisher& P) {
+  P.UnitName("DBCtrls");
+  P.Property("DataField", &TDBText::DataField, &TDBText::SetDataField);
+  P.Property("DataSource", &TDBText::DataSource, &TDBText::SetDataSource);
+}
+
+TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(new TFieldDataLink()) {
+  FDataLink->Control = this;
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBText::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBText::DataChange>(this);
+}
+
+TDBText::~TDBText() {
+  FDataLink->OnDataChange = nullptr;
+  FDataLink->OnActiveChange = nullptr;
+  FDataLink->SetDataSource(nullptr);
+  FDataLink->Free();
+}
+
+void TDBText::SetDataSource(TDataSource* AValue) {
+  FDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TDBText::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
+  inherited::Notification(AComponent, AOperation);
+}
+
+void TDBText::DataChange(TObject*) {
+  TField* f = FDataLink->Field();
+  SetCaption(f ? f->DisplayText() : (ComponentState().Contains(csDesigning) ? Name() : AnsiString()));
+}
+
+// --- TDBCheckBox ----------------------------------------------------------------------------------
+
+void TDBCheckBox::Publish(TPublisher& P) {
+  P.UnitName("DBCtrls");
+  P.Property("DataField", &TDBCheckBox::DataField, &TDBCheckBox::SetDataField);
+  P.Property("DataSource", &TDBCheckBox::DataSource, &TDBCheckBox::SetDataSource);
+  P.Field("ValueChecked", &TDBCheckBox::ValueChecked);
+  P.Field("ValueUnchecked", &TDBCheckBox::ValueUnchecked);
+}
+
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner), FDataLink(new TFieldDataLink()) {
+  FDataLink->Control = this;
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBCheckBox::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBCheckBox::DataChange>(this);
+  FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBCheckBox::UpdateDataLink>(this);
+}
+
+TDBCheckBox::~TDBCheckBox() {
+  FDataLink->OnDataChange = nullptr;
+  FDataLink->OnActiveChange = nullptr;
+  FDataLink->SetDataSource(nullptr);
+  FDataLink->Free();
+}
+
+void TDBCheckBox::SetDataSource(TDataSource* AValue) {
+  FDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TDBCheckBox::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
+  inherited::Notification(AComponent, AOperation);
+}
+
+void TDBCheckBox::DataChange(TObject*) {
+  FSetting = true;
+  TField* f = FDataLink->Field();
+  TCheckBoxState state = cbUnchecked;
+  if (f) {
+    if (f->IsNull())
+      state = cbGrayed;
+    else if (f->DataType() == ftBoolean)
+      state = f->AsBoolean() ? cbChecked : cbUnchecked;
+    else
+      state = AnsiSameText(f->Text(), ValueChecked) ? cbChecked
+              : AnsiSameText(f->Text(), ValueUnchecked) ? cbUnchecked
+                                                         : cbGrayed;
+  }
+  SetState(state);
+  FSetting = false;
+}
+
+void TDBCheckBox::StateSet() {
+  if (FSetting || !FDataLink->Field()) return;
+  if (!FDataLink->Edit() && !FDataLink->Editing()) {
+    DataChange(this);
+    return;
+  }
+  FDataLink->Modify();
+  FDataLink->UpdateRecord();
+}
+
+void TDBCheckBox::UpdateDataLink(TObject*) {
+  TField* f = FDataLink->Field();
+  if (!f) return;
+  if (State() == cbGrayed)
+    f->Clear();
+  else if (f->DataType() == ftBoolean)
+    f->SetAsBoolean(Checked());
+  else
+    f->SetText(Checked() ? ValueChecked : ValueUnchecked);
+}
+
+// --- TDBNavigator ----------------------------------------------------------------------------------
+
+// The navigator's link: every change of the dataset's state updates the buttons.
+class TDBNavigator::TNavLink : public TDataLink {
+ public:
+  explicit TNavLink(TDBNavigator* ANavigator) : FNavigator(ANavigator) {}
+
+ protected:
+  void ActiveChanged() override { FNavigator->UpdateButtons(); }
+  void DataSetChanged() override { FNavigator->UpdateButtons(); }
+  void EditingChanged() override { FNavigator->UpdateButtons(); }
+
+ private:
+  TDBNavigator* FNavigator;
+};
+
+namespace {
+const char* const kNavCaptions[10] = {"|<", "<", ">", ">|", "+", "-", "^", "v", "x", "@"};
+}  // namespace
+
+void TDBNavigator::Publish(TPublisher& P) {
+  P.UnitName("DBCtrls");
+  P.Property("DataSource", &TDBNavigator::DataSource, &TDBNavigator::SetDataSource);
+  P.Property("VisibleButtons", &TDBNavigator::VisibleButtons, &TDBNavigator::SetVisibleButtons)
+      .Default(TDBNavButtonSet{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel,
+                               nbRefresh});
+  P.Field("ConfirmDelete", &TDBNavigator::ConfirmDelete).Default(true);
+}
+
+TDBNavigator::TDBNavigator(TComponent* AOwner) : TCustomPanel(AOwner), FDataLink(new TNavLink(this)) {
+  BevelOuter = bvNone;
+  for (Integer i = 0; i < 10; ++i) {
+    auto* b = new TButton(this);
+    b->SetCaption(kNavCaptions[i]);
+    b->SetTag(i);
+    b->OnClick = TNotifyEvent::Of<&TDBNavigator::ButtonClicked>(this);
+    b->SetParent(this);
+    FButtons[i] = b;
+  }
+  SetBounds(0, 0, 241, 25);
+  PlaceButtons();
+  UpdateButtons();
+}
+
+void TDBNavigator::BeforeDestruction() {
+  // The buttons go with the children: the link must not reach them.
+  FDataLink->SetDataSource(nullptr);
+  for (TButton*& b : FButtons) b = nullptr;
+  inherited::BeforeDestruction();
+}
+
+TDBNavigator::~TDBNavigator() { FDataLink->Free(); }
+
+void TDBNavigator::SetDataSource(TDataSource* AValue) {
+  FDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+  UpdateButtons();
+}
+
+void TDBNavigator::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && FDataLink && AComponent && AComponent == DataSource()) {
+    FDataLink->SetDataSource(nullptr);
+    UpdateButtons();
+  }
+  inherited::Notification(AComponent, AOperation);
+}
+
+void TDBNavigator::SetVisibleButtons(TDBNavButtonSet AValue) {
+  FVisibleButtons = AValue;
+  PlaceButtons();
+}
+
+void TDBNavigator::BoundsChanged(bool AFromLayout) {
+  inherited::BoundsChanged(AFromLayout);
+  PlaceButtons();
+}
+
+void TDBNavigator::PlaceButtons() {
+  Integer count = 0;
+  for (Integer i = 0; i < 10; ++i)
+    if (FVisibleButtons.Contains(static_cast<TDBNavButtonType>(i))) ++count;
+  const Integer w = count ? ClientWidth() / count : 0;
+  Integer x = 0;
+  for (Integer i = 0; i < 10; ++i) {
+    TButton* b = FButtons[i];
+    if (!b) continue;
+    const bool shown = FVisibleButtons.Contains(static_cast<TDBNavButtonType>(i));
+    b->SetVisible(shown);
+    if (shown) {
+      b->SetBounds(x, 0, w, ClientHeight());
+      x += w;
+    }
+  }
+}
+
+bool TDBNavigator::ButtonEnabled(TDBNavButtonType AIndex) const {
+  if (!FDataLink->Active()) return false;
+  TDataSet* ds = FDataLink->DataSet();
+  const bool editing = ds->State() == dsEdit || ds->State() == dsInsert;
+  const bool canModify = const_cast<TDataSet*>(ds)->CanModify() && !FDataLink->ReadOnly();
+  switch (AIndex) {
+    case nbFirst:
+    case nbPrior: return !ds->Bof();
+    case nbNext:
+    case nbLast: return !ds->Eof();
+    case nbInsert: return canModify;
+    case nbDelete: return canModify && !ds->IsEmpty();
+    case nbEdit: return canModify && !editing;
+    case nbPost:
+    case nbCancel: return editing;
+    case nbRefresh: return true;
+  }
+  return false;
+}
+
+void TDBNavigator::UpdateButtons() {
+  for (Integer i = 0; i < 10; ++i)
+    if (FButtons[i]) FButtons[i]->SetEnabled(ButtonEnabled(static_cast<TDBNavButtonType>(i)));
+}
+
+void TDBNavigator::ButtonClicked(TObject* Sender) {
+  BtnClick(static_cast<TDBNavButtonType>(static_cast<TButton*>(Sender)->Tag()));
+}
+
+void TDBNavigator::BtnClick(TDBNavButtonType AIndex) {
+  if (!ButtonEnabled(AIndex)) return;
+  TDataSet* ds = FDataLink->DataSet();
+  switch (AIndex) {
+    case nbFirst: ds->First(); break;
+    case nbPrior: ds->Prior(); break;
+    case nbNext: ds->Next(); break;
+    case nbLast: ds->Last(); break;
+    case nbInsert: ds->Insert(); break;
+    case nbDelete:
+      if (ConfirmDelete &&
+          Application->MessageBox("Delete record?", Application->Title(), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+        return;
+      ds->Delete();
+      break;
+    case nbEdit: ds->Edit(); break;
+    case nbPost: ds->Post(); break;
+    case nbCancel: ds->Cancel(); break;
+    case nbRefresh: ds->Refresh(); break;
+  }
+  UpdateButtons();
+}

@@ -1,0 +1,248 @@
+// The data-aware grid's sort hooks on the machine's datasets: the buffered
+// dataset sorts by IndexFieldNames (always ascending), the DBF table gets a
+// case-insensitive index named after the field once, a SQL query sorts
+// ascending, then descending, then ascending again; and a title click on a
+// grid sorts through the hooks the host installs.
+#include <gtest/gtest.h>
+
+#include "controls/xDBGrids.h"
+#include "dbf/xdbf.h"
+#include "host/datasetsort.h"
+#include "platform/app/application.h"
+#include "platform/bufdataset/bufdataset.h"
+#include "platform/classes/objtext.h"
+#include "platform/sql/zconnection.h"
+#include "platform/sql/zdataset.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/headless.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using test_support::TTempDir;
+
+// The NAME of every record in the dataset's order.
+std::string Names(TDataSet* ADataSet, const char* AField = "NAME") {
+  std::string out;
+  ADataSet->First();
+  for (; !ADataSet->Eof(); ADataSet->Next()) out += (out.empty() ? "" : ",") + ADataSet->FieldByName(AField)->AsString();
+  return out;
+}
+
+// A column of a grid-less collection, as the hooks receive it.
+struct TColumnFixture {
+  TOwned<TxDBGridColumns> Columns{new TxDBGridColumns(nullptr, TxColumn::StaticClass())};
+  TxColumn* Column(const AnsiString& AField, const AnsiString& AxField = "") {
+    TxColumn* c = Columns->Add();
+    c->SetFieldName(AField);
+    c->SetxFieldName(AxField);
+    return c;
+  }
+};
+
+TOwned<TxDbf> PeopleDbf(const TTempDir& ADir) {
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetFilePath(ADir.Path());
+  dbf->SetTableName("people.dbf");
+  dbf->FieldDefs()->Add("NAME", ftString, 20);
+  dbf->FieldDefs()->Add("CITY", ftString, 20);
+  dbf->SetLanguageID(201);
+  dbf->CreateTable();
+  dbf->Open();
+  const char* rows[][2] = {{"вера", "Омск"}, {"Анна", "Тула"}, {"boris", "Орёл"}, {"Вадим", "Азов"}, {"Alla", "Уфа"}};
+  for (auto& r : rows) {
+    dbf->Append();
+    dbf->FieldByName("NAME")->SetAsString(r[0]);
+    dbf->FieldByName("CITY")->SetAsString(r[1]);
+    dbf->Post();
+  }
+  return dbf;
+}
+
+TEST(DataSetSortHooks, ABufferedDatasetSortsAscendingOnEveryClick) {
+  TOwned<TBufDataset> buf(new TBufDataset(nullptr));
+  buf->FieldDefs()->Add("NAME", ftString, 20);
+  buf->CreateDataset();
+  for (const char* n : {"c", "a", "b"}) {
+    buf->Append();
+    buf->FieldByName("NAME")->SetAsString(n);
+    buf->Post();
+  }
+  TColumnFixture f;
+  TxColumn* c = f.Column("NAME");
+  for (int click = 0; click < 2; ++click) {
+    ApplyDataSetSort(buf.get(), c, false);
+    EXPECT_EQ(buf->IndexFieldNames(), "NAME");
+    EXPECT_EQ(c->Sorted(), soxAscending);
+    EXPECT_EQ(Names(buf.get()), "a,b,c");
+  }
+  AnsiString field = "x";
+  bool descending = true;
+  ReadDataSetSort(buf.get(), field, descending);
+  EXPECT_EQ(field, "");
+  EXPECT_FALSE(descending);
+}
+
+TEST(DataSetSortHooks, ADbfTableGetsACaseInsensitiveIndexOnce) {
+  TTempDir dir;
+  TOwned<TxDbf> dbf = PeopleDbf(dir);
+  TColumnFixture f;
+  TxColumn* name = f.Column("NAME", "CITY");
+  TxColumn* city = f.Column("CITY");
+  EXPECT_EQ(dbf->IndexDefs()->Count(), 0);
+  // (The index is asked for case-insensitive; the engine keeps the table's
+  // byte order of the letters, which these names do not tell apart.)
+  for (int click = 0; click < 2; ++click) {
+    ApplyDataSetSort(dbf.get(), name, false);
+    EXPECT_EQ(dbf->IndexDefs()->Count(), 1);
+    EXPECT_EQ(name->Sorted(), soxAscending);
+  }
+  EXPECT_EQ(Names(dbf.get()), "Alla,boris,Анна,Вадим,вера");
+  AnsiString field;
+  bool descending = true;
+  ReadDataSetSort(dbf.get(), field, descending);
+  EXPECT_EQ(field, "NAME");
+  EXPECT_FALSE(descending);
+  // Another column's sort clears the first one's mark.
+  ApplyDataSetSort(dbf.get(), city, false);
+  EXPECT_EQ(name->Sorted(), soxNone);
+  EXPECT_EQ(city->Sorted(), soxAscending);
+  EXPECT_EQ(dbf->IndexDefs()->Count(), 2);
+  EXPECT_EQ(Names(dbf.get(), "CITY"), "Азов,Омск,Орёл,Тула,Уфа");
+  // The second line takes the index of its field's name, which exists.
+  ApplyDataSetSort(dbf.get(), name, true);
+  EXPECT_EQ(dbf->IndexName(), "CITY");
+  EXPECT_EQ(name->xSorted(), soxAscending);
+  EXPECT_EQ(city->Sorted(), soxNone);
+  // A column naming a field the table lacks: the table's error, no mark.
+  TxColumn* missing = f.Column("NOSUCH");
+  EXPECT_THROW(ApplyDataSetSort(dbf.get(), missing, false), RaisedException);
+  EXPECT_EQ(missing->Sorted(), soxNone);
+}
+
+TEST(DataSetSortHooks, ASqlQueryAlternatesItsDirection) {
+  TTempDir dir;
+  TOwned<TZConnection> connection(new TZConnection(nullptr));
+  connection->SetProtocol("sqlite-3");
+  connection->SetDatabase(dir.File("sort.db"));
+  connection->Connect();
+  connection->ExecuteDirect("create table t (id integer primary key, name varchar(20))");
+  connection->ExecuteDirect("insert into t values (1, 'b'), (2, 'c'), (3, 'a')");
+  TOwned<TZQuery> query(new TZQuery(nullptr));
+  query->SetConnection(connection.get());
+  query->SQL()->SetText("select id, name from t");
+  query->Open();
+  TColumnFixture f;
+  TxColumn* c = f.Column("name");
+  const struct {
+    TxSortOrder Mark;
+    const char* Names;
+    bool Descending;
+  } clicks[] = {{soxAscending, "a,b,c", false}, {soxDescending, "c,b,a", true}, {soxAscending, "a,b,c", false}};
+  for (const auto& click : clicks) {
+    ApplyDataSetSort(query.get(), c, false);
+    EXPECT_EQ(c->Sorted(), click.Mark);
+    EXPECT_EQ(Names(query.get(), "name"), click.Names);
+    AnsiString field;
+    bool descending = !click.Descending;
+    ReadDataSetSort(query.get(), field, descending);
+    // Reported in upper case: shown only on a column spelled so.
+    EXPECT_EQ(field, "NAME");
+    EXPECT_EQ(descending, click.Descending);
+  }
+  query->Close();
+}
+
+// --- Through the grid ----------------------------------------------------------------------
+
+class GridSortTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PinHeadlessFonts();
+    InstallDataSetSortHooks();
+    FApplication.reset(new TApplication(nullptr));
+    FApplication->Initialize();
+    RegisterClasses({TxDBGrid::StaticClass(), TxColumn::StaticClass(), TDataSource::StaticClass()});
+  }
+  void TearDown() override {
+    FApplication.reset();
+    ApplyDataSetSortHook = nullptr;
+    ReadDataSetSortHook = nullptr;
+  }
+  TxDBGrid* Load(const std::string& ABody, TDataSet* ADataSet) {
+    const std::string text =
+        "object Form1: TForm\n  Width = 400\n  Height = 300\n"
+        "  object DS: TDataSource\n  end\n"
+        "  object Grid: TxDBGrid\n    Width = 400\n    Height = 300\n    DataSource = DS\n" +
+        ABody + "  end\nend\n";
+    FForm = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), FApplication.get()));
+    auto reader = MakeOwned<TReader>(text);
+    reader->ReadRootComponent(FForm);
+    static_cast<TDataSource*>(FForm->FindComponent("DS"))->SetDataSet(ADataSet);
+    FForm->Show();
+    auto* grid = static_cast<TxDBGrid*>(FForm->FindComponent("Grid"));
+    grid->SetFocus();
+    return grid;
+  }
+  // The middle of a title cell.
+  static TPoint TitlePoint(TxDBGrid* AGrid, Integer ACol, bool ALower = false) {
+    const TRect r = AGrid->TCustomXGrid::CellRect(ACol, 0);
+    return {(r.Left + r.Right) / 2, ALower ? r.Bottom - 3 : r.Top + 3};
+  }
+
+  TOwned<TApplication> FApplication;
+  TForm* FForm = nullptr;
+};
+
+TEST_F(GridSortTest, ATitleClickSortsTheDbfTableThroughTheHook) {
+  TTempDir dir;
+  TOwned<TxDbf> dbf = PeopleDbf(dir);
+  dbf->First();
+  TxDBGrid* grid = Load(
+      "    Columns = <\n      item\n        FieldName = 'NAME'\n        xFieldName = 'CITY'\n      end\n"
+      "      item\n        FieldName = 'CITY'\n      end>\n",
+      dbf.get());
+  EXPECT_TRUE(grid->DoubleRowHeight());
+  struct TClicks {
+    std::vector<std::string> Log;
+    void Title(TxColumn* C, TCellCursorPos P) { Log.push_back(C->FieldName() + (P == ccpBottom ? "/2" : "/1")); }
+  } clicks;
+  grid->OnTitleClick = TxDBGridClickEvent::Of<&TClicks::Title>(&clicks);
+  TPoint p = TitlePoint(grid, 1);
+  Headless::Click(grid, p.X, p.Y);
+  EXPECT_EQ(grid->DBColumns()->Items(0)->Sorted(), soxAscending);
+  EXPECT_EQ(grid->SortedField(), "NAME");
+  EXPECT_EQ(dbf->IndexDefs()->Count(), 1);
+  EXPECT_EQ(Names(dbf.get()), "Alla,boris,Анна,Вадим,вера");
+  // The lower half of a double-row title sorts by the second field.
+  dbf->AddIndex("CITY", "CITY", {});
+  p = TitlePoint(grid, 1, true);
+  Headless::Click(grid, p.X, p.Y);
+  EXPECT_EQ(dbf->IndexName(), "CITY");
+  EXPECT_EQ(grid->SortedField(), "CITY");
+  EXPECT_EQ(grid->DBColumns()->Items(0)->Sorted(), soxNone);
+  EXPECT_EQ(clicks.Log, (std::vector<std::string>{"NAME/1", "NAME/2"}));
+  // AutoSort off: the event alone.
+  grid->AutoSort = false;
+  p = TitlePoint(grid, 2);
+  Headless::Click(grid, p.X, p.Y);
+  EXPECT_EQ(grid->SortedField(), "CITY");
+  EXPECT_EQ(dbf->IndexName(), "CITY");
+  EXPECT_EQ(clicks.Log.back(), "CITY/1");
+}
+
+TEST_F(GridSortTest, TheSortShowsWhenTheDatasetOpens) {
+  TTempDir dir;
+  TOwned<TxDbf> dbf = PeopleDbf(dir);
+  dbf->AddIndex("NAME", "NAME", {ixCaseInsensitive});
+  dbf->SetIndexName("NAME");
+  dbf->Close();
+  TxDBGrid* grid = Load("    Options = [xdgTitles, xdgIndicator, xdgAutoSortIcon]\n", dbf.get());
+  EXPECT_EQ(grid->SortedField(), "");
+  dbf->Open();
+  EXPECT_EQ(grid->DBColumns()->Count(), 2);
+  EXPECT_EQ(grid->SortedField(), "NAME");
+  EXPECT_EQ(grid->DBColumns()->Items(0)->Sorted(), soxAscending);
+}
+
+}  // namespace
