@@ -113,7 +113,8 @@ void TVpCustomProc::Execute(Variant& AResult) {
     Compiler->Pending.Throw();
 }
 
-void TVpCustomProc::Run(Variant& AResult) {
+// (Inline here, where the calls are.)
+[[gnu::always_inline]] inline void TVpCustomProc::Run(Variant& AResult) {
   if (FRunsBody < 0) FRunsBody = ClassType() == TMoProc::StaticClass();
   if (FRunsBody)
     RunBody(AResult);
@@ -131,7 +132,8 @@ void TVpCustomProc::RunBody(Variant& AResult) {
       P->ExitFlag = false;
     }
   } activation(this);
-  if (Code) Code->ExecuteList();
+  // What a statement throws is kept pending, as what a call leaves.
+  if (Code) vp_detail::RunCatching(Compiler->Pending, [this] { Code->ExecuteList(); });
   // A statement raised: the exception is pending, the result not set.
   if (Compiler->Pending.IsSet()) [[unlikely]]
     return;

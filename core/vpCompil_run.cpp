@@ -6,10 +6,11 @@
 // once BreakFlag or ExitFlag is set; the nearest loop clears the first two
 // (going on after a continue), and the routine's run clears ExitFlag.
 //
-// An exception travels the same way (vp_detail::TPendingError): the block
-// that catches it, or the statement whose call left it pending, keeps it in
-// Compiler->Pending and sets ExitFlag; try..except takes it and clears the
-// flags; try..finally puts it aside while its handler runs.
+// An exception travels the same way (vp_detail::TPendingError): the
+// statement whose call left it pending, or the try statement or routine
+// body that catches it thrown, keeps it in Compiler->Pending and sets
+// ExitFlag; try..except takes it and clears the flags; try..finally puts it
+// aside while its handler runs.
 #include <array>
 #include <cstring>
 #include <exception>
@@ -80,13 +81,19 @@ void TVpCode::ExecuteList() {
   // so a routine that calls itself does not disturb the outer run.
   for (TObject* statement : ItemVector()) {
     if (Proc->BreakFlag || Proc->ExitFlag) return;
-    if (vp_detail::RunCatching(Compiler->Pending, [statement] { static_cast<TVpCode*>(statement)->Execute(); }))
-      [[unlikely]] {
-      Proc->ExitFlag = true;
-      return;
-    }
+    static_cast<TVpCode*>(statement)->Execute();
   }
 }
+
+namespace {
+// ABlock's ExecuteList, keeping an exception thrown inside it pending (with
+// the routine's ExitFlag set), as a try statement does.  (The plain block
+// stays small enough for the loops to take it in.)
+void ExecuteCatching(TVpCode* ABlock) {
+  if (vp_detail::RunCatching(ABlock->Compiler->Pending, [ABlock] { ABlock->ExecuteList(); })) [[unlikely]]
+    ABlock->Proc->ExitFlag = true;
+}
+}  // namespace
 
 void TVpCode::Execute() { ExecuteList(); }
 
@@ -219,7 +226,7 @@ void TTryInstruction::Execute() {
 }
 
 void TTryInstruction::ExecuteExcept() {
-  ExecuteList();
+  ExecuteCatching(this);
   vp_detail::TPendingError& pending = Compiler->Pending;
   if (!pending.IsSet()) return;
   // Exceptions that are no Exception (and no standard one) pass.
@@ -243,7 +250,7 @@ void TTryInstruction::Handle(const RaisedException& AError) {
 }
 
 void TTryInstruction::ExecuteFinally() {
-  ExecuteList();
+  ExecuteCatching(this);
   // An exception of the protected part is put aside while the handler runs.
   vp_detail::TPendingError error = Compiler->Pending.Take();
   // The finally part runs in full even when exit, break or continue left the
