@@ -57,7 +57,7 @@ printf "%-16s %9s %9s %9s %8s %8s\n" program "vprun ms" "lua ms" "python ms" "/l
 # A program without a Lua version (strroutines: the built-in string
 # routines) is compared with Python alone.
 for name in fib loops strbuild_100000 strbuild_200000 qsort methods hostcalls parse lineloop bintrees sieve nbody strroutines \
-  globalarray fieldarray setlen; do
+  globalarray fieldarray setlen raise1 raise5 badint; do
   vp[$name]=$(best_ms "$work/$name.vp" "$vprun" bench/$name.pas)
   lua=0
   if [ -f bench/$name.lua ]; then lua=$(best_ms "$work/$name.lua" lua5.4 bench/$name.lua); fi

@@ -291,6 +291,13 @@ class TVpCompiler : public TComponent {
   // array CallArgumentParams (TExternalMethod::CallArguments).
   std::span<TIdentObject* const> CallArgumentNodes;
   const Variant* CallArgumentParams = nullptr;
+  // The exception on its way up the running statement lists (see
+  // vp_detail::TPendingError).
+  vp_detail::TPendingError Pending;
+  // The parameter array of the host call whose stub may raise by leaving
+  // its exception pending (TArgs::Raise): the call looks for it when the
+  // stub returns.  Nil when the stub running must throw.
+  const Variant* DeferredRaiseParams = nullptr;
 
   // A run of script code: the main program (Run) or an event handler.
   class TScriptRun {

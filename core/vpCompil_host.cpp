@@ -55,6 +55,21 @@ struct TExternalMethod::TConstructing {
   }
 }
 
+namespace {
+// While a stub runs: its parameter array is the one whose TArgs::Raise
+// leaves the exception pending (the call looks for it when the stub
+// returns).
+struct TDeferredRaise {
+  TVpCompiler* C;
+  const Variant* Outer;
+  TDeferredRaise(TVpCompiler* ACompiler, const Variant* AParams)
+      : C(ACompiler), Outer(ACompiler->DeferredRaiseParams) {
+    C->DeferredRaiseParams = AParams;
+  }
+  ~TDeferredRaise() { C->DeferredRaiseParams = Outer; }
+};
+}  // namespace
+
 template <bool ANamesArguments, class FFill>
 void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
   auto n = static_cast<Integer>(Params.size());
@@ -100,7 +115,14 @@ void TExternalMethod::CallStub(FFill&& AFill, Variant& AResult) {
     Compiler->CallArgumentNodes = CallArguments;
     Compiler->CallArgumentParams = &params;
   }
-  AResult = IsConstructor ? Construct(instance, params) : OnCallMethod(instance, params);
+  {
+    TDeferredRaise deferred(Compiler, &params);
+    AResult = IsConstructor ? Construct(instance, params) : OnCallMethod(instance, params);
+  }
+  // The stub raised without throwing: nothing is written back and the array
+  // goes, as when it throws.
+  if (Compiler->Pending.IsSet()) [[unlikely]]
+    return;
   if (FByRef < 0) FByRef = std::any_of(Params.begin(), Params.end(), [](TIdentObject* P) { return P->ByRef; });
   if (FByRef)
     for (Integer i = 0; i < n; ++i)
@@ -139,7 +161,12 @@ void TExternalMethod::CallInPlace(FFill&& AFill, Variant& AResult) {
   TObject* instance = nullptr;
   AFill(FItems, instance);
   NameResult(FItems[0], FParams, constructing);
-  AResult = IsConstructor ? Construct(instance, FParams) : OnCallMethod(instance, FParams);
+  {
+    TDeferredRaise deferred(Compiler, &FParams);
+    AResult = IsConstructor ? Construct(instance, FParams) : OnCallMethod(instance, FParams);
+  }
+  if (Compiler->Pending.IsSet()) [[unlikely]]
+    return;
   if (FParams.BufferIdentity() != run.Identity || FParams.ShareCount() != 1) return;
   std::span<Variant> items = FParams.VariantItems();
   if (items.size() != 2) return;
@@ -174,6 +201,10 @@ void TExternalMethod::Execute(Variant& AResult) {
         return holdsBuffers;
       },
       AResult);
+  // What the stub left pending is thrown: Execute's callers look nowhere
+  // else.
+  if (Compiler->Pending.IsSet()) [[unlikely]]
+    Compiler->Pending.Throw();
 }
 
 bool TExternalMethod::TakesValues(std::size_t ACount) {

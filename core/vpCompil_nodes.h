@@ -3,6 +3,7 @@
 // and calls, with the stacks calls keep their values on.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +31,82 @@ class TSavedValues {
  private:
   std::vector<Variant> FSlots;
 };
+
+// An exception on its way up the statement lists of the running routines.
+// It is carried by flags, as exit is, not by C++ unwinding, which costs
+// thousands of instructions for each frame of the tree walker it crosses:
+// a statement list that catches an exception (or finds one a call left)
+// keeps it here and sets its routine's ExitFlag; the blocks and loops above
+// stop as for exit; the routine's run ends and the call that ran it finds it
+// here; try..except takes it, try..finally puts it aside while its handler
+// runs.  Where no script statement list is above (the run of a routine
+// asked for by the host, a call inside an expression) it is thrown again.
+// Nothing runs script code while one is kept: at most one at a time.
+class TPendingError {
+ public:
+  enum TKind : Byte { kNone, kRaised, kStandard, kOther };
+  TPendingError() = default;
+  TPendingError(TPendingError&& AOther) noexcept { *this = std::move(AOther); }
+  TPendingError& operator=(TPendingError&& AOther) noexcept {
+    FKind = AOther.FKind;
+    FRaised = std::move(AOther.FRaised);
+    FOther = std::move(AOther.FOther);
+    AOther.Clear();
+    return *this;
+  }
+  TPendingError(const TPendingError&) = delete;
+  TPendingError& operator=(const TPendingError&) = delete;
+  bool IsSet() const { return FKind != kNone; }
+  TKind Kind() const { return FKind; }
+  // The platform's exception object raised (Kind kRaised).
+  RaisedException& Raised() { return *FRaised; }
+  // Another C++ exception: a standard one of library code (kStandard) or
+  // any other (kOther, which no script handler catches).
+  std::exception_ptr Other() const { return FOther; }
+  // Keeps AError (replacing one kept before).
+  void Set(RaisedException&& AError) noexcept {
+    FOther = nullptr;
+    FRaised.emplace(std::move(AError));
+    FKind = kRaised;
+  }
+  // Inside a catch block: keeps the exception being handled.
+  void SetCurrent(TKind AKind) noexcept {
+    FRaised.reset();
+    FOther = std::current_exception();
+    FKind = AKind;
+  }
+  // Moves the exception out (none is kept after).
+  TPendingError Take() noexcept { return std::move(*this); }
+  void Clear() noexcept {
+    FKind = kNone;
+    FRaised.reset();
+    FOther = nullptr;
+  }
+  // Throws the exception as C++ exception (none is kept after).
+  [[noreturn]] void Throw();
+
+ private:
+  TKind FKind = kNone;
+  std::optional<RaisedException> FRaised;
+  std::exception_ptr FOther;
+};
+
+// Runs ABody; an exception it throws is kept in APending instead.  True when
+// one was.
+template <class F>
+[[gnu::always_inline]] inline bool RunCatching(TPendingError& APending, F&& ABody) {
+  try {
+    ABody();
+    return false;
+  } catch (const RaisedException& error) {
+    APending.Set(RaisedException(error));
+  } catch (const std::exception&) {
+    APending.SetCurrent(TPendingError::kStandard);
+  } catch (...) {
+    APending.SetCurrent(TPendingError::kOther);
+  }
+  return true;
+}
 
 // The locals of a routine around one call of it.  When the routine is
 // already running, the values of all its locals are saved first (on the
@@ -640,7 +717,12 @@ class TVpCustomProc : public TIdentObject {
   void BeforeDestruction() override;
   // Runs the routine once; Result receives the Result variable's value.
   void Evaluate(Variant& AResult) override { Execute(AResult); }
+  // Raises what the routine raises.
   virtual void Execute(Variant& AResult);
+  // As Execute, except that an exception of a script routine's statements
+  // may instead be left pending on the compiler (Compiler->Pending, see
+  // TPendingError), for a caller that looks there.
+  void Run(Variant& AResult);
   virtual Integer ParamCount();
   // Raises EListError outside the parameter list.
   virtual TIdentObject* GetParam(Integer AIndex);
@@ -701,6 +783,12 @@ class TVpCustomProc : public TIdentObject {
   // variable (the common cases, tested in one byte each).
   bool FNothingToReset = false;
   bool FPlainFrame = false;
+  // Execute of a script routine: runs its statements and leaves what they
+  // raise pending.
+  void RunBody(Variant& AResult);
+  // Whether the routine's class runs its statements as Execute (a script
+  // routine, not one that overrides Execute); -1 until its first Run.
+  signed char FRunsBody = -1;
 };
 
 // A routine written in a script; owns its statement block.
@@ -798,7 +886,9 @@ class TExternalMethod : public TMoProc {
   // address): each argument is read in turn, converted by its parameter and
   // handed on at once, so that a later argument that calls this method
   // again changes nothing already read.  The object of a method is
-  // AInstance, or else AInstanceExpr's value read after the arguments.
+  // AInstance, or else AInstanceExpr's value read after the arguments.  An
+  // exception the stub raises by TArgs::Raise is left pending
+  // (Compiler->Pending) for the caller.
   void ExecuteWith(std::span<TIdentObject* const> AArgs, TIdentObject* AInstanceExpr, const Variant* AInstance,
                    Variant& AResult);
   // Whether calls with ACount arguments may use ExecuteWith.
@@ -886,6 +976,11 @@ class TProcCaller : public TIdentObject {
   // Writing into a call (an assignment whose target is a call) does nothing.
   void SetValue(const Variant& AValue) override {}
   TVpCustomProc* Callee = nullptr;
+  // The call is the whole of a statement (a call statement, the value of an
+  // assignment) that looks for an exception left pending after it: an
+  // exception of the callee is left pending (Compiler->Pending) instead of
+  // thrown.  Otherwise a call that finds one throws it.
+  bool LeavesPending = false;
   std::vector<TIdentObject*> Args;
   TIdentObject* InstanceExpr = nullptr;
   bool Inherited = false;
@@ -908,6 +1003,9 @@ class TProcCaller : public TIdentObject {
   // after P's saved locals are restored (also when P raises).
   void Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues, bool AByRef,
            Variant& AResult);
+  // Runs P (its frame begun, its parameters set); an exception it leaves
+  // pending stays so when the call leaves it pending, else it is thrown.
+  void RunCallee(TVpCustomProc* P, Variant& AResult);
 
  private:
   // How calls of a script routine without an object run, chosen at the

@@ -94,7 +94,35 @@ void TVpCustomProc::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
+[[noreturn]] void vp_detail::TPendingError::Throw() {
+  TKind kind = FKind;
+  FKind = kNone;
+  if (kind == kRaised) {
+    RaisedException error = std::move(*FRaised);
+    FRaised.reset();
+    throw error;
+  }
+  std::exception_ptr other = std::move(FOther);
+  FOther = nullptr;
+  std::rethrow_exception(other);
+}
+
 void TVpCustomProc::Execute(Variant& AResult) {
+  RunBody(AResult);
+  if (Compiler->Pending.IsSet()) [[unlikely]]
+    Compiler->Pending.Throw();
+}
+
+// (Inline here, where the calls are.)
+[[gnu::always_inline]] inline void TVpCustomProc::Run(Variant& AResult) {
+  if (FRunsBody < 0) FRunsBody = ClassType() == TMoProc::StaticClass();
+  if (FRunsBody)
+    RunBody(AResult);
+  else
+    Execute(AResult);
+}
+
+void TVpCustomProc::RunBody(Variant& AResult) {
   vp_detail::CheckStackSpaceInline();
   struct TActivation {
     TVpCustomProc* P;
@@ -104,7 +132,11 @@ void TVpCustomProc::Execute(Variant& AResult) {
       P->ExitFlag = false;
     }
   } activation(this);
-  if (Code) Code->ExecuteList();
+  // What a statement throws is kept pending, as what a call leaves.
+  if (Code) vp_detail::RunCatching(Compiler->Pending, [this] { Code->ExecuteList(); });
+  // A statement raised: the exception is pending, the result not set.
+  if (Compiler->Pending.IsSet()) [[unlikely]]
+    return;
   if (ResultIdent)
     AResult = ResultIdent->Value;
   else
@@ -489,10 +521,16 @@ bool TProcCaller::FindArgumentsDirect() {
   return direct;
 }
 
+[[gnu::always_inline]] inline void TProcCaller::RunCallee(TVpCustomProc* P, Variant& AResult) {
+  P->Run(AResult);
+  if (Compiler->Pending.IsSet() && !LeavesPending) [[unlikely]]
+    Compiler->Pending.Throw();
+}
+
 [[gnu::always_inline]] inline void TProcCaller::Run(TVpCustomProc* P, vp_detail::TCallFrame& AFrame, vp_detail::TStagedValues& AValues,
                       bool AByRef, Variant& AResult) {
   if (!AByRef) {
-    P->Execute(AResult);
+    RunCallee(P, AResult);
     return;
   }
   // A host routine's stub may ask what the arguments were declared as.
@@ -518,10 +556,20 @@ bool TProcCaller::FindArgumentsDirect() {
       if (Param(P, i)->ByRef) Args[i]->SetValue(AValues[i]);
   };
   try {
-    P->Execute(AResult);
+    P->Run(AResult);
   } catch (...) {
     copyBack();
     throw;
+  }
+  if (Compiler->Pending.IsSet()) [[unlikely]] {
+    // The values go back as when the exception was thrown; it is put aside
+    // meanwhile (writing them may run code).  An exception of the writing
+    // replaces it.
+    vp_detail::TPendingError error = Compiler->Pending.Take();
+    copyBack();
+    Compiler->Pending = std::move(error);
+    if (!LeavesPending) Compiler->Pending.Throw();
+    return;
   }
   copyBack();
 }
@@ -569,7 +617,7 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
     q->StoreInteger(n);
   else
     q->Store(std::move(v));
-  p->Execute(AResult);
+  RunCallee(p, AResult);
 }
 
 void TProcCaller::Evaluate(Variant& AResult) {
@@ -582,7 +630,7 @@ void TProcCaller::Evaluate(Variant& AResult) {
       TVpCustomProc* p = Callee;
       vp_detail::TCallFrame frame(p);
       PassDirect(p);
-      p->Execute(AResult);
+      RunCallee(p, AResult);
       return;
     }
     default:
@@ -628,7 +676,7 @@ void TProcCaller::Evaluate(Variant& AResult) {
       if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
       P->SelfIdent->SetValue(AInstance);
     }
-    P->Execute(AResult);
+    RunCallee(P, AResult);
     return;
   }
   CallStaged(P, AInstance, AHaveInstance, AResult);
@@ -684,7 +732,18 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
     }
   }
   if (host && (!p->SelfIdent || haveInstance || InstanceExpr)) {
-    host->ExecuteWith(Args, InstanceExpr, haveInstance ? &instance : nullptr, AResult);
+    // The stub may leave its exception pending (TArgs::Raise); a call that
+    // leaves exceptions pending also catches what the stub throws, one
+    // step above it.
+    if (LeavesPending) {
+      vp_detail::RunCatching(Compiler->Pending, [&] {
+        host->ExecuteWith(Args, InstanceExpr, haveInstance ? &instance : nullptr, AResult);
+      });
+    } else {
+      host->ExecuteWith(Args, InstanceExpr, haveInstance ? &instance : nullptr, AResult);
+      if (Compiler->Pending.IsSet()) [[unlikely]]
+        Compiler->Pending.Throw();
+    }
     return;
   }
   CallStaged(p, instance, haveInstance, AResult);
@@ -715,7 +774,7 @@ void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveIns
         if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
         P->SelfIdent->SetValue(AInstance);
       }
-      P->Execute(AResult);
+      RunCallee(P, AResult);
       return;
     }
   }
@@ -744,7 +803,7 @@ void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveIns
       if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
       P->SelfIdent->SetValue(AInstance);
     }
-    P->Execute(AResult);
+    RunCallee(P, AResult);
     return;
   }
   vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());

@@ -5,6 +5,12 @@
 // ContinueFlag, exit sets ExitFlag.  A block stops before its next statement
 // once BreakFlag or ExitFlag is set; the nearest loop clears the first two
 // (going on after a continue), and the routine's run clears ExitFlag.
+//
+// An exception travels the same way (vp_detail::TPendingError): the
+// statement whose call left it pending, or the try statement or routine
+// body that catches it thrown, keeps it in Compiler->Pending and sets
+// ExitFlag; try..except takes it and clears the flags; try..finally puts it
+// aside while its handler runs.
 #include <array>
 #include <cstring>
 #include <exception>
@@ -24,6 +30,8 @@ VP_IMPLEMENT_CLASS(TWithInstruction)
 VP_IMPLEMENT_CLASS(TTryInstruction)
 VP_IMPLEMENT_CLASS(TAssignInstruction)
 VP_IMPLEMENT_CLASS(TFloatAssignInstruction)
+VP_IMPLEMENT_CLASS(TCallAssignInstruction)
+VP_IMPLEMENT_CLASS(TFloatCallAssignInstruction)
 VP_IMPLEMENT_CLASS(TArrayAssignInstruction)
 VP_IMPLEMENT_CLASS(TSetAdresInstruction)
 VP_IMPLEMENT_CLASS(TAppendInstruction)
@@ -76,6 +84,16 @@ void TVpCode::ExecuteList() {
     static_cast<TVpCode*>(statement)->Execute();
   }
 }
+
+namespace {
+// ABlock's ExecuteList, keeping an exception thrown inside it pending (with
+// the routine's ExitFlag set), as a try statement does.  (The plain block
+// stays small enough for the loops to take it in.)
+void ExecuteCatching(TVpCode* ABlock) {
+  if (vp_detail::RunCatching(ABlock->Compiler->Pending, [ABlock] { ABlock->ExecuteList(); })) [[unlikely]]
+    ABlock->Proc->ExitFlag = true;
+}
+}  // namespace
 
 void TVpCode::Execute() { ExecuteList(); }
 
@@ -208,16 +226,20 @@ void TTryInstruction::Execute() {
 }
 
 void TTryInstruction::ExecuteExcept() {
-  try {
-    ExecuteList();
-  } catch (const RaisedException& error) {
-    Handle(error);
-  } catch (const std::exception&) {
-    // A standard C++ exception out of library code (no memory, a failed
-    // stream) reaches the script as the platform's class.
-    Exception* object = AcquireException(std::current_exception());
-    Handle(RaisedException(object ? object : new Exception()));
-  }
+  ExecuteCatching(this);
+  vp_detail::TPendingError& pending = Compiler->Pending;
+  if (!pending.IsSet()) return;
+  // Exceptions that are no Exception (and no standard one) pass.
+  if (pending.Kind() == vp_detail::TPendingError::kOther) return;
+  vp_detail::TPendingError error = pending.Take();
+  // The flags are as before the exception: it stopped the protected part
+  // as exit would.
+  Proc->ExitFlag = Proc->BreakFlag = Proc->ContinueFlag = false;
+  if (error.Kind() == vp_detail::TPendingError::kRaised) return Handle(error.Raised());
+  // A standard C++ exception out of library code (no memory, a failed
+  // stream) reaches the script as the platform's class.
+  Exception* object = AcquireException(error.Other());
+  Handle(RaisedException(object ? object : new Exception()));
 }
 
 void TTryInstruction::Handle(const RaisedException& AError) {
@@ -228,38 +250,54 @@ void TTryInstruction::Handle(const RaisedException& AError) {
 }
 
 void TTryInstruction::ExecuteFinally() {
-  std::exception_ptr error;
-  try {
-    ExecuteList();
-  } catch (...) {
-    error = std::current_exception();
-  }
+  ExecuteCatching(this);
+  // An exception of the protected part is put aside while the handler runs.
+  vp_detail::TPendingError error = Compiler->Pending.Take();
   // The finally part runs in full even when exit, break or continue left the
   // protected part; their flags come back unless the handler set its own.
   bool exitFlag = Proc->ExitFlag, breakFlag = Proc->BreakFlag, continueFlag = Proc->ContinueFlag;
   Proc->ExitFlag = Proc->BreakFlag = Proc->ContinueFlag = false;
   Handler->Execute();
+  if (Compiler->Pending.IsSet()) {
+    // The handler raised: its exception replaces the first (freed as it
+    // goes) and leaves no break or continue behind.
+    Proc->ExitFlag = true;
+    Proc->BreakFlag = Proc->ContinueFlag = false;
+    return;
+  }
   if (!Proc->ExitFlag) Proc->ExitFlag = exitFlag;
   if (!Proc->BreakFlag) {
     Proc->BreakFlag = breakFlag;
     Proc->ContinueFlag = continueFlag;
   }
-  if (error) std::rethrow_exception(error);
+  // The exception goes on (its ExitFlag came back with the others).
+  if (error.IsSet()) Compiler->Pending = std::move(error);
 }
 
 // --- Assignments and calls ------------------------------------------------------------------
 
-template <bool AFloat>
+template <bool AFloat, bool ACall>
 [[gnu::always_inline]] inline void TAssignInstruction::Assign() {
   TellDebugger();
   Variant temp;
   const Variant* value;
+  // A call that leaves its exception pending stops the assignment.
+  auto raised = [this] {
+    if (!ACall || !Compiler->Pending.IsSet()) [[likely]]
+      return false;
+    Proc->ExitFlag = true;
+    return true;
+  };
   if constexpr (AFloat) {
     double d;
-    if (Value->ReadDouble(d, value, temp)) return Target->StoreDouble(d);
+    bool isDouble = Value->ReadDouble(d, value, temp);
+    if (raised()) return;
+    if (isDouble) return Target->StoreDouble(d);
   } else {
     Integer i;
-    if (Value->ReadInt(i, value, temp)) return Target->StoreInteger(i);
+    bool isInt = Value->ReadInt(i, value, temp);
+    if (raised()) return;
+    if (isInt) return Target->StoreInteger(i);
   }
   // A value read in place is copied first when writing the target evaluates
   // something (which might change it).
@@ -271,9 +309,13 @@ template <bool AFloat>
     Target->Store(Variant(*value));
 }
 
-void TAssignInstruction::Execute() { Assign<false>(); }
+void TAssignInstruction::Execute() { Assign<false, false>(); }
 
-void TFloatAssignInstruction::Execute() { Assign<true>(); }
+void TFloatAssignInstruction::Execute() { Assign<true, false>(); }
+
+void TCallAssignInstruction::Execute() { Assign<false, true>(); }
+
+void TFloatCallAssignInstruction::Execute() { Assign<true, true>(); }
 
 void TArrayAssignInstruction::Execute() {
   // A constant is written as it is (nothing can change it meanwhile).
@@ -372,6 +414,9 @@ void TCallInstrcution::Execute() {
   TellDebugger();
   Variant result;
   Call->Evaluate(result);
+  // A call that leaves its exception pending (TProcCaller::LeavesPending).
+  if (Compiler->Pending.IsSet()) [[unlikely]]
+    Proc->ExitFlag = true;
 }
 
 void TBreakInstruction::Execute() {

@@ -554,6 +554,8 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
         TCallInstrcution* statement = target->Is<TProcCaller>() ? new TCallInstrcution(AProc, col, row)
                                                                  : new TDispInstruction(AProc, col, row);
         statement->Call = target;
+        // The statement stops for an exception the call leaves pending.
+        if (target->ClassType() == TProcCaller::StaticClass()) static_cast<TProcCaller*>(target)->LeavesPending = true;
         ABlock->Add(statement);
         return true;
       }
@@ -583,6 +585,14 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
     auto* append = new TAppendInstruction(AProc, ACol, ARow);
     append->Pieces = std::move(pieces);
     statement = append;
+  } else if (value->ClassType() == TProcCaller::StaticClass()) {
+    // The value of a call: an exception of the callee is left pending for
+    // the statement, which stops before the store.
+    static_cast<TProcCaller*>(value)->LeavesPending = true;
+    if (value->BaseType() == btFloat)
+      statement = new TFloatCallAssignInstruction(AProc, ACol, ARow);
+    else
+      statement = new TCallAssignInstruction(AProc, ACol, ARow);
   } else if (value->BaseType() == btFloat) {
     statement = new TFloatAssignInstruction(AProc, ACol, ARow);
   } else {

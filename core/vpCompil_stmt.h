@@ -145,13 +145,29 @@ class TAssignInstruction : public TVpCode {
  protected:
   // Execute: the value read as a Double (AFloat) or an Integer without a
   // Variant when it is one, else as any value.
-  template <bool AFloat>
+  template <bool AFloat, bool ACall>
   void Assign();
 };
 
 // An assignment of a value of a float type: read as a Double first.
 class TFloatAssignInstruction : public TAssignInstruction {
   VP_CLASS(TFloatAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+// An assignment of a call's value (its Value is a TProcCaller that leaves
+// its exception pending): a pending exception stops it before the store.
+class TCallAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TCallAssignInstruction, TAssignInstruction)
+ public:
+  using TAssignInstruction::TAssignInstruction;
+  void Execute() override;
+};
+
+class TFloatCallAssignInstruction : public TAssignInstruction {
+  VP_CLASS(TFloatCallAssignInstruction, TAssignInstruction)
  public:
   using TAssignInstruction::TAssignInstruction;
   void Execute() override;

@@ -132,6 +132,17 @@ TVpType* TArgs::Constructed() const {
 
 void TArgs::RaiseNilArgument() { RaiseNew<EAccessViolation>(RtlMsg::SAccessViolation); }
 
+Variant TArgs::Raise(Exception* AObject) const {
+  // Only the stub of the call that looks for it may leave it pending (a stub
+  // this one runs has another array), and only once.
+  if (FCompiler && FCompiler->DeferredRaiseParams == &FParams) {
+    FCompiler->DeferredRaiseParams = nullptr;
+    FCompiler->Pending.Set(RaisedException(AObject));
+    return Variant();
+  }
+  ::Raise(AObject);
+}
+
 Variant IntOfKind(TVarType AKind, Int64 AValue) {
   switch (AKind) {
     case varShortInt:

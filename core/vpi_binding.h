@@ -103,6 +103,11 @@ class TArgs {
   // In the stub of a routine with var parameters called from a script: the
   // declared type of the script's argument AIndex (nil when unknown).
   TVpType* ArgumentType(Integer AIndex) const;
+  // Raises AObject (which the exception then owns) for a stub that returns
+  // the result at once: `return A.Raise(new EConvertError(Text));`.  A call
+  // from a script statement takes the exception without C++ unwinding (it
+  // finds it when the stub returns); anywhere else it is thrown here.
+  [[nodiscard]] Variant Raise(Exception* AObject) const;
   // A new value for a var or out parameter, copied back after the call.
   // It goes back as the stub made it: a text stays the String of its bytes
   // (the parameter array is the host routines' own, not a script's array).

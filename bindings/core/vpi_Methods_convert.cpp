@@ -18,7 +18,7 @@ Variant Call_ShowMessage(TArgs& A) {
 
 Variant Call_InputBox(TArgs& A) { return InputBox(A.Str(0), A.Str(1), A.Str(2)); }
 
-Variant Call_RaiseException(TArgs& A) { RaiseNew<Exception>(A.Str(0)); }
+Variant Call_RaiseException(TArgs& A) { return A.Raise(new Exception(A.Str(0))); }
 
 Variant Call_MessageBox(TArgs& A) { return DialogProvider().MessageBox(A.Str(0), A.Str(1), A.Int(2)); }
 
@@ -39,7 +39,11 @@ Variant Call_BoolToStr(TArgs& A) { return BoolToStr(A.Bool(0)); }
 Variant Call_VarToStr(TArgs& A) { return VarToStr(A[0]); }
 Variant Call_StrToInt(TArgs& A) {
   const Variant& value = A[0];
-  return StrToInt(value.IsAnsiString() ? value.RawStr() : std::string_view(value.AsString()));
+  AnsiString converted;
+  const std::string_view text = value.IsAnsiString() ? value.RawStr() : std::string_view(converted = value.AsString());
+  Integer result;
+  if (TryStrToInt(text, result)) return result;
+  return A.Raise(InvalidIntegerError(text));
 }
 Variant Call_StrToInt64(TArgs& A) { return VarAsType(Variant(A.Str(0)), varInt64); }
 

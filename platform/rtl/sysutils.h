@@ -30,6 +30,8 @@ AnsiString IntToHex(Int64 AValue, Integer ADigits);
 // Def and Try forms).  Unsigned types refuse a minus sign.  Raise
 // EConvertError ("... is an invalid integer") on bad text or overflow.
 Integer StrToInt(std::string_view S);
+// The EConvertError StrToInt and its kin raise for S (the caller owns it).
+Exception* InvalidIntegerError(std::string_view S);
 Int64 StrToInt64(std::string_view S);
 QWord StrToQWord(std::string_view S);
 bool TryStrToInt(std::string_view S, Integer& AValue);

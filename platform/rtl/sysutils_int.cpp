@@ -68,11 +68,13 @@ bool ParseInteger(std::string_view S, TIntTarget ATarget, QWord& AResult) {
   return true;
 }
 
-[[noreturn]] void RaiseInvalidInteger(std::string_view S) {
-  RaiseConvertError(Format(RtlMsg::SErrInvalidInteger, {S}));
-}
+[[noreturn]] void RaiseInvalidInteger(std::string_view S) { Raise(InvalidIntegerError(S)); }
 
 }  // namespace
+
+Exception* InvalidIntegerError(std::string_view S) {
+  return new EConvertError(Format(RtlMsg::SErrInvalidInteger, {S}));
+}
 
 AnsiString IntToStr(Int64 AValue) { return std::to_string(AValue); }
 
