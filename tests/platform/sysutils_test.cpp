@@ -358,7 +358,7 @@ TEST(SysUtilsStrings, CaseAndComparison) {
   struct { const char* a; const char* b; Integer text; } unicode[] = {
       {"abc", "ABD", -1}, {"ab", "ABC", -1}, {"ABC", "ab", 1}, {"a_b", "aB", -1}, {"", "", 0},
       {"", "\xD0", -1}, {"ДОМ", "дом", 0}, {"дом", "ДОМА", -1}, {"Д", "ж", -1}, {"ж", "Д", 1},
-      {"k", "\xE2\x84\xAA", 0}, {"KELVIN", "\xE2\x84\xAAelvin", 0},
+      {"k", "\xE2\x84\xAA", 0}, {"KELVIN", "\xE2\x84\xAA" "elvin", 0},
       // A cut sequence stays bytes, the whole one is the Kelvin sign, "k".
       {"\xE2\x84", "\xE2\x84\xAA", 1}, {"x\xE2\x84", "X\xE2\x84\xAAz", 1},
       {"x\xC0", "X\xC0", 0}, {"x\xC0", "x\xC1", -1}, {"\xC0a", "\xC0B", -1},
