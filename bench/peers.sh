@@ -4,15 +4,19 @@
 # release vprun, NAME.lua in Lua 5.4, NAME.py in Python 3 (/usr/bin/python3)
 # and NAME.pp compiled by fpc -O2 (the peers whose files exist), checks that
 # they print the same, and prints the instructions of one run (callgrind;
-# INSTR=0 skips them) and the median wall time of RUNS runs (default 7,
-# process start included).  Builds vprun when it is missing or BUILD=1.
+# INSTR=0 skips them), the median wall time of RUNS runs (default 7,
+# process start included) and the peak resident memory of one run.  For
+# `objects` it also prints the memory per object: the peak above that of
+# the runner's empty program (bench/empty.*), over the 1 000 000 objects.
+# VPRUN=path runs another vprun (a build to compare with).  Builds vprun
+# when it is missing or BUILD=1.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 runs="${RUNS:-7}"
 python=/usr/bin/python3
-vprun="$root/build/bin/vprun"
-if [ ! -x "$vprun" ] || [ "${BUILD:-0}" = 1 ]; then
+vprun="${VPRUN:-$root/build/bin/vprun}"
+if [ -z "${VPRUN:-}" ] && { [ ! -x "$vprun" ] || [ "${BUILD:-0}" = 1 ]; }; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF \
     -DVARNEL_BIN_DIR="$root/build/bin" >/dev/null
   cmake --build build/release --target vprun >/dev/null
@@ -40,7 +44,12 @@ instructions() {
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | awk '{ printf "%.1f", $1 / 1e6 }'
 }
 
-printf "%-14s %-8s %12s %9s\n" program runner "M instr" "median ms"
+# peak_kb COMMAND...: the peak resident memory of one run in KB.
+peak_kb() {
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+}
+
+printf "%-20s %-8s %12s %9s %9s\n" program runner "M instr" "median ms" "peak KB"
 for name in "$@"; do
   declare -a runners=("vprun:$vprun bench/$name.pas")
   [ -f "bench/$name.lua" ] && runners+=("lua:lua5.4 bench/$name.lua")
@@ -49,14 +58,25 @@ for name in "$@"; do
     fpc -O2 -FU"$work" -o"$work/$name.fpc" "bench/$name.pp" >/dev/null
     runners+=("fpc:$work/$name.fpc")
   fi
+  declare -A empty=([vprun]="$vprun bench/empty.pas" [lua]="lua5.4 bench/empty.lua" [python]="$python bench/empty.py")
+  if [ "$name" = objects ] && [ -f bench/empty.pp ]; then
+    fpc -O2 -FU"$work" -o"$work/empty.fpc" bench/empty.pp >/dev/null
+    empty[fpc]="$work/empty.fpc"
+  fi
   for r in "${runners[@]}"; do
     label="${r%%:*}"
     read -ra cmd <<<"${r#*:}"
     ms=$(median_ms "$work/$name.$label.out" "${cmd[@]}")
     same=""
     cmp -s "$work/$name.$label.out" "$work/$name.vprun.out" || same="  (output differs!)"
-    printf "%-14s %-8s %12s %9s%s\n" "$name" "$label" "$(instructions "${cmd[@]}")" "$ms" "$same"
+    peak=$(peak_kb "${cmd[@]}")
+    printf "%-20s %-8s %12s %9s %9s%s\n" "$name" "$label" "$(instructions "${cmd[@]}")" "$ms" "$peak" "$same"
+    if [ "$name" = objects ]; then
+      read -ra base <<<"${empty[$label]}"
+      awk -v a="$peak" -v b="$(peak_kb "${base[@]}")" \
+        'BEGIN { printf "%-20s %-8s %.1f bytes per object\n", "", "", (a - b) * 1024 / 1e6 }'
+    fi
   done
-  unset runners
+  unset runners empty
 done
 echo "($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg), $(date +%Y-%m-%d))"

@@ -405,7 +405,11 @@ void* TVpCompiler::NewClassDataBlock(std::size_t ASlots) {
   const std::size_t bytes = sizeof(TVpClassData) + ASlots * sizeof(Variant);
   if (ASlots >= kPooledSlots || SanitizedBuild) return ::operator new(bytes);
   ++FSlabBlocksInUse;
-  const std::size_t size = (bytes + 15) & ~std::size_t(15);
+  // Blocks follow one another at the alignment of the data and its values
+  // (the 72-byte header and two values take 104 bytes, not 112).
+  constexpr std::size_t align = std::max(alignof(TVpClassData), alignof(Variant));
+  static_assert(sizeof(TVpClassData) % alignof(Variant) == 0);
+  const std::size_t size = (bytes + align - 1) & ~(align - 1);
   if (FSlabLeft < size) {
     FSlabs.push_back(::operator new(kSlabBytes));
     FSlabNext = static_cast<char*>(FSlabs.back());

@@ -147,8 +147,6 @@ class TVpClassData {
 
   TVpCompiler* const Compiler;
   TObject* const Instance;
-  // Set while the data is being freed (its script destructor runs).
-  bool Destroying = false;
   // The next data of the same instance (of another compiler, as a rule).
   TVpClassData* NextOfInstance() const { return FNextOfInstance; }
 
@@ -170,13 +168,18 @@ class TVpClassData {
   // The neighbours in the compiler's ClassDataList, while listed.
   TVpClassData* FPrevInList = nullptr;
   TVpClassData* FNextInList = nullptr;
-  bool FListed = false;
   // The next data of the same instance (of another compiler, as a rule):
   // the instance's ScriptData begins the chain.
   TVpClassData* FNextOfInstance = nullptr;
   // The number of values the data's own memory holds.
   std::uint16_t FBlockSlots = 0;
   bool FOwnValues = false;
+  bool FListed = false;
+
+ public:
+  // Set while the data is being freed (its script destructor runs).  (The
+  // small members lie together at the end: the header is 72 bytes.)
+  bool Destroying = false;
 };
 
 // --- The compiler ----------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "platform/classes/lists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/rtl/exceptions.h"
@@ -63,6 +65,46 @@ void MergeSort(std::vector<T>& AItems, Less ALess) {
   }
   AItems.swap(a);
 }
+
+// --- Scans of string lists in place ---
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// Eight bytes of a text (fewer at its end, the rest zero).
+std::uint64_t LoadWord(const char* P, std::size_t ACount) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, P, ACount < 8 ? ACount : 8);
+  return w;
+}
+
+// True when a byte of S is above 127.
+bool HoldsHighBytes(std::string_view S) {
+  std::size_t i = 0;
+  for (; i + 8 <= S.size(); i += 8)
+    if (LoadWord(S.data() + i, 8) & (kOnes * 0x80)) return true;
+  for (; i < S.size(); ++i)
+    if (static_cast<unsigned char>(S[i]) >= 0x80) return true;
+  return false;
+}
+
+// A word of ASCII bytes with its capital letters made small.  (A byte's
+// sums below stay within the byte for every byte up to 127.)
+std::uint64_t FoldAsciiWord(std::uint64_t W) {
+  const std::uint64_t atLeastA = W + kOnes * (0x80 - 'A');
+  const std::uint64_t aboveZ = W + kOnes * (0x80 - 'Z' - 1);
+  return W | (((atLeastA & ~aboveZ) & (kOnes * 0x80)) >> 2);
+}
+
+// ACount ASCII bytes at P and Q equal but for the case of letters.
+bool SameAsciiText(const char* P, const char* Q, std::size_t ACount) {
+  for (std::size_t i = 0; i < ACount; i += 8) {
+    const std::size_t n = ACount - i < 8 ? ACount - i : 8;
+    if (FoldAsciiWord(LoadWord(P + i, n)) != FoldAsciiWord(LoadWord(Q + i, n))) return false;
+  }
+  return true;
+}
+
+bool IsAsciiLetter(char C) { return static_cast<unsigned>((C | 32) - 'a') < 26u; }
 
 // Runs ABody between BeginUpdate and EndUpdate; EndUpdate runs when it
 // raises too.
@@ -283,7 +325,7 @@ void TStrings::IndexError(Integer AIndex) {
   RaiseWithNumber<EStringListError>(RtlMsg::SListIndexError, AIndex);
 }
 
-Integer TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
+Integer TStrings::CompareStrings(std::string_view S1, std::string_view S2) const {
   return AnsiCompareText(S1, S2);
 }
 
@@ -418,7 +460,7 @@ Integer TStrings::IndexOfName(const AnsiString& AName) const {
   for (Integer i = 0, n = Count(); i < n; ++i) {
     AnsiString s = Get(i);
     std::size_t p = s.find(FNameValueSeparator);
-    if (p != AnsiString::npos && CompareStrings(s.substr(0, p), AName) == 0) return i;
+    if (p != AnsiString::npos && CompareStrings(std::string_view(s).substr(0, p), AName) == 0) return i;
   }
   return -1;
 }
@@ -676,8 +718,12 @@ void TStringList::SetUpdateState(bool AUpdating) {
     Changed();
 }
 
-Integer TStringList::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
+Integer TStringList::CompareStrings(std::string_view S1, std::string_view S2) const {
   return FCaseSensitive ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
+}
+
+void TStringList::CountHighBytes(const AnsiString& AString, Integer ADelta) {
+  if (HoldsHighBytes(AString)) FHighItems += ADelta;
 }
 
 void TStringList::FreeOwned(TObject* AObject) const {
@@ -701,6 +747,7 @@ void TStringList::InsertItem(Integer AIndex, const AnsiString& S, TObject* AObje
   if (Count() == FCapacity)
     DoSetCapacity(FCapacity >= 256 ? FCapacity + FCapacity / 4 : std::max(4, FCapacity * 4));
   FList.insert(FList.begin() + AIndex, TStringItem{S, AObject});
+  CountHighBytes(S, 1);
   Changed();
 }
 
@@ -725,6 +772,7 @@ void TStringList::Delete(Integer AIndex) {
   Changing();
   CheckIndex(AIndex);
   TObject* object = FList[AIndex].FObject;
+  CountHighBytes(FList[AIndex].FString, -1);
   FList.erase(FList.begin() + AIndex);
   FreeOwned(object);
   Changed();
@@ -739,6 +787,7 @@ void TStringList::Clear() {
   std::vector<TStringItem> items;
   items.swap(FList);
   FCapacity = 0;
+  FHighItems = 0;
   for (auto& item : items) FreeOwned(item.FObject);
   Changed();
 }
@@ -748,6 +797,7 @@ void TStringList::BeforeDestruction() {
   OnChanging = nullptr;
   std::vector<TStringItem> items;
   items.swap(FList);
+  FHighItems = 0;
   for (auto& item : items) FreeOwned(item.FObject);
   inherited::BeforeDestruction();
 }
@@ -757,7 +807,9 @@ void TStringList::Put(Integer AIndex, const AnsiString& S) {
   CheckIndex(AIndex);
   Changing();
   CheckIndex(AIndex);
+  CountHighBytes(FList[AIndex].FString, -1);
   FList[AIndex].FString = S;
+  CountHighBytes(S, 1);
   Changed();
 }
 
@@ -798,6 +850,7 @@ void TStringList::DoSetCapacity(Integer ANewCapacity) {
     std::vector<TStringItem> dropped(std::make_move_iterator(FList.begin() + ANewCapacity),
                                      std::make_move_iterator(FList.end()));
     FList.resize(static_cast<std::size_t>(ANewCapacity));
+    for (auto& item : dropped) CountHighBytes(item.FString, -1);
     for (auto& item : dropped) FreeOwned(item.FObject);
   }
   FList.reserve(static_cast<std::size_t>(ANewCapacity));
@@ -827,9 +880,79 @@ bool TStringList::Find(const AnsiString& S, Integer& AIndex) const {
 }
 
 Integer TStringList::IndexOf(const AnsiString& S) const {
-  if (!FSorted) return TStrings::IndexOf(S);
-  Integer index;
-  return Find(S, index) ? index : -1;
+  if (FSorted) {
+    Integer index;
+    return Find(S, index) ? index : -1;
+  }
+  const Integer count = Count();
+  const std::size_t n = S.size();
+  if (AnsiComparesCodePoints()) {
+    // In the C locale: byte equality, or (without case) for ASCII texts
+    // equality of the words of bytes with small letters.
+    if (FCaseSensitive) {
+      for (Integer i = 0; i < count; ++i) {
+        const AnsiString& s = FList[i].FString;
+        if (s.size() == n && std::memcmp(s.data(), S.data(), n) == 0) return i;
+      }
+      return -1;
+    }
+    if (FHighItems == 0 && !HoldsHighBytes(S)) {
+      for (Integer i = 0; i < count; ++i) {
+        const AnsiString& s = FList[i].FString;
+        if (s.size() == n && SameAsciiText(s.data(), S.data(), n)) return i;
+      }
+      return -1;
+    }
+  }
+  for (Integer i = 0; i < count; ++i)
+    if (CompareStrings(FList[i].FString, S) == 0) return i;
+  return -1;
+}
+
+Integer TStringList::IndexOfName(const AnsiString& AName) const {
+  const char sep = NameValueSeparator();
+  const Integer count = Count();
+  const std::size_t n = AName.size();
+  const char* name = AName.data();
+  if (AnsiComparesCodePoints()) {
+    // An item's name is AName when the separator follows AName's bytes
+    // (compared byte for byte, or without case) and none comes before.
+    const bool sepInName = std::memchr(name, sep, n) != nullptr;
+    if (FCaseSensitive) {
+      if (sepInName) return -1;
+      for (Integer i = 0; i < count; ++i) {
+        const AnsiString& s = FList[i].FString;
+        if (s.size() > n && s[n] == sep && std::memcmp(s.data(), name, n) == 0) return i;
+      }
+      return -1;
+    }
+    // Without case, ASCII throughout and a separator that no case folds:
+    // the first eight bytes as one word, the rest after them.
+    if (FHighItems == 0 && !IsAsciiLetter(sep) && static_cast<unsigned char>(sep) < 0x80 &&
+        !HoldsHighBytes(AName)) {
+      if (sepInName) return -1;
+      const std::size_t headLength = n < 8 ? n : 8;
+      const std::uint64_t mask = headLength == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * headLength)) - 1;
+      const std::uint64_t head = FoldAsciiWord(LoadWord(name, headLength));
+      for (Integer i = 0; i < count; ++i) {
+        const AnsiString& s = FList[i].FString;
+        if (s.size() <= n || s[n] != sep) continue;
+        if (s.size() >= 8) {
+          if (((FoldAsciiWord(LoadWord(s.data(), 8)) ^ head) & mask) != 0) continue;
+          if (n <= 8 || SameAsciiText(s.data() + 8, name + 8, n - 8)) return i;
+        } else if (SameAsciiText(s.data(), name, n)) {
+          return i;
+        }
+      }
+      return -1;
+    }
+  }
+  for (Integer i = 0; i < count; ++i) {
+    const std::string_view s = FList[i].FString;
+    const std::size_t p = s.find(sep);
+    if (p != std::string_view::npos && CompareStrings(s.substr(0, p), AName) == 0) return i;
+  }
+  return -1;
 }
 
 void TStringList::SortItems(const TStringListSortCompare& ACompare) {
@@ -841,6 +964,12 @@ void TStringList::SortItems(const TStringListSortCompare& ACompare) {
   for (Integer i : order) FList.push_back(std::move(items[i]));
 }
 
+void TStringList::SortByText() {
+  std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem& A, const TStringItem& B) {
+    return CompareStrings(A.FString, B.FString) < 0;
+  });
+}
+
 void TStringList::CustomSort(const TStringListSortCompare& ACompare) {
   if (FSorted || Count() < 2) return;
   Changing();
@@ -848,11 +977,12 @@ void TStringList::CustomSort(const TStringListSortCompare& ACompare) {
   Changed();
 }
 
-Integer TStringList::CompareItems(TStringList* AList, Integer AIndex1, Integer AIndex2) {
-  return AList->CompareStrings(AList->Get(AIndex1), AList->Get(AIndex2));
+void TStringList::Sort() {
+  if (FSorted || Count() < 2) return;
+  Changing();
+  SortByText();
+  Changed();
 }
-
-void TStringList::Sort() { CustomSort(CompareItems); }
 
 void TStringList::SetSorted(bool AValue) {
   if (AValue == FSorted) return;
@@ -865,7 +995,7 @@ void TStringList::SetCaseSensitive(bool AValue) {
   FCaseSensitive = AValue;
   if (FSorted && Count() > 1) {
     Changing();
-    SortItems(CompareItems);
+    SortByText();
     Changed();
   }
 }

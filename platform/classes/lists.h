@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes/classes.h"
@@ -132,7 +133,9 @@ class TStrings : public TPersistent {
   virtual void Exchange(Integer AIndex1, Integer AIndex2);
   virtual void Move(Integer ACurIndex, Integer ANewIndex);
   virtual Integer IndexOf(const AnsiString& S) const;
-  Integer IndexOfName(const AnsiString& AName) const;
+  // The first item whose name (the part before the first NameValueSeparator)
+  // compares equal to AName; -1 for none.  Linear in every list, sorted too.
+  virtual Integer IndexOfName(const AnsiString& AName) const;
   Integer IndexOfObject(TObject* AObject) const;
 
   // Updates nest; the outermost BeginUpdate/EndUpdate pair reports the
@@ -220,7 +223,7 @@ class TStrings : public TPersistent {
   // Called by the outermost BeginUpdate (true) and EndUpdate (false).
   virtual void SetUpdateState(bool AUpdating) {}
   // Compares two strings for IndexOf, IndexOfName and Values.
-  virtual Integer CompareStrings(const AnsiString& S1, const AnsiString& S2) const;
+  virtual Integer CompareStrings(std::string_view S1, std::string_view S2) const;
   // Raises EStringListError "List index (AIndex) out of bounds".
   [[noreturn]] static void IndexError(Integer AIndex);
 
@@ -259,14 +262,20 @@ class TStringList : public TStrings {
   // Allowed on a sorted list too (it may leave it out of order).
   void Exchange(Integer AIndex1, Integer AIndex2) override;
   void Move(Integer ACurIndex, Integer ANewIndex) override;
+  // Unsorted lists scan the items in place (the plain comparisons of ASCII
+  // texts take a few instructions an item); sorted ones search.
   Integer IndexOf(const AnsiString& S) const override;
+  Integer IndexOfName(const AnsiString& AName) const override;
   // Binary search of a sorted list: true when found, AIndex the first
   // match (or the place where S would go).  Raises EListError on an
   // unsorted list.
   bool Find(const AnsiString& S, Integer& AIndex) const;
-  // Do nothing on a sorted list.  Items that compare equal keep their
-  // order (the platform leaves them in an order that depends on a random
-  // pivot).
+  // Do nothing on a sorted list.  N log N comparisons of the items in
+  // place.  Items that compare equal keep their order: the platform's
+  // quicksort takes a random pivot, so its order of equal items depends on
+  // the state of the program's random generator (which Randomize and every
+  // Random call change) and cannot be told in advance; a stable order is
+  // the one a program can rely on.
   void Sort();
   void CustomSort(const TStringListSortCompare& ACompare);
 
@@ -295,7 +304,8 @@ class TStringList : public TStrings {
   // Below Count, the items past the new capacity are dropped.
   void DoSetCapacity(Integer ANewCapacity) override;
   void SetUpdateState(bool AUpdating) override;
-  Integer CompareStrings(const AnsiString& S1, const AnsiString& S2) const override;
+  // Final: the scans and the sort call it directly.
+  Integer CompareStrings(std::string_view S1, std::string_view S2) const final;
   virtual void Changing();
   virtual void Changed();
 
@@ -307,8 +317,11 @@ class TStringList : public TStrings {
   void CheckIndex(Integer AIndex) const;
   void InsertItem(Integer AIndex, const AnsiString& S, TObject* AObject);
   void SortItems(const TStringListSortCompare& ACompare);
-  static Integer CompareItems(TStringList* AList, Integer AIndex1, Integer AIndex2);
+  // Sorts by CompareStrings (stable).
+  void SortByText();
   void FreeOwned(TObject* AObject) const;
+  // Keeps FHighItems: AString joins (ADelta 1) or leaves (-1) the list.
+  void CountHighBytes(const AnsiString& AString, Integer ADelta);
 
   std::vector<TStringItem> FList;
   Integer FCapacity = 0;
@@ -316,4 +329,7 @@ class TStringList : public TStrings {
   bool FCaseSensitive = false;
   bool FOwnsObjects = false;
   TDuplicates FDuplicates = dupIgnore;
+  // The number of items holding a byte above 127: while there are none, a
+  // case-insensitive scan for an ASCII text compares words of bytes.
+  Integer FHighItems = 0;
 };

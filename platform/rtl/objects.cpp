@@ -165,70 +165,136 @@ constinit Registry* MadeRegistry = nullptr;
 namespace {
 constexpr bool kKeepBlocks = !SanitizedBuild;
 
-// Sizes are kept in steps of 16 bytes up to 128; each step keeps up to 4 MB
-// of blocks.
-constexpr std::size_t kStep = 16;
-constexpr std::size_t kSteps = 8;
-constexpr std::size_t kKeptBytes = 4 << 20;
+// Objects of up to 128 bytes take blocks of a few sizes (24, the size of a
+// plain TObject, and the steps of 16), cut one after another from chunks
+// of 32 KB with nothing between them (the heap would add 8 to 24 bytes to
+// each).  A freed block waits in its thread's list for the thread's next
+// object of its size; the blocks never go back to the heap (a thread's
+// blocks and the rest of its chunks pass to the other threads when it
+// ends).  A block of 24 bytes is aligned to 8, as such an object needs;
+// the others to 16.
+constexpr std::size_t kSizes = 9;
+constexpr std::size_t kLargestSmall = 128;
+constexpr std::size_t kChunkBytes = 32 * 1024;
+constexpr std::size_t kBlockBytes[kSizes] = {16, 24, 32, 48, 64, 80, 96, 112, 128};
+
+[[gnu::always_inline]] inline std::size_t SizeIndex(std::size_t ASize) {
+  if (ASize <= 16) return 0;
+  if (ASize <= 24) return 1;
+  return (ASize - 1) / 16 + 1;
+}
 
 struct TKeptBlock {
   TKeptBlock* Next;
 };
-struct TKeptBlocks {
-  TKeptBlock* Head[kSteps];
-  std::uint32_t Count[kSteps];
+struct TSmallBlocks {
+  TKeptBlock* Head[kSizes];
+  // The uncut part of the current chunk of each size.
+  char* Next[kSizes];
+  char* End[kSizes];
   bool Registered;
 };
 // Plain data, so that reaching it needs no initialisation check.
-constinit thread_local TKeptBlocks tKept{};
-// Set once the thread's blocks went back to the heap (the thread ends).
-constinit thread_local bool tKeptClosed = false;
-struct TKeptRelease {
+constinit thread_local TSmallBlocks tSmall{};
+// Set once the thread's blocks went to the spares (the thread ends).
+constinit thread_local bool tSmallClosed = false;
+
+// The blocks of ended threads, for any thread to take.
+struct TSpareBlocks {
+  std::mutex Lock;
+  TKeptBlock* Head[kSizes] = {};
+};
+TSpareBlocks& Spares() {
+  // Never destroyed: objects may still be freed during static destruction.
+  static TSpareBlocks* spares = new TSpareBlocks();
+  return *spares;
+}
+
+void PushSpare(void* ABlock, std::size_t AIndex) {
+  TSpareBlocks& spares = Spares();
+  std::lock_guard<std::mutex> lock(spares.Lock);
+  auto* block = static_cast<TKeptBlock*>(ABlock);
+  block->Next = spares.Head[AIndex];
+  spares.Head[AIndex] = block;
+}
+
+struct TSmallRelease {
   bool Used = false;
-  ~TKeptRelease() {
-    tKeptClosed = true;
+  ~TSmallRelease() {
+    tSmallClosed = true;
     // The main thread ends with the process, which gives everything back.
     if (gettid() == getpid()) return;
-    for (std::size_t i = 0; i < kSteps; ++i)
-      while (TKeptBlock* block = tKept.Head[i]) {
-        tKept.Head[i] = block->Next;
-        ::operator delete(block);
+    TSpareBlocks& spares = Spares();
+    std::lock_guard<std::mutex> lock(spares.Lock);
+    for (std::size_t i = 0; i < kSizes; ++i) {
+      while (TKeptBlock* block = tSmall.Head[i]) {
+        tSmall.Head[i] = block->Next;
+        block->Next = spares.Head[i];
+        spares.Head[i] = block;
       }
+      for (char* p = tSmall.Next[i]; p && p + kBlockBytes[i] <= tSmall.End[i]; p += kBlockBytes[i]) {
+        auto* block = reinterpret_cast<TKeptBlock*>(p);
+        block->Next = spares.Head[i];
+        spares.Head[i] = block;
+      }
+      tSmall.Next[i] = tSmall.End[i] = nullptr;
+    }
   }
 };
-thread_local TKeptRelease tKeptRelease;
+thread_local TSmallRelease tSmallRelease;
 
-std::size_t StepOf(std::size_t ASize) { return ASize == 0 ? 0 : (ASize - 1) / kStep; }
+void RegisterSmallRelease() {
+  tSmall.Registered = true;
+  tSmallRelease.Used = true;
+}
+
+// A block of size AIndex when the thread has none kept: cut from the
+// current chunk, else the spares of ended threads, else a new chunk.
+[[gnu::noinline]] void* NewSmallBlock(std::size_t AIndex) {
+  const std::size_t bytes = kBlockBytes[AIndex];
+  if (tSmallClosed) return ::operator new(bytes);
+  if (!tSmall.Registered) RegisterSmallRelease();
+  if (!tSmall.Next[AIndex] || tSmall.End[AIndex] - tSmall.Next[AIndex] < static_cast<std::ptrdiff_t>(bytes)) {
+    {
+      TSpareBlocks& spares = Spares();
+      std::lock_guard<std::mutex> lock(spares.Lock);
+      if (TKeptBlock* block = spares.Head[AIndex]) {
+        spares.Head[AIndex] = nullptr;
+        tSmall.Head[AIndex] = block->Next;
+        return block;
+      }
+    }
+    char* chunk = static_cast<char*>(::operator new(kChunkBytes));
+    tSmall.Next[AIndex] = chunk;
+    tSmall.End[AIndex] = chunk + kChunkBytes / bytes * bytes;
+  }
+  void* block = tSmall.Next[AIndex];
+  tSmall.Next[AIndex] += bytes;
+  return block;
+}
 }  // namespace
 
 void* TObject::operator new(std::size_t ASize) {
-  if (kKeepBlocks && ASize <= kStep * kSteps) {
-    std::size_t step = StepOf(ASize);
-    if (TKeptBlock* block = tKept.Head[step]) {
-      tKept.Head[step] = block->Next;
-      --tKept.Count[step];
+  if (kKeepBlocks && ASize <= kLargestSmall) {
+    const std::size_t index = SizeIndex(ASize);
+    if (TKeptBlock* block = tSmall.Head[index]) {
+      tSmall.Head[index] = block->Next;
       return block;
     }
-    // The whole step, so that any object of the step may reuse the block.
-    return ::operator new((step + 1) * kStep);
+    return NewSmallBlock(index);
   }
   return ::operator new(ASize);
 }
 
 void TObject::operator delete(void* ABlock, std::size_t ASize) noexcept {
-  if (kKeepBlocks && ASize <= kStep * kSteps && !tKeptClosed) {
-    std::size_t step = StepOf(ASize);
-    if (tKept.Count[step] < kKeptBytes / ((step + 1) * kStep)) {
-      if (!tKept.Registered) {
-        tKept.Registered = true;
-        tKeptRelease.Used = true;
-      }
-      auto* block = static_cast<TKeptBlock*>(ABlock);
-      block->Next = tKept.Head[step];
-      tKept.Head[step] = block;
-      ++tKept.Count[step];
-      return;
-    }
+  if (kKeepBlocks && ASize <= kLargestSmall) {
+    const std::size_t index = SizeIndex(ASize);
+    if (tSmallClosed) return PushSpare(ABlock, index);
+    if (!tSmall.Registered) RegisterSmallRelease();
+    auto* block = static_cast<TKeptBlock*>(ABlock);
+    block->Next = tSmall.Head[index];
+    tSmall.Head[index] = block;
+    return;
   }
   ::operator delete(ABlock);
 }

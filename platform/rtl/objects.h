@@ -97,10 +97,12 @@ class TObject {
   // Hook for the platform's "free notification" of non-component objects.
   bool Destroying() const { return FDestroying; }
 
-  // The memory of small objects: each thread keeps the blocks of the
-  // objects it frees for its next objects of their size (making and freeing
-  // many objects in turn is slow on the heap).  Builds with sanitizers use
-  // the heap directly, so that they see every object's life.
+  // The memory of small objects (up to 128 bytes): blocks of a few sizes
+  // cut from chunks without the heap's bytes between them, and each thread
+  // keeps the blocks of the objects it frees for its next objects of their
+  // size (making and freeing many objects in turn is slow on the heap).
+  // The blocks never go back to the heap.  Builds with sanitizers use the
+  // heap directly, so that they see every object's life.
   static void* operator new(std::size_t ASize);
   static void operator delete(void* ABlock, std::size_t ASize) noexcept;
 

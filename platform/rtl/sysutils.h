@@ -158,6 +158,10 @@ Integer AnsiCompareText(std::string_view S1, std::string_view S2);
 // lower-case forms' code points); AnsiSameText is its equality.
 Integer UnicodeCompareText(std::string_view S1, std::string_view S2);
 bool AnsiSameText(std::string_view S1, std::string_view S2);
+// True when AnsiCompareStr and AnsiCompareText order by code points (the C
+// and POSIX locales): AnsiCompareStr is then byte order and AnsiCompareText
+// UnicodeCompareText.
+bool AnsiComparesCodePoints();
 AnsiString Trim(std::string_view S);       // removes characters <= ' ' at both ends
 AnsiString TrimLeft(std::string_view S);
 AnsiString TrimRight(std::string_view S);

@@ -31,6 +31,17 @@ Integer CompareBytes(std::string_view S1, std::string_view S2, F AMap) {
 
 Integer Sign(int AValue) { return AValue < 0 ? -1 : (AValue > 0 ? 1 : 0); }
 
+// The texts' bytes are all ASCII and equal but for the case of letters.
+bool AsciiSameText(std::string_view S1, std::string_view S2) {
+  for (std::size_t i = 0; i < S1.size(); ++i) {
+    unsigned x = static_cast<unsigned char>(S1[i]), y = static_cast<unsigned char>(S2[i]);
+    if ((x | y) >= 0x80) return false;
+    if (x != y && (x | 32) != (y | 32)) return false;
+    if (x != y && (x | 32) - 'a' >= 26u) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 AnsiString UpperCase(std::string_view S) {
@@ -137,7 +148,30 @@ class TLowerBytes {
 }  // namespace
 
 Integer UnicodeCompareText(std::string_view S1, std::string_view S2) {
-  TLowerBytes a(S1), b(S2);
+  // ASCII first, byte by byte in place: the lower-case form of an ASCII
+  // letter is one byte, and an ASCII byte always stands alone (no UTF-8
+  // sequence holds one), so up to the first difference above 127 the forms
+  // are compared without decoding anything.  Equal bytes above 127 are
+  // passed over too; the decoding then starts again after the last ASCII
+  // byte (AFrom), where both texts are at the start of a character.
+  const std::size_t n = std::min(S1.size(), S2.size());
+  std::size_t i = 0, from = 0;
+  for (; i < n; ++i) {
+    unsigned x = static_cast<unsigned char>(S1[i]), y = static_cast<unsigned char>(S2[i]);
+    if (x == y) {
+      if (x < 0x80) from = i + 1;
+      continue;
+    }
+    if ((x | y) >= 0x80) break;
+    x += (x - 'A' < 26u) ? 32 : 0;
+    y += (y - 'A' < 26u) ? 32 : 0;
+    if (x != y) return x < y ? -1 : 1;
+    from = i + 1;
+  }
+  // Equal ASCII to the end of one text: the rest of the other folds to at
+  // least one byte.
+  if (i == n && from == n) return S1.size() == S2.size() ? 0 : (S1.size() < S2.size() ? -1 : 1);
+  TLowerBytes a(S1.substr(from)), b(S2.substr(from));
   for (;;) {
     int x = a.Next(), y = b.Next();
     if (x != y) return x < y ? -1 : 1;
@@ -148,11 +182,18 @@ Integer UnicodeCompareText(std::string_view S1, std::string_view S2) {
 // The upper-case forms compared through the user's collation; in the C and
 // POSIX locales the lower-case forms' code points (UnicodeCompareText).
 Integer AnsiCompareText(std::string_view S1, std::string_view S2) {
-  if (locale_t collation = UserCollation()) return Collate(Utf8UpperCase(S1), Utf8UpperCase(S2), collation);
+  if (locale_t collation = UserCollation()) {
+    // Texts that are the same but for the case of ASCII letters have the
+    // same upper-case form: equal in any collation.
+    if (S1.size() == S2.size() && AsciiSameText(S1, S2)) return 0;
+    return Collate(Utf8UpperCase(S1), Utf8UpperCase(S2), collation);
+  }
   return UnicodeCompareText(S1, S2);
 }
 
 bool AnsiSameText(std::string_view S1, std::string_view S2) { return UnicodeCompareText(S1, S2) == 0; }
+
+bool AnsiComparesCodePoints() { return UserCollation() == nullptr; }
 
 AnsiString Trim(std::string_view S) { return TrimRight(TrimLeft(S)); }
 

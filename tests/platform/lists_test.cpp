@@ -221,6 +221,127 @@ TEST(StringListOracle, NamesAndValues) {
   }
 }
 
+// --- Lookups in place, as a program with the wide-string manager sees them ---
+
+TEST(StringListOracle, LookupsAndSortWithUnicodeAndOtherBytes) {
+  const std::vector<std::string> base = {
+      "key1=one", "key10=ten", "KEY2=two", "Ключ=значение", "ключ=второй", "ЁЖ=ёж",
+      "\xC0\xFF=bytes", "a\xE9=latin1", "a long name of more than sixteen bytes=long",
+      "a long name of more than sixteen bytez=longz", "dup=first", "dup=second", "noseparator",
+      "=empty name", "e=f=g", "x:y", "k:=v", "sep\xA7value"};
+  const std::vector<std::string> sortSet = {
+      "line10", "line9", "Line1", "line0", "яблоко", "Апельсин", "ёж", "Жук", "zebra", "Zero",
+      "a_b", "aB", "", " space", "a\xE9", "\xC0\xFF"};
+  Integer lines = 0;
+  for (const std::string& line : ReadLines("lists/strings_lookup.out")) {
+    auto f = SplitTabs(line);
+    auto L = MakeOwned<TStringList>();
+    L->SetDuplicates(dupAccept);
+    std::string got;
+    if (f[0] == "lookup") {
+      L->SetNameValueSeparator(static_cast<char>(std::stoi(f[1])));
+      L->SetCaseSensitive(f[2] == "1");
+      for (const auto& s : base) L->Add(s);
+      L->SetSorted(f[3] == "1");
+      const std::string q = Unescape(f[4]);
+      Integer byName = L->IndexOfName(q), byItem = L->IndexOf(q);
+      if (L->Sorted() && !L->CaseSensitive()) {
+        // Our order without case puts "ЁЖ" after "ключ" (the lower-case
+        // forms), the program's before it (the upper-case forms): the
+        // indexes of a sorted list differ, the items found do not.
+        auto found = [&](const std::string& AExpected, Integer AGot) { return (AExpected == "-1") == (AGot < 0); };
+        EXPECT_TRUE(found(f[7], byName) && found(f[8], byItem)) << line;
+        if (byName >= 0) EXPECT_EQ(AnsiCompareText(L->Names(byName), q), 0) << line;
+        if (byItem >= 0) EXPECT_EQ(AnsiCompareText(L->Strings(byItem), q), 0) << line;
+        byName = std::stoi(f[7]);
+        byItem = std::stoi(f[8]);
+      }
+      got = Prefix(f, 5) + Escape(L->Values(q)) + "\t" + std::to_string(byName) + "\t" + std::to_string(byItem);
+      EXPECT_EQ(got, line);
+      // An ASCII query once more in the list whose items with bytes above
+      // 127 are put out of reach by ASCII ones (a list of ASCII items
+      // only takes a shorter road).
+      auto ascii = [](const std::string& S) {
+        return std::all_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      };
+      auto reachable = [&](const std::string& AIndex) {
+        Integer i = std::stoi(AIndex);
+        return i < 0 || ascii(base[static_cast<std::size_t>(i)]);
+      };
+      if (!L->Sorted() && ascii(q) && reachable(f[7]) && reachable(f[8])) {
+        L->Clear();
+        for (std::size_t i = 0; i < base.size(); ++i)
+          L->Add(ascii(base[i]) ? base[i] : "\x7F" + std::to_string(i));
+        EXPECT_EQ(Prefix(f, 5) + Escape(L->Values(q)) + "\t" + std::to_string(L->IndexOfName(q)) + "\t" +
+                      std::to_string(L->IndexOf(q)),
+                  line)
+            << "ASCII items only";
+      }
+      ++lines;
+      continue;
+    }
+    ASSERT_EQ(f[0], "sort") << line;
+    L->SetCaseSensitive(f[1] == "1");
+    for (const auto& s : sortSet) L->Add(s);
+    L->Sort();
+    got = Prefix(f, 2) + std::to_string(L->Count());
+    for (Integer i = 0; i < L->Count(); ++i) got += "\t" + Escape(L->Strings(i));
+    if (f[1] == "0") {
+      // Ours: without case the lower-case forms are compared (as the
+      // platform's library without the wide-string manager does for ASCII),
+      // the program above compares the upper-case forms: "_" goes before
+      // the letters, "ё" after "я".
+      EXPECT_EQ(got, "sort\t0\t=>\t16\t\t space\ta_b\taB\ta\xE9\tline0\tLine1\tline10\tline9\tzebra\tZero\t"
+                     "\xC0\xFF\tАпельсин\tЖук\tяблоко\tёж");
+    } else {
+      EXPECT_EQ(got, line);
+    }
+    ++lines;
+  }
+  EXPECT_EQ(lines, 386);
+}
+
+TEST(StringList, LookupsOfAsciiNamesAgreeWithTheComparison) {
+  // Names of every length around the word of eight bytes, in a list with
+  // and without a byte above 127, each looked up in another case.
+  for (bool high : {false, true}) {
+    auto L = MakeOwned<TStringList>();
+    std::vector<std::string> names;
+    for (int n = 0; n < 20; ++n) names.push_back(std::string(n, 'a') + "Z");
+    for (const auto& n : names) L->Add(n + "=" + std::to_string(n.size()));
+    if (high) L->Add("\xD0\x96=high");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string upper = names[i];
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_EQ(L->IndexOfName(upper), static_cast<Integer>(i)) << upper << " " << high;
+      EXPECT_EQ(L->Values(upper), std::to_string(names[i].size()));
+      EXPECT_EQ(L->IndexOf(upper + "=" + std::to_string(names[i].size())), static_cast<Integer>(i));
+      EXPECT_EQ(L->IndexOfName("B" + upper.substr(1)), -1);
+      EXPECT_EQ(L->IndexOfName(upper + "Z"), -1);
+    }
+    // Punctuation next to the letters folds to nothing else.
+    L->Clear();
+    L->Add("a@=1");
+    L->Add("a`=2");
+    L->Add("a[=3");
+    L->Add("a{=4");
+    EXPECT_EQ(L->IndexOfName("A@"), 0);
+    EXPECT_EQ(L->IndexOfName("a`"), 1);
+    EXPECT_EQ(L->IndexOfName("A["), 2);
+    EXPECT_EQ(L->IndexOfName("a{"), 3);
+    EXPECT_EQ(L->IndexOfName("a{="), -1);
+    EXPECT_EQ(L->IndexOfName("a"), -1);
+    // A letter as the separator: the name ends at its first small "x".
+    L->Clear();
+    L->SetNameValueSeparator('x');
+    L->Add("aXbxc");
+    L->Add("axXbxc");
+    EXPECT_EQ(L->IndexOfName("AXB"), 0);
+    EXPECT_EQ(L->IndexOfName("A"), 1);
+    EXPECT_EQ(L->Values("a"), "Xbxc");
+  }
+}
+
 // --- Sorted lists, Find, IndexOf ---------------------------------------------
 
 TEST(StringListOracle, SortedAddFindAndSortOrder) {

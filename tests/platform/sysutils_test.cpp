@@ -353,6 +353,21 @@ TEST(SysUtilsStrings, CaseAndComparison) {
   EXPECT_LT(AnsiCompareText("абв", "АБГ"), 0);
   EXPECT_GT(AnsiCompareStr("b", "a"), 0);
   EXPECT_LT(AnsiCompareStr("a", "ab"), 0);
+  // Without case (in the C locale): the lower-case forms' bytes, ASCII
+  // compared in place, the rest decoded from the last ASCII byte on.
+  struct { const char* a; const char* b; Integer text; } unicode[] = {
+      {"abc", "ABD", -1}, {"ab", "ABC", -1}, {"ABC", "ab", 1}, {"a_b", "aB", -1}, {"", "", 0},
+      {"", "\xD0", -1}, {"ДОМ", "дом", 0}, {"дом", "ДОМА", -1}, {"Д", "ж", -1}, {"ж", "Д", 1},
+      {"k", "\xE2\x84\xAA", 0}, {"KELVIN", "\xE2\x84\xAA" "elvin", 0},
+      // A cut sequence stays bytes, the whole one is the Kelvin sign, "k".
+      {"\xE2\x84", "\xE2\x84\xAA", 1}, {"x\xE2\x84", "X\xE2\x84\xAAz", 1},
+      {"x\xC0", "X\xC0", 0}, {"x\xC0", "x\xC1", -1}, {"\xC0a", "\xC0B", -1},
+      {"ЁЖ=ёж", "ёж=ЁЖ", 0}, {"Ключ", "ключи", -1}};
+  for (const auto& c : unicode) {
+    EXPECT_EQ(UnicodeCompareText(c.a, c.b), c.text) << c.a << " " << c.b;
+    EXPECT_EQ(UnicodeCompareText(c.b, c.a), -c.text) << c.b << " " << c.a;
+    EXPECT_EQ(AnsiCompareText(c.a, c.b), c.text) << c.a << " " << c.b;
+  }
 }
 
 TEST(SysUtilsStrings, TrimQuoteReplace) {
