@@ -170,10 +170,27 @@ bool TVpCompiler::ImportTypes() {
   return !HasErrors;
 }
 
+void TVpCompiler::FillTypeMembers(void* AType) {
+  auto* type = static_cast<TVpType*>(AType);
+  TVpCompiler* compiler = type->Compiler;
+  const TLateImport late(compiler);
+  const bool hadErrors = compiler->HasErrors;
+  if (type->Importer) type->Importer->RegisterMembers(type);
+  if (compiler->OnAddTypeProp) compiler->OnAddTypeProp(type);
+  if (!hadErrors && compiler->HasErrors)
+    compiler->Error(type->Importer ? AnsiString(type->Importer->ClassName()) : AnsiString(), ecGivenText,
+                    "Ошибка при импорте типов");
+}
+
 bool TVpCompiler::ImportTypeMembers() {
   Integer count = Types->Count();
   for (Integer i = 0; i < count; ++i) {
     TVpType* type = Types->Items(i);
+    if (!ImportAllDeclarations) {
+      // Read when first reached.
+      if (type->Importer || OnAddTypeProp) type->Members.SetPendingFill(&TVpCompiler::FillTypeMembers, type);
+      continue;
+    }
     if (type->Importer) type->Importer->RegisterMembers(type);
     if (OnAddTypeProp) OnAddTypeProp(type);
     if (HasErrors) {
@@ -254,6 +271,9 @@ TVpType* TVpCompiler::AddType(PTypeInfo ATypeInfo, const AnsiString& WithName) {
       for (Integer v = data.MinValue; v <= data.MaxValue; ++v) {
         auto* value = new TIdentObject(this);
         value->SetName(GetEnumName(ATypeInfo, v));
+        // A routine of the same name registered before keeps its place
+        // before the value (the earliest entry of a name wins).
+        if (!FPendingRoutines.empty()) ReadPendingRoutine(this, value->Key, value->Hash);
         value->Value = v;
         value->SetType(t);
         value->Kind = ikConst;
@@ -362,6 +382,30 @@ void TVpCompiler::AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallPr
     HasErrors = true;
   }
   Globals.Add(method);
+}
+
+bool TVpCompiler::AddPendingRoutine(const TPendingRoutine& AEntry) {
+  TNameKey name(AEntry.Name, 0);
+  // A known name (a pending routine's too, which is read now) is read at
+  // once, so that the clash is reported as at import.
+  if (Globals.FindKey(name.Key, name.Hash)) return false;
+  FPendingRoutines.push_back(AEntry);
+  FPendingRoutines.back().Hash = name.Hash;
+  FPendingIndex.Append(name.Hash);
+  return true;
+}
+
+TIdentObject* TVpCompiler::ReadPendingRoutine(void* ACompiler, std::string_view AKey, Cardinal AHash) {
+  auto* self = static_cast<TVpCompiler*>(ACompiler);
+  const Integer at = self->FPendingIndex.Find(AHash, [&](Integer AIndex) {
+    const TPendingRoutine& entry = self->FPendingRoutines[AIndex];
+    return entry.Read && entry.Hash == AHash && NameLowerCase(entry.Name) == AKey;
+  });
+  if (at < 0) return nullptr;
+  const TPendingRoutine entry = self->FPendingRoutines[at];
+  self->FPendingRoutines[at].Read = nullptr;
+  const TLateImport late(self);
+  return entry.Read(self, entry);
 }
 
 void TVpCompiler::AddObject(const AnsiString& ObjName, TObject* AObject) {
