@@ -304,14 +304,15 @@ TVpType* TVpCompiler::AddType(PTypeInfo ATypeInfo, const AnsiString& WithName) {
 }
 
 TVpType* TVpCompiler::AddClass(TClass AClass, const AnsiString& AltClassName) {
-  TVpType* parent = nullptr;
-  if (AClass->Parent) {
-    parent = Types->Find(AClass->Parent->ClassName, 0);
-    if (!parent) parent = AddClass(AClass->Parent, "");
-  }
   // A class registered before (as another class's ancestor) still gets its
   // alternative name.
   TVpType* t = Types->Find(AClass->ClassName, 0);
+  if (t && AltClassName.empty()) return t;
+  TVpType* parent = t ? t->Parent : nullptr;
+  if (!t && AClass->Parent) {
+    parent = Types->Find(AClass->Parent->ClassName, 0);
+    if (!parent) parent = AddClass(AClass->Parent, "");
+  }
   if (!t) t = Types->AddType(AClass->ClassName, btClass, AClass, parent, AClass->TypeInfo());
   if (!AltClassName.empty() && !Types->Find(AltClassName, 0))
     Types->AddType(AltClassName, btClass, AClass, parent, AClass->TypeInfo());
@@ -385,13 +386,17 @@ void TVpCompiler::AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallPr
 }
 
 bool TVpCompiler::AddPendingRoutine(const TPendingRoutine& AEntry) {
-  TNameKey name(AEntry.Name, 0);
+  const Cardinal hash = NameHash(AEntry.Name);
   // A known name (a pending routine's too, which is read now) is read at
-  // once, so that the clash is reported as at import.
-  if (Globals.FindKey(name.Key, name.Hash)) return false;
+  // once, so that the clash is reported as at import.  Names are compared
+  // only when their hash is met already.
+  if (Globals.MayHold(hash) || FPendingIndex.Find(hash, [](Integer) { return true; }) >= 0) {
+    TNameKey name(AEntry.Name, hash);
+    if (Globals.FindKey(name.Key, name.Hash)) return false;
+  }
   FPendingRoutines.push_back(AEntry);
-  FPendingRoutines.back().Hash = name.Hash;
-  FPendingIndex.Append(name.Hash);
+  FPendingRoutines.back().Hash = hash;
+  FPendingIndex.Append(hash);
   return true;
 }
 

@@ -104,6 +104,12 @@ class TIdentTable : public TObject {
   TIdentObject* Find(std::string_view AName, Cardinal AHash) const;
   // AKey is already lower case and AHash its hash.
   TIdentObject* FindKey(std::string_view AKey, Cardinal AHash) const;
+  // False when no entry has a name of hash AHash (the miss handler is not
+  // asked).
+  bool MayHold(Cardinal AHash) const {
+    Ready();
+    return FIndex.Find(AHash, [](Integer) { return true; }) >= 0;
+  }
   // Indexes the entries again under their current names (after an entry
   // was named once it had been added).
   void Rehash();

@@ -71,13 +71,15 @@ void CheckIndexTypes(TVpCompiler* ACompiler, const AnsiString& ARowName, const c
 
 // The stubs of a member row read an instance of AClass (a class's members)
 // or a record of ARecordSize bytes (a record's).
-void CheckTarget(const TMemberRow& ARow, const AnsiString& ARowName, TClass AClass, std::size_t ARecordSize) {
+// ARowName gives the row's name for a failure.
+template <class F>
+void CheckTarget(const TMemberRow& ARow, F ARowName, TClass AClass, std::size_t ARecordSize) {
   const vp_detail::TStubTarget& target = ARow.Target;
   if (target.Class && !(AClass && AClass->InheritsFrom(target.Class())))
-    RowFailure(ARowName, "its stub reads a " + AnsiString(target.Class()->ClassName));
+    RowFailure(ARowName(), "its stub reads a " + AnsiString(target.Class()->ClassName));
   if (target.RecordSize != 0 && target.RecordSize != ARecordSize)
-    RowFailure(ARowName, "its stub reads a record of " + IntToStr(static_cast<Int64>(target.RecordSize)) +
-                             " bytes");
+    RowFailure(ARowName(), "its stub reads a record of " + IntToStr(static_cast<Int64>(target.RecordSize)) +
+                               " bytes");
 }
 
 AnsiString MemberName(const AnsiString& AOwner, const TMemberRow& ARow) {
@@ -90,7 +92,7 @@ void CheckTargets(std::span<const TMemberRow> ARows, const AnsiString& AOwner, T
   const TMemberRow* original = nullptr;
   for (const TMemberRow& row : ARows) {
     const TMemberRow& source = Original(row, original, AOwner);
-    CheckTarget(source, MemberName(AOwner, row), AClass, ARecordSize);
+    CheckTarget(source, [&] { return MemberName(AOwner, row); }, AClass, ARecordSize);
     original = &source;
   }
 }
@@ -197,10 +199,19 @@ std::string_view DeclaredName(std::string_view AText) {
     return AText.substr(start, at - start);
   };
   skipBlanks();
-  const AnsiString keyword = NameLowerCase(word());
-  static constexpr std::string_view kKeywords[] = {"procedure", "function",  "constructor", "destructor",
-                                                   "процедура", "функция", "конструктор", "деструктор"};
-  if (std::find(std::begin(kKeywords), std::end(kKeywords), keyword) == std::end(kKeywords)) return {};
+  const std::string_view keyword = word();
+  static constexpr std::string_view kKeywords[] = {"procedure", "function", "constructor", "destructor"};
+  static constexpr std::string_view kRussianKeywords[] = {"процедура", "функция", "конструктор", "деструктор"};
+  auto sameAscii = [&](std::string_view AKeyword) {
+    return std::equal(keyword.begin(), keyword.end(), AKeyword.begin(), AKeyword.end(),
+                      [](char A, char B) { return (A >= 'A' && A <= 'Z' ? A + ('a' - 'A') : A) == B; });
+  };
+  if (!keyword.empty() && static_cast<unsigned char>(keyword[0]) < 0x80) {
+    if (std::none_of(std::begin(kKeywords), std::end(kKeywords), sameAscii)) return {};
+  } else if (std::find(std::begin(kRussianKeywords), std::end(kRussianKeywords), NameLowerCase(keyword)) ==
+             std::end(kRussianKeywords)) {
+    return {};
+  }
   if (at >= AText.size() || AText[at] != ' ') return {};
   skipBlanks();
   const std::string_view name = word();
