@@ -1,1 +1,1 @@
-
+-- The start-up program: nothing to do.

@@ -1,1 +1,1 @@
-pass
+# The start-up program: nothing to do.

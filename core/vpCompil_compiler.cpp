@@ -73,6 +73,7 @@ TVpCompiler::TVpCompiler(TComponent* AOwner)
   SetAsniFunciton(af1251);
   SetDosFunction(df866);
   ScriptDataGone = &DropScriptData;
+  Globals.SetMissHandler(&TVpCompiler::ReadPendingRoutine, this);
 }
 
 void TVpCompiler::BeforeDestruction() {
@@ -88,7 +89,7 @@ void TVpCompiler::BeforeDestruction() {
 }
 
 void TVpCompiler::RegisterIdent(TIdentObject* AIdent) {
-  if (!Compiled && FOwnedByMaker == 0) AIdent->NodeIndex = IdentObjects->Add(AIdent);
+  if ((!Compiled || FLateImports > 0) && FOwnedByMaker == 0) AIdent->NodeIndex = IdentObjects->Add(AIdent);
 }
 
 void TVpCompiler::Notification(TComponent* AComponent, TOperation AOperation) {
@@ -103,6 +104,8 @@ void TVpCompiler::Clear() {
   Compiled = false;
   Units.Clear();
   Globals.Clear();
+  FPendingRoutines.clear();
+  FPendingIndex.Clear();
   Types->Clear();
   Messages->Clear();
   FLiterals.clear();

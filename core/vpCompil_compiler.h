@@ -277,6 +277,27 @@ class TVpCompiler : public TComponent {
   Integer LineCount = 0;
   bool DebugMode = false;
   TIdentTable Globals;
+  // Host declarations are read when a script first names the routine or
+  // first reaches a member of the type, not at import: a program pays for
+  // the few it uses, not for the thousand and more the bindings offer.  Set,
+  // every declaration is read (and its binding row checked) at import, as
+  // `vprun --check` and the registration tests do.
+  bool ImportAllDeclarations = false;
+  // A host routine whose declaration is read at its first use: Read adds it
+  // to Globals, through the checks of the import, and returns it.
+  struct TPendingRoutine {
+    // The routine's name, within its declaration text.
+    std::string_view Name;
+    const void* Row = nullptr;
+    const void* Source = nullptr;
+    const char* Owner = nullptr;
+    TIdentObject* (*Read)(TVpCompiler* ACompiler, const TPendingRoutine& AEntry) = nullptr;
+    Cardinal Hash = 0;
+  };
+  // Registers a routine to be read at its first use; false (nothing
+  // registered) when its name is known already, and the caller reads the
+  // declaration at once so that the clash is reported as at import.
+  bool AddPendingRoutine(const TPendingRoutine& AEntry);
   // Result buffers of host stubs that return a TRect (16 bytes) or a TPoint
   // (8 bytes) by address.
   TVpRecordBuffer RectBuffer{16};
@@ -670,6 +691,35 @@ class TVpCompiler : public TComponent {
   std::size_t FSlabBlocksInUse = 0;
 
   Integer FOwnedByMaker = 0;
+  // Declarations being read after the import (TLateImport).
+  Integer FLateImports = 0;
+  std::vector<TPendingRoutine> FPendingRoutines;
+  vp_detail::TNameIndex FPendingIndex;
+  static TIdentObject* ReadPendingRoutine(void* ACompiler, std::string_view AKey, Cardinal AHash);
+  static void FillTypeMembers(void* AType);
+ public:
+  // While host declarations are read after the import: what they make is
+  // the compilation's (kept until it is cleared), also while the program
+  // runs or a maker owns the nodes being made.
+  class TLateImport {
+   public:
+    explicit TLateImport(TVpCompiler* ACompiler)
+        : FCompiler(ACompiler), FSavedMaker(ACompiler->FOwnedByMaker) {
+      ++FCompiler->FLateImports;
+      FCompiler->FOwnedByMaker = 0;
+    }
+    ~TLateImport() {
+      --FCompiler->FLateImports;
+      FCompiler->FOwnedByMaker = FSavedMaker;
+    }
+    TLateImport(const TLateImport&) = delete;
+    TLateImport& operator=(const TLateImport&) = delete;
+
+   private:
+    TVpCompiler* FCompiler;
+    Integer FSavedMaker;
+  };
+ private:
   Integer FScriptRuns = 0;
   // The data found last for script-held addresses, a slot for each value of
   // some address bits; a slot is emptied when its data goes (and the data

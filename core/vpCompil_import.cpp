@@ -170,10 +170,27 @@ bool TVpCompiler::ImportTypes() {
   return !HasErrors;
 }
 
+void TVpCompiler::FillTypeMembers(void* AType) {
+  auto* type = static_cast<TVpType*>(AType);
+  TVpCompiler* compiler = type->Compiler;
+  const TLateImport late(compiler);
+  const bool hadErrors = compiler->HasErrors;
+  if (type->Importer) type->Importer->RegisterMembers(type);
+  if (compiler->OnAddTypeProp) compiler->OnAddTypeProp(type);
+  if (!hadErrors && compiler->HasErrors)
+    compiler->Error(type->Importer ? AnsiString(type->Importer->ClassName()) : AnsiString(), ecGivenText,
+                    "Ошибка при импорте типов");
+}
+
 bool TVpCompiler::ImportTypeMembers() {
   Integer count = Types->Count();
   for (Integer i = 0; i < count; ++i) {
     TVpType* type = Types->Items(i);
+    if (!ImportAllDeclarations) {
+      // Read when first reached.
+      if (type->Importer || OnAddTypeProp) type->Members.SetPendingFill(&TVpCompiler::FillTypeMembers, type);
+      continue;
+    }
     if (type->Importer) type->Importer->RegisterMembers(type);
     if (OnAddTypeProp) OnAddTypeProp(type);
     if (HasErrors) {
@@ -254,6 +271,9 @@ TVpType* TVpCompiler::AddType(PTypeInfo ATypeInfo, const AnsiString& WithName) {
       for (Integer v = data.MinValue; v <= data.MaxValue; ++v) {
         auto* value = new TIdentObject(this);
         value->SetName(GetEnumName(ATypeInfo, v));
+        // A routine of the same name registered before keeps its place
+        // before the value (the earliest entry of a name wins).
+        if (!FPendingRoutines.empty()) ReadPendingRoutine(this, value->Key, value->Hash);
         value->Value = v;
         value->SetType(t);
         value->Kind = ikConst;
@@ -284,14 +304,15 @@ TVpType* TVpCompiler::AddType(PTypeInfo ATypeInfo, const AnsiString& WithName) {
 }
 
 TVpType* TVpCompiler::AddClass(TClass AClass, const AnsiString& AltClassName) {
-  TVpType* parent = nullptr;
-  if (AClass->Parent) {
-    parent = Types->Find(AClass->Parent->ClassName, 0);
-    if (!parent) parent = AddClass(AClass->Parent, "");
-  }
   // A class registered before (as another class's ancestor) still gets its
   // alternative name.
   TVpType* t = Types->Find(AClass->ClassName, 0);
+  if (t && AltClassName.empty()) return t;
+  TVpType* parent = t ? t->Parent : nullptr;
+  if (!t && AClass->Parent) {
+    parent = Types->Find(AClass->Parent->ClassName, 0);
+    if (!parent) parent = AddClass(AClass->Parent, "");
+  }
   if (!t) t = Types->AddType(AClass->ClassName, btClass, AClass, parent, AClass->TypeInfo());
   if (!AltClassName.empty() && !Types->Find(AltClassName, 0))
     Types->AddType(AltClassName, btClass, AClass, parent, AClass->TypeInfo());
@@ -362,6 +383,34 @@ void TVpCompiler::AddMethod(const AnsiString& MethodDecl, TCallHostMethod CallPr
     HasErrors = true;
   }
   Globals.Add(method);
+}
+
+bool TVpCompiler::AddPendingRoutine(const TPendingRoutine& AEntry) {
+  const Cardinal hash = NameHash(AEntry.Name);
+  // A known name (a pending routine's too, which is read now) is read at
+  // once, so that the clash is reported as at import.  Names are compared
+  // only when their hash is met already.
+  if (Globals.MayHold(hash) || FPendingIndex.Find(hash, [](Integer) { return true; }) >= 0) {
+    TNameKey name(AEntry.Name, hash);
+    if (Globals.FindKey(name.Key, name.Hash)) return false;
+  }
+  FPendingRoutines.push_back(AEntry);
+  FPendingRoutines.back().Hash = hash;
+  FPendingIndex.Append(hash);
+  return true;
+}
+
+TIdentObject* TVpCompiler::ReadPendingRoutine(void* ACompiler, std::string_view AKey, Cardinal AHash) {
+  auto* self = static_cast<TVpCompiler*>(ACompiler);
+  const Integer at = self->FPendingIndex.Find(AHash, [&](Integer AIndex) {
+    const TPendingRoutine& entry = self->FPendingRoutines[AIndex];
+    return entry.Read && entry.Hash == AHash && NameLowerCase(entry.Name) == AKey;
+  });
+  if (at < 0) return nullptr;
+  const TPendingRoutine entry = self->FPendingRoutines[at];
+  self->FPendingRoutines[at].Read = nullptr;
+  const TLateImport late(self);
+  return entry.Read(self, entry);
 }
 
 void TVpCompiler::AddObject(const AnsiString& ObjName, TObject* AObject) {

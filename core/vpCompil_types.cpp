@@ -101,9 +101,11 @@ namespace {
 void TIdentTable::Clear() {
   FItems.clear();
   FIndex.Clear();
+  FFill = nullptr;
 }
 
 Integer TIdentTable::Add(TIdentObject* AIdent) {
+  Ready();
   FIndex.Append(AIdent->Hash);
   FItems.push_back(AIdent);
   return Count() - 1;
@@ -115,6 +117,7 @@ void TIdentTable::Rehash() {
 }
 
 TIdentObject* TIdentTable::Items(Integer AIndex) const {
+  Ready();
   if (AIndex < 0 || AIndex >= Count()) RaiseListIndex(AIndex);
   return FItems[AIndex];
 }
@@ -125,11 +128,13 @@ TIdentObject* TIdentTable::Find(std::string_view AName, Cardinal AHash) const {
 }
 
 TIdentObject* TIdentTable::FindKey(std::string_view AKey, Cardinal AHash) const {
+  Ready();
   Integer i = FIndex.Find(AHash, [&](Integer AIndex) {
     const TIdentObject* item = FItems[AIndex];
     return item->Hash == AHash && item->Key == AKey;
   });
-  return i < 0 ? nullptr : FItems[i];
+  if (i >= 0) return FItems[i];
+  return FMiss ? FMiss(FMissData, AKey, AHash) : nullptr;
 }
 
 // --- TTypeTable ------------------------------------------------------------------

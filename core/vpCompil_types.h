@@ -75,27 +75,69 @@ struct TNameKey {
 // Identifiers by name; does not own them.  Within one table the earliest
 // entry of a name wins.  Entries are indexed under the name they have when
 // added.
+//
+// A table may be filled when first read: SetPendingFill names a procedure
+// that adds the entries (a host type's members are read from their
+// declarations only when a script first reaches a member), run once before
+// the first read or addition.  SetMissHandler names one asked for a name the
+// table does not hold, which may add its entry then (host routines are read
+// from their declarations when a script first names them).
 class TIdentTable : public TObject {
   VP_CLASS(TIdentTable, TObject)
  public:
+  using TFillProc = void (*)(void* AData);
+  using TMissProc = TIdentObject* (*)(void* AData, std::string_view AKey, Cardinal AHash);
   TIdentTable() = default;
   void Clear();
   Integer Add(TIdentObject* AIdent);
-  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  Integer Count() const {
+    Ready();
+    return static_cast<Integer>(FItems.size());
+  }
   // Raises EListError outside 0 .. Count - 1.
   TIdentObject* Items(Integer AIndex) const;
-  const std::vector<TIdentObject*>& List() const { return FItems; }
+  const std::vector<TIdentObject*>& List() const {
+    Ready();
+    return FItems;
+  }
   // AHash 0: computed from the name.
   TIdentObject* Find(std::string_view AName, Cardinal AHash) const;
   // AKey is already lower case and AHash its hash.
   TIdentObject* FindKey(std::string_view AKey, Cardinal AHash) const;
+  // False when no entry has a name of hash AHash (the miss handler is not
+  // asked).
+  bool MayHold(Cardinal AHash) const {
+    Ready();
+    return FIndex.Find(AHash, [](Integer) { return true; }) >= 0;
+  }
   // Indexes the entries again under their current names (after an entry
   // was named once it had been added).
   void Rehash();
+  void SetPendingFill(TFillProc AFill, void* AData) {
+    FFill = AFill;
+    FFillData = AData;
+  }
+  bool FillPending() const { return FFill != nullptr; }
+  void SetMissHandler(TMissProc AMiss, void* AData) {
+    FMiss = AMiss;
+    FMissData = AData;
+  }
 
  private:
+  // Runs the pending fill, once.
+  void Ready() const {
+    if (FFill) [[unlikely]] {
+      TFillProc fill = FFill;
+      FFill = nullptr;
+      fill(FFillData);
+    }
+  }
   std::vector<TIdentObject*> FItems;
   vp_detail::TNameIndex FIndex;
+  mutable TFillProc FFill = nullptr;
+  mutable void* FFillData = nullptr;
+  TMissProc FMiss = nullptr;
+  void* FMissData = nullptr;
 };
 
 // Types by name; owns them.

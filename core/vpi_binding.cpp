@@ -1,5 +1,7 @@
 #include "core/vpi_binding.h"
 
+#include <algorithm>
+
 #include "core/vpCompil_compiler.h"
 
 #include "platform/rtl/rtlconsts.h"
@@ -69,13 +71,15 @@ void CheckIndexTypes(TVpCompiler* ACompiler, const AnsiString& ARowName, const c
 
 // The stubs of a member row read an instance of AClass (a class's members)
 // or a record of ARecordSize bytes (a record's).
-void CheckTarget(const TMemberRow& ARow, const AnsiString& ARowName, TClass AClass, std::size_t ARecordSize) {
+// ARowName gives the row's name for a failure.
+template <class F>
+void CheckTarget(const TMemberRow& ARow, F ARowName, TClass AClass, std::size_t ARecordSize) {
   const vp_detail::TStubTarget& target = ARow.Target;
   if (target.Class && !(AClass && AClass->InheritsFrom(target.Class())))
-    RowFailure(ARowName, "its stub reads a " + AnsiString(target.Class()->ClassName));
+    RowFailure(ARowName(), "its stub reads a " + AnsiString(target.Class()->ClassName));
   if (target.RecordSize != 0 && target.RecordSize != ARecordSize)
-    RowFailure(ARowName, "its stub reads a record of " + IntToStr(static_cast<Int64>(target.RecordSize)) +
-                             " bytes");
+    RowFailure(ARowName(), "its stub reads a record of " + IntToStr(static_cast<Int64>(target.RecordSize)) +
+                               " bytes");
 }
 
 AnsiString MemberName(const AnsiString& AOwner, const TMemberRow& ARow) {
@@ -88,7 +92,7 @@ void CheckTargets(std::span<const TMemberRow> ARows, const AnsiString& AOwner, T
   const TMemberRow* original = nullptr;
   for (const TMemberRow& row : ARows) {
     const TMemberRow& source = Original(row, original, AOwner);
-    CheckTarget(source, MemberName(AOwner, row), AClass, ARecordSize);
+    CheckTarget(source, [&] { return MemberName(AOwner, row); }, AClass, ARecordSize);
     original = &source;
   }
 }
@@ -184,24 +188,91 @@ TVpCompiler* CompilerOf(TAddMethodProc AddMethod) {
   return AddMethod.Code() == own.Code() ? static_cast<TVpCompiler*>(AddMethod.Data()) : nullptr;
 }
 
+namespace {
+
+bool IsNameByte(unsigned char AByte) {
+  return (AByte >= 'a' && AByte <= 'z') || (AByte >= 'A' && AByte <= 'Z') || (AByte >= '0' && AByte <= '9') ||
+         AByte == '_' || AByte >= 0x80;
+}
+
+// The name a routine's declaration gives, read without the parser: the word
+// after a routine keyword.  Empty when the text does not begin that plainly
+// (it is then read at once, and a fault in it reported at import).
+std::string_view DeclaredName(std::string_view AText) {
+  std::size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < AText.size() && (AText[at] == ' ' || AText[at] == '\t' || AText[at] == '\n' || AText[at] == '\r'))
+      ++at;
+  };
+  auto word = [&] {
+    const std::size_t start = at;
+    while (at < AText.size() && IsNameByte(static_cast<unsigned char>(AText[at]))) ++at;
+    return AText.substr(start, at - start);
+  };
+  skipBlanks();
+  const std::string_view keyword = word();
+  static constexpr std::string_view kKeywords[] = {"procedure", "function", "constructor", "destructor"};
+  static constexpr std::string_view kRussianKeywords[] = {"процедура", "функция", "конструктор", "деструктор"};
+  auto sameAscii = [&](std::string_view AKeyword) {
+    return std::equal(keyword.begin(), keyword.end(), AKeyword.begin(), AKeyword.end(),
+                      [](char A, char B) { return (A >= 'A' && A <= 'Z' ? A + ('a' - 'A') : A) == B; });
+  };
+  if (!keyword.empty() && static_cast<unsigned char>(keyword[0]) < 0x80) {
+    if (std::none_of(std::begin(kKeywords), std::end(kKeywords), sameAscii)) return {};
+  } else if (std::find(std::begin(kRussianKeywords), std::end(kRussianKeywords), NameLowerCase(keyword)) ==
+             std::end(kRussianKeywords)) {
+    return {};
+  }
+  if (at >= AText.size() || AText[at] != ' ') return {};
+  skipBlanks();
+  const std::string_view name = word();
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return {};
+  if (at < AText.size() && std::string_view("(;: ").find(AText[at]) == std::string_view::npos) return {};
+  return name;
+}
+
+TExternalMethod* RegisterRoutineRow(TVpCompiler* ACompiler, TAddMethodProc AddMethod, const TMemberRow& ARow,
+                                    const TMemberRow& ASource, const AnsiString& AName) {
+  const TCallHostMethod stub(ASource.Call, ACompiler);
+  TExternalMethod* method =
+      AddCheckedMethod(ACompiler, ACompiler->Globals, AName, ASource.Arity, [&] { AddMethod(ARow.Text, stub); });
+  method->FloatFunction = ASource.FloatFunction;
+  method->IntegerFunction = ASource.IntegerFunction;
+  return method;
+}
+
+// A routine row read at its first use.
+TIdentObject* ReadRoutineRow(TVpCompiler* ACompiler, const TVpCompiler::TPendingRoutine& AEntry) {
+  const auto& row = *static_cast<const TMemberRow*>(AEntry.Row);
+  return RegisterRoutineRow(ACompiler, TAddMethodProc::Of<&TVpCompiler::AddMethod>(ACompiler), row,
+                            *static_cast<const TMemberRow*>(AEntry.Source),
+                            AnsiString(AEntry.Owner) + ": " + Quoted(row.Text));
+}
+
+}  // namespace
+
 void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::span<const TMemberRow> ARows,
-                         const AnsiString& AOwner) {
+                         const char* AOwner) {
   const TMemberRow* original = nullptr;
+  const AnsiString owner = AOwner;
   for (const TMemberRow& row : ARows) {
-    const TMemberRow& source = Original(row, original, AOwner);
+    const TMemberRow& source = Original(row, original, owner);
     original = &source;
-    const AnsiString name = AOwner + ": " + Quoted(row.Text);
-    if (source.Kind != mrMethod) RowFailure(name, "routines are declared by method rows");
-    if (source.Target.Class || source.Target.RecordSize != 0) RowFailure(name, "a routine's stub reads no instance");
-    const TCallHostMethod stub(source.Call, ACompiler);
+    auto name = [&] { return owner + ": " + Quoted(row.Text); };
+    if (source.Kind != mrMethod) RowFailure(name(), "routines are declared by method rows");
+    if (source.Target.Class || source.Target.RecordSize != 0) RowFailure(name(), "a routine's stub reads no instance");
     if (!ACompiler) {
-      AddMethod(row.Text, stub);
+      AddMethod(row.Text, TCallHostMethod(source.Call, ACompiler));
       continue;
     }
-    TExternalMethod* method =
-        AddCheckedMethod(ACompiler, ACompiler->Globals, name, source.Arity, [&] { AddMethod(row.Text, stub); });
-    method->FloatFunction = source.FloatFunction;
-    method->IntegerFunction = source.IntegerFunction;
+    if (!ACompiler->ImportAllDeclarations) {
+      const std::string_view declared = DeclaredName(row.Text);
+      if (!declared.empty() &&
+          ACompiler->AddPendingRoutine({.Name = declared, .Row = &row, .Source = &source, .Owner = AOwner,
+                                        .Read = &ReadRoutineRow}))
+        continue;
+    }
+    RegisterRoutineRow(ACompiler, AddMethod, row, source, name());
   }
 }
 

@@ -682,8 +682,11 @@ class TTableMethods : public TMethodsDef {
 TVpCompiler* CompilerOf(TAddMethodProc AddMethod);
 // Registers routine rows through AddMethod, each checked against ACompiler
 // (nil: unchecked); AOwner names the table in failures.
+// Rows registered with the compiler's own procedure are read when a
+// script first names them (unless ImportAllDeclarations); the rows and
+// AOwner must live as long as the compilation (static tables do).
 void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::span<const TMemberRow> ARows,
-                         const AnsiString& AOwner);
+                         const char* AOwner);
 
 // In a header or a .cpp: VP_TABLE_IMPORTER(TFormsImport); in the unit's .cpp:
 // VP_IMPLEMENT_TABLE_IMPORTER(TFormsImport, kTable).

@@ -217,7 +217,20 @@ AnsiString NameLowerCase(std::string_view AName) {
   return result;
 }
 
-Cardinal NameHash(std::string_view AName) { return ElfHash(NameLowerCase(AName)); }
+Cardinal NameHash(std::string_view AName) {
+  // ElfHash of the lower-cased ASCII name in one pass, without the copy.
+  Cardinal h = 0;
+  for (char ch : AName) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return ElfHash(NameLowerCase(AName));
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    h = (h << 4) + c;
+    Cardinal g = h & 0xF0000000u;
+    if (g) h ^= g >> 24;
+    h &= ~g;
+  }
+  return h ? h : 0xFFFFFFFFu;
+}
 
 // --- TTokensList ---------------------------------------------------------------
 

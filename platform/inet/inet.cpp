@@ -1,6 +1,6 @@
 #include "platform/inet/inet.h"
 
-#include <curl/curl.h>
+#include "platform/inet/curllib.h"
 
 #include <algorithm>
 #include <cctype>

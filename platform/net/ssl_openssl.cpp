@@ -5,11 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/pkcs12.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include "platform/net/openssllib.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,6 @@
 #include "platform/net/synacode.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include "platform/net/openssllib.h"
 
 #include <cstring>
 

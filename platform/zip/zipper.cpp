@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
+#include "platform/zip/ziplib.h"
 #include <zlib.h>
 
 #include <cerrno>

@@ -20,6 +20,8 @@ class RegistrationTest : public testing::Test {
     Compiler->RussianKeywords = true;
     Compiler->OnGetUnitSource = TOnGetUnitSource::Of<&RegistrationTest::Source>(this);
     Compiler->OnError = TVpOnError::Of<&RegistrationTest::OnError>(this);
+    // Every row is read and checked, not only those the program names.
+    Compiler->ImportAllDeclarations = true;
   }
   void TearDown() override {
     Compiler->Free();

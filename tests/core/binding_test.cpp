@@ -150,10 +150,13 @@ class BindingTest : public testing::Test {
     ASSERT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
     Compiler->Run();
   }
-  // The message of the EBindingError the compilation raised ("" when none).
-  AnsiString BindingError(TClass AImporter) {
+  // The message of the EBindingError the compilation of AProgram raised
+  // ("" when none), every declaration read at import unless AAtFirstUse.
+  AnsiString BindingError(TClass AImporter, const AnsiString& AProgram = "program p; begin end.",
+                          bool AAtFirstUse = false) {
     Importer = AImporter;
-    Program = "program p; begin end.";
+    Program = AProgram;
+    Compiler->ImportAllDeclarations = !AAtFirstUse;
     try {
       Compiler->Compile();
     } catch (const RaisedException& error) {
@@ -296,6 +299,41 @@ TEST_F(BindingTest, WrongRowsFailNamingTheRow) {
   for (const TCase& c : cases) EXPECT_EQ(BindingError(c.Importer), c.Message);
   // The good table registers without a complaint.
   EXPECT_EQ(BindingError(TTestImporter<kGood>::StaticClass()), "");
+}
+
+// Without ImportAllDeclarations a declaration is read when a program first
+// names the routine or reaches a member of its type: a program that names
+// none compiles, one that names the wrong row fails as at import, naming it.
+TEST_F(BindingTest, DeclarationsAreReadAtTheirFirstUse) {
+  struct TCase {
+    TClass Importer;
+    const char* Program;
+    const char* Message;
+  };
+  const char* const kNone = "program p; begin end.";
+  const char* const kMove = "program p; var G: TGadget; begin G.Move(1, 2); end.";
+  const char* const kPrint = "program p; begin Print(1, 2); end.";
+  const TCase cases[] = {
+      {TTestImporter<kTwoForThreeTable>::StaticClass(), kNone, ""},
+      {TTestImporter<kTwoForThreeTable>::StaticClass(), kMove,
+       "Binding row TTestImporter TGadget: \"procedure Move(X, Y: Integer)\": the declaration has 2 parameters, "
+       "its stub reads 3"},
+      {TTestImporter<kBadParametersTable>::StaticClass(), kNone, ""},
+      {TTestImporter<kBadParametersTable>::StaticClass(), "program p; var G: TGadget; begin G.Free; end.",
+       "Binding row TTestImporter TGadget: \"procedure Move(X, Y, Z Integer)\": the declaration does not parse"},
+      {TTestImporter<kRoutineArityTable>::StaticClass(), kNone, ""},
+      {TTestImporter<kRoutineArityTable>::StaticClass(), kPrint,
+       "Binding row TTestImporter: \"procedure Print(A, B: Variant)\": the declaration has 2 parameters, its "
+       "stub reads 1"},
+      // A type's members are read together, at the first reach of any.
+      {TTestImporter<kNoKeywordTable>::StaticClass(), kNone, ""},
+      {TTestImporter<kNoKeywordTable>::StaticClass(), "program p; var G: TGadget; begin G.Free; end.",
+       "Binding row TTestImporter TGadget: \"Move(X, Y, Z: Integer)\": the declaration does not parse"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program);
+    EXPECT_EQ(BindingError(c.Importer, c.Program, true), c.Message);
+  }
 }
 
 // A routine table: its rows are checked against the compilation that asks

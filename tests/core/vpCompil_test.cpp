@@ -567,6 +567,8 @@ TEST_F(CompilerTest, AnErrorWhileRegisteringMembersStopsThatPhase) {
   // An empty index-type list; something else where a type name belongs,
   // which ends the list.
   TIndexLists::Lists = {{"Items", ""}, {"Bad", "Integer, 5"}};
+  // Members read at import (otherwise at the first reach of one).
+  Compiler->ImportAllDeclarations = true;
   EXPECT_FALSE(Compile("program p; begin end."));
   EXPECT_EQ(Host.Errors, (std::vector<AnsiString>{
                              "[Ошибка] External add indexed property(0,0): Неверное количество параметров",
@@ -574,6 +576,19 @@ TEST_F(CompilerTest, AnErrorWhileRegisteringMembersStopsThatPhase) {
                              "[Ошибка] TIndexLists(0,0): Ошибка при импорте типов"}));
   TVpType* component = Compiler->Types->Find("TComponent", 0);
   EXPECT_EQ(dynamic_cast<TClassIndexedProp*>(component->Members.Find("Bad", 0))->IndexTypes.size(), 1u);
+}
+
+// Read at the first reach of a member of the type, the same errors stop the
+// compilation there.
+TEST_F(CompilerTest, AnErrorWhileReadingMembersAtTheirFirstUseStopsTheCompilation) {
+  Host.ImporterClasses = {TIndexLists::StaticClass()};
+  TIndexLists::Lists = {{"Items", ""}, {"Bad", "Integer, 5"}};
+  EXPECT_TRUE(Compile("program p; begin end."));
+  EXPECT_FALSE(Compile("program p; var C: TComponent; begin C.Tag := 1; end."));
+  ASSERT_FALSE(Host.Errors.empty());
+  EXPECT_EQ(Host.Errors[0], "[Ошибка] External add indexed property(0,0): Неверное количество параметров");
+  EXPECT_NE(std::find(Host.Errors.begin(), Host.Errors.end(), "[Ошибка] TIndexLists(0,0): Ошибка при импорте типов"),
+            Host.Errors.end());
 }
 
 class TObjectHost : public TObject {

@@ -6,7 +6,8 @@
 //       matched ignoring case).  Every error, warning and hint is printed on
 //       its own line; with --listen the progress texts and plain messages
 //       too (which also switches the declaration check on).  With --check
-//       it stops after compiling.
+//       it reads every host declaration (checking every binding row; a run
+//       reads those the program names) and stops after compiling.
 //   vprun --tokens [--pplus] [--russian] FILE
 //       prints the tokens of FILE, one per line: code, row, column (both
 //       0-based) and text, separated by tabs.  In the text, a backslash is
@@ -227,6 +228,8 @@ int CompileAndRun(const TOptions& AOptions, std::string ASource) {
   } release{compiler};
   compiler->MoLanguage = AOptions.Language;
   compiler->RussianKeywords = AOptions.RussianKeywords;
+  // A check reads every host declaration, so that a wrong binding row shows.
+  compiler->ImportAllDeclarations = AOptions.Check;
   compiler->OnGetUnitSource = TOnGetUnitSource::Of<&THost::GetUnitSource>(&host);
   compiler->OnError = TVpOnError::Of<&THost::OnError>(&host);
   compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THost::AddImporters>(&host);
