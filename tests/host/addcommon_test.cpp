@@ -5,6 +5,7 @@
 // the headless backend's input fires.
 #include <gtest/gtest.h>
 
+#include "platform/rtl/maskutils.h"
 #include "platform/ui/addctrls.h"
 #include "platform/ui/barstabs.h"
 #include "platform/ui/imglist.h"
@@ -396,6 +397,152 @@ TEST(AddCommonControls, AStoredTextMakesEveryControlWithItsProperties) {
             "16711680 255\n"
             "2 65280\n"
             "EInvalidOperation: Image list index 3 out of bounds (0..2)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Behaviour ----------------------------------------------------------------------------------------
+
+TEST(AddCommonControls, TheStoredControlsAnswerTheUsersInput) {
+  TMachine machine(ProjectXml("program p; uses Unit1; var F: TForm1; begin F := TForm1.Create(nil); F.Show; end.",
+                              {FormModule(kAddCommonFields, kAddCommonMethods, AddCommonText())}));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("Form1");
+  ASSERT_NE(form, nullptr);
+  machine.Dialogs.Shown.clear();
+  auto* pages = TMachine::Child<TPageControl>(form, "PageControl1");
+  auto* checks = TMachine::Child<TCheckListBox>(form, "CheckListBox1");
+  auto* mask = TMachine::Child<TMaskEdit>(form, "MaskEdit1");
+  auto* splitter = TMachine::Child<TSplitter>(form, "Splitter1");
+  auto* panel2 = TMachine::Child<TPanel>(form, "Panel2");
+  auto* tool = TMachine::Child<TToolButton>(form, "ToolButton1");
+  auto* check = TMachine::Child<TToolButton>(form, "ToolButton2");
+  auto* status = TMachine::Child<TStatusBar>(form, "StatusBar1");
+
+  // Only the active sheet shows, over the client area below the tabs.
+  EXPECT_TRUE(TMachine::Child<TTabSheet>(form, "TabSheet2")->Visible());
+  EXPECT_FALSE(TMachine::Child<TTabSheet>(form, "TabSheet1")->Visible());
+  const TRect tab0 = pages->TabRect(0);
+  EXPECT_EQ(tab0.Top, 0);
+  EXPECT_GT(TMachine::Child<TTabSheet>(form, "TabSheet1")->Top(), tab0.Bottom - 1);
+  // A click on the first tab: OnChanging, then OnChange.
+  Headless::Click(pages, (tab0.Left + tab0.Right) / 2, (tab0.Top + tab0.Bottom) / 2);
+  EXPECT_TRUE(TMachine::Child<TTabSheet>(form, "TabSheet1")->Visible());
+  EXPECT_FALSE(TMachine::Child<TTabSheet>(form, "TabSheet2")->Visible());
+
+  // The check list box: a click on a row's box toggles it (AllowGrayed:
+  // unchecked, grayed, checked), a click on its text only selects.
+  pages->SetActivePage(TMachine::Child<TTabSheet>(form, "TabSheet2"));
+  Headless::Click(checks, 6, 20 + 10);
+  Headless::Click(checks, 6, 20 + 10);
+  Headless::Click(checks, 60, 10);
+  EXPECT_EQ(checks->State(1), cbChecked);
+  EXPECT_EQ(checks->State(0), cbUnchecked);
+  EXPECT_EQ(checks->ItemIndex(), 0);
+
+  // The masked edit takes digits at the places of the mask and refuses
+  // letters; Backspace blanks a place.
+  mask->SetFocus();
+  mask->SetText(FormatMaskText(mask->EditMask(), ""));
+  mask->SetSelStart(0);
+  Headless::TypeText(form, "1x2");
+  EXPECT_EQ(mask->Text(), "12.__.____");
+  Headless::TypeText(form, "0519");
+  EXPECT_EQ(mask->Text(), "12.05.19__");
+  EXPECT_FALSE(mask->Validate());
+  Headless::TypeText(form, "99а7");
+  EXPECT_EQ(mask->Text(), "12.05.1999");
+  EXPECT_TRUE(mask->Validate());
+  Headless::PressKey(form, VK_BACK);
+  EXPECT_EQ(mask->Text(), "12.05.199_");
+
+  // The splitter dragged 30 pixels to the right widens the panel before it.
+  const Integer before = panel2->Width();
+  splitter->WMMouseDown(mbLeft, {ssLeft}, 2, 50);
+  splitter->WMMouseMove({ssLeft}, 32, 50);
+  splitter->WMMouseUp(mbLeft, {}, 32 - 30, 50);
+  EXPECT_EQ(panel2->Width(), before + 30);
+  EXPECT_EQ(splitter->Left(), panel2->Left() + panel2->Width());
+  // Never below MinSize for the panel.
+  splitter->MoveSplitter(-500);
+  EXPECT_EQ(panel2->Width(), 0);  // AutoSnap closes it
+
+  // Tool buttons: a click runs OnClick; a check button stays down.
+  Headless::Click(tool);
+  Headless::Click(check);
+  EXPECT_TRUE(check->Down());
+  EXPECT_EQ(tool->Left(), 1);
+  EXPECT_EQ(check->Left(), tool->Left() + tool->Width());
+
+  // The status bar's panels lie side by side; the last reaches the end.
+  EXPECT_EQ(status->PanelRect(1).Left, 100);
+  EXPECT_EQ(status->PanelRect(2).Right, status->ClientWidth());
+  EXPECT_EQ(status->GetPanelIndexAt(150, 5), 1);
+  status->Invalidate();
+  Headless::Pixel(form, 0, 0);
+
+  std::string shown = Shown(machine);
+  EXPECT_NE(shown.find("changing 1\nchange Один\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("item 1\ncheck 1\nitem 1\ncheck 1\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("moved " + std::to_string(before + 30) + "\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("tool Открыть\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("draw panel 2 221\n"), std::string::npos) << shown;
+}
+
+TEST(AddCommonControls, TheMembersScriptsReach) {
+  EXPECT_EQ(RunMain(R"(program p;
+var F: TForm; T: TTabControl; P: TPageControl; S: TTabSheet; C: TCheckListBox; Tr: TTrayIcon;
+  N: TPopupNotifier; IL: TImageList; B: TBitmap; St: TStatusBar; I: Integer;
+begin
+  F := TForm.Create(nil);
+  T := TTabControl.Create(F); T.Parent := F;
+  T.TabHeight := 70000; ShowMessage(IntToStr(T.TabHeight));
+  T.TabHeight := 40000; ShowMessage(IntToStr(T.TabHeight));
+  T.TabWidth := -1; ShowMessage(IntToStr(T.TabWidth));
+  T.TabPosition := tpBottom; ShowMessage(IntToStr(Ord(T.TabPosition)) + ' ' + IntToStr(T.PageCount));
+  P := TPageControl.Create(F); P.Parent := F;
+  for I := 1 to 3 do begin
+    S := TTabSheet.Create(F); S.Caption := 'Лист ' + IntToStr(I); S.PageControl := P;
+  end;
+  ShowMessage(IntToStr(P.PageCount) + ' ' + IntToStr(P.PageIndex) + ' ' + P.Page[1].Caption + ' ' + IntToStr(S.TabIndex));
+  P.PageIndex := 2; ShowMessage(P.ActivePage.Caption);
+  S.TabVisible := False; ShowMessage(IntToStr(S.TabIndex));
+  try ShowMessage(P.Page[5].Caption); except on E: Exception do ShowMessage(E.ClassName + ': ' + E.Message); end;
+  C := TCheckListBox.Create(F); C.Parent := F;
+  C.Items.CommaText := 'a,b,c';
+  C.Checked[1] := True; C.Toggle(0); C.Toggle(1);
+  ShowMessage(IntToStr(Ord(C.Checked[0])) + ' ' + IntToStr(Ord(C.Checked[1])));
+  C.CheckAll(cbChecked); ShowMessage(IntToStr(Ord(C.Checked[2])));
+  C.CheckAll(cbUnchecked, False, True); ShowMessage(IntToStr(Ord(C.Checked[0])));
+  try C.Checked[3] := True; except on E: Exception do ShowMessage(E.ClassName); end;
+  Tr := TTrayIcon.Create(F);
+  Tr.BalloonTitle := 'Т'; Tr.BalloonHint := 'Привет';
+  ShowMessage(IntToStr(Ord(Tr.Show)) + ' ' + IntToStr(Ord(Tr.Visible)));
+  Tr.ShowBalloonHint;
+  Tr.AnimateInterval := 250; Tr.Animate := True;
+  ShowMessage(IntToStr(Tr.AnimateInterval) + ' ' + IntToStr(Ord(Tr.Animate)) + ' ' + IntToStr(Ord(Tr.ShowIcon)));
+  ShowMessage(IntToStr(Ord(Tr.Hide)) + ' ' + IntToStr(Ord(Tr.Visible)));
+  N := TPopupNotifier.Create(F); N.Title := 'Заголовок'; N.Text := 'Текст';
+  N.ShowAtPos(100, 120); ShowMessage(IntToStr(Ord(N.Visible)));
+  N.Hide; ShowMessage(IntToStr(Ord(N.Visible)));
+  IL := TImageList.Create(F); IL.Width := 2; IL.Height := 2;
+  B := TBitmap.Create; B.Width := 6; B.Height := 2;
+  B.Canvas.Brush.Color := clRed; B.Canvas.FillRect(0, 0, 2, 2);
+  B.Canvas.Brush.Color := clLime; B.Canvas.FillRect(2, 0, 4, 2);
+  B.Canvas.Brush.Color := clBlue; B.Canvas.FillRect(4, 0, 6, 2);
+  ShowMessage(IntToStr(IL.Count));
+  B.Free;
+  St := TStatusBar.Create(F); St.Parent := F;
+  TStatusPanel(St.Panels.Add).Text := 'x'; TStatusPanel(St.Panels.Add).Text := 'y';
+  ShowMessage(IntToStr(St.Panels.Count) + ' ' + St.Panels.Items[1].Text);
+  try ShowMessage(St.Panels.Items[2].Text); except on E: Exception do ShowMessage(E.ClassName); end;
+  F.Free;
+end.)"),
+            "4464\n-25536\n-1\n1 0\n3 0 Лист 2 2\nЛист 3\n-1\nEListError: List index (5) out of bounds\n"
+            "1 0\n1\n0\nEListError\n1 1\n250 1 1\n1 0\n1\n0\n0\n"
+            "2 y\nEListError\n");
 }
 
 }  // namespace
