@@ -513,11 +513,11 @@ void TCustomTabControl::Publish(TPublisher& P) {
   P.Field("RaggedRight", &TCustomTabControl::RaggedRight).Default(false);
   P.Field("ScrollOpposite", &TCustomTabControl::ScrollOpposite).Default(false);
   P.Field("Style", &TCustomTabControl::Style).Default(tsTabs);
-  P.Property("TabHeight", &TCustomTabControl::TabHeight, &TCustomTabControl::SetTabHeight).Default(0);
+  P.Property("TabHeight", &TCustomTabControl::PublishedTabHeight, &TCustomTabControl::SetPublishedTabHeight).Default(0);
   P.Property("TabIndex", &TCustomTabControl::TabIndex, &TCustomTabControl::SetTabIndex).Default(-1);
   P.Property("TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition).Default(tpTop);
   P.Property("Tabs", &TCustomTabControl::Tabs, &TCustomTabControl::SetTabs);
-  P.Property("TabWidth", &TCustomTabControl::TabWidth, &TCustomTabControl::SetTabWidth).Default(0);
+  P.Property("TabWidth", &TCustomTabControl::PublishedTabWidth, &TCustomTabControl::SetPublishedTabWidth).Default(0);
   P.Field("OnChange", &TCustomTabControl::OnChange);
   P.Field("OnChanging", &TCustomTabControl::OnChanging);
   P.Field("OnDrawTab", &TCustomTabControl::OnDrawTab);

@@ -242,6 +242,12 @@ class TCustomTabControl : public TCustomControl {
   void SetTabHeight(SmallInt AValue);
   SmallInt TabWidth() const { return FTabWidth; }
   void SetTabWidth(SmallInt AValue);
+  // As published: any integer, of which the low 16 bits are taken as a
+  // signed value (70000 gives 4464, 40000 gives -25536).
+  Integer PublishedTabHeight() const { return FTabHeight; }
+  void SetPublishedTabHeight(Integer AValue) { SetTabHeight(static_cast<SmallInt>(static_cast<std::uint16_t>(AValue))); }
+  Integer PublishedTabWidth() const { return FTabWidth; }
+  void SetPublishedTabWidth(Integer AValue) { SetTabWidth(static_cast<SmallInt>(static_cast<std::uint16_t>(AValue))); }
   virtual TTabPosition TabPosition() const { return FTabPosition; }
   virtual void SetTabPosition(TTabPosition AValue);
   bool MultiLine() const { return FMultiLine; }

@@ -519,11 +519,11 @@ begin
   try C.Checked[3] := True; except on E: Exception do ShowMessage(E.ClassName); end;
   Tr := TTrayIcon.Create(F);
   Tr.BalloonTitle := 'Т'; Tr.BalloonHint := 'Привет';
-  ShowMessage(IntToStr(Ord(Tr.Show)) + ' ' + IntToStr(Ord(Tr.Visible)));
+  I := Ord(Tr.Show); ShowMessage(IntToStr(I) + ' ' + IntToStr(Ord(Tr.Visible)));
   Tr.ShowBalloonHint;
   Tr.AnimateInterval := 250; Tr.Animate := True;
   ShowMessage(IntToStr(Tr.AnimateInterval) + ' ' + IntToStr(Ord(Tr.Animate)) + ' ' + IntToStr(Ord(Tr.ShowIcon)));
-  ShowMessage(IntToStr(Ord(Tr.Hide)) + ' ' + IntToStr(Ord(Tr.Visible)));
+  I := Ord(Tr.Hide); ShowMessage(IntToStr(I) + ' ' + IntToStr(Ord(Tr.Visible)));
   N := TPopupNotifier.Create(F); N.Title := 'Заголовок'; N.Text := 'Текст';
   N.ShowAtPos(100, 120); ShowMessage(IntToStr(Ord(N.Visible)));
   N.Hide; ShowMessage(IntToStr(Ord(N.Visible)));
