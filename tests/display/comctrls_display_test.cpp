@@ -9,6 +9,7 @@
 
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
+#include "platform/gtk/gtktray.h"
 #include "platform/gtk/gtkwidgetset.h"
 #include "platform/ui/addctrls.h"
 #include "platform/ui/barstabs.h"
@@ -224,6 +225,37 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   std::string events;
   for (const std::string& line : log.Lines) events += line + "\n";
   EXPECT_EQ(events, "changing 0\nchange 2\nclick Открыть\nclick Флаг\nmoved " + std::to_string(leftWidth + 60) + "\n");
+}
+
+// The tray icon is a GtkStatusIcon; its balloon a window with the title and
+// the text, which goes after the timeout.
+TEST_F(CommonControlsOnDisplay, TheTrayIconShowsABalloon) {
+  FForm = new TForm(nullptr);
+  auto* tray = new TTrayIcon(FForm);
+  tray->SetHint("Лоток");
+  tray->BalloonTitle = "Заголовок";
+  tray->BalloonHint = "Текст подсказки";
+  tray->BalloonTimeout = 600;
+  EXPECT_TRUE(tray->Show());
+  GtkStatusIcon* status = GtkStatusIconOf(tray);
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(gtk_status_icon_get_visible(status));
+  tray->ShowBalloonHint();
+  GtkWidget* balloon = GtkBalloonOf(tray);
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(balloon); }));
+  PumpFor(100);
+  // Wide and high enough for the title and the text.
+  EXPECT_GT(balloon->allocation.width, 60);
+  EXPECT_GT(balloon->allocation.height, 30);
+  if (cairo_surface_t* picture = Photograph("root")) {
+    cairo_surface_write_to_png(picture, (std::string(P_tmpdir) + "/comctrls_4_balloon.png").c_str());
+    cairo_surface_destroy(picture);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return GtkBalloonOf(tray) == nullptr; }));
+  EXPECT_EQ(tray->BalloonsShown(), 1);
+  EXPECT_TRUE(tray->Hide());
+  EXPECT_FALSE(gtk_status_icon_get_visible(status));
 }
 
 }  // namespace comctrls_display
