@@ -11,6 +11,7 @@
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
+#include "bindings/ui/vpi_Additional.h"
 #include "bindings/ui/vpi_Common.h"
 #include "bindings/ui/vpi_DialogImport.h"
 #include "bindings/ui/vpi_Forms.h"
@@ -32,6 +33,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_Graphics", &RegisterGraphicsImporter, &UnregisterGraphicsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
     {"vpi_Stdctrls", &RegisterStdImporter, &UnregisterStdImporter},
+    {"vpi_Additional", &RegisterAdditionalImporter, &UnregisterAdditionalImporter},
     {"vpi_Common", &RegisterCommonImporter, &UnregisterCommonImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
     {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bindings/ui/vpi_CommonBars.h"
 #include "bindings/ui/vpi_CommonViews.h"
 
 namespace {
@@ -15,16 +16,19 @@ void Append(std::vector<T>& ATo, std::span<const T> AFrom) {
 const TBindingTable& CommonTable() {
   static const std::vector<TTypeRow> types = [] {
     std::vector<TTypeRow> rows;
+    Append(rows, BarsTypeRows());
     Append(rows, TreeListTypeRows());
     return rows;
   }();
   static const std::vector<TClassRow> classes = [] {
     std::vector<TClassRow> rows;
+    Append(rows, BarsClassRows());
     Append(rows, TreeListClassRows());
     return rows;
   }();
   static const std::vector<TEventRow> events = [] {
     std::vector<TEventRow> rows;
+    Append(rows, BarsEventRows());
     Append(rows, TreeListEventRows());
     return rows;
   }();

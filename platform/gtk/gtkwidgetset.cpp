@@ -1,5 +1,7 @@
 #include "platform/gtk/gtkwidgetset.h"
 
+#include "platform/gtk/gtktray.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
@@ -1460,6 +1462,7 @@ bool UseGtkWhenDisplay() {
   static TGtkWidgetSet* const widgetSet = new TGtkWidgetSet();
   SetWidgetSet(widgetSet);
   SetMenuPeerFactory(&MakeMenuPeer);
+  SetTrayPeerFactory(&MakeGtkTrayPeer);
   SetDialogProvider(GtkDialogs());
   gInUse = true;
   return true;

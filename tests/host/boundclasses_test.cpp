@@ -2,6 +2,7 @@
 // registered: each method and property (the rows' and the published ones)
 // called on nil and on a freed instance raises EAccessViolation, and a
 // script catches it.  New bindings join the sweep by being in a table.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -139,7 +140,10 @@ class TSweep {
 
   // The program: a procedure per call, run on nil and on the freed
   // instance of its class at the address AFreed gives.
-  AnsiString Program(const std::map<AnsiString, Int64>& AFreed) const {
+  // The calls AFrom .. ATo - 1 alone (all of them by default).
+  AnsiString Program(const std::map<AnsiString, Int64>& AFreed, std::size_t AFrom = 0,
+                     std::size_t ATo = static_cast<std::size_t>(-1)) const {
+    ATo = std::min(ATo, FCalls.size());
     AnsiString text =
         "program Sweep;\nvar Value: Variant; Calls: Integer; Faults: TStringList;\n"
         "procedure Check(const ALabel: string; E: Exception; ANoneWanted: Boolean);\nbegin\n  Calls := Calls + 1;\n"
@@ -148,7 +152,7 @@ class TSweep {
         "  else if ANoneWanted then Faults.Add(ALabel + ': ' + E.ClassName + ': ' + E.Message)\n"
         "  else if E.ClassName <> 'EAccessViolation' then Faults.Add(ALabel + ': ' + E.ClassName + ': ' + E.Message);\n"
         "end;\n";
-    for (std::size_t i = 0; i < FCalls.size(); ++i) {
+    for (std::size_t i = AFrom; i < ATo; ++i) {
       const TCall& call = FCalls[i];
       text += "procedure Sweep" + std::to_string(i) + "(O: " + FCallClass[i] + "; const AHow: string; ANoneWanted: Boolean);\n";
       if (!call.Locals.empty()) text += "var\n" + call.Locals;
@@ -157,7 +161,7 @@ class TSweep {
               " on ' + AHow, E, ANoneWanted);\n  end;\nend;\n";
     }
     text += "begin\n  Faults := TStringList.Create;\n";
-    for (std::size_t i = 0; i < FCalls.size(); ++i) {
+    for (std::size_t i = AFrom; i < ATo; ++i) {
       const AnsiString n = std::to_string(i);
       text += "  Sweep" + n + "(nil, 'nil', " + (FCalls[i].NilIsNoOp ? "True" : "False") + ");\n";
       text += "  Sweep" + n + "(" + FCallClass[i] + "(" + std::to_string(AFreed.at(FCallClass[i])) + "), 'freed', False);\n";
@@ -167,6 +171,7 @@ class TSweep {
   }
 
   const std::vector<TClass>& Classes() const { return FClassOrder; }
+  const AnsiString& CallClass(std::size_t AIndex) const { return FCallClass[AIndex]; }
   std::size_t Count() const { return FCalls.size(); }
 
  private:
@@ -203,8 +208,23 @@ Int64 FreedInstance(TClass AClass, TTableImporter* AImporter) {
   return address;
 }
 
-TEST(BoundClasses, EveryMemberOnNilOrAFreedInstanceRaisesAccessViolation) {
+// The instances of the classes named, made and freed in a compilation of
+// their own.
+std::map<AnsiString, Int64> FreedInstances(const std::set<AnsiString>& AClasses) {
   std::map<AnsiString, Int64> freed;
+  TMachine machine(ProjectXml("program Main; begin end."));
+  TObjectList* importers = machine.Host->Compiler()->Importers;
+  for (Integer i = 0; i < importers->Count(); ++i) {
+    auto* importer = dynamic_cast<TTableImporter*>(importers->Items(i));
+    if (!importer) continue;
+    for (const TClassRow& row : importer->Table().Classes)
+      if (AClasses.count(row.Class()->ClassName) && !freed.count(row.Class()->ClassName))
+        freed[row.Class()->ClassName] = FreedInstance(row.Class(), importer);
+  }
+  return freed;
+}
+
+TEST(BoundClasses, EveryMemberOnNilOrAFreedInstanceRaisesAccessViolation) {
   std::set<AnsiString> known;
   auto knownType = [&](const AnsiString& AName) { return known.count(AnsiLowerCase(AName)) > 0; };
   TSweep sweep(knownType);
@@ -217,11 +237,7 @@ TEST(BoundClasses, EveryMemberOnNilOrAFreedInstanceRaisesAccessViolation) {
     for (Integer i = 0; i < importers->Count(); ++i) {
       auto* importer = dynamic_cast<TTableImporter*>(importers->Items(i));
       if (!importer) continue;
-      for (const TClassRow& row : importer->Table().Classes) {
-        sweep.AddRow(row);
-        if (!freed.count(row.Class()->ClassName))
-          freed[row.Class()->ClassName] = FreedInstance(row.Class(), importer);
-      }
+      for (const TClassRow& row : importer->Table().Classes) sweep.AddRow(row);
     }
   }
   // The user-interface, data, document and network units are all there.
@@ -229,12 +245,25 @@ TEST(BoundClasses, EveryMemberOnNilOrAFreedInstanceRaisesAccessViolation) {
   for (TClass c : sweep.Classes()) names.insert(c->ClassName);
   for (const char* expected : {"TForm", "TButton", "TStringList", "TDataSet", "TJSONObject", "TTCPBlockSocket"})
     EXPECT_TRUE(names.count(expected)) << expected;
-  if (const char* dump = std::getenv("SWEEP_DUMP")) WriteFileBytes(dump, sweep.Program(freed));
-  TMachine machine(ProjectXml(sweep.Program(freed)));
-  ASSERT_EQ(machine.StartupError, "");
-  ASSERT_EQ(machine.Dialogs.Shown.size(), 2u);
-  EXPECT_EQ(machine.Dialogs.Shown[0], std::to_string(2 * sweep.Count()));
-  EXPECT_EQ(machine.Dialogs.Shown[1], "");
+  // In parts, each with instances freed just before it: the sanitizer
+  // keeps freed memory from reuse only for so many bytes, and one
+  // compilation of every call allocates more.
+  constexpr std::size_t kPart = 1500;
+  std::size_t calls = 0;
+  for (std::size_t from = 0; from < sweep.Count(); from += kPart) {
+    const std::size_t to = std::min(sweep.Count(), from + kPart);
+    std::set<AnsiString> classes;
+    for (std::size_t i = from; i < to; ++i) classes.insert(sweep.CallClass(i));
+    const std::map<AnsiString, Int64> freed = FreedInstances(classes);
+    if (const char* dump = std::getenv("SWEEP_DUMP")) WriteFileBytes(dump, sweep.Program(freed, from, to));
+    TMachine machine(ProjectXml(sweep.Program(freed, from, to)));
+    ASSERT_EQ(machine.StartupError, "");
+    ASSERT_EQ(machine.Dialogs.Shown.size(), 2u);
+    EXPECT_EQ(machine.Dialogs.Shown[0], std::to_string(2 * (to - from)));
+    EXPECT_EQ(machine.Dialogs.Shown[1], "");
+    calls += 2 * (to - from);
+  }
+  EXPECT_EQ(calls, 2 * sweep.Count());
   RecordProperty("classes", static_cast<int>(sweep.Classes().size()));
   RecordProperty("calls", static_cast<int>(2 * sweep.Count()));
 }

@@ -1,0 +1,236 @@
+#include "bindings/ui/vpi_Additional.h"
+
+#include "controls/grids.h"
+#include "platform/ui/addctrls.h"
+#include "platform/ui/extctrls.h"
+
+VP_EVENT_ADAPTER(TCheckListClickedHandler, TCheckListClicked)
+VP_IMPLEMENT_CLASS(TCheckListClickedHandler)
+
+namespace {
+
+// --- Image ------------------------------------------------------------------------------------
+
+Variant Image_Canvas(TImage& Self) { return ResultOf(Self.Picture()->Bitmap()->Canvas()); }
+Variant Image_GetPicture(TImage& Self) { return ResultOf(Self.Picture()); }
+void Image_SetPicture(TImage& Self, const Variant& AValue) {
+  TPicture* picture = nullptr;
+  vp_detail::FromScriptValue(picture, AValue);
+  Self.SetPicture(picture);
+}
+
+const TMemberRow kImageMembers[] = {
+    PropertyRow<&Image_Canvas>("Canvas", "TCanvas"),
+    PropertyRow<&Image_GetPicture, &Image_SetPicture>("Picture", "TPicture"),
+};
+
+// --- Buttons ----------------------------------------------------------------------------------
+
+const TMemberRow kBitBtnMembers[] = {
+    MethodRow<&MemberStub<&TCustomBitBtn::Click>>("procedure Click", 0),
+};
+const TMemberRow kSpeedButtonMembers[] = {
+    MethodRow<&MemberStub<&TCustomSpeedButton::Click>>("procedure Click", 0),
+};
+
+// --- Tray icon ---------------------------------------------------------------------------------
+
+Variant Tray_GetAnimate(TCustomTrayIcon& Self) { return Self.Animate; }
+void Tray_SetAnimate(TCustomTrayIcon& Self, const Variant& AValue) { Self.Animate = AValue.AsBoolean(); }
+Variant Tray_GetInterval(TCustomTrayIcon& Self) { return ResultOf<Cardinal>(Self.AnimateInterval); }
+void Tray_SetInterval(TCustomTrayIcon& Self, const Variant& AValue) {
+  Integer value = 0;
+  vp_detail::FromScriptValue(value, AValue);
+  Self.AnimateInterval = static_cast<Cardinal>(value);
+}
+Variant Tray_GetIcons(TCustomTrayIcon& Self) { return ResultOf(Self.Icons); }
+void Tray_SetIcons(TCustomTrayIcon& Self, const Variant& AValue) {
+  TCustomImageList* icons = nullptr;
+  vp_detail::FromScriptValue(icons, AValue);
+  Self.Icons = icons;
+}
+Variant Tray_GetShowIcon(TCustomTrayIcon& Self) { return Self.ShowIcon; }
+void Tray_SetShowIcon(TCustomTrayIcon& Self, const Variant& AValue) { Self.ShowIcon = AValue.AsBoolean(); }
+
+const TMemberRow kTrayIconMembers[] = {
+    MethodRow<&MemberStub<&TCustomTrayIcon::Hide>>("function Hide: Boolean", 0),
+    MethodRow<&MemberStub<&TCustomTrayIcon::Show>>("function Show: Boolean", 0),
+    MethodRow<&MemberStub<&TCustomTrayIcon::ShowBalloonHint>>("procedure ShowBalloonHint", 0),
+    PropertyRow<&Tray_GetAnimate, &Tray_SetAnimate>("Animate", "Boolean"),
+    PropertyRow<&Tray_GetInterval, &Tray_SetInterval>("AnimateInterval", "Cardinal"),
+    PropertyRow<&Tray_GetIcons, &Tray_SetIcons>("Icons", "TCustomImageList"),
+    PropertyRow<&Tray_GetShowIcon, &Tray_SetShowIcon>("ShowIcon", "Boolean"),
+};
+
+// --- Grids --------------------------------------------------------------------------------------
+
+Variant Columns_GetItem(TGridColumns& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
+Variant Columns_SetItem(TGridColumns& Self, TArgs& A) {
+  Self.Items(A.Int(0))->Assign(A.Obj<TGridColumn>(1));
+  return Variant();
+}
+
+const TMemberRow kGridColumnsMembers[] = {
+    IndexedRow<&Columns_GetItem, &Columns_SetItem>("Items", "TGridColumn", "Integer"),
+};
+
+Variant Grid_CopyToClipboard(TCustomStringGrid& Self, TArgs& A) {
+  Self.CopyToClipboard(A.Bool(0));
+  return Variant();
+}
+Variant Grid_GetCells(TCustomStringGrid& Self, TArgs& A) { return Self.Cells(A.Int(0), A.Int(1)); }
+Variant Grid_SetCells(TCustomStringGrid& Self, TArgs& A) {
+  Self.SetCells(A.Int(0), A.Int(1), A.Str(2));
+  return Variant();
+}
+Variant Grid_GetCols(TCustomStringGrid& Self, TArgs& A) { return ResultOf(Self.Cols(A.Int(0))); }
+Variant Grid_SetCols(TCustomStringGrid& Self, TArgs& A) {
+  Self.SetCols(A.Int(0), A.Obj<TStrings>(1));
+  return Variant();
+}
+Variant Grid_GetRows(TCustomStringGrid& Self, TArgs& A) { return ResultOf(Self.Rows(A.Int(0))); }
+Variant Grid_SetRows(TCustomStringGrid& Self, TArgs& A) {
+  Self.SetRows(A.Int(0), A.Obj<TStrings>(1));
+  return Variant();
+}
+Variant Grid_GetObjects(TCustomStringGrid& Self, TArgs& A) { return ResultOf(Self.Objects(A.Int(0), A.Int(1))); }
+Variant Grid_SetObjects(TCustomStringGrid& Self, TArgs& A) {
+  Self.SetObjects(A.Int(0), A.Int(1), A.Obj<TObject>(2, true));
+  return Variant();
+}
+
+const TMemberRow kStringGridMembers[] = {
+    MethodRow<&MemberStub<&TCustomStringGrid::Clean>>("procedure Clean", 0),
+    MethodRow<&Grid_CopyToClipboard>("procedure CopyToClipboard(AUseSelection: boolean = false)", 1),
+    MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumns>>("procedure AutoSizeColumns", 0),
+    MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumn>>("procedure AutoSizeColumn(aCol: Integer)", 1),
+    MethodRow<&MemberStub<&TCustomStringGrid::DeleteCol>>("procedure DeleteCol(Index: Integer)", 1),
+    MethodRow<&MemberStub<&TCustomStringGrid::DeleteRow>>("procedure DeleteRow(Index: Integer)", 1),
+    IndexedRow<&Grid_GetCells, &Grid_SetCells>("Cells", "string", "Integer, Integer"),
+    IndexedRow<&Grid_GetCols, &Grid_SetCols>("Cols", "TStrings", "Integer"),
+    IndexedRow<&Grid_GetRows, &Grid_SetRows>("Rows", "TStrings", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomStringGrid::EditorMode>, &MemberSetter<&TCustomStringGrid::SetEditorMode>>(
+        "EditorMode", "Boolean"),
+    PropertyRow<&MemberGetter<&TCustomStringGrid::Col>, &MemberSetter<&TCustomStringGrid::SetCol>>("Col", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomStringGrid::Row>, &MemberSetter<&TCustomStringGrid::SetRow>>("Row", "Integer"),
+    IndexedRow<&Grid_GetObjects, &Grid_SetObjects>("Objects", "TObject", "Integer, Integer"),
+};
+
+Variant Vle_FindRow(TValueListEditor& Self, TArgs& A) {
+  Integer row = -1;
+  const bool found = Self.FindRow(A.Str(0), row);
+  A.SetOut(1, row);
+  return found;
+}
+Variant Vle_GetKeys(TValueListEditor& Self, TArgs& A) { return Self.Keys(A.Int(0)); }
+Variant Vle_SetKeys(TValueListEditor& Self, TArgs& A) {
+  Self.SetKeys(A.Int(0), A.Str(1));
+  return Variant();
+}
+Variant Vle_GetValues(TValueListEditor& Self, TArgs& A) { return Self.Values(A.Str(0)); }
+Variant Vle_SetValues(TValueListEditor& Self, TArgs& A) {
+  Self.SetValues(A.Str(0), A.Str(1));
+  return Variant();
+}
+
+const TMemberRow kValueListEditorMembers[] = {
+    MethodRow<&Vle_FindRow>("function FindRow(const KeyName: string; out aRow: Integer): Boolean", 2),
+    IndexedRow<&Vle_GetKeys, &Vle_SetKeys>("Keys", "string", "Integer"),
+    IndexedRow<&Vle_GetValues, &Vle_SetValues>("Values", "string", "string"),
+};
+
+// --- Check list box -------------------------------------------------------------------------------
+
+Variant CheckList_CheckAll(TCustomCheckListBox& Self, TArgs& A) {
+  Self.CheckAll(A.Get<TCheckBoxState>(0), A.Bool(1), A.Bool(2));
+  return Variant();
+}
+Variant CheckList_GetChecked(TCustomCheckListBox& Self, TArgs& A) { return Self.Checked(A.Int(0)); }
+Variant CheckList_SetChecked(TCustomCheckListBox& Self, TArgs& A) {
+  Self.SetChecked(A.Int(0), A.Bool(1));
+  return Variant();
+}
+
+const TMemberRow kCheckListBoxMembers[] = {
+    MethodRow<&CheckList_CheckAll>(
+        "procedure CheckAll(AState: TCheckBoxState; aAllowGrayed: Boolean = True; aAllowDisabled: Boolean = True)", 3),
+    MethodRow<&MemberStub<&TCustomCheckListBox::Toggle>>("procedure Toggle(AIndex: Integer)", 1),
+    IndexedRow<&CheckList_GetChecked, &CheckList_SetChecked>("Checked", "Boolean", "Integer"),
+};
+
+// --- Colour box ------------------------------------------------------------------------------------
+
+Variant ColorBox_GetItems(TColorBox& Self) { return ResultOf(Self.Items()); }
+void ColorBox_SetItems(TColorBox& Self, const Variant& AValue) {
+  TStrings* items = nullptr;
+  vp_detail::FromScriptValue(items, AValue);
+  if (!items) RaiseNew<EAccessViolation>("Items: nil");
+  Self.SetItems(items);
+}
+
+const TMemberRow kColorBoxMembers[] = {
+    PropertyRow<&ColorBox_GetItems, &ColorBox_SetItems>("Items", "TStrings"),
+};
+
+// --- The table -------------------------------------------------------------------------------------
+
+const TTypeRow kTypes[] = {
+    TypeRow<TBalloonFlags>(), TypeRow<TGridDrawState>(), TypeRow<TGridOption>(),
+    TypeRow<TGridOptions>(),  TypeRow<TGridOption2>(),   TypeRow<TGridOptions2>(),
+    // The enumerations of the published properties, so that scripts name
+    // their values.
+    TypeRow<TShapeType>(),    TypeRow<TBevelShape>(),    TypeRow<TBevelStyle>(),
+    TypeRow<TLabelPosition>(), TypeRow<TResizeStyle>(),  TypeRow<TPairSplitterType>(),
+    TypeRow<TColorBoxStyles>(), TypeRow<TColorBoxStyle>(), TypeRow<TButtonLayout>(),
+    TypeRow<TBitBtnKind>(),
+};
+
+const TConstRow kConsts[] = {
+    IntConstRow("gdSelected", "Integer", varInt64, 0), IntConstRow("gdFocused", "Integer", varInt64, 1),
+    IntConstRow("gdFixed", "Integer", varInt64, 2),    IntConstRow("gdHot", "Integer", varInt64, 3),
+    IntConstRow("gdPushed", "Integer", varInt64, 4),   IntConstRow("gdRowHighlight", "Integer", varInt64, 5),
+};
+
+const TClassRow kClasses[] = {
+    ClassRow<TCustomBitBtn>("", kBitBtnMembers),
+    BareClassRow<TBitBtn>(),
+    ClassRow<TCustomSpeedButton>("", kSpeedButtonMembers),
+    BareClassRow<TSpeedButton>(),
+    BareClassRow<TStaticText>(),
+    ClassRow<TImage>("", kImageMembers),
+    BareClassRow<TShape>(),
+    BareClassRow<TBevel>(),
+    // The label of a labelled edit, so that scripts reach EditLabel's
+    // properties.
+    BareClassRow<TBoundLabel>(),
+    BareClassRow<TLabeledEdit>(),
+    BareClassRow<TSplitter>(),
+    ClassRow<TTrayIcon>("", kTrayIconMembers),
+    BareClassRow<TMaskEdit>(),
+    ClassRow<TCheckListBox>("", kCheckListBoxMembers),
+    BareClassRow<TScrollBox>(),
+    BareClassRow<TApplicationProperties>(),
+    BareClassRow<TPairSplitterSide>(),
+    BareClassRow<TPairSplitter>(),
+    ClassRow<TColorBox>("", kColorBoxMembers),
+    BareClassRow<TColorListBox>(),
+    BareClassRow<TGridColumn>(),
+    ClassRow<TGridColumns>("", kGridColumnsMembers),
+    ClassRow<TCustomStringGrid>("", kStringGridMembers),
+    BareClassRow<TStringGrid>(),
+    ClassRow<TValueListEditor>("", kValueListEditorMembers),
+};
+
+const TEventRow kEvents[] = {
+    EventRow<TCheckListClicked, TCheckListClickedHandler>(),
+};
+
+const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Consts = kConsts, .Events = kEvents};
+
+}  // namespace
+
+VP_IMPLEMENT_TABLE_IMPORTER(TAdditionalImport, kTable)
+
+void RegisterAdditionalImporter() { SetBuiltInImporter(biAdditional, TAdditionalImport::StaticClass()); }
+
+void UnregisterAdditionalImporter() { SetBuiltInImporter(biAdditional, nullptr); }

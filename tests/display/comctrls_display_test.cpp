@@ -1,0 +1,261 @@
+// The common and additional controls shown by the GTK backend on the test's
+// X server and driven with real input (xdotool): a page control of three
+// sheets, a tool bar, a status bar of three panels and a splitter dragged
+// by the mouse.  Pictures of the window go to the temporary folder
+// (comctrls_*.png) for a look; the test checks geometry and events.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/gtk/gtktray.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/addctrls.h"
+#include "platform/ui/barstabs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+#include "tests/display/display_support.h"
+
+namespace comctrls_display {
+
+using namespace test_support;
+
+const char* const kCommonForm = R"(object CommonForm: TForm
+  Left = 100
+  Top = 100
+  Width = 600
+  Height = 360
+  Caption = 'Общие элементы'
+  object ToolBar1: TToolBar
+    Height = 26
+    ShowCaptions = True
+    ButtonWidth = 70
+    object ToolButton1: TToolButton
+      Caption = 'Открыть'
+    end
+    object ToolButton2: TToolButton
+      Caption = 'Флаг'
+      Style = tbsCheck
+    end
+  end
+  object StatusBar1: TStatusBar
+    Height = 23
+    SimplePanel = False
+    Panels = <
+      item
+        Text = 'Первая'
+        Width = 120
+      end
+      item
+        Alignment = taCenter
+        Text = 'Вторая'
+        Width = 150
+      end
+      item
+        Text = 'Третья'
+        Width = 50
+      end>
+  end
+  object Left1: TPanel
+    Top = 26
+    Width = 150
+    Align = alLeft
+    Caption = 'Слева'
+  end
+  object Splitter1: TSplitter
+    Left = 150
+    Top = 26
+    Width = 6
+    Beveled = True
+  end
+  object PageControl1: TPageControl
+    Left = 156
+    Top = 26
+    Align = alClient
+    ActivePage = TabSheet1
+    object TabSheet1: TTabSheet
+      Caption = 'Первый'
+      object Edit1: TEdit
+        Left = 10
+        Top = 10
+        Width = 150
+        Height = 25
+        Text = 'один'
+      end
+    end
+    object TabSheet2: TTabSheet
+      Caption = 'Второй'
+    end
+    object TabSheet3: TTabSheet
+      Caption = 'Третий'
+      object Label1: TLabel
+        Left = 10
+        Top = 10
+        Caption = 'Третья страница'
+      end
+    end
+  end
+end
+)";
+
+// What the controls' events reported, in order.
+struct TEventLog {
+  std::vector<std::string> Lines;
+  TPageControl* Pages = nullptr;
+  void Click(TObject* Sender) { Lines.push_back("click " + static_cast<TControl*>(Sender)->Caption()); }
+  void Changing(TObject*, bool& AAllow) {
+    Lines.push_back("changing " + std::to_string(Pages->ActivePageIndex()));
+    AAllow = true;
+  }
+  void Change(TObject*) { Lines.push_back("change " + std::to_string(Pages->ActivePageIndex())); }
+  void Moved(TObject* Sender) { Lines.push_back("moved " + std::to_string(static_cast<TControl*>(Sender)->Left())); }
+};
+
+class CommonControlsOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass(), TPanel::StaticClass(),
+                     TToolBar::StaticClass(), TToolButton::StaticClass(), TStatusBar::StaticClass(),
+                     TSplitter::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass()});
+  }
+  void TearDown() override {
+    if (FForm && IsLiveObject(FForm)) FForm->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+  template <class T>
+  T* Child(const char* AName) {
+    return dynamic_cast<T*>(FForm->FindComponent(AName));
+  }
+  // Runs xdotool and the loop until it has ended.
+  static void Drive(const std::string& ACommand) {
+    TTempDir flag;
+    const std::string done = flag.File("done");
+    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
+    PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
+    PumpFor(200);
+  }
+  // Saves a picture of the window.
+  void Picture(const std::string& AName) {
+    cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(FForm)));
+    if (picture) {
+      cairo_surface_write_to_png(picture, (std::string(P_tmpdir) + "/comctrls_" + AName + ".png").c_str());
+      cairo_surface_destroy(picture);
+    }
+  }
+  // The middle of the control's client rectangle ARect in window
+  // coordinates.
+  TPoint InWindow(TControl* AControl, const TRect& ARect) {
+    const TPoint origin = AControl->ClientToScreen({0, 0});
+    const TPoint form = FForm->ClientToScreen({0, 0});
+    return {origin.X - form.X + (ARect.Left + ARect.Right) / 2, origin.Y - form.Y + (ARect.Top + ARect.Bottom) / 2};
+  }
+
+  TApplication* FApplication = nullptr;
+  TForm* FForm = nullptr;
+};
+
+TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kCommonForm, FForm);
+  auto* pages = Child<TPageControl>("PageControl1");
+  auto* splitter = Child<TSplitter>("Splitter1");
+  auto* left = Child<TPanel>("Left1");
+  auto* status = Child<TStatusBar>("StatusBar1");
+  auto* tool1 = Child<TToolButton>("ToolButton1");
+  auto* tool2 = Child<TToolButton>("ToolButton2");
+  TEventLog log;
+  log.Pages = pages;
+  pages->OnChanging = TTabChangingEvent::Of<&TEventLog::Changing>(&log);
+  pages->OnChange = TNotifyEvent::Of<&TEventLog::Change>(&log);
+  tool1->OnClick = TNotifyEvent::Of<&TEventLog::Click>(&log);
+  tool2->OnClick = TNotifyEvent::Of<&TEventLog::Click>(&log);
+  splitter->OnMoved = TNotifyEvent::Of<&TEventLog::Moved>(&log);
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+
+  // The layout: tool bar on top, status bar at the bottom, the panel, the
+  // splitter and the pages between them.
+  EXPECT_EQ(Child<TToolBar>("ToolBar1")->Top(), 0);
+  EXPECT_EQ(status->Top() + status->Height(), FForm->ClientHeight());
+  EXPECT_EQ(splitter->Left(), left->Width());
+  EXPECT_EQ(pages->Left(), splitter->Left() + splitter->Width());
+  EXPECT_EQ(status->PanelRect(0), (TRect{0, 0, 120, status->ClientHeight()}));
+  EXPECT_EQ(status->PanelRect(1), (TRect{120, 0, 270, status->ClientHeight()}));
+  EXPECT_EQ(status->PanelRect(2).Right, status->ClientWidth());
+  EXPECT_EQ(tool2->Left(), tool1->Left() + tool1->Width());
+  EXPECT_TRUE(Child<TTabSheet>("TabSheet1")->Visible());
+  Picture("1_shown");
+
+  // The third tab clicked: OnChanging, the page, OnChange.
+  const TPoint tab3 = InWindow(pages, pages->TabRect(2));
+  Drive("mousemove --window " + xid + " " + std::to_string(tab3.X) + " " + std::to_string(tab3.Y) + " click 1");
+  EXPECT_EQ(pages->ActivePage(), Child<TTabSheet>("TabSheet3"));
+  EXPECT_TRUE(Child<TTabSheet>("TabSheet3")->Visible());
+  EXPECT_FALSE(Child<TTabSheet>("TabSheet1")->Visible());
+  Picture("2_third_page");
+
+  // The tool buttons clicked; the check button stays down.
+  for (TToolButton* button : {tool1, tool2}) {
+    const TPoint at = InWindow(button, button->ClientRect());
+    Drive("mousemove --window " + xid + " " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1");
+  }
+  EXPECT_TRUE(tool2->Down());
+
+  // The splitter dragged 60 pixels to the right: the panel widens, the
+  // pages narrow.
+  const Integer leftWidth = left->Width(), pagesWidth = pages->Width();
+  const TPoint grip = InWindow(splitter, splitter->ClientRect());
+  Drive("mousemove --window " + xid + " " + std::to_string(grip.X) + " " + std::to_string(grip.Y) +
+        " mousedown 1 mousemove --window " + xid + " " + std::to_string(grip.X + 30) + " " + std::to_string(grip.Y) +
+        " mousemove --window " + xid + " " + std::to_string(grip.X + 60) + " " + std::to_string(grip.Y) + " mouseup 1");
+  EXPECT_EQ(left->Width(), leftWidth + 60);
+  EXPECT_EQ(pages->Width(), pagesWidth - 60);
+  EXPECT_EQ(splitter->Left(), left->Width());
+  Picture("3_dragged");
+
+  std::string events;
+  for (const std::string& line : log.Lines) events += line + "\n";
+  EXPECT_EQ(events, "changing 0\nchange 2\nclick Открыть\nclick Флаг\nmoved " + std::to_string(leftWidth + 60) + "\n");
+}
+
+// The tray icon is a GtkStatusIcon; its balloon a window with the title and
+// the text, which goes after the timeout.
+TEST_F(CommonControlsOnDisplay, TheTrayIconShowsABalloon) {
+  FForm = new TForm(nullptr);
+  auto* tray = new TTrayIcon(FForm);
+  tray->SetHint("Лоток");
+  tray->BalloonTitle = "Заголовок";
+  tray->BalloonHint = "Текст подсказки";
+  tray->BalloonTimeout = 600;
+  EXPECT_TRUE(tray->Show());
+  GtkStatusIcon* status = GtkStatusIconOf(tray);
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(gtk_status_icon_get_visible(status));
+  tray->ShowBalloonHint();
+  GtkWidget* balloon = GtkBalloonOf(tray);
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(balloon); }));
+  PumpFor(100);
+  // Wide and high enough for the title and the text.
+  EXPECT_GT(balloon->allocation.width, 60);
+  EXPECT_GT(balloon->allocation.height, 30);
+  if (cairo_surface_t* picture = Photograph("root")) {
+    cairo_surface_write_to_png(picture, (std::string(P_tmpdir) + "/comctrls_4_balloon.png").c_str());
+    cairo_surface_destroy(picture);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return GtkBalloonOf(tray) == nullptr; }));
+  EXPECT_EQ(tray->BalloonsShown(), 1);
+  EXPECT_TRUE(tray->Hide());
+  EXPECT_FALSE(gtk_status_icon_get_visible(status));
+}
+
+}  // namespace comctrls_display

@@ -1,0 +1,548 @@
+// The additional and common controls (without the tree and list views) in
+// the machine's own process (headless): every class made from a script and
+// from a stored form text with its published properties read back, image
+// lists from their stored data, the members scripts reach and the events
+// the headless backend's input fires.
+#include <gtest/gtest.h>
+
+#include "platform/rtl/maskutils.h"
+#include "platform/ui/addctrls.h"
+#include "platform/ui/barstabs.h"
+#include "platform/ui/imglist.h"
+#include "tests/bindings/support/registered_types.h"
+#include "tests/support/machine.h"
+
+namespace {
+
+using namespace test_support;
+
+std::string Shown(const TMachine& AMachine) {
+  std::string text;
+  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
+  return text;
+}
+
+std::string RunMain(const std::string& AMain) {
+  TMachine machine(ProjectXml(AMain));
+  EXPECT_EQ(machine.StartupError, "");
+  return Shown(machine);
+}
+
+// --- Every class from a script ------------------------------------------------------------------
+
+const char* const kClasses[] = {
+    "TBitBtn",      "TSpeedButton",  "TStaticText",  "TImage",        "TShape",         "TBevel",
+    "TLabeledEdit", "TSplitter",     "TTrayIcon",    "TMaskEdit",     "TCheckListBox",  "TScrollBox",
+    "TApplicationProperties", "TPairSplitter", "TColorBox", "TColorListBox", "TStringGrid", "TValueListEditor",
+    "TImageList",   "TProgressBar",  "TStatusBar",   "TToolBar",      "TToolButton",    "TTabSheet",
+    "TPageControl", "TTabControl",   "TPopupNotifier",
+};
+
+TEST(AddCommonControls, EveryClassIsMadeFromAScriptWithEnglishAndRussianWords) {
+  std::string main = "program p; var F: TForm; C: TComponent;\nbegin\n  F := TForm.Create(nil);\n";
+  std::string expected;
+  for (const char* name : kClasses) {
+    main += std::string("  C := ") + name + ".Create(F); ShowMessage(C.ClassName + ' ' + IntToStr(F.ComponentCount));\n";
+    main += "  C.Free;\n";
+    main += std::string("  C := ") + name + ".Создать(F); ShowMessage(C.ClassName);\n  C.Free;\n";
+    expected += std::string(name) + " " + (std::string(name) == "TLabeledEdit" ? "1" : "1") + "\n" + name + "\n";
+  }
+  main += "  ShowMessage(IntToStr(F.ComponentCount));\nend.";
+  EXPECT_EQ(RunMain(main), expected + "0\n");
+}
+
+// --- Every class from a stored text ---------------------------------------------------------------
+
+// Three images of 2 x 2 pixels: red, green, blue (blue, green, red, alpha
+// per pixel).
+const char* const kImageData =
+    "4C690300000002000000020000000000FFFF0000FFFF0000FFFF0000FFFF00FF00FF00FF00FF00FF00FF00FF00FF"
+    "FF0000FFFF0000FFFF0000FFFF0000FF";
+
+std::string AddCommonText() {
+  return std::string(R"(object Form1: TForm1
+  Left = 100
+  Height = 400
+  Top = 100
+  Width = 640
+  Caption = 'Дополнительные'
+  object ToolBar1: TToolBar
+    Height = 26
+    Images = ImageList1
+    ShowCaptions = True
+    object ToolButton1: TToolButton
+      Caption = 'Открыть'
+      ImageIndex = 1
+      OnClick = ToolButton1Click
+    end
+    object ToolButton2: TToolButton
+      Style = tbsCheck
+      Caption = 'Флаг'
+    end
+  end
+  object StatusBar1: TStatusBar
+    Height = 23
+    Panels = <
+      item
+        Text = 'Первая'
+        Width = 100
+      end
+      item
+        Alignment = taCenter
+        Bevel = pbRaised
+        Text = 'Вторая'
+        Width = 120
+      end
+      item
+        Style = psOwnerDraw
+        Width = 50
+      end>
+    SimplePanel = False
+    OnDrawPanel = StatusBar1DrawPanel
+  end
+  object PageControl1: TPageControl
+    Left = 8
+    Height = 200
+    Top = 40
+    Width = 300
+    ActivePage = TabSheet2
+    Images = ImageList1
+    TabIndex = 1
+    OnChange = PageControl1Change
+    OnChanging = PageControl1Changing
+    object TabSheet1: TTabSheet
+      Caption = 'Один'
+      ImageIndex = 0
+      object BitBtn1: TBitBtn
+        Left = 8
+        Height = 30
+        Top = 8
+        Width = 90
+        Caption = 'Кнопка'
+        Kind = bkOK
+        ModalResult = 1
+      end
+      object SpeedButton1: TSpeedButton
+        Left = 110
+        Height = 22
+        Top = 8
+        Width = 23
+        GroupIndex = 1
+        Down = True
+        Flat = True
+        Images = ImageList1
+        ImageIndex = 2
+      end
+    end
+    object TabSheet2: TTabSheet
+      Caption = 'Два'
+      object MaskEdit1: TMaskEdit
+        Left = 8
+        Height = 23
+        Top = 8
+        Width = 120
+        EditMask = '00/00/0000;1;_'
+        Text = '  .  .    '
+      end
+      object LabeledEdit1: TLabeledEdit
+        Left = 8
+        Height = 23
+        Top = 60
+        Width = 120
+        EditLabel.Caption = 'Метка'
+        LabelPosition = lpLeft
+        LabelSpacing = 6
+        Text = 'текст'
+      end
+      object CheckListBox1: TCheckListBox
+        Left = 140
+        Height = 80
+        Top = 8
+        Width = 120
+        AllowGrayed = True
+        ItemHeight = 20
+        Items.Strings = (
+          'альфа'
+          'бета'
+          'гамма'
+        )
+        OnClickCheck = CheckListBox1ClickCheck
+        OnItemClick = CheckListBox1ItemClick
+      end
+    end
+    object TabSheet3: TTabSheet
+      Caption = 'Три'
+      TabVisible = True
+      object Shape1: TShape
+        Left = 8
+        Height = 40
+        Top = 8
+        Width = 40
+        Brush.Color = clRed
+        Pen.Width = 2
+        Shape = stCircle
+      end
+      object Bevel1: TBevel
+        Left = 60
+        Height = 40
+        Top = 8
+        Width = 60
+        Shape = bsFrame
+        Style = bsRaised
+      end
+      object StaticText1: TStaticText
+        Left = 130
+        Height = 17
+        Top = 8
+        Width = 80
+        Alignment = taRightJustify
+        BorderStyle = sbsSunken
+        Caption = 'Статика'
+      end
+      object ColorBox1: TColorBox
+        Left = 8
+        Height = 23
+        Top = 60
+        Width = 120
+        Selected = clBlue
+        Style = [cbStandardColors, cbPrettyNames]
+      end
+      object ColorListBox1: TColorListBox
+        Left = 140
+        Height = 60
+        Top = 60
+        Width = 100
+        Selected = clLime
+      end
+    end
+  end
+  object Panel1: TPanel
+    Left = 320
+    Height = 200
+    Top = 40
+    Width = 300
+    object Panel2: TPanel
+      Left = 1
+      Height = 198
+      Top = 1
+      Width = 100
+      Align = alLeft
+    end
+    object Splitter1: TSplitter
+      Left = 101
+      Height = 198
+      Top = 1
+      Width = 5
+      MinSize = 40
+      ResizeStyle = rsUpdate
+      OnMoved = Splitter1Moved
+    end
+    object ScrollBox1: TScrollBox
+      Left = 106
+      Height = 198
+      Top = 1
+      Width = 193
+      Align = alClient
+      object PairSplitter1: TPairSplitter
+        Left = 0
+        Height = 90
+        Top = 0
+        Width = 150
+        Position = 60
+        SplitterType = pstHorizontal
+        object PairSplitterSide1: TPairSplitterSide
+        end
+        object PairSplitterSide2: TPairSplitterSide
+        end
+      end
+    end
+  end
+  object TabControl1: TTabControl
+    Left = 8
+    Height = 80
+    Top = 250
+    Width = 300
+    TabHeight = 30
+    TabPosition = tpBottom
+    TabWidth = 70
+    Tabs.Strings = (
+      'Первая'
+      'Вторая'
+    )
+  end
+  object ProgressBar1: TProgressBar
+    Left = 320
+    Height = 20
+    Top = 250
+    Width = 200
+    Max = 50
+    Position = 20
+  end
+  object ImageList1: TImageList
+    Height = 2
+    Width = 2
+    Bitmap = {
+      )") + kImageData + R"(
+    }
+  end
+  object TrayIcon1: TTrayIcon
+    BalloonFlags = bfWarning
+    BalloonHint = 'Текст подсказки'
+    BalloonTitle = 'Заголовок'
+    Hint = 'Лоток'
+  end
+  object ApplicationProperties1: TApplicationProperties
+    HintPause = 700
+    Title = 'Приложение'
+  end
+  object PopupNotifier1: TPopupNotifier
+    Text = 'Уведомление'
+    Title = 'Внимание'
+  end
+end)";
+}
+
+const char* const kAddCommonFields = R"(    ToolBar1: TToolBar; ToolButton1: TToolButton; ToolButton2: TToolButton; StatusBar1: TStatusBar;
+    PageControl1: TPageControl; TabSheet1: TTabSheet; TabSheet2: TTabSheet; TabSheet3: TTabSheet;
+    BitBtn1: TBitBtn; SpeedButton1: TSpeedButton; MaskEdit1: TMaskEdit; LabeledEdit1: TLabeledEdit;
+    CheckListBox1: TCheckListBox; Shape1: TShape; Bevel1: TBevel; StaticText1: TStaticText;
+    ColorBox1: TColorBox; ColorListBox1: TColorListBox; Panel1: TPanel; Panel2: TPanel; Splitter1: TSplitter;
+    ScrollBox1: TScrollBox; PairSplitter1: TPairSplitter; PairSplitterSide1: TPairSplitterSide;
+    PairSplitterSide2: TPairSplitterSide; TabControl1: TTabControl; ProgressBar1: TProgressBar;
+    ImageList1: TImageList; TrayIcon1: TTrayIcon; ApplicationProperties1: TApplicationProperties;
+    PopupNotifier1: TPopupNotifier;
+    procedure ToolButton1Click(Sender: TObject);
+    procedure StatusBar1DrawPanel(StatusBar: TStatusBar; Panel: TStatusPanel; const Rect: TRect);
+    procedure PageControl1Change(Sender: TObject);
+    procedure PageControl1Changing(Sender: TObject; var AllowChange: Boolean);
+    procedure CheckListBox1ClickCheck(Sender: TObject);
+    procedure CheckListBox1ItemClick(Sender: TObject; Index: Integer);
+    procedure Splitter1Moved(Sender: TObject);
+  public
+    Refuse: Boolean;)";
+
+const char* const kAddCommonMethods = R"(procedure TForm1.ToolButton1Click(Sender: TObject); begin ShowMessage('tool ' + TToolButton(Sender).Caption); end;
+procedure TForm1.StatusBar1DrawPanel(StatusBar: TStatusBar; Panel: TStatusPanel; const Rect: TRect);
+begin
+  ShowMessage('draw panel ' + IntToStr(Panel.Index) + ' ' + IntToStr(Rect.Left));
+end;
+procedure TForm1.PageControl1Change(Sender: TObject); begin ShowMessage('change ' + PageControl1.ActivePage.Caption); end;
+procedure TForm1.PageControl1Changing(Sender: TObject; var AllowChange: Boolean);
+begin
+  ShowMessage('changing ' + IntToStr(PageControl1.PageIndex));
+  AllowChange := not Refuse;
+end;
+procedure TForm1.CheckListBox1ClickCheck(Sender: TObject); begin ShowMessage('check ' + IntToStr(CheckListBox1.ItemIndex)); end;
+procedure TForm1.CheckListBox1ItemClick(Sender: TObject; Index: Integer); begin ShowMessage('item ' + IntToStr(Index)); end;
+procedure TForm1.Splitter1Moved(Sender: TObject); begin ShowMessage('moved ' + IntToStr(Panel2.Width)); end;)";
+
+const char* const kAddCommonReadBack = R"(program p; uses Unit1; var F: TForm1; B: TBitmap;
+begin
+  F := TForm1.Create(nil);
+  ShowMessage(F.ToolButton1.Caption + ' ' + IntToStr(F.ToolButton1.ImageIndex) + ' ' + IntToStr(Ord(F.ToolButton2.Style)) + ' ' + F.ToolBar1.Images.Name);
+  ShowMessage(IntToStr(F.StatusBar1.Panels.Count) + ' ' + F.StatusBar1.Panels.Items[1].Text + ' ' + IntToStr(Ord(F.StatusBar1.Panels.Items[1].Bevel)) + ' ' + IntToStr(F.StatusBar1.Panels.Items[0].Width) + ' ' + IntToStr(Ord(F.StatusBar1.Panels.Items[2].Style)));
+  ShowMessage(IntToStr(F.PageControl1.PageCount) + ' ' + F.PageControl1.ActivePage.Name + ' ' + IntToStr(F.PageControl1.PageIndex) + ' ' + F.PageControl1.Page[2].Caption + ' ' + IntToStr(F.TabSheet3.TabIndex) + ' ' + F.TabSheet1.PageControl.Name);
+  ShowMessage(F.BitBtn1.Caption + ' ' + IntToStr(Ord(F.BitBtn1.Kind)) + ' ' + IntToStr(F.BitBtn1.ModalResult));
+  if F.SpeedButton1.Down and F.SpeedButton1.Flat then ShowMessage('speed ' + IntToStr(F.SpeedButton1.GroupIndex) + ' ' + IntToStr(F.SpeedButton1.ImageIndex));
+  ShowMessage(F.MaskEdit1.EditMask + ' [' + F.MaskEdit1.Text + ']');
+  ShowMessage(F.LabeledEdit1.EditLabel.Caption + ' ' + IntToStr(Ord(F.LabeledEdit1.LabelPosition)) + ' ' + IntToStr(F.LabeledEdit1.LabelSpacing) + ' ' + F.LabeledEdit1.Text);
+  ShowMessage(F.CheckListBox1.Items.CommaText + ' ' + IntToStr(F.CheckListBox1.ItemHeight));
+  ShowMessage(IntToStr(F.Shape1.Brush.Color) + ' ' + IntToStr(F.Shape1.Pen.Width) + ' ' + IntToStr(Ord(F.Shape1.Shape)) + ' ' + IntToStr(Ord(F.Bevel1.Shape)) + ' ' + IntToStr(Ord(F.Bevel1.Style)));
+  ShowMessage(F.StaticText1.Caption + ' ' + IntToStr(Ord(F.StaticText1.Alignment)) + ' ' + IntToStr(Ord(F.StaticText1.BorderStyle)));
+  ShowMessage(IntToStr(F.ColorBox1.Selected) + ' ' + F.ColorBox1.Items.Strings[F.ColorBox1.ItemIndex] + ' ' + IntToStr(F.ColorBox1.Items.Count) + ' ' + IntToStr(F.ColorListBox1.Selected));
+  ShowMessage(IntToStr(F.Splitter1.MinSize) + ' ' + IntToStr(Ord(F.Splitter1.ResizeStyle)) + ' ' + IntToStr(Ord(F.Splitter1.Align)));
+  ShowMessage(IntToStr(F.PairSplitter1.Position) + ' ' + IntToStr(F.PairSplitterSide1.Width) + ' ' + IntToStr(F.PairSplitterSide2.Left));
+  ShowMessage(IntToStr(F.TabControl1.TabHeight) + ' ' + IntToStr(F.TabControl1.TabWidth) + ' ' + IntToStr(Ord(F.TabControl1.TabPosition)) + ' ' + F.TabControl1.Tabs.CommaText + ' ' + IntToStr(F.TabControl1.TabIndex));
+  ShowMessage(IntToStr(F.ProgressBar1.Position) + ' ' + IntToStr(F.ProgressBar1.Max));
+  ShowMessage(IntToStr(F.ImageList1.Count) + ' ' + IntToStr(F.ImageList1.Width));
+  ShowMessage(F.TrayIcon1.BalloonTitle + ' ' + F.TrayIcon1.BalloonHint + ' ' + IntToStr(Ord(F.TrayIcon1.BalloonFlags)) + ' ' + F.TrayIcon1.Hint);
+  ShowMessage(F.ApplicationProperties1.Title + ' ' + IntToStr(F.ApplicationProperties1.HintPause));
+  ShowMessage(F.PopupNotifier1.Title + ' ' + F.PopupNotifier1.Text);
+  B := TBitmap.Create; B.Width := 4; B.Height := 4;
+  F.ImageList1.Draw(B.Canvas, 0, 0, 2);
+  F.ImageList1.Draw(B.Canvas, 2, 2, 0);
+  ShowMessage(IntToStr(B.Canvas.Pixels[1, 1]) + ' ' + IntToStr(B.Canvas.Pixels[3, 3]));
+  if not F.ImageList1.GetBitmap(1, B) then ShowMessage(IntToStr(B.Width) + ' ' + IntToStr(B.Canvas.Pixels[0, 0]));
+  try
+    F.ImageList1.Draw(B.Canvas, 0, 0, 3);
+  except
+    on E: Exception do ShowMessage(E.ClassName + ': ' + E.Message);
+  end;
+  B.Free;
+end.)";
+
+TEST(AddCommonControls, AStoredTextMakesEveryControlWithItsProperties) {
+  TMachine machine(ProjectXml(kAddCommonReadBack, {FormModule(kAddCommonFields, kAddCommonMethods, AddCommonText())}));
+  ASSERT_EQ(machine.StartupError, "");
+  EXPECT_EQ(Shown(machine),
+            "Открыть 1 1 ImageList1\n"
+            "3 Вторая 2 100 1\n"
+            "3 TabSheet2 1 Три 2 PageControl1\n"
+            "Кнопка 1 1\n"
+            "speed 1 2\n"
+            "00/00/0000;1;_ [  .  .    ]\n"
+            "Метка 2 6 текст\n"
+            "альфа,бета,гамма 20\n"
+            "255 2 5 1 1\n"
+            "Статика 1 2\n"
+            "16711680 Blue 16 65280\n"
+            "40 2 3\n"
+            "60 60 65\n"
+            "30 70 1 Первая,Вторая 0\n"
+            "20 50\n"
+            "3 2\n"
+            "Заголовок Текст подсказки 2 Лоток\n"
+            "Приложение 700\n"
+            "Внимание Уведомление\n"
+            "16711680 255\n"
+            "2 65280\n"
+            "EInvalidOperation: Image list index 3 out of bounds (0..2)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Behaviour ----------------------------------------------------------------------------------------
+
+TEST(AddCommonControls, TheStoredControlsAnswerTheUsersInput) {
+  TMachine machine(ProjectXml("program p; uses Unit1; var F: TForm1; begin F := TForm1.Create(nil); F.Show; end.",
+                              {FormModule(kAddCommonFields, kAddCommonMethods, AddCommonText())}));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("Form1");
+  ASSERT_NE(form, nullptr);
+  machine.Dialogs.Shown.clear();
+  auto* pages = TMachine::Child<TPageControl>(form, "PageControl1");
+  auto* checks = TMachine::Child<TCheckListBox>(form, "CheckListBox1");
+  auto* mask = TMachine::Child<TMaskEdit>(form, "MaskEdit1");
+  auto* splitter = TMachine::Child<TSplitter>(form, "Splitter1");
+  auto* panel2 = TMachine::Child<TPanel>(form, "Panel2");
+  auto* tool = TMachine::Child<TToolButton>(form, "ToolButton1");
+  auto* check = TMachine::Child<TToolButton>(form, "ToolButton2");
+  auto* status = TMachine::Child<TStatusBar>(form, "StatusBar1");
+
+  // Only the active sheet shows, over the client area below the tabs.
+  EXPECT_TRUE(TMachine::Child<TTabSheet>(form, "TabSheet2")->Visible());
+  EXPECT_FALSE(TMachine::Child<TTabSheet>(form, "TabSheet1")->Visible());
+  const TRect tab0 = pages->TabRect(0);
+  EXPECT_EQ(tab0.Top, 0);
+  EXPECT_GT(TMachine::Child<TTabSheet>(form, "TabSheet1")->Top(), tab0.Bottom - 1);
+  // A click on the first tab: OnChanging, then OnChange.
+  Headless::Click(pages, (tab0.Left + tab0.Right) / 2, (tab0.Top + tab0.Bottom) / 2);
+  EXPECT_TRUE(TMachine::Child<TTabSheet>(form, "TabSheet1")->Visible());
+  EXPECT_FALSE(TMachine::Child<TTabSheet>(form, "TabSheet2")->Visible());
+
+  // The check list box: a click on a row's box toggles it (AllowGrayed:
+  // unchecked, grayed, checked), a click on its text only selects.
+  pages->SetActivePage(TMachine::Child<TTabSheet>(form, "TabSheet2"));
+  Headless::Click(checks, 6, 20 + 10);
+  Headless::Click(checks, 6, 20 + 10);
+  Headless::Click(checks, 60, 10);
+  EXPECT_EQ(checks->State(1), cbChecked);
+  EXPECT_EQ(checks->State(0), cbUnchecked);
+  EXPECT_EQ(checks->ItemIndex(), 0);
+
+  // The masked edit takes digits at the places of the mask and refuses
+  // letters; Backspace blanks a place.
+  mask->SetFocus();
+  mask->SetText(FormatMaskText(mask->EditMask(), ""));
+  mask->SetSelStart(0);
+  Headless::TypeText(form, "1x2");
+  EXPECT_EQ(mask->Text(), "12.__.____");
+  Headless::TypeText(form, "0519");
+  EXPECT_EQ(mask->Text(), "12.05.19__");
+  EXPECT_FALSE(mask->Validate());
+  Headless::TypeText(form, "99а7");
+  EXPECT_EQ(mask->Text(), "12.05.1999");
+  EXPECT_TRUE(mask->Validate());
+  Headless::PressKey(form, VK_BACK);
+  EXPECT_EQ(mask->Text(), "12.05.199_");
+
+  // The splitter dragged 30 pixels to the right widens the panel before it.
+  const Integer before = panel2->Width();
+  splitter->WMMouseDown(mbLeft, {ssLeft}, 2, 50);
+  splitter->WMMouseMove({ssLeft}, 32, 50);
+  splitter->WMMouseUp(mbLeft, {}, 32 - 30, 50);
+  EXPECT_EQ(panel2->Width(), before + 30);
+  EXPECT_EQ(splitter->Left(), panel2->Left() + panel2->Width());
+  // Never below MinSize for the panel.
+  splitter->MoveSplitter(-500);
+  EXPECT_EQ(panel2->Width(), 0);  // AutoSnap closes it
+
+  // Tool buttons: a click runs OnClick; a check button stays down.
+  Headless::Click(tool);
+  Headless::Click(check);
+  EXPECT_TRUE(check->Down());
+  EXPECT_EQ(tool->Left(), 1);
+  EXPECT_EQ(check->Left(), tool->Left() + tool->Width());
+
+  // The status bar's panels lie side by side; the last reaches the end.
+  EXPECT_EQ(status->PanelRect(1).Left, 100);
+  EXPECT_EQ(status->PanelRect(2).Right, status->ClientWidth());
+  EXPECT_EQ(status->GetPanelIndexAt(150, 5), 1);
+  status->Invalidate();
+  Headless::Pixel(form, 0, 0);
+
+  std::string shown = Shown(machine);
+  EXPECT_NE(shown.find("changing 1\nchange Один\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("item 1\ncheck 1\nitem 1\ncheck 1\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("moved " + std::to_string(before + 30) + "\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("tool Открыть\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("draw panel 2 221\n"), std::string::npos) << shown;
+}
+
+TEST(AddCommonControls, TheMembersScriptsReach) {
+  EXPECT_EQ(RunMain(R"(program p;
+var F: TForm; T: TTabControl; P: TPageControl; S: TTabSheet; C: TCheckListBox; Tr: TTrayIcon;
+  N: TPopupNotifier; IL: TImageList; B: TBitmap; St: TStatusBar; I: Integer;
+begin
+  F := TForm.Create(nil);
+  T := TTabControl.Create(F); T.Parent := F;
+  T.TabHeight := 70000; ShowMessage(IntToStr(T.TabHeight));
+  T.TabHeight := 40000; ShowMessage(IntToStr(T.TabHeight));
+  T.TabWidth := -1; ShowMessage(IntToStr(T.TabWidth));
+  T.TabPosition := tpBottom; ShowMessage(IntToStr(Ord(T.TabPosition)) + ' ' + IntToStr(T.PageCount));
+  P := TPageControl.Create(F); P.Parent := F;
+  for I := 1 to 3 do begin
+    S := TTabSheet.Create(F); S.Caption := 'Лист ' + IntToStr(I); S.PageControl := P;
+  end;
+  ShowMessage(IntToStr(P.PageCount) + ' ' + IntToStr(P.PageIndex) + ' ' + P.Page[1].Caption + ' ' + IntToStr(S.TabIndex));
+  P.PageIndex := 2; ShowMessage(P.ActivePage.Caption);
+  S.TabVisible := False; ShowMessage(IntToStr(S.TabIndex));
+  try ShowMessage(P.Page[5].Caption); except on E: Exception do ShowMessage(E.ClassName + ': ' + E.Message); end;
+  C := TCheckListBox.Create(F); C.Parent := F;
+  C.Items.CommaText := 'a,b,c';
+  C.Checked[1] := True; C.Toggle(0); C.Toggle(1);
+  ShowMessage(IntToStr(Ord(C.Checked[0])) + ' ' + IntToStr(Ord(C.Checked[1])));
+  C.CheckAll(cbChecked); ShowMessage(IntToStr(Ord(C.Checked[2])));
+  C.CheckAll(cbUnchecked, False, True); ShowMessage(IntToStr(Ord(C.Checked[0])));
+  try C.Checked[3] := True; except on E: Exception do ShowMessage(E.ClassName); end;
+  Tr := TTrayIcon.Create(F);
+  Tr.BalloonTitle := 'Т'; Tr.BalloonHint := 'Привет';
+  I := Ord(Tr.Show); ShowMessage(IntToStr(I) + ' ' + IntToStr(Ord(Tr.Visible)));
+  Tr.ShowBalloonHint;
+  Tr.AnimateInterval := 250; Tr.Animate := True;
+  ShowMessage(IntToStr(Tr.AnimateInterval) + ' ' + IntToStr(Ord(Tr.Animate)) + ' ' + IntToStr(Ord(Tr.ShowIcon)));
+  I := Ord(Tr.Hide); ShowMessage(IntToStr(I) + ' ' + IntToStr(Ord(Tr.Visible)));
+  N := TPopupNotifier.Create(F); N.Title := 'Заголовок'; N.Text := 'Текст';
+  N.ShowAtPos(100, 120); ShowMessage(IntToStr(Ord(N.Visible)));
+  N.Hide; ShowMessage(IntToStr(Ord(N.Visible)));
+  IL := TImageList.Create(F); IL.Width := 2; IL.Height := 2;
+  B := TBitmap.Create; B.Width := 6; B.Height := 2;
+  B.Canvas.Brush.Color := clRed; B.Canvas.FillRect(0, 0, 2, 2);
+  B.Canvas.Brush.Color := clLime; B.Canvas.FillRect(2, 0, 4, 2);
+  B.Canvas.Brush.Color := clBlue; B.Canvas.FillRect(4, 0, 6, 2);
+  ShowMessage(IntToStr(IL.Count));
+  B.Free;
+  St := TStatusBar.Create(F); St.Parent := F;
+  TStatusPanel(St.Panels.Add).Text := 'x'; TStatusPanel(St.Panels.Add).Text := 'y';
+  ShowMessage(IntToStr(St.Panels.Count) + ' ' + St.Panels.Items[1].Text);
+  try ShowMessage(St.Panels.Items[2].Text); except on E: Exception do ShowMessage(E.ClassName); end;
+  F.Free;
+end.)"),
+            "4464\n-25536\n-1\n1 0\n3 0 Лист 2 2\nЛист 3\n-1\nEListError: List index (5) out of bounds\n"
+            "1 0\n1\n0\nEListError\n1 1\n250 1 1\n1 0\n1\n0\n0\n"
+            "2 y\nEListError\n");
+}
+
+}  // namespace
