@@ -578,16 +578,19 @@ TEST_F(CompilerTest, AnErrorWhileRegisteringMembersStopsThatPhase) {
   EXPECT_EQ(dynamic_cast<TClassIndexedProp*>(component->Members.Find("Bad", 0))->IndexTypes.size(), 1u);
 }
 
-// Read at the first reach of a member of the type, the same errors stop the
-// compilation there.
+// Read at the first reach of a member the importer adds, the same errors
+// stop the compilation there, at the place of that reach (a published
+// property such as Tag is found through the type information, without the
+// importer's members).
 TEST_F(CompilerTest, AnErrorWhileReadingMembersAtTheirFirstUseStopsTheCompilation) {
   Host.ImporterClasses = {TIndexLists::StaticClass()};
   TIndexLists::Lists = {{"Items", ""}, {"Bad", "Integer, 5"}};
   EXPECT_TRUE(Compile("program p; begin end."));
-  EXPECT_FALSE(Compile("program p; var C: TComponent; begin C.Tag := 1; end."));
+  EXPECT_TRUE(Compile("program p; var C: TComponent; begin C.Tag := 1; end."));
+  EXPECT_FALSE(Compile("program p; var C: TComponent; S: String; begin S := C.Items[1]; end."));
   ASSERT_FALSE(Host.Errors.empty());
-  EXPECT_EQ(Host.Errors[0], "[Ошибка] External add indexed property(0,0): Неверное количество параметров");
-  EXPECT_NE(std::find(Host.Errors.begin(), Host.Errors.end(), "[Ошибка] TIndexLists(0,0): Ошибка при импорте типов"),
+  EXPECT_EQ(Host.Errors[0], "[Ошибка] External add indexed property(1,55): Неверное количество параметров");
+  EXPECT_NE(std::find(Host.Errors.begin(), Host.Errors.end(), "[Ошибка] TIndexLists(1,55): Ошибка при импорте типов"),
             Host.Errors.end());
 }
 
