@@ -60,7 +60,12 @@ TPaintedImage Paint(const TBarcode2dSymbol& symbol, int imageWidth, int imageHei
   return image;
 }
 
+// The decoder's error-correction level of the last symbol read ("M" for
+// QR level M), to check the levels chosen.
+std::string lastLevel;
+
 std::optional<std::string> ReadBack(const TPaintedImage& image, TBarcode2dKind kind) {
+  lastLevel.clear();
   ZXing::DecodeHints hints;
   hints.setFormats(ZxFormat(kind));
   hints.setIsPure(true);
@@ -70,6 +75,7 @@ std::optional<std::string> ReadBack(const TPaintedImage& image, TBarcode2dKind k
       ZXing::ReadBarcode(ZXing::ImageView(image.Pixels.data(), image.Width, image.Height, ZXing::ImageFormat::Lum),
                          hints);
   if (!result.isValid()) return std::nullopt;
+  lastLevel = result.ecLevel();
   std::string bytes(result.bytes().begin(), result.bytes().end());
   // ZXing 1.4 reads the padding of an Aztec symbol whose data end in a
   // binary shift as one more binary shift: its all-one bits are the shift
@@ -105,11 +111,16 @@ TEST(Barcode2d, SmallestSymbolsAndTheirQuietZones) {
     TBarcode2dKind Kind;
     std::string Text;
     int Width, Height, Quiet;
+    const char* Level;  // as the decoder reports it
   };
   const TCase cases[] = {
-      {b2kQR, "ABC\n", 21, 21, 4},         {b2kMicroQR, "ABC\n", 15, 15, 2},    {b2kMicroQR, "12345", 11, 11, 2},
-      {b2kAztec, "ABC\n", 15, 15, 0},      {b2kDataMatrix, "ABC\n", 12, 12, 1}, {b2kDataMatrix, "A", 10, 10, 1},
-      {b2kQR, std::string(2331, 'x'), 177, 177, 4},
+      {b2kQR, "ABC\n", 21, 21, 4, "M"},
+      {b2kMicroQR, "ABC\n", 15, 15, 2, "L"},
+      {b2kMicroQR, "12345", 11, 11, 2, ""},  // M1 has error detection only
+      {b2kAztec, "ABC\n", 15, 15, 0, ""},
+      {b2kDataMatrix, "ABC\n", 12, 12, 1, ""},
+      {b2kDataMatrix, "A", 10, 10, 1, ""},
+      {b2kQR, std::string(2331, 'x'), 177, 177, 4, "M"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.Kind << ", " << c.Text.size() << " bytes");
@@ -122,6 +133,9 @@ TEST(Barcode2d, SmallestSymbolsAndTheirQuietZones) {
     EXPECT_EQ(symbol.QuietZone, Barcode2dQuietZone(c.Kind));
     EXPECT_EQ(symbol.Modules.size(), static_cast<std::size_t>(c.Width) * c.Height);
     EXPECT_EQ(RoundTrip(c.Kind, c.Text), c.Text);
+    if (*c.Level) {
+      EXPECT_EQ(lastLevel, c.Level);
+    }
   }
 }
 
