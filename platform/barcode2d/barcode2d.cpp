@@ -104,6 +104,9 @@ TBarcode2dPlacement PlaceBarcode2d(const TBarcode2dSymbol& ASymbol, std::int32_t
                                    std::int32_t AWidth, std::int32_t AHeight) {
   TBarcode2dPlacement placement;
   if (!ASymbol.Ok() || ASymbol.Width <= 0 || ASymbol.Height <= 0 || AWidth <= 0 || AHeight <= 0) return placement;
+  // A rectangle reaching past the coordinates there are draws nothing: every
+  // edge painted must be a coordinate.
+  if (std::int64_t{ALeft} + AWidth > INT32_MAX || std::int64_t{ATop} + AHeight > INT32_MAX) return placement;
   const std::int64_t across = std::int64_t{ASymbol.Width} + 2 * std::int64_t{ASymbol.QuietZone};
   const std::int64_t down = std::int64_t{ASymbol.Height} + 2 * std::int64_t{ASymbol.QuietZone};
   const std::int64_t size = std::min(AWidth / across, AHeight / down);

@@ -23,7 +23,8 @@
 //   largest for which the symbol with its quiet zone fits the rectangle,
 //   from the rectangle's top-left corner; what is left at the right and the
 //   bottom stays as it was.  A rectangle too small for one pixel a module
-//   draws nothing, nor does a symbol that could not be made.
+//   draws nothing, nor does one reaching past the largest coordinate, nor
+//   a symbol that could not be made.
 //
 // Thread-safe: every call works on a symbol of its own.
 #pragma once
