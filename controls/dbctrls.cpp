@@ -70,34 +70,15 @@ void TFieldDataLink::UpdateData() {
 // --- TDBEdit ------------------------------------------------------------------------------------------
 
 void TDBEdit::Publish(TPublisher& P) {
-  P.UnitName("DBCtrls");
-  P.Property("DataField", &TDBEdit::DataField, &TDBEdit::SetDataField);
-  P.Property("DataSource", &TDBEdit::DataSource, &TDBEdit::SetDataSource);
+  PublishFieldControl<TDBEdit>(P);
 }
 
-TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner), FDataLink(new TFieldDataLink()) {
-  FDataLink->Control = this;
+TDBEdit::TDBEdit(TComponent* AOwner) : TFieldControl(AOwner) {
   FDataLink->OnDataChange = TNotifyEvent::Of<&TDBEdit::DataChange>(this);
   FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBEdit::DataChange>(this);
   FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBEdit::UpdateDataLink>(this);
 }
 
-TDBEdit::~TDBEdit() {
-  FDataLink->OnDataChange = nullptr;
-  FDataLink->OnActiveChange = nullptr;
-  FDataLink->SetDataSource(nullptr);
-  FDataLink->Free();
-}
-
-void TDBEdit::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
-  if (AValue) AValue->FreeNotification(this);
-}
-
-void TDBEdit::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
-  inherited::Notification(AComponent, AOperation);
-}
 
 void TDBEdit::DataChange(TObject*) {
   FSetting = true;
@@ -152,33 +133,14 @@ void TDBEdit::DoExit() {
 // --- TDBText ---------------------------------------------------------------------------------------
 
 void TDBText::Publish(TPublisher& P) {
-  P.UnitName("DBCtrls");
-  P.Property("DataField", &TDBText::DataField, &TDBText::SetDataField);
-  P.Property("DataSource", &TDBText::DataSource, &TDBText::SetDataSource);
+  PublishFieldControl<TDBText>(P);
 }
 
-TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(new TFieldDataLink()) {
-  FDataLink->Control = this;
+TDBText::TDBText(TComponent* AOwner) : TFieldControl(AOwner) {
   FDataLink->OnDataChange = TNotifyEvent::Of<&TDBText::DataChange>(this);
   FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBText::DataChange>(this);
 }
 
-TDBText::~TDBText() {
-  FDataLink->OnDataChange = nullptr;
-  FDataLink->OnActiveChange = nullptr;
-  FDataLink->SetDataSource(nullptr);
-  FDataLink->Free();
-}
-
-void TDBText::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
-  if (AValue) AValue->FreeNotification(this);
-}
-
-void TDBText::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
-  inherited::Notification(AComponent, AOperation);
-}
 
 void TDBText::DataChange(TObject*) {
   TField* f = FDataLink->Field();
@@ -188,36 +150,17 @@ void TDBText::DataChange(TObject*) {
 // --- TDBCheckBox ----------------------------------------------------------------------------------
 
 void TDBCheckBox::Publish(TPublisher& P) {
-  P.UnitName("DBCtrls");
-  P.Property("DataField", &TDBCheckBox::DataField, &TDBCheckBox::SetDataField);
-  P.Property("DataSource", &TDBCheckBox::DataSource, &TDBCheckBox::SetDataSource);
+  PublishFieldControl<TDBCheckBox>(P);
   P.Field("ValueChecked", &TDBCheckBox::ValueChecked);
   P.Field("ValueUnchecked", &TDBCheckBox::ValueUnchecked);
 }
 
-TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner), FDataLink(new TFieldDataLink()) {
-  FDataLink->Control = this;
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TFieldControl(AOwner) {
   FDataLink->OnDataChange = TNotifyEvent::Of<&TDBCheckBox::DataChange>(this);
   FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBCheckBox::DataChange>(this);
   FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBCheckBox::UpdateDataLink>(this);
 }
 
-TDBCheckBox::~TDBCheckBox() {
-  FDataLink->OnDataChange = nullptr;
-  FDataLink->OnActiveChange = nullptr;
-  FDataLink->SetDataSource(nullptr);
-  FDataLink->Free();
-}
-
-void TDBCheckBox::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
-  if (AValue) AValue->FreeNotification(this);
-}
-
-void TDBCheckBox::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
-  inherited::Notification(AComponent, AOperation);
-}
 
 void TDBCheckBox::DataChange(TObject*) {
   FSetting = true;

@@ -43,75 +43,90 @@ class TFieldDataLink : public TDataLink {
   bool FModified = false;
 };
 
-class TDBEdit : public TCustomEdit {
-  VP_CLASS(TDBEdit, TCustomEdit)
+// What every control that shows one field has: the field data link with its
+// DataField and DataSource, freed with the control; a data source that goes
+// away leaves the link empty.  The control sets the link's events.
+template <class Base>
+class TFieldControl : public Base {
  public:
-  explicit TDBEdit(TComponent* AOwner);
-  ~TDBEdit() override;
-  static void Publish(TPublisher& P);
+  explicit TFieldControl(TComponent* AOwner) : Base(AOwner), FDataLink(new TFieldDataLink()) {
+    FDataLink->Control = this;
+  }
+  ~TFieldControl() override {
+    FDataLink->OnDataChange = nullptr;
+    FDataLink->OnActiveChange = nullptr;
+    FDataLink->OnEditingChange = nullptr;
+    FDataLink->OnUpdateData = nullptr;
+    FDataLink->SetDataSource(nullptr);
+    FDataLink->Free();
+  }
   TField* Field() const { return FDataLink->Field(); }
   const AnsiString& DataField() const { return FDataLink->FieldName(); }
   void SetDataField(const AnsiString& AValue) { FDataLink->SetFieldName(AValue); }
   TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* AValue);
-  TFieldDataLink* DataLink() const { return FDataLink; }
+  void SetDataSource(TDataSource* AValue) {
+    FDataLink->SetDataSource(AValue);
+    if (AValue) AValue->FreeNotification(this);
+  }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
+    Base::Notification(AComponent, AOperation);
+  }
+  TFieldDataLink* FDataLink;
+};
+
+// The published DataField and DataSource of a field control.
+template <class C>
+void PublishFieldControl(TPublisher& P) {
+  P.UnitName("DBCtrls");
+  P.Property("DataField", &C::DataField, &C::SetDataField);
+  P.Property("DataSource", &C::DataSource, &C::SetDataSource);
+}
+
+class TDBEdit : public TFieldControl<TCustomEdit> {
+  VP_CLASS(TDBEdit, TFieldControl<TCustomEdit>)
+ public:
+  explicit TDBEdit(TComponent* AOwner);
+  static void Publish(TPublisher& P);
 
  protected:
   void Change() override;
   void UTF8KeyPress(TUTF8Char& AChar) override;
   void DoExit() override;
   void KeyDown(Word& AKey, TShiftState AShift) override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
   void DataChange(TObject* Sender);
   void UpdateDataLink(TObject* Sender);
-  TFieldDataLink* FDataLink;
   bool FSetting = false;
 };
 
-class TDBText : public TCustomLabel {
-  VP_CLASS(TDBText, TCustomLabel)
+class TDBText : public TFieldControl<TCustomLabel> {
+  VP_CLASS(TDBText, TFieldControl<TCustomLabel>)
  public:
   explicit TDBText(TComponent* AOwner);
-  ~TDBText() override;
   static void Publish(TPublisher& P);
-  TField* Field() const { return FDataLink->Field(); }
-  const AnsiString& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const AnsiString& AValue) { FDataLink->SetFieldName(AValue); }
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* AValue);
-
- protected:
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
   void DataChange(TObject* Sender);
-  TFieldDataLink* FDataLink;
 };
 
-class TDBCheckBox : public TCustomCheckBox {
-  VP_CLASS(TDBCheckBox, TCustomCheckBox)
+class TDBCheckBox : public TFieldControl<TCustomCheckBox> {
+  VP_CLASS(TDBCheckBox, TFieldControl<TCustomCheckBox>)
  public:
   explicit TDBCheckBox(TComponent* AOwner);
-  ~TDBCheckBox() override;
   static void Publish(TPublisher& P);
-  TField* Field() const { return FDataLink->Field(); }
-  const AnsiString& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const AnsiString& AValue) { FDataLink->SetFieldName(AValue); }
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* AValue);
   AnsiString ValueChecked = "True";
   AnsiString ValueUnchecked = "False";
 
  protected:
   void StateSet() override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
   void DataChange(TObject* Sender);
   void UpdateDataLink(TObject* Sender);
-  TFieldDataLink* FDataLink;
   bool FSetting = false;
 };
 
