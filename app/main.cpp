@@ -7,18 +7,25 @@
 // fixed order, the host object's making compiles and runs the project's main
 // program, and the application's message loop runs until the script
 // terminates the application (closing its main form does).  With a display
-// the forms are GTK windows; without one the program runs headless and its
-// dialogs write their texts.
+// the forms are GTK windows (the GTK backend is the module libvarnel-gtk.so
+// beside the machine, opened only then); without one the program runs
+// headless and its dialogs write their texts.
 //
 // Exit codes: 0 after an ordinary end (also when there is no project to run
 // or its compilation failed), 217 when an exception left the start-up (it is
 // shown first).
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "bindings/bindings.h"
 #include "controls/MoFrame.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
 #include "platform/classes/threads.h"
-#include "platform/gtk/gtkwidgetset.h"
 #include "platform/ui/headless.h"
 
 namespace {
@@ -54,13 +61,38 @@ class TUnits {
   TUnits& operator=(const TUnits&) = delete;
 };
 
+// With a display: opens the GTK backend beside the machine and puts it in
+// place; true when it is.  A module that cannot be opened is said on the
+// error output, and the program runs headless.
+bool OpenGtkWhenDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  std::string module = "libvarnel-gtk.so";
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    const std::string exe(self, static_cast<std::size_t>(n));
+    module = exe.substr(0, exe.rfind('/') + 1) + module;
+  }
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto* use = handle ? reinterpret_cast<bool (*)()>(dlsym(handle, "VarnelUseGtkWhenDisplay")) : nullptr;
+  if (!use) {
+    const char* why = dlerror();
+    std::fprintf(stderr, "varnel: the GTK backend cannot be opened (%s); running without windows\n",
+                 why ? why : module.c_str());
+    return false;
+  }
+  // The module stays open until the process ends.
+  return use();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   // Windows when a display can be opened; else the headless backend (its
   // fonts fixed before any text is measured) and the dialogs' texts.
-  if (!UseGtkWhenDisplay()) PinHeadlessFonts();
+  if (!OpenGtkWhenDisplay()) PinHeadlessFonts();
   TUnits units;
   auto* application = new TApplication(nullptr);
   application->Initialize();

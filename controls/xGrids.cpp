@@ -1590,18 +1590,6 @@ Integer TxGridColumn::GetDefaultWidth() const {
   return grid ? grid->DefaultColWidth() : 64;
 }
 
-template <class T>
-void TxGridColumn::SetOptional(TxOptional<T>& ASlot, const T& AValue, const T& ADefault) {
-  if (!ASlot.Set) {
-    if (AValue == ADefault) return;
-    ASlot.Set = true;
-  } else if (ASlot.Value == AValue) {
-    return;
-  }
-  ASlot.Value = AValue;
-  ColumnChanged();
-}
-
 void TxGridColumn::SetButtonStyle(TxColumnButtonStyle AValue) {
   if (AValue == FButtonStyle) return;
   FButtonStyle = AValue;

@@ -295,6 +295,20 @@ class TxGridColumn : public TCollectionItem {
   TxOptional<AnsiString> FValueUnchecked;
 };
 
+// The setters inline in the class body call it from every file that
+// includes this one.
+template <class T>
+void TxGridColumn::SetOptional(TxOptional<T>& ASlot, const T& AValue, const T& ADefault) {
+  if (!ASlot.Set) {
+    if (AValue == ADefault) return;
+    ASlot.Set = true;
+  } else if (ASlot.Value == AValue) {
+    return;
+  }
+  ASlot.Value = AValue;
+  ColumnChanged();
+}
+
 class TxGridColumns : public TCollection {
   VP_CLASS(TxGridColumns, TCollection)
  public:

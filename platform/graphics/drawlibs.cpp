@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 #include "platform/rtl/exceptions.h"
 
 namespace {
@@ -38,7 +40,21 @@ TDrawLibs OpenDrawLibs() {
 
 }  // namespace
 
+namespace {
+std::atomic<void (*)(const TDrawLibs&)> gOpenedHook{nullptr};
+std::atomic<bool> gOpen{false};
+}  // namespace
+
 const TDrawLibs& DrawLibs() {
-  static const TDrawLibs libs = OpenDrawLibs();
+  static const TDrawLibs libs = [] {
+    TDrawLibs opened = OpenDrawLibs();
+    if (auto* hook = gOpenedHook.load()) hook(opened);
+    gOpen = true;
+    return opened;
+  }();
   return libs;
 }
+
+bool DrawLibsOpen() { return gOpen; }
+
+void SetDrawLibsOpenedHook(void (*AHook)(const TDrawLibs& ALibs)) { gOpenedHook = AHook; }

@@ -133,3 +133,9 @@ struct TDrawLibs {
 
 // The drawing libraries' functions; opens the libraries at the first call.
 const TDrawLibs& DrawLibs();
+// Whether the libraries are open.
+bool DrawLibsOpen();
+// A routine run once when the libraries open, before the first DrawLibs()
+// returns (the headless backend pins its fonts so, before any text is
+// measured); it gets the libraries, since it runs inside that first call.
+void SetDrawLibsOpenedHook(void (*AHook)(const TDrawLibs& ALibs));

@@ -126,20 +126,30 @@ TWinControl* KeyTarget(TCustomForm* AForm) {
 
 }  // namespace
 
-void PinHeadlessFonts() {
-  static const bool pinned = [] {
-    const TDrawLibs& draw = DrawLibs();
-    FcConfig* config = draw.FcConfigCreate();
-    if (!draw.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfig), FcTrue) ||
-        !draw.FcConfigBuildFonts(config)) {
-      draw.FcConfigDestroy(config);
+namespace {
+
+void PinFonts(const TDrawLibs& ADraw) {
+  static const bool pinned = [&] {
+    FcConfig* config = ADraw.FcConfigCreate();
+    if (!ADraw.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfig), FcTrue) ||
+        !ADraw.FcConfigBuildFonts(config)) {
+      ADraw.FcConfigDestroy(config);
       return false;
     }
-    draw.FcConfigSetCurrent(config);
-    draw.FcConfigDestroy(config);
+    ADraw.FcConfigSetCurrent(config);
+    ADraw.FcConfigDestroy(config);
     return true;
   }();
   (void)pinned;
+}
+
+}  // namespace
+
+void PinHeadlessFonts() {
+  // A program that never draws nor measures does not open the libraries.
+  SetDrawLibsOpenedHook(&PinFonts);
+  // Opened meanwhile (or before): pinned now.
+  if (DrawLibsOpen()) PinFonts(DrawLibs());
 }
 
 THeadlessWidgetSet::THeadlessWidgetSet() { PinHeadlessFonts(); }

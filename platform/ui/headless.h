@@ -32,8 +32,8 @@ class THeadlessWidgetSet : public TWidgetSet {
 
 // The process's headless backend.
 THeadlessWidgetSet* HeadlessWidgetSet();
-// Makes fontconfig know the DejaVu fonts alone (once; before any text is
-// measured).
+// Makes fontconfig know the DejaVu fonts alone, once, before any text is
+// measured: when the drawing libraries open (at once if they are open).
 void PinHeadlessFonts();
 
 namespace Headless {
