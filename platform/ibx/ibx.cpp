@@ -477,18 +477,41 @@ void TIBTransaction::CheckNotInTransaction() {
 
 void TIBTransaction::EndTransaction(bool ACommit, bool ARetaining) {
   CheckInTransaction();
-  // A commit that fails leaves the transaction as it was; its statements'
-  // rows and handles are gone either way unless it retains.
+  // Its statements' rows and handles are gone unless it retains.
   if (!ARetaining) DropStatements();
-  for (auto& [database, attachment] : FAttachments) {
-    IBCall([&] {
-      if (ACommit)
-        attachment->Commit();
-      else
-        attachment->Rollback();
-    });
+  std::exception_ptr failed;
+  for (auto at = FAttachments.begin(); at != FAttachments.end();) {
+    zdbc::TDriverConnection& attachment = *at->second;
+    try {
+      IBCall([&] {
+        if (ACommit)
+          attachment.Commit();
+        else
+          attachment.Rollback();
+      });
+    } catch (...) {
+      // A commit that fails leaves the transaction active; a rollback on
+      // an attachment the server dropped only ends it.
+      if (ACommit && attachment.Ping()) {
+        if (!failed) failed = std::current_exception();
+        ++at;
+        continue;
+      }
+      if (!attachment.Ping()) {
+        at = FAttachments.erase(at);
+        continue;
+      }
+      if (!failed) failed = std::current_exception();
+    }
+    // An attachment the server dropped is not used again.
+    if (!at->second->Ping())
+      at = FAttachments.erase(at);
+    else
+      ++at;
   }
+  if (failed && ACommit) std::rethrow_exception(failed);
   if (!ARetaining) FActive = false;
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TIBTransaction::Commit() { EndTransaction(true, false); }
@@ -858,8 +881,8 @@ void TIBSQL::UpdateParams() {
 void TIBSQL::Prepare() {
   if (FPrepared) return;
   CheckClosed();
-  if (Trim(FSQL->Text()).empty()) IBClientError("Empty query");
   if (!FBase->Database()) IBClientError("Database not assigned");
+  if (Trim(FSQL->Text()).empty()) IBClientError("Empty query");
   if (!FBase->Transaction()) FBase->SetTransaction(FBase->Database()->DefaultTransaction());
   if (!FBase->Transaction()) IBClientError("Transaction not assigned");
   zdbc::TDriverConnection& driver = FBase->Driver();
