@@ -161,7 +161,7 @@ void TIBDatabase::Loaded() {
 zdbc::TConnectParams TIBDatabase::ConnectParams() {
   CheckDatabaseName();
   // The login event sees (and may change) a copy of the parameters.
-  std::unique_ptr<TStringList> login(new TStringList());
+  TOwned<TStringList> login = MakeOwned<TStringList>();
   login->Assign(FParams);
   if (OnLogin) OnLogin(this, login.get());
   zdbc::TConnectParams params;
@@ -660,7 +660,7 @@ void TIBXSQLVAR::LoadFromStream(TStream* AStream) {
 }
 
 void TIBXSQLVAR::LoadFromFile(const AnsiString& AFileName) {
-  std::unique_ptr<TFileStream> stream(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
+  TOwned<TFileStream> stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(stream.get());
 }
 
@@ -671,7 +671,7 @@ void TIBXSQLVAR::SaveToStream(TStream* AStream) {
 }
 
 void TIBXSQLVAR::SaveToFile(const AnsiString& AFileName) {
-  std::unique_ptr<TFileStream> stream(new TFileStream(AFileName, fmCreate));
+  TOwned<TFileStream> stream = MakeOwned<TFileStream>(AFileName, fmCreate);
   SaveToStream(stream.get());
 }
 
@@ -868,7 +868,7 @@ void TIBSQL::UpdateParams() {
   std::vector<TIBXSQLVAR*> kept;
   for (Integer i = 0; i < FParams->Count(); ++i)
     if (FParams->Vars(i)->Modified()) kept.push_back(FParams->Vars(i));
-  std::unique_ptr<TIBXSQLDA> fresh(new TIBXSQLDA());
+  TOwned<TIBXSQLDA> fresh = MakeOwned<TIBXSQLDA>();
   for (const AnsiString& marker : FMarkers) {
     if (fresh->ByName(marker)) continue;
     TIBXSQLVAR* var = fresh->Add(marker);

@@ -166,17 +166,27 @@ void TIBCustomDataSet::Notification(TComponent* AComponent, TOperation AOperatio
 void TIBCustomDataSet::SelectChanged() {
   if (Active()) Close();
   FQSelect->FreeHandle();
+  FSyncedSelect.clear();
+  FSynced = false;
+}
+
+void TIBCustomDataSet::SyncSelect() {
+  const AnsiString text = SelectText();
+  if (FSynced && text == FSyncedSelect) return;
+  FQSelect->SQL()->SetText(text);
+  FSyncedSelect = text;
+  FSynced = true;
 }
 
 TIBXSQLVAR* TIBCustomDataSet::DataSetParamByName(const AnsiString& AName) {
-  if (FQSelect->SQL()->Text() != SelectText()) FQSelect->SQL()->SetText(SelectText());
+  SyncSelect();
   return FQSelect->ParamByName(AName);
 }
 
 void TIBCustomDataSet::InternalOpen() {
   if (!Loading()) {
     if (!Database()) IBClientError("Database not assigned");
-    if (FQSelect->SQL()->Text() != SelectText()) FQSelect->SQL()->SetText(SelectText());
+    SyncSelect();
     FQSelect->Close();
     BindSelect();
     FQSelect->ExecQuery();
@@ -300,7 +310,7 @@ AnsiString TIBCustomDataSet::UpdateTable() const {
 }
 
 std::vector<AnsiString> TIBCustomDataSet::KeyColumns() {
-  std::unique_ptr<TIBSQL> query(new TIBSQL(nullptr));
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
   query->SetDatabase(Database());
   query->SetTransaction(Transaction());
   query->SQL()->SetText(
@@ -322,7 +332,7 @@ std::vector<AnsiString> TIBCustomDataSet::KeyColumns() {
 void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount) {
   TIBSQL* query = FQuery[AKind];
   query->Close();
-  if (query->SQL()->Text() != ASQL) query->SQL()->SetText(ASQL);
+  if (Trim(query->SQL()->Text()) != Trim(ASQL)) query->SQL()->SetText(ASQL);
   const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
   TIBXSQLDA* params = query->Params();
   for (Integer i = 0; i < params->Count(); ++i) {
@@ -470,7 +480,7 @@ void TIBDataSet::Publish(TPublisher& P) {
 
 void TIBDataSet::ExecSQL() {
   if (Active()) Close();
-  if (QSelect()->SQL()->Text() != SelectText()) QSelect()->SQL()->SetText(SelectText());
+  SyncSelect();
   QSelect()->Close();
   QSelect()->ExecQuery();
   QSelect()->Close();
@@ -504,7 +514,7 @@ void TIBQuery::Publish(TPublisher& P) {
 void TIBQuery::SQLChanged(TObject*) {
   SelectChanged();
   // The parameters again from the text; values kept by name.
-  std::unique_ptr<TParams> old(new TParams(nullptr));
+  TOwned<TParams> old = MakeOwned<TParams>(nullptr);
   old->Assign(FParams);
   FParams->Clear();
   for (const AnsiString& name : zdbc::ParamNames(FSQL->Text(), ':')) {
@@ -534,7 +544,7 @@ void TIBQuery::BindSelect() {
 
 void TIBQuery::ExecSQL() {
   if (Active()) Close();
-  if (QSelect()->SQL()->Text() != SelectText()) QSelect()->SQL()->SetText(SelectText());
+  SyncSelect();
   QSelect()->Close();
   BindSelect();
   QSelect()->ExecQuery();
@@ -595,7 +605,7 @@ void TIBTable::SetSelectText(const AnsiString& AText) { FOrderBy = SelectOrderBy
 
 void TIBTable::EmptyTable() {
   if (Active()) Close();
-  std::unique_ptr<TIBSQL> query(new TIBSQL(nullptr));
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
   query->SetDatabase(Database());
   query->SetTransaction(Transaction());
   query->SQL()->SetText("delete from " + QuotedTable());
@@ -604,7 +614,7 @@ void TIBTable::EmptyTable() {
 
 void TIBTable::DeleteTable() {
   if (Active()) Close();
-  std::unique_ptr<TIBSQL> query(new TIBSQL(nullptr));
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
   query->SetDatabase(Database());
   query->SetTransaction(Transaction());
   query->SQL()->SetText("drop table " + QuotedTable());
@@ -628,7 +638,7 @@ TStrings* TIBTable::TableNames() {
 
 void TIBTable::GetIndexNames(TStrings* AList) {
   if (!AList) return;
-  std::unique_ptr<TIBSQL> query(new TIBSQL(nullptr));
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
   query->SetDatabase(Database());
   query->SetTransaction(Transaction());
   query->SQL()->SetText(
@@ -672,7 +682,7 @@ AnsiString TIBStoredProc::SelectText() const {
   if (!FStatement.empty()) return FStatement;
   // "execute procedure P :A, :B" with the procedure's input parameters.
   const AnsiString name = CatalogName(FStoredProcName);
-  std::unique_ptr<TIBSQL> query(new TIBSQL(nullptr));
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
   query->SetDatabase(Database());
   query->SetTransaction(Transaction());
   query->SQL()->SetText(
@@ -690,13 +700,13 @@ AnsiString TIBStoredProc::SelectText() const {
 }
 
 Word TIBStoredProc::ParamCount() {
-  if (QSelect()->SQL()->Text() != SelectText()) QSelect()->SQL()->SetText(SelectText());
+  SyncSelect();
   return static_cast<Word>(QSelect()->Params()->Count());
 }
 
 void TIBStoredProc::ExecProc() {
   if (Active()) Close();
-  if (QSelect()->SQL()->Text() != SelectText()) QSelect()->SQL()->SetText(SelectText());
+  SyncSelect();
   QSelect()->Close();
   QSelect()->ExecQuery();
   FOutParams->Clear();

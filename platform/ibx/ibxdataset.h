@@ -75,8 +75,13 @@ class TIBCustomDataSet : public TBufDataset {
   // The table the rows come from.
   AnsiString UpdateTable() const;
   void SelectChanged();
+  // The select statement's text into QSelect when it changed (its
+  // parameters' values stay while it does not).
+  void SyncSelect();
 
  private:
+  AnsiString FSyncedSelect;
+  bool FSynced = false;
   std::vector<AnsiString> KeyColumns();
   void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount);
   TIBBase* FBase;
@@ -188,7 +193,7 @@ class TIBTable : public TIBCustomDataSet {
  private:
   AnsiString QuotedTable() const;
   AnsiString FTableName, FOrderBy;
-  std::unique_ptr<TStringList> FTableNames;
+  TOwned<TStringList> FTableNames;
 };
 
 class TIBStoredProc : public TIBCustomDataSet {
