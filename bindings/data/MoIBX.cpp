@@ -329,6 +329,15 @@ const TMemberRow kTableMembers[] = {
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
 };
 
+// --- TIBEvents --------------------------------------------------------------------------------
+
+const TMemberRow kEventsMembers[] = {
+    MethodRow<&MemberStub<&TIBEvents::RegisterEvents>>("procedure RegisterEvents", 0),
+    MethodRow<&MemberStub<&TIBEvents::UnRegisterEvents>>("procedure UnRegisterEvents", 0),
+    PropertyRow<&MemberGetter<&TIBEvents::DeferredRegister>, &MemberSetter<&TIBEvents::SetDeferredRegister>>(
+        "DeferredRegister", "boolean"),
+};
+
 // --- EIBError ---------------------------------------------------------------------------------
 
 const TMemberRow kErrorMembers[] = {
@@ -368,6 +377,7 @@ const TClassRow kClasses[] = {
     ClassRow<TIBUpdateSQL>("", kUpdateSQLMembers),
     ClassRow<TIBSQL>("", kSQLMembers),
     ClassRow<TIBStoredProc>("", kStoredProcMembers),
+    ClassRow<TIBEvents>("", kEventsMembers),
     ClassRow<TIBTable>("", kTableMembers),
     ClassRow<EIBError>("", kErrorMembers),
     BareClassRow<EIBInterBaseError>(),

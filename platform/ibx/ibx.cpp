@@ -16,6 +16,7 @@ VP_IMPLEMENT_CLASS(TIBBase)
 VP_IMPLEMENT_CLASS(TIBXSQLVAR)
 VP_IMPLEMENT_CLASS(TIBXSQLDA)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBSQL)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBEvents)
 
 namespace {
 
@@ -1012,3 +1013,58 @@ AnsiString TIBSQL::Plan() {
 
 void TIBSQL::BatchInput(TIBBatchInput*) { IBClientError("Batch input is not available"); }
 void TIBSQL::BatchOutput(TIBBatchOutput*) { IBClientError("Batch output is not available"); }
+
+// --- TIBEvents --------------------------------------------------------------------------------
+
+void TIBEvents::BeforeDestruction() {
+  Stop();
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
+  FDatabase = nullptr;
+  inherited::BeforeDestruction();
+}
+
+void TIBEvents::Publish(TPublisher& P) {
+  P.UnitName("IBEvents");
+  P.Property("AutoRegister", &TIBEvents::AutoRegister, &TIBEvents::SetAutoRegister).Default(false);
+  P.Property("Database", &TIBEvents::Database, &TIBEvents::SetDatabase);
+  P.Property("Events", &TIBEvents::EventNames, &TIBEvents::SetEventNames);
+  P.Property("Registered", &TIBEvents::Registered, &TIBEvents::SetRegistered).Default(false);
+  P.Field("OnEventAlert", &TIBEvents::OnEventAlert);
+}
+
+void TIBEvents::SetDatabase(TIBDatabase* AValue) {
+  if (AValue == FDatabase) return;
+  Stop();
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
+  FDatabase = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBEvents::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDatabase) {
+    Stop();
+    FDatabase = nullptr;
+  }
+}
+
+void TIBEvents::RegisterEvents() { IBCall([&] { Start(); }); }
+
+void TIBEvents::SetRegistered(bool AValue) {
+  if (AValue && !ComponentState().Contains(csLoading))
+    RegisterEvents();
+  else
+    SetRunning(AValue);
+}
+
+std::unique_ptr<zdbc::TDriverConnection> TIBEvents::NewListenConnection() {
+  if (!FDatabase) IBClientError("Database not assigned");
+  return FDatabase->Attach();
+}
+
+void TIBEvents::Deliver(const zdbc::TNotification& ANotification) {
+  if (!OnEventAlert) return;
+  bool cancel = false;
+  OnEventAlert(this, ANotification.Name, ANotification.Count, cancel);
+  if (cancel) Stop();
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/bufdataset/bufdataset.h"
+#include "platform/sql/zconnection.h"
 #include "platform/sql/zdbc.h"
 
 class TIBDatabase;
@@ -443,6 +444,39 @@ class TIBSQL : public TComponent {
   bool FGoToFirstRecordOnExecute = true, FParamCheck = true, FGenerateParamNames = false;
   Integer FRecordCount = 0, FRowsAffected = -1;
   TIBSQLTypes FSQLType = SQLUnknown;
+};
+
+// --- Events -----------------------------------------------------------------------------------
+
+// The alerter of the server's events (POST_EVENT): it waits on an
+// attachment of its own in a thread of the SQL layer's alerters and raises
+// OnEventAlert on the main thread with the event's name and count.
+class TIBEvents : public TZEventAlerterBase {
+  VP_CLASS(TIBEvents, TZEventAlerterBase)
+ public:
+  explicit TIBEvents(TComponent* AOwner) : TZEventAlerterBase(AOwner) {}
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void RegisterEvents();
+  void UnRegisterEvents() { Stop(); }
+  bool Registered() const { return Running(); }
+  void SetRegistered(bool AValue);
+  bool DeferredRegister() const { return FDeferredRegister; }
+  void SetDeferredRegister(bool AValue) { FDeferredRegister = AValue; }
+  bool AutoRegister() const { return FAutoRegister; }
+  void SetAutoRegister(bool AValue) { FAutoRegister = AValue; }
+  TIBDatabase* Database() const { return FDatabase; }
+  void SetDatabase(TIBDatabase* AValue);
+  TEventAlert OnEventAlert;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void Deliver(const zdbc::TNotification& ANotification) override;
+  std::unique_ptr<zdbc::TDriverConnection> NewListenConnection() override;
+
+ private:
+  TIBDatabase* FDatabase = nullptr;
+  bool FDeferredRegister = false, FAutoRegister = false;
 };
 
 // Runs AAction and turns every error of the SQL layer into the IBX error
