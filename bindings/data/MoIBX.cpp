@@ -4,6 +4,7 @@
 
 VP_IMPLEMENT_CLASS(TIBDatabaseLoginEventHandler)
 VP_IMPLEMENT_CLASS(TIBUpdateRecordEventHandler)
+VP_IMPLEMENT_CLASS(TSQLEventHandler)
 
 void TIBUpdateRecordEventHandler::CallHandler(void* AData, TDataSet* DataSet, TUpdateKind UpdateKind,
                                               TIBUpdateAction& UpdateAction) {
@@ -329,6 +330,42 @@ const TMemberRow kTableMembers[] = {
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
 };
 
+// --- TIBDatabaseInfo ---------------------------------------------------------------------------
+
+const TMemberRow kDatabaseInfoMembers[] = {
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Allocation>>("Allocation", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::BaseLevel>>("BaseLevel", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::DBFileName>>("DBFileName", "String"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::DBSiteName>>("DBSiteName", "String"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::DBImplementationNo>>("DBImplementationNo", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::DBImplementationClass>>("DBImplementationClass", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::NoReserve>>("NoReserve", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ODSMinorVersion>>("ODSMinorVersion", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ODSMajorVersion>>("ODSMajorVersion", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::PageSize>>("PageSize", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Version>>("Version", "String"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::CurrentMemory>>("CurrentMemory", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ForcedWrites>>("ForcedWrites", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::MaxMemory>>("MaxMemory", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::NumBuffers>>("NumBuffers", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::SweepInterval>>("SweepInterval", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::UserNames>>("UserNames", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Fetches>>("Fetches", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Marks>>("Marks", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Reads>>("Reads", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Writes>>("Writes", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("BackoutCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("DeleteCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("ExpungeCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("InsertCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("PurgeCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("ReadIdxCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("ReadSeqCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("UpdateCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::DBSQLDialect>>("DBSQLDialect", "Long"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ReadOnly>>("ReadOnly", "Long"),
+};
+
 // --- TIBEvents --------------------------------------------------------------------------------
 
 const TMemberRow kEventsMembers[] = {
@@ -352,7 +389,24 @@ Variant SetErrorMessages(TArgs& A) {
   return Variant();
 }
 
+Variant Monitoring_Enable(TArgs&) {
+  EnableMonitoring();
+  return Variant();
+}
+Variant Monitoring_Disable(TArgs&) {
+  DisableMonitoring();
+  return Variant();
+}
+Variant Monitoring_Enabled(TArgs&) { return MonitoringEnabled(); }
+
+const TMemberRow kMonitorMembers[] = {
+    MethodRow<&MemberStub<&TIBSQLMonitor::Release>>("procedure Release", 0),
+};
+
 const TMemberRow kRoutines[] = {
+    MethodRow<&Monitoring_Enable>("procedure EnableMonitoring", 0),
+    MethodRow<&Monitoring_Disable>("procedure DisableMonitoring", 0),
+    MethodRow<&Monitoring_Enabled>("function MonitoringEnabled: Boolean", 0),
     MethodRow<&SetErrorMessages>("procedure SetIBDataBaseErrorMessages(Value: TIBDataBaseErrorMessages)", 1),
 };
 
@@ -378,6 +432,8 @@ const TClassRow kClasses[] = {
     ClassRow<TIBSQL>("", kSQLMembers),
     ClassRow<TIBStoredProc>("", kStoredProcMembers),
     ClassRow<TIBEvents>("", kEventsMembers),
+    ClassRow<TIBDatabaseInfo>("", kDatabaseInfoMembers),
+    ClassRow<TIBSQLMonitor>("", kMonitorMembers),
     ClassRow<TIBTable>("", kTableMembers),
     ClassRow<EIBError>("", kErrorMembers),
     BareClassRow<EIBInterBaseError>(),
@@ -386,6 +442,7 @@ const TClassRow kClasses[] = {
 
 const TEventRow kEvents[] = {
     EventRow<TIBDatabaseLoginEvent, TIBDatabaseLoginEventHandler>(),
+    EventRow<TSQLEvent, TSQLEventHandler>(),
     EventRow<TIBUpdateRecordEvent, TIBUpdateRecordEventHandler>(),
 };
 

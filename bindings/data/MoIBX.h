@@ -22,6 +22,8 @@ VP_TABLE_IMPORTER(TIBXImport)
 // OnLogin of TIBDatabase: the database and the parameter list it connects
 // with (the same object, so lines the script adds are used).
 VP_EVENT_ADAPTER(TIBDatabaseLoginEventHandler, TIBDatabaseLoginEvent)
+// OnSQL of TIBSQLMonitor: the text and its time.
+VP_EVENT_ADAPTER(TSQLEventHandler, TSQLEvent)
 // OnUpdateRecord of the IBX datasets: DataSet, UpdateKind and UpdateAction
 // (copied back as one byte).
 class TIBUpdateRecordEventHandler : public TVpEventHandler {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/classes/streams.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EIBError)
@@ -17,6 +18,8 @@ VP_IMPLEMENT_CLASS(TIBXSQLVAR)
 VP_IMPLEMENT_CLASS(TIBXSQLDA)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBSQL)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBEvents)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBSQLMonitor)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBDatabaseInfo)
 
 namespace {
 
@@ -182,6 +185,7 @@ std::unique_ptr<zdbc::TDriverConnection> TIBDatabase::Attach() {
 void TIBDatabase::DoConnect() {
   if (FDriver) return;
   FDriver = Attach();
+  MonitorWrite(Name() + ": [Connect] " + FDatabaseName);
 }
 
 void TIBDatabase::DoDisconnect() {
@@ -515,10 +519,22 @@ void TIBTransaction::EndTransaction(bool ACommit, bool ARetaining) {
   if (failed) std::rethrow_exception(failed);
 }
 
-void TIBTransaction::Commit() { EndTransaction(true, false); }
-void TIBTransaction::CommitRetaining() { EndTransaction(true, true); }
-void TIBTransaction::Rollback() { EndTransaction(false, false); }
-void TIBTransaction::RollbackRetaining() { EndTransaction(false, true); }
+void TIBTransaction::Commit() {
+  MonitorWrite(Name() + ": [Commit (Hard commit)]");
+  EndTransaction(true, false);
+}
+void TIBTransaction::CommitRetaining() {
+  MonitorWrite(Name() + ": [Commit retaining (Soft commit)]");
+  EndTransaction(true, true);
+}
+void TIBTransaction::Rollback() {
+  MonitorWrite(Name() + ": [Rollback]");
+  EndTransaction(false, false);
+}
+void TIBTransaction::RollbackRetaining() {
+  MonitorWrite(Name() + ": [Rollback retaining]");
+  EndTransaction(false, true);
+}
 
 Integer TIBTransaction::AddDatabase(TIBDatabase* ADb) {
   if (!ADb) return -1;
@@ -890,6 +906,7 @@ void TIBSQL::Prepare() {
   UpdateParams();
   const AnsiString sql =
       FParamCheck ? zdbc::ReplaceParams(FSQL->Text(), ':', [](Integer) { return AnsiString("?"); }) : FSQL->Text();
+  MonitorWrite(Name() + ": [Prepare] " + TrimRight(FSQL->Text()));
   FStatement = IBCall([&] { return driver.Prepare(sql); });
   FPreparedOn = &driver;
   FColumns->Clear();
@@ -957,6 +974,7 @@ void TIBSQL::ExecQuery() {
     TIBXSQLVAR* var = FParams->ByName(marker);
     values.push_back({var ? var->AsVariant() : Variant::Null(), var ? var->FieldType() : ftUnknown});
   }
+  MonitorWrite(Name() + ": [Execute] " + TrimRight(FSQL->Text()));
   Int64 rows = -1;
   std::unique_ptr<zdbc::TResultSet> result = IBCall([&] { return FStatement->Execute(values, rows); });
   FRowsAffected = static_cast<Integer>(rows);
@@ -1067,4 +1085,122 @@ void TIBEvents::Deliver(const zdbc::TNotification& ANotification) {
   bool cancel = false;
   OnEventAlert(this, ANotification.Name, ANotification.Count, cancel);
   if (cancel) Stop();
+}
+
+// --- TIBDatabaseInfo --------------------------------------------------------------------------
+
+TIBDatabaseInfo::TIBDatabaseInfo(TComponent* AOwner)
+    : TComponent(AOwner), FUserNames(new TStringList()), FCounts(new TStringList()) {}
+
+void TIBDatabaseInfo::BeforeDestruction() {
+  SetDatabase(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FUserNames);
+  FreeAndNil(FCounts);
+}
+
+void TIBDatabaseInfo::Publish(TPublisher& P) {
+  P.UnitName("IBDatabaseInfo");
+  P.Property("Database", &TIBDatabaseInfo::Database, &TIBDatabaseInfo::SetDatabase);
+}
+
+void TIBDatabaseInfo::SetDatabase(TIBDatabase* AValue) {
+  if (AValue == FDatabase) return;
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
+  FDatabase = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBDatabaseInfo::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDatabase) FDatabase = nullptr;
+}
+
+Integer TIBDatabaseInfo::Item(Integer AItem) {
+  if (!FDatabase) IBClientError("Database not assigned");
+  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  return static_cast<Integer>(IBCall([&] { return driver.DatabaseInfo(AItem); }));
+}
+
+AnsiString TIBDatabaseInfo::Version() {
+  if (!FDatabase) IBClientError("Database not assigned");
+  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  return IBCall([&] { return driver.ServerVersion(); });
+}
+
+AnsiString TIBDatabaseInfo::DBFileName() {
+  if (!FDatabase) IBClientError("Database not assigned");
+  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  return IBCall([&] {
+    Int64 rows = 0;
+    std::unique_ptr<zdbc::TResultSet> result = driver.Execute("select mon$database_name from mon$database", {}, rows);
+    return result && result->Next() ? Trim(result->Value(0).AsString()) : AnsiString();
+  });
+}
+
+AnsiString TIBDatabaseInfo::DBSiteName() {
+  const AnsiString& name = FDatabase ? FDatabase->DatabaseName() : AnsiString();
+  const std::size_t colon = name.find(':');
+  if (colon == AnsiString::npos || colon < 2) return AnsiString();
+  AnsiString site = name.substr(0, colon);
+  const std::size_t slash = site.find('/');
+  return slash == AnsiString::npos ? site : site.substr(0, slash);
+}
+
+TStringList* TIBDatabaseInfo::UserNames() {
+  if (!FDatabase) IBClientError("Database not assigned");
+  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  IBCall([&] {
+    Int64 rows = 0;
+    std::unique_ptr<zdbc::TResultSet> result = driver.Execute(
+        "select trim(mon$user) from mon$attachments where mon$system_flag = 0 order by mon$attachment_id", {}, rows);
+    FUserNames->Clear();
+    while (result && result->Next()) FUserNames->Add(result->Value(0).AsString());
+  });
+  return FUserNames;
+}
+
+// --- The SQL monitor --------------------------------------------------------------------------
+
+namespace {
+bool GMonitoring = true;
+std::vector<TIBSQLMonitor*>& Monitors() {
+  static std::vector<TIBSQLMonitor*> monitors;
+  return monitors;
+}
+bool GMonitorWriting = false;
+}  // namespace
+
+TIBSQLMonitor::TIBSQLMonitor(TComponent* AOwner) : TComponent(AOwner) { Monitors().push_back(this); }
+
+void TIBSQLMonitor::BeforeDestruction() {
+  RemoveFrom(Monitors(), this);
+  inherited::BeforeDestruction();
+}
+
+void TIBSQLMonitor::Publish(TPublisher& P) {
+  P.UnitName("IBSQLMonitor");
+  P.Property("Enabled", &TIBSQLMonitor::Enabled, &TIBSQLMonitor::SetEnabled).Default(true);
+  P.Field("OnSQL", &TIBSQLMonitor::OnSQL);
+}
+
+void EnableMonitoring() { GMonitoring = true; }
+void DisableMonitoring() { GMonitoring = false; }
+bool MonitoringEnabled() { return GMonitoring; }
+
+void MonitorWrite(const AnsiString& AText) {
+  // What a handler runs is not traced again.
+  if (!GMonitoring || GMonitorWriting || Monitors().empty()) return;
+  GMonitorWriting = true;
+  try {
+    const TDateTime now = Now();
+    for (TIBSQLMonitor* monitor : std::vector(Monitors()))
+      if (std::find(Monitors().begin(), Monitors().end(), monitor) != Monitors().end() && monitor->Enabled() &&
+          monitor->OnSQL)
+        monitor->OnSQL(AText, now);
+  } catch (...) {
+    GMonitorWriting = false;
+    throw;
+  }
+  GMonitorWriting = false;
 }

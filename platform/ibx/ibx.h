@@ -446,6 +446,87 @@ class TIBSQL : public TComponent {
   TIBSQLTypes FSQLType = SQLUnknown;
 };
 
+// --- The SQL monitor ------------------------------------------------------------------------
+
+// The trace of what the components do (statements prepared and run,
+// connections, transactions), while monitoring is on: each enabled
+// monitor's OnSQL receives the text and its time on the main thread.
+// Parameter values and passwords never appear in it.
+using TSQLEvent = TMethodPtr<void(AnsiString EventText, TDateTime EventTime)>;
+VP_METHOD_TYPE(TSQLEvent, {"EventText", "AnsiString", {}}, {"EventTime", "TDateTime", {}})
+
+class TIBSQLMonitor : public TComponent {
+  VP_CLASS(TIBSQLMonitor, TComponent)
+ public:
+  explicit TIBSQLMonitor(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  // Stops this monitor's messages.
+  void Release() { FEnabled = false; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool AValue) { FEnabled = AValue; }
+  TSQLEvent OnSQL;
+
+ private:
+  bool FEnabled = true;
+};
+
+void EnableMonitoring();
+void DisableMonitoring();
+bool MonitoringEnabled();
+// Hands a line of the trace to the monitors.
+void MonitorWrite(const AnsiString& AText);
+
+// --- Database information -----------------------------------------------------------------
+
+// What the server tells of a connected database (isc_database_info items
+// and the monitoring tables), read at each access.
+class TIBDatabaseInfo : public TComponent {
+  VP_CLASS(TIBDatabaseInfo, TComponent)
+ public:
+  explicit TIBDatabaseInfo(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  TIBDatabase* Database() const { return FDatabase; }
+  void SetDatabase(TIBDatabase* AValue);
+
+  Integer Allocation() { return Item(21); }
+  Integer BaseLevel() { return Item(13); }
+  AnsiString DBFileName();
+  AnsiString DBSiteName();
+  Integer DBImplementationNo() { return Item(11); }
+  Integer DBImplementationClass() { return Item(11); }
+  Integer NoReserve() { return Item(34); }
+  Integer ODSMinorVersion() { return Item(33); }
+  Integer ODSMajorVersion() { return Item(32); }
+  Integer PageSize() { return Item(14); }
+  AnsiString Version();
+  Integer CurrentMemory() { return Item(17); }
+  Integer ForcedWrites() { return Item(52); }
+  Integer MaxMemory() { return Item(18); }
+  Integer NumBuffers() { return Item(15); }
+  Integer SweepInterval() { return Item(19); }
+  TStringList* UserNames();
+  Integer Fetches() { return Item(24); }
+  Integer Marks() { return Item(25); }
+  Integer Reads() { return Item(26); }
+  Integer Writes() { return Item(27); }
+  // The per-table counters: kept empty (the operation counts per table
+  // are not read).
+  TStringList* Counts() const { return FCounts; }
+  Integer DBSQLDialect() { return Item(62); }
+  Integer ReadOnly() { return Item(63); }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  Integer Item(Integer AItem);
+  TIBDatabase* FDatabase = nullptr;
+  TStringList* FUserNames;
+  TStringList* FCounts;
+};
+
 // --- Events -----------------------------------------------------------------------------------
 
 // The alerter of the server's events (POST_EVENT): it waits on an
