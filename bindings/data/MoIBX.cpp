@@ -186,7 +186,18 @@ Variant Sql_Fields(TIBSQL& Self, TArgs& A) { return ResultOf(Self.Fields(A.Int(0
 Variant Sql_FieldIndex(TIBSQL& Self, TArgs& A) { return ResultOf<Integer>(Self.FieldIndex(A.Str(0))); }
 Variant Sql_Handle(TIBSQL& Self) { return ResultOf<Int64>(Self.Handle()); }
 
+Variant Sql_BatchInput(TIBSQL& Self, TArgs& A) {
+  Self.BatchInput(A.Obj<TIBBatchInput>(0, true));
+  return Variant();
+}
+Variant Sql_BatchOutput(TIBSQL& Self, TArgs& A) {
+  Self.BatchOutput(A.Obj<TIBBatchOutput>(0, true));
+  return Variant();
+}
+
 const TMemberRow kSQLMembers[] = {
+    MethodRow<&Sql_BatchInput>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
+    MethodRow<&Sql_BatchOutput>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
     MethodRow<&MemberStub<&TIBSQL::CheckClosed>>("procedure CheckClosed", 0),
     MethodRow<&MemberStub<&TIBSQL::CheckOpen>>("procedure CheckOpen", 0),
     MethodRow<&MemberStub<&TIBSQL::CheckValidStatement>>("procedure CheckValidStatement", 0),
@@ -244,9 +255,24 @@ const TMemberRow kCustomDataSetMembers[] = {
 
 // --- TIBDataSet -------------------------------------------------------------------------------
 
+template <class D>
+Variant DataSet_BatchInput(D& Self, TArgs& A) {
+  Self.PrepareBatch();
+  Self.QSelect()->BatchInput(A.Obj<TIBBatchInput>(0, true));
+  return Variant();
+}
+template <class D>
+Variant DataSet_BatchOutput(D& Self, TArgs& A) {
+  Self.PrepareBatch();
+  Self.QSelect()->BatchOutput(A.Obj<TIBBatchOutput>(0, true));
+  return Variant();
+}
+
 const TMemberRow kDataSetMembers[] = {
     MethodRow<&MemberStub<&TIBDataSet::Prepare>>("procedure Prepare", 0),
     MethodRow<&MemberStub<&TIBDataSet::UnPrepare>>("procedure UnPrepare", 0),
+    MethodRow<&DataSet_BatchInput<TIBDataSet>>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
+    MethodRow<&DataSet_BatchOutput<TIBDataSet>>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
     MethodRow<&MemberStub<&TIBDataSet::ExecSQL>>("procedure ExecSQL", 0),
     MethodRow<&MemberStub<&TIBDataSet::ParamByName>>("function ParamByName(ParamName: String): TIBXSQLVAR", 1),
     MethodRow<&MemberStub<&TIBDataSet::ParamByName>>("function PN(ParamName: String): TIBXSQLVAR", 1),
@@ -274,6 +300,8 @@ Variant Query_OutParamCount(TIBQuery&) { return ResultOf<Integer>(0); }
 const TMemberRow kQueryMembers[] = {
     MethodRow<&MemberStub<&TIBQuery::Prepare>>("procedure Prepare", 0),
     MethodRow<&MemberStub<&TIBQuery::UnPrepare>>("procedure UnPrepare", 0),
+    MethodRow<&DataSet_BatchInput<TIBQuery>>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
+    MethodRow<&DataSet_BatchOutput<TIBQuery>>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
     MethodRow<&MemberStub<&TIBQuery::ExecSQL>>("procedure ExecSQL", 0),
     MethodRow<&MemberStub<&TIBQuery::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TIBQuery::ParamByName>>("function PN(const Value: string): TParam", 1),
@@ -328,6 +356,54 @@ const TMemberRow kTableMembers[] = {
     MethodRow<&MemberStub<&TIBTable::GetIndexNames>>("procedure GetIndexNames(List: TStrings)", 1),
     PropertyRow<&MemberGetter<&TIBTable::Exists>>("Exists", "Boolean"),
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
+};
+
+// --- Batch files ------------------------------------------------------------------------------
+
+template <class T>
+Variant Make(TArgs&) {
+  return ResultOf(static_cast<TObject*>(new T()));
+}
+void Batch_SetFilename(TIBBatch& Self, const Variant& AValue) { Self.SetFilename(AValue.AsString()); }
+Variant Input_GetColumn(TIBInputDelimitedFile& Self, TArgs& A) {
+  AnsiString column = A.Str(0);
+  const Integer result = Self.GetColumn(column);
+  A.SetOut(0, Variant(column));
+  return ResultOf<Integer>(result);
+}
+
+const TMemberRow kBatchMembers[] = {
+    MethodRow<&MemberStub<&TIBBatch::ReadyFile>>("procedure ReadyFile", 0),
+    PropertyRow<&MemberGetter<&TIBBatch::Columns>>("Columns", "TIBXSQLDA"),
+    PropertyRow<&MemberGetter<&TIBBatch::Filename>, &Batch_SetFilename>("Filename", "String"),
+    PropertyRow<&MemberGetter<&TIBBatch::Params>>("Params", "TIBXSQLDA"),
+};
+const TMemberRow kBatchInputMembers[] = {
+    MethodRow<&MemberStub<&TIBBatchInput::ReadParameters>>("function ReadParameters: Boolean", 0),
+};
+const TMemberRow kBatchOutputMembers[] = {
+    MethodRow<&MemberStub<&TIBBatchOutput::WriteColumns>>("function WriteColumns: Boolean", 0),
+};
+const TMemberRow kOutputFileMembers[] = {
+    MethodRow<&Make<TIBOutputDelimitedFile>>("constructor Create", 0),
+    PropertyRow<&MemberGetter<&TIBOutputDelimitedFile::ColDelimiter>,
+                &MemberSetter<&TIBOutputDelimitedFile::SetColDelimiter>>("ColDelimiter", "string"),
+    PropertyRow<&MemberGetter<&TIBOutputDelimitedFile::OutputTitles>,
+                &MemberSetter<&TIBOutputDelimitedFile::SetOutputTitles>>("OutputTitles", "Boolean"),
+    PropertyRow<&MemberGetter<&TIBOutputDelimitedFile::RowDelimiter>,
+                &MemberSetter<&TIBOutputDelimitedFile::SetRowDelimiter>>("RowDelimiter", "string"),
+};
+const TMemberRow kInputFileMembers[] = {
+    MethodRow<&Make<TIBInputDelimitedFile>>("constructor Create", 0),
+    MethodRow<&Input_GetColumn>("function GetColumn(var Col: string): Integer", 1),
+    PropertyRow<&MemberGetter<&TIBInputDelimitedFile::ColDelimiter>,
+                &MemberSetter<&TIBInputDelimitedFile::SetColDelimiter>>("ColDelimiter", "string"),
+    PropertyRow<&MemberGetter<&TIBInputDelimitedFile::ReadBlanksAsNull>,
+                &MemberSetter<&TIBInputDelimitedFile::SetReadBlanksAsNull>>("ReadBlanksAsNull", "Boolean"),
+    PropertyRow<&MemberGetter<&TIBInputDelimitedFile::RowDelimiter>,
+                &MemberSetter<&TIBInputDelimitedFile::SetRowDelimiter>>("RowDelimiter", "string"),
+    PropertyRow<&MemberGetter<&TIBInputDelimitedFile::SkipTitles>,
+                &MemberSetter<&TIBInputDelimitedFile::SetSkipTitles>>("SkipTitles", "Boolean"),
 };
 
 // --- TIBDatabaseInfo ---------------------------------------------------------------------------
@@ -435,6 +511,11 @@ const TClassRow kClasses[] = {
     ClassRow<TIBDatabaseInfo>("", kDatabaseInfoMembers),
     ClassRow<TIBSQLMonitor>("", kMonitorMembers),
     ClassRow<TIBTable>("", kTableMembers),
+    ClassRow<TIBBatch>("", kBatchMembers),
+    ClassRow<TIBBatchInput>("", kBatchInputMembers),
+    ClassRow<TIBBatchOutput>("", kBatchOutputMembers),
+    ClassRow<TIBOutputDelimitedFile>("", kOutputFileMembers),
+    ClassRow<TIBInputDelimitedFile>("", kInputFileMembers),
     ClassRow<EIBError>("", kErrorMembers),
     BareClassRow<EIBInterBaseError>(),
     BareClassRow<EIBClientError>(),

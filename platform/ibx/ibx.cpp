@@ -16,6 +16,11 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TIBTransaction)
 VP_IMPLEMENT_CLASS(TIBBase)
 VP_IMPLEMENT_CLASS(TIBXSQLVAR)
 VP_IMPLEMENT_CLASS(TIBXSQLDA)
+VP_IMPLEMENT_CLASS(TIBBatch)
+VP_IMPLEMENT_CLASS(TIBBatchInput)
+VP_IMPLEMENT_CLASS(TIBBatchOutput)
+VP_IMPLEMENT_CLASS(TIBOutputDelimitedFile)
+VP_IMPLEMENT_CLASS(TIBInputDelimitedFile)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBSQL)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBEvents)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBSQLMonitor)
@@ -1029,8 +1034,116 @@ AnsiString TIBSQL::Plan() {
   return IBCall([&] { return FStatement->Plan(); });
 }
 
-void TIBSQL::BatchInput(TIBBatchInput*) { IBClientError("Batch input is not available"); }
-void TIBSQL::BatchOutput(TIBBatchOutput*) { IBClientError("Batch output is not available"); }
+void TIBSQL::BatchInput(TIBBatchInput* AInputObject) {
+  if (!AInputObject) IBClientError("No batch input object");
+  Close();
+  Prepare();
+  AInputObject->SetParams(Params());
+  AInputObject->ReadyFile();
+  while (AInputObject->ReadParameters()) ExecQuery();
+}
+
+void TIBSQL::BatchOutput(TIBBatchOutput* AOutputObject) {
+  if (!AOutputObject) IBClientError("No batch output object");
+  Close();
+  ExecQuery();
+  if (!FOpen) IBClientError("Can not write the rows of a statement without rows");
+  AOutputObject->SetColumns(Current());
+  AOutputObject->ReadyFile();
+  while (!FEof) {
+    AOutputObject->WriteColumns();
+    Next();
+  }
+  Close();
+}
+
+// --- Delimited files --------------------------------------------------------------------------
+
+TIBOutputDelimitedFile::~TIBOutputDelimitedFile() {
+  if (FStream) FStream->Free();
+}
+
+void TIBOutputDelimitedFile::ReadyFile() {
+  if (FStream) FStream->Free();
+  FStream = nullptr;
+  FStream = new TFileStream(Filename(), fmCreate);
+  if (FOutputTitles && Columns()) {
+    AnsiString line;
+    for (Integer c = 0; c < Columns()->Count(); ++c)
+      line += (c ? FColDelimiter : AnsiString()) + Columns()->Vars(c)->Name();
+    line += FRowDelimiter;
+    FStream->WriteBuffer(line.data(), static_cast<Integer>(line.size()));
+  }
+}
+
+bool TIBOutputDelimitedFile::WriteColumns() {
+  if (!FStream || !Columns()) return false;
+  AnsiString line;
+  for (Integer c = 0; c < Columns()->Count(); ++c)
+    line += (c ? FColDelimiter : AnsiString()) + Columns()->Vars(c)->AsString();
+  line += FRowDelimiter;
+  FStream->WriteBuffer(line.data(), static_cast<Integer>(line.size()));
+  return true;
+}
+
+void TIBInputDelimitedFile::ReadyFile() {
+  TOwned<TFileStream> stream = MakeOwned<TFileStream>(Filename(), fmOpenRead | fmShareDenyWrite);
+  FText.assign(static_cast<std::size_t>(stream->Size()), '\0');
+  if (!FText.empty()) stream->ReadBuffer(FText.data(), static_cast<Integer>(FText.size()));
+  FAt = 0;
+  FReady = true;
+  if (FSkipTitles) {
+    AnsiString column;
+    while (GetColumn(column) == 1) {
+    }
+  }
+}
+
+Integer TIBInputDelimitedFile::GetColumn(AnsiString& ACol) {
+  ACol.clear();
+  if (!FReady) IBClientError("The file is not ready");
+  if (FAt >= FText.size()) return 0;
+  // A row ends with RowDelimiter, or with a line feed alone.
+  const std::size_t col = FColDelimiter.empty() ? AnsiString::npos : FText.find(FColDelimiter, FAt);
+  std::size_t row = FRowDelimiter.empty() ? AnsiString::npos : FText.find(FRowDelimiter, FAt);
+  std::size_t rowLength = FRowDelimiter.size();
+  const std::size_t feed = FText.find('\n', FAt);
+  if (feed != AnsiString::npos && (row == AnsiString::npos || feed < row)) {
+    row = feed;
+    rowLength = 1;
+  }
+  if (col != AnsiString::npos && (row == AnsiString::npos || col < row)) {
+    ACol = FText.substr(FAt, col - FAt);
+    FAt = col + FColDelimiter.size();
+    return 1;
+  }
+  if (row == AnsiString::npos) {
+    ACol = FText.substr(FAt);
+    FAt = FText.size();
+    return 2;
+  }
+  ACol = FText.substr(FAt, row - FAt);
+  FAt = row + rowLength;
+  return 2;
+}
+
+bool TIBInputDelimitedFile::ReadParameters() {
+  if (!Params()) IBClientError("No parameters to read into");
+  if (FAt >= FText.size()) return false;
+  for (Integer p = 0; p < Params()->Count(); ++p) {
+    AnsiString column;
+    const Integer ended = GetColumn(column);
+    if (FReadBlanksAsNull && column.empty())
+      Params()->Vars(p)->Clear();
+    else
+      Params()->Vars(p)->SetAsString(column);
+    if (ended != 1) {
+      for (++p; p < Params()->Count(); ++p) Params()->Vars(p)->Clear();
+      break;
+    }
+  }
+  return true;
+}
 
 // --- TIBEvents --------------------------------------------------------------------------------
 

@@ -363,8 +363,94 @@ class TIBXSQLDA : public TObject {
   std::vector<TIBXSQLVAR*> FVars;
 };
 
-class TIBBatchInput;
-class TIBBatchOutput;
+// --- Batch files ----------------------------------------------------------------------------
+
+// A file of rows that a statement reads its parameters from (input) or
+// writes its columns to (output).
+class TIBBatch : public TObject {
+  VP_CLASS(TIBBatch, TObject)
+ public:
+  TIBBatch() = default;
+  // Opens the file (output: creates it).
+  virtual void ReadyFile() = 0;
+  TIBXSQLDA* Columns() const { return FColumns; }
+  void SetColumns(TIBXSQLDA* AValue) { FColumns = AValue; }
+  const AnsiString& Filename() const { return FFilename; }
+  void SetFilename(const AnsiString& AValue) { FFilename = AValue; }
+  TIBXSQLDA* Params() const { return FParams; }
+  void SetParams(TIBXSQLDA* AValue) { FParams = AValue; }
+
+ private:
+  TIBXSQLDA* FColumns = nullptr;
+  TIBXSQLDA* FParams = nullptr;
+  AnsiString FFilename;
+};
+
+class TIBBatchInput : public TIBBatch {
+  VP_CLASS(TIBBatchInput, TIBBatch)
+ public:
+  // The next row's values into Params; false at the end of the file.
+  virtual bool ReadParameters() = 0;
+};
+
+class TIBBatchOutput : public TIBBatch {
+  VP_CLASS(TIBBatchOutput, TIBBatch)
+ public:
+  // The current row of Columns into the file.
+  virtual bool WriteColumns() = 0;
+};
+
+// Rows as lines of columns apart by ColDelimiter (a tab) ending with
+// RowDelimiter (CR LF), the column names first with OutputTitles.  Texts
+// are written as they are.
+class TIBOutputDelimitedFile : public TIBBatchOutput {
+  VP_CLASS(TIBOutputDelimitedFile, TIBBatchOutput)
+ public:
+  TIBOutputDelimitedFile() = default;
+  ~TIBOutputDelimitedFile() override;
+  void ReadyFile() override;
+  bool WriteColumns() override;
+  const AnsiString& ColDelimiter() const { return FColDelimiter; }
+  void SetColDelimiter(const AnsiString& AValue) { FColDelimiter = AValue; }
+  bool OutputTitles() const { return FOutputTitles; }
+  void SetOutputTitles(bool AValue) { FOutputTitles = AValue; }
+  const AnsiString& RowDelimiter() const { return FRowDelimiter; }
+  void SetRowDelimiter(const AnsiString& AValue) { FRowDelimiter = AValue; }
+
+ private:
+  TStream* FStream = nullptr;
+  AnsiString FColDelimiter = "\t", FRowDelimiter = "\r\n";
+  bool FOutputTitles = false;
+};
+
+// The lines of such a file read back: each row's columns go to Params in
+// order.
+class TIBInputDelimitedFile : public TIBBatchInput {
+  VP_CLASS(TIBInputDelimitedFile, TIBBatchInput)
+ public:
+  TIBInputDelimitedFile() = default;
+  void ReadyFile() override;
+  bool ReadParameters() override;
+  // The next column of the file into ACol: 1 when a column delimiter ended
+  // it, 2 when the end of a row (or of the file after text), 0 when the
+  // file had nothing more.
+  Integer GetColumn(AnsiString& ACol);
+  const AnsiString& ColDelimiter() const { return FColDelimiter; }
+  void SetColDelimiter(const AnsiString& AValue) { FColDelimiter = AValue; }
+  bool ReadBlanksAsNull() const { return FReadBlanksAsNull; }
+  void SetReadBlanksAsNull(bool AValue) { FReadBlanksAsNull = AValue; }
+  const AnsiString& RowDelimiter() const { return FRowDelimiter; }
+  void SetRowDelimiter(const AnsiString& AValue) { FRowDelimiter = AValue; }
+  bool SkipTitles() const { return FSkipTitles; }
+  void SetSkipTitles(bool AValue) { FSkipTitles = AValue; }
+
+ private:
+  AnsiString FText;
+  std::size_t FAt = 0;
+  bool FReady = false;
+  AnsiString FColDelimiter = "\t", FRowDelimiter = "\r\n";
+  bool FReadBlanksAsNull = true, FSkipTitles = false;
+};
 
 class TIBSQL : public TComponent {
   VP_CLASS(TIBSQL, TComponent)

@@ -51,6 +51,12 @@ class TIBCustomDataSet : public TBufDataset {
   TIBSQL* QDelete() const { return FQuery[ukDelete]; }
   TIBSQL* QRefresh() const { return FQRefresh; }
   TIBSQLTypes StatementType() const { return FQSelect->SQLType(); }
+  // The select statement in QSelect with its parameters' values, for a
+  // batch output of its rows.
+  void PrepareBatch() {
+    SyncSelect();
+    BindSelect();
+  }
   // The parameter of the select statement of that name (prepared first).
   TIBXSQLVAR* DataSetParamByName(const AnsiString& AName);
 
