@@ -406,6 +406,81 @@ const TMemberRow kInputFileMembers[] = {
                 &MemberSetter<&TIBInputDelimitedFile::SetSkipTitles>>("SkipTitles", "Boolean"),
 };
 
+// --- Services ---------------------------------------------------------------------------------
+
+Variant Svc_SPB(TIBCustomService& Self, TArgs& A) { return Self.ServiceParamBySPB(A.Int(0)); }
+Variant Svc_SetSPB(TIBCustomService& Self, TArgs& A) {
+  Self.SetServiceParamBySPB(A.Int(0), A.Str(1));
+  return Variant();
+}
+
+const TMemberRow kCustomServiceMembers[] = {
+    MethodRow<&MemberStub<&TIBCustomService::Attach>>("procedure Attach", 0),
+    MethodRow<&MemberStub<&TIBCustomService::Detach>>("procedure Detach", 0),
+    IndexedRow<&Svc_SPB, &Svc_SetSPB>("ServiceParamBySPB", "String", "Integer"),
+};
+const TMemberRow kControlServiceMembers[] = {
+    MethodRow<&MemberStub<&TIBControlService::ServiceStart>>("procedure ServiceStart", 0),
+    PropertyRow<&MemberGetter<&TIBControlService::IsServiceRunning>>("IsServiceRunning", "Boolean"),
+};
+const TMemberRow kControlAndQueryMembers[] = {
+    MethodRow<&MemberStub<&TIBControlAndQueryService::GetNextLine>>("function GetNextLine: String", 0),
+    MethodRow<&MemberStub<&TIBControlAndQueryService::GetNextChunk>>("function GetNextChunk: String", 0),
+    PropertyRow<&MemberGetter<&TIBControlAndQueryService::Eof>>("Eof", "boolean"),
+};
+const TMemberRow kConfigServiceMembers[] = {
+    MethodRow<&MemberStub<&TIBConfigService::ShutdownDatabase>>(
+        "procedure ShutdownDatabase (Options: TShutdownMode; Wait: Integer)", 2),
+    MethodRow<&MemberStub<&TIBConfigService::SetSweepInterval>>("procedure SetSweepInterval (Value: Integer)", 1),
+    MethodRow<&MemberStub<&TIBConfigService::SetDBSqlDialect>>("procedure SetDBSqlDialect (Value: Integer)", 1),
+    MethodRow<&MemberStub<&TIBConfigService::SetPageBuffers>>("procedure SetPageBuffers (Value: Integer)", 1),
+    MethodRow<&MemberStub<&TIBConfigService::ActivateShadow>>("procedure ActivateShadow", 0),
+    MethodRow<&MemberStub<&TIBConfigService::BringDatabaseOnline>>("procedure BringDatabaseOnline", 0),
+    MethodRow<&MemberStub<&TIBConfigService::SetReserveSpace>>("procedure SetReserveSpace (Value: Boolean)", 1),
+    MethodRow<&MemberStub<&TIBConfigService::SetAsyncMode>>("procedure SetAsyncMode (Value: Boolean)", 1),
+    MethodRow<&MemberStub<&TIBConfigService::SetReadOnly>>("procedure SetReadOnly (Value: Boolean)", 1),
+};
+
+template <AnsiString TUserInfo::*F>
+Variant User_Text(TUserInfo& Self) {
+  return Self.*F;
+}
+template <AnsiString TUserInfo::*F>
+void User_SetText(TUserInfo& Self, const Variant& AValue) {
+  Self.*F = AValue.AsString();
+}
+template <Integer TUserInfo::*F>
+Variant User_Int(TUserInfo& Self) {
+  return ResultOf<Integer>(Self.*F);
+}
+template <Integer TUserInfo::*F>
+void User_SetInt(TUserInfo& Self, const Variant& AValue) {
+  Integer value = 0;
+  vp_detail::FromScriptValue(value, AValue);
+  Self.*F = value;
+}
+
+const TMemberRow kUserInfoMembers[] = {
+    PropertyRow<&User_Text<&TUserInfo::UserName>, &User_SetText<&TUserInfo::UserName>>("UserName", "string"),
+    PropertyRow<&User_Text<&TUserInfo::FirstName>, &User_SetText<&TUserInfo::FirstName>>("FirstName", "string"),
+    PropertyRow<&User_Text<&TUserInfo::MiddleName>, &User_SetText<&TUserInfo::MiddleName>>("MiddleName", "string"),
+    PropertyRow<&User_Text<&TUserInfo::LastName>, &User_SetText<&TUserInfo::LastName>>("LastName", "string"),
+    PropertyRow<&User_Int<&TUserInfo::GroupID>, &User_SetInt<&TUserInfo::GroupID>>("GroupID", "Integer"),
+    PropertyRow<&User_Int<&TUserInfo::UserID>, &User_SetInt<&TUserInfo::UserID>>("UserID", "Integer"),
+};
+
+Variant Sec_UserInfo(TIBSecurityService& Self, TArgs& A) { return ResultOf(Self.UserInfo(A.Int(0))); }
+
+const TMemberRow kSecurityMembers[] = {
+    MethodRow<&MemberStub<&TIBSecurityService::DisplayUsers>>("procedure DisplayUsers", 0),
+    MethodRow<&MemberStub<&TIBSecurityService::DisplayUser>>("procedure DisplayUser(UserName: string)", 1),
+    MethodRow<&MemberStub<&TIBSecurityService::AddUser>>("procedure AddUser", 0),
+    MethodRow<&MemberStub<&TIBSecurityService::DeleteUser>>("procedure DeleteUser", 0),
+    MethodRow<&MemberStub<&TIBSecurityService::ModifyUser>>("procedure ModifyUser", 0),
+    IndexedRow<&Sec_UserInfo>("UserInfo", "TUserInfo", "Integer"),
+    PropertyRow<&MemberGetter<&TIBSecurityService::UserInfoCount>>("UserInfoCount", "Integer"),
+};
+
 // --- TIBDatabaseInfo ---------------------------------------------------------------------------
 
 const TMemberRow kDatabaseInfoMembers[] = {
@@ -492,7 +567,7 @@ const TAliasRow kAliases[] = {{"Long", btInt}, {"Short", btInt}, {"Float", btFlo
 
 const TTypeRow kTypes[] = {
     TypeRow<TTransactionAction>(), TypeRow<TCachedUpdateStatus>(),      TypeRow<TIBUpdateAction>(),
-    TypeRow<TIBSQLTypes>(),        TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
+    TypeRow<TIBSQLTypes>(),        TypeRow<TShutdownMode>(),        TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
 };
 
 const TClassRow kClasses[] = {
@@ -511,6 +586,12 @@ const TClassRow kClasses[] = {
     ClassRow<TIBDatabaseInfo>("", kDatabaseInfoMembers),
     ClassRow<TIBSQLMonitor>("", kMonitorMembers),
     ClassRow<TIBTable>("", kTableMembers),
+    ClassRow<TIBCustomService>("", kCustomServiceMembers),
+    ClassRow<TIBControlService>("", kControlServiceMembers),
+    ClassRow<TIBControlAndQueryService>("", kControlAndQueryMembers),
+    ClassRow<TIBConfigService>("", kConfigServiceMembers),
+    ClassRow<TUserInfo>("", kUserInfoMembers),
+    ClassRow<TIBSecurityService>("", kSecurityMembers),
     ClassRow<TIBBatch>("", kBatchMembers),
     ClassRow<TIBBatchInput>("", kBatchInputMembers),
     ClassRow<TIBBatchOutput>("", kBatchOutputMembers),

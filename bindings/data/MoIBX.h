@@ -16,6 +16,7 @@
 
 #include "core/vpi_binding.h"
 #include "platform/ibx/ibxdataset.h"
+#include "platform/ibx/ibxservices.h"
 
 VP_TABLE_IMPORTER(TIBXImport)
 

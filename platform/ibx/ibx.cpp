@@ -78,7 +78,7 @@ void RaiseIBErrorFromCurrent() {
 
 AnsiString IBErrorDisplayText(const Exception* AError) {
   const auto* ib = dynamic_cast<const EIBError*>(AError);
-  if (!ib || ib->SQLCode() != -836 || (ib->IBErrorCode() != isc_except && ib->IBErrorCode() != isc_except2))
+  if (!ib || ib->SQLCode() != -836 || (ib->IBErrorCode() != kIscExcept && ib->IBErrorCode() != kIscExcept2))
     return AError ? AError->Message() : AnsiString();
   std::vector<AnsiString> lines;
   const AnsiString& text = AError->Message();

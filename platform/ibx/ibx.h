@@ -59,8 +59,8 @@ class EIBClientError : public EIBError {
 [[noreturn]] void IBClientError(const AnsiString& AText);
 
 // The engine's codes of a user exception (EXCEPTION raised in PSQL).
-inline constexpr Integer isc_except = 335544517;
-inline constexpr Integer isc_except2 = 335544848;
+inline constexpr Integer kIscExcept = 335544517;
+inline constexpr Integer kIscExcept2 = 335544848;
 
 VP_ENUM_OF(TIBDataBaseErrorMessage, Byte, ShowSQLCode, ShowIBMessage, ShowSQLMessage)
 using TIBDataBaseErrorMessages = TSet<TIBDataBaseErrorMessage>;
@@ -591,12 +591,12 @@ class TIBDatabaseInfo : public TComponent {
   Integer ForcedWrites() { return Item(52); }
   Integer MaxMemory() { return Item(18); }
   Integer NumBuffers() { return Item(15); }
-  Integer SweepInterval() { return Item(19); }
+  Integer SweepInterval() { return Item(31); }
   TStringList* UserNames();
-  Integer Fetches() { return Item(24); }
-  Integer Marks() { return Item(25); }
-  Integer Reads() { return Item(26); }
-  Integer Writes() { return Item(27); }
+  Integer Fetches() { return Item(7); }
+  Integer Marks() { return Item(8); }
+  Integer Reads() { return Item(5); }
+  Integer Writes() { return Item(6); }
   // The per-table counters: kept empty (the operation counts per table
   // are not read).
   TStringList* Counts() const { return FCounts; }

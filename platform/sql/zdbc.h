@@ -169,6 +169,21 @@ void GetProtocolNames(TStrings* AList);
 // The dialect of a protocol name (raises for an unknown one).
 TDialect DialectOf(const AnsiString& AProtocol);
 
+// Firebird's service manager ("host/port:service_mgr" or "service_mgr"):
+// an attachment that starts service actions from their request blocks and
+// queries what they answer.  Errors raise EZSQLException with the codes.
+class TFirebirdService {
+ public:
+  virtual ~TFirebirdService() = default;
+  // Starts an action (its request block, the action's tag first).
+  virtual void Start(const std::string& ARequest) = 0;
+  // The answer to the items of AReceive (isc_info_svc_*), raw.
+  virtual std::string Query(const std::string& AReceive, std::size_t ABufferSize) = 0;
+};
+std::unique_ptr<TFirebirdService> AttachFirebirdService(const AnsiString& AServiceName, const AnsiString& AUser,
+                                                        const AnsiString& APassword,
+                                                        const AnsiString& ALibraryLocation);
+
 // --- SQL text --------------------------------------------------------------------------------
 
 // An identifier quoted for the dialect (quotes inside doubled): "name",

@@ -52,6 +52,10 @@ struct TFbApi {
   decltype(&isc_free) free;
   decltype(&isc_dsql_execute_immediate) dsql_execute_immediate;
   decltype(&isc_drop_database) drop_database;
+  decltype(&isc_service_attach) service_attach;
+  decltype(&isc_service_detach) service_detach;
+  decltype(&isc_service_start) service_start;
+  decltype(&isc_service_query) service_query;
 
   explicit TFbApi(const TClientLibrary& L) {
     Bind(L, attach_database, "isc_attach_database");
@@ -84,6 +88,10 @@ struct TFbApi {
     Bind(L, free, "isc_free");
     Bind(L, dsql_execute_immediate, "isc_dsql_execute_immediate");
     Bind(L, drop_database, "isc_drop_database");
+    Bind(L, service_attach, "isc_service_attach");
+    Bind(L, service_detach, "isc_service_detach");
+    Bind(L, service_start, "isc_service_start");
+    Bind(L, service_query, "isc_service_query");
   }
 };
 
@@ -755,6 +763,63 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
 
 std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams) {
   return std::make_unique<TFbConnection>(AParams);
+}
+
+namespace {
+
+class TFbService : public TFirebirdService {
+ public:
+  TFbService(const TFbApi& AApi, const AnsiString& AName, const AnsiString& AUser, const AnsiString& APassword)
+      : FApi(AApi) {
+    std::string spb;
+    spb += static_cast<char>(isc_spb_version);
+    spb += static_cast<char>(isc_spb_current_version);
+    auto add = [&](char ATag, const AnsiString& AValue) {
+      if (AValue.empty()) return;
+      spb += ATag;
+      spb += static_cast<char>(std::min<std::size_t>(AValue.size(), 255));
+      spb.append(AValue, 0, std::min<std::size_t>(AValue.size(), 255));
+    };
+    add(isc_spb_user_name, AUser.empty() ? AnsiString("SYSDBA") : AUser);
+    add(isc_spb_password, APassword);
+    // The texts of the requests are UTF-8.
+    spb += static_cast<char>(isc_spb_utf8_filename);
+    spb += static_cast<char>(0);
+    ISC_STATUS_ARRAY status{};
+    FApi.service_attach(status, static_cast<unsigned short>(AName.size()), AName.c_str(), &FHandle,
+                        static_cast<unsigned short>(spb.size()), spb.data());
+    CheckStatus(FApi, status);
+  }
+  ~TFbService() override {
+    ISC_STATUS_ARRAY status{};
+    if (FHandle) FApi.service_detach(status, &FHandle);
+  }
+  void Start(const std::string& ARequest) override {
+    ISC_STATUS_ARRAY status{};
+    FApi.service_start(status, &FHandle, nullptr, static_cast<unsigned short>(ARequest.size()), ARequest.data());
+    CheckStatus(FApi, status);
+  }
+  std::string Query(const std::string& AReceive, std::size_t ABufferSize) override {
+    ISC_STATUS_ARRAY status{};
+    std::string buffer(ABufferSize, '\0');
+    const char send[] = {isc_info_svc_timeout, 4, 0, 0, 0, 10, isc_info_end};
+    FApi.service_query(status, &FHandle, nullptr, sizeof send, send, static_cast<unsigned short>(AReceive.size()),
+                       AReceive.data(), static_cast<unsigned short>(buffer.size()), buffer.data());
+    CheckStatus(FApi, status);
+    return buffer;
+  }
+
+ private:
+  const TFbApi& FApi;
+  isc_svc_handle FHandle = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TFirebirdService> AttachFirebirdService(const AnsiString& AServiceName, const AnsiString& AUser,
+                                                        const AnsiString& APassword,
+                                                        const AnsiString& ALibraryLocation) {
+  return std::make_unique<TFbService>(FbApi(ALibraryLocation), AServiceName, AUser, APassword);
 }
 
 void CreateFirebirdDatabase(const TConnectParams& AParams, const AnsiString& ACharSet, Integer APageSize) {

@@ -107,11 +107,11 @@ TEST_F(VelmoAppTest, ExceptionHandlerShowsTheTextOfAFirebirdUserException) {
     const char* Shown;
   };
   const TCase cases[] = {
-      {-836, isc_except, userException, "Нельзя: остаток меньше нуля"},
-      {-836, isc_except2, userException, "Нельзя: остаток меньше нуля"},
-      {-836, isc_except, "exception 1\nE_REFUSED", "exception 1\nE_REFUSED"},
+      {-836, kIscExcept, userException, "Нельзя: остаток меньше нуля"},
+      {-836, kIscExcept2, userException, "Нельзя: остаток меньше нуля"},
+      {-836, kIscExcept, "exception 1\nE_REFUSED", "exception 1\nE_REFUSED"},
       {-836, 335544321, userException, userException},
-      {-204, isc_except, userException, userException},
+      {-204, kIscExcept, userException, userException},
   };
   for (const TCase& c : cases) {
     EIBInterBaseError error(c.SQLCode, c.EngineCode, c.Message);
