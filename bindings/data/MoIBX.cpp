@@ -481,6 +481,25 @@ const TMemberRow kSecurityMembers[] = {
     PropertyRow<&MemberGetter<&TIBSecurityService::UserInfoCount>>("UserInfoCount", "Integer"),
 };
 
+// --- TIBExtract -------------------------------------------------------------------------------
+
+Variant Extract_Object(TIBExtract& Self, TArgs& A) {
+  Self.ExtractObject(A.Get<TExtractObjectTypes>(0), A.Str(1), ScriptSetArg<TExtractTypes>(A, 2, 2));
+  return Variant();
+}
+
+const TMemberRow kExtractMembers[] = {
+    MethodRow<&MemberStub<&TIBExtract::GetArrayField>>("function GetArrayField(FieldName : String) : String", 1),
+    MethodRow<&MemberStub<&TIBExtract::GetFieldType>>(
+        "function GetFieldType(FieldType, FieldSubType, FieldScale, FieldSize, FieldPrec, FieldLen : Integer) : String",
+        6),
+    MethodRow<&MemberStub<&TIBExtract::GetCharacterSets>>(
+        "function GetCharacterSets(CharSetId, Collation: integer; ACollateOnly: Boolean): String", 3),
+    MethodRow<&Extract_Object>(
+        "procedure ExtractObject(ObjectType: TExtractObjectTypes; ObjectName: String = ''; ExtractTypes: TExtractTypes = [])",
+        3),
+};
+
 // --- TIBDatabaseInfo ---------------------------------------------------------------------------
 
 const TMemberRow kDatabaseInfoMembers[] = {
@@ -567,7 +586,8 @@ const TAliasRow kAliases[] = {{"Long", btInt}, {"Short", btInt}, {"Float", btFlo
 
 const TTypeRow kTypes[] = {
     TypeRow<TTransactionAction>(), TypeRow<TCachedUpdateStatus>(),      TypeRow<TIBUpdateAction>(),
-    TypeRow<TIBSQLTypes>(),        TypeRow<TShutdownMode>(),        TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
+    TypeRow<TIBSQLTypes>(),        TypeRow<TShutdownMode>(),           TypeRow<TExtractObjectTypes>(),
+    TypeRow<TExtractType>(),       TypeRow<TExtractTypes>(),        TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
 };
 
 const TClassRow kClasses[] = {
@@ -592,6 +612,7 @@ const TClassRow kClasses[] = {
     ClassRow<TIBConfigService>("", kConfigServiceMembers),
     ClassRow<TUserInfo>("", kUserInfoMembers),
     ClassRow<TIBSecurityService>("", kSecurityMembers),
+    ClassRow<TIBExtract>("", kExtractMembers),
     ClassRow<TIBBatch>("", kBatchMembers),
     ClassRow<TIBBatchInput>("", kBatchInputMembers),
     ClassRow<TIBBatchOutput>("", kBatchOutputMembers),

@@ -303,3 +303,181 @@ void TIBSecurityService::AddUser() {
 
 void TIBSecurityService::DeleteUser() { UserAction(isc_action_svc_delete_user, false); }
 void TIBSecurityService::ModifyUser() { UserAction(isc_action_svc_modify_user, true); }
+
+// --- TIBExtract -------------------------------------------------------------------------------
+
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBExtract)
+
+TIBExtract::TIBExtract(TComponent* AOwner) : TComponent(AOwner), FItems(new TStringList()) {}
+
+void TIBExtract::BeforeDestruction() {
+  SetDatabase(nullptr);
+  SetTransaction(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FItems);
+}
+
+void TIBExtract::Publish(TPublisher& P) {
+  P.UnitName("IBExtract");
+  P.Property("Database", &TIBExtract::Database, &TIBExtract::SetDatabase);
+  P.Property("Transaction", &TIBExtract::Transaction, &TIBExtract::SetTransaction);
+  P.Property("Items", &TIBExtract::Items, &TIBExtract::SetItems);
+}
+
+void TIBExtract::SetDatabase(TIBDatabase* AValue) {
+  if (AValue == FDatabase) return;
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
+  FDatabase = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBExtract::SetTransaction(TIBTransaction* AValue) {
+  if (AValue == FTransaction) return;
+  if (FTransaction) FTransaction->RemoveFreeNotification(this);
+  FTransaction = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBExtract::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FDatabase) FDatabase = nullptr;
+  if (AComponent == FTransaction) FTransaction = nullptr;
+}
+
+TOwned<TIBSQL> TIBExtract::Query(const AnsiString& ASQL) {
+  if (!FDatabase) IBClientError("Database not assigned");
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(FDatabase);
+  query->SetTransaction(FTransaction ? FTransaction : FDatabase->DefaultTransaction());
+  query->SQL()->SetText(ASQL);
+  return query;
+}
+
+AnsiString TIBExtract::GetArrayField(const AnsiString&) { return AnsiString(); }
+
+AnsiString TIBExtract::GetFieldType(Integer AFieldType, Integer AFieldSubType, Integer AFieldScale, Integer AFieldSize,
+                                    Integer AFieldPrec, Integer AFieldLen) {
+  // Exact numbers of a scale or a sub-type: NUMERIC and DECIMAL.
+  if ((AFieldType == 7 || AFieldType == 8 || AFieldType == 16) && (AFieldScale < 0 || AFieldSubType > 0)) {
+    const Integer precision = AFieldPrec > 0 ? AFieldPrec : (AFieldType == 7 ? 4 : AFieldType == 8 ? 9 : 18);
+    return AnsiString(AFieldSubType == 2 ? "DECIMAL(" : "NUMERIC(") + IntToStr(precision) + ", " +
+           IntToStr(-AFieldScale) + ")";
+  }
+  switch (AFieldType) {
+    case 7: return "SMALLINT";
+    case 8: return "INTEGER";
+    case 16: return "BIGINT";
+    case 10: return "FLOAT";
+    case 27: return "DOUBLE PRECISION";
+    case 12: return "DATE";
+    case 13: return "TIME";
+    case 35: return "TIMESTAMP";
+    case 23: return "BOOLEAN";
+    case 14: return "CHAR(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
+    case 37: return "VARCHAR(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
+    case 261:
+      return AFieldSubType == 1 ? AnsiString("BLOB SUB_TYPE TEXT")
+                                : "BLOB SUB_TYPE " + IntToStr(AFieldSubType);
+    default: return "UNKNOWN";
+  }
+}
+
+AnsiString TIBExtract::GetCharacterSets(Integer ACharSetId, Integer ACollation, bool ACollateOnly) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(c.rdb$character_set_name), trim(o.rdb$collation_name) from rdb$character_sets c left join "
+      "rdb$collations o on o.rdb$character_set_id = c.rdb$character_set_id and o.rdb$collation_id = :collation "
+      "where c.rdb$character_set_id = :charset");
+  query->ParamByName("charset")->SetAsInteger(ACharSetId);
+  query->ParamByName("collation")->SetAsInteger(ACollation);
+  query->ExecQuery();
+  if (query->Eof()) return AnsiString();
+  const AnsiString charset = query->Fields(0)->AsString(), collation = query->Fields(1)->AsString();
+  AnsiString out;
+  if (!ACollateOnly) out = "CHARACTER SET " + charset;
+  if (!collation.empty() && collation != charset) out += (out.empty() ? "" : " ") + AnsiString("COLLATE ") + collation;
+  return out;
+}
+
+void TIBExtract::ExtractTable(const AnsiString& AName) {
+  TOwned<TIBSQL> columns = Query(
+      "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
+      "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
+      "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source "
+      "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+      "where rf.rdb$relation_name = :name order by rf.rdb$field_position");
+  columns->ParamByName("name")->SetAsString(AName);
+  columns->ExecQuery();
+  if (columns->Eof()) IBClientError("Table \"" + AName + "\" not found");
+  const auto quoted = [](const AnsiString& AIdentifier) {
+    bool plain = !AIdentifier.empty() && AIdentifier[0] >= 'A' && AIdentifier[0] <= 'Z';
+    for (char c : AIdentifier)
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')) plain = false;
+    return plain ? AIdentifier : zdbc::QuoteIdentifier(zdbc::sdFirebird, AIdentifier);
+  };
+  AnsiString text = "CREATE TABLE " + quoted(AName) + " (";
+  bool first = true;
+  while (!columns->Eof()) {
+    AnsiString line = quoted(columns->Fields(0)->AsString()) + " " +
+                      GetFieldType(columns->Fields(1)->AsInteger(), columns->Fields(2)->AsInteger(),
+                                   columns->Fields(3)->AsInteger(), columns->Fields(4)->AsInteger(),
+                                   columns->Fields(5)->AsInteger(), columns->Fields(6)->AsInteger());
+    const AnsiString defaultSource = Trim(columns->Fields(8)->AsString());
+    if (!defaultSource.empty()) line += " " + defaultSource;
+    if (columns->Fields(7)->AsInteger() != 0) line += " NOT NULL";
+    text += (first ? "" : ",\n        ") + line;
+    first = false;
+    columns->Next();
+  }
+  TOwned<TIBSQL> key = Query(
+      "select trim(c.rdb$constraint_name), trim(s.rdb$field_name) from rdb$relation_constraints c join "
+      "rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :name and "
+      "c.rdb$constraint_type = 'PRIMARY KEY' order by s.rdb$field_position");
+  key->ParamByName("name")->SetAsString(AName);
+  key->ExecQuery();
+  if (!key->Eof()) {
+    const AnsiString constraint = key->Fields(0)->AsString();
+    AnsiString fields;
+    while (!key->Eof()) {
+      fields += (fields.empty() ? "" : ", ") + quoted(key->Fields(1)->AsString());
+      key->Next();
+    }
+    text += ",\n" + (constraint.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + quoted(constraint) + " ") +
+            "PRIMARY KEY (" + fields + ")";
+  }
+  text += ");";
+  FItems->Add(text);
+}
+
+void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName, TExtractTypes) {
+  FItems->Clear();
+  switch (AObjectType) {
+    case eoTable: {
+      if (!AObjectName.empty()) {
+        const AnsiString name = AObjectName.size() >= 2 && AObjectName.front() == '"'
+                                    ? AObjectName.substr(1, AObjectName.size() - 2)
+                                    : AnsiUpperCase(AObjectName);
+        ExtractTable(name);
+        break;
+      }
+      TOwned<TStringList> names = MakeOwned<TStringList>();
+      if (!FDatabase) IBClientError("Database not assigned");
+      FDatabase->GetTableNames(names.get(), false);
+      for (Integer i = 0; i < names->Count(); ++i) ExtractTable(names->Strings(i));
+      break;
+    }
+    case eoGenerator: {
+      TOwned<TIBSQL> query = Query(
+          "select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0 and "
+          "(:name = '' or rdb$generator_name = :name) order by rdb$generator_name");
+      query->ParamByName("name")->SetAsString(AnsiUpperCase(AObjectName));
+      query->ExecQuery();
+      while (!query->Eof()) {
+        FItems->Add("CREATE GENERATOR " + query->Fields(0)->AsString() + ";");
+        query->Next();
+      }
+      break;
+    }
+    default: IBClientError("Extracting this object type is not available");
+  }
+}

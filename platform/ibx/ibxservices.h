@@ -137,3 +137,44 @@ class TIBSecurityService : public TIBControlAndQueryService {
   AnsiString FPassword;
   std::vector<TUserInfo*> FUsers;
 };
+
+// --- Metadata extraction ------------------------------------------------------------------------
+
+VP_ENUM_OF(TExtractObjectTypes, Byte, eoDatabase, eoDomain, eoTable, eoView, eoProcedure, eoFunction, eoGenerator,
+           eoException, eoBLOBFilter, eoRole, eoTrigger, eoForeign, eoIndexes, eoChecks, eoData)
+VP_ENUM_OF(TExtractType, Byte, etDomain, etTable, etRole, etTrigger, etForeign, etIndex, etData, etGrant, etCheck)
+using TExtractTypes = TSet<TExtractType>;
+VP_SET_TYPE(TExtractTypes, TExtractType)
+
+// The DDL of a database's objects, read from its system tables into Items,
+// in the form isql's extraction gives.  Tables (with their primary key)
+// and generators are extracted; other object types raise.
+class TIBExtract : public TComponent {
+  VP_CLASS(TIBExtract, TComponent)
+ public:
+  explicit TIBExtract(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  AnsiString GetArrayField(const AnsiString& AFieldName);
+  AnsiString GetFieldType(Integer AFieldType, Integer AFieldSubType, Integer AFieldScale, Integer AFieldSize,
+                          Integer AFieldPrec, Integer AFieldLen);
+  AnsiString GetCharacterSets(Integer ACharSetId, Integer ACollation, bool ACollateOnly);
+  void ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName, TExtractTypes AExtractTypes);
+
+  TIBDatabase* Database() const { return FDatabase; }
+  void SetDatabase(TIBDatabase* AValue);
+  TIBTransaction* Transaction() const { return FTransaction; }
+  void SetTransaction(TIBTransaction* AValue);
+  TStrings* Items() const { return FItems; }
+  void SetItems(TStrings* AValue) { FItems->Assign(AValue); }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  TOwned<TIBSQL> Query(const AnsiString& ASQL);
+  void ExtractTable(const AnsiString& AName);
+  TIBDatabase* FDatabase = nullptr;
+  TIBTransaction* FTransaction = nullptr;
+  TStringList* FItems;
+};
