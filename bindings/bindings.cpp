@@ -7,6 +7,7 @@
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/MoIBX.h"
 #include "bindings/data/vpi_DataControls.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
@@ -42,6 +43,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_DialogImport", &RegisterDialogImporter, &UnregisterDialogImporter},
     {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
     {"MoZEOSImport", &InitZeosUnit, &DoneZeosUnit},
+    {"MoIBX", [] {}, nullptr},
 };
 
 }  // namespace

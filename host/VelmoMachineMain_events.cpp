@@ -9,6 +9,7 @@
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
+#include "bindings/data/MoIBX.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/net/MoSynapse.h"
 #include "host/VelmoMachineMain.h"
@@ -59,6 +60,7 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TSynapseImport::StaticClass());
   AddImporter(TvpUOSImport::StaticClass());
   AddImporter(TZEOSImport::StaticClass());
+  AddImporter(TIBXImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());

@@ -3,12 +3,14 @@
 
 #include "dbf/xdbf.h"
 #include "platform/bufdataset/bufdataset.h"
+#include "platform/ibx/ibxdataset.h"
 #include "platform/sql/zdataset.h"
 
 void ReadDataSetSort(TDataSet* DataSet, AnsiString& FieldName, bool& Descending) {
   FieldName.clear();
   Descending = false;
   if (!DataSet) return;
+  if (ReadIBXDataSetSort(DataSet, FieldName, Descending)) return;
   if (ReadZeosDataSetSort(DataSet, FieldName, Descending)) return;
   if (auto* dbf = dynamic_cast<TxDbf*>(DataSet)) {
     if (dbf->IndexName().empty()) return;
@@ -35,6 +37,10 @@ void ApplyDataSetSort(TDataSet* DataSet, TxColumn* Column, bool SecondLine) {
       Column->SetSorted(AOrder);
   };
   bool ascendingAfter = false;
+  if (ApplyIBXDataSetSort(DataSet, field, state == soxAscending, ascendingAfter)) {
+    mark(ascendingAfter ? soxAscending : soxDescending);
+    return;
+  }
   if (ApplyZeosDataSetSort(DataSet, field, state == soxAscending, ascendingAfter)) {
     mark(ascendingAfter ? soxAscending : soxDescending);
     return;

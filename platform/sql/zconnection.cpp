@@ -849,13 +849,17 @@ void TZEventAlerterBase::Loaded() {
 
 void TZEventAlerterBase::Start() {
   if (FThread) return;
-  if (!FConnection) Raise(new EZDatabaseError("Database connection component is not assigned"));
   if (FEvents->Count() == 0) Raise(new EZDatabaseError("Event names are not set"));
-  std::unique_ptr<zdbc::TDriverConnection> connection = FConnection->NewDriverConnection();
+  std::unique_ptr<zdbc::TDriverConnection> connection = NewListenConnection();
   for (Integer i = 0; i < FEvents->Count(); ++i)
     if (!Trim(FEvents->Strings(i)).empty()) connection->Listen(Trim(FEvents->Strings(i)));
   FThread = new TZEventThread(this, std::move(connection));
   FThread->Start();
+}
+
+std::unique_ptr<zdbc::TDriverConnection> TZEventAlerterBase::NewListenConnection() {
+  if (!FConnection) Raise(new EZDatabaseError("Database connection component is not assigned"));
+  return FConnection->NewDriverConnection();
 }
 
 void TZEventAlerterBase::SetRunning(bool AValue) {

@@ -348,6 +348,9 @@ class TZEventAlerterBase : public TComponent {
   void Loaded() override;
   // A notification, on the main thread.
   virtual void Deliver(const zdbc::TNotification& ANotification) = 0;
+  // The connection of its own the waiting thread listens on (the base: a
+  // second connection of Connection).
+  virtual std::unique_ptr<zdbc::TDriverConnection> NewListenConnection();
   bool FStreamedActive = false;
 
  private:

@@ -212,6 +212,8 @@ void TDriverConnection::RollbackPrepared(const AnsiString&) { Raise(new EZSQLExc
 void TDriverConnection::Listen(const AnsiString&) { Raise(new EZSQLException("Unsupported operation")); }
 void TDriverConnection::Unlisten(const AnsiString&) {}
 std::vector<TNotification> TDriverConnection::Notifications(Integer) { return {}; }
+Int64 TDriverConnection::DatabaseInfo(Integer) { Raise(new EZSQLException("Unsupported operation")); }
+void TDriverConnection::DropDatabase() { Raise(new EZSQLException("Unsupported operation")); }
 
 std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) {
   const TProtocol& protocol = FindProtocol(AParams.Protocol);
@@ -435,10 +437,10 @@ void* TClientLibrary::Need(const char* AName) const {
   return f;
 }
 
-void RaiseSQLError(const AnsiString& AText, Integer ACode) {
+void RaiseSQLError(const AnsiString& AText, Integer ACode, Integer AEngineCode) {
   AnsiString text = AText;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  Raise(new EZSQLException("SQL Error: " + text, ACode));
+  Raise(new EZSQLException("SQL Error: " + text, ACode, AEngineCode));
 }
 
 // --- Values -------------------------------------------------------------------------------------

@@ -27,10 +27,13 @@ class EZSQLException : public EZSQLThrowable {
   VP_CLASS(EZSQLException, EZSQLThrowable)
  public:
   EZSQLException() = default;
-  explicit EZSQLException(AnsiString AMessage, Integer ACode = 0)
-      : EZSQLThrowable(std::move(AMessage)), ErrorCode(ACode) {}
+  explicit EZSQLException(AnsiString AMessage, Integer ACode = 0, Integer AEngineCode = 0)
+      : EZSQLThrowable(std::move(AMessage)), ErrorCode(ACode), EngineCode(AEngineCode) {}
   // The server's or the client library's code of the error (0: none).
   Integer ErrorCode = 0;
+  // Firebird: the engine's own code of the error (the status vector's
+  // first code, 335544...), beside the SQL code in ErrorCode.
+  Integer EngineCode = 0;
 };
 VP_EXCEPTION(EZDatabaseError, EDatabaseError)
 
@@ -104,6 +107,14 @@ class TStatement {
   // Runs the statement; the rows of a query, nil for a statement without
   // rows.  ARowsAffected is -1 when the server gives no count.
   virtual std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) = 0;
+  // The columns the statement gives, known once it is prepared (empty when
+  // the driver learns them only from its rows).
+  virtual std::vector<TColumnInfo> Describe() { return {}; }
+  // The server's kind of statement (Firebird: isc_info_sql_stmt_*; 0 when
+  // unknown).
+  virtual Integer Kind() { return 0; }
+  // The server's plan of the statement (empty when it gives none).
+  virtual AnsiString Plan() { return AnsiString(); }
 };
 
 class TDriverConnection {
@@ -140,6 +151,12 @@ class TDriverConnection {
   virtual std::vector<TNotification> Notifications(Integer AWaitMs);
   // The server's process id of this connection (0 when unknown).
   virtual Integer BackendPID() { return 0; }
+  // A numeric item of the server's information on the database (Firebird:
+  // isc_info_*); drivers without one raise.
+  virtual Int64 DatabaseInfo(Integer AItem);
+  // Drops the database of the connection, which then is closed (drivers
+  // without this raise).
+  virtual void DropDatabase();
 };
 
 // The driver of a protocol name ("sqlite-3", "postgresql", "MariaDB-10",
@@ -151,6 +168,21 @@ std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams);
 void GetProtocolNames(TStrings* AList);
 // The dialect of a protocol name (raises for an unknown one).
 TDialect DialectOf(const AnsiString& AProtocol);
+
+// Firebird's service manager ("host/port:service_mgr" or "service_mgr"):
+// an attachment that starts service actions from their request blocks and
+// queries what they answer.  Errors raise EZSQLException with the codes.
+class TFirebirdService {
+ public:
+  virtual ~TFirebirdService() = default;
+  // Starts an action (its request block, the action's tag first).
+  virtual void Start(const std::string& ARequest) = 0;
+  // The answer to the items of AReceive (isc_info_svc_*), raw.
+  virtual std::string Query(const std::string& AReceive, std::size_t ABufferSize) = 0;
+};
+std::unique_ptr<TFirebirdService> AttachFirebirdService(const AnsiString& AServiceName, const AnsiString& AUser,
+                                                        const AnsiString& APassword,
+                                                        const AnsiString& ALibraryLocation);
 
 // --- SQL text --------------------------------------------------------------------------------
 
@@ -210,14 +242,20 @@ void Bind(const TClientLibrary& ALib, F& AFunction, const char* AName) {
   AFunction = reinterpret_cast<F>(ALib.Need(AName));
 }
 
-// Raises EZSQLException "SQL Error: <text>" with the server's code.
-[[noreturn]] void RaiseSQLError(const AnsiString& AText, Integer ACode = 0);
+// Raises EZSQLException "SQL Error: <text>" with the server's code (and
+// the engine's, for Firebird).
+[[noreturn]] void RaiseSQLError(const AnsiString& AText, Integer ACode = 0, Integer AEngineCode = 0);
 
 // The drivers (one file each).
 std::unique_ptr<TDriverConnection> ConnectSQLite(const TConnectParams& AParams);
 std::unique_ptr<TDriverConnection> ConnectPostgreSQL(const TConnectParams& AParams);
 std::unique_ptr<TDriverConnection> ConnectMySQL(const TConnectParams& AParams);
 std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams);
+// Creates a Firebird database (AParams.Database: "host/port:path" or a
+// path) with the user, password and default character set given (UTF8
+// when empty) and a page size when APageSize > 0.  The values are sent
+// as quoted literals of the creating statement, never as SQL of their own.
+void CreateFirebirdDatabase(const TConnectParams& AParams, const AnsiString& ACharSet, Integer APageSize);
 std::unique_ptr<TDriverConnection> ConnectTDS(const TConnectParams& AParams);
 
 // --- Values ---------------------------------------------------------------------------------

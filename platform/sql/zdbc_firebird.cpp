@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -49,6 +50,12 @@ struct TFbApi {
   decltype(&isc_event_counts) event_counts;
   decltype(&isc_cancel_events) cancel_events;
   decltype(&isc_free) free;
+  decltype(&isc_dsql_execute_immediate) dsql_execute_immediate;
+  decltype(&isc_drop_database) drop_database;
+  decltype(&isc_service_attach) service_attach;
+  decltype(&isc_service_detach) service_detach;
+  decltype(&isc_service_start) service_start;
+  decltype(&isc_service_query) service_query;
 
   explicit TFbApi(const TClientLibrary& L) {
     Bind(L, attach_database, "isc_attach_database");
@@ -79,6 +86,12 @@ struct TFbApi {
     Bind(L, event_counts, "isc_event_counts");
     Bind(L, cancel_events, "isc_cancel_events");
     Bind(L, free, "isc_free");
+    Bind(L, dsql_execute_immediate, "isc_dsql_execute_immediate");
+    Bind(L, drop_database, "isc_drop_database");
+    Bind(L, service_attach, "isc_service_attach");
+    Bind(L, service_detach, "isc_service_detach");
+    Bind(L, service_start, "isc_service_start");
+    Bind(L, service_query, "isc_service_query");
   }
 };
 
@@ -94,7 +107,8 @@ const TFbApi& FbApi(const AnsiString& ALocation) {
   const ISC_STATUS* p = AStatus;
   char line[1024];
   while (AApi.interpret(line, sizeof line, &p) > 0) text += (text.empty() ? "" : "\n") + AnsiString(line);
-  RaiseSQLError(text, static_cast<Integer>(AApi.sqlcode(const_cast<ISC_STATUS*>(AStatus))));
+  RaiseSQLError(text, static_cast<Integer>(AApi.sqlcode(const_cast<ISC_STATUS*>(AStatus))),
+                AStatus[0] == 1 ? static_cast<Integer>(AStatus[1]) : 0);
 }
 
 void CheckStatus(const TFbApi& AApi, const ISC_STATUS* AStatus) {
@@ -203,6 +217,13 @@ class TFbStatement : public TStatement {
   TFbStatement(TFbConnection& AConnection, const AnsiString& ASQL);
   ~TFbStatement() override;
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override;
+  std::vector<TColumnInfo> Describe() override {
+    std::vector<TColumnInfo> columns;
+    for (Integer c = 0; c < FOut.Count(); ++c) columns.push_back(FbColumnOf(FOut.Var(c)));
+    return columns;
+  }
+  Integer Kind() override { return FType; }
+  AnsiString Plan() override;
 
  private:
   Variant ReadValue(Integer AIndex);
@@ -269,6 +290,29 @@ class TFbConnection : public TDriverConnection {
   void Listen(const AnsiString& AName) override;
   void Unlisten(const AnsiString& AName) override;
   std::vector<TNotification> Notifications(Integer AWaitMs) override;
+
+  Int64 DatabaseInfo(Integer AItem) override {
+    ISC_STATUS_ARRAY status{};
+    char items[] = {static_cast<char>(AItem), isc_info_end};
+    char buffer[64] = {};
+    FApi.database_info(status, &FDb, sizeof items, items, sizeof buffer, buffer);
+    CheckStatus(FApi, status);
+    if (static_cast<unsigned char>(buffer[0]) != static_cast<unsigned char>(AItem)) return 0;
+    const short length = static_cast<short>(FApi.vax_integer(buffer + 1, 2));
+    return FApi.vax_integer(buffer + 3, std::min<short>(length, 8));
+  }
+  void DropDatabase() override {
+    ISC_STATUS_ARRAY status{};
+    CancelEvents();
+    if (FTrans) {
+      ISC_STATUS_ARRAY ignored{};
+      FApi.rollback_transaction(ignored, &FTrans);
+      FTrans = 0;
+    }
+    FApi.drop_database(status, &FDb);
+    CheckStatus(FApi, status);
+    FDb = 0;
+  }
 
   // What statements use.
   const TFbApi& Fb() const { return FApi; }
@@ -587,6 +631,18 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
   }
 }
 
+AnsiString TFbStatement::Plan() {
+  ISC_STATUS_ARRAY status{};
+  char items[] = {isc_info_sql_get_plan};
+  std::vector<char> buffer(16384);
+  FApi.dsql_sql_info(status, &FStmt, sizeof items, items, static_cast<short>(buffer.size()), buffer.data());
+  if ((status[0] == 1 && status[1] != 0) || buffer[0] != isc_info_sql_get_plan) return AnsiString();
+  const std::size_t length = static_cast<std::size_t>(FApi.vax_integer(buffer.data() + 1, 2));
+  AnsiString plan(buffer.data() + 3, std::min(length, buffer.size() - 3));
+  while (!plan.empty() && (plan[0] == '\n' || plan[0] == ' ')) plan.erase(0, 1);
+  return plan;
+}
+
 Int64 TFbStatement::RowsAffected() {
   ISC_STATUS_ARRAY status{};
   char items[] = {isc_info_sql_records};
@@ -707,6 +763,89 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
 
 std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams) {
   return std::make_unique<TFbConnection>(AParams);
+}
+
+namespace {
+
+class TFbService : public TFirebirdService {
+ public:
+  TFbService(const TFbApi& AApi, const AnsiString& AName, const AnsiString& AUser, const AnsiString& APassword)
+      : FApi(AApi) {
+    std::string spb;
+    spb += static_cast<char>(isc_spb_version);
+    spb += static_cast<char>(isc_spb_current_version);
+    auto add = [&](char ATag, const AnsiString& AValue) {
+      if (AValue.empty()) return;
+      spb += ATag;
+      spb += static_cast<char>(std::min<std::size_t>(AValue.size(), 255));
+      spb.append(AValue, 0, std::min<std::size_t>(AValue.size(), 255));
+    };
+    add(isc_spb_user_name, AUser.empty() ? AnsiString("SYSDBA") : AUser);
+    add(isc_spb_password, APassword);
+    // The texts of the requests are UTF-8.
+    spb += static_cast<char>(isc_spb_utf8_filename);
+    spb += static_cast<char>(0);
+    ISC_STATUS_ARRAY status{};
+    FApi.service_attach(status, static_cast<unsigned short>(AName.size()), AName.c_str(), &FHandle,
+                        static_cast<unsigned short>(spb.size()), spb.data());
+    CheckStatus(FApi, status);
+  }
+  ~TFbService() override {
+    ISC_STATUS_ARRAY status{};
+    if (FHandle) FApi.service_detach(status, &FHandle);
+  }
+  void Start(const std::string& ARequest) override {
+    ISC_STATUS_ARRAY status{};
+    FApi.service_start(status, &FHandle, nullptr, static_cast<unsigned short>(ARequest.size()), ARequest.data());
+    CheckStatus(FApi, status);
+  }
+  std::string Query(const std::string& AReceive, std::size_t ABufferSize) override {
+    ISC_STATUS_ARRAY status{};
+    std::string buffer(ABufferSize, '\0');
+    const char send[] = {isc_info_svc_timeout, 4, 0, 0, 0, 10, isc_info_end};
+    FApi.service_query(status, &FHandle, nullptr, sizeof send, send, static_cast<unsigned short>(AReceive.size()),
+                       AReceive.data(), static_cast<unsigned short>(buffer.size()), buffer.data());
+    CheckStatus(FApi, status);
+    return buffer;
+  }
+
+ private:
+  const TFbApi& FApi;
+  isc_svc_handle FHandle = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TFirebirdService> AttachFirebirdService(const AnsiString& AServiceName, const AnsiString& AUser,
+                                                        const AnsiString& APassword,
+                                                        const AnsiString& ALibraryLocation) {
+  return std::make_unique<TFbService>(FbApi(ALibraryLocation), AServiceName, AUser, APassword);
+}
+
+void CreateFirebirdDatabase(const TConnectParams& AParams, const AnsiString& ACharSet, Integer APageSize) {
+  const TFbApi& api = FbApi(AParams.LibraryLocation);
+  auto literal = [](const AnsiString& AText) {
+    AnsiString out = "'";
+    for (char c : AText) out += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+    return out + "'";
+  };
+  // A character set is a name: letters, digits and "_" only.
+  AnsiString charset = ACharSet.empty() ? AnsiString("UTF8") : ACharSet;
+  for (char c : charset)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+      Raise(new EZSQLException("Invalid character set name: " + charset));
+  AnsiString sql = "CREATE DATABASE " + literal(AParams.Database);
+  if (!AParams.User.empty()) sql += " USER " + literal(AParams.User);
+  if (!AParams.Password.empty()) sql += " PASSWORD " + literal(AParams.Password);
+  if (APageSize > 0) sql += " PAGE_SIZE " + IntToStr(APageSize);
+  sql += " DEFAULT CHARACTER SET " + charset;
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  isc_tr_handle trans = 0;
+  api.dsql_execute_immediate(status, &db, &trans, 0, sql.c_str(), 3, nullptr);
+  CheckStatus(api, status);
+  ISC_STATUS_ARRAY ignored{};
+  api.detach_database(ignored, &db);
 }
 
 }  // namespace zdbc

@@ -11,11 +11,13 @@
 #include "platform/app/application.h"
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/classes/objtext.h"
+#include "platform/ibx/ibxdataset.h"
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
 #include "tests/support/files.h"
+#include "tests/support/sql_servers.h"
 
 namespace {
 
@@ -151,6 +153,74 @@ TEST(DataSetSortHooks, ASqlQueryAlternatesItsDirection) {
     EXPECT_EQ(descending, click.Descending);
   }
   query->Close();
+}
+
+// An IBX dataset sorts through its select statement's ORDER BY, which the
+// server then applies: ascending, descending, ascending; what it reports is
+// the first field of the clause, upper case, without its alias.
+TEST(DataSetSortHooks, AnIbxDataSetRewritesItsOrderBy) {
+  sql_servers::TFirebird server;
+  ASSERT_TRUE(server.Running());
+  for (const auto& [name, value] : server.Env()) setenv(name.c_str(), value.c_str(), 1);
+  server.CreateDatabase("sort.fdb");
+  server.Isql(server.Remote("sort.fdb"),
+              "create table t (id integer not null primary key, name varchar(20)); insert into t values (1, 'б'); "
+              "insert into t values (2, 'в'); insert into t values (3, 'а'); commit;");
+  TOwned<TIBDatabase> db(new TIBDatabase(nullptr));
+  db->SetDatabaseName(server.Remote("sort.fdb"));
+  db->Params()->Add("user_name=SYSDBA");
+  db->Params()->Add("password=secret");
+  TIBTransaction* transaction = new TIBTransaction(db.get());
+  db->SetDefaultTransaction(transaction);
+  TOwned<TIBDataSet> data(new TIBDataSet(nullptr));
+  data->SetDatabase(db.get());
+  data->SelectSQL()->SetText("select x.id, x.name from t x order by x.name desc, x.id rows 10");
+  data->Open();
+  AnsiString field;
+  bool descending = false;
+  ReadDataSetSort(data.get(), field, descending);
+  EXPECT_EQ(field, "NAME");
+  EXPECT_TRUE(descending);
+  EXPECT_EQ(Names(data.get()), "в,б,а");
+  TColumnFixture f;
+  TxColumn* c = f.Column("x.id");
+  const struct {
+    TxSortOrder Mark;
+    const char* Ids;
+    bool Descending;
+  } clicks[] = {{soxAscending, "1,2,3", false}, {soxDescending, "3,2,1", true}, {soxAscending, "1,2,3", false}};
+  for (const auto& click : clicks) {
+    ApplyDataSetSort(data.get(), c, false);
+    EXPECT_EQ(c->Sorted(), click.Mark);
+    EXPECT_EQ(Names(data.get(), "ID"), click.Ids);
+    ReadDataSetSort(data.get(), field, descending);
+    EXPECT_EQ(field, "ID");
+    EXPECT_EQ(descending, click.Descending);
+  }
+  // The ROWS clause stays after the new ORDER BY.
+  EXPECT_NE(data->SelectSQL()->Text().find("rows 10"), std::string::npos);
+  data->Close();
+}
+
+TEST(DataSetSortHooks, TheOrderByTextOfAStatement) {
+  const struct {
+    const char* SQL;
+    const char* OrderBy;
+    const char* Replaced;  // with "NAME DESC"
+  } cases[] = {
+      {"select * from t", "", "select * from t\nORDER BY NAME DESC"},
+      {"select * from t order by a, b", "a, b", "select * from t\nORDER BY NAME DESC"},
+      {"select * from t Order  By a rows 5", "a", "select * from t\nORDER BY NAME DESC\nrows 5"},
+      {"select (select x from y order by z) from t", "", "select (select x from y order by z) from t\nORDER BY NAME DESC"},
+      {"select 'order by q' from t where a = 1 for update", "",
+       "select 'order by q' from t where a = 1\nORDER BY NAME DESC\nfor update"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    EXPECT_EQ(SelectOrderBy(c.SQL), c.OrderBy);
+    EXPECT_EQ(ReplaceSelectOrderBy(c.SQL, "NAME DESC"), c.Replaced);
+  }
+  EXPECT_EQ(ReplaceSelectOrderBy("select * from t order by a", ""), "select * from t");
 }
 
 // --- Through the grid ----------------------------------------------------------------------

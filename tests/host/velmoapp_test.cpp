@@ -2,9 +2,11 @@
 // second compilation, and the application-wide exception handler.
 #include <gtest/gtest.h>
 
+
 #include "bindings/bindings.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
+#include "platform/ibx/ibx.h"
 #include "platform/rtl/environment.h"
 #include "tests/support/files.h"
 
@@ -87,6 +89,32 @@ TEST_F(VelmoAppTest, ExceptionHandlerConvertsMessagesThatAreNotUtf8) {
   };
   for (const TCase& c : cases) {
     Exception error(c.Message);
+    testing::internal::CaptureStderr();
+    TVelmoApp::ApplicationException(nullptr, &error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Касса\n") + c.Shown + "\n");
+  }
+}
+
+// A Firebird user exception (SQL code -836 with either engine code) shows
+// only its own text, the message's third line; other errors, and a user
+// exception of two lines, show all of it.
+TEST_F(VelmoAppTest, ExceptionHandlerShowsTheTextOfAFirebirdUserException) {
+  FApp->SetTitle("Касса");
+  const char* userException = "exception 1\nE_REFUSED\nНельзя: остаток меньше нуля\nAt procedure 'REFUSE' line: 1, col: 20";
+  struct TCase {
+    Integer SQLCode, EngineCode;
+    const char* Message;
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {-836, kIscExcept, userException, "Нельзя: остаток меньше нуля"},
+      {-836, kIscExcept2, userException, "Нельзя: остаток меньше нуля"},
+      {-836, kIscExcept, "exception 1\nE_REFUSED", "exception 1\nE_REFUSED"},
+      {-836, 335544321, userException, userException},
+      {-204, kIscExcept, userException, userException},
+  };
+  for (const TCase& c : cases) {
+    EIBInterBaseError error(c.SQLCode, c.EngineCode, c.Message);
     testing::internal::CaptureStderr();
     TVelmoApp::ApplicationException(nullptr, &error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Касса\n") + c.Shown + "\n");

@@ -50,6 +50,7 @@
 #include "bindings/core/vpi_System.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/MoIBX.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
@@ -194,6 +195,7 @@ class THost : public TObject {
     AddImporter(TSynapseImport::StaticClass());
     AddImporter(TvpUOSImport::StaticClass());
     AddImporter(TZEOSImport::StaticClass());
+    AddImporter(TIBXImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());

@@ -1,0 +1,780 @@
+// The IBX datasets.
+#include "platform/ibx/ibxdataset.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TIBCustomDataSet)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBDataSet)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBQuery)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBTable)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBStoredProc)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBUpdateSQL)
+
+namespace {
+
+// A name of the catalog as the server keeps it: unquoted names in upper
+// case, quoted ones as written.
+AnsiString CatalogName(const AnsiString& AName) {
+  const AnsiString name = Trim(AName);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
+  return AnsiUpperCase(name);
+}
+
+// Where the words of a statement stand at the top level (outside quotes,
+// comments and parentheses): the start of each, with the word upper-cased.
+std::vector<std::pair<std::size_t, AnsiString>> TopWords(const AnsiString& S) {
+  std::vector<std::pair<std::size_t, AnsiString>> words;
+  int depth = 0;
+  std::size_t i = 0;
+  while (i < S.size()) {
+    const char c = S[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t end = S.find(c, i + 1);
+      i = end == AnsiString::npos ? S.size() : end + 1;
+    } else if (c == '-' && i + 1 < S.size() && S[i + 1] == '-') {
+      const std::size_t end = S.find('\n', i);
+      i = end == AnsiString::npos ? S.size() : end + 1;
+    } else if (c == '/' && i + 1 < S.size() && S[i + 1] == '*') {
+      const std::size_t end = S.find("*/", i + 2);
+      i = end == AnsiString::npos ? S.size() : end + 2;
+    } else if (c == '(') {
+      ++depth, ++i;
+    } else if (c == ')') {
+      --depth, ++i;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      const std::size_t start = i;
+      while (i < S.size() && (std::isalnum(static_cast<unsigned char>(S[i])) || S[i] == '_' || S[i] == '$')) ++i;
+      if (depth == 0) words.emplace_back(start, UpperCase(S.substr(start, i - start)));
+    } else {
+      ++i;
+    }
+  }
+  return words;
+}
+
+// The range of the ORDER BY list: [AStart, AEnd) and where the clause's
+// words begin; false when there is none.
+bool OrderByRange(const AnsiString& ASQL, std::size_t& AClause, std::size_t& AStart, std::size_t& AEnd) {
+  const auto words = TopWords(ASQL);
+  for (std::size_t w = 0; w + 1 < words.size(); ++w) {
+    if (words[w].second != "ORDER" || words[w + 1].second != "BY") continue;
+    AClause = words[w].first;
+    AStart = words[w + 1].first + 2;
+    AEnd = ASQL.size();
+    for (std::size_t n = w + 2; n < words.size(); ++n) {
+      const AnsiString& word = words[n].second;
+      if (word == "ROWS" || word == "FOR" || word == "WITH" || word == "OFFSET" || word == "FETCH") {
+        AEnd = words[n].first;
+        break;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+AnsiString SelectOrderBy(const AnsiString& ASQL) {
+  std::size_t clause = 0, start = 0, end = 0;
+  if (!OrderByRange(ASQL, clause, start, end)) return AnsiString();
+  return Trim(ASQL.substr(start, end - start));
+}
+
+AnsiString ReplaceSelectOrderBy(const AnsiString& ASQL, const AnsiString& AFields) {
+  std::size_t clause = 0, start = 0, end = 0;
+  const AnsiString order = Trim(AFields).empty() ? AnsiString() : "ORDER BY " + Trim(AFields);
+  if (OrderByRange(ASQL, clause, start, end)) {
+    AnsiString rest = ASQL.substr(end);
+    return TrimRight(ASQL.substr(0, clause)) + (order.empty() ? "" : "\n" + order) +
+           (rest.empty() ? "" : "\n" + rest);
+  }
+  if (order.empty()) return ASQL;
+  // Before a final ROWS or FOR UPDATE clause, else at the end.
+  std::size_t at = ASQL.size();
+  for (const auto& [position, word] : TopWords(ASQL))
+    if (word == "ROWS" || word == "FOR" || word == "OFFSET" || word == "FETCH") {
+      at = position;
+      break;
+    }
+  AnsiString head = TrimRight(ASQL.substr(0, at));
+  while (!head.empty() && head.back() == ';') head.pop_back();
+  const AnsiString rest = ASQL.substr(at);
+  return head + "\n" + order + (rest.empty() ? "" : "\n" + rest);
+}
+
+// --- TIBCustomDataSet -------------------------------------------------------------------------
+
+TIBCustomDataSet::TIBCustomDataSet(TComponent* AOwner)
+    : TBufDataset(AOwner), FBase(new TIBBase(this)), FQSelect(new TIBSQL(nullptr)),
+      FQuery{new TIBSQL(nullptr), new TIBSQL(nullptr), new TIBSQL(nullptr)}, FQRefresh(new TIBSQL(nullptr)) {}
+
+void TIBCustomDataSet::BeforeDestruction() {
+  if (Database()) {
+    Database()->RemoveDataSet(this);
+    Database()->RemoveFreeNotification(this);
+  }
+  if (Transaction()) Transaction()->RemoveFreeNotification(this);
+  inherited::BeforeDestruction();
+  FreeAndNil(FQSelect);
+  for (TIBSQL*& query : FQuery) FreeAndNil(query);
+  FreeAndNil(FQRefresh);
+  FreeAndNil(FBase);
+}
+
+void TIBCustomDataSet::SetDatabase(TIBDatabase* AValue) {
+  if (AValue == Database()) return;
+  if (Active()) Close();
+  if (Database()) {
+    Database()->RemoveDataSet(this);
+    Database()->RemoveFreeNotification(this);
+  }
+  FBase->SetDatabase(AValue);
+  if (AValue) {
+    AValue->AddDataSet(this);
+    AValue->FreeNotification(this);
+  }
+  for (TIBSQL* query : {FQSelect, FQuery[0], FQuery[1], FQuery[2], FQRefresh}) query->SetDatabase(AValue);
+  if (!Transaction() && AValue) SetTransaction(AValue->DefaultTransaction());
+}
+
+void TIBCustomDataSet::SetTransaction(TIBTransaction* AValue) {
+  if (AValue == Transaction()) return;
+  if (Transaction()) Transaction()->RemoveFreeNotification(this);
+  FBase->SetTransaction(AValue);
+  if (AValue) AValue->FreeNotification(this);
+  for (TIBSQL* query : {FQSelect, FQuery[0], FQuery[1], FQuery[2], FQRefresh}) query->SetTransaction(AValue);
+}
+
+void TIBCustomDataSet::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove || !FBase) return;
+  if (AComponent == Database()) {
+    if (Active()) Close();
+    FBase->SetDatabase(nullptr);
+    for (TIBSQL* query : {FQSelect, FQuery[0], FQuery[1], FQuery[2], FQRefresh}) query->SetDatabase(nullptr);
+  }
+  if (AComponent == Transaction()) {
+    FBase->SetTransaction(nullptr);
+    for (TIBSQL* query : {FQSelect, FQuery[0], FQuery[1], FQuery[2], FQRefresh}) query->SetTransaction(nullptr);
+  }
+}
+
+void TIBCustomDataSet::SelectChanged() {
+  if (Active()) Close();
+  FQSelect->FreeHandle();
+  FSyncedSelect.clear();
+  FSynced = false;
+}
+
+void TIBCustomDataSet::SyncSelect() {
+  const AnsiString text = SelectText();
+  if (FSynced && text == FSyncedSelect) return;
+  FQSelect->SQL()->SetText(text);
+  FSyncedSelect = text;
+  FSynced = true;
+}
+
+TIBXSQLVAR* TIBCustomDataSet::DataSetParamByName(const AnsiString& AName) {
+  SyncSelect();
+  return FQSelect->ParamByName(AName);
+}
+
+void TIBCustomDataSet::InternalOpen() {
+  if (!Loading()) {
+    if (!Database()) IBClientError("Database not assigned");
+    SyncSelect();
+    FQSelect->Close();
+    BindSelect();
+    FQSelect->ExecQuery();
+    if (!FQSelect->Open()) IBClientError("Can not open a non-select statement");
+    TIBXSQLDA* columns = FQSelect->Current();
+    FieldDefs()->Clear();
+    for (Integer c = 0; c < columns->Count(); ++c) {
+      TIBXSQLVAR* column = columns->Vars(c);
+      AnsiString name = column->Name().empty() ? AnsiString("COLUMN") : column->Name();
+      for (Integer n = 1; FieldDefs()->Find(name); ++n) name = column->Name() + "_" + IntToStr(n);
+      TFieldDef* def = FieldDefs()->AddFieldDef();
+      def->SetName(name);
+      def->SetDataType(column->FieldType());
+      if (column->FieldType() == ftString) def->SetSize(std::max<Integer>(column->Size(), 1));
+      if (column->FieldType() == ftBCD) {
+        def->SetSize(column->Scale());
+        def->SetPrecision(column->Precision());
+      }
+    }
+    PrepareRows();
+    for (bool more = !FQSelect->Eof(); more; more = FQSelect->Next() != nullptr) {
+      TRow* row = AppendFetchedRow();
+      for (Integer c = 0; c < columns->Count(); ++c) SetRowValue(row, c, columns->Vars(c)->AsVariant());
+    }
+    FQSelect->Close();
+  }
+  inherited::InternalOpen();
+}
+
+void TIBCustomDataSet::InternalPost() {
+  inherited::InternalPost();
+  if (FCachedUpdates) return;
+  TRow* row = CursorRow();
+  if (!row || row->Status == usUnmodified) return;
+  try {
+    ApplyRows({row});
+  } catch (...) {
+    RevertRow(row);
+    throw;
+  }
+}
+
+void TIBCustomDataSet::InternalDelete() {
+  TRow* row = CursorRow();
+  inherited::InternalDelete();
+  if (FCachedUpdates || !row || row->Status != usDeleted) return;
+  try {
+    ApplyRows({row});
+  } catch (...) {
+    RevertRow(row);
+    throw;
+  }
+}
+
+void TIBCustomDataSet::ApplyUpdates() {
+  CheckBrowseMode();
+  TBufDataset::ApplyUpdates();
+}
+
+TCachedUpdateStatus TIBCustomDataSet::CachedUpdateStatus() {
+  switch (UpdateStatus()) {
+    case usModified: return cusModified;
+    case usInserted: return cusInserted;
+    case usDeleted: return cusDeleted;
+    default: return cusUnmodified;
+  }
+}
+
+void TIBCustomDataSet::FullRefresh() {
+  if (!Active()) return;
+  const Integer at = RecNo();
+  Close();
+  Open();
+  if (at > 1 && at <= RecordCount()) SetRecNo(at);
+}
+
+bool TIBCustomDataSet::LocateNext(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBrowseMode();
+  const Integer from = RecNo();
+  // The rows after the current one, searched in order.
+  DisableControls();
+  bool found = false;
+  try {
+    Next();
+    while (!Eof()) {
+      const Integer here = RecNo();
+      if (Locate(AKeyFields, AKeyValues, AOptions) && RecNo() >= here) {
+        // Locate searches from the first row: a match before the current
+        // one is skipped by searching past it.
+        found = RecNo() > from;
+        if (found) break;
+      }
+      SetRecNo(here);
+      Next();
+    }
+    if (!found && from > 0) SetRecNo(from);
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+  return found;
+}
+
+void TIBCustomDataSet::RecordModified(bool) {}
+
+void TIBCustomDataSet::RevertRecord() {
+  CheckBrowseMode();
+  if (TRow* row = ActiveRow()) {
+    RevertRow(row);
+    Resync(TResyncMode{});
+  }
+}
+
+void TIBCustomDataSet::Undelete() { CheckBrowseMode(); }
+
+AnsiString TIBCustomDataSet::UpdateTable() const {
+  const AnsiString written = zdbc::SelectedTable(SelectText());
+  if (written.empty()) IBClientError("Cannot update the rows of this statement: it reads more than one table");
+  return written;
+}
+
+std::vector<AnsiString> TIBCustomDataSet::KeyColumns() {
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s on "
+      "s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and c.rdb$constraint_type = "
+      "'PRIMARY KEY' order by s.rdb$field_position");
+  query->ParamByName("T")->SetAsString(CatalogName(UpdateTable()));
+  query->ExecQuery();
+  std::vector<AnsiString> keys;
+  while (!query->Eof()) {
+    keys.push_back(query->Fields(0)->AsString());
+    query->Next();
+  }
+  for (const AnsiString& key : keys)
+    if (FieldDefs()->IndexOf(key) < 0) return {};
+  return keys;
+}
+
+void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount) {
+  TIBSQL* query = FQuery[AKind];
+  query->Close();
+  if (Trim(query->SQL()->Text()) != Trim(ASQL)) query->SQL()->SetText(ASQL);
+  const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
+  TIBXSQLDA* params = query->Params();
+  for (Integer i = 0; i < params->Count(); ++i) {
+    TIBXSQLVAR* param = params->Vars(i);
+    AnsiString field = param->Name();
+    const TRow* from = ARow;
+    if (field.size() > 4 && AnsiSameText(field.substr(0, 4), "OLD_")) {
+      field = field.substr(4);
+      from = old;
+    } else if (field.size() > 4 && AnsiSameText(field.substr(0, 4), "NEW_")) {
+      field = field.substr(4);
+    }
+    const Integer index = FieldDefs()->IndexOf(field);
+    if (index < 0) IBClientError("Field \"" + field + "\" not found");
+    const TFieldType type = FieldDefs()->Items(index)->DataType();
+    const Variant value = RowValue(from, index);
+    if (value.IsNull())
+      param->Clear();
+    else if (type == ftBlob || type == ftMemo)
+      param->SetAsString(value.AsString());
+    else
+      param->SetAsVariant(value);
+  }
+  query->ExecQuery();
+  if (ACheckCount && query->RowsAffected() == 0) IBClientError("Record not found or changed by another user");
+}
+
+bool TIBCustomDataSet::ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) {
+  if (OnUpdateRecord) {
+    TIBUpdateAction action = TIBUpdateAction::uaFail;
+    OnUpdateRecord(this, AKind, action);
+    switch (action) {
+      case TIBUpdateAction::uaApplied: return true;
+      case TIBUpdateAction::uaSkip: return false;
+      case TIBUpdateAction::uaAbort: Raise(new EAbort("Operation aborted"));
+      default: break;
+    }
+  }
+  const AnsiString given = UpdateText(AKind);
+  if (!Trim(given).empty()) {
+    RunUpdate(AKind, given, ARow, false);
+    return true;
+  }
+  // Statements of the table and its primary key (every comparable column
+  // when it has none).
+  const AnsiString table = UpdateTable();
+  const Integer count = FieldDefs()->Count();
+  auto column = [&](Integer AIndex) { return zdbc::QuoteIdentifier(zdbc::sdFirebird, FieldDefs()->Items(AIndex)->Name()); };
+  auto marker = [&](const AnsiString& APrefix, Integer AIndex) {
+    return ":" + zdbc::QuoteIdentifier(zdbc::sdFirebird, APrefix + FieldDefs()->Items(AIndex)->Name());
+  };
+  auto where = [&] {
+    std::vector<Integer> keys;
+    for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+    if (keys.empty())
+      for (Integer i = 0; i < count; ++i) {
+        const TFieldType type = FieldDefs()->Items(i)->DataType();
+        if (type != ftBlob && type != ftMemo && type != ftFloat) keys.push_back(i);
+      }
+    AnsiString text;
+    const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
+    for (Integer key : keys) {
+      text += text.empty() ? " where " : " and ";
+      if (RowValue(old, key).IsNull())
+        text += column(key) + " is null";
+      else
+        text += column(key) + " = " + marker("OLD_", key);
+    }
+    return text;
+  };
+  AnsiString sql;
+  switch (AKind) {
+    case ukInsert: {
+      AnsiString names, values;
+      for (Integer i = 0; i < count; ++i) {
+        if (RowValue(ARow, i).IsNull()) continue;
+        names += (names.empty() ? "" : ", ") + column(i);
+        values += (values.empty() ? "" : ", ") + marker("", i);
+      }
+      sql = names.empty() ? "insert into " + table + " default values"
+                          : "insert into " + table + " (" + names + ") values (" + values + ")";
+      break;
+    }
+    case ukModify: {
+      AnsiString sets;
+      const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
+      for (Integer i = 0; i < count; ++i) {
+        const Variant now = RowValue(ARow, i), before = RowValue(old, i);
+        if (now.IsNull() == before.IsNull() && (now.IsNull() || now.AsString() == before.AsString())) continue;
+        sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker("", i);
+      }
+      if (sets.empty()) return true;
+      sql = "update " + table + " set " + sets + where();
+      break;
+    }
+    case ukDelete: sql = "delete from " + table + where(); break;
+  }
+  RunUpdate(AKind, sql, ARow, AKind != ukInsert);
+  return true;
+}
+
+AnsiString TIBCustomDataSet::OrderByText() const { return SelectOrderBy(SelectText()); }
+
+void TIBCustomDataSet::SetOrderByText(const AnsiString& AFields) {
+  const bool wasActive = Active();
+  const AnsiString old = SelectText();
+  const_cast<TIBCustomDataSet*>(this)->SetSelectText(ReplaceSelectOrderBy(old, AFields));
+  if (!wasActive) return;
+  try {
+    if (Active()) Close();
+    Open();
+  } catch (...) {
+    SetSelectText(old);
+    throw;
+  }
+}
+
+// --- TIBDataSet -------------------------------------------------------------------------------
+
+TIBDataSet::TIBDataSet(TComponent* AOwner)
+    : TIBCustomDataSet(AOwner), FSelectSQL(new TStringList()),
+      FSQL{new TStringList(), new TStringList(), new TStringList()}, FRefreshSQL(new TStringList()) {
+  FSelectSQL->OnChange = TNotifyEvent::Of<&TIBDataSet::SQLChanged>(this);
+}
+
+void TIBDataSet::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FSelectSQL);
+  for (TStringList*& list : FSQL) FreeAndNil(list);
+  FreeAndNil(FRefreshSQL);
+}
+
+void TIBDataSet::Publish(TPublisher& P) {
+  P.UnitName("IBCustomDataSet");
+  P.Property("Database", &TIBDataSet::Database, &TIBDataSet::SetDatabase);
+  P.Property("Transaction", &TIBDataSet::Transaction, &TIBDataSet::SetTransaction);
+  P.Property("CachedUpdates", &TIBDataSet::CachedUpdates, &TIBDataSet::SetCachedUpdates).Default(false);
+  P.Property("SelectSQL", &TIBDataSet::SelectSQL, &TIBDataSet::SetSelectSQL);
+  P.Property("InsertSQL", &TIBDataSet::InsertSQL, &TIBDataSet::SetInsertSQL);
+  P.Property("ModifySQL", &TIBDataSet::ModifySQL, &TIBDataSet::SetModifySQL);
+  P.Property("DeleteSQL", &TIBDataSet::DeleteSQL, &TIBDataSet::SetDeleteSQL);
+  P.Property("RefreshSQL", &TIBDataSet::RefreshSQL, &TIBDataSet::SetRefreshSQL);
+  P.Field("OnUpdateRecord", &TIBDataSet::OnUpdateRecord);
+}
+
+void TIBDataSet::ExecSQL() {
+  if (Active()) Close();
+  SyncSelect();
+  QSelect()->Close();
+  QSelect()->ExecQuery();
+  QSelect()->Close();
+}
+
+// --- TIBQuery ---------------------------------------------------------------------------------
+
+TIBQuery::TIBQuery(TComponent* AOwner)
+    : TIBCustomDataSet(AOwner), FSQL(new TStringList()), FParams(new TParams(this)) {
+  FSQL->OnChange = TNotifyEvent::Of<&TIBQuery::SQLChanged>(this);
+}
+
+void TIBQuery::BeforeDestruction() {
+  SetUpdateObject(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FSQL);
+  FreeAndNil(FParams);
+}
+
+void TIBQuery::Publish(TPublisher& P) {
+  P.UnitName("IBQuery");
+  P.Property("Database", &TIBQuery::Database, &TIBQuery::SetDatabase);
+  P.Property("Transaction", &TIBQuery::Transaction, &TIBQuery::SetTransaction);
+  P.Property("CachedUpdates", &TIBQuery::CachedUpdates, &TIBQuery::SetCachedUpdates).Default(false);
+  P.Property("SQL", &TIBQuery::SQL, &TIBQuery::SetSQL);
+  P.Property("Params", &TIBQuery::Params, &TIBQuery::SetParams);
+  P.Property("UpdateObject", &TIBQuery::UpdateObject, &TIBQuery::SetUpdateObject);
+  P.Field("OnUpdateRecord", &TIBQuery::OnUpdateRecord);
+}
+
+void TIBQuery::SQLChanged(TObject*) {
+  SelectChanged();
+  // The parameters again from the text; values kept by name.
+  TOwned<TParams> old = MakeOwned<TParams>(nullptr);
+  old->Assign(FParams);
+  FParams->Clear();
+  for (const AnsiString& name : zdbc::ParamNames(FSQL->Text(), ':')) {
+    if (FParams->FindParam(name)) continue;
+    TParam* param = FParams->CreateParam(ftUnknown, name, ptInput);
+    if (TParam* was = old->FindParam(name)) param->Assign(was);
+  }
+}
+
+void TIBQuery::BindSelect() {
+  TIBXSQLDA* params = QSelect()->Params();
+  for (Integer i = 0; i < params->Count(); ++i) {
+    TIBXSQLVAR* var = params->Vars(i);
+    TParam* param = FParams->FindParam(var->Name());
+    if (!param || param->IsNull())
+      var->Clear();
+    else if (param->DataType() == ftDate)
+      var->SetAsDate(param->Value().AsDate());
+    else if (param->DataType() == ftTime)
+      var->SetAsTime(param->Value().AsDate());
+    else if (param->DataType() == ftDateTime)
+      var->SetAsDateTime(param->Value().AsDate());
+    else
+      var->SetAsVariant(param->Value());
+  }
+}
+
+void TIBQuery::ExecSQL() {
+  if (Active()) Close();
+  SyncSelect();
+  QSelect()->Close();
+  BindSelect();
+  QSelect()->ExecQuery();
+  QSelect()->Close();
+}
+
+void TIBQuery::SetUpdateObject(TIBUpdateSQL* AValue) {
+  if (AValue == FUpdateObject) return;
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
+  FUpdateObject = AValue;
+  if (AValue) {
+    AValue->FreeNotification(this);
+    AValue->SetDataSet(this);
+  }
+}
+
+void TIBQuery::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FUpdateObject) FUpdateObject = nullptr;
+}
+
+AnsiString TIBQuery::UpdateText(TUpdateKind AKind) const {
+  return FUpdateObject ? FUpdateObject->SQL(AKind)->Text() : AnsiString();
+}
+
+// --- TIBTable ---------------------------------------------------------------------------------
+
+void TIBTable::Publish(TPublisher& P) {
+  P.UnitName("IBTable");
+  P.Property("Database", &TIBTable::Database, &TIBTable::SetDatabase);
+  P.Property("Transaction", &TIBTable::Transaction, &TIBTable::SetTransaction);
+  P.Property("CachedUpdates", &TIBTable::CachedUpdates, &TIBTable::SetCachedUpdates).Default(false);
+  P.Property("TableName", &TIBTable::TableName, &TIBTable::SetTableName);
+  P.Field("OnUpdateRecord", &TIBTable::OnUpdateRecord);
+}
+
+void TIBTable::SetTableName(const AnsiString& AValue) {
+  if (AValue == FTableName) return;
+  SelectChanged();
+  FTableName = AValue;
+  FOrderBy.clear();
+}
+
+AnsiString TIBTable::QuotedTable() const {
+  if (Trim(FTableName).empty()) IBClientError("Table name is missing");
+  return zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(FTableName));
+}
+
+AnsiString TIBTable::SelectText() const {
+  if (Trim(FTableName).empty()) return AnsiString();
+  return "select * from " + QuotedTable() + (FOrderBy.empty() ? "" : " order by " + FOrderBy);
+}
+
+void TIBTable::SetSelectText(const AnsiString& AText) { FOrderBy = SelectOrderBy(AText); }
+
+void TIBTable::EmptyTable() {
+  if (Active()) Close();
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText("delete from " + QuotedTable());
+  query->ExecQuery();
+}
+
+void TIBTable::DeleteTable() {
+  if (Active()) Close();
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText("drop table " + QuotedTable());
+  query->ExecQuery();
+}
+
+bool TIBTable::Exists() {
+  if (!Database()) IBClientError("Database not assigned");
+  TStrings* names = TableNames();
+  return names->IndexOf(CatalogName(FTableName)) >= 0;
+}
+
+TStrings* TIBTable::TableNames() {
+  if (!FTableNames) FTableNames.reset(new TStringList());
+  if (Database()) {
+    if (!Database()->Connected()) Database()->Open();
+    Database()->GetTableNames(FTableNames.get(), false);
+  }
+  return FTableNames.get();
+}
+
+void TIBTable::GetIndexNames(TStrings* AList) {
+  if (!AList) return;
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(rdb$index_name) from rdb$indices where rdb$relation_name = :T order by rdb$index_name");
+  query->ParamByName("T")->SetAsString(CatalogName(FTableName));
+  query->ExecQuery();
+  AList->BeginUpdate();
+  AList->Clear();
+  while (!query->Eof()) {
+    AList->Add(query->Fields(0)->AsString());
+    query->Next();
+  }
+  AList->EndUpdate();
+}
+
+// --- TIBStoredProc ----------------------------------------------------------------------------
+
+TIBStoredProc::TIBStoredProc(TComponent* AOwner) : TIBCustomDataSet(AOwner), FOutParams(new TParams(this)) {}
+
+void TIBStoredProc::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FOutParams);
+}
+
+void TIBStoredProc::Publish(TPublisher& P) {
+  P.UnitName("IBStoredProc");
+  P.Property("Database", &TIBStoredProc::Database, &TIBStoredProc::SetDatabase);
+  P.Property("Transaction", &TIBStoredProc::Transaction, &TIBStoredProc::SetTransaction);
+  P.Property("StoredProcName", &TIBStoredProc::StoredProcName, &TIBStoredProc::SetStoredProcName);
+}
+
+void TIBStoredProc::SetStoredProcName(const AnsiString& AValue) {
+  if (AValue == FStoredProcName) return;
+  SelectChanged();
+  FStoredProcName = AValue;
+  FStatement.clear();
+}
+
+AnsiString TIBStoredProc::SelectText() const {
+  if (Trim(FStoredProcName).empty()) return AnsiString();
+  if (!FStatement.empty()) return FStatement;
+  // "execute procedure P :A, :B" with the procedure's input parameters.
+  const AnsiString name = CatalogName(FStoredProcName);
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(rdb$parameter_name) from rdb$procedure_parameters where rdb$procedure_name = :P and "
+      "rdb$parameter_type = 0 order by rdb$parameter_number");
+  query->ParamByName("P")->SetAsString(name);
+  query->ExecQuery();
+  AnsiString inputs;
+  while (!query->Eof()) {
+    inputs += (inputs.empty() ? " :" : ", :") + zdbc::QuoteIdentifier(zdbc::sdFirebird, query->Fields(0)->AsString());
+    query->Next();
+  }
+  FStatement = "execute procedure " + zdbc::QuoteIdentifier(zdbc::sdFirebird, name) + inputs;
+  return FStatement;
+}
+
+Word TIBStoredProc::ParamCount() {
+  SyncSelect();
+  return static_cast<Word>(QSelect()->Params()->Count());
+}
+
+void TIBStoredProc::ExecProc() {
+  if (Active()) Close();
+  SyncSelect();
+  QSelect()->Close();
+  QSelect()->ExecQuery();
+  FOutParams->Clear();
+  if (QSelect()->Open()) {
+    TIBXSQLDA* row = QSelect()->Current();
+    for (Integer c = 0; c < row->Count(); ++c) {
+      TParam* param = FOutParams->CreateParam(row->Vars(c)->FieldType(), row->Vars(c)->Name(), ptOutput);
+      param->SetValue(QSelect()->Eof() ? Variant::Null() : row->Vars(c)->AsVariant());
+    }
+  }
+  QSelect()->Close();
+}
+
+// --- TIBUpdateSQL -----------------------------------------------------------------------------
+
+TIBUpdateSQL::TIBUpdateSQL(TComponent* AOwner)
+    : TComponent(AOwner), FSQL{new TStringList(), new TStringList(), new TStringList()},
+      FRefreshSQL(new TStringList()) {}
+
+void TIBUpdateSQL::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  for (TStringList*& list : FSQL) FreeAndNil(list);
+  FreeAndNil(FRefreshSQL);
+}
+
+void TIBUpdateSQL::Publish(TPublisher& P) {
+  P.UnitName("IBUpdateSQL");
+  P.Property("ModifySQL", &TIBUpdateSQL::ModifySQL, &TIBUpdateSQL::SetModifySQL);
+  P.Property("InsertSQL", &TIBUpdateSQL::InsertSQL, &TIBUpdateSQL::SetInsertSQL);
+  P.Property("DeleteSQL", &TIBUpdateSQL::DeleteSQL, &TIBUpdateSQL::SetDeleteSQL);
+  P.Property("RefreshSQL", &TIBUpdateSQL::RefreshSQL, &TIBUpdateSQL::SetRefreshSQL);
+}
+
+TIBSQL* TIBUpdateSQL::Query(TUpdateKind AKind) const {
+  if (!FDataSet) IBClientError("The update object has no dataset");
+  switch (AKind) {
+    case ukInsert: return FDataSet->QInsert();
+    case ukDelete: return FDataSet->QDelete();
+    default: return FDataSet->QModify();
+  }
+}
+
+// --- The sort hooks ---------------------------------------------------------------------------
+
+bool ReadIBXDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending) {
+  auto* dataSet = dynamic_cast<TIBDataSet*>(ADataSet);
+  if (!dataSet) return false;
+  AnsiString text = AnsiUpperCase(dataSet->OrderByText());
+  if (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    if (comma != AnsiString::npos) text.resize(comma);
+    const std::size_t desc = text.find(" DESC");
+    if (desc != AnsiString::npos) {
+      ADescending = true;
+      text.erase(desc, 5);
+    }
+    const std::size_t dot = text.find('.');
+    if (dot != AnsiString::npos) text.erase(0, dot + 1);
+  }
+  AFieldName = Trim(text);
+  return true;
+}
+
+bool ApplyIBXDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool AAscendingNow,
+                         bool& AAscendingAfter) {
+  auto* dataSet = dynamic_cast<TIBCustomDataSet*>(ADataSet);
+  if (!dataSet) return false;
+  dataSet->SetOrderByText(AAscendingNow ? AFieldName + " DESC" : AFieldName);
+  AAscendingAfter = !AAscendingNow;
+  return true;
+}

@@ -1,0 +1,276 @@
+// The IBX datasets: buffered datasets (TBufDataset) whose rows a select
+// statement of a TIBSQL reads when they open.  Edits go to the database at
+// once (in the dataset's transaction, which the script commits), or with
+// CachedUpdates when ApplyUpdates runs: through OnUpdateRecord, else the
+// statements of the dataset (TIBDataSet: InsertSQL, ModifySQL, DeleteSQL;
+// TIBQuery: its TIBUpdateSQL), else statements made from the one table the
+// select reads and its primary key.  ":NAME" is a field's new value,
+// ":OLD_NAME" its value before the change; every value is bound.
+#pragma once
+
+#include "platform/ibx/ibx.h"
+
+class TIBUpdateSQL;
+
+// The event of a row's application; UpdateAction starts as uaFail, which
+// lets the dataset apply the row itself.
+using TIBUpdateRecordEvent =
+    TMethodPtr<void(TDataSet* DataSet, TUpdateKind UpdateKind, TIBUpdateAction& UpdateAction)>;
+VP_METHOD_TYPE(TIBUpdateRecordEvent, {"DataSet", "TDataSet", {pfAddress}}, {"UpdateKind", "TUpdateKind", {}},
+               {"UpdateAction", "TIBUpdateAction", {pfVar}})
+
+class TIBCustomDataSet : public TBufDataset {
+  VP_CLASS(TIBCustomDataSet, TBufDataset)
+ public:
+  explicit TIBCustomDataSet(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  void ApplyUpdates();
+  TCachedUpdateStatus CachedUpdateStatus();
+  void CancelUpdates() { TBufDataset::CancelUpdates(); }
+  void FetchAll() {}
+  void FullRefresh();
+  void RefreshVisibleRows() { FullRefresh(); }
+  bool LocateNext(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
+  void RecordModified(bool AValue);
+  void RevertRecord();
+  void Undelete();
+
+  TIBDatabase* Database() const { return FBase->Database(); }
+  void SetDatabase(TIBDatabase* AValue);
+  TIBTransaction* Transaction() const { return FBase->Transaction(); }
+  void SetTransaction(TIBTransaction* AValue);
+  bool CachedUpdates() const { return FCachedUpdates; }
+  void SetCachedUpdates(bool AValue) { FCachedUpdates = AValue; }
+  TIBUpdateRecordEvent OnUpdateRecord;
+
+  // The statements of the dataset.
+  TIBSQL* QSelect() const { return FQSelect; }
+  TIBSQL* QInsert() const { return FQuery[ukInsert]; }
+  TIBSQL* QModify() const { return FQuery[ukModify]; }
+  TIBSQL* QDelete() const { return FQuery[ukDelete]; }
+  TIBSQL* QRefresh() const { return FQRefresh; }
+  TIBSQLTypes StatementType() const { return FQSelect->SQLType(); }
+  // The select statement in QSelect with its parameters' values, for a
+  // batch output of its rows.
+  void PrepareBatch() {
+    SyncSelect();
+    BindSelect();
+  }
+  // The parameter of the select statement of that name (prepared first).
+  TIBXSQLVAR* DataSetParamByName(const AnsiString& AName);
+
+  // The ORDER BY field list of the select statement, and the statement with
+  // another one (the dataset opens again sorted when it was open).
+  AnsiString OrderByText() const;
+  void SetOrderByText(const AnsiString& AFields);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) override;
+  // The select statement's text.
+  virtual AnsiString SelectText() const = 0;
+  virtual void SetSelectText(const AnsiString& AText) = 0;
+  // Before the select runs: its parameters' values.
+  virtual void BindSelect() {}
+  // The statement of an update kind (empty: made from the table).
+  virtual AnsiString UpdateText(TUpdateKind AKind) const = 0;
+  // The table the rows come from.
+  AnsiString UpdateTable() const;
+  void SelectChanged();
+  // The select statement's text into QSelect when it changed (its
+  // parameters' values stay while it does not).
+  void SyncSelect();
+
+ private:
+  AnsiString FSyncedSelect;
+  bool FSynced = false;
+  std::vector<AnsiString> KeyColumns();
+  void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount);
+  TIBBase* FBase;
+  TIBSQL* FQSelect;
+  TIBSQL* FQuery[3];
+  TIBSQL* FQRefresh;
+  bool FCachedUpdates = false;
+};
+
+class TIBDataSet : public TIBCustomDataSet {
+  VP_CLASS(TIBDataSet, TIBCustomDataSet)
+ public:
+  explicit TIBDataSet(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+
+  void Prepare() { QSelect()->Prepare(); }
+  void UnPrepare() { QSelect()->FreeHandle(); }
+  void ExecSQL();
+  TIBXSQLVAR* ParamByName(const AnsiString& AName) { return DataSetParamByName(AName); }
+  TIBXSQLVAR* FindParam(const AnsiString& AName) { return QSelect()->Params()->ByName(AName); }
+  TIBXSQLDA* Params() const { return QSelect()->Params(); }
+  AnsiString OrderFields() const { return OrderByText(); }
+  void SetOrderFields(const AnsiString& AValue) { SetOrderByText(AValue); }
+
+  TStrings* SelectSQL() const { return FSelectSQL; }
+  void SetSelectSQL(TStrings* AValue) { FSelectSQL->Assign(AValue); }
+  TStrings* InsertSQL() const { return FSQL[ukInsert]; }
+  void SetInsertSQL(TStrings* AValue) { FSQL[ukInsert]->Assign(AValue); }
+  TStrings* ModifySQL() const { return FSQL[ukModify]; }
+  void SetModifySQL(TStrings* AValue) { FSQL[ukModify]->Assign(AValue); }
+  TStrings* DeleteSQL() const { return FSQL[ukDelete]; }
+  void SetDeleteSQL(TStrings* AValue) { FSQL[ukDelete]->Assign(AValue); }
+  TStrings* RefreshSQL() const { return FRefreshSQL; }
+  void SetRefreshSQL(TStrings* AValue) { FRefreshSQL->Assign(AValue); }
+
+ protected:
+  AnsiString SelectText() const override { return FSelectSQL->Text(); }
+  void SetSelectText(const AnsiString& AText) override { FSelectSQL->SetText(AText); }
+  AnsiString UpdateText(TUpdateKind AKind) const override { return FSQL[AKind]->Text(); }
+
+ private:
+  void SQLChanged(TObject*) { SelectChanged(); }
+  TStringList* FSelectSQL;
+  TStringList* FSQL[3];
+  TStringList* FRefreshSQL;
+};
+
+class TIBQuery : public TIBCustomDataSet {
+  VP_CLASS(TIBQuery, TIBCustomDataSet)
+ public:
+  explicit TIBQuery(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+
+  void Prepare() { QSelect()->Prepare(); }
+  void UnPrepare() { QSelect()->FreeHandle(); }
+  void ExecSQL();
+  TParam* ParamByName(const AnsiString& AValue) const { return FParams->ParamByName(AValue); }
+  TParam* FindParam(const AnsiString& AValue) const { return FParams->FindParam(AValue); }
+  bool Prepared() const { return QSelect()->Prepared(); }
+  void SetPrepared(bool AValue) {
+    if (AValue) Prepare(); else UnPrepare();
+  }
+  Word ParamCount() const { return static_cast<Word>(FParams->Count()); }
+  Integer RowsAffected() const { return QSelect()->RowsAffected(); }
+  AnsiString Text() const { return FSQL->Text(); }
+
+  TStrings* SQL() const { return FSQL; }
+  void SetSQL(TStrings* AValue) { FSQL->Assign(AValue); }
+  TParams* Params() const { return FParams; }
+  void SetParams(TParams* AValue) { FParams->AssignValues(AValue); }
+  TIBUpdateSQL* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TIBUpdateSQL* AValue);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  AnsiString SelectText() const override { return FSQL->Text(); }
+  void SetSelectText(const AnsiString& AText) override { FSQL->SetText(AText); }
+  void BindSelect() override;
+  AnsiString UpdateText(TUpdateKind AKind) const override;
+
+ private:
+  void SQLChanged(TObject*);
+  TStringList* FSQL;
+  TParams* FParams;
+  TIBUpdateSQL* FUpdateObject = nullptr;
+};
+
+class TIBTable : public TIBCustomDataSet {
+  VP_CLASS(TIBTable, TIBCustomDataSet)
+ public:
+  explicit TIBTable(TComponent* AOwner) : TIBCustomDataSet(AOwner) {}
+  static void Publish(TPublisher& P);
+
+  void EmptyTable();
+  void DeleteTable();
+  void GetIndexNames(TStrings* AList);
+  bool Exists();
+  TStrings* TableNames();
+  const AnsiString& TableName() const { return FTableName; }
+  void SetTableName(const AnsiString& AValue);
+
+ protected:
+  AnsiString SelectText() const override;
+  void SetSelectText(const AnsiString& AText) override;
+  AnsiString UpdateText(TUpdateKind) const override { return AnsiString(); }
+
+ private:
+  AnsiString QuotedTable() const;
+  AnsiString FTableName, FOrderBy;
+  TOwned<TStringList> FTableNames;
+};
+
+class TIBStoredProc : public TIBCustomDataSet {
+  VP_CLASS(TIBStoredProc, TIBCustomDataSet)
+ public:
+  explicit TIBStoredProc(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+
+  // Runs the procedure with the input parameters (set through ParamByName);
+  // the output parameters take the values of its row.
+  void ExecProc();
+  TIBXSQLVAR* ParamByName(const AnsiString& AName) { return DataSetParamByName(AName); }
+  TParam* FindOutParam(const AnsiString& AName) const { return FOutParams->FindParam(AName); }
+  TParam* OutParam(const AnsiString& AName) const { return FOutParams->ParamByName(AName); }
+  Word ParamCount();
+  Word OutParamCount() const { return static_cast<Word>(FOutParams->Count()); }
+  TParams* Params() const { return FOutParams; }
+  const AnsiString& StoredProcName() const { return FStoredProcName; }
+  void SetStoredProcName(const AnsiString& AValue);
+
+ protected:
+  AnsiString SelectText() const override;
+  void SetSelectText(const AnsiString&) override {}
+  AnsiString UpdateText(TUpdateKind) const override { return AnsiString(); }
+
+ private:
+  AnsiString FStoredProcName;
+  mutable AnsiString FStatement;
+  TParams* FOutParams;
+};
+
+// The statements of a query's updates.
+class TIBUpdateSQL : public TComponent {
+  VP_CLASS(TIBUpdateSQL, TComponent)
+ public:
+  explicit TIBUpdateSQL(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  TStrings* SQL(TUpdateKind AKind) const { return FSQL[AKind]; }
+  void SetSQL(TUpdateKind AKind, TStrings* AValue) { FSQL[AKind]->Assign(AValue); }
+  TIBSQL* Query(TUpdateKind AKind) const;
+  TIBCustomDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TIBCustomDataSet* AValue) { FDataSet = AValue; }
+
+  TStrings* ModifySQL() const { return FSQL[ukModify]; }
+  void SetModifySQL(TStrings* AValue) { FSQL[ukModify]->Assign(AValue); }
+  TStrings* InsertSQL() const { return FSQL[ukInsert]; }
+  void SetInsertSQL(TStrings* AValue) { FSQL[ukInsert]->Assign(AValue); }
+  TStrings* DeleteSQL() const { return FSQL[ukDelete]; }
+  void SetDeleteSQL(TStrings* AValue) { FSQL[ukDelete]->Assign(AValue); }
+  TStrings* RefreshSQL() const { return FRefreshSQL; }
+  void SetRefreshSQL(TStrings* AValue) { FRefreshSQL->Assign(AValue); }
+
+ private:
+  TStringList* FSQL[3];
+  TStringList* FRefreshSQL;
+  TIBCustomDataSet* FDataSet = nullptr;
+};
+
+// The ORDER BY field list of a select statement (empty when it has none)
+// and the statement with another list (none when AFields is empty).
+AnsiString SelectOrderBy(const AnsiString& ASQL);
+AnsiString ReplaceSelectOrderBy(const AnsiString& ASQL, const AnsiString& AFields);
+
+// The IBX branch of the data-aware grid's sort hooks: the field a TIBDataSet
+// is sorted by (upper case, the first one, without its alias) and whether
+// descending; false for a dataset that is no TIBDataSet.
+bool ReadIBXDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending);
+// A title click on a field of an IBX dataset (false for any other
+// dataset): sorted by it descending when AAscendingNow, else ascending;
+// AAscendingAfter is the new direction.
+bool ApplyIBXDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool AAscendingNow,
+                         bool& AAscendingAfter);

@@ -1,0 +1,483 @@
+// The IBX service components.
+#include "platform/ibx/ibxservices.h"
+
+#include <ibase.h>
+
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TIBCustomService)
+VP_IMPLEMENT_CLASS(TIBControlService)
+VP_IMPLEMENT_CLASS(TIBControlAndQueryService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBConfigService)
+VP_IMPLEMENT_CLASS(TUserInfo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBSecurityService)
+
+namespace {
+
+// Items of a request block: a tag with a text of two length bytes, or
+// with a number of four bytes (little-endian, as the client expects).
+void AddText(std::string& ARequest, char ATag, const AnsiString& AValue) {
+  const std::size_t length = std::min<std::size_t>(AValue.size(), 65535);
+  ARequest += ATag;
+  ARequest += static_cast<char>(length & 0xFF);
+  ARequest += static_cast<char>((length >> 8) & 0xFF);
+  ARequest.append(AValue, 0, length);
+}
+void AddNumber(std::string& ARequest, char ATag, Integer AValue) {
+  ARequest += ATag;
+  for (int shift = 0; shift < 32; shift += 8) ARequest += static_cast<char>((static_cast<uint32_t>(AValue) >> shift) & 0xFF);
+}
+uint32_t ReadNumber(const std::string& ABuffer, std::size_t& AAt, std::size_t ABytes) {
+  uint32_t value = 0;
+  for (std::size_t i = 0; i < ABytes && AAt + i < ABuffer.size(); ++i)
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(ABuffer[AAt + i])) << (8 * i);
+  AAt += ABytes;
+  return value;
+}
+AnsiString ReadText(const std::string& ABuffer, std::size_t& AAt) {
+  const std::size_t length = ReadNumber(ABuffer, AAt, 2);
+  if (AAt + length > ABuffer.size()) IBClientError("The service's answer is cut short");
+  AnsiString text = ABuffer.substr(AAt, length);
+  AAt += length;
+  return text;
+}
+
+}  // namespace
+
+// --- TIBCustomService -------------------------------------------------------------------------
+
+TIBCustomService::TIBCustomService(TComponent* AOwner) : TComponent(AOwner), FParams(new TStringList()) {}
+
+void TIBCustomService::BeforeDestruction() {
+  FService.reset();
+  inherited::BeforeDestruction();
+  FreeAndNil(FParams);
+}
+
+void TIBCustomService::SetServerName(const AnsiString& AValue) {
+  if (Active()) IBClientError("The service is active");
+  FServerName = AValue;
+}
+
+void TIBCustomService::SetActive(bool AValue) {
+  if (AValue)
+    Attach();
+  else
+    Detach();
+}
+
+void TIBCustomService::Attach() {
+  if (FService) return;
+  const AnsiString name = FServerName.empty() ? AnsiString("service_mgr") : FServerName + ":service_mgr";
+  const AnsiString user = FParams->Values("user_name"), password = FParams->Values("password");
+  FService = IBCall([&] { return zdbc::AttachFirebirdService(name, user, password, AnsiString()); });
+}
+
+void TIBCustomService::Detach() { FService.reset(); }
+
+zdbc::TFirebirdService& TIBCustomService::Service() {
+  if (!FService) IBClientError("The service is not attached");
+  return *FService;
+}
+
+AnsiString TIBCustomService::ServiceParamBySPB(Integer AIdx) const {
+  const auto at = FSPB.find(AIdx);
+  return at == FSPB.end() ? AnsiString() : at->second;
+}
+
+void TIBCustomService::SetServiceParamBySPB(Integer AIdx, const AnsiString& AValue) { FSPB[AIdx] = AValue; }
+
+void TIBCustomService::RunAndWait(const std::string& ARequest) {
+  zdbc::TFirebirdService& service = Service();
+  IBCall([&] { service.Start(ARequest); });
+  // The output to its end: the action has finished.
+  for (int guard = 0; guard < 100000; ++guard) {
+    const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_line), 1024); });
+    std::size_t at = 1;
+    if (answer.empty() || answer[0] != isc_info_svc_line || ReadText(answer, at).empty()) break;
+  }
+}
+
+// --- TIBControlService ------------------------------------------------------------------------
+
+void TIBControlService::ServiceStart() {
+  if (FRequest.empty()) IBClientError("No service action");
+  zdbc::TFirebirdService& service = Service();
+  IBCall([&] { service.Start(FRequest); });
+}
+
+bool TIBControlService::IsServiceRunning() {
+  zdbc::TFirebirdService& service = Service();
+  const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_running), 64); });
+  std::size_t at = 1;
+  return !answer.empty() && answer[0] == isc_info_svc_running && ReadNumber(answer, at, 4) != 0;
+}
+
+// --- TIBControlAndQueryService ----------------------------------------------------------------
+
+AnsiString TIBControlAndQueryService::GetNextLine() {
+  if (FEof) return AnsiString();
+  zdbc::TFirebirdService& service = Service();
+  const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_line), 4096); });
+  std::size_t at = 1;
+  const AnsiString line = !answer.empty() && answer[0] == isc_info_svc_line ? ReadText(answer, at) : AnsiString();
+  if (line.empty()) FEof = true;
+  return line;
+}
+
+AnsiString TIBControlAndQueryService::GetNextChunk() {
+  if (FEof) return AnsiString();
+  zdbc::TFirebirdService& service = Service();
+  const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_to_eof), 32000); });
+  std::size_t at = 1;
+  const AnsiString chunk = !answer.empty() && answer[0] == isc_info_svc_to_eof ? ReadText(answer, at) : AnsiString();
+  if (chunk.empty()) FEof = true;
+  return chunk;
+}
+
+// --- TIBConfigService -------------------------------------------------------------------------
+
+void TIBConfigService::Publish(TPublisher& P) {
+  P.UnitName("IBServices");
+  P.Property("ServerName", &TIBConfigService::ServerName, &TIBConfigService::SetServerName);
+  P.Property("Params", &TIBConfigService::Params, &TIBConfigService::SetParams);
+  P.Property("Active", &TIBConfigService::Active, &TIBConfigService::SetActive).Default(false);
+  P.Property("LoginPrompt", &TIBConfigService::LoginPrompt, &TIBConfigService::SetLoginPrompt).Default(false);
+  P.Property("DatabaseName", &TIBConfigService::DatabaseName, &TIBConfigService::SetDatabaseName);
+}
+
+void TIBConfigService::Properties(const std::string& AItem) {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  std::string request(1, isc_action_svc_properties);
+  AddText(request, isc_spb_dbname, FDatabaseName);
+  request += AItem;
+  RunAndWait(request);
+}
+
+void TIBConfigService::SetSweepInterval(Integer AValue) {
+  std::string item;
+  AddNumber(item, isc_spb_prp_sweep_interval, AValue);
+  Properties(item);
+}
+
+void TIBConfigService::SetDBSqlDialect(Integer AValue) {
+  std::string item;
+  AddNumber(item, isc_spb_prp_set_sql_dialect, AValue);
+  Properties(item);
+}
+
+void TIBConfigService::SetPageBuffers(Integer AValue) {
+  std::string item;
+  AddNumber(item, isc_spb_prp_page_buffers, AValue);
+  Properties(item);
+}
+
+void TIBConfigService::ActivateShadow() {
+  std::string item;
+  AddNumber(item, isc_spb_options, isc_spb_prp_activate);
+  Properties(item);
+}
+
+void TIBConfigService::BringDatabaseOnline() {
+  std::string item;
+  AddNumber(item, isc_spb_options, isc_spb_prp_db_online);
+  Properties(item);
+}
+
+void TIBConfigService::ShutdownDatabase(TShutdownMode AOptions, Integer AWait) {
+  std::string item;
+  const char tags[] = {isc_spb_prp_shutdown_db, isc_spb_prp_deny_new_transactions, isc_spb_prp_deny_new_attachments};
+  AddNumber(item, tags[static_cast<int>(AOptions) % 3], AWait);
+  Properties(item);
+}
+
+void TIBConfigService::SetReserveSpace(bool AValue) {
+  std::string item(1, isc_spb_prp_reserve_space);
+  item += static_cast<char>(AValue ? isc_spb_prp_res : isc_spb_prp_res_use_full);
+  Properties(item);
+}
+
+void TIBConfigService::SetAsyncMode(bool AValue) {
+  std::string item(1, isc_spb_prp_write_mode);
+  item += static_cast<char>(AValue ? isc_spb_prp_wm_async : isc_spb_prp_wm_sync);
+  Properties(item);
+}
+
+void TIBConfigService::SetReadOnly(bool AValue) {
+  std::string item(1, isc_spb_prp_access_mode);
+  item += static_cast<char>(AValue ? isc_spb_prp_am_readonly : isc_spb_prp_am_readwrite);
+  Properties(item);
+}
+
+// --- TIBSecurityService -----------------------------------------------------------------------
+
+void TIBSecurityService::BeforeDestruction() {
+  ClearUsers();
+  inherited::BeforeDestruction();
+}
+
+void TIBSecurityService::Publish(TPublisher& P) {
+  P.UnitName("IBServices");
+  P.Property("ServerName", &TIBSecurityService::ServerName, &TIBSecurityService::SetServerName);
+  P.Property("Params", &TIBSecurityService::Params, &TIBSecurityService::SetParams);
+  P.Property("Active", &TIBSecurityService::Active, &TIBSecurityService::SetActive).Default(false);
+  P.Property("LoginPrompt", &TIBSecurityService::LoginPrompt, &TIBSecurityService::SetLoginPrompt).Default(false);
+  P.Property("UserName", &TIBSecurityService::UserName, &TIBSecurityService::SetUserName);
+  P.Property("FirstName", &TIBSecurityService::FirstName, &TIBSecurityService::SetFirstName);
+  P.Property("MiddleName", &TIBSecurityService::MiddleName, &TIBSecurityService::SetMiddleName);
+  P.Property("LastName", &TIBSecurityService::LastName, &TIBSecurityService::SetLastName);
+  P.Property("UserID", &TIBSecurityService::UserID, &TIBSecurityService::SetUserID).Default(0);
+  P.Property("GroupID", &TIBSecurityService::GroupID, &TIBSecurityService::SetGroupID).Default(0);
+  P.Property("Password", &TIBSecurityService::Password, &TIBSecurityService::SetPassword).Stored(false);
+}
+
+void TIBSecurityService::ClearUsers() {
+  for (TUserInfo* user : FUsers) user->Free();
+  FUsers.clear();
+}
+
+TUserInfo* TIBSecurityService::UserInfo(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= UserInfoCount())
+    Raise(new EListError("List index (" + IntToStr(AIndex) + ") out of bounds"));
+  return FUsers[static_cast<std::size_t>(AIndex)];
+}
+
+void TIBSecurityService::ReadUsers() {
+  ClearUsers();
+  zdbc::TFirebirdService& service = Service();
+  const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_get_users), 65000); });
+  if (answer.empty() || answer[0] != isc_info_svc_get_users) return;
+  std::size_t at = 1;
+  const std::size_t end = std::min<std::size_t>(at + 2 + ReadNumber(answer, at, 2), answer.size());
+  TUserInfo* user = nullptr;
+  while (at < end && answer[at] != isc_info_end) {
+    const char tag = answer[at++];
+    switch (tag) {
+      case isc_spb_sec_username:
+        user = new TUserInfo();
+        FUsers.push_back(user);
+        user->UserName = ReadText(answer, at);
+        break;
+      case isc_spb_sec_firstname: (user ? user->FirstName : FUser.FirstName) = ReadText(answer, at); break;
+      case isc_spb_sec_middlename: (user ? user->MiddleName : FUser.MiddleName) = ReadText(answer, at); break;
+      case isc_spb_sec_lastname: (user ? user->LastName : FUser.LastName) = ReadText(answer, at); break;
+      case isc_spb_sec_userid: (user ? user->UserID : FUser.UserID) = static_cast<Integer>(ReadNumber(answer, at, 4)); break;
+      case isc_spb_sec_groupid: (user ? user->GroupID : FUser.GroupID) = static_cast<Integer>(ReadNumber(answer, at, 4)); break;
+      case isc_spb_sec_admin: ReadNumber(answer, at, 4); break;
+      default: at = end; break;
+    }
+  }
+}
+
+void TIBSecurityService::DisplayUsers() {
+  zdbc::TFirebirdService& service = Service();
+  IBCall([&] { service.Start(std::string(1, isc_action_svc_display_user)); });
+  ReadUsers();
+}
+
+void TIBSecurityService::DisplayUser(const AnsiString& AUserName) {
+  std::string request(1, isc_action_svc_display_user);
+  AddText(request, isc_spb_sec_username, AUserName);
+  zdbc::TFirebirdService& service = Service();
+  IBCall([&] { service.Start(request); });
+  ReadUsers();
+}
+
+void TIBSecurityService::UserAction(char AAction, bool AWithDetails) {
+  if (Trim(FUser.UserName).empty()) IBClientError("User name is missing");
+  std::string request(1, AAction);
+  AddText(request, isc_spb_sec_username, FUser.UserName);
+  if (AWithDetails) {
+    if (!FPassword.empty()) AddText(request, isc_spb_sec_password, FPassword);
+    if (!FUser.FirstName.empty()) AddText(request, isc_spb_sec_firstname, FUser.FirstName);
+    if (!FUser.MiddleName.empty()) AddText(request, isc_spb_sec_middlename, FUser.MiddleName);
+    if (!FUser.LastName.empty()) AddText(request, isc_spb_sec_lastname, FUser.LastName);
+  }
+  RunAndWait(request);
+}
+
+void TIBSecurityService::AddUser() {
+  if (FPassword.empty()) IBClientError("Password is missing");
+  UserAction(isc_action_svc_add_user, true);
+}
+
+void TIBSecurityService::DeleteUser() { UserAction(isc_action_svc_delete_user, false); }
+void TIBSecurityService::ModifyUser() { UserAction(isc_action_svc_modify_user, true); }
+
+// --- TIBExtract -------------------------------------------------------------------------------
+
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBExtract)
+
+TIBExtract::TIBExtract(TComponent* AOwner) : TComponent(AOwner), FItems(new TStringList()) {}
+
+void TIBExtract::BeforeDestruction() {
+  SetDatabase(nullptr);
+  SetTransaction(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FItems);
+}
+
+void TIBExtract::Publish(TPublisher& P) {
+  P.UnitName("IBExtract");
+  P.Property("Database", &TIBExtract::Database, &TIBExtract::SetDatabase);
+  P.Property("Transaction", &TIBExtract::Transaction, &TIBExtract::SetTransaction);
+  P.Property("Items", &TIBExtract::Items, &TIBExtract::SetItems);
+}
+
+void TIBExtract::SetDatabase(TIBDatabase* AValue) {
+  if (AValue == FDatabase) return;
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
+  FDatabase = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBExtract::SetTransaction(TIBTransaction* AValue) {
+  if (AValue == FTransaction) return;
+  if (FTransaction) FTransaction->RemoveFreeNotification(this);
+  FTransaction = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBExtract::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FDatabase) FDatabase = nullptr;
+  if (AComponent == FTransaction) FTransaction = nullptr;
+}
+
+TOwned<TIBSQL> TIBExtract::Query(const AnsiString& ASQL) {
+  if (!FDatabase) IBClientError("Database not assigned");
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(FDatabase);
+  query->SetTransaction(FTransaction ? FTransaction : FDatabase->DefaultTransaction());
+  query->SQL()->SetText(ASQL);
+  return query;
+}
+
+AnsiString TIBExtract::GetArrayField(const AnsiString&) { return AnsiString(); }
+
+AnsiString TIBExtract::GetFieldType(Integer AFieldType, Integer AFieldSubType, Integer AFieldScale, Integer AFieldSize,
+                                    Integer AFieldPrec, Integer AFieldLen) {
+  // Exact numbers of a scale or a sub-type: NUMERIC and DECIMAL.
+  if ((AFieldType == 7 || AFieldType == 8 || AFieldType == 16) && (AFieldScale < 0 || AFieldSubType > 0)) {
+    const Integer precision = AFieldPrec > 0 ? AFieldPrec : (AFieldType == 7 ? 4 : AFieldType == 8 ? 9 : 18);
+    return AnsiString(AFieldSubType == 2 ? "DECIMAL(" : "NUMERIC(") + IntToStr(precision) + ", " +
+           IntToStr(-AFieldScale) + ")";
+  }
+  switch (AFieldType) {
+    case 7: return "SMALLINT";
+    case 8: return "INTEGER";
+    case 16: return "BIGINT";
+    case 10: return "FLOAT";
+    case 27: return "DOUBLE PRECISION";
+    case 12: return "DATE";
+    case 13: return "TIME";
+    case 35: return "TIMESTAMP";
+    case 23: return "BOOLEAN";
+    case 14: return "CHAR(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
+    case 37: return "VARCHAR(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
+    case 261:
+      return AFieldSubType == 1 ? AnsiString("BLOB SUB_TYPE TEXT")
+                                : "BLOB SUB_TYPE " + IntToStr(AFieldSubType);
+    default: return "UNKNOWN";
+  }
+}
+
+AnsiString TIBExtract::GetCharacterSets(Integer ACharSetId, Integer ACollation, bool ACollateOnly) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(c.rdb$character_set_name), trim(o.rdb$collation_name) from rdb$character_sets c left join "
+      "rdb$collations o on o.rdb$character_set_id = c.rdb$character_set_id and o.rdb$collation_id = :collation "
+      "where c.rdb$character_set_id = :charset");
+  query->ParamByName("charset")->SetAsInteger(ACharSetId);
+  query->ParamByName("collation")->SetAsInteger(ACollation);
+  query->ExecQuery();
+  if (query->Eof()) return AnsiString();
+  const AnsiString charset = query->Fields(0)->AsString(), collation = query->Fields(1)->AsString();
+  AnsiString out;
+  if (!ACollateOnly) out = "CHARACTER SET " + charset;
+  if (!collation.empty() && collation != charset) out += (out.empty() ? "" : " ") + AnsiString("COLLATE ") + collation;
+  return out;
+}
+
+void TIBExtract::ExtractTable(const AnsiString& AName) {
+  TOwned<TIBSQL> columns = Query(
+      "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
+      "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
+      "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source "
+      "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+      "where rf.rdb$relation_name = :name order by rf.rdb$field_position");
+  columns->ParamByName("name")->SetAsString(AName);
+  columns->ExecQuery();
+  if (columns->Eof()) IBClientError("Table \"" + AName + "\" not found");
+  const auto quoted = [](const AnsiString& AIdentifier) {
+    bool plain = !AIdentifier.empty() && AIdentifier[0] >= 'A' && AIdentifier[0] <= 'Z';
+    for (char c : AIdentifier)
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')) plain = false;
+    return plain ? AIdentifier : zdbc::QuoteIdentifier(zdbc::sdFirebird, AIdentifier);
+  };
+  AnsiString text = "CREATE TABLE " + quoted(AName) + " (";
+  bool first = true;
+  while (!columns->Eof()) {
+    AnsiString line = quoted(columns->Fields(0)->AsString()) + " " +
+                      GetFieldType(columns->Fields(1)->AsInteger(), columns->Fields(2)->AsInteger(),
+                                   columns->Fields(3)->AsInteger(), columns->Fields(4)->AsInteger(),
+                                   columns->Fields(5)->AsInteger(), columns->Fields(6)->AsInteger());
+    const AnsiString defaultSource = Trim(columns->Fields(8)->AsString());
+    if (!defaultSource.empty()) line += " " + defaultSource;
+    if (columns->Fields(7)->AsInteger() != 0) line += " NOT NULL";
+    text += (first ? "" : ",\n        ") + line;
+    first = false;
+    columns->Next();
+  }
+  TOwned<TIBSQL> key = Query(
+      "select trim(c.rdb$constraint_name), trim(s.rdb$field_name) from rdb$relation_constraints c join "
+      "rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :name and "
+      "c.rdb$constraint_type = 'PRIMARY KEY' order by s.rdb$field_position");
+  key->ParamByName("name")->SetAsString(AName);
+  key->ExecQuery();
+  if (!key->Eof()) {
+    const AnsiString constraint = key->Fields(0)->AsString();
+    AnsiString fields;
+    while (!key->Eof()) {
+      fields += (fields.empty() ? "" : ", ") + quoted(key->Fields(1)->AsString());
+      key->Next();
+    }
+    text += ",\n" + (constraint.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + quoted(constraint) + " ") +
+            "PRIMARY KEY (" + fields + ")";
+  }
+  text += ");";
+  FItems->Add(text);
+}
+
+void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName, TExtractTypes) {
+  FItems->Clear();
+  switch (AObjectType) {
+    case eoTable: {
+      if (!AObjectName.empty()) {
+        const AnsiString name = AObjectName.size() >= 2 && AObjectName.front() == '"'
+                                    ? AObjectName.substr(1, AObjectName.size() - 2)
+                                    : AnsiUpperCase(AObjectName);
+        ExtractTable(name);
+        break;
+      }
+      TOwned<TStringList> names = MakeOwned<TStringList>();
+      if (!FDatabase) IBClientError("Database not assigned");
+      FDatabase->GetTableNames(names.get(), false);
+      for (Integer i = 0; i < names->Count(); ++i) ExtractTable(names->Strings(i));
+      break;
+    }
+    case eoGenerator: {
+      TOwned<TIBSQL> query = Query(
+          "select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0 and "
+          "(:name = '' or rdb$generator_name = :name) order by rdb$generator_name");
+      query->ParamByName("name")->SetAsString(AnsiUpperCase(AObjectName));
+      query->ExecQuery();
+      while (!query->Eof()) {
+        FItems->Add("CREATE GENERATOR " + query->Fields(0)->AsString() + ";");
+        query->Next();
+      }
+      break;
+    }
+    default: IBClientError("Extracting this object type is not available");
+  }
+}

@@ -1,0 +1,180 @@
+// The IBX service components over Firebird's service manager: the
+// attachment (TIBCustomService), actions started and their output read
+// (TIBControlService, TIBControlAndQueryService), a database's properties
+// (TIBConfigService) and the server's users (TIBSecurityService with its
+// records TUserInfo).  Requests are built of tagged values, never of text
+// that a script's value could change.
+#pragma once
+
+#include "platform/ibx/ibx.h"
+
+class TIBCustomService : public TComponent {
+  VP_CLASS(TIBCustomService, TComponent)
+ public:
+  explicit TIBCustomService(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void Attach();
+  void Detach();
+  // A value of the request block by its item code (kept by the component).
+  AnsiString ServiceParamBySPB(Integer AIdx) const;
+  void SetServiceParamBySPB(Integer AIdx, const AnsiString& AValue);
+
+  bool Active() const { return FService != nullptr; }
+  void SetActive(bool AValue);
+  const AnsiString& ServerName() const { return FServerName; }
+  void SetServerName(const AnsiString& AValue);
+  TStrings* Params() const { return FParams; }
+  void SetParams(TStrings* AValue) { FParams->Assign(AValue); }
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool AValue) { FLoginPrompt = AValue; }
+
+ protected:
+  zdbc::TFirebirdService& Service();
+  // Starts a request and reads its output to the end (the action is done).
+  void RunAndWait(const std::string& ARequest);
+
+ private:
+  AnsiString FServerName;
+  TStringList* FParams;
+  bool FLoginPrompt = false;
+  std::unique_ptr<zdbc::TFirebirdService> FService;
+  std::map<Integer, AnsiString> FSPB;
+};
+
+class TIBControlService : public TIBCustomService {
+  VP_CLASS(TIBControlService, TIBCustomService)
+ public:
+  explicit TIBControlService(TComponent* AOwner) : TIBCustomService(AOwner) {}
+  // Starts the action the component's properties describe.
+  virtual void ServiceStart();
+  bool IsServiceRunning();
+
+ protected:
+  std::string FRequest;
+};
+
+class TIBControlAndQueryService : public TIBControlService {
+  VP_CLASS(TIBControlAndQueryService, TIBControlService)
+ public:
+  explicit TIBControlAndQueryService(TComponent* AOwner) : TIBControlService(AOwner) {}
+  AnsiString GetNextLine();
+  AnsiString GetNextChunk();
+  bool Eof() const { return FEof; }
+
+ protected:
+  bool FEof = false;
+};
+
+VP_ENUM_OF(TShutdownMode, Byte, Forced, DenyTransaction, DenyAttachment)
+
+class TIBConfigService : public TIBControlService {
+  VP_CLASS(TIBConfigService, TIBControlService)
+ public:
+  explicit TIBConfigService(TComponent* AOwner) : TIBControlService(AOwner) {}
+  static void Publish(TPublisher& P);
+  void ShutdownDatabase(TShutdownMode AOptions, Integer AWait);
+  void SetSweepInterval(Integer AValue);
+  void SetDBSqlDialect(Integer AValue);
+  void SetPageBuffers(Integer AValue);
+  void ActivateShadow();
+  void BringDatabaseOnline();
+  void SetReserveSpace(bool AValue);
+  void SetAsyncMode(bool AValue);
+  void SetReadOnly(bool AValue);
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+
+ private:
+  // A properties action on the database with one more item.
+  void Properties(const std::string& AItem);
+  AnsiString FDatabaseName;
+};
+
+// One user of the server.
+class TUserInfo : public TObject {
+  VP_CLASS(TUserInfo, TObject)
+ public:
+  TUserInfo() = default;
+  AnsiString UserName, FirstName, MiddleName, LastName;
+  Integer GroupID = 0, UserID = 0;
+};
+
+class TIBSecurityService : public TIBControlAndQueryService {
+  VP_CLASS(TIBSecurityService, TIBControlAndQueryService)
+ public:
+  explicit TIBSecurityService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void DisplayUsers();
+  void DisplayUser(const AnsiString& AUserName);
+  void AddUser();
+  void DeleteUser();
+  void ModifyUser();
+  TUserInfo* UserInfo(Integer AIndex) const;
+  Integer UserInfoCount() const { return static_cast<Integer>(FUsers.size()); }
+
+  const AnsiString& UserName() const { return FUser.UserName; }
+  void SetUserName(const AnsiString& AValue) { FUser.UserName = AValue; }
+  const AnsiString& FirstName() const { return FUser.FirstName; }
+  void SetFirstName(const AnsiString& AValue) { FUser.FirstName = AValue; }
+  const AnsiString& MiddleName() const { return FUser.MiddleName; }
+  void SetMiddleName(const AnsiString& AValue) { FUser.MiddleName = AValue; }
+  const AnsiString& LastName() const { return FUser.LastName; }
+  void SetLastName(const AnsiString& AValue) { FUser.LastName = AValue; }
+  Integer UserID() const { return FUser.UserID; }
+  void SetUserID(Integer AValue) { FUser.UserID = AValue; }
+  Integer GroupID() const { return FUser.GroupID; }
+  void SetGroupID(Integer AValue) { FUser.GroupID = AValue; }
+  const AnsiString& Password() const { return FPassword; }
+  void SetPassword(const AnsiString& AValue) { FPassword = AValue; }
+
+ private:
+  void ReadUsers();
+  void ClearUsers();
+  void UserAction(char AAction, bool AWithDetails);
+  TUserInfo FUser;
+  AnsiString FPassword;
+  std::vector<TUserInfo*> FUsers;
+};
+
+// --- Metadata extraction ------------------------------------------------------------------------
+
+VP_ENUM_OF(TExtractObjectTypes, Byte, eoDatabase, eoDomain, eoTable, eoView, eoProcedure, eoFunction, eoGenerator,
+           eoException, eoBLOBFilter, eoRole, eoTrigger, eoForeign, eoIndexes, eoChecks, eoData)
+VP_ENUM_OF(TExtractType, Byte, etDomain, etTable, etRole, etTrigger, etForeign, etIndex, etData, etGrant, etCheck)
+using TExtractTypes = TSet<TExtractType>;
+VP_SET_TYPE(TExtractTypes, TExtractType)
+
+// The DDL of a database's objects, read from its system tables into Items,
+// in the form isql's extraction gives.  Tables (with their primary key)
+// and generators are extracted; other object types raise.
+class TIBExtract : public TComponent {
+  VP_CLASS(TIBExtract, TComponent)
+ public:
+  explicit TIBExtract(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  AnsiString GetArrayField(const AnsiString& AFieldName);
+  AnsiString GetFieldType(Integer AFieldType, Integer AFieldSubType, Integer AFieldScale, Integer AFieldSize,
+                          Integer AFieldPrec, Integer AFieldLen);
+  AnsiString GetCharacterSets(Integer ACharSetId, Integer ACollation, bool ACollateOnly);
+  void ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName, TExtractTypes AExtractTypes);
+
+  TIBDatabase* Database() const { return FDatabase; }
+  void SetDatabase(TIBDatabase* AValue);
+  TIBTransaction* Transaction() const { return FTransaction; }
+  void SetTransaction(TIBTransaction* AValue);
+  TStrings* Items() const { return FItems; }
+  void SetItems(TStrings* AValue) { FItems->Assign(AValue); }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  TOwned<TIBSQL> Query(const AnsiString& ASQL);
+  void ExtractTable(const AnsiString& AName);
+  TIBDatabase* FDatabase = nullptr;
+  TIBTransaction* FTransaction = nullptr;
+  TStringList* FItems;
+};

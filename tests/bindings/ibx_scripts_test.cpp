@@ -1,0 +1,68 @@
+// IBX scripts: scripts/ibx/NAME.pas run against a Firebird server this test
+// starts on 127.0.0.1 (each script in a folder of its own, where it creates
+// its databases through the server) and print NAME.out.  The scripts find
+// the server in the unit ibxconfig, which the test writes beside them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/sql_servers.h"
+#include "tests/support/test_servers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using namespace sql_servers;
+
+const fs::path kIbxScripts = fs::path(TestDir()) / "bindings" / "scripts" / "ibx";
+
+// The configuration unit: where databases go (a remote name prefix and the
+// folder), the login, and a port nobody listens on.
+std::string ConfigUnit(const TFirebird& AServer, const std::string& AFolder, int ADeadPort) {
+  auto text = [](const std::string& AName, const std::string& AValue) {
+    return "  " + AName + " = '" + AValue + "';\n";
+  };
+  return "unit ibxconfig;\ninterface\nconst\n" + text("IbxServer", "127.0.0.1/" + std::to_string(AServer.Port()) + ":") +
+         text("IbxFolder", AFolder) + text("IbxUser", "SYSDBA") + text("IbxPassword", "secret") +
+         text("IbxDeadServer", "127.0.0.1/" + std::to_string(ADeadPort) + ":") + "implementation\nend.\n";
+}
+
+std::vector<std::string> Scripts() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kIbxScripts))
+    if (entry.path().extension() == ".pas" && entry.path().stem() != "ibxhelpers")
+      names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(IbxScripts, Firebird) {
+  TFirebird server;
+  ASSERT_TRUE(server.Running());
+  const int deadPort = test_servers::FreePort();
+  for (const std::string& name : Scripts()) {
+    SCOPED_TRACE(name);
+    TTempDir run;
+    // The server writes the databases: the folder is its own.
+    const std::string folder = server.Folder() + name + "/";
+    fs::create_directories(folder);
+    for (const std::string& file : {name + ".pas", std::string("ibxhelpers.pas")})
+      fs::copy_file(kIbxScripts / file, run.Path() + file, fs::copy_options::overwrite_existing);
+    WriteFileBytes(run.Path() + "ibxconfig.pas", ConfigUnit(server, folder, deadPort));
+    const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", run.Path() + name + ".pas"}, server.Env());
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
+    const std::string expected = (kIbxScripts / (name + ".out")).string();
+    if (std::getenv("VARNEL_ACCEPT_OUTPUT")) WriteFileBytes(expected, outcome.Out);
+    EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
+    // No password in anything the script printed.
+    EXPECT_EQ(outcome.Out.find("secret"), std::string::npos);
+  }
+}
+
+}  // namespace
