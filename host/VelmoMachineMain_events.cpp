@@ -6,13 +6,14 @@
 #include "bindings/core/vpi_System.h"
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/net/MoSynapse.h"
 #include "host/VelmoMachineMain.h"
-#include "host/moneywords.h"
+#include "bindings/core/moneywords.h"
 #include "platform/app/application.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
@@ -59,6 +60,7 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TSynapseImport::StaticClass());
   AddImporter(TvpUOSImport::StaticClass());
   AddImporter(TZEOSImport::StaticClass());
+  AddImporter(TLazReportImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());

@@ -192,7 +192,7 @@ void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V)
     m->Font.Italic = style & 2;
     m->Font.Underline = style & 4;
     m->Alignment = static_cast<TAlignment>(R.Enum(E, W, "Alignment", kAlignments, taLeftJustify));
-    m->Layout = static_cast<TfrTextLayout>(R.Enum(E, W, "Layout", kLayouts, tlTop));
+    m->Layout = static_cast<TfrTextLayout>(R.Enum(E, W, "Layout", kLayouts, 0));
     m->WordWrap = R.Bool(E, W, "WordWrap", true);
   }
   if (auto* b = dynamic_cast<TfrBandView*>(V)) {
@@ -319,8 +319,10 @@ class TWriter {
   }
   void Color(TDOMElement* N, const AnsiString& P, TColor V) {
     AnsiString ident;
-    if (ColorToIdent(V, ident)) Str(N, P, ident);
-    else Int(N, P, V);
+    if (ColorToIdent(V, ident))
+      Str(N, P, ident);
+    else
+      Int(N, P, V);
   }
 
  private:
@@ -353,7 +355,7 @@ void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
     W.Color(E, "Font/Color", m->Font.Color);
     W.Int(E, "Font/Style", (m->Font.Bold ? 1 : 0) | (m->Font.Italic ? 2 : 0) | (m->Font.Underline ? 4 : 0));
     W.Str(E, "Alignment", kAlignments[m->Alignment]);
-    W.Str(E, "Layout", kLayouts[m->Layout]);
+    W.Str(E, "Layout", kLayouts[static_cast<int>(m->Layout)]);
     W.Bool(E, "WordWrap", m->WordWrap);
   }
   if (const auto* b = dynamic_cast<const TfrBandView*>(V)) {

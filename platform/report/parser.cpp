@@ -17,9 +17,9 @@ constexpr int kMaxDepth = 200;
 
 struct TNode {
   enum TKind { Value, Name, Call, Unary, Binary } Kind = Value;
-  Variant Val;             // Value
-  AnsiString Text;         // Name: the name; Call: the function name
-  TVarOp Op = opAdd;       // Unary, Binary
+  Variant Val;              // Value
+  AnsiString Text;          // Name: the name; Call: the function name
+  TVarOp Op = opAdd;        // Unary, Binary
   std::vector<TNode> Kids;  // operands, call arguments
   std::vector<AnsiString> ArgTexts;
 };
@@ -115,7 +115,7 @@ class TExprParser {
   TNode Compare() {
     TNode n = Add();
     static const std::pair<const char*, TVarOp> ops[] = {{"<>", opCmpNe}, {"<=", opCmpLe}, {">=", opCmpGe},
-                                                        {"=", opCmpEq},  {"<", opCmpLt},  {">", opCmpGt}};
+                                                         {"=", opCmpEq},  {"<", opCmpLt},  {">", opCmpGt}};
     for (const auto& [sym, op] : ops)
       if (Sym(sym)) return Bin(op, std::move(n), Add());
     return n;
@@ -124,20 +124,28 @@ class TExprParser {
   TNode Add() {
     TNode n = Mul();
     for (;;) {
-      if (Sym("+")) n = Bin(opAdd, std::move(n), Mul());
-      else if (Sym("-")) n = Bin(opSubtract, std::move(n), Mul());
-      else return n;
+      if (Sym("+"))
+        n = Bin(opAdd, std::move(n), Mul());
+      else if (Sym("-"))
+        n = Bin(opSubtract, std::move(n), Mul());
+      else
+        return n;
     }
   }
 
   TNode Mul() {
     TNode n = Unary();
     for (;;) {
-      if (Sym("*")) n = Bin(opMultiply, std::move(n), Unary());
-      else if (Sym("/")) n = Bin(opDivide, std::move(n), Unary());
-      else if (Word("mod")) n = Bin(opModulus, std::move(n), Unary());
-      else if (Word("div")) n = Bin(opIntDivide, std::move(n), Unary());
-      else return n;
+      if (Sym("*"))
+        n = Bin(opMultiply, std::move(n), Unary());
+      else if (Sym("/"))
+        n = Bin(opDivide, std::move(n), Unary());
+      else if (Word("mod"))
+        n = Bin(opModulus, std::move(n), Unary());
+      else if (Word("div"))
+        n = Bin(opIntDivide, std::move(n), Unary());
+      else
+        return n;
     }
   }
 
@@ -308,7 +316,8 @@ Variant Arg(const TNode& N, std::size_t I, int ADepth) {
 
 void NeedArgs(const TNode& N, std::size_t AMin, std::size_t AMax) {
   if (N.Kids.size() < AMin || N.Kids.size() > AMax)
-    RaiseNew<EfrError>(Format("Function %s: wrong number of arguments (%d)", {N.Text, static_cast<Integer>(N.Kids.size())}));
+    RaiseNew<EfrError>(
+        Format("Function %s: wrong number of arguments (%d)", {N.Text, static_cast<Integer>(N.Kids.size())}));
 }
 
 bool StandardFunction(const TNode& N, int D, Variant& R) {

@@ -19,11 +19,32 @@ void SetDash(cairo_t* cr, TfrFrameStyle AStyle, double AWidth) {
   double dash[4] = {};
   int n = 0;
   switch (AStyle) {
-    case frsDash: dash[0] = 6 * w; dash[1] = 3 * w; n = 2; break;
-    case frsDot: dash[0] = w; dash[1] = 2 * w; n = 2; break;
-    case frsDashDot: dash[0] = 6 * w; dash[1] = 2 * w; dash[2] = w; dash[3] = 2 * w; n = 4; break;
-    case frsDashDotDot: dash[0] = 6 * w; dash[1] = 2 * w; dash[2] = w; dash[3] = 2 * w; n = 4; break;
-    default: break;
+    case frsDash:
+      dash[0] = 6 * w;
+      dash[1] = 3 * w;
+      n = 2;
+      break;
+    case frsDot:
+      dash[0] = w;
+      dash[1] = 2 * w;
+      n = 2;
+      break;
+    case frsDashDot:
+      dash[0] = 6 * w;
+      dash[1] = 2 * w;
+      dash[2] = w;
+      dash[3] = 2 * w;
+      n = 4;
+      break;
+    case frsDashDotDot:
+      dash[0] = 6 * w;
+      dash[1] = 2 * w;
+      dash[2] = w;
+      dash[3] = 2 * w;
+      n = 4;
+      break;
+    default:
+      break;
   }
   DrawLibs().cairo_set_dash(cr, dash, n, 0);
 }
@@ -87,8 +108,8 @@ void Text(cairo_t* cr, const TfrMemoView* M) {
     L.pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
   L.pango_layout_set_alignment(layout, M->Alignment == taCenter         ? PANGO_ALIGN_CENTER
-                                         : M->Alignment == taRightJustify ? PANGO_ALIGN_RIGHT
-                                                                          : PANGO_ALIGN_LEFT);
+                                       : M->Alignment == taRightJustify ? PANGO_ALIGN_RIGHT
+                                                                        : PANGO_ALIGN_LEFT);
   if (M->Font.Underline) {
     PangoAttrList* attrs = L.pango_attr_list_new();
     L.pango_attr_list_insert(attrs, L.pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -100,12 +121,16 @@ void Text(cairo_t* cr, const TfrMemoView* M) {
   L.pango_layout_get_pixel_size(layout, &tw, &th);
   double x = M->x + pad;
   if (!M->WordWrap) {
-    if (M->Alignment == taCenter) x = M->x + (M->dx - tw) / 2.0;
-    else if (M->Alignment == taRightJustify) x = M->x + M->dx - pad - tw;
+    if (M->Alignment == taCenter)
+      x = M->x + (M->dx - tw) / 2.0;
+    else if (M->Alignment == taRightJustify)
+      x = M->x + M->dx - pad - tw;
   }
   double y = M->y + 1;
-  if (M->Layout == tlCenter) y = M->y + (M->dy - th) / 2.0;
-  else if (M->Layout == tlBottom) y = M->y + M->dy - th - 1;
+  if (M->Layout == TfrTextLayout::Center)
+    y = M->y + (M->dy - th) / 2.0;
+  else if (M->Layout == TfrTextLayout::Bottom)
+    y = M->y + M->dy - th - 1;
   L.cairo_save(cr);
   L.cairo_rectangle(cr, M->x, M->y, M->dx, M->dy);
   L.cairo_clip(cr);
@@ -194,8 +219,12 @@ void DrawView(cairo_t* cr, const TfrView* V) {
     const double x = sh->x, y = sh->y, w = sh->dx, h = sh->dy;
     L.cairo_new_path(cr);
     switch (sh->ShapeType) {
-      case frstRectangle: L.cairo_rectangle(cr, x, y, w, h); break;
-      case frstRoundRect: RoundRectPath(cr, x, y, w, h, std::min(w, h) / 4); break;
+      case frstRectangle:
+        L.cairo_rectangle(cr, x, y, w, h);
+        break;
+      case frstRoundRect:
+        RoundRectPath(cr, x, y, w, h, std::min(w, h) / 4);
+        break;
       case frstEllipse:
         L.cairo_save(cr);
         L.cairo_translate(cr, x + w / 2, y + h / 2);
@@ -251,8 +280,7 @@ void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   if (FEMFPages->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
   const auto& L = DrawLibs();
   TfrPreparedPage& first = FEMFPages->Pages(0);
-  cairo_surface_t* surface =
-      L.cairo_pdf_surface_create(AFileName.c_str(), first.Width * 0.75, first.Height * 0.75);
+  cairo_surface_t* surface = L.cairo_pdf_surface_create(AFileName.c_str(), first.Width * 0.75, first.Height * 0.75);
   if (L.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     L.cairo_surface_destroy(surface);
     RaiseNew<EFCreateError>(Format("Cannot create file \"%s\"", {AFileName}));

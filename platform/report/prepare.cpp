@@ -26,7 +26,6 @@ struct TfrAccumulator {
   Integer Count = 0;
 };
 
-
 }  // namespace vp_detail
 
 class TfrPreparer {
@@ -44,7 +43,7 @@ class TfrPreparer {
   Integer CurY = 0, PageNo = 0, TotalPages = 0, Line = 0;
   std::vector<vp_detail::TfrBandInfo> Bands;
   vp_detail::TfrBandInfo* Printing = nullptr;  // the band being shown
-  TfrDataset* DataSet = nullptr;  // the dataset of the data band
+  TfrDataset* DataSet = nullptr;               // the dataset of the data band
   std::map<std::pair<vp_detail::TfrBandInfo*, AnsiString>, vp_detail::TfrAccumulator> Acc;
   bool AnyPage = false;
 
@@ -66,8 +65,7 @@ class TfrPreparer {
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   void Accumulate();
   void ResetAggregates(vp_detail::TfrBandInfo* B) {
-    for (auto it = Acc.begin(); it != Acc.end();)
-      it = it->first.first == B ? Acc.erase(it) : std::next(it);
+    for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
   void RunData(vp_detail::TfrBandInfo* AData);
   AnsiString Expand(const AnsiString& ALine);
@@ -97,10 +95,14 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
           if (c == quote) quote = 0;
           continue;
         }
-        if (c == '\'' || c == '"') quote = c;
-        else if (c == '(' || c == '[') ++depth;
-        else if ((c == ')' || c == ']') && depth > 0) --depth;
-        else if ((c == ')' || c == ',') && depth == 0) break;
+        if (c == '\'' || c == '"')
+          quote = c;
+        else if (c == '(' || c == '[')
+          ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+          --depth;
+        else if ((c == ')' || c == ',') && depth == 0)
+          break;
       }
       const AnsiString arg = Trim(AText.substr(start, p - start));
       if (std::find(AOut.begin(), AOut.end(), arg) == AOut.end()) AOut.push_back(arg);
@@ -110,8 +112,7 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
 }
 
 bool IsFooter(TfrBandType T) {
-  return T == btGroupFooter || T == btMasterFooter || T == btReportSummary || T == btPageFooter ||
-         T == btDetailFooter;
+  return T == btGroupFooter || T == btMasterFooter || T == btReportSummary || T == btPageFooter || T == btDetailFooter;
 }
 
 }  // namespace
@@ -127,7 +128,9 @@ void TfrPreparer::Collect() {
       info.Band->View = bv;
       Bands.push_back(std::move(info));
     }
-  std::stable_sort(Bands.begin(), Bands.end(), [](const vp_detail::TfrBandInfo& a, const vp_detail::TfrBandInfo& b) { return a.View->y < b.View->y; });
+  std::stable_sort(Bands.begin(), Bands.end(), [](const vp_detail::TfrBandInfo& a, const vp_detail::TfrBandInfo& b) {
+    return a.View->y < b.View->y;
+  });
   for (Integer i = 0; i < Page->Count(); ++i) {
     TfrView* v = Page->Objects(i);
     if (dynamic_cast<TfrBandView*>(v)) continue;
@@ -182,9 +185,12 @@ AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
         if (c == quote) quote = 0;
         continue;
       }
-      if (c == '\'' || c == '"') quote = c;
-      else if (c == '[') ++depth;
-      else if (c == ']' && --depth == 0) break;
+      if (c == '\'' || c == '"')
+        quote = c;
+      else if (c == '[')
+        ++depth;
+      else if (c == ']' && --depth == 0)
+        break;
     }
     if (q >= ALine.size()) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {ALine}));
     const AnsiString expr = ALine.substr(open + 1, q - open - 1);
@@ -385,7 +391,8 @@ Variant frResolveVariable(const AnsiString& AName) {
       const AnsiString dsName = AName.substr(0, dot), field = AName.substr(dot + 1);
       TfrDataset* ds = TfrDataset::Find(dsName);
       if (!ds && p && p->DataSet) {
-        if (auto* db = dynamic_cast<TfrDBDataSet*>(p->DataSet); db && db->DataSet() && SameText(db->DataSet()->Name(), dsName))
+        if (auto* db = dynamic_cast<TfrDBDataSet*>(p->DataSet);
+            db && db->DataSet() && SameText(db->DataSet()->Name(), dsName))
           ds = db;
       }
       if (ds) known = ds->GetFieldValue(field, value);
@@ -413,11 +420,16 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
     auto it = p->Acc.find({p->Printing, arg});
     if (it != p->Acc.end()) a = it->second;
   }
-  if (count) AResult = Variant(a.Count);
-  else if (AName == "SUM") AResult = Variant(a.Sum);
-  else if (AName == "AVG") AResult = Variant(a.Count ? a.Sum / a.Count : 0.0);
-  else if (AName == "MIN") AResult = Variant(a.Min);
-  else AResult = Variant(a.Max);
+  if (count)
+    AResult = Variant(a.Count);
+  else if (AName == "SUM")
+    AResult = Variant(a.Sum);
+  else if (AName == "AVG")
+    AResult = Variant(a.Count ? a.Sum / a.Count : 0.0);
+  else if (AName == "MIN")
+    AResult = Variant(a.Min);
+  else
+    AResult = Variant(a.Max);
   return true;
 }
 

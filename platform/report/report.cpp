@@ -10,7 +10,7 @@
 
 VP_IMPLEMENT_CLASS(EfrError)
 VP_IMPLEMENT_CLASS(TfrMemoStrings)
-VP_IMPLEMENT_CLASS(TfrObject)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrObject)
 VP_IMPLEMENT_CLASS(TfrView)
 VP_IMPLEMENT_CLASS(TfrMemoView)
 VP_IMPLEMENT_CLASS(TfrBandView)
@@ -24,22 +24,40 @@ VP_IMPLEMENT_CLASS(TfrPageReport)
 VP_IMPLEMENT_CLASS(TfrPages)
 VP_IMPLEMENT_CLASS(TfrEMFPages)
 VP_IMPLEMENT_CLASS(TfrDataset)
-VP_IMPLEMENT_CLASS(TfrDBDataSet)
-VP_IMPLEMENT_CLASS(TfrUserDataset)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrDBDataSet)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrUserDataset)
 VP_IMPLEMENT_CLASS(TfrVariables)
 VP_IMPLEMENT_CLASS(TfrParser)
 VP_IMPLEMENT_CLASS(TfrFunctionLibrary)
 VP_IMPLEMENT_CLASS(TfrBand)
-VP_IMPLEMENT_CLASS(TfrReport)
+VP_IMPLEMENT_CLASS(TfrPreview)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrReport)
 
 namespace {
 
-const char* const kBandTypeNames[] = {
-    "btReportTitle",     "btReportSummary",  "btPageHeader",     "btPageFooter",    "btMasterHeader",
-    "btMasterData",      "btMasterFooter",   "btDetailHeader",   "btDetailData",    "btDetailFooter",
-    "btSubDetailHeader", "btSubDetailData",  "btSubDetailFooter", "btOverlay",      "btColumnHeader",
-    "btColumnFooter",    "btGroupHeader",    "btGroupFooter",    "btCrossHeader",   "btCrossData",
-    "btCrossFooter",     "btChild",          "btNone"};
+const char* const kBandTypeNames[] = {"btReportTitle",
+                                      "btReportSummary",
+                                      "btPageHeader",
+                                      "btPageFooter",
+                                      "btMasterHeader",
+                                      "btMasterData",
+                                      "btMasterFooter",
+                                      "btDetailHeader",
+                                      "btDetailData",
+                                      "btDetailFooter",
+                                      "btSubDetailHeader",
+                                      "btSubDetailData",
+                                      "btSubDetailFooter",
+                                      "btOverlay",
+                                      "btColumnHeader",
+                                      "btColumnFooter",
+                                      "btGroupHeader",
+                                      "btGroupFooter",
+                                      "btCrossHeader",
+                                      "btCrossData",
+                                      "btCrossFooter",
+                                      "btChild",
+                                      "btNone"};
 
 }  // namespace
 
@@ -60,6 +78,15 @@ bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType) {
 // --- Objects and views ---
 
 TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) {}
+
+void TfrObject::Publish(TPublisher& P) {
+  P.Field("Name", &TfrObject::Name);
+  P.Field("Left", &TfrObject::x);
+  P.Field("Top", &TfrObject::y);
+  P.Field("Width", &TfrObject::dx);
+  P.Field("Height", &TfrObject::dy);
+  P.Field("Visible", &TfrObject::Visible);
+}
 
 void TfrObject::BeforeDestruction() {
   FreeObject(std::exchange(FMemo, nullptr));
@@ -154,13 +181,20 @@ void TfrRoundRectView::AssignFrom(const TfrObject* AFrom) {
 
 TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage) {
   TfrView* v = nullptr;
-  if (SameText(AClassName, "TfrMemoView")) v = new TfrMemoView();
-  else if (SameText(AClassName, "TfrBandView")) v = new TfrBandView();
-  else if (SameText(AClassName, "TfrPictureView")) v = new TfrPictureView();
-  else if (SameText(AClassName, "TfrShapeView")) v = new TfrShapeView();
-  else if (SameText(AClassName, "TfrLineView")) v = new TfrLineView();
-  else if (SameText(AClassName, "TfrCheckBoxView")) v = new TfrCheckBoxView();
-  else if (SameText(AClassName, "TfrRoundRectView")) v = new TfrRoundRectView();
+  if (SameText(AClassName, "TfrMemoView"))
+    v = new TfrMemoView();
+  else if (SameText(AClassName, "TfrBandView"))
+    v = new TfrBandView();
+  else if (SameText(AClassName, "TfrPictureView"))
+    v = new TfrPictureView();
+  else if (SameText(AClassName, "TfrShapeView"))
+    v = new TfrShapeView();
+  else if (SameText(AClassName, "TfrLineView"))
+    v = new TfrLineView();
+  else if (SameText(AClassName, "TfrCheckBoxView"))
+    v = new TfrCheckBoxView();
+  else if (SameText(AClassName, "TfrRoundRectView"))
+    v = new TfrRoundRectView();
   if (v && APage) APage->Add(v);
   return v;
 }
@@ -173,8 +207,8 @@ namespace {
 struct TPaper {
   Integer Number, Width, Height;
 };
-constexpr TPaper kPapers[] = {{9, 2100, 2970}, {8, 2970, 4200}, {11, 1480, 2100}, {1, 2159, 2794},
-                              {5, 2159, 3556}, {13, 1820, 2570}};
+constexpr TPaper kPapers[] = {{9, 2100, 2970}, {8, 2970, 4200}, {11, 1480, 2100},
+                              {1, 2159, 2794}, {5, 2159, 3556}, {13, 1820, 2570}};
 
 Integer TenthsToPixels(Integer ATenths) { return static_cast<Integer>(ATenths * 96.0 / 254.0 + 0.5); }
 
@@ -398,8 +432,10 @@ void TfrUserDataset::Next() {
 bool TfrUserDataset::Eof() {
   if (RangeEnd == reCount) return FRecNo >= RangeEndCount;
   bool eof = false;
-  if (OnCheckEOF) OnCheckEOF(this, eof);
-  else eof = true;
+  if (OnCheckEOF)
+    OnCheckEOF(this, eof);
+  else
+    eof = true;
   return eof;
 }
 
@@ -429,8 +465,10 @@ Variant TfrVariables::Variable(const AnsiString& AName) const {
 
 void TfrVariables::SetVariable(const AnsiString& AName, const Variant& AValue) {
   const Integer i = IndexOf(AName);
-  if (i < 0) FItems.emplace_back(AName, AValue);
-  else FItems[i].second = AValue;
+  if (i < 0)
+    FItems.emplace_back(AName, AValue);
+  else
+    FItems[i].second = AValue;
 }
 
 Variant TfrVariables::Value(Integer AIndex) const {
@@ -460,9 +498,11 @@ const char* const SCategoryMath = "Math";
 
 namespace {
 
+// The table lives as long as the process (a library registered at
+// start-up stays reachable until the unit's end takes it out).
 std::vector<TfrFunctionLibrary*>& Libraries() {
-  static std::vector<TfrFunctionLibrary*> list;
-  return list;
+  static auto* list = new std::vector<TfrFunctionLibrary*>();
+  return *list;
 }
 
 std::vector<TfrFunctionDescription>& Descriptions() {
@@ -479,8 +519,8 @@ void TfrFunctionLibrary::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-bool TfrFunctionLibrary::OnFunction(const AnsiString& AName, const Variant& p1, const Variant& p2,
-                                    const Variant& p3, Variant& AVal) {
+bool TfrFunctionLibrary::OnFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3,
+                                    Variant& AVal) {
   for (Integer i = 0; i < FList->Count(); ++i)
     if (SameText(FList->Strings(i), AName)) {
       DoFunction(i, p1, p2, p3, AVal);
@@ -503,8 +543,23 @@ void TfrFunctionLibrary::AddFunctionDesc(const AnsiString& AName, const AnsiStri
 void frRegisterFunctionLibrary(TfrFunctionLibraryFactory AFactory) {
   TfrFunctionLibrary* lib = AFactory();
   if (!lib) return;
+  for (TfrFunctionLibrary* l : Libraries())
+    if (l->ClassType() == lib->ClassType()) {
+      lib->Free();
+      return;
+    }
   Libraries().push_back(lib);
   lib->UpdateDescriptions();
+}
+
+void frUnregisterFunctionLibrary(TClass AClass) {
+  auto& list = Libraries();
+  for (std::size_t i = list.size(); i-- > 0;)
+    if (list[i]->ClassType() == AClass) {
+      TfrFunctionLibrary* lib = list[i];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      lib->Free();
+    }
 }
 
 Integer frFunctionLibraryCount() { return static_cast<Integer>(Libraries().size()); }
@@ -548,4 +603,67 @@ void TfrReport::SaveToFile(const AnsiString& AFileName) {
   if (!SameText(ExtractFileExt(AFileName), ".lrf"))
     RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are written", {AFileName}));
   SaveToXMLFile(AFileName);
+}
+
+void TfrReport::Publish(TPublisher& P) {
+  P.Field("Title", &TfrReport::Title);
+  P.Field("DoublePass", &TfrReport::DoublePass);
+  P.Field("OnBeginDoc", &TfrReport::OnBeginDoc);
+  P.Field("OnEndDoc", &TfrReport::OnEndDoc);
+  P.Field("OnBeginPage", &TfrReport::OnBeginPage);
+  P.Field("OnEndPage", &TfrReport::OnEndPage);
+  P.Field("OnBeginBand", &TfrReport::OnBeginBand);
+  P.Field("OnEndBand", &TfrReport::OnEndBand);
+  P.Field("OnGetValue", &TfrReport::OnGetValue);
+  P.Field("OnEnterRect", &TfrReport::OnEnterRect);
+  P.Field("OnProgress", &TfrReport::OnProgress);
+  P.Field("OnUserFunction", &TfrReport::OnUserFunction);
+}
+
+void TfrDBDataSet::Publish(TPublisher& P) {
+  P.Property("DataSet", &TfrDBDataSet::DataSet, &TfrDBDataSet::SetDataSet);
+  P.Field("RangeEnd", &TfrDBDataSet::RangeEnd);
+  P.Field("RangeEndCount", &TfrDBDataSet::RangeEndCount);
+}
+
+void TfrUserDataset::Publish(TPublisher& P) {
+  P.Field("RangeEnd", &TfrUserDataset::RangeEnd);
+  P.Field("RangeEndCount", &TfrUserDataset::RangeEndCount);
+  P.Field("OnCheckEOF", &TfrUserDataset::OnCheckEOF);
+  P.Field("OnFirst", &TfrUserDataset::OnFirst);
+  P.Field("OnNext", &TfrUserDataset::OnNext);
+}
+
+// --- The preview ---
+
+void TfrPreview::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDoc) {
+    FDoc = nullptr;
+    FPage = 0;
+  }
+}
+
+void TfrPreview::Connect(TfrReport* ADoc) {
+  if (FDoc) FDoc->RemoveFreeNotification(this);
+  FDoc = ADoc;
+  if (FDoc) FDoc->FreeNotification(this);
+  FPage = AllPages() > 0 ? 1 : 0;
+}
+
+Integer TfrPreview::AllPages() const { return FDoc ? FDoc->EMFPages()->Count() : 0; }
+
+void TfrPreview::SetPage(Integer AValue) {
+  const Integer count = AllPages();
+  FPage = count == 0 ? 0 : std::clamp<Integer>(AValue, 1, count);
+}
+
+void TfrPreview::SetZoom(double AValue) { FZoom = std::clamp(AValue, 10.0, 1000.0); }
+
+bool TfrPreview::ExportTo(const AnsiString& AFileName) {
+  if (!FDoc || AllPages() == 0) return false;
+  if (!SameText(ExtractFileExt(AFileName), ".pdf"))
+    RaiseNew<EfrError>(Format("No export filter for \"%s\"", {AFileName}));
+  FDoc->ExportToPDF(AFileName);
+  return true;
 }

@@ -15,6 +15,7 @@
 #include "platform/classes/lists.h"
 #include "platform/graphics/graphics.h"
 #include "platform/rtl/methods.h"
+#include "platform/rtl/rtti.h"
 #include "platform/rtl/variants.h"
 
 class TDataSet;
@@ -25,31 +26,31 @@ class TfrView;
 
 // --- Enumerations (the engine's names and ordinals) ---
 
-enum TfrBandType {
-  btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterHeader, btMasterData,
-  btMasterFooter, btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader,
-  btSubDetailData, btSubDetailFooter, btOverlay, btColumnHeader, btColumnFooter,
-  btGroupHeader, btGroupFooter, btCrossHeader, btCrossData, btCrossFooter, btChild, btNone
-};
+VP_ENUM(TfrBandType, btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterHeader, btMasterData,
+        btMasterFooter, btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader, btSubDetailData,
+        btSubDetailFooter, btOverlay, btColumnHeader, btColumnFooter, btGroupHeader, btGroupFooter, btCrossHeader,
+        btCrossData, btCrossFooter, btChild, btNone)
 using TfrBandTypes = std::uint32_t;  // bit n: the band type of ordinal n
-enum TfrDataSetPosition { psLocal, psGlobal };
-enum TfrValueType { vtNotAssigned, vtDBField, vtOther, vtFRVar };
-enum TfrPageMode { pmNormal, pmBuildList };
-enum TfrBandRecType { rtShowBand, rtFirst, rtNext };
-enum TfrRgnType { rtNormal, rtExtended };
-enum TfrReportType { rtSimple, rtMultiple };
-enum TfrFrameBorder { frbLeft, frbTop, frbRight, frbBottom };
+VP_ENUM(TfrDataSetPosition, psLocal, psGlobal)
+VP_ENUM(TfrValueType, vtNotAssigned, vtDBField, vtOther, vtFRVar)
+VP_ENUM(TfrPageMode, pmNormal, pmBuildList)
+VP_ENUM(TfrBandRecType, rtShowBand, rtFirst, rtNext)
+VP_ENUM(TfrRgnType, rtNormal, rtExtended)
+VP_ENUM(TfrReportType, rtSimple, rtMultiple)
+VP_ENUM(TfrFrameBorder, frbLeft, frbTop, frbRight, frbBottom)
 using TfrFrameBorders = std::uint32_t;  // bit n: the border of ordinal n
-enum TfrFrameStyle { frsSolid, frsDash, frsDot, frsDashDot, frsDashDotDot, frsDouble };
-enum TLayoutOrder { loColumns, loRows };
-enum TPrinterOrientation { poPortrait, poLandscape, poReverseLandscape, poReversePortrait };
-enum TPrinterType { ptLocal, ptNetWork };
-enum TfrPageType { ptReport, ptDialog };
-enum TfrReportOption { roIgnoreFieldNotFound, roIgnoreSymbolNotFound, roHideDefaultFilter,
-                       roDontUpgradePreparedReport, roSaveAndRestoreBookmarks, roPageHeaderBeforeReportTitle };
+VP_ENUM(TfrFrameStyle, frsSolid, frsDash, frsDot, frsDashDot, frsDashDotDot, frsDouble)
+VP_ENUM(TLayoutOrder, loColumns, loRows)
+VP_ENUM(TPrinterOrientation, poPortrait, poLandscape, poReverseLandscape, poReversePortrait)
+VP_ENUM(TPrinterType, ptLocal, ptNetWork)
+VP_ENUM(TfrPageType, ptReport, ptDialog)
+VP_ENUM(TfrReportOption, roIgnoreFieldNotFound, roIgnoreSymbolNotFound, roHideDefaultFilter,
+        roDontUpgradePreparedReport, roSaveAndRestoreBookmarks, roPageHeaderBeforeReportTitle)
 using TfrReportOptions = std::uint32_t;
-enum TfrShapeType { frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2 };
-enum TfrTextLayout { tlTop, tlCenter, tlBottom };
+VP_ENUM(TfrShapeType, frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2)
+VP_ENUM(TfrRangeEnd, reLast, reCurrent, reCount)
+// The vertical place of a memo's text (stored as tlTop, tlCenter, tlBottom).
+enum class TfrTextLayout { Top, Center, Bottom };
 
 // The name of a band type ("btMasterData"); the type of a name, false for none.
 AnsiString BandTypeName(TfrBandType AType);
@@ -83,6 +84,7 @@ class TfrObject : public TPersistent {
   VP_CLASS(TfrObject, TPersistent)
  public:
   TfrObject();
+  static void Publish(TPublisher& P);
   void BeforeDestruction() override;
   // A copy of this object (same class, same properties).
   virtual TfrObject* CreateCopy() const;
@@ -122,7 +124,7 @@ class TfrMemoView : public TfrView {
   void AssignFrom(const TfrObject* AFrom) override;
   TfrFont Font;
   TAlignment Alignment = taLeftJustify;
-  TfrTextLayout Layout = tlTop;
+  TfrTextLayout Layout = TfrTextLayout::Top;
   bool WordWrap = true;
 };
 
@@ -191,8 +193,7 @@ class TfrPage : public TObject {
  public:
   // A page of paper size ASize (9: A4) and the given size in tenths of a
   // millimetre (used when ASize is 256, a custom size).
-  TfrPage(Integer ASize = 9, Integer AWidth = 0, Integer AHeight = 0,
-          TPrinterOrientation AOr = poPortrait);
+  TfrPage(Integer ASize = 9, Integer AWidth = 0, Integer AHeight = 0, TPrinterOrientation AOr = poPortrait);
   void BeforeDestruction() override;
 
   AnsiString Name;
@@ -291,8 +292,7 @@ class TfrDataset : public TComponent {
   // The live dataset component of that name (case-insensitive), nil for none.
   static TfrDataset* Find(const AnsiString& AName);
 
-  Integer RangeEndCount = 0;  // records of a virtual or counted range
-  enum TfrRangeEnd { reLast, reCurrent, reCount };
+  Integer RangeEndCount = 0;  // records of a counted range (RangeEnd reCount)
   TfrRangeEnd RangeEnd = reLast;
 
  protected:
@@ -303,6 +303,7 @@ class TfrDBDataSet : public TfrDataset {
   VP_CLASS(TfrDBDataSet, TfrDataset)
  public:
   using TfrDataset::TfrDataset;
+  static void Publish(TPublisher& P);
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void SetDataSet(TDataSet* AValue);
   TDataSet* DataSet() const { return FDataSet; }
@@ -317,11 +318,13 @@ class TfrDBDataSet : public TfrDataset {
 };
 
 using TCheckEOFEvent = TMethodPtr<void(TObject* Sender, bool& Eof)>;
+VP_METHOD_TYPE(TCheckEOFEvent, {"Sender", "TObject", {pfAddress}}, {"Eof", "Boolean", {pfVar}})
 
 class TfrUserDataset : public TfrDataset {
   VP_CLASS(TfrUserDataset, TfrDataset)
  public:
   using TfrDataset::TfrDataset;
+  static void Publish(TPublisher& P);
   void First() override;
   void Next() override;
   bool Eof() override;
@@ -372,10 +375,8 @@ class TfrFunctionLibrary : public TObject {
   void BeforeDestruction() override;
   // True when AName is this library's (compared without regard to case):
   // then its function is evaluated into AVal.
-  bool OnFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3,
-                  Variant& AVal);
-  virtual void DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant& p3,
-                          Variant& Val) {}
+  bool OnFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AVal);
+  virtual void DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val) {}
   virtual void UpdateDescriptions() {}
   TStringList* List() const { return FList; }
   void AddFunctionDesc(const AnsiString& AName, const AnsiString& ACategory, const AnsiString& ADescription);
@@ -385,8 +386,11 @@ class TfrFunctionLibrary : public TObject {
 };
 
 using TfrFunctionLibraryFactory = TfrFunctionLibrary* (*)();
-// Makes one library and appends it to the engine's table (asked in this order).
+// Makes one library and appends it to the engine's table (asked in this
+// order); a second library of a class already there is not added.
 void frRegisterFunctionLibrary(TfrFunctionLibraryFactory AFactory);
+// Takes the libraries of class AClass out of the table and frees them.
+void frUnregisterFunctionLibrary(TClass AClass);
 Integer frFunctionLibraryCount();
 TfrFunctionLibrary* frFunctionLibrary(Integer AIndex);
 // Descriptions of the functions: name, category, "call form/explanation".
@@ -400,8 +404,7 @@ extern const char* const SCategoryMath;    // "Math"
 // --- The report ---
 
 using TDetailEvent = TMethodPtr<void(const AnsiString& ParName, Variant& ParValue)>;
-using TFunctionEvent = TMethodPtr<void(const AnsiString& AName, Variant p1, Variant p2, Variant p3,
-                                       Variant& Val)>;
+using TFunctionEvent = TMethodPtr<void(const AnsiString& AName, Variant p1, Variant p2, Variant p3, Variant& Val)>;
 using TBeginPageEvent = TMethodPtr<void(LongInt pgNo), struct TBeginPageEventTag>;
 using TEndPageEvent = TMethodPtr<void(LongInt pgNo), struct TEndPageEventTag>;
 using TBeginDocEvent = TMethodPtr<void(), struct TBeginDocEventTag>;
@@ -411,6 +414,18 @@ using TEndBandEvent = TMethodPtr<void(TfrBand* Band), struct TEndBandEventTag>;
 using TEnterRectEvent = TMethodPtr<void(TStringList* Memo, TfrView* View)>;
 using TPrintReportEvent = TMethodPtr<void(TfrReport* Sender)>;
 using TfrProgressEvent = TMethodPtr<void(LongInt n)>;
+VP_METHOD_TYPE(TDetailEvent, {"ParName", "AnsiString", {pfConst}}, {"ParValue", "Variant", {pfVar}})
+VP_METHOD_TYPE(TFunctionEvent, {"AName", "AnsiString", {pfConst}}, {"p1", "Variant", {}}, {"p2", "Variant", {}},
+               {"p3", "Variant", {}}, {"Val", "Variant", {pfVar}})
+VP_METHOD_TYPE(TBeginPageEvent, {"pgNo", "LongInt", {}})
+VP_METHOD_TYPE(TEndPageEvent, {"pgNo", "LongInt", {}})
+VP_METHOD_TYPE(TBeginDocEvent)
+VP_METHOD_TYPE(TEndDocEvent)
+VP_METHOD_TYPE(TBeginBandEvent, {"Band", "TfrBand", {pfAddress}})
+VP_METHOD_TYPE(TEndBandEvent, {"Band", "TfrBand", {pfAddress}})
+VP_METHOD_TYPE(TEnterRectEvent, {"Memo", "TStringList", {pfAddress}}, {"View", "TfrView", {pfAddress}})
+VP_METHOD_TYPE(TPrintReportEvent, {"Sender", "TfrReport", {pfAddress}})
+VP_METHOD_TYPE(TfrProgressEvent, {"n", "LongInt", {}})
 
 // A band while the report is prepared (handed to OnBeginBand, OnEndBand).
 class TfrBand : public TObject {
@@ -425,6 +440,7 @@ class TfrReport : public TComponent {
  public:
   explicit TfrReport(TComponent* AOwner);
   void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
 
   TfrPages* Pages() const { return FPages; }
   TfrEMFPages* EMFPages() const { return FEMFPages; }
@@ -475,3 +491,30 @@ class TfrReport : public TComponent {
 
 // The report being prepared (nil outside preparing).
 TfrReport* CurReport();
+
+// The prepared pages of a report for viewing: the current page, paging and
+// the exports (by the file's extension: .pdf).
+class TfrPreview : public TComponent {
+  VP_CLASS(TfrPreview, TComponent)
+ public:
+  explicit TfrPreview(TComponent* AOwner) : TComponent(AOwner) {}
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void Connect(TfrReport* ADoc);
+  TfrReport* Report() const { return FDoc; }
+  Integer AllPages() const;
+  // The current page, from 1 (0 without pages).
+  Integer Page() const { return FPage; }
+  void SetPage(Integer AValue);
+  double Zoom() const { return FZoom; }
+  void SetZoom(double AValue);
+  void First() { SetPage(1); }
+  void Next() { SetPage(FPage + 1); }
+  void Prev() { SetPage(FPage - 1); }
+  void Last() { SetPage(AllPages()); }
+  bool ExportTo(const AnsiString& AFileName);
+
+ private:
+  TfrReport* FDoc = nullptr;
+  Integer FPage = 0;
+  double FZoom = 100;
+};

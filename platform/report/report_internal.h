@@ -15,7 +15,6 @@ Variant frResolveVariable(const AnsiString& AName);
 // another name.
 bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, Variant& AResult);
 // The report's OnUserFunction; false when it has none.
-bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3,
-                    Variant& AResult);
+bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AResult);
 
 }  // namespace vp_detail

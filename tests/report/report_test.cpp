@@ -142,7 +142,7 @@ TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
   ASSERT_NE(rr, nullptr);
   EXPECT_EQ(rr->Curve, 12);
   EXPECT_EQ(rr->ShadowWidth, 4);
-  EXPECT_EQ(rr->Layout, tlCenter);
+  EXPECT_EQ(rr->Layout, TfrTextLayout::Center);
 }
 
 TEST(ReportFile, SavedReportReadsBackTheSame) {
@@ -214,7 +214,8 @@ TEST(ReportFile, DamagedFilesGiveClearErrors) {
        "unknown band type \"btFloating\""},
       {"band type ordinal out of range",
        Page("<Object1><ClassName Value=\"TfrBandView\"/><BandType Value=\"99\"/></Object1>"), "unknown band type"},
-      {"size not a number", Page(Memo("<Size><Left Value=\"1e\"/></Size>")), "not a number: \"1e\" (Page1/Object1/Size/Left)"},
+      {"size not a number", Page(Memo("<Size><Left Value=\"1e\"/></Size>")),
+       "not a number: \"1e\" (Page1/Object1/Size/Left)"},
       {"negative width", Page(Memo("<Size><Width Value=\"-5\"/></Size>")), "value out of range: -5"},
       {"infinite width", Page(Memo("<Size><Width Value=\"inf\"/></Size>")), "not a number"},
       {"font size zero", Page(Memo("<Font><Size Value=\"0\"/></Font>")), "value out of range"},
@@ -483,7 +484,8 @@ TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
   for (const char* s : {"Список людей", "Город: Москва", "1. Анна 1", "Итого по городу: 390.00 (20 чел.)",
                         "Всего: 2370.00", "Страница 1 из 2", "Страница 2 из 2", "Ярославль"})
     EXPECT_NE(text.find(s), std::string::npos) << s;
-  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF")) std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF"))
+    std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
 
   auto empty = MakeOwned<TfrReport>(nullptr);
   EXPECT_NE(ErrorOf([&] { empty->ExportToPDF(pdf); }).find("no prepared pages"), std::string::npos);

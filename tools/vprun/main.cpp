@@ -52,6 +52,7 @@
 #include "bindings/data/vpi_DataAccess.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -194,6 +195,7 @@ class THost : public TObject {
     AddImporter(TSynapseImport::StaticClass());
     AddImporter(TvpUOSImport::StaticClass());
     AddImporter(TZEOSImport::StaticClass());
+    AddImporter(TLazReportImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
@@ -268,8 +270,10 @@ struct TUnits {
     RegisterDataAccImporter();
     RegisterXMLDecoders();
     InitJSONUnit();
+    InitLazReportUnit();
   }
   ~TUnits() {
+    DoneLazReportUnit();
     DoneUosUnit();
     DoneJSONUnit();
     UnregisterDataAccImporter();
