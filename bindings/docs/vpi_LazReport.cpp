@@ -1,6 +1,7 @@
 #include "bindings/docs/vpi_LazReport.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "bindings/core/moneywords.h"
 #include "platform/classes/streams.h"
@@ -256,6 +257,15 @@ Variant View_GetFrameStyle(TfrView& Self) { return ResultOf(Self.FrameStyle); }
 void View_SetFrameStyle(TfrView& Self, const Variant& V) { vp_detail::FromScriptValue(Self.FrameStyle, V); }
 Variant View_GetFrameWidth(TfrView& Self) { return Self.FrameWidth; }
 void View_SetFrameWidth(TfrView& Self, const Variant& V) { Self.FrameWidth = V.AsDouble(); }
+// The borders as the set's bits; the new value is the address of the
+// script's set storage, of which the 4 bytes of the engine's set are read.
+Variant View_GetFrames(TfrView& Self) { return ResultOf<Integer>(static_cast<Integer>(Self.Frames.Bits())); }
+void View_SetFrames(TfrView& Self, const Variant& V) {
+  const TVpSetStorage* storage = SetStorageFromAddress(V.AsInt64());
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, storage->Bits, sizeof bits);
+  Self.Frames = TfrFrameBorders::FromBits(bits & 0xF);
+}
 Variant View_GetFormat(TfrView& Self) { return Self.Format; }
 void View_SetFormat(TfrView& Self, const Variant& V) { Self.Format = static_cast<Integer>(V.AsInt64()); }
 
@@ -263,6 +273,7 @@ const TMemberRow kViewMembers[] = {
     MethodRow<&View_Create>("constructor Create(From: TfrView)", 1),
     PropertyRow<&View_GetFillColor, &View_SetFillColor>("FillColor", "TColor"),
     PropertyRow<&View_GetStretched, &View_SetStretched>("Stretched", "Boolean"),
+    PropertyRow<&View_GetFrames, &View_SetFrames>("Frames", "TfrFrameBorders"),
     PropertyRow<&View_GetFrameColor, &View_SetFrameColor>("FrameColor", "TColor"),
     PropertyRow<&View_GetFrameStyle, &View_SetFrameStyle>("FrameStyle", "TfrFrameStyle"),
     PropertyRow<&View_GetFrameWidth, &View_SetFrameWidth>("FrameWidth", "Double"),
@@ -408,10 +419,12 @@ const TMemberRow kVariablesMembers[] = {
 // --- The table ---
 
 const TTypeRow kTypes[] = {
-    TypeRow<TfrBandType>(),    TypeRow<TfrDataSetPosition>(), TypeRow<TfrValueType>(),        TypeRow<TfrPageMode>(),
-    TypeRow<TfrBandRecType>(), TypeRow<TfrRgnType>(),         TypeRow<TfrReportType>(),       TypeRow<TfrFrameBorder>(),
-    TypeRow<TfrFrameStyle>(),  TypeRow<TLayoutOrder>(),       TypeRow<TPrinterOrientation>(), TypeRow<TPrinterType>(),
-    TypeRow<TfrPageType>(),    TypeRow<TfrReportOption>(),    TypeRow<TfrRangeEnd>(),
+    TypeRow<TfrBandType>(),         TypeRow<TfrBandTypes>(),     TypeRow<TfrDataSetPosition>(),
+    TypeRow<TfrValueType>(),        TypeRow<TfrPageMode>(),      TypeRow<TfrBandRecType>(),
+    TypeRow<TfrRgnType>(),          TypeRow<TfrReportType>(),    TypeRow<TfrFrameBorder>(),
+    TypeRow<TfrFrameBorders>(),     TypeRow<TfrFrameStyle>(),    TypeRow<TLayoutOrder>(),
+    TypeRow<TPrinterOrientation>(), TypeRow<TPrinterType>(),     TypeRow<TfrPageType>(),
+    TypeRow<TfrReportOption>(),     TypeRow<TfrReportOptions>(), TypeRow<TfrRangeEnd>(),
 };
 
 const TClassRow kClasses[] = {

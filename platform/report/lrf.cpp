@@ -161,7 +161,7 @@ void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V)
   V->FrameColor = R.Color(E, W, "Frames/FrameColor", clBlack);
   V->FrameStyle = static_cast<TfrFrameStyle>(R.Enum(E, W, "Frames/FrameStyle", kFrameStyles, frsSolid));
   V->FrameWidth = R.Float(E, W, "Frames/FrameWidth", 1);
-  V->Frames = 0;
+  V->Frames = {};
   const AnsiString borders = R.Str(E, "Frames/FrameBorders");
   std::size_t start = 0;
   while (start < borders.size()) {
@@ -173,7 +173,7 @@ void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V)
     bool found = false;
     for (std::size_t i = 0; i < std::size(kBorders); ++i)
       if (SameText(name, kBorders[i])) {
-        V->Frames |= 1u << i;
+        V->Frames.Include(static_cast<TfrFrameBorder>(i));
         found = true;
       }
     if (!found) R.Fail(W + "/Frames/FrameBorders", "unknown frame border \"" + name + "\"");
@@ -340,7 +340,8 @@ void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
   W.Color(E, "FillColor", V->FillColor);
   AnsiString borders;
   for (std::size_t i = 0; i < std::size(kBorders); ++i)
-    if (V->Frames & (1u << i)) borders += (borders.empty() ? "" : ",") + AnsiString(kBorders[i]);
+    if (V->Frames.Contains(static_cast<TfrFrameBorder>(i)))
+      borders += (borders.empty() ? "" : ",") + AnsiString(kBorders[i]);
   W.Str(E, "Frames/FrameBorders", borders);
   W.Color(E, "Frames/FrameColor", V->FrameColor);
   W.Str(E, "Frames/FrameStyle", kFrameStyles[V->FrameStyle]);

@@ -50,7 +50,7 @@ void SetDash(cairo_t* cr, TfrFrameStyle AStyle, double AWidth) {
 }
 
 void Frame(cairo_t* cr, const TfrView* V) {
-  if (!V->Frames || V->FrameWidth <= 0) return;
+  if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
   const auto& L = DrawLibs();
   SetColor(cr, V->FrameColor);
   L.cairo_set_line_width(cr, V->FrameWidth);
@@ -61,10 +61,10 @@ void Frame(cairo_t* cr, const TfrView* V) {
     L.cairo_line_to(cr, bx, by);
     L.cairo_stroke(cr);
   };
-  if (V->Frames & (1u << frbLeft)) line(x0, y0, x0, y1);
-  if (V->Frames & (1u << frbTop)) line(x0, y0, x1, y0);
-  if (V->Frames & (1u << frbRight)) line(x1, y0, x1, y1);
-  if (V->Frames & (1u << frbBottom)) line(x0, y1, x1, y1);
+  if (V->Frames.Contains(frbLeft)) line(x0, y0, x0, y1);
+  if (V->Frames.Contains(frbTop)) line(x0, y0, x1, y0);
+  if (V->Frames.Contains(frbRight)) line(x1, y0, x1, y1);
+  if (V->Frames.Contains(frbBottom)) line(x0, y1, x1, y1);
   L.cairo_set_dash(cr, nullptr, 0, 0);
 }
 

@@ -30,7 +30,8 @@ VP_ENUM(TfrBandType, btReportTitle, btReportSummary, btPageHeader, btPageFooter,
         btMasterFooter, btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader, btSubDetailData,
         btSubDetailFooter, btOverlay, btColumnHeader, btColumnFooter, btGroupHeader, btGroupFooter, btCrossHeader,
         btCrossData, btCrossFooter, btChild, btNone)
-using TfrBandTypes = std::uint32_t;  // bit n: the band type of ordinal n
+using TfrBandTypes = TSet<TfrBandType>;
+VP_SET_TYPE(TfrBandTypes, TfrBandType)
 VP_ENUM(TfrDataSetPosition, psLocal, psGlobal)
 VP_ENUM(TfrValueType, vtNotAssigned, vtDBField, vtOther, vtFRVar)
 VP_ENUM(TfrPageMode, pmNormal, pmBuildList)
@@ -38,7 +39,8 @@ VP_ENUM(TfrBandRecType, rtShowBand, rtFirst, rtNext)
 VP_ENUM(TfrRgnType, rtNormal, rtExtended)
 VP_ENUM(TfrReportType, rtSimple, rtMultiple)
 VP_ENUM(TfrFrameBorder, frbLeft, frbTop, frbRight, frbBottom)
-using TfrFrameBorders = std::uint32_t;  // bit n: the border of ordinal n
+using TfrFrameBorders = TSet<TfrFrameBorder>;
+VP_SET_TYPE(TfrFrameBorders, TfrFrameBorder)
 VP_ENUM(TfrFrameStyle, frsSolid, frsDash, frsDot, frsDashDot, frsDashDotDot, frsDouble)
 VP_ENUM(TLayoutOrder, loColumns, loRows)
 VP_ENUM(TPrinterOrientation, poPortrait, poLandscape, poReverseLandscape, poReversePortrait)
@@ -46,7 +48,8 @@ VP_ENUM(TPrinterType, ptLocal, ptNetWork)
 VP_ENUM(TfrPageType, ptReport, ptDialog)
 VP_ENUM(TfrReportOption, roIgnoreFieldNotFound, roIgnoreSymbolNotFound, roHideDefaultFilter,
         roDontUpgradePreparedReport, roSaveAndRestoreBookmarks, roPageHeaderBeforeReportTitle)
-using TfrReportOptions = std::uint32_t;
+using TfrReportOptions = TSet<TfrReportOption>;
+VP_SET_TYPE(TfrReportOptions, TfrReportOption)
 VP_ENUM(TfrShapeType, frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2)
 VP_ENUM(TfrRangeEnd, reLast, reCurrent, reCount)
 // The vertical place of a memo's text (stored as tlTop, tlCenter, tlBottom).
@@ -109,7 +112,7 @@ class TfrView : public TfrObject {
 
   TColor FillColor = clNone;
   bool Stretched = false;
-  TfrFrameBorders Frames = 0;
+  TfrFrameBorders Frames;
   TColor FrameColor = clBlack;
   TfrFrameStyle FrameStyle = frsSolid;
   double FrameWidth = 1;
@@ -470,7 +473,7 @@ class TfrReport : public TComponent {
   void ExportToPDF(const AnsiString& AFileName);
 
   AnsiString Title, Subject, KeyWords, ReportAutor;
-  TfrReportOptions Options = 0;
+  TfrReportOptions Options;
 
   TDetailEvent OnGetValue;
   TFunctionEvent OnUserFunction;

@@ -126,7 +126,7 @@ TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
   EXPECT_EQ(data->DataSet, "People");
   auto* name = dynamic_cast<TfrMemoView*>(report->FindObject("NameMemo"));
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(name->Frames, 9u);  // left and bottom
+  EXPECT_EQ(name->Frames.Bits(), 9u);  // left and bottom
   EXPECT_EQ(name->FrameColor, clGray);
   auto* city = dynamic_cast<TfrMemoView*>(report->FindObject("CityMemo"));
   ASSERT_NE(city, nullptr);

@@ -24,6 +24,11 @@ begin
   Val := 'ответ ' + VarToStr(p1);
 end;
 
+procedure PageBegins(pgNo: LongInt);
+begin
+  Print('page ' + IntToStr(pgNo) + ' begins');
+end;
+
 procedure Pages(const ATitle: string; AReport: TfrReport);
 begin
   Print(ATitle + ': ' + IntToStr(AReport.Pages.Count) + ' design page(s), ' + IntToStr(AReport.EMFPages.Count) +
@@ -68,6 +73,12 @@ begin
   Title.Memo.Add('[SUMPROP(1234.5, False, True)]');
   Title.Memo.Add('[INTPROPIS(2000, False)]|[CEIL(-2.1)]|[ceil(5)]');
   Title.Memo.Add('[Клиент], [MyFunc(1 + 2, ''а'')]');
+
+  // NameMemo has the left and bottom borders.
+  Print('frames ' + IntToStr(TfrView(R.FindObject('NameMemo')).Frames));
+  TfrView(R.FindObject('HeadName')).Frames := [frbTop];
+  Print('frames now ' + IntToStr(TfrView(R.FindObject('HeadName')).Frames));
+  R.OnBeginPage := @PageBegins;
 
   frVariables.Variable['Клиент'] := 'ООО Ромашка';
   frVariables.Variable['Пять'] := 5;
