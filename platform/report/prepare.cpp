@@ -125,6 +125,7 @@ void TfrPreparer::Collect() {
       vp_detail::TfrBandInfo info;
       info.View = bv;
       info.Band = new TfrBand();
+      info.Band->SetOwnedElsewhere(true);
       info.Band->View = bv;
       Bands.push_back(std::move(info));
     }
@@ -208,6 +209,7 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
   for (TfrView* v : B->Views) {
     if (!v->Visible) continue;
     auto* copy = static_cast<TfrView*>(v->CreateCopy());
+    copy->SetOwnedElsewhere(true);
     std::unique_ptr<TfrView, void (*)(TfrView*)> owned(copy, [](TfrView* p) { p->Free(); });
     copy->y = AY + (v->y - B->View->y);
     if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
@@ -289,6 +291,20 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   std::reverse(footers.begin(), footers.end());  // footers[i] closes headers[i]
   std::vector<AnsiString> last(headers.size());
 
+  // The dataset and the table under it stay while the band walks them.
+  struct TKeep {
+    TObject* Object;
+    bool Was;
+    explicit TKeep(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
+      if (Object) Object->SetOwnedElsewhere(true);
+    }
+    ~TKeep() {
+      if (Object) Object->SetOwnedElsewhere(Was);
+    }
+  };
+  TKeep keepDs(ds);
+  auto* dbds = dynamic_cast<TfrDBDataSet*>(ds);
+  TKeep keepTable(dbds ? static_cast<TObject*>(dbds->DataSet()) : nullptr);
   TfrDataset* savedDs = DataSet;
   DataSet = ds;
   if (ds) {
@@ -330,7 +346,7 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
 }
 
 void TfrPreparer::Run(bool ACountOnly) {
-  R->EMFPages()->Clear();
+  R->EMFPages()->FPages.clear();
   PageNo = 0;
   for (Integer i = 0; i < R->Pages()->Count() && !R->Terminated; ++i) {
     Page = R->Pages()->Pages(i);
@@ -356,6 +372,8 @@ void TfrPreparer::Run(bool ACountOnly) {
 // --- What the parser asks ---
 
 namespace vp_detail {
+
+bool frPreparing() { return Current != nullptr; }
 
 Variant frResolveVariable(const AnsiString& AName) {
   TfrPreparer* p = Current;
@@ -475,13 +493,18 @@ bool TfrReport::PrepareReport() {
   TfrReport* savedReport = CurrentReport;
   Current = &preparer;
   CurrentReport = this;
+  // The report stays while it is prepared (a script's Free is refused).
   struct TRestore {
+    TfrReport* Report;
     TfrReport* Saved;
+    bool WasOwned;
     ~TRestore() {
       Current = nullptr;
       CurrentReport = Saved;
+      Report->SetOwnedElsewhere(WasOwned);
     }
-  } restore{savedReport};
+  } restore{this, savedReport, OwnedElsewhere()};
+  SetOwnedElsewhere(true);
   if (OnBeginDoc) OnBeginDoc();
   if (twoPasses) {
     FinalPass = false;

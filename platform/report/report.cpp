@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dataset/db.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 
@@ -34,6 +35,12 @@ VP_IMPLEMENT_CLASS(TfrPreview)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrReport)
 
 namespace {
+
+// What changes the pages or the prepared pages of a report waits until no
+// report is being prepared (the preparing walks them).
+void CheckNotPreparing() {
+  if (vp_detail::frPreparing()) RaiseNew<EfrError>("The report is being prepared: its pages cannot change now");
+}
 
 const char* const kBandTypeNames[] = {"btReportTitle",
                                       "btReportSummary",
@@ -77,7 +84,7 @@ bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType) {
 
 // --- Objects and views ---
 
-TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) {}
+TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) { FMemo->SetOwnedElsewhere(true); }
 
 void TfrObject::Publish(TPublisher& P) {
   P.Field("Name", &TfrObject::Name);
@@ -247,12 +254,14 @@ void TfrPage::BeforeDestruction() {
 }
 
 void TfrPage::Clear() {
+  if (!FObjects.empty()) CheckNotPreparing();
   std::vector<TfrView*> views;
   views.swap(FObjects);
   for (TfrView* v : views) v->Free();
 }
 
 void TfrPage::Delete(Integer AIndex) {
+  CheckNotPreparing();
   if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
   TfrView* v = FObjects[AIndex];
   FObjects.erase(FObjects.begin() + AIndex);
@@ -267,6 +276,7 @@ TfrView* TfrPage::Objects(Integer AIndex) const {
 void TfrPage::Add(TfrView* AView) {
   if (!AView || std::find(FObjects.begin(), FObjects.end(), AView) != FObjects.end()) return;
   AView->Parent = this;
+  AView->SetOwnedElsewhere(true);
   FObjects.push_back(AView);
 }
 
@@ -282,6 +292,7 @@ void TfrPages::BeforeDestruction() {
 }
 
 void TfrPages::Clear() {
+  if (!FPages.empty()) CheckNotPreparing();
   std::vector<TfrPage*> pages;
   pages.swap(FPages);
   for (TfrPage* p : pages) p->Free();
@@ -290,12 +301,15 @@ void TfrPages::Clear() {
 void TfrPages::Add(const AnsiString& AClassName) {
   if (!AClassName.empty() && !SameText(AClassName, "TfrPageReport"))
     RaiseNew<EfrError>(Format("Unknown page class \"%s\"", {AClassName}));
+  CheckNotPreparing();
   auto* page = new TfrPageReport();
+  page->SetOwnedElsewhere(true);
   page->Name = "Page" + IntToStr(Count() + 1);
   FPages.push_back(page);
 }
 
 void TfrPages::Delete(Integer AIndex) {
+  CheckNotPreparing();
   if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
   TfrPage* p = FPages[AIndex];
   FPages.erase(FPages.begin() + AIndex);
@@ -315,7 +329,10 @@ TfrPage* TfrPages::PageByName(const AnsiString& AName) const {
 
 // --- Prepared pages ---
 
-void TfrEMFPages::Clear() { FPages.clear(); }
+void TfrEMFPages::Clear() {
+  CheckNotPreparing();
+  FPages.clear();
+}
 
 TfrPreparedPage& TfrEMFPages::AddEmpty(Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
   auto page = std::make_unique<TfrPreparedPage>();
@@ -329,6 +346,7 @@ TfrPreparedPage& TfrEMFPages::AddEmpty(Integer AWidth, Integer AHeight, TPrinter
 void TfrEMFPages::Add(TfrPage* APage) { Insert(Count(), APage); }
 
 void TfrEMFPages::Insert(Integer AIndex, TfrPage* APage) {
+  CheckNotPreparing();
   if (AIndex < 0 || AIndex > Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
   auto page = std::make_unique<TfrPreparedPage>();
   if (APage) {
@@ -340,6 +358,7 @@ void TfrEMFPages::Insert(Integer AIndex, TfrPage* APage) {
 }
 
 void TfrEMFPages::Delete(Integer AIndex) {
+  CheckNotPreparing();
   if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
   FPages.erase(FPages.begin() + AIndex);
 }
@@ -487,7 +506,11 @@ AnsiString TfrVariables::Name(Integer AIndex) const {
 }
 
 TfrVariables* frVariables() {
-  static TfrVariables* vars = new TfrVariables();
+  static TfrVariables* vars = [] {
+    auto* v = new TfrVariables();
+    v->SetOwnedElsewhere(true);
+    return v;
+  }();
   return vars;
 }
 
@@ -574,7 +597,10 @@ const std::vector<TfrFunctionDescription>& frFunctionDescriptions() { return Des
 // --- The report ---
 
 TfrReport::TfrReport(TComponent* AOwner)
-    : TComponent(AOwner), FPages(new TfrPages(this)), FEMFPages(new TfrEMFPages()) {}
+    : TComponent(AOwner), FPages(new TfrPages(this)), FEMFPages(new TfrEMFPages()) {
+  FPages->SetOwnedElsewhere(true);
+  FEMFPages->SetOwnedElsewhere(true);
+}
 
 void TfrReport::BeforeDestruction() {
   FreeObject(std::exchange(FPages, nullptr));
@@ -583,6 +609,7 @@ void TfrReport::BeforeDestruction() {
 }
 
 void TfrReport::Clear() {
+  CheckNotPreparing();
   FPages->Clear();
   FEMFPages->Clear();
 }

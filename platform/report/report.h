@@ -273,6 +273,7 @@ class TfrEMFPages : public TObject {
   TfrPreparedPage& AddEmpty(Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
 
  private:
+  friend class TfrPreparer;
   std::vector<std::unique_ptr<TfrPreparedPage>> FPages;
 };
 

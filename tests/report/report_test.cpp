@@ -468,6 +468,53 @@ TEST(ReportPrepare, UserDatasetAndVirtualRecords) {
   EXPECT_EQ(report->EMFPages()->Count(), 3);
 }
 
+// What an event handler does to the report being prepared cannot pull its
+// pages away: changes are refused, the report and its dataset are kept.
+struct TMeddler {
+  TfrReport* Report = nullptr;
+  std::vector<std::string> Errors;
+  bool Kept = false;
+  void GetValue(const AnsiString&, Variant&) {
+    Kept = Report->OwnedElsewhere() && TfrDataset::Find("Rows")->OwnedElsewhere();
+    for (auto* step : {+[](TfrReport* R) { R->Pages()->Delete(0); }, +[](TfrReport* R) { R->EMFPages()->Clear(); },
+                       +[](TfrReport* R) { R->Pages()->Pages(0)->Clear(); }, +[](TfrReport* R) { R->Clear(); },
+                       +[](TfrReport* R) { R->PrepareReport(); }})
+      Errors.push_back(ErrorOf([&] { step(Report); }));
+  }
+};
+
+TEST(ReportPrepare, HandlersCannotPullThePagesAway) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btMasterData;
+  band->DataSet = "Rows";
+  band->dy = 20;
+  auto* memo = new TfrMemoView(page);
+  memo->dx = 100;
+  memo->dy = 20;
+  memo->Memo()->SetText("[Anything]");
+  auto rows = MakeOwned<TfrUserDataset>(nullptr);
+  rows->SetName("Rows");
+  rows->RangeEnd = reCount;
+  rows->RangeEndCount = 2;
+  TMeddler m;
+  m.Report = report.get();
+  report->OnGetValue = TDetailEvent::Of<&TMeddler::GetValue>(&m);
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_TRUE(m.Kept);
+  ASSERT_EQ(m.Errors.size(), 10u);
+  for (const auto& e : m.Errors) EXPECT_NE(e.find("EfrError"), std::string::npos) << e;
+  EXPECT_EQ(report->EMFPages()->Pages(0).Views.size(), 2u);
+  // Owned parts are never the script's to free; the report is again after.
+  EXPECT_FALSE(report->OwnedElsewhere());
+  EXPECT_FALSE(rows->OwnedElsewhere());
+  EXPECT_TRUE(report->Pages()->OwnedElsewhere() && page->OwnedElsewhere() && memo->OwnedElsewhere() &&
+              memo->Memo()->OwnedElsewhere() && frVariables()->OwnedElsewhere());
+  EXPECT_TRUE(report->EMFPages()->Pages(0).Views[0]->OwnedElsewhere());
+}
+
 TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
   if (!HaveProgram("pdfinfo") || !HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   TPeopleTable table(60);
