@@ -11,6 +11,7 @@
 #include "bindings/data/vpi_DataControls.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
 #include "bindings/ui/vpi_Additional.h"
@@ -31,6 +32,7 @@ const TBindingUnit kUnits[] = {
     {"xmldecoders", &RegisterXMLDecoders, nullptr},
     {"vpi_JSON", &InitJSONUnit, &DoneJSONUnit},
     {"vpi_uos", [] {}, &DoneUosUnit},
+    {"vpi_LazReport", &InitLazReportUnit, &DoneLazReportUnit},
     {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
     {"vpi_Graphics", &RegisterGraphicsImporter, &UnregisterGraphicsImporter},
     {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},

@@ -6,6 +6,7 @@
 #include "bindings/core/vpi_System.h"
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -13,7 +14,7 @@
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/net/MoSynapse.h"
 #include "host/VelmoMachineMain.h"
-#include "host/moneywords.h"
+#include "bindings/core/moneywords.h"
 #include "platform/app/application.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
@@ -58,9 +59,10 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TMoSystemImport::StaticClass());
   AddImporter(TXMLImport::StaticClass());
   AddImporter(TSynapseImport::StaticClass());
-  AddImporter(TvpUOSImport::StaticClass());
   AddImporter(TZEOSImport::StaticClass());
   AddImporter(TIBXImport::StaticClass());
+  AddImporter(TLazReportImport::StaticClass());
+  AddImporter(TvpUOSImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pangocairo.h>
@@ -52,6 +53,7 @@
   X(Cairo, cairo_move_to)                             \
   X(Cairo, cairo_new_path)                            \
   X(Cairo, cairo_paint)                               \
+  X(Cairo, cairo_pdf_surface_create)                  \
   X(Cairo, cairo_path_destroy)                        \
   X(Cairo, cairo_pattern_create_for_surface)          \
   X(Cairo, cairo_pattern_destroy)                     \
@@ -72,9 +74,11 @@
   X(Cairo, cairo_set_source)                          \
   X(Cairo, cairo_set_source_rgb)                      \
   X(Cairo, cairo_set_source_surface)                  \
+  X(Cairo, cairo_show_page)                           \
   X(Cairo, cairo_stroke)                              \
   X(Cairo, cairo_stroke_preserve)                     \
   X(Cairo, cairo_surface_destroy)                     \
+  X(Cairo, cairo_surface_finish)                      \
   X(Cairo, cairo_surface_flush)                       \
   X(Cairo, cairo_surface_get_type)                    \
   X(Cairo, cairo_surface_mark_dirty)                  \
@@ -97,9 +101,12 @@
   X(Pango, pango_font_map_list_families)              \
   X(Pango, pango_layout_get_pixel_size)               \
   X(Pango, pango_layout_new)                          \
+  X(Pango, pango_layout_set_alignment)                \
   X(Pango, pango_layout_set_attributes)               \
   X(Pango, pango_layout_set_font_description)         \
   X(Pango, pango_layout_set_text)                     \
+  X(Pango, pango_layout_set_width)                    \
+  X(Pango, pango_layout_set_wrap)                     \
   X(PangoCairo, pango_cairo_context_set_font_options) \
   X(PangoCairo, pango_cairo_context_set_resolution)   \
   X(PangoCairo, pango_cairo_create_layout)            \

@@ -6,6 +6,7 @@
 #include "bindings/bindings.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
 #include "core/vpCompil_compiler.h"
@@ -36,7 +37,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 19u);
+  EXPECT_EQ(BindingUnits().size(), 20u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;
@@ -96,6 +97,33 @@ begin
   if uos_LoadLib + uos_GetVersion < 0 then uos_unloadlib;
   uos_Play(0, 'a'); uos_PlayEx(1, 'b', @Use, nil); uos_Record(2, 'c', False); uos_RecordEx(3, 'd', True, nil, 0);
   uos_Pause(0); uos_RePlay(0); uos_Stop(0);
+end;
+begin
+end.)";
+  EXPECT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
+}
+
+// The report importer registers every declaration text of its table, its
+// enumerations, event types and the object frVariables.
+TEST_F(RegistrationTest, ReportImporterRegistersItsTable) {
+  struct THand {
+    void Add(TAddImporterProc AddImporter) { AddImporter(TLazReportImport::StaticClass()); }
+  } hand;
+  Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THand::Add>(&hand);
+  Program = R"(program p;
+procedure Got(const ParName: AnsiString; var ParValue: Variant);
+begin
+end;
+procedure Use(R: TfrReport; V: TfrView; P: TfrPage; W: TfrPreview; D: TfrDBDataSet);
+var X: Variant;
+begin
+  R.GetVariableValue('a', X); R.LoadFromXMLFile(R.FileName); R.Pages.Add; P := R.Pages.Pages[0];
+  if R.PrepareReport and (P.TopMargin > 0) then W.Connect(R);
+  V.FrameStyle := frsDash; V.Memo.Add('x'); P.Orientation := poLandscape;
+  frVariables.Variable['a'] := frVariables.Value[frVariables.IndexOf('a')];
+  W.ExportTo('x.pdf'); D.RangeEnd := reCount;
+  R.OnGetValue := @Got;
+  if Ord(btMasterData) + Ord(frsDouble) = 10 then R.Clear;
 end;
 begin
 end.)";

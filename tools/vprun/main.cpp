@@ -53,6 +53,7 @@
 #include "bindings/data/MoIBX.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -193,9 +194,10 @@ class THost : public TObject {
     AddImporter(TMoSystemImport::StaticClass());
     AddImporter(TXMLImport::StaticClass());
     AddImporter(TSynapseImport::StaticClass());
-    AddImporter(TvpUOSImport::StaticClass());
     AddImporter(TZEOSImport::StaticClass());
     AddImporter(TIBXImport::StaticClass());
+    AddImporter(TLazReportImport::StaticClass());
+    AddImporter(TvpUOSImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
@@ -270,8 +272,10 @@ struct TUnits {
     RegisterDataAccImporter();
     RegisterXMLDecoders();
     InitJSONUnit();
+    InitLazReportUnit();
   }
   ~TUnits() {
+    DoneLazReportUnit();
     DoneUosUnit();
     DoneJSONUnit();
     UnregisterDataAccImporter();

@@ -1,4 +1,4 @@
-#include "host/moneywords.h"
+#include "bindings/core/moneywords.h"
 
 #include <array>
 #include <cmath>

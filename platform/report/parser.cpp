@@ -1,0 +1,441 @@
+// Report expressions: the text between [ and ] in a memo, a group
+// condition, a function argument.  Numbers, 'strings' ('' for a quote),
+// names of variables and fields (DataSet."Field", Field, [Name]), function
+// calls, + - * / mod div, comparisons, and or not, parentheses.
+#include <cmath>
+#include <cstring>
+
+#include "platform/report/report.h"
+#include "platform/report/report_internal.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+
+namespace {
+
+constexpr int kMaxDepth = 200;
+
+struct TNode {
+  enum TKind { Value, Name, Call, Unary, Binary } Kind = Value;
+  Variant Val;              // Value
+  AnsiString Text;          // Name: the name; Call: the function name
+  TVarOp Op = opAdd;        // Unary, Binary
+  std::vector<TNode> Kids;  // operands, call arguments
+  std::vector<AnsiString> ArgTexts;
+};
+
+bool IsNameChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
+         c >= 0x80;
+}
+
+class TExprParser {
+ public:
+  explicit TExprParser(const AnsiString& AText) : S(AText) {}
+
+  TNode Parse() {
+    TNode n = Or();
+    Skip();
+    if (P < S.size()) Fail("unexpected \"" + S.substr(P, 20) + "\"");
+    return n;
+  }
+
+ private:
+  [[noreturn]] void Fail(const AnsiString& AWhat) const {
+    RaiseNew<EfrError>(Format("Expression \"%s\": %s", {S, AWhat}));
+  }
+
+  void Skip() {
+    while (P < S.size() && static_cast<unsigned char>(S[P]) <= ' ') ++P;
+  }
+
+  bool Word(const char* AWord) {
+    Skip();
+    const std::size_t n = std::strlen(AWord);
+    if (P + n <= S.size() && SameText(S.substr(P, n), AWord) &&
+        (P + n == S.size() || !IsNameChar(static_cast<unsigned char>(S[P + n])))) {
+      P += n;
+      return true;
+    }
+    return false;
+  }
+
+  bool Sym(const char* ASym) {
+    Skip();
+    const std::size_t n = std::strlen(ASym);
+    if (S.compare(P, n, ASym) == 0) {
+      P += n;
+      return true;
+    }
+    return false;
+  }
+
+  struct TDepth {
+    explicit TDepth(TExprParser& AP) : Parser(AP) {
+      if (++Parser.Depth > kMaxDepth) Parser.Fail("nested too deeply");
+    }
+    ~TDepth() { --Parser.Depth; }
+    TExprParser& Parser;
+  };
+
+  static TNode Bin(TVarOp AOp, TNode L, TNode R) {
+    TNode n;
+    n.Kind = TNode::Binary;
+    n.Op = AOp;
+    n.Kids.push_back(std::move(L));
+    n.Kids.push_back(std::move(R));
+    return n;
+  }
+
+  TNode Or() {
+    TDepth d(*this);
+    TNode n = And();
+    while (Word("or")) n = Bin(opOr, std::move(n), And());
+    return n;
+  }
+
+  TNode And() {
+    TNode n = Not();
+    while (Word("and")) n = Bin(opAnd, std::move(n), Not());
+    return n;
+  }
+
+  TNode Not() {
+    TDepth d(*this);
+    if (Word("not")) {
+      TNode n;
+      n.Kind = TNode::Unary;
+      n.Op = opNot;
+      n.Kids.push_back(Not());
+      return n;
+    }
+    return Compare();
+  }
+
+  TNode Compare() {
+    TNode n = Add();
+    static const std::pair<const char*, TVarOp> ops[] = {{"<>", opCmpNe}, {"<=", opCmpLe}, {">=", opCmpGe},
+                                                         {"=", opCmpEq},  {"<", opCmpLt},  {">", opCmpGt}};
+    for (const auto& [sym, op] : ops)
+      if (Sym(sym)) return Bin(op, std::move(n), Add());
+    return n;
+  }
+
+  TNode Add() {
+    TNode n = Mul();
+    for (;;) {
+      if (Sym("+"))
+        n = Bin(opAdd, std::move(n), Mul());
+      else if (Sym("-"))
+        n = Bin(opSubtract, std::move(n), Mul());
+      else
+        return n;
+    }
+  }
+
+  TNode Mul() {
+    TNode n = Unary();
+    for (;;) {
+      if (Sym("*"))
+        n = Bin(opMultiply, std::move(n), Unary());
+      else if (Sym("/"))
+        n = Bin(opDivide, std::move(n), Unary());
+      else if (Word("mod"))
+        n = Bin(opModulus, std::move(n), Unary());
+      else if (Word("div"))
+        n = Bin(opIntDivide, std::move(n), Unary());
+      else
+        return n;
+    }
+  }
+
+  TNode Unary() {
+    TDepth d(*this);
+    if (Sym("-")) {
+      TNode n;
+      n.Kind = TNode::Unary;
+      n.Op = opNegate;
+      n.Kids.push_back(Unary());
+      return n;
+    }
+    if (Sym("+")) return Unary();
+    return Primary();
+  }
+
+  AnsiString Quoted(char AQuote) {
+    // P is on the opening quote.
+    AnsiString text;
+    ++P;
+    for (;;) {
+      if (P >= S.size()) Fail("unterminated string");
+      if (S[P] == AQuote) {
+        if (P + 1 < S.size() && S[P + 1] == AQuote) {
+          text += AQuote;
+          P += 2;
+          continue;
+        }
+        ++P;
+        return text;
+      }
+      text += S[P++];
+    }
+  }
+
+  // The text of a bracketed part (P on the opening bracket), brackets
+  // nested and quotes respected; P after the closing one.
+  AnsiString Bracketed() {
+    int depth = 0;
+    const std::size_t start = P;
+    while (P < S.size()) {
+      const char c = S[P];
+      if (c == '\'' || c == '"') {
+        Quoted(c);
+        continue;
+      }
+      if (c == '[') ++depth;
+      if (c == ']' && --depth == 0) {
+        ++P;
+        return S.substr(start + 1, P - start - 2);
+      }
+      ++P;
+    }
+    Fail("\"[\" without \"]\"");
+  }
+
+  TNode Primary() {
+    Skip();
+    if (P >= S.size()) Fail("operand missing");
+    const char c = S[P];
+    TNode n;
+    if (c == '(') {
+      ++P;
+      n = Or();
+      if (!Sym(")")) Fail("\")\" missing");
+      return n;
+    }
+    if (c == '[') {
+      n.Kind = TNode::Name;
+      n.Text = Trim(Bracketed());
+      if (n.Text.empty()) Fail("empty name in brackets");
+      return n;
+    }
+    if (c == '\'') {
+      n.Val = Variant(Quoted('\''));
+      return n;
+    }
+    if (c >= '0' && c <= '9') {
+      const std::size_t start = P;
+      while (P < S.size() && ((S[P] >= '0' && S[P] <= '9') || S[P] == '.')) ++P;
+      const AnsiString num = S.substr(start, P - start);
+      Int64 i = 0;
+      if (num.find('.') == AnsiString::npos && TryStrToInt64(num, i)) {
+        n.Val = Variant(i);
+      } else {
+        char* end = nullptr;
+        const double d = std::strtod(num.c_str(), &end);
+        if (!end || *end) Fail("bad number \"" + num + "\"");
+        n.Val = Variant(d);
+      }
+      return n;
+    }
+    if (c == '"' || IsNameChar(static_cast<unsigned char>(c))) {
+      // A name: parts joined by dots, each plain or in double quotes.
+      AnsiString name;
+      for (;;) {
+        Skip();
+        if (P < S.size() && S[P] == '"') {
+          name += Quoted('"');
+        } else {
+          const std::size_t start = P;
+          while (P < S.size() && IsNameChar(static_cast<unsigned char>(S[P]))) ++P;
+          if (start == P) Fail("name expected");
+          name += S.substr(start, P - start);
+        }
+        if (P < S.size() && S[P] == '.' && P + 1 < S.size() &&
+            (S[P + 1] == '"' || IsNameChar(static_cast<unsigned char>(S[P + 1])))) {
+          name += '.';
+          ++P;
+          continue;
+        }
+        break;
+      }
+      Skip();
+      if (P < S.size() && S[P] == '(' && name.find('.') == AnsiString::npos) {
+        ++P;
+        n.Kind = TNode::Call;
+        n.Text = AnsiUpperCase(name);
+        Skip();
+        if (Sym(")")) return n;
+        for (;;) {
+          Skip();
+          const std::size_t start = P;
+          n.Kids.push_back(Or());
+          n.ArgTexts.push_back(Trim(S.substr(start, P - start)));
+          if (Sym(")")) break;
+          if (!Sym(",")) Fail("\",\" or \")\" expected in the call of " + name);
+        }
+        return n;
+      }
+      if (SameText(name, "True")) {
+        n.Val = Variant(true);
+        return n;
+      }
+      if (SameText(name, "False")) {
+        n.Val = Variant(false);
+        return n;
+      }
+      n.Kind = TNode::Name;
+      n.Text = name;
+      return n;
+    }
+    Fail("unexpected \"" + S.substr(P, 20) + "\"");
+  }
+
+  const AnsiString& S;
+  std::size_t P = 0;
+  int Depth = 0;
+};
+
+double Num(const Variant& V) {
+  if (V.IsEmpty() || V.IsNull()) return 0;
+  return (V).AsDouble();
+}
+
+AnsiString NameCase(const AnsiString& S) {
+  AnsiString lower = AnsiLowerCase(S);
+  if (lower.empty()) return lower;
+  const std::size_t first = Utf8Copy(lower, 1, 1).size();
+  return AnsiUpperCase(lower.substr(0, first)) + lower.substr(first);
+}
+
+Variant Eval(const TNode& N, int ADepth);
+
+Variant Arg(const TNode& N, std::size_t I, int ADepth) {
+  return I < N.Kids.size() ? Eval(N.Kids[I], ADepth) : Variant();
+}
+
+void NeedArgs(const TNode& N, std::size_t AMin, std::size_t AMax) {
+  if (N.Kids.size() < AMin || N.Kids.size() > AMax)
+    RaiseNew<EfrError>(
+        Format("Function %s: wrong number of arguments (%d)", {N.Text, static_cast<Integer>(N.Kids.size())}));
+}
+
+bool StandardFunction(const TNode& N, int D, Variant& R) {
+  const AnsiString& f = N.Text;
+  if (f == "IF") {
+    NeedArgs(N, 3, 3);
+    R = (Arg(N, 0, D)).AsBoolean() ? Arg(N, 1, D) : Arg(N, 2, D);
+  } else if (f == "STR") {
+    NeedArgs(N, 1, 1);
+    R = Variant(VarToStr(Arg(N, 0, D)));
+  } else if (f == "INT") {
+    NeedArgs(N, 1, 1);
+    R = Variant(std::trunc(Num(Arg(N, 0, D))));
+  } else if (f == "FRAC") {
+    NeedArgs(N, 1, 1);
+    const double v = Num(Arg(N, 0, D));
+    R = Variant(v - std::trunc(v));
+  } else if (f == "ROUND") {
+    NeedArgs(N, 1, 1);
+    R = Variant(static_cast<Int64>(std::nearbyint(Num(Arg(N, 0, D)))));
+  } else if (f == "UPPERCASE") {
+    NeedArgs(N, 1, 1);
+    R = Variant(AnsiUpperCase(VarToStr(Arg(N, 0, D))));
+  } else if (f == "LOWERCASE") {
+    NeedArgs(N, 1, 1);
+    R = Variant(AnsiLowerCase(VarToStr(Arg(N, 0, D))));
+  } else if (f == "NAMECASE") {
+    NeedArgs(N, 1, 1);
+    R = Variant(NameCase(VarToStr(Arg(N, 0, D))));
+  } else if (f == "TRIM") {
+    NeedArgs(N, 1, 1);
+    R = Variant(Trim(VarToStr(Arg(N, 0, D))));
+  } else if (f == "LENGTH") {
+    NeedArgs(N, 1, 1);
+    R = Variant(static_cast<Int64>(Utf8Length(VarToStr(Arg(N, 0, D)))));
+  } else if (f == "COPY") {
+    NeedArgs(N, 3, 3);
+    const AnsiString s = VarToStr(Arg(N, 0, D));
+    R = Variant(AnsiString(Utf8Copy(s, (Arg(N, 1, D)).AsInt64(), (Arg(N, 2, D)).AsInt64())));
+  } else if (f == "POS") {
+    NeedArgs(N, 2, 2);
+    const AnsiString sub = VarToStr(Arg(N, 0, D)), s = VarToStr(Arg(N, 1, D));
+    const std::size_t at = sub.empty() ? AnsiString::npos : s.find(sub);
+    R = Variant(static_cast<Int64>(at == AnsiString::npos ? 0 : Utf8Length(s.substr(0, at)) + 1));
+  } else if (f == "FORMATFLOAT") {
+    NeedArgs(N, 2, 2);
+    R = Variant(FormatFloat(VarToStr(Arg(N, 0, D)), Num(Arg(N, 1, D))));
+  } else if (f == "FORMATDATETIME") {
+    NeedArgs(N, 2, 2);
+    R = Variant(FormatDateTime(VarToStr(Arg(N, 0, D)), VarToDateTime(Arg(N, 1, D))));
+  } else if (f == "MAXNUM" || f == "MINNUM") {
+    NeedArgs(N, 2, 2);
+    const Variant a = Arg(N, 0, D), b = Arg(N, 1, D);
+    const bool first = f == "MAXNUM" ? Num(a) >= Num(b) : Num(a) <= Num(b);
+    R = first ? a : b;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Variant Eval(const TNode& N, int ADepth) {
+  if (ADepth > kMaxDepth) RaiseNew<EfrError>("Expression nested too deeply");
+  const int D = ADepth + 1;
+  switch (N.Kind) {
+    case TNode::Value:
+      return N.Val;
+    case TNode::Name:
+      return vp_detail::frResolveVariable(N.Text);
+    case TNode::Unary: {
+      Variant v = Eval(N.Kids[0], D);
+      if (N.Op == opNot) return Variant(!(v).AsBoolean());
+      if (v.IsEmpty() || v.IsNull()) v = Variant(0);
+      return VarUnaryOp(v, opNegate);
+    }
+    case TNode::Binary: {
+      if (N.Op == opAnd) return Variant((Eval(N.Kids[0], D)).AsBoolean() && (Eval(N.Kids[1], D)).AsBoolean());
+      if (N.Op == opOr) return Variant((Eval(N.Kids[0], D)).AsBoolean() || (Eval(N.Kids[1], D)).AsBoolean());
+      Variant l = Eval(N.Kids[0], D), r = Eval(N.Kids[1], D);
+      if (N.Op >= opCmpEq) {
+        if (l.IsEmpty() || l.IsNull()) l = r.IsString() ? Variant("") : Variant(0);
+        if (r.IsEmpty() || r.IsNull()) r = l.IsString() ? Variant("") : Variant(0);
+        return Variant(VarCompareOp(l, r, N.Op));
+      }
+      if (N.Op == opAdd && (l.IsString() || r.IsString())) return Variant(VarToStr(l) + VarToStr(r));
+      if (l.IsEmpty() || l.IsNull()) l = Variant(0);
+      if (r.IsEmpty() || r.IsNull()) r = Variant(0);
+      if ((N.Op == opIntDivide || N.Op == opModulus) && (r).AsInt64() == 0)
+        RaiseNew<EfrError>("Division by zero in a report expression");
+      if (N.Op == opDivide && Num(r) == 0) RaiseNew<EfrError>("Division by zero in a report expression");
+      return VarOp(l, r, N.Op);
+    }
+    case TNode::Call: {
+      Variant r;
+      if (StandardFunction(N, D, r)) return r;
+      if (vp_detail::frAggregate(N.Text, N.ArgTexts, r)) return r;
+      const Variant p1 = N.ArgTexts.size() > 0 ? Variant(N.ArgTexts[0]) : Variant("");
+      const Variant p2 = N.ArgTexts.size() > 1 ? Variant(N.ArgTexts[1]) : Variant("");
+      const Variant p3 = N.ArgTexts.size() > 2 ? Variant(N.ArgTexts[2]) : Variant("");
+      for (Integer i = 0; i < frFunctionLibraryCount(); ++i)
+        if (frFunctionLibrary(i)->OnFunction(N.Text, p1, p2, p3, r)) return r;
+      if (vp_detail::frUserFunction(N.Text, p1, p2, p3, r)) return r;
+      RaiseNew<EfrError>(Format("Unknown function %s in a report expression", {N.Text}));
+    }
+  }
+  return Variant();
+}
+
+}  // namespace
+
+Variant TfrParser::Calc(const AnsiString& AExpression) {
+  if (Trim(AExpression).empty()) return Variant();
+  TExprParser p(AExpression);
+  const TNode n = p.Parse();
+  return Eval(n, 0);
+}
+
+TfrParser* frParser() {
+  static TfrParser* parser = new TfrParser();
+  return parser;
+}

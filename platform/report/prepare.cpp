@@ -1,0 +1,519 @@
+// Preparing a report: the bands of each design page are laid out page after
+// page (title, page header and footer, master header, data and footer,
+// group headers and footers, summary), the memo texts calculated, the
+// result kept in the report's prepared pages.
+#include <algorithm>
+#include <map>
+
+#include "platform/dataset/db.h"
+#include "platform/report/report.h"
+#include "platform/report/report_internal.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
+
+namespace vp_detail {
+
+struct TfrBandInfo {
+  TfrBandView* View = nullptr;
+  std::vector<TfrView*> Views;
+  TfrBand* Band = nullptr;
+  // Aggregated expressions of this band (the argument texts).
+  std::vector<AnsiString> Aggregates;
+};
+
+struct TfrAccumulator {
+  double Sum = 0, Min = 0, Max = 0;
+  Integer Count = 0;
+};
+
+}  // namespace vp_detail
+
+class TfrPreparer {
+ public:
+  explicit TfrPreparer(TfrReport* AReport) : R(AReport) {}
+  ~TfrPreparer() {
+    for (auto& b : Bands) FreeObject(b.Band);
+  }
+
+  void Run(bool ACountOnly);
+
+  TfrReport* R;
+  TfrPage* Page = nullptr;
+  TfrPreparedPage* Cur = nullptr;
+  Integer CurY = 0, PageNo = 0, TotalPages = 0, Line = 0;
+  std::vector<vp_detail::TfrBandInfo> Bands;
+  vp_detail::TfrBandInfo* Printing = nullptr;  // the band being shown
+  TfrDataset* DataSet = nullptr;               // the dataset of the data band
+  std::map<std::pair<vp_detail::TfrBandInfo*, AnsiString>, vp_detail::TfrAccumulator> Acc;
+  bool AnyPage = false;
+
+  vp_detail::TfrBandInfo* Find(TfrBandType AType) {
+    for (auto& b : Bands)
+      if (b.View->BandType == AType) return &b;
+    return nullptr;
+  }
+
+  Integer Bottom() {
+    vp_detail::TfrBandInfo* f = Find(btPageFooter);
+    return Page->BottomMargin() - (f ? f->View->dy : 0);
+  }
+
+  void Collect();
+  void NewPage();
+  void EndPage();
+  void Show(vp_detail::TfrBandInfo* B);
+  void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
+  void Accumulate();
+  void ResetAggregates(vp_detail::TfrBandInfo* B) {
+    for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
+  }
+  void RunData(vp_detail::TfrBandInfo* AData);
+  AnsiString Expand(const AnsiString& ALine);
+};
+
+namespace {
+
+TfrPreparer* Current = nullptr;
+
+// Argument texts of the aggregate calls in a text (first argument only).
+void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
+  const AnsiString up = UpperCase(AText);
+  for (const char* fn : {"SUM(", "AVG(", "MIN(", "MAX(", "COUNT("}) {
+    std::size_t at = 0;
+    while ((at = up.find(fn, at)) != AnsiString::npos) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(up[at - 1])) || up[at - 1] == '_')) {
+        ++at;
+        continue;
+      }
+      std::size_t p = at + std::strlen(fn);
+      const std::size_t start = p;
+      int depth = 0;
+      char quote = 0;
+      for (; p < AText.size(); ++p) {
+        const char c = AText[p];
+        if (quote) {
+          if (c == quote) quote = 0;
+          continue;
+        }
+        if (c == '\'' || c == '"')
+          quote = c;
+        else if (c == '(' || c == '[')
+          ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+          --depth;
+        else if ((c == ')' || c == ',') && depth == 0)
+          break;
+      }
+      const AnsiString arg = Trim(AText.substr(start, p - start));
+      if (std::find(AOut.begin(), AOut.end(), arg) == AOut.end()) AOut.push_back(arg);
+      at = p;
+    }
+  }
+}
+
+bool IsFooter(TfrBandType T) {
+  return T == btGroupFooter || T == btMasterFooter || T == btReportSummary || T == btPageFooter || T == btDetailFooter;
+}
+
+}  // namespace
+
+void TfrPreparer::Collect() {
+  for (auto& b : Bands) FreeObject(b.Band);
+  Bands.clear();
+  for (Integer i = 0; i < Page->Count(); ++i)
+    if (auto* bv = dynamic_cast<TfrBandView*>(Page->Objects(i))) {
+      vp_detail::TfrBandInfo info;
+      info.View = bv;
+      info.Band = new TfrBand();
+      info.Band->SetOwnedElsewhere(true);
+      info.Band->View = bv;
+      Bands.push_back(std::move(info));
+    }
+  std::stable_sort(Bands.begin(), Bands.end(), [](const vp_detail::TfrBandInfo& a, const vp_detail::TfrBandInfo& b) {
+    return a.View->y < b.View->y;
+  });
+  for (Integer i = 0; i < Page->Count(); ++i) {
+    TfrView* v = Page->Objects(i);
+    if (dynamic_cast<TfrBandView*>(v)) continue;
+    for (auto& b : Bands)
+      if (v->y >= b.View->y && v->y < b.View->y + std::max<Integer>(b.View->dy, 1)) {
+        b.Views.push_back(v);
+        break;
+      }
+  }
+  for (auto& b : Bands)
+    if (IsFooter(b.View->BandType))
+      for (TfrView* v : b.Views) ScanAggregates(v->Memo()->Text(), b.Aggregates);
+}
+
+void TfrPreparer::NewPage() {
+  if (Cur) EndPage();
+  Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
+  ++PageNo;
+  AnyPage = true;
+  CurY = Page->TopMargin();
+  if (R->OnBeginPage) R->OnBeginPage(PageNo - 1);
+  if (R->OnProgress) R->OnProgress(PageNo);
+  if (vp_detail::TfrBandInfo* h = Find(btPageHeader)) Show(h);
+}
+
+void TfrPreparer::EndPage() {
+  if (!Cur) return;
+  if (vp_detail::TfrBandInfo* f = Find(btPageFooter)) {
+    ShowOn(f, Page->BottomMargin() - f->View->dy);
+    ResetAggregates(f);
+  }
+  if (R->OnEndPage) R->OnEndPage(PageNo - 1);
+  Cur = nullptr;
+}
+
+AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
+  AnsiString out;
+  std::size_t p = 0;
+  while (p < ALine.size()) {
+    const std::size_t open = ALine.find('[', p);
+    if (open == AnsiString::npos) {
+      out += ALine.substr(p);
+      break;
+    }
+    out += ALine.substr(p, open - p);
+    int depth = 0;
+    char quote = 0;
+    std::size_t q = open;
+    for (; q < ALine.size(); ++q) {
+      const char c = ALine[q];
+      if (quote) {
+        if (c == quote) quote = 0;
+        continue;
+      }
+      if (c == '\'' || c == '"')
+        quote = c;
+      else if (c == '[')
+        ++depth;
+      else if (c == ']' && --depth == 0)
+        break;
+    }
+    if (q >= ALine.size()) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {ALine}));
+    const AnsiString expr = ALine.substr(open + 1, q - open - 1);
+    out += VarToStr(frParser()->Calc(expr));
+    p = q + 1;
+  }
+  return out;
+}
+
+void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
+  if (!B->View->Visible) return;
+  vp_detail::TfrBandInfo* saved = Printing;
+  Printing = B;
+  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  for (TfrView* v : B->Views) {
+    if (!v->Visible) continue;
+    auto* copy = static_cast<TfrView*>(v->CreateCopy());
+    copy->SetOwnedElsewhere(true);
+    std::unique_ptr<TfrView, void (*)(TfrView*)> owned(copy, [](TfrView* p) { p->Free(); });
+    copy->y = AY + (v->y - B->View->y);
+    if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
+      const AnsiString text = Trim(cb->Memo()->Text());
+      if (!text.empty()) {
+        const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;
+        cb->Checked = frParser()->Calc(expr).AsBoolean();
+      }
+    } else if (!dynamic_cast<TfrPictureView*>(copy) && !dynamic_cast<TfrLineView*>(copy)) {
+      TfrMemoStrings* memo = copy->Memo();
+      for (Integer i = 0; i < memo->Count(); ++i) {
+        const AnsiString line = memo->Strings(i);
+        const AnsiString trimmed = Trim(line);
+        if (!copy->FormatStr.empty() && trimmed.size() > 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+          const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
+          memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
+        } else {
+          memo->SetStrings(i, Expand(line));
+        }
+      }
+      if (R->OnEnterRect) R->OnEnterRect(memo, copy);
+    }
+    Cur->Views.push_back(std::move(owned));
+  }
+  if (R->OnEndBand) R->OnEndBand(B->Band);
+  Printing = saved;
+}
+
+void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
+  if (!B || !B->View->Visible) return;
+  const Integer h = B->View->dy;
+  const bool pageBand = B->View->BandType == btPageHeader;
+  if (!pageBand && CurY + h > Bottom() && CurY > Page->TopMargin()) {
+    // Does not fit: on a new page (unless the page holds only its header).
+    vp_detail::TfrBandInfo* header = Find(btPageHeader);
+    const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
+    if (CurY > top) NewPage();
+  }
+  ShowOn(B, CurY);
+  CurY += h;
+  if (IsFooter(B->View->BandType)) ResetAggregates(B);
+}
+
+void TfrPreparer::Accumulate() {
+  for (auto& b : Bands)
+    for (const AnsiString& arg : b.Aggregates) {
+      vp_detail::TfrAccumulator& a = Acc[{&b, arg}];
+      if (arg.empty()) {
+        ++a.Count;
+        continue;
+      }
+      const Variant v = frParser()->Calc(arg);
+      if (v.IsEmpty() || v.IsNull()) continue;
+      const double d = VarIsNumeric(v) ? (v).AsDouble() : 0;
+      if (a.Count == 0 || d < a.Min) a.Min = d;
+      if (a.Count == 0 || d > a.Max) a.Max = d;
+      a.Sum += d;
+      ++a.Count;
+    }
+}
+
+void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
+  const AnsiString dsName = Trim(AData->View->DataSet);
+  TfrDataset* ds = nullptr;
+  Integer virtualCount = -1;
+  Integer n = 0;
+  if (TryStrToInt(dsName, n)) {
+    virtualCount = std::max<Integer>(n, 0);
+  } else {
+    ds = TfrDataset::Find(dsName);
+    if (!ds) RaiseNew<EfrError>(Format("Band %s: dataset \"%s\" not found", {AData->View->Name, dsName}));
+  }
+  // The group headers and footers of this page, outer group first.
+  std::vector<vp_detail::TfrBandInfo*> headers, footers;
+  for (auto& b : Bands) {
+    if (b.View->BandType == btGroupHeader) headers.push_back(&b);
+    if (b.View->BandType == btGroupFooter) footers.push_back(&b);
+  }
+  std::reverse(footers.begin(), footers.end());  // footers[i] closes headers[i]
+  std::vector<AnsiString> last(headers.size());
+
+  // The dataset and the table under it stay while the band walks them.
+  struct TKeep {
+    TObject* Object;
+    bool Was;
+    explicit TKeep(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
+      if (Object) Object->SetOwnedElsewhere(true);
+    }
+    ~TKeep() {
+      if (Object) Object->SetOwnedElsewhere(Was);
+    }
+  };
+  TKeep keepDs(ds);
+  auto* dbds = dynamic_cast<TfrDBDataSet*>(ds);
+  TKeep keepTable(dbds ? static_cast<TObject*>(dbds->DataSet()) : nullptr);
+  TfrDataset* savedDs = DataSet;
+  DataSet = ds;
+  if (ds) {
+    ds->Init();
+    ds->First();
+  }
+  Show(Find(btMasterHeader));
+  Integer rec = 0;
+  bool any = false;
+  auto eof = [&] { return ds ? ds->Eof() : rec >= virtualCount; };
+  while (!eof() && !R->Terminated) {
+    Line = rec + 1;
+    // The first group whose condition changed closes the inner ones.
+    std::size_t changed = headers.size();
+    std::vector<AnsiString> now(headers.size());
+    for (std::size_t g = 0; g < headers.size(); ++g) {
+      now[g] = VarToStr(frParser()->Calc(headers[g]->View->Condition));
+      if (changed == headers.size() && (!any || now[g] != last[g])) changed = g;
+    }
+    if (changed < headers.size()) {
+      if (any)
+        for (std::size_t g = headers.size(); g-- > changed;)
+          if (g < footers.size()) Show(footers[g]);
+      for (std::size_t g = changed; g < headers.size(); ++g) Show(headers[g]);
+    }
+    last = now;
+    any = true;
+    Accumulate();
+    Show(AData);
+    ++rec;
+    if (ds) ds->Next();
+  }
+  if (any)
+    for (std::size_t g = headers.size(); g-- > 0;)
+      if (g < footers.size()) Show(footers[g]);
+  Show(Find(btMasterFooter));
+  if (ds) ds->Exit();
+  DataSet = savedDs;
+}
+
+void TfrPreparer::Run(bool ACountOnly) {
+  R->EMFPages()->FPages.clear();
+  PageNo = 0;
+  for (Integer i = 0; i < R->Pages()->Count() && !R->Terminated; ++i) {
+    Page = R->Pages()->Pages(i);
+    if (Page->PageType != ptReport) continue;
+    Collect();
+    Acc.clear();
+    Cur = nullptr;
+    // The title comes first, then the page header.
+    Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
+    ++PageNo;
+    CurY = Page->TopMargin();
+    if (R->OnBeginPage) R->OnBeginPage(PageNo - 1);
+    if (R->OnProgress) R->OnProgress(PageNo);
+    Show(Find(btReportTitle));
+    Show(Find(btPageHeader));
+    if (vp_detail::TfrBandInfo* data = Find(btMasterData)) RunData(data);
+    Show(Find(btReportSummary));
+    EndPage();
+  }
+  (void)ACountOnly;
+}
+
+// --- What the parser asks ---
+
+namespace vp_detail {
+
+bool frPreparing() { return Current != nullptr; }
+
+Variant frResolveVariable(const AnsiString& AName) {
+  TfrPreparer* p = Current;
+  Variant value;
+  bool known = false;
+  const AnsiString up = UpperCase(AName);
+  if (p) {
+    if (up == "PAGE#") {
+      value = Variant(p->PageNo);
+      known = true;
+    } else if (up == "TOTALPAGES") {
+      value = Variant(p->TotalPages);
+      known = true;
+    } else if (up == "LINE#" || up == "LINETHROUGH#") {
+      value = Variant(p->Line);
+      known = true;
+    } else if (up == "COLUMN#") {
+      value = Variant(1);
+      known = true;
+    }
+  }
+  if (!known && up == "DATE") {
+    value = Variant(DateToStr(Date()));
+    known = true;
+  } else if (!known && up == "TIME") {
+    value = Variant(TimeToStr(Time()));
+    known = true;
+  }
+  if (!known) {
+    // DataSet."Field" or a field of the band's dataset.
+    const std::size_t dot = AName.find('.');
+    if (dot != AnsiString::npos) {
+      const AnsiString dsName = AName.substr(0, dot), field = AName.substr(dot + 1);
+      TfrDataset* ds = TfrDataset::Find(dsName);
+      if (!ds && p && p->DataSet) {
+        if (auto* db = dynamic_cast<TfrDBDataSet*>(p->DataSet);
+            db && db->DataSet() && SameText(db->DataSet()->Name(), dsName))
+          ds = db;
+      }
+      if (ds) known = ds->GetFieldValue(field, value);
+    }
+    if (!known && p && p->DataSet) known = p->DataSet->GetFieldValue(AName, value);
+  }
+  if (!known) {
+    const Integer i = frVariables()->IndexOf(AName);
+    if (i >= 0) {
+      value = frVariables()->Value(i);
+      known = true;
+    }
+  }
+  if (TfrReport* r = CurReport(); r && r->OnGetValue) r->OnGetValue(AName, value);
+  return value;
+}
+
+bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, Variant& AResult) {
+  const bool count = AName == "COUNT";
+  if (!count && AName != "SUM" && AName != "AVG" && AName != "MIN" && AName != "MAX") return false;
+  TfrPreparer* p = Current;
+  const AnsiString arg = AArgs.empty() ? AnsiString() : AArgs[0];
+  vp_detail::TfrAccumulator a;
+  if (p && p->Printing) {
+    auto it = p->Acc.find({p->Printing, arg});
+    if (it != p->Acc.end()) a = it->second;
+  }
+  if (count)
+    AResult = Variant(a.Count);
+  else if (AName == "SUM")
+    AResult = Variant(a.Sum);
+  else if (AName == "AVG")
+    AResult = Variant(a.Count ? a.Sum / a.Count : 0.0);
+  else if (AName == "MIN")
+    AResult = Variant(a.Min);
+  else
+    AResult = Variant(a.Max);
+  return true;
+}
+
+bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3,
+                    Variant& AResult) {
+  TfrReport* r = CurReport();
+  if (!r || !r->OnUserFunction) return false;
+  AResult = Variant();
+  r->OnUserFunction(AName, p1, p2, p3, AResult);
+  return true;
+}
+
+}  // namespace vp_detail
+
+namespace {
+TfrReport* CurrentReport = nullptr;
+}
+
+TfrReport* CurReport() { return CurrentReport; }
+
+void TfrReport::GetVariableValue(const AnsiString& AName, Variant& AValue) {
+  TfrReport* saved = CurrentReport;
+  CurrentReport = this;
+  try {
+    AValue = vp_detail::frResolveVariable(AName);
+  } catch (...) {
+    CurrentReport = saved;
+    throw;
+  }
+  CurrentReport = saved;
+}
+
+bool TfrReport::PrepareReport() {
+  if (Current) RaiseNew<EfrError>("A report is being prepared already");
+  Terminated = false;
+  bool twoPasses = DoublePass;
+  for (Integer i = 0; i < FPages->Count() && !twoPasses; ++i) {
+    TfrPage* page = FPages->Pages(i);
+    for (Integer n = 0; n < page->Count(); ++n)
+      if (UpperCase(page->Objects(n)->Memo()->Text()).find("TOTALPAGES") != AnsiString::npos) twoPasses = true;
+  }
+  TfrPreparer preparer(this);
+  TfrReport* savedReport = CurrentReport;
+  Current = &preparer;
+  CurrentReport = this;
+  // The report stays while it is prepared (a script's Free is refused).
+  struct TRestore {
+    TfrReport* Report;
+    TfrReport* Saved;
+    bool WasOwned;
+    ~TRestore() {
+      Current = nullptr;
+      CurrentReport = Saved;
+      Report->SetOwnedElsewhere(WasOwned);
+    }
+  } restore{this, savedReport, OwnedElsewhere()};
+  SetOwnedElsewhere(true);
+  if (OnBeginDoc) OnBeginDoc();
+  if (twoPasses) {
+    FinalPass = false;
+    preparer.Run(true);
+    preparer.TotalPages = preparer.PageNo;
+  }
+  FinalPass = true;
+  preparer.Run(false);
+  preparer.TotalPages = preparer.PageNo;
+  if (OnEndDoc) OnEndDoc();
+  return !Terminated;
+}

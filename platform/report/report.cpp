@@ -1,0 +1,696 @@
+// The report model: objects, views, pages, prepared pages, datasets,
+// variables and the function libraries' table.
+#include "platform/report/report.h"
+
+#include <algorithm>
+
+#include "platform/dataset/db.h"
+#include "platform/report/report_internal.h"
+#include "platform/rtl/fileutils.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(EfrError)
+VP_IMPLEMENT_CLASS(TfrMemoStrings)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrObject)
+VP_IMPLEMENT_CLASS(TfrView)
+VP_IMPLEMENT_CLASS(TfrMemoView)
+VP_IMPLEMENT_CLASS(TfrBandView)
+VP_IMPLEMENT_CLASS(TfrPictureView)
+VP_IMPLEMENT_CLASS(TfrShapeView)
+VP_IMPLEMENT_CLASS(TfrLineView)
+VP_IMPLEMENT_CLASS(TfrCheckBoxView)
+VP_IMPLEMENT_CLASS(TfrRoundRectView)
+VP_IMPLEMENT_CLASS(TfrPage)
+VP_IMPLEMENT_CLASS(TfrPageReport)
+VP_IMPLEMENT_CLASS(TfrPages)
+VP_IMPLEMENT_CLASS(TfrEMFPages)
+VP_IMPLEMENT_CLASS(TfrDataset)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrDBDataSet)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrUserDataset)
+VP_IMPLEMENT_CLASS(TfrVariables)
+VP_IMPLEMENT_CLASS(TfrParser)
+VP_IMPLEMENT_CLASS(TfrFunctionLibrary)
+VP_IMPLEMENT_CLASS(TfrBand)
+VP_IMPLEMENT_CLASS(TfrPreview)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrReport)
+
+namespace {
+
+// What changes the pages or the prepared pages of a report waits until no
+// report is being prepared (the preparing walks them).
+void CheckNotPreparing() {
+  if (vp_detail::frPreparing()) RaiseNew<EfrError>("The report is being prepared: its pages cannot change now");
+}
+
+const char* const kBandTypeNames[] = {"btReportTitle",
+                                      "btReportSummary",
+                                      "btPageHeader",
+                                      "btPageFooter",
+                                      "btMasterHeader",
+                                      "btMasterData",
+                                      "btMasterFooter",
+                                      "btDetailHeader",
+                                      "btDetailData",
+                                      "btDetailFooter",
+                                      "btSubDetailHeader",
+                                      "btSubDetailData",
+                                      "btSubDetailFooter",
+                                      "btOverlay",
+                                      "btColumnHeader",
+                                      "btColumnFooter",
+                                      "btGroupHeader",
+                                      "btGroupFooter",
+                                      "btCrossHeader",
+                                      "btCrossData",
+                                      "btCrossFooter",
+                                      "btChild",
+                                      "btNone"};
+
+}  // namespace
+
+AnsiString BandTypeName(TfrBandType AType) {
+  const auto i = static_cast<std::size_t>(AType);
+  return i < std::size(kBandTypeNames) ? kBandTypeNames[i] : "btNone";
+}
+
+bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType) {
+  for (std::size_t i = 0; i < std::size(kBandTypeNames); ++i)
+    if (SameText(AName, kBandTypeNames[i])) {
+      AType = static_cast<TfrBandType>(i);
+      return true;
+    }
+  return false;
+}
+
+// --- Objects and views ---
+
+TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) { FMemo->SetOwnedElsewhere(true); }
+
+void TfrObject::Publish(TPublisher& P) {
+  P.Field("Name", &TfrObject::Name);
+  P.Field("Left", &TfrObject::x);
+  P.Field("Top", &TfrObject::y);
+  P.Field("Width", &TfrObject::dx);
+  P.Field("Height", &TfrObject::dy);
+  P.Field("Visible", &TfrObject::Visible);
+}
+
+void TfrObject::BeforeDestruction() {
+  FreeObject(std::exchange(FMemo, nullptr));
+  inherited::BeforeDestruction();
+}
+
+TfrObject* TfrObject::CreateCopy() const {
+  auto* copy = static_cast<TfrObject*>(ClassType()->NewInstance());
+  copy->AssignFrom(this);
+  return copy;
+}
+
+void TfrObject::AssignFrom(const TfrObject* AFrom) {
+  if (!AFrom) return;
+  Name = AFrom->Name;
+  x = AFrom->x;
+  y = AFrom->y;
+  dx = AFrom->dx;
+  dy = AFrom->dy;
+  Visible = AFrom->Visible;
+  FMemo->Assign(AFrom->FMemo);
+}
+
+TfrView::TfrView(TfrPage* APage) {
+  if (APage) APage->Add(this);
+}
+
+void TfrView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrView*>(AFrom)) {
+    FillColor = v->FillColor;
+    Stretched = v->Stretched;
+    Frames = v->Frames;
+    FrameColor = v->FrameColor;
+    FrameStyle = v->FrameStyle;
+    FrameWidth = v->FrameWidth;
+    Format = v->Format;
+    FormatStr = v->FormatStr;
+  }
+}
+
+void TfrMemoView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrMemoView*>(AFrom)) {
+    Font = v->Font;
+    Alignment = v->Alignment;
+    Layout = v->Layout;
+    WordWrap = v->WordWrap;
+  }
+}
+
+void TfrBandView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrBandView*>(AFrom)) {
+    BandType = v->BandType;
+    DataSet = v->DataSet;
+    Condition = v->Condition;
+  }
+}
+
+void TfrPictureView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrPictureView*>(AFrom)) {
+    PictureData = v->PictureData;
+    KeepAspect = v->KeepAspect;
+    Centered = v->Centered;
+  }
+}
+
+void TfrShapeView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrShapeView*>(AFrom)) ShapeType = v->ShapeType;
+}
+
+void TfrCheckBoxView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrCheckBoxView*>(AFrom)) {
+    Checked = v->Checked;
+    CheckColor = v->CheckColor;
+  }
+}
+
+void TfrRoundRectView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrRoundRectView*>(AFrom)) {
+    Curve = v->Curve;
+    ShowGradian = v->ShowGradian;
+    ShadowWidth = v->ShadowWidth;
+    ShadowColor = v->ShadowColor;
+  }
+}
+
+TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage) {
+  TfrView* v = nullptr;
+  if (SameText(AClassName, "TfrMemoView"))
+    v = new TfrMemoView();
+  else if (SameText(AClassName, "TfrBandView"))
+    v = new TfrBandView();
+  else if (SameText(AClassName, "TfrPictureView"))
+    v = new TfrPictureView();
+  else if (SameText(AClassName, "TfrShapeView"))
+    v = new TfrShapeView();
+  else if (SameText(AClassName, "TfrLineView"))
+    v = new TfrLineView();
+  else if (SameText(AClassName, "TfrCheckBoxView"))
+    v = new TfrCheckBoxView();
+  else if (SameText(AClassName, "TfrRoundRectView"))
+    v = new TfrRoundRectView();
+  if (v && APage) APage->Add(v);
+  return v;
+}
+
+// --- Pages ---
+
+namespace {
+
+// Paper sizes by number, in tenths of a millimetre.
+struct TPaper {
+  Integer Number, Width, Height;
+};
+constexpr TPaper kPapers[] = {{9, 2100, 2970}, {8, 2970, 4200}, {11, 1480, 2100},
+                              {1, 2159, 2794}, {5, 2159, 3556}, {13, 1820, 2570}};
+
+Integer TenthsToPixels(Integer ATenths) { return static_cast<Integer>(ATenths * 96.0 / 254.0 + 0.5); }
+
+}  // namespace
+
+TfrPage::TfrPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
+  const Integer m = TenthsToPixels(100);
+  Margins = TfrRect{m, m, m, m};
+  ChangePaper(ASize, AWidth, AHeight, AOr);
+}
+
+void TfrPage::ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
+  Integer w = AWidth, h = AHeight;
+  bool known = false;
+  for (const TPaper& p : kPapers)
+    if (p.Number == ASize) {
+      w = p.Width;
+      h = p.Height;
+      known = true;
+    }
+  if (!known && (w <= 0 || h <= 0)) {
+    ASize = 9;
+    w = 2100;
+    h = 2970;
+  }
+  pgSize = ASize;
+  Orientation = AOr;
+  Width = TenthsToPixels(w);
+  Height = TenthsToPixels(h);
+  if (AOr == poLandscape || AOr == poReverseLandscape) std::swap(Width, Height);
+}
+
+void TfrPage::BeforeDestruction() {
+  Clear();
+  inherited::BeforeDestruction();
+}
+
+void TfrPage::Clear() {
+  if (!FObjects.empty()) CheckNotPreparing();
+  std::vector<TfrView*> views;
+  views.swap(FObjects);
+  for (TfrView* v : views) v->Free();
+}
+
+void TfrPage::Delete(Integer AIndex) {
+  CheckNotPreparing();
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  TfrView* v = FObjects[AIndex];
+  FObjects.erase(FObjects.begin() + AIndex);
+  v->Free();
+}
+
+TfrView* TfrPage::Objects(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  return FObjects[AIndex];
+}
+
+void TfrPage::Add(TfrView* AView) {
+  if (!AView || std::find(FObjects.begin(), FObjects.end(), AView) != FObjects.end()) return;
+  AView->Parent = this;
+  AView->SetOwnedElsewhere(true);
+  FObjects.push_back(AView);
+}
+
+TfrObject* TfrPage::FindObject(const AnsiString& AName) const {
+  for (TfrView* v : FObjects)
+    if (SameText(v->Name, AName)) return v;
+  return nullptr;
+}
+
+void TfrPages::BeforeDestruction() {
+  Clear();
+  inherited::BeforeDestruction();
+}
+
+void TfrPages::Clear() {
+  if (!FPages.empty()) CheckNotPreparing();
+  std::vector<TfrPage*> pages;
+  pages.swap(FPages);
+  for (TfrPage* p : pages) p->Free();
+}
+
+void TfrPages::Add(const AnsiString& AClassName) {
+  if (!AClassName.empty() && !SameText(AClassName, "TfrPageReport"))
+    RaiseNew<EfrError>(Format("Unknown page class \"%s\"", {AClassName}));
+  CheckNotPreparing();
+  auto* page = new TfrPageReport();
+  page->SetOwnedElsewhere(true);
+  page->Name = "Page" + IntToStr(Count() + 1);
+  FPages.push_back(page);
+}
+
+void TfrPages::Delete(Integer AIndex) {
+  CheckNotPreparing();
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  TfrPage* p = FPages[AIndex];
+  FPages.erase(FPages.begin() + AIndex);
+  p->Free();
+}
+
+TfrPage* TfrPages::Pages(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  return FPages[AIndex];
+}
+
+TfrPage* TfrPages::PageByName(const AnsiString& AName) const {
+  for (TfrPage* p : FPages)
+    if (SameText(p->Name, AName)) return p;
+  return nullptr;
+}
+
+// --- Prepared pages ---
+
+void TfrEMFPages::Clear() {
+  CheckNotPreparing();
+  FPages.clear();
+}
+
+TfrPreparedPage& TfrEMFPages::AddEmpty(Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
+  auto page = std::make_unique<TfrPreparedPage>();
+  page->Width = AWidth;
+  page->Height = AHeight;
+  page->Orientation = AOr;
+  FPages.push_back(std::move(page));
+  return *FPages.back();
+}
+
+void TfrEMFPages::Add(TfrPage* APage) { Insert(Count(), APage); }
+
+void TfrEMFPages::Insert(Integer AIndex, TfrPage* APage) {
+  CheckNotPreparing();
+  if (AIndex < 0 || AIndex > Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  auto page = std::make_unique<TfrPreparedPage>();
+  if (APage) {
+    page->Width = APage->Width;
+    page->Height = APage->Height;
+    page->Orientation = APage->Orientation;
+  }
+  FPages.insert(FPages.begin() + AIndex, std::move(page));
+}
+
+void TfrEMFPages::Delete(Integer AIndex) {
+  CheckNotPreparing();
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  FPages.erase(FPages.begin() + AIndex);
+}
+
+TfrPreparedPage& TfrEMFPages::Pages(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+  return *FPages[AIndex];
+}
+
+// --- Datasets ---
+
+namespace {
+
+std::vector<TfrDataset*>& LiveDatasets() {
+  static std::vector<TfrDataset*> list;
+  return list;
+}
+
+}  // namespace
+
+TfrDataset::TfrDataset(TComponent* AOwner) : TComponent(AOwner) { LiveDatasets().push_back(this); }
+
+void TfrDataset::BeforeDestruction() {
+  auto& list = LiveDatasets();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  inherited::BeforeDestruction();
+}
+
+TfrDataset* TfrDataset::Find(const AnsiString& AName) {
+  if (AName.empty()) return nullptr;
+  for (TfrDataset* d : LiveDatasets())
+    if (SameText(d->Name(), AName)) return d;
+  return nullptr;
+}
+
+void TfrDataset::First() { FRecNo = 0; }
+void TfrDataset::Next() { ++FRecNo; }
+bool TfrDataset::Eof() { return RangeEnd == reCount ? FRecNo >= RangeEndCount : false; }
+
+void TfrDBDataSet::SetDataSet(TDataSet* AValue) {
+  if (FDataSet == AValue) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = AValue;
+  if (FDataSet) FDataSet->FreeNotification(this);
+}
+
+void TfrDBDataSet::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+void TfrDBDataSet::Init() {
+  if (FDataSet && !FDataSet->Active()) FDataSet->Open();
+}
+
+void TfrDBDataSet::First() {
+  inherited::First();
+  if (FDataSet) FDataSet->First();
+}
+
+void TfrDBDataSet::Next() {
+  inherited::Next();
+  if (FDataSet) FDataSet->Next();
+}
+
+bool TfrDBDataSet::Eof() {
+  if (!FDataSet || !FDataSet->Active()) return true;
+  if (RangeEnd == reCount && FRecNo >= RangeEndCount) return true;
+  return FDataSet->Eof();
+}
+
+bool TfrDBDataSet::GetFieldValue(const AnsiString& AField, Variant& AValue) {
+  if (!FDataSet || !FDataSet->Active()) return false;
+  TField* f = FDataSet->FindField(AField);
+  if (!f) return false;
+  AValue = f->AsVariant();
+  return true;
+}
+
+void TfrUserDataset::First() {
+  inherited::First();
+  if (OnFirst) OnFirst(this);
+}
+
+void TfrUserDataset::Next() {
+  inherited::Next();
+  if (OnNext) OnNext(this);
+}
+
+bool TfrUserDataset::Eof() {
+  if (RangeEnd == reCount) return FRecNo >= RangeEndCount;
+  bool eof = false;
+  if (OnCheckEOF)
+    OnCheckEOF(this, eof);
+  else
+    eof = true;
+  return eof;
+}
+
+// --- Variables ---
+
+void TfrVariables::Check(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+}
+
+void TfrVariables::Clear() { FItems.clear(); }
+
+void TfrVariables::Delete(Integer AIndex) {
+  Check(AIndex);
+  FItems.erase(FItems.begin() + AIndex);
+}
+
+Integer TfrVariables::IndexOf(const AnsiString& AName) const {
+  for (std::size_t i = 0; i < FItems.size(); ++i)
+    if (SameText(FItems[i].first, AName)) return static_cast<Integer>(i);
+  return -1;
+}
+
+Variant TfrVariables::Variable(const AnsiString& AName) const {
+  const Integer i = IndexOf(AName);
+  return i < 0 ? Variant() : FItems[i].second;
+}
+
+void TfrVariables::SetVariable(const AnsiString& AName, const Variant& AValue) {
+  const Integer i = IndexOf(AName);
+  if (i < 0)
+    FItems.emplace_back(AName, AValue);
+  else
+    FItems[i].second = AValue;
+}
+
+Variant TfrVariables::Value(Integer AIndex) const {
+  Check(AIndex);
+  return FItems[AIndex].second;
+}
+
+void TfrVariables::SetValue(Integer AIndex, const Variant& AValue) {
+  Check(AIndex);
+  FItems[AIndex].second = AValue;
+}
+
+AnsiString TfrVariables::Name(Integer AIndex) const {
+  Check(AIndex);
+  return FItems[AIndex].first;
+}
+
+TfrVariables* frVariables() {
+  static TfrVariables* vars = [] {
+    auto* v = new TfrVariables();
+    v->SetOwnedElsewhere(true);
+    return v;
+  }();
+  return vars;
+}
+
+// --- Function libraries ---
+
+const char* const SCategoryString = "String";
+const char* const SCategoryMath = "Math";
+
+namespace {
+
+// The table lives as long as the process (a library registered at
+// start-up stays reachable until the unit's end takes it out).
+std::vector<TfrFunctionLibrary*>& Libraries() {
+  static auto* list = new std::vector<TfrFunctionLibrary*>();
+  return *list;
+}
+
+std::vector<TfrFunctionDescription>& Descriptions() {
+  static std::vector<TfrFunctionDescription> list;
+  return list;
+}
+
+}  // namespace
+
+TfrFunctionLibrary::TfrFunctionLibrary() : FList(new TStringList()) {}
+
+void TfrFunctionLibrary::BeforeDestruction() {
+  FreeObject(std::exchange(FList, nullptr));
+  inherited::BeforeDestruction();
+}
+
+bool TfrFunctionLibrary::OnFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3,
+                                    Variant& AVal) {
+  for (Integer i = 0; i < FList->Count(); ++i)
+    if (SameText(FList->Strings(i), AName)) {
+      DoFunction(i, p1, p2, p3, AVal);
+      return true;
+    }
+  return false;
+}
+
+void TfrFunctionLibrary::AddFunctionDesc(const AnsiString& AName, const AnsiString& ACategory,
+                                         const AnsiString& ADescription) {
+  auto& list = Descriptions();
+  for (auto& d : list)
+    if (SameText(d.Name, AName)) {
+      d = {AName, ACategory, ADescription};
+      return;
+    }
+  list.push_back({AName, ACategory, ADescription});
+}
+
+void frRegisterFunctionLibrary(TfrFunctionLibraryFactory AFactory) {
+  TfrFunctionLibrary* lib = AFactory();
+  if (!lib) return;
+  for (TfrFunctionLibrary* l : Libraries())
+    if (l->ClassType() == lib->ClassType()) {
+      lib->Free();
+      return;
+    }
+  Libraries().push_back(lib);
+  lib->UpdateDescriptions();
+}
+
+void frUnregisterFunctionLibrary(TClass AClass) {
+  auto& list = Libraries();
+  for (std::size_t i = list.size(); i-- > 0;)
+    if (list[i]->ClassType() == AClass) {
+      TfrFunctionLibrary* lib = list[i];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      lib->Free();
+    }
+}
+
+Integer frFunctionLibraryCount() { return static_cast<Integer>(Libraries().size()); }
+
+TfrFunctionLibrary* frFunctionLibrary(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= frFunctionLibraryCount()) return nullptr;
+  return Libraries()[AIndex];
+}
+
+const std::vector<TfrFunctionDescription>& frFunctionDescriptions() { return Descriptions(); }
+
+// --- The report ---
+
+TfrReport::TfrReport(TComponent* AOwner)
+    : TComponent(AOwner), FPages(new TfrPages(this)), FEMFPages(new TfrEMFPages()) {
+  FPages->SetOwnedElsewhere(true);
+  FEMFPages->SetOwnedElsewhere(true);
+}
+
+void TfrReport::BeforeDestruction() {
+  FreeObject(std::exchange(FPages, nullptr));
+  FreeObject(std::exchange(FEMFPages, nullptr));
+  inherited::BeforeDestruction();
+}
+
+void TfrReport::Clear() {
+  CheckNotPreparing();
+  FPages->Clear();
+  FEMFPages->Clear();
+}
+
+TfrObject* TfrReport::FindObject(const AnsiString& AName) const {
+  for (Integer i = 0; i < FPages->Count(); ++i)
+    if (TfrObject* o = FPages->Pages(i)->FindObject(AName)) return o;
+  return nullptr;
+}
+
+void TfrReport::LoadFromFile(const AnsiString& AFileName) {
+  if (!SameText(ExtractFileExt(AFileName), ".lrf"))
+    RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are read", {AFileName}));
+  LoadFromXMLFile(AFileName);
+}
+
+void TfrReport::SaveToFile(const AnsiString& AFileName) {
+  if (!SameText(ExtractFileExt(AFileName), ".lrf"))
+    RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are written", {AFileName}));
+  SaveToXMLFile(AFileName);
+}
+
+void TfrReport::Publish(TPublisher& P) {
+  P.Field("Title", &TfrReport::Title);
+  P.Field("DoublePass", &TfrReport::DoublePass);
+  P.Field("OnBeginDoc", &TfrReport::OnBeginDoc);
+  P.Field("OnEndDoc", &TfrReport::OnEndDoc);
+  P.Field("OnBeginPage", &TfrReport::OnBeginPage);
+  P.Field("OnEndPage", &TfrReport::OnEndPage);
+  P.Field("OnBeginBand", &TfrReport::OnBeginBand);
+  P.Field("OnEndBand", &TfrReport::OnEndBand);
+  P.Field("OnGetValue", &TfrReport::OnGetValue);
+  P.Field("OnEnterRect", &TfrReport::OnEnterRect);
+  P.Field("OnProgress", &TfrReport::OnProgress);
+  P.Field("OnUserFunction", &TfrReport::OnUserFunction);
+}
+
+void TfrDBDataSet::Publish(TPublisher& P) {
+  P.Property("DataSet", &TfrDBDataSet::DataSet, &TfrDBDataSet::SetDataSet);
+  P.Field("RangeEnd", &TfrDBDataSet::RangeEnd);
+  P.Field("RangeEndCount", &TfrDBDataSet::RangeEndCount);
+}
+
+void TfrUserDataset::Publish(TPublisher& P) {
+  P.Field("RangeEnd", &TfrUserDataset::RangeEnd);
+  P.Field("RangeEndCount", &TfrUserDataset::RangeEndCount);
+  P.Field("OnCheckEOF", &TfrUserDataset::OnCheckEOF);
+  P.Field("OnFirst", &TfrUserDataset::OnFirst);
+  P.Field("OnNext", &TfrUserDataset::OnNext);
+}
+
+// --- The preview ---
+
+void TfrPreview::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDoc) {
+    FDoc = nullptr;
+    FPage = 0;
+  }
+}
+
+void TfrPreview::Connect(TfrReport* ADoc) {
+  if (FDoc) FDoc->RemoveFreeNotification(this);
+  FDoc = ADoc;
+  if (FDoc) FDoc->FreeNotification(this);
+  FPage = AllPages() > 0 ? 1 : 0;
+}
+
+Integer TfrPreview::AllPages() const { return FDoc ? FDoc->EMFPages()->Count() : 0; }
+
+void TfrPreview::SetPage(Integer AValue) {
+  const Integer count = AllPages();
+  FPage = count == 0 ? 0 : std::clamp<Integer>(AValue, 1, count);
+}
+
+void TfrPreview::SetZoom(double AValue) { FZoom = std::clamp(AValue, 10.0, 1000.0); }
+
+bool TfrPreview::ExportTo(const AnsiString& AFileName) {
+  if (!FDoc || AllPages() == 0) return false;
+  if (!SameText(ExtractFileExt(AFileName), ".pdf"))
+    RaiseNew<EfrError>(Format("No export filter for \"%s\"", {AFileName}));
+  FDoc->ExportToPDF(AFileName);
+  return true;
+}

@@ -1,0 +1,524 @@
+// The banded report engine: the report (TfrReport) with its design pages,
+// bands and views, the report files in XML (.lrf), the expression parser of
+// the [..] fields with the standard functions and the function libraries,
+// the report variables, the datasets that drive data bands (TfrDBDataSet
+// over the dataset layer, TfrUserDataset driven by events), the preparing
+// of pages (TfrEMFPages) and their output to PDF through Cairo and Pango.
+//
+// Sizes are in pixels of 96 per inch, the unit report files store.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/classes/classes.h"
+#include "platform/classes/lists.h"
+#include "platform/graphics/graphics.h"
+#include "platform/rtl/methods.h"
+#include "platform/rtl/rtti.h"
+#include "platform/rtl/variants.h"
+
+class TDataSet;
+class TfrReport;
+class TfrPage;
+class TfrBand;
+class TfrView;
+
+// --- Enumerations (the engine's names and ordinals) ---
+
+VP_ENUM(TfrBandType, btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterHeader, btMasterData,
+        btMasterFooter, btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader, btSubDetailData,
+        btSubDetailFooter, btOverlay, btColumnHeader, btColumnFooter, btGroupHeader, btGroupFooter, btCrossHeader,
+        btCrossData, btCrossFooter, btChild, btNone)
+using TfrBandTypes = TSet<TfrBandType>;
+VP_SET_TYPE(TfrBandTypes, TfrBandType)
+VP_ENUM(TfrDataSetPosition, psLocal, psGlobal)
+VP_ENUM(TfrValueType, vtNotAssigned, vtDBField, vtOther, vtFRVar)
+VP_ENUM(TfrPageMode, pmNormal, pmBuildList)
+VP_ENUM(TfrBandRecType, rtShowBand, rtFirst, rtNext)
+VP_ENUM(TfrRgnType, rtNormal, rtExtended)
+VP_ENUM(TfrReportType, rtSimple, rtMultiple)
+VP_ENUM(TfrFrameBorder, frbLeft, frbTop, frbRight, frbBottom)
+using TfrFrameBorders = TSet<TfrFrameBorder>;
+VP_SET_TYPE(TfrFrameBorders, TfrFrameBorder)
+VP_ENUM(TfrFrameStyle, frsSolid, frsDash, frsDot, frsDashDot, frsDashDotDot, frsDouble)
+VP_ENUM(TLayoutOrder, loColumns, loRows)
+VP_ENUM(TPrinterOrientation, poPortrait, poLandscape, poReverseLandscape, poReversePortrait)
+VP_ENUM(TPrinterType, ptLocal, ptNetWork)
+VP_ENUM(TfrPageType, ptReport, ptDialog)
+VP_ENUM(TfrReportOption, roIgnoreFieldNotFound, roIgnoreSymbolNotFound, roHideDefaultFilter,
+        roDontUpgradePreparedReport, roSaveAndRestoreBookmarks, roPageHeaderBeforeReportTitle)
+using TfrReportOptions = TSet<TfrReportOption>;
+VP_SET_TYPE(TfrReportOptions, TfrReportOption)
+VP_ENUM(TfrShapeType, frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2)
+VP_ENUM(TfrRangeEnd, reLast, reCurrent, reCount)
+// The vertical place of a memo's text (stored as tlTop, tlCenter, tlBottom).
+enum class TfrTextLayout { Top, Center, Bottom };
+
+// The name of a band type ("btMasterData"); the type of a name, false for none.
+AnsiString BandTypeName(TfrBandType AType);
+bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType);
+
+// A failure of the report engine: a damaged report file, an expression that
+// cannot be calculated, a band whose dataset does not exist.
+VP_EXCEPTION(EfrError, Exception)
+
+struct TfrRect {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct TfrFont {
+  AnsiString Name = "Sans";
+  Integer Size = 10;  // points
+  bool Bold = false, Italic = false, Underline = false;
+  TColor Color = clBlack;
+};
+
+// --- Memo text ---
+
+class TfrMemoStrings : public TStringList {
+  VP_CLASS(TfrMemoStrings, TStringList)
+};
+
+// --- Objects and views ---
+
+// What every object of a page has: a name, a place and its text.
+class TfrObject : public TPersistent {
+  VP_CLASS(TfrObject, TPersistent)
+ public:
+  TfrObject();
+  static void Publish(TPublisher& P);
+  void BeforeDestruction() override;
+  // A copy of this object (same class, same properties).
+  virtual TfrObject* CreateCopy() const;
+  virtual void AssignFrom(const TfrObject* AFrom);
+
+  AnsiString Name;
+  Integer x = 0, y = 0, dx = 0, dy = 0;
+  bool Visible = true;
+  TfrMemoStrings* Memo() const { return FMemo; }
+  TfrPage* Parent = nullptr;
+
+ private:
+  TfrMemoStrings* FMemo;
+};
+
+class TfrView : public TfrObject {
+  VP_CLASS(TfrView, TfrObject)
+ public:
+  // A view on APage (may be nil), entered in its object list.
+  explicit TfrView(TfrPage* APage = nullptr);
+  void AssignFrom(const TfrObject* AFrom) override;
+
+  TColor FillColor = clNone;
+  bool Stretched = false;
+  TfrFrameBorders Frames;
+  TColor FrameColor = clBlack;
+  TfrFrameStyle FrameStyle = frsSolid;
+  double FrameWidth = 1;
+  Integer Format = 0;
+  AnsiString FormatStr;
+};
+
+class TfrMemoView : public TfrView {
+  VP_CLASS(TfrMemoView, TfrView)
+ public:
+  using TfrView::TfrView;
+  void AssignFrom(const TfrObject* AFrom) override;
+  TfrFont Font;
+  TAlignment Alignment = taLeftJustify;
+  TfrTextLayout Layout = TfrTextLayout::Top;
+  bool WordWrap = true;
+};
+
+// A band in the design: its type, its dataset and its condition.
+class TfrBandView : public TfrView {
+  VP_CLASS(TfrBandView, TfrView)
+ public:
+  using TfrView::TfrView;
+  void AssignFrom(const TfrObject* AFrom) override;
+  TfrBandType BandType = btNone;
+  AnsiString DataSet;    // a dataset's name, or a number of virtual records
+  AnsiString Condition;  // the group condition of a group header
+};
+
+class TfrPictureView : public TfrView {
+  VP_CLASS(TfrPictureView, TfrView)
+ public:
+  using TfrView::TfrView;
+  void AssignFrom(const TfrObject* AFrom) override;
+  AnsiString PictureData;  // the picture file's bytes (PNG, JPEG, GIF ...)
+  bool KeepAspect = true;
+  bool Centered = false;
+};
+
+class TfrShapeView : public TfrView {
+  VP_CLASS(TfrShapeView, TfrView)
+ public:
+  using TfrView::TfrView;
+  void AssignFrom(const TfrObject* AFrom) override;
+  TfrShapeType ShapeType = frstRectangle;
+};
+
+class TfrLineView : public TfrView {
+  VP_CLASS(TfrLineView, TfrView)
+ public:
+  using TfrView::TfrView;
+};
+
+class TfrCheckBoxView : public TfrView {
+  VP_CLASS(TfrCheckBoxView, TfrView)
+ public:
+  using TfrView::TfrView;
+  void AssignFrom(const TfrObject* AFrom) override;
+  bool Checked = false;  // after preparing: the value of the memo's expression
+  TColor CheckColor = clBlack;
+};
+
+class TfrRoundRectView : public TfrMemoView {
+  VP_CLASS(TfrRoundRectView, TfrMemoView)
+ public:
+  using TfrMemoView::TfrMemoView;
+  void AssignFrom(const TfrObject* AFrom) override;
+  Integer Curve = 10;
+  bool ShowGradian = false;
+  Integer ShadowWidth = 0;
+  TColor ShadowColor = 0x808080;
+};
+
+// A view class by its name ("TfrMemoView"); nil for a name it does not know.
+TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage);
+
+// --- Pages ---
+
+class TfrPage : public TObject {
+  VP_CLASS(TfrPage, TObject)
+ public:
+  // A page of paper size ASize (9: A4) and the given size in tenths of a
+  // millimetre (used when ASize is 256, a custom size).
+  TfrPage(Integer ASize = 9, Integer AWidth = 0, Integer AHeight = 0, TPrinterOrientation AOr = poPortrait);
+  void BeforeDestruction() override;
+
+  AnsiString Name;
+  Integer pgSize = 9;
+  Integer Width = 0, Height = 0;  // pixels
+  TPrinterOrientation Orientation = poPortrait;
+  TfrRect Margins;  // pixels
+  bool UseMargins = true;
+  Integer ColCount = 1, ColWidth = 0, ColGap = 0;
+  bool PrintToPrevPage = false;
+  TLayoutOrder LayoutOrder = loColumns;
+  TfrPageType PageType = ptReport;
+
+  Integer TopMargin() const { return Margins.Top; }
+  Integer BottomMargin() const { return Height - Margins.Bottom; }
+  Integer LeftMargin() const { return Margins.Left; }
+  Integer RightMargin() const { return Width - Margins.Right; }
+
+  void ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
+  void Clear();
+  void Delete(Integer AIndex);
+  Integer Count() const { return static_cast<Integer>(FObjects.size()); }
+  TfrView* Objects(Integer AIndex) const;
+  // Enters AView (the page owns it from now on).
+  void Add(TfrView* AView);
+  TfrObject* FindObject(const AnsiString& AName) const;
+
+ private:
+  std::vector<TfrView*> FObjects;
+};
+
+class TfrPageReport : public TfrPage {
+  VP_CLASS(TfrPageReport, TfrPage)
+ public:
+  using TfrPage::TfrPage;
+};
+
+class TfrPages : public TObject {
+  VP_CLASS(TfrPages, TObject)
+ public:
+  explicit TfrPages(TfrReport* AParent) : FParent(AParent) {}
+  void BeforeDestruction() override;
+  void Clear();
+  void Add(const AnsiString& AClassName = "TfrPageReport");
+  void Delete(Integer AIndex);
+  Integer Count() const { return static_cast<Integer>(FPages.size()); }
+  TfrPage* Pages(Integer AIndex) const;
+  TfrPage* PageByName(const AnsiString& AName) const;
+
+ private:
+  TfrReport* FParent;
+  std::vector<TfrPage*> FPages;
+};
+
+// --- Prepared pages ---
+
+// One prepared page: copies of the views with their texts calculated and
+// their places on the sheet.
+struct TfrPreparedPage {
+  Integer Width = 0, Height = 0;
+  TPrinterOrientation Orientation = poPortrait;
+  std::vector<std::unique_ptr<TfrView, void (*)(TfrView*)>> Views;
+};
+
+class TfrEMFPages : public TObject {
+  VP_CLASS(TfrEMFPages, TObject)
+ public:
+  void Clear();
+  void Add(TfrPage* APage);
+  void Insert(Integer AIndex, TfrPage* APage);
+  void Delete(Integer AIndex);
+  Integer Count() const { return static_cast<Integer>(FPages.size()); }
+  TfrPreparedPage& Pages(Integer AIndex);
+  TfrPreparedPage& AddEmpty(Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
+
+ private:
+  friend class TfrPreparer;
+  std::vector<std::unique_ptr<TfrPreparedPage>> FPages;
+};
+
+// --- Datasets ---
+
+// What a data band walks: its records and their values.
+class TfrDataset : public TComponent {
+  VP_CLASS(TfrDataset, TComponent)
+ public:
+  explicit TfrDataset(TComponent* AOwner);
+  void BeforeDestruction() override;
+  virtual void Init() {}
+  virtual void Exit() {}
+  virtual void First();
+  virtual void Next();
+  virtual bool Eof();
+  // The value of AField of the current record; false when there is no such field.
+  virtual bool GetFieldValue(const AnsiString& AField, Variant& AValue) { return false; }
+  Integer RecNo() const { return FRecNo; }
+  // The live dataset component of that name (case-insensitive), nil for none.
+  static TfrDataset* Find(const AnsiString& AName);
+
+  Integer RangeEndCount = 0;  // records of a counted range (RangeEnd reCount)
+  TfrRangeEnd RangeEnd = reLast;
+
+ protected:
+  Integer FRecNo = 0;
+};
+
+class TfrDBDataSet : public TfrDataset {
+  VP_CLASS(TfrDBDataSet, TfrDataset)
+ public:
+  using TfrDataset::TfrDataset;
+  static void Publish(TPublisher& P);
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void SetDataSet(TDataSet* AValue);
+  TDataSet* DataSet() const { return FDataSet; }
+  void Init() override;
+  void First() override;
+  void Next() override;
+  bool Eof() override;
+  bool GetFieldValue(const AnsiString& AField, Variant& AValue) override;
+
+ private:
+  TDataSet* FDataSet = nullptr;
+};
+
+using TCheckEOFEvent = TMethodPtr<void(TObject* Sender, bool& Eof)>;
+VP_METHOD_TYPE(TCheckEOFEvent, {"Sender", "TObject", {pfAddress}}, {"Eof", "Boolean", {pfVar}})
+
+class TfrUserDataset : public TfrDataset {
+  VP_CLASS(TfrUserDataset, TfrDataset)
+ public:
+  using TfrDataset::TfrDataset;
+  static void Publish(TPublisher& P);
+  void First() override;
+  void Next() override;
+  bool Eof() override;
+  TNotifyEvent OnFirst, OnNext;
+  TCheckEOFEvent OnCheckEOF;
+};
+
+// --- Variables ---
+
+// The report variables every report sees ("frVariables").
+class TfrVariables : public TObject {
+  VP_CLASS(TfrVariables, TObject)
+ public:
+  void Clear();
+  void Delete(Integer AIndex);
+  Integer IndexOf(const AnsiString& AName) const;
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  Variant Variable(const AnsiString& AName) const;
+  void SetVariable(const AnsiString& AName, const Variant& AValue);
+  Variant Value(Integer AIndex) const;
+  void SetValue(Integer AIndex, const Variant& AValue);
+  AnsiString Name(Integer AIndex) const;
+
+ private:
+  void Check(Integer AIndex) const;
+  std::vector<std::pair<AnsiString, Variant>> FItems;
+};
+
+TfrVariables* frVariables();
+
+// --- Expressions and function libraries ---
+
+// The one parser of report expressions.  Calc calculates an expression
+// text; names and functions it does not know itself go to the report being
+// prepared (its variables, fields and events) and to the function libraries.
+class TfrParser : public TObject {
+  VP_CLASS(TfrParser, TObject)
+ public:
+  Variant Calc(const AnsiString& AExpression);
+};
+
+TfrParser* frParser();
+
+class TfrFunctionLibrary : public TObject {
+  VP_CLASS(TfrFunctionLibrary, TObject)
+ public:
+  TfrFunctionLibrary();
+  void BeforeDestruction() override;
+  // True when AName is this library's (compared without regard to case):
+  // then its function is evaluated into AVal.
+  bool OnFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AVal);
+  virtual void DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val) {}
+  virtual void UpdateDescriptions() {}
+  TStringList* List() const { return FList; }
+  void AddFunctionDesc(const AnsiString& AName, const AnsiString& ACategory, const AnsiString& ADescription);
+
+ private:
+  TStringList* FList;
+};
+
+using TfrFunctionLibraryFactory = TfrFunctionLibrary* (*)();
+// Makes one library and appends it to the engine's table (asked in this
+// order); a second library of a class already there is not added.
+void frRegisterFunctionLibrary(TfrFunctionLibraryFactory AFactory);
+// Takes the libraries of class AClass out of the table and frees them.
+void frUnregisterFunctionLibrary(TClass AClass);
+Integer frFunctionLibraryCount();
+TfrFunctionLibrary* frFunctionLibrary(Integer AIndex);
+// Descriptions of the functions: name, category, "call form/explanation".
+struct TfrFunctionDescription {
+  AnsiString Name, Category, Description;
+};
+const std::vector<TfrFunctionDescription>& frFunctionDescriptions();
+extern const char* const SCategoryString;  // "String"
+extern const char* const SCategoryMath;    // "Math"
+
+// --- The report ---
+
+using TDetailEvent = TMethodPtr<void(const AnsiString& ParName, Variant& ParValue)>;
+using TFunctionEvent = TMethodPtr<void(const AnsiString& AName, Variant p1, Variant p2, Variant p3, Variant& Val)>;
+using TBeginPageEvent = TMethodPtr<void(LongInt pgNo), struct TBeginPageEventTag>;
+using TEndPageEvent = TMethodPtr<void(LongInt pgNo), struct TEndPageEventTag>;
+using TBeginDocEvent = TMethodPtr<void(), struct TBeginDocEventTag>;
+using TEndDocEvent = TMethodPtr<void(), struct TEndDocEventTag>;
+using TBeginBandEvent = TMethodPtr<void(TfrBand* Band), struct TBeginBandEventTag>;
+using TEndBandEvent = TMethodPtr<void(TfrBand* Band), struct TEndBandEventTag>;
+using TEnterRectEvent = TMethodPtr<void(TStringList* Memo, TfrView* View)>;
+using TPrintReportEvent = TMethodPtr<void(TfrReport* Sender)>;
+using TfrProgressEvent = TMethodPtr<void(LongInt n)>;
+VP_METHOD_TYPE(TDetailEvent, {"ParName", "AnsiString", {pfConst}}, {"ParValue", "Variant", {pfVar}})
+VP_METHOD_TYPE(TFunctionEvent, {"AName", "AnsiString", {pfConst}}, {"p1", "Variant", {}}, {"p2", "Variant", {}},
+               {"p3", "Variant", {}}, {"Val", "Variant", {pfVar}})
+VP_METHOD_TYPE(TBeginPageEvent, {"pgNo", "LongInt", {}})
+VP_METHOD_TYPE(TEndPageEvent, {"pgNo", "LongInt", {}})
+VP_METHOD_TYPE(TBeginDocEvent)
+VP_METHOD_TYPE(TEndDocEvent)
+VP_METHOD_TYPE(TBeginBandEvent, {"Band", "TfrBand", {pfAddress}})
+VP_METHOD_TYPE(TEndBandEvent, {"Band", "TfrBand", {pfAddress}})
+VP_METHOD_TYPE(TEnterRectEvent, {"Memo", "TStringList", {pfAddress}}, {"View", "TfrView", {pfAddress}})
+VP_METHOD_TYPE(TPrintReportEvent, {"Sender", "TfrReport", {pfAddress}})
+VP_METHOD_TYPE(TfrProgressEvent, {"n", "LongInt", {}})
+
+// A band while the report is prepared (handed to OnBeginBand, OnEndBand).
+class TfrBand : public TObject {
+  VP_CLASS(TfrBand, TObject)
+ public:
+  TfrBandView* View = nullptr;
+  TfrBandType Typ() const { return View ? View->BandType : btNone; }
+};
+
+class TfrReport : public TComponent {
+  VP_CLASS(TfrReport, TComponent)
+ public:
+  explicit TfrReport(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+
+  TfrPages* Pages() const { return FPages; }
+  TfrEMFPages* EMFPages() const { return FEMFPages; }
+  void Clear();
+  TfrObject* FindObject(const AnsiString& AName) const;
+
+  // Files.  The XML files (.lrf); damaged files raise EfrError.
+  void LoadFromXMLFile(const AnsiString& AFileName);
+  void SaveToXMLFile(const AnsiString& AFileName);
+  void LoadFromXMLStream(TStream* AStream);
+  void SaveToXMLStream(TStream* AStream);
+  // By extension: .lrf files are XML.
+  void LoadFromFile(const AnsiString& AFileName);
+  void SaveToFile(const AnsiString& AFileName);
+  AnsiString FileName;
+
+  // Preparing: fills EMFPages; false when it was terminated.
+  bool PrepareReport();
+  bool Terminated = false;
+  bool FinalPass = false;
+  bool DoublePass = false;
+
+  // The value of a variable as the report's expressions see it.
+  void GetVariableValue(const AnsiString& AName, Variant& AValue);
+
+  // Output of the prepared pages to a PDF file (Cairo, Pango).
+  void ExportToPDF(const AnsiString& AFileName);
+
+  AnsiString Title, Subject, KeyWords, ReportAutor;
+  TfrReportOptions Options;
+
+  TDetailEvent OnGetValue;
+  TFunctionEvent OnUserFunction;
+  TBeginDocEvent OnBeginDoc;
+  TEndDocEvent OnEndDoc;
+  TBeginPageEvent OnBeginPage;
+  TEndPageEvent OnEndPage;
+  TBeginBandEvent OnBeginBand;
+  TEndBandEvent OnEndBand;
+  TEnterRectEvent OnEnterRect;
+  TfrProgressEvent OnProgress;
+
+ private:
+  friend class TfrPreparer;
+  TfrPages* FPages;
+  TfrEMFPages* FEMFPages;
+};
+
+// The report being prepared (nil outside preparing).
+TfrReport* CurReport();
+
+// The prepared pages of a report for viewing: the current page, paging and
+// the exports (by the file's extension: .pdf).
+class TfrPreview : public TComponent {
+  VP_CLASS(TfrPreview, TComponent)
+ public:
+  explicit TfrPreview(TComponent* AOwner) : TComponent(AOwner) {}
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void Connect(TfrReport* ADoc);
+  TfrReport* Report() const { return FDoc; }
+  Integer AllPages() const;
+  // The current page, from 1 (0 without pages).
+  Integer Page() const { return FPage; }
+  void SetPage(Integer AValue);
+  double Zoom() const { return FZoom; }
+  void SetZoom(double AValue);
+  void First() { SetPage(1); }
+  void Next() { SetPage(FPage + 1); }
+  void Prev() { SetPage(FPage - 1); }
+  void Last() { SetPage(AllPages()); }
+  bool ExportTo(const AnsiString& AFileName);
+
+ private:
+  TfrReport* FDoc = nullptr;
+  Integer FPage = 0;
+  double FZoom = 100;
+};

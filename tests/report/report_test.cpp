@@ -1,0 +1,542 @@
+// The report engine: the XML report files (a hand-written one, saving and
+// reading back, damaged files), expressions with the standard functions,
+// variables and events, preparing a banded report over a DBF table with
+// Cyrillic text (groups with totals, page headers and footers, page
+// numbers), user datasets, and the prepared pages exported to PDF.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbf/xdbf.h"
+#include "platform/classes/streams.h"
+#include "platform/report/report.h"
+#include "platform/rtl/sysutils.h"
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using namespace test_support;
+
+const std::string kFixture = std::string(TestDir()) + "/report/fixtures/people.lrf";
+
+// The message of the exception that AFunc raises; "" when none.
+template <class F>
+std::string ErrorOf(F&& AFunc) {
+  try {
+    AFunc();
+  } catch (RaisedException& e) {
+    return e.Object()->ClassName() + std::string(": ") + e.Object()->Message();
+  }
+  return "";
+}
+
+// Every text of a prepared page, in drawing order.
+std::vector<std::string> PageTexts(TfrReport* AReport, int APage) {
+  std::vector<std::string> texts;
+  for (const auto& v : AReport->EMFPages()->Pages(APage).Views) {
+    std::string t = Trim(v->Memo()->Text());
+    if (!t.empty()) texts.push_back(t);
+  }
+  return texts;
+}
+
+bool Contains(const std::vector<std::string>& AList, const std::string& AText) {
+  for (const auto& s : AList)
+    if (s == AText) return true;
+  return false;
+}
+
+// A DBF table of people: NAME C(20), CITY C(20), AMOUNT N(10,2), code page 1251.
+struct TPeopleTable {
+  TTempDir Dir;
+  TOwned<TxDbf> Dbf{new TxDbf(nullptr)};
+  TOwned<TfrDBDataSet> Source{new TfrDBDataSet(nullptr)};
+  explicit TPeopleTable(int ARows) {
+    Dbf->SetFilePath(Dir.Path());
+    Dbf->SetTableName("people.dbf");
+    Dbf->FieldDefs()->Add("NAME", ftString, 20);
+    Dbf->FieldDefs()->Add("CITY", ftString, 20);
+    Dbf->FieldDefs()->Add("AMOUNT", ftFloat, 10)->SetPrecision(2);
+    Dbf->SetLanguageID(201);
+    Dbf->CreateTable();
+    Dbf->Open();
+    const char* const cities[] = {"Москва", "Тверь", "Ярославль"};
+    const char* const names[] = {"Анна", "Борис", "Вера", "Глеб", "Дарья"};
+    for (int i = 0; i < ARows; ++i) {
+      Dbf->Append();
+      Dbf->FieldByName("NAME")->SetAsString(std::string(names[i % 5]) + " " + std::to_string(i + 1));
+      Dbf->FieldByName("CITY")->SetAsString(cities[i * 3 / ARows]);
+      Dbf->FieldByName("AMOUNT")->SetAsFloat(10 + i);
+      Dbf->Post();
+    }
+    Source->SetName("People");
+    Source->SetDataSet(Dbf.get());
+  }
+};
+
+// Event handlers of the tests.
+struct THandlers {
+  std::vector<std::string> Asked;
+  void GetValue(const AnsiString& AName, Variant& AValue) {
+    Asked.push_back(AName);
+    if (SameText(AName, "Heading")) AValue = Variant("по городам");
+  }
+  std::string Called;
+  void UserFunction(const AnsiString& AName, Variant p1, Variant p2, Variant p3, Variant& Val) {
+    Called = AName + "(" + VarToStr(p1) + "|" + VarToStr(p2) + "|" + VarToStr(p3) + ")";
+    if (AName == "TWICE") Val = Variant(frParser()->Calc(VarToStr(p1)).AsDouble() * 2);
+  }
+  int Rows = 0;
+  void First(TObject*) { Rows = 0; }
+  void Next(TObject*) { ++Rows; }
+  void CheckEOF(TObject*, bool& AEof) { AEof = Rows >= 4; }
+};
+
+TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  EXPECT_EQ(report->Title, "Люди по городам");
+  ASSERT_EQ(report->Pages()->Count(), 1);
+  TfrPage* page = report->Pages()->Pages(0);
+  EXPECT_EQ(page->Count(), 19);
+  EXPECT_EQ(page->Width, 794);  // A4 at 96 pixels an inch
+  EXPECT_EQ(page->Height, 1123);
+  EXPECT_EQ(page->Margins.Left, 38);
+
+  std::map<std::string, int> classes;
+  for (int i = 0; i < page->Count(); ++i) ++classes[page->Objects(i)->ClassName()];
+  EXPECT_EQ(classes, (std::map<std::string, int>{{"TfrBandView", 7},
+                                                 {"TfrCheckBoxView", 1},
+                                                 {"TfrLineView", 1},
+                                                 {"TfrMemoView", 8},
+                                                 {"TfrRoundRectView", 1},
+                                                 {"TfrShapeView", 1}}));
+  auto* group = dynamic_cast<TfrBandView*>(report->FindObject("GroupHeader1"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->BandType, btGroupHeader);
+  EXPECT_EQ(group->Condition, "People.\"CITY\"");
+  auto* data = dynamic_cast<TfrBandView*>(report->FindObject("MasterData1"));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->DataSet, "People");
+  auto* name = dynamic_cast<TfrMemoView*>(report->FindObject("NameMemo"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->Frames.Bits(), 9u);  // left and bottom
+  EXPECT_EQ(name->FrameColor, clGray);
+  auto* city = dynamic_cast<TfrMemoView*>(report->FindObject("CityMemo"));
+  ASSERT_NE(city, nullptr);
+  EXPECT_TRUE(city->Font.Bold && city->Font.Italic && !city->Font.Underline);
+  auto* shape = dynamic_cast<TfrShapeView*>(report->FindObject("Circle"));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->ShapeType, frstEllipse);
+  auto* line = dynamic_cast<TfrLineView*>(report->FindObject("Rule"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->FrameStyle, frsDash);
+  EXPECT_DOUBLE_EQ(line->FrameWidth, 2);
+  auto* rr = dynamic_cast<TfrRoundRectView*>(report->FindObject("GrandTotal"));
+  ASSERT_NE(rr, nullptr);
+  EXPECT_EQ(rr->Curve, 12);
+  EXPECT_EQ(rr->ShadowWidth, 4);
+  EXPECT_EQ(rr->Layout, TfrTextLayout::Center);
+}
+
+TEST(ReportFile, SavedReportReadsBackTheSame) {
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  // A picture and a memo of several lines travel too.
+  auto* pic = new TfrPictureView(report->Pages()->Pages(0));
+  pic->Name = "Logo";
+  pic->PictureData = std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
+  pic->dx = pic->dy = 30;
+  auto* memo = new TfrMemoView(report->Pages()->Pages(0));
+  memo->Name = "Lines";
+  memo->Memo()->SetText("первая\nвторая & <третья>\n");
+  const std::string first = dir.File("/first.lrf"), second = dir.File("/second.lrf");
+  report->SaveToXMLFile(first);
+
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadFromFile(first);
+  again->SaveToFile(second);
+  EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
+  ASSERT_EQ(again->Pages()->Pages(0)->Count(), 21);
+  auto* pic2 = dynamic_cast<TfrPictureView*>(again->FindObject("Logo"));
+  ASSERT_NE(pic2, nullptr);
+  EXPECT_EQ(pic2->PictureData, pic->PictureData);
+  EXPECT_EQ(again->FindObject("Lines")->Memo()->Count(), 2);
+  EXPECT_EQ(again->FindObject("Lines")->Memo()->Strings(1), "вторая & <третья>");
+
+  // Through streams as well.
+  auto stream = MakeOwned<TMemoryStream>();
+  again->SaveToXMLStream(stream.get());
+  stream->SetPosition(0);
+  auto third = MakeOwned<TfrReport>(nullptr);
+  third->LoadFromXMLStream(stream.get());
+  EXPECT_EQ(third->Pages()->Pages(0)->Count(), 21);
+}
+
+std::string Page(const std::string& AObjects, const std::string& APageKeys = "") {
+  return "<CONFIG><LazReport><Pages><Count Value=\"1\"/><Page1>" + APageKeys + AObjects +
+         "</Page1></Pages></LazReport></CONFIG>";
+}
+
+std::string Memo(const std::string& AKeys) {
+  return "<Object1><ClassName Value=\"TfrMemoView\"/>" + AKeys + "</Object1>";
+}
+
+TEST(ReportFile, DamagedFilesGiveClearErrors) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    const char* Error;
+  } cases[] = {
+      {"empty", "", "Damaged report file"},
+      {"not XML", "LazReport", "Damaged report file"},
+      {"cut", "<CONFIG><LazReport><Pages><Count Value=\"1\"/><Pa", "Damaged report file"},
+      {"other XML", "<CONFIG><Other/></CONFIG>", "not a report file"},
+      {"no pages", "<CONFIG><LazReport/></CONFIG>", "no pages"},
+      {"no count", "<CONFIG><LazReport><Pages/></LazReport></CONFIG>", "no page count"},
+      {"count too big", "<CONFIG><LazReport><Pages><Count Value=\"3\"/><Page1/></Pages></LazReport></CONFIG>",
+       "page missing (LazReport/Pages/Page2)"},
+      {"count huge", "<CONFIG><LazReport><Pages><Count Value=\"2000000000\"/></Pages></LazReport></CONFIG>",
+       "value out of range"},
+      {"count text", "<CONFIG><LazReport><Pages><Count Value=\"many\"/></Pages></LazReport></CONFIG>",
+       "not a number: \"many\""},
+      {"unknown class", Page("<Object1><ClassName Value=\"TfrOleView\"/></Object1>"),
+       "unknown object class \"TfrOleView\" (Page1/Object1/ClassName)"},
+      {"no class", Page("<Object1><Name Value=\"x\"/></Object1>"), "object without a class name"},
+      {"bad band type", Page("<Object1><ClassName Value=\"TfrBandView\"/><BandType Value=\"btFloating\"/></Object1>"),
+       "unknown band type \"btFloating\""},
+      {"band type ordinal out of range",
+       Page("<Object1><ClassName Value=\"TfrBandView\"/><BandType Value=\"99\"/></Object1>"), "unknown band type"},
+      {"size not a number", Page(Memo("<Size><Left Value=\"1e\"/></Size>")),
+       "not a number: \"1e\" (Page1/Object1/Size/Left)"},
+      {"negative width", Page(Memo("<Size><Width Value=\"-5\"/></Size>")), "value out of range: -5"},
+      {"infinite width", Page(Memo("<Size><Width Value=\"inf\"/></Size>")), "not a number"},
+      {"font size zero", Page(Memo("<Font><Size Value=\"0\"/></Font>")), "value out of range"},
+      {"bad colour", Page(Memo("<FillColor Value=\"clPurpleHaze\"/>")), "not a colour"},
+      {"bad border", Page(Memo("<Frames><FrameBorders Value=\"frbLeft,frbMiddle\"/></Frames>")),
+       "unknown frame border \"frbMiddle\""},
+      {"bad frame style", Page(Memo("<Frames><FrameStyle Value=\"frsWavy\"/></Frames>")), "unknown value \"frsWavy\""},
+      {"bad alignment", Page(Memo("<Alignment Value=\"taJustify\"/>")), "unknown value"},
+      {"bad Boolean", Page(Memo("<WordWrap Value=\"maybe\"/>")), "not a Boolean"},
+      {"odd picture data",
+       Page("<Object1><ClassName Value=\"TfrPictureView\"/><Picture><Data Value=\"ABC\"/></Picture></Object1>"),
+       "odd number of hex digits"},
+      {"bad picture data",
+       Page("<Object1><ClassName Value=\"TfrPictureView\"/><Picture><Data Value=\"ZZ\"/></Picture></Object1>"),
+       "not a hex digit"},
+      {"margins fill the page", Page("", "<Margins><Top Value=\"600\"/><Bottom Value=\"600\"/></Margins>"),
+       "margins leave no room"},
+      {"bad orientation", Page("", "<Orientation Value=\"poSideways\"/>"), "unknown value \"poSideways\""},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.Write("/damaged.lrf", c.Text);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    new TfrMemoView((report->Pages()->Add(), report->Pages()->Pages(0)));
+    const std::string error = ErrorOf([&] { report->LoadFromXMLFile(file); });
+    EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    // A failed load leaves an empty report, never half of one.
+    EXPECT_EQ(report->Pages()->Count(), 0);
+  }
+  auto report = MakeOwned<TfrReport>(nullptr);
+  EXPECT_NE(ErrorOf([&] { report->LoadFromFile(dir.File("/missing.lrf")); }), "");
+  EXPECT_NE(ErrorOf([&] { report->LoadFromFile(dir.File("/report.frf")); }).find("only XML report files"),
+            std::string::npos);
+}
+
+// The hand-written file cut at 150 places and with bytes spoiled: each
+// gives an error or a report, never a crash; whatever loads prepares.
+TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
+  const std::string text = ReadFileBytes(kFixture);
+  TTempDir dir;
+  TPeopleTable table(6);
+  int loaded = 0, failed = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string damaged;
+    if (i < 150) {
+      damaged = text.substr(0, text.size() * i / 150);
+    } else {
+      damaged = text;
+      const std::size_t at = (damaged.size() * (i - 150)) / 150;
+      damaged[at] = "\"<>9x-&\x01"[i % 8];
+    }
+    const std::string file = dir.Write("/cut.lrf", damaged);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    const std::string error = ErrorOf([&] { report->LoadFromXMLFile(file); });
+    if (!error.empty()) {
+      EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
+      ++failed;
+      continue;
+    }
+    ++loaded;
+    const std::string prepareError = ErrorOf([&] { report->PrepareReport(); });
+    if (!prepareError.empty()) {
+      EXPECT_NE(prepareError.find("EfrError"), std::string::npos) << prepareError;
+    }
+  }
+  EXPECT_GT(failed, 150);
+  EXPECT_GT(loaded, 0);
+}
+
+TEST(ReportExpressions, StandardFunctionsAndOperators) {
+  frVariables()->SetVariable("Город", Variant("Тверь"));
+  frVariables()->SetVariable("Rate", Variant(1.5));
+  const struct {
+    const char* Expr;
+    const char* Text;
+  } cases[] = {
+      {"1 + 2 * 3", "7"},
+      {"(1 + 2) * 3", "9"},
+      {"7 div 2", "3"},
+      {"7 mod 4", "3"},
+      {"10 / 4", "2.5"},
+      {"-3 + 1", "-2"},
+      {"'Привет, ' + 'мир'", "Привет, мир"},
+      {"'It''s'", "It's"},
+      {"'a' + 5", "a5"},
+      {"2 > 1", "True"},
+      {"(2 < 1) or not (3 = 3)", "False"},
+      {"'abc' <> 'abd'", "True"},
+      {"IF(2 > 1, 'да', 'нет')", "да"},
+      {"if(0 > 1, 'да', 'нет')", "нет"},
+      {"UPPERCASE('ёлка')", "ЁЛКА"},
+      {"LOWERCASE('МИР')", "мир"},
+      {"NAMECASE('иВАН')", "Иван"},
+      {"TRIM('  x  ')", "x"},
+      {"LENGTH('Тверь')", "5"},
+      {"COPY('Ярославль', 2, 4)", "росл"},
+      {"POS('сла', 'Ярославль')", "4"},
+      {"STR(12)", "12"},
+      {"INT(7.9)", "7"},
+      {"FRAC(2.25)", "0.25"},
+      {"ROUND(2.6)", "3"},
+      {"FORMATFLOAT('0.00', 3.14159)", "3.14"},
+      {"MAXNUM(3, 8)", "8"},
+      {"MINNUM(3, 8)", "3"},
+      {"[Город]", "Тверь"},
+      {"Город + '!'", "Тверь!"},
+      {"Rate * 2", "3"},
+      {"Unknown", ""},
+      {"True", "True"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expr);
+    EXPECT_EQ(VarToStr(frParser()->Calc(c.Expr)), c.Text);
+  }
+  frVariables()->Clear();
+}
+
+TEST(ReportExpressions, BadExpressionsRaiseTheEngineError) {
+  const struct {
+    std::string Expr;
+    const char* Error;
+  } cases[] = {
+      {"1 +", "operand missing"},
+      {"(1 + 2", "\")\" missing"},
+      {"'open", "unterminated string"},
+      {"1 / 0", "Division by zero"},
+      {"5 mod 0", "Division by zero"},
+      {"NOSUCH(1)", "Unknown function NOSUCH"},
+      {"IF(1)", "wrong number of arguments"},
+      {"1 2", "unexpected"},
+      {"[Name", "\"[\" without \"]\""},
+      {std::string(5000, '(') + "1", "nested too deeply"},
+      {std::string(5000, '-') + "1", "nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expr.substr(0, 40));
+    const std::string error = ErrorOf([&] { frParser()->Calc(c.Expr); });
+    EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+  }
+}
+
+TEST(ReportPrepare, DbfTableWithGroupsTotalsAndPageNumbers) {
+  TPeopleTable table(60);
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  THandlers h;
+  report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
+  ASSERT_TRUE(report->PrepareReport());
+  const int pages = report->EMFPages()->Count();
+  ASSERT_EQ(pages, 2);
+
+  const auto first = PageTexts(report.get(), 0);
+  EXPECT_EQ(first[0], "Список людей: по городам");
+  EXPECT_TRUE(Contains(first, "Имя"));
+  EXPECT_TRUE(Contains(first, "Город: Москва"));
+  EXPECT_TRUE(Contains(first, "1. Анна 1"));
+  EXPECT_TRUE(Contains(first, "10.00"));
+  EXPECT_TRUE(Contains(first, "Страница 1 из 2"));
+  // Moscow: rows 1-20 with amounts 10..29: 390.
+  std::vector<std::string> all;
+  for (int p = 0; p < pages; ++p)
+    for (auto& t : PageTexts(report.get(), p)) all.push_back(t);
+  EXPECT_TRUE(Contains(all, "Итого по городу: 390.00 (20 чел.)"));
+  EXPECT_TRUE(Contains(all, "Итого по городу: 790.00 (20 чел.)"));
+  EXPECT_TRUE(Contains(all, "Итого по городу: 1190.00 (20 чел.)"));
+  EXPECT_TRUE(Contains(all, "Всего: 2370.00"));
+  EXPECT_TRUE(Contains(all, "60. Дарья 60"));
+  EXPECT_TRUE(Contains(PageTexts(report.get(), pages - 1), "Страница 2 из 2"));
+  // Every page starts with its header (after the title on the first).
+  EXPECT_EQ(PageTexts(report.get(), 1)[0], "Имя");
+  // The check boxes follow their expression.
+  int checked = 0, boxes = 0;
+  for (int p = 0; p < pages; ++p)
+    for (const auto& v : report->EMFPages()->Pages(p).Views)
+      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v.get())) {
+        ++boxes;
+        checked += cb->Checked;
+      }
+  EXPECT_EQ(boxes, 60);
+  EXPECT_EQ(checked, 49);  // amounts 21 .. 69
+  // Every band stays within its page, above the footer.
+  for (int p = 0; p < pages; ++p)
+    for (const auto& v : report->EMFPages()->Pages(p).Views) EXPECT_LE(v->y + v->dy, 1123 - 38);
+  EXPECT_TRUE(Contains(std::vector<std::string>(h.Asked.begin(), h.Asked.end()), "Heading"));
+}
+
+TEST(ReportPrepare, VariablesEventsAndUserFunctions) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btReportTitle;
+  band->y = 10;
+  band->dy = 100;
+  auto* memo = new TfrMemoView(page);
+  memo->y = 20;
+  memo->dx = 400;
+  memo->dy = 80;
+  memo->Memo()->SetText("[Клиент]\n[Heading]\n[TWICE(21)]\n[Other(1, 'a', 2+3)]\n[PAGE#]/[TOTALPAGES]");
+  frVariables()->SetVariable("Клиент", Variant("ООО Ромашка"));
+  THandlers h;
+  report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
+  report->OnUserFunction = TFunctionEvent::Of<&THandlers::UserFunction>(&h);
+  ASSERT_TRUE(report->PrepareReport());
+  ASSERT_EQ(report->EMFPages()->Count(), 1);
+  EXPECT_EQ(PageTexts(report.get(), 0)[0], "ООО Ромашка\nпо городам\n42\n\n1/1");
+  EXPECT_EQ(h.Called, "OTHER(1|'a'|2+3)");
+  Variant v;
+  report->GetVariableValue("Клиент", v);
+  EXPECT_EQ(VarToStr(v), "ООО Ромашка");
+  frVariables()->Clear();
+}
+
+TEST(ReportPrepare, UserDatasetAndVirtualRecords) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btMasterData;
+  band->DataSet = "Rows";
+  band->y = 10;
+  band->dy = 20;
+  auto* memo = new TfrMemoView(page);
+  memo->y = 10;
+  memo->dx = 100;
+  memo->dy = 20;
+  memo->Memo()->SetText("Строка [LINE#]");
+  auto users = MakeOwned<TfrUserDataset>(nullptr);
+  users->SetName("Rows");
+  THandlers h;
+  users->OnFirst = TNotifyEvent::Of<&THandlers::First>(&h);
+  users->OnNext = TNotifyEvent::Of<&THandlers::Next>(&h);
+  users->OnCheckEOF = TCheckEOFEvent::Of<&THandlers::CheckEOF>(&h);
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(PageTexts(report.get(), 0), (std::vector<std::string>{"Строка 1", "Строка 2", "Строка 3", "Строка 4"}));
+  // A number as the dataset: that many records.
+  band->DataSet = "2";
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(PageTexts(report.get(), 0), (std::vector<std::string>{"Строка 1", "Строка 2"}));
+  // A dataset that does not exist is named in the error.
+  band->DataSet = "Nowhere";
+  EXPECT_NE(ErrorOf([&] { report->PrepareReport(); }).find("dataset \"Nowhere\" not found"), std::string::npos);
+  // A band taller than the page is placed once per record, not endlessly.
+  band->DataSet = "3";
+  band->dy = 5000;
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(report->EMFPages()->Count(), 3);
+}
+
+// What an event handler does to the report being prepared cannot pull its
+// pages away: changes are refused, the report and its dataset are kept.
+struct TMeddler {
+  TfrReport* Report = nullptr;
+  std::vector<std::string> Errors;
+  bool Kept = false;
+  void GetValue(const AnsiString&, Variant&) {
+    Kept = Report->OwnedElsewhere() && TfrDataset::Find("Rows")->OwnedElsewhere();
+    for (auto* step : {+[](TfrReport* R) { R->Pages()->Delete(0); }, +[](TfrReport* R) { R->EMFPages()->Clear(); },
+                       +[](TfrReport* R) { R->Pages()->Pages(0)->Clear(); }, +[](TfrReport* R) { R->Clear(); },
+                       +[](TfrReport* R) { R->PrepareReport(); }})
+      Errors.push_back(ErrorOf([&] { step(Report); }));
+  }
+};
+
+TEST(ReportPrepare, HandlersCannotPullThePagesAway) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btMasterData;
+  band->DataSet = "Rows";
+  band->dy = 20;
+  auto* memo = new TfrMemoView(page);
+  memo->dx = 100;
+  memo->dy = 20;
+  memo->Memo()->SetText("[Anything]");
+  auto rows = MakeOwned<TfrUserDataset>(nullptr);
+  rows->SetName("Rows");
+  rows->RangeEnd = reCount;
+  rows->RangeEndCount = 2;
+  TMeddler m;
+  m.Report = report.get();
+  report->OnGetValue = TDetailEvent::Of<&TMeddler::GetValue>(&m);
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_TRUE(m.Kept);
+  ASSERT_EQ(m.Errors.size(), 10u);
+  for (const auto& e : m.Errors) EXPECT_NE(e.find("EfrError"), std::string::npos) << e;
+  EXPECT_EQ(report->EMFPages()->Pages(0).Views.size(), 2u);
+  // Owned parts are never the script's to free; the report is again after.
+  EXPECT_FALSE(report->OwnedElsewhere());
+  EXPECT_FALSE(rows->OwnedElsewhere());
+  EXPECT_TRUE(report->Pages()->OwnedElsewhere() && page->OwnedElsewhere() && memo->OwnedElsewhere() &&
+              memo->Memo()->OwnedElsewhere() && frVariables()->OwnedElsewhere());
+  EXPECT_TRUE(report->EMFPages()->Pages(0).Views[0]->OwnedElsewhere());
+}
+
+TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
+  if (!HaveProgram("pdfinfo") || !HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  TPeopleTable table(60);
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  ASSERT_TRUE(report->PrepareReport());
+  const std::string pdf = dir.File("/people.pdf");
+  report->ExportToPDF(pdf);
+  const std::string info = RunCommand("pdfinfo " + ShellQuote(pdf));
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;  // A4 paper
+  const std::string text = RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -");
+  for (const char* s : {"Список людей", "Город: Москва", "1. Анна 1", "Итого по городу: 390.00 (20 чел.)",
+                        "Всего: 2370.00", "Страница 1 из 2", "Страница 2 из 2", "Ярославль"})
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF"))
+    std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+
+  auto empty = MakeOwned<TfrReport>(nullptr);
+  EXPECT_NE(ErrorOf([&] { empty->ExportToPDF(pdf); }).find("no prepared pages"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { report->ExportToPDF(dir.File("/no/such/folder/x.pdf")); }), "");
+}
+
+}  // namespace
