@@ -116,7 +116,8 @@ void TCustomFormsBar::Unwatch(TComponent* AComponent) {
 void TCustomFormsBar::CheckHost(TCustomForm* AForm) const {
   for (const TControl* c = Host(); c; c = c->Parent())
     if (c == AForm)
-      RaiseNew<EInvalidOperation>("Форма " + AForm->Name() + " держит панель форм и не может лежать в ней");
+      RaiseNew<EInvalidOperation>("Форма " + (AForm->Name().empty() ? AnsiString(AForm->ClassName()) : AForm->Name()) +
+                                  " держит панель форм и не может лежать в ней");
 }
 
 void TCustomFormsBar::InsertItem(std::size_t APlace, TCustomForm* AForm, Integer AIconIndex) {

@@ -11,6 +11,7 @@
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/net/MoSynapse.h"
+#include "bindings/ui/vpi_Zelvora.h"
 #include "host/VelmoMachineMain.h"
 #include "host/moneywords.h"
 #include "platform/app/application.h"
@@ -53,6 +54,7 @@ void RegisterHostObjects(TAddObjectProc AddObject) {
 // reports, sound, spreadsheets, JSON, regular expressions, charts, emulated
 // Windows calls.  Each takes its place here as it lands.
 void RegisterOptionalImporters(TAddImporterProc AddImporter) {
+  AddImporter(TZelvoraImport::StaticClass());
   AddImporter(TMoMiscImport::StaticClass());
   AddImporter(TMoSystemImport::StaticClass());
   AddImporter(TXMLImport::StaticClass());
