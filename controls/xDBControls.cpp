@@ -13,6 +13,8 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TxCustomLabeledCombo)
 VP_IMPLEMENT_CLASS(TxLabeledCombo)
 VP_IMPLEMENT_CLASS_PUBLISHED(TCustomLabeledDBEdit)
 VP_IMPLEMENT_CLASS(TLabeledDBEdit)
+VP_IMPLEMENT_CLASS_PUBLISHED(TCustomLabeledDBCombo)
+VP_IMPLEMENT_CLASS(TLabeledDBCombo)
 VP_IMPLEMENT_CLASS_PUBLISHED(TxCustomEditButton)
 VP_IMPLEMENT_CLASS(TxEditButton)
 VP_IMPLEMENT_CLASS_PUBLISHED(TCustomDBEditButton)
@@ -379,6 +381,7 @@ void TEmbededLabel::SetVisible(bool AValue) {
     if (auto* labelled = dynamic_cast<TxCustomLabeledEdit*>(owner)) labelled->DoPositionLabel();
     else if (auto* combo = dynamic_cast<TxCustomLabeledCombo*>(owner)) combo->DoPositionLabel();
     else if (auto* db = dynamic_cast<TCustomLabeledDBEdit*>(owner)) db->DoPositionLabel();
+    else if (auto* dbc = dynamic_cast<TCustomLabeledDBCombo*>(owner)) dbc->DoPositionLabel();
   } else {
     SetParent(nullptr);
   }
@@ -539,10 +542,35 @@ VP_LABELLED_OVERRIDES(TCustomLabeledDBEdit, TDBEdit)
 
 void TCustomLabeledDBEdit::KeyDown(Word& AKey, TShiftState AShift) {
   if (AKey == VK_DELETE && IsCtrlOnly(AShift)) {
-    ClearFieldByKey(DataLink(), AKey);
+    ClearFieldByKey(FDataLink, AKey);
     return;
   }
   TDBEdit::KeyDown(AKey, AShift);
+}
+
+void TCustomLabeledDBCombo::Publish(TPublisher& P) {
+  P.UnitName("xDBControls");
+  PublishLabel<TCustomLabeledDBCombo>(P);
+}
+
+TCustomLabeledDBCombo::TCustomLabeledDBCombo(TComponent* AOwner) : TDBComboBox(AOwner) {
+  FLab.Create(this, "Catption");
+  SetWidth(80);
+}
+
+VP_LABELLED_OVERRIDES(TCustomLabeledDBCombo, TDBComboBox)
+
+void TCustomLabeledDBCombo::KeyDown(Word& AKey, TShiftState AShift) {
+  if (AKey == VK_DELETE && IsCtrlOnly(AShift)) {
+    // The field's own answer: with no field bound, no.
+    TField* field = FDataLink->Field();
+    if (!field || !field->CanModify()) return;
+    AKey = 0;
+    if (TDataSet* data = field->DataSet(); data && data->State() == dsBrowse) data->Edit();
+    field->Clear();
+    return;
+  }
+  TDBComboBox::KeyDown(AKey, AShift);
 }
 
 // --- Edits with an embedded button -------------------------------------------------------------------
@@ -733,6 +761,6 @@ void TxBitBtn::Notification(TComponent* AComponent, TOperation AOperation) {
 void RegisterDBControlsClasses() {
   RegisterClasses({TEmbededButton::StaticClass(), TxSpeedBtn::StaticClass(), TEmbededLabel::StaticClass(),
                    TxLabeledEdit::StaticClass(), TxLabeledCombo::StaticClass(), TLabeledDBEdit::StaticClass(),
-                   TxEditButton::StaticClass(), TDBEditButton::StaticClass(), TxDBCheckBox::StaticClass(),
+                   TLabeledDBCombo::StaticClass(), TxEditButton::StaticClass(), TDBEditButton::StaticClass(), TxDBCheckBox::StaticClass(),
                    TxBitBtn::StaticClass()});
 }

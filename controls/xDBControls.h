@@ -256,6 +256,30 @@ class TLabeledDBEdit : public TCustomLabeledDBEdit {
   explicit TLabeledDBEdit(TComponent* AOwner) : TCustomLabeledDBEdit(AOwner) {}
 };
 
+class TCustomLabeledDBCombo : public TDBComboBox {
+  VP_CLASS(TCustomLabeledDBCombo, TDBComboBox)
+  VP_LABELLED_MEMBERS
+ public:
+  explicit TCustomLabeledDBCombo(TComponent* AOwner);
+  static void Publish(TPublisher& P);
+  void SetParent(TWinControl* AParent) override;
+
+ protected:
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  void FontChanged() override;
+  void VisibleChanged() override;
+  void BoundsChanged(bool AFromLayout) override;
+  // Ctrl+Delete clears the field when the field may change.
+  void KeyDown(Word& AKey, TShiftState AShift) override;
+};
+
+class TLabeledDBCombo : public TCustomLabeledDBCombo {
+  VP_CLASS(TLabeledDBCombo, TCustomLabeledDBCombo)
+ public:
+  explicit TLabeledDBCombo(TComponent* AOwner) : TCustomLabeledDBCombo(AOwner) {}
+};
+
 // --- Edits with an embedded button --------------------------------------------------------------
 
 // What both edits with a button keep: the button beside the edit and its

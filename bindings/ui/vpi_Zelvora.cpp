@@ -154,6 +154,8 @@ const TClassRow kClasses[] = {
     BareClassRow<TCustomLabeledDBEdit>(),
     BareClassRow<TLabeledDBEdit>(),
     BareClassRow<TxLabeledEdit>(),
+    BareClassRow<TCustomLabeledDBCombo>(),
+    BareClassRow<TLabeledDBCombo>(),
     BareClassRow<TCustomDBEditButton>(),
     BareClassRow<TDBEditButton>(),
     BareClassRow<TxDBCheckBox>(),

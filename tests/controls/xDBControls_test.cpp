@@ -46,6 +46,18 @@ const char* const kControlsForm = R"(object Form1: TForm
     DataField = 'NAME'
     DataSource = DS
   end
+  object DBCombo: TLabeledDBCombo
+    Left = 350
+    Top = 100
+    Height = 24
+    DataField = 'NAME'
+    DataSource = DS
+  end
+  object Unbound: TLabeledDBCombo
+    Left = 350
+    Top = 160
+    Height = 24
+  end
   object Choose: TxEditButton
     Left = 200
     Top = 160
@@ -195,6 +207,21 @@ TEST_F(XDBControlsTest, CtrlDeleteInALabelledDataEditNullsTheField) {
   Headless::PressKey(FForm, VK_DELETE, {ssCtrl, ssShift});
   EXPECT_EQ(FData->State(), dsBrowse);
   EXPECT_EQ(FData->FieldByName("NAME")->AsString(), "Анна");
+  Headless::PressKey(FForm, VK_DELETE, {ssCtrl});
+  EXPECT_EQ(FData->State(), dsEdit);
+  EXPECT_TRUE(FData->FieldByName("NAME")->IsNull());
+}
+
+TEST_F(XDBControlsTest, CtrlDeleteInALabelledDataComboNullsTheFieldOnlyWhenOneIsBound) {
+  auto* unbound = Find<TLabeledDBCombo>("Unbound");
+  EXPECT_EQ(unbound->LabelCaption(), "Catption");
+  unbound->SetFocus();
+  Headless::PressKey(FForm, VK_DELETE, {ssCtrl});
+  EXPECT_EQ(FData->State(), dsBrowse);
+  auto* combo = Find<TLabeledDBCombo>("DBCombo");
+  EXPECT_EQ(combo->EmbeddedLabel()->Parent(), FForm);
+  EXPECT_EQ(combo->EmbeddedLabel()->Top() + combo->EmbeddedLabel()->Height(), 98);
+  combo->SetFocus();
   Headless::PressKey(FForm, VK_DELETE, {ssCtrl});
   EXPECT_EQ(FData->State(), dsEdit);
   EXPECT_TRUE(FData->FieldByName("NAME")->IsNull());
