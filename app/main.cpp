@@ -23,6 +23,7 @@
 
 #include "bindings/bindings.h"
 #include "controls/MoFrame.h"
+#include "controls/xFormsBar.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
 #include "platform/classes/threads.h"
@@ -40,10 +41,11 @@ struct TUnit {
 
 // The units that have a start-up or an end, in start-up order: the import
 // units (their list is bindings/bindings.cpp), the frame class of scripts,
-// and last the host.
+// the forms bar's close picture, and last the host.
 const TUnit kUnits[] = {
     {&InitBindingUnits, &DoneBindingUnits},
     {&InitMoFrameUnit, &DoneMoFrameUnit},
+    {&InitFormsBarUnit, &DoneFormsBarUnit},
     {&InitVelmoMachineMainUnit, nullptr},
 };
 

@@ -13,6 +13,7 @@
 #include "bindings/data/MoIBX.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/net/MoSynapse.h"
+#include "bindings/ui/vpi_Zelvora.h"
 #include "host/VelmoMachineMain.h"
 #include "bindings/core/moneywords.h"
 #include "platform/app/application.h"
@@ -55,6 +56,7 @@ void RegisterHostObjects(TAddObjectProc AddObject) {
 // reports, sound, spreadsheets, JSON, regular expressions, charts, emulated
 // Windows calls.  Each takes its place here as it lands.
 void RegisterOptionalImporters(TAddImporterProc AddImporter) {
+  AddImporter(TZelvoraImport::StaticClass());
   AddImporter(TMoMiscImport::StaticClass());
   AddImporter(TMoSystemImport::StaticClass());
   AddImporter(TXMLImport::StaticClass());

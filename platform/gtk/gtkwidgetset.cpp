@@ -1472,8 +1472,10 @@ bool GtkInUse() { return gInUse; }
 
 GtkWindow* ActiveGtkWindow() {
   TCustomForm* form = Screen()->ActiveCustomForm() ? Screen()->ActiveCustomForm() : ApplicationMainForm();
+  // An embedded form lies in another form's window.
+  if (form && form->Parent()) form = GetParentForm(form);
   auto* peer = form && form->Visible() ? dynamic_cast<TGtkPeer*>(form->Peer()) : nullptr;
-  return peer ? GTK_WINDOW(peer->Widget()) : nullptr;
+  return peer && GTK_IS_WINDOW(peer->Widget()) ? GTK_WINDOW(peer->Widget()) : nullptr;
 }
 
 GtkWidget* GtkWidgetOf(const TWinControl* AControl) {
@@ -1483,7 +1485,7 @@ GtkWidget* GtkWidgetOf(const TWinControl* AControl) {
 
 TWinControl* GtkFocusedControl(const TCustomForm* AForm) {
   GtkWidget* window = GtkWidgetOf(AForm);
-  GtkWidget* focus = window ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+  GtkWidget* focus = window && GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
   TGtkPeer* peer = focus ? PeerOf(focus) : nullptr;
   return peer ? peer->Control() : nullptr;
 }

@@ -105,6 +105,18 @@ void TCustomForm::Loaded() {
   if (Visible()) ShowWindow();
 }
 
+void TCustomForm::SetParent(TWinControl* AParent) {
+  if (AParent == Parent()) return;
+  for (TWinControl* p = AParent; p; p = p->Parent())
+    if (p == this) RaiseNew<EInvalidOperation>("A control cannot have itself or a child as parent");
+  // The peer changes kind: a window of its own, or a container in the
+  // parent's window.
+  DestroyPeer();
+  inherited::SetParent(AParent);
+  UpdatePeer();
+  if (Peer() && Visible() && !IsLoading()) Peer()->VisibleChanged();
+}
+
 void TCustomForm::SetVisible(bool AValue) {
   if (AValue == Visible()) return;
   SetVisibleFlag(AValue);
@@ -130,6 +142,11 @@ void TCustomForm::ShowWindow() {
   if (OnShow) OnShow(this);
   if (!dispatch.Alive() || !Visible()) return;
   if (Peer()) Peer()->VisibleChanged();
+  if (Parent()) {
+    // Embedded: the parent lays it out and paints it.
+    Parent()->AlignControls();
+    Parent()->Invalidate();
+  }
   Screen()->FormActivated(this);
   FocusFirstControl();
   if (dispatch.Alive() && OnActivate) OnActivate(this);
@@ -139,6 +156,7 @@ void TCustomForm::HideWindow() {
   TDispatch dispatch(this);
   FFormState.Exclude(fsVisible);
   if (Peer()) Peer()->VisibleChanged();
+  if (Parent()) Parent()->Invalidate();
   Screen()->FormHidden(this);
   if (OnHide) OnHide(this);
 }

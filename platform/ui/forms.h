@@ -71,7 +71,10 @@ class TCustomForm : public TScrollingWinControl {
   // the script's data of the form is still there.
   void DoDestroyHandlers() override;
   void BeforeDestruction() override;
-  TPeerKind PeerKind() const override { return pkForm; }
+  // A form given a parent is embedded: a container in its parent's window
+  // instead of a window of its own.
+  TPeerKind PeerKind() const override { return Parent() ? pkContainer : pkForm; }
+  void SetParent(TWinControl* AParent) override;
 
   void SetVisible(bool AValue) override;
   void Show();

@@ -13,6 +13,7 @@
 
 #include "bindings/bindings.h"
 #include "controls/MoFrame.h"
+#include "controls/xFormsBar.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
 #include "platform/ui/dialogs.h"
@@ -212,6 +213,7 @@ class TMachine {
       PinHeadlessFonts();
       InitBindingUnits();
       InitMoFrameUnit();
+      InitFormsBarUnit();
       InitVelmoMachineMainUnit();
       return true;
     }();

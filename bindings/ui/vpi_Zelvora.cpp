@@ -1,0 +1,181 @@
+#include "bindings/ui/vpi_Zelvora.h"
+
+#include "controls/BarCodeHook.h"
+#include "controls/MoFrame.h"
+#include "controls/xDBControls.h"
+#include "controls/xDBGrids.h"
+#include "controls/xFormsBar.h"
+
+VP_EVENT_ADAPTER(TOnEditButtonClickHandler, TOnEditButtonClick)
+VP_IMPLEMENT_CLASS(TOnEditButtonClickHandler)
+VP_EVENT_ADAPTER(TOnGetImageIndexFromFieldHandler, TOnGetImageIndexFromField)
+VP_IMPLEMENT_CLASS(TOnGetImageIndexFromFieldHandler)
+VP_EVENT_ADAPTER(TxDBGridClickEventHandler, TxDBGridClickEvent)
+VP_IMPLEMENT_CLASS(TxDBGridClickEventHandler)
+VP_EVENT_ADAPTER(TxMovedEventHandler, TxMovedEvent)
+VP_IMPLEMENT_CLASS(TxMovedEventHandler)
+VP_EVENT_ADAPTER(TxDrawColumnCellEventHandler, TxDrawColumnCellEvent)
+VP_IMPLEMENT_CLASS(TxDrawColumnCellEventHandler)
+
+namespace {
+
+// --- The data-aware grid --------------------------------------------------------------------
+
+Variant Grid_ActivateFilter(TCustomXDBGrid& Self, TArgs& A) {
+  Self.ActivateFilter(A.Str(0), A.Str(1), A.Bool(2), A.Bool(3));
+  return Variant();
+}
+Variant Grid_ShowFilterForm(TCustomXDBGrid& Self, TArgs& A) {
+  Self.ShowFilterForm(A.Obj<TField>(0, true), A.Str(1), A.Str(2));
+  return Variant();
+}
+
+const TMemberRow kXDBGridMembers[] = {
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedField>, &MemberSetter<&TCustomXDBGrid::SetSelectedField>>(
+        "SelectedField", "TField"),
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::SortedField>>("SortedField", "string"),
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedIndex>, &MemberSetter<&TCustomXDBGrid::SetSelectedIndex>>(
+        "SelectedIndex", "integer"),
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedColumn>>("SelectedColumn", "TxColumn"),
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::LocateStr>, &MemberSetter<&TCustomXDBGrid::SetLocateStr>>(
+        "LocateStr", "string"),
+    MethodRow<&MemberStub<&TCustomXDBGrid::CheckSortingImage>>("procedure CheckSortingImage", 0),
+    MethodRow<&Grid_ActivateFilter>(
+        "procedure ActivateFilter(FieldName, AValue: string; IsCaseInsensitive: Boolean = False; "
+        "ContainingValue: Boolean = True)",
+        4),
+    MethodRow<&MemberStub<&TCustomXDBGrid::ResetFilter>>("procedure ResetFilter", 0),
+    MethodRow<&Grid_ShowFilterForm>("procedure ShowFilterForm(F: TField; ACaption, InputStr: string)", 3),
+};
+
+const TMemberRow kDBGridMembers[] = {
+    PropertyRow<&MemberGetter<&TxDBGrid::EditorMode>, &MemberSetter<&TxDBGrid::SetEditorMode>>("EditorMode",
+                                                                                                 "Boolean"),
+};
+
+Variant Columns_GetItem(TxDBGridColumns& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
+Variant Columns_SetItem(TxDBGridColumns& Self, TArgs& A) {
+  Self.SetItems(A.Int(0), A.Obj<TxColumn>(1));
+  return Variant();
+}
+
+const TMemberRow kColumnsMembers[] = {
+    MethodRow<&MemberStub<&TxDBGridColumns::Add>>("function Add: TxColumn", 0),
+    MethodRow<&MemberStub<&TxDBGridColumns::ResetSorted>>("procedure ResetSorted", 0),
+    IndexedRow<&Columns_GetItem, &Columns_SetItem>("Items", "TxColumn", "Integer"),
+};
+
+const TMemberRow kColumnMembers[] = {
+    PropertyRow<&MemberGetter<&TxColumn::Field>, &MemberSetter<&TxColumn::SetField>>("Field", "TField"),
+    PropertyRow<&MemberGetter<&TxColumn::xField>, &MemberSetter<&TxColumn::SetxField>>("xField", "TField"),
+    PropertyRow<&MemberGetter<&TxColumn::Sorted>, &MemberSetter<&TxColumn::SetSorted>>("Sorted", "TxSortOrder"),
+    PropertyRow<&MemberGetter<&TxColumn::xSorted>, &MemberSetter<&TxColumn::SetxSorted>>("xSorted", "TxSortOrder"),
+};
+
+// --- The forms bar ------------------------------------------------------------------------------
+
+Variant Bar_AddForm(TCustomFormsBar& Self, TArgs& A) {
+  Self.AddForm(A.Obj<TCustomForm>(0, true), A.Int(1));
+  return Variant();
+}
+Variant Bar_InsertForm(TCustomFormsBar& Self, TArgs& A) {
+  Self.InsertForm(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true), A.Int(2));
+  return Variant();
+}
+Variant Bar_InsertFormWithParent(TCustomFormsBar& Self, TArgs& A) {
+  Self.InsertFormWithParent(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true));
+  return Variant();
+}
+Variant Bar_ReplaceForm(TCustomFormsBar& Self, TArgs& A) {
+  Self.ReplaceForm(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true), A.Int(2));
+  return Variant();
+}
+Variant Bar_RemoveForm(TCustomFormsBar& Self, TArgs& A) {
+  Self.RemoveForm(A.Obj<TCustomForm>(0, true));
+  return Variant();
+}
+Variant Bar_ActivateForm(TCustomFormsBar& Self, TArgs& A) {
+  Self.ActivateForm(A.Obj<TCustomForm>(0, true));
+  return Variant();
+}
+Variant Bar_SetActiveControl(TCustomFormsBar& Self, TArgs& A) {
+  Self.SetActiveControl(A.Obj<TCustomForm>(0, true), A.Obj<TWinControl>(1, true));
+  return Variant();
+}
+Variant Bar_GetItems(TCustomFormsBar& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
+
+const TMemberRow kFormsBarMembers[] = {
+    MethodRow<&Bar_AddForm>("procedure AddForm(AForm: TCustomForm; IconIndex: Integer = -1)", 2),
+    MethodRow<&Bar_InsertForm>("procedure InsertForm(AForm, AfterForm: TCustomForm; IconIndex: Integer = -1)", 3),
+    MethodRow<&Bar_InsertFormWithParent>("procedure InsertFormWithParent(AForm, ParentForm: TCustomForm)", 2),
+    MethodRow<&Bar_ReplaceForm>("procedure ReplaceForm(NewForm, OldForm: TCustomForm; IconIndex: Integer = -1)", 3),
+    MethodRow<&Bar_RemoveForm>("procedure RemoveForm(AForm: TCustomForm)", 1),
+    MethodRow<&Bar_ActivateForm>("procedure ActivateForm(AForm: TCustomForm)", 1),
+    MethodRow<&MemberStub<&TCustomFormsBar::CloseAll>>("procedure CloseAll", 0),
+    MethodRow<&Bar_SetActiveControl>("procedure SetActiveControl(AForm: TCustomForm; AWinControl: TWinControl)", 2),
+    PropertyRow<&MemberGetter<&TCustomFormsBar::FormCount>>("FormCount", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomFormsBar::ActiveForm>>("ActiveForm", "TCustomForm"),
+    PropertyRow<&MemberGetter<&TCustomFormsBar::FocusTimerEnabled>,
+                &MemberSetter<&TCustomFormsBar::SetFocusTimerEnabled>>("FocusTimerEnabled", "Boolean"),
+    IndexedRow<&Bar_GetItems>("Items", "TCustomForm", "Integer"),
+};
+
+// --- The barcode hook -------------------------------------------------------------------------------
+
+Variant Hook_GetBarCode(TBarCodeHook& Self) { return Self.BarCode; }
+void Hook_SetBarCode(TBarCodeHook& Self, const Variant& AValue) { Self.BarCode = VarToStr(AValue); }
+
+const TMemberRow kBarCodeHookMembers[] = {
+    PropertyRow<&Hook_GetBarCode, &Hook_SetBarCode>("BarCode", "string"),
+};
+
+// --- The table --------------------------------------------------------------------------------------
+
+const TTypeRow kTypes[] = {
+    TypeRow<TxGridOption>(),        TypeRow<TxGridOptions>(),      TypeRow<TxGridSaveOptions>(),
+    TypeRow<TxSaveOptions>(),       TypeRow<TxGridDrawState>(),    TypeRow<TxGridState>(),
+    TypeRow<TxColumnButtonStyle>(), TypeRow<TxTitleStyle>(),       TypeRow<TxGridFlagsOption>(),
+    TypeRow<TxSortOrder>(),         TypeRow<TxCellHintPriority>(), TypeRow<TxMouseWheelOption>(),
+    TypeRow<TxGridStyle>(),         TypeRow<TCellCursorPos>(),     TypeRow<TxDbGridOption>("TxDBGridOption"),
+    TypeRow<TxDbGridOptions>(),     TypeRow<TxDbGridExtraOption>(), TypeRow<TxDbGridExtraOptions>(),
+};
+
+const TClassRow kClasses[] = {
+    BareClassRow<TCustomXGrid>(),
+    BareClassRow<TxColumnTitle>(),
+    ClassRow<TxColumn>("", kColumnMembers),
+    ClassRow<TxDBGridColumns>("", kColumnsMembers),
+    ClassRow<TCustomXDBGrid>("", kXDBGridMembers),
+    ClassRow<TxDBGrid>("", kDBGridMembers),
+    BareClassRow<TEmbededButton>(),
+    BareClassRow<TxSpeedBtn>(),
+    BareClassRow<TxBitBtn>(),
+    BareClassRow<TEmbededLabel>(),
+    BareClassRow<TCustomLabeledDBEdit>(),
+    BareClassRow<TLabeledDBEdit>(),
+    BareClassRow<TxLabeledEdit>(),
+    BareClassRow<TCustomLabeledDBCombo>(),
+    BareClassRow<TLabeledDBCombo>(),
+    BareClassRow<TCustomDBEditButton>(),
+    BareClassRow<TDBEditButton>(),
+    BareClassRow<TxDBCheckBox>(),
+    BareClassRow<TxEditButton>(),
+    BareClassRow<TxLabeledCombo>(),
+    BareClassRow<TMoFrame>(),
+    ClassRow<TFormsBar>("", kFormsBarMembers),
+    ClassRow<TBarCodeHook>("", kBarCodeHookMembers),
+};
+
+const TEventRow kEvents[] = {
+    EventRow<TOnEditButtonClick, TOnEditButtonClickHandler>(),
+    EventRow<TOnGetImageIndexFromField, TOnGetImageIndexFromFieldHandler>(),
+    EventRow<TxDBGridClickEvent, TxDBGridClickEventHandler>(),
+    EventRow<TxMovedEvent, TxMovedEventHandler>(),
+    EventRow<TxDrawColumnCellEvent, TxDrawColumnCellEventHandler>(),
+};
+
+const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Events = kEvents};
+
+}  // namespace
+
+VP_IMPLEMENT_TABLE_IMPORTER(TZelvoraImport, kTable)
