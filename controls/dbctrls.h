@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/dataset/db.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/miscctrls.h"
 #include "platform/ui/stdctrls.h"
 
 VP_ENUM(TDBNavButtonType, nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh)
@@ -256,6 +258,54 @@ class TDBCheckBox : public TFieldControl<TCustomCheckBox> {
  private:
   void DataChange(TObject* Sender);
   void UpdateDataLink(TObject* Sender);
+  bool FSetting = false;
+};
+
+// The picture of a blob field.  The field holds the picture's file bytes,
+// after a header (a length byte and the format's extension, "png") when
+// WriteHeader is on; a field without a header is read by its first bytes.
+// Bytes that are no picture show nothing.  Setting Picture puts the record
+// into edit state; the picture reaches the field when the record is posted.
+class TDBImage : public TFieldControl<TImage> {
+  VP_CLASS(TDBImage, TFieldControl<TImage>)
+ public:
+  explicit TDBImage(TComponent* AOwner);
+  static void Publish(TPublisher& P);
+  bool ReadOnly() const { return FDataLink->ReadOnly(); }
+  void SetReadOnly(bool AValue) { FDataLink->SetReadOnly(AValue); }
+  bool AutoDisplay() const { return FAutoDisplay; }
+  void SetAutoDisplay(bool AValue);
+  // Shows the field's picture (what a script calls when AutoDisplay is off).
+  void LoadPicture();
+  bool QuickDraw = true;
+  bool WriteHeader = true;
+
+ protected:
+  void PictureChanged() override;
+
+ private:
+  void DataChange(TObject* Sender);
+  void UpdateDataLink(TObject* Sender);
+  bool FAutoDisplay = true;
+  bool FSetting = false;
+};
+
+// A calendar of a date field: it shows the field's date (today while the
+// field is empty or not linked); picking a day writes it into the field at
+// once.
+class TDBCalendar : public TFieldControl<TCustomCalendar> {
+  VP_CLASS(TDBCalendar, TFieldControl<TCustomCalendar>)
+ public:
+  explicit TDBCalendar(TComponent* AOwner);
+  static void Publish(TPublisher& P);
+  bool ReadOnly() const { return FDataLink->ReadOnly(); }
+  void SetReadOnly(bool AValue) { FDataLink->SetReadOnly(AValue); }
+
+ protected:
+  void DateTimeChanged() override;
+
+ private:
+  void DataChange(TObject* Sender);
   bool FSetting = false;
 };
 

@@ -25,7 +25,9 @@ const TClassRow kClasses[] = {
     ClassRow<TDBListBox>("", kFieldMembers<TDBListBox>),
     ClassRow<TDBRadioGroup>("", kFieldMembers<TDBRadioGroup>),
     ClassRow<TDBMemo>("", kFieldMembers<TDBMemo>),
+    ClassRow<TDBImage>("", kFieldMembers<TDBImage>),
     BareClassRow<TDBNavigator>(),
+    ClassRow<TDBCalendar>("", kFieldMembers<TDBCalendar>),
     BareClassRow<TDBNavButton>(),
 };
 
