@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "controls/dbgrids.h"
+#include "platform/ui/headless.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -301,6 +303,162 @@ TEST(DataControls, AnImageAndACalendarShowAndChangeABlobAndADateField) {
             "3x2|03.02.2001\n"
             "1 3\n"
             "0x0|сегодня\n");
+}
+
+// A data grid from a stored form over a DBF table: its columns with the
+// platform's names (one naming a field the table lacks shows nothing), a
+// second grid without Options and columns gets the default options and a
+// column per field; a click on a title and on a cell hands the column to
+// the script; a closed dataset and a freed data source empty the grid.
+const char* const kGridFields = R"(    DataSource1: TDataSource; DBGrid1: TDBGrid; DBGrid2: TDBGrid;
+    procedure DBGrid1TitleClick(Column: TColumn);
+    procedure DBGrid1CellClick(Column: TColumn);)";
+
+const char* const kGridMethods = R"(procedure TForm1.DBGrid1TitleClick(Column: TColumn);
+begin
+  ShowMessage('заголовок ' + Column.FieldName + ' ' + IntToStr(Column.Index) + ' ' + Column.ClassName);
+end;
+procedure TForm1.DBGrid1CellClick(Column: TColumn);
+begin
+  if Column.Field = nil then ShowMessage('ячейка ' + Column.FieldName + ' без поля')
+  else ShowMessage('ячейка ' + Column.FieldName + ' ' + Column.Field.AsString);
+end;)";
+
+const char* const kGridText = R"(object Form1: TForm1
+  Left = 100
+  Height = 400
+  Top = 100
+  Width = 500
+  Caption = 'Таблица'
+  object DataSource1: TDataSource
+    left = 8
+    top = 8
+  end
+  object DBGrid1: TDBGrid
+    Left = 0
+    Top = 0
+    Width = 500
+    Height = 200
+    DataSource = DataSource1
+    Columns = <
+      item
+        FieldName = 'NAME'
+        Title.Caption = 'Фамилия'
+        Width = 150
+      end
+      item
+        FieldName = 'CITY'
+        Title.Caption = 'Город'
+        Width = 120
+      end
+      item
+        FieldName = 'NOSUCH'
+        Title.Caption = 'Нет'
+        Width = 60
+      end>
+    Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect, dgRowHighlight]
+    OnCellClick = DBGrid1CellClick
+    OnTitleClick = DBGrid1TitleClick
+  end
+  object DBGrid2: TDBGrid
+    Left = 0
+    Top = 210
+    Width = 500
+    Height = 180
+    DataSource = DataSource1
+  end
+end
+)";
+
+const char* const kGridMain = R"(program p; uses Unit1; var F: TForm1; D: TxDbf;
+procedure Add(const AName, ACity: string);
+begin
+  D.Append;
+  D.FieldByName('NAME').AsString := AName;
+  D.FieldByName('CITY').AsString := ACity;
+  D.Post;
+end;
+begin
+  F := TForm1.Create(nil);
+  D := TxDbf.Create(F);
+  D.FilePath := '$DIR/';
+  D.TableName := 'grid.dbf';
+  D.LanguageID := FoxLangId_Russia_866;
+  D.FieldDefs.AddSize('NAME', ftString, 20);
+  D.FieldDefs.AddSize('CITY', ftString, 20);
+  D.CreateTable;
+  D.Open;
+  Add('Ёжиков', 'Тверь');
+  Add('Щукина', 'Омск');
+  Add('Яблоков', 'Москва');
+  F.DataSource1.DataSet := D;
+  D.First;
+  F.Show;
+end.)";
+
+TEST(DataControls, ADataGridShowsTheRowsOfADbfTableAndHandsClickedColumnsToTheScript) {
+  TTempDir dir;
+  TMachine machine(ProjectXml(WithDir(kGridMain, dir.Path()), {FormModule(kGridFields, kGridMethods, kGridText)}));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("Form1");
+  ASSERT_NE(form, nullptr);
+  auto* grid = TMachine::Child<TDBGrid>(form, "DBGrid1");
+  auto* grid2 = TMachine::Child<TDBGrid>(form, "DBGrid2");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid2, nullptr);
+  EXPECT_EQ(GetSetProp(grid, "Options", true),
+            "[dgTitles,dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgRowSelect,dgRowHighlight]");
+  EXPECT_EQ(GetSetProp(grid2, "Options", true),
+            "[dgEditing,dgTitles,dgIndicator,dgColumnResize,dgColumnMove,dgColLines,dgRowLines,dgTabs,"
+            "dgAlwaysShowSelection,dgConfirmDelete,dgCancelOnExit]");
+  ASSERT_EQ(grid->GridColumns()->Count(), 3);
+  EXPECT_EQ(grid->GridColumns()->Items(2)->Field(), nullptr);
+  ASSERT_EQ(grid2->GridColumns()->Count(), 2);
+  EXPECT_STREQ(grid2->GridColumns()->Items(1)->ClassName(), "TColumn");
+  auto text = [](TDBGrid* AGrid) {
+    std::string rows;
+    for (Integer c = 0; c < AGrid->GridColumns()->Count(); ++c)
+      rows += AGrid->GridColumns()->Items(c)->Title()->Caption() + "|";
+    rows += "\n";
+    TCustomXGrid* base = AGrid;
+    for (Integer r = 1; r < 4; ++r) {
+      for (Integer c = 1; c < base->ColCount(); ++c) rows += base->GetCells(c, r) + "|";
+      rows += "\n";
+    }
+    return rows;
+  };
+  EXPECT_EQ(text(grid), "Фамилия|Город|Нет|\nЁжиков|Тверь||\nЩукина|Омск||\nЯблоков|Москва||\n");
+  EXPECT_EQ(text(grid2), "NAME|CITY|\nЁжиков|Тверь|\nЩукина|Омск|\nЯблоков|Москва|\n");
+
+  // Clicks on the second title, on the first cell of the second row and on
+  // the column without a field (a click on another row moves the record;
+  // a click on the current row's cell is a cell click).
+  auto click = [&](Integer ACol, Integer ARow) {
+    const TRect r = grid->TCustomXGrid::CellRect(ACol, ARow);
+    Headless::Click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  click(2, 0);
+  click(1, 2);
+  click(1, 2);
+  EXPECT_EQ(grid->DataSource()->DataSet()->RecNo(), 2);
+  click(3, 3);
+  click(3, 3);
+  const TRect cell = grid->TCustomXGrid::CellRect(1, 2);
+  std::string shown;
+  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
+  EXPECT_EQ(shown, "заголовок CITY 1 TColumn\nячейка NAME Щукина\nячейка NOSUCH без поля\n");
+
+  // A closed dataset, then a freed data source: empty grids, no crash.
+  auto* source = TMachine::Child<TDataSource>(form, "DataSource1");
+  source->DataSet()->Close();
+  EXPECT_EQ(text(grid2), "\n|\n|\n|\n");
+  source->DataSet()->Open();
+  EXPECT_EQ(text(grid2), "NAME|CITY|\nЁжиков|Тверь|\nЩукина|Омск|\nЯблоков|Москва|\n");
+  source->Free();
+  EXPECT_EQ(grid->DataSource(), nullptr);
+  EXPECT_EQ(grid2->DataSource(), nullptr);
+  Headless::Click(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  grid->Repaint();
 }
 
 }  // namespace
