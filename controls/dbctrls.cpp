@@ -20,6 +20,8 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TDBNavigator)
 VP_IMPLEMENT_CLASS(TDBNavButton)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBImage)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBCalendar)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBLookupListBox)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBLookupComboBox)
 
 // --- The field data link ---------------------------------------------------------------------------
 
@@ -67,7 +69,8 @@ void TFieldDataLink::EditingChanged() {
 void TFieldDataLink::LayoutChanged() { UpdateField(); }
 
 void TFieldDataLink::RecordChanged(TField* AField) {
-  if (AField && AField != FField) return;
+  // A lookup field changes with its key fields.
+  if (AField && AField != FField && !(FField && FField->Lookup())) return;
   FModified = false;
   if (OnDataChange) OnDataChange(this);
 }

@@ -30,6 +30,8 @@ const TClassRow kClasses[] = {
     ClassRow<TDBMemo>("", kFieldMembers<TDBMemo>),
     ClassRow<TDBImage>("", kFieldMembers<TDBImage>),
     BareClassRow<TDBNavigator>(),
+    BareClassRow<TDBLookupListBox>(),
+    BareClassRow<TDBLookupComboBox>(),
     ClassRow<TColumn>("", kFieldMembers<TColumn>),
     BareClassRow<TDBGridColumns>(),
     BareClassRow<TDBGrid>(),
