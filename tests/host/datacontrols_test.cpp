@@ -461,4 +461,94 @@ TEST(DataControls, ADataGridShowsTheRowsOfADbfTableAndHandsClickedColumnsToTheSc
   grid->Repaint();
 }
 
+// A lookup combo box over a second DBF table: it lists the cities, shows the
+// person's city and a choice writes the city's code; it offers scripts no
+// Field (it is no data combo box).
+const char* const kLookupFields = R"(    People: TDataSource; Cities: TDataSource; DBLookupComboBox1: TDBLookupComboBox;)";
+
+const char* const kLookupText = R"(object Form1: TForm1
+  Left = 100
+  Height = 200
+  Top = 100
+  Width = 300
+  Caption = 'Справочник'
+  object People: TDataSource
+  end
+  object Cities: TDataSource
+  end
+  object DBLookupComboBox1: TDBLookupComboBox
+    Left = 8
+    Top = 8
+    Width = 200
+    DataSource = People
+    DataField = 'CITY'
+    ListSource = Cities
+    KeyField = 'ID'
+    ListField = 'TITLE'
+  end
+end
+)";
+
+const char* const kLookupMain = R"(program p; uses Unit1; var F: TForm1; P, C: TxDbf;
+procedure Add(D: TxDbf; const AField1, AField2: string; const AValue1, AValue2: Variant);
+begin
+  D.Append;
+  D.FieldByName(AField1).Value := AValue1;
+  D.FieldByName(AField2).Value := AValue2;
+  D.Post;
+end;
+function Table(const AName: string): TxDbf;
+begin
+  Result := TxDbf.Create(nil);
+  Result.FilePath := '$DIR/';
+  Result.TableName := AName;
+  Result.LanguageID := FoxLangId_Russia_866;
+end;
+begin
+  C := Table('cities.dbf');
+  C.FieldDefs.Add('ID', ftInteger);
+  C.FieldDefs.AddSize('TITLE', ftString, 20);
+  C.CreateTable;
+  C.Open;
+  Add(C, 'ID', 'TITLE', 1, 'Тверь');
+  Add(C, 'ID', 'TITLE', 2, 'Омск');
+  P := Table('people.dbf');
+  P.FieldDefs.AddSize('NAME', ftString, 20);
+  P.FieldDefs.Add('CITY', ftInteger);
+  P.CreateTable;
+  P.Open;
+  Add(P, 'NAME', 'CITY', 'Ёжиков', 2);
+  F := TForm1.Create(nil);
+  F.Cities.DataSet := C;
+  F.People.DataSet := P;
+  P.First;
+  ShowMessage(IntToStr(F.DBLookupComboBox1.Items.Count) + ' ' + F.DBLookupComboBox1.Text);
+  F.DBLookupComboBox1.ItemIndex := 0;
+  P.Post;
+  ShowMessage(P.FieldByName('CITY').AsString + ' ' + F.DBLookupComboBox1.Text);
+  F.Free;
+  P.Free;
+  C.Free;
+end.)";
+
+TEST(DataControls, ALookupComboBoxListsASecondDbfTableAndWritesTheChosenKey) {
+  TTempDir dir;
+  {
+    TMachine machine(ProjectXml(WithDir(kLookupMain, dir.Path()), {FormModule(kLookupFields, "", kLookupText)}));
+    ASSERT_EQ(machine.StartupError, "");
+    std::string shown;
+    for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
+    EXPECT_EQ(shown, "2 Омск\n1 Тверь\n");
+  }
+  // No Field on the lookup combo box: the program does not compile.
+  std::string main = "program p; uses Unit1; var F: TForm1;\nbegin\n  F := TForm1.Create(nil);\n"
+                     "  ShowMessage(F.DBLookupComboBox1.Field.FieldName);\nend.";
+  testing::internal::CaptureStderr();
+  TMachine machine(ProjectXml(main, {FormModule(kLookupFields, "", kLookupText)}));
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(machine.Dialogs.Shown.empty());
+  EXPECT_NE(errors.find("p(4,35)"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("'Field'"), std::string::npos) << errors;
+}
+
 }  // namespace
