@@ -466,6 +466,9 @@ class TLookupControl : public TFieldControl<Base> {
     return f ? f->LookupDataSet() : nullptr;
   }
   void Fill() {
+    // A list dataset being edited keeps the list: walking it would post.
+    TDataSet* list = ListDataSet();
+    if (list && list->Active() && list->State() != dsBrowse) return;
     FKeys.clear();
     TStrings* items = this->Items();
     FSetting = true;

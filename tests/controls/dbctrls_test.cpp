@@ -305,6 +305,15 @@ TEST_F(DBLookupTest, BadListsRaiseClearErrorsOrShowNothing) {
   FCities->Open();
   EXPECT_EQ(Combo->Items()->Count(), 3);
   EXPECT_EQ(Combo->Text(), "Омск");
+  // An inserted city shows once it is posted, not while it is edited.
+  FCities->Append();
+  FCities->FieldByName("CODE")->SetAsInteger(4);
+  FCities->FieldByName("CITY")->SetAsString("Ейск");
+  EXPECT_EQ(FCities->State(), dsInsert);
+  EXPECT_EQ(Combo->Items()->Count(), 3);
+  FCities->Post();
+  EXPECT_EQ(Combo->Items()->Count(), 4);
+  EXPECT_EQ(Combo->Items()->Strings(3), "Ейск");
   FForm->FindComponent("Cities")->Free();
   EXPECT_EQ(Combo->ListSource(), nullptr);
   EXPECT_EQ(Combo->Items()->Count(), 0);
