@@ -223,6 +223,32 @@ def net_seeds():
         (out / name).write_bytes(bytes([reader]) + text)
 
 
+# (option byte, text): each 2-D kind, PDF417 by text, by length and by raw
+# codewords, with sizes fixed or free.
+BARCODE_SEEDS = {
+    "qr": (0, "ABC\n".encode()),
+    "microqr": (1, b"12345"),
+    "aztec": (2, "Счёт № 42\n".encode()),
+    "rune": (3, b"42"),
+    "rune-over": (3, b"1000"),
+    "datamatrix": (4, "Счёт".encode("cp1251") + b"\x00\xff"),
+    "qr-empty": (0, b""),
+    "microqr-long": (1, b"x" * 40),
+    "pdf417-text": (5, b"ab1234567890123cd AB\x80CD A;<>\x80B"),
+    "pdf417-zero": (6 | 8 | 16, b"AB\x00CD"),
+    "pdf417-rect": (5 | 8 | 64, "Счёт № 42 от 15.12.2026".encode()),
+    "pdf417-rows": (5 | 32 | 128, bytes(range(256))),
+    "pdf417-raw": (7 | 8, b"".join(v.to_bytes(2, "little") for v in [4, 1, 2, 3])),
+    "pdf417-raw-bad": (7, b"".join(v.to_bytes(2, "little") for v in [3, 929, 900])),
+}
+
+
+def barcode_seeds():
+    out = fresh("barcodes")
+    for name, (options, text) in BARCODE_SEEDS.items():
+        (out / name).write_bytes(bytes([options]) + text)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -236,6 +262,7 @@ def main():
     regexpr_seeds()
     debuglink_seeds()
     net_seeds()
+    barcode_seeds()
 
 
 if __name__ == "__main__":
