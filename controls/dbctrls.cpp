@@ -2,7 +2,11 @@
 // and list boxes, radio group, label, check box and navigator.
 #include "controls/dbctrls.h"
 
+#include <cmath>
+
 #include "platform/app/application.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/dateutils.h"
 
 VP_IMPLEMENT_CLASS(TFieldDataLink)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBEdit)
@@ -14,6 +18,10 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TDBText)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBCheckBox)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBNavigator)
 VP_IMPLEMENT_CLASS(TDBNavButton)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBImage)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBCalendar)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBLookupListBox)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBLookupComboBox)
 
 // --- The field data link ---------------------------------------------------------------------------
 
@@ -61,7 +69,8 @@ void TFieldDataLink::EditingChanged() {
 void TFieldDataLink::LayoutChanged() { UpdateField(); }
 
 void TFieldDataLink::RecordChanged(TField* AField) {
-  if (AField && AField != FField) return;
+  // A lookup field changes with its key fields.
+  if (AField && AField != FField && !(FField && FField->Lookup())) return;
   FModified = false;
   if (OnDataChange) OnDataChange(this);
 }
@@ -281,6 +290,177 @@ void TDBCheckBox::UpdateDataLink(TObject*) {
     f->SetAsBoolean(Checked());
   else
     f->SetText(Checked() ? ValueChecked : ValueUnchecked);
+}
+
+// --- TDBImage --------------------------------------------------------------------------------------
+
+void TDBImage::Publish(TPublisher& P) {
+  PublishFieldControl<TDBImage>(P);
+  P.Property("AutoDisplay", &TDBImage::AutoDisplay, &TDBImage::SetAutoDisplay).Default(true);
+  P.Field("QuickDraw", &TDBImage::QuickDraw).Default(true);
+  P.Property("ReadOnly", &TDBImage::ReadOnly, &TDBImage::SetReadOnly).Default(false);
+  P.Field("WriteHeader", &TDBImage::WriteHeader).Default(true);
+}
+
+TDBImage::TDBImage(TComponent* AOwner) : TFieldControl(AOwner) {
+  SetBounds(Left(), Top(), 105, 105);
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBImage::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBImage::DataChange>(this);
+  FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBImage::UpdateDataLink>(this);
+}
+
+void TDBImage::SetAutoDisplay(bool AValue) {
+  if (AValue == FAutoDisplay) return;
+  FAutoDisplay = AValue;
+  if (AValue) LoadPicture();
+}
+
+void TDBImage::DataChange(TObject*) {
+  if (FSetting) return;
+  if (FAutoDisplay) {
+    LoadPicture();
+    return;
+  }
+  FSetting = true;
+  Picture()->Clear();
+  FSetting = false;
+  Invalidate();
+}
+
+void TDBImage::LoadPicture() {
+  auto* f = dynamic_cast<TBlobField*>(FDataLink->Field());
+  AnsiString bytes = f && !f->IsNull() ? f->BlobBytes() : AnsiString();
+  // A header names the format: a length byte and an extension.
+  AnsiString ext;
+  const auto n = bytes.empty() ? 0u : static_cast<unsigned char>(bytes[0]);
+  if (n > 0 && n <= 8 && bytes.size() > n + 1u && GraphicClassOfExtension(bytes.substr(1, n))) {
+    ext = bytes.substr(1, n);
+    bytes.erase(0, n + 1u);
+  }
+  FSetting = true;
+  Picture()->Clear();
+  if (!bytes.empty()) {
+    auto* stream = new TMemoryStream();
+    try {
+      stream->Write(bytes.data(), static_cast<Int64>(bytes.size()));
+      stream->SetPosition(0);
+      if (ext.empty())
+        Picture()->LoadFromStream(stream);
+      else
+        Picture()->LoadFromStreamWithFileExt(stream, ext);
+    } catch (const RaisedException& e) {
+      // Bytes that are no picture: nothing is shown.
+      if (!dynamic_cast<EInvalidGraphic*>(e.Object())) {
+        stream->Free();
+        FSetting = false;
+        throw;
+      }
+      Picture()->Clear();
+    } catch (...) {
+      stream->Free();
+      FSetting = false;
+      throw;
+    }
+    stream->Free();
+  }
+  FSetting = false;
+  AdjustSize();
+  Invalidate();
+}
+
+void TDBImage::PictureChanged() {
+  if (FSetting || !FDataLink->Field()) return;
+  if (!FDataLink->Editing()) {
+    // Going into edit state shows the record again: the new picture stays.
+    FSetting = true;
+    const bool editing = FDataLink->Edit();
+    FSetting = false;
+    if (!editing) {
+      LoadPicture();
+      return;
+    }
+  }
+  FDataLink->Modify();
+}
+
+void TDBImage::UpdateDataLink(TObject*) {
+  auto* f = dynamic_cast<TBlobField*>(FDataLink->Field());
+  if (!f) return;
+  TGraphic* graphic = Picture()->Graphic();
+  if (!graphic || graphic->Empty()) {
+    f->Clear();
+    return;
+  }
+  auto* stream = new TMemoryStream();
+  try {
+    const AnsiString ext = graphic->DefaultExtension();
+    if (WriteHeader && !ext.empty()) {
+      const char length = static_cast<char>(ext.size());
+      stream->Write(&length, 1);
+      stream->Write(ext.data(), static_cast<Int64>(ext.size()));
+    }
+    graphic->SaveToStream(stream);
+    stream->SetPosition(0);
+    f->LoadFromStream(stream);
+  } catch (...) {
+    stream->Free();
+    throw;
+  }
+  stream->Free();
+}
+
+// --- TDBCalendar ------------------------------------------------------------------------------------
+
+void TDBCalendar::Publish(TPublisher& P) {
+  PublishFieldControl<TDBCalendar>(P);
+  P.Property("ReadOnly", &TDBCalendar::ReadOnly, &TDBCalendar::SetReadOnly).Default(false);
+}
+
+TDBCalendar::TDBCalendar(TComponent* AOwner) : TFieldControl(AOwner) {
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBCalendar::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBCalendar::DataChange>(this);
+}
+
+void TDBCalendar::DataChange(TObject*) {
+  if (FSetting) return;
+  TField* f = FDataLink->Field();
+  TDateTime date = std::floor(Now());
+  if (f && !f->IsNull()) {
+    try {
+      date = f->AsDateTime();
+    } catch (const RaisedException& e) {
+      // A text that is no date: today.
+      if (!dynamic_cast<EConvertError*>(e.Object())) throw;
+    }
+  }
+  FSetting = true;
+  SetDateTime(date);
+  FSetting = false;
+}
+
+void TDBCalendar::DateTimeChanged() {
+  TField* f = FDataLink->Field();
+  if (FSetting || !f) return;
+  const TDateTime date = DateTime();
+  if (!FDataLink->Editing()) {
+    // Going into edit state shows the record again: the picked day is
+    // kept.
+    FSetting = true;
+    const bool editing = FDataLink->Edit();
+    FSetting = false;
+    if (!editing) {
+      DataChange(this);
+      return;
+    }
+  }
+  FSetting = true;
+  try {
+    f->SetAsDateTime(date);
+  } catch (...) {
+    FSetting = false;
+    throw;
+  }
+  FSetting = false;
 }
 
 // --- TDBNavigator ----------------------------------------------------------------------------------

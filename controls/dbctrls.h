@@ -3,7 +3,11 @@
 // data source's current record.
 #pragma once
 
+#include <vector>
+
 #include "platform/dataset/db.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/miscctrls.h"
 #include "platform/ui/stdctrls.h"
 
 VP_ENUM(TDBNavButtonType, nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh)
@@ -257,6 +261,342 @@ class TDBCheckBox : public TFieldControl<TCustomCheckBox> {
   void DataChange(TObject* Sender);
   void UpdateDataLink(TObject* Sender);
   bool FSetting = false;
+};
+
+// The picture of a blob field.  The field holds the picture's file bytes,
+// after a header (a length byte and the format's extension, "png") when
+// WriteHeader is on; a field without a header is read by its first bytes.
+// Bytes that are no picture show nothing.  Setting Picture puts the record
+// into edit state; the picture reaches the field when the record is posted.
+class TDBImage : public TFieldControl<TImage> {
+  VP_CLASS(TDBImage, TFieldControl<TImage>)
+ public:
+  explicit TDBImage(TComponent* AOwner);
+  static void Publish(TPublisher& P);
+  bool ReadOnly() const { return FDataLink->ReadOnly(); }
+  void SetReadOnly(bool AValue) { FDataLink->SetReadOnly(AValue); }
+  bool AutoDisplay() const { return FAutoDisplay; }
+  void SetAutoDisplay(bool AValue);
+  // Shows the field's picture (what a script calls when AutoDisplay is off).
+  void LoadPicture();
+  bool QuickDraw = true;
+  bool WriteHeader = true;
+
+ protected:
+  void PictureChanged() override;
+
+ private:
+  void DataChange(TObject* Sender);
+  void UpdateDataLink(TObject* Sender);
+  bool FAutoDisplay = true;
+  bool FSetting = false;
+};
+
+// A calendar of a date field: it shows the field's date (today while the
+// field is empty or not linked); picking a day writes it into the field at
+// once.
+class TDBCalendar : public TFieldControl<TCustomCalendar> {
+  VP_CLASS(TDBCalendar, TFieldControl<TCustomCalendar>)
+ public:
+  explicit TDBCalendar(TComponent* AOwner);
+  static void Publish(TPublisher& P);
+  bool ReadOnly() const { return FDataLink->ReadOnly(); }
+  void SetReadOnly(bool AValue) { FDataLink->SetReadOnly(AValue); }
+
+ protected:
+  void DateTimeChanged() override;
+
+ private:
+  void DataChange(TObject* Sender);
+  bool FSetting = false;
+};
+
+// What the lookup list box and combo box share: the list of a list
+// dataset's records (ListSource, KeyField, ListField; by default those of
+// the data field when it is a lookup field) shown as items, and the data
+// field's key (a lookup field's key field) choosing the item.  Choosing an
+// item writes its key into the data field at once.  A list source without
+// an open dataset shows no items; a key or list field the list dataset
+// lacks raises "Field not found".
+template <class Base>
+class TLookupControl : public TFieldControl<Base> {
+ public:
+  explicit TLookupControl(TComponent* AOwner)
+      : TFieldControl<Base>(AOwner), FListLink(new TListLink(this)), FLookupSource(new TDataSource(nullptr)) {
+    this->FDataLink->OnDataChange = TNotifyEvent::Of<&TLookupControl::DataChange>(this);
+    this->FDataLink->OnActiveChange = TNotifyEvent::Of<&TLookupControl::ActiveChange>(this);
+  }
+  ~TLookupControl() override {
+    FDestroying = true;
+    this->FDataLink->OnDataChange = nullptr;
+    this->FDataLink->OnActiveChange = nullptr;
+    FListLink->SetDataSource(nullptr);
+    FListLink->Free();
+    FLookupSource->Free();
+  }
+  TDataSource* ListSource() const { return FListSource; }
+  void SetListSource(TDataSource* AValue) {
+    FListSource = AValue;
+    if (AValue) AValue->FreeNotification(this);
+    ListChanged();
+  }
+  const AnsiString& KeyField() const { return FKeyField; }
+  void SetKeyField(const AnsiString& AValue) {
+    FKeyField = AValue;
+    ListChanged();
+  }
+  const AnsiString& ListField() const { return FListField; }
+  void SetListField(const AnsiString& AValue) {
+    FListField = AValue;
+    ListChanged();
+  }
+  Integer ListFieldIndex() const { return FListFieldIndex; }
+  void SetListFieldIndex(Integer AValue) {
+    FListFieldIndex = AValue;
+    ListChanged();
+  }
+  bool ReadOnly() const { return this->FDataLink->ReadOnly(); }
+  void SetReadOnly(bool AValue) { this->FDataLink->SetReadOnly(AValue); }
+  // The key of the chosen item (Null when none); setting it chooses the
+  // item of that key.
+  Variant KeyValue() const { return FKeyValue; }
+  void SetKeyValue(const Variant& AValue) {
+    const Integer index = IndexOfKey(AValue);
+    if (index >= 0) {
+      ChooseIndex(index);
+      return;
+    }
+    FKeyValue = AValue;
+    ShowKey();
+  }
+  // The list again from the list dataset.
+  void ListChanged() {
+    if (FFilling || FDestroying || this->IsLoading()) return;
+    FFilling = true;
+    try {
+      // The list follows the list source, else the lookup field's dataset.
+      TField* lookup = LookupField();
+      FLookupSource->SetDataSet(!FListSource && lookup ? lookup->LookupDataSet() : nullptr);
+      TDataSource* source = FListSource ? FListSource : FLookupSource;
+      if (FListLink->DataSource() != source) FListLink->SetDataSource(source);
+      Fill();
+    } catch (...) {
+      FFilling = false;
+      throw;
+    }
+    FFilling = false;
+    DataChange(this);
+  }
+
+ protected:
+  void Loaded() override {
+    TFieldControl<Base>::Loaded();
+    ListChanged();
+  }
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    if (AOperation == opRemove && AComponent && AComponent == FListSource) {
+      FListSource = nullptr;
+      FListLink->SetDataSource(nullptr);
+      FKeys.clear();
+      FSetting = true;
+      this->Items()->Clear();
+      FSetting = false;
+    }
+    TFieldControl<Base>::Notification(AComponent, AOperation);
+  }
+  // The item the control shows (-1: none).
+  virtual void ShowIndex(Integer AIndex) = 0;
+  // The user or a script chose the item: its key goes into the data field.
+  void Choose(Integer AIndex) {
+    if (FSetting || this->IsLoading() || AIndex < 0 || AIndex >= static_cast<Integer>(FKeys.size())) return;
+    TField* key = KeyDataField();
+    if (!key) {
+      FKeyValue = FKeys[static_cast<std::size_t>(AIndex)];
+      return;
+    }
+    const Variant value = FKeys[static_cast<std::size_t>(AIndex)];
+    if (!this->FDataLink->Editing()) {
+      // Going into edit state shows the record again: the choice is kept.
+      FSetting = true;
+      const bool editing = this->FDataLink->Edit();
+      FSetting = false;
+      if (!editing) {
+        DataChange(this);
+        return;
+      }
+    }
+    FKeyValue = value;
+    key->SetAsVariant(value);
+  }
+  bool FSetting = false;
+
+ private:
+  class TListLink : public TDataLink {
+   public:
+    explicit TListLink(TLookupControl* AControl) : FControl(AControl) {}
+
+   protected:
+    void ActiveChanged() override { FControl->ListChanged(); }
+    void DataSetChanged() override {
+      // Walking the list shows no change.
+      if (!FControl->FFilling) FControl->ListChanged();
+    }
+
+   private:
+    TLookupControl* FControl;
+  };
+  void ChooseIndex(Integer AIndex) {
+    ShowIndex(AIndex);
+    Choose(AIndex);
+  }
+  // The data field's lookup (when it is a lookup field).
+  TField* LookupField() const {
+    TField* f = this->FDataLink->Field();
+    return f && f->Lookup() ? f : nullptr;
+  }
+  // The field the key is read from and written to.
+  TField* KeyDataField() const {
+    TField* f = this->FDataLink->Field();
+    if (!f || !f->Lookup()) return f;
+    return f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+  }
+  TDataSet* ListDataSet() const {
+    if (FListSource) return FListSource->DataSet();
+    TField* f = LookupField();
+    return f ? f->LookupDataSet() : nullptr;
+  }
+  void Fill() {
+    // A list dataset being edited keeps the list: walking it would post.
+    TDataSet* list = ListDataSet();
+    if (list && list->Active() && list->State() != dsBrowse) return;
+    FKeys.clear();
+    TStrings* items = this->Items();
+    FSetting = true;
+    items->BeginUpdate();
+    try {
+      items->Clear();
+      TDataSet* ds = ListDataSet();
+      TField* lookup = LookupField();
+      const AnsiString keyName = !FKeyField.empty() || ListSource() || !lookup ? FKeyField : lookup->LookupKeyFields();
+      AnsiString listNames = !FListField.empty() || ListSource() || !lookup ? FListField : lookup->LookupResultField();
+      if (listNames.empty()) listNames = keyName;
+      if (ds && ds->Active() && !keyName.empty()) {
+        TField* keyField = ds->FieldByName(keyName);
+        std::vector<AnsiString> names;
+        for (std::size_t at = 0;;) {
+          const std::size_t semi = listNames.find(';', at);
+          names.push_back(Trim(listNames.substr(at, semi == AnsiString::npos ? AnsiString::npos : semi - at)));
+          if (semi == AnsiString::npos) break;
+          at = semi + 1;
+        }
+        const std::size_t which = FListFieldIndex > 0 && static_cast<std::size_t>(FListFieldIndex) < names.size()
+                                      ? static_cast<std::size_t>(FListFieldIndex)
+                                      : 0;
+        TField* listField = ds->FieldByName(names[which]);
+        const TBookmark mark = ds->Bookmark();
+        ds->DisableControls();
+        try {
+          for (ds->First(); !ds->Eof(); ds->Next()) {
+            FKeys.push_back(keyField->AsVariant());
+            items->Add(listField->DisplayText());
+          }
+          if (!mark.empty()) ds->SetBookmark(mark);
+        } catch (...) {
+          ds->EnableControls();
+          throw;
+        }
+        ds->EnableControls();
+      }
+    } catch (...) {
+      items->EndUpdate();
+      FSetting = false;
+      throw;
+    }
+    items->EndUpdate();
+    FSetting = false;
+  }
+  Integer IndexOfKey(const Variant& AKey) const {
+    if (VarIsNull(AKey) || VarIsEmpty(AKey)) return -1;
+    for (std::size_t i = 0; i < FKeys.size(); ++i)
+      if (!VarIsNull(FKeys[i]) && VarToStr(FKeys[i]) == VarToStr(AKey)) return static_cast<Integer>(i);
+    return -1;
+  }
+  void ShowKey() {
+    FSetting = true;
+    try {
+      ShowIndex(IndexOfKey(FKeyValue));
+    } catch (...) {
+      FSetting = false;
+      throw;
+    }
+    FSetting = false;
+  }
+  void DataChange(TObject*) {
+    if (FSetting) return;
+    TField* key = KeyDataField();
+    FKeyValue = key ? key->AsVariant() : Variant::Null();
+    ShowKey();
+  }
+  void ActiveChange(TObject* Sender) {
+    // A lookup field's list comes with its dataset.
+    if (!ListSource() && !FFilling) {
+      ListChanged();
+      return;
+    }
+    DataChange(Sender);
+  }
+  TListLink* FListLink;
+  TDataSource* FListSource = nullptr;
+  // The source of a lookup field's dataset.
+  TDataSource* FLookupSource;
+  bool FDestroying = false;
+  AnsiString FKeyField, FListField;
+  Integer FListFieldIndex = 0;
+  Variant FKeyValue;
+  std::vector<Variant> FKeys;
+  bool FFilling = false;
+};
+
+// The published properties of a lookup control.
+template <class C>
+void PublishLookupControl(TPublisher& P) {
+  PublishFieldControl<C>(P);
+  P.Property("KeyField", &C::KeyField, &C::SetKeyField);
+  P.Property("ListField", &C::ListField, &C::SetListField);
+  P.Property("ListFieldIndex", &C::ListFieldIndex, &C::SetListFieldIndex).Default(0);
+  P.Property("ListSource", &C::ListSource, &C::SetListSource);
+  P.Property("ReadOnly", &C::ReadOnly, &C::SetReadOnly).Default(false);
+}
+
+// A list box of a lookup: not a TDBListBox (it has no Field of its own for
+// scripts).
+class TDBLookupListBox : public TLookupControl<TCustomListBox> {
+  VP_CLASS(TDBLookupListBox, TLookupControl<TCustomListBox>)
+ public:
+  explicit TDBLookupListBox(TComponent* AOwner) : TLookupControl(AOwner) {}
+  static void Publish(TPublisher& P) { PublishLookupControl<TDBLookupListBox>(P); }
+
+ protected:
+  void ShowIndex(Integer AIndex) override { SetItemIndex(AIndex); }
+  void SelectionChanged(bool AUser) override {
+    Choose(ItemIndex());
+    inherited::SelectionChanged(AUser);
+  }
+};
+
+// A combo box of a lookup (a drop-down list): not a TDBComboBox.
+class TDBLookupComboBox : public TLookupControl<TCustomComboBox> {
+  VP_CLASS(TDBLookupComboBox, TLookupControl<TCustomComboBox>)
+ public:
+  explicit TDBLookupComboBox(TComponent* AOwner) : TLookupControl(AOwner) { SetStyle(csDropDownList); }
+  static void Publish(TPublisher& P) { PublishLookupControl<TDBLookupComboBox>(P); }
+
+ protected:
+  void ShowIndex(Integer AIndex) override { SetItemIndex(AIndex); }
+  void TextChanged() override {
+    inherited::TextChanged();
+    Choose(ItemIndex());
+  }
 };
 
 // One button of a navigator: Index is what it does.

@@ -1,6 +1,9 @@
 #include "bindings/data/vpi_DataControls.h"
 
 #include "controls/dbctrls.h"
+#include "controls/dbgrids.h"
+
+VP_IMPLEMENT_CLASS(TDBGridClickHandler)
 
 namespace {
 
@@ -25,11 +28,22 @@ const TClassRow kClasses[] = {
     ClassRow<TDBListBox>("", kFieldMembers<TDBListBox>),
     ClassRow<TDBRadioGroup>("", kFieldMembers<TDBRadioGroup>),
     ClassRow<TDBMemo>("", kFieldMembers<TDBMemo>),
+    ClassRow<TDBImage>("", kFieldMembers<TDBImage>),
     BareClassRow<TDBNavigator>(),
+    BareClassRow<TDBLookupListBox>(),
+    BareClassRow<TDBLookupComboBox>(),
+    ClassRow<TColumn>("", kFieldMembers<TColumn>),
+    BareClassRow<TDBGridColumns>(),
+    BareClassRow<TDBGrid>(),
+    ClassRow<TDBCalendar>("", kFieldMembers<TDBCalendar>),
     BareClassRow<TDBNavButton>(),
 };
 
-const TBindingTable kTable{.Types = kTypes, .Classes = kClasses};
+const TEventRow kEvents[] = {
+    EventRow<TDBGridClickEvent, TDBGridClickHandler>(),
+};
+
+const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Events = kEvents};
 
 }  // namespace
 

@@ -3,12 +3,17 @@
 // types, the data control classes (so that form texts name them) and, on
 // each control that shows one field, the read-only property Field (the
 // field's address; 0 while the control is not linked to an open dataset's
-// field).  Everything else scripts reach through the published properties.
+// field), and the adapter of the data grid's column clicks.  Everything else scripts reach through the published properties.
 #pragma once
 
+#include "controls/dbgrids.h"
 #include "core/vpi_binding.h"
 
 VP_TABLE_IMPORTER(TDCImport)
+
+// The grid's column clicks (OnCellClick, OnTitleClick): the column as the
+// procedure's one parameter, as the notify adapter hands its Sender.
+VP_EVENT_ADAPTER(TDBGridClickHandler, TDBGridClickEvent)
 
 void RegisterDCImporter();
 void UnregisterDCImporter();

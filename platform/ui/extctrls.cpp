@@ -24,6 +24,7 @@ void TImage::SetPicture(TPicture* AValue) {
   FPicture->Assign(AValue);
   AdjustSize();
   Invalidate();
+  PictureChanged();
 }
 
 bool TImage::PreferredSize(Integer& AWidth, Integer& AHeight) const {

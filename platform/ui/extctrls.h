@@ -22,6 +22,8 @@ class TImage : public TGraphicControl {
  protected:
   bool PreferredSize(Integer& AWidth, Integer& AHeight) const override;
   void Paint(TCanvas* ACanvas) override;
+  // The picture was set through Picture.
+  virtual void PictureChanged() {}
 
  private:
   TPicture* FPicture;

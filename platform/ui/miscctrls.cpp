@@ -266,6 +266,7 @@ void TCustomCalendar::SetDateTime(TDateTime AValue) {
   if (m0 != m1 && OnMonthChanged) OnMonthChanged(this);
   if (d0 != d1 && OnDayChanged) OnDayChanged(this);
   if (OnChange) OnChange(this);
+  DateTimeChanged();
 }
 
 AnsiString TCustomCalendar::Date() const { return DateToStr(FDateTime); }

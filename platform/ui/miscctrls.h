@@ -166,6 +166,8 @@ class TCustomCalendar : public TWinControl {
   void Paint(TCanvas* ACanvas) override;
   // Headless: a click on a day picks it.
   void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
+  // The date changed (not while loading), after the change events.
+  virtual void DateTimeChanged() {}
 
  private:
   TDateTime FDateTime;

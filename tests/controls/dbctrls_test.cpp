@@ -167,4 +167,163 @@ TEST_F(DBControlsTest, AClosedDatasetAndAFreedDataSourceLeaveTheControlsEmpty) {
   Headless::PaintPending();
 }
 
+// The lookup controls: a combo box over a list source of cities and a list
+// box over a lookup field of the people show the city of the current
+// person; choosing an item writes the city's code into the person.  A key
+// field the list lacks raises "Field not found", a lookup field without its
+// dataset shows no items, a freed list source and a closed list dataset
+// empty the lists; none of this breaks the controls.
+const char* const kLookupForm = R"(object Form1: TForm
+  Width = 400
+  Height = 200
+  object DS: TDataSource
+  end
+  object Cities: TDataSource
+  end
+  object Combo: TDBLookupComboBox
+    Left = 0
+    Top = 0
+    Width = 200
+    DataSource = DS
+    DataField = 'CODE'
+    ListSource = Cities
+    KeyField = 'CODE'
+    ListField = 'CITY'
+  end
+  object List: TDBLookupListBox
+    Left = 200
+    Top = 0
+    Width = 150
+    Height = 100
+    DataSource = DS
+    DataField = 'CITYNAME'
+  end
+end
+)";
+
+class DBLookupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PinHeadlessFonts();
+    FApplication.reset(new TApplication(nullptr));
+    FApplication->Initialize();
+    RegisterClasses({TDBLookupComboBox::StaticClass(), TDBLookupListBox::StaticClass(), TDataSource::StaticClass()});
+    FCities.reset(new TMemDataset(nullptr));
+    FCities->FieldDefs()->Add("CODE", ftInteger);
+    FCities->FieldDefs()->Add("CITY", ftString, 20);
+    FCities->CreateTable();
+    FCities->Open();
+    FCities->AppendRecord({1, "Тула"});
+    FCities->AppendRecord({2, "Омск"});
+    FCities->AppendRecord({3, "Орёл"});
+    FData.reset(new TMemDataset(nullptr));
+    FData->FieldDefs()->Add("NAME", ftString, 20);
+    FData->FieldDefs()->Add("CODE", ftInteger);
+    for (Integer i = 0; i < 2; ++i) FData->FieldDefs()->Items(i)->CreateField(FData.get());
+    TField* f = new TStringField(FData.get());
+    f->SetFieldName("CITYNAME");
+    f->SetSize(20);
+    f->SetFieldKind(fkLookup);
+    f->SetKeyFields("CODE");
+    f->SetLookupDataSet(FCities.get());
+    f->SetLookupKeyFields("CODE");
+    f->SetLookupResultField("CITY");
+    f->SetDataSet(FData.get());
+    FData->CreateTable();
+    FData->Open();
+    FData->AppendRecord({"Анна", 2});
+    FData->AppendRecord({"Борис", Variant()});
+    FData->First();
+    FForm = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), nullptr));
+    auto reader = MakeOwned<TReader>(kLookupForm);
+    reader->ReadRootComponent(FForm);
+    static_cast<TDataSource*>(FForm->FindComponent("Cities"))->SetDataSet(FCities.get());
+    static_cast<TDataSource*>(FForm->FindComponent("DS"))->SetDataSet(FData.get());
+    FForm->Show();
+    Combo = static_cast<TDBLookupComboBox*>(FForm->FindComponent("Combo"));
+    List = static_cast<TDBLookupListBox*>(FForm->FindComponent("List"));
+  }
+  void TearDown() override {
+    FForm->Free();
+    FApplication.reset();
+    FData.reset();
+    FCities.reset();
+  }
+
+  TOwned<TApplication> FApplication;
+  TOwned<TMemDataset> FCities, FData;
+  TForm* FForm = nullptr;
+  TDBLookupComboBox* Combo = nullptr;
+  TDBLookupListBox* List = nullptr;
+};
+
+TEST_F(DBLookupTest, TheListsShowTheCityOfTheRecordAndAChoiceWritesItsCode) {
+  EXPECT_FALSE(TDBLookupComboBox::StaticClass()->InheritsFrom(TDBComboBox::StaticClass()));
+  EXPECT_FALSE(TDBLookupListBox::StaticClass()->InheritsFrom(TDBListBox::StaticClass()));
+  ASSERT_EQ(Combo->Items()->Count(), 3);
+  EXPECT_EQ(Combo->Items()->Strings(2), "Орёл");
+  ASSERT_EQ(List->Items()->Count(), 3);
+  EXPECT_EQ(Combo->Text(), "Омск");
+  EXPECT_EQ(List->ItemIndex(), 1);
+  EXPECT_EQ(Combo->KeyValue().AsInteger(), 2);
+  EXPECT_EQ(FCities->RecNo(), 3);
+  FData->Next();
+  EXPECT_EQ(Combo->ItemIndex(), -1);
+  EXPECT_EQ(List->ItemIndex(), -1);
+  // The combo box's choice, then the list box's.
+  Combo->SetItemIndex(0);
+  EXPECT_EQ(FData->State(), dsEdit);
+  EXPECT_EQ(FData->FieldByName("CODE")->AsInteger(), 1);
+  EXPECT_EQ(FData->FieldByName("CITYNAME")->AsString(), "Тула");
+  EXPECT_EQ(List->ItemIndex(), 0);
+  List->SetItemIndex(2);
+  EXPECT_EQ(FData->FieldByName("CODE")->AsInteger(), 3);
+  EXPECT_EQ(Combo->Text(), "Орёл");
+  FData->Post();
+  Combo->SetKeyValue(2);
+  EXPECT_EQ(FData->FieldByName("CODE")->AsInteger(), 2);
+  EXPECT_EQ(List->ItemIndex(), 1);
+  FData->Cancel();
+  EXPECT_EQ(FData->FieldByName("CODE")->AsInteger(), 3);
+  EXPECT_EQ(Combo->Text(), "Орёл");
+}
+
+TEST_F(DBLookupTest, BadListsRaiseClearErrorsOrShowNothing) {
+  std::string error;
+  try {
+    Combo->SetKeyField("NOSUCH");
+  } catch (const RaisedException& e) {
+    error = e.Object()->Message();
+  }
+  EXPECT_NE(error.find("NOSUCH"), std::string::npos) << error;
+  Combo->SetKeyField("CODE");
+  EXPECT_EQ(Combo->Items()->Count(), 3);
+  // A closed list dataset, then a freed list source.
+  FCities->Close();
+  EXPECT_EQ(Combo->Items()->Count(), 0);
+  EXPECT_EQ(List->Items()->Count(), 0);
+  FCities->Open();
+  EXPECT_EQ(Combo->Items()->Count(), 3);
+  EXPECT_EQ(Combo->Text(), "Омск");
+  // An inserted city shows once it is posted, not while it is edited.
+  FCities->Append();
+  FCities->FieldByName("CODE")->SetAsInteger(4);
+  FCities->FieldByName("CITY")->SetAsString("Ейск");
+  EXPECT_EQ(FCities->State(), dsInsert);
+  EXPECT_EQ(Combo->Items()->Count(), 3);
+  FCities->Post();
+  EXPECT_EQ(Combo->Items()->Count(), 4);
+  EXPECT_EQ(Combo->Items()->Strings(3), "Ейск");
+  FForm->FindComponent("Cities")->Free();
+  EXPECT_EQ(Combo->ListSource(), nullptr);
+  EXPECT_EQ(Combo->Items()->Count(), 0);
+  Combo->SetItemIndex(1);
+  EXPECT_EQ(FData->State(), dsBrowse);
+  // A lookup field without its dataset: no items.
+  FData->Close();
+  FData->FieldByName("CITYNAME")->SetLookupDataSet(nullptr);
+  EXPECT_EQ(List->Items()->Count(), 0);
+  Headless::PaintPending();
+}
+
 }  // namespace
