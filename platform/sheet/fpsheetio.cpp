@@ -90,8 +90,9 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr) {
 
 void ReadFail(const AnsiString& AText) { RaiseNew<EFPSpreadsheetReader>(AText); }
 
-void CountCell(Int64& ACount) {
-  if (++ACount > MaxSheetCells)
+void CountCell(Int64& ACount, Int64 AMore) {
+  ACount += AMore;
+  if (ACount > MaxSheetCells)
     ReadFail("The file has more than " + std::to_string(MaxSheetCells) + " cells, the limit of a workbook");
 }
 

@@ -31,7 +31,7 @@ constexpr const char* kPatterns[] = {"none",           "solid",          "darkGr
 const std::unordered_map<Integer, const char*>& BuiltInFormats() {
   static const std::unordered_map<Integer, const char*> formats = {
       {0, "General"},        {1, "0"},           {2, "0.00"},          {3, "#,##0"},       {4, "#,##0.00"},
-      {9, "0%"},             {10, "0.00%"},      {11, "0.00E+00"},     {12, "# ?/?"},      {13, "# ??/??"},
+      {9, "0%"},             {10, "0.00%"},      {11, "0.00E+00"},     {12, "# ?/?"},      {13, "# ?\?/?\?"},
       {14, "dd.mm.yyyy"},    {15, "d-mmm-yy"},   {16, "d-mmm"},        {17, "mmm-yy"},     {18, "h:mm AM/PM"},
       {19, "h:mm:ss AM/PM"}, {20, "hh:mm"},      {21, "hh:mm:ss"},     {22, "dd.mm.yyyy hh:mm"},
       {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
@@ -46,7 +46,6 @@ AnsiString Attr(const char* AName, const AnsiString& AValue) {
 
 AnsiString ARGB(TsColor AColor) { return "FF" + HexRGB(AColor); }
 
-bool HasColor(TsColor AColor) { return AColor != scTransparent && AColor != scNotDefined; }
 
 // --- Writing -----------------------------------------------------------------------------
 
@@ -658,12 +657,12 @@ TStyles ReadStyles(TsWorkbook& ABook, const AnsiString& AText, const AnsiString&
           const Integer font = IntAttr(A, "fontId", 0);
           const Integer fill = IntAttr(A, "fillId", 0);
           const Integer border = IntAttr(A, "borderId", 0);
-          if (font < 0 || font >= static_cast<Integer>(Fonts.size()) && font != 0)
+          if (font < 0 || (font >= static_cast<Integer>(Fonts.size()) && font != 0))
             ReadFail("Font index " + std::to_string(font) + " is out of range (the file has " +
                      std::to_string(Fonts.size()) + " fonts)");
-          if (fill < 0 || fill >= static_cast<Integer>(Fills.size()) && fill != 0)
+          if (fill < 0 || (fill >= static_cast<Integer>(Fills.size()) && fill != 0))
             ReadFail("Fill index " + std::to_string(fill) + " is out of range");
-          if (border < 0 || border >= static_cast<Integer>(Borders.size()) && border != 0)
+          if (border < 0 || (border >= static_cast<Integer>(Borders.size()) && border != 0))
             ReadFail("Border index " + std::to_string(border) + " is out of range");
           AnsiString code;
           if (auto it = NumFmts.find(numFmt); it != NumFmts.end())

@@ -137,7 +137,7 @@ void FillSample(TsWorkbook& ABook) {
   s2->WriteUTF8Text(0, 0, "x<y & \"z\"");
 }
 
-void ExpectSample(TsWorkbook& ABook) {
+void ExpectSample(TsWorkbook& ABook, bool AODS = false) {
   ASSERT_EQ(ABook.GetWorksheetCount(), 2);
   TsWorksheet* s = ABook.GetWorksheetByName("Данные");
   ASSERT_NE(s, nullptr);
@@ -151,7 +151,10 @@ void ExpectSample(TsWorkbook& ABook) {
   EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
   EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
   EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
-  EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
+  if (AODS)  // errors are kept as their texts
+    EXPECT_EQ(s->ReadAsUTF8Text(6, 0), "#N/A");
+  else
+    EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
   const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->FontName, "DejaVu Sans");
@@ -175,7 +178,7 @@ void ExpectSample(TsWorkbook& ABook) {
   EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
   EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-4);
   EXPECT_NEAR(s->GetColWidth(1), 25, 1e-4);
-  EXPECT_EQ(s->PageLayout.Orientation, spoLandscape);
+  if (!AODS) EXPECT_EQ(s->PageLayout.Orientation, spoLandscape);
   EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
 }
 
@@ -273,6 +276,51 @@ TEST(SheetXLSX, UntrustedFilesAreRefusedClearly) {
   EXPECT_THROW(book.ReadFromBytes(MakeXLSX(deep), sfOOXML), RaisedException);
 }
 
+AnsiString MakeODS(const AnsiString& ATable) {
+  TZipMemoryWriter zip;
+  zip.Add("mimetype", "application/vnd.oasis.opendocument.spreadsheet", true);
+  zip.Add("content.xml", "<office:document-content><office:body><office:spreadsheet>" + ATable +
+                             "</office:spreadsheet></office:body></office:document-content>");
+  return zip.Finish();
+}
+
+TEST(SheetODS, UntrustedFilesAreRefusedClearly) {
+  const std::pair<AnsiString, const char*> cases[] = {
+      // A million rows of a value repeated a million times each: refused at the cell limit.
+      {MakeODS("<table:table table:name=\"a\"><table:table-row table:number-rows-repeated=\"1000000\">"
+               "<table:table-cell table:number-columns-repeated=\"16000\" office:value-type=\"float\" office:value=\"1\"/>"
+               "</table:table-row></table:table>"),
+       "more than 5000000 cells"},
+      {MakeODS("<table:table table:name=\"a\"><table:table-row><table:table-cell table:number-columns-repeated=\"20000\"/>"
+               "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row></table:table>"),
+       "is outside the worksheet"},
+      {MakeODS("<table:table table:name=\"a\"><table:table-row table:number-rows-repeated=\"-3\"/></table:table>"),
+       "\"-3\" is not a valid count"},
+      {MakeODS("<table:table table:name=\"a\"><table:table-row><table:table-cell office:value-type=\"date\" "
+               "office:date-value=\"yesterday\"/></table:table-row></table:table>"),
+       "\"yesterday\" of cell A1 is not a date"},
+      {MakeODS("<table:table table:name=\"a\"/><table:table table:name=\"a\"/>"), "names worksheet \"a\" twice"},
+  };
+  for (const auto& [data, expected] : cases) {
+    TsWorkbook book;
+    try {
+      book.ReadFromBytes(data, sfOpenDocument);
+      ADD_FAILURE() << expected;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(expected), AnsiString::npos) << e.Object()->Message();
+    }
+  }
+  // Empty rows and cells repeated to the sheet's end, as office programs write them, are no cells.
+  TsWorkbook book;
+  book.ReadFromBytes(MakeODS("<table:table table:name=\"a\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                             "office:value=\"7\"/><table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
+                             "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
+                             "table:number-columns-repeated=\"16384\"/></table:table-row></table:table>"),
+                     sfOpenDocument);
+  EXPECT_EQ(book.GetFirstWorksheet()->GetCellCount(), 1u);
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsNumber(0, 0), 7);
+}
+
 TEST(SheetXLSX, ZipBombsStopAtTheLimit) {
   // 64 MiB of zeros deflates to some 64 KiB; the limit here is 1 MiB.
   TZipMemoryWriter w;
@@ -288,6 +336,68 @@ TEST(SheetXLSX, ZipBombsStopAtTheLimit) {
   } catch (const RaisedException& e) {
     EXPECT_EQ(e.Object()->Message(), "Entry \"big\" is bigger than the limit of 1 MiB");
   }
+}
+
+TEST(SheetODS, WritesAndReadsBack) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString bytes = book.WriteToBytes(sfOpenDocument);
+  EXPECT_EQ(TsWorkbook::DetectFormat(bytes), sfOpenDocument);
+  TsWorkbook back;
+  back.ReadFromBytes(bytes, sfOpenDocument);
+  ExpectSample(back, true);
+  EXPECT_EQ(back.GetFirstWorksheet()->FindCell(3, 0)->Format.NumberFormatStr, "dd.mm.yyyy hh:mm");
+}
+
+TEST(SheetODS, OdfpyReadsOurFiles) {
+  if (!HavePythonModule("odf")) GTEST_SKIP() << "python3-odf is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillSample(book);
+  book.WriteToFile(dir.File("ours.ods"));
+  const std::string script = dir.Write("check.py", R"(import sys
+from odf.opendocument import load
+from odf import table, text, office
+doc = load(sys.argv[1])
+def render(node):
+    out = ''
+    for n in node.childNodes:
+        if n.nodeType == n.TEXT_NODE:
+            out += n.data
+        elif n.qname[1] == 's':
+            out += ' ' * int(n.getAttribute('c') or 1)
+        else:
+            out += render(n)
+    return out
+for t in doc.spreadsheet.getElementsByType(table.Table):
+    print('table', t.getAttribute('name'))
+    for r, row in enumerate(t.getElementsByType(table.TableRow)):
+        c = 0
+        for cell in row.childNodes:
+            rep = int(cell.getAttribute('numbercolumnsrepeated') or 1)
+            vt = cell.getAttribute('valuetype')
+            if vt or cell.getAttribute('formula'):
+                ps = [render(p) for p in cell.childNodes if p.qname[1] == 'p']
+                print(r, c, vt, cell.getAttribute('value') or cell.getAttribute('datevalue') or cell.getAttribute('booleanvalue'), repr('\n'.join(ps)), cell.getAttribute('formula'))
+            c += rep
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("ours.ods")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, Lines({"table Данные",
+                        "0 0 string None 'Имя' None",
+                        "0 1 string None '  пробелы по краям  ' None",
+                        "1 0 float 3.25 '3.25' None",
+                        "1 1 float 1234.5 '1,234.50' None",
+                        "2 0 float -1e-07 '-1E-7' None",
+                        "3 0 date 2023-12-31T12:00:00 '31.12.2023 12:00' None",
+                        "4 0 boolean false 'FALSE' None",
+                        "5 0 None None '' of:=SUM([.A2:.A3])",
+                        "6 0 string None '#N/A' None",
+                        "7 0 string None 'https://example.org/путь?a=1&b=2' None",
+                        "8 0 string None 'внутрь' None",
+                        "table Второй",
+                        "0 0 string None 'x<y & \"z\"' None"}));
 }
 
 TEST(SheetCSV, WritesAndReadsBack) {
