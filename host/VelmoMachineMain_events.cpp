@@ -6,6 +6,7 @@
 #include "bindings/core/vpi_System.h"
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -59,6 +60,7 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TSynapseImport::StaticClass());
   AddImporter(TvpUOSImport::StaticClass());
   AddImporter(TZEOSImport::StaticClass());
+  AddImporter(TSpradSheetImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());

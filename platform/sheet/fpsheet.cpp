@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/rtl/dateutils.h"
@@ -206,7 +207,25 @@ void TsPageLayout::SetFitHeightToPages(Integer AValue) {
 
 // --- Worksheet ---------------------------------------------------------------------------------
 
-TsWorksheet::TsWorksheet() { Options = TsSheetOptions{soShowGridLines, soShowHeaders}; }
+TsWorksheet::TsWorksheet() { SetOptions(TsSheetOptions{soShowGridLines, soShowHeaders}); }
+
+TsSheetOptions TsWorksheet::Options() const {
+  LongWord bits;
+  std::memcpy(&bits, FOptionsAt, sizeof bits);
+  return TsSheetOptions::FromBits(bits);
+}
+
+void TsWorksheet::SetOptions(TsSheetOptions AValue) {
+  const auto bits = static_cast<LongWord>(AValue.Bits());
+  std::memcpy(FOptionsAt, &bits, sizeof bits);
+}
+
+void TsWorksheet::KeepOptionsIn(TOwned<TObject> AOwner, Byte* ABytes) {
+  const TsSheetOptions current = Options();
+  FOptionsOwner = std::move(AOwner);
+  FOptionsAt = ABytes;
+  SetOptions(current);
+}
 TsWorksheet::~TsWorksheet() = default;
 
 void TsWorksheet::SetName(const AnsiString& AName) { FName = AName; }
@@ -969,4 +988,161 @@ void TsWorkbook::SetDefaultFont(const AnsiString& AName, Single ASize) {
     FFonts[0]->FontName = AName;
     FFonts[0]->Size = ASize;
   }
+}
+
+// --- Palette ---------------------------------------------------------------------------------
+
+VP_IMPLEMENT_CLASS(TsPalette)
+
+namespace {
+// $BBGGRR from $RRGGBB.
+TsColor SwapRGB(TsColor AColor) {
+  return ((AColor & 0xFF) << 16) | (AColor & 0xFF00) | ((AColor >> 16) & 0xFF) | (AColor & 0xFF000000);
+}
+}  // namespace
+
+void TsPalette::AddExcelColors() {
+  static const TsColor kRGB[] = {
+      0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF, 0xFF0000,
+      0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080,
+      0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080,
+      0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99,
+      0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699,
+      0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+  for (TsColor c : kRGB) FColors.push_back(SwapRGB(c));
+}
+
+Integer TsPalette::AddColor(TsColor AColor, bool ABigEndian) {
+  FColors.push_back(ABigEndian ? SwapRGB(AColor) : AColor);
+  return Count() - 1;
+}
+
+Integer TsPalette::AddUniqueColor(TsColor AColor, bool ABigEndian) {
+  const TsColor c = ABigEndian ? SwapRGB(AColor) : AColor;
+  const Integer at = FindColor(c);
+  return at >= 0 ? at : AddColor(c);
+}
+
+namespace {
+template <class F>
+void EachWorkbookColor(const TsWorkbook* AWorkbook, F&& AVisit) {
+  if (!AWorkbook) return;
+  for (Integer i = 0; i < AWorkbook->GetFontCount(); ++i) AVisit(AWorkbook->GetFont(i)->Color);
+  for (Integer s = 0; s < AWorkbook->GetWorksheetCount(); ++s)
+    for (const auto& [key, cell] : AWorkbook->GetWorksheetByIndex(s)->Cells()) {
+      const TsCellFormat& f = cell.Format;
+      if (f.UsedFormattingFields.Contains(uffBackground)) {
+        AVisit(f.Background.FgColor);
+        AVisit(f.Background.BgColor);
+      }
+      if (f.UsedFormattingFields.Contains(uffBorder))
+        for (Integer b = cbNorth; b <= cbDiagDown; ++b)
+          if (f.Border.Contains(static_cast<TsCellBorder>(b))) AVisit(f.BorderStyles[b].Color);
+    }
+}
+}  // namespace
+
+void TsPalette::CollectFromWorkbook(const TsWorkbook* AWorkbook) {
+  EachWorkbookColor(AWorkbook, [&](TsColor c) {
+    if (c != scTransparent && c != scNotDefined) AddUniqueColor(c);
+  });
+}
+
+bool TsPalette::ColorUsedInWorkbook(Integer APaletteIndex, const TsWorkbook* AWorkbook) const {
+  if (APaletteIndex < 0 || APaletteIndex >= Count()) return false;
+  bool used = false;
+  EachWorkbookColor(AWorkbook, [&](TsColor c) { used = used || c == FColors[static_cast<std::size_t>(APaletteIndex)]; });
+  return used;
+}
+
+Integer TsPalette::FindColor(TsColor AColor, Integer AMaxPaletteCount) const {
+  const Integer n = AMaxPaletteCount < 0 ? Count() : std::min(AMaxPaletteCount, Count());
+  for (Integer i = 0; i < n; ++i)
+    if (FColors[static_cast<std::size_t>(i)] == AColor) return i;
+  return -1;
+}
+
+Integer TsPalette::FindClosestColorIndex(TsColor AColor, Integer AMaxPaletteCount) const {
+  const Integer n = AMaxPaletteCount < 0 ? Count() : std::min(AMaxPaletteCount, Count());
+  Integer best = -1;
+  Int64 bestDistance = 0;
+  for (Integer i = 0; i < n; ++i) {
+    const TsColor c = FColors[static_cast<std::size_t>(i)];
+    Int64 d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const Int64 delta = Int64((c >> shift) & 0xFF) - Int64((AColor >> shift) & 0xFF);
+      d += delta * delta;
+    }
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+void TsPalette::Trim(Integer AMaxSize) {
+  if (AMaxSize >= 0 && AMaxSize < Count()) FColors.resize(static_cast<std::size_t>(AMaxSize));
+}
+
+TsColor TsPalette::Colors(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) Fail("Palette index " + std::to_string(AIndex) + " out of range");
+  return FColors[static_cast<std::size_t>(AIndex)];
+}
+
+void TsPalette::SetColors(Integer AIndex, TsColor AColor) {
+  if (AIndex < 0 || AIndex >= Count()) Fail("Palette index " + std::to_string(AIndex) + " out of range");
+  FColors[static_cast<std::size_t>(AIndex)] = AColor;
+}
+
+// --- Workbook source -------------------------------------------------------------------------
+
+VP_IMPLEMENT_CLASS(TsWorkbookSource)
+
+TsWorkbookSource::TsWorkbookSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TsWorkbookSource::~TsWorkbookSource() {
+  if (FWorkbook) {
+    FWorkbook->SetOwnedElsewhere(false);
+    FWorkbook->Free();
+  }
+}
+
+void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
+  if (FWorkbook && FWorkbook != AWorkbook) {
+    FWorkbook->SetOwnedElsewhere(false);
+    FWorkbook->Free();
+  }
+  FWorkbook = AWorkbook;
+  FWorksheet = nullptr;
+  if (!FWorkbook) return;
+  FWorkbook->SetOwnedElsewhere(true);
+  FWorksheet = AWorksheetIndex >= 0 ? FWorkbook->GetWorksheetByIndex(AWorksheetIndex) : nullptr;
+  if (!FWorksheet) FWorksheet = FWorkbook->GetFirstWorksheet();
+}
+
+void TsWorkbookSource::CreateNewWorkbook() {
+  auto* book = new TsWorkbook();
+  book->AddWorksheet("Sheet1");
+  SetWorkbook(book, 0);
+}
+
+void TsWorkbookSource::LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSpreadFormatID AFormatID,
+                                               Integer AWorksheetIndex) {
+  TOwned<TsWorkbook> book(new TsWorkbook());
+  if (AFormatID == sfidUnknown)
+    book->ReadFromFile(AFileName);
+  else if (AFormatID >= sfExcel2 && AFormatID <= sfUser)
+    book->ReadFromFile(AFileName, static_cast<TsSpreadsheetFormat>(AFormatID));
+  else
+    Fail("Unknown spreadsheet format id " + std::to_string(AFormatID));
+  SetWorkbook(book.release(), AWorksheetIndex);
+}
+
+void TsWorkbookSource::SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting) {
+  if (FWorkbook) FWorkbook->WriteToFile(AFileName, AOverwriteExisting);
+}
+
+void TsWorkbookSource::LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
+  SetWorkbook(AWorkbook, AWorksheetIndex);
 }

@@ -294,8 +294,25 @@ class TsWorksheet : public TsBasicWorksheet {
                        LongWord& ACol2) const;
   const std::vector<TsCellRange>& MergedRanges() const { return FMerges; }
 
-  // Sheet state.
-  TsSheetOptions Options;
+  // Sheet state.  The options are 4 bytes (bit n: the option of ordinal n),
+  // kept in the worksheet or, once KeepOptionsIn has been called, in the
+  // bytes it names, whose owner the worksheet then keeps (the bindings hand
+  // scripts the address of such storage, through which they write).
+  TsSheetOptions Options() const;
+  void SetOptions(TsSheetOptions AValue);
+  void IncludeOption(TsSheetOption AOption) {
+    TsSheetOptions o = Options();
+    o.Include(AOption);
+    SetOptions(o);
+  }
+  void ExcludeOption(TsSheetOption AOption) {
+    TsSheetOptions o = Options();
+    o.Exclude(AOption);
+    SetOptions(o);
+  }
+  void KeepOptionsIn(TOwned<TObject> AOwner, Byte* ABytes);
+  bool OptionsKeptOutside() const { return FOptionsOwner != nullptr; }
+  Byte* OptionsBytes() const { return FOptionsAt; }
   Integer LeftPaneWidth = 0;
   Integer TopPaneHeight = 0;
   LongWord ActiveCellRow = 0;
@@ -317,6 +334,9 @@ class TsWorksheet : public TsBasicWorksheet {
   std::vector<TsCellRange> FMerges;
   std::map<LongWord, Single> FRowHeights;
   std::map<LongWord, Single> FColWidths;
+  Byte FOptionsBits[4] = {};
+  Byte* FOptionsAt = FOptionsBits;
+  TOwned<TObject> FOptionsOwner;
 };
 
 class TsBasicWorkbook : public TObject {
@@ -400,3 +420,56 @@ bool IsDateTimeFormat(std::string_view AFormatStr);
 // The text of an error value ("#DIV/0!"), and back (errOK for no error text).
 AnsiString ErrorValueText(TsErrorValue AValue);
 TsErrorValue ErrorValueFromText(std::string_view AText);
+
+// A list of colours.
+class TsPalette : public TObject {
+  VP_CLASS(TsPalette, TObject)
+ public:
+  TsPalette() = default;
+  // The 64 colours of the spreadsheet programs' default palette.
+  void AddExcelColors();
+  // ABigEndian: AColor is $RRGGBB rather than $BBGGRR.
+  Integer AddColor(TsColor AColor, bool ABigEndian = false);
+  Integer AddUniqueColor(TsColor AColor, bool ABigEndian = false);
+  void Clear() { FColors.clear(); }
+  // Every colour the workbook's fonts and cells use, once each.
+  void CollectFromWorkbook(const TsWorkbook* AWorkbook);
+  bool ColorUsedInWorkbook(Integer APaletteIndex, const TsWorkbook* AWorkbook) const;
+  Integer FindClosestColorIndex(TsColor AColor, Integer AMaxPaletteCount = -1) const;
+  Integer FindColor(TsColor AColor, Integer AMaxPaletteCount = -1) const;
+  Integer Count() const { return static_cast<Integer>(FColors.size()); }
+  void Trim(Integer AMaxSize);
+  // An index outside the list raises EFPSpreadsheet.
+  TsColor Colors(Integer AIndex) const;
+  void SetColors(Integer AIndex, TsColor AColor);
+
+ private:
+  std::vector<TsColor> FColors;
+};
+
+// The non-visual component that holds one workbook and its selected
+// worksheet for the spreadsheet controls.  The workbook belongs to the
+// source (scripts cannot free it).
+class TsWorkbookSource : public TComponent {
+  VP_CLASS(TsWorkbookSource, TComponent)
+ public:
+  explicit TsWorkbookSource(TComponent* AOwner);
+  ~TsWorkbookSource() override;
+  TsWorkbook* Workbook() const { return FWorkbook; }
+  TsWorksheet* Worksheet() const { return FWorksheet; }
+  // A new workbook with one worksheet ("Sheet1").
+  void CreateNewWorkbook();
+  // AFormatID: the ordinal of a TsSpreadsheetFormat, or sfidUnknown to
+  // detect the format; AWorksheetIndex: the worksheet to select (-1: the first).
+  void LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSpreadFormatID AFormatID = sfidUnknown,
+                               Integer AWorksheetIndex = -1);
+  void SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting = true);
+  // Takes the workbook over (the source frees it).
+  void LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex = -1);
+  void SelectWorksheet(TsWorksheet* AWorksheet) { FWorksheet = AWorksheet; }
+
+ private:
+  void SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex);
+  TsWorkbook* FWorkbook = nullptr;
+  TsWorksheet* FWorksheet = nullptr;
+};

@@ -206,7 +206,7 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
     types += "<Override PartName=\"/xl/worksheets/sheet" + n +
              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
     workbook += "<sheet" + Attr("name", sheet.Name()) + " sheetId=\"" + n + "\"";
-    if (sheet.Options.Contains(soHidden)) workbook += " state=\"hidden\"";
+    if (sheet.Options().Contains(soHidden)) workbook += " state=\"hidden\"";
     workbook += " r:id=\"rId" + n + "\"/>";
     workbookRels += Rel("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
 
@@ -216,11 +216,11 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
     x += "<worksheet xmlns=\"" + AnsiString(kMainNS) + "\" xmlns:r=\"" + kRelNS + "\">";
     if (sheet.PageLayout.Options.Contains(poFitPages)) x += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
     x += "<sheetViews><sheetView workbookViewId=\"0\"";
-    if (!sheet.Options.Contains(soShowGridLines)) x += " showGridLines=\"0\"";
-    if (!sheet.Options.Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
+    if (!sheet.Options().Contains(soShowGridLines)) x += " showGridLines=\"0\"";
+    if (!sheet.Options().Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
     if (index == 0) x += " tabSelected=\"1\"";
     x += ">";
-    if (sheet.Options.Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
+    if (sheet.Options().Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
       x += "<pane";
       if (sheet.LeftPaneWidth > 0) x += " xSplit=\"" + std::to_string(sheet.LeftPaneWidth) + "\"";
       if (sheet.TopPaneHeight > 0) x += " ySplit=\"" + std::to_string(sheet.TopPaneHeight) + "\"";
@@ -875,12 +875,12 @@ struct TSheetScan : TXMLScanHandler {
         Sheet->WriteHyperlink(r1, c1, target, tip ? tip : "");
       }
     } else if (n == "sheetView") {
-      if (!BoolAttr(A, "showGridLines", true)) Sheet->Options.Exclude(soShowGridLines);
-      if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->Options.Exclude(soShowHeaders);
+      if (!BoolAttr(A, "showGridLines", true)) Sheet->ExcludeOption(soShowGridLines);
+      if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->ExcludeOption(soShowHeaders);
     } else if (n == "pane") {
       const char* state = XMLAttr(A, "state");
       if (state && (std::string_view(state) == "frozen" || std::string_view(state) == "frozenSplit")) {
-        Sheet->Options.Include(soHasFrozenPanes);
+        Sheet->IncludeOption(soHasFrozenPanes);
         Sheet->LeftPaneWidth = std::clamp(IntAttr(A, "xSplit", 0), 0, static_cast<Integer>(MaxSheetCol));
         Sheet->TopPaneHeight = std::clamp(IntAttr(A, "ySplit", 0), 0, static_cast<Integer>(MaxSheetRow));
       }
@@ -1070,7 +1070,7 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
     if (!zip.Has(part)) ReadFail("Worksheet \"" + name + "\" is missing: no part \"" + part + "\"");
     if (ABook.GetWorksheetByName(name)) ReadFail("The workbook names worksheet \"" + name + "\" twice");
     TsWorksheet* sheet = ABook.AddWorksheet(name);
-    if (bookScan.Hidden[i]) sheet->Options.Include(soHidden);
+    if (bookScan.Hidden[i]) sheet->IncludeOption(soHidden);
     const TRelations sheetRels = ReadRelations(zip, part);
     TSheetScan scan;
     scan.Book = &ABook;

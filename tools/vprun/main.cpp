@@ -52,6 +52,7 @@
 #include "bindings/data/vpi_DataAccess.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
+#include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -194,6 +195,7 @@ class THost : public TObject {
     AddImporter(TSynapseImport::StaticClass());
     AddImporter(TvpUOSImport::StaticClass());
     AddImporter(TZEOSImport::StaticClass());
+    AddImporter(TSpradSheetImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
