@@ -321,6 +321,57 @@ TEST(SheetODS, UntrustedFilesAreRefusedClearly) {
   EXPECT_EQ(book.GetFirstWorksheet()->ReadAsNumber(0, 0), 7);
 }
 
+// Damaged files: cut archives, flipped bytes in the deflated data, and parts
+// cut or garbled before packing; each is read or refused with an
+// exception, never a crash (the sanitizers watch), and a refusal says why.
+TEST(SheetFiles, DamagedFilesAreReadOrRefused) {
+  TsWorkbook book;
+  FillSample(book);
+  std::vector<std::pair<AnsiString, TsSpreadsheetFormat>> damaged;
+  for (TsSpreadsheetFormat format : {sfOOXML, sfOpenDocument}) {
+    const AnsiString good = book.WriteToBytes(format);
+    // Cut archives.
+    for (int i = 1; i <= 40; ++i) damaged.emplace_back(good.substr(0, good.size() * i / 41), format);
+    // Flipped bytes.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 40; ++i) {
+      AnsiString bad = good;
+      for (int k = 0; k < 1 + i % 4; ++k) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+      damaged.emplace_back(bad, format);
+    }
+    // Parts cut or garbled, packed again.
+    TZipMemoryReader reader(good);
+    for (int i = 0; i < 20; ++i) {
+      TZipMemoryWriter w;
+      for (std::size_t e = 0; e < reader.Names().size(); ++e) {
+        AnsiString part = reader.Read(reader.Names()[e]);
+        if (e == static_cast<std::size_t>(i) % reader.Names().size()) {
+          if (i % 2)
+            part = part.substr(0, part.size() / 2);
+          else
+            for (int k = 0; k < 8; ++k) part[next() % part.size()] = "<>&\"'=/0A:"[next() % 11];
+        }
+        w.Add(reader.Names()[e], part);
+      }
+      damaged.emplace_back(w.Finish(), format);
+    }
+  }
+  ASSERT_EQ(damaged.size(), 200u);
+  int refused = 0;
+  for (const auto& [data, format] : damaged) {
+    TsWorkbook back;
+    try {
+      back.ReadFromBytes(data, format);
+      for (Integer i = 0; i < back.GetWorksheetCount(); ++i) back.GetWorksheetByIndex(i)->ReadAsUTF8Text(0, 0);
+    } catch (const RaisedException& e) {
+      ++refused;
+      EXPECT_FALSE(e.Object()->Message().empty());
+    }
+  }
+  EXPECT_GT(refused, 100);
+}
+
 TEST(SheetXLSX, ZipBombsStopAtTheLimit) {
   // 64 MiB of zeros deflates to some 64 KiB; the limit here is 1 MiB.
   TZipMemoryWriter w;
