@@ -774,7 +774,61 @@ std::vector<AnsiString> ReadSharedStrings(const AnsiString& AText, const AnsiStr
   return std::move(scan.Strings);
 }
 
+// A shared formula moved from its master cell by (ADRows, ADCols): the
+// references without "$" move with it.
+AnsiString ShiftFormula(const AnsiString& AFormula, Int64 ADRows, Int64 ADCols) {
+  AnsiString out;
+  const std::size_t n = AFormula.size();
+  auto refChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$' || C == '_' || C == '.'; };
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = AFormula[i];
+    if (c == '"' || c == '\'') {
+      const std::size_t end = AFormula.find(c, i + 1);
+      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
+      out.append(AFormula, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (refChar(c) && (i == 0 || !refChar(AFormula[i - 1]))) {
+      std::size_t j = i;
+      while (j < n && refChar(AFormula[j])) ++j;
+      const AnsiString word = AFormula.substr(i, j - i);
+      LongWord row, col;
+      if ((j >= n || AFormula[j] != '(') && ParseCellString(word, row, col)) {
+        const std::size_t dollarCol = word[0] == '$';
+        const std::size_t digits = word.find_first_of("0123456789");
+        const bool absCol = dollarCol != 0;
+        const bool absRow = digits > 0 && word[digits - 1] == '$';
+        const Int64 newRow = absRow ? row : Int64(row) + ADRows;
+        const Int64 newCol = absCol ? col : Int64(col) + ADCols;
+        if (newRow < 0 || newCol < 0 || newRow > MaxSheetRow || newCol > MaxSheetCol) {
+          out += "#REF!";
+        } else {
+          out += (absCol ? "$" : "") + GetColString(static_cast<Integer>(newCol)) + (absRow ? "$" : "") +
+                 std::to_string(newRow + 1);
+        }
+      } else {
+        out += word;
+      }
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+struct TSharedFormula {
+  AnsiString Text;
+  LongWord Row = 0, Col = 0;
+};
+
 struct TSheetScan : TXMLScanHandler {
+  std::unordered_map<AnsiString, TSharedFormula> Shared;
+  AnsiString SharedIndex;
+  bool SharedMaster = false;
   TsWorkbook* Book;
   TsWorksheet* Sheet;
   const std::vector<AnsiString>* Strings;
@@ -818,6 +872,8 @@ struct TSheetScan : TXMLScanHandler {
       Formula.clear();
       Inline.clear();
       HasV = false;
+      SharedIndex.clear();
+      SharedMaster = false;
     } else if (n == "row") {
       if (const char* r = XMLAttr(A, "r")) {
         Int64 row = 0;
@@ -841,6 +897,10 @@ struct TSheetScan : TXMLScanHandler {
       HasV = true;
     } else if (InCell && n == "f") {
       InF = true;
+      const char* t = XMLAttr(A, "t");
+      const char* si = XMLAttr(A, "si");
+      SharedIndex = t && std::string_view(t) == "shared" && si ? si : "";
+      SharedMaster = !SharedIndex.empty() && XMLAttr(A, "ref") != nullptr;
     } else if (InCell && n == "is") {
       InIs = true;
     } else if (InIs && n == "t") {
@@ -942,7 +1002,7 @@ struct TSheetScan : TXMLScanHandler {
     if (Value.empty() && Type != "str") HasV = false;  // <v/> holds no value
     const bool styled = Style > 0 && Style < static_cast<Integer>(Styles->Xfs.size());
     const bool isDate = styled && Styles->IsDate[static_cast<std::size_t>(Style)];
-    const bool empty = !HasV && Formula.empty() && Type != "inlineStr";
+    const bool empty = !HasV && Formula.empty() && SharedIndex.empty() && Type != "inlineStr";
     if (empty && !styled) return;
     CountCell(*CellCount);
     TCell* cell = Sheet->GetCell(Row, Col);
@@ -1010,6 +1070,13 @@ struct TSheetScan : TXMLScanHandler {
           cell->ContentType = cctNumber;
           cell->NumberValue = number;
         }
+      }
+    }
+    if (!SharedIndex.empty()) {
+      if (SharedMaster || !Formula.empty()) {
+        Shared[SharedIndex] = {Formula, Row, Col};
+      } else if (auto it = Shared.find(SharedIndex); it != Shared.end()) {
+        Formula = ShiftFormula(it->second.Text, Int64(Row) - it->second.Row, Int64(Col) - it->second.Col);
       }
     }
     if (!Formula.empty()) {

@@ -236,6 +236,22 @@ AnsiString MakeXLSX(const AnsiString& ASheet, const AnsiString& AStrings = "", c
   return zip.Finish();
 }
 
+TEST(SheetXLSX, SharedFormulasMoveTheirRelativeReferences) {
+  TsWorkbook book;
+  book.ReadFromBytes(MakeXLSX("<worksheet><sheetData>"
+                              "<row r=\"1\"><c r=\"B1\"><f t=\"shared\" ref=\"B1:C3\" si=\"0\">A1*$A$1+SUM(A$1:$A1)&amp;\"B1\"</f><v>1</v></c></row>"
+                              "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"
+                              "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>"
+                              "</sheetData></worksheet>"),
+                     sfOOXML);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->FindCell(0, 1)->FormulaValue, "A1*$A$1+SUM(A$1:$A1)&\"B1\"");
+  EXPECT_EQ(s->FindCell(1, 1)->FormulaValue, "A2*$A$1+SUM(A$1:$A2)&\"B1\"");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 2);
+  EXPECT_EQ(s->FindCell(2, 2)->FormulaValue, "B3*$A$1+SUM(B$1:$A3)&\"B1\"");
+  EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctFormula);
+}
+
 TEST(SheetXLSX, UntrustedFilesAreRefusedClearly) {
   const AnsiString sst = "<sst><si><t>a</t></si></sst>";
   const std::pair<AnsiString, const char*> cases[] = {
