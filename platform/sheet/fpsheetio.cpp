@@ -11,26 +11,36 @@
 
 namespace fpsheet_io {
 
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText) {
+  // Runs without special characters go in whole.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    const char* entity = nullptr;
+    switch (c) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\r': entity = "&#13;"; break;
+      case '\t': entity = "&#9;"; break;
+      case '\n': entity = "&#10;"; break;
+      default:
+        // Control characters have no place in XML 1.0.
+        if (static_cast<unsigned char>(c) < 0x20) entity = "?";
+    }
+    if (!entity) continue;
+    AOut.append(AText, start, i - start);
+    AOut += entity;
+    start = i + 1;
+  }
+  AOut.append(AText, start, AText.size() - start);
+}
+
 AnsiString XmlEscape(std::string_view AText) {
   AnsiString out;
   out.reserve(AText.size());
-  for (char c : AText) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      default:
-        // Control characters have no place in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20)
-          out += '?';
-        else
-          out += c;
-    }
-  }
+  XmlEscapeTo(out, AText);
   return out;
 }
 

@@ -32,6 +32,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
 
 // Shared helpers of the formats.
 AnsiString XmlEscape(std::string_view AText);
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 AnsiString NumberText(Double AValue);
 bool ParseNumber(std::string_view AText, Double& AValue);
 inline bool HasColor(TsColor AColor) { return AColor != scTransparent && AColor != scNotDefined; }

@@ -264,18 +264,28 @@ AnsiString Paragraphs(const AnsiString& AText, const AnsiString& ALinkOpen = "",
       spaces = 0;
     };
     bool atStart = true;
+    std::size_t runStart = start;  // characters with nothing special, copied in one go
     for (std::size_t i = start; i < end; ++i) {
       const char c = AText[i];
+      if (c != ' ' && c != '\t') continue;
+      if (i > runStart) {
+        flush(atStart);
+        atStart = false;
+        XmlEscapeTo(line, std::string_view(AText).substr(runStart, i - runStart));
+      }
+      runStart = i + 1;
       if (c == ' ') {
         ++spaces;
         continue;
       }
       flush(atStart);
       atStart = false;
-      if (c == '\t')
-        line += "<text:tab/>";
-      else
-        line += XmlEscape(std::string_view(&c, 1));
+      line += "<text:tab/>";
+    }
+    if (end > runStart) {
+      flush(atStart);
+      atStart = false;
+      XmlEscapeTo(line, std::string_view(AText).substr(runStart, end - runStart));
     }
     flush(true);  // trailing blanks are all kept
     out += "<text:p>" + ALinkOpen + line + ALinkClose + "</text:p>";

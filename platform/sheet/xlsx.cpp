@@ -185,8 +185,9 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
   if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
   TZipMemoryWriter zip;
   TStyleTables styles;
-  std::vector<AnsiString> strings;
-  std::unordered_map<AnsiString, Integer> stringIndex;
+  // The shared strings, as views of the cells' texts (the cells stay put while writing).
+  std::vector<std::string_view> strings;
+  std::unordered_map<std::string_view, Integer> stringIndex;
   AnsiString types = AnsiString(kXmlDecl) +
                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -253,6 +254,14 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
     };
     Int64 currentRow = -1;
     char num[64];
+    char rowText[16];
+    std::size_t rowTextLength = 0;
+    // Column names, made once per column.
+    std::vector<AnsiString> colNames;
+    // The last format written and its style index: neighbours mostly share one.
+    const TsCellFormat* lastFormat = nullptr;
+    Integer lastXf = 0;
+    AnsiString value;
     for (const auto& [key, cell] : sheet.Cells()) {
       if (cell.Row != currentRow) {
         if (currentRow >= 0) x += "</row>";
@@ -260,19 +269,36 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
         rowStart(cell.Row, false);
         if (heights != heightsEnd && heights->first == cell.Row) ++heights;
         currentRow = cell.Row;
+        rowTextLength = static_cast<std::size_t>(std::to_chars(rowText, rowText + sizeof rowText, QWord(cell.Row) + 1).ptr - rowText);
+      }
+      if (cell.Col >= colNames.size()) {
+        const std::size_t from = colNames.size();
+        colNames.resize(cell.Col + 1);
+        for (std::size_t c = from; c <= cell.Col; ++c) colNames[c] = GetColString(static_cast<Integer>(c));
       }
       x += "<c r=\"";
-      x += GetColString(static_cast<Integer>(cell.Col));
-      x += std::to_string(cell.Row + 1);
+      x += colNames[cell.Col];
+      x.append(rowText, rowTextLength);
       x += '"';
-      const Integer xf = styles.XfId(cell.Format);
-      if (xf) x += " s=\"" + std::to_string(xf) + "\"";
-      AnsiString value;
+      Integer xf = 0;
+      if (cell.Format.UsedFormattingFields.Bits() != 0) {
+        if (!lastFormat || !(*lastFormat == cell.Format)) {
+          lastXf = styles.XfId(cell.Format);
+          lastFormat = &cell.Format;
+        }
+        xf = lastXf;
+      }
+      if (xf) {
+        x += " s=\"";
+        x.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, xf).ptr - num));
+        x += '"';
+      }
+      value.clear();
       switch (cell.ContentType) {
         case cctNumber:
         case cctDateTime: {
           auto r = std::to_chars(num, num + sizeof num, cell.ContentType == cctNumber ? cell.NumberValue : cell.DateTimeValue);
-          value.assign(num, r.ptr);
+          value.append(num, r.ptr);
           if (!std::isfinite(cell.ContentType == cctNumber ? cell.NumberValue : cell.DateTimeValue)) {
             x += " t=\"e\"";
             value = "#NUM!";
@@ -285,9 +311,9 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
             value = XmlEscape(cell.UTF8StringValue);
           } else {
             auto [it, added] = stringIndex.try_emplace(cell.UTF8StringValue, static_cast<Integer>(strings.size()));
-            if (added) strings.push_back(cell.UTF8StringValue);
+            if (added) strings.push_back(it->first);
             x += " t=\"s\"";
-            value = std::to_string(it->second);
+            value.append(num, std::to_chars(num, num + sizeof num, it->second).ptr);
           }
           break;
         case cctBool:
@@ -306,7 +332,11 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
       }
       x += ">";
       if (cell.HasFormula()) x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
-      if (!value.empty()) x += "<v>" + value + "</v>";
+      if (!value.empty()) {
+        x += "<v>";
+        x += value;
+        x += "</v>";
+      }
       x += "</c>";
     }
     if (currentRow >= 0) x += "</row>";
@@ -390,12 +420,17 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
 
   AnsiString sst = AnsiString(kXmlDecl) + "<sst xmlns=\"" + kMainNS + "\" count=\"" + std::to_string(strings.size()) +
                    "\" uniqueCount=\"" + std::to_string(strings.size()) + "\">";
-  for (const AnsiString& s : strings) {
+  std::size_t total = 0;
+  for (std::string_view s : strings) total += s.size() + 32;
+  sst.reserve(sst.size() + total);
+  for (std::string_view s : strings) {
     sst += "<si><t";
     if (!s.empty() && (std::isspace(static_cast<unsigned char>(s.front())) || std::isspace(static_cast<unsigned char>(s.back())) ||
-                       s.find('\n') != AnsiString::npos))
+                       s.find('\n') != std::string_view::npos))
       sst += " xml:space=\"preserve\"";
-    sst += ">" + XmlEscape(s) + "</t></si>";
+    sst += '>';
+    XmlEscapeTo(sst, s);
+    sst += "</t></si>";
   }
   sst += "</sst>";
 

@@ -130,7 +130,7 @@ AnsiString TZipMemoryWriter::Finish() {
       zip_discard(zip);
       RaiseZipText("Cannot add \"" + e.Name + "\": " + reason);
     }
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), e.Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), e.Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
   }
   if (zip_close(zip) != 0) {
     AnsiString reason = zip_error_strerror(zip_get_error(zip));
