@@ -7,6 +7,7 @@
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
+#include "bindings/data/vpi_DataControls.h"
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_uos.h"
@@ -37,6 +38,7 @@ const TBindingUnit kUnits[] = {
     {"vpi_Common", &RegisterCommonImporter, &UnregisterCommonImporter},
     {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
     {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},
+    {"vpi_DataControls", &RegisterDCImporter, &UnregisterDCImporter},
     {"vpi_DialogImport", &RegisterDialogImporter, &UnregisterDialogImporter},
     {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
     {"MoZEOSImport", &InitZeosUnit, &DoneZeosUnit},

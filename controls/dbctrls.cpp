@@ -1,14 +1,19 @@
-// The platform's data controls: the field data link, TDBEdit, TDBText,
-// TDBCheckBox and TDBNavigator.
+// The platform's data controls: the field data link, the edit, memo, combo
+// and list boxes, radio group, label, check box and navigator.
 #include "controls/dbctrls.h"
 
 #include "platform/app/application.h"
 
 VP_IMPLEMENT_CLASS(TFieldDataLink)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBEdit)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBMemo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBComboBox)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBListBox)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDBRadioGroup)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBText)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBCheckBox)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDBNavigator)
+VP_IMPLEMENT_CLASS(TDBNavButton)
 
 // --- The field data link ---------------------------------------------------------------------------
 
@@ -67,118 +72,157 @@ void TFieldDataLink::UpdateData() {
   FModified = false;
 }
 
-// --- TDBEdit ------------------------------------------------------------------------------------------
+// --- TDBComboBox ---------------------------------------------------------------------------------
 
-void TDBEdit::Publish(TPublisher& P) {
-  P.UnitName("DBCtrls");
-  P.Property("DataField", &TDBEdit::DataField, &TDBEdit::SetDataField);
-  P.Property("DataSource", &TDBEdit::DataSource, &TDBEdit::SetDataSource);
+TDBComboBox::TDBComboBox(TComponent* AOwner) : TFieldControl(AOwner) {
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBComboBox::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBComboBox::DataChange>(this);
+  FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBComboBox::UpdateDataLink>(this);
 }
 
-TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner), FDataLink(new TFieldDataLink()) {
-  FDataLink->Control = this;
-  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBEdit::DataChange>(this);
-  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBEdit::DataChange>(this);
-  FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBEdit::UpdateDataLink>(this);
-}
-
-TDBEdit::~TDBEdit() {
-  FDataLink->OnDataChange = nullptr;
-  FDataLink->OnActiveChange = nullptr;
-  FDataLink->SetDataSource(nullptr);
-  FDataLink->Free();
-}
-
-void TDBEdit::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
-  if (AValue) AValue->FreeNotification(this);
-}
-
-void TDBEdit::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
-  inherited::Notification(AComponent, AOperation);
-}
-
-void TDBEdit::DataChange(TObject*) {
+void TDBComboBox::DataChange(TObject*) {
   FSetting = true;
   TField* f = FDataLink->Field();
-  if (f) {
-    if (auto* s = dynamic_cast<TStringField*>(f)) SetMaxLength(s->Size());
-    SetText(Focused() && FDataLink->CanModify() ? f->Text() : f->DisplayText());
-  } else {
-    SetText("");
+  try {
+    SetText(f ? f->Text() : AnsiString());
+  } catch (...) {
+    FSetting = false;
+    throw;
   }
   FSetting = false;
 }
 
-void TDBEdit::UpdateDataLink(TObject*) {
+void TDBComboBox::UpdateDataLink(TObject*) {
   if (TField* f = FDataLink->Field()) f->SetText(Text());
 }
 
-void TDBEdit::UTF8KeyPress(TUTF8Char& AChar) {
-  // The record goes into edit state before the character changes the text
-  // (the state change shows the record again); a field that cannot be
-  // edited takes no character.
-  if (FDataLink->Field() && !AChar.empty() && static_cast<unsigned char>(AChar[0]) >= 32 && !FDataLink->Editing() &&
-      !FDataLink->Edit()) {
-    AChar.clear();
-    return;
+void TDBComboBox::TextChanged() {
+  if (!FSetting && FDataLink->Field() && !IsLoading() && !FDataLink->Editing()) {
+    // Going into edit state shows the record again: the new text comes back
+    // after it.  A field that cannot change keeps its text.
+    const AnsiString text = Text();
+    if (!FDataLink->Edit()) {
+      DataChange(this);
+      return;
+    }
+    if (Text() != text) {
+      SetText(text);
+      return;
+    }
   }
-  inherited::UTF8KeyPress(AChar);
+  if (!FSetting && FDataLink->Field() && !IsLoading()) FDataLink->Modify();
+  inherited::TextChanged();
 }
 
-void TDBEdit::Change() {
-  if (!FSetting && FDataLink->Field()) {
-    if (!FDataLink->Editing()) FDataLink->Edit();
-    FDataLink->Modify();
-  }
-  inherited::Change();
-}
-
-void TDBEdit::KeyDown(Word& AKey, TShiftState AShift) {
-  inherited::KeyDown(AKey, AShift);
-  if (AKey == VK_ESCAPE && FDataLink->Modified()) {
-    FDataLink->Reset();
-    SelectAll();
-    AKey = 0;
-  }
-}
-
-void TDBEdit::DoExit() {
+void TDBComboBox::DoExit() {
   if (FDataLink->Modified()) FDataLink->UpdateRecord();
   inherited::DoExit();
+}
+
+// --- TDBListBox -----------------------------------------------------------------------------------
+
+TDBListBox::TDBListBox(TComponent* AOwner) : TFieldControl(AOwner) {
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBListBox::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBListBox::DataChange>(this);
+}
+
+void TDBListBox::DataChange(TObject*) {
+  FSetting = true;
+  TField* f = FDataLink->Field();
+  try {
+    SetItemIndex(f ? Items()->IndexOf(f->Text()) : -1);
+  } catch (...) {
+    FSetting = false;
+    throw;
+  }
+  FSetting = false;
+}
+
+void TDBListBox::SelectionChanged(bool AUser) {
+  TField* f = FDataLink->Field();
+  if (!FSetting && f && !IsLoading() && ItemIndex() >= 0) {
+    // Going into edit state shows the record again: the chosen text is
+    // taken first.
+    const AnsiString text = Items()->Strings(ItemIndex());
+    if (!FDataLink->Editing() && !FDataLink->Edit()) {
+      DataChange(this);
+      return;
+    }
+    f->SetText(text);
+  }
+  inherited::SelectionChanged(AUser);
+}
+
+// --- TDBRadioGroup --------------------------------------------------------------------------------
+
+void TDBRadioGroup::Publish(TPublisher& P) {
+  PublishFieldControl<TDBRadioGroup>(P);
+  P.Property("Values", &TDBRadioGroup::Values, &TDBRadioGroup::SetValues);
+}
+
+TDBRadioGroup::TDBRadioGroup(TComponent* AOwner) : TFieldControl(AOwner), FValues(new TStringList()) {
+  FDataLink->OnDataChange = TNotifyEvent::Of<&TDBRadioGroup::DataChange>(this);
+  FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBRadioGroup::DataChange>(this);
+}
+
+TDBRadioGroup::~TDBRadioGroup() { FValues->Free(); }
+
+void TDBRadioGroup::SetValues(TStrings* AValue) {
+  FValues->Assign(AValue);
+  DataChange(this);
+}
+
+AnsiString TDBRadioGroup::ValueOf(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Items()->Count()) return AnsiString();
+  return AIndex < FValues->Count() ? FValues->Strings(AIndex) : Items()->Strings(AIndex);
+}
+
+AnsiString TDBRadioGroup::Value() const { return ValueOf(ItemIndex()); }
+
+void TDBRadioGroup::DataChange(TObject*) {
+  TField* f = FDataLink->Field();
+  Integer index = -1;
+  if (f) {
+    const AnsiString text = f->Text();
+    for (Integer i = 0; i < Items()->Count() && index < 0; ++i)
+      if (ValueOf(i) == text) index = i;
+  }
+  FSetting = true;
+  try {
+    SetItemIndex(index);
+  } catch (...) {
+    FSetting = false;
+    throw;
+  }
+  FSetting = false;
+}
+
+void TDBRadioGroup::Click() {
+  TField* f = FDataLink->Field();
+  if (!FSetting && f && !IsLoading() && ItemIndex() >= 0) {
+    // Going into edit state shows the record again: the chosen value is
+    // taken first.
+    const AnsiString value = Value();
+    if (!FDataLink->Editing() && !FDataLink->Edit()) {
+      DataChange(this);
+      return;
+    }
+    f->SetText(value);
+  }
+  inherited::Click();
 }
 
 // --- TDBText ---------------------------------------------------------------------------------------
 
 void TDBText::Publish(TPublisher& P) {
-  P.UnitName("DBCtrls");
-  P.Property("DataField", &TDBText::DataField, &TDBText::SetDataField);
-  P.Property("DataSource", &TDBText::DataSource, &TDBText::SetDataSource);
+  PublishFieldControl<TDBText>(P);
 }
 
-TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(new TFieldDataLink()) {
-  FDataLink->Control = this;
+TDBText::TDBText(TComponent* AOwner) : TFieldControl(AOwner) {
   FDataLink->OnDataChange = TNotifyEvent::Of<&TDBText::DataChange>(this);
   FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBText::DataChange>(this);
 }
 
-TDBText::~TDBText() {
-  FDataLink->OnDataChange = nullptr;
-  FDataLink->OnActiveChange = nullptr;
-  FDataLink->SetDataSource(nullptr);
-  FDataLink->Free();
-}
-
-void TDBText::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
-  if (AValue) AValue->FreeNotification(this);
-}
-
-void TDBText::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
-  inherited::Notification(AComponent, AOperation);
-}
 
 void TDBText::DataChange(TObject*) {
   TField* f = FDataLink->Field();
@@ -188,36 +232,17 @@ void TDBText::DataChange(TObject*) {
 // --- TDBCheckBox ----------------------------------------------------------------------------------
 
 void TDBCheckBox::Publish(TPublisher& P) {
-  P.UnitName("DBCtrls");
-  P.Property("DataField", &TDBCheckBox::DataField, &TDBCheckBox::SetDataField);
-  P.Property("DataSource", &TDBCheckBox::DataSource, &TDBCheckBox::SetDataSource);
+  PublishFieldControl<TDBCheckBox>(P);
   P.Field("ValueChecked", &TDBCheckBox::ValueChecked);
   P.Field("ValueUnchecked", &TDBCheckBox::ValueUnchecked);
 }
 
-TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner), FDataLink(new TFieldDataLink()) {
-  FDataLink->Control = this;
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TFieldControl(AOwner) {
   FDataLink->OnDataChange = TNotifyEvent::Of<&TDBCheckBox::DataChange>(this);
   FDataLink->OnActiveChange = TNotifyEvent::Of<&TDBCheckBox::DataChange>(this);
   FDataLink->OnUpdateData = TNotifyEvent::Of<&TDBCheckBox::UpdateDataLink>(this);
 }
 
-TDBCheckBox::~TDBCheckBox() {
-  FDataLink->OnDataChange = nullptr;
-  FDataLink->OnActiveChange = nullptr;
-  FDataLink->SetDataSource(nullptr);
-  FDataLink->Free();
-}
-
-void TDBCheckBox::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
-  if (AValue) AValue->FreeNotification(this);
-}
-
-void TDBCheckBox::Notification(TComponent* AComponent, TOperation AOperation) {
-  if (AOperation == opRemove && AComponent && AComponent == DataSource()) FDataLink->SetDataSource(nullptr);
-  inherited::Notification(AComponent, AOperation);
-}
 
 void TDBCheckBox::DataChange(TObject*) {
   FSetting = true;
@@ -290,7 +315,8 @@ void TDBNavigator::Publish(TPublisher& P) {
 TDBNavigator::TDBNavigator(TComponent* AOwner) : TCustomPanel(AOwner), FDataLink(new TNavLink(this)) {
   BevelOuter = bvNone;
   for (Integer i = 0; i < 10; ++i) {
-    auto* b = new TButton(this);
+    auto* b = new TDBNavButton(this);
+    b->Index = static_cast<TDBNavButtonType>(i);
     b->SetCaption(kNavCaptions[i]);
     b->SetTag(i);
     b->OnClick = TNotifyEvent::Of<&TDBNavigator::ButtonClicked>(this);

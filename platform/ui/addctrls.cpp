@@ -1049,56 +1049,45 @@ std::vector<std::pair<AnsiString, TColor>> ColorBoxColors(TColorBoxStyle AStyle)
   return colors;
 }
 
-void TColorBox::Publish(TPublisher& P) {
-  P.UnitName("ColorBox");
-  P.Field("DefaultColorColor", &TColorBox::DefaultColorColor).Type(&TypeInfoTColor).Default(clBlack);
-  P.Field("NoneColorColor", &TColorBox::NoneColorColor).Type(&TypeInfoTColor).Default(clBlack);
-  P.Property("Selected", &TColorBox::Selected, &TColorBox::SetSelected).Type(&TypeInfoTColor).Default(clBlack);
-  P.Property("Style", &TColorBox::Style, &TColorBox::SetStyle)
-      .Default(TColorBoxStyle{cbStandardColors, cbExtendedColors, cbSystemColors});
+void TColorRows::Fill(TStrings* AItems) {
+  AItems->BeginUpdate();
+  AItems->Clear();
+  FColors.clear();
+  for (const auto& [name, color] : ColorBoxColors(Style)) {
+    AItems->Add(name);
+    FColors.push_back(color);
+  }
+  AItems->EndUpdate();
+}
+
+TColor TColorRows::At(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(FColors.size()))
+    RaiseNew<EListError>("List index (" + IntToStr(AIndex) + ") out of bounds");
+  return FColors[static_cast<std::size_t>(AIndex)];
+}
+
+TColor TColorRows::Chosen(Integer AItemIndex) const {
+  return AItemIndex >= 0 && AItemIndex < static_cast<Integer>(FColors.size())
+             ? FColors[static_cast<std::size_t>(AItemIndex)]
+             : clBlack;
+}
+
+Integer TColorRows::IndexOf(TColor AColor) const {
+  for (std::size_t i = 0; i < FColors.size(); ++i)
+    if (FColors[i] == AColor) return static_cast<Integer>(i);
+  return -1;
 }
 
 TColorBox::TColorBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
   TCustomComboBox::Style = csDropDownList;
-  FillColors();
-}
-
-void TColorBox::FillColors() {
-  Items()->BeginUpdate();
-  Items()->Clear();
-  FColors.clear();
-  for (const auto& [name, color] : ColorBoxColors(FStyle)) {
-    Items()->Add(name);
-    FColors.push_back(color);
-  }
-  Items()->EndUpdate();
+  FRows.Fill(Items());
 }
 
 void TColorBox::SetStyle(TColorBoxStyle AValue) {
   const TColor selected = Selected();
-  FStyle = AValue;
-  FillColors();
+  FRows.Style = AValue;
+  FRows.Fill(Items());
   SetSelected(selected);
-}
-
-TColor TColorBox::Selected() const {
-  const Integer i = ItemIndex();
-  return i >= 0 && i < static_cast<Integer>(FColors.size()) ? FColors[static_cast<std::size_t>(i)] : clBlack;
-}
-
-void TColorBox::SetSelected(TColor AValue) {
-  for (std::size_t i = 0; i < FColors.size(); ++i)
-    if (FColors[i] == AValue) {
-      SetItemIndex(static_cast<Integer>(i));
-      return;
-    }
-  SetItemIndex(-1);
-}
-
-TColor TColorBox::Colors(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= static_cast<Integer>(FColors.size()))
-    RaiseNew<EListError>("List index (" + IntToStr(AIndex) + ") out of bounds");
-  return FColors[static_cast<std::size_t>(AIndex)];
 }
 
 AnsiString TColorBox::ColorNames(Integer AIndex) const {
@@ -1106,53 +1095,13 @@ AnsiString TColorBox::ColorNames(Integer AIndex) const {
   return Items()->Strings(AIndex);
 }
 
-void TColorListBox::Publish(TPublisher& P) {
-  P.UnitName("ColorBox");
-  P.Field("DefaultColorColor", &TColorListBox::DefaultColorColor).Type(&TypeInfoTColor).Default(clBlack);
-  P.Field("NoneColorColor", &TColorListBox::NoneColorColor).Type(&TypeInfoTColor).Default(clBlack);
-  P.Property("Selected", &TColorListBox::Selected, &TColorListBox::SetSelected).Type(&TypeInfoTColor).Default(clBlack);
-  P.Property("Style", &TColorListBox::Style, &TColorListBox::SetStyle)
-      .Default(TColorBoxStyle{cbStandardColors, cbExtendedColors, cbSystemColors});
-}
-
-TColorListBox::TColorListBox(TComponent* AOwner) : TCustomListBox(AOwner) { FillColors(); }
-
-void TColorListBox::FillColors() {
-  Items()->BeginUpdate();
-  Items()->Clear();
-  FColors.clear();
-  for (const auto& [name, color] : ColorBoxColors(FStyle)) {
-    Items()->Add(name);
-    FColors.push_back(color);
-  }
-  Items()->EndUpdate();
-}
+TColorListBox::TColorListBox(TComponent* AOwner) : TCustomListBox(AOwner) { FRows.Fill(Items()); }
 
 void TColorListBox::SetStyle(TColorBoxStyle AValue) {
   const TColor selected = Selected();
-  FStyle = AValue;
-  FillColors();
+  FRows.Style = AValue;
+  FRows.Fill(Items());
   SetSelected(selected);
-}
-
-TColor TColorListBox::Selected() const {
-  const Integer i = ItemIndex();
-  return i >= 0 && i < static_cast<Integer>(FColors.size()) ? FColors[static_cast<std::size_t>(i)] : clBlack;
-}
-
-void TColorListBox::SetSelected(TColor AValue) {
-  for (std::size_t i = 0; i < FColors.size(); ++i)
-    if (FColors[i] == AValue) {
-      SetItemIndex(static_cast<Integer>(i));
-      return;
-    }
-  SetItemIndex(-1);
-}
-
-TColor TColorListBox::Colors(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= static_cast<Integer>(FColors.size()))
-    RaiseNew<EListError>("List index (" + IntToStr(AIndex) + ") out of bounds");
-  return FColors[static_cast<std::size_t>(AIndex)];
 }
 
 // --- Tray icon -------------------------------------------------------------------------------------------

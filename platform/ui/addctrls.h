@@ -401,44 +401,68 @@ VP_SET_TYPE(TColorBoxStyle, TColorBoxStyles)
 // The colours a colour box lists for its style: names and values.
 std::vector<std::pair<AnsiString, TColor>> ColorBoxColors(TColorBoxStyle AStyle);
 
+// The rows of a colour box or colour list box: the colour of each row of its
+// items, made from the style.
+class TColorRows {
+ public:
+  // Fills AItems with the names of the style's colours.
+  void Fill(TStrings* AItems);
+  // The colour of row AIndex (EListError when there is no such row).
+  TColor At(Integer AIndex) const;
+  // The colour of the chosen row AItemIndex; clBlack when none.
+  TColor Chosen(Integer AItemIndex) const;
+  // The first row of AColor; -1 when no row has it.
+  Integer IndexOf(TColor AColor) const;
+  TColorBoxStyle Style{cbStandardColors, cbExtendedColors, cbSystemColors};
+
+ private:
+  std::vector<TColor> FColors;
+};
+
+// The published properties both colour controls share.
+template <class C>
+void PublishColorRows(TPublisher& P) {
+  P.UnitName("ColorBox");
+  P.Field("DefaultColorColor", &C::DefaultColorColor).Type(&TypeInfoTColor).Default(clBlack);
+  P.Field("NoneColorColor", &C::NoneColorColor).Type(&TypeInfoTColor).Default(clBlack);
+  P.Property("Selected", &C::Selected, &C::SetSelected).Type(&TypeInfoTColor).Default(clBlack);
+  P.Property("Style", &C::Style, &C::SetStyle).Default(TColorBoxStyle{cbStandardColors, cbExtendedColors, cbSystemColors});
+}
+
 class TColorBox : public TCustomComboBox {
   VP_CLASS(TColorBox, TCustomComboBox)
  public:
   explicit TColorBox(TComponent* AOwner);
-  static void Publish(TPublisher& P);
-  TColorBoxStyle Style() const { return FStyle; }
+  static void Publish(TPublisher& P) { PublishColorRows<TColorBox>(P); }
+  TColorBoxStyle Style() const { return FRows.Style; }
   void SetStyle(TColorBoxStyle AValue);
   // The colour of the chosen row; clBlack when none.
-  TColor Selected() const;
-  void SetSelected(TColor AValue);
-  TColor Colors(Integer AIndex) const;
+  TColor Selected() const { return FRows.Chosen(ItemIndex()); }
+  void SetSelected(TColor AValue) { SetItemIndex(FRows.IndexOf(AValue)); }
+  TColor Colors(Integer AIndex) const { return FRows.At(AIndex); }
   AnsiString ColorNames(Integer AIndex) const;
   TColor DefaultColorColor = clBlack;
   TColor NoneColorColor = clBlack;
 
  private:
-  void FillColors();
-  TColorBoxStyle FStyle{cbStandardColors, cbExtendedColors, cbSystemColors};
-  std::vector<TColor> FColors;
+  TColorRows FRows;
 };
 
 class TColorListBox : public TCustomListBox {
   VP_CLASS(TColorListBox, TCustomListBox)
  public:
   explicit TColorListBox(TComponent* AOwner);
-  static void Publish(TPublisher& P);
-  TColorBoxStyle Style() const { return FStyle; }
+  static void Publish(TPublisher& P) { PublishColorRows<TColorListBox>(P); }
+  TColorBoxStyle Style() const { return FRows.Style; }
   void SetStyle(TColorBoxStyle AValue);
-  TColor Selected() const;
-  void SetSelected(TColor AValue);
-  TColor Colors(Integer AIndex) const;
+  TColor Selected() const { return FRows.Chosen(ItemIndex()); }
+  void SetSelected(TColor AValue) { SetItemIndex(FRows.IndexOf(AValue)); }
+  TColor Colors(Integer AIndex) const { return FRows.At(AIndex); }
   TColor DefaultColorColor = clBlack;
   TColor NoneColorColor = clBlack;
 
  private:
-  void FillColors();
-  TColorBoxStyle FStyle{cbStandardColors, cbExtendedColors, cbSystemColors};
-  std::vector<TColor> FColors;
+  TColorRows FRows;
 };
 
 // --- Tray icon --------------------------------------------------------------------------------------

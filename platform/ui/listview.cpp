@@ -891,46 +891,23 @@ void TCustomListView::BeginEditing(TListItem* AItem) {
   AItem->MakeVisible(false);
   TRect r = ItemRect(AItem);
   if (FViewStyle == vsReport && FColumns->Count() > 0) r.Right = std::min(r.Right, FColumns->Items(0)->Width());
-  if (!FEditor) {
-    FEditor = new TEdit(nullptr);
-    FEditor->SetName("ListEditor");
-    FEditor->OnKeyDown = TKeyEvent::Of<&TCustomListView::EditorKeyDown>(this);
-    FEditor->OnExit = TNotifyEvent::Of<&TCustomListView::EditorExit>(this);
-    FEditor->SetParent(this);
-  }
+  if (!FEditor) FEditor = new TInPlaceEdit(this, "ListEditor", TInPlaceDoneEvent::Of<&TCustomListView::EditorDone>(this));
   FEditItem = AItem;
-  FEditor->SetText(AItem->Caption());
   const Integer left = r.Left + (FCheckboxes ? 18 : 0);
-  FEditor->SetBounds(left, r.Top, std::max<Integer>(r.Right - left, 60), r.Bottom - r.Top + 2);
-  FEditor->SetVisible(true);
-  FEditor->SelectAll();
-  if (CanFocus()) FEditor->SetFocus();
+  FEditor->Open(AItem->Caption(), TRect{left, r.Top, left + std::max<Integer>(r.Right - left, 60), r.Bottom + 2});
 }
 
 void TCustomListView::EndEditing(bool ACancel) {
   TListItem* item = FEditItem;
   if (!item) return;
   FEditItem = nullptr;
-  AnsiString text = FEditor->Text();
-  const bool hadFocus = FEditor->Focused();
-  FEditor->SetVisible(false);
-  if (hadFocus && CanFocus()) SetFocus();
+  AnsiString text = FEditor->Close();
   if (ACancel) return;
   if (OnEdited) OnEdited(this, item, text);
   if (IsLiveObject(item)) item->SetCaption(text);
 }
 
-void TCustomListView::EditorKeyDown(TObject*, Word& Key, TShiftState) {
-  if (Key == VK_RETURN) {
-    Key = 0;
-    EndEditing(false);
-  } else if (Key == VK_ESCAPE) {
-    Key = 0;
-    EndEditing(true);
-  }
-}
-
-void TCustomListView::EditorExit(TObject*) { EndEditing(false); }
+void TCustomListView::EditorDone(TObject*, bool ACancel) { EndEditing(ACancel); }
 
 // --- Input --------------------------------------------------------------------------------------
 

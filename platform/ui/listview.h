@@ -14,6 +14,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/inplaceedit.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/treeview.h"
 
@@ -349,8 +350,7 @@ class TCustomListView : public TCustomControl {
   Integer LineCount() const;
   TRect CellRect(Integer AIndex) const;
   void FocusItem(TListItem* AItem, TShiftState AShift);
-  void EditorKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
-  void EditorExit(TObject* Sender);
+  void EditorDone(TObject* Sender, bool ACancel);
 
   TListItems* FItems;
   TListColumns* FColumns;
@@ -363,7 +363,7 @@ class TCustomListView : public TCustomControl {
   TListItem* FFocused = nullptr;
   TListItem* FLastSelected = nullptr;
   TListItem* FEditItem = nullptr;
-  TCustomEdit* FEditor = nullptr;
+  TInPlaceEdit* FEditor = nullptr;
   TScrollBar* FVertBar = nullptr;
   Integer FFirstLine = 0;
   Integer FRowsPainted = 0;

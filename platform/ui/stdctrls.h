@@ -372,10 +372,12 @@ class TCustomListBox : public TWinControl {
   bool KeyTyped(Word AKey, TShiftState AShift) override;
   // An ItemIndex read before the items is applied after them.
   void Loaded() override;
+  // The selection changed (AUser: by the user); OnSelectionChange unless
+  // held back or loading.
+  virtual void SelectionChanged(bool AUser);
 
  private:
   void ItemsChanged();
-  void SelectionChanged(bool AUser);
   TDeferredIndex FLoadedIndex;
   TControlStrings* FItems;
   std::vector<bool> FSelected;

@@ -1425,45 +1425,22 @@ void TCustomTreeView::BeginEditing(TTreeNode* ANode) {
   ANode->MakeVisible();
   const TRect r = NodeRect(ANode);
   if (r.Bottom <= r.Top) return;
-  if (!FEditor) {
-    FEditor = new TEdit(nullptr);
-    FEditor->SetName("TreeEditor");
-    FEditor->OnKeyDown = TKeyEvent::Of<&TCustomTreeView::EditorKeyDown>(this);
-    FEditor->OnExit = TNotifyEvent::Of<&TCustomTreeView::EditorExit>(this);
-    FEditor->SetParent(this);
-  }
+  if (!FEditor) FEditor = new TInPlaceEdit(this, "TreeEditor", TInPlaceDoneEvent::Of<&TCustomTreeView::EditorDone>(this));
   FEditNode = ANode;
-  FEditor->SetText(ANode->Text());
-  FEditor->SetBounds(r.Left - 2, r.Top, std::max<Integer>(ClientWidth() - r.Left, 60), r.Bottom - r.Top + 2);
-  FEditor->SetVisible(true);
-  FEditor->SelectAll();
-  if (Focused() || CanFocus()) FEditor->SetFocus();
+  FEditor->Open(ANode->Text(), TRect{r.Left - 2, r.Top, r.Left - 2 + std::max<Integer>(ClientWidth() - r.Left, 60), r.Bottom + 2});
 }
 
 void TCustomTreeView::EndEditing(bool ACancel) {
   TTreeNode* node = FEditNode;
   if (!node) return;
   FEditNode = nullptr;
-  AnsiString text = FEditor->Text();
-  const bool hadFocus = FEditor->Focused();
-  FEditor->SetVisible(false);
-  if (hadFocus && CanFocus()) SetFocus();
+  AnsiString text = FEditor->Close();
   if (ACancel) return;
   if (OnEdited) OnEdited(this, node, text);
   if (IsLiveObject(node)) node->SetText(text);
 }
 
-void TCustomTreeView::EditorKeyDown(TObject*, Word& Key, TShiftState) {
-  if (Key == VK_RETURN) {
-    Key = 0;
-    EndEditing(false);
-  } else if (Key == VK_ESCAPE) {
-    Key = 0;
-    EndEditing(true);
-  }
-}
-
-void TCustomTreeView::EditorExit(TObject*) { EndEditing(false); }
+void TCustomTreeView::EditorDone(TObject*, bool ACancel) { EndEditing(ACancel); }
 
 // --- Input ----------------------------------------------------------------------------------
 

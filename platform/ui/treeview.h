@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/inplaceedit.h"
 #include "platform/ui/stdctrls.h"
 
 class TTreeNode;
@@ -463,8 +464,7 @@ class TCustomTreeView : public TCustomControl {
   Integer VisibleRowCount() const;
   Integer RowOf(const TTreeNode* ANode) const;
   Integer NodeLeft(const TTreeNode* ANode) const;
-  void EditorKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
-  void EditorExit(TObject* Sender);
+  void EditorDone(TObject* Sender, bool ACancel);
   void MoveSelection(TTreeNode* ANode, bool ASelect);
   void SortLevel(std::vector<TTreeNode*>& AList, const std::function<Integer(TTreeNode*, TTreeNode*)>& ACompare,
                  bool ARecurse);
@@ -472,7 +472,7 @@ class TCustomTreeView : public TCustomControl {
   TTreeNodes* FNodes;
   TTreeNode* FSelected = nullptr;
   TTreeNode* FEditNode = nullptr;
-  TCustomEdit* FEditor = nullptr;
+  TInPlaceEdit* FEditor = nullptr;
   TScrollBar* FVertBar = nullptr;
   TTreeViewOptions FOptions{tvoAutoItemHeight, tvoHideSelection, tvoKeepCollapsedNodes, tvoShowButtons,
                             tvoShowLines, tvoShowRoot, tvoToolTips, tvoThemedDraw};
