@@ -7,6 +7,7 @@
 #include "bindings/core/vpi_WinApi.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_LazReport.h"
+#include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -65,6 +66,7 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TIBXImport::StaticClass());
   AddImporter(TLazReportImport::StaticClass());
   AddImporter(TvpUOSImport::StaticClass());
+  AddImporter(TSpradSheetImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());

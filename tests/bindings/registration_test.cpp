@@ -7,6 +7,7 @@
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_LazReport.h"
+#include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
 #include "core/vpCompil_compiler.h"
@@ -83,12 +84,17 @@ TEST_F(RegistrationTest, DocumentImportersRegisterTheirTables) {
       AddImporter(TJSONImport::StaticClass());
       AddImporter(TRegExprImport::StaticClass());
       AddImporter(TvpUOSImport::StaticClass());
+      AddImporter(TSpradSheetImport::StaticClass());
     }
   } hand;
   Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THand::Add>(&hand);
   Program = R"(program p;
-procedure Use(D: TXMLDocument; E: TDOMElement; L: TDOMNodeList; J: TJSONObject; R: TRegExpr; S: TStringList);
+procedure Use(D: TXMLDocument; E: TDOMElement; L: TDOMNodeList; J: TJSONObject; R: TRegExpr; S: TStringList;
+  W: TsWorksheet; P: TsPalette; Src: TsWorkbookSource);
 begin
+  W.WriteFontF(0, 0, 'Arial', 10, [fssBold], scBlack); W.Options := [soHidden];
+  P.Colors[0] := P.Colors[P.Count - 1] + W.Workbook.GetFontCount;
+  Src.LoadFromSpreadsheetFile(GetColString(W.GetLastColIndex)); Src.Worksheet.WriteNumberFormat(0, 0, nfFixed);
   E.AttribStrings['a'] := D.DocumentElement.FindElement('b').TagName + L.Item[L.Count - 1].NodeName;
   WriteXMLElementStram(E, nil);
   J.Strings['k'] := J.FormatJSON([foSingleLineArray], 2) + JSONTypeName(jtNull);

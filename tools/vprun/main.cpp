@@ -54,6 +54,7 @@
 #include "bindings/data/MoZEOSImport.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_LazReport.h"
+#include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
@@ -198,6 +199,7 @@ class THost : public TObject {
     AddImporter(TIBXImport::StaticClass());
     AddImporter(TLazReportImport::StaticClass());
     AddImporter(TvpUOSImport::StaticClass());
+    AddImporter(TSpradSheetImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());

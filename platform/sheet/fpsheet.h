@@ -1,0 +1,475 @@
+// The spreadsheet model: workbooks of worksheets of cells, with the
+// fpspreadsheet pack's names (TsWorkbook, TsWorksheet, TsFont, TCell and
+// the Ts... enumerations) so that scripts written for that pack run.
+//
+// A worksheet keeps its cells by (row, column), both zero-based, in row
+// order.  A cell holds one value (number, text, date-time, Boolean, error
+// or nothing), optionally the text of a formula (stored, never calculated:
+// a formula written without a value is a cctFormula cell; one read from a
+// file keeps its file's cached value) and its format.  Comments and
+// hyperlinks are kept by position beside the cells, merged ranges as a
+// list.
+//
+// Units: row heights are kept in lines of the default font, column widths
+// in characters of it (the units the script members use); a file's units
+// are converted when it is read and written (points = lines * 1.25 * the
+// default font's size; 1 character = 0.2 cm in OpenDocument files).
+// Colours are TsColor, $00BBGGRR (red is $0000FF), with scTransparent and
+// scNotDefined for no colour.  Dates are TDateTime values (days since
+// 1899-12-30), which are also the serial numbers of spreadsheet files.
+//
+// Files: XLSX (OOXML), ODS (OpenDocument) and CSV; the other formats of
+// TsSpreadsheetFormat raise EFPSpreadsheet naming the format.  Reading is
+// defensive (see fpsheetio.h for the limits).
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/classes/classes.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/objects.h"
+#include "platform/rtl/rtti.h"
+#include "platform/rtl/types.h"
+
+VP_EXCEPTION(EFPSpreadsheet, Exception)
+VP_EXCEPTION(EFPSpreadsheetReader, EFPSpreadsheet)
+
+using TsColor = LongWord;
+inline constexpr TsColor scBlack = 0x000000;
+inline constexpr TsColor scWhite = 0xFFFFFF;
+inline constexpr TsColor scRed = 0x0000FF;
+inline constexpr TsColor scNotDefined = 0x40000000;
+inline constexpr TsColor scTransparent = 0x20000000;
+using TsSpreadFormatID = Integer;
+inline constexpr TsSpreadFormatID sfidUnknown = -1;
+
+VP_ENUM(TCellContentType, cctEmpty, cctFormula, cctNumber, cctUTF8String, cctDateTime, cctBool, cctError)
+VP_ENUM(TsUsedFormattingField, uffTextRotation, uffFont, uffBorder, uffBackground, uffNumberFormat, uffWordWrap,
+        uffHorAlign, uffVertAlign, uffBiDi, uffProtection)
+using TsUsedFormattingFields = TSet<TsUsedFormattingField>;
+VP_SET_TYPE(TsUsedFormattingFields, TsUsedFormattingField)
+VP_ENUM(TsNumberFormat, nfGeneral, nfFixed, nfFixedTh, nfExp, nfPercentage, nfFraction, nfCurrency, nfCurrencyRed,
+        nfShortDateTime, nfShortDate, nfLongDate, nfShortTime, nfLongTime, nfShortTimeAM, nfLongTimeAM, nfDayMonth,
+        nfMonthYear, nfTimeInterval, nfText, nfCustom)
+VP_ENUM(TsTextRotation, trHorizontal, rt90DegreeClockwiseRotation, rt90DegreeCounterClockwiseRotation, rtStacked)
+VP_ENUM(TsHorAlignment, haDefault, haLeft, haCenter, haRight)
+VP_ENUM(TsVertAlignment, vaDefault, vaTop, vaCenter, vaBottom)
+VP_ENUM(TsFontStyle, fssBold, fssItalic, fssStrikeOut, fssUnderline)
+using TsFontStyles = TSet<TsFontStyle>;
+VP_SET_TYPE(TsFontStyles, TsFontStyle)
+VP_ENUM(TsFontPosition, fpNormal, fpSuperscript, fpSubscript)
+VP_ENUM(TsCellBorder, cbNorth, cbWest, cbEast, cbSouth, cbDiagUp, cbDiagDown)
+using TsCellBorders = TSet<TsCellBorder>;
+VP_SET_TYPE(TsCellBorders, TsCellBorder)
+VP_ENUM(TsLineStyle, lsThin, lsMedium, lsDashed, lsDotted, lsThick, lsDouble, lsHair, lsMediumDash, lsDashDot,
+        lsMediumDashDot, lsDashDotDot, lsMediumDashDotDot, lsSlantDashDot)
+VP_ENUM(TsSheetOption, soShowGridLines, soShowHeaders, soHasFrozenPanes, soHidden, soProtected, soPanesProtection,
+        soAutoDetectCellType)
+using TsSheetOptions = TSet<TsSheetOption>;
+VP_SET_TYPE(TsSheetOptions, TsSheetOption)
+VP_ENUM(TsPageOrientation, spoPortrait, spoLandscape)
+VP_ENUM(TsSpreadsheetFormat, sfExcel2, sfExcel5, sfExcel8, sfExcelXML, sfOOXML, sfOpenDocument, sfCSV, sfHTML,
+        sfWikiTable_Pipes, sfWikiTable_WikiMedia, sfUser)
+VP_ENUM(TsFillStyle, fsNoFill, fsSolidFill, fsGray75, fsGray50, fsGray25, fsGray12, fsGray6, fsStripeHor,
+        fsStripeVert, fsStripeDiagUp, fsStripeDiagDown, fsThinStripeHor, fsThinStripeVert, fsThinStripeDiagUp,
+        fsThinStripeDiagDown, fsHatchDiag, fsThinHatchDiag, fsThickHatchDiag, fsThinHatchHor)
+VP_ENUM(TsErrorValue, errOK, errEmptyIntersection, errDivideByZero, errWrongType, errIllegalRef, errWrongName,
+        errOverflow, errArgError, errFormulaNotSupported)
+VP_ENUM(TsPrintOption, poPrintGridLines, poPrintHeaders, poPrintPagesByRows, poMonochrome, poDraftQuality,
+        poPrintCellComments, poDefaultOrientation, poUseStartPageNumber, poCommentsAtEnd, poHorCentered,
+        poVertCentered, poDifferentOddEven, poDifferentFirst, poFitPages)
+using TsPrintOptions = TSet<TsPrintOption>;
+
+// The greatest row and column numbers a worksheet accepts (those of the
+// XLSX format: 1 048 576 rows, 16 384 columns).
+inline constexpr LongWord MaxSheetRow = 1048575;
+inline constexpr LongWord MaxSheetCol = 16383;
+
+class TsFont : public TObject {
+  VP_CLASS(TsFont, TObject)
+ public:
+  TsFont() = default;
+  TsFont(AnsiString AName, Single ASize, TsFontStyles AStyle, TsColor AColor, TsFontPosition APos = fpNormal)
+      : FontName(std::move(AName)), Size(ASize), Style(AStyle), Color(AColor), Position(APos) {}
+  AnsiString FontName = "Arial";
+  Single Size = 10;
+  TsFontStyles Style;
+  TsColor Color = scBlack;
+  TsFontPosition Position = fpNormal;
+  bool SameAs(const AnsiString& AName, Single ASize, TsFontStyles AStyle, TsColor AColor,
+              TsFontPosition APos = fpNormal) const;
+};
+
+struct TsCellBorderStyle {
+  TsLineStyle LineStyle = lsThin;
+  TsColor Color = scBlack;
+  bool operator==(const TsCellBorderStyle&) const = default;
+};
+
+struct TsFillPattern {
+  TsFillStyle Style = fsNoFill;
+  TsColor FgColor = scTransparent;  // the pattern's colour (the solid fill's colour)
+  TsColor BgColor = scTransparent;
+  bool operator==(const TsFillPattern&) const = default;
+};
+
+struct TsCellFormat {
+  TsUsedFormattingFields UsedFormattingFields;
+  Integer FontIndex = 0;
+  TsTextRotation TextRotation = trHorizontal;
+  TsHorAlignment HorAlignment = haDefault;
+  TsVertAlignment VertAlignment = vaDefault;
+  TsCellBorders Border;
+  std::array<TsCellBorderStyle, 6> BorderStyles{};
+  TsFillPattern Background;
+  TsNumberFormat NumberFormat = nfGeneral;
+  AnsiString NumberFormatStr;
+  bool operator==(const TsCellFormat&) const = default;
+};
+
+struct TCell {
+  LongWord Row = 0;
+  LongWord Col = 0;
+  TCellContentType ContentType = cctEmpty;
+  Double NumberValue = 0;
+  TDateTime DateTimeValue = 0;
+  AnsiString UTF8StringValue;
+  bool BoolValue = false;
+  TsErrorValue ErrorValue = errOK;
+  AnsiString FormulaValue;  // without the leading "="
+  TsCellFormat Format;
+  bool HasFormula() const { return !FormulaValue.empty(); }
+};
+
+struct TsCellRange {
+  LongWord Row1 = 0, Col1 = 0, Row2 = 0, Col2 = 0;
+  bool Contains(LongWord ARow, LongWord ACol) const {
+    return ARow >= Row1 && ARow <= Row2 && ACol >= Col1 && ACol <= Col2;
+  }
+};
+
+struct TsHyperlink {
+  AnsiString Target;
+  AnsiString Tooltip;
+};
+
+struct TsPageLayout {
+  TsPageOrientation Orientation = spoPortrait;
+  Double LeftMargin = 20, RightMargin = 20, TopMargin = 20, BottomMargin = 20;  // millimetres
+  Double HeaderMargin = 10, FooterMargin = 10;
+  Integer FitWidthToPages = 0, FitHeightToPages = 0;
+  TsPrintOptions Options;
+  void SetFitWidthToPages(Integer AValue);
+  void SetFitHeightToPages(Integer AValue);
+};
+
+class TsWorkbook;
+
+class TsBasicWorksheet : public TObject {
+  VP_CLASS(TsBasicWorksheet, TObject)
+};
+
+class TsWorksheet : public TsBasicWorksheet {
+  VP_CLASS(TsWorksheet, TsBasicWorksheet)
+ public:
+  TsWorksheet();
+  ~TsWorksheet() override;
+
+  TsWorkbook* Workbook() const { return FWorkbook; }
+  const AnsiString& Name() const { return FName; }
+  void SetName(const AnsiString& AName);
+
+  // Cells.
+  TCell* FindCell(LongWord ARow, LongWord ACol);
+  const TCell* FindCell(LongWord ARow, LongWord ACol) const;
+  // The cell, added empty when there is none (a position outside the
+  // worksheet's limits raises EFPSpreadsheet).
+  TCell* GetCell(LongWord ARow, LongWord ACol);
+  const std::map<QWord, TCell>& Cells() const { return FCells; }
+  static QWord Key(LongWord ARow, LongWord ACol) { return (QWord(ARow) << 32) | ACol; }
+  LongWord GetCellCount() const { return static_cast<LongWord>(FCells.size()); }
+  LongWord GetLastRowIndex() const;
+  LongWord GetLastColIndex() const;
+  LongWord GetCellCountInRow(LongWord ARow) const;
+  LongWord GetCellCountInCol(LongWord ACol) const;
+
+  // Values.
+  AnsiString ReadAsUTF8Text(LongWord ARow, LongWord ACol) const;
+  static AnsiString ReadAsUTF8Text(const TCell& ACell, const TsWorkbook* AWorkbook);
+  // NaN when the cell gives no number.
+  Double ReadAsNumber(LongWord ARow, LongWord ACol) const;
+  bool ReadAsDateTime(LongWord ARow, LongWord ACol, TDateTime& AResult) const;
+  AnsiString ReadFormulaAsString(const TCell& ACell, bool ALocalized = false) const;
+  void WriteBlank(LongWord ARow, LongWord ACol);
+  void WriteBoolValue(LongWord ARow, LongWord ACol, bool AValue);
+  void WriteNumber(LongWord ARow, LongWord ACol, Double AValue);
+  void WriteNumber(LongWord ARow, LongWord ACol, Double AValue, TsNumberFormat AFormat,
+                   const AnsiString& AFormatString);
+  void WriteCurrency(LongWord ARow, LongWord ACol, Double AValue, TsNumberFormat AFormat, Integer ADecimals,
+                     const AnsiString& ACurrencySymbol);
+  void WriteCurrency(LongWord ARow, LongWord ACol, Double AValue, TsNumberFormat AFormat,
+                     const AnsiString& AFormatString);
+  void WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue);
+  void WriteDateTime(LongWord ARow, LongWord ACol, TDateTime AValue, const AnsiString& AFormatStr);
+  void WriteUTF8Text(LongWord ARow, LongWord ACol, const AnsiString& AText);
+  void WriteErrorValue(LongWord ARow, LongWord ACol, TsErrorValue AValue);
+  // A text as the value it reads as: a number, a percentage, a date, TRUE
+  // or FALSE, a formula ("=..."), else text.
+  void WriteCellValueAsString(LongWord ARow, LongWord ACol, const AnsiString& AValue);
+  // AFormula with or without its leading "=".
+  void WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& AFormula, bool ALocalized = false);
+
+  // Formats.
+  void WriteNumberFormat(LongWord ARow, LongWord ACol, TsNumberFormat AFormat, const AnsiString& AFormatString = "");
+  void WriteDecimals(LongWord ARow, LongWord ACol, Byte ADecimals);
+  Integer WriteFont(LongWord ARow, LongWord ACol, const AnsiString& AFontName, Single AFontSize, TsFontStyles AStyle,
+                    TsColor AColor, TsFontPosition APos = fpNormal);
+  void WriteFont(LongWord ARow, LongWord ACol, Integer AFontIndex);
+  Integer WriteFontColor(LongWord ARow, LongWord ACol, TsColor AColor);
+  Integer WriteFontName(LongWord ARow, LongWord ACol, const AnsiString& AName);
+  Integer WriteFontSize(LongWord ARow, LongWord ACol, Single ASize);
+  Integer WriteFontStyle(LongWord ARow, LongWord ACol, TsFontStyles AStyle);
+  void WriteBackground(LongWord ARow, LongWord ACol, TsFillStyle AStyle, TsColor APatternColor, TsColor ABgColor);
+  void WriteBackgroundColor(LongWord ARow, LongWord ACol, TsColor AColor);
+  TsColor ReadBackgroundColor(const TCell& ACell) const;
+  void WriteBorders(LongWord ARow, LongWord ACol, TsCellBorders ABorders);
+  void WriteBorderColor(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsColor AColor);
+  void WriteBorderLineStyle(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsLineStyle AStyle);
+  void WriteBorderStyle(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsLineStyle AStyle, TsColor AColor);
+  void WriteHorAlignment(LongWord ARow, LongWord ACol, TsHorAlignment AValue);
+  void WriteVertAlignment(LongWord ARow, LongWord ACol, TsVertAlignment AValue);
+  void WriteTextRotation(LongWord ARow, LongWord ACol, TsTextRotation AValue);
+  void WriteWordwrap(LongWord ARow, LongWord ACol, bool AValue);
+  void WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormattingFields AValue);
+  const TsFont* ReadCellFont(const TCell& ACell) const;
+
+  void CopyCell(LongWord AFromRow, LongWord AFromCol, LongWord AToRow, LongWord AToCol, TsWorksheet* AFromSheet);
+  void CopyFormat(const TCell& AFrom, LongWord AToRow, LongWord AToCol);
+  // Removes the cell (its value and format); with AKeepFormat only the value.
+  void EraseCell(LongWord ARow, LongWord ACol, bool AKeepFormat = false);
+
+  // Rows and columns.
+  Single GetRowHeight(LongWord ARow) const;
+  Single GetColWidth(LongWord ACol) const;
+  void WriteRowHeight(LongWord ARow, Single AHeight);
+  void WriteColWidth(LongWord ACol, Single AWidth);
+  const std::map<LongWord, Single>& RowHeights() const { return FRowHeights; }
+  const std::map<LongWord, Single>& ColWidths() const { return FColWidths; }
+  Single CalcAutoRowHeight(LongWord ARow) const;
+  void DeleteRow(LongWord ARow);
+  void DeleteCol(LongWord ACol);
+  void InsertRow(LongWord ARow);
+  void InsertCol(LongWord ACol);
+  void RemoveAllRows() { FRowHeights.clear(); }
+  void RemoveAllCols() { FColWidths.clear(); }
+  void RemoveRow(LongWord ARow) { FRowHeights.erase(ARow); }
+  void RemoveCol(LongWord ACol) { FColWidths.erase(ACol); }
+  // In lines and characters.
+  Single DefaultRowHeight = 1;
+  Single DefaultColWidth = 12;
+
+  // Comments and hyperlinks.
+  bool HasComment(LongWord ARow, LongWord ACol) const { return FComments.count(Key(ARow, ACol)) != 0; }
+  AnsiString ReadComment(LongWord ARow, LongWord ACol) const;
+  // An empty text removes the comment.
+  void WriteComment(LongWord ARow, LongWord ACol, const AnsiString& AText);
+  const std::map<QWord, AnsiString>& Comments() const { return FComments; }
+  bool HasHyperlink(LongWord ARow, LongWord ACol) const { return FHyperlinks.count(Key(ARow, ACol)) != 0; }
+  TsHyperlink ReadHyperlink(LongWord ARow, LongWord ACol) const;
+  void WriteHyperlink(LongWord ARow, LongWord ACol, const AnsiString& ATarget, const AnsiString& ATooltip = "");
+  void RemoveHyperlink(LongWord ARow, LongWord ACol) { FHyperlinks.erase(Key(ARow, ACol)); }
+  const std::map<QWord, TsHyperlink>& Hyperlinks() const { return FHyperlinks; }
+
+  // Merged ranges: a range overlapping one already merged replaces it.
+  void MergeCells(LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2);
+  // "A1:C3" (a text that is no cell range raises EFPSpreadsheet).
+  void MergeCells(const AnsiString& ARange);
+  void UnmergeCells(LongWord ARow, LongWord ACol);
+  bool IsMerged(LongWord ARow, LongWord ACol) const;
+  bool FindMergedRange(LongWord ARow, LongWord ACol, LongWord& ARow1, LongWord& ACol1, LongWord& ARow2,
+                       LongWord& ACol2) const;
+  const std::vector<TsCellRange>& MergedRanges() const { return FMerges; }
+
+  // Sheet state.  The options are 4 bytes (bit n: the option of ordinal n),
+  // kept in the worksheet or, once KeepOptionsIn has been called, in the
+  // bytes it names, whose owner the worksheet then keeps (the bindings hand
+  // scripts the address of such storage, through which they write).
+  TsSheetOptions Options() const;
+  void SetOptions(TsSheetOptions AValue);
+  void IncludeOption(TsSheetOption AOption) {
+    TsSheetOptions o = Options();
+    o.Include(AOption);
+    SetOptions(o);
+  }
+  void ExcludeOption(TsSheetOption AOption) {
+    TsSheetOptions o = Options();
+    o.Exclude(AOption);
+    SetOptions(o);
+  }
+  void KeepOptionsIn(TOwned<TObject> AOwner, Byte* ABytes);
+  bool OptionsKeptOutside() const { return FOptionsOwner != nullptr; }
+  Byte* OptionsBytes() const { return FOptionsAt; }
+  Integer LeftPaneWidth = 0;
+  Integer TopPaneHeight = 0;
+  LongWord ActiveCellRow = 0;
+  LongWord ActiveCellCol = 0;
+  TsPageLayout PageLayout;
+
+  // The text of a cell position ("B3").
+  static AnsiString CellPosToText(LongWord ARow, LongWord ACol);
+
+ private:
+  friend class TsWorkbook;
+  TCell* Touch(LongWord ARow, LongWord ACol);  // the cell, made when missing, for a new value
+  void SetValueKind(TCell& ACell, TCellContentType AKind);
+  TsWorkbook* FWorkbook = nullptr;
+  AnsiString FName;
+  std::map<QWord, TCell> FCells;
+  std::map<QWord, AnsiString> FComments;
+  std::map<QWord, TsHyperlink> FHyperlinks;
+  std::vector<TsCellRange> FMerges;
+  std::map<LongWord, Single> FRowHeights;
+  std::map<LongWord, Single> FColWidths;
+  Byte FOptionsBits[4] = {};
+  Byte* FOptionsAt = FOptionsBits;
+  TOwned<TObject> FOptionsOwner;
+};
+
+class TsBasicWorkbook : public TObject {
+  VP_CLASS(TsBasicWorkbook, TObject)
+};
+
+class TsWorkbook : public TsBasicWorkbook {
+  VP_CLASS(TsWorkbook, TsBasicWorkbook)
+ public:
+  TsWorkbook();
+  ~TsWorkbook() override;
+
+  // Worksheets (the workbook owns them).
+  TsWorksheet* AddWorksheet(const AnsiString& AName);
+  TsWorksheet* GetFirstWorksheet() const;
+  TsWorksheet* GetLastWorksheet() const;
+  TsWorksheet* GetNextWorksheet(const TsWorksheet* AWorksheet) const;
+  TsWorksheet* GetWorksheetByIndex(Int64 AIndex) const;
+  TsWorksheet* GetWorksheetByName(const AnsiString& AName) const;
+  Integer GetWorksheetCount() const { return static_cast<Integer>(FSheets.size()); }
+  Integer GetWorksheetIndex(const TsWorksheet* AWorksheet) const;
+  void RemoveAllWorksheets();
+
+  // Fonts; index 0 is the default font.
+  Integer AddFont(const AnsiString& AName, Single ASize, TsFontStyles AStyle, TsColor AColor,
+                  TsFontPosition APos = fpNormal);
+  Integer FindFont(const AnsiString& AName, Single ASize, TsFontStyles AStyle, TsColor AColor,
+                   TsFontPosition APos = fpNormal) const;
+  Integer GetFontCount() const { return static_cast<Integer>(FFonts.size()); }
+  TsFont* GetFont(Integer AIndex) const;
+  TsFont* GetDefaultFont() const { return GetFont(0); }
+  void InitFonts();
+  void RemoveAllFonts();
+  void SetDefaultFont(const AnsiString& AName, Single ASize);
+
+  // Files and streams.  A format without reader or writer here raises
+  // EFPSpreadsheet naming it.
+  void ReadFromFile(const AnsiString& AFileName);  // format detected from the content
+  void ReadFromFile(const AnsiString& AFileName, TsSpreadsheetFormat AFormat);
+  void ReadFromStream(TStream* AStream, TsSpreadsheetFormat AFormat);
+  void ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFormat);
+  void WriteToFile(const AnsiString& AFileName, bool AOverwriteExisting = false);  // format by extension
+  void WriteToFile(const AnsiString& AFileName, TsSpreadsheetFormat AFormat, bool AOverwriteExisting = false);
+  void WriteToStream(TStream* AStream, TsSpreadsheetFormat AFormat);
+  AnsiString WriteToBytes(TsSpreadsheetFormat AFormat);
+
+  // Empties the workbook (no worksheets, the default fonts).
+  void Clear();
+
+  // The format by extension (".xlsx" ...); false when unknown.
+  static bool FormatFromFileName(const AnsiString& AFileName, TsSpreadsheetFormat& AFormat);
+  // The format by content: a zip holding "xl/workbook.xml" (OOXML) or an
+  // OpenDocument spreadsheet's "mimetype"; a compound file (BIFF);
+  // anything else readable as text is CSV.
+  static TsSpreadsheetFormat DetectFormat(const AnsiString& AData);
+  static AnsiString FormatName(TsSpreadsheetFormat AFormat);
+
+  // CSV settings.
+  char CSVDelimiter = ';';
+  char CSVQuoteChar = '"';
+
+ private:
+  friend class TsWorksheet;
+  std::vector<std::unique_ptr<TsWorksheet>> FSheets;
+  std::vector<std::unique_ptr<TsFont>> FFonts;
+};
+
+// The column name of a zero-based column index ("A", "Z", "AA" ...); empty
+// for a negative index.
+AnsiString GetColString(Integer AColIndex);
+// "B3" -> row 2, column 1 ("$B$3" too); false for anything else.
+bool ParseCellString(std::string_view AText, LongWord& ARow, LongWord& ACol);
+// "A1:C3" or "A1".
+bool ParseCellRangeString(std::string_view AText, LongWord& ARow1, LongWord& ACol1, LongWord& ARow2,
+                          LongWord& ACol2);
+// The format text of a number format with ADecimals decimals.
+AnsiString BuildNumberFormatString(TsNumberFormat AFormat, Integer ADecimals = 2,
+                                   const AnsiString& ACurrencySymbol = "");
+// Whether a format text shows a date or time.
+bool IsDateTimeFormat(std::string_view AFormatStr);
+// The text of an error value ("#DIV/0!"), and back (errOK for no error text).
+AnsiString ErrorValueText(TsErrorValue AValue);
+TsErrorValue ErrorValueFromText(std::string_view AText);
+
+// A list of colours.
+class TsPalette : public TObject {
+  VP_CLASS(TsPalette, TObject)
+ public:
+  TsPalette() = default;
+  // The 64 colours of the spreadsheet programs' default palette.
+  void AddExcelColors();
+  // ABigEndian: AColor is $RRGGBB rather than $BBGGRR.
+  Integer AddColor(TsColor AColor, bool ABigEndian = false);
+  Integer AddUniqueColor(TsColor AColor, bool ABigEndian = false);
+  void Clear() { FColors.clear(); }
+  // Every colour the workbook's fonts and cells use, once each.
+  void CollectFromWorkbook(const TsWorkbook* AWorkbook);
+  bool ColorUsedInWorkbook(Integer APaletteIndex, const TsWorkbook* AWorkbook) const;
+  Integer FindClosestColorIndex(TsColor AColor, Integer AMaxPaletteCount = -1) const;
+  Integer FindColor(TsColor AColor, Integer AMaxPaletteCount = -1) const;
+  Integer Count() const { return static_cast<Integer>(FColors.size()); }
+  void Trim(Integer AMaxSize);
+  // An index outside the list raises EFPSpreadsheet.
+  TsColor Colors(Integer AIndex) const;
+  void SetColors(Integer AIndex, TsColor AColor);
+
+ private:
+  std::vector<TsColor> FColors;
+};
+
+// The non-visual component that holds one workbook and its selected
+// worksheet for the spreadsheet controls.  The workbook belongs to the
+// source (scripts cannot free it).
+class TsWorkbookSource : public TComponent {
+  VP_CLASS(TsWorkbookSource, TComponent)
+ public:
+  explicit TsWorkbookSource(TComponent* AOwner);
+  ~TsWorkbookSource() override;
+  TsWorkbook* Workbook() const { return FWorkbook; }
+  TsWorksheet* Worksheet() const { return FWorksheet; }
+  // A new workbook with one worksheet ("Sheet1").
+  void CreateNewWorkbook();
+  // AFormatID: the ordinal of a TsSpreadsheetFormat, or sfidUnknown to
+  // detect the format; AWorksheetIndex: the worksheet to select (-1: the first).
+  void LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSpreadFormatID AFormatID = sfidUnknown,
+                               Integer AWorksheetIndex = -1);
+  void SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting = true);
+  // Takes the workbook over (the source frees it).
+  void LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex = -1);
+  void SelectWorksheet(TsWorksheet* AWorksheet) { FWorksheet = AWorksheet; }
+
+ private:
+  void SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex);
+  TsWorkbook* FWorkbook = nullptr;
+  TsWorksheet* FWorksheet = nullptr;
+};

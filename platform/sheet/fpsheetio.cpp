@@ -1,0 +1,342 @@
+#include "platform/sheet/fpsheetio.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/classes/streams.h"
+#include "platform/rtl/fileutils.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/zip/zipmem.h"
+
+namespace fpsheet_io {
+
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText) {
+  // Runs without special characters go in whole.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    const char* entity = nullptr;
+    switch (c) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\r': entity = "&#13;"; break;
+      case '\t': entity = "&#9;"; break;
+      case '\n': entity = "&#10;"; break;
+      default:
+        // Control characters have no place in XML 1.0.
+        if (static_cast<unsigned char>(c) < 0x20) entity = "?";
+    }
+    if (!entity) continue;
+    AOut.append(AText, start, i - start);
+    AOut += entity;
+    start = i + 1;
+  }
+  AOut.append(AText, start, AText.size() - start);
+}
+
+AnsiString XmlEscape(std::string_view AText) {
+  AnsiString out;
+  out.reserve(AText.size());
+  XmlEscapeTo(out, AText);
+  return out;
+}
+
+AnsiString NumberText(Double AValue) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+  return AnsiString(buf, r.ptr);
+}
+
+bool ParseNumber(std::string_view AText, Double& AValue) {
+  while (!AText.empty() && (AText.front() == ' ' || AText.front() == '+')) AText.remove_prefix(1);
+  while (!AText.empty() && AText.back() == ' ') AText.remove_suffix(1);
+  if (AText.empty()) return false;
+  auto r = std::from_chars(AText.data(), AText.data() + AText.size(), AValue);
+  return r.ec == std::errc() && r.ptr == AText.data() + AText.size() && std::isfinite(AValue);
+}
+
+AnsiString HexRGB(TsColor AColor) {
+  static const char* kHex = "0123456789ABCDEF";
+  const LongWord r = AColor & 0xFF, g = (AColor >> 8) & 0xFF, b = (AColor >> 16) & 0xFF;
+  AnsiString s(6, '0');
+  s[0] = kHex[r >> 4];
+  s[1] = kHex[r & 15];
+  s[2] = kHex[g >> 4];
+  s[3] = kHex[g & 15];
+  s[4] = kHex[b >> 4];
+  s[5] = kHex[b & 15];
+  return s;
+}
+
+bool ColorFromHex(std::string_view AText, TsColor& AColor) {
+  if (!AText.empty() && AText[0] == '#') AText.remove_prefix(1);
+  if (AText.size() == 8) AText.remove_prefix(2);
+  if (AText.size() != 6) return false;
+  LongWord rgb = 0;
+  auto r = std::from_chars(AText.data(), AText.data() + 6, rgb, 16);
+  if (r.ec != std::errc() || r.ptr != AText.data() + 6) return false;
+  AColor = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return true;
+}
+
+TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr) {
+  if (AFormatStr.empty() || SameText(AFormatStr, "General")) return nfGeneral;
+  for (Integer nf = nfFixed; nf < nfCustom; ++nf)
+    if (AFormatStr == BuildNumberFormatString(static_cast<TsNumberFormat>(nf))) return static_cast<TsNumberFormat>(nf);
+  if (AFormatStr == "@") return nfText;
+  if (IsDateTimeFormat(AFormatStr)) return nfCustom;
+  const bool currency = AFormatStr.find('"') != AnsiString::npos || AFormatStr.find("[$") != AnsiString::npos;
+  if (currency) return AFormatStr.find("[Red]") != AnsiString::npos ? nfCurrencyRed : nfCurrency;
+  if (AFormatStr.find('%') != AnsiString::npos) return nfPercentage;
+  if (AFormatStr.find("E+") != AnsiString::npos || AFormatStr.find("e+") != AnsiString::npos) return nfExp;
+  if (AFormatStr.find('?') != AnsiString::npos && AFormatStr.find('/') != AnsiString::npos) return nfFraction;
+  if (AFormatStr.find_first_not_of("0.") == AnsiString::npos) return nfFixed;
+  if (AFormatStr.find_first_not_of("#,0.") == AnsiString::npos) return nfFixedTh;
+  return nfCustom;
+}
+
+void ReadFail(const AnsiString& AText) { RaiseNew<EFPSpreadsheetReader>(AText); }
+
+void CountCell(Int64& ACount, Int64 AMore) {
+  ACount += AMore;
+  if (ACount > MaxSheetCells)
+    ReadFail("The file has more than " + std::to_string(MaxSheetCells) + " cells, the limit of a workbook");
+}
+
+// --- CSV -------------------------------------------------------------------------------------
+
+AnsiString WriteCSV(const TsWorkbook& ABook) {
+  const TsWorksheet* sheet = ABook.GetFirstWorksheet();
+  if (!sheet) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
+  const char delim = ABook.CSVDelimiter, quote = ABook.CSVQuoteChar;
+  AnsiString out;
+  if (sheet->Cells().empty()) return out;
+  const LongWord lastCol = sheet->GetLastColIndex();
+  Int64 row = 0;
+  LongWord col = 0;
+  auto field = [&](const AnsiString& AText, bool AQuoteAlways) {
+    const bool needs = AQuoteAlways || AText.find_first_of(AnsiString{delim, quote, '\r', '\n'}) != AnsiString::npos;
+    if (!needs) return out += AText, void();
+    out += quote;
+    for (char c : AText) {
+      if (c == quote) out += quote;
+      out += c;
+    }
+    out += quote;
+  };
+  for (const auto& [key, cell] : sheet->Cells()) {
+    while (row < cell.Row) {
+      for (; col < lastCol; ++col) out += delim;
+      out += "\r\n";
+      ++row;
+      col = 0;
+    }
+    for (; col < cell.Col; ++col) out += delim;
+    AnsiString text;
+    switch (cell.ContentType) {
+      case cctNumber: text = NumberText(cell.NumberValue); break;
+      case cctUTF8String: text = cell.UTF8StringValue; break;
+      default: text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
+    }
+    field(text, false);
+  }
+  for (; col < lastCol; ++col) out += delim;
+  out += "\r\n";
+  return out;
+}
+
+void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
+  if (static_cast<Int64>(AData.size()) > MaxCSVBytes)
+    ReadFail("The CSV text is bigger than the limit of " + std::to_string(MaxCSVBytes >> 20) + " MiB");
+  ABook.Clear();
+  TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
+  const char delim = ABook.CSVDelimiter, quote = ABook.CSVQuoteChar;
+  std::size_t i = 0;
+  if (AData.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  LongWord row = 0, col = 0;
+  Int64 count = 0;
+  AnsiString value;
+  bool quoted = false;
+  auto store = [&] {
+    if (row > MaxSheetRow || col > MaxSheetCol)
+      ReadFail("CSV field at line " + std::to_string(QWord(row) + 1) + ", column " + std::to_string(QWord(col) + 1) +
+               " is outside the worksheet");
+    if (!value.empty()) {
+      CountCell(count);
+      if (quoted)
+        sheet->WriteUTF8Text(row, col, value);
+      else
+        sheet->WriteCellValueAsString(row, col, value);
+    }
+    value.clear();
+    quoted = false;
+  };
+  bool any = false;
+  while (i < AData.size()) {
+    const char c = AData[i];
+    if (c == quote && value.empty() && !quoted) {
+      // A quoted field: doubled quotes stand for one.
+      quoted = true;
+      ++i;
+      while (i < AData.size()) {
+        if (AData[i] == quote) {
+          if (i + 1 < AData.size() && AData[i + 1] == quote) {
+            value += quote;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += AData[i++];
+      }
+      any = true;
+      continue;
+    }
+    if (c == delim) {
+      store();
+      ++col;
+      ++i;
+      any = true;
+    } else if (c == '\r' || c == '\n') {
+      store();
+      ++row;
+      col = 0;
+      i += (c == '\r' && i + 1 < AData.size() && AData[i + 1] == '\n') ? 2 : 1;
+      any = false;
+    } else {
+      value += c;
+      ++i;
+      any = true;
+    }
+  }
+  if (any) store();
+}
+
+// --- ODS placeholders until the writer and reader come --------------------------------------
+
+}  // namespace fpsheet_io
+
+using namespace fpsheet_io;
+
+// --- Workbook files ------------------------------------------------------------------------
+
+AnsiString TsWorkbook::FormatName(TsSpreadsheetFormat AFormat) {
+  static const char* kNames[] = {"Excel 2.1 (sfExcel2)",      "Excel 5 (sfExcel5)",   "Excel 97-2003 (sfExcel8)",
+                                 "Excel 2003 XML (sfExcelXML)", "OOXML (sfOOXML)",      "OpenDocument (sfOpenDocument)",
+                                 "CSV (sfCSV)",                 "HTML (sfHTML)",        "wiki table (sfWikiTable_Pipes)",
+                                 "wiki table (sfWikiTable_WikiMedia)", "user-provided (sfUser)"};
+  return kNames[AFormat];
+}
+
+bool TsWorkbook::FormatFromFileName(const AnsiString& AFileName, TsSpreadsheetFormat& AFormat) {
+  const AnsiString ext = LowerCase(ExtractFileExt(AFileName));
+  if (ext == ".xlsx" || ext == ".xlsm") AFormat = sfOOXML;
+  else if (ext == ".ods") AFormat = sfOpenDocument;
+  else if (ext == ".csv" || ext == ".txt") AFormat = sfCSV;
+  else if (ext == ".xls") AFormat = sfExcel8;
+  else if (ext == ".xml") AFormat = sfExcelXML;
+  else if (ext == ".html" || ext == ".htm") AFormat = sfHTML;
+  else if (ext == ".wikitable_pipes") AFormat = sfWikiTable_Pipes;
+  else if (ext == ".wikitable_wikimedia") AFormat = sfWikiTable_WikiMedia;
+  else return false;
+  return true;
+}
+
+TsSpreadsheetFormat TsWorkbook::DetectFormat(const AnsiString& AData) {
+  if (TZipMemoryReader::LooksLikeZip(AData)) {
+    TZipMemoryReader zip(AData);
+    if (zip.Has("mimetype")) {
+      const AnsiString mime = zip.Read("mimetype");
+      if (mime.find("opendocument.spreadsheet") != AnsiString::npos) return sfOpenDocument;
+    }
+    if (zip.Has("[Content_Types].xml")) return sfOOXML;
+    if (zip.Has("content.xml")) return sfOpenDocument;
+    RaiseNew<EFPSpreadsheetReader>("The zip archive is neither an XLSX nor an ODS document");
+  }
+  if (AData.size() >= 8 && AData.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0) return sfExcel8;
+  if (AData.size() >= 4 && AData[0] == '\x09' && (AData[1] == '\x00' || AData[1] == '\x02' || AData[1] == '\x04'))
+    return sfExcel2;
+  // Text: an Excel 2003 XML document or an HTML table, else CSV.
+  const std::string_view head(AData.data(), std::min<std::size_t>(AData.size(), 2048));
+  if (head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos) return sfExcelXML;
+  if (head.find("<html") != std::string_view::npos || head.find("<HTML") != std::string_view::npos) return sfHTML;
+  return sfCSV;
+}
+
+void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFormat) {
+  switch (AFormat) {
+    case sfOOXML: ReadXLSX(*this, AData); break;
+    case sfOpenDocument: ReadODS(*this, AData); break;
+    case sfCSV: ReadCSV(*this, AData); break;
+    case sfUser: RaiseNew<EFPSpreadsheet>("[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
+    default: RaiseNew<EFPSpreadsheet>("Reading the format " + FormatName(AFormat) + " is not supported by this build");
+  }
+}
+
+namespace {
+
+AnsiString ReadWholeFile(const AnsiString& AFileName) {
+  TOwned<TFileStream> stream(new TFileStream(AFileName, fmOpenRead | fmShareDenyWrite));
+  const Int64 size = stream->Size();
+  if (size > (Int64(2) << 30)) RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is bigger than 2 GiB");
+  AnsiString data(static_cast<std::size_t>(size), '\0');
+  if (size) stream->ReadBuffer(data.data(), size);
+  return data;
+}
+
+}  // namespace
+
+void TsWorkbook::ReadFromFile(const AnsiString& AFileName, TsSpreadsheetFormat AFormat) {
+  if (AFormat == sfUser)
+    RaiseNew<EFPSpreadsheet>("[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
+  if (!FileExists(AFileName)) RaiseNew<EFPSpreadsheet>("File not found: \"" + AFileName + "\"");
+  ReadFromBytes(ReadWholeFile(AFileName), AFormat);
+}
+
+void TsWorkbook::ReadFromFile(const AnsiString& AFileName) {
+  if (!FileExists(AFileName)) RaiseNew<EFPSpreadsheet>("File not found: \"" + AFileName + "\"");
+  AnsiString data = ReadWholeFile(AFileName);
+  ReadFromBytes(data, DetectFormat(data));
+}
+
+void TsWorkbook::ReadFromStream(TStream* AStream, TsSpreadsheetFormat AFormat) {
+  if (!AStream) RaiseNew<EFPSpreadsheet>("No stream to read from");
+  const Int64 size = AStream->Size() - AStream->Position();
+  if (size > (Int64(2) << 30)) RaiseNew<EFPSpreadsheetReader>("The stream is bigger than 2 GiB");
+  AnsiString data(static_cast<std::size_t>(std::max<Int64>(size, 0)), '\0');
+  if (size > 0) AStream->ReadBuffer(data.data(), size);
+  ReadFromBytes(data, AFormat);
+}
+
+AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
+  switch (AFormat) {
+    case sfOOXML: return WriteXLSX(*this);
+    case sfOpenDocument: return WriteODS(*this);
+    case sfCSV: return WriteCSV(*this);
+    default: RaiseNew<EFPSpreadsheet>("Writing the format " + FormatName(AFormat) + " is not supported by this build");
+  }
+}
+
+void TsWorkbook::WriteToFile(const AnsiString& AFileName, TsSpreadsheetFormat AFormat, bool AOverwriteExisting) {
+  if (!AOverwriteExisting && FileExists(AFileName)) RaiseNew<EFPSpreadsheet>("File already exists: \"" + AFileName + "\"");
+  const AnsiString data = WriteToBytes(AFormat);
+  TOwned<TFileStream> stream(new TFileStream(AFileName, fmCreate));
+  if (!data.empty()) stream->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+}
+
+void TsWorkbook::WriteToFile(const AnsiString& AFileName, bool AOverwriteExisting) {
+  TsSpreadsheetFormat format;
+  if (!FormatFromFileName(AFileName, format))
+    RaiseNew<EFPSpreadsheet>("Cannot tell the spreadsheet format from the file name \"" + AFileName + "\"");
+  WriteToFile(AFileName, format, AOverwriteExisting);
+}
+
+void TsWorkbook::WriteToStream(TStream* AStream, TsSpreadsheetFormat AFormat) {
+  if (!AStream) RaiseNew<EFPSpreadsheet>("No stream to write to");
+  const AnsiString data = WriteToBytes(AFormat);
+  if (!data.empty()) AStream->WriteBuffer(data.data(), static_cast<Int64>(data.size()));
+}

@@ -1,0 +1,49 @@
+// The file formats of the spreadsheet model (fpsheet.h): XLSX, ODS, CSV.
+//
+// Untrusted files are read under these limits; passing one raises
+// EFPSpreadsheetReader (or EZipError for the archive) with a text naming it:
+// - the archive: every part at most 512 MiB inflated, all parts read at
+//   most 1 GiB, at most 100 000 parts (zip bombs stop as they inflate);
+// - XML parts: no document type declarations (so no entities), elements
+//   nested at most 256 deep;
+// - cells: rows 1 to 1 048 576, columns A to XFD, at most 5 000 000 cells (some 1.5 GB of memory)
+//   and 10 000 worksheets per workbook; a shared-string or style index
+//   outside the file's lists, or a cell reference that is no reference,
+//   is an error, never a guess;
+// - ODS repeat counts are honoured only for cells that hold something and
+//   within the limits above (a repeat of empty cells just advances);
+// - CSV: at most 100 MiB of text.
+#pragma once
+
+#include "platform/sheet/fpsheet.h"
+
+inline constexpr Int64 MaxSheetCells = 5000000;
+inline constexpr Integer MaxWorksheets = 10000;
+inline constexpr Int64 MaxCSVBytes = Int64(100) << 20;
+
+namespace fpsheet_io {
+
+AnsiString WriteXLSX(const TsWorkbook& ABook);
+void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteODS(const TsWorkbook& ABook);
+void ReadODS(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteCSV(const TsWorkbook& ABook);
+void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
+
+// Shared helpers of the formats.
+AnsiString XmlEscape(std::string_view AText);
+void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
+AnsiString NumberText(Double AValue);
+bool ParseNumber(std::string_view AText, Double& AValue);
+inline bool HasColor(TsColor AColor) { return AColor != scTransparent && AColor != scNotDefined; }
+// "RRGGBB" of a colour.
+AnsiString HexRGB(TsColor AColor);
+// A colour from "RRGGBB", "AARRGGBB" or "#RRGGBB"; false when it is none.
+bool ColorFromHex(std::string_view AText, TsColor& AColor);
+// The number format an XLSX or ODS format text stands for.
+TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr);
+[[noreturn]] void ReadFail(const AnsiString& AText);
+// Counts a cell (or AMore cells) against the limits.
+void CountCell(Int64& ACount, Int64 AMore = 1);
+
+}  // namespace fpsheet_io

@@ -1,0 +1,936 @@
+// OpenDocument spreadsheets: content.xml with automatic styles (cell,
+// column and row styles, number and date styles), written as text and read
+// with the streaming XML scanner.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/xml/xmlscan.h"
+#include "platform/zip/zipmem.h"
+
+namespace fpsheet_io {
+
+namespace {
+
+constexpr const char* kMime = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr Double kCmPerChar = 0.2;
+
+constexpr const char* kNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
+    " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+    " xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\"";
+
+AnsiString Hex(TsColor AColor) { return "#" + LowerCase(HexRGB(AColor)); }
+
+// --- Formulas: "SUM(A1:B2,C3)" <-> "of:=SUM([.A1:.B2];[.C3])" ----------------------------
+
+bool IsRefChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; }
+
+AnsiString FormulaToODS(const AnsiString& AFormula) {
+  AnsiString out = "of:=";
+  std::size_t i = 0;
+  const std::size_t n = AFormula.size();
+  while (i < n) {
+    const char c = AFormula[i];
+    if (c == '"') {
+      const std::size_t end = AFormula.find('"', i + 1);
+      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
+      out.append(AFormula, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (c == ',') {
+      out += ';';
+      ++i;
+      continue;
+    }
+    if (IsRefChar(c) && (i == 0 || !IsRefChar(AFormula[i - 1]))) {
+      std::size_t j = i;
+      while (j < n && IsRefChar(AFormula[j])) ++j;
+      LongWord r, col;
+      const AnsiString word = AFormula.substr(i, j - i);
+      if ((j >= n || AFormula[j] != '(') && ParseCellString(word, r, col)) {
+        // A reference, maybe the start of a range.
+        std::size_t k = j;
+        AnsiString second;
+        if (k < n && AFormula[k] == ':') {
+          std::size_t m = k + 1;
+          while (m < n && IsRefChar(AFormula[m])) ++m;
+          if (ParseCellString(AFormula.substr(k + 1, m - k - 1), r, col)) {
+            second = AFormula.substr(k + 1, m - k - 1);
+            j = m;
+          }
+        }
+        out += "[." + word + (second.empty() ? AnsiString() : ":." + second) + "]";
+      } else {
+        out += word;
+      }
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+AnsiString FormulaFromODS(std::string_view AText) {
+  std::size_t eq = AText.find('=');
+  if (AText.substr(0, 3) == "of:" || AText.substr(0, 4) == "oooc") AText = AText.substr(eq == std::string_view::npos ? 0 : eq + 1);
+  else if (!AText.empty() && AText[0] == '=') AText.remove_prefix(1);
+  AnsiString out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) {
+      out += c;
+      continue;
+    }
+    if (c == '[' || c == ']') continue;
+    if (c == '.' && (i == 0 || AText[i - 1] == '[' || AText[i - 1] == ':')) continue;
+    out += c == ';' ? ',' : c;
+  }
+  return out;
+}
+
+// --- Number styles ----------------------------------------------------------------------------
+
+// The data style elements of a format text.
+AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
+  const AnsiString firstSection = AFormat.substr(0, AFormat.find(';'));
+  const std::string_view f(firstSection);
+  if (IsDateTimeFormat(f)) {
+    AnsiString body;
+    bool hasDate = false, afterHour = false;
+    for (std::size_t i = 0; i < f.size();) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+      std::size_t j = i;
+      while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == c) ++j;
+      const std::size_t len = j - i;
+      const char* longShort = len >= 2 ? "long" : "short";
+      if (c == 'd') {
+        hasDate = true;
+        afterHour = false;
+        body += len >= 3 ? "<number:day-of-week number:style=\"" + AnsiString(len >= 4 ? "long" : "short") + "\"/>"
+                         : "<number:day number:style=\"" + AnsiString(longShort) + "\"/>";
+      } else if (c == 'y') {
+        hasDate = true;
+        body += "<number:year number:style=\"" + AnsiString(len >= 4 ? "long" : "short") + "\"/>";
+      } else if (c == 'm') {
+        std::size_t k = j;
+        while (k < f.size() && (f[k] == ':' || f[k] == ' ')) ++k;
+        const bool minute = len <= 2 && (afterHour || (k < f.size() && std::tolower(static_cast<unsigned char>(f[k])) == 's'));
+        if (minute) {
+          body += "<number:minutes number:style=\"" + AnsiString(longShort) + "\"/>";
+        } else {
+          hasDate = true;
+          body += len >= 3 ? "<number:month number:textual=\"true\" number:style=\"" + AnsiString(len >= 4 ? "long" : "short") + "\"/>"
+                           : "<number:month number:style=\"" + AnsiString(longShort) + "\"/>";
+        }
+      } else if (c == 'h') {
+        afterHour = true;
+        body += "<number:hours number:style=\"" + AnsiString(longShort) + "\"/>";
+      } else if (c == 's') {
+        body += "<number:seconds number:style=\"" + AnsiString(longShort) + "\"/>";
+      } else if (c == '[') {
+        const std::size_t end = f.find(']', i);
+        j = end == std::string_view::npos ? f.size() : end + 1;
+      } else if (f.substr(i, 5) == "AM/PM" || f.substr(i, 5) == "am/pm") {
+        body += "<number:am-pm/>";
+        j = i + 5;
+      } else {
+        AnsiString literal;
+        for (j = i; j < f.size() && !std::strchr("dDyYmMhHsS[", f[j]) && f.substr(j, 5) != "AM/PM"; ++j)
+          if (f[j] != '"' && f[j] != '\\') literal += f[j];
+        body += "<number:text>" + XmlEscape(literal) + "</number:text>";
+      }
+      i = j;
+    }
+    return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\">" + body +
+           (hasDate ? "</number:date-style>" : "</number:time-style>");
+  }
+  // Numbers: decimals after ".", grouping with ",", percent, exponent, text after.
+  const std::size_t dot = f.find('.');
+  Integer decimals = 0;
+  if (dot != std::string_view::npos)
+    for (std::size_t i = dot + 1; i < f.size() && (f[i] == '0' || f[i] == '#'); ++i) ++decimals;
+  const bool grouping = f.find(',') != std::string_view::npos;
+  const AnsiString number = " number:decimal-places=\"" + std::to_string(decimals) + "\" number:min-integer-digits=\"1\"" +
+                            (grouping ? " number:grouping=\"true\"" : "");
+  AnsiString suffix;
+  if (const std::size_t q = f.find('"'); q != std::string_view::npos) {
+    const std::size_t e = f.find('"', q + 1);
+    suffix = AnsiString(f.substr(q + 1, e == std::string_view::npos ? AnsiString::npos : e - q - 1));
+  }
+  const AnsiString text = suffix.empty() ? AnsiString() : "<number:text> " + XmlEscape(suffix) + "</number:text>";
+  if (f.find('%') != std::string_view::npos)
+    return "<number:percentage-style style:name=\"" + AName + "\"><number:number" + number +
+           "/><number:text>%</number:text></number:percentage-style>";
+  if (f.find("E+") != std::string_view::npos)
+    return "<number:number-style style:name=\"" + AName + "\"><number:scientific-number" + number +
+           " number:min-exponent-digits=\"2\"/></number:number-style>";
+  if (f == "@") return "<number:text-style style:name=\"" + AName + "\"><number:text-content/></number:text-style>";
+  if (!suffix.empty())
+    return "<number:currency-style style:name=\"" + AName + "\"><number:number" + number + "/>" + text +
+           "</number:currency-style>";
+  return "<number:number-style style:name=\"" + AName + "\"><number:number" + number + "/></number:number-style>";
+}
+
+AnsiString CellStyleXml(const AnsiString& AName, const TsCellFormat& F, const TsWorkbook& ABook,
+                        const AnsiString& ADataStyle) {
+  const TsUsedFormattingFields& u = F.UsedFormattingFields;
+  AnsiString s = "<style:style style:name=\"" + AName + "\" style:family=\"table-cell\" style:parent-style-name=\"Default\"";
+  if (!ADataStyle.empty()) s += " style:data-style-name=\"" + ADataStyle + "\"";
+  s += ">";
+  AnsiString cell;
+  if (u.Contains(uffBackground) && F.Background.Style != fsNoFill) {
+    const TsColor c = F.Background.Style == fsSolidFill || !HasColor(F.Background.BgColor) ? F.Background.FgColor : F.Background.BgColor;
+    if (HasColor(c)) cell += " fo:background-color=\"" + Hex(c) + "\"";
+  }
+  if (u.Contains(uffBorder)) {
+    static const char* kSides[] = {"fo:border-top", "fo:border-left", "fo:border-right", "fo:border-bottom",
+                                   "style:diagonal-bl-tr", "style:diagonal-tl-br"};
+    for (Integer b = cbNorth; b <= cbDiagDown; ++b) {
+      if (!F.Border.Contains(static_cast<TsCellBorder>(b))) continue;
+      const TsCellBorderStyle& st = F.BorderStyles[b];
+      const char* width = st.LineStyle == lsThick ? "2.49pt" : st.LineStyle == lsMedium || st.LineStyle == lsMediumDash ||
+                                                                 st.LineStyle == lsMediumDashDot ||
+                                                                 st.LineStyle == lsMediumDashDotDot
+                                                                 ? "1.76pt"
+                                                            : st.LineStyle == lsHair ? "0.05pt" : st.LineStyle == lsDouble ? "2.01pt" : "0.74pt";
+      const char* kind = st.LineStyle == lsDouble ? "double"
+                         : st.LineStyle == lsDotted || st.LineStyle == lsHair ? "dotted"
+                         : st.LineStyle == lsThin || st.LineStyle == lsMedium || st.LineStyle == lsThick ? "solid"
+                                                                                                           : "dashed";
+      cell += AnsiString(" ") + kSides[b] + "=\"" + width + " " + kind + " " + Hex(HasColor(st.Color) ? st.Color : scBlack) + "\"";
+    }
+  }
+  if (u.Contains(uffWordWrap)) cell += " fo:wrap-option=\"wrap\"";
+  if (u.Contains(uffVertAlign) && F.VertAlignment != vaDefault)
+    cell += AnsiString(" style:vertical-align=\"") + (F.VertAlignment == vaTop ? "top" : F.VertAlignment == vaCenter ? "middle" : "bottom") + "\"";
+  if (u.Contains(uffTextRotation) && F.TextRotation != trHorizontal) {
+    if (F.TextRotation == rtStacked)
+      cell += " style:direction=\"ttb\"";
+    else
+      cell += AnsiString(" style:rotation-angle=\"") + (F.TextRotation == rt90DegreeClockwiseRotation ? "270" : "90") + "\"";
+  }
+  if (!cell.empty()) s += "<style:table-cell-properties" + cell + "/>";
+  if (u.Contains(uffHorAlign) && F.HorAlignment != haDefault)
+    s += AnsiString("<style:paragraph-properties fo:text-align=\"") +
+         (F.HorAlignment == haLeft ? "start" : F.HorAlignment == haCenter ? "center" : "end") + "\"/>";
+  if (u.Contains(uffFont)) {
+    if (const TsFont* f = ABook.GetFont(F.FontIndex)) {
+      s += "<style:text-properties fo:font-family=\"" + XmlEscape(f->FontName) + "\" fo:font-size=\"" + NumberText(f->Size) + "pt\"";
+      if (f->Style.Contains(fssBold)) s += " fo:font-weight=\"bold\"";
+      if (f->Style.Contains(fssItalic)) s += " fo:font-style=\"italic\"";
+      if (f->Style.Contains(fssUnderline)) s += " style:text-underline-style=\"solid\"";
+      if (f->Style.Contains(fssStrikeOut)) s += " style:text-line-through-style=\"solid\"";
+      if (HasColor(f->Color)) s += " fo:color=\"" + Hex(f->Color) + "\"";
+      if (f->Position == fpSuperscript) s += " style:text-position=\"super 58%\"";
+      if (f->Position == fpSubscript) s += " style:text-position=\"sub 58%\"";
+      s += "/>";
+    }
+  }
+  return s + "</style:style>";
+}
+
+// Paragraphs of a text: lines in text:p, spaces as text:s where XML would lose them.
+AnsiString Paragraphs(const AnsiString& AText, const AnsiString& ALinkOpen = "", const AnsiString& ALinkClose = "") {
+  AnsiString out;
+  std::size_t start = 0;
+  do {
+    std::size_t end = AText.find('\n', start);
+    if (end == AnsiString::npos) end = AText.size();
+    AnsiString line;
+    std::size_t spaces = 0;
+    auto flush = [&](bool AAtStart) {
+      if (!spaces) return;
+      // One blank between words stays a blank; the rest are counted.
+      if (!AAtStart) {
+        line += ' ';
+        --spaces;
+      }
+      if (spaces) line += spaces == 1 ? "<text:s/>" : "<text:s text:c=\"" + std::to_string(spaces) + "\"/>";
+      spaces = 0;
+    };
+    bool atStart = true;
+    std::size_t runStart = start;  // characters with nothing special, copied in one go
+    for (std::size_t i = start; i < end; ++i) {
+      const char c = AText[i];
+      if (c != ' ' && c != '\t') continue;
+      if (i > runStart) {
+        flush(atStart);
+        atStart = false;
+        XmlEscapeTo(line, std::string_view(AText).substr(runStart, i - runStart));
+      }
+      runStart = i + 1;
+      if (c == ' ') {
+        ++spaces;
+        continue;
+      }
+      flush(atStart);
+      atStart = false;
+      line += "<text:tab/>";
+    }
+    if (end > runStart) {
+      flush(atStart);
+      atStart = false;
+      XmlEscapeTo(line, std::string_view(AText).substr(runStart, end - runStart));
+    }
+    flush(true);  // trailing blanks are all kept
+    out += "<text:p>" + ALinkOpen + line + ALinkClose + "</text:p>";
+    start = end + 1;
+  } while (start <= AText.size());
+  return out;
+}
+
+AnsiString IsoDateTime(TDateTime AValue) {
+  Word y, m, d, h, mi, s, ms;
+  DecodeDate(AValue, y, m, d);
+  DecodeTime(AValue, h, mi, s, ms);
+  char buf[64];
+  if (ms)
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", y, m, d, h, mi, s, ms);
+  else
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u", y, m, d, h, mi, s);
+  return buf;
+}
+
+}  // namespace
+
+AnsiString WriteODS(const TsWorkbook& ABook) {
+  if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
+  const TsFont* def = ABook.GetDefaultFont();
+  const Double pointsPerLine = 1.25 * (def && def->Size > 0 ? def->Size : 10);
+  AnsiString styles;      // automatic styles
+  AnsiString tables;
+  std::unordered_map<AnsiString, AnsiString> dataStyles;  // format text -> name
+  std::unordered_map<AnsiString, AnsiString> cellStyles;  // style xml key -> name
+  std::unordered_map<AnsiString, AnsiString> sizeStyles;
+  auto dataStyleOf = [&](const AnsiString& AFormat) {
+    auto [it, added] = dataStyles.try_emplace(AFormat, "N" + std::to_string(dataStyles.size() + 1));
+    if (added) styles += DataStyle(it->second, AFormat);
+    return it->second;
+  };
+  auto cellStyleOf = [&](const TsCellFormat& F) -> AnsiString {
+    if (F.UsedFormattingFields.Bits() == 0) return {};
+    const AnsiString data = F.UsedFormattingFields.Contains(uffNumberFormat) && !F.NumberFormatStr.empty() &&
+                                    F.NumberFormatStr != "General"
+                                ? dataStyleOf(F.NumberFormatStr)
+                                : AnsiString();
+    const AnsiString key = CellStyleXml("", F, ABook, data);
+    auto [it, added] = cellStyles.try_emplace(key, "ce" + std::to_string(cellStyles.size() + 1));
+    if (added) styles += CellStyleXml(it->second, F, ABook, data);
+    return it->second;
+  };
+  auto sizeStyleOf = [&](bool AColumn, Double AValue) {
+    const AnsiString key = (AColumn ? "c" : "r") + NumberText(AValue);
+    auto [it, added] = sizeStyles.try_emplace(key, (AColumn ? "co" : "ro") + std::to_string(sizeStyles.size() + 1));
+    if (added) {
+      if (AColumn)
+        styles += "<style:style style:name=\"" + it->second +
+                  "\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"" +
+                  NumberText(AValue * kCmPerChar) + "cm\"/></style:style>";
+      else
+        styles += "<style:style style:name=\"" + it->second +
+                  "\" style:family=\"table-row\"><style:table-row-properties style:row-height=\"" +
+                  NumberText(AValue * pointsPerLine) + "pt\" style:use-optimal-row-height=\"false\"/></style:style>";
+    }
+    return it->second;
+  };
+  for (Integer index = 0; index < ABook.GetWorksheetCount(); ++index) {
+    const TsWorksheet& sheet = *ABook.GetWorksheetByIndex(index);
+    AnsiString& x = tables;
+    x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\">";
+    // Columns: one element each up to the last one with a width or a cell.
+    const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
+    const AnsiString defaultCol = sizeStyleOf(true, sheet.DefaultColWidth);
+    for (LongWord c = 0; c <= lastCol; ++c) {
+      auto it = sheet.ColWidths().find(c);
+      x += "<table:table-column table:style-name=\"" + (it == sheet.ColWidths().end() ? defaultCol : sizeStyleOf(true, it->second)) +
+           "\" table:default-cell-style-name=\"Default\"/>";
+    }
+    // Rows in order, with the gaps as repeated empty rows.
+    std::map<LongWord, bool> rows;
+    for (const auto& [key, cell] : sheet.Cells()) rows[cell.Row] = true;
+    for (const auto& [row, h] : sheet.RowHeights()) rows[row] = true;
+    for (const auto& [key, t] : sheet.Comments()) rows[static_cast<LongWord>(key >> 32)] = true;
+    std::map<QWord, const TsCellRange*> merges;
+    for (const TsCellRange& m : sheet.MergedRanges()) {
+      merges[TsWorksheet::Key(m.Row1, m.Col1)] = &m;
+      for (LongWord r = m.Row1; r <= m.Row2; ++r) rows[r] = true;
+    }
+    Int64 nextRow = 0;
+    for (const auto& [row, unused] : rows) {
+      if (row > nextRow)
+        x += "<table:table-row table:number-rows-repeated=\"" + std::to_string(row - nextRow) +
+             "\"><table:table-cell/></table:table-row>";
+      x += "<table:table-row";
+      if (auto h = sheet.RowHeights().find(row); h != sheet.RowHeights().end())
+        x += " table:style-name=\"" + sizeStyleOf(false, h->second) + "\"";
+      x += ">";
+      LongWord nextCol = 0;
+      auto from = sheet.Cells().lower_bound(TsWorksheet::Key(row, 0));
+      auto to = sheet.Cells().lower_bound(TsWorksheet::Key(row + 1, 0));
+      // The positions to write: cells, comments and covered cells of merges.
+      std::map<LongWord, const TCell*> positions;
+      for (auto it = from; it != to; ++it) positions[it->second.Col] = &it->second;
+      for (const auto& [key, t] : sheet.Comments())
+        if (static_cast<LongWord>(key >> 32) == row) positions.try_emplace(static_cast<LongWord>(key), nullptr);
+      for (const TsCellRange& m : sheet.MergedRanges())
+        if (row >= m.Row1 && row <= m.Row2)
+          for (LongWord c = m.Col1; c <= m.Col2; ++c) positions.try_emplace(c, nullptr);
+      for (const auto& [col, cellPtr] : positions) {
+        if (col > nextCol)
+          x += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(col - nextCol) + "\"/>";
+        nextCol = col + 1;
+        bool covered = false;
+        for (const TsCellRange& m : sheet.MergedRanges())
+          if (m.Contains(row, col) && !(m.Row1 == row && m.Col1 == col)) covered = true;
+        const TCell empty{};
+        const TCell& cell = cellPtr ? *cellPtr : empty;
+        x += covered ? "<table:covered-table-cell" : "<table:table-cell";
+        const AnsiString style = cellStyleOf(cell.Format);
+        if (!style.empty()) x += " table:style-name=\"" + style + "\"";
+        if (auto m = merges.find(TsWorksheet::Key(row, col)); m != merges.end() && !covered)
+          x += " table:number-columns-spanned=\"" + std::to_string(m->second->Col2 - m->second->Col1 + 1) +
+               "\" table:number-rows-spanned=\"" + std::to_string(m->second->Row2 - m->second->Row1 + 1) + "\"";
+        if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
+        AnsiString shown;
+        switch (cell.ContentType) {
+          case cctNumber:
+            x += " office:value-type=\"float\" office:value=\"" + NumberText(cell.NumberValue) + "\"";
+            shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
+            break;
+          case cctDateTime:
+            x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
+            shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
+            break;
+          case cctBool:
+            x += AnsiString(" office:value-type=\"boolean\" office:boolean-value=\"") + (cell.BoolValue ? "true" : "false") + "\"";
+            shown = cell.BoolValue ? "TRUE" : "FALSE";
+            break;
+          case cctUTF8String:
+            x += " office:value-type=\"string\"";
+            shown = cell.UTF8StringValue;
+            break;
+          case cctError:
+            x += " office:value-type=\"string\"";
+            shown = ErrorValueText(cell.ErrorValue);
+            break;
+          default: break;
+        }
+        const bool hasComment = sheet.HasComment(row, col);
+        const bool hasLink = sheet.HasHyperlink(row, col);
+        if (shown.empty() && !hasComment && cell.ContentType != cctUTF8String) {
+          x += "/>";
+          continue;
+        }
+        x += ">";
+        if (hasComment) x += "<office:annotation>" + Paragraphs(sheet.ReadComment(row, col)) + "</office:annotation>";
+        if (hasLink) {
+          const TsHyperlink link = sheet.ReadHyperlink(row, col);
+          AnsiString open = "<text:a xlink:href=\"" + XmlEscape(link.Target) + "\" xlink:type=\"simple\"";
+          if (!link.Tooltip.empty()) open += " office:title=\"" + XmlEscape(link.Tooltip) + "\"";
+          x += Paragraphs(shown, open + ">", "</text:a>");
+        } else if (!shown.empty() || cell.ContentType == cctUTF8String) {
+          x += Paragraphs(shown);
+        }
+        x += covered ? "</table:covered-table-cell>" : "</table:table-cell>";
+      }
+      if (positions.empty()) x += "<table:table-cell/>";
+      x += "</table:table-row>";
+      nextRow = Int64(row) + 1;
+    }
+    x += "</table:table>";
+  }
+  AnsiString content = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + kNamespaces +
+                       "><office:automatic-styles>" + styles + "</office:automatic-styles><office:body><office:spreadsheet>" +
+                       tables + "</office:spreadsheet></office:body></office:document-content>";
+  AnsiString stylesXml = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces +
+                         "><office:styles><style:style style:name=\"Default\" style:family=\"table-cell\">"
+                         "<style:text-properties fo:font-family=\"" + XmlEscape(def ? def->FontName : "Arial") +
+                         "\" fo:font-size=\"" + NumberText(def ? def->Size : 10) +
+                         "pt\"/></style:style></office:styles></office:document-styles>";
+  TZipMemoryWriter zip;
+  zip.Add("mimetype", kMime, true);
+  zip.Add("META-INF/manifest.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+          "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + AnsiString(kMime) + "\"/>"
+          "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+          "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+          "</manifest:manifest>");
+  zip.Add("content.xml", std::move(content));
+  zip.Add("styles.xml", std::move(stylesXml));
+  return zip.Finish();
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+namespace {
+
+Double LengthInPoints(std::string_view AText) {
+  std::size_t i = 0;
+  while (i < AText.size() && (std::isdigit(static_cast<unsigned char>(AText[i])) || AText[i] == '.' || AText[i] == '-')) ++i;
+  Double v = 0;
+  if (!ParseNumber(AText.substr(0, i), v)) return -1;
+  const std::string_view unit = AText.substr(i);
+  if (unit == "pt") return v;
+  if (unit == "cm") return v / 2.54 * 72;
+  if (unit == "mm") return v / 25.4 * 72;
+  if (unit == "in") return v * 72;
+  if (unit == "pc") return v * 12;
+  if (unit == "px") return v * 0.75;
+  return -1;
+}
+
+struct TOdsFont {
+  AnsiString FontName = "Arial";
+  Single Size = 10;
+  TsFontStyles Style;
+  TsColor Color = scBlack;
+  TsFontPosition Position = fpNormal;
+};
+
+struct TOdsStyle {
+  TsCellFormat Format;
+  AnsiString DataStyle;
+  TOdsFont Font;
+  bool HasFont = false;
+  Double ColumnWidthPt = -1, RowHeightPt = -1;
+};
+
+struct TOdsScan : TXMLScanHandler {
+  TsWorkbook* Book = nullptr;
+  Int64* CellCount = nullptr;
+  Double PointsPerLine = 12.5;
+  std::unordered_map<AnsiString, TOdsStyle> Styles;
+  std::unordered_map<AnsiString, AnsiString> DataFormats;  // data style name -> format text
+
+  // The style or data style being read.
+  TOdsStyle* Style = nullptr;
+  AnsiString DataName, DataFormat;
+  bool InData = false, InDataText = false;
+  Integer DataDepth = 0;
+
+  // The table being read.
+  TsWorksheet* Sheet = nullptr;
+  Int64 Row = 0, Col = 0;
+  Int64 RowRepeat = 1;
+  AnsiString RowStyle;
+  std::vector<Integer> ColumnsAt;  // unused: widths go straight in
+  Int64 ColumnIndex = 0;
+  // The cell being read.
+  bool InCell = false;
+  Int64 CellRepeat = 1;
+  AnsiString ValueType, Value, Formula, CellStyle, LinkTarget, LinkTitle;
+  Int64 SpanCols = 1, SpanRows = 1;
+  AnsiString Text_, Comment;
+  Integer Paragraph = 0;  // paragraphs of the cell's text so far
+  Integer CommentParagraph = 0;
+  bool InP = false, InAnnotation = false, InCreator = false;
+  // Cells of the current row, copied for repeated rows.
+  std::vector<LongWord> RowCells;
+
+  void StartElement(std::string_view AName, const char** A) override {
+    const std::string_view n(AName);
+    if (InData) {
+      ++DataDepth;
+      StartData(n, A);
+      return;
+    }
+    if (n == "style:style") {
+      const char* name = XMLAttr(A, "style:name");
+      Style = &Styles[name ? name : ""];
+      if (const char* data = XMLAttr(A, "style:data-style-name")) Style->DataStyle = data;
+      if (const char* parent = XMLAttr(A, "style:parent-style-name"); parent && Styles.count(parent)) {
+        const TOdsStyle inherited = Styles[parent];
+        if (Style->DataStyle.empty()) Style->DataStyle = inherited.DataStyle;
+        Style->Format = inherited.Format;
+        Style->Font = inherited.Font;
+        Style->HasFont = inherited.HasFont;
+      }
+    } else if (Style && n == "style:table-cell-properties") {
+      TsCellFormat& f = Style->Format;
+      TsColor c;
+      if (const char* bg = XMLAttr(A, "fo:background-color"); bg && ColorFromHex(bg, c)) {
+        f.Background = {fsSolidFill, c, c};
+        f.UsedFormattingFields.Include(uffBackground);
+      }
+      auto border = [&](const char* AAttr, TsCellBorder ABorder) {
+        const char* v = XMLAttr(A, AAttr);
+        if (!v || std::string_view(v) == "none") return;
+        const std::string_view t(v);
+        if (t.find("none") != std::string_view::npos || t.find("hidden") != std::string_view::npos) return;
+        TsCellBorderStyle& s = f.BorderStyles[ABorder];
+        const Double width = LengthInPoints(t.substr(0, t.find(' ')));
+        s.LineStyle = t.find("double") != std::string_view::npos ? lsDouble
+                      : t.find("dotted") != std::string_view::npos ? lsDotted
+                      : t.find("dash") != std::string_view::npos ? lsDashed
+                      : width > 2.2 ? lsThick : width > 1.2 ? lsMedium : lsThin;
+        const std::size_t hash = t.find('#');
+        if (hash != std::string_view::npos) ColorFromHex(t.substr(hash, 7), s.Color);
+        f.Border.Include(ABorder);
+        f.UsedFormattingFields.Include(uffBorder);
+      };
+      if (const char* all = XMLAttr(A, "fo:border")) {
+        (void)all;
+        for (const char* side : {"fo:border"}) {
+          border(side, cbNorth);
+          border(side, cbWest);
+          border(side, cbEast);
+          border(side, cbSouth);
+        }
+      }
+      border("fo:border-top", cbNorth);
+      border("fo:border-left", cbWest);
+      border("fo:border-right", cbEast);
+      border("fo:border-bottom", cbSouth);
+      border("style:diagonal-bl-tr", cbDiagUp);
+      border("style:diagonal-tl-br", cbDiagDown);
+      if (const char* w = XMLAttr(A, "fo:wrap-option"); w && std::string_view(w) == "wrap")
+        f.UsedFormattingFields.Include(uffWordWrap);
+      if (const char* v = XMLAttr(A, "style:vertical-align")) {
+        const std::string_view s(v);
+        f.VertAlignment = s == "top" ? vaTop : s == "middle" ? vaCenter : s == "bottom" ? vaBottom : vaDefault;
+        if (f.VertAlignment != vaDefault) f.UsedFormattingFields.Include(uffVertAlign);
+      }
+      if (const char* r = XMLAttr(A, "style:rotation-angle")) {
+        const std::string_view s(r);
+        if (s == "90" || s == "90deg") f.TextRotation = rt90DegreeCounterClockwiseRotation;
+        if (s == "270" || s == "270deg") f.TextRotation = rt90DegreeClockwiseRotation;
+        if (f.TextRotation != trHorizontal) f.UsedFormattingFields.Include(uffTextRotation);
+      }
+      if (const char* d = XMLAttr(A, "style:direction"); d && std::string_view(d) == "ttb") {
+        f.TextRotation = rtStacked;
+        f.UsedFormattingFields.Include(uffTextRotation);
+      }
+    } else if (Style && n == "style:paragraph-properties") {
+      if (const char* a = XMLAttr(A, "fo:text-align")) {
+        const std::string_view s(a);
+        TsCellFormat& f = Style->Format;
+        f.HorAlignment = s == "start" || s == "left" ? haLeft : s == "center" ? haCenter : s == "end" || s == "right" ? haRight : haDefault;
+        if (f.HorAlignment != haDefault) f.UsedFormattingFields.Include(uffHorAlign);
+      }
+    } else if (Style && n == "style:text-properties") {
+      TOdsFont& f = Style->Font;
+      bool any = false;
+      if (const char* v = XMLAttr(A, "fo:font-family")) {
+        f.FontName = v;
+        if (f.FontName.size() > 1 && f.FontName.front() == '\'') f.FontName = f.FontName.substr(1, f.FontName.size() - 2);
+        any = true;
+      } else if (const char* fn = XMLAttr(A, "style:font-name")) {
+        f.FontName = fn;
+        any = true;
+      }
+      if (const char* v = XMLAttr(A, "fo:font-size")) {
+        const Double pt = LengthInPoints(v);
+        if (pt > 0 && pt < 1000) f.Size = static_cast<Single>(pt), any = true;
+      }
+      if (const char* v = XMLAttr(A, "fo:font-weight"); v && std::string_view(v) == "bold") f.Style.Include(fssBold), any = true;
+      if (const char* v = XMLAttr(A, "fo:font-style"); v && std::string_view(v) == "italic") f.Style.Include(fssItalic), any = true;
+      if (const char* v = XMLAttr(A, "style:text-underline-style"); v && std::string_view(v) != "none")
+        f.Style.Include(fssUnderline), any = true;
+      if (const char* v = XMLAttr(A, "style:text-line-through-style"); v && std::string_view(v) != "none")
+        f.Style.Include(fssStrikeOut), any = true;
+      TsColor c;
+      if (const char* v = XMLAttr(A, "fo:color"); v && ColorFromHex(v, c)) f.Color = c, any = true;
+      if (const char* v = XMLAttr(A, "style:text-position")) {
+        const std::string_view s(v);
+        f.Position = s.substr(0, 5) == "super" ? fpSuperscript : s.substr(0, 3) == "sub" ? fpSubscript : fpNormal;
+        any = true;
+      }
+      if (any) Style->HasFont = true;
+    } else if (Style && n == "style:table-column-properties") {
+      if (const char* w = XMLAttr(A, "style:column-width")) Style->ColumnWidthPt = LengthInPoints(w);
+    } else if (Style && n == "style:table-row-properties") {
+      const char* optimal = XMLAttr(A, "style:use-optimal-row-height");
+      if (const char* h = XMLAttr(A, "style:row-height"); h && !(optimal && std::string_view(optimal) == "true"))
+        Style->RowHeightPt = LengthInPoints(h);
+    } else if (n.substr(0, 7) == "number:" && n.size() > 13 && n.substr(n.size() - 6) == "-style") {
+      InData = true;
+      DataDepth = 0;
+      const char* name = XMLAttr(A, "style:name");
+      DataName = name ? name : "";
+      DataFormat.clear();
+    } else if (n == "table:table") {
+      const char* name = XMLAttr(A, "table:name");
+      AnsiString sheetName = name && *name ? name : "Sheet" + std::to_string(Book->GetWorksheetCount() + 1);
+      if (Book->GetWorksheetCount() >= MaxWorksheets)
+        ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
+      if (Book->GetWorksheetByName(sheetName)) ReadFail("The workbook names worksheet \"" + sheetName + "\" twice");
+      Sheet = Book->AddWorksheet(sheetName);
+      Row = 0;
+      ColumnIndex = 0;
+    } else if (Sheet && n == "table:table-column") {
+      const Int64 repeat = RepeatOf(A, "table:number-columns-repeated");
+      const char* style = XMLAttr(A, "table:style-name");
+      auto it = style ? Styles.find(style) : Styles.end();
+      if (it != Styles.end() && it->second.ColumnWidthPt >= 0)
+        for (Int64 i = 0; i < repeat && ColumnIndex + i <= MaxSheetCol && i < 1024; ++i)
+          Sheet->WriteColWidth(static_cast<LongWord>(ColumnIndex + i),
+                               static_cast<Single>(std::min(it->second.ColumnWidthPt / 72 * 2.54 / kCmPerChar, 255.0)));
+      ColumnIndex += repeat;
+    } else if (Sheet && n == "table:table-row") {
+      RowRepeat = RepeatOf(A, "table:number-rows-repeated");
+      const char* style = XMLAttr(A, "table:style-name");
+      RowStyle = style ? style : "";
+      Col = 0;
+      RowCells.clear();
+    } else if (Sheet && (n == "table:table-cell" || n == "table:covered-table-cell")) {
+      InCell = true;
+      CellRepeat = RepeatOf(A, "table:number-columns-repeated");
+      const char* t = XMLAttr(A, "office:value-type");
+      ValueType = t ? t : "";
+      Value.clear();
+      if (const char* v = XMLAttr(A, "office:value")) Value = v;
+      if (const char* v = XMLAttr(A, "office:date-value")) Value = v;
+      if (const char* v = XMLAttr(A, "office:time-value")) Value = v;
+      if (const char* v = XMLAttr(A, "office:boolean-value")) Value = v;
+      const char* f = XMLAttr(A, "table:formula");
+      Formula = f ? FormulaFromODS(f) : AnsiString();
+      const char* s = XMLAttr(A, "table:style-name");
+      CellStyle = s ? s : "";
+      SpanCols = RepeatOf(A, "table:number-columns-spanned");
+      SpanRows = RepeatOf(A, "table:number-rows-spanned");
+      Text_.clear();
+      Comment.clear();
+      Paragraph = CommentParagraph = 0;
+      LinkTarget.clear();
+      LinkTitle.clear();
+    } else if (InCell && n == "office:annotation") {
+      InAnnotation = true;
+    } else if (InAnnotation && (n == "dc:creator" || n == "dc:date" || n == "meta:date-string")) {
+      InCreator = true;
+    } else if (InCell && n == "text:p") {
+      InP = true;
+      AnsiString& target = InAnnotation ? Comment : Text_;
+      Integer& count = InAnnotation ? CommentParagraph : Paragraph;
+      if (count++ > 0) target += '\n';
+    } else if (InP && n == "text:s") {
+      const Int64 c = RepeatOf(A, "text:c");
+      (InAnnotation ? Comment : Text_).append(static_cast<std::size_t>(std::min<Int64>(c, 1 << 16)), ' ');
+    } else if (InP && n == "text:tab") {
+      (InAnnotation ? Comment : Text_) += '\t';
+    } else if (InP && n == "text:line-break") {
+      (InAnnotation ? Comment : Text_) += '\n';
+    } else if (InP && n == "text:a" && !InAnnotation) {
+      if (const char* href = XMLAttr(A, "xlink:href")) LinkTarget = href;
+      if (const char* title = XMLAttr(A, "office:title")) LinkTitle = title;
+    }
+  }
+
+  static Int64 RepeatOf(const char** A, std::string_view AName) {
+    const char* v = XMLAttr(A, AName);
+    if (!v) return 1;
+    Int64 n = 1;
+    auto r = std::from_chars(v, v + std::strlen(v), n);
+    if (r.ec != std::errc() || n < 1) ReadFail("\"" + AnsiString(v) + "\" is not a valid count for " + AnsiString(AName));
+    return std::min<Int64>(n, Int64(1) << 40);
+  }
+
+  void StartData(std::string_view n, const char** A) {
+    auto style = [&](const char* ALong, const char* AShort) {
+      const char* s = XMLAttr(A, "number:style");
+      return AnsiString(s && std::string_view(s) == "long" ? ALong : AShort);
+    };
+    if (n == "number:day") DataFormat += style("dd", "d");
+    else if (n == "number:day-of-week") DataFormat += style("dddd", "ddd");
+    else if (n == "number:month") {
+      const char* textual = XMLAttr(A, "number:textual");
+      DataFormat += textual && std::string_view(textual) == "true" ? style("mmmm", "mmm") : style("mm", "m");
+    } else if (n == "number:year") DataFormat += style("yyyy", "yy");
+    else if (n == "number:hours") DataFormat += style("hh", "h");
+    else if (n == "number:minutes") DataFormat += style("mm", "m");
+    else if (n == "number:seconds") DataFormat += style("ss", "s");
+    else if (n == "number:am-pm") DataFormat += "AM/PM";
+    else if (n == "number:text") InDataText = true;
+    else if (n == "number:text-content") DataFormat += "@";
+    else if (n == "number:number" || n == "number:scientific-number") {
+      const Integer decimals = std::clamp(static_cast<Integer>(RepeatOf(A, "number:decimal-places") == 1 && !XMLAttr(A, "number:decimal-places") ? 0 : RepeatOf(A, "number:decimal-places")), 0, 30);
+      const char* grouping = XMLAttr(A, "number:grouping");
+      AnsiString f = grouping && std::string_view(grouping) == "true" ? "#,##0" : "0";
+      if (decimals > 0) f += "." + AnsiString(static_cast<std::size_t>(decimals), '0');
+      if (n == "number:scientific-number") f += "E+00";
+      DataFormat += f;
+    }
+  }
+
+  void EndElement(std::string_view AName) override {
+    const std::string_view n(AName);
+    if (InData) {
+      if (n == "number:text") InDataText = false;
+      if (DataDepth-- == 0) {
+        InData = false;
+        if (!DataName.empty()) DataFormats[DataName] = Trim(DataFormat);
+      }
+      return;
+    }
+    if (n == "style:style") Style = nullptr;
+    else if (n == "table:table") Sheet = nullptr;
+    else if (n == "office:annotation") InAnnotation = false;
+    else if (n == "dc:creator" || n == "dc:date" || n == "meta:date-string") InCreator = false;
+    else if (n == "text:p") InP = false;
+    else if (Sheet && (n == "table:table-cell" || n == "table:covered-table-cell")) EndCell();
+    else if (Sheet && n == "table:table-row") EndRow();
+  }
+
+  void Text(std::string_view AText) override {
+    if (InData && InDataText) {
+      DataFormat += AText.find_first_not_of(" .,:-/") == std::string_view::npos ? AnsiString(AText) : "\"" + AnsiString(AText) + "\"";
+      return;
+    }
+    if (InP && !InCreator) (InAnnotation ? Comment : Text_).append(AText);
+  }
+
+  void EndCell() {
+    InCell = false;
+    const TOdsStyle* style = nullptr;
+    if (!CellStyle.empty()) {
+      auto it = Styles.find(CellStyle);
+      if (it != Styles.end()) style = &it->second;
+    }
+    if (SpanCols > 1 || SpanRows > 1) {
+      const Int64 r2 = Row + SpanRows - 1, c2 = Col + SpanCols - 1;
+      if (r2 > MaxSheetRow || c2 > MaxSheetCol) ReadFail("A merged range reaches outside the worksheet");
+      Sheet->MergeCells(static_cast<LongWord>(Row), static_cast<LongWord>(Col), static_cast<LongWord>(r2), static_cast<LongWord>(c2));
+    }
+    const bool hasValue = !ValueType.empty() || !Formula.empty() || !Text_.empty() || !Comment.empty();
+    const bool hasFormat = style && (style->Format.UsedFormattingFields.Bits() || style->HasFont || !style->DataStyle.empty());
+    if (!hasValue && !hasFormat) {
+      Col += CellRepeat;
+      return;
+    }
+    // Formatted empty cells repeated to the sheet's end are a style, not cells.
+    const Int64 repeat = hasValue ? CellRepeat : std::min<Int64>(CellRepeat, Col + CellRepeat > MaxSheetCol ? 0 : CellRepeat);
+    if (repeat > 1) {
+      // Checked before anything is made.
+      Int64 ahead = *CellCount;
+      CountCell(ahead, repeat);
+    }
+    for (Int64 i = 0; i < repeat; ++i) {
+      const Int64 c = Col + i;
+      if (Row > MaxSheetRow || c > MaxSheetCol)
+        ReadFail("Cell at row " + std::to_string(Row + 1) + ", column " + std::to_string(c + 1) + " is outside the worksheet");
+      StoreCell(static_cast<LongWord>(Row), static_cast<LongWord>(c), style);
+      RowCells.push_back(static_cast<LongWord>(c));
+    }
+    Col += CellRepeat;
+  }
+
+  void StoreCell(LongWord ARow, LongWord ACol, const TOdsStyle* AStyle) {
+    CountCell(*CellCount);
+    TCell* cell = Sheet->GetCell(ARow, ACol);
+    if (AStyle) {
+      cell->Format = AStyle->Format;
+      if (AStyle->HasFont) {
+        const TOdsFont& f = AStyle->Font;
+        Integer index = Book->FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+        if (index < 0) index = Book->AddFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+        cell->Format.FontIndex = index;
+        cell->Format.UsedFormattingFields.Include(uffFont);
+      }
+      if (auto d = DataFormats.find(AStyle->DataStyle); d != DataFormats.end() && !d->second.empty()) {
+        cell->Format.NumberFormatStr = d->second;
+        cell->Format.NumberFormat = NumberFormatOf(d->second);
+        cell->Format.UsedFormattingFields.Include(uffNumberFormat);
+      }
+    }
+    const AnsiString where = TsWorksheet::CellPosToText(ARow, ACol);
+    if (ValueType == "float" || ValueType == "percentage" || ValueType == "currency") {
+      Double v;
+      if (!ParseNumber(Value, v)) ReadFail("\"" + Value + "\" of cell " + where + " is not a number");
+      cell->ContentType = cctNumber;
+      cell->NumberValue = v;
+    } else if (ValueType == "date") {
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+      double s = 0;
+      if (std::sscanf(Value.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &s) < 3 || y < 1 || y > 9999 || mo < 1 ||
+          mo > 12 || d < 1 || d > 31)
+        ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
+      TDateTime date;
+      if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(mo), static_cast<Word>(d), date))
+        ReadFail("\"" + Value + "\" of cell " + where + " is not a date");
+      cell->ContentType = cctDateTime;
+      cell->DateTimeValue = date + (date < 0 ? -1 : 1) * (h * 3600 + mi * 60 + s) / 86400.0;
+    } else if (ValueType == "time") {
+      // PThhHmmMss.sS
+      int h = 0, mi = 0;
+      double s = 0;
+      if (std::sscanf(Value.c_str(), "PT%dH%dM%lfS", &h, &mi, &s) < 2) ReadFail("\"" + Value + "\" of cell " + where + " is not a time");
+      cell->ContentType = cctDateTime;
+      cell->DateTimeValue = (h * 3600 + mi * 60 + s) / 86400.0;
+    } else if (ValueType == "boolean") {
+      cell->ContentType = cctBool;
+      cell->BoolValue = Value == "true" || Value == "1";
+    } else if (ValueType == "string" || (ValueType.empty() && !Text_.empty())) {
+      cell->ContentType = Text_.empty() ? cctEmpty : cctUTF8String;
+      cell->UTF8StringValue = Text_;
+    }
+    if (!Formula.empty()) {
+      cell->FormulaValue = Formula;
+      if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+    }
+    if (!Comment.empty()) Sheet->WriteComment(ARow, ACol, Comment);
+    if (!LinkTarget.empty()) Sheet->WriteHyperlink(ARow, ACol, LinkTarget, LinkTitle);
+  }
+
+  void EndRow() {
+    if (!RowStyle.empty()) {
+      auto it = Styles.find(RowStyle);
+      if (it != Styles.end() && it->second.RowHeightPt >= 0 && Row <= MaxSheetRow)
+        for (Int64 i = 0; i < RowRepeat && Row + i <= MaxSheetRow && i < 1024; ++i)
+          Sheet->WriteRowHeight(static_cast<LongWord>(Row + i),
+                                static_cast<Single>(std::min(it->second.RowHeightPt / PointsPerLine, 1000.0)));
+    }
+    // A repeated row with cells: the copies, within the limits.
+    if (RowRepeat > 1 && !RowCells.empty()) {
+      if (Row + RowRepeat - 1 > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + RowRepeat) + " is outside the worksheet");
+      Int64 ahead = *CellCount;
+      CountCell(ahead, static_cast<Int64>(RowCells.size()) * std::min<Int64>(RowRepeat - 1, MaxSheetCells));
+    }
+    for (Int64 i = 1; i < RowRepeat && !RowCells.empty(); ++i) {
+      if (Row + i > MaxSheetRow) ReadFail("Repeated row " + std::to_string(Row + i + 1) + " is outside the worksheet");
+      for (LongWord c : RowCells) {
+        CountCell(*CellCount);
+        Sheet->CopyCell(static_cast<LongWord>(Row), c, static_cast<LongWord>(Row + i), c, Sheet);
+      }
+    }
+    Row += RowRepeat;
+  }
+};
+
+}  // namespace
+
+void ReadODS(TsWorkbook& ABook, const AnsiString& AData) {
+  TZipMemoryReader zip(AData);
+  if (!zip.Has("content.xml")) ReadFail("The file is no OpenDocument spreadsheet: it has no \"content.xml\"");
+  ABook.Clear();
+  Int64 count = 0;
+  TOdsScan scan;
+  scan.Book = &ABook;
+  scan.CellCount = &count;
+  // Named styles and the default font come from styles.xml.
+  if (zip.Has("styles.xml")) {
+    ScanXMLText(zip.Read("styles.xml"), scan, "styles.xml");
+    auto def = scan.Styles.find("Default");
+    if (def != scan.Styles.end() && def->second.HasFont) ABook.SetDefaultFont(def->second.Font.FontName, def->second.Font.Size);
+  }
+  const TsFont* f = ABook.GetDefaultFont();
+  scan.PointsPerLine = 1.25 * (f && f->Size > 0 ? f->Size : 10);
+  ScanXMLText(zip.Read("content.xml"), scan, "content.xml");
+  if (ABook.GetWorksheetCount() == 0) ReadFail("The spreadsheet has no table");
+}
+
+}  // namespace fpsheet_io

@@ -1,0 +1,594 @@
+// The spreadsheet model and its XLSX and CSV files; XLSX checked against
+// openpyxl (an independent reader and writer) when it is installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+using namespace test_support;
+
+namespace {
+
+TEST(SheetModel, ColumnNamesAndCellAddresses) {
+  const std::pair<Integer, const char*> cases[] = {{0, "A"},    {25, "Z"},   {26, "AA"},     {701, "ZZ"},
+                                                   {702, "AAA"}, {-1, ""},   {16383, "XFD"}, {-100, ""}};
+  for (auto [index, name] : cases) EXPECT_EQ(GetColString(index), name) << index;
+  LongWord r, c, r2, c2;
+  ASSERT_TRUE(ParseCellString("B3", r, c));
+  EXPECT_EQ(r, 2u);
+  EXPECT_EQ(c, 1u);
+  ASSERT_TRUE(ParseCellString("$XFD$1048576", r, c));
+  EXPECT_EQ(r, 1048575u);
+  EXPECT_EQ(c, 16383u);
+  for (const char* bad : {"", "A0", "3B", "XFE1", "A1048577", "A1x", "AAAA1", "A99999999999"})
+    EXPECT_FALSE(ParseCellString(bad, r, c)) << bad;
+  ASSERT_TRUE(ParseCellRangeString("C5:A1", r, c, r2, c2));
+  EXPECT_EQ(std::vector<LongWord>({r, c, r2, c2}), std::vector<LongWord>({0, 0, 4, 2}));
+  EXPECT_EQ(TsWorksheet::CellPosToText(9, 27), "AB10");
+}
+
+TEST(SheetModel, ValuesFormatsAndPositions) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист 1");
+  EXPECT_THROW(book.AddWorksheet("Лист 1"), RaisedException);
+  s->WriteNumber(0, 0, 1.5);
+  s->WriteUTF8Text(0, 1, "Привет");
+  s->WriteBoolValue(0, 2, true);
+  s->WriteDateTime(0, 3, EncodeDate(2024, 2, 29));
+  s->WriteFormula(0, 4, "=SUM(A1:A3)");
+  s->WriteErrorValue(0, 5, errDivideByZero);
+  EXPECT_EQ(s->FindCell(0, 4)->ContentType, cctFormula);
+  EXPECT_EQ(s->ReadFormulaAsString(*s->FindCell(0, 4)), "SUM(A1:A3)");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "Привет");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 2), "TRUE");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 5), "#DIV/0!");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 3), "29.02.2024");
+  EXPECT_TRUE(std::isnan(s->ReadAsNumber(5, 5)));
+  EXPECT_EQ(s->GetCellCount(), 6u);  // reading added nothing
+  s->WriteNumber(1, 0, 1234.5678, nfFixed, "");
+  s->WriteDecimals(1, 0, 1);
+  EXPECT_EQ(s->FindCell(1, 0)->Format.NumberFormatStr, "0.0");
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "1234.6");
+  s->WriteCellValueAsString(2, 0, "12,5%");
+  s->WriteCellValueAsString(2, 1, "=A1*2");
+  s->WriteCellValueAsString(2, 2, "false");
+  EXPECT_EQ(s->FindCell(2, 1)->FormulaValue, "A1*2");
+  EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctBool);
+  // Fonts go into the workbook's list; the same font is found again.
+  const Integer f1 = s->WriteFont(0, 0, "Times New Roman", 14, {fssBold}, scRed);
+  EXPECT_EQ(s->WriteFont(0, 1, "Times New Roman", 14, {fssBold}, scRed), f1);
+  const Integer f2 = s->WriteFontSize(0, 1, 16);
+  EXPECT_EQ(f2, book.GetFontCount() - 1);
+  EXPECT_EQ(book.GetFont(f2)->Size, 16);
+  // Borders: exactly the sides written.
+  s->WriteBorders(3, 3, {cbNorth, cbSouth});
+  EXPECT_TRUE(s->FindCell(3, 3)->Format.Border.Contains(cbNorth));
+  EXPECT_FALSE(s->FindCell(3, 3)->Format.Border.Contains(cbWest));
+  // Merges: an overlapping range replaces the one before.
+  s->MergeCells("A5:B6");
+  s->MergeCells(5, 1, 7, 2);
+  LongWord r1, c1, r2, c2;
+  EXPECT_FALSE(s->FindMergedRange(4, 0, r1, c1, r2, c2));
+  EXPECT_TRUE(s->FindMergedRange(6, 2, r1, c1, r2, c2));
+  EXPECT_EQ(std::vector<LongWord>({r1, c1, r2, c2}), std::vector<LongWord>({5, 1, 7, 2}));
+  EXPECT_THROW(s->MergeCells("A1:"), RaisedException);
+  // Rows and columns move cells, comments and links with them.
+  s->WriteComment(10, 1, "Комментарий");
+  s->WriteHyperlink(10, 2, "https://example.org/", "tip");
+  s->InsertRow(0);
+  EXPECT_TRUE(s->HasComment(11, 1));
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "Привет");
+  s->DeleteCol(0);
+  EXPECT_TRUE(s->HasHyperlink(11, 1));
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Привет");
+  // Positions outside the sheet are refused.
+  EXPECT_THROW(s->WriteNumber(MaxSheetRow + 1, 0, 1), RaisedException);
+  EXPECT_THROW(s->WriteNumber(0, MaxSheetCol + 1, 1), RaisedException);
+  // Sizes in lines and characters.
+  s->WriteRowHeight(3, 2.5f);
+  s->WriteColWidth(2, 30);
+  EXPECT_FLOAT_EQ(s->GetRowHeight(3), 2.5f);
+  EXPECT_FLOAT_EQ(s->GetColWidth(2), 30);
+  EXPECT_FLOAT_EQ(s->GetColWidth(3), s->DefaultColWidth);
+  // Worksheet walking.
+  TsWorksheet* s2 = book.AddWorksheet("Second");
+  EXPECT_EQ(book.GetNextWorksheet(s), s2);
+  EXPECT_EQ(book.GetNextWorksheet(s2), nullptr);
+  EXPECT_EQ(book.GetNextWorksheet(nullptr), s);
+  EXPECT_EQ(book.GetWorksheetByIndex(-1), nullptr);
+  EXPECT_EQ(book.GetWorksheetByIndex(2), nullptr);
+}
+
+// A workbook with one of everything the files keep.
+void FillSample(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Данные");
+  s->WriteUTF8Text(0, 0, "Имя");
+  s->WriteUTF8Text(0, 1, "  пробелы по краям  ");
+  s->WriteNumber(1, 0, 3.25);
+  s->WriteNumber(2, 0, -1e-7);
+  s->WriteNumber(1, 1, 1234.5, nfFixedTh, "#,##0.00");
+  s->WriteDateTime(3, 0, EncodeDate(2023, 12, 31) + 0.5, "dd.mm.yyyy hh:mm");
+  s->WriteBoolValue(4, 0, false);
+  s->WriteFormula(5, 0, "SUM(A2:A3)");
+  s->WriteErrorValue(6, 0, errArgError);
+  s->WriteFont(0, 0, "DejaVu Sans", 12, {fssBold, fssItalic}, 0x0000FF);
+  s->WriteBorders(1, 0, {cbNorth, cbSouth});
+  s->WriteBorderStyle(1, 0, cbNorth, lsDouble, 0xFF0000);
+  s->WriteBackgroundColor(1, 1, 0x00FFFF);
+  s->WriteHorAlignment(0, 1, haCenter);
+  s->WriteVertAlignment(0, 1, vaTop);
+  s->WriteWordwrap(0, 1, true);
+  s->WriteTextRotation(2, 0, rt90DegreeCounterClockwiseRotation);
+  s->MergeCells("C1:D2");
+  s->WriteComment(1, 0, "Заметка\nв две строки");
+  s->WriteHyperlink(7, 0, "https://example.org/путь?a=1&b=2", "подсказка");
+  s->WriteUTF8Text(8, 0, "внутрь");
+  s->WriteHyperlink(8, 0, "#Второй!A1");
+  s->WriteRowHeight(0, 2);
+  s->WriteColWidth(1, 25);
+  s->PageLayout.Orientation = spoLandscape;
+  TsWorksheet* s2 = ABook.AddWorksheet("Второй");
+  s2->WriteUTF8Text(0, 0, "x<y & \"z\"");
+}
+
+void ExpectSample(TsWorkbook& ABook, bool AODS = false) {
+  ASSERT_EQ(ABook.GetWorksheetCount(), 2);
+  TsWorksheet* s = ABook.GetWorksheetByName("Данные");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "  пробелы по краям  ");
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+  EXPECT_EQ(s->ReadAsNumber(2, 0), -1e-7);
+  EXPECT_EQ(s->FindCell(1, 1)->Format.NumberFormatStr, "#,##0.00");
+  EXPECT_EQ(s->FindCell(1, 1)->Format.NumberFormat, nfFixedTh);
+  ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+  EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+  EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
+  EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
+  if (AODS)  // errors are kept as their texts
+    EXPECT_EQ(s->ReadAsUTF8Text(6, 0), "#N/A");
+  else
+    EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
+  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->FontName, "DejaVu Sans");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  const TsCellFormat& b = s->FindCell(1, 0)->Format;
+  EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
+  EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
+  EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+  const TsCellFormat& a = s->FindCell(0, 1)->Format;
+  EXPECT_EQ(a.HorAlignment, haCenter);
+  EXPECT_EQ(a.VertAlignment, vaTop);
+  EXPECT_TRUE(a.UsedFormattingFields.Contains(uffWordWrap));
+  EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+  EXPECT_TRUE(s->IsMerged(1, 3));
+  EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+  EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
+  EXPECT_EQ(s->ReadHyperlink(7, 0).Tooltip, "подсказка");
+  EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
+  EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-4);
+  EXPECT_NEAR(s->GetColWidth(1), 25, 1e-4);
+  if (!AODS) EXPECT_EQ(s->PageLayout.Orientation, spoLandscape);
+  EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+}
+
+TEST(SheetXLSX, WritesAndReadsBack) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString bytes = book.WriteToBytes(sfOOXML);
+  EXPECT_EQ(TsWorkbook::DetectFormat(bytes), sfOOXML);
+  TsWorkbook back;
+  back.ReadFromBytes(bytes, sfOOXML);
+  ExpectSample(back);
+  // Through a file, the format detected from the content.
+  TTempDir dir;
+  book.WriteToFile(dir.File("a.xlsx"));
+  EXPECT_THROW(book.WriteToFile(dir.File("a.xlsx")), RaisedException);  // exists
+  book.WriteToFile(dir.File("a.xlsx"), true);
+  TsWorkbook fromFile;
+  fromFile.ReadFromFile(dir.File("a.xlsx"));
+  ExpectSample(fromFile);
+}
+
+TEST(SheetXLSX, FormatsTheBuildLacksAreNamed) {
+  TsWorkbook book;
+  book.AddWorksheet("a");
+  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5, sfExcel8, sfExcelXML, sfHTML, sfWikiTable_Pipes}) {
+    try {
+      book.WriteToBytes(f);
+      ADD_FAILURE() << f;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(TsWorkbook::FormatName(f)), AnsiString::npos) << e.Object()->Message();
+      EXPECT_NE(e.Object()->Message().find("not supported"), AnsiString::npos);
+    }
+  }
+  try {
+    book.ReadFromFile("/nonexistent", sfUser);
+    ADD_FAILURE();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(e.Object()->Message(), "[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
+  }
+}
+
+// A minimal XLSX with the given parts replaced.
+AnsiString MakeXLSX(const AnsiString& ASheet, const AnsiString& AStrings = "", const AnsiString& AStyles = "") {
+  TZipMemoryWriter zip;
+  zip.Add("[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+  zip.Add("xl/workbook.xml",
+          "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  zip.Add("xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+          "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+          "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>");
+  zip.Add("xl/worksheets/sheet1.xml", ASheet);
+  if (!AStrings.empty()) zip.Add("xl/sharedStrings.xml", AStrings);
+  if (!AStyles.empty()) zip.Add("xl/styles.xml", AStyles);
+  return zip.Finish();
+}
+
+TEST(SheetXLSX, SharedFormulasMoveTheirRelativeReferences) {
+  TsWorkbook book;
+  book.ReadFromBytes(MakeXLSX("<worksheet><sheetData>"
+                              "<row r=\"1\"><c r=\"B1\"><f t=\"shared\" ref=\"B1:C3\" si=\"0\">A1*$A$1+SUM(A$1:$A1)&amp;\"B1\"</f><v>1</v></c></row>"
+                              "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"
+                              "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>"
+                              "</sheetData></worksheet>"),
+                     sfOOXML);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->FindCell(0, 1)->FormulaValue, "A1*$A$1+SUM(A$1:$A1)&\"B1\"");
+  EXPECT_EQ(s->FindCell(1, 1)->FormulaValue, "A2*$A$1+SUM(A$1:$A2)&\"B1\"");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 2);
+  EXPECT_EQ(s->FindCell(2, 2)->FormulaValue, "B3*$A$1+SUM(B$1:$A3)&\"B1\"");
+  EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctFormula);
+}
+
+TEST(SheetXLSX, UntrustedFilesAreRefusedClearly) {
+  const AnsiString sst = "<sst><si><t>a</t></si></sst>";
+  const std::pair<AnsiString, const char*> cases[] = {
+      {MakeXLSX("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>", sst),
+       "Shared string index 1 of cell A1 is out of range (the file has 1 shared strings)"},
+      {MakeXLSX("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>-5</v></c></row></sheetData></worksheet>", sst),
+       "Shared string index -5"},
+      {MakeXLSX("<worksheet><sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>"),
+       "\"XFE1\" is not a valid cell reference"},
+      {MakeXLSX("<worksheet><sheetData><row r=\"99999999\"/></sheetData></worksheet>"),
+       "\"99999999\" is not a valid row number"},
+      {MakeXLSX("<worksheet><sheetData><row><c r=\"A1\" s=\"7\"><v>1</v></c></row></sheetData></worksheet>"),
+       "Style index 7 of cell A1 is out of range"},
+      {MakeXLSX("<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                "<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData>"
+                "</worksheet>"),
+       "document type declarations are not allowed"},
+      {MakeXLSX("<worksheet><sheetData><row><c r=\"A1\"><v>1</v></row></sheetData></worksheet>"), "mismatched tag"},
+      {MakeXLSX("<worksheet><sheetData><row><c r=\"A1\"><v>abc</v></c></row></sheetData></worksheet>"),
+       "\"abc\" of cell A1 is not a number"},
+      {MakeXLSX("<worksheet><mergeCells><mergeCell ref=\"A1:ZZZZ2\"/></mergeCells></worksheet>"),
+       "is not a valid cell reference"},
+      {AnsiString("PK\x03\x04 not really a zip", 21), "Not a valid zip archive"},
+  };
+  for (const auto& [data, expected] : cases) {
+    TsWorkbook book;
+    try {
+      book.ReadFromBytes(data, sfOOXML);
+      ADD_FAILURE() << expected;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(expected), AnsiString::npos) << e.Object()->Message();
+    }
+  }
+  // Nesting beyond the limit.
+  AnsiString deep = "<worksheet>";
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  TsWorkbook book;
+  EXPECT_THROW(book.ReadFromBytes(MakeXLSX(deep), sfOOXML), RaisedException);
+}
+
+AnsiString MakeODS(const AnsiString& ATable) {
+  TZipMemoryWriter zip;
+  zip.Add("mimetype", "application/vnd.oasis.opendocument.spreadsheet", true);
+  zip.Add("content.xml", "<office:document-content><office:body><office:spreadsheet>" + ATable +
+                             "</office:spreadsheet></office:body></office:document-content>");
+  return zip.Finish();
+}
+
+TEST(SheetODS, UntrustedFilesAreRefusedClearly) {
+  const std::pair<AnsiString, const char*> cases[] = {
+      // A million rows of a value repeated a million times each: refused at the cell limit.
+      {MakeODS("<table:table table:name=\"a\"><table:table-row table:number-rows-repeated=\"1000000\">"
+               "<table:table-cell table:number-columns-repeated=\"16000\" office:value-type=\"float\" office:value=\"1\"/>"
+               "</table:table-row></table:table>"),
+       "more than 5000000 cells"},
+      {MakeODS("<table:table table:name=\"a\"><table:table-row><table:table-cell table:number-columns-repeated=\"20000\"/>"
+               "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row></table:table>"),
+       "is outside the worksheet"},
+      {MakeODS("<table:table table:name=\"a\"><table:table-row table:number-rows-repeated=\"-3\"/></table:table>"),
+       "\"-3\" is not a valid count"},
+      {MakeODS("<table:table table:name=\"a\"><table:table-row><table:table-cell office:value-type=\"date\" "
+               "office:date-value=\"yesterday\"/></table:table-row></table:table>"),
+       "\"yesterday\" of cell A1 is not a date"},
+      {MakeODS("<table:table table:name=\"a\"/><table:table table:name=\"a\"/>"), "names worksheet \"a\" twice"},
+  };
+  for (const auto& [data, expected] : cases) {
+    TsWorkbook book;
+    try {
+      book.ReadFromBytes(data, sfOpenDocument);
+      ADD_FAILURE() << expected;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(expected), AnsiString::npos) << e.Object()->Message();
+    }
+  }
+  // Empty rows and cells repeated to the sheet's end, as office programs write them, are no cells.
+  TsWorkbook book;
+  book.ReadFromBytes(MakeODS("<table:table table:name=\"a\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                             "office:value=\"7\"/><table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
+                             "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
+                             "table:number-columns-repeated=\"16384\"/></table:table-row></table:table>"),
+                     sfOpenDocument);
+  EXPECT_EQ(book.GetFirstWorksheet()->GetCellCount(), 1u);
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsNumber(0, 0), 7);
+}
+
+// Damaged files: cut archives, flipped bytes in the deflated data, and parts
+// cut or garbled before packing; each is read or refused with an
+// exception, never a crash (the sanitizers watch), and a refusal says why.
+TEST(SheetFiles, DamagedFilesAreReadOrRefused) {
+  TsWorkbook book;
+  FillSample(book);
+  std::vector<std::pair<AnsiString, TsSpreadsheetFormat>> damaged;
+  for (TsSpreadsheetFormat format : {sfOOXML, sfOpenDocument}) {
+    const AnsiString good = book.WriteToBytes(format);
+    // Cut archives.
+    for (int i = 1; i <= 40; ++i) damaged.emplace_back(good.substr(0, good.size() * i / 41), format);
+    // Flipped bytes.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 40; ++i) {
+      AnsiString bad = good;
+      for (int k = 0; k < 1 + i % 4; ++k) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+      damaged.emplace_back(bad, format);
+    }
+    // Parts cut or garbled, packed again.
+    TZipMemoryReader reader(good);
+    for (int i = 0; i < 20; ++i) {
+      TZipMemoryWriter w;
+      for (std::size_t e = 0; e < reader.Names().size(); ++e) {
+        AnsiString part = reader.Read(reader.Names()[e]);
+        if (e == static_cast<std::size_t>(i) % reader.Names().size()) {
+          if (i % 2)
+            part = part.substr(0, part.size() / 2);
+          else
+            for (int k = 0; k < 8; ++k) part[next() % part.size()] = "<>&\"'=/0A:"[next() % 11];
+        }
+        w.Add(reader.Names()[e], part);
+      }
+      damaged.emplace_back(w.Finish(), format);
+    }
+  }
+  ASSERT_EQ(damaged.size(), 200u);
+  int refused = 0;
+  for (const auto& [data, format] : damaged) {
+    TsWorkbook back;
+    try {
+      back.ReadFromBytes(data, format);
+      for (Integer i = 0; i < back.GetWorksheetCount(); ++i) back.GetWorksheetByIndex(i)->ReadAsUTF8Text(0, 0);
+    } catch (const RaisedException& e) {
+      ++refused;
+      EXPECT_FALSE(e.Object()->Message().empty());
+    }
+  }
+  EXPECT_GT(refused, 100);
+}
+
+TEST(SheetXLSX, ZipBombsStopAtTheLimit) {
+  // 64 MiB of zeros deflates to some 64 KiB; the limit here is 1 MiB.
+  TZipMemoryWriter w;
+  w.Add("big", AnsiString(64 << 20, '\0'));
+  const AnsiString archive = w.Finish();
+  EXPECT_LT(archive.size(), 1u << 20);
+  TZipLimits limits;
+  limits.MaxEntrySize = 1 << 20;
+  TZipMemoryReader r(archive, limits);
+  try {
+    r.Read("big");
+    ADD_FAILURE();
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(e.Object()->Message(), "Entry \"big\" is bigger than the limit of 1 MiB");
+  }
+}
+
+TEST(SheetODS, WritesAndReadsBack) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString bytes = book.WriteToBytes(sfOpenDocument);
+  EXPECT_EQ(TsWorkbook::DetectFormat(bytes), sfOpenDocument);
+  TsWorkbook back;
+  back.ReadFromBytes(bytes, sfOpenDocument);
+  ExpectSample(back, true);
+  EXPECT_EQ(back.GetFirstWorksheet()->FindCell(3, 0)->Format.NumberFormatStr, "dd.mm.yyyy hh:mm");
+}
+
+TEST(SheetODS, OdfpyReadsOurFiles) {
+  if (!HavePythonModule("odf")) GTEST_SKIP() << "python3-odf is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillSample(book);
+  book.WriteToFile(dir.File("ours.ods"));
+  const std::string script = dir.Write("check.py", R"(import sys
+from odf.opendocument import load
+from odf import table, text, office
+doc = load(sys.argv[1])
+def render(node):
+    out = ''
+    for n in node.childNodes:
+        if n.nodeType == n.TEXT_NODE:
+            out += n.data
+        elif n.qname[1] == 's':
+            out += ' ' * int(n.getAttribute('c') or 1)
+        else:
+            out += render(n)
+    return out
+for t in doc.spreadsheet.getElementsByType(table.Table):
+    print('table', t.getAttribute('name'))
+    for r, row in enumerate(t.getElementsByType(table.TableRow)):
+        c = 0
+        for cell in row.childNodes:
+            rep = int(cell.getAttribute('numbercolumnsrepeated') or 1)
+            vt = cell.getAttribute('valuetype')
+            if vt or cell.getAttribute('formula'):
+                ps = [render(p) for p in cell.childNodes if p.qname[1] == 'p']
+                print(r, c, vt, cell.getAttribute('value') or cell.getAttribute('datevalue') or cell.getAttribute('booleanvalue'), repr('\n'.join(ps)), cell.getAttribute('formula'))
+            c += rep
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("ours.ods")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, Lines({"table Данные",
+                        "0 0 string None 'Имя' None",
+                        "0 1 string None '  пробелы по краям  ' None",
+                        "1 0 float 3.25 '3.25' None",
+                        "1 1 float 1234.5 '1,234.50' None",
+                        "2 0 float -1e-07 '-1E-7' None",
+                        "3 0 date 2023-12-31T12:00:00 '31.12.2023 12:00' None",
+                        "4 0 boolean false 'FALSE' None",
+                        "5 0 None None '' of:=SUM([.A2:.A3])",
+                        "6 0 string None '#N/A' None",
+                        "7 0 string None 'https://example.org/путь?a=1&b=2' None",
+                        "8 0 string None 'внутрь' None",
+                        "table Второй",
+                        "0 0 string None 'x<y & \"z\"' None"}));
+}
+
+TEST(SheetCSV, WritesAndReadsBack) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("S");
+  s->WriteUTF8Text(0, 0, "Текст; с \"кавычками\"");
+  s->WriteNumber(0, 2, 2.5);
+  s->WriteUTF8Text(1, 1, "две\nстроки");
+  s->WriteBoolValue(2, 0, true);
+  const AnsiString text = book.WriteToBytes(sfCSV);
+  EXPECT_EQ(text, "\"Текст; с \"\"кавычками\"\"\";;2.5\r\n;\"две\nстроки\";\r\nTRUE;;\r\n");
+  TsWorkbook back;
+  back.ReadFromBytes(text, sfCSV);
+  TsWorksheet* b = back.GetFirstWorksheet();
+  EXPECT_EQ(b->ReadAsUTF8Text(0, 0), "Текст; с \"кавычками\"");
+  EXPECT_EQ(b->ReadAsNumber(0, 2), 2.5);
+  EXPECT_EQ(b->ReadAsUTF8Text(1, 1), "две\nстроки");
+  EXPECT_EQ(b->FindCell(2, 0)->ContentType, cctBool);
+  EXPECT_EQ(TsWorkbook::DetectFormat(text), sfCSV);
+}
+
+bool HaveOpenpyxl() { return HavePythonModule("openpyxl"); }
+
+TEST(SheetXLSX, OpenpyxlReadsOurFiles) {
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillSample(book);
+  book.WriteToFile(dir.File("ours.xlsx"));
+  const std::string script = dir.Write("check.py", R"(import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(wb.sheetnames)
+ws = wb['Данные']
+for ref in ['A1', 'B1', 'A2', 'B2', 'A4', 'A5', 'A6', 'A7', 'A8']:
+    c = ws[ref]
+    print(ref, repr(c.value), c.number_format)
+f = ws['A1'].font
+print('font', f.name, f.sz, f.b, f.i, f.color.rgb)
+print('border', ws['A2'].border.top.style, ws['A2'].border.top.color.rgb, ws['A2'].border.bottom.style, ws['A2'].border.left.style)
+print('fill', ws['B2'].fill.fill_type, ws['B2'].fill.fgColor.rgb)
+print('align', ws['B1'].alignment.horizontal, ws['B1'].alignment.vertical, ws['B1'].alignment.wrap_text)
+print('merged', [str(r) for r in ws.merged_cells.ranges])
+print('comment', repr(ws['A2'].comment.text))
+print('link', ws['A8'].hyperlink.target, ws['A8'].hyperlink.tooltip, ws['A9'].hyperlink.location)
+print('sizes', ws.row_dimensions[1].height, ws.column_dimensions['B'].width)
+print('page', ws.page_setup.orientation)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("ours.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, Lines({"['Данные', 'Второй']",
+                        "A1 'Имя' General",
+                        "B1 '  пробелы по краям  ' General",
+                        "A2 3.25 General",
+                        "B2 1234.5 #,##0.00",
+                        "A4 datetime.datetime(2023, 12, 31, 12, 0) dd.mm.yyyy hh:mm",
+                        "A5 False General",
+                        "A6 '=SUM(A2:A3)' General",
+                        "A7 '#N/A' General",
+                        "A8 'https://example.org/путь?a=1&b=2' General",
+                        "font DejaVu Sans 12.0 True True FFFF0000",
+                        "border double FF0000FF thin None",
+                        "fill solid FFFFFF00",
+                        "align center top True",
+                        "merged ['C1:D2']",
+                        "comment 'Заметка\\nв две строки'",
+                        "link https://example.org/путь?a=1&b=2 подсказка Второй!A1",
+                        "sizes 25.0 25.0",
+                        "page landscape"}));
+}
+
+TEST(SheetXLSX, ReadsWhatOpenpyxlWrites) {
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"(import sys, datetime, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side, Alignment
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Отчёт'
+ws['A1'] = 'Сумма'
+ws['B1'] = 42.5
+ws['C1'] = datetime.datetime(2020, 1, 2, 3, 4, 5)
+ws['D1'] = True
+ws['E1'] = '=B1*2'
+ws['A1'].font = Font(name='Arial', size=14, bold=True, color='FF00FF00')
+ws['B1'].fill = PatternFill('solid', fgColor='FF0000FF')
+ws['B1'].border = Border(left=Side(style='medium', color='FF123456'))
+ws['A1'].alignment = Alignment(horizontal='right', wrap_text=True)
+ws['A2'] = 'комментарий здесь'
+ws['A2'].comment = Comment('Текст заметки', 'автор')
+ws['A3'] = 'ссылка'
+ws['A3'].hyperlink = 'http://example.com/'
+ws.merge_cells('B3:C4')
+ws.column_dimensions['A'].width = 30
+wb.create_sheet('Пустой')
+wb.save(sys.argv[1])
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("theirs.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("theirs.xlsx"));
+  ASSERT_EQ(book.GetWorksheetCount(), 2);
+  TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->Name(), "Отчёт");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Сумма");
+  EXPECT_EQ(s->ReadAsNumber(0, 1), 42.5);
+  ASSERT_EQ(s->FindCell(0, 2)->ContentType, cctDateTime);
+  EXPECT_NEAR(s->FindCell(0, 2)->DateTimeValue, EncodeDate(2020, 1, 2) + (3 * 3600 + 4 * 60 + 5) / 86400.0, 1e-8);
+  EXPECT_EQ(s->FindCell(0, 3)->ContentType, cctBool);
+  EXPECT_EQ(s->FindCell(0, 4)->FormulaValue, "B1*2");
+  const TsFont* f = s->ReadCellFont(*s->FindCell(0, 0));
+  EXPECT_EQ(f->Size, 14);
+  EXPECT_TRUE(f->Style.Contains(fssBold));
+  EXPECT_EQ(f->Color, 0x00FF00u);
+  EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(0, 1)), 0xFF0000u);
+  EXPECT_EQ(s->FindCell(0, 1)->Format.BorderStyles[cbWest].LineStyle, lsMedium);
+  EXPECT_EQ(s->FindCell(0, 1)->Format.BorderStyles[cbWest].Color, 0x563412u);
+  EXPECT_EQ(s->FindCell(0, 0)->Format.HorAlignment, haRight);
+  EXPECT_EQ(s->ReadComment(1, 0), "Текст заметки");
+  EXPECT_EQ(s->ReadHyperlink(2, 0).Target, "http://example.com/");
+  EXPECT_TRUE(s->IsMerged(3, 2));
+  EXPECT_NEAR(s->GetColWidth(0), 30, 1e-4);
+}
+
+}  // namespace
