@@ -451,7 +451,7 @@ for t in doc.spreadsheet.getElementsByType(table.Table):
   int status = 0;
   const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("ours.ods")}, &status);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(out, Lines({"table Данные",
+  EXPECT_EQ(out, test_support::Lines({"table Данные",
                         "0 0 string None 'Имя' None",
                         "0 1 string None '  пробелы по краям  ' None",
                         "1 0 float 3.25 '3.25' None",
@@ -515,7 +515,7 @@ print('page', ws.page_setup.orientation)
   int status = 0;
   const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("ours.xlsx")}, &status);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(out, Lines({"['Данные', 'Второй']",
+  EXPECT_EQ(out, test_support::Lines({"['Данные', 'Второй']",
                         "A1 'Имя' General",
                         "B1 '  пробелы по краям  ' General",
                         "A2 3.25 General",
