@@ -15,35 +15,35 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-const fs::path kRoot = fs::path(TestDir()) / "bindings" / "scripts" / "sheet";
+const fs::path kSheetRoot = fs::path(TestDir()) / "bindings" / "scripts" / "sheet";
 
-std::vector<std::string> Fixtures() {
+std::vector<std::string> SheetFixtures() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kRoot))
+  for (const auto& entry : fs::directory_iterator(kSheetRoot))
     if (entry.path().extension() == ".out") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-TOutcome RunFixture(const TTempDir& ADir, const std::string& AName) {
-  return RunScriptIn(ADir, ReadFileBytes((kRoot / (AName + ".pas")).string()));
+TOutcome RunSheetFixture(const TTempDir& ADir, const std::string& AName) {
+  return RunScriptIn(ADir, ReadFileBytes((kSheetRoot / (AName + ".pas")).string()));
 }
 
 class SheetScript : public testing::TestWithParam<std::string> {};
 
 TEST_P(SheetScript, GivesExpectedOutput) {
   TTempDir dir;
-  TOutcome outcome = RunFixture(dir, GetParam());
+  TOutcome outcome = RunSheetFixture(dir, GetParam());
   EXPECT_EQ(outcome.Err, "");
-  ExpectFixtureOutput(outcome, (kRoot / (GetParam() + ".out")).string());
+  ExpectFixtureOutput(outcome, (kSheetRoot / (GetParam() + ".out")).string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SheetScript, testing::ValuesIn(Fixtures()));
+INSTANTIATE_TEST_SUITE_P(Fixtures, SheetScript, testing::ValuesIn(SheetFixtures()));
 
 TEST(SheetScripts, OpenpyxlReadsTheScriptsWorkbook) {
   if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   TTempDir dir;
-  TOutcome outcome = RunFixture(dir, "workbook");
+  TOutcome outcome = RunSheetFixture(dir, "workbook");
   ASSERT_EQ(outcome.ExitCode, 0) << outcome.Err;
   const std::string script = dir.Write("check.py", R"(import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
