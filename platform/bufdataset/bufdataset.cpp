@@ -778,6 +778,15 @@ void TBufDataset::DropRows() {
   }
 }
 
+void TBufDataset::ApplyRowNow(TRow* ARow) {
+  try {
+    ApplyRows({ARow});
+  } catch (...) {
+    RevertRow(ARow);
+    throw;
+  }
+}
+
 void TBufDataset::RevertRow(TRow* ARow) {
   if (!FLiveRows.count(ARow)) return;
   if (ARow->Status == usInserted) {

@@ -185,6 +185,10 @@ class TBufDataset : public TDataSet {
   void ApplyRows(const std::vector<TRow*>& ARows);
   // Takes one row's change back (an inserted row goes).
   void RevertRow(TRow* ARow);
+  // Applies one row's change at once (a dataset that writes through
+  // without cached updates): a change the peer refuses is taken back and
+  // its error goes on.
+  void ApplyRowNow(TRow* ARow);
   // The fields the rows are ordered by (";"-separated) with the descending
   // and case-insensitive ones; the base reads IndexFieldNames, else the
   // index definition IndexName names.

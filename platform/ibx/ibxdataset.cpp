@@ -219,26 +219,15 @@ void TIBCustomDataSet::InternalOpen() {
 void TIBCustomDataSet::InternalPost() {
   inherited::InternalPost();
   if (FCachedUpdates) return;
+  // A change the server refuses leaves the row as it was; the edit goes on.
   TRow* row = CursorRow();
-  if (!row || row->Status == usUnmodified) return;
-  try {
-    ApplyRows({row});
-  } catch (...) {
-    RevertRow(row);
-    throw;
-  }
+  if (row && row->Status != usUnmodified) ApplyRowNow(row);
 }
 
 void TIBCustomDataSet::InternalDelete() {
   TRow* row = CursorRow();
   inherited::InternalDelete();
-  if (FCachedUpdates || !row || row->Status != usDeleted) return;
-  try {
-    ApplyRows({row});
-  } catch (...) {
-    RevertRow(row);
-    throw;
-  }
+  if (!FCachedUpdates && row && row->Status == usDeleted) ApplyRowNow(row);
 }
 
 void TIBCustomDataSet::ApplyUpdates() {

@@ -379,27 +379,15 @@ void TZAbstractDataset::DoBeforePost() {
 void TZAbstractDataset::InternalPost() {
   inherited::InternalPost();
   if (FCachedUpdates) return;
+  // A change the server refuses leaves the row as it was; the edit goes on.
   TRow* row = CursorRow();
-  if (!row || row->Status == usUnmodified) return;
-  try {
-    ApplyRows({row});
-  } catch (...) {
-    // The server refused: the row is as it was, the edit goes on.
-    RevertRow(row);
-    throw;
-  }
+  if (row && row->Status != usUnmodified) ApplyRowNow(row);
 }
 
 void TZAbstractDataset::InternalDelete() {
   TRow* row = CursorRow();
   inherited::InternalDelete();
-  if (FCachedUpdates || !row || row->Status != usDeleted) return;
-  try {
-    ApplyRows({row});
-  } catch (...) {
-    RevertRow(row);
-    throw;
-  }
+  if (!FCachedUpdates && row && row->Status == usDeleted) ApplyRowNow(row);
 }
 
 void TZAbstractDataset::ApplyUpdates() {
