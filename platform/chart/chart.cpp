@@ -1,0 +1,1906 @@
+// The chart's model: elements, axes, sources, styles, transformations,
+// series and the chart control with their published properties.
+#include "platform/chart/chart.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/classes/objtext.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartPen)
+VP_IMPLEMENT_CLASS(TChartAxisPen)
+VP_IMPLEMENT_CLASS(TChartAxisGridPen)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartElement)
+VP_IMPLEMENT_CLASS_PUBLISHED(TGenericChartMarks)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartMarks)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartAxisIntervalParams)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartRange)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartAxisMarks)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartAxisTitle)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartTitle)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartLegend)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartExtent)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartMargins)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartMinorAxis)
+VP_IMPLEMENT_CLASS(TChartMinorAxisList)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartBasicAxis)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartAxis)
+VP_IMPLEMENT_CLASS(TChartAxisList)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIndexedComponent)
+VP_IMPLEMENT_CLASS(TBasicChartSource)
+VP_IMPLEMENT_CLASS(TCustomChartSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TListChartSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDbChartSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIntervalChartSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TDateTimeIntervalChartSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartStyle)
+VP_IMPLEMENT_CLASS(TChartStyleList)
+VP_IMPLEMENT_CLASS(TCollectionEnumerator)
+VP_IMPLEMENT_CLASS(TChartStyleEnumerator)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartStyles)
+VP_IMPLEMENT_CLASS_PUBLISHED(TAxisTransform)
+VP_IMPLEMENT_CLASS(TChartAxisTransformations)
+VP_IMPLEMENT_CLASS_PUBLISHED(TLinearAxisTransform)
+VP_IMPLEMENT_CLASS_PUBLISHED(TAutoScaleAxisTransform)
+VP_IMPLEMENT_CLASS_PUBLISHED(TLogarithmAxisTransform)
+VP_IMPLEMENT_CLASS_PUBLISHED(TUserDefinedAxisTransform)
+VP_IMPLEMENT_CLASS(TBasicChartSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartSeriesLegend)
+VP_IMPLEMENT_CLASS_PUBLISHED(TCustomChartSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChartSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TSeriesPointer)
+VP_IMPLEMENT_CLASS_PUBLISHED(TBasicPointSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TLineSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TBarSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TAreaSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TManhattanSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TCustomPieSeries)
+VP_IMPLEMENT_CLASS(TPieSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TBubbleSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TBoxAndWhiskerSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TOpenHighLowCloseSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TPolarSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TConstantLine)
+VP_IMPLEMENT_CLASS_PUBLISHED(TUserDrawnSeries)
+VP_IMPLEMENT_CLASS_PUBLISHED(TBasicChartTool)
+VP_IMPLEMENT_CLASS(TBasicChartToolset)
+VP_IMPLEMENT_CLASS(TChartSeriesList)
+VP_IMPLEMENT_CLASS(TFPListEnumerator)
+VP_IMPLEMENT_CLASS(TBasicChartSeriesEnumerator)
+VP_IMPLEMENT_CLASS(TCustomChart)
+VP_IMPLEMENT_CLASS_PUBLISHED(TChart)
+VP_IMPLEMENT_CLASS(EChartError)
+VP_IMPLEMENT_CLASS(EEditableSourceRequired)
+VP_IMPLEMENT_CLASS(EListSourceStringError)
+
+namespace {
+
+constexpr Double kNaN = std::numeric_limits<Double>::quiet_NaN();
+
+const TTypeInfo* NewChartColorType() {
+  auto* t = new TTypeInfo();
+  t->Kind = tkInteger;
+  t->Name = "TChartColor";
+  t->TypeData.OrdType = otSLong;
+  t->TypeData.MinValue = std::numeric_limits<Integer>::min();
+  t->TypeData.MaxValue = std::numeric_limits<Integer>::max();
+  RegisterIntegerConsts(t, &IdentToColor, &ColorToIdent);
+  return t;
+}
+
+[[noreturn]] void RaiseChartIndex(Integer AIndex) {
+  RaiseNew<EListError>(Format("List index (%d) out of bounds", {AIndex}));
+}
+
+// The mark formats of the mark styles.
+const char* MarksFormatOf(TSeriesMarksStyle AStyle) {
+  switch (AStyle) {
+    case smsValue: return "%0:.9g";
+    case smsPercent: return "%1:.2f%%";
+    case smsLabel: return "%2:s";
+    case smsLabelPercent: return "%2:s %1:.2f%%";
+    case smsLabelValue: return "%2:s %0:.9g";
+    case smsLegend: return "?";
+    case smsPercentTotal: return "%1:.2f%% of %3:g";
+    case smsLabelPercentTotal: return "%2:s %1:.2f%% of %3:g";
+    case smsXValue: return "%4:.9g";
+    default: return "";
+  }
+}
+
+AnsiString NumberText(Double AValue) {
+  if (std::isnan(AValue)) return "nan";
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+  return AnsiString(buffer, result.ptr);
+}
+
+bool ParseNumber(std::string_view AText, Double& AValue) {
+  while (!AText.empty() && AText.front() == ' ') AText.remove_prefix(1);
+  while (!AText.empty() && AText.back() == ' ') AText.remove_suffix(1);
+  if (AText == "nan" || AText == "NaN") {
+    AValue = kNaN;
+    return true;
+  }
+  auto result = std::from_chars(AText.data(), AText.data() + AText.size(), AValue);
+  return result.ec == std::errc() && result.ptr == AText.data() + AText.size() && !AText.empty();
+}
+
+}  // namespace
+
+const TTypeInfo* TypeInfoTChartColor() {
+  static const TTypeInfo* const info = NewChartColorType();
+  return info;
+}
+
+// --- Pens and elements ---
+
+void TChartPen::Publish(TPublisher& P) {
+  P.UnitName("TATypes");
+  P.Property("Visible", &TChartPen::Visible, &TChartPen::SetVisible).Default(true);
+}
+
+void TChartPen::Assign(TPersistent* ASource) {
+  if (auto* pen = dynamic_cast<TChartPen*>(ASource)) FVisible = pen->FVisible;
+  TPen::Assign(ASource);
+}
+
+void TChartPen::SetVisible(bool AValue) {
+  if (FVisible == AValue) return;
+  FVisible = AValue;
+  Changed();
+}
+
+void TChartElement::Publish(TPublisher& P) {
+  P.UnitName("TATypes");
+  P.Property("Visible", &TChartElement::Visible, &TChartElement::SetVisible).Default(true);
+}
+
+void TChartElement::SetVisible(bool AValue) {
+  if (FVisible == AValue) return;
+  FVisible = AValue;
+  StyleChanged();
+}
+
+void TChartElement::StyleChanged(TObject*) {
+  if (FOwner) FOwner->StyleChanged();
+}
+
+TPersistent* TChartElement::GetOwner() const { return FOwner; }
+
+TGenericChartMarks::TGenericChartMarks(TCustomChart* AOwner)
+    : TChartElement(AOwner),
+      FLabelFont(new TFont()),
+      FLabelBrush(new TBrush()),
+      FFrame(new TChartPen()),
+      FLinkPen(new TChartPen()) {
+  FLabelBrush->SetColor(clInfoBk);
+  FLinkPen->SetColor(clWhite);
+}
+
+TGenericChartMarks::~TGenericChartMarks() {
+  FLabelFont->Free();
+  FLabelBrush->Free();
+  FFrame->Free();
+  FLinkPen->Free();
+}
+
+void TGenericChartMarks::Publish(TPublisher& P) {
+  P.Field("Distance", &TGenericChartMarks::Distance);
+  P.Property("Frame", &TGenericChartMarks::Frame, &TGenericChartMarks::SetFrame);
+  P.Property("LabelBrush", &TGenericChartMarks::LabelBrush, &TGenericChartMarks::SetLabelBrush);
+  P.Property("LabelFont", &TGenericChartMarks::LabelFont, &TGenericChartMarks::SetLabelFont);
+  P.Property("LinkPen", &TGenericChartMarks::LinkPen, &TGenericChartMarks::SetLinkPen);
+  P.Field("OverlapPolicy", &TGenericChartMarks::OverlapPolicy).Default(opIgnore);
+  P.Field("Shape", &TGenericChartMarks::Shape).Default(clsRectangle);
+  P.Field("TextFormat", &TGenericChartMarks::TextFormat).Default(tfNormal);
+  P.Field("Clipped", &TGenericChartMarks::Clipped).Default(true);
+  P.Field("AutoMargins", &TGenericChartMarks::AutoMargins).Default(true);
+}
+
+TChartMarks::TChartMarks(TCustomChart* AOwner) : TGenericChartMarks(AOwner) {}
+
+void TGenericChartMarks::SetStyle(TSeriesMarksStyle AValue) {
+  Style = AValue;
+  if (AValue != smsCustom) Format = MarksFormatOf(AValue);
+  StyleChanged();
+}
+
+void TChartMarks::Publish(TPublisher& P) {
+  P.Property("Style", &TGenericChartMarks::GetStyle, &TGenericChartMarks::SetStyle).Default(smsNone);
+  P.Field("Format", &TChartMarks::Format);
+  P.Field("YIndex", &TChartMarks::YIndex).Default(0);
+}
+
+void TChartAxisIntervalParams::Publish(TPublisher& P) {
+  P.UnitName("TAChartAxisUtils");
+  P.Field("Count", &TChartAxisIntervalParams::Count).Default(5);
+  P.Field("MaxLength", &TChartAxisIntervalParams::MaxLength).Default(50);
+  P.Field("MinLength", &TChartAxisIntervalParams::MinLength).Default(10);
+  P.Field("NiceSteps", &TChartAxisIntervalParams::NiceSteps);
+  P.Field("Options", &TChartAxisIntervalParams::Options)
+      .Default(TAxisIntervalParamOptions{aipUseMaxLength, aipUseMinLength, aipUseNiceSteps});
+  P.Field("Tolerance", &TChartAxisIntervalParams::Tolerance).Default(0);
+}
+
+void TChartAxisIntervalParams::Assign(TPersistent* ASource) {
+  if (auto* p = dynamic_cast<TChartAxisIntervalParams*>(ASource)) {
+    Count = p->Count, MaxLength = p->MaxLength, MinLength = p->MinLength, NiceSteps = p->NiceSteps;
+    Options = p->Options, Tolerance = p->Tolerance;
+    return;
+  }
+  TPersistent::Assign(ASource);
+}
+
+void TChartRange::Publish(TPublisher& P) {
+  P.Field("Max", &TChartRange::Max);
+  P.Field("Min", &TChartRange::Min);
+  P.Field("UseMax", &TChartRange::UseMax).Default(false);
+  P.Field("UseMin", &TChartRange::UseMin).Default(false);
+}
+
+void TChartRange::Assign(TPersistent* ASource) {
+  if (auto* r = dynamic_cast<TChartRange*>(ASource)) {
+    Max = r->Max, Min = r->Min, UseMax = r->UseMax, UseMin = r->UseMin;
+    return;
+  }
+  TPersistent::Assign(ASource);
+}
+
+TChartAxisMarks::TChartAxisMarks(TCustomChart* AOwner) : TGenericChartMarks(AOwner), FRange(new TChartRange()) {
+  Style = smsValue;
+  Format = "%0:.9g";
+  Distance = 1;
+  LabelBrush()->SetStyle(bsClear);
+  Frame()->SetVisible(false);
+}
+
+TChartAxisMarks::~TChartAxisMarks() {
+  SetSource(nullptr);
+  FRange->Free();
+}
+
+void TChartAxisMarks::Publish(TPublisher& P) {
+  P.Field("AtDataOnly", &TChartAxisMarks::AtDataOnly).Default(false);
+  P.Field("Format", &TChartAxisMarks::Format);
+  P.Property("Range", &TChartAxisMarks::Range, &TChartAxisMarks::SetRange);
+  P.Property("Source", &TChartAxisMarks::Source, &TChartAxisMarks::SetSource);
+  P.Property("Style", &TGenericChartMarks::GetStyle, &TGenericChartMarks::SetStyle).Default(smsValue);
+  P.Field("YIndex", &TChartAxisMarks::YIndex).Default(0);
+}
+
+void TChartAxisMarks::SetSource(TCustomChartSource* AValue) { FSource = AValue; }
+
+TChartAxisTitle::TChartAxisTitle(TCustomChart* AOwner) : TGenericChartMarks(AOwner) {
+  FVisible = false;
+  Distance = 0;
+  LabelBrush()->SetStyle(bsClear);
+  Frame()->SetVisible(false);
+}
+
+void TChartAxisTitle::Publish(TPublisher& P) {
+  P.Field("Alignment", &TChartAxisTitle::Alignment).Default(taCenter);
+  P.Field("Caption", &TChartAxisTitle::Caption);
+  P.Field("PositionOnMarks", &TChartAxisTitle::PositionOnMarks).Default(false);
+  P.Field("Wordwrap", &TChartAxisTitle::Wordwrap).Default(false);
+}
+
+TChartTitle::TChartTitle(TCustomChart* AOwner)
+    : TChartElement(AOwner), FFont(new TFont()), FBrush(new TBrush()), FFrame(new TChartPen()), FText(new TStringList()) {
+  FVisible = false;
+  FBrush->SetColor(clBtnFace);
+  FBrush->SetStyle(bsClear);
+  FFont->SetColor(clBlue);
+  FFrame->SetVisible(false);
+  FText->OnChange = TNotifyEvent::Of<&TChartElement::StyleChanged>(static_cast<TChartElement*>(this));
+}
+
+TChartTitle::~TChartTitle() {
+  FFont->Free();
+  FBrush->Free();
+  FFrame->Free();
+  FText->Free();
+}
+
+void TChartTitle::Publish(TPublisher& P) {
+  P.Field("Alignment", &TChartTitle::Alignment).Default(taCenter);
+  P.Property("Brush", &TChartTitle::Brush, &TChartTitle::SetBrush);
+  P.Property("Font", &TChartTitle::Font, &TChartTitle::SetFont);
+  P.Property("Frame", &TChartTitle::Frame, &TChartTitle::SetFrame);
+  P.Field("FullWidth", &TChartTitle::FullWidth).Default(false);
+  P.Field("Margin", &TChartTitle::Margin).Default(4);
+  P.Property("Text", &TChartTitle::Text, &TChartTitle::SetText);
+  P.Field("TextFormat", &TChartTitle::TextFormat).Default(tfNormal);
+  P.Field("Wordwrap", &TChartTitle::Wordwrap).Default(false);
+}
+
+TChartLegend::TChartLegend(TCustomChart* AOwner)
+    : TChartElement(AOwner),
+      FFont(new TFont()),
+      FBackgroundBrush(new TBrush()),
+      FFrame(new TChartPen()),
+      FSymbolFrame(new TChartPen()) {
+  FVisible = false;
+  FBackgroundBrush->SetColor(clWhite);
+}
+
+TChartLegend::~TChartLegend() {
+  FFont->Free();
+  FBackgroundBrush->Free();
+  FFrame->Free();
+  FSymbolFrame->Free();
+}
+
+void TChartLegend::Publish(TPublisher& P) {
+  P.Field("Alignment", &TChartLegend::Alignment).Default(laTopRight);
+  P.Property("BackgroundBrush", &TChartLegend::BackgroundBrush, &TChartLegend::SetBackgroundBrush);
+  P.Field("ColumnCount", &TChartLegend::ColumnCount).Default(1);
+  P.Property("Font", &TChartLegend::Font, &TChartLegend::SetFont);
+  P.Property("Frame", &TChartLegend::Frame, &TChartLegend::SetFrame);
+  P.Field("Inverted", &TChartLegend::Inverted).Default(false);
+  P.Field("ItemFillOrder", &TChartLegend::ItemFillOrder).Default(lfoColRow);
+  P.Field("MarginX", &TChartLegend::MarginX).Default(4);
+  P.Field("MarginY", &TChartLegend::MarginY).Default(4);
+  P.Field("Spacing", &TChartLegend::Spacing).Default(5);
+  P.Property("SymbolFrame", &TChartLegend::SymbolFrame, &TChartLegend::SetSymbolFrame);
+  P.Field("SymbolWidth", &TChartLegend::SymbolWidth).Default(20);
+  P.Field("TextFormat", &TChartLegend::TextFormat).Default(tfNormal);
+  P.Field("Transparency", &TChartLegend::Transparency).Default(0);
+  P.Field("UseSidebar", &TChartLegend::UseSidebar).Default(true);
+}
+
+void TChartExtent::Publish(TPublisher& P) {
+  P.Field("UseXMax", &TChartExtent::UseXMax).Default(false);
+  P.Field("UseXMin", &TChartExtent::UseXMin).Default(false);
+  P.Field("UseYMax", &TChartExtent::UseYMax).Default(false);
+  P.Field("UseYMin", &TChartExtent::UseYMin).Default(false);
+  P.Field("XMax", &TChartExtent::XMax);
+  P.Field("XMin", &TChartExtent::XMin);
+  P.Field("YMax", &TChartExtent::YMax);
+  P.Field("YMin", &TChartExtent::YMin);
+}
+
+void TChartMargins::Publish(TPublisher& P) {
+  P.Field("Left", &TChartMargins::Left).Default(4);
+  P.Field("Top", &TChartMargins::Top).Default(4);
+  P.Field("Right", &TChartMargins::Right).Default(4);
+  P.Field("Bottom", &TChartMargins::Bottom).Default(4);
+}
+
+void TChartMargins::Assign(TPersistent* ASource) {
+  if (auto* m = dynamic_cast<TChartMargins*>(ASource)) {
+    Left = m->Left, Top = m->Top, Right = m->Right, Bottom = m->Bottom;
+    return;
+  }
+  TPersistent::Assign(ASource);
+}
+
+// --- Axes ---
+
+TChartMinorAxis::TChartMinorAxis(TCollection* ACollection)
+    : TCollectionItem(ACollection), FGrid(new TChartAxisGridPen()), FIntervals(new TChartAxisIntervalParams()) {
+  FGrid->SetVisible(false);
+}
+
+TChartMinorAxis::~TChartMinorAxis() {
+  FGrid->Free();
+  FIntervals->Free();
+}
+
+void TChartMinorAxis::Publish(TPublisher& P) {
+  P.Property("Grid", &TChartMinorAxis::Grid, &TChartMinorAxis::SetGrid);
+  P.Property("Intervals", &TChartMinorAxis::Intervals, &TChartMinorAxis::SetIntervals);
+  P.Field("TickColor", &TChartMinorAxis::TickColor).Type(&TypeInfoTColor).Default(clBlack);
+  P.Field("TickLength", &TChartMinorAxis::TickLength).Default(2);
+  P.Field("Visible", &TChartMinorAxis::Visible).Default(true);
+}
+
+TChartBasicAxis::TChartBasicAxis(TCollection* ACollection)
+    : TCollectionItem(ACollection),
+      FGrid(new TChartAxisGridPen()),
+      FIntervals(new TChartAxisIntervalParams()),
+      FMarks(new TChartAxisMarks()) {}
+
+TChartBasicAxis::~TChartBasicAxis() {
+  FGrid->Free();
+  FIntervals->Free();
+  FMarks->Free();
+}
+
+void TChartBasicAxis::Publish(TPublisher& P) {
+  P.UnitName("TAChartAxis");
+  P.Property("Grid", &TChartBasicAxis::Grid, &TChartBasicAxis::SetGrid);
+  P.Property("Intervals", &TChartBasicAxis::Intervals, &TChartBasicAxis::SetIntervals);
+  P.Property("Marks", &TChartBasicAxis::Marks, &TChartBasicAxis::SetMarks);
+  P.Field("TickColor", &TChartBasicAxis::TickColor).Type(&TypeInfoTColor).Default(clBlack);
+  P.Field("TickInnerLength", &TChartBasicAxis::TickInnerLength).Default(0);
+  P.Field("TickLength", &TChartBasicAxis::TickLength).Default(4);
+  P.Property("Visible", &TChartBasicAxis::Visible, &TChartBasicAxis::SetVisible).Default(true);
+}
+
+void TChartBasicAxis::SetVisible(bool AValue) {
+  FVisible = AValue;
+  Changed(false);
+}
+
+TChartAxis::TChartAxis(TCollection* ACollection)
+    : TChartBasicAxis(ACollection),
+      FTitle(new TChartAxisTitle()),
+      FAxisPen(new TChartAxisPen()),
+      FRange(new TChartRange()),
+      FMinors(new TChartMinorAxisList(this)) {
+  FMarks->Axis = this;
+}
+
+TChartAxis::~TChartAxis() {
+  SetTransformations(nullptr);
+  FTitle->Free();
+  FAxisPen->Free();
+  FRange->Free();
+  FMinors->Free();
+}
+
+void TChartAxis::Publish(TPublisher& P) {
+  P.Property("Alignment", &TChartAxis::Alignment, &TChartAxis::SetAlignment).Default(calLeft);
+  P.Field("AtDataOnly", &TChartAxis::AtDataOnly).Default(false);
+  P.Property("AxisPen", &TChartAxis::AxisPen, &TChartAxis::SetAxisPen);
+  P.Field("Group", &TChartAxis::Group).Default(0);
+  P.Field("Inverted", &TChartAxis::Inverted).Default(false);
+  P.Property("Minors", &TChartAxis::Minors, &TChartAxis::SetMinors);
+  P.Field("Position", &TChartAxis::Position);
+  P.Field("PositionUnits", &TChartAxis::PositionUnits).Default(cuPercent);
+  P.Property("Range", &TChartAxis::Range, &TChartAxis::SetRange);
+  P.Property("Title", &TChartAxis::Title, &TChartAxis::SetTitle);
+  P.Property("Transformations", &TChartAxis::Transformations, &TChartAxis::SetTransformations);
+  P.Field("ZPosition", &TChartAxis::ZPosition).Default(0);
+  P.Field("OnMarkToText", &TChartAxis::OnMarkToText);
+}
+
+TCustomChart* TChartAxis::ParentChart() const {
+  auto* list = dynamic_cast<TChartAxisList*>(Collection());
+  return list ? list->Chart() : nullptr;
+}
+
+void TChartAxis::SetAlignment(TChartAxisAlignment AValue) {
+  FAlignment = AValue;
+  Changed(false);
+}
+
+void TChartAxis::SetTransformations(TChartAxisTransformations* AValue) {
+  if (FTransformations == AValue) return;
+  if (FTransformations) FTransformations->RemoveAxis(this);
+  FTransformations = AValue;
+  if (FTransformations) FTransformations->AddAxis(this);
+  Changed(false);
+}
+
+Double TChartAxis::AxisToGraph(Double AX) const { return FTransformations ? FTransformations->AxisToGraph(AX) : AX; }
+
+Double TChartAxis::GraphToAxis(Double AX) const { return FTransformations ? FTransformations->GraphToAxis(AX) : AX; }
+
+AnsiString TChartAxis::MarkToText(Double AValue) {
+  AnsiString text;
+  try {
+    text = ::Format(FMarks->Format, {AValue, 0.0, AnsiString(), 0.0, AValue});
+  } catch (const RaisedException&) {
+    text = FloatToStr(AValue);
+  }
+  if (OnMarkToText) OnMarkToText(text, AValue);
+  return text;
+}
+
+AnsiString TChartAxis::GetDisplayName() const {
+  static const char* const names[] = {"Left", "Top", "Right", "Bottom"};
+  return AnsiString(names[FAlignment]) + " axis";
+}
+
+TChartAxis* TChartAxisList::GetAxisByAlign(TChartAxisAlignment AAlign) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (Axes(i)->Alignment() == AAlign) return Axes(i);
+  return nullptr;
+}
+
+TPersistent* TChartAxisList::GetOwner() const { return FChart; }
+
+void TChartAxisList::Update(TCollectionItem*) {
+  if (FChart) FChart->StyleChanged();
+}
+
+void TIndexedComponent::Publish(TPublisher& P) {
+  P.Property("Index", &TIndexedComponent::GetIndex, &TIndexedComponent::SetIndex).Stored(false);
+}
+
+// --- Sources ---
+
+void TCustomChartSource::BeforeDestruction() {
+  FListeners.clear();
+  TBasicChartSource::BeforeDestruction();
+}
+
+void TCustomChartSource::SetYCount(Integer AValue) { FYCount = std::max(1, AValue); }
+
+void TCustomChartSource::RaiseIndex(Integer AIndex) { RaiseChartIndex(AIndex); }
+
+Double TCustomChartSource::ValuesTotal() {
+  Double total = 0;
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    const Double y = Item(i).Y;
+    if (std::isfinite(y)) total += y;
+  }
+  return total;
+}
+
+AnsiString TCustomChartSource::FormatItemXYText(const AnsiString& AFormat, Double AX, Double AY,
+                                                const AnsiString& AText) {
+  const Double total = ValuesTotal();
+  const Double percent = total == 0 ? 0.0 : AY / total * 100;
+  return ::Format(AFormat, {AY, percent, AText, total, AX});
+}
+
+AnsiString TCustomChartSource::FormatItem(const AnsiString& AFormat, Integer AIndex, Integer AYIndex) {
+  const TChartDataItem& item = Item(AIndex);
+  return FormatItemXYText(AFormat, item.X, item.GetY(AYIndex), item.Text);
+}
+
+Double TCustomChartSource::XOfMax() {
+  const Integer n = Count();
+  Integer best = -1;
+  for (Integer i = 0; i < n; ++i) {
+    const Double y = Item(i).Y;
+    if (!std::isnan(y) && (best < 0 || y > Item(best).Y)) best = i;
+  }
+  return best < 0 ? 0.0 : Item(best).X;
+}
+
+Double TCustomChartSource::XOfMin() {
+  const Integer n = Count();
+  Integer best = -1;
+  for (Integer i = 0; i < n; ++i) {
+    const Double y = Item(i).Y;
+    if (!std::isnan(y) && (best < 0 || y < Item(best).Y)) best = i;
+  }
+  return best < 0 ? 0.0 : Item(best).X;
+}
+
+void TCustomChartSource::Listen(TChartSeries* ASeries) {
+  if (std::find(FListeners.begin(), FListeners.end(), ASeries) == FListeners.end()) FListeners.push_back(ASeries);
+}
+
+void TCustomChartSource::Unlisten(TChartSeries* ASeries) {
+  FListeners.erase(std::remove(FListeners.begin(), FListeners.end(), ASeries), FListeners.end());
+}
+
+void TCustomChartSource::Changed() {
+  for (TChartSeries* series : FListeners) series->UpdateParentChart();
+}
+
+TListChartSource::TListChartSource(TComponent* AOwner) : TCustomChartSource(AOwner), FDataPoints(new TStringList()) {
+  FDataPoints->OnChange = TNotifyEvent::Of<&TListChartSource::DataPointsChanged>(this);
+}
+
+TListChartSource::~TListChartSource() { FDataPoints->Free(); }
+
+void TListChartSource::Publish(TPublisher& P) {
+  P.UnitName("TASources");
+  P.Property("DataPoints", &TListChartSource::DataPoints, &TListChartSource::SetDataPoints);
+  P.Property("Sorted", &TListChartSource::Sorted, &TListChartSource::SetSorted).Default(false);
+  P.Property("YCount", &TCustomChartSource::YCount, &TCustomChartSource::SetYCount).Default(1);
+  P.Field("XCount", &TListChartSource::XCount).Default(1);
+  P.Field("SortBy", &TListChartSource::SortBy).Default(sbX);
+  P.Field("SortDir", &TListChartSource::SortDir).Default(sdAscending);
+}
+
+void TListChartSource::CheckIndex(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(FItems.size())) RaiseChartIndex(AIndex);
+}
+
+const TChartDataItem& TListChartSource::Item(Integer AIndex) {
+  CheckIndex(AIndex);
+  return FItems[static_cast<std::size_t>(AIndex)];
+}
+
+void TListChartSource::ItemsChanged() {
+  FPointsStale = true;
+  Changed();
+}
+
+Integer TListChartSource::AddXYList(Double AX, const std::vector<Double>& AY, const AnsiString& ALabel,
+                                    TChartColor AColor) {
+  TChartDataItem item;
+  item.X = AX;
+  item.Y = AY.empty() ? kNaN : AY[0];
+  if (AY.size() > 1) item.YList.assign(AY.begin() + 1, AY.end());
+  if (static_cast<Integer>(item.YList.size()) < FYCount - 1) item.YList.resize(static_cast<std::size_t>(FYCount - 1));
+  item.Color = AColor;
+  item.Text = ALabel;
+  std::size_t at = FItems.size();
+  if (FSorted && !std::isnan(AX)) {
+    // After the items of the same x, so that equal x keep their order.
+    at = static_cast<std::size_t>(
+        std::upper_bound(FItems.begin(), FItems.end(), AX,
+                         [](Double V, const TChartDataItem& I) { return std::isnan(I.X) || V < I.X; }) -
+        FItems.begin());
+  }
+  FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+  ItemsChanged();
+  return static_cast<Integer>(at);
+}
+
+Integer TListChartSource::Add(Double AX, Double AY, const AnsiString& ALabel, TChartColor AColor) {
+  return AddXYList(AX, {AY}, ALabel, AColor);
+}
+
+void TListChartSource::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  FItems.shrink_to_fit();
+  ItemsChanged();
+}
+
+void TListChartSource::CopyFrom(TCustomChartSource* ASource) {
+  if (ASource == this) return;
+  std::vector<TChartDataItem> items;
+  if (ASource) {
+    const Integer n = ASource->Count();
+    items.reserve(static_cast<std::size_t>(n));
+    for (Integer i = 0; i < n; ++i) items.push_back(ASource->Item(i));
+    FYCount = ASource->YCount();
+  }
+  FItems = std::move(items);
+  if (FSorted) Sort();
+  ItemsChanged();
+}
+
+void TListChartSource::Delete(Integer AIndex) {
+  CheckIndex(AIndex);
+  FItems.erase(FItems.begin() + AIndex);
+  ItemsChanged();
+}
+
+void TListChartSource::SetText(Integer AIndex, const AnsiString& AValue) {
+  CheckIndex(AIndex);
+  FItems[static_cast<std::size_t>(AIndex)].Text = AValue;
+  ItemsChanged();
+}
+
+void TListChartSource::SetColor(Integer AIndex, TChartColor AValue) {
+  CheckIndex(AIndex);
+  FItems[static_cast<std::size_t>(AIndex)].Color = AValue;
+  ItemsChanged();
+}
+
+Integer TListChartSource::SetXValue(Integer AIndex, Double AValue) {
+  CheckIndex(AIndex);
+  FItems[static_cast<std::size_t>(AIndex)].X = AValue;
+  Integer result = AIndex;
+  if (FSorted) {
+    // The item moves to its place among the others.
+    TChartDataItem item = std::move(FItems[static_cast<std::size_t>(AIndex)]);
+    FItems.erase(FItems.begin() + AIndex);
+    auto at = std::upper_bound(FItems.begin(), FItems.end(), AValue,
+                               [](Double V, const TChartDataItem& I) { return std::isnan(I.X) || V < I.X; });
+    result = static_cast<Integer>(at - FItems.begin());
+    FItems.insert(at, std::move(item));
+  }
+  ItemsChanged();
+  return result;
+}
+
+void TListChartSource::SetYValue(Integer AIndex, Double AValue) {
+  CheckIndex(AIndex);
+  FItems[static_cast<std::size_t>(AIndex)].Y = AValue;
+  ItemsChanged();
+}
+
+void TListChartSource::SetYList(Integer AIndex, const std::vector<Double>& AValue) {
+  CheckIndex(AIndex);
+  FItems[static_cast<std::size_t>(AIndex)].YList = AValue;
+  ItemsChanged();
+}
+
+void TListChartSource::Sort() {
+  std::stable_sort(FItems.begin(), FItems.end(), [this](const TChartDataItem& A, const TChartDataItem& B) {
+    bool less = false;
+    switch (SortBy) {
+      case sbY: less = A.Y < B.Y; break;
+      case sbColor: less = A.Color < B.Color; break;
+      case sbText: less = A.Text < B.Text; break;
+      default: less = A.X < B.X || (!std::isnan(A.X) && std::isnan(B.X)); break;
+    }
+    return less;
+  });
+  if (SortDir == sdDescending) std::reverse(FItems.begin(), FItems.end());
+  ItemsChanged();
+}
+
+void TListChartSource::SetSorted(bool AValue) {
+  if (FSorted == AValue) return;
+  FSorted = AValue;
+  if (FSorted) Sort();
+}
+
+void TListChartSource::SetYCount(Integer AValue) {
+  TCustomChartSource::SetYCount(AValue);
+  for (TChartDataItem& item : FItems) item.YList.resize(static_cast<std::size_t>(FYCount - 1));
+  ItemsChanged();
+}
+
+TStrings* TListChartSource::DataPoints() {
+  if (FPointsStale) {
+    FSyncing = true;
+    FDataPoints->BeginUpdate();
+    FDataPoints->Clear();
+    for (const TChartDataItem& item : FItems) {
+      AnsiString line = NumberText(item.X);
+      line += "|" + NumberText(item.Y);
+      for (Double y : item.YList) line += "|" + NumberText(y);
+      if (item.Color == clTAColor)
+        line += "|?";
+      else
+        line += "|$" + IntToHex(item.Color, 6);
+      line += "|" + item.Text;
+      FDataPoints->Add(line);
+    }
+    FDataPoints->EndUpdate();
+    FSyncing = false;
+    FPointsStale = false;
+  }
+  return FDataPoints;
+}
+
+void TListChartSource::SetDataPoints(TStrings* AValue) {
+  if (AValue == FDataPoints) return;
+  FDataPoints->Assign(AValue);
+}
+
+void TListChartSource::DataPointsChanged(TObject*) {
+  if (FSyncing || FDataPoints->UpdateCount() > 0) return;
+  ParseDataPoints();
+}
+
+void TListChartSource::ParseDataPoints() {
+  std::vector<TChartDataItem> items;
+  for (Integer i = 0; i < FDataPoints->Count(); ++i) {
+    const AnsiString line = FDataPoints->Strings(i);
+    std::vector<std::string_view> parts;
+    std::string_view rest(line);
+    for (;;) {
+      const std::size_t bar = rest.find('|');
+      parts.push_back(rest.substr(0, bar));
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+    auto bad = [&] {
+      RaiseNew<EListSourceStringError>(Format("Invalid data point \"%s\" at line %d", {line, i}));
+    };
+    // x | y ... | colour | text
+    if (parts.size() < 2) bad();
+    TChartDataItem item;
+    if (!ParseNumber(parts[0], item.X)) bad();
+    std::size_t ys = parts.size() >= 4 ? parts.size() - 3 : parts.size() - 1;
+    if (!ParseNumber(parts[1], item.Y)) bad();
+    for (std::size_t k = 2; k < 1 + ys; ++k) {
+      Double y = 0;
+      if (!ParseNumber(parts[k], y)) bad();
+      item.YList.push_back(y);
+    }
+    if (parts.size() >= 4) {
+      std::string_view color = parts[parts.size() - 2];
+      if (color == "?" || color.empty()) {
+        item.Color = clTAColor;
+      } else {
+        Int64 value = 0;
+        if (!TryStrToInt64(AnsiString(color), value)) bad();
+        item.Color = static_cast<TChartColor>(value);
+      }
+      item.Text = AnsiString(parts.back());
+    } else if (parts.size() == 3) {
+      item.Text = AnsiString(parts[2]);
+    }
+    FYCount = std::max<Integer>(FYCount, static_cast<Integer>(item.YList.size()) + 1);
+    items.push_back(std::move(item));
+  }
+  for (TChartDataItem& item : items) item.YList.resize(static_cast<std::size_t>(FYCount - 1));
+  FItems = std::move(items);
+  if (FSorted) Sort();
+  FPointsStale = false;
+  Changed();
+}
+
+// The data-aware source follows its dataset through a data link.
+class TDbChartSource::TLink : public TDataLink {
+ public:
+  explicit TLink(TDbChartSource* ASource) : FSource(ASource) {}
+  void DataEvent(TDataEvent AEvent, PtrInt AInfo) override {
+    TDataLink::DataEvent(AEvent, AInfo);
+    FSource->Reset();
+  }
+
+ private:
+  TDbChartSource* FSource;
+};
+
+TDbChartSource::TDbChartSource(TComponent* AOwner) : TCustomChartSource(AOwner), FLink(new TLink(this)) {}
+
+TDbChartSource::~TDbChartSource() { FLink->Free(); }
+
+void TDbChartSource::Publish(TPublisher& P) {
+  P.UnitName("TADbSource");
+  P.Property("DataSource", &TDbChartSource::DataSource, &TDbChartSource::SetDataSource);
+  P.Property("FieldColor", &TDbChartSource::FieldColor, &TDbChartSource::SetFieldColor);
+  P.Property("FieldText", &TDbChartSource::FieldText, &TDbChartSource::SetFieldText);
+  P.Property("FieldX", &TDbChartSource::FieldX, &TDbChartSource::SetFieldX);
+  P.Property("FieldY", &TDbChartSource::FieldY, &TDbChartSource::SetFieldY);
+  P.Field("Options", &TDbChartSource::Options).Default(TDbChartSourceOptions{});
+}
+
+TDataSource* TDbChartSource::DataSource() const { return FLink->DataSource(); }
+
+void TDbChartSource::SetDataSource(TDataSource* AValue) {
+  if (FLink->DataSource()) FLink->DataSource()->RemoveFreeNotification(this);
+  FLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+  Reset();
+}
+
+void TDbChartSource::Notification(TComponent* AComponent, TOperation AOperation) {
+  TCustomChartSource::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FLink->DataSource()) {
+    FLink->SetDataSource(nullptr);
+    Reset();
+  }
+}
+
+void TDbChartSource::SetFieldX(const AnsiString& AValue) {
+  FFieldX = AValue;
+  Reset();
+}
+void TDbChartSource::SetFieldY(const AnsiString& AValue) {
+  FFieldY = AValue;
+  Integer count = 1;
+  for (char c : AValue) count += c == ',';
+  FYCount = count;
+  Reset();
+}
+void TDbChartSource::SetFieldColor(const AnsiString& AValue) {
+  FFieldColor = AValue;
+  Reset();
+}
+void TDbChartSource::SetFieldText(const AnsiString& AValue) {
+  FFieldText = AValue;
+  Reset();
+}
+
+void TDbChartSource::Reset() {
+  if (FReading) return;
+  FValid = false;
+  Changed();
+}
+
+void TDbChartSource::Fill() {
+  FItems.clear();
+  FValid = true;
+  TDataSet* ds = FLink->DataSource() ? FLink->DataSource()->DataSet() : nullptr;
+  if (!ds || !ds->Active()) return;
+  std::vector<TField*> ys;
+  {
+    std::string_view rest(FFieldY);
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(',');
+      std::string_view name = rest.substr(0, comma);
+      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      if (!name.empty()) ys.push_back(ds->FieldByName(AnsiString(name)));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  TField* fx = FFieldX.empty() ? nullptr : ds->FieldByName(FFieldX);
+  TField* fc = FFieldColor.empty() ? nullptr : ds->FieldByName(FFieldColor);
+  TField* ft = FFieldText.empty() ? nullptr : ds->FieldByName(FFieldText);
+  FReading = true;
+  ds->DisableControls();
+  try {
+    TBookmark mark = ds->GetBookmark();
+    ds->First();
+    Integer n = 0;
+    while (!ds->Eof()) {
+      TChartDataItem item;
+      item.X = fx ? (fx->IsNull() ? kNaN : fx->AsFloat()) : n;
+      for (std::size_t k = 0; k < ys.size(); ++k) {
+        const Double y = ys[k]->IsNull() ? kNaN : ys[k]->AsFloat();
+        if (k == 0)
+          item.Y = y;
+        else
+          item.YList.push_back(y);
+      }
+      if (ys.empty()) item.Y = kNaN;
+      if (fc) item.Color = fc->IsNull() ? clTAColor : static_cast<TChartColor>(fc->AsInteger());
+      if (ft) item.Text = ft->AsString();
+      FItems.push_back(std::move(item));
+      ++n;
+      ds->Next();
+    }
+    if (!mark.empty()) ds->GotoBookmark(mark);
+  } catch (...) {
+    ds->EnableControls();
+    FReading = false;
+    FValid = false;
+    throw;
+  }
+  ds->EnableControls();
+  FReading = false;
+}
+
+Integer TDbChartSource::Count() {
+  if (!FValid) Fill();
+  return static_cast<Integer>(FItems.size());
+}
+
+const TChartDataItem& TDbChartSource::Item(Integer AIndex) {
+  if (!FValid) Fill();
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(FItems.size())) RaiseIndex(AIndex);
+  return FItems[static_cast<std::size_t>(AIndex)];
+}
+
+TIntervalChartSource::TIntervalChartSource(TComponent* AOwner)
+    : TCustomChartSource(AOwner), FParams(new TChartAxisIntervalParams()) {}
+
+TIntervalChartSource::~TIntervalChartSource() { FParams->Free(); }
+
+void TIntervalChartSource::Publish(TPublisher& P) {
+  P.UnitName("TAIntervalSources");
+  P.Property("Params", &TIntervalChartSource::Params, &TIntervalChartSource::SetParams);
+}
+
+void TDateTimeIntervalChartSource::Publish(TPublisher& P) {
+  P.Field("DateTimeFormat", &TDateTimeIntervalChartSource::DateTimeFormat);
+  P.Field("Steps", &TDateTimeIntervalChartSource::Steps);
+  P.Field("SuppressPrevUnit", &TDateTimeIntervalChartSource::SuppressPrevUnit).Default(true);
+}
+
+// --- Styles ---
+
+TChartStyle::TChartStyle(TCollection* ACollection)
+    : TCollectionItem(ACollection), FBrush(new TBrush()), FFont(new TFont()), FPen(new TChartPen()) {}
+
+TChartStyle::~TChartStyle() {
+  FBrush->Free();
+  FFont->Free();
+  FPen->Free();
+}
+
+void TChartStyle::Publish(TPublisher& P) {
+  P.UnitName("TAStyles");
+  P.Property("Brush", &TChartStyle::Brush, &TChartStyle::SetBrush);
+  P.Property("Font", &TChartStyle::Font, &TChartStyle::SetFont);
+  P.Property("Pen", &TChartStyle::Pen, &TChartStyle::SetPen);
+  P.Field("RepeatCount", &TChartStyle::RepeatCount).Default(1);
+  P.Field("Text", &TChartStyle::Text);
+  P.Field("UseBrush", &TChartStyle::UseBrush).Default(true);
+  P.Field("UseFont", &TChartStyle::UseFont).Default(true);
+  P.Field("UsePen", &TChartStyle::UsePen).Default(true);
+}
+
+TChartStyles::TChartStyles(TComponent* AOwner) : TComponent(AOwner), FStyles(new TChartStyleList(this)) {}
+
+TChartStyles::~TChartStyles() { FStyles->Free(); }
+
+void TChartStyles::Publish(TPublisher& P) {
+  P.UnitName("TAStyles");
+  P.Property("Styles", &TChartStyles::Styles, &TChartStyles::SetStyles);
+}
+
+// --- Transformations ---
+
+void TAxisTransform::Publish(TPublisher& P) {
+  P.UnitName("TATransformations");
+  P.Property("Enabled", &TAxisTransform::Enabled, &TAxisTransform::SetEnabled).Default(true);
+  P.Property("Transformations", &TAxisTransform::Transformations, &TAxisTransform::SetTransformations);
+}
+
+void TAxisTransform::BeforeDestruction() {
+  SetTransformations(nullptr);
+  TIndexedComponent::BeforeDestruction();
+}
+
+void TAxisTransform::SetEnabled(bool AValue) {
+  FEnabled = AValue;
+  Changed();
+}
+
+void TAxisTransform::SetTransformations(TChartAxisTransformations* AValue) {
+  if (FTransformations == AValue) return;
+  if (FTransformations) FTransformations->RemoveTransform(this);
+  FTransformations = AValue;
+  if (FTransformations) FTransformations->AddTransform(this);
+}
+
+void TAxisTransform::SetParentComponent(TComponent* AParent) {
+  if (auto* t = dynamic_cast<TChartAxisTransformations*>(AParent)) SetTransformations(t);
+}
+
+Integer TAxisTransform::GetIndex() const {
+  if (!FTransformations) return -1;
+  const auto& list = FTransformations->List();
+  return static_cast<Integer>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TAxisTransform::SetIndex(Integer AValue) {
+  if (FTransformations) FTransformations->MoveTransform(this, AValue);
+}
+
+void TAxisTransform::Changed() {
+  if (FTransformations) FTransformations->Changed();
+}
+
+void TChartAxisTransformations::BeforeDestruction() {
+  for (TAxisTransform* t : std::vector<TAxisTransform*>(FList)) t->SetTransformations(nullptr);
+  for (TChartAxis* axis : std::vector<TChartAxis*>(FAxes)) axis->SetTransformations(nullptr);
+  TComponent::BeforeDestruction();
+}
+
+Double TChartAxisTransformations::AxisToGraph(Double AX) const {
+  for (TAxisTransform* t : FList)
+    if (t->Enabled()) AX = t->AxisToGraph(AX);
+  return AX;
+}
+
+Double TChartAxisTransformations::GraphToAxis(Double AX) const {
+  for (auto t = FList.rbegin(); t != FList.rend(); ++t)
+    if ((*t)->Enabled()) AX = (*t)->GraphToAxis(AX);
+  return AX;
+}
+
+void TChartAxisTransformations::UpdateBounds(Double AMin, Double AMax) const {
+  for (TAxisTransform* t : FList) {
+    if (!t->Enabled()) continue;
+    t->UpdateBounds(AMin, AMax);
+    AMin = t->AxisToGraph(AMin);
+    AMax = t->AxisToGraph(AMax);
+  }
+}
+
+void TChartAxisTransformations::Changed() {
+  for (TChartAxis* axis : FAxes)
+    if (TCustomChart* chart = axis->ParentChart()) chart->StyleChanged();
+}
+
+void TChartAxisTransformations::AddTransform(TAxisTransform* AT) { FList.push_back(AT); }
+
+void TChartAxisTransformations::RemoveTransform(TAxisTransform* AT) {
+  FList.erase(std::remove(FList.begin(), FList.end(), AT), FList.end());
+}
+
+void TChartAxisTransformations::MoveTransform(TAxisTransform* AT, Integer AIndex) {
+  RemoveTransform(AT);
+  AIndex = std::clamp<Integer>(AIndex, 0, static_cast<Integer>(FList.size()));
+  FList.insert(FList.begin() + AIndex, AT);
+  Changed();
+}
+
+void TChartAxisTransformations::AddAxis(TChartAxis* AAxis) { FAxes.push_back(AAxis); }
+
+void TChartAxisTransformations::RemoveAxis(TChartAxis* AAxis) {
+  FAxes.erase(std::remove(FAxes.begin(), FAxes.end(), AAxis), FAxes.end());
+}
+
+void TLinearAxisTransform::Publish(TPublisher& P) {
+  P.Field("Offset", &TLinearAxisTransform::Offset);
+  P.Field("Scale", &TLinearAxisTransform::Scale);
+}
+
+void TAutoScaleAxisTransform::Publish(TPublisher& P) {
+  P.Field("MaxValue", &TAutoScaleAxisTransform::MaxValue);
+  P.Field("MinValue", &TAutoScaleAxisTransform::MinValue);
+}
+
+void TAutoScaleAxisTransform::UpdateBounds(Double& AMin, Double& AMax) {
+  if (!std::isfinite(AMin) || !std::isfinite(AMax) || AMax <= AMin) {
+    FScale = 1, FOffset = 0;
+    return;
+  }
+  FScale = (MaxValue - MinValue) / (AMax - AMin);
+  FOffset = MinValue - AMin * FScale;
+}
+
+TLogarithmAxisTransform::TLogarithmAxisTransform(TComponent* AOwner) : TAxisTransform(AOwner), Base(std::exp(1.0)) {}
+
+void TLogarithmAxisTransform::Publish(TPublisher& P) { P.Field("Base", &TLogarithmAxisTransform::Base); }
+
+Double TLogarithmAxisTransform::AxisToGraph(Double AX) {
+  if (!(AX > 0) || !(Base > 0) || Base == 1) return -std::numeric_limits<Double>::infinity();
+  return std::log(AX) / std::log(Base);
+}
+
+Double TLogarithmAxisTransform::GraphToAxis(Double AX) {
+  if (!(Base > 0) || Base == 1) return AX;
+  return std::pow(Base, AX);
+}
+
+void TUserDefinedAxisTransform::Publish(TPublisher& P) {
+  P.Field("OnAxisToGraph", &TUserDefinedAxisTransform::OnAxisToGraph);
+  P.Field("OnGraphToAxis", &TUserDefinedAxisTransform::OnGraphToAxis);
+}
+
+Double TUserDefinedAxisTransform::AxisToGraph(Double AX) {
+  Double result = AX;
+  if (OnAxisToGraph) OnAxisToGraph(AX, result);
+  return result;
+}
+
+Double TUserDefinedAxisTransform::GraphToAxis(Double AX) {
+  Double result = AX;
+  if (OnGraphToAxis) OnGraphToAxis(AX, result);
+  return result;
+}
+
+// --- Series ---
+
+void TBasicChartSeries::BeforeDestruction() {
+  if (FChart) FChart->DeleteSeries(this);
+  TIndexedComponent::BeforeDestruction();
+}
+
+void TBasicChartSeries::SetActive(bool AValue) {
+  if (FActive == AValue) return;
+  FActive = AValue;
+  UpdateParentChart();
+}
+
+Integer TBasicChartSeries::GetIndex() const {
+  if (!FChart) return -1;
+  const auto& list = FChart->Series()->List();
+  return static_cast<Integer>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TBasicChartSeries::SetIndex(Integer AValue) {
+  if (!FChart) return;
+  auto& list = FChart->Series()->List();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  AValue = std::clamp<Integer>(AValue, 0, static_cast<Integer>(list.size()));
+  list.insert(list.begin() + AValue, this);
+  UpdateParentChart();
+}
+
+void TBasicChartSeries::SetParentComponent(TComponent* AParent) {
+  if (auto* chart = dynamic_cast<TCustomChart*>(AParent)) chart->AddSeries(this);
+}
+
+void TBasicChartSeries::UpdateParentChart() {
+  if (FChart) FChart->StyleChanged();
+}
+
+void TChartSeriesLegend::Publish(TPublisher& P) {
+  P.Field("Format", &TChartSeriesLegend::Format);
+  P.Field("GroupIndex", &TChartSeriesLegend::GroupIndex).Default(-1);
+  P.Field("Multiplicity", &TChartSeriesLegend::Multiplicity).Default(lmSingle);
+  P.Field("Order", &TChartSeriesLegend::Order).Default(-1);
+  P.Field("UserItemsCount", &TChartSeriesLegend::UserItemsCount).Default(1);
+}
+
+TCustomChartSeries::TCustomChartSeries(TComponent* AOwner)
+    : TBasicChartSeries(AOwner), FLegend(new TChartSeriesLegend()) {}
+
+TCustomChartSeries::~TCustomChartSeries() { FLegend->Free(); }
+
+void TCustomChartSeries::Publish(TPublisher& P) {
+  P.UnitName("TACustomSeries");
+  P.Property("Active", &TCustomChartSeries::Active, &TCustomChartSeries::SetActive).Default(true);
+  P.Field("AxisIndexX", &TCustomChartSeries::AxisIndexX).Default(-1);
+  P.Field("AxisIndexY", &TCustomChartSeries::AxisIndexY).Default(-1);
+  P.Property("Legend", &TCustomChartSeries::Legend, &TCustomChartSeries::SetLegend);
+  P.Property("ShowInLegend", &TCustomChartSeries::ShowInLegend, &TCustomChartSeries::SetShowInLegend).Default(true);
+  P.Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle);
+  P.Field("Transparency", &TCustomChartSeries::Transparency).Default(0);
+  P.Field("ZPosition", &TCustomChartSeries::ZPosition).Default(0);
+}
+
+void TCustomChartSeries::SetTitle(const AnsiString& AValue) {
+  FTitle = AValue;
+  UpdateParentChart();
+}
+
+void TCustomChartSeries::SetShowInLegend(bool AValue) {
+  FShowInLegend = AValue;
+  UpdateParentChart();
+}
+
+TChartAxis* TCustomChartSeries::AxisX() const {
+  if (!FChart) return nullptr;
+  TChartAxisList* axes = FChart->AxisList();
+  if (AxisIndexX >= 0 && AxisIndexX < axes->Count()) return axes->Axes(AxisIndexX);
+  return FChart->BottomAxis();
+}
+
+TChartAxis* TCustomChartSeries::AxisY() const {
+  if (!FChart) return nullptr;
+  TChartAxisList* axes = FChart->AxisList();
+  if (AxisIndexY >= 0 && AxisIndexY < axes->Count()) return axes->Axes(AxisIndexY);
+  return FChart->LeftAxis();
+}
+
+void TCustomChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
+  AItems.push_back({FTitle, LegendColor(), -1});
+}
+
+TChartSeries::TChartSeries(TComponent* AOwner)
+    : TCustomChartSeries(AOwner), FBuiltinSource(new TListChartSource(nullptr)), FMarks(new TChartMarks()) {
+  FBuiltinSource->Listen(this);
+}
+
+TChartSeries::~TChartSeries() {
+  FBuiltinSource->Free();
+  FMarks->Free();
+}
+
+void TChartSeries::BeforeDestruction() {
+  SetSource(nullptr);
+  SetStyles(nullptr);
+  TCustomChartSeries::BeforeDestruction();
+}
+
+void TChartSeries::Publish(TPublisher& P) {
+  P.Property("Marks", &TChartSeries::Marks, &TChartSeries::SetMarks);
+  P.Property("Source", &TChartSeries::Source, &TChartSeries::SetSource);
+  P.Property("Styles", &TChartSeries::Styles, &TChartSeries::SetStyles);
+}
+
+TCustomChartSource* TChartSeries::GetSource() const { return FSource ? FSource : FBuiltinSource; }
+
+void TChartSeries::SetSource(TCustomChartSource* AValue) {
+  if (FSource == AValue) return;
+  if (FSource) {
+    FSource->Unlisten(this);
+    FSource->RemoveFreeNotification(this);
+  }
+  FSource = AValue;
+  if (FSource) {
+    FSource->Listen(this);
+    FSource->FreeNotification(this);
+  }
+  UpdateParentChart();
+}
+
+void TChartSeries::SetStyles(TChartStyles* AValue) {
+  if (FStyles == AValue) return;
+  if (FStyles) FStyles->RemoveFreeNotification(this);
+  FStyles = AValue;
+  if (FStyles) FStyles->FreeNotification(this);
+  UpdateParentChart();
+}
+
+void TChartSeries::Notification(TComponent* AComponent, TOperation AOperation) {
+  TCustomChartSeries::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FSource) {
+    FSource->Unlisten(this);
+    FSource = nullptr;
+    UpdateParentChart();
+  }
+  if (AComponent == FStyles) FStyles = nullptr;
+}
+
+void TChartSeries::SetSeriesColor(TColor AValue) {
+  FSeriesColor = AValue;
+  UpdateParentChart();
+}
+
+TListChartSource* TChartSeries::ListSource() const {
+  auto* list = dynamic_cast<TListChartSource*>(GetSource());
+  if (!list) RaiseNew<EEditableSourceRequired>("Editable chart source required");
+  return list;
+}
+
+Integer TChartSeries::AddXY(Double AX, Double AY, const AnsiString& ALabel, TColor AColor) {
+  return ListSource()->Add(AX, AY, ALabel, AColor);
+}
+
+Integer TChartSeries::AddY(Double AY, const AnsiString& ALabel, TColor AColor) {
+  TListChartSource* list = ListSource();
+  Double x = 0;
+  const Integer n = list->Count();
+  if (n > 0) {
+    const Double last = list->Item(n - 1).X;
+    x = std::isfinite(last) ? last + 1 : n;
+  }
+  return list->Add(x, AY, ALabel, AColor);
+}
+
+Integer TChartSeries::Add(Double AValue, const AnsiString& AXLabel, TColor AColor) {
+  return AddY(AValue, AXLabel, AColor);
+}
+
+Integer TChartSeries::AddNull(const AnsiString& ALabel, TColor AColor) {
+  return ListSource()->Add(kNaN, kNaN, ALabel, AColor);
+}
+
+Integer TChartSeries::AddX(Double AX, const AnsiString& ALabel, TColor AColor) {
+  return ListSource()->Add(AX, kNaN, ALabel, AColor);
+}
+
+void TChartSeries::Clear() { ListSource()->Clear(); }
+
+void TChartSeries::Delete(Integer AIndex) { ListSource()->Delete(AIndex); }
+
+void TChartSeries::SetText(Integer AIndex, const AnsiString& AValue) { ListSource()->SetText(AIndex, AValue); }
+
+void TChartSeries::SetXValue(Integer AIndex, Double AValue) { ListSource()->SetXValue(AIndex, AValue); }
+
+void TChartSeries::SetYValue(Integer AIndex, Double AValue) { ListSource()->SetYValue(AIndex, AValue); }
+
+bool TChartSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  bool any = false;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    if (!std::isfinite(item.X) || !std::isfinite(item.Y)) continue;
+    if (!any) {
+      AXMin = AXMax = item.X;
+      AYMin = AYMax = item.Y;
+      any = true;
+      continue;
+    }
+    AXMin = std::min(AXMin, item.X), AXMax = std::max(AXMax, item.X);
+    AYMin = std::min(AYMin, item.Y), AYMax = std::max(AYMax, item.Y);
+  }
+  return any;
+}
+
+Double TChartSeries::MaxXValue() const {
+  Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  return const_cast<TChartSeries*>(this)->TChartSeries::GetBounds(x0, x1, y0, y1) ? x1 : 0.0;
+}
+Double TChartSeries::MinXValue() const {
+  Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  return const_cast<TChartSeries*>(this)->TChartSeries::GetBounds(x0, x1, y0, y1) ? x0 : 0.0;
+}
+Double TChartSeries::MaxYValue() const {
+  Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  return const_cast<TChartSeries*>(this)->TChartSeries::GetBounds(x0, x1, y0, y1) ? y1 : 0.0;
+}
+Double TChartSeries::MinYValue() const {
+  Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  return const_cast<TChartSeries*>(this)->TChartSeries::GetBounds(x0, x1, y0, y1) ? y0 : 0.0;
+}
+
+AnsiString TChartSeries::FormattedMark(Integer AIndex, const AnsiString& AFormat, Integer AYIndex) const {
+  const AnsiString format = AFormat.empty() ? FMarks->Format : AFormat;
+  return GetSource()->FormatItem(format, AIndex, AYIndex);
+}
+
+TColor TChartSeries::ColorOf(Integer AIndex) const {
+  const TChartColor color = GetSource()->Item(AIndex).Color;
+  return color == clTAColor ? FSeriesColor : color;
+}
+
+TSeriesPointer::TSeriesPointer(TCustomChart* AOwner)
+    : TChartElement(AOwner), FBrush(new TBrush()), FPen(new TChartPen()) {
+  FVisible = false;
+}
+
+TSeriesPointer::~TSeriesPointer() {
+  FBrush->Free();
+  FPen->Free();
+}
+
+void TSeriesPointer::Publish(TPublisher& P) {
+  P.UnitName("TATypes");
+  P.Property("Brush", &TSeriesPointer::Brush, &TSeriesPointer::SetBrush);
+  P.Field("HorizSize", &TSeriesPointer::HorizSize).Default(4);
+  P.Property("Pen", &TSeriesPointer::Pen, &TSeriesPointer::SetPen);
+  P.Field("Style", &TSeriesPointer::Style).Default(psRectangle);
+  P.Field("VertSize", &TSeriesPointer::VertSize).Default(4);
+}
+
+void TBasicPointSeries::Publish(TPublisher& P) {
+  P.Field("UseReticule", &TBasicPointSeries::UseReticule).Default(false);
+  P.Field("MarkPositions", &TBasicPointSeries::MarkPositions).Default(0);
+}
+
+TLineSeries::TLineSeries(TComponent* AOwner)
+    : TBasicPointSeries(AOwner), FLinePen(new TPen()), FPointer(new TSeriesPointer()) {
+  FSeriesColor = clBlack;
+}
+
+TLineSeries::~TLineSeries() {
+  FLinePen->Free();
+  FPointer->Free();
+}
+
+void TLineSeries::Publish(TPublisher& P) {
+  P.UnitName("TASeries");
+  P.Field("Depth", &TLineSeries::Depth).Default(0);
+  P.Property("LinePen", &TLineSeries::LinePen, &TLineSeries::SetLinePen);
+  P.Field("LineType", &TLineSeries::LineType).Default(ltFromPrevious);
+  P.Property("Pointer", &TLineSeries::Pointer, &TLineSeries::SetPointer);
+  P.Property("SeriesColor", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor)
+      .Type(&TypeInfoTColor)
+      .Stored(false);
+  P.Field("ShowPoints", &TLineSeries::ShowPoints).Default(false);
+  P.Field("Stacked", &TLineSeries::Stacked).Default(true);
+}
+
+void TLineSeries::SetSeriesColor(TColor AValue) {
+  FLinePen->SetColor(AValue);
+  TBasicPointSeries::SetSeriesColor(AValue);
+}
+
+TBarSeries::TBarSeries(TComponent* AOwner) : TBasicPointSeries(AOwner), FBarBrush(new TBrush()), FBarPen(new TPen()) {
+  FBarBrush->SetColor(clRed);
+}
+
+TBarSeries::~TBarSeries() {
+  FBarBrush->Free();
+  FBarPen->Free();
+}
+
+void TBarSeries::Publish(TPublisher& P) {
+  P.UnitName("TASeries");
+  P.Property("BarBrush", &TBarSeries::BarBrush, &TBarSeries::SetBarBrush);
+  P.Field("BarOffsetPercent", &TBarSeries::BarOffsetPercent).Default(0);
+  P.Property("BarPen", &TBarSeries::BarPen, &TBarSeries::SetBarPen);
+  P.Field("BarWidthPercent", &TBarSeries::BarWidthPercent).Default(70);
+  P.Field("BarWidthStyle", &TBarSeries::BarWidthStyle).Default(bwPercent);
+  P.Field("Depth", &TBarSeries::Depth).Default(0);
+  P.Property("SeriesColor", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor)
+      .Type(&TypeInfoTColor)
+      .Stored(false);
+  P.Field("Stacked", &TBarSeries::Stacked).Default(true);
+  P.Field("UseZeroLevel", &TBarSeries::UseZeroLevel).Default(true);
+  P.Field("ZeroLevel", &TBarSeries::ZeroLevel);
+}
+
+void TBarSeries::SetSeriesColor(TColor AValue) {
+  FBarBrush->SetColor(AValue);
+  TBasicPointSeries::SetSeriesColor(AValue);
+}
+
+bool TBarSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  if (!TChartSeries::GetBounds(AXMin, AXMax, AYMin, AYMax)) return false;
+  if (UseZeroLevel) AYMin = std::min(AYMin, ZeroLevel), AYMax = std::max(AYMax, ZeroLevel);
+  // Half a bar on each side.
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  Double gap = 1;
+  if (n > 1) {
+    Double least = std::numeric_limits<Double>::infinity();
+    for (Integer i = 1; i < n; ++i) {
+      const Double d = std::abs(source->Item(i).X - source->Item(i - 1).X);
+      if (d > 0 && d < least) least = d;
+    }
+    if (std::isfinite(least)) gap = least;
+  }
+  AXMin -= gap / 2, AXMax += gap / 2;
+  return true;
+}
+
+TAreaSeries::TAreaSeries(TComponent* AOwner)
+    : TBasicPointSeries(AOwner), FAreaBrush(new TBrush()), FAreaContourPen(new TPen()), FAreaLinesPen(new TPen()) {
+  FSeriesColor = clWhite;
+  FAreaLinesPen->SetStyle(psClear);
+}
+
+TAreaSeries::~TAreaSeries() {
+  FAreaBrush->Free();
+  FAreaContourPen->Free();
+  FAreaLinesPen->Free();
+}
+
+void TAreaSeries::Publish(TPublisher& P) {
+  P.UnitName("TASeries");
+  P.Property("AreaBrush", &TAreaSeries::AreaBrush, &TAreaSeries::SetAreaBrush);
+  P.Property("AreaContourPen", &TAreaSeries::AreaContourPen, &TAreaSeries::SetAreaContourPen);
+  P.Property("AreaLinesPen", &TAreaSeries::AreaLinesPen, &TAreaSeries::SetAreaLinesPen);
+  P.Field("Banded", &TAreaSeries::Banded).Default(false);
+  P.Field("ConnectType", &TAreaSeries::ConnectType).Default(ctLine);
+  P.Field("Depth", &TAreaSeries::Depth).Default(0);
+  P.Property("SeriesColor", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor)
+      .Type(&TypeInfoTColor)
+      .Stored(false);
+  P.Field("Stacked", &TAreaSeries::Stacked).Default(true);
+  P.Field("UseZeroLevel", &TAreaSeries::UseZeroLevel).Default(false);
+  P.Field("ZeroLevel", &TAreaSeries::ZeroLevel);
+}
+
+void TAreaSeries::SetSeriesColor(TColor AValue) {
+  FAreaBrush->SetColor(AValue);
+  TBasicPointSeries::SetSeriesColor(AValue);
+}
+
+bool TAreaSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  if (!TChartSeries::GetBounds(AXMin, AXMax, AYMin, AYMax)) return false;
+  if (UseZeroLevel) AYMin = std::min(AYMin, ZeroLevel), AYMax = std::max(AYMax, ZeroLevel);
+  return true;
+}
+
+TManhattanSeries::TManhattanSeries(TComponent* AOwner)
+    : TBasicPointSeries(AOwner), FBrush(new TBrush()), FPen(new TPen()) {
+  FBrush->SetColor(clRed);
+}
+
+TManhattanSeries::~TManhattanSeries() {
+  FBrush->Free();
+  FPen->Free();
+}
+
+void TManhattanSeries::Publish(TPublisher& P) {
+  P.Property("Brush", &TManhattanSeries::Brush, &TManhattanSeries::SetBrush);
+  P.Property("Pen", &TManhattanSeries::Pen, &TManhattanSeries::SetPen);
+}
+
+bool TManhattanSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  if (!TChartSeries::GetBounds(AXMin, AXMax, AYMin, AYMax)) return false;
+  AYMin = std::min(AYMin, 0.0), AYMax = std::max(AYMax, 0.0);
+  AXMax += 1;
+  return true;
+}
+
+TCustomPieSeries::TCustomPieSeries(TComponent* AOwner) : TChartSeries(AOwner), FEdgePen(new TPen()) {
+  Marks()->Style = smsLabel;
+  Marks()->Format = MarksFormatOf(smsLabel);
+}
+
+TCustomPieSeries::~TCustomPieSeries() { FEdgePen->Free(); }
+
+void TCustomPieSeries::Publish(TPublisher& P) {
+  P.UnitName("TASeries");
+  P.Field("Depth", &TCustomPieSeries::Depth).Default(0);
+  P.Property("EdgePen", &TCustomPieSeries::EdgePen, &TCustomPieSeries::SetEdgePen);
+  P.Field("Exploded", &TCustomPieSeries::Exploded).Default(false);
+  P.Field("FixedRadius", &TCustomPieSeries::FixedRadius).Default(0);
+  P.Field("InnerRadiusPercent", &TCustomPieSeries::InnerRadiusPercent).Default(0);
+  P.Field("MarkPositions", &TCustomPieSeries::MarkPositions).Default(pmpAround);
+  P.Field("RotateLabels", &TCustomPieSeries::RotateLabels).Default(false);
+  P.Field("StartAngle", &TCustomPieSeries::StartAngle);
+}
+
+TColor TCustomPieSeries::SliceColor(Integer AIndex) const {
+  static const TColor palette[] = {clRed,    clGreen, clYellow, clBlue, clWhite, clGray, clFuchsia, clTeal,
+                                   clNavy,   clMaroon, clLime,  clOlive, clPurple, clSilver, clAqua};
+  const TChartColor color = GetSource()->Item(AIndex).Color;
+  if (color != clTAColor) return color;
+  return palette[static_cast<std::size_t>(AIndex) % std::size(palette)];
+}
+
+void TCustomPieSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  for (Integer i = 0; i < n; ++i) {
+    AnsiString text = source->Item(i).Text;
+    if (text.empty()) text = FloatToStr(source->Item(i).Y);
+    AItems.push_back({text, SliceColor(i), i});
+  }
+}
+
+TBubbleSeries::TBubbleSeries(TComponent* AOwner)
+    : TBasicPointSeries(AOwner), FBubbleBrush(new TBrush()), FBubblePen(new TPen()) {
+  GetSource()->SetYCount(2);
+}
+
+TBubbleSeries::~TBubbleSeries() {
+  FBubbleBrush->Free();
+  FBubblePen->Free();
+}
+
+void TBubbleSeries::Publish(TPublisher& P) {
+  P.UnitName("TAMultiSeries");
+  P.Property("BubbleBrush", &TBubbleSeries::BubbleBrush, &TBubbleSeries::SetBubbleBrush);
+  P.Property("BubblePen", &TBubbleSeries::BubblePen, &TBubbleSeries::SetBubblePen);
+}
+
+bool TBubbleSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  bool any = false;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double r = std::abs(item.GetY(1));
+    if (!std::isfinite(item.X) || !std::isfinite(item.Y) || !std::isfinite(r)) continue;
+    if (!any) {
+      AXMin = item.X - r, AXMax = item.X + r, AYMin = item.Y - r, AYMax = item.Y + r;
+      any = true;
+    }
+    AXMin = std::min(AXMin, item.X - r), AXMax = std::max(AXMax, item.X + r);
+    AYMin = std::min(AYMin, item.Y - r), AYMax = std::max(AYMax, item.Y + r);
+  }
+  return any;
+}
+
+TBoxAndWhiskerSeries::TBoxAndWhiskerSeries(TComponent* AOwner)
+    : TBasicPointSeries(AOwner),
+      FBoxBrush(new TBrush()),
+      FBoxPen(new TPen()),
+      FMedianPen(new TPen()),
+      FWhiskersPen(new TPen()) {
+  GetSource()->SetYCount(5);
+  FMedianPen->SetWidth(2);
+}
+
+TBoxAndWhiskerSeries::~TBoxAndWhiskerSeries() {
+  FBoxBrush->Free();
+  FBoxPen->Free();
+  FMedianPen->Free();
+  FWhiskersPen->Free();
+}
+
+void TBoxAndWhiskerSeries::Publish(TPublisher& P) {
+  P.UnitName("TAMultiSeries");
+  P.Property("BoxBrush", &TBoxAndWhiskerSeries::BoxBrush, &TBoxAndWhiskerSeries::SetBoxBrush);
+  P.Property("BoxPen", &TBoxAndWhiskerSeries::BoxPen, &TBoxAndWhiskerSeries::SetBoxPen);
+  P.Field("BoxWidth", &TBoxAndWhiskerSeries::BoxWidth).Default(50);
+  P.Property("MedianPen", &TBoxAndWhiskerSeries::MedianPen, &TBoxAndWhiskerSeries::SetMedianPen);
+  P.Property("WhiskersPen", &TBoxAndWhiskerSeries::WhiskersPen, &TBoxAndWhiskerSeries::SetWhiskersPen);
+  P.Field("WhiskersWidth", &TBoxAndWhiskerSeries::WhiskersWidth).Default(25);
+}
+
+namespace {
+// The bounds over every y value of the items (all of YList too).
+bool AllYBounds(TCustomChartSource* ASource, Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  const Integer n = ASource->Count();
+  bool any = false;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = ASource->Item(i);
+    if (!std::isfinite(item.X)) continue;
+    for (Integer k = 0; k < ASource->YCount(); ++k) {
+      const Double y = item.GetY(k);
+      if (!std::isfinite(y)) continue;
+      if (!any) {
+        AXMin = AXMax = item.X, AYMin = AYMax = y;
+        any = true;
+      }
+      AXMin = std::min(AXMin, item.X), AXMax = std::max(AXMax, item.X);
+      AYMin = std::min(AYMin, y), AYMax = std::max(AYMax, y);
+    }
+  }
+  if (any) AXMin -= 0.5, AXMax += 0.5;
+  return any;
+}
+}  // namespace
+
+bool TBoxAndWhiskerSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  return AllYBounds(GetSource(), AXMin, AXMax, AYMin, AYMax);
+}
+
+TOpenHighLowCloseSeries::TOpenHighLowCloseSeries(TComponent* AOwner)
+    : TBasicPointSeries(AOwner),
+      FDownBrush(new TBrush()),
+      FUpBrush(new TBrush()),
+      FLinePen(new TPen()),
+      FDownLinePen(new TPen()) {
+  GetSource()->SetYCount(4);
+  FDownBrush->SetColor(clRed);
+  FUpBrush->SetColor(clLime);
+}
+
+TOpenHighLowCloseSeries::~TOpenHighLowCloseSeries() {
+  FDownBrush->Free();
+  FUpBrush->Free();
+  FLinePen->Free();
+  FDownLinePen->Free();
+}
+
+void TOpenHighLowCloseSeries::Publish(TPublisher& P) {
+  P.UnitName("TAMultiSeries");
+  P.Property("CandlestickDownBrush", &TOpenHighLowCloseSeries::CandlestickDownBrush,
+             &TOpenHighLowCloseSeries::SetCandlestickDownBrush);
+  P.Property("CandlestickUpBrush", &TOpenHighLowCloseSeries::CandlestickUpBrush,
+             &TOpenHighLowCloseSeries::SetCandlestickUpBrush);
+  P.Property("DownLinePen", &TOpenHighLowCloseSeries::DownLinePen, &TOpenHighLowCloseSeries::SetDownLinePen);
+  P.Property("LinePen", &TOpenHighLowCloseSeries::LinePen, &TOpenHighLowCloseSeries::SetLinePen);
+  P.Field("Mode", &TOpenHighLowCloseSeries::Mode).Default(mOHLC);
+  P.Field("TickWidth", &TOpenHighLowCloseSeries::TickWidth).Default(25);
+  P.Field("YIndexClose", &TOpenHighLowCloseSeries::YIndexClose).Default(3);
+  P.Field("YIndexHigh", &TOpenHighLowCloseSeries::YIndexHigh).Default(2);
+  P.Field("YIndexLow", &TOpenHighLowCloseSeries::YIndexLow).Default(0);
+  P.Field("YIndexOpen", &TOpenHighLowCloseSeries::YIndexOpen).Default(1);
+}
+
+bool TOpenHighLowCloseSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  return AllYBounds(GetSource(), AXMin, AXMax, AYMin, AYMax);
+}
+
+TPolarSeries::TPolarSeries(TComponent* AOwner) : TBasicPointSeries(AOwner), FLinePen(new TPen()), FBrush(new TBrush()) {}
+
+TPolarSeries::~TPolarSeries() {
+  FLinePen->Free();
+  FBrush->Free();
+}
+
+void TPolarSeries::Publish(TPublisher& P) {
+  P.UnitName("TARadialSeries");
+  P.Property("Brush", &TPolarSeries::Brush, &TPolarSeries::SetBrush);
+  P.Field("CloseCircle", &TPolarSeries::CloseCircle).Default(false);
+  P.Field("Filled", &TPolarSeries::Filled).Default(false);
+  P.Property("LinePen", &TPolarSeries::LinePen, &TPolarSeries::SetLinePen);
+  P.Field("OriginX", &TPolarSeries::OriginX);
+  P.Field("OriginY", &TPolarSeries::OriginY);
+}
+
+bool TPolarSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  bool any = false;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    if (!std::isfinite(item.X) || !std::isfinite(item.Y)) continue;
+    const Double x = OriginX + item.Y * std::cos(item.X), y = OriginY + item.Y * std::sin(item.X);
+    if (!any) {
+      AXMin = AXMax = x, AYMin = AYMax = y;
+      any = true;
+    }
+    AXMin = std::min(AXMin, x), AXMax = std::max(AXMax, x), AYMin = std::min(AYMin, y), AYMax = std::max(AYMax, y);
+  }
+  return any;
+}
+
+TConstantLine::TConstantLine(TComponent* AOwner) : TCustomChartSeries(AOwner), FPen(new TChartPen()) {}
+
+TConstantLine::~TConstantLine() { FPen->Free(); }
+
+void TConstantLine::Publish(TPublisher& P) {
+  P.UnitName("TASeries");
+  P.Field("LineStyle", &TConstantLine::LineStyle).Default(lsHorizontal);
+  P.Property("Pen", &TConstantLine::Pen, &TConstantLine::SetPen);
+  P.Field("Position", &TConstantLine::Position);
+  P.Property("SeriesColor", &TConstantLine::SeriesColor, &TConstantLine::SetSeriesColor)
+      .Type(&TypeInfoTColor)
+      .Stored(false);
+  P.Field("UseBounds", &TConstantLine::UseBounds).Default(true);
+}
+
+void TUserDrawnSeries::Publish(TPublisher& P) {
+  P.UnitName("TASeries");
+  P.Field("OnDraw", &TUserDrawnSeries::OnDraw);
+}
+
+void TBasicChartTool::Publish(TPublisher& P) {
+  P.UnitName("TAGraph");
+  P.Field("Active", &TBasicChartTool::Active).Default(true);
+  P.Field("Enabled", &TBasicChartTool::Enabled).Default(true);
+}
+
+TBasicChartSeries* TChartSeriesList::Items(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) RaiseChartIndex(AIndex);
+  return FList[static_cast<std::size_t>(AIndex)];
+}
+
+void TChartSeriesList::Clear() {
+  // Freeing a series takes it out of the list.
+  while (!FList.empty()) FList.back()->Free();
+}
+
+// --- The chart ---
+
+TCustomChart::TCustomChart(TComponent* AOwner)
+    : TCustomControl(AOwner),
+      FSeries(new TChartSeriesList(this)),
+      FAxisList(new TChartAxisList(this)),
+      FTitle(new TChartTitle(this)),
+      FFoot(new TChartTitle(this)),
+      FLegend(new TChartLegend(this)),
+      FExtent(new TChartExtent(this)),
+      FMargins(new TChartMargins(this)),
+      FMarginsExternal(new TChartMargins(this)),
+      FFrame(new TChartPen()) {
+  SetBounds(0, 0, 400, 300);
+  SetColor(clBtnFace);
+  auto* left = static_cast<TChartAxis*>(FAxisList->Add());
+  left->SetAlignment(calLeft);
+  left->Title()->LabelFont()->SetOrientation(900);
+  auto* bottom = static_cast<TChartAxis*>(FAxisList->Add());
+  bottom->SetAlignment(calBottom);
+  FTitle->Text()->Add("TAChart");
+}
+
+TCustomChart::~TCustomChart() {
+  FSeries->Free();
+  FAxisList->Free();
+  FTitle->Free();
+  FFoot->Free();
+  FLegend->Free();
+  FExtent->Free();
+  FMargins->Free();
+  FMarginsExternal->Free();
+  FFrame->Free();
+}
+
+void TCustomChart::BeforeDestruction() {
+  // The chart's series go with it.
+  FSeries->Clear();
+  TCustomControl::BeforeDestruction();
+}
+
+void TCustomChart::AddSeries(TBasicChartSeries* ASeries) {
+  if (!ASeries || ASeries->FChart == this) return;
+  if (ASeries->FChart) ASeries->FChart->DeleteSeries(ASeries);
+  FSeries->List().push_back(ASeries);
+  ASeries->FChart = this;
+  StyleChanged();
+}
+
+void TCustomChart::DeleteSeries(TBasicChartSeries* ASeries) {
+  if (!ASeries || ASeries->FChart != this) return;
+  auto& list = FSeries->List();
+  list.erase(std::remove(list.begin(), list.end(), ASeries), list.end());
+  ASeries->FChart = nullptr;
+  StyleChanged();
+}
+
+void TCustomChart::ClearSeries() { FSeries->Clear(); }
+
+void TCustomChart::SetToolset(TBasicChartToolset* AValue) {
+  if (FToolset) FToolset->RemoveFreeNotification(this);
+  FToolset = AValue;
+  if (FToolset) FToolset->FreeNotification(this);
+}
+
+void TCustomChart::Notification(TComponent* AComponent, TOperation AOperation) {
+  TCustomControl::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FToolset) FToolset = nullptr;
+}
+
+void TCustomChart::SetBackColor(TColor AValue) {
+  FBackColor = AValue;
+  StyleChanged();
+}
+
+void TCustomChart::SetAxisVisible(bool AValue) {
+  FAxisVisible = AValue;
+  StyleChanged();
+}
+
+void TCustomChart::EnableRedrawing() {
+  if (FDisableRedrawingCounter > 0) --FDisableRedrawingCounter;
+  if (FDisableRedrawingCounter == 0) StyleChanged();
+}
+
+void TCustomChart::Prepare() {
+  auto& list = FSeries->List();
+  std::stable_sort(list.begin(), list.end(), [](TBasicChartSeries* A, TBasicChartSeries* B) {
+    auto za = dynamic_cast<TCustomChartSeries*>(A), zb = dynamic_cast<TCustomChartSeries*>(B);
+    return (za ? za->ZPosition : 0) < (zb ? zb->ZPosition : 0);
+  });
+}
+
+void TCustomChart::StyleChanged() {
+  if (FDisableRedrawingCounter > 0 || ComponentState().Contains(csLoading) ||
+      ComponentState().Contains(csDestroying))
+    return;
+  Invalidate();
+}
+
+void TCustomChart::Loaded() {
+  TCustomControl::Loaded();
+  StyleChanged();
+}
+
+void TCustomChart::CurrentExtent(Double& AXMin, Double& AYMin, Double& AXMax, Double& AYMax) const {
+  AXMin = FExt[0], AYMin = FExt[1], AXMax = FExt[2], AYMax = FExt[3];
+}
+
+void TChart::Publish(TPublisher& P) {
+  P.UnitName("TAGraph");
+  P.Property("AxisList", &TChart::AxisList, &TChart::SetAxisList);
+  P.Property("AxisVisible", &TChart::AxisVisible, &TChart::SetAxisVisible).Default(true);
+  P.Property("BackColor", &TChart::BackColor, &TChart::SetBackColor).Type(&TypeInfoTColor).Default(clWindow);
+  P.Property("BottomAxis", &TCustomChart::BottomAxis, nullptr).Stored(false);
+  P.Field("Depth", &TChart::Depth).Default(0);
+  P.Field("ExpandPercentage", &TChart::ExpandPercentage).Default(0);
+  P.Property("Extent", &TChart::Extent, &TChart::SetExtent);
+  P.Property("Foot", &TChart::Foot, &TChart::SetFoot);
+  P.Property("Frame", &TChart::Frame, &TChart::SetFrame);
+  P.Property("LeftAxis", &TCustomChart::LeftAxis, nullptr).Stored(false);
+  P.Property("Legend", &TChart::Legend, &TChart::SetLegend);
+  P.Property("Margins", &TChart::Margins, &TChart::SetMargins);
+  P.Property("MarginsExternal", &TChart::MarginsExternal, &TChart::SetMarginsExternal);
+  P.Field("Proportional", &TChart::Proportional).Default(false);
+  P.Property("Title", &TChart::Title, &TChart::SetTitle);
+  P.Property("Toolset", &TChart::Toolset, &TChart::SetToolset);
+  P.Field("OnPaint", &TChart::OnPaint);
+}

@@ -1,0 +1,1154 @@
+// Painting a chart: the layout of titles, legend, axes and plot, the marks
+// of the axes, each series, and the pictures and PDF pages made of it.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/chart/chart.h"
+#include "platform/graphics/drawlibs.h"
+#include "platform/rtl/sysutils.h"
+
+namespace {
+
+constexpr Double kFar = 1e6;  // pixel positions are kept within this
+
+Integer ClampPixel(Double AValue) {
+  if (std::isnan(AValue)) return 0;
+  return static_cast<Integer>(std::lround(std::clamp(AValue, -kFar, kFar)));
+}
+
+bool Finite(Double A) { return std::isfinite(A); }
+
+// The canvas state a drawing step changes, put back after it.
+class TCanvasTools {
+ public:
+  explicit TCanvasTools(TCanvas* ACanvas) : FCanvas(ACanvas) {
+    FFont->Assign(ACanvas->Font());
+    FBrush->Assign(ACanvas->Brush());
+    FPen->Assign(ACanvas->Pen());
+  }
+  ~TCanvasTools() {
+    FCanvas->Font()->Assign(FFont);
+    FCanvas->Brush()->Assign(FBrush);
+    FCanvas->Pen()->Assign(FPen);
+    FFont->Free();
+    FBrush->Free();
+    FPen->Free();
+  }
+  TCanvasTools(const TCanvasTools&) = delete;
+  TCanvasTools& operator=(const TCanvasTools&) = delete;
+
+ private:
+  TCanvas* FCanvas;
+  TFont* FFont = new TFont();
+  TBrush* FBrush = new TBrush();
+  TPen* FPen = new TPen();
+};
+
+// One mark of an axis: where it is (graph) and its text.
+struct TAxisMark {
+  Double Graph = 0;
+  Double Value = 0;
+  AnsiString Text;
+};
+
+bool HasLogTransform(const TChartAxis* AAxis) {
+  if (!AAxis->Transformations()) return false;
+  for (TAxisTransform* t : AAxis->Transformations()->List())
+    if (t->Enabled() && dynamic_cast<TLogarithmAxisTransform*>(t)) return true;
+  return false;
+}
+
+// The nice steps of the intervals ("0.2|0.5|1.0").
+std::vector<Double> NiceSteps(const TChartAxisIntervalParams* AParams) {
+  std::vector<Double> steps;
+  std::string_view rest(AParams->NiceSteps);
+  while (!rest.empty()) {
+    const std::size_t bar = rest.find('|');
+    Double v = 0;
+    if (TryStrToFloat(AnsiString(rest.substr(0, bar)), v) && v > 0 && v <= 10) steps.push_back(v);
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  if (steps.empty()) steps = {0.2, 0.5, 1.0};
+  std::sort(steps.begin(), steps.end());
+  return steps;
+}
+
+// Values at a nice step between AMin and AMax, the step chosen so that
+// marks lie at least AMinPixels apart on an axis of ALength pixels.
+std::vector<Double> NiceValues(Double AMin, Double AMax, Double ALength, Double AMinPixels,
+                               const std::vector<Double>& ASteps, bool AInteger) {
+  std::vector<Double> values;
+  if (!Finite(AMin) || !Finite(AMax) || AMax <= AMin || ALength <= 0) return values;
+  const Double range = AMax - AMin;
+  const Double wanted = range * std::max(1.0, AMinPixels) / ALength;  // the least step
+  if (!(wanted > 0) || !Finite(wanted)) return values;
+  const Double power = std::pow(10.0, std::floor(std::log10(wanted)));
+  Double step = 0;
+  for (Double k : {1.0, 10.0}) {
+    for (Double s : ASteps)
+      if (s * power * k >= wanted * (1 - 1e-9)) {
+        step = s * power * k;
+        break;
+      }
+    if (step > 0) break;
+  }
+  if (!(step > 0)) step = 10 * power;
+  if (AInteger) step = std::max(1.0, std::round(step));
+  const Double first = std::ceil(AMin / step - 1e-9) * step;
+  for (Integer i = 0; i < 1000; ++i) {
+    Double v = first + i * step;
+    if (v > AMax + step * 1e-9) break;
+    if (std::abs(v) < step * 1e-9) v = 0;
+    values.push_back(v);
+  }
+  return values;
+}
+
+std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, Integer ALength) {
+  std::vector<TAxisMark> marks;
+  const Double minPixels = std::max(AAxis->Intervals()->MinLength, AAxis->Intervals()->MaxLength * 4 / 5);
+  const std::vector<Double> steps = NiceSteps(AAxis->Intervals());
+  const bool integer = AAxis->Intervals()->Options.Contains(aipInteger);
+  if (HasLogTransform(AAxis) && AGMax - AGMin >= 2) {
+    // Whole powers of the base: steps of at least 1 in graph coordinates.
+    std::vector<Double> graph = NiceValues(AGMin, AGMax, ALength, minPixels, {1.0, 2.0, 5.0}, true);
+    for (Double g : graph) marks.push_back({g, AAxis->GraphToAxis(g), {}});
+  } else {
+    Double a0 = AAxis->GraphToAxis(AGMin), a1 = AAxis->GraphToAxis(AGMax);
+    if (a1 < a0) std::swap(a0, a1);
+    for (Double v : NiceValues(a0, a1, ALength, minPixels, steps, integer)) {
+      const Double g = AAxis->AxisToGraph(v);
+      if (Finite(g)) marks.push_back({g, v, {}});
+    }
+  }
+  const TChartRange* range = AAxis->Marks()->Range();
+  for (TAxisMark& m : marks) {
+    if ((range->UseMin && m.Value < range->Min) || (range->UseMax && m.Value > range->Max)) continue;
+    m.Text = AAxis->MarkToText(m.Value);
+  }
+  return marks;
+}
+
+// The text lines of a title.
+std::vector<AnsiString> TitleLines(const TChartTitle* ATitle) {
+  std::vector<AnsiString> lines;
+  for (Integer i = 0; i < ATitle->Text()->Count(); ++i) lines.push_back(ATitle->Text()->Strings(i));
+  return lines;
+}
+
+Integer TitleHeight(TCanvas* ACanvas, const TChartTitle* ATitle) {
+  if (!ATitle->Visible() || ATitle->Text()->Count() == 0) return 0;
+  ACanvas->Font()->Assign(ATitle->Font());
+  Integer h = 0;
+  for (const AnsiString& line : TitleLines(ATitle)) h += ACanvas->TextHeight(line.empty() ? AnsiString(" ") : line);
+  return h + 2 * ATitle->Margin;
+}
+
+void DrawTitle(TCanvas* ACanvas, const TChartTitle* ATitle, const TRect& ARect, Integer ATop) {
+  ACanvas->Font()->Assign(ATitle->Font());
+  ACanvas->Brush()->SetStyle(bsClear);
+  Integer y = ATop + ATitle->Margin;
+  for (const AnsiString& line : TitleLines(ATitle)) {
+    const TSize size = ACanvas->TextExtent(line.empty() ? AnsiString(" ") : line);
+    Integer x = ARect.Left + (ARect.Right - ARect.Left - size.cx) / 2;
+    if (ATitle->Alignment == taLeftJustify) x = ARect.Left + ATitle->Margin;
+    if (ATitle->Alignment == taRightJustify) x = ARect.Right - ATitle->Margin - size.cx;
+    ACanvas->TextOut(x, y, line);
+    y += size.cy;
+  }
+}
+
+// Text drawn centred at a point, turned by the font's orientation.
+void CenteredText(TCanvas* ACanvas, Integer AX, Integer AY, const AnsiString& AText) {
+  const TSize size = ACanvas->TextExtent(AText);
+  if (ACanvas->Font()->Orientation() == 900)
+    ACanvas->TextOut(AX - size.cy / 2, AY + size.cx / 2, AText);
+  else
+    ACanvas->TextOut(AX - size.cx / 2, AY - size.cy / 2, AText);
+}
+
+// Space the axis takes outside the plot: ticks, labels and title.
+struct TAxisLayout {
+  TChartAxis* Axis = nullptr;
+  std::vector<TAxisMark> Marks;
+  Integer LabelSize = 0;  // widest label (vertical axes) or label height
+  Integer TitleSize = 0;
+  Integer Size() const {
+    return Axis->TickLength + (LabelSize > 0 ? LabelSize + 4 : 0) + (TitleSize > 0 ? TitleSize + 4 : 0);
+  }
+};
+
+void MeasureAxis(TCanvas* ACanvas, TAxisLayout& ALayout) {
+  TChartAxis* axis = ALayout.Axis;
+  ALayout.LabelSize = 0;
+  if (axis->Marks()->Visible()) {
+    ACanvas->Font()->Assign(axis->Marks()->LabelFont());
+    for (const TAxisMark& m : ALayout.Marks) {
+      if (m.Text.empty()) continue;
+      const TSize size = ACanvas->TextExtent(m.Text);
+      ALayout.LabelSize = std::max<Integer>(ALayout.LabelSize, axis->IsVertical() ? size.cx : size.cy);
+    }
+  }
+  ALayout.TitleSize = 0;
+  if (axis->Title()->Visible() && !axis->Title()->Caption.empty()) {
+    ACanvas->Font()->Assign(axis->Title()->LabelFont());
+    const TSize size = ACanvas->TextExtent(axis->Title()->Caption);
+    const bool turned = axis->Title()->LabelFont()->Orientation() == 900 || axis->Title()->LabelFont()->Orientation() == 2700;
+    ALayout.TitleSize = axis->IsVertical() ? (turned ? size.cy : size.cx) : (turned ? size.cx : size.cy);
+  }
+}
+
+}  // namespace
+
+// --- The paint context ---
+
+Double TChartPaintContext::XToPixel(Double AX) const {
+  const Double span = GXMax - GXMin;
+  Double t = span > 0 ? (AX - GXMin) / span : 0.5;
+  if (XInverted) t = 1 - t;
+  return Inner.Left + t * (Inner.Right - 1 - Inner.Left);
+}
+
+Double TChartPaintContext::YToPixel(Double AY) const {
+  const Double span = GYMax - GYMin;
+  Double t = span > 0 ? (AY - GYMin) / span : 0.5;
+  if (YInverted) t = 1 - t;
+  return Inner.Bottom - 1 - t * (Inner.Bottom - 1 - Inner.Top);
+}
+
+void TChartPaintContext::SetPen(const TPen* APen, TColor AColor) const {
+  TPen* pen = Canvas->Pen();
+  if (APen) pen->Assign(const_cast<TPen*>(APen));
+  if (auto* chartPen = dynamic_cast<const TChartPen*>(APen); chartPen && !chartPen->Visible()) pen->SetStyle(psClear);
+  if (AColor != clTAColor) pen->SetColor(AColor);
+  // Lines of one pixel are drawn pixel by pixel on images; a vector surface
+  // strokes them as paths.
+  if (Vector && pen->Width() <= 1 && pen->Style() == psSolid) pen->SetStyle(psInsideFrame);
+}
+
+void TChartPaintContext::SetBrush(const TBrush* ABrush, TColor AColor) const {
+  TBrush* brush = Canvas->Brush();
+  if (ABrush) brush->Assign(const_cast<TBrush*>(ABrush));
+  if (AColor != clTAColor) brush->SetColor(AColor);
+}
+
+void TChartPaintContext::Line(Integer X1, Integer Y1, Integer X2, Integer Y2) const {
+  Canvas->MoveTo(X1, Y1);
+  Canvas->LineTo(X2, Y2);
+  if (!Vector && Canvas->Pen()->Style() == psSolid && Canvas->Pen()->Width() <= 1 && Canvas->Pen()->Mode() == pmCopy)
+    Canvas->SetPixel(X2, Y2, Canvas->Pen()->Color());
+}
+
+// --- Series ---
+
+void TCustomChartSeries::DrawLegendSymbol(TChartPaintContext& AContext, const TRect& ARect, const TLegendItem& AItem) {
+  AContext.SetPen(nullptr, clBlack);
+  AContext.Canvas->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
+  AContext.Canvas->Pen()->SetWidth(1);
+  AContext.SetBrush(nullptr, AItem.Color);
+  AContext.Canvas->Brush()->SetStyle(bsSolid);
+  AContext.Canvas->Rectangle(ARect);
+}
+
+void TChartSeries::DrawMarks(TChartPaintContext& AContext, const std::vector<std::pair<Integer, TPoint>>& APoints) {
+  if (!FMarks->Visible() || FMarks->Style == smsNone || FMarks->Format.empty()) return;
+  TCanvas* c = AContext.Canvas;
+  c->Font()->Assign(FMarks->LabelFont());
+  Integer lastRight = std::numeric_limits<Integer>::min();
+  for (const auto& [index, at] : APoints) {
+    AnsiString text;
+    try {
+      text = FormattedMark(index);
+    } catch (const RaisedException&) {
+      continue;
+    }
+    if (text.empty()) continue;
+    const TSize size = c->TextExtent(text);
+    const Integer left = at.X - size.cx / 2 - 2, top = at.Y - FMarks->Distance - size.cy - 2;
+    // Labels that would cover the one before are left out.
+    if (left < lastRight) continue;
+    lastRight = left + size.cx + 4;
+    if (FMarks->LinkPen()->Shows()) {
+      AContext.SetPen(FMarks->LinkPen());
+      AContext.Line(at.X, at.Y, at.X, top + size.cy + 2);
+    }
+    AContext.SetBrush(FMarks->LabelBrush());
+    AContext.SetPen(FMarks->Frame());
+    if (c->Brush()->Style() != bsClear || FMarks->Frame()->Shows()) c->Rectangle(left, top, left + size.cx + 4, top + size.cy + 4);
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(left + 2, top + 2, text);
+  }
+}
+
+void TSeriesPointer::Draw(TCanvas* ACanvas, TPoint ACenter, TColor AColor) const {
+  ACanvas->Brush()->Assign(FBrush);
+  if (AColor != clTAColor) ACanvas->Brush()->SetColor(AColor);
+  ACanvas->Pen()->Assign(FPen);
+  if (!FPen->Visible()) ACanvas->Pen()->SetStyle(psClear);
+  const Integer x = ACenter.X, y = ACenter.Y, h = HorizSize, v = VertSize;
+  switch (Style) {
+    case psNone: break;
+    case psCircle: ACanvas->Ellipse(x - h, y - v, x + h + 1, y + v + 1); break;
+    case psCross:
+      ACanvas->MoveTo(x - h, y), ACanvas->LineTo(x + h + 1, y);
+      ACanvas->MoveTo(x, y - v), ACanvas->LineTo(x, y + v + 1);
+      break;
+    case psDiagCross:
+      ACanvas->MoveTo(x - h, y - v), ACanvas->LineTo(x + h + 1, y + v + 1);
+      ACanvas->MoveTo(x - h, y + v), ACanvas->LineTo(x + h + 1, y - v - 1);
+      break;
+    case psDiamond: ACanvas->Polygon({{x, y - v}, {x + h, y}, {x, y + v}, {x - h, y}}); break;
+    case psTriangle: ACanvas->Polygon({{x, y - v}, {x + h, y + v}, {x - h, y + v}}); break;
+    case psDownTriangle: ACanvas->Polygon({{x, y + v}, {x + h, y - v}, {x - h, y - v}}); break;
+    case psPoint: ACanvas->SetPixel(x, y, ACanvas->Brush()->Color()); break;
+    default: ACanvas->Rectangle(x - h, y - v, x + h + 1, y + v + 1); break;
+  }
+}
+
+void TLineSeries::DrawLegendSymbol(TChartPaintContext& AContext, const TRect& ARect, const TLegendItem&) {
+  const Integer y = (ARect.Top + ARect.Bottom) / 2;
+  if (LineType != ltNone) {
+    AContext.SetPen(FLinePen);
+    AContext.Line(ARect.Left, y, ARect.Right - 1, y);
+  }
+  if (ShowPoints || FPointer->Visible()) FPointer->Draw(AContext.Canvas, {(ARect.Left + ARect.Right) / 2, y}, clTAColor);
+}
+
+void TLineSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  TCanvas* c = AContext.Canvas;
+  SegmentsDrawn = 0;
+  std::vector<std::pair<Integer, TPoint>> points;
+  const bool pointers = ShowPoints || FPointer->Visible();
+  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  auto pixelOf = [&](Integer AIndex, TPoint& APoint) {
+    const TChartDataItem& item = source->Item(AIndex);
+    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    if (!Finite(gx) || !Finite(gy)) return false;
+    APoint = {ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))};
+    return true;
+  };
+  AContext.SetPen(FLinePen);
+  const bool lines = LineType != ltNone && c->Pen()->Style() != psClear;
+  if (lines && LineType == ltFromPrevious) {
+    // Points of one pixel column make one vertical run: the line enters it
+    // at its first point, covers its lowest to highest, leaves at its last.
+    bool open = false, have = false;
+    TPoint prev{};
+    Integer col = 0, first = 0, last = 0, low = 0, high = 0;
+    auto flush = [&] {
+      if (!have) return;
+      if (open) {
+        AContext.Line(prev.X, prev.Y, col, first);
+        ++SegmentsDrawn;
+      }
+      if (low != high) {
+        AContext.Line(col, low, col, high);
+        ++SegmentsDrawn;
+      }
+      prev = {col, last};
+      open = true;
+      have = false;
+    };
+    for (Integer i = 0; i < n; ++i) {
+      TPoint p;
+      if (!pixelOf(i, p)) {
+        flush();
+        open = false;
+        continue;
+      }
+      if (have && p.X == col) {
+        last = p.Y, low = std::min(low, p.Y), high = std::max(high, p.Y);
+        continue;
+      }
+      flush();
+      have = true;
+      col = p.X, first = last = low = high = p.Y;
+    }
+    flush();
+    if (SegmentsDrawn == 0 && open) c->SetPixel(prev.X, prev.Y, c->Pen()->Color());
+  } else if (lines) {
+    bool open = false;
+    TPoint prev{};
+    TPoint origin{ClampPixel(AContext.XToPixel(ax ? ax->AxisToGraph(0) : 0)),
+                  ClampPixel(AContext.YToPixel(ay ? ay->AxisToGraph(0) : 0))};
+    for (Integer i = 0; i < n; ++i) {
+      TPoint p;
+      if (!pixelOf(i, p)) {
+        open = false;
+        continue;
+      }
+      switch (LineType) {
+        case ltFromOrigin: AContext.Line(origin.X, origin.Y, p.X, p.Y); break;
+        case ltStepXY:
+        case ltStepCenterXY:
+          if (open) {
+            const Integer mid = LineType == ltStepXY ? p.X : (prev.X + p.X) / 2;
+            AContext.Line(prev.X, prev.Y, mid, prev.Y);
+            AContext.Line(mid, prev.Y, mid, p.Y);
+            AContext.Line(mid, p.Y, p.X, p.Y);
+          }
+          break;
+        case ltStepYX:
+        case ltStepCenterYX:
+          if (open) {
+            const Integer mid = LineType == ltStepYX ? p.Y : (prev.Y + p.Y) / 2;
+            AContext.Line(prev.X, prev.Y, prev.X, mid);
+            AContext.Line(prev.X, mid, p.X, mid);
+            AContext.Line(p.X, mid, p.X, p.Y);
+          }
+          break;
+        default: break;
+      }
+      ++SegmentsDrawn;
+      prev = p;
+      open = true;
+    }
+  }
+  if (pointers || marks) {
+    for (Integer i = 0; i < n; ++i) {
+      TPoint p;
+      if (!pixelOf(i, p)) continue;
+      if (pointers) {
+        const TChartColor color = source->Item(i).Color;
+        FPointer->Draw(c, p, color == clTAColor ? clTAColor : color);
+      }
+      if (marks) points.push_back({i, p});
+    }
+  }
+  DrawMarks(AContext, points);
+}
+
+namespace {
+// The least distance between neighbouring x values in graph units; 1 when
+// there are fewer than two.
+Double LeastGap(TCustomChartSource* ASource, TChartAxis* AAxis) {
+  const Integer n = ASource->Count();
+  Double least = std::numeric_limits<Double>::infinity();
+  Double prev = std::numeric_limits<Double>::quiet_NaN();
+  for (Integer i = 0; i < n; ++i) {
+    const Double x = AAxis ? AAxis->AxisToGraph(ASource->Item(i).X) : ASource->Item(i).X;
+    if (!Finite(x)) continue;
+    if (Finite(prev) && std::abs(x - prev) > 0) least = std::min(least, std::abs(x - prev));
+    prev = x;
+  }
+  return Finite(least) ? least : 1.0;
+}
+}  // namespace
+
+void TBarSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  const Double width = LeastGap(source, ax) * std::clamp(BarWidthPercent, 1, 100) / 100.0;
+  const Double offset = LeastGap(source, ax) * BarOffsetPercent / 100.0;
+  Double zero = ay ? ay->AxisToGraph(UseZeroLevel ? ZeroLevel : 0) : ZeroLevel;
+  if (!Finite(zero)) zero = AContext.GYMin;
+  std::vector<std::pair<Integer, TPoint>> points;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    if (!Finite(gx) || !Finite(gy)) continue;
+    Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
+    Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
+    Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(zero));
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    AContext.SetBrush(FBarBrush, ColorOf(i));
+    AContext.SetPen(FBarPen);
+    AContext.Canvas->Rectangle(l, t, r + 1, b + 1);
+    points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+  }
+  DrawMarks(AContext, points);
+}
+
+void TAreaSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  Double zero = UseZeroLevel ? (ay ? ay->AxisToGraph(ZeroLevel) : ZeroLevel) : AContext.GYMin;
+  if (!Finite(zero)) zero = AContext.GYMin;
+  const Integer base = ClampPixel(AContext.YToPixel(zero));
+  std::vector<TPoint> run;
+  std::vector<std::pair<Integer, TPoint>> points;
+  auto flush = [&] {
+    if (run.size() >= 2) {
+      std::vector<TPoint> shape = run;
+      shape.push_back({run.back().X, base});
+      shape.push_back({run.front().X, base});
+      AContext.SetBrush(FAreaBrush, FSeriesColor);
+      AContext.Canvas->Pen()->SetStyle(psClear);
+      AContext.Canvas->Polygon(shape);
+      AContext.SetPen(FAreaContourPen);
+      if (AContext.Canvas->Pen()->Style() != psClear)
+        for (std::size_t k = 1; k < run.size(); ++k) AContext.Line(run[k - 1].X, run[k - 1].Y, run[k].X, run[k].Y);
+      AContext.SetPen(FAreaLinesPen);
+      if (AContext.Canvas->Pen()->Style() != psClear)
+        for (const TPoint& p : run) AContext.Line(p.X, p.Y, p.X, base);
+    }
+    run.clear();
+  };
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    if (!Finite(gx) || !Finite(gy)) {
+      flush();
+      continue;
+    }
+    const TPoint p{ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))};
+    if (!run.empty() && ConnectType != ctLine) {
+      if (ConnectType == ctStepXY)
+        run.push_back({p.X, run.back().Y});
+      else
+        run.push_back({run.back().X, p.Y});
+    }
+    // Points of one pixel column add nothing to the outline but its extremes.
+    if (run.size() >= 2 && run.back().X == p.X && run[run.size() - 2].X == p.X) {
+      TPoint& a = run[run.size() - 2];
+      TPoint& b = run.back();
+      const Integer lo = std::min({a.Y, b.Y, p.Y}), hi = std::max({a.Y, b.Y, p.Y});
+      a.Y = lo, b.Y = hi;
+      if (p.Y != lo && p.Y != hi) continue;
+      run.push_back(p);
+      continue;
+    }
+    run.push_back(p);
+    points.push_back({i, p});
+  }
+  flush();
+  DrawMarks(AContext, points);
+}
+
+void TManhattanSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  const Double zero = ay ? ay->AxisToGraph(0) : 0;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double gx0 = ax ? ax->AxisToGraph(item.X) : item.X, gx1 = ax ? ax->AxisToGraph(item.X + 1) : item.X + 1;
+    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    if (!Finite(gx0) || !Finite(gx1) || !Finite(gy)) continue;
+    AContext.SetBrush(FBrush, ColorOf(i));
+    AContext.SetPen(FPen);
+    AContext.Canvas->Rectangle(ClampPixel(AContext.XToPixel(gx0)), ClampPixel(AContext.YToPixel(gy)),
+                               ClampPixel(AContext.XToPixel(gx1)), ClampPixel(AContext.YToPixel(Finite(zero) ? zero : AContext.GYMin)));
+  }
+}
+
+void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  const Integer n = source->Count();
+  Double total = 0;
+  for (Integer i = 0; i < n; ++i) {
+    const Double y = source->Item(i).Y;
+    if (Finite(y)) total += std::abs(y);
+  }
+  if (!(total > 0) || !Finite(total)) return;
+  TCanvas* c = AContext.Canvas;
+  const TRect& r = AContext.Plot;
+  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  c->Font()->Assign(Marks()->LabelFont());
+  Integer labelW = 0, labelH = 0;
+  std::vector<AnsiString> texts(static_cast<std::size_t>(n));
+  if (marks)
+    for (Integer i = 0; i < n; ++i) {
+      try {
+        texts[static_cast<std::size_t>(i)] = FormattedMark(i);
+      } catch (const RaisedException&) {
+      }
+      const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
+      labelW = std::max<Integer>(labelW, size.cx);
+      labelH = std::max<Integer>(labelH, size.cy);
+    }
+  const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+  Integer radius = FixedRadius > 0 ? FixedRadius
+                                   : std::min((r.Right - r.Left) / 2 - (marks ? labelW + 12 : 4),
+                                              (r.Bottom - r.Top) / 2 - (marks ? labelH + 12 : 4));
+  radius = std::max(radius, 4);
+  Double angle = StartAngle * M_PI / 180;
+  AContext.SetPen(FEdgePen);
+  Integer lastLabelBottom = std::numeric_limits<Integer>::min(), lastLabelSide = 0;
+  for (Integer i = 0; i < n; ++i) {
+    const Double y = source->Item(i).Y;
+    if (!Finite(y) || y == 0) continue;
+    const Double span = std::abs(y) / total * 2 * M_PI;
+    const Double a1 = angle, a2 = angle + span;
+    angle = a2;
+    AContext.SetBrush(nullptr, SliceColor(i));
+    c->Brush()->SetStyle(bsSolid);
+    AContext.SetPen(FEdgePen);
+    // The canvas runs its slices counter-clockwise between two radial points.
+    const Double far = radius * 4.0;
+    if (span >= 2 * M_PI - 1e-9) {
+      c->Ellipse(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
+    } else {
+      c->Pie(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1, ClampPixel(cx + far * std::cos(a1)),
+             ClampPixel(cy - far * std::sin(a1)), ClampPixel(cx + far * std::cos(a2)),
+             ClampPixel(cy - far * std::sin(a2)));
+    }
+    if (marks && !texts[static_cast<std::size_t>(i)].empty()) {
+      const Double mid = (a1 + a2) / 2;
+      const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
+      const Integer ex = ClampPixel(cx + (radius + 8) * std::cos(mid)), ey = ClampPixel(cy - (radius + 8) * std::sin(mid));
+      Integer tx = std::cos(mid) >= 0 ? ex + 2 : ex - 2 - size.cx;
+      Integer ty = ey - size.cy / 2;
+      const Integer side = std::cos(mid) >= 0 ? 1 : -1;
+      // Labels of one side that would overlap are moved down.
+      if (side == lastLabelSide && side > 0 && ty < lastLabelBottom) ty = lastLabelBottom;
+      lastLabelSide = side;
+      lastLabelBottom = ty + size.cy;
+      if (Marks()->LinkPen()->Shows()) {
+        AContext.SetPen(nullptr, clGray);
+        c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
+        c->Pen()->SetWidth(1);
+        AContext.Line(ClampPixel(cx + radius * std::cos(mid)), ClampPixel(cy - radius * std::sin(mid)), ex, ey);
+      }
+      AContext.SetBrush(Marks()->LabelBrush());
+      AContext.SetPen(Marks()->Frame());
+      if (c->Brush()->Style() != bsClear || Marks()->Frame()->Shows())
+        c->Rectangle(tx - 2, ty - 2, tx + size.cx + 2, ty + size.cy + 2);
+      c->Brush()->SetStyle(bsClear);
+      c->TextOut(tx, ty, texts[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+void TBubbleSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    const Double r = std::abs(item.GetY(1));
+    if (!Finite(gx) || !Finite(gy) || !Finite(r)) continue;
+    const Double px = AContext.XToPixel(gx), py = AContext.YToPixel(gy);
+    const Double pr = std::min(kFar, std::abs(AContext.YToPixel(gy + r) - py));
+    AContext.SetBrush(FBubbleBrush, ColorOf(i));
+    AContext.SetPen(FBubblePen);
+    AContext.Canvas->Ellipse(ClampPixel(px - pr), ClampPixel(py - pr), ClampPixel(px + pr) + 1, ClampPixel(py + pr) + 1);
+  }
+}
+
+void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  const Double gap = LeastGap(source, ax);
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    Double v[5];
+    bool ok = Finite(gx);
+    for (Integer k = 0; k < 5; ++k) {
+      v[k] = ay ? ay->AxisToGraph(item.GetY(k)) : item.GetY(k);
+      ok = ok && Finite(v[k]);
+    }
+    if (!ok) continue;
+    auto px = [&](Double AW) { return ClampPixel(AContext.XToPixel(gx + gap * AW)); };
+    auto py = [&](Integer K) { return ClampPixel(AContext.YToPixel(v[K])); };
+    const Double box = BoxWidth / 200.0, whisker = WhiskersWidth / 200.0;
+    AContext.SetPen(FWhiskersPen);
+    AContext.Line(px(0), py(0), px(0), py(1));
+    AContext.Line(px(0), py(3), px(0), py(4));
+    AContext.Line(px(-whisker), py(0), px(whisker), py(0));
+    AContext.Line(px(-whisker), py(4), px(whisker), py(4));
+    AContext.SetBrush(FBoxBrush, ColorOf(i));
+    AContext.SetPen(FBoxPen);
+    AContext.Canvas->Rectangle(px(-box), std::min(py(1), py(3)), px(box) + 1, std::max(py(1), py(3)) + 1);
+    AContext.SetPen(FMedianPen);
+    AContext.Line(px(-box), py(2), px(box), py(2));
+  }
+}
+
+void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  const Double gap = LeastGap(source, ax);
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    auto g = [&](Integer K) { return ay ? ay->AxisToGraph(item.GetY(K)) : item.GetY(K); };
+    const Double lo = g(YIndexLow), op = g(YIndexOpen), hi = g(YIndexHigh), cl = g(YIndexClose);
+    if (!Finite(gx) || !Finite(lo) || !Finite(op) || !Finite(hi) || !Finite(cl)) continue;
+    const Integer x = ClampPixel(AContext.XToPixel(gx));
+    const Integer w = std::max(1, ClampPixel(std::abs(AContext.XToPixel(gx + gap * TickWidth / 100.0) - x)));
+    auto py = [&](Double V) { return ClampPixel(AContext.YToPixel(V)); };
+    const bool down = cl < op;
+    AContext.SetPen(down && DownLinePen()->Color() != clBlack ? FDownLinePen : FLinePen);
+    AContext.Line(x, py(lo), x, py(hi));
+    if (Mode == mCandleStick) {
+      AContext.SetBrush(down ? FDownBrush : FUpBrush);
+      AContext.Canvas->Rectangle(x - w, std::min(py(op), py(cl)), x + w + 1, std::max(py(op), py(cl)) + 1);
+    } else {
+      AContext.Line(x - w, py(op), x, py(op));
+      AContext.Line(x, py(cl), x + w, py(cl));
+    }
+  }
+}
+
+void TPolarSeries::Draw(TChartPaintContext& AContext) {
+  TCustomChartSource* source = GetSource();
+  TChartAxis* ax = AxisX();
+  TChartAxis* ay = AxisY();
+  const Integer n = source->Count();
+  std::vector<TPoint> pts;
+  for (Integer i = 0; i < n; ++i) {
+    const TChartDataItem& item = source->Item(i);
+    if (!Finite(item.X) || !Finite(item.Y)) continue;
+    const Double x = OriginX + item.Y * std::cos(item.X), y = OriginY + item.Y * std::sin(item.X);
+    const Double gx = ax ? ax->AxisToGraph(x) : x, gy = ay ? ay->AxisToGraph(y) : y;
+    if (!Finite(gx) || !Finite(gy)) continue;
+    pts.push_back({ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))});
+  }
+  if (pts.empty()) return;
+  if (Filled && pts.size() >= 3) {
+    AContext.SetBrush(FBrush, FSeriesColor);
+    AContext.Canvas->Pen()->SetStyle(psClear);
+    AContext.Canvas->Polygon(pts);
+  }
+  AContext.SetPen(FLinePen, FSeriesColor);
+  for (std::size_t k = 1; k < pts.size(); ++k) AContext.Line(pts[k - 1].X, pts[k - 1].Y, pts[k].X, pts[k].Y);
+  if (CloseCircle && pts.size() > 2) AContext.Line(pts.back().X, pts.back().Y, pts.front().X, pts.front().Y);
+}
+
+void TConstantLine::Draw(TChartPaintContext& AContext) {
+  if (!FPen->Shows()) return;
+  AContext.SetPen(FPen);
+  const TRect& r = AContext.Plot;
+  if (LineStyle == lsHorizontal) {
+    TChartAxis* ay = AxisY();
+    const Double g = ay ? ay->AxisToGraph(Position) : Position;
+    if (!Finite(g)) return;
+    const Integer y = ClampPixel(AContext.YToPixel(g));
+    AContext.Line(r.Left, y, r.Right - 1, y);
+  } else {
+    TChartAxis* ax = AxisX();
+    const Double g = ax ? ax->AxisToGraph(Position) : Position;
+    if (!Finite(g)) return;
+    const Integer x = ClampPixel(AContext.XToPixel(g));
+    AContext.Line(x, r.Top, x, r.Bottom - 1);
+  }
+}
+
+void TUserDrawnSeries::Draw(TChartPaintContext& AContext) {
+  if (OnDraw) OnDraw(AContext.Canvas, AContext.Plot);
+}
+
+// --- The chart ---
+
+void TCustomChart::Paint(TCanvas* ACanvas) {
+  TCustomControl::Paint(ACanvas);
+  PaintOnCanvas(ACanvas, ClientRect());
+}
+
+void TCustomChart::PaintOnCanvas(TCanvas* ACanvas, const TRect& ARect) {
+  if (!ACanvas || ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
+  TChartPaintContext context;
+  context.Canvas = ACanvas;
+  context.Chart = this;
+  cairo_t* cr = ACanvas->Handle();
+  if (cr) {
+    const auto& L = DrawLibs();
+    context.Vector = L.cairo_surface_get_type(L.cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
+    L.cairo_save(cr);
+    L.cairo_new_path(cr);
+    L.cairo_rectangle(cr, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
+    L.cairo_clip(cr);
+  }
+  TCanvasTools keep(ACanvas);
+  try {
+    Draw(context, ARect);
+  } catch (...) {
+    if (cr) DrawLibs().cairo_restore(cr);
+    throw;
+  }
+  if (cr) DrawLibs().cairo_restore(cr);
+}
+
+void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
+  TCanvas* c = AContext.Canvas;
+  // The background.
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  c->FillRect(ARect);
+  TRect r{ARect.Left + FMarginsExternal->Left, ARect.Top + FMarginsExternal->Top,
+          ARect.Right - FMarginsExternal->Right, ARect.Bottom - FMarginsExternal->Bottom};
+  // Titles.
+  if (const Integer h = TitleHeight(c, FTitle)) {
+    DrawTitle(c, FTitle, r, r.Top);
+    r.Top += h;
+  }
+  if (const Integer h = TitleHeight(c, FFoot)) {
+    DrawTitle(c, FFoot, r, r.Bottom - h);
+    r.Bottom -= h;
+  }
+  // The series in their drawing order.
+  std::vector<TBasicChartSeries*> series;
+  for (TBasicChartSeries* s : FSeries->List())
+    if (s->Active()) series.push_back(s);
+  std::stable_sort(series.begin(), series.end(), [](TBasicChartSeries* A, TBasicChartSeries* B) {
+    auto za = dynamic_cast<TCustomChartSeries*>(A), zb = dynamic_cast<TCustomChartSeries*>(B);
+    return (za ? za->ZPosition : 0) < (zb ? zb->ZPosition : 0);
+  });
+  // The legend: a side bar.
+  struct TLegendLine {
+    TCustomChartSeries* Series;
+    TCustomChartSeries::TLegendItem Item;
+  };
+  std::vector<TLegendLine> legend;
+  TRect legendRect{};
+  if (FLegend->Visible()) {
+    for (TBasicChartSeries* s : FSeries->List()) {
+      auto* cs = dynamic_cast<TCustomChartSeries*>(s);
+      if (!cs || !cs->Active() || !cs->ShowInLegend()) continue;
+      std::vector<TCustomChartSeries::TLegendItem> items;
+      cs->GetLegendItems(items);
+      for (auto& item : items) legend.push_back({cs, item});
+    }
+    if (FLegend->Inverted) std::reverse(legend.begin(), legend.end());
+    if (!legend.empty()) {
+      c->Font()->Assign(FLegend->Font());
+      Integer textW = 0, lineH = 0;
+      for (const auto& line : legend) {
+        const TSize size = c->TextExtent(line.Item.Text.empty() ? AnsiString(" ") : line.Item.Text);
+        textW = std::max<Integer>(textW, size.cx);
+        lineH = std::max<Integer>(lineH, size.cy);
+      }
+      const Integer w = 2 * FLegend->MarginX + FLegend->SymbolWidth + FLegend->Spacing + textW;
+      const Integer h = 2 * FLegend->MarginY + static_cast<Integer>(legend.size()) * (lineH + FLegend->Spacing) -
+                        FLegend->Spacing;
+      const TLegendAlignment a = FLegend->Alignment;
+      const bool left = a == laTopLeft || a == laCenterLeft || a == laBottomLeft;
+      const bool right = a == laTopRight || a == laCenterRight || a == laBottomRight;
+      Integer top = r.Top;
+      if (a == laCenterLeft || a == laCenterRight) top = (r.Top + r.Bottom - h) / 2;
+      if (a == laBottomLeft || a == laBottomRight) top = r.Bottom - h;
+      if (right) {
+        legendRect = {r.Right - w, top, r.Right, top + h};
+        r.Right -= w + FLegend->Spacing * 2;
+      } else if (left) {
+        legendRect = {r.Left, top, r.Left + w, top + h};
+        r.Left += w + FLegend->Spacing * 2;
+      } else if (a == laTopCenter) {
+        legendRect = {(r.Left + r.Right - w) / 2, r.Top, (r.Left + r.Right + w) / 2, r.Top + h};
+        r.Top += h + FLegend->Spacing * 2;
+      } else {
+        legendRect = {(r.Left + r.Right - w) / 2, r.Bottom - h, (r.Left + r.Right + w) / 2, r.Bottom};
+        r.Bottom -= h + FLegend->Spacing * 2;
+      }
+      // The legend.
+      AContext.SetBrush(FLegend->BackgroundBrush());
+      AContext.SetPen(FLegend->Frame());
+      c->Rectangle(legendRect);
+      Integer y = legendRect.Top + FLegend->MarginY;
+      for (const auto& line : legend) {
+        const TRect symbol{legendRect.Left + FLegend->MarginX, y + 1, legendRect.Left + FLegend->MarginX + FLegend->SymbolWidth,
+                           y + lineH - 1};
+        line.Series->DrawLegendSymbol(AContext, symbol, line.Item);
+        c->Font()->Assign(FLegend->Font());
+        c->Brush()->SetStyle(bsClear);
+        c->TextOut(symbol.Right + FLegend->Spacing, y, line.Item.Text);
+        y += lineH + FLegend->Spacing;
+      }
+    }
+  }
+  // The extent of the data in graph coordinates.
+  bool radialOnly = !series.empty();
+  Double ext[4];
+  bool have = false;
+  for (TBasicChartSeries* s : series) {
+    if (s->IsRadial()) continue;
+    radialOnly = false;
+    auto* cs = dynamic_cast<TCustomChartSeries*>(s);
+    Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!s->GetBounds(x0, x1, y0, y1)) continue;
+    TChartAxis* ax = cs ? cs->AxisX() : nullptr;
+    TChartAxis* ay = cs ? cs->AxisY() : nullptr;
+    if (ax && ax->Transformations()) ax->Transformations()->UpdateBounds(x0, x1);
+    if (ay && ay->Transformations()) ay->Transformations()->UpdateBounds(y0, y1);
+    Double g[4] = {ax ? ax->AxisToGraph(x0) : x0, ay ? ay->AxisToGraph(y0) : y0, ax ? ax->AxisToGraph(x1) : x1,
+                   ay ? ay->AxisToGraph(y1) : y1};
+    if (g[0] > g[2]) std::swap(g[0], g[2]);
+    if (g[1] > g[3]) std::swap(g[1], g[3]);
+    // A transformation without a place for some values (a logarithm of 0):
+    // the bounds of the values that have one.
+    auto* chartSeries = dynamic_cast<TChartSeries*>(s);
+    if (chartSeries && (!Finite(g[0]) || !Finite(g[1]) || !Finite(g[2]) || !Finite(g[3]))) {
+      TCustomChartSource* source = chartSeries->GetSource();
+      bool any = false;
+      for (Integer i = 0; i < source->Count(); ++i) {
+        const TChartDataItem& item = source->Item(i);
+        const Double gx = ax ? ax->AxisToGraph(item.X) : item.X, gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+        if (!Finite(gx) || !Finite(gy)) continue;
+        if (!any) g[0] = g[2] = gx, g[1] = g[3] = gy, any = true;
+        g[0] = std::min(g[0], gx), g[2] = std::max(g[2], gx), g[1] = std::min(g[1], gy), g[3] = std::max(g[3], gy);
+      }
+      if (!any) continue;
+    }
+    if (!have) {
+      std::copy(g, g + 4, ext);
+      have = true;
+    } else {
+      ext[0] = std::min(ext[0], g[0]), ext[1] = std::min(ext[1], g[1]);
+      ext[2] = std::max(ext[2], g[2]), ext[3] = std::max(ext[3], g[3]);
+    }
+  }
+  if (!have) ext[0] = 0, ext[1] = 0, ext[2] = 1, ext[3] = 1;
+  TChartAxis* bottom = BottomAxis();
+  TChartAxis* leftAxis = LeftAxis();
+  auto useRange = [](TChartAxis* AAxis, Double& AMin, Double& AMax) {
+    if (!AAxis) return;
+    if (AAxis->Range()->UseMin) AMin = AAxis->AxisToGraph(AAxis->Range()->Min);
+    if (AAxis->Range()->UseMax) AMax = AAxis->AxisToGraph(AAxis->Range()->Max);
+  };
+  useRange(bottom, ext[0], ext[2]);
+  useRange(leftAxis, ext[1], ext[3]);
+  if (FExtent->UseXMin) ext[0] = FExtent->XMin;
+  if (FExtent->UseXMax) ext[2] = FExtent->XMax;
+  if (FExtent->UseYMin) ext[1] = FExtent->YMin;
+  if (FExtent->UseYMax) ext[3] = FExtent->YMax;
+  for (int k = 0; k < 2; ++k) {
+    Double& lo = ext[k];
+    Double& hi = ext[k + 2];
+    if (!Finite(lo) || !Finite(hi)) lo = 0, hi = 1;
+    if (lo > hi) std::swap(lo, hi);
+    if (hi - lo <= std::abs(hi) * 1e-12) {
+      const Double d = lo == 0 ? 1 : std::abs(lo) * 0.1;
+      lo -= d, hi += d;
+    }
+    if (ExpandPercentage != 0) {
+      const Double d = (hi - lo) * ExpandPercentage / 100.0;
+      lo -= d, hi += d;
+    }
+  }
+  std::copy(ext, ext + 4, FExt);
+  AContext.GXMin = ext[0], AContext.GYMin = ext[1], AContext.GXMax = ext[2], AContext.GYMax = ext[3];
+  AContext.XInverted = bottom && bottom->Inverted;
+  AContext.YInverted = leftAxis && leftAxis->Inverted;
+  // The axes around the plot.
+  std::vector<TAxisLayout> axes;
+  if (FAxisVisible && !radialOnly)
+    for (Integer i = 0; i < FAxisList->Count(); ++i) {
+      TChartAxis* axis = FAxisList->Axes(i);
+      if (axis->Visible()) axes.push_back({axis, {}, 0, 0});
+    }
+  TRect plot = r;
+  for (int pass = 0; pass < 2; ++pass) {
+    plot = r;
+    for (TAxisLayout& layout : axes) {
+      TChartAxis* axis = layout.Axis;
+      const Integer length = axis->IsVertical() ? plot.Bottom - plot.Top : plot.Right - plot.Left;
+      layout.Marks = AxisMarks(axis, axis->IsVertical() ? ext[1] : ext[0], axis->IsVertical() ? ext[3] : ext[2],
+                               std::max(1, length));
+      MeasureAxis(c, layout);
+    }
+    for (TAxisLayout& layout : axes) {
+      const Integer size = layout.Size();
+      switch (layout.Axis->Alignment()) {
+        case calLeft: plot.Left += size; break;
+        case calRight: plot.Right -= size; break;
+        case calTop: plot.Top += size; break;
+        case calBottom: plot.Bottom -= size; break;
+      }
+    }
+    // Room for the first and last labels of the horizontal axes.
+    if (pass == 0 && !axes.empty()) {
+      const Integer half = 10;
+      plot.Top = std::max(plot.Top, r.Top + half / 2);
+      plot.Right = std::min(plot.Right, r.Right - half);
+    }
+  }
+  if (!axes.empty()) {
+    plot.Top = std::max(plot.Top, r.Top + 5);
+    plot.Right = std::min(plot.Right, r.Right - 10);
+  }
+  if (plot.Right <= plot.Left) plot.Right = plot.Left + 1;
+  if (plot.Bottom <= plot.Top) plot.Bottom = plot.Top + 1;
+  AContext.Plot = plot;
+  AContext.Inner = {plot.Left + FMargins->Left, plot.Top + FMargins->Top, plot.Right - FMargins->Right,
+                    plot.Bottom - FMargins->Bottom};
+  if (AContext.Inner.Right <= AContext.Inner.Left) AContext.Inner.Left = plot.Left, AContext.Inner.Right = plot.Right;
+  if (AContext.Inner.Bottom <= AContext.Inner.Top) AContext.Inner.Top = plot.Top, AContext.Inner.Bottom = plot.Bottom;
+  FClipRect = plot;
+  // The plot's background and grid.
+  if (!radialOnly) {
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(FBackColor);
+    c->FillRect(plot);
+  }
+  for (TAxisLayout& layout : axes) {
+    TChartAxis* axis = layout.Axis;
+    if (!axis->Grid()->Shows()) continue;
+    AContext.SetPen(axis->Grid());
+    for (const TAxisMark& m : layout.Marks) {
+      if (axis->IsVertical()) {
+        const Integer y = ClampPixel(AContext.YToPixel(m.Graph));
+        if (y >= plot.Top && y < plot.Bottom) AContext.Line(plot.Left, y, plot.Right - 1, y);
+      } else {
+        const Integer x = ClampPixel(AContext.XToPixel(m.Graph));
+        if (x >= plot.Left && x < plot.Right) AContext.Line(x, plot.Top, x, plot.Bottom - 1);
+      }
+    }
+  }
+  // The series, clipped to the plot.
+  cairo_t* cr = c->Handle();
+  const auto& L = DrawLibs();
+  if (cr) {
+    L.cairo_save(cr);
+    L.cairo_new_path(cr);
+    L.cairo_rectangle(cr, plot.Left, plot.Top, plot.Right - plot.Left, plot.Bottom - plot.Top);
+    L.cairo_clip(cr);
+  }
+  try {
+    for (TBasicChartSeries* s : series) s->Draw(AContext);
+  } catch (...) {
+    if (cr) L.cairo_restore(cr);
+    throw;
+  }
+  if (cr) L.cairo_restore(cr);
+  // The frame and the axes with their marks and titles.
+  if (!radialOnly && FFrame->Shows()) {
+    AContext.SetPen(FFrame);
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(plot);
+  }
+  Integer offsets[4] = {0, 0, 0, 0};
+  for (TAxisLayout& layout : axes) {
+    TChartAxis* axis = layout.Axis;
+    const TChartAxisAlignment align = axis->Alignment();
+    const Integer base = offsets[align];
+    offsets[align] += layout.Size();
+    const Integer tick = axis->TickLength;
+    if (axis->AxisPen()->Shows()) {
+      AContext.SetPen(axis->AxisPen());
+      switch (align) {
+        case calLeft: AContext.Line(plot.Left - base, plot.Top, plot.Left - base, plot.Bottom - 1); break;
+        case calRight: AContext.Line(plot.Right - 1 + base, plot.Top, plot.Right - 1 + base, plot.Bottom - 1); break;
+        case calTop: AContext.Line(plot.Left, plot.Top - base, plot.Right - 1, plot.Top - base); break;
+        case calBottom: AContext.Line(plot.Left, plot.Bottom - 1 + base, plot.Right - 1, plot.Bottom - 1 + base); break;
+      }
+    }
+    Integer lastEdge = std::numeric_limits<Integer>::min();
+    for (const TAxisMark& m : layout.Marks) {
+      const Double pos = axis->IsVertical() ? AContext.YToPixel(m.Graph) : AContext.XToPixel(m.Graph);
+      const Integer p = ClampPixel(pos);
+      if (axis->IsVertical() ? (p < plot.Top - 1 || p > plot.Bottom) : (p < plot.Left - 1 || p > plot.Right)) continue;
+      c->Pen()->SetColor(axis->TickColor);
+      c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
+      c->Pen()->SetWidth(1);
+      c->Pen()->SetMode(pmCopy);
+      switch (align) {
+        case calLeft: AContext.Line(plot.Left - base - tick, p, plot.Left - base + axis->TickInnerLength, p); break;
+        case calRight: AContext.Line(plot.Right - 1 + base - axis->TickInnerLength, p, plot.Right - 1 + base + tick, p); break;
+        case calTop: AContext.Line(p, plot.Top - base - tick, p, plot.Top - base + axis->TickInnerLength); break;
+        case calBottom: AContext.Line(p, plot.Bottom - 1 + base - axis->TickInnerLength, p, plot.Bottom - 1 + base + tick); break;
+      }
+      if (m.Text.empty() || !axis->Marks()->Visible()) continue;
+      c->Font()->Assign(axis->Marks()->LabelFont());
+      c->Brush()->SetStyle(bsClear);
+      const TSize size = c->TextExtent(m.Text);
+      Integer x = 0, y = 0;
+      switch (align) {
+        case calLeft: x = plot.Left - base - tick - 4 - size.cx, y = p - size.cy / 2; break;
+        case calRight: x = plot.Right + base + tick + 4, y = p - size.cy / 2; break;
+        case calTop: x = p - size.cx / 2, y = plot.Top - base - tick - 2 - size.cy; break;
+        case calBottom: x = p - size.cx / 2, y = plot.Bottom + base + tick + 2; break;
+      }
+      // A label that would cover the one before it is left out.
+      const Integer from = axis->IsVertical() ? y : x;
+      const Integer to = axis->IsVertical() ? y + size.cy : x + size.cx;
+      bool overlaps = false;
+      if (axis->IsVertical()) {
+        overlaps = lastEdge != std::numeric_limits<Integer>::min() && std::abs(from - lastEdge) < size.cy;
+        if (!overlaps) lastEdge = from;
+      } else {
+        overlaps = lastEdge != std::numeric_limits<Integer>::min() && from < lastEdge + 4;
+        if (!overlaps) lastEdge = to;
+      }
+      if (overlaps) continue;
+      c->TextOut(x, y, m.Text);
+    }
+    if (layout.TitleSize > 0) {
+      c->Font()->Assign(axis->Title()->LabelFont());
+      c->Brush()->SetStyle(bsClear);
+      const Integer labels = tick + (layout.LabelSize > 0 ? layout.LabelSize + 4 : 0) + 2;
+      switch (align) {
+        case calLeft:
+          CenteredText(c, plot.Left - base - labels - layout.TitleSize / 2, (plot.Top + plot.Bottom) / 2, axis->Title()->Caption);
+          break;
+        case calRight:
+          CenteredText(c, plot.Right + base + labels + layout.TitleSize / 2, (plot.Top + plot.Bottom) / 2, axis->Title()->Caption);
+          break;
+        case calTop:
+          CenteredText(c, (plot.Left + plot.Right) / 2, plot.Top - base - labels - layout.TitleSize / 2, axis->Title()->Caption);
+          break;
+        case calBottom:
+          CenteredText(c, (plot.Left + plot.Right) / 2, plot.Bottom + base + labels + layout.TitleSize / 2, axis->Title()->Caption);
+          break;
+      }
+    }
+  }
+}
+
+void TCustomChart::SaveToFile(TClass AGraphicClass, const AnsiString& AFileName, Integer AWidth, Integer AHeight) {
+  const Integer w = AWidth > 0 ? AWidth : Width(), h = AHeight > 0 ? AHeight : Height();
+  TRasterImage* image = nullptr;
+  if (AGraphicClass == TBitmap::StaticClass())
+    image = new TBitmap();
+  else if (AGraphicClass == TJpegImage::StaticClass())
+    image = new TJpegImage();
+  else
+    image = new TPortableNetworkGraphic();
+  TOwned<TRasterImage> owned(image);
+  image->SetSize(std::max(1, w), std::max(1, h));
+  PaintOnCanvas(image->Canvas(), {0, 0, w, h});
+  image->SaveToFile(AFileName);
+}
+
+void TCustomChart::SaveToPDF(const AnsiString& AFileName, Integer AWidth, Integer AHeight) {
+  const Integer w = std::max(1, AWidth > 0 ? AWidth : Width()), h = std::max(1, AHeight > 0 ? AHeight : Height());
+  const auto& L = DrawLibs();
+  // Points of the page: 72 per inch, the chart's pixels 96.
+  cairo_surface_t* surface = L.cairo_pdf_surface_create(AFileName.c_str(), w * 0.75, h * 0.75);
+  if (L.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    L.cairo_surface_destroy(surface);
+    RaiseNew<EFCreateError>("Unable to create file \"" + AFileName + "\"");
+  }
+  cairo_t* cr = L.cairo_create(surface);
+  L.cairo_scale(cr, 0.75, 0.75);
+  TOwned<TCanvas> canvas(new TCanvas());
+  canvas->SetHandle(cr);
+  try {
+    PaintOnCanvas(canvas.get(), {0, 0, w, h});
+  } catch (...) {
+    canvas->SetHandle(nullptr);
+    L.cairo_destroy(cr);
+    L.cairo_surface_destroy(surface);
+    throw;
+  }
+  canvas->SetHandle(nullptr);
+  L.cairo_show_page(cr);
+  L.cairo_destroy(cr);
+  L.cairo_surface_finish(surface);
+  L.cairo_surface_destroy(surface);
+}
