@@ -9,6 +9,7 @@
 #include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_Chart.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/data/MoIBX.h"
@@ -69,6 +70,7 @@ void RegisterOptionalImporters(TAddImporterProc AddImporter) {
   AddImporter(TSpradSheetImport::StaticClass());
   AddImporter(TJSONImport::StaticClass());
   AddImporter(TRegExprImport::StaticClass());
+  AddImporter(TChartImport::StaticClass());
   AddImporter(TWinApiImport::StaticClass());
 }
 

@@ -1375,8 +1375,7 @@ AnsiString TChartSeries::FormattedMark(Integer AIndex, const AnsiString& AFormat
 }
 
 TColor TChartSeries::ColorOf(Integer AIndex) const {
-  const TChartColor color = GetSource()->Item(AIndex).Color;
-  return color == clTAColor ? FSeriesColor : color;
+  return GetSource()->Item(AIndex).Color;
 }
 
 TSeriesPointer::TSeriesPointer(TCustomChart* AOwner)
@@ -1900,6 +1899,9 @@ void TChart::Publish(TPublisher& P) {
   P.Property("Margins", &TChart::Margins, &TChart::SetMargins);
   P.Property("MarginsExternal", &TChart::MarginsExternal, &TChart::SetMarginsExternal);
   P.Field("Proportional", &TChart::Proportional).Default(false);
+  // Read through the type information (never stored), so scripts reach the
+  // list of series.
+  P.Property("Series", &TCustomChart::Series, nullptr).Stored(false);
   P.Property("Title", &TChart::Title, &TChart::SetTitle);
   P.Property("Toolset", &TChart::Toolset, &TChart::SetToolset);
   P.Field("OnPaint", &TChart::OnPaint);

@@ -889,7 +889,7 @@ class TChartSeries : public TCustomChartSeries {
   void SetMarks(TChartMarks* AValue) { FMarks->Assign(AValue); }
   TChartStyles* Styles() const { return FStyles; }
   void SetStyles(TChartStyles* AValue);
-  TColor SeriesColor() const { return FSeriesColor; }
+  virtual TColor SeriesColor() const { return FSeriesColor; }
   virtual void SetSeriesColor(TColor AValue);
 
   Integer Add(Double AValue, const AnsiString& AXLabel = "", TColor AColor = clTAColor);
@@ -913,12 +913,12 @@ class TChartSeries : public TCustomChartSeries {
   Double YValue(Integer AIndex) const { return GetSource()->Item(AIndex).Y; }
   void SetYValue(Integer AIndex, Double AValue);
   bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;
-  // The colour of item AIndex: its own, else the series'.
+  // The colour of item AIndex: its own, clTAColor when it has none.
   TColor ColorOf(Integer AIndex) const;
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
-  TColor LegendColor() const override { return FSeriesColor; }
+  TColor LegendColor() const override { return SeriesColor(); }
   // Draws the marks of the points (their texts) at the pixels given.
   void DrawMarks(TChartPaintContext& AContext, const std::vector<std::pair<Integer, TPoint>>& APoints);
   TColor FSeriesColor = clRed;
@@ -969,6 +969,7 @@ class TLineSeries : public TBasicPointSeries {
   void SetLinePen(TPen* AValue) { FLinePen->Assign(AValue); }
   TSeriesPointer* Pointer() const { return FPointer; }
   void SetPointer(TSeriesPointer* AValue) { FPointer->Assign(AValue); }
+  TColor SeriesColor() const override { return FLinePen->Color(); }
   void SetSeriesColor(TColor AValue) override;
   void Draw(TChartPaintContext& AContext) override;
   void DrawLegendSymbol(TChartPaintContext& AContext, const TRect& ARect, const TLegendItem& AItem) override;
@@ -995,6 +996,7 @@ class TBarSeries : public TBasicPointSeries {
   void SetBarBrush(TBrush* AValue) { FBarBrush->Assign(AValue); }
   TPen* BarPen() const { return FBarPen; }
   void SetBarPen(TPen* AValue) { FBarPen->Assign(AValue); }
+  TColor SeriesColor() const override { return FBarBrush->Color(); }
   void SetSeriesColor(TColor AValue) override;
   void Draw(TChartPaintContext& AContext) override;
   bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;
@@ -1023,6 +1025,7 @@ class TAreaSeries : public TBasicPointSeries {
   void SetAreaContourPen(TPen* AValue) { FAreaContourPen->Assign(AValue); }
   TPen* AreaLinesPen() const { return FAreaLinesPen; }
   void SetAreaLinesPen(TPen* AValue) { FAreaLinesPen->Assign(AValue); }
+  TColor SeriesColor() const override { return FAreaBrush->Color(); }
   void SetSeriesColor(TColor AValue) override;
   void Draw(TChartPaintContext& AContext) override;
   bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;

@@ -125,12 +125,16 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
       if (Finite(g)) marks.push_back({g, v, {}});
     }
   }
+  return marks;
+}
+
+// The texts of the marks (OnMarkToText runs for each).
+void MarkTexts(TChartAxis* AAxis, std::vector<TAxisMark>& AMarks) {
   const TChartRange* range = AAxis->Marks()->Range();
-  for (TAxisMark& m : marks) {
+  for (TAxisMark& m : AMarks) {
     if ((range->UseMin && m.Value < range->Min) || (range->UseMax && m.Value > range->Max)) continue;
     m.Text = AAxis->MarkToText(m.Value);
   }
-  return marks;
 }
 
 // The text lines of a title.
@@ -487,7 +491,7 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
       std::vector<TPoint> shape = run;
       shape.push_back({run.back().X, base});
       shape.push_back({run.front().X, base});
-      AContext.SetBrush(FAreaBrush, FSeriesColor);
+      AContext.SetBrush(FAreaBrush);
       AContext.Canvas->Pen()->SetStyle(psClear);
       AContext.Canvas->Polygon(shape);
       AContext.SetPen(FAreaContourPen);
@@ -580,8 +584,13 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
                                               (r.Bottom - r.Top) / 2 - (marks ? labelH + 12 : 4));
   radius = std::max(radius, 4);
   Double angle = StartAngle * M_PI / 180;
-  AContext.SetPen(FEdgePen);
-  Integer lastLabelBottom = std::numeric_limits<Integer>::min(), lastLabelSide = 0;
+  struct TPieLabel {
+    Integer Index;
+    Double Mid;
+    TSize Size;
+    Integer Y;  // the label's top after the layout
+  };
+  std::vector<TPieLabel> labels;
   for (Integer i = 0; i < n; ++i) {
     const Double y = source->Item(i).Y;
     if (!Finite(y) || y == 0) continue;
@@ -591,7 +600,8 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
     AContext.SetBrush(nullptr, SliceColor(i));
     c->Brush()->SetStyle(bsSolid);
     AContext.SetPen(FEdgePen);
-    // The canvas runs its slices counter-clockwise between two radial points.
+    // The canvas runs its slices counter-clockwise from the first radial
+    // point to the second.
     const Double far = radius * 4.0;
     if (span >= 2 * M_PI - 1e-9) {
       c->Ellipse(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
@@ -603,27 +613,44 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
     if (marks && !texts[static_cast<std::size_t>(i)].empty()) {
       const Double mid = (a1 + a2) / 2;
       const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
-      const Integer ex = ClampPixel(cx + (radius + 8) * std::cos(mid)), ey = ClampPixel(cy - (radius + 8) * std::sin(mid));
-      Integer tx = std::cos(mid) >= 0 ? ex + 2 : ex - 2 - size.cx;
-      Integer ty = ey - size.cy / 2;
-      const Integer side = std::cos(mid) >= 0 ? 1 : -1;
-      // Labels of one side that would overlap are moved down.
-      if (side == lastLabelSide && side > 0 && ty < lastLabelBottom) ty = lastLabelBottom;
-      lastLabelSide = side;
-      lastLabelBottom = ty + size.cy;
-      if (Marks()->LinkPen()->Shows()) {
-        AContext.SetPen(nullptr, clGray);
-        c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
-        c->Pen()->SetWidth(1);
-        AContext.Line(ClampPixel(cx + radius * std::cos(mid)), ClampPixel(cy - radius * std::sin(mid)), ex, ey);
-      }
-      AContext.SetBrush(Marks()->LabelBrush());
-      AContext.SetPen(Marks()->Frame());
-      if (c->Brush()->Style() != bsClear || Marks()->Frame()->Shows())
-        c->Rectangle(tx - 2, ty - 2, tx + size.cx + 2, ty + size.cy + 2);
-      c->Brush()->SetStyle(bsClear);
-      c->TextOut(tx, ty, texts[static_cast<std::size_t>(i)]);
+      labels.push_back({i, mid, size, ClampPixel(cy - (radius + 10) * std::sin(mid)) - size.cy / 2});
     }
+  }
+  // The labels of each side, from the top down, pushed apart where they
+  // would overlap, then kept inside the plot.
+  for (int side = 0; side < 2; ++side) {
+    std::vector<TPieLabel*> column;
+    for (TPieLabel& l : labels)
+      if ((std::cos(l.Mid) >= 0) == (side == 0)) column.push_back(&l);
+    std::stable_sort(column.begin(), column.end(), [](const TPieLabel* A, const TPieLabel* B) { return A->Y < B->Y; });
+    Integer bottom = std::numeric_limits<Integer>::min();
+    for (TPieLabel* l : column) {
+      l->Y = std::max(l->Y, bottom + 4);
+      bottom = l->Y + l->Size.cy;
+    }
+    Integer limit = r.Bottom;
+    for (auto it = column.rbegin(); it != column.rend(); ++it) {
+      if ((*it)->Y + (*it)->Size.cy > limit) (*it)->Y = limit - (*it)->Size.cy;
+      limit = (*it)->Y - 4;
+    }
+  }
+  for (const TPieLabel& l : labels) {
+    const bool right = std::cos(l.Mid) >= 0;
+    const Integer ex = ClampPixel(cx + (radius + 10) * std::cos(l.Mid));
+    const Integer tx = right ? ex + 4 : ex - 4 - l.Size.cx;
+    if (Marks()->LinkPen()->Shows()) {
+      AContext.SetPen(nullptr, clGray);
+      c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
+      c->Pen()->SetWidth(1);
+      AContext.Line(ClampPixel(cx + radius * std::cos(l.Mid)), ClampPixel(cy - radius * std::sin(l.Mid)),
+                    right ? tx - 2 : tx + l.Size.cx + 2, l.Y + l.Size.cy / 2);
+    }
+    AContext.SetBrush(Marks()->LabelBrush());
+    AContext.SetPen(Marks()->Frame());
+    if (c->Brush()->Style() != bsClear || Marks()->Frame()->Shows())
+      c->Rectangle(tx - 2, l.Y - 2, tx + l.Size.cx + 2, l.Y + l.Size.cy + 2);
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(tx, l.Y, texts[static_cast<std::size_t>(l.Index)]);
   }
 }
 
@@ -722,11 +749,11 @@ void TPolarSeries::Draw(TChartPaintContext& AContext) {
   }
   if (pts.empty()) return;
   if (Filled && pts.size() >= 3) {
-    AContext.SetBrush(FBrush, FSeriesColor);
+    AContext.SetBrush(FBrush);
     AContext.Canvas->Pen()->SetStyle(psClear);
     AContext.Canvas->Polygon(pts);
   }
-  AContext.SetPen(FLinePen, FSeriesColor);
+  AContext.SetPen(FLinePen);
   for (std::size_t k = 1; k < pts.size(); ++k) AContext.Line(pts[k - 1].X, pts[k - 1].Y, pts[k].X, pts[k].Y);
   if (CloseCircle && pts.size() > 2) AContext.Line(pts.back().X, pts.back().Y, pts.front().X, pts.front().Y);
 }
@@ -958,8 +985,15 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     for (TAxisLayout& layout : axes) {
       TChartAxis* axis = layout.Axis;
       const Integer length = axis->IsVertical() ? plot.Bottom - plot.Top : plot.Right - plot.Left;
-      layout.Marks = AxisMarks(axis, axis->IsVertical() ? ext[1] : ext[0], axis->IsVertical() ? ext[3] : ext[2],
-                               std::max(1, length));
+      std::vector<TAxisMark> marks = AxisMarks(axis, axis->IsVertical() ? ext[1] : ext[0],
+                                               axis->IsVertical() ? ext[3] : ext[2], std::max(1, length));
+      // The second pass keeps the texts of marks that did not move.
+      const bool same = pass > 0 && marks.size() == layout.Marks.size() &&
+                        std::equal(marks.begin(), marks.end(), layout.Marks.begin(),
+                                   [](const TAxisMark& A, const TAxisMark& B) { return A.Graph == B.Graph; });
+      if (same) continue;
+      MarkTexts(axis, marks);
+      layout.Marks = std::move(marks);
       MeasureAxis(c, layout);
     }
     for (TAxisLayout& layout : axes) {

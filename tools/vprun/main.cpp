@@ -56,6 +56,7 @@
 #include "bindings/docs/vpi_LazReport.h"
 #include "bindings/docs/vpi_fpspreadsheet.h"
 #include "bindings/docs/vpi_Xml.h"
+#include "bindings/docs/vpi_Chart.h"
 #include "bindings/docs/vpi_regexp.h"
 #include "bindings/docs/vpi_uos.h"
 #include "bindings/docs/xmldecoders.h"
@@ -202,6 +203,7 @@ class THost : public TObject {
     AddImporter(TSpradSheetImport::StaticClass());
     AddImporter(TJSONImport::StaticClass());
     AddImporter(TRegExprImport::StaticClass());
+    AddImporter(TChartImport::StaticClass());
     AddImporter(TWinApiImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
