@@ -1,0 +1,274 @@
+// The chart components: painting into a rectangle and nowhere else, the
+// data of series and list sources, bad values (NaN, infinities, a
+// logarithm over zero and negative values, empty series), a line of a
+// million points merged per pixel column, user transformations that assign
+// nothing, PDF pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/chart/chart.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using namespace test_support;
+
+// A chart with its own owner, freed with it.
+struct TChartBench {
+  TOwned<TComponent> Owner{new TComponent(nullptr)};
+  TChart* Chart = new TChart(Owner.get());
+  TChartBench() {
+    Chart->SetBounds(0, 0, 320, 240);
+    Chart->Title()->SetVisible(true);
+    Chart->Legend()->SetVisible(true);
+  }
+  template <class T>
+  T* AddSeries() {
+    T* series = new T(Owner.get());
+    Chart->AddSeries(series);
+    return series;
+  }
+};
+
+TOwned<TBitmap> BlackBitmap(Integer AWidth, Integer AHeight) {
+  TOwned<TBitmap> bitmap(new TBitmap());
+  bitmap->SetSize(AWidth, AHeight);
+  bitmap->Canvas()->Brush()->SetColor(clBlack);
+  bitmap->Canvas()->FillRect(0, 0, AWidth, AHeight);
+  return bitmap;
+}
+
+TEST(ChartPaint, PaintsInsideItsRectangleOnly) {
+  TChartBench bench;
+  auto* line = bench.AddSeries<TLineSeries>();
+  for (int i = 0; i < 50; ++i) line->AddXY(i, std::sin(i / 5.0) * 100);
+  auto* bar = bench.AddSeries<TBarSeries>();
+  for (int i = 0; i < 10; ++i) bar->Add(i * 10);
+  TOwned<TBitmap> bitmap = BlackBitmap(200, 300);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {10, 20, 110, 220});
+  int outside = 0, inside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool in = x >= 10 && x < 110 && y >= 20 && y < 220;
+      const bool black = bitmap->Canvas()->Pixel(x, y) == clBlack;
+      if (!in && !black) ++outside;
+      if (in && !black) ++inside;
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 100 * 200 * 9 / 10);
+  EXPECT_NE(bitmap->Canvas()->Pixel(10, 20), clBlack);
+  EXPECT_NE(bitmap->Canvas()->Pixel(109, 219), clBlack);
+}
+
+TEST(ChartPaint, SameChartSamePixels) {
+  TChartBench bench;
+  auto* pie = bench.AddSeries<TPieSeries>();
+  pie->Add(3, "Один");
+  pie->Add(5, "Два");
+  pie->Add(2, "Три");
+  TOwned<TBitmap> a = BlackBitmap(320, 240), b = BlackBitmap(320, 240);
+  bench.Chart->PaintOnCanvas(a->Canvas(), {0, 0, 320, 240});
+  bench.Chart->PaintOnCanvas(b->Canvas(), {0, 0, 320, 240});
+  int differ = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) differ += a->Canvas()->Pixel(x, y) != b->Canvas()->Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+  // Slices in the palette's colours, counter-clockwise from three o'clock:
+  // the first (red) just above the centre's right, the second (green) on
+  // the left.
+  const TRect plot = bench.Chart->ClipRect();
+  const int cx = (plot.Left + plot.Right) / 2, cy = (plot.Top + plot.Bottom) / 2;
+  EXPECT_EQ(a->Canvas()->Pixel(cx + 10, cy - 5), clRed);
+  EXPECT_EQ(a->Canvas()->Pixel(cx - 10, cy), clGreen);
+}
+
+TEST(ChartSeriesData, AddCountAndLastValueIndex) {
+  TChartBench bench;
+  auto* line = bench.AddSeries<TLineSeries>();
+  EXPECT_EQ(line->Count(), 0);
+  EXPECT_EQ(line->LastValueIndex(), -1);
+  EXPECT_TRUE(line->IsEmpty());
+  EXPECT_EQ(line->Add(5), 0);
+  EXPECT_EQ(line->Add(7, "семь", clRed), 1);
+  EXPECT_EQ(line->Count(), 2);
+  EXPECT_EQ(line->LastValueIndex(), 1);
+  EXPECT_EQ(line->XValue(1), 1);
+  EXPECT_EQ(line->GetSource()->Item(1).Text, "семь");
+  EXPECT_EQ(line->GetSource()->Item(0).Color, clTAColor);
+  EXPECT_EQ(line->FormattedMark(1, "%2:s=%0:g"), "семь=7");
+  line->SetYValue(0, 9);
+  EXPECT_EQ(line->MaxYValue(), 9);
+  EXPECT_EQ(line->MinYValue(), 7);
+  line->Delete(0);
+  EXPECT_EQ(line->Count(), 1);
+  line->Clear();
+  EXPECT_EQ(line->LastValueIndex(), -1);
+  line->Clear();
+  EXPECT_EQ(line->Count(), 0);
+  EXPECT_THROW(line->YValue(0), RaisedException);
+  // Points go to a list source: another source refuses them.
+  auto* db = new TDbChartSource(bench.Owner.get());
+  line->SetSource(db);
+  try {
+    line->Add(1);
+    ADD_FAILURE() << "no exception";
+  } catch (const RaisedException& e) {
+    EXPECT_EQ(e.Object()->Message(), "Editable chart source required");
+  }
+  db->Free();
+  EXPECT_EQ(line->Source(), nullptr);
+  EXPECT_EQ(line->Add(1), 0);
+}
+
+TEST(ChartSeriesData, ListSourceSortedAndDataPoints) {
+  TOwned<TListChartSource> list(new TListChartSource(nullptr));
+  list->SetSorted(true);
+  EXPECT_EQ(list->Add(3, 30), 0);
+  EXPECT_EQ(list->Add(1, 10), 0);
+  EXPECT_EQ(list->Add(2, 20, "два", 0x0000FF), 1);
+  EXPECT_EQ(list->SetXValue(0, 5), 2);
+  EXPECT_EQ(list->DataPoints()->Text(), "2|20|$0000FF|два\n3|30|?|\n5|10|?|\n");
+  EXPECT_DOUBLE_EQ(list->XOfMax(), 3);
+  EXPECT_DOUBLE_EQ(list->XOfMin(), 5);
+  // Lines as a stored form gives them.
+  list->DataPoints()->SetText("1.5|-2|?|a\n4|8|$FF0000|Б\n");
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_DOUBLE_EQ(list->Item(0).X, 1.5);
+  EXPECT_DOUBLE_EQ(list->Item(0).Y, -2);
+  EXPECT_EQ(list->Item(1).Color, 0xFF0000);
+  EXPECT_EQ(list->Item(1).Text, "Б");
+  EXPECT_EQ(list->FormatItem("%2:s %0:g %1:.0f%%", 1, 0), "Б 8 133%");
+  EXPECT_THROW(list->DataPoints()->SetText("x|1|?|\n"), RaisedException);
+}
+
+// Values no axis can place: drawn around, never a crash or a hang.
+TEST(ChartPaint, BadValuesDrawAChart) {
+  const Double nan = std::numeric_limits<Double>::quiet_NaN(), inf = std::numeric_limits<Double>::infinity();
+  TChartBench bench;
+  auto* line = bench.AddSeries<TLineSeries>();
+  for (Double v : {1.0, nan, 3.0, inf, -inf, 0.0, -5.0, 1e300, -1e300}) line->Add(v);
+  line->AddNull();
+  auto* bar = bench.AddSeries<TBarSeries>();
+  bar->Add(nan);
+  bench.AddSeries<TAreaSeries>()->AddXY(inf, 1);
+  bench.AddSeries<TPieSeries>();
+  bench.AddSeries<TLineSeries>();
+  auto* transforms = new TChartAxisTransformations(bench.Owner.get());
+  auto* log = new TLogarithmAxisTransform(bench.Owner.get());
+  log->Base = 10;
+  log->SetTransformations(transforms);
+  bench.Chart->LeftAxis()->SetTransformations(transforms);
+  TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+  Double x0, y0, x1, y1;
+  bench.Chart->CurrentExtent(x0, y0, x1, y1);
+  EXPECT_TRUE(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1));
+  EXPECT_LT(x0, x1);
+  EXPECT_LT(y0, y1);
+  // Nothing but zero and negative values on the logarithmic axis.
+  line->Clear();
+  bar->Clear();
+  line->Add(0);
+  line->Add(-1);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+  // An empty chart, and one in a rectangle of nothing.
+  bench.Chart->ClearSeries();
+  EXPECT_EQ(bench.Chart->SeriesCount(), 0);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {5, 5, 5, 5});
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 3, 2});
+}
+
+// A line of many points reaches the canvas as a few segments per
+// pixel column.
+TEST(ChartPaint, ManyPointsMergePerPixelColumn) {
+  TChartBench bench;
+  auto* line = bench.AddSeries<TLineSeries>();
+  TListChartSource* list = line->ListSource();
+  for (int i = 0; i < 200000; ++i) list->Add(i, std::sin(i / 200.0) + (i % 7) * 0.01);
+  TOwned<TBitmap> bitmap = BlackBitmap(640, 400);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  EXPECT_GT(line->SegmentsDrawn, 300u);
+  EXPECT_LE(line->SegmentsDrawn, 2u * 640);
+}
+
+struct TKeepValue {
+  int Calls = 0;
+  void Handle(Double, Double&) { ++Calls; }
+};
+
+TEST(ChartTransforms, UserHandlerThatAssignsNothingKeepsTheValue) {
+  TOwned<TComponent> owner(new TComponent(nullptr));
+  auto* user = new TUserDefinedAxisTransform(owner.get());
+  EXPECT_DOUBLE_EQ(user->AxisToGraph(5), 5);
+  TKeepValue keep;
+  user->OnAxisToGraph = TTransformEvent::Of<&TKeepValue::Handle>(&keep);
+  user->OnGraphToAxis = TTransformEvent::Of<&TKeepValue::Handle>(&keep);
+  EXPECT_DOUBLE_EQ(user->AxisToGraph(-2.5), -2.5);
+  EXPECT_DOUBLE_EQ(user->GraphToAxis(7), 7);
+  EXPECT_EQ(keep.Calls, 2);
+  auto* log = new TLogarithmAxisTransform(owner.get());
+  log->Base = 10;
+  EXPECT_DOUBLE_EQ(log->AxisToGraph(1000), 3);
+  EXPECT_DOUBLE_EQ(log->GraphToAxis(2), 100);
+  EXPECT_TRUE(std::isinf(log->AxisToGraph(0)));
+  auto* linear = new TLinearAxisTransform(owner.get());
+  linear->Scale = 2, linear->Offset = 1;
+  auto* list = new TChartAxisTransformations(owner.get());
+  linear->SetTransformations(list);
+  log->SetTransformations(list);
+  EXPECT_DOUBLE_EQ(list->AxisToGraph(49.5), 2);
+  EXPECT_DOUBLE_EQ(list->GraphToAxis(2), 49.5);
+  EXPECT_EQ(log->GetIndex(), 1);
+  list->Free();
+  EXPECT_EQ(log->Transformations(), nullptr);
+}
+
+struct TMarkRecorder {
+  std::vector<AnsiString> Texts;
+  void Handle(AnsiString& AText, Double AMark) {
+    Texts.push_back(AText);
+    AText = "<" + AText + ">";
+  }
+};
+
+TEST(ChartPaint, MarkToTextSeesEveryLabel) {
+  TChartBench bench;
+  auto* line = bench.AddSeries<TLineSeries>();
+  line->AddXY(0, 0);
+  line->AddXY(10, 100);
+  TMarkRecorder recorder;
+  bench.Chart->BottomAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+  TOwned<TBitmap> bitmap = BlackBitmap(320, 240);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 320, 240});
+  ASSERT_FALSE(recorder.Texts.empty());
+  EXPECT_EQ(recorder.Texts.front(), "0");
+  EXPECT_EQ(recorder.Texts.back(), "10");
+  EXPECT_EQ(bench.Chart->BottomAxis()->MarkToText(2.5), "<2.5>");
+}
+
+TEST(ChartFiles, PdfAndPngOfAChart) {
+  TTempDir dir;
+  TChartBench bench;
+  bench.Chart->Title()->Text()->SetText("Заголовок графика\n");
+  auto* bar = bench.AddSeries<TBarSeries>();
+  bar->SetTitle("Столбцы");
+  for (int i = 0; i < 5; ++i) bar->Add(i + 1, "Кат" + IntToStr(i));
+  bench.Chart->SaveToPDF(dir.File("chart.pdf"));
+  const std::string pdf = ReadFileBytes(dir.File("chart.pdf"));
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  bench.Chart->SaveToFile(TPortableNetworkGraphic::StaticClass(), dir.File("chart.png"));
+  TOwned<TPortableNetworkGraphic> png(new TPortableNetworkGraphic());
+  png->LoadFromFile(dir.File("chart.png"));
+  EXPECT_EQ(png->Width(), 320);
+  EXPECT_EQ(png->Height(), 240);
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string text = RunCommand("pdftotext " + ShellQuote(dir.File("chart.pdf")) + " -");
+  EXPECT_NE(text.find("Заголовок графика"), std::string::npos) << text;
+  EXPECT_NE(text.find("Столбцы"), std::string::npos) << text;
+}
+
+}  // namespace
