@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bindings/bindings.h"
+#include "bindings/docs/vpi_Chart.h"
 #include "bindings/docs/vpi_JSON.h"
 #include "bindings/docs/vpi_Xml.h"
 #include "bindings/docs/vpi_LazReport.h"
@@ -130,6 +131,41 @@ begin
   W.ExportTo('x.pdf'); D.RangeEnd := reCount;
   R.OnGetValue := @Got;
   if Ord(btMasterData) + Ord(frsDouble) = 10 then R.Clear;
+end;
+begin
+end.)";
+  EXPECT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
+}
+
+// The chart importer registers every declaration text of its table: the
+// colour type and constant, the two event types with their adapters, the
+// members of the series, sources, series list and chart (a bubble series
+// has those of the series through its parents).
+TEST_F(RegistrationTest, ChartImporterRegistersItsTable) {
+  struct THand {
+    void Add(TAddImporterProc AddImporter) { AddImporter(TChartImport::StaticClass()); }
+  } hand;
+  Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THand::Add>(&hand);
+  Program = R"(program p;
+procedure Mark(var AText: String; AMark: Double);
+begin
+end;
+procedure Keep(AX: Double; out AT: Double);
+begin
+end;
+procedure Use(C: TChart; S: TLineSeries; B: TBubbleSeries; L: TListChartSource; D: TDbChartSource;
+  A: TChartAxis; U: TUserDefinedAxisTransform; K: TChartColor);
+begin
+  C.PaintOnCanvas(nil, 0, 0, 10, 10); C.AddSeries(S); C.DeleteSeries(S); C.RemoveSeries(B); C.ClearSeries;
+  C.DisableRedrawing; C.EnableRedrawing; C.Prepare;
+  S.XValue[B.Add(1) + B.AddX(2) + S.AddY(3, 'a', clTAColor) + S.AddNull] := S.YValue[S.Count + S.LastValueIndex];
+  if S.IsEmpty or (S.MaxXValue + S.MinXValue + S.MaxYValue + S.MinYValue > 0) then S.SetText(0, S.FormattedMark(0));
+  S.Delete(0); S.Clear; L := S.ListSource; L.CopyFrom(D); L.Sorted := not L.Sorted; L.Sort;
+  K := L.Add(1, 2, 'x', clTAColor) + L.SetXValue(0, 1) + L.Count + D.Count; L.SetYValue(0, 2); L.SetText(0, 'y');
+  L.Delete(0); L.Clear;
+  if D.FormatItem('%0:g', 0, 0) + D.FormatItemXYText('%0:g', 1, 2, 'z') = '' then K := Round(D.XOfMax + D.XOfMin);
+  A.OnMarkToText := @Mark; U.OnAxisToGraph := @Keep; U.OnGraphToAxis := @Keep;
+  K := C.Series.Count; C.Series.Items[0].Free; C.Series.Clear;
 end;
 begin
 end.)";

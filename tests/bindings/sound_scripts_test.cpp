@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 using namespace test_servers;
 using namespace test_support;
 
-const fs::path kScripts = fs::path(TestDir()) / "bindings" / "scripts" / "sound";
-const std::string kVprun = std::string(BinDir()) + "/vprun";
+const fs::path kSoundScripts = fs::path(TestDir()) / "bindings" / "scripts" / "sound";
+const std::string kSoundVprun = std::string(BinDir()) + "/vprun";
 
 // A port that takes connections (the system's backlog does) and never
 // answers; Called tells whether anyone connected.
@@ -77,7 +77,7 @@ TEST_P(SoundScripts, GiveTheirOutput) {
   TTempDir run;
   TSilentPort silent, untouched;
   for (const std::string unit : {name, std::string("players")})
-    fs::copy_file(kScripts / (unit + ".pas"), run.Path() + unit + ".pas");
+    fs::copy_file(kSoundScripts / (unit + ".pas"), run.Path() + unit + ".pas");
   auto text = [](const std::string& AName, const std::string& AValue) {
     return "  " + AName + " = '" + AValue + "';\n";
   };
@@ -88,9 +88,9 @@ TEST_P(SoundScripts, GiveTheirOutput) {
                      text("HttpsURL", "https://127.0.0.1:" + std::to_string(untouched.Port()) + "/short.wav") +
                      "implementation\nend.\n");
   const TOutcome outcome =
-      RunProcess({kVprun, run.Path() + name + ".pas"},
+      RunProcess({kSoundVprun, run.Path() + name + ".pas"},
                  {{"ALSA_CONFIG_PATH", Media->Path() + "asound.conf"}, {"JACK_NO_START_SERVER", "1"}});
-  ExpectFixtureOutput(outcome, (kScripts / (name + ".out")).string());
+  ExpectFixtureOutput(outcome, (kSoundScripts / (name + ".out")).string());
   // "https:" is a file name to the sound routines: nothing connected.
   EXPECT_FALSE(untouched.Called());
   if (name == "failures") {
@@ -116,8 +116,8 @@ TEST(SoundLibraries, AreLoadedFromTheProgramsFolder) {
   const char* const names[] = {"LibPortaudio-64.so", "LibSndFile-64.so", "LibMpg123-64.so", "LibSoundTouch-64.so"};
   TTempDir program;
   std::error_code linked;
-  fs::create_hard_link(kVprun, program.Path() + "vprun", linked);
-  if (linked) fs::copy_file(kVprun, program.Path() + "vprun");
+  fs::create_hard_link(kSoundVprun, program.Path() + "vprun", linked);
+  if (linked) fs::copy_file(kSoundVprun, program.Path() + "vprun");
   WriteFileBytes(program.Path() + "load.pas",
                  "program load;\nbegin\n  Print(uos_LoadLib);\n  try\n    uos_Play(0, 'x.wav');\n"
                  "  except\n    on E: Exception do Print(E.ClassName);\n  end;\nend.\n");
