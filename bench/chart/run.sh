@@ -21,7 +21,7 @@ export TMPDIR="$work"
 "$bin/chartbench" "$runs" >"$work/ours.txt"
 /usr/bin/python3 bench/chart/chart.py "$runs" >"$work/theirs.txt"
 for n in 250000 500000 1000000; do
-  printf '%s\t%s\n' "$n" "$("$bin/chartbench" "$runs" "$n" | cut -f2)"
+  printf '%s\t%s\n' "$n" "$("$bin/chartbench" "$runs" "$n" | cut -f2-)"
 done >"$work/scale.txt"
 
 python3 - "$(nproc)" "$root/bench/README.md" "$work/ours.txt" "$work/theirs.txt" "$work/scale.txt" <<'PY'
@@ -30,7 +30,8 @@ cores, readme, ours, theirs, scale = sys.argv[1:]
 read = lambda f: dict((k, float(v)) for k, v in (l.rstrip('\n').split('\t') for l in open(f)))
 o, t = read(ours), read(theirs)
 rows = [l.rstrip('\n').split('\t') for l in open(scale)]
-scaling = "\n".join(f"| {int(n):,} | {float(s):.3f} | {float(s) / int(n) * 1e6:.3f} |".replace(",", " ") for n, s in rows)
+scaling = "\n".join(f"| {int(n):,} | {float(s):.3f} | {float(d):.3f} | {float(d) / int(n) * 1e6:.3f} |".replace(",", " ")
+                    for n, s, d in rows)
 section = f"""## Charts
 
 `bench/chart/run.sh` ({datetime.date.today()}, {cores} cores, release build): an 800 x 600
@@ -43,11 +44,14 @@ runs, seconds; against matplotlib's Agg backend drawing the same.
 | line, 1 000 000 points | {o['line']:.3f} | {t['line']:.3f} | {o['line'] / t['line']:.2f} |
 | bar, 100 categories | {o['bar']:.3f} | {t['bar']:.3f} | {o['bar'] / t['bar']:.2f} |
 
-Our line chart by its number of points (time per point stays flat: the
-points of one pixel column are merged before they reach the canvas):
+Our line chart by its number of points: the whole run (mostly filling the
+list of points), and the drawing with the PNG file alone, which hardly
+grows with the points (those of one pixel column are merged before they
+reach the canvas, so the canvas gets a few segments per column whatever
+their number):
 
-| points | seconds | microseconds per point |
-|---|---|---|
+| points | whole, seconds | drawing, seconds | drawing, microseconds per point |
+|---|---|---|---|
 {scaling}
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
