@@ -117,6 +117,24 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
     // Whole powers of the base: steps of at least 1 in graph coordinates.
     std::vector<Double> graph = NiceValues(AGMin, AGMax, ALength, minPixels, {1.0, 2.0, 5.0}, true);
     for (Double g : graph) marks.push_back({g, AAxis->GraphToAxis(g), {}});
+  } else if (HasLogTransform(AAxis) && AGMax > AGMin) {
+    // Less than two decades: the values 1, 2 and 5 of each decade that lie
+    // far enough apart on the axis.
+    Double a0 = AAxis->GraphToAxis(AGMin), a1 = AAxis->GraphToAxis(AGMax);
+    if (a1 < a0) std::swap(a0, a1);
+    if (a0 > 0 && Finite(a0) && Finite(a1)) {
+      const Double pixelsPerGraph = ALength / (AGMax - AGMin);
+      Double last = -std::numeric_limits<Double>::infinity();
+      for (Integer k = static_cast<Integer>(std::floor(std::log10(a0))); k <= std::ceil(std::log10(a1)) && k < 400; ++k)
+        for (Double m : {1.0, 2.0, 5.0}) {
+          const Double v = m * std::pow(10.0, k);
+          if (v < a0 * (1 - 1e-9) || v > a1 * (1 + 1e-9)) continue;
+          const Double g = AAxis->AxisToGraph(v);
+          if (!Finite(g) || (g - last) * pixelsPerGraph < minPixels) continue;
+          marks.push_back({g, v, {}});
+          last = g;
+        }
+    }
   } else {
     Double a0 = AAxis->GraphToAxis(AGMin), a1 = AAxis->GraphToAxis(AGMax);
     if (a1 < a0) std::swap(a0, a1);
