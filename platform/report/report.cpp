@@ -689,8 +689,6 @@ void TfrPreview::SetZoom(double AValue) { FZoom = std::clamp(AValue, 10.0, 1000.
 
 bool TfrPreview::ExportTo(const AnsiString& AFileName) {
   if (!FDoc || AllPages() == 0) return false;
-  if (!SameText(ExtractFileExt(AFileName), ".pdf"))
-    RaiseNew<EfrError>(Format("No export filter for \"%s\"", {AFileName}));
-  FDoc->ExportToPDF(AFileName);
+  FDoc->ExportTo(AFileName);
   return true;
 }

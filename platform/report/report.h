@@ -472,6 +472,9 @@ class TfrReport : public TComponent {
 
   // Output of the prepared pages to a PDF file (Cairo, Pango).
   void ExportToPDF(const AnsiString& AFileName);
+  // Output of the prepared pages through the export filter of the file's
+  // extension (.txt, .htm, .csv, .pdf); EfrError for another.
+  void ExportTo(const AnsiString& AFileName);
 
   AnsiString Title, Subject, KeyWords, ReportAutor;
   TfrReportOptions Options;
@@ -495,6 +498,42 @@ class TfrReport : public TComponent {
 
 // The report being prepared (nil outside preparing).
 TfrReport* CurReport();
+
+// --- Export filters ---
+
+class TfrReport;
+using TfrExportProc = void (*)(TfrReport* AReport, const AnsiString& AFileName);
+struct TfrExportFilterInfo {
+  AnsiString Description;  // "Text file (*.txt)"
+  AnsiString Extension;    // the masks, separated by ";"
+  TfrExportProc Export;
+};
+// The engine's export filters: text, HTML, CSV and PDF.
+const std::vector<TfrExportFilterInfo>& frExportFilters();
+// The filter for a file name by its extension; nil for none.
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName);
+
+// The export components a form holds to offer a filter.
+class TfrTextExport : public TComponent {
+  VP_CLASS(TfrTextExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TfrHTMExport : public TComponent {
+  VP_CLASS(TfrHTMExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TfrCSVExport : public TComponent {
+  VP_CLASS(TfrCSVExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TlrCairoExport : public TComponent {
+  VP_CLASS(TlrCairoExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
 
 // The prepared pages of a report for viewing: the current page, paging and
 // the exports (by the file's extension: .pdf).

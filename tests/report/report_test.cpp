@@ -539,4 +539,45 @@ TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
   EXPECT_NE(ErrorOf([&] { report->ExportToPDF(dir.File("/no/such/folder/x.pdf")); }), "");
 }
 
+// The text, CSV and HTML exports of a short report (two cities of three
+// people) against the files kept beside the tests; the export is chosen by
+// the file's extension.
+TEST(ReportExport, TextCsvAndHtmlFiles) {
+  TPeopleTable table(6);
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  report->Title = "Люди <и> города";
+  THandlers h;
+  report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
+  ASSERT_TRUE(report->PrepareReport());
+  const std::string fixtures = std::string(TestDir()) + "/report/fixtures/";
+  for (const char* ext : {"txt", "csv"}) {
+    SCOPED_TRACE(ext);
+    const std::string out = dir.File(std::string("/people.") + ext);
+    report->ExportTo(out);
+    const std::string got = ReadFileBytes(out);
+    if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_EXPORTS"))
+      WriteFileBytes(std::string(keep) + "/people6." + ext, got);
+    EXPECT_EQ(got, ReadFileBytes(fixtures + "people6." + ext));
+  }
+  const std::string html = dir.File("/people.html");
+  report->ExportTo(html);
+  const std::string page = ReadFileBytes(html);
+  for (const char* s : {"<meta charset=\"utf-8\">", "<title>Люди &lt;и&gt; города</title>",
+                        "Список людей: по городам", "Итого по городу: 25.00 (2 чел.)", "Всего: 75.00",
+                        "id=\"page1\" style=\"width:794px;height:1123px\"", "font-weight:bold;", "border-bottom:1px solid #000000;"})
+    EXPECT_NE(page.find(s), std::string::npos) << s;
+  EXPECT_EQ(page.find("id=\"page2\""), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { report->ExportTo(dir.File("/people.doc")); }).find("No export filter"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { report->ExportTo(dir.File("/no/such/folder/x.txt")); }).find("Cannot create"),
+            std::string::npos);
+  auto empty = MakeOwned<TfrReport>(nullptr);
+  EXPECT_NE(ErrorOf([&] { empty->ExportTo(dir.File("/e.csv")); }).find("no prepared pages"), std::string::npos);
+  ASSERT_EQ(frExportFilters().size(), 4u);
+  EXPECT_EQ(frFindExportFilter("A.HTML"), &frExportFilters()[1]);
+  EXPECT_EQ(frFindExportFilter("a.htm"), &frExportFilters()[1]);
+  EXPECT_EQ(frFindExportFilter("noext"), nullptr);
+}
+
 }  // namespace
