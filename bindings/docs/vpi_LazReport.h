@@ -12,6 +12,8 @@
 
 VP_TABLE_IMPORTER(TLazReportImport)
 
+// OnBeforePrint, OnAfterPrint: the report.
+VP_EVENT_ADAPTER(TPrintReportEventHandler, TPrintReportEvent)
 // OnBeginDoc, OnEndDoc: no parameters.
 VP_EVENT_ADAPTER(TBeginEndDocEventHandler, TBeginDocEvent)
 // OnBeginPage, OnEndPage, OnProgress: the page number or the count.

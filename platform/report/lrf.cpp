@@ -265,12 +265,12 @@ void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASou
     const Integer w = R.Int(pe, where, "Width", 0, 0, 100000);
     const Integer h = R.Int(pe, where, "Height", 0, 0, 100000);
     page->ChangePaper(size, w, h, orient);
-    page->Margins.Left = R.Int(pe, where, "Margins/Left", page->Margins.Left, 0, 10000);
-    page->Margins.Top = R.Int(pe, where, "Margins/Top", page->Margins.Top, 0, 10000);
-    page->Margins.Right = R.Int(pe, where, "Margins/Right", page->Margins.Right, 0, 10000);
-    page->Margins.Bottom = R.Int(pe, where, "Margins/Bottom", page->Margins.Bottom, 0, 10000);
-    if (page->Margins.Top + page->Margins.Bottom >= page->Height ||
-        page->Margins.Left + page->Margins.Right >= page->Width)
+    page->Margins->Left = R.Int(pe, where, "Margins/Left", page->Margins->Left, 0, 10000);
+    page->Margins->Top = R.Int(pe, where, "Margins/Top", page->Margins->Top, 0, 10000);
+    page->Margins->Right = R.Int(pe, where, "Margins/Right", page->Margins->Right, 0, 10000);
+    page->Margins->Bottom = R.Int(pe, where, "Margins/Bottom", page->Margins->Bottom, 0, 10000);
+    if (page->Margins->Top + page->Margins->Bottom >= page->Height ||
+        page->Margins->Left + page->Margins->Right >= page->Width)
       R.Fail(where + "/Margins", "margins leave no room on the page");
     page->UseMargins = R.Bool(pe, where, "UseMargins", true);
     page->ColCount = R.Int(pe, where, "ColCount", 1, 1, 100);
@@ -412,10 +412,10 @@ TXMLDocument* SaveDocument(const TfrReport* AReport) {
       W.Int(pe, "Width", PixelsToTenths(land ? page->Height : page->Width));
       W.Int(pe, "Height", PixelsToTenths(land ? page->Width : page->Height));
       W.Str(pe, "Orientation", kOrientations[page->Orientation]);
-      W.Int(pe, "Margins/Left", page->Margins.Left);
-      W.Int(pe, "Margins/Top", page->Margins.Top);
-      W.Int(pe, "Margins/Right", page->Margins.Right);
-      W.Int(pe, "Margins/Bottom", page->Margins.Bottom);
+      W.Int(pe, "Margins/Left", page->Margins->Left);
+      W.Int(pe, "Margins/Top", page->Margins->Top);
+      W.Int(pe, "Margins/Right", page->Margins->Right);
+      W.Int(pe, "Margins/Bottom", page->Margins->Bottom);
       W.Bool(pe, "UseMargins", page->UseMargins);
       W.Int(pe, "ColCount", page->ColCount);
       for (Integer n = 0; n < page->Count(); ++n)

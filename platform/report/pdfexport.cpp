@@ -5,6 +5,7 @@
 
 #include "platform/graphics/drawlibs.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -276,6 +277,11 @@ void DrawView(cairo_t* cr, const TfrView* V) {
 
 }  // namespace
 
+void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage) {
+  for (const auto& v : APage.Views)
+    if (v->Visible) DrawView(ACairo, v.get());
+}
+
 void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   if (FEMFPages->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
   const auto& L = DrawLibs();
@@ -289,9 +295,9 @@ void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   for (Integer i = 0; i < FEMFPages->Count(); ++i) {
     TfrPreparedPage& page = FEMFPages->Pages(i);
     L.cairo_save(cr);
+    L.cairo_pdf_surface_set_size(surface, page.Width * 0.75, page.Height * 0.75);
     L.cairo_scale(cr, 0.75, 0.75);  // pixels of 1/96 inch to points
-    for (const auto& v : page.Views)
-      if (v->Visible) DrawView(cr, v.get());
+    vp_detail::frDrawPreparedPage(cr, page);
     L.cairo_restore(cr);
     L.cairo_show_page(cr);
   }

@@ -250,6 +250,9 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   }
   ShowOn(B, CurY);
   CurY += h;
+  Page->CurY = CurY;
+  Page->CurBottomY = Bottom();
+  Page->LastBandType = B->View->BandType;
   if (IsFooter(B->View->BandType)) ResetAggregates(B);
 }
 
@@ -353,6 +356,7 @@ void TfrPreparer::Run(bool ACountOnly) {
     if (Page->PageType != ptReport) continue;
     Collect();
     Acc.clear();
+    if (R->OnManualBuild) R->OnManualBuild(Page);
     Cur = nullptr;
     // The title comes first, then the page header.
     Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
@@ -371,6 +375,65 @@ void TfrPreparer::Run(bool ACountOnly) {
 
 // --- What the parser asks ---
 
+namespace {
+
+const char* const kOtherNames[] = {"PAGE#",   "DATE",     "TIME",    "LINE#",
+                                   "LINETHROUGH#", "COLUMN#", "CURRENT#", "TOTALPAGES"};
+
+// A variable of the report's dictionary: what its value stands for, or the
+// expression of its line in Variables.  Variables that name each other
+// end in an error, not in a stack overflow.
+bool ReportVariable(TfrReport* AReport, const AnsiString& AName, Variant& AValue) {
+  static int depth = 0;
+  if (TfrValue* v = AReport->Values()->FindVariable(AName)) {
+    switch (v->Typ) {
+      case vtDBField: {
+        if (TDataSet* d = v->DSet()) {
+          if (TField* f = d->FindField(v->Field)) {
+            AValue = f->Value();
+            return true;
+          }
+          return false;
+        }
+        TfrDataset* ds = TfrDataset::Find(v->DataSet);
+        return ds && ds->GetFieldValue(v->Field, AValue);
+      }
+      case vtOther:
+        if (v->OtherKind >= 0 && v->OtherKind < static_cast<Integer>(std::size(kOtherNames))) {
+          AValue = vp_detail::frResolveVariable(kOtherNames[v->OtherKind]);
+          return true;
+        }
+        return false;
+      case vtFRVar: {
+        const Integer i = frVariables()->IndexOf(AName);
+        if (i < 0) return false;
+        AValue = frVariables()->Value(i);
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  const Integer i = AReport->FindVariable(AName);
+  if (i < 0) return false;
+  const AnsiString line = AReport->Variables()->Strings(i);
+  const std::size_t eq = line.find('=');
+  const AnsiString expr = eq == AnsiString::npos ? AnsiString() : Trim(line.substr(eq + 1));
+  if (expr.empty()) return false;
+  if (depth >= 32) RaiseNew<EfrError>(Format("Variable \"%s\": the variables name each other", {AName}));
+  ++depth;
+  try {
+    AValue = frParser()->Calc(expr);
+  } catch (...) {
+    --depth;
+    throw;
+  }
+  --depth;
+  return true;
+}
+
+}  // namespace
+
 namespace vp_detail {
 
 bool frPreparing() { return Current != nullptr; }
@@ -387,7 +450,7 @@ Variant frResolveVariable(const AnsiString& AName) {
     } else if (up == "TOTALPAGES") {
       value = Variant(p->TotalPages);
       known = true;
-    } else if (up == "LINE#" || up == "LINETHROUGH#") {
+    } else if (up == "LINE#" || up == "LINETHROUGH#" || up == "CURRENT#") {
       value = Variant(p->Line);
       known = true;
     } else if (up == "COLUMN#") {
@@ -417,6 +480,8 @@ Variant frResolveVariable(const AnsiString& AName) {
     }
     if (!known && p && p->DataSet) known = p->DataSet->GetFieldValue(AName, value);
   }
+  TfrReport* report = CurReport();
+  if (!known && report) known = ReportVariable(report, AName, value);
   if (!known) {
     const Integer i = frVariables()->IndexOf(AName);
     if (i >= 0) {
@@ -424,7 +489,7 @@ Variant frResolveVariable(const AnsiString& AName) {
       known = true;
     }
   }
-  if (TfrReport* r = CurReport(); r && r->OnGetValue) r->OnGetValue(AName, value);
+  if (report && report->OnGetValue) report->OnGetValue(AName, value);
   return value;
 }
 

@@ -107,7 +107,7 @@ TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
   EXPECT_EQ(page->Count(), 19);
   EXPECT_EQ(page->Width, 794);  // A4 at 96 pixels an inch
   EXPECT_EQ(page->Height, 1123);
-  EXPECT_EQ(page->Margins.Left, 38);
+  EXPECT_EQ(page->Margins->Left, 38);
 
   std::map<std::string, int> classes;
   for (int i = 0; i < page->Count(); ++i) ++classes[page->Objects(i)->ClassName()];
