@@ -692,12 +692,14 @@ const TMemberRow kPrinterMembers[] = {
     PropertyRow<&Printer_GetPrinters>("Printers", "TStrings"),
     PropertyRow<&Printer_GetFileName, &Printer_SetFileName>("FileName", "string"),
     PropertyRow<&Printer_GetFonts>("Fonts", "TStrings"),
-    PropertyRow<&Printer_GetCanvas>("Canvas", "TCanvas"),
     PropertyRow<&Printer_GetPageHeight>("PageHeight", "Integer"),
     PropertyRow<&Printer_GetPageWidth>("PageWidth", "Integer"),
     PropertyRow<&Printer_GetPageNumber>("PageNumber", "Integer"),
     PropertyRow<&Printer_GetTitle, &Printer_SetTitle>("Title", "string"),
 };
+
+// The printer's canvas, registered where the graphics classes are.
+constexpr TMemberRow kPrinterCanvas = PropertyRow<&Printer_GetCanvas>("Canvas", "TCanvas");
 
 // --- The table ---
 
@@ -777,3 +779,10 @@ const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Events = kEven
 }  // namespace
 
 VP_IMPLEMENT_TABLE_IMPORTER(TLazReportImport, kTable)
+
+void TLazReportImport::RegisterMembers(TVpType* AType) {
+  inherited::RegisterMembers(AType);
+  if (AType->HostClass == TPrinter::StaticClass() && HasTypeNamed(Compiler, "TCanvas"))
+    AType->AddProperty(kPrinterCanvas.Text, kPrinterCanvas.TypeName, TPropGetter(kPrinterCanvas.Get, Compiler),
+                       TPropSetter());
+}

@@ -10,7 +10,14 @@
 #include "core/vpi_binding.h"
 #include "platform/report/report.h"
 
-VP_TABLE_IMPORTER(TLazReportImport)
+// The printer's Canvas is registered only where the graphics classes are.
+class TLazReportImport : public TTableImporter {
+  VP_CLASS(TLazReportImport, TTableImporter)
+ public:
+  TLazReportImport() = default;
+  const TBindingTable& Table() const override;
+  void RegisterMembers(TVpType* AType) override;
+};
 
 // OnBeforePrint, OnAfterPrint: the report.
 VP_EVENT_ADAPTER(TPrintReportEventHandler, TPrintReportEvent)

@@ -111,6 +111,28 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
   }
 }
 
+// Whether a text is one [..] expression and nothing else ("[A]", not
+// "[A] [B]"), so that the view's format applies to its value.
+bool IsOneExpression(const AnsiString& AText) {
+  if (AText.size() < 3 || AText.front() != '[' || AText.back() != ']') return false;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"')
+      quote = c;
+    else if (c == '[')
+      ++depth;
+    else if (c == ']' && --depth == 0)
+      return i + 1 == AText.size();
+  }
+  return false;
+}
+
 bool IsFooter(TfrBandType T) {
   return T == btGroupFooter || T == btMasterFooter || T == btReportSummary || T == btPageFooter || T == btDetailFooter;
 }
@@ -223,7 +245,7 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
       for (Integer i = 0; i < memo->Count(); ++i) {
         const AnsiString line = memo->Strings(i);
         const AnsiString trimmed = Trim(line);
-        if (!copy->FormatStr.empty() && trimmed.size() > 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+        if (!copy->FormatStr.empty() && IsOneExpression(trimmed)) {
           const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
           memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
         } else {

@@ -496,7 +496,7 @@ void TfrVariables::Delete(Integer AIndex) {
 
 Integer TfrVariables::IndexOf(const AnsiString& AName) const {
   for (std::size_t i = 0; i < FItems.size(); ++i)
-    if (SameText(FItems[i].first, AName)) return static_cast<Integer>(i);
+    if (AnsiSameText(FItems[i].first, AName)) return static_cast<Integer>(i);
   return -1;
 }
 
@@ -638,7 +638,7 @@ Integer TfrReport::FindVariable(const AnsiString& AName) const {
     const AnsiString line = FVariables->Strings(i);
     if (!line.empty() && line[0] == ' ') continue;
     const std::size_t eq = line.find('=');
-    if (SameText(Trim(eq == AnsiString::npos ? line : line.substr(0, eq)), Trim(AName))) return i;
+    if (AnsiSameText(Trim(eq == AnsiString::npos ? line : line.substr(0, eq)), Trim(AName))) return i;
   }
   return -1;
 }
@@ -707,7 +707,7 @@ TfrValue* TfrValues::Objects(Integer AIndex) const {
 
 TfrValue* TfrValues::FindVariable(const AnsiString& AName) const {
   for (Integer i = 0; i < FItems->Count(); ++i)
-    if (SameText(FItems->Strings(i), AName)) return dynamic_cast<TfrValue*>(FItems->Objects(i));
+    if (AnsiSameText(FItems->Strings(i), AName)) return dynamic_cast<TfrValue*>(FItems->Objects(i));
   return nullptr;
 }
 

@@ -39,6 +39,30 @@ TEST(ReportScripts, PeopleReportPreparedAndExported) {
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
 
+// The dictionary, the exports, the report printer and the platform
+// printer writing PDF files: the report's page 1 twice, and an empty page
+// with its title.
+TEST(ReportScripts, ValuesExportsAndPrintingToFiles) {
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "printing");
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "printing.out").string());
+  if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string printed = dir.File("printed.pdf");
+  EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(printed)).find("Pages:           2"), std::string::npos);
+  const std::string text = RunCommand("pdftotext " + ShellQuote(printed) + " -");
+  for (const char* s : {"Список людей: по ГОРОДАМ", "Город: Псков", "3 Псков", "Стр. 1"})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  const std::string canvas = dir.File("canvas.pdf");
+  const std::string info = RunCommand("pdfinfo " + ShellQuote(canvas));
+  EXPECT_NE(info.find("Title:           Холст"), std::string::npos) << info;
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF")) {
+    fs::copy_file(printed, std::string(keep) + "/printed.pdf", fs::copy_options::overwrite_existing);
+    fs::copy_file(canvas, std::string(keep) + "/canvas.pdf", fs::copy_options::overwrite_existing);
+  }
+}
+
 }  // namespace
 
 namespace {
