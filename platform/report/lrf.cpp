@@ -10,7 +10,8 @@
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
 //       FormatStr, Stretched, Memo/Value (the text, lines ending CR LF),
 //       and by class: Font/Name|Size|Color|Style, Alignment, Layout,
-//       WordWrap (memo, rounded rectangle); BandType, DatasetStr, Condition
+//       WordWrap (memo, rounded rectangle); BandType, DatasetStr, Condition,
+//       Child (the name of the band shown right after this one)
 //       (band); Picture/Data (hex bytes), KeepAspect, Centered (picture);
 //       ShapeType (shape); CheckColor (check box); Curve, ShadowWidth,
 //       ShadowColor, ShowGradian (rounded rectangle).
@@ -208,6 +209,7 @@ void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V)
     b->BandType = bt;
     b->DataSet = R.Str(E, "DatasetStr");
     b->Condition = R.Str(E, "Condition");
+    b->Child = R.Str(E, "Child");
   }
   if (auto* p = dynamic_cast<TfrPictureView*>(V)) {
     const AnsiString hex = R.Str(E, "Picture/Data");
@@ -363,6 +365,7 @@ void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
     W.Str(E, "BandType", BandTypeName(b->BandType));
     W.Str(E, "DatasetStr", b->DataSet);
     if (!b->Condition.empty()) W.Str(E, "Condition", b->Condition);
+    if (!b->Child.empty()) W.Str(E, "Child", b->Child);
   }
   if (const auto* p = dynamic_cast<const TfrPictureView*>(V)) {
     static const char kHex[] = "0123456789ABCDEF";

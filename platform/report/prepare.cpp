@@ -61,9 +61,17 @@ class TfrPreparer {
   void Collect();
   void NewPage();
   void EndPage();
+  using TCopies = std::vector<std::unique_ptr<TfrView, void (*)(TfrView*)>>;
   void Show(vp_detail::TfrBandInfo* B);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
-  void Accumulate();
+  // The band's views with their texts, placed from AY; the band's height
+  // (grown with its stretched memos).
+  Integer Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut);
+  void ShowChild(vp_detail::TfrBandInfo* B);
+  void Accumulate(bool ADetail);
+  TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
+  void RunDetail(vp_detail::TfrBandInfo* AData);
+  Integer ChildDepth = 0;
   void ResetAggregates(vp_detail::TfrBandInfo* B) {
     for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
@@ -223,11 +231,8 @@ AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
   return out;
 }
 
-void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
-  if (!B->View->Visible) return;
-  vp_detail::TfrBandInfo* saved = Printing;
-  Printing = B;
-  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut) {
+  Integer height = B->View->dy;
   for (TfrView* v : B->Views) {
     if (!v->Visible) continue;
     auto* copy = static_cast<TfrView*>(v->CreateCopy());
@@ -253,33 +258,81 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
         }
       }
       if (R->OnEnterRect) R->OnEnterRect(memo, copy);
+      // A stretched memo grows to hold its text, and its band with it.
+      if (auto* m = dynamic_cast<TfrMemoView*>(copy); m && m->Stretched) {
+        const Integer need = vp_detail::frTextHeight(m);
+        if (need > m->dy) m->dy = need;
+        if (B->View->Stretched) height = std::max(height, m->y + m->dy - AY);
+      }
     }
-    Cur->Views.push_back(std::move(owned));
+    AOut.push_back(std::move(owned));
   }
+  return height;
+}
+
+void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
+  if (!B->View->Visible) return;
+  vp_detail::TfrBandInfo* saved = Printing;
+  Printing = B;
+  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  TCopies copies;
+  Build(B, AY, copies);
+  for (auto& c : copies) Cur->Views.push_back(std::move(c));
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
 }
 
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   if (!B || !B->View->Visible) return;
-  const Integer h = B->View->dy;
   const bool pageBand = B->View->BandType == btPageHeader;
+  vp_detail::TfrBandInfo* saved = Printing;
+  Printing = B;
+  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  TCopies copies;
+  const Integer placedAt = CurY;
+  const Integer h = Build(B, placedAt, copies);
   if (!pageBand && CurY + h > Bottom() && CurY > Page->TopMargin()) {
     // Does not fit: on a new page (unless the page holds only its header).
     vp_detail::TfrBandInfo* header = Find(btPageHeader);
     const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
-    if (CurY > top) NewPage();
+    if (CurY > top) {
+      NewPage();
+      for (auto& c : copies) c->y += CurY - placedAt;
+    }
   }
-  ShowOn(B, CurY);
+  for (auto& c : copies) Cur->Views.push_back(std::move(c));
+  if (R->OnEndBand) R->OnEndBand(B->Band);
+  Printing = saved;
   CurY += h;
   Page->CurY = CurY;
   Page->CurBottomY = Bottom();
   Page->LastBandType = B->View->BandType;
   if (IsFooter(B->View->BandType)) ResetAggregates(B);
+  ShowChild(B);
 }
 
-void TfrPreparer::Accumulate() {
+// The child band a band names comes right after it (a chain of children
+// that comes back to a band ends after a few steps).
+void TfrPreparer::ShowChild(vp_detail::TfrBandInfo* B) {
+  const AnsiString name = Trim(B->View->Child);
+  if (name.empty() || ChildDepth >= 16) return;
   for (auto& b : Bands)
+    if (b.View->BandType == btChild && SameText(b.View->Name, name)) {
+      ++ChildDepth;
+      try {
+        Show(&b);
+      } catch (...) {
+        --ChildDepth;
+        throw;
+      }
+      --ChildDepth;
+      return;
+    }
+}
+
+void TfrPreparer::Accumulate(bool ADetail) {
+  for (auto& b : Bands) {
+    if ((b.View->BandType == btDetailFooter) != ADetail) continue;
     for (const AnsiString& arg : b.Aggregates) {
       vp_detail::TfrAccumulator& a = Acc[{&b, arg}];
       if (arg.empty()) {
@@ -294,19 +347,78 @@ void TfrPreparer::Accumulate() {
       a.Sum += d;
       ++a.Count;
     }
+  }
+}
+
+TfrDataset* TfrPreparer::OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount) {
+  const AnsiString dsName = Trim(AData->View->DataSet);
+  AVirtualCount = -1;
+  Integer n = 0;
+  if (TryStrToInt(dsName, n)) {
+    AVirtualCount = std::max<Integer>(n, 0);
+    return nullptr;
+  }
+  TfrDataset* ds = TfrDataset::Find(dsName);
+  if (!ds) RaiseNew<EfrError>(Format("Band %s: dataset \"%s\" not found", {AData->View->Name, dsName}));
+  return ds;
+}
+
+namespace {
+
+// The dataset and the table under it stay while a band walks them.
+struct TKeepAlive {
+  TObject* Object;
+  bool Was;
+  explicit TKeepAlive(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
+    if (Object) Object->SetOwnedElsewhere(true);
+  }
+  ~TKeepAlive() {
+    if (Object) Object->SetOwnedElsewhere(Was);
+  }
+  TKeepAlive(const TKeepAlive&) = delete;
+  TKeepAlive& operator=(const TKeepAlive&) = delete;
+};
+
+TObject* TableOf(TfrDataset* ADataset) {
+  auto* db = dynamic_cast<TfrDBDataSet*>(ADataset);
+  return db ? static_cast<TObject*>(db->DataSet()) : nullptr;
+}
+
+}  // namespace
+
+// The detail band over its dataset, once for the current master record,
+// between the detail header and footer.
+void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
+  Integer virtualCount = -1;
+  TfrDataset* ds = OpenDataset(AData, virtualCount);
+  TKeepAlive keepDs(ds);
+  TKeepAlive keepTable(TableOf(ds));
+  TfrDataset* savedDs = DataSet;
+  const Integer savedLine = Line;
+  DataSet = ds;
+  if (ds) {
+    ds->Init();
+    ds->First();
+  }
+  Show(Find(btDetailHeader));
+  Integer rec = 0;
+  auto eof = [&] { return ds ? ds->Eof() : rec >= virtualCount; };
+  while (!eof() && !R->Terminated) {
+    Line = rec + 1;
+    Accumulate(true);
+    Show(AData);
+    ++rec;
+    if (ds) ds->Next();
+  }
+  Show(Find(btDetailFooter));
+  if (ds) ds->Exit();
+  DataSet = savedDs;
+  Line = savedLine;
 }
 
 void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
-  const AnsiString dsName = Trim(AData->View->DataSet);
-  TfrDataset* ds = nullptr;
   Integer virtualCount = -1;
-  Integer n = 0;
-  if (TryStrToInt(dsName, n)) {
-    virtualCount = std::max<Integer>(n, 0);
-  } else {
-    ds = TfrDataset::Find(dsName);
-    if (!ds) RaiseNew<EfrError>(Format("Band %s: dataset \"%s\" not found", {AData->View->Name, dsName}));
-  }
+  TfrDataset* ds = OpenDataset(AData, virtualCount);
   // The group headers and footers of this page, outer group first.
   std::vector<vp_detail::TfrBandInfo*> headers, footers;
   for (auto& b : Bands) {
@@ -316,20 +428,8 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   std::reverse(footers.begin(), footers.end());  // footers[i] closes headers[i]
   std::vector<AnsiString> last(headers.size());
 
-  // The dataset and the table under it stay while the band walks them.
-  struct TKeep {
-    TObject* Object;
-    bool Was;
-    explicit TKeep(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
-      if (Object) Object->SetOwnedElsewhere(true);
-    }
-    ~TKeep() {
-      if (Object) Object->SetOwnedElsewhere(Was);
-    }
-  };
-  TKeep keepDs(ds);
-  auto* dbds = dynamic_cast<TfrDBDataSet*>(ds);
-  TKeep keepTable(dbds ? static_cast<TObject*>(dbds->DataSet()) : nullptr);
+  TKeepAlive keepDs(ds);
+  TKeepAlive keepTable(TableOf(ds));
   TfrDataset* savedDs = DataSet;
   DataSet = ds;
   if (ds) {
@@ -357,8 +457,9 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
     }
     last = now;
     any = true;
-    Accumulate();
+    Accumulate(false);
     Show(AData);
+    if (vp_detail::TfrBandInfo* detail = Find(btDetailData)) RunDetail(detail);
     ++rec;
     if (ds) ds->Next();
   }

@@ -159,6 +159,7 @@ void TfrBandView::AssignFrom(const TfrObject* AFrom) {
     BandType = v->BandType;
     DataSet = v->DataSet;
     Condition = v->Condition;
+    Child = v->Child;
   }
 }
 

@@ -144,6 +144,7 @@ class TfrBandView : public TfrView {
   TfrBandType BandType = btNone;
   AnsiString DataSet;    // a dataset's name, or a number of virtual records
   AnsiString Condition;  // the group condition of a group header
+  AnsiString Child;      // the name of a btChild band shown right after this one
 };
 
 class TfrPictureView : public TfrView {

@@ -580,4 +580,62 @@ TEST(ReportExport, TextCsvAndHtmlFiles) {
   EXPECT_EQ(frFindExportFilter("noext"), nullptr);
 }
 
+// Detail bands over a DBF table once per master record, with their header
+// and a footer totalling the detail records; a child band right after the
+// master band, stretched to hold its long text, pushes what follows down.
+TEST(ReportPrepare, DetailChildAndStretchedBands) {
+  TPeopleTable table(3);
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto band = [&](TfrBandType AType, Integer AY, const char* ADataSet, const char* AText) {
+    auto* b = new TfrBandView(page);
+    b->BandType = AType;
+    b->Name = BandTypeName(AType);
+    b->DataSet = ADataSet;
+    b->y = AY;
+    b->dy = 20;
+    auto* m = new TfrMemoView(page);
+    m->x = 40;
+    m->y = AY;
+    m->dx = 300;
+    m->dy = 20;
+    m->Memo()->SetText(AText);
+    return std::make_pair(b, m);
+  };
+  auto master = band(btMasterData, 100, "2", "Заказ [LINE#]");
+  master.first->Child = "Пояснение";
+  auto child = band(btChild, 130, "", "Примечание к заказу [LINE#]: очень длинный текст, который не помещается "
+                                      "в одну строку шириной в триста точек и растягивает полосу вниз");
+  child.first->Name = "Пояснение";
+  child.first->Stretched = true;
+  child.second->Stretched = true;
+  band(btDetailHeader, 160, "", "Позиции:");
+  band(btDetailData, 190, "People", "[LINE#]. [NAME]");
+  band(btDetailFooter, 220, "", "Итого позиций: [COUNT()] на [FORMATFLOAT('0.00', SUM([AMOUNT]))]");
+  ASSERT_TRUE(report->PrepareReport());
+  const auto texts = PageTexts(report.get(), 0);
+  ASSERT_EQ(texts.size(), 14u);
+  const std::vector<std::string> expected{"Заказ 1", "", "Позиции:", "1. Анна 1", "2. Борис 2", "3. Вера 3",
+                                          "Итого позиций: 3 на 33.00", "Заказ 2"};
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (i != 1) EXPECT_EQ(texts[i], expected[i]) << i;
+  EXPECT_EQ(texts[1].rfind("Примечание к заказу 1:", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[8].rfind("Примечание к заказу 2:", 0), 0u) << texts[8];
+  EXPECT_EQ(texts[13], "Итого позиций: 3 на 33.00");
+  // The child's memo grew to several lines, and the detail header moved
+  // down by as much.
+  const auto& views = report->EMFPages()->Pages(0).Views;
+  const TfrView* note = views[1].get();
+  const TfrView* header = views[2].get();
+  EXPECT_GT(note->dy, 40);
+  EXPECT_EQ(note->y, page->TopMargin() + 20);
+  EXPECT_EQ(header->y, note->y + note->dy);
+  // A child band that names itself is shown a bounded number of times.
+  child.first->Child = "Пояснение";
+  child.first->Stretched = false;
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_LT(PageTexts(report.get(), 0).size(), 60u);
+}
+
 }  // namespace
