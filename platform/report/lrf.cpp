@@ -5,6 +5,7 @@
 //   LazReport/Pages/Count, Pages/PageN (N from 1):
 //     Name, PgSize, Width, Height (tenths of a millimetre for a custom size),
 //     Orientation, Margins/Left|Top|Right|Bottom, UseMargins, ColCount,
+//     ColWidth, ColGap, LayoutOrder (loColumns, loRows),
 //     ObjectN (N from 1):
 //       ClassName, Name, Visible, Size/Left|Top|Width|Height, FillColor,
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
@@ -36,6 +37,7 @@ constexpr Integer kMaxCoordinate = 1000000;
 
 const char* const kFrameStyles[] = {"frsSolid", "frsDash", "frsDot", "frsDashDot", "frsDashDotDot", "frsDouble"};
 const char* const kBorders[] = {"frbLeft", "frbTop", "frbRight", "frbBottom"};
+const char* const kLayoutOrders[] = {"loColumns", "loRows"};
 const char* const kOrientations[] = {"poPortrait", "poLandscape", "poReverseLandscape", "poReversePortrait"};
 const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 const char* const kLayouts[] = {"tlTop", "tlCenter", "tlBottom"};
@@ -276,6 +278,9 @@ void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASou
       R.Fail(where + "/Margins", "margins leave no room on the page");
     page->UseMargins = R.Bool(pe, where, "UseMargins", true);
     page->ColCount = R.Int(pe, where, "ColCount", 1, 1, 100);
+    page->ColWidth = R.Int(pe, where, "ColWidth", 0, 0, 10000);
+    page->ColGap = R.Int(pe, where, "ColGap", 0, 0, 10000);
+    page->LayoutOrder = static_cast<TLayoutOrder>(R.Enum(pe, where, "LayoutOrder", kLayoutOrders, loColumns));
     for (Integer n = 1;; ++n) {
       const AnsiString ow = where + "/Object" + IntToStr(n);
       TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
@@ -421,6 +426,9 @@ TXMLDocument* SaveDocument(const TfrReport* AReport) {
       W.Int(pe, "Margins/Bottom", page->Margins->Bottom);
       W.Bool(pe, "UseMargins", page->UseMargins);
       W.Int(pe, "ColCount", page->ColCount);
+      if (page->ColWidth) W.Int(pe, "ColWidth", page->ColWidth);
+      if (page->ColGap) W.Int(pe, "ColGap", page->ColGap);
+      if (page->LayoutOrder != loColumns) W.Str(pe, "LayoutOrder", kLayoutOrders[page->LayoutOrder]);
       for (Integer n = 0; n < page->Count(); ++n)
         WriteView(W, Ensure(doc, pe, "Object" + IntToStr(n + 1)), page->Objects(n));
     }

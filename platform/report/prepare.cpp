@@ -72,6 +72,35 @@ class TfrPreparer {
   TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
   void RunDetail(vp_detail::TfrBandInfo* AData);
   Integer ChildDepth = 0;
+  // Master data bands in columns: the column (from 0), the top of the
+  // columns on this page (-1: not in columns), the lowest bottom so far and
+  // the height of the current row (rows layout).
+  Integer ColumnNo = 0, ColumnTop = -1, ColumnMaxY = 0, RowHeight = 0;
+  bool InColumns(vp_detail::TfrBandInfo* B) const {
+    return Page->ColCount > 1 && B->View->BandType == btMasterData;
+  }
+  Integer ColumnStep() const {
+    const Integer n = std::max<Integer>(Page->ColCount, 1);
+    const Integer w = Page->ColWidth > 0 ? Page->ColWidth
+                                         : (Page->RightMargin() - Page->LeftMargin() - (n - 1) * Page->ColGap) / n;
+    return w + Page->ColGap;
+  }
+  void EndColumns() {
+    if (ColumnTop < 0) return;
+    if (Page->LayoutOrder == loRows && ColumnNo > 0) CurY += RowHeight;
+    CurY = std::max(CurY, ColumnMaxY);
+    ColumnTop = -1;
+    ColumnNo = 0;
+    RowHeight = 0;
+  }
+  void StartColumns() {
+    ColumnTop = CurY;
+    ColumnMaxY = CurY;
+    ColumnNo = 0;
+    RowHeight = 0;
+  }
+  void PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight);
+  void AdvanceInColumns(Integer AHeight);
   void ResetAggregates(vp_detail::TfrBandInfo* B) {
     for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
@@ -288,6 +317,27 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;
   if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  const bool columns = InColumns(B);
+  if (!columns && !pageBand) EndColumns();
+  if (columns) {
+    // The place comes first, so that the texts see their column and page.
+    PlaceInColumns(B, B->View->dy);
+    TCopies copies;
+    const Integer h = Build(B, CurY, copies);
+    const Integer dx = ColumnNo * ColumnStep();
+    for (auto& c : copies) {
+      c->x += dx;
+      Cur->Views.push_back(std::move(c));
+    }
+    AdvanceInColumns(h);
+    if (R->OnEndBand) R->OnEndBand(B->Band);
+    Printing = saved;
+    Page->CurY = CurY;
+    Page->CurBottomY = Bottom();
+    Page->LastBandType = B->View->BandType;
+    ShowChild(B);
+    return;
+  }
   TCopies copies;
   const Integer placedAt = CurY;
   const Integer h = Build(B, placedAt, copies);
@@ -309,6 +359,44 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   Page->LastBandType = B->View->BandType;
   if (IsFooter(B->View->BandType)) ResetAggregates(B);
   ShowChild(B);
+}
+
+// A master data band in the page's columns: down a column and on to the
+// next (loColumns), or across the columns and on to the next row (loRows).
+void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
+  if (ColumnTop < 0) StartColumns();
+  if (Page->LayoutOrder != loRows) {
+    if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
+      if (ColumnNo + 1 < Page->ColCount) {
+        ++ColumnNo;
+        CurY = ColumnTop;
+        if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
+      } else {
+        ColumnTop = -1;
+        NewPage();
+        StartColumns();
+      }
+    }
+  } else if (ColumnNo == 0 && CurY + AHeight > Bottom() && CurY > ColumnTop) {
+    ColumnTop = -1;
+    NewPage();
+    StartColumns();
+  }
+}
+
+void TfrPreparer::AdvanceInColumns(Integer AHeight) {
+  if (Page->LayoutOrder != loRows) {
+    CurY += AHeight;
+    ColumnMaxY = std::max(ColumnMaxY, CurY);
+    return;
+  }
+  RowHeight = std::max(RowHeight, AHeight);
+  ColumnMaxY = std::max(ColumnMaxY, CurY + RowHeight);
+  if (++ColumnNo >= Page->ColCount) {
+    ColumnNo = 0;
+    CurY += RowHeight;
+    RowHeight = 0;
+  }
 }
 
 // The child band a band names comes right after it (a chain of children
@@ -480,6 +568,8 @@ void TfrPreparer::Run(bool ACountOnly) {
     Collect();
     Acc.clear();
     if (R->OnManualBuild) R->OnManualBuild(Page);
+    ColumnTop = -1;
+    ColumnNo = 0;
     Cur = nullptr;
     // The title comes first, then the page header.
     Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
@@ -577,7 +667,7 @@ Variant frResolveVariable(const AnsiString& AName) {
       value = Variant(p->Line);
       known = true;
     } else if (up == "COLUMN#") {
-      value = Variant(1);
+      value = Variant(p->ColumnTop >= 0 ? p->ColumnNo + 1 : 1);
       known = true;
     }
   }

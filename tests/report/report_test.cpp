@@ -638,4 +638,87 @@ TEST(ReportPrepare, DetailChildAndStretchedBands) {
   EXPECT_LT(PageTexts(report.get(), 0).size(), 60u);
 }
 
+// Master data bands in three columns: down each column, then on to the
+// next and to a new page (loColumns), or across a row first (loRows); the
+// band after the data starts below the lowest column.
+TEST(ReportPrepare, DataBandsInColumns) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  page->ColCount = 3;
+  page->ColGap = 10;
+  auto* data = new TfrBandView(page);
+  data->BandType = btMasterData;
+  data->DataSet = "10";
+  data->y = 100;
+  data->dy = 300;
+  auto* memo = new TfrMemoView(page);
+  memo->x = 40;
+  memo->y = 100;
+  memo->dx = 200;
+  memo->dy = 20;
+  memo->Memo()->SetText("Ячейка [LINE#] в колонке [COLUMN#]");
+  auto* summary = new TfrBandView(page);
+  summary->BandType = btReportSummary;
+  summary->y = 500;
+  summary->dy = 20;
+  auto* total = new TfrMemoView(page);
+  total->x = 40;
+  total->y = 500;
+  total->dx = 200;
+  total->dy = 20;
+  total->Memo()->SetText("Конец");
+  const Integer top = page->TopMargin();
+  const Integer step = (page->RightMargin() - page->LeftMargin() - 20) / 3 + 10;
+  struct TPlace {
+    std::string Text;
+    Integer Page, X, Y;
+  };
+  auto places = [&] {
+    std::vector<TPlace> out;
+    for (int p = 0; p < report->EMFPages()->Count(); ++p)
+      for (const auto& v : report->EMFPages()->Pages(p).Views)
+        out.push_back({Trim(v->Memo()->Text()), p, v->x, v->y});
+    return out;
+  };
+
+  ASSERT_TRUE(report->PrepareReport());
+  auto got = places();
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(report->EMFPages()->Count(), 2);
+  // Three bands of 300 fill a column of the page.
+  EXPECT_EQ(got[0].Text, "Ячейка 1 в колонке 1");
+  EXPECT_EQ(got[2].Y, top + 600);
+  EXPECT_EQ(got[3].Text, "Ячейка 4 в колонке 2");
+  EXPECT_EQ(got[3].X, 40 + step);
+  EXPECT_EQ(got[3].Y, top);
+  EXPECT_EQ(got[8].X, 40 + 2 * step);
+  EXPECT_EQ(got[9].Text, "Ячейка 10 в колонке 1");
+  EXPECT_EQ(got[9].Page, 1);
+  EXPECT_EQ(got[9].Y, top);
+  EXPECT_EQ(got[10].Text, "Конец");
+  EXPECT_EQ(got[10].Y, top + 300);
+
+  page->LayoutOrder = loRows;
+  ASSERT_TRUE(report->PrepareReport());
+  got = places();
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(got[1].Text, "Ячейка 2 в колонке 2");
+  EXPECT_EQ(got[1].Y, top);
+  EXPECT_EQ(got[1].X, 40 + step);
+  EXPECT_EQ(got[3].X, 40);
+  EXPECT_EQ(got[3].Y, top + 300);
+  EXPECT_EQ(got[9].Page, 1);
+  EXPECT_EQ(got[10].Y, top + 300);
+  // The columns go into the report file and come back.
+  TTempDir dir;
+  report->SaveToXMLFile(dir.File("/columns.lrf"));
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadFromXMLFile(dir.File("/columns.lrf"));
+  const TfrPage* read = again->Pages()->Pages(0);
+  EXPECT_EQ(read->ColCount, 3);
+  EXPECT_EQ(read->ColGap, 10);
+  EXPECT_EQ(read->LayoutOrder, loRows);
+}
+
 }  // namespace
