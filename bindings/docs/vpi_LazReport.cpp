@@ -140,6 +140,14 @@ Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
   return None();
 }
 Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
+Variant Report_LoadPreparedReport(TfrReport& Self, TArgs& A) {
+  Self.LoadPreparedReport(A.Str(0));
+  return None();
+}
+Variant Report_SavePreparedReport(TfrReport& Self, TArgs& A) {
+  Self.SavePreparedReport(A.Str(0));
+  return None();
+}
 Variant Report_FindVariable(TfrReport& Self, TArgs& A) { return Self.FindVariable(A.Str(0)); }
 Variant Report_GetVarList(TfrReport& Self, TArgs& A) {
   Self.GetVarList(A.Int(0), A.Obj<TStrings>(1, true));
@@ -232,6 +240,8 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_SaveToFile>("procedure SaveToFile(FName: String)", 1),
     MethodRow<&Report_SaveToXMLFile>("procedure SaveToXMLFile(const FName: String)", 1),
     MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
+    MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
+    MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
     MethodRow<&Report_PrepareReport>("function PrepareReport: Boolean", 0),
     MethodRow<&Report_PrintPreparedReport>("procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)",
                                            2),

@@ -17,6 +17,12 @@
 //       ShapeType (shape); CheckColor (check box); Curve, ShadowWidth,
 //       ShadowColor, ShowGradian (rounded rectangle).
 //
+// The prepared pages (SavePreparedReport, LoadPreparedReport) are kept in
+// the same form under CONFIG/LazReportPrepared: Pages/Count, Pages/PageN
+// with Width, Height (pixels), Orientation and ObjectN, the views with their
+// calculated texts and their places on the sheet (a check box also keeps
+// Checked).
+//
 // A stored report is outside input: what does not fit this description
 // raises EfrError naming the file and the key.
 #include <charconv>
@@ -24,6 +30,7 @@
 
 #include "platform/classes/streams.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/xmlread.h"
@@ -510,4 +517,89 @@ void TfrReport::SaveToXMLFile(const AnsiString& AFileName) {
   }
   doc->Free();
   FileName = AFileName;
+}
+
+// --- Prepared pages ---
+
+namespace {
+
+constexpr Integer kMaxPreparedPages = 100000;
+
+}  // namespace
+
+void TfrReport::SavePreparedReport(const AnsiString& AFileName) {
+  auto* doc = new TXMLDocument();
+  try {
+    auto* root = doc->CreateElement("CONFIG");
+    doc->AppendChild(root);
+    TWriter W(doc);
+    TDOMElement* lr = Ensure(doc, root, "LazReportPrepared");
+    W.Str(lr, "Title", Title);
+    W.Int(lr, "Pages/Count", FEMFPages->Count());
+    for (Integer i = 0; i < FEMFPages->Count(); ++i) {
+      const TfrPreparedPage& page = FEMFPages->Pages(i);
+      TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
+      W.Int(pe, "Width", page.Width);
+      W.Int(pe, "Height", page.Height);
+      W.Str(pe, "Orientation", kOrientations[page.Orientation]);
+      for (std::size_t n = 0; n < page.Views.size(); ++n) {
+        TDOMElement* oe = Ensure(doc, pe, "Object" + IntToStr(static_cast<Integer>(n + 1)));
+        WriteView(W, oe, page.Views[n].get());
+        if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(page.Views[n].get()); cb && cb->Checked)
+          W.Bool(oe, "Checked", true);
+      }
+    }
+    WriteXMLFile(doc, AFileName);
+  } catch (...) {
+    doc->Free();
+    throw;
+  }
+  doc->Free();
+}
+
+void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
+  if (vp_detail::frPreparing()) RaiseNew<EfrError>("The report is being prepared: its pages cannot change now");
+  auto stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
+  TXMLDocument* doc = ParseReportText(ReadAll(stream.get()), AFileName);
+  // Read into pages of their own: a damaged file leaves the report's pages.
+  auto pages = MakeOwned<TfrEMFPages>();
+  try {
+    TDOMElement* root = doc->DocumentElement();
+    TReader R(root, AFileName);
+    TDOMElement* lr = TReader::Child(root, "LazReportPrepared");
+    if (!lr) R.Fail("CONFIG/LazReportPrepared", "not a prepared report file");
+    TDOMElement* list = TReader::Child(lr, "Pages");
+    if (!list) R.Fail("LazReportPrepared/Pages", "no pages");
+    const Integer count = R.Int(list, "Pages", "Count", -1, 0, kMaxPreparedPages);
+    if (count < 0) R.Fail("LazReportPrepared/Pages/Count", "no page count");
+    for (Integer i = 1; i <= count; ++i) {
+      const AnsiString where = "Page" + IntToStr(i);
+      TDOMElement* pe = TReader::Child(list, where);
+      if (!pe) R.Fail("LazReportPrepared/Pages/" + where, "page missing");
+      const Integer w = R.Int(pe, where, "Width", -1, 1, 100000);
+      const Integer h = R.Int(pe, where, "Height", -1, 1, 100000);
+      if (w < 0 || h < 0) R.Fail(where + "/Width", "no page size");
+      const auto orient = static_cast<TPrinterOrientation>(R.Enum(pe, where, "Orientation", kOrientations, poPortrait));
+      TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
+      for (Integer n = 1;; ++n) {
+        const AnsiString ow = where + "/Object" + IntToStr(n);
+        TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
+        if (!oe) break;
+        if (n > kMaxObjects) R.Fail(ow, "too many objects");
+        const AnsiString cls = R.Str(oe, "ClassName");
+        if (cls.empty()) R.Fail(ow, "object without a class name");
+        TfrView* v = frCreateViewByName(cls, nullptr);
+        if (!v) R.Fail(ow + "/ClassName", "unknown object class \"" + cls + "\"");
+        v->SetOwnedElsewhere(true);
+        page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
+        ReadView(R, oe, ow, v);
+        if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(oe, ow, "Checked", false);
+      }
+    }
+  } catch (...) {
+    doc->Free();
+    throw;
+  }
+  doc->Free();
+  FEMFPages->Swap(*pages);
 }

@@ -281,6 +281,7 @@ class TfrEMFPages : public TObject {
   Integer Count() const { return static_cast<Integer>(FPages.size()); }
   TfrPreparedPage& Pages(Integer AIndex);
   TfrPreparedPage& AddEmpty(Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
+  void Swap(TfrEMFPages& AOther) { FPages.swap(AOther.FPages); }
 
  private:
   friend class TfrPreparer;
@@ -545,6 +546,11 @@ class TfrReport : public TComponent {
   // The names of the category CatNo (from 0) of Variables; the categories.
   void GetVarList(Integer CatNo, TStrings* AList) const;
   void GetCategoryList(TStrings* AList) const;
+
+  // The prepared pages in a file of their own (XML, see lrf.cpp), and
+  // back; a damaged file raises EfrError and leaves the pages as they were.
+  void SavePreparedReport(const AnsiString& AFileName);
+  void LoadPreparedReport(const AnsiString& AFileName);
 
   // Printing the prepared pages ("1-3,5"; empty for all) on the report
   // printer's printer, ACopies times.

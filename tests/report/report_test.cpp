@@ -721,4 +721,74 @@ TEST(ReportPrepare, DataBandsInColumns) {
   EXPECT_EQ(read->LayoutOrder, loRows);
 }
 
+// The prepared pages saved to a file of their own and read back into
+// another report give the same pages; damaged files raise the engine's error
+// and leave the pages that were there.
+TEST(ReportFile, PreparedPagesSavedAndReadBack) {
+  TPeopleTable table(60);
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  ASSERT_TRUE(report->PrepareReport());
+  const std::string file = dir.File("/people.lrp");
+  report->SavePreparedReport(file);
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadPreparedReport(file);
+  ASSERT_EQ(again->EMFPages()->Count(), report->EMFPages()->Count());
+  for (int p = 0; p < report->EMFPages()->Count(); ++p) {
+    const auto& a = report->EMFPages()->Pages(p);
+    const auto& b = again->EMFPages()->Pages(p);
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    ASSERT_EQ(a.Views.size(), b.Views.size());
+    for (std::size_t v = 0; v < a.Views.size(); ++v) {
+      EXPECT_EQ(a.Views[v]->ClassName(), std::string(b.Views[v]->ClassName()));
+      EXPECT_EQ(a.Views[v]->x, b.Views[v]->x);
+      EXPECT_EQ(a.Views[v]->y, b.Views[v]->y);
+      EXPECT_EQ(a.Views[v]->Memo()->Text(), b.Views[v]->Memo()->Text());
+      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(a.Views[v].get()))
+        EXPECT_EQ(cb->Checked, dynamic_cast<TfrCheckBoxView*>(b.Views[v].get())->Checked);
+    }
+  }
+  EXPECT_TRUE(Contains(PageTexts(again.get(), 1), "Страница 2 из 2"));
+  // The pages read back export like the prepared ones.
+  again->ExportTo(dir.File("/again.txt"));
+  report->ExportTo(dir.File("/first.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("/again.txt")), ReadFileBytes(dir.File("/first.txt")));
+
+  const std::string text = ReadFileBytes(file);
+  auto spoiled = [&](const std::string& AFrom, const std::string& ATo) {
+    std::string t = text;
+    const std::size_t at = t.find(AFrom);
+    EXPECT_NE(at, std::string::npos) << AFrom;
+    if (at != std::string::npos) t.replace(at, AFrom.size(), ATo);
+    return dir.Write("spoiled.lrp", t);
+  };
+  const struct {
+    std::string From, To, Error;
+  } cases[] = {
+      {"<Count Value=\"2\"/>", "<Count Value=\"3\"/>", "page missing"},
+      {"<Count Value=\"2\"/>", "<Count Value=\"-5\"/>", "Count"},
+      {"TfrMemoView", "TfrNoSuchView", "unknown object class"},
+      {"<Width Value=\"794\"/>", "<Width Value=\"0\"/>", "Width"},
+      {"</CONFIG>", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.From + " -> " + c.To);
+    const std::string name = spoiled(c.From, c.To);
+    const std::string error = ErrorOf([&] { again->LoadPreparedReport(name); });
+    EXPECT_EQ(error.rfind("EfrError", 0), 0u) << error;
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    EXPECT_EQ(again->EMFPages()->Count(), 2);
+  }
+  EXPECT_NE(ErrorOf([&] { again->LoadPreparedReport(dir.File("/none.lrp")); }), "");
+  EXPECT_NE(ErrorOf([&] { again->LoadPreparedReport(kFixture); }).find("not a prepared report file"),
+            std::string::npos);
+  // Every cut of the file is an error or a shorter report, never a crash.
+  for (std::size_t cut = 0; cut < text.size(); cut += text.size() / 40 + 1) {
+    const std::string name = dir.Write("cut.lrp", text.substr(0, cut));
+    ErrorOf([&] { again->LoadPreparedReport(name); });
+  }
+}
+
 }  // namespace

@@ -6,7 +6,7 @@ program printing;
 var
   D: TxDbf;
   DS: TfrDBDataSet;
-  R: TfrReport;
+  R, Again: TfrReport;
   W: TfrPreview;
   P: TfrPage;
   L: TStringList;
@@ -102,6 +102,11 @@ begin
   if R.PrepareReport then
     Print('prepared: ' + IntToStr(R.EMFPages.Count) + ' page(s), last band ' + IntToStr(Ord(P.LastBandType)) +
       ', CurY ' + IntToStr(P.CurY));
+  R.SavePreparedReport('$DIR/staff.lrp');
+  Again := TfrReport.Create(nil);
+  Again.LoadPreparedReport('$DIR/staff.lrp');
+  Print('read back: ' + IntToStr(Again.EMFPages.Count) + ' prepared page(s)');
+  Again.Free;
   R.GetVariableValue('Heading', X);
   Print('Heading = ' + X);
 
