@@ -3,7 +3,8 @@
 // the [..] fields with the standard functions and the function libraries,
 // the report variables, the datasets that drive data bands (TfrDBDataSet
 // over the dataset layer, TfrUserDataset driven by events), the preparing
-// of pages (TfrEMFPages) and their output to PDF through Cairo and Pango.
+// of pages (TfrEMFPages), their output to PDF through Cairo and Pango and to
+// text, HTML and CSV files, and printing over CUPS (TPrinter, Prn).
 //
 // Sizes are in pixels of 96 per inch, the unit report files store.
 #pragma once
@@ -737,8 +738,8 @@ class TlrCairoExport : public TComponent {
   using TComponent::TComponent;
 };
 
-// The prepared pages of a report for viewing: the current page, paging and
-// the exports (by the file's extension: .pdf).
+// The prepared pages of a report for viewing: the current page, paging,
+// printing and the exports (by the file's extension).
 class TfrPreview : public TComponent {
   VP_CLASS(TfrPreview, TComponent)
  public:
