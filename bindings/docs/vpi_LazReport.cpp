@@ -399,6 +399,18 @@ Variant Page_Delete(TfrPage& Self, TArgs& A) {
   return None();
 }
 Variant Page_FindObject(TfrPage& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.FindObject(A.Str(0)))); }
+Variant Page_ShowBandByName(TfrPage& Self, TArgs& A) {
+  Self.ShowBandByName(A.Str(0));
+  return None();
+}
+Variant Page_ShowBandByType(TfrPage& Self, TArgs& A) {
+  Self.ShowBandByType(A.Get<TfrBandType>(0));
+  return None();
+}
+Variant Page_NewPage(TfrPage& Self, TArgs&) {
+  Self.NewPage();
+  return None();
+}
 Variant Page_ChangePaper(TfrPage& Self, TArgs& A) {
   Self.ChangePaper(A.Int(0), A.Int(1), A.Int(2), A.Get<TPrinterOrientation>(3));
   return None();
@@ -458,6 +470,9 @@ const TMemberRow kPageMembers[] = {
     MethodRow<&Page_Delete>("procedure Delete(Index: Integer)", 1),
     MethodRow<&Page_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Page_ChangePaper>("procedure ChangePaper(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
+    MethodRow<&Page_ShowBandByName>("procedure ShowBandByName(const s: String)", 1),
+    MethodRow<&Page_ShowBandByType>("procedure ShowBandByType(bt: TfrBandType)", 1),
+    MethodRow<&Page_NewPage>("procedure NewPage", 0),
     PropertyRow<&Page_GetColCount, &Page_SetColCount>("ColCount", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColWidth>, &Page_SetInt<&TfrPage::ColWidth>>("ColWidth", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColGap>, &Page_SetInt<&TfrPage::ColGap>>("ColGap", "Integer"),

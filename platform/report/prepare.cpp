@@ -567,7 +567,6 @@ void TfrPreparer::Run(bool ACountOnly) {
     if (Page->PageType != ptReport) continue;
     Collect();
     Acc.clear();
-    if (R->OnManualBuild) R->OnManualBuild(Page);
     ColumnTop = -1;
     ColumnNo = 0;
     Cur = nullptr;
@@ -579,11 +578,43 @@ void TfrPreparer::Run(bool ACountOnly) {
     if (R->OnProgress) R->OnProgress(PageNo);
     Show(Find(btReportTitle));
     Show(Find(btPageHeader));
-    if (vp_detail::TfrBandInfo* data = Find(btMasterData)) RunData(data);
-    Show(Find(btReportSummary));
+    if (R->OnManualBuild) {
+      // The script lays the page out itself (TfrPage.ShowBandByName,
+      // ShowBandByType, NewPage).
+      R->OnManualBuild(Page);
+    } else {
+      if (vp_detail::TfrBandInfo* data = Find(btMasterData)) RunData(data);
+      Show(Find(btReportSummary));
+    }
     EndPage();
   }
   (void)ACountOnly;
+}
+
+// --- What a page asks while its bands are laid out by a script ---
+
+void TfrPage::ShowBandByName(const AnsiString& AName) {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  for (auto& b : p->Bands)
+    if (AnsiSameText(b.View->Name, AName)) {
+      p->Show(&b);
+      return;
+    }
+  RaiseNew<EfrError>(Format("Band \"%s\" not found", {AName}));
+}
+
+void TfrPage::ShowBandByType(TfrBandType AType) {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  if (vp_detail::TfrBandInfo* b = p->Find(AType)) p->Show(b);
+}
+
+void TfrPage::NewPage() {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  p->EndColumns();
+  p->NewPage();
 }
 
 // --- What the parser asks ---

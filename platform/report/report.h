@@ -234,6 +234,11 @@ class TfrPage : public TObject {
   // Enters AView (the page owns it from now on).
   void Add(TfrView* AView);
   TfrObject* FindObject(const AnsiString& AName) const;
+  // While the report's OnManualBuild lays this page out: shows a band of the
+  // page now, or starts a new sheet; EfrError at other times.
+  void ShowBandByName(const AnsiString& AName);
+  void ShowBandByType(TfrBandType AType);
+  void NewPage();
 
  private:
   std::vector<TfrView*> FObjects;
@@ -571,8 +576,9 @@ class TfrReport : public TComponent {
   TfrProgressEvent OnProgress;
   // Before and after the prepared pages go to the printer.
   TPrintReportEvent OnBeforePrint, OnAfterPrint;
-  // Columns are not laid out, so OnBeginColumn never fires; OnManualBuild
-  // is called for each design page before its bands are laid out.
+  // OnBeginColumn: a master data band starts a new column.  OnManualBuild:
+  // the script lays out each design page itself after its title and page
+  // header (no data bands, no summary).
   TBeginColumnEvent OnBeginColumn;
   TManualBuildEvent OnManualBuild;
 

@@ -791,4 +791,48 @@ TEST(ReportFile, PreparedPagesSavedAndReadBack) {
   }
 }
 
+// A report whose OnManualBuild lays the page out itself: bands by name and
+// by type, a new sheet in between; outside preparing the page refuses.
+struct TReportManualBuild {
+  int Calls = 0;
+  void Build(TfrPage* APage) {
+    ++Calls;
+    APage->ShowBandByName("Строка");
+    APage->ShowBandByName("строка");
+    APage->NewPage();
+    APage->ShowBandByType(btReportSummary);
+  }
+};
+
+TEST(ReportPrepare, ManualBuildByTheScript) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto band = [&](TfrBandType AType, const char* AName, Integer AY, const char* AText) {
+    auto* b = new TfrBandView(page);
+    b->BandType = AType;
+    b->Name = AName;
+    b->DataSet = "5";
+    b->y = AY;
+    b->dy = 20;
+    auto* m = new TfrMemoView(page);
+    m->y = AY;
+    m->dx = 200;
+    m->dy = 20;
+    m->Memo()->SetText(AText);
+  };
+  band(btPageHeader, "Шапка", 10, "Шапка [PAGE#]");
+  band(btMasterData, "Строка", 40, "Строка");
+  band(btReportSummary, "Итог", 70, "Итог");
+  TReportManualBuild build;
+  report->OnManualBuild = TManualBuildEvent::Of<&TReportManualBuild::Build>(&build);
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(build.Calls, 1);
+  ASSERT_EQ(report->EMFPages()->Count(), 2);
+  EXPECT_EQ(PageTexts(report.get(), 0), (std::vector<std::string>{"Шапка 1", "Строка", "Строка"}));
+  EXPECT_EQ(PageTexts(report.get(), 1), (std::vector<std::string>{"Шапка 2", "Итог"}));
+  EXPECT_NE(ErrorOf([&] { page->ShowBandByName("Строка"); }).find("not being prepared"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { page->NewPage(); }).find("not being prepared"), std::string::npos);
+}
+
 }  // namespace
