@@ -9,6 +9,7 @@
 // distance from the left (one character is 8 pixels).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 

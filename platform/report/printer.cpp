@@ -16,6 +16,7 @@
 #include "platform/graphics/drawlibs.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
+#include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EPrinter)
