@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dataset/db.h"
+#include "platform/report/addin.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
@@ -202,6 +203,7 @@ TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage) {
     v = new TfrCheckBoxView();
   else if (SameText(AClassName, "TfrRoundRectView"))
     v = new TfrRoundRectView();
+  if (!v) v = vp_detail::frCreateAddInView(AClassName);
   if (v && APage) APage->Add(v);
   return v;
 }
