@@ -5,6 +5,8 @@
 
 #include "bindings/core/moneywords.h"
 #include "platform/classes/streams.h"
+#include "platform/reportbarcodes/barcodeview.h"
+#include "platform/reportbarcodes/reportbarcodes.h"
 
 VP_IMPLEMENT_CLASS(TBeginEndDocEventHandler)
 VP_IMPLEMENT_CLASS(TBeginEndPageEventHandler)
@@ -90,6 +92,7 @@ void TvpFunctionLibrary::UpdateDescriptions() {
 
 void InitLazReportUnit() {
   frRegisterFunctionLibrary([]() -> TfrFunctionLibrary* { return new TvpFunctionLibrary(); });
+  frRegisterBarcodeObjects();
 }
 
 void DoneLazReportUnit() { frUnregisterFunctionLibrary(TvpFunctionLibrary::StaticClass()); }
@@ -435,6 +438,8 @@ const TClassRow kClasses[] = {
     ClassRow<TfrObject>("", kObjectMembers),
     ClassRow<TfrView>("", kViewMembers),
     BareClassRow<TfrMemoView>(),
+    BareClassRow<TfrBarCodeObject>(),
+    BareClassRow<TfrBarCodeView>(),
     BareClassRow<TfrShapeView>(),
     BareClassRow<TfrCheckBoxView>(),
     BareClassRow<TfrRoundRectView>(),
