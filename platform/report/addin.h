@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/report/report.h"
 
@@ -85,5 +86,8 @@ namespace vp_detail {
 TfrView* frCreateAddInView(const AnsiString& AClassName);
 // Draws an add-in view on a Cairo context whose unit is the report pixel.
 void frDrawAddInView(cairo_t* ACairo, TfrAddInView* AView);
+// The dataset components alive now, in the order they were made (what a
+// field chooser offers).
+std::vector<TfrDataset*> frLiveDatasets();
 
 }  // namespace vp_detail

@@ -396,6 +396,8 @@ TfrDataset* TfrDataset::Find(const AnsiString& AName) {
   return nullptr;
 }
 
+std::vector<TfrDataset*> vp_detail::frLiveDatasets() { return LiveDatasets(); }
+
 void TfrDataset::First() { FRecNo = 0; }
 void TfrDataset::Next() { ++FRecNo; }
 bool TfrDataset::Eof() { return RangeEnd == reCount ? FRecNo >= RangeEndCount : false; }
