@@ -415,6 +415,60 @@ TEST(ReportPdf417, XmlValuesMissingOrNotConverting) {
   EXPECT_EQ(report->Pages()->Count(), 0);
 }
 
+// The first line, when it holds "[", is one expression; the others stay.
+TEST(ReportPdf417, FirstLineIsAnExpressionWhilePrepared) {
+  frVariables()->SetVariable("Art", "A-17");
+  struct TCase {
+    std::string Text;
+    bool Visible;
+    std::string After;
+  };
+  const TCase cases[] = {
+      {"'Арт. ' + [Art]\n[Art]", true, "Арт. A-17\n[Art]\n"},
+      {"[Art]", true, "A-17\n"},
+      {"no brackets\n[Art]", true, "no brackets\n[Art]\n"},
+      {"[Art]", false, "[Art]\n"},
+      {"\n[Art]", true, "\n[Art]\n"},
+  };
+  for (const TCase& c : cases) {
+    auto p = MakeOwned<TfrPDF417View>();
+    auto q = MakeOwned<TfrBarCode2dView>();
+    auto l = MakeOwned<TfrBarCodeView>();
+    for (TfrAddInView* v : std::initializer_list<TfrAddInView*>{p.get(), q.get(), l.get()}) {
+      v->Memo()->SetText(c.Text);
+      v->Visible = c.Visible;
+      v->PrepareText();
+      EXPECT_EQ(v->Memo()->Text(), c.After) << v->ClassName() << " " << c.Text;
+    }
+  }
+  auto p = MakeOwned<TfrPDF417View>();
+  p->Memo()->SetText("[Art] [Art]");
+  EXPECT_NE(BcErrorOf([&] { p->PrepareText(); }), "");
+  frVariables()->Clear();
+}
+
+// Report files cut anywhere: an error or a report, never a crash.
+TEST(ReportBarcodeFiles, CutFilesFailCleanly) {
+  TBcRegistered registered;
+  const std::string text = ReadFileBytes(kBcFixture);
+  int failed = 0, loaded = 0;
+  for (std::size_t cut = 0; cut < text.size(); cut += 97) {
+    auto report = MakeOwned<TfrReport>(nullptr);
+    auto stream = MakeOwned<TMemoryStream>();
+    if (cut) stream->WriteBuffer(text.data(), static_cast<Int64>(cut));
+    stream->SetPosition(0);
+    const std::string error = BcErrorOf([&] { report->LoadFromXMLStream(stream.get()); });
+    if (error.empty())
+      ++loaded;
+    else {
+      ++failed;
+      EXPECT_EQ(error.rfind("EfrError: ", 0), 0u) << error;
+      EXPECT_EQ(report->Pages()->Count(), 0);
+    }
+  }
+  EXPECT_GT(failed, 30);
+}
+
 // --- The 2-D barcode object ---
 
 TEST(ReportBarcode2d, ControlFollowsBarType) {
