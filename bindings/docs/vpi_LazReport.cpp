@@ -438,7 +438,6 @@ const TClassRow kClasses[] = {
     ClassRow<TfrObject>("", kObjectMembers),
     ClassRow<TfrView>("", kViewMembers),
     BareClassRow<TfrMemoView>(),
-    BareClassRow<TfrBarCodeObject>(),
     BareClassRow<TfrBarCodeView>(),
     BareClassRow<TfrShapeView>(),
     BareClassRow<TfrCheckBoxView>(),
