@@ -6,6 +6,8 @@
 #include "bindings/core/moneywords.h"
 #include "platform/classes/streams.h"
 #include "platform/dataset/db.h"
+#include "platform/reportbarcodes/barcodeview.h"
+#include "platform/reportbarcodes/reportbarcodes.h"
 
 VP_IMPLEMENT_CLASS(TPrintReportEventHandler)
 VP_IMPLEMENT_CLASS(TBeginEndDocEventHandler)
@@ -92,6 +94,7 @@ void TvpFunctionLibrary::UpdateDescriptions() {
 
 void InitLazReportUnit() {
   frRegisterFunctionLibrary([]() -> TfrFunctionLibrary* { return new TvpFunctionLibrary(); });
+  frRegisterBarcodeObjects();
 }
 
 void DoneLazReportUnit() { frUnregisterFunctionLibrary(TvpFunctionLibrary::StaticClass()); }
@@ -752,6 +755,8 @@ const TClassRow kClasses[] = {
     ClassRow<TfrObject>("", kObjectMembers),
     ClassRow<TfrView>("", kViewMembers),
     BareClassRow<TfrMemoView>(),
+    BareClassRow<TfrBarCodeObject>(),
+    BareClassRow<TfrBarCodeView>(),
     BareClassRow<TfrShapeObject>(),
     BareClassRow<TfrShapeView>(),
     BareClassRow<TfrCheckBoxObject>(),

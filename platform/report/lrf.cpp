@@ -29,6 +29,7 @@
 #include <cmath>
 
 #include "platform/classes/streams.h"
+#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
@@ -160,6 +161,26 @@ class TReader {
   AnsiString FSource;
 };
 
+// The keys of one object for an add-in view.
+class TReaderKeys : public TfrXMLKeys {
+ public:
+  TReaderKeys(const TReader& AReader, TDOMElement* AObject, const AnsiString& AWhere)
+      : FReader(AReader), FObject(AObject), FWhere(AWhere) {}
+  bool Has(const AnsiString& APath) const override { return FReader.Has(FObject, APath); }
+  AnsiString Get(const AnsiString& APath, const AnsiString& ADefault) const override {
+    return FReader.Str(FObject, APath, ADefault);
+  }
+  void Set(const AnsiString&, const AnsiString&) override {}
+  [[noreturn]] void Fail(const AnsiString& APath, const AnsiString& AWhat) const override {
+    FReader.Fail(FWhere + "/" + APath, AWhat);
+  }
+
+ private:
+  const TReader& FReader;
+  TDOMElement* FObject;
+  AnsiString FWhere;
+};
+
 void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V) {
   V->Name = R.Str(E, "Name");
   V->Visible = R.Bool(E, W, "Visible", true);
@@ -247,6 +268,7 @@ void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V)
     r->ShadowColor = R.Color(E, W, "ShadowColor", 0x808080);
     r->ShowGradian = R.Bool(E, W, "ShowGradian", false);
   }
+  if (auto* a = dynamic_cast<TfrAddInView*>(V)) a->LoadFromXML(TReaderKeys(R, E, W));
 }
 
 void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASource) {
@@ -343,6 +365,21 @@ class TWriter {
   TXMLDocument* FDoc;
 };
 
+class TWriterKeys : public TfrXMLKeys {
+ public:
+  TWriterKeys(TWriter& AWriter, TDOMElement* AObject) : FWriter(AWriter), FObject(AObject) {}
+  bool Has(const AnsiString&) const override { return false; }
+  AnsiString Get(const AnsiString&, const AnsiString& ADefault) const override { return ADefault; }
+  void Set(const AnsiString& APath, const AnsiString& AValue) override { FWriter.Str(FObject, APath, AValue); }
+  [[noreturn]] void Fail(const AnsiString& APath, const AnsiString& AWhat) const override {
+    RaiseNew<EfrError>(Format("Report object key %s: %s", {APath, AWhat}));
+  }
+
+ private:
+  TWriter& FWriter;
+  TDOMElement* FObject;
+};
+
 void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
   W.Str(E, "ClassName", V->ClassName());
   W.Str(E, "Name", V->Name);
@@ -398,6 +435,10 @@ void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
     W.Int(E, "ShadowWidth", r->ShadowWidth);
     W.Color(E, "ShadowColor", r->ShadowColor);
     W.Bool(E, "ShowGradian", r->ShowGradian);
+  }
+  if (const auto* a = dynamic_cast<const TfrAddInView*>(V)) {
+    TWriterKeys keys(W, E);
+    a->SaveToXML(keys);
   }
 }
 

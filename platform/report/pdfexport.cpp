@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/graphics/drawlibs.h"
+#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
+#include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -202,6 +204,11 @@ void Picture(cairo_t* cr, const TfrPictureView* P) {
 
 void DrawView(cairo_t* cr, const TfrView* V) {
   const auto& L = DrawLibs();
+  if (const auto* addIn = dynamic_cast<const TfrAddInView*>(V)) {
+    vp_detail::frDrawAddInView(cr, const_cast<TfrAddInView*>(addIn));
+    Frame(cr, V);
+    return;
+  }
   if (const auto* line = dynamic_cast<const TfrLineView*>(V)) {
     SetColor(cr, line->FrameColor);
     L.cairo_set_line_width(cr, std::max(line->FrameWidth, 0.5));
@@ -319,14 +326,24 @@ void TfrReport::ExportToPDF(const AnsiString& AFileName) {
     RaiseNew<EFCreateError>(Format("Cannot create file \"%s\"", {AFileName}));
   }
   cairo_t* cr = L.cairo_create(surface);
-  for (Integer i = 0; i < FEMFPages->Count(); ++i) {
-    TfrPreparedPage& page = FEMFPages->Pages(i);
-    L.cairo_save(cr);
-    L.cairo_pdf_surface_set_size(surface, page.Width * 0.75, page.Height * 0.75);
-    L.cairo_scale(cr, 0.75, 0.75);  // pixels of 1/96 inch to points
-    vp_detail::frDrawPreparedPage(cr, page);
-    L.cairo_restore(cr);
-    L.cairo_show_page(cr);
+  try {
+    for (Integer i = 0; i < FEMFPages->Count(); ++i) {
+      TfrPreparedPage& page = FEMFPages->Pages(i);
+      L.cairo_save(cr);
+      L.cairo_pdf_surface_set_size(surface, page.Width * 0.75, page.Height * 0.75);
+      L.cairo_scale(cr, 0.75, 0.75);  // pixels of 1/96 inch to points
+      vp_detail::frDrawPreparedPage(cr, page);
+      L.cairo_restore(cr);
+      L.cairo_show_page(cr);
+    }
+  } catch (...) {
+    // A view that cannot be drawn (a barcode whose text is too big) ends
+    // the export: the half-written file goes.
+    L.cairo_destroy(cr);
+    L.cairo_surface_finish(surface);
+    L.cairo_surface_destroy(surface);
+    DeleteFile(AFileName);
+    throw;
   }
   L.cairo_destroy(cr);
   L.cairo_surface_finish(surface);

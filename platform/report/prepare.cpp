@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/dataset/db.h"
+#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/dateutils.h"
@@ -270,7 +271,10 @@ Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut)
     copy->SetOwnedElsewhere(true);
     std::unique_ptr<TfrView, void (*)(TfrView*)> owned(copy, [](TfrView* p) { p->Free(); });
     copy->y = AY + (v->y - B->View->y);
-    if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
+    if (auto* addIn = dynamic_cast<TfrAddInView*>(copy)) {
+      if (R->OnEnterRect) R->OnEnterRect(addIn->Memo(), addIn);
+      addIn->PrepareText();
+    } else if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
       const AnsiString text = Trim(cb->Memo()->Text());
       if (!text.empty()) {
         const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;

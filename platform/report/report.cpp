@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dataset/db.h"
+#include "platform/report/addin.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
@@ -211,6 +212,7 @@ TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage) {
     v = new TfrCheckBoxView();
   else if (SameText(AClassName, "TfrRoundRectView"))
     v = new TfrRoundRectView();
+  if (!v) v = vp_detail::frCreateAddInView(AClassName);
   if (v && APage) APage->Add(v);
   return v;
 }
@@ -417,6 +419,8 @@ TfrDataset* TfrDataset::Find(const AnsiString& AName) {
     if (SameText(d->Name(), AName)) return d;
   return nullptr;
 }
+
+std::vector<TfrDataset*> vp_detail::frLiveDatasets() { return LiveDatasets(); }
 
 void TfrDataset::First() { FRecNo = 0; }
 void TfrDataset::Next() { ++FRecNo; }

@@ -1,0 +1,116 @@
+#include "platform/barcode2d/barcode1d.h"
+
+#include <climits>
+#include <memory>
+
+#include "platform/barcode2d/zintlib.h"
+
+namespace {
+
+struct TZint1dDeleter {
+  void operator()(zint_symbol* ASymbol) const { ZBarcode_Delete(ASymbol); }
+};
+
+struct TKindSetUp {
+  int Symbology;
+  bool OptionalCheck;  // option_2 = 1 adds the check digit
+};
+
+TKindSetUp SetUpOf(TBarcode1dKind AKind) {
+  switch (AKind) {
+    case b1kCode25Interleaved: return {BARCODE_C25INTER, true};
+    case b1kCode25Industrial: return {BARCODE_C25IND, true};
+    case b1kCode25Matrix: return {BARCODE_C25STANDARD, true};
+    case b1kCode39: return {BARCODE_CODE39, true};
+    case b1kCode39Extended: return {BARCODE_EXCODE39, true};
+    case b1kCode128A:
+    case b1kCode128C: return {BARCODE_CODE128, false};
+    case b1kCode128B: return {BARCODE_CODE128B, false};
+    case b1kCode93:
+    case b1kCode93Extended: return {BARCODE_CODE93, false};
+    case b1kMSI: return {BARCODE_MSI_PLESSEY, true};
+    case b1kPostNet: return {BARCODE_POSTNET, false};
+    case b1kCodabar: return {BARCODE_CODABAR, false};
+    case b1kEAN8:
+    case b1kEAN13:
+    case b1kUPCSupp2:
+    case b1kUPCSupp5: return {BARCODE_EANX, false};
+    case b1kUPCA: return {BARCODE_UPCA, false};
+    case b1kUPCE0:
+    case b1kUPCE1: return {BARCODE_UPCE, false};
+    case b1kEAN128A:
+    case b1kEAN128B:
+    case b1kEAN128C: return {BARCODE_GS1_128, false};
+  }
+  return {0, false};
+}
+
+// The digits each EAN/UPC kind accepts (with and without the check digit).
+bool LengthFits(TBarcode1dKind AKind, std::size_t ALength) {
+  switch (AKind) {
+    case b1kEAN8: return ALength == 7 || ALength == 8;
+    case b1kEAN13: return ALength == 12 || ALength == 13;
+    case b1kUPCSupp2: return ALength == 2;
+    case b1kUPCSupp5: return ALength == 5;
+    case b1kUPCE0:
+    case b1kUPCE1: return ALength == 6 || ALength == 7;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, bool ACheckSum) {
+  TBarcode1dSymbol result;
+  const TKindSetUp setUp = SetUpOf(AKind);
+  if (setUp.Symbology == 0) {
+    result.Error = "unknown kind of barcode";
+    return result;
+  }
+  if (AText.empty()) {
+    result.Error = "no data";
+    return result;
+  }
+  if (AText.size() > 1000) {
+    result.Error = "data too long";
+    return result;
+  }
+  if (!LengthFits(AKind, AText.size())) {
+    result.Error = "wrong number of digits";
+    return result;
+  }
+  std::string data(AText);
+  // UPC-E1 is UPC-E of number system 1: seven digits starting with 1.
+  if (AKind == b1kUPCE1 && data.size() == 6) data = "1" + data;
+  if (AKind == b1kUPCE0 && data.size() == 7 && data[0] != '0') {
+    result.Error = "UPC-E0 is number system 0";
+    return result;
+  }
+  if (AKind == b1kUPCE1 && data[0] != '1') {
+    result.Error = "UPC-E1 is number system 1";
+    return result;
+  }
+  std::unique_ptr<zint_symbol, TZint1dDeleter> symbol(ZBarcode_Create());
+  if (!symbol) {
+    result.Error = "out of memory";
+    return result;
+  }
+  symbol->symbology = setUp.Symbology;
+  symbol->input_mode = setUp.Symbology == BARCODE_GS1_128 ? GS1_MODE : DATA_MODE;
+  if (setUp.OptionalCheck && ACheckSum) symbol->option_2 = 1;
+  const int code =
+      ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  if (code >= ZINT_ERROR) {
+    result.Error = symbol->errtxt;
+    return result;
+  }
+  result.Width = symbol->width;
+  result.Rows = symbol->rows;
+  result.Modules.resize(static_cast<std::size_t>(result.Width) * static_cast<std::size_t>(result.Rows));
+  for (int y = 0; y < result.Rows; ++y)
+    for (int x = 0; x < result.Width; ++x)
+      result.Modules[static_cast<std::size_t>(y) * static_cast<std::size_t>(result.Width) + x] =
+          (symbol->encoded_data[y][x >> 3] >> (x & 7)) & 1;
+  result.Text = reinterpret_cast<const char*>(symbol->text);
+  return result;
+}

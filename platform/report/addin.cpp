@@ -1,0 +1,145 @@
+// The add-in list of the report engine and the Cairo canvas add-in views
+// draw on.
+#include "platform/report/addin.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/graphics/drawlibs.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TfrAddInView)
+
+std::function<void(TfrView* AView, bool AAfter)> FrChangeHook;
+
+void TfrAddInView::BeforeChange() {
+  if (FrChangeHook) FrChangeHook(this, false);
+}
+
+void TfrAddInView::AfterChange() {
+  if (FrChangeHook) FrChangeHook(this, true);
+}
+
+namespace {
+
+struct TAddInEntry {
+  TClass Class;
+  AnsiString Hint;
+};
+
+std::vector<TAddInEntry>& AddIns() {
+  static std::vector<TAddInEntry> list;
+  return list;
+}
+
+// Pages drawn through Cairo, texts through Pango.
+class TCairoCanvas : public TfrCanvas {
+ public:
+  explicit TCairoCanvas(cairo_t* ACairo) : FCr(ACairo) {}
+
+  void FillRect(double ALeft, double ATop, double ARight, double ABottom, TColor AColor) override {
+    if (ARight <= ALeft || ABottom <= ATop) return;
+    const auto& L = DrawLibs();
+    SetColor(AColor);
+    L.cairo_rectangle(FCr, ALeft, ATop, ARight - ALeft, ABottom - ATop);
+    L.cairo_fill(FCr);
+  }
+
+  double TextOut(double ACenterX, double ATop, const AnsiString& AText, const TfrFont& AFont) override {
+    const auto& L = DrawLibs();
+    PangoLayout* layout = Layout(AFont);
+    L.pango_layout_set_text(layout, AText.c_str(), static_cast<int>(AText.size()));
+    int w = 0, h = 0;
+    L.pango_layout_get_pixel_size(layout, &w, &h);
+    SetColor(AFont.Color);
+    L.cairo_move_to(FCr, ACenterX - w / 2.0, ATop);
+    L.pango_cairo_show_layout(FCr, layout);
+    L.g_object_unref(layout);
+    return h;
+  }
+
+  double TextHeight(const TfrFont& AFont) override {
+    const auto& L = DrawLibs();
+    PangoLayout* layout = Layout(AFont);
+    L.pango_layout_set_text(layout, "0", 1);
+    int w = 0, h = 0;
+    L.pango_layout_get_pixel_size(layout, &w, &h);
+    L.g_object_unref(layout);
+    return h;
+  }
+
+ private:
+  void SetColor(TColor AColor) {
+    const LongInt rgb = ColorToRGB(AColor, 0);
+    DrawLibs().cairo_set_source_rgb(FCr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                                    ((rgb >> 16) & 0xFF) / 255.0);
+  }
+
+  PangoLayout* Layout(const TfrFont& AFont) {
+    const auto& L = DrawLibs();
+    PangoLayout* layout = L.pango_cairo_create_layout(FCr);
+    AnsiString desc = AFont.Name.empty() ? AnsiString("Sans") : AFont.Name;
+    desc += ",";
+    if (AFont.Bold) desc += " Bold";
+    if (AFont.Italic) desc += " Italic";
+    desc += " " + IntToStr(AFont.Size);
+    PangoFontDescription* fd = L.pango_font_description_from_string(desc.c_str());
+    L.pango_layout_set_font_description(layout, fd);
+    L.pango_font_description_free(fd);
+    return layout;
+  }
+
+  cairo_t* FCr;
+};
+
+}  // namespace
+
+void frRegisterObject(TClass AClass, const AnsiString& AHint) {
+  if (!AClass) return;
+  auto& list = AddIns();
+  for (const TAddInEntry& e : list)
+    if (e.Class == AClass) return;
+  list.push_back({AClass, AHint});
+}
+
+void frUnregisterObject(TClass AClass) {
+  auto& list = AddIns();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const TAddInEntry& e) { return e.Class == AClass; }),
+             list.end());
+}
+
+Integer frAddInCount() { return static_cast<Integer>(AddIns().size()); }
+
+TClass frAddInClass(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= frAddInCount()) RaiseNew<EfrError>(Format("List index (%d) out of bounds", {AIndex}));
+  return AddIns()[static_cast<std::size_t>(AIndex)].Class;
+}
+
+AnsiString frAddInHint(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= frAddInCount()) RaiseNew<EfrError>(Format("List index (%d) out of bounds", {AIndex}));
+  return AddIns()[static_cast<std::size_t>(AIndex)].Hint;
+}
+
+namespace vp_detail {
+
+TfrView* frCreateAddInView(const AnsiString& AClassName) {
+  for (const TAddInEntry& e : AddIns())
+    if (SameText(AClassName, e.Class->ClassName) && e.Class->NewInstance && e.Class->InheritsFrom(TfrView::StaticClass()))
+      return static_cast<TfrView*>(e.Class->NewInstance());
+  return nullptr;
+}
+
+void frDrawAddInView(cairo_t* ACairo, TfrAddInView* AView) {
+  const auto& L = DrawLibs();
+  TCairoCanvas canvas(ACairo);
+  L.cairo_save(ACairo);
+  try {
+    AView->DrawOn(canvas);
+  } catch (...) {
+    L.cairo_restore(ACairo);
+    throw;
+  }
+  L.cairo_restore(ACairo);
+}
+
+}  // namespace vp_detail

@@ -1,0 +1,321 @@
+#include "platform/reportedit/lr_editors.h"
+
+#include <map>
+#include <vector>
+
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/dataset/db.h"
+#include "platform/reportbarcodes/lr_barcodes2d.h"
+#include "platform/reportbarcodes/lr_pdf417.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TfrObjEditorForm)
+VP_IMPLEMENT_CLASS(TfrFieldsForm)
+VP_IMPLEMENT_CLASS(TPDF417Form)
+VP_IMPLEMENT_CLASS(TBarCode2dForm)
+
+namespace {
+
+const char* const kFieldsFormText = R"(object frFieldsForm: TfrFieldsForm
+  Left = 300
+  Height = 360
+  Top = 150
+  Width = 280
+  BorderStyle = bsDialog
+  Caption = 'Insert DB field'
+  ClientHeight = 360
+  ClientWidth = 280
+  Position = poScreenCenter
+  object lbFields: TListBox
+    Left = 8
+    Height = 300
+    Top = 8
+    Width = 264
+    TabOrder = 0
+  end
+  object Button1: TButton
+    Left = 112
+    Height = 29
+    Top = 320
+    Width = 75
+    Caption = 'OK'
+    ModalResult = 1
+    TabOrder = 1
+  end
+  object Button2: TButton
+    Left = 197
+    Height = 29
+    Top = 320
+    Width = 75
+    Caption = 'Cancel'
+    ModalResult = 2
+    TabOrder = 2
+  end
+end
+)";
+
+const char* const kPDF417FormText = R"(object PDF417Form: TPDF417Form
+  Left = 320
+  Height = 325
+  Top = 160
+  Width = 463
+  BorderStyle = bsDialog
+  Caption = 'PDF417'
+  ClientHeight = 325
+  ClientWidth = 463
+  object Memo1: TMemo
+    Left = 16
+    Height = 218
+    Top = 16
+    Width = 432
+    TabOrder = 0
+  end
+  object Button3: TButton
+    Left = 16
+    Height = 29
+    Top = 280
+    Width = 100
+    Caption = 'DB Data'
+    OnClick = Button3Click
+    TabOrder = 1
+  end
+  object Button1: TButton
+    Left = 268
+    Height = 29
+    Top = 280
+    Width = 85
+    Caption = 'OK'
+    ModalResult = 1
+    TabOrder = 2
+  end
+  object Button2: TButton
+    Left = 363
+    Height = 29
+    Top = 280
+    Width = 85
+    Caption = 'Cancel'
+    ModalResult = 2
+    TabOrder = 3
+  end
+  object Image1: TImage
+    Left = 130
+    Height = 16
+    Top = 286
+    Width = 16
+    Visible = False
+  end
+end
+)";
+
+const char* const kBarCode2dFormText = R"(object BarCode2dForm: TBarCode2dForm
+  Left = 320
+  Height = 374
+  Top = 160
+  Width = 463
+  BorderStyle = bsDialog
+  Caption = 'BarCode editor'
+  ClientHeight = 374
+  ClientWidth = 463
+  Position = poScreenCenter
+  object cbType: TComboBox
+    Left = 16
+    Height = 29
+    Top = 24
+    Width = 432
+    Style = csDropDownList
+    TabOrder = 0
+  end
+  object Memo1: TMemo
+    Left = 16
+    Height = 218
+    Top = 64
+    Width = 432
+    TabOrder = 1
+  end
+  object Button3: TButton
+    Left = 16
+    Height = 29
+    Top = 330
+    Width = 100
+    Caption = 'DB Data'
+    OnClick = Button3Click
+    TabOrder = 2
+  end
+  object Button1: TButton
+    Left = 268
+    Height = 29
+    Top = 330
+    Width = 85
+    Caption = 'OK'
+    ModalResult = 1
+    TabOrder = 3
+  end
+  object Button2: TButton
+    Left = 363
+    Height = 29
+    Top = 330
+    Width = 85
+    Caption = 'Cancel'
+    ModalResult = 2
+    TabOrder = 4
+  end
+  object Image1: TImage
+    Left = 130
+    Height = 16
+    Top = 336
+    Width = 16
+    Visible = False
+  end
+end
+)";
+
+// Reads a stored form text into AForm; a button whose OnClick names
+// "Button3Click" gets AButton3Click.
+void LoadFormText(TForm* AForm, const char* AText, const TNotifyEvent& AButton3Click) {
+  RegisterClasses({TListBox::StaticClass(), TButton::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
+                   TImage::StaticClass()});
+  std::vector<TControl*> clicks;
+  auto reader = MakeOwned<TReader>(AText);
+  reader->OnSetMethodProperty = [&](TReader*, TPersistent* AInstance, const TPropInfo*, const AnsiString& AMethod,
+                                    bool& AHandled) {
+    if (auto* c = dynamic_cast<TControl*>(AInstance); c && AMethod == "Button3Click") clicks.push_back(c);
+    AHandled = true;
+  };
+  reader->ReadRootComponent(AForm);
+  for (TControl* c : clicks) c->OnClick = AButton3Click;
+}
+
+template <class T>
+T* Part(TForm* AForm, const char* AName) {
+  return dynamic_cast<T*>(AForm->FindComponent(AName));
+}
+
+TfrFieldsForm* GLastFieldsForm = nullptr;
+
+// The field chooser run modally: "[" + field + "]" into AMemo on OK with a
+// field chosen.
+void ChooseField(TMemo* AMemo) {
+  auto* form = new TfrFieldsForm(nullptr);
+  GLastFieldsForm = form;
+  try {
+    if (form->ShowModal() == mrOK && !form->DBField().empty()) AMemo->SetText("[" + form->DBField() + "]");
+  } catch (...) {
+    GLastFieldsForm = nullptr;
+    form->Free();
+    throw;
+  }
+  GLastFieldsForm = nullptr;
+  form->Free();
+}
+
+std::map<TClass, TfrObjEditorForm*>& Editors() {
+  static std::map<TClass, TfrObjEditorForm*> editors;
+  return editors;
+}
+
+// Forgets an editor form when it goes (with its owner, the application).
+class TEditorWatch : public TComponent {
+  VP_CLASS(TEditorWatch, TComponent)
+ public:
+  using TComponent::TComponent;
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    inherited::Notification(AComponent, AOperation);
+    if (AOperation != opRemove) return;
+    auto& editors = Editors();
+    for (auto it = editors.begin(); it != editors.end();)
+      it = it->second == AComponent ? editors.erase(it) : std::next(it);
+  }
+};
+
+}  // namespace
+
+VP_IMPLEMENT_CLASS(TEditorWatch)
+
+TfrFieldsForm* frLastFieldsForm() { return GLastFieldsForm; }
+
+TfrFieldsForm::TfrFieldsForm(TComponent* AOwner) : TForm(AOwner) {
+  LoadFormText(this, kFieldsFormText, {});
+  lbFields = Part<TListBox>(this, "lbFields");
+  Button1 = Part<TButton>(this, "Button1");
+  Button2 = Part<TButton>(this, "Button2");
+  for (TfrDataset* d : vp_detail::frLiveDatasets()) {
+    auto* db = dynamic_cast<TfrDBDataSet*>(d);
+    if (!db || !db->DataSet() || db->Name().empty()) continue;
+    TDataSet* ds = db->DataSet();
+    for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i)
+      lbFields->Items()->Add(db->Name() + "." + ds->FieldDefs()->Items(i)->Name());
+  }
+}
+
+AnsiString TfrFieldsForm::DBField() const {
+  const Integer i = lbFields->ItemIndex();
+  return i >= 0 && i < lbFields->Items()->Count() ? lbFields->Items()->Strings(i) : AnsiString();
+}
+
+TPDF417Form::TPDF417Form(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
+  LoadFormText(this, kPDF417FormText, TNotifyEvent::Of<&TPDF417Form::Button3Click>(this));
+  Memo1 = Part<TMemo>(this, "Memo1");
+  Button1 = Part<TButton>(this, "Button1");
+  Button2 = Part<TButton>(this, "Button2");
+  Button3 = Part<TButton>(this, "Button3");
+  Image1 = Part<TImage>(this, "Image1");
+}
+
+void TPDF417Form::ShowEditor(TfrView* AView) {
+  if (!AView) return;
+  Memo1->Lines()->Assign(AView->Memo());
+  if (ShowModal() == mrOK) AView->Memo()->Assign(Memo1->Lines());
+}
+
+void TPDF417Form::Button3Click(TObject*) { ChooseField(Memo1); }
+
+TBarCode2dForm::TBarCode2dForm(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
+  LoadFormText(this, kBarCode2dFormText, TNotifyEvent::Of<&TBarCode2dForm::Button3Click>(this));
+  cbType = Part<TComboBox>(this, "cbType");
+  Memo1 = Part<TMemo>(this, "Memo1");
+  Button1 = Part<TButton>(this, "Button1");
+  Button2 = Part<TButton>(this, "Button2");
+  Button3 = Part<TButton>(this, "Button3");
+  Image1 = Part<TImage>(this, "Image1");
+  for (const char* item : {"Barcode_QR", "Barcode_MicroQR", "Barcode_Aztec", "Barcode_AztecRune", "Barcode_DataMatrix"})
+    cbType->Items()->Add(item);
+}
+
+void TBarCode2dForm::ShowEditor(TfrView* AView) {
+  auto* view = dynamic_cast<TfrCustomBarCode2dView*>(AView);
+  if (!view) return;
+  cbType->SetItemIndex(static_cast<Integer>(view->BarType()));
+  Memo1->Lines()->Assign(view->Memo());
+  if (ShowModal() != mrOK) return;
+  const Integer i = cbType->ItemIndex();
+  if (i >= bcQR && i <= bcDataMatrix) view->SetBarType(static_cast<TBarcode2Type>(i));
+  view->Memo()->Assign(Memo1->Lines());
+}
+
+void TBarCode2dForm::Button3Click(TObject*) { ChooseField(Memo1); }
+
+void frInitBarcodeEditors() {
+  auto& editors = Editors();
+  static TEditorWatch* watch = nullptr;
+  if (!watch) {
+    watch = new TEditorWatch(nullptr);
+    watch->SetOwnedElsewhere(true);
+  }
+  auto add = [&](TClass AClass, auto* AForm) {
+    if (editors.count(AClass)) {
+      AForm->Free();
+      return;
+    }
+    editors[AClass] = AForm;
+    AForm->FreeNotification(watch);
+  };
+  if (!editors.count(TfrPDF417View::StaticClass())) add(TfrPDF417View::StaticClass(), new TPDF417Form(Application));
+  if (!editors.count(TfrBarCode2dView::StaticClass()))
+    add(TfrBarCode2dView::StaticClass(), new TBarCode2dForm(Application));
+}
+
+TfrObjEditorForm* frAddInEditor(TClass AClass) {
+  const auto it = Editors().find(AClass);
+  return it == Editors().end() ? nullptr : it->second;
+}
