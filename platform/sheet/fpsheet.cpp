@@ -1097,15 +1097,69 @@ void TsPalette::SetColors(Integer AIndex, TsColor AColor) {
 
 // --- Workbook source -------------------------------------------------------------------------
 
-VP_IMPLEMENT_CLASS(TsWorkbookSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TsWorkbookSource)
+
+void TsWorkbookSource::Publish(TPublisher& P) {
+  P.UnitName("fpspreadsheetctrls");
+  P.Field("AutoDetectFormat", &TsWorkbookSource::AutoDetectFormat).Default(false);
+  P.Field("FileFormat", &TsWorkbookSource::FileFormat).Default(sfOOXML);
+  P.Field("FileName", &TsWorkbookSource::FileName);
+  P.Field("Options", &TsWorkbookSource::Options);
+}
 
 TsWorkbookSource::TsWorkbookSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TsWorkbookSource::~TsWorkbookSource() {
+  // Listeners take themselves off while they hear it.
+  const std::vector<TsSourceListener*> listeners = FListeners;
+  for (TsSourceListener* listener : listeners) listener->SourceChanged(this, scDestroying);
+  FListeners.clear();
   if (FWorkbook) {
     FWorkbook->SetOwnedElsewhere(false);
     FWorkbook->Free();
   }
+}
+
+void TsWorkbookSource::Loaded() {
+  TComponent::Loaded();
+  if (!FileName.empty())
+    LoadFromSpreadsheetFile(FileName, AutoDetectFormat ? sfidUnknown : static_cast<TsSpreadFormatID>(FileFormat));
+}
+
+void TsWorkbookSource::AddListener(TsSourceListener* AListener) {
+  if (std::find(FListeners.begin(), FListeners.end(), AListener) == FListeners.end())
+    FListeners.push_back(AListener);
+}
+
+void TsWorkbookSource::RemoveListener(TsSourceListener* AListener) {
+  FListeners.erase(std::remove(FListeners.begin(), FListeners.end(), AListener), FListeners.end());
+}
+
+void TsWorkbookSource::Notify(TsSourceChange AChange) {
+  // A listener may leave (or another join) while it hears the change.
+  const std::vector<TsSourceListener*> listeners = FListeners;
+  for (TsSourceListener* listener : listeners)
+    if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
+      listener->SourceChanged(this, AChange);
+}
+
+void TsWorkbookSource::SelectWorksheet(TsWorksheet* AWorksheet) {
+  FWorksheet = AWorksheet;
+  FActiveRow = FActiveCol = 0;
+  Notify(scWorksheet);
+}
+
+void TsWorkbookSource::SelectCell(LongWord ARow, LongWord ACol) {
+  if (ARow == FActiveRow && ACol == FActiveCol) return;
+  FActiveRow = ARow;
+  FActiveCol = ACol;
+  Notify(scSelection);
+}
+
+void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
+  FChangedRow = ARow;
+  FChangedCol = ACol;
+  Notify(scCell);
 }
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
@@ -1115,10 +1169,13 @@ void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetInde
   }
   FWorkbook = AWorkbook;
   FWorksheet = nullptr;
-  if (!FWorkbook) return;
-  FWorkbook->SetOwnedElsewhere(true);
-  FWorksheet = AWorksheetIndex >= 0 ? FWorkbook->GetWorksheetByIndex(AWorksheetIndex) : nullptr;
-  if (!FWorksheet) FWorksheet = FWorkbook->GetFirstWorksheet();
+  FActiveRow = FActiveCol = 0;
+  if (FWorkbook) {
+    FWorkbook->SetOwnedElsewhere(true);
+    FWorksheet = AWorksheetIndex >= 0 ? FWorkbook->GetWorksheetByIndex(AWorksheetIndex) : nullptr;
+    if (!FWorksheet) FWorksheet = FWorkbook->GetFirstWorksheet();
+  }
+  Notify(scWorkbook);
 }
 
 void TsWorkbookSource::CreateNewWorkbook() {
