@@ -100,6 +100,52 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr) {
 
 void ReadFail(const AnsiString& AText) { RaiseNew<EFPSpreadsheetReader>(AText); }
 
+AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
+  AnsiString out;
+  const std::size_t n = AFormula.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = AFormula[i];
+    if (std::strchr(ARules.Quotes, c) && c != '\0') {
+      const std::size_t end = AFormula.find(c, i + 1);
+      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
+      out.append(AFormula, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (c == ',') {
+      out += ARules.ArgSeparator;
+      ++i;
+      continue;
+    }
+    if (ARules.IsWordChar(c) && (i == 0 || !ARules.IsWordChar(AFormula[i - 1]))) {
+      std::size_t j = i;
+      while (j < n && ARules.IsWordChar(AFormula[j])) ++j;
+      const AnsiString word = AFormula.substr(i, j - i);
+      LongWord row, col;
+      if ((j >= n || AFormula[j] != '(') && ParseCellString(word, row, col)) {
+        AnsiString second;
+        if (ARules.JoinRanges && j < n && AFormula[j] == ':') {
+          std::size_t m = j + 1;
+          while (m < n && ARules.IsWordChar(AFormula[m])) ++m;
+          if (ParseCellString(AFormula.substr(j + 1, m - j - 1), row, col)) {
+            second = AFormula.substr(j + 1, m - j - 1);
+            j = m;
+          }
+        }
+        out += ARules.Ref(word, second);
+      } else {
+        out += word;
+      }
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
 void CountCell(Int64& ACount, Int64 AMore) {
   ACount += AMore;
   if (ACount > MaxSheetCells)

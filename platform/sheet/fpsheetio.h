@@ -15,6 +15,8 @@
 // - CSV: at most 100 MiB of text.
 #pragma once
 
+#include <functional>
+
 #include "platform/sheet/fpsheet.h"
 
 inline constexpr Int64 MaxSheetCells = 5000000;
@@ -45,5 +47,19 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr);
 [[noreturn]] void ReadFail(const AnsiString& AText);
 // Counts a cell (or AMore cells) against the limits.
 void CountCell(Int64& ACount, Int64 AMore = 1);
+
+// How a formula's text is rewritten for a file: quoted texts are copied as
+// they are; a word that is a cell reference (and no function name) is given
+// to Ref, with the end of its range when JoinRanges makes "A1:B2" one
+// reference (else each half alone, ARangeEnd empty); "," becomes
+// ArgSeparator; everything else is copied.
+struct TFormulaRewrite {
+  bool (*IsWordChar)(char) = nullptr;
+  const char* Quotes = "\"";
+  char ArgSeparator = ',';
+  bool JoinRanges = false;
+  std::function<AnsiString(const AnsiString& ARef, const AnsiString& ARangeEnd)> Ref;
+};
+AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules);
 
 }  // namespace fpsheet_io
