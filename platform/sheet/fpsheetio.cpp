@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/fileutils.h"
@@ -99,6 +100,18 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr) {
 }
 
 void ReadFail(const AnsiString& AText) { RaiseNew<EFPSpreadsheetReader>(AText); }
+
+const std::unordered_map<Integer, const char*>& BuiltInFormats() {
+  static const std::unordered_map<Integer, const char*> formats = {
+      {0, "General"},        {1, "0"},           {2, "0.00"},          {3, "#,##0"},       {4, "#,##0.00"},
+      {9, "0%"},             {10, "0.00%"},      {11, "0.00E+00"},     {12, "# ?/?"},      {13, "# ?\?/?\?"},
+      {14, "dd.mm.yyyy"},    {15, "d-mmm-yy"},   {16, "d-mmm"},        {17, "mmm-yy"},     {18, "h:mm AM/PM"},
+      {19, "h:mm:ss AM/PM"}, {20, "hh:mm"},      {21, "hh:mm:ss"},     {22, "dd.mm.yyyy hh:mm"},
+      {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
+      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
+      {49, "@"}};
+  return formats;
+}
 
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
   AnsiString out;
@@ -317,6 +330,7 @@ void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFor
   switch (AFormat) {
     case sfOOXML: ReadXLSX(*this, AData); break;
     case sfOpenDocument: ReadODS(*this, AData); break;
+    case sfExcel8: ReadXLS(*this, AData); break;
     case sfCSV: ReadCSV(*this, AData); break;
     case sfUser: RaiseNew<EFPSpreadsheet>("[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
     default: RaiseNew<EFPSpreadsheet>("Reading the format " + FormatName(AFormat) + " is not supported by this build");
@@ -362,6 +376,7 @@ AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
   switch (AFormat) {
     case sfOOXML: return WriteXLSX(*this);
     case sfOpenDocument: return WriteODS(*this);
+    case sfExcel8: return WriteXLS(*this);
     case sfCSV: return WriteCSV(*this);
     default: RaiseNew<EFPSpreadsheet>("Writing the format " + FormatName(AFormat) + " is not supported by this build");
   }

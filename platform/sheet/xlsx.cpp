@@ -27,19 +27,6 @@ constexpr const char* kPatterns[] = {"none",           "solid",          "darkGr
                                      "darkVertical",   "darkUp",         "darkDown",       "lightHorizontal",
                                      "lightVertical",  "lightUp",        "lightDown",      "darkTrellis",
                                      "lightTrellis",   "darkGrid",       "lightGrid"};
-// Built-in number formats by id.
-const std::unordered_map<Integer, const char*>& BuiltInFormats() {
-  static const std::unordered_map<Integer, const char*> formats = {
-      {0, "General"},        {1, "0"},           {2, "0.00"},          {3, "#,##0"},       {4, "#,##0.00"},
-      {9, "0%"},             {10, "0.00%"},      {11, "0.00E+00"},     {12, "# ?/?"},      {13, "# ?\?/?\?"},
-      {14, "dd.mm.yyyy"},    {15, "d-mmm-yy"},   {16, "d-mmm"},        {17, "mmm-yy"},     {18, "h:mm AM/PM"},
-      {19, "h:mm:ss AM/PM"}, {20, "hh:mm"},      {21, "hh:mm:ss"},     {22, "dd.mm.yyyy hh:mm"},
-      {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
-      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
-      {49, "@"}};
-  return formats;
-}
-
 AnsiString Attr(const char* AName, const AnsiString& AValue) {
   return AnsiString(" ") + AName + "=\"" + XmlEscape(AValue) + "\"";
 }
