@@ -18,9 +18,9 @@
 // scNotDefined for no colour.  Dates are TDateTime values (days since
 // 1899-12-30), which are also the serial numbers of spreadsheet files.
 //
-// Files: XLSX (OOXML), ODS (OpenDocument) and CSV; the other formats of
-// TsSpreadsheetFormat raise EFPSpreadsheet naming the format.  Reading is
-// defensive (see fpsheetio.h for the limits).
+// Files: XLSX (OOXML), ODS (OpenDocument), XLS (BIFF8), Excel 2003 XML,
+// HTML, the two wiki tables and CSV; Excel 2 and 5 raise EFPSpreadsheet
+// naming the format.  Reading is defensive (see fpsheetio.h for the limits).
 #pragma once
 
 #include <array>

@@ -331,6 +331,10 @@ void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFor
     case sfOOXML: ReadXLSX(*this, AData); break;
     case sfOpenDocument: ReadODS(*this, AData); break;
     case sfExcel8: ReadXLS(*this, AData); break;
+    case sfExcelXML: ReadExcelXML(*this, AData); break;
+    case sfHTML: ReadHTML(*this, AData); break;
+    case sfWikiTable_Pipes: ReadWikiPipes(*this, AData); break;
+    case sfWikiTable_WikiMedia: ReadWikiMedia(*this, AData); break;
     case sfCSV: ReadCSV(*this, AData); break;
     case sfUser: RaiseNew<EFPSpreadsheet>("[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
     default: RaiseNew<EFPSpreadsheet>("Reading the format " + FormatName(AFormat) + " is not supported by this build");
@@ -377,6 +381,10 @@ AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
     case sfOOXML: return WriteXLSX(*this);
     case sfOpenDocument: return WriteODS(*this);
     case sfExcel8: return WriteXLS(*this);
+    case sfExcelXML: return WriteExcelXML(*this);
+    case sfHTML: return WriteHTML(*this);
+    case sfWikiTable_Pipes: return WriteWikiPipes(*this);
+    case sfWikiTable_WikiMedia: return WriteWikiMedia(*this);
     case sfCSV: return WriteCSV(*this);
     default: RaiseNew<EFPSpreadsheet>("Writing the format " + FormatName(AFormat) + " is not supported by this build");
   }

@@ -1,5 +1,5 @@
 // The file formats of the spreadsheet model (fpsheet.h): XLSX, ODS, XLS
-// (BIFF8), CSV.
+// (BIFF8), CSV, Excel 2003 XML, HTML and the wiki tables.
 //
 // Untrusted files are read under these limits; passing one raises
 // EFPSpreadsheetReader (or EZipError for the archive) with a text naming it:
@@ -17,7 +17,8 @@
 //   inside the stream; rows 1 to 65 536, columns A to IV; string, font and
 //   cell format indexes inside the file's lists; a string table whose
 //   count is more than its bytes can hold is refused;
-// - CSV: at most 100 MiB of text.
+// - CSV, Excel XML, HTML and wiki tables: at most 100 MiB of text; row and
+//   column indexes of Excel XML inside the limits above.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,15 @@ AnsiString WriteCSV(const TsWorkbook& ABook);
 // Excel 97-2003 (BIFF8) in a compound file.
 AnsiString WriteXLS(const TsWorkbook& ABook);
 void ReadXLS(TsWorkbook& ABook, const AnsiString& AData);
+// Excel 2003 XML, HTML tables and the two wiki tables.
+AnsiString WriteExcelXML(const TsWorkbook& ABook);
+void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteHTML(const TsWorkbook& ABook);
+void ReadHTML(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteWikiPipes(const TsWorkbook& ABook);
+void ReadWikiPipes(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteWikiMedia(const TsWorkbook& ABook);
+void ReadWikiMedia(TsWorkbook& ABook, const AnsiString& AData);
 // The "Workbook" stream of a compound file, and a compound file holding one.
 AnsiString XlsWorkbookStream(const AnsiString& AFile);
 AnsiString XlsCompoundFile(const AnsiString& AStream);

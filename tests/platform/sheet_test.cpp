@@ -203,7 +203,7 @@ TEST(SheetXLSX, WritesAndReadsBack) {
 TEST(SheetXLSX, FormatsTheBuildLacksAreNamed) {
   TsWorkbook book;
   book.AddWorksheet("a");
-  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5, sfExcelXML, sfHTML, sfWikiTable_Pipes}) {
+  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5}) {
     try {
       book.WriteToBytes(f);
       ADD_FAILURE() << f;
@@ -568,6 +568,101 @@ TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
     ADD_FAILURE();
   } catch (const RaisedException& e) {
     EXPECT_NE(e.Object()->Message().find("no readable compound file"), AnsiString::npos) << e.Object()->Message();
+  }
+}
+
+// --- Excel 2003 XML, HTML, wiki tables --------------------------------------------------------------
+
+TEST(SheetTextFormats, WriteAndReadBack) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист «один»");
+  s->WriteUTF8Text(0, 0, "Имя | <b>&");
+  s->WriteNumber(0, 1, 3.25);
+  s->WriteBoolValue(1, 0, true);
+  s->WriteUTF8Text(2, 2, "Ёж");
+  s->WriteDateTime(1, 1, EncodeDate(2024, 2, 29) + 0.75);
+  s->MergeCells("A4:B5");
+  s->WriteComment(0, 1, "заметка");
+  s->WriteColWidth(1, 20);
+  book.AddWorksheet("Второй")->WriteNumber(0, 0, 7);
+  for (TsSpreadsheetFormat format : {sfExcelXML, sfHTML, sfWikiTable_Pipes, sfWikiTable_WikiMedia}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(format));
+    const AnsiString bytes = book.WriteToBytes(format);
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, format);
+    const TsWorksheet* b = back.GetFirstWorksheet();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->ReadAsUTF8Text(0, 0), "Имя | <b>&");
+    EXPECT_EQ(b->ReadAsNumber(0, 1), 3.25);
+    EXPECT_EQ(b->ReadAsUTF8Text(2, 2), "Ёж");
+    EXPECT_EQ(b->FindCell(2, 1), nullptr);
+    if (format == sfExcelXML) {
+      EXPECT_EQ(back.GetWorksheetCount(), 2);
+      EXPECT_EQ(b->Name(), "Лист «один»");
+      EXPECT_EQ(b->FindCell(1, 0)->ContentType, cctBool);
+      ASSERT_EQ(b->FindCell(1, 1)->ContentType, cctDateTime);
+      EXPECT_NEAR(b->FindCell(1, 1)->DateTimeValue, EncodeDate(2024, 2, 29) + 0.75, 1e-8);
+      EXPECT_TRUE(b->IsMerged(4, 1));
+      EXPECT_EQ(b->ReadComment(0, 1), "заметка");
+      EXPECT_NEAR(b->GetColWidth(1), 20, 1e-3);
+    }
+    if (format == sfHTML) {
+      EXPECT_EQ(back.GetWorksheetCount(), 2);
+      EXPECT_EQ(b->Name(), "Лист «один»");
+      EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsNumber(0, 0), 7);
+    }
+  }
+  EXPECT_EQ(TsWorkbook::DetectFormat(book.WriteToBytes(sfExcelXML)), sfExcelXML);
+  EXPECT_EQ(TsWorkbook::DetectFormat(book.WriteToBytes(sfHTML)), sfHTML);
+}
+
+TEST(SheetTextFormats, ForeignTablesAndUntrustedTexts) {
+  // Tables as people write them.
+  TsWorkbook book;
+  book.ReadFromBytes("<HTML><BODY><P>x</P><TABLE><TR><TH>Город</TH><TH>Число</TH></TR>\n"
+                     "<TR><TD> Тверь&nbsp;</TD><TD>1&#48;</TD></TR><tr><td>a<br>b</td><td><i>-2</i></td></TABLE>",
+                     sfHTML);
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Город");
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Тверь\u00A0");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 10);
+  EXPECT_EQ(s->ReadAsUTF8Text(2, 0), "a\nb");
+  EXPECT_EQ(s->ReadAsNumber(2, 1), -2);
+  book.ReadFromBytes("{| class=\"wikitable\"\n|+ Подпись\n! Имя !! Код\n|-\n| style=\"x\" | Ёж || 5\n|}\n",
+                     sfWikiTable_WikiMedia);
+  s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "Код");
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Ёж");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 5);
+  book.ReadFromBytes("|| Имя || Код ||\r\n| Ёж | 5 |\r\n", sfWikiTable_Pipes);
+  s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "Код");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 5);
+  // Absurd positions and broken texts: clear errors.
+  const struct {
+    AnsiString Text;
+    TsSpreadsheetFormat Format;
+    const char* Error;
+  } bad[] = {
+      {"<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table><Row ss:Index=\"99999999999\"/>"
+       "</Table></Worksheet></Workbook>",
+       sfExcelXML, "is no index inside the limits"},
+      {"<Workbook><Worksheet><Table><Row><Cell ss:Index=\"16385\"><Data ss:Type=\"Number\">1</Data></Cell></Row>"
+       "</Table></Worksheet></Workbook>",
+       sfExcelXML, "is no index inside the limits"},
+      {"<Workbook><Worksheet><Table><Row><Cell><Data>", sfExcelXML, ""},
+      {"<!DOCTYPE x [<!ENTITY a \"b\">]><Workbook/>", sfExcelXML, ""},
+      {"<p>no table</p>", sfHTML, "holds no table"},
+  };
+  for (const auto& b : bad) {
+    TsWorkbook back;
+    try {
+      back.ReadFromBytes(b.Text, b.Format);
+      ADD_FAILURE() << b.Text;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(b.Error), AnsiString::npos) << e.Object()->Message();
+      EXPECT_FALSE(e.Object()->Message().empty());
+    }
   }
 }
 
