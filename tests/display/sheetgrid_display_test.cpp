@@ -2,7 +2,7 @@
 // XLSX file with Cyrillic text, fonts, a fill and borders that the form's
 // workbook source loads: shown by the GTK backend on the test's X server,
 // the values and the fill are on the screen; a cell typed into is saved
-// back and openpyxl reads it.
+// back and openpyxl reads it; a click on a tab shows its worksheet.
 #include <gtest/gtest.h>
 
 #include "controls/fpsctrls.h"
@@ -37,10 +37,10 @@ const char* const kSheetGridForm = R"(object SheetForm: TForm
     WorkbookSource = Source
     object Grid: TsWorksheetGrid
       Left = 2
-      Height = 330
-      Top = 26
+      Height = 328
+      Top = 30
       Width = 556
-      Align = alClient
+      Anchors = [akTop, akLeft, akRight, akBottom]
       AutoAdvance = aaDown
       DefaultRowHeight = 22
       Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing, goSmoothScroll]
@@ -150,6 +150,14 @@ TEST_F(SheetGridOnDisplay, ShowsALoadedWorkbookAndSavesATypedCell) {
   SavePicture(after, "sheetgrid-typed.png");
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
+
+  // A click on the second tab shows the second worksheet.
+  const TRect tab = tabs->TabRect(1);
+  Drive("mousemove --window " + xid + " " + std::to_string(tabs->Left() + (tab.Left + tab.Right) / 2) + " " +
+            std::to_string(tabs->Top() + (tab.Top + tab.Bottom) / 2) + " click 1",
+        [&] { return grid->GetCells(1, 1) == "Всего"; });
+  EXPECT_EQ(grid->GetCells(1, 1), "Всего");
+  EXPECT_EQ(tabs->TabIndex(), 1);
 
   grid->SaveToSpreadsheetFile(dir.File("typed.xlsx"), true);
   if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
