@@ -485,6 +485,55 @@ print(s.merged_cells, s.colinfo_map[1].width)
                         "[(0, 2, 2, 4)] 6400"}));
 }
 
+TEST(SheetXLS, ReadsWhatXlwtWrites) {
+  if (!HavePythonModule("xlwt")) GTEST_SKIP() << "python3-xlwt is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"(import sys, xlwt, datetime
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Склад')
+st = xlwt.easyxf('font: name Arial, bold on, colour red; pattern: pattern solid, fore_colour yellow; '
+                 'borders: top thick, bottom thin; align: horiz center, wrap on')
+ws.write(0, 0, 'Яблоки «Антоновка»', st)
+ws.write(0, 1, 12.5)
+ws.write(1, 0, 1234567)
+ws.write(1, 1, datetime.datetime(2024, 3, 8, 12, 30), xlwt.easyxf(num_format_str='DD.MM.YYYY hh:mm'))
+ws.write(2, 0, True)
+ws.write(2, 1, -7)
+ws.write_merge(3, 4, 0, 1, 'Объединено')
+ws.col(0).width = 256 * 30
+wb.add_sheet('Пусто')
+wb.save(sys.argv[1])
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("x.xls")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("x.xls"));
+  ASSERT_EQ(book.GetWorksheetCount(), 2);
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->Name(), "Склад");
+  EXPECT_EQ(book.GetWorksheetByIndex(1)->Name(), "Пусто");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Яблоки «Антоновка»");
+  EXPECT_EQ(s->ReadAsNumber(0, 1), 12.5);
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 1234567);
+  ASSERT_EQ(s->FindCell(1, 1)->ContentType, cctDateTime);
+  EXPECT_NEAR(s->FindCell(1, 1)->DateTimeValue, EncodeDate(2024, 3, 8) + 12.5 / 24, 1e-9);
+  EXPECT_EQ(s->ReadAsNumber(2, 1), -7);
+  EXPECT_EQ(s->ReadAsUTF8Text(3, 0), "Объединено");
+  EXPECT_TRUE(s->IsMerged(4, 1));
+  EXPECT_NEAR(s->GetColWidth(0), 30, 1e-3);
+  const TCell* a1 = s->FindCell(0, 0);
+  const TsFont* font = s->ReadCellFont(*a1);
+  EXPECT_EQ(font->FontName, "Arial");
+  EXPECT_TRUE(font->Style.Contains(fssBold));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  EXPECT_EQ(s->ReadBackgroundColor(*a1), 0x00FFFFu);
+  EXPECT_EQ(a1->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(a1->Format.BorderStyles[cbNorth].LineStyle, lsThick);
+  EXPECT_EQ(a1->Format.HorAlignment, haCenter);
+  EXPECT_TRUE(a1->Format.UsedFormattingFields.Contains(uffWordWrap));
+}
+
 TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
   TsWorkbook book;
   FillSample(book);
