@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EFPSpreadsheet)
@@ -1112,7 +1113,9 @@ TsWorkbookSource::~TsWorkbookSource() {
 
 void TsWorkbookSource::Loaded() {
   TComponent::Loaded();
-  if (!FileName.empty())
+  // A form stored elsewhere may name a file this machine lacks: the source
+  // then stays empty.
+  if (!FileName.empty() && FileExists(FileName))
     LoadFromSpreadsheetFile(FileName, AutoDetectFormat ? sfidUnknown : static_cast<TsSpreadFormatID>(FileFormat));
 }
 

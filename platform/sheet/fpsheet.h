@@ -506,7 +506,8 @@ class TsWorkbookSource : public TComponent {
   void RemoveListener(TsSourceListener* AListener);
   void Notify(TsSourceChange AChange);
 
-  // Published: a file that the source loads once the form is read.
+  // Published: a file that the source loads once the form is read (when
+  // it exists).
   bool AutoDetectFormat = false;
   TsSpreadsheetFormat FileFormat = sfOOXML;
   AnsiString FileName;

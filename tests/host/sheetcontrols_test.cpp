@@ -24,6 +24,7 @@ const char* const kSheetForm = R"(object Form1: TForm1
   object sWorkbookSource1: TsWorkbookSource
     AutoDetectFormat = True
     FileFormat = sfOpenDocument
+    FileName = '/нет/такого/склад.xlsx'
     Options = [boAutoCalc, boReadFormulas]
     left = 8
     top = 8
