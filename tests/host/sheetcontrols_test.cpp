@@ -140,6 +140,9 @@ begin
   ShowMessage('moved: ' + F.sCellIndicator1.Text + ' ' + F.sCellEdit1.Text + ' ' + F.sSpreadsheetInspector1.Values['Comment'] +
     ' ' + F.sSpreadsheetInspector1.Values['ContentType']);
   ShowMessage('widths: ' + BS(G.ColWidths[1] > G.ColWidths[2]) + ' ' + IntToStr(G.DefaultRowHeight));
+  G.AutoColWidth(2); G.AutoRowHeight(2); G.UpdateRowHeights(1, True); G.UpdateColWidths; G.ZoomFactor := 2;
+  ShowMessage('auto: ' + BS(G.ColWidths[2] > 20) + ' ' + BS(G.RowHeights[2] > 10) + ' ' + BS(G.DefaultRowHeight > 21));
+  G.ZoomFactor := 1;
 
   // Formats by grid coordinates.
   G.SetBorderLine(2, 3, [cbNorth, cbSouth], lsThick);
@@ -220,6 +223,7 @@ TEST(SheetControls, AStoredFormFollowsOneWorkbookSource) {
             "indicator A1, edit Товар, font DejaVu Sans\n"
             "moved: A2 Яблоки «Антоновка» Сорт зимний cctUTF8String\n"
             "widths: True 21\n"
+            "auto: True True True\n"
             "borders: TrueTrueFalse 4 4\n"
             "north: 4 255\n"
             "west: 65280 65280\n"
