@@ -4,7 +4,10 @@
 // fonts, number formats, fills, borders, alignment and wrap; merged ranges,
 // column widths and row heights.  Formulas are written as their values and
 // read as their cached values (the formula tokens are not translated);
-// comments and hyperlinks are neither written nor read.
+// comments and hyperlinks are neither written nor read.  libgsf (with the
+// GObject library under it) is opened at the first XLS file, so programs
+// that use no XLS file load neither.
+#include <dlfcn.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -131,50 +134,88 @@ const TsColor kDefaultPalette[56] = {
 
 // --- Reading ------------------------------------------------------------------------------------
 
-// libgsf once; its complaints about damaged files are not printed (the
-// reader's exception says what is wrong).
-void InitGsf() {
-  static const bool initialized = [] {
-    gsf_init();
+// libgsf's calls, opened once; its complaints about damaged files are not
+// printed (the reader's exception says what is wrong).
+struct TGsfCalls {
+  void (*Init)() = nullptr;
+  GsfInput* (*InputMemoryNew)(const guint8*, gsf_off_t, gboolean) = nullptr;
+  GsfInfile* (*InfileMsoleNew)(GsfInput*, GError**) = nullptr;
+  GsfInput* (*InfileChildByName)(GsfInfile*, const char*) = nullptr;
+  gsf_off_t (*InputSize)(GsfInput*) = nullptr;
+  const guint8* (*InputRead)(GsfInput*, size_t, guint8*) = nullptr;
+  GsfOutput* (*OutputMemoryNew)() = nullptr;
+  GsfOutfile* (*OutfileMsoleNew)(GsfOutput*) = nullptr;
+  GsfOutput* (*OutfileNewChild)(GsfOutfile*, const char*, gboolean) = nullptr;
+  gboolean (*OutputWrite)(GsfOutput*, size_t, const guint8*) = nullptr;
+  gboolean (*OutputClose)(GsfOutput*) = nullptr;
+  const guint8* (*OutputMemoryGetBytes)(GsfOutputMemory*) = nullptr;
+  gsf_off_t (*OutputSize)(GsfOutput*) = nullptr;
+  void (*ObjectUnref)(gpointer) = nullptr;
+  bool Loaded = false;
+};
+
+const TGsfCalls& Gsf() {
+  static const TGsfCalls calls = [] {
+    TGsfCalls c;
+    void* lib = dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return c;
+    auto get = [lib](auto& AFunction, const char* AName) {
+      AFunction = reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(lib, AName));
+      return AFunction != nullptr;
+    };
+    const bool all = get(c.Init, "gsf_init") && get(c.InputMemoryNew, "gsf_input_memory_new") &&
+                     get(c.InfileMsoleNew, "gsf_infile_msole_new") &&
+                     get(c.InfileChildByName, "gsf_infile_child_by_name") && get(c.InputSize, "gsf_input_size") &&
+                     get(c.InputRead, "gsf_input_read") && get(c.OutputMemoryNew, "gsf_output_memory_new") &&
+                     get(c.OutfileMsoleNew, "gsf_outfile_msole_new") &&
+                     get(c.OutfileNewChild, "gsf_outfile_new_child") && get(c.OutputWrite, "gsf_output_write") &&
+                     get(c.OutputClose, "gsf_output_close") &&
+                     get(c.OutputMemoryGetBytes, "gsf_output_memory_get_bytes") &&
+                     get(c.OutputSize, "gsf_output_size") && get(c.ObjectUnref, "g_object_unref");
+    if (!all) return c;
+    c.Init();
     for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
       g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    return true;
+    c.Loaded = true;
+    return c;
   }();
-  (void)initialized;
+  if (!calls.Loaded)
+    RaiseNew<EFPSpreadsheet>("Excel 97-2003 files need the library libgsf-1.so.114, which cannot be loaded");
+  return calls;
 }
 
 // The Workbook stream of a compound file, through libgsf.
 AnsiString ReadWorkbookStream(const AnsiString& AData) {
-  InitGsf();
-  GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(AData.data()),
+  const TGsfCalls& gsf = Gsf();
+  GsfInput* input = gsf.InputMemoryNew(reinterpret_cast<const guint8*>(AData.data()),
                                          static_cast<gsf_off_t>(AData.size()), FALSE);
   GError* error = nullptr;
-  GsfInfile* ole = gsf_infile_msole_new(input, &error);
-  g_object_unref(input);
+  GsfInfile* ole = gsf.InfileMsoleNew(input, &error);
+  gsf.ObjectUnref(input);
   if (!ole) {
     const AnsiString text = error && error->message ? error->message : "unknown error";
     if (error) g_error_free(error);
     ReadFail("The file is no readable compound file: " + text);
   }
-  GsfInput* stream = gsf_infile_child_by_name(ole, "Workbook");
-  if (!stream) stream = gsf_infile_child_by_name(ole, "Book");
+  GsfInput* stream = gsf.InfileChildByName(ole, "Workbook");
+  if (!stream) stream = gsf.InfileChildByName(ole, "Book");
   if (!stream) {
-    g_object_unref(ole);
+    gsf.ObjectUnref(ole);
     ReadFail("The compound file holds no workbook stream (\"Workbook\")");
   }
-  const gsf_off_t size = gsf_input_size(stream);
+  const gsf_off_t size = gsf.InputSize(stream);
   AnsiString data;
   if (size < 0 || static_cast<std::size_t>(size) > kMaxStream) {
-    g_object_unref(stream);
-    g_object_unref(ole);
+    gsf.ObjectUnref(stream);
+    gsf.ObjectUnref(ole);
     ReadFail("The workbook stream is bigger than the limit of " + std::to_string(kMaxStream >> 20) + " MiB");
   }
   data.resize(static_cast<std::size_t>(size));
-  const bool ok = size == 0 || gsf_input_read(stream, static_cast<std::size_t>(size),
+  const bool ok = size == 0 || gsf.InputRead(stream, static_cast<std::size_t>(size),
                                               reinterpret_cast<guint8*>(data.data())) != nullptr;
-  g_object_unref(stream);
-  g_object_unref(ole);
+  gsf.ObjectUnref(stream);
+  gsf.ObjectUnref(ole);
   if (!ok) ReadFail("The workbook stream of the compound file cannot be read (its sectors are damaged)");
   return data;
 }
@@ -1095,22 +1136,22 @@ class TXlsWriter {
 
 // The stream in a new compound file, through libgsf.
 AnsiString CompoundFileOf(const AnsiString& AStream) {
-  InitGsf();
-  GsfOutput* memory = gsf_output_memory_new();
-  GsfOutfile* ole = gsf_outfile_msole_new(memory);
-  GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
-  const bool ok = gsf_output_write(child, AStream.size(), reinterpret_cast<const guint8*>(AStream.data()));
-  gsf_output_close(child);
-  g_object_unref(child);
-  gsf_output_close(GSF_OUTPUT(ole));
-  g_object_unref(ole);
+  const TGsfCalls& gsf = Gsf();
+  GsfOutput* memory = gsf.OutputMemoryNew();
+  GsfOutfile* ole = gsf.OutfileMsoleNew(memory);
+  GsfOutput* child = gsf.OutfileNewChild(ole, "Workbook", FALSE);
+  const bool ok = gsf.OutputWrite(child, AStream.size(), reinterpret_cast<const guint8*>(AStream.data()));
+  gsf.OutputClose(child);
+  gsf.ObjectUnref(child);
+  gsf.OutputClose(reinterpret_cast<GsfOutput*>(ole));
+  gsf.ObjectUnref(ole);
   AnsiString result;
   if (ok) {
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
-    result.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gsf_output_size(memory)));
+    const guint8* bytes = gsf.OutputMemoryGetBytes(reinterpret_cast<GsfOutputMemory*>(memory));
+    result.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gsf.OutputSize(memory)));
   }
   // Closing the compound file closed the memory it wrote to.
-  g_object_unref(memory);
+  gsf.ObjectUnref(memory);
   if (!ok) RaiseNew<EFPSpreadsheet>("The compound file of the workbook could not be written");
   return result;
 }
