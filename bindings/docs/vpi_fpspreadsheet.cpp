@@ -5,6 +5,8 @@
 
 #include "platform/classes/classes.h"
 #include "platform/classes/streams.h"
+#include "controls/fpsctrls.h"
+#include "controls/fpsgrid.h"
 #include "platform/sheet/fpsheet.h"
 
 namespace {
@@ -712,6 +714,456 @@ const TMemberRow kPaletteMembers[] = {
     IndexedRow<&Pal_Colors, &Pal_SetColors>("Colors", "TsColor", "Integer"),
 };
 
+// --- TsWorksheetGrid ---------------------------------------------------------------------------
+
+using TGrid = TsWorksheetGrid;
+
+// A range of grid cells (left, top, right, bottom from element AFirst on),
+// each cell in turn.  A range of more cells than a file may hold is refused.
+template <class F>
+void ForRange(TArgs& A, Integer AFirst, F AEach) {
+  const Integer left = A.Int(AFirst), top = A.Int(AFirst + 1), right = A.Int(AFirst + 2), bottom = A.Int(AFirst + 3);
+  if (right < left || bottom < top) return;
+  const double cells = (static_cast<double>(right) - left + 1) * (static_cast<double>(bottom) - top + 1);
+  if (cells > 5000000.0)
+    RaiseNew<EFPSpreadsheet>("The range of " + std::to_string(static_cast<long long>(cells)) +
+                             " cells is more than the 5000000 cells a worksheet may be given at once");
+  for (Integer row = top; row <= bottom; ++row)
+    for (Integer col = left; col <= right; ++col) AEach(col, row);
+}
+
+#define GRID_CELL const Integer col = A.Int(0), row = A.Int(1)
+
+Variant Grid_AutoColWidth(TGrid& Self, TArgs& A) {
+  Self.AutoColWidth(A.Int(0));
+  return None();
+}
+Variant Grid_AutoRowHeight(TGrid& Self, TArgs& A) {
+  Self.AutoRowHeight(A.Int(0));
+  return None();
+}
+Variant Grid_BeginUpdate(TGrid& Self, TArgs&) {
+  Self.BeginUpdate();
+  return None();
+}
+Variant Grid_Clear(TGrid& Self, TArgs&) {
+  Self.Clear();
+  return None();
+}
+Variant Grid_EndUpdate(TGrid& Self, TArgs& A) {
+  Self.EndUpdate(A.Bool(0));
+  return None();
+}
+Variant Grid_GetGridCol(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.GetGridCol(Card(A, 0))); }
+Variant Grid_GetGridRow(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.GetGridRow(Card(A, 0))); }
+Variant Grid_GetSheets(TGrid& Self, TArgs& A) {
+  Self.GetSheets(A.Obj<TStrings>(0, true));
+  return None();
+}
+Variant Grid_GetWorksheetCol(TGrid& Self, TArgs& A) { return CardResult(Self.GetWorksheetCol(A.Int(0))); }
+Variant Grid_GetWorksheetRow(TGrid& Self, TArgs& A) { return CardResult(Self.GetWorksheetRow(A.Int(0))); }
+Variant Grid_InsertCol(TGrid& Self, TArgs& A) {
+  Self.InsertCol(A.Int(0));
+  return None();
+}
+Variant Grid_InsertRow(TGrid& Self, TArgs& A) {
+  Self.InsertRow(A.Int(0));
+  return None();
+}
+Variant Grid_DeleteCol(TGrid& Self, TArgs& A) {
+  Self.DeleteCol(A.Int(0));
+  return None();
+}
+Variant Grid_DeleteRow(TGrid& Self, TArgs& A) {
+  Self.DeleteRow(A.Int(0));
+  return None();
+}
+Variant Grid_EditingDone(TGrid& Self, TArgs&) {
+  Self.EditingDone();
+  return None();
+}
+Variant Grid_LoadFromSpreadsheetFile(TGrid& Self, TArgs& A) {
+  Self.LoadFromSpreadsheetFile(A.Str(0), A.Int(1), A.Int(2));
+  return None();
+}
+Variant Grid_LoadFromWorkbook(TGrid& Self, TArgs& A) {
+  Self.LoadFromWorkbook(A.Obj<TsWorkbook>(0, true), A.Int(1));
+  return None();
+}
+Variant Grid_NewWorkbook(TGrid& Self, TArgs& A) {
+  Self.NewWorkbook(A.Int(0), A.Int(1));
+  return None();
+}
+Variant Grid_SaveToSpreadsheetFile(TGrid& Self, TArgs& A) {
+  Self.SaveToSpreadsheetFile(A.Str(0), A.Bool(1));
+  return None();
+}
+Variant Grid_SelectSheetByIndex(TGrid& Self, TArgs& A) {
+  Self.SelectSheetByIndex(A.Int(0));
+  return None();
+}
+Variant Grid_MergeCells(TGrid& Self, TArgs& A) {
+  Self.MergeCells(A.Int(0), A.Int(1), A.Int(2), A.Int(3));
+  return None();
+}
+Variant Grid_UnmergeCells(TGrid& Self, TArgs& A) {
+  Self.UnmergeCells(A.Int(0), A.Int(1));
+  return None();
+}
+Variant Grid_UpdateColWidth(TGrid& Self, TArgs& A) {
+  Self.UpdateColWidth(A.Int(0));
+  return None();
+}
+Variant Grid_UpdateRowHeight(TGrid& Self, TArgs& A) {
+  Self.UpdateRowHeight(A.Int(0), A.Bool(1));
+  return None();
+}
+Variant Grid_UpdateColWidths(TGrid& Self, TArgs& A) {
+  Self.UpdateColWidths(A.Int(0));
+  return None();
+}
+Variant Grid_UpdateRowHeights(TGrid& Self, TArgs& A) {
+  Self.UpdateRowHeights(A.Int(0), A.Bool(1));
+  return None();
+}
+Variant Grid_Convert_sFont_to_Font(TGrid&, TArgs& A) {
+  TsCustomWorksheetGrid::Convert_sFont_to_Font(A.Obj<TsFont>(0, true), A.Obj<TFont>(1, true));
+  return None();
+}
+Variant Grid_Convert_Font_to_sFont(TGrid&, TArgs& A) {
+  TsCustomWorksheetGrid::Convert_Font_to_sFont(A.Obj<TFont>(0, true), A.Obj<TsFont>(1, true));
+  return None();
+}
+Variant Grid_RemoveWorkbookSource(TGrid& Self, TArgs&) {
+  Self.RemoveWorkbookSource();
+  return None();
+}
+// The borders, then the line style of each chosen border (its colour kept),
+// inside one update of the grid that ends also when a step fails.
+template <class F>
+void WithUpdate(TGrid& Self, F AStep) {
+  Self.BeginUpdate();
+  try {
+    AStep();
+  } catch (...) {
+    Self.EndUpdate(true);
+    throw;
+  }
+  Self.EndUpdate(true);
+}
+void SetBordersOf(TGrid& Self, Integer ACol, Integer ARow, TsCellBorders ABorders, TsLineStyle AStyle) {
+  Self.SetCellBorder(ACol, ARow, ABorders);
+  for (Integer b = cbNorth; b <= cbDiagDown; ++b) {
+    const auto border = static_cast<TsCellBorder>(b);
+    if (!ABorders.Contains(border)) continue;
+    TsCellBorderStyle style = Self.CellBorderStyle(ACol, ARow, border);
+    style.LineStyle = AStyle;
+    Self.SetCellBorderStyle(ACol, ARow, border, style);
+  }
+}
+Variant Grid_SetBorderLine(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  const auto borders = SetArg<TsCellBorders>(A, 2);
+  const auto style = A.Get<TsLineStyle>(3);
+  WithUpdate(Self, [&] { SetBordersOf(Self, col, row, borders, style); });
+  return None();
+}
+Variant Grid_SetBorderLines(TGrid& Self, TArgs& A) {
+  const auto borders = SetArg<TsCellBorders>(A, 4);
+  const auto style = A.Get<TsLineStyle>(5);
+  WithUpdate(Self, [&] { ForRange(A, 0, [&](Integer c, Integer r) { SetBordersOf(Self, c, r, borders, style); }); });
+  return None();
+}
+Variant Grid_SetSelection(TGrid& Self, TArgs& A) {
+  Self.SetSelection(TRect{A.Int(0), A.Int(1), A.Int(2), A.Int(3)});
+  return None();
+}
+
+// Properties.
+Variant Grid_Worksheet(TGrid& Self) { return ResultOf(static_cast<TObject*>(Self.Worksheet())); }
+Variant Grid_Workbook(TGrid& Self) { return ResultOf(static_cast<TObject*>(Self.Workbook())); }
+Variant Grid_HeaderCount(TGrid& Self) { return ResultOf<Integer>(Self.HeaderCount()); }
+Variant Grid_Row(TGrid& Self) { return ResultOf<Integer>(Self.Row()); }
+void Grid_SetRow(TGrid& Self, const Variant& V) { Self.SetRow(static_cast<Integer>(V.AsInt64())); }
+Variant Grid_Col(TGrid& Self) { return ResultOf<Integer>(Self.Col()); }
+void Grid_SetCol(TGrid& Self, const Variant& V) { Self.SetCol(static_cast<Integer>(V.AsInt64())); }
+Variant Grid_ZoomFactor(TGrid& Self) { return Self.ZoomFactor(); }
+void Grid_SetZoomFactor(TGrid& Self, const Variant& V) { Self.SetZoomFactor(V.AsDouble()); }
+Variant Grid_DefaultColWidth(TGrid& Self) { return ResultOf<Integer>(Self.DefaultColWidth()); }
+void Grid_SetDefaultColWidth(TGrid& Self, const Variant& V) { Self.SetDefaultColWidth(static_cast<Integer>(V.AsInt64())); }
+Variant Grid_DefaultRowHeight(TGrid& Self) { return ResultOf<Integer>(Self.DefaultRowHeight()); }
+void Grid_SetDefaultRowHeight(TGrid& Self, const Variant& V) { Self.SetDefaultRowHeight(static_cast<Integer>(V.AsInt64())); }
+Variant Grid_SelectionLeft(TGrid& Self) { return ResultOf<Integer>(Self.Selection().Left); }
+Variant Grid_SelectionTop(TGrid& Self) { return ResultOf<Integer>(Self.Selection().Top); }
+Variant Grid_SelectionRight(TGrid& Self) { return ResultOf<Integer>(Self.Selection().Right); }
+Variant Grid_SelectionBottom(TGrid& Self) { return ResultOf<Integer>(Self.Selection().Bottom); }
+
+// Indexed properties: one cell (column, row) and a range (left, top, right,
+// bottom); a range reads as its top left cell.
+#define GRID_PAIR(NAME, READ, WRITE)                                   \
+  Variant Grid_##NAME(TGrid& Self, TArgs& A) {                        \
+    GRID_CELL;                                                         \
+    auto& self = Self;                                                 \
+    return READ(col, row);                                             \
+  }                                                                    \
+  Variant Grid_Set##NAME(TGrid& Self, TArgs& A) {                     \
+    GRID_CELL;                                                         \
+    auto& self = Self;                                                 \
+    constexpr Integer kValue = 2;                                      \
+    WRITE(col, row);                                                   \
+    return None();                                                     \
+  }                                                                    \
+  Variant Grid_##NAME##s(TGrid& Self, TArgs& A) {                     \
+    const Integer col = A.Int(0), row = A.Int(1);                      \
+    auto& self = Self;                                                 \
+    return READ(col, row);                                             \
+  }                                                                    \
+  Variant Grid_Set##NAME##s(TGrid& Self, TArgs& A) {                  \
+    auto& self = Self;                                                 \
+    constexpr Integer kValue = 4;                                      \
+    ForRange(A, 0, [&](Integer col, Integer row) { WRITE(col, row); }); \
+    return None();                                                     \
+  }
+
+#define READ_BG(c, r) ResultOf<LongWord>(self.BackgroundColor(c, r))
+#define WRITE_BG(c, r) self.SetBackgroundColor(c, r, Color(A, kValue))
+GRID_PAIR(BackgroundColor, READ_BG, WRITE_BG)
+#define READ_BORDER(c, r) SetResult(sbBorders, self.CellBorder(c, r).Bits())
+#define WRITE_BORDER(c, r) self.SetCellBorder(c, r, SetArg<TsCellBorders>(A, kValue))
+GRID_PAIR(CellBorder, READ_BORDER, WRITE_BORDER)
+#define READ_FONT(c, r) ResultOf(static_cast<TObject*>(self.CellFont(c, r)))
+#define WRITE_FONT(c, r) self.SetCellFont(c, r, A.Obj<TFont>(kValue, true))
+GRID_PAIR(CellFont, READ_FONT, WRITE_FONT)
+#define READ_FCOLOR(c, r) ResultOf<LongWord>(self.CellFontColor(c, r))
+#define WRITE_FCOLOR(c, r) self.SetCellFontColor(c, r, Color(A, kValue))
+GRID_PAIR(CellFontColor, READ_FCOLOR, WRITE_FCOLOR)
+#define READ_FNAME(c, r) Variant(self.CellFontName(c, r))
+#define WRITE_FNAME(c, r) self.SetCellFontName(c, r, A.Str(kValue))
+GRID_PAIR(CellFontName, READ_FNAME, WRITE_FNAME)
+#define READ_FSTYLE(c, r) SetResult(sbFontStyles, self.CellFontStyle(c, r).Bits())
+#define WRITE_FSTYLE(c, r) self.SetCellFontStyle(c, r, SetArg<TsFontStyles>(A, kValue))
+GRID_PAIR(CellFontStyle, READ_FSTYLE, WRITE_FSTYLE)
+#define READ_FSIZE(c, r) Variant(static_cast<Double>(self.CellFontSize(c, r)))
+#define WRITE_FSIZE(c, r) self.SetCellFontSize(c, r, Sgl(A, kValue))
+GRID_PAIR(CellFontSize, READ_FSIZE, WRITE_FSIZE)
+#define READ_HOR(c, r) ResultOf(self.HorAlignment(c, r))
+#define WRITE_HOR(c, r) self.SetHorAlignment(c, r, A.Get<TsHorAlignment>(kValue))
+GRID_PAIR(HorAlignment, READ_HOR, WRITE_HOR)
+#define READ_ROT(c, r) ResultOf(self.TextRotation(c, r))
+#define WRITE_ROT(c, r) self.SetTextRotation(c, r, A.Get<TsTextRotation>(kValue))
+GRID_PAIR(TextRotation, READ_ROT, WRITE_ROT)
+#define READ_VERT(c, r) ResultOf(self.VertAlignment(c, r))
+#define WRITE_VERT(c, r) self.SetVertAlignment(c, r, A.Get<TsVertAlignment>(kValue))
+GRID_PAIR(VertAlignment, READ_VERT, WRITE_VERT)
+#define READ_WRAP(c, r) Variant(self.Wordwrap(c, r))
+#define WRITE_WRAP(c, r) self.SetWordwrap(c, r, A.Bool(kValue))
+GRID_PAIR(Wordwrap, READ_WRAP, WRITE_WRAP)
+
+Variant Grid_CellComment(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  return Self.CellComment(col, row);
+}
+Variant Grid_SetCellComment(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  Self.SetCellComment(col, row, A.Str(2));
+  return None();
+}
+Variant Grid_Cells(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  return Self.Cells(col, row);
+}
+Variant Grid_SetCells(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  Self.SetCells(col, row, A[2]);
+  return None();
+}
+Variant Grid_NumberFormat(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  return Self.NumberFormat(col, row);
+}
+Variant Grid_SetNumberFormat(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  Self.SetNumberFormat(col, row, A.Str(2));
+  return None();
+}
+Variant Grid_Hyperlink(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  return Self.Hyperlink(col, row);
+}
+Variant Grid_SetHyperlink(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  Self.SetHyperlink(col, row, A.Str(2));
+  return None();
+}
+// The border style halves: (column, row, border) and (left, top, right,
+// bottom, border).
+Variant Grid_CellLineStyle(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  return ResultOf(Self.CellBorderStyle(col, row, A.Get<TsCellBorder>(2)).LineStyle);
+}
+Variant Grid_SetCellLineStyle(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  const auto border = A.Get<TsCellBorder>(2);
+  TsCellBorderStyle style = Self.CellBorderStyle(col, row, border);
+  style.LineStyle = A.Get<TsLineStyle>(3);
+  Self.SetCellBorderStyle(col, row, border, style);
+  return None();
+}
+Variant Grid_CellLineStyles(TGrid& Self, TArgs& A) {
+  return ResultOf(Self.CellBorderStyle(A.Int(0), A.Int(1), A.Get<TsCellBorder>(4)).LineStyle);
+}
+Variant Grid_SetCellLineStyles(TGrid& Self, TArgs& A) {
+  const auto border = A.Get<TsCellBorder>(4);
+  const auto value = A.Get<TsLineStyle>(5);
+  ForRange(A, 0, [&](Integer c, Integer r) {
+    TsCellBorderStyle style = Self.CellBorderStyle(c, r, border);
+    style.LineStyle = value;
+    Self.SetCellBorderStyle(c, r, border, style);
+  });
+  return None();
+}
+Variant Grid_CellLineColor(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  return ResultOf<LongWord>(Self.CellBorderStyle(col, row, A.Get<TsCellBorder>(2)).Color);
+}
+Variant Grid_SetCellLineColor(TGrid& Self, TArgs& A) {
+  GRID_CELL;
+  const auto border = A.Get<TsCellBorder>(2);
+  TsCellBorderStyle style = Self.CellBorderStyle(col, row, border);
+  style.Color = Color(A, 3);
+  Self.SetCellBorderStyle(col, row, border, style);
+  return None();
+}
+Variant Grid_CellLineColors(TGrid& Self, TArgs& A) {
+  return ResultOf<LongWord>(Self.CellBorderStyle(A.Int(0), A.Int(1), A.Get<TsCellBorder>(4)).Color);
+}
+Variant Grid_SetCellLineColors(TGrid& Self, TArgs& A) {
+  const auto border = A.Get<TsCellBorder>(4);
+  const TsColor value = Color(A, 5);
+  ForRange(A, 0, [&](Integer c, Integer r) {
+    TsCellBorderStyle style = Self.CellBorderStyle(c, r, border);
+    style.Color = value;
+    Self.SetCellBorderStyle(c, r, border, style);
+  });
+  return None();
+}
+Variant Grid_ColWidths(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.ColWidths(A.Int(0))); }
+Variant Grid_SetColWidths(TGrid& Self, TArgs& A) {
+  Self.SetSheetColWidth(A.Int(0), A.Int(1));
+  return None();
+}
+Variant Grid_RowHeights(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.RowHeights(A.Int(0))); }
+Variant Grid_SetRowHeights(TGrid& Self, TArgs& A) {
+  Self.SetSheetRowHeight(A.Int(0), A.Int(1));
+  return None();
+}
+
+#undef GRID_CELL
+
+constexpr const char* kCell = "Integer, Integer";
+constexpr const char* kRange = "Integer, Integer, Integer, Integer";
+
+const TMemberRow kGridMembers[] = {
+    MethodRow<&Grid_AutoColWidth>("procedure AutoColWidth(ACol: Integer)", 1),
+    MethodRow<&Grid_AutoRowHeight>("procedure AutoRowHeight(ARow: Integer)", 1),
+    MethodRow<&Grid_BeginUpdate>("procedure BeginUpdate", 0),
+    MethodRow<&Grid_Clear>("procedure Clear", 0),
+    MethodRow<&Grid_EndUpdate>("procedure EndUpdate(ARefresh: Boolean = true)", 1),
+    MethodRow<&Grid_GetGridCol>("function GetGridCol(ASheetCol: Cardinal): Integer", 1),
+    MethodRow<&Grid_GetGridRow>("function GetGridRow(ASheetRow: Cardinal): Integer", 1),
+    MethodRow<&Grid_GetSheets>("procedure GetSheets(const ASheets: TStrings)", 1),
+    MethodRow<&Grid_GetWorksheetCol>("function GetWorksheetCol(AGridCol: Integer): Cardinal", 1),
+    MethodRow<&Grid_GetWorksheetRow>("function GetWorksheetRow(AGridRow: Integer): Cardinal", 1),
+    MethodRow<&Grid_InsertCol>("procedure InsertCol(AGridCol: Integer)", 1),
+    MethodRow<&Grid_InsertRow>("procedure InsertRow(AGridRow: Integer)", 1),
+    MethodRow<&Grid_DeleteCol>("procedure DeleteCol(AGridCol: Integer)", 1),
+    MethodRow<&Grid_DeleteRow>("procedure DeleteRow(AGridRow: Integer)", 1),
+    MethodRow<&Grid_EditingDone>("procedure EditingDone", 0),
+    MethodRow<&Grid_LoadFromSpreadsheetFile>(
+        "procedure LoadFromSpreadsheetFile(AFileName: string; AFormatID: TsSpreadFormatID = sfidUnknown; "
+        "AWorksheetIndex: Integer = -1)",
+        3),
+    MethodRow<&Grid_LoadFromWorkbook>("procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
+    MethodRow<&Grid_NewWorkbook>("procedure NewWorkbook(AColCount, ARowCount: Integer)", 2),
+    MethodRow<&Grid_SaveToSpreadsheetFile>(
+        "procedure SaveToSpreadsheetFile(AFileName: string; AOverwriteExisting: Boolean = true)", 2),
+    MethodRow<&Grid_SelectSheetByIndex>("procedure SelectSheetByIndex(AIndex: Integer)", 1),
+    MethodRow<&Grid_MergeCells>("procedure MergeCells(ALeft, ATop, ARight, ABottom: Integer)", 4),
+    MethodRow<&Grid_UnmergeCells>("procedure UnmergeCells(ACol, ARow: Integer)", 2),
+    MethodRow<&Grid_UpdateColWidth>("procedure UpdateColWidth(ACol: Integer)", 1),
+    MethodRow<&Grid_UpdateRowHeight>("procedure UpdateRowHeight(ARow: Integer; AEnforceCalcRowHeight: Boolean = false)", 2),
+    MethodRow<&Grid_UpdateColWidths>("procedure UpdateColWidths(AStartIndex: Integer = 0)", 1),
+    MethodRow<&Grid_UpdateRowHeights>(
+        "procedure UpdateRowHeights(AStartRow: Integer = -1; AEnforceCalcRowHeight: Boolean = false)", 2),
+    MethodRow<&Grid_Convert_sFont_to_Font>("procedure Convert_sFont_to_Font(sFont: TsFont; AFont: TFont)", 2),
+    MethodRow<&Grid_Convert_Font_to_sFont>("procedure Convert_Font_to_sFont(AFont: TFont; sFont: TsFont)", 2),
+    MethodRow<&Grid_RemoveWorkbookSource>("procedure RemoveWorkbookSource", 0),
+    MethodRow<&Grid_SetBorderLine>(
+        "procedure SetBorderLine(ACol, ARow: Integer; ABorders: TsCellBorders; AStyle: TsLineStyle)", 4),
+    MethodRow<&Grid_SetBorderLines>(
+        "procedure SetBorderLines(SelectionLeft, SelectionTop, SelectionRight, SelectionBottom: Integer; ABorders: "
+        "TsCellBorders; AStyle: TsLineStyle)",
+        6),
+    PropertyRow<&Grid_Worksheet>("Worksheet", "TsWorksheet"),
+    PropertyRow<&Grid_Workbook>("Workbook", "TsWorkbook"),
+    PropertyRow<&Grid_HeaderCount>("HeaderCount", "Integer"),
+    PropertyRow<&Grid_Row, &Grid_SetRow>("Row", "Integer"),
+    PropertyRow<&Grid_Col, &Grid_SetCol>("Col", "Integer"),
+    IndexedRow<&Grid_BackgroundColor, &Grid_SetBackgroundColor>("BackgroundColor", "TsColor", kCell),
+    IndexedRow<&Grid_BackgroundColors, &Grid_SetBackgroundColors>("BackgroundColors", "TsColor", kRange),
+    IndexedRow<&Grid_CellBorder, &Grid_SetCellBorder>("CellBorder", "TsCellBorders", kCell),
+    IndexedRow<&Grid_CellBorders, &Grid_SetCellBorders>("CellBorders", "TsCellBorders", kRange),
+    IndexedRow<&Grid_CellComment, &Grid_SetCellComment>("CellComment", "String", kCell),
+    IndexedRow<&Grid_CellFont, &Grid_SetCellFont>("CellFont", "TFont", kCell),
+    IndexedRow<&Grid_CellFonts, &Grid_SetCellFonts>("CellFonts", "TFont", kRange),
+    IndexedRow<&Grid_CellFontColor, &Grid_SetCellFontColor>("CellFontColor", "TsColor", kCell),
+    IndexedRow<&Grid_CellFontColors, &Grid_SetCellFontColors>("CellFontColors", "TsColor", kRange),
+    IndexedRow<&Grid_CellFontName, &Grid_SetCellFontName>("CellFontName", "String", kCell),
+    IndexedRow<&Grid_CellFontNames, &Grid_SetCellFontNames>("CellFontNames", "String", kRange),
+    IndexedRow<&Grid_CellFontStyle, &Grid_SetCellFontStyle>("CellFontStyle", "TsFontStyles", kCell),
+    IndexedRow<&Grid_CellFontStyles, &Grid_SetCellFontStyles>("CellFontStyles", "TsFontStyles", kRange),
+    IndexedRow<&Grid_CellFontSize, &Grid_SetCellFontSize>("CellFontSize", "Single", kCell),
+    IndexedRow<&Grid_CellFontSizes, &Grid_SetCellFontSizes>("CellFontSizes", "Single", kRange),
+    IndexedRow<&Grid_HorAlignment, &Grid_SetHorAlignment>("HorAlignment", "TsHorAlignment", kCell),
+    IndexedRow<&Grid_HorAlignments, &Grid_SetHorAlignments>("HorAlignments", "TsHorAlignment", kRange),
+    IndexedRow<&Grid_Cells, &Grid_SetCells>("Cells", "Variant", kCell),
+    IndexedRow<&Grid_NumberFormat, &Grid_SetNumberFormat>("NumberFormat", "String", kCell),
+    IndexedRow<&Grid_Hyperlink, &Grid_SetHyperlink>("Hyperlink", "String", kCell),
+    IndexedRow<&Grid_TextRotation, &Grid_SetTextRotation>("TextRotation", "TsTextRotation", kCell),
+    IndexedRow<&Grid_TextRotations, &Grid_SetTextRotations>("TextRotations", "TsTextRotation", kRange),
+    IndexedRow<&Grid_VertAlignment, &Grid_SetVertAlignment>("VertAlignment", "TsVertAlignment", kCell),
+    IndexedRow<&Grid_VertAlignments, &Grid_SetVertAlignments>("VertAlignments", "TsVertAlignment", kRange),
+    IndexedRow<&Grid_Wordwrap, &Grid_SetWordwrap>("Wordwrap", "Boolean", kCell),
+    IndexedRow<&Grid_Wordwraps, &Grid_SetWordwraps>("Wordwraps", "Boolean", kRange),
+    IndexedRow<&Grid_CellLineStyle, &Grid_SetCellLineStyle>("CellLineStyle", "TsLineStyle", "Integer, Integer, TsCellBorder"),
+    IndexedRow<&Grid_CellLineStyles, &Grid_SetCellLineStyles>("CellLineStyles", "TsLineStyle",
+                                                              "Integer, Integer, Integer, Integer, TsCellBorder"),
+    IndexedRow<&Grid_CellLineColor, &Grid_SetCellLineColor>("CellLineColor", "TsColor", "Integer, Integer, TsCellBorder"),
+    IndexedRow<&Grid_CellLineColors, &Grid_SetCellLineColors>("CellLineColors", "TsColor",
+                                                              "Integer, Integer, Integer, Integer, TsCellBorder"),
+    PropertyRow<&Grid_ZoomFactor, &Grid_SetZoomFactor>("ZoomFactor", "Double"),
+    IndexedRow<&Grid_ColWidths, &Grid_SetColWidths>("ColWidths", "Integer", "Integer"),
+    IndexedRow<&Grid_RowHeights, &Grid_SetRowHeights>("RowHeights", "Integer", "Integer"),
+    PropertyRow<&Grid_DefaultColWidth, &Grid_SetDefaultColWidth>("DefaultColWidth", "Integer"),
+    PropertyRow<&Grid_DefaultRowHeight, &Grid_SetDefaultRowHeight>("DefaultRowHeight", "Integer"),
+    PropertyRow<&Grid_SelectionLeft>("SelectionLeft", "Integer"),
+    PropertyRow<&Grid_SelectionTop>("SelectionTop", "Integer"),
+    PropertyRow<&Grid_SelectionRight>("SelectionRight", "Integer"),
+    PropertyRow<&Grid_SelectionBottom>("SelectionBottom", "Integer"),
+    MethodRow<&Grid_SetSelection>("procedure SetSelection(ALeft, ATop, ARight, ABottom: Integer)", 4),
+};
+
+// --- TsCellCombobox ------------------------------------------------------------------------------
+
+Variant Combo_AddColor(TsCellCombobox& Self, TArgs& A) {
+  Self.AddColor(Color(A, 0), A.Str(1));
+  return None();
+}
+
+const TMemberRow kComboMembers[] = {
+    MethodRow<&Combo_AddColor>("procedure AddColor(AColor: TsColor; AColorName: String)", 2),
+};
+
 // --- Tables ----------------------------------------------------------------------------------
 
 const TAliasRow kAliases[] = {{"TsColor", btInt}, {"TsColorValue", btInt}, {"TsSpreadFormatID", btInt}};
@@ -731,6 +1183,12 @@ const TClassRow kClasses[] = {
     ClassRow<TsWorksheet>("", kWorksheetMembers),
     ClassRow<TsWorkbook>("", kWorkbookMembers),
     ClassRow<TsWorkbookSource>("", kSourceMembers),
+    ClassRow<TsWorksheetGrid>("", kGridMembers),
+    BareClassRow<TsWorkbookTabControl>(),
+    BareClassRow<TsCellEdit>(),
+    BareClassRow<TsCellIndicator>(),
+    ClassRow<TsCellCombobox>("", kComboMembers),
+    BareClassRow<TsSpreadsheetInspector>(),
 };
 
 const TConstRow kConsts[] = {

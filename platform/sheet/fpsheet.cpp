@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(EFPSpreadsheet)
@@ -484,15 +485,33 @@ void TsWorksheet::WriteFormula(LongWord ARow, LongWord ACol, const AnsiString& A
 
 // Formats.
 
+namespace {
+
+// A format field is in use or not: the cell's set of used fields says so.
+void MarkUsed(TsCellFormat& AFormat, TsUsedFormattingField AField, bool AInUse) {
+  if (AInUse)
+    AFormat.UsedFormattingFields.Include(AField);
+  else
+    AFormat.UsedFormattingFields.Exclude(AField);
+}
+
+// Sets one field of a cell's format and marks it in use unless the value is
+// the field's default.
+template <class T>
+void SetFormatField(TCell* ACell, T TsCellFormat::*AField, const T& AValue, TsUsedFormattingField AUsed,
+                    bool AInUse) {
+  ACell->Format.*AField = AValue;
+  MarkUsed(ACell->Format, AUsed, AInUse);
+}
+
+}  // namespace
+
 void TsWorksheet::WriteNumberFormat(LongWord ARow, LongWord ACol, TsNumberFormat AFormat,
                                    const AnsiString& AFormatString) {
   TCell* cell = Touch(ARow, ACol);
   cell->Format.NumberFormat = AFormat;
   cell->Format.NumberFormatStr = AFormatString.empty() ? BuildNumberFormatString(AFormat) : AFormatString;
-  if (AFormat == nfGeneral && AFormatString.empty())
-    cell->Format.UsedFormattingFields.Exclude(uffNumberFormat);
-  else
-    cell->Format.UsedFormattingFields.Include(uffNumberFormat);
+  MarkUsed(cell->Format, uffNumberFormat, !(AFormat == nfGeneral && AFormatString.empty()));
 }
 
 void TsWorksheet::WriteDecimals(LongWord ARow, LongWord ACol, Byte ADecimals) {
@@ -559,12 +578,8 @@ Integer TsWorksheet::WriteFontStyle(LongWord ARow, LongWord ACol, TsFontStyles A
 
 void TsWorksheet::WriteBackground(LongWord ARow, LongWord ACol, TsFillStyle AStyle, TsColor APatternColor,
                                   TsColor ABgColor) {
-  TCell* cell = Touch(ARow, ACol);
-  cell->Format.Background = {AStyle, APatternColor, ABgColor};
-  if (AStyle == fsNoFill)
-    cell->Format.UsedFormattingFields.Exclude(uffBackground);
-  else
-    cell->Format.UsedFormattingFields.Include(uffBackground);
+  SetFormatField(Touch(ARow, ACol), &TsCellFormat::Background, TsFillPattern{AStyle, APatternColor, ABgColor},
+                 uffBackground, AStyle != fsNoFill);
 }
 
 void TsWorksheet::WriteBackgroundColor(LongWord ARow, LongWord ACol, TsColor AColor) {
@@ -581,12 +596,7 @@ TsColor TsWorksheet::ReadBackgroundColor(const TCell& ACell) const {
 }
 
 void TsWorksheet::WriteBorders(LongWord ARow, LongWord ACol, TsCellBorders ABorders) {
-  TCell* cell = Touch(ARow, ACol);
-  cell->Format.Border = ABorders;
-  if (ABorders.Bits() == 0)
-    cell->Format.UsedFormattingFields.Exclude(uffBorder);
-  else
-    cell->Format.UsedFormattingFields.Include(uffBorder);
+  SetFormatField(Touch(ARow, ACol), &TsCellFormat::Border, ABorders, uffBorder, !ABorders.Empty());
 }
 
 void TsWorksheet::WriteBorderColor(LongWord ARow, LongWord ACol, TsCellBorder ABorder, TsColor AColor) {
@@ -603,38 +613,19 @@ void TsWorksheet::WriteBorderStyle(LongWord ARow, LongWord ACol, TsCellBorder AB
 }
 
 void TsWorksheet::WriteHorAlignment(LongWord ARow, LongWord ACol, TsHorAlignment AValue) {
-  TCell* cell = Touch(ARow, ACol);
-  cell->Format.HorAlignment = AValue;
-  if (AValue == haDefault)
-    cell->Format.UsedFormattingFields.Exclude(uffHorAlign);
-  else
-    cell->Format.UsedFormattingFields.Include(uffHorAlign);
+  SetFormatField(Touch(ARow, ACol), &TsCellFormat::HorAlignment, AValue, uffHorAlign, AValue != haDefault);
 }
 
 void TsWorksheet::WriteVertAlignment(LongWord ARow, LongWord ACol, TsVertAlignment AValue) {
-  TCell* cell = Touch(ARow, ACol);
-  cell->Format.VertAlignment = AValue;
-  if (AValue == vaDefault)
-    cell->Format.UsedFormattingFields.Exclude(uffVertAlign);
-  else
-    cell->Format.UsedFormattingFields.Include(uffVertAlign);
+  SetFormatField(Touch(ARow, ACol), &TsCellFormat::VertAlignment, AValue, uffVertAlign, AValue != vaDefault);
 }
 
 void TsWorksheet::WriteTextRotation(LongWord ARow, LongWord ACol, TsTextRotation AValue) {
-  TCell* cell = Touch(ARow, ACol);
-  cell->Format.TextRotation = AValue;
-  if (AValue == trHorizontal)
-    cell->Format.UsedFormattingFields.Exclude(uffTextRotation);
-  else
-    cell->Format.UsedFormattingFields.Include(uffTextRotation);
+  SetFormatField(Touch(ARow, ACol), &TsCellFormat::TextRotation, AValue, uffTextRotation, AValue != trHorizontal);
 }
 
 void TsWorksheet::WriteWordwrap(LongWord ARow, LongWord ACol, bool AValue) {
-  TCell* cell = Touch(ARow, ACol);
-  if (AValue)
-    cell->Format.UsedFormattingFields.Include(uffWordWrap);
-  else
-    cell->Format.UsedFormattingFields.Exclude(uffWordWrap);
+  MarkUsed(Touch(ARow, ACol)->Format, uffWordWrap, AValue);
 }
 
 void TsWorksheet::WriteUsedFormatting(LongWord ARow, LongWord ACol, TsUsedFormattingFields AValue) {
@@ -1097,15 +1088,71 @@ void TsPalette::SetColors(Integer AIndex, TsColor AColor) {
 
 // --- Workbook source -------------------------------------------------------------------------
 
-VP_IMPLEMENT_CLASS(TsWorkbookSource)
+VP_IMPLEMENT_CLASS_PUBLISHED(TsWorkbookSource)
+
+void TsWorkbookSource::Publish(TPublisher& P) {
+  P.UnitName("fpspreadsheetctrls");
+  P.Field("AutoDetectFormat", &TsWorkbookSource::AutoDetectFormat).Default(false);
+  P.Field("FileFormat", &TsWorkbookSource::FileFormat).Default(sfOOXML);
+  P.Field("FileName", &TsWorkbookSource::FileName);
+  P.Field("Options", &TsWorkbookSource::Options);
+}
 
 TsWorkbookSource::TsWorkbookSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TsWorkbookSource::~TsWorkbookSource() {
+  // Listeners take themselves off while they hear it.
+  const std::vector<TsSourceListener*> listeners = FListeners;
+  for (TsSourceListener* listener : listeners) listener->SourceChanged(this, scDestroying);
+  FListeners.clear();
   if (FWorkbook) {
     FWorkbook->SetOwnedElsewhere(false);
     FWorkbook->Free();
   }
+}
+
+void TsWorkbookSource::Loaded() {
+  TComponent::Loaded();
+  // A form stored elsewhere may name a file this machine lacks: the source
+  // then stays empty.
+  if (!FileName.empty() && FileExists(FileName))
+    LoadFromSpreadsheetFile(FileName, AutoDetectFormat ? sfidUnknown : static_cast<TsSpreadFormatID>(FileFormat));
+}
+
+void TsWorkbookSource::AddListener(TsSourceListener* AListener) {
+  if (std::find(FListeners.begin(), FListeners.end(), AListener) == FListeners.end())
+    FListeners.push_back(AListener);
+}
+
+void TsWorkbookSource::RemoveListener(TsSourceListener* AListener) {
+  FListeners.erase(std::remove(FListeners.begin(), FListeners.end(), AListener), FListeners.end());
+}
+
+void TsWorkbookSource::Notify(TsSourceChange AChange) {
+  // A listener may leave (or another join) while it hears the change.
+  const std::vector<TsSourceListener*> listeners = FListeners;
+  for (TsSourceListener* listener : listeners)
+    if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
+      listener->SourceChanged(this, AChange);
+}
+
+void TsWorkbookSource::SelectWorksheet(TsWorksheet* AWorksheet) {
+  FWorksheet = AWorksheet;
+  FActiveRow = FActiveCol = 0;
+  Notify(scWorksheet);
+}
+
+void TsWorkbookSource::SelectCell(LongWord ARow, LongWord ACol) {
+  if (ARow == FActiveRow && ACol == FActiveCol) return;
+  FActiveRow = ARow;
+  FActiveCol = ACol;
+  Notify(scSelection);
+}
+
+void TsWorkbookSource::CellChanged(LongWord ARow, LongWord ACol) {
+  FChangedRow = ARow;
+  FChangedCol = ACol;
+  Notify(scCell);
 }
 
 void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
@@ -1115,10 +1162,13 @@ void TsWorkbookSource::SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetInde
   }
   FWorkbook = AWorkbook;
   FWorksheet = nullptr;
-  if (!FWorkbook) return;
-  FWorkbook->SetOwnedElsewhere(true);
-  FWorksheet = AWorksheetIndex >= 0 ? FWorkbook->GetWorksheetByIndex(AWorksheetIndex) : nullptr;
-  if (!FWorksheet) FWorksheet = FWorkbook->GetFirstWorksheet();
+  FActiveRow = FActiveCol = 0;
+  if (FWorkbook) {
+    FWorkbook->SetOwnedElsewhere(true);
+    FWorksheet = AWorksheetIndex >= 0 ? FWorkbook->GetWorksheetByIndex(AWorksheetIndex) : nullptr;
+    if (!FWorksheet) FWorksheet = FWorkbook->GetFirstWorksheet();
+  }
+  Notify(scWorkbook);
 }
 
 void TsWorkbookSource::CreateNewWorkbook() {

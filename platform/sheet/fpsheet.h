@@ -18,9 +18,9 @@
 // scNotDefined for no colour.  Dates are TDateTime values (days since
 // 1899-12-30), which are also the serial numbers of spreadsheet files.
 //
-// Files: XLSX (OOXML), ODS (OpenDocument) and CSV; the other formats of
-// TsSpreadsheetFormat raise EFPSpreadsheet naming the format.  Reading is
-// defensive (see fpsheetio.h for the limits).
+// Files: XLSX (OOXML), ODS (OpenDocument), XLS (BIFF8), Excel 2003 XML,
+// HTML, the two wiki tables and CSV; Excel 2 and 5 raise EFPSpreadsheet
+// naming the format.  Reading is defensive (see fpsheetio.h for the limits).
 #pragma once
 
 #include <array>
@@ -447,14 +447,38 @@ class TsPalette : public TObject {
   std::vector<TsColor> FColors;
 };
 
+VP_ENUM(TsWorkbookOption, boVirtualMode, boBufStream, boFileStream, boAutoCalc, boCalcBeforeSaving, boReadFormulas,
+        boWriteZoomFactor, boAbortReadOnFormulaError)
+using TsWorkbookOptions = TSet<TsWorkbookOption>;
+VP_SET_TYPE(TsWorkbookOptions, TsWorkbookOption)
+
+class TsWorkbookSource;
+
+// What a workbook source tells the controls that show its workbook.
+enum TsSourceChange {
+  scWorkbook,   // another workbook (or none)
+  scWorksheet,  // another worksheet selected
+  scCell,       // a cell's value or format changed (the source's ChangedRow/Col)
+  scSelection,  // another current cell (the source's ActiveRow/Col)
+  scDestroying  // the source goes; forget it
+};
+
+// A control that follows a workbook source.
+class TsSourceListener {
+ public:
+  virtual ~TsSourceListener() = default;
+  virtual void SourceChanged(TsWorkbookSource* ASource, TsSourceChange AChange) = 0;
+};
+
 // The non-visual component that holds one workbook and its selected
-// worksheet for the spreadsheet controls.  The workbook belongs to the
-// source (scripts cannot free it).
+// worksheet for the spreadsheet controls, and tells them what changes.  The
+// workbook belongs to the source (scripts cannot free it).
 class TsWorkbookSource : public TComponent {
   VP_CLASS(TsWorkbookSource, TComponent)
  public:
   explicit TsWorkbookSource(TComponent* AOwner);
   ~TsWorkbookSource() override;
+  static void Publish(TPublisher& P);
   TsWorkbook* Workbook() const { return FWorkbook; }
   TsWorksheet* Worksheet() const { return FWorksheet; }
   // A new workbook with one worksheet ("Sheet1").
@@ -466,10 +490,36 @@ class TsWorkbookSource : public TComponent {
   void SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting = true);
   // Takes the workbook over (the source frees it).
   void LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex = -1);
-  void SelectWorksheet(TsWorksheet* AWorksheet) { FWorksheet = AWorksheet; }
+  // The worksheet shown (nil: none); it must belong to the workbook.
+  void SelectWorksheet(TsWorksheet* AWorksheet);
+
+  // The current cell of the controls, in worksheet coordinates.
+  LongWord ActiveRow() const { return FActiveRow; }
+  LongWord ActiveCol() const { return FActiveCol; }
+  void SelectCell(LongWord ARow, LongWord ACol);
+  // A control changed the cell: the others show it again.
+  void CellChanged(LongWord ARow, LongWord ACol);
+  LongWord ChangedRow() const { return FChangedRow; }
+  LongWord ChangedCol() const { return FChangedCol; }
+
+  void AddListener(TsSourceListener* AListener);
+  void RemoveListener(TsSourceListener* AListener);
+  void Notify(TsSourceChange AChange);
+
+  // Published: a file that the source loads once the form is read (when
+  // it exists).
+  bool AutoDetectFormat = false;
+  TsSpreadsheetFormat FileFormat = sfOOXML;
+  AnsiString FileName;
+  TsWorkbookOptions Options;
+
+ protected:
+  void Loaded() override;
 
  private:
   void SetWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex);
   TsWorkbook* FWorkbook = nullptr;
   TsWorksheet* FWorksheet = nullptr;
+  LongWord FActiveRow = 0, FActiveCol = 0, FChangedRow = 0, FChangedCol = 0;
+  std::vector<TsSourceListener*> FListeners;
 };

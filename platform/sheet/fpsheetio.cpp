@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/fileutils.h"
@@ -99,6 +100,64 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr) {
 }
 
 void ReadFail(const AnsiString& AText) { RaiseNew<EFPSpreadsheetReader>(AText); }
+
+const std::unordered_map<Integer, const char*>& BuiltInFormats() {
+  static const std::unordered_map<Integer, const char*> formats = {
+      {0, "General"},        {1, "0"},           {2, "0.00"},          {3, "#,##0"},       {4, "#,##0.00"},
+      {9, "0%"},             {10, "0.00%"},      {11, "0.00E+00"},     {12, "# ?/?"},      {13, "# ?\?/?\?"},
+      {14, "dd.mm.yyyy"},    {15, "d-mmm-yy"},   {16, "d-mmm"},        {17, "mmm-yy"},     {18, "h:mm AM/PM"},
+      {19, "h:mm:ss AM/PM"}, {20, "hh:mm"},      {21, "hh:mm:ss"},     {22, "dd.mm.yyyy hh:mm"},
+      {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
+      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
+      {49, "@"}};
+  return formats;
+}
+
+AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
+  AnsiString out;
+  const std::size_t n = AFormula.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = AFormula[i];
+    if (std::strchr(ARules.Quotes, c) && c != '\0') {
+      const std::size_t end = AFormula.find(c, i + 1);
+      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
+      out.append(AFormula, i, stop - i);
+      i = stop;
+      continue;
+    }
+    if (c == ',') {
+      out += ARules.ArgSeparator;
+      ++i;
+      continue;
+    }
+    if (ARules.IsWordChar(c) && (i == 0 || !ARules.IsWordChar(AFormula[i - 1]))) {
+      std::size_t j = i;
+      while (j < n && ARules.IsWordChar(AFormula[j])) ++j;
+      const AnsiString word = AFormula.substr(i, j - i);
+      LongWord row, col;
+      if ((j >= n || AFormula[j] != '(') && ParseCellString(word, row, col)) {
+        AnsiString second;
+        if (ARules.JoinRanges && j < n && AFormula[j] == ':') {
+          std::size_t m = j + 1;
+          while (m < n && ARules.IsWordChar(AFormula[m])) ++m;
+          if (ParseCellString(AFormula.substr(j + 1, m - j - 1), row, col)) {
+            second = AFormula.substr(j + 1, m - j - 1);
+            j = m;
+          }
+        }
+        out += ARules.Ref(word, second);
+      } else {
+        out += word;
+      }
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
 
 void CountCell(Int64& ACount, Int64 AMore) {
   ACount += AMore;
@@ -271,6 +330,11 @@ void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFor
   switch (AFormat) {
     case sfOOXML: ReadXLSX(*this, AData); break;
     case sfOpenDocument: ReadODS(*this, AData); break;
+    case sfExcel8: ReadXLS(*this, AData); break;
+    case sfExcelXML: ReadExcelXML(*this, AData); break;
+    case sfHTML: ReadHTML(*this, AData); break;
+    case sfWikiTable_Pipes: ReadWikiPipes(*this, AData); break;
+    case sfWikiTable_WikiMedia: ReadWikiMedia(*this, AData); break;
     case sfCSV: ReadCSV(*this, AData); break;
     case sfUser: RaiseNew<EFPSpreadsheet>("[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.");
     default: RaiseNew<EFPSpreadsheet>("Reading the format " + FormatName(AFormat) + " is not supported by this build");
@@ -316,6 +380,11 @@ AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
   switch (AFormat) {
     case sfOOXML: return WriteXLSX(*this);
     case sfOpenDocument: return WriteODS(*this);
+    case sfExcel8: return WriteXLS(*this);
+    case sfExcelXML: return WriteExcelXML(*this);
+    case sfHTML: return WriteHTML(*this);
+    case sfWikiTable_Pipes: return WriteWikiPipes(*this);
+    case sfWikiTable_WikiMedia: return WriteWikiMedia(*this);
     case sfCSV: return WriteCSV(*this);
     default: RaiseNew<EFPSpreadsheet>("Writing the format " + FormatName(AFormat) + " is not supported by this build");
   }

@@ -1,4 +1,5 @@
-// The file formats of the spreadsheet model (fpsheet.h): XLSX, ODS, CSV.
+// The file formats of the spreadsheet model (fpsheet.h): XLSX, ODS, XLS
+// (BIFF8), CSV, Excel 2003 XML, HTML and the wiki tables.
 //
 // Untrusted files are read under these limits; passing one raises
 // EFPSpreadsheetReader (or EZipError for the archive) with a text naming it:
@@ -12,8 +13,16 @@
 //   is an error, never a guess;
 // - ODS repeat counts are honoured only for cells that hold something and
 //   within the limits above (a repeat of empty cells just advances);
-// - CSV: at most 100 MiB of text.
+// - XLS: the workbook stream at most 512 MiB; records at most 8224 bytes and
+//   inside the stream; rows 1 to 65 536, columns A to IV; string, font and
+//   cell format indexes inside the file's lists; a string table whose
+//   count is more than its bytes can hold is refused;
+// - CSV, Excel XML, HTML and wiki tables: at most 100 MiB of text; row and
+//   column indexes of Excel XML inside the limits above.
 #pragma once
+
+#include <functional>
+#include <unordered_map>
 
 #include "platform/sheet/fpsheet.h"
 
@@ -28,6 +37,21 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData);
 AnsiString WriteODS(const TsWorkbook& ABook);
 void ReadODS(TsWorkbook& ABook, const AnsiString& AData);
 AnsiString WriteCSV(const TsWorkbook& ABook);
+// Excel 97-2003 (BIFF8) in a compound file.
+AnsiString WriteXLS(const TsWorkbook& ABook);
+void ReadXLS(TsWorkbook& ABook, const AnsiString& AData);
+// Excel 2003 XML, HTML tables and the two wiki tables.
+AnsiString WriteExcelXML(const TsWorkbook& ABook);
+void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteHTML(const TsWorkbook& ABook);
+void ReadHTML(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteWikiPipes(const TsWorkbook& ABook);
+void ReadWikiPipes(TsWorkbook& ABook, const AnsiString& AData);
+AnsiString WriteWikiMedia(const TsWorkbook& ABook);
+void ReadWikiMedia(TsWorkbook& ABook, const AnsiString& AData);
+// The "Workbook" stream of a compound file, and a compound file holding one.
+AnsiString XlsWorkbookStream(const AnsiString& AFile);
+AnsiString XlsCompoundFile(const AnsiString& AStream);
 void ReadCSV(TsWorkbook& ABook, const AnsiString& AData);
 
 // Shared helpers of the formats.
@@ -43,7 +67,24 @@ bool ColorFromHex(std::string_view AText, TsColor& AColor);
 // The number format an XLSX or ODS format text stands for.
 TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr);
 [[noreturn]] void ReadFail(const AnsiString& AText);
+// The number formats the spreadsheet programs know by id (0 "General" ...),
+// shared by the XLSX and XLS files.
+const std::unordered_map<Integer, const char*>& BuiltInFormats();
 // Counts a cell (or AMore cells) against the limits.
 void CountCell(Int64& ACount, Int64 AMore = 1);
+
+// How a formula's text is rewritten for a file: quoted texts are copied as
+// they are; a word that is a cell reference (and no function name) is given
+// to Ref, with the end of its range when JoinRanges makes "A1:B2" one
+// reference (else each half alone, ARangeEnd empty); "," becomes
+// ArgSeparator; everything else is copied.
+struct TFormulaRewrite {
+  bool (*IsWordChar)(char) = nullptr;
+  const char* Quotes = "\"";
+  char ArgSeparator = ',';
+  bool JoinRanges = false;
+  std::function<AnsiString(const AnsiString& ARef, const AnsiString& ARangeEnd)> Ref;
+};
+AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules);
 
 }  // namespace fpsheet_io

@@ -36,51 +36,14 @@ AnsiString Hex(TsColor AColor) { return "#" + LowerCase(HexRGB(AColor)); }
 bool IsRefChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; }
 
 AnsiString FormulaToODS(const AnsiString& AFormula) {
-  AnsiString out = "of:=";
-  std::size_t i = 0;
-  const std::size_t n = AFormula.size();
-  while (i < n) {
-    const char c = AFormula[i];
-    if (c == '"') {
-      const std::size_t end = AFormula.find('"', i + 1);
-      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
-      out.append(AFormula, i, stop - i);
-      i = stop;
-      continue;
-    }
-    if (c == ',') {
-      out += ';';
-      ++i;
-      continue;
-    }
-    if (IsRefChar(c) && (i == 0 || !IsRefChar(AFormula[i - 1]))) {
-      std::size_t j = i;
-      while (j < n && IsRefChar(AFormula[j])) ++j;
-      LongWord r, col;
-      const AnsiString word = AFormula.substr(i, j - i);
-      if ((j >= n || AFormula[j] != '(') && ParseCellString(word, r, col)) {
-        // A reference, maybe the start of a range.
-        std::size_t k = j;
-        AnsiString second;
-        if (k < n && AFormula[k] == ':') {
-          std::size_t m = k + 1;
-          while (m < n && IsRefChar(AFormula[m])) ++m;
-          if (ParseCellString(AFormula.substr(k + 1, m - k - 1), r, col)) {
-            second = AFormula.substr(k + 1, m - k - 1);
-            j = m;
-          }
-        }
-        out += "[." + word + (second.empty() ? AnsiString() : ":." + second) + "]";
-      } else {
-        out += word;
-      }
-      i = j;
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
+  TFormulaRewrite rules;
+  rules.IsWordChar = IsRefChar;
+  rules.ArgSeparator = ';';
+  rules.JoinRanges = true;
+  rules.Ref = [](const AnsiString& ARef, const AnsiString& ARangeEnd) {
+    return "[." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
+  };
+  return "of:=" + RewriteFormula(AFormula, rules);
 }
 
 AnsiString FormulaFromODS(std::string_view AText) {

@@ -27,19 +27,6 @@ constexpr const char* kPatterns[] = {"none",           "solid",          "darkGr
                                      "darkVertical",   "darkUp",         "darkDown",       "lightHorizontal",
                                      "lightVertical",  "lightUp",        "lightDown",      "darkTrellis",
                                      "lightTrellis",   "darkGrid",       "lightGrid"};
-// Built-in number formats by id.
-const std::unordered_map<Integer, const char*>& BuiltInFormats() {
-  static const std::unordered_map<Integer, const char*> formats = {
-      {0, "General"},        {1, "0"},           {2, "0.00"},          {3, "#,##0"},       {4, "#,##0.00"},
-      {9, "0%"},             {10, "0.00%"},      {11, "0.00E+00"},     {12, "# ?/?"},      {13, "# ?\?/?\?"},
-      {14, "dd.mm.yyyy"},    {15, "d-mmm-yy"},   {16, "d-mmm"},        {17, "mmm-yy"},     {18, "h:mm AM/PM"},
-      {19, "h:mm:ss AM/PM"}, {20, "hh:mm"},      {21, "hh:mm:ss"},     {22, "dd.mm.yyyy hh:mm"},
-      {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
-      {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
-      {49, "@"}};
-  return formats;
-}
-
 AnsiString Attr(const char* AName, const AnsiString& AValue) {
   return AnsiString(" ") + AName + "=\"" + XmlEscape(AValue) + "\"";
 }
@@ -812,47 +799,22 @@ std::vector<AnsiString> ReadSharedStrings(const AnsiString& AText, const AnsiStr
 // A shared formula moved from its master cell by (ADRows, ADCols): the
 // references without "$" move with it.
 AnsiString ShiftFormula(const AnsiString& AFormula, Int64 ADRows, Int64 ADCols) {
-  AnsiString out;
-  const std::size_t n = AFormula.size();
-  auto refChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$' || C == '_' || C == '.'; };
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = AFormula[i];
-    if (c == '"' || c == '\'') {
-      const std::size_t end = AFormula.find(c, i + 1);
-      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
-      out.append(AFormula, i, stop - i);
-      i = stop;
-      continue;
-    }
-    if (refChar(c) && (i == 0 || !refChar(AFormula[i - 1]))) {
-      std::size_t j = i;
-      while (j < n && refChar(AFormula[j])) ++j;
-      const AnsiString word = AFormula.substr(i, j - i);
-      LongWord row, col;
-      if ((j >= n || AFormula[j] != '(') && ParseCellString(word, row, col)) {
-        const std::size_t dollarCol = word[0] == '$';
-        const std::size_t digits = word.find_first_of("0123456789");
-        const bool absCol = dollarCol != 0;
-        const bool absRow = digits > 0 && word[digits - 1] == '$';
-        const Int64 newRow = absRow ? row : Int64(row) + ADRows;
-        const Int64 newCol = absCol ? col : Int64(col) + ADCols;
-        if (newRow < 0 || newCol < 0 || newRow > MaxSheetRow || newCol > MaxSheetCol) {
-          out += "#REF!";
-        } else {
-          out += (absCol ? "$" : "") + GetColString(static_cast<Integer>(newCol)) + (absRow ? "$" : "") +
-                 std::to_string(newRow + 1);
-        }
-      } else {
-        out += word;
-      }
-      i = j;
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
+  TFormulaRewrite rules;
+  rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$' || C == '_' || C == '.'; };
+  rules.Quotes = "\"'";
+  rules.Ref = [&](const AnsiString& AWord, const AnsiString&) -> AnsiString {
+    LongWord row = 0, col = 0;
+    ParseCellString(AWord, row, col);
+    const bool absCol = AWord[0] == '$';
+    const std::size_t digits = AWord.find_first_of("0123456789");
+    const bool absRow = digits > 0 && AWord[digits - 1] == '$';
+    const Int64 newRow = absRow ? row : Int64(row) + ADRows;
+    const Int64 newCol = absCol ? col : Int64(col) + ADCols;
+    if (newRow < 0 || newCol < 0 || newRow > MaxSheetRow || newCol > MaxSheetCol) return "#REF!";
+    return (absCol ? "$" : "") + GetColString(static_cast<Integer>(newCol)) + (absRow ? "$" : "") +
+           std::to_string(newRow + 1);
+  };
+  return RewriteFormula(AFormula, rules);
 }
 
 struct TSharedFormula {

@@ -110,6 +110,43 @@ end.)";
   EXPECT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
 }
 
+// Every member of the worksheet grid and the cell combo box compiles.
+TEST_F(RegistrationTest, SpreadsheetGridMembersCompile) {
+  struct THand {
+    void Add(TAddImporterProc AddImporter) { AddImporter(TSpradSheetImport::StaticClass()); }
+  } hand;
+  Compiler->OnAddClassImporter = TOnAddClassImporter::Of<&THand::Add>(&hand);
+  Program = R"(program p;
+procedure Use(G: TsWorksheetGrid; C: TsCellCombobox; L: TStringList; F: TFont; S: TsFont; B: TsWorkbook);
+var V: Variant; St: TsFontStyles; Bd: TsCellBorders; N: Cardinal;
+begin
+  G.AutoColWidth(1); G.AutoRowHeight(1); G.BeginUpdate; G.Clear; G.EndUpdate; G.EndUpdate(False);
+  N := G.GetWorksheetCol(G.GetGridCol(0)) + G.GetWorksheetRow(G.GetGridRow(0)); G.GetSheets(L);
+  G.InsertCol(1); G.InsertRow(1); G.DeleteCol(1); G.DeleteRow(1); G.EditingDone;
+  G.LoadFromSpreadsheetFile('a.xlsx'); G.LoadFromSpreadsheetFile('a.xlsx', sfidUnknown, -1); G.LoadFromWorkbook(B);
+  G.NewWorkbook(3, 4); G.SaveToSpreadsheetFile('b.ods'); G.SaveToSpreadsheetFile('b.ods', False); G.SelectSheetByIndex(0);
+  G.MergeCells(1, 1, 2, 2); G.UnmergeCells(1, 1); G.UpdateColWidth(1); G.UpdateRowHeight(1); G.UpdateRowHeight(1, True);
+  G.UpdateColWidths; G.UpdateRowHeights; G.UpdateRowHeights(1, True); G.Convert_sFont_to_Font(S, F);
+  G.Convert_Font_to_sFont(F, S); G.RemoveWorkbookSource; G.SetBorderLine(1, 1, [cbNorth], lsThin);
+  G.SetBorderLines(1, 1, 2, 2, [cbWest, cbEast], lsDouble); G.SetSelection(1, 1, 2, 2);
+  if (G.Worksheet = nil) or (G.Workbook = nil) then G.Row := G.HeaderCount + G.Col;
+  G.BackgroundColor[1, 1] := G.BackgroundColors[1, 1, 2, 2]; Bd := G.CellBorder[1, 1]; G.CellBorders[1, 1, 2, 2] := Bd;
+  G.CellComment[1, 1] := 'x'; G.CellFont[1, 1] := G.CellFonts[1, 1, 2, 2]; G.CellFontColors[1, 1, 2, 2] := G.CellFontColor[1, 1];
+  G.CellFontNames[1, 1, 2, 2] := G.CellFontName[1, 1]; St := G.CellFontStyle[1, 1]; G.CellFontStyles[1, 1, 2, 2] := St;
+  G.CellFontSizes[1, 1, 2, 2] := G.CellFontSize[1, 1]; G.HorAlignments[1, 1, 2, 2] := G.HorAlignment[1, 1];
+  V := G.Cells[1, 1]; G.Cells[1, 1] := V; G.NumberFormat[1, 1] := G.Hyperlink[1, 1];
+  G.TextRotations[1, 1, 2, 2] := G.TextRotation[1, 1]; G.VertAlignments[1, 1, 2, 2] := G.VertAlignment[1, 1];
+  G.Wordwraps[1, 1, 2, 2] := G.Wordwrap[1, 1]; G.CellLineStyles[1, 1, 2, 2, cbNorth] := G.CellLineStyle[1, 1, cbSouth];
+  G.CellLineColors[1, 1, 2, 2, cbNorth] := G.CellLineColor[1, 1, cbSouth]; G.ZoomFactor := G.ZoomFactor * 2;
+  G.ColWidths[1] := G.RowHeights[1]; G.DefaultColWidth := G.DefaultRowHeight;
+  N := G.SelectionLeft + G.SelectionTop + G.SelectionRight + G.SelectionBottom;
+  C.AddColor(scWhite, 'white');
+end;
+begin
+end.)";
+  EXPECT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString() : Errors[0]);
+}
+
 // The report importer registers every declaration text of its table, its
 // enumerations, event types and the objects frVariables and Prn.
 TEST_F(RegistrationTest, ReportImporterRegistersItsTable) {

@@ -203,7 +203,7 @@ TEST(SheetXLSX, WritesAndReadsBack) {
 TEST(SheetXLSX, FormatsTheBuildLacksAreNamed) {
   TsWorkbook book;
   book.AddWorksheet("a");
-  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5, sfExcel8, sfExcelXML, sfHTML, sfWikiTable_Pipes}) {
+  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5}) {
     try {
       book.WriteToBytes(f);
       ADD_FAILURE() << f;
@@ -386,6 +386,333 @@ TEST(SheetFiles, DamagedFilesAreReadOrRefused) {
     }
   }
   EXPECT_GT(refused, 100);
+}
+
+// --- XLS (BIFF8) ----------------------------------------------------------------------------------
+
+// What an XLS file keeps of the sample: values (a formula without value is
+// blank), fonts, borders, fills, alignment, rotation, merges and sizes.
+void ExpectXlsSample(TsWorkbook& ABook) {
+  ASSERT_EQ(ABook.GetWorksheetCount(), 2);
+  TsWorksheet* s = ABook.GetWorksheetByName("Данные");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "  пробелы по краям  ");
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+  EXPECT_EQ(s->ReadAsNumber(2, 0), -1e-7);
+  EXPECT_EQ(s->FindCell(1, 1)->Format.NumberFormatStr, "#,##0.00");
+  ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+  EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+  EXPECT_EQ(s->FindCell(3, 0)->Format.NumberFormatStr, "dd.mm.yyyy hh:mm");
+  EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
+  EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
+  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->FontName, "DejaVu Sans");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  const TsCellFormat& b = s->FindCell(1, 0)->Format;
+  EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
+  EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
+  EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+  const TsCellFormat& a = s->FindCell(0, 1)->Format;
+  EXPECT_EQ(a.HorAlignment, haCenter);
+  EXPECT_EQ(a.VertAlignment, vaTop);
+  EXPECT_TRUE(a.UsedFormattingFields.Contains(uffWordWrap));
+  EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+  EXPECT_TRUE(s->IsMerged(1, 3));
+  EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-2);
+  EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
+  EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+}
+
+TEST(SheetXLS, WritesAndReadsBack) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString bytes = book.WriteToBytes(sfExcel8);
+  EXPECT_EQ(TsWorkbook::DetectFormat(bytes), sfExcel8);
+  TsWorkbook back;
+  back.ReadFromBytes(bytes, sfExcel8);
+  ExpectXlsSample(back);
+  TTempDir dir;
+  book.WriteToFile(dir.File("a.xls"), true);
+  TsWorkbook fromFile;
+  fromFile.ReadFromFile(dir.File("a.xls"));
+  ExpectXlsSample(fromFile);
+}
+
+TEST(SheetXLS, LongTextsGoOnInContinueRecords) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Тексты");
+  AnsiString longText;
+  for (int i = 0; i < 3000; ++i) longText += "Щ" + std::to_string(i % 10);
+  for (LongWord r = 0; r < 50; ++r) s->WriteUTF8Text(r, 0, std::to_string(r) + longText);
+  TsWorkbook back;
+  back.ReadFromBytes(book.WriteToBytes(sfExcel8), sfExcel8);
+  for (LongWord r = 0; r < 50; ++r) EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(r, 0), std::to_string(r) + longText);
+}
+
+TEST(SheetXLS, XlrdReadsOurFiles) {
+  if (!HavePythonModule("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
+  TsWorkbook book;
+  FillSample(book);
+  TTempDir dir;
+  book.WriteToFile(dir.File("a.xls"), true);
+  const std::string script = dir.Write("check.py", R"(import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(wb.sheet_names())
+s = wb.sheet_by_index(0)
+print(s.cell_value(0, 0), repr(s.cell_value(0, 1)), s.cell_value(1, 0), s.cell_value(1, 1), s.cell_value(3, 0), s.cell_value(4, 0))
+xf = wb.xf_list[s.cell_xf_index(0, 0)]
+f = wb.font_list[xf.font_index]
+print(f.name, f.height, f.bold, f.italic, wb.colour_map[f.colour_index])
+xf = wb.xf_list[s.cell_xf_index(1, 1)]
+print(wb.format_map[xf.format_key].format_str, wb.colour_map[xf.background.pattern_colour_index])
+xf = wb.xf_list[s.cell_xf_index(1, 0)]
+print(xf.border.top_line_style, xf.border.bottom_line_style, wb.colour_map[xf.border.top_colour_index])
+print(s.merged_cells, s.colinfo_map[1].width)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("a.xls")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, test_support::Lines({"['Данные', 'Второй']",
+                        "Имя '  пробелы по краям  ' 3.25 1234.5 45291.5 0",
+                        "DejaVu Sans 240 1 1 (255, 0, 0)",
+                        "#,##0.00 (255, 255, 0)",
+                        "6 1 (0, 0, 255)",
+                        "[(0, 2, 2, 4)] 6400"}));
+}
+
+TEST(SheetXLS, ReadsWhatXlwtWrites) {
+  if (!HavePythonModule("xlwt")) GTEST_SKIP() << "python3-xlwt is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"(import sys, xlwt, datetime
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Склад')
+st = xlwt.easyxf('font: name Arial, bold on, colour red; pattern: pattern solid, fore_colour yellow; '
+                 'borders: top thick, bottom thin; align: horiz center, wrap on')
+ws.write(0, 0, 'Яблоки «Антоновка»', st)
+ws.write(0, 1, 12.5)
+ws.write(1, 0, 1234567)
+ws.write(1, 1, datetime.datetime(2024, 3, 8, 12, 30), xlwt.easyxf(num_format_str='DD.MM.YYYY hh:mm'))
+ws.write(2, 0, True)
+ws.write(2, 1, -7)
+ws.write_merge(3, 4, 0, 1, 'Объединено')
+ws.col(0).width = 256 * 30
+wb.add_sheet('Пусто')
+wb.save(sys.argv[1])
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("x.xls")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("x.xls"));
+  ASSERT_EQ(book.GetWorksheetCount(), 2);
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->Name(), "Склад");
+  EXPECT_EQ(book.GetWorksheetByIndex(1)->Name(), "Пусто");
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Яблоки «Антоновка»");
+  EXPECT_EQ(s->ReadAsNumber(0, 1), 12.5);
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 1234567);
+  ASSERT_EQ(s->FindCell(1, 1)->ContentType, cctDateTime);
+  EXPECT_NEAR(s->FindCell(1, 1)->DateTimeValue, EncodeDate(2024, 3, 8) + 12.5 / 24, 1e-9);
+  EXPECT_EQ(s->ReadAsNumber(2, 1), -7);
+  EXPECT_EQ(s->ReadAsUTF8Text(3, 0), "Объединено");
+  EXPECT_TRUE(s->IsMerged(4, 1));
+  EXPECT_NEAR(s->GetColWidth(0), 30, 1e-3);
+  const TCell* a1 = s->FindCell(0, 0);
+  const TsFont* font = s->ReadCellFont(*a1);
+  EXPECT_EQ(font->FontName, "Arial");
+  EXPECT_TRUE(font->Style.Contains(fssBold));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  EXPECT_EQ(s->ReadBackgroundColor(*a1), 0x00FFFFu);
+  EXPECT_EQ(a1->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(a1->Format.BorderStyles[cbNorth].LineStyle, lsThick);
+  EXPECT_EQ(a1->Format.HorAlignment, haCenter);
+  EXPECT_TRUE(a1->Format.UsedFormattingFields.Contains(uffWordWrap));
+}
+
+TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString good = book.WriteToBytes(sfExcel8);
+  const AnsiString stream = fpsheet_io::XlsWorkbookStream(good);
+  std::vector<AnsiString> damaged;
+  std::uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  // Cut compound files and streams, flipped bytes in both.
+  for (int i = 1; i <= 30; ++i) damaged.push_back(good.substr(0, good.size() * i / 31));
+  for (int i = 1; i <= 30; ++i) damaged.push_back(fpsheet_io::XlsCompoundFile(stream.substr(0, stream.size() * i / 31)));
+  for (int i = 0; i < 30; ++i) {
+    AnsiString bad = good;
+    for (int k = 0; k < 1 + i % 4; ++k) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+    damaged.push_back(bad);
+  }
+  for (int i = 0; i < 60; ++i) {
+    AnsiString bad = stream;
+    for (int k = 0; k < 1 + i % 6; ++k) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+    damaged.push_back(fpsheet_io::XlsCompoundFile(bad));
+  }
+  ASSERT_EQ(damaged.size(), 150u);
+  int refused = 0;
+  for (const AnsiString& data : damaged) {
+    TsWorkbook back;
+    try {
+      back.ReadFromBytes(data, sfExcel8);
+      for (Integer i = 0; i < back.GetWorksheetCount(); ++i) back.GetWorksheetByIndex(i)->ReadAsUTF8Text(0, 0);
+    } catch (const RaisedException& e) {
+      ++refused;
+      EXPECT_FALSE(e.Object()->Message().empty());
+    }
+  }
+  EXPECT_GT(refused, 60);
+
+  // Streams made to lie: the texts name what is wrong.
+  auto record = [](Word AType, const AnsiString& AData) {
+    AnsiString r;
+    r += static_cast<char>(AType & 0xFF);
+    r += static_cast<char>(AType >> 8);
+    r += static_cast<char>(AData.size() & 0xFF);
+    r += static_cast<char>(AData.size() >> 8);
+    return r + AData;
+  };
+  const AnsiString bof = AnsiString("\x00\x06\x05\x00\xBB\x0D\xCC\x07\x00\x00\x00\x00\x06\x00\x00\x00", 16);
+  const struct {
+    AnsiString Stream;
+    const char* Text;
+  } lies[] = {
+      {"", "does not begin with a BOF record"},
+      {record(0x0809, AnsiString("\x00\x05\x05\x00", 4)), "no Excel 97-2003 (BIFF8) workbook"},
+      {record(0x0809, bof) + AnsiString("\x31\x00\xFF\x7F", 4), "longer than 8224 bytes"},
+      {record(0x0809, bof) + AnsiString("\x31\x00\x10\x00", 4), "runs past the end of the stream"},
+      {record(0x0809, bof) + record(0x00FC, AnsiString("\x01\x00\x00\x00\xFF\xFF\xFF\x0F", 8)) + record(0x000A, ""),
+       "claims 268435455 strings"},
+      {record(0x0809, bof) + record(0x0085, AnsiString("\x00\x00\x10\x00\x00\x00\x01\x00\x41", 9)) + record(0x000A, ""),
+       "is outside the stream"},
+      {record(0x0809, bof) + record(0x0085, AnsiString("\x25\x00\x00\x00\x00\x00\x01\x00\x41", 9)) + record(0x000A, "") +
+           record(0x0809, bof) + record(0x00FD, AnsiString("\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00", 10)) +
+           record(0x000A, ""),
+       "Shared string index 5 of cell A1 is out of range (the file has 0 shared strings)"},
+      {record(0x0809, bof) + record(0x0085, AnsiString("\x25\x00\x00\x00\x00\x00\x01\x00\x41", 9)) + record(0x000A, "") +
+           record(0x0809, bof) + record(0x0203, AnsiString(14, '\0')) + record(0x000A, ""),
+       "Cell format index 0 is out of range (the file has 0 cell formats)"},
+      {record(0x0809, bof) + record(0x0085, AnsiString("\x25\x00\x00\x00\x00\x00\x01\x00\x41", 9)) + record(0x000A, "") +
+           record(0x0809, bof),
+       "ends without its EOF record"},
+  };
+  for (const auto& lie : lies) {
+    TsWorkbook back;
+    try {
+      back.ReadFromBytes(fpsheet_io::XlsCompoundFile(lie.Stream), sfExcel8);
+      ADD_FAILURE() << lie.Text;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(lie.Text), AnsiString::npos) << e.Object()->Message();
+    }
+  }
+  try {
+    TsWorkbook back;
+    back.ReadFromBytes(AnsiString("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + AnsiString(600, 'x'), sfExcel8);
+    ADD_FAILURE();
+  } catch (const RaisedException& e) {
+    EXPECT_NE(e.Object()->Message().find("no readable compound file"), AnsiString::npos) << e.Object()->Message();
+  }
+}
+
+// --- Excel 2003 XML, HTML, wiki tables --------------------------------------------------------------
+
+TEST(SheetTextFormats, WriteAndReadBack) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист «один»");
+  s->WriteUTF8Text(0, 0, "Имя | <b>&");
+  s->WriteNumber(0, 1, 3.25);
+  s->WriteBoolValue(1, 0, true);
+  s->WriteUTF8Text(2, 2, "Ёж");
+  s->WriteDateTime(1, 1, EncodeDate(2024, 2, 29) + 0.75);
+  s->MergeCells("A4:B5");
+  s->WriteComment(0, 1, "заметка");
+  s->WriteColWidth(1, 20);
+  book.AddWorksheet("Второй")->WriteNumber(0, 0, 7);
+  for (TsSpreadsheetFormat format : {sfExcelXML, sfHTML, sfWikiTable_Pipes, sfWikiTable_WikiMedia}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(format));
+    const AnsiString bytes = book.WriteToBytes(format);
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, format);
+    const TsWorksheet* b = back.GetFirstWorksheet();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->ReadAsUTF8Text(0, 0), "Имя | <b>&");
+    EXPECT_EQ(b->ReadAsNumber(0, 1), 3.25);
+    EXPECT_EQ(b->ReadAsUTF8Text(2, 2), "Ёж");
+    EXPECT_EQ(b->FindCell(2, 1), nullptr);
+    if (format == sfExcelXML) {
+      EXPECT_EQ(back.GetWorksheetCount(), 2);
+      EXPECT_EQ(b->Name(), "Лист «один»");
+      EXPECT_EQ(b->FindCell(1, 0)->ContentType, cctBool);
+      ASSERT_EQ(b->FindCell(1, 1)->ContentType, cctDateTime);
+      EXPECT_NEAR(b->FindCell(1, 1)->DateTimeValue, EncodeDate(2024, 2, 29) + 0.75, 1e-8);
+      EXPECT_TRUE(b->IsMerged(4, 1));
+      EXPECT_EQ(b->ReadComment(0, 1), "заметка");
+      EXPECT_NEAR(b->GetColWidth(1), 20, 1e-3);
+    }
+    if (format == sfHTML) {
+      EXPECT_EQ(back.GetWorksheetCount(), 2);
+      EXPECT_EQ(b->Name(), "Лист «один»");
+      EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsNumber(0, 0), 7);
+    }
+  }
+  EXPECT_EQ(TsWorkbook::DetectFormat(book.WriteToBytes(sfExcelXML)), sfExcelXML);
+  EXPECT_EQ(TsWorkbook::DetectFormat(book.WriteToBytes(sfHTML)), sfHTML);
+}
+
+TEST(SheetTextFormats, ForeignTablesAndUntrustedTexts) {
+  // Tables as people write them.
+  TsWorkbook book;
+  book.ReadFromBytes("<HTML><BODY><P>x</P><TABLE><TR><TH>Город</TH><TH>Число</TH></TR>\n"
+                     "<TR><TD> Тверь&nbsp;</TD><TD>1&#48;</TD></TR><tr><td>a<br>b</td><td><i>-2</i></td></TABLE>",
+                     sfHTML);
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Город");
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Тверь\u00A0");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 10);
+  EXPECT_EQ(s->ReadAsUTF8Text(2, 0), "a\nb");
+  EXPECT_EQ(s->ReadAsNumber(2, 1), -2);
+  book.ReadFromBytes("{| class=\"wikitable\"\n|+ Подпись\n! Имя !! Код\n|-\n| style=\"x\" | Ёж || 5\n|}\n",
+                     sfWikiTable_WikiMedia);
+  s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "Код");
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Ёж");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 5);
+  book.ReadFromBytes("|| Имя || Код ||\r\n| Ёж | 5 |\r\n", sfWikiTable_Pipes);
+  s = book.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "Код");
+  EXPECT_EQ(s->ReadAsNumber(1, 1), 5);
+  // Absurd positions and broken texts: clear errors.
+  const struct {
+    AnsiString Text;
+    TsSpreadsheetFormat Format;
+    const char* Error;
+  } bad[] = {
+      {"<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table><Row ss:Index=\"99999999999\"/>"
+       "</Table></Worksheet></Workbook>",
+       sfExcelXML, "is no index inside the limits"},
+      {"<Workbook><Worksheet><Table><Row><Cell ss:Index=\"16385\"><Data ss:Type=\"Number\">1</Data></Cell></Row>"
+       "</Table></Worksheet></Workbook>",
+       sfExcelXML, "is no index inside the limits"},
+      {"<Workbook><Worksheet><Table><Row><Cell><Data>", sfExcelXML, ""},
+      {"<!DOCTYPE x [<!ENTITY a \"b\">]><Workbook/>", sfExcelXML, ""},
+      {"<p>no table</p>", sfHTML, "holds no table"},
+  };
+  for (const auto& b : bad) {
+    TsWorkbook back;
+    try {
+      back.ReadFromBytes(b.Text, b.Format);
+      ADD_FAILURE() << b.Text;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(b.Error), AnsiString::npos) << e.Object()->Message();
+      EXPECT_FALSE(e.Object()->Message().empty());
+    }
+  }
 }
 
 TEST(SheetXLSX, ZipBombsStopAtTheLimit) {

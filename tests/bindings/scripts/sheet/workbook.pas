@@ -113,7 +113,7 @@ begin
     on E: Exception do Print('again: ' + Copy(E.Message, 1, Pos('"', E.Message) - 1));
   end;
   try
-    B.WriteToFileFormat('$DIR/book.xls', sfExcel8, True);
+    B.WriteToFileFormat('$DIR/book.xls', sfExcel5, True);
   except
     on E: Exception do Print(E.Message);
   end;

@@ -1,0 +1,868 @@
+#include "controls/fpsgrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS_PUBLISHED(TsCustomWorksheetGrid)
+VP_IMPLEMENT_CLASS(TsWorksheetGrid)
+
+namespace {
+
+constexpr LongWord kNoSheetIndex = 0xFFFFFFFFu;
+// Pixels of one point on the screen.
+constexpr Double kPixelsPerPoint = 96.0 / 72.0;
+
+TFontStyles ToFontStyles(TsFontStyles AStyle) {
+  TFontStyles result;
+  if (AStyle.Contains(fssBold)) result.Include(fsBold);
+  if (AStyle.Contains(fssItalic)) result.Include(fsItalic);
+  if (AStyle.Contains(fssUnderline)) result.Include(fsUnderline);
+  if (AStyle.Contains(fssStrikeOut)) result.Include(fsStrikeOut);
+  return result;
+}
+
+TsFontStyles ToSheetFontStyles(TFontStyles AStyle) {
+  TsFontStyles result;
+  if (AStyle.Contains(fsBold)) result.Include(fssBold);
+  if (AStyle.Contains(fsItalic)) result.Include(fssItalic);
+  if (AStyle.Contains(fsUnderline)) result.Include(fssUnderline);
+  if (AStyle.Contains(fsStrikeOut)) result.Include(fssStrikeOut);
+  return result;
+}
+
+// A spreadsheet colour as a screen colour (both $00BBGGRR); none as ADefault.
+TColor ScreenColor(TsColor AColor, TColor ADefault) {
+  if (AColor == scTransparent || AColor == scNotDefined || (AColor & 0xFF000000u) != 0) return ADefault;
+  return static_cast<TColor>(AColor);
+}
+
+}  // namespace
+
+void TsCustomWorksheetGrid::Publish(TPublisher& P) {
+  P.UnitName("fpspreadsheetgrid");
+  P.Property("WorkbookSource", &TsCustomWorksheetGrid::WorkbookSource, &TsCustomWorksheetGrid::SetWorkbookSource);
+  P.Field("AutoCalc", &TsCustomWorksheetGrid::AutoCalc).Default(false);
+  P.Field("AutoDetectCellType", &TsCustomWorksheetGrid::AutoDetectCellType).Default(true);
+  P.Field("AutoExpand", &TsCustomWorksheetGrid::AutoExpand)
+      .Default(TsAutoExpandModes{aeData, aeNavigation, aeDefault});
+  P.Field("FrozenCols", &TsCustomWorksheetGrid::FrozenCols).Default(0);
+  P.Field("FrozenRows", &TsCustomWorksheetGrid::FrozenRows).Default(0);
+  P.Field("ReadFormulas", &TsCustomWorksheetGrid::ReadFormulas).Default(false);
+  P.Property("ShowGridLines", &TsCustomWorksheetGrid::ShowGridLines, &TsCustomWorksheetGrid::SetShowGridLines)
+      .Default(true);
+  P.Property("ShowHeaders", &TsCustomWorksheetGrid::ShowHeaders, &TsCustomWorksheetGrid::SetShowHeaders)
+      .Default(true);
+  // The old name of ShowHeaders, still found in stored forms.
+  P.Property("DisplayFixedColRow", &TsCustomWorksheetGrid::ShowHeaders, &TsCustomWorksheetGrid::SetShowHeaders)
+      .Default(true);
+  P.Field("TextOverflow", &TsCustomWorksheetGrid::TextOverflow).Default(false);
+  P.Property("ZoomFactor", &TsCustomWorksheetGrid::ZoomFactor, &TsCustomWorksheetGrid::SetZoomFactor);
+}
+
+TsCustomWorksheetGrid::TsCustomWorksheetGrid(TComponent* AOwner) : TCustomDrawGrid(AOwner) {
+  FCellFont = new TFont();
+  FInternalSource = new TsWorkbookSource(nullptr);
+  FSource = FInternalSource;
+  FSource->AddListener(this);
+  SetFixedCols(1);
+  SetFixedRows(1);
+  SetColCount(FInitColCount + 1);
+  SetRowCount(FInitRowCount + 1);
+  TxGridOptions options = Options();
+  options.Include(xgoEditing);
+  options.Include(xgoColSizing);
+  options.Include(xgoRowSizing);
+  options.Include(xgoThumbTracking);
+  SetOptions(options);
+}
+
+TsCustomWorksheetGrid::~TsCustomWorksheetGrid() {
+  if (FSource) FSource->RemoveListener(this);
+  if (FSource && FSource != FInternalSource) FSource->RemoveFreeNotification(this);
+  FSource = nullptr;
+  FInternalSource->Free();
+  FCellFont->Free();
+}
+
+void TsCustomWorksheetGrid::SetWorkbookSource(TsWorkbookSource* AValue) {
+  TsWorkbookSource* next = AValue ? AValue : FInternalSource;
+  if (next == FSource) return;
+  if (FSource) {
+    FSource->RemoveListener(this);
+    if (FSource != FInternalSource) FSource->RemoveFreeNotification(this);
+  }
+  FSource = next;
+  FSource->AddListener(this);
+  if (FSource != FInternalSource) FSource->FreeNotification(this);
+  Reload();
+}
+
+void TsCustomWorksheetGrid::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent && AComponent == FSource && FSource != FInternalSource) {
+    FSource->RemoveListener(this);
+    FSource = FInternalSource;
+    FSource->AddListener(this);
+    Reload();
+  }
+  TCustomDrawGrid::Notification(AComponent, AOperation);
+}
+
+void TsCustomWorksheetGrid::SourceChanged(TsWorkbookSource* ASource, TsSourceChange AChange) {
+  if (ASource != FSource) return;
+  switch (AChange) {
+    case scDestroying:
+      ASource->RemoveListener(this);
+      if (ASource != FInternalSource) {
+        FSource = FInternalSource;
+        FSource->AddListener(this);
+        Reload();
+      }
+      break;
+    case scWorkbook:
+    case scWorksheet:
+      Reload();
+      break;
+    case scCell:
+      InvalidateCell(GetGridCol(ASource->ChangedCol()), GetGridRow(ASource->ChangedRow()));
+      break;
+    case scSelection: {
+      if (FFollowing) break;
+      const Integer col = GetGridCol(ASource->ActiveCol()), row = GetGridRow(ASource->ActiveRow());
+      if (col < ColCount() && row < RowCount() && (col != Col() || row != Row())) {
+        FFollowing = true;
+        try {
+          SetCol(col);
+          SetRow(row);
+        } catch (...) {
+          FFollowing = false;
+          throw;
+        }
+        FFollowing = false;
+      }
+      break;
+    }
+  }
+}
+
+// --- Sizes and headers ---------------------------------------------------------------------------
+
+Double TsCustomWorksheetGrid::CharWidthPx() const {
+  const TsWorkbook* book = Workbook();
+  const Double size = book && book->GetDefaultFont() ? book->GetDefaultFont()->Size : 10.0;
+  return size * kPixelsPerPoint * 0.55 * FZoomFactor;
+}
+
+Double TsCustomWorksheetGrid::LineHeightPx() const {
+  const TsWorkbook* book = Workbook();
+  const Double size = book && book->GetDefaultFont() ? book->GetDefaultFont()->Size : 10.0;
+  return size * kPixelsPerPoint * 1.25 * FZoomFactor;
+}
+
+void TsCustomWorksheetGrid::Reload() {
+  FEditPending = false;
+  const Integer headers = FShowHeaders ? 1 : 0;
+  FHeaderCount = headers;
+  const TsWorksheet* sheet = Worksheet();
+  Integer cols = FInitColCount, rows = FInitRowCount;
+  if (sheet && sheet->GetCellCount() > 0) {
+    cols = std::max<Integer>(cols, static_cast<Integer>(std::min<LongWord>(sheet->GetLastColIndex(), MaxSheetCol)) + 1);
+    rows = std::max<Integer>(rows, static_cast<Integer>(std::min<LongWord>(sheet->GetLastRowIndex(), MaxSheetRow)) + 1);
+  }
+  BeginUpdate();
+  try {
+    SetFixedCols(0);
+    SetFixedRows(0);
+    SetColCount(cols + headers);
+    SetRowCount(rows + headers);
+    SetFixedCols(headers);
+    SetFixedRows(headers);
+    if (sheet) {
+      SetDefaultColWidth(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultColWidth * CharWidthPx()))));
+      SetDefaultRowHeight(std::max(8, static_cast<Integer>(std::lround(sheet->DefaultRowHeight * LineHeightPx())) + 4));
+    }
+    if (headers) SetColWidths(0, std::max(40, static_cast<Integer>(std::lround(CharWidthPx() * 6))));
+    UpdateColWidths(headers);
+    UpdateRowHeights(headers);
+  } catch (...) {
+    EndUpdate(true);
+    throw;
+  }
+  EndUpdate(true);
+  Invalidate();
+}
+
+void TsCustomWorksheetGrid::SetShowHeaders(bool AValue) {
+  if (FShowHeaders == AValue) return;
+  FShowHeaders = AValue;
+  Reload();
+}
+
+void TsCustomWorksheetGrid::SetShowGridLines(bool AValue) {
+  FShowGridLines = AValue;
+  TxGridOptions options = Options();
+  if (AValue) {
+    options.Include(xgoVertLine);
+    options.Include(xgoHorzLine);
+  } else {
+    options.Exclude(xgoVertLine);
+    options.Exclude(xgoHorzLine);
+  }
+  SetOptions(options);
+}
+
+void TsCustomWorksheetGrid::SetZoomFactor(Double AValue) {
+  if (!(AValue > 0.05) || AValue > 20 || AValue == FZoomFactor) return;
+  FZoomFactor = AValue;
+  Reload();
+}
+
+void TsCustomWorksheetGrid::UpdateColWidth(Integer ACol) {
+  if (ACol < FHeaderCount || ACol >= ColCount()) return;
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const LongWord c = GetWorksheetCol(ACol);
+  const auto& widths = sheet->ColWidths();
+  const auto it = widths.find(c);
+  if (it == widths.end()) return;
+  SetColWidths(ACol, std::max(0, static_cast<Integer>(std::lround(it->second * CharWidthPx()))));
+}
+
+void TsCustomWorksheetGrid::UpdateRowHeight(Integer ARow, bool AEnforceCalcRowHeight) {
+  if (ARow < FHeaderCount || ARow >= RowCount()) return;
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const LongWord r = GetWorksheetRow(ARow);
+  const auto& heights = sheet->RowHeights();
+  const auto it = heights.find(r);
+  Single lines = 0;
+  if (it != heights.end() && !AEnforceCalcRowHeight)
+    lines = it->second;
+  else if (AEnforceCalcRowHeight)
+    lines = sheet->CalcAutoRowHeight(r);
+  else
+    return;
+  SetRowHeights(ARow, std::max(0, static_cast<Integer>(std::lround(lines * LineHeightPx())) + 4));
+}
+
+void TsCustomWorksheetGrid::UpdateColWidths(Integer AStartIndex) {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  for (const auto& [c, width] : sheet->ColWidths()) {
+    const Integer col = GetGridCol(c);
+    if (col >= std::max(AStartIndex, FHeaderCount) && col < ColCount()) UpdateColWidth(col);
+  }
+}
+
+void TsCustomWorksheetGrid::UpdateRowHeights(Integer AStartRow, bool AEnforceCalcRowHeight) {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet) return;
+  const Integer first = std::max(AStartRow, FHeaderCount);
+  if (AEnforceCalcRowHeight) {
+    for (Integer row = first; row < RowCount(); ++row) UpdateRowHeight(row, true);
+    return;
+  }
+  for (const auto& [r, height] : sheet->RowHeights()) {
+    const Integer row = GetGridRow(r);
+    if (row >= first && row < RowCount()) UpdateRowHeight(row, false);
+  }
+}
+
+void TsCustomWorksheetGrid::SetSheetColWidth(Integer ACol, Integer AWidth) {
+  SetColWidths(ACol, AWidth);
+  if (ACol < FHeaderCount) return;
+  if (TsWorksheet* sheet = Worksheet())
+    sheet->WriteColWidth(GetWorksheetCol(ACol), static_cast<Single>(ColWidths(ACol) / CharWidthPx()));
+}
+
+void TsCustomWorksheetGrid::SetSheetRowHeight(Integer ARow, Integer AHeight) {
+  SetRowHeights(ARow, AHeight);
+  if (ARow < FHeaderCount) return;
+  if (TsWorksheet* sheet = Worksheet())
+    sheet->WriteRowHeight(GetWorksheetRow(ARow),
+                          static_cast<Single>(std::max(0, RowHeights(ARow) - 4) / LineHeightPx()));
+}
+
+void TsCustomWorksheetGrid::HeaderSized(bool IsColumn, Integer Index) {
+  if (IsColumn)
+    SetSheetColWidth(Index, ColWidths(Index));
+  else
+    SetSheetRowHeight(Index, RowHeights(Index));
+  TCustomDrawGrid::HeaderSized(IsColumn, Index);
+}
+
+void TsCustomWorksheetGrid::AutoColWidth(Integer ACol) {
+  if (ACol < 0 || ACol >= ColCount()) return;
+  TCanvas* canvas = Canvas();
+  Integer widest = 0;
+  for (Integer row = 0; row < RowCount(); ++row) {
+    const AnsiString text = GetCells(ACol, row);
+    if (text.empty()) continue;
+    if (row >= FHeaderCount) {
+      if (const TCell* cell = FindCellAt(ACol, row)) {
+        if (const TsWorkbook* book = Workbook())
+          if (const TsFont* font = book->GetFont(cell->Format.FontIndex)) Convert_sFont_to_Font(font, canvas->Font());
+      }
+    } else {
+      canvas->Font()->Assign(Font());
+    }
+    widest = std::max(widest, canvas->TextWidth(text));
+  }
+  canvas->Font()->Assign(Font());
+  if (widest > 0) SetSheetColWidth(ACol, widest + 8);
+}
+
+void TsCustomWorksheetGrid::AutoRowHeight(Integer ARow) {
+  if (ARow < FHeaderCount || ARow >= RowCount() || !Worksheet()) return;
+  UpdateRowHeight(ARow, true);
+}
+
+// --- Coordinates -----------------------------------------------------------------------------------
+
+LongWord TsCustomWorksheetGrid::GetWorksheetCol(Integer AGridCol) const {
+  if (FHeaderCount > 0 && AGridCol == 0) return kNoSheetIndex;
+  return static_cast<LongWord>(AGridCol - FHeaderCount);
+}
+
+LongWord TsCustomWorksheetGrid::GetWorksheetRow(Integer AGridRow) const {
+  if (FHeaderCount > 0 && AGridRow == 0) return kNoSheetIndex;
+  return static_cast<LongWord>(AGridRow - FHeaderCount);
+}
+
+void TsCustomWorksheetGrid::SheetCell(Integer ACol, Integer ARow, LongWord& ASheetRow, LongWord& ASheetCol) const {
+  ASheetRow = GetWorksheetRow(ARow);
+  ASheetCol = GetWorksheetCol(ACol);
+}
+
+const TCell* TsCustomWorksheetGrid::FindCellAt(Integer ACol, Integer ARow) const {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return nullptr;
+  return sheet->FindCell(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
+}
+
+TsWorksheet* TsCustomWorksheetGrid::EnsureWorksheet() {
+  if (!Workbook()) {
+    FSource->CreateNewWorkbook();
+  } else if (!Worksheet()) {
+    TsWorksheet* sheet = Workbook()->GetFirstWorksheet();
+    if (!sheet) sheet = Workbook()->AddWorksheet("Sheet1");
+    FSource->SelectWorksheet(sheet);
+  }
+  return Worksheet();
+}
+
+void TsCustomWorksheetGrid::Changed(Integer ACol, Integer ARow) {
+  InvalidateCell(ACol, ARow);
+  if (ACol >= FHeaderCount && ARow >= FHeaderCount)
+    FSource->CellChanged(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
+}
+
+// --- Workbooks -------------------------------------------------------------------------------------
+
+void TsCustomWorksheetGrid::LoadFromSpreadsheetFile(const AnsiString& AFileName, TsSpreadFormatID AFormatID,
+                                                    Integer AWorksheetIndex) {
+  // The grid keeps its expansion modes and its cell-type detection.
+  const TsAutoExpandModes expand = AutoExpand;
+  const bool detect = AutoDetectCellType;
+  FSource->LoadFromSpreadsheetFile(AFileName, AFormatID, AWorksheetIndex);
+  AutoExpand = expand;
+  AutoDetectCellType = detect;
+}
+
+void TsCustomWorksheetGrid::LoadFromWorkbook(TsWorkbook* AWorkbook, Integer AWorksheetIndex) {
+  FSource->LoadFromWorkbook(AWorkbook, AWorksheetIndex);
+}
+
+void TsCustomWorksheetGrid::NewWorkbook(Integer AColCount, Integer ARowCount) {
+  FInitColCount = std::clamp<Integer>(AColCount, 1, static_cast<Integer>(MaxSheetCol) + 1);
+  FInitRowCount = std::clamp<Integer>(ARowCount, 1, static_cast<Integer>(MaxSheetRow) + 1);
+  FSource->CreateNewWorkbook();
+}
+
+void TsCustomWorksheetGrid::SaveToSpreadsheetFile(const AnsiString& AFileName, bool AOverwriteExisting) {
+  if (Workbook()) Workbook()->WriteToFile(AFileName, AOverwriteExisting);
+}
+
+void TsCustomWorksheetGrid::SelectSheetByIndex(Integer AIndex) {
+  if (!Workbook()) return;
+  FSource->SelectWorksheet(AIndex < 0 ? nullptr : Workbook()->GetWorksheetByIndex(AIndex));
+}
+
+void TsCustomWorksheetGrid::GetSheets(TStrings* ASheets) const {
+  if (!ASheets) return;
+  ASheets->Clear();
+  if (const TsWorkbook* book = Workbook())
+    for (const TsWorksheet* sheet = book->GetFirstWorksheet(); sheet; sheet = book->GetNextWorksheet(sheet))
+      ASheets->Add(sheet->Name());
+}
+
+// --- Rows, columns, merges ---------------------------------------------------------------------------
+
+void TsCustomWorksheetGrid::InsertCol(Integer AGridCol) {
+  if (AGridCol < FHeaderCount) return;
+  if (TsWorksheet* sheet = Worksheet()) sheet->InsertCol(GetWorksheetCol(AGridCol));
+  Reload();
+}
+
+void TsCustomWorksheetGrid::InsertRow(Integer AGridRow) {
+  if (AGridRow < FHeaderCount) return;
+  if (TsWorksheet* sheet = Worksheet()) sheet->InsertRow(GetWorksheetRow(AGridRow));
+  Reload();
+}
+
+void TsCustomWorksheetGrid::DeleteCol(Integer AGridCol) {
+  if (AGridCol < FHeaderCount) return;
+  if (TsWorksheet* sheet = Worksheet()) sheet->DeleteCol(GetWorksheetCol(AGridCol));
+  Reload();
+}
+
+void TsCustomWorksheetGrid::DeleteRow(Integer AGridRow) {
+  if (AGridRow < FHeaderCount) return;
+  if (TsWorksheet* sheet = Worksheet()) sheet->DeleteRow(GetWorksheetRow(AGridRow));
+  Reload();
+}
+
+void TsCustomWorksheetGrid::MergeCells(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom) {
+  TsWorksheet* sheet = EnsureWorksheet();
+  sheet->MergeCells(GetWorksheetRow(ATop), GetWorksheetCol(ALeft), GetWorksheetRow(ABottom), GetWorksheetCol(ARight));
+  Invalidate();
+}
+
+void TsCustomWorksheetGrid::UnmergeCells(Integer ACol, Integer ARow) {
+  if (TsWorksheet* sheet = Worksheet()) sheet->UnmergeCells(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
+  Invalidate();
+}
+
+// --- Fonts -----------------------------------------------------------------------------------------
+
+void TsCustomWorksheetGrid::Convert_sFont_to_Font(const TsFont* sFont, TFont* AFont) {
+  if (!sFont || !AFont) return;
+  AFont->SetName(sFont->FontName);
+  AFont->SetSize(static_cast<Integer>(std::lround(sFont->Size)));
+  AFont->SetStyle(ToFontStyles(sFont->Style));
+  AFont->SetColor(ScreenColor(sFont->Color, clBlack));
+}
+
+void TsCustomWorksheetGrid::Convert_Font_to_sFont(const TFont* AFont, TsFont* sFont) {
+  if (!sFont || !AFont) return;
+  sFont->FontName = AFont->Name();
+  sFont->Size = static_cast<Single>(AFont->Size() > 0 ? AFont->Size() : 10);
+  sFont->Style = ToSheetFontStyles(AFont->Style());
+  sFont->Color = static_cast<TsColor>(ColorToRGB(AFont->Color())) & 0xFFFFFF;
+}
+
+// --- Cell values and formats -------------------------------------------------------------------------
+
+AnsiString TsCustomWorksheetGrid::GetCells(Integer aCol, Integer aRow) const {
+  if (FHeaderCount > 0 && aRow == 0) return aCol == 0 ? "" : GetColString(aCol - FHeaderCount);
+  if (FHeaderCount > 0 && aCol == 0) return IntToStr(aRow - FHeaderCount + 1);
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || aCol < FHeaderCount || aRow < FHeaderCount) return "";
+  const TCell* cell = sheet->FindCell(GetWorksheetRow(aRow), GetWorksheetCol(aCol));
+  return cell ? TsWorksheet::ReadAsUTF8Text(*cell, Workbook()) : AnsiString();
+}
+
+Variant TsCustomWorksheetGrid::Cells(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  if (!cell) return Variant();
+  switch (cell->ContentType) {
+    case cctNumber:
+      return cell->NumberValue;
+    case cctDateTime:
+      return VarFromDateTime(cell->DateTimeValue);
+    case cctUTF8String:
+      return cell->UTF8StringValue;
+    case cctBool:
+      return cell->BoolValue;
+    case cctError:
+      return ErrorValueText(cell->ErrorValue);
+    case cctFormula:
+      return "=" + cell->FormulaValue;
+    default:
+      return Variant();
+  }
+}
+
+void TsCustomWorksheetGrid::SetCells(Integer ACol, Integer ARow, const Variant& AValue) {
+  TsWorksheet* sheet = EnsureWorksheet();
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  if (AValue.IsEmpty() || AValue.IsNull())
+    sheet->EraseCell(r, c, true);
+  else if (VarType(AValue) == varDate)
+    sheet->WriteDateTime(r, c, AValue.AsDouble());
+  else if (VarType(AValue) == varBoolean)
+    sheet->WriteBoolValue(r, c, AValue.AsDouble() != 0);
+  else if (VarIsNumeric(AValue))
+    sheet->WriteNumber(r, c, AValue.AsDouble());
+  else
+    sheet->WriteCellValueAsString(r, c, VarToStr(AValue));
+  Changed(ACol, ARow);
+}
+
+TsColor TsCustomWorksheetGrid::BackgroundColor(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? Worksheet()->ReadBackgroundColor(*cell) : scTransparent;
+}
+
+void TsCustomWorksheetGrid::SetBackgroundColor(Integer ACol, Integer ARow, TsColor AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteBackgroundColor(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TsCellBorders TsCustomWorksheetGrid::CellBorder(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? cell->Format.Border : TsCellBorders();
+}
+
+void TsCustomWorksheetGrid::SetCellBorder(Integer ACol, Integer ARow, TsCellBorders AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteBorders(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TsCellBorderStyle TsCustomWorksheetGrid::CellBorderStyle(Integer ACol, Integer ARow, TsCellBorder ABorder) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? cell->Format.BorderStyles[ABorder] : TsCellBorderStyle();
+}
+
+void TsCustomWorksheetGrid::SetCellBorderStyle(Integer ACol, Integer ARow, TsCellBorder ABorder,
+                                               const TsCellBorderStyle& AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  TsWorksheet* sheet = EnsureWorksheet();
+  // The style alone: the cell's set of borders stays as it is.
+  const TsCellBorders borders = CellBorder(ACol, ARow);
+  sheet->WriteBorderStyle(r, c, ABorder, AValue.LineStyle, AValue.Color);
+  sheet->WriteBorders(r, c, borders);
+  Changed(ACol, ARow);
+}
+
+AnsiString TsCustomWorksheetGrid::CellComment(Integer ACol, Integer ARow) const {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return "";
+  return sheet->ReadComment(GetWorksheetRow(ARow), GetWorksheetCol(ACol));
+}
+
+void TsCustomWorksheetGrid::SetCellComment(Integer ACol, Integer ARow, const AnsiString& AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteComment(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TFont* TsCustomWorksheetGrid::CellFont(Integer ACol, Integer ARow) const {
+  const TsWorkbook* book = Workbook();
+  const TCell* cell = FindCellAt(ACol, ARow);
+  const TsFont* font = book ? (cell ? Worksheet()->ReadCellFont(*cell) : book->GetDefaultFont()) : nullptr;
+  if (font)
+    Convert_sFont_to_Font(font, FCellFont);
+  else
+    FCellFont->Assign(Font());
+  return FCellFont;
+}
+
+void TsCustomWorksheetGrid::SetCellFont(Integer ACol, Integer ARow, const TFont* AValue) {
+  if (!AValue) return;
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  TsFont font;
+  Convert_Font_to_sFont(AValue, &font);
+  EnsureWorksheet()->WriteFont(r, c, font.FontName, font.Size, font.Style, font.Color);
+  Changed(ACol, ARow);
+}
+
+namespace {
+// The font of a cell of the grid's worksheet (the default font for none).
+const TsFont* FontAt(const TsWorksheet* ASheet, const TCell* ACell) {
+  if (!ASheet || !ASheet->Workbook()) return nullptr;
+  return ACell ? ASheet->ReadCellFont(*ACell) : ASheet->Workbook()->GetDefaultFont();
+}
+}  // namespace
+
+TsColor TsCustomWorksheetGrid::CellFontColor(Integer ACol, Integer ARow) const {
+  const TsFont* font = FontAt(Worksheet(), FindCellAt(ACol, ARow));
+  return font ? font->Color : scBlack;
+}
+
+void TsCustomWorksheetGrid::SetCellFontColor(Integer ACol, Integer ARow, TsColor AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteFontColor(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+AnsiString TsCustomWorksheetGrid::CellFontName(Integer ACol, Integer ARow) const {
+  const TsFont* font = FontAt(Worksheet(), FindCellAt(ACol, ARow));
+  return font ? font->FontName : AnsiString();
+}
+
+void TsCustomWorksheetGrid::SetCellFontName(Integer ACol, Integer ARow, const AnsiString& AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteFontName(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TsFontStyles TsCustomWorksheetGrid::CellFontStyle(Integer ACol, Integer ARow) const {
+  const TsFont* font = FontAt(Worksheet(), FindCellAt(ACol, ARow));
+  return font ? font->Style : TsFontStyles();
+}
+
+void TsCustomWorksheetGrid::SetCellFontStyle(Integer ACol, Integer ARow, TsFontStyles AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteFontStyle(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+Single TsCustomWorksheetGrid::CellFontSize(Integer ACol, Integer ARow) const {
+  const TsFont* font = FontAt(Worksheet(), FindCellAt(ACol, ARow));
+  return font ? font->Size : 0;
+}
+
+void TsCustomWorksheetGrid::SetCellFontSize(Integer ACol, Integer ARow, Single AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteFontSize(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TsHorAlignment TsCustomWorksheetGrid::HorAlignment(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? cell->Format.HorAlignment : haDefault;
+}
+
+void TsCustomWorksheetGrid::SetHorAlignment(Integer ACol, Integer ARow, TsHorAlignment AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteHorAlignment(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TsVertAlignment TsCustomWorksheetGrid::VertAlignment(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? cell->Format.VertAlignment : vaDefault;
+}
+
+void TsCustomWorksheetGrid::SetVertAlignment(Integer ACol, Integer ARow, TsVertAlignment AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteVertAlignment(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+TsTextRotation TsCustomWorksheetGrid::TextRotation(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? cell->Format.TextRotation : trHorizontal;
+}
+
+void TsCustomWorksheetGrid::SetTextRotation(Integer ACol, Integer ARow, TsTextRotation AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteTextRotation(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+bool TsCustomWorksheetGrid::Wordwrap(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell && cell->Format.UsedFormattingFields.Contains(uffWordWrap);
+}
+
+void TsCustomWorksheetGrid::SetWordwrap(Integer ACol, Integer ARow, bool AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteWordwrap(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+AnsiString TsCustomWorksheetGrid::NumberFormat(Integer ACol, Integer ARow) const {
+  const TCell* cell = FindCellAt(ACol, ARow);
+  return cell ? cell->Format.NumberFormatStr : AnsiString();
+}
+
+void TsCustomWorksheetGrid::SetNumberFormat(Integer ACol, Integer ARow, const AnsiString& AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  EnsureWorksheet()->WriteNumberFormat(r, c, AValue.empty() ? nfGeneral : nfCustom, AValue);
+  Changed(ACol, ARow);
+}
+
+AnsiString TsCustomWorksheetGrid::Hyperlink(Integer ACol, Integer ARow) const {
+  const TsWorksheet* sheet = Worksheet();
+  if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return "";
+  return sheet->ReadHyperlink(GetWorksheetRow(ARow), GetWorksheetCol(ACol)).Target;
+}
+
+void TsCustomWorksheetGrid::SetHyperlink(Integer ACol, Integer ARow, const AnsiString& AValue) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  TsWorksheet* sheet = EnsureWorksheet();
+  if (AValue.empty())
+    sheet->RemoveHyperlink(r, c);
+  else
+    sheet->WriteHyperlink(r, c, AValue);
+  Changed(ACol, ARow);
+}
+
+// --- Editing ---------------------------------------------------------------------------------------
+
+AnsiString TsCustomWorksheetGrid::GetEditText(Integer aCol, Integer aRow) {
+  AnsiString text;
+  if (const TCell* cell = FindCellAt(aCol, aRow))
+    text = cell->HasFormula() ? "=" + cell->FormulaValue : TsWorksheet::ReadAsUTF8Text(*cell, Workbook());
+  FEditStart = text;
+  FEditText = text;
+  FEditCol = aCol;
+  FEditRow = aRow;
+  FEditPending = false;
+  return text;
+}
+
+void TsCustomWorksheetGrid::SetEditText(Integer aCol, Integer aRow, const AnsiString& Value) {
+  if (aCol < FHeaderCount || aRow < FHeaderCount) return;
+  if (aCol != FEditCol || aRow != FEditRow) {
+    FEditCol = aCol;
+    FEditRow = aRow;
+    FEditStart = GetCells(aCol, aRow);
+  }
+  FEditText = Value;
+  FEditPending = Value != FEditStart;
+  TCustomDrawGrid::SetEditText(aCol, aRow, Value);
+}
+
+void TsCustomWorksheetGrid::DoEditingDone() {
+  if (FEditPending) {
+    FEditPending = false;
+    TsWorksheet* sheet = EnsureWorksheet();
+    const LongWord r = GetWorksheetRow(FEditRow), c = GetWorksheetCol(FEditCol);
+    if (FEditText.empty())
+      sheet->EraseCell(r, c, true);
+    else if (AutoDetectCellType || FEditText[0] == '=')
+      sheet->WriteCellValueAsString(r, c, FEditText);
+    else
+      sheet->WriteUTF8Text(r, c, FEditText);
+    FEditStart = FEditText;
+    Changed(FEditCol, FEditRow);
+  }
+  TCustomDrawGrid::DoEditingDone();
+}
+
+void TsCustomWorksheetGrid::MoveSelection() {
+  TCustomDrawGrid::MoveSelection();
+  if (FFollowing || Col() < FHeaderCount || Row() < FHeaderCount) return;
+  FFollowing = true;
+  try {
+    FSource->SelectCell(GetWorksheetRow(Row()), GetWorksheetCol(Col()));
+  } catch (...) {
+    FFollowing = false;
+    throw;
+  }
+  FFollowing = false;
+}
+
+// --- Drawing ---------------------------------------------------------------------------------------
+
+void TsCustomWorksheetGrid::PrepareCanvas(Integer aCol, Integer aRow, TxGridDrawState aState) {
+  TCustomDrawGrid::PrepareCanvas(aCol, aRow, aState);
+  TTextStyle& style = CanvasTextStyle();
+  if (aCol < FHeaderCount || aRow < FHeaderCount) {
+    style.Alignment = taCenter;
+    style.Layout = tlCenter;
+    return;
+  }
+  TCanvas* canvas = GridCanvas();
+  const TCell* cell = FindCellAt(aCol, aRow);
+  style.Layout = tlBottom;
+  style.Alignment = taLeftJustify;
+  if (!cell) return;
+  const TsCellFormat& f = cell->Format;
+  bool selected = false;
+  GetSelectedState(aState, selected);
+  if (!selected && f.UsedFormattingFields.Contains(uffBackground) && f.Background.Style != fsNoFill)
+    canvas->Brush()->SetColor(ScreenColor(f.Background.FgColor, canvas->Brush()->Color()));
+  if (const TsFont* font = Worksheet()->ReadCellFont(*cell)) {
+    const TColor keep = canvas->Font()->Color();
+    Convert_sFont_to_Font(font, canvas->Font());
+    canvas->Font()->SetSize(std::max(1, static_cast<Integer>(std::lround(font->Size * FZoomFactor))));
+    if (selected) canvas->Font()->SetColor(keep);
+  }
+  switch (f.HorAlignment) {
+    case haLeft: style.Alignment = taLeftJustify; break;
+    case haCenter: style.Alignment = taCenter; break;
+    case haRight: style.Alignment = taRightJustify; break;
+    default:
+      if (cell->ContentType == cctNumber || cell->ContentType == cctDateTime)
+        style.Alignment = taRightJustify;
+      else if (cell->ContentType == cctBool || cell->ContentType == cctError)
+        style.Alignment = taCenter;
+      break;
+  }
+  switch (f.VertAlignment) {
+    case vaTop: style.Layout = tlTop; break;
+    case vaCenter: style.Layout = tlCenter; break;
+    default: style.Layout = tlBottom; break;
+  }
+  if (f.UsedFormattingFields.Contains(uffWordWrap)) {
+    style.SingleLine = false;
+    style.Wordbreak = true;
+  }
+}
+
+void TsCustomWorksheetGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState) {
+  TCanvas* canvas = GridCanvas();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(aRect);
+  DrawCellGrid(aCol, aRow, aRect, aState);
+  const TsWorksheet* sheet = Worksheet();
+  if (aCol >= FHeaderCount && aRow >= FHeaderCount && sheet) {
+    // A merged range shows its first cell's text alone.
+    LongWord r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    const LongWord r = GetWorksheetRow(aRow), c = GetWorksheetCol(aCol);
+    if (sheet->FindMergedRange(r, c, r1, c1, r2, c2) && (r != r1 || c != c1)) return;
+  }
+  DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
+  if (const TCell* cell = FindCellAt(aCol, aRow))
+    if (!cell->Format.Border.Empty()) DrawBorders(aCol, aRow, aRect, *cell);
+}
+
+void TsCustomWorksheetGrid::DrawBorders(Integer, Integer, const TRect& aRect, const TCell& ACell) {
+  TCanvas* canvas = GridCanvas();
+  const TsCellFormat& f = ACell.Format;
+  auto line = [&](TsCellBorder ABorder, Integer X1, Integer Y1, Integer X2, Integer Y2) {
+    if (!f.Border.Contains(ABorder)) return;
+    const TsCellBorderStyle& s = f.BorderStyles[ABorder];
+    Integer width = 1;
+    TPenStyle pen = psSolid;
+    switch (s.LineStyle) {
+      case lsMedium: case lsMediumDash: case lsMediumDashDot: case lsMediumDashDotDot: width = 2; break;
+      case lsThick: case lsDouble: width = 3; break;
+      default: break;
+    }
+    switch (s.LineStyle) {
+      case lsDashed: case lsMediumDash: pen = psDash; break;
+      case lsDotted: case lsHair: pen = psDot; break;
+      case lsDashDot: case lsMediumDashDot: case lsSlantDashDot: pen = psDashDot; break;
+      case lsDashDotDot: case lsMediumDashDotDot: pen = psDashDotDot; break;
+      default: break;
+    }
+    canvas->Pen()->SetStyle(pen);
+    canvas->Pen()->SetWidth(width);
+    canvas->Pen()->SetColor(ScreenColor(s.Color, clBlack));
+    canvas->MoveTo(X1, Y1);
+    canvas->LineTo(X2, Y2);
+  };
+  const Integer l = aRect.Left, t = aRect.Top, r = aRect.Right - 1, b = aRect.Bottom - 1;
+  line(cbNorth, l, t, r + 1, t);
+  line(cbSouth, l, b, r + 1, b);
+  line(cbWest, l, t, l, b + 1);
+  line(cbEast, r, t, r, b + 1);
+  line(cbDiagUp, l, b, r, t);
+  line(cbDiagDown, l, t, r, b);
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->Pen()->SetWidth(1);
+}

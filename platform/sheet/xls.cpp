@@ -1,0 +1,1173 @@
+// Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound
+// file, read and written through libgsf's OLE2 storage.  Cells keep their
+// values (numbers, texts, Booleans, errors; a formula its cached value),
+// fonts, number formats, fills, borders, alignment and wrap; merged ranges,
+// column widths and row heights.  Formulas are written as their values and
+// read as their cached values (the formula tokens are not translated);
+// comments and hyperlinks are neither written nor read.  libgsf (with the
+// GObject library under it) is opened at the first XLS file, so programs
+// that use no XLS file load neither.
+#include <dlfcn.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/sheet/fpsheetio.h"
+
+namespace fpsheet_io {
+
+namespace {
+
+// --- Records ----------------------------------------------------------------------------------
+
+enum : Word {
+  rtFormula = 0x0006, rtEOF = 0x000A, rtDateMode = 0x0022, rtFont = 0x0031, rtContinue = 0x003C,
+  rtWindow1 = 0x003D, rtCodepage = 0x0042, rtColInfo = 0x007D, rtBoundSheet = 0x0085, rtPalette = 0x0092,
+  rtMulRK = 0x00BD, rtXF = 0x00E0, rtMergedCells = 0x00E5, rtSST = 0x00FC, rtLabelSST = 0x00FD,
+  rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
+  rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
+  rtBOF = 0x0809
+};
+constexpr std::size_t kMaxRecord = 8224;
+constexpr std::size_t kMaxStream = std::size_t(512) << 20;
+constexpr LongWord kMaxRows = 65536, kMaxCols = 256;
+
+// UTF-16 code units as UTF-8 (unpaired surrogates become U+FFFD).
+AnsiString Utf16ToUtf8(const std::u16string& AText) {
+  AnsiString out;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    LongWord c = AText[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view AText) {
+  std::u16string out;
+  for (std::size_t i = 0; i < AText.size();) {
+    const auto b = static_cast<unsigned char>(AText[i]);
+    LongWord c = 0xFFFD;
+    std::size_t len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0 && i + 1 < AText.size()) {
+      c = ((b & 0x1F) << 6) | (AText[i + 1] & 0x3F);
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < AText.size()) {
+      c = ((b & 0x0F) << 12) | ((AText[i + 1] & 0x3F) << 6) | (AText[i + 2] & 0x3F);
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < AText.size()) {
+      c = ((b & 0x07) << 18) | ((AText[i + 1] & 0x3F) << 12) | ((AText[i + 2] & 0x3F) << 6) | (AText[i + 3] & 0x3F);
+      len = 4;
+    }
+    i += len;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+// The line styles of the file, in its order, and back.
+const TsLineStyle kLineOfFile[] = {lsThin,     lsThin,         lsMedium,       lsDashed,          lsDotted,
+                                   lsThick,    lsDouble,       lsHair,         lsMediumDash,      lsDashDot,
+                                   lsMediumDashDot, lsDashDotDot, lsMediumDashDotDot, lsSlantDashDot};
+Byte LineToFile(TsLineStyle AStyle) {
+  switch (AStyle) {
+    case lsThin: return 1;
+    case lsMedium: return 2;
+    case lsDashed: return 3;
+    case lsDotted: return 4;
+    case lsThick: return 5;
+    case lsDouble: return 6;
+    case lsHair: return 7;
+    case lsMediumDash: return 8;
+    case lsDashDot: return 9;
+    case lsMediumDashDot: return 10;
+    case lsDashDotDot: return 11;
+    case lsMediumDashDotDot: return 12;
+    case lsSlantDashDot: return 13;
+  }
+  return 1;
+}
+
+// The default colours of the palette's 56 entries (index 8 on).
+const TsColor kDefaultPalette[56] = {
+    0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x000080, 0x008000,
+    0x800000, 0x008080, 0x800080, 0x808000, 0xC0C0C0, 0x808080, 0xFF9999, 0x663399, 0xCCFFFF, 0xFFFFCC,
+    0x660066, 0x8080FF, 0xCC6600, 0xFFCCCC, 0x800000, 0xFF00FF, 0x00FFFF, 0xFFFF00, 0x800080, 0x000080,
+    0x808000, 0xFF0000, 0xFFCC00, 0xFFFFCC, 0xCCFFCC, 0x99FFFF, 0xFFCC99, 0xCC99FF, 0xFF99CC, 0x99CCFF,
+    0xFF6633, 0xCCCC33, 0x00CC99, 0x00CCFF, 0x0099FF, 0x0066FF, 0x996666, 0x969696, 0x663300, 0x669933,
+    0x003300, 0x003333, 0x003399, 0x663399, 0x993333, 0x333333};
+
+// --- Reading ------------------------------------------------------------------------------------
+
+// libgsf's calls, opened once; its complaints about damaged files are not
+// printed (the reader's exception says what is wrong).
+struct TGsfCalls {
+  void (*Init)() = nullptr;
+  GsfInput* (*InputMemoryNew)(const guint8*, gsf_off_t, gboolean) = nullptr;
+  GsfInfile* (*InfileMsoleNew)(GsfInput*, GError**) = nullptr;
+  GsfInput* (*InfileChildByName)(GsfInfile*, const char*) = nullptr;
+  gsf_off_t (*InputSize)(GsfInput*) = nullptr;
+  const guint8* (*InputRead)(GsfInput*, size_t, guint8*) = nullptr;
+  GsfOutput* (*OutputMemoryNew)() = nullptr;
+  GsfOutfile* (*OutfileMsoleNew)(GsfOutput*) = nullptr;
+  GsfOutput* (*OutfileNewChild)(GsfOutfile*, const char*, gboolean) = nullptr;
+  gboolean (*OutputWrite)(GsfOutput*, size_t, const guint8*) = nullptr;
+  gboolean (*OutputClose)(GsfOutput*) = nullptr;
+  const guint8* (*OutputMemoryGetBytes)(GsfOutputMemory*) = nullptr;
+  gsf_off_t (*OutputSize)(GsfOutput*) = nullptr;
+  void (*ObjectUnref)(gpointer) = nullptr;
+  bool Loaded = false;
+};
+
+const TGsfCalls& Gsf() {
+  static const TGsfCalls calls = [] {
+    TGsfCalls c;
+    void* lib = dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return c;
+    auto get = [lib](auto& AFunction, const char* AName) {
+      AFunction = reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(lib, AName));
+      return AFunction != nullptr;
+    };
+    const bool all = get(c.Init, "gsf_init") && get(c.InputMemoryNew, "gsf_input_memory_new") &&
+                     get(c.InfileMsoleNew, "gsf_infile_msole_new") &&
+                     get(c.InfileChildByName, "gsf_infile_child_by_name") && get(c.InputSize, "gsf_input_size") &&
+                     get(c.InputRead, "gsf_input_read") && get(c.OutputMemoryNew, "gsf_output_memory_new") &&
+                     get(c.OutfileMsoleNew, "gsf_outfile_msole_new") &&
+                     get(c.OutfileNewChild, "gsf_outfile_new_child") && get(c.OutputWrite, "gsf_output_write") &&
+                     get(c.OutputClose, "gsf_output_close") &&
+                     get(c.OutputMemoryGetBytes, "gsf_output_memory_get_bytes") &&
+                     get(c.OutputSize, "gsf_output_size") && get(c.ObjectUnref, "g_object_unref");
+    if (!all) return c;
+    c.Init();
+    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+      g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    c.Loaded = true;
+    return c;
+  }();
+  if (!calls.Loaded)
+    RaiseNew<EFPSpreadsheet>("Excel 97-2003 files need the library libgsf-1.so.114, which cannot be loaded");
+  return calls;
+}
+
+// The Workbook stream of a compound file, through libgsf.
+AnsiString ReadWorkbookStream(const AnsiString& AData) {
+  const TGsfCalls& gsf = Gsf();
+  GsfInput* input = gsf.InputMemoryNew(reinterpret_cast<const guint8*>(AData.data()),
+                                         static_cast<gsf_off_t>(AData.size()), FALSE);
+  GError* error = nullptr;
+  GsfInfile* ole = gsf.InfileMsoleNew(input, &error);
+  gsf.ObjectUnref(input);
+  if (!ole) {
+    const AnsiString text = error && error->message ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    ReadFail("The file is no readable compound file: " + text);
+  }
+  GsfInput* stream = gsf.InfileChildByName(ole, "Workbook");
+  if (!stream) stream = gsf.InfileChildByName(ole, "Book");
+  if (!stream) {
+    gsf.ObjectUnref(ole);
+    ReadFail("The compound file holds no workbook stream (\"Workbook\")");
+  }
+  const gsf_off_t size = gsf.InputSize(stream);
+  AnsiString data;
+  if (size < 0 || static_cast<std::size_t>(size) > kMaxStream) {
+    gsf.ObjectUnref(stream);
+    gsf.ObjectUnref(ole);
+    ReadFail("The workbook stream is bigger than the limit of " + std::to_string(kMaxStream >> 20) + " MiB");
+  }
+  data.resize(static_cast<std::size_t>(size));
+  const bool ok = size == 0 || gsf.InputRead(stream, static_cast<std::size_t>(size),
+                                              reinterpret_cast<guint8*>(data.data())) != nullptr;
+  gsf.ObjectUnref(stream);
+  gsf.ObjectUnref(ole);
+  if (!ok) ReadFail("The workbook stream of the compound file cannot be read (its sectors are damaged)");
+  return data;
+}
+
+struct TRecord {
+  Word Type = 0;
+  std::string_view Data;
+  std::size_t Offset = 0;  // of the record's header in the stream
+};
+
+// The records of a stream, in order; a record that runs past the end is an error.
+class TRecordReader {
+ public:
+  explicit TRecordReader(std::string_view AStream) : FStream(AStream) {}
+  void Seek(std::size_t AOffset) {
+    if (AOffset > FStream.size()) ReadFail("A worksheet's position " + std::to_string(AOffset) + " is outside the stream");
+    FPos = AOffset;
+  }
+  bool Next(TRecord& ARecord) {
+    if (FPos + 4 > FStream.size()) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(FStream.data() + FPos);
+    const std::size_t len = p[2] | (p[3] << 8);
+    if (len > kMaxRecord) ReadFail("A record at " + std::to_string(FPos) + " is longer than 8224 bytes");
+    if (FPos + 4 + len > FStream.size()) ReadFail("A record at " + std::to_string(FPos) + " runs past the end of the stream");
+    ARecord.Type = static_cast<Word>(p[0] | (p[1] << 8));
+    ARecord.Data = FStream.substr(FPos + 4, len);
+    ARecord.Offset = FPos;
+    FPos += 4 + len;
+    return true;
+  }
+  // The record after the current one, without moving.
+  bool Peek(TRecord& ARecord) {
+    const std::size_t keep = FPos;
+    const bool got = Next(ARecord);
+    FPos = keep;
+    return got;
+  }
+
+ private:
+  std::string_view FStream;
+  std::size_t FPos = 0;
+};
+
+// A reader of one record's bytes (and its CONTINUE records for the string table).
+class TBytes {
+ public:
+  explicit TBytes(std::string_view AData, const char* AWhat) : FData(AData), FWhat(AWhat) {}
+  std::size_t Left() const { return FData.size() - FPos; }
+  void Need(std::size_t ACount) const {
+    if (Left() < ACount) ReadFail(AnsiString("A ") + FWhat + " record is shorter than its content");
+  }
+  Byte U8() {
+    Need(1);
+    return static_cast<Byte>(FData[FPos++]);
+  }
+  Word U16() {
+    Need(2);
+    const auto* p = reinterpret_cast<const unsigned char*>(FData.data() + FPos);
+    FPos += 2;
+    return static_cast<Word>(p[0] | (p[1] << 8));
+  }
+  LongWord U32() {
+    const LongWord lo = U16();
+    return lo | (LongWord(U16()) << 16);
+  }
+  Double F64() {
+    Need(8);
+    Double v;
+    std::memcpy(&v, FData.data() + FPos, 8);
+    FPos += 8;
+    return v;
+  }
+  void Skip(std::size_t ACount) {
+    Need(ACount);
+    FPos += ACount;
+  }
+  // ACount characters, 8-bit (Latin-1) or UTF-16 by AWide.
+  std::u16string Chars(std::size_t ACount, bool AWide) {
+    std::u16string out;
+    Need(ACount * (AWide ? 2 : 1));
+    out.reserve(ACount);
+    for (std::size_t i = 0; i < ACount; ++i) out += AWide ? static_cast<char16_t>(U16()) : static_cast<char16_t>(U8());
+    return out;
+  }
+  // An XLUnicodeString (ALongCount: a 16-bit count, else 8-bit).
+  AnsiString Text(bool ALongCount) {
+    const std::size_t count = ALongCount ? U16() : U8();
+    const Byte flags = U8();
+    if (flags & 0x08) Skip(2);
+    if (flags & 0x04) Skip(4);
+    return Utf16ToUtf8(Chars(count, (flags & 1) != 0));
+  }
+
+ private:
+  std::string_view FData;
+  std::size_t FPos = 0;
+  const char* FWhat;
+};
+
+// The shared strings: the SST record and its CONTINUE records, where a
+// string's characters may go on in the next record after a new flags byte.
+std::vector<AnsiString> ReadSST(const std::vector<std::string_view>& AParts) {
+  std::vector<AnsiString> strings;
+  std::size_t part = 0, pos = 8;
+  auto left = [&] { return AParts[part].size() - std::min(pos, AParts[part].size()); };
+  auto nextPart = [&] {
+    if (++part >= AParts.size()) ReadFail("The shared string table ends inside a string");
+    pos = 0;
+  };
+  auto byte = [&]() -> Byte {
+    while (left() == 0) nextPart();
+    return static_cast<Byte>(AParts[part][pos++]);
+  };
+  auto word = [&]() -> Word {
+    const Word lo = byte();
+    return static_cast<Word>(lo | (byte() << 8));
+  };
+  auto skip = [&](std::size_t ACount) {
+    while (ACount > 0) {
+      while (left() == 0) nextPart();
+      const std::size_t n = std::min(ACount, left());
+      pos += n;
+      ACount -= n;
+    }
+  };
+  if (AParts.empty() || AParts[0].size() < 8) ReadFail("The shared string table is shorter than its header");
+  TBytes head(AParts[0], "SST");
+  head.U32();
+  const LongWord unique = head.U32();
+  std::size_t total = 0;
+  for (const auto& p : AParts) total += p.size();
+  // Every string takes 3 bytes at least: a count beyond that is a lie.
+  if (unique > total / 3 + 1) ReadFail("The shared string table claims " + std::to_string(unique) + " strings in " +
+                                       std::to_string(total) + " bytes");
+  strings.reserve(unique);
+  for (LongWord i = 0; i < unique; ++i) {
+    if (part >= AParts.size() || (part == AParts.size() - 1 && left() == 0)) break;
+    const std::size_t count = word();
+    Byte flags = byte();
+    std::size_t runs = 0, ext = 0;
+    if (flags & 0x08) runs = word();
+    if (flags & 0x04) {
+      const LongWord lo = word();
+      ext = lo | (LongWord(word()) << 16);
+    }
+    std::u16string text;
+    text.reserve(count);
+    for (std::size_t c = 0; c < count; ++c) {
+      if (left() == 0) {
+        nextPart();
+        flags = static_cast<Byte>((flags & ~1) | (byte() & 1));
+      }
+      text += (flags & 1) ? static_cast<char16_t>(word()) : static_cast<char16_t>(byte());
+    }
+    skip(runs * 4);
+    skip(ext);
+    strings.push_back(Utf16ToUtf8(text));
+  }
+  return strings;
+}
+
+struct TXlsXF {
+  Integer Font = 0;
+  Integer Format = 0;
+  TsCellFormat Cell;
+};
+
+Double RKValue(LongWord ARK) {
+  Double v;
+  if (ARK & 2) {
+    v = static_cast<Double>(static_cast<Int64>(static_cast<std::int32_t>(ARK) >> 2));
+  } else {
+    const QWord bits = QWord(ARK & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  return (ARK & 1) ? v / 100 : v;
+}
+
+class TXlsReader {
+ public:
+  TXlsReader(TsWorkbook& ABook, std::string_view AStream) : FBook(ABook), FRecords(AStream) {}
+
+  void Read() {
+    TRecord rec;
+    if (!FRecords.Next(rec) || rec.Type != rtBOF) ReadFail("The workbook stream does not begin with a BOF record");
+    TBytes bof(rec.Data, "BOF");
+    if (bof.U16() != 0x0600) ReadFail("The workbook is no Excel 97-2003 (BIFF8) workbook");
+    std::vector<std::pair<AnsiString, LongWord>> sheets;
+    std::vector<TsColor> palette(kDefaultPalette, kDefaultPalette + 56);
+    std::vector<std::string_view> sst;
+    bool inSST = false;
+    while (FRecords.Next(rec)) {
+      if (rec.Type != rtContinue) inSST = false;
+      TBytes b(rec.Data, "workbook");
+      switch (rec.Type) {
+        case rtEOF: goto globalsDone;
+        case rtDateMode: FDate1904 = b.U16() != 0; break;
+        case rtFont: {
+          FontRecords.push_back(rec.Data);
+          break;
+        }
+        case rtFormat: {
+          const Integer index = b.U16();
+          FFormats[index] = b.Text(true);
+          break;
+        }
+        case rtXF:
+          XFRecords.push_back(rec.Data);
+          if (XFRecords.size() > 65536) ReadFail("The workbook has more than 65536 cell formats");
+          break;
+        case rtPalette: {
+          const Word count = b.U16();
+          for (Word i = 0; i < count && i < 56; ++i) {
+            const Byte r = b.U8(), g = b.U8(), bl = b.U8();
+            b.U8();
+            palette[i] = r | (g << 8) | (bl << 16);
+          }
+          break;
+        }
+        case rtBoundSheet: {
+          const LongWord at = b.U32();
+          b.U8();
+          const Byte kind = b.U8();
+          const AnsiString name = b.Text(false);
+          if (kind == 0) sheets.emplace_back(name, at);
+          if (sheets.size() > static_cast<std::size_t>(MaxWorksheets))
+            ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
+          break;
+        }
+        case rtSST:
+          sst.assign(1, rec.Data);
+          inSST = true;
+          break;
+        case rtContinue:
+          if (inSST) sst.push_back(rec.Data);
+          break;
+        default: break;
+      }
+    }
+    ReadFail("The workbook stream ends before the end of its global records");
+  globalsDone:
+    FPalette = palette;
+    if (!sst.empty()) FStrings = ReadSST(sst);
+    FBook.Clear();
+    MakeFonts();
+    MakeFormats();
+    for (const auto& [name, at] : sheets) ReadSheet(name, at);
+    if (FBook.GetWorksheetCount() == 0) FBook.AddWorksheet("Sheet1");
+  }
+
+ private:
+  TsColor PaletteColor(Integer AIndex, TsColor ADefault) const {
+    if (AIndex >= 8 && AIndex < 64) return FPalette[static_cast<std::size_t>(AIndex - 8)];
+    if (AIndex >= 0 && AIndex < 8) return kDefaultPalette[AIndex];
+    return ADefault;
+  }
+
+  void MakeFonts() {
+    // The file's font 4 does not exist: its records skip the number.
+    FFontIndex.clear();
+    for (std::size_t i = 0; i < FontRecords.size(); ++i) {
+      TBytes b(FontRecords[i], "FONT");
+      const Word height = b.U16();
+      const Word flags = b.U16();
+      const Word colour = b.U16();
+      const Word weight = b.U16();
+      const Word escapement = b.U16();
+      const Byte underline = b.U8();
+      b.Skip(3);
+      const AnsiString name = b.Text(false);
+      TsFontStyles style;
+      if (weight >= 700) style.Include(fssBold);
+      if (flags & 0x02) style.Include(fssItalic);
+      if (flags & 0x08) style.Include(fssStrikeOut);
+      if (underline) style.Include(fssUnderline);
+      const TsFontPosition pos = escapement == 1 ? fpSuperscript : escapement == 2 ? fpSubscript : fpNormal;
+      const Single size = static_cast<Single>(height) / 20.0f;
+      const TsColor c = PaletteColor(colour, scBlack);
+      Integer index;
+      if (i == 0) {
+        FBook.SetDefaultFont(name, size);
+        index = 0;
+        TsFont* f = FBook.GetDefaultFont();
+        f->Style = style;
+        f->Color = c;
+      } else {
+        index = FBook.FindFont(name, size, style, c, pos);
+        if (index < 0) index = FBook.AddFont(name, size, style, c, pos);
+      }
+      FFontIndex.push_back(index);
+      if (i == 3) FFontIndex.push_back(0);  // number 4
+    }
+  }
+
+  void MakeFormats() {
+    for (const std::string_view data : XFRecords) {
+      TBytes b(data, "XF");
+      TXlsXF xf;
+      const Word font = b.U16();
+      const Word format = b.U16();
+      b.U16();
+      const Byte align = b.U8();
+      const Byte rotation = b.U8();
+      b.U8();
+      b.U8();
+      const LongWord border1 = b.U32();
+      const LongWord border2 = b.U32();
+      const Word fill = b.U16();
+      TsCellFormat& f = xf.Cell;
+      if (font < FFontIndex.size() && FFontIndex[font] != 0) {
+        f.FontIndex = FFontIndex[font];
+        f.UsedFormattingFields.Include(uffFont);
+      }
+      if (format != 0) {
+        const auto custom = FFormats.find(format);
+        const auto builtIn = BuiltInFormats().find(format);
+        const AnsiString text = custom != FFormats.end() ? custom->second
+                                : builtIn != BuiltInFormats().end() ? AnsiString(builtIn->second)
+                                                                    : AnsiString();
+        if (!text.empty() && text != "General") {
+          f.NumberFormatStr = text;
+          f.NumberFormat = NumberFormatOf(text);
+          f.UsedFormattingFields.Include(uffNumberFormat);
+        }
+      }
+      switch (align & 7) {
+        case 1: f.HorAlignment = haLeft; break;
+        case 2: f.HorAlignment = haCenter; break;
+        case 3: f.HorAlignment = haRight; break;
+        default: break;
+      }
+      if (f.HorAlignment != haDefault) f.UsedFormattingFields.Include(uffHorAlign);
+      if (align & 0x08) f.UsedFormattingFields.Include(uffWordWrap);
+      switch ((align >> 4) & 7) {
+        case 0: f.VertAlignment = vaTop; break;
+        case 1: f.VertAlignment = vaCenter; break;
+        default: break;
+      }
+      if (f.VertAlignment != vaDefault) f.UsedFormattingFields.Include(uffVertAlign);
+      if (rotation == 90) f.TextRotation = rt90DegreeCounterClockwiseRotation;
+      if (rotation == 180) f.TextRotation = rt90DegreeClockwiseRotation;
+      if (rotation == 255) f.TextRotation = rtStacked;
+      if (f.TextRotation != trHorizontal) f.UsedFormattingFields.Include(uffTextRotation);
+      auto border = [&](TsCellBorder ABorder, LongWord AStyle, LongWord AColor) {
+        if (AStyle == 0 || AStyle > 13) return;
+        f.Border.Include(ABorder);
+        f.BorderStyles[ABorder] = {kLineOfFile[AStyle], PaletteColor(static_cast<Integer>(AColor), scBlack)};
+      };
+      border(cbWest, border1 & 0xF, (border1 >> 16) & 0x7F);
+      border(cbEast, (border1 >> 4) & 0xF, (border1 >> 23) & 0x7F);
+      border(cbNorth, (border1 >> 8) & 0xF, border2 & 0x7F);
+      border(cbSouth, (border1 >> 12) & 0xF, (border2 >> 7) & 0x7F);
+      if (!f.Border.Empty()) f.UsedFormattingFields.Include(uffBorder);
+      const LongWord pattern = (border2 >> 26) & 0x3F;
+      if (pattern != 0) {
+        const TsColor fore = PaletteColor(fill & 0x7F, scTransparent);
+        const TsColor back = PaletteColor((fill >> 7) & 0x7F, scTransparent);
+        f.Background = {pattern == 1 ? fsSolidFill : fsGray50, fore, back};
+        f.UsedFormattingFields.Include(uffBackground);
+      }
+      FXF.push_back(std::move(xf));
+    }
+  }
+
+  const TsCellFormat* FormatOf(Word AXF) const {
+    if (AXF >= FXF.size()) ReadFail("Cell format index " + std::to_string(AXF) + " is out of range (the file has " +
+                                    std::to_string(FXF.size()) + " cell formats)");
+    return &FXF[AXF].Cell;
+  }
+
+  TCell* Cell(TsWorksheet* ASheet, Word ARow, Word ACol, Word AXF) {
+    if (ACol >= kMaxCols) ReadFail("Cell column " + std::to_string(ACol) + " is outside the 256 columns of the format");
+    const TsCellFormat* format = FormatOf(AXF);
+    CountCell(FCells);
+    TCell* cell = ASheet->GetCell(ARow, ACol);
+    cell->Format = *format;
+    return cell;
+  }
+
+  void Number(TsWorksheet* ASheet, Word ARow, Word ACol, Word AXF, Double AValue) {
+    TCell* cell = Cell(ASheet, ARow, ACol, AXF);
+    if (cell->Format.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(cell->Format.NumberFormatStr)) {
+      const TsCellFormat keep = cell->Format;
+      ASheet->WriteDateTime(ARow, ACol, FDate1904 ? AValue + 1462 : AValue);
+      cell->Format = keep;
+    } else {
+      const TsCellFormat keep = cell->Format;
+      ASheet->WriteNumber(ARow, ACol, AValue);
+      cell->Format = keep;
+    }
+  }
+
+  void ReadSheet(const AnsiString& AName, LongWord AOffset) {
+    TsWorksheet* sheet = FBook.AddWorksheet(AName.empty() ? "Sheet" + std::to_string(FBook.GetWorksheetCount() + 1) : AName);
+    FRecords.Seek(AOffset);
+    TRecord rec;
+    if (!FRecords.Next(rec) || rec.Type != rtBOF)
+      ReadFail("The worksheet \"" + AName + "\" does not begin with a BOF record");
+    while (FRecords.Next(rec)) {
+      TBytes b(rec.Data, "cell");
+      switch (rec.Type) {
+        case rtEOF: return;
+        case rtBOF: ReadFail("The worksheet \"" + AName + "\" holds another BOF record before its end");
+        case rtNumber: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          Number(sheet, r, c, xf, b.F64());
+          break;
+        }
+        case rtRK: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          Number(sheet, r, c, xf, RKValue(b.U32()));
+          break;
+        }
+        case rtMulRK: {
+          const Word r = b.U16();
+          Word c = b.U16();
+          while (b.Left() >= 8) {
+            const Word xf = b.U16();
+            Number(sheet, r, c++, xf, RKValue(b.U32()));
+          }
+          break;
+        }
+        case rtLabelSST: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          const LongWord index = b.U32();
+          if (index >= FStrings.size())
+            ReadFail("Shared string index " + std::to_string(index) + " of cell " + TsWorksheet::CellPosToText(r, c) +
+                     " is out of range (the file has " + std::to_string(FStrings.size()) + " shared strings)");
+          TCell* cell = Cell(sheet, r, c, xf);
+          const TsCellFormat keep = cell->Format;
+          sheet->WriteUTF8Text(r, c, FStrings[index]);
+          cell->Format = keep;
+          break;
+        }
+        case rtLabel: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          const AnsiString text = b.Text(true);
+          TCell* cell = Cell(sheet, r, c, xf);
+          const TsCellFormat keep = cell->Format;
+          sheet->WriteUTF8Text(r, c, text);
+          cell->Format = keep;
+          break;
+        }
+        case rtBoolErr: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          const Byte value = b.U8(), isError = b.U8();
+          TCell* cell = Cell(sheet, r, c, xf);
+          const TsCellFormat keep = cell->Format;
+          if (isError)
+            sheet->WriteErrorValue(r, c, ErrorOf(value));
+          else
+            sheet->WriteBoolValue(r, c, value != 0);
+          cell->Format = keep;
+          break;
+        }
+        case rtBlank: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          Cell(sheet, r, c, xf);
+          break;
+        }
+        case rtFormula: {
+          const Word r = b.U16(), c = b.U16(), xf = b.U16();
+          b.Need(8);
+          const std::string_view result = rec.Data.substr(6, 8);
+          const auto* v = reinterpret_cast<const unsigned char*>(result.data());
+          TCell* cell = Cell(sheet, r, c, xf);
+          const TsCellFormat keep = cell->Format;
+          if (v[6] == 0xFF && v[7] == 0xFF) {
+            if (v[0] == 0) {
+              // The text follows in a STRING record.
+              TRecord next;
+              if (FRecords.Peek(next) && next.Type == rtString) {
+                FRecords.Next(next);
+                TBytes s(next.Data, "STRING");
+                sheet->WriteUTF8Text(r, c, s.Text(true));
+              }
+            } else if (v[0] == 1) {
+              sheet->WriteBoolValue(r, c, v[2] != 0);
+            } else if (v[0] == 2) {
+              sheet->WriteErrorValue(r, c, ErrorOf(v[2]));
+            }
+          } else {
+            Number(sheet, r, c, xf, b.F64());
+          }
+          cell->Format = keep;
+          break;
+        }
+        case rtColInfo: {
+          const Word first = b.U16(), last = b.U16(), width = b.U16();
+          if (first < kMaxCols && last >= first)
+            for (Word c = first; c <= std::min<Word>(last, kMaxCols - 1); ++c)
+              sheet->WriteColWidth(c, static_cast<Single>(width) / 256.0f);
+          break;
+        }
+        case rtRow: {
+          const Word r = b.U16();
+          b.U16();
+          b.U16();
+          const Word height = b.U16();
+          b.U32();
+          const Word flags = b.U16();
+          const TsFont* font = FBook.GetDefaultFont();
+          if ((flags & 0x40) && font && font->Size > 0)
+            sheet->WriteRowHeight(r, static_cast<Single>((height & 0x7FFF) / 20.0 / (font->Size * 1.25)));
+          break;
+        }
+        case rtMergedCells: {
+          const Word count = b.U16();
+          for (Word i = 0; i < count; ++i) {
+            const Word r1 = b.U16(), r2 = b.U16(), c1 = b.U16(), c2 = b.U16();
+            if (r2 < r1 || c2 < c1 || c2 >= kMaxCols) ReadFail("A merged range of the worksheet \"" + AName + "\" is no range");
+            sheet->MergeCells(r1, c1, r2, c2);
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+    ReadFail("The worksheet \"" + AName + "\" ends without its EOF record");
+  }
+
+  static TsErrorValue ErrorOf(Byte ACode) {
+    switch (ACode) {
+      case 0x00: return errEmptyIntersection;
+      case 0x07: return errDivideByZero;
+      case 0x0F: return errWrongType;
+      case 0x17: return errIllegalRef;
+      case 0x1D: return errWrongName;
+      case 0x24: return errOverflow;
+      case 0x2A: return errArgError;
+      default: return errArgError;
+    }
+  }
+
+  TsWorkbook& FBook;
+  TRecordReader FRecords;
+  bool FDate1904 = false;
+  std::vector<std::string_view> FontRecords, XFRecords;
+  std::vector<Integer> FFontIndex;
+  std::map<Integer, AnsiString> FFormats;
+  std::vector<TsColor> FPalette;
+  std::vector<TXlsXF> FXF;
+  std::vector<AnsiString> FStrings;
+  Int64 FCells = 0;
+};
+
+// --- Writing ------------------------------------------------------------------------------------
+
+class TOut {
+ public:
+  void Record(Word AType, const AnsiString& AData) {
+    U16To(FData, AType);
+    U16To(FData, static_cast<Word>(AData.size()));
+    FData += AData;
+  }
+  std::size_t Size() const { return FData.size(); }
+  AnsiString& Data() { return FData; }
+  static void U8To(AnsiString& A, Byte V) { A += static_cast<char>(V); }
+  static void U16To(AnsiString& A, Word V) {
+    A += static_cast<char>(V & 0xFF);
+    A += static_cast<char>(V >> 8);
+  }
+  static void U32To(AnsiString& A, LongWord V) {
+    U16To(A, static_cast<Word>(V & 0xFFFF));
+    U16To(A, static_cast<Word>(V >> 16));
+  }
+  static void F64To(AnsiString& A, Double V) {
+    char b[8];
+    std::memcpy(b, &V, 8);
+    A.append(b, 8);
+  }
+  // An XLUnicodeString (ALongCount: 16-bit count) in UTF-16.
+  static void TextTo(AnsiString& A, std::string_view AText, bool ALongCount, std::size_t AMaxChars) {
+    std::u16string w = Utf8ToUtf16(AText);
+    if (w.size() > AMaxChars) w.resize(AMaxChars);
+    if (ALongCount)
+      U16To(A, static_cast<Word>(w.size()));
+    else
+      U8To(A, static_cast<Byte>(w.size()));
+    U8To(A, 1);
+    for (char16_t c : w) U16To(A, static_cast<Word>(c));
+  }
+
+ private:
+  AnsiString FData;
+};
+
+AnsiString Bof(Word AKind) {
+  AnsiString d;
+  TOut::U16To(d, 0x0600);
+  TOut::U16To(d, AKind);
+  TOut::U16To(d, 0x0DBB);
+  TOut::U16To(d, 0x07CC);
+  TOut::U32To(d, 0);
+  TOut::U32To(d, 0x06);
+  return d;
+}
+
+class TXlsWriter {
+ public:
+  explicit TXlsWriter(const TsWorkbook& ABook) : FBook(ABook) {}
+
+  AnsiString Write() {
+    CollectFormats();
+    TOut out;
+    out.Record(rtBOF, Bof(0x0005));
+    AnsiString d;
+    TOut::U16To(d, 1200);
+    out.Record(rtCodepage, d);
+    d.clear();
+    for (Word v : {0x0168, 0x001E, 0x3A98, 0x2328, 0x0038}) TOut::U16To(d, v);
+    for (Word v : {0, 0, 1, 0x0258}) TOut::U16To(d, v);
+    out.Record(rtWindow1, d);
+    d.clear();
+    TOut::U16To(d, 0);
+    out.Record(rtDateMode, d);
+    WriteFonts(out);
+    for (const auto& [text, index] : FFormatIndex) {
+      d.clear();
+      TOut::U16To(d, static_cast<Word>(index));
+      TOut::TextTo(d, text, true, 255);
+      out.Record(rtFormat, d);
+    }
+    WriteXFs(out);
+    d.clear();
+    TOut::U16To(d, 0x8000);
+    TOut::U8To(d, 0);
+    TOut::U8To(d, 0xFF);
+    out.Record(rtStyle, d);
+    d.clear();
+    TOut::U16To(d, 56);
+    for (TsColor c : FPalette) TOut::U32To(d, c & 0xFFFFFF);
+    out.Record(rtPalette, d);
+    // The worksheets' positions are known once the global records are: each
+    // BOUNDSHEET gets its position afterwards.
+    std::vector<std::size_t> positions;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
+      d.clear();
+      TOut::U32To(d, 0);
+      TOut::U8To(d, 0);
+      TOut::U8To(d, 0);
+      TOut::TextTo(d, sheet->Name(), false, 31);
+      positions.push_back(out.Size() + 4);
+      out.Record(rtBoundSheet, d);
+    }
+    WriteSST(out);
+    out.Record(rtEOF, "");
+    std::size_t i = 0;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet), ++i) {
+      const auto at = static_cast<LongWord>(out.Size());
+      for (int k = 0; k < 4; ++k) out.Data()[positions[i] + k] = static_cast<char>((at >> (8 * k)) & 0xFF);
+      WriteSheet(out, *sheet);
+    }
+    return out.Data();
+  }
+
+ private:
+  Integer ColorIndex(TsColor AColor) {
+    if (!HasColor(AColor)) return 0x40;
+    AColor &= 0xFFFFFF;
+    for (std::size_t i = 0; i < FPalette.size(); ++i)
+      if (FPalette[i] == AColor) return static_cast<Integer>(i) + 8;
+    // A new colour takes the place of a default one the workbook does not use.
+    if (FNextFree < FPalette.size()) {
+      FPalette[FNextFree] = AColor;
+      return static_cast<Integer>(FNextFree++) + 8;
+    }
+    return 8;
+  }
+
+  void CollectFormats() {
+    FPalette.assign(kDefaultPalette, kDefaultPalette + 56);
+    FNextFree = 16;
+    FXFOf.clear();
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      for (const auto& [key, cell] : sheet->Cells()) {
+        auto it = std::find(FFormats.begin(), FFormats.end(), cell.Format);
+        if (it == FFormats.end()) {
+          FFormats.push_back(cell.Format);
+          const TsCellFormat& f = cell.Format;
+          if (f.UsedFormattingFields.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() &&
+              f.NumberFormatStr != "General" && !FFormatIndex.count(f.NumberFormatStr)) {
+            Integer builtIn = -1;
+            for (const auto& [n, text] : BuiltInFormats())
+              if (f.NumberFormatStr == text) builtIn = n;
+            if (builtIn < 0) FFormatIndex[f.NumberFormatStr] = 164 + static_cast<Integer>(FFormatIndex.size());
+          }
+        }
+      }
+  }
+
+  void WriteFonts(TOut& AOut) {
+    for (Integer i = 0; i < FBook.GetFontCount(); ++i) {
+      const TsFont* font = FBook.GetFont(i);
+      AnsiString d;
+      TOut::U16To(d, static_cast<Word>(std::lround(font->Size * 20)));
+      Word flags = 0;
+      // Bit 0 stands for bold in older readers beside the weight.
+      if (font->Style.Contains(fssBold)) flags |= 0x01;
+      if (font->Style.Contains(fssItalic)) flags |= 0x02;
+      if (font->Style.Contains(fssStrikeOut)) flags |= 0x08;
+      TOut::U16To(d, flags);
+      TOut::U16To(d, font->Color == scBlack ? 0x7FFF : static_cast<Word>(ColorIndex(font->Color)));
+      TOut::U16To(d, font->Style.Contains(fssBold) ? 700 : 400);
+      TOut::U16To(d, font->Position == fpSuperscript ? 1 : font->Position == fpSubscript ? 2 : 0);
+      TOut::U8To(d, font->Style.Contains(fssUnderline) ? 1 : 0);
+      TOut::U8To(d, 0);
+      TOut::U8To(d, 1);
+      TOut::U8To(d, 0);
+      TOut::TextTo(d, font->FontName, false, 255);
+      AOut.Record(rtFont, d);
+      // The file has no font 4: the fourth record is followed by the fifth.
+    }
+  }
+
+  Word FontNumber(Integer AIndex) const { return static_cast<Word>(AIndex < 4 ? AIndex : AIndex + 1); }
+
+  AnsiString XF(const TsCellFormat* AFormat, bool AStyle) {
+    AnsiString d;
+    const TsCellFormat f = AFormat ? *AFormat : TsCellFormat();
+    const auto& u = f.UsedFormattingFields;
+    TOut::U16To(d, u.Contains(uffFont) ? FontNumber(f.FontIndex) : 0);
+    Word format = 0;
+    if (u.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() && f.NumberFormatStr != "General") {
+      const auto it = FFormatIndex.find(f.NumberFormatStr);
+      if (it != FFormatIndex.end()) format = static_cast<Word>(it->second);
+      for (const auto& [n, text] : BuiltInFormats())
+        if (f.NumberFormatStr == text) format = static_cast<Word>(n);
+    }
+    TOut::U16To(d, format);
+    TOut::U16To(d, AStyle ? 0xFFF5 : 0x0001);
+    Byte align = 0;
+    if (u.Contains(uffHorAlign)) align = f.HorAlignment == haLeft ? 1 : f.HorAlignment == haCenter ? 2 : f.HorAlignment == haRight ? 3 : 0;
+    if (u.Contains(uffWordWrap)) align |= 0x08;
+    const Byte vert = u.Contains(uffVertAlign) ? (f.VertAlignment == vaTop ? 0 : f.VertAlignment == vaCenter ? 1 : 2) : 2;
+    align |= static_cast<Byte>(vert << 4);
+    TOut::U8To(d, align);
+    Byte rotation = 0;
+    if (u.Contains(uffTextRotation))
+      rotation = f.TextRotation == rt90DegreeCounterClockwiseRotation ? 90
+                 : f.TextRotation == rt90DegreeClockwiseRotation      ? 180
+                 : f.TextRotation == rtStacked                        ? 255
+                                                                      : 0;
+    TOut::U8To(d, rotation);
+    TOut::U8To(d, 0);
+    TOut::U8To(d, AStyle ? 0 : 0xFC);
+    auto line = [&](TsCellBorder B) -> LongWord {
+      return u.Contains(uffBorder) && f.Border.Contains(B) ? LineToFile(f.BorderStyles[B].LineStyle) : 0;
+    };
+    auto colour = [&](TsCellBorder B) -> LongWord {
+      return u.Contains(uffBorder) && f.Border.Contains(B) ? static_cast<LongWord>(ColorIndex(f.BorderStyles[B].Color)) : 0;
+    };
+    const LongWord b1 = line(cbWest) | (line(cbEast) << 4) | (line(cbNorth) << 8) | (line(cbSouth) << 12) |
+                        (colour(cbWest) << 16) | (colour(cbEast) << 23);
+    LongWord b2 = colour(cbNorth) | (colour(cbSouth) << 7);
+    Word fill = 0x40 | (0x41 << 7);
+    if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
+      b2 |= LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 26;
+      const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
+      fill = static_cast<Word>((ColorIndex(fore) & 0x7F) | (ColorIndex(f.Background.BgColor) & 0x7F) << 7);
+    }
+    TOut::U32To(d, b1);
+    TOut::U32To(d, b2);
+    TOut::U16To(d, fill);
+    return d;
+  }
+
+  void WriteXFs(TOut& AOut) {
+    for (int i = 0; i < 15; ++i) AOut.Record(rtXF, XF(nullptr, true));
+    AOut.Record(rtXF, XF(nullptr, false));  // 15: the cells' default
+    for (const TsCellFormat& f : FFormats) AOut.Record(rtXF, XF(&f, false));
+  }
+
+  Word XFOf(const TsCellFormat& AFormat) const {
+    const auto it = std::find(FFormats.begin(), FFormats.end(), AFormat);
+    return static_cast<Word>(16 + (it - FFormats.begin()));
+  }
+
+  // Every text cell's text once, in the SST record and its CONTINUE records.
+  void WriteSST(TOut& AOut) {
+    std::vector<const AnsiString*> texts;
+    LongWord total = 0;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet))
+      for (const auto& [key, cell] : sheet->Cells())
+        if (cell.ContentType == cctUTF8String) {
+          ++total;
+          if (FStringIndex.emplace(cell.UTF8StringValue, static_cast<LongWord>(texts.size())).second)
+            texts.push_back(&cell.UTF8StringValue);
+        }
+    AnsiString rec;
+    TOut::U32To(rec, total);
+    TOut::U32To(rec, static_cast<LongWord>(texts.size()));
+    Word type = rtSST;
+    auto flush = [&] {
+      AOut.Record(type, rec);
+      rec.clear();
+      type = rtContinue;
+    };
+    for (const AnsiString* text : texts) {
+      std::u16string w = Utf8ToUtf16(*text);
+      if (w.size() > 32767) w.resize(32767);
+      if (rec.size() + 5 > kMaxRecord) flush();
+      TOut::U16To(rec, static_cast<Word>(w.size()));
+      TOut::U8To(rec, 1);
+      for (char16_t c : w) {
+        if (rec.size() + 2 > kMaxRecord) {
+          flush();
+          TOut::U8To(rec, 1);
+        }
+        TOut::U16To(rec, static_cast<Word>(c));
+      }
+    }
+    flush();
+  }
+
+  void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
+    AOut.Record(rtBOF, Bof(0x0010));
+    AnsiString d;
+    const bool empty = ASheet.GetCellCount() == 0;
+    const LongWord lastRow = empty ? 0 : std::min<LongWord>(ASheet.GetLastRowIndex(), kMaxRows - 1);
+    const LongWord lastCol = empty ? 0 : std::min<LongWord>(ASheet.GetLastColIndex(), kMaxCols - 1);
+    TOut::U32To(d, 0);
+    TOut::U32To(d, empty ? 0 : lastRow + 1);
+    TOut::U16To(d, 0);
+    TOut::U16To(d, static_cast<Word>(empty ? 0 : lastCol + 1));
+    TOut::U16To(d, 0);
+    AOut.Record(rtDimensions, d);
+    for (const auto& [col, width] : ASheet.ColWidths()) {
+      if (col >= kMaxCols) continue;
+      d.clear();
+      TOut::U16To(d, static_cast<Word>(col));
+      TOut::U16To(d, static_cast<Word>(col));
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(width * 256.0), 0, 65535)));
+      TOut::U16To(d, 15);
+      TOut::U16To(d, 0);
+      TOut::U16To(d, 0);
+      AOut.Record(rtColInfo, d);
+    }
+    const TsFont* font = FBook.GetDefaultFont();
+    const Double points = font ? font->Size * 1.25 : 12.5;
+    for (const auto& [row, height] : ASheet.RowHeights()) {
+      if (row >= kMaxRows) continue;
+      d.clear();
+      TOut::U16To(d, static_cast<Word>(row));
+      TOut::U16To(d, 0);
+      TOut::U16To(d, 0);
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(height * points * 20), 0, 0x7FFF)));
+      TOut::U32To(d, 0);
+      TOut::U16To(d, 0x0140);
+      TOut::U16To(d, 0x000F);
+      AOut.Record(rtRow, d);
+    }
+    for (const auto& [key, cell] : ASheet.Cells()) {
+      if (cell.Row >= kMaxRows || cell.Col >= kMaxCols) continue;
+      d.clear();
+      TOut::U16To(d, static_cast<Word>(cell.Row));
+      TOut::U16To(d, static_cast<Word>(cell.Col));
+      TOut::U16To(d, XFOf(cell.Format));
+      switch (cell.ContentType) {
+        case cctNumber:
+          TOut::F64To(d, cell.NumberValue);
+          AOut.Record(rtNumber, d);
+          break;
+        case cctDateTime:
+          TOut::F64To(d, cell.DateTimeValue);
+          AOut.Record(rtNumber, d);
+          break;
+        case cctUTF8String:
+          TOut::U32To(d, FStringIndex.at(cell.UTF8StringValue));
+          AOut.Record(rtLabelSST, d);
+          break;
+        case cctBool:
+          TOut::U8To(d, cell.BoolValue ? 1 : 0);
+          TOut::U8To(d, 0);
+          AOut.Record(rtBoolErr, d);
+          break;
+        case cctError: {
+          static const Byte codes[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
+          TOut::U8To(d, codes[cell.ErrorValue]);
+          TOut::U8To(d, 1);
+          AOut.Record(rtBoolErr, d);
+          break;
+        }
+        default:
+          AOut.Record(rtBlank, d);
+          break;
+      }
+    }
+    const auto& merges = ASheet.MergedRanges();
+    for (std::size_t i = 0; i < merges.size(); i += 1000) {
+      d.clear();
+      const std::size_t n = std::min<std::size_t>(1000, merges.size() - i);
+      TOut::U16To(d, static_cast<Word>(n));
+      for (std::size_t k = i; k < i + n; ++k) {
+        const TsCellRange& m = merges[k];
+        TOut::U16To(d, static_cast<Word>(std::min<LongWord>(m.Row1, kMaxRows - 1)));
+        TOut::U16To(d, static_cast<Word>(std::min<LongWord>(m.Row2, kMaxRows - 1)));
+        TOut::U16To(d, static_cast<Word>(std::min<LongWord>(m.Col1, kMaxCols - 1)));
+        TOut::U16To(d, static_cast<Word>(std::min<LongWord>(m.Col2, kMaxCols - 1)));
+      }
+      AOut.Record(rtMergedCells, d);
+    }
+    d.clear();
+    for (Word v : {0x06B6, 0, 0, 0x40, 0, 0, 0, 0}) TOut::U16To(d, v);
+    TOut::U16To(d, 0);
+    AOut.Record(rtWindow2, d);
+    AOut.Record(rtEOF, "");
+  }
+
+  const TsWorkbook& FBook;
+  std::vector<TsCellFormat> FFormats;
+  std::map<AnsiString, Integer> FFormatIndex;
+  std::map<AnsiString, LongWord> FStringIndex;
+  std::vector<TsColor> FPalette;
+  std::size_t FNextFree = 16;
+  std::map<QWord, Word> FXFOf;
+};
+
+// The stream in a new compound file, through libgsf.
+AnsiString CompoundFileOf(const AnsiString& AStream) {
+  const TGsfCalls& gsf = Gsf();
+  GsfOutput* memory = gsf.OutputMemoryNew();
+  GsfOutfile* ole = gsf.OutfileMsoleNew(memory);
+  GsfOutput* child = gsf.OutfileNewChild(ole, "Workbook", FALSE);
+  const bool ok = gsf.OutputWrite(child, AStream.size(), reinterpret_cast<const guint8*>(AStream.data()));
+  gsf.OutputClose(child);
+  gsf.ObjectUnref(child);
+  gsf.OutputClose(reinterpret_cast<GsfOutput*>(ole));
+  gsf.ObjectUnref(ole);
+  AnsiString result;
+  if (ok) {
+    const guint8* bytes = gsf.OutputMemoryGetBytes(reinterpret_cast<GsfOutputMemory*>(memory));
+    result.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gsf.OutputSize(memory)));
+  }
+  // Closing the compound file closed the memory it wrote to.
+  gsf.ObjectUnref(memory);
+  if (!ok) RaiseNew<EFPSpreadsheet>("The compound file of the workbook could not be written");
+  return result;
+}
+
+}  // namespace
+
+AnsiString XlsWorkbookStream(const AnsiString& AFile) { return ReadWorkbookStream(AFile); }
+
+AnsiString XlsCompoundFile(const AnsiString& AStream) { return CompoundFileOf(AStream); }
+
+void ReadXLS(TsWorkbook& ABook, const AnsiString& AData) {
+  const AnsiString stream = ReadWorkbookStream(AData);
+  TXlsReader reader(ABook, stream);
+  reader.Read();
+}
+
+AnsiString WriteXLS(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook).Write()); }
+
+}  // namespace fpsheet_io

@@ -1,0 +1,174 @@
+// A worksheet grid and its tab control from a stored form text, over an
+// XLSX file with Cyrillic text, fonts, a fill and borders that the form's
+// workbook source loads: shown by the GTK backend on the test's X server,
+// the values and the fill are on the screen; a cell typed into is saved
+// back and openpyxl reads it; a click on a tab shows its worksheet.
+#include <gtest/gtest.h>
+
+#include "controls/fpsctrls.h"
+#include "controls/fpsgrid.h"
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/forms.h"
+#include "tests/display/display_support.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace test_support;
+
+const char* const kSheetGridForm = R"(object SheetForm: TForm
+  Left = 60
+  Height = 360
+  Top = 60
+  Width = 560
+  Caption = 'Склад'
+  object Source: TsWorkbookSource
+    AutoDetectFormat = True
+    FileName = '$FILE'
+  end
+  object Tabs: TsWorkbookTabControl
+    Left = 0
+    Height = 360
+    Top = 0
+    Width = 560
+    Align = alClient
+    WorkbookSource = Source
+    object Grid: TsWorksheetGrid
+      Left = 2
+      Height = 328
+      Top = 30
+      Width = 556
+      Anchors = [akTop, akLeft, akRight, akBottom]
+      AutoAdvance = aaDown
+      DefaultRowHeight = 22
+      Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing, goSmoothScroll]
+      WorkbookSource = Source
+    end
+  end
+end
+)";
+
+class SheetGridOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass(), TsWorkbookSource::StaticClass(), TsWorkbookTabControl::StaticClass(),
+                     TsWorksheetGrid::StaticClass()});
+  }
+  void TearDown() override {
+    if (FForm) FForm->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+  template <class F>
+  static bool Drive(const std::string& ACommand, F ADone) {
+    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
+    return PumpUntil(ADone);
+  }
+  static void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
+    const char* folder = getenv("VARNEL_SCREENSHOTS");
+    if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
+  }
+
+  TApplication* FApplication = nullptr;
+  TForm* FForm = nullptr;
+};
+
+TEST_F(SheetGridOnDisplay, ShowsALoadedWorkbookAndSavesATypedCell) {
+  TTempDir dir;
+  {
+    TsWorkbook book;
+    TsWorksheet* sheet = book.AddWorksheet("Склад");
+    sheet->WriteUTF8Text(0, 0, "Товар");
+    sheet->WriteUTF8Text(0, 1, "Цена");
+    sheet->WriteFont(0, 0, "DejaVu Sans", 12, TsFontStyles{fssBold}, scBlack);
+    sheet->WriteFont(0, 1, "DejaVu Sans", 12, TsFontStyles{fssBold}, scBlack);
+    sheet->WriteBackgroundColor(0, 1, 0x00FFFF);
+    sheet->WriteUTF8Text(1, 0, "Яблоки «Антоновка»");
+    sheet->WriteNumber(1, 1, 12.5);
+    sheet->WriteUTF8Text(2, 0, "Груши");
+    sheet->WriteNumber(2, 1, 1234.5, nfFixedTh, "#,##0.00");
+    sheet->WriteFontColor(2, 1, 0x0000FF);
+    sheet->WriteBorders(3, 0, TsCellBorders{cbNorth, cbSouth});
+    sheet->WriteBorderStyle(3, 0, cbNorth, lsThick, scBlack);
+    sheet->WriteBorderStyle(3, 0, cbSouth, lsThick, scBlack);
+    sheet->WriteUTF8Text(3, 0, "Итого");
+    sheet->WriteFormula(3, 1, "SUM(B2:B3)");
+    sheet->WriteColWidth(0, 24);
+    book.AddWorksheet("Итоги")->WriteUTF8Text(0, 0, "Всего");
+    book.WriteToFile(dir.File("склад.xlsx"), true);
+  }
+  std::string text = kSheetGridForm;
+  text.replace(text.find("$FILE"), 5, dir.File("склад.xlsx"));
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(text, FForm);
+  auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
+  auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
+  ASSERT_NE(grid->Worksheet(), nullptr);
+  EXPECT_EQ(tabs->Tabs()->Count(), 2);
+  EXPECT_EQ(grid->GetCells(1, 2), "Яблоки «Антоновка»");
+  EXPECT_EQ(grid->GetCells(2, 3), "1,234.50");
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  X("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  cairo_surface_t* before = Photograph(xid);
+  ASSERT_NE(before, nullptr);
+  SavePicture(before, "sheetgrid-loaded.png");
+  // The fill of B1 is on the screen (the grid's place in the window is its
+  // place in the tab control).
+  const TRect fill = grid->CellRect(2, 1);
+  const Integer ox = grid->Left() + tabs->Left(), oy = grid->Top() + tabs->Top();
+  EXPECT_EQ(PixelOf(before, ox + fill.Right - 4, oy + fill.Top + 3), TColor(0x00FFFF));
+  const TRect plain = grid->CellRect(3, 1);
+  EXPECT_EQ(PixelOf(before, ox + plain.Right - 4, oy + plain.Top + 3), clWhite);
+
+  // Typing into C3 opens the editor; Return writes the number to the worksheet.
+  TRect cell = grid->CellRect(3, 3);
+  Drive("mousemove --window " + xid + " " + std::to_string(ox + cell.Left + 10) + " " +
+            std::to_string(oy + cell.Top + 8) + " click 1",
+        [&] { return grid->Col() == 3 && grid->Row() == 3; });
+  ASSERT_EQ(grid->Col(), 3);
+  Drive("type --delay 60 '77.25'", [&] { return grid->EditorMode() && grid->StringEditor()->Text() == "77.25"; });
+  ASSERT_TRUE(grid->EditorMode());
+  Drive("key Return", [&] { return !grid->EditorMode(); });
+  const TCell* typed = grid->Worksheet()->FindCell(2, 2);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->ContentType, cctNumber);
+  EXPECT_DOUBLE_EQ(typed->NumberValue, 77.25);
+  PumpFor(200);
+  cairo_surface_t* after = Photograph(xid);
+  ASSERT_NE(after, nullptr);
+  SavePicture(after, "sheetgrid-typed.png");
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+
+  // A click on the second tab shows the second worksheet.
+  const TRect tab = tabs->TabRect(1);
+  Drive("mousemove --window " + xid + " " + std::to_string(tabs->Left() + (tab.Left + tab.Right) / 2) + " " +
+            std::to_string(tabs->Top() + (tab.Top + tab.Bottom) / 2) + " click 1",
+        [&] { return grid->GetCells(1, 1) == "Всего"; });
+  EXPECT_EQ(grid->GetCells(1, 1), "Всего");
+  EXPECT_EQ(tabs->TabIndex(), 1);
+
+  grid->SaveToSpreadsheetFile(dir.File("typed.xlsx"), true);
+  if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  const std::string script = dir.Write("check.py", R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(ws['C3'].value, ws['A2'].value, ws['B1'].fill.fgColor.rgb, ws['A1'].font.b)
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("typed.xlsx")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "77.25 Яблоки «Антоновка» FFFFFF00 True\n");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The spreadsheet controls from a stored form text over a workbook with
+// Cyrillic text: the worksheet grid and the tab control, the cell edit, the
+// cell indicator, the combo box and the inspector follow one workbook
+// source; the grid's members map coordinates, read and write values and
+// formats by grid coordinates, and save the workbook again.
+#include <gtest/gtest.h>
+
+#include "tests/support/machine.h"
+
+namespace {
+
+using namespace test_support;
+
+const char* const kSheetFields = R"(    sWorkbookSource1: TsWorkbookSource; sWorksheetGrid1: TsWorksheetGrid;
+    sWorkbookTabControl1: TsWorkbookTabControl; sCellEdit1: TsCellEdit; sCellIndicator1: TsCellIndicator;
+    sCellCombobox1: TsCellCombobox; sSpreadsheetInspector1: TsSpreadsheetInspector; sWorksheetGrid2: TsWorksheetGrid;)";
+
+const char* const kSheetForm = R"(object Form1: TForm1
+  Left = 100
+  Height = 480
+  Top = 100
+  Width = 640
+  Caption = 'Таблицы'
+  object sWorkbookSource1: TsWorkbookSource
+    AutoDetectFormat = True
+    FileFormat = sfOpenDocument
+    FileName = '/нет/такого/склад.xlsx'
+    Options = [boAutoCalc, boReadFormulas]
+    left = 8
+    top = 8
+  end
+  object sCellIndicator1: TsCellIndicator
+    Left = 0
+    Height = 23
+    Top = 0
+    Width = 80
+    WorkbookSource = sWorkbookSource1
+  end
+  object sCellCombobox1: TsCellCombobox
+    Left = 80
+    Height = 23
+    Top = 0
+    Width = 120
+    CellFormatItem = cfiFontName
+    WorkbookSource = sWorkbookSource1
+  end
+  object sCellEdit1: TsCellEdit
+    Left = 200
+    Height = 23
+    Top = 0
+    Width = 440
+    WorkbookSource = sWorkbookSource1
+  end
+  object sWorkbookTabControl1: TsWorkbookTabControl
+    Left = 0
+    Height = 300
+    Top = 30
+    Width = 440
+    TabIndex = 0
+    WorkbookSource = sWorkbookSource1
+    object sWorksheetGrid1: TsWorksheetGrid
+      Left = 2
+      Height = 270
+      Top = 25
+      Width = 436
+      AutoCalc = True
+      FrozenCols = 0
+      FrozenRows = 0
+      ReadFormulas = True
+      ShowGridLines = True
+      ShowHeaders = True
+      TextOverflow = True
+      WorkbookSource = sWorkbookSource1
+      Align = alClient
+      AutoAdvance = aaDown
+      ColCount = 27
+      DefaultColWidth = 64
+      DefaultRowHeight = 22
+      MouseWheelOption = mwGrid
+      Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing, goSmoothScroll]
+      RowCount = 101
+      TitleStyle = tsNative
+    end
+  end
+  object sSpreadsheetInspector1: TsSpreadsheetInspector
+    Left = 440
+    Height = 300
+    Top = 30
+    Width = 200
+    Mode = imCellValue
+    WorkbookSource = sWorkbookSource1
+    TitleCaptions.Strings = (
+      'Свойство'
+      'Значение'
+    )
+  end
+  object sWorksheetGrid2: TsWorksheetGrid
+    Left = 0
+    Height = 140
+    Top = 335
+    Width = 640
+    ShowHeaders = False
+  end
+end
+)";
+
+const char* const kSheetMain = R"(program p; uses Unit1;
+var F: TForm1; B: TsWorkbook; S: TsWorksheet; G: TsWorksheetGrid; L: TStringList; Fnt: TFont;
+    Borders: TsCellBorders; St: TsFontStyles;
+function BS(V: Boolean): string; begin if V then Result := 'True' else Result := 'False'; end;
+begin
+  B := TsWorkbook.Create;
+  S := B.AddWorksheet('Склад');
+  S.WriteUTF8Text(0, 0, 'Товар'); S.WriteUTF8Text(0, 1, 'Цена');
+  S.WriteUTF8Text(1, 0, 'Яблоки «Антоновка»'); S.WriteNumber(1, 1, 12.5);
+  S.WriteUTF8Text(2, 0, 'Груши'); S.WriteNumberF(2, 1, 1234.5, nfFixedTh, '#,##0.00');
+  S.WriteFormula(3, 1, 'SUM(B2:B3)');
+  S.WriteFontF(0, 0, 'DejaVu Sans', 12, [fssBold], scBlack);
+  S.WriteBackgroundColor(0, 1, $00FFFF);
+  S.WriteComment(1, 0, 'Сорт зимний');
+  S.WriteColWidth(0, 25);
+  B.AddWorksheet('Итоги').WriteUTF8Text(0, 0, 'Всего');
+  B.WriteToFile('$DIR/склад.xlsx', True);
+  B.Free;
+
+  F := TForm1.Create(nil);
+  G := F.sWorksheetGrid1;
+  ShowMessage('fresh: ' + BS(G.Workbook = nil) + ' ' + IntToStr(G.HeaderCount) + ' ' + IntToStr(G.GetGridCol(0)) + ' ' +
+    IntToStr(G.GetWorksheetCol(0)) + ' ' + IntToStr(G.GetWorksheetCol(1)) + ' ' + IntToStr(F.sWorksheetGrid2.GetWorksheetCol(0)));
+  G.SaveToSpreadsheetFile('$DIR/nothing.xlsx');
+  if not FileExists('$DIR/nothing.xlsx') then ShowMessage('no workbook, no file');
+
+  F.sWorkbookSource1.LoadFromSpreadsheetFile('$DIR/склад.xlsx');
+  ShowMessage('loaded: ' + BS(G.Worksheet = G.Workbook.GetFirstWorksheet) + ' ' + IntToStr(F.sWorkbookTabControl1.Tabs.Count) + ' ' +
+    F.sWorkbookTabControl1.Tabs.Strings[1] + ' ' + IntToStr(F.sWorkbookTabControl1.TabIndex));
+  ShowMessage('cells: ' + G.Cells[1, 1] + '|' + G.Cells[1, 2] + '|' + FloatToStr(G.Cells[2, 2]) + '|' +
+    G.Cells[2, 4] + '|' + G.CellComment[1, 2] + '|' + G.CellFontName[1, 1] + '|' + IntToStr(G.BackgroundColor[2, 1]));
+  ShowMessage('indicator ' + F.sCellIndicator1.Text + ', edit ' + F.sCellEdit1.Text + ', font ' + F.sCellCombobox1.Text);
+  G.Row := 2; G.Col := 1;
+  ShowMessage('moved: ' + F.sCellIndicator1.Text + ' ' + F.sCellEdit1.Text + ' ' + F.sSpreadsheetInspector1.Values['Comment'] +
+    ' ' + F.sSpreadsheetInspector1.Values['ContentType']);
+  ShowMessage('widths: ' + BS(G.ColWidths[1] > G.ColWidths[2]) + ' ' + IntToStr(G.DefaultRowHeight));
+  G.AutoColWidth(2); G.AutoRowHeight(2); G.UpdateRowHeights(1, True); G.UpdateColWidths; G.ZoomFactor := 2;
+  ShowMessage('auto: ' + BS(G.ColWidths[2] > 20) + ' ' + BS(G.RowHeights[2] > 10) + ' ' + BS(G.DefaultRowHeight > 21));
+  G.ZoomFactor := 1;
+
+  // Formats by grid coordinates.
+  G.SetBorderLine(2, 3, [cbNorth, cbSouth], lsThick);
+  Borders := G.CellBorder[2, 3];
+  ShowMessage('borders: ' + BS(cbNorth in Borders) + BS(cbSouth in Borders) + BS(cbWest in Borders) + ' ' +
+    IntToStr(Ord(G.CellLineStyle[2, 3, cbNorth])) + ' ' + IntToStr(Ord(G.CellLineStyle[2, 3, cbSouth])));
+  G.CellLineColor[2, 3, cbNorth] := $0000FF;
+  ShowMessage('north: ' + IntToStr(Ord(G.CellLineStyle[2, 3, cbNorth])) + ' ' + IntToStr(G.CellLineColor[2, 3, cbNorth]));
+  G.CellLineColors[1, 5, 2, 6, cbWest] := $00FF00;
+  ShowMessage('west: ' + IntToStr(G.CellLineColor[2, 6, cbWest]) + ' ' + IntToStr(G.CellLineColor[1, 5, cbWest]));
+  G.CellBorder[3, 3] := [cbEast];
+  Borders := G.CellBorder[3, 3];
+  ShowMessage('east: ' + BS(cbEast in Borders) + BS(cbNorth in Borders));
+  G.CellFontNames[1, 7, 2, 8] := 'Liberation Serif';
+  G.CellFontColor[1, 7] := $FF0000;
+  St := [fssItalic];
+  G.CellFontStyles[1, 7, 1, 8] := St;
+  ShowMessage('fonts: ' + G.CellFontName[2, 8] + ' ' + IntToStr(G.CellFontColor[1, 7]) + ' ' + BS(fssItalic in G.CellFontStyle[1, 8]));
+  Fnt := G.CellFont[1, 7];
+  ShowMessage('font object: ' + Fnt.Name + ' ' + IntToStr(Fnt.Color));
+  G.HorAlignments[1, 1, 2, 1] := haCenter; G.Wordwrap[1, 2] := True; G.NumberFormat[2, 2] := '0.000';
+  G.Hyperlink[1, 3] := 'https://example.org/груши';
+  ShowMessage('more: ' + IntToStr(Ord(G.HorAlignment[2, 1])) + ' ' + BS(G.Wordwrap[1, 2]) + ' ' + G.NumberFormat[2, 2] + ' ' +
+    G.Hyperlink[1, 3]);
+
+  // Values, merges, rows and the selection.
+  G.Cells[3, 2] := 'Ёмкость'; G.Cells[3, 3] := 42; G.Cells[3, 4] := '=B2*2';
+  ShowMessage('written: ' + G.Worksheet.ClassName + ' ' + G.Worksheet.ReadAsUTF8Text(1, 2) + ' ' + G.Worksheet.ReadAsUTF8Text(2, 2) + ' ' +
+    G.Worksheet.ReadFormulaAsString(3, 2));
+  G.MergeCells(1, 9, 3, 10);
+  ShowMessage('merged: ' + BS(G.Worksheet.IsMerged(9, 2)));
+  G.InsertRow(2);
+  ShowMessage('inserted: ' + G.Cells[1, 3] + ' ' + G.Worksheet.ReadAsUTF8Text(1, 0));
+  G.DeleteRow(2);
+  G.SetSelection(1, 2, 3, 4);
+  ShowMessage('selection: ' + IntToStr(G.SelectionLeft) + IntToStr(G.SelectionTop) + IntToStr(G.SelectionRight) +
+    IntToStr(G.SelectionBottom));
+  L := TStringList.Create;
+  G.GetSheets(L);
+  ShowMessage('sheets: ' + L.CommaText);
+  L.Free;
+
+  G.SaveToSpreadsheetFile('$DIR/склад2.ods', True);
+  B := TsWorkbook.Create;
+  B.ReadFromFile('$DIR/склад2.ods');
+  ShowMessage('saved: ' + B.GetFirstWorksheet.ReadAsUTF8Text(1, 2) + ' ' + B.GetFirstWorksheet.ReadComment(1, 0));
+  B.Free;
+
+  // Another worksheet through the tabs, then none.
+  F.sWorkbookTabControl1.TabIndex := 1;
+  ShowMessage('tab: ' + BS(G.Worksheet = G.Workbook.GetLastWorksheet) + ' ' + G.Cells[1, 1]);
+  G.SelectSheetByIndex(5);
+  ShowMessage('no sheet: ' + BS(G.Worksheet = nil) + ' ' + BS(F.sWorkbookSource1.Worksheet = nil));
+  G.RemoveWorkbookSource;
+  ShowMessage('removed: ' + BS(G.Workbook = nil));
+  try
+    F.sWorkbookSource1.LoadFromSpreadsheetFile('$DIR/склад.xlsx', 10);
+  except
+    on E: Exception do ShowMessage(E.Message);
+  end;
+  F.Free;
+end.)";
+
+TEST(SheetControls, AStoredFormFollowsOneWorkbookSource) {
+  TTempDir dir;
+  std::string main = kSheetMain;
+  for (std::size_t at = main.find("$DIR/"); at != std::string::npos; at = main.find("$DIR/"))
+    main.replace(at, 5, dir.Path());
+  TMachine machine(ProjectXml(main, {FormModule(kSheetFields, "", kSheetForm)}));
+  EXPECT_EQ(machine.StartupError, "");
+  std::string shown;
+  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
+  EXPECT_EQ(shown,
+            "fresh: True 1 1 4294967295 0 0\n"
+            "no workbook, no file\n"
+            "loaded: True 2 Итоги 0\n"
+            "cells: Товар|Яблоки «Антоновка»|12.5|=SUM(B2:B3)|Сорт зимний|DejaVu Sans|65535\n"
+            "indicator A1, edit Товар, font DejaVu Sans\n"
+            "moved: A2 Яблоки «Антоновка» Сорт зимний cctUTF8String\n"
+            "widths: True 21\n"
+            "auto: True True True\n"
+            "borders: TrueTrueFalse 4 4\n"
+            "north: 4 255\n"
+            "west: 65280 65280\n"
+            "east: TrueFalse\n"
+            "fonts: Liberation Serif 16711680 True\n"
+            "font object: Liberation Serif 16711680\n"
+            "more: 2 True 0.000 https://example.org/груши\n"
+            "written: TsWorksheet Ёмкость 42 B2*2\n"
+            "merged: True\n"
+            "inserted: Яблоки «Антоновка» \n"
+            "selection: 1234\n"
+            "sheets: Склад,Итоги\n"
+            "saved: Ёмкость Сорт зимний\n"
+            "tab: True Всего\n"
+            "no sheet: True True\n"
+            "removed: True\n"
+            "[TsWorkbook.ReadFromFile] Don't call this method for user-provided file formats.\n");
+}
+
+}  // namespace
