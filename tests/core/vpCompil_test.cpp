@@ -994,7 +994,7 @@ TEST_F(CompilerTest, ClearingRunsTheDestructorsOfLiveObjectsInCreationOrder) {
   // destructor made.
   ASSERT_EQ(items.Made.size(), 4u);
   for (TObject* object : items.Made) {
-    EXPECT_EQ(object->ScriptData, nullptr);
+    EXPECT_EQ(object->ScriptData(), nullptr);
     object->Free();
   }
 }
