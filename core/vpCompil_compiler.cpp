@@ -410,6 +410,23 @@ void TVpCompiler::RemoveClassData(TVpClassData* AData) {
     }
 }
 
+void TVpCompiler::TClassDataList::Tidy() {
+  while (FSize > 0 && !Place(FSize - 1)) --FSize;
+  if (FSize >= 64 && FLive * 2 <= FSize) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < FSize; ++from)
+      if (TVpClassData* data = Place(from)) {
+        data->FListIndex = static_cast<std::uint32_t>(to);
+        Place(to++) = data;
+      }
+    FSize = to;
+  }
+  // Blocks past the one in use (and the next, against going back and forth)
+  // go back to the heap.
+  const std::size_t keep = (FSize >> kShift) + 2;
+  if (FBlocks.size() > keep) FBlocks.resize(keep);
+}
+
 void* TVpCompiler::NewClassDataBlock(std::size_t ASlots) {
   const std::size_t bytes = sizeof(TVpClassData) + ASlots * sizeof(Variant);
   if (ASlots >= kPooledSlots || SanitizedBuild) return ::operator new(bytes);

@@ -2,7 +2,6 @@
 // with the script-class data it keeps for host objects.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -248,19 +247,25 @@ class TVpCompiler : public TComponent {
   class TClassDataList {
    public:
     bool empty() const { return FLive == 0; }
-    std::size_t Size() const { return FItems.size(); }
+    std::size_t Size() const { return FSize; }
     // The data at place AIndex, nil for a hole.
-    TVpClassData* At(std::size_t AIndex) const { return FItems[AIndex]; }
+    TVpClassData* At(std::size_t AIndex) const { return FBlocks[AIndex >> kShift][AIndex & kMask]; }
     void PushBack(TVpClassData* AData) {
-      AData->FListIndex = static_cast<std::uint32_t>(FItems.size());
-      FItems.push_back(AData);
+      if ((FSize >> kShift) == FBlocks.size()) FBlocks.push_back(std::make_unique<TVpClassData*[]>(kBlock));
+      AData->FListIndex = static_cast<std::uint32_t>(FSize);
+      Place(FSize++) = AData;
       ++FLive;
     }
     void Remove(TVpClassData* AData) {
-      FItems[AData->FListIndex] = nullptr;
+      const std::size_t index = AData->FListIndex;
+      Place(index) = nullptr;
       AData->FListIndex = TVpClassData::kUnlisted;
       --FLive;
-      if (FWalks == 0) Tidy();
+      if (FWalks != 0) return;
+      // The last ones made go first, as a rule: the holes at the end go at
+      // once.
+      while (FSize > 0 && !Place(FSize - 1)) --FSize;
+      if (FLive * 2 <= FSize && FSize >= 64) Tidy();
     }
     // While a walk runs, the places stay as they are.
     void BeginWalk() { ++FWalks; }
@@ -269,18 +274,13 @@ class TVpCompiler : public TComponent {
     }
 
    private:
-    void Tidy() {
-      while (!FItems.empty() && !FItems.back()) FItems.pop_back();
-      if (FItems.size() < 64 || FLive * 2 > FItems.size()) return;
-      std::size_t to = 0;
-      for (TVpClassData* data : FItems)
-        if (data) {
-          data->FListIndex = static_cast<std::uint32_t>(to);
-          FItems[to++] = data;
-        }
-      FItems.resize(to);
-    }
-    std::deque<TVpClassData*> FItems;
+    static constexpr std::size_t kShift = 12, kBlock = std::size_t(1) << kShift, kMask = kBlock - 1;
+    TVpClassData*& Place(std::size_t AIndex) { return FBlocks[AIndex >> kShift][AIndex & kMask]; }
+    // Drops the holes at the end, and closes the others once they are the
+    // greater part.
+    void Tidy();
+    std::vector<std::unique_ptr<TVpClassData*[]>> FBlocks;
+    std::size_t FSize = 0;
     std::size_t FLive = 0;
     Integer FWalks = 0;
   };
@@ -797,7 +797,8 @@ inline void vp_detail::TCallFrame::Save() {
   stack.Top = FBase + plain.size();
 }
 
-inline void vp_detail::TCallFrame::Restore() {
+// (Kept inline in the callers: every recursive call ends here.)
+[[gnu::always_inline]] inline void vp_detail::TCallFrame::Restore() {
   if (FSaved != 1) return RestoreAll();
   TSavedValues& stack = FProc->Compiler->SavedLocals;
   Variant* saved = stack.At(FBase);
