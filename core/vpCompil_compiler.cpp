@@ -47,17 +47,17 @@ namespace {
 // script destructors run while the object is whole), or drops it.
 void DropScriptData(TObject* AObject, bool AWhole) {
   std::vector<TVpClassData*> chain;
-  for (auto* d = static_cast<TVpClassData*>(AObject->ScriptData); d; d = d->NextOfInstance()) chain.push_back(d);
+  for (auto* d = static_cast<TVpClassData*>(AObject->ScriptData()); d; d = d->NextOfInstance()) chain.push_back(d);
   std::exception_ptr error;
   for (TVpClassData* d : chain) {
     try {
-      d->Compiler->FreeClassData(AObject, AWhole);
+      d->Compiler()->FreeClassData(AObject, AWhole);
     } catch (...) {
       if (!error) error = std::current_exception();
     }
   }
   // What destructors made for the object meanwhile goes without them.
-  while (auto* d = static_cast<TVpClassData*>(AObject->ScriptData)) d->Compiler->FreeClassData(AObject, false);
+  while (auto* d = static_cast<TVpClassData*>(AObject->ScriptData())) d->Compiler()->FreeClassData(AObject, false);
   if (error) std::rethrow_exception(error);
 }
 }  // namespace
@@ -380,28 +380,51 @@ void TVpCompiler::AddClassData(TVpClassData* AData) {
   ClassDataList.PushBack(AData);
   // Last in the instance's chain; the data leaves with its object, however
   // the object goes.
-  void** link = &AData->Instance->ScriptData;
-  if (!*link) {
-    *link = AData;
+  TObject* instance = AData->Instance;
+  auto* last = static_cast<TVpClassData*>(instance->ScriptData());
+  if (!last) {
+    instance->SetScriptData(AData);
     // A new object's members are read next, as a rule.
-    FRecentData[RecentSlot(AData->Instance)] = {AData->Instance, AData};
+    FRecentData[RecentSlot(instance)] = {instance, AData};
     return;
   }
-  while (*link) link = reinterpret_cast<void**>(&static_cast<TVpClassData*>(*link)->FNextOfInstance);
-  *link = AData;
+  while (TVpClassData* next = last->NextOfInstance()) last = next;
+  last->Extra().NextOfInstance = AData;
 }
 
 void TVpCompiler::RemoveClassData(TVpClassData* AData) {
   ClassDataChanged();
-  if (!AData->FListed) return;
+  if (AData->FListIndex == TVpClassData::kUnlisted) return;
   ClassDataList.Remove(AData);
-  if (TRecentData& recent = FRecentData[RecentSlot(AData->Instance)]; recent.Data == AData) recent = {};
-  for (void** link = &AData->Instance->ScriptData; *link;
-       link = reinterpret_cast<void**>(&static_cast<TVpClassData*>(*link)->FNextOfInstance))
-    if (*link == AData) {
-      *link = AData->FNextOfInstance;
+  TObject* instance = AData->Instance;
+  if (TRecentData& recent = FRecentData[RecentSlot(instance)]; recent.Data == AData) recent = {};
+  auto* first = static_cast<TVpClassData*>(instance->ScriptData());
+  if (first == AData) {
+    instance->SetScriptData(AData->NextOfInstance());
+    return;
+  }
+  for (TVpClassData* d = first; d; d = d->NextOfInstance())
+    if (d->NextOfInstance() == AData) {
+      d->FExtra->NextOfInstance = AData->NextOfInstance();
       break;
     }
+}
+
+void TVpCompiler::TClassDataList::Tidy() {
+  while (FSize > 0 && !Place(FSize - 1)) --FSize;
+  if (FSize >= 64 && FLive * 2 <= FSize) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < FSize; ++from)
+      if (TVpClassData* data = Place(from)) {
+        data->FListIndex = static_cast<std::uint32_t>(to);
+        Place(to++) = data;
+      }
+    FSize = to;
+  }
+  // Blocks past the one in use (and the next, against going back and forth)
+  // go back to the heap.
+  const std::size_t keep = (FSize >> kShift) + 2;
+  if (FBlocks.size() > keep) FBlocks.resize(keep);
 }
 
 void* TVpCompiler::NewClassDataBlock(std::size_t ASlots) {
@@ -409,7 +432,7 @@ void* TVpCompiler::NewClassDataBlock(std::size_t ASlots) {
   if (ASlots >= kPooledSlots || SanitizedBuild) return ::operator new(bytes);
   ++FSlabBlocksInUse;
   // Blocks follow one another at the alignment of the data and its values
-  // (the 72-byte header and two values take 104 bytes, not 112).
+  // (the 32-byte header and two values take 64 bytes).
   constexpr std::size_t align = std::max(alignof(TVpClassData), alignof(Variant));
   static_assert(sizeof(TVpClassData) % alignof(Variant) == 0);
   const std::size_t size = (bytes + align - 1) & ~(align - 1);
@@ -453,8 +476,8 @@ TVpClassData* TVpCompiler::GetClassData(TObject* AInstance, TVpType* AType) {
 
 TVpClassData* TVpCompiler::FindClassData(TObject* AInstance) const {
   if (!AInstance) return nullptr;
-  for (auto* d = static_cast<TVpClassData*>(AInstance->ScriptData); d; d = d->FNextOfInstance)
-    if (d->Compiler == this) return d;
+  for (auto* d = static_cast<TVpClassData*>(AInstance->ScriptData()); d; d = d->NextOfInstance())
+    if (d->Compiler() == this) return d;
   return nullptr;
 }
 
@@ -491,22 +514,20 @@ void TVpCompiler::FreeAllClassData() {
   // being freed further up the stack stays listed until its own release.
   // A destructor may free any other data, but not the data it runs for
   // (that is Destroying): its successor is read once it has run.
-  for (TVpClassData* data = ClassDataList.First(); data;) {
-    if (data->Destroying) {
-      data = data->FNextInList;
-      continue;
-    }
+  ClassDataList.BeginWalk();
+  for (std::size_t i = 0; i < ClassDataList.Size(); ++i) {
+    TVpClassData* data = ClassDataList.At(i);
+    if (!data || data->Destroying) continue;
     data->Destroying = true;
     try {
       data->RunScriptDestructor();
     } catch (...) {
       // Clearing a compilation goes on whatever a script destructor does.
     }
-    TVpClassData* next = data->FNextInList;
     RemoveClassData(data);
     data->Free();
-    data = next;
   }
+  ClassDataList.EndWalk();
   std::fill(std::begin(FRecentData), std::end(FRecentData), TRecentData{});
   FRootLayout.reset();
   FreeClassDataBlocks();

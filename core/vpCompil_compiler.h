@@ -113,7 +113,7 @@ class TVpClassData {
   bool ReadFieldInt(Integer AIndex, Integer& AInt, const Variant*& AValue, Variant& ATemp) const {
     if (FLayout->Slots[AIndex].Kind == vp_detail::TFieldLayout::skObject)
       return ObjectAt(AIndex)->ReadInt(AInt, AValue, ATemp);
-    const Variant& value = FValues[AIndex];
+    const Variant& value = Values()[AIndex];
     if (value.VType() == varInteger) {
       AInt = static_cast<Integer>(value.RawInt64());
       return true;
@@ -125,7 +125,7 @@ class TVpClassData {
     // A value of the kind the slot keeps goes in as it is.
     vp_detail::TFieldLayout::TSlotKind kind = FLayout->Slots[AIndex].Kind;
     if (kind == vp_detail::TFieldLayout::skValue || (kind == vp_detail::TFieldLayout::skInteger && AValue.VType() == varInteger))
-      FValues[AIndex] = AValue;
+      Values()[AIndex] = AValue;
     else
       WriteConverted(AIndex, AValue);
   }
@@ -145,42 +145,56 @@ class TVpClassData {
   TRefProc* FindMethodReference(std::string_view AKey, Cardinal AHash) const;
   TRefProc* FindMethodReference(std::string_view AName) const;
 
-  TVpCompiler* const Compiler;
+  // The compiler whose data it is (the layout's).
+  TVpCompiler* Compiler() const { return FLayout->Compiler; }
   TObject* const Instance;
   // The next data of the same instance (of another compiler, as a rule).
-  TVpClassData* NextOfInstance() const { return FNextOfInstance; }
+  TVpClassData* NextOfInstance() const { return FExtra ? FExtra->NextOfInstance : nullptr; }
 
  private:
   friend class TVpCompiler;
-  TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, vp_detail::TFieldLayout* ALayout, Variant* AValues);
+  TVpClassData(TObject* AInstance, vp_detail::TFieldLayout* ALayout) : Instance(AInstance), FLayout(ALayout) {}
   ~TVpClassData();
+  // What few data need, kept aside so that the data of a plain object stays
+  // small (a script may make millions): the method references bound to it,
+  // the next data of its instance, and its values once a binding added
+  // fields.
+  struct TExtra {
+    std::vector<TRefProc*> References;
+    TVpClassData* NextOfInstance = nullptr;
+    Variant* Values = nullptr;
+  };
+  TExtra& Extra() {
+    if (!FExtra) FExtra = new TExtra();
+    return *FExtra;
+  }
+  // The slots' values: right after the data, or (after a binding added
+  // fields) in an array of their own.
+  Variant* Values() const {
+    return FOwnValues ? FExtra->Values : reinterpret_cast<Variant*>(const_cast<TVpClassData*>(this) + 1);
+  }
   TIdentObject* ObjectAt(Integer AIndex) const {
-    return reinterpret_cast<TIdentObject*>(static_cast<PtrInt>(FValues[AIndex].RawInt64()));
+    return reinterpret_cast<TIdentObject*>(static_cast<PtrInt>(Values()[AIndex].RawInt64()));
   }
   // Gives the slots from AFirst on their initial values (their objects).
   void InitFields(std::size_t AFirst);
   void WriteConverted(Integer AIndex, const Variant& AValue);
   vp_detail::TFieldLayout* FLayout;
-  // The slots' values: right after the data, or (after a binding added
-  // fields) in an array of their own.
-  Variant* FValues;
-  std::vector<TRefProc*>* FReferences = nullptr;
-  // The neighbours in the compiler's ClassDataList, while listed.
-  TVpClassData* FPrevInList = nullptr;
-  TVpClassData* FNextInList = nullptr;
-  // The next data of the same instance (of another compiler, as a rule):
-  // the instance's ScriptData begins the chain.
-  TVpClassData* FNextOfInstance = nullptr;
+  TExtra* FExtra = nullptr;
+  // The data's place in the compiler's ClassDataList (kUnlisted when out).
+  static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
+  std::uint32_t FListIndex = kUnlisted;
   // The number of values the data's own memory holds.
   std::uint16_t FBlockSlots = 0;
   bool FOwnValues = false;
-  bool FListed = false;
 
  public:
   // Set while the data is being freed (its script destructor runs).  (The
-  // small members lie together at the end: the header is 72 bytes.)
+  // header is four words: a million objects' data stays small.)
   bool Destroying = false;
 };
+static_assert(sizeof(TVpClassData) == 32);
+
 
 // --- The compiler ----------------------------------------------------------------------------
 
@@ -225,30 +239,50 @@ class TVpCompiler : public TComponent {
   Integer ReportedMessages = 0;
   TUnitProc* MainProgram = nullptr;
   TObjectList* const Messages;
-  // The class data of this compilation in creation order (linked through
-  // the data, so that adding and removing take constant time); lookups by
-  // instance take the first entry (through the instance's ScriptData chain).
+  // The class data of this compilation in creation order: a table of the
+  // data, each knowing its place, so that adding and removing take constant
+  // time (removal leaves a hole; the table closes its holes once they are
+  // the greater part, except while a walk runs).  Lookups by instance go
+  // through the instance's ScriptData chain.
   class TClassDataList {
    public:
-    bool empty() const { return !FFirst; }
-    TVpClassData* First() const { return FFirst; }
+    bool empty() const { return FLive == 0; }
+    std::size_t Size() const { return FSize; }
+    // The data at place AIndex, nil for a hole.
+    TVpClassData* At(std::size_t AIndex) const { return FBlocks[AIndex >> kShift][AIndex & kMask]; }
     void PushBack(TVpClassData* AData) {
-      AData->FPrevInList = FLast;
-      AData->FNextInList = nullptr;
-      (FLast ? FLast->FNextInList : FFirst) = AData;
-      FLast = AData;
-      AData->FListed = true;
+      if ((FSize >> kShift) == FBlocks.size()) FBlocks.push_back(std::make_unique<TVpClassData*[]>(kBlock));
+      AData->FListIndex = static_cast<std::uint32_t>(FSize);
+      Place(FSize++) = AData;
+      ++FLive;
     }
     void Remove(TVpClassData* AData) {
-      (AData->FPrevInList ? AData->FPrevInList->FNextInList : FFirst) = AData->FNextInList;
-      (AData->FNextInList ? AData->FNextInList->FPrevInList : FLast) = AData->FPrevInList;
-      AData->FPrevInList = AData->FNextInList = nullptr;
-      AData->FListed = false;
+      const std::size_t index = AData->FListIndex;
+      Place(index) = nullptr;
+      AData->FListIndex = TVpClassData::kUnlisted;
+      --FLive;
+      if (FWalks != 0) return;
+      // The last ones made go first, as a rule: the holes at the end go at
+      // once.
+      while (FSize > 0 && !Place(FSize - 1)) --FSize;
+      if (FLive * 2 <= FSize && FSize >= 64) Tidy();
+    }
+    // While a walk runs, the places stay as they are.
+    void BeginWalk() { ++FWalks; }
+    void EndWalk() {
+      if (--FWalks == 0) Tidy();
     }
 
    private:
-    TVpClassData* FFirst = nullptr;
-    TVpClassData* FLast = nullptr;
+    static constexpr std::size_t kShift = 12, kBlock = std::size_t(1) << kShift, kMask = kBlock - 1;
+    TVpClassData*& Place(std::size_t AIndex) { return FBlocks[AIndex >> kShift][AIndex & kMask]; }
+    // Drops the holes at the end, and closes the others once they are the
+    // greater part.
+    void Tidy();
+    std::vector<std::unique_ptr<TVpClassData*[]>> FBlocks;
+    std::size_t FSize = 0;
+    std::size_t FLive = 0;
+    Integer FWalks = 0;
   };
   TClassDataList ClassDataList;
   bool Compiled = false;
@@ -763,7 +797,8 @@ inline void vp_detail::TCallFrame::Save() {
   stack.Top = FBase + plain.size();
 }
 
-inline void vp_detail::TCallFrame::Restore() {
+// (Kept inline in the callers: every recursive call ends here.)
+[[gnu::always_inline]] inline void vp_detail::TCallFrame::Restore() {
   if (FSaved != 1) return RestoreAll();
   TSavedValues& stack = FProc->Compiler->SavedLocals;
   Variant* saved = stack.At(FBase);

@@ -682,7 +682,6 @@ TVpType* TVpCompiler::ParseClassBody(TVpCustomProc* AScope, const AnsiString& AN
   type->BaseType = btClass;
   type->Parent = parent;
   type->SetHostClass(host);
-  type->TypeInfo = host->TypeInfo();
   type->IsScriptClass = true;
   type->IsRecord = isRecord;
   type->UnitName = AScope->Name;

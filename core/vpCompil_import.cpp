@@ -313,9 +313,12 @@ TVpType* TVpCompiler::AddClass(TClass AClass, const AnsiString& AltClassName) {
     parent = Types->Find(AClass->Parent->ClassName, 0);
     if (!parent) parent = AddClass(AClass->Parent, "");
   }
-  if (!t) t = Types->AddType(AClass->ClassName, btClass, AClass, parent, AClass->TypeInfo());
+  // A class's published properties are read from its host class when a
+  // script first reaches them: its type information is not built here (that
+  // would run every registered class's publishing at each start).
+  if (!t) t = Types->AddType(AClass->ClassName, btClass, AClass, parent, nullptr);
   if (!AltClassName.empty() && !Types->Find(AltClassName, 0))
-    Types->AddType(AltClassName, btClass, AClass, parent, AClass->TypeInfo());
+    Types->AddType(AltClassName, btClass, AClass, parent, nullptr);
   return t;
 }
 

@@ -116,11 +116,11 @@ template <class F>
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
-  ~TCallFrame() { End(); }
+  [[gnu::always_inline]] ~TCallFrame() { End(); }
   TCallFrame(const TCallFrame&) = delete;
   TCallFrame& operator=(const TCallFrame&) = delete;
   // Puts the saved values back now (once).
-  void End() {
+  [[gnu::always_inline]] void End() {
     if (FSaved == 0) return;
     Restore();
     FSaved = 0;

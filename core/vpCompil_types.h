@@ -192,6 +192,8 @@ class TVpType : public TObject {
   AnsiString ModuleName;
   AnsiString UnitName;
   bool IsScriptClass = false;
+  // The host's type information of an enumeration, set, event or interface
+  // type (nil for classes: their host class gives theirs).
   PTypeInfo TypeInfo = nullptr;
   TClassImporter* Importer = nullptr;
   Integer RecordSize = 0;

@@ -381,12 +381,12 @@ TVpClassData* TVpClassData::Create(TVpCompiler* ACompiler, TObject* AInstance, T
   if (!ALayout->HasObjects) {
     // Values only: each slot starts as a copy of its initial value.
     for (std::size_t i = 0; i < n; ++i) new (values + i) Variant(ALayout->Slots[i].Initial);
-    auto* data = new (memory) TVpClassData(ACompiler, AInstance, ALayout, values);
+    auto* data = new (memory) TVpClassData(AInstance, ALayout);
     data->FBlockSlots = static_cast<std::uint16_t>(n);
     return data;
   }
   for (std::size_t i = 0; i < n; ++i) new (values + i) Variant();
-  auto* data = new (memory) TVpClassData(ACompiler, AInstance, ALayout, values);
+  auto* data = new (memory) TVpClassData(AInstance, ALayout);
   data->FBlockSlots = static_cast<std::uint16_t>(n);
   try {
     data->InitFields(0);
@@ -397,32 +397,30 @@ TVpClassData* TVpClassData::Create(TVpCompiler* ACompiler, TObject* AInstance, T
   return data;
 }
 
-TVpClassData::TVpClassData(TVpCompiler* ACompiler, TObject* AInstance, TFieldLayout* ALayout, Variant* AValues)
-    : Compiler(ACompiler), Instance(AInstance), FLayout(ALayout), FValues(AValues) {}
-
 TVpClassData::~TVpClassData() {
   const std::size_t n = FLayout->Slots.size();
+  Variant* values = Values();
   if (FLayout->HasObjects)
     for (std::size_t i = 0; i < n; ++i) {
-      if (FLayout->Slots[i].Kind == TFieldLayout::skObject && FValues[i].IsInteger()) {
+      if (FLayout->Slots[i].Kind == TFieldLayout::skObject && values[i].IsInteger()) {
         TIdentObject* field = ObjectAt(static_cast<Integer>(i));
-        FValues[i].Clear();
+        values[i].Clear();
         field->Free();
       }
     }
-  if (FReferences) {
-    for (TRefProc* ref : *FReferences) ref->Free();
-    delete FReferences;
-  }
   if (FOwnValues) {
-    delete[] FValues;
+    delete[] values;
   } else {
-    for (Variant* value = FValues; value != FValues + n; ++value) value->~Variant();
+    for (Variant* value = values; value != values + n; ++value) value->~Variant();
+  }
+  if (FExtra) {
+    for (TRefProc* ref : FExtra->References) ref->Free();
+    delete FExtra;
   }
 }
 
 void TVpClassData::Free() {
-  TVpCompiler* compiler = Compiler;
+  TVpCompiler* compiler = Compiler();
   std::size_t slots = FBlockSlots;
   this->~TVpClassData();
   compiler->ReleaseClassDataBlock(this, slots);
@@ -433,14 +431,14 @@ void TVpClassData::InitFields(std::size_t AFirst) {
   for (std::size_t i = AFirst; i < slots.size(); ++i) {
     const TFieldLayout::TSlot& slot = slots[i];
     if (slot.Kind != TFieldLayout::skObject) {
-      FValues[i] = slot.Initial;
+      Values()[i] = slot.Initial;
       continue;
     }
     // A field of its own class: a copy of the declaration (a record that
     // contains itself would nest without end).
     vp_detail::CheckStackSpace();
-    TVpCompiler::TOwnedByMaker owned(Compiler);
-    TIdentObject* field = slot.Member->NewLike(Compiler);
+    TVpCompiler::TOwnedByMaker owned(Compiler());
+    TIdentObject* field = slot.Member->NewLike(Compiler());
     try {
       field->SetName(slot.Member->Name);
       field->Assign(slot.Member);
@@ -449,23 +447,24 @@ void TVpClassData::InitFields(std::size_t AFirst) {
       throw;
     }
     field->Kind = ikField;
-    FValues[i] = ObjectToAddress(field);
+    Values()[i] = ObjectToAddress(field);
   }
 }
 
 void TVpClassData::BindType(TVpCompiler* ACompiler, TVpType* AType) {
   TFieldLayout* layout = FLayout->Extended(AType);
   if (layout == FLayout) return;
-  Compiler->ClassDataChanged();
+  Compiler()->ClassDataChanged();
   std::size_t old = FLayout->Slots.size(), n = layout->Slots.size();
   if (n > old) {
     auto* values = new Variant[n];
-    for (std::size_t i = 0; i < old; ++i) values[i] = std::move(FValues[i]);
+    Variant* was = Values();
+    for (std::size_t i = 0; i < old; ++i) values[i] = std::move(was[i]);
     if (FOwnValues)
-      delete[] FValues;
+      delete[] was;
     else
-      for (std::size_t i = 0; i < old; ++i) FValues[i].~Variant();
-    FValues = values;
+      for (std::size_t i = 0; i < old; ++i) was[i].~Variant();
+    Extra().Values = values;
     FOwnValues = true;
   }
   FLayout = layout;
@@ -479,7 +478,7 @@ Integer TVpClassData::FindFieldIndex(std::string_view AName) const {
 
 Variant* TVpClassData::ArrayStorage(Integer AIndex) {
   if (FLayout->Slots[AIndex].Kind != TFieldLayout::skObject)
-    return FValues[AIndex].IsArray() ? &FValues[AIndex] : nullptr;
+    return Values()[AIndex].IsArray() ? &Values()[AIndex] : nullptr;
   TIdentObject* object = ObjectAt(AIndex);
   return object->ClassType() == TArrayObject::StaticClass() && object->Value.IsArray() ? &object->Value : nullptr;
 }
@@ -488,19 +487,19 @@ void TVpClassData::ReadField(Integer AIndex, Variant& AResult) const {
   if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject)
     ObjectAt(AIndex)->Evaluate(AResult);
   else
-    AResult = FValues[AIndex];
+    AResult = Values()[AIndex];
 }
 
 void TVpClassData::WriteConverted(Integer AIndex, const Variant& AValue) {
   switch (FLayout->Slots[AIndex].Kind) {
     case TFieldLayout::skValue:
-      FValues[AIndex] = AValue;
+      Values()[AIndex] = AValue;
       break;
     case TFieldLayout::skInteger:
-      FValues[AIndex] = TIntegerObject::Converted(AValue);
+      Values()[AIndex] = TIntegerObject::Converted(AValue);
       break;
     case TFieldLayout::skString:
-      FValues[AIndex] = TStringObject::Converted(AValue);
+      Values()[AIndex] = TStringObject::Converted(AValue);
       break;
     case TFieldLayout::skObject:
       ObjectAt(AIndex)->SetValue(AValue);
@@ -512,7 +511,7 @@ void TVpClassData::SaveField(Integer AIndex, Variant& ASaved) const {
   if (FLayout->Slots[AIndex].Kind == TFieldLayout::skObject)
     ObjectAt(AIndex)->SaveValue(ASaved);
   else
-    ASaved = FValues[AIndex];
+    ASaved = Values()[AIndex];
 }
 
 void TVpClassData::RestoreField(Integer AIndex, const Variant& ASaved) {
@@ -534,13 +533,12 @@ void TVpClassData::RunScriptDestructor() {
 }
 
 TRefProc* TVpClassData::AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance) {
-  TVpCompiler::TOwnedByMaker owned(Compiler);
-  auto* ref = new TRefProc(Compiler);
+  TVpCompiler::TOwnedByMaker owned(Compiler());
+  auto* ref = new TRefProc(Compiler());
   try {
     ref->SetOwnerProc(AMethod);
     ref->InstanceHolder->SetValue(AInstance);
-    if (!FReferences) FReferences = new std::vector<TRefProc*>();
-    FReferences->push_back(ref);
+    Extra().References.push_back(ref);
   } catch (...) {
     ref->Free();
     throw;
@@ -549,8 +547,8 @@ TRefProc* TVpClassData::AddMethodReference(TVpCustomProc* AMethod, const Variant
 }
 
 TRefProc* TVpClassData::FindMethodReference(std::string_view AKey, Cardinal AHash) const {
-  if (FReferences)
-    for (TRefProc* ref : *FReferences)
+  if (FExtra)
+    for (TRefProc* ref : FExtra->References)
       if (ref->Hash == AHash && ref->Key == AKey) return ref;
   return nullptr;
 }

@@ -698,7 +698,7 @@ void RegisterRoutineRows(TVpCompiler* ACompiler, TAddMethodProc AddMethod, std::
     const TBindingTable& Table() const override; \
   };
 #define VP_IMPLEMENT_TABLE_IMPORTER(Self, ATable)                 \
-  const TBindingTable& Self::Table() const { return ATable; } \
+  VP_STARTUP const TBindingTable& Self::Table() const { return ATable; } \
   VP_IMPLEMENT_CLASS(Self)
 
 // The same for a routine table of MethodTables(): VP_ROUTINE_TABLE(TMethods)

@@ -349,21 +349,21 @@ TObject::TObject() {
 }
 
 TObject::~TObject() {
-  if (ScriptData && ScriptDataGone) ScriptDataGone(this, false);
+  if (ScriptData() && ScriptDataGone) ScriptDataGone(this, false);
   // Free has taken the object out of the registry already.
-  if (!FDestroying) LeaveRegistry(this);
+  if (!Destroying()) LeaveRegistry(this);
 }
 
 void TObject::Free() {
-  if (FDestroying) return;
-  FDestroying = true;
+  if (Destroying()) return;
+  SetBit(kDestroyingBit, true);
   std::exception_ptr error;
   try {
     DoDestroyHandlers();
   } catch (...) {
     error = std::current_exception();
   }
-  if (ScriptData && ScriptDataGone) {
+  if (ScriptData() && ScriptDataGone) {
     try {
       ScriptDataGone(this, true);
     } catch (...) {

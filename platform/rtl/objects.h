@@ -95,7 +95,7 @@ class TObject {
   virtual void BeforeDestruction() {}
 
   // Hook for the platform's "free notification" of non-component objects.
-  bool Destroying() const { return FDestroying; }
+  bool Destroying() const { return (FWord & kDestroyingBit) != 0; }
 
   // The memory of small objects (up to 128 bytes): blocks of a few sizes
   // cut from chunks without the heap's bytes between them, and each thread
@@ -109,17 +109,25 @@ class TObject {
   // The object belongs to another object or to the platform (a process's
   // pipes, the shared encodings, the main thread's object): only its owner
   // releases it, and a script's Free is refused.
-  bool OwnedElsewhere() const { return FOwnedElsewhere; }
-  void SetOwnedElsewhere(bool AValue) { FOwnedElsewhere = AValue; }
+  bool OwnedElsewhere() const { return (FWord & kOwnedElsewhereBit) != 0; }
+  void SetOwnedElsewhere(bool AValue) { SetBit(kOwnedElsewhereBit, AValue); }
 
   // The script-class data that the script core keeps for the object (its
-  // own structure; nil for none): when an object with data goes,
-  // ScriptDataGone is called first.
-  void* ScriptData = nullptr;
+  // own structure, at least 4-byte aligned; nil for none): when an object
+  // with data goes, ScriptDataGone is called first.
+  void* ScriptData() const { return reinterpret_cast<void*>(FWord & ~kFlagBits); }
+  void SetScriptData(void* AData) {
+    FWord = reinterpret_cast<std::uintptr_t>(AData) | (FWord & kFlagBits);
+  }
 
  private:
-  bool FDestroying = false;
-  bool FOwnedElsewhere = false;
+  // The script data's address and, in its two low bits, the two flags: an
+  // object is a virtual table and one word (many scripts make millions).
+  static constexpr std::uintptr_t kDestroyingBit = 1;
+  static constexpr std::uintptr_t kOwnedElsewhereBit = 2;
+  static constexpr std::uintptr_t kFlagBits = kDestroyingBit | kOwnedElsewhereBit;
+  void SetBit(std::uintptr_t ABit, bool AValue) { FWord = AValue ? (FWord | ABit) : (FWord & ~ABit); }
+  std::uintptr_t FWord = 0;
 };
 
 // Called when an object that has script data goes: from Free (AWhole true:
@@ -206,15 +214,20 @@ TClassInfo MakeClassInfo(const char* AName, TClass AParent) {
   static TClass StaticClass();                                  \
   TClass ClassType() const override { return Self::StaticClass(); }
 
+// Functions that every start runs (the registration of classes and types)
+// are kept together by the linker, so that a start reads few pages of the
+// program.
+#define VP_STARTUP [[gnu::hot]]
+
 #define VP_IMPLEMENT_CLASS(Self)                                             \
-  TClass Self::StaticClass() {                                               \
+  VP_STARTUP TClass Self::StaticClass() {                                               \
     static const TClassInfo info =                                           \
         MakeClassInfo<Self>(#Self, Self::inherited::StaticClass());          \
     return &info;                                                            \
   }
 
 #define VP_IMPLEMENT_CLASS_PUBLISHED(Self)                                   \
-  TClass Self::StaticClass() {                                               \
+  VP_STARTUP TClass Self::StaticClass() {                                               \
     static const TClassInfo info = MakeClassInfo<Self, &Self::Publish>(      \
         #Self, Self::inherited::StaticClass());                              \
     return &info;                                                            \

@@ -56,7 +56,7 @@ const TTypeInfo* NewEnumSubrangeTypeInfo(const char* AName, const TTypeInfo* ABa
 
 // At namespace scope, beside the enumeration.
 #define VP_ENUM_TYPE_NAMED(Self, Name, ...)                                               \
-  inline const TTypeInfo* VpTypeInfo(Self*) {                                             \
+  VP_STARTUP inline const TTypeInfo* VpTypeInfo(Self*) {                                             \
     static const TTypeInfo* const info = vp_detail::NewEnumTypeInfo(                      \
         Name, #__VA_ARGS__, sizeof(Self), std::is_signed_v<std::underlying_type_t<Self>>); \
     return info;                                                                          \
@@ -240,7 +240,7 @@ const TTypeInfo* VpTypeInfo(UnicodeString*);
 const TTypeInfo* VpTypeInfo(Variant*);
 template <class C>
   requires std::is_base_of_v<TObject, C>
-const TTypeInfo* VpTypeInfo(C**) {
+VP_STARTUP const TTypeInfo* VpTypeInfo(C**) {
   return C::StaticClass()->TypeInfo();
 }
 
@@ -255,7 +255,7 @@ const TTypeInfo* VpTypeInfo(I**) {
 }
 
 template <class T>
-const TTypeInfo* TypeInfoOf() {
+VP_STARTUP const TTypeInfo* TypeInfoOf() {
   return VpTypeInfo(static_cast<T*>(nullptr));
 }
 
@@ -286,13 +286,13 @@ struct MethodResult<TMethodPtr<R(Args...), Tag>> {
 }  // namespace vp_detail
 
 #define VP_SET_TYPE(Self, Element)                                                     \
-  inline const TTypeInfo* VpTypeInfo(Self*) {                                          \
+  VP_STARTUP inline const TTypeInfo* VpTypeInfo(Self*) {                                          \
     static const TTypeInfo* const info = vp_detail::NewSetTypeInfo(#Self, &TypeInfoOf<Element>); \
     return info;                                                                       \
   }
 
 #define VP_METHOD_TYPE(Self, ...)                                                     \
-  inline const TTypeInfo* VpTypeInfo(Self*) {                                         \
+  VP_STARTUP inline const TTypeInfo* VpTypeInfo(Self*) {                                         \
     static const TTypeInfo* const info = vp_detail::NewMethodTypeInfo(                \
         #Self, {__VA_ARGS__},                                                         \
         vp_detail::MethodResultInfo<typename vp_detail::MethodResult<Self>::Type>()); \

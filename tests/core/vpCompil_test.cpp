@@ -994,7 +994,60 @@ TEST_F(CompilerTest, ClearingRunsTheDestructorsOfLiveObjectsInCreationOrder) {
   // destructor made.
   ASSERT_EQ(items.Made.size(), 4u);
   for (TObject* object : items.Made) {
-    EXPECT_EQ(object->ScriptData, nullptr);
+    EXPECT_EQ(object->ScriptData(), nullptr);
+    object->Free();
+  }
+}
+
+TEST_F(CompilerTest, ManyObjectsFreedOnTheWayLeaveTheRestInCreationOrder) {
+  // A thousand objects, nine in ten freed from the last to the first (the
+  // compiler's table of data drops the holes at its end and closes the
+  // others): the rest keep their fields and are destroyed in the order they
+  // were made, the two made afterwards last; a destructor freeing a later
+  // object meanwhile leaves a hole that the walk passes.
+  Host.ImporterClasses = {TClassRegistrar::StaticClass()};
+  TItemRoutines items;
+  items.Compiler = Compiler;
+  Host.Routines.push_back({"procedure FreeItem(AItem: Int64)", TCallHostMethod::Of<&TItemRoutines::FreeItem>(&items)});
+  Host.Routines.push_back({"procedure NewItem(AName: String)", TCallHostMethod::Of<&TItemRoutines::NewItem>(&items)});
+  ASSERT_TRUE(Compile(
+      "program p; type TItem = class public Name: String; Other, MakeOne: Int64; destructor Destroy; end;"
+      "destructor TItem.Destroy; begin Print(Name); if Other <> 0 then FreeItem(Other); end;"
+      "begin end."));
+  items.Item = Compiler->FindType("TItem", Compiler->MainProgram, false);
+  for (int i = 0; i < 1000; ++i) {
+    Variant params = VarArrayOf({AnsiString(std::to_string(i))});
+    items.NewItem(nullptr, params);
+  }
+  std::vector<TObject*> objects = items.Made;
+  for (int i = 999; i >= 0; --i)
+    if (i % 10 != 0) {
+      std::erase(items.Made, objects[i]);
+      objects[i]->Free();
+    }
+  Routines.Printed.clear();
+  for (const char* name : {"new1", "new2"}) {
+    Variant params = VarArrayOf({AnsiString(name)});
+    items.NewItem(nullptr, params);
+  }
+  std::vector<AnsiString> expected;
+  for (int i = 0; i < 1000; i += 10) {
+    TVpClassData* data = Compiler->FindClassData(objects[i]);
+    ASSERT_NE(data, nullptr) << i;
+    Variant name;
+    data->ReadField(data->FindFieldIndex("Name"), name);
+    EXPECT_EQ(name.AsString(), AnsiString(std::to_string(i)));
+    if (i != 500) expected.push_back(AnsiString(std::to_string(i)));
+    if (i == 0) expected.push_back("500");
+  }
+  expected.insert(expected.end(), {"new1", "new2"});
+  TVpClassData* first = Compiler->FindClassData(objects[0]);
+  first->WriteField(first->FindFieldIndex("Other"), ObjectToAddress(objects[500]));
+  Compiler->Clear();
+  EXPECT_EQ(Routines.Printed, expected);
+  EXPECT_TRUE(Compiler->ClassDataList.empty());
+  for (TObject* object : items.Made) {
+    EXPECT_EQ(object->ScriptData(), nullptr);
     object->Free();
   }
 }

@@ -111,11 +111,11 @@ TEST(TcpEchoProject, HundredClientsGetEveryLineInOrder) {
 
 namespace {
 
-// A hundred thousand short connections, a thousand at a time (fewer where
-// the descriptor limit is low): each is served, and when they are over the
-// server holds the descriptors and threads it held before and little more
-// memory (the objects of its listed threads).  The rate is measured in
-// bench/net.
+// Ten thousand short connections (a hundred thousand in the soak run,
+// scripts/soak.sh), a thousand at a time (fewer where the descriptor limit
+// is low): each is served, and when they are over the server holds the
+// descriptors and threads it held before and little more memory (the
+// objects of its listed threads).  The rate is measured in bench/net.
 TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
   const long limit = test_support::RaiseDescriptorLimit(2300);
   const int concurrent = static_cast<int>(std::min<long>(1000, (limit - 200) / 2));
@@ -129,7 +129,7 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
                              {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=4"}});
   const std::string message = "ping 0123456789\r\n";
   // The first connections warm the allocator's pools up.
-  constexpr long kWarmUp = 2000, kMeasured = 98000;
+  const long kWarmUp = 2000, kMeasured = SoakRun() ? 98000 : 8000;
   auto warm = test_support::RunShortConnections(port, kWarmUp, concurrent, message);
   ASSERT_EQ(warm.Completed, kWarmUp) << warm.Failed << " failed";
   const int pid = machine->Pid();
