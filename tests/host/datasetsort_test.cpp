@@ -92,14 +92,19 @@ TEST(DataSetSortHooks, ADbfTableGetsACaseInsensitiveIndexOnce) {
   TxColumn* name = f.Column("NAME", "CITY");
   TxColumn* city = f.Column("CITY");
   EXPECT_EQ(dbf->IndexDefs()->Count(), 0);
-  // (The index is asked for case-insensitive; the engine keeps the table's
-  // byte order of the letters, which these names do not tell apart.)
+  // A small letter that sorts before a capital one when case is ignored
+  // (and after all capitals by the table's bytes).
+  dbf->Append();
+  dbf->FieldByName("NAME")->SetAsString("анатолий");
+  dbf->FieldByName("CITY")->SetAsString("Тверь");
+  dbf->Post();
   for (int click = 0; click < 2; ++click) {
     ApplyDataSetSort(dbf.get(), name, false);
     EXPECT_EQ(dbf->IndexDefs()->Count(), 1);
     EXPECT_EQ(name->Sorted(), soxAscending);
   }
-  EXPECT_EQ(Names(dbf.get()), "Alla,boris,Анна,Вадим,вера");
+  EXPECT_EQ(Names(dbf.get()), "Alla,boris,анатолий,Анна,Вадим,вера");
+  EXPECT_TRUE(dbf->IndexDefs()->Items(0)->Options().Contains(ixCaseInsensitive));
   AnsiString field;
   bool descending = true;
   ReadDataSetSort(dbf.get(), field, descending);
@@ -110,7 +115,7 @@ TEST(DataSetSortHooks, ADbfTableGetsACaseInsensitiveIndexOnce) {
   EXPECT_EQ(name->Sorted(), soxNone);
   EXPECT_EQ(city->Sorted(), soxAscending);
   EXPECT_EQ(dbf->IndexDefs()->Count(), 2);
-  EXPECT_EQ(Names(dbf.get(), "CITY"), "Азов,Омск,Орёл,Тула,Уфа");
+  EXPECT_EQ(Names(dbf.get(), "CITY"), "Азов,Омск,Орёл,Тверь,Тула,Уфа");
   // The second line takes the index of its field's name, which exists.
   ApplyDataSetSort(dbf.get(), name, true);
   EXPECT_EQ(dbf->IndexName(), "CITY");
