@@ -133,8 +133,24 @@ Variant Vle_SetValues(TValueListEditor& Self, TArgs& A) {
   return Variant();
 }
 
+Variant Vle_InsertRow(TValueListEditor& Self, TArgs& A) { return Self.InsertRow(A.Str(0), A.Str(1), A.Bool(2)); }
+Variant Vle_IsEmptyRow(TValueListEditor& Self, TArgs& A) { return Self.IsEmptyRow(A.Int(0)); }
+Variant Vle_GetModified(TValueListEditor& Self) { return Self.Modified; }
+void Vle_SetModified(TValueListEditor& Self, const Variant& AValue) { vp_detail::FromScriptValue(Self.Modified, AValue); }
+Variant Vle_GetFixedRows(TValueListEditor& Self) { return Self.FixedRows(); }
+void Vle_SetFixedRows(TValueListEditor& Self, const Variant& AValue) {
+  Integer rows = 0;
+  vp_detail::FromScriptValue(rows, AValue);
+  Self.SetFixedRows(rows);
+}
+
 const TMemberRow kValueListEditorMembers[] = {
+    MethodRow<&MemberStub<&TValueListEditor::Clear>>("procedure Clear", 0),
     MethodRow<&Vle_FindRow>("function FindRow(const KeyName: string; out aRow: Integer): Boolean", 2),
+    MethodRow<&Vle_InsertRow>("function InsertRow(const KeyName, Value: string; Append: Boolean): Integer", 3),
+    MethodRow<&Vle_IsEmptyRow>("function IsEmptyRow(aRow: Integer): Boolean", 1),
+    PropertyRow<&Vle_GetModified, &Vle_SetModified>("Modified", "Boolean"),
+    PropertyRow<&Vle_GetFixedRows, &Vle_SetFixedRows>("FixedRows", "Integer"),
     IndexedRow<&Vle_GetKeys, &Vle_SetKeys>("Keys", "string", "Integer"),
     IndexedRow<&Vle_GetValues, &Vle_SetValues>("Values", "string", "string"),
 };

@@ -545,4 +545,30 @@ end.)"),
             "2 y\nEListError\n");
 }
 
+// The value list editor's members: rows inserted and appended, an empty
+// row, Clear, Modified and FixedRows.
+TEST(AddCommonControls, TheValueListEditorsMembers) {
+  EXPECT_EQ(RunMain(R"(program p;
+var F: TForm; V: TValueListEditor; R: Integer;
+begin
+  F := TForm.Create(nil);
+  V := TValueListEditor.Create(F); V.Parent := F;
+  R := V.InsertRow('Город', 'Тула', True); ShowMessage(IntToStr(R) + ' ' + V.Values['Город']);
+  R := V.InsertRow('Имя', 'Анна', True); ShowMessage(IntToStr(R) + ' ' + V.Keys[R]);
+  R := V.InsertRow('Код', '', False); ShowMessage(IntToStr(R) + ' ' + V.Keys[1] + ' ' + IntToStr(V.Strings.Count));
+  ShowMessage(IntToStr(Ord(V.IsEmptyRow(R))));
+  if V.FindRow('Имя', R) then ShowMessage(IntToStr(R));
+  V.Strings.Add('=');
+  ShowMessage(IntToStr(Ord(V.IsEmptyRow(V.RowCount - 1))));
+  V.Modified := False; ShowMessage(IntToStr(Ord(V.Modified)));
+  V.Modified := True; ShowMessage(IntToStr(Ord(V.Modified)));
+  ShowMessage(IntToStr(V.FixedRows));
+  V.FixedRows := 0; ShowMessage(IntToStr(V.FixedRows) + ' ' + V.Keys[0]);
+  V.FixedRows := 1;
+  V.Clear; ShowMessage(IntToStr(V.Strings.Count) + ' ' + IntToStr(V.RowCount));
+  F.Free;
+end.)"),
+            "1 Тула\n2 Имя\n1 Код 3\n0\n3\n1\n0\n1\n1\n0 Код\n0 2\n");
+}
+
 }  // namespace
