@@ -1,6 +1,7 @@
 #include "bindings/ui/vpi_Additional.h"
 
 #include "controls/grids.h"
+#include "platform/classes/streams.h"
 #include "platform/ui/addctrls.h"
 #include "platform/ui/extctrls.h"
 
@@ -99,9 +100,37 @@ Variant Grid_SetObjects(TCustomStringGrid& Self, TArgs& A) {
   return Variant();
 }
 
+// The loaders always start at the first line and skip empty lines.
+Variant Grid_LoadFromCSVStream(TCustomStringGrid& Self, TArgs& A) {
+  Self.LoadFromCSVStream(A.Obj<TStream>(0), A.Char(1), A.Bool(2), 0, true);
+  return Variant();
+}
+Variant Grid_LoadFromCSVFile(TCustomStringGrid& Self, TArgs& A) {
+  Self.LoadFromCSVFile(A.Str(0), A.Char(1), A.Bool(2), 0, true);
+  return Variant();
+}
+Variant Grid_SaveToCSVStream(TCustomStringGrid& Self, TArgs& A) {
+  Self.SaveToCSVStream(A.Obj<TStream>(0), A.Char(1), A.Bool(2), A.Bool(3));
+  return Variant();
+}
+Variant Grid_SaveToCSVFile(TCustomStringGrid& Self, TArgs& A) {
+  Self.SaveToCSVFile(A.Str(0), A.Char(1), A.Bool(2), A.Bool(3));
+  return Variant();
+}
+
 const TMemberRow kStringGridMembers[] = {
     MethodRow<&MemberStub<&TCustomStringGrid::Clean>>("procedure Clean", 0),
     MethodRow<&Grid_CopyToClipboard>("procedure CopyToClipboard(AUseSelection: boolean = false)", 1),
+    MethodRow<&Grid_LoadFromCSVStream>(
+        "procedure LoadFromCSVStream(AStream: TStream; ADelimiter: Char=','; WithHeader: boolean=true)", 3),
+    MethodRow<&Grid_LoadFromCSVFile>(
+        "procedure LoadFromCSVFile(AFilename: string; ADelimiter: Char=','; WithHeader: boolean=true)", 3),
+    MethodRow<&Grid_SaveToCSVStream>("procedure SaveToCSVStream(AStream: TStream; ADelimiter: Char=','; "
+                                     "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
+                                     4),
+    MethodRow<&Grid_SaveToCSVFile>("procedure SaveToCSVFile(AFileName: string; ADelimiter: Char=','; "
+                                   "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
+                                   4),
     MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumns>>("procedure AutoSizeColumns", 0),
     MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumn>>("procedure AutoSizeColumn(aCol: Integer)", 1),
     MethodRow<&MemberStub<&TCustomStringGrid::DeleteCol>>("procedure DeleteCol(Index: Integer)", 1),

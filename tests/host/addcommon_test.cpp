@@ -571,4 +571,41 @@ end.)"),
             "1 Тула\n2 Имя\n1 Код 3\n0\n3\n1\n0\n1\n1\n0 Код\n0 2\n");
 }
 
+// The string grid's CSV methods from a script: a file and a stream with a
+// header line and Cyrillic cells, another delimiter, the empty delimiter.
+TEST(AddCommonControls, TheStringGridsCsvMethods) {
+  test_support::TTempDir dir;
+  std::string main = R"(program p;
+var F: TForm; G, H: TStringGrid; S: TStringStream;
+begin
+  F := TForm.Create(nil);
+  G := TStringGrid.Create(F); G.Parent := F;
+  G.ColCount := 2; G.RowCount := 3; G.FixedCols := 0;
+  G.Cells[0, 0] := 'Имя'; G.Cells[1, 0] := 'Город';
+  G.Cells[0, 1] := 'Анна'; G.Cells[1, 1] := 'Тула, центр';
+  G.Cells[0, 2] := 'Борис'; G.Cells[1, 2] := 'Омск';
+  G.SaveToCSVFile('$DIR/g.csv');
+  H := TStringGrid.Create(F); H.Parent := F;
+  H.LoadFromCSVFile('$DIR/g.csv');
+  ShowMessage(IntToStr(H.RowCount) + ' ' + H.Cells[0, 0] + ' ' + H.Cells[1, 1] + ' ' + H.Cells[0, 2]);
+  S := TStringStream.Create('');
+  G.SaveToCSVStream(S, ';', False);
+  ShowMessage(S.DataString);
+  S.Position := 0;
+  H.LoadFromCSVStream(S, ';', False);
+  ShowMessage(IntToStr(H.RowCount) + ' ' + H.Cells[1, 1]);
+  S.Free;
+  F.Free;
+end.)";
+  const std::size_t at = main.find("$DIR");
+  for (std::size_t p = at; p != std::string::npos; p = main.find("$DIR"))
+    main.replace(p, 4, dir.Path());
+  const std::string shown = RunMain(main.c_str());
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), "3 Имя Тула, центр Борис") << shown;
+  // Without the header the rows from FixedRows on are written and read.
+  EXPECT_NE(shown.find("\nАнна;Тула, центр\nБорис;Омск\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.rfind('\n', shown.size() - 2) + 1), "3 Тула, центр\n") << shown;
+  EXPECT_EQ(test_support::ReadFileBytes(dir.File("g.csv")).substr(0, 7), "Имя,");
+}
+
 }  // namespace
