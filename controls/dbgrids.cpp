@@ -1,6 +1,8 @@
 // The platform's data grid on the data-aware grid's engine.
 #include "controls/dbgrids.h"
 
+#include <algorithm>
+
 VP_IMPLEMENT_CLASS_PUBLISHED(TColumnTitle)
 VP_IMPLEMENT_CLASS_PUBLISHED(TColumn)
 VP_IMPLEMENT_CLASS(TDBGridColumns)
@@ -83,8 +85,41 @@ void TDBGrid::SetGridOptions(TDBGridOptions AValue) {
   if (AValue.Contains(dgRowHighlight)) options.Include(xdgRowHighLight);
   ThumbTrack = AValue.Contains(dgThumbTracking);
   FDblClickAutoSize = AValue.Contains(dgDblClickAutoSize);
-  FDisplayMemoText = AValue.Contains(dgDisplayMemoText);
+  const bool memoText = AValue.Contains(dgDisplayMemoText);
+  const bool repaint = memoText != FDisplayMemoText;
+  FDisplayMemoText = memoText;
   SetDBOptions(options);
+  TxGridOptions base = Options();
+  if (FDblClickAutoSize)
+    base.Include(xgoDblClickAutoSize);
+  else
+    base.Exclude(xgoDblClickAutoSize);
+  SetOptions(base);
+  if (repaint) Invalidate();
+}
+
+AnsiString TDBGrid::FieldText(TField* AField) const {
+  if (FDisplayMemoText) {
+    const TFieldType type = AField->DataType();
+    if (type == ftMemo || type == ftWideMemo || type == ftFmtMemo) return AField->AsString();
+  }
+  return TCustomXDBGrid::FieldText(AField);
+}
+
+void TDBGrid::AutoAdjustColumn(Integer aCol) {
+  if (aCol < FirstGridColumn() || aCol >= ColCount()) return;
+  TCanvas* canvas = Canvas();
+  Integer widest = 0;
+  for (Integer r = 0; r < RowCount(); ++r) {
+    const bool title = GetIsCellTitle(aCol, r);
+    canvas->SetFont(GetColumnFont(aCol, title));
+    widest = std::max(widest, canvas->TextWidth(title ? GetColumnTitle(aCol) : GetCells(aCol, r)));
+  }
+  const Integer width = widest == 0 ? DefaultColWidth() : widest + 8;
+  if (TxGridColumn* column = ColumnFromGridColumn(aCol))
+    column->SetWidth(width);
+  else
+    SetColWidths(aCol, width);
 }
 
 void TDBGrid::CellClicked(TxColumn* AColumn, TCellCursorPos) {

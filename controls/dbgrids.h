@@ -3,7 +3,10 @@
 // platform's names (Options of TDBGridOptions, ButtonStyle, Title, the
 // column-click events of TDBGridClickEvent), so stored forms load; the
 // options map onto the engine's.  The engine's own additions (sorting on a
-// title click, the filter form, its own cell lines) are off.
+// title click, the filter form, its own cell lines) are off.  Two options
+// are the platform's own: dgDblClickAutoSize (a double click on a title's
+// sizing edge fits the column to its title and the rows shown) and
+// dgDisplayMemoText (memo fields show their text instead of "(MEMO)").
 #pragma once
 
 #include "controls/grids.h"
@@ -64,9 +67,13 @@ class TDBGrid : public TCustomXDBGrid {
   void SetGridColumns(TDBGridColumns* AValue) { Columns()->Assign(AValue); }
   // The platform's column clicks (the engine's carry the line clicked).
   TDBGridClickEvent OnColumnCellClick, OnColumnTitleClick;
+  // Fits a grid column to the widest of its title and the cells of the
+  // records shown (only those are read).
+  void AutoAdjustColumn(Integer aCol) override;
 
  protected:
   TxGridColumns* CreateColumns() override;
+  AnsiString FieldText(TField* AField) const override;
 
  private:
   void CellClicked(TxColumn* AColumn, TCellCursorPos APos);

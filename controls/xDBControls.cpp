@@ -15,6 +15,8 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TCustomLabeledDBEdit)
 VP_IMPLEMENT_CLASS(TLabeledDBEdit)
 VP_IMPLEMENT_CLASS_PUBLISHED(TCustomLabeledDBCombo)
 VP_IMPLEMENT_CLASS(TLabeledDBCombo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TCustomLabeledDBLookupCombo)
+VP_IMPLEMENT_CLASS(TLabeledDBLookupCombo)
 VP_IMPLEMENT_CLASS_PUBLISHED(TxCustomEditButton)
 VP_IMPLEMENT_CLASS(TxEditButton)
 VP_IMPLEMENT_CLASS_PUBLISHED(TCustomDBEditButton)
@@ -477,68 +479,36 @@ void ClearFieldByKey(TFieldDataLink* ALink, Word& AKey) {
   ALink->Field()->Clear();
 }
 
+// The combo boxes' Ctrl+Delete: the field's own answer whether it may
+// change (with no field bound, no); then the key is consumed and the field
+// cleared, the dataset put into edit state first.
+void ClearModifiableField(TField* AField, Word& AKey) {
+  if (!AField || !AField->CanModify()) return;
+  AKey = 0;
+  if (TDataSet* data = AField->DataSet(); data && data->State() == dsBrowse) data->Edit();
+  AField->Clear();
+}
+
 bool IsCtrlOnly(TShiftState AShift) {
   return AShift.Contains(ssCtrl) && !AShift.Contains(ssShift) && !AShift.Contains(ssAlt);
 }
 
 }  // namespace
 
-// The overrides every labelled class shares, on its base B.
-#define VP_LABELLED_OVERRIDES(C, B)                                                                      \
-  void C::SetParent(TWinControl* AParent) {                                                              \
-    B::SetParent(AParent);                                                                               \
-    if (FLab.Label()) FLab.Position();                                                                   \
-  }                                                                                                      \
-  void C::Loaded() {                                                                                     \
-    B::Loaded();                                                                                         \
-    FLab.Position();                                                                                     \
-  }                                                                                                      \
-  void C::Notification(TComponent* AComponent, TOperation AOperation) {                                  \
-    B::Notification(AComponent, AOperation);                                                             \
-    if (AOperation == opRemove) FLab.Removed(AComponent);                                                \
-  }                                                                                                      \
-  void C::FontChanged() {                                                                                \
-    B::FontChanged();                                                                                    \
-    FLab.ControlFontChanged();                                                                           \
-  }                                                                                                      \
-  void C::VisibleChanged() {                                                                             \
-    B::VisibleChanged();                                                                                 \
-    FLab.ControlVisibleChanged();                                                                        \
-  }                                                                                                      \
-  void C::BoundsChanged(bool AFromLayout) {                                                              \
-    B::BoundsChanged(AFromLayout);                                                                       \
-    FLab.Position();                                                                                     \
-  }
-
 void TxCustomLabeledEdit::Publish(TPublisher& P) {
   P.UnitName("xDBControls");
   PublishLabel<TxCustomLabeledEdit>(P);
 }
-
-TxCustomLabeledEdit::TxCustomLabeledEdit(TComponent* AOwner) : TEdit(AOwner) { FLab.Create(this, "Caption"); }
-
-VP_LABELLED_OVERRIDES(TxCustomLabeledEdit, TEdit)
 
 void TxCustomLabeledCombo::Publish(TPublisher& P) {
   P.UnitName("xDBControls");
   PublishLabel<TxCustomLabeledCombo>(P);
 }
 
-TxCustomLabeledCombo::TxCustomLabeledCombo(TComponent* AOwner) : TComboBox(AOwner) {
-  FLab.Create(this, "Catption");
-  SetWidth(80);
-}
-
-VP_LABELLED_OVERRIDES(TxCustomLabeledCombo, TComboBox)
-
 void TCustomLabeledDBEdit::Publish(TPublisher& P) {
   P.UnitName("xDBControls");
   PublishLabel<TCustomLabeledDBEdit>(P);
 }
-
-TCustomLabeledDBEdit::TCustomLabeledDBEdit(TComponent* AOwner) : TDBEdit(AOwner) { FLab.Create(this, "Caption"); }
-
-VP_LABELLED_OVERRIDES(TCustomLabeledDBEdit, TDBEdit)
 
 void TCustomLabeledDBEdit::KeyDown(Word& AKey, TShiftState AShift) {
   if (AKey == VK_DELETE && IsCtrlOnly(AShift)) {
@@ -553,24 +523,25 @@ void TCustomLabeledDBCombo::Publish(TPublisher& P) {
   PublishLabel<TCustomLabeledDBCombo>(P);
 }
 
-TCustomLabeledDBCombo::TCustomLabeledDBCombo(TComponent* AOwner) : TDBComboBox(AOwner) {
-  FLab.Create(this, "Catption");
-  SetWidth(80);
-}
-
-VP_LABELLED_OVERRIDES(TCustomLabeledDBCombo, TDBComboBox)
-
 void TCustomLabeledDBCombo::KeyDown(Word& AKey, TShiftState AShift) {
   if (AKey == VK_DELETE && IsCtrlOnly(AShift)) {
-    // The field's own answer: with no field bound, no.
-    TField* field = FDataLink->Field();
-    if (!field || !field->CanModify()) return;
-    AKey = 0;
-    if (TDataSet* data = field->DataSet(); data && data->State() == dsBrowse) data->Edit();
-    field->Clear();
+    ClearModifiableField(FDataLink->Field(), AKey);
     return;
   }
   TDBComboBox::KeyDown(AKey, AShift);
+}
+
+void TCustomLabeledDBLookupCombo::Publish(TPublisher& P) {
+  P.UnitName("xDBControls");
+  PublishLabel<TCustomLabeledDBLookupCombo>(P);
+}
+
+void TCustomLabeledDBLookupCombo::KeyDown(Word& AKey, TShiftState AShift) {
+  if (AKey == VK_DELETE && IsCtrlOnly(AShift)) {
+    ClearModifiableField(FDataLink->Field(), AKey);
+    return;
+  }
+  TDBLookupComboBox::KeyDown(AKey, AShift);
 }
 
 // --- Edits with an embedded button -------------------------------------------------------------------
@@ -761,6 +732,6 @@ void TxBitBtn::Notification(TComponent* AComponent, TOperation AOperation) {
 void RegisterDBControlsClasses() {
   RegisterClasses({TEmbededButton::StaticClass(), TxSpeedBtn::StaticClass(), TEmbededLabel::StaticClass(),
                    TxLabeledEdit::StaticClass(), TxLabeledCombo::StaticClass(), TLabeledDBEdit::StaticClass(),
-                   TLabeledDBCombo::StaticClass(), TxEditButton::StaticClass(), TDBEditButton::StaticClass(), TxDBCheckBox::StaticClass(),
+                   TLabeledDBCombo::StaticClass(), TLabeledDBLookupCombo::StaticClass(), TxEditButton::StaticClass(), TDBEditButton::StaticClass(), TxDBCheckBox::StaticClass(),
                    TxBitBtn::StaticClass()});
 }

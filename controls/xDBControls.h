@@ -169,39 +169,62 @@ class TControlLabel {
   TAlignment FAlignment = taLeftJustify;
 };
 
-// The members a labelled control forwards to its TControlLabel (FLab).
-#define VP_LABELLED_MEMBERS                                                                              \
- public:                                                                                                 \
-  TEmbededLabel* EmbeddedLabel() const { return FLab.Label(); }                                          \
-  TAlignment LabelAlignment() const { return FLab.Alignment(); }                                         \
-  void SetLabelAlignment(TAlignment AValue) { FLab.SetAlignment(AValue); }                               \
-  TAnchorKind LabelAncorCompanion() const { return FLab.Companion(); }                                   \
-  void SetLabelAncorCompanion(TAnchorKind AValue) { FLab.SetCompanion(AValue); }                         \
-  AnsiString LabelCaption() const { return FLab.Caption(); }                                             \
-  void SetLabelCaption(const AnsiString& AValue) { FLab.SetCaption(AValue); }                            \
-  bool LabelVisible() const { return FLab.Visible(); }                                                   \
-  void SetLabelVisible(bool AValue) { FLab.SetVisible(AValue); }                                         \
-  void DoPositionLabel() { FLab.Position(); }                                                            \
-                                                                                                         \
- protected:                                                                                              \
+// A control of the base class B with its caption label: one template serves
+// the labelled edits and combos, plain and data-aware.  ACaption is the
+// label's first caption; a width other than 0 is the control's first width.
+template <class B>
+class TLabeled : public B {
+ public:
+  TLabeled(TComponent* AOwner, const char* ACaption, Integer AWidth = 0) : B(AOwner) {
+    FLab.Create(this, ACaption);
+    if (AWidth != 0) this->SetWidth(AWidth);
+  }
+  TEmbededLabel* EmbeddedLabel() const { return FLab.Label(); }
+  TAlignment LabelAlignment() const { return FLab.Alignment(); }
+  void SetLabelAlignment(TAlignment AValue) { FLab.SetAlignment(AValue); }
+  TAnchorKind LabelAncorCompanion() const { return FLab.Companion(); }
+  void SetLabelAncorCompanion(TAnchorKind AValue) { FLab.SetCompanion(AValue); }
+  AnsiString LabelCaption() const { return FLab.Caption(); }
+  void SetLabelCaption(const AnsiString& AValue) { FLab.SetCaption(AValue); }
+  bool LabelVisible() const { return FLab.Visible(); }
+  void SetLabelVisible(bool AValue) { FLab.SetVisible(AValue); }
+  void DoPositionLabel() { FLab.Position(); }
+  void SetParent(TWinControl* AParent) override {
+    B::SetParent(AParent);
+    if (FLab.Label()) FLab.Position();
+  }
+
+ protected:
+  void Loaded() override {
+    B::Loaded();
+    FLab.Position();
+  }
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    B::Notification(AComponent, AOperation);
+    if (AOperation == opRemove) FLab.Removed(AComponent);
+  }
+  void FontChanged() override {
+    B::FontChanged();
+    FLab.ControlFontChanged();
+  }
+  void VisibleChanged() override {
+    B::VisibleChanged();
+    FLab.ControlVisibleChanged();
+  }
+  void BoundsChanged(bool AFromLayout) override {
+    B::BoundsChanged(AFromLayout);
+    FLab.Position();
+  }
   TControlLabel FLab;
+};
 
 // --- Labelled edits and combos ---------------------------------------------------------------------
 
-class TxCustomLabeledEdit : public TEdit {
-  VP_CLASS(TxCustomLabeledEdit, TEdit)
-  VP_LABELLED_MEMBERS
+class TxCustomLabeledEdit : public TLabeled<TEdit> {
+  VP_CLASS(TxCustomLabeledEdit, TLabeled<TEdit>)
  public:
-  explicit TxCustomLabeledEdit(TComponent* AOwner);
+  explicit TxCustomLabeledEdit(TComponent* AOwner) : TLabeled(AOwner, "Caption") {}
   static void Publish(TPublisher& P);
-  void SetParent(TWinControl* AParent) override;
-
- protected:
-  void Loaded() override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
-  void FontChanged() override;
-  void VisibleChanged() override;
-  void BoundsChanged(bool AFromLayout) override;
 };
 
 class TxLabeledEdit : public TxCustomLabeledEdit {
@@ -210,20 +233,12 @@ class TxLabeledEdit : public TxCustomLabeledEdit {
   explicit TxLabeledEdit(TComponent* AOwner) : TxCustomLabeledEdit(AOwner) {}
 };
 
-class TxCustomLabeledCombo : public TComboBox {
-  VP_CLASS(TxCustomLabeledCombo, TComboBox)
-  VP_LABELLED_MEMBERS
+// (The combo boxes' first caption is spelled so.)
+class TxCustomLabeledCombo : public TLabeled<TComboBox> {
+  VP_CLASS(TxCustomLabeledCombo, TLabeled<TComboBox>)
  public:
-  explicit TxCustomLabeledCombo(TComponent* AOwner);
+  explicit TxCustomLabeledCombo(TComponent* AOwner) : TLabeled(AOwner, "Catption", 80) {}
   static void Publish(TPublisher& P);
-  void SetParent(TWinControl* AParent) override;
-
- protected:
-  void Loaded() override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
-  void FontChanged() override;
-  void VisibleChanged() override;
-  void BoundsChanged(bool AFromLayout) override;
 };
 
 class TxLabeledCombo : public TxCustomLabeledCombo {
@@ -232,20 +247,13 @@ class TxLabeledCombo : public TxCustomLabeledCombo {
   explicit TxLabeledCombo(TComponent* AOwner) : TxCustomLabeledCombo(AOwner) {}
 };
 
-class TCustomLabeledDBEdit : public TDBEdit {
-  VP_CLASS(TCustomLabeledDBEdit, TDBEdit)
-  VP_LABELLED_MEMBERS
+class TCustomLabeledDBEdit : public TLabeled<TDBEdit> {
+  VP_CLASS(TCustomLabeledDBEdit, TLabeled<TDBEdit>)
  public:
-  explicit TCustomLabeledDBEdit(TComponent* AOwner);
+  explicit TCustomLabeledDBEdit(TComponent* AOwner) : TLabeled(AOwner, "Caption") {}
   static void Publish(TPublisher& P);
-  void SetParent(TWinControl* AParent) override;
 
  protected:
-  void Loaded() override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
-  void FontChanged() override;
-  void VisibleChanged() override;
-  void BoundsChanged(bool AFromLayout) override;
   // Ctrl+Delete clears the field (after putting the dataset into edit state).
   void KeyDown(Word& AKey, TShiftState AShift) override;
 };
@@ -256,20 +264,13 @@ class TLabeledDBEdit : public TCustomLabeledDBEdit {
   explicit TLabeledDBEdit(TComponent* AOwner) : TCustomLabeledDBEdit(AOwner) {}
 };
 
-class TCustomLabeledDBCombo : public TDBComboBox {
-  VP_CLASS(TCustomLabeledDBCombo, TDBComboBox)
-  VP_LABELLED_MEMBERS
+class TCustomLabeledDBCombo : public TLabeled<TDBComboBox> {
+  VP_CLASS(TCustomLabeledDBCombo, TLabeled<TDBComboBox>)
  public:
-  explicit TCustomLabeledDBCombo(TComponent* AOwner);
+  explicit TCustomLabeledDBCombo(TComponent* AOwner) : TLabeled(AOwner, "Catption", 80) {}
   static void Publish(TPublisher& P);
-  void SetParent(TWinControl* AParent) override;
 
  protected:
-  void Loaded() override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
-  void FontChanged() override;
-  void VisibleChanged() override;
-  void BoundsChanged(bool AFromLayout) override;
   // Ctrl+Delete clears the field when the field may change.
   void KeyDown(Word& AKey, TShiftState AShift) override;
 };
@@ -278,6 +279,23 @@ class TLabeledDBCombo : public TCustomLabeledDBCombo {
   VP_CLASS(TLabeledDBCombo, TCustomLabeledDBCombo)
  public:
   explicit TLabeledDBCombo(TComponent* AOwner) : TCustomLabeledDBCombo(AOwner) {}
+};
+
+class TCustomLabeledDBLookupCombo : public TLabeled<TDBLookupComboBox> {
+  VP_CLASS(TCustomLabeledDBLookupCombo, TLabeled<TDBLookupComboBox>)
+ public:
+  explicit TCustomLabeledDBLookupCombo(TComponent* AOwner) : TLabeled(AOwner, "Catption", 80) {}
+  static void Publish(TPublisher& P);
+
+ protected:
+  // Ctrl+Delete clears the key field when it may change.
+  void KeyDown(Word& AKey, TShiftState AShift) override;
+};
+
+class TLabeledDBLookupCombo : public TCustomLabeledDBLookupCombo {
+  VP_CLASS(TLabeledDBLookupCombo, TCustomLabeledDBLookupCombo)
+ public:
+  explicit TLabeledDBLookupCombo(TComponent* AOwner) : TCustomLabeledDBLookupCombo(AOwner) {}
 };
 
 // --- Edits with an embedded button --------------------------------------------------------------

@@ -1246,7 +1246,7 @@ AnsiString TCustomXDBGrid::GetCells(Integer aCol, Integer aRow) const {
   FDataLink->SetActiveRecord(record);
   AnsiString text;
   try {
-    text = f->DataType() == ftBlob ? AnsiString("(blob)") : f->DisplayText();
+    text = FieldText(f);
   } catch (...) {
     FDataLink->SetActiveRecord(saved);
     throw;
@@ -1430,7 +1430,7 @@ void TCustomXDBGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, Tx
     first.Bottom = m;
     second.Top = m;
   }
-  auto text = [](TField* f) { return f->DataType() == ftBlob ? AnsiString("(blob)") : f->DisplayText(); };
+  auto text = [this](TField* f) { return FieldText(f); };
   if (!drawImage && !xDrawImage) {
     const TxColumnButtonStyle style = ColumnEditorStyle(aCol, field);
     if (style == cbsxCheckboxColumn) {
@@ -1635,5 +1635,9 @@ AnsiString TCustomXDBGrid::GetTruncCellHintText(Integer aCol, Integer aRow) {
   if (aRow < FixedRows()) return "";
   TField* f = GetFieldFromGridColumn(aCol);
   if (!f) return "";
-  return f->DataType() == ftBlob ? AnsiString("(blob)") : f->DisplayText();
+  return FieldText(f);
+}
+
+AnsiString TCustomXDBGrid::FieldText(TField* AField) const {
+  return AField->DataType() == ftBlob ? AnsiString("(blob)") : AField->DisplayText();
 }

@@ -424,6 +424,9 @@ class TCustomXDBGrid : public TCustomXGrid {
   Integer FirstGridColumn() const override;
   AnsiString GetCellHintText(Integer aCol, Integer aRow) override;
   AnsiString GetCells(Integer aCol, Integer aRow) const override;
+  // The text a cell shows for its field: "(blob)" for a binary blob, else
+  // the field's display text.
+  virtual AnsiString FieldText(TField* AField) const;
   TAlignment GetDefaultColumnAlignment(Integer Column) const override;
   Integer GetDefaultColumnWidth(Integer Column) const override;
   bool GetDefaultColumnReadOnly(Integer Column) const override;
@@ -520,6 +523,8 @@ class TCustomXDBGrid : public TCustomXGrid {
   TxBookmarkList* FSelectedRows;
   TBookmark FKeyBookmark;
   Integer FKeySign = 0;
+  // Shift was held on the Up or Down key being handled (marks a range).
+  bool FShiftMove = false;
   Integer FSavedActiveRecord = 0;
   TxGridStyle FxStyle = TxGridStyle::xgsNormal;
   TColor FxLineColor = TColor(0x80000010);

@@ -247,9 +247,31 @@ void TCustomXDBGrid::ToggleSelectedRecord() {
 void TCustomXDBGrid::SelectNext(bool AStart, bool ADown) {
   if (FDBOptions.Contains(xdgPersistentMultiSelect) || !FDBOptions.Contains(xdgMultiselect)) return;
   // Without Shift the marks follow the current record.
-  ClearSelection(true);
-  (void)AStart;
-  (void)ADown;
+  if (!FShiftMove) {
+    ClearSelection(true);
+    return;
+  }
+  // With Shift a range grows from the record where marking started
+  // (KeyBookmark) and shrinks again when the cursor turns back.
+  TDataSet* ds = FDataLink->DataSet();
+  if (!ds) return;
+  const TBookmark current = ds->GetBookmark();
+  if (FKeyBookmark.empty()) FKeyBookmark = current;
+  if (FKeyBookmark == current) {
+    if (AStart) {
+      SelectRecord(true);
+      FKeySign = ADown ? 1 : -1;
+      return;
+    }
+    FKeySign = 0;
+  }
+  switch (4 * (FKeySign >= 0) + 2 * ADown + AStart) {
+    case 0:
+    case 6: SelectRecord(true); break;
+    case 3:
+    case 5: SelectRecord(false); break;
+    default: break;
+  }
 }
 
 void TCustomXDBGrid::MoveUpLine() {
@@ -439,7 +461,14 @@ void TCustomXDBGrid::KeyDown(Word& AKey, TShiftState AShift) {
     case VK_DOWN:
       if (HasDataSet()) {
         if (!doOnKeyDown()) return;
-        if (AKey == VK_UP) MoveUpLine(); else MoveDownLine();
+        FShiftMove = AShift.Contains(ssShift);
+        try {
+          if (AKey == VK_UP) MoveUpLine(); else MoveDownLine();
+        } catch (...) {
+          FShiftMove = false;
+          throw;
+        }
+        FShiftMove = false;
         AKey = 0;
         return;
       }

@@ -1600,7 +1600,9 @@ void TDbfFile::OpenIndex(const AnsiString& AIndexName, const AnsiString& AExpres
       FMdxFile = index;
       index->GetTagNames(FIndexNames);
     }
-    index->CreateTag(UpperCase(AExpression), tagName, AOptions);
+    const AnsiString expression = UpperCase(AExpression);
+    index->CreateTag(AOptions.Contains(ixCaseInsensitive) ? CaseInsensitiveKey(expression) : expression, tagName,
+                     AOptions);
     if (!singleFile) FIndexNames->AddObject(tagName, index);
     RegenerateIndex(index, tagName);
     // The production flag tells readers that the ".mdx" belongs to the table

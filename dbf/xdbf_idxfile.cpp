@@ -59,6 +59,38 @@ AnsiString TrimBelow33(std::string_view AValue) {
 
 }  // namespace
 
+AnsiString UnwrapCaseInsensitiveKey(std::string_view AExpression) {
+  const AnsiString text = TrimBelow33(AExpression);
+  std::size_t open = 0;
+  while (open < text.size() && text[open] != '(') ++open;
+  if (open == text.size() || text.back() != ')' || UpperCase(TrimBelow33(text.substr(0, open))) != "UPPER")
+    return AnsiString();
+  // The parenthesis after UPPER must close at the very end.
+  Integer depth = 0;
+  bool quoted = false;
+  char quote = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      quoted = c != quote;
+    } else if (c == '\'' || c == '"') {
+      quoted = true;
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0 && i + 1 != text.size()) {
+      return AnsiString();
+    }
+  }
+  return TrimBelow33(std::string_view(text).substr(open + 1, text.size() - open - 2));
+}
+
+AnsiString CaseInsensitiveKey(std::string_view AExpression) {
+  const AnsiString text = TrimBelow33(AExpression);
+  if (!UnwrapCaseInsensitiveKey(text).empty()) return text;
+  return "UPPER(" + text + ")";
+}
+
 // --- TIndexTag -------------------------------------------------------------------
 
 Integer TIndexTag::GetHeaderPage() const { return static_cast<Integer>(GetLE32(FEntry + MdxTagEntry::HeaderPage)); }
@@ -624,8 +656,13 @@ void TIndexFile::GetIndexInfo(std::string_view AName, TDbfIndexDef* ADef) {
   const Integer previous = FSelected;
   SelectTagByName(AName);
   ADef->SetIndexFile(AName);
-  ADef->SetSortField(GetExpression());
+  // UPPER(key) reads back as the key with the case-insensitive option, as
+  // AddIndex was given it, so the index is found by its field.
+  const AnsiString expression = GetExpression();
+  const AnsiString folded = UnwrapCaseInsensitiveKey(expression);
+  ADef->SetSortField(folded.empty() ? expression : folded);
   TIndexOptions options{ixExpression};
+  if (!folded.empty()) options.Include(ixCaseInsensitive);
   if (Descending()) options.Include(ixDescending);
   if (UniqueMode() == 1) options.Include(ixUnique);
   if (UniqueMode() == 2) options.Include(ixPrimary);
@@ -673,7 +710,8 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
     TIndexTag* entry = TagEntry(slot);
     std::memset(entry->Entry(), 0, static_cast<std::size_t>(FTagEntryLength));
     entry->SetName(ATagName);
-    entry->SetKeyFormat(AOptions.Contains(ixExpression) ? 0 : MdxTagEntry::KeyFormatField);
+    const bool calculated = AOptions.Contains(ixExpression) || !UnwrapCaseInsensitiveKey(AExpression).empty();
+    entry->SetKeyFormat(calculated ? 0 : MdxTagEntry::KeyFormatField);
     entry->SetReserved(MdxTagEntry::ReservedValue);
     entry->SetKeyType(keyType);
     WriteFileHeader();

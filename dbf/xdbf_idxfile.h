@@ -714,3 +714,10 @@ namespace vp_detail {
 inline bool IsTextKey(char AType) { return AType == 'C'; }
 inline bool IsDoubleKey(bool AMdx, char AType) { return AType == 'D' || (!AMdx && !IsTextKey(AType)); }
 }  // namespace vp_detail
+
+// A case-insensitive index is stored the way every dBase reader knows it: its
+// key expression wrapped in UPPER().  CaseInsensitiveKey makes that
+// expression (an expression already wrapped stays); UnwrapCaseInsensitiveKey
+// gives back what was wrapped, or the empty string for another expression.
+AnsiString CaseInsensitiveKey(std::string_view AExpression);
+AnsiString UnwrapCaseInsensitiveKey(std::string_view AExpression);

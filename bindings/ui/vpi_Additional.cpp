@@ -1,6 +1,7 @@
 #include "bindings/ui/vpi_Additional.h"
 
 #include "controls/grids.h"
+#include "platform/classes/streams.h"
 #include "platform/ui/addctrls.h"
 #include "platform/ui/extctrls.h"
 
@@ -99,9 +100,37 @@ Variant Grid_SetObjects(TCustomStringGrid& Self, TArgs& A) {
   return Variant();
 }
 
+// The loaders always start at the first line and skip empty lines.
+Variant Grid_LoadFromCSVStream(TCustomStringGrid& Self, TArgs& A) {
+  Self.LoadFromCSVStream(A.Obj<TStream>(0), A.Char(1), A.Bool(2), 0, true);
+  return Variant();
+}
+Variant Grid_LoadFromCSVFile(TCustomStringGrid& Self, TArgs& A) {
+  Self.LoadFromCSVFile(A.Str(0), A.Char(1), A.Bool(2), 0, true);
+  return Variant();
+}
+Variant Grid_SaveToCSVStream(TCustomStringGrid& Self, TArgs& A) {
+  Self.SaveToCSVStream(A.Obj<TStream>(0), A.Char(1), A.Bool(2), A.Bool(3));
+  return Variant();
+}
+Variant Grid_SaveToCSVFile(TCustomStringGrid& Self, TArgs& A) {
+  Self.SaveToCSVFile(A.Str(0), A.Char(1), A.Bool(2), A.Bool(3));
+  return Variant();
+}
+
 const TMemberRow kStringGridMembers[] = {
     MethodRow<&MemberStub<&TCustomStringGrid::Clean>>("procedure Clean", 0),
     MethodRow<&Grid_CopyToClipboard>("procedure CopyToClipboard(AUseSelection: boolean = false)", 1),
+    MethodRow<&Grid_LoadFromCSVStream>(
+        "procedure LoadFromCSVStream(AStream: TStream; ADelimiter: Char=','; WithHeader: boolean=true)", 3),
+    MethodRow<&Grid_LoadFromCSVFile>(
+        "procedure LoadFromCSVFile(AFilename: string; ADelimiter: Char=','; WithHeader: boolean=true)", 3),
+    MethodRow<&Grid_SaveToCSVStream>("procedure SaveToCSVStream(AStream: TStream; ADelimiter: Char=','; "
+                                     "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
+                                     4),
+    MethodRow<&Grid_SaveToCSVFile>("procedure SaveToCSVFile(AFileName: string; ADelimiter: Char=','; "
+                                   "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
+                                   4),
     MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumns>>("procedure AutoSizeColumns", 0),
     MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumn>>("procedure AutoSizeColumn(aCol: Integer)", 1),
     MethodRow<&MemberStub<&TCustomStringGrid::DeleteCol>>("procedure DeleteCol(Index: Integer)", 1),
@@ -133,8 +162,24 @@ Variant Vle_SetValues(TValueListEditor& Self, TArgs& A) {
   return Variant();
 }
 
+Variant Vle_InsertRow(TValueListEditor& Self, TArgs& A) { return Self.InsertRow(A.Str(0), A.Str(1), A.Bool(2)); }
+Variant Vle_IsEmptyRow(TValueListEditor& Self, TArgs& A) { return Self.IsEmptyRow(A.Int(0)); }
+Variant Vle_GetModified(TValueListEditor& Self) { return Self.Modified; }
+void Vle_SetModified(TValueListEditor& Self, const Variant& AValue) { vp_detail::FromScriptValue(Self.Modified, AValue); }
+Variant Vle_GetFixedRows(TValueListEditor& Self) { return Self.FixedRows(); }
+void Vle_SetFixedRows(TValueListEditor& Self, const Variant& AValue) {
+  Integer rows = 0;
+  vp_detail::FromScriptValue(rows, AValue);
+  Self.SetFixedRows(rows);
+}
+
 const TMemberRow kValueListEditorMembers[] = {
+    MethodRow<&MemberStub<&TValueListEditor::Clear>>("procedure Clear", 0),
     MethodRow<&Vle_FindRow>("function FindRow(const KeyName: string; out aRow: Integer): Boolean", 2),
+    MethodRow<&Vle_InsertRow>("function InsertRow(const KeyName, Value: string; Append: Boolean): Integer", 3),
+    MethodRow<&Vle_IsEmptyRow>("function IsEmptyRow(aRow: Integer): Boolean", 1),
+    PropertyRow<&Vle_GetModified, &Vle_SetModified>("Modified", "Boolean"),
+    PropertyRow<&Vle_GetFixedRows, &Vle_SetFixedRows>("FixedRows", "Integer"),
     IndexedRow<&Vle_GetKeys, &Vle_SetKeys>("Keys", "string", "Integer"),
     IndexedRow<&Vle_GetValues, &Vle_SetValues>("Values", "string", "string"),
 };

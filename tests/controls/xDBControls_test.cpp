@@ -303,3 +303,88 @@ TEST_F(XDBControlsTest, AReadOnlyEditStillRunsItsButton) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kLookupComboForm = R"(object Form1: TForm
+  Width = 400
+  Height = 200
+  object People: TDataSource
+  end
+  object Cities: TDataSource
+  end
+  object CityOf: TLabeledDBLookupCombo
+    Left = 20
+    Top = 60
+    Height = 24
+    DataField = 'CODE'
+    DataSource = People
+    KeyField = 'CODE'
+    ListField = 'CITY'
+    ListSource = Cities
+    LabelCaption = 'Город'
+  end
+  object Bare: TLabeledDBLookupCombo
+    Left = 200
+    Top = 60
+    Height = 24
+    LabelAncorCompanion = akTop
+  end
+end
+)";
+
+}  // namespace
+
+// The labelled lookup combo box: its label like every labelled control's,
+// the city of the person's code, and Ctrl+Delete nulling the code.
+TEST_F(XDBControlsTest, ALabelledLookupComboShowsTheLookupAndClearsTheKey) {
+  RegisterClasses({TLabeledDBLookupCombo::StaticClass()});
+  TOwned<TMemDataset> cities(new TMemDataset(nullptr));
+  cities->FieldDefs()->Add("CODE", ftInteger);
+  cities->FieldDefs()->Add("CITY", ftString, 20);
+  cities->CreateTable();
+  cities->Open();
+  cities->AppendRecord({1, "Тула"});
+  cities->AppendRecord({2, "Омск"});
+  TOwned<TMemDataset> people(new TMemDataset(nullptr));
+  people->FieldDefs()->Add("NAME", ftString, 20);
+  people->FieldDefs()->Add("CODE", ftInteger);
+  people->CreateTable();
+  people->Open();
+  people->AppendRecord({"Анна", 2});
+  people->First();
+  auto* form = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), nullptr));
+  TOwned<TForm> owned(form);
+  MakeOwned<TReader>(kLookupComboForm)->ReadRootComponent(form);
+  static_cast<TDataSource*>(form->FindComponent("Cities"))->SetDataSet(cities.get());
+  static_cast<TDataSource*>(form->FindComponent("People"))->SetDataSet(people.get());
+  form->Show();
+  auto* combo = static_cast<TLabeledDBLookupCombo*>(form->FindComponent("CityOf"));
+  auto* bare = static_cast<TLabeledDBLookupCombo*>(form->FindComponent("Bare"));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_TRUE(combo->InheritsFrom(TDBLookupComboBox::StaticClass()));
+  EXPECT_EQ(combo->Width(), 80);
+  EXPECT_EQ(combo->LabelCaption(), "Город");
+  EXPECT_EQ(bare->LabelCaption(), "Catption");
+  TEmbededLabel* label = combo->EmbeddedLabel();
+  EXPECT_EQ(label->Parent(), form);
+  EXPECT_EQ(label->Top() + label->Height(), 58);
+  EXPECT_EQ(label->Left(), 20);
+  EXPECT_EQ(bare->EmbeddedLabel()->Top(), 84);
+  EXPECT_EQ(combo->Text(), "Омск");
+  // Without a field Ctrl+Delete does nothing; with one it nulls the key.
+  bare->SetFocus();
+  Headless::PressKey(form, VK_DELETE, {ssCtrl});
+  EXPECT_EQ(people->State(), dsBrowse);
+  combo->SetFocus();
+  Headless::PressKey(form, VK_DELETE, {ssCtrl, ssAlt});
+  EXPECT_EQ(people->State(), dsBrowse);
+  Headless::PressKey(form, VK_DELETE, {ssCtrl});
+  EXPECT_EQ(people->State(), dsEdit);
+  EXPECT_TRUE(people->FieldByName("CODE")->IsNull());
+  people->Cancel();
+  // Hiding the combo hides its label.
+  combo->SetVisible(false);
+  EXPECT_FALSE(label->Visible());
+}

@@ -6,7 +6,10 @@
 // dataset).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "controls/xDBGrids.h"
@@ -251,6 +254,56 @@ TEST_F(DBGridTest, MarksAreKeptOnceAndShownAsDots) {
   EXPECT_EQ(grid->SelectedRows()->Count(), 0);
   EXPECT_EQ(ErrorOf([&] { grid->SelectedRows()->CurrentRowSelected(); }),
             "EInvalidGridOperation: Dataset Inactive");
+}
+
+// The IDs of the marked records, in ascending order.
+std::string MarkedIds(TMemDataset* AData, TxBookmarkList* AMarks) {
+  const TBookmark keep = AData->GetBookmark();
+  std::vector<Integer> ids;
+  for (Integer i = 0; i < AMarks->Count(); ++i) {
+    AData->GotoBookmark(AMarks->Items(i));
+    ids.push_back(AData->FieldByName("ID")->AsInteger());
+  }
+  AData->GotoBookmark(keep);
+  std::sort(ids.begin(), ids.end());
+  std::string out;
+  for (Integer id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+  return out;
+}
+
+TEST_F(DBGridTest, ShiftWithUpAndDownMarksARange) {
+  TPeekDBGrid* grid = Load(kTwoColumns);
+  grid->SetDBOptions(grid->DBOptions() + TxDbGridOptions{xdgMultiselect});
+  FData->MoveBy(4);  // ID 5
+  struct TStep {
+    Word Key;
+    TShiftState Shift;
+    const char* Marked;
+  };
+  const std::vector<TStep> steps{
+      {VK_DOWN, {ssShift}, "5,6"},        // the range starts where the cursor was
+      {VK_DOWN, {ssShift}, "5,6,7"},
+      {VK_DOWN, {ssShift}, "5,6,7,8"},
+      {VK_UP, {ssShift}, "5,6,7"},        // turning back shrinks it
+      {VK_UP, {ssShift}, "5,6"},
+      {VK_UP, {ssShift}, "5"},            // back at its start
+      {VK_UP, {ssShift}, "4,5"},          // and on the other side
+      {VK_UP, {ssShift}, "3,4,5"},
+      {VK_DOWN, {ssShift}, "4,5"},
+      {VK_DOWN, {}, "5"},                 // without Shift the mark follows the cursor
+      {VK_DOWN, {ssShift}, "5,6"},        // a new range from there
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Marked);
+    Press(step.Key, step.Shift);
+    EXPECT_EQ(MarkedIds(FData.get(), grid->SelectedRows()), step.Marked);
+  }
+  EXPECT_EQ(FData->FieldByName("ID")->AsInteger(), 6);
+  // With persistent marking the keys leave the marks alone.
+  grid->SetDBOptions(grid->DBOptions() + TxDbGridOptions{xdgPersistentMultiSelect});
+  Press(VK_DOWN, {ssShift});
+  Press(VK_DOWN);
+  EXPECT_EQ(MarkedIds(FData.get(), grid->SelectedRows()), "5,6");
 }
 
 TEST_F(DBGridTest, TheNullRuleMatchesOnlyNulls) {

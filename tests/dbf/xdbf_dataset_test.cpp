@@ -11,6 +11,7 @@
 
 #include "dbf/xdbf.h"
 #include "dbf/xdbf_common.h"
+#include "dbf/xdbf_idxfile.h"
 #include "dbf/xdbf_langdrv.h"
 #include "platform/dataset/memds.h"
 #include "platform/rtl/dateutils.h"
@@ -872,4 +873,106 @@ TEST(DbfDataset, MovesInThePlatformsOrder) {
   d->First();
   const std::string want = scroll_steps::OracleSection("dataset TMemDataset");
   EXPECT_EQ(scroll_steps::MoveThroughSix(d.get(), "dataset TMemDataset"), want);
+}
+
+namespace {
+
+// A one-field table in the code page of the language id, holding the names.
+struct TFoldCase {
+  Integer LanguageId;
+  std::vector<std::string> Names;
+  std::string Folded;     // the order of the case-insensitive index
+};
+
+std::string FoldedNamesOf(const TFoldCase& ACase, TTempDir& ADir) {
+  TOwned<TxDbf> d = NewDbf(ADir, "fold.dbf");
+  d->FieldDefs()->Add("NAME", ftString, 12);
+  d->SetLanguageID(ACase.LanguageId);
+  d->CreateTable();
+  d->Open();
+  for (const std::string& name : ACase.Names) {
+    d->Append();
+    d->FieldByName("NAME")->SetAsString(name);
+    d->Post();
+  }
+  d->AddIndex("BYTES", "NAME", {});
+  d->SetIndexName("BYTES");
+  const std::string bytes = Names(d.get());
+  d->AddIndex("NAME", "NAME", {ixCaseInsensitive});
+  d->SetIndexName("NAME");
+  const std::string folded = Names(d.get());
+  EXPECT_NE(bytes, folded);
+  d->TryExclusive();
+  d->DeleteIndex("BYTES");
+  d->EndExclusive();
+  return folded;
+}
+
+}  // namespace
+
+// A case-insensitive index orders letters of both cases together, Cyrillic
+// of the table's code page too, and is stored as UPPER(field): the definition
+// read back names the field, so it is found by the field again.
+TEST(DbfDataset, CaseInsensitiveIndexFoldsLettersOfTheCodePage) {
+  const std::vector<std::string> names{"бета", "Альфа", "ВЕГА", "alpha", "Beta", "АЛЬФА-2", "beta-2", "гамма"};
+  const std::vector<TFoldCase> cases{
+      {201, names, "alpha,Beta,beta-2,Альфа,АЛЬФА-2,бета,ВЕГА,гамма"},  // code page 1251
+      {101, names, "alpha,Beta,beta-2,Альфа,АЛЬФА-2,бета,ВЕГА,гамма"},  // code page 866
+      {38, names, "alpha,Beta,beta-2,Альфа,АЛЬФА-2,бета,ВЕГА,гамма"},   // 866, dBase language id
+  };
+  for (const TFoldCase& c : cases) {
+    SCOPED_TRACE(c.LanguageId);
+    TTempDir dir;
+    EXPECT_EQ(FoldedNamesOf(c, dir), c.Folded);
+    // The tag stores the dBase form of the key.
+    const std::string mdx = ReadFileBytes(dir.File("fold.mdx"));
+    EXPECT_NE(mdx.find("UPPER(NAME)"), std::string::npos);
+    // Opened again: the definition names the field with the option.
+    TOwned<TxDbf> d = NewDbf(dir, "fold.dbf");
+    d->Open();
+    TDbfIndexDef* def = d->IndexDefs()->GetIndexByField("name");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->IndexFile(), "NAME");
+    EXPECT_EQ(def->SortField(), "NAME");
+    EXPECT_TRUE(def->Options().Contains(ixCaseInsensitive));
+    d->SetIndexFieldNames("NAME");
+    EXPECT_EQ(d->IndexName(), "NAME");
+    EXPECT_EQ(d->IndexFieldNames(), "NAME");
+    EXPECT_EQ(Names(d.get()), c.Folded);
+    // The index follows edits.
+    d->First();
+    d->Edit();
+    d->FieldByName("NAME")->SetAsString("ГАММА-0");
+    d->Post();
+    d->Append();
+    d->FieldByName("NAME")->SetAsString("aLPHA-0");
+    d->Post();
+    const std::string after = Names(d.get());
+    EXPECT_EQ(after.substr(0, after.find(",beta-2")), "aLPHA-0,Beta") << after;
+    EXPECT_EQ(after.substr(after.rfind("ВЕГА")), "ВЕГА,гамма,ГАММА-0");
+    d->Close();
+    // Readers of other kinds read the table as before.
+    if (HavePythonModule("dbf")) {
+      const std::string script =
+          "import dbf,sys\n"
+          "t=dbf.Table(sys.argv[1]);t.open()\n"
+          "sys.stdout.write(','.join(sorted(r['name'].strip() for r in t)))\n";
+      const std::string py = dir.Write("read.py", script);
+      const std::string read = RunCommand("/usr/bin/python3 " + ShellQuote(py) + " " + ShellQuote(dir.File("fold.dbf")));
+      EXPECT_NE(read.find("ГАММА-0"), std::string::npos) << read;
+      EXPECT_NE(read.find("aLPHA-0"), std::string::npos) << read;
+    }
+  }
+}
+
+TEST(DbfDataset, CaseInsensitiveKeyExpressions) {
+  EXPECT_EQ(CaseInsensitiveKey("NAME"), "UPPER(NAME)");
+  EXPECT_EQ(CaseInsensitiveKey(" upper(NAME) "), "upper(NAME)");
+  EXPECT_EQ(CaseInsensitiveKey("UPPER(A)+B"), "UPPER(UPPER(A)+B)");
+  EXPECT_EQ(UnwrapCaseInsensitiveKey("UPPER(NAME)"), "NAME");
+  EXPECT_EQ(UnwrapCaseInsensitiveKey("Upper ( A+B )"), "A+B");
+  EXPECT_EQ(UnwrapCaseInsensitiveKey("UPPER(A)+UPPER(B)"), "");
+  EXPECT_EQ(UnwrapCaseInsensitiveKey("UPPER(A+')')"), "A+')'");
+  EXPECT_EQ(UnwrapCaseInsensitiveKey("NAME"), "");
+  EXPECT_EQ(UnwrapCaseInsensitiveKey("LOWER(NAME)"), "");
 }

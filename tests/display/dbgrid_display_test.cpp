@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "controls/dbctrls.h"
 #include "controls/xDBGrids.h"
 #include "dbf/xdbf.h"
 #include "host/datasetsort.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/forms.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -192,6 +194,183 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   check->Open();
   check->SetRecNoValue(recNo);
   EXPECT_EQ(check->FieldByName("NAME")->AsString(), edited);
+}
+
+// A form over two DBF tables in code page 1251: people in a grid, a
+// navigator and two data edits, and their city chosen in a lookup combo box
+// over the table of cities.  The navigator moves and posts, an edit takes
+// typed Cyrillic text, the title click sorts; the files are read afterwards
+// by python3-dbf.
+const char* const kTwoTablesForm = R"(object PeopleForm: TForm
+  Left = 60
+  Height = 420
+  Top = 60
+  Width = 560
+  Caption = 'Люди и города'
+  object People: TDataSource
+  end
+  object Cities: TDataSource
+  end
+  object Grid: TxDBGrid
+    Left = 0
+    Height = 240
+    Top = 0
+    Width = 560
+    DataSource = People
+    Options = [xdgTitles, xdgIndicator, xdgColumnResize, xdgColLines, xdgRowLines, xdgAlwaysShowSelection]
+    Columns = <
+      item
+        FieldName = 'NAME'
+        Width = 200
+      end
+      item
+        FieldName = 'CODE'
+        Width = 80
+      end>
+  end
+  object Nav: TDBNavigator
+    Left = 8
+    Height = 28
+    Top = 248
+    Width = 320
+    DataSource = People
+  end
+  object NameEdit: TDBEdit
+    Left = 8
+    Height = 26
+    Top = 290
+    Width = 200
+    DataSource = People
+    DataField = 'NAME'
+  end
+  object CodeEdit: TDBEdit
+    Left = 220
+    Height = 26
+    Top = 290
+    Width = 80
+    DataSource = People
+    DataField = 'CODE'
+  end
+  object City: TDBLookupComboBox
+    Left = 8
+    Height = 28
+    Top = 330
+    Width = 200
+    DataSource = People
+    DataField = 'CODE'
+    KeyField = 'CODE'
+    ListField = 'CITY'
+    ListSource = Cities
+  end
+end
+)";
+
+TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
+  RegisterClasses({TDBNavigator::StaticClass(), TDBEdit::StaticClass(), TDBLookupComboBox::StaticClass()});
+  TTempDir dir;
+  auto make = [&](const char* AName, std::vector<std::pair<Integer, std::string>> ARows, const char* AText) {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetFilePath(dir.Path());
+    dbf->SetTableName(AName);
+    dbf->FieldDefs()->Add("CODE", ftInteger);
+    dbf->FieldDefs()->Add(AText, ftString, 20);
+    dbf->SetLanguageID(201);
+    dbf->CreateTable();
+    dbf->Open();
+    for (auto& [code, text] : ARows) {
+      dbf->Append();
+      dbf->FieldByName("CODE")->SetAsInteger(code);
+      dbf->FieldByName(AText)->SetAsString(text);
+      dbf->Post();
+    }
+  };
+  make("cities.dbf", {{1, "Тула"}, {2, "Омск"}, {3, "Орёл"}}, "CITY");
+  make("people.dbf", {{2, "Ярослав"}, {1, "анна"}, {3, "Борис"}, {1, "вера"}}, "NAME");
+  auto open = [&](const char* AName) {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetFilePath(dir.Path());
+    dbf->SetTableName(AName);
+    dbf->Open();
+    return dbf;
+  };
+  TOwned<TxDbf> cities = open("cities.dbf");
+  TOwned<TxDbf> people = open("people.dbf");
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kTwoTablesForm, FForm);
+  static_cast<TDataSource*>(FForm->FindComponent("Cities"))->SetDataSet(cities.get());
+  static_cast<TDataSource*>(FForm->FindComponent("People"))->SetDataSet(people.get());
+  auto* grid = static_cast<TxDBGrid*>(FForm->FindComponent("Grid"));
+  auto* nav = static_cast<TDBNavigator*>(FForm->FindComponent("Nav"));
+  auto* nameEdit = static_cast<TDBEdit*>(FForm->FindComponent("NameEdit"));
+  auto* city = static_cast<TDBLookupComboBox*>(FForm->FindComponent("City"));
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  X("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  EXPECT_EQ(city->Text(), "Омск");
+  cairo_surface_t* before = Photograph(xid);
+  ASSERT_NE(before, nullptr);
+  SavePicture(before, "two-tables-before.png");
+
+  // The navigator's Next: the second person, whose city is Тула.
+  auto clickAt = [&](TControl* AControl, Integer AX, Integer AY, auto ADone) {
+    const TPoint s = AControl->ClientToScreen({AX, AY});
+    const TPoint o = FForm->ClientToScreen({0, 0});
+    const TPoint p{s.X - o.X, s.Y - o.Y};
+    return Drive("mousemove --window " + xid + " " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1",
+                 ADone);
+  };
+  TButton* next = nav->Buttons(nbNext);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(clickAt(next, next->Width() / 2, next->Height() / 2, [&] { return people->RecNo() == 2; }));
+  EXPECT_EQ(city->Text(), "Тула");
+  EXPECT_EQ(nameEdit->Text(), "анна");
+  // Typed into the name edit (its text selected on focus is replaced), posted
+  // by the navigator.
+  EXPECT_TRUE(clickAt(nameEdit, 20, 10, [&] { return nameEdit->Focused(); }));
+  X("xdotool key --window " + xid + " ctrl+a");
+  PumpFor(100);
+  Drive("type --delay 60 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
+  EXPECT_EQ(nameEdit->Text(), "Агния");
+  EXPECT_EQ(people->State(), dsEdit);
+  TButton* post = nav->Buttons(nbPost);
+  EXPECT_TRUE(clickAt(post, post->Width() / 2, post->Height() / 2, [&] { return people->State() == dsBrowse; }));
+  EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
+  // A title click sorts the names without regard to case.
+  const TRect title = grid->CellRect(1, 0);
+  Drive("mousemove --window " + xid + " " + std::to_string(title.Left + 20) + " " + std::to_string(title.Top + 5) +
+            " click 1",
+        [&] { return grid->DBColumns()->Items(0)->Sorted() == soxAscending; });
+  EXPECT_EQ(grid->SortedField(), "NAME");
+  std::string order;
+  for (people->First(); !people->Eof(); people->Next()) order += people->FieldByName("NAME")->AsString() + ",";
+  EXPECT_EQ(order, "Агния,Борис,вера,Ярослав,");
+  people->First();
+  PumpFor(300);
+  cairo_surface_t* after = Photograph(xid);
+  ASSERT_NE(after, nullptr);
+  SavePicture(after, "two-tables-after.png");
+  EXPECT_TRUE(Differ(before, after, {10, 20, 400, 200}));
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+  FForm->Free();
+  FForm = nullptr;
+  people->Close();
+  cities->Close();
+
+  // Another reader sees the edit in the file.
+  if (HavePythonModule("dbf")) {
+    const std::string py = dir.Write(
+        "read.py",
+        "import dbf,sys\n"
+        "t=dbf.Table(sys.argv[1]);t.open()\n"
+        "sys.stdout.write(','.join('%s:%d' % (r['name'].strip(), r['code']) for r in t))\n");
+    EXPECT_EQ(RunCommand("/usr/bin/python3 " + ShellQuote(py) + " " + ShellQuote(dir.File("people.dbf"))),
+              "Ярослав:2,Агния:1,Борис:3,вера:1");
+  }
 }
 
 }  // namespace

@@ -545,4 +545,67 @@ end.)"),
             "2 y\nEListError\n");
 }
 
+// The value list editor's members: rows inserted and appended, an empty
+// row, Clear, Modified and FixedRows.
+TEST(AddCommonControls, TheValueListEditorsMembers) {
+  EXPECT_EQ(RunMain(R"(program p;
+var F: TForm; V: TValueListEditor; R: Integer;
+begin
+  F := TForm.Create(nil);
+  V := TValueListEditor.Create(F); V.Parent := F;
+  R := V.InsertRow('Город', 'Тула', True); ShowMessage(IntToStr(R) + ' ' + V.Values['Город']);
+  R := V.InsertRow('Имя', 'Анна', True); ShowMessage(IntToStr(R) + ' ' + V.Keys[R]);
+  R := V.InsertRow('Код', '', False); ShowMessage(IntToStr(R) + ' ' + V.Keys[1] + ' ' + IntToStr(V.Strings.Count));
+  ShowMessage(IntToStr(Ord(V.IsEmptyRow(R))));
+  if V.FindRow('Имя', R) then ShowMessage(IntToStr(R));
+  V.Strings.Add('=');
+  ShowMessage(IntToStr(Ord(V.IsEmptyRow(V.RowCount - 1))));
+  V.Modified := False; ShowMessage(IntToStr(Ord(V.Modified)));
+  V.Modified := True; ShowMessage(IntToStr(Ord(V.Modified)));
+  ShowMessage(IntToStr(V.FixedRows));
+  V.FixedRows := 0; ShowMessage(IntToStr(V.FixedRows) + ' ' + V.Keys[0]);
+  V.FixedRows := 1;
+  V.Clear; ShowMessage(IntToStr(V.Strings.Count) + ' ' + IntToStr(V.RowCount));
+  F.Free;
+end.)"),
+            "1 Тула\n2 Имя\n1 Код 3\n0\n3\n1\n0\n1\n1\n0 Код\n0 2\n");
+}
+
+// The string grid's CSV methods from a script: a file and a stream with a
+// header line and Cyrillic cells, another delimiter, the empty delimiter.
+TEST(AddCommonControls, TheStringGridsCsvMethods) {
+  test_support::TTempDir dir;
+  std::string main = R"(program p;
+var F: TForm; G, H: TStringGrid; S: TStringStream;
+begin
+  F := TForm.Create(nil);
+  G := TStringGrid.Create(F); G.Parent := F;
+  G.ColCount := 2; G.RowCount := 3; G.FixedCols := 0;
+  G.Cells[0, 0] := 'Имя'; G.Cells[1, 0] := 'Город';
+  G.Cells[0, 1] := 'Анна'; G.Cells[1, 1] := 'Тула, центр';
+  G.Cells[0, 2] := 'Борис'; G.Cells[1, 2] := 'Омск';
+  G.SaveToCSVFile('$DIR/g.csv');
+  H := TStringGrid.Create(F); H.Parent := F;
+  H.LoadFromCSVFile('$DIR/g.csv');
+  ShowMessage(IntToStr(H.RowCount) + ' ' + H.Cells[0, 0] + ' ' + H.Cells[1, 1] + ' ' + H.Cells[0, 2]);
+  S := TStringStream.Create('');
+  G.SaveToCSVStream(S, ';', False);
+  ShowMessage(S.DataString);
+  S.Position := 0;
+  H.LoadFromCSVStream(S, ';', False);
+  ShowMessage(IntToStr(H.RowCount) + ' ' + H.Cells[1, 1]);
+  S.Free;
+  F.Free;
+end.)";
+  const std::size_t at = main.find("$DIR");
+  for (std::size_t p = at; p != std::string::npos; p = main.find("$DIR"))
+    main.replace(p, 4, dir.Path());
+  const std::string shown = RunMain(main.c_str());
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), "3 Имя Тула, центр Борис") << shown;
+  // Without the header the rows from FixedRows on are written and read.
+  EXPECT_NE(shown.find("\nАнна;Тула, центр\nБорис;Омск\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.rfind('\n', shown.size() - 2) + 1), "3 Тула, центр\n") << shown;
+  EXPECT_EQ(test_support::ReadFileBytes(dir.File("g.csv")).substr(0, 7), "Имя,");
+}
+
 }  // namespace

@@ -551,4 +551,117 @@ TEST(DataControls, ALookupComboBoxListsASecondDbfTableAndWritesTheChosenKey) {
   EXPECT_NE(errors.find("'Field'"), std::string::npos) << errors;
 }
 
+// Two options of the platform's grid: dgDisplayMemoText shows a memo's text
+// (without it the field's "(MEMO)"), dgDblClickAutoSize fits a column to
+// its title and the rows shown on a double click on its title's edge.
+const char* const kMemoGridFields = R"(    DataSource1: TDataSource; DBGrid1: TDBGrid; DBGrid2: TDBGrid;)";
+
+const char* const kMemoGridText = R"(object Form1: TForm1
+  Left = 100
+  Height = 400
+  Top = 100
+  Width = 500
+  Caption = 'Заметки'
+  object DataSource1: TDataSource
+  end
+  object DBGrid1: TDBGrid
+    Left = 0
+    Top = 0
+    Width = 500
+    Height = 200
+    DataSource = DataSource1
+    Columns = <
+      item
+        FieldName = 'NAME'
+        Width = 30
+      end
+      item
+        FieldName = 'NOTE'
+        Width = 200
+      end>
+    Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgDblClickAutoSize, dgDisplayMemoText]
+  end
+  object DBGrid2: TDBGrid
+    Left = 0
+    Top = 210
+    Width = 500
+    Height = 180
+    DataSource = DataSource1
+    Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines]
+  end
+end
+)";
+
+const char* const kMemoGridMain = R"(program p; uses Unit1; var F: TForm1; D: TxDbf;
+procedure Add(const AName, ANote: string);
+begin
+  D.Append;
+  D.FieldByName('NAME').AsString := AName;
+  if ANote <> '' then D.FieldByName('NOTE').AsString := ANote;
+  D.Post;
+end;
+begin
+  F := TForm1.Create(nil);
+  D := TxDbf.Create(F);
+  D.FilePath := '$DIR/';
+  D.TableName := 'memo.dbf';
+  D.LanguageID := FoxLangId_Russia_1251;
+  D.FieldDefs.AddSize('NAME', ftString, 30);
+  D.FieldDefs.Add('NOTE', ftMemo);
+  D.CreateTable;
+  D.Open;
+  Add('Константинопольский', 'Заметка о встрече');
+  Add('Ли', '');
+  F.DataSource1.DataSet := D;
+  D.First;
+  F.Show;
+end.)";
+
+TEST(DataControls, ADataGridShowsMemoTextsAndSizesAColumnOnADoubleClick) {
+  TTempDir dir;
+  TMachine machine(
+      ProjectXml(WithDir(kMemoGridMain, dir.Path()), {FormModule(kMemoGridFields, "", kMemoGridText)}));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("Form1");
+  ASSERT_NE(form, nullptr);
+  auto* grid = TMachine::Child<TDBGrid>(form, "DBGrid1");
+  auto* grid2 = TMachine::Child<TDBGrid>(form, "DBGrid2");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid2, nullptr);
+  EXPECT_EQ(GetSetProp(grid, "Options", true),
+            "[dgTitles,dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgDblClickAutoSize,dgDisplayMemoText]");
+  TCustomXGrid* base = grid;
+  TCustomXGrid* base2 = grid2;
+  EXPECT_EQ(base->GetCells(2, 1), "Заметка о встрече");
+  EXPECT_EQ(base->GetCells(2, 2), "");
+  EXPECT_EQ(base2->GetCells(2, 1), "(MEMO)");
+  EXPECT_EQ(base2->GetCells(2, 2), "(memo)");
+  // Switched off by a script's assignment, the field's text is back.
+  grid->SetGridOptions(grid->GridOptions() - TDBGridOptions{dgDisplayMemoText});
+  EXPECT_EQ(base->GetCells(2, 1), "(MEMO)");
+
+  // The right edge of the NAME title: a double click fits the column to
+  // the long name; the same on the second grid changes nothing.
+  auto edgeDoubleClick = [](TDBGrid* AGrid) {
+    const TRect r = AGrid->TCustomXGrid::CellRect(1, 0);
+    AGrid->WMMouseMove({}, r.Right - 1, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(AGrid->Cursor(), crHSplit);
+    AGrid->WMDblClick();
+  };
+  edgeDoubleClick(grid);
+  TCanvas* canvas = grid->Canvas();
+  canvas->SetFont(grid->Font());
+  const Integer wanted = canvas->TextWidth("Константинопольский") + 8;
+  EXPECT_EQ(grid->GridColumns()->Items(0)->Width(), wanted);
+  EXPECT_GT(wanted, 30);
+  const Integer before = grid2->GridColumns()->Items(0)->Width();
+  edgeDoubleClick(grid2);
+  EXPECT_EQ(grid2->GridColumns()->Items(0)->Width(), before);
+  // Both options go off and on again through the published set.
+  grid->SetGridOptions(grid->GridOptions() - TDBGridOptions{dgDblClickAutoSize});
+  grid->GridColumns()->Items(0)->SetWidth(30);
+  edgeDoubleClick(grid);
+  EXPECT_EQ(grid->GridColumns()->Items(0)->Width(), 30);
+}
+
 }  // namespace

@@ -5,6 +5,10 @@
 // grid sorts through the hooks the host installs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
 #include "controls/xDBGrids.h"
 #include "dbf/xdbf.h"
 #include "host/datasetsort.h"
@@ -92,14 +96,19 @@ TEST(DataSetSortHooks, ADbfTableGetsACaseInsensitiveIndexOnce) {
   TxColumn* name = f.Column("NAME", "CITY");
   TxColumn* city = f.Column("CITY");
   EXPECT_EQ(dbf->IndexDefs()->Count(), 0);
-  // (The index is asked for case-insensitive; the engine keeps the table's
-  // byte order of the letters, which these names do not tell apart.)
+  // A small letter that sorts before a capital one when case is ignored
+  // (and after all capitals by the table's bytes).
+  dbf->Append();
+  dbf->FieldByName("NAME")->SetAsString("анатолий");
+  dbf->FieldByName("CITY")->SetAsString("Тверь");
+  dbf->Post();
   for (int click = 0; click < 2; ++click) {
     ApplyDataSetSort(dbf.get(), name, false);
     EXPECT_EQ(dbf->IndexDefs()->Count(), 1);
     EXPECT_EQ(name->Sorted(), soxAscending);
   }
-  EXPECT_EQ(Names(dbf.get()), "Alla,boris,Анна,Вадим,вера");
+  EXPECT_EQ(Names(dbf.get()), "Alla,boris,анатолий,Анна,Вадим,вера");
+  EXPECT_TRUE(dbf->IndexDefs()->Items(0)->Options().Contains(ixCaseInsensitive));
   AnsiString field;
   bool descending = true;
   ReadDataSetSort(dbf.get(), field, descending);
@@ -110,7 +119,7 @@ TEST(DataSetSortHooks, ADbfTableGetsACaseInsensitiveIndexOnce) {
   EXPECT_EQ(name->Sorted(), soxNone);
   EXPECT_EQ(city->Sorted(), soxAscending);
   EXPECT_EQ(dbf->IndexDefs()->Count(), 2);
-  EXPECT_EQ(Names(dbf.get(), "CITY"), "Азов,Омск,Орёл,Тула,Уфа");
+  EXPECT_EQ(Names(dbf.get(), "CITY"), "Азов,Омск,Орёл,Тверь,Тула,Уфа");
   // The second line takes the index of its field's name, which exists.
   ApplyDataSetSort(dbf.get(), name, true);
   EXPECT_EQ(dbf->IndexName(), "CITY");
@@ -316,3 +325,90 @@ TEST_F(GridSortTest, TheSortShowsWhenTheDatasetOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DBF table whose record reads are counted.
+class TCountingDbf : public TxDbf {
+ public:
+  TCountingDbf() : TxDbf(nullptr) {}
+  Integer Reads = 0;
+
+ protected:
+  TGetResult GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) override {
+    ++Reads;
+    return TxDbf::GetRecord(ABuffer, AGetMode, ADoCheck);
+  }
+};
+
+// Writes a dBase III table of ARows records (ID N(7), NAME C(12) holding
+// "Ряд" and the number, in code page 1251) byte by byte.
+void WriteMillionTable(const std::string& AFile, Integer ARows) {
+  auto le = [](std::string& AOut, std::size_t AAt, unsigned AValue, int ABytes) {
+    for (int i = 0; i < ABytes; ++i) AOut[AAt + i] = static_cast<char>((AValue >> (8 * i)) & 0xFF);
+  };
+  std::string header(32 + 2 * 32 + 1, '\0');
+  header[0] = 0x03;
+  header[1] = 126, header[2] = 12, header[3] = 15;
+  le(header, 4, static_cast<unsigned>(ARows), 4);
+  le(header, 8, static_cast<unsigned>(header.size()), 2);
+  le(header, 10, 20, 2);
+  header[29] = static_cast<char>(0xC9);
+  auto field = [&](int AIndex, const char* AName, char AType, int ALength) {
+    const std::size_t at = 32 + 32 * static_cast<std::size_t>(AIndex);
+    std::memcpy(&header[at], AName, std::strlen(AName));
+    header[at + 11] = AType;
+    header[at + 16] = static_cast<char>(ALength);
+  };
+  field(0, "ID", 'N', 7);
+  field(1, "NAME", 'C', 12);
+  header.back() = 0x0D;
+  std::string data;
+  data.reserve(static_cast<std::size_t>(ARows) * 20 + 1);
+  char record[21];
+  for (Integer i = 1; i <= ARows; ++i) {
+    std::snprintf(record, sizeof record, " %7d\xD0\xFF\xE4%-9d", i, i);
+    data.append(record, 20);
+  }
+  data += '\x1A';
+  std::ofstream out(AFile, std::ios::binary);
+  out << header << data;
+}
+
+}  // namespace
+
+// A grid over a table of a million records reads only the rows it shows:
+// the first screen, each page down and the jump to the end.
+TEST_F(GridSortTest, AMillionRecordTableIsReadOnlyWhereTheGridShowsIt) {
+  TTempDir dir;
+  WriteMillionTable(dir.File("million.dbf"), 1000000);
+  TOwned<TCountingDbf> dbf(new TCountingDbf());
+  dbf->SetFilePath(dir.Path());
+  dbf->SetTableName("million.dbf");
+  dbf->Open();
+  EXPECT_EQ(dbf->RecordCount(), 1000000);
+  dbf->Reads = 0;
+  TxDBGrid* grid = Load(
+      "    Columns = <\n      item\n        FieldName = 'ID'\n      end\n"
+      "      item\n        FieldName = 'NAME'\n      end>\n",
+      dbf.get());
+  Headless::PaintPending();
+  const Integer rows = grid->VisibleRowCount();
+  ASSERT_GT(rows, 5);
+  EXPECT_LE(dbf->Reads, rows + 2) << dbf->Reads;
+  EXPECT_EQ(static_cast<TCustomXGrid*>(grid)->GetCells(2, 1), "Ряд1");
+  for (int page = 1; page <= 5; ++page) {
+    dbf->Reads = 0;
+    Headless::PressKey(FForm, 34);  // Page Down
+    Headless::PaintPending();
+    EXPECT_LE(dbf->Reads, rows + 2) << "page " << page << ": " << dbf->Reads;
+  }
+  dbf->Reads = 0;
+  Headless::PressKey(FForm, VK_END, {ssCtrl});
+  Headless::PaintPending();
+  EXPECT_LE(dbf->Reads, rows + 2) << dbf->Reads;
+  EXPECT_EQ(dbf->FieldByName("NAME")->AsString(), "Ряд1000000");
+  EXPECT_EQ(static_cast<TCustomXGrid*>(grid)->GetCells(1, grid->Row()), "1000000");
+  FForm->Free();
+  FForm = nullptr;
+}

@@ -74,6 +74,15 @@ const char* const kExtraText = R"(object Form1: TForm1
     ReadOnly = True
     OnButtonClick = ChooseButtonClick
   end
+  object City1: TLabeledDBLookupCombo
+    Left = 400
+    Top = 210
+    Height = 24
+    LabelCaption = 'Откуда'
+    KeyField = 'NAME'
+    ListField = 'CITY'
+    ListSource = DS
+  end
   object Host: TPanel
     Left = 0
     Top = 250
@@ -91,7 +100,7 @@ end
 )";
 
 const char* const kExtraFields = R"(    Bar: TFormsBar; Grid: TxDBGrid; Name1: TxLabeledEdit; Choose: TxEditButton; Host: TPanel;
-    DS: TDataSource; Hook: TBarCodeHook;
+    DS: TDataSource; Hook: TBarCodeHook; City1: TLabeledDBLookupCombo;
     procedure GridDrawColumnCell(Sender: TObject; const Rect: TRect; DataCol: Integer; Column: TxColumn; State: TxGridDrawState);
     procedure GridCellClick(Column: TxColumn; CellPos: TCellCursorPos);
     procedure ChooseButtonClick(Sender: TObject);
@@ -135,6 +144,7 @@ begin
   if (F.Bar.Items[5] = nil) and (F.Bar.Items[-1] = nil) then ShowMessage('outside nil');
   F.Hook.BarCode := '42'; ShowMessage('hook ' + F.Hook.BarCode); F.Hook.BarCode := '';
   ShowMessage(F.Name1.LabelCaption + ' ' + F.Choose.ButtonCaption + ' ' + F.Choose.LabelCaption);
+  ShowMessage(F.City1.LabelCaption + ' ' + F.City1.ListField + ' ' + IntToStr(F.City1.Width) + ' ' + F.City1.ClassName);
   F.Show;
 end.)";
 
@@ -148,7 +158,8 @@ TEST(ExtraControls, TheStoredFormAnswersScriptsAndTheUsersInput) {
             "bar 2 Вторая Первая\n"
             "outside nil\n"
             "hook 42\n"
-            "Фамилия ... Город\n");
+            "Фамилия ... Город\n"
+            "Откуда CITY 80 TLabeledDBLookupCombo\n");
   TCustomForm* form = TMachine::Form("Form1");
   ASSERT_NE(form, nullptr);
   machine.Dialogs.Shown.clear();
