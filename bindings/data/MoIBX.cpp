@@ -358,6 +358,30 @@ const TMemberRow kTableMembers[] = {
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
 };
 
+// --- TIBBlobStream -----------------------------------------------------------------------------
+
+Variant Blob_Mode(TIBBlobStream& Self) { return ResultOf<Int64>(static_cast<Int64>(Self.Mode())); }
+void Blob_SetMode(TIBBlobStream& Self, const Variant& AValue) {
+  Self.SetMode(static_cast<TBlobStreamMode>(AValue.AsInt64()));
+}
+void Blob_SetDatabase(TIBBlobStream& Self, const Variant& AValue) {
+  Self.SetDatabase(static_cast<TIBDatabase*>(ObjectFromAddress(AValue.AsInt64(), TIBDatabase::StaticClass())));
+}
+
+const TMemberRow kBlobStreamMembers[] = {
+    MethodRow<&MemberStub<&TIBBlobStream::Finalize>>("procedure Finalize", 0),
+    MethodRow<&MemberStub<&TIBBlobStream::LoadFromFile>>("procedure LoadFromFile(Filename: string)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::SaveToFile>>("procedure SaveToFile(Filename: string)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::SaveToStream>>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::Truncate>>("procedure Truncate", 0),
+    MethodRow<&MemberStub<&TIBBlobStream::CheckReadable>>("procedure CheckReadable", 0),
+    MethodRow<&MemberStub<&TIBBlobStream::CheckWritable>>("procedure CheckWritable", 0),
+    PropertyRow<&Blob_Mode, &Blob_SetMode>("Mode", "TBlobStreamMode"),
+    PropertyRow<&MemberGetter<&TIBBlobStream::Modified>>("Modified", "Boolean"),
+    PropertyRow<&MemberGetter<&TIBBlobStream::Database>, &Blob_SetDatabase>("Database", "TIBDatabase"),
+};
+
 // --- Batch files ------------------------------------------------------------------------------
 
 template <class T>
@@ -591,6 +615,10 @@ const TTypeRow kTypes[] = {
 };
 
 const TClassRow kClasses[] = {
+    BareClassRow<TIBStringField>(),
+    BareClassRow<TIBBCDField>(),
+    BareClassRow<TIBBooleanField>(),
+    ClassRow<TIBBlobStream>("", kBlobStreamMembers),
     ClassRow<TIBDatabase>("", kDatabaseMembers),
     ClassRow<TIBTransaction>("", kTransactionMembers),
     ClassRow<TIBBase>("", kBaseMembers),

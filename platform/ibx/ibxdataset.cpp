@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <functional>
 
 #include "platform/rtl/sysutils.h"
 
+VP_IMPLEMENT_CLASS(TIBBlobStream)
+VP_IMPLEMENT_CLASS(TIBStringField)
+VP_IMPLEMENT_CLASS(TIBBCDField)
+VP_IMPLEMENT_CLASS(TIBBooleanField)
 VP_IMPLEMENT_CLASS(TIBCustomDataSet)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBDataSet)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBQuery)
@@ -214,6 +220,44 @@ void TIBCustomDataSet::InternalOpen() {
     FQSelect->Close();
   }
   inherited::InternalOpen();
+}
+
+void TIBCustomDataSet::CreateFields() {
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+    TFieldDef* def = FieldDefs()->Items(i);
+    TClass cls = def->DataType() == ftUnknown ? nullptr : DefaultFieldClass(def->DataType());
+    if (!cls) continue;
+    if (cls == TStringField::StaticClass())
+      cls = TIBStringField::StaticClass();
+    else if (cls == TBCDField::StaticClass())
+      cls = TIBBCDField::StaticClass();
+    else if (cls == TBooleanField::StaticClass())
+      cls = TIBBooleanField::StaticClass();
+    def->CreateFieldOf(this, cls);
+  }
+}
+
+TStream* TIBCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
+  if (!AField || AField->DataSet() != this) DatabaseError("Field does not belong to this dataset", this);
+  if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
+    DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
+  TRecordBuffer buffer = GetActiveRecordBuffer();
+  const Integer index = AField->FieldNo() - 1;
+  auto* stream = new TIBBlobStream();
+  stream->SetDatabase(Database());
+  stream->SetTransaction(Transaction());
+  AnsiString start;
+  if (buffer && index >= 0 && AMode != bmWrite) start = BlobOf(buffer, index);
+  std::function<void(const AnsiString&)> write;
+  if (buffer && index >= 0 && AMode != bmRead)
+    write = [this, buffer, index, AField](const AnsiString& AData) {
+      BlobOf(buffer, index) = AData;
+      SetNullFlag(buffer, index, AData.empty());
+      NotifyFieldChange(AField);
+    };
+  stream->Bind(start, std::move(write));
+  stream->SetMode(AMode);
+  return stream;
 }
 
 void TIBCustomDataSet::InternalPost() {
@@ -766,4 +810,120 @@ bool ApplyIBXDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool 
   dataSet->SetOrderByText(AAscendingNow ? AFieldName + " DESC" : AFieldName);
   AAscendingAfter = !AAscendingNow;
   return true;
+}
+
+// --- TIBBlobStream ----------------------------------------------------------------------------
+
+void TIBBlobStream::BeforeDestruction() {
+  // A dataset's stream hands what was written to its field.
+  if (FWrite && FModified && FMode != bmRead) {
+    try {
+      FWrite(FData);
+    } catch (...) {
+    }
+    FModified = false;
+  }
+  inherited::BeforeDestruction();
+}
+
+void TIBBlobStream::Bind(const AnsiString& AData, std::function<void(const AnsiString&)> AWrite) {
+  FData = AData;
+  FPosition = 0;
+  FWrite = std::move(AWrite);
+}
+
+TIBDatabase* TIBBlobStream::Database() const { return IsLiveObject(FDatabase) ? FDatabase : nullptr; }
+TIBTransaction* TIBBlobStream::Transaction() const { return IsLiveObject(FTransaction) ? FTransaction : nullptr; }
+
+void TIBBlobStream::SetMode(TBlobStreamMode AValue) {
+  FMode = AValue;
+  if (AValue == bmWrite) {
+    // A new blob: what was there is replaced.
+    FData.clear();
+    FPosition = 0;
+    FModified = static_cast<bool>(FWrite);
+  }
+}
+
+void TIBBlobStream::CheckReadable() const {
+  if (FMode == bmWrite) IBClientError("Blob stream cannot be read");
+}
+
+void TIBBlobStream::CheckWritable() const {
+  if (FMode == bmRead) IBClientError("Blob stream cannot be written");
+}
+
+void TIBBlobStream::Finalize() {
+  if (!FModified || FMode == bmRead) return;
+  if (FWrite) {
+    FWrite(FData);
+  } else if (!Database()) {
+    IBClientError("Database not assigned");
+  }
+  FModified = false;
+}
+
+Int64 TIBBlobStream::Read(void* ABuffer, Int64 ACount) {
+  CheckReadable();
+  const Int64 size = Size();
+  if (ACount <= 0 || FPosition >= size || FPosition < 0) return 0;
+  const Int64 n = std::min(ACount, size - FPosition);
+  std::memcpy(ABuffer, FData.data() + FPosition, static_cast<std::size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+Int64 TIBBlobStream::Write(const void* ABuffer, Int64 ACount) {
+  CheckWritable();
+  if (ACount <= 0 || FPosition < 0) return 0;
+  const std::size_t end = static_cast<std::size_t>(FPosition + ACount);
+  if (end > FData.size()) FData.resize(end, '\0');
+  std::memcpy(FData.data() + FPosition, ABuffer, static_cast<std::size_t>(ACount));
+  FPosition += ACount;
+  FModified = true;
+  return ACount;
+}
+
+Int64 TIBBlobStream::Seek(Int64 AOffset, TSeekOrigin AOrigin) {
+  switch (AOrigin) {
+    case soBeginning: FPosition = AOffset; break;
+    case soCurrent: FPosition += AOffset; break;
+    case soEnd: FPosition = Size() + AOffset; break;
+  }
+  return FPosition;
+}
+
+void TIBBlobStream::SetSize(Int64 ANewSize) {
+  CheckWritable();
+  FData.resize(static_cast<std::size_t>(std::max<Int64>(ANewSize, 0)), '\0');
+  if (FPosition > Size()) FPosition = Size();
+  FModified = true;
+}
+
+void TIBBlobStream::Truncate() { SetSize(std::max<Int64>(FPosition, 0)); }
+
+void TIBBlobStream::LoadFromStream(TStream* AStream) {
+  CheckWritable();
+  if (!AStream) IBClientError("No stream to load the blob from");
+  AStream->SetPosition(0);
+  FData = StreamRemainder(AStream);
+  FPosition = 0;
+  FModified = true;
+}
+
+void TIBBlobStream::LoadFromFile(const AnsiString& AFilename) {
+  TOwned<TFileStream> file = MakeOwned<TFileStream>(AFilename, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file.get());
+}
+
+void TIBBlobStream::SaveToStream(TStream* AStream) {
+  CheckReadable();
+  if (!AStream) IBClientError("No stream to save the blob to");
+  if (!FData.empty()) AStream->WriteBuffer(FData.data(), Size());
+}
+
+void TIBBlobStream::SaveToFile(const AnsiString& AFilename) {
+  CheckReadable();
+  TOwned<TFileStream> file = MakeOwned<TFileStream>(AFilename, fmCreate);
+  SaveToStream(file.get());
 }

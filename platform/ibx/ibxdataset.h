@@ -19,6 +19,76 @@ using TIBUpdateRecordEvent =
 VP_METHOD_TYPE(TIBUpdateRecordEvent, {"DataSet", "TDataSet", {pfAddress}}, {"UpdateKind", "TUpdateKind", {}},
                {"UpdateAction", "TIBUpdateAction", {pfVar}})
 
+// A blob's bytes as a stream.  An IBX dataset's CreateBlobStream gives one
+// bound to a blob field of the row shown (read: its value; written: the
+// value the field takes when the stream is finalised or freed).  One that a
+// script creates on its own holds its bytes in memory; finalising it needs
+// its database.
+class TIBBlobStream : public TStream {
+  VP_CLASS(TIBBlobStream, TStream)
+ public:
+  TIBBlobStream() = default;
+  void BeforeDestruction() override;
+
+  // Writes the bytes when the stream is open for writing and modified.
+  void Finalize();
+  // The whole blob replaced by a file's or a stream's bytes (from its
+  // start), or written to one.
+  void LoadFromFile(const AnsiString& AFilename);
+  void LoadFromStream(TStream* AStream);
+  void SaveToFile(const AnsiString& AFilename);
+  void SaveToStream(TStream* AStream);
+  // Cuts the blob at the position.
+  void Truncate();
+  void CheckReadable() const;
+  void CheckWritable() const;
+  TBlobStreamMode Mode() const { return FMode; }
+  // bmWrite starts an empty blob.
+  void SetMode(TBlobStreamMode AValue);
+  bool Modified() const { return FModified; }
+  TIBDatabase* Database() const;
+  void SetDatabase(TIBDatabase* AValue) { FDatabase = AValue; }
+  TIBTransaction* Transaction() const;
+  void SetTransaction(TIBTransaction* AValue) { FTransaction = AValue; }
+
+  Int64 Read(void* ABuffer, Int64 ACount) override;
+  Int64 Write(const void* ABuffer, Int64 ACount) override;
+  Int64 Seek(Int64 AOffset, TSeekOrigin AOrigin) override;
+  using TStream::Seek;
+  Int64 Size() override { return static_cast<Int64>(FData.size()); }
+  void SetSize(Int64 ANewSize) override;
+
+  // --- What the datasets use ---
+  // The bytes at the start, and where finalising writes them.
+  void Bind(const AnsiString& AData, std::function<void(const AnsiString&)> AWrite);
+
+ private:
+  AnsiString FData;
+  Int64 FPosition = 0;
+  TBlobStreamMode FMode = bmReadWrite;
+  bool FModified = false;
+  TIBDatabase* FDatabase = nullptr;
+  TIBTransaction* FTransaction = nullptr;
+  std::function<void(const AnsiString&)> FWrite;
+};
+
+// The fields the IBX datasets make for texts, exact numerics and Booleans.
+class TIBStringField : public TStringField {
+  VP_CLASS(TIBStringField, TStringField)
+ public:
+  explicit TIBStringField(TComponent* AOwner) : TStringField(AOwner) {}
+};
+class TIBBCDField : public TBCDField {
+  VP_CLASS(TIBBCDField, TBCDField)
+ public:
+  explicit TIBBCDField(TComponent* AOwner) : TBCDField(AOwner) {}
+};
+class TIBBooleanField : public TBooleanField {
+  VP_CLASS(TIBBooleanField, TBooleanField)
+ public:
+  explicit TIBBooleanField(TComponent* AOwner) : TBooleanField(AOwner) {}
+};
+
 class TIBCustomDataSet : public TBufDataset {
   VP_CLASS(TIBCustomDataSet, TBufDataset)
  public:
@@ -35,6 +105,8 @@ class TIBCustomDataSet : public TBufDataset {
   void RecordModified(bool AValue);
   void RevertRecord();
   void Undelete();
+  // A TIBBlobStream on the field of the row shown.
+  TStream* CreateBlobStream(TField* AField, TBlobStreamMode AMode) override;
 
   TIBDatabase* Database() const { return FBase->Database(); }
   void SetDatabase(TIBDatabase* AValue);
@@ -68,6 +140,9 @@ class TIBCustomDataSet : public TBufDataset {
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void InternalOpen() override;
+  // The fields of the definitions, of the IBX field classes where there
+  // is one for the type.
+  void CreateFields() override;
   void InternalPost() override;
   void InternalDelete() override;
   bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) override;
