@@ -350,12 +350,38 @@ const TMemberRow kUpdateSQLMembers[] = {
 
 // --- TIBTable ---------------------------------------------------------------------------------
 
+Variant Table_AddIndex(TIBTable& Self, TArgs& A) {
+  Self.AddIndex(A.Str(0), A.Str(1), ScriptSetArg<TIndexOptions>(A, 2, 4), A.Str(3));
+  return Variant();
+}
+Variant Table_GetDetailLinkFields(TIBTable& Self, TArgs& A) {
+  Self.GetDetailLinkFields(A.Obj<TList>(0, true), A.Obj<TList>(1, true));
+  return Variant();
+}
+Variant Table_GotoCurrent(TIBTable& Self, TArgs& A) {
+  Self.GotoCurrent(A.Obj<TIBTable>(0, true));
+  return Variant();
+}
+Variant Table_IndexFields(TIBTable& Self, TArgs& A) { return ResultOf(Self.IndexFields(A.Int(0))); }
+Variant Table_SetIndexFields(TIBTable& Self, TArgs& A) {
+  Self.SetIndexFields(A.Int(0), A.Obj<TField>(1));
+  return Variant();
+}
+
 const TMemberRow kTableMembers[] = {
+    MethodRow<&Table_AddIndex>(
+        "procedure AddIndex(const Name, Fields: string; Options: TIndexOptions; const DescFields: string = '')", 4),
+    MethodRow<&MemberStub<&TIBTable::CreateTable>>("procedure CreateTable", 0),
+    MethodRow<&MemberStub<&TIBTable::DeleteIndex>>("procedure DeleteIndex(const Name: string)", 1),
     MethodRow<&MemberStub<&TIBTable::DeleteTable>>("procedure DeleteTable", 0),
     MethodRow<&MemberStub<&TIBTable::EmptyTable>>("procedure EmptyTable", 0),
     MethodRow<&MemberStub<&TIBTable::GetIndexNames>>("procedure GetIndexNames(List: TStrings)", 1),
+    MethodRow<&Table_GetDetailLinkFields>("procedure GetDetailLinkFields(MasterFields, DetailFields: TList)", 2),
+    MethodRow<&Table_GotoCurrent>("procedure GotoCurrent(Table: TIBTable)", 1),
     PropertyRow<&MemberGetter<&TIBTable::Exists>>("Exists", "Boolean"),
+    PropertyRow<&MemberGetter<&TIBTable::IndexFieldCount>>("IndexFieldCount", "Integer"),
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
+    IndexedRow<&Table_IndexFields, &Table_SetIndexFields>("IndexFields", "TField", "Integer"),
 };
 
 // --- TIBBlobStream -----------------------------------------------------------------------------

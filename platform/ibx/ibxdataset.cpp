@@ -687,6 +687,177 @@ void TIBTable::GetIndexNames(TStrings* AList) {
   AList->EndUpdate();
 }
 
+void TIBTable::Run(const AnsiString& ASQL) {
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(ASQL);
+  query->ExecQuery();
+}
+
+namespace {
+
+// "A;B" as a list of quoted column names.
+AnsiString ColumnList(const AnsiString& AFields) {
+  AnsiString list;
+  std::size_t pos = 0;
+  while (pos < AFields.size()) {
+    const AnsiString name = Trim(ExtractFieldName(AFields, pos));
+    if (name.empty()) continue;
+    list += (list.empty() ? "" : ", ") + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(name));
+  }
+  if (list.empty()) IBClientError("No fields for the index");
+  return list;
+}
+
+// The column type of a field definition.
+AnsiString ColumnType(const TFieldDef* ADef) {
+  const Integer size = ADef->Size();
+  switch (ADef->DataType()) {
+    case ftString:
+    case ftWideString: return "VARCHAR(" + IntToStr(std::max<Integer>(size, 1)) + ")";
+    case ftFixedChar:
+    case ftFixedWideChar: return "CHAR(" + IntToStr(std::max<Integer>(size, 1)) + ")";
+    case ftSmallint: return "SMALLINT";
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: return "INTEGER";
+    case ftLargeint: return "BIGINT";
+    case ftFloat: return "DOUBLE PRECISION";
+    case ftCurrency: return "NUMERIC(18,4)";
+    case ftBCD:
+    case ftFMTBcd: {
+      const Integer precision = ADef->Precision() > 0 ? std::min<Integer>(ADef->Precision(), 18) : 18;
+      return "NUMERIC(" + IntToStr(precision) + "," + IntToStr(std::clamp<Integer>(size, 0, precision)) + ")";
+    }
+    case ftDate: return "DATE";
+    case ftTime: return "TIME";
+    case ftDateTime:
+    case ftTimeStamp: return "TIMESTAMP";
+    case ftBoolean: return "BOOLEAN";
+    case ftMemo:
+    case ftWideMemo:
+    case ftFmtMemo: return "BLOB SUB_TYPE TEXT";
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes: return "BLOB";
+    default: IBClientError("Field \"" + ADef->Name() + "\" has a type no column can hold");
+  }
+}
+
+}  // namespace
+
+void TIBTable::AddIndex(const AnsiString& AName, const AnsiString& AFields, TIndexOptions AOptions,
+                        const AnsiString& ADescFields) {
+  const AnsiString name = zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(AName));
+  const AnsiString columns = ColumnList(AFields);
+  if (AOptions.Contains(ixPrimary)) {
+    Run("alter table " + QuotedTable() + " add constraint " + name + " primary key (" + columns + ")");
+    return;
+  }
+  const bool descending = AOptions.Contains(ixDescending) || !Trim(ADescFields).empty();
+  Run(AnsiString("create ") + (AOptions.Contains(ixUnique) ? "unique " : "") + (descending ? "descending " : "") +
+      "index " + name + " on " + QuotedTable() + " (" + columns + ")");
+}
+
+void TIBTable::CreateTable() {
+  CheckInactive();
+  if (FieldDefs()->Count() == 0) IBClientError("Field definitions are missing");
+  AnsiString columns;
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+    const TFieldDef* def = FieldDefs()->Items(i);
+    columns += (columns.empty() ? "" : ", ") + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(def->Name())) + " " +
+               ColumnType(def) + (def->Required() ? " NOT NULL" : "");
+  }
+  // The primary key goes with the table; the other indexes after it.
+  for (Integer i = 0; i < IndexDefs()->Count(); ++i) {
+    const TIndexDef* index = IndexDefs()->Items(i);
+    if (!index->Options().Contains(ixPrimary)) continue;
+    columns += ", " + AnsiString(index->Name().empty()
+                                     ? ""
+                                     : "constraint " + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(index->Name())) + " ") +
+               "primary key (" + ColumnList(index->Fields()) + ")";
+  }
+  Run("create table " + QuotedTable() + " (" + columns + ")");
+  // Indexes need the table committed.
+  if (Transaction() && Transaction()->InTransaction()) Transaction()->CommitRetaining();
+  for (Integer i = 0; i < IndexDefs()->Count(); ++i) {
+    const TIndexDef* index = IndexDefs()->Items(i);
+    if (!index->Options().Contains(ixPrimary)) AddIndex(index->Name(), index->Fields(), index->Options(), index->DescFields());
+  }
+}
+
+void TIBTable::DeleteIndex(const AnsiString& AName) {
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(rdb$constraint_name) from rdb$relation_constraints where rdb$relation_name = :T and "
+      "rdb$index_name = :I");
+  query->ParamByName("T")->SetAsString(CatalogName(FTableName));
+  query->ParamByName("I")->SetAsString(CatalogName(AName));
+  query->ExecQuery();
+  const AnsiString constraint = query->Eof() ? AnsiString() : query->Fields(0)->AsString();
+  query->Close();
+  if (!constraint.empty())
+    Run("alter table " + QuotedTable() + " drop constraint " + zdbc::QuoteIdentifier(zdbc::sdFirebird, constraint));
+  else
+    Run("drop index " + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(AName)));
+}
+
+void TIBTable::GetDetailLinkFields(TList* AMasterFields, TList* ADetailFields) {
+  if (AMasterFields) AMasterFields->Clear();
+  if (ADetailFields) ADetailFields->Clear();
+}
+
+void TIBTable::GotoCurrent(TIBTable* ATable) {
+  if (!ATable) IBClientError("No table to go to");
+  CheckBrowseMode();
+  ATable->CheckBrowseMode();
+  if (ATable->Database() != Database() || CatalogName(ATable->TableName()) != CatalogName(TableName()))
+    IBClientError("Tables are not of the same database table");
+  if (ATable == this) return;
+  std::vector<AnsiString> keys = KeyColumns();
+  if (keys.empty())
+    for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+      const TFieldType type = FieldDefs()->Items(i)->DataType();
+      if (type != ftBlob && type != ftMemo && type != ftFloat) keys.push_back(FieldDefs()->Items(i)->Name());
+    }
+  if (keys.empty()) IBClientError("The table has no columns to find a row by");
+  AnsiString names;
+  std::vector<Variant> values;
+  for (const AnsiString& key : keys) {
+    names += (names.empty() ? "" : ";") + key;
+    values.push_back(ATable->FieldByName(key)->AsVariant());
+  }
+  const Variant keyValues = values.size() == 1 ? values[0] : VarArrayOf(values);
+  if (!Locate(names, keyValues, TLocateOptions{})) IBClientError("Record not found");
+}
+
+std::vector<TField*> TIBTable::IndexFieldList() {
+  AnsiString fields, desc, caseIns;
+  TIndexOptions options;
+  GetSortFields(fields, desc, caseIns, options);
+  std::vector<TField*> list;
+  std::size_t pos = 0;
+  while (pos < fields.size()) {
+    const AnsiString name = Trim(ExtractFieldName(fields, pos));
+    if (!name.empty()) list.push_back(FieldByName(name));
+  }
+  return list;
+}
+
+Integer TIBTable::IndexFieldCount() { return static_cast<Integer>(IndexFieldList().size()); }
+
+TField* TIBTable::IndexFields(Integer AIndex) {
+  const std::vector<TField*> list = IndexFieldList();
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(list.size())) IBClientError("Index field " + IntToStr(AIndex) + " out of range");
+  return list[static_cast<std::size_t>(AIndex)];
+}
+
+void TIBTable::SetIndexFields(Integer AIndex, TField* AValue) { IndexFields(AIndex)->Assign(AValue); }
+
 // --- TIBStoredProc ----------------------------------------------------------------------------
 
 TIBStoredProc::TIBStoredProc(TComponent* AOwner) : TIBCustomDataSet(AOwner), FOutParams(new TParams(this)) {}

@@ -155,6 +155,8 @@ class TIBCustomDataSet : public TBufDataset {
   virtual AnsiString UpdateText(TUpdateKind AKind) const = 0;
   // The table the rows come from.
   AnsiString UpdateTable() const;
+  // Its primary key's columns (none when a column is not selected).
+  std::vector<AnsiString> KeyColumns();
   void SelectChanged();
   // The select statement's text into QSelect when it changed (its
   // parameters' values stay while it does not).
@@ -163,7 +165,6 @@ class TIBCustomDataSet : public TBufDataset {
  private:
   AnsiString FSyncedSelect;
   bool FSynced = false;
-  std::vector<AnsiString> KeyColumns();
   void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount);
   TIBBase* FBase;
   TIBSQL* FQSelect;
@@ -258,9 +259,32 @@ class TIBTable : public TIBCustomDataSet {
   explicit TIBTable(TComponent* AOwner) : TIBCustomDataSet(AOwner) {}
   static void Publish(TPublisher& P);
 
+  // An index of the table on the server: ixPrimary makes it the primary
+  // key (a constraint of that name), ixUnique unique, ixDescending or
+  // DescFields descending.  Fields are apart by ";".
+  void AddIndex(const AnsiString& AName, const AnsiString& AFields, TIndexOptions AOptions,
+                const AnsiString& ADescFields = "");
+  // The table of the field definitions (with the primary key and the
+  // indexes of the index definitions) on the server.
+  void CreateTable();
+  // Drops the index, or the constraint whose index it is.
+  void DeleteIndex(const AnsiString& AName);
   void EmptyTable();
   void DeleteTable();
   void GetIndexNames(TStrings* AList);
+  // The master's and the detail's fields of a master-detail link: the
+  // table has no master source, so both lists are emptied.
+  void GetDetailLinkFields(TList* AMasterFields, TList* ADetailFields);
+  // The row of the other table (of the same database table) that is shown
+  // there, found by the primary key (every comparable column when there is
+  // none).
+  void GotoCurrent(TIBTable* ATable);
+  // The fields the rows are ordered by (IndexFieldNames, else those of the
+  // index definition IndexName names).
+  Integer IndexFieldCount();
+  TField* IndexFields(Integer AIndex);
+  // Writing one takes that field's value.
+  void SetIndexFields(Integer AIndex, TField* AValue);
   bool Exists();
   TStrings* TableNames();
   const AnsiString& TableName() const { return FTableName; }
@@ -273,6 +297,8 @@ class TIBTable : public TIBCustomDataSet {
 
  private:
   AnsiString QuotedTable() const;
+  void Run(const AnsiString& ASQL);
+  std::vector<TField*> IndexFieldList();
   AnsiString FTableName, FOrderBy;
   TOwned<TStringList> FTableNames;
 };
