@@ -290,12 +290,7 @@ const TMemberRow kDataSetMembers[] = {
 
 // --- TIBQuery ---------------------------------------------------------------------------------
 
-Variant Query_OutParamByName(TIBQuery&, TArgs& A) {
-  IBClientError("Output parameter \"" + A.Str(0) + "\" not found");
-}
 Variant Query_ParamCount(TIBQuery& Self) { return ResultOf<Word>(Self.ParamCount()); }
-Variant Query_OutParams(TIBQuery&) { return ResultOf(static_cast<TObject*>(nullptr)); }
-Variant Query_OutParamCount(TIBQuery&) { return ResultOf<Integer>(0); }
 
 const TMemberRow kQueryMembers[] = {
     MethodRow<&MemberStub<&TIBQuery::Prepare>>("procedure Prepare", 0),
@@ -306,15 +301,15 @@ const TMemberRow kQueryMembers[] = {
     MethodRow<&MemberStub<&TIBQuery::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TIBQuery::ParamByName>>("function PN(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TIBQuery::FindParam>>("function FindParam(const Value: string): TParam", 1),
-    MethodRow<&Query_OutParamByName>("function OutParamByName(const Value: string): TParam", 1),
+    MethodRow<&MemberStub<&TIBQuery::OutParamByName>>("function OutParamByName(const Value: string): TParam", 1),
     PropertyRow<&MemberGetter<&TIBQuery::Prepared>, &MemberSetter<&TIBQuery::SetPrepared>>("Prepared", "Boolean"),
     PropertyRow<&Query_ParamCount>("ParamCount", "Word"),
     PropertyRow<&MemberGetter<&TIBQuery::StatementType>>("StatementType", "TIBSQLTypes"),
     PropertyRow<&MemberGetter<&TIBQuery::RowsAffected>>("RowsAffected", "Integer"),
     PropertyRow<&MemberGetter<&TIBQuery::Text>>("Text", "string"),
     PropertyRow<&MemberGetter<&TIBQuery::QSelect>>("QSelect", "TIBSQL"),
-    PropertyRow<&Query_OutParams>("OutParams", "TParams"),
-    PropertyRow<&Query_OutParamCount>("OutParamCount", "Integer"),
+    PropertyRow<&MemberGetter<&TIBQuery::OutParams>>("OutParams", "TParams"),
+    PropertyRow<&MemberGetter<&TIBQuery::OutParamCount>>("OutParamCount", "Integer"),
 };
 
 // --- TIBStoredProc ----------------------------------------------------------------------------
@@ -326,10 +321,15 @@ const TMemberRow kStoredProcMembers[] = {
     MethodRow<&MemberStub<&TIBStoredProc::ExecProc>>("procedure ExecProc", 0),
     MethodRow<&MemberStub<&TIBStoredProc::ParamByName>>("function PN(const Value: string): TIBXSQLVAR", 1),
     MethodRow<&MemberStub<&TIBStoredProc::ParamByName>>("function ParamByName(const Value: string): TIBXSQLVAR", 1),
+    MethodRow<&MemberStub<&TIBStoredProc::Prepare>>("procedure Prepare", 0),
+    MethodRow<&MemberStub<&TIBStoredProc::UnPrepare>>("procedure UnPrepare", 0),
     MethodRow<&MemberStub<&TIBStoredProc::FindOutParam>>("function FindOutParam(const ParamName: string): TParam", 1),
     MethodRow<&MemberStub<&TIBStoredProc::OutParam>>("function OutParam(const ParamName: string): TParam", 1),
     PropertyRow<&Proc_ParamCount>("ParamCount", "Word"),
     PropertyRow<&Proc_OutParamCount>("OutParamCount", "Word"),
+    PropertyRow<&MemberGetter<&TIBStoredProc::Prepared>, &MemberSetter<&TIBStoredProc::SetPrepared>>("Prepared",
+                                                                                                   "Boolean"),
+    PropertyRow<&MemberGetter<&TIBStoredProc::StoredProcedureNames>>("StoredProcedureNames", "TStrings"),
     PropertyRow<&MemberGetter<&TIBStoredProc::Params>>("Params", "TParams"),
 };
 

@@ -522,7 +522,7 @@ void TIBDataSet::ExecSQL() {
 // --- TIBQuery ---------------------------------------------------------------------------------
 
 TIBQuery::TIBQuery(TComponent* AOwner)
-    : TIBCustomDataSet(AOwner), FSQL(new TStringList()), FParams(new TParams(this)) {
+    : TIBCustomDataSet(AOwner), FSQL(new TStringList()), FParams(new TParams(this)), FOutParams(new TParams(this)) {
   FSQL->OnChange = TNotifyEvent::Of<&TIBQuery::SQLChanged>(this);
 }
 
@@ -531,6 +531,7 @@ void TIBQuery::BeforeDestruction() {
   inherited::BeforeDestruction();
   FreeAndNil(FSQL);
   FreeAndNil(FParams);
+  FreeAndNil(FOutParams);
 }
 
 void TIBQuery::Publish(TPublisher& P) {
@@ -580,7 +581,17 @@ void TIBQuery::ExecSQL() {
   SyncSelect();
   QSelect()->Close();
   BindSelect();
+  FOutParams->Clear();
   QSelect()->ExecQuery();
+  // A statement that gives a row back (EXECUTE PROCEDURE, RETURNING, a
+  // select): its first row's values are the output parameters.
+  if (QSelect()->Open()) {
+    TIBXSQLDA* row = QSelect()->Current();
+    for (Integer c = 0; c < row->Count(); ++c) {
+      TParam* param = FOutParams->CreateParam(row->Vars(c)->FieldType(), row->Vars(c)->Name(), ptOutput);
+      param->SetValue(QSelect()->Eof() ? Variant::Null() : row->Vars(c)->AsVariant());
+    }
+  }
   QSelect()->Close();
 }
 
@@ -901,6 +912,29 @@ AnsiString TIBStoredProc::SelectText() const {
   }
   FStatement = "execute procedure " + zdbc::QuoteIdentifier(zdbc::sdFirebird, name) + inputs;
   return FStatement;
+}
+
+void TIBStoredProc::Prepare() {
+  SyncSelect();
+  QSelect()->Prepare();
+}
+
+TStrings* TIBStoredProc::StoredProcedureNames() {
+  if (!FProcedureNames) FProcedureNames.reset(new TStringList());
+  FProcedureNames->Clear();
+  if (!Database()) return FProcedureNames.get();
+  if (!Database()->Connected()) Database()->Open();
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 order by 1");
+  query->ExecQuery();
+  while (!query->Eof()) {
+    FProcedureNames->Add(query->Fields(0)->AsString());
+    query->Next();
+  }
+  return FProcedureNames.get();
 }
 
 Word TIBStoredProc::ParamCount() {

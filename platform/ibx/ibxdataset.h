@@ -229,6 +229,10 @@ class TIBQuery : public TIBCustomDataSet {
     if (AValue) Prepare(); else UnPrepare();
   }
   Word ParamCount() const { return static_cast<Word>(FParams->Count()); }
+  // The values of the row ExecSQL's statement gave back.
+  TParams* OutParams() const { return FOutParams; }
+  Integer OutParamCount() const { return FOutParams->Count(); }
+  TParam* OutParamByName(const AnsiString& AValue) const { return FOutParams->ParamByName(AValue); }
   Integer RowsAffected() const { return QSelect()->RowsAffected(); }
   AnsiString Text() const { return FSQL->Text(); }
 
@@ -250,6 +254,7 @@ class TIBQuery : public TIBCustomDataSet {
   void SQLChanged(TObject*);
   TStringList* FSQL;
   TParams* FParams;
+  TParams* FOutParams;
   TIBUpdateSQL* FUpdateObject = nullptr;
 };
 
@@ -318,6 +323,14 @@ class TIBStoredProc : public TIBCustomDataSet {
   TParam* OutParam(const AnsiString& AName) const { return FOutParams->ParamByName(AName); }
   Word ParamCount();
   Word OutParamCount() const { return static_cast<Word>(FOutParams->Count()); }
+  void Prepare();
+  void UnPrepare() { QSelect()->FreeHandle(); }
+  bool Prepared() const { return QSelect()->Prepared(); }
+  void SetPrepared(bool AValue) {
+    if (AValue) Prepare(); else UnPrepare();
+  }
+  // The names of the database's procedures.
+  TStrings* StoredProcedureNames();
   TParams* Params() const { return FOutParams; }
   const AnsiString& StoredProcName() const { return FStoredProcName; }
   void SetStoredProcName(const AnsiString& AValue);
@@ -331,6 +344,7 @@ class TIBStoredProc : public TIBCustomDataSet {
   AnsiString FStoredProcName;
   mutable AnsiString FStatement;
   TParams* FOutParams;
+  TOwned<TStringList> FProcedureNames;
 };
 
 // The statements of a query's updates.

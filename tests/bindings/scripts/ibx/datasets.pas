@@ -169,7 +169,36 @@ begin
   SP.ExecProc;
   Print('x: ' + SP.ParamByName('X').AsString + ', y: ' + VarToStr(SP.OutParam('Y').Value) + ' ' + IntToStr(Ord(SP.OutParam('Y').DataType)));
   Print('twice(21) = ' + SP.OutParam('Y').AsString + ', outputs: ' + IntToStr(SP.OutParamCount));
+  SP.UnPrepare;
+  Print('prepared: ' + YesNo(SP.Prepared) + ', procedures: ' + SP.StoredProcedureNames.CommaText);
+  SP.Prepared := True;
+  Print('prepared again: ' + YesNo(SP.Prepared));
   SP.Free;
+
+  // A query's statement that gives values back: its output parameters.
+  Q := TIBQuery.Create(nil);
+  Q.Database := Db;
+  Q.SQL.Text := 'execute procedure twice :x';
+  Q.ParamByName('x').AsInteger := 50;
+  Print('outputs before: ' + IntToStr(Q.OutParamCount));
+  Q.ExecSQL;
+  Print('twice(50) = ' + Q.OutParamByName('Y').AsString + ', outputs: ' + IntToStr(Q.OutParamCount)
+    + ', same list: ' + YesNo(Q.OutParams.ParamByName('Y') = Q.OutParamByName('y')));
+  Q.SQL.Text := 'insert into people (id, name) values (:id, :name) returning id * 10 as tens, name';
+  Q.ParamByName('id').AsInteger := 77;
+  Q.ParamByName('name').AsString := 'Новый';
+  Q.ExecSQL;
+  Print('returning: ' + Q.OutParamByName('TENS').AsString + ' ' + Q.OutParamByName('NAME').AsString);
+  Q.SQL.Text := 'delete from people where id = 77';
+  Q.ExecSQL;
+  Print('rows: ' + IntToStr(Q.RowsAffected) + ', outputs: ' + IntToStr(Q.OutParamCount));
+  try
+    Q.OutParamByName('TENS');
+  except
+    on E: Exception do Print('no output: ' + E.ClassName + ': ' + E.Message);
+  end;
+  Db.DefaultTransaction.Commit;
+  Q.Free;
   Db.Free;
   Print('done');
 end.
