@@ -1203,13 +1203,13 @@ void TIBEvents::Deliver(const zdbc::TNotification& ANotification) {
 // --- TIBDatabaseInfo --------------------------------------------------------------------------
 
 TIBDatabaseInfo::TIBDatabaseInfo(TComponent* AOwner)
-    : TComponent(AOwner), FUserNames(new TStringList()), FCounts(new TStringList()) {}
+    : TComponent(AOwner), FUserNames(new TStringList()) {}
 
 void TIBDatabaseInfo::BeforeDestruction() {
   SetDatabase(nullptr);
   inherited::BeforeDestruction();
   FreeAndNil(FUserNames);
-  FreeAndNil(FCounts);
+  FCounts.clear();
 }
 
 void TIBDatabaseInfo::Publish(TPublisher& P) {
@@ -1233,6 +1233,34 @@ Integer TIBDatabaseInfo::Item(Integer AItem) {
   if (!FDatabase) IBClientError("Database not assigned");
   zdbc::TDriverConnection& driver = FDatabase->Driver();
   return static_cast<Integer>(IBCall([&] { return driver.DatabaseInfo(AItem); }));
+}
+
+TStringList* TIBDatabaseInfo::OperationCounts(Integer AItem) {
+  if (!FDatabase) IBClientError("Database not assigned");
+  TOwned<TStringList>& list = FCounts[AItem];
+  if (!list) list.reset(new TStringList());
+  std::vector<zdbc::TDriverConnection*> attachments{&FDatabase->Driver()};
+  for (Integer t = 0; t < FDatabase->TransactionCount(); ++t)
+    if (zdbc::TDriverConnection* attachment = FDatabase->Transactions(t)->AttachmentTo(FDatabase))
+      attachments.push_back(attachment);
+  std::map<Integer, Int64> counts;
+  for (zdbc::TDriverConnection* attachment : attachments) {
+    const AnsiString bytes = IBCall([&] { return attachment->DatabaseInfoBytes(AItem); });
+    auto little = [&](std::size_t AAt, std::size_t ALength) {
+      Int64 value = 0;
+      for (std::size_t i = 0; i < ALength; ++i)
+        value |= static_cast<Int64>(static_cast<unsigned char>(bytes[AAt + i])) << (8 * i);
+      return value;
+    };
+    // Pairs of a relation id (two bytes) and its count (four bytes).
+    for (std::size_t at = 0; at + 6 <= bytes.size(); at += 6)
+      counts[static_cast<Integer>(little(at, 2))] += little(at + 2, 4);
+  }
+  list->BeginUpdate();
+  list->Clear();
+  for (const auto& [relation, count] : counts) list->Add(IntToStr(relation) + "=" + IntToStr(count));
+  list->EndUpdate();
+  return list.get();
 }
 
 AnsiString TIBDatabaseInfo::Version() {

@@ -210,6 +210,11 @@ class TIBTransaction : public TComponent {
   // The attachment of the transaction to ADatabase; the transaction is
   // started when it is not active.
   zdbc::TDriverConnection& Driver(TIBDatabase* ADatabase);
+  // Its attachment to ADatabase when it has one (nil otherwise).
+  zdbc::TDriverConnection* AttachmentTo(TIBDatabase* ADatabase) const {
+    auto at = FAttachments.find(ADatabase);
+    return at == FAttachments.end() ? nullptr : at->second.get();
+  }
   void AddSQLObject(TObject* AObject);
   void RemoveSQLObject(TObject* AObject);
   // A database of the transaction goes: its attachment ends (rolled back).
@@ -597,9 +602,17 @@ class TIBDatabaseInfo : public TComponent {
   Integer Marks() { return Item(8); }
   Integer Reads() { return Item(5); }
   Integer Writes() { return Item(6); }
-  // The per-table counters: kept empty (the operation counts per table
-  // are not read).
-  TStringList* Counts() const { return FCounts; }
+  // The per-table counters since the database connected, summed over its
+  // attachment and those of its transactions: lines "RELATION_ID=COUNT"
+  // for the tables with operations of the kind, by relation id.
+  TStringList* BackoutCount() { return OperationCounts(28); }
+  TStringList* DeleteCount() { return OperationCounts(27); }
+  TStringList* ExpungeCount() { return OperationCounts(30); }
+  TStringList* InsertCount() { return OperationCounts(25); }
+  TStringList* PurgeCount() { return OperationCounts(29); }
+  TStringList* ReadIdxCount() { return OperationCounts(24); }
+  TStringList* ReadSeqCount() { return OperationCounts(23); }
+  TStringList* UpdateCount() { return OperationCounts(26); }
   Integer DBSQLDialect() { return Item(62); }
   Integer ReadOnly() { return Item(63); }
 
@@ -608,9 +621,10 @@ class TIBDatabaseInfo : public TComponent {
 
  private:
   Integer Item(Integer AItem);
+  TStringList* OperationCounts(Integer AItem);
   TIBDatabase* FDatabase = nullptr;
   TStringList* FUserNames;
-  TStringList* FCounts;
+  std::map<Integer, TOwned<TStringList>> FCounts;
 };
 
 // --- Events -----------------------------------------------------------------------------------
