@@ -5,6 +5,26 @@
 VP_IMPLEMENT_CLASS(TIBDatabaseLoginEventHandler)
 VP_IMPLEMENT_CLASS(TIBUpdateRecordEventHandler)
 VP_IMPLEMENT_CLASS(TSQLEventHandler)
+VP_IMPLEMENT_CLASS(TLoginEventHandler)
+VP_IMPLEMENT_CLASS(TIBUpdateErrorEventHandler)
+
+void TIBUpdateErrorEventHandler::CallHandler(void* AData, TDataSet* DataSet, EDatabaseError* E,
+                                             TUpdateKind UpdateKind, TIBUpdateAction& UpdateAction) {
+  TVpEventHandler* handler = vp_detail::LiveEventHandler(AData);
+  if (!handler) return;
+  handler->Fire([&] {
+    handler->Param(0)->SetValue(ObjectToAddress(DataSet));
+    handler->Param(1)->SetValue(ObjectToAddress(E));
+    handler->Param(2)->SetValue(static_cast<Int64>(static_cast<Integer>(UpdateKind)));
+    handler->Param(3)->SetValue(static_cast<Int64>(static_cast<Byte>(UpdateAction)));
+    Variant result;
+    handler->Execute(result);
+    Variant action;
+    handler->Param(3)->Evaluate(action);
+    // The low byte, as the enumeration is stored.
+    UpdateAction = static_cast<TIBUpdateAction>(static_cast<Byte>(action.AsInt64() & 0xFF));
+  });
+}
 
 void TIBUpdateRecordEventHandler::CallHandler(void* AData, TDataSet* DataSet, TUpdateKind UpdateKind,
                                               TIBUpdateAction& UpdateAction) {
@@ -635,9 +655,17 @@ const TMemberRow kRoutines[] = {
 const TAliasRow kAliases[] = {{"Long", btInt}, {"Short", btInt}, {"Float", btFloat}, {"TIBFileName", btString}};
 
 const TTypeRow kTypes[] = {
-    TypeRow<TTransactionAction>(), TypeRow<TCachedUpdateStatus>(),      TypeRow<TIBUpdateAction>(),
-    TypeRow<TIBSQLTypes>(),        TypeRow<TShutdownMode>(),           TypeRow<TExtractObjectTypes>(),
-    TypeRow<TExtractType>(),       TypeRow<TExtractTypes>(),        TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
+    TypeRow<TTransactionAction>(),    TypeRow<TCachedUpdateStatus>(),     TypeRow<TIBGeneratorApplyOnEvent>(),
+    TypeRow<TIBUpdateAction>(),       TypeRow<TProtocol>(),               TypeRow<TOutputBufferOption>(),
+    TypeRow<TPropertyOption>(),       TypeRow<TPropertyOptions>(),        TypeRow<TShutdownMode>(),
+    TypeRow<TStatOption>(),           TypeRow<TStatOptions>(),            TypeRow<TBackupOption>(),
+    TypeRow<TBackupOptions>(),        TypeRow<TRestoreOption>(),          TypeRow<TRestoreOptions>(),
+    TypeRow<TDetailCondition>(),      TypeRow<TDetailConditions>(),       TypeRow<TValidateOption>(),
+    TypeRow<TValidateOptions>(),      TypeRow<TSecurityAction>(),         TypeRow<TSecurityModifyParam>(),
+    TypeRow<TSecurityModifyParams>(), TypeRow<TTraceFlag>(),              TypeRow<TTraceFlags>(),
+    TypeRow<TBatchMode>(),            TypeRow<TIBSQLTypes>(),             TypeRow<TExtractObjectTypes>(),
+    TypeRow<TExtractType>(),          TypeRow<TExtractTypes>(),           TypeRow<TTransactionState>(),
+    TypeRow<TTransactionAdvise>(),    TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
 };
 
 const TClassRow kClasses[] = {
@@ -679,7 +707,9 @@ const TClassRow kClasses[] = {
 
 const TEventRow kEvents[] = {
     EventRow<TIBDatabaseLoginEvent, TIBDatabaseLoginEventHandler>(),
+    EventRow<TIBServiceLoginEvent, TLoginEventHandler>(),
     EventRow<TSQLEvent, TSQLEventHandler>(),
+    EventRow<TIBUpdateErrorEvent, TIBUpdateErrorEventHandler>(),
     EventRow<TIBUpdateRecordEvent, TIBUpdateRecordEventHandler>(),
 };
 

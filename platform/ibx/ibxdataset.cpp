@@ -394,6 +394,28 @@ void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow
 }
 
 bool TIBCustomDataSet::ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) {
+  // A handler that always retries gives up after this many tries.
+  constexpr int kMostRetries = 1000;
+  for (int tries = 0;; ++tries) {
+    try {
+      return ApplyRowChange(ARow, AKind);
+    } catch (const RaisedException& error) {
+      auto* failure = dynamic_cast<EDatabaseError*>(error.Object());
+      if (!OnIBUpdateError || !failure || tries >= kMostRetries) throw;
+      TIBUpdateAction action = TIBUpdateAction::uaFail;
+      OnIBUpdateError(this, failure, AKind, action);
+      switch (action) {
+        case TIBUpdateAction::uaRetry: continue;
+        case TIBUpdateAction::uaApplied: return true;
+        case TIBUpdateAction::uaSkip: return false;
+        case TIBUpdateAction::uaAbort: Raise(new EAbort("Operation aborted"));
+        default: throw;
+      }
+    }
+  }
+}
+
+bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
   if (OnUpdateRecord) {
     TIBUpdateAction action = TIBUpdateAction::uaFail;
     OnUpdateRecord(this, AKind, action);
@@ -509,6 +531,7 @@ void TIBDataSet::Publish(TPublisher& P) {
   P.Property("DeleteSQL", &TIBDataSet::DeleteSQL, &TIBDataSet::SetDeleteSQL);
   P.Property("RefreshSQL", &TIBDataSet::RefreshSQL, &TIBDataSet::SetRefreshSQL);
   P.Field("OnUpdateRecord", &TIBDataSet::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBDataSet::OnIBUpdateError);
 }
 
 void TIBDataSet::ExecSQL() {
@@ -543,6 +566,7 @@ void TIBQuery::Publish(TPublisher& P) {
   P.Property("Params", &TIBQuery::Params, &TIBQuery::SetParams);
   P.Property("UpdateObject", &TIBQuery::UpdateObject, &TIBQuery::SetUpdateObject);
   P.Field("OnUpdateRecord", &TIBQuery::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBQuery::OnIBUpdateError);
 }
 
 void TIBQuery::SQLChanged(TObject*) {
@@ -626,6 +650,7 @@ void TIBTable::Publish(TPublisher& P) {
   P.Property("CachedUpdates", &TIBTable::CachedUpdates, &TIBTable::SetCachedUpdates).Default(false);
   P.Property("TableName", &TIBTable::TableName, &TIBTable::SetTableName);
   P.Field("OnUpdateRecord", &TIBTable::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBTable::OnIBUpdateError);
 }
 
 void TIBTable::SetTableName(const AnsiString& AValue) {

@@ -12,6 +12,15 @@
 
 class TIBUpdateSQL;
 
+// The event of a row whose application failed: the handler's UpdateAction
+// (uaFail at first) says what follows: uaFail raises the error, uaAbort
+// aborts quietly, uaSkip leaves the row's change in the log, uaRetry
+// applies it again, uaApplied takes it as applied.
+using TIBUpdateErrorEvent = TMethodPtr<void(TDataSet* DataSet, EDatabaseError* E, TUpdateKind UpdateKind,
+                                            TIBUpdateAction& UpdateAction)>;
+VP_METHOD_TYPE(TIBUpdateErrorEvent, {"DataSet", "TDataSet", {pfAddress}}, {"E", "EDatabaseError", {pfAddress}},
+               {"UpdateKind", "TUpdateKind", {}}, {"UpdateAction", "TIBUpdateAction", {pfVar}})
+
 // The event of a row's application; UpdateAction starts as uaFail, which
 // lets the dataset apply the row itself.
 using TIBUpdateRecordEvent =
@@ -115,6 +124,8 @@ class TIBCustomDataSet : public TBufDataset {
   bool CachedUpdates() const { return FCachedUpdates; }
   void SetCachedUpdates(bool AValue) { FCachedUpdates = AValue; }
   TIBUpdateRecordEvent OnUpdateRecord;
+  // Published as OnUpdateError.
+  TIBUpdateErrorEvent OnIBUpdateError;
 
   // The statements of the dataset.
   TIBSQL* QSelect() const { return FQSelect; }
@@ -166,6 +177,7 @@ class TIBCustomDataSet : public TBufDataset {
   AnsiString FSyncedSelect;
   bool FSynced = false;
   void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount);
+  bool ApplyRowChange(TRow* ARow, TUpdateKind AKind);
   TIBBase* FBase;
   TIBSQL* FQSelect;
   TIBSQL* FQuery[3];

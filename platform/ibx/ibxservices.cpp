@@ -69,7 +69,10 @@ void TIBCustomService::SetActive(bool AValue) {
 void TIBCustomService::Attach() {
   if (FService) return;
   const AnsiString name = FServerName.empty() ? AnsiString("service_mgr") : FServerName + ":service_mgr";
-  const AnsiString user = FParams->Values("user_name"), password = FParams->Values("password");
+  TOwned<TStringList> login = MakeOwned<TStringList>();
+  login->Assign(FParams);
+  if (OnLogin) OnLogin(this, login.get());
+  const AnsiString user = login->Values("user_name"), password = login->Values("password");
   FService = IBCall([&] { return zdbc::AttachFirebirdService(name, user, password, AnsiString()); });
 }
 
@@ -143,6 +146,7 @@ void TIBConfigService::Publish(TPublisher& P) {
   P.Property("Params", &TIBConfigService::Params, &TIBConfigService::SetParams);
   P.Property("Active", &TIBConfigService::Active, &TIBConfigService::SetActive).Default(false);
   P.Property("LoginPrompt", &TIBConfigService::LoginPrompt, &TIBConfigService::SetLoginPrompt).Default(false);
+  P.Field("OnLogin", &TIBConfigService::OnLogin);
   P.Property("DatabaseName", &TIBConfigService::DatabaseName, &TIBConfigService::SetDatabaseName);
 }
 
@@ -222,6 +226,7 @@ void TIBSecurityService::Publish(TPublisher& P) {
   P.Property("Params", &TIBSecurityService::Params, &TIBSecurityService::SetParams);
   P.Property("Active", &TIBSecurityService::Active, &TIBSecurityService::SetActive).Default(false);
   P.Property("LoginPrompt", &TIBSecurityService::LoginPrompt, &TIBSecurityService::SetLoginPrompt).Default(false);
+  P.Field("OnLogin", &TIBSecurityService::OnLogin);
   P.Property("UserName", &TIBSecurityService::UserName, &TIBSecurityService::SetUserName);
   P.Property("FirstName", &TIBSecurityService::FirstName, &TIBSecurityService::SetFirstName);
   P.Property("MiddleName", &TIBSecurityService::MiddleName, &TIBSecurityService::SetMiddleName);

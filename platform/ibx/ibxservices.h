@@ -8,6 +8,51 @@
 
 #include "platform/ibx/ibx.h"
 
+// The enumerations the service, dataset and monitor components take.
+#define VP_IBX_ENUM(Self, ...)              \
+  enum class Self : Byte { __VA_ARGS__ }; \
+  VP_ENUM_TYPE(Self, __VA_ARGS__)
+#define VP_IBX_SET(Self, Element) \
+  using Self = TSet<Element>;     \
+  VP_SET_TYPE(Self, Element)
+
+VP_IBX_ENUM(TIBGeneratorApplyOnEvent, gaeOnNewRecord, gaeOnPostRecord)
+VP_IBX_ENUM(TProtocol, TCP, SPX, NamedPipe, Local)
+VP_IBX_ENUM(TOutputBufferOption, ByLine, ByChunk)
+VP_IBX_ENUM(TPropertyOption, Database, License, LicenseMask, ConfigParameters, Version)
+VP_IBX_SET(TPropertyOptions, TPropertyOption)
+VP_IBX_ENUM(TStatOption, DataPages, DbLog, HeaderPages, IndexPages, SystemRelations)
+VP_IBX_SET(TStatOptions, TStatOption)
+VP_IBX_ENUM(TBackupOption, IgnoreChecksums, IgnoreLimbo, MetadataOnly, NoGarbageCollection, OldMetadataDesc,
+            NonTransportable, ConvertExtTables)
+VP_IBX_SET(TBackupOptions, TBackupOption)
+VP_IBX_ENUM(TRestoreOption, DeactivateIndexes, NoShadow, NoValidityCheck, OneRelationAtATime, Replace, CreateNewDB,
+            UseAllSpace)
+VP_IBX_SET(TRestoreOptions, TRestoreOption)
+VP_IBX_ENUM(TDetailCondition, dcForceOpen, dcIgnoreMasterClose, dcForceMasterRefresh)
+VP_IBX_SET(TDetailConditions, TDetailCondition)
+VP_IBX_ENUM(TValidateOption, LimboTransactions, CheckDB, IgnoreChecksum, KillShadows, MendDB, SweepDB, ValidateDB,
+            ValidateFull)
+VP_IBX_SET(TValidateOptions, TValidateOption)
+VP_IBX_ENUM(TSecurityAction, ActionAddUser, ActionDeleteUser, ActionModifyUser, ActionDisplayUser)
+VP_IBX_ENUM(TSecurityModifyParam, ModifyFirstName, ModifyMiddleName, ModifyLastName, ModifyUserId, ModifyGroupId,
+            ModifyPassword)
+VP_IBX_SET(TSecurityModifyParams, TSecurityModifyParam)
+VP_IBX_ENUM(TTraceFlag, tfQPrepare, tfQExecute, tfQFetch, tfError, tfStmt, tfConnect, tfTransact, tfBlob, tfService,
+            tfMisc)
+VP_IBX_SET(TTraceFlags, TTraceFlag)
+VP_IBX_ENUM(TBatchMode, batAppend, batUpdate, batAppendUpdate, batDelete, batCopy)
+VP_IBX_ENUM(TTransactionState, LimboState, CommitState, RollbackState, UnknownState)
+VP_IBX_ENUM(TTransactionAdvise, CommitAdvise, RollbackAdvise, UnknownAdvise)
+#undef VP_IBX_ENUM
+#undef VP_IBX_SET
+
+class TIBCustomService;
+// The login event of a service: the parameters it attaches with.
+using TIBServiceLoginEvent = TMethodPtr<void(TIBCustomService* Database, TStrings* LoginParams)>;
+VP_METHOD_TYPE(TIBServiceLoginEvent, {"Database", "TIBCustomService", {pfAddress}},
+               {"LoginParams", "TStrings", {pfAddress}})
+
 class TIBCustomService : public TComponent {
   VP_CLASS(TIBCustomService, TComponent)
  public:
@@ -28,6 +73,9 @@ class TIBCustomService : public TComponent {
   void SetParams(TStrings* AValue) { FParams->Assign(AValue); }
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool AValue) { FLoginPrompt = AValue; }
+  // Sees (and may change) the parameters of each attachment; it gets the
+  // list the service then attaches with.
+  TIBServiceLoginEvent OnLogin;
 
  protected:
   zdbc::TFirebirdService& Service();

@@ -15,6 +15,8 @@ var
   Big: string;
   i: Integer;
   Seen: string;
+  Errors: string;
+  Answer: Integer;
 
 procedure Rows(ADataSet: TDataSet; const ATitle: string);
 var S: string;
@@ -34,6 +36,14 @@ begin
   Seen := Seen + IntToStr(Ord(UpdateKind)) + ':' + DataSet.FieldByName('NAME').AsString + ' ';
   // Rows named "skip" the handler applies (uaApplied, 5, in the low byte).
   if DataSet.FieldByName('NAME').AsString = 'skip' then UpdateAction := 5 + 256;
+end;
+
+// Rows the server refuses: what the handler saw and its answer (skip,
+// abort, fail).
+procedure OnError(DataSet: TDataSet; E: EDatabaseError; UpdateKind: TUpdateKind; var UpdateAction: Integer);
+begin
+  Errors := Errors + IntToStr(Ord(UpdateKind)) + ':' + DataSet.FieldByName('NAME').AsString + ':' + E.ClassName + ' ';
+  UpdateAction := Answer;
 end;
 
 begin
@@ -89,8 +99,34 @@ begin
   Db.DefaultTransaction.Commit;
   Print('handler saw: ' + Seen);
   Print('server: ' + Scalar(Db, 'select list(id || ''='' || name, '' '') from (select id, name from people order by id)'));
-  Q.Close;
   Q.OnUpdateRecord := nil;
+  Q.OnUpdateError := @OnError;
+  Q.Append;
+  Q.FieldByName('ID').AsInteger := 1;
+  Q.FieldByName('NAME').AsString := 'Дубль';
+  Q.Post;
+  Answer := 2;
+  Q.ApplyUpdates;
+  Print('skipped: ' + Errors + ', status: ' + IntToStr(Ord(Q.CachedUpdateStatus)));
+  Answer := 1;
+  Errors := '';
+  try
+    Q.ApplyUpdates;
+    Print('abort: applied');
+  except
+    on E: Exception do Print('abort: ' + E.ClassName + ', handler saw: ' + Errors);
+  end;
+  Answer := 0;
+  try
+    Q.ApplyUpdates;
+    Print('fail: applied');
+  except
+    on E: Exception do Print('fail: ' + E.ClassName + ' ' + IntToStr(EIBError(E).SQLCode));
+  end;
+  Q.CancelUpdates;
+  Db.DefaultTransaction.Rollback;
+  Q.OnUpdateError := nil;
+  Q.Close;
 
   // An update object's statements.
   U := TIBUpdateSQL.Create(nil);
