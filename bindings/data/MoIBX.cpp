@@ -551,6 +551,59 @@ const TMemberRow kSecurityMembers[] = {
     PropertyRow<&MemberGetter<&TIBSecurityService::UserInfoCount>>("UserInfoCount", "Integer"),
 };
 
+// --- TIBValidationService and TLimboTransactionInfo ------------------------------------------
+
+template <class T, T TLimboTransactionInfo::*F>
+Variant Limbo_Get(TLimboTransactionInfo& Self) {
+  if constexpr (std::is_same_v<T, AnsiString>)
+    return Self.*F;
+  else if constexpr (std::is_same_v<T, bool>)
+    return Variant(Self.*F);
+  else if constexpr (std::is_same_v<T, Integer>)
+    return ResultOf<Integer>(Self.*F);
+  else
+    return ResultOf<Int64>(static_cast<Int64>(Self.*F));
+}
+template <class T, T TLimboTransactionInfo::*F>
+void Limbo_Set(TLimboTransactionInfo& Self, const Variant& AValue) {
+  if constexpr (std::is_same_v<T, AnsiString>)
+    Self.*F = AValue.AsString();
+  else if constexpr (std::is_same_v<T, bool>)
+    Self.*F = AValue.AsBoolean();
+  else if constexpr (std::is_same_v<T, Integer>) {
+    Integer value = 0;
+    vp_detail::FromScriptValue(value, AValue);
+    Self.*F = value;
+  } else {
+    // The low byte, as the enumeration is stored.
+    Self.*F = static_cast<T>(static_cast<Byte>(AValue.AsInt64() & 0xFF));
+  }
+}
+#define VP_LIMBO_ROW(Name, Type, TypeName) \
+  PropertyRow<&Limbo_Get<Type, &TLimboTransactionInfo::Name>, &Limbo_Set<Type, &TLimboTransactionInfo::Name>>(#Name, TypeName)
+
+const TMemberRow kLimboMembers[] = {
+    VP_LIMBO_ROW(MultiDatabase, bool, "Boolean"),
+    VP_LIMBO_ROW(ID, Integer, "Integer"),
+    VP_LIMBO_ROW(HostSite, AnsiString, "String"),
+    VP_LIMBO_ROW(RemoteSite, AnsiString, "String"),
+    VP_LIMBO_ROW(RemoteDatabasePath, AnsiString, "String"),
+    VP_LIMBO_ROW(State, TTransactionState, "TTransactionState"),
+    VP_LIMBO_ROW(Advise, TTransactionAdvise, "TTransactionAdvise"),
+    VP_LIMBO_ROW(Action, TTransactionAction, "TTransactionAction"),
+};
+#undef VP_LIMBO_ROW
+
+Variant Val_LimboInfo(TIBValidationService& Self, TArgs& A) { return ResultOf(Self.LimboTransactionInfo(A.Int(0))); }
+
+const TMemberRow kValidationMembers[] = {
+    MethodRow<&MemberStub<&TIBValidationService::FetchLimboTransactionInfo>>("procedure FetchLimboTransactionInfo", 0),
+    MethodRow<&MemberStub<&TIBValidationService::FixLimboTransactionErrors>>("procedure FixLimboTransactionErrors", 0),
+    IndexedRow<&Val_LimboInfo>("LimboTransactionInfo", "TLimboTransactionInfo", "integer"),
+    PropertyRow<&MemberGetter<&TIBValidationService::LimboTransactionInfoCount>>("LimboTransactionInfoCount",
+                                                                                "Integer"),
+};
+
 // --- TIBExtract -------------------------------------------------------------------------------
 
 Variant Extract_Object(TIBExtract& Self, TArgs& A) {
@@ -692,6 +745,13 @@ const TClassRow kClasses[] = {
     ClassRow<TIBControlService>("", kControlServiceMembers),
     ClassRow<TIBControlAndQueryService>("", kControlAndQueryMembers),
     ClassRow<TIBConfigService>("", kConfigServiceMembers),
+    BareClassRow<TIBStatisticalService>(),
+    BareClassRow<TIBLogService>(),
+    BareClassRow<TIBBackupRestoreService>(),
+    BareClassRow<TIBBackupService>(),
+    BareClassRow<TIBRestoreService>(),
+    ClassRow<TLimboTransactionInfo>("", kLimboMembers),
+    ClassRow<TIBValidationService>("", kValidationMembers),
     ClassRow<TUserInfo>("", kUserInfoMembers),
     ClassRow<TIBSecurityService>("", kSecurityMembers),
     ClassRow<TIBExtract>("", kExtractMembers),

@@ -5,11 +5,18 @@
 
 #include "platform/rtl/sysutils.h"
 
-VP_IMPLEMENT_CLASS(TIBCustomService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBCustomService)
 VP_IMPLEMENT_CLASS(TIBControlService)
 VP_IMPLEMENT_CLASS(TIBControlAndQueryService)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBConfigService)
 VP_IMPLEMENT_CLASS(TUserInfo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBStatisticalService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBLogService)
+VP_IMPLEMENT_CLASS(TIBBackupRestoreService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBBackupService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBRestoreService)
+VP_IMPLEMENT_CLASS(TLimboTransactionInfo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBValidationService)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBSecurityService)
 
 namespace {
@@ -52,6 +59,15 @@ void TIBCustomService::BeforeDestruction() {
   FService.reset();
   inherited::BeforeDestruction();
   FreeAndNil(FParams);
+}
+
+void TIBCustomService::Publish(TPublisher& P) {
+  P.UnitName("IBServices");
+  P.Property("ServerName", &TIBCustomService::ServerName, &TIBCustomService::SetServerName);
+  P.Property("Params", &TIBCustomService::Params, &TIBCustomService::SetParams);
+  P.Property("Active", &TIBCustomService::Active, &TIBCustomService::SetActive).Default(false);
+  P.Property("LoginPrompt", &TIBCustomService::LoginPrompt, &TIBCustomService::SetLoginPrompt).Default(false);
+  P.Field("OnLogin", &TIBCustomService::OnLogin);
 }
 
 void TIBCustomService::SetServerName(const AnsiString& AValue) {
@@ -212,6 +228,262 @@ void TIBConfigService::SetReadOnly(bool AValue) {
   item += static_cast<char>(AValue ? isc_spb_prp_am_readonly : isc_spb_prp_am_readwrite);
   Properties(item);
 }
+
+// --- Statistics, log, backup, restore, validation ----------------------------------------------
+
+namespace {
+
+// The option bits of a set: bit i of AValue is AFlags[i].
+template <class S, std::size_t N>
+Integer OptionBits(const S& AValue, const Integer (&AFlags)[N]) {
+  Integer bits = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (AValue.Bits() & (QWord{1} << i)) bits |= AFlags[i];
+  return bits;
+}
+
+// "NAME=LENGTH" or "NAME": the name and the length (0 when none).
+void SplitFileLine(const AnsiString& ALine, AnsiString& AName, Integer& ALength) {
+  const std::size_t eq = ALine.rfind('=');
+  AName = Trim(ALine);
+  ALength = 0;
+  if (eq == AnsiString::npos) return;
+  const AnsiString tail = Trim(ALine.substr(eq + 1));
+  Integer length = 0;
+  if (!tail.empty() && TryStrToInt(tail, length)) {
+    AName = Trim(ALine.substr(0, eq));
+    ALength = length;
+  }
+}
+
+}  // namespace
+
+#define VP_IBX_PUBLISH_SERVICE(Cls)                                                        \
+  P.UnitName("IBServices");                                                              \
+  P.Property("ServerName", &Cls::ServerName, &Cls::SetServerName);                       \
+  P.Property("Params", &Cls::Params, &Cls::SetParams);                                   \
+  P.Property("Active", &Cls::Active, &Cls::SetActive).Default(false);                    \
+  P.Property("LoginPrompt", &Cls::LoginPrompt, &Cls::SetLoginPrompt).Default(false);     \
+  P.Field("OnLogin", &Cls::OnLogin)
+
+void TIBStatisticalService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBStatisticalService);
+  P.Property("DatabaseName", &TIBStatisticalService::DatabaseName, &TIBStatisticalService::SetDatabaseName);
+  P.Property("Options", &TIBStatisticalService::Options, &TIBStatisticalService::SetOptions);
+}
+
+void TIBStatisticalService::ServiceStart() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  static const Integer kFlags[] = {isc_spb_sts_data_pages, isc_spb_sts_db_log, isc_spb_sts_hdr_pages,
+                                   isc_spb_sts_idx_pages, isc_spb_sts_sys_relations};
+  FRequest.assign(1, isc_action_svc_db_stats);
+  AddText(FRequest, isc_spb_dbname, FDatabaseName);
+  AddNumber(FRequest, isc_spb_options, OptionBits(FOptions, kFlags));
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+void TIBLogService::Publish(TPublisher& P) { VP_IBX_PUBLISH_SERVICE(TIBLogService); }
+
+void TIBLogService::ServiceStart() {
+  FRequest.assign(1, isc_action_svc_get_fb_log);
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+TIBBackupService::TIBBackupService(TComponent* AOwner) : TIBBackupRestoreService(AOwner), FBackupFile(new TStringList()) {}
+
+void TIBBackupService::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FBackupFile);
+}
+
+void TIBBackupService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBBackupService);
+  P.Property("DatabaseName", &TIBBackupService::DatabaseName, &TIBBackupService::SetDatabaseName);
+  P.Property("BackupFile", &TIBBackupService::BackupFile, &TIBBackupService::SetBackupFile);
+  P.Property("Options", &TIBBackupService::Options, &TIBBackupService::SetOptions);
+  P.Property("BlockingFactor", &TIBBackupService::BlockingFactor, &TIBBackupService::SetBlockingFactor).Default(0);
+  P.Property("Verbose", &TIBBackupService::Verbose, &TIBBackupService::SetVerbose).Default(false);
+}
+
+void TIBBackupService::ServiceStart() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  if (FBackupFile->Count() == 0) IBClientError("Backup file is missing");
+  static const Integer kFlags[] = {isc_spb_bkp_ignore_checksums, isc_spb_bkp_ignore_limbo,    isc_spb_bkp_metadata_only,
+                                   isc_spb_bkp_no_garbage_collect, isc_spb_bkp_old_descriptions,
+                                   isc_spb_bkp_non_transportable, isc_spb_bkp_convert};
+  FRequest.assign(1, isc_action_svc_backup);
+  AddText(FRequest, isc_spb_dbname, FDatabaseName);
+  for (Integer i = 0; i < FBackupFile->Count(); ++i) {
+    AnsiString name;
+    Integer length = 0;
+    SplitFileLine(FBackupFile->Strings(i), name, length);
+    if (name.empty()) continue;
+    AddText(FRequest, isc_spb_bkp_file, name);
+    if (length > 0 && i + 1 < FBackupFile->Count()) AddNumber(FRequest, isc_spb_bkp_length, length);
+  }
+  if (FBlockingFactor > 0) AddNumber(FRequest, isc_spb_bkp_factor, FBlockingFactor);
+  if (FVerbose) FRequest += static_cast<char>(isc_spb_verbose);
+  AddNumber(FRequest, isc_spb_options, OptionBits(FOptions, kFlags));
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+TIBRestoreService::TIBRestoreService(TComponent* AOwner)
+    : TIBBackupRestoreService(AOwner), FDatabaseName(new TStringList()), FBackupFile(new TStringList()) {}
+
+void TIBRestoreService::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FDatabaseName);
+  FreeAndNil(FBackupFile);
+}
+
+void TIBRestoreService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBRestoreService);
+  P.Property("DatabaseName", &TIBRestoreService::DatabaseName, &TIBRestoreService::SetDatabaseName);
+  P.Property("BackupFile", &TIBRestoreService::BackupFile, &TIBRestoreService::SetBackupFile);
+  P.Property("Options", &TIBRestoreService::Options, &TIBRestoreService::SetOptions);
+  P.Property("PageSize", &TIBRestoreService::PageSize, &TIBRestoreService::SetPageSize).Default(0);
+  P.Property("PageBuffers", &TIBRestoreService::PageBuffers, &TIBRestoreService::SetPageBuffers).Default(0);
+  P.Property("Verbose", &TIBRestoreService::Verbose, &TIBRestoreService::SetVerbose).Default(false);
+}
+
+void TIBRestoreService::ServiceStart() {
+  if (FDatabaseName->Count() == 0) IBClientError("Database name is missing");
+  if (FBackupFile->Count() == 0) IBClientError("Backup file is missing");
+  static const Integer kFlags[] = {isc_spb_res_deactivate_idx, isc_spb_res_no_shadow, isc_spb_res_no_validity,
+                                   isc_spb_res_one_at_a_time,  isc_spb_res_replace,   isc_spb_res_create,
+                                   isc_spb_res_use_all_space};
+  FRequest.assign(1, isc_action_svc_restore);
+  for (Integer i = 0; i < FBackupFile->Count(); ++i) {
+    AnsiString name;
+    Integer length = 0;
+    SplitFileLine(FBackupFile->Strings(i), name, length);
+    if (!name.empty()) AddText(FRequest, isc_spb_bkp_file, name);
+  }
+  for (Integer i = 0; i < FDatabaseName->Count(); ++i) {
+    AnsiString name;
+    Integer length = 0;
+    SplitFileLine(FDatabaseName->Strings(i), name, length);
+    if (name.empty()) continue;
+    AddText(FRequest, isc_spb_dbname, name);
+    if (length > 0 && i + 1 < FDatabaseName->Count()) AddNumber(FRequest, isc_spb_res_length, length);
+  }
+  if (FPageSize > 0) AddNumber(FRequest, isc_spb_res_page_size, FPageSize);
+  if (FPageBuffers > 0) AddNumber(FRequest, isc_spb_res_buffers, FPageBuffers);
+  if (FVerbose) FRequest += static_cast<char>(isc_spb_verbose);
+  AddNumber(FRequest, isc_spb_options, OptionBits(FOptions, kFlags));
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+void TIBValidationService::BeforeDestruction() {
+  ClearLimbo();
+  inherited::BeforeDestruction();
+}
+
+void TIBValidationService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBValidationService);
+  P.Property("DatabaseName", &TIBValidationService::DatabaseName, &TIBValidationService::SetDatabaseName);
+  P.Property("Options", &TIBValidationService::Options, &TIBValidationService::SetOptions);
+}
+
+void TIBValidationService::ClearLimbo() {
+  for (TLimboTransactionInfo* info : FLimbo) info->Free();
+  FLimbo.clear();
+}
+
+void TIBValidationService::ServiceStart() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  static const Integer kFlags[] = {isc_spb_rpr_list_limbo_trans, isc_spb_rpr_check_db, isc_spb_rpr_ignore_checksum,
+                                   isc_spb_rpr_kill_shadows,     isc_spb_rpr_mend_db,  isc_spb_rpr_sweep_db,
+                                   isc_spb_rpr_validate_db,      isc_spb_rpr_full};
+  FRequest.assign(1, isc_action_svc_repair);
+  AddText(FRequest, isc_spb_dbname, FDatabaseName);
+  // Listing the transactions in limbo goes alone.
+  const Integer bits = FOptions.Contains(TValidateOption::LimboTransactions) ? isc_spb_rpr_list_limbo_trans
+                                                                           : OptionBits(FOptions, kFlags);
+  AddNumber(FRequest, isc_spb_options, bits);
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+TLimboTransactionInfo* TIBValidationService::LimboTransactionInfo(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= LimboTransactionInfoCount())
+    Raise(new EListError("List index (" + IntToStr(AIndex) + ") out of bounds"));
+  return FLimbo[static_cast<std::size_t>(AIndex)];
+}
+
+void TIBValidationService::FetchLimboTransactionInfo() {
+  ClearLimbo();
+  zdbc::TFirebirdService& service = Service();
+  const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_limbo_trans), 65000); });
+  if (answer.empty() || answer[0] != isc_info_svc_limbo_trans) return;
+  std::size_t at = 1;
+  const std::size_t end = std::min<std::size_t>(at + 2 + ReadNumber(answer, at, 2), answer.size());
+  TLimboTransactionInfo* info = nullptr;
+  auto current = [&]() -> TLimboTransactionInfo& {
+    if (!info) {
+      info = new TLimboTransactionInfo();
+      FLimbo.push_back(info);
+    }
+    return *info;
+  };
+  while (at < end && answer[at] != isc_info_end) {
+    const unsigned char tag = static_cast<unsigned char>(answer[at++]);
+    switch (tag) {
+      case isc_spb_single_tra_id:
+      case isc_spb_multi_tra_id:
+        info = nullptr;
+        current().MultiDatabase = tag == isc_spb_multi_tra_id;
+        current().ID = static_cast<Integer>(ReadNumber(answer, at, 4));
+        break;
+      case isc_spb_single_tra_id_64:
+      case isc_spb_multi_tra_id_64:
+        info = nullptr;
+        current().MultiDatabase = tag == isc_spb_multi_tra_id_64;
+        current().ID = static_cast<Integer>(ReadNumber(answer, at, 4));
+        ReadNumber(answer, at, 4);
+        break;
+      case isc_spb_tra_id: ReadNumber(answer, at, 4); break;
+      case isc_spb_tra_id_64: ReadNumber(answer, at, 8); break;
+      case isc_spb_tra_host_site: current().HostSite = ReadText(answer, at); break;
+      case isc_spb_tra_remote_site: current().RemoteSite = ReadText(answer, at); break;
+      case isc_spb_tra_db_path: current().RemoteDatabasePath = ReadText(answer, at); break;
+      case isc_spb_tra_state: {
+        const unsigned char state = at < answer.size() ? static_cast<unsigned char>(answer[at]) : 0;
+        ++at;
+        current().State = state == isc_spb_tra_state_commit     ? TTransactionState::CommitState
+                          : state == isc_spb_tra_state_rollback ? TTransactionState::RollbackState
+                          : state == isc_spb_tra_state_limbo    ? TTransactionState::LimboState
+                                                                : TTransactionState::UnknownState;
+        break;
+      }
+      case isc_spb_tra_advise: {
+        const unsigned char advise = at < answer.size() ? static_cast<unsigned char>(answer[at]) : 0;
+        ++at;
+        current().Advise = advise == isc_spb_tra_advise_commit     ? TTransactionAdvise::CommitAdvise
+                           : advise == isc_spb_tra_advise_rollback ? TTransactionAdvise::RollbackAdvise
+                                                                   : TTransactionAdvise::UnknownAdvise;
+        break;
+      }
+      default: at = end; break;
+    }
+  }
+}
+
+void TIBValidationService::FixLimboTransactionErrors() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  for (TLimboTransactionInfo* info : FLimbo) {
+    std::string request(1, isc_action_svc_repair);
+    AddText(request, isc_spb_dbname, FDatabaseName);
+    AddNumber(request, info->Action == TACommit ? isc_spb_rpr_commit_trans : isc_spb_rpr_rollback_trans, info->ID);
+    RunAndWait(request);
+  }
+}
+
+#undef VP_IBX_PUBLISH_SERVICE
 
 // --- TIBSecurityService -----------------------------------------------------------------------
 

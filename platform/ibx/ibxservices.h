@@ -139,6 +139,137 @@ class TIBConfigService : public TIBControlService {
   AnsiString FDatabaseName;
 };
 
+// The statistics of a database (gstat's report) line by line.
+class TIBStatisticalService : public TIBControlAndQueryService {
+  VP_CLASS(TIBStatisticalService, TIBControlAndQueryService)
+ public:
+  explicit TIBStatisticalService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+  TStatOptions Options() const { return FOptions; }
+  void SetOptions(TStatOptions AValue) { FOptions = AValue; }
+
+ private:
+  AnsiString FDatabaseName;
+  TStatOptions FOptions;
+};
+
+// The server's log line by line.
+class TIBLogService : public TIBControlAndQueryService {
+  VP_CLASS(TIBLogService, TIBControlAndQueryService)
+ public:
+  explicit TIBLogService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+};
+
+// Backups and restores; with Verbose the server reports each step as a
+// line of output.
+class TIBBackupRestoreService : public TIBControlAndQueryService {
+  VP_CLASS(TIBBackupRestoreService, TIBControlAndQueryService)
+ public:
+  explicit TIBBackupRestoreService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  bool Verbose() const { return FVerbose; }
+  void SetVerbose(bool AValue) { FVerbose = AValue; }
+
+ protected:
+  bool FVerbose = false;
+};
+
+// A backup of DatabaseName into the files of BackupFile (a line "NAME" or
+// "NAME=LENGTH" each, the last one without a length).
+class TIBBackupService : public TIBBackupRestoreService {
+  VP_CLASS(TIBBackupService, TIBBackupRestoreService)
+ public:
+  explicit TIBBackupService(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+  TStrings* BackupFile() const { return FBackupFile; }
+  void SetBackupFile(TStrings* AValue) { FBackupFile->Assign(AValue); }
+  TBackupOptions Options() const { return FOptions; }
+  void SetOptions(TBackupOptions AValue) { FOptions = AValue; }
+  Integer BlockingFactor() const { return FBlockingFactor; }
+  void SetBlockingFactor(Integer AValue) { FBlockingFactor = AValue; }
+
+ private:
+  AnsiString FDatabaseName;
+  TStringList* FBackupFile;
+  TBackupOptions FOptions;
+  Integer FBlockingFactor = 0;
+};
+
+// A restore of the files of BackupFile into the files of DatabaseName
+// (the same forms).
+class TIBRestoreService : public TIBBackupRestoreService {
+  VP_CLASS(TIBRestoreService, TIBBackupRestoreService)
+ public:
+  explicit TIBRestoreService(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  TStrings* DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(TStrings* AValue) { FDatabaseName->Assign(AValue); }
+  TStrings* BackupFile() const { return FBackupFile; }
+  void SetBackupFile(TStrings* AValue) { FBackupFile->Assign(AValue); }
+  TRestoreOptions Options() const { return FOptions; }
+  void SetOptions(TRestoreOptions AValue) { FOptions = AValue; }
+  Integer PageSize() const { return FPageSize; }
+  void SetPageSize(Integer AValue) { FPageSize = AValue; }
+  Integer PageBuffers() const { return FPageBuffers; }
+  void SetPageBuffers(Integer AValue) { FPageBuffers = AValue; }
+
+ private:
+  TStringList* FDatabaseName;
+  TStringList* FBackupFile;
+  TRestoreOptions FOptions{TRestoreOption::CreateNewDB};
+  Integer FPageSize = 0, FPageBuffers = 0;
+};
+
+// A transaction of a two-phase commit left in limbo, and what to do with it.
+class TLimboTransactionInfo : public TObject {
+  VP_CLASS(TLimboTransactionInfo, TObject)
+ public:
+  TLimboTransactionInfo() = default;
+  bool MultiDatabase = false;
+  Integer ID = 0;
+  AnsiString HostSite, RemoteSite, RemoteDatabasePath;
+  TTransactionState State = TTransactionState::LimboState;
+  TTransactionAdvise Advise = TTransactionAdvise::UnknownAdvise;
+  TTransactionAction Action = TACommit;
+};
+
+// Validation, sweep and repair of a database, and its transactions in
+// limbo (LimboTransactions lists them; FetchLimboTransactionInfo reads
+// them, FixLimboTransactionErrors commits or rolls back each by its
+// Action).
+class TIBValidationService : public TIBControlAndQueryService {
+  VP_CLASS(TIBValidationService, TIBControlAndQueryService)
+ public:
+  explicit TIBValidationService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  void FetchLimboTransactionInfo();
+  void FixLimboTransactionErrors();
+  TLimboTransactionInfo* LimboTransactionInfo(Integer AIndex) const;
+  Integer LimboTransactionInfoCount() const { return static_cast<Integer>(FLimbo.size()); }
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+  TValidateOptions Options() const { return FOptions; }
+  void SetOptions(TValidateOptions AValue) { FOptions = AValue; }
+
+ private:
+  void ClearLimbo();
+  AnsiString FDatabaseName;
+  TValidateOptions FOptions;
+  std::vector<TLimboTransactionInfo*> FLimbo;
+};
+
 // One user of the server.
 class TUserInfo : public TObject {
   VP_CLASS(TUserInfo, TObject)
