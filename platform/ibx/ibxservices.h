@@ -326,8 +326,12 @@ using TExtractTypes = TSet<TExtractType>;
 VP_SET_TYPE(TExtractTypes, TExtractType)
 
 // The DDL of a database's objects, read from its system tables into Items,
-// in the form isql's extraction gives.  Tables (with their primary key)
-// and generators are extracted; other object types raise.
+// in the form isql's extraction gives: tables (with their primary key;
+// with etIndex, etTrigger and etGrant also their indexes, triggers and
+// grants), views, procedures and triggers (between SET TERM lines),
+// generators, exceptions, domains (a check as an ALTER DOMAIN after),
+// roles and the indexes of the user tables.  An empty name takes every
+// object of the type.
 class TIBExtract : public TComponent {
   VP_CLASS(TIBExtract, TComponent)
  public:
@@ -353,6 +357,16 @@ class TIBExtract : public TComponent {
  private:
   TOwned<TIBSQL> Query(const AnsiString& ASQL);
   void ExtractTable(const AnsiString& AName);
+  void ExtractView(const AnsiString& AName);
+  void ExtractProcedure(const AnsiString& AName);
+  void ExtractTriggers(const AnsiString& AName, const AnsiString& ATable);
+  void ExtractException(const AnsiString& AName);
+  void ExtractDomain(const AnsiString& AName);
+  void ExtractIndexes(const AnsiString& AName, const AnsiString& ATable);
+  void ExtractGrants(const AnsiString& AObject);
+  void ExtractRole(const AnsiString& AName);
+  // The names of a catalog query's first column.
+  std::vector<AnsiString> Names(const AnsiString& ASQL, const AnsiString& AName);
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;
   TStringList* FItems;
