@@ -404,6 +404,16 @@ const TMemberRow kTableMembers[] = {
     IndexedRow<&Table_IndexFields, &Table_SetIndexFields>("IndexFields", "TField", "Integer"),
 };
 
+// --- TIBBatchMove ----------------------------------------------------------------------------
+
+const TMemberRow kBatchMoveMembers[] = {
+    MethodRow<&MemberStub<&TIBBatchMove::Execute>>("procedure Execute", 0),
+    PropertyRow<&MemberGetter<&TIBBatchMove::ChangedCount>>("ChangedCount", "Longint"),
+    PropertyRow<&MemberGetter<&TIBBatchMove::KeyViolCount>>("KeyViolCount", "Longint"),
+    PropertyRow<&MemberGetter<&TIBBatchMove::MovedCount>>("MovedCount", "Longint"),
+    PropertyRow<&MemberGetter<&TIBBatchMove::ProblemCount>>("ProblemCount", "Longint"),
+};
+
 // --- TIBBlobStream -----------------------------------------------------------------------------
 
 Variant Blob_Mode(TIBBlobStream& Self) { return ResultOf<Int64>(static_cast<Int64>(Self.Mode())); }
@@ -740,6 +750,7 @@ const TClassRow kClasses[] = {
     ClassRow<TIBEvents>("", kEventsMembers),
     ClassRow<TIBDatabaseInfo>("", kDatabaseInfoMembers),
     ClassRow<TIBSQLMonitor>("", kMonitorMembers),
+    ClassRow<TIBBatchMove>("", kBatchMoveMembers),
     ClassRow<TIBTable>("", kTableMembers),
     ClassRow<TIBCustomService>("", kCustomServiceMembers),
     ClassRow<TIBControlService>("", kControlServiceMembers),

@@ -18,6 +18,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TIBQuery)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBTable)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBStoredProc)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBUpdateSQL)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBBatchMove)
 
 namespace {
 
@@ -893,6 +894,159 @@ TField* TIBTable::IndexFields(Integer AIndex) {
 }
 
 void TIBTable::SetIndexFields(Integer AIndex, TField* AValue) { IndexFields(AIndex)->Assign(AValue); }
+
+// --- TIBBatchMove -----------------------------------------------------------------------------
+
+TIBBatchMove::TIBBatchMove(TComponent* AOwner) : TComponent(AOwner), FMappings(new TStringList()) {}
+
+void TIBBatchMove::BeforeDestruction() {
+  SetSource(nullptr);
+  SetDestination(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FMappings);
+}
+
+void TIBBatchMove::Publish(TPublisher& P) {
+  P.UnitName("IBBatchMove");
+  P.Property("Source", &TIBBatchMove::Source, &TIBBatchMove::SetSource);
+  P.Property("Destination", &TIBBatchMove::Destination, &TIBBatchMove::SetDestination);
+  P.Property("Mode", &TIBBatchMove::Mode, &TIBBatchMove::SetMode);
+  P.Property("Mappings", &TIBBatchMove::Mappings, &TIBBatchMove::SetMappings);
+  P.Property("RecordCount", &TIBBatchMove::RecordCount, &TIBBatchMove::SetRecordCount).Default(0);
+  P.Property("CommitCount", &TIBBatchMove::CommitCount, &TIBBatchMove::SetCommitCount).Default(0);
+  P.Property("AbortOnKeyViol", &TIBBatchMove::AbortOnKeyViol, &TIBBatchMove::SetAbortOnKeyViol).Default(true);
+  P.Property("AbortOnProblem", &TIBBatchMove::AbortOnProblem, &TIBBatchMove::SetAbortOnProblem).Default(true);
+}
+
+void TIBBatchMove::SetSource(TDataSet* AValue) {
+  if (AValue == FSource) return;
+  if (FSource) FSource->RemoveFreeNotification(this);
+  FSource = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBBatchMove::SetDestination(TIBTable* AValue) {
+  if (AValue == FDestination) return;
+  if (FDestination) FDestination->RemoveFreeNotification(this);
+  FDestination = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBBatchMove::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FSource) FSource = nullptr;
+  if (AComponent == FDestination) FDestination = nullptr;
+}
+
+void TIBBatchMove::Execute() {
+  if (!FSource) IBClientError("Source is not assigned");
+  if (!FDestination) IBClientError("Destination is not assigned");
+  if (static_cast<TDataSet*>(FDestination) == FSource) IBClientError("Source and destination are the same dataset");
+  FChangedCount = FKeyViolCount = FMovedCount = FProblemCount = 0;
+  if (!FSource->Active()) FSource->Open();
+  TIBTable* dest = FDestination;
+  if (FMode == TBatchMode::batCopy) {
+    // The table anew, of the source's fields.
+    if (dest->Active()) dest->Close();
+    if (dest->Exists()) dest->DeleteTable();
+    dest->FieldDefs()->Clear();
+    for (Integer i = 0; i < FSource->FieldCount(); ++i) {
+      TField* field = FSource->Fields()->Fields(i);
+      if (field->FieldKind() != fkData) continue;
+      TFieldDef* def = dest->FieldDefs()->AddFieldDef();
+      def->SetName(field->FieldName());
+      def->SetDataType(field->DataType());
+      def->SetSize(field->Size());
+      if (auto* bcd = dynamic_cast<TBCDField*>(field)) def->SetPrecision(bcd->Precision());
+    }
+    dest->CreateTable();
+    if (dest->Transaction() && dest->Transaction()->InTransaction()) dest->Transaction()->CommitRetaining();
+  }
+  if (!dest->Active()) dest->Open();
+  // The pairs of fields: the mappings, else those of the same name.
+  std::vector<std::pair<TField*, TField*>> pairs;
+  if (FMappings->Count() > 0) {
+    for (Integer i = 0; i < FMappings->Count(); ++i) {
+      const AnsiString line = Trim(FMappings->Strings(i));
+      if (line.empty()) continue;
+      const std::size_t eq = line.find('=');
+      const AnsiString to = Trim(eq == AnsiString::npos ? line : line.substr(0, eq));
+      const AnsiString from = Trim(eq == AnsiString::npos ? line : line.substr(eq + 1));
+      pairs.emplace_back(dest->FieldByName(to), FSource->FieldByName(from));
+    }
+  } else {
+    for (Integer i = 0; i < dest->FieldCount(); ++i) {
+      TField* to = dest->Fields()->Fields(i);
+      if (TField* from = FSource->FindField(to->FieldName())) pairs.emplace_back(to, from);
+    }
+  }
+  if (pairs.empty()) IBClientError("No fields of the source match the destination");
+  // The key of the rows that updates and deletions find.
+  AnsiString keyNames;
+  std::vector<TField*> keySources;
+  if (FMode == TBatchMode::batUpdate || FMode == TBatchMode::batAppendUpdate || FMode == TBatchMode::batDelete) {
+    for (const AnsiString& key : dest->PrimaryKeyFields()) {
+      TField* from = nullptr;
+      for (const auto& [to, source] : pairs)
+        if (AnsiSameText(to->FieldName(), key)) from = source;
+      if (!from) IBClientError("The key field \"" + key + "\" has no source field");
+      keyNames += (keyNames.empty() ? "" : ";") + key;
+      keySources.push_back(from);
+    }
+    if (keySources.empty()) IBClientError("The destination table has no primary key");
+  }
+  auto keyValues = [&] {
+    std::vector<Variant> values;
+    for (TField* field : keySources) values.push_back(field->AsVariant());
+    return values.size() == 1 ? values[0] : VarArrayOf(values);
+  };
+  Integer done = 0;
+  FSource->First();
+  while (!FSource->Eof() && (FRecordCount <= 0 || done < FRecordCount)) {
+    try {
+      bool found = false;
+      if (!keySources.empty()) found = dest->Locate(keyNames, keyValues(), TLocateOptions{});
+      switch (FMode) {
+        case TBatchMode::batDelete:
+          if (found) {
+            dest->Delete();
+            ++FChangedCount;
+          }
+          break;
+        case TBatchMode::batUpdate:
+          if (!found) break;
+          [[fallthrough]];
+        default:
+          if (found) {
+            dest->Edit();
+            ++FChangedCount;
+          } else {
+            dest->Append();
+          }
+          for (const auto& [to, from] : pairs) to->SetAsVariant(from->AsVariant());
+          dest->Post();
+          break;
+      }
+      ++FMovedCount;
+    } catch (const RaisedException& error) {
+      if (dest->State() == dsEdit || dest->State() == dsInsert) dest->Cancel();
+      const auto* failure = dynamic_cast<const EIBError*>(error.Object());
+      // A duplicate key (SQL code -803) is a key violation.
+      if (failure && failure->SQLCode() == -803) {
+        ++FKeyViolCount;
+        if (FAbortOnKeyViol) throw;
+      } else {
+        ++FProblemCount;
+        if (FAbortOnProblem || !dynamic_cast<const EDatabaseError*>(error.Object())) throw;
+      }
+    }
+    ++done;
+    if (FCommitCount > 0 && done % FCommitCount == 0 && dest->Transaction() && dest->Transaction()->InTransaction())
+      dest->Transaction()->CommitRetaining();
+    FSource->Next();
+  }
+}
 
 // --- TIBStoredProc ----------------------------------------------------------------------------
 

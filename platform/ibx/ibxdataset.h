@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/ibx/ibx.h"
+#include "platform/ibx/ibxservices.h"
 
 class TIBUpdateSQL;
 
@@ -304,6 +305,8 @@ class TIBTable : public TIBCustomDataSet {
   void SetIndexFields(Integer AIndex, TField* AValue);
   bool Exists();
   TStrings* TableNames();
+  // The columns of the table's primary key.
+  std::vector<AnsiString> PrimaryKeyFields() { return KeyColumns(); }
   const AnsiString& TableName() const { return FTableName; }
   void SetTableName(const AnsiString& AValue);
 
@@ -318,6 +321,56 @@ class TIBTable : public TIBCustomDataSet {
   std::vector<TField*> IndexFieldList();
   AnsiString FTableName, FOrderBy;
   TOwned<TStringList> FTableNames;
+};
+
+// Moves the rows of a dataset into a table: appended (batAppend), as
+// updates of the rows with the same primary key (batUpdate), either
+// (batAppendUpdate), as deletions of those rows (batDelete), or into a
+// table made anew from the source's fields (batCopy).  Mappings lines
+// "DEST=SOURCE" (or "FIELD") pair the fields; without them the fields of
+// the same name.  A row the table refuses counts as a key violation (a
+// duplicate key) or a problem and stops the move unless AbortOnKeyViol or
+// AbortOnProblem is off.
+class TIBBatchMove : public TComponent {
+  VP_CLASS(TIBBatchMove, TComponent)
+ public:
+  explicit TIBBatchMove(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void Execute();
+  Integer ChangedCount() const { return FChangedCount; }
+  Integer KeyViolCount() const { return FKeyViolCount; }
+  Integer MovedCount() const { return FMovedCount; }
+  Integer ProblemCount() const { return FProblemCount; }
+
+  TDataSet* Source() const { return FSource; }
+  void SetSource(TDataSet* AValue);
+  TIBTable* Destination() const { return FDestination; }
+  void SetDestination(TIBTable* AValue);
+  TBatchMode Mode() const { return FMode; }
+  void SetMode(TBatchMode AValue) { FMode = AValue; }
+  TStrings* Mappings() const { return FMappings; }
+  void SetMappings(TStrings* AValue) { FMappings->Assign(AValue); }
+  Integer RecordCount() const { return FRecordCount; }
+  void SetRecordCount(Integer AValue) { FRecordCount = AValue; }
+  Integer CommitCount() const { return FCommitCount; }
+  void SetCommitCount(Integer AValue) { FCommitCount = AValue; }
+  bool AbortOnKeyViol() const { return FAbortOnKeyViol; }
+  void SetAbortOnKeyViol(bool AValue) { FAbortOnKeyViol = AValue; }
+  bool AbortOnProblem() const { return FAbortOnProblem; }
+  void SetAbortOnProblem(bool AValue) { FAbortOnProblem = AValue; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  TDataSet* FSource = nullptr;
+  TIBTable* FDestination = nullptr;
+  TBatchMode FMode = TBatchMode::batAppend;
+  TStringList* FMappings;
+  Integer FRecordCount = 0, FCommitCount = 0;
+  bool FAbortOnKeyViol = true, FAbortOnProblem = true;
+  Integer FChangedCount = 0, FKeyViolCount = 0, FMovedCount = 0, FProblemCount = 0;
 };
 
 class TIBStoredProc : public TIBCustomDataSet {
