@@ -3,6 +3,7 @@
 // group headers and footers, summary), the memo texts calculated, the
 // result kept in the report's prepared pages.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/dataset/db.h"
