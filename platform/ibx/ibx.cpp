@@ -749,6 +749,29 @@ void TIBXSQLDA::TakeFrom(TIBXSQLDA& AOther) {
   for (TIBXSQLVAR* var : FVars) var->SetParent(this);
 }
 
+void TIBXSQLDA::Rebuild(const std::vector<AnsiString>& ANames, bool AKeepValues) {
+  std::vector<TIBXSQLVAR*> old = std::move(FVars);
+  FVars.clear();
+  for (const AnsiString& name : ANames) {
+    if (ByName(name)) continue;
+    TIBXSQLVAR* var = nullptr;
+    for (TIBXSQLVAR*& candidate : old)
+      if (candidate && AnsiSameText(candidate->Name(), name)) {
+        var = candidate;
+        candidate = nullptr;
+        break;
+      }
+    if (var) {
+      var->SetIndex(Count());
+      if (!AKeepValues && !var->Modified()) var->Load(Variant::Null());
+    } else {
+      var = new TIBXSQLVAR(this, Count(), name);
+    }
+    FVars.push_back(var);
+  }
+  for (TIBXSQLVAR* gone : old) delete gone;
+}
+
 TIBXSQLVAR* TIBXSQLDA::Add(const AnsiString& AName) {
   FVars.push_back(new TIBXSQLVAR(this, Count(), AName));
   return FVars.back();
@@ -886,18 +909,11 @@ void TIBSQL::ConnectionLost() {
 void TIBSQL::UpdateParams() {
   const AnsiString text = FSQL->Text();
   FMarkers = FParamCheck ? zdbc::ParamNames(text, ':') : std::vector<AnsiString>{};
-  // The values given so far stay with their names.
-  std::vector<TIBXSQLVAR*> kept;
-  for (Integer i = 0; i < FParams->Count(); ++i)
-    if (FParams->Vars(i)->Modified()) kept.push_back(FParams->Vars(i));
-  TOwned<TIBXSQLDA> fresh = MakeOwned<TIBXSQLDA>();
-  for (const AnsiString& marker : FMarkers) {
-    if (fresh->ByName(marker)) continue;
-    TIBXSQLVAR* var = fresh->Add(marker);
-    for (TIBXSQLVAR* old : kept)
-      if (AnsiSameText(old->Name(), marker)) var->Assign(old);
-  }
-  FParams->TakeFrom(*fresh);
+  // The parameter objects a script holds stay as long as their names do;
+  // the values given so far stay with them.
+  const bool sameText = text == FParamsText;
+  FParamsText = text;
+  FParams->Rebuild(FMarkers, sameText);
 }
 
 void TIBSQL::Prepare() {

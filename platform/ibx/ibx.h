@@ -312,6 +312,7 @@ class TIBXSQLVAR : public TObject {
   const AnsiString& Name() const { return FName; }
   void SetName(const AnsiString& AValue) { FName = AValue; }
   void SetParent(TIBXSQLDA* AParent) { FParent = AParent; }
+  void SetIndex(Integer AValue) { FIndex = AValue; }
   TIBXSQLDA* Parent() const { return FParent; }
   Integer Size() const { return FSize; }
   // The Firebird type code of the column (SQL_VARYING...), with 1 added
@@ -361,6 +362,10 @@ class TIBXSQLDA : public TObject {
   AnsiString UniqueRelationName() const;
   // A new variable after the others.
   TIBXSQLVAR* Add(const AnsiString& AName);
+  // The variables of these names in this order (a repeated name once):
+  // a variable of the same name stays the same object, with its value
+  // when AKeepValues or when it was given one since the last run.
+  void Rebuild(const std::vector<AnsiString>& ANames, bool AKeepValues);
   void Clear();
   bool Empty() const { return FVars.empty(); }
 
@@ -530,6 +535,8 @@ class TIBSQL : public TComponent {
   std::unique_ptr<zdbc::TStatement> FStatement;
   zdbc::TDriverConnection* FPreparedOn = nullptr;
   std::vector<AnsiString> FMarkers;
+  // The text the parameters were last made of.
+  AnsiString FParamsText;
   std::unique_ptr<zdbc::TResultSet> FResult;
   bool FPrepared = false, FOpen = false, FBof = false, FEof = false;
   bool FGoToFirstRecordOnExecute = true, FParamCheck = true, FGenerateParamNames = false;
