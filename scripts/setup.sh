@@ -23,6 +23,7 @@ packages=(
   libmariadb-dev libmariadb3 mariadb-server mariadb-client
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   freetds-dev libsybdb5
+  cups-daemon cups-client python3-reportlab
 )
 
 missing=()

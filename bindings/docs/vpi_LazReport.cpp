@@ -5,7 +5,9 @@
 
 #include "bindings/core/moneywords.h"
 #include "platform/classes/streams.h"
+#include "platform/dataset/db.h"
 
+VP_IMPLEMENT_CLASS(TPrintReportEventHandler)
 VP_IMPLEMENT_CLASS(TBeginEndDocEventHandler)
 VP_IMPLEMENT_CLASS(TBeginEndPageEventHandler)
 VP_IMPLEMENT_CLASS(TEnterRectEventHandler)
@@ -138,13 +140,83 @@ Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
   return None();
 }
 Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
+Variant Report_LoadPreparedReport(TfrReport& Self, TArgs& A) {
+  Self.LoadPreparedReport(A.Str(0));
+  return None();
+}
+Variant Report_SavePreparedReport(TfrReport& Self, TArgs& A) {
+  Self.SavePreparedReport(A.Str(0));
+  return None();
+}
+Variant Report_FindVariable(TfrReport& Self, TArgs& A) { return Self.FindVariable(A.Str(0)); }
+Variant Report_GetVarList(TfrReport& Self, TArgs& A) {
+  Self.GetVarList(A.Int(0), A.Obj<TStrings>(1, true));
+  return None();
+}
+Variant Report_GetCategoryList(TfrReport& Self, TArgs& A) {
+  Self.GetCategoryList(A.Obj<TStrings>(0, true));
+  return None();
+}
+// The engine's datasets ask no query parameters: nothing to fill.
+Variant Report_FillQueryParams(TfrReport&, TArgs&) { return None(); }
+Variant Report_PrintPreparedReport(TfrReport& Self, TArgs& A) {
+  Self.PrintPreparedReport(A.Str(0), A.Int(1));
+  return None();
+}
+Variant Report_ChangePrinter(TfrReport& Self, TArgs& A) { return Self.ChangePrinter(A.Int(0), A.Int(1)); }
 
-Variant Report_GetSubject(TfrReport& Self) { return Variant(Self.Subject); }
-void Report_SetSubject(TfrReport& Self, const Variant& V) { Self.Subject = VarToStr(V); }
-Variant Report_GetKeyWords(TfrReport& Self) { return Variant(Self.KeyWords); }
-void Report_SetKeyWords(TfrReport& Self, const Variant& V) { Self.KeyWords = VarToStr(V); }
-Variant Report_GetAutor(TfrReport& Self) { return Variant(Self.ReportAutor); }
-void Report_SetAutor(TfrReport& Self, const Variant& V) { Self.ReportAutor = VarToStr(V); }
+template <AnsiString TfrReport::*Field>
+Variant Report_GetText(TfrReport& Self) {
+  return Variant(Self.*Field);
+}
+template <AnsiString TfrReport::*Field>
+void Report_SetText(TfrReport& Self, const Variant& V) {
+  Self.*Field = VarToStr(V);
+}
+template <TDateTime TfrReport::*Field>
+Variant Report_GetDate(TfrReport& Self) {
+  return VarFromDateTime(Self.*Field);
+}
+template <TDateTime TfrReport::*Field>
+void Report_SetDate(TfrReport& Self, const Variant& V) {
+  Self.*Field = V.AsDate();
+}
+// A list property: the new value's lines are copied into the report's list.
+void AssignLines(TStrings* ATo, const Variant& V) {
+  TStrings* from = nullptr;
+  vp_detail::FromScriptValue(from, V);
+  if (from == ATo) return;
+  if (from)
+    ATo->Assign(from);
+  else
+    ATo->Clear();
+}
+Variant Report_GetComments(TfrReport& Self) { return ResultOf(static_cast<TObject*>(Self.Comments())); }
+void Report_SetComments(TfrReport& Self, const Variant& V) { AssignLines(Self.Comments(), V); }
+Variant Report_GetVariables(TfrReport& Self) { return ResultOf(static_cast<TObject*>(Self.Variables())); }
+void Report_SetVariables(TfrReport& Self, const Variant& V) { AssignLines(Self.Variables(), V); }
+Variant Report_GetValues(TfrReport& Self) { return ResultOf(static_cast<TObject*>(Self.Values())); }
+// Another value list: its names and what they stand for are copied.
+void Report_SetValues(TfrReport& Self, const Variant& V) {
+  TfrValues* from = nullptr;
+  vp_detail::FromScriptValue(from, V);
+  if (from == Self.Values()) return;
+  Self.Values()->Clear();
+  if (!from) return;
+  for (Integer i = 0; i < from->Items()->Count(); ++i) {
+    const Integer at = Self.Values()->AddValue();
+    Self.Values()->Items()->SetStrings(at, from->Items()->Strings(i));
+    TfrValue* src = from->Objects(i);
+    TfrValue* dst = Self.Values()->Objects(at);
+    if (!src || !dst) continue;
+    dst->Typ = src->Typ;
+    dst->OtherKind = src->OtherKind;
+    dst->DataSet = src->DataSet;
+    dst->Field = src->Field;
+    dst->SetDSet(src->DSet());
+  }
+}
+
 Variant Report_GetPages(TfrReport& Self) { return ResultOf(static_cast<TObject*>(Self.Pages())); }
 Variant Report_GetEMFPages(TfrReport& Self) { return ResultOf(static_cast<TObject*>(Self.EMFPages())); }
 Variant Report_GetFinalPass(TfrReport& Self) { return Self.FinalPass; }
@@ -156,20 +228,45 @@ void Report_SetTerminated(TfrReport& Self, const Variant& V) { Self.Terminated =
 
 const TMemberRow kReportMembers[] = {
     MethodRow<&Report_Clear>("procedure Clear", 0),
+    MethodRow<&Report_FindVariable>("function FindVariable(Variable: String): Integer", 1),
     MethodRow<&Report_GetVariableValue>("procedure GetVariableValue(const s: String; var aValue: Variant)", 2),
+    MethodRow<&Report_GetVarList>("procedure GetVarList(CatNo: Integer; List: TStrings)", 2),
+    MethodRow<&Report_GetCategoryList>("procedure GetCategoryList(List: TStrings)", 1),
     MethodRow<&Report_FindObject>("function FindObject(const aName: String): TfrObject", 1),
+    MethodRow<&Report_FillQueryParams>("procedure FillQueryParams", 0),
     MethodRow<&Report_LoadFromFile>("procedure LoadFromFile(const FName: String)", 1),
     MethodRow<&Report_LoadFromXMLFile>("procedure LoadFromXMLFile(const Fname: String)", 1),
     MethodRow<&Report_LoadFromXMLStream>("procedure LoadFromXMLStream(const Stream: TStream)", 1),
     MethodRow<&Report_SaveToFile>("procedure SaveToFile(FName: String)", 1),
     MethodRow<&Report_SaveToXMLFile>("procedure SaveToXMLFile(const FName: String)", 1),
     MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
+    MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
+    MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
     MethodRow<&Report_PrepareReport>("function PrepareReport: Boolean", 0),
-    PropertyRow<&Report_GetSubject, &Report_SetSubject>("Subject", "string"),
-    PropertyRow<&Report_GetKeyWords, &Report_SetKeyWords>("KeyWords", "string"),
-    PropertyRow<&Report_GetAutor, &Report_SetAutor>("ReportAutor", "string"),
+    MethodRow<&Report_PrintPreparedReport>("procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)",
+                                           2),
+    MethodRow<&Report_ChangePrinter>("function ChangePrinter(OldIndex, NewIndex: Integer): Boolean", 2),
+    PropertyRow<&Report_GetText<&TfrReport::Subject>, &Report_SetText<&TfrReport::Subject>>("Subject", "string"),
+    PropertyRow<&Report_GetText<&TfrReport::KeyWords>, &Report_SetText<&TfrReport::KeyWords>>("KeyWords", "string"),
+    PropertyRow<&Report_GetComments, &Report_SetComments>("Comments", "TStringList"),
+    PropertyRow<&Report_GetText<&TfrReport::ReportAutor>, &Report_SetText<&TfrReport::ReportAutor>>("ReportAutor",
+                                                                                                    "string"),
+    PropertyRow<&Report_GetText<&TfrReport::ReportVersionMajor>, &Report_SetText<&TfrReport::ReportVersionMajor>>(
+        "ReportVersionMajor", "string"),
+    PropertyRow<&Report_GetText<&TfrReport::ReportVersionMinor>, &Report_SetText<&TfrReport::ReportVersionMinor>>(
+        "ReportVersionMinor", "string"),
+    PropertyRow<&Report_GetText<&TfrReport::ReportVersionRelease>,
+                &Report_SetText<&TfrReport::ReportVersionRelease>>("ReportVersionRelease", "string"),
+    PropertyRow<&Report_GetText<&TfrReport::ReportVersionBuild>, &Report_SetText<&TfrReport::ReportVersionBuild>>(
+        "ReportVersionBuild", "string"),
+    PropertyRow<&Report_GetDate<&TfrReport::ReportCreateDate>, &Report_SetDate<&TfrReport::ReportCreateDate>>(
+        "ReportCreateDate", "TDateTime"),
+    PropertyRow<&Report_GetDate<&TfrReport::ReportLastChange>, &Report_SetDate<&TfrReport::ReportLastChange>>(
+        "ReportLastChange", "TDateTime"),
     PropertyRow<&Report_GetPages>("Pages", "TfrPages"),
     PropertyRow<&Report_GetEMFPages>("EMFPages", "TfrEMFPages"),
+    PropertyRow<&Report_GetVariables, &Report_SetVariables>("Variables", "TStrings"),
+    PropertyRow<&Report_GetValues, &Report_SetValues>("Values", "TfrValues"),
     PropertyRow<&Report_GetFinalPass, &Report_SetFinalPass>("FinalPass", "Boolean"),
     PropertyRow<&Report_GetFileName, &Report_SetFileName>("FileName", "String"),
     PropertyRow<&Report_GetTerminated, &Report_SetTerminated>("Terminated", "Boolean"),
@@ -198,6 +295,12 @@ Variant Preview_Last(TfrPreview& Self, TArgs&) {
   return None();
 }
 Variant Preview_ExportTo(TfrPreview& Self, TArgs& A) { return Self.ExportTo(A.Str(0)); }
+// All pages on the report printer; false without pages.
+Variant Preview_Print(TfrPreview& Self, TArgs&) {
+  if (!Self.Report() || Self.AllPages() == 0) return false;
+  Self.Report()->PrintPreparedReport("", 1);
+  return true;
+}
 Variant Preview_GetAllPages(TfrPreview& Self) { return Self.AllPages(); }
 Variant Preview_GetPage(TfrPreview& Self) { return Self.Page(); }
 void Preview_SetPage(TfrPreview& Self, const Variant& V) { Self.SetPage(static_cast<Integer>(V.AsInt64())); }
@@ -210,6 +313,7 @@ const TMemberRow kPreviewMembers[] = {
     MethodRow<&Preview_Next>("procedure Next", 0),
     MethodRow<&Preview_Prev>("procedure Prev", 0),
     MethodRow<&Preview_Last>("procedure Last", 0),
+    MethodRow<&Preview_Print>("function Print: boolean", 0),
     MethodRow<&Preview_ExportTo>("function ExportTo(AFileName: string): boolean", 1),
     PropertyRow<&Preview_GetAllPages>("AllPages", "Integer"),
     PropertyRow<&Preview_GetPage, &Preview_SetPage>("Page", "Integer"),
@@ -295,6 +399,18 @@ Variant Page_Delete(TfrPage& Self, TArgs& A) {
   return None();
 }
 Variant Page_FindObject(TfrPage& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.FindObject(A.Str(0)))); }
+Variant Page_ShowBandByName(TfrPage& Self, TArgs& A) {
+  Self.ShowBandByName(A.Str(0));
+  return None();
+}
+Variant Page_ShowBandByType(TfrPage& Self, TArgs& A) {
+  Self.ShowBandByType(A.Get<TfrBandType>(0));
+  return None();
+}
+Variant Page_NewPage(TfrPage& Self, TArgs&) {
+  Self.NewPage();
+  return None();
+}
 Variant Page_ChangePaper(TfrPage& Self, TArgs& A) {
   Self.ChangePaper(A.Int(0), A.Int(1), A.Int(2), A.Get<TPrinterOrientation>(3));
   return None();
@@ -309,6 +425,37 @@ void Page_SetOrientation(TfrPage& Self, const Variant& V) {
   vp_detail::FromScriptValue(o, V);
   Self.ChangePaper(Self.pgSize, 0, 0, o);
 }
+template <Integer TfrPage::*Field>
+Variant Page_GetInt(TfrPage& Self) {
+  return Self.*Field;
+}
+template <Integer TfrPage::*Field>
+void Page_SetInt(TfrPage& Self, const Variant& V) {
+  Self.*Field = static_cast<Integer>(V.AsInt64());
+}
+template <bool TfrPage::*Field>
+Variant Page_GetBool(TfrPage& Self) {
+  return Self.*Field;
+}
+template <bool TfrPage::*Field>
+void Page_SetBool(TfrPage& Self, const Variant& V) {
+  Self.*Field = V.AsBoolean();
+}
+Variant Page_GetMargins(TfrPage& Self) { return ResultOf(static_cast<TObject*>(Self.Margins)); }
+// Another rectangle's sides become the page's margins.
+void Page_SetMargins(TfrPage& Self, const Variant& V) {
+  TfrRect* from = nullptr;
+  vp_detail::FromScriptValue(from, V);
+  if (!from || from == Self.Margins) return;
+  Self.Margins->Left = from->Left;
+  Self.Margins->Top = from->Top;
+  Self.Margins->Right = from->Right;
+  Self.Margins->Bottom = from->Bottom;
+}
+Variant Page_GetLayoutOrder(TfrPage& Self) { return ResultOf(Self.LayoutOrder); }
+void Page_SetLayoutOrder(TfrPage& Self, const Variant& V) { vp_detail::FromScriptValue(Self.LayoutOrder, V); }
+Variant Page_GetLastBandType(TfrPage& Self) { return ResultOf(Self.LastBandType); }
+void Page_SetLastBandType(TfrPage& Self, const Variant& V) { vp_detail::FromScriptValue(Self.LastBandType, V); }
 Variant Page_GetPgSize(TfrPage& Self) { return Self.pgSize; }
 void Page_SetPgSize(TfrPage& Self, const Variant& V) {
   Self.ChangePaper(static_cast<Integer>(V.AsInt64()), 0, 0, Self.Orientation);
@@ -323,9 +470,24 @@ const TMemberRow kPageMembers[] = {
     MethodRow<&Page_Delete>("procedure Delete(Index: Integer)", 1),
     MethodRow<&Page_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Page_ChangePaper>("procedure ChangePaper(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
+    MethodRow<&Page_ShowBandByName>("procedure ShowBandByName(const s: String)", 1),
+    MethodRow<&Page_ShowBandByType>("procedure ShowBandByType(bt: TfrBandType)", 1),
+    MethodRow<&Page_NewPage>("procedure NewPage", 0),
     PropertyRow<&Page_GetColCount, &Page_SetColCount>("ColCount", "Integer"),
+    PropertyRow<&Page_GetInt<&TfrPage::ColWidth>, &Page_SetInt<&TfrPage::ColWidth>>("ColWidth", "Integer"),
+    PropertyRow<&Page_GetInt<&TfrPage::ColGap>, &Page_SetInt<&TfrPage::ColGap>>("ColGap", "Integer"),
     PropertyRow<&Page_GetUseMargins, &Page_SetUseMargins>("UseMargins", "Boolean"),
+    PropertyRow<&Page_GetMargins, &Page_SetMargins>("Margins", "TfrRect"),
+    PropertyRow<&Page_GetBool<&TfrPage::PrintToPrevPage>, &Page_SetBool<&TfrPage::PrintToPrevPage>>(
+        "PrintToPrevPage", "Boolean"),
     PropertyRow<&Page_GetOrientation, &Page_SetOrientation>("Orientation", "TPrinterOrientation"),
+    PropertyRow<&Page_GetLayoutOrder, &Page_SetLayoutOrder>("LayoutOrder", "TLayoutOrder"),
+    PropertyRow<&Page_GetInt<&TfrPage::LastRowHeight>, &Page_SetInt<&TfrPage::LastRowHeight>>("LastRowHeight",
+                                                                                              "Integer"),
+    PropertyRow<&Page_GetBool<&TfrPage::RowStarted>, &Page_SetBool<&TfrPage::RowStarted>>("RowStarted", "boolean"),
+    PropertyRow<&Page_GetLastBandType, &Page_SetLastBandType>("LastBandType", "TfrBandType"),
+    PropertyRow<&Page_GetInt<&TfrPage::CurY>, &Page_SetInt<&TfrPage::CurY>>("CurY", "Integer"),
+    PropertyRow<&Page_GetInt<&TfrPage::CurBottomY>, &Page_SetInt<&TfrPage::CurBottomY>>("CurBottomY", "Integer"),
     PropertyRow<&Page_GetPgSize, &Page_SetPgSize>("pgSize", "Integer"),
 };
 
@@ -416,6 +578,154 @@ const TMemberRow kVariablesMembers[] = {
     IndexedRow<&Vars_GetName>("Name", "String", "Integer"),
 };
 
+// --- TfrValues, TfrValue ---
+
+Variant Values_AddValue(TfrValues& Self, TArgs&) { return Self.AddValue(); }
+Variant Values_FindVariable(TfrValues& Self, TArgs& A) {
+  return ResultOf(static_cast<TObject*>(Self.FindVariable(A.Str(0))));
+}
+Variant Values_Clear(TfrValues& Self, TArgs&) {
+  Self.Clear();
+  return None();
+}
+Variant Values_GetItems(TfrValues& Self) { return ResultOf(static_cast<TObject*>(Self.Items())); }
+void Values_SetItems(TfrValues& Self, const Variant& V) {
+  TStringList* from = nullptr;
+  vp_detail::FromScriptValue(from, V);
+  if (from != Self.Items()) Self.SetItems(from);
+}
+Variant Values_GetObjects(TfrValues& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.Objects(A.Int(0)))); }
+
+const TMemberRow kValuesMembers[] = {
+    MethodRow<&Values_AddValue>("function AddValue: Integer", 0),
+    MethodRow<&Values_FindVariable>("function FindVariable(const s: String): TfrValue", 1),
+    MethodRow<&Values_Clear>("procedure Clear", 0),
+    PropertyRow<&Values_GetItems, &Values_SetItems>("Items", "TStringList"),
+    IndexedRow<&Values_GetObjects>("Objects", "TfrValue", "Integer"),
+};
+
+Variant Value_GetTyp(TfrValue& Self) { return ResultOf(Self.Typ); }
+void Value_SetTyp(TfrValue& Self, const Variant& V) { vp_detail::FromScriptValue(Self.Typ, V); }
+Variant Value_GetOtherKind(TfrValue& Self) { return Self.OtherKind; }
+void Value_SetOtherKind(TfrValue& Self, const Variant& V) { Self.OtherKind = static_cast<Integer>(V.AsInt64()); }
+Variant Value_GetDataSet(TfrValue& Self) { return Variant(Self.DataSet); }
+void Value_SetDataSet(TfrValue& Self, const Variant& V) { Self.DataSet = VarToStr(V); }
+Variant Value_GetField(TfrValue& Self) { return Variant(Self.Field); }
+void Value_SetField(TfrValue& Self, const Variant& V) { Self.Field = VarToStr(V); }
+Variant Value_GetDSet(TfrValue& Self) { return ResultOf(static_cast<TObject*>(Self.DSet())); }
+void Value_SetDSet(TfrValue& Self, const Variant& V) {
+  TDataSet* d = nullptr;
+  vp_detail::FromScriptValue(d, V);
+  Self.SetDSet(d);
+}
+
+// The engine's dataset type is the dataset layer's TDataSet itself.
+const TMemberRow kValueMembers[] = {
+    PropertyRow<&Value_GetTyp, &Value_SetTyp>("Typ", "TfrValueType"),
+    PropertyRow<&Value_GetOtherKind, &Value_SetOtherKind>("OtherKind", "Integer"),
+    PropertyRow<&Value_GetDataSet, &Value_SetDataSet>("DataSet", "String"),
+    PropertyRow<&Value_GetField, &Value_SetField>("Field", "String"),
+    PropertyRow<&Value_GetDSet, &Value_SetDSet>("DSet", "TDataSet"),
+};
+
+// --- TfrPrinter, TPrinter ---
+
+Variant Prn_GetOrientation(TfrPrinter& Self) { return ResultOf(Self.Orientation); }
+void Prn_SetOrientation(TfrPrinter& Self, const Variant& V) { vp_detail::FromScriptValue(Self.Orientation, V); }
+template <Integer TfrPrinter::*Field>
+Variant Prn_GetInt(TfrPrinter& Self) {
+  return Self.*Field;
+}
+template <Integer TfrPrinter::*Field>
+void Prn_SetInt(TfrPrinter& Self, const Variant& V) {
+  Self.*Field = static_cast<Integer>(V.AsInt64());
+}
+Variant Prn_GetPrinter(TfrPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Printer())); }
+void Prn_SetPrinter(TfrPrinter& Self, const Variant& V) {
+  TPrinter* p = nullptr;
+  vp_detail::FromScriptValue(p, V);
+  Self.SetPrinter(p);
+}
+Variant Prn_GetPrinterIndex(TfrPrinter& Self) { return Self.PrinterIndex(); }
+void Prn_SetPrinterIndex(TfrPrinter& Self, const Variant& V) { Self.SetPrinterIndex(static_cast<Integer>(V.AsInt64())); }
+Variant Prn_GetPrinters(TfrPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Printers())); }
+
+const TMemberRow kFrPrinterMembers[] = {
+    PropertyRow<&Prn_GetOrientation, &Prn_SetOrientation>("Orientation", "TPrinterOrientation"),
+    PropertyRow<&Prn_GetInt<&TfrPrinter::PaperSize>, &Prn_SetInt<&TfrPrinter::PaperSize>>("PaperSize", "Integer"),
+    PropertyRow<&Prn_GetInt<&TfrPrinter::PaperWidth>, &Prn_SetInt<&TfrPrinter::PaperWidth>>("PaperWidth", "Integer"),
+    PropertyRow<&Prn_GetInt<&TfrPrinter::PaperHeight>, &Prn_SetInt<&TfrPrinter::PaperHeight>>("PaperHeight",
+                                                                                               "Integer"),
+    PropertyRow<&Prn_GetInt<&TfrPrinter::PaperSizesNum>, &Prn_SetInt<&TfrPrinter::PaperSizesNum>>("PaperSizesNum",
+                                                                                                  "Integer"),
+    PropertyRow<&Prn_GetPrinter, &Prn_SetPrinter>("Printer", "TPrinter"),
+    PropertyRow<&Prn_GetPrinterIndex, &Prn_SetPrinterIndex>("PrinterIndex", "Integer"),
+    PropertyRow<&Prn_GetPrinters>("Printers", "TStringList"),
+};
+
+Variant Printer_SetPrinter(TPrinter& Self, TArgs& A) {
+  Self.SetPrinter(A.Str(0));
+  return None();
+}
+Variant Printer_Abort(TPrinter& Self, TArgs&) {
+  Self.Abort();
+  return None();
+}
+Variant Printer_BeginDoc(TPrinter& Self, TArgs&) {
+  Self.BeginDoc();
+  return None();
+}
+Variant Printer_EndDoc(TPrinter& Self, TArgs&) {
+  Self.EndDoc();
+  return None();
+}
+Variant Printer_Refresh(TPrinter& Self, TArgs&) {
+  Self.Refresh();
+  return None();
+}
+Variant Printer_GetPrinterIndex(TPrinter& Self) { return Self.PrinterIndex(); }
+void Printer_SetPrinterIndex(TPrinter& Self, const Variant& V) { Self.SetPrinterIndex(static_cast<Integer>(V.AsInt64())); }
+Variant Printer_GetPrinterName(TPrinter& Self) { return Variant(Self.PrinterName()); }
+Variant Printer_GetPrinting(TPrinter& Self) { return Self.Printing(); }
+Variant Printer_GetPrinterType(TPrinter& Self) { return ResultOf(Self.PrinterType()); }
+Variant Printer_GetCanPrint(TPrinter& Self) { return Self.CanPrint(); }
+Variant Printer_GetCopies(TPrinter& Self) { return Self.Copies; }
+void Printer_SetCopies(TPrinter& Self, const Variant& V) { Self.Copies = static_cast<Integer>(V.AsInt64()); }
+Variant Printer_GetPrinters(TPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Printers())); }
+Variant Printer_GetFileName(TPrinter& Self) { return Variant(Self.FileName); }
+void Printer_SetFileName(TPrinter& Self, const Variant& V) { Self.FileName = VarToStr(V); }
+Variant Printer_GetFonts(TPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Fonts())); }
+Variant Printer_GetCanvas(TPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Canvas())); }
+Variant Printer_GetPageHeight(TPrinter& Self) { return Self.PageHeight(); }
+Variant Printer_GetPageWidth(TPrinter& Self) { return Self.PageWidth(); }
+Variant Printer_GetPageNumber(TPrinter& Self) { return Self.PageNumber(); }
+Variant Printer_GetTitle(TPrinter& Self) { return Variant(Self.Title); }
+void Printer_SetTitle(TPrinter& Self, const Variant& V) { Self.Title = VarToStr(V); }
+
+const TMemberRow kPrinterMembers[] = {
+    MethodRow<&Printer_SetPrinter>("procedure SetPrinter(aName : String)", 1),
+    MethodRow<&Printer_Abort>("procedure Abort", 0),
+    MethodRow<&Printer_BeginDoc>("procedure BeginDoc", 0),
+    MethodRow<&Printer_EndDoc>("procedure EndDoc", 0),
+    MethodRow<&Printer_Refresh>("procedure Refresh", 0),
+    PropertyRow<&Printer_GetPrinterIndex, &Printer_SetPrinterIndex>("PrinterIndex", "integer"),
+    PropertyRow<&Printer_GetPrinterName>("PrinterName", "string"),
+    PropertyRow<&Printer_GetPrinting>("Printing", "Boolean"),
+    PropertyRow<&Printer_GetPrinterType>("PrinterType", "TPrinterType"),
+    PropertyRow<&Printer_GetCanPrint>("CanPrint", "Boolean"),
+    PropertyRow<&Printer_GetCopies, &Printer_SetCopies>("Copies", "Integer"),
+    PropertyRow<&Printer_GetPrinters>("Printers", "TStrings"),
+    PropertyRow<&Printer_GetFileName, &Printer_SetFileName>("FileName", "string"),
+    PropertyRow<&Printer_GetFonts>("Fonts", "TStrings"),
+    PropertyRow<&Printer_GetPageHeight>("PageHeight", "Integer"),
+    PropertyRow<&Printer_GetPageWidth>("PageWidth", "Integer"),
+    PropertyRow<&Printer_GetPageNumber>("PageNumber", "Integer"),
+    PropertyRow<&Printer_GetTitle, &Printer_SetTitle>("Title", "string"),
+};
+
+// The printer's canvas, registered where the graphics classes are.
+constexpr TMemberRow kPrinterCanvas = PropertyRow<&Printer_GetCanvas>("Canvas", "TCanvas");
+
 // --- The table ---
 
 const TTypeRow kTypes[] = {
@@ -427,27 +737,49 @@ const TTypeRow kTypes[] = {
     TypeRow<TfrReportOption>(),     TypeRow<TfrReportOptions>(), TypeRow<TfrRangeEnd>(),
 };
 
+// The 1-D barcode classes (TfrBarCodeObject, TfrBarcodeView) come with the
+// barcode report objects, between TfrCheckBoxView's neighbours here.
 const TClassRow kClasses[] = {
     ClassRow<TfrReport>("", kReportMembers),
     BareClassRow<TfrDBDataSet>(),
+    BareClassRow<TfrCompositeReport>(),
     BareClassRow<TfrUserDataset>(),
+    BareClassRow<TfrTextExport>(),
+    BareClassRow<TfrHTMExport>(),
+    BareClassRow<TfrCSVExport>(),
+    BareClassRow<TfrDesigner>(),
     ClassRow<TfrPreview>("", kPreviewMembers),
     ClassRow<TfrObject>("", kObjectMembers),
     ClassRow<TfrView>("", kViewMembers),
     BareClassRow<TfrMemoView>(),
+    BareClassRow<TfrShapeObject>(),
     BareClassRow<TfrShapeView>(),
+    BareClassRow<TfrCheckBoxObject>(),
     BareClassRow<TfrCheckBoxView>(),
+    BareClassRow<TfrRoundRectObject>(),
     BareClassRow<TfrRoundRectView>(),
     BareClassRow<TfrPictureView>(),
     BareClassRow<TfrBand>(),
+    BareClassRow<TfrRect>(),
     ClassRow<TfrPage>("", kPageMembers),
     ClassRow<TfrPages>("", kPagesMembers),
     ClassRow<TfrEMFPages>("", kEMFPagesMembers),
     BareClassRow<TfrMemoStrings>(),
+    ClassRow<TfrValues>("", kValuesMembers),
+    ClassRow<TfrValue>("", kValueMembers),
+    // The engine's dataset, field and blob field types are the dataset
+    // layer's classes.
+    BareClassRow<TDataSet>(),
+    BareClassRow<TField>(),
+    BareClassRow<TBlobField>(),
     ClassRow<TfrVariables>("", kVariablesMembers),
+    ClassRow<TfrPrinter>("", kFrPrinterMembers),
+    ClassRow<TPrinter>("", kPrinterMembers),
+    BareClassRow<TlrCairoExport>(),
 };
 
 const TEventRow kEvents[] = {
+    EventRow<TPrintReportEvent, TPrintReportEventHandler>(),
     EventRow<TBeginDocEvent, TBeginEndDocEventHandler>(),
     EventRow<TEndDocEvent, TBeginEndDocEventHandler>(),
     EventRow<TDetailEvent, TDetailEventHandler>(),
@@ -457,11 +789,14 @@ const TEventRow kEvents[] = {
     EventRow<TEndBandEvent, TMoNotifyHandler>(),
     EventRow<TEnterRectEvent, TEnterRectEventHandler>(),
     EventRow<TfrProgressEvent, TBeginEndPageEventHandler>(),
+    EventRow<TBeginColumnEvent, TMoNotifyHandler>(),
+    EventRow<TManualBuildEvent, TMoNotifyHandler>(),
     EventRow<TFunctionEvent, TFunctionEventHandler>(),
 };
 
 const TObjectRow kObjects[] = {
     {"frVariables", [] { return static_cast<TObject*>(frVariables()); }},
+    {"Prn", [] { return static_cast<TObject*>(Prn()); }},
 };
 
 const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Events = kEvents, .Objects = kObjects};
@@ -469,3 +804,10 @@ const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Events = kEven
 }  // namespace
 
 VP_IMPLEMENT_TABLE_IMPORTER(TLazReportImport, kTable)
+
+void TLazReportImport::RegisterMembers(TVpType* AType) {
+  inherited::RegisterMembers(AType);
+  if (AType->HostClass == TPrinter::StaticClass() && HasTypeNamed(Compiler, "TCanvas"))
+    AType->AddProperty(kPrinterCanvas.Text, kPrinterCanvas.TypeName, TPropGetter(kPrinterCanvas.Get, Compiler),
+                       TPropSetter());
+}

@@ -10,8 +10,17 @@
 #include "core/vpi_binding.h"
 #include "platform/report/report.h"
 
-VP_TABLE_IMPORTER(TLazReportImport)
+// The printer's Canvas is registered only where the graphics classes are.
+class TLazReportImport : public TTableImporter {
+  VP_CLASS(TLazReportImport, TTableImporter)
+ public:
+  TLazReportImport() = default;
+  const TBindingTable& Table() const override;
+  void RegisterMembers(TVpType* AType) override;
+};
 
+// OnBeforePrint, OnAfterPrint: the report.
+VP_EVENT_ADAPTER(TPrintReportEventHandler, TPrintReportEvent)
 // OnBeginDoc, OnEndDoc: no parameters.
 VP_EVENT_ADAPTER(TBeginEndDocEventHandler, TBeginDocEvent)
 // OnBeginPage, OnEndPage, OnProgress: the page number or the count.

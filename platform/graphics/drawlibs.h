@@ -54,6 +54,8 @@
   X(Cairo, cairo_new_path)                            \
   X(Cairo, cairo_paint)                               \
   X(Cairo, cairo_pdf_surface_create)                  \
+  X(Cairo, cairo_pdf_surface_set_metadata)            \
+  X(Cairo, cairo_pdf_surface_set_size)                \
   X(Cairo, cairo_path_destroy)                        \
   X(Cairo, cairo_pattern_create_for_surface)          \
   X(Cairo, cairo_pattern_destroy)                     \

@@ -5,15 +5,23 @@
 //   LazReport/Pages/Count, Pages/PageN (N from 1):
 //     Name, PgSize, Width, Height (tenths of a millimetre for a custom size),
 //     Orientation, Margins/Left|Top|Right|Bottom, UseMargins, ColCount,
+//     ColWidth, ColGap, LayoutOrder (loColumns, loRows),
 //     ObjectN (N from 1):
 //       ClassName, Name, Visible, Size/Left|Top|Width|Height, FillColor,
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
 //       FormatStr, Stretched, Memo/Value (the text, lines ending CR LF),
 //       and by class: Font/Name|Size|Color|Style, Alignment, Layout,
-//       WordWrap (memo, rounded rectangle); BandType, DatasetStr, Condition
+//       WordWrap (memo, rounded rectangle); BandType, DatasetStr, Condition,
+//       Child (the name of the band shown right after this one)
 //       (band); Picture/Data (hex bytes), KeepAspect, Centered (picture);
 //       ShapeType (shape); CheckColor (check box); Curve, ShadowWidth,
 //       ShadowColor, ShowGradian (rounded rectangle).
+//
+// The prepared pages (SavePreparedReport, LoadPreparedReport) are kept in
+// the same form under CONFIG/LazReportPrepared: Pages/Count, Pages/PageN
+// with Width, Height (pixels), Orientation and ObjectN, the views with their
+// calculated texts and their places on the sheet (a check box also keeps
+// Checked).
 //
 // A stored report is outside input: what does not fit this description
 // raises EfrError naming the file and the key.
@@ -22,6 +30,7 @@
 
 #include "platform/classes/streams.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/xmlread.h"
@@ -35,6 +44,7 @@ constexpr Integer kMaxCoordinate = 1000000;
 
 const char* const kFrameStyles[] = {"frsSolid", "frsDash", "frsDot", "frsDashDot", "frsDashDotDot", "frsDouble"};
 const char* const kBorders[] = {"frbLeft", "frbTop", "frbRight", "frbBottom"};
+const char* const kLayoutOrders[] = {"loColumns", "loRows"};
 const char* const kOrientations[] = {"poPortrait", "poLandscape", "poReverseLandscape", "poReversePortrait"};
 const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 const char* const kLayouts[] = {"tlTop", "tlCenter", "tlBottom"};
@@ -208,6 +218,7 @@ void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V)
     b->BandType = bt;
     b->DataSet = R.Str(E, "DatasetStr");
     b->Condition = R.Str(E, "Condition");
+    b->Child = R.Str(E, "Child");
   }
   if (auto* p = dynamic_cast<TfrPictureView*>(V)) {
     const AnsiString hex = R.Str(E, "Picture/Data");
@@ -265,15 +276,18 @@ void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASou
     const Integer w = R.Int(pe, where, "Width", 0, 0, 100000);
     const Integer h = R.Int(pe, where, "Height", 0, 0, 100000);
     page->ChangePaper(size, w, h, orient);
-    page->Margins.Left = R.Int(pe, where, "Margins/Left", page->Margins.Left, 0, 10000);
-    page->Margins.Top = R.Int(pe, where, "Margins/Top", page->Margins.Top, 0, 10000);
-    page->Margins.Right = R.Int(pe, where, "Margins/Right", page->Margins.Right, 0, 10000);
-    page->Margins.Bottom = R.Int(pe, where, "Margins/Bottom", page->Margins.Bottom, 0, 10000);
-    if (page->Margins.Top + page->Margins.Bottom >= page->Height ||
-        page->Margins.Left + page->Margins.Right >= page->Width)
+    page->Margins->Left = R.Int(pe, where, "Margins/Left", page->Margins->Left, 0, 10000);
+    page->Margins->Top = R.Int(pe, where, "Margins/Top", page->Margins->Top, 0, 10000);
+    page->Margins->Right = R.Int(pe, where, "Margins/Right", page->Margins->Right, 0, 10000);
+    page->Margins->Bottom = R.Int(pe, where, "Margins/Bottom", page->Margins->Bottom, 0, 10000);
+    if (page->Margins->Top + page->Margins->Bottom >= page->Height ||
+        page->Margins->Left + page->Margins->Right >= page->Width)
       R.Fail(where + "/Margins", "margins leave no room on the page");
     page->UseMargins = R.Bool(pe, where, "UseMargins", true);
     page->ColCount = R.Int(pe, where, "ColCount", 1, 1, 100);
+    page->ColWidth = R.Int(pe, where, "ColWidth", 0, 0, 10000);
+    page->ColGap = R.Int(pe, where, "ColGap", 0, 0, 10000);
+    page->LayoutOrder = static_cast<TLayoutOrder>(R.Enum(pe, where, "LayoutOrder", kLayoutOrders, loColumns));
     for (Integer n = 1;; ++n) {
       const AnsiString ow = where + "/Object" + IntToStr(n);
       TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
@@ -363,6 +377,7 @@ void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
     W.Str(E, "BandType", BandTypeName(b->BandType));
     W.Str(E, "DatasetStr", b->DataSet);
     if (!b->Condition.empty()) W.Str(E, "Condition", b->Condition);
+    if (!b->Child.empty()) W.Str(E, "Child", b->Child);
   }
   if (const auto* p = dynamic_cast<const TfrPictureView*>(V)) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -412,12 +427,15 @@ TXMLDocument* SaveDocument(const TfrReport* AReport) {
       W.Int(pe, "Width", PixelsToTenths(land ? page->Height : page->Width));
       W.Int(pe, "Height", PixelsToTenths(land ? page->Width : page->Height));
       W.Str(pe, "Orientation", kOrientations[page->Orientation]);
-      W.Int(pe, "Margins/Left", page->Margins.Left);
-      W.Int(pe, "Margins/Top", page->Margins.Top);
-      W.Int(pe, "Margins/Right", page->Margins.Right);
-      W.Int(pe, "Margins/Bottom", page->Margins.Bottom);
+      W.Int(pe, "Margins/Left", page->Margins->Left);
+      W.Int(pe, "Margins/Top", page->Margins->Top);
+      W.Int(pe, "Margins/Right", page->Margins->Right);
+      W.Int(pe, "Margins/Bottom", page->Margins->Bottom);
       W.Bool(pe, "UseMargins", page->UseMargins);
       W.Int(pe, "ColCount", page->ColCount);
+      if (page->ColWidth) W.Int(pe, "ColWidth", page->ColWidth);
+      if (page->ColGap) W.Int(pe, "ColGap", page->ColGap);
+      if (page->LayoutOrder != loColumns) W.Str(pe, "LayoutOrder", kLayoutOrders[page->LayoutOrder]);
       for (Integer n = 0; n < page->Count(); ++n)
         WriteView(W, Ensure(doc, pe, "Object" + IntToStr(n + 1)), page->Objects(n));
     }
@@ -499,4 +517,89 @@ void TfrReport::SaveToXMLFile(const AnsiString& AFileName) {
   }
   doc->Free();
   FileName = AFileName;
+}
+
+// --- Prepared pages ---
+
+namespace {
+
+constexpr Integer kMaxPreparedPages = 100000;
+
+}  // namespace
+
+void TfrReport::SavePreparedReport(const AnsiString& AFileName) {
+  auto* doc = new TXMLDocument();
+  try {
+    auto* root = doc->CreateElement("CONFIG");
+    doc->AppendChild(root);
+    TWriter W(doc);
+    TDOMElement* lr = Ensure(doc, root, "LazReportPrepared");
+    W.Str(lr, "Title", Title);
+    W.Int(lr, "Pages/Count", FEMFPages->Count());
+    for (Integer i = 0; i < FEMFPages->Count(); ++i) {
+      const TfrPreparedPage& page = FEMFPages->Pages(i);
+      TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
+      W.Int(pe, "Width", page.Width);
+      W.Int(pe, "Height", page.Height);
+      W.Str(pe, "Orientation", kOrientations[page.Orientation]);
+      for (std::size_t n = 0; n < page.Views.size(); ++n) {
+        TDOMElement* oe = Ensure(doc, pe, "Object" + IntToStr(static_cast<Integer>(n + 1)));
+        WriteView(W, oe, page.Views[n].get());
+        if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(page.Views[n].get()); cb && cb->Checked)
+          W.Bool(oe, "Checked", true);
+      }
+    }
+    WriteXMLFile(doc, AFileName);
+  } catch (...) {
+    doc->Free();
+    throw;
+  }
+  doc->Free();
+}
+
+void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
+  if (vp_detail::frPreparing()) RaiseNew<EfrError>("The report is being prepared: its pages cannot change now");
+  auto stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
+  TXMLDocument* doc = ParseReportText(ReadAll(stream.get()), AFileName);
+  // Read into pages of their own: a damaged file leaves the report's pages.
+  auto pages = MakeOwned<TfrEMFPages>();
+  try {
+    TDOMElement* root = doc->DocumentElement();
+    TReader R(root, AFileName);
+    TDOMElement* lr = TReader::Child(root, "LazReportPrepared");
+    if (!lr) R.Fail("CONFIG/LazReportPrepared", "not a prepared report file");
+    TDOMElement* list = TReader::Child(lr, "Pages");
+    if (!list) R.Fail("LazReportPrepared/Pages", "no pages");
+    const Integer count = R.Int(list, "Pages", "Count", -1, 0, kMaxPreparedPages);
+    if (count < 0) R.Fail("LazReportPrepared/Pages/Count", "no page count");
+    for (Integer i = 1; i <= count; ++i) {
+      const AnsiString where = "Page" + IntToStr(i);
+      TDOMElement* pe = TReader::Child(list, where);
+      if (!pe) R.Fail("LazReportPrepared/Pages/" + where, "page missing");
+      const Integer w = R.Int(pe, where, "Width", -1, 1, 100000);
+      const Integer h = R.Int(pe, where, "Height", -1, 1, 100000);
+      if (w < 0 || h < 0) R.Fail(where + "/Width", "no page size");
+      const auto orient = static_cast<TPrinterOrientation>(R.Enum(pe, where, "Orientation", kOrientations, poPortrait));
+      TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
+      for (Integer n = 1;; ++n) {
+        const AnsiString ow = where + "/Object" + IntToStr(n);
+        TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
+        if (!oe) break;
+        if (n > kMaxObjects) R.Fail(ow, "too many objects");
+        const AnsiString cls = R.Str(oe, "ClassName");
+        if (cls.empty()) R.Fail(ow, "object without a class name");
+        TfrView* v = frCreateViewByName(cls, nullptr);
+        if (!v) R.Fail(ow + "/ClassName", "unknown object class \"" + cls + "\"");
+        v->SetOwnedElsewhere(true);
+        page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
+        ReadView(R, oe, ow, v);
+        if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(oe, ow, "Checked", false);
+      }
+    }
+  } catch (...) {
+    doc->Free();
+    throw;
+  }
+  doc->Free();
+  FEMFPages->Swap(*pages);
 }

@@ -5,9 +5,12 @@
 
 #include "platform/graphics/drawlibs.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
+
+constexpr double kTextPad = 2;  // blank space left and right of a memo's text
 
 void SetColor(cairo_t* cr, TColor AColor) {
   const LongInt rgb = ColorToRGB(AColor, 0);
@@ -87,11 +90,13 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
   L.cairo_close_path(cr);
 }
 
-void Text(cairo_t* cr, const TfrMemoView* M) {
+// The layout of a memo's text (nil for an empty text): font, width, wrap,
+// alignment.
+PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
   const auto& L = DrawLibs();
   AnsiString text = M->Memo()->Text();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (text.empty()) return;
+  if (text.empty()) return nullptr;
   PangoLayout* layout = L.pango_cairo_create_layout(cr);
   AnsiString desc = M->Font.Name.empty() ? AnsiString("Sans") : M->Font.Name;
   desc += ",";
@@ -101,8 +106,7 @@ void Text(cairo_t* cr, const TfrMemoView* M) {
   PangoFontDescription* fd = L.pango_font_description_from_string(desc.c_str());
   L.pango_layout_set_font_description(layout, fd);
   L.pango_font_description_free(fd);
-  const double pad = 2;
-  const double width = std::max(1.0, M->dx - 2 * pad);
+  const double width = std::max(1.0, M->dx - 2 * kTextPad);
   if (M->WordWrap) {
     L.pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     L.pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -117,6 +121,14 @@ void Text(cairo_t* cr, const TfrMemoView* M) {
     L.pango_attr_list_unref(attrs);
   }
   L.pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  return layout;
+}
+
+void Text(cairo_t* cr, const TfrMemoView* M) {
+  const auto& L = DrawLibs();
+  PangoLayout* layout = MemoLayout(cr, M);
+  if (!layout) return;
+  const double pad = kTextPad;
   int tw = 0, th = 0;
   L.pango_layout_get_pixel_size(layout, &tw, &th);
   double x = M->x + pad;
@@ -276,6 +288,27 @@ void DrawView(cairo_t* cr, const TfrView* V) {
 
 }  // namespace
 
+Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
+  const auto& L = DrawLibs();
+  cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = L.cairo_create(surface);
+  Integer height = 0;
+  if (PangoLayout* layout = MemoLayout(cr, AMemo)) {
+    int tw = 0, th = 0;
+    L.pango_layout_get_pixel_size(layout, &tw, &th);
+    height = th + 2;
+    L.g_object_unref(layout);
+  }
+  L.cairo_destroy(cr);
+  L.cairo_surface_destroy(surface);
+  return height;
+}
+
+void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage) {
+  for (const auto& v : APage.Views)
+    if (v->Visible) DrawView(ACairo, v.get());
+}
+
 void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   if (FEMFPages->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
   const auto& L = DrawLibs();
@@ -289,9 +322,9 @@ void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   for (Integer i = 0; i < FEMFPages->Count(); ++i) {
     TfrPreparedPage& page = FEMFPages->Pages(i);
     L.cairo_save(cr);
+    L.cairo_pdf_surface_set_size(surface, page.Width * 0.75, page.Height * 0.75);
     L.cairo_scale(cr, 0.75, 0.75);  // pixels of 1/96 inch to points
-    for (const auto& v : page.Views)
-      if (v->Visible) DrawView(cr, v.get());
+    vp_detail::frDrawPreparedPage(cr, page);
     L.cairo_restore(cr);
     L.cairo_show_page(cr);
   }

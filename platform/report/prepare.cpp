@@ -3,6 +3,7 @@
 // group headers and footers, summary), the memo texts calculated, the
 // result kept in the report's prepared pages.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -62,9 +63,46 @@ class TfrPreparer {
   void Collect();
   void NewPage();
   void EndPage();
+  using TCopies = std::vector<std::unique_ptr<TfrView, void (*)(TfrView*)>>;
   void Show(vp_detail::TfrBandInfo* B);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
-  void Accumulate();
+  // The band's views with their texts, placed from AY; the band's height
+  // (grown with its stretched memos).
+  Integer Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut);
+  void ShowChild(vp_detail::TfrBandInfo* B);
+  void Accumulate(bool ADetail);
+  TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
+  void RunDetail(vp_detail::TfrBandInfo* AData);
+  Integer ChildDepth = 0;
+  // Master data bands in columns: the column (from 0), the top of the
+  // columns on this page (-1: not in columns), the lowest bottom so far and
+  // the height of the current row (rows layout).
+  Integer ColumnNo = 0, ColumnTop = -1, ColumnMaxY = 0, RowHeight = 0;
+  bool InColumns(vp_detail::TfrBandInfo* B) const {
+    return Page->ColCount > 1 && B->View->BandType == btMasterData;
+  }
+  Integer ColumnStep() const {
+    const Integer n = std::max<Integer>(Page->ColCount, 1);
+    const Integer w = Page->ColWidth > 0 ? Page->ColWidth
+                                         : (Page->RightMargin() - Page->LeftMargin() - (n - 1) * Page->ColGap) / n;
+    return w + Page->ColGap;
+  }
+  void EndColumns() {
+    if (ColumnTop < 0) return;
+    if (Page->LayoutOrder == loRows && ColumnNo > 0) CurY += RowHeight;
+    CurY = std::max(CurY, ColumnMaxY);
+    ColumnTop = -1;
+    ColumnNo = 0;
+    RowHeight = 0;
+  }
+  void StartColumns() {
+    ColumnTop = CurY;
+    ColumnMaxY = CurY;
+    ColumnNo = 0;
+    RowHeight = 0;
+  }
+  void PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight);
+  void AdvanceInColumns(Integer AHeight);
   void ResetAggregates(vp_detail::TfrBandInfo* B) {
     for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
@@ -110,6 +148,28 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
       at = p;
     }
   }
+}
+
+// Whether a text is one [..] expression and nothing else ("[A]", not
+// "[A] [B]"), so that the view's format applies to its value.
+bool IsOneExpression(const AnsiString& AText) {
+  if (AText.size() < 3 || AText.front() != '[' || AText.back() != ']') return false;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"')
+      quote = c;
+    else if (c == '[')
+      ++depth;
+    else if (c == ']' && --depth == 0)
+      return i + 1 == AText.size();
+  }
+  return false;
 }
 
 bool IsFooter(TfrBandType T) {
@@ -202,11 +262,8 @@ AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
   return out;
 }
 
-void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
-  if (!B->View->Visible) return;
-  vp_detail::TfrBandInfo* saved = Printing;
-  Printing = B;
-  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut) {
+  Integer height = B->View->dy;
   for (TfrView* v : B->Views) {
     if (!v->Visible) continue;
     auto* copy = static_cast<TfrView*>(v->CreateCopy());
@@ -224,7 +281,7 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
       for (Integer i = 0; i < memo->Count(); ++i) {
         const AnsiString line = memo->Strings(i);
         const AnsiString trimmed = Trim(line);
-        if (!copy->FormatStr.empty() && trimmed.size() > 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+        if (!copy->FormatStr.empty() && IsOneExpression(trimmed)) {
           const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
           memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
         } else {
@@ -232,30 +289,140 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
         }
       }
       if (R->OnEnterRect) R->OnEnterRect(memo, copy);
+      // A stretched memo grows to hold its text, and its band with it.
+      if (auto* m = dynamic_cast<TfrMemoView*>(copy); m && m->Stretched) {
+        const Integer need = vp_detail::frTextHeight(m);
+        if (need > m->dy) m->dy = need;
+        if (B->View->Stretched) height = std::max(height, m->y + m->dy - AY);
+      }
     }
-    Cur->Views.push_back(std::move(owned));
+    AOut.push_back(std::move(owned));
   }
+  return height;
+}
+
+void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
+  if (!B->View->Visible) return;
+  vp_detail::TfrBandInfo* saved = Printing;
+  Printing = B;
+  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  TCopies copies;
+  Build(B, AY, copies);
+  for (auto& c : copies) Cur->Views.push_back(std::move(c));
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
 }
 
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   if (!B || !B->View->Visible) return;
-  const Integer h = B->View->dy;
   const bool pageBand = B->View->BandType == btPageHeader;
+  vp_detail::TfrBandInfo* saved = Printing;
+  Printing = B;
+  if (R->OnBeginBand) R->OnBeginBand(B->Band);
+  const bool columns = InColumns(B);
+  if (!columns && !pageBand) EndColumns();
+  if (columns) {
+    // The place comes first, so that the texts see their column and page.
+    PlaceInColumns(B, B->View->dy);
+    TCopies copies;
+    const Integer h = Build(B, CurY, copies);
+    const Integer dx = ColumnNo * ColumnStep();
+    for (auto& c : copies) {
+      c->x += dx;
+      Cur->Views.push_back(std::move(c));
+    }
+    AdvanceInColumns(h);
+    if (R->OnEndBand) R->OnEndBand(B->Band);
+    Printing = saved;
+    Page->CurY = CurY;
+    Page->CurBottomY = Bottom();
+    Page->LastBandType = B->View->BandType;
+    ShowChild(B);
+    return;
+  }
+  TCopies copies;
+  const Integer placedAt = CurY;
+  const Integer h = Build(B, placedAt, copies);
   if (!pageBand && CurY + h > Bottom() && CurY > Page->TopMargin()) {
     // Does not fit: on a new page (unless the page holds only its header).
     vp_detail::TfrBandInfo* header = Find(btPageHeader);
     const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
-    if (CurY > top) NewPage();
+    if (CurY > top) {
+      NewPage();
+      for (auto& c : copies) c->y += CurY - placedAt;
+    }
   }
-  ShowOn(B, CurY);
+  for (auto& c : copies) Cur->Views.push_back(std::move(c));
+  if (R->OnEndBand) R->OnEndBand(B->Band);
+  Printing = saved;
   CurY += h;
+  Page->CurY = CurY;
+  Page->CurBottomY = Bottom();
+  Page->LastBandType = B->View->BandType;
   if (IsFooter(B->View->BandType)) ResetAggregates(B);
+  ShowChild(B);
 }
 
-void TfrPreparer::Accumulate() {
+// A master data band in the page's columns: down a column and on to the
+// next (loColumns), or across the columns and on to the next row (loRows).
+void TfrPreparer::PlaceInColumns(vp_detail::TfrBandInfo* B, Integer AHeight) {
+  if (ColumnTop < 0) StartColumns();
+  if (Page->LayoutOrder != loRows) {
+    if (CurY + AHeight > Bottom() && CurY > ColumnTop) {
+      if (ColumnNo + 1 < Page->ColCount) {
+        ++ColumnNo;
+        CurY = ColumnTop;
+        if (R->OnBeginColumn) R->OnBeginColumn(B->Band);
+      } else {
+        ColumnTop = -1;
+        NewPage();
+        StartColumns();
+      }
+    }
+  } else if (ColumnNo == 0 && CurY + AHeight > Bottom() && CurY > ColumnTop) {
+    ColumnTop = -1;
+    NewPage();
+    StartColumns();
+  }
+}
+
+void TfrPreparer::AdvanceInColumns(Integer AHeight) {
+  if (Page->LayoutOrder != loRows) {
+    CurY += AHeight;
+    ColumnMaxY = std::max(ColumnMaxY, CurY);
+    return;
+  }
+  RowHeight = std::max(RowHeight, AHeight);
+  ColumnMaxY = std::max(ColumnMaxY, CurY + RowHeight);
+  if (++ColumnNo >= Page->ColCount) {
+    ColumnNo = 0;
+    CurY += RowHeight;
+    RowHeight = 0;
+  }
+}
+
+// The child band a band names comes right after it (a chain of children
+// that comes back to a band ends after a few steps).
+void TfrPreparer::ShowChild(vp_detail::TfrBandInfo* B) {
+  const AnsiString name = Trim(B->View->Child);
+  if (name.empty() || ChildDepth >= 16) return;
   for (auto& b : Bands)
+    if (b.View->BandType == btChild && SameText(b.View->Name, name)) {
+      ++ChildDepth;
+      try {
+        Show(&b);
+      } catch (...) {
+        --ChildDepth;
+        throw;
+      }
+      --ChildDepth;
+      return;
+    }
+}
+
+void TfrPreparer::Accumulate(bool ADetail) {
+  for (auto& b : Bands) {
+    if ((b.View->BandType == btDetailFooter) != ADetail) continue;
     for (const AnsiString& arg : b.Aggregates) {
       vp_detail::TfrAccumulator& a = Acc[{&b, arg}];
       if (arg.empty()) {
@@ -270,19 +437,78 @@ void TfrPreparer::Accumulate() {
       a.Sum += d;
       ++a.Count;
     }
+  }
+}
+
+TfrDataset* TfrPreparer::OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount) {
+  const AnsiString dsName = Trim(AData->View->DataSet);
+  AVirtualCount = -1;
+  Integer n = 0;
+  if (TryStrToInt(dsName, n)) {
+    AVirtualCount = std::max<Integer>(n, 0);
+    return nullptr;
+  }
+  TfrDataset* ds = TfrDataset::Find(dsName);
+  if (!ds) RaiseNew<EfrError>(Format("Band %s: dataset \"%s\" not found", {AData->View->Name, dsName}));
+  return ds;
+}
+
+namespace {
+
+// The dataset and the table under it stay while a band walks them.
+struct TKeepAlive {
+  TObject* Object;
+  bool Was;
+  explicit TKeepAlive(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
+    if (Object) Object->SetOwnedElsewhere(true);
+  }
+  ~TKeepAlive() {
+    if (Object) Object->SetOwnedElsewhere(Was);
+  }
+  TKeepAlive(const TKeepAlive&) = delete;
+  TKeepAlive& operator=(const TKeepAlive&) = delete;
+};
+
+TObject* TableOf(TfrDataset* ADataset) {
+  auto* db = dynamic_cast<TfrDBDataSet*>(ADataset);
+  return db ? static_cast<TObject*>(db->DataSet()) : nullptr;
+}
+
+}  // namespace
+
+// The detail band over its dataset, once for the current master record,
+// between the detail header and footer.
+void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
+  Integer virtualCount = -1;
+  TfrDataset* ds = OpenDataset(AData, virtualCount);
+  TKeepAlive keepDs(ds);
+  TKeepAlive keepTable(TableOf(ds));
+  TfrDataset* savedDs = DataSet;
+  const Integer savedLine = Line;
+  DataSet = ds;
+  if (ds) {
+    ds->Init();
+    ds->First();
+  }
+  Show(Find(btDetailHeader));
+  Integer rec = 0;
+  auto eof = [&] { return ds ? ds->Eof() : rec >= virtualCount; };
+  while (!eof() && !R->Terminated) {
+    Line = rec + 1;
+    Accumulate(true);
+    Show(AData);
+    ++rec;
+    if (ds) ds->Next();
+  }
+  Show(Find(btDetailFooter));
+  if (ds) ds->Exit();
+  DataSet = savedDs;
+  Line = savedLine;
 }
 
 void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
-  const AnsiString dsName = Trim(AData->View->DataSet);
-  TfrDataset* ds = nullptr;
   Integer virtualCount = -1;
-  Integer n = 0;
-  if (TryStrToInt(dsName, n)) {
-    virtualCount = std::max<Integer>(n, 0);
-  } else {
-    ds = TfrDataset::Find(dsName);
-    if (!ds) RaiseNew<EfrError>(Format("Band %s: dataset \"%s\" not found", {AData->View->Name, dsName}));
-  }
+  TfrDataset* ds = OpenDataset(AData, virtualCount);
   // The group headers and footers of this page, outer group first.
   std::vector<vp_detail::TfrBandInfo*> headers, footers;
   for (auto& b : Bands) {
@@ -292,20 +518,8 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   std::reverse(footers.begin(), footers.end());  // footers[i] closes headers[i]
   std::vector<AnsiString> last(headers.size());
 
-  // The dataset and the table under it stay while the band walks them.
-  struct TKeep {
-    TObject* Object;
-    bool Was;
-    explicit TKeep(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
-      if (Object) Object->SetOwnedElsewhere(true);
-    }
-    ~TKeep() {
-      if (Object) Object->SetOwnedElsewhere(Was);
-    }
-  };
-  TKeep keepDs(ds);
-  auto* dbds = dynamic_cast<TfrDBDataSet*>(ds);
-  TKeep keepTable(dbds ? static_cast<TObject*>(dbds->DataSet()) : nullptr);
+  TKeepAlive keepDs(ds);
+  TKeepAlive keepTable(TableOf(ds));
   TfrDataset* savedDs = DataSet;
   DataSet = ds;
   if (ds) {
@@ -333,8 +547,9 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
     }
     last = now;
     any = true;
-    Accumulate();
+    Accumulate(false);
     Show(AData);
+    if (vp_detail::TfrBandInfo* detail = Find(btDetailData)) RunDetail(detail);
     ++rec;
     if (ds) ds->Next();
   }
@@ -354,6 +569,8 @@ void TfrPreparer::Run(bool ACountOnly) {
     if (Page->PageType != ptReport) continue;
     Collect();
     Acc.clear();
+    ColumnTop = -1;
+    ColumnNo = 0;
     Cur = nullptr;
     // The title comes first, then the page header.
     Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
@@ -363,14 +580,105 @@ void TfrPreparer::Run(bool ACountOnly) {
     if (R->OnProgress) R->OnProgress(PageNo);
     Show(Find(btReportTitle));
     Show(Find(btPageHeader));
-    if (vp_detail::TfrBandInfo* data = Find(btMasterData)) RunData(data);
-    Show(Find(btReportSummary));
+    if (R->OnManualBuild) {
+      // The script lays the page out itself (TfrPage.ShowBandByName,
+      // ShowBandByType, NewPage).
+      R->OnManualBuild(Page);
+    } else {
+      if (vp_detail::TfrBandInfo* data = Find(btMasterData)) RunData(data);
+      Show(Find(btReportSummary));
+    }
     EndPage();
   }
   (void)ACountOnly;
 }
 
+// --- What a page asks while its bands are laid out by a script ---
+
+void TfrPage::ShowBandByName(const AnsiString& AName) {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  for (auto& b : p->Bands)
+    if (AnsiSameText(b.View->Name, AName)) {
+      p->Show(&b);
+      return;
+    }
+  RaiseNew<EfrError>(Format("Band \"%s\" not found", {AName}));
+}
+
+void TfrPage::ShowBandByType(TfrBandType AType) {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  if (vp_detail::TfrBandInfo* b = p->Find(AType)) p->Show(b);
+}
+
+void TfrPage::NewPage() {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  p->EndColumns();
+  p->NewPage();
+}
+
 // --- What the parser asks ---
+
+namespace {
+
+const char* const kOtherNames[] = {"PAGE#",   "DATE",     "TIME",    "LINE#",
+                                   "LINETHROUGH#", "COLUMN#", "CURRENT#", "TOTALPAGES"};
+
+// A variable of the report's dictionary: what its value stands for, or the
+// expression of its line in Variables.  Variables that name each other
+// end in an error, not in a stack overflow.
+bool ReportVariable(TfrReport* AReport, const AnsiString& AName, Variant& AValue) {
+  static int depth = 0;
+  if (TfrValue* v = AReport->Values()->FindVariable(AName)) {
+    switch (v->Typ) {
+      case vtDBField: {
+        if (TDataSet* d = v->DSet()) {
+          if (TField* f = d->FindField(v->Field)) {
+            AValue = f->Value();
+            return true;
+          }
+          return false;
+        }
+        TfrDataset* ds = TfrDataset::Find(v->DataSet);
+        return ds && ds->GetFieldValue(v->Field, AValue);
+      }
+      case vtOther:
+        if (v->OtherKind >= 0 && v->OtherKind < static_cast<Integer>(std::size(kOtherNames))) {
+          AValue = vp_detail::frResolveVariable(kOtherNames[v->OtherKind]);
+          return true;
+        }
+        return false;
+      case vtFRVar: {
+        const Integer i = frVariables()->IndexOf(AName);
+        if (i < 0) return false;
+        AValue = frVariables()->Value(i);
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  const Integer i = AReport->FindVariable(AName);
+  if (i < 0) return false;
+  const AnsiString line = AReport->Variables()->Strings(i);
+  const std::size_t eq = line.find('=');
+  const AnsiString expr = eq == AnsiString::npos ? AnsiString() : Trim(line.substr(eq + 1));
+  if (expr.empty()) return false;
+  if (depth >= 32) RaiseNew<EfrError>(Format("Variable \"%s\": the variables name each other", {AName}));
+  ++depth;
+  try {
+    AValue = frParser()->Calc(expr);
+  } catch (...) {
+    --depth;
+    throw;
+  }
+  --depth;
+  return true;
+}
+
+}  // namespace
 
 namespace vp_detail {
 
@@ -388,11 +696,11 @@ Variant frResolveVariable(const AnsiString& AName) {
     } else if (up == "TOTALPAGES") {
       value = Variant(p->TotalPages);
       known = true;
-    } else if (up == "LINE#" || up == "LINETHROUGH#") {
+    } else if (up == "LINE#" || up == "LINETHROUGH#" || up == "CURRENT#") {
       value = Variant(p->Line);
       known = true;
     } else if (up == "COLUMN#") {
-      value = Variant(1);
+      value = Variant(p->ColumnTop >= 0 ? p->ColumnNo + 1 : 1);
       known = true;
     }
   }
@@ -418,6 +726,8 @@ Variant frResolveVariable(const AnsiString& AName) {
     }
     if (!known && p && p->DataSet) known = p->DataSet->GetFieldValue(AName, value);
   }
+  TfrReport* report = CurReport();
+  if (!known && report) known = ReportVariable(report, AName, value);
   if (!known) {
     const Integer i = frVariables()->IndexOf(AName);
     if (i >= 0) {
@@ -425,7 +735,7 @@ Variant frResolveVariable(const AnsiString& AName) {
       known = true;
     }
   }
-  if (TfrReport* r = CurReport(); r && r->OnGetValue) r->OnGetValue(AName, value);
+  if (report && report->OnGetValue) report->OnGetValue(AName, value);
   return value;
 }
 

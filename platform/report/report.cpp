@@ -20,6 +20,7 @@ VP_IMPLEMENT_CLASS(TfrShapeView)
 VP_IMPLEMENT_CLASS(TfrLineView)
 VP_IMPLEMENT_CLASS(TfrCheckBoxView)
 VP_IMPLEMENT_CLASS(TfrRoundRectView)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrRect)
 VP_IMPLEMENT_CLASS(TfrPage)
 VP_IMPLEMENT_CLASS(TfrPageReport)
 VP_IMPLEMENT_CLASS(TfrPages)
@@ -28,6 +29,13 @@ VP_IMPLEMENT_CLASS(TfrDataset)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrDBDataSet)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrUserDataset)
 VP_IMPLEMENT_CLASS(TfrVariables)
+VP_IMPLEMENT_CLASS(TfrValue)
+VP_IMPLEMENT_CLASS(TfrValues)
+VP_IMPLEMENT_CLASS(TfrCompositeReport)
+VP_IMPLEMENT_CLASS(TfrDesigner)
+VP_IMPLEMENT_CLASS(TfrShapeObject)
+VP_IMPLEMENT_CLASS(TfrCheckBoxObject)
+VP_IMPLEMENT_CLASS(TfrRoundRectObject)
 VP_IMPLEMENT_CLASS(TfrParser)
 VP_IMPLEMENT_CLASS(TfrFunctionLibrary)
 VP_IMPLEMENT_CLASS(TfrBand)
@@ -151,6 +159,7 @@ void TfrBandView::AssignFrom(const TfrObject* AFrom) {
     BandType = v->BandType;
     DataSet = v->DataSet;
     Condition = v->Condition;
+    Child = v->Child;
   }
 }
 
@@ -217,13 +226,27 @@ struct TPaper {
 constexpr TPaper kPapers[] = {{9, 2100, 2970}, {8, 2970, 4200}, {11, 1480, 2100},
                               {1, 2159, 2794}, {5, 2159, 3556}, {13, 1820, 2570}};
 
+}  // namespace
+
+Integer vp_detail::frPaperCount() { return static_cast<Integer>(std::size(kPapers)); }
+
+namespace {
+
 Integer TenthsToPixels(Integer ATenths) { return static_cast<Integer>(ATenths * 96.0 / 254.0 + 0.5); }
 
 }  // namespace
 
-TfrPage::TfrPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
+void TfrRect::Publish(TPublisher& P) {
+  P.Field("Left", &TfrRect::Left);
+  P.Field("Top", &TfrRect::Top);
+  P.Field("Right", &TfrRect::Right);
+  P.Field("Bottom", &TfrRect::Bottom);
+}
+
+TfrPage::TfrPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) : Margins(new TfrRect()) {
+  Margins->SetOwnedElsewhere(true);
   const Integer m = TenthsToPixels(100);
-  Margins = TfrRect{m, m, m, m};
+  Margins->Left = Margins->Top = Margins->Right = Margins->Bottom = m;
   ChangePaper(ASize, AWidth, AHeight, AOr);
 }
 
@@ -250,6 +273,7 @@ void TfrPage::ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrint
 
 void TfrPage::BeforeDestruction() {
   Clear();
+  Margins->Free();
   inherited::BeforeDestruction();
 }
 
@@ -473,7 +497,7 @@ void TfrVariables::Delete(Integer AIndex) {
 
 Integer TfrVariables::IndexOf(const AnsiString& AName) const {
   for (std::size_t i = 0; i < FItems.size(); ++i)
-    if (SameText(FItems[i].first, AName)) return static_cast<Integer>(i);
+    if (AnsiSameText(FItems[i].first, AName)) return static_cast<Integer>(i);
   return -1;
 }
 
@@ -597,14 +621,115 @@ const std::vector<TfrFunctionDescription>& frFunctionDescriptions() { return Des
 // --- The report ---
 
 TfrReport::TfrReport(TComponent* AOwner)
-    : TComponent(AOwner), FPages(new TfrPages(this)), FEMFPages(new TfrEMFPages()) {
+    : TComponent(AOwner),
+      FPages(new TfrPages(this)),
+      FEMFPages(new TfrEMFPages()),
+      FComments(new TStringList()),
+      FVariables(new TStringList()),
+      FValues(new TfrValues()) {
   FPages->SetOwnedElsewhere(true);
   FEMFPages->SetOwnedElsewhere(true);
+  FComments->SetOwnedElsewhere(true);
+  FVariables->SetOwnedElsewhere(true);
+  FValues->SetOwnedElsewhere(true);
+}
+
+Integer TfrReport::FindVariable(const AnsiString& AName) const {
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    const AnsiString line = FVariables->Strings(i);
+    if (!line.empty() && line[0] == ' ') continue;
+    const std::size_t eq = line.find('=');
+    if (AnsiSameText(Trim(eq == AnsiString::npos ? line : line.substr(0, eq)), Trim(AName))) return i;
+  }
+  return -1;
+}
+
+void TfrReport::GetCategoryList(TStrings* AList) const {
+  if (!AList) return;
+  AList->Clear();
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    const AnsiString line = FVariables->Strings(i);
+    if (!line.empty() && line[0] == ' ') AList->Add(Trim(line));
+  }
+}
+
+void TfrReport::GetVarList(Integer CatNo, TStrings* AList) const {
+  if (!AList) return;
+  AList->Clear();
+  Integer cat = -1;
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    const AnsiString line = FVariables->Strings(i);
+    if (!line.empty() && line[0] == ' ') {
+      ++cat;
+      continue;
+    }
+    if (cat != CatNo) continue;
+    const std::size_t eq = line.find('=');
+    AList->Add(Trim(eq == AnsiString::npos ? line : line.substr(0, eq)));
+  }
+}
+
+bool TfrReport::ChangePrinter(Integer OldIndex, Integer NewIndex) {
+  TPrinter* p = Prn()->Printer();
+  if (!p || NewIndex < 0 || NewIndex >= p->Printers()->Count()) return false;
+  (void)OldIndex;
+  Prn()->SetPrinterIndex(NewIndex);
+  return Prn()->PrinterIndex() == NewIndex;
+}
+
+// --- Values ---
+
+TDataSet* TfrValue::DSet() const {
+  if (!FDSet || !IsLiveObject(FDSet)) return nullptr;
+  return dynamic_cast<TDataSet*>(static_cast<TObject*>(FDSet));
+}
+
+TfrValues::TfrValues() : FItems(new TStringList()) {
+  FItems->SetOwnedElsewhere(true);
+  FItems->SetOwnsObjects(true);
+}
+
+void TfrValues::BeforeDestruction() {
+  FreeObject(std::exchange(FItems, nullptr));
+  inherited::BeforeDestruction();
+}
+
+Integer TfrValues::AddValue() {
+  auto* v = new TfrValue();
+  v->SetOwnedElsewhere(true);
+  return FItems->AddObject("", v);
+}
+
+TfrValue* TfrValues::Objects(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= FItems->Count())
+    RaiseNew<EfrError>(Format("Value index out of bounds (%d)", {AIndex}));
+  return dynamic_cast<TfrValue*>(FItems->Objects(AIndex));
+}
+
+TfrValue* TfrValues::FindVariable(const AnsiString& AName) const {
+  for (Integer i = 0; i < FItems->Count(); ++i)
+    if (AnsiSameText(FItems->Strings(i), AName)) return dynamic_cast<TfrValue*>(FItems->Objects(i));
+  return nullptr;
+}
+
+void TfrValues::Clear() { FItems->Clear(); }
+
+// The names of another list; each gets a new value.
+void TfrValues::SetItems(TStringList* AValue) {
+  FItems->Clear();
+  if (!AValue) return;
+  for (Integer i = 0; i < AValue->Count(); ++i) {
+    const Integer at = AddValue();
+    FItems->SetStrings(at, AValue->Strings(i));
+  }
 }
 
 void TfrReport::BeforeDestruction() {
   FreeObject(std::exchange(FPages, nullptr));
   FreeObject(std::exchange(FEMFPages, nullptr));
+  FreeObject(std::exchange(FComments, nullptr));
+  FreeObject(std::exchange(FVariables, nullptr));
+  FreeObject(std::exchange(FValues, nullptr));
   inherited::BeforeDestruction();
 }
 
@@ -645,6 +770,10 @@ void TfrReport::Publish(TPublisher& P) {
   P.Field("OnEnterRect", &TfrReport::OnEnterRect);
   P.Field("OnProgress", &TfrReport::OnProgress);
   P.Field("OnUserFunction", &TfrReport::OnUserFunction);
+  P.Field("OnBeforePrint", &TfrReport::OnBeforePrint);
+  P.Field("OnAfterPrint", &TfrReport::OnAfterPrint);
+  P.Field("OnBeginColumn", &TfrReport::OnBeginColumn);
+  P.Field("OnManualBuild", &TfrReport::OnManualBuild);
 }
 
 void TfrDBDataSet::Publish(TPublisher& P) {
@@ -689,8 +818,6 @@ void TfrPreview::SetZoom(double AValue) { FZoom = std::clamp(AValue, 10.0, 1000.
 
 bool TfrPreview::ExportTo(const AnsiString& AFileName) {
   if (!FDoc || AllPages() == 0) return false;
-  if (!SameText(ExtractFileExt(AFileName), ".pdf"))
-    RaiseNew<EfrError>(Format("No export filter for \"%s\"", {AFileName}));
-  FDoc->ExportToPDF(AFileName);
+  FDoc->ExportTo(AFileName);
   return true;
 }

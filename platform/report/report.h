@@ -3,7 +3,8 @@
 // the [..] fields with the standard functions and the function libraries,
 // the report variables, the datasets that drive data bands (TfrDBDataSet
 // over the dataset layer, TfrUserDataset driven by events), the preparing
-// of pages (TfrEMFPages) and their output to PDF through Cairo and Pango.
+// of pages (TfrEMFPages), their output to PDF through Cairo and Pango and to
+// text, HTML and CSV files, and printing over CUPS (TPrinter, Prn).
 //
 // Sizes are in pixels of 96 per inch, the unit report files store.
 #pragma once
@@ -63,7 +64,11 @@ bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType);
 // cannot be calculated, a band whose dataset does not exist.
 VP_EXCEPTION(EfrError, Exception)
 
-struct TfrRect {
+// A rectangle's four sides (the margins of a page), in pixels.
+class TfrRect : public TPersistent {
+  VP_CLASS(TfrRect, TPersistent)
+ public:
+  static void Publish(TPublisher& P);
   Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
@@ -140,6 +145,7 @@ class TfrBandView : public TfrView {
   TfrBandType BandType = btNone;
   AnsiString DataSet;    // a dataset's name, or a number of virtual records
   AnsiString Condition;  // the group condition of a group header
+  AnsiString Child;      // the name of a btChild band shown right after this one
 };
 
 class TfrPictureView : public TfrView {
@@ -203,17 +209,22 @@ class TfrPage : public TObject {
   Integer pgSize = 9;
   Integer Width = 0, Height = 0;  // pixels
   TPrinterOrientation Orientation = poPortrait;
-  TfrRect Margins;  // pixels
+  TfrRect* const Margins;  // pixels; the page's own
   bool UseMargins = true;
   Integer ColCount = 1, ColWidth = 0, ColGap = 0;
   bool PrintToPrevPage = false;
   TLayoutOrder LayoutOrder = loColumns;
   TfrPageType PageType = ptReport;
+  // While the page is prepared: the place of the next band, the bottom of
+  // the room for bands, the type of the last band shown.
+  Integer CurY = 0, CurBottomY = 0, LastRowHeight = 0;
+  bool RowStarted = false;
+  TfrBandType LastBandType = btNone;
 
-  Integer TopMargin() const { return Margins.Top; }
-  Integer BottomMargin() const { return Height - Margins.Bottom; }
-  Integer LeftMargin() const { return Margins.Left; }
-  Integer RightMargin() const { return Width - Margins.Right; }
+  Integer TopMargin() const { return Margins->Top; }
+  Integer BottomMargin() const { return Height - Margins->Bottom; }
+  Integer LeftMargin() const { return Margins->Left; }
+  Integer RightMargin() const { return Width - Margins->Right; }
 
   void ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
   void Clear();
@@ -223,6 +234,11 @@ class TfrPage : public TObject {
   // Enters AView (the page owns it from now on).
   void Add(TfrView* AView);
   TfrObject* FindObject(const AnsiString& AName) const;
+  // While the report's OnManualBuild lays this page out: shows a band of the
+  // page now, or starts a new sheet; EfrError at other times.
+  void ShowBandByName(const AnsiString& AName);
+  void ShowBandByType(TfrBandType AType);
+  void NewPage();
 
  private:
   std::vector<TfrView*> FObjects;
@@ -271,6 +287,7 @@ class TfrEMFPages : public TObject {
   Integer Count() const { return static_cast<Integer>(FPages.size()); }
   TfrPreparedPage& Pages(Integer AIndex);
   TfrPreparedPage& AddEmpty(Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
+  void Swap(TfrEMFPages& AOther) { FPages.swap(AOther.FPages); }
 
  private:
   friend class TfrPreparer;
@@ -359,6 +376,46 @@ class TfrVariables : public TObject {
 
 TfrVariables* frVariables();
 
+// --- Values: what a report's variables stand for ---
+
+// A variable of the report's dictionary: a dataset's field (vtDBField), one
+// of the engine's own values (vtOther, OtherKind: 0 PAGE#, 1 DATE, 2 TIME,
+// 3 LINE#, 4 LINETHROUGH#, 5 COLUMN#, 6 CURRENT#, 7 TOTALPAGES) or a value
+// of frVariables of the same name (vtFRVar).
+class TfrValue : public TObject {
+  VP_CLASS(TfrValue, TObject)
+ public:
+  TfrValueType Typ = vtNotAssigned;
+  Integer OtherKind = 0;
+  AnsiString DataSet;  // the TfrDataset's (or the dataset's) name
+  AnsiString Field;
+  // The dataset itself (wins over DataSet while it lives); nil for none.
+  TDataSet* DSet() const;
+  void SetDSet(TDataSet* AValue) { FDSet = AValue; }
+
+ private:
+  TDataSet* FDSet = nullptr;
+};
+
+class TfrValues : public TObject {
+  VP_CLASS(TfrValues, TObject)
+ public:
+  TfrValues();
+  void BeforeDestruction() override;
+  // A new value without a name; its place in Items.
+  Integer AddValue();
+  // The value of that name (case-insensitive); nil for none.
+  TfrValue* FindVariable(const AnsiString& AName) const;
+  void Clear();
+  // The names, each with its TfrValue (the list owns them).
+  TStringList* Items() const { return FItems; }
+  void SetItems(TStringList* AValue);
+  TfrValue* Objects(Integer AIndex) const;
+
+ private:
+  TStringList* FItems;
+};
+
 // --- Expressions and function libraries ---
 
 // The one parser of report expressions.  Calc calculates an expression
@@ -417,6 +474,8 @@ using TBeginBandEvent = TMethodPtr<void(TfrBand* Band), struct TBeginBandEventTa
 using TEndBandEvent = TMethodPtr<void(TfrBand* Band), struct TEndBandEventTag>;
 using TEnterRectEvent = TMethodPtr<void(TStringList* Memo, TfrView* View)>;
 using TPrintReportEvent = TMethodPtr<void(TfrReport* Sender)>;
+using TBeginColumnEvent = TMethodPtr<void(TfrBand* Band), struct TBeginColumnEventTag>;
+using TManualBuildEvent = TMethodPtr<void(TfrPage* Page)>;
 using TfrProgressEvent = TMethodPtr<void(LongInt n)>;
 VP_METHOD_TYPE(TDetailEvent, {"ParName", "AnsiString", {pfConst}}, {"ParValue", "Variant", {pfVar}})
 VP_METHOD_TYPE(TFunctionEvent, {"AName", "AnsiString", {pfConst}}, {"p1", "Variant", {}}, {"p2", "Variant", {}},
@@ -429,6 +488,8 @@ VP_METHOD_TYPE(TBeginBandEvent, {"Band", "TfrBand", {pfAddress}})
 VP_METHOD_TYPE(TEndBandEvent, {"Band", "TfrBand", {pfAddress}})
 VP_METHOD_TYPE(TEnterRectEvent, {"Memo", "TStringList", {pfAddress}}, {"View", "TfrView", {pfAddress}})
 VP_METHOD_TYPE(TPrintReportEvent, {"Sender", "TfrReport", {pfAddress}})
+VP_METHOD_TYPE(TBeginColumnEvent, {"Band", "TfrBand", {pfAddress}})
+VP_METHOD_TYPE(TManualBuildEvent, {"Page", "TfrPage", {pfAddress}})
 VP_METHOD_TYPE(TfrProgressEvent, {"n", "LongInt", {}})
 
 // A band while the report is prepared (handed to OnBeginBand, OnEndBand).
@@ -472,9 +533,36 @@ class TfrReport : public TComponent {
 
   // Output of the prepared pages to a PDF file (Cairo, Pango).
   void ExportToPDF(const AnsiString& AFileName);
+  // Output of the prepared pages through the export filter of the file's
+  // extension (.txt, .htm, .csv, .pdf); EfrError for another.
+  void ExportTo(const AnsiString& AFileName);
 
   AnsiString Title, Subject, KeyWords, ReportAutor;
+  AnsiString ReportVersionMajor, ReportVersionMinor, ReportVersionRelease, ReportVersionBuild;
+  TDateTime ReportCreateDate = 0, ReportLastChange = 0;
   TfrReportOptions Options;
+  TStringList* Comments() const { return FComments; }
+  // The report's variables: lines "Name=expression" (a line starting with a
+  // blank names a category); the expression gives the variable's value.
+  TStringList* Variables() const { return FVariables; }
+  // What the variables stand for (fields, the engine's values).
+  TfrValues* Values() const { return FValues; }
+  // The position of a variable in Variables; -1 for none.
+  Integer FindVariable(const AnsiString& AName) const;
+  // The names of the category CatNo (from 0) of Variables; the categories.
+  void GetVarList(Integer CatNo, TStrings* AList) const;
+  void GetCategoryList(TStrings* AList) const;
+
+  // The prepared pages in a file of their own (XML, see lrf.cpp), and
+  // back; a damaged file raises EfrError and leaves the pages as they were.
+  void SavePreparedReport(const AnsiString& AFileName);
+  void LoadPreparedReport(const AnsiString& AFileName);
+
+  // Printing the prepared pages ("1-3,5"; empty for all) on the report
+  // printer's printer, ACopies times.
+  void PrintPreparedReport(const AnsiString& APageNumbers, Integer ACopies);
+  // Makes the report printer use printer NewIndex; false when it cannot.
+  bool ChangePrinter(Integer OldIndex, Integer NewIndex);
 
   TDetailEvent OnGetValue;
   TFunctionEvent OnUserFunction;
@@ -486,18 +574,178 @@ class TfrReport : public TComponent {
   TEndBandEvent OnEndBand;
   TEnterRectEvent OnEnterRect;
   TfrProgressEvent OnProgress;
+  // Before and after the prepared pages go to the printer.
+  TPrintReportEvent OnBeforePrint, OnAfterPrint;
+  // OnBeginColumn: a master data band starts a new column.  OnManualBuild:
+  // the script lays out each design page itself after its title and page
+  // header (no data bands, no summary).
+  TBeginColumnEvent OnBeginColumn;
+  TManualBuildEvent OnManualBuild;
 
  private:
   friend class TfrPreparer;
   TfrPages* FPages;
   TfrEMFPages* FEMFPages;
+  TStringList* FComments;
+  TStringList* FVariables;
+  TfrValues* FValues;
 };
+
+// A report made of other reports, prepared one after the other.
+class TfrCompositeReport : public TfrReport {
+  VP_CLASS(TfrCompositeReport, TfrReport)
+ public:
+  using TfrReport::TfrReport;
+};
+
+// The designer component of a form (the designer itself is not offered).
+class TfrDesigner : public TComponent {
+  VP_CLASS(TfrDesigner, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+
+// The components a form holds to offer the shape, check box and rounded
+// rectangle views.
+class TfrShapeObject : public TComponent {
+  VP_CLASS(TfrShapeObject, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TfrCheckBoxObject : public TComponent {
+  VP_CLASS(TfrCheckBoxObject, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TfrRoundRectObject : public TComponent {
+  VP_CLASS(TfrRoundRectObject, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+
+// --- Printers ---
+
+VP_EXCEPTION(EPrinter, Exception)
+
+// The platform printer: the CUPS printers (libcups, loaded at first use) and
+// a document drawn on a canvas over a Cairo PDF surface, sent to the chosen
+// printer at EndDoc, or kept in FileName when that is set.  Canvas units
+// are pixels of 96 per inch.
+class TPrinter : public TObject {
+  VP_CLASS(TPrinter, TObject)
+ public:
+  TPrinter();
+  void BeforeDestruction() override;
+  void SetPrinter(const AnsiString& AName);
+  void Abort();
+  void BeginDoc();
+  void EndDoc();
+  void NewPage();
+  // Reads the list of printers again.
+  void Refresh();
+  Integer PrinterIndex() const;
+  void SetPrinterIndex(Integer AValue);
+  AnsiString PrinterName() const;
+  bool Printing() const { return FSurface != nullptr; }
+  TPrinterType PrinterType() const;
+  bool CanPrint() const;
+  Integer Copies = 1;
+  TStrings* Printers() const;
+  AnsiString FileName;
+  TStrings* Fonts() const;
+  TCanvas* Canvas() const { return FCanvas; }
+  Integer PageWidth() const { return FPageWidth; }
+  Integer PageHeight() const { return FPageHeight; }
+  Integer PageNumber() const { return FPageNumber; }
+  AnsiString Title;
+  // The size of the pages that follow (pixels); the current page changes
+  // at NewPage.
+  void SetPageSize(Integer AWidth, Integer AHeight);
+  // The last job's number at the CUPS server (0 before any).
+  Integer LastJob() const { return FLastJob; }
+
+ private:
+  void Load() const;
+  void Finish(bool ASend);
+  mutable TStringList* FPrinters;
+  mutable TStringList* FFonts;
+  mutable bool FLoaded = false;
+  mutable std::vector<AnsiString> FUris;
+  mutable Integer FIndex = -1;
+  TCanvas* FCanvas;
+  cairo_surface_t* FSurface = nullptr;
+  AnsiString FTempFile;
+  Integer FPageWidth = 794, FPageHeight = 1123, FPageNumber = 0, FLastJob = 0;
+};
+
+// The process's platform printer.
+TPrinter* Printer();
+
+// The report printer ("Prn"): the paper the reports are laid out for and the
+// platform printer they print on.  Paper sizes are in tenths of a millimetre.
+class TfrPrinter : public TObject {
+  VP_CLASS(TfrPrinter, TObject)
+ public:
+  TfrPrinter();
+  void BeforeDestruction() override;
+  TPrinterOrientation Orientation = poPortrait;
+  Integer PaperSize = 9, PaperWidth = 2100, PaperHeight = 2970;
+  Integer PaperSizesNum = 0;
+  TPrinter* Printer() const { return FPrinter; }
+  void SetPrinter(TPrinter* AValue);
+  Integer PrinterIndex() const;
+  void SetPrinterIndex(Integer AValue);
+  // The names of the platform printer's printers (read again each time).
+  TStringList* Printers() const;
+
+ private:
+  TPrinter* FPrinter;
+  TStringList* FPrinters;
+};
+
+TfrPrinter* Prn();
 
 // The report being prepared (nil outside preparing).
 TfrReport* CurReport();
 
-// The prepared pages of a report for viewing: the current page, paging and
-// the exports (by the file's extension: .pdf).
+// --- Export filters ---
+
+class TfrReport;
+using TfrExportProc = void (*)(TfrReport* AReport, const AnsiString& AFileName);
+struct TfrExportFilterInfo {
+  AnsiString Description;  // "Text file (*.txt)"
+  AnsiString Extension;    // the masks, separated by ";"
+  TfrExportProc Export;
+};
+// The engine's export filters: text, HTML, CSV and PDF.
+const std::vector<TfrExportFilterInfo>& frExportFilters();
+// The filter for a file name by its extension; nil for none.
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName);
+
+// The export components a form holds to offer a filter.
+class TfrTextExport : public TComponent {
+  VP_CLASS(TfrTextExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TfrHTMExport : public TComponent {
+  VP_CLASS(TfrHTMExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TfrCSVExport : public TComponent {
+  VP_CLASS(TfrCSVExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+class TlrCairoExport : public TComponent {
+  VP_CLASS(TlrCairoExport, TComponent)
+ public:
+  using TComponent::TComponent;
+};
+
+// The prepared pages of a report for viewing: the current page, paging,
+// printing and the exports (by the file's extension).
 class TfrPreview : public TComponent {
   VP_CLASS(TfrPreview, TComponent)
  public:

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/report/report.h"
 #include "platform/rtl/variants.h"
 
 namespace vp_detail {
@@ -19,5 +20,13 @@ Variant frResolveVariable(const AnsiString& AName);
 bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, Variant& AResult);
 // The report's OnUserFunction; false when it has none.
 bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AResult);
+
+// Draws the views of a prepared page on a context whose unit is one pixel
+// of the report (1/96 inch).
+void frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage);
+// The height a memo's text needs at the memo's width (pixels, 0 for none).
+Integer frTextHeight(const TfrMemoView* AMemo);
+// How many paper sizes the engine knows by number.
+Integer frPaperCount();
 
 }  // namespace vp_detail

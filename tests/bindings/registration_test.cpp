@@ -110,7 +110,7 @@ end.)";
 }
 
 // The report importer registers every declaration text of its table, its
-// enumerations, event types and the object frVariables.
+// enumerations, event types and the objects frVariables and Prn.
 TEST_F(RegistrationTest, ReportImporterRegistersItsTable) {
   struct THand {
     void Add(TAddImporterProc AddImporter) { AddImporter(TLazReportImport::StaticClass()); }
@@ -120,7 +120,8 @@ TEST_F(RegistrationTest, ReportImporterRegistersItsTable) {
 procedure Got(const ParName: AnsiString; var ParValue: Variant);
 begin
 end;
-procedure Use(R: TfrReport; V: TfrView; P: TfrPage; W: TfrPreview; D: TfrDBDataSet);
+procedure Use(R: TfrReport; V: TfrView; P: TfrPage; W: TfrPreview; D: TfrDBDataSet; E: TfrTextExport;
+  H: TfrHTMExport; C: TfrCSVExport; Y: TlrCairoExport; K: TfrCompositeReport);
 var X: Variant;
 begin
   R.GetVariableValue('a', X); R.LoadFromXMLFile(R.FileName); R.Pages.Add; P := R.Pages.Pages[0];
@@ -130,6 +131,11 @@ begin
   W.ExportTo('x.pdf'); D.RangeEnd := reCount;
   R.OnGetValue := @Got;
   if Ord(btMasterData) + Ord(frsDouble) = 10 then R.Clear;
+  R.Values.Objects[R.Values.AddValue].Typ := vtDBField; R.Variables.Add('a=1');
+  R.PrintPreparedReport('1-2', 2); R.SavePreparedReport('p'); R.LoadPreparedReport('p');
+  if Prn.Printer.Printers.Count > Prn.PrinterIndex then Prn.Printer.SetPrinter(Prn.Printers.Strings[0]);
+  P.Margins.Left := P.ColGap; P.LayoutOrder := loRows; P.ShowBandByType(btChild);
+  if W.Print and (Prn.Printer.PrinterType = ptLocal) then R.ReportCreateDate := Now;
 end;
 begin
 end.)";

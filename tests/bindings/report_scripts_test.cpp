@@ -9,6 +9,7 @@
 #include "bindings/docs/vpi_LazReport.h"
 #include "tests/bindings/support/vprun_script.h"
 #include "tests/support/paths.h"
+#include "tests/support/test_servers.h"
 
 namespace {
 
@@ -18,11 +19,94 @@ using namespace test_support;
 const fs::path kRoot = fs::path(TestDir()) / "bindings" / "scripts" / "report";
 const std::string kFixture = (fs::path(TestDir()) / "report" / "fixtures" / "people.lrf").string();
 
-TOutcome RunFixture(const TTempDir& ADir, const std::string& AName) {
+TOutcome RunFixture(const TTempDir& ADir, const std::string& AName,
+                    const std::map<std::string, std::string>& AEnv = {}) {
   std::string source = ReadFileBytes((kRoot / (AName + ".pas")).string());
   for (std::size_t at; (at = source.find("$FIXTURE")) != std::string::npos;) source.replace(at, 8, kFixture);
-  return RunScriptIn(ADir, source);
+  return RunScriptIn(ADir, source, {}, AEnv);
 }
+
+// A CUPS server of the test's own on 127.0.0.1 (cupsd in the foreground,
+// everything in a temporary folder) with one raw printer "ReportsPDF" whose
+// backend keeps each job as Out()/job-N.pdf.  Stopped when it goes.
+class TReportCupsd {
+ public:
+  static bool Available() {
+    return fs::exists("/usr/sbin/cupsd") && fs::exists("/usr/sbin/lpadmin") && fs::exists("/usr/lib/cups/daemon/cups-exec");
+  }
+  TReportCupsd() {
+    FPort = test_servers::FreePort();
+    const std::string root = FDir.Path();
+    for (const char* d : {"spool", "tmp", "cache", "state", "log", "out", "bin/backend"})
+      fs::create_directories(fs::path(root) / d);
+    fs::permissions(fs::path(root) / "out", fs::perms::all);
+    fs::permissions(fs::path(root) / "tmp", fs::perms::all);
+    fs::create_directory_symlink("/usr/lib/cups/daemon", fs::path(root) / "bin" / "daemon");
+    FDir.Write("cupsd.conf", "Listen 127.0.0.1:" + std::to_string(FPort) +
+                                 "\nServerName 127.0.0.1\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
+                                 "WebInterface No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                 "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                 "  </Limit>\n</Policy>\n");
+    std::string files = "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
+                        "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nAccessLog " + root +
+                        "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
+                        "/log/page_log\nDataDir /usr/share/cups\nServerBin " + root +
+                        "/bin\nFatalErrors none\n";
+    if (getuid() == 0) files += "SystemGroup root\n";
+    FDir.Write("cups-files.conf", files);
+    const std::string backend = FDir.Write("bin/backend/pdfsave",
+                                           "#!/bin/sh\n[ $# -eq 0 ] && exit 0\ndir=\"${DEVICE_URI#pdfsave:}\"\n"
+                                           "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/job-$1.pdf\"\n");
+    fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    FPid = fork();
+    if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const std::string conf = root + "/cupsd.conf", filesConf = root + "/cups-files.conf";
+      execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", filesConf.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !test_servers::Listening(FPort); ++i) usleep(100000);
+    int status = 0;
+    FLog = RunProgram({"/usr/sbin/lpadmin", "-h", Server(), "-p", "ReportsPDF", "-E", "-v", "pdfsave:" + Out(), "-m", "raw"},
+                      &status);
+    FReady = test_servers::Listening(FPort) && status == 0;
+    if (!FReady)
+      FLog += "status " + std::to_string(status) + " listening " + std::to_string(test_servers::Listening(FPort)) + "\n" +
+              ReadFileBytes(root + "/log/error_log");
+  }
+  ~TReportCupsd() {
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      waitpid(FPid, nullptr, 0);
+    }
+  }
+  TReportCupsd(const TReportCupsd&) = delete;
+  TReportCupsd& operator=(const TReportCupsd&) = delete;
+  bool Ready() const { return FReady; }
+  const std::string& Log() const { return FLog; }
+  std::string Server() const { return "127.0.0.1:" + std::to_string(FPort); }
+  std::string Out() const { return FDir.Path() + "/out"; }
+  // The files the printer made, waiting up to ten seconds for ACount.
+  std::vector<std::string> Jobs(std::size_t ACount) const {
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 100; ++i) {
+      jobs.clear();
+      for (const auto& e : fs::directory_iterator(Out())) jobs.push_back(e.path().string());
+      if (jobs.size() >= ACount) break;
+      usleep(100000);
+    }
+    return jobs;
+  }
+
+ private:
+  TTempDir FDir;
+  int FPort = 0;
+  pid_t FPid = -1;
+  bool FReady = false;
+  std::string FLog;
+};
 
 TEST(ReportScripts, PeopleReportPreparedAndExported) {
   TTempDir dir;
@@ -37,6 +121,55 @@ TEST(ReportScripts, PeopleReportPreparedAndExported) {
                         "две тысячи |-2|5", "ООО Ромашка, ответ 1 + 2", "Город: Тверь",
                         "Итого по городу: 1500.00 (5 чел.)", "Всего: 7800.00", "Страница 1 из 1"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// Pages "1-2" of a two-page report, two copies, printed on the CUPS printer
+// of the test's server: one job whose PDF holds the four pages.
+TEST(ReportScripts, PrintingOnACupsPrinter) {
+  if (!TReportCupsd::Available()) GTEST_SKIP() << "cupsd or lpadmin missing";
+  TReportCupsd cups;
+  ASSERT_TRUE(cups.Ready()) << cups.Log();
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "cups", {{"CUPS_SERVER", cups.Server()}});
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "cups.out").string());
+  const std::vector<std::string> jobs = cups.Jobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(jobs[0])).find("Pages:           4"), std::string::npos);
+  const std::string text = RunCommand("pdftotext " + ShellQuote(jobs[0]) + " -");
+  std::size_t first = 0, second = 0;
+  for (std::size_t at = 0; (at = text.find("Страница 1 из 2", at)) != std::string::npos; ++at) ++first;
+  for (std::size_t at = 0; (at = text.find("Страница 2 из 2", at)) != std::string::npos; ++at) ++second;
+  EXPECT_EQ(first, 2u);
+  EXPECT_EQ(second, 2u);
+  EXPECT_NE(text.find("Город: Вологда"), std::string::npos);
+  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF"))
+    fs::copy_file(jobs[0], std::string(keep) + "/cups-job.pdf", fs::copy_options::overwrite_existing);
+}
+
+// The dictionary, the exports, the report printer and the platform
+// printer writing PDF files: the report's page 1 twice, and an empty page
+// with its title.
+TEST(ReportScripts, ValuesExportsAndPrintingToFiles) {
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "printing");
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "printing.out").string());
+  if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string printed = dir.File("printed.pdf");
+  EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(printed)).find("Pages:           2"), std::string::npos);
+  const std::string text = RunCommand("pdftotext " + ShellQuote(printed) + " -");
+  for (const char* s : {"Список людей: по ГОРОДАМ", "Город: Псков", "3 Псков", "Стр. 1"})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  const std::string canvas = dir.File("canvas.pdf");
+  const std::string info = RunCommand("pdfinfo " + ShellQuote(canvas));
+  EXPECT_NE(info.find("Title:           Холст"), std::string::npos) << info;
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF")) {
+    fs::copy_file(printed, std::string(keep) + "/printed.pdf", fs::copy_options::overwrite_existing);
+    fs::copy_file(canvas, std::string(keep) + "/canvas.pdf", fs::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace

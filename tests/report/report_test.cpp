@@ -107,7 +107,7 @@ TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
   EXPECT_EQ(page->Count(), 19);
   EXPECT_EQ(page->Width, 794);  // A4 at 96 pixels an inch
   EXPECT_EQ(page->Height, 1123);
-  EXPECT_EQ(page->Margins.Left, 38);
+  EXPECT_EQ(page->Margins->Left, 38);
 
   std::map<std::string, int> classes;
   for (int i = 0; i < page->Count(); ++i) ++classes[page->Objects(i)->ClassName()];
@@ -537,6 +537,302 @@ TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
   auto empty = MakeOwned<TfrReport>(nullptr);
   EXPECT_NE(ErrorOf([&] { empty->ExportToPDF(pdf); }).find("no prepared pages"), std::string::npos);
   EXPECT_NE(ErrorOf([&] { report->ExportToPDF(dir.File("/no/such/folder/x.pdf")); }), "");
+}
+
+// The text, CSV and HTML exports of a short report (two cities of three
+// people) against the files kept beside the tests; the export is chosen by
+// the file's extension.
+TEST(ReportExport, TextCsvAndHtmlFiles) {
+  TPeopleTable table(6);
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  report->Title = "Люди <и> города";
+  THandlers h;
+  report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
+  ASSERT_TRUE(report->PrepareReport());
+  const std::string fixtures = std::string(TestDir()) + "/report/fixtures/";
+  for (const char* ext : {"txt", "csv"}) {
+    SCOPED_TRACE(ext);
+    const std::string out = dir.File(std::string("/people.") + ext);
+    report->ExportTo(out);
+    const std::string got = ReadFileBytes(out);
+    if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_EXPORTS"))
+      WriteFileBytes(std::string(keep) + "/people6." + ext, got);
+    EXPECT_EQ(got, ReadFileBytes(fixtures + "people6." + ext));
+  }
+  const std::string html = dir.File("/people.html");
+  report->ExportTo(html);
+  const std::string page = ReadFileBytes(html);
+  for (const char* s : {"<meta charset=\"utf-8\">", "<title>Люди &lt;и&gt; города</title>",
+                        "Список людей: по городам", "Итого по городу: 25.00 (2 чел.)", "Всего: 75.00",
+                        "id=\"page1\" style=\"width:794px;height:1123px\"", "font-weight:bold;", "border-bottom:1px solid #000000;"})
+    EXPECT_NE(page.find(s), std::string::npos) << s;
+  EXPECT_EQ(page.find("id=\"page2\""), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { report->ExportTo(dir.File("/people.doc")); }).find("No export filter"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { report->ExportTo(dir.File("/no/such/folder/x.txt")); }).find("Cannot create"),
+            std::string::npos);
+  auto empty = MakeOwned<TfrReport>(nullptr);
+  EXPECT_NE(ErrorOf([&] { empty->ExportTo(dir.File("/e.csv")); }).find("no prepared pages"), std::string::npos);
+  ASSERT_EQ(frExportFilters().size(), 4u);
+  EXPECT_EQ(frFindExportFilter("A.HTML"), &frExportFilters()[1]);
+  EXPECT_EQ(frFindExportFilter("a.htm"), &frExportFilters()[1]);
+  EXPECT_EQ(frFindExportFilter("noext"), nullptr);
+}
+
+// Detail bands over a DBF table once per master record, with their header
+// and a footer totalling the detail records; a child band right after the
+// master band, stretched to hold its long text, pushes what follows down.
+TEST(ReportPrepare, DetailChildAndStretchedBands) {
+  TPeopleTable table(3);
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto band = [&](TfrBandType AType, Integer AY, const char* ADataSet, const char* AText) {
+    auto* b = new TfrBandView(page);
+    b->BandType = AType;
+    b->Name = BandTypeName(AType);
+    b->DataSet = ADataSet;
+    b->y = AY;
+    b->dy = 20;
+    auto* m = new TfrMemoView(page);
+    m->x = 40;
+    m->y = AY;
+    m->dx = 300;
+    m->dy = 20;
+    m->Memo()->SetText(AText);
+    return std::make_pair(b, m);
+  };
+  auto master = band(btMasterData, 100, "2", "Заказ [LINE#]");
+  master.first->Child = "Пояснение";
+  auto child = band(btChild, 130, "", "Примечание к заказу [LINE#]: очень длинный текст, который не помещается "
+                                      "в одну строку шириной в триста точек и растягивает полосу вниз");
+  child.first->Name = "Пояснение";
+  child.first->Stretched = true;
+  child.second->Stretched = true;
+  band(btDetailHeader, 160, "", "Позиции:");
+  band(btDetailData, 190, "People", "[LINE#]. [NAME]");
+  band(btDetailFooter, 220, "", "Итого позиций: [COUNT()] на [FORMATFLOAT('0.00', SUM([AMOUNT]))]");
+  ASSERT_TRUE(report->PrepareReport());
+  const auto texts = PageTexts(report.get(), 0);
+  ASSERT_EQ(texts.size(), 14u);
+  const std::vector<std::string> expected{"Заказ 1", "", "Позиции:", "1. Анна 1", "2. Борис 2", "3. Вера 3",
+                                          "Итого позиций: 3 на 33.00", "Заказ 2"};
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    if (i != 1) EXPECT_EQ(texts[i], expected[i]) << i;
+  EXPECT_EQ(texts[1].rfind("Примечание к заказу 1:", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[8].rfind("Примечание к заказу 2:", 0), 0u) << texts[8];
+  EXPECT_EQ(texts[13], "Итого позиций: 3 на 33.00");
+  // The child's memo grew to several lines, and the detail header moved
+  // down by as much.
+  const auto& views = report->EMFPages()->Pages(0).Views;
+  const TfrView* note = views[1].get();
+  const TfrView* header = views[2].get();
+  EXPECT_GT(note->dy, 40);
+  EXPECT_EQ(note->y, page->TopMargin() + 20);
+  EXPECT_EQ(header->y, note->y + note->dy);
+  // A child band that names itself is shown a bounded number of times.
+  child.first->Child = "Пояснение";
+  child.first->Stretched = false;
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_LT(PageTexts(report.get(), 0).size(), 60u);
+}
+
+// Master data bands in three columns: down each column, then on to the
+// next and to a new page (loColumns), or across a row first (loRows); the
+// band after the data starts below the lowest column.
+TEST(ReportPrepare, DataBandsInColumns) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  page->ColCount = 3;
+  page->ColGap = 10;
+  auto* data = new TfrBandView(page);
+  data->BandType = btMasterData;
+  data->DataSet = "10";
+  data->y = 100;
+  data->dy = 300;
+  auto* memo = new TfrMemoView(page);
+  memo->x = 40;
+  memo->y = 100;
+  memo->dx = 200;
+  memo->dy = 20;
+  memo->Memo()->SetText("Ячейка [LINE#] в колонке [COLUMN#]");
+  auto* summary = new TfrBandView(page);
+  summary->BandType = btReportSummary;
+  summary->y = 500;
+  summary->dy = 20;
+  auto* total = new TfrMemoView(page);
+  total->x = 40;
+  total->y = 500;
+  total->dx = 200;
+  total->dy = 20;
+  total->Memo()->SetText("Конец");
+  const Integer top = page->TopMargin();
+  const Integer step = (page->RightMargin() - page->LeftMargin() - 20) / 3 + 10;
+  struct TPlace {
+    std::string Text;
+    Integer Page, X, Y;
+  };
+  auto places = [&] {
+    std::vector<TPlace> out;
+    for (int p = 0; p < report->EMFPages()->Count(); ++p)
+      for (const auto& v : report->EMFPages()->Pages(p).Views)
+        out.push_back({Trim(v->Memo()->Text()), p, v->x, v->y});
+    return out;
+  };
+
+  ASSERT_TRUE(report->PrepareReport());
+  auto got = places();
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(report->EMFPages()->Count(), 2);
+  // Three bands of 300 fill a column of the page.
+  EXPECT_EQ(got[0].Text, "Ячейка 1 в колонке 1");
+  EXPECT_EQ(got[2].Y, top + 600);
+  EXPECT_EQ(got[3].Text, "Ячейка 4 в колонке 2");
+  EXPECT_EQ(got[3].X, 40 + step);
+  EXPECT_EQ(got[3].Y, top);
+  EXPECT_EQ(got[8].X, 40 + 2 * step);
+  EXPECT_EQ(got[9].Text, "Ячейка 10 в колонке 1");
+  EXPECT_EQ(got[9].Page, 1);
+  EXPECT_EQ(got[9].Y, top);
+  EXPECT_EQ(got[10].Text, "Конец");
+  EXPECT_EQ(got[10].Y, top + 300);
+
+  page->LayoutOrder = loRows;
+  ASSERT_TRUE(report->PrepareReport());
+  got = places();
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(got[1].Text, "Ячейка 2 в колонке 2");
+  EXPECT_EQ(got[1].Y, top);
+  EXPECT_EQ(got[1].X, 40 + step);
+  EXPECT_EQ(got[3].X, 40);
+  EXPECT_EQ(got[3].Y, top + 300);
+  EXPECT_EQ(got[9].Page, 1);
+  EXPECT_EQ(got[10].Y, top + 300);
+  // The columns go into the report file and come back.
+  TTempDir dir;
+  report->SaveToXMLFile(dir.File("/columns.lrf"));
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadFromXMLFile(dir.File("/columns.lrf"));
+  const TfrPage* read = again->Pages()->Pages(0);
+  EXPECT_EQ(read->ColCount, 3);
+  EXPECT_EQ(read->ColGap, 10);
+  EXPECT_EQ(read->LayoutOrder, loRows);
+}
+
+// The prepared pages saved to a file of their own and read back into
+// another report give the same pages; damaged files raise the engine's error
+// and leave the pages that were there.
+TEST(ReportFile, PreparedPagesSavedAndReadBack) {
+  TPeopleTable table(60);
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  ASSERT_TRUE(report->PrepareReport());
+  const std::string file = dir.File("/people.lrp");
+  report->SavePreparedReport(file);
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadPreparedReport(file);
+  ASSERT_EQ(again->EMFPages()->Count(), report->EMFPages()->Count());
+  for (int p = 0; p < report->EMFPages()->Count(); ++p) {
+    const auto& a = report->EMFPages()->Pages(p);
+    const auto& b = again->EMFPages()->Pages(p);
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    ASSERT_EQ(a.Views.size(), b.Views.size());
+    for (std::size_t v = 0; v < a.Views.size(); ++v) {
+      EXPECT_EQ(a.Views[v]->ClassName(), std::string(b.Views[v]->ClassName()));
+      EXPECT_EQ(a.Views[v]->x, b.Views[v]->x);
+      EXPECT_EQ(a.Views[v]->y, b.Views[v]->y);
+      EXPECT_EQ(a.Views[v]->Memo()->Text(), b.Views[v]->Memo()->Text());
+      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(a.Views[v].get()))
+        EXPECT_EQ(cb->Checked, dynamic_cast<TfrCheckBoxView*>(b.Views[v].get())->Checked);
+    }
+  }
+  EXPECT_TRUE(Contains(PageTexts(again.get(), 1), "Страница 2 из 2"));
+  // The pages read back export like the prepared ones.
+  again->ExportTo(dir.File("/again.txt"));
+  report->ExportTo(dir.File("/first.txt"));
+  EXPECT_EQ(ReadFileBytes(dir.File("/again.txt")), ReadFileBytes(dir.File("/first.txt")));
+
+  const std::string text = ReadFileBytes(file);
+  auto spoiled = [&](const std::string& AFrom, const std::string& ATo) {
+    std::string t = text;
+    const std::size_t at = t.find(AFrom);
+    EXPECT_NE(at, std::string::npos) << AFrom;
+    if (at != std::string::npos) t.replace(at, AFrom.size(), ATo);
+    return dir.Write("spoiled.lrp", t);
+  };
+  const struct {
+    std::string From, To, Error;
+  } cases[] = {
+      {"<Count Value=\"2\"/>", "<Count Value=\"3\"/>", "page missing"},
+      {"<Count Value=\"2\"/>", "<Count Value=\"-5\"/>", "Count"},
+      {"TfrMemoView", "TfrNoSuchView", "unknown object class"},
+      {"<Width Value=\"794\"/>", "<Width Value=\"0\"/>", "Width"},
+      {"</CONFIG>", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.From + " -> " + c.To);
+    const std::string name = spoiled(c.From, c.To);
+    const std::string error = ErrorOf([&] { again->LoadPreparedReport(name); });
+    EXPECT_EQ(error.rfind("EfrError", 0), 0u) << error;
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    EXPECT_EQ(again->EMFPages()->Count(), 2);
+  }
+  EXPECT_NE(ErrorOf([&] { again->LoadPreparedReport(dir.File("/none.lrp")); }), "");
+  EXPECT_NE(ErrorOf([&] { again->LoadPreparedReport(kFixture); }).find("not a prepared report file"),
+            std::string::npos);
+  // Every cut of the file is an error or a shorter report, never a crash.
+  for (std::size_t cut = 0; cut < text.size(); cut += text.size() / 40 + 1) {
+    const std::string name = dir.Write("cut.lrp", text.substr(0, cut));
+    ErrorOf([&] { again->LoadPreparedReport(name); });
+  }
+}
+
+// A report whose OnManualBuild lays the page out itself: bands by name and
+// by type, a new sheet in between; outside preparing the page refuses.
+struct TReportManualBuild {
+  int Calls = 0;
+  void Build(TfrPage* APage) {
+    ++Calls;
+    APage->ShowBandByName("Строка");
+    APage->ShowBandByName("строка");
+    APage->NewPage();
+    APage->ShowBandByType(btReportSummary);
+  }
+};
+
+TEST(ReportPrepare, ManualBuildByTheScript) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto band = [&](TfrBandType AType, const char* AName, Integer AY, const char* AText) {
+    auto* b = new TfrBandView(page);
+    b->BandType = AType;
+    b->Name = AName;
+    b->DataSet = "5";
+    b->y = AY;
+    b->dy = 20;
+    auto* m = new TfrMemoView(page);
+    m->y = AY;
+    m->dx = 200;
+    m->dy = 20;
+    m->Memo()->SetText(AText);
+  };
+  band(btPageHeader, "Шапка", 10, "Шапка [PAGE#]");
+  band(btMasterData, "Строка", 40, "Строка");
+  band(btReportSummary, "Итог", 70, "Итог");
+  TReportManualBuild build;
+  report->OnManualBuild = TManualBuildEvent::Of<&TReportManualBuild::Build>(&build);
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(build.Calls, 1);
+  ASSERT_EQ(report->EMFPages()->Count(), 2);
+  EXPECT_EQ(PageTexts(report.get(), 0), (std::vector<std::string>{"Шапка 1", "Строка", "Строка"}));
+  EXPECT_EQ(PageTexts(report.get(), 1), (std::vector<std::string>{"Шапка 2", "Итог"}));
+  EXPECT_NE(ErrorOf([&] { page->ShowBandByName("Строка"); }).find("not being prepared"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { page->NewPage(); }).find("not being prepared"), std::string::npos);
 }
 
 }  // namespace

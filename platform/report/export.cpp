@@ -1,0 +1,461 @@
+// The export filters: the prepared pages written as a text file, an HTML
+// page, a CSV table or a PDF file.  The filters are known to the engine by
+// the extension of the file (frExportFilters); the components TfrTextExport,
+// TfrHTMExport, TfrCSVExport and TlrCairoExport name them on a form.
+//
+// Text and CSV place the texts of the page on a grid: a text line belongs to
+// a row by its height on the page (lines closer than a third of a row share
+// it; a larger gap leaves empty rows in the text export), to a column by its
+// distance from the left (one character is 8 pixels).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/report/report.h"
+#include "platform/rtl/fileutils.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TfrTextExport)
+VP_IMPLEMENT_CLASS(TfrHTMExport)
+VP_IMPLEMENT_CLASS(TfrCSVExport)
+VP_IMPLEMENT_CLASS(TlrCairoExport)
+
+namespace {
+
+constexpr double kCharPx = 8;  // one character of the text grid
+constexpr double kRowPx = 20;  // one row of the text grid
+
+// The code points of a UTF-8 text, each kept as its bytes.
+std::vector<AnsiString> Glyphs(const AnsiString& AText) {
+  std::vector<AnsiString> out;
+  for (std::size_t i = 0; i < AText.size();) {
+    const auto c = static_cast<unsigned char>(AText[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    n = std::min(n, AText.size() - i);
+    out.push_back(AText.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+Integer GlyphCount(const AnsiString& AText) { return static_cast<Integer>(Glyphs(AText).size()); }
+
+// A line broken into pieces of at most AWidth characters, at blanks where
+// there are some.
+std::vector<AnsiString> Wrap(const AnsiString& ALine, Integer AWidth) {
+  std::vector<AnsiString> out;
+  const std::vector<AnsiString> g = Glyphs(ALine);
+  if (static_cast<Integer>(g.size()) <= AWidth || AWidth <= 0) {
+    out.push_back(ALine);
+    return out;
+  }
+  std::size_t at = 0;
+  while (at < g.size()) {
+    std::size_t end = std::min(g.size(), at + static_cast<std::size_t>(AWidth));
+    if (end < g.size()) {
+      std::size_t blank = end;
+      while (blank > at && g[blank] != " ") --blank;
+      if (blank > at) end = blank;
+    }
+    AnsiString piece;
+    for (std::size_t i = at; i < end; ++i) piece += g[i];
+    out.push_back(TrimRight(piece));
+    at = end;
+    while (at < g.size() && g[at] == " ") ++at;
+  }
+  return out;
+}
+
+// The text of a view as the exports show it; false for a view without text.
+bool ViewText(const TfrView* V, AnsiString& AText) {
+  if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(V)) {
+    AText = cb->Checked ? "X" : "";
+    return true;
+  }
+  if (!dynamic_cast<const TfrMemoView*>(V)) return false;
+  AText = V->Memo()->Text();
+  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r')) AText.pop_back();
+  return true;
+}
+
+Integer LinePx(const TfrView* V) {
+  const auto* m = dynamic_cast<const TfrMemoView*>(V);
+  const Integer size = m ? std::max<Integer>(m->Font.Size, 1) : 10;
+  return std::max<Integer>(1, static_cast<Integer>(std::lround(size * 96.0 / 72.0 * 1.2)));
+}
+
+// One text of a page: its place and its line.
+struct TGridItem {
+  double Y = 0;
+  Integer Left = 0, Right = 0;  // columns: first, and one past the last
+  TAlignment Alignment = taLeftJustify;
+  AnsiString Text;
+  Integer Row = 0;
+};
+
+// Gives each item its row: items closer than a third of a row share one;
+// with AGaps a gap of several rows keeps that many.
+void AssignRows(std::vector<TGridItem>& AItems, bool AGaps) {
+  std::stable_sort(AItems.begin(), AItems.end(), [](const TGridItem& a, const TGridItem& b) {
+    return a.Y < b.Y || (a.Y == b.Y && a.Left < b.Left);
+  });
+  Integer row = -1;
+  double rowY = 0;
+  for (TGridItem& it : AItems) {
+    if (row < 0) {
+      row = 0;
+      rowY = it.Y;
+    } else if (it.Y - rowY >= kRowPx / 3) {
+      row += AGaps ? std::max<Integer>(1, static_cast<Integer>(std::lround((it.Y - rowY) / kRowPx))) : 1;
+      rowY = it.Y;
+    }
+    it.Row = row;
+  }
+}
+
+// The text lines of every text view of a page, in grid columns counted
+// from AOrigin pixels.
+std::vector<TGridItem> PageLines(const TfrPreparedPage& APage, double AOrigin) {
+  std::vector<TGridItem> items;
+  for (const auto& v : APage.Views) {
+    AnsiString text;
+    if (!v->Visible || !ViewText(v.get(), text) || text.empty()) continue;
+    const auto* m = dynamic_cast<const TfrMemoView*>(v.get());
+    const Integer left = std::max<Integer>(0, static_cast<Integer>(std::lround((v->x - AOrigin) / kCharPx)));
+    const Integer right =
+        std::max<Integer>(left + 1, static_cast<Integer>(std::lround((v->x + v->dx - AOrigin) / kCharPx)));
+    TStringList lines;
+    lines.SetText(text);
+    std::vector<AnsiString> shown;
+    for (Integer i = 0; i < lines.Count(); ++i) {
+      const AnsiString line = TrimRight(lines.Strings(i));
+      if (m && m->WordWrap)
+        for (const AnsiString& piece : Wrap(line, right - left)) shown.push_back(piece);
+      else
+        shown.push_back(line);
+    }
+    const Integer lh = LinePx(v.get());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i].empty()) continue;
+      TGridItem it;
+      it.Y = v->y + static_cast<double>(i) * lh;
+      it.Left = left;
+      it.Right = right;
+      it.Alignment = m ? m->Alignment : taLeftJustify;
+      it.Text = shown[i];
+      items.push_back(std::move(it));
+    }
+  }
+  return items;
+}
+
+// The left edge of the leftmost text of the pages.
+double TextOrigin(TfrEMFPages* APages) {
+  double origin = -1;
+  for (Integer p = 0; p < APages->Count(); ++p)
+    for (const auto& v : APages->Pages(p).Views) {
+      AnsiString text;
+      if (v->Visible && ViewText(v.get(), text) && !text.empty() && (origin < 0 || v->x < origin)) origin = v->x;
+    }
+  return std::max(origin, 0.0);
+}
+
+std::ofstream OpenOut(const AnsiString& AFileName) {
+  std::ofstream out(AFileName.c_str(), std::ios::binary | std::ios::trunc);
+  if (!out) RaiseNew<EFCreateError>(Format("Cannot create file \"%s\"", {AFileName}));
+  return out;
+}
+
+void CloseOut(std::ofstream& AOut, const AnsiString& AFileName) {
+  AOut.close();
+  if (!AOut) RaiseNew<EFCreateError>(Format("Cannot write file \"%s\"", {AFileName}));
+}
+
+void CheckPages(TfrReport* AReport) {
+  if (AReport->EMFPages()->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
+}
+
+// --- Text ---
+
+void ExportText(TfrReport* AReport, const AnsiString& AFileName) {
+  CheckPages(AReport);
+  TfrEMFPages* pages = AReport->EMFPages();
+  const double origin = TextOrigin(pages);
+  std::ostringstream out;
+  for (Integer p = 0; p < pages->Count(); ++p) {
+    if (p > 0) out << "\f\n";
+    std::vector<TGridItem> items = PageLines(pages->Pages(p), origin);
+    AssignRows(items, true);
+    std::vector<std::vector<AnsiString>> grid;
+    for (const TGridItem& it : items) {
+      if (static_cast<Integer>(grid.size()) <= it.Row) grid.resize(it.Row + 1);
+      std::vector<AnsiString>& row = grid[it.Row];
+      const std::vector<AnsiString> g = Glyphs(it.Text);
+      const Integer n = static_cast<Integer>(g.size()), width = it.Right - it.Left;
+      Integer at = it.Left;
+      if (it.Alignment == taRightJustify && n < width)
+        at = it.Right - n;
+      else if (it.Alignment == taCenter && n < width)
+        at = it.Left + (width - n) / 2;
+      if (static_cast<Integer>(row.size()) < at + n) row.resize(at + n, " ");
+      for (Integer i = 0; i < n; ++i) row[at + i] = g[i];
+    }
+    for (const auto& row : grid) {
+      AnsiString line;
+      for (const AnsiString& g : row) line += g;
+      out << TrimRight(line) << "\n";
+    }
+  }
+  std::ofstream file = OpenOut(AFileName);
+  file << out.str();
+  CloseOut(file, AFileName);
+}
+
+// --- CSV ---
+
+AnsiString CsvCell(const AnsiString& AText) {
+  if (AText.find_first_of(";\"\r\n") == AnsiString::npos) return AText;
+  AnsiString q = "\"";
+  for (char c : AText) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+void ExportCSV(TfrReport* AReport, const AnsiString& AFileName) {
+  CheckPages(AReport);
+  TfrEMFPages* pages = AReport->EMFPages();
+  std::ostringstream out;
+  for (Integer p = 0; p < pages->Count(); ++p) {
+    // One cell per text view, its lines joined by blanks.
+    std::vector<TGridItem> items;
+    for (const auto& v : pages->Pages(p).Views) {
+      AnsiString text;
+      if (!v->Visible || !ViewText(v.get(), text)) continue;
+      TStringList lines;
+      lines.SetText(text);
+      AnsiString joined;
+      for (Integer i = 0; i < lines.Count(); ++i) {
+        const AnsiString line = Trim(lines.Strings(i));
+        if (line.empty()) continue;
+        if (!joined.empty()) joined += " ";
+        joined += line;
+      }
+      if (joined.empty()) continue;
+      TGridItem it;
+      it.Y = v->y;
+      it.Left = v->x;
+      it.Text = joined;
+      items.push_back(std::move(it));
+    }
+    AssignRows(items, false);
+    for (std::size_t i = 0; i < items.size();) {
+      std::size_t j = i;
+      AnsiString line;
+      for (; j < items.size() && items[j].Row == items[i].Row; ++j) line += (j > i ? ";" : "") + CsvCell(items[j].Text);
+      out << line << "\r\n";
+      i = j;
+    }
+  }
+  std::ofstream file = OpenOut(AFileName);
+  file << out.str();
+  CloseOut(file, AFileName);
+}
+
+// --- HTML ---
+
+AnsiString HtmlEscape(const AnsiString& AText) {
+  AnsiString out;
+  for (char c : AText) switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  return out;
+}
+
+AnsiString CssColor(TColor AColor) {
+  const LongInt rgb = ColorToRGB(AColor, 0);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<unsigned>(rgb & 0xFF),
+                static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>((rgb >> 16) & 0xFF));
+  return buf;
+}
+
+AnsiString Base64(const AnsiString& AData) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  AnsiString out;
+  std::size_t i = 0;
+  for (; i + 2 < AData.size(); i += 3) {
+    const unsigned n = (static_cast<unsigned char>(AData[i]) << 16) | (static_cast<unsigned char>(AData[i + 1]) << 8) |
+                       static_cast<unsigned char>(AData[i + 2]);
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  if (i < AData.size()) {
+    unsigned n = static_cast<unsigned char>(AData[i]) << 16;
+    if (i + 1 < AData.size()) n |= static_cast<unsigned char>(AData[i + 1]) << 8;
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < AData.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+const char* FrameCss(TfrFrameStyle AStyle) {
+  switch (AStyle) {
+    case frsDash:
+    case frsDashDot:
+    case frsDashDotDot:
+      return "dashed";
+    case frsDot:
+      return "dotted";
+    case frsDouble:
+      return "double";
+    default:
+      return "solid";
+  }
+}
+
+AnsiString PictureMime(const AnsiString& AData) {
+  if (AData.compare(0, 4, "\x89PNG") == 0) return "image/png";
+  if (AData.compare(0, 2, "\xFF\xD8") == 0) return "image/jpeg";
+  if (AData.compare(0, 3, "GIF") == 0) return "image/gif";
+  if (AData.compare(0, 2, "BM") == 0) return "image/bmp";
+  return "application/octet-stream";
+}
+
+void HtmlView(std::ostringstream& out, const TfrView* V) {
+  AnsiString style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
+  if (dynamic_cast<const TfrLineView*>(V)) {
+    // A horizontal or vertical line as one border of an empty box.
+    const bool vertical = V->dx == 0;
+    style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, vertical ? 0 : V->dx, vertical ? V->dy : 0});
+    style += Format("border-%s:%dpx %s %s;", {vertical ? "left" : "top", std::max<Integer>(1, std::lround(V->FrameWidth)),
+                                              FrameCss(V->FrameStyle), CssColor(V->FrameColor)});
+    out << "<div style=\"" << style << "\"></div>\n";
+    return;
+  }
+  if (V->FillColor != clNone) style += "background:" + CssColor(V->FillColor) + ";";
+  const auto* shape = dynamic_cast<const TfrShapeView*>(V);
+  const auto* rr = dynamic_cast<const TfrRoundRectView*>(V);
+  if (shape || rr) {
+    style += Format("border:%dpx solid %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)), CssColor(V->FrameColor)});
+    if (rr) style += Format("border-radius:%dpx;", {rr->Curve});
+    if (shape && shape->ShapeType == frstEllipse) style += "border-radius:50%;";
+    if (shape && shape->ShapeType == frstRoundRect) style += "border-radius:25%;";
+    if (rr && rr->FillColor == clNone) style += "background:#ffffff;";
+  } else if (V->Frames.Bits() != 0 && V->FrameWidth > 0) {
+    const AnsiString border =
+        Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)), FrameCss(V->FrameStyle),
+                                CssColor(V->FrameColor)});
+    if (V->Frames.Contains(frbLeft)) style += "border-left" + border;
+    if (V->Frames.Contains(frbTop)) style += "border-top" + border;
+    if (V->Frames.Contains(frbRight)) style += "border-right" + border;
+    if (V->Frames.Contains(frbBottom)) style += "border-bottom" + border;
+  }
+  AnsiString inner;
+  if (const auto* pic = dynamic_cast<const TfrPictureView*>(V)) {
+    if (!pic->PictureData.empty())
+      inner = "<img alt=\"\" style=\"width:100%;height:100%;object-fit:" +
+              AnsiString(pic->KeepAspect ? "contain" : "fill") + "\" src=\"data:" + PictureMime(pic->PictureData) +
+              ";base64," + Base64(pic->PictureData) + "\">";
+  } else if (const auto* m = dynamic_cast<const TfrMemoView*>(V)) {
+    AnsiString text;
+    ViewText(V, text);
+    style += Format("font-family:'%s';font-size:%dpt;color:%s;",
+                    {HtmlEscape(m->Font.Name), m->Font.Size, CssColor(m->Font.Color)});
+    if (m->Font.Bold) style += "font-weight:bold;";
+    if (m->Font.Italic) style += "font-style:italic;";
+    if (m->Font.Underline) style += "text-decoration:underline;";
+    if (m->Alignment == taCenter) style += "text-align:center;";
+    if (m->Alignment == taRightJustify) style += "text-align:right;";
+    if (!m->WordWrap) style += "white-space:pre;";
+    if (m->Layout != TfrTextLayout::Top)
+      style += Format("display:flex;flex-direction:column;justify-content:%s;",
+                      {m->Layout == TfrTextLayout::Center ? "center" : "flex-end"});
+    AnsiString body = HtmlEscape(text);
+    for (std::size_t at; (at = body.find("\r\n")) != AnsiString::npos;) body.replace(at, 2, "\n");
+    inner = m->Layout != TfrTextLayout::Top ? "<span>" + body + "</span>" : body;
+  } else if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(V)) {
+    style += "text-align:center;color:" + CssColor(cb->CheckColor) + ";";
+    inner = cb->Checked ? "&#10004;" : "";
+  }
+  out << "<div style=\"" << style << "\">" << inner << "</div>\n";
+}
+
+void ExportHTML(TfrReport* AReport, const AnsiString& AFileName) {
+  CheckPages(AReport);
+  TfrEMFPages* pages = AReport->EMFPages();
+  std::ostringstream out;
+  out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << HtmlEscape(AReport->Title)
+      << "</title>\n<style>\nbody{background:#808080;margin:0}\n"
+         ".page{position:relative;background:#ffffff;margin:10px auto;overflow:hidden}\n"
+         ".page div{position:absolute;overflow:hidden;box-sizing:border-box;white-space:pre-wrap;padding:1px 2px}\n"
+         "</style>\n</head>\n<body>\n";
+  for (Integer p = 0; p < pages->Count(); ++p) {
+    TfrPreparedPage& page = pages->Pages(p);
+    out << "<div class=\"page\" id=\"page" << p + 1 << "\" style=\"width:" << page.Width << "px;height:" << page.Height
+        << "px\">\n";
+    for (const auto& v : page.Views)
+      if (v->Visible) HtmlView(out, v.get());
+    out << "</div>\n";
+  }
+  out << "</body>\n</html>\n";
+  std::ofstream file = OpenOut(AFileName);
+  file << out.str();
+  CloseOut(file, AFileName);
+}
+
+void ExportPDF(TfrReport* AReport, const AnsiString& AFileName) { AReport->ExportToPDF(AFileName); }
+
+std::vector<TfrExportFilterInfo>& Filters() {
+  static std::vector<TfrExportFilterInfo> filters{
+      {"Text file (*.txt)", "*.txt", &ExportText},
+      {"HTML file (*.htm)", "*.htm;*.html", &ExportHTML},
+      {"CSV File (*.csv)", "*.csv", &ExportCSV},
+      {"PDF file (*.pdf)", "*.pdf", &ExportPDF},
+  };
+  return filters;
+}
+
+}  // namespace
+
+const std::vector<TfrExportFilterInfo>& frExportFilters() { return Filters(); }
+
+const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName) {
+  const AnsiString ext = LowerCase(ExtractFileExt(AFileName));
+  if (ext.size() < 2) return nullptr;
+  for (const TfrExportFilterInfo& f : Filters()) {
+    TStringList masks;
+    masks.SetDelimiter(';');
+    masks.SetStrictDelimiter(true);
+    masks.SetDelimitedText(f.Extension);
+    for (Integer i = 0; i < masks.Count(); ++i)
+      if (LowerCase(masks.Strings(i)) == "*" + ext) return &f;
+  }
+  return nullptr;
+}
+
+void TfrReport::ExportTo(const AnsiString& AFileName) {
+  const TfrExportFilterInfo* f = frFindExportFilter(AFileName);
+  if (!f) RaiseNew<EfrError>(Format("No export filter for \"%s\"", {AFileName}));
+  f->Export(this, AFileName);
+}
