@@ -5,7 +5,7 @@
 # script through TIBSQL (sql.pas) and through TIBQuery (query.pas), through
 # the ZeosLib binding (bench/sql/rows.pas), and by isql-fb running the same
 # inserts as a script of statements with literal values.  Whole processes,
-# best of three, a new database each time.  Prints the figures (seconds).
+# best of RUNS (default 3), a new database each time.  Prints the figures (seconds).
 #   bench/ibx/run.sh [ROWS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -13,7 +13,7 @@ rows="${1:-100000}"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
-cmake --build build/release --target vprun >/dev/null
+cmake --build build/release --target vprun >/dev/null || cmake --build build/release --target vprun
 bin="$root/build/release/bin"
 work="$(mktemp -d)"
 chmod 755 "$work"
@@ -79,9 +79,9 @@ print("set heading off;")
 print("select count(*) || ' ' || sum(amount) from bench;")
 PY
 
-best() {  # command...: the best wall time of three runs, each on a new database
+best() {  # command...: the best wall time of RUNS runs (default 3), each on a new database
   local best=""
-  for _ in 1 2 3; do
+  for _ in $(seq 1 "${RUNS:-3}"); do
     newdb
     local start end took
     start=$(date +%s%N)

@@ -147,6 +147,7 @@ Variant Var_AsDateTime(TIBXSQLVAR& Self) { return Variant::FromDate(Self.AsDateT
 void Var_SetAsDate(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsDate(AValue.AsDate()); }
 void Var_SetAsTime(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsTime(AValue.AsDate()); }
 void Var_SetAsDateTime(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsDateTime(AValue.AsDate()); }
+void Var_SetAsCurrency(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsCurrency(AValue.AsCurrency()); }
 Variant Var_Value(TIBXSQLVAR& Self) { return Self.AsVariant(); }
 void Var_SetValue(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsVariant(AValue); }
 
@@ -162,7 +163,7 @@ const TMemberRow kVarMembers[] = {
     PropertyRow<&Var_AsDateTime, &Var_SetAsDateTime>("AsDateTime", "TDateTime"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsDouble>, &MemberSetter<&TIBXSQLVAR::SetAsDouble>>("AsDouble", "Double"),
     PropertyRow<&Var_AsFloat, &Var_SetAsFloat>("AsFloat", "Float"),
-    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsCurrency>, &MemberSetter<&TIBXSQLVAR::SetAsCurrency>>("AsCurrency",
+    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsCurrency>, &Var_SetAsCurrency>("AsCurrency",
                                                                                                  "Currency"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsInt64>, &MemberSetter<&TIBXSQLVAR::SetAsInt64>>("AsInt64", "Int64"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsInteger>, &MemberSetter<&TIBXSQLVAR::SetAsInteger>>("AsInteger",

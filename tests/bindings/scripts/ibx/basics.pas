@@ -119,6 +119,13 @@ begin
   end;
   Print('runs: ' + Scalar(Db, 'select list(id, '' '') from (select id from runs order by id)') + ', same object: '
     + YesNo(P = Q2.ParamByName('ID')));
+  // A currency value into a parameter.
+  Q2.SQL.Text := 'select cast(:c as numeric(12,2)) * 2 from rdb$database';
+  Q2.ParamByName('c').AsCurrency := 12.34;
+  Q2.ExecQuery;
+  Print('currency: ' + Q2.Fields[0].AsString + ' ' + CurrToStr(Q2.Fields[0].AsCurrency));
+  Q2.Close;
+  Q2.Transaction.Commit;
   Q2.Free;
   Q.Free;
   L.Free;
