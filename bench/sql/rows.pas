@@ -13,7 +13,7 @@ begin
   C.Protocol := Protocol;
   C.HostName := Host;
   C.Port := Port;
-  C.Database := Database;
+  C.Database := DbName;
   C.User := User;
   C.Password := Password;
   C.Connect;

@@ -38,7 +38,7 @@ started=1
 psql_do() { PGPASSWORD=secret "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U bench -d postgres -c "$1" >/dev/null 2>&1; }
 
 config() {  # protocol host port database user password
-  printf "unit benchconfig;\ninterface\nconst\n  Protocol = '%s';\n  Host = '%s';\n  Port = %s;\n  Database = '%s';\n  User = '%s';\n  Password = '%s';\n  Rows = %s;\nimplementation\nend.\n" \
+  printf "unit benchconfig;\ninterface\nconst\n  Protocol = '%s';\n  Host = '%s';\n  Port = %s;\n  DbName = '%s';\n  User = '%s';\n  Password = '%s';\n  Rows = %s;\nimplementation\nend.\n" \
     "$@" "$rows" >"$work/benchconfig.pas"
 }
 cp bench/sql/rows.pas "$work/rows.pas"

@@ -5,6 +5,26 @@
 VP_IMPLEMENT_CLASS(TIBDatabaseLoginEventHandler)
 VP_IMPLEMENT_CLASS(TIBUpdateRecordEventHandler)
 VP_IMPLEMENT_CLASS(TSQLEventHandler)
+VP_IMPLEMENT_CLASS(TLoginEventHandler)
+VP_IMPLEMENT_CLASS(TIBUpdateErrorEventHandler)
+
+void TIBUpdateErrorEventHandler::CallHandler(void* AData, TDataSet* DataSet, EDatabaseError* E,
+                                             TUpdateKind UpdateKind, TIBUpdateAction& UpdateAction) {
+  TVpEventHandler* handler = vp_detail::LiveEventHandler(AData);
+  if (!handler) return;
+  handler->Fire([&] {
+    handler->Param(0)->SetValue(ObjectToAddress(DataSet));
+    handler->Param(1)->SetValue(ObjectToAddress(E));
+    handler->Param(2)->SetValue(static_cast<Int64>(static_cast<Integer>(UpdateKind)));
+    handler->Param(3)->SetValue(static_cast<Int64>(static_cast<Byte>(UpdateAction)));
+    Variant result;
+    handler->Execute(result);
+    Variant action;
+    handler->Param(3)->Evaluate(action);
+    // The low byte, as the enumeration is stored.
+    UpdateAction = static_cast<TIBUpdateAction>(static_cast<Byte>(action.AsInt64() & 0xFF));
+  });
+}
 
 void TIBUpdateRecordEventHandler::CallHandler(void* AData, TDataSet* DataSet, TUpdateKind UpdateKind,
                                               TIBUpdateAction& UpdateAction) {
@@ -127,6 +147,7 @@ Variant Var_AsDateTime(TIBXSQLVAR& Self) { return Variant::FromDate(Self.AsDateT
 void Var_SetAsDate(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsDate(AValue.AsDate()); }
 void Var_SetAsTime(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsTime(AValue.AsDate()); }
 void Var_SetAsDateTime(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsDateTime(AValue.AsDate()); }
+void Var_SetAsCurrency(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsCurrency(AValue.AsCurrency()); }
 Variant Var_Value(TIBXSQLVAR& Self) { return Self.AsVariant(); }
 void Var_SetValue(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsVariant(AValue); }
 
@@ -142,7 +163,7 @@ const TMemberRow kVarMembers[] = {
     PropertyRow<&Var_AsDateTime, &Var_SetAsDateTime>("AsDateTime", "TDateTime"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsDouble>, &MemberSetter<&TIBXSQLVAR::SetAsDouble>>("AsDouble", "Double"),
     PropertyRow<&Var_AsFloat, &Var_SetAsFloat>("AsFloat", "Float"),
-    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsCurrency>, &MemberSetter<&TIBXSQLVAR::SetAsCurrency>>("AsCurrency",
+    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsCurrency>, &Var_SetAsCurrency>("AsCurrency",
                                                                                                  "Currency"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsInt64>, &MemberSetter<&TIBXSQLVAR::SetAsInt64>>("AsInt64", "Int64"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsInteger>, &MemberSetter<&TIBXSQLVAR::SetAsInteger>>("AsInteger",
@@ -290,12 +311,7 @@ const TMemberRow kDataSetMembers[] = {
 
 // --- TIBQuery ---------------------------------------------------------------------------------
 
-Variant Query_OutParamByName(TIBQuery&, TArgs& A) {
-  IBClientError("Output parameter \"" + A.Str(0) + "\" not found");
-}
 Variant Query_ParamCount(TIBQuery& Self) { return ResultOf<Word>(Self.ParamCount()); }
-Variant Query_OutParams(TIBQuery&) { return ResultOf(static_cast<TObject*>(nullptr)); }
-Variant Query_OutParamCount(TIBQuery&) { return ResultOf<Integer>(0); }
 
 const TMemberRow kQueryMembers[] = {
     MethodRow<&MemberStub<&TIBQuery::Prepare>>("procedure Prepare", 0),
@@ -306,15 +322,15 @@ const TMemberRow kQueryMembers[] = {
     MethodRow<&MemberStub<&TIBQuery::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TIBQuery::ParamByName>>("function PN(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TIBQuery::FindParam>>("function FindParam(const Value: string): TParam", 1),
-    MethodRow<&Query_OutParamByName>("function OutParamByName(const Value: string): TParam", 1),
+    MethodRow<&MemberStub<&TIBQuery::OutParamByName>>("function OutParamByName(const Value: string): TParam", 1),
     PropertyRow<&MemberGetter<&TIBQuery::Prepared>, &MemberSetter<&TIBQuery::SetPrepared>>("Prepared", "Boolean"),
     PropertyRow<&Query_ParamCount>("ParamCount", "Word"),
     PropertyRow<&MemberGetter<&TIBQuery::StatementType>>("StatementType", "TIBSQLTypes"),
     PropertyRow<&MemberGetter<&TIBQuery::RowsAffected>>("RowsAffected", "Integer"),
     PropertyRow<&MemberGetter<&TIBQuery::Text>>("Text", "string"),
     PropertyRow<&MemberGetter<&TIBQuery::QSelect>>("QSelect", "TIBSQL"),
-    PropertyRow<&Query_OutParams>("OutParams", "TParams"),
-    PropertyRow<&Query_OutParamCount>("OutParamCount", "Integer"),
+    PropertyRow<&MemberGetter<&TIBQuery::OutParams>>("OutParams", "TParams"),
+    PropertyRow<&MemberGetter<&TIBQuery::OutParamCount>>("OutParamCount", "Integer"),
 };
 
 // --- TIBStoredProc ----------------------------------------------------------------------------
@@ -326,10 +342,15 @@ const TMemberRow kStoredProcMembers[] = {
     MethodRow<&MemberStub<&TIBStoredProc::ExecProc>>("procedure ExecProc", 0),
     MethodRow<&MemberStub<&TIBStoredProc::ParamByName>>("function PN(const Value: string): TIBXSQLVAR", 1),
     MethodRow<&MemberStub<&TIBStoredProc::ParamByName>>("function ParamByName(const Value: string): TIBXSQLVAR", 1),
+    MethodRow<&MemberStub<&TIBStoredProc::Prepare>>("procedure Prepare", 0),
+    MethodRow<&MemberStub<&TIBStoredProc::UnPrepare>>("procedure UnPrepare", 0),
     MethodRow<&MemberStub<&TIBStoredProc::FindOutParam>>("function FindOutParam(const ParamName: string): TParam", 1),
     MethodRow<&MemberStub<&TIBStoredProc::OutParam>>("function OutParam(const ParamName: string): TParam", 1),
     PropertyRow<&Proc_ParamCount>("ParamCount", "Word"),
     PropertyRow<&Proc_OutParamCount>("OutParamCount", "Word"),
+    PropertyRow<&MemberGetter<&TIBStoredProc::Prepared>, &MemberSetter<&TIBStoredProc::SetPrepared>>("Prepared",
+                                                                                                   "Boolean"),
+    PropertyRow<&MemberGetter<&TIBStoredProc::StoredProcedureNames>>("StoredProcedureNames", "TStrings"),
     PropertyRow<&MemberGetter<&TIBStoredProc::Params>>("Params", "TParams"),
 };
 
@@ -350,12 +371,72 @@ const TMemberRow kUpdateSQLMembers[] = {
 
 // --- TIBTable ---------------------------------------------------------------------------------
 
+Variant Table_AddIndex(TIBTable& Self, TArgs& A) {
+  Self.AddIndex(A.Str(0), A.Str(1), ScriptSetArg<TIndexOptions>(A, 2, 4), A.Str(3));
+  return Variant();
+}
+Variant Table_GetDetailLinkFields(TIBTable& Self, TArgs& A) {
+  Self.GetDetailLinkFields(A.Obj<TList>(0, true), A.Obj<TList>(1, true));
+  return Variant();
+}
+Variant Table_GotoCurrent(TIBTable& Self, TArgs& A) {
+  Self.GotoCurrent(A.Obj<TIBTable>(0, true));
+  return Variant();
+}
+Variant Table_IndexFields(TIBTable& Self, TArgs& A) { return ResultOf(Self.IndexFields(A.Int(0))); }
+Variant Table_SetIndexFields(TIBTable& Self, TArgs& A) {
+  Self.SetIndexFields(A.Int(0), A.Obj<TField>(1));
+  return Variant();
+}
+
 const TMemberRow kTableMembers[] = {
+    MethodRow<&Table_AddIndex>(
+        "procedure AddIndex(const Name, Fields: string; Options: TIndexOptions; const DescFields: string = '')", 4),
+    MethodRow<&MemberStub<&TIBTable::CreateTable>>("procedure CreateTable", 0),
+    MethodRow<&MemberStub<&TIBTable::DeleteIndex>>("procedure DeleteIndex(const Name: string)", 1),
     MethodRow<&MemberStub<&TIBTable::DeleteTable>>("procedure DeleteTable", 0),
     MethodRow<&MemberStub<&TIBTable::EmptyTable>>("procedure EmptyTable", 0),
     MethodRow<&MemberStub<&TIBTable::GetIndexNames>>("procedure GetIndexNames(List: TStrings)", 1),
+    MethodRow<&Table_GetDetailLinkFields>("procedure GetDetailLinkFields(MasterFields, DetailFields: TList)", 2),
+    MethodRow<&Table_GotoCurrent>("procedure GotoCurrent(Table: TIBTable)", 1),
     PropertyRow<&MemberGetter<&TIBTable::Exists>>("Exists", "Boolean"),
+    PropertyRow<&MemberGetter<&TIBTable::IndexFieldCount>>("IndexFieldCount", "Integer"),
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
+    IndexedRow<&Table_IndexFields, &Table_SetIndexFields>("IndexFields", "TField", "Integer"),
+};
+
+// --- TIBBatchMove ----------------------------------------------------------------------------
+
+const TMemberRow kBatchMoveMembers[] = {
+    MethodRow<&MemberStub<&TIBBatchMove::Execute>>("procedure Execute", 0),
+    PropertyRow<&MemberGetter<&TIBBatchMove::ChangedCount>>("ChangedCount", "Longint"),
+    PropertyRow<&MemberGetter<&TIBBatchMove::KeyViolCount>>("KeyViolCount", "Longint"),
+    PropertyRow<&MemberGetter<&TIBBatchMove::MovedCount>>("MovedCount", "Longint"),
+    PropertyRow<&MemberGetter<&TIBBatchMove::ProblemCount>>("ProblemCount", "Longint"),
+};
+
+// --- TIBBlobStream -----------------------------------------------------------------------------
+
+Variant Blob_Mode(TIBBlobStream& Self) { return ResultOf<Int64>(static_cast<Int64>(Self.Mode())); }
+void Blob_SetMode(TIBBlobStream& Self, const Variant& AValue) {
+  Self.SetMode(static_cast<TBlobStreamMode>(AValue.AsInt64()));
+}
+void Blob_SetDatabase(TIBBlobStream& Self, const Variant& AValue) {
+  Self.SetDatabase(static_cast<TIBDatabase*>(ObjectFromAddress(AValue.AsInt64(), TIBDatabase::StaticClass())));
+}
+
+const TMemberRow kBlobStreamMembers[] = {
+    MethodRow<&MemberStub<&TIBBlobStream::Finalize>>("procedure Finalize", 0),
+    MethodRow<&MemberStub<&TIBBlobStream::LoadFromFile>>("procedure LoadFromFile(Filename: string)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::SaveToFile>>("procedure SaveToFile(Filename: string)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::SaveToStream>>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TIBBlobStream::Truncate>>("procedure Truncate", 0),
+    MethodRow<&MemberStub<&TIBBlobStream::CheckReadable>>("procedure CheckReadable", 0),
+    MethodRow<&MemberStub<&TIBBlobStream::CheckWritable>>("procedure CheckWritable", 0),
+    PropertyRow<&Blob_Mode, &Blob_SetMode>("Mode", "TBlobStreamMode"),
+    PropertyRow<&MemberGetter<&TIBBlobStream::Modified>>("Modified", "Boolean"),
+    PropertyRow<&MemberGetter<&TIBBlobStream::Database>, &Blob_SetDatabase>("Database", "TIBDatabase"),
 };
 
 // --- Batch files ------------------------------------------------------------------------------
@@ -481,6 +562,59 @@ const TMemberRow kSecurityMembers[] = {
     PropertyRow<&MemberGetter<&TIBSecurityService::UserInfoCount>>("UserInfoCount", "Integer"),
 };
 
+// --- TIBValidationService and TLimboTransactionInfo ------------------------------------------
+
+template <class T, T TLimboTransactionInfo::*F>
+Variant Limbo_Get(TLimboTransactionInfo& Self) {
+  if constexpr (std::is_same_v<T, AnsiString>)
+    return Self.*F;
+  else if constexpr (std::is_same_v<T, bool>)
+    return Variant(Self.*F);
+  else if constexpr (std::is_same_v<T, Integer>)
+    return ResultOf<Integer>(Self.*F);
+  else
+    return ResultOf<Int64>(static_cast<Int64>(Self.*F));
+}
+template <class T, T TLimboTransactionInfo::*F>
+void Limbo_Set(TLimboTransactionInfo& Self, const Variant& AValue) {
+  if constexpr (std::is_same_v<T, AnsiString>)
+    Self.*F = AValue.AsString();
+  else if constexpr (std::is_same_v<T, bool>)
+    Self.*F = AValue.AsBoolean();
+  else if constexpr (std::is_same_v<T, Integer>) {
+    Integer value = 0;
+    vp_detail::FromScriptValue(value, AValue);
+    Self.*F = value;
+  } else {
+    // The low byte, as the enumeration is stored.
+    Self.*F = static_cast<T>(static_cast<Byte>(AValue.AsInt64() & 0xFF));
+  }
+}
+#define VP_LIMBO_ROW(Name, Type, TypeName) \
+  PropertyRow<&Limbo_Get<Type, &TLimboTransactionInfo::Name>, &Limbo_Set<Type, &TLimboTransactionInfo::Name>>(#Name, TypeName)
+
+const TMemberRow kLimboMembers[] = {
+    VP_LIMBO_ROW(MultiDatabase, bool, "Boolean"),
+    VP_LIMBO_ROW(ID, Integer, "Integer"),
+    VP_LIMBO_ROW(HostSite, AnsiString, "String"),
+    VP_LIMBO_ROW(RemoteSite, AnsiString, "String"),
+    VP_LIMBO_ROW(RemoteDatabasePath, AnsiString, "String"),
+    VP_LIMBO_ROW(State, TTransactionState, "TTransactionState"),
+    VP_LIMBO_ROW(Advise, TTransactionAdvise, "TTransactionAdvise"),
+    VP_LIMBO_ROW(Action, TTransactionAction, "TTransactionAction"),
+};
+#undef VP_LIMBO_ROW
+
+Variant Val_LimboInfo(TIBValidationService& Self, TArgs& A) { return ResultOf(Self.LimboTransactionInfo(A.Int(0))); }
+
+const TMemberRow kValidationMembers[] = {
+    MethodRow<&MemberStub<&TIBValidationService::FetchLimboTransactionInfo>>("procedure FetchLimboTransactionInfo", 0),
+    MethodRow<&MemberStub<&TIBValidationService::FixLimboTransactionErrors>>("procedure FixLimboTransactionErrors", 0),
+    IndexedRow<&Val_LimboInfo>("LimboTransactionInfo", "TLimboTransactionInfo", "integer"),
+    PropertyRow<&MemberGetter<&TIBValidationService::LimboTransactionInfoCount>>("LimboTransactionInfoCount",
+                                                                                "Integer"),
+};
+
 // --- TIBExtract -------------------------------------------------------------------------------
 
 Variant Extract_Object(TIBExtract& Self, TArgs& A) {
@@ -524,14 +658,14 @@ const TMemberRow kDatabaseInfoMembers[] = {
     PropertyRow<&MemberGetter<&TIBDatabaseInfo::Marks>>("Marks", "Long"),
     PropertyRow<&MemberGetter<&TIBDatabaseInfo::Reads>>("Reads", "Long"),
     PropertyRow<&MemberGetter<&TIBDatabaseInfo::Writes>>("Writes", "Long"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("BackoutCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("DeleteCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("ExpungeCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("InsertCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("PurgeCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("ReadIdxCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("ReadSeqCount", "TStringList"),
-    PropertyRow<&MemberGetter<&TIBDatabaseInfo::Counts>>("UpdateCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::BackoutCount>>("BackoutCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::DeleteCount>>("DeleteCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ExpungeCount>>("ExpungeCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::InsertCount>>("InsertCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::PurgeCount>>("PurgeCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ReadIdxCount>>("ReadIdxCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::ReadSeqCount>>("ReadSeqCount", "TStringList"),
+    PropertyRow<&MemberGetter<&TIBDatabaseInfo::UpdateCount>>("UpdateCount", "TStringList"),
     PropertyRow<&MemberGetter<&TIBDatabaseInfo::DBSQLDialect>>("DBSQLDialect", "Long"),
     PropertyRow<&MemberGetter<&TIBDatabaseInfo::ReadOnly>>("ReadOnly", "Long"),
 };
@@ -585,12 +719,24 @@ const TMemberRow kRoutines[] = {
 const TAliasRow kAliases[] = {{"Long", btInt}, {"Short", btInt}, {"Float", btFloat}, {"TIBFileName", btString}};
 
 const TTypeRow kTypes[] = {
-    TypeRow<TTransactionAction>(), TypeRow<TCachedUpdateStatus>(),      TypeRow<TIBUpdateAction>(),
-    TypeRow<TIBSQLTypes>(),        TypeRow<TShutdownMode>(),           TypeRow<TExtractObjectTypes>(),
-    TypeRow<TExtractType>(),       TypeRow<TExtractTypes>(),        TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
+    TypeRow<TTransactionAction>(),    TypeRow<TCachedUpdateStatus>(),     TypeRow<TIBGeneratorApplyOnEvent>(),
+    TypeRow<TIBUpdateAction>(),       TypeRow<TProtocol>(),               TypeRow<TOutputBufferOption>(),
+    TypeRow<TPropertyOption>(),       TypeRow<TPropertyOptions>(),        TypeRow<TShutdownMode>(),
+    TypeRow<TStatOption>(),           TypeRow<TStatOptions>(),            TypeRow<TBackupOption>(),
+    TypeRow<TBackupOptions>(),        TypeRow<TRestoreOption>(),          TypeRow<TRestoreOptions>(),
+    TypeRow<TDetailCondition>(),      TypeRow<TDetailConditions>(),       TypeRow<TValidateOption>(),
+    TypeRow<TValidateOptions>(),      TypeRow<TSecurityAction>(),         TypeRow<TSecurityModifyParam>(),
+    TypeRow<TSecurityModifyParams>(), TypeRow<TTraceFlag>(),              TypeRow<TTraceFlags>(),
+    TypeRow<TBatchMode>(),            TypeRow<TIBSQLTypes>(),             TypeRow<TExtractObjectTypes>(),
+    TypeRow<TExtractType>(),          TypeRow<TExtractTypes>(),           TypeRow<TTransactionState>(),
+    TypeRow<TTransactionAdvise>(),    TypeRow<TIBDataBaseErrorMessage>(), TypeRow<TIBDataBaseErrorMessages>(),
 };
 
 const TClassRow kClasses[] = {
+    BareClassRow<TIBStringField>(),
+    BareClassRow<TIBBCDField>(),
+    BareClassRow<TIBBooleanField>(),
+    ClassRow<TIBBlobStream>("", kBlobStreamMembers),
     ClassRow<TIBDatabase>("", kDatabaseMembers),
     ClassRow<TIBTransaction>("", kTransactionMembers),
     ClassRow<TIBBase>("", kBaseMembers),
@@ -605,11 +751,19 @@ const TClassRow kClasses[] = {
     ClassRow<TIBEvents>("", kEventsMembers),
     ClassRow<TIBDatabaseInfo>("", kDatabaseInfoMembers),
     ClassRow<TIBSQLMonitor>("", kMonitorMembers),
+    ClassRow<TIBBatchMove>("", kBatchMoveMembers),
     ClassRow<TIBTable>("", kTableMembers),
     ClassRow<TIBCustomService>("", kCustomServiceMembers),
     ClassRow<TIBControlService>("", kControlServiceMembers),
     ClassRow<TIBControlAndQueryService>("", kControlAndQueryMembers),
     ClassRow<TIBConfigService>("", kConfigServiceMembers),
+    BareClassRow<TIBStatisticalService>(),
+    BareClassRow<TIBLogService>(),
+    BareClassRow<TIBBackupRestoreService>(),
+    BareClassRow<TIBBackupService>(),
+    BareClassRow<TIBRestoreService>(),
+    ClassRow<TLimboTransactionInfo>("", kLimboMembers),
+    ClassRow<TIBValidationService>("", kValidationMembers),
     ClassRow<TUserInfo>("", kUserInfoMembers),
     ClassRow<TIBSecurityService>("", kSecurityMembers),
     ClassRow<TIBExtract>("", kExtractMembers),
@@ -625,7 +779,9 @@ const TClassRow kClasses[] = {
 
 const TEventRow kEvents[] = {
     EventRow<TIBDatabaseLoginEvent, TIBDatabaseLoginEventHandler>(),
+    EventRow<TIBServiceLoginEvent, TLoginEventHandler>(),
     EventRow<TSQLEvent, TSQLEventHandler>(),
+    EventRow<TIBUpdateErrorEvent, TIBUpdateErrorEventHandler>(),
     EventRow<TIBUpdateRecordEvent, TIBUpdateRecordEventHandler>(),
 };
 

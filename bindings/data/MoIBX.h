@@ -23,6 +23,9 @@ VP_TABLE_IMPORTER(TIBXImport)
 // OnLogin of TIBDatabase: the database and the parameter list it connects
 // with (the same object, so lines the script adds are used).
 VP_EVENT_ADAPTER(TIBDatabaseLoginEventHandler, TIBDatabaseLoginEvent)
+// OnLogin of the service components: the service and the parameter list
+// it attaches with (the same object).
+VP_EVENT_ADAPTER(TLoginEventHandler, TIBServiceLoginEvent)
 // OnSQL of TIBSQLMonitor: the text and its time.
 VP_EVENT_ADAPTER(TSQLEventHandler, TSQLEvent)
 // OnUpdateRecord of the IBX datasets: DataSet, UpdateKind and UpdateAction
@@ -33,4 +36,14 @@ class TIBUpdateRecordEventHandler : public TVpEventHandler {
   TIBUpdateRecordEventHandler() = default;
   void* GetHandlerAddress() override { return reinterpret_cast<void*>(&CallHandler); }
   static void CallHandler(void* AData, TDataSet* DataSet, TUpdateKind UpdateKind, TIBUpdateAction& UpdateAction);
+};
+// OnUpdateError of the IBX datasets: DataSet, E, UpdateKind and
+// UpdateAction (copied back as one byte).
+class TIBUpdateErrorEventHandler : public TVpEventHandler {
+  VP_CLASS(TIBUpdateErrorEventHandler, TVpEventHandler)
+ public:
+  TIBUpdateErrorEventHandler() = default;
+  void* GetHandlerAddress() override { return reinterpret_cast<void*>(&CallHandler); }
+  static void CallHandler(void* AData, TDataSet* DataSet, EDatabaseError* E, TUpdateKind UpdateKind,
+                          TIBUpdateAction& UpdateAction);
 };

@@ -106,7 +106,10 @@ class TFieldDef : public TCollectionItem {
   TClass FieldClass() const;
   // A new field of FieldClass owned by AOwner and bound to the definitions'
   // dataset.
-  TField* CreateField(TComponent* AOwner);
+  TField* CreateField(TComponent* AOwner) { return CreateFieldOf(AOwner, FieldClass()); }
+  // The same with a field class of the dataset's own for the type (a
+  // descendant of FieldClass).
+  TField* CreateFieldOf(TComponent* AOwner, TClass AClass);
   void Assign(TPersistent* ASource) override;
 
  protected:

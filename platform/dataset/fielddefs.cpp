@@ -51,8 +51,8 @@ Word TFieldDef::CharSize() const {
 
 TClass TFieldDef::FieldClass() const { return DefaultFieldClass(FDataType); }
 
-TField* TFieldDef::CreateField(TComponent* AOwner) {
-  TClass cls = FieldClass();
+TField* TFieldDef::CreateFieldOf(TComponent* AOwner, TClass AClass) {
+  TClass cls = AClass;
   if (!cls) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {FName});
   auto* field = static_cast<TField*>(CreateComponent(cls, AOwner));
   try {

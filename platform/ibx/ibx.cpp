@@ -749,6 +749,29 @@ void TIBXSQLDA::TakeFrom(TIBXSQLDA& AOther) {
   for (TIBXSQLVAR* var : FVars) var->SetParent(this);
 }
 
+void TIBXSQLDA::Rebuild(const std::vector<AnsiString>& ANames, bool AKeepValues) {
+  std::vector<TIBXSQLVAR*> old = std::move(FVars);
+  FVars.clear();
+  for (const AnsiString& name : ANames) {
+    if (ByName(name)) continue;
+    TIBXSQLVAR* var = nullptr;
+    for (TIBXSQLVAR*& candidate : old)
+      if (candidate && AnsiSameText(candidate->Name(), name)) {
+        var = candidate;
+        candidate = nullptr;
+        break;
+      }
+    if (var) {
+      var->SetIndex(Count());
+      if (!AKeepValues && !var->Modified()) var->Load(Variant::Null());
+    } else {
+      var = new TIBXSQLVAR(this, Count(), name);
+    }
+    FVars.push_back(var);
+  }
+  for (TIBXSQLVAR* gone : old) delete gone;
+}
+
 TIBXSQLVAR* TIBXSQLDA::Add(const AnsiString& AName) {
   FVars.push_back(new TIBXSQLVAR(this, Count(), AName));
   return FVars.back();
@@ -886,18 +909,11 @@ void TIBSQL::ConnectionLost() {
 void TIBSQL::UpdateParams() {
   const AnsiString text = FSQL->Text();
   FMarkers = FParamCheck ? zdbc::ParamNames(text, ':') : std::vector<AnsiString>{};
-  // The values given so far stay with their names.
-  std::vector<TIBXSQLVAR*> kept;
-  for (Integer i = 0; i < FParams->Count(); ++i)
-    if (FParams->Vars(i)->Modified()) kept.push_back(FParams->Vars(i));
-  TOwned<TIBXSQLDA> fresh = MakeOwned<TIBXSQLDA>();
-  for (const AnsiString& marker : FMarkers) {
-    if (fresh->ByName(marker)) continue;
-    TIBXSQLVAR* var = fresh->Add(marker);
-    for (TIBXSQLVAR* old : kept)
-      if (AnsiSameText(old->Name(), marker)) var->Assign(old);
-  }
-  FParams->TakeFrom(*fresh);
+  // The parameter objects a script holds stay as long as their names do;
+  // the values given so far stay with them.
+  const bool sameText = text == FParamsText;
+  FParamsText = text;
+  FParams->Rebuild(FMarkers, sameText);
 }
 
 void TIBSQL::Prepare() {
@@ -1203,13 +1219,13 @@ void TIBEvents::Deliver(const zdbc::TNotification& ANotification) {
 // --- TIBDatabaseInfo --------------------------------------------------------------------------
 
 TIBDatabaseInfo::TIBDatabaseInfo(TComponent* AOwner)
-    : TComponent(AOwner), FUserNames(new TStringList()), FCounts(new TStringList()) {}
+    : TComponent(AOwner), FUserNames(new TStringList()) {}
 
 void TIBDatabaseInfo::BeforeDestruction() {
   SetDatabase(nullptr);
   inherited::BeforeDestruction();
   FreeAndNil(FUserNames);
-  FreeAndNil(FCounts);
+  FCounts.clear();
 }
 
 void TIBDatabaseInfo::Publish(TPublisher& P) {
@@ -1233,6 +1249,34 @@ Integer TIBDatabaseInfo::Item(Integer AItem) {
   if (!FDatabase) IBClientError("Database not assigned");
   zdbc::TDriverConnection& driver = FDatabase->Driver();
   return static_cast<Integer>(IBCall([&] { return driver.DatabaseInfo(AItem); }));
+}
+
+TStringList* TIBDatabaseInfo::OperationCounts(Integer AItem) {
+  if (!FDatabase) IBClientError("Database not assigned");
+  TOwned<TStringList>& list = FCounts[AItem];
+  if (!list) list.reset(new TStringList());
+  std::vector<zdbc::TDriverConnection*> attachments{&FDatabase->Driver()};
+  for (Integer t = 0; t < FDatabase->TransactionCount(); ++t)
+    if (zdbc::TDriverConnection* attachment = FDatabase->Transactions(t)->AttachmentTo(FDatabase))
+      attachments.push_back(attachment);
+  std::map<Integer, Int64> counts;
+  for (zdbc::TDriverConnection* attachment : attachments) {
+    const AnsiString bytes = IBCall([&] { return attachment->DatabaseInfoBytes(AItem); });
+    auto little = [&](std::size_t AAt, std::size_t ALength) {
+      Int64 value = 0;
+      for (std::size_t i = 0; i < ALength; ++i)
+        value |= static_cast<Int64>(static_cast<unsigned char>(bytes[AAt + i])) << (8 * i);
+      return value;
+    };
+    // Pairs of a relation id (two bytes) and its count (four bytes).
+    for (std::size_t at = 0; at + 6 <= bytes.size(); at += 6)
+      counts[static_cast<Integer>(little(at, 2))] += little(at + 2, 4);
+  }
+  list->BeginUpdate();
+  list->Clear();
+  for (const auto& [relation, count] : counts) list->Add(IntToStr(relation) + "=" + IntToStr(count));
+  list->EndUpdate();
+  return list.get();
 }
 
 AnsiString TIBDatabaseInfo::Version() {

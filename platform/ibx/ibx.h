@@ -210,6 +210,11 @@ class TIBTransaction : public TComponent {
   // The attachment of the transaction to ADatabase; the transaction is
   // started when it is not active.
   zdbc::TDriverConnection& Driver(TIBDatabase* ADatabase);
+  // Its attachment to ADatabase when it has one (nil otherwise).
+  zdbc::TDriverConnection* AttachmentTo(TIBDatabase* ADatabase) const {
+    auto at = FAttachments.find(ADatabase);
+    return at == FAttachments.end() ? nullptr : at->second.get();
+  }
   void AddSQLObject(TObject* AObject);
   void RemoveSQLObject(TObject* AObject);
   // A database of the transaction goes: its attachment ends (rolled back).
@@ -307,6 +312,7 @@ class TIBXSQLVAR : public TObject {
   const AnsiString& Name() const { return FName; }
   void SetName(const AnsiString& AValue) { FName = AValue; }
   void SetParent(TIBXSQLDA* AParent) { FParent = AParent; }
+  void SetIndex(Integer AValue) { FIndex = AValue; }
   TIBXSQLDA* Parent() const { return FParent; }
   Integer Size() const { return FSize; }
   // The Firebird type code of the column (SQL_VARYING...), with 1 added
@@ -356,6 +362,10 @@ class TIBXSQLDA : public TObject {
   AnsiString UniqueRelationName() const;
   // A new variable after the others.
   TIBXSQLVAR* Add(const AnsiString& AName);
+  // The variables of these names in this order (a repeated name once):
+  // a variable of the same name stays the same object, with its value
+  // when AKeepValues or when it was given one since the last run.
+  void Rebuild(const std::vector<AnsiString>& ANames, bool AKeepValues);
   void Clear();
   bool Empty() const { return FVars.empty(); }
 
@@ -525,6 +535,8 @@ class TIBSQL : public TComponent {
   std::unique_ptr<zdbc::TStatement> FStatement;
   zdbc::TDriverConnection* FPreparedOn = nullptr;
   std::vector<AnsiString> FMarkers;
+  // The text the parameters were last made of.
+  AnsiString FParamsText;
   std::unique_ptr<zdbc::TResultSet> FResult;
   bool FPrepared = false, FOpen = false, FBof = false, FEof = false;
   bool FGoToFirstRecordOnExecute = true, FParamCheck = true, FGenerateParamNames = false;
@@ -597,9 +609,17 @@ class TIBDatabaseInfo : public TComponent {
   Integer Marks() { return Item(8); }
   Integer Reads() { return Item(5); }
   Integer Writes() { return Item(6); }
-  // The per-table counters: kept empty (the operation counts per table
-  // are not read).
-  TStringList* Counts() const { return FCounts; }
+  // The per-table counters since the database connected, summed over its
+  // attachment and those of its transactions: lines "RELATION_ID=COUNT"
+  // for the tables with operations of the kind, by relation id.
+  TStringList* BackoutCount() { return OperationCounts(28); }
+  TStringList* DeleteCount() { return OperationCounts(27); }
+  TStringList* ExpungeCount() { return OperationCounts(30); }
+  TStringList* InsertCount() { return OperationCounts(25); }
+  TStringList* PurgeCount() { return OperationCounts(29); }
+  TStringList* ReadIdxCount() { return OperationCounts(24); }
+  TStringList* ReadSeqCount() { return OperationCounts(23); }
+  TStringList* UpdateCount() { return OperationCounts(26); }
   Integer DBSQLDialect() { return Item(62); }
   Integer ReadOnly() { return Item(63); }
 
@@ -608,9 +628,10 @@ class TIBDatabaseInfo : public TComponent {
 
  private:
   Integer Item(Integer AItem);
+  TStringList* OperationCounts(Integer AItem);
   TIBDatabase* FDatabase = nullptr;
   TStringList* FUserNames;
-  TStringList* FCounts;
+  std::map<Integer, TOwned<TStringList>> FCounts;
 };
 
 // --- Events -----------------------------------------------------------------------------------

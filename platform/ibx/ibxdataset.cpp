@@ -3,15 +3,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <functional>
 
 #include "platform/rtl/sysutils.h"
 
+VP_IMPLEMENT_CLASS(TIBBlobStream)
+VP_IMPLEMENT_CLASS(TIBStringField)
+VP_IMPLEMENT_CLASS(TIBBCDField)
+VP_IMPLEMENT_CLASS(TIBBooleanField)
 VP_IMPLEMENT_CLASS(TIBCustomDataSet)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBDataSet)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBQuery)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBTable)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBStoredProc)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBUpdateSQL)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBBatchMove)
 
 namespace {
 
@@ -216,6 +223,44 @@ void TIBCustomDataSet::InternalOpen() {
   inherited::InternalOpen();
 }
 
+void TIBCustomDataSet::CreateFields() {
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+    TFieldDef* def = FieldDefs()->Items(i);
+    TClass cls = def->DataType() == ftUnknown ? nullptr : DefaultFieldClass(def->DataType());
+    if (!cls) continue;
+    if (cls == TStringField::StaticClass())
+      cls = TIBStringField::StaticClass();
+    else if (cls == TBCDField::StaticClass())
+      cls = TIBBCDField::StaticClass();
+    else if (cls == TBooleanField::StaticClass())
+      cls = TIBBooleanField::StaticClass();
+    def->CreateFieldOf(this, cls);
+  }
+}
+
+TStream* TIBCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
+  if (!AField || AField->DataSet() != this) DatabaseError("Field does not belong to this dataset", this);
+  if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
+    DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
+  TRecordBuffer buffer = GetActiveRecordBuffer();
+  const Integer index = AField->FieldNo() - 1;
+  auto* stream = new TIBBlobStream();
+  stream->SetDatabase(Database());
+  stream->SetTransaction(Transaction());
+  AnsiString start;
+  if (buffer && index >= 0 && AMode != bmWrite) start = BlobOf(buffer, index);
+  std::function<void(const AnsiString&)> write;
+  if (buffer && index >= 0 && AMode != bmRead)
+    write = [this, buffer, index, AField](const AnsiString& AData) {
+      BlobOf(buffer, index) = AData;
+      SetNullFlag(buffer, index, AData.empty());
+      NotifyFieldChange(AField);
+    };
+  stream->Bind(start, std::move(write));
+  stream->SetMode(AMode);
+  return stream;
+}
+
 void TIBCustomDataSet::InternalPost() {
   inherited::InternalPost();
   if (FCachedUpdates) return;
@@ -350,6 +395,28 @@ void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow
 }
 
 bool TIBCustomDataSet::ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) {
+  // A handler that always retries gives up after this many tries.
+  constexpr int kMostRetries = 1000;
+  for (int tries = 0;; ++tries) {
+    try {
+      return ApplyRowChange(ARow, AKind);
+    } catch (const RaisedException& error) {
+      auto* failure = dynamic_cast<EDatabaseError*>(error.Object());
+      if (!OnIBUpdateError || !failure || tries >= kMostRetries) throw;
+      TIBUpdateAction action = TIBUpdateAction::uaFail;
+      OnIBUpdateError(this, failure, AKind, action);
+      switch (action) {
+        case TIBUpdateAction::uaRetry: continue;
+        case TIBUpdateAction::uaApplied: return true;
+        case TIBUpdateAction::uaSkip: return false;
+        case TIBUpdateAction::uaAbort: Raise(new EAbort("Operation aborted"));
+        default: throw;
+      }
+    }
+  }
+}
+
+bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
   if (OnUpdateRecord) {
     TIBUpdateAction action = TIBUpdateAction::uaFail;
     OnUpdateRecord(this, AKind, action);
@@ -465,6 +532,7 @@ void TIBDataSet::Publish(TPublisher& P) {
   P.Property("DeleteSQL", &TIBDataSet::DeleteSQL, &TIBDataSet::SetDeleteSQL);
   P.Property("RefreshSQL", &TIBDataSet::RefreshSQL, &TIBDataSet::SetRefreshSQL);
   P.Field("OnUpdateRecord", &TIBDataSet::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBDataSet::OnIBUpdateError);
 }
 
 void TIBDataSet::ExecSQL() {
@@ -478,7 +546,7 @@ void TIBDataSet::ExecSQL() {
 // --- TIBQuery ---------------------------------------------------------------------------------
 
 TIBQuery::TIBQuery(TComponent* AOwner)
-    : TIBCustomDataSet(AOwner), FSQL(new TStringList()), FParams(new TParams(this)) {
+    : TIBCustomDataSet(AOwner), FSQL(new TStringList()), FParams(new TParams(this)), FOutParams(new TParams(this)) {
   FSQL->OnChange = TNotifyEvent::Of<&TIBQuery::SQLChanged>(this);
 }
 
@@ -487,6 +555,7 @@ void TIBQuery::BeforeDestruction() {
   inherited::BeforeDestruction();
   FreeAndNil(FSQL);
   FreeAndNil(FParams);
+  FreeAndNil(FOutParams);
 }
 
 void TIBQuery::Publish(TPublisher& P) {
@@ -498,6 +567,7 @@ void TIBQuery::Publish(TPublisher& P) {
   P.Property("Params", &TIBQuery::Params, &TIBQuery::SetParams);
   P.Property("UpdateObject", &TIBQuery::UpdateObject, &TIBQuery::SetUpdateObject);
   P.Field("OnUpdateRecord", &TIBQuery::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBQuery::OnIBUpdateError);
 }
 
 void TIBQuery::SQLChanged(TObject*) {
@@ -536,7 +606,17 @@ void TIBQuery::ExecSQL() {
   SyncSelect();
   QSelect()->Close();
   BindSelect();
+  FOutParams->Clear();
   QSelect()->ExecQuery();
+  // A statement that gives a row back (EXECUTE PROCEDURE, RETURNING, a
+  // select): its first row's values are the output parameters.
+  if (QSelect()->Open()) {
+    TIBXSQLDA* row = QSelect()->Current();
+    for (Integer c = 0; c < row->Count(); ++c) {
+      TParam* param = FOutParams->CreateParam(row->Vars(c)->FieldType(), row->Vars(c)->Name(), ptOutput);
+      param->SetValue(QSelect()->Eof() ? Variant::Null() : row->Vars(c)->AsVariant());
+    }
+  }
   QSelect()->Close();
 }
 
@@ -571,6 +651,7 @@ void TIBTable::Publish(TPublisher& P) {
   P.Property("CachedUpdates", &TIBTable::CachedUpdates, &TIBTable::SetCachedUpdates).Default(false);
   P.Property("TableName", &TIBTable::TableName, &TIBTable::SetTableName);
   P.Field("OnUpdateRecord", &TIBTable::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBTable::OnIBUpdateError);
 }
 
 void TIBTable::SetTableName(const AnsiString& AValue) {
@@ -643,6 +724,330 @@ void TIBTable::GetIndexNames(TStrings* AList) {
   AList->EndUpdate();
 }
 
+void TIBTable::Run(const AnsiString& ASQL) {
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(ASQL);
+  query->ExecQuery();
+}
+
+namespace {
+
+// "A;B" as a list of quoted column names.
+AnsiString ColumnList(const AnsiString& AFields) {
+  AnsiString list;
+  std::size_t pos = 0;
+  while (pos < AFields.size()) {
+    const AnsiString name = Trim(ExtractFieldName(AFields, pos));
+    if (name.empty()) continue;
+    list += (list.empty() ? "" : ", ") + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(name));
+  }
+  if (list.empty()) IBClientError("No fields for the index");
+  return list;
+}
+
+// The column type of a field definition.
+AnsiString ColumnType(const TFieldDef* ADef) {
+  const Integer size = ADef->Size();
+  switch (ADef->DataType()) {
+    case ftString:
+    case ftWideString: return "VARCHAR(" + IntToStr(std::max<Integer>(size, 1)) + ")";
+    case ftFixedChar:
+    case ftFixedWideChar: return "CHAR(" + IntToStr(std::max<Integer>(size, 1)) + ")";
+    case ftSmallint: return "SMALLINT";
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: return "INTEGER";
+    case ftLargeint: return "BIGINT";
+    case ftFloat: return "DOUBLE PRECISION";
+    case ftCurrency: return "NUMERIC(18,4)";
+    case ftBCD:
+    case ftFMTBcd: {
+      const Integer precision = ADef->Precision() > 0 ? std::min<Integer>(ADef->Precision(), 18) : 18;
+      return "NUMERIC(" + IntToStr(precision) + "," + IntToStr(std::clamp<Integer>(size, 0, precision)) + ")";
+    }
+    case ftDate: return "DATE";
+    case ftTime: return "TIME";
+    case ftDateTime:
+    case ftTimeStamp: return "TIMESTAMP";
+    case ftBoolean: return "BOOLEAN";
+    case ftMemo:
+    case ftWideMemo:
+    case ftFmtMemo: return "BLOB SUB_TYPE TEXT";
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes: return "BLOB";
+    default: IBClientError("Field \"" + ADef->Name() + "\" has a type no column can hold");
+  }
+}
+
+}  // namespace
+
+void TIBTable::AddIndex(const AnsiString& AName, const AnsiString& AFields, TIndexOptions AOptions,
+                        const AnsiString& ADescFields) {
+  const AnsiString name = zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(AName));
+  const AnsiString columns = ColumnList(AFields);
+  if (AOptions.Contains(ixPrimary)) {
+    Run("alter table " + QuotedTable() + " add constraint " + name + " primary key (" + columns + ")");
+    return;
+  }
+  const bool descending = AOptions.Contains(ixDescending) || !Trim(ADescFields).empty();
+  Run(AnsiString("create ") + (AOptions.Contains(ixUnique) ? "unique " : "") + (descending ? "descending " : "") +
+      "index " + name + " on " + QuotedTable() + " (" + columns + ")");
+}
+
+void TIBTable::CreateTable() {
+  CheckInactive();
+  if (FieldDefs()->Count() == 0) IBClientError("Field definitions are missing");
+  AnsiString columns;
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+    const TFieldDef* def = FieldDefs()->Items(i);
+    columns += (columns.empty() ? "" : ", ") + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(def->Name())) + " " +
+               ColumnType(def) + (def->Required() ? " NOT NULL" : "");
+  }
+  // The primary key goes with the table; the other indexes after it.
+  for (Integer i = 0; i < IndexDefs()->Count(); ++i) {
+    const TIndexDef* index = IndexDefs()->Items(i);
+    if (!index->Options().Contains(ixPrimary)) continue;
+    columns += ", " + AnsiString(index->Name().empty()
+                                     ? ""
+                                     : "constraint " + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(index->Name())) + " ") +
+               "primary key (" + ColumnList(index->Fields()) + ")";
+  }
+  Run("create table " + QuotedTable() + " (" + columns + ")");
+  // Indexes need the table committed.
+  if (Transaction() && Transaction()->InTransaction()) Transaction()->CommitRetaining();
+  for (Integer i = 0; i < IndexDefs()->Count(); ++i) {
+    const TIndexDef* index = IndexDefs()->Items(i);
+    if (!index->Options().Contains(ixPrimary)) AddIndex(index->Name(), index->Fields(), index->Options(), index->DescFields());
+  }
+}
+
+void TIBTable::DeleteIndex(const AnsiString& AName) {
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(rdb$constraint_name) from rdb$relation_constraints where rdb$relation_name = :T and "
+      "rdb$index_name = :I");
+  query->ParamByName("T")->SetAsString(CatalogName(FTableName));
+  query->ParamByName("I")->SetAsString(CatalogName(AName));
+  query->ExecQuery();
+  const AnsiString constraint = query->Eof() ? AnsiString() : query->Fields(0)->AsString();
+  query->Close();
+  if (!constraint.empty())
+    Run("alter table " + QuotedTable() + " drop constraint " + zdbc::QuoteIdentifier(zdbc::sdFirebird, constraint));
+  else
+    Run("drop index " + zdbc::QuoteIdentifier(zdbc::sdFirebird, CatalogName(AName)));
+}
+
+void TIBTable::GetDetailLinkFields(TList* AMasterFields, TList* ADetailFields) {
+  if (AMasterFields) AMasterFields->Clear();
+  if (ADetailFields) ADetailFields->Clear();
+}
+
+void TIBTable::GotoCurrent(TIBTable* ATable) {
+  if (!ATable) IBClientError("No table to go to");
+  CheckBrowseMode();
+  ATable->CheckBrowseMode();
+  if (ATable->Database() != Database() || CatalogName(ATable->TableName()) != CatalogName(TableName()))
+    IBClientError("Tables are not of the same database table");
+  if (ATable == this) return;
+  std::vector<AnsiString> keys = KeyColumns();
+  if (keys.empty())
+    for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+      const TFieldType type = FieldDefs()->Items(i)->DataType();
+      if (type != ftBlob && type != ftMemo && type != ftFloat) keys.push_back(FieldDefs()->Items(i)->Name());
+    }
+  if (keys.empty()) IBClientError("The table has no columns to find a row by");
+  AnsiString names;
+  std::vector<Variant> values;
+  for (const AnsiString& key : keys) {
+    names += (names.empty() ? "" : ";") + key;
+    values.push_back(ATable->FieldByName(key)->AsVariant());
+  }
+  const Variant keyValues = values.size() == 1 ? values[0] : VarArrayOf(values);
+  if (!Locate(names, keyValues, TLocateOptions{})) IBClientError("Record not found");
+}
+
+std::vector<TField*> TIBTable::IndexFieldList() {
+  AnsiString fields, desc, caseIns;
+  TIndexOptions options;
+  GetSortFields(fields, desc, caseIns, options);
+  std::vector<TField*> list;
+  std::size_t pos = 0;
+  while (pos < fields.size()) {
+    const AnsiString name = Trim(ExtractFieldName(fields, pos));
+    if (!name.empty()) list.push_back(FieldByName(name));
+  }
+  return list;
+}
+
+Integer TIBTable::IndexFieldCount() { return static_cast<Integer>(IndexFieldList().size()); }
+
+TField* TIBTable::IndexFields(Integer AIndex) {
+  const std::vector<TField*> list = IndexFieldList();
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(list.size())) IBClientError("Index field " + IntToStr(AIndex) + " out of range");
+  return list[static_cast<std::size_t>(AIndex)];
+}
+
+void TIBTable::SetIndexFields(Integer AIndex, TField* AValue) { IndexFields(AIndex)->Assign(AValue); }
+
+// --- TIBBatchMove -----------------------------------------------------------------------------
+
+TIBBatchMove::TIBBatchMove(TComponent* AOwner) : TComponent(AOwner), FMappings(new TStringList()) {}
+
+void TIBBatchMove::BeforeDestruction() {
+  SetSource(nullptr);
+  SetDestination(nullptr);
+  inherited::BeforeDestruction();
+  FreeAndNil(FMappings);
+}
+
+void TIBBatchMove::Publish(TPublisher& P) {
+  P.UnitName("IBBatchMove");
+  P.Property("Source", &TIBBatchMove::Source, &TIBBatchMove::SetSource);
+  P.Property("Destination", &TIBBatchMove::Destination, &TIBBatchMove::SetDestination);
+  P.Property("Mode", &TIBBatchMove::Mode, &TIBBatchMove::SetMode);
+  P.Property("Mappings", &TIBBatchMove::Mappings, &TIBBatchMove::SetMappings);
+  P.Property("RecordCount", &TIBBatchMove::RecordCount, &TIBBatchMove::SetRecordCount).Default(0);
+  P.Property("CommitCount", &TIBBatchMove::CommitCount, &TIBBatchMove::SetCommitCount).Default(0);
+  P.Property("AbortOnKeyViol", &TIBBatchMove::AbortOnKeyViol, &TIBBatchMove::SetAbortOnKeyViol).Default(true);
+  P.Property("AbortOnProblem", &TIBBatchMove::AbortOnProblem, &TIBBatchMove::SetAbortOnProblem).Default(true);
+}
+
+void TIBBatchMove::SetSource(TDataSet* AValue) {
+  if (AValue == FSource) return;
+  if (FSource) FSource->RemoveFreeNotification(this);
+  FSource = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBBatchMove::SetDestination(TIBTable* AValue) {
+  if (AValue == FDestination) return;
+  if (FDestination) FDestination->RemoveFreeNotification(this);
+  FDestination = AValue;
+  if (AValue) AValue->FreeNotification(this);
+}
+
+void TIBBatchMove::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation != opRemove) return;
+  if (AComponent == FSource) FSource = nullptr;
+  if (AComponent == FDestination) FDestination = nullptr;
+}
+
+void TIBBatchMove::Execute() {
+  if (!FSource) IBClientError("Source is not assigned");
+  if (!FDestination) IBClientError("Destination is not assigned");
+  if (static_cast<TDataSet*>(FDestination) == FSource) IBClientError("Source and destination are the same dataset");
+  FChangedCount = FKeyViolCount = FMovedCount = FProblemCount = 0;
+  if (!FSource->Active()) FSource->Open();
+  TIBTable* dest = FDestination;
+  if (FMode == TBatchMode::batCopy) {
+    // The table anew, of the source's fields.
+    if (dest->Active()) dest->Close();
+    if (dest->Exists()) dest->DeleteTable();
+    dest->FieldDefs()->Clear();
+    for (Integer i = 0; i < FSource->FieldCount(); ++i) {
+      TField* field = FSource->Fields()->Fields(i);
+      if (field->FieldKind() != fkData) continue;
+      TFieldDef* def = dest->FieldDefs()->AddFieldDef();
+      def->SetName(field->FieldName());
+      def->SetDataType(field->DataType());
+      def->SetSize(field->Size());
+      if (auto* bcd = dynamic_cast<TBCDField*>(field)) def->SetPrecision(bcd->Precision());
+    }
+    dest->CreateTable();
+    if (dest->Transaction() && dest->Transaction()->InTransaction()) dest->Transaction()->CommitRetaining();
+  }
+  if (!dest->Active()) dest->Open();
+  // The pairs of fields: the mappings, else those of the same name.
+  std::vector<std::pair<TField*, TField*>> pairs;
+  if (FMappings->Count() > 0) {
+    for (Integer i = 0; i < FMappings->Count(); ++i) {
+      const AnsiString line = Trim(FMappings->Strings(i));
+      if (line.empty()) continue;
+      const std::size_t eq = line.find('=');
+      const AnsiString to = Trim(eq == AnsiString::npos ? line : line.substr(0, eq));
+      const AnsiString from = Trim(eq == AnsiString::npos ? line : line.substr(eq + 1));
+      pairs.emplace_back(dest->FieldByName(to), FSource->FieldByName(from));
+    }
+  } else {
+    for (Integer i = 0; i < dest->FieldCount(); ++i) {
+      TField* to = dest->Fields()->Fields(i);
+      if (TField* from = FSource->FindField(to->FieldName())) pairs.emplace_back(to, from);
+    }
+  }
+  if (pairs.empty()) IBClientError("No fields of the source match the destination");
+  // The key of the rows that updates and deletions find.
+  AnsiString keyNames;
+  std::vector<TField*> keySources;
+  if (FMode == TBatchMode::batUpdate || FMode == TBatchMode::batAppendUpdate || FMode == TBatchMode::batDelete) {
+    for (const AnsiString& key : dest->PrimaryKeyFields()) {
+      TField* from = nullptr;
+      for (const auto& [to, source] : pairs)
+        if (AnsiSameText(to->FieldName(), key)) from = source;
+      if (!from) IBClientError("The key field \"" + key + "\" has no source field");
+      keyNames += (keyNames.empty() ? "" : ";") + key;
+      keySources.push_back(from);
+    }
+    if (keySources.empty()) IBClientError("The destination table has no primary key");
+  }
+  auto keyValues = [&] {
+    std::vector<Variant> values;
+    for (TField* field : keySources) values.push_back(field->AsVariant());
+    return values.size() == 1 ? values[0] : VarArrayOf(values);
+  };
+  Integer done = 0;
+  FSource->First();
+  while (!FSource->Eof() && (FRecordCount <= 0 || done < FRecordCount)) {
+    try {
+      bool found = false;
+      if (!keySources.empty()) found = dest->Locate(keyNames, keyValues(), TLocateOptions{});
+      switch (FMode) {
+        case TBatchMode::batDelete:
+          if (found) {
+            dest->Delete();
+            ++FChangedCount;
+          }
+          break;
+        case TBatchMode::batUpdate:
+          if (!found) break;
+          [[fallthrough]];
+        default:
+          if (found) {
+            dest->Edit();
+            ++FChangedCount;
+          } else {
+            dest->Append();
+          }
+          for (const auto& [to, from] : pairs) to->SetAsVariant(from->AsVariant());
+          dest->Post();
+          break;
+      }
+      ++FMovedCount;
+    } catch (const RaisedException& error) {
+      if (dest->State() == dsEdit || dest->State() == dsInsert) dest->Cancel();
+      const auto* failure = dynamic_cast<const EIBError*>(error.Object());
+      // A duplicate key (SQL code -803) is a key violation.
+      if (failure && failure->SQLCode() == -803) {
+        ++FKeyViolCount;
+        if (FAbortOnKeyViol) throw;
+      } else {
+        ++FProblemCount;
+        if (FAbortOnProblem || !dynamic_cast<const EDatabaseError*>(error.Object())) throw;
+      }
+    }
+    ++done;
+    if (FCommitCount > 0 && done % FCommitCount == 0 && dest->Transaction() && dest->Transaction()->InTransaction())
+      dest->Transaction()->CommitRetaining();
+    FSource->Next();
+  }
+}
+
 // --- TIBStoredProc ----------------------------------------------------------------------------
 
 TIBStoredProc::TIBStoredProc(TComponent* AOwner) : TIBCustomDataSet(AOwner), FOutParams(new TParams(this)) {}
@@ -686,6 +1091,29 @@ AnsiString TIBStoredProc::SelectText() const {
   }
   FStatement = "execute procedure " + zdbc::QuoteIdentifier(zdbc::sdFirebird, name) + inputs;
   return FStatement;
+}
+
+void TIBStoredProc::Prepare() {
+  SyncSelect();
+  QSelect()->Prepare();
+}
+
+TStrings* TIBStoredProc::StoredProcedureNames() {
+  if (!FProcedureNames) FProcedureNames.reset(new TStringList());
+  FProcedureNames->Clear();
+  if (!Database()) return FProcedureNames.get();
+  if (!Database()->Connected()) Database()->Open();
+  TOwned<TIBSQL> query = MakeOwned<TIBSQL>(nullptr);
+  query->SetDatabase(Database());
+  query->SetTransaction(Transaction());
+  query->SQL()->SetText(
+      "select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 order by 1");
+  query->ExecQuery();
+  while (!query->Eof()) {
+    FProcedureNames->Add(query->Fields(0)->AsString());
+    query->Next();
+  }
+  return FProcedureNames.get();
 }
 
 Word TIBStoredProc::ParamCount() {
@@ -766,4 +1194,120 @@ bool ApplyIBXDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool 
   dataSet->SetOrderByText(AAscendingNow ? AFieldName + " DESC" : AFieldName);
   AAscendingAfter = !AAscendingNow;
   return true;
+}
+
+// --- TIBBlobStream ----------------------------------------------------------------------------
+
+void TIBBlobStream::BeforeDestruction() {
+  // A dataset's stream hands what was written to its field.
+  if (FWrite && FModified && FMode != bmRead) {
+    try {
+      FWrite(FData);
+    } catch (...) {
+    }
+    FModified = false;
+  }
+  inherited::BeforeDestruction();
+}
+
+void TIBBlobStream::Bind(const AnsiString& AData, std::function<void(const AnsiString&)> AWrite) {
+  FData = AData;
+  FPosition = 0;
+  FWrite = std::move(AWrite);
+}
+
+TIBDatabase* TIBBlobStream::Database() const { return IsLiveObject(FDatabase) ? FDatabase : nullptr; }
+TIBTransaction* TIBBlobStream::Transaction() const { return IsLiveObject(FTransaction) ? FTransaction : nullptr; }
+
+void TIBBlobStream::SetMode(TBlobStreamMode AValue) {
+  FMode = AValue;
+  if (AValue == bmWrite) {
+    // A new blob: what was there is replaced.
+    FData.clear();
+    FPosition = 0;
+    FModified = static_cast<bool>(FWrite);
+  }
+}
+
+void TIBBlobStream::CheckReadable() const {
+  if (FMode == bmWrite) IBClientError("Blob stream cannot be read");
+}
+
+void TIBBlobStream::CheckWritable() const {
+  if (FMode == bmRead) IBClientError("Blob stream cannot be written");
+}
+
+void TIBBlobStream::Finalize() {
+  if (!FModified || FMode == bmRead) return;
+  if (FWrite) {
+    FWrite(FData);
+  } else if (!Database()) {
+    IBClientError("Database not assigned");
+  }
+  FModified = false;
+}
+
+Int64 TIBBlobStream::Read(void* ABuffer, Int64 ACount) {
+  CheckReadable();
+  const Int64 size = Size();
+  if (ACount <= 0 || FPosition >= size || FPosition < 0) return 0;
+  const Int64 n = std::min(ACount, size - FPosition);
+  std::memcpy(ABuffer, FData.data() + FPosition, static_cast<std::size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+Int64 TIBBlobStream::Write(const void* ABuffer, Int64 ACount) {
+  CheckWritable();
+  if (ACount <= 0 || FPosition < 0) return 0;
+  const std::size_t end = static_cast<std::size_t>(FPosition + ACount);
+  if (end > FData.size()) FData.resize(end, '\0');
+  std::memcpy(FData.data() + FPosition, ABuffer, static_cast<std::size_t>(ACount));
+  FPosition += ACount;
+  FModified = true;
+  return ACount;
+}
+
+Int64 TIBBlobStream::Seek(Int64 AOffset, TSeekOrigin AOrigin) {
+  switch (AOrigin) {
+    case soBeginning: FPosition = AOffset; break;
+    case soCurrent: FPosition += AOffset; break;
+    case soEnd: FPosition = Size() + AOffset; break;
+  }
+  return FPosition;
+}
+
+void TIBBlobStream::SetSize(Int64 ANewSize) {
+  CheckWritable();
+  FData.resize(static_cast<std::size_t>(std::max<Int64>(ANewSize, 0)), '\0');
+  if (FPosition > Size()) FPosition = Size();
+  FModified = true;
+}
+
+void TIBBlobStream::Truncate() { SetSize(std::max<Int64>(FPosition, 0)); }
+
+void TIBBlobStream::LoadFromStream(TStream* AStream) {
+  CheckWritable();
+  if (!AStream) IBClientError("No stream to load the blob from");
+  AStream->SetPosition(0);
+  FData = StreamRemainder(AStream);
+  FPosition = 0;
+  FModified = true;
+}
+
+void TIBBlobStream::LoadFromFile(const AnsiString& AFilename) {
+  TOwned<TFileStream> file = MakeOwned<TFileStream>(AFilename, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file.get());
+}
+
+void TIBBlobStream::SaveToStream(TStream* AStream) {
+  CheckReadable();
+  if (!AStream) IBClientError("No stream to save the blob to");
+  if (!FData.empty()) AStream->WriteBuffer(FData.data(), Size());
+}
+
+void TIBBlobStream::SaveToFile(const AnsiString& AFilename) {
+  CheckReadable();
+  TOwned<TFileStream> file = MakeOwned<TFileStream>(AFilename, fmCreate);
+  SaveToStream(file.get());
 }

@@ -9,8 +9,18 @@
 #pragma once
 
 #include "platform/ibx/ibx.h"
+#include "platform/ibx/ibxservices.h"
 
 class TIBUpdateSQL;
+
+// The event of a row whose application failed: the handler's UpdateAction
+// (uaFail at first) says what follows: uaFail raises the error, uaAbort
+// aborts quietly, uaSkip leaves the row's change in the log, uaRetry
+// applies it again, uaApplied takes it as applied.
+using TIBUpdateErrorEvent = TMethodPtr<void(TDataSet* DataSet, EDatabaseError* E, TUpdateKind UpdateKind,
+                                            TIBUpdateAction& UpdateAction)>;
+VP_METHOD_TYPE(TIBUpdateErrorEvent, {"DataSet", "TDataSet", {pfAddress}}, {"E", "EDatabaseError", {pfAddress}},
+               {"UpdateKind", "TUpdateKind", {}}, {"UpdateAction", "TIBUpdateAction", {pfVar}})
 
 // The event of a row's application; UpdateAction starts as uaFail, which
 // lets the dataset apply the row itself.
@@ -18,6 +28,76 @@ using TIBUpdateRecordEvent =
     TMethodPtr<void(TDataSet* DataSet, TUpdateKind UpdateKind, TIBUpdateAction& UpdateAction)>;
 VP_METHOD_TYPE(TIBUpdateRecordEvent, {"DataSet", "TDataSet", {pfAddress}}, {"UpdateKind", "TUpdateKind", {}},
                {"UpdateAction", "TIBUpdateAction", {pfVar}})
+
+// A blob's bytes as a stream.  An IBX dataset's CreateBlobStream gives one
+// bound to a blob field of the row shown (read: its value; written: the
+// value the field takes when the stream is finalised or freed).  One that a
+// script creates on its own holds its bytes in memory; finalising it needs
+// its database.
+class TIBBlobStream : public TStream {
+  VP_CLASS(TIBBlobStream, TStream)
+ public:
+  TIBBlobStream() = default;
+  void BeforeDestruction() override;
+
+  // Writes the bytes when the stream is open for writing and modified.
+  void Finalize();
+  // The whole blob replaced by a file's or a stream's bytes (from its
+  // start), or written to one.
+  void LoadFromFile(const AnsiString& AFilename);
+  void LoadFromStream(TStream* AStream);
+  void SaveToFile(const AnsiString& AFilename);
+  void SaveToStream(TStream* AStream);
+  // Cuts the blob at the position.
+  void Truncate();
+  void CheckReadable() const;
+  void CheckWritable() const;
+  TBlobStreamMode Mode() const { return FMode; }
+  // bmWrite starts an empty blob.
+  void SetMode(TBlobStreamMode AValue);
+  bool Modified() const { return FModified; }
+  TIBDatabase* Database() const;
+  void SetDatabase(TIBDatabase* AValue) { FDatabase = AValue; }
+  TIBTransaction* Transaction() const;
+  void SetTransaction(TIBTransaction* AValue) { FTransaction = AValue; }
+
+  Int64 Read(void* ABuffer, Int64 ACount) override;
+  Int64 Write(const void* ABuffer, Int64 ACount) override;
+  Int64 Seek(Int64 AOffset, TSeekOrigin AOrigin) override;
+  using TStream::Seek;
+  Int64 Size() override { return static_cast<Int64>(FData.size()); }
+  void SetSize(Int64 ANewSize) override;
+
+  // --- What the datasets use ---
+  // The bytes at the start, and where finalising writes them.
+  void Bind(const AnsiString& AData, std::function<void(const AnsiString&)> AWrite);
+
+ private:
+  AnsiString FData;
+  Int64 FPosition = 0;
+  TBlobStreamMode FMode = bmReadWrite;
+  bool FModified = false;
+  TIBDatabase* FDatabase = nullptr;
+  TIBTransaction* FTransaction = nullptr;
+  std::function<void(const AnsiString&)> FWrite;
+};
+
+// The fields the IBX datasets make for texts, exact numerics and Booleans.
+class TIBStringField : public TStringField {
+  VP_CLASS(TIBStringField, TStringField)
+ public:
+  explicit TIBStringField(TComponent* AOwner) : TStringField(AOwner) {}
+};
+class TIBBCDField : public TBCDField {
+  VP_CLASS(TIBBCDField, TBCDField)
+ public:
+  explicit TIBBCDField(TComponent* AOwner) : TBCDField(AOwner) {}
+};
+class TIBBooleanField : public TBooleanField {
+  VP_CLASS(TIBBooleanField, TBooleanField)
+ public:
+  explicit TIBBooleanField(TComponent* AOwner) : TBooleanField(AOwner) {}
+};
 
 class TIBCustomDataSet : public TBufDataset {
   VP_CLASS(TIBCustomDataSet, TBufDataset)
@@ -35,6 +115,8 @@ class TIBCustomDataSet : public TBufDataset {
   void RecordModified(bool AValue);
   void RevertRecord();
   void Undelete();
+  // A TIBBlobStream on the field of the row shown.
+  TStream* CreateBlobStream(TField* AField, TBlobStreamMode AMode) override;
 
   TIBDatabase* Database() const { return FBase->Database(); }
   void SetDatabase(TIBDatabase* AValue);
@@ -43,6 +125,8 @@ class TIBCustomDataSet : public TBufDataset {
   bool CachedUpdates() const { return FCachedUpdates; }
   void SetCachedUpdates(bool AValue) { FCachedUpdates = AValue; }
   TIBUpdateRecordEvent OnUpdateRecord;
+  // Published as OnUpdateError.
+  TIBUpdateErrorEvent OnIBUpdateError;
 
   // The statements of the dataset.
   TIBSQL* QSelect() const { return FQSelect; }
@@ -68,6 +152,9 @@ class TIBCustomDataSet : public TBufDataset {
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void InternalOpen() override;
+  // The fields of the definitions, of the IBX field classes where there
+  // is one for the type.
+  void CreateFields() override;
   void InternalPost() override;
   void InternalDelete() override;
   bool ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) override;
@@ -80,6 +167,8 @@ class TIBCustomDataSet : public TBufDataset {
   virtual AnsiString UpdateText(TUpdateKind AKind) const = 0;
   // The table the rows come from.
   AnsiString UpdateTable() const;
+  // Its primary key's columns (none when a column is not selected).
+  std::vector<AnsiString> KeyColumns();
   void SelectChanged();
   // The select statement's text into QSelect when it changed (its
   // parameters' values stay while it does not).
@@ -88,8 +177,8 @@ class TIBCustomDataSet : public TBufDataset {
  private:
   AnsiString FSyncedSelect;
   bool FSynced = false;
-  std::vector<AnsiString> KeyColumns();
   void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount);
+  bool ApplyRowChange(TRow* ARow, TUpdateKind AKind);
   TIBBase* FBase;
   TIBSQL* FQSelect;
   TIBSQL* FQuery[3];
@@ -153,6 +242,10 @@ class TIBQuery : public TIBCustomDataSet {
     if (AValue) Prepare(); else UnPrepare();
   }
   Word ParamCount() const { return static_cast<Word>(FParams->Count()); }
+  // The values of the row ExecSQL's statement gave back.
+  TParams* OutParams() const { return FOutParams; }
+  Integer OutParamCount() const { return FOutParams->Count(); }
+  TParam* OutParamByName(const AnsiString& AValue) const { return FOutParams->ParamByName(AValue); }
   Integer RowsAffected() const { return QSelect()->RowsAffected(); }
   AnsiString Text() const { return FSQL->Text(); }
 
@@ -174,6 +267,7 @@ class TIBQuery : public TIBCustomDataSet {
   void SQLChanged(TObject*);
   TStringList* FSQL;
   TParams* FParams;
+  TParams* FOutParams;
   TIBUpdateSQL* FUpdateObject = nullptr;
 };
 
@@ -183,11 +277,36 @@ class TIBTable : public TIBCustomDataSet {
   explicit TIBTable(TComponent* AOwner) : TIBCustomDataSet(AOwner) {}
   static void Publish(TPublisher& P);
 
+  // An index of the table on the server: ixPrimary makes it the primary
+  // key (a constraint of that name), ixUnique unique, ixDescending or
+  // DescFields descending.  Fields are apart by ";".
+  void AddIndex(const AnsiString& AName, const AnsiString& AFields, TIndexOptions AOptions,
+                const AnsiString& ADescFields = "");
+  // The table of the field definitions (with the primary key and the
+  // indexes of the index definitions) on the server.
+  void CreateTable();
+  // Drops the index, or the constraint whose index it is.
+  void DeleteIndex(const AnsiString& AName);
   void EmptyTable();
   void DeleteTable();
   void GetIndexNames(TStrings* AList);
+  // The master's and the detail's fields of a master-detail link: the
+  // table has no master source, so both lists are emptied.
+  void GetDetailLinkFields(TList* AMasterFields, TList* ADetailFields);
+  // The row of the other table (of the same database table) that is shown
+  // there, found by the primary key (every comparable column when there is
+  // none).
+  void GotoCurrent(TIBTable* ATable);
+  // The fields the rows are ordered by (IndexFieldNames, else those of the
+  // index definition IndexName names).
+  Integer IndexFieldCount();
+  TField* IndexFields(Integer AIndex);
+  // Writing one takes that field's value.
+  void SetIndexFields(Integer AIndex, TField* AValue);
   bool Exists();
   TStrings* TableNames();
+  // The columns of the table's primary key.
+  std::vector<AnsiString> PrimaryKeyFields() { return KeyColumns(); }
   const AnsiString& TableName() const { return FTableName; }
   void SetTableName(const AnsiString& AValue);
 
@@ -198,8 +317,60 @@ class TIBTable : public TIBCustomDataSet {
 
  private:
   AnsiString QuotedTable() const;
+  void Run(const AnsiString& ASQL);
+  std::vector<TField*> IndexFieldList();
   AnsiString FTableName, FOrderBy;
   TOwned<TStringList> FTableNames;
+};
+
+// Moves the rows of a dataset into a table: appended (batAppend), as
+// updates of the rows with the same primary key (batUpdate), either
+// (batAppendUpdate), as deletions of those rows (batDelete), or into a
+// table made anew from the source's fields (batCopy).  Mappings lines
+// "DEST=SOURCE" (or "FIELD") pair the fields; without them the fields of
+// the same name.  A row the table refuses counts as a key violation (a
+// duplicate key) or a problem and stops the move unless AbortOnKeyViol or
+// AbortOnProblem is off.
+class TIBBatchMove : public TComponent {
+  VP_CLASS(TIBBatchMove, TComponent)
+ public:
+  explicit TIBBatchMove(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void Execute();
+  Integer ChangedCount() const { return FChangedCount; }
+  Integer KeyViolCount() const { return FKeyViolCount; }
+  Integer MovedCount() const { return FMovedCount; }
+  Integer ProblemCount() const { return FProblemCount; }
+
+  TDataSet* Source() const { return FSource; }
+  void SetSource(TDataSet* AValue);
+  TIBTable* Destination() const { return FDestination; }
+  void SetDestination(TIBTable* AValue);
+  TBatchMode Mode() const { return FMode; }
+  void SetMode(TBatchMode AValue) { FMode = AValue; }
+  TStrings* Mappings() const { return FMappings; }
+  void SetMappings(TStrings* AValue) { FMappings->Assign(AValue); }
+  Integer RecordCount() const { return FRecordCount; }
+  void SetRecordCount(Integer AValue) { FRecordCount = AValue; }
+  Integer CommitCount() const { return FCommitCount; }
+  void SetCommitCount(Integer AValue) { FCommitCount = AValue; }
+  bool AbortOnKeyViol() const { return FAbortOnKeyViol; }
+  void SetAbortOnKeyViol(bool AValue) { FAbortOnKeyViol = AValue; }
+  bool AbortOnProblem() const { return FAbortOnProblem; }
+  void SetAbortOnProblem(bool AValue) { FAbortOnProblem = AValue; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+ private:
+  TDataSet* FSource = nullptr;
+  TIBTable* FDestination = nullptr;
+  TBatchMode FMode = TBatchMode::batAppend;
+  TStringList* FMappings;
+  Integer FRecordCount = 0, FCommitCount = 0;
+  bool FAbortOnKeyViol = true, FAbortOnProblem = true;
+  Integer FChangedCount = 0, FKeyViolCount = 0, FMovedCount = 0, FProblemCount = 0;
 };
 
 class TIBStoredProc : public TIBCustomDataSet {
@@ -217,6 +388,14 @@ class TIBStoredProc : public TIBCustomDataSet {
   TParam* OutParam(const AnsiString& AName) const { return FOutParams->ParamByName(AName); }
   Word ParamCount();
   Word OutParamCount() const { return static_cast<Word>(FOutParams->Count()); }
+  void Prepare();
+  void UnPrepare() { QSelect()->FreeHandle(); }
+  bool Prepared() const { return QSelect()->Prepared(); }
+  void SetPrepared(bool AValue) {
+    if (AValue) Prepare(); else UnPrepare();
+  }
+  // The names of the database's procedures.
+  TStrings* StoredProcedureNames();
   TParams* Params() const { return FOutParams; }
   const AnsiString& StoredProcName() const { return FStoredProcName; }
   void SetStoredProcName(const AnsiString& AValue);
@@ -230,6 +409,7 @@ class TIBStoredProc : public TIBCustomDataSet {
   AnsiString FStoredProcName;
   mutable AnsiString FStatement;
   TParams* FOutParams;
+  TOwned<TStringList> FProcedureNames;
 };
 
 // The statements of a query's updates.

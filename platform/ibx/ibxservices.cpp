@@ -3,13 +3,23 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/rtl/sysutils.h"
 
-VP_IMPLEMENT_CLASS(TIBCustomService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBCustomService)
 VP_IMPLEMENT_CLASS(TIBControlService)
 VP_IMPLEMENT_CLASS(TIBControlAndQueryService)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBConfigService)
 VP_IMPLEMENT_CLASS(TUserInfo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBStatisticalService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBLogService)
+VP_IMPLEMENT_CLASS(TIBBackupRestoreService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBBackupService)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBRestoreService)
+VP_IMPLEMENT_CLASS(TLimboTransactionInfo)
+VP_IMPLEMENT_CLASS_PUBLISHED(TIBValidationService)
 VP_IMPLEMENT_CLASS_PUBLISHED(TIBSecurityService)
 
 namespace {
@@ -54,6 +64,15 @@ void TIBCustomService::BeforeDestruction() {
   FreeAndNil(FParams);
 }
 
+void TIBCustomService::Publish(TPublisher& P) {
+  P.UnitName("IBServices");
+  P.Property("ServerName", &TIBCustomService::ServerName, &TIBCustomService::SetServerName);
+  P.Property("Params", &TIBCustomService::Params, &TIBCustomService::SetParams);
+  P.Property("Active", &TIBCustomService::Active, &TIBCustomService::SetActive).Default(false);
+  P.Property("LoginPrompt", &TIBCustomService::LoginPrompt, &TIBCustomService::SetLoginPrompt).Default(false);
+  P.Field("OnLogin", &TIBCustomService::OnLogin);
+}
+
 void TIBCustomService::SetServerName(const AnsiString& AValue) {
   if (Active()) IBClientError("The service is active");
   FServerName = AValue;
@@ -69,7 +88,10 @@ void TIBCustomService::SetActive(bool AValue) {
 void TIBCustomService::Attach() {
   if (FService) return;
   const AnsiString name = FServerName.empty() ? AnsiString("service_mgr") : FServerName + ":service_mgr";
-  const AnsiString user = FParams->Values("user_name"), password = FParams->Values("password");
+  TOwned<TStringList> login = MakeOwned<TStringList>();
+  login->Assign(FParams);
+  if (OnLogin) OnLogin(this, login.get());
+  const AnsiString user = login->Values("user_name"), password = login->Values("password");
   FService = IBCall([&] { return zdbc::AttachFirebirdService(name, user, password, AnsiString()); });
 }
 
@@ -143,6 +165,7 @@ void TIBConfigService::Publish(TPublisher& P) {
   P.Property("Params", &TIBConfigService::Params, &TIBConfigService::SetParams);
   P.Property("Active", &TIBConfigService::Active, &TIBConfigService::SetActive).Default(false);
   P.Property("LoginPrompt", &TIBConfigService::LoginPrompt, &TIBConfigService::SetLoginPrompt).Default(false);
+  P.Field("OnLogin", &TIBConfigService::OnLogin);
   P.Property("DatabaseName", &TIBConfigService::DatabaseName, &TIBConfigService::SetDatabaseName);
 }
 
@@ -209,6 +232,262 @@ void TIBConfigService::SetReadOnly(bool AValue) {
   Properties(item);
 }
 
+// --- Statistics, log, backup, restore, validation ----------------------------------------------
+
+namespace {
+
+// The option bits of a set: bit i of AValue is AFlags[i].
+template <class S, std::size_t N>
+Integer OptionBits(const S& AValue, const Integer (&AFlags)[N]) {
+  Integer bits = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (AValue.Bits() & (QWord{1} << i)) bits |= AFlags[i];
+  return bits;
+}
+
+// "NAME=LENGTH" or "NAME": the name and the length (0 when none).
+void SplitFileLine(const AnsiString& ALine, AnsiString& AName, Integer& ALength) {
+  const std::size_t eq = ALine.rfind('=');
+  AName = Trim(ALine);
+  ALength = 0;
+  if (eq == AnsiString::npos) return;
+  const AnsiString tail = Trim(ALine.substr(eq + 1));
+  Integer length = 0;
+  if (!tail.empty() && TryStrToInt(tail, length)) {
+    AName = Trim(ALine.substr(0, eq));
+    ALength = length;
+  }
+}
+
+}  // namespace
+
+#define VP_IBX_PUBLISH_SERVICE(Cls)                                                        \
+  P.UnitName("IBServices");                                                              \
+  P.Property("ServerName", &Cls::ServerName, &Cls::SetServerName);                       \
+  P.Property("Params", &Cls::Params, &Cls::SetParams);                                   \
+  P.Property("Active", &Cls::Active, &Cls::SetActive).Default(false);                    \
+  P.Property("LoginPrompt", &Cls::LoginPrompt, &Cls::SetLoginPrompt).Default(false);     \
+  P.Field("OnLogin", &Cls::OnLogin)
+
+void TIBStatisticalService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBStatisticalService);
+  P.Property("DatabaseName", &TIBStatisticalService::DatabaseName, &TIBStatisticalService::SetDatabaseName);
+  P.Property("Options", &TIBStatisticalService::Options, &TIBStatisticalService::SetOptions);
+}
+
+void TIBStatisticalService::ServiceStart() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  static const Integer kFlags[] = {isc_spb_sts_data_pages, isc_spb_sts_db_log, isc_spb_sts_hdr_pages,
+                                   isc_spb_sts_idx_pages, isc_spb_sts_sys_relations};
+  FRequest.assign(1, isc_action_svc_db_stats);
+  AddText(FRequest, isc_spb_dbname, FDatabaseName);
+  AddNumber(FRequest, isc_spb_options, OptionBits(FOptions, kFlags));
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+void TIBLogService::Publish(TPublisher& P) { VP_IBX_PUBLISH_SERVICE(TIBLogService); }
+
+void TIBLogService::ServiceStart() {
+  FRequest.assign(1, isc_action_svc_get_fb_log);
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+TIBBackupService::TIBBackupService(TComponent* AOwner) : TIBBackupRestoreService(AOwner), FBackupFile(new TStringList()) {}
+
+void TIBBackupService::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FBackupFile);
+}
+
+void TIBBackupService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBBackupService);
+  P.Property("DatabaseName", &TIBBackupService::DatabaseName, &TIBBackupService::SetDatabaseName);
+  P.Property("BackupFile", &TIBBackupService::BackupFile, &TIBBackupService::SetBackupFile);
+  P.Property("Options", &TIBBackupService::Options, &TIBBackupService::SetOptions);
+  P.Property("BlockingFactor", &TIBBackupService::BlockingFactor, &TIBBackupService::SetBlockingFactor).Default(0);
+  P.Property("Verbose", &TIBBackupService::Verbose, &TIBBackupService::SetVerbose).Default(false);
+}
+
+void TIBBackupService::ServiceStart() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  if (FBackupFile->Count() == 0) IBClientError("Backup file is missing");
+  static const Integer kFlags[] = {isc_spb_bkp_ignore_checksums, isc_spb_bkp_ignore_limbo,    isc_spb_bkp_metadata_only,
+                                   isc_spb_bkp_no_garbage_collect, isc_spb_bkp_old_descriptions,
+                                   isc_spb_bkp_non_transportable, isc_spb_bkp_convert};
+  FRequest.assign(1, isc_action_svc_backup);
+  AddText(FRequest, isc_spb_dbname, FDatabaseName);
+  for (Integer i = 0; i < FBackupFile->Count(); ++i) {
+    AnsiString name;
+    Integer length = 0;
+    SplitFileLine(FBackupFile->Strings(i), name, length);
+    if (name.empty()) continue;
+    AddText(FRequest, isc_spb_bkp_file, name);
+    if (length > 0 && i + 1 < FBackupFile->Count()) AddNumber(FRequest, isc_spb_bkp_length, length);
+  }
+  if (FBlockingFactor > 0) AddNumber(FRequest, isc_spb_bkp_factor, FBlockingFactor);
+  if (FVerbose) FRequest += static_cast<char>(isc_spb_verbose);
+  AddNumber(FRequest, isc_spb_options, OptionBits(FOptions, kFlags));
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+TIBRestoreService::TIBRestoreService(TComponent* AOwner)
+    : TIBBackupRestoreService(AOwner), FDatabaseName(new TStringList()), FBackupFile(new TStringList()) {}
+
+void TIBRestoreService::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FDatabaseName);
+  FreeAndNil(FBackupFile);
+}
+
+void TIBRestoreService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBRestoreService);
+  P.Property("DatabaseName", &TIBRestoreService::DatabaseName, &TIBRestoreService::SetDatabaseName);
+  P.Property("BackupFile", &TIBRestoreService::BackupFile, &TIBRestoreService::SetBackupFile);
+  P.Property("Options", &TIBRestoreService::Options, &TIBRestoreService::SetOptions);
+  P.Property("PageSize", &TIBRestoreService::PageSize, &TIBRestoreService::SetPageSize).Default(0);
+  P.Property("PageBuffers", &TIBRestoreService::PageBuffers, &TIBRestoreService::SetPageBuffers).Default(0);
+  P.Property("Verbose", &TIBRestoreService::Verbose, &TIBRestoreService::SetVerbose).Default(false);
+}
+
+void TIBRestoreService::ServiceStart() {
+  if (FDatabaseName->Count() == 0) IBClientError("Database name is missing");
+  if (FBackupFile->Count() == 0) IBClientError("Backup file is missing");
+  static const Integer kFlags[] = {isc_spb_res_deactivate_idx, isc_spb_res_no_shadow, isc_spb_res_no_validity,
+                                   isc_spb_res_one_at_a_time,  isc_spb_res_replace,   isc_spb_res_create,
+                                   isc_spb_res_use_all_space};
+  FRequest.assign(1, isc_action_svc_restore);
+  for (Integer i = 0; i < FBackupFile->Count(); ++i) {
+    AnsiString name;
+    Integer length = 0;
+    SplitFileLine(FBackupFile->Strings(i), name, length);
+    if (!name.empty()) AddText(FRequest, isc_spb_bkp_file, name);
+  }
+  for (Integer i = 0; i < FDatabaseName->Count(); ++i) {
+    AnsiString name;
+    Integer length = 0;
+    SplitFileLine(FDatabaseName->Strings(i), name, length);
+    if (name.empty()) continue;
+    AddText(FRequest, isc_spb_dbname, name);
+    if (length > 0 && i + 1 < FDatabaseName->Count()) AddNumber(FRequest, isc_spb_res_length, length);
+  }
+  if (FPageSize > 0) AddNumber(FRequest, isc_spb_res_page_size, FPageSize);
+  if (FPageBuffers > 0) AddNumber(FRequest, isc_spb_res_buffers, FPageBuffers);
+  if (FVerbose) FRequest += static_cast<char>(isc_spb_verbose);
+  AddNumber(FRequest, isc_spb_options, OptionBits(FOptions, kFlags));
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+void TIBValidationService::BeforeDestruction() {
+  ClearLimbo();
+  inherited::BeforeDestruction();
+}
+
+void TIBValidationService::Publish(TPublisher& P) {
+  VP_IBX_PUBLISH_SERVICE(TIBValidationService);
+  P.Property("DatabaseName", &TIBValidationService::DatabaseName, &TIBValidationService::SetDatabaseName);
+  P.Property("Options", &TIBValidationService::Options, &TIBValidationService::SetOptions);
+}
+
+void TIBValidationService::ClearLimbo() {
+  for (TLimboTransactionInfo* info : FLimbo) info->Free();
+  FLimbo.clear();
+}
+
+void TIBValidationService::ServiceStart() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  static const Integer kFlags[] = {isc_spb_rpr_list_limbo_trans, isc_spb_rpr_check_db, isc_spb_rpr_ignore_checksum,
+                                   isc_spb_rpr_kill_shadows,     isc_spb_rpr_mend_db,  isc_spb_rpr_sweep_db,
+                                   isc_spb_rpr_validate_db,      isc_spb_rpr_full};
+  FRequest.assign(1, isc_action_svc_repair);
+  AddText(FRequest, isc_spb_dbname, FDatabaseName);
+  // Listing the transactions in limbo goes alone.
+  const Integer bits = FOptions.Contains(TValidateOption::LimboTransactions) ? isc_spb_rpr_list_limbo_trans
+                                                                           : OptionBits(FOptions, kFlags);
+  AddNumber(FRequest, isc_spb_options, bits);
+  FEof = false;
+  TIBControlService::ServiceStart();
+}
+
+TLimboTransactionInfo* TIBValidationService::LimboTransactionInfo(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= LimboTransactionInfoCount())
+    Raise(new EListError("List index (" + IntToStr(AIndex) + ") out of bounds"));
+  return FLimbo[static_cast<std::size_t>(AIndex)];
+}
+
+void TIBValidationService::FetchLimboTransactionInfo() {
+  ClearLimbo();
+  zdbc::TFirebirdService& service = Service();
+  const std::string answer = IBCall([&] { return service.Query(std::string(1, isc_info_svc_limbo_trans), 65000); });
+  if (answer.empty() || answer[0] != isc_info_svc_limbo_trans) return;
+  std::size_t at = 1;
+  const std::size_t end = std::min<std::size_t>(at + 2 + ReadNumber(answer, at, 2), answer.size());
+  TLimboTransactionInfo* info = nullptr;
+  auto current = [&]() -> TLimboTransactionInfo& {
+    if (!info) {
+      info = new TLimboTransactionInfo();
+      FLimbo.push_back(info);
+    }
+    return *info;
+  };
+  while (at < end && answer[at] != isc_info_end) {
+    const unsigned char tag = static_cast<unsigned char>(answer[at++]);
+    switch (tag) {
+      case isc_spb_single_tra_id:
+      case isc_spb_multi_tra_id:
+        info = nullptr;
+        current().MultiDatabase = tag == isc_spb_multi_tra_id;
+        current().ID = static_cast<Integer>(ReadNumber(answer, at, 4));
+        break;
+      case isc_spb_single_tra_id_64:
+      case isc_spb_multi_tra_id_64:
+        info = nullptr;
+        current().MultiDatabase = tag == isc_spb_multi_tra_id_64;
+        current().ID = static_cast<Integer>(ReadNumber(answer, at, 4));
+        ReadNumber(answer, at, 4);
+        break;
+      case isc_spb_tra_id: ReadNumber(answer, at, 4); break;
+      case isc_spb_tra_id_64: ReadNumber(answer, at, 8); break;
+      case isc_spb_tra_host_site: current().HostSite = ReadText(answer, at); break;
+      case isc_spb_tra_remote_site: current().RemoteSite = ReadText(answer, at); break;
+      case isc_spb_tra_db_path: current().RemoteDatabasePath = ReadText(answer, at); break;
+      case isc_spb_tra_state: {
+        const unsigned char state = at < answer.size() ? static_cast<unsigned char>(answer[at]) : 0;
+        ++at;
+        current().State = state == isc_spb_tra_state_commit     ? TTransactionState::CommitState
+                          : state == isc_spb_tra_state_rollback ? TTransactionState::RollbackState
+                          : state == isc_spb_tra_state_limbo    ? TTransactionState::LimboState
+                                                                : TTransactionState::UnknownState;
+        break;
+      }
+      case isc_spb_tra_advise: {
+        const unsigned char advise = at < answer.size() ? static_cast<unsigned char>(answer[at]) : 0;
+        ++at;
+        current().Advise = advise == isc_spb_tra_advise_commit     ? TTransactionAdvise::CommitAdvise
+                           : advise == isc_spb_tra_advise_rollback ? TTransactionAdvise::RollbackAdvise
+                                                                   : TTransactionAdvise::UnknownAdvise;
+        break;
+      }
+      default: at = end; break;
+    }
+  }
+}
+
+void TIBValidationService::FixLimboTransactionErrors() {
+  if (Trim(FDatabaseName).empty()) IBClientError("Database name is missing");
+  for (TLimboTransactionInfo* info : FLimbo) {
+    std::string request(1, isc_action_svc_repair);
+    AddText(request, isc_spb_dbname, FDatabaseName);
+    AddNumber(request, info->Action == TACommit ? isc_spb_rpr_commit_trans : isc_spb_rpr_rollback_trans, info->ID);
+    RunAndWait(request);
+  }
+}
+
+#undef VP_IBX_PUBLISH_SERVICE
+
 // --- TIBSecurityService -----------------------------------------------------------------------
 
 void TIBSecurityService::BeforeDestruction() {
@@ -222,6 +501,7 @@ void TIBSecurityService::Publish(TPublisher& P) {
   P.Property("Params", &TIBSecurityService::Params, &TIBSecurityService::SetParams);
   P.Property("Active", &TIBSecurityService::Active, &TIBSecurityService::SetActive).Default(false);
   P.Property("LoginPrompt", &TIBSecurityService::LoginPrompt, &TIBSecurityService::SetLoginPrompt).Default(false);
+  P.Field("OnLogin", &TIBSecurityService::OnLogin);
   P.Property("UserName", &TIBSecurityService::UserName, &TIBSecurityService::SetUserName);
   P.Property("FirstName", &TIBSecurityService::FirstName, &TIBSecurityService::SetFirstName);
   P.Property("MiddleName", &TIBSecurityService::MiddleName, &TIBSecurityService::SetMiddleName);
@@ -403,8 +683,9 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
   TOwned<TIBSQL> columns = Query(
       "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
       "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
-      "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source "
-      "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+      "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source, "
+      "trim(rf.rdb$field_source) from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = "
+      "rf.rdb$field_source "
       "where rf.rdb$relation_name = :name order by rf.rdb$field_position");
   columns->ParamByName("name")->SetAsString(AName);
   columns->ExecQuery();
@@ -418,10 +699,16 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
   AnsiString text = "CREATE TABLE " + quoted(AName) + " (";
   bool first = true;
   while (!columns->Eof()) {
+    // A column of a domain is written with the domain's name.
+    const AnsiString source = columns->Fields(9)->AsString();
     AnsiString line = quoted(columns->Fields(0)->AsString()) + " " +
-                      GetFieldType(columns->Fields(1)->AsInteger(), columns->Fields(2)->AsInteger(),
-                                   columns->Fields(3)->AsInteger(), columns->Fields(4)->AsInteger(),
-                                   columns->Fields(5)->AsInteger(), columns->Fields(6)->AsInteger());
+                      (source.rfind("RDB$", 0) != 0 ? quoted(source)
+                                                    : GetFieldType(columns->Fields(1)->AsInteger(),
+                                                                   columns->Fields(2)->AsInteger(),
+                                                                   columns->Fields(3)->AsInteger(),
+                                                                   columns->Fields(4)->AsInteger(),
+                                                                   columns->Fields(5)->AsInteger(),
+                                                                   columns->Fields(6)->AsInteger()));
     const AnsiString defaultSource = Trim(columns->Fields(8)->AsString());
     if (!defaultSource.empty()) line += " " + defaultSource;
     if (columns->Fields(7)->AsInteger() != 0) line += " NOT NULL";
@@ -449,31 +736,319 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
   FItems->Add(text);
 }
 
-void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName, TExtractTypes) {
+namespace {
+
+// A name of the catalog as written in DDL: quoted unless plain.
+AnsiString DdlName(const AnsiString& AIdentifier) {
+  bool plain = !AIdentifier.empty() && AIdentifier[0] >= 'A' && AIdentifier[0] <= 'Z';
+  for (char c : AIdentifier)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')) plain = false;
+  return plain ? AIdentifier : zdbc::QuoteIdentifier(zdbc::sdFirebird, AIdentifier);
+}
+
+// A text as an SQL literal.
+AnsiString DdlLiteral(const AnsiString& AText) { return "'" + StringReplace(AText, "'", "''", rfReplaceAll) + "'"; }
+
+// A script's object name as the catalog keeps it.
+AnsiString CatalogObjectName(const AnsiString& AName) {
+  const AnsiString name = Trim(AName);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
+  return AnsiUpperCase(name);
+}
+
+}  // namespace
+
+std::vector<AnsiString> TIBExtract::Names(const AnsiString& ASQL, const AnsiString& AName) {
+  TOwned<TIBSQL> query = Query(ASQL);
+  query->ParamByName("name")->SetAsString(AName);
+  query->ExecQuery();
+  std::vector<AnsiString> names;
+  while (!query->Eof()) {
+    names.push_back(query->Fields(0)->AsString());
+    query->Next();
+  }
+  return names;
+}
+
+void TIBExtract::ExtractView(const AnsiString& AName) {
+  TOwned<TIBSQL> view = Query("select rdb$view_source from rdb$relations where rdb$relation_name = :name and "
+                              "rdb$view_blr is not null");
+  view->ParamByName("name")->SetAsString(AName);
+  view->ExecQuery();
+  if (view->Eof()) IBClientError("View \"" + AName + "\" not found");
+  const AnsiString source = Trim(view->Fields(0)->AsString());
+  AnsiString columns;
+  for (const AnsiString& column :
+       Names("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = :name order by "
+             "rdb$field_position",
+             AName))
+    columns += (columns.empty() ? "" : ", ") + DdlName(column);
+  FItems->Add("CREATE VIEW " + DdlName(AName) + " (" + columns + ") AS\n" + source + ";");
+}
+
+void TIBExtract::ExtractProcedure(const AnsiString& AName) {
+  TOwned<TIBSQL> proc = Query("select rdb$procedure_source from rdb$procedures where rdb$procedure_name = :name");
+  proc->ParamByName("name")->SetAsString(AName);
+  proc->ExecQuery();
+  if (proc->Eof()) IBClientError("Procedure \"" + AName + "\" not found");
+  const AnsiString source = Trim(proc->Fields(0)->AsString());
+  proc->Close();
+  TOwned<TIBSQL> params = Query(
+      "select trim(p.rdb$parameter_name), p.rdb$parameter_type, f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
+      "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
+      "coalesce(f.rdb$character_length, 0) from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name "
+      "= p.rdb$field_source where p.rdb$procedure_name = :name order by p.rdb$parameter_type, "
+      "p.rdb$parameter_number");
+  params->ParamByName("name")->SetAsString(AName);
+  params->ExecQuery();
+  AnsiString inputs, outputs;
+  while (!params->Eof()) {
+    const AnsiString param = DdlName(params->Fields(0)->AsString()) + " " +
+                             GetFieldType(params->Fields(2)->AsInteger(), params->Fields(3)->AsInteger(),
+                                          params->Fields(4)->AsInteger(), params->Fields(5)->AsInteger(),
+                                          params->Fields(6)->AsInteger(), params->Fields(7)->AsInteger());
+    AnsiString& list = params->Fields(1)->AsInteger() == 0 ? inputs : outputs;
+    list += (list.empty() ? "" : ", ") + param;
+    params->Next();
+  }
+  AnsiString text = "CREATE OR ALTER PROCEDURE " + DdlName(AName) + (inputs.empty() ? "" : " (" + inputs + ")");
+  if (!outputs.empty()) text += "\nRETURNS (" + outputs + ")";
+  text += "\nAS \n" + source + " ^";
+  FItems->Add("SET TERM ^ ;");
+  FItems->Add(text);
+  FItems->Add("SET TERM ; ^");
+}
+
+void TIBExtract::ExtractTriggers(const AnsiString& AName, const AnsiString& ATable) {
+  TOwned<TIBSQL> trigger = Query(
+      "select trim(rdb$trigger_name), trim(rdb$relation_name), rdb$trigger_type, coalesce(rdb$trigger_sequence, 0), "
+      "coalesce(rdb$trigger_inactive, 0), rdb$trigger_source from rdb$triggers where coalesce(rdb$system_flag, 0) = 0 "
+      "and (cast(:name as varchar(252)) = '' or rdb$trigger_name = :name) and (cast(:tab as varchar(252)) = '' or rdb$relation_name = :tab) order by "
+      "rdb$relation_name, rdb$trigger_type, rdb$trigger_sequence, rdb$trigger_name");
+  trigger->ParamByName("name")->SetAsString(AName);
+  trigger->ParamByName("tab")->SetAsString(ATable);
+  trigger->ExecQuery();
+  if (trigger->Eof() && !AName.empty()) IBClientError("Trigger \"" + AName + "\" not found");
+  if (trigger->Eof()) return;
+  FItems->Add("SET TERM ^ ;");
+  while (!trigger->Eof()) {
+    const Int64 type = trigger->Fields(2)->AsInt64();
+    AnsiString when;
+    if (type >= 8192 && type <= 8196) {
+      static const char* const kEvents[] = {"CONNECT", "DISCONNECT", "TRANSACTION START", "TRANSACTION COMMIT",
+                                            "TRANSACTION ROLLBACK"};
+      when = AnsiString("ON ") + kEvents[type - 8192];
+    } else {
+      // Two bits an action after the phase bit: insert, update, delete.
+      static const char* const kActions[] = {"", "INSERT", "UPDATE", "DELETE"};
+      when = ((type + 1) & 1) ? "AFTER" : "BEFORE";
+      for (int slot = 0; slot < 3; ++slot) {
+        const Int64 action = ((type + 1) >> (1 + 2 * slot)) & 3;
+        if (action == 0) break;
+        when += AnsiString(slot == 0 ? " " : " OR ") + kActions[action];
+      }
+    }
+    const AnsiString table = trigger->Fields(1)->AsString();
+    FItems->Add("CREATE TRIGGER " + DdlName(trigger->Fields(0)->AsString()) +
+                (table.empty() ? AnsiString() : " FOR " + DdlName(table)) + " \n" +
+                (trigger->Fields(4)->AsInteger() != 0 ? "INACTIVE " : "ACTIVE ") + when + " POSITION " +
+                IntToStr(trigger->Fields(3)->AsInteger()) + " \n" + Trim(trigger->Fields(5)->AsString()) + " ^");
+    trigger->Next();
+  }
+  FItems->Add("SET TERM ; ^");
+}
+
+void TIBExtract::ExtractException(const AnsiString& AName) {
+  TOwned<TIBSQL> query = Query("select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
+                               "coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or rdb$exception_name = :name) "
+                               "order by rdb$exception_name");
+  query->ParamByName("name")->SetAsString(AName);
+  query->ExecQuery();
+  if (query->Eof() && !AName.empty()) IBClientError("Exception \"" + AName + "\" not found");
+  while (!query->Eof()) {
+    FItems->Add("CREATE EXCEPTION " + DdlName(query->Fields(0)->AsString()) + " " +
+                DdlLiteral(query->Fields(1)->AsString()) + ";");
+    query->Next();
+  }
+}
+
+void TIBExtract::ExtractDomain(const AnsiString& AName) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(rdb$field_name), rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_scale, 0), "
+      "coalesce(rdb$field_length, 0), coalesce(rdb$field_precision, 0), coalesce(rdb$character_length, 0), "
+      "coalesce(rdb$null_flag, 0), rdb$default_source, rdb$validation_source from rdb$fields where "
+      "coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$' and (cast(:name as varchar(252)) = '' or "
+      "rdb$field_name = :name) order by rdb$field_name");
+  query->ParamByName("name")->SetAsString(AName);
+  query->ExecQuery();
+  if (query->Eof() && !AName.empty()) IBClientError("Domain \"" + AName + "\" not found");
+  std::vector<AnsiString> checks;
+  while (!query->Eof()) {
+    const AnsiString name = DdlName(query->Fields(0)->AsString());
+    AnsiString text = "CREATE DOMAIN " + name + " AS " +
+                      GetFieldType(query->Fields(1)->AsInteger(), query->Fields(2)->AsInteger(),
+                                   query->Fields(3)->AsInteger(), query->Fields(4)->AsInteger(),
+                                   query->Fields(5)->AsInteger(), query->Fields(6)->AsInteger());
+    const AnsiString defaultSource = Trim(query->Fields(8)->AsString());
+    const bool notNull = query->Fields(7)->AsInteger() != 0;
+    if (!defaultSource.empty() || notNull)
+      text += "\n         " + defaultSource + (defaultSource.empty() || !notNull ? "" : " ") + (notNull ? "NOT NULL" : "");
+    FItems->Add(text + ";");
+    const AnsiString check = Trim(query->Fields(9)->AsString());
+    if (!check.empty()) checks.push_back("ALTER DOMAIN " + name + " ADD CONSTRAINT\n         " + check + ";");
+    query->Next();
+  }
+  for (const AnsiString& check : checks) FItems->Add(check);
+}
+
+void TIBExtract::ExtractIndexes(const AnsiString& AName, const AnsiString& ATable) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(i.rdb$index_name), trim(i.rdb$relation_name), coalesce(i.rdb$unique_flag, 0), "
+      "coalesce(i.rdb$index_type, 0), coalesce(i.rdb$index_inactive, 0) from rdb$indices i join rdb$relations r on "
+      "r.rdb$relation_name = i.rdb$relation_name where coalesce(i.rdb$system_flag, 0) = 0 and "
+      "coalesce(r.rdb$system_flag, 0) = 0 and not exists (select 1 from rdb$relation_constraints c where "
+      "c.rdb$index_name = i.rdb$index_name) and (cast(:name as varchar(252)) = '' or i.rdb$index_name = :name) and (cast(:tab as varchar(252)) = '' or "
+      "i.rdb$relation_name = :tab) order by i.rdb$index_name");
+  query->ParamByName("name")->SetAsString(AName);
+  query->ParamByName("tab")->SetAsString(ATable);
+  query->ExecQuery();
+  if (query->Eof() && !AName.empty()) IBClientError("Index \"" + AName + "\" not found");
+  while (!query->Eof()) {
+    const AnsiString index = query->Fields(0)->AsString();
+    AnsiString fields;
+    for (const AnsiString& field : Names("select trim(rdb$field_name) from rdb$index_segments where rdb$index_name "
+                                         "= :name order by rdb$field_position",
+                                         index))
+      fields += (fields.empty() ? "" : ", ") + DdlName(field);
+    FItems->Add(AnsiString("CREATE ") + (query->Fields(2)->AsInteger() != 0 ? "UNIQUE " : "") +
+                (query->Fields(3)->AsInteger() != 0 ? "DESCENDING " : "") + "INDEX " + DdlName(index) + " ON " +
+                DdlName(query->Fields(1)->AsString()) + " (" + fields + ");");
+    if (query->Fields(4)->AsInteger() != 0) FItems->Add("ALTER INDEX " + DdlName(index) + " INACTIVE;");
+    query->Next();
+  }
+}
+
+void TIBExtract::ExtractGrants(const AnsiString& AObject) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(rdb$user), rdb$user_type, trim(rdb$relation_name), rdb$object_type, coalesce(rdb$grant_option, 0), "
+      "trim(rdb$privilege) from rdb$user_privileges where rdb$user <> 'SYSDBA' and rdb$user <> rdb$grantor "
+      "and rdb$privilege <> 'M' and (cast(:name as varchar(252)) = '' or rdb$relation_name = :name) and rdb$field_name is null "
+      "order by rdb$relation_name, rdb$user, rdb$grant_option, rdb$privilege");
+  query->ParamByName("name")->SetAsString(AObject);
+  query->ExecQuery();
+  // One line for each grantee of an object with the same grant option.
+  struct TGrant {
+    AnsiString User, Object;
+    Integer UserType = 8, ObjectType = 0;
+    bool Option = false;
+    std::vector<AnsiString> Privileges;
+  };
+  std::vector<TGrant> grants;
+  static const std::map<AnsiString, AnsiString> kPrivileges{{"S", "SELECT"}, {"I", "INSERT"},     {"U", "UPDATE"},
+                                                            {"D", "DELETE"}, {"R", "REFERENCES"}, {"X", "EXECUTE"}};
+  while (!query->Eof()) {
+    TGrant grant;
+    grant.User = query->Fields(0)->AsString();
+    grant.UserType = query->Fields(1)->AsInteger();
+    grant.Object = query->Fields(2)->AsString();
+    grant.ObjectType = query->Fields(3)->AsInteger();
+    grant.Option = query->Fields(4)->AsInteger() != 0;
+    const auto privilege = kPrivileges.find(query->Fields(5)->AsString());
+    query->Next();
+    if (privilege == kPrivileges.end()) continue;
+    if (!grants.empty() && grants.back().User == grant.User && grants.back().Object == grant.Object &&
+        grants.back().Option == grant.Option && grants.back().UserType == grant.UserType) {
+      grants.back().Privileges.push_back(privilege->second);
+      continue;
+    }
+    grant.Privileges.push_back(privilege->second);
+    grants.push_back(grant);
+  }
+  for (TGrant& grant : grants) {
+    std::sort(grant.Privileges.begin(), grant.Privileges.end());
+    AnsiString privileges;
+    for (const AnsiString& privilege : grant.Privileges) privileges += (privileges.empty() ? "" : ", ") + privilege;
+    const AnsiString object = (grant.ObjectType == 5 ? "PROCEDURE " : "") + DdlName(grant.Object);
+    AnsiString grantee = grant.User == "PUBLIC" ? AnsiString("PUBLIC")
+                         : grant.UserType == 13 ? "ROLE " + DdlName(grant.User)
+                         : grant.UserType == 5  ? "PROCEDURE " + DdlName(grant.User)
+                         : grant.UserType == 2  ? "TRIGGER " + DdlName(grant.User)
+                         : grant.UserType == 1  ? "VIEW " + DdlName(grant.User)
+                                                : "USER " + DdlName(grant.User);
+    FItems->Add("GRANT " + privileges + " ON " + object + " TO " + grantee + (grant.Option ? " WITH GRANT OPTION" : "") +
+                ";");
+  }
+}
+
+void TIBExtract::ExtractRole(const AnsiString& AName) {
+  const std::vector<AnsiString> roles =
+      Names("select trim(rdb$role_name) from rdb$roles where coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or "
+            "rdb$role_name = :name) order by rdb$role_name",
+            AName);
+  if (roles.empty() && !AName.empty()) IBClientError("Role \"" + AName + "\" not found");
+  for (const AnsiString& role : roles) FItems->Add("CREATE ROLE " + DdlName(role) + ";");
+}
+
+void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName,
+                               TExtractTypes AExtractTypes) {
   FItems->Clear();
+  const AnsiString name = CatalogObjectName(AObjectName);
   switch (AObjectType) {
     case eoTable: {
-      if (!AObjectName.empty()) {
-        const AnsiString name = AObjectName.size() >= 2 && AObjectName.front() == '"'
-                                    ? AObjectName.substr(1, AObjectName.size() - 2)
-                                    : AnsiUpperCase(AObjectName);
-        ExtractTable(name);
-        break;
+      std::vector<AnsiString> tables;
+      if (!name.empty()) {
+        tables.push_back(name);
+      } else {
+        TOwned<TStringList> names = MakeOwned<TStringList>();
+        if (!FDatabase) IBClientError("Database not assigned");
+        FDatabase->GetTableNames(names.get(), false);
+        for (Integer i = 0; i < names->Count(); ++i) tables.push_back(names->Strings(i));
       }
-      TOwned<TStringList> names = MakeOwned<TStringList>();
-      if (!FDatabase) IBClientError("Database not assigned");
-      FDatabase->GetTableNames(names.get(), false);
-      for (Integer i = 0; i < names->Count(); ++i) ExtractTable(names->Strings(i));
+      for (const AnsiString& table : tables) {
+        ExtractTable(table);
+        if (AExtractTypes.Contains(etIndex)) ExtractIndexes("", table);
+        if (AExtractTypes.Contains(etTrigger)) ExtractTriggers("", table);
+        if (AExtractTypes.Contains(etGrant)) ExtractGrants(table);
+      }
       break;
     }
+    case eoView: {
+      const std::vector<AnsiString> views =
+          name.empty() ? Names("select trim(rdb$relation_name) from rdb$relations where rdb$view_blr is not null and "
+                               "coalesce(rdb$system_flag, 0) = 0 and cast(:name as varchar(252)) = '' order by rdb$relation_name",
+                               name)
+                       : std::vector<AnsiString>{name};
+      for (const AnsiString& view : views) {
+        ExtractView(view);
+        if (AExtractTypes.Contains(etGrant)) ExtractGrants(view);
+      }
+      break;
+    }
+    case eoProcedure: {
+      const std::vector<AnsiString> procedures =
+          name.empty() ? Names("select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, "
+                               "0) = 0 and cast(:name as varchar(252)) = '' order by rdb$procedure_name",
+                               name)
+                       : std::vector<AnsiString>{name};
+      for (const AnsiString& procedure : procedures) {
+        ExtractProcedure(procedure);
+        if (AExtractTypes.Contains(etGrant)) ExtractGrants(procedure);
+      }
+      break;
+    }
+    case eoTrigger: ExtractTriggers(name, ""); break;
+    case eoException: ExtractException(name); break;
+    case eoDomain: ExtractDomain(name); break;
+    case eoIndexes: ExtractIndexes(name, ""); break;
+    case eoRole: ExtractRole(name); break;
     case eoGenerator: {
       TOwned<TIBSQL> query = Query(
           "select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0 and "
-          "(:name = '' or rdb$generator_name = :name) order by rdb$generator_name");
-      query->ParamByName("name")->SetAsString(AnsiUpperCase(AObjectName));
+          "(cast(:name as varchar(252)) = '' or rdb$generator_name = :name) order by rdb$generator_name");
+      query->ParamByName("name")->SetAsString(name);
       query->ExecQuery();
       while (!query->Eof()) {
-        FItems->Add("CREATE GENERATOR " + query->Fields(0)->AsString() + ";");
+        FItems->Add("CREATE GENERATOR " + DdlName(query->Fields(0)->AsString()) + ";");
         query->Next();
       }
       break;

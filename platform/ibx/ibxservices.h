@@ -8,6 +8,51 @@
 
 #include "platform/ibx/ibx.h"
 
+// The enumerations the service, dataset and monitor components take.
+#define VP_IBX_ENUM(Self, ...)              \
+  enum class Self : Byte { __VA_ARGS__ }; \
+  VP_ENUM_TYPE(Self, __VA_ARGS__)
+#define VP_IBX_SET(Self, Element) \
+  using Self = TSet<Element>;     \
+  VP_SET_TYPE(Self, Element)
+
+VP_IBX_ENUM(TIBGeneratorApplyOnEvent, gaeOnNewRecord, gaeOnPostRecord)
+VP_IBX_ENUM(TProtocol, TCP, SPX, NamedPipe, Local)
+VP_IBX_ENUM(TOutputBufferOption, ByLine, ByChunk)
+VP_IBX_ENUM(TPropertyOption, Database, License, LicenseMask, ConfigParameters, Version)
+VP_IBX_SET(TPropertyOptions, TPropertyOption)
+VP_IBX_ENUM(TStatOption, DataPages, DbLog, HeaderPages, IndexPages, SystemRelations)
+VP_IBX_SET(TStatOptions, TStatOption)
+VP_IBX_ENUM(TBackupOption, IgnoreChecksums, IgnoreLimbo, MetadataOnly, NoGarbageCollection, OldMetadataDesc,
+            NonTransportable, ConvertExtTables)
+VP_IBX_SET(TBackupOptions, TBackupOption)
+VP_IBX_ENUM(TRestoreOption, DeactivateIndexes, NoShadow, NoValidityCheck, OneRelationAtATime, Replace, CreateNewDB,
+            UseAllSpace)
+VP_IBX_SET(TRestoreOptions, TRestoreOption)
+VP_IBX_ENUM(TDetailCondition, dcForceOpen, dcIgnoreMasterClose, dcForceMasterRefresh)
+VP_IBX_SET(TDetailConditions, TDetailCondition)
+VP_IBX_ENUM(TValidateOption, LimboTransactions, CheckDB, IgnoreChecksum, KillShadows, MendDB, SweepDB, ValidateDB,
+            ValidateFull)
+VP_IBX_SET(TValidateOptions, TValidateOption)
+VP_IBX_ENUM(TSecurityAction, ActionAddUser, ActionDeleteUser, ActionModifyUser, ActionDisplayUser)
+VP_IBX_ENUM(TSecurityModifyParam, ModifyFirstName, ModifyMiddleName, ModifyLastName, ModifyUserId, ModifyGroupId,
+            ModifyPassword)
+VP_IBX_SET(TSecurityModifyParams, TSecurityModifyParam)
+VP_IBX_ENUM(TTraceFlag, tfQPrepare, tfQExecute, tfQFetch, tfError, tfStmt, tfConnect, tfTransact, tfBlob, tfService,
+            tfMisc)
+VP_IBX_SET(TTraceFlags, TTraceFlag)
+VP_IBX_ENUM(TBatchMode, batAppend, batUpdate, batAppendUpdate, batDelete, batCopy)
+VP_IBX_ENUM(TTransactionState, LimboState, CommitState, RollbackState, UnknownState)
+VP_IBX_ENUM(TTransactionAdvise, CommitAdvise, RollbackAdvise, UnknownAdvise)
+#undef VP_IBX_ENUM
+#undef VP_IBX_SET
+
+class TIBCustomService;
+// The login event of a service: the parameters it attaches with.
+using TIBServiceLoginEvent = TMethodPtr<void(TIBCustomService* Database, TStrings* LoginParams)>;
+VP_METHOD_TYPE(TIBServiceLoginEvent, {"Database", "TIBCustomService", {pfAddress}},
+               {"LoginParams", "TStrings", {pfAddress}})
+
 class TIBCustomService : public TComponent {
   VP_CLASS(TIBCustomService, TComponent)
  public:
@@ -28,6 +73,9 @@ class TIBCustomService : public TComponent {
   void SetParams(TStrings* AValue) { FParams->Assign(AValue); }
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool AValue) { FLoginPrompt = AValue; }
+  // Sees (and may change) the parameters of each attachment; it gets the
+  // list the service then attaches with.
+  TIBServiceLoginEvent OnLogin;
 
  protected:
   zdbc::TFirebirdService& Service();
@@ -91,6 +139,137 @@ class TIBConfigService : public TIBControlService {
   AnsiString FDatabaseName;
 };
 
+// The statistics of a database (gstat's report) line by line.
+class TIBStatisticalService : public TIBControlAndQueryService {
+  VP_CLASS(TIBStatisticalService, TIBControlAndQueryService)
+ public:
+  explicit TIBStatisticalService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+  TStatOptions Options() const { return FOptions; }
+  void SetOptions(TStatOptions AValue) { FOptions = AValue; }
+
+ private:
+  AnsiString FDatabaseName;
+  TStatOptions FOptions;
+};
+
+// The server's log line by line.
+class TIBLogService : public TIBControlAndQueryService {
+  VP_CLASS(TIBLogService, TIBControlAndQueryService)
+ public:
+  explicit TIBLogService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+};
+
+// Backups and restores; with Verbose the server reports each step as a
+// line of output.
+class TIBBackupRestoreService : public TIBControlAndQueryService {
+  VP_CLASS(TIBBackupRestoreService, TIBControlAndQueryService)
+ public:
+  explicit TIBBackupRestoreService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  bool Verbose() const { return FVerbose; }
+  void SetVerbose(bool AValue) { FVerbose = AValue; }
+
+ protected:
+  bool FVerbose = false;
+};
+
+// A backup of DatabaseName into the files of BackupFile (a line "NAME" or
+// "NAME=LENGTH" each, the last one without a length).
+class TIBBackupService : public TIBBackupRestoreService {
+  VP_CLASS(TIBBackupService, TIBBackupRestoreService)
+ public:
+  explicit TIBBackupService(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+  TStrings* BackupFile() const { return FBackupFile; }
+  void SetBackupFile(TStrings* AValue) { FBackupFile->Assign(AValue); }
+  TBackupOptions Options() const { return FOptions; }
+  void SetOptions(TBackupOptions AValue) { FOptions = AValue; }
+  Integer BlockingFactor() const { return FBlockingFactor; }
+  void SetBlockingFactor(Integer AValue) { FBlockingFactor = AValue; }
+
+ private:
+  AnsiString FDatabaseName;
+  TStringList* FBackupFile;
+  TBackupOptions FOptions;
+  Integer FBlockingFactor = 0;
+};
+
+// A restore of the files of BackupFile into the files of DatabaseName
+// (the same forms).
+class TIBRestoreService : public TIBBackupRestoreService {
+  VP_CLASS(TIBRestoreService, TIBBackupRestoreService)
+ public:
+  explicit TIBRestoreService(TComponent* AOwner);
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  TStrings* DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(TStrings* AValue) { FDatabaseName->Assign(AValue); }
+  TStrings* BackupFile() const { return FBackupFile; }
+  void SetBackupFile(TStrings* AValue) { FBackupFile->Assign(AValue); }
+  TRestoreOptions Options() const { return FOptions; }
+  void SetOptions(TRestoreOptions AValue) { FOptions = AValue; }
+  Integer PageSize() const { return FPageSize; }
+  void SetPageSize(Integer AValue) { FPageSize = AValue; }
+  Integer PageBuffers() const { return FPageBuffers; }
+  void SetPageBuffers(Integer AValue) { FPageBuffers = AValue; }
+
+ private:
+  TStringList* FDatabaseName;
+  TStringList* FBackupFile;
+  TRestoreOptions FOptions{TRestoreOption::CreateNewDB};
+  Integer FPageSize = 0, FPageBuffers = 0;
+};
+
+// A transaction of a two-phase commit left in limbo, and what to do with it.
+class TLimboTransactionInfo : public TObject {
+  VP_CLASS(TLimboTransactionInfo, TObject)
+ public:
+  TLimboTransactionInfo() = default;
+  bool MultiDatabase = false;
+  Integer ID = 0;
+  AnsiString HostSite, RemoteSite, RemoteDatabasePath;
+  TTransactionState State = TTransactionState::LimboState;
+  TTransactionAdvise Advise = TTransactionAdvise::UnknownAdvise;
+  TTransactionAction Action = TACommit;
+};
+
+// Validation, sweep and repair of a database, and its transactions in
+// limbo (LimboTransactions lists them; FetchLimboTransactionInfo reads
+// them, FixLimboTransactionErrors commits or rolls back each by its
+// Action).
+class TIBValidationService : public TIBControlAndQueryService {
+  VP_CLASS(TIBValidationService, TIBControlAndQueryService)
+ public:
+  explicit TIBValidationService(TComponent* AOwner) : TIBControlAndQueryService(AOwner) {}
+  void BeforeDestruction() override;
+  static void Publish(TPublisher& P);
+  void ServiceStart() override;
+  void FetchLimboTransactionInfo();
+  void FixLimboTransactionErrors();
+  TLimboTransactionInfo* LimboTransactionInfo(Integer AIndex) const;
+  Integer LimboTransactionInfoCount() const { return static_cast<Integer>(FLimbo.size()); }
+  const AnsiString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const AnsiString& AValue) { FDatabaseName = AValue; }
+  TValidateOptions Options() const { return FOptions; }
+  void SetOptions(TValidateOptions AValue) { FOptions = AValue; }
+
+ private:
+  void ClearLimbo();
+  AnsiString FDatabaseName;
+  TValidateOptions FOptions;
+  std::vector<TLimboTransactionInfo*> FLimbo;
+};
+
 // One user of the server.
 class TUserInfo : public TObject {
   VP_CLASS(TUserInfo, TObject)
@@ -147,8 +326,12 @@ using TExtractTypes = TSet<TExtractType>;
 VP_SET_TYPE(TExtractTypes, TExtractType)
 
 // The DDL of a database's objects, read from its system tables into Items,
-// in the form isql's extraction gives.  Tables (with their primary key)
-// and generators are extracted; other object types raise.
+// in the form isql's extraction gives: tables (with their primary key;
+// with etIndex, etTrigger and etGrant also their indexes, triggers and
+// grants), views, procedures and triggers (between SET TERM lines),
+// generators, exceptions, domains (a check as an ALTER DOMAIN after),
+// roles and the indexes of the user tables.  An empty name takes every
+// object of the type.
 class TIBExtract : public TComponent {
   VP_CLASS(TIBExtract, TComponent)
  public:
@@ -174,6 +357,16 @@ class TIBExtract : public TComponent {
  private:
   TOwned<TIBSQL> Query(const AnsiString& ASQL);
   void ExtractTable(const AnsiString& AName);
+  void ExtractView(const AnsiString& AName);
+  void ExtractProcedure(const AnsiString& AName);
+  void ExtractTriggers(const AnsiString& AName, const AnsiString& ATable);
+  void ExtractException(const AnsiString& AName);
+  void ExtractDomain(const AnsiString& AName);
+  void ExtractIndexes(const AnsiString& AName, const AnsiString& ATable);
+  void ExtractGrants(const AnsiString& AObject);
+  void ExtractRole(const AnsiString& AName);
+  // The names of a catalog query's first column.
+  std::vector<AnsiString> Names(const AnsiString& ASQL, const AnsiString& AName);
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;
   TStringList* FItems;

@@ -213,6 +213,7 @@ void TDriverConnection::Listen(const AnsiString&) { Raise(new EZSQLException("Un
 void TDriverConnection::Unlisten(const AnsiString&) {}
 std::vector<TNotification> TDriverConnection::Notifications(Integer) { return {}; }
 Int64 TDriverConnection::DatabaseInfo(Integer) { Raise(new EZSQLException("Unsupported operation")); }
+AnsiString TDriverConnection::DatabaseInfoBytes(Integer) { Raise(new EZSQLException("Unsupported operation")); }
 void TDriverConnection::DropDatabase() { Raise(new EZSQLException("Unsupported operation")); }
 
 std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) {

@@ -154,6 +154,9 @@ class TDriverConnection {
   // A numeric item of the server's information on the database (Firebird:
   // isc_info_*); drivers without one raise.
   virtual Int64 DatabaseInfo(Integer AItem);
+  // The bytes of an item of that information that is no number (the
+  // per-table counters); drivers without one raise.
+  virtual AnsiString DatabaseInfoBytes(Integer AItem);
   // Drops the database of the connection, which then is closed (drivers
   // without this raise).
   virtual void DropDatabase();

@@ -301,6 +301,26 @@ class TFbConnection : public TDriverConnection {
     const short length = static_cast<short>(FApi.vax_integer(buffer + 1, 2));
     return FApi.vax_integer(buffer + 3, std::min<short>(length, 8));
   }
+  AnsiString DatabaseInfoBytes(Integer AItem) override {
+    const char items[] = {static_cast<char>(AItem), isc_info_end};
+    // Six bytes a table: the buffer grows while the answer is cut short.
+    for (std::size_t size = 4096; size <= (std::size_t{1} << 24); size *= 4) {
+      ISC_STATUS_ARRAY status{};
+      std::string buffer(size, '\0');
+      FApi.database_info(status, &FDb, sizeof items, items, static_cast<short>(std::min<std::size_t>(size, 32767)),
+                         buffer.data());
+      CheckStatus(FApi, status);
+      const unsigned char tag = static_cast<unsigned char>(buffer[0]);
+      if (tag == isc_info_truncated) {
+        if (size >= 32767) break;
+        continue;
+      }
+      if (tag != static_cast<unsigned char>(AItem)) return AnsiString();
+      const std::size_t length = static_cast<std::size_t>(static_cast<unsigned short>(FApi.vax_integer(buffer.data() + 1, 2)));
+      return AnsiString(buffer.data() + 3, std::min(length, buffer.size() - 3));
+    }
+    Raise(new EZSQLException("The database information does not fit its buffer"));
+  }
   void DropDatabase() override {
     ISC_STATUS_ARRAY status{};
     CancelEvents();

@@ -48,7 +48,10 @@ TEST(IbxScripts, Firebird) {
   TFirebird server;
   ASSERT_TRUE(server.Running());
   const int deadPort = test_servers::FreePort();
+  // VARNEL_IBX_SCRIPT=NAME runs that script alone.
+  const char* only = std::getenv("VARNEL_IBX_SCRIPT");
   for (const std::string& name : Scripts()) {
+    if (only && name != only) continue;
     SCOPED_TRACE(name);
     TTempDir run;
     // The server writes the databases: the folder is its own.
@@ -58,13 +61,15 @@ TEST(IbxScripts, Firebird) {
       fs::copy_file(kIbxScripts / file, run.Path() + file, fs::copy_options::overwrite_existing);
     WriteFileBytes(run.Path() + "ibxconfig.pas", ConfigUnit(server, folder, deadPort));
     std::map<std::string, std::string> env = server.Env();
-    // The leak checker's tracer crashes at the end of the delimited-file
-    // script (a fault of the checker's thread stop, not of the script): that
-    // one runs without the leak check until it is found.
-    if (name == "batch") {
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
-    }
+    // The sanitizer runtime of g++ 12 takes a block of dynamic thread-local
+    // storage that happens to start 16 bytes into a page for one with the
+    // header of glibc before 2.25 and reads a length from before it: the
+    // leak checker's tracer then walks a range that is not there and dies
+    // with signal 11 at exit (the delimited-file script met it every run).
+    // The client library's thread-local blocks are dynamic, so the scripts
+    // run with that interception off and the leak check on.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":intercept_tls_get_addr=0";
     const TOutcome outcome = RunProcess({std::string(BinDir()) + "/vprun", run.Path() + name + ".pas"}, env);
     EXPECT_EQ(outcome.ExitCode, 0) << outcome.Err;
     const std::string expected = (kIbxScripts / (name + ".out")).string();

@@ -9,6 +9,7 @@ var
   L: TStringList;
   N: Int64;
   i: Integer;
+  P: TIBXSQLVAR;
 begin
   Db := NewDatabase('basics.fdb');
   Db.CreateDatabase;
@@ -105,6 +106,26 @@ begin
   Print('after commit: ' + Q2.Fields[0].AsString);
   Q2.Transaction.Commit;
   Print('transactions of the database: ' + IntToStr(Db.TransactionCount));
+  // A parameter object taken once serves every run, across commits.
+  Exec(Db, 'create table runs (id integer)');
+  Db.DefaultTransaction.Commit;
+  Q2.SQL.Text := 'insert into runs (id) values (:id)';
+  P := Q2.ParamByName('id');
+  for i := 1 to 3 do
+  begin
+    P.AsInteger := i * 10;
+    Q2.ExecQuery;
+    Q2.Transaction.Commit;
+  end;
+  Print('runs: ' + Scalar(Db, 'select list(id, '' '') from (select id from runs order by id)') + ', same object: '
+    + YesNo(P = Q2.ParamByName('ID')));
+  // A currency value into a parameter.
+  Q2.SQL.Text := 'select cast(:c as numeric(12,2)) * 2 from rdb$database';
+  Q2.ParamByName('c').AsCurrency := 12.34;
+  Q2.ExecQuery;
+  Print('currency: ' + Q2.Fields[0].AsString + ' ' + CurrToStr(Q2.Fields[0].AsCurrency));
+  Q2.Close;
+  Q2.Transaction.Commit;
   Q2.Free;
   Q.Free;
   L.Free;

@@ -15,6 +15,8 @@ var
   Big: string;
   i: Integer;
   Seen: string;
+  Errors: string;
+  Answer: Integer;
 
 procedure Rows(ADataSet: TDataSet; const ATitle: string);
 var S: string;
@@ -34,6 +36,14 @@ begin
   Seen := Seen + IntToStr(Ord(UpdateKind)) + ':' + DataSet.FieldByName('NAME').AsString + ' ';
   // Rows named "skip" the handler applies (uaApplied, 5, in the low byte).
   if DataSet.FieldByName('NAME').AsString = 'skip' then UpdateAction := 5 + 256;
+end;
+
+// Rows the server refuses: what the handler saw and its answer (skip,
+// abort, fail).
+procedure OnError(DataSet: TDataSet; E: EDatabaseError; UpdateKind: TUpdateKind; var UpdateAction: Integer);
+begin
+  Errors := Errors + IntToStr(Ord(UpdateKind)) + ':' + DataSet.FieldByName('NAME').AsString + ':' + E.ClassName + ' ';
+  UpdateAction := Answer;
 end;
 
 begin
@@ -89,8 +99,34 @@ begin
   Db.DefaultTransaction.Commit;
   Print('handler saw: ' + Seen);
   Print('server: ' + Scalar(Db, 'select list(id || ''='' || name, '' '') from (select id, name from people order by id)'));
-  Q.Close;
   Q.OnUpdateRecord := nil;
+  Q.OnUpdateError := @OnError;
+  Q.Append;
+  Q.FieldByName('ID').AsInteger := 1;
+  Q.FieldByName('NAME').AsString := 'Дубль';
+  Q.Post;
+  Answer := 2;
+  Q.ApplyUpdates;
+  Print('skipped: ' + Errors + ', status: ' + IntToStr(Ord(Q.CachedUpdateStatus)));
+  Answer := 1;
+  Errors := '';
+  try
+    Q.ApplyUpdates;
+    Print('abort: applied');
+  except
+    on E: Exception do Print('abort: ' + E.ClassName + ', handler saw: ' + Errors);
+  end;
+  Answer := 0;
+  try
+    Q.ApplyUpdates;
+    Print('fail: applied');
+  except
+    on E: Exception do Print('fail: ' + E.ClassName + ' ' + IntToStr(EIBError(E).SQLCode));
+  end;
+  Q.CancelUpdates;
+  Db.DefaultTransaction.Rollback;
+  Q.OnUpdateError := nil;
+  Q.Close;
 
   // An update object's statements.
   U := TIBUpdateSQL.Create(nil);
@@ -169,7 +205,36 @@ begin
   SP.ExecProc;
   Print('x: ' + SP.ParamByName('X').AsString + ', y: ' + VarToStr(SP.OutParam('Y').Value) + ' ' + IntToStr(Ord(SP.OutParam('Y').DataType)));
   Print('twice(21) = ' + SP.OutParam('Y').AsString + ', outputs: ' + IntToStr(SP.OutParamCount));
+  SP.UnPrepare;
+  Print('prepared: ' + YesNo(SP.Prepared) + ', procedures: ' + SP.StoredProcedureNames.CommaText);
+  SP.Prepared := True;
+  Print('prepared again: ' + YesNo(SP.Prepared));
   SP.Free;
+
+  // A query's statement that gives values back: its output parameters.
+  Q := TIBQuery.Create(nil);
+  Q.Database := Db;
+  Q.SQL.Text := 'execute procedure twice :x';
+  Q.ParamByName('x').AsInteger := 50;
+  Print('outputs before: ' + IntToStr(Q.OutParamCount));
+  Q.ExecSQL;
+  Print('twice(50) = ' + Q.OutParamByName('Y').AsString + ', outputs: ' + IntToStr(Q.OutParamCount)
+    + ', same list: ' + YesNo(Q.OutParams.ParamByName('Y') = Q.OutParamByName('y')));
+  Q.SQL.Text := 'insert into people (id, name) values (:id, :name) returning id * 10 as tens, name';
+  Q.ParamByName('id').AsInteger := 77;
+  Q.ParamByName('name').AsString := 'Новый';
+  Q.ExecSQL;
+  Print('returning: ' + Q.OutParamByName('TENS').AsString + ' ' + Q.OutParamByName('NAME').AsString);
+  Q.SQL.Text := 'delete from people where id = 77';
+  Q.ExecSQL;
+  Print('rows: ' + IntToStr(Q.RowsAffected) + ', outputs: ' + IntToStr(Q.OutParamCount));
+  try
+    Q.OutParamByName('TENS');
+  except
+    on E: Exception do Print('no output: ' + E.ClassName + ': ' + E.Message);
+  end;
+  Db.DefaultTransaction.Commit;
+  Q.Free;
   Db.Free;
   Print('done');
 end.

@@ -10,6 +10,7 @@ var
   Q: TIBSQL;
   Lines: TStringList;
   Stamped: Boolean;
+  Rel: string;
 
 procedure OnSQL(EventText: string; EventTime: TDateTime);
 begin
@@ -30,6 +31,23 @@ begin
     + ', read-only: ' + IntToStr(I.ReadOnly) + ', ODS major: ' + YesNo(I.ODSMajorVersion >= 12));
   Print('file: ' + YesNo(Pos('info.fdb', I.DBFileName) > 0) + ', site: ' + I.DBSiteName + ', users: ' + I.UserNames.CommaText
     + ', version: ' + YesNo(Length(I.Version) > 0) + ', counters: ' + IntToStr(I.InsertCount.Count));
+
+  // The per-table counters: rows inserted, updated, deleted and read, by
+  // relation id.
+  Exec(Db, 'create table counted (id integer not null primary key, name varchar(10))');
+  Db.DefaultTransaction.Commit;
+  Exec(Db, 'insert into counted values (1, ''один'')');
+  Exec(Db, 'insert into counted values (2, ''два'')');
+  Exec(Db, 'insert into counted values (3, ''три'')');
+  Exec(Db, 'update counted set name = ''ещё'' where id = 2');
+  Exec(Db, 'delete from counted where id = 3');
+  Db.DefaultTransaction.Commit;
+  Rel := Scalar(Db, 'select count(*) from counted');
+  Rel := Scalar(Db, 'select rdb$relation_id from rdb$relations where rdb$relation_name = ''COUNTED''');
+  Print('inserted: ' + I.InsertCount.Values[Rel] + ', updated: ' + I.UpdateCount.Values[Rel] + ', deleted: '
+    + I.DeleteCount.Values[Rel] + ', read in order: ' + YesNo(StrToIntDef(I.ReadSeqCount.Values[Rel], 0) >= 2)
+    + ', own lists: ' + YesNo((I.InsertCount <> I.UpdateCount) and (I.BackoutCount <> I.PurgeCount)
+      and (I.ExpungeCount <> I.ReadIdxCount)));
 
   M := TIBSQLMonitor.Create(nil);
   M.OnSQL := @OnSQL;

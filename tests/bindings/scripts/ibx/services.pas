@@ -12,6 +12,14 @@ var
   Server: string;
   i: Integer;
   Names: string;
+  Logins: string;
+
+// Adds the password to the list the service attaches with.
+procedure OnLogin(Database: TIBCustomService; LoginParams: TStrings);
+begin
+  Logins := Logins + Database.ClassName + ' ';
+  LoginParams.Values['password'] := IbxPassword;
+end;
 
 function ListUsers: string;
 var n: Integer;
@@ -46,8 +54,11 @@ begin
   Sec := TIBSecurityService.Create(nil);
   Sec.ServerName := Server;
   Sec.Params.Add('user_name=' + IbxUser);
-  Sec.Params.Add('password=' + IbxPassword);
+  Sec.OnLogin := @OnLogin;
   Sec.Attach;
+  Print('login event: ' + Logins + ', params kept: ' + Sec.Params.CommaText);
+  Sec.OnLogin := nil;
+  Sec.Params.Add('password=' + IbxPassword);
   Sec.UserName := 'IVAN';
   Sec.Password := 'pw1';
   Sec.FirstName := 'Иван';
