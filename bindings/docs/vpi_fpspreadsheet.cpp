@@ -1178,6 +1178,10 @@ const TTypeRow kTypes[] = {
 };
 
 const TClassRow kClasses[] = {
+    // The font Convert_sFont_to_Font takes: the graphics bindings have it
+    // already wherever they run, and a compilation without them gets its
+    // name.
+    BareClassRow<TFont>(),
     BareClassRow<TsFont>(),
     ClassRow<TsPalette>("", kPaletteMembers),
     ClassRow<TsWorksheet>("", kWorksheetMembers),
