@@ -126,6 +126,14 @@ Variant Report_LoadFromXMLFile(TfrReport& Self, TArgs& A) {
   Self.LoadFromXMLFile(A.Str(0));
   return None();
 }
+Variant Report_LoadFromStream(TfrReport& Self, TArgs& A) {
+  Self.LoadFromStream(A.Obj<TStream>(0, true));
+  return None();
+}
+Variant Report_SaveToStream(TfrReport& Self, TArgs& A) {
+  Self.SaveToStream(A.Obj<TStream>(0, true));
+  return None();
+}
 Variant Report_LoadFromXMLStream(TfrReport& Self, TArgs& A) {
   Self.LoadFromXMLStream(A.Obj<TStream>(0, true));
   return None();
@@ -237,6 +245,8 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_GetCategoryList>("procedure GetCategoryList(List: TStrings)", 1),
     MethodRow<&Report_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Report_FillQueryParams>("procedure FillQueryParams", 0),
+    MethodRow<&Report_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&Report_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
     MethodRow<&Report_LoadFromFile>("procedure LoadFromFile(const FName: String)", 1),
     MethodRow<&Report_LoadFromXMLFile>("procedure LoadFromXMLFile(const Fname: String)", 1),
     MethodRow<&Report_LoadFromXMLStream>("procedure LoadFromXMLStream(const Stream: TStream)", 1),

@@ -750,15 +750,17 @@ TfrObject* TfrReport::FindObject(const AnsiString& AName) const {
 }
 
 void TfrReport::LoadFromFile(const AnsiString& AFileName) {
-  if (!SameText(ExtractFileExt(AFileName), ".lrf"))
-    RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are read", {AFileName}));
-  LoadFromXMLFile(AFileName);
+  if (SameText(ExtractFileExt(AFileName), ".lrf"))
+    LoadFromXMLFile(AFileName);
+  else
+    LoadFromBinaryFile(AFileName);
 }
 
 void TfrReport::SaveToFile(const AnsiString& AFileName) {
-  if (!SameText(ExtractFileExt(AFileName), ".lrf"))
-    RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are written", {AFileName}));
-  SaveToXMLFile(AFileName);
+  if (SameText(ExtractFileExt(AFileName), ".lrf"))
+    SaveToXMLFile(AFileName);
+  else
+    SaveToBinaryFile(AFileName);
 }
 
 void TfrReport::Publish(TPublisher& P) {

@@ -517,7 +517,12 @@ class TfrReport : public TComponent {
   void SaveToXMLFile(const AnsiString& AFileName);
   void LoadFromXMLStream(TStream* AStream);
   void SaveToXMLStream(TStream* AStream);
-  // By extension: .lrf files are XML.
+  // The binary form (frf.cpp); damaged data raises EfrError.
+  void LoadFromStream(TStream* AStream);
+  void SaveToStream(TStream* AStream);
+  void LoadFromBinaryFile(const AnsiString& AFileName);
+  void SaveToBinaryFile(const AnsiString& AFileName);
+  // By extension: .lrf files are XML, others (.frf) binary.
   void LoadFromFile(const AnsiString& AFileName);
   void SaveToFile(const AnsiString& AFileName);
   AnsiString FileName;
