@@ -93,7 +93,11 @@ bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType) {
 
 // --- Objects and views ---
 
-TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) { FMemo->SetOwnedElsewhere(true); }
+TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) {
+  static Integer lastID = 0;
+  ID = ++lastID;
+  FMemo->SetOwnedElsewhere(true);
+}
 
 void TfrObject::Publish(TPublisher& P) {
   P.Field("Name", &TfrObject::Name);
@@ -247,9 +251,24 @@ void TfrRect::Publish(TPublisher& P) {
 
 TfrPage::TfrPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) : Margins(new TfrRect()) {
   Margins->SetOwnedElsewhere(true);
+  InitPage(ASize, AWidth, AHeight, AOr);
+}
+
+void TfrPage::InitPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
   const Integer m = TenthsToPixels(100);
   Margins->Left = Margins->Top = Margins->Right = Margins->Bottom = m;
   ChangePaper(ASize, AWidth, AHeight, AOr);
+}
+
+void TfrPage::CreatePage() {
+  TfrPrinter* prn = Prn();
+  InitPage(prn->PaperSize, prn->PaperWidth, prn->PaperHeight, prn->Orientation);
+}
+
+Integer TfrPage::FindObjectByID(Integer AID) const {
+  for (std::size_t i = 0; i < FObjects.size(); ++i)
+    if (FObjects[i]->ID == AID) return static_cast<Integer>(i);
+  return -1;
 }
 
 void TfrPage::ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {

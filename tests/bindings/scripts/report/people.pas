@@ -2,7 +2,7 @@ program people;
 // A report from its XML file over a DBF table in code page 1251: the
 // script's variables and events reach the report's expressions, the report
 // functions give amounts in words, the prepared pages go to a PDF file and
-// the report is saved and read back.  "$DIR/" is the test's folder,
+// the report is saved and read back, as XML and in the binary form.  "$DIR/" is the test's folder,
 // "$FIXTURE" the hand-written report file.
 var
   D: TxDbf;
@@ -12,6 +12,8 @@ var
   Title: TfrObject; // the summary box
   V: Variant;
   I: Integer;
+  S: TMemoryStream;
+  A, B: TStringList;
 
 procedure GetValue(const ParName: AnsiString; var ParValue: Variant);
 begin
@@ -101,6 +103,35 @@ begin
   Again.OnGetValue := @GetValue;
   Again.OnUserFunction := @UserFunction;
   if Again.PrepareReport then Pages('read back', Again);
+
+  // The binary form, through a file and through a stream: the same views.
+  R.SaveToFile('$DIR/saved.frf');
+  Again.Clear;
+  Again.LoadFromFile('$DIR/saved.frf');
+  Print('binary file: ' + Again.FindObject('GrandTotal').Memo.Strings[1] + ', frames ' +
+    IntToStr(TfrView(Again.FindObject('HeadName')).Frames) + ', height ' + IntToStr(Again.FindObject('GrandTotal').Height));
+  S := TMemoryStream.Create;
+  Again.SaveToStream(S);
+  S.Position := 0;
+  Again.Clear;
+  Again.LoadFromStream(S);
+  if Again.PrepareReport then Pages('binary stream', Again);
+  Again.SaveToXMLFile('$DIR/again.lrf');
+  A := TStringList.Create;
+  B := TStringList.Create;
+  A.LoadFromFile('$DIR/saved.lrf');
+  B.LoadFromFile('$DIR/again.lrf');
+  Print('same XML text: ' + BoolToStr(A.Text = B.Text));
+  S.Size := 3;
+  S.Position := 0;
+  try
+    Again.LoadFromStream(S);
+  except
+    on E: Exception do Print(E.ClassName + ' ' + E.Message);
+  end;
+  A.Free;
+  B.Free;
+  S.Free;
 
   try
     R.LoadFromXMLFile('$DIR/people.dbf');
