@@ -11,8 +11,8 @@
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
 //       FormatStr, Stretched, Memo/Value (the text, lines ending CR LF),
 //       and by class: Font/Name|Size|Color|Style, Alignment, Layout,
-//       WordWrap (memo, rounded rectangle); BandType, DatasetStr, Condition,
-//       Child (the name of the band shown right after this one)
+//       WordWrap, WordBreak (memo, rounded rectangle); BandType, DatasetStr,
+//       Condition, Child (the name of the band shown right after this one)
 //       (band); Picture/Data (hex bytes), KeepAspect, Centered (picture);
 //       ShapeType (shape); CheckColor (check box); Curve, ShadowWidth,
 //       ShadowColor, ShowGradian (rounded rectangle).
@@ -460,6 +460,7 @@ void vp_detail::frExchangeView(TfrFileFields& F, TfrView* V) {
     ExchangeEnum(F, "Alignment", m->Alignment, kAlignments);
     ExchangeEnum(F, "Layout", m->Layout, kLayouts);
     F.Bool("WordWrap", m->WordWrap);
+    F.Bool("WordBreak", m->WordBreak, true);
   }
   if (auto* b = dynamic_cast<TfrBandView*>(V)) {
     F.BandType("BandType", b->BandType);

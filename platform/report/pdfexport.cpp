@@ -99,6 +99,7 @@ PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
   AnsiString text = M->Memo()->Text();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty()) return nullptr;
+  if (M->WordWrap && M->WordBreak) text = vp_detail::frHyphenate(text);
   PangoLayout* layout = L.pango_cairo_create_layout(cr);
   AnsiString desc = M->Font.Name.empty() ? AnsiString("Sans") : M->Font.Name;
   desc += ",";

@@ -14,7 +14,7 @@ VP_IMPLEMENT_CLASS(EfrError)
 VP_IMPLEMENT_CLASS(TfrMemoStrings)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrObject)
 VP_IMPLEMENT_CLASS(TfrView)
-VP_IMPLEMENT_CLASS(TfrMemoView)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrMemoView)
 VP_IMPLEMENT_CLASS(TfrBandView)
 VP_IMPLEMENT_CLASS(TfrPictureView)
 VP_IMPLEMENT_CLASS(TfrShapeView)
@@ -155,7 +155,13 @@ void TfrMemoView::AssignFrom(const TfrObject* AFrom) {
     Alignment = v->Alignment;
     Layout = v->Layout;
     WordWrap = v->WordWrap;
+    WordBreak = v->WordBreak;
   }
+}
+
+void TfrMemoView::Publish(TPublisher& P) {
+  P.Field("WordWrap", &TfrMemoView::WordWrap);
+  P.Field("WordBreak", &TfrMemoView::WordBreak);
 }
 
 void TfrBandView::AssignFrom(const TfrObject* AFrom) {

@@ -131,11 +131,15 @@ class TfrMemoView : public TfrView {
   VP_CLASS(TfrMemoView, TfrView)
  public:
   using TfrView::TfrView;
+  static void Publish(TPublisher& P);
   void AssignFrom(const TfrObject* AFrom) override;
   TfrFont Font;
   TAlignment Alignment = taLeftJustify;
   TfrTextLayout Layout = TfrTextLayout::Top;
   bool WordWrap = true;
+  // Wrapped lines may break words, with a hyphen, where the Russian and
+  // English hyphenation patterns allow.
+  bool WordBreak = false;
 };
 
 // A band in the design: its type, its dataset and its condition.

@@ -80,3 +80,11 @@ void frExchangeView(TfrFileFields& F, TfrView* AView);
 [[noreturn]] void frFileDamaged(const AnsiString& ASource, const AnsiString& APath, const AnsiString& AWhat);
 
 }  // namespace vp_detail
+
+namespace vp_detail {
+
+// The text with soft hyphens (U+00AD) where its Russian and English words
+// may be broken; unchanged without libhyphen or its patterns.
+AnsiString frHyphenate(const AnsiString& AText);
+
+}  // namespace vp_detail

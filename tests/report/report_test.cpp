@@ -17,6 +17,7 @@
 #include "dbf/xdbf.h"
 #include "platform/classes/streams.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
@@ -376,7 +377,7 @@ struct TFrfBytes {
   }
   TFrfBytes& Memo(const std::string& AName, int AY) {
     Str("TfrMemoView").View(AName, AY);
-    return Str("Sans").Int(10).Int(0).Int(0).Byte(0).Byte(0).Byte(1);
+    return Str("Sans").Int(10).Int(0).Int(0).Byte(0).Byte(0).Byte(1).Byte(0);
   }
 };
 
@@ -494,6 +495,63 @@ TEST(ReportBinaryFile, CutAndSpoiledFilesNeverCrash) {
   }
   EXPECT_GE(failed, 150);
   EXPECT_GT(loaded, 0);
+}
+
+// Hyphenation: soft hyphens where the Russian and English patterns break
+// words; a narrow memo with WordBreak breaks its words with a hyphen.
+TEST(ReportHyphenation, WordsBreakWhereThePatternsAllow) {
+  if (!std::filesystem::exists("/usr/share/hyphen/hyph_ru_RU.dic") ||
+      !std::filesystem::exists("/usr/share/hyphen/hyph_en_US.dic"))
+    GTEST_SKIP() << "hyphenation patterns missing";
+  const std::string shy = "\xC2\xAD";
+  auto marked = [&](const std::string& AText) {
+    std::string t = vp_detail::frHyphenate(AText);
+    for (std::size_t at; (at = t.find(shy)) != std::string::npos;) t.replace(at, shy.size(), "=");
+    return t;
+  };
+  const struct {
+    const char* Text;
+    const char* Marked;
+  } cases[] = {
+      {"Электрификация", "Элек=три=фи=ка=ция"},
+      {"hyphenation", "hy=phen=ation"},
+      {"ПЕРЕНОС, словарь!", "ПЕ=РЕ=НОС, сло=варь!"},
+      {"кот dog 12345", "кот dog 12345"},
+      {"", ""},
+      {"Ёлка\tёжик", "Ёл=ка\tёжик"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(marked(c.Text), c.Marked) << c.Text;
+  // Bytes that are not UTF-8 letters pass unchanged.
+  const std::string odd("\xD0\xFF\xC2" "abc\xD1", 7);
+  EXPECT_EQ(vp_detail::frHyphenate(odd), odd);
+
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  TTempDir dir;
+  auto lines = [&](bool ABreak) {
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->y = 40;
+    band->dy = 300;
+    auto* memo = new TfrMemoView(page);
+    memo->y = 40;
+    memo->x = 40;
+    memo->dx = 110;
+    memo->dy = 300;
+    memo->Font.Size = 12;
+    memo->WordBreak = ABreak;
+    memo->Memo()->SetText("Электрификация всей страны");
+    report->PrepareReport();
+    const std::string pdf = dir.File(ABreak ? "/break.pdf" : "/nobreak.pdf");
+    report->ExportToPDF(pdf);
+    return RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+  };
+  const std::string broken = lines(true), plain = lines(false);
+  // The line ends in the hyphen Pango shows for the soft one.
+  EXPECT_NE(broken.find("Электрифи\xC2\xAD\n"), std::string::npos) << broken;
+  EXPECT_EQ(plain.find("-\n"), std::string::npos) << plain;
 }
 
 TEST(ReportExpressions, StandardFunctionsAndOperators) {
