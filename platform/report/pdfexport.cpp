@@ -158,12 +158,23 @@ void SetupLayout(PangoLayout* layout, const TfrMemoView* M, const AnsiString& te
   L.pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
 }
 
+// A layout for memo texts on cr.  Glyphs keep the font's own advances (not
+// rounded to whole pixels): the text scales as the page does, and the PDF
+// places a run of glyphs with no adjustments between them.
+PangoLayout* NewLayout(cairo_t* cr) {
+  const auto& L = DrawLibs();
+  PangoLayout* layout = L.pango_cairo_create_layout(cr);
+  L.pango_context_set_round_glyph_positions(L.pango_layout_get_context(layout), false);
+  L.pango_layout_context_changed(layout);
+  return layout;
+}
+
 // The layout of a memo's text on its own (nil for an empty text).
 PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
   const auto& L = DrawLibs();
   const AnsiString text = MemoText(M);
   if (text.empty()) return nullptr;
-  PangoLayout* layout = L.pango_cairo_create_layout(cr);
+  PangoLayout* layout = NewLayout(cr);
   PangoFontDescription* fd = L.pango_font_description_from_string(FontText(M->Font).c_str());
   SetupLayout(layout, M, text, fd);
   L.pango_font_description_free(fd);
@@ -191,7 +202,7 @@ class TPageDrawer {
     const auto& L = DrawLibs();
     const AnsiString text = MemoText(M);
     if (text.empty()) return nullptr;
-    if (!FLayout) FLayout = L.pango_cairo_create_layout(cr);
+    if (!FLayout) FLayout = NewLayout(cr);
     const AnsiString desc = FontText(M->Font);
     PangoFontDescription* fd = nullptr;
     for (auto& f : FFonts)
