@@ -2,8 +2,10 @@ program people;
 // A report from its XML file over a DBF table in code page 1251: the
 // script's variables and events reach the report's expressions, the report
 // functions give amounts in words, the prepared pages go to a PDF file and
-// the report is saved and read back, as XML and in the binary form.  "$DIR/" is the test's folder,
-// "$FIXTURE" the hand-written report file.
+// the report is saved and read back, as XML and in the binary form.
+// "$DIR/" is the test's folder, "$FIXTURE" the hand-written report file.
+uses reportdata;
+
 var
   D: TxDbf;
   DS: TfrDBDataSet;
@@ -38,30 +40,8 @@ begin
 end;
 
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'people.dbf';
-  D.TableLevel := 4;
-  D.LanguageID := FoxLangId_Russia_1251;
-  D.FieldDefs.AddSize('NAME', ftString, 20);
-  D.FieldDefs.AddSize('CITY', ftString, 20);
-  D.FieldDefs.AddSize('AMOUNT', ftFloat, 10);
-  D.FieldDefs.Items[2].Precision := 2;
-  D.CreateTable;
-  D.Open;
-  for I := 1 to 12 do
-  begin
-    D.Append;
-    D.FieldByName('NAME').AsString := 'Сотрудник ' + IntToStr(I);
-    if I <= 5 then D.FieldByName('CITY').AsString := 'Москва'
-    else D.FieldByName('CITY').AsString := 'Тверь';
-    D.FieldByName('AMOUNT').AsFloat := I * 100;
-    D.Post;
-  end;
-
-  DS := TfrDBDataSet.Create(nil);
-  DS.Name := 'People';
-  DS.DataSet := D;
+  D := NewPeopleTable('people.dbf', 'Сотрудник ', 'Москва', 'Тверь', 12, 5, 100);
+  DS := NewPeopleSource(D);
 
   R := TfrReport.Create(nil);
   R.LoadFromXMLFile('$FIXTURE');
