@@ -554,6 +554,40 @@ TEST(ReportHyphenation, WordsBreakWhereThePatternsAllow) {
   EXPECT_EQ(plain.find("-\n"), std::string::npos) << plain;
 }
 
+// A page's objects by their IDs; its column and row steps only while it is
+// prepared; its constructors' paper.
+TEST(ReportPage, IdsColumnsAndConstructors) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* a = new TfrMemoView(page);
+  auto* b = new TfrMemoView(page);
+  EXPECT_NE(a->ID, b->ID);
+  EXPECT_EQ(page->FindObjectByID(b->ID), 1);
+  EXPECT_EQ(page->FindObjectByID(a->ID), 0);
+  EXPECT_EQ(page->FindObjectByID(-1), -1);
+  EXPECT_EQ(page->FindRTObject("x"), nullptr);
+  for (auto step : {+[](TfrPage* P) { P->NewColumn(nullptr); }, +[](TfrPage* P) { P->NextColumn(nullptr); },
+                    +[](TfrPage* P) { P->StartColumn(); },
+                    +[](TfrPage* P) { P->StartRowsLayoutNonDataBand(nullptr); },
+                    +[](TfrPage* P) { P->AdvanceRow(nullptr); }})
+    EXPECT_EQ(ErrorOf([&] { step(page); }), "EfrError: The page is not being prepared");
+  EXPECT_FALSE(page->RowsLayout());
+  page->ColCount = 2;
+  page->LayoutOrder = loRows;
+  EXPECT_TRUE(page->RowsLayout());
+  page->Margins->Left = 3;
+  page->InitPage(11, 0, 0, poLandscape);  // A5 turned
+  EXPECT_EQ(page->pgSize, 11);
+  EXPECT_GT(page->Width, page->Height);
+  EXPECT_EQ(page->Margins->Left, 38);
+  Prn()->PaperSize = 9;
+  Prn()->Orientation = poPortrait;
+  page->CreatePage();
+  EXPECT_EQ(page->pgSize, 9);
+  EXPECT_EQ(page->Width, 794);
+}
+
 TEST(ReportExpressions, StandardFunctionsAndOperators) {
   frVariables()->SetVariable("Город", Variant("Тверь"));
   frVariables()->SetVariable("Rate", Variant(1.5));
