@@ -486,6 +486,22 @@ void vp_detail::frExchangeView(TfrFileFields& F, TfrView* V) {
 
 namespace {
 
+// The element ObjectN of a page; nil after the last.
+TDOMElement* ObjectElement(const TReader& R, TDOMElement* APage, Integer N, const AnsiString& AWhere) {
+  TDOMElement* oe = TReader::Child(APage, "Object" + IntToStr(N));
+  if (oe && N > kMaxObjects) R.Fail(AWhere, "too many objects");
+  return oe;
+}
+
+// A new view of the class an object element names, on APage (may be nil).
+TfrView* NewView(const TReader& R, TDOMElement* AObject, const AnsiString& AWhere, TfrPage* APage) {
+  const AnsiString cls = R.Str(AObject, "ClassName");
+  if (cls.empty()) R.Fail(AWhere, "object without a class name");
+  TfrView* v = frCreateViewByName(cls, APage);
+  if (!v) R.Fail(AWhere + "/ClassName", "unknown object class \"" + cls + "\"");
+  return v;
+}
+
 void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V) {
   TXMLFields fields(&R, nullptr, E, W);
   vp_detail::frExchangeView(fields, V);
@@ -519,14 +535,9 @@ void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASou
     vp_detail::frExchangePage(fields, page);
     for (Integer n = 1;; ++n) {
       const AnsiString ow = where + "/Object" + IntToStr(n);
-      TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
+      TDOMElement* oe = ObjectElement(R, pe, n, ow);
       if (!oe) break;
-      if (n > kMaxObjects) R.Fail(ow, "too many objects");
-      const AnsiString cls = R.Str(oe, "ClassName");
-      if (cls.empty()) R.Fail(ow, "object without a class name");
-      TfrView* v = frCreateViewByName(cls, page);
-      if (!v) R.Fail(ow + "/ClassName", "unknown object class \"" + cls + "\"");
-      ReadView(R, oe, ow, v);
+      ReadView(R, oe, ow, NewView(R, oe, ow, page));
     }
   }
 }
@@ -695,13 +706,9 @@ void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
       TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
       for (Integer n = 1;; ++n) {
         const AnsiString ow = where + "/Object" + IntToStr(n);
-        TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
+        TDOMElement* oe = ObjectElement(R, pe, n, ow);
         if (!oe) break;
-        if (n > kMaxObjects) R.Fail(ow, "too many objects");
-        const AnsiString cls = R.Str(oe, "ClassName");
-        if (cls.empty()) R.Fail(ow, "object without a class name");
-        TfrView* v = frCreateViewByName(cls, nullptr);
-        if (!v) R.Fail(ow + "/ClassName", "unknown object class \"" + cls + "\"");
+        TfrView* v = NewView(R, oe, ow, nullptr);
         v->SetOwnedElsewhere(true);
         page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
         ReadView(R, oe, ow, v);

@@ -256,27 +256,30 @@ TEST(ReportFile, DamagedFilesGiveClearErrors) {
   EXPECT_NE(ErrorOf([&] { report->LoadFromFile(dir.File("/report.frf")); }), "");
 }
 
-// The hand-written file cut at 150 places and with bytes spoiled: each
-// gives an error or a report, never a crash; whatever loads prepares.
-TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
-  const std::string text = ReadFileBytes(kFixture);
-  TTempDir dir;
-  TPeopleTable table(6);
+// 300 damaged versions of AGood: cut at 150 places, then with one byte
+// spoiled at 150 places (by the bytes of ASpoilers in turn).  ALoad loads
+// one into a report and gives its error ("" when it loaded): an error is the
+// engine's and leaves the report empty, never a crash; whatever loads
+// prepares, or fails with the engine's error.  With ACutsFail every cut
+// version must fail.  How many loaded and failed.
+template <class F>
+std::pair<int, int> LoadDamagedVersions(const std::string& AGood, const std::string& ASpoilers, bool ACutsFail,
+                                        F&& ALoad) {
   int loaded = 0, failed = 0;
   for (int i = 0; i < 300; ++i) {
     std::string damaged;
     if (i < 150) {
-      damaged = text.substr(0, text.size() * i / 150);
+      damaged = AGood.substr(0, AGood.size() * i / 150);
     } else {
-      damaged = text;
-      const std::size_t at = (damaged.size() * (i - 150)) / 150;
-      damaged[at] = "\"<>9x-&\x01"[i % 8];
+      damaged = AGood;
+      damaged[(damaged.size() * (i - 150)) / 150] = ASpoilers[i % ASpoilers.size()];
     }
-    const std::string file = dir.Write("/cut.lrf", damaged);
     auto report = MakeOwned<TfrReport>(nullptr);
-    const std::string error = ErrorOf([&] { report->LoadFromXMLFile(file); });
+    const std::string error = ALoad(damaged, report.get());
+    if (i < 150 && ACutsFail) EXPECT_EQ(error.rfind("EfrError: Damaged report file", 0), 0u) << i << " " << error;
     if (!error.empty()) {
       EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
+      EXPECT_EQ(report->Pages()->Count(), 0);
       ++failed;
       continue;
     }
@@ -286,6 +289,18 @@ TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
       EXPECT_NE(prepareError.find("EfrError"), std::string::npos) << prepareError;
     }
   }
+  return {loaded, failed};
+}
+
+// The hand-written file cut and spoiled.
+TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
+  TTempDir dir;
+  TPeopleTable table(6);
+  const auto [loaded, failed] =
+      LoadDamagedVersions(ReadFileBytes(kFixture), "\"<>9x-&\x01", false, [&](const std::string& ABytes, TfrReport* R) {
+        const std::string file = dir.Write("/cut.lrf", ABytes);
+        return ErrorOf([&] { R->LoadFromXMLFile(file); });
+      });
   EXPECT_GT(failed, 150);
   EXPECT_GT(loaded, 0);
 }
@@ -452,47 +467,23 @@ TEST(ReportBinaryFile, DamagedFilesGiveClearErrors) {
   }
 }
 
-// The saved fixture cut at 150 places (every cut fails: each byte counts)
-// and with bytes spoiled: an error or a report, never a crash or a hang;
-// whatever loads prepares.
+// The fixture saved in the binary form, cut and spoiled: every cut fails
+// (each byte counts).
 TEST(ReportBinaryFile, CutAndSpoiledFilesNeverCrash) {
   auto source = MakeOwned<TfrReport>(nullptr);
   source->LoadFromXMLFile(kFixture);
   auto saved = MakeOwned<TMemoryStream>();
   source->SaveToStream(saved.get());
   saved->SetPosition(0);
-  const std::string bytes = StreamRemainder(saved.get());
   TPeopleTable table(6);
-  int loaded = 0, failed = 0;
-  for (int i = 0; i < 300; ++i) {
-    std::string damaged;
-    if (i < 150) {
-      damaged = bytes.substr(0, bytes.size() * i / 150);
-    } else {
-      damaged = bytes;
-      const std::size_t at = (damaged.size() * (i - 150)) / 150;
-      damaged[at] = static_cast<char>("\xff\x80\x7f\x02\x00\x10\x41\xfe"[i % 8]);
-    }
-    auto stream = MakeOwned<TMemoryStream>();
-    if (!damaged.empty()) stream->WriteBuffer(damaged.data(), static_cast<Int64>(damaged.size()));
-    stream->SetPosition(0);
-    auto report = MakeOwned<TfrReport>(nullptr);
-    const std::string error = ErrorOf([&] { report->LoadFromStream(stream.get()); });
-    if (i < 150) {
-      EXPECT_EQ(error.rfind("EfrError: Damaged report file", 0), 0u) << i << " " << error;
-    }
-    if (!error.empty()) {
-      EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
-      EXPECT_EQ(report->Pages()->Count(), 0);
-      ++failed;
-      continue;
-    }
-    ++loaded;
-    const std::string prepareError = ErrorOf([&] { report->PrepareReport(); });
-    if (!prepareError.empty()) {
-      EXPECT_NE(prepareError.find("EfrError"), std::string::npos) << prepareError;
-    }
-  }
+  const auto [loaded, failed] = LoadDamagedVersions(
+      StreamRemainder(saved.get()), std::string("\xff\x80\x7f\x02\x00\x10\x41\xfe", 8), true,
+      [](const std::string& ABytes, TfrReport* R) {
+        auto stream = MakeOwned<TMemoryStream>();
+        if (!ABytes.empty()) stream->WriteBuffer(ABytes.data(), static_cast<Int64>(ABytes.size()));
+        stream->SetPosition(0);
+        return ErrorOf([&] { R->LoadFromStream(stream.get()); });
+      });
   EXPECT_GE(failed, 150);
   EXPECT_GT(loaded, 0);
 }
