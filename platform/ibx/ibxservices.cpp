@@ -874,12 +874,10 @@ void TIBExtract::ExtractTriggers(const AnsiString& AName, const AnsiString& ATab
 }
 
 void TIBExtract::ExtractException(const AnsiString& AName) {
-  TOwned<TIBSQL> query = Query("select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
-                               "coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or rdb$exception_name = :name) "
-                               "order by rdb$exception_name");
-  query->ParamByName("name")->SetAsString(AName);
-  query->ExecQuery();
-  if (query->Eof() && !AName.empty()) IBClientError("Exception \"" + AName + "\" not found");
+  TOwned<TIBSQL> query = NamedQuery("select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
+                                    "coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or "
+                                    "rdb$exception_name = :name) order by rdb$exception_name",
+                                    AName, "Exception");
   while (!query->Eof()) {
     FItems->Add("CREATE EXCEPTION " + DdlName(query->Fields(0)->AsString()) + " " +
                 DdlLiteral(query->Fields(1)->AsString()) + ";");
@@ -888,15 +886,13 @@ void TIBExtract::ExtractException(const AnsiString& AName) {
 }
 
 void TIBExtract::ExtractDomain(const AnsiString& AName) {
-  TOwned<TIBSQL> query = Query(
+  TOwned<TIBSQL> query = NamedQuery(
       "select trim(rdb$field_name), rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_scale, 0), "
       "coalesce(rdb$field_length, 0), coalesce(rdb$field_precision, 0), coalesce(rdb$character_length, 0), "
       "coalesce(rdb$null_flag, 0), rdb$default_source, rdb$validation_source from rdb$fields where "
       "coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$' and (cast(:name as varchar(252)) = '' or "
-      "rdb$field_name = :name) order by rdb$field_name");
-  query->ParamByName("name")->SetAsString(AName);
-  query->ExecQuery();
-  if (query->Eof() && !AName.empty()) IBClientError("Domain \"" + AName + "\" not found");
+      "rdb$field_name = :name) order by rdb$field_name",
+      AName, "Domain");
   std::vector<AnsiString> checks;
   while (!query->Eof()) {
     const AnsiString name = DdlName(query->Fields(0)->AsString());
@@ -1004,6 +1000,14 @@ void TIBExtract::ExtractRole(const AnsiString& AName) {
   for (const AnsiString& role : roles) FItems->Add("CREATE ROLE " + DdlName(role) + ";");
 }
 
+TOwned<TIBSQL> TIBExtract::NamedQuery(const AnsiString& ASQL, const AnsiString& AName, const char* AKind) {
+  TOwned<TIBSQL> query = Query(ASQL);
+  query->ParamByName("name")->SetAsString(AName);
+  query->ExecQuery();
+  if (query->Eof() && !AName.empty()) IBClientError(AnsiString(AKind) + " \"" + AName + "\" not found");
+  return query;
+}
+
 AnsiString TIBExtract::TypeWithCharset(TIBSQL* AQuery, Integer AFirst) {
   const auto at = [&](Integer AOffset) { return AQuery->Fields(AFirst + AOffset)->AsInteger(); };
   AnsiString type = GetFieldType(at(0), at(1), at(2), at(3), at(4), at(5));
@@ -1015,14 +1019,12 @@ AnsiString TIBExtract::TypeWithCharset(TIBSQL* AQuery, Integer AFirst) {
 }
 
 void TIBExtract::ExtractFunctions(const AnsiString& AName) {
-  TOwned<TIBSQL> functions = Query(
+  TOwned<TIBSQL> functions = NamedQuery(
       "select trim(rdb$function_name), coalesce(rdb$legacy_flag, 0), coalesce(rdb$return_argument, 0), "
       "trim(rdb$entrypoint), trim(rdb$module_name), rdb$function_source from rdb$functions where "
       "coalesce(rdb$system_flag, 0) = 0 and rdb$package_name is null and (cast(:name as varchar(252)) = '' or "
-      "rdb$function_name = :name) order by rdb$function_name");
-  functions->ParamByName("name")->SetAsString(AName);
-  functions->ExecQuery();
-  if (functions->Eof() && !AName.empty()) IBClientError("Function \"" + AName + "\" not found");
+      "rdb$function_name = :name) order by rdb$function_name",
+      AName, "Function");
   // The columns of an argument's type, from the argument itself (external
   // functions) or from its field source (PSQL functions).
   TOwned<TIBSQL> arguments = Query(
@@ -1088,13 +1090,11 @@ void TIBExtract::ExtractFunctions(const AnsiString& AName) {
 }
 
 void TIBExtract::ExtractFilters(const AnsiString& AName) {
-  TOwned<TIBSQL> query = Query(
+  TOwned<TIBSQL> query = NamedQuery(
       "select trim(rdb$function_name), rdb$input_sub_type, rdb$output_sub_type, trim(rdb$entrypoint), "
       "trim(rdb$module_name) from rdb$filters where (cast(:name as varchar(252)) = '' or rdb$function_name = :name) "
-      "order by rdb$function_name");
-  query->ParamByName("name")->SetAsString(AName);
-  query->ExecQuery();
-  if (query->Eof() && !AName.empty()) IBClientError("Filter \"" + AName + "\" not found");
+      "order by rdb$function_name",
+      AName, "Filter");
   while (!query->Eof()) {
     FItems->Add("DECLARE FILTER " + DdlName(query->Fields(0)->AsString()) + " INPUT_TYPE " +
                 IntToStr(query->Fields(1)->AsInteger()) + " OUTPUT_TYPE " + IntToStr(query->Fields(2)->AsInteger()) +

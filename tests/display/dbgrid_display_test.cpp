@@ -375,26 +375,27 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
             std::to_string(firstRow.Top + 5) + " click 1",
         [&] { return grid->Focused(); });
   EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
-  const std::string filterWindow =
-      "xdotool key --window " + xid + " ctrl+f; "
-      "W=$(xdotool search --sync --name '^Фильтр$' | head -1); xdotool windowfocus --sync $W; sleep 0.3; ";
-  X("(" + filterWindow +
-    "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
-    "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return) </dev/null >/dev/null 2>&1 &");
-  EXPECT_TRUE(PumpUntil([&] { return people->Filtered() && !filterFormOpen(); }));
+  // Opens the filter form with Ctrl+F, does the xdotool steps on its
+  // window ($W), waits for the form to go and gives the main form the
+  // focus again.
+  auto throughFilterForm = [&](const std::string& ASteps, bool AFiltered) {
+    X("(xdotool key --window " + xid + " ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
+      "xdotool windowfocus --sync $W; sleep 0.3; " + ASteps + ") </dev/null >/dev/null 2>&1 &");
+    EXPECT_TRUE(PumpUntil([&] { return people->Filtered() == AFiltered && !filterFormOpen(); }));
+    X("xdotool windowfocus --sync " + xid);
+    PumpFor(300);
+  };
+  throughFilterForm(
+      "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
+      "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return",
+      true);
   EXPECT_EQ(rows(), "вера,");
-  X("xdotool windowfocus --sync " + xid);
-  PumpFor(300);
   cairo_surface_t* filtered = Photograph(xid);
   ASSERT_NE(filtered, nullptr);
   SavePicture(filtered, "two-tables-filtered.png");
   cairo_surface_destroy(filtered);
-  X("(" + filterWindow +
-    "xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape) </dev/null >/dev/null 2>&1 &");
-  EXPECT_TRUE(PumpUntil([&] { return !people->Filtered() && !filterFormOpen(); }));
+  throughFilterForm("xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape", false);
   EXPECT_EQ(rows(), "Агния,Борис,вера,Ярослав,");
-  X("xdotool windowfocus --sync " + xid);
-  PumpFor(300);
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "two-tables-after.png");
