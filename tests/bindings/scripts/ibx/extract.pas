@@ -28,6 +28,13 @@ begin
   end;
 end;
 
+// The text of the objects of a type (all for an empty name).
+procedure PrintExtract(X: TIBExtract; AType: TExtractObjectTypes; const AName: string);
+begin
+  X.ExtractObject(AType, AName);
+  Print(X.Items.Text);
+end;
+
 begin
   Db := NewDatabase('extract1.fdb');
   Db.CreateDatabase;
@@ -119,14 +126,10 @@ begin
   Exec(Db, 'declare filter f_text input_type 1 output_type -4 entry_point ''desc_filter'' module_name ''filterlib''');
   Exec(Db, 'declare filter "f_low" input_type -2 output_type 1 entry_point ''two'' module_name ''filterlib''');
   Db.DefaultTransaction.Commit;
-  X.ExtractObject(eoFunction);
-  Print(X.Items.Text);
-  X.ExtractObject(eoFunction, 'twice_s');
-  Print(X.Items.Text);
-  X.ExtractObject(eoBLOBFilter);
-  Print(X.Items.Text);
-  X.ExtractObject(eoBLOBFilter, '"f_low"');
-  Print(X.Items.Text);
+  PrintExtract(X, eoFunction, '');
+  PrintExtract(X, eoFunction, 'twice_s');
+  PrintExtract(X, eoBLOBFilter, '');
+  PrintExtract(X, eoBLOBFilter, '"f_low"');
   try
     X.ExtractObject(eoFunction, 'NO_FUNCTION');
   except
@@ -165,8 +168,7 @@ begin
   Exec(Db, 'insert into mix (id) values (2)');
   Exec(Db, 'insert into mix (id, ok, x, memo) values (3, false, 1e300, '''')');
   Db.DefaultTransaction.Commit;
-  X.ExtractObject(eoData, 'mix');
-  Print(X.Items.Text);
+  PrintExtract(X, eoData, 'mix');
   Ddl := X.Items.Text;
   X.ExtractObject(eoTable, 'MIX', [etData]);
   Print(X.Items.Strings[0]);
