@@ -747,6 +747,18 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
     text += ",\n" + (constraint.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + quoted(constraint) + " ") +
             "PRIMARY KEY (" + fields + ")";
   }
+  // Unique constraints, by name unless the server named them.
+  for (const AnsiString& unique :
+       Names("select trim(rdb$constraint_name) from rdb$relation_constraints where rdb$relation_name = :name and "
+             "rdb$constraint_type = 'UNIQUE' order by rdb$constraint_name",
+             AName)) {
+    TOwned<TIBSQL> index = Query("select trim(rdb$index_name) from rdb$relation_constraints where "
+                                 "rdb$constraint_name = :name");
+    index->ParamByName("name")->SetAsString(unique);
+    index->ExecQuery();
+    text += ",\n" + (unique.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + quoted(unique) + " ") + "UNIQUE (" +
+            IndexFields(index->Fields(0)->AsString()) + ")";
+  }
   text += ");";
   FItems->Add(text);
 }
@@ -926,11 +938,7 @@ void TIBExtract::ExtractIndexes(const AnsiString& AName, const AnsiString& ATabl
   if (query->Eof() && !AName.empty()) IBClientError("Index \"" + AName + "\" not found");
   while (!query->Eof()) {
     const AnsiString index = query->Fields(0)->AsString();
-    AnsiString fields;
-    for (const AnsiString& field : Names("select trim(rdb$field_name) from rdb$index_segments where rdb$index_name "
-                                         "= :name order by rdb$field_position",
-                                         index))
-      fields += (fields.empty() ? "" : ", ") + DdlName(field);
+    const AnsiString fields = IndexFields(index);
     FItems->Add(AnsiString("CREATE ") + (query->Fields(2)->AsInteger() != 0 ? "UNIQUE " : "") +
                 (query->Fields(3)->AsInteger() != 0 ? "DESCENDING " : "") + "INDEX " + DdlName(index) + " ON " +
                 DdlName(query->Fields(1)->AsString()) + " (" + fields + ");");
@@ -1186,6 +1194,58 @@ void TIBExtract::ExtractData(const AnsiString& ATable) {
   }
 }
 
+AnsiString TIBExtract::IndexFields(const AnsiString& AIndex) {
+  AnsiString fields;
+  for (const AnsiString& field : Names("select trim(rdb$field_name) from rdb$index_segments where rdb$index_name "
+                                       "= :name order by rdb$field_position",
+                                       AIndex))
+    fields += (fields.empty() ? "" : ", ") + DdlName(field);
+  return fields;
+}
+
+void TIBExtract::ExtractForeign(const AnsiString& ATable) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(c.rdb$constraint_name), trim(c.rdb$relation_name), trim(c.rdb$index_name), "
+      "trim(u.rdb$relation_name), trim(u.rdb$index_name), trim(r.rdb$update_rule), trim(r.rdb$delete_rule) from "
+      "rdb$relation_constraints c join rdb$ref_constraints r on r.rdb$constraint_name = c.rdb$constraint_name "
+      "join rdb$relation_constraints u on u.rdb$constraint_name = r.rdb$const_name_uq where "
+      "c.rdb$constraint_type = 'FOREIGN KEY' and (cast(:name as varchar(252)) = '' or c.rdb$relation_name = "
+      ":name) order by c.rdb$constraint_name");
+  query->ParamByName("name")->SetAsString(ATable);
+  query->ExecQuery();
+  while (!query->Eof()) {
+    const AnsiString name = query->Fields(0)->AsString();
+    AnsiString text = "ALTER TABLE " + DdlName(query->Fields(1)->AsString()) + " ADD " +
+                      (name.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + DdlName(name) + " ") +
+                      "FOREIGN KEY (" + IndexFields(query->Fields(2)->AsString()) + ") REFERENCES " +
+                      DdlName(query->Fields(3)->AsString()) + " (" + IndexFields(query->Fields(4)->AsString()) + ")";
+    // The rules other than the default one.
+    const AnsiString update = query->Fields(5)->AsString(), remove = query->Fields(6)->AsString();
+    if (!update.empty() && update != "RESTRICT") text += " ON UPDATE " + update;
+    if (!remove.empty() && remove != "RESTRICT") text += " ON DELETE " + remove;
+    FItems->Add(text + ";");
+    query->Next();
+  }
+}
+
+void TIBExtract::ExtractChecks(const AnsiString& ATable) {
+  TOwned<TIBSQL> query = Query(
+      "select trim(c.rdb$constraint_name), trim(c.rdb$relation_name), t.rdb$trigger_source from "
+      "rdb$relation_constraints c join rdb$check_constraints k on k.rdb$constraint_name = c.rdb$constraint_name "
+      "join rdb$triggers t on t.rdb$trigger_name = k.rdb$trigger_name where c.rdb$constraint_type = 'CHECK' and "
+      "t.rdb$trigger_type = 1 and (cast(:name as varchar(252)) = '' or c.rdb$relation_name = :name) order by 2, "
+      "1");
+  query->ParamByName("name")->SetAsString(ATable);
+  query->ExecQuery();
+  while (!query->Eof()) {
+    const AnsiString name = query->Fields(0)->AsString();
+    FItems->Add("ALTER TABLE " + DdlName(query->Fields(1)->AsString()) + " ADD \n        " +
+                (name.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + DdlName(name) + " ") +
+                Trim(query->Fields(2)->AsString()) + ";");
+    query->Next();
+  }
+}
+
 void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName,
                                TExtractTypes AExtractTypes) {
   FItems->Clear();
@@ -1219,6 +1279,8 @@ void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString
       break;
     }
     case eoFunction: ExtractFunctions(name); break;
+    case eoForeign: ExtractForeign(name); break;
+    case eoChecks: ExtractChecks(name); break;
     case eoBLOBFilter: ExtractFilters(name); break;
     case eoView: {
       const std::vector<AnsiString> views =

@@ -331,8 +331,8 @@ VP_SET_TYPE(TExtractTypes, TExtractType)
 // triggers, grants and rows), views, procedures, functions and triggers
 // (PSQL between SET TERM lines), external functions, blob filters,
 // generators, exceptions, domains (a check as an ALTER DOMAIN after),
-// roles and the indexes of the user tables; and the rows of tables as
-// INSERT statements (eoData).  An empty name takes every object of the
+// roles, the indexes of the user tables, foreign keys and checks; and the
+// rows of tables as INSERT statements (eoData).  An empty name takes every object of the
 // type.
 class TIBExtract : public TComponent {
   VP_CLASS(TIBExtract, TComponent)
@@ -377,6 +377,12 @@ class TIBExtract : public TComponent {
   void ExtractFilters(const AnsiString& AName);
   // The rows of a table as INSERT statements.
   void ExtractData(const AnsiString& ATable);
+  // The foreign keys and the check constraints of a table (of every table
+  // for an empty name) as ALTER TABLE statements.
+  void ExtractForeign(const AnsiString& ATable);
+  void ExtractChecks(const AnsiString& ATable);
+  // The fields of an index, apart by ", ".
+  AnsiString IndexFields(const AnsiString& AIndex);
   // A type of the catalog with its character set where it is a text.
   AnsiString TypeWithCharset(TIBSQL* AQuery, Integer AFirst);
   // The names of a catalog query's first column.

@@ -183,6 +183,31 @@ begin
   except
     on E: Exception do Print('missing table: ' + E.Message);
   end;
+
+  // Unique keys in the table, foreign keys and checks apart (by name when
+  // the script named them), and the same constraints again from the text.
+  Exec(Db, 'create table m (id integer not null primary key, code varchar(5) not null, constraint uq_code unique (code))');
+  Exec(Db, 'create table d (id integer not null, mid integer references m (id) on delete cascade, code varchar(5), '
+    + 'qty integer check (qty > 0), constraint fk_code foreign key (code) references m (code) on update set null, '
+    + 'constraint ck_two check (id <> mid))');
+  Db.DefaultTransaction.Commit;
+  PrintExtract(X, eoTable, 'M');
+  PrintExtract(X, eoForeign, 'D');
+  PrintExtract(X, eoChecks, '');
+  X.ExtractObject(eoTable, 'M');
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoTable, 'D');
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoForeign);
+  Ddl := X.Items.Text;
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoChecks);
+  Ddl := Ddl + X.Items.Text;
+  RunItems(Db2, X.Items);
+  X2.ExtractObject(eoForeign);
+  Text := X2.Items.Text;
+  X2.ExtractObject(eoChecks);
+  Print('constraints equal: ' + YesNo(Text + X2.Items.Text = Ddl));
   X2.Free;
   X.Free;
   Db2.Free;
