@@ -1012,7 +1012,7 @@ TOwned<TIBSQL> TIBExtract::NamedQuery(const AnsiString& ASQL, const AnsiString& 
   TOwned<TIBSQL> query = Query(ASQL);
   query->ParamByName("name")->SetAsString(AName);
   query->ExecQuery();
-  if (query->Eof() && !AName.empty()) IBClientError(AnsiString(AKind) + " \"" + AName + "\" not found");
+  if (AKind && query->Eof() && !AName.empty()) IBClientError(AnsiString(AKind) + " \"" + AName + "\" not found");
   return query;
 }
 
@@ -1204,15 +1204,14 @@ AnsiString TIBExtract::IndexFields(const AnsiString& AIndex) {
 }
 
 void TIBExtract::ExtractForeign(const AnsiString& ATable) {
-  TOwned<TIBSQL> query = Query(
+  TOwned<TIBSQL> query = NamedQuery(
       "select trim(c.rdb$constraint_name), trim(c.rdb$relation_name), trim(c.rdb$index_name), "
       "trim(u.rdb$relation_name), trim(u.rdb$index_name), trim(r.rdb$update_rule), trim(r.rdb$delete_rule) from "
       "rdb$relation_constraints c join rdb$ref_constraints r on r.rdb$constraint_name = c.rdb$constraint_name "
       "join rdb$relation_constraints u on u.rdb$constraint_name = r.rdb$const_name_uq where "
       "c.rdb$constraint_type = 'FOREIGN KEY' and (cast(:name as varchar(252)) = '' or c.rdb$relation_name = "
-      ":name) order by c.rdb$constraint_name");
-  query->ParamByName("name")->SetAsString(ATable);
-  query->ExecQuery();
+      ":name) order by c.rdb$constraint_name",
+      ATable, nullptr);
   while (!query->Eof()) {
     const AnsiString name = query->Fields(0)->AsString();
     AnsiString text = "ALTER TABLE " + DdlName(query->Fields(1)->AsString()) + " ADD " +
@@ -1229,14 +1228,13 @@ void TIBExtract::ExtractForeign(const AnsiString& ATable) {
 }
 
 void TIBExtract::ExtractChecks(const AnsiString& ATable) {
-  TOwned<TIBSQL> query = Query(
+  TOwned<TIBSQL> query = NamedQuery(
       "select trim(c.rdb$constraint_name), trim(c.rdb$relation_name), t.rdb$trigger_source from "
       "rdb$relation_constraints c join rdb$check_constraints k on k.rdb$constraint_name = c.rdb$constraint_name "
       "join rdb$triggers t on t.rdb$trigger_name = k.rdb$trigger_name where c.rdb$constraint_type = 'CHECK' and "
       "t.rdb$trigger_type = 1 and (cast(:name as varchar(252)) = '' or c.rdb$relation_name = :name) order by 2, "
-      "1");
-  query->ParamByName("name")->SetAsString(ATable);
-  query->ExecQuery();
+      "1",
+      ATable, nullptr);
   while (!query->Eof()) {
     const AnsiString name = query->Fields(0)->AsString();
     FItems->Add("ALTER TABLE " + DdlName(query->Fields(1)->AsString()) + " ADD \n        " +

@@ -359,8 +359,8 @@ class TIBExtract : public TComponent {
  private:
   TOwned<TIBSQL> Query(const AnsiString& ASQL);
   // A catalog query of the objects named :name (every one for an empty
-  // name), run; one that finds no object of a name given raises
-  // "AKind "AName" not found".
+  // name), run; with AKind, one that finds no object of a name given
+  // raises "AKind "AName" not found".
   TOwned<TIBSQL> NamedQuery(const AnsiString& ASQL, const AnsiString& AName, const char* AKind);
   void ExtractTable(const AnsiString& AName);
   void ExtractView(const AnsiString& AName);
