@@ -534,16 +534,26 @@ Double TCustomChartSource::ValuesTotal() {
   return total;
 }
 
+namespace {
+AnsiString FormatXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText, Double ATotal) {
+  const Double percent = ATotal == 0 ? 0.0 : AY / ATotal * 100;
+  return ::Format(AFormat, {AY, percent, AText, ATotal, AX});
+}
+}  // namespace
+
 AnsiString TCustomChartSource::FormatItemXYText(const AnsiString& AFormat, Double AX, Double AY,
                                                 const AnsiString& AText) {
-  const Double total = ValuesTotal();
-  const Double percent = total == 0 ? 0.0 : AY / total * 100;
-  return ::Format(AFormat, {AY, percent, AText, total, AX});
+  return FormatXYText(AFormat, AX, AY, AText, ValuesTotal());
 }
 
 AnsiString TCustomChartSource::FormatItem(const AnsiString& AFormat, Integer AIndex, Integer AYIndex) {
+  return FormatItemOfTotal(AFormat, AIndex, AYIndex, ValuesTotal());
+}
+
+AnsiString TCustomChartSource::FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex,
+                                                 Double ATotal) {
   const TChartDataItem& item = Item(AIndex);
-  return FormatItemXYText(AFormat, item.X, item.GetY(AYIndex), item.Text);
+  return FormatXYText(AFormat, item.X, item.GetY(AYIndex), item.Text, ATotal);
 }
 
 Double TCustomChartSource::XOfMax() {
@@ -1374,6 +1384,10 @@ AnsiString TChartSeries::FormattedMark(Integer AIndex, const AnsiString& AFormat
   return GetSource()->FormatItem(format, AIndex, AYIndex);
 }
 
+AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal) const {
+  return GetSource()->FormatItemOfTotal(FMarks->Format, AIndex, 0, ATotal);
+}
+
 TColor TChartSeries::ColorOf(Integer AIndex) const {
   return GetSource()->Item(AIndex).Color;
 }
@@ -1885,6 +1899,7 @@ void TCustomChart::CurrentExtent(Double& AXMin, Double& AYMin, Double& AXMax, Do
 
 void TChart::Publish(TPublisher& P) {
   P.UnitName("TAGraph");
+  P.Field("AllowZoom", &TChart::AllowZoom).Default(true);
   P.Property("AxisList", &TChart::AxisList, &TChart::SetAxisList);
   P.Property("AxisVisible", &TChart::AxisVisible, &TChart::SetAxisVisible).Default(true);
   P.Property("BackColor", &TChart::BackColor, &TChart::SetBackColor).Type(&TypeInfoTColor).Default(clWindow);

@@ -493,6 +493,8 @@ class TCustomChartSource : public TBasicChartSource {
   // Format(AFormat, [y, percent of the total, text, total, x]).
   AnsiString FormatItem(const AnsiString& AFormat, Integer AIndex, Integer AYIndex);
   AnsiString FormatItemXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText);
+  // The same with the total given (a paint sums the values once).
+  AnsiString FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex, Double ATotal);
   // The x of the largest (smallest) y; 0 for an empty source.
   Double XOfMax();
   Double XOfMin();
@@ -908,6 +910,8 @@ class TChartSeries : public TCustomChartSeries {
   Double MinYValue() const;
   void SetText(Integer AIndex, const AnsiString& AValue);
   AnsiString FormattedMark(Integer AIndex, const AnsiString& AFormat = "", Integer AYIndex = 0) const;
+  // The mark of item AIndex in the marks' format, the source's total given.
+  AnsiString MarkText(Integer AIndex, Double ATotal) const;
   Double XValue(Integer AIndex) const { return GetSource()->Item(AIndex).X; }
   void SetXValue(Integer AIndex, Double AValue);
   Double YValue(Integer AIndex) const { return GetSource()->Item(AIndex).Y; }
@@ -1283,9 +1287,11 @@ struct TChartPaintContext {
   TRect Inner{};            // the plot less the chart's margins: the extent maps onto it
   Double GXMin = 0, GXMax = 1, GYMin = 0, GYMax = 1;  // graph extent shown
   bool XInverted = false, YInverted = false;
-  // Graph to pixels.
+  // Graph to pixels, and back.
   Double XToPixel(Double AX) const;
   Double YToPixel(Double AY) const;
+  Double PixelToX(Double APixel) const;
+  Double PixelToY(Double APixel) const;
   // Sets the canvas's pen for lines (Vector: strokes even of one pixel).
   void SetPen(const TPen* APen, TColor AColor = clTAColor) const;
   void SetBrush(const TBrush* ABrush, TColor AColor = clTAColor) const;
@@ -1357,6 +1363,16 @@ class TCustomChart : public TCustomControl {
   // The graph extent of the last paint.
   void CurrentExtent(Double& AXMin, Double& AYMin, Double& AXMax, Double& AYMax) const;
 
+  // --- Zooming with the mouse (AllowZoom, no toolset): a rectangle dragged
+  // over the plot to the right and down is shown alone; a drag in any other
+  // direction shows the whole extent again.  While zoomed, the extent stays
+  // put whatever the data and the chart's Extent do.
+  bool IsZoomed() const { return FZoomed; }
+  // Shows that graph extent (ignored unless both spans are positive).
+  void ZoomTo(Double AXMin, Double AYMin, Double AXMax, Double AYMax);
+  void ZoomFull();
+
+  bool AllowZoom = true;
   Integer Depth = 0;
   Integer ExpandPercentage = 0;
   bool Proportional = false;
@@ -1365,9 +1381,14 @@ class TCustomChart : public TCustomControl {
   void Paint(TCanvas* ACanvas) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void Loaded() override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState AShift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
 
  private:
   friend class TBasicChartSeries;
+  // PaintOnCanvas with the paint's context handed back.
+  void PaintInto(TCanvas* ACanvas, const TRect& ARect, TChartPaintContext& AContext);
   void Draw(TChartPaintContext& AContext, const TRect& ARect);
   TChartSeriesList* FSeries;
   TChartAxisList* FAxisList;
@@ -1384,6 +1405,13 @@ class TCustomChart : public TCustomControl {
   Integer FDisableRedrawingCounter = 0;
   TRect FClipRect{};
   Double FExt[4] = {0, 0, 1, 1};
+  bool FZoomed = false;
+  Double FZoomExt[4] = {0, 0, 1, 1};
+  // The control's own last paint (pixels of its window), and the zoom
+  // rectangle being dragged.
+  TChartPaintContext FView;
+  bool FDragging = false;
+  TPoint FDragFrom{}, FDragTo{};
 };
 
 class TChart : public TCustomChart {

@@ -242,6 +242,20 @@ Double TChartPaintContext::YToPixel(Double AY) const {
   return Inner.Bottom - 1 - t * (Inner.Bottom - 1 - Inner.Top);
 }
 
+Double TChartPaintContext::PixelToX(Double APixel) const {
+  const Double length = Inner.Right - 1 - Inner.Left;
+  Double t = length > 0 ? (APixel - Inner.Left) / length : 0.5;
+  if (XInverted) t = 1 - t;
+  return GXMin + t * (GXMax - GXMin);
+}
+
+Double TChartPaintContext::PixelToY(Double APixel) const {
+  const Double length = Inner.Bottom - 1 - Inner.Top;
+  Double t = length > 0 ? (Inner.Bottom - 1 - APixel) / length : 0.5;
+  if (YInverted) t = 1 - t;
+  return GYMin + t * (GYMax - GYMin);
+}
+
 void TChartPaintContext::SetPen(const TPen* APen, TColor AColor) const {
   TPen* pen = Canvas->Pen();
   if (APen) pen->Assign(const_cast<TPen*>(APen));
@@ -281,10 +295,14 @@ void TChartSeries::DrawMarks(TChartPaintContext& AContext, const std::vector<std
   TCanvas* c = AContext.Canvas;
   c->Font()->Assign(FMarks->LabelFont());
   Integer lastRight = std::numeric_limits<Integer>::min();
+  const Double total = APoints.empty() ? 0.0 : GetSource()->ValuesTotal();
   for (const auto& [index, at] : APoints) {
+    // A label centred left of the previous one's end would cover it: not
+    // even formatted, so a paint formats a few labels per pixel column.
+    if (at.X < lastRight) continue;
     AnsiString text;
     try {
-      text = FormattedMark(index);
+      text = MarkText(index, total);
     } catch (const RaisedException&) {
       continue;
     }
@@ -471,11 +489,25 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
   TChartAxis* ax = AxisX();
   TChartAxis* ay = AxisY();
   const Integer n = source->Count();
-  const Double width = LeastGap(source, ax) * std::clamp(BarWidthPercent, 1, 100) / 100.0;
-  const Double offset = LeastGap(source, ax) * BarOffsetPercent / 100.0;
+  const Double gap = LeastGap(source, ax);
+  const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
+  const Double offset = gap * BarOffsetPercent / 100.0;
+  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
   Double zero = ay ? ay->AxisToGraph(UseZeroLevel ? ZeroLevel : 0) : ZeroLevel;
   if (!Finite(zero)) zero = AContext.GYMin;
   std::vector<std::pair<Integer, TPoint>> points;
+  // Bars on the same pixel columns in the same colour reach the canvas as
+  // one rectangle over all of them.
+  TRect pending{};
+  TColor pendingColor = clTAColor;
+  bool have = false;
+  auto flush = [&] {
+    if (!have) return;
+    AContext.SetBrush(FBarBrush, pendingColor);
+    AContext.SetPen(FBarPen);
+    AContext.Canvas->Rectangle(pending.Left, pending.Top, pending.Right + 1, pending.Bottom + 1);
+    have = false;
+  };
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
@@ -486,11 +518,16 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
     Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(zero));
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    AContext.SetBrush(FBarBrush, ColorOf(i));
-    AContext.SetPen(FBarPen);
-    AContext.Canvas->Rectangle(l, t, r + 1, b + 1);
-    points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+    const TColor color = ColorOf(i);
+    if (have && l == pending.Left && r == pending.Right && color == pendingColor) {
+      pending.Top = std::min(pending.Top, t), pending.Bottom = std::max(pending.Bottom, b);
+    } else {
+      flush();
+      pending = {l, t, r, b}, pendingColor = color, have = true;
+    }
+    if (marks) points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
   }
+  flush();
   DrawMarks(AContext, points);
 }
 
@@ -502,6 +539,7 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   Double zero = UseZeroLevel ? (ay ? ay->AxisToGraph(ZeroLevel) : ZeroLevel) : AContext.GYMin;
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer base = ClampPixel(AContext.YToPixel(zero));
+  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
   std::vector<TPoint> run;
   std::vector<std::pair<Integer, TPoint>> points;
   auto flush = [&] {
@@ -547,7 +585,7 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
       continue;
     }
     run.push_back(p);
-    points.push_back({i, p});
+    if (marks) points.push_back({i, p});
   }
   flush();
   DrawMarks(AContext, points);
@@ -586,10 +624,11 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   c->Font()->Assign(Marks()->LabelFont());
   Integer labelW = 0, labelH = 0;
   std::vector<AnsiString> texts(static_cast<std::size_t>(n));
+  const Double valuesTotal = marks ? source->ValuesTotal() : 0.0;
   if (marks)
     for (Integer i = 0; i < n; ++i) {
       try {
-        texts[static_cast<std::size_t>(i)] = FormattedMark(i);
+        texts[static_cast<std::size_t>(i)] = MarkText(i, valuesTotal);
       } catch (const RaisedException&) {
       }
       const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
@@ -803,18 +842,34 @@ void TUserDrawnSeries::Draw(TChartPaintContext& AContext) {
 
 void TCustomChart::Paint(TCanvas* ACanvas) {
   TCustomControl::Paint(ACanvas);
-  PaintOnCanvas(ACanvas, ClientRect());
+  PaintInto(ACanvas, ClientRect(), FView);
+  FView.Canvas = nullptr;
+  if (!FDragging) return;
+  // The zoom rectangle being dragged.
+  TCanvasTools keep(ACanvas);
+  ACanvas->Pen()->SetColor(clBlack);
+  ACanvas->Pen()->SetStyle(psDot);
+  ACanvas->Pen()->SetWidth(1);
+  ACanvas->Pen()->SetMode(pmCopy);
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->Rectangle(std::min(FDragFrom.X, FDragTo.X), std::min(FDragFrom.Y, FDragTo.Y),
+                     std::max(FDragFrom.X, FDragTo.X) + 1, std::max(FDragFrom.Y, FDragTo.Y) + 1);
 }
 
 void TCustomChart::PaintOnCanvas(TCanvas* ACanvas, const TRect& ARect) {
-  if (!ACanvas || ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
   TChartPaintContext context;
-  context.Canvas = ACanvas;
-  context.Chart = this;
+  PaintInto(ACanvas, ARect, context);
+}
+
+void TCustomChart::PaintInto(TCanvas* ACanvas, const TRect& ARect, TChartPaintContext& AContext) {
+  if (!ACanvas || ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
+  AContext = TChartPaintContext();
+  AContext.Canvas = ACanvas;
+  AContext.Chart = this;
   cairo_t* cr = ACanvas->Handle();
   if (cr) {
     const auto& L = DrawLibs();
-    context.Vector = L.cairo_surface_get_type(L.cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
+    AContext.Vector = L.cairo_surface_get_type(L.cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
     L.cairo_save(cr);
     L.cairo_new_path(cr);
     L.cairo_rectangle(cr, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
@@ -822,12 +877,68 @@ void TCustomChart::PaintOnCanvas(TCanvas* ACanvas, const TRect& ARect) {
   }
   TCanvasTools keep(ACanvas);
   try {
-    Draw(context, ARect);
+    Draw(AContext, ARect);
   } catch (...) {
     if (cr) DrawLibs().cairo_restore(cr);
     throw;
   }
   if (cr) DrawLibs().cairo_restore(cr);
+}
+
+// --- Zooming with the mouse ---
+
+void TCustomChart::ZoomTo(Double AXMin, Double AYMin, Double AXMax, Double AYMax) {
+  if (!(AXMax > AXMin) || !(AYMax > AYMin) || !Finite(AXMax - AXMin) || !Finite(AYMax - AYMin)) return;
+  FZoomExt[0] = AXMin, FZoomExt[1] = AYMin, FZoomExt[2] = AXMax, FZoomExt[3] = AYMax;
+  FZoomed = true;
+  StyleChanged();
+}
+
+void TCustomChart::ZoomFull() {
+  if (!FZoomed) return;
+  FZoomed = false;
+  StyleChanged();
+}
+
+void TCustomChart::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  std::shared_ptr<TControl*> ref = Ref();
+  TCustomControl::MouseDown(AButton, AShift, X, Y);
+  // The script's handler may have freed the chart.
+  if (!*ref) return;
+  const TRect& plot = FView.Plot;
+  if (AButton != mbLeft || !AllowZoom || FToolset || X < plot.Left || X >= plot.Right || Y < plot.Top ||
+      Y >= plot.Bottom)
+    return;
+  FDragging = true;
+  FDragFrom = FDragTo = {X, Y};
+}
+
+void TCustomChart::MouseMove(TShiftState AShift, Integer X, Integer Y) {
+  std::shared_ptr<TControl*> ref = Ref();
+  TCustomControl::MouseMove(AShift, X, Y);
+  if (!*ref || !FDragging) return;
+  const TRect& plot = FView.Plot;
+  FDragTo = {std::clamp(X, plot.Left, plot.Right - 1), std::clamp(Y, plot.Top, plot.Bottom - 1)};
+  Invalidate();
+}
+
+void TCustomChart::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  if (FDragging && AButton == mbLeft) {
+    FDragging = false;
+    const TRect& plot = FView.Plot;
+    FDragTo = {std::clamp(X, plot.Left, plot.Right - 1), std::clamp(Y, plot.Top, plot.Bottom - 1)};
+    const Integer dx = FDragTo.X - FDragFrom.X, dy = FDragTo.Y - FDragFrom.Y;
+    if (dx > 1 && dy > 1) {
+      Double x0 = FView.PixelToX(FDragFrom.X), x1 = FView.PixelToX(FDragTo.X);
+      Double y0 = FView.PixelToY(FDragFrom.Y), y1 = FView.PixelToY(FDragTo.Y);
+      ZoomTo(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    } else if (std::abs(dx) > 1 || std::abs(dy) > 1) {
+      ZoomFull();
+    }
+    // A click without a drag changes nothing.
+    Invalidate();
+  }
+  TCustomControl::MouseUp(AButton, AShift, X, Y);
 }
 
 void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
@@ -972,6 +1083,7 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   if (FExtent->UseXMax) ext[2] = FExtent->XMax;
   if (FExtent->UseYMin) ext[1] = FExtent->YMin;
   if (FExtent->UseYMax) ext[3] = FExtent->YMax;
+  if (FZoomed) std::copy(FZoomExt, FZoomExt + 4, ext);
   for (int k = 0; k < 2; ++k) {
     Double& lo = ext[k];
     Double& hi = ext[k + 2];
@@ -981,7 +1093,7 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
       const Double d = lo == 0 ? 1 : std::abs(lo) * 0.1;
       lo -= d, hi += d;
     }
-    if (ExpandPercentage != 0) {
+    if (ExpandPercentage != 0 && !FZoomed) {
       const Double d = (hi - lo) * ExpandPercentage / 100.0;
       lo -= d, hi += d;
     }

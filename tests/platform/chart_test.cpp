@@ -5,10 +5,14 @@
 // nothing, PDF pages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
+#include "platform/app/application.h"
 #include "platform/chart/chart.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/headless.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -182,6 +186,54 @@ TEST(ChartPaint, BadValuesDrawAChart) {
   bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 3, 2});
 }
 
+// Ten million points of a source that makes them as asked (a few not a
+// number): a line, an area and bars drawn, no crash and no hang.
+class TGeneratedChartSource : public TCustomChartSource {
+ public:
+  explicit TGeneratedChartSource(Integer ACount) : TCustomChartSource(nullptr), FCount(ACount) {}
+  Integer Count() override { return FCount; }
+  const TChartDataItem& Item(Integer AIndex) override {
+    if (AIndex < 0 || AIndex >= FCount) RaiseIndex(AIndex);
+    FItem.X = AIndex;
+    FItem.Y = AIndex % 1'000'000 == 999'999 ? std::numeric_limits<Double>::quiet_NaN() : std::sin(AIndex / 1e5) * 1e3;
+    return FItem;
+  }
+
+ private:
+  Integer FCount;
+  TChartDataItem FItem;
+};
+
+TEST(ChartPaint, TenMillionPointsDraw) {
+  TChartBench bench;
+  TOwned<TGeneratedChartSource> source(new TGeneratedChartSource(10'000'000));
+  auto* line = bench.AddSeries<TLineSeries>();
+  line->SetSource(source.get());
+  TOwned<TBitmap> bitmap = BlackBitmap(640, 400);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  // Two runs a pixel column at most, and one more where a gap ends a run.
+  EXPECT_LE(line->SegmentsDrawn, 2u * 640 + 2 * 10);
+  Double x0, y0, x1, y1;
+  bench.Chart->CurrentExtent(x0, y0, x1, y1);
+  EXPECT_DOUBLE_EQ(x0, 0);
+  EXPECT_DOUBLE_EQ(x1, 9'999'998);  // the last one is not a number
+  EXPECT_NEAR(y1, 1e3, 1);
+  line->SetSource(nullptr);
+  // An area and bars of a million (bars of a tenth of a pixel merged).
+  TOwned<TGeneratedChartSource> million(new TGeneratedChartSource(1'000'000));
+  bench.Chart->DeleteSeries(line);
+  auto* area = bench.AddSeries<TAreaSeries>();
+  area->SetSource(million.get());
+  auto* bar = bench.AddSeries<TBarSeries>();
+  bar->SetSource(million.get());
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  bench.Chart->CurrentExtent(x0, y0, x1, y1);
+  EXPECT_DOUBLE_EQ(x1, 999'998.5);
+  EXPECT_NE(bitmap->Canvas()->Pixel(320, 200), clBlack);
+  bar->SetSource(nullptr);
+  area->SetSource(nullptr);
+}
+
 // A line of many points reaches the canvas as a few segments per
 // pixel column.
 TEST(ChartPaint, ManyPointsMergePerPixelColumn) {
@@ -269,6 +321,70 @@ TEST(ChartFiles, PdfAndPngOfAChart) {
   const std::string text = RunCommand("pdftotext " + ShellQuote(dir.File("chart.pdf")) + " -");
   EXPECT_NE(text.find("Заголовок графика"), std::string::npos) << text;
   EXPECT_NE(text.find("Столбцы"), std::string::npos) << text;
+}
+
+// The mouse on a shown chart: a rectangle dragged to the right and down is
+// zoomed into and stays so while points arrive; a drag back to the left
+// shows the whole extent again; a click alone changes nothing; without
+// AllowZoom the mouse zooms nothing.  The chart's OnMouseDown still runs.
+struct TChartMouseLog {
+  int Downs = 0;
+  void Down(TObject*, TMouseButton, TShiftState, LongInt, LongInt) { ++Downs; }
+};
+
+TEST(ChartZoom, ADraggedRectangleZoomsAndADragBackResets) {
+  PinHeadlessFonts();
+  TOwned<TApplication> application(new TApplication(nullptr));
+  application->Initialize();
+  TOwned<TForm> form(new TForm(nullptr));
+  form->SetBounds(0, 0, 400, 300);
+  auto* chart = new TChart(form.get());
+  chart->SetParent(form.get());
+  chart->SetBounds(0, 0, 400, 300);
+  TChartMouseLog log;
+  chart->OnMouseDown = TMouseEvent::Of<&TChartMouseLog::Down>(&log);
+  auto* line = new TLineSeries(form.get());
+  chart->AddSeries(line);
+  for (int i = 0; i <= 100; ++i) line->AddXY(i, i);
+  form->Show();
+  Headless::PaintPending();
+  auto extent = [&] {
+    Headless::PaintPending();
+    std::array<Double, 4> e{};
+    chart->CurrentExtent(e[0], e[1], e[2], e[3]);
+    return e;
+  };
+  EXPECT_EQ(extent(), (std::array<Double, 4>{0, 0, 100, 100}));
+  const TRect plot = chart->ClipRect();
+  ASSERT_GT(plot.Right - plot.Left, 100);
+  auto drag = [&](TPoint AFrom, TPoint ATo) {
+    chart->WMMouseDown(mbLeft, {ssLeft}, AFrom.X, AFrom.Y);
+    chart->WMMouseMove({ssLeft}, (AFrom.X + ATo.X) / 2, (AFrom.Y + ATo.Y) / 2);
+    chart->WMMouseMove({ssLeft}, ATo.X, ATo.Y);
+    chart->WMMouseUp(mbLeft, {}, ATo.X, ATo.Y);
+  };
+  const Integer w = plot.Right - plot.Left, h = plot.Bottom - plot.Top;
+  const TPoint from{plot.Left + w / 4, plot.Top + h / 4}, to{plot.Left + w / 2, plot.Top + h / 2};
+  drag(from, to);
+  EXPECT_TRUE(chart->IsZoomed());
+  std::array<Double, 4> zoomed = extent();
+  // The quarter to the half of each axis (within the margins' pixels).
+  EXPECT_NEAR(zoomed[0], 25, 3);
+  EXPECT_NEAR(zoomed[2], 50, 3);
+  EXPECT_NEAR(zoomed[1], 50, 3);
+  EXPECT_NEAR(zoomed[3], 75, 3);
+  line->AddXY(200, 300);
+  EXPECT_EQ(extent(), zoomed);
+  // A click: still zoomed; a drag back: all of it again.
+  Headless::Click(chart, to.X, to.Y);
+  EXPECT_TRUE(chart->IsZoomed());
+  drag(to, from);
+  EXPECT_FALSE(chart->IsZoomed());
+  EXPECT_EQ(extent(), (std::array<Double, 4>{0, 0, 200, 300}));
+  chart->AllowZoom = false;
+  drag(from, to);
+  EXPECT_FALSE(chart->IsZoomed());
+  EXPECT_EQ(log.Downs, 4);
 }
 
 }  // namespace
