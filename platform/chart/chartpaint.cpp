@@ -8,6 +8,7 @@
 
 #include "platform/chart/chart.h"
 #include "platform/graphics/drawlibs.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -47,11 +48,13 @@ class TCanvasTools {
   TPen* FPen = new TPen();
 };
 
-// One mark of an axis: where it is (graph) and its text.
+// One mark of an axis: where it is (graph) and its text (Dated: a date or
+// time already written, which OnMarkToText may still change).
 struct TAxisMark {
   Double Graph = 0;
   Double Value = 0;
   AnsiString Text;
+  bool Dated = false;
 };
 
 bool HasLogTransform(const TChartAxis* AAxis) {
@@ -108,11 +111,107 @@ std::vector<Double> NiceValues(Double AMin, Double AMax, Double ALength, Double 
   return values;
 }
 
+// The steps of date-time marks, smallest first: the unit, how many of it,
+// its length in days (months and years on average) and the default text.
+struct TDateTimeMarkStep {
+  TDateTimeStep Unit;
+  Integer Count;
+  Double Days;
+  const char* Format;
+};
+constexpr Double kDayMs = 86400000.0;
+constexpr TDateTimeMarkStep kDateTimeMarkSteps[] = {
+    {dtsMillisecond, 1, 1 / kDayMs, "ss.zzz"},     {dtsMillisecond, 2, 2 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 5, 5 / kDayMs, "ss.zzz"},     {dtsMillisecond, 10, 10 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 20, 20 / kDayMs, "ss.zzz"},   {dtsMillisecond, 50, 50 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 100, 100 / kDayMs, "ss.zzz"}, {dtsMillisecond, 200, 200 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 500, 500 / kDayMs, "ss.zzz"}, {dtsSecond, 1, 1 / 86400.0, "hh:nn:ss"},
+    {dtsSecond, 2, 2 / 86400.0, "hh:nn:ss"},       {dtsSecond, 5, 5 / 86400.0, "hh:nn:ss"},
+    {dtsTenSeconds, 1, 10 / 86400.0, "hh:nn:ss"},  {dtsTenSeconds, 3, 30 / 86400.0, "hh:nn:ss"},
+    {dtsMinute, 1, 1 / 1440.0, "hh:nn"},           {dtsMinute, 2, 2 / 1440.0, "hh:nn"},
+    {dtsMinute, 5, 5 / 1440.0, "hh:nn"},           {dtsTenMinutes, 1, 10 / 1440.0, "hh:nn"},
+    {dtsTenMinutes, 3, 30 / 1440.0, "hh:nn"},      {dtsHour, 1, 1 / 24.0, "hh:nn"},
+    {dtsHour, 2, 2 / 24.0, "hh:nn"},               {dtsHour, 3, 3 / 24.0, "hh:nn"},
+    {dtsHour, 6, 6 / 24.0, "hh:nn"},               {dtsHour, 12, 12 / 24.0, "hh:nn"},
+    {dtsDay, 1, 1, "dd.mm"},                       {dtsDay, 2, 2, "dd.mm"},
+    {dtsWeek, 1, 7, "dd.mm"},                      {dtsWeek, 2, 14, "dd.mm"},
+    {dtsMonth, 1, 30.44, "mm.yyyy"},               {dtsMonth, 2, 60.88, "mm.yyyy"},
+    {dtsQuarter, 1, 91.31, "mm.yyyy"},             {dtsQuarter, 2, 182.62, "mm.yyyy"},
+    {dtsYear, 1, 365.25, "yyyy"},                  {dtsYear, 2, 730.5, "yyyy"},
+    {dtsYear, 5, 1826.25, "yyyy"},                 {dtsYear, 10, 3652.5, "yyyy"},
+    {dtsYear, 20, 7305, "yyyy"},                   {dtsYear, 50, 18262.5, "yyyy"},
+    {dtsYear, 100, 36525, "yyyy"},                 {dtsYear, 200, 73050, "yyyy"},
+    {dtsYear, 500, 182625, "yyyy"},                {dtsYear, 1000, 365250, "yyyy"},
+};
+
+// Dates and times from A0 to A1 (days) at the least step of the source's
+// units whose marks lie at least AMinPixels apart, on whole units of the
+// calendar; written in the source's DateTimeFormat, else the step's.  False
+// when no step fits (or the dates are outside the calendar).
+bool DateTimeValues(const TDateTimeIntervalChartSource* ASource, Double A0, Double A1, Double ALength,
+                    Double AMinPixels, std::vector<std::pair<Double, AnsiString>>& AValues) {
+  // 1 January of the year 1 to 31 December 9999.
+  if (!(A1 > A0) || A0 < -693593 || A1 > 2958466 || ALength <= 0) return false;
+  const Double pixelsPerDay = ALength / (A1 - A0);
+  const TDateTimeMarkStep* step = nullptr;
+  for (const TDateTimeMarkStep& s : kDateTimeMarkSteps)
+    if (ASource->Steps.Contains(s.Unit) && s.Days * pixelsPerDay >= AMinPixels) {
+      step = &s;
+      break;
+    }
+  if (!step) return false;
+  const AnsiString format = ASource->DateTimeFormat.empty() ? AnsiString(step->Format) : ASource->DateTimeFormat;
+  auto add = [&](Double AValue) { AValues.push_back({AValue, FormatDateTime(format, AValue)}); };
+  const Double tolerance = 1e-9 * std::max(1.0, std::abs(A1));
+  if (step->Unit == dtsMonth || step->Unit == dtsQuarter || step->Unit == dtsYear) {
+    // Whole months from the first of a month (quarters from January,
+    // April ...; years from a multiple of the count).
+    const Integer months = step->Unit == dtsYear ? 12 * step->Count : (step->Unit == dtsQuarter ? 3 : 1) * step->Count;
+    Word y = 0, m = 0, d = 0;
+    DecodeDate(A0, y, m, d);
+    Integer index = y * 12 + (m - 1);
+    index = (index + months - 1) / months * months;
+    for (Integer i = 0; i < 1000; ++i, index += months) {
+      TDateTime date = 0;
+      if (!TryEncodeDate(static_cast<Word>(index / 12), static_cast<Word>(index % 12 + 1), 1, date)) break;
+      if (date > A1 + tolerance) break;
+      if (date >= A0 - tolerance) add(date);
+    }
+    return true;
+  }
+  // Steps of fixed length, from midnight (weeks from a Monday: day 2 is
+  // Monday, 1 January 1900).
+  const Double length = step->Days;
+  const Double origin = step->Unit == dtsWeek ? 2 : 0;
+  const Double first = origin + std::ceil((A0 - origin) / length - 1e-9) * length;
+  for (Integer i = 0; i < 1000; ++i) {
+    const Double v = first + i * length;
+    if (v > A1 + tolerance) break;
+    add(v);
+  }
+  return true;
+}
+
 std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, Integer ALength) {
   std::vector<TAxisMark> marks;
-  const Double minPixels = std::max(AAxis->Intervals()->MinLength, AAxis->Intervals()->MaxLength * 4 / 5);
-  const std::vector<Double> steps = NiceSteps(AAxis->Intervals());
-  const bool integer = AAxis->Intervals()->Options.Contains(aipInteger);
+  // An interval source among the marks' settings gives its own intervals.
+  const auto* intervalSource = dynamic_cast<const TIntervalChartSource*>(AAxis->Marks()->Source());
+  const TChartAxisIntervalParams* params = intervalSource ? intervalSource->Params() : AAxis->Intervals();
+  const Double minPixels = std::max(params->MinLength, params->MaxLength * 4 / 5);
+  const std::vector<Double> steps = NiceSteps(params);
+  const bool integer = params->Options.Contains(aipInteger);
+  if (const auto* dated = dynamic_cast<const TDateTimeIntervalChartSource*>(intervalSource)) {
+    Double a0 = AAxis->GraphToAxis(AGMin), a1 = AAxis->GraphToAxis(AGMax);
+    if (a1 < a0) std::swap(a0, a1);
+    std::vector<std::pair<Double, AnsiString>> values;
+    if (DateTimeValues(dated, a0, a1, ALength, minPixels, values)) {
+      for (auto& [value, text] : values) {
+        const Double g = AAxis->AxisToGraph(value);
+        if (Finite(g)) marks.push_back({g, value, std::move(text), true});
+      }
+      return marks;
+    }
+  }
   if (HasLogTransform(AAxis) && AGMax - AGMin >= 2) {
     // Whole powers of the base: steps of at least 1 in graph coordinates.
     std::vector<Double> graph = NiceValues(AGMin, AGMax, ALength, minPixels, {1.0, 2.0, 5.0}, true);
@@ -150,8 +249,14 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
 void MarkTexts(TChartAxis* AAxis, std::vector<TAxisMark>& AMarks) {
   const TChartRange* range = AAxis->Marks()->Range();
   for (TAxisMark& m : AMarks) {
-    if ((range->UseMin && m.Value < range->Min) || (range->UseMax && m.Value > range->Max)) continue;
-    m.Text = AAxis->MarkToText(m.Value);
+    if ((range->UseMin && m.Value < range->Min) || (range->UseMax && m.Value > range->Max)) {
+      m.Text.clear();
+      continue;
+    }
+    if (!m.Dated)
+      m.Text = AAxis->MarkToText(m.Value);
+    else if (AAxis->OnMarkToText)
+      AAxis->OnMarkToText(m.Text, m.Value);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/app/application.h"
 #include "platform/chart/chart.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
 #include "tests/support/files.h"
@@ -300,6 +301,43 @@ TEST(ChartPaint, MarkToTextSeesEveryLabel) {
   EXPECT_EQ(recorder.Texts.front(), "0");
   EXPECT_EQ(recorder.Texts.back(), "10");
   EXPECT_EQ(bench.Chart->BottomAxis()->MarkToText(2.5), "<2.5>");
+}
+
+// A date-time interval source among the bottom axis's marks: marks on whole
+// weeks (from Mondays), months, hours, in the step's text or the source's
+// format; OnMarkToText sees each.
+TEST(ChartPaint, DateTimeMarksFallOnTheCalendar) {
+  struct TCase {
+    Double From, To;
+    const char* Format;
+    std::vector<AnsiString> First;  // the first marks' texts
+  };
+  const Double jan1 = EncodeDate(2024, 1, 1);  // a Monday
+  const TCase cases[] = {
+      {jan1, jan1 + 90, "", {"01.01", "08.01", "15.01"}},
+      {jan1 + 3, jan1 + 730, "", {"03.2024", "05.2024", "07.2024"}},
+      {jan1 + 0.25, jan1 + 0.75, "", {"06:00", "07:00", "08:00"}},
+      {jan1 - 5 * 365.25, jan1 + 40 * 365.25, "", {"2020", "2025", "2030"}},
+      {jan1, jan1 + 90, "d mmm", {"1 Jan", "8 Jan"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format + std::string(" ") + std::to_string(c.From));
+    TChartBench bench;
+    bench.Chart->SetBounds(0, 0, 640, 400);
+    auto* line = bench.AddSeries<TLineSeries>();
+    line->AddXY(c.From, 1);
+    line->AddXY(c.To, 2);
+    auto* dated = new TDateTimeIntervalChartSource(bench.Owner.get());
+    dated->DateTimeFormat = c.Format;
+    bench.Chart->BottomAxis()->Marks()->SetSource(dated);
+    TMarkRecorder recorder;
+    bench.Chart->BottomAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+    TOwned<TBitmap> bitmap = BlackBitmap(640, 400);
+    bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+    ASSERT_GE(recorder.Texts.size(), c.First.size());
+    EXPECT_LT(recorder.Texts.size(), 40u);
+    EXPECT_EQ(std::vector<AnsiString>(recorder.Texts.begin(), recorder.Texts.begin() + c.First.size()), c.First);
+  }
 }
 
 TEST(ChartFiles, PdfAndPngOfAChart) {
