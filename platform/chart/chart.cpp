@@ -1000,6 +1000,19 @@ TChartStyles::TChartStyles(TComponent* AOwner) : TComponent(AOwner), FStyles(new
 
 TChartStyles::~TChartStyles() { FStyles->Free(); }
 
+TChartStyle* TChartStyles::StyleByIndex(Integer AIndex) const {
+  Int64 total = 0;
+  for (Integer i = 0; i < FStyles->Count(); ++i) total += static_cast<TChartStyle*>(FStyles->Items(i))->RepeatCount;
+  if (total <= 0 || AIndex < 0) return nullptr;
+  Int64 at = AIndex % total;
+  for (Integer i = 0; i < FStyles->Count(); ++i) {
+    auto* style = static_cast<TChartStyle*>(FStyles->Items(i));
+    if (at < static_cast<Int64>(style->RepeatCount)) return style;
+    at -= style->RepeatCount;
+  }
+  return nullptr;
+}
+
 void TChartStyles::Publish(TPublisher& P) {
   P.UnitName("TAStyles");
   P.Property("Styles", &TChartStyles::Styles, &TChartStyles::SetStyles);
@@ -1345,19 +1358,23 @@ void TChartSeries::SetYValue(Integer AIndex, Double AValue) { ListSource()->SetY
 
 bool TChartSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   TCustomChartSource* source = GetSource();
-  const Integer n = source->Count();
+  const Integer n = source->Count(), levels = std::max(1, LevelCount());
   bool any = false;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    if (!std::isfinite(item.X) || !std::isfinite(item.Y)) continue;
-    if (!any) {
-      AXMin = AXMax = item.X;
-      AYMin = AYMax = item.Y;
-      any = true;
-      continue;
+    if (!std::isfinite(item.X)) continue;
+    for (Integer k = 0; k < levels; ++k) {
+      const Double y = levels == 1 ? item.Y : LevelY(item, k);
+      if (!std::isfinite(y)) continue;
+      if (!any) {
+        AXMin = AXMax = item.X;
+        AYMin = AYMax = y;
+        any = true;
+        continue;
+      }
+      AXMin = std::min(AXMin, item.X), AXMax = std::max(AXMax, item.X);
+      AYMin = std::min(AYMin, y), AYMax = std::max(AYMax, y);
     }
-    AXMin = std::min(AXMin, item.X), AXMax = std::max(AXMax, item.X);
-    AYMin = std::min(AYMin, item.Y), AYMax = std::max(AYMax, item.Y);
   }
   return any;
 }
@@ -1382,6 +1399,26 @@ Double TChartSeries::MinYValue() const {
 AnsiString TChartSeries::FormattedMark(Integer AIndex, const AnsiString& AFormat, Integer AYIndex) const {
   const AnsiString format = AFormat.empty() ? FMarks->Format : AFormat;
   return GetSource()->FormatItem(format, AIndex, AYIndex);
+}
+
+Double TChartSeries::LevelY(const TChartDataItem& AItem, Integer AIndex) const {
+  if (!IsStacked()) return AItem.GetY(AIndex);
+  Double y = 0;
+  for (Integer k = 0; k <= AIndex; ++k) y += AItem.GetY(k);
+  return y;
+}
+
+TChartStyle* TChartSeries::StyleOf(Integer AIndex) const { return FStyles ? FStyles->StyleByIndex(AIndex) : nullptr; }
+
+void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
+  if (FLegend->Multiplicity != lmStyle || !FStyles || FStyles->Styles()->Count() == 0) {
+    TCustomChartSeries::GetLegendItems(AItems);
+    return;
+  }
+  for (Integer i = 0; i < FStyles->Styles()->Count(); ++i) {
+    auto* style = static_cast<TChartStyle*>(FStyles->Styles()->Items(i));
+    AItems.push_back({style->Text, style->UseBrush ? style->Brush()->Color() : style->Pen()->Color(), -1});
+  }
 }
 
 AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal) const {

@@ -687,6 +687,9 @@ class TChartStyles : public TComponent {
   static void Publish(TPublisher& P);
   TChartStyleList* Styles() const { return FStyles; }
   void SetStyles(TChartStyleList* AValue) { FStyles->Assign(AValue); }
+  // The style of level AIndex: each style serves RepeatCount levels, and
+  // the list starts again after the last; nil when there is none.
+  TChartStyle* StyleByIndex(Integer AIndex) const;
 
  private:
   TChartStyleList* FStyles;
@@ -919,6 +922,17 @@ class TChartSeries : public TCustomChartSeries {
   bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;
   // The colour of item AIndex: its own, clTAColor when it has none.
   TColor ColorOf(Integer AIndex) const;
+  // The levels the series draws of each item: its y values (one level
+  // unless the series draws them all), stacked one on the other or each
+  // from the zero level; level AIndex's y.
+  virtual Integer LevelCount() const { return 1; }
+  virtual bool IsStacked() const { return false; }
+  Double LevelY(const TChartDataItem& AItem, Integer AIndex) const;
+  // The style of level AIndex (nil without styles).
+  TChartStyle* StyleOf(Integer AIndex) const;
+  // With the legend's multiplicity lmStyle, a line per style (its text and
+  // colour).
+  void GetLegendItems(std::vector<TLegendItem>& AItems) override;
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
@@ -981,6 +995,8 @@ class TLineSeries : public TBasicPointSeries {
   bool ShowPoints = false;
   Integer Depth = 0;
   bool Stacked = true;
+  Integer LevelCount() const override { return GetSource()->YCount(); }
+  bool IsStacked() const override { return Stacked; }
   // Segments the last Draw handed to the canvas (after merging points of
   // one pixel column).
   std::size_t SegmentsDrawn = 0;
@@ -1009,6 +1025,8 @@ class TBarSeries : public TBasicPointSeries {
   TBarWidthStyle BarWidthStyle = bwPercent;
   Integer Depth = 0;
   bool Stacked = true;
+  Integer LevelCount() const override { return GetSource()->YCount(); }
+  bool IsStacked() const override { return Stacked; }
   bool UseZeroLevel = true;
   Double ZeroLevel = 0;
 
@@ -1037,6 +1055,8 @@ class TAreaSeries : public TBasicPointSeries {
   TAreaConnectType ConnectType = ctLine;
   Integer Depth = 0;
   bool Stacked = true;
+  Integer LevelCount() const override { return GetSource()->YCount(); }
+  bool IsStacked() const override { return Stacked; }
   bool UseZeroLevel = false;
   Double ZeroLevel = 0;
 

@@ -48,6 +48,20 @@ class TCanvasTools {
   TPen* FPen = new TPen();
 };
 
+// A colour darker by the factor (the faces of bars seen in depth).
+TColor Shaded(TColor AColor, Double AFactor) {
+  const TColor rgb = ColorToRGB(AColor);
+  auto part = [&](int AShift) { return static_cast<TColor>(((rgb >> AShift) & 0xFF) * AFactor) << AShift; };
+  return part(0) | part(8) | part(16);
+}
+
+// The style's brush and pen over the series' own, as far as it uses them.
+void ApplyStyle(TChartPaintContext& AContext, const TChartStyle* AStyle) {
+  if (!AStyle) return;
+  if (AStyle->UseBrush) AContext.SetBrush(AStyle->Brush());
+  if (AStyle->UsePen) AContext.SetPen(AStyle->Pen());
+}
+
 // One mark of an axis: where it is (graph) and its text (Dated: a date or
 // time already written, which OnMarkToText may still change).
 struct TAxisMark {
@@ -473,91 +487,99 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
   std::vector<std::pair<Integer, TPoint>> points;
   const bool pointers = ShowPoints || FPointer->Visible();
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  const Integer levels = std::max(1, LevelCount());
+  Integer level = 0;
   auto pixelOf = [&](Integer AIndex, TPoint& APoint) {
     const TChartDataItem& item = source->Item(AIndex);
     const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    const Double y = levels == 1 ? item.Y : LevelY(item, level);
+    const Double gy = ay ? ay->AxisToGraph(y) : y;
     if (!Finite(gx) || !Finite(gy)) return false;
     APoint = {ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))};
     return true;
   };
-  AContext.SetPen(FLinePen);
-  const bool lines = LineType != ltNone && c->Pen()->Style() != psClear;
-  if (lines && LineType == ltFromPrevious) {
-    // Points of one pixel column make one vertical run: the line enters it
-    // at its first point, covers its lowest to highest, leaves at its last.
-    bool open = false, have = false;
-    TPoint prev{};
-    Integer col = 0, first = 0, last = 0, low = 0, high = 0;
-    auto flush = [&] {
-      if (!have) return;
-      if (open) {
-        AContext.Line(prev.X, prev.Y, col, first);
-        ++SegmentsDrawn;
-      }
-      if (low != high) {
-        AContext.Line(col, low, col, high);
-        ++SegmentsDrawn;
-      }
-      prev = {col, last};
-      open = true;
-      have = false;
-    };
-    for (Integer i = 0; i < n; ++i) {
-      TPoint p;
-      if (!pixelOf(i, p)) {
+  // Each level a line of its own, in its style's pen.
+  for (level = 0; level < levels; ++level) {
+    AContext.SetPen(FLinePen);
+    ApplyStyle(AContext, StyleOf(level));
+    const bool lines = LineType != ltNone && c->Pen()->Style() != psClear;
+    if (lines && LineType == ltFromPrevious) {
+      // Points of one pixel column make one vertical run: the line enters it
+      // at its first point, covers its lowest to highest, leaves at its last.
+      bool open = false, have = false;
+      TPoint prev{};
+      Integer col = 0, first = 0, last = 0, low = 0, high = 0;
+      auto flush = [&] {
+        if (!have) return;
+        if (open) {
+          AContext.Line(prev.X, prev.Y, col, first);
+          ++SegmentsDrawn;
+        }
+        if (low != high) {
+          AContext.Line(col, low, col, high);
+          ++SegmentsDrawn;
+        }
+        prev = {col, last};
+        open = true;
+        have = false;
+      };
+      for (Integer i = 0; i < n; ++i) {
+        TPoint p;
+        if (!pixelOf(i, p)) {
+          flush();
+          open = false;
+          continue;
+        }
+        if (have && p.X == col) {
+          last = p.Y, low = std::min(low, p.Y), high = std::max(high, p.Y);
+          continue;
+        }
         flush();
-        open = false;
-        continue;
-      }
-      if (have && p.X == col) {
-        last = p.Y, low = std::min(low, p.Y), high = std::max(high, p.Y);
-        continue;
+        have = true;
+        col = p.X, first = last = low = high = p.Y;
       }
       flush();
-      have = true;
-      col = p.X, first = last = low = high = p.Y;
-    }
-    flush();
-    if (SegmentsDrawn == 0 && open) c->SetPixel(prev.X, prev.Y, c->Pen()->Color());
-  } else if (lines) {
-    bool open = false;
-    TPoint prev{};
-    TPoint origin{ClampPixel(AContext.XToPixel(ax ? ax->AxisToGraph(0) : 0)),
-                  ClampPixel(AContext.YToPixel(ay ? ay->AxisToGraph(0) : 0))};
-    for (Integer i = 0; i < n; ++i) {
-      TPoint p;
-      if (!pixelOf(i, p)) {
-        open = false;
-        continue;
+      if (SegmentsDrawn == 0 && open) c->SetPixel(prev.X, prev.Y, c->Pen()->Color());
+    } else if (lines) {
+      bool open = false;
+      TPoint prev{};
+      TPoint origin{ClampPixel(AContext.XToPixel(ax ? ax->AxisToGraph(0) : 0)),
+                    ClampPixel(AContext.YToPixel(ay ? ay->AxisToGraph(0) : 0))};
+      for (Integer i = 0; i < n; ++i) {
+        TPoint p;
+        if (!pixelOf(i, p)) {
+          open = false;
+          continue;
+        }
+        switch (LineType) {
+          case ltFromOrigin: AContext.Line(origin.X, origin.Y, p.X, p.Y); break;
+          case ltStepXY:
+          case ltStepCenterXY:
+            if (open) {
+              const Integer mid = LineType == ltStepXY ? p.X : (prev.X + p.X) / 2;
+              AContext.Line(prev.X, prev.Y, mid, prev.Y);
+              AContext.Line(mid, prev.Y, mid, p.Y);
+              AContext.Line(mid, p.Y, p.X, p.Y);
+            }
+            break;
+          case ltStepYX:
+          case ltStepCenterYX:
+            if (open) {
+              const Integer mid = LineType == ltStepYX ? p.Y : (prev.Y + p.Y) / 2;
+              AContext.Line(prev.X, prev.Y, prev.X, mid);
+              AContext.Line(prev.X, mid, p.X, mid);
+              AContext.Line(p.X, mid, p.X, p.Y);
+            }
+            break;
+          default: break;
+        }
+        ++SegmentsDrawn;
+        prev = p;
+        open = true;
       }
-      switch (LineType) {
-        case ltFromOrigin: AContext.Line(origin.X, origin.Y, p.X, p.Y); break;
-        case ltStepXY:
-        case ltStepCenterXY:
-          if (open) {
-            const Integer mid = LineType == ltStepXY ? p.X : (prev.X + p.X) / 2;
-            AContext.Line(prev.X, prev.Y, mid, prev.Y);
-            AContext.Line(mid, prev.Y, mid, p.Y);
-            AContext.Line(mid, p.Y, p.X, p.Y);
-          }
-          break;
-        case ltStepYX:
-        case ltStepCenterYX:
-          if (open) {
-            const Integer mid = LineType == ltStepYX ? p.Y : (prev.Y + p.Y) / 2;
-            AContext.Line(prev.X, prev.Y, prev.X, mid);
-            AContext.Line(prev.X, mid, p.X, mid);
-            AContext.Line(p.X, mid, p.X, p.Y);
-          }
-          break;
-        default: break;
-      }
-      ++SegmentsDrawn;
-      prev = p;
-      open = true;
     }
   }
+  level = 0;
   if (pointers || marks) {
     for (Integer i = 0; i < n; ++i) {
       TPoint p;
@@ -593,46 +615,72 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   TChartAxis* ax = AxisX();
   TChartAxis* ay = AxisY();
-  const Integer n = source->Count();
+  const Integer n = source->Count(), levels = std::max(1, LevelCount());
   const Double gap = LeastGap(source, ax);
   const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
   const Double offset = gap * BarOffsetPercent / 100.0;
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
   Double zero = ay ? ay->AxisToGraph(UseZeroLevel ? ZeroLevel : 0) : ZeroLevel;
   if (!Finite(zero)) zero = AContext.GYMin;
+  const Integer depth = std::clamp(Depth, 0, 1000);
   std::vector<std::pair<Integer, TPoint>> points;
   // Bars on the same pixel columns in the same colour reach the canvas as
   // one rectangle over all of them.
   TRect pending{};
   TColor pendingColor = clTAColor;
   bool have = false;
+  const TChartStyle* style = nullptr;
   auto flush = [&] {
     if (!have) return;
+    have = false;
     AContext.SetBrush(FBarBrush, pendingColor);
     AContext.SetPen(FBarPen);
-    AContext.Canvas->Rectangle(pending.Left, pending.Top, pending.Right + 1, pending.Bottom + 1);
-    have = false;
-  };
-  for (Integer i = 0; i < n; ++i) {
-    const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-    if (!Finite(gx) || !Finite(gy)) continue;
-    Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
-    Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
-    Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(zero));
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    const TColor color = ColorOf(i);
-    if (have && l == pending.Left && r == pending.Right && color == pendingColor) {
-      pending.Top = std::min(pending.Top, t), pending.Bottom = std::max(pending.Bottom, b);
-    } else {
-      flush();
-      pending = {l, t, r, b}, pendingColor = color, have = true;
+    ApplyStyle(AContext, style);
+    const TRect& p = pending;
+    if (depth > 0) {
+      // The top and the right side, going back by Depth pixels, in darker
+      // shades of the front.
+      const TColor front = AContext.Canvas->Brush()->Color();
+      AContext.Canvas->Brush()->SetColor(Shaded(front, 0.8));
+      AContext.Canvas->Polygon({{p.Left, p.Top}, {p.Left + depth, p.Top - depth}, {p.Right + depth, p.Top - depth},
+                                {p.Right, p.Top}});
+      AContext.Canvas->Brush()->SetColor(Shaded(front, 0.6));
+      AContext.Canvas->Polygon({{p.Right, p.Top}, {p.Right + depth, p.Top - depth},
+                                {p.Right + depth, p.Bottom - depth}, {p.Right, p.Bottom}});
+      AContext.Canvas->Brush()->SetColor(front);
     }
-    if (marks) points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+    AContext.Canvas->Rectangle(p.Left, p.Top, p.Right + 1, p.Bottom + 1);
+  };
+  for (Integer k = 0; k < levels; ++k) {
+    style = StyleOf(k);
+    for (Integer i = 0; i < n; ++i) {
+      const TChartDataItem& item = source->Item(i);
+      const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+      const Double y = levels == 1 ? item.Y : LevelY(item, k);
+      const Double gy = ay ? ay->AxisToGraph(y) : y;
+      // A stacked level stands on the one below it.
+      Double gb = zero;
+      if (k > 0 && IsStacked()) {
+        const Double below = LevelY(item, k - 1);
+        gb = ay ? ay->AxisToGraph(below) : below;
+      }
+      if (!Finite(gx) || !Finite(gy) || !Finite(gb)) continue;
+      Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
+      Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
+      Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(gb));
+      if (l > r) std::swap(l, r);
+      if (t > b) std::swap(t, b);
+      const TColor color = k == 0 ? ColorOf(i) : clTAColor;
+      if (have && l == pending.Left && r == pending.Right && color == pendingColor) {
+        pending.Top = std::min(pending.Top, t), pending.Bottom = std::max(pending.Bottom, b);
+      } else {
+        flush();
+        pending = {l, t, r, b}, pendingColor = color, have = true;
+      }
+      if (marks && k == 0) points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+    }
+    flush();
   }
-  flush();
   DrawMarks(AContext, points);
 }
 

@@ -340,6 +340,60 @@ TEST(ChartPaint, DateTimeMarksFallOnTheCalendar) {
   }
 }
 
+// Styles draw the levels of items with several y values: bars stacked in
+// the styles' brushes (seen in depth), lines in their pens, a legend line
+// per style.
+TEST(ChartPaint, StylesDrawStackedLevels) {
+  TChartBench bench;
+  bench.Chart->SetBounds(0, 0, 400, 300);
+  auto* styles = new TChartStyles(bench.Owner.get());
+  const struct {
+    TColor Color;
+    const char* Text;
+  } kinds[] = {{clRed, "Нижний"}, {clBlue, "Верхний"}};
+  for (const auto& kind : kinds) {
+    auto* style = static_cast<TChartStyle*>(styles->Styles()->Add());
+    style->Brush()->SetColor(kind.Color);
+    style->Pen()->SetColor(kind.Color);
+    style->UsePen = false;
+    style->Text = kind.Text;
+  }
+  auto* bar = bench.AddSeries<TBarSeries>();
+  bar->SetStyles(styles);
+  bar->Depth = 8;
+  bar->Legend()->Multiplicity = lmStyle;
+  bar->ListSource()->SetYCount(2);
+  for (int i = 0; i < 4; ++i) bar->ListSource()->AddXYList(i, {10.0, 10.0});
+  EXPECT_EQ(bar->MaxYValue(), 20);
+  std::vector<TCustomChartSeries::TLegendItem> legend;
+  bar->GetLegendItems(legend);
+  ASSERT_EQ(legend.size(), 2u);
+  EXPECT_EQ(legend[1].Text, "Верхний");
+  EXPECT_EQ(legend[1].Color, clBlue);
+  bench.Chart->Legend()->SetVisible(false);
+  TOwned<TBitmap> bitmap = BlackBitmap(400, 300);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
+  TChartPaintContext view;
+  view.Inner = bench.Chart->ClipRect();
+  bench.Chart->CurrentExtent(view.GXMin, view.GYMin, view.GXMax, view.GYMax);
+  view.Inner = {view.Inner.Left + 4, view.Inner.Top + 4, view.Inner.Right - 4, view.Inner.Bottom - 4};
+  auto at = [&](Double X, Double Y) {
+    return bitmap->Canvas()->Pixel(static_cast<Integer>(view.XToPixel(X)), static_cast<Integer>(view.YToPixel(Y)));
+  };
+  EXPECT_EQ(at(1, 5), clRed);
+  EXPECT_EQ(at(1, 15), clBlue);
+  // The top face of the upper level, in a darker blue.
+  const TPoint top{static_cast<Integer>(view.XToPixel(1)), static_cast<Integer>(view.YToPixel(20))};
+  EXPECT_EQ(bitmap->Canvas()->Pixel(top.X + 2, top.Y - 3), TColor(0xCC0000));
+  // Two lines of one series.
+  auto* line = bench.AddSeries<TLineSeries>();
+  line->SetStyles(styles);
+  line->ListSource()->SetYCount(2);
+  for (int i = 0; i < 4; ++i) line->ListSource()->AddXYList(i, {1.0, 2.0});
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
+  EXPECT_EQ(line->SegmentsDrawn, 6u);
+}
+
 TEST(ChartFiles, PdfAndPngOfAChart) {
   TTempDir dir;
   TChartBench bench;
