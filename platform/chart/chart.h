@@ -930,6 +930,9 @@ class TChartSeries : public TCustomChartSeries {
   Double LevelY(const TChartDataItem& AItem, Integer AIndex) const;
   // The style of level AIndex (nil without styles).
   TChartStyle* StyleOf(Integer AIndex) const;
+  // The least distance between neighbouring x values, in graph
+  // coordinates (through the x axis) when AGraph; 1 with fewer than two.
+  Double LeastXGap(bool AGraph = false) const;
   // With the legend's multiplicity lmStyle, a line per style (its text and
   // colour).
   void GetLegendItems(std::vector<TLegendItem>& AItems) override;

@@ -48,6 +48,23 @@ class TCanvasTools {
   TPen* FPen = new TPen();
 };
 
+// The axes of a series for a paint: its values to graph coordinates (the
+// value itself without an axis).
+struct TGraphAxes {
+  TChartAxis* X = nullptr;
+  TChartAxis* Y = nullptr;
+  Double GX(Double AValue) const { return X ? X->AxisToGraph(AValue) : AValue; }
+  Double GY(Double AValue) const { return Y ? Y->AxisToGraph(AValue) : AValue; }
+  // Both; false when either has no place (not a number, infinite, the
+  // logarithm of 0 ...).
+  bool Place(Double AX, Double AY, Double& AGX, Double& AGY) const {
+    AGX = GX(AX), AGY = GY(AY);
+    return Finite(AGX) && Finite(AGY);
+  }
+};
+
+TGraphAxes AxesOf(const TCustomChartSeries* ASeries) { return {ASeries->AxisX(), ASeries->AxisY()}; }
+
 // A colour darker by the factor (the faces of bars seen in depth).
 TColor Shaded(TColor AColor, Double AFactor) {
   const TColor rgb = ColorToRGB(AColor);
@@ -480,8 +497,7 @@ void TLineSeries::DrawLegendSymbol(TChartPaintContext& AContext, const TRect& AR
 void TLineSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   const Integer n = source->Count();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   TCanvas* c = AContext.Canvas;
   SegmentsDrawn = 0;
   std::vector<std::pair<Integer, TPoint>> points;
@@ -491,10 +507,8 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
   Integer level = 0;
   auto pixelOf = [&](Integer AIndex, TPoint& APoint) {
     const TChartDataItem& item = source->Item(AIndex);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double y = levels == 1 ? item.Y : LevelY(item, level);
-    const Double gy = ay ? ay->AxisToGraph(y) : y;
-    if (!Finite(gx) || !Finite(gy)) return false;
+    Double gx = 0, gy = 0;
+    if (!axes.Place(item.X, levels == 1 ? item.Y : LevelY(item, level), gx, gy)) return false;
     APoint = {ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))};
     return true;
   };
@@ -543,8 +557,7 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
     } else if (lines) {
       bool open = false;
       TPoint prev{};
-      TPoint origin{ClampPixel(AContext.XToPixel(ax ? ax->AxisToGraph(0) : 0)),
-                    ClampPixel(AContext.YToPixel(ay ? ay->AxisToGraph(0) : 0))};
+      TPoint origin{ClampPixel(AContext.XToPixel(axes.GX(0))), ClampPixel(AContext.YToPixel(axes.GY(0)))};
       for (Integer i = 0; i < n; ++i) {
         TPoint p;
         if (!pixelOf(i, p)) {
@@ -594,33 +607,30 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
   DrawMarks(AContext, points);
 }
 
-namespace {
-// The least distance between neighbouring x values in graph units; 1 when
-// there are fewer than two.
-Double LeastGap(TCustomChartSource* ASource, TChartAxis* AAxis) {
-  const Integer n = ASource->Count();
+Double TChartSeries::LeastXGap(bool AGraph) const {
+  TCustomChartSource* source = GetSource();
+  const TGraphAxes axes = AGraph ? AxesOf(this) : TGraphAxes();
+  const Integer n = source->Count();
   Double least = std::numeric_limits<Double>::infinity();
   Double prev = std::numeric_limits<Double>::quiet_NaN();
   for (Integer i = 0; i < n; ++i) {
-    const Double x = AAxis ? AAxis->AxisToGraph(ASource->Item(i).X) : ASource->Item(i).X;
+    const Double x = axes.GX(source->Item(i).X);
     if (!Finite(x)) continue;
     if (Finite(prev) && std::abs(x - prev) > 0) least = std::min(least, std::abs(x - prev));
     prev = x;
   }
   return Finite(least) ? least : 1.0;
 }
-}  // namespace
 
 void TBarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count(), levels = std::max(1, LevelCount());
-  const Double gap = LeastGap(source, ax);
+  const Double gap = LeastXGap(true);
   const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
   const Double offset = gap * BarOffsetPercent / 100.0;
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
-  Double zero = ay ? ay->AxisToGraph(UseZeroLevel ? ZeroLevel : 0) : ZeroLevel;
+  Double zero = axes.GY(UseZeroLevel ? ZeroLevel : 0);
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer depth = std::clamp(Depth, 0, 1000);
   std::vector<std::pair<Integer, TPoint>> points;
@@ -655,14 +665,14 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
     style = StyleOf(k);
     for (Integer i = 0; i < n; ++i) {
       const TChartDataItem& item = source->Item(i);
-      const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+      const Double gx = axes.GX(item.X);
       const Double y = levels == 1 ? item.Y : LevelY(item, k);
-      const Double gy = ay ? ay->AxisToGraph(y) : y;
+      const Double gy = axes.GY(y);
       // A stacked level stands on the one below it.
       Double gb = zero;
       if (k > 0 && IsStacked()) {
         const Double below = LevelY(item, k - 1);
-        gb = ay ? ay->AxisToGraph(below) : below;
+        gb = axes.GY(below);
       }
       if (!Finite(gx) || !Finite(gy) || !Finite(gb)) continue;
       Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
@@ -686,10 +696,9 @@ void TBarSeries::Draw(TChartPaintContext& AContext) {
 
 void TAreaSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  Double zero = UseZeroLevel ? (ay ? ay->AxisToGraph(ZeroLevel) : ZeroLevel) : AContext.GYMin;
+  Double zero = UseZeroLevel ? axes.GY(ZeroLevel) : AContext.GYMin;
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer base = ClampPixel(AContext.YToPixel(zero));
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
@@ -714,9 +723,8 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   };
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-    if (!Finite(gx) || !Finite(gy)) {
+    Double gx = 0, gy = 0;
+    if (!axes.Place(item.X, item.Y, gx, gy)) {
       flush();
       continue;
     }
@@ -746,14 +754,13 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
 
 void TManhattanSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  const Double zero = ay ? ay->AxisToGraph(0) : 0;
+  const Double zero = axes.GY(0);
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx0 = ax ? ax->AxisToGraph(item.X) : item.X, gx1 = ax ? ax->AxisToGraph(item.X + 1) : item.X + 1;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    const Double gx0 = axes.GX(item.X), gx1 = axes.GX(item.X + 1);
+    const Double gy = axes.GY(item.Y);
     if (!Finite(gx0) || !Finite(gx1) || !Finite(gy)) continue;
     AContext.SetBrush(FBrush, ColorOf(i));
     AContext.SetPen(FPen);
@@ -866,13 +873,12 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
 
 void TBubbleSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    const Double gx = axes.GX(item.X);
+    const Double gy = axes.GY(item.Y);
     const Double r = std::abs(item.GetY(1));
     if (!Finite(gx) || !Finite(gy) || !Finite(r)) continue;
     const Double px = AContext.XToPixel(gx), py = AContext.YToPixel(gy);
@@ -885,17 +891,16 @@ void TBubbleSeries::Draw(TChartPaintContext& AContext) {
 
 void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  const Double gap = LeastGap(source, ax);
+  const Double gap = LeastXGap(true);
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    const Double gx = axes.GX(item.X);
     Double v[5];
     bool ok = Finite(gx);
     for (Integer k = 0; k < 5; ++k) {
-      v[k] = ay ? ay->AxisToGraph(item.GetY(k)) : item.GetY(k);
+      v[k] = axes.GY(item.GetY(k));
       ok = ok && Finite(v[k]);
     }
     if (!ok) continue;
@@ -917,14 +922,13 @@ void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
 
 void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  const Double gap = LeastGap(source, ax);
+  const Double gap = LeastXGap(true);
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    auto g = [&](Integer K) { return ay ? ay->AxisToGraph(item.GetY(K)) : item.GetY(K); };
+    const Double gx = axes.GX(item.X);
+    auto g = [&](Integer K) { return axes.GY(item.GetY(K)); };
     const Double lo = g(YIndexLow), op = g(YIndexOpen), hi = g(YIndexHigh), cl = g(YIndexClose);
     if (!Finite(gx) || !Finite(lo) || !Finite(op) || !Finite(hi) || !Finite(cl)) continue;
     const Integer x = ClampPixel(AContext.XToPixel(gx));
@@ -945,16 +949,15 @@ void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
 
 void TPolarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   std::vector<TPoint> pts;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     if (!Finite(item.X) || !Finite(item.Y)) continue;
     const Double x = OriginX + item.Y * std::cos(item.X), y = OriginY + item.Y * std::sin(item.X);
-    const Double gx = ax ? ax->AxisToGraph(x) : x, gy = ay ? ay->AxisToGraph(y) : y;
-    if (!Finite(gx) || !Finite(gy)) continue;
+    Double gx = 0, gy = 0;
+    if (!axes.Place(x, y, gx, gy)) continue;
     pts.push_back({ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))});
   }
   if (pts.empty()) return;
@@ -973,14 +976,12 @@ void TConstantLine::Draw(TChartPaintContext& AContext) {
   AContext.SetPen(FPen);
   const TRect& r = AContext.Plot;
   if (LineStyle == lsHorizontal) {
-    TChartAxis* ay = AxisY();
-    const Double g = ay ? ay->AxisToGraph(Position) : Position;
+    const Double g = AxesOf(this).GY(Position);
     if (!Finite(g)) return;
     const Integer y = ClampPixel(AContext.YToPixel(g));
     AContext.Line(r.Left, y, r.Right - 1, y);
   } else {
-    TChartAxis* ax = AxisX();
-    const Double g = ax ? ax->AxisToGraph(Position) : Position;
+    const Double g = AxesOf(this).GX(Position);
     if (!Finite(g)) return;
     const Integer x = ClampPixel(AContext.XToPixel(g));
     AContext.Line(x, r.Top, x, r.Bottom - 1);
@@ -1191,12 +1192,10 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     auto* cs = dynamic_cast<TCustomChartSeries*>(s);
     Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     if (!s->GetBounds(x0, x1, y0, y1)) continue;
-    TChartAxis* ax = cs ? cs->AxisX() : nullptr;
-    TChartAxis* ay = cs ? cs->AxisY() : nullptr;
-    if (ax && ax->Transformations()) ax->Transformations()->UpdateBounds(x0, x1);
-    if (ay && ay->Transformations()) ay->Transformations()->UpdateBounds(y0, y1);
-    Double g[4] = {ax ? ax->AxisToGraph(x0) : x0, ay ? ay->AxisToGraph(y0) : y0, ax ? ax->AxisToGraph(x1) : x1,
-                   ay ? ay->AxisToGraph(y1) : y1};
+    const TGraphAxes axes = cs ? AxesOf(cs) : TGraphAxes();
+    if (axes.X && axes.X->Transformations()) axes.X->Transformations()->UpdateBounds(x0, x1);
+    if (axes.Y && axes.Y->Transformations()) axes.Y->Transformations()->UpdateBounds(y0, y1);
+    Double g[4] = {axes.GX(x0), axes.GY(y0), axes.GX(x1), axes.GY(y1)};
     if (g[0] > g[2]) std::swap(g[0], g[2]);
     if (g[1] > g[3]) std::swap(g[1], g[3]);
     // A transformation without a place for some values (a logarithm of 0):
@@ -1207,8 +1206,8 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
       bool any = false;
       for (Integer i = 0; i < source->Count(); ++i) {
         const TChartDataItem& item = source->Item(i);
-        const Double gx = ax ? ax->AxisToGraph(item.X) : item.X, gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-        if (!Finite(gx) || !Finite(gy)) continue;
+        Double gx = 0, gy = 0;
+        if (!axes.Place(item.X, item.Y, gx, gy)) continue;
         if (!any) g[0] = g[2] = gx, g[1] = g[3] = gy, any = true;
         g[0] = std::min(g[0], gx), g[2] = std::max(g[2], gx), g[1] = std::min(g[1], gy), g[3] = std::max(g[3], gy);
       }
