@@ -818,6 +818,8 @@ class TBasicChartSeries : public TIndexedComponent {
   virtual void Draw(TChartPaintContext& AContext) {}
   // Whether the series draws without axes (a pie).
   virtual bool IsRadial() const { return false; }
+  // How far back, in pixels, the series is drawn in depth.
+  virtual Integer SeriesDepth() const { return 0; }
   void UpdateParentChart();
 
  protected:
@@ -1000,6 +1002,7 @@ class TLineSeries : public TBasicPointSeries {
   bool Stacked = true;
   Integer LevelCount() const override { return GetSource()->YCount(); }
   bool IsStacked() const override { return Stacked; }
+  Integer SeriesDepth() const override { return Depth; }
   // Segments the last Draw handed to the canvas (after merging points of
   // one pixel column).
   std::size_t SegmentsDrawn = 0;
@@ -1030,6 +1033,7 @@ class TBarSeries : public TBasicPointSeries {
   bool Stacked = true;
   Integer LevelCount() const override { return GetSource()->YCount(); }
   bool IsStacked() const override { return Stacked; }
+  Integer SeriesDepth() const override { return Depth; }
   bool UseZeroLevel = true;
   Double ZeroLevel = 0;
 
@@ -1060,6 +1064,7 @@ class TAreaSeries : public TBasicPointSeries {
   bool Stacked = true;
   Integer LevelCount() const override { return GetSource()->YCount(); }
   bool IsStacked() const override { return Stacked; }
+  Integer SeriesDepth() const override { return Depth; }
   bool UseZeroLevel = false;
   Double ZeroLevel = 0;
 
@@ -1098,6 +1103,7 @@ class TCustomPieSeries : public TChartSeries {
   bool IsRadial() const override { return true; }
   void Draw(TChartPaintContext& AContext) override;
   void GetLegendItems(std::vector<TLegendItem>& AItems) override;
+  Integer SeriesDepth() const override { return Depth; }
   // The colour of slice AIndex: its own, else one of the palette.
   TColor SliceColor(Integer AIndex) const;
   bool Exploded = false;

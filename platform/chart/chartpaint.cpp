@@ -504,6 +504,7 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
   const bool pointers = ShowPoints || FPointer->Visible();
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
   const Integer levels = std::max(1, LevelCount());
+  const Integer depth = std::clamp(Depth, 0, 1000);
   Integer level = 0;
   auto pixelOf = [&](Integer AIndex, TPoint& APoint) {
     const TChartDataItem& item = source->Item(AIndex);
@@ -517,6 +518,20 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
     AContext.SetPen(FLinePen);
     ApplyStyle(AContext, StyleOf(level));
     const bool lines = LineType != ltNone && c->Pen()->Style() != psClear;
+    // Seen in depth: each segment with a band going back Depth pixels, in a
+    // darker shade of the pen.
+    const TColor side = Shaded(c->Pen()->Color(), 0.7);
+    const TPenStyle style = c->Pen()->Style();
+    auto segment = [&](Integer X1, Integer Y1, Integer X2, Integer Y2) {
+      if (depth > 0) {
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(side);
+        c->Pen()->SetStyle(psClear);
+        c->Polygon({{X1, Y1}, {X2, Y2}, {X2 + depth, Y2 - depth}, {X1 + depth, Y1 - depth}});
+        c->Pen()->SetStyle(style);
+      }
+      AContext.Line(X1, Y1, X2, Y2);
+    };
     if (lines && LineType == ltFromPrevious) {
       // Points of one pixel column make one vertical run: the line enters it
       // at its first point, covers its lowest to highest, leaves at its last.
@@ -526,11 +541,11 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
       auto flush = [&] {
         if (!have) return;
         if (open) {
-          AContext.Line(prev.X, prev.Y, col, first);
+          segment(prev.X, prev.Y, col, first);
           ++SegmentsDrawn;
         }
         if (low != high) {
-          AContext.Line(col, low, col, high);
+          segment(col, low, col, high);
           ++SegmentsDrawn;
         }
         prev = {col, last};
@@ -565,23 +580,23 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
           continue;
         }
         switch (LineType) {
-          case ltFromOrigin: AContext.Line(origin.X, origin.Y, p.X, p.Y); break;
+          case ltFromOrigin: segment(origin.X, origin.Y, p.X, p.Y); break;
           case ltStepXY:
           case ltStepCenterXY:
             if (open) {
               const Integer mid = LineType == ltStepXY ? p.X : (prev.X + p.X) / 2;
-              AContext.Line(prev.X, prev.Y, mid, prev.Y);
-              AContext.Line(mid, prev.Y, mid, p.Y);
-              AContext.Line(mid, p.Y, p.X, p.Y);
+              segment(prev.X, prev.Y, mid, prev.Y);
+              segment(mid, prev.Y, mid, p.Y);
+              segment(mid, p.Y, p.X, p.Y);
             }
             break;
           case ltStepYX:
           case ltStepCenterYX:
             if (open) {
               const Integer mid = LineType == ltStepYX ? p.Y : (prev.Y + p.Y) / 2;
-              AContext.Line(prev.X, prev.Y, prev.X, mid);
-              AContext.Line(prev.X, mid, p.X, mid);
-              AContext.Line(p.X, mid, p.X, p.Y);
+              segment(prev.X, prev.Y, prev.X, mid);
+              segment(prev.X, mid, p.X, mid);
+              segment(p.X, mid, p.X, p.Y);
             }
             break;
           default: break;
@@ -704,6 +719,7 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
   std::vector<TPoint> run;
   std::vector<std::pair<Integer, TPoint>> points;
+  const Integer depth = std::clamp(Depth, 0, 1000);
   auto flush = [&] {
     if (run.size() >= 2) {
       std::vector<TPoint> shape = run;
@@ -711,6 +727,20 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
       shape.push_back({run.front().X, base});
       AContext.SetBrush(FAreaBrush);
       AContext.Canvas->Pen()->SetStyle(psClear);
+      if (depth > 0) {
+        // Seen in depth: the area again Depth pixels back, and its top
+        // going back, in darker shades.
+        const TColor front = AContext.Canvas->Brush()->Color();
+        std::vector<TPoint> back = shape;
+        for (TPoint& p : back) p.X += depth, p.Y -= depth;
+        AContext.Canvas->Brush()->SetColor(Shaded(front, 0.6));
+        AContext.Canvas->Polygon(back);
+        AContext.Canvas->Brush()->SetColor(Shaded(front, 0.8));
+        for (std::size_t k = 1; k < run.size(); ++k)
+          AContext.Canvas->Polygon({run[k - 1], run[k], {run[k].X + depth, run[k].Y - depth},
+                                    {run[k - 1].X + depth, run[k - 1].Y - depth}});
+        AContext.Canvas->Brush()->SetColor(front);
+      }
       AContext.Canvas->Polygon(shape);
       AContext.SetPen(FAreaContourPen);
       if (AContext.Canvas->Pen()->Style() != psClear)
@@ -795,10 +825,12 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
       labelW = std::max<Integer>(labelW, size.cx);
       labelH = std::max<Integer>(labelH, size.cy);
     }
-  const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+  // Seen in depth, the pie stands Depth pixels over its underside.
+  const Integer depth = std::clamp(Depth, 0, std::max(0, (r.Bottom - r.Top) / 4));
+  const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom - depth) / 2;
   Integer radius = FixedRadius > 0 ? FixedRadius
                                    : std::min((r.Right - r.Left) / 2 - (marks ? labelW + 12 : 4),
-                                              (r.Bottom - r.Top) / 2 - (marks ? labelH + 12 : 4));
+                                              (r.Bottom - r.Top - depth) / 2 - (marks ? labelH + 12 : 4));
   radius = std::max(radius, 4);
   Double angle = StartAngle * M_PI / 180;
   struct TPieLabel {
@@ -808,25 +840,40 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
     Integer Y;  // the label's top after the layout
   };
   std::vector<TPieLabel> labels;
+  // A slice from angle A1 to A2, ADown pixels below the centre, its colour
+  // shaded by AShade.  The canvas runs its slices counter-clockwise from the
+  // first radial point to the second.
+  auto slice = [&](Integer AIndex, Double A1, Double A2, Integer ADown, Double AShade) {
+    AContext.SetBrush(nullptr, Shaded(SliceColor(AIndex), AShade));
+    c->Brush()->SetStyle(bsSolid);
+    AContext.SetPen(FEdgePen);
+    const Double far = radius * 4.0;
+    const Integer y = cy + ADown;
+    if (A2 - A1 >= 2 * M_PI - 1e-9) {
+      c->Ellipse(cx - radius, y - radius, cx + radius + 1, y + radius + 1);
+    } else {
+      c->Pie(cx - radius, y - radius, cx + radius + 1, y + radius + 1, ClampPixel(cx + far * std::cos(A1)),
+             ClampPixel(y - far * std::sin(A1)), ClampPixel(cx + far * std::cos(A2)), ClampPixel(y - far * std::sin(A2)));
+    }
+  };
+  // Seen in depth: the slices' underside first, Depth pixels below.
+  if (depth > 0) {
+    Double at = angle;
+    for (Integer i = 0; i < n; ++i) {
+      const Double y = source->Item(i).Y;
+      if (!Finite(y) || y == 0) continue;
+      const Double span = std::abs(y) / total * 2 * M_PI;
+      slice(i, at, at + span, depth, 0.6);
+      at += span;
+    }
+  }
   for (Integer i = 0; i < n; ++i) {
     const Double y = source->Item(i).Y;
     if (!Finite(y) || y == 0) continue;
     const Double span = std::abs(y) / total * 2 * M_PI;
     const Double a1 = angle, a2 = angle + span;
     angle = a2;
-    AContext.SetBrush(nullptr, SliceColor(i));
-    c->Brush()->SetStyle(bsSolid);
-    AContext.SetPen(FEdgePen);
-    // The canvas runs its slices counter-clockwise from the first radial
-    // point to the second.
-    const Double far = radius * 4.0;
-    if (span >= 2 * M_PI - 1e-9) {
-      c->Ellipse(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
-    } else {
-      c->Pie(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1, ClampPixel(cx + far * std::cos(a1)),
-             ClampPixel(cy - far * std::sin(a1)), ClampPixel(cx + far * std::cos(a2)),
-             ClampPixel(cy - far * std::sin(a2)));
-    }
+    slice(i, a1, a2, 0, 1.0);
     if (marks && !texts[static_cast<std::size_t>(i)].empty()) {
       const Double mid = (a1 + a2) / 2;
       const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
@@ -1301,7 +1348,12 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   if (plot.Right <= plot.Left) plot.Right = plot.Left + 1;
   if (plot.Bottom <= plot.Top) plot.Bottom = plot.Top + 1;
   AContext.Plot = plot;
-  AContext.Inner = {plot.Left + FMargins->Left, plot.Top + FMargins->Top, plot.Right - FMargins->Right,
+  // Series seen in depth go back up and to the right: room for them.
+  Integer depth = 0;
+  for (TBasicChartSeries* s : series)
+    if (!s->IsRadial()) depth = std::max(depth, std::clamp(s->SeriesDepth(), 0, 1000));
+  depth = std::min({depth, (plot.Right - plot.Left) / 4, (plot.Bottom - plot.Top) / 4});
+  AContext.Inner = {plot.Left + FMargins->Left, plot.Top + FMargins->Top + depth, plot.Right - FMargins->Right - depth,
                     plot.Bottom - FMargins->Bottom};
   if (AContext.Inner.Right <= AContext.Inner.Left) AContext.Inner.Left = plot.Left, AContext.Inner.Right = plot.Right;
   if (AContext.Inner.Bottom <= AContext.Inner.Top) AContext.Inner.Top = plot.Top, AContext.Inner.Bottom = plot.Bottom;

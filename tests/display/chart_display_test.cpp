@@ -235,6 +235,7 @@ TEST_F(ChartOnDisplay, AWindowShowsThePixelsOfAPicture) {
   chart->BottomAxis()->Title()->SetVisible(true);
   auto* bar = new TBarSeries(form.get());
   bar->SetTitle("Факт");
+  bar->Depth = 6;
   chart->AddSeries(bar);
   auto* line = new TLineSeries(form.get());
   line->SetTitle("План");

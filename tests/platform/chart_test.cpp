@@ -376,7 +376,8 @@ TEST(ChartPaint, StylesDrawStackedLevels) {
   TChartPaintContext view;
   view.Inner = bench.Chart->ClipRect();
   bench.Chart->CurrentExtent(view.GXMin, view.GYMin, view.GXMax, view.GYMax);
-  view.Inner = {view.Inner.Left + 4, view.Inner.Top + 4, view.Inner.Right - 4, view.Inner.Bottom - 4};
+  // Within the margins, and the bars' depth at the top and the right.
+  view.Inner = {view.Inner.Left + 4, view.Inner.Top + 4 + 8, view.Inner.Right - 4 - 8, view.Inner.Bottom - 4};
   auto at = [&](Double X, Double Y) {
     return bitmap->Canvas()->Pixel(static_cast<Integer>(view.XToPixel(X)), static_cast<Integer>(view.YToPixel(Y)));
   };
@@ -392,6 +393,47 @@ TEST(ChartPaint, StylesDrawStackedLevels) {
   for (int i = 0; i < 4; ++i) line->ListSource()->AddXYList(i, {1.0, 2.0});
   bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
   EXPECT_EQ(line->SegmentsDrawn, 6u);
+}
+
+// Series seen in depth: their sides in darker shades of their colours.
+TEST(ChartPaint, DepthDrawsSidesInShades) {
+  auto count = [](TBitmap* ABitmap, TColor AColor) {
+    int n = 0;
+    for (int y = 0; y < ABitmap->Height(); ++y)
+      for (int x = 0; x < ABitmap->Width(); ++x) n += ABitmap->Canvas()->Pixel(x, y) == AColor;
+    return n;
+  };
+  struct TCase {
+    const char* Kind;
+    TColor Shade;  // of the series' colour
+  };
+  for (const TCase& c : {TCase{"line", 0xB20000}, TCase{"area", 0x009900}, TCase{"pie", 0x000099}}) {
+    SCOPED_TRACE(c.Kind);
+    TChartBench bench;
+    bench.Chart->Legend()->SetVisible(false);
+    TChartSeries* series = nullptr;
+    Integer* depth = nullptr;
+    if (std::string(c.Kind) == "line") {
+      auto* line = bench.AddSeries<TLineSeries>();
+      line->LinePen()->SetColor(clBlue);
+      series = line, depth = &line->Depth;
+    } else if (std::string(c.Kind) == "area") {
+      auto* area = bench.AddSeries<TAreaSeries>();
+      area->AreaBrush()->SetColor(clLime);
+      series = area, depth = &area->Depth;
+    } else {
+      auto* pie = bench.AddSeries<TPieSeries>();
+      pie->Marks()->SetVisible(false);
+      series = pie, depth = &pie->Depth;
+    }
+    for (int i = 0; i < 6; ++i) series->AddXY(i, 3 + i % 2, "", clRed);
+    TOwned<TBitmap> flat = BlackBitmap(320, 240), deep = BlackBitmap(320, 240);
+    bench.Chart->PaintOnCanvas(flat->Canvas(), {0, 0, 320, 240});
+    *depth = 10;
+    bench.Chart->PaintOnCanvas(deep->Canvas(), {0, 0, 320, 240});
+    EXPECT_EQ(count(flat.get(), c.Shade), 0);
+    EXPECT_GT(count(deep.get(), c.Shade), 100);
+  }
 }
 
 TEST(ChartFiles, PdfAndPngOfAChart) {
