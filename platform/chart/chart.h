@@ -1069,6 +1069,8 @@ class TAreaSeries : public TBasicPointSeries {
   Double ZeroLevel = 0;
 
  private:
+  // The items' several y values as bands, one a level.
+  void DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero);
   TBrush* FAreaBrush;
   TPen* FAreaContourPen;
   TPen* FAreaLinesPen;

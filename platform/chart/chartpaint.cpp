@@ -717,6 +717,10 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer base = ClampPixel(AContext.YToPixel(zero));
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  if (const Integer levels = std::max(1, LevelCount()); levels > 1) {
+    DrawLevels(AContext, levels, zero);
+    return;
+  }
   std::vector<TPoint> run;
   std::vector<std::pair<Integer, TPoint>> points;
   const Integer depth = std::clamp(Depth, 0, 1000);
@@ -780,6 +784,47 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   }
   flush();
   DrawMarks(AContext, points);
+}
+
+void TAreaSeries::DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero) {
+  // Each level a band over the one below it (stacked) or over the zero
+  // level, filled with its style's brush, its top in the contour pen.
+  TCustomChartSource* source = GetSource();
+  const TGraphAxes axes = AxesOf(this);
+  const Integer n = source->Count();
+  for (Integer k = 0; k < ALevels; ++k) {
+    const TChartStyle* style = StyleOf(k);
+    std::vector<TPoint> top, bottom;
+    auto flush = [&] {
+      if (top.size() >= 2) {
+        std::vector<TPoint> shape = top;
+        shape.insert(shape.end(), bottom.rbegin(), bottom.rend());
+        AContext.SetBrush(FAreaBrush);
+        ApplyStyle(AContext, style);
+        AContext.Canvas->Pen()->SetStyle(psClear);
+        AContext.Canvas->Polygon(shape);
+        AContext.SetPen(FAreaContourPen);
+        if (style && style->UsePen) AContext.SetPen(style->Pen());
+        if (AContext.Canvas->Pen()->Style() != psClear)
+          for (std::size_t i = 1; i < top.size(); ++i) AContext.Line(top[i - 1].X, top[i - 1].Y, top[i].X, top[i].Y);
+      }
+      top.clear();
+      bottom.clear();
+    };
+    for (Integer i = 0; i < n; ++i) {
+      const TChartDataItem& item = source->Item(i);
+      Double gx = 0, gy = 0;
+      const Double gb = k > 0 && IsStacked() ? axes.GY(LevelY(item, k - 1)) : AZero;
+      if (!axes.Place(item.X, LevelY(item, k), gx, gy) || !Finite(gb)) {
+        flush();
+        continue;
+      }
+      const Integer x = ClampPixel(AContext.XToPixel(gx));
+      top.push_back({x, ClampPixel(AContext.YToPixel(gy))});
+      bottom.push_back({x, ClampPixel(AContext.YToPixel(gb))});
+    }
+    flush();
+  }
 }
 
 void TManhattanSeries::Draw(TChartPaintContext& AContext) {

@@ -1,8 +1,9 @@
 // The chart components: painting into a rectangle and nowhere else, the
 // data of series and list sources, bad values (NaN, infinities, a
 // logarithm over zero and negative values, empty series), a line of a
-// million points merged per pixel column, user transformations that assign
-// nothing, PDF pages.
+// million points merged per pixel column and ten million points of a
+// source, user transformations that assign nothing, date-time marks,
+// styles of stacked levels, depth, zooming with the mouse, PDF pages.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -386,6 +387,19 @@ TEST(ChartPaint, StylesDrawStackedLevels) {
   // The top face of the upper level, in a darker blue.
   const TPoint top{static_cast<Integer>(view.XToPixel(1)), static_cast<Integer>(view.YToPixel(20))};
   EXPECT_EQ(bitmap->Canvas()->Pixel(top.X + 2, top.Y - 3), TColor(0xCC0000));
+  // Two bands of an area.
+  bench.Chart->DeleteSeries(bar);
+  auto* area = bench.AddSeries<TAreaSeries>();
+  area->SetStyles(styles);
+  area->UseZeroLevel = true;
+  area->ListSource()->SetYCount(2);
+  for (int i = 0; i < 4; ++i) area->ListSource()->AddXYList(i, {10.0, 10.0});
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
+  bench.Chart->CurrentExtent(view.GXMin, view.GYMin, view.GXMax, view.GYMax);
+  view.Inner = bench.Chart->ClipRect();
+  view.Inner = {view.Inner.Left + 4, view.Inner.Top + 4, view.Inner.Right - 4, view.Inner.Bottom - 4};
+  EXPECT_EQ(at(1.5, 5), clRed);
+  EXPECT_EQ(at(1.5, 15), clBlue);
   // Two lines of one series.
   auto* line = bench.AddSeries<TLineSeries>();
   line->SetStyles(styles);
