@@ -22,11 +22,6 @@ namespace {
 
 using namespace test_support;
 
-void SaveChartPicture(cairo_surface_t* APicture, const std::string& AName) {
-  const char* folder = getenv("VARNEL_SCREENSHOTS");
-  if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
-}
-
 std::array<Double, 4> ExtentOf(const TChart* AChart) {
   std::array<Double, 4> e{};
   AChart->CurrentExtent(e[0], e[1], e[2], e[3]);
@@ -115,21 +110,6 @@ end
 
 class ChartOnDisplay : public DisplayTest {
  protected:
-  // Runs xdotool in the background and the loop until ADone holds.
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-    return PumpUntil(ADone);
-  }
-  // The same until xdotool has ended.
-  static bool DriveToEnd(const std::string& ACommand) {
-    TTempDir dir;
-    const std::string done = dir.File("done");
-    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-    const bool ended = PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
-    PumpFor(200);
-    return ended;
-  }
   static std::string At(TPoint APoint) { return std::to_string(APoint.X) + " " + std::to_string(APoint.Y); }
 };
 
@@ -160,7 +140,7 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   EXPECT_NEAR(scrolled[2], 5, 1e-9);
   cairo_surface_t* atFive = Photograph(xid);
   ASSERT_EQ(cairo_surface_status(atFive), CAIRO_STATUS_SUCCESS);
-  SaveChartPicture(atFive, "chart-stream-5s.png");
+  SavePicture(atFive, "chart-stream-5s.png");
 
   // A rectangle from a quarter to three quarters of the plot, dragged down
   // and to the right: its frame shows while the button is held.
@@ -170,15 +150,15 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   ASSERT_GT(h, 100);
   const TPoint from{plot.Left + w / 4, plot.Top + h / 4}, to{plot.Left + 3 * w / 4, plot.Top + 3 * h / 4};
   const TPoint middle{(from.X + to.X) / 2, (from.Y + to.Y) / 2};
-  ASSERT_TRUE(DriveToEnd("mousemove --window " + xid + " " + At(from) + " mousedown 1 mousemove --window " + xid +
+  ASSERT_TRUE(XdotoolToEnd("mousemove --window " + xid + " " + At(from) + " mousedown 1 mousemove --window " + xid +
                          " " + At(middle) + " sleep 0.1 mousemove --window " + xid + " " + At(to)));
   cairo_surface_t* dragging = Photograph(xid);
   ASSERT_EQ(cairo_surface_status(dragging), CAIRO_STATUS_SUCCESS);
-  SaveChartPicture(dragging, "chart-stream-dragging.png");
+  SavePicture(dragging, "chart-stream-dragging.png");
   EXPECT_GT(BlackAlongRow(dragging, from.Y, from.X + 1, to.X - 1), (to.X - from.X) / 4);
   EXPECT_LT(BlackAlongRow(atFive, from.Y, from.X + 1, to.X - 1), (to.X - from.X) / 4);
   EXPECT_FALSE(chart->IsZoomed());
-  ASSERT_TRUE(Drive("mouseup 1", [&] { return chart->IsZoomed(); }));
+  ASSERT_TRUE(XdotoolUntil("mouseup 1", [&] { return chart->IsZoomed(); }));
   PumpFor(300);
   std::array<Double, 4> zoomed = ExtentOf(chart);
   // The quarter to three quarters of the 2.9 seconds, within the margins'
@@ -187,7 +167,7 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   EXPECT_NEAR(zoomed[2], 4.275, 0.05);
   EXPECT_NEAR((zoomed[1] + zoomed[3]) / 2, (scrolled[1] + scrolled[3]) / 2, (scrolled[3] - scrolled[1]) * 0.05);
   cairo_surface_t* zoomedPicture = Photograph(xid);
-  SaveChartPicture(zoomedPicture, "chart-stream-zoomed.png");
+  SavePicture(zoomedPicture, "chart-stream-zoomed.png");
   EXPECT_TRUE(Differ(atFive, zoomedPicture, plot));
 
   // Five seconds more: the points arrive, the zoomed view stays.
@@ -198,7 +178,7 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   EXPECT_EQ(ExtentOf(chart), zoomed);
 
   // A drag back up and to the left: the chart follows the stream again.
-  ASSERT_TRUE(Drive("mousemove --window " + xid + " " + At(to) + " mousedown 1 mousemove --window " + xid + " " +
+  ASSERT_TRUE(XdotoolUntil("mousemove --window " + xid + " " + At(to) + " mousedown 1 mousemove --window " + xid + " " +
                         At(middle) + " sleep 0.1 mousemove --window " + xid + " " + At(from) + " mouseup 1",
                     [&] { return !chart->IsZoomed(); }));
   PumpFor(300);
@@ -206,7 +186,7 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   EXPECT_NEAR(reset[0], 7.1, 1e-9);
   EXPECT_NEAR(reset[2], 10, 1e-9);
   cairo_surface_t* atTen = Photograph(xid);
-  SaveChartPicture(atTen, "chart-stream-10s.png");
+  SavePicture(atTen, "chart-stream-10s.png");
   EXPECT_TRUE(Differ(atFive, atTen, plot));
   for (cairo_surface_t* s : {atFive, dragging, zoomedPicture, atTen}) cairo_surface_destroy(s);
   machine.Shutdown();
@@ -253,7 +233,7 @@ TEST_F(ChartOnDisplay, AWindowShowsThePixelsOfAPicture) {
   PumpFor(500);
   cairo_surface_t* photo = Photograph(XidOf(window));
   ASSERT_EQ(cairo_surface_status(photo), CAIRO_STATUS_SUCCESS);
-  SaveChartPicture(photo, "chart-window.png");
+  SavePicture(photo, "chart-window.png");
   const Integer width = chart->Width(), height = chart->Height();
   ASSERT_EQ(cairo_image_surface_get_width(photo), width);
   ASSERT_EQ(cairo_image_surface_get_height(photo), height);
