@@ -521,13 +521,23 @@ namespace {
 // compilation goes: the script made it and nothing else frees it (an owner
 // frees the components it owns; a parent control detaches a child that
 // goes first, so a control is the script's to free).
-bool LeftByScript(const TVpClassData* AData) {
-  if (!AData->ScriptMade) return false;
-  TObject* instance = AData->Instance;
-  if (instance->OwnedElsewhere() || IsCompilerObject(instance)) return false;
-  auto* component = dynamic_cast<TComponent*>(instance);
-  return !component || !component->Owner();
-}
+struct TLeftObjects {
+  // What the last class asked is (a script leaves many objects of a class).
+  TClass Class = nullptr;
+  bool Component = false;
+  bool Foreign = false;
+  bool LeftByScript(const TVpClassData* AData) {
+    if (!AData->ScriptMade) return false;
+    TObject* instance = AData->Instance;
+    if (instance->OwnedElsewhere()) return false;
+    if (TClass c = instance->ClassType(); c != Class) {
+      Class = c;
+      Component = c->InheritsFrom(TComponent::StaticClass());
+      Foreign = IsCompilerObject(instance);
+    }
+    return !Foreign && (!Component || !static_cast<TComponent*>(instance)->Owner());
+  }
+};
 }  // namespace
 
 void TVpCompiler::FreeAllClassData() {
@@ -548,17 +558,22 @@ void TVpCompiler::FreeAllClassData() {
     AData->Destructed = true;
   };
   for (std::size_t i = 0; i < ClassDataList.Size(); ++i)
-    if (TVpClassData* data = ClassDataList.At(i); data && !data->Destroying) destroy(data);
+    if (TVpClassData* data = ClassDataList.At(i); data && !data->Destroying && data->HasScriptDestructor())
+      destroy(data);
   // Then the data goes, and with it, in creation order, each object the
   // script made and left; the objects that one frees with it (those it
   // owns) lose their data meanwhile.
+  TLeftObjects leftObjects;
   for (std::size_t i = 0; i < ClassDataList.Size(); ++i) {
     TVpClassData* data = ClassDataList.At(i);
     if (!data) continue;
-    // Made while objects went: destroyed as the others were.
-    if (!data->Destroying) destroy(data);
-    if (!data->Destructed) continue;
-    TObject* left = LeftByScript(data) ? data->Instance : nullptr;
+    if (data->Destroying) {
+      if (!data->Destructed) continue;
+    } else if (data->HasScriptDestructor()) {
+      // Made while objects went: destroyed as the others were.
+      destroy(data);
+    }
+    TObject* left = leftObjects.LeftByScript(data) ? data->Instance : nullptr;
     RemoveClassData(data);
     data->Free();
     if (!left) continue;
