@@ -8,6 +8,8 @@
 #include "platform/dataset/db.h"
 #include "platform/reportbarcodes/barcodeview.h"
 #include "platform/reportbarcodes/reportbarcodes.h"
+#include "platform/reportedit/lr_designer.h"
+#include "platform/reportedit/lr_preview.h"
 
 VP_IMPLEMENT_CLASS(TPrintReportEventHandler)
 VP_IMPLEMENT_CLASS(TBeginEndDocEventHandler)
@@ -143,6 +145,23 @@ Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
   return None();
 }
 Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
+// The preview window and the designer (platform/reportedit).
+Variant Report_ShowReport(TfrReport& Self, TArgs&) {
+  frShowReport(&Self);
+  return None();
+}
+Variant Report_ShowPreparedReport(TfrReport& Self, TArgs&) {
+  frShowPreparedReport(&Self);
+  return None();
+}
+Variant Report_DesignReport(TfrReport& Self, TArgs&) {
+  frDesignReport(&Self);
+  return None();
+}
+Variant Report_PrepareDsigner(TfrReport&, TArgs&) {
+  frPrepareDesigner();
+  return None();
+}
 Variant Report_LoadPreparedReport(TfrReport& Self, TArgs& A) {
   Self.LoadPreparedReport(A.Str(0));
   return None();
@@ -245,7 +264,11 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
     MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
     MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
+    MethodRow<&Report_DesignReport>("procedure DesignReport", 0),
+    MethodRow<&Report_PrepareDsigner>("procedure PrepareDsigner", 0),
     MethodRow<&Report_PrepareReport>("function PrepareReport: Boolean", 0),
+    MethodRow<&Report_ShowReport>("procedure ShowReport", 0),
+    MethodRow<&Report_ShowPreparedReport>("procedure ShowPreparedReport", 0),
     MethodRow<&Report_PrintPreparedReport>("procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)",
                                            2),
     MethodRow<&Report_ChangePrinter>("function ChangePrinter(OldIndex, NewIndex: Integer): Boolean", 2),
