@@ -37,7 +37,7 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
     Width = 1000
     Align = alTop
     BevelOuter = bvNone
-    TabOrder = 0
+    TabOrder = 1
     object btnOpen: TButton
       Left = 4
       Height = 28
@@ -181,14 +181,14 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
       Left = 190
       Height = 28
       Top = 38
-      Width = 100
+      Width = 110
       Caption = 'Frame colour'
       OnClick = FrameColorClick
       TabOrder = 14
       TabStop = False
     end
     object cbFrameLeft: TCheckBox
-      Left = 300
+      Left = 310
       Height = 22
       Top = 42
       Width = 60
@@ -198,7 +198,7 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
       TabStop = False
     end
     object cbFrameTop: TCheckBox
-      Left = 362
+      Left = 372
       Height = 22
       Top = 42
       Width = 60
@@ -208,7 +208,7 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
       TabStop = False
     end
     object cbFrameRight: TCheckBox
-      Left = 424
+      Left = 434
       Height = 22
       Top = 42
       Width = 60
@@ -218,7 +218,7 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
       TabStop = False
     end
     object cbFrameBottom: TCheckBox
-      Left = 486
+      Left = 496
       Height = 22
       Top = 42
       Width = 70
@@ -242,7 +242,7 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
     Top = 70
     Width = 1000
     Align = alClient
-    TabOrder = 1
+    TabOrder = 0
   end
 end
 )";
@@ -254,6 +254,8 @@ const char* const kMemoEditorText = R"(object frMemoEditorForm: TfrMemoEditorFor
   Width = 460
   BorderStyle = bsDialog
   Caption = 'Memo'
+  KeyPreview = True
+  OnKeyDown = FormKeyDown
   Position = poScreenCenter
   object Memo1: TMemo
     Left = 8
@@ -534,8 +536,7 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
   }
 }
 
-void TfrDesignView::KeyDown(Word& AKey, TShiftState AShift) {
-  inherited::KeyDown(AKey, AShift);
+bool TfrDesignView::DesignKey(Word AKey, TShiftState AShift) {
   const bool resize = AShift.Contains(ssShift);
   auto step = [&](Integer DX, Integer DY) { resize ? ResizeSelected(DX, DY) : MoveSelected(DX, DY); };
   switch (AKey) {
@@ -545,14 +546,19 @@ void TfrDesignView::KeyDown(Word& AKey, TShiftState AShift) {
     case VK_DOWN: step(0, 1); break;
     case kKeyDelete: DeleteSelected(); break;
     case VK_ESCAPE:
-      if (Tool == dtSelect && !FSelected) return;
+      if (Tool == dtSelect && !FSelected) return false;
       Tool = dtSelect;
       Select(nullptr);
       break;
     default:
-      return;
+      return false;
   }
-  AKey = 0;
+  return true;
+}
+
+void TfrDesignView::KeyDown(Word& AKey, TShiftState AShift) {
+  inherited::KeyDown(AKey, AShift);
+  if (AKey && DesignKey(AKey, AShift)) AKey = 0;
 }
 
 void TfrDesignView::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
@@ -619,10 +625,16 @@ bool TfrDesignView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const 
 // --- The memo dialog ---
 
 TfrMemoEditorForm::TfrMemoEditorForm(TComponent* AOwner) : TForm(AOwner) {
-  frReadFormText(this, kMemoEditorText);
+  frReadFormText(this, kMemoEditorText, {{"FormKeyDown", TKeyEvent::Of<&TfrMemoEditorForm::FormKeyDown>(this)}});
   Memo1 = frFormPart<TMemo>(this, "Memo1");
   btnOK = frFormPart<TButton>(this, "btnOK");
   btnCancel = frFormPart<TButton>(this, "btnCancel");
+}
+
+void TfrMemoEditorForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  if (Key != VK_RETURN || !Shift.Contains(ssCtrl)) return;
+  Key = 0;
+  SetModalResult(mrOK);
 }
 
 // --- The designer form ---
@@ -869,12 +881,12 @@ void TfrDesignerForm::FrameClick(TObject*) {
 void TfrDesignerForm::CloseClick(TObject*) { Close(); }
 
 void TfrDesignerForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (!Shift.Contains(ssCtrl)) return;
-  if (Key == 'S') {
+  const bool ctrl = Shift.Contains(ssCtrl);
+  if (ctrl && Key == 'S') {
     SaveReport();
-  } else if (Key == 'O') {
+  } else if (ctrl && Key == 'O') {
     OpenReport();
-  } else {
+  } else if (dynamic_cast<TCustomComboBox*>(ActiveControl()) || !View->DesignKey(Key, Shift)) {
     return;
   }
   Key = 0;

@@ -48,6 +48,10 @@ class TfrDesignView : public TCustomControl {
   void ResizeSelected(Integer DX, Integer DY);
   // Something of the page changed (a view added, moved, edited).
   void Modified();
+  // The keys of the page: the arrows move the selection (with Shift they
+  // resize it), Delete removes it, Escape drops the tool and the selection.
+  // True when the key was used.
+  bool DesignKey(Word AKey, TShiftState AShift);
 
   // The selection or the page changed.
   TNotifyEvent OnSelectionChanged;
@@ -85,6 +89,8 @@ class TfrMemoEditorForm : public TForm {
   TMemo* Memo1 = nullptr;
   TButton* btnOK = nullptr;
   TButton* btnCancel = nullptr;
+  // Ctrl+Return closes the dialog as OK does.
+  void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 };
 
 class TfrDesignerForm : public TForm {

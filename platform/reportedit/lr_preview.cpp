@@ -37,7 +37,7 @@ const char* const kPreviewFormText = R"(object frPreviewForm: TfrPreviewForm
     Width = 800
     Align = alTop
     BevelOuter = bvNone
-    TabOrder = 0
+    TabOrder = 1
     object btnFirst: TButton
       Left = 4
       Height = 28
@@ -184,7 +184,7 @@ const char* const kPreviewFormText = R"(object frPreviewForm: TfrPreviewForm
     Top = 36
     Width = 800
     Align = alClient
-    TabOrder = 1
+    TabOrder = 0
   end
 end
 )";
@@ -475,8 +475,7 @@ void TfrPreviewView::Paint(TCanvas* ACanvas) {
   }
 }
 
-void TfrPreviewView::KeyDown(Word& AKey, TShiftState AShift) {
-  inherited::KeyDown(AKey, AShift);
+bool TfrPreviewView::ScrollKey(Word AKey, TShiftState AShift) {
   const Integer line = 40;
   switch (AKey) {
     case VK_UP: ScrollBy(0, -line); break;
@@ -492,20 +491,30 @@ void TfrPreviewView::KeyDown(Word& AKey, TShiftState AShift) {
       else ScrollBy(0, 1 << 20);
       break;
     default:
-      return;
+      return false;
   }
-  AKey = 0;
+  return true;
+}
+
+bool TfrPreviewView::ZoomKey(const TUTF8Char& AChar) {
+  if (AChar == "+" || AChar == "=") {
+    SetZoom(Zoom() * 1.25);
+  } else if (AChar == "-") {
+    SetZoom(Zoom() / 1.25);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TfrPreviewView::KeyDown(Word& AKey, TShiftState AShift) {
+  inherited::KeyDown(AKey, AShift);
+  if (AKey && ScrollKey(AKey, AShift)) AKey = 0;
 }
 
 void TfrPreviewView::UTF8KeyPress(TUTF8Char& AChar) {
   inherited::UTF8KeyPress(AChar);
-  if (AChar == "+" || AChar == "=") {
-    SetZoom(Zoom() * 1.25);
-    AChar.clear();
-  } else if (AChar == "-") {
-    SetZoom(Zoom() / 1.25);
-    AChar.clear();
-  }
+  if (ZoomKey(AChar)) AChar.clear();
 }
 
 void TfrPreviewView::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
@@ -648,9 +657,11 @@ void TfrPreviewForm::ViewChanged(TObject*) {
   const Integer count = View->PageCount();
   edPage->SetText(count ? IntToStr(View->PageIndex() + 1) : AnsiString("0"));
   lblPages->SetCaption("/ " + IntToStr(count));
-  const Integer mode = View->ZoomMode() == pzPageWidth ? 0 : View->ZoomMode() == pzOnePage ? 1
-                       : View->ZoomMode() == pzTwoPages ? 2 : -1;
-  cbZoom->SetItemIndex(mode);
+  Integer item = View->ZoomMode() == pzPageWidth ? 0 : View->ZoomMode() == pzOnePage ? 1
+                 : View->ZoomMode() == pzTwoPages ? 2 : -1;
+  // A zoom of the list's percentages shows as that entry.
+  if (item < 0) item = cbZoom->Items()->IndexOf(IntToStr(static_cast<Integer>(std::lround(View->Zoom()))) + "%");
+  cbZoom->SetItemIndex(item);
   lblStatus->SetCaption(Format("Page %d of %d, zoom %d%%",
                                {count ? View->PageIndex() + 1 : 0, count, static_cast<Integer>(std::lround(View->Zoom()))}));
 }
@@ -770,10 +781,15 @@ void TfrPreviewForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
     PrintReport();
   } else if (ctrl && Key == 'E') {
     ExportReport();
-  } else {
+  } else if (ActiveControl() == edPage || !View->ScrollKey(Key, Shift)) {
     return;
   }
   Key = 0;
+}
+
+void TfrPreviewForm::UTF8KeyPress(TUTF8Char& AChar) {
+  inherited::UTF8KeyPress(AChar);
+  if (ActiveControl() != edPage && View->ZoomKey(AChar)) AChar.clear();
 }
 
 TfrPreviewForm* frPreviewForm() { return GPreviewForm; }

@@ -50,6 +50,11 @@ class TfrPreviewView : public TCustomControl {
   Integer FoundPage() const { return FFoundPage; }
   Integer FoundView() const { return FFoundView; }
 
+  // The keys of the page area: the arrows, Home and End (with Ctrl: the
+  // first and last page); "+" and "-".  True when the key was used.
+  bool ScrollKey(Word AKey, TShiftState AShift);
+  bool ZoomKey(const TUTF8Char& AChar);
+
   // The page, zoom or scroll changed.
   TNotifyEvent OnChanged;
 
@@ -150,6 +155,10 @@ class TfrPreviewForm : public TForm {
   void CloseClick(TObject* Sender);
   void PageKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+
+ protected:
+  // "+" and "-" zoom wherever the focus is but in the page number.
+  void UTF8KeyPress(TUTF8Char& AChar) override;
 
  private:
   void ViewChanged(TObject* Sender);

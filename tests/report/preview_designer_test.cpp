@@ -406,7 +406,8 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
       auto* editor = Top<TfrMemoEditorForm>();
       ASSERT_NE(editor, nullptr);
       editor->Memo1->Lines()->SetText("Имя: [People.\"NAME\"]");
-      Headless::Click(editor->btnOK);
+      // Return alone is a new line; Ctrl+Return is OK.
+      Headless::PressKey(editor, VK_RETURN, TShiftState{ssCtrl});
     });
     view->WMDblClick();
     EXPECT_EQ(Trim(memo->Memo()->Text()), "Имя: [People.\"NAME\"]");
