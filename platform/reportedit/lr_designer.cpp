@@ -613,7 +613,7 @@ void TfrDesignView::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X,
 void TfrDesignView::DblClick() {
   inherited::DblClick();
   FDrag = TDrag::None;
-  if (dynamic_cast<TfrMemoView*>(FSelected) && OnEditText) OnEditText(this);
+  if (FSelected && !IsBand(FSelected) && OnEditText) OnEditText(this);
 }
 
 bool TfrDesignView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) {
@@ -683,6 +683,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
       cbBand->Items()->AddObject(name.substr(2), reinterpret_cast<TObject*>(static_cast<PtrInt>(t)));
     }
   cbBand->SetItemIndex(btMasterData);
+  frInitBarcodeEditors();
   View->OnSelectionChanged = TNotifyEvent::Of<&TfrDesignerForm::SelectionChanged>(this);
   View->OnEditText = TNotifyEvent::Of<&TfrDesignerForm::EditTextEvent>(this);
   SetActiveControl(View);
@@ -741,7 +742,18 @@ void TfrDesignerForm::SelectionChanged(TObject*) {
                                {v->Name, AnsiString(v->ClassName()), v->x, v->y, v->dx, v->dy}));
 }
 
-void TfrDesignerForm::EditTextEvent(TObject*) { EditText(); }
+// A memo's text in the memo dialog; an add-in object (a barcode) in its
+// own editor.
+void TfrDesignerForm::EditTextEvent(TObject*) {
+  TfrView* v = View->Selected();
+  if (!v) return;
+  if (TfrObjEditorForm* editor = frAddInEditor(v->ClassType())) {
+    editor->ShowEditor(v);
+    View->Modified();
+    return;
+  }
+  EditText();
+}
 
 void TfrDesignerForm::EditText() {
   TfrView* v = View->Selected();

@@ -8,7 +8,7 @@
 // moves the selection (a band takes the views whose top lies in it along),
 // dragging the square at the bottom right corner resizes it; with a tool
 // chosen (Memo, Shape, Line, Band) a click or a drag makes the object there.
-// A double click edits a memo's text.  Keys: the arrows move the selection
+// A double click edits a memo's text, or a barcode object in its editor.  Keys: the arrows move the selection
 // by a pixel (with Shift they resize it), Delete removes it, Ctrl+S saves,
 // Ctrl+O opens, Escape drops the tool or the selection.
 #pragma once
@@ -55,7 +55,7 @@ class TfrDesignView : public TCustomControl {
 
   // The selection or the page changed.
   TNotifyEvent OnSelectionChanged;
-  // A memo was double-clicked.
+  // A view (not a band) was double-clicked.
   TNotifyEvent OnEditText;
 
  protected:

@@ -9,7 +9,9 @@
 #include <functional>
 
 #include "platform/app/application.h"
+#include "platform/reportbarcodes/lr_pdf417.h"
 #include "platform/reportedit/lr_designer.h"
+#include "platform/reportedit/lr_editors.h"
 #include "platform/reportedit/lr_preview.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
@@ -431,6 +433,24 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
     EXPECT_EQ(page->Objects(2)->Name, "Shape1");
     Headless::PressKey(designer, 46);
     EXPECT_EQ(page->Count(), 2);
+    // A PDF417 object opens its own editor on a double click.
+    auto* pdf = new TfrPDF417View(page);
+    pdf->Name = "PDF417";
+    pdf->x = 300;
+    pdf->y = 500;
+    pdf->dx = 100;
+    pdf->dy = 60;
+    Headless::Click(view, o.X + 350, o.Y + 530);
+    EXPECT_EQ(view->Selected(), pdf);
+    Then([&] {
+      auto* editor = Top<TPDF417Form>();
+      ASSERT_NE(editor, nullptr);
+      editor->Memo1->Lines()->SetText("Штрихкод");
+      Headless::Click(editor->Button1);
+    });
+    view->WMDblClick();
+    EXPECT_EQ(Trim(pdf->Memo()->Text()), "Штрихкод");
+    view->DeleteSelected();
     // The page is drawn: the memo's fill where it lies.
     EXPECT_EQ(Headless::Pixel(designer, view->Left() + o.X + 200, view->Top() + o.Y + 160), clYellow);
     // Ctrl+S saves to the report's file.
