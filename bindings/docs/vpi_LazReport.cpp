@@ -158,6 +158,10 @@ Variant Report_DesignReport(TfrReport& Self, TArgs&) {
   frDesignReport(&Self);
   return None();
 }
+Variant Report_EditPreparedReport(TfrReport& Self, TArgs& A) {
+  frEditPreparedReport(&Self, A.Int(0));
+  return None();
+}
 Variant Report_PrepareDsigner(TfrReport&, TArgs&) {
   frPrepareDesigner();
   return None();
@@ -272,6 +276,7 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_PrintPreparedReport>("procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)",
                                            2),
     MethodRow<&Report_ChangePrinter>("function ChangePrinter(OldIndex, NewIndex: Integer): Boolean", 2),
+    MethodRow<&Report_EditPreparedReport>("procedure EditPreparedReport(PageIndex: Integer)", 1),
     PropertyRow<&Report_GetText<&TfrReport::Subject>, &Report_SetText<&TfrReport::Subject>>("Subject", "string"),
     PropertyRow<&Report_GetText<&TfrReport::KeyWords>, &Report_SetText<&TfrReport::KeyWords>>("KeyWords", "string"),
     PropertyRow<&Report_GetComments, &Report_SetComments>("Comments", "TStringList"),

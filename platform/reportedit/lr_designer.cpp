@@ -945,3 +945,28 @@ void frDesignReport(TfrReport* AReport) {
   }
   if (GDesigner == form) form->Connect(nullptr);
 }
+
+void frEditPreparedReport(TfrReport* AReport, Integer APageIndex) {
+  if (!AReport || APageIndex < 0 || APageIndex >= AReport->EMFPages()->Count()) return;
+  if (vp_detail::frPreparing()) RaiseNew<EfrError>("The prepared pages cannot change while a report is prepared");
+  // The prepared page's views go onto a design page of a report of its
+  // own; what the designer leaves there becomes the prepared page.
+  auto sheet = MakeOwned<TfrReport>(nullptr);
+  sheet->Pages()->Add();
+  TfrPage* page = sheet->Pages()->Pages(0);
+  {
+    const TfrPreparedPage& prepared = AReport->EMFPages()->Pages(APageIndex);
+    page->Width = prepared.Width;
+    page->Height = prepared.Height;
+    page->Orientation = prepared.Orientation;
+    for (const auto& v : prepared.Views)
+      if (auto* copy = dynamic_cast<TfrView*>(v->CreateCopy())) page->Add(copy);
+  }
+  frDesignReport(sheet.get());
+  if (APageIndex >= AReport->EMFPages()->Count()) return;
+  TfrPreparedPage& prepared = AReport->EMFPages()->Pages(APageIndex);
+  prepared.Views.clear();
+  for (Integer i = 0; i < page->Count(); ++i)
+    if (auto* copy = dynamic_cast<TfrView*>(page->Objects(i)->CreateCopy()))
+      prepared.Views.emplace_back(copy, [](TfrView* AView) { AView->Free(); });
+}

@@ -165,3 +165,6 @@ void frPrepareDesigner();
 TfrDesignerForm* frDesignerForm();
 // Shows the report in the designer, modally.
 void frDesignReport(TfrReport* AReport);
+// Shows prepared page APageIndex (from 0) in the designer, modally; the
+// views left there become the page's.  An index out of range does nothing.
+void frEditPreparedReport(TfrReport* AReport, Integer APageIndex);

@@ -513,4 +513,48 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
   EXPECT_EQ(designer->Report(), nullptr);
 }
 
+// A prepared page in the designer: its views are there to move and edit,
+// and what is left becomes the page; an index out of range does nothing.
+TEST_F(ReportWindowTest, EditPreparedReportChangesThePreparedPage) {
+  auto report = LinesReport(3);
+  ASSERT_TRUE(report->PrepareReport());
+  const std::size_t views = report->EMFPages()->Pages(0).Views.size();
+  ASSERT_GE(views, 3u);
+  Then([&] {
+    TfrDesignerForm* designer = frDesignerForm();
+    ASSERT_NE(designer, nullptr);
+    TfrPage* page = designer->View->Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(page->Count()), views);
+    EXPECT_EQ(page->Width, report->EMFPages()->Pages(0).Width);
+    TfrView* first = page->Objects(0);
+    EXPECT_EQ(Trim(first->Memo()->Text()), "Строка 1");
+    designer->View->Select(first);
+    designer->View->MoveSelected(5, 7);
+    Then([&] {
+      auto* editor = Top<TfrMemoEditorForm>();
+      ASSERT_NE(editor, nullptr);
+      editor->Memo1->Lines()->SetText("Первая строка");
+      Headless::Click(editor->btnOK);
+    });
+    designer->EditText();
+    designer->View->Select(page->Objects(1));
+    designer->View->DeleteSelected();
+    Headless::Click(designer->btnClose);
+  });
+  const TfrPreparedPage& before = report->EMFPages()->Pages(0);
+  const Integer x = before.Views[0]->x, y = before.Views[0]->y;
+  frEditPreparedReport(report.get(), 0);
+  EXPECT_TRUE(FSteps.empty());
+  const TfrPreparedPage& after = report->EMFPages()->Pages(0);
+  ASSERT_EQ(after.Views.size(), views - 1);
+  EXPECT_EQ(Trim(after.Views[0]->Memo()->Text()), "Первая строка");
+  EXPECT_EQ(after.Views[0]->x, x + 5);
+  EXPECT_EQ(after.Views[0]->y, y + 7);
+  EXPECT_EQ(Trim(after.Views[1]->Memo()->Text()), "Строка 3");
+  frEditPreparedReport(report.get(), 5);
+  frEditPreparedReport(report.get(), -1);
+  EXPECT_EQ(report->EMFPages()->Pages(0).Views.size(), views - 1);
+}
+
 }  // namespace
