@@ -326,6 +326,23 @@ Variant Preview_Last(TfrPreview& Self, TArgs&) {
   return None();
 }
 Variant Preview_ExportTo(TfrPreview& Self, TArgs& A) { return Self.ExportTo(A.Str(0)); }
+Variant Preview_SaveToFile(TfrPreview& Self, TArgs&) {
+  frPreviewSaveToFile(&Self);
+  return None();
+}
+Variant Preview_LoadFromFile(TfrPreview& Self, TArgs&) {
+  frPreviewLoadFromFile(&Self);
+  return None();
+}
+// The current page in the designer.
+Variant Preview_Edit(TfrPreview& Self, TArgs&) {
+  if (Self.Report() && Self.Page() > 0) frEditPreparedReport(Self.Report(), Self.Page() - 1);
+  return None();
+}
+Variant Preview_Find(TfrPreview& Self, TArgs&) {
+  frPreviewFind(&Self);
+  return None();
+}
 // All pages on the report printer; false without pages.
 Variant Preview_Print(TfrPreview& Self, TArgs&) {
   if (!Self.Report() || Self.AllPages() == 0) return false;
@@ -344,7 +361,11 @@ const TMemberRow kPreviewMembers[] = {
     MethodRow<&Preview_Next>("procedure Next", 0),
     MethodRow<&Preview_Prev>("procedure Prev", 0),
     MethodRow<&Preview_Last>("procedure Last", 0),
+    MethodRow<&Preview_SaveToFile>("procedure SaveToFile", 0),
+    MethodRow<&Preview_LoadFromFile>("procedure LoadFromFile", 0),
     MethodRow<&Preview_Print>("function Print: boolean", 0),
+    MethodRow<&Preview_Edit>("procedure Edit", 0),
+    MethodRow<&Preview_Find>("procedure Find", 0),
     MethodRow<&Preview_ExportTo>("function ExportTo(AFileName: string): boolean", 1),
     PropertyRow<&Preview_GetAllPages>("AllPages", "Integer"),
     PropertyRow<&Preview_GetPage, &Preview_SetPage>("Page", "Integer"),

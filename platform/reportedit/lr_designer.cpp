@@ -936,6 +936,8 @@ void frDesignReport(TfrReport* AReport) {
   if (!AReport) return;
   frPrepareDesigner();
   TfrDesignerForm* form = GDesigner;
+  // One report at a time: the designer showing keeps its own.
+  if (form->Visible()) RaiseNew<EInvalidOperation>("The report designer is open already");
   form->Connect(AReport);
   try {
     form->ShowModal();

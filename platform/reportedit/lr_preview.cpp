@@ -8,6 +8,7 @@
 #include "platform/graphics/drawlibs.h"
 #include "platform/report/report_internal.h"
 #include "platform/reportedit/lr_editors.h"
+#include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/dialogs.h"
 
@@ -558,33 +559,41 @@ bool TfrPreviewView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const
   return true;
 }
 
-bool TfrPreviewView::Find(const AnsiString& AText, bool ACase, bool AFromStart) {
-  if (AText.empty() || PageCount() == 0) return false;
+bool frFindInPages(TfrReport* AReport, const AnsiString& AText, bool ACase, Integer& APage, Integer& AView) {
+  if (!AReport || AText.empty()) return false;
   const AnsiString what = ACase ? AText : AnsiLowerCase(AText);
-  Integer page = FPage, view = 0;
-  if (AFromStart) {
-    page = 0;
-  } else if (FFoundPage >= FPage && FFoundPage < FPage + (FZoomMode == pzTwoPages ? 2 : 1)) {
-    page = FFoundPage;
-    view = FFoundView + 1;
-  }
-  for (; page < PageCount(); ++page, view = 0) {
-    const TfrPreparedPage& p = FReport->EMFPages()->Pages(page);
+  TfrEMFPages* pages = AReport->EMFPages();
+  for (Integer page = std::max(APage, 0), view = std::max(AView, 0); page < pages->Count(); ++page, view = 0) {
+    const TfrPreparedPage& p = pages->Pages(page);
     for (; view < static_cast<Integer>(p.Views.size()); ++view) {
       const TfrView* v = p.Views[static_cast<std::size_t>(view)].get();
       if (!v->Visible) continue;
       const AnsiString text = ACase ? v->Memo()->Text() : AnsiLowerCase(v->Memo()->Text());
       if (text.find(what) == AnsiString::npos) continue;
-      FFoundPage = page;
-      FFoundView = view;
-      const Integer step = FZoomMode == pzTwoPages ? 2 : 1;
-      if (page < FPage || page >= FPage + step) FPage = page - page % step;
-      FScrollY = static_cast<Integer>(v->y * Scale()) - ClientHeight() / 3;
-      Changed();
+      APage = page;
+      AView = view;
       return true;
     }
   }
   return false;
+}
+
+bool TfrPreviewView::Find(const AnsiString& AText, bool ACase, bool AFromStart) {
+  if (AText.empty() || PageCount() == 0) return false;
+  const Integer step = FZoomMode == pzTwoPages ? 2 : 1;
+  Integer page = AFromStart ? 0 : FPage, view = 0;
+  if (!AFromStart && FFoundPage >= FPage && FFoundPage < FPage + step) {
+    page = FFoundPage;
+    view = FFoundView + 1;
+  }
+  if (!frFindInPages(FReport, AText, ACase, page, view)) return false;
+  FFoundPage = page;
+  FFoundView = view;
+  if (page < FPage || page >= FPage + step) FPage = page - page % step;
+  const TfrView* v = FReport->EMFPages()->Pages(page).Views[static_cast<std::size_t>(view)].get();
+  FScrollY = static_cast<Integer>(v->y * Scale()) - ClientHeight() / 3;
+  Changed();
+  return true;
 }
 
 // --- Dialogs ---
@@ -694,25 +703,22 @@ void TfrPreviewForm::ZoomChange(TObject*) {
   if (View->CanFocus()) View->SetFocus();
 }
 
+bool frAskFindText(AnsiString& AText, bool& ACase, bool& AFromStart) {
+  auto form = MakeOwned<TfrFindForm>(nullptr);
+  form->edFind->SetText(AText);
+  form->cbCase->SetChecked(ACase);
+  if (form->ShowModal() != mrOK) return false;
+  AText = form->edFind->Text();
+  ACase = form->cbCase->Checked();
+  AFromStart = form->cbFromStart->Checked();
+  return true;
+}
+
 void TfrPreviewForm::FindText() {
-  auto* form = new TfrFindForm(nullptr);
-  try {
-    form->edFind->SetText(FFindWhat);
-    form->cbCase->SetChecked(FFindCase);
-    if (form->ShowModal() == mrOK) {
-      FFindWhat = form->edFind->Text();
-      FFindCase = form->cbCase->Checked();
-      const bool fromStart = form->cbFromStart->Checked();
-      form->Free();
-      form = nullptr;
-      lblStatus->SetCaption(View->Find(FFindWhat, FFindCase, fromStart) ? AnsiString("Found: " + FFindWhat)
-                                                                          : AnsiString("Text not found: " + FFindWhat));
-    }
-  } catch (...) {
-    if (form) form->Free();
-    throw;
-  }
-  if (form) form->Free();
+  bool fromStart = false;
+  if (!frAskFindText(FFindWhat, FFindCase, fromStart)) return;
+  lblStatus->SetCaption(View->Find(FFindWhat, FFindCase, fromStart) ? AnsiString("Found: " + FFindWhat)
+                                                                      : AnsiString("Text not found: " + FFindWhat));
 }
 
 void TfrPreviewForm::FindNext() {
@@ -813,4 +819,38 @@ void frShowPreparedReport(TfrReport* AReport) {
 
 void frShowReport(TfrReport* AReport) {
   if (AReport && AReport->PrepareReport()) frShowPreparedReport(AReport);
+}
+
+// --- The preview component ---
+
+bool frPreviewFind(TfrPreview* APreview) {
+  if (!APreview || !APreview->Report() || APreview->AllPages() == 0) return false;
+  AnsiString text;
+  bool matchCase = false, fromStart = false;
+  if (!frAskFindText(text, matchCase, fromStart)) return false;
+  Integer page = fromStart ? 0 : std::max(APreview->Page() - 1, 0), view = 0;
+  if (!frFindInPages(APreview->Report(), text, matchCase, page, view)) return false;
+  APreview->SetPage(page + 1);
+  return true;
+}
+
+void frPreviewSaveToFile(TfrPreview* APreview) {
+  if (!APreview || !APreview->Report() || APreview->AllPages() == 0) return;
+  auto dialog = MakeOwned<TSaveDialog>(nullptr);
+  dialog->Filter = "Prepared report (*.frp)|*.frp";
+  dialog->DefaultExt = "frp";
+  dialog->Options.Include(ofOverwritePrompt);
+  if (!dialog->Execute() || dialog->FileName.empty()) return;
+  AnsiString name = dialog->FileName;
+  if (ExtractFileExt(name).empty()) name += ".frp";
+  APreview->Report()->SavePreparedReport(name);
+}
+
+void frPreviewLoadFromFile(TfrPreview* APreview) {
+  if (!APreview || !APreview->Report()) return;
+  auto dialog = MakeOwned<TOpenDialog>(nullptr);
+  dialog->Filter = "Prepared report (*.frp)|*.frp|All files|*";
+  if (!dialog->Execute() || dialog->FileName.empty()) return;
+  APreview->Report()->LoadPreparedReport(dialog->FileName);
+  APreview->First();
 }

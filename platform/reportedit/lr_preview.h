@@ -174,3 +174,18 @@ TfrPreviewForm* frPreviewForm();
 void frShowReport(TfrReport* AReport);
 // Shows the report's prepared pages in the preview window, modally.
 void frShowPreparedReport(TfrReport* AReport);
+
+// The views' texts of the prepared pages searched for AText (ignoring case
+// unless ACase) from view AView of page APage on: true and the place found
+// in APage and AView, or false.
+bool frFindInPages(TfrReport* AReport, const AnsiString& AText, bool ACase, Integer& APage, Integer& AView);
+// The find dialog with AText and ACase first; true and what was chosen, or
+// false when it was cancelled.
+bool frAskFindText(AnsiString& AText, bool& ACase, bool& AFromStart);
+
+// What the preview component (TfrPreview) does through dialogs: finds a
+// text from its current page (that page becomes current; false when there
+// is none), saves its prepared pages to a file and reads them from one.
+bool frPreviewFind(TfrPreview* APreview);
+void frPreviewSaveToFile(TfrPreview* APreview);
+void frPreviewLoadFromFile(TfrPreview* APreview);

@@ -175,6 +175,7 @@ begin
   P.Margins.Left := P.ColGap; P.LayoutOrder := loRows; P.ShowBandByType(btChild);
   if W.Print and (Prn.Printer.PrinterType = ptLocal) then R.ReportCreateDate := Now;
   R.PrepareDsigner; R.DesignReport; R.ShowReport; R.ShowPreparedReport; R.EditPreparedReport(0);
+  W.SaveToFile; W.LoadFromFile; W.Edit; W.Find;
 end;
 begin
 end.)";

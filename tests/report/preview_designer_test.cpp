@@ -453,6 +453,10 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
     view->DeleteSelected();
     // The page is drawn: the memo's fill where it lies.
     EXPECT_EQ(Headless::Pixel(designer, view->Left() + o.X + 200, view->Top() + o.Y + 160), clYellow);
+    // The designer showing keeps its report.
+    auto other = MakeOwned<TfrReport>(nullptr);
+    EXPECT_THROW(frDesignReport(other.get()), RaisedException);
+    EXPECT_EQ(designer->Report(), report.get());
     // Ctrl+S saves to the report's file.
     Headless::PressKey(designer, 'S', TShiftState{ssCtrl});
     EXPECT_EQ(designer->lblStatus->Caption(), "Saved to " + dir.File("designed.lrf"));
@@ -555,6 +559,53 @@ TEST_F(ReportWindowTest, EditPreparedReportChangesThePreparedPage) {
   frEditPreparedReport(report.get(), 5);
   frEditPreparedReport(report.get(), -1);
   EXPECT_EQ(report->EMFPages()->Pages(0).Views.size(), views - 1);
+}
+
+// The preview component without a window: its prepared pages saved and
+// read back through the file dialogs, a text found from its current page,
+// the current page edited in the designer.
+TEST_F(ReportWindowTest, PreviewComponentFindsSavesLoadsAndEdits) {
+  auto report = LinesReport(60);
+  ASSERT_TRUE(report->PrepareReport());
+  const Integer pages = report->EMFPages()->Count();
+  auto preview = MakeOwned<TfrPreview>(nullptr);
+  preview->Connect(report.get());
+  EXPECT_EQ(preview->Page(), 1);
+  TTempDir dir;
+  FAnswers.FileName = dir.File("pages");
+  frPreviewSaveToFile(preview.get());
+  ASSERT_TRUE(FileExists(dir.File("pages.frp")));
+  report->EMFPages()->Clear();
+  preview->SetPage(1);
+  FAnswers.FileName = dir.File("pages.frp");
+  frPreviewLoadFromFile(preview.get());
+  EXPECT_EQ(report->EMFPages()->Count(), pages);
+  EXPECT_EQ(preview->Page(), 1);
+  // A dialog cancelled changes nothing.
+  FAnswers.FileName = "";
+  frPreviewLoadFromFile(preview.get());
+  EXPECT_EQ(report->EMFPages()->Count(), pages);
+  Then([&] {
+    auto* find = Top<TfrFindForm>();
+    ASSERT_NE(find, nullptr);
+    find->edFind->SetText("итог");
+    Headless::Click(find->btnOK);
+  });
+  EXPECT_TRUE(frPreviewFind(preview.get()));
+  EXPECT_EQ(preview->Page(), pages);
+  Then([&] { Headless::Click(Top<TfrFindForm>()->btnCancel); });
+  EXPECT_FALSE(frPreviewFind(preview.get()));
+  EXPECT_TRUE(FSteps.empty());
+  // The current page in the designer.
+  Then([&] {
+    ASSERT_NE(frDesignerForm(), nullptr);
+    TfrPage* page = frDesignerForm()->View->Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(page->Count()), report->EMFPages()->Pages(pages - 1).Views.size());
+    Headless::Click(frDesignerForm()->btnClose);
+  });
+  frEditPreparedReport(report.get(), preview->Page() - 1);
+  EXPECT_TRUE(FSteps.empty());
 }
 
 }  // namespace
