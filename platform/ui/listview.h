@@ -152,6 +152,8 @@ class TListItems : public TPersistent {
 
  protected:
   TPersistent* GetOwner() const override;
+  // The stored items ("LazData"; the older "Data" is read too).
+  void DefineProperties(TFiler* AFiler) override;
 
  private:
   friend class TListItem;
@@ -160,6 +162,8 @@ class TListItems : public TPersistent {
   void Renumber(std::size_t AFrom);
   void Remove(TListItem* AItem);
   void Changed();
+  void ReadData(TStream* AStream, bool ALaz);
+  void WriteLazData(TStream* AStream);
 
   TCustomListView* FOwner;
   std::vector<TListItem*> FItems;

@@ -30,6 +30,7 @@ TScrollBar* TCustomRowView::MakeBar(TScrollBarKind AKind) {
 void TCustomRowView::SetScrollBars(TScrollStyle AValue) {
   FScrollBars = AValue;
   UpdateScrollBars();
+  Invalidate();
 }
 
 Integer TCustomRowView::ViewWidth() const {
@@ -49,8 +50,13 @@ void TCustomRowView::ScrollToLine(Integer AFirst) {
   Invalidate();
 }
 
+bool TCustomRowView::HorzAllowed() const {
+  return FScrollBars == ssHorizontal || FScrollBars == ssBoth || FScrollBars == ssAutoHorizontal ||
+         FScrollBars == ssAutoBoth;
+}
+
 void TCustomRowView::ScrollToLeft(Integer ALeft) {
-  ALeft = std::clamp(ALeft, 0, std::max(ContentWidth() - ViewWidth(), 0));
+  ALeft = HorzAllowed() ? std::clamp(ALeft, 0, std::max(ContentWidth() - ViewWidth(), 0)) : 0;
   if (ALeft == FScrolledLeft) return;
   Scrolling();
   FScrolledLeft = ALeft;
@@ -63,8 +69,7 @@ void TCustomRowView::UpdateScrollBars() {
   FSettingBars = true;
   const bool vertAllowed = FScrollBars == ssVertical || FScrollBars == ssBoth || FScrollBars == ssAutoVertical ||
                            FScrollBars == ssAutoBoth;
-  const bool horzAllowed = FScrollBars == ssHorizontal || FScrollBars == ssBoth ||
-                           FScrollBars == ssAutoHorizontal || FScrollBars == ssAutoBoth;
+  const bool horzAllowed = HorzAllowed();
   // The horizontal bar takes a line's room and the vertical one the
   // content's: settle the two in two rounds.
   bool vert = false, horz = false;
@@ -78,7 +83,7 @@ void TCustomRowView::UpdateScrollBars() {
   FHorzBar->SetVisible(horz);
   const Integer lines = LineCount(), page = PageLines();
   FFirstLine = std::clamp(FFirstLine, 0, std::max(lines - page, 0));
-  FScrolledLeft = std::clamp(FScrolledLeft, 0, std::max(ContentWidth() - ViewWidth(), 0));
+  FScrolledLeft = horz ? std::clamp(FScrolledLeft, 0, std::max(ContentWidth() - ViewWidth(), 0)) : 0;
   const Integer top = BarsTop();
   if (vert) {
     FVertBar->SetParams(FFirstLine, 0, std::max(lines - 1, 0));

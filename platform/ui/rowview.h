@@ -71,6 +71,7 @@ class TCustomRowView : public TCustomControl {
   void DoExit() override;
 
  private:
+  bool HorzAllowed() const;
   void VertScroll(TObject* Sender, TScrollCode ScrollCode, Integer& ScrollPos);
   void HorzScroll(TObject* Sender, TScrollCode ScrollCode, Integer& ScrollPos);
   TScrollBar* MakeBar(TScrollBarKind AKind);

@@ -292,6 +292,8 @@ class TTreeNodes : public TPersistent {
 
  protected:
   TPersistent* GetOwner() const override;
+  // The stored nodes ("Data").
+  void DefineProperties(TFiler* AFiler) override;
 
  private:
   friend class TTreeNode;
@@ -301,6 +303,8 @@ class TTreeNodes : public TPersistent {
   std::vector<TTreeNode*>& ListOf(TTreeNode* AParent) { return AParent ? AParent->FChildren : FTop; }
   void Changed();
   const std::vector<TTreeNode*>& Flat() const;
+  void ReadData(TStream* AStream);
+  void WriteData(TStream* AStream);
 
   TCustomTreeView* FOwner;
   std::vector<TTreeNode*> FTop;
