@@ -62,9 +62,6 @@ class TSpeedButton : public TCustomSpeedButton {
   explicit TSpeedButton(TComponent* AOwner) : TCustomSpeedButton(AOwner) {}
 };
 
-// Draws the image of a glyph (the first of NumGlyphs side by side; the
-// second greyed one is made when the control is disabled).
-void DrawGlyph(TCanvas* ACanvas, Integer X, Integer Y, const TBitmap* AGlyph, Integer ANumGlyphs, bool AEnabled);
 
 // --- Static text, shape, bevel -----------------------------------------------------------------
 

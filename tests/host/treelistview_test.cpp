@@ -6,6 +6,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/addctrls.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/treeview.h"
 #include "tests/bindings/support/registered_types.h"
@@ -574,11 +575,32 @@ const char* const kStoredViewsText = R"(object Form1: TForm1
       FFFF
     }
   end
+  object BitBtn1: TBitBtn
+    Left = 210
+    Height = 30
+    Top = 160
+    Width = 100
+    Caption = 'Синий'
+    ImageIndex = 2
+    Images = ImageList1
+    TabOrder = 3
+  end
+  object xBitBtn1: TxBitBtn
+    Left = 210
+    Height = 30
+    Top = 200
+    Width = 100
+    Caption = 'Красный'
+    ImageIndex = 0
+    Images = ImageList1
+    TabOrder = 4
+  end
 end
 )";
 
 const char* const kStoredViewsFields =
-    "    ImageList1: TImageList;\n    TreeView1: TTreeView;\n    TreeView2: TTreeView;\n    ListView1: TListView;";
+    "    ImageList1: TImageList;\n    TreeView1: TTreeView;\n    TreeView2: TTreeView;\n    ListView1: TListView;\n"
+    "    BitBtn1: TBitBtn;\n    xBitBtn1: TxBitBtn;";
 
 TEST(TreeListViews, StoredNodesItemsAndImagesAreReadAndDrawn) {
   TMachine machine(ProjectXml(R"(program p; uses Unit1; var F: TForm1; N: TTreeNode; I, J: Integer; S: string;
@@ -645,11 +667,25 @@ end.)",
   EXPECT_EQ(at(list, 10, firstMid), red);
   EXPECT_EQ(at(list, 90 + 60 + 10, firstMid), blue);
   EXPECT_EQ(at(list, 90 + 10, list->HeaderHeight() / 2), green);
+  // Bit buttons draw their image of the list beside the caption.
+  auto rowHas = [&](TControl* AControl, TColor AColor) {
+    for (Integer x = 0; x < AControl->Width(); ++x)
+      if (at(AControl, x, AControl->Height() / 2) == AColor) return true;
+    return false;
+  };
+  auto* bitBtn = TMachine::Child<TBitBtn>(form, "BitBtn1");
+  auto* xBitBtn = TMachine::Child<TBitBtn>(form, "xBitBtn1");
+  EXPECT_TRUE(rowHas(bitBtn, blue));
+  EXPECT_TRUE(rowHas(xBitBtn, red));
+  EXPECT_FALSE(rowHas(xBitBtn, blue));
+  xBitBtn->SetImageIndex(2);
+  EXPECT_TRUE(rowHas(xBitBtn, blue));
   // The image list goes: the views forget it and draw no images.
   TMachine::Child<TImageList>(form, "ImageList1")->Free();
   EXPECT_EQ(tree->Images(), nullptr);
   EXPECT_EQ(list->SmallImages(), nullptr);
   EXPECT_NE(at(list, 10, firstMid), red);
+  EXPECT_FALSE(rowHas(xBitBtn, blue));
 }
 
 TEST(TreeListViews, DamagedStoredNodesAndItemsAreRefused) {
