@@ -7,6 +7,20 @@
 
 VP_EVENT_ADAPTER(TCheckListClickedHandler, TCheckListClicked)
 VP_IMPLEMENT_CLASS(TCheckListClickedHandler)
+VP_EVENT_ADAPTER(TOnDrawCellHandler, TOnDrawCell)
+VP_IMPLEMENT_CLASS(TOnDrawCellHandler)
+VP_EVENT_ADAPTER(TOnPrepareCanvasEventHandler, TOnPrepareCanvasEvent)
+VP_IMPLEMENT_CLASS(TOnPrepareCanvasEventHandler)
+VP_EVENT_ADAPTER(TOnCompareCellsHandler, TOnCompareCells)
+VP_IMPLEMENT_CLASS(TOnCompareCellsHandler)
+VP_EVENT_ADAPTER(TOnSelectCellEventHandler, TOnSelectCellEvent)
+VP_IMPLEMENT_CLASS(TOnSelectCellEventHandler)
+VP_EVENT_ADAPTER(TOnSelectEventHandler, TOnSelectEvent)
+VP_IMPLEMENT_CLASS(TOnSelectEventHandler)
+VP_EVENT_ADAPTER(TValidateEntryEventHandler, TValidateEntryEvent)
+VP_IMPLEMENT_CLASS(TValidateEntryEventHandler)
+VP_EVENT_ADAPTER(TGetCellHintEventHandler, TGetCellHintEvent)
+VP_IMPLEMENT_CLASS(TGetCellHintEventHandler)
 
 namespace {
 
@@ -268,6 +282,13 @@ const TClassRow kClasses[] = {
 
 const TEventRow kEvents[] = {
     EventRow<TCheckListClicked, TCheckListClickedHandler>(),
+    EventRow<TOnDrawCell, TOnDrawCellHandler>(),
+    EventRow<TOnPrepareCanvasEvent, TOnPrepareCanvasEventHandler>(),
+    EventRow<TOnCompareCells, TOnCompareCellsHandler>(),
+    EventRow<TOnSelectCellEvent, TOnSelectCellEventHandler>(),
+    EventRow<TOnSelectEvent, TOnSelectEventHandler>(),
+    EventRow<TValidateEntryEvent, TValidateEntryEventHandler>(),
+    EventRow<TGetCellHintEvent, TGetCellHintEventHandler>(),
 };
 
 const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Consts = kConsts, .Events = kEvents};
