@@ -50,19 +50,19 @@ const TMemberRow kSpeedButtonMembers[] = {
 
 // --- Tray icon ---------------------------------------------------------------------------------
 
-Variant Tray_GetAnimate(TCustomTrayIcon& Self) { return Self.Animate; }
-void Tray_SetAnimate(TCustomTrayIcon& Self, const Variant& AValue) { Self.Animate = AValue.AsBoolean(); }
-Variant Tray_GetInterval(TCustomTrayIcon& Self) { return ResultOf<Cardinal>(Self.AnimateInterval); }
+Variant Tray_GetAnimate(TCustomTrayIcon& Self) { return Self.Animate(); }
+void Tray_SetAnimate(TCustomTrayIcon& Self, const Variant& AValue) { Self.SetAnimate(AValue.AsBoolean()); }
+Variant Tray_GetInterval(TCustomTrayIcon& Self) { return ResultOf<Cardinal>(Self.AnimateInterval()); }
 void Tray_SetInterval(TCustomTrayIcon& Self, const Variant& AValue) {
   Integer value = 0;
   vp_detail::FromScriptValue(value, AValue);
-  Self.AnimateInterval = static_cast<Cardinal>(value);
+  Self.SetAnimateInterval(static_cast<Cardinal>(value));
 }
-Variant Tray_GetIcons(TCustomTrayIcon& Self) { return ResultOf(Self.Icons); }
+Variant Tray_GetIcons(TCustomTrayIcon& Self) { return ResultOf(Self.Icons()); }
 void Tray_SetIcons(TCustomTrayIcon& Self, const Variant& AValue) {
   TCustomImageList* icons = nullptr;
   vp_detail::FromScriptValue(icons, AValue);
-  Self.Icons = icons;
+  Self.SetIcons(icons);
 }
 Variant Tray_GetShowIcon(TCustomTrayIcon& Self) { return Self.ShowIcon; }
 void Tray_SetShowIcon(TCustomTrayIcon& Self, const Variant& AValue) { Self.ShowIcon = AValue.AsBoolean(); }

@@ -1081,7 +1081,65 @@ TCustomTrayIcon::TCustomTrayIcon(TComponent* AOwner) : TComponent(AOwner), FIcon
 
 TCustomTrayIcon::~TCustomTrayIcon() {
   FPeer.reset();
+  if (FTimer) FTimer->Free();
   FIcon->Free();
+}
+
+void TCustomTrayIcon::SetAnimate(bool AValue) {
+  FAnimate = AValue;
+  UpdateAnimation();
+}
+
+void TCustomTrayIcon::SetAnimateInterval(Cardinal AValue) {
+  FAnimateInterval = AValue;
+  UpdateAnimation();
+}
+
+void TCustomTrayIcon::SetIcons(TCustomImageList* AValue) {
+  if (AValue == FIcons) return;
+  if (FIcons) FIcons->RemoveFreeNotification(this);
+  FIcons = AValue;
+  if (AValue) AValue->FreeNotification(this);
+  UpdateAnimation();
+}
+
+const TRasterImage* TCustomTrayIcon::ShownImage() const {
+  if (const TBitmap* frame = FIcons && FFrame >= 0 ? FIcons->Image(FFrame) : nullptr) return frame;
+  return FIcon;
+}
+
+// The timer runs while there is something to animate; the frames start
+// again from the first.
+void TCustomTrayIcon::UpdateAnimation() {
+  const bool run = FAnimate && FVisible && FIcons && FIcons->Count() > 0 && FAnimateInterval > 0 &&
+                   !ComponentState().Contains(csLoading);
+  if (!run) {
+    if (FTimer) FTimer->SetEnabled(false);
+    if (FFrame >= 0) {
+      FFrame = -1;
+      Changed();
+    }
+    return;
+  }
+  if (!FTimer) {
+    FTimer = new TTimer(nullptr);
+    FTimer->SetOnTimer(TNotifyEvent::Of<&TCustomTrayIcon::NextFrame>(this));
+  }
+  FTimer->SetInterval(FAnimateInterval);
+  FTimer->SetEnabled(true);
+  if (FFrame < 0) {
+    FFrame = 0;
+    Changed();
+  }
+}
+
+void TCustomTrayIcon::NextFrame(TObject*) {
+  if (!FIcons || FIcons->Count() == 0) {
+    UpdateAnimation();
+    return;
+  }
+  FFrame = (FFrame + 1) % FIcons->Count();
+  Changed();
 }
 
 void TCustomTrayIcon::Changed() {
@@ -1093,6 +1151,7 @@ void TCustomTrayIcon::Changed() {
 void TCustomTrayIcon::Loaded() {
   TComponent::Loaded();
   Changed();
+  UpdateAnimation();
 }
 
 bool TCustomTrayIcon::Show() {
@@ -1109,6 +1168,7 @@ void TCustomTrayIcon::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
   FVisible = AValue;
   Changed();
+  UpdateAnimation();
 }
 
 void TCustomTrayIcon::SetIcon(TIcon* AValue) {
@@ -1143,6 +1203,9 @@ void TCustomTrayIcon::WMClick(TMouseButton AButton) {
 void TCustomTrayIcon::Notification(TComponent* AComponent, TOperation AOperation) {
   TComponent::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
-  if (AComponent == Icons) Icons = nullptr;
+  if (AComponent == FIcons) {
+    FIcons = nullptr;
+    UpdateAnimation();
+  }
   if (AComponent == PopUpMenu) PopUpMenu = nullptr;
 }

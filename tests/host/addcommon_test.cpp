@@ -708,3 +708,49 @@ end.)"));
 }
 
 }  // namespace
+
+namespace {
+
+// --- The tray icon's animation -------------------------------------------------------------------------
+
+TEST(AddCommonControls, TheTrayIconTakesItsIconsInTurnWhileAnimated) {
+  const std::string text = std::string("object TrayForm: TTrayForm\n  object Frames: TImageList\n    Width = 2\n"
+                                       "    Height = 2\n    Bitmap = {\n      ") +
+                           kImageData + "\n    }\n  end\n  object Tray: TTrayIcon\n  end\nend\n";
+  TMachine machine(ProjectXml(R"(program p; uses Unit1; var F: TTrayForm;
+begin
+  F := TTrayForm.Create(nil);
+  F.Tray.Icons := F.Frames; F.Tray.AnimateInterval := 250; F.Tray.Animate := True;
+  ShowMessage(F.Tray.Icons.Name + ' ' + IntToStr(F.Tray.AnimateInterval));
+  F.Tray.Show;
+end.)",
+                              {FormModule("    Frames: TImageList;\n    Tray: TTrayIcon;", "", text, "Unit1", "TTrayForm")}));
+  ASSERT_EQ(machine.StartupError, "");
+  EXPECT_EQ(Shown(machine), "Frames 250\n");
+  TCustomForm* form = TMachine::Form("TrayForm");
+  ASSERT_NE(form, nullptr);
+  auto* tray = TMachine::Child<TTrayIcon>(form, "Tray");
+  auto* frames = TMachine::Child<TImageList>(form, "Frames");
+  // Shown and animated: the first image, then each in turn every 250 ms.
+  EXPECT_EQ(tray->AnimateFrame(), 0);
+  EXPECT_EQ(tray->ShownImage(), frames->Image(0));
+  std::vector<Integer> seen;
+  for (int i = 0; i < 4; ++i) {
+    TVirtualClock::Advance(250);
+    seen.push_back(tray->AnimateFrame());
+  }
+  EXPECT_EQ(seen, (std::vector<Integer>{1, 2, 0, 1}));
+  // Stopped, the icon shows Icon again; so it does when the list goes.
+  tray->SetAnimate(false);
+  EXPECT_EQ(tray->AnimateFrame(), -1);
+  EXPECT_EQ(tray->ShownImage(), tray->Icon());
+  tray->SetAnimate(true);
+  EXPECT_EQ(tray->AnimateFrame(), 0);
+  frames->Free();
+  EXPECT_EQ(tray->Icons(), nullptr);
+  EXPECT_EQ(tray->AnimateFrame(), -1);
+  TVirtualClock::Advance(1000);
+  EXPECT_EQ(tray->ShownImage(), tray->Icon());
+}
+
+}  // namespace
