@@ -276,8 +276,8 @@ TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
   ASSERT_NE(shot, nullptr);
   SavePicture(shot, "images-views.png");
   // The window's picture holds the menu bar above the client area.
-  const TPoint origin = FForm->ClientToScreen({0, 0});
-  const Integer top = origin.Y - FForm->Top();
+  const Integer top = cairo_image_surface_get_height(shot) - FForm->ClientHeight();
+  EXPECT_GT(top, 10);
   auto at = [&](TControl* AControl, Integer AX, Integer AY) {
     const TPoint p = FForm->ScreenToClient(AControl->ClientToScreen({AX, AY}));
     return PixelOf(shot, p.X, p.Y + top);
