@@ -1096,11 +1096,7 @@ void TCustomTrayIcon::SetAnimateInterval(Cardinal AValue) {
 }
 
 void TCustomTrayIcon::SetIcons(TCustomImageList* AValue) {
-  if (AValue == FIcons) return;
-  if (FIcons) FIcons->RemoveFreeNotification(this);
-  FIcons = AValue;
-  if (AValue) AValue->FreeNotification(this);
-  UpdateAnimation();
+  if (SetImageListReference(this, FIcons, AValue)) UpdateAnimation();
 }
 
 const TRasterImage* TCustomTrayIcon::ShownImage() const {

@@ -60,6 +60,14 @@ void SetImagePixels(TRasterImage* AImage, Integer AWidth, Integer AHeight, const
   AImage->Modified();
 }
 
+bool SetImageListReference(TComponent* AOwner, TCustomImageList*& AField, TCustomImageList* AValue) {
+  if (AField == AValue) return false;
+  if (AField) AField->RemoveFreeNotification(AOwner);
+  AField = AValue;
+  if (AValue) AValue->FreeNotification(AOwner);
+  return true;
+}
+
 // --- TCustomImageList -------------------------------------------------------------------------
 
 void TCustomImageList::Publish(TPublisher& P) {

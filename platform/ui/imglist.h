@@ -84,6 +84,11 @@ class TImageList : public TCustomImageList {
   explicit TImageList(TComponent* AOwner) : TCustomImageList(AOwner) {}
 };
 
+// Points AField of AOwner at the image list AValue, AOwner asking to be told
+// when AValue goes and no longer about the list AField held; false when
+// AField held AValue already.
+bool SetImageListReference(TComponent* AOwner, TCustomImageList*& AField, TCustomImageList* AValue);
+
 // The pixels of an image as 32-bit values 0xAARRGGBB, not premultiplied,
 // row by row; and back.
 std::vector<std::uint32_t> ImagePixels(const TRasterImage* AImage);

@@ -711,11 +711,7 @@ void TCustomBitBtn::SetGlyph(TBitmap* AValue) {
 }
 
 void TCustomBitBtn::SetImages(TCustomImageList* AValue) {
-  if (AValue == FImages) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
-  FImages = AValue;
-  if (AValue) AValue->FreeNotification(this);
-  PictureChanged();
+  if (SetImageListReference(this, FImages, AValue)) PictureChanged();
 }
 
 void TCustomBitBtn::SetImageIndex(Integer AValue) {

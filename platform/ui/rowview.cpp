@@ -103,35 +103,36 @@ void TCustomRowView::UpdateScrollBars() {
   FSettingBars = false;
 }
 
-void TCustomRowView::VertScroll(TObject*, TScrollCode ScrollCode, Integer& ScrollPos) {
-  if (FSettingBars) return;
-  switch (ScrollCode) {
-    case scLineUp: ScrollToLine(FFirstLine - 1); break;
-    case scLineDown: ScrollToLine(FFirstLine + 1); break;
-    case scPageUp: ScrollToLine(FFirstLine - PageLines()); break;
-    case scPageDown: ScrollToLine(FFirstLine + PageLines()); break;
-    case scTop: ScrollToLine(0); break;
-    case scBottom: ScrollToLine(LineCount()); break;
+namespace {
+
+// Where a scroll code leads from ACurrent: ALine is a line's step, APage a
+// page's, AEnd the far end, APos the bar's position.
+Integer ScrollTarget(TScrollCode ACode, Integer APos, Integer ACurrent, Integer ALine, Integer APage, Integer AEnd) {
+  switch (ACode) {
+    case scLineUp: return ACurrent - ALine;
+    case scLineDown: return ACurrent + ALine;
+    case scPageUp: return ACurrent - APage;
+    case scPageDown: return ACurrent + APage;
+    case scTop: return 0;
+    case scBottom: return AEnd;
     case scPosition:
-    case scTrack: ScrollToLine(ScrollPos); break;
+    case scTrack: return APos;
     case scEndScroll: break;
   }
+  return ACurrent;
+}
+
+}  // namespace
+
+void TCustomRowView::VertScroll(TObject*, TScrollCode ScrollCode, Integer& ScrollPos) {
+  if (FSettingBars) return;
+  ScrollToLine(ScrollTarget(ScrollCode, ScrollPos, FFirstLine, 1, PageLines(), LineCount()));
   ScrollPos = FFirstLine;
 }
 
 void TCustomRowView::HorzScroll(TObject*, TScrollCode ScrollCode, Integer& ScrollPos) {
   if (FSettingBars) return;
-  switch (ScrollCode) {
-    case scLineUp: ScrollToLeft(FScrolledLeft - 16); break;
-    case scLineDown: ScrollToLeft(FScrolledLeft + 16); break;
-    case scPageUp: ScrollToLeft(FScrolledLeft - ViewWidth()); break;
-    case scPageDown: ScrollToLeft(FScrolledLeft + ViewWidth()); break;
-    case scTop: ScrollToLeft(0); break;
-    case scBottom: ScrollToLeft(ContentWidth()); break;
-    case scPosition:
-    case scTrack: ScrollToLeft(ScrollPos); break;
-    case scEndScroll: break;
-  }
+  ScrollToLeft(ScrollTarget(ScrollCode, ScrollPos, FScrolledLeft, 16, ViewWidth(), ContentWidth()));
   ScrollPos = FScrolledLeft;
 }
 
@@ -160,10 +161,7 @@ void TCustomRowView::DoExit() {
 }
 
 void TCustomRowView::SetImageList(TCustomImageList*& AField, TCustomImageList* AValue) {
-  if (AField == AValue) return;
-  if (AField) AField->RemoveFreeNotification(this);
-  AField = AValue;
-  if (AValue) AValue->FreeNotification(this);
+  if (!SetImageListReference(this, AField, AValue)) return;
   UpdateScrollBars();
   Invalidate();
 }
