@@ -152,11 +152,43 @@ void TCustomGrid::Publish(TPublisher& P) {
   P.Field("OnColRowMoved", &TCustomGrid::OnColRowMoved);
   P.Field("OnColRowDeleted", &TCustomGrid::OnColRowDeleted);
   P.Field("OnEditingDone", &TCustomGrid::OnEditingDone);
+  P.Field("OnSelection", &TCustomGrid::OnGridSelection);
+  P.Field("OnValidateEntry", &TCustomGrid::OnGridValidateEntry);
+  P.Field("OnGetCellHint", &TCustomGrid::OnGridGetCellHint);
+  P.Field("OnCompareCells", &TCustomGrid::OnCompareCells);
 }
 
 TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomXGrid(AOwner) {
   // The columns of the platform's kind.
   ReplaceColumns(CreateColumns());
+  // The engine's events reach the platform's kinds of them.
+  TCustomXGrid::OnSelection = TxOnSelectEvent::Of<&TCustomGrid::ForwardSelection>(this);
+  TCustomXGrid::OnValidateEntry = TxValidateEntryEvent::Of<&TCustomGrid::ForwardValidateEntry>(this);
+  TCustomXGrid::OnGetCellHint = TxGetCellHintEvent::Of<&TCustomGrid::ForwardGetCellHint>(this);
+}
+
+Integer TCustomGrid::DoCompareCells(Integer ACol, Integer ARow, Integer BCol, Integer BRow) {
+  LongInt result = AnsiCompareText(GetCells(ACol, ARow), GetCells(BCol, BRow));
+  if (OnCompareCells) OnCompareCells(this, ACol, ARow, BCol, BRow, result);
+  return result;
+}
+
+void TCustomGrid::SortColRow(bool IsColumn, Integer Index, Integer FromIndex, Integer ToIndex) {
+  const Integer count = IsColumn ? RowCount() : ColCount();
+  const Integer fixed = IsColumn ? FixedRows() : FixedCols();
+  if (FromIndex < 0) FromIndex = fixed;
+  if (ToIndex < 0) ToIndex = count - 1;
+  if (Index < 0 || Index >= (IsColumn ? ColCount() : RowCount()) || FromIndex < 0 || ToIndex >= count)
+    RaiseNew<EGridException>("Grid index out of range.");
+  // A stable insertion of each line among those already sorted: the lines
+  // move as the grid moves them (MoveColRow), texts and objects with them.
+  for (Integer i = FromIndex + 1; i <= ToIndex; ++i) {
+    Integer at = i;
+    while (at > FromIndex && (IsColumn ? DoCompareCells(Index, at - 1, Index, i)
+                                       : DoCompareCells(at - 1, Index, i, Index)) > 0)
+      --at;
+    if (at != i) MoveColRow(!IsColumn, i, at);
+  }
 }
 
 TxGridColumns* TCustomGrid::CreateColumns() { return new TGridColumns(this, TGridColumn::StaticClass()); }

@@ -51,6 +51,21 @@ using TOnPrepareCanvasEvent =
     TMethodPtr<void(TObject* Sender, Integer aCol, Integer aRow, TGridDrawState aState), struct TOnPrepareCanvasTag>;
 VP_METHOD_TYPE(TOnPrepareCanvasEvent, {"Sender", "TObject", {pfAddress}}, {"aCol", "LongInt", {}},
                {"aRow", "LongInt", {}}, {"aState", "TGridDrawState", {}})
+using TOnCompareCells = TMethodPtr<void(TObject* Sender, Integer ACol, Integer ARow, Integer BCol, Integer BRow,
+                                         LongInt& Result)>;
+VP_METHOD_TYPE(TOnCompareCells, {"Sender", "TObject", {pfAddress}}, {"ACol", "LongInt", {}}, {"ARow", "LongInt", {}},
+               {"BCol", "LongInt", {}}, {"BRow", "LongInt", {}}, {"Result", "LongInt", {pfVar}})
+using TOnSelectEvent = TMethodPtr<void(TObject* Sender, Integer aCol, Integer aRow), struct TOnSelectEventTag>;
+VP_METHOD_TYPE(TOnSelectEvent, {"Sender", "TObject", {pfAddress}}, {"aCol", "LongInt", {}}, {"aRow", "LongInt", {}})
+using TValidateEntryEvent = TMethodPtr<void(TObject* Sender, Integer aCol, Integer aRow, const AnsiString& OldValue,
+                                            AnsiString& NewValue),
+                                       struct TValidateEntryEventTag>;
+VP_METHOD_TYPE(TValidateEntryEvent, {"Sender", "TObject", {pfAddress}}, {"aCol", "LongInt", {}},
+               {"aRow", "LongInt", {}}, {"OldValue", "AnsiString", {pfConst}}, {"NewValue", "AnsiString", {pfVar}})
+using TGetCellHintEvent =
+    TMethodPtr<void(TObject* Sender, Integer ACol, Integer ARow, AnsiString& HintText), struct TGetCellHintEventTag>;
+VP_METHOD_TYPE(TGetCellHintEvent, {"Sender", "TObject", {pfAddress}}, {"ACol", "LongInt", {}},
+               {"ARow", "LongInt", {}}, {"HintText", "AnsiString", {pfVar}})
 using TGetEditEvent = TMethodPtr<void(TObject* Sender, Integer ACol, Integer ARow, AnsiString& Value)>;
 VP_METHOD_TYPE(TGetEditEvent, {"Sender", "TObject", {pfAddress}}, {"ACol", "LongInt", {}}, {"ARow", "LongInt", {}},
                {"Value", "string", {pfVar}})
@@ -132,6 +147,17 @@ class TCustomGrid : public TCustomXGrid {
   TGridOperationEvent OnColRowMoved;
   TGridOperationEvent OnColRowDeleted;
   TNotifyEvent OnEditingDone;
+  // The platform's kinds of the engine's selection, entry-checking and
+  // hint events (published as OnSelection, OnValidateEntry, OnGetCellHint),
+  // and the comparison of two cells while sorting (SortColRow).
+  TOnSelectEvent OnGridSelection;
+  TValidateEntryEvent OnGridValidateEntry;
+  TGetCellHintEvent OnGridGetCellHint;
+  TOnCompareCells OnCompareCells;
+  // Sorts the rows (IsColumn) by the cells of column Index from row FromIndex
+  // to ToIndex (all rows below the fixed ones by default), or the columns by
+  // a row's cells; OnCompareCells decides, else the texts.
+  void SortColRow(bool IsColumn, Integer Index, Integer FromIndex = -1, Integer ToIndex = -1);
 
  protected:
   TxGridColumns* CreateColumns() override;
@@ -142,11 +168,21 @@ class TCustomGrid : public TCustomXGrid {
   void ColRowMoved(bool IsColumn, Integer FromIndex, Integer ToIndex) override;
   void ColRowDeleted(bool IsColumn, Integer Index) override;
   bool RowHasContent(Integer aRow) const override;
+  virtual Integer DoCompareCells(Integer ACol, Integer ARow, Integer BCol, Integer BRow);
   void DoEditingDone() override {
     if (OnEditingDone) OnEditingDone(this);
   }
 
  private:
+  void ForwardSelection(TObject*, Integer aCol, Integer aRow) {
+    if (OnGridSelection) OnGridSelection(this, aCol, aRow);
+  }
+  void ForwardValidateEntry(TObject*, Integer aCol, Integer aRow, const AnsiString& OldValue, AnsiString& NewValue) {
+    if (OnGridValidateEntry) OnGridValidateEntry(this, aCol, aRow, OldValue, NewValue);
+  }
+  void ForwardGetCellHint(TObject*, Integer aCol, Integer aRow, AnsiString& HintText) {
+    if (OnGridGetCellHint) OnGridGetCellHint(this, aCol, aRow, HintText);
+  }
   bool FSkipContentCheck = false;
 };
 

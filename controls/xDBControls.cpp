@@ -716,17 +716,8 @@ void TxBitBtn::ActionChanged() {
   TBitBtn::ActionChanged();
   auto* action = dynamic_cast<TCustomAction*>(Action());
   if (!action || !action->ActionList()) return;
-  if (auto* images = dynamic_cast<TCustomImageList*>(action->ActionList()->Images)) {
-    if (Images) Images->RemoveFreeNotification(this);
-    Images = images;
-    Images->FreeNotification(this);
-  }
-  ImageIndex = action->ImageIndex;
-}
-
-void TxBitBtn::Notification(TComponent* AComponent, TOperation AOperation) {
-  TBitBtn::Notification(AComponent, AOperation);
-  if (AOperation == opRemove && AComponent == Images) Images = nullptr;
+  if (auto* images = dynamic_cast<TCustomImageList*>(action->ActionList()->Images)) SetImages(images);
+  SetImageIndex(action->ImageIndex);
 }
 
 void RegisterDBControlsClasses() {

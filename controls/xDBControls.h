@@ -445,12 +445,9 @@ class TxBitBtn : public TBitBtn {
  public:
   explicit TxBitBtn(TComponent* AOwner) : TBitBtn(AOwner) {}
   static void Publish(TPublisher& P);
-  TCustomImageList* Images = nullptr;
-  Integer ImageIndex = -1;
 
  protected:
   void ActionChanged() override;
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
 };
 
 // Puts the classes of this unit into the class registry.

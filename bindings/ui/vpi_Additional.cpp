@@ -7,6 +7,20 @@
 
 VP_EVENT_ADAPTER(TCheckListClickedHandler, TCheckListClicked)
 VP_IMPLEMENT_CLASS(TCheckListClickedHandler)
+VP_EVENT_ADAPTER(TOnDrawCellHandler, TOnDrawCell)
+VP_IMPLEMENT_CLASS(TOnDrawCellHandler)
+VP_EVENT_ADAPTER(TOnPrepareCanvasEventHandler, TOnPrepareCanvasEvent)
+VP_IMPLEMENT_CLASS(TOnPrepareCanvasEventHandler)
+VP_EVENT_ADAPTER(TOnCompareCellsHandler, TOnCompareCells)
+VP_IMPLEMENT_CLASS(TOnCompareCellsHandler)
+VP_EVENT_ADAPTER(TOnSelectCellEventHandler, TOnSelectCellEvent)
+VP_IMPLEMENT_CLASS(TOnSelectCellEventHandler)
+VP_EVENT_ADAPTER(TOnSelectEventHandler, TOnSelectEvent)
+VP_IMPLEMENT_CLASS(TOnSelectEventHandler)
+VP_EVENT_ADAPTER(TValidateEntryEventHandler, TValidateEntryEvent)
+VP_IMPLEMENT_CLASS(TValidateEntryEventHandler)
+VP_EVENT_ADAPTER(TGetCellHintEventHandler, TGetCellHintEvent)
+VP_IMPLEMENT_CLASS(TGetCellHintEventHandler)
 
 namespace {
 
@@ -36,19 +50,19 @@ const TMemberRow kSpeedButtonMembers[] = {
 
 // --- Tray icon ---------------------------------------------------------------------------------
 
-Variant Tray_GetAnimate(TCustomTrayIcon& Self) { return Self.Animate; }
-void Tray_SetAnimate(TCustomTrayIcon& Self, const Variant& AValue) { Self.Animate = AValue.AsBoolean(); }
-Variant Tray_GetInterval(TCustomTrayIcon& Self) { return ResultOf<Cardinal>(Self.AnimateInterval); }
+Variant Tray_GetAnimate(TCustomTrayIcon& Self) { return Self.Animate(); }
+void Tray_SetAnimate(TCustomTrayIcon& Self, const Variant& AValue) { Self.SetAnimate(AValue.AsBoolean()); }
+Variant Tray_GetInterval(TCustomTrayIcon& Self) { return ResultOf<Cardinal>(Self.AnimateInterval()); }
 void Tray_SetInterval(TCustomTrayIcon& Self, const Variant& AValue) {
   Integer value = 0;
   vp_detail::FromScriptValue(value, AValue);
-  Self.AnimateInterval = static_cast<Cardinal>(value);
+  Self.SetAnimateInterval(static_cast<Cardinal>(value));
 }
-Variant Tray_GetIcons(TCustomTrayIcon& Self) { return ResultOf(Self.Icons); }
+Variant Tray_GetIcons(TCustomTrayIcon& Self) { return ResultOf(Self.Icons()); }
 void Tray_SetIcons(TCustomTrayIcon& Self, const Variant& AValue) {
   TCustomImageList* icons = nullptr;
   vp_detail::FromScriptValue(icons, AValue);
-  Self.Icons = icons;
+  Self.SetIcons(icons);
 }
 Variant Tray_GetShowIcon(TCustomTrayIcon& Self) { return Self.ShowIcon; }
 void Tray_SetShowIcon(TCustomTrayIcon& Self, const Variant& AValue) { Self.ShowIcon = AValue.AsBoolean(); }
@@ -268,6 +282,13 @@ const TClassRow kClasses[] = {
 
 const TEventRow kEvents[] = {
     EventRow<TCheckListClicked, TCheckListClickedHandler>(),
+    EventRow<TOnDrawCell, TOnDrawCellHandler>(),
+    EventRow<TOnPrepareCanvasEvent, TOnPrepareCanvasEventHandler>(),
+    EventRow<TOnCompareCells, TOnCompareCellsHandler>(),
+    EventRow<TOnSelectCellEvent, TOnSelectCellEventHandler>(),
+    EventRow<TOnSelectEvent, TOnSelectEventHandler>(),
+    EventRow<TValidateEntryEvent, TValidateEntryEventHandler>(),
+    EventRow<TGetCellHintEvent, TGetCellHintEventHandler>(),
 };
 
 const TBindingTable kTable{.Types = kTypes, .Classes = kClasses, .Consts = kConsts, .Events = kEvents};

@@ -26,7 +26,7 @@ class TGtkTrayPeer : public TTrayPeer {
   }
   void Update() override {
     gtk_status_icon_set_tooltip_text(FStatus, FIcon->Hint().c_str());
-    if (FIcon->Icon()->Width() > 0) {
+    if (FIcon->ShownImage()->Width() > 0) {
       if (GdkPixbuf* pixbuf = PixbufOfIcon()) {
         gtk_status_icon_set_from_pixbuf(FStatus, pixbuf);
         g_object_unref(pixbuf);
@@ -67,7 +67,7 @@ class TGtkTrayPeer : public TTrayPeer {
 
  private:
   GdkPixbuf* PixbufOfIcon() {
-    cairo_surface_t* surface = FIcon->Icon()->Surface();
+    cairo_surface_t* surface = FIcon->ShownImage()->Surface();
     if (!surface) return nullptr;
     return ::PixbufOfSurface(surface);
   }

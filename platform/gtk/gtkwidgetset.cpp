@@ -14,7 +14,9 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/miscctrls.h"
 #include "platform/ui/stdctrls.h"
 
 namespace {
@@ -433,16 +435,53 @@ class TGtkButtonPeer : public TGtkPeer {
   explicit TGtkButtonPeer(TWinControl* AControl) : TGtkPeer(AControl, gtk_button_new(), nullptr) {
     gtk_button_set_use_underline(GTK_BUTTON(Widget()), TRUE);
     TextChanged();
+    PropertiesChanged();
     Connect(Widget(), "clicked", G_CALLBACK(&TGtkButtonPeer::OnClicked));
     Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
   }
-  void TextChanged() override { gtk_button_set_label(GTK_BUTTON(Widget()), Mnemonic(Control()->Caption()).c_str()); }
+  void TextChanged() override {
+    if (FLabel)
+      gtk_label_set_text_with_mnemonic(GTK_LABEL(FLabel), Mnemonic(Control()->Caption()).c_str());
+    else
+      gtk_button_set_label(GTK_BUTTON(Widget()), Mnemonic(Control()->Caption()).c_str());
+  }
+  // A bit button's picture (its image or glyph) beside its caption, placed
+  // by its layout, in a box of the button's own (GTK's own button image
+  // follows a desktop setting that may hide it).
+  void PropertiesChanged() override {
+    auto* bit = dynamic_cast<TCustomBitBtn*>(Control());
+    if (!bit) return;
+    GtkButton* button = GTK_BUTTON(Widget());
+    auto picture = MakeOwned<TBitmap>();
+    GdkPixbuf* pixbuf = bit->ShownPicture(picture.get()) ? PixbufOf(picture.get()) : nullptr;
+    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(button)); child && (pixbuf || FLabel))
+      gtk_container_remove(GTK_CONTAINER(button), child);
+    FLabel = nullptr;
+    if (!pixbuf) {
+      TextChanged();
+      return;
+    }
+    const bool across = bit->Layout == blGlyphLeft || bit->Layout == blGlyphRight;
+    const gint spacing = std::max(bit->Spacing, 0);
+    GtkWidget* box = across ? gtk_hbox_new(FALSE, spacing) : gtk_vbox_new(FALSE, spacing);
+    GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+    FLabel = gtk_label_new_with_mnemonic(Mnemonic(bit->Caption()).c_str());
+    const bool imageFirst = bit->Layout == blGlyphLeft || bit->Layout == blGlyphTop;
+    gtk_box_pack_start(GTK_BOX(box), imageFirst ? image : FLabel, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), imageFirst ? FLabel : image, FALSE, FALSE, 0);
+    GtkWidget* align = gtk_alignment_new(0.5f, 0.5f, 0.0f, 0.0f);
+    gtk_container_add(GTK_CONTAINER(align), box);
+    gtk_container_add(GTK_CONTAINER(button), align);
+    gtk_widget_show_all(align);
+  }
 
  private:
   static void OnClicked(GtkButton*, TGtkButtonPeer* APeer) {
     Guard([&] { APeer->Control()->WMClick(); });
   }
+  GtkWidget* FLabel = nullptr;  // the caption beside a picture
 };
 
 class TGtkEntryPeer : public TGtkPeer {
@@ -617,6 +656,11 @@ class TGtkMenuPeer : public TMenuPeer {
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item->Checked());
       } else if (item->HasIcon()) {
         widget = gtk_image_menu_item_new_with_mnemonic(caption.c_str());
+        if (GdkPixbuf* pixbuf = MenuImageOf(item)) {
+          gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(widget), gtk_image_new_from_pixbuf(pixbuf));
+          gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(widget), TRUE);
+          g_object_unref(pixbuf);
+        }
       } else {
         widget = gtk_menu_item_new_with_mnemonic(caption.c_str());
       }
@@ -641,6 +685,12 @@ class TGtkMenuPeer : public TMenuPeer {
         g_signal_connect(widget, "activate", G_CALLBACK(&TGtkMenuPeer::OnActivate), this);
       }
     }
+  }
+  // The picture of an item: its image of the menu's image list.
+  static GdkPixbuf* MenuImageOf(TMenuItem* AItem) {
+    auto* images = AItem->Menu() ? dynamic_cast<TCustomImageList*>(AItem->Menu()->Images) : nullptr;
+    const TBitmap* image = images ? images->Image(AItem->ImageIndex) : nullptr;
+    return image ? PixbufOf(image) : nullptr;
   }
   static void OnActivate(GtkMenuItem* AWidget, TGtkMenuPeer* APeer) {
     if (APeer->FBuilding) return;

@@ -39,32 +39,6 @@ VP_IMPLEMENT_CLASS(EDBEditError)
 
 // --- Glyphs ---------------------------------------------------------------------------------------
 
-void DrawGlyph(TCanvas* ACanvas, Integer X, Integer Y, const TBitmap* AGlyph, Integer ANumGlyphs, bool AEnabled) {
-  if (!AGlyph || AGlyph->Width() <= 0) return;
-  const Integer parts = std::max(1, ANumGlyphs);
-  const Integer w = AGlyph->Width() / parts, h = AGlyph->Height();
-  auto list = MakeOwned<TCustomImageList>(nullptr);
-  list->SetWidth(std::max(1, w));
-  list->SetHeight(std::max(1, h));
-  list->Add(const_cast<TBitmap*>(AGlyph));
-  // The second image is the platform's disabled one, when given.
-  if (!AEnabled && list->Count() > 1)
-    list->Draw(ACanvas, X, Y, 1, true);
-  else
-    list->Draw(ACanvas, X, Y, 0, AEnabled);
-}
-
-namespace {
-
-// The width and height of the picture a button shows (glyph or image).
-TSize GlyphSize(const TBitmap* AGlyph, Integer ANumGlyphs, TCustomImageList* AImages, Integer AIndex) {
-  if (AImages && AIndex >= 0 && AIndex < AImages->Count()) return {AImages->Width(), AImages->Height()};
-  if (AGlyph && AGlyph->Width() > 0) return {AGlyph->Width() / std::max(1, ANumGlyphs), AGlyph->Height()};
-  return {0, 0};
-}
-
-}  // namespace
-
 // --- TCustomSpeedButton ------------------------------------------------------------------------------
 
 void TCustomSpeedButton::Publish(TPublisher& P) {
@@ -163,34 +137,9 @@ void TCustomSpeedButton::Paint(TCanvas* ACanvas) {
     if (!Transparent || down) ACanvas->FillRect(r);
     DrawBevel(ACanvas, r, !down);
   }
-  const TSize glyph = GlyphSize(FGlyph, NumGlyphs, Images, ImageIndex);
   ACanvas->Font()->Assign(Font());
-  const AnsiString caption = ShowCaption ? Caption() : AnsiString();
-  const TSize text = caption.empty() ? TSize{0, 0} : ACanvas->TextExtent(caption);
-  const Integer gap = glyph.cx > 0 && text.cx > 0 ? Spacing : 0;
-  const bool across = Layout == blGlyphLeft || Layout == blGlyphRight;
-  const Integer total = across ? glyph.cx + gap + text.cx : glyph.cy + gap + text.cy;
-  const Integer shift = down ? 1 : 0;
-  Integer start = Margin >= 0 ? Margin : ((across ? r.Right : r.Bottom) - total) / 2;
-  TPoint g{}, t{};
-  if (across) {
-    const bool glyphFirst = Layout == blGlyphLeft;
-    g = {glyphFirst ? start : start + text.cx + gap, (r.Bottom - glyph.cy) / 2};
-    t = {glyphFirst ? start + glyph.cx + gap : start, (r.Bottom - text.cy) / 2};
-  } else {
-    const bool glyphFirst = Layout == blGlyphTop;
-    g = {(r.Right - glyph.cx) / 2, glyphFirst ? start : start + text.cy + gap};
-    t = {(r.Right - text.cx) / 2, glyphFirst ? start + glyph.cy + gap : start};
-  }
-  if (Images && ImageIndex >= 0 && ImageIndex < Images->Count())
-    Images->Draw(ACanvas, g.X + shift, g.Y + shift, ImageIndex, IsEnabled());
-  else
-    DrawGlyph(ACanvas, g.X + shift, g.Y + shift, FGlyph, NumGlyphs, IsEnabled());
-  if (!caption.empty()) {
-    ACanvas->Brush()->SetStyle(bsClear);
-    ACanvas->Font()->SetColor(IsEnabled() ? Font()->Color() : clGrayText);
-    ACanvas->TextOut(t.X + shift, t.Y + shift, caption);
-  }
+  DrawButtonContent(ACanvas, r, FGlyph, NumGlyphs, Images, ImageIndex, Layout, Margin, Spacing,
+                    ShowCaption ? Caption() : AnsiString(), IsEnabled(), Font()->Color(), down ? 1 : 0);
 }
 
 // --- TStaticText ------------------------------------------------------------------------------------
@@ -1132,7 +1081,61 @@ TCustomTrayIcon::TCustomTrayIcon(TComponent* AOwner) : TComponent(AOwner), FIcon
 
 TCustomTrayIcon::~TCustomTrayIcon() {
   FPeer.reset();
+  if (FTimer) FTimer->Free();
   FIcon->Free();
+}
+
+void TCustomTrayIcon::SetAnimate(bool AValue) {
+  FAnimate = AValue;
+  UpdateAnimation();
+}
+
+void TCustomTrayIcon::SetAnimateInterval(Cardinal AValue) {
+  FAnimateInterval = AValue;
+  UpdateAnimation();
+}
+
+void TCustomTrayIcon::SetIcons(TCustomImageList* AValue) {
+  if (SetImageListReference(this, FIcons, AValue)) UpdateAnimation();
+}
+
+const TRasterImage* TCustomTrayIcon::ShownImage() const {
+  if (const TBitmap* frame = FIcons && FFrame >= 0 ? FIcons->Image(FFrame) : nullptr) return frame;
+  return FIcon;
+}
+
+// The timer runs while there is something to animate; the frames start
+// again from the first.
+void TCustomTrayIcon::UpdateAnimation() {
+  const bool run = FAnimate && FVisible && FIcons && FIcons->Count() > 0 && FAnimateInterval > 0 &&
+                   !ComponentState().Contains(csLoading);
+  if (!run) {
+    if (FTimer) FTimer->SetEnabled(false);
+    if (FFrame >= 0) {
+      FFrame = -1;
+      Changed();
+    }
+    return;
+  }
+  if (!FTimer) {
+    FTimer = new TTimer(nullptr);
+    FTimer->SetOnTimer(TNotifyEvent::Of<&TCustomTrayIcon::NextFrame>(this));
+  }
+  FTimer->SetInterval(FAnimateInterval);
+  FTimer->SetEnabled(true);
+  if (FFrame < 0) {
+    FFrame = 0;
+    Changed();
+  }
+}
+
+void TCustomTrayIcon::NextFrame(TObject*) {
+  if (!FIcons || FIcons->Count() == 0) {
+    UpdateAnimation();
+    return;
+  }
+  FFrame = (FFrame + 1) % FIcons->Count();
+  Changed();
 }
 
 void TCustomTrayIcon::Changed() {
@@ -1144,6 +1147,7 @@ void TCustomTrayIcon::Changed() {
 void TCustomTrayIcon::Loaded() {
   TComponent::Loaded();
   Changed();
+  UpdateAnimation();
 }
 
 bool TCustomTrayIcon::Show() {
@@ -1160,6 +1164,7 @@ void TCustomTrayIcon::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
   FVisible = AValue;
   Changed();
+  UpdateAnimation();
 }
 
 void TCustomTrayIcon::SetIcon(TIcon* AValue) {
@@ -1194,6 +1199,9 @@ void TCustomTrayIcon::WMClick(TMouseButton AButton) {
 void TCustomTrayIcon::Notification(TComponent* AComponent, TOperation AOperation) {
   TComponent::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
-  if (AComponent == Icons) Icons = nullptr;
+  if (AComponent == FIcons) {
+    FIcons = nullptr;
+    UpdateAnimation();
+  }
   if (AComponent == PopUpMenu) PopUpMenu = nullptr;
 }

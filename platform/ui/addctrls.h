@@ -9,6 +9,7 @@
 #include "platform/ui/imglist.h"
 #include "platform/ui/miscctrls.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/timers.h"
 
 // --- Buttons ----------------------------------------------------------------------------------
 
@@ -62,9 +63,6 @@ class TSpeedButton : public TCustomSpeedButton {
   explicit TSpeedButton(TComponent* AOwner) : TCustomSpeedButton(AOwner) {}
 };
 
-// Draws the image of a glyph (the first of NumGlyphs side by side; the
-// second greyed one is made when the control is disabled).
-void DrawGlyph(TCanvas* ACanvas, Integer X, Integer Y, const TBitmap* AGlyph, Integer ANumGlyphs, bool AEnabled);
 
 // --- Static text, shape, bevel -----------------------------------------------------------------
 
@@ -504,14 +502,23 @@ class TCustomTrayIcon : public TComponent {
   Integer BalloonsShown() const { return FBalloonsShown; }
   // The user clicked the icon.
   void WMClick(TMouseButton AButton);
+  // While Animate is on and the icon is shown, the images of Icons take
+  // turns every AnimateInterval milliseconds in place of Icon.
+  bool Animate() const { return FAnimate; }
+  void SetAnimate(bool AValue);
+  Cardinal AnimateInterval() const { return FAnimateInterval; }
+  void SetAnimateInterval(Cardinal AValue);
+  TCustomImageList* Icons() const { return FIcons; }
+  void SetIcons(TCustomImageList* AValue);
+  // The image of Icons shown now (-1: Icon is shown).
+  Integer AnimateFrame() const { return FFrame; }
+  // What the icon shows now: the frame of Icons, else Icon.
+  const TRasterImage* ShownImage() const;
 
-  bool Animate = false;
-  Cardinal AnimateInterval = 1000;
   TBalloonFlags BalloonFlags = bfNone;
   AnsiString BalloonHint;
   Integer BalloonTimeout = 3000;
   AnsiString BalloonTitle;
-  TCustomImageList* Icons = nullptr;
   TPopupMenu* PopUpMenu = nullptr;
   bool ShowIcon = true;
   TNotifyEvent OnClick;
@@ -525,7 +532,14 @@ class TCustomTrayIcon : public TComponent {
 
  private:
   void Changed();
+  void UpdateAnimation();
+  void NextFrame(TObject* Sender);
   TIcon* FIcon;
+  bool FAnimate = false;
+  Cardinal FAnimateInterval = 1000;
+  TCustomImageList* FIcons = nullptr;
+  Integer FFrame = -1;
+  TTimer* FTimer = nullptr;
   AnsiString FHint;
   bool FVisible = false;
   Integer FBalloonsShown = 0;

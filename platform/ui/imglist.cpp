@@ -1,5 +1,7 @@
 #include "platform/ui/imglist.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #include "platform/classes/objtext.h"
@@ -56,6 +58,14 @@ void SetImagePixels(TRasterImage* AImage, Integer AWidth, Integer AHeight, const
     }
   DrawLibs().cairo_surface_mark_dirty(surface);
   AImage->Modified();
+}
+
+bool SetImageListReference(TComponent* AOwner, TCustomImageList*& AField, TCustomImageList* AValue) {
+  if (AField == AValue) return false;
+  if (AField) AField->RemoveFreeNotification(AOwner);
+  AField = AValue;
+  if (AValue) AValue->FreeNotification(AOwner);
+  return true;
 }
 
 // --- TCustomImageList -------------------------------------------------------------------------
@@ -284,26 +294,78 @@ void TCustomImageList::DefineProperties(TFiler* AFiler) {
   AFiler->DefineBinaryProperty(
       "Bitmap", [this](TStream* AStream) { ReadData(AStream); }, [this](TStream* AStream) { WriteData(AStream); },
       Count() > 0);
+  // The images at further resolutions: read for their checks and set aside
+  // (the list draws at its own size only); never written.
+  AFiler->DefineBinaryProperty(
+      "BitmapAdv", [](TStream* AStream) { ReadAdvData(AStream); }, [](TStream*) {}, false);
+}
+
+namespace {
+
+constexpr Int64 kMaxImageListBytes = Int64(64) << 20;
+
+// One block of images: the signature ("Li" plain, "Lz" compressed), the
+// count, width and height, then the pixels (four bytes each: blue, green,
+// red, alpha), for "Lz" as a zlib stream after its length in eight bytes.
+struct TImageBlock {
+  DWord Count = 0, Width = 0, Height = 0;
+  std::vector<unsigned char> Bytes;
+};
+
+TImageBlock ReadImageBlock(TStream* AStream) {
+  char signature[2];
+  AStream->ReadBuffer(signature, 2);
+  const bool compressed = signature[0] == 'L' && signature[1] == 'z';
+  if (signature[0] != 'L' || (signature[1] != 'i' && !compressed))
+    RaiseNew<EReadError>("Image list data of an unknown kind");
+  TImageBlock block;
+  block.Count = AStream->ReadDWord(), block.Width = AStream->ReadDWord(), block.Height = AStream->ReadDWord();
+  const Int64 size = Int64(block.Count) * block.Width * block.Height * 4;
+  if (block.Width == 0 || block.Height == 0 || block.Width > 4096 || block.Height > 4096 || size > kMaxImageListBytes)
+    RaiseNew<EReadError>("Image list data of a wrong size");
+  block.Bytes.resize(static_cast<std::size_t>(size));
+  if (!compressed) {
+    if (size > AStream->Size() - AStream->Position()) RaiseNew<EReadError>("Image list data of a wrong size");
+    if (size > 0) AStream->ReadBuffer(block.Bytes.data(), size);
+    return block;
+  }
+  QWord packedSize = 0;
+  AStream->ReadBuffer(&packedSize, 8);
+  if (packedSize > QWord(AStream->Size() - AStream->Position()))
+    RaiseNew<EReadError>("Image list data of a wrong size");
+  std::vector<unsigned char> packed(static_cast<std::size_t>(packedSize));
+  if (packedSize > 0) AStream->ReadBuffer(packed.data(), static_cast<Int64>(packedSize));
+  uLongf unpacked = static_cast<uLongf>(block.Bytes.size());
+  // A zero-byte output buffer still needs a valid address.
+  unsigned char none = 0;
+  if (uncompress(block.Bytes.empty() ? &none : block.Bytes.data(), &unpacked, packed.data(),
+                 static_cast<uLong>(packed.size())) != Z_OK ||
+      unpacked != block.Bytes.size())
+    RaiseNew<EReadError>("Image list data damaged");
+  return block;
+}
+
+}  // namespace
+
+void TCustomImageList::ReadAdvData(TStream* AStream) {
+  char signature[2];
+  AStream->ReadBuffer(signature, 2);
+  if (signature[0] != 'L' || signature[1] != 'i') RaiseNew<EReadError>("Image list data of an unknown kind");
+  const DWord count = AStream->ReadDWord();
+  if (count > 64) RaiseNew<EReadError>("Image list data of a wrong size");
+  for (DWord i = 0; i < count; ++i) ReadImageBlock(AStream);
 }
 
 void TCustomImageList::ReadData(TStream* AStream) {
-  char signature[2];
-  AStream->ReadBuffer(signature, 2);
-  if (signature[0] != 'L' || signature[1] != 'i')
-    RaiseNew<EReadError>("Image list data of an unknown kind");
-  const DWord count = AStream->ReadDWord(), width = AStream->ReadDWord(), height = AStream->ReadDWord();
-  if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
-      Int64(count) * width * height * 4 > AStream->Size() - AStream->Position())
-    RaiseNew<EReadError>("Image list data of a wrong size");
+  const TImageBlock block = ReadImageBlock(AStream);
   BeginUpdate();
   Clear();
-  FWidth = static_cast<Integer>(width), FHeight = static_cast<Integer>(height);
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * height * 4);
-  for (DWord i = 0; i < count; ++i) {
-    AStream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (std::size_t p = 0; p < pixels.size(); ++p) {
-      const unsigned char* q = &bytes[p * 4];
+  FWidth = static_cast<Integer>(block.Width), FHeight = static_cast<Integer>(block.Height);
+  const std::size_t perImage = static_cast<std::size_t>(block.Width) * block.Height;
+  for (DWord i = 0; i < block.Count; ++i) {
+    std::vector<std::uint32_t> pixels(perImage);
+    for (std::size_t p = 0; p < perImage; ++p) {
+      const unsigned char* q = &block.Bytes[(i * perImage + p) * 4];
       pixels[p] = std::uint32_t(q[3]) << 24 | std::uint32_t(q[2]) << 16 | std::uint32_t(q[1]) << 8 | q[0];
     }
     auto* image = new TBitmap();
@@ -314,18 +376,25 @@ void TCustomImageList::ReadData(TStream* AStream) {
   EndUpdate();
 }
 
+// Written compressed, as the platform writes its lists.
 void TCustomImageList::WriteData(TStream* AStream) {
-  AStream->WriteBuffer("Li", 2);
+  std::vector<unsigned char> bytes;
+  bytes.reserve(static_cast<std::size_t>(Count()) * FWidth * FHeight * 4);
+  for (const TBitmap* image : FImages)
+    for (const std::uint32_t p : ImagePixels(image)) {
+      bytes.push_back(p & 0xFF), bytes.push_back(p >> 8 & 0xFF);
+      bytes.push_back(p >> 16 & 0xFF), bytes.push_back(p >> 24 & 0xFF);
+    }
+  uLongf packedSize = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<unsigned char> packed(packedSize);
+  unsigned char none = 0;
+  compress2(packed.data(), &packedSize, bytes.empty() ? &none : bytes.data(), static_cast<uLong>(bytes.size()),
+            Z_BEST_COMPRESSION);
+  AStream->WriteBuffer("Lz", 2);
   AStream->WriteDWord(static_cast<DWord>(Count()));
   AStream->WriteDWord(static_cast<DWord>(FWidth));
   AStream->WriteDWord(static_cast<DWord>(FHeight));
-  for (const TBitmap* image : FImages) {
-    const std::vector<std::uint32_t> pixels = ImagePixels(image);
-    std::vector<unsigned char> bytes(pixels.size() * 4);
-    for (std::size_t p = 0; p < pixels.size(); ++p) {
-      bytes[p * 4] = pixels[p] & 0xFF, bytes[p * 4 + 1] = pixels[p] >> 8 & 0xFF;
-      bytes[p * 4 + 2] = pixels[p] >> 16 & 0xFF, bytes[p * 4 + 3] = pixels[p] >> 24;
-    }
-    AStream->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
-  }
+  const QWord size = packedSize;
+  AStream->WriteBuffer(&size, 8);
+  AStream->WriteBuffer(packed.data(), static_cast<Int64>(packedSize));
 }

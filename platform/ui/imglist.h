@@ -59,12 +59,16 @@ class TCustomImageList : public TComponent {
  protected:
   // The stored images ("Bitmap"): the signature "Li", the count, width and
   // height as 32-bit little-endian numbers, then each image's pixels row
-  // by row, four bytes a pixel: blue, green, red, alpha.
+  // by row, four bytes a pixel: blue, green, red, alpha; or the signature
+  // "Lz", the same three numbers, the length of the pixels compressed as a
+  // zlib stream (eight bytes) and that stream.  "BitmapAdv" holds "Li", a
+  // count and such blocks for other resolutions.
   void DefineProperties(TFiler* AFiler) override;
   void Change();
 
  private:
   void ReadData(TStream* AStream);
+  static void ReadAdvData(TStream* AStream);
   void WriteData(TStream* AStream);
   void CheckIndex(Integer AIndex, bool AAllowEnd = false) const;
   TBitmap* Cut(TGraphic* AImage, Integer ALeft) const;
@@ -79,6 +83,11 @@ class TImageList : public TCustomImageList {
  public:
   explicit TImageList(TComponent* AOwner) : TCustomImageList(AOwner) {}
 };
+
+// Points AField of AOwner at the image list AValue, AOwner asking to be told
+// when AValue goes and no longer about the list AField held; false when
+// AField held AValue already.
+bool SetImageListReference(TComponent* AOwner, TCustomImageList*& AField, TCustomImageList* AValue);
 
 // The pixels of an image as 32-bit values 0xAARRGGBB, not premultiplied,
 // row by row; and back.

@@ -15,7 +15,6 @@ VP_IMPLEMENT_CLASS(EListViewError)
 
 namespace {
 
-constexpr Integer kListBarSize = 16;
 constexpr Integer kIconCellWidth = 80, kIconSize = 32, kSmallCellWidth = 120;
 constexpr Word kListVkPrior = 33, kListVkNext = 34, kListVkSpace = 32, kListVkF2 = 113;
 
@@ -163,12 +162,12 @@ void TListItem::MakeVisible(bool PartialOK) {
   TCustomListView* view = ListView();
   if (!view || !FInList) return;
   const Integer line = view->LineOf(static_cast<Integer>(FIndex));
-  const Integer lines = view->VisibleLines();
+  const Integer lines = view->PageLines();
   (void)PartialOK;
-  if (line < view->FFirstLine)
-    view->ScrollTo(line);
-  else if (line >= view->FFirstLine + lines)
-    view->ScrollTo(line - lines + 1);
+  if (line < view->FirstLine())
+    view->ScrollToLine(line);
+  else if (line >= view->FirstLine() + lines)
+    view->ScrollToLine(line - lines + 1);
 }
 
 // --- TListItems -----------------------------------------------------------------------------
@@ -443,17 +442,20 @@ void TCustomListView::Publish(TPublisher& P) {
   P.Field("HideSelection", &TCustomListView::HideSelection).Default(true);
   P.Field("HotTrack", &TCustomListView::HotTrack).Default(false);
   P.Property("Items", &TCustomListView::Items, &TCustomListView::SetItems);
+  P.Property("LargeImages", &TCustomListView::LargeImages, &TCustomListView::SetLargeImages);
   P.Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false);
   P.Field("OwnerData", &TCustomListView::OwnerData).Default(false);
   P.Field("ReadOnly", &TCustomListView::ReadOnly).Default(false);
   P.Property("RowSelect", &TCustomListView::RowSelect, &TCustomListView::SetRowSelect).Default(false);
-  P.Field("ScrollBars", &TCustomListView::ScrollBars).Default(ssBoth);
+  P.Property("ScrollBars", &TCustomListView::ScrollBars, &TCustomListView::SetScrollBars).Default(ssBoth);
   P.Property("ShowColumnHeader", &TCustomListView::ShowColumnHeader, &TCustomListView::SetShowColumnHeader)
       .Default(true);
   P.Property("SortColumn", &TCustomListView::SortColumn, &TCustomListView::SetSortColumn).Default(0);
   P.Property("SortDirection", &TCustomListView::SortDirection, &TCustomListView::SetSortDirection)
       .Default(sdAscending);
+  P.Property("SmallImages", &TCustomListView::SmallImages, &TCustomListView::SetSmallImages);
   P.Property("SortType", &TCustomListView::SortType, &TCustomListView::SetSortType).Default(vstNone);
+  P.Property("StateImages", &TCustomListView::StateImages, &TCustomListView::SetStateImages);
   P.Field("ToolTips", &TCustomListView::ToolTips).Default(true);
   P.Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(vsIcon);
   P.Field("OnChange", &TCustomListView::OnChange);
@@ -468,16 +470,8 @@ void TCustomListView::Publish(TPublisher& P) {
 }
 
 TCustomListView::TCustomListView(TComponent* AOwner)
-    : TCustomControl(AOwner), FItems(new TListItems(this)), FColumns(new TListColumns(this)) {
-  SetParentColor(false);
+    : TCustomRowView(AOwner), FItems(new TListItems(this)), FColumns(new TListColumns(this)) {
   SetBounds(0, 0, 250, 150);
-  TWinControl::SetBorderStyle(TBorderStyle(bsSingle));
-  FVertBar = new TScrollBar(nullptr);
-  FVertBar->SetKind(sbVertical);
-  FVertBar->SetVisible(false);
-  FVertBar->SetTabStop(false);
-  FVertBar->SetParent(this);
-  FVertBar->OnScroll = TScrollEvent::Of<&TCustomListView::BarScroll>(this);
 }
 
 TCustomListView::~TCustomListView() {
@@ -487,12 +481,11 @@ TCustomListView::~TCustomListView() {
   FItems->Free();
   FColumns->Free();
   if (FEditor) FEditor->Free();
-  FVertBar->Free();
 }
 
 void TCustomListView::SetViewStyle(TViewStyle AValue) {
   FViewStyle = AValue;
-  FFirstLine = 0;
+  ResetScroll();
   ItemsChanged();
 }
 void TCustomListView::SetCheckboxes(bool AValue) {
@@ -533,7 +526,7 @@ void TCustomListView::Loaded() {
 
 void TCustomListView::ItemsChanged() {
   if (FItems->Updating()) return;
-  UpdateScrollBar();
+  UpdateScrollBars();
   Invalidate();
 }
 
@@ -634,7 +627,7 @@ void TCustomListView::SetDropTarget(TListItem* AValue) {
 
 TListItem* TCustomListView::TopItem() const {
   if (FItems->FItems.empty()) return nullptr;
-  const Integer index = std::min<Integer>(FFirstLine * (FViewStyle == vsReport ? 1 : PerLine()), FItems->Count() - 1);
+  const Integer index = std::min<Integer>(FirstLine() * (FViewStyle == vsReport ? 1 : PerLine()), FItems->Count() - 1);
   return FItems->FItems[static_cast<std::size_t>(index)];
 }
 
@@ -729,7 +722,7 @@ Integer TCustomListView::CellHeight() const {
 Integer TCustomListView::PerLine() const {
   if (FViewStyle == vsReport) return 1;
   if (FViewStyle == vsList) return std::max((ClientHeight() - HeaderHeight()) / CellHeight(), 1);
-  const Integer width = ClientWidth() - (FVertBar && FVertBar->Visible() ? kListBarSize : 0);
+  const Integer width = ViewWidth();
   return std::max(width / CellWidth(), 1);
 }
 
@@ -740,13 +733,13 @@ Integer TCustomListView::LineCount() const {
   return (FItems->Count() + per - 1) / per;
 }
 
-Integer TCustomListView::VisibleLines() const {
+Integer TCustomListView::PageLines() const {
   if (FViewStyle == vsList) return std::max(ClientWidth() / CellWidth(), 1);
   return std::max((ClientHeight() - HeaderHeight()) / CellHeight(), 1);
 }
 
 TRect TCustomListView::CellRect(Integer AIndex) const {
-  const Integer per = PerLine(), line = AIndex / per - FFirstLine, place = AIndex % per;
+  const Integer per = PerLine(), line = AIndex / per - FirstLine(), place = AIndex % per;
   const Integer w = CellWidth(), h = CellHeight(), top = HeaderHeight();
   if (FViewStyle == vsList) return {line * w, top + place * h, (line + 1) * w, top + (place + 1) * h};
   if (FViewStyle == vsReport) return {0, top + line * h, ClientWidth(), top + (line + 1) * h};
@@ -759,7 +752,7 @@ TRect TCustomListView::ItemRect(const TListItem* AItem) const {
 }
 
 Integer TCustomListView::ColumnAt(Integer X) const {
-  Integer left = 0;
+  Integer left = -ScrolledLeft();
   for (Integer c = 0; c < FColumns->Count(); ++c) {
     TListColumn* column = FColumns->Items(c);
     if (!column->Visible()) continue;
@@ -775,15 +768,15 @@ TListItem* TCustomListView::GetItemAt(Integer X, Integer Y) const {
   const Integer w = CellWidth(), h = CellHeight(), per = PerLine();
   Integer index;
   if (FViewStyle == vsReport) {
-    index = FFirstLine + (Y - top) / h;
+    index = FirstLine() + (Y - top) / h;
   } else if (FViewStyle == vsList) {
     const Integer place = (Y - top) / h;
     if (place >= per) return nullptr;
-    index = (FFirstLine + X / w) * per + place;
+    index = (FirstLine() + X / w) * per + place;
   } else {
     const Integer place = X / w;
     if (place >= per) return nullptr;
-    index = (FFirstLine + (Y - top) / h) * per + place;
+    index = (FirstLine() + (Y - top) / h) * per + place;
   }
   if (index < 0 || index >= FItems->Count()) return nullptr;
   return FItems->FItems[static_cast<std::size_t>(index)];
@@ -815,69 +808,33 @@ TListItem* TCustomListView::GetNextItem(TListItem* StartItem, TSearchDirection D
   }
 }
 
-void TCustomListView::ScrollTo(Integer AFirst) {
-  const Integer maxFirst = std::max(LineCount() - VisibleLines(), 0);
-  AFirst = std::clamp(AFirst, 0, maxFirst);
-  if (AFirst == FFirstLine) return;
-  FFirstLine = AFirst;
+void TCustomListView::Scrolling() {
   if (FEditItem) EndEditing(false);
-  UpdateScrollBar();
-  Invalidate();
 }
 
-void TCustomListView::UpdateScrollBar() {
-  if (!FVertBar) return;
-  const Integer total = LineCount(), page = VisibleLines();
-  if (FFirstLine > std::max(total - page, 0)) FFirstLine = std::max(total - page, 0);
-  const bool show = FViewStyle != vsList && total > page && ScrollBars != ssNone && ScrollBars != ssHorizontal &&
-                    ScrollBars != ssAutoHorizontal;
-  FSettingBar = true;
-  if (show) {
-    FVertBar->SetParams(FFirstLine, 0, total - 1);
-    FVertBar->SetPageSize(page);
-    FVertBar->LargeChange = page;
-    FVertBar->SetBounds(Width() - kListBarSize - 2, 1 + HeaderHeight(), kListBarSize,
-                        std::max(Height() - 2 - HeaderHeight(), 0));
-  }
-  FVertBar->SetVisible(show);
-  FSettingBar = false;
+Integer TCustomListView::ContentWidth() const {
+  if (FViewStyle != vsReport) return 0;
+  Integer width = 0;
+  for (Integer c = 0; c < FColumns->Count(); ++c)
+    if (FColumns->Items(c)->Visible()) width += FColumns->Items(c)->Width();
+  return width;
 }
 
-void TCustomListView::BarScroll(TObject*, TScrollCode ScrollCode, Integer& ScrollPos) {
-  if (FSettingBar) return;
-  switch (ScrollCode) {
-    case scLineUp: ScrollTo(FFirstLine - 1); break;
-    case scLineDown: ScrollTo(FFirstLine + 1); break;
-    case scPageUp: ScrollTo(FFirstLine - VisibleLines()); break;
-    case scPageDown: ScrollTo(FFirstLine + VisibleLines()); break;
-    case scTop: ScrollTo(0); break;
-    case scBottom: ScrollTo(LineCount()); break;
-    case scPosition:
-    case scTrack: ScrollTo(ScrollPos); break;
-    case scEndScroll: break;
-  }
-  ScrollPos = FFirstLine;
+void TCustomListView::SetSmallImages(TCustomImageList* AValue) {
+  SetImageList(FSmallImages, AValue);
+  ItemsChanged();
 }
-
-void TCustomListView::DoEnter() {
-  inherited::DoEnter();
-  Invalidate();
+void TCustomListView::SetLargeImages(TCustomImageList* AValue) {
+  SetImageList(FLargeImages, AValue);
+  ItemsChanged();
 }
+void TCustomListView::SetStateImages(TCustomImageList* AValue) { SetImageList(FStateImages, AValue); }
 
-void TCustomListView::DoExit() {
-  inherited::DoExit();
-  Invalidate();
-}
-
-void TCustomListView::BoundsChanged(bool AFromLayout) {
-  inherited::BoundsChanged(AFromLayout);
-  UpdateScrollBar();
-}
-
-bool TCustomListView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) {
-  if (inherited::DoMouseWheel(AShift, AWheelDelta, AMousePos)) return true;
-  ScrollTo(FFirstLine - AWheelDelta / 120 * 3);
-  return true;
+void TCustomListView::ImageListGone(TCustomImageList* AList) {
+  if (FSmallImages == AList) FSmallImages = nullptr;
+  if (FLargeImages == AList) FLargeImages = nullptr;
+  if (FStateImages == AList) FStateImages = nullptr;
+  ItemsChanged();
 }
 
 // --- Editing in place -----------------------------------------------------------------------
@@ -969,8 +926,8 @@ void TCustomListView::KeyDown(Word& AKey, TShiftState AShift) {
       break;
     case VK_HOME: next = 0; break;
     case VK_END: next = count - 1; break;
-    case kListVkNext: next = at + VisibleLines() * (FViewStyle == vsReport ? 1 : per) - 1; break;
-    case kListVkPrior: next = at - VisibleLines() * (FViewStyle == vsReport ? 1 : per) + 1; break;
+    case kListVkNext: next = at + PageLines() * (FViewStyle == vsReport ? 1 : per) - 1; break;
+    case kListVkPrior: next = at - PageLines() * (FViewStyle == vsReport ? 1 : per) + 1; break;
     case kListVkSpace:
       if (FCheckboxes && FFocused) FFocused->SetChecked(!FFocused->Checked());
       AKey = 0;
@@ -1015,11 +972,12 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
   ACanvas->Font()->Assign(Font());
   const bool focused = Focused() || (FEditor && FEditor->Focused());
   const Integer textHeight = ACanvas->TextHeight("Wg");
-  const Integer right = FVertBar && FVertBar->Visible() ? client.Right - kListBarSize - 2 : client.Right;
+  const Integer right = ViewWidth(), bottom = ViewHeight();
+  const Integer scrolled = ScrolledLeft();
   // The header: one button a column, with the sort arrow.
   const Integer headerHeight = HeaderHeight();
   if (headerHeight > 0) {
-    Integer left = 0;
+    Integer left = -scrolled;
     for (Integer c = 0; c < FColumns->Count(); ++c) {
       TListColumn* column = FColumns->Items(c);
       if (!column->Visible()) continue;
@@ -1033,7 +991,12 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
       ACanvas->LineTo(cell.Right, cell.Bottom - 1);
       ACanvas->Brush()->SetStyle(bsClear);
       ACanvas->Font()->SetColor(Font()->Color());
-      ACanvas->TextRect({cell.Left + 4, cell.Top, cell.Right - 14, cell.Bottom}, cell.Left + 4,
+      Integer captionLeft = cell.Left + 4;
+      if (FSmallImages && column->ImageIndex >= 0)
+        captionLeft += DrawListImage(ACanvas, FSmallImages, column->ImageIndex, captionLeft,
+                                     (headerHeight - FSmallImages->Height()) / 2);
+      ACanvas->Brush()->SetStyle(bsClear);
+      ACanvas->TextRect({captionLeft, cell.Top, cell.Right - 14, cell.Bottom}, captionLeft,
                         (headerHeight - textHeight) / 2, column->Caption());
       ACanvas->Brush()->SetStyle(bsSolid);
       if (FSortType != vstNone && c == FSortColumn) {
@@ -1053,12 +1016,13 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
   }
   // The items in view.
   FRowsPainted = 0;
-  const Integer per = PerLine(), lines = VisibleLines() + 1;
-  const Integer first = FFirstLine * per, last = std::min<Integer>((FFirstLine + lines) * per, FItems->Count());
+  const Integer per = PerLine(), lines = PageLines() + 1;
+  const Integer first = FirstLine() * per, last = std::min<Integer>((FirstLine() + lines) * per, FItems->Count());
   for (Integer i = first; i < last; ++i) {
     TListItem* item = FItems->FItems[static_cast<std::size_t>(i)];
-    const TRect cell = CellRect(i);
-    if (cell.Top >= client.Bottom) break;
+    TRect cell = CellRect(i);
+    if (cell.Top >= bottom) break;
+    if (FViewStyle == vsReport) cell.Left -= scrolled;
     ++FRowsPainted;
     const bool selected = item->FStates.Contains(lisSelected) || item->FStates.Contains(lisDropTarget);
     const bool showSelection = selected && (focused || !HideSelection);
@@ -1069,8 +1033,22 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
       DrawCheck(ACanvas, {cell.Left + 3, boxTop, cell.Left + 16, boxTop + 13}, item->Checked());
       textLeft += 18;
     }
+    // The state image, then the item's image: small beside the caption,
+    // large above it in the icon style.
+    const bool big = FViewStyle == vsIcon;
+    const Integer imageTop = big ? cell.Top + 4 : cell.Top + (cell.Bottom - cell.Top - (FSmallImages ? FSmallImages->Height() : 0)) / 2;
+    if (FStateImages && item->StateIndex() >= 0)
+      textLeft += DrawListImage(ACanvas, FStateImages, item->StateIndex(), textLeft - 2,
+                                cell.Top + (cell.Bottom - cell.Top - FStateImages->Height()) / 2);
+    if (big) {
+      if (FLargeImages)
+        DrawListImage(ACanvas, FLargeImages, item->ImageIndex(), cell.Left + (cell.Right - cell.Left - FLargeImages->Width()) / 2,
+                      imageTop);
+    } else {
+      textLeft += DrawListImage(ACanvas, FSmallImages, item->ImageIndex(), textLeft - 2, imageTop);
+    }
     if (FViewStyle == vsReport) {
-      Integer left = 0;
+      Integer left = -scrolled;
       const Integer firstWidth = FColumns->Count() > 0 ? FColumns->Items(0)->Width() : right;
       TRect selRect{textLeft - 2, cell.Top, FRowSelect ? right : left + firstWidth, cell.Bottom};
       if (showSelection) {
@@ -1087,7 +1065,9 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
         const AnsiString text = c == 0 ? item->Caption()
                                        : (c - 1 < item->SubItems()->Count() ? item->SubItems()->Strings(c - 1)
                                                                             : AnsiString());
-        const Integer cellLeft = c == 0 ? textLeft : left + 4;
+        Integer cellLeft = c == 0 ? textLeft : left + 4;
+        if (c > 0 && FSmallImages && c - 1 < item->SubItems()->Count() && item->SubItemImages(c - 1) >= 0)
+          cellLeft += DrawListImage(ACanvas, FSmallImages, item->SubItemImages(c - 1), cellLeft - 2, imageTop);
         const bool inSelection = showSelection && (c == 0 || FRowSelect);
         ACanvas->Brush()->SetStyle(bsClear);
         ACanvas->Font()->SetColor(inSelection ? clHighlightText : Font()->Color());
@@ -1114,7 +1094,6 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
     } else {
       // Icon styles and the list: the (empty) image place, then the caption
       // beside it or under it.
-      const bool big = FViewStyle == vsIcon;
       const Integer textWidth = std::min(ACanvas->TextWidth(item->Caption()), cell.Right - textLeft - 2);
       TRect textRect = big ? TRect{cell.Left + (cell.Right - cell.Left - textWidth) / 2 - 2, cell.Top + kIconSize + 6,
                                    cell.Left + (cell.Right - cell.Left + textWidth) / 2 + 2,

@@ -152,6 +152,8 @@ class TListItems : public TPersistent {
 
  protected:
   TPersistent* GetOwner() const override;
+  // The stored items ("LazData"; the older "Data" is read too).
+  void DefineProperties(TFiler* AFiler) override;
 
  private:
   friend class TListItem;
@@ -160,6 +162,8 @@ class TListItems : public TPersistent {
   void Renumber(std::size_t AFrom);
   void Remove(TListItem* AItem);
   void Changed();
+  void ReadData(TStream* AStream, bool ALaz);
+  void WriteLazData(TStream* AStream);
 
   TCustomListView* FOwner;
   std::vector<TListItem*> FItems;
@@ -219,14 +223,12 @@ class TListColumns : public TCollection {
 
 // --- The list view -----------------------------------------------------------------------------
 
-class TCustomListView : public TCustomControl {
-  VP_CLASS(TCustomListView, TCustomControl)
+class TCustomListView : public TCustomRowView {
+  VP_CLASS(TCustomListView, TCustomRowView)
  public:
   explicit TCustomListView(TComponent* AOwner);
   ~TCustomListView() override;
   static void Publish(TPublisher& P);
-  TColor DefaultColor() const override { return clWindow; }
-  bool TakesKeyboard() const override { return true; }
 
   TListItems* Items() const { return FItems; }
   void SetItems(TListItems* AValue) { FItems->Assign(AValue); }
@@ -252,6 +254,15 @@ class TCustomListView : public TCustomControl {
   void SetSortColumn(Integer AValue);
   TSortDirection SortDirection() const { return FSortDirection; }
   void SetSortDirection(TSortDirection AValue);
+  // The items' images: small ones beside the captions (report, list, small
+  // icons; also the columns' and sub-items' images), large ones above them
+  // (icons), state images before them.
+  TCustomImageList* SmallImages() const { return FSmallImages; }
+  void SetSmallImages(TCustomImageList* AValue);
+  TCustomImageList* LargeImages() const { return FLargeImages; }
+  void SetLargeImages(TCustomImageList* AValue);
+  TCustomImageList* StateImages() const { return FStateImages; }
+  void SetStateImages(TCustomImageList* AValue);
 
   TListItem* Selected() const;
   void SetSelected(TListItem* AValue);
@@ -305,7 +316,6 @@ class TCustomListView : public TCustomControl {
   bool AutoWidthLastColumn = false;
   bool OwnerData = false;
   bool ToolTips = true;
-  TScrollStyle ScrollBars = ssBoth;
 
   TLVDeletedEvent OnDeletion;
   TLVDeletedEvent OnInsert;
@@ -321,12 +331,14 @@ class TCustomListView : public TCustomControl {
   void Paint(TCanvas* ACanvas) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
   void KeyDown(Word& AKey, TShiftState AShift) override;
-  bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) override;
-  void BoundsChanged(bool AFromLayout) override;
-  // The selection is painted apart when the control has the focus.
-  void DoEnter() override;
-  void DoExit() override;
   void Loaded() override;
+  Integer LineCount() const override;
+  Integer PageLines() const override;
+  Integer ContentWidth() const override;
+  bool VerticalLines() const override { return FViewStyle != vsList; }
+  Integer BarsTop() const override { return HeaderHeight(); }
+  void Scrolling() override;
+  void ImageListGone(TCustomImageList* AList) override;
   virtual void ColClick(TListColumn* AColumn);
   virtual Integer DefaultCompare(TListItem* Item1, TListItem* Item2);
 
@@ -337,17 +349,12 @@ class TCustomListView : public TCustomControl {
   void ItemsChanged();
   void ItemGone(TListItem* AItem);
   void ItemStateChanged(TListItem* AItem, TListItemState AState, bool AValue);
-  void UpdateScrollBar();
-  void BarScroll(TObject* Sender, TScrollCode ScrollCode, Integer& ScrollPos);
-  void ScrollTo(Integer AFirst);
   // Cells per row (icon styles) or rows per column (list style); 1 row per
   // item in a report.
   Integer CellWidth() const;
   Integer CellHeight() const;
   Integer PerLine() const;
-  Integer VisibleLines() const;
   Integer LineOf(Integer AIndex) const;
-  Integer LineCount() const;
   TRect CellRect(Integer AIndex) const;
   void FocusItem(TListItem* AItem, TShiftState AShift);
   void EditorDone(TObject* Sender, bool ACancel);
@@ -364,10 +371,10 @@ class TCustomListView : public TCustomControl {
   TListItem* FLastSelected = nullptr;
   TListItem* FEditItem = nullptr;
   TInPlaceEdit* FEditor = nullptr;
-  TScrollBar* FVertBar = nullptr;
-  Integer FFirstLine = 0;
+  TCustomImageList* FSmallImages = nullptr;
+  TCustomImageList* FLargeImages = nullptr;
+  TCustomImageList* FStateImages = nullptr;
   Integer FRowsPainted = 0;
-  bool FSettingBar = false;
 };
 
 class TListView : public TCustomListView {

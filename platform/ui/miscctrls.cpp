@@ -620,11 +620,75 @@ const TKindInfo kKinds[] = {
 
 }  // namespace
 
+// --- Button pictures ----------------------------------------------------------------------------
+
+void DrawGlyph(TCanvas* ACanvas, Integer X, Integer Y, const TBitmap* AGlyph, Integer ANumGlyphs, bool AEnabled) {
+  if (!AGlyph || AGlyph->Width() <= 0) return;
+  const Integer parts = std::max(1, ANumGlyphs);
+  const Integer w = AGlyph->Width() / parts, h = AGlyph->Height();
+  auto list = MakeOwned<TCustomImageList>(nullptr);
+  list->SetWidth(std::max(1, w));
+  list->SetHeight(std::max(1, h));
+  list->Add(const_cast<TBitmap*>(AGlyph));
+  // The second image is the platform's disabled one, when given.
+  if (!AEnabled && list->Count() > 1)
+    list->Draw(ACanvas, X, Y, 1, true);
+  else
+    list->Draw(ACanvas, X, Y, 0, AEnabled);
+}
+
+namespace {
+
+// The width and height of the picture a button shows (glyph or image).
+TSize GlyphSize(const TBitmap* AGlyph, Integer ANumGlyphs, TCustomImageList* AImages, Integer AIndex) {
+  if (AImages && AIndex >= 0 && AIndex < AImages->Count()) return {AImages->Width(), AImages->Height()};
+  if (AGlyph && AGlyph->Width() > 0) return {AGlyph->Width() / std::max(1, ANumGlyphs), AGlyph->Height()};
+  return {0, 0};
+}
+
+}  // namespace
+
+void DrawButtonContent(TCanvas* ACanvas, const TRect& ARect, const TBitmap* AGlyph, Integer ANumGlyphs,
+                       TCustomImageList* AImages, Integer AIndex, TButtonLayout ALayout, Integer AMargin,
+                       Integer ASpacing, const AnsiString& ACaption, bool AEnabled, TColor AFontColor, Integer AShift) {
+  const TRect& r = ARect;
+  const TSize glyph = GlyphSize(AGlyph, ANumGlyphs, AImages, AIndex);
+  const TSize text = ACaption.empty() ? TSize{0, 0} : ACanvas->TextExtent(ACaption);
+  const Integer gap = glyph.cx > 0 && text.cx > 0 ? ASpacing : 0;
+  const bool across = ALayout == blGlyphLeft || ALayout == blGlyphRight;
+  const Integer total = across ? glyph.cx + gap + text.cx : glyph.cy + gap + text.cy;
+  const Integer start = AMargin >= 0 ? AMargin
+                                     : (across ? r.Left + (r.Right - r.Left - total) / 2
+                                               : r.Top + (r.Bottom - r.Top - total) / 2);
+  const Integer midY = r.Top + (r.Bottom - r.Top) / 2, midX = r.Left + (r.Right - r.Left) / 2;
+  TPoint g{}, t{};
+  if (across) {
+    const bool glyphFirst = ALayout == blGlyphLeft;
+    g = {glyphFirst ? start : start + text.cx + gap, midY - glyph.cy / 2};
+    t = {glyphFirst ? start + glyph.cx + gap : start, midY - text.cy / 2};
+  } else {
+    const bool glyphFirst = ALayout == blGlyphTop;
+    g = {midX - glyph.cx / 2, glyphFirst ? start : start + text.cy + gap};
+    t = {midX - text.cx / 2, glyphFirst ? start + glyph.cy + gap : start};
+  }
+  if (AImages && AIndex >= 0 && AIndex < AImages->Count())
+    AImages->Draw(ACanvas, g.X + AShift, g.Y + AShift, AIndex, AEnabled);
+  else
+    DrawGlyph(ACanvas, g.X + AShift, g.Y + AShift, AGlyph, ANumGlyphs, AEnabled);
+  if (!ACaption.empty()) {
+    ACanvas->Brush()->SetStyle(bsClear);
+    ACanvas->Font()->SetColor(AEnabled ? AFontColor : clGrayText);
+    ACanvas->TextOut(t.X + AShift, t.Y + AShift, ACaption);
+  }
+}
+
 void TCustomBitBtn::Publish(TPublisher& P) {
   P.UnitName("Buttons");
   P.Property("DefaultCaption", &TCustomBitBtn::DefaultCaption, &TCustomBitBtn::SetDefaultCaption).Default(false);
   P.Property("Glyph", &TCustomBitBtn::Glyph, &TCustomBitBtn::SetGlyph);
   P.Field("GlyphShowMode", &TCustomBitBtn::GlyphShowMode).Default(gsmApplication);
+  P.Property("ImageIndex", &TCustomBitBtn::ImageIndex, &TCustomBitBtn::SetImageIndex).Default(-1);
+  P.Property("Images", &TCustomBitBtn::Images, &TCustomBitBtn::SetImages);
   P.Property("Kind", &TCustomBitBtn::Kind, &TCustomBitBtn::SetKind).Default(bkCustom);
   P.Field("Layout", &TCustomBitBtn::Layout).Default(blGlyphLeft);
   P.Field("Margin", &TCustomBitBtn::Margin).Default(-1);
@@ -643,7 +707,46 @@ void TCustomBitBtn::SetGlyph(TBitmap* AValue) {
     FGlyph->Free();
     FGlyph = new TBitmap();
   }
+  PictureChanged();
+}
+
+void TCustomBitBtn::SetImages(TCustomImageList* AValue) {
+  if (SetImageListReference(this, FImages, AValue)) PictureChanged();
+}
+
+void TCustomBitBtn::SetImageIndex(Integer AValue) {
+  if (AValue == FImageIndex) return;
+  FImageIndex = AValue;
+  PictureChanged();
+}
+
+void TCustomBitBtn::PictureChanged() {
   Invalidate();
+  if (!IsLoading()) PeerPropertiesChanged();
+}
+
+void TCustomBitBtn::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FImages) {
+    FImages = nullptr;
+    PictureChanged();
+  }
+}
+
+bool TCustomBitBtn::ShownPicture(TBitmap* ABitmap) const {
+  if (FImages && FImageIndex >= 0 && FImageIndex < FImages->Count()) return FImages->GetBitmap(FImageIndex, ABitmap);
+  if (FGlyph->Width() <= 0 || FGlyph->Height() <= 0) return false;
+  const Integer w = FGlyph->Width() / std::max(1, NumGlyphs);
+  ABitmap->SetSize(std::max(w, 1), FGlyph->Height());
+  DrawGlyph(ABitmap->Canvas(), 0, 0, FGlyph, NumGlyphs, true);
+  return true;
+}
+
+void TCustomBitBtn::PaintWidget(TCanvas* ACanvas) {
+  const TRect r = ClientRect();
+  DrawBevel(ACanvas, r, true);
+  DrawButtonContent(ACanvas, r, FGlyph, NumGlyphs, FImages, FImageIndex, Layout, Margin, Spacing,
+                    StripAccelerators(Caption()), IsEnabled(), Font()->Color(), 0);
 }
 
 void TCustomBitBtn::SetKind(TBitBtnKind AValue) {

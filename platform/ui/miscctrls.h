@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/stdctrls.h"
 
 VP_ENUM(TArrowType, atUp, atDown, atLeft, atRight)
@@ -344,6 +345,17 @@ class TFilterComboBox : public TCustomComboBox {
 
 // --- Button panel ----------------------------------------------------------------------------
 
+// Draws the image of a glyph (the first of NumGlyphs side by side; the
+// second greyed one is made when the control is disabled).
+void DrawGlyph(TCanvas* ACanvas, Integer X, Integer Y, const TBitmap* AGlyph, Integer ANumGlyphs, bool AEnabled);
+// Draws a button's picture (image AIndex of AImages, else the first of
+// ANumGlyphs glyphs side by side) and its caption in ARect, placed as
+// ALayout, AMargin (-1: centred) and ASpacing say; AShift moves both while
+// the button is pressed.
+void DrawButtonContent(TCanvas* ACanvas, const TRect& ARect, const TBitmap* AGlyph, Integer ANumGlyphs,
+                       TCustomImageList* AImages, Integer AIndex, TButtonLayout ALayout, Integer AMargin,
+                       Integer ASpacing, const AnsiString& ACaption, bool AEnabled, TColor AFontColor, Integer AShift);
+
 // A push button with a kind (its caption and modal result) and glyph
 // settings; the button panel's buttons are of this kind.
 class TCustomBitBtn : public TCustomButton {
@@ -363,15 +375,31 @@ class TCustomBitBtn : public TCustomButton {
   bool DefaultCaption() const { return FDefaultCaption; }
   void SetDefaultCaption(bool AValue);
 
+  // An image of Images shows in place of the glyph.
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* AValue);
+  Integer ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer AValue);
+  // The picture the button shows (the image, else the first glyph) copied
+  // into ABitmap; false when it shows none.
+  bool ShownPicture(TBitmap* ABitmap) const;
+
   TGlyphShowMode GlyphShowMode = gsmApplication;
   TButtonLayout Layout = blGlyphLeft;
   Integer Margin = -1;
   Integer Spacing = 4;
 
+ protected:
+  void PaintWidget(TCanvas* ACanvas) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
  private:
+  void PictureChanged();
   TBitBtnKind FKind = bkCustom;
   bool FDefaultCaption = false;
   TBitmap* FGlyph;
+  TCustomImageList* FImages = nullptr;
+  Integer FImageIndex = -1;
 };
 
 class TPanelBitBtn : public TCustomBitBtn {

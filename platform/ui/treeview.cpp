@@ -15,7 +15,6 @@ VP_IMPLEMENT_CLASS(ETreeNodeError)
 
 namespace {
 
-constexpr Integer kTreeBarSize = 16;
 constexpr Word kVkPrior = 33, kVkNext = 34, kVkSpace = 32, kVkAdd = 107, kVkSubtract = 109, kVkF2 = 113,
                kVkMultiply = 106;
 
@@ -252,10 +251,10 @@ void TTreeNode::MakeVisible() {
   if (TCustomTreeView* tree = TreeView()) {
     const Integer row = tree->RowOf(this);
     if (row < 0) return;
-    if (row < tree->FTopRow)
-      tree->ScrollTo(row);
-    else if (row >= tree->FTopRow + tree->VisibleRowCount())
-      tree->ScrollTo(row - tree->VisibleRowCount() + 1);
+    if (row < tree->FirstLine())
+      tree->ScrollToLine(row);
+    else if (row >= tree->FirstLine() + tree->PageLines())
+      tree->ScrollToLine(row - tree->PageLines() + 1);
   }
 }
 
@@ -323,7 +322,7 @@ bool TTreeNode::IsFullHeightVisible() const {
   TCustomTreeView* tree = TreeView();
   if (!tree || !IsVisible()) return false;
   const Integer row = tree->RowOf(this);
-  return row >= tree->FTopRow && row < tree->FTopRow + tree->VisibleRowCount();
+  return row >= tree->FirstLine() && row < tree->FirstLine() + tree->PageLines();
 }
 
 TTreeNode* TTreeNode::GetFirstVisibleChild() const {
@@ -876,6 +875,7 @@ void TCustomTreeView::Publish(TPublisher& P) {
   P.Field("ExpandSignType", &TCustomTreeView::ExpandSignType).Default(tvestTheme);
   P.Property("HideSelection", &TCustomTreeView::HideSelection, &TCustomTreeView::SetHideSelection).Default(true);
   P.Property("HotTrack", &TCustomTreeView::HotTrack, &TCustomTreeView::SetHotTrack).Default(false);
+  P.Property("Images", &TCustomTreeView::Images, &TCustomTreeView::SetImages);
   P.Property("Indent", &TCustomTreeView::Indent, &TCustomTreeView::SetIndent).Default(15);
   P.Property("MultiSelect", &TCustomTreeView::MultiSelect, &TCustomTreeView::SetMultiSelect).Default(false);
   P.Field("MultiSelectStyle", &TCustomTreeView::MultiSelectStyle).Default(TMultiSelectStyle{msControlSelect});
@@ -883,13 +883,14 @@ void TCustomTreeView::Publish(TPublisher& P) {
   P.Property("RightClickSelect", &TCustomTreeView::RightClickSelect, &TCustomTreeView::SetRightClickSelect)
       .Default(false);
   P.Property("RowSelect", &TCustomTreeView::RowSelect, &TCustomTreeView::SetRowSelect).Default(false);
-  P.Field("ScrollBars", &TCustomTreeView::ScrollBars).Default(ssBoth);
+  P.Property("ScrollBars", &TCustomTreeView::ScrollBars, &TCustomTreeView::SetScrollBars).Default(ssBoth);
   P.Field("SelectionColor", &TCustomTreeView::SelectionColor).Type(&TypeInfoTColor).Default(clHighlight);
   P.Field("SelectionFontColor", &TCustomTreeView::SelectionFontColor).Type(&TypeInfoTColor).Default(clHighlightText);
   P.Property("ShowButtons", &TCustomTreeView::ShowButtons, &TCustomTreeView::SetShowButtons).Default(true);
   P.Property("ShowLines", &TCustomTreeView::ShowLines, &TCustomTreeView::SetShowLines).Default(true);
   P.Property("ShowRoot", &TCustomTreeView::ShowRoot, &TCustomTreeView::SetShowRoot).Default(true);
   P.Property("SortType", &TCustomTreeView::SortType, &TCustomTreeView::SetSortType).Default(vstNone);
+  P.Property("StateImages", &TCustomTreeView::StateImages, &TCustomTreeView::SetStateImages);
   P.Property("ToolTips", &TCustomTreeView::ToolTips, &TCustomTreeView::SetToolTips).Default(true);
   P.Field("TreeLineColor", &TCustomTreeView::TreeLineColor).Type(&TypeInfoTColor).Default(clBtnShadow);
   P.Field("OnAddition", &TCustomTreeView::OnAddition);
@@ -910,16 +911,8 @@ void TCustomTreeView::Publish(TPublisher& P) {
                                 tvoShowLines, tvoShowRoot, tvoToolTips, tvoThemedDraw});
 }
 
-TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TCustomControl(AOwner), FNodes(new TTreeNodes(this)) {
-  SetParentColor(false);
+TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TCustomRowView(AOwner), FNodes(new TTreeNodes(this)) {
   SetBounds(0, 0, 121, 97);
-  TWinControl::SetBorderStyle(TBorderStyle(bsSingle));
-  FVertBar = new TScrollBar(nullptr);
-  FVertBar->SetKind(sbVertical);
-  FVertBar->SetVisible(false);
-  FVertBar->SetTabStop(false);
-  FVertBar->SetParent(this);
-  FVertBar->OnScroll = TScrollEvent::Of<&TCustomTreeView::BarScroll>(this);
 }
 
 TCustomTreeView::~TCustomTreeView() {
@@ -929,7 +922,6 @@ TCustomTreeView::~TCustomTreeView() {
   FNodes->Clear();
   FNodes->Free();
   if (FEditor) FEditor->Free();
-  FVertBar->Free();
 }
 
 void TCustomTreeView::SetOptions(TTreeViewOptions AValue) {
@@ -972,7 +964,8 @@ Integer TCustomTreeView::RowHeight() const {
 void TCustomTreeView::NodesChanged() {
   FShownValid = false;
   if (FNodes->Updating()) return;
-  UpdateScrollBar();
+  if (FNodes->Count() == 0) FContentWidth = 0;
+  UpdateScrollBars();
   Invalidate();
 }
 
@@ -1005,23 +998,45 @@ Integer TCustomTreeView::RowOf(const TTreeNode* ANode) const {
   return it == shown.end() ? -1 : static_cast<Integer>(it - shown.begin());
 }
 
-Integer TCustomTreeView::VisibleRowCount() const { return std::max(ClientHeight() / std::max(RowHeight(), 1), 1); }
+Integer TCustomTreeView::PageLines() const { return std::max(ViewHeight() / std::max(RowHeight(), 1), 1); }
+
+Integer TCustomTreeView::LineCount() const { return static_cast<Integer>(ShownNodes().size()); }
+
+void TCustomTreeView::Scrolling() {
+  if (FEditNode) EndEditing(false);
+}
+
+void TCustomTreeView::SetImages(TCustomImageList* AValue) { SetImageList(FImages, AValue); }
+
+void TCustomTreeView::SetStateImages(TCustomImageList* AValue) { SetImageList(FStateImages, AValue); }
+
+void TCustomTreeView::ImageListGone(TCustomImageList* AList) {
+  if (FImages == AList) FImages = nullptr;
+  if (FStateImages == AList) FStateImages = nullptr;
+  Invalidate();
+}
+
+Integer TCustomTreeView::TextLeft(const TTreeNode* ANode) const {
+  Integer left = NodeLeft(ANode);
+  if (FStateImages && ANode->StateIndex() >= 0) left += ImageSpace(FStateImages);
+  return left + ImageSpace(FImages);
+}
 
 Integer TCustomTreeView::NodeLeft(const TTreeNode* ANode) const {
-  return 2 + (ANode->Level() + (ShowRoot() ? 1 : 0)) * FIndent;
+  return 2 + (ANode->Level() + (ShowRoot() ? 1 : 0)) * FIndent - ScrolledLeft();
 }
 
 TRect TCustomTreeView::NodeRect(const TTreeNode* ANode) const {
   const Integer row = RowOf(ANode);
   if (row < 0) return {};
-  const Integer h = RowHeight(), top = (row - FTopRow) * h;
-  const Integer left = NodeLeft(ANode);
+  const Integer h = RowHeight(), top = (row - FirstLine()) * h;
+  const Integer left = TextLeft(ANode);
   return {left, top, left + WindowCanvas()->TextWidth(ANode->Text()) + 4, top + h};
 }
 
 TTreeNode* TCustomTreeView::GetNodeAt(Integer X, Integer Y) const {
   if (Y < 0 || X < 0 || X >= ClientWidth()) return nullptr;
-  const Integer row = FTopRow + Y / std::max(RowHeight(), 1);
+  const Integer row = FirstLine() + Y / std::max(RowHeight(), 1);
   const std::vector<TTreeNode*>& shown = ShownNodes();
   if (row >= static_cast<Integer>(shown.size())) return nullptr;
   return shown[static_cast<std::size_t>(row)];
@@ -1037,7 +1052,7 @@ TTreeNode* TCustomTreeView::GetNodeWithExpandSignAt(Integer X, Integer Y) const 
 
 TTreeNode* TCustomTreeView::TopItem() const {
   const std::vector<TTreeNode*>& shown = ShownNodes();
-  return FTopRow < static_cast<Integer>(shown.size()) ? shown[static_cast<std::size_t>(FTopRow)] : nullptr;
+  return FirstLine() < static_cast<Integer>(shown.size()) ? shown[static_cast<std::size_t>(FirstLine())] : nullptr;
 }
 
 void TCustomTreeView::SetTopItem(TTreeNode* AValue) {
@@ -1045,13 +1060,13 @@ void TCustomTreeView::SetTopItem(TTreeNode* AValue) {
   if (!AValue) return;
   AValue->ExpandParents();
   const Integer row = RowOf(AValue);
-  if (row >= 0) ScrollTo(row);
+  if (row >= 0) ScrollToLine(row);
 }
 
 TTreeNode* TCustomTreeView::BottomItem() const {
   const std::vector<TTreeNode*>& shown = ShownNodes();
   if (shown.empty()) return nullptr;
-  const Integer row = std::min<Integer>(FTopRow + VisibleRowCount() - 1, static_cast<Integer>(shown.size()) - 1);
+  const Integer row = std::min<Integer>(FirstLine() + PageLines() - 1, static_cast<Integer>(shown.size()) - 1);
   return shown[static_cast<std::size_t>(row)];
 }
 
@@ -1060,78 +1075,13 @@ void TCustomTreeView::SetBottomItem(TTreeNode* AValue) {
   if (!AValue) return;
   AValue->ExpandParents();
   const Integer row = RowOf(AValue);
-  if (row >= 0) ScrollTo(row - VisibleRowCount() + 1);
-}
-
-void TCustomTreeView::ScrollTo(Integer ATopRow) {
-  const Integer maxTop = std::max<Integer>(static_cast<Integer>(ShownNodes().size()) - VisibleRowCount(), 0);
-  ATopRow = std::clamp(ATopRow, 0, maxTop);
-  if (ATopRow == FTopRow) return;
-  FTopRow = ATopRow;
-  if (FEditNode) EndEditing(false);
-  UpdateScrollBar();
-  Invalidate();
-}
-
-void TCustomTreeView::UpdateScrollBar() {
-  if (!FVertBar) return;
-  const Integer total = static_cast<Integer>(ShownNodes().size()), page = VisibleRowCount();
-  const Integer maxTop = std::max(total - page, 0);
-  if (FTopRow > maxTop) FTopRow = maxTop;
-  const bool show = total > page && ScrollBars != ssNone && ScrollBars != ssHorizontal &&
-                    ScrollBars != ssAutoHorizontal;
-  FSettingBar = true;
-  if (show) {
-    FVertBar->SetParams(FTopRow, 0, total - 1);
-    FVertBar->SetPageSize(page);
-    FVertBar->LargeChange = page;
-    FVertBar->SetBounds(Width() - kTreeBarSize - 2, 1, kTreeBarSize, std::max(Height() - 2, 0));
-  }
-  FVertBar->SetVisible(show);
-  FSettingBar = false;
-}
-
-void TCustomTreeView::BarScroll(TObject*, TScrollCode ScrollCode, Integer& ScrollPos) {
-  if (FSettingBar) return;
-  switch (ScrollCode) {
-    case scLineUp: ScrollTo(FTopRow - 1); break;
-    case scLineDown: ScrollTo(FTopRow + 1); break;
-    case scPageUp: ScrollTo(FTopRow - VisibleRowCount()); break;
-    case scPageDown: ScrollTo(FTopRow + VisibleRowCount()); break;
-    case scTop: ScrollTo(0); break;
-    case scBottom: ScrollTo(static_cast<Integer>(ShownNodes().size())); break;
-    case scPosition:
-    case scTrack: ScrollTo(ScrollPos); break;
-    case scEndScroll: break;
-  }
-  ScrollPos = FTopRow;
-}
-
-void TCustomTreeView::DoEnter() {
-  inherited::DoEnter();
-  Invalidate();
-}
-
-void TCustomTreeView::DoExit() {
-  inherited::DoExit();
-  Invalidate();
-}
-
-void TCustomTreeView::BoundsChanged(bool AFromLayout) {
-  inherited::BoundsChanged(AFromLayout);
-  UpdateScrollBar();
+  if (row >= 0) ScrollToLine(row - PageLines() + 1);
 }
 
 void TCustomTreeView::Loaded() {
   inherited::Loaded();
   if (FSortType != vstNone) AlphaSort();
   NodesChanged();
-}
-
-bool TCustomTreeView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) {
-  if (inherited::DoMouseWheel(AShift, AWheelDelta, AMousePos)) return true;
-  ScrollTo(FTopRow - AWheelDelta / 120 * 3);
-  return true;
 }
 
 // Events.
@@ -1290,7 +1240,7 @@ void TCustomTreeView::MoveToPrevNode(bool ASelect) {
 void TCustomTreeView::MovePageDown(bool ASelect) {
   const std::vector<TTreeNode*>& shown = ShownNodes();
   if (shown.empty()) return;
-  const Integer row = std::max<Integer>(RowOf(FSelected), 0) + VisibleRowCount() - 1;
+  const Integer row = std::max<Integer>(RowOf(FSelected), 0) + PageLines() - 1;
   MoveSelection(shown[static_cast<std::size_t>(std::min<Integer>(row, static_cast<Integer>(shown.size()) - 1))],
                 ASelect);
 }
@@ -1298,7 +1248,7 @@ void TCustomTreeView::MovePageDown(bool ASelect) {
 void TCustomTreeView::MovePageUp(bool ASelect) {
   const std::vector<TTreeNode*>& shown = ShownNodes();
   if (shown.empty()) return;
-  const Integer row = RowOf(FSelected) - VisibleRowCount() + 1;
+  const Integer row = RowOf(FSelected) - PageLines() + 1;
   MoveSelection(shown[static_cast<std::size_t>(std::max<Integer>(row, 0))], ASelect);
 }
 
@@ -1526,12 +1476,13 @@ void TCustomTreeView::Paint(TCanvas* ACanvas) {
   ACanvas->Font()->Assign(Font());
   const Integer h = std::max(RowHeight(), 1);
   const std::vector<TTreeNode*>& shown = ShownNodes();
-  const Integer right = FVertBar && FVertBar->Visible() ? client.Right - kTreeBarSize - 2 : client.Right;
+  const Integer right = ViewWidth();
   const bool focused = Focused() || (FEditor && FEditor->Focused());
   FRowsPainted = 0;
-  const Integer rows = client.Bottom / h + 1;
+  const Integer rows = ViewHeight() / h + 1;
+  Integer widest = 0;
   for (Integer r = 0; r < rows; ++r) {
-    const Integer row = FTopRow + r;
+    const Integer row = FirstLine() + r;
     if (row >= static_cast<Integer>(shown.size())) break;
     TTreeNode* node = shown[static_cast<std::size_t>(row)];
     ++FRowsPainted;
@@ -1568,10 +1519,20 @@ void TCustomTreeView::Paint(TCanvas* ACanvas) {
       else
         ACanvas->Polygon({{cx - s / 2, mid - s}, {cx - s / 2, mid + s}, {cx + s / 2 + 1, mid}});
     }
-    // The caption, highlighted when selected.
-    const Integer textWidth = ACanvas->TextWidth(node->Text());
-    TRect textRect{left, top, RowSelect() ? right : left + textWidth + 4, top + h};
+    // The state image, then the node's image (its selected one while
+    // selected), then the caption, highlighted when selected.
     const bool selected = node == FSelected || node->MultiSelected() || node->DropTarget();
+    Integer textLeft = left;
+    if (FStateImages && node->StateIndex() >= 0)
+      textLeft += DrawListImage(ACanvas, FStateImages, node->StateIndex(), textLeft,
+                                top + (h - FStateImages->Height()) / 2, Enabled());
+    if (FImages) {
+      const Integer index = selected && node->SelectedIndex() >= 0 ? node->SelectedIndex() : node->ImageIndex();
+      textLeft += DrawListImage(ACanvas, FImages, index, textLeft, top + (h - FImages->Height()) / 2, Enabled());
+    }
+    const Integer textWidth = ACanvas->TextWidth(node->Text());
+    widest = std::max(widest, textLeft + textWidth + 4 + ScrolledLeft());
+    TRect textRect{textLeft, top, RowSelect() ? right : textLeft + textWidth + 4, top + h};
     const bool showSelection = selected && (focused || !HideSelection());
     if (showSelection) {
       ACanvas->Brush()->SetStyle(bsSolid);
@@ -1582,10 +1543,16 @@ void TCustomTreeView::Paint(TCanvas* ACanvas) {
     ACanvas->Font()->SetColor(showSelection ? SelectionFontColor
                                             : (node->Cut() ? clGrayText : Font()->Color()));
     if (node != FEditNode)
-      ACanvas->TextRect({left, top, right, top + h}, left + 2, top + (h - ACanvas->TextHeight("Wg")) / 2,
+      ACanvas->TextRect({textLeft, top, right, top + h}, textLeft + 2, top + (h - ACanvas->TextHeight("Wg")) / 2,
                         node->Text());
     if (node == FSelected && focused) ACanvas->DrawFocusRect(textRect);
   }
   ACanvas->Brush()->SetStyle(bsSolid);
+  // The content is as wide as the widest row seen: the horizontal bar
+  // follows when that grows.
+  if (widest > FContentWidth) {
+    FContentWidth = widest;
+    UpdateScrollBars();
+  }
   if (OnPaint) OnPaint(this);
 }

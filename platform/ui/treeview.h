@@ -16,6 +16,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/inplaceedit.h"
+#include "platform/ui/rowview.h"
 #include "platform/ui/stdctrls.h"
 
 class TTreeNode;
@@ -291,6 +292,8 @@ class TTreeNodes : public TPersistent {
 
  protected:
   TPersistent* GetOwner() const override;
+  // The stored nodes ("Data").
+  void DefineProperties(TFiler* AFiler) override;
 
  private:
   friend class TTreeNode;
@@ -300,6 +303,8 @@ class TTreeNodes : public TPersistent {
   std::vector<TTreeNode*>& ListOf(TTreeNode* AParent) { return AParent ? AParent->FChildren : FTop; }
   void Changed();
   const std::vector<TTreeNode*>& Flat() const;
+  void ReadData(TStream* AStream);
+  void WriteData(TStream* AStream);
 
   TCustomTreeView* FOwner;
   std::vector<TTreeNode*> FTop;
@@ -314,14 +319,12 @@ class TTreeNodes : public TPersistent {
 
 // --- The tree view ----------------------------------------------------------------------------
 
-class TCustomTreeView : public TCustomControl {
-  VP_CLASS(TCustomTreeView, TCustomControl)
+class TCustomTreeView : public TCustomRowView {
+  VP_CLASS(TCustomTreeView, TCustomRowView)
  public:
   explicit TCustomTreeView(TComponent* AOwner);
   ~TCustomTreeView() override;
   static void Publish(TPublisher& P);
-  TColor DefaultColor() const override { return clWindow; }
-  bool TakesKeyboard() const override { return true; }
 
   TTreeNodes* Items() const { return FNodes; }
   void SetItems(TTreeNodes* AValue) { FNodes->Assign(AValue); }
@@ -365,6 +368,12 @@ class TCustomTreeView : public TCustomControl {
   void SetDefaultItemHeight(Integer AValue);
   TViewSortType SortType() const { return FSortType; }
   void SetSortType(TViewSortType AValue);
+  // The nodes' images (ImageIndex, SelectedIndex) and state images
+  // (StateIndex), drawn left of their captions.
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* AValue);
+  TCustomImageList* StateImages() const { return FStateImages; }
+  void SetStateImages(TCustomImageList* AValue);
 
   // Hit tests, in client coordinates.
   TTreeNode* GetNodeAt(Integer X, Integer Y) const;
@@ -409,7 +418,8 @@ class TCustomTreeView : public TCustomControl {
   // The rows shown, top to bottom (every expanded path).
   const std::vector<TTreeNode*>& ShownNodes() const;
   Integer RowHeight() const;
-  Integer ScrolledTop() const { return FTopRow; }
+  Integer ScrolledTop() const { return FirstLine(); }
+  Integer PageLines() const override;
   // How many rows the last paint drew (for the benchmarks and tests).
   Integer RowsPainted() const { return FRowsPainted; }
 
@@ -431,19 +441,17 @@ class TCustomTreeView : public TCustomControl {
   TColor ExpandSignColor = clWindowText;
   TTreeViewExpandSignType ExpandSignType = tvestTheme;
   TMultiSelectStyle MultiSelectStyle{msControlSelect};
-  TScrollStyle ScrollBars = ssBoth;
 
  protected:
   void Paint(TCanvas* ACanvas) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
   void DblClick() override;
   void KeyDown(Word& AKey, TShiftState AShift) override;
-  bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) override;
-  void BoundsChanged(bool AFromLayout) override;
-  // The selection is painted apart when the control has the focus.
-  void DoEnter() override;
-  void DoExit() override;
   void Loaded() override;
+  Integer LineCount() const override;
+  Integer ContentWidth() const override { return FContentWidth; }
+  void Scrolling() override;
+  void ImageListGone(TCustomImageList* AList) override;
   // Events; each fires its handler.
   virtual bool CanChange(TTreeNode* ANode);
   virtual void Change(TTreeNode* ANode);
@@ -458,12 +466,11 @@ class TCustomTreeView : public TCustomControl {
   friend class TTreeNodes;
   void NodesChanged();
   void NodeGone(TTreeNode* ANode);
-  void UpdateScrollBar();
-  void BarScroll(TObject* Sender, TScrollCode ScrollCode, Integer& ScrollPos);
-  void ScrollTo(Integer ATopRow);
-  Integer VisibleRowCount() const;
   Integer RowOf(const TTreeNode* ANode) const;
+  // Where a node's expander column ends and where its caption begins
+  // (after its images), in client coordinates.
   Integer NodeLeft(const TTreeNode* ANode) const;
+  Integer TextLeft(const TTreeNode* ANode) const;
   void EditorDone(TObject* Sender, bool ACancel);
   void MoveSelection(TTreeNode* ANode, bool ASelect);
   void SortLevel(std::vector<TTreeNode*>& AList, const std::function<Integer(TTreeNode*, TTreeNode*)>& ACompare,
@@ -473,16 +480,16 @@ class TCustomTreeView : public TCustomControl {
   TTreeNode* FSelected = nullptr;
   TTreeNode* FEditNode = nullptr;
   TInPlaceEdit* FEditor = nullptr;
-  TScrollBar* FVertBar = nullptr;
+  TCustomImageList* FImages = nullptr;
+  TCustomImageList* FStateImages = nullptr;
   TTreeViewOptions FOptions{tvoAutoItemHeight, tvoHideSelection, tvoKeepCollapsedNodes, tvoShowButtons,
                             tvoShowLines, tvoShowRoot, tvoToolTips, tvoThemedDraw};
   Integer FIndent = 15;
   Integer FItemHeight = 0;  // 0: from the font
   TViewSortType FSortType = vstNone;
-  Integer FTopRow = 0;
   Integer FSelectionLock = 0;
   Integer FRowsPainted = 0;
-  bool FSettingBar = false;
+  Integer FContentWidth = 0;  // the widest row painted
   mutable std::vector<TTreeNode*> FShown;
   mutable bool FShownValid = false;
 };

@@ -10,6 +10,8 @@
 #include "platform/gtk/gtkwidgetset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/miscctrls.h"
 #include "platform/ui/treeview.h"
 #include "tests/display/display_support.h"
 
@@ -61,7 +63,9 @@ class ViewsOnDisplay : public DisplayTest {
     if (IsSkipped()) return;
     ASSERT_TRUE(UseGtkWhenDisplay());
     FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass()});
+    RegisterClasses({TForm::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass(),
+                     TImageList::StaticClass(), TBitBtn::StaticClass(), TMainMenu::StaticClass(),
+                     TMenuItem::StaticClass()});
   }
   void TearDown() override {
     if (FForm) FForm->Free();
@@ -174,6 +178,144 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
   cairo_surface_destroy(before);
   cairo_surface_destroy(editing);
   cairo_surface_destroy(after);
+}
+
+// Three images of 16 x 16 pixels (red, green, blue) as the platform stores
+// them compressed; a tree, a report, a bit button and a menu drawing them.
+const char* const kImagesForm = R"(object ImagesForm: TForm
+  Left = 60
+  Height = 300
+  Top = 60
+  Width = 520
+  Caption = 'Картинки'
+  Menu = MainMenu1
+  object ImageList1: TImageList
+    Bitmap = {
+      4C7A030000001000000010000000200000000000000078DAEDD4010D000000C2
+      20FB97D620B28F0A4FDA009F24DD6680F06B2602FA4C
+    }
+  end
+  object MainMenu1: TMainMenu
+    Images = ImageList1
+    object MenuFile: TMenuItem
+      Caption = 'Файл'
+      object MenuOpen: TMenuItem
+        Caption = 'Открыть'
+        ImageIndex = 1
+      end
+    end
+  end
+  object Tree: TTreeView
+    Left = 0
+    Height = 200
+    Top = 0
+    Width = 200
+    Images = ImageList1
+    StateImages = ImageList1
+    TabOrder = 0
+  end
+  object List: TListView
+    Left = 210
+    Height = 200
+    Top = 0
+    Width = 300
+    Columns = <
+      item
+        Caption = 'Имя'
+        Width = 150
+      end
+      item
+        Caption = 'Код'
+        Width = 250
+      end>
+    SmallImages = ImageList1
+    TabOrder = 1
+    ViewStyle = vsReport
+  end
+  object BitBtn1: TBitBtn
+    Left = 10
+    Height = 32
+    Top = 220
+    Width = 140
+    Caption = 'Синяя кнопка'
+    Images = ImageList1
+    ImageIndex = 2
+    TabOrder = 2
+  end
+end
+)";
+
+TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kImagesForm, FForm);
+  auto* tree = static_cast<TTreeView*>(FForm->FindComponent("Tree"));
+  auto* list = static_cast<TListView*>(FForm->FindComponent("List"));
+  ASSERT_NE(tree, nullptr);
+  TTreeNode* folder = tree->Items()->Add(nullptr, "Папка с очень длинным именем, шире дерева");
+  folder->SetImageIndex(0);
+  folder->SetStateIndex(2);
+  TTreeNode* file = tree->Items()->AddChild(folder, "файл");
+  file->SetImageIndex(1);
+  folder->Expand(false);
+  TListItem* item = list->Items()->Add();
+  item->SetCaption("строка");
+  item->SetImageIndex(0);
+  item->SubItems()->Add("синий");
+  item->SetSubItemImages(0, 2);
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  cairo_surface_t* shot = Photograph(xid);
+  ASSERT_NE(shot, nullptr);
+  SavePicture(shot, "images-views.png");
+  // The window's picture holds the menu bar above the client area.
+  const Integer top = cairo_image_surface_get_height(shot) - FForm->ClientHeight();
+  EXPECT_GT(top, 10);
+  auto at = [&](TControl* AControl, Integer AX, Integer AY) {
+    const TPoint p = FForm->ScreenToClient(AControl->ClientToScreen({AX, AY}));
+    return PixelOf(shot, p.X, p.Y + top);
+  };
+  auto count = [&](cairo_surface_t* AShot, const TRect& AArea, TColor AColor) {
+    Integer n = 0;
+    for (Integer y = AArea.Top; y < AArea.Bottom; ++y)
+      for (Integer x = AArea.Left; x < AArea.Right; ++x)
+        if (PixelOf(AShot, x, y) == AColor) ++n;
+    return n;
+  };
+  const TColor red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+  const TRect folderText = tree->NodeRect(folder);
+  const Integer mid = (folderText.Top + folderText.Bottom) / 2;
+  EXPECT_EQ(at(tree, folderText.Left - 10, mid), red);
+  EXPECT_EQ(at(tree, folderText.Left - 28, mid), blue);
+  const TRect fileText = tree->NodeRect(file);
+  EXPECT_EQ(at(tree, fileText.Left - 10, (fileText.Top + fileText.Bottom) / 2), green);
+  const TRect row = list->ItemRect(item);
+  EXPECT_EQ(at(list, 10, (row.Top + row.Bottom) / 2), red);
+  // The long caption gives the tree a horizontal bar; the report's columns
+  // are wider than the report: it has one too.
+  tree->ScrollToLeft(30);
+  EXPECT_EQ(tree->ScrolledLeft(), 30);
+  tree->ScrollToLeft(0);
+  // The bit button's picture in its native button: blue pixels in it.
+  auto* button = static_cast<TBitBtn*>(FForm->FindComponent("BitBtn1"));
+  const TPoint b = FForm->ScreenToClient(button->ClientToScreen({0, 0}));
+  EXPECT_GT(count(shot, {b.X, b.Y + top, b.X + button->Width(), b.Y + top + button->Height()}, blue), 100);
+  // The menu opens with its item's image (green).
+  X("xdotool windowfocus --sync " + xid);
+  Drive("mousemove --window " + xid + " 20 " + std::to_string(std::max<Integer>(top / 2, 5)) + " click 1",
+        [&] { return true; });
+  PumpFor(800);
+  cairo_surface_t* menu = Photograph("root");
+  ASSERT_NE(menu, nullptr);
+  SavePicture(menu, "images-menu.png");
+  const TPoint screen = FForm->ClientToScreen({0, 0});
+  EXPECT_GT(count(menu, {screen.X, screen.Y, screen.X + 200, screen.Y + 80}, green), 100);
+  X("xdotool key Escape");
+  PumpFor(200);
+  cairo_surface_destroy(shot);
+  cairo_surface_destroy(menu);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the headless backend's input fires.
 #include <gtest/gtest.h>
 
+#include "controls/grids.h"
 #include "platform/rtl/maskutils.h"
 #include "platform/ui/addctrls.h"
 #include "platform/ui/barstabs.h"
@@ -606,6 +607,150 @@ end.)";
   EXPECT_NE(shown.find("\nАнна;Тула, центр\nБорис;Омск\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.substr(shown.rfind('\n', shown.size() - 2) + 1), "3 Тула, центр\n") << shown;
   EXPECT_EQ(test_support::ReadFileBytes(dir.File("g.csv")).substr(0, 7), "Имя,");
+}
+
+}  // namespace
+
+namespace {
+
+// --- The grid events' adapters ------------------------------------------------------------------------
+
+TEST(AddCommonControls, ScriptHandlersOfTheStringGridsEventsGetTheirArguments) {
+  TMachine machine(ProjectXml(R"(program p; var F: TForm; G: TStringGrid; Prepared: Integer;
+procedure DrawCell(Sender: TObject; aCol, aRow: Integer; aRect: TRect; aState: TGridDrawState);
+var S: string;
+begin
+  if aCol <> 1 then Exit;
+  S := 'draw ' + IntToStr(aCol) + ',' + IntToStr(aRow) + ' ' + IntToStr(aRect.Right - aRect.Left);
+  if gdFixed in aState then S := S + ' fixed';
+  if gdSelected in aState then S := S + ' selected';
+  ShowMessage(S);
+end;
+procedure Prepare(Sender: TObject; aCol, aRow: Integer; aState: TGridDrawState);
+begin
+  if (aCol = 0) and (aRow = 0) and (gdFixed in aState) then Prepared := Prepared + 1;
+end;
+procedure SelectCell(Sender: TObject; aCol, aRow: Integer; var CanSelect: Boolean);
+begin
+  CanSelect := aCol <> 2;
+  ShowMessage('select cell ' + IntToStr(aCol) + ',' + IntToStr(aRow));
+end;
+procedure Selection(Sender: TObject; aCol, aRow: Integer);
+begin
+  ShowMessage('selection ' + IntToStr(aCol) + ',' + IntToStr(aRow));
+end;
+procedure Validate(Sender: TObject; aCol, aRow: Integer; const OldValue: string; var NewValue: string);
+begin
+  ShowMessage('validate ' + OldValue + ' ' + NewValue);
+  NewValue := UpperCase(NewValue);
+end;
+procedure CellHint(Sender: TObject; ACol, ARow: Integer; var HintText: string);
+begin
+  HintText := 'подсказка ' + IntToStr(ACol) + ',' + IntToStr(ARow);
+end;
+procedure Compare(Sender: TObject; ACol, ARow, BCol, BRow: Integer; var Result: Integer);
+begin
+  // Numbers, largest first; the grid's own answer comes in.
+  if (ARow = 1) and (BRow = 2) and (Result > 0) then ShowMessage('compare by text: 5 after 40');
+  Result := StrToInt(G.Cells[BCol, BRow]) - StrToInt(G.Cells[ACol, ARow]);
+end;
+begin
+  F := TForm.Create(nil); F.Name := 'GridForm'; F.Width := 300; F.Height := 200;
+  G := TStringGrid.Create(F); G.Name := 'Grid'; G.Parent := F; G.SetBounds(0, 0, 290, 150);
+  G.ColCount := 3; G.RowCount := 4; G.DefaultColWidth := 70;
+  G.Cells[1, 1] := '5'; G.Cells[1, 2] := '40'; G.Cells[1, 3] := '300';
+  G.Options := G.Options + [goEditing, goCellHints];
+  G.OnDrawCell := @DrawCell; G.OnPrepareCanvas := @Prepare; G.OnSelectCell := @SelectCell;
+  G.OnSelection := @Selection; G.OnValidateEntry := @Validate; G.OnGetCellHint := @CellHint;
+  G.OnCompareCells := @Compare;
+  F.Show;
+end.)"));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("GridForm");
+  ASSERT_NE(form, nullptr);
+  auto* grid = TMachine::Child<TStringGrid>(form, "Grid");
+  ASSERT_NE(grid, nullptr);
+  machine.Dialogs.Shown.clear();
+  Headless::Pixel(form, 0, 0);
+  std::string shown = Shown(machine);
+  // The fixed title cell and the current cell, each with its rectangle
+  // and its state.
+  EXPECT_NE(shown.find("draw 1,0 70 fixed\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("draw 1,1 70 selected\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("draw 0,"), std::string::npos) << shown;
+  // A refused cell stays unselected; a taken one fires OnSelection.
+  machine.Dialogs.Shown.clear();
+  grid->SetCol(2);
+  EXPECT_EQ(grid->Col(), 1);
+  grid->SetRow(2);
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(Shown(machine), "select cell 2,1\nselect cell 1,2\nselection 1,2\n");
+  // The entry is checked and changed by the script.
+  machine.Dialogs.Shown.clear();
+  grid->SetEditorMode(true);
+  auto* editor = dynamic_cast<TCustomEdit*>(grid->Editor());
+  ASSERT_NE(editor, nullptr);
+  editor->SetText("сорок");
+  grid->EditorGetValue(true);
+  EXPECT_EQ(grid->Cells(1, 2), "СОРОК");
+  EXPECT_EQ(Shown(machine), "validate 40 сорок\n");
+  grid->SetEditorMode(false);
+  grid->SetCells(1, 2, "40");
+  // The hint of the cell under the mouse.
+  const TRect cell = grid->CellRect(1, 3);
+  grid->ShowCellHint({cell.Left + 2, cell.Top + 2});
+  EXPECT_EQ(grid->Hint(), "подсказка 1,3");
+  // Sorting the rows by column 1 goes by the script's comparison.
+  machine.Dialogs.Shown.clear();
+  grid->SortColRow(true, 1);
+  EXPECT_EQ(grid->Cells(1, 1) + " " + grid->Cells(1, 2) + " " + grid->Cells(1, 3), "300 40 5");
+  EXPECT_NE(Shown(machine).find("compare by text: 5 after 40\n"), std::string::npos) << Shown(machine);
+}
+
+}  // namespace
+
+namespace {
+
+// --- The tray icon's animation -------------------------------------------------------------------------
+
+TEST(AddCommonControls, TheTrayIconTakesItsIconsInTurnWhileAnimated) {
+  const std::string text = std::string("object TrayForm: TTrayForm\n  object Frames: TImageList\n    Width = 2\n"
+                                       "    Height = 2\n    Bitmap = {\n      ") +
+                           kImageData + "\n    }\n  end\n  object Tray: TTrayIcon\n  end\nend\n";
+  TMachine machine(ProjectXml(R"(program p; uses Unit1; var F: TTrayForm;
+begin
+  F := TTrayForm.Create(nil);
+  F.Tray.Icons := F.Frames; F.Tray.AnimateInterval := 250; F.Tray.Animate := True;
+  ShowMessage(F.Tray.Icons.Name + ' ' + IntToStr(F.Tray.AnimateInterval));
+  F.Tray.Show;
+end.)",
+                              {FormModule("    Frames: TImageList;\n    Tray: TTrayIcon;", "", text, "Unit1", "TTrayForm")}));
+  ASSERT_EQ(machine.StartupError, "");
+  EXPECT_EQ(Shown(machine), "Frames 250\n");
+  TCustomForm* form = TMachine::Form("TrayForm");
+  ASSERT_NE(form, nullptr);
+  auto* tray = TMachine::Child<TTrayIcon>(form, "Tray");
+  auto* frames = TMachine::Child<TImageList>(form, "Frames");
+  // Shown and animated: the first image, then each in turn every 250 ms.
+  EXPECT_EQ(tray->AnimateFrame(), 0);
+  EXPECT_EQ(tray->ShownImage(), frames->Image(0));
+  std::vector<Integer> seen;
+  for (int i = 0; i < 4; ++i) {
+    TVirtualClock::Advance(250);
+    seen.push_back(tray->AnimateFrame());
+  }
+  EXPECT_EQ(seen, (std::vector<Integer>{1, 2, 0, 1}));
+  // Stopped, the icon shows Icon again; so it does when the list goes.
+  tray->SetAnimate(false);
+  EXPECT_EQ(tray->AnimateFrame(), -1);
+  EXPECT_EQ(tray->ShownImage(), tray->Icon());
+  tray->SetAnimate(true);
+  EXPECT_EQ(tray->AnimateFrame(), 0);
+  frames->Free();
+  EXPECT_EQ(tray->Icons(), nullptr);
+  EXPECT_EQ(tray->AnimateFrame(), -1);
+  TVirtualClock::Advance(1000);
+  EXPECT_EQ(tray->ShownImage(), tray->Icon());
 }
 
 }  // namespace

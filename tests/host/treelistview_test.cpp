@@ -6,6 +6,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/addctrls.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/treeview.h"
 #include "tests/bindings/support/registered_types.h"
@@ -488,6 +489,267 @@ end.)",
                                           kViewsText)}));
   ASSERT_EQ(machine.StartupError, "");
   EXPECT_EQ(ViewsShown(machine), "19 18 True True False 2\n2 Имя 80 1 3 1 1 True\n");
+}
+
+// --- Images and stored nodes and items ----------------------------------------------------------
+
+// The image list as the platform stores it ("Lz": three 16 x 16 images,
+// red, green and blue, compressed) with the same images at 32 x 32 beside
+// it ("BitmapAdv"); a tree's nodes in the platform's form (a folder with
+// two files, expanded, and a second top-level node) and in the older form
+// (a node with a child); a report's items with sub-items and their images.
+const char* const kStoredViewsText = R"(object Form1: TForm1
+  Left = 100
+  Height = 300
+  Top = 100
+  Width = 420
+  Caption = 'Картинки'
+  object ImageList1: TImageList
+    Left = 10
+    Top = 10
+    Bitmap = {
+      4C7A030000001000000010000000200000000000000078DAEDD4010D000000C2
+      20FB97D620B28F0A4FDA009F24DD6680F06B2602FA4C
+    }
+    BitmapAdv = {
+      4C69010000004C7A0300000020000000200000002B0000000000000078DAEDD8
+      0109000000C230FB97D61E32CE4A3C69030000007C932449922449F719200000
+      00F06FD02FE95A
+    }
+  end
+  object TreeView1: TTreeView
+    Left = 0
+    Height = 150
+    Top = 0
+    Width = 200
+    Images = ImageList1
+    StateImages = ImageList1
+    TabOrder = 0
+    Items.Data = {
+      F9FFFFFF020002000000000000000100000002000000FFFFFFFF020000000000
+      0000010A000000D09FD0B0D0BFD0BAD0B00100000001000000FFFFFFFFFFFFFF
+      FF0000000000000000000A000000D184D0B0D0B9D0BB20310200000002000000
+      FFFFFFFFFFFFFFFF0000000000000000000A000000D184D0B0D0B9D0BB2032FF
+      FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0000000000000000000C000000D092D182
+      D0BED180D0BED0B9
+    }
+  end
+  object TreeView2: TTreeView
+    Left = 0
+    Height = 100
+    Top = 160
+    Width = 200
+    TabOrder = 1
+    Items.Data = {
+      010000001C0000000000000000000000FFFFFFFFFFFFFFFF0000000001000000
+      034F6C641E0000000100000001000000FFFFFFFFFFFFFFFF0000000000000000
+      054368696C64
+    }
+  end
+  object ListView1: TListView
+    Left = 210
+    Height = 150
+    Top = 0
+    Width = 200
+    Columns = <
+      item
+        Caption = 'Имя'
+        Width = 90
+      end
+      item
+        Caption = 'Код'
+        ImageIndex = 1
+        Width = 60
+      end
+      item
+        Caption = 'Ещё'
+        Width = 40
+      end>
+    SmallImages = ImageList1
+    TabOrder = 2
+    ViewStyle = vsReport
+    Items.LazData = {
+      620000000200000000000000FFFFFFFFFFFFFFFF0200000008000000D09ED0B4
+      D0B8D0BD0100000031010000006101000000FFFFFFFFFFFFFFFF020000000600
+      0000D094D0B2D0B001000000320100000062FFFFFFFF02000000FFFFFFFFFFFF
+      FFFF
+    }
+  end
+  object BitBtn1: TBitBtn
+    Left = 210
+    Height = 30
+    Top = 160
+    Width = 100
+    Caption = 'Синий'
+    ImageIndex = 2
+    Images = ImageList1
+    TabOrder = 3
+  end
+  object xBitBtn1: TxBitBtn
+    Left = 210
+    Height = 30
+    Top = 200
+    Width = 100
+    Caption = 'Красный'
+    ImageIndex = 0
+    Images = ImageList1
+    TabOrder = 4
+  end
+end
+)";
+
+const char* const kStoredViewsFields =
+    "    ImageList1: TImageList;\n    TreeView1: TTreeView;\n    TreeView2: TTreeView;\n    ListView1: TListView;\n"
+    "    BitBtn1: TBitBtn;\n    xBitBtn1: TxBitBtn;";
+
+TEST(TreeListViews, StoredNodesItemsAndImagesAreReadAndDrawn) {
+  TMachine machine(ProjectXml(R"(program p; uses Unit1; var F: TForm1; N: TTreeNode; I, J: Integer; S: string;
+begin
+  F := TForm1.Create(nil);
+  F.Show;
+  ShowMessage(IntToStr(F.ImageList1.Count) + ' ' + IntToStr(F.ImageList1.Width) + ' ' +
+    F.TreeView1.Images.Name + ' ' + F.ListView1.SmallImages.Name);
+  N := F.TreeView1.Items.GetFirstNode;
+  while N <> nil do begin
+    S := N.Text + ' ' + IntToStr(N.Level) + ' ' + IntToStr(N.ImageIndex) + ' ' + IntToStr(N.SelectedIndex) + ' ' +
+      IntToStr(N.StateIndex) + ' ' + IntToStr(N.OverlayIndex);
+    if N.Expanded then S := S + ' развёрнут';
+    ShowMessage(S);
+    N := N.GetNext;
+  end;
+  N := F.TreeView2.Items.GetFirstNode;
+  ShowMessage(N.Text + ' ' + N.Items[0].Text + ' ' + IntToStr(N.Items[0].ImageIndex) + ' ' + IntToStr(F.TreeView2.Items.Count));
+  for I := 0 to F.ListView1.Items.Count - 1 do begin
+    S := F.ListView1.Items.Item[I].Caption + ' ' + IntToStr(F.ListView1.Items.Item[I].ImageIndex);
+    for J := 0 to F.ListView1.Items.Item[I].SubItems.Count - 1 do
+      S := S + ' ' + F.ListView1.Items.Item[I].SubItems.Strings[J] + ':' + IntToStr(F.ListView1.Items.Item[I].SubItemImages[J]);
+    ShowMessage(S);
+  end;
+end.)",
+                              {FormModule(kStoredViewsFields, "", kStoredViewsText)}));
+  ASSERT_EQ(machine.StartupError, "");
+  EXPECT_EQ(ViewsShown(machine),
+            "3 16 ImageList1 ImageList1\n"
+            "Папка 0 0 1 2 -1 развёрнут\n"
+            "файл 1 1 1 1 -1 -1\n"
+            "файл 2 1 2 2 -1 -1\n"
+            "Второй 0 -1 -1 -1 -1\n"
+            "Old Child 1 2\n"
+            "Один 0 1:-1 a:2\n"
+            "Два 1 2:-1 b:-1\n");
+
+  TCustomForm* form = TMachine::Form("Form1");
+  ASSERT_NE(form, nullptr);
+  auto* tree = TMachine::Child<TTreeView>(form, "TreeView1");
+  auto* list = TMachine::Child<TListView>(form, "ListView1");
+  auto at = [&](TControl* AControl, Integer X, Integer Y) {
+    const TPoint p = form->ScreenToClient(AControl->ClientToScreen({X, Y}));
+    return Headless::Pixel(form, p.X, p.Y);
+  };
+  const TColor red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+  // The folder: its state image (blue), then its image (red) left of the
+  // caption; a file below it: its image (green).
+  TTreeNode* folder = tree->Items()->GetFirstNode();
+  const TRect folderText = tree->NodeRect(folder);
+  const Integer folderMid = (folderText.Top + folderText.Bottom) / 2;
+  EXPECT_EQ(at(tree, folderText.Left - 10, folderMid), red);
+  EXPECT_EQ(at(tree, folderText.Left - 28, folderMid), blue);
+  const TRect fileText = tree->NodeRect(folder->Items(0));
+  EXPECT_EQ(at(tree, fileText.Left - 10, (fileText.Top + fileText.Bottom) / 2), green);
+  // Selected, the folder shows its selected image (green).
+  tree->SetSelected(folder);
+  EXPECT_EQ(at(tree, folderText.Left - 10, folderMid), green);
+  // The report: the first item's image (red) before its caption, the
+  // second sub-item's image (blue) in its cell, the column's image (green)
+  // in the header.
+  const TRect first = list->ItemRect(list->Items()->Item(0));
+  const Integer firstMid = (first.Top + first.Bottom) / 2;
+  EXPECT_EQ(at(list, 10, firstMid), red);
+  EXPECT_EQ(at(list, 90 + 60 + 10, firstMid), blue);
+  EXPECT_EQ(at(list, 90 + 10, list->HeaderHeight() / 2), green);
+  // Bit buttons draw their image of the list beside the caption.
+  auto rowHas = [&](TControl* AControl, TColor AColor) {
+    for (Integer x = 0; x < AControl->Width(); ++x)
+      if (at(AControl, x, AControl->Height() / 2) == AColor) return true;
+    return false;
+  };
+  auto* bitBtn = TMachine::Child<TBitBtn>(form, "BitBtn1");
+  auto* xBitBtn = TMachine::Child<TBitBtn>(form, "xBitBtn1");
+  EXPECT_TRUE(rowHas(bitBtn, blue));
+  EXPECT_TRUE(rowHas(xBitBtn, red));
+  EXPECT_FALSE(rowHas(xBitBtn, blue));
+  xBitBtn->SetImageIndex(2);
+  EXPECT_TRUE(rowHas(xBitBtn, blue));
+  // The image list goes: the views forget it and draw no images.
+  TMachine::Child<TImageList>(form, "ImageList1")->Free();
+  EXPECT_EQ(tree->Images(), nullptr);
+  EXPECT_EQ(list->SmallImages(), nullptr);
+  EXPECT_NE(at(list, 10, firstMid), red);
+  EXPECT_FALSE(rowHas(xBitBtn, blue));
+}
+
+TEST(TreeListViews, DamagedStoredNodesAndItemsAreRefused) {
+  const struct {
+    const char* Property;
+    const char* Data;
+    const char* Error;
+  } kCases[] = {
+      // A count past the end, a text past the end, an unknown version.
+      {"Items.Data", "F9FFFFFF0200FFFFFF7F", "Stored view data of a wrong count"},
+      {"Items.Data", "F9FFFFFF020001000000FFFFFFFF00000000FFFFFFFFFFFFFFFF00000000000000000040000000", "Stored view data cut short"},
+      {"Items.Data", "F9FFFFFF030000000000", "Stored tree nodes of an unknown version 3"},
+      {"Items.Data", "0100000003000000", "Stored view data of a wrong count"},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = std::string("object Form1: TForm1\n  object TreeView1: TTreeView\n    ") + c.Property +
+                             " = {\n      " + c.Data + "\n    }\n  end\nend\n";
+    TMachine machine(ProjectXml("program p; uses Unit1; var F: TForm1; begin F := TForm1.Create(nil); end.",
+                                {FormModule("    TreeView1: TTreeView;", "", text)}));
+    EXPECT_NE(machine.StartupError.find(c.Error), std::string::npos) << c.Data << ": " << machine.StartupError;
+  }
+  const std::string listText = "object Form1: TForm1\n  object ListView1: TListView\n    Items.LazData = {\n"
+                               "      1000000005000000000000000000000000000000\n    }\n  end\nend\n";
+  TMachine machine(ProjectXml("program p; uses Unit1; var F: TForm1; begin F := TForm1.Create(nil); end.",
+                              {FormModule("    ListView1: TListView;", "", listText)}));
+  EXPECT_NE(machine.StartupError.find("Stored view data of a wrong count"), std::string::npos) << machine.StartupError;
+}
+
+TEST(TreeListViews, WideContentScrollsSideways) {
+  TMachine machine(ProjectXml(R"(program p; var F: TForm; T: TTreeView; L: TListView; C: TListColumn; I: Integer;
+begin
+  F := TForm.Create(nil); F.Name := 'Wide'; F.Width := 400; F.Height := 300;
+  T := TTreeView.Create(F); T.Name := 'Tree'; T.Parent := F; T.SetBounds(0, 0, 150, 120);
+  T.Items.Add(nil, 'Очень длинная подпись узла, шире самого дерева');
+  L := TListView.Create(F); L.Name := 'List'; L.Parent := F; L.SetBounds(160, 0, 200, 120);
+  L.ViewStyle := vsReport;
+  for I := 0 to 3 do begin C := L.Columns.Add; C.Caption := 'Столбец ' + IntToStr(I); C.Width := 100; end;
+  L.Items.Add.Caption := 'один';
+  F.Show;
+end.)"));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("Wide");
+  ASSERT_NE(form, nullptr);
+  auto* tree = TMachine::Child<TTreeView>(form, "Tree");
+  auto* list = TMachine::Child<TListView>(form, "List");
+  Headless::Pixel(form, 0, 0);  // paints: the tree learns how wide its rows are
+  // The report is four columns of 100 pixels: its bar moves the columns.
+  EXPECT_EQ(list->ColumnAt(150), 1);
+  list->ScrollToLeft(100);
+  EXPECT_EQ(list->ScrolledLeft(), 100);
+  EXPECT_EQ(list->ColumnAt(10), 1);
+  list->ScrollToLeft(10000);  // no further than the last column's end
+  EXPECT_EQ(list->ScrolledLeft(), 400 - (list->ClientWidth()));
+  // The tree's long caption: Shift with the wheel scrolls it, the plain
+  // wheel scrolls lines (there is one: nothing moves).
+  const Integer left = tree->NodeRect(tree->Items()->GetFirstNode()).Left;
+  tree->WMMouseWheel({}, -120, 10, 10);
+  EXPECT_EQ(tree->ScrolledLeft(), 0);
+  tree->WMMouseWheel({ssShift}, -120, 10, 10);
+  EXPECT_EQ(tree->ScrolledLeft(), 48);
+  EXPECT_EQ(tree->NodeRect(tree->Items()->GetFirstNode()).Left, left - 48);
+  // Without horizontal bars the content stays at its left edge.
+  tree->SetScrollBars(ssVertical);
+  EXPECT_EQ(tree->ScrolledLeft(), 0);
 }
 
 }  // namespace
