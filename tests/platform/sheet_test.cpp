@@ -918,4 +918,98 @@ wb.save(sys.argv[1])
   EXPECT_NEAR(s->GetColWidth(0), 30, 1e-4);
 }
 
+// ssconvert (Gnumeric) as a second spreadsheet program: it reads our files
+// with our values, and we read the files it writes.
+std::string SsconvertRun(const TTempDir& ADir, const std::string& AFrom, const std::string& ATo,
+                         const std::string& AOptions = "") {
+  int status = 0;
+  const std::string out = RunCommand("HOME=" + ShellQuote(ADir.Path()) + " ssconvert " + AOptions + " " +
+                                         ShellQuote(AFrom) + " " + ShellQuote(ATo) + " 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+TEST(SheetSsconvert, ReadsOurFilesWithTheirValues) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    TTempDir dir;
+    TsWorkbook book;
+    FillSample(book);
+    const std::string ours = dir.File(std::string("ours.") + ext);
+    book.WriteToFile(ours);
+    SsconvertRun(dir, ours, dir.File("out.csv"), "-S");
+    EXPECT_EQ(ReadFileBytes(dir.File("out.csv.0")),
+              test_support::Lines({"Имя,\"  пробелы по краям  \"", "3.25,1234.5", "-1E-07,", "\"2023/12/31 12:00:00\",",
+                                   "FALSE,", "3.2499999,", "#N/A,", "https://example.org/путь?a=1&b=2,", "внутрь,"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out.csv.1")), "\"x<y & \"\"z\"\"\"\n");
+  }
+}
+
+TEST(SheetSsconvert, OursReadItsFiles) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  // (Its guess of the separator would take "-" for one: the text has none.)
+  const std::string csv = dir.Write("in.csv", "Имя,Число,Дата,Флаг\nПётр,3.25,2024/03/08,TRUE\n\"a, b\",7e3,,FALSE\n");
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string theirs = dir.File(std::string("csv.") + ext);
+    SsconvertRun(dir, csv, theirs);
+    TsWorkbook book;
+    book.ReadFromFile(theirs);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Пётр");
+    EXPECT_EQ(s->ReadAsUTF8Text(2, 0), "a, b");
+    EXPECT_EQ(s->ReadAsNumber(1, 1), 3.25);
+    EXPECT_EQ(s->ReadAsNumber(2, 1), 7000);
+    ASSERT_NE(s->FindCell(1, 2), nullptr);
+    EXPECT_EQ(s->FindCell(1, 2)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->ReadAsNumber(1, 2), EncodeDate(2024, 3, 8));
+    ASSERT_NE(s->FindCell(1, 3), nullptr);
+    EXPECT_EQ(s->FindCell(1, 3)->ContentType, cctBool);
+    EXPECT_TRUE(s->FindCell(1, 3)->BoolValue);
+    EXPECT_FALSE(s->FindCell(2, 3)->BoolValue);
+  }
+  // Our workbook written again by ssconvert in each format, read back by us.
+  TsWorkbook book;
+  FillSample(book);
+  book.WriteToFile(dir.File("ours.xlsx"));
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string theirs = dir.File(std::string("again.") + ext);
+    SsconvertRun(dir, dir.File("ours.xlsx"), theirs);
+    TsWorkbook back;
+    back.ReadFromFile(theirs);
+    ASSERT_EQ(back.GetWorksheetCount(), 2);
+    TsWorksheet* s = back.GetFirstWorksheet();
+    EXPECT_EQ(s->Name(), "Данные");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "  пробелы по краям  ");
+    EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+    EXPECT_EQ(s->ReadAsNumber(2, 0), -1e-7);
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+    ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+    EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
+    EXPECT_EQ(s->ReadAsNumber(5, 0), 3.25 - 1e-7);
+    const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FontName, "DejaVu Sans");
+    EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+    EXPECT_EQ(font->Color, 0x0000FFu);
+    EXPECT_TRUE(s->FindCell(1, 0)->Format.Border.Contains(cbNorth));
+    EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
+    EXPECT_TRUE(s->IsMerged(1, 3));
+    if (std::string(ext) != "xls") {
+      EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+      EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
+    }
+    EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+  }
+}
+
 }  // namespace
