@@ -1,10 +1,9 @@
 // Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound
 // file, read and written through libgsf's OLE2 storage.  Cells keep their
-// values (numbers, texts, Booleans, errors; a formula its cached value),
-// fonts, number formats, fills, borders, alignment and wrap; merged ranges,
-// column widths and row heights.  Formulas are written as their values and
-// read as their cached values (the formula tokens are not translated);
-// comments and hyperlinks are neither written nor read.  libgsf (with the
+// values (numbers, texts, Booleans, errors), fonts, number formats, fills,
+// borders, alignment and wrap; merged ranges, column widths and row heights.
+// Formulas keep their values and their texts as far as xlsformula.h knows
+// the tokens (a formula it cannot say is written and read as its value).  libgsf (with the
 // GObject library under it) is opened at the first XLS file, so programs
 // that use no XLS file load neither.
 #include <dlfcn.h>
@@ -21,6 +20,7 @@
 #include <map>
 
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 
 namespace fpsheet_io {
 
@@ -34,7 +34,7 @@ enum : Word {
   rtMulRK = 0x00BD, rtXF = 0x00E0, rtMergedCells = 0x00E5, rtSST = 0x00FC, rtLabelSST = 0x00FD,
   rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
   rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
-  rtBOF = 0x0809
+  rtBOF = 0x0809, rtExternSheet = 0x0017, rtSupBook = 0x01AE
 };
 constexpr std::size_t kMaxRecord = 8224;
 constexpr std::size_t kMaxStream = std::size_t(512) << 20;
@@ -440,9 +440,22 @@ class TXlsReader {
           b.U8();
           const Byte kind = b.U8();
           const AnsiString name = b.Text(false);
+          FSheetNames.push_back(name);
           if (kind == 0) sheets.emplace_back(name, at);
           if (sheets.size() > static_cast<std::size_t>(MaxWorksheets))
             ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
+          break;
+        }
+        case rtSupBook:
+          // The workbook's own is the one of 4 bytes, count and 0x0401.
+          FInternalBooks.push_back(rec.Data.size() == 4 && b.U16() != 0 && b.U16() == 0x0401);
+          break;
+        case rtExternSheet: {
+          const Word count = b.U16();
+          for (Word i = 0; i < count && b.Left() >= 6; ++i) {
+            const Word book = b.U16(), first = b.U16(), last = b.U16();
+            FExternSheets.push_back({book, first, last});
+          }
           break;
         }
         case rtSST:
@@ -701,6 +714,18 @@ class TXlsReader {
             Number(sheet, r, c, xf, b.F64());
           }
           cell->Format = keep;
+          // The formula's text from its tokens; one this reader cannot say
+          // leaves the cell its value.
+          if (rec.Data.size() >= 22) {
+            const std::size_t size = static_cast<unsigned char>(rec.Data[20]) | (static_cast<unsigned char>(rec.Data[21]) << 8);
+            AnsiString text;
+            if (22 + size <= rec.Data.size() &&
+                XlsFormulaText(rec.Data.substr(22, size), [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); },
+                               text)) {
+              cell->FormulaValue = text;
+              if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+            }
+          }
           break;
         }
         case rtColInfo: {
@@ -737,6 +762,16 @@ class TXlsReader {
     ReadFail("The worksheet \"" + AName + "\" ends without its EOF record");
   }
 
+  // The worksheet of an EXTERNSHEET entry in this workbook.
+  bool SheetOf(Word AIndex, AnsiString& AName) const {
+    if (AIndex >= FExternSheets.size()) return false;
+    const TExternSheet& e = FExternSheets[AIndex];
+    if (e.Book >= FInternalBooks.size() || !FInternalBooks[e.Book] || e.First != e.Last || e.First >= FSheetNames.size())
+      return false;
+    AName = FSheetNames[e.First];
+    return true;
+  }
+
   static TsErrorValue ErrorOf(Byte ACode) {
     switch (ACode) {
       case 0x00: return errEmptyIntersection;
@@ -760,6 +795,12 @@ class TXlsReader {
   std::vector<TXlsXF> FXF;
   std::vector<AnsiString> FStrings;
   Int64 FCells = 0;
+  struct TExternSheet {
+    Word Book, First, Last;
+  };
+  std::vector<TExternSheet> FExternSheets;
+  std::vector<bool> FInternalBooks;
+  std::vector<AnsiString> FSheetNames;
 };
 
 // --- Writing ------------------------------------------------------------------------------------
@@ -1031,6 +1072,34 @@ class TXlsWriter {
     flush();
   }
 
+  // A FORMULA record (d holds the cell's position and format) with the
+  // value the cell keeps, and the text of a text result after it; the
+  // formula is marked to be calculated again when the file is opened.
+  static void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens) {
+    static const Byte codes[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
+    auto special = [&](Byte AKind, Byte AValue) {
+      for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(d, v);
+    };
+    switch (ACell.ContentType) {
+      case cctNumber: TOut::F64To(d, ACell.NumberValue); break;
+      case cctDateTime: TOut::F64To(d, ACell.DateTimeValue); break;
+      case cctUTF8String: special(0, 0); break;
+      case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
+      case cctError: special(2, codes[ACell.ErrorValue]); break;
+      default: special(3, 0); break;
+    }
+    TOut::U16To(d, 0x0002);
+    TOut::U32To(d, 0);
+    TOut::U16To(d, static_cast<Word>(ATokens.size()));
+    d += ATokens;
+    AOut.Record(rtFormula, d);
+    if (ACell.ContentType == cctUTF8String) {
+      d.clear();
+      TOut::TextTo(d, ACell.UTF8StringValue, true, 4000);  // one record holds it
+      AOut.Record(rtString, d);
+    }
+  }
+
   void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
     AOut.Record(rtBOF, Bof(0x0010));
     AnsiString d;
@@ -1074,6 +1143,11 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Row));
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
+      AnsiString tokens;
+      if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens)) {
+        WriteFormula(AOut, d, cell, tokens);
+        continue;
+      }
       switch (cell.ContentType) {
         case cctNumber:
           TOut::F64To(d, cell.NumberValue);

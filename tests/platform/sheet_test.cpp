@@ -105,6 +105,18 @@ TEST(SheetModel, ValuesFormatsAndPositions) {
   EXPECT_EQ(book.GetWorksheetByIndex(2), nullptr);
 }
 
+// ssconvert (Gnumeric) as a second spreadsheet program: it reads our files
+// with our values, and we read the files it writes.
+std::string SsconvertRun(const TTempDir& ADir, const std::string& AFrom, const std::string& ATo,
+                         const std::string& AOptions = "") {
+  int status = 0;
+  const std::string out = RunCommand("HOME=" + ShellQuote(ADir.Path()) + " ssconvert " + AOptions + " " +
+                                         ShellQuote(AFrom) + " " + ShellQuote(ATo) + " 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
 // A workbook with one of everything the files keep.
 void FillSample(TsWorkbook& ABook) {
   TsWorksheet* s = ABook.AddWorksheet("Данные");
@@ -534,6 +546,112 @@ wb.save(sys.argv[1])
   EXPECT_TRUE(a1->Format.UsedFormattingFields.Contains(uffWordWrap));
 }
 
+// Formulas of XLS files: the texts go in as tokens and come back the same;
+// ssconvert calculates them from our tokens (so the functions' numbers are
+// its own); the formulas xlwt writes read as their texts.
+struct TXlsFormulaCase {
+  const char* Formula;
+  const char* Calculated;  // as ssconvert's CSV shows it
+};
+const TXlsFormulaCase kXlsFormulaCases[] = {
+    {"A1+B1*2", "8"},
+    {"(A1+B1)*2", "10"},
+    {"-A1^2", "4"},
+    {"SUM(A1:B1)", "5"},
+    {"AVERAGE($A$1:B$1)", "2.5"},
+    {"IF(A1>B1,\"да\",\"нет\")", "нет"},
+    {"CONCATENATE(C1,\" мир\")", "\"Привет мир\""},
+    {"C1&\"!\"\"\"", "\"Привет!\"\"\""},
+    {"INT(PI()*100)", "314"},
+    {"MAX(A1,B1,10)", "10"},
+    {"A1<>B1", "TRUE"},
+    {"LEN(C1)", "6"},
+    {"50%", "0.5"},
+    {"VLOOKUP(2,A1:B1,2,FALSE)", "3"},
+    {"COUNTIF(A1:B1,\">2\")", "1"},
+    {"DATE(2024,3,8)", "2024/03/08"},
+    {"NOT(TRUE)", "FALSE"},
+    {"SQRT(16)+ABS(-2)", "6"},
+    {"MOD(7,3)", "1"},
+    {"UPPER(\"abc\")", "ABC"},
+    {"SUMIF(A1:B1,\">2\")", "3"},
+    {"2.5*2", "5"},
+    {"IF(ISERROR(1/0),#N/A,1)", "#N/A"},
+};
+
+void FillXlsFormulas(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Формулы");
+  s->WriteNumber(0, 0, 2);
+  s->WriteNumber(0, 1, 3);
+  s->WriteUTF8Text(0, 2, "Привет");
+  LongWord row = 1;
+  for (const TXlsFormulaCase& c : kXlsFormulaCases) s->WriteFormula(row++, 0, c.Formula);
+}
+
+TEST(SheetXLS, FormulasKeepTheirTexts) {
+  TsWorkbook book;
+  FillXlsFormulas(book);
+  // A name is not written as tokens: the value alone.
+  book.GetFirstWorksheet()->WriteNumber(30, 0, 7);
+  book.GetFirstWorksheet()->GetCell(30, 0)->FormulaValue = "Имя_диапазона*2";
+  TsWorkbook back;
+  back.ReadFromBytes(book.WriteToBytes(sfExcel8), sfExcel8);
+  const TsWorksheet* s = back.GetFirstWorksheet();
+  LongWord row = 1;
+  for (const TXlsFormulaCase& c : kXlsFormulaCases) {
+    const TCell* cell = s->FindCell(row++, 0);
+    ASSERT_NE(cell, nullptr) << c.Formula;
+    EXPECT_EQ(cell->FormulaValue, c.Formula);
+  }
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 2), "Привет");
+  EXPECT_EQ(s->FindCell(30, 0)->FormulaValue, "");
+  EXPECT_EQ(s->ReadAsNumber(30, 0), 7);
+}
+
+TEST(SheetSsconvert, CalculatesOurXlsFormulas) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillXlsFormulas(book);
+  book.WriteToFile(dir.File("f.xls"));
+  SsconvertRun(dir, dir.File("f.xls"), dir.File("f.csv"));
+  std::string expected = "2,3,Привет\n";
+  for (const TXlsFormulaCase& c : kXlsFormulaCases) expected += std::string(c.Calculated) + ",,\n";
+  EXPECT_EQ(ReadFileBytes(dir.File("f.csv")), expected);
+}
+
+TEST(SheetXLS, ReadsTheFormulasXlwtWrites) {
+  if (!HavePythonModule("xlwt")) GTEST_SKIP() << "python3-xlwt is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"(import sys, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Первый')
+other = wb.add_sheet('Second')
+other.write(0, 0, 5)
+ws.write(0, 0, 2)
+ws.write(0, 1, 3)
+for i, f in enumerate(sys.argv[2:]):
+    ws.write(i + 1, 0, xlwt.Formula(f))
+wb.save(sys.argv[1])
+)");
+  const std::vector<std::string> formulas = {"SUM(A1:B1)", "A1*B1-1", "IF(A1>1,\"да\",\"нет\")", "Second!A1+1",
+                                             "ROUND($A$1/3,2)", "CONCATENATE(\"a\",\"b\")", "COUNT(A1:B1)",
+                                             "MAX(A1,B1)*-2"};
+  std::vector<std::string> args = {"/usr/bin/python3", script, dir.File("x.xls")};
+  args.insert(args.end(), formulas.begin(), formulas.end());
+  int status = 0;
+  const std::string out = RunProgram(args, &status);
+  ASSERT_EQ(status, 0) << out;
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("x.xls"));
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < formulas.size(); ++i) {
+    const TCell* cell = s->FindCell(static_cast<LongWord>(i + 1), 0);
+    ASSERT_NE(cell, nullptr) << formulas[i];
+    EXPECT_EQ(cell->FormulaValue, formulas[i]);
+  }
+}
+
 TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
   TsWorkbook book;
   FillSample(book);
@@ -916,18 +1034,6 @@ wb.save(sys.argv[1])
   EXPECT_EQ(s->ReadHyperlink(2, 0).Target, "http://example.com/");
   EXPECT_TRUE(s->IsMerged(3, 2));
   EXPECT_NEAR(s->GetColWidth(0), 30, 1e-4);
-}
-
-// ssconvert (Gnumeric) as a second spreadsheet program: it reads our files
-// with our values, and we read the files it writes.
-std::string SsconvertRun(const TTempDir& ADir, const std::string& AFrom, const std::string& ATo,
-                         const std::string& AOptions = "") {
-  int status = 0;
-  const std::string out = RunCommand("HOME=" + ShellQuote(ADir.Path()) + " ssconvert " + AOptions + " " +
-                                         ShellQuote(AFrom) + " " + ShellQuote(ATo) + " 2>&1",
-                                     &status);
-  EXPECT_EQ(status, 0) << out;
-  return out;
 }
 
 TEST(SheetSsconvert, ReadsOurFilesWithTheirValues) {
