@@ -265,6 +265,19 @@ void ParagraphsTo(AnsiString& AOut, std::string_view AText, std::string_view ALi
   } while (start <= AText.size());
 }
 
+// A place in the workbook is "#Sheet!A1" to the model and "#Sheet.A1" in
+// the file: the separator before the cell reference changes.
+AnsiString LinkInFile(const AnsiString& ATarget, char AFrom, char ATo) {
+  if (ATarget.size() < 2 || ATarget[0] != '#') return ATarget;
+  const std::size_t at = ATarget.rfind(AFrom);
+  LongWord row, col;
+  if (at == AnsiString::npos || at < 2 || !ParseCellString(std::string_view(ATarget).substr(at + 1), row, col))
+    return ATarget;
+  AnsiString out = ATarget;
+  out[at] = ATo;
+  return out;
+}
+
 AnsiString IsoDateTime(TDateTime AValue) {
   Word y, m, d, h, mi, s, ms;
   DecodeDate(AValue, y, m, d);
@@ -413,7 +426,7 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
         }
         if (hasLink) {
           const TsHyperlink link = sheet.ReadHyperlink(row, col);
-          AnsiString open = "<text:a xlink:href=\"" + XmlEscape(link.Target) + "\" xlink:type=\"simple\"";
+          AnsiString open = "<text:a xlink:href=\"" + XmlEscape(LinkInFile(link.Target, '!', '.')) + "\" xlink:type=\"simple\"";
           if (!link.Tooltip.empty()) open += " office:title=\"" + XmlEscape(link.Tooltip) + "\"";
           ParagraphsTo(x, text, open + ">", "</text:a>");
         } else if (!shown.empty() || cell.ContentType == cctUTF8String) {
@@ -699,7 +712,7 @@ struct TOdsScan : TXMLScanHandler {
     } else if (InP && n == "text:line-break") {
       (InAnnotation ? Comment : Text_) += '\n';
     } else if (InP && n == "text:a" && !InAnnotation) {
-      if (const char* href = XMLAttr(A, "xlink:href")) LinkTarget = href;
+      if (const char* href = XMLAttr(A, "xlink:href")) LinkTarget = LinkInFile(href, '.', '!');
       if (const char* title = XMLAttr(A, "office:title")) LinkTitle = title;
     }
   }

@@ -34,8 +34,16 @@ enum : Word {
   rtMulRK = 0x00BD, rtXF = 0x00E0, rtMergedCells = 0x00E5, rtSST = 0x00FC, rtLabelSST = 0x00FD,
   rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
   rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
-  rtBOF = 0x0809, rtExternSheet = 0x0017, rtSupBook = 0x01AE
+  rtBOF = 0x0809, rtExternSheet = 0x0017, rtSupBook = 0x01AE, rtHLink = 0x01B8, rtHLinkTooltip = 0x0800,
+  rtNote = 0x001C, rtObj = 0x005D, rtTxo = 0x01B6, rtMsoDrawing = 0x00EC, rtMsoDrawingGroup = 0x00EB
 };
+// The class of a hyperlink and of its two kinds of target.
+const unsigned char kStdLinkClsid[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                         0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const unsigned char kUrlMonikerClsid[16] = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                            0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const unsigned char kFileMonikerClsid[16] = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 constexpr std::size_t kMaxRecord = 8224;
 constexpr std::size_t kMaxStream = std::size_t(512) << 20;
 constexpr LongWord kMaxRows = 65536, kMaxCols = 256;
@@ -264,6 +272,7 @@ class TBytes {
  public:
   explicit TBytes(std::string_view AData, const char* AWhat) : FData(AData), FWhat(AWhat) {}
   std::size_t Left() const { return FData.size() - FPos; }
+  std::string_view Rest() const { return FData.substr(FPos); }
   void Need(std::size_t ACount) const {
     if (Left() < ACount) ReadFail(AnsiString("A ") + FWhat + " record is shorter than its content");
   }
@@ -747,6 +756,22 @@ class TXlsReader {
             sheet->WriteRowHeight(r, static_cast<Single>((height & 0x7FFF) / 20.0 / (font->Size * 1.25)));
           break;
         }
+        case rtHLink: ReadHyperlink(sheet, b); break;
+        case rtHLinkTooltip: {
+          b.Skip(2);
+          const Word r1 = b.U16(), r2 = b.U16(), c1 = b.U16(), c2 = b.U16();
+          std::u16string tip;
+          while (b.Left() >= 2) {
+            const char16_t ch = static_cast<char16_t>(b.U16());
+            if (!ch) break;
+            tip += ch;
+          }
+          for (LongWord r = r1; r <= r2 && r < kMaxRows; ++r)
+            for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c)
+              if (sheet->HasHyperlink(r, c))
+                sheet->WriteHyperlink(r, c, sheet->ReadHyperlink(r, c).Target, Utf16ToUtf8(tip));
+          break;
+        }
         case rtMergedCells: {
           const Word count = b.U16();
           for (Word i = 0; i < count; ++i) {
@@ -760,6 +785,68 @@ class TXlsReader {
       }
     }
     ReadFail("The worksheet \"" + AName + "\" ends without its EOF record");
+  }
+
+  // A hyperlink record: its cells get its target (an address, a file, or a
+  // place in the workbook as "#Sheet!A1").
+  void ReadHyperlink(TsWorksheet* ASheet, TBytes& b) {
+    const Word r1 = b.U16(), r2 = b.U16(), c1 = b.U16(), c2 = b.U16();
+    b.Skip(16);
+    b.U32();
+    const LongWord flags = b.U32();
+    // A string of the link: its count of characters (with the closing zero) first.
+    auto text = [&](std::size_t AChars) {
+      if (AChars > b.Left() / 2) ReadFail("A hyperlink record is shorter than its content");
+      std::u16string w = b.Chars(AChars, true);
+      while (!w.empty() && w.back() == 0) w.pop_back();
+      return Utf16ToUtf8(w);
+    };
+    if (flags & 0x10) text(b.U32());  // the shown text: the cell's own
+    if (flags & 0x80) text(b.U32());  // the target frame
+    AnsiString target;
+    if ((flags & 0x01) && (flags & 0x100)) {
+      target = text(b.U32());
+    } else if (flags & 0x01) {
+      b.Need(16);
+      unsigned char clsid[16];
+      for (unsigned char& c : clsid) c = b.U8();
+      if (std::memcmp(clsid, kUrlMonikerClsid, 16) == 0) {
+        const LongWord bytes = b.U32();
+        if (bytes > b.Left()) ReadFail("A hyperlink record is shorter than its content");
+        TBytes url(std::string_view(b.Rest().data(), bytes), "hyperlink");
+        b.Skip(bytes);
+        std::u16string w;
+        while (url.Left() >= 2) {
+          const char16_t ch = static_cast<char16_t>(url.U16());
+          if (!ch) break;
+          w += ch;
+        }
+        target = Utf16ToUtf8(w);
+      } else if (std::memcmp(clsid, kFileMonikerClsid, 16) == 0) {
+        const Word up = b.U16();
+        const LongWord ansiLength = b.U32();
+        b.Need(ansiLength);
+        std::u16string ansi = b.Chars(ansiLength, false);
+        while (!ansi.empty() && ansi.back() == 0) ansi.pop_back();
+        b.Skip(24);
+        const LongWord unicodeSize = b.U32();
+        std::u16string path = ansi;
+        if (unicodeSize > 0) {
+          const LongWord bytes = b.U32();
+          b.U16();
+          if (bytes > b.Left()) ReadFail("A hyperlink record is shorter than its content");
+          path = b.Chars(bytes / 2, true);
+        }
+        for (Word i = 0; i < up && i < 256; ++i) target += "../";
+        target += Utf16ToUtf8(path);
+      } else {
+        return;  // a kind of target this reader does not know
+      }
+    }
+    if (flags & 0x08) target += "#" + text(b.U32());
+    if (target.empty()) return;
+    for (LongWord r = r1; r <= r2 && r < kMaxRows; ++r)
+      for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c) ASheet->WriteHyperlink(r, c, target);
   }
 
   // The worksheet of an EXTERNSHEET entry in this workbook.
@@ -1100,6 +1187,47 @@ class TXlsWriter {
     }
   }
 
+  // A hyperlink record for each link (a place in the workbook, "#Sheet!A1",
+  // as a location; any other target as an address), with its tooltip.
+  static void WriteHyperlinks(TOut& AOut, const TsWorksheet& ASheet) {
+    auto wide = [](AnsiString& d, const AnsiString& AText) {
+      const std::u16string w = Utf8ToUtf16(AText.substr(0, 2000));
+      TOut::U32To(d, static_cast<LongWord>(w.size() + 1));
+      for (char16_t c : w) TOut::U16To(d, static_cast<Word>(c));
+      TOut::U16To(d, 0);
+    };
+    for (const auto& [key, link] : ASheet.Hyperlinks()) {
+      const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
+      if (row >= kMaxRows || col >= kMaxCols || link.Target.empty()) continue;
+      AnsiString ref;
+      for (LongWord v : {row, row, col, col}) TOut::U16To(ref, static_cast<Word>(v));
+      AnsiString d = ref;
+      d.append(reinterpret_cast<const char*>(kStdLinkClsid), 16);
+      TOut::U32To(d, 2);
+      if (link.Target[0] == '#') {
+        TOut::U32To(d, 0x08);
+        wide(d, link.Target.substr(1));
+      } else {
+        TOut::U32To(d, 0x03);
+        d.append(reinterpret_cast<const char*>(kUrlMonikerClsid), 16);
+        const std::u16string w = Utf8ToUtf16(link.Target.substr(0, 2000));
+        TOut::U32To(d, static_cast<LongWord>(2 * (w.size() + 1)));
+        for (char16_t c : w) TOut::U16To(d, static_cast<Word>(c));
+        TOut::U16To(d, 0);
+      }
+      AOut.Record(rtHLink, d);
+      if (!link.Tooltip.empty()) {
+        d.clear();
+        TOut::U16To(d, rtHLinkTooltip);
+        d += ref;
+        const std::u16string w = Utf8ToUtf16(link.Tooltip.substr(0, 255));
+        for (char16_t c : w) TOut::U16To(d, static_cast<Word>(c));
+        TOut::U16To(d, 0);
+        AOut.Record(rtHLinkTooltip, d);
+      }
+    }
+  }
+
   void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
     AOut.Record(rtBOF, Bof(0x0010));
     AnsiString d;
@@ -1192,6 +1320,7 @@ class TXlsWriter {
       }
       AOut.Record(rtMergedCells, d);
     }
+    WriteHyperlinks(AOut, ASheet);
     d.clear();
     for (Word v : {0x06B6, 0, 0, 0x40, 0, 0, 0, 0}) TOut::U16To(d, v);
     TOut::U16To(d, 0);

@@ -437,6 +437,10 @@ void ExpectXlsSample(TsWorkbook& ABook) {
   EXPECT_TRUE(s->IsMerged(1, 3));
   EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-2);
   EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
+  EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
+  EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
+  EXPECT_EQ(s->ReadHyperlink(7, 0).Tooltip, "подсказка");
+  EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
   EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
 }
 
@@ -1110,10 +1114,9 @@ TEST(SheetSsconvert, OursReadItsFiles) {
     EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
     EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
     EXPECT_TRUE(s->IsMerged(1, 3));
-    if (std::string(ext) != "xls") {
-      EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
-      EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
-    }
+    if (std::string(ext) != "xls") EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+    EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
+    EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
     EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
   }
 }
