@@ -636,6 +636,8 @@ class TXlsReader {
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF)
       ReadFail("The worksheet \"" + AName + "\" does not begin with a BOF record");
+    std::map<Word, AnsiString> noteTexts;  // comment texts by their object
+    Word lastObject = 0, lastObjectKind = 0;
     while (FRecords.Next(rec)) {
       TBytes b(rec.Data, "cell");
       switch (rec.Type) {
@@ -757,6 +759,50 @@ class TXlsReader {
           break;
         }
         case rtHLink: ReadHyperlink(sheet, b); break;
+        case rtObj:
+          // A comment's object: its text box follows, its cell comes in a NOTE record.
+          if (rec.Data.size() >= 8 && b.U16() == 0x15) {
+            b.U16();
+            lastObjectKind = b.U16();
+            lastObject = b.U16();
+          }
+          break;
+        case rtTxo: {
+          if (lastObjectKind != 0x19) break;
+          b.Skip(10);
+          std::size_t left = b.U16();
+          std::u16string text;
+          TRecord part;
+          while (left > 0 && FRecords.Peek(part) && part.Type == rtContinue) {
+            FRecords.Next(part);
+            TBytes t(part.Data, "comment text");
+            const bool wide = t.U8() & 1;
+            const std::size_t count = std::min(left, t.Left() / (wide ? 2 : 1));
+            text += t.Chars(count, wide);
+            left -= count;
+          }
+          noteTexts[lastObject] = Utf16ToUtf8(text);
+          break;
+        }
+        case rtNote: {
+          const Word r = b.U16(), c = b.U16();
+          b.U16();
+          const Word object = b.U16();
+          if (auto it = noteTexts.find(object); it != noteTexts.end() && r < kMaxRows && c < kMaxCols) {
+            // Line ends of the file's own kind ("\r\n", "\r") become the model's.
+            AnsiString text;
+            const AnsiString& raw = it->second;
+            for (std::size_t k = 0; k < raw.size(); ++k) {
+              if (raw[k] != '\r') {
+                text += raw[k];
+              } else if (k + 1 >= raw.size() || raw[k + 1] != '\n') {
+                text += '\n';
+              }
+            }
+            sheet->WriteComment(r, c, text);
+          }
+          break;
+        }
         case rtHLinkTooltip: {
           b.Skip(2);
           const Word r1 = b.U16(), r2 = b.U16(), c1 = b.U16(), c2 = b.U16();

@@ -1114,7 +1114,7 @@ TEST(SheetSsconvert, OursReadItsFiles) {
     EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
     EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
     EXPECT_TRUE(s->IsMerged(1, 3));
-    if (std::string(ext) != "xls") EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+    EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
     EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
     EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
     EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
