@@ -1035,6 +1035,7 @@ class TXlsWriter {
       positions.push_back(out.Size() + 4);
       out.Record(rtBoundSheet, d);
     }
+    WriteDrawingGroup(out);
     WriteSST(out);
     out.Record(rtEOF, "");
     std::size_t i = 0;
@@ -1233,6 +1234,142 @@ class TXlsWriter {
     }
   }
 
+  // Comments are drawing objects: a text box for each, in one drawing per
+  // worksheet that has comments; the workbook lists the drawings.
+  static AnsiString ArtHeader(Word AVersion, Word AInstance, Word AType, LongWord ALength) {
+    AnsiString d;
+    TOut::U16To(d, static_cast<Word>(AVersion | (AInstance << 4)));
+    TOut::U16To(d, AType);
+    TOut::U32To(d, ALength);
+    return d;
+  }
+  static std::vector<std::pair<LongWord, LongWord>> CommentCells(const TsWorksheet& ASheet) {
+    std::vector<std::pair<LongWord, LongWord>> cells;
+    for (const auto& [key, text] : ASheet.Comments()) {
+      const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
+      if (row < kMaxRows && col < kMaxCols && cells.size() < 1000) cells.emplace_back(row, col);
+    }
+    return cells;
+  }
+
+  void WriteDrawingGroup(TOut& AOut) {
+    std::vector<std::pair<LongWord, LongWord>> clusters;  // drawing number, shapes + 1
+    LongWord shapes = 0, spidMax = 0;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
+      const auto notes = static_cast<LongWord>(CommentCells(*sheet).size());
+      if (!notes) continue;
+      const auto drawing = static_cast<LongWord>(clusters.size() + 1);
+      clusters.emplace_back(drawing, notes + 2);
+      shapes += notes + 1;
+      spidMax = drawing * 1024 + notes + 1;
+    }
+    if (clusters.empty()) return;
+    AnsiString dgg = ArtHeader(0, 0, 0xF006, static_cast<LongWord>(16 + 8 * clusters.size()));
+    TOut::U32To(dgg, spidMax + 1);
+    TOut::U32To(dgg, static_cast<LongWord>(clusters.size() + 1));
+    TOut::U32To(dgg, shapes);
+    TOut::U32To(dgg, static_cast<LongWord>(clusters.size()));
+    for (const auto& [drawing, used] : clusters) {
+      TOut::U32To(dgg, drawing);
+      TOut::U32To(dgg, used);
+    }
+    AOut.Record(rtMsoDrawingGroup, ArtHeader(0xF, 0, 0xF000, static_cast<LongWord>(dgg.size())) + dgg);
+  }
+
+  void WriteComments(TOut& AOut, const TsWorksheet& ASheet) {
+    const auto cells = CommentCells(ASheet);
+    if (cells.empty()) return;
+    const auto drawing = static_cast<LongWord>(++FDrawings);
+    const LongWord base = drawing * 1024;
+    // Each comment's shape: the box, its properties, its place and the
+    // (empty) client data; the text box record follows after the object.
+    auto shape = [&](std::size_t AIndex) {
+      const auto [row, col] = cells[AIndex];
+      AnsiString sp = ArtHeader(2, 202, 0xF00A, 8);
+      TOut::U32To(sp, base + 1 + static_cast<LongWord>(AIndex));
+      TOut::U32To(sp, 0x0A00);
+      const std::pair<Word, LongWord> props[] = {{0x0080, 0}, {0x0181, 0x08000050}, {0x01BF, 0x00100010}, {0x03BF, 0x00020002}};
+      sp += ArtHeader(3, 4, 0xF00B, 6 * 4);
+      for (const auto& [id, value] : props) {
+        TOut::U16To(sp, id);
+        TOut::U32To(sp, value);
+      }
+      sp += ArtHeader(0, 0, 0xF010, 18);
+      TOut::U16To(sp, 3);
+      for (LongWord v : {std::min<LongWord>(col + 1, 255), 0u, row, 0u, std::min<LongWord>(col + 3, 255), 0u,
+                         std::min<LongWord>(row + 4, kMaxRows - 1), 0u})
+        TOut::U16To(sp, static_cast<Word>(v));
+      sp += ArtHeader(0, 0, 0xF011, 0);
+      return sp;
+    };
+    const AnsiString textbox = ArtHeader(0, 0, 0xF00D, 0);
+    std::vector<AnsiString> shapes;
+    LongWord all = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      shapes.push_back(shape(i));
+      all += 8 + static_cast<LongWord>(shapes.back().size() + textbox.size());
+    }
+    AnsiString group = ArtHeader(1, 0, 0xF009, 16) + AnsiString(16, '\0') + ArtHeader(2, 0, 0xF00A, 8);
+    TOut::U32To(group, base);
+    TOut::U32To(group, 0x0005);
+    group = ArtHeader(0xF, 0, 0xF004, static_cast<LongWord>(group.size())) + group;
+    all += static_cast<LongWord>(group.size());
+    AnsiString head = ArtHeader(0, drawing, 0xF008, 8);
+    TOut::U32To(head, static_cast<LongWord>(cells.size() + 1));
+    TOut::U32To(head, base + static_cast<LongWord>(cells.size()));
+    head += ArtHeader(0xF, 0, 0xF003, all) + group;
+    head = ArtHeader(0xF, 0, 0xF002, static_cast<LongWord>(head.size()) + all - static_cast<LongWord>(group.size())) + head;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const AnsiString container =
+          ArtHeader(0xF, 0, 0xF004, static_cast<LongWord>(shapes[i].size() + textbox.size())) + shapes[i];
+      AOut.Record(rtMsoDrawing, i == 0 ? head + container : container);
+      AnsiString d;
+      // The object: a comment with its number, then the note part and the end.
+      TOut::U16To(d, 0x15);
+      TOut::U16To(d, 0x12);
+      TOut::U16To(d, 0x19);
+      TOut::U16To(d, static_cast<Word>(i + 1));
+      TOut::U16To(d, 0x4011);
+      d += AnsiString(12, '\0');
+      TOut::U16To(d, 0x0D);
+      TOut::U16To(d, 0x16);
+      d += AnsiString(22, '\0');
+      TOut::U32To(d, 0);
+      AOut.Record(rtObj, d);
+      AOut.Record(rtMsoDrawing, textbox);
+      std::u16string text = Utf8ToUtf16(ASheet.ReadComment(cells[i].first, cells[i].second));
+      if (text.size() > 4000) text.resize(4000);
+      d.clear();
+      TOut::U16To(d, 0x0212);
+      TOut::U16To(d, 0);
+      d += AnsiString(6, '\0');
+      TOut::U16To(d, static_cast<Word>(text.size()));
+      TOut::U16To(d, 16);
+      d += AnsiString(4, '\0');
+      AOut.Record(rtTxo, d);
+      d.clear();
+      TOut::U8To(d, 1);
+      for (char16_t c : text) TOut::U16To(d, static_cast<Word>(c));
+      AOut.Record(rtContinue, d);
+      d.clear();
+      TOut::U16To(d, 0);
+      d += AnsiString(6, '\0');
+      TOut::U16To(d, static_cast<Word>(text.size()));
+      d += AnsiString(6, '\0');
+      AOut.Record(rtContinue, d);
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      AnsiString d;
+      TOut::U16To(d, static_cast<Word>(cells[i].first));
+      TOut::U16To(d, static_cast<Word>(cells[i].second));
+      TOut::U16To(d, 0);
+      TOut::U16To(d, static_cast<Word>(i + 1));
+      TOut::TextTo(d, "", true, 0);
+      TOut::U8To(d, 0);
+      AOut.Record(rtNote, d);
+    }
+  }
+
   // A hyperlink record for each link (a place in the workbook, "#Sheet!A1",
   // as a location; any other target as an address), with its tooltip.
   static void WriteHyperlinks(TOut& AOut, const TsWorksheet& ASheet) {
@@ -1352,6 +1489,7 @@ class TXlsWriter {
           break;
       }
     }
+    WriteComments(AOut, ASheet);
     const auto& merges = ASheet.MergedRanges();
     for (std::size_t i = 0; i < merges.size(); i += 1000) {
       d.clear();
@@ -1381,6 +1519,7 @@ class TXlsWriter {
   std::vector<TsColor> FPalette;
   std::size_t FNextFree = 16;
   std::map<QWord, Word> FXFOf;
+  Integer FDrawings = 0;
 };
 
 // The stream in a new compound file, through libgsf.

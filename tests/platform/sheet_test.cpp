@@ -438,6 +438,7 @@ void ExpectXlsSample(TsWorkbook& ABook) {
   EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-2);
   EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
   EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
+  EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
   EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
   EXPECT_EQ(s->ReadHyperlink(7, 0).Tooltip, "подсказка");
   EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
@@ -1083,14 +1084,18 @@ TEST(SheetSsconvert, OursReadItsFiles) {
     EXPECT_TRUE(s->FindCell(1, 3)->BoolValue);
     EXPECT_FALSE(s->FindCell(2, 3)->BoolValue);
   }
-  // Our workbook written again by ssconvert in each format, read back by us.
+  // Our workbook (XLSX and XLS) written again by ssconvert in each format,
+  // read back by us.
   TsWorkbook book;
   FillSample(book);
   book.WriteToFile(dir.File("ours.xlsx"));
-  for (const char* ext : {"xlsx", "ods", "xls"}) {
-    SCOPED_TRACE(ext);
-    const std::string theirs = dir.File(std::string("again.") + ext);
-    SsconvertRun(dir, dir.File("ours.xlsx"), theirs);
+  book.WriteToFile(dir.File("ours.xls"));
+  for (const char* conversion : {"xlsx:xlsx", "xlsx:ods", "xlsx:xls", "xls:xlsx", "xls:ods"}) {
+    SCOPED_TRACE(conversion);
+    const std::string from = std::string(conversion).substr(0, std::string(conversion).find(':'));
+    const std::string to = std::string(conversion).substr(from.size() + 1);
+    const std::string theirs = dir.File("again-from-" + from + "." + to);
+    SsconvertRun(dir, dir.File("ours." + from), theirs);
     TsWorkbook back;
     back.ReadFromFile(theirs);
     ASSERT_EQ(back.GetWorksheetCount(), 2);
