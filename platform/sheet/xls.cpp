@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/rtl/encoding.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
 
@@ -35,7 +36,7 @@ enum : Word {
   rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
   rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
   rtBOF = 0x0809, rtExternSheet = 0x0017, rtSupBook = 0x01AE, rtHLink = 0x01B8, rtHLinkTooltip = 0x0800,
-  rtNote = 0x001C, rtObj = 0x005D, rtTxo = 0x01B6, rtMsoDrawing = 0x00EC, rtMsoDrawingGroup = 0x00EB
+  rtRString = 0x00D6, rtNote = 0x001C, rtObj = 0x005D, rtTxo = 0x01B6, rtMsoDrawing = 0x00EC, rtMsoDrawingGroup = 0x00EB
 };
 // The class of a hyperlink and of its two kinds of target.
 const unsigned char kStdLinkClsid[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
@@ -411,7 +412,11 @@ class TXlsReader {
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF) ReadFail("The workbook stream does not begin with a BOF record");
     TBytes bof(rec.Data, "BOF");
-    if (bof.U16() != 0x0600) ReadFail("The workbook is no Excel 97-2003 (BIFF8) workbook");
+    const Word version = bof.U16();
+    if (version != 0x0600 && version != 0x0500)
+      ReadFail("The workbook is no Excel 5-2003 (BIFF5 or BIFF8) workbook");
+    FBiff5 = version == 0x0500;
+    if (FBiff5) FEncoding.reset(TEncoding::GetEncoding(1252));
     std::vector<std::pair<AnsiString, LongWord>> sheets;
     std::vector<TsColor> palette(kDefaultPalette, kDefaultPalette + 56);
     std::vector<std::string_view> sst;
@@ -422,13 +427,24 @@ class TXlsReader {
       switch (rec.Type) {
         case rtEOF: goto globalsDone;
         case rtDateMode: FDate1904 = b.U16() != 0; break;
+        case rtCodepage: {
+          // The code page of the 8-bit texts of an Excel 5 workbook.
+          const Word page = b.U16();
+          if (FBiff5 && page != 1200) {
+            try {
+              FEncoding.reset(TEncoding::GetEncoding(page == 0x8000 ? 10000 : page == 0x8001 ? 1252 : page));
+            } catch (const RaisedException&) {
+            }
+          }
+          break;
+        }
         case rtFont: {
           FontRecords.push_back(rec.Data);
           break;
         }
         case rtFormat: {
           const Integer index = b.U16();
-          FFormats[index] = b.Text(true);
+          FFormats[index] = Str(b, !FBiff5);
           break;
         }
         case rtXF:
@@ -448,7 +464,7 @@ class TXlsReader {
           const LongWord at = b.U32();
           b.U8();
           const Byte kind = b.U8();
-          const AnsiString name = b.Text(false);
+          const AnsiString name = Str(b, false);
           FSheetNames.push_back(name);
           if (kind == 0) sheets.emplace_back(name, at);
           if (sheets.size() > static_cast<std::size_t>(MaxWorksheets))
@@ -507,7 +523,7 @@ class TXlsReader {
       const Word escapement = b.U16();
       const Byte underline = b.U8();
       b.Skip(3);
-      const AnsiString name = b.Text(false);
+      const AnsiString name = Str(b, false);
       TsFontStyles style;
       if (weight >= 700) style.Include(fssBold);
       if (flags & 0x02) style.Include(fssItalic);
@@ -540,12 +556,26 @@ class TXlsReader {
       const Word format = b.U16();
       b.U16();
       const Byte align = b.U8();
-      const Byte rotation = b.U8();
-      b.U8();
-      b.U8();
-      const LongWord border1 = b.U32();
-      const LongWord border2 = b.U32();
-      const Word fill = b.U16();
+      Byte rotation;
+      LongWord border1, border2;
+      Word fill;
+      if (FBiff5) {
+        // Excel 5 keeps the same things in other places: put as Excel 97 keeps them.
+        static const Byte kRotations[] = {0, 255, 90, 180};
+        rotation = kRotations[b.U8() & 3];
+        const LongWord area = b.U32(), lines = b.U32();
+        border1 = ((lines >> 3) & 7) | (((lines >> 6) & 7) << 4) | ((lines & 7) << 8) | (((area >> 22) & 7) << 12) |
+                  (((lines >> 16) & 0x7F) << 16) | (((lines >> 23) & 0x7F) << 23);
+        border2 = ((lines >> 9) & 0x7F) | (((area >> 25) & 0x7F) << 7) | (((area >> 16) & 0x3F) << 26);
+        fill = static_cast<Word>(area & 0x3FFF);
+      } else {
+        rotation = b.U8();
+        b.U8();
+        b.U8();
+        border1 = b.U32();
+        border2 = b.U32();
+        fill = b.U16();
+      }
       TsCellFormat& f = xf.Cell;
       if (font < FFontIndex.size() && FFontIndex[font] != 0) {
         f.FontIndex = FFontIndex[font];
@@ -637,6 +667,7 @@ class TXlsReader {
     if (!FRecords.Next(rec) || rec.Type != rtBOF)
       ReadFail("The worksheet \"" + AName + "\" does not begin with a BOF record");
     std::map<Word, AnsiString> noteTexts;  // comment texts by their object
+    std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
     Word lastObject = 0, lastObjectKind = 0;
     while (FRecords.Next(rec)) {
       TBytes b(rec.Data, "cell");
@@ -674,9 +705,10 @@ class TXlsReader {
           cell->Format = keep;
           break;
         }
+        case rtRString:
         case rtLabel: {
           const Word r = b.U16(), c = b.U16(), xf = b.U16();
-          const AnsiString text = b.Text(true);
+          const AnsiString text = Str(b, true);
           TCell* cell = Cell(sheet, r, c, xf);
           const TsCellFormat keep = cell->Format;
           sheet->WriteUTF8Text(r, c, text);
@@ -714,7 +746,7 @@ class TXlsReader {
               if (FRecords.Peek(next) && next.Type == rtString) {
                 FRecords.Next(next);
                 TBytes s(next.Data, "STRING");
-                sheet->WriteUTF8Text(r, c, s.Text(true));
+                sheet->WriteUTF8Text(r, c, Str(s, true));
               }
             } else if (v[0] == 1) {
               sheet->WriteBoolValue(r, c, v[2] != 0);
@@ -727,7 +759,7 @@ class TXlsReader {
           cell->Format = keep;
           // The formula's text from its tokens; one this reader cannot say
           // leaves the cell its value.
-          if (rec.Data.size() >= 22) {
+          if (!FBiff5 && rec.Data.size() >= 22) {
             const std::size_t size = static_cast<unsigned char>(rec.Data[20]) | (static_cast<unsigned char>(rec.Data[21]) << 8);
             AnsiString text;
             if (22 + size <= rec.Data.size() &&
@@ -785,6 +817,20 @@ class TXlsReader {
           break;
         }
         case rtNote: {
+          if (FBiff5) {
+            // Excel 5 keeps the text in the note, the part after 2048
+            // characters in further notes without a row.
+            const Word r = b.U16(), c = b.U16();
+            const Word count = b.U16();
+            const AnsiString part = Decode(b, std::min<std::size_t>(count, b.Left()));
+            if (r == 0xFFFF && lastNote.first < kMaxRows) {
+              sheet->WriteComment(lastNote.first, lastNote.second, sheet->ReadComment(lastNote.first, lastNote.second) + part);
+            } else if (r < kMaxRows && c < kMaxCols) {
+              sheet->WriteComment(r, c, part);
+              lastNote = {r, c};
+            }
+            break;
+          }
           const Word r = b.U16(), c = b.U16();
           b.U16();
           const Word object = b.U16();
@@ -895,6 +941,21 @@ class TXlsReader {
       for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c) ASheet->WriteHyperlink(r, c, target);
   }
 
+  // ACount bytes of text in the workbook's code page (Excel 5).
+  AnsiString Decode(TBytes& b, std::size_t ACount) {
+    b.Need(ACount);
+    const std::string_view bytes = b.Rest().substr(0, ACount);
+    b.Skip(ACount);
+    return FEncoding ? FEncoding->GetString(bytes) : AnsiString(bytes);
+  }
+  // A text of a record: UTF-16 or 8-bit (Excel 97) or in the code page
+  // (Excel 5); ALongCount: a 16-bit count, else 8-bit.
+  AnsiString Str(TBytes& b, bool ALongCount) {
+    if (!FBiff5) return b.Text(ALongCount);
+    const std::size_t count = ALongCount ? b.U16() : b.U8();
+    return Decode(b, count);
+  }
+
   // The worksheet of an EXTERNSHEET entry in this workbook.
   bool SheetOf(Word AIndex, AnsiString& AName) const {
     if (AIndex >= FExternSheets.size()) return false;
@@ -934,6 +995,8 @@ class TXlsReader {
   std::vector<TExternSheet> FExternSheets;
   std::vector<bool> FInternalBooks;
   std::vector<AnsiString> FSheetNames;
+  bool FBiff5 = false;
+  TOwned<TEncoding> FEncoding;
 };
 
 // --- Writing ------------------------------------------------------------------------------------

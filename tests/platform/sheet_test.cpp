@@ -707,7 +707,7 @@ TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
     const char* Text;
   } lies[] = {
       {"", "does not begin with a BOF record"},
-      {record(0x0809, AnsiString("\x00\x05\x05\x00", 4)), "no Excel 97-2003 (BIFF8) workbook"},
+      {record(0x0809, AnsiString("\x00\x04\x05\x00", 4)), "no Excel 5-2003 (BIFF5 or BIFF8) workbook"},
       {record(0x0809, bof) + AnsiString("\x31\x00\xFF\x7F", 4), "longer than 8224 bytes"},
       {record(0x0809, bof) + AnsiString("\x31\x00\x10\x00", 4), "runs past the end of the stream"},
       {record(0x0809, bof) + record(0x00FC, AnsiString("\x01\x00\x00\x00\xFF\xFF\xFF\x0F", 8)) + record(0x000A, ""),
@@ -1124,6 +1124,91 @@ TEST(SheetSsconvert, OursReadItsFiles) {
     EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
     EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
   }
+}
+
+// Excel 5 files: ssconvert writes them in the code page of its locale (here
+// 1252), so their texts are Latin ones; a Cyrillic one (code page 1251) is
+// made by hand.
+TEST(SheetSsconvert, OursReadItsExcel5Files) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* w = book.AddWorksheet("Größe");
+  w->WriteUTF8Text(0, 0, "café crème");
+  w->WriteNumber(1, 0, 3.25);
+  w->WriteNumber(1, 1, 1234.5, nfFixedTh, "#,##0.00");
+  w->WriteDateTime(2, 0, EncodeDate(2023, 12, 31) + 0.5, "dd.mm.yyyy hh:mm");
+  w->WriteBoolValue(3, 0, true);
+  w->WriteFormula(4, 0, "A2*2");
+  w->WriteFont(0, 0, "DejaVu Sans", 12, {fssBold, fssItalic}, 0x0000FF);
+  w->WriteBorders(1, 0, {cbNorth, cbSouth});
+  w->WriteBorderStyle(1, 0, cbNorth, lsDouble, 0xFF0000);
+  w->WriteBackgroundColor(1, 1, 0x00FFFF);
+  w->WriteHorAlignment(0, 1, haCenter);
+  w->WriteVertAlignment(0, 1, vaTop);
+  w->WriteUTF8Text(0, 1, "x");
+  w->WriteTextRotation(2, 1, rt90DegreeCounterClockwiseRotation);
+  w->WriteUTF8Text(2, 1, "y");
+  w->WriteComment(1, 0, "Note à deux\nlignes");
+  w->WriteColWidth(1, 25);
+  book.AddWorksheet("Second")->WriteUTF8Text(0, 0, "x<y & \"z\"");
+  book.WriteToFile(dir.File("ours.xlsx"));
+  SsconvertRun(dir, dir.File("ours.xlsx"), dir.File("excel5.xls"), "-T Gnumeric_Excel:excel_biff7");
+  for (TsSpreadsheetFormat format : {sfExcel5, sfExcel8}) {
+    TsWorkbook back;
+    back.ReadFromFile(dir.File("excel5.xls"), format);
+    ASSERT_EQ(back.GetWorksheetCount(), 2);
+    TsWorksheet* s = back.GetFirstWorksheet();
+    EXPECT_EQ(s->Name(), "Größe");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "café crème");
+    EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+    ASSERT_EQ(s->FindCell(2, 0)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->FindCell(2, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+    EXPECT_EQ(s->FindCell(3, 0)->ContentType, cctBool);
+    EXPECT_EQ(s->ReadAsNumber(4, 0), 6.5);  // a formula's value
+    const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FontName, "DejaVu Sans");
+    EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+    EXPECT_EQ(font->Color, 0x0000FFu);
+    EXPECT_EQ(s->FindCell(1, 0)->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+    EXPECT_EQ(s->FindCell(1, 0)->Format.BorderStyles[cbNorth].LineStyle, lsDouble);
+    EXPECT_EQ(s->FindCell(1, 0)->Format.BorderStyles[cbNorth].Color, 0xFF0000u);
+    EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.VertAlignment, vaTop);
+    EXPECT_EQ(s->FindCell(2, 1)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+    EXPECT_EQ(s->ReadComment(1, 0), "Note à deux\nlignes");
+    EXPECT_NEAR(s->GetColWidth(1), 25, 0.5);
+    EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+  }
+}
+
+TEST(SheetXLS, Excel5TextsAreInTheCodePage) {
+  auto record = [](Word AType, const AnsiString& AData) {
+    AnsiString r;
+    for (Word v : {AType, static_cast<Word>(AData.size())}) r += AnsiString{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    return r + AData;
+  };
+  const AnsiString bof = AnsiString("\x00\x05\x05\x00\xBB\x0D\xCC\x07", 8);
+  const AnsiString sheetBof = AnsiString("\x00\x05\x10\x00\xBB\x0D\xCC\x07", 8);
+  // "Лист" and "Привет" in code page 1251.
+  const AnsiString globals = record(0x0809, bof) + record(0x0042, AnsiString("\xE3\x04", 2)) +
+                             record(0x00E0, AnsiString(16, '\0'));
+  const AnsiString sheetName = AnsiString("\x04\xCB\xE8\xF1\xF2", 5);
+  const AnsiString boundSheet = AnsiString("\x00\x00\x00\x00\x00\x00", 6) + sheetName;
+  const std::size_t at = globals.size() + 4 + boundSheet.size() + 4;
+  AnsiString position = boundSheet;
+  for (int k = 0; k < 4; ++k) position[k] = static_cast<char>((at >> (8 * k)) & 0xFF);
+  const AnsiString stream = globals + record(0x0085, position) + record(0x000A, "") + record(0x0809, sheetBof) +
+                            record(0x0204, AnsiString("\x01\x00\x02\x00\x00\x00\x06\x00\xCF\xF0\xE8\xE2\xE5\xF2", 14)) +
+                            record(0x000A, "");
+  TsWorkbook book;
+  book.ReadFromBytes(fpsheet_io::XlsCompoundFile(stream), sfExcel5);
+  ASSERT_EQ(book.GetWorksheetCount(), 1);
+  EXPECT_EQ(book.GetFirstWorksheet()->Name(), "Лист");
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsUTF8Text(1, 2), "Привет");
 }
 
 }  // namespace
