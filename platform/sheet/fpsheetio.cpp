@@ -330,6 +330,7 @@ void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFor
   switch (AFormat) {
     case sfOOXML: ReadXLSX(*this, AData); break;
     case sfOpenDocument: ReadODS(*this, AData); break;
+    case sfExcel2: ReadXLS2(*this, AData); break;
     case sfExcel5:  // the reader takes Excel 5 and Excel 97-2003 workbooks alike
     case sfExcel8: ReadXLS(*this, AData); break;
     case sfExcelXML: ReadExcelXML(*this, AData); break;

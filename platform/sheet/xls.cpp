@@ -999,6 +999,225 @@ class TXlsReader {
   TOwned<TEncoding> FEncoding;
 };
 
+// --- Excel 2 ------------------------------------------------------------------------------------
+
+// An Excel 2 (BIFF2) file: one worksheet whose cells carry their font,
+// number format, alignment, borders and shading themselves; texts in the
+// file's code page; formulas as their values.
+void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
+  TRecordReader records(AStream);
+  TRecord rec;
+  if (!records.Next(rec) || (rec.Type != 0x0009 && rec.Type != 0x0209 && rec.Type != 0x0409))
+    ReadFail("The file is no Excel 2 (BIFF2) worksheet");
+  if (rec.Type != 0x0009) ReadFail("Excel 3 and 4 (BIFF3, BIFF4) worksheets are not supported by this build");
+  TOwned<TEncoding> encoding(TEncoding::GetEncoding(1252));
+  auto text = [&](TBytes& b, bool ALongCount) {
+    const std::size_t count = ALongCount ? b.U16() : b.U8();
+    b.Need(count);
+    const std::string_view bytes = b.Rest().substr(0, count);
+    b.Skip(count);
+    return encoding->GetString(bytes);
+  };
+  struct TFontSpec {
+    AnsiString Name;
+    Single Size;
+    TsFontStyles Style;
+    TsColor Color = scBlack;
+    Integer Index = -1;  // in the workbook, once a cell uses it
+  };
+  std::vector<TFontSpec> fonts;
+  std::vector<AnsiString> formats;
+  bool date1904 = false;
+  Int64 cellCount = 0;
+  ABook.Clear();
+  TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
+  auto fontOf = [&](std::size_t AIndex) -> Integer {
+    if (AIndex >= fonts.size()) return 0;
+    TFontSpec& f = fonts[AIndex];
+    if (f.Index < 0) {
+      if (AIndex == 0) {
+        ABook.SetDefaultFont(f.Name, f.Size);
+        ABook.GetDefaultFont()->Style = f.Style;
+        ABook.GetDefaultFont()->Color = f.Color;
+        f.Index = 0;
+      } else {
+        f.Index = ABook.FindFont(f.Name, f.Size, f.Style, f.Color, fpNormal);
+        if (f.Index < 0) f.Index = ABook.AddFont(f.Name, f.Size, f.Style, f.Color, fpNormal);
+      }
+    }
+    return f.Index;
+  };
+  // A cell with the format its three attribute bytes give.
+  auto cell = [&](TBytes& b, Word& ARow, Word& ACol) -> TCell* {
+    ARow = b.U16();
+    ACol = b.U16();
+    b.U8();
+    const Byte formatAndFont = b.U8(), look = b.U8();
+    if (ACol >= kMaxCols) ReadFail("Cell column " + std::to_string(ACol) + " is outside the 256 columns of the format");
+    CountCell(cellCount);
+    TCell* c = sheet->GetCell(ARow, ACol);
+    TsCellFormat f;
+    const std::size_t format = formatAndFont & 0x3F;
+    if (format < formats.size() && !formats[format].empty() && formats[format] != "General") {
+      f.NumberFormatStr = formats[format];
+      f.NumberFormat = NumberFormatOf(f.NumberFormatStr);
+      f.UsedFormattingFields.Include(uffNumberFormat);
+    }
+    if (const Integer font = fontOf(formatAndFont >> 6); font > 0) {
+      f.FontIndex = font;
+      f.UsedFormattingFields.Include(uffFont);
+    }
+    switch (look & 7) {
+      case 1: f.HorAlignment = haLeft; break;
+      case 2: f.HorAlignment = haCenter; break;
+      case 3: f.HorAlignment = haRight; break;
+      default: break;
+    }
+    if (f.HorAlignment != haDefault) f.UsedFormattingFields.Include(uffHorAlign);
+    const std::pair<Byte, TsCellBorder> borders[] = {{0x08, cbWest}, {0x10, cbEast}, {0x20, cbNorth}, {0x40, cbSouth}};
+    for (const auto& [bit, border] : borders)
+      if (look & bit) {
+        f.Border.Include(border);
+        f.BorderStyles[border] = {lsThin, scBlack};
+      }
+    if (!f.Border.Empty()) f.UsedFormattingFields.Include(uffBorder);
+    if (look & 0x80) {
+      f.Background = {fsGray50, scBlack, scWhite};
+      f.UsedFormattingFields.Include(uffBackground);
+    }
+    c->Format = f;
+    return c;
+  };
+  auto number = [&](Word ARow, Word ACol, TCell* ACell, Double AValue) {
+    const TsCellFormat keep = ACell->Format;
+    if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
+      sheet->WriteDateTime(ARow, ACol, date1904 ? AValue + 1462 : AValue);
+    else
+      sheet->WriteNumber(ARow, ACol, AValue);
+    ACell->Format = keep;
+  };
+  std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
+  while (records.Next(rec)) {
+    TBytes b(rec.Data, "Excel 2");
+    Word r = 0, c = 0;
+    switch (rec.Type) {
+      case rtEOF: return;
+      case rtCodepage: {
+        const Word page = b.U16();
+        try {
+          encoding.reset(TEncoding::GetEncoding(page == 0x8000 ? 10000 : page == 0x8001 ? 1252 : page));
+        } catch (const RaisedException&) {
+        }
+        break;
+      }
+      case rtDateMode: date1904 = b.U16() != 0; break;
+      case rtFont: {
+        TFontSpec f;
+        f.Size = static_cast<Single>(b.U16()) / 20.0f;
+        const Word flags = b.U16();
+        if (flags & 1) f.Style.Include(fssBold);
+        if (flags & 2) f.Style.Include(fssItalic);
+        if (flags & 4) f.Style.Include(fssUnderline);
+        if (flags & 8) f.Style.Include(fssStrikeOut);
+        f.Name = text(b, false);
+        fonts.push_back(f);
+        if (fonts.size() == 4) fonts.push_back(fonts[0]);  // the file has no font 4
+        break;
+      }
+      case 0x0045:  // the colour of the font before
+        if (!fonts.empty()) {
+          const Word colour = b.U16();
+          fonts.back().Color = colour < 8 ? kDefaultPalette[colour] : colour < 64 ? kDefaultPalette[colour - 8] : scBlack;
+        }
+        break;
+      case 0x001E: formats.push_back(text(b, false)); break;
+      case 0x0024: {
+        const Byte first = b.U8(), last = b.U8();
+        const Word width = b.U16();
+        for (LongWord col = first; col <= last; ++col) sheet->WriteColWidth(col, static_cast<Single>(width) / 256.0f);
+        break;
+      }
+      case 0x0001: cell(b, r, c); break;
+      case 0x0002: {
+        TCell* x = cell(b, r, c);
+        number(r, c, x, b.U16());
+        break;
+      }
+      case 0x0003: {
+        TCell* x = cell(b, r, c);
+        number(r, c, x, b.F64());
+        break;
+      }
+      case 0x0004: {
+        TCell* x = cell(b, r, c);
+        const TsCellFormat keep = x->Format;
+        sheet->WriteUTF8Text(r, c, text(b, false));
+        x->Format = keep;
+        break;
+      }
+      case 0x0005: {
+        TCell* x = cell(b, r, c);
+        const Byte value = b.U8(), isError = b.U8();
+        const TsCellFormat keep = x->Format;
+        if (isError)
+          sheet->WriteErrorValue(r, c, errArgError);
+        else
+          sheet->WriteBoolValue(r, c, value != 0);
+        x->Format = keep;
+        break;
+      }
+      case 0x0006: {
+        TCell* x = cell(b, r, c);
+        b.Need(8);
+        const auto* v = reinterpret_cast<const unsigned char*>(b.Rest().data());
+        const TsCellFormat keep = x->Format;
+        if (v[6] == 0xFF && v[7] == 0xFF) {
+          TRecord next;
+          if (v[0] == 0 && records.Peek(next) && next.Type == 0x0007) {
+            records.Next(next);
+            TBytes t(next.Data, "STRING");
+            sheet->WriteUTF8Text(r, c, text(t, false));
+          } else if (v[0] == 1) {
+            sheet->WriteBoolValue(r, c, v[2] != 0);
+          } else if (v[0] == 2) {
+            sheet->WriteErrorValue(r, c, errArgError);
+          }
+          x->Format = keep;
+        } else {
+          number(r, c, x, b.F64());
+        }
+        break;
+      }
+      case 0x0008: {
+        r = b.U16();
+        b.U16();
+        b.U16();
+        const Word height = b.U16();
+        const TsFont* font = ABook.GetDefaultFont();
+        if (!(height & 0x8000) && font && font->Size > 0 && r < kMaxRows)
+          sheet->WriteRowHeight(r, static_cast<Single>(height / 20.0 / (font->Size * 1.25)));
+        break;
+      }
+      case rtNote: {
+        r = b.U16();
+        c = b.U16();
+        const Word count = b.U16();
+        b.Need(count);
+        const AnsiString part = encoding->GetString(b.Rest().substr(0, count));
+        if (r == 0xFFFF && lastNote.first < kMaxRows) {
+          sheet->WriteComment(lastNote.first, lastNote.second, sheet->ReadComment(lastNote.first, lastNote.second) + part);
+        } else if (c < kMaxCols) {
+          sheet->WriteComment(r, c, part);
+          lastNote = {r, c};
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  ReadFail("The worksheet ends without its EOF record");
+}
+
 // --- Writing ------------------------------------------------------------------------------------
 
 class TOut {
@@ -1618,6 +1837,8 @@ void ReadXLS(TsWorkbook& ABook, const AnsiString& AData) {
   TXlsReader reader(ABook, stream);
   reader.Read();
 }
+
+void ReadXLS2(TsWorkbook& ABook, const AnsiString& AData) { ReadBiff2(ABook, AData); }
 
 AnsiString WriteXLS(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook).Write()); }
 

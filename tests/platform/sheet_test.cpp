@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheet.h"
@@ -1209,6 +1210,77 @@ TEST(SheetXLS, Excel5TextsAreInTheCodePage) {
   ASSERT_EQ(book.GetWorksheetCount(), 1);
   EXPECT_EQ(book.GetFirstWorksheet()->Name(), "Лист");
   EXPECT_EQ(book.GetFirstWorksheet()->ReadAsUTF8Text(1, 2), "Привет");
+}
+
+// An Excel 2 worksheet made record by record: cells with their own fonts,
+// formats, alignment and borders; texts in code page 1251.
+TEST(SheetXLS, ReadsExcel2Worksheets) {
+  auto record = [](Word AType, const AnsiString& AData) {
+    AnsiString r;
+    for (Word v : {AType, static_cast<Word>(AData.size())}) r += AnsiString{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    return r + AData;
+  };
+  auto pos = [](Word ARow, Word ACol, Byte AFormatAndFont, Byte ALook) {
+    return AnsiString{static_cast<char>(ARow), static_cast<char>(ARow >> 8), static_cast<char>(ACol), '\0', '\0',
+                      static_cast<char>(AFormatAndFont), static_cast<char>(ALook)};
+  };
+  auto f64 = [](Double AValue) {
+    AnsiString b(8, '\0');
+    std::memcpy(b.data(), &AValue, 8);
+    return b;
+  };
+  const AnsiString file =
+      record(0x0009, AnsiString("\x02\x00\x10\x00", 4)) + record(0x0042, AnsiString("\xE3\x04", 2)) +
+      record(0x0031, AnsiString("\xC8\x00\x00\x00\x05", 5) + "Arial") +
+      record(0x0031, AnsiString("\xF0\x00\x03\x00\x05", 5) + "Arial") + record(0x0045, AnsiString("\x0A\x00", 2)) +
+      record(0x001E, AnsiString("\x07", 1) + "General") + record(0x001E, AnsiString("\x04", 1) + "0.00") +
+      record(0x001E, AnsiString("\x0A", 1) + "dd.mm.yyyy") + record(0x0024, AnsiString("\x01\x01\x00\x19", 4)) +
+      // "Привет" bold and red, centred, boxed above and below
+      record(0x0004, pos(0, 0, 0x40, 0x62) + AnsiString("\x06\xCF\xF0\xE8\xE2\xE5\xF2", 7)) +
+      record(0x0003, pos(1, 0, 0x01, 0x03) + f64(3.25)) + record(0x0002, pos(2, 0, 0, 0) + AnsiString("\x2A\x00", 2)) +
+      record(0x0003, pos(3, 0, 0x02, 0) + f64(45359)) + record(0x0005, pos(4, 0, 0, 0x80) + AnsiString("\x01\x00", 2)) +
+      record(0x0006, pos(5, 0, 0, 0) + f64(7.5) + AnsiString("\x00\x00", 2)) +
+      record(0x001C, AnsiString("\x01\x00\x00\x00\x07\x00", 6) + "\xC7\xE0\xEC\xE5\xF2\xEA\xE0") + record(0x000A, "");
+  EXPECT_EQ(TsWorkbook::DetectFormat(file), sfExcel2);
+  TTempDir dir;
+  WriteFileBytes(dir.File("old.xls"), file);
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("old.xls"));
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Привет");
+  const TCell* a1 = s->FindCell(0, 0);
+  const TsFont* font = s->ReadCellFont(*a1);
+  EXPECT_EQ(font->FontName, "Arial");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  EXPECT_EQ(a1->Format.HorAlignment, haCenter);
+  EXPECT_EQ(a1->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "3.25");
+  EXPECT_EQ(s->FindCell(1, 0)->Format.HorAlignment, haRight);
+  EXPECT_EQ(s->ReadAsNumber(2, 0), 42);
+  ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+  EXPECT_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2024, 3, 8));
+  EXPECT_TRUE(s->FindCell(4, 0)->BoolValue);
+  EXPECT_EQ(s->FindCell(4, 0)->Format.Background.Style, fsGray50);
+  EXPECT_EQ(s->ReadAsNumber(5, 0), 7.5);
+  EXPECT_EQ(s->ReadComment(1, 0), "Заметка");
+  EXPECT_NEAR(s->GetColWidth(1), 25, 1e-3);
+  // Excel 3 and 4 files begin alike: refused by name; a cut file is an error.
+  for (const auto& [bytes, text] : std::vector<std::pair<AnsiString, const char*>>{
+           {record(0x0409, AnsiString("\x00\x00\x10\x00", 4)), "Excel 3 and 4 (BIFF3, BIFF4)"},
+           {file.substr(0, file.size() - 4), "ends without its EOF record"},
+           {file.substr(0, file.size() - 9), "runs past the end"}}) {
+    try {
+      TsWorkbook back;
+      back.ReadFromBytes(bytes, sfExcel2);
+      ADD_FAILURE() << text;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(text), AnsiString::npos) << e.Object()->Message();
+    }
+  }
 }
 
 }  // namespace
