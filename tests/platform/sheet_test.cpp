@@ -401,6 +401,13 @@ TEST(SheetFiles, DamagedFilesAreReadOrRefused) {
   EXPECT_GT(refused, 100);
 }
 
+// A record of an XLS workbook stream.
+AnsiString XlsRecordOf(Word AType, const AnsiString& AData) {
+  AnsiString r;
+  for (Word v : {AType, static_cast<Word>(AData.size())}) r += AnsiString{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  return r + AData;
+}
+
 // --- XLS (BIFF8) ----------------------------------------------------------------------------------
 
 // What an XLS file keeps of the sample: values (a formula without value is
@@ -1187,11 +1194,7 @@ TEST(SheetSsconvert, OursReadItsExcel5Files) {
 }
 
 TEST(SheetXLS, Excel5TextsAreInTheCodePage) {
-  auto record = [](Word AType, const AnsiString& AData) {
-    AnsiString r;
-    for (Word v : {AType, static_cast<Word>(AData.size())}) r += AnsiString{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    return r + AData;
-  };
+  const auto record = XlsRecordOf;
   const AnsiString bof = AnsiString("\x00\x05\x05\x00\xBB\x0D\xCC\x07", 8);
   const AnsiString sheetBof = AnsiString("\x00\x05\x10\x00\xBB\x0D\xCC\x07", 8);
   // "Лист" and "Привет" in code page 1251.
@@ -1214,12 +1217,8 @@ TEST(SheetXLS, Excel5TextsAreInTheCodePage) {
 
 // An Excel 2 worksheet made record by record: cells with their own fonts,
 // formats, alignment and borders; texts in code page 1251.
-TEST(SheetXLS, ReadsExcel2Worksheets) {
-  auto record = [](Word AType, const AnsiString& AData) {
-    AnsiString r;
-    for (Word v : {AType, static_cast<Word>(AData.size())}) r += AnsiString{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    return r + AData;
-  };
+AnsiString Excel2Sample() {
+  const auto record = XlsRecordOf;
   auto pos = [](Word ARow, Word ACol, Byte AFormatAndFont, Byte ALook) {
     return AnsiString{static_cast<char>(ARow), static_cast<char>(ARow >> 8), static_cast<char>(ACol), '\0', '\0',
                       static_cast<char>(AFormatAndFont), static_cast<char>(ALook)};
@@ -1229,7 +1228,7 @@ TEST(SheetXLS, ReadsExcel2Worksheets) {
     std::memcpy(b.data(), &AValue, 8);
     return b;
   };
-  const AnsiString file =
+  return
       record(0x0009, AnsiString("\x02\x00\x10\x00", 4)) + record(0x0042, AnsiString("\xE3\x04", 2)) +
       record(0x0031, AnsiString("\xC8\x00\x00\x00\x05", 5) + "Arial") +
       record(0x0031, AnsiString("\xF0\x00\x03\x00\x05", 5) + "Arial") + record(0x0045, AnsiString("\x0A\x00", 2)) +
@@ -1241,6 +1240,11 @@ TEST(SheetXLS, ReadsExcel2Worksheets) {
       record(0x0003, pos(3, 0, 0x02, 0) + f64(45359)) + record(0x0005, pos(4, 0, 0, 0x80) + AnsiString("\x01\x00", 2)) +
       record(0x0006, pos(5, 0, 0, 0) + f64(7.5) + AnsiString("\x00\x00", 2)) +
       record(0x001C, AnsiString("\x01\x00\x00\x00\x07\x00", 6) + "\xC7\xE0\xEC\xE5\xF2\xEA\xE0") + record(0x000A, "");
+}
+
+TEST(SheetXLS, ReadsExcel2Worksheets) {
+  const AnsiString file = Excel2Sample();
+  const auto record = XlsRecordOf;
   EXPECT_EQ(TsWorkbook::DetectFormat(file), sfExcel2);
   TTempDir dir;
   WriteFileBytes(dir.File("old.xls"), file);
@@ -1281,6 +1285,44 @@ TEST(SheetXLS, ReadsExcel2Worksheets) {
       EXPECT_NE(e.Object()->Message().find(text), AnsiString::npos) << e.Object()->Message();
     }
   }
+}
+
+// Damaged workbook streams (cut, bytes changed) of Excel 97-2003 with
+// formulas, comments and hyperlinks, of Excel 5 and of Excel 2: read or
+// refused with a text, never a crash.
+TEST(SheetXLS, DamagedStreamsAreReadOrRefused) {
+  TsWorkbook book;
+  FillSample(book);
+  FillXlsFormulas(book);
+  const AnsiString biff8 = fpsheet_io::XlsWorkbookStream(book.WriteToBytes(sfExcel8));
+  AnsiString biff5 = biff8;
+  biff5[5] = 0x05;  // the same records taken for Excel 5 ones
+  const AnsiString biff2 = Excel2Sample();
+  std::uint32_t seed = 4242;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  int refused = 0, total = 0;
+  for (const auto& [good, format] : {std::pair{biff8, sfExcel8}, std::pair{biff5, sfExcel5}, std::pair{biff2, sfExcel2}}) {
+    std::vector<AnsiString> damaged;
+    for (int i = 1; i <= 30; ++i) damaged.push_back(good.substr(0, good.size() * i / 31));
+    for (int i = 0; i < 120; ++i) {
+      AnsiString bad = good;
+      for (int k = 0; k < 1 + i % 6; ++k) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+      damaged.push_back(bad);
+    }
+    for (const AnsiString& data : damaged) {
+      ++total;
+      TsWorkbook back;
+      try {
+        back.ReadFromBytes(format == sfExcel2 ? data : fpsheet_io::XlsCompoundFile(data), format);
+        for (Integer i = 0; i < back.GetWorksheetCount(); ++i) back.GetWorksheetByIndex(i)->ReadAsUTF8Text(0, 0);
+      } catch (const RaisedException& e) {
+        ++refused;
+        EXPECT_FALSE(e.Object()->Message().empty());
+      }
+    }
+  }
+  EXPECT_EQ(total, 450);
+  EXPECT_GT(refused, 50);
 }
 
 }  // namespace
