@@ -404,6 +404,34 @@ Double RKValue(LongWord ARK) {
   return (ARK & 1) ? v / 100 : v;
 }
 
+// A number of a cell whose format is set: a date when the format is one
+// (from 1904 on when the workbook counts so); the format stays.
+void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
+  const TsCellFormat keep = ACell->Format;
+  if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
+    ASheet->WriteDateTime(ARow, ACol, ADate1904 ? AValue + 1462 : AValue);
+  else
+    ASheet->WriteNumber(ARow, ACol, AValue);
+  ACell->Format = keep;
+}
+
+// A cell format's number format text ("General" or none: none) and the
+// file's code of its horizontal alignment (1 left, 2 centre, 3 right).
+void SetFileFormat(TsCellFormat& AFormat, const AnsiString& ANumberFormat, Byte AHorizontal) {
+  if (!ANumberFormat.empty() && ANumberFormat != "General") {
+    AFormat.NumberFormatStr = ANumberFormat;
+    AFormat.NumberFormat = NumberFormatOf(ANumberFormat);
+    AFormat.UsedFormattingFields.Include(uffNumberFormat);
+  }
+  switch (AHorizontal) {
+    case 1: AFormat.HorAlignment = haLeft; break;
+    case 2: AFormat.HorAlignment = haCenter; break;
+    case 3: AFormat.HorAlignment = haRight; break;
+    default: break;
+  }
+  if (AFormat.HorAlignment != haDefault) AFormat.UsedFormattingFields.Include(uffHorAlign);
+}
+
 class TXlsReader {
  public:
   TXlsReader(TsWorkbook& ABook, std::string_view AStream) : FBook(ABook), FRecords(AStream) {}
@@ -581,25 +609,15 @@ class TXlsReader {
         f.FontIndex = FFontIndex[font];
         f.UsedFormattingFields.Include(uffFont);
       }
+      AnsiString formatText;
       if (format != 0) {
         const auto custom = FFormats.find(format);
         const auto builtIn = BuiltInFormats().find(format);
-        const AnsiString text = custom != FFormats.end() ? custom->second
-                                : builtIn != BuiltInFormats().end() ? AnsiString(builtIn->second)
-                                                                    : AnsiString();
-        if (!text.empty() && text != "General") {
-          f.NumberFormatStr = text;
-          f.NumberFormat = NumberFormatOf(text);
-          f.UsedFormattingFields.Include(uffNumberFormat);
-        }
+        formatText = custom != FFormats.end()           ? custom->second
+                     : builtIn != BuiltInFormats().end() ? AnsiString(builtIn->second)
+                                                         : AnsiString();
       }
-      switch (align & 7) {
-        case 1: f.HorAlignment = haLeft; break;
-        case 2: f.HorAlignment = haCenter; break;
-        case 3: f.HorAlignment = haRight; break;
-        default: break;
-      }
-      if (f.HorAlignment != haDefault) f.UsedFormattingFields.Include(uffHorAlign);
+      SetFileFormat(f, formatText, align & 7);
       if (align & 0x08) f.UsedFormattingFields.Include(uffWordWrap);
       switch ((align >> 4) & 7) {
         case 0: f.VertAlignment = vaTop; break;
@@ -648,16 +666,7 @@ class TXlsReader {
   }
 
   void Number(TsWorksheet* ASheet, Word ARow, Word ACol, Word AXF, Double AValue) {
-    TCell* cell = Cell(ASheet, ARow, ACol, AXF);
-    if (cell->Format.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(cell->Format.NumberFormatStr)) {
-      const TsCellFormat keep = cell->Format;
-      ASheet->WriteDateTime(ARow, ACol, FDate1904 ? AValue + 1462 : AValue);
-      cell->Format = keep;
-    } else {
-      const TsCellFormat keep = cell->Format;
-      ASheet->WriteNumber(ARow, ACol, AValue);
-      cell->Format = keep;
-    }
+    WriteFileNumber(ASheet, ARow, ACol, Cell(ASheet, ARow, ACol, AXF), AValue, FDate1904);
   }
 
   void ReadSheet(const AnsiString& AName, LongWord AOffset) {
@@ -1058,22 +1067,11 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
     TCell* c = sheet->GetCell(ARow, ACol);
     TsCellFormat f;
     const std::size_t format = formatAndFont & 0x3F;
-    if (format < formats.size() && !formats[format].empty() && formats[format] != "General") {
-      f.NumberFormatStr = formats[format];
-      f.NumberFormat = NumberFormatOf(f.NumberFormatStr);
-      f.UsedFormattingFields.Include(uffNumberFormat);
-    }
+    SetFileFormat(f, format < formats.size() ? formats[format] : AnsiString(), look & 7);
     if (const Integer font = fontOf(formatAndFont >> 6); font > 0) {
       f.FontIndex = font;
       f.UsedFormattingFields.Include(uffFont);
     }
-    switch (look & 7) {
-      case 1: f.HorAlignment = haLeft; break;
-      case 2: f.HorAlignment = haCenter; break;
-      case 3: f.HorAlignment = haRight; break;
-      default: break;
-    }
-    if (f.HorAlignment != haDefault) f.UsedFormattingFields.Include(uffHorAlign);
     const std::pair<Byte, TsCellBorder> borders[] = {{0x08, cbWest}, {0x10, cbEast}, {0x20, cbNorth}, {0x40, cbSouth}};
     for (const auto& [bit, border] : borders)
       if (look & bit) {
@@ -1089,12 +1087,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
     return c;
   };
   auto number = [&](Word ARow, Word ACol, TCell* ACell, Double AValue) {
-    const TsCellFormat keep = ACell->Format;
-    if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
-      sheet->WriteDateTime(ARow, ACol, date1904 ? AValue + 1462 : AValue);
-    else
-      sheet->WriteNumber(ARow, ACol, AValue);
-    ACell->Format = keep;
+    WriteFileNumber(sheet, ARow, ACol, ACell, AValue, date1904);
   };
   std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
   while (records.Next(rec)) {
