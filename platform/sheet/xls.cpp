@@ -1252,12 +1252,14 @@ class TOut {
   AnsiString FData;
 };
 
-AnsiString Bof(Word AKind) {
+// The BOF record of Excel 97-2003, or the shorter one of Excel 5.
+AnsiString Bof(Word AKind, bool ABiff5 = false) {
   AnsiString d;
-  TOut::U16To(d, 0x0600);
+  TOut::U16To(d, ABiff5 ? 0x0500 : 0x0600);
   TOut::U16To(d, AKind);
   TOut::U16To(d, 0x0DBB);
   TOut::U16To(d, 0x07CC);
+  if (ABiff5) return d;
   TOut::U32To(d, 0);
   TOut::U32To(d, 0x06);
   return d;
@@ -1265,14 +1267,17 @@ AnsiString Bof(Word AKind) {
 
 class TXlsWriter {
  public:
-  explicit TXlsWriter(const TsWorkbook& ABook) : FBook(ABook) {}
+  // ABiff5: an Excel 5 workbook (texts in one Windows code page; no
+  // formulas, merges or hyperlinks: values and comments only).
+  explicit TXlsWriter(const TsWorkbook& ABook, bool ABiff5 = false) : FBook(ABook), FBiff5(ABiff5) {}
 
   AnsiString Write() {
     CollectFormats();
+    if (FBiff5) ChooseCodePage();
     TOut out;
-    out.Record(rtBOF, Bof(0x0005));
+    out.Record(rtBOF, Bof(0x0005, FBiff5));
     AnsiString d;
-    TOut::U16To(d, 1200);
+    TOut::U16To(d, FBiff5 ? static_cast<Word>(FEncoding->CodePage()) : 1200);
     out.Record(rtCodepage, d);
     d.clear();
     for (Word v : {0x0168, 0x001E, 0x3A98, 0x2328, 0x0038}) TOut::U16To(d, v);
@@ -1285,7 +1290,7 @@ class TXlsWriter {
     for (const auto& [text, index] : FFormatIndex) {
       d.clear();
       TOut::U16To(d, static_cast<Word>(index));
-      TOut::TextTo(d, text, true, 255);
+      TextTo(d, text, !FBiff5, 255);
       out.Record(rtFormat, d);
     }
     WriteXFs(out);
@@ -1306,12 +1311,14 @@ class TXlsWriter {
       TOut::U32To(d, 0);
       TOut::U8To(d, 0);
       TOut::U8To(d, 0);
-      TOut::TextTo(d, sheet->Name(), false, 31);
+      TextTo(d, sheet->Name(), false, 31);
       positions.push_back(out.Size() + 4);
       out.Record(rtBoundSheet, d);
     }
-    WriteDrawingGroup(out);
-    WriteSST(out);
+    if (!FBiff5) {
+      WriteDrawingGroup(out);
+      WriteSST(out);
+    }
     out.Record(rtEOF, "");
     std::size_t i = 0;
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet), ++i) {
@@ -1373,9 +1380,10 @@ class TXlsWriter {
       TOut::U16To(d, font->Position == fpSuperscript ? 1 : font->Position == fpSubscript ? 2 : 0);
       TOut::U8To(d, font->Style.Contains(fssUnderline) ? 1 : 0);
       TOut::U8To(d, 0);
-      TOut::U8To(d, 1);
+      // The character set: Excel 5 readers may take the code page from it.
+      TOut::U8To(d, !FBiff5 ? 1 : FEncoding->CodePage() == 1251 ? 204 : 0);
       TOut::U8To(d, 0);
-      TOut::TextTo(d, font->FontName, false, 255);
+      TextTo(d, font->FontName, false, 255);
       AOut.Record(rtFont, d);
       // The file has no font 4: the fourth record is followed by the fifth.
     }
@@ -1403,6 +1411,7 @@ class TXlsWriter {
     const Byte vert = u.Contains(uffVertAlign) ? (f.VertAlignment == vaTop ? 0 : f.VertAlignment == vaCenter ? 1 : 2) : 2;
     align |= static_cast<Byte>(vert << 4);
     TOut::U8To(d, align);
+    if (FBiff5) return XF5(d, f, AStyle);
     Byte rotation = 0;
     if (u.Contains(uffTextRotation))
       rotation = f.TextRotation == rt90DegreeCounterClockwiseRotation ? 90
@@ -1431,6 +1440,70 @@ class TXlsWriter {
     TOut::U32To(d, b2);
     TOut::U16To(d, fill);
     return d;
+  }
+
+  // The rest of an Excel 5 cell format: rotation and the used parts, fill,
+  // lines and their colours.
+  AnsiString XF5(AnsiString& d, const TsCellFormat& f, bool AStyle) {
+    const auto& u = f.UsedFormattingFields;
+    Byte rotation = 0;
+    if (u.Contains(uffTextRotation))
+      rotation = f.TextRotation == rtStacked                          ? 1
+                 : f.TextRotation == rt90DegreeCounterClockwiseRotation ? 2
+                 : f.TextRotation == rt90DegreeClockwiseRotation        ? 3
+                                                                        : 0;
+    TOut::U8To(d, static_cast<Byte>(rotation | (AStyle ? 0 : 0xFC)));
+    auto line = [&](TsCellBorder B) -> LongWord {
+      return u.Contains(uffBorder) && f.Border.Contains(B) ? std::min<LongWord>(LineToFile(f.BorderStyles[B].LineStyle), 7) : 0;
+    };
+    auto colour = [&](TsCellBorder B) -> LongWord {
+      return u.Contains(uffBorder) && f.Border.Contains(B) ? static_cast<LongWord>(ColorIndex(f.BorderStyles[B].Color)) & 0x7F : 0;
+    };
+    LongWord area = 0x40 | (0x41 << 7);
+    if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
+      const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
+      area = (ColorIndex(fore) & 0x7F) | ((ColorIndex(f.Background.BgColor) & 0x7F) << 7) |
+             (LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 16);
+    }
+    area |= (line(cbSouth) << 22) | (colour(cbSouth) << 25);
+    const LongWord lines = line(cbNorth) | (line(cbWest) << 3) | (line(cbEast) << 6) | (colour(cbNorth) << 9) |
+                           (colour(cbWest) << 16) | (colour(cbEast) << 23);
+    TOut::U32To(d, area);
+    TOut::U32To(d, lines);
+    return d;
+  }
+
+  // A text of a record: UTF-16 (Excel 97-2003), or in the code page (Excel 5).
+  void TextTo(AnsiString& d, std::string_view AText, bool ALongCount, std::size_t AMaxChars) const {
+    if (!FBiff5) return TOut::TextTo(d, AText, ALongCount, AMaxChars);
+    AnsiString bytes = FEncoding->GetBytes(AText);
+    if (bytes.size() > AMaxChars) bytes.resize(AMaxChars);
+    if (ALongCount)
+      TOut::U16To(d, static_cast<Word>(bytes.size()));
+    else
+      TOut::U8To(d, static_cast<Byte>(bytes.size()));
+    d += bytes;
+  }
+
+  // The Windows code page that holds every text of the workbook (1252 or
+  // 1251; else 1252, where what it lacks becomes "?").
+  void ChooseCodePage() {
+    for (Integer page : {1252, 1251}) {
+      FEncoding.reset(TEncoding::GetEncoding(page));
+      bool all = true;
+      auto holds = [&](const AnsiString& AText) {
+        if (all && FEncoding->GetString(FEncoding->GetBytes(AText)) != AText) all = false;
+      };
+      for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet && all; sheet = FBook.GetNextWorksheet(sheet)) {
+        holds(sheet->Name());
+        for (const auto& [key, cell] : sheet->Cells())
+          if (cell.ContentType == cctUTF8String) holds(cell.UTF8StringValue);
+        for (const auto& [key, text] : sheet->Comments()) holds(text);
+      }
+      for (Integer i = 0; i < FBook.GetFontCount() && all; ++i) holds(FBook.GetFont(i)->FontName);
+      if (all) return;
+    }
+    FEncoding.reset(TEncoding::GetEncoding(1252));
   }
 
   void WriteXFs(TOut& AOut) {
@@ -1645,6 +1718,25 @@ class TXlsWriter {
     }
   }
 
+  // Excel 5 comments: notes that hold their texts, 2048 characters a record,
+  // the rest in further notes without a row.
+  void WriteNotes5(TOut& AOut, const TsWorksheet& ASheet) const {
+    for (const auto& [row, col] : CommentCells(ASheet)) {
+      const AnsiString text = FEncoding->GetBytes(ASheet.ReadComment(row, col));
+      std::size_t at = 0;
+      do {
+        const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
+        AnsiString d;
+        TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
+        TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
+        TOut::U16To(d, static_cast<Word>(n));
+        d.append(text, at, n);
+        AOut.Record(rtNote, d);
+        at += n;
+      } while (at < text.size());
+    }
+  }
+
   // A hyperlink record for each link (a place in the workbook, "#Sheet!A1",
   // as a location; any other target as an address), with its tooltip.
   static void WriteHyperlinks(TOut& AOut, const TsWorksheet& ASheet) {
@@ -1687,13 +1779,18 @@ class TXlsWriter {
   }
 
   void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
-    AOut.Record(rtBOF, Bof(0x0010));
+    AOut.Record(rtBOF, Bof(0x0010, FBiff5));
     AnsiString d;
     const bool empty = ASheet.GetCellCount() == 0;
     const LongWord lastRow = empty ? 0 : std::min<LongWord>(ASheet.GetLastRowIndex(), kMaxRows - 1);
     const LongWord lastCol = empty ? 0 : std::min<LongWord>(ASheet.GetLastColIndex(), kMaxCols - 1);
-    TOut::U32To(d, 0);
-    TOut::U32To(d, empty ? 0 : lastRow + 1);
+    if (FBiff5) {
+      TOut::U16To(d, 0);
+      TOut::U16To(d, static_cast<Word>(empty ? 0 : std::min<LongWord>(lastRow + 1, 0xFFFF)));
+    } else {
+      TOut::U32To(d, 0);
+      TOut::U32To(d, empty ? 0 : lastRow + 1);
+    }
     TOut::U16To(d, 0);
     TOut::U16To(d, static_cast<Word>(empty ? 0 : lastCol + 1));
     TOut::U16To(d, 0);
@@ -1730,7 +1827,7 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
       AnsiString tokens;
-      if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens)) {
+      if (!FBiff5 && cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens)) {
         WriteFormula(AOut, d, cell, tokens);
         continue;
       }
@@ -1744,6 +1841,11 @@ class TXlsWriter {
           AOut.Record(rtNumber, d);
           break;
         case cctUTF8String:
+          if (FBiff5) {
+            TextTo(d, cell.UTF8StringValue, true, 255);
+            AOut.Record(rtLabel, d);
+            break;
+          }
           TOut::U32To(d, FStringIndex.at(cell.UTF8StringValue));
           AOut.Record(rtLabelSST, d);
           break;
@@ -1763,6 +1865,14 @@ class TXlsWriter {
           AOut.Record(rtBlank, d);
           break;
       }
+    }
+    if (FBiff5) {
+      WriteNotes5(AOut, ASheet);
+      d.clear();
+      for (Word v : {0x06B6, 0, 0, 0x40, 0}) TOut::U16To(d, v);
+      AOut.Record(rtWindow2, d);
+      AOut.Record(rtEOF, "");
+      return;
     }
     WriteComments(AOut, ASheet);
     const auto& merges = ASheet.MergedRanges();
@@ -1795,14 +1905,16 @@ class TXlsWriter {
   std::size_t FNextFree = 16;
   std::map<QWord, Word> FXFOf;
   Integer FDrawings = 0;
+  bool FBiff5 = false;
+  TOwned<TEncoding> FEncoding;
 };
 
 // The stream in a new compound file, through libgsf.
-AnsiString CompoundFileOf(const AnsiString& AStream) {
+AnsiString CompoundFileOf(const AnsiString& AStream, const char* AName = "Workbook") {
   const TGsfCalls& gsf = Gsf();
   GsfOutput* memory = gsf.OutputMemoryNew();
   GsfOutfile* ole = gsf.OutfileMsoleNew(memory);
-  GsfOutput* child = gsf.OutfileNewChild(ole, "Workbook", FALSE);
+  GsfOutput* child = gsf.OutfileNewChild(ole, AName, FALSE);
   const bool ok = gsf.OutputWrite(child, AStream.size(), reinterpret_cast<const guint8*>(AStream.data()));
   gsf.OutputClose(child);
   gsf.ObjectUnref(child);
@@ -1834,5 +1946,7 @@ void ReadXLS(TsWorkbook& ABook, const AnsiString& AData) {
 void ReadXLS2(TsWorkbook& ABook, const AnsiString& AData) { ReadBiff2(ABook, AData); }
 
 AnsiString WriteXLS(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook).Write()); }
+
+AnsiString WriteXLS5(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook, true).Write(), "Book"); }
 
 }  // namespace fpsheet_io

@@ -216,7 +216,7 @@ TEST(SheetXLSX, WritesAndReadsBack) {
 TEST(SheetXLSX, FormatsTheBuildLacksAreNamed) {
   TsWorkbook book;
   book.AddWorksheet("a");
-  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5}) {
+  for (TsSpreadsheetFormat f : {sfExcel2}) {
     try {
       book.WriteToBytes(f);
       ADD_FAILURE() << f;
@@ -1323,6 +1323,82 @@ TEST(SheetXLS, DamagedStreamsAreReadOrRefused) {
   }
   EXPECT_EQ(total, 450);
   EXPECT_GT(refused, 50);
+}
+
+// Excel 5 files we write: read back by us, by xlrd and by ssconvert, the
+// texts in the code page that holds them (here 1251).
+TEST(SheetXLS, WritesExcel5Files) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString bytes = book.WriteToBytes(sfExcel5);
+  for (TsSpreadsheetFormat format : {sfExcel5, TsWorkbook::DetectFormat(bytes)}) {
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, format);
+    ASSERT_EQ(back.GetWorksheetCount(), 2);
+    TsWorksheet* s = back.GetWorksheetByName("Данные");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "  пробелы по краям  ");
+    EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+    ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+    EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
+    EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
+    const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FontName, "DejaVu Sans");
+    EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+    EXPECT_EQ(font->Color, 0x0000FFu);
+    const TsCellFormat& b = s->FindCell(1, 0)->Format;
+    EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
+    EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
+    EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
+    EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.VertAlignment, vaTop);
+    EXPECT_TRUE(s->FindCell(0, 1)->Format.UsedFormattingFields.Contains(uffWordWrap));
+    EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+    EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+    EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
+    EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+  }
+  // A long comment goes on in further notes.
+  TsWorkbook longNote;
+  AnsiString text;
+  for (int i = 0; i < 700; ++i) text += "абв" + std::to_string(i % 10);
+  longNote.AddWorksheet("S")->WriteComment(2, 3, text);
+  TsWorkbook back;
+  back.ReadFromBytes(longNote.WriteToBytes(sfExcel5), sfExcel5);
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadComment(2, 3), text);
+  TTempDir dir;
+  book.WriteToFile(dir.File("five.xls"), sfExcel5, true);
+  if (HavePythonModule("xlrd")) {
+    const std::string script = dir.Write("check.py", R"(import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(wb.biff_version, wb.codepage, wb.sheet_names())
+s = wb.sheet_by_index(0)
+print(s.cell_value(0, 0), repr(s.cell_value(0, 1)), s.cell_value(1, 0), s.cell_value(1, 1), s.cell_value(3, 0), s.cell_value(4, 0))
+xf = wb.xf_list[s.cell_xf_index(0, 0)]
+f = wb.font_list[xf.font_index]
+print(f.name, f.height, f.bold, f.italic, wb.colour_map[f.colour_index])
+xf = wb.xf_list[s.cell_xf_index(1, 1)]
+print(wb.format_map[xf.format_key].format_str, wb.colour_map[xf.background.pattern_colour_index])
+)");
+    int status = 0;
+    const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("five.xls")}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, test_support::Lines({"70 1251 ['Данные', 'Второй']",  // xlrd's number of Excel 5/95
+                                        "Имя '  пробелы по краям  ' 3.25 1234.5 45291.5 0",
+                                        "DejaVu Sans 240 1 1 (255, 0, 0)", "#,##0.00 (255, 255, 0)"}));
+  }
+  if (HaveProgram("ssconvert")) {
+    SsconvertRun(dir, dir.File("five.xls"), dir.File("five.csv"), "-S");
+    EXPECT_EQ(ReadFileBytes(dir.File("five.csv.0")),
+              test_support::Lines({"Имя,\"  пробелы по краям  \"", "3.25,1234.5", "-9.9999999999999995475E-08,",
+                                   "\"2023/12/31 12:00:00\",", "FALSE,", ",", "#N/A,", "https://example.org/путь?a=1&b=2,",
+                                   "внутрь,"}));
+  }
 }
 
 }  // namespace
