@@ -1,11 +1,15 @@
 // Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound
-// file, read and written through libgsf's OLE2 storage.  Cells keep their
+// file, read and written through libgsf's OLE2 storage; Excel 5 workbooks
+// (BIFF5, the "Book" stream: 8-bit texts in a code page, no formula texts,
+// merges or hyperlinks) by the same reader and writer; Excel 2 worksheets
+// (BIFF2, a file of records alone) read.  Cells keep their
 // values (numbers, texts, Booleans, errors), fonts, number formats, fills,
-// borders, alignment and wrap; merged ranges, column widths and row heights.
-// Formulas keep their values and their texts as far as xlsformula.h knows
-// the tokens (a formula it cannot say is written and read as its value).  libgsf (with the
-// GObject library under it) is opened at the first XLS file, so programs
-// that use no XLS file load neither.
+// borders, alignment and wrap; merged ranges, column widths and row heights;
+// comments and hyperlinks.  Formulas keep their values and their texts as
+// far as xlsformula.h knows the tokens (a formula it cannot say is written
+// and read as its value).  libgsf (with the GObject library under it) is
+// opened at the first XLS file, so programs that use no XLS file load
+// neither.
 #include <dlfcn.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
