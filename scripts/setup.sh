@@ -24,6 +24,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   freetds-dev libsybdb5
   cups-daemon cups-client python3-reportlab
+  libhyphen0 hyphen-ru hyphen-en-us
 )
 
 missing=()

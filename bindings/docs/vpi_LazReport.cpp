@@ -126,6 +126,14 @@ Variant Report_LoadFromXMLFile(TfrReport& Self, TArgs& A) {
   Self.LoadFromXMLFile(A.Str(0));
   return None();
 }
+Variant Report_LoadFromStream(TfrReport& Self, TArgs& A) {
+  Self.LoadFromStream(A.Obj<TStream>(0, true));
+  return None();
+}
+Variant Report_SaveToStream(TfrReport& Self, TArgs& A) {
+  Self.SaveToStream(A.Obj<TStream>(0, true));
+  return None();
+}
 Variant Report_LoadFromXMLStream(TfrReport& Self, TArgs& A) {
   Self.LoadFromXMLStream(A.Obj<TStream>(0, true));
   return None();
@@ -237,6 +245,8 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_GetCategoryList>("procedure GetCategoryList(List: TStrings)", 1),
     MethodRow<&Report_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Report_FillQueryParams>("procedure FillQueryParams", 0),
+    MethodRow<&Report_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&Report_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
     MethodRow<&Report_LoadFromFile>("procedure LoadFromFile(const FName: String)", 1),
     MethodRow<&Report_LoadFromXMLFile>("procedure LoadFromXMLFile(const Fname: String)", 1),
     MethodRow<&Report_LoadFromXMLStream>("procedure LoadFromXMLStream(const Stream: TStream)", 1),
@@ -418,6 +428,38 @@ Variant Page_ChangePaper(TfrPage& Self, TArgs& A) {
   Self.ChangePaper(A.Int(0), A.Int(1), A.Int(2), A.Get<TPrinterOrientation>(3));
   return None();
 }
+// The constructors run on the call's instance (nil without one).
+Variant Page_Create(TfrPage* Self, TArgs& A) {
+  if (!Self) return ResultOf(static_cast<TObject*>(nullptr));
+  Self->InitPage(A.Int(0), A.Int(1), A.Int(2), A.Get<TPrinterOrientation>(3));
+  return ResultOf(static_cast<TObject*>(Self));
+}
+Variant Page_CreatePage(TfrPage* Self, TArgs&) {
+  if (Self) Self->CreatePage();
+  return ResultOf(static_cast<TObject*>(Self));
+}
+Variant Page_FindObjectByID(TfrPage& Self, TArgs& A) { return Self.FindObjectByID(A.Int(0)); }
+Variant Page_FindRTObject(TfrPage& Self, TArgs& A) {
+  return ResultOf(static_cast<TObject*>(Self.FindRTObject(A.Str(0))));
+}
+Variant Page_NewColumn(TfrPage& Self, TArgs& A) {
+  Self.NewColumn(A.Obj<TfrBand>(0, true));
+  return None();
+}
+Variant Page_NextColumn(TfrPage& Self, TArgs& A) {
+  Self.NextColumn(A.Obj<TfrBand>(0, true));
+  return None();
+}
+Variant Page_RowsLayout(TfrPage& Self, TArgs&) { return Self.RowsLayout(); }
+Variant Page_StartColumn(TfrPage& Self, TArgs&) {
+  Self.StartColumn();
+  return None();
+}
+Variant Page_StartRowsLayoutNonDataBand(TfrPage& Self, TArgs& A) {
+  Self.StartRowsLayoutNonDataBand(A.Obj<TfrBand>(0, true));
+  return None();
+}
+Variant Page_AdvanceRow(TfrPage& Self, TArgs& A) { return Self.AdvanceRow(A.Obj<TfrBand>(0, true)); }
 Variant Page_GetColCount(TfrPage& Self) { return Self.ColCount; }
 void Page_SetColCount(TfrPage& Self, const Variant& V) { Self.ColCount = static_cast<Integer>(V.AsInt64()); }
 Variant Page_GetUseMargins(TfrPage& Self) { return Self.UseMargins; }
@@ -465,17 +507,27 @@ void Page_SetPgSize(TfrPage& Self, const Variant& V) {
 }
 
 const TMemberRow kPageMembers[] = {
+    MethodRow<&Page_Create>("constructor Create(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
+    MethodRow<&Page_CreatePage>("constructor CreatePage", 0),
     MethodRow<&Page_TopMargin>("function TopMargin: Integer", 0),
     MethodRow<&Page_BottomMargin>("function BottomMargin: Integer", 0),
     MethodRow<&Page_LeftMargin>("function LeftMargin: Integer", 0),
     MethodRow<&Page_RightMargin>("function RightMargin: Integer", 0),
     MethodRow<&Page_Clear>("procedure Clear", 0),
     MethodRow<&Page_Delete>("procedure Delete(Index: Integer)", 1),
+    MethodRow<&Page_FindObjectByID>("function FindObjectByID(ID: Integer): Integer", 1),
     MethodRow<&Page_FindObject>("function FindObject(const aName: String): TfrObject", 1),
+    MethodRow<&Page_FindRTObject>("function FindRTObject(const aName: String): TfrObject", 1),
     MethodRow<&Page_ChangePaper>("procedure ChangePaper(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
     MethodRow<&Page_ShowBandByName>("procedure ShowBandByName(const s: String)", 1),
     MethodRow<&Page_ShowBandByType>("procedure ShowBandByType(bt: TfrBandType)", 1),
     MethodRow<&Page_NewPage>("procedure NewPage", 0),
+    MethodRow<&Page_NewColumn>("procedure NewColumn(Band: TfrBand)", 1),
+    MethodRow<&Page_NextColumn>("procedure NextColumn(Band: TFrBand)", 1),
+    MethodRow<&Page_RowsLayout>("function RowsLayout: boolean", 0),
+    MethodRow<&Page_StartColumn>("procedure StartColumn", 0),
+    MethodRow<&Page_StartRowsLayoutNonDataBand>("procedure StartRowsLayoutNonDataBand(Band: TfrBand)", 1),
+    MethodRow<&Page_AdvanceRow>("function  AdvanceRow(Band: TfrBand): boolean", 1),
     PropertyRow<&Page_GetColCount, &Page_SetColCount>("ColCount", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColWidth>, &Page_SetInt<&TfrPage::ColWidth>>("ColWidth", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColGap>, &Page_SetInt<&TfrPage::ColGap>>("ColGap", "Integer"),

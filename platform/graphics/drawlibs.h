@@ -94,6 +94,7 @@
   X(Pango, pango_attr_strikethrough_new)              \
   X(Pango, pango_attr_underline_new)                  \
   X(Pango, pango_context_set_font_description)        \
+  X(Pango, pango_context_set_round_glyph_positions)   \
   X(Pango, pango_font_description_free)               \
   X(Pango, pango_font_description_from_string)        \
   X(Pango, pango_font_description_set_style)          \
@@ -101,6 +102,8 @@
   X(Pango, pango_font_family_get_name)                \
   X(Pango, pango_font_map_create_context)             \
   X(Pango, pango_font_map_list_families)              \
+  X(Pango, pango_layout_context_changed)              \
+  X(Pango, pango_layout_get_context)                  \
   X(Pango, pango_layout_get_pixel_size)               \
   X(Pango, pango_layout_new)                          \
   X(Pango, pango_layout_set_alignment)                \

@@ -11,8 +11,8 @@
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
 //       FormatStr, Stretched, Memo/Value (the text, lines ending CR LF),
 //       and by class: Font/Name|Size|Color|Style, Alignment, Layout,
-//       WordWrap (memo, rounded rectangle); BandType, DatasetStr, Condition,
-//       Child (the name of the band shown right after this one)
+//       WordWrap, WordBreak (memo, rounded rectangle); BandType, DatasetStr,
+//       Condition, Child (the name of the band shown right after this one)
 //       (band); Picture/Data (hex bytes), KeepAspect, Centered (picture);
 //       ShapeType (shape); CheckColor (check box); Curve, ShadowWidth,
 //       ShadowColor, ShowGradian (rounded rectangle).
@@ -39,9 +39,9 @@
 
 namespace {
 
-constexpr Integer kMaxPages = 1000;
-constexpr Integer kMaxObjects = 100000;
-constexpr Integer kMaxCoordinate = 1000000;
+constexpr Integer kMaxPages = vp_detail::kfrMaxPages;
+constexpr Integer kMaxObjects = vp_detail::kfrMaxObjects;
+constexpr Integer kMaxCoordinate = vp_detail::kfrMaxCoordinate;
 
 const char* const kFrameStyles[] = {"frsSolid", "frsDash", "frsDot", "frsDashDot", "frsDashDotDot", "frsDouble"};
 const char* const kBorders[] = {"frbLeft", "frbTop", "frbRight", "frbBottom"};
@@ -58,7 +58,7 @@ class TReader {
   TReader(TDOMElement* ARoot, AnsiString ASource) : FRoot(ARoot), FSource(std::move(ASource)) {}
 
   [[noreturn]] void Fail(const AnsiString& APath, const AnsiString& AWhat) const {
-    RaiseNew<EfrError>(Format("Damaged report file \"%s\": %s (%s)", {FSource, AWhat, APath}));
+    vp_detail::frFileDamaged(FSource, APath, AWhat);
   }
 
   static TDOMElement* Child(TDOMElement* ANode, std::string_view AName) {
@@ -137,12 +137,16 @@ class TReader {
   template <std::size_t N>
   Integer Enum(TDOMElement* ANode, const AnsiString& AWhere, std::string_view APath, const char* const (&ANames)[N],
                Integer ADefault) const {
+    return Enum(ANode, AWhere, APath, ANames, static_cast<Integer>(N), ADefault);
+  }
+  Integer Enum(TDOMElement* ANode, const AnsiString& AWhere, std::string_view APath, const char* const* ANames,
+               Integer ACount, Integer ADefault) const {
     if (!Has(ANode, APath)) return ADefault;
     const AnsiString s = Trim(Str(ANode, APath));
-    for (std::size_t i = 0; i < N; ++i)
-      if (SameText(s, ANames[i])) return static_cast<Integer>(i);
+    for (Integer i = 0; i < ACount; ++i)
+      if (SameText(s, ANames[i])) return i;
     Integer v = 0;
-    if (TryStrToInt(s, v) && v >= 0 && v < static_cast<Integer>(N)) return v;
+    if (TryStrToInt(s, v) && v >= 0 && v < ACount) return v;
     Fail(AWhere + "/" + AnsiString(APath), "unknown value \"" + s + "\"");
   }
 
@@ -180,149 +184,6 @@ class TReaderKeys : public TfrXMLKeys {
   TDOMElement* FObject;
   AnsiString FWhere;
 };
-
-void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V) {
-  V->Name = R.Str(E, "Name");
-  V->Visible = R.Bool(E, W, "Visible", true);
-  V->x = R.Int(E, W, "Size/Left", 0);
-  V->y = R.Int(E, W, "Size/Top", 0);
-  V->dx = R.Int(E, W, "Size/Width", 0, 0);
-  V->dy = R.Int(E, W, "Size/Height", 0, 0);
-  V->FillColor = R.Color(E, W, "FillColor", clNone);
-  V->FrameColor = R.Color(E, W, "Frames/FrameColor", clBlack);
-  V->FrameStyle = static_cast<TfrFrameStyle>(R.Enum(E, W, "Frames/FrameStyle", kFrameStyles, frsSolid));
-  V->FrameWidth = R.Float(E, W, "Frames/FrameWidth", 1);
-  V->Frames = {};
-  const AnsiString borders = R.Str(E, "Frames/FrameBorders");
-  std::size_t start = 0;
-  while (start < borders.size()) {
-    std::size_t comma = borders.find(',', start);
-    if (comma == AnsiString::npos) comma = borders.size();
-    const AnsiString name = Trim(borders.substr(start, comma - start));
-    start = comma + 1;
-    if (name.empty()) continue;
-    bool found = false;
-    for (std::size_t i = 0; i < std::size(kBorders); ++i)
-      if (SameText(name, kBorders[i])) {
-        V->Frames.Include(static_cast<TfrFrameBorder>(i));
-        found = true;
-      }
-    if (!found) R.Fail(W + "/Frames/FrameBorders", "unknown frame border \"" + name + "\"");
-  }
-  V->Format = R.Int(E, W, "Format", 0, -0x7FFFFFFF, 0x7FFFFFFF);
-  V->FormatStr = R.Str(E, "FormatStr");
-  V->Stretched = R.Bool(E, W, "Stretched", false);
-  V->Memo()->SetText(R.Str(E, "Memo/Value"));
-
-  if (auto* m = dynamic_cast<TfrMemoView*>(V)) {
-    m->Font.Name = R.Str(E, "Font/Name", m->Font.Name);
-    m->Font.Size = R.Int(E, W, "Font/Size", m->Font.Size, 1, 1000);
-    m->Font.Color = R.Color(E, W, "Font/Color", clBlack);
-    const Integer style = R.Int(E, W, "Font/Style", 0, 0, 15);
-    m->Font.Bold = style & 1;
-    m->Font.Italic = style & 2;
-    m->Font.Underline = style & 4;
-    m->Alignment = static_cast<TAlignment>(R.Enum(E, W, "Alignment", kAlignments, taLeftJustify));
-    m->Layout = static_cast<TfrTextLayout>(R.Enum(E, W, "Layout", kLayouts, 0));
-    m->WordWrap = R.Bool(E, W, "WordWrap", true);
-  }
-  if (auto* b = dynamic_cast<TfrBandView*>(V)) {
-    const AnsiString type = R.Str(E, "BandType");
-    TfrBandType bt = btNone;
-    Integer n = 0;
-    if (BandTypeFromName(type, bt)) {
-    } else if (TryStrToInt(type, n) && n >= 0 && n <= btNone) {
-      bt = static_cast<TfrBandType>(n);
-    } else {
-      R.Fail(W + "/BandType", "unknown band type \"" + type + "\"");
-    }
-    b->BandType = bt;
-    b->DataSet = R.Str(E, "DatasetStr");
-    b->Condition = R.Str(E, "Condition");
-    b->Child = R.Str(E, "Child");
-  }
-  if (auto* p = dynamic_cast<TfrPictureView*>(V)) {
-    const AnsiString hex = R.Str(E, "Picture/Data");
-    if (hex.size() % 2) R.Fail(W + "/Picture/Data", "odd number of hex digits");
-    AnsiString bytes;
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-      auto digit = [&](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        R.Fail(W + "/Picture/Data", "not a hex digit");
-      };
-      bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
-    }
-    p->PictureData = std::move(bytes);
-    p->KeepAspect = R.Bool(E, W, "KeepAspect", true);
-    p->Centered = R.Bool(E, W, "Centered", false);
-  }
-  if (auto* s = dynamic_cast<TfrShapeView*>(V))
-    s->ShapeType = static_cast<TfrShapeType>(R.Enum(E, W, "ShapeType", kShapes, frstRectangle));
-  if (auto* c = dynamic_cast<TfrCheckBoxView*>(V)) c->CheckColor = R.Color(E, W, "CheckColor", clBlack);
-  if (auto* r = dynamic_cast<TfrRoundRectView*>(V)) {
-    r->Curve = R.Int(E, W, "Curve", 10, 0, 10000);
-    r->ShadowWidth = R.Int(E, W, "ShadowWidth", 0, 0, 10000);
-    r->ShadowColor = R.Color(E, W, "ShadowColor", 0x808080);
-    r->ShowGradian = R.Bool(E, W, "ShowGradian", false);
-  }
-  if (auto* a = dynamic_cast<TfrAddInView*>(V)) a->LoadFromXML(TReaderKeys(R, E, W));
-}
-
-void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASource) {
-  TDOMElement* root = ADoc->DocumentElement();
-  TReader R(root, ASource);
-  TDOMElement* lr = TReader::Child(root, "LazReport");
-  if (!lr) R.Fail("CONFIG/LazReport", "not a report file");
-  AReport->Clear();
-  AReport->Title = R.Str(lr, "Title");
-  AReport->Subject = R.Str(lr, "Subject");
-  AReport->KeyWords = R.Str(lr, "KeyWords");
-  AReport->ReportAutor = R.Str(lr, "ReportAutor");
-  AReport->DoublePass = R.Bool(lr, "LazReport", "DoublePass", false);
-  TDOMElement* pages = TReader::Child(lr, "Pages");
-  if (!pages) R.Fail("LazReport/Pages", "no pages");
-  const Integer count = R.Int(pages, "Pages", "Count", -1, 0, kMaxPages);
-  if (count < 0) R.Fail("LazReport/Pages/Count", "no page count");
-  for (Integer i = 1; i <= count; ++i) {
-    const AnsiString where = "Page" + IntToStr(i);
-    TDOMElement* pe = TReader::Child(pages, where);
-    if (!pe) R.Fail("LazReport/Pages/" + where, "page missing");
-    AReport->Pages()->Add();
-    TfrPage* page = AReport->Pages()->Pages(i - 1);
-    page->Name = R.Str(pe, "Name", page->Name);
-    const Integer size = R.Int(pe, where, "PgSize", 9, 0, 1000);
-    const auto orient = static_cast<TPrinterOrientation>(R.Enum(pe, where, "Orientation", kOrientations, poPortrait));
-    const Integer w = R.Int(pe, where, "Width", 0, 0, 100000);
-    const Integer h = R.Int(pe, where, "Height", 0, 0, 100000);
-    page->ChangePaper(size, w, h, orient);
-    page->Margins->Left = R.Int(pe, where, "Margins/Left", page->Margins->Left, 0, 10000);
-    page->Margins->Top = R.Int(pe, where, "Margins/Top", page->Margins->Top, 0, 10000);
-    page->Margins->Right = R.Int(pe, where, "Margins/Right", page->Margins->Right, 0, 10000);
-    page->Margins->Bottom = R.Int(pe, where, "Margins/Bottom", page->Margins->Bottom, 0, 10000);
-    if (page->Margins->Top + page->Margins->Bottom >= page->Height ||
-        page->Margins->Left + page->Margins->Right >= page->Width)
-      R.Fail(where + "/Margins", "margins leave no room on the page");
-    page->UseMargins = R.Bool(pe, where, "UseMargins", true);
-    page->ColCount = R.Int(pe, where, "ColCount", 1, 1, 100);
-    page->ColWidth = R.Int(pe, where, "ColWidth", 0, 0, 10000);
-    page->ColGap = R.Int(pe, where, "ColGap", 0, 0, 10000);
-    page->LayoutOrder = static_cast<TLayoutOrder>(R.Enum(pe, where, "LayoutOrder", kLayoutOrders, loColumns));
-    for (Integer n = 1;; ++n) {
-      const AnsiString ow = where + "/Object" + IntToStr(n);
-      TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
-      if (!oe) break;
-      if (n > kMaxObjects) R.Fail(ow, "too many objects");
-      const AnsiString cls = R.Str(oe, "ClassName");
-      if (cls.empty()) R.Fail(ow, "object without a class name");
-      TfrView* v = frCreateViewByName(cls, page);
-      if (!v) R.Fail(ow + "/ClassName", "unknown object class \"" + cls + "\"");
-      ReadView(R, oe, ow, v);
-    }
-  }
-}
 
 // Writing.
 
@@ -380,71 +241,308 @@ class TWriterKeys : public TfrXMLKeys {
   TDOMElement* FObject;
 };
 
-void WriteView(TWriter& W, TDOMElement* E, const TfrView* V) {
-  W.Str(E, "ClassName", V->ClassName());
-  W.Str(E, "Name", V->Name);
-  W.Bool(E, "Visible", V->Visible);
-  W.Int(E, "Size/Left", V->x);
-  W.Int(E, "Size/Top", V->y);
-  W.Int(E, "Size/Width", V->dx);
-  W.Int(E, "Size/Height", V->dy);
-  W.Color(E, "FillColor", V->FillColor);
-  AnsiString borders;
-  for (std::size_t i = 0; i < std::size(kBorders); ++i)
-    if (V->Frames.Contains(static_cast<TfrFrameBorder>(i)))
-      borders += (borders.empty() ? "" : ",") + AnsiString(kBorders[i]);
-  W.Str(E, "Frames/FrameBorders", borders);
-  W.Color(E, "Frames/FrameColor", V->FrameColor);
-  W.Str(E, "Frames/FrameStyle", kFrameStyles[V->FrameStyle]);
-  W.Float(E, "Frames/FrameWidth", V->FrameWidth);
-  W.Int(E, "Format", V->Format);
-  if (!V->FormatStr.empty()) W.Str(E, "FormatStr", V->FormatStr);
-  W.Bool(E, "Stretched", V->Stretched);
-  W.Str(E, "Memo/Value", V->Memo()->Text());
-  if (const auto* m = dynamic_cast<const TfrMemoView*>(V)) {
-    W.Str(E, "Font/Name", m->Font.Name);
-    W.Int(E, "Font/Size", m->Font.Size);
-    W.Color(E, "Font/Color", m->Font.Color);
-    W.Int(E, "Font/Style", (m->Font.Bold ? 1 : 0) | (m->Font.Italic ? 2 : 0) | (m->Font.Underline ? 4 : 0));
-    W.Str(E, "Alignment", kAlignments[m->Alignment]);
-    W.Str(E, "Layout", kLayouts[static_cast<int>(m->Layout)]);
-    W.Bool(E, "WordWrap", m->WordWrap);
-  }
-  if (const auto* b = dynamic_cast<const TfrBandView*>(V)) {
-    W.Str(E, "BandType", BandTypeName(b->BandType));
-    W.Str(E, "DatasetStr", b->DataSet);
-    if (!b->Condition.empty()) W.Str(E, "Condition", b->Condition);
-    if (!b->Child.empty()) W.Str(E, "Child", b->Child);
-  }
-  if (const auto* p = dynamic_cast<const TfrPictureView*>(V)) {
-    static const char kHex[] = "0123456789ABCDEF";
-    AnsiString hex;
-    hex.reserve(p->PictureData.size() * 2);
-    for (unsigned char c : p->PictureData) {
-      hex.push_back(kHex[c >> 4]);
-      hex.push_back(kHex[c & 15]);
+// The values of one element as XML keys: read through a TReader (AWriter
+// nil) or written through a TWriter.
+class TXMLFields : public vp_detail::TfrFileFields {
+ public:
+  TXMLFields(const TReader* AReader, TWriter* AWriter, TDOMElement* AElement, AnsiString AWhere)
+      : R(AReader), W(AWriter), E(AElement), FWhere(std::move(AWhere)) {}
+  bool Reading() const override { return W == nullptr; }
+  void Str(const char* P, AnsiString& V, bool AOmit) override {
+    if (W) {
+      if (!AOmit || !V.empty()) W->Str(E, P, V);
+    } else {
+      V = R->Str(E, P, V);
     }
-    W.Str(E, "Picture/Data", hex);
-    W.Bool(E, "KeepAspect", p->KeepAspect);
-    W.Bool(E, "Centered", p->Centered);
   }
-  if (const auto* s = dynamic_cast<const TfrShapeView*>(V)) W.Str(E, "ShapeType", kShapes[s->ShapeType]);
-  if (const auto* c = dynamic_cast<const TfrCheckBoxView*>(V)) W.Color(E, "CheckColor", c->CheckColor);
-  if (const auto* r = dynamic_cast<const TfrRoundRectView*>(V)) {
-    W.Int(E, "Curve", r->Curve);
-    W.Int(E, "ShadowWidth", r->ShadowWidth);
-    W.Color(E, "ShadowColor", r->ShadowColor);
-    W.Bool(E, "ShowGradian", r->ShowGradian);
+  void Int(const char* P, Integer& V, Integer AMin, Integer AMax, bool AOmit) override {
+    if (W) {
+      if (!AOmit || V != 0) W->Int(E, P, V);
+    } else {
+      V = R->Int(E, FWhere, P, V, AMin, AMax);
+    }
   }
-  if (const auto* a = dynamic_cast<const TfrAddInView*>(V)) {
-    TWriterKeys keys(W, E);
-    a->SaveToXML(keys);
+  void Bool(const char* P, bool& V, bool AOmit) override {
+    if (W) {
+      if (!AOmit || V) W->Bool(E, P, V);
+    } else {
+      V = R->Bool(E, FWhere, P, V);
+    }
   }
+  void Float(const char* P, double& V) override {
+    if (W)
+      W->Float(E, P, V);
+    else
+      V = R->Float(E, FWhere, P, V);
+  }
+  void Color(const char* P, TColor& V) override {
+    if (W)
+      W->Color(E, P, V);
+    else
+      V = R->Color(E, FWhere, P, V);
+  }
+  void Enum(const char* P, Integer& V, const char* const* ANames, Integer ACount, bool AOmit) override {
+    if (W) {
+      if (!AOmit || V != 0) W->Str(E, P, ANames[V]);
+    } else {
+      V = R->Enum(E, FWhere, P, ANames, ACount, V);
+    }
+  }
+  void Borders(const char* P, TfrFrameBorders& V) override {
+    if (W) {
+      AnsiString borders;
+      for (std::size_t i = 0; i < std::size(kBorders); ++i)
+        if (V.Contains(static_cast<TfrFrameBorder>(i)))
+          borders += (borders.empty() ? "" : ",") + AnsiString(kBorders[i]);
+      W->Str(E, P, borders);
+      return;
+    }
+    if (!R->Has(E, P)) return;
+    V = {};
+    const AnsiString borders = R->Str(E, P);
+    std::size_t start = 0;
+    while (start < borders.size()) {
+      std::size_t comma = borders.find(',', start);
+      if (comma == AnsiString::npos) comma = borders.size();
+      const AnsiString name = Trim(borders.substr(start, comma - start));
+      start = comma + 1;
+      if (name.empty()) continue;
+      bool found = false;
+      for (std::size_t i = 0; i < std::size(kBorders); ++i)
+        if (SameText(name, kBorders[i])) {
+          V.Include(static_cast<TfrFrameBorder>(i));
+          found = true;
+        }
+      if (!found) Fail(P, "unknown frame border \"" + name + "\"");
+    }
+  }
+  void BandType(const char* P, TfrBandType& V) override {
+    if (W) {
+      W->Str(E, P, BandTypeName(V));
+      return;
+    }
+    const AnsiString type = R->Str(E, P);
+    Integer n = 0;
+    if (BandTypeFromName(type, V)) return;
+    if (TryStrToInt(type, n) && n >= 0 && n <= btNone) {
+      V = static_cast<TfrBandType>(n);
+      return;
+    }
+    Fail(P, "unknown band type \"" + type + "\"");
+  }
+  void Bytes(const char* P, AnsiString& V) override {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (W) {
+      AnsiString hex;
+      hex.reserve(V.size() * 2);
+      for (unsigned char c : V) {
+        hex.push_back(kHex[c >> 4]);
+        hex.push_back(kHex[c & 15]);
+      }
+      W->Str(E, P, hex);
+      return;
+    }
+    if (!R->Has(E, P)) return;
+    const AnsiString hex = R->Str(E, P);
+    if (hex.size() % 2) Fail(P, "odd number of hex digits");
+    AnsiString bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+      auto digit = [&](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        Fail(P, "not a hex digit");
+      };
+      bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    }
+    V = std::move(bytes);
+  }
+  void Child(const char* P, AnsiString& AName) override { Str(P, AName, true); }
+  void AddIn(TfrAddInView* AView) override {
+    if (W) {
+      TWriterKeys keys(*W, E);
+      AView->SaveToXML(keys);
+    } else {
+      AView->LoadFromXML(TReaderKeys(*R, E, FWhere));
+    }
+  }
+  [[noreturn]] void Fail(const AnsiString& APath, const AnsiString& AWhat) const override {
+    if (R) R->Fail(FWhere + "/" + APath, AWhat);
+    RaiseNew<EfrError>(Format("Report key %s: %s", {FWhere + "/" + APath, AWhat}));
+  }
+
+ private:
+  const TReader* R;
+  TWriter* W;
+  TDOMElement* E;
+  AnsiString FWhere;
+};
+
+template <class E, std::size_t N>
+void ExchangeEnum(vp_detail::TfrFileFields& F, const char* APath, E& AValue, const char* const (&ANames)[N],
+                  bool AOmit = false) {
+  Integer v = static_cast<Integer>(AValue);
+  F.Enum(APath, v, ANames, static_cast<Integer>(N), AOmit);
+  AValue = static_cast<E>(v);
 }
 
 Integer PixelsToTenths(Integer APixels) { return static_cast<Integer>(APixels * 254.0 / 96.0 + 0.5); }
 
-TXMLDocument* SaveDocument(const TfrReport* AReport) {
+}  // namespace
+
+void vp_detail::frFileDamaged(const AnsiString& ASource, const AnsiString& APath, const AnsiString& AWhat) {
+  RaiseNew<EfrError>(Format("Damaged report file \"%s\": %s (%s)", {ASource, AWhat, APath}));
+}
+
+void vp_detail::frExchangeReport(TfrFileFields& F, TfrReport* AReport) {
+  F.Str("Title", AReport->Title);
+  F.Str("Subject", AReport->Subject, true);
+  F.Str("KeyWords", AReport->KeyWords, true);
+  F.Str("ReportAutor", AReport->ReportAutor, true);
+  F.Bool("DoublePass", AReport->DoublePass, true);
+}
+
+void vp_detail::frExchangePage(TfrFileFields& F, TfrPage* APage) {
+  const bool land = APage->Orientation == poLandscape || APage->Orientation == poReverseLandscape;
+  Integer size = APage->pgSize;
+  // A file's page without a size of its own takes that of its paper.
+  Integer w = F.Reading() ? 0 : PixelsToTenths(land ? APage->Height : APage->Width);
+  Integer h = F.Reading() ? 0 : PixelsToTenths(land ? APage->Width : APage->Height);
+  TPrinterOrientation orient = APage->Orientation;
+  F.Str("Name", APage->Name);
+  F.Int("PgSize", size, 0, 1000);
+  F.Int("Width", w, 0, 100000);
+  F.Int("Height", h, 0, 100000);
+  ExchangeEnum(F, "Orientation", orient, kOrientations);
+  if (F.Reading()) APage->ChangePaper(size, w, h, orient);
+  F.Int("Margins/Left", APage->Margins->Left, 0, 10000);
+  F.Int("Margins/Top", APage->Margins->Top, 0, 10000);
+  F.Int("Margins/Right", APage->Margins->Right, 0, 10000);
+  F.Int("Margins/Bottom", APage->Margins->Bottom, 0, 10000);
+  if (F.Reading() && (APage->Margins->Top + APage->Margins->Bottom >= APage->Height ||
+                      APage->Margins->Left + APage->Margins->Right >= APage->Width))
+    F.Fail("Margins", "margins leave no room on the page");
+  F.Bool("UseMargins", APage->UseMargins);
+  F.Int("ColCount", APage->ColCount, 1, 100);
+  F.Int("ColWidth", APage->ColWidth, 0, 10000, true);
+  F.Int("ColGap", APage->ColGap, 0, 10000, true);
+  ExchangeEnum(F, "LayoutOrder", APage->LayoutOrder, kLayoutOrders, true);
+}
+
+void vp_detail::frExchangeView(TfrFileFields& F, TfrView* V) {
+  F.Str("Name", V->Name);
+  F.Bool("Visible", V->Visible);
+  F.Int("Size/Left", V->x, -kfrMaxCoordinate, kfrMaxCoordinate);
+  F.Int("Size/Top", V->y, -kfrMaxCoordinate, kfrMaxCoordinate);
+  F.Int("Size/Width", V->dx, 0, kfrMaxCoordinate);
+  F.Int("Size/Height", V->dy, 0, kfrMaxCoordinate);
+  F.Color("FillColor", V->FillColor);
+  F.Borders("Frames/FrameBorders", V->Frames);
+  F.Color("Frames/FrameColor", V->FrameColor);
+  ExchangeEnum(F, "Frames/FrameStyle", V->FrameStyle, kFrameStyles);
+  F.Float("Frames/FrameWidth", V->FrameWidth);
+  F.Int("Format", V->Format, -0x7FFFFFFF, 0x7FFFFFFF);
+  F.Str("FormatStr", V->FormatStr, true);
+  F.Bool("Stretched", V->Stretched);
+  AnsiString text = V->Memo()->Text();
+  F.Str("Memo/Value", text);
+  if (F.Reading()) V->Memo()->SetText(text);
+  if (auto* m = dynamic_cast<TfrMemoView*>(V)) {
+    F.Str("Font/Name", m->Font.Name);
+    F.Int("Font/Size", m->Font.Size, 1, 1000);
+    F.Color("Font/Color", m->Font.Color);
+    Integer style = (m->Font.Bold ? 1 : 0) | (m->Font.Italic ? 2 : 0) | (m->Font.Underline ? 4 : 0);
+    F.Int("Font/Style", style, 0, 15);
+    m->Font.Bold = style & 1;
+    m->Font.Italic = style & 2;
+    m->Font.Underline = style & 4;
+    ExchangeEnum(F, "Alignment", m->Alignment, kAlignments);
+    ExchangeEnum(F, "Layout", m->Layout, kLayouts);
+    F.Bool("WordWrap", m->WordWrap);
+    F.Bool("WordBreak", m->WordBreak, true);
+  }
+  if (auto* b = dynamic_cast<TfrBandView*>(V)) {
+    F.BandType("BandType", b->BandType);
+    F.Str("DatasetStr", b->DataSet);
+    F.Str("Condition", b->Condition, true);
+    F.Child("Child", b->Child);
+  }
+  if (auto* p = dynamic_cast<TfrPictureView*>(V)) {
+    F.Bytes("Picture/Data", p->PictureData);
+    F.Bool("KeepAspect", p->KeepAspect);
+    F.Bool("Centered", p->Centered);
+  }
+  if (auto* s = dynamic_cast<TfrShapeView*>(V)) ExchangeEnum(F, "ShapeType", s->ShapeType, kShapes);
+  if (auto* c = dynamic_cast<TfrCheckBoxView*>(V)) F.Color("CheckColor", c->CheckColor);
+  if (auto* r = dynamic_cast<TfrRoundRectView*>(V)) {
+    F.Int("Curve", r->Curve, 0, 10000);
+    F.Int("ShadowWidth", r->ShadowWidth, 0, 10000);
+    F.Color("ShadowColor", r->ShadowColor);
+    F.Bool("ShowGradian", r->ShowGradian);
+  }
+  if (auto* a = dynamic_cast<TfrAddInView*>(V)) F.AddIn(a);
+}
+
+namespace {
+
+// The element ObjectN of a page; nil after the last.
+TDOMElement* ObjectElement(const TReader& R, TDOMElement* APage, Integer N, const AnsiString& AWhere) {
+  TDOMElement* oe = TReader::Child(APage, "Object" + IntToStr(N));
+  if (oe && N > kMaxObjects) R.Fail(AWhere, "too many objects");
+  return oe;
+}
+
+// A new view of the class an object element names, on APage (may be nil).
+TfrView* NewView(const TReader& R, TDOMElement* AObject, const AnsiString& AWhere, TfrPage* APage) {
+  const AnsiString cls = R.Str(AObject, "ClassName");
+  if (cls.empty()) R.Fail(AWhere, "object without a class name");
+  TfrView* v = frCreateViewByName(cls, APage);
+  if (!v) R.Fail(AWhere + "/ClassName", "unknown object class \"" + cls + "\"");
+  return v;
+}
+
+void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V) {
+  TXMLFields fields(&R, nullptr, E, W);
+  vp_detail::frExchangeView(fields, V);
+}
+
+void WriteView(TWriter& W, TDOMElement* E, TfrView* V) {
+  W.Str(E, "ClassName", V->ClassName());
+  TXMLFields fields(nullptr, &W, E, "");
+  vp_detail::frExchangeView(fields, V);
+}
+
+void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASource) {
+  TDOMElement* root = ADoc->DocumentElement();
+  TReader R(root, ASource);
+  TDOMElement* lr = TReader::Child(root, "LazReport");
+  if (!lr) R.Fail("CONFIG/LazReport", "not a report file");
+  AReport->Clear();
+  TXMLFields head(&R, nullptr, lr, "LazReport");
+  vp_detail::frExchangeReport(head, AReport);
+  TDOMElement* pages = TReader::Child(lr, "Pages");
+  if (!pages) R.Fail("LazReport/Pages", "no pages");
+  const Integer count = R.Int(pages, "Pages", "Count", -1, 0, kMaxPages);
+  if (count < 0) R.Fail("LazReport/Pages/Count", "no page count");
+  for (Integer i = 1; i <= count; ++i) {
+    const AnsiString where = "Page" + IntToStr(i);
+    TDOMElement* pe = TReader::Child(pages, where);
+    if (!pe) R.Fail("LazReport/Pages/" + where, "page missing");
+    AReport->Pages()->Add();
+    TfrPage* page = AReport->Pages()->Pages(i - 1);
+    TXMLFields fields(&R, nullptr, pe, where);
+    vp_detail::frExchangePage(fields, page);
+    for (Integer n = 1;; ++n) {
+      const AnsiString ow = where + "/Object" + IntToStr(n);
+      TDOMElement* oe = ObjectElement(R, pe, n, ow);
+      if (!oe) break;
+      ReadView(R, oe, ow, NewView(R, oe, ow, page));
+    }
+  }
+}
+
+TXMLDocument* SaveDocument(TfrReport* AReport) {
   auto* doc = new TXMLDocument();
   try {
     auto* root = doc->CreateElement("CONFIG");
@@ -452,31 +550,15 @@ TXMLDocument* SaveDocument(const TfrReport* AReport) {
     TWriter W(doc);
     TDOMElement* lr = Ensure(doc, root, "LazReport");
     W.Int(lr, "Version", 28);
-    W.Str(lr, "Title", AReport->Title);
-    if (!AReport->Subject.empty()) W.Str(lr, "Subject", AReport->Subject);
-    if (!AReport->KeyWords.empty()) W.Str(lr, "KeyWords", AReport->KeyWords);
-    if (!AReport->ReportAutor.empty()) W.Str(lr, "ReportAutor", AReport->ReportAutor);
-    if (AReport->DoublePass) W.Bool(lr, "DoublePass", true);
+    TXMLFields head(nullptr, &W, lr, "");
+    vp_detail::frExchangeReport(head, AReport);
     TfrPages* pages = AReport->Pages();
     W.Int(lr, "Pages/Count", pages->Count());
     for (Integer i = 0; i < pages->Count(); ++i) {
       TfrPage* page = pages->Pages(i);
       TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
-      W.Str(pe, "Name", page->Name);
-      W.Int(pe, "PgSize", page->pgSize);
-      const bool land = page->Orientation == poLandscape || page->Orientation == poReverseLandscape;
-      W.Int(pe, "Width", PixelsToTenths(land ? page->Height : page->Width));
-      W.Int(pe, "Height", PixelsToTenths(land ? page->Width : page->Height));
-      W.Str(pe, "Orientation", kOrientations[page->Orientation]);
-      W.Int(pe, "Margins/Left", page->Margins->Left);
-      W.Int(pe, "Margins/Top", page->Margins->Top);
-      W.Int(pe, "Margins/Right", page->Margins->Right);
-      W.Int(pe, "Margins/Bottom", page->Margins->Bottom);
-      W.Bool(pe, "UseMargins", page->UseMargins);
-      W.Int(pe, "ColCount", page->ColCount);
-      if (page->ColWidth) W.Int(pe, "ColWidth", page->ColWidth);
-      if (page->ColGap) W.Int(pe, "ColGap", page->ColGap);
-      if (page->LayoutOrder != loColumns) W.Str(pe, "LayoutOrder", kLayoutOrders[page->LayoutOrder]);
+      TXMLFields fields(nullptr, &W, pe, "");
+      vp_detail::frExchangePage(fields, page);
       for (Integer n = 0; n < page->Count(); ++n)
         WriteView(W, Ensure(doc, pe, "Object" + IntToStr(n + 1)), page->Objects(n));
     }
@@ -624,13 +706,9 @@ void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
       TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
       for (Integer n = 1;; ++n) {
         const AnsiString ow = where + "/Object" + IntToStr(n);
-        TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
+        TDOMElement* oe = ObjectElement(R, pe, n, ow);
         if (!oe) break;
-        if (n > kMaxObjects) R.Fail(ow, "too many objects");
-        const AnsiString cls = R.Str(oe, "ClassName");
-        if (cls.empty()) R.Fail(ow, "object without a class name");
-        TfrView* v = frCreateViewByName(cls, nullptr);
-        if (!v) R.Fail(ow + "/ClassName", "unknown object class \"" + cls + "\"");
+        TfrView* v = NewView(R, oe, ow, nullptr);
         v->SetOwnedElsewhere(true);
         page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
         ReadView(R, oe, ow, v);

@@ -1,7 +1,10 @@
 // Prepared pages drawn with Cairo on a PDF surface; texts laid out by Pango
 // (word wrap, alignment, any script).  One unit of the drawing is one pixel
 // of the report (1/96 inch).
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/drawlibs.h"
 #include "platform/report/addin.h"
@@ -54,24 +57,49 @@ void SetDash(cairo_t* cr, TfrFrameStyle AStyle, double AWidth) {
   DrawLibs().cairo_set_dash(cr, dash, n, 0);
 }
 
-void Frame(cairo_t* cr, const TfrView* V) {
-  if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
-  const auto& L = DrawLibs();
-  SetColor(cr, V->FrameColor);
-  L.cairo_set_line_width(cr, V->FrameWidth);
-  SetDash(cr, V->FrameStyle, V->FrameWidth);
-  const double x0 = V->x, y0 = V->y, x1 = V->x + V->dx, y1 = V->y + V->dy;
-  auto line = [&](double ax, double ay, double bx, double by) {
-    L.cairo_move_to(cr, ax, ay);
-    L.cairo_line_to(cr, bx, by);
-    L.cairo_stroke(cr);
+// The frames of a page's views, stroked together after the views: one path
+// for each colour, width and style (in the order they first appear), so
+// that the PDF holds a few strokes a page rather than one for each border.
+class TFrameBatch {
+ public:
+  void Add(const TfrView* V) {
+    if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
+    TGroup* g = nullptr;
+    for (TGroup& each : FGroups)
+      if (each.Color == V->FrameColor && each.Width == V->FrameWidth && each.Style == V->FrameStyle) g = &each;
+    if (!g) g = &FGroups.emplace_back(TGroup{V->FrameColor, V->FrameWidth, V->FrameStyle, {}});
+    const double x0 = V->x, y0 = V->y, x1 = V->x + V->dx, y1 = V->y + V->dy;
+    if (V->Frames.Contains(frbLeft)) g->Lines.push_back({x0, y0, x0, y1});
+    if (V->Frames.Contains(frbTop)) g->Lines.push_back({x0, y0, x1, y0});
+    if (V->Frames.Contains(frbRight)) g->Lines.push_back({x1, y0, x1, y1});
+    if (V->Frames.Contains(frbBottom)) g->Lines.push_back({x0, y1, x1, y1});
+  }
+  void Stroke(cairo_t* cr) {
+    const auto& L = DrawLibs();
+    for (const TGroup& g : FGroups) {
+      SetColor(cr, g.Color);
+      L.cairo_set_line_width(cr, g.Width);
+      SetDash(cr, g.Style, g.Width);
+      L.cairo_new_path(cr);
+      for (const auto& l : g.Lines) {
+        L.cairo_move_to(cr, l[0], l[1]);
+        L.cairo_line_to(cr, l[2], l[3]);
+      }
+      L.cairo_stroke(cr);
+    }
+    if (!FGroups.empty()) L.cairo_set_dash(cr, nullptr, 0, 0);
+    FGroups.clear();
+  }
+
+ private:
+  struct TGroup {
+    TColor Color;
+    double Width;
+    TfrFrameStyle Style;
+    std::vector<std::array<double, 4>> Lines;
   };
-  if (V->Frames.Contains(frbLeft)) line(x0, y0, x0, y1);
-  if (V->Frames.Contains(frbTop)) line(x0, y0, x1, y0);
-  if (V->Frames.Contains(frbRight)) line(x1, y0, x1, y1);
-  if (V->Frames.Contains(frbBottom)) line(x0, y1, x1, y1);
-  L.cairo_set_dash(cr, nullptr, 0, 0);
-}
+  std::vector<TGroup> FGroups;
+};
 
 void Fill(cairo_t* cr, const TfrView* V) {
   if (V->FillColor == clNone) return;
@@ -92,27 +120,30 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
   L.cairo_close_path(cr);
 }
 
-// The layout of a memo's text (nil for an empty text): font, width, wrap,
-// alignment.
-PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
-  const auto& L = DrawLibs();
+// A memo's text as it is laid out (empty: nothing to draw).
+AnsiString MemoText(const TfrMemoView* M) {
   AnsiString text = M->Memo()->Text();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (text.empty()) return nullptr;
-  PangoLayout* layout = L.pango_cairo_create_layout(cr);
-  AnsiString desc = M->Font.Name.empty() ? AnsiString("Sans") : M->Font.Name;
+  if (!text.empty() && M->WordWrap && M->WordBreak) text = vp_detail::frHyphenate(text);
+  return text;
+}
+
+AnsiString FontText(const TfrFont& AFont) {
+  AnsiString desc = AFont.Name.empty() ? AnsiString("Sans") : AFont.Name;
   desc += ",";
-  if (M->Font.Bold) desc += " Bold";
-  if (M->Font.Italic) desc += " Italic";
-  desc += " " + IntToStr(M->Font.Size);
-  PangoFontDescription* fd = L.pango_font_description_from_string(desc.c_str());
+  if (AFont.Bold) desc += " Bold";
+  if (AFont.Italic) desc += " Italic";
+  desc += " " + IntToStr(AFont.Size);
+  return desc;
+}
+
+// Sets a layout up for a memo's text: font, width, wrap, alignment.
+void SetupLayout(PangoLayout* layout, const TfrMemoView* M, const AnsiString& text, PangoFontDescription* fd) {
+  const auto& L = DrawLibs();
   L.pango_layout_set_font_description(layout, fd);
-  L.pango_font_description_free(fd);
   const double width = std::max(1.0, M->dx - 2 * kTextPad);
-  if (M->WordWrap) {
-    L.pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    L.pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  }
+  L.pango_layout_set_width(layout, M->WordWrap ? static_cast<int>(width * PANGO_SCALE) : -1);
+  L.pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   L.pango_layout_set_alignment(layout, M->Alignment == taCenter         ? PANGO_ALIGN_CENTER
                                        : M->Alignment == taRightJustify ? PANGO_ALIGN_RIGHT
                                                                         : PANGO_ALIGN_LEFT);
@@ -121,14 +152,76 @@ PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
     L.pango_attr_list_insert(attrs, L.pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     L.pango_layout_set_attributes(layout, attrs);
     L.pango_attr_list_unref(attrs);
+  } else {
+    L.pango_layout_set_attributes(layout, nullptr);
   }
   L.pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+}
+
+// A layout for memo texts on cr.  Glyphs keep the font's own advances (not
+// rounded to whole pixels): the text scales as the page does, and the PDF
+// places a run of glyphs with no adjustments between them.
+PangoLayout* NewLayout(cairo_t* cr) {
+  const auto& L = DrawLibs();
+  PangoLayout* layout = L.pango_cairo_create_layout(cr);
+  L.pango_context_set_round_glyph_positions(L.pango_layout_get_context(layout), false);
+  L.pango_layout_context_changed(layout);
   return layout;
 }
 
-void Text(cairo_t* cr, const TfrMemoView* M) {
+// The layout of a memo's text on its own (nil for an empty text).
+PangoLayout* MemoLayout(cairo_t* cr, const TfrMemoView* M) {
   const auto& L = DrawLibs();
-  PangoLayout* layout = MemoLayout(cr, M);
+  const AnsiString text = MemoText(M);
+  if (text.empty()) return nullptr;
+  PangoLayout* layout = NewLayout(cr);
+  PangoFontDescription* fd = L.pango_font_description_from_string(FontText(M->Font).c_str());
+  SetupLayout(layout, M, text, fd);
+  L.pango_font_description_free(fd);
+  return layout;
+}
+
+// What the views of one page share while they are drawn: one layout for
+// the texts, the fonts by their descriptions, the frames.
+class TPageDrawer {
+ public:
+  explicit TPageDrawer(cairo_t* ACairo) : cr(ACairo) {}
+  ~TPageDrawer() {
+    const auto& L = DrawLibs();
+    if (FLayout) L.g_object_unref(FLayout);
+    for (auto& f : FFonts) L.pango_font_description_free(f.second);
+  }
+  TPageDrawer(const TPageDrawer&) = delete;
+  TPageDrawer& operator=(const TPageDrawer&) = delete;
+
+  cairo_t* const cr;
+  TFrameBatch Frames;
+
+  // The shared layout set up for a memo; nil for an empty text.
+  PangoLayout* Layout(const TfrMemoView* M) {
+    const auto& L = DrawLibs();
+    const AnsiString text = MemoText(M);
+    if (text.empty()) return nullptr;
+    if (!FLayout) FLayout = NewLayout(cr);
+    const AnsiString desc = FontText(M->Font);
+    PangoFontDescription* fd = nullptr;
+    for (auto& f : FFonts)
+      if (f.first == desc) fd = f.second;
+    if (!fd) fd = FFonts.emplace_back(desc, L.pango_font_description_from_string(desc.c_str())).second;
+    SetupLayout(FLayout, M, text, fd);
+    return FLayout;
+  }
+
+ private:
+  PangoLayout* FLayout = nullptr;
+  std::vector<std::pair<AnsiString, PangoFontDescription*>> FFonts;
+};
+
+// The text is clipped to the memo's rectangle only when it goes beyond it.
+void Text(TPageDrawer& D, const TfrMemoView* M) {
+  const auto& L = DrawLibs();
+  cairo_t* cr = D.cr;
+  PangoLayout* layout = D.Layout(M);
   if (!layout) return;
   const double pad = kTextPad;
   int tw = 0, th = 0;
@@ -145,14 +238,16 @@ void Text(cairo_t* cr, const TfrMemoView* M) {
     y = M->y + (M->dy - th) / 2.0;
   else if (M->Layout == TfrTextLayout::Bottom)
     y = M->y + M->dy - th - 1;
-  L.cairo_save(cr);
-  L.cairo_rectangle(cr, M->x, M->y, M->dx, M->dy);
-  L.cairo_clip(cr);
+  const bool clip = x < M->x || y < M->y || x + tw > M->x + M->dx || y + th > M->y + M->dy;
+  if (clip) {
+    L.cairo_save(cr);
+    L.cairo_rectangle(cr, M->x, M->y, M->dx, M->dy);
+    L.cairo_clip(cr);
+  }
   SetColor(cr, M->Font.Color);
   L.cairo_move_to(cr, x, y);
   L.pango_cairo_show_layout(cr, layout);
-  L.cairo_restore(cr);
-  L.g_object_unref(layout);
+  if (clip) L.cairo_restore(cr);
 }
 
 void Picture(cairo_t* cr, const TfrPictureView* P) {
@@ -202,11 +297,12 @@ void Picture(cairo_t* cr, const TfrPictureView* P) {
   L.g_object_unref(loader);
 }
 
-void DrawView(cairo_t* cr, const TfrView* V) {
+void DrawView(TPageDrawer& D, const TfrView* V) {
   const auto& L = DrawLibs();
+  cairo_t* cr = D.cr;
   if (const auto* addIn = dynamic_cast<const TfrAddInView*>(V)) {
     vp_detail::frDrawAddInView(cr, const_cast<TfrAddInView*>(addIn));
-    Frame(cr, V);
+    D.Frames.Add(V);
     return;
   }
   if (const auto* line = dynamic_cast<const TfrLineView*>(V)) {
@@ -231,7 +327,7 @@ void DrawView(cairo_t* cr, const TfrView* V) {
     SetColor(cr, rr->FrameColor);
     L.cairo_set_line_width(cr, std::max(rr->FrameWidth, 0.5));
     L.cairo_stroke(cr);
-    Text(cr, rr);
+    Text(D, rr);
     return;
   }
   if (const auto* sh = dynamic_cast<const TfrShapeView*>(V)) {
@@ -288,9 +384,9 @@ void DrawView(cairo_t* cr, const TfrView* V) {
   } else if (const auto* pic = dynamic_cast<const TfrPictureView*>(V)) {
     Picture(cr, pic);
   } else if (const auto* memo = dynamic_cast<const TfrMemoView*>(V)) {
-    Text(cr, memo);
+    Text(D, memo);
   }
-  Frame(cr, V);
+  D.Frames.Add(V);
 }
 
 }  // namespace
@@ -312,8 +408,10 @@ Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
 }
 
 void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage) {
+  TPageDrawer drawer(ACairo);
   for (const auto& v : APage.Views)
-    if (v->Visible) DrawView(ACairo, v.get());
+    if (v->Visible) DrawView(drawer, v.get());
+  drawer.Frames.Stroke(ACairo);
 }
 
 void TfrReport::ExportToPDF(const AnsiString& AFileName) {

@@ -623,6 +623,79 @@ void TfrPage::NewPage() {
   p->NewPage();
 }
 
+namespace {
+
+TfrPreparer* PreparerOf(const TfrPage* APage) {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != APage || !p->Cur) RaiseNew<EfrError>("The page is not being prepared");
+  return p;
+}
+
+}  // namespace
+
+// Columns while the page is prepared: the next column (a new page after
+// the last one), with OnBeginColumn for the band that goes there.
+void TfrPage::NextColumn(TfrBand* ABand) {
+  TfrPreparer* p = PreparerOf(this);
+  if (p->ColumnTop < 0) p->StartColumns();
+  if (p->ColumnNo + 1 < std::max<Integer>(ColCount, 1)) {
+    ++p->ColumnNo;
+    p->CurY = p->ColumnTop;
+    CurY = p->CurY;
+    if (ABand && p->R->OnBeginColumn) p->R->OnBeginColumn(ABand);
+    return;
+  }
+  p->ColumnTop = -1;
+  p->NewPage();
+  p->StartColumns();
+  CurY = p->CurY;
+}
+
+void TfrPage::NewColumn(TfrBand* ABand) { NextColumn(ABand); }
+
+void TfrPage::StartColumn() {
+  TfrPreparer* p = PreparerOf(this);
+  p->StartColumns();
+}
+
+// Rows layout: a band that is not a data band ends the row begun.
+void TfrPage::StartRowsLayoutNonDataBand(TfrBand*) {
+  TfrPreparer* p = PreparerOf(this);
+  p->EndColumns();
+  RowStarted = false;
+  LastRowHeight = 0;
+  CurY = p->CurY;
+}
+
+// Rows layout: the band's place goes on across the row; true when that
+// ends the row and the next band starts a new one.
+bool TfrPage::AdvanceRow(TfrBand* ABand) {
+  TfrPreparer* p = PreparerOf(this);
+  if (p->ColumnTop < 0) p->StartColumns();
+  const Integer h = ABand && ABand->View ? ABand->View->dy : 0;
+  p->RowHeight = std::max(p->RowHeight, h);
+  LastRowHeight = p->RowHeight;
+  RowStarted = true;
+  if (++p->ColumnNo < std::max<Integer>(ColCount, 1)) return false;
+  p->ColumnNo = 0;
+  p->CurY += p->RowHeight;
+  p->ColumnMaxY = std::max(p->ColumnMaxY, p->CurY);
+  p->RowHeight = 0;
+  RowStarted = false;
+  CurY = p->CurY;
+  return true;
+}
+
+// The copy of a view on the sheet being prepared now (the last one of that
+// name); nil outside preparing.
+TfrObject* TfrPage::FindRTObject(const AnsiString& AName) const {
+  TfrPreparer* p = Current;
+  if (!p || p->Page != this || !p->Cur) return nullptr;
+  for (auto it = p->Cur->Views.rbegin(); it != p->Cur->Views.rend(); ++it)
+    if (AnsiSameText((*it)->Name, AName)) return it->get();
+  return nullptr;
+}
+
 // --- What the parser asks ---
 
 namespace {

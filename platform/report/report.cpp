@@ -14,7 +14,7 @@ VP_IMPLEMENT_CLASS(EfrError)
 VP_IMPLEMENT_CLASS(TfrMemoStrings)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrObject)
 VP_IMPLEMENT_CLASS(TfrView)
-VP_IMPLEMENT_CLASS(TfrMemoView)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrMemoView)
 VP_IMPLEMENT_CLASS(TfrBandView)
 VP_IMPLEMENT_CLASS(TfrPictureView)
 VP_IMPLEMENT_CLASS(TfrShapeView)
@@ -93,7 +93,11 @@ bool BandTypeFromName(const AnsiString& AName, TfrBandType& AType) {
 
 // --- Objects and views ---
 
-TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) { FMemo->SetOwnedElsewhere(true); }
+TfrObject::TfrObject() : FMemo(new TfrMemoStrings()) {
+  static Integer lastID = 0;
+  ID = ++lastID;
+  FMemo->SetOwnedElsewhere(true);
+}
 
 void TfrObject::Publish(TPublisher& P) {
   P.Field("Name", &TfrObject::Name);
@@ -151,7 +155,13 @@ void TfrMemoView::AssignFrom(const TfrObject* AFrom) {
     Alignment = v->Alignment;
     Layout = v->Layout;
     WordWrap = v->WordWrap;
+    WordBreak = v->WordBreak;
   }
+}
+
+void TfrMemoView::Publish(TPublisher& P) {
+  P.Field("WordWrap", &TfrMemoView::WordWrap);
+  P.Field("WordBreak", &TfrMemoView::WordBreak);
 }
 
 void TfrBandView::AssignFrom(const TfrObject* AFrom) {
@@ -247,9 +257,24 @@ void TfrRect::Publish(TPublisher& P) {
 
 TfrPage::TfrPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) : Margins(new TfrRect()) {
   Margins->SetOwnedElsewhere(true);
+  InitPage(ASize, AWidth, AHeight, AOr);
+}
+
+void TfrPage::InitPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
   const Integer m = TenthsToPixels(100);
   Margins->Left = Margins->Top = Margins->Right = Margins->Bottom = m;
   ChangePaper(ASize, AWidth, AHeight, AOr);
+}
+
+void TfrPage::CreatePage() {
+  TfrPrinter* prn = Prn();
+  InitPage(prn->PaperSize, prn->PaperWidth, prn->PaperHeight, prn->Orientation);
+}
+
+Integer TfrPage::FindObjectByID(Integer AID) const {
+  for (std::size_t i = 0; i < FObjects.size(); ++i)
+    if (FObjects[i]->ID == AID) return static_cast<Integer>(i);
+  return -1;
 }
 
 void TfrPage::ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr) {
@@ -750,15 +775,17 @@ TfrObject* TfrReport::FindObject(const AnsiString& AName) const {
 }
 
 void TfrReport::LoadFromFile(const AnsiString& AFileName) {
-  if (!SameText(ExtractFileExt(AFileName), ".lrf"))
-    RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are read", {AFileName}));
-  LoadFromXMLFile(AFileName);
+  if (SameText(ExtractFileExt(AFileName), ".lrf"))
+    LoadFromXMLFile(AFileName);
+  else
+    LoadFromBinaryFile(AFileName);
 }
 
 void TfrReport::SaveToFile(const AnsiString& AFileName) {
-  if (!SameText(ExtractFileExt(AFileName), ".lrf"))
-    RaiseNew<EfrError>(Format("Report file \"%s\": only XML report files (.lrf) are written", {AFileName}));
-  SaveToXMLFile(AFileName);
+  if (SameText(ExtractFileExt(AFileName), ".lrf"))
+    SaveToXMLFile(AFileName);
+  else
+    SaveToBinaryFile(AFileName);
 }
 
 void TfrReport::Publish(TPublisher& P) {

@@ -99,6 +99,8 @@ class TfrObject : public TPersistent {
   virtual void AssignFrom(const TfrObject* AFrom);
 
   AnsiString Name;
+  // A number of its own, unique in the process.
+  Integer ID = 0;
   Integer x = 0, y = 0, dx = 0, dy = 0;
   bool Visible = true;
   TfrMemoStrings* Memo() const { return FMemo; }
@@ -129,11 +131,15 @@ class TfrMemoView : public TfrView {
   VP_CLASS(TfrMemoView, TfrView)
  public:
   using TfrView::TfrView;
+  static void Publish(TPublisher& P);
   void AssignFrom(const TfrObject* AFrom) override;
   TfrFont Font;
   TAlignment Alignment = taLeftJustify;
   TfrTextLayout Layout = TfrTextLayout::Top;
   bool WordWrap = true;
+  // Wrapped lines may break words, with a hyphen, where the Russian and
+  // English hyphenation patterns allow.
+  bool WordBreak = false;
 };
 
 // A band in the design: its type, its dataset and its condition.
@@ -239,6 +245,25 @@ class TfrPage : public TObject {
   void ShowBandByName(const AnsiString& AName);
   void ShowBandByType(TfrBandType AType);
   void NewPage();
+  // Columns and rows of master data while the page is being prepared
+  // (EfrError at other times): the next column (a new sheet after the
+  // last), the columns starting at the current place; in the rows layout a
+  // band that is not a data band ends the row, and AdvanceRow moves across
+  // the row (true when the row is full).
+  void NewColumn(TfrBand* ABand);
+  void NextColumn(TfrBand* ABand);
+  bool RowsLayout() const { return ColCount > 1 && LayoutOrder == loRows; }
+  void StartColumn();
+  void StartRowsLayoutNonDataBand(TfrBand* ABand);
+  bool AdvanceRow(TfrBand* ABand);
+  // The position of the object of that ID among the page's objects; -1.
+  Integer FindObjectByID(Integer AID) const;
+  // The copy of a view on the sheet being prepared (nil outside preparing).
+  TfrObject* FindRTObject(const AnsiString& AName) const;
+  // What the page's constructors do: the default margins and the paper
+  // (CreatePage: the report printer's paper).
+  void InitPage(Integer ASize, Integer AWidth, Integer AHeight, TPrinterOrientation AOr);
+  void CreatePage();
 
  private:
   std::vector<TfrView*> FObjects;
@@ -517,7 +542,12 @@ class TfrReport : public TComponent {
   void SaveToXMLFile(const AnsiString& AFileName);
   void LoadFromXMLStream(TStream* AStream);
   void SaveToXMLStream(TStream* AStream);
-  // By extension: .lrf files are XML.
+  // The binary form (frf.cpp); damaged data raises EfrError.
+  void LoadFromStream(TStream* AStream);
+  void SaveToStream(TStream* AStream);
+  void LoadFromBinaryFile(const AnsiString& AFileName);
+  void SaveToBinaryFile(const AnsiString& AFileName);
+  // By extension: .lrf files are XML, others (.frf) binary.
   void LoadFromFile(const AnsiString& AFileName);
   void SaveToFile(const AnsiString& AFileName);
   AnsiString FileName;

@@ -30,3 +30,61 @@ Integer frTextHeight(const TfrMemoView* AMemo);
 Integer frPaperCount();
 
 }  // namespace vp_detail
+
+class TfrAddInView;
+
+namespace vp_detail {
+
+// Limits of what a stored report may hold.
+constexpr Integer kfrMaxPages = 1000;
+constexpr Integer kfrMaxObjects = 100000;
+constexpr Integer kfrMaxCoordinate = 1000000;
+
+// One encoding of the values of a report file (the XML keys of lrf.cpp, the
+// binary fields of frf.cpp).  The values of the report, its pages and their
+// views pass through it in one fixed order (frExchange...), read into the
+// objects or written from them; a value a file being read does not hold
+// keeps the object's own.  Paths name the values as the XML keys do.
+class TfrFileFields {
+ public:
+  virtual ~TfrFileFields() = default;
+  virtual bool Reading() const = 0;
+  // AOmit: the value may be left out of the file when it is its default
+  // (empty, 0, False, the first name).
+  virtual void Str(const char* APath, AnsiString& AValue, bool AOmit = false) = 0;
+  virtual void Int(const char* APath, Integer& AValue, Integer AMin, Integer AMax, bool AOmit = false) = 0;
+  virtual void Bool(const char* APath, bool& AValue, bool AOmit = false) = 0;
+  virtual void Float(const char* APath, double& AValue) = 0;
+  virtual void Color(const char* APath, TColor& AValue) = 0;
+  // An enumeration value by its names (ACount of them).
+  virtual void Enum(const char* APath, Integer& AValue, const char* const* ANames, Integer ACount,
+                    bool AOmit = false) = 0;
+  virtual void Borders(const char* APath, TfrFrameBorders& AValue) = 0;
+  // Required: a band without its type is damaged.
+  virtual void BandType(const char* APath, TfrBandType& AValue) = 0;
+  virtual void Bytes(const char* APath, AnsiString& AValue) = 0;
+  // The name of the band shown right after a band (empty for none).
+  virtual void Child(const char* APath, AnsiString& AName) = 0;
+  // An add-in view's own values, after the engine's.
+  virtual void AddIn(TfrAddInView* AView) = 0;
+  // Raises EfrError naming the file and the value.
+  [[noreturn]] virtual void Fail(const AnsiString& APath, const AnsiString& AWhat) const = 0;
+};
+
+// The report's own values (title ... DoublePass), a page's values (paper,
+// margins, columns; not its views) and a view's values.
+void frExchangeReport(TfrFileFields& F, TfrReport* AReport);
+void frExchangePage(TfrFileFields& F, TfrPage* APage);
+void frExchangeView(TfrFileFields& F, TfrView* AView);
+// The error of a damaged report file.
+[[noreturn]] void frFileDamaged(const AnsiString& ASource, const AnsiString& APath, const AnsiString& AWhat);
+
+}  // namespace vp_detail
+
+namespace vp_detail {
+
+// The text with soft hyphens (U+00AD) where its Russian and English words
+// may be broken; unchanged without libhyphen or its patterns.
+AnsiString frHyphenate(const AnsiString& AText);
+
+}  // namespace vp_detail

@@ -1,9 +1,11 @@
 #include "platform/reportbarcodes/barcodeview.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
 #include "platform/barcode2d/barcode1d.h"
+#include "platform/classes/streams.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TfrBarCodeObject)
@@ -112,6 +114,32 @@ void TfrBarCodeView::SaveToXML(TfrXMLKeys& AKeys) const {
   AKeys.Set("BarCode/ShowText", ShowText ? "True" : "False");
   AKeys.Set("BarCode/Zoom", NumberText(Zoom));
   AKeys.Set("BarCode/Angle", NumberText(Angle));
+}
+
+void TfrBarCodeView::LoadFromStream(TStream* AStream) {
+  const DWord type = AStream->ReadDWord();
+  if (type > static_cast<DWord>(bcCodeEAN128C))
+    RaiseNew<EfrError>(::Format("Unknown barcode type %d of a barcode view", {static_cast<Int64>(type)}));
+  const Byte checkSum = AStream->ReadByte(), showText = AStream->ReadByte();
+  const auto zoom = std::bit_cast<double>(AStream->ReadQWord());
+  const auto angle = std::bit_cast<double>(AStream->ReadQWord());
+  if (checkSum > 1 || showText > 1) RaiseNew<EfrError>("A barcode view's flag is not a Boolean");
+  if (!(zoom > 0 && zoom <= 100)) RaiseNew<EfrError>("A barcode view's zoom is out of range");
+  if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
+    RaiseNew<EfrError>("A barcode view's angle is not 0, 90, 180 or 270");
+  BarType = static_cast<TBarcodeType>(type);
+  CheckSum = checkSum == 1;
+  ShowText = showText == 1;
+  Zoom = zoom;
+  Angle = angle;
+}
+
+void TfrBarCodeView::SaveToStream(TStream* AStream) const {
+  AStream->WriteDWord(static_cast<DWord>(BarType));
+  AStream->WriteByte(CheckSum ? 1 : 0);
+  AStream->WriteByte(ShowText ? 1 : 0);
+  AStream->WriteQWord(std::bit_cast<QWord>(Zoom));
+  AStream->WriteQWord(std::bit_cast<QWord>(Angle));
 }
 
 void TfrBarCodeView::PrepareText() {

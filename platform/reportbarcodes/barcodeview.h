@@ -17,7 +17,9 @@
 //
 // Stored in XML files as the keys BarCode/BarType (the type's name),
 // BarCode/CheckSum, BarCode/ShowText (True or False), BarCode/Zoom and
-// BarCode/Angle (numbers); a value that does not fit raises EfrError.
+// BarCode/Angle (numbers); a value that does not fit raises EfrError.  In
+// the view stream: the type (DWord), CheckSum and ShowText (a byte each),
+// Zoom and Angle (8-byte doubles).
 #pragma once
 
 #include "platform/report/addin.h"
@@ -54,6 +56,8 @@ class TfrBarCodeView : public TfrAddInView {
 
   void LoadFromXML(const TfrXMLKeys& AKeys) override;
   void SaveToXML(TfrXMLKeys& AKeys) const override;
+  void LoadFromStream(TStream* AStream) override;
+  void SaveToStream(TStream* AStream) const override;
   void PrepareText() override;
   void DrawOn(TfrCanvas& ACanvas) override;
 };

@@ -19,8 +19,12 @@ using namespace test_support;
 const fs::path kRoot = fs::path(TestDir()) / "bindings" / "scripts" / "report";
 const std::string kFixture = (fs::path(TestDir()) / "report" / "fixtures" / "people.lrf").string();
 
+// Runs scripts/report/NAME.pas beside the unit the scripts share.
 TOutcome RunFixture(const TTempDir& ADir, const std::string& AName,
                     const std::map<std::string, std::string>& AEnv = {}) {
+  std::string unit = ReadFileBytes((kRoot / "reportdata.pas").string());
+  for (std::size_t at; (at = unit.find("$DIR/")) != std::string::npos;) unit.replace(at, 5, ADir.Path());
+  ADir.Write("reportdata.pas", unit);
   std::string source = ReadFileBytes((kRoot / (AName + ".pas")).string());
   for (std::size_t at; (at = source.find("$FIXTURE")) != std::string::npos;) source.replace(at, 8, kFixture);
   return RunScriptIn(ADir, source, {}, AEnv);
@@ -121,6 +125,15 @@ TEST(ReportScripts, PeopleReportPreparedAndExported) {
                         "две тысячи |-2|5", "ООО Ромашка, ответ 1 + 2", "Город: Тверь",
                         "Итого по городу: 1500.00 (5 чел.)", "Всего: 7800.00", "Страница 1 из 1"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// A page laid out by the script in columns and rows (OnManualBuild): the
+// page's column and row members, its run-time objects and constructors.
+TEST(ReportScripts, ColumnsAndRowsOfAManualPage) {
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "columns");
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "columns.out").string());
 }
 
 // Pages "1-2" of a two-page report, two copies, printed on the CUPS printer

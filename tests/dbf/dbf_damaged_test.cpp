@@ -40,9 +40,9 @@ std::ostream& operator<<(std::ostream& AOut, const TRun& ARun) {
   return AOut << "status " << ARun.Status << ": " << ARun.Output;
 }
 
-TRun Tool(const std::string& ADir, const std::vector<std::string>& AArgs) {
+TRun Tool(const std::string& ADir, const std::vector<std::string>& AArgs, bool ALeakCheck = true) {
   TRun r;
-  r.Output = RunDbfToolIn(ADir, AArgs, &r.Status);
+  r.Output = RunDbfToolIn(ADir, AArgs, &r.Status, ALeakCheck);
   return r;
 }
 
@@ -698,7 +698,14 @@ std::string UseDamagedFilesInTheDataset(const TFixture& AFixture, const std::map
 // Runs the driver over the damaged files: reading, each index, an append
 // and reading again.  "" when every step gave the right data or a clear
 // error, else what went wrong.
+//
+// The sweep starts the driver some 2 400 times: it runs without the leak
+// check at its end, which the dataset's run over the same files makes in
+// this process.
 std::string UseDamagedFiles(const TFixture& AFixture, const std::map<std::string, std::string>& AFiles) {
+  auto Tool = [](const std::string& ADir, const std::vector<std::string>& AArgs) {
+    return ::Tool(ADir, AArgs, false);
+  };
   TTempDir dir;
   const std::map<std::string, std::string>& files = AFiles;
   WriteFiles(dir.Path(), files);

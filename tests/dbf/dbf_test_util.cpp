@@ -32,8 +32,13 @@ std::string RunDbfTool(const std::vector<std::string>& AArgs) {
   return out;
 }
 
-std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus) {
-  std::string command = "cd " + ShellQuote(ADir) + " && /usr/bin/timeout 60 " + ShellQuote(DbfTool());
+std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus,
+                         bool ALeakCheck) {
+  std::string command = "cd " + ShellQuote(ADir) + " && ";
+  // The leak check at the end of a sanitized run scans the program's
+  // sanitizer tables: half of a short run.
+  if (!ALeakCheck) command += "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+  command += "/usr/bin/timeout 60 " + ShellQuote(DbfTool());
   for (const std::string& a : AArgs) command += " " + ShellQuote(a);
   return RunCommand(command + " 2>&1", AStatus);
 }

@@ -39,7 +39,10 @@ std::string RunDbfTool(const std::vector<std::string>& AArgs);
 // Runs the driver in the folder, stopped after a minute; its standard output
 // and error together, and in AStatus its exit status (124 when it had to be
 // stopped).
-std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus);
+// ALeakCheck false: without the leak check at the end of the run (where a
+// test's own process checks the same engine work for leaks).
+std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus,
+                         bool ALeakCheck = true);
 
 // A memory stream whose n-th write (from 1) writes nothing; 0 never fails.
 class TFailingStream : public TMemoryStream {

@@ -469,6 +469,78 @@ TEST(ReportBarcodeFiles, CutFilesFailCleanly) {
   EXPECT_GT(failed, 30);
 }
 
+// The barcode objects in a binary report: their own bytes follow the
+// engine's view values and come back the same; the file cut anywhere, or
+// an object's own bytes out of range, fails cleanly.
+TEST(ReportBarcodeFiles, BinaryFilesKeepTheObjects) {
+  TBcRegistered registered;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kBcFixture);
+  auto* bar = dynamic_cast<TfrBarCodeView*>(report->FindObject("Bar1d"));
+  if (!bar) {
+    for (Integer i = 0; i < report->Pages()->Pages(0)->Count() && !bar; ++i)
+      bar = dynamic_cast<TfrBarCodeView*>(report->Pages()->Pages(0)->Objects(i));
+  }
+  ASSERT_NE(bar, nullptr);
+  bar->Zoom = 2.5;
+  bar->Angle = 90;
+  bar->CheckSum = false;
+  auto binary = MakeOwned<TMemoryStream>();
+  report->SaveToStream(binary.get());
+  const std::string bytes = StreamRemainder((binary->SetPosition(0), binary.get()));
+  binary->SetPosition(0);
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadFromStream(binary.get());
+  auto xmlOf = [](TfrReport* AReport) {
+    auto s = MakeOwned<TMemoryStream>();
+    AReport->SaveToXMLStream(s.get());
+    s->SetPosition(0);
+    return StreamRemainder(s.get());
+  };
+  EXPECT_EQ(xmlOf(again.get()), xmlOf(report.get()));
+  EXPECT_NE(xmlOf(again.get()).find("<Zoom Value=\"2.5\"/>"), std::string::npos);
+
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 3) {
+    auto damaged = MakeOwned<TMemoryStream>();
+    if (cut) damaged->WriteBuffer(bytes.data(), static_cast<Int64>(cut));
+    damaged->SetPosition(0);
+    auto target = MakeOwned<TfrReport>(nullptr);
+    const std::string error = BcErrorOf([&] { target->LoadFromStream(damaged.get()); });
+    EXPECT_EQ(error.rfind("EfrError: Damaged report file \"stream\": ", 0), 0u) << cut << " " << error;
+    EXPECT_EQ(target->Pages()->Count(), 0);
+  }
+  // A PDF417 object's text encoding and a 1-D view's zoom out of range.
+  const struct {
+    std::string ClassName, Bytes, Error;
+  } objects[] = {
+      {"TfrPDF417View", std::string(16, '\0') + std::string("\0\xc8\0\0\0", 5), "Unknown text encoding 200"},
+      {"TfrBarCode2dView", std::string("\x63\0\0\0", 4), "Unknown barcode type 99"},
+      {"TfrBarCodeView", std::string(6, '\0') + std::string(16, '\0'), "zoom is out of range"},
+  };
+  for (const auto& o : objects) {
+    auto source = MakeOwned<TfrReport>(nullptr);
+    source->Pages()->Add();
+    TfrView* v = frCreateViewByName(o.ClassName, source->Pages()->Pages(0));
+    ASSERT_NE(v, nullptr);
+    auto good = MakeOwned<TMemoryStream>();
+    source->SaveToStream(good.get());
+    good->SetPosition(0);
+    std::string all = StreamRemainder(good.get());
+    // The object's own bytes are the file's last.
+    auto own = MakeOwned<TMemoryStream>();
+    dynamic_cast<TfrAddInView*>(v)->SaveToStream(own.get());
+    ASSERT_EQ(own->Size(), static_cast<Int64>(o.Bytes.size())) << o.ClassName;
+    all.replace(all.size() - o.Bytes.size(), o.Bytes.size(), o.Bytes);
+    auto bad = MakeOwned<TMemoryStream>();
+    bad->WriteBuffer(all.data(), static_cast<Int64>(all.size()));
+    bad->SetPosition(0);
+    auto target = MakeOwned<TfrReport>(nullptr);
+    const std::string error = BcErrorOf([&] { target->LoadFromStream(bad.get()); });
+    EXPECT_NE(error.find(o.Error), std::string::npos) << o.ClassName << ": " << error;
+    EXPECT_NE(error.find("(Page1/Object1/" + o.ClassName + ")"), std::string::npos) << error;
+  }
+}
+
 // --- The 2-D barcode object ---
 
 TEST(ReportBarcode2d, ControlFollowsBarType) {

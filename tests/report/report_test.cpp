@@ -5,7 +5,10 @@
 // numbers), user datasets, and the prepared pages exported to PDF.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +17,7 @@
 #include "dbf/xdbf.h"
 #include "platform/classes/streams.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
@@ -249,31 +253,33 @@ TEST(ReportFile, DamagedFilesGiveClearErrors) {
   }
   auto report = MakeOwned<TfrReport>(nullptr);
   EXPECT_NE(ErrorOf([&] { report->LoadFromFile(dir.File("/missing.lrf")); }), "");
-  EXPECT_NE(ErrorOf([&] { report->LoadFromFile(dir.File("/report.frf")); }).find("only XML report files"),
-            std::string::npos);
+  EXPECT_NE(ErrorOf([&] { report->LoadFromFile(dir.File("/report.frf")); }), "");
 }
 
-// The hand-written file cut at 150 places and with bytes spoiled: each
-// gives an error or a report, never a crash; whatever loads prepares.
-TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
-  const std::string text = ReadFileBytes(kFixture);
-  TTempDir dir;
-  TPeopleTable table(6);
+// 300 damaged versions of AGood: cut at 150 places, then with one byte
+// spoiled at 150 places (by the bytes of ASpoilers in turn).  ALoad loads
+// one into a report and gives its error ("" when it loaded): an error is the
+// engine's and leaves the report empty, never a crash; whatever loads
+// prepares, or fails with the engine's error.  With ACutsFail every cut
+// version must fail.  How many loaded and failed.
+template <class F>
+std::pair<int, int> LoadDamagedVersions(const std::string& AGood, const std::string& ASpoilers, bool ACutsFail,
+                                        F&& ALoad) {
   int loaded = 0, failed = 0;
   for (int i = 0; i < 300; ++i) {
     std::string damaged;
     if (i < 150) {
-      damaged = text.substr(0, text.size() * i / 150);
+      damaged = AGood.substr(0, AGood.size() * i / 150);
     } else {
-      damaged = text;
-      const std::size_t at = (damaged.size() * (i - 150)) / 150;
-      damaged[at] = "\"<>9x-&\x01"[i % 8];
+      damaged = AGood;
+      damaged[(damaged.size() * (i - 150)) / 150] = ASpoilers[i % ASpoilers.size()];
     }
-    const std::string file = dir.Write("/cut.lrf", damaged);
     auto report = MakeOwned<TfrReport>(nullptr);
-    const std::string error = ErrorOf([&] { report->LoadFromXMLFile(file); });
+    const std::string error = ALoad(damaged, report.get());
+    if (i < 150 && ACutsFail) EXPECT_EQ(error.rfind("EfrError: Damaged report file", 0), 0u) << i << " " << error;
     if (!error.empty()) {
       EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
+      EXPECT_EQ(report->Pages()->Count(), 0);
       ++failed;
       continue;
     }
@@ -283,8 +289,294 @@ TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
       EXPECT_NE(prepareError.find("EfrError"), std::string::npos) << prepareError;
     }
   }
+  return {loaded, failed};
+}
+
+// The hand-written file cut and spoiled.
+TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
+  TTempDir dir;
+  TPeopleTable table(6);
+  const auto [loaded, failed] =
+      LoadDamagedVersions(ReadFileBytes(kFixture), "\"<>9x-&\x01", false, [&](const std::string& ABytes, TfrReport* R) {
+        const std::string file = dir.Write("/cut.lrf", ABytes);
+        return ErrorOf([&] { R->LoadFromXMLFile(file); });
+      });
   EXPECT_GT(failed, 150);
   EXPECT_GT(loaded, 0);
+}
+
+// The report saved in the binary form and read back: the same pages,
+// bands and views (its XML text is the same), the same bytes when saved
+// again, and the same prepared pages.
+TEST(ReportBinaryFile, SavedReportReadsBackTheSame) {
+  TTempDir dir;
+  TPeopleTable table(9);
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->LoadFromXMLFile(kFixture);
+  report->Subject = "Тема";
+  report->DoublePass = true;
+  TfrPage* page = report->Pages()->Pages(0);
+  page->ColGap = 7;
+  auto* pic = new TfrPictureView(page);
+  pic->Name = "Logo";
+  pic->PictureData = std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
+  auto* child = new TfrBandView(page);
+  child->Name = "Extra";
+  child->BandType = btChild;
+  child->y = 2000;
+  dynamic_cast<TfrBandView*>(report->FindObject("MasterData1"))->Child = "Extra";
+  auto* memo = dynamic_cast<TfrMemoView*>(report->FindObject("CityMemo"));
+  memo->FrameWidth = 1.25;
+  memo->Memo()->SetText("первая\nвторая\n");
+
+  const std::string first = dir.File("/first.frf"), second = dir.File("/second.frf");
+  report->SaveToFile(first);
+  auto again = MakeOwned<TfrReport>(nullptr);
+  again->LoadFromFile(first);
+  EXPECT_EQ(again->FileName, first);
+  again->SaveToFile(second);
+  EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
+  report->SaveToXMLFile(dir.File("/first.lrf"));
+  again->SaveToXMLFile(dir.File("/again.lrf"));
+  EXPECT_EQ(ReadFileBytes(dir.File("/first.lrf")), ReadFileBytes(dir.File("/again.lrf")));
+  EXPECT_EQ(again->Subject, "Тема");
+  EXPECT_EQ(dynamic_cast<TfrBandView*>(again->FindObject("MasterData1"))->Child, "Extra");
+  EXPECT_DOUBLE_EQ(dynamic_cast<TfrMemoView*>(again->FindObject("CityMemo"))->FrameWidth, 1.25);
+
+  ASSERT_TRUE(report->PrepareReport());
+  ASSERT_TRUE(again->PrepareReport());
+  ASSERT_EQ(again->EMFPages()->Count(), report->EMFPages()->Count());
+  for (int i = 0; i < report->EMFPages()->Count(); ++i) EXPECT_EQ(PageTexts(again.get(), i), PageTexts(report.get(), i));
+}
+
+// The bytes of a binary report file, put together value by value.
+struct TFrfBytes {
+  std::string B;
+  TFrfBytes& Byte(int AValue) {
+    B.push_back(static_cast<char>(AValue));
+    return *this;
+  }
+  TFrfBytes& Int(std::int32_t AValue) {
+    for (int i = 0; i < 4; ++i) B.push_back(static_cast<char>((static_cast<std::uint32_t>(AValue) >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  TFrfBytes& Str(const std::string& AValue) {
+    Int(static_cast<std::int32_t>(AValue.size()));
+    B += AValue;
+    return *this;
+  }
+  TFrfBytes& Double(double AValue) {
+    std::uint64_t q = 0;
+    std::memcpy(&q, &AValue, 8);
+    for (int i = 0; i < 8; ++i) B.push_back(static_cast<char>((q >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  // Version, the report's values, the page count.
+  TFrfBytes& Head(int APages, int AVersion = 28) {
+    return Byte(AVersion).Str("Отчёт").Str("").Str("").Str("").Byte(0).Int(APages);
+  }
+  // An A4 page's values and its object count.
+  TFrfBytes& PageHead(int AObjects) {
+    Str("Page1").Int(9).Int(0).Int(0).Byte(0);
+    Int(20).Int(20).Int(20).Int(20).Byte(1).Int(1).Int(0).Int(0).Byte(0);
+    return Int(AObjects);
+  }
+  // A view's values after its class name.
+  TFrfBytes& View(const std::string& AName, int AY, double AFrameWidth = 1, int AVisible = 1) {
+    Str(AName).Byte(AVisible).Int(0).Int(AY).Int(100).Int(20).Int(-1).Byte(0).Int(0).Byte(0).Double(AFrameWidth);
+    return Int(0).Str("").Byte(0).Str("");
+  }
+  TFrfBytes& Band(const std::string& AName, int AY, int AType, int AChild, int AVisible = 1) {
+    Str("TfrBandView").View(AName, AY, 1, AVisible);
+    return Byte(AType).Str("").Str("").Int(AChild);
+  }
+  TFrfBytes& Memo(const std::string& AName, int AY) {
+    Str("TfrMemoView").View(AName, AY);
+    return Str("Sans").Int(10).Int(0).Int(0).Byte(0).Byte(0).Byte(1).Byte(0);
+  }
+};
+
+TEST(ReportBinaryFile, DamagedFilesGiveClearErrors) {
+  auto good = [] { return TFrfBytes().Head(1).PageHead(3).Band("Data", 0, btMasterData, 2).Memo("M", 5).Band("C", 40, btChild, -1); };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Error;
+  } cases[] = {
+      {"empty", "", "the file ends too early (Version)"},
+      {"XML text", "<CONFIG/>", "not a report file of version 28: 60"},
+      {"other version", TFrfBytes().Head(0, 25).B, "version 28: 25"},
+      {"cut in the title", TFrfBytes().Byte(28).Int(10).B + "От", "text of 10 bytes where 4 are left (Title)"},
+      {"huge text", TFrfBytes().Byte(28).Int(-2).B, "text of 4294967294 bytes"},
+      {"page count huge", TFrfBytes().Head(2000000000).B, "count out of range: 2000000000 (Pages/Count)"},
+      {"page count negative", TFrfBytes().Head(-1).B, "count out of range: -1"},
+      {"page count beyond the file", TFrfBytes().Head(3).PageHead(0).B, "count beyond the end of the file: 3"},
+      {"page missing", TFrfBytes().Head(2).PageHead(0).Str(std::string(60, 'x')).B, "(Page2"},
+      {"object count beyond the file", TFrfBytes().Head(1).PageHead(900).B,
+       "count beyond the end of the file: 900 (Page1/Objects)"},
+      {"object count too small", TFrfBytes().Head(1).PageHead(1).Memo("A", 0).Memo("B", 30).B,
+       "data after the last page"},
+      {"object count too big", TFrfBytes().Head(1).PageHead(2).Memo("A", 0).Str("TfrMemoView").B,
+       "the file ends too early (Page1/Object2/"},
+      {"unknown class", TFrfBytes().Head(1).PageHead(1).Str("TfrOleView").View("O", 0).B,
+       "unknown object class \"TfrOleView\" (Page1/Object1/ClassName)"},
+      {"no class", TFrfBytes().Head(1).PageHead(1).Str("").View("O", 0).B, "object without a class name"},
+      {"band pointing past the objects", TFrfBytes().Head(1).PageHead(1).Band("D", 0, btMasterData, 5).B,
+       "band points nowhere: object 5 (Page1/Object1/Child)"},
+      {"band pointing at a memo", TFrfBytes().Head(1).PageHead(2).Band("D", 0, btMasterData, 1).Memo("M", 5).B,
+       "band points nowhere: object 1"},
+      {"band pointing far", TFrfBytes().Head(1).PageHead(1).Band("D", 0, btMasterData, -7).B,
+       "band points nowhere: object -7"},
+      {"band type unknown", TFrfBytes().Head(1).PageHead(1).Band("D", 0, 99, -1).B, "unknown band type 99"},
+      {"Boolean of 2", TFrfBytes().Head(1).PageHead(1).Band("D", 0, btMasterData, -1, 2).B,
+       "not a Boolean: 2 (Page1/Object1/Visible)"},
+      {"frame width not a number", TFrfBytes().Head(1).PageHead(1).Str("TfrLineView").View("L", 0, NAN).B,
+       "not a number (Page1/Object1/Frames/FrameWidth)"},
+      {"negative width",
+       TFrfBytes().Head(1).PageHead(1).Str("TfrLineView").Str("L").Byte(1).Int(0).Int(0).Int(-5).B,
+       "value out of range: -5 (Page1/Object1/Size/Width)"},
+      {"margins fill the page",
+       TFrfBytes().Head(1).Str("P").Int(9).Int(0).Int(0).Byte(0).Int(0).Int(600).Int(0).Int(600).B + std::string(60, '\0'),
+       "margins leave no room on the page (Page1/Margins)"},
+      {"orientation unknown", TFrfBytes().Head(1).Str("P").Int(9).Int(0).Int(0).Byte(7).B + std::string(60, '\0'),
+       "unknown value 7 (Page1/Orientation)"},
+  };
+  // The good file loads, its band's child by name.
+  {
+    auto report = MakeOwned<TfrReport>(nullptr);
+    auto stream = MakeOwned<TMemoryStream>();
+    const std::string bytes = good().B;
+    stream->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    stream->SetPosition(0);
+    report->LoadFromStream(stream.get());
+    EXPECT_EQ(report->Title, "Отчёт");
+    ASSERT_EQ(report->Pages()->Pages(0)->Count(), 3);
+    EXPECT_EQ(dynamic_cast<TfrBandView*>(report->FindObject("Data"))->Child, "C");
+    EXPECT_EQ(report->Pages()->Pages(0)->Margins->Left, 20);
+  }
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.Write("/damaged.frf", c.Bytes);
+    auto report = MakeOwned<TfrReport>(nullptr);
+    new TfrMemoView((report->Pages()->Add(), report->Pages()->Pages(0)));
+    const std::string error = ErrorOf([&] { report->LoadFromFile(file); });
+    EXPECT_EQ(error.rfind("EfrError: Damaged report file \"" + file + "\": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    EXPECT_EQ(report->Pages()->Count(), 0);
+  }
+}
+
+// The fixture saved in the binary form, cut and spoiled: every cut fails
+// (each byte counts).
+TEST(ReportBinaryFile, CutAndSpoiledFilesNeverCrash) {
+  auto source = MakeOwned<TfrReport>(nullptr);
+  source->LoadFromXMLFile(kFixture);
+  auto saved = MakeOwned<TMemoryStream>();
+  source->SaveToStream(saved.get());
+  saved->SetPosition(0);
+  TPeopleTable table(6);
+  const auto [loaded, failed] = LoadDamagedVersions(
+      StreamRemainder(saved.get()), std::string("\xff\x80\x7f\x02\x00\x10\x41\xfe", 8), true,
+      [](const std::string& ABytes, TfrReport* R) {
+        auto stream = MakeOwned<TMemoryStream>();
+        if (!ABytes.empty()) stream->WriteBuffer(ABytes.data(), static_cast<Int64>(ABytes.size()));
+        stream->SetPosition(0);
+        return ErrorOf([&] { R->LoadFromStream(stream.get()); });
+      });
+  EXPECT_GE(failed, 150);
+  EXPECT_GT(loaded, 0);
+}
+
+// Hyphenation: soft hyphens where the Russian and English patterns break
+// words; a narrow memo with WordBreak breaks its words with a hyphen.
+TEST(ReportHyphenation, WordsBreakWhereThePatternsAllow) {
+  if (!std::filesystem::exists("/usr/share/hyphen/hyph_ru_RU.dic") ||
+      !std::filesystem::exists("/usr/share/hyphen/hyph_en_US.dic"))
+    GTEST_SKIP() << "hyphenation patterns missing";
+  const std::string shy = "\xC2\xAD";
+  auto marked = [&](const std::string& AText) {
+    std::string t = vp_detail::frHyphenate(AText);
+    for (std::size_t at; (at = t.find(shy)) != std::string::npos;) t.replace(at, shy.size(), "=");
+    return t;
+  };
+  const struct {
+    const char* Text;
+    const char* Marked;
+  } cases[] = {
+      {"Электрификация", "Элек=три=фи=ка=ция"},
+      {"hyphenation", "hy=phen=ation"},
+      {"ПЕРЕНОС, словарь!", "ПЕ=РЕ=НОС, сло=варь!"},
+      {"кот dog 12345", "кот dog 12345"},
+      {"", ""},
+      {"Ёлка\tёжик", "Ёл=ка\tёжик"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(marked(c.Text), c.Marked) << c.Text;
+  // Bytes that are not UTF-8 letters pass unchanged.
+  const std::string odd("\xD0\xFF\xC2" "abc\xD1", 7);
+  EXPECT_EQ(vp_detail::frHyphenate(odd), odd);
+
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  TTempDir dir;
+  auto lines = [&](bool ABreak) {
+    auto report = MakeOwned<TfrReport>(nullptr);
+    report->Pages()->Add();
+    TfrPage* page = report->Pages()->Pages(0);
+    auto* band = new TfrBandView(page);
+    band->BandType = btReportTitle;
+    band->y = 40;
+    band->dy = 300;
+    auto* memo = new TfrMemoView(page);
+    memo->y = 40;
+    memo->x = 40;
+    memo->dx = 110;
+    memo->dy = 300;
+    memo->Font.Size = 12;
+    memo->WordBreak = ABreak;
+    memo->Memo()->SetText("Электрификация всей страны");
+    report->PrepareReport();
+    const std::string pdf = dir.File(ABreak ? "/break.pdf" : "/nobreak.pdf");
+    report->ExportToPDF(pdf);
+    return RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+  };
+  const std::string broken = lines(true), plain = lines(false);
+  // The line ends in the hyphen Pango shows for the soft one.
+  EXPECT_NE(broken.find("Электрифи\xC2\xAD\n"), std::string::npos) << broken;
+  EXPECT_EQ(plain.find("-\n"), std::string::npos) << plain;
+}
+
+// A page's objects by their IDs; its column and row steps only while it is
+// prepared; its constructors' paper.
+TEST(ReportPage, IdsColumnsAndConstructors) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* a = new TfrMemoView(page);
+  auto* b = new TfrMemoView(page);
+  EXPECT_NE(a->ID, b->ID);
+  EXPECT_EQ(page->FindObjectByID(b->ID), 1);
+  EXPECT_EQ(page->FindObjectByID(a->ID), 0);
+  EXPECT_EQ(page->FindObjectByID(-1), -1);
+  EXPECT_EQ(page->FindRTObject("x"), nullptr);
+  for (auto step : {+[](TfrPage* P) { P->NewColumn(nullptr); }, +[](TfrPage* P) { P->NextColumn(nullptr); },
+                    +[](TfrPage* P) { P->StartColumn(); },
+                    +[](TfrPage* P) { P->StartRowsLayoutNonDataBand(nullptr); },
+                    +[](TfrPage* P) { P->AdvanceRow(nullptr); }})
+    EXPECT_EQ(ErrorOf([&] { step(page); }), "EfrError: The page is not being prepared");
+  EXPECT_FALSE(page->RowsLayout());
+  page->ColCount = 2;
+  page->LayoutOrder = loRows;
+  EXPECT_TRUE(page->RowsLayout());
+  page->Margins->Left = 3;
+  page->InitPage(11, 0, 0, poLandscape);  // A5 turned
+  EXPECT_EQ(page->pgSize, 11);
+  EXPECT_GT(page->Width, page->Height);
+  EXPECT_EQ(page->Margins->Left, 38);
+  Prn()->PaperSize = 9;
+  Prn()->Orientation = poPortrait;
+  page->CreatePage();
+  EXPECT_EQ(page->pgSize, 9);
+  EXPECT_EQ(page->Width, 794);
 }
 
 TEST(ReportExpressions, StandardFunctionsAndOperators) {

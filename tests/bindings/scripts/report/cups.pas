@@ -2,6 +2,8 @@ program cups;
 // Printing through CUPS: the test's own server has the printer "ReportsPDF",
 // which keeps each job's PDF file.  Pages 1 and 2 of a two-page report are
 // printed twice.  "$DIR/" is the test's folder, "$FIXTURE" the report file.
+uses reportdata;
+
 var
   D: TxDbf;
   DS: TfrDBDataSet;
@@ -20,28 +22,8 @@ begin
   Print('index ' + IntToStr(Prn.PrinterIndex) + ' = ' + IntToStr(I) + ', name ' + Prn.Printer.PrinterName +
     ', type ' + IntToStr(Ord(Prn.Printer.PrinterType)) + ', can print ' + BoolToStr(Prn.Printer.CanPrint));
 
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'people.dbf';
-  D.TableLevel := 4;
-  D.LanguageID := FoxLangId_Russia_1251;
-  D.FieldDefs.AddSize('NAME', ftString, 20);
-  D.FieldDefs.AddSize('CITY', ftString, 20);
-  D.FieldDefs.AddSize('AMOUNT', ftFloat, 10);
-  D.CreateTable;
-  D.Open;
-  for I := 1 to 60 do
-  begin
-    D.Append;
-    D.FieldByName('NAME').AsString := 'Житель ' + IntToStr(I);
-    if I <= 30 then D.FieldByName('CITY').AsString := 'Кострома'
-    else D.FieldByName('CITY').AsString := 'Вологда';
-    D.FieldByName('AMOUNT').AsFloat := I;
-    D.Post;
-  end;
-  DS := TfrDBDataSet.Create(nil);
-  DS.Name := 'People';
-  DS.DataSet := D;
+  D := NewPeopleTable('people.dbf', 'Житель ', 'Кострома', 'Вологда', 60, 30, 1);
+  DS := NewPeopleSource(D);
   R := TfrReport.Create(nil);
   R.LoadFromXMLFile('$FIXTURE');
   R.OnAfterPrint := @Printed;

@@ -2,8 +2,10 @@ program people;
 // A report from its XML file over a DBF table in code page 1251: the
 // script's variables and events reach the report's expressions, the report
 // functions give amounts in words, the prepared pages go to a PDF file and
-// the report is saved and read back.  "$DIR/" is the test's folder,
-// "$FIXTURE" the hand-written report file.
+// the report is saved and read back, as XML and in the binary form.
+// "$DIR/" is the test's folder, "$FIXTURE" the hand-written report file.
+uses reportdata;
+
 var
   D: TxDbf;
   DS: TfrDBDataSet;
@@ -12,6 +14,8 @@ var
   Title: TfrObject; // the summary box
   V: Variant;
   I: Integer;
+  S: TMemoryStream;
+  A, B: TStringList;
 
 procedure GetValue(const ParName: AnsiString; var ParValue: Variant);
 begin
@@ -36,30 +40,8 @@ begin
 end;
 
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'people.dbf';
-  D.TableLevel := 4;
-  D.LanguageID := FoxLangId_Russia_1251;
-  D.FieldDefs.AddSize('NAME', ftString, 20);
-  D.FieldDefs.AddSize('CITY', ftString, 20);
-  D.FieldDefs.AddSize('AMOUNT', ftFloat, 10);
-  D.FieldDefs.Items[2].Precision := 2;
-  D.CreateTable;
-  D.Open;
-  for I := 1 to 12 do
-  begin
-    D.Append;
-    D.FieldByName('NAME').AsString := 'Сотрудник ' + IntToStr(I);
-    if I <= 5 then D.FieldByName('CITY').AsString := 'Москва'
-    else D.FieldByName('CITY').AsString := 'Тверь';
-    D.FieldByName('AMOUNT').AsFloat := I * 100;
-    D.Post;
-  end;
-
-  DS := TfrDBDataSet.Create(nil);
-  DS.Name := 'People';
-  DS.DataSet := D;
+  D := NewPeopleTable('people.dbf', 'Сотрудник ', 'Москва', 'Тверь', 12, 5, 100);
+  DS := NewPeopleSource(D);
 
   R := TfrReport.Create(nil);
   R.LoadFromXMLFile('$FIXTURE');
@@ -101,6 +83,35 @@ begin
   Again.OnGetValue := @GetValue;
   Again.OnUserFunction := @UserFunction;
   if Again.PrepareReport then Pages('read back', Again);
+
+  // The binary form, through a file and through a stream: the same views.
+  R.SaveToFile('$DIR/saved.frf');
+  Again.Clear;
+  Again.LoadFromFile('$DIR/saved.frf');
+  Print('binary file: ' + Again.FindObject('GrandTotal').Memo.Strings[1] + ', frames ' +
+    IntToStr(TfrView(Again.FindObject('HeadName')).Frames) + ', height ' + IntToStr(Again.FindObject('GrandTotal').Height));
+  S := TMemoryStream.Create;
+  Again.SaveToStream(S);
+  S.Position := 0;
+  Again.Clear;
+  Again.LoadFromStream(S);
+  if Again.PrepareReport then Pages('binary stream', Again);
+  Again.SaveToXMLFile('$DIR/again.lrf');
+  A := TStringList.Create;
+  B := TStringList.Create;
+  A.LoadFromFile('$DIR/saved.lrf');
+  B.LoadFromFile('$DIR/again.lrf');
+  Print('same XML text: ' + BoolToStr(A.Text = B.Text));
+  S.Size := 3;
+  S.Position := 0;
+  try
+    Again.LoadFromStream(S);
+  except
+    on E: Exception do Print(E.ClassName + ' ' + E.Message);
+  end;
+  A.Free;
+  B.Free;
+  S.Free;
 
   try
     R.LoadFromXMLFile('$DIR/people.dbf');

@@ -3,6 +3,8 @@ program printing;
 // extension, the report printer "Prn" and the platform printer writing to a
 // file, with the print events.  "$DIR/" is the test's folder, "$FIXTURE"
 // the hand-written report file.
+uses reportdata;
+
 var
   D: TxDbf;
   DS: TfrDBDataSet;
@@ -36,29 +38,8 @@ begin
 end;
 
 begin
-  D := TxDbf.Create(nil);
-  D.FilePath := '$DIR/';
-  D.TableName := 'staff.dbf';
-  D.TableLevel := 4;
-  D.LanguageID := FoxLangId_Russia_1251;
-  D.FieldDefs.AddSize('NAME', ftString, 20);
-  D.FieldDefs.AddSize('CITY', ftString, 20);
-  D.FieldDefs.AddSize('AMOUNT', ftFloat, 10);
-  D.FieldDefs.Items[2].Precision := 2;
-  D.CreateTable;
-  D.Open;
-  for I := 1 to 4 do
-  begin
-    D.Append;
-    D.FieldByName('NAME').AsString := 'Работник №' + IntToStr(I);
-    if I <= 2 then D.FieldByName('CITY').AsString := 'Псков'
-    else D.FieldByName('CITY').AsString := 'Омск';
-    D.FieldByName('AMOUNT').AsFloat := I * 1.5;
-    D.Post;
-  end;
-  DS := TfrDBDataSet.Create(nil);
-  DS.Name := 'People';
-  DS.DataSet := D;
+  D := NewPeopleTable('staff.dbf', 'Работник №', 'Псков', 'Омск', 4, 2, 1.5);
+  DS := NewPeopleSource(D);
 
   R := TfrReport.Create(nil);
   R.LoadFromXMLFile('$FIXTURE');
