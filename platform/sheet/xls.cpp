@@ -436,6 +436,37 @@ void SetFileFormat(TsCellFormat& AFormat, const AnsiString& ANumberFormat, Byte 
   if (AFormat.HorAlignment != haDefault) AFormat.UsedFormattingFields.Include(uffHorAlign);
 }
 
+// An error value by its code in the files.
+TsErrorValue ErrorOf(Byte ACode) {
+  switch (ACode) {
+    case 0x00: return errEmptyIntersection;
+    case 0x07: return errDivideByZero;
+    case 0x0F: return errWrongType;
+    case 0x17: return errIllegalRef;
+    case 0x1D: return errWrongName;
+    case 0x24: return errOverflow;
+    case 0x2A: return errArgError;
+    default: return errArgError;
+  }
+}
+
+// The value a FORMULA record keeps in its 8 result bytes when it is no
+// number (they end in FF FF): a Boolean, an error, or a text that the STRING
+// record after it holds (AStringText reads it; false: none).  False for a
+// number.
+bool WriteFormulaResult(TsWorksheet* ASheet, Word ARow, Word ACol, const unsigned char* AResult,
+                        const std::function<bool(AnsiString&)>& AStringText) {
+  if (AResult[6] != 0xFF || AResult[7] != 0xFF) return false;
+  AnsiString text;
+  if (AResult[0] == 0 && AStringText(text))
+    ASheet->WriteUTF8Text(ARow, ACol, text);
+  else if (AResult[0] == 1)
+    ASheet->WriteBoolValue(ARow, ACol, AResult[2] != 0);
+  else if (AResult[0] == 2)
+    ASheet->WriteErrorValue(ARow, ACol, ErrorOf(AResult[2]));
+  return true;
+}
+
 class TXlsReader {
  public:
   TXlsReader(TsWorkbook& ABook, std::string_view AStream) : FBook(ABook), FRecords(AStream) {}
@@ -752,23 +783,16 @@ class TXlsReader {
           const auto* v = reinterpret_cast<const unsigned char*>(result.data());
           TCell* cell = Cell(sheet, r, c, xf);
           const TsCellFormat keep = cell->Format;
-          if (v[6] == 0xFF && v[7] == 0xFF) {
-            if (v[0] == 0) {
-              // The text follows in a STRING record.
-              TRecord next;
-              if (FRecords.Peek(next) && next.Type == rtString) {
+          if (!WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
+                // The text follows in a STRING record.
+                TRecord next;
+                if (!FRecords.Peek(next) || next.Type != rtString) return false;
                 FRecords.Next(next);
                 TBytes s(next.Data, "STRING");
-                sheet->WriteUTF8Text(r, c, Str(s, true));
-              }
-            } else if (v[0] == 1) {
-              sheet->WriteBoolValue(r, c, v[2] != 0);
-            } else if (v[0] == 2) {
-              sheet->WriteErrorValue(r, c, ErrorOf(v[2]));
-            }
-          } else {
+                AText = Str(s, true);
+                return true;
+              }))
             Number(sheet, r, c, xf, b.F64());
-          }
           cell->Format = keep;
           // The formula's text from its tokens; one this reader cannot say
           // leaves the cell its value.
@@ -979,19 +1003,6 @@ class TXlsReader {
     return true;
   }
 
-  static TsErrorValue ErrorOf(Byte ACode) {
-    switch (ACode) {
-      case 0x00: return errEmptyIntersection;
-      case 0x07: return errDivideByZero;
-      case 0x0F: return errWrongType;
-      case 0x17: return errIllegalRef;
-      case 0x1D: return errWrongName;
-      case 0x24: return errOverflow;
-      case 0x2A: return errArgError;
-      default: return errArgError;
-    }
-  }
-
   TsWorkbook& FBook;
   TRecordReader FRecords;
   bool FDate1904 = false;
@@ -1157,7 +1168,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
         const Byte value = b.U8(), isError = b.U8();
         const TsCellFormat keep = x->Format;
         if (isError)
-          sheet->WriteErrorValue(r, c, errArgError);
+          sheet->WriteErrorValue(r, c, ErrorOf(value));
         else
           sheet->WriteBoolValue(r, c, value != 0);
         x->Format = keep;
@@ -1168,21 +1179,17 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
         b.Need(8);
         const auto* v = reinterpret_cast<const unsigned char*>(b.Rest().data());
         const TsCellFormat keep = x->Format;
-        if (v[6] == 0xFF && v[7] == 0xFF) {
-          TRecord next;
-          if (v[0] == 0 && records.Peek(next) && next.Type == 0x0007) {
-            records.Next(next);
-            TBytes t(next.Data, "STRING");
-            sheet->WriteUTF8Text(r, c, text(t, false));
-          } else if (v[0] == 1) {
-            sheet->WriteBoolValue(r, c, v[2] != 0);
-          } else if (v[0] == 2) {
-            sheet->WriteErrorValue(r, c, errArgError);
-          }
+        if (WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
+              TRecord next;
+              if (!records.Peek(next) || next.Type != 0x0007) return false;
+              records.Next(next);
+              TBytes t(next.Data, "STRING");
+              AText = text(t, false);
+              return true;
+            }))
           x->Format = keep;
-        } else {
+        else
           number(r, c, x, b.F64());
-        }
         break;
       }
       case 0x0008: {
