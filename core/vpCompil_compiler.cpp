@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/vpCompil_compiler.h"
+#include "core/vpi_binding.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TVpCompiler)
 
@@ -489,7 +490,13 @@ TVpClassData* TVpCompiler::FindClassDataOfAddress(const TObject* AObject) const 
 
 void TVpCompiler::FreeClassData(TObject* AInstance, bool ARunDestructor) {
   TVpClassData* data = FindClassData(AInstance);
-  if (!data || data->Destroying) return;
+  if (!data) return;
+  if (data->Destructed) {
+    RemoveClassData(data);
+    data->Free();
+    return;
+  }
+  if (data->Destroying) return;
   data->Destroying = true;
   if (!ARunDestructor || !data->HasScriptDestructor()) {
     RemoveClassData(data);
@@ -509,23 +516,72 @@ void TVpCompiler::FreeClassData(TObject* AInstance, bool ARunDestructor) {
   data->RunScriptDestructor();
 }
 
+namespace {
+// Whether the object AData belongs to is the script's to free when the
+// compilation goes: the script made it and nothing else frees it (an owner
+// frees the components it owns; a parent control detaches a child that
+// goes first, so a control is the script's to free).
+struct TLeftObjects {
+  // What the last class asked is (a script leaves many objects of a class).
+  TClass Class = nullptr;
+  bool Component = false;
+  bool Foreign = false;
+  bool LeftByScript(const TVpClassData* AData) {
+    if (!AData->ScriptMade) return false;
+    TObject* instance = AData->Instance;
+    if (instance->OwnedElsewhere()) return false;
+    if (TClass c = instance->ClassType(); c != Class) {
+      Class = c;
+      Component = c->InheritsFrom(TComponent::StaticClass());
+      Foreign = IsCompilerObject(instance);
+    }
+    return !Foreign && (!Component || !static_cast<TComponent*>(instance)->Owner());
+  }
+};
+}  // namespace
+
 void TVpCompiler::FreeAllClassData() {
-  // In list order; data that destructors make meanwhile joins the end.  Data
-  // being freed further up the stack stays listed until its own release.
-  // A destructor may free any other data, but not the data it runs for
-  // (that is Destroying): its successor is read once it has run.
+  // The script destructors first, in list order; data that destructors make
+  // meanwhile joins the end.  Data being freed further up the stack stays
+  // listed until its own release.  A destructor may free any other data,
+  // but not the data it runs for (that is Destroying): its successor is
+  // read once it has run.  The data stays until every destructor has run,
+  // so that a destructor still reaches the objects destroyed before it.
   ClassDataList.BeginWalk();
-  for (std::size_t i = 0; i < ClassDataList.Size(); ++i) {
-    TVpClassData* data = ClassDataList.At(i);
-    if (!data || data->Destroying) continue;
-    data->Destroying = true;
+  auto destroy = [](TVpClassData* AData) {
+    AData->Destroying = true;
     try {
-      data->RunScriptDestructor();
+      AData->RunScriptDestructor();
     } catch (...) {
       // Clearing a compilation goes on whatever a script destructor does.
     }
+    AData->Destructed = true;
+  };
+  for (std::size_t i = 0; i < ClassDataList.Size(); ++i)
+    if (TVpClassData* data = ClassDataList.At(i); data && !data->Destroying && data->HasScriptDestructor())
+      destroy(data);
+  // Then the data goes, and with it, in creation order, each object the
+  // script made and left; the objects that one frees with it (those it
+  // owns) lose their data meanwhile.
+  TLeftObjects leftObjects;
+  for (std::size_t i = 0; i < ClassDataList.Size(); ++i) {
+    TVpClassData* data = ClassDataList.At(i);
+    if (!data) continue;
+    if (data->Destroying) {
+      if (!data->Destructed) continue;
+    } else if (data->HasScriptDestructor()) {
+      // Made while objects went: destroyed as the others were.
+      destroy(data);
+    }
+    TObject* left = leftObjects.LeftByScript(data) ? data->Instance : nullptr;
     RemoveClassData(data);
     data->Free();
+    if (!left) continue;
+    try {
+      left->Free();
+    } catch (...) {
+      // Nor whatever the object's own destruction raises.
+    }
   }
   ClassDataList.EndWalk();
   std::fill(std::begin(FRecentData), std::end(FRecentData), TRecentData{});

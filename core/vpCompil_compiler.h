@@ -191,7 +191,13 @@ class TVpClassData {
  public:
   // Set while the data is being freed (its script destructor runs).  (The
   // header is four words: a million objects' data stays small.)
-  bool Destroying = false;
+  bool Destroying : 1 = false;
+  // Clearing the compilation has run the script destructor; the data waits
+  // for its release (a Free then frees it without running it again).
+  bool Destructed : 1 = false;
+  // The instance was made by a constructor call of the script: what the
+  // script leaves of it is freed when the compilation is cleared.
+  bool ScriptMade : 1 = false;
 };
 static_assert(sizeof(TVpClassData) == 32);
 

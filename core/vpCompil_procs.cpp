@@ -873,7 +873,7 @@ void TConstrCaller::Evaluate(Variant& AResult) {
                           ? reinterpret_cast<TObject*>(static_cast<PtrInt>(address))
                           : ObjectFromAddress(address);
   if (constructed && constructed->IsScriptClass && constructed != DeclaringType)
-    Compiler->GetClassData(instance, constructed);
+    Compiler->GetClassData(instance, constructed)->ScriptMade = true;
   if (!Inherited) RunCreateHandler(instance);
 }
 
@@ -928,7 +928,7 @@ void TConstrCaller::CallScriptConstructor(TMoProc* AConstructor, TVpType* AConst
   if (address == 0) return;
   TObject* instanceMade = ObjectFromAddress(address);
   if (AConstructed && AConstructed->IsScriptClass && AConstructed != DeclaringType)
-    Compiler->GetClassData(instanceMade, AConstructed);
+    Compiler->GetClassData(instanceMade, AConstructed)->ScriptMade = true;
   if (!Inherited) RunCreateHandler(instanceMade);
 }
 

@@ -97,6 +97,15 @@ void ExecuteCatching(TVpCode* ABlock) {
 
 void TVpCode::Execute() { ExecuteList(); }
 
+void TWithInstruction::Execute() {
+  for (const TCapture& capture : Captures) {
+    Variant object;
+    capture.Object->Evaluate(object);
+    capture.Holder->SetValue(object);
+  }
+  ExecuteList();
+}
+
 void TVpCode::TellDebuggerAt(const TDebugInfo& AInfo) {
   if (Compiler->OnExecuteInstruction)
     Compiler->OnExecuteInstruction(AInfo.UnitName, AInfo.Col, AInfo.Row);

@@ -53,6 +53,19 @@ bool IsAssignable(const TIdentObject* ATarget) {
   }
 }
 
+// True when AObject, a with object of a class, is made by a call: an object
+// that a constructor or a function gives, or a member of one.
+bool MakesObject(TIdentObject* AObject) {
+  TVpType* type = AObject->ValueType;
+  if (!type || type->BaseType != btClass || type->IsRecord) return false;
+  for (TIdentObject* node = AObject; node;) {
+    if (node->Is<TProcCaller>()) return true;
+    auto* simple = dynamic_cast<TSimpleExpression*>(node);
+    node = simple ? simple->Operand : nullptr;
+  }
+  return false;
+}
+
 // The pieces of Target := Target + A + B ...: A, B ... (empty when the value
 // has another form).
 std::vector<TIdentObject*> AppendedPieces(TIdentObject* ATarget, TIdentObject* AValue) {
@@ -331,7 +344,20 @@ bool TVpCompiler::ParseWith(TVpCustomProc* AProc, TVpCode* ABlock) {
   if (!ExpectToken(tokDo, unit, ecDoExpected)) return false;
   std::size_t depth = WithTargets.size();
   TIdentObject* saved = WithTarget;
-  WithTargets.insert(WithTargets.end(), statement->Objects.begin(), statement->Objects.end());
+  for (TIdentObject* object : statement->Objects) {
+    if (!MakesObject(object)) {
+      WithTargets.push_back(object);
+      continue;
+    }
+    // The name has a blank, so no script name can reach the variable.
+    TIdentObject* holder = CreateIdent(object->ValueType);
+    holder->SetName("with " + IntToStr(static_cast<Integer>(AProc->Locals.List().size())));
+    holder->SetType(object->ValueType);
+    AProc->AddLocal(holder, 0, 0);
+    holder->Used = true;
+    statement->Captures.push_back({object, holder});
+    WithTargets.push_back(holder);
+  }
   WithTarget = WithTargets.back();
   bool result = ParseBody(AProc, statement);
   WithTargets.resize(depth);

@@ -106,13 +106,21 @@ class TForInstruction : public TVpCode {
   bool DownTo = false;
 };
 
-// The with objects served the parser's name lookups; the body runs as a
-// plain block.
+// The with objects served the parser's name lookups.  An object that a
+// call makes (with TList.Create do ...) is made once, when the statement
+// starts, into a hidden variable of the routine, and the body's names reach
+// it through that variable; the body runs as a plain block.
 class TWithInstruction : public TVpCode {
   VP_CLASS(TWithInstruction, TVpCode)
  public:
   using TVpCode::TVpCode;
+  void Execute() override;
   std::vector<TIdentObject*> Objects;
+  struct TCapture {
+    TIdentObject* Object;
+    TIdentObject* Holder;
+  };
+  std::vector<TCapture> Captures;
 };
 
 // try..except (IsExcept) or try..finally; the handler's parent is the try

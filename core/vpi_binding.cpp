@@ -430,7 +430,7 @@ void FreeScriptData(TVpCompiler* ACompiler, TObject* AInstance) {
 
 bool ScriptDestructorRunning(TVpCompiler* ACompiler, TObject* AInstance) {
   TVpClassData* data = ACompiler ? ACompiler->FindClassData(AInstance) : nullptr;
-  return data && data->Destroying;
+  return data && data->Destroying && !data->Destructed;
 }
 
 void WatchComponent(TVpCompiler* ACompiler, TComponent* AComponent) {

@@ -8,6 +8,8 @@
 #include "platform/dataset/db.h"
 #include "platform/reportbarcodes/barcodeview.h"
 #include "platform/reportbarcodes/reportbarcodes.h"
+#include "platform/reportedit/lr_designer.h"
+#include "platform/reportedit/lr_preview.h"
 
 VP_IMPLEMENT_CLASS(TPrintReportEventHandler)
 VP_IMPLEMENT_CLASS(TBeginEndDocEventHandler)
@@ -151,6 +153,27 @@ Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
   return None();
 }
 Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
+// The preview window and the designer (platform/reportedit).
+Variant Report_ShowReport(TfrReport& Self, TArgs&) {
+  frShowReport(&Self);
+  return None();
+}
+Variant Report_ShowPreparedReport(TfrReport& Self, TArgs&) {
+  frShowPreparedReport(&Self);
+  return None();
+}
+Variant Report_DesignReport(TfrReport& Self, TArgs&) {
+  frDesignReport(&Self);
+  return None();
+}
+Variant Report_EditPreparedReport(TfrReport& Self, TArgs& A) {
+  frEditPreparedReport(&Self, A.Int(0));
+  return None();
+}
+Variant Report_PrepareDsigner(TfrReport&, TArgs&) {
+  frPrepareDesigner();
+  return None();
+}
 Variant Report_LoadPreparedReport(TfrReport& Self, TArgs& A) {
   Self.LoadPreparedReport(A.Str(0));
   return None();
@@ -255,10 +278,15 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
     MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
     MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
+    MethodRow<&Report_DesignReport>("procedure DesignReport", 0),
+    MethodRow<&Report_PrepareDsigner>("procedure PrepareDsigner", 0),
     MethodRow<&Report_PrepareReport>("function PrepareReport: Boolean", 0),
+    MethodRow<&Report_ShowReport>("procedure ShowReport", 0),
+    MethodRow<&Report_ShowPreparedReport>("procedure ShowPreparedReport", 0),
     MethodRow<&Report_PrintPreparedReport>("procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)",
                                            2),
     MethodRow<&Report_ChangePrinter>("function ChangePrinter(OldIndex, NewIndex: Integer): Boolean", 2),
+    MethodRow<&Report_EditPreparedReport>("procedure EditPreparedReport(PageIndex: Integer)", 1),
     PropertyRow<&Report_GetText<&TfrReport::Subject>, &Report_SetText<&TfrReport::Subject>>("Subject", "string"),
     PropertyRow<&Report_GetText<&TfrReport::KeyWords>, &Report_SetText<&TfrReport::KeyWords>>("KeyWords", "string"),
     PropertyRow<&Report_GetComments, &Report_SetComments>("Comments", "TStringList"),
@@ -308,6 +336,23 @@ Variant Preview_Last(TfrPreview& Self, TArgs&) {
   return None();
 }
 Variant Preview_ExportTo(TfrPreview& Self, TArgs& A) { return Self.ExportTo(A.Str(0)); }
+Variant Preview_SaveToFile(TfrPreview& Self, TArgs&) {
+  frPreviewSaveToFile(&Self);
+  return None();
+}
+Variant Preview_LoadFromFile(TfrPreview& Self, TArgs&) {
+  frPreviewLoadFromFile(&Self);
+  return None();
+}
+// The current page in the designer.
+Variant Preview_Edit(TfrPreview& Self, TArgs&) {
+  if (Self.Report() && Self.Page() > 0) frEditPreparedReport(Self.Report(), Self.Page() - 1);
+  return None();
+}
+Variant Preview_Find(TfrPreview& Self, TArgs&) {
+  frPreviewFind(&Self);
+  return None();
+}
 // All pages on the report printer; false without pages.
 Variant Preview_Print(TfrPreview& Self, TArgs&) {
   if (!Self.Report() || Self.AllPages() == 0) return false;
@@ -326,7 +371,11 @@ const TMemberRow kPreviewMembers[] = {
     MethodRow<&Preview_Next>("procedure Next", 0),
     MethodRow<&Preview_Prev>("procedure Prev", 0),
     MethodRow<&Preview_Last>("procedure Last", 0),
+    MethodRow<&Preview_SaveToFile>("procedure SaveToFile", 0),
+    MethodRow<&Preview_LoadFromFile>("procedure LoadFromFile", 0),
     MethodRow<&Preview_Print>("function Print: boolean", 0),
+    MethodRow<&Preview_Edit>("procedure Edit", 0),
+    MethodRow<&Preview_Find>("procedure Find", 0),
     MethodRow<&Preview_ExportTo>("function ExportTo(AFileName: string): boolean", 1),
     PropertyRow<&Preview_GetAllPages>("AllPages", "Integer"),
     PropertyRow<&Preview_GetPage, &Preview_SetPage>("Page", "Integer"),

@@ -353,7 +353,7 @@ Integer TBufDataset::CompareRows(const TRow* A, const TRow* B, const std::vector
 void TBufDataset::Reorder() {
   FOrder.clear();
   for (const auto& row : FRows)
-    if (row->Status != usDeleted) FOrder.push_back(row.get());
+    if (RowShown(row.get())) FOrder.push_back(row.get());
   const std::vector<TSortKey> keys = SortKeys();
   if (!keys.empty())
     std::stable_sort(FOrder.begin(), FOrder.end(),
@@ -679,8 +679,10 @@ Integer TBufDataset::ChangeCount() const {
 
 void TBufDataset::MergeChangeLog() {
   if (Active()) CheckBrowseMode();
-  std::erase_if(FRows, [this](const auto& R) {
+  bool shownGone = false;
+  std::erase_if(FRows, [&](const auto& R) {
     if (R->Status != usDeleted) return false;
+    if (PositionOf(R.get()) >= 0) shownGone = true;
     FLiveRows.erase(R.get());
     return true;
   });
@@ -690,6 +692,11 @@ void TBufDataset::MergeChangeLog() {
     row->UpdateOrder = -1;
   }
   FNextUpdateOrder = 0;
+  // Deleted rows that were shown are gone from the order too.
+  if (shownGone) {
+    if (Active()) RefreshAfterOrder();
+    else Reorder();
+  }
 }
 
 void TBufDataset::CancelUpdates() {
@@ -757,6 +764,11 @@ void TBufDataset::ApplyRows(const std::vector<TRow*>& ARows) {
   // Every change went through: the applied ones leave the log.
   for (TRow* row : applied) {
     if (row->Status == usDeleted) {
+      // A deleted row may be shown (RowShown): it leaves the order too.
+      if (const Integer at = PositionOf(row); at >= 0) {
+        FOrder.erase(FOrder.begin() + at);
+        if (FCursor > at || FCursor >= static_cast<Integer>(FOrder.size())) --FCursor;
+      }
       FLiveRows.erase(row);
       std::erase_if(FRows, [row](const auto& R) { return R.get() == row; });
     } else {
@@ -803,6 +815,21 @@ void TBufDataset::RevertRow(TRow* ARow) {
   }
   Reorder();
   if (FCursor >= static_cast<Integer>(FOrder.size())) FCursor = static_cast<Integer>(FOrder.size()) - 1;
+}
+
+void TBufDataset::UndeleteRow(TRow* ARow) {
+  if (!FLiveRows.count(ARow) || ARow->Status != usDeleted) return;
+  if (ARow->Original && (ARow->Data != ARow->Original->Data || ARow->Blobs != ARow->Original->Blobs)) {
+    ARow->Status = usModified;
+  } else {
+    ARow->Status = usUnmodified;
+    ARow->Original.reset();
+    ARow->UpdateOrder = -1;
+  }
+  Reorder();
+  const Integer at = PositionOf(ARow);
+  if (at >= 0) FCursor = at;
+  else if (FCursor >= static_cast<Integer>(FOrder.size())) FCursor = static_cast<Integer>(FOrder.size()) - 1;
 }
 
 TBufDataset::TRow* TBufDataset::ActiveRow() {

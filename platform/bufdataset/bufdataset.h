@@ -185,6 +185,13 @@ class TBufDataset : public TDataSet {
   void ApplyRows(const std::vector<TRow*>& ARows);
   // Takes one row's change back (an inserted row goes).
   void RevertRow(TRow* ARow);
+  // Whether a row is among those shown (the base: every row not deleted);
+  // a descendant whose answer changes orders the rows again
+  // (RefreshAfterOrder).
+  virtual bool RowShown(const TRow* ARow) const { return ARow->Status != usDeleted; }
+  // Brings a deleted row back with the change it had before its deletion
+  // (modified when its values differ from those it was loaded with).
+  void UndeleteRow(TRow* ARow);
   // Applies one row's change at once (a dataset that writes through
   // without cached updates): a change the peer refuses is taken back and
   // its error goes on.

@@ -129,6 +129,48 @@ bool ParseNumber(std::string_view AText, Double& AValue) {
   return result.ec == std::errc() && result.ptr == AText.data() + AText.size() && !AText.empty();
 }
 
+// SeriesColor, read from the pen or brush that holds it (never stored).
+template <class T>
+void PublishSeriesColor(TPublisher& P) {
+  P.Property("SeriesColor", &T::SeriesColor, &T::SetSeriesColor).Type(&TypeInfoTColor).Stored(false);
+}
+
+// What bars and areas share after their own properties: depth, colour,
+// stacking and the zero level.
+template <class T>
+void PublishLevels(TPublisher& P, bool AUseZeroLevel) {
+  P.Field("Depth", &T::Depth).Default(0);
+  PublishSeriesColor<TChartSeries>(P);
+  P.Field("Stacked", &T::Stacked).Default(true);
+  P.Field("UseZeroLevel", &T::UseZeroLevel).Default(AUseZeroLevel);
+  P.Field("ZeroLevel", &T::ZeroLevel);
+}
+
+// The bounds of the data widened to the zero level when it is used.
+void IncludeZeroLevel(bool AUse, Double ALevel, Double& AYMin, Double& AYMax) {
+  if (AUse) AYMin = std::min(AYMin, ALevel), AYMax = std::max(AYMax, ALevel);
+}
+
+// The bounds of points as they come (none at first).
+struct TBoundsBox {
+  bool Any = false;
+  Double X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+  void Add(Double AX0, Double AX1, Double AY0, Double AY1) {
+    if (!Any) {
+      X0 = AX0, X1 = AX1, Y0 = AY0, Y1 = AY1;
+      Any = true;
+      return;
+    }
+    X0 = std::min(X0, AX0), X1 = std::max(X1, AX1), Y0 = std::min(Y0, AY0), Y1 = std::max(Y1, AY1);
+  }
+  void Add(Double AX, Double AY) { Add(AX, AX, AY, AY); }
+  // Hands them out; false when no point came.
+  bool Get(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) const {
+    if (Any) AXMin = X0, AXMax = X1, AYMin = Y0, AYMax = Y1;
+    return Any;
+  }
+};
+
 }  // namespace
 
 const TTypeInfo* TypeInfoTChartColor() {
@@ -534,16 +576,26 @@ Double TCustomChartSource::ValuesTotal() {
   return total;
 }
 
+namespace {
+AnsiString FormatXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText, Double ATotal) {
+  const Double percent = ATotal == 0 ? 0.0 : AY / ATotal * 100;
+  return ::Format(AFormat, {AY, percent, AText, ATotal, AX});
+}
+}  // namespace
+
 AnsiString TCustomChartSource::FormatItemXYText(const AnsiString& AFormat, Double AX, Double AY,
                                                 const AnsiString& AText) {
-  const Double total = ValuesTotal();
-  const Double percent = total == 0 ? 0.0 : AY / total * 100;
-  return ::Format(AFormat, {AY, percent, AText, total, AX});
+  return FormatXYText(AFormat, AX, AY, AText, ValuesTotal());
 }
 
 AnsiString TCustomChartSource::FormatItem(const AnsiString& AFormat, Integer AIndex, Integer AYIndex) {
+  return FormatItemOfTotal(AFormat, AIndex, AYIndex, ValuesTotal());
+}
+
+AnsiString TCustomChartSource::FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex,
+                                                 Double ATotal) {
   const TChartDataItem& item = Item(AIndex);
-  return FormatItemXYText(AFormat, item.X, item.GetY(AYIndex), item.Text);
+  return FormatXYText(AFormat, item.X, item.GetY(AYIndex), item.Text, ATotal);
 }
 
 Double TCustomChartSource::XOfMax() {
@@ -990,6 +1042,19 @@ TChartStyles::TChartStyles(TComponent* AOwner) : TComponent(AOwner), FStyles(new
 
 TChartStyles::~TChartStyles() { FStyles->Free(); }
 
+TChartStyle* TChartStyles::StyleByIndex(Integer AIndex) const {
+  Int64 total = 0;
+  for (Integer i = 0; i < FStyles->Count(); ++i) total += static_cast<TChartStyle*>(FStyles->Items(i))->RepeatCount;
+  if (total <= 0 || AIndex < 0) return nullptr;
+  Int64 at = AIndex % total;
+  for (Integer i = 0; i < FStyles->Count(); ++i) {
+    auto* style = static_cast<TChartStyle*>(FStyles->Items(i));
+    if (at < static_cast<Int64>(style->RepeatCount)) return style;
+    at -= style->RepeatCount;
+  }
+  return nullptr;
+}
+
 void TChartStyles::Publish(TPublisher& P) {
   P.UnitName("TAStyles");
   P.Property("Styles", &TChartStyles::Styles, &TChartStyles::SetStyles);
@@ -1335,21 +1400,17 @@ void TChartSeries::SetYValue(Integer AIndex, Double AValue) { ListSource()->SetY
 
 bool TChartSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   TCustomChartSource* source = GetSource();
-  const Integer n = source->Count();
-  bool any = false;
+  const Integer n = source->Count(), levels = std::max(1, LevelCount());
+  TBoundsBox box;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    if (!std::isfinite(item.X) || !std::isfinite(item.Y)) continue;
-    if (!any) {
-      AXMin = AXMax = item.X;
-      AYMin = AYMax = item.Y;
-      any = true;
-      continue;
+    if (!std::isfinite(item.X)) continue;
+    for (Integer k = 0; k < levels; ++k) {
+      const Double y = levels == 1 ? item.Y : LevelY(item, k);
+      if (std::isfinite(y)) box.Add(item.X, y);
     }
-    AXMin = std::min(AXMin, item.X), AXMax = std::max(AXMax, item.X);
-    AYMin = std::min(AYMin, item.Y), AYMax = std::max(AYMax, item.Y);
   }
-  return any;
+  return box.Get(AXMin, AXMax, AYMin, AYMax);
 }
 
 Double TChartSeries::MaxXValue() const {
@@ -1372,6 +1433,30 @@ Double TChartSeries::MinYValue() const {
 AnsiString TChartSeries::FormattedMark(Integer AIndex, const AnsiString& AFormat, Integer AYIndex) const {
   const AnsiString format = AFormat.empty() ? FMarks->Format : AFormat;
   return GetSource()->FormatItem(format, AIndex, AYIndex);
+}
+
+Double TChartSeries::LevelY(const TChartDataItem& AItem, Integer AIndex) const {
+  if (!IsStacked()) return AItem.GetY(AIndex);
+  Double y = 0;
+  for (Integer k = 0; k <= AIndex; ++k) y += AItem.GetY(k);
+  return y;
+}
+
+TChartStyle* TChartSeries::StyleOf(Integer AIndex) const { return FStyles ? FStyles->StyleByIndex(AIndex) : nullptr; }
+
+void TChartSeries::GetLegendItems(std::vector<TLegendItem>& AItems) {
+  if (FLegend->Multiplicity != lmStyle || !FStyles || FStyles->Styles()->Count() == 0) {
+    TCustomChartSeries::GetLegendItems(AItems);
+    return;
+  }
+  for (Integer i = 0; i < FStyles->Styles()->Count(); ++i) {
+    auto* style = static_cast<TChartStyle*>(FStyles->Styles()->Items(i));
+    AItems.push_back({style->Text, style->UseBrush ? style->Brush()->Color() : style->Pen()->Color(), -1});
+  }
+}
+
+AnsiString TChartSeries::MarkText(Integer AIndex, Double ATotal) const {
+  return GetSource()->FormatItemOfTotal(FMarks->Format, AIndex, 0, ATotal);
 }
 
 TColor TChartSeries::ColorOf(Integer AIndex) const {
@@ -1418,9 +1503,7 @@ void TLineSeries::Publish(TPublisher& P) {
   P.Property("LinePen", &TLineSeries::LinePen, &TLineSeries::SetLinePen);
   P.Field("LineType", &TLineSeries::LineType).Default(ltFromPrevious);
   P.Property("Pointer", &TLineSeries::Pointer, &TLineSeries::SetPointer);
-  P.Property("SeriesColor", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor)
-      .Type(&TypeInfoTColor)
-      .Stored(false);
+  PublishSeriesColor<TChartSeries>(P);
   P.Field("ShowPoints", &TLineSeries::ShowPoints).Default(false);
   P.Field("Stacked", &TLineSeries::Stacked).Default(true);
 }
@@ -1446,13 +1529,7 @@ void TBarSeries::Publish(TPublisher& P) {
   P.Property("BarPen", &TBarSeries::BarPen, &TBarSeries::SetBarPen);
   P.Field("BarWidthPercent", &TBarSeries::BarWidthPercent).Default(70);
   P.Field("BarWidthStyle", &TBarSeries::BarWidthStyle).Default(bwPercent);
-  P.Field("Depth", &TBarSeries::Depth).Default(0);
-  P.Property("SeriesColor", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor)
-      .Type(&TypeInfoTColor)
-      .Stored(false);
-  P.Field("Stacked", &TBarSeries::Stacked).Default(true);
-  P.Field("UseZeroLevel", &TBarSeries::UseZeroLevel).Default(true);
-  P.Field("ZeroLevel", &TBarSeries::ZeroLevel);
+  PublishLevels<TBarSeries>(P, true);
 }
 
 void TBarSeries::SetSeriesColor(TColor AValue) {
@@ -1462,19 +1539,9 @@ void TBarSeries::SetSeriesColor(TColor AValue) {
 
 bool TBarSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   if (!TChartSeries::GetBounds(AXMin, AXMax, AYMin, AYMax)) return false;
-  if (UseZeroLevel) AYMin = std::min(AYMin, ZeroLevel), AYMax = std::max(AYMax, ZeroLevel);
+  IncludeZeroLevel(UseZeroLevel, ZeroLevel, AYMin, AYMax);
   // Half a bar on each side.
-  TCustomChartSource* source = GetSource();
-  const Integer n = source->Count();
-  Double gap = 1;
-  if (n > 1) {
-    Double least = std::numeric_limits<Double>::infinity();
-    for (Integer i = 1; i < n; ++i) {
-      const Double d = std::abs(source->Item(i).X - source->Item(i - 1).X);
-      if (d > 0 && d < least) least = d;
-    }
-    if (std::isfinite(least)) gap = least;
-  }
+  const Double gap = LeastXGap();
   AXMin -= gap / 2, AXMax += gap / 2;
   return true;
 }
@@ -1498,13 +1565,7 @@ void TAreaSeries::Publish(TPublisher& P) {
   P.Property("AreaLinesPen", &TAreaSeries::AreaLinesPen, &TAreaSeries::SetAreaLinesPen);
   P.Field("Banded", &TAreaSeries::Banded).Default(false);
   P.Field("ConnectType", &TAreaSeries::ConnectType).Default(ctLine);
-  P.Field("Depth", &TAreaSeries::Depth).Default(0);
-  P.Property("SeriesColor", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor)
-      .Type(&TypeInfoTColor)
-      .Stored(false);
-  P.Field("Stacked", &TAreaSeries::Stacked).Default(true);
-  P.Field("UseZeroLevel", &TAreaSeries::UseZeroLevel).Default(false);
-  P.Field("ZeroLevel", &TAreaSeries::ZeroLevel);
+  PublishLevels<TAreaSeries>(P, false);
 }
 
 void TAreaSeries::SetSeriesColor(TColor AValue) {
@@ -1514,7 +1575,7 @@ void TAreaSeries::SetSeriesColor(TColor AValue) {
 
 bool TAreaSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   if (!TChartSeries::GetBounds(AXMin, AXMax, AYMin, AYMax)) return false;
-  if (UseZeroLevel) AYMin = std::min(AYMin, ZeroLevel), AYMax = std::max(AYMax, ZeroLevel);
+  IncludeZeroLevel(UseZeroLevel, ZeroLevel, AYMin, AYMax);
   return true;
 }
 
@@ -1535,7 +1596,7 @@ void TManhattanSeries::Publish(TPublisher& P) {
 
 bool TManhattanSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   if (!TChartSeries::GetBounds(AXMin, AXMax, AYMin, AYMax)) return false;
-  AYMin = std::min(AYMin, 0.0), AYMax = std::max(AYMax, 0.0);
+  IncludeZeroLevel(true, 0, AYMin, AYMax);
   AXMax += 1;
   return true;
 }
@@ -1596,19 +1657,14 @@ void TBubbleSeries::Publish(TPublisher& P) {
 bool TBubbleSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   TCustomChartSource* source = GetSource();
   const Integer n = source->Count();
-  bool any = false;
+  TBoundsBox box;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     const Double r = std::abs(item.GetY(1));
-    if (!std::isfinite(item.X) || !std::isfinite(item.Y) || !std::isfinite(r)) continue;
-    if (!any) {
-      AXMin = item.X - r, AXMax = item.X + r, AYMin = item.Y - r, AYMax = item.Y + r;
-      any = true;
-    }
-    AXMin = std::min(AXMin, item.X - r), AXMax = std::max(AXMax, item.X + r);
-    AYMin = std::min(AYMin, item.Y - r), AYMax = std::max(AYMax, item.Y + r);
+    if (std::isfinite(item.X) && std::isfinite(item.Y) && std::isfinite(r))
+      box.Add(item.X - r, item.X + r, item.Y - r, item.Y + r);
   }
-  return any;
+  return box.Get(AXMin, AXMax, AYMin, AYMax);
 }
 
 TBoxAndWhiskerSeries::TBoxAndWhiskerSeries(TComponent* AOwner)
@@ -1642,23 +1698,16 @@ namespace {
 // The bounds over every y value of the items (all of YList too).
 bool AllYBounds(TCustomChartSource* ASource, Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   const Integer n = ASource->Count();
-  bool any = false;
+  TBoundsBox box;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = ASource->Item(i);
     if (!std::isfinite(item.X)) continue;
-    for (Integer k = 0; k < ASource->YCount(); ++k) {
-      const Double y = item.GetY(k);
-      if (!std::isfinite(y)) continue;
-      if (!any) {
-        AXMin = AXMax = item.X, AYMin = AYMax = y;
-        any = true;
-      }
-      AXMin = std::min(AXMin, item.X), AXMax = std::max(AXMax, item.X);
-      AYMin = std::min(AYMin, y), AYMax = std::max(AYMax, y);
-    }
+    for (Integer k = 0; k < ASource->YCount(); ++k)
+      if (std::isfinite(item.GetY(k))) box.Add(item.X, item.GetY(k));
   }
-  if (any) AXMin -= 0.5, AXMax += 0.5;
-  return any;
+  if (!box.Get(AXMin, AXMax, AYMin, AYMax)) return false;
+  AXMin -= 0.5, AXMax += 0.5;
+  return true;
 }
 }  // namespace
 
@@ -1724,18 +1773,13 @@ void TPolarSeries::Publish(TPublisher& P) {
 bool TPolarSeries::GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) {
   TCustomChartSource* source = GetSource();
   const Integer n = source->Count();
-  bool any = false;
+  TBoundsBox box;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    if (!std::isfinite(item.X) || !std::isfinite(item.Y)) continue;
-    const Double x = OriginX + item.Y * std::cos(item.X), y = OriginY + item.Y * std::sin(item.X);
-    if (!any) {
-      AXMin = AXMax = x, AYMin = AYMax = y;
-      any = true;
-    }
-    AXMin = std::min(AXMin, x), AXMax = std::max(AXMax, x), AYMin = std::min(AYMin, y), AYMax = std::max(AYMax, y);
+    if (std::isfinite(item.X) && std::isfinite(item.Y))
+      box.Add(OriginX + item.Y * std::cos(item.X), OriginY + item.Y * std::sin(item.X));
   }
-  return any;
+  return box.Get(AXMin, AXMax, AYMin, AYMax);
 }
 
 TConstantLine::TConstantLine(TComponent* AOwner) : TCustomChartSeries(AOwner), FPen(new TChartPen()) {}
@@ -1747,9 +1791,7 @@ void TConstantLine::Publish(TPublisher& P) {
   P.Field("LineStyle", &TConstantLine::LineStyle).Default(lsHorizontal);
   P.Property("Pen", &TConstantLine::Pen, &TConstantLine::SetPen);
   P.Field("Position", &TConstantLine::Position);
-  P.Property("SeriesColor", &TConstantLine::SeriesColor, &TConstantLine::SetSeriesColor)
-      .Type(&TypeInfoTColor)
-      .Stored(false);
+  PublishSeriesColor<TConstantLine>(P);
   P.Field("UseBounds", &TConstantLine::UseBounds).Default(true);
 }
 
@@ -1885,6 +1927,7 @@ void TCustomChart::CurrentExtent(Double& AXMin, Double& AYMin, Double& AXMax, Do
 
 void TChart::Publish(TPublisher& P) {
   P.UnitName("TAGraph");
+  P.Field("AllowZoom", &TChart::AllowZoom).Default(true);
   P.Property("AxisList", &TChart::AxisList, &TChart::SetAxisList);
   P.Property("AxisVisible", &TChart::AxisVisible, &TChart::SetAxisVisible).Default(true);
   P.Property("BackColor", &TChart::BackColor, &TChart::SetBackColor).Type(&TypeInfoTColor).Default(clWindow);

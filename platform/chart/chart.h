@@ -493,6 +493,8 @@ class TCustomChartSource : public TBasicChartSource {
   // Format(AFormat, [y, percent of the total, text, total, x]).
   AnsiString FormatItem(const AnsiString& AFormat, Integer AIndex, Integer AYIndex);
   AnsiString FormatItemXYText(const AnsiString& AFormat, Double AX, Double AY, const AnsiString& AText);
+  // The same with the total given (a paint sums the values once).
+  AnsiString FormatItemOfTotal(const AnsiString& AFormat, Integer AIndex, Integer AYIndex, Double ATotal);
   // The x of the largest (smallest) y; 0 for an empty source.
   Double XOfMax();
   Double XOfMin();
@@ -685,6 +687,9 @@ class TChartStyles : public TComponent {
   static void Publish(TPublisher& P);
   TChartStyleList* Styles() const { return FStyles; }
   void SetStyles(TChartStyleList* AValue) { FStyles->Assign(AValue); }
+  // The style of level AIndex: each style serves RepeatCount levels, and
+  // the list starts again after the last; nil when there is none.
+  TChartStyle* StyleByIndex(Integer AIndex) const;
 
  private:
   TChartStyleList* FStyles;
@@ -813,6 +818,8 @@ class TBasicChartSeries : public TIndexedComponent {
   virtual void Draw(TChartPaintContext& AContext) {}
   // Whether the series draws without axes (a pie).
   virtual bool IsRadial() const { return false; }
+  // How far back, in pixels, the series is drawn in depth.
+  virtual Integer SeriesDepth() const { return 0; }
   void UpdateParentChart();
 
  protected:
@@ -908,6 +915,8 @@ class TChartSeries : public TCustomChartSeries {
   Double MinYValue() const;
   void SetText(Integer AIndex, const AnsiString& AValue);
   AnsiString FormattedMark(Integer AIndex, const AnsiString& AFormat = "", Integer AYIndex = 0) const;
+  // The mark of item AIndex in the marks' format, the source's total given.
+  AnsiString MarkText(Integer AIndex, Double ATotal) const;
   Double XValue(Integer AIndex) const { return GetSource()->Item(AIndex).X; }
   void SetXValue(Integer AIndex, Double AValue);
   Double YValue(Integer AIndex) const { return GetSource()->Item(AIndex).Y; }
@@ -915,6 +924,20 @@ class TChartSeries : public TCustomChartSeries {
   bool GetBounds(Double& AXMin, Double& AXMax, Double& AYMin, Double& AYMax) override;
   // The colour of item AIndex: its own, clTAColor when it has none.
   TColor ColorOf(Integer AIndex) const;
+  // The levels the series draws of each item: its y values (one level
+  // unless the series draws them all), stacked one on the other or each
+  // from the zero level; level AIndex's y.
+  virtual Integer LevelCount() const { return 1; }
+  virtual bool IsStacked() const { return false; }
+  Double LevelY(const TChartDataItem& AItem, Integer AIndex) const;
+  // The style of level AIndex (nil without styles).
+  TChartStyle* StyleOf(Integer AIndex) const;
+  // The least distance between neighbouring x values, in graph
+  // coordinates (through the x axis) when AGraph; 1 with fewer than two.
+  Double LeastXGap(bool AGraph = false) const;
+  // With the legend's multiplicity lmStyle, a line per style (its text and
+  // colour).
+  void GetLegendItems(std::vector<TLegendItem>& AItems) override;
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
@@ -977,6 +1000,9 @@ class TLineSeries : public TBasicPointSeries {
   bool ShowPoints = false;
   Integer Depth = 0;
   bool Stacked = true;
+  Integer LevelCount() const override { return GetSource()->YCount(); }
+  bool IsStacked() const override { return Stacked; }
+  Integer SeriesDepth() const override { return Depth; }
   // Segments the last Draw handed to the canvas (after merging points of
   // one pixel column).
   std::size_t SegmentsDrawn = 0;
@@ -1005,6 +1031,9 @@ class TBarSeries : public TBasicPointSeries {
   TBarWidthStyle BarWidthStyle = bwPercent;
   Integer Depth = 0;
   bool Stacked = true;
+  Integer LevelCount() const override { return GetSource()->YCount(); }
+  bool IsStacked() const override { return Stacked; }
+  Integer SeriesDepth() const override { return Depth; }
   bool UseZeroLevel = true;
   Double ZeroLevel = 0;
 
@@ -1033,10 +1062,15 @@ class TAreaSeries : public TBasicPointSeries {
   TAreaConnectType ConnectType = ctLine;
   Integer Depth = 0;
   bool Stacked = true;
+  Integer LevelCount() const override { return GetSource()->YCount(); }
+  bool IsStacked() const override { return Stacked; }
+  Integer SeriesDepth() const override { return Depth; }
   bool UseZeroLevel = false;
   Double ZeroLevel = 0;
 
  private:
+  // The items' several y values as bands, one a level.
+  void DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero);
   TBrush* FAreaBrush;
   TPen* FAreaContourPen;
   TPen* FAreaLinesPen;
@@ -1071,6 +1105,7 @@ class TCustomPieSeries : public TChartSeries {
   bool IsRadial() const override { return true; }
   void Draw(TChartPaintContext& AContext) override;
   void GetLegendItems(std::vector<TLegendItem>& AItems) override;
+  Integer SeriesDepth() const override { return Depth; }
   // The colour of slice AIndex: its own, else one of the palette.
   TColor SliceColor(Integer AIndex) const;
   bool Exploded = false;
@@ -1283,9 +1318,11 @@ struct TChartPaintContext {
   TRect Inner{};            // the plot less the chart's margins: the extent maps onto it
   Double GXMin = 0, GXMax = 1, GYMin = 0, GYMax = 1;  // graph extent shown
   bool XInverted = false, YInverted = false;
-  // Graph to pixels.
+  // Graph to pixels, and back.
   Double XToPixel(Double AX) const;
   Double YToPixel(Double AY) const;
+  Double PixelToX(Double APixel) const;
+  Double PixelToY(Double APixel) const;
   // Sets the canvas's pen for lines (Vector: strokes even of one pixel).
   void SetPen(const TPen* APen, TColor AColor = clTAColor) const;
   void SetBrush(const TBrush* ABrush, TColor AColor = clTAColor) const;
@@ -1357,6 +1394,16 @@ class TCustomChart : public TCustomControl {
   // The graph extent of the last paint.
   void CurrentExtent(Double& AXMin, Double& AYMin, Double& AXMax, Double& AYMax) const;
 
+  // --- Zooming with the mouse (AllowZoom, no toolset): a rectangle dragged
+  // over the plot to the right and down is shown alone; a drag in any other
+  // direction shows the whole extent again.  While zoomed, the extent stays
+  // put whatever the data and the chart's Extent do.
+  bool IsZoomed() const { return FZoomed; }
+  // Shows that graph extent (ignored unless both spans are positive).
+  void ZoomTo(Double AXMin, Double AYMin, Double AXMax, Double AYMax);
+  void ZoomFull();
+
+  bool AllowZoom = true;
   Integer Depth = 0;
   Integer ExpandPercentage = 0;
   bool Proportional = false;
@@ -1365,9 +1412,14 @@ class TCustomChart : public TCustomControl {
   void Paint(TCanvas* ACanvas) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void Loaded() override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState AShift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
 
  private:
   friend class TBasicChartSeries;
+  // PaintOnCanvas with the paint's context handed back.
+  void PaintInto(TCanvas* ACanvas, const TRect& ARect, TChartPaintContext& AContext);
   void Draw(TChartPaintContext& AContext, const TRect& ARect);
   TChartSeriesList* FSeries;
   TChartAxisList* FAxisList;
@@ -1384,6 +1436,13 @@ class TCustomChart : public TCustomControl {
   Integer FDisableRedrawingCounter = 0;
   TRect FClipRect{};
   Double FExt[4] = {0, 0, 1, 1};
+  bool FZoomed = false;
+  Double FZoomExt[4] = {0, 0, 1, 1};
+  // The control's own last paint (pixels of its window), and the zoom
+  // rectangle being dragged.
+  TChartPaintContext FView;
+  bool FDragging = false;
+  TPoint FDragFrom{}, FDragTo{};
 };
 
 class TChart : public TCustomChart {

@@ -8,6 +8,7 @@
 
 #include "platform/chart/chart.h"
 #include "platform/graphics/drawlibs.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -47,11 +48,44 @@ class TCanvasTools {
   TPen* FPen = new TPen();
 };
 
-// One mark of an axis: where it is (graph) and its text.
+// The axes of a series for a paint: its values to graph coordinates (the
+// value itself without an axis).
+struct TGraphAxes {
+  TChartAxis* X = nullptr;
+  TChartAxis* Y = nullptr;
+  Double GX(Double AValue) const { return X ? X->AxisToGraph(AValue) : AValue; }
+  Double GY(Double AValue) const { return Y ? Y->AxisToGraph(AValue) : AValue; }
+  // Both; false when either has no place (not a number, infinite, the
+  // logarithm of 0 ...).
+  bool Place(Double AX, Double AY, Double& AGX, Double& AGY) const {
+    AGX = GX(AX), AGY = GY(AY);
+    return Finite(AGX) && Finite(AGY);
+  }
+};
+
+TGraphAxes AxesOf(const TCustomChartSeries* ASeries) { return {ASeries->AxisX(), ASeries->AxisY()}; }
+
+// A colour darker by the factor (the faces of bars seen in depth).
+TColor Shaded(TColor AColor, Double AFactor) {
+  const TColor rgb = ColorToRGB(AColor);
+  auto part = [&](int AShift) { return static_cast<TColor>(((rgb >> AShift) & 0xFF) * AFactor) << AShift; };
+  return part(0) | part(8) | part(16);
+}
+
+// The style's brush and pen over the series' own, as far as it uses them.
+void ApplyStyle(TChartPaintContext& AContext, const TChartStyle* AStyle) {
+  if (!AStyle) return;
+  if (AStyle->UseBrush) AContext.SetBrush(AStyle->Brush());
+  if (AStyle->UsePen) AContext.SetPen(AStyle->Pen());
+}
+
+// One mark of an axis: where it is (graph) and its text (Dated: a date or
+// time already written, which OnMarkToText may still change).
 struct TAxisMark {
   Double Graph = 0;
   Double Value = 0;
   AnsiString Text;
+  bool Dated = false;
 };
 
 bool HasLogTransform(const TChartAxis* AAxis) {
@@ -108,11 +142,107 @@ std::vector<Double> NiceValues(Double AMin, Double AMax, Double ALength, Double 
   return values;
 }
 
+// The steps of date-time marks, smallest first: the unit, how many of it,
+// its length in days (months and years on average) and the default text.
+struct TDateTimeMarkStep {
+  TDateTimeStep Unit;
+  Integer Count;
+  Double Days;
+  const char* Format;
+};
+constexpr Double kDayMs = 86400000.0;
+constexpr TDateTimeMarkStep kDateTimeMarkSteps[] = {
+    {dtsMillisecond, 1, 1 / kDayMs, "ss.zzz"},     {dtsMillisecond, 2, 2 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 5, 5 / kDayMs, "ss.zzz"},     {dtsMillisecond, 10, 10 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 20, 20 / kDayMs, "ss.zzz"},   {dtsMillisecond, 50, 50 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 100, 100 / kDayMs, "ss.zzz"}, {dtsMillisecond, 200, 200 / kDayMs, "ss.zzz"},
+    {dtsMillisecond, 500, 500 / kDayMs, "ss.zzz"}, {dtsSecond, 1, 1 / 86400.0, "hh:nn:ss"},
+    {dtsSecond, 2, 2 / 86400.0, "hh:nn:ss"},       {dtsSecond, 5, 5 / 86400.0, "hh:nn:ss"},
+    {dtsTenSeconds, 1, 10 / 86400.0, "hh:nn:ss"},  {dtsTenSeconds, 3, 30 / 86400.0, "hh:nn:ss"},
+    {dtsMinute, 1, 1 / 1440.0, "hh:nn"},           {dtsMinute, 2, 2 / 1440.0, "hh:nn"},
+    {dtsMinute, 5, 5 / 1440.0, "hh:nn"},           {dtsTenMinutes, 1, 10 / 1440.0, "hh:nn"},
+    {dtsTenMinutes, 3, 30 / 1440.0, "hh:nn"},      {dtsHour, 1, 1 / 24.0, "hh:nn"},
+    {dtsHour, 2, 2 / 24.0, "hh:nn"},               {dtsHour, 3, 3 / 24.0, "hh:nn"},
+    {dtsHour, 6, 6 / 24.0, "hh:nn"},               {dtsHour, 12, 12 / 24.0, "hh:nn"},
+    {dtsDay, 1, 1, "dd.mm"},                       {dtsDay, 2, 2, "dd.mm"},
+    {dtsWeek, 1, 7, "dd.mm"},                      {dtsWeek, 2, 14, "dd.mm"},
+    {dtsMonth, 1, 30.44, "mm.yyyy"},               {dtsMonth, 2, 60.88, "mm.yyyy"},
+    {dtsQuarter, 1, 91.31, "mm.yyyy"},             {dtsQuarter, 2, 182.62, "mm.yyyy"},
+    {dtsYear, 1, 365.25, "yyyy"},                  {dtsYear, 2, 730.5, "yyyy"},
+    {dtsYear, 5, 1826.25, "yyyy"},                 {dtsYear, 10, 3652.5, "yyyy"},
+    {dtsYear, 20, 7305, "yyyy"},                   {dtsYear, 50, 18262.5, "yyyy"},
+    {dtsYear, 100, 36525, "yyyy"},                 {dtsYear, 200, 73050, "yyyy"},
+    {dtsYear, 500, 182625, "yyyy"},                {dtsYear, 1000, 365250, "yyyy"},
+};
+
+// Dates and times from A0 to A1 (days) at the least step of the source's
+// units whose marks lie at least AMinPixels apart, on whole units of the
+// calendar; written in the source's DateTimeFormat, else the step's.  False
+// when no step fits (or the dates are outside the calendar).
+bool DateTimeValues(const TDateTimeIntervalChartSource* ASource, Double A0, Double A1, Double ALength,
+                    Double AMinPixels, std::vector<std::pair<Double, AnsiString>>& AValues) {
+  // 1 January of the year 1 to 31 December 9999.
+  if (!(A1 > A0) || A0 < -693593 || A1 > 2958466 || ALength <= 0) return false;
+  const Double pixelsPerDay = ALength / (A1 - A0);
+  const TDateTimeMarkStep* step = nullptr;
+  for (const TDateTimeMarkStep& s : kDateTimeMarkSteps)
+    if (ASource->Steps.Contains(s.Unit) && s.Days * pixelsPerDay >= AMinPixels) {
+      step = &s;
+      break;
+    }
+  if (!step) return false;
+  const AnsiString format = ASource->DateTimeFormat.empty() ? AnsiString(step->Format) : ASource->DateTimeFormat;
+  auto add = [&](Double AValue) { AValues.push_back({AValue, FormatDateTime(format, AValue)}); };
+  const Double tolerance = 1e-9 * std::max(1.0, std::abs(A1));
+  if (step->Unit == dtsMonth || step->Unit == dtsQuarter || step->Unit == dtsYear) {
+    // Whole months from the first of a month (quarters from January,
+    // April ...; years from a multiple of the count).
+    const Integer months = step->Unit == dtsYear ? 12 * step->Count : (step->Unit == dtsQuarter ? 3 : 1) * step->Count;
+    Word y = 0, m = 0, d = 0;
+    DecodeDate(A0, y, m, d);
+    Integer index = y * 12 + (m - 1);
+    index = (index + months - 1) / months * months;
+    for (Integer i = 0; i < 1000; ++i, index += months) {
+      TDateTime date = 0;
+      if (!TryEncodeDate(static_cast<Word>(index / 12), static_cast<Word>(index % 12 + 1), 1, date)) break;
+      if (date > A1 + tolerance) break;
+      if (date >= A0 - tolerance) add(date);
+    }
+    return true;
+  }
+  // Steps of fixed length, from midnight (weeks from a Monday: day 2 is
+  // Monday, 1 January 1900).
+  const Double length = step->Days;
+  const Double origin = step->Unit == dtsWeek ? 2 : 0;
+  const Double first = origin + std::ceil((A0 - origin) / length - 1e-9) * length;
+  for (Integer i = 0; i < 1000; ++i) {
+    const Double v = first + i * length;
+    if (v > A1 + tolerance) break;
+    add(v);
+  }
+  return true;
+}
+
 std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, Integer ALength) {
   std::vector<TAxisMark> marks;
-  const Double minPixels = std::max(AAxis->Intervals()->MinLength, AAxis->Intervals()->MaxLength * 4 / 5);
-  const std::vector<Double> steps = NiceSteps(AAxis->Intervals());
-  const bool integer = AAxis->Intervals()->Options.Contains(aipInteger);
+  // An interval source among the marks' settings gives its own intervals.
+  const auto* intervalSource = dynamic_cast<const TIntervalChartSource*>(AAxis->Marks()->Source());
+  const TChartAxisIntervalParams* params = intervalSource ? intervalSource->Params() : AAxis->Intervals();
+  const Double minPixels = std::max(params->MinLength, params->MaxLength * 4 / 5);
+  const std::vector<Double> steps = NiceSteps(params);
+  const bool integer = params->Options.Contains(aipInteger);
+  if (const auto* dated = dynamic_cast<const TDateTimeIntervalChartSource*>(intervalSource)) {
+    Double a0 = AAxis->GraphToAxis(AGMin), a1 = AAxis->GraphToAxis(AGMax);
+    if (a1 < a0) std::swap(a0, a1);
+    std::vector<std::pair<Double, AnsiString>> values;
+    if (DateTimeValues(dated, a0, a1, ALength, minPixels, values)) {
+      for (auto& [value, text] : values) {
+        const Double g = AAxis->AxisToGraph(value);
+        if (Finite(g)) marks.push_back({g, value, std::move(text), true});
+      }
+      return marks;
+    }
+  }
   if (HasLogTransform(AAxis) && AGMax - AGMin >= 2) {
     // Whole powers of the base: steps of at least 1 in graph coordinates.
     std::vector<Double> graph = NiceValues(AGMin, AGMax, ALength, minPixels, {1.0, 2.0, 5.0}, true);
@@ -150,8 +280,14 @@ std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, 
 void MarkTexts(TChartAxis* AAxis, std::vector<TAxisMark>& AMarks) {
   const TChartRange* range = AAxis->Marks()->Range();
   for (TAxisMark& m : AMarks) {
-    if ((range->UseMin && m.Value < range->Min) || (range->UseMax && m.Value > range->Max)) continue;
-    m.Text = AAxis->MarkToText(m.Value);
+    if ((range->UseMin && m.Value < range->Min) || (range->UseMax && m.Value > range->Max)) {
+      m.Text.clear();
+      continue;
+    }
+    if (!m.Dated)
+      m.Text = AAxis->MarkToText(m.Value);
+    else if (AAxis->OnMarkToText)
+      AAxis->OnMarkToText(m.Text, m.Value);
   }
 }
 
@@ -242,6 +378,20 @@ Double TChartPaintContext::YToPixel(Double AY) const {
   return Inner.Bottom - 1 - t * (Inner.Bottom - 1 - Inner.Top);
 }
 
+Double TChartPaintContext::PixelToX(Double APixel) const {
+  const Double length = Inner.Right - 1 - Inner.Left;
+  Double t = length > 0 ? (APixel - Inner.Left) / length : 0.5;
+  if (XInverted) t = 1 - t;
+  return GXMin + t * (GXMax - GXMin);
+}
+
+Double TChartPaintContext::PixelToY(Double APixel) const {
+  const Double length = Inner.Bottom - 1 - Inner.Top;
+  Double t = length > 0 ? (Inner.Bottom - 1 - APixel) / length : 0.5;
+  if (YInverted) t = 1 - t;
+  return GYMin + t * (GYMax - GYMin);
+}
+
 void TChartPaintContext::SetPen(const TPen* APen, TColor AColor) const {
   TPen* pen = Canvas->Pen();
   if (APen) pen->Assign(const_cast<TPen*>(APen));
@@ -281,10 +431,14 @@ void TChartSeries::DrawMarks(TChartPaintContext& AContext, const std::vector<std
   TCanvas* c = AContext.Canvas;
   c->Font()->Assign(FMarks->LabelFont());
   Integer lastRight = std::numeric_limits<Integer>::min();
+  const Double total = APoints.empty() ? 0.0 : GetSource()->ValuesTotal();
   for (const auto& [index, at] : APoints) {
+    // A label centred left of the previous one's end would cover it: not
+    // even formatted, so a paint formats a few labels per pixel column.
+    if (at.X < lastRight) continue;
     AnsiString text;
     try {
-      text = FormattedMark(index);
+      text = MarkText(index, total);
     } catch (const RaisedException&) {
       continue;
     }
@@ -343,98 +497,117 @@ void TLineSeries::DrawLegendSymbol(TChartPaintContext& AContext, const TRect& AR
 void TLineSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
   const Integer n = source->Count();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   TCanvas* c = AContext.Canvas;
   SegmentsDrawn = 0;
   std::vector<std::pair<Integer, TPoint>> points;
   const bool pointers = ShowPoints || FPointer->Visible();
   const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  const Integer levels = std::max(1, LevelCount());
+  const Integer depth = std::clamp(Depth, 0, 1000);
+  Integer level = 0;
   auto pixelOf = [&](Integer AIndex, TPoint& APoint) {
     const TChartDataItem& item = source->Item(AIndex);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-    if (!Finite(gx) || !Finite(gy)) return false;
+    Double gx = 0, gy = 0;
+    if (!axes.Place(item.X, levels == 1 ? item.Y : LevelY(item, level), gx, gy)) return false;
     APoint = {ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))};
     return true;
   };
-  AContext.SetPen(FLinePen);
-  const bool lines = LineType != ltNone && c->Pen()->Style() != psClear;
-  if (lines && LineType == ltFromPrevious) {
-    // Points of one pixel column make one vertical run: the line enters it
-    // at its first point, covers its lowest to highest, leaves at its last.
-    bool open = false, have = false;
-    TPoint prev{};
-    Integer col = 0, first = 0, last = 0, low = 0, high = 0;
-    auto flush = [&] {
-      if (!have) return;
-      if (open) {
-        AContext.Line(prev.X, prev.Y, col, first);
-        ++SegmentsDrawn;
+  // Each level a line of its own, in its style's pen.
+  for (level = 0; level < levels; ++level) {
+    AContext.SetPen(FLinePen);
+    ApplyStyle(AContext, StyleOf(level));
+    const bool lines = LineType != ltNone && c->Pen()->Style() != psClear;
+    // Seen in depth: each segment with a band going back Depth pixels, in a
+    // darker shade of the pen.
+    const TColor side = Shaded(c->Pen()->Color(), 0.7);
+    const TPenStyle style = c->Pen()->Style();
+    auto segment = [&](Integer X1, Integer Y1, Integer X2, Integer Y2) {
+      if (depth > 0) {
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(side);
+        c->Pen()->SetStyle(psClear);
+        c->Polygon({{X1, Y1}, {X2, Y2}, {X2 + depth, Y2 - depth}, {X1 + depth, Y1 - depth}});
+        c->Pen()->SetStyle(style);
       }
-      if (low != high) {
-        AContext.Line(col, low, col, high);
-        ++SegmentsDrawn;
-      }
-      prev = {col, last};
-      open = true;
-      have = false;
+      AContext.Line(X1, Y1, X2, Y2);
     };
-    for (Integer i = 0; i < n; ++i) {
-      TPoint p;
-      if (!pixelOf(i, p)) {
+    if (lines && LineType == ltFromPrevious) {
+      // Points of one pixel column make one vertical run: the line enters it
+      // at its first point, covers its lowest to highest, leaves at its last.
+      bool open = false, have = false;
+      TPoint prev{};
+      Integer col = 0, first = 0, last = 0, low = 0, high = 0;
+      auto flush = [&] {
+        if (!have) return;
+        if (open) {
+          segment(prev.X, prev.Y, col, first);
+          ++SegmentsDrawn;
+        }
+        if (low != high) {
+          segment(col, low, col, high);
+          ++SegmentsDrawn;
+        }
+        prev = {col, last};
+        open = true;
+        have = false;
+      };
+      for (Integer i = 0; i < n; ++i) {
+        TPoint p;
+        if (!pixelOf(i, p)) {
+          flush();
+          open = false;
+          continue;
+        }
+        if (have && p.X == col) {
+          last = p.Y, low = std::min(low, p.Y), high = std::max(high, p.Y);
+          continue;
+        }
         flush();
-        open = false;
-        continue;
-      }
-      if (have && p.X == col) {
-        last = p.Y, low = std::min(low, p.Y), high = std::max(high, p.Y);
-        continue;
+        have = true;
+        col = p.X, first = last = low = high = p.Y;
       }
       flush();
-      have = true;
-      col = p.X, first = last = low = high = p.Y;
-    }
-    flush();
-    if (SegmentsDrawn == 0 && open) c->SetPixel(prev.X, prev.Y, c->Pen()->Color());
-  } else if (lines) {
-    bool open = false;
-    TPoint prev{};
-    TPoint origin{ClampPixel(AContext.XToPixel(ax ? ax->AxisToGraph(0) : 0)),
-                  ClampPixel(AContext.YToPixel(ay ? ay->AxisToGraph(0) : 0))};
-    for (Integer i = 0; i < n; ++i) {
-      TPoint p;
-      if (!pixelOf(i, p)) {
-        open = false;
-        continue;
+      if (SegmentsDrawn == 0 && open) c->SetPixel(prev.X, prev.Y, c->Pen()->Color());
+    } else if (lines) {
+      bool open = false;
+      TPoint prev{};
+      TPoint origin{ClampPixel(AContext.XToPixel(axes.GX(0))), ClampPixel(AContext.YToPixel(axes.GY(0)))};
+      for (Integer i = 0; i < n; ++i) {
+        TPoint p;
+        if (!pixelOf(i, p)) {
+          open = false;
+          continue;
+        }
+        switch (LineType) {
+          case ltFromOrigin: segment(origin.X, origin.Y, p.X, p.Y); break;
+          case ltStepXY:
+          case ltStepCenterXY:
+            if (open) {
+              const Integer mid = LineType == ltStepXY ? p.X : (prev.X + p.X) / 2;
+              segment(prev.X, prev.Y, mid, prev.Y);
+              segment(mid, prev.Y, mid, p.Y);
+              segment(mid, p.Y, p.X, p.Y);
+            }
+            break;
+          case ltStepYX:
+          case ltStepCenterYX:
+            if (open) {
+              const Integer mid = LineType == ltStepYX ? p.Y : (prev.Y + p.Y) / 2;
+              segment(prev.X, prev.Y, prev.X, mid);
+              segment(prev.X, mid, p.X, mid);
+              segment(p.X, mid, p.X, p.Y);
+            }
+            break;
+          default: break;
+        }
+        ++SegmentsDrawn;
+        prev = p;
+        open = true;
       }
-      switch (LineType) {
-        case ltFromOrigin: AContext.Line(origin.X, origin.Y, p.X, p.Y); break;
-        case ltStepXY:
-        case ltStepCenterXY:
-          if (open) {
-            const Integer mid = LineType == ltStepXY ? p.X : (prev.X + p.X) / 2;
-            AContext.Line(prev.X, prev.Y, mid, prev.Y);
-            AContext.Line(mid, prev.Y, mid, p.Y);
-            AContext.Line(mid, p.Y, p.X, p.Y);
-          }
-          break;
-        case ltStepYX:
-        case ltStepCenterYX:
-          if (open) {
-            const Integer mid = LineType == ltStepYX ? p.Y : (prev.Y + p.Y) / 2;
-            AContext.Line(prev.X, prev.Y, prev.X, mid);
-            AContext.Line(prev.X, mid, p.X, mid);
-            AContext.Line(p.X, mid, p.X, p.Y);
-          }
-          break;
-        default: break;
-      }
-      ++SegmentsDrawn;
-      prev = p;
-      open = true;
     }
   }
+  level = 0;
   if (pointers || marks) {
     for (Integer i = 0; i < n; ++i) {
       TPoint p;
@@ -449,61 +622,108 @@ void TLineSeries::Draw(TChartPaintContext& AContext) {
   DrawMarks(AContext, points);
 }
 
-namespace {
-// The least distance between neighbouring x values in graph units; 1 when
-// there are fewer than two.
-Double LeastGap(TCustomChartSource* ASource, TChartAxis* AAxis) {
-  const Integer n = ASource->Count();
+Double TChartSeries::LeastXGap(bool AGraph) const {
+  TCustomChartSource* source = GetSource();
+  const TGraphAxes axes = AGraph ? AxesOf(this) : TGraphAxes();
+  const Integer n = source->Count();
   Double least = std::numeric_limits<Double>::infinity();
   Double prev = std::numeric_limits<Double>::quiet_NaN();
   for (Integer i = 0; i < n; ++i) {
-    const Double x = AAxis ? AAxis->AxisToGraph(ASource->Item(i).X) : ASource->Item(i).X;
+    const Double x = axes.GX(source->Item(i).X);
     if (!Finite(x)) continue;
     if (Finite(prev) && std::abs(x - prev) > 0) least = std::min(least, std::abs(x - prev));
     prev = x;
   }
   return Finite(least) ? least : 1.0;
 }
-}  // namespace
 
 void TBarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
-  const Integer n = source->Count();
-  const Double width = LeastGap(source, ax) * std::clamp(BarWidthPercent, 1, 100) / 100.0;
-  const Double offset = LeastGap(source, ax) * BarOffsetPercent / 100.0;
-  Double zero = ay ? ay->AxisToGraph(UseZeroLevel ? ZeroLevel : 0) : ZeroLevel;
+  const TGraphAxes axes = AxesOf(this);
+  const Integer n = source->Count(), levels = std::max(1, LevelCount());
+  const Double gap = LeastXGap(true);
+  const Double width = gap * std::clamp(BarWidthPercent, 1, 100) / 100.0;
+  const Double offset = gap * BarOffsetPercent / 100.0;
+  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  Double zero = axes.GY(UseZeroLevel ? ZeroLevel : 0);
   if (!Finite(zero)) zero = AContext.GYMin;
+  const Integer depth = std::clamp(Depth, 0, 1000);
   std::vector<std::pair<Integer, TPoint>> points;
-  for (Integer i = 0; i < n; ++i) {
-    const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-    if (!Finite(gx) || !Finite(gy)) continue;
-    Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
-    Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
-    Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(zero));
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    AContext.SetBrush(FBarBrush, ColorOf(i));
+  // Bars on the same pixel columns in the same colour reach the canvas as
+  // one rectangle over all of them.
+  TRect pending{};
+  TColor pendingColor = clTAColor;
+  bool have = false;
+  const TChartStyle* style = nullptr;
+  auto flush = [&] {
+    if (!have) return;
+    have = false;
+    AContext.SetBrush(FBarBrush, pendingColor);
     AContext.SetPen(FBarPen);
-    AContext.Canvas->Rectangle(l, t, r + 1, b + 1);
-    points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+    ApplyStyle(AContext, style);
+    const TRect& p = pending;
+    if (depth > 0) {
+      // The top and the right side, going back by Depth pixels, in darker
+      // shades of the front.
+      const TColor front = AContext.Canvas->Brush()->Color();
+      AContext.Canvas->Brush()->SetColor(Shaded(front, 0.8));
+      AContext.Canvas->Polygon({{p.Left, p.Top}, {p.Left + depth, p.Top - depth}, {p.Right + depth, p.Top - depth},
+                                {p.Right, p.Top}});
+      AContext.Canvas->Brush()->SetColor(Shaded(front, 0.6));
+      AContext.Canvas->Polygon({{p.Right, p.Top}, {p.Right + depth, p.Top - depth},
+                                {p.Right + depth, p.Bottom - depth}, {p.Right, p.Bottom}});
+      AContext.Canvas->Brush()->SetColor(front);
+    }
+    AContext.Canvas->Rectangle(p.Left, p.Top, p.Right + 1, p.Bottom + 1);
+  };
+  for (Integer k = 0; k < levels; ++k) {
+    style = StyleOf(k);
+    for (Integer i = 0; i < n; ++i) {
+      const TChartDataItem& item = source->Item(i);
+      const Double gx = axes.GX(item.X);
+      const Double y = levels == 1 ? item.Y : LevelY(item, k);
+      const Double gy = axes.GY(y);
+      // A stacked level stands on the one below it.
+      Double gb = zero;
+      if (k > 0 && IsStacked()) {
+        const Double below = LevelY(item, k - 1);
+        gb = axes.GY(below);
+      }
+      if (!Finite(gx) || !Finite(gy) || !Finite(gb)) continue;
+      Integer l = ClampPixel(AContext.XToPixel(gx + offset - width / 2));
+      Integer r = ClampPixel(AContext.XToPixel(gx + offset + width / 2));
+      Integer t = ClampPixel(AContext.YToPixel(gy)), b = ClampPixel(AContext.YToPixel(gb));
+      if (l > r) std::swap(l, r);
+      if (t > b) std::swap(t, b);
+      const TColor color = k == 0 ? ColorOf(i) : clTAColor;
+      if (have && l == pending.Left && r == pending.Right && color == pendingColor) {
+        pending.Top = std::min(pending.Top, t), pending.Bottom = std::max(pending.Bottom, b);
+      } else {
+        flush();
+        pending = {l, t, r, b}, pendingColor = color, have = true;
+      }
+      if (marks && k == 0) points.push_back({i, {(l + r) / 2, ClampPixel(AContext.YToPixel(gy))}});
+    }
+    flush();
   }
   DrawMarks(AContext, points);
 }
 
 void TAreaSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  Double zero = UseZeroLevel ? (ay ? ay->AxisToGraph(ZeroLevel) : ZeroLevel) : AContext.GYMin;
+  Double zero = UseZeroLevel ? axes.GY(ZeroLevel) : AContext.GYMin;
   if (!Finite(zero)) zero = AContext.GYMin;
   const Integer base = ClampPixel(AContext.YToPixel(zero));
+  const bool marks = Marks()->Visible() && Marks()->Style != smsNone;
+  if (const Integer levels = std::max(1, LevelCount()); levels > 1) {
+    DrawLevels(AContext, levels, zero);
+    return;
+  }
   std::vector<TPoint> run;
   std::vector<std::pair<Integer, TPoint>> points;
+  const Integer depth = std::clamp(Depth, 0, 1000);
   auto flush = [&] {
     if (run.size() >= 2) {
       std::vector<TPoint> shape = run;
@@ -511,6 +731,20 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
       shape.push_back({run.front().X, base});
       AContext.SetBrush(FAreaBrush);
       AContext.Canvas->Pen()->SetStyle(psClear);
+      if (depth > 0) {
+        // Seen in depth: the area again Depth pixels back, and its top
+        // going back, in darker shades.
+        const TColor front = AContext.Canvas->Brush()->Color();
+        std::vector<TPoint> back = shape;
+        for (TPoint& p : back) p.X += depth, p.Y -= depth;
+        AContext.Canvas->Brush()->SetColor(Shaded(front, 0.6));
+        AContext.Canvas->Polygon(back);
+        AContext.Canvas->Brush()->SetColor(Shaded(front, 0.8));
+        for (std::size_t k = 1; k < run.size(); ++k)
+          AContext.Canvas->Polygon({run[k - 1], run[k], {run[k].X + depth, run[k].Y - depth},
+                                    {run[k - 1].X + depth, run[k - 1].Y - depth}});
+        AContext.Canvas->Brush()->SetColor(front);
+      }
       AContext.Canvas->Polygon(shape);
       AContext.SetPen(FAreaContourPen);
       if (AContext.Canvas->Pen()->Style() != psClear)
@@ -523,9 +757,8 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
   };
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-    if (!Finite(gx) || !Finite(gy)) {
+    Double gx = 0, gy = 0;
+    if (!axes.Place(item.X, item.Y, gx, gy)) {
       flush();
       continue;
     }
@@ -547,22 +780,62 @@ void TAreaSeries::Draw(TChartPaintContext& AContext) {
       continue;
     }
     run.push_back(p);
-    points.push_back({i, p});
+    if (marks) points.push_back({i, p});
   }
   flush();
   DrawMarks(AContext, points);
 }
 
+void TAreaSeries::DrawLevels(TChartPaintContext& AContext, Integer ALevels, Double AZero) {
+  // Each level a band over the one below it (stacked) or over the zero
+  // level, filled with its style's brush, its top in the contour pen.
+  TCustomChartSource* source = GetSource();
+  const TGraphAxes axes = AxesOf(this);
+  const Integer n = source->Count();
+  for (Integer k = 0; k < ALevels; ++k) {
+    const TChartStyle* style = StyleOf(k);
+    std::vector<TPoint> top, bottom;
+    auto flush = [&] {
+      if (top.size() >= 2) {
+        std::vector<TPoint> shape = top;
+        shape.insert(shape.end(), bottom.rbegin(), bottom.rend());
+        AContext.SetBrush(FAreaBrush);
+        ApplyStyle(AContext, style);
+        AContext.Canvas->Pen()->SetStyle(psClear);
+        AContext.Canvas->Polygon(shape);
+        AContext.SetPen(FAreaContourPen);
+        if (style && style->UsePen) AContext.SetPen(style->Pen());
+        if (AContext.Canvas->Pen()->Style() != psClear)
+          for (std::size_t i = 1; i < top.size(); ++i) AContext.Line(top[i - 1].X, top[i - 1].Y, top[i].X, top[i].Y);
+      }
+      top.clear();
+      bottom.clear();
+    };
+    for (Integer i = 0; i < n; ++i) {
+      const TChartDataItem& item = source->Item(i);
+      Double gx = 0, gy = 0;
+      const Double gb = k > 0 && IsStacked() ? axes.GY(LevelY(item, k - 1)) : AZero;
+      if (!axes.Place(item.X, LevelY(item, k), gx, gy) || !Finite(gb)) {
+        flush();
+        continue;
+      }
+      const Integer x = ClampPixel(AContext.XToPixel(gx));
+      top.push_back({x, ClampPixel(AContext.YToPixel(gy))});
+      bottom.push_back({x, ClampPixel(AContext.YToPixel(gb))});
+    }
+    flush();
+  }
+}
+
 void TManhattanSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  const Double zero = ay ? ay->AxisToGraph(0) : 0;
+  const Double zero = axes.GY(0);
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx0 = ax ? ax->AxisToGraph(item.X) : item.X, gx1 = ax ? ax->AxisToGraph(item.X + 1) : item.X + 1;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    const Double gx0 = axes.GX(item.X), gx1 = axes.GX(item.X + 1);
+    const Double gy = axes.GY(item.Y);
     if (!Finite(gx0) || !Finite(gx1) || !Finite(gy)) continue;
     AContext.SetBrush(FBrush, ColorOf(i));
     AContext.SetPen(FPen);
@@ -586,20 +859,23 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
   c->Font()->Assign(Marks()->LabelFont());
   Integer labelW = 0, labelH = 0;
   std::vector<AnsiString> texts(static_cast<std::size_t>(n));
+  const Double valuesTotal = marks ? source->ValuesTotal() : 0.0;
   if (marks)
     for (Integer i = 0; i < n; ++i) {
       try {
-        texts[static_cast<std::size_t>(i)] = FormattedMark(i);
+        texts[static_cast<std::size_t>(i)] = MarkText(i, valuesTotal);
       } catch (const RaisedException&) {
       }
       const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
       labelW = std::max<Integer>(labelW, size.cx);
       labelH = std::max<Integer>(labelH, size.cy);
     }
-  const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+  // Seen in depth, the pie stands Depth pixels over its underside.
+  const Integer depth = std::clamp(Depth, 0, std::max(0, (r.Bottom - r.Top) / 4));
+  const Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom - depth) / 2;
   Integer radius = FixedRadius > 0 ? FixedRadius
                                    : std::min((r.Right - r.Left) / 2 - (marks ? labelW + 12 : 4),
-                                              (r.Bottom - r.Top) / 2 - (marks ? labelH + 12 : 4));
+                                              (r.Bottom - r.Top - depth) / 2 - (marks ? labelH + 12 : 4));
   radius = std::max(radius, 4);
   Double angle = StartAngle * M_PI / 180;
   struct TPieLabel {
@@ -609,25 +885,40 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
     Integer Y;  // the label's top after the layout
   };
   std::vector<TPieLabel> labels;
+  // A slice from angle A1 to A2, ADown pixels below the centre, its colour
+  // shaded by AShade.  The canvas runs its slices counter-clockwise from the
+  // first radial point to the second.
+  auto slice = [&](Integer AIndex, Double A1, Double A2, Integer ADown, Double AShade) {
+    AContext.SetBrush(nullptr, Shaded(SliceColor(AIndex), AShade));
+    c->Brush()->SetStyle(bsSolid);
+    AContext.SetPen(FEdgePen);
+    const Double far = radius * 4.0;
+    const Integer y = cy + ADown;
+    if (A2 - A1 >= 2 * M_PI - 1e-9) {
+      c->Ellipse(cx - radius, y - radius, cx + radius + 1, y + radius + 1);
+    } else {
+      c->Pie(cx - radius, y - radius, cx + radius + 1, y + radius + 1, ClampPixel(cx + far * std::cos(A1)),
+             ClampPixel(y - far * std::sin(A1)), ClampPixel(cx + far * std::cos(A2)), ClampPixel(y - far * std::sin(A2)));
+    }
+  };
+  // Seen in depth: the slices' underside first, Depth pixels below.
+  if (depth > 0) {
+    Double at = angle;
+    for (Integer i = 0; i < n; ++i) {
+      const Double y = source->Item(i).Y;
+      if (!Finite(y) || y == 0) continue;
+      const Double span = std::abs(y) / total * 2 * M_PI;
+      slice(i, at, at + span, depth, 0.6);
+      at += span;
+    }
+  }
   for (Integer i = 0; i < n; ++i) {
     const Double y = source->Item(i).Y;
     if (!Finite(y) || y == 0) continue;
     const Double span = std::abs(y) / total * 2 * M_PI;
     const Double a1 = angle, a2 = angle + span;
     angle = a2;
-    AContext.SetBrush(nullptr, SliceColor(i));
-    c->Brush()->SetStyle(bsSolid);
-    AContext.SetPen(FEdgePen);
-    // The canvas runs its slices counter-clockwise from the first radial
-    // point to the second.
-    const Double far = radius * 4.0;
-    if (span >= 2 * M_PI - 1e-9) {
-      c->Ellipse(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
-    } else {
-      c->Pie(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1, ClampPixel(cx + far * std::cos(a1)),
-             ClampPixel(cy - far * std::sin(a1)), ClampPixel(cx + far * std::cos(a2)),
-             ClampPixel(cy - far * std::sin(a2)));
-    }
+    slice(i, a1, a2, 0, 1.0);
     if (marks && !texts[static_cast<std::size_t>(i)].empty()) {
       const Double mid = (a1 + a2) / 2;
       const TSize size = c->TextExtent(texts[static_cast<std::size_t>(i)]);
@@ -674,13 +965,12 @@ void TCustomPieSeries::Draw(TChartPaintContext& AContext) {
 
 void TBubbleSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    const Double gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
+    const Double gx = axes.GX(item.X);
+    const Double gy = axes.GY(item.Y);
     const Double r = std::abs(item.GetY(1));
     if (!Finite(gx) || !Finite(gy) || !Finite(r)) continue;
     const Double px = AContext.XToPixel(gx), py = AContext.YToPixel(gy);
@@ -693,17 +983,16 @@ void TBubbleSeries::Draw(TChartPaintContext& AContext) {
 
 void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  const Double gap = LeastGap(source, ax);
+  const Double gap = LeastXGap(true);
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
+    const Double gx = axes.GX(item.X);
     Double v[5];
     bool ok = Finite(gx);
     for (Integer k = 0; k < 5; ++k) {
-      v[k] = ay ? ay->AxisToGraph(item.GetY(k)) : item.GetY(k);
+      v[k] = axes.GY(item.GetY(k));
       ok = ok && Finite(v[k]);
     }
     if (!ok) continue;
@@ -725,14 +1014,13 @@ void TBoxAndWhiskerSeries::Draw(TChartPaintContext& AContext) {
 
 void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
-  const Double gap = LeastGap(source, ax);
+  const Double gap = LeastXGap(true);
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
-    const Double gx = ax ? ax->AxisToGraph(item.X) : item.X;
-    auto g = [&](Integer K) { return ay ? ay->AxisToGraph(item.GetY(K)) : item.GetY(K); };
+    const Double gx = axes.GX(item.X);
+    auto g = [&](Integer K) { return axes.GY(item.GetY(K)); };
     const Double lo = g(YIndexLow), op = g(YIndexOpen), hi = g(YIndexHigh), cl = g(YIndexClose);
     if (!Finite(gx) || !Finite(lo) || !Finite(op) || !Finite(hi) || !Finite(cl)) continue;
     const Integer x = ClampPixel(AContext.XToPixel(gx));
@@ -753,16 +1041,15 @@ void TOpenHighLowCloseSeries::Draw(TChartPaintContext& AContext) {
 
 void TPolarSeries::Draw(TChartPaintContext& AContext) {
   TCustomChartSource* source = GetSource();
-  TChartAxis* ax = AxisX();
-  TChartAxis* ay = AxisY();
+  const TGraphAxes axes = AxesOf(this);
   const Integer n = source->Count();
   std::vector<TPoint> pts;
   for (Integer i = 0; i < n; ++i) {
     const TChartDataItem& item = source->Item(i);
     if (!Finite(item.X) || !Finite(item.Y)) continue;
     const Double x = OriginX + item.Y * std::cos(item.X), y = OriginY + item.Y * std::sin(item.X);
-    const Double gx = ax ? ax->AxisToGraph(x) : x, gy = ay ? ay->AxisToGraph(y) : y;
-    if (!Finite(gx) || !Finite(gy)) continue;
+    Double gx = 0, gy = 0;
+    if (!axes.Place(x, y, gx, gy)) continue;
     pts.push_back({ClampPixel(AContext.XToPixel(gx)), ClampPixel(AContext.YToPixel(gy))});
   }
   if (pts.empty()) return;
@@ -781,14 +1068,12 @@ void TConstantLine::Draw(TChartPaintContext& AContext) {
   AContext.SetPen(FPen);
   const TRect& r = AContext.Plot;
   if (LineStyle == lsHorizontal) {
-    TChartAxis* ay = AxisY();
-    const Double g = ay ? ay->AxisToGraph(Position) : Position;
+    const Double g = AxesOf(this).GY(Position);
     if (!Finite(g)) return;
     const Integer y = ClampPixel(AContext.YToPixel(g));
     AContext.Line(r.Left, y, r.Right - 1, y);
   } else {
-    TChartAxis* ax = AxisX();
-    const Double g = ax ? ax->AxisToGraph(Position) : Position;
+    const Double g = AxesOf(this).GX(Position);
     if (!Finite(g)) return;
     const Integer x = ClampPixel(AContext.XToPixel(g));
     AContext.Line(x, r.Top, x, r.Bottom - 1);
@@ -803,18 +1088,34 @@ void TUserDrawnSeries::Draw(TChartPaintContext& AContext) {
 
 void TCustomChart::Paint(TCanvas* ACanvas) {
   TCustomControl::Paint(ACanvas);
-  PaintOnCanvas(ACanvas, ClientRect());
+  PaintInto(ACanvas, ClientRect(), FView);
+  FView.Canvas = nullptr;
+  if (!FDragging) return;
+  // The zoom rectangle being dragged.
+  TCanvasTools keep(ACanvas);
+  ACanvas->Pen()->SetColor(clBlack);
+  ACanvas->Pen()->SetStyle(psDot);
+  ACanvas->Pen()->SetWidth(1);
+  ACanvas->Pen()->SetMode(pmCopy);
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->Rectangle(std::min(FDragFrom.X, FDragTo.X), std::min(FDragFrom.Y, FDragTo.Y),
+                     std::max(FDragFrom.X, FDragTo.X) + 1, std::max(FDragFrom.Y, FDragTo.Y) + 1);
 }
 
 void TCustomChart::PaintOnCanvas(TCanvas* ACanvas, const TRect& ARect) {
-  if (!ACanvas || ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
   TChartPaintContext context;
-  context.Canvas = ACanvas;
-  context.Chart = this;
+  PaintInto(ACanvas, ARect, context);
+}
+
+void TCustomChart::PaintInto(TCanvas* ACanvas, const TRect& ARect, TChartPaintContext& AContext) {
+  if (!ACanvas || ARect.Right <= ARect.Left || ARect.Bottom <= ARect.Top) return;
+  AContext = TChartPaintContext();
+  AContext.Canvas = ACanvas;
+  AContext.Chart = this;
   cairo_t* cr = ACanvas->Handle();
   if (cr) {
     const auto& L = DrawLibs();
-    context.Vector = L.cairo_surface_get_type(L.cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
+    AContext.Vector = L.cairo_surface_get_type(L.cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
     L.cairo_save(cr);
     L.cairo_new_path(cr);
     L.cairo_rectangle(cr, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
@@ -822,12 +1123,68 @@ void TCustomChart::PaintOnCanvas(TCanvas* ACanvas, const TRect& ARect) {
   }
   TCanvasTools keep(ACanvas);
   try {
-    Draw(context, ARect);
+    Draw(AContext, ARect);
   } catch (...) {
     if (cr) DrawLibs().cairo_restore(cr);
     throw;
   }
   if (cr) DrawLibs().cairo_restore(cr);
+}
+
+// --- Zooming with the mouse ---
+
+void TCustomChart::ZoomTo(Double AXMin, Double AYMin, Double AXMax, Double AYMax) {
+  if (!(AXMax > AXMin) || !(AYMax > AYMin) || !Finite(AXMax - AXMin) || !Finite(AYMax - AYMin)) return;
+  FZoomExt[0] = AXMin, FZoomExt[1] = AYMin, FZoomExt[2] = AXMax, FZoomExt[3] = AYMax;
+  FZoomed = true;
+  StyleChanged();
+}
+
+void TCustomChart::ZoomFull() {
+  if (!FZoomed) return;
+  FZoomed = false;
+  StyleChanged();
+}
+
+void TCustomChart::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  std::shared_ptr<TControl*> ref = Ref();
+  TCustomControl::MouseDown(AButton, AShift, X, Y);
+  // The script's handler may have freed the chart.
+  if (!*ref) return;
+  const TRect& plot = FView.Plot;
+  if (AButton != mbLeft || !AllowZoom || FToolset || X < plot.Left || X >= plot.Right || Y < plot.Top ||
+      Y >= plot.Bottom)
+    return;
+  FDragging = true;
+  FDragFrom = FDragTo = {X, Y};
+}
+
+void TCustomChart::MouseMove(TShiftState AShift, Integer X, Integer Y) {
+  std::shared_ptr<TControl*> ref = Ref();
+  TCustomControl::MouseMove(AShift, X, Y);
+  if (!*ref || !FDragging) return;
+  const TRect& plot = FView.Plot;
+  FDragTo = {std::clamp(X, plot.Left, plot.Right - 1), std::clamp(Y, plot.Top, plot.Bottom - 1)};
+  Invalidate();
+}
+
+void TCustomChart::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  if (FDragging && AButton == mbLeft) {
+    FDragging = false;
+    const TRect& plot = FView.Plot;
+    FDragTo = {std::clamp(X, plot.Left, plot.Right - 1), std::clamp(Y, plot.Top, plot.Bottom - 1)};
+    const Integer dx = FDragTo.X - FDragFrom.X, dy = FDragTo.Y - FDragFrom.Y;
+    if (dx > 1 && dy > 1) {
+      Double x0 = FView.PixelToX(FDragFrom.X), x1 = FView.PixelToX(FDragTo.X);
+      Double y0 = FView.PixelToY(FDragFrom.Y), y1 = FView.PixelToY(FDragTo.Y);
+      ZoomTo(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    } else if (std::abs(dx) > 1 || std::abs(dy) > 1) {
+      ZoomFull();
+    }
+    // A click without a drag changes nothing.
+    Invalidate();
+  }
+  TCustomControl::MouseUp(AButton, AShift, X, Y);
 }
 
 void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
@@ -927,12 +1284,10 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     auto* cs = dynamic_cast<TCustomChartSeries*>(s);
     Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     if (!s->GetBounds(x0, x1, y0, y1)) continue;
-    TChartAxis* ax = cs ? cs->AxisX() : nullptr;
-    TChartAxis* ay = cs ? cs->AxisY() : nullptr;
-    if (ax && ax->Transformations()) ax->Transformations()->UpdateBounds(x0, x1);
-    if (ay && ay->Transformations()) ay->Transformations()->UpdateBounds(y0, y1);
-    Double g[4] = {ax ? ax->AxisToGraph(x0) : x0, ay ? ay->AxisToGraph(y0) : y0, ax ? ax->AxisToGraph(x1) : x1,
-                   ay ? ay->AxisToGraph(y1) : y1};
+    const TGraphAxes axes = cs ? AxesOf(cs) : TGraphAxes();
+    if (axes.X && axes.X->Transformations()) axes.X->Transformations()->UpdateBounds(x0, x1);
+    if (axes.Y && axes.Y->Transformations()) axes.Y->Transformations()->UpdateBounds(y0, y1);
+    Double g[4] = {axes.GX(x0), axes.GY(y0), axes.GX(x1), axes.GY(y1)};
     if (g[0] > g[2]) std::swap(g[0], g[2]);
     if (g[1] > g[3]) std::swap(g[1], g[3]);
     // A transformation without a place for some values (a logarithm of 0):
@@ -943,8 +1298,8 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
       bool any = false;
       for (Integer i = 0; i < source->Count(); ++i) {
         const TChartDataItem& item = source->Item(i);
-        const Double gx = ax ? ax->AxisToGraph(item.X) : item.X, gy = ay ? ay->AxisToGraph(item.Y) : item.Y;
-        if (!Finite(gx) || !Finite(gy)) continue;
+        Double gx = 0, gy = 0;
+        if (!axes.Place(item.X, item.Y, gx, gy)) continue;
         if (!any) g[0] = g[2] = gx, g[1] = g[3] = gy, any = true;
         g[0] = std::min(g[0], gx), g[2] = std::max(g[2], gx), g[1] = std::min(g[1], gy), g[3] = std::max(g[3], gy);
       }
@@ -972,6 +1327,7 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   if (FExtent->UseXMax) ext[2] = FExtent->XMax;
   if (FExtent->UseYMin) ext[1] = FExtent->YMin;
   if (FExtent->UseYMax) ext[3] = FExtent->YMax;
+  if (FZoomed) std::copy(FZoomExt, FZoomExt + 4, ext);
   for (int k = 0; k < 2; ++k) {
     Double& lo = ext[k];
     Double& hi = ext[k + 2];
@@ -981,7 +1337,7 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
       const Double d = lo == 0 ? 1 : std::abs(lo) * 0.1;
       lo -= d, hi += d;
     }
-    if (ExpandPercentage != 0) {
+    if (ExpandPercentage != 0 && !FZoomed) {
       const Double d = (hi - lo) * ExpandPercentage / 100.0;
       lo -= d, hi += d;
     }
@@ -1037,7 +1393,12 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   if (plot.Right <= plot.Left) plot.Right = plot.Left + 1;
   if (plot.Bottom <= plot.Top) plot.Bottom = plot.Top + 1;
   AContext.Plot = plot;
-  AContext.Inner = {plot.Left + FMargins->Left, plot.Top + FMargins->Top, plot.Right - FMargins->Right,
+  // Series seen in depth go back up and to the right: room for them.
+  Integer depth = 0;
+  for (TBasicChartSeries* s : series)
+    if (!s->IsRadial()) depth = std::max(depth, std::clamp(s->SeriesDepth(), 0, 1000));
+  depth = std::min({depth, (plot.Right - plot.Left) / 4, (plot.Bottom - plot.Top) / 4});
+  AContext.Inner = {plot.Left + FMargins->Left, plot.Top + FMargins->Top + depth, plot.Right - FMargins->Right - depth,
                     plot.Bottom - FMargins->Bottom};
   if (AContext.Inner.Right <= AContext.Inner.Left) AContext.Inner.Left = plot.Left, AContext.Inner.Right = plot.Right;
   if (AContext.Inner.Bottom <= AContext.Inner.Top) AContext.Inner.Top = plot.Top, AContext.Inner.Bottom = plot.Bottom;

@@ -74,6 +74,9 @@ VP_ENUM_OF(TIBSQLTypes, Byte, SQLUnknown, SQLSelect, SQLInsert, SQLUpdate, SQLDe
            SQLPutSegment, SQLExecProcedure, SQLStartTransaction, SQLCommit, SQLRollback, SQLSelectForUpdate,
            SQLSetGenerator)
 VP_ENUM_OF(TCachedUpdateStatus, Byte, cusUnmodified, cusModified, cusInserted, cusDeleted, cusUninserted)
+// The kinds of rows a dataset with cached updates shows.
+using TIBUpdateRecordTypes = TSet<TCachedUpdateStatus>;
+VP_SET_TYPE(TIBUpdateRecordTypes, TCachedUpdateStatus)
 enum class TIBUpdateAction : Byte { uaFail, uaAbort, uaSkip, uaRetry, uaApply, uaApplied };
 VP_ENUM_TYPE(TIBUpdateAction, uaFail, uaAbort, uaSkip, uaRetry, uaApply, uaApplied)
 

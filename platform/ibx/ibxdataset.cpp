@@ -335,7 +335,42 @@ void TIBCustomDataSet::RevertRecord() {
   }
 }
 
-void TIBCustomDataSet::Undelete() { CheckBrowseMode(); }
+void TIBCustomDataSet::Undelete() {
+  CheckBrowseMode();
+  TRow* row = ActiveRow();
+  if (!row || row->Status != usDeleted) return;
+  UndeleteRow(row);
+  Resync(TResyncMode{});
+}
+
+void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes AValue) {
+  if (AValue == FUpdateRecordTypes) return;
+  FUpdateRecordTypes = AValue;
+  RefreshAfterOrder();
+}
+
+bool TIBCustomDataSet::RowShown(const TRow* ARow) const {
+  switch (ARow->Status) {
+    case usModified: return FUpdateRecordTypes.Contains(cusModified);
+    case usInserted: return FUpdateRecordTypes.Contains(cusInserted);
+    case usDeleted: return FUpdateRecordTypes.Contains(cusDeleted);
+    default: return FUpdateRecordTypes.Contains(cusUnmodified);
+  }
+}
+
+void TIBCustomDataSet::PublishConnection(TPublisher& P, bool ACachedUpdates) {
+  P.Property("Database", &TIBCustomDataSet::Database, &TIBCustomDataSet::SetDatabase);
+  P.Property("Transaction", &TIBCustomDataSet::Transaction, &TIBCustomDataSet::SetTransaction);
+  if (!ACachedUpdates) return;
+  P.Property("CachedUpdates", &TIBCustomDataSet::CachedUpdates, &TIBCustomDataSet::SetCachedUpdates).Default(false);
+  P.Property("UpdateRecordTypes", &TIBCustomDataSet::UpdateRecordTypes, &TIBCustomDataSet::SetUpdateRecordTypes)
+      .Default(TIBUpdateRecordTypes{cusUnmodified, cusModified, cusInserted});
+}
+
+void TIBCustomDataSet::PublishUpdateEvents(TPublisher& P) {
+  P.Field("OnUpdateRecord", &TIBCustomDataSet::OnUpdateRecord);
+  P.Field("OnUpdateError", &TIBCustomDataSet::OnIBUpdateError);
+}
 
 AnsiString TIBCustomDataSet::UpdateTable() const {
   const AnsiString written = zdbc::SelectedTable(SelectText());
@@ -523,16 +558,13 @@ void TIBDataSet::BeforeDestruction() {
 
 void TIBDataSet::Publish(TPublisher& P) {
   P.UnitName("IBCustomDataSet");
-  P.Property("Database", &TIBDataSet::Database, &TIBDataSet::SetDatabase);
-  P.Property("Transaction", &TIBDataSet::Transaction, &TIBDataSet::SetTransaction);
-  P.Property("CachedUpdates", &TIBDataSet::CachedUpdates, &TIBDataSet::SetCachedUpdates).Default(false);
+  PublishConnection(P);
   P.Property("SelectSQL", &TIBDataSet::SelectSQL, &TIBDataSet::SetSelectSQL);
   P.Property("InsertSQL", &TIBDataSet::InsertSQL, &TIBDataSet::SetInsertSQL);
   P.Property("ModifySQL", &TIBDataSet::ModifySQL, &TIBDataSet::SetModifySQL);
   P.Property("DeleteSQL", &TIBDataSet::DeleteSQL, &TIBDataSet::SetDeleteSQL);
   P.Property("RefreshSQL", &TIBDataSet::RefreshSQL, &TIBDataSet::SetRefreshSQL);
-  P.Field("OnUpdateRecord", &TIBDataSet::OnUpdateRecord);
-  P.Field("OnUpdateError", &TIBDataSet::OnIBUpdateError);
+  PublishUpdateEvents(P);
 }
 
 void TIBDataSet::ExecSQL() {
@@ -560,14 +592,11 @@ void TIBQuery::BeforeDestruction() {
 
 void TIBQuery::Publish(TPublisher& P) {
   P.UnitName("IBQuery");
-  P.Property("Database", &TIBQuery::Database, &TIBQuery::SetDatabase);
-  P.Property("Transaction", &TIBQuery::Transaction, &TIBQuery::SetTransaction);
-  P.Property("CachedUpdates", &TIBQuery::CachedUpdates, &TIBQuery::SetCachedUpdates).Default(false);
+  PublishConnection(P);
   P.Property("SQL", &TIBQuery::SQL, &TIBQuery::SetSQL);
   P.Property("Params", &TIBQuery::Params, &TIBQuery::SetParams);
   P.Property("UpdateObject", &TIBQuery::UpdateObject, &TIBQuery::SetUpdateObject);
-  P.Field("OnUpdateRecord", &TIBQuery::OnUpdateRecord);
-  P.Field("OnUpdateError", &TIBQuery::OnIBUpdateError);
+  PublishUpdateEvents(P);
 }
 
 void TIBQuery::SQLChanged(TObject*) {
@@ -646,12 +675,9 @@ AnsiString TIBQuery::UpdateText(TUpdateKind AKind) const {
 
 void TIBTable::Publish(TPublisher& P) {
   P.UnitName("IBTable");
-  P.Property("Database", &TIBTable::Database, &TIBTable::SetDatabase);
-  P.Property("Transaction", &TIBTable::Transaction, &TIBTable::SetTransaction);
-  P.Property("CachedUpdates", &TIBTable::CachedUpdates, &TIBTable::SetCachedUpdates).Default(false);
+  PublishConnection(P);
   P.Property("TableName", &TIBTable::TableName, &TIBTable::SetTableName);
-  P.Field("OnUpdateRecord", &TIBTable::OnUpdateRecord);
-  P.Field("OnUpdateError", &TIBTable::OnIBUpdateError);
+  PublishUpdateEvents(P);
 }
 
 void TIBTable::SetTableName(const AnsiString& AValue) {
@@ -1059,8 +1085,7 @@ void TIBStoredProc::BeforeDestruction() {
 
 void TIBStoredProc::Publish(TPublisher& P) {
   P.UnitName("IBStoredProc");
-  P.Property("Database", &TIBStoredProc::Database, &TIBStoredProc::SetDatabase);
-  P.Property("Transaction", &TIBStoredProc::Transaction, &TIBStoredProc::SetTransaction);
+  PublishConnection(P, false);
   P.Property("StoredProcName", &TIBStoredProc::StoredProcName, &TIBStoredProc::SetStoredProcName);
 }
 

@@ -124,6 +124,10 @@ class TIBCustomDataSet : public TBufDataset {
   void SetTransaction(TIBTransaction* AValue);
   bool CachedUpdates() const { return FCachedUpdates; }
   void SetCachedUpdates(bool AValue) { FCachedUpdates = AValue; }
+  // The rows shown by their cached status (deleted rows are shown only
+  // when cusDeleted is in the set; Undelete brings such a row back).
+  TIBUpdateRecordTypes UpdateRecordTypes() const { return FUpdateRecordTypes; }
+  void SetUpdateRecordTypes(TIBUpdateRecordTypes AValue);
   TIBUpdateRecordEvent OnUpdateRecord;
   // Published as OnUpdateError.
   TIBUpdateErrorEvent OnIBUpdateError;
@@ -173,6 +177,12 @@ class TIBCustomDataSet : public TBufDataset {
   // The select statement's text into QSelect when it changed (its
   // parameters' values stay while it does not).
   void SyncSelect();
+  bool RowShown(const TRow* ARow) const override;
+  // The published part every IBX dataset shares: Database and Transaction,
+  // with ACachedUpdates also CachedUpdates and UpdateRecordTypes; and the
+  // two update events.
+  static void PublishConnection(TPublisher& P, bool ACachedUpdates = true);
+  static void PublishUpdateEvents(TPublisher& P);
 
  private:
   AnsiString FSyncedSelect;
@@ -184,6 +194,7 @@ class TIBCustomDataSet : public TBufDataset {
   TIBSQL* FQuery[3];
   TIBSQL* FQRefresh;
   bool FCachedUpdates = false;
+  TIBUpdateRecordTypes FUpdateRecordTypes{cusUnmodified, cusModified, cusInserted};
 };
 
 class TIBDataSet : public TIBCustomDataSet {

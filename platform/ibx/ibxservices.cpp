@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "platform/rtl/sysutils.h"
@@ -656,6 +657,7 @@ AnsiString TIBExtract::GetFieldType(Integer AFieldType, Integer AFieldSubType, I
     case 23: return "BOOLEAN";
     case 14: return "CHAR(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
     case 37: return "VARCHAR(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
+    case 40: return "CSTRING(" + IntToStr(AFieldLen > 0 ? AFieldLen : AFieldSize) + ")";
     case 261:
       return AFieldSubType == 1 ? AnsiString("BLOB SUB_TYPE TEXT")
                                 : "BLOB SUB_TYPE " + IntToStr(AFieldSubType);
@@ -684,12 +686,19 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
       "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
       "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
       "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source, "
-      "trim(rf.rdb$field_source) from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = "
-      "rf.rdb$field_source "
+      "trim(rf.rdb$field_source), f.rdb$computed_source, coalesce(f.rdb$character_set_id, -1) from "
+      "rdb$relation_fields rf join rdb$fields f on "
+      "f.rdb$field_name = rf.rdb$field_source "
       "where rf.rdb$relation_name = :name order by rf.rdb$field_position");
   columns->ParamByName("name")->SetAsString(AName);
   columns->ExecQuery();
   if (columns->Eof()) IBClientError("Table \"" + AName + "\" not found");
+  // Texts in another character set than the database's name theirs.
+  TOwned<TIBSQL> database = Query(
+      "select coalesce(c.rdb$character_set_id, 0) from rdb$database d left join rdb$character_sets c on "
+      "c.rdb$character_set_name = d.rdb$character_set_name");
+  database->ExecQuery();
+  const Integer defaultCharset = database->Eof() ? 0 : database->Fields(0)->AsInteger();
   const auto quoted = [](const AnsiString& AIdentifier) {
     bool plain = !AIdentifier.empty() && AIdentifier[0] >= 'A' && AIdentifier[0] <= 'Z';
     for (char c : AIdentifier)
@@ -709,9 +718,15 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
                                                                    columns->Fields(4)->AsInteger(),
                                                                    columns->Fields(5)->AsInteger(),
                                                                    columns->Fields(6)->AsInteger()));
+    const Integer type = columns->Fields(1)->AsInteger(), charset = columns->Fields(11)->AsInteger();
+    if (source.rfind("RDB$", 0) == 0 && (type == 14 || type == 37) && charset >= 0 && charset != defaultCharset)
+      line += " " + GetCharacterSets(charset, 0, false);
     const AnsiString defaultSource = Trim(columns->Fields(8)->AsString());
     if (!defaultSource.empty()) line += " " + defaultSource;
     if (columns->Fields(7)->AsInteger() != 0) line += " NOT NULL";
+    // A computed column is written with its expression alone.
+    const AnsiString computed = Trim(columns->Fields(10)->AsString());
+    if (!computed.empty()) line = quoted(columns->Fields(0)->AsString()) + " COMPUTED BY " + computed;
     text += (first ? "" : ",\n        ") + line;
     first = false;
     columns->Next();
@@ -731,6 +746,18 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
     }
     text += ",\n" + (constraint.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + quoted(constraint) + " ") +
             "PRIMARY KEY (" + fields + ")";
+  }
+  // Unique constraints, by name unless the server named them.
+  for (const AnsiString& unique :
+       Names("select trim(rdb$constraint_name) from rdb$relation_constraints where rdb$relation_name = :name and "
+             "rdb$constraint_type = 'UNIQUE' order by rdb$constraint_name",
+             AName)) {
+    TOwned<TIBSQL> index = Query("select trim(rdb$index_name) from rdb$relation_constraints where "
+                                 "rdb$constraint_name = :name");
+    index->ParamByName("name")->SetAsString(unique);
+    index->ExecQuery();
+    text += ",\n" + (unique.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + quoted(unique) + " ") + "UNIQUE (" +
+            IndexFields(index->Fields(0)->AsString()) + ")";
   }
   text += ");";
   FItems->Add(text);
@@ -859,12 +886,10 @@ void TIBExtract::ExtractTriggers(const AnsiString& AName, const AnsiString& ATab
 }
 
 void TIBExtract::ExtractException(const AnsiString& AName) {
-  TOwned<TIBSQL> query = Query("select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
-                               "coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or rdb$exception_name = :name) "
-                               "order by rdb$exception_name");
-  query->ParamByName("name")->SetAsString(AName);
-  query->ExecQuery();
-  if (query->Eof() && !AName.empty()) IBClientError("Exception \"" + AName + "\" not found");
+  TOwned<TIBSQL> query = NamedQuery("select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
+                                    "coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or "
+                                    "rdb$exception_name = :name) order by rdb$exception_name",
+                                    AName, "Exception");
   while (!query->Eof()) {
     FItems->Add("CREATE EXCEPTION " + DdlName(query->Fields(0)->AsString()) + " " +
                 DdlLiteral(query->Fields(1)->AsString()) + ";");
@@ -873,15 +898,13 @@ void TIBExtract::ExtractException(const AnsiString& AName) {
 }
 
 void TIBExtract::ExtractDomain(const AnsiString& AName) {
-  TOwned<TIBSQL> query = Query(
+  TOwned<TIBSQL> query = NamedQuery(
       "select trim(rdb$field_name), rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_scale, 0), "
       "coalesce(rdb$field_length, 0), coalesce(rdb$field_precision, 0), coalesce(rdb$character_length, 0), "
       "coalesce(rdb$null_flag, 0), rdb$default_source, rdb$validation_source from rdb$fields where "
       "coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$' and (cast(:name as varchar(252)) = '' or "
-      "rdb$field_name = :name) order by rdb$field_name");
-  query->ParamByName("name")->SetAsString(AName);
-  query->ExecQuery();
-  if (query->Eof() && !AName.empty()) IBClientError("Domain \"" + AName + "\" not found");
+      "rdb$field_name = :name) order by rdb$field_name",
+      AName, "Domain");
   std::vector<AnsiString> checks;
   while (!query->Eof()) {
     const AnsiString name = DdlName(query->Fields(0)->AsString());
@@ -915,11 +938,7 @@ void TIBExtract::ExtractIndexes(const AnsiString& AName, const AnsiString& ATabl
   if (query->Eof() && !AName.empty()) IBClientError("Index \"" + AName + "\" not found");
   while (!query->Eof()) {
     const AnsiString index = query->Fields(0)->AsString();
-    AnsiString fields;
-    for (const AnsiString& field : Names("select trim(rdb$field_name) from rdb$index_segments where rdb$index_name "
-                                         "= :name order by rdb$field_position",
-                                         index))
-      fields += (fields.empty() ? "" : ", ") + DdlName(field);
+    const AnsiString fields = IndexFields(index);
     FItems->Add(AnsiString("CREATE ") + (query->Fields(2)->AsInteger() != 0 ? "UNIQUE " : "") +
                 (query->Fields(3)->AsInteger() != 0 ? "DESCENDING " : "") + "INDEX " + DdlName(index) + " ON " +
                 DdlName(query->Fields(1)->AsString()) + " (" + fields + ");");
@@ -989,29 +1008,278 @@ void TIBExtract::ExtractRole(const AnsiString& AName) {
   for (const AnsiString& role : roles) FItems->Add("CREATE ROLE " + DdlName(role) + ";");
 }
 
+TOwned<TIBSQL> TIBExtract::NamedQuery(const AnsiString& ASQL, const AnsiString& AName, const char* AKind) {
+  TOwned<TIBSQL> query = Query(ASQL);
+  query->ParamByName("name")->SetAsString(AName);
+  query->ExecQuery();
+  if (AKind && query->Eof() && !AName.empty()) IBClientError(AnsiString(AKind) + " \"" + AName + "\" not found");
+  return query;
+}
+
+AnsiString TIBExtract::TypeWithCharset(TIBSQL* AQuery, Integer AFirst) {
+  const auto at = [&](Integer AOffset) { return AQuery->Fields(AFirst + AOffset)->AsInteger(); };
+  AnsiString type = GetFieldType(at(0), at(1), at(2), at(3), at(4), at(5));
+  if (at(0) == 14 || at(0) == 37 || at(0) == 40) {
+    const AnsiString charset = GetCharacterSets(at(6), at(7), false);
+    if (!charset.empty()) type += " " + charset;
+  }
+  return type;
+}
+
+void TIBExtract::ExtractFunctions(const AnsiString& AName) {
+  TOwned<TIBSQL> functions = NamedQuery(
+      "select trim(rdb$function_name), coalesce(rdb$legacy_flag, 0), coalesce(rdb$return_argument, 0), "
+      "trim(rdb$entrypoint), trim(rdb$module_name), rdb$function_source from rdb$functions where "
+      "coalesce(rdb$system_flag, 0) = 0 and rdb$package_name is null and (cast(:name as varchar(252)) = '' or "
+      "rdb$function_name = :name) order by rdb$function_name",
+      AName, "Function");
+  // The columns of an argument's type, from the argument itself (external
+  // functions) or from its field source (PSQL functions).
+  TOwned<TIBSQL> arguments = Query(
+      "select a.rdb$argument_position, coalesce(a.rdb$mechanism, 1), trim(a.rdb$argument_name), "
+      "trim(a.rdb$field_source), coalesce(a.rdb$null_flag, 0), a.rdb$default_source, "
+      "coalesce(f.rdb$field_type, a.rdb$field_type), coalesce(f.rdb$field_sub_type, a.rdb$field_sub_type, 0), "
+      "coalesce(f.rdb$field_scale, a.rdb$field_scale, 0), coalesce(f.rdb$field_length, a.rdb$field_length, 0), "
+      "coalesce(f.rdb$field_precision, a.rdb$field_precision, 0), "
+      "coalesce(f.rdb$character_length, a.rdb$character_length, 0), "
+      "coalesce(f.rdb$character_set_id, a.rdb$character_set_id, 0), "
+      "coalesce(a.rdb$collation_id, f.rdb$collation_id, 0) from rdb$function_arguments a left join rdb$fields f "
+      "on f.rdb$field_name = a.rdb$field_source where a.rdb$function_name = :name and a.rdb$package_name is "
+      "null order by a.rdb$argument_position");
+  std::vector<AnsiString> external, psql;
+  while (!functions->Eof()) {
+    const AnsiString name = functions->Fields(0)->AsString();
+    const bool legacy = functions->Fields(1)->AsInteger() != 0;
+    const Integer returnArgument = functions->Fields(2)->AsInteger();
+    arguments->Close();
+    arguments->ParamByName("name")->SetAsString(name);
+    arguments->ExecQuery();
+    AnsiString inputs, returns;
+    while (!arguments->Eof()) {
+      const Integer position = arguments->Fields(0)->AsInteger();
+      const Integer mechanism = arguments->Fields(1)->AsInteger();
+      const AnsiString source = arguments->Fields(3)->AsString();
+      const AnsiString type =
+          !legacy && !source.empty() && source.rfind("RDB$", 0) != 0 ? DdlName(source) : TypeWithCharset(arguments.get(), 6);
+      if (legacy) {
+        if (position == returnArgument && returnArgument == 0) {
+          returns = type + " " + (mechanism == 0 ? "BY VALUE " : mechanism == 2 ? "BY DESCRIPTOR " : mechanism < 0 ? "FREE_IT" : "");
+        } else {
+          inputs += (inputs.empty() ? "" : ", ") + type +
+                    (mechanism == 2 ? " BY DESCRIPTOR" : mechanism == 4 ? " BY SCALAR_ARRAY" : mechanism == 5 ? " NULL" : "");
+        }
+      } else if (position == 0) {
+        returns = type;
+      } else {
+        const AnsiString defaultSource = Trim(arguments->Fields(5)->AsString());
+        inputs += (inputs.empty() ? "" : ",\n") + DdlName(arguments->Fields(2)->AsString()) + " " + type +
+                  (arguments->Fields(4)->AsInteger() != 0 ? " NOT NULL" : "") +
+                  (defaultSource.empty() ? AnsiString() : " " + defaultSource);
+      }
+      arguments->Next();
+    }
+    if (legacy) {
+      if (returnArgument > 0) returns = "PARAMETER " + IntToStr(returnArgument);
+      external.push_back("DECLARE EXTERNAL FUNCTION " + DdlName(name) + "\n" + inputs + "\nRETURNS " + returns +
+                         "\nENTRY_POINT " + DdlLiteral(functions->Fields(3)->AsString()) + " MODULE_NAME " +
+                         DdlLiteral(functions->Fields(4)->AsString()) + ";");
+    } else {
+      psql.push_back("CREATE OR ALTER FUNCTION " + DdlName(name) +
+                     (inputs.empty() ? " RETURNS " + returns : " (" + inputs + ")\nRETURNS " + returns) + "\nAS \n" +
+                     Trim(functions->Fields(5)->AsString()) + " ^");
+    }
+    functions->Next();
+  }
+  for (const AnsiString& text : external) FItems->Add(text);
+  if (psql.empty()) return;
+  FItems->Add("SET TERM ^ ;");
+  for (const AnsiString& text : psql) FItems->Add(text);
+  FItems->Add("SET TERM ; ^");
+}
+
+void TIBExtract::ExtractFilters(const AnsiString& AName) {
+  TOwned<TIBSQL> query = NamedQuery(
+      "select trim(rdb$function_name), rdb$input_sub_type, rdb$output_sub_type, trim(rdb$entrypoint), "
+      "trim(rdb$module_name) from rdb$filters where (cast(:name as varchar(252)) = '' or rdb$function_name = :name) "
+      "order by rdb$function_name",
+      AName, "Filter");
+  while (!query->Eof()) {
+    FItems->Add("DECLARE FILTER " + DdlName(query->Fields(0)->AsString()) + " INPUT_TYPE " +
+                IntToStr(query->Fields(1)->AsInteger()) + " OUTPUT_TYPE " + IntToStr(query->Fields(2)->AsInteger()) +
+                "\n        ENTRY_POINT " + DdlLiteral(query->Fields(3)->AsString()) + " MODULE_NAME " +
+                DdlLiteral(query->Fields(4)->AsString()) + ";");
+    query->Next();
+  }
+}
+
+namespace {
+
+// Bytes as a binary string literal.
+AnsiString HexLiteral(const AnsiString& ABytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  AnsiString out = "X'";
+  for (unsigned char c : ABytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out + "'";
+}
+
+// A floating value in the fewest digits that read back the same.
+template <class T>
+AnsiString ShortestFloat(T AValue) {
+  char text[40];
+  const auto result = std::to_chars(text, text + sizeof text, AValue);
+  return AnsiString(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+}  // namespace
+
+void TIBExtract::ExtractData(const AnsiString& ATable) {
+  // The stored columns with the way each value is written.
+  enum TValueKind { vkPlain, vkQuoted, vkFloat, vkDouble, vkBinary };
+  TOwned<TIBSQL> columns = Query(
+      "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
+      "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$character_set_id, 0) from rdb$relation_fields rf join "
+      "rdb$fields f on f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = :name and "
+      "f.rdb$computed_blr is null and f.rdb$dimensions is null order by rf.rdb$field_position");
+  columns->ParamByName("name")->SetAsString(ATable);
+  columns->ExecQuery();
+  if (columns->Eof()) IBClientError("Table \"" + ATable + "\" not found");
+  AnsiString names, selected;
+  std::vector<TValueKind> kinds;
+  while (!columns->Eof()) {
+    const AnsiString column = DdlName(columns->Fields(0)->AsString());
+    const Integer type = columns->Fields(1)->AsInteger(), subType = columns->Fields(2)->AsInteger();
+    const bool octets = columns->Fields(4)->AsInteger() == 1;
+    TValueKind kind = vkQuoted;
+    // Exact numbers of a scale, dates, times and Booleans come as the
+    // server writes them.
+    bool cast = false;
+    switch (type) {
+      case 7: case 8: case 16: kind = vkPlain; cast = columns->Fields(3)->AsInteger() < 0; break;
+      case 10: kind = vkFloat; break;
+      case 27: kind = vkDouble; break;
+      case 23: kind = vkPlain; cast = true; break;
+      case 12: case 13: case 35: cast = true; break;
+      case 14: case 37: kind = octets ? vkBinary : vkQuoted; break;
+      case 261: kind = subType == 1 ? vkQuoted : vkBinary; break;
+      default: break;
+    }
+    names += (names.empty() ? "" : ", ") + column;
+    selected += (selected.empty() ? "" : ", ") + (cast ? "cast(" + column + " as varchar(64))" : column);
+    kinds.push_back(kind);
+    columns->Next();
+  }
+  TOwned<TIBSQL> rows = Query("select " + selected + " from " + DdlName(ATable));
+  rows->ExecQuery();
+  const AnsiString head = "INSERT INTO " + DdlName(ATable) + " (" + names + ") VALUES (";
+  while (!rows->Eof()) {
+    AnsiString values;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      TIBXSQLVAR* value = rows->Fields(static_cast<Integer>(i));
+      AnsiString text;
+      if (value->IsNull()) text = "NULL";
+      else switch (kinds[i]) {
+          case vkPlain: text = value->AsString(); break;
+          case vkFloat: text = ShortestFloat(static_cast<float>(value->AsDouble())); break;
+          case vkDouble: text = ShortestFloat(value->AsDouble()); break;
+          case vkBinary: text = HexLiteral(value->AsString()); break;
+          case vkQuoted: text = DdlLiteral(value->AsString()); break;
+        }
+      values += (i == 0 ? "" : ", ") + text;
+    }
+    FItems->Add(head + values + ");");
+    rows->Next();
+  }
+}
+
+AnsiString TIBExtract::IndexFields(const AnsiString& AIndex) {
+  AnsiString fields;
+  for (const AnsiString& field : Names("select trim(rdb$field_name) from rdb$index_segments where rdb$index_name "
+                                       "= :name order by rdb$field_position",
+                                       AIndex))
+    fields += (fields.empty() ? "" : ", ") + DdlName(field);
+  return fields;
+}
+
+void TIBExtract::ExtractForeign(const AnsiString& ATable) {
+  TOwned<TIBSQL> query = NamedQuery(
+      "select trim(c.rdb$constraint_name), trim(c.rdb$relation_name), trim(c.rdb$index_name), "
+      "trim(u.rdb$relation_name), trim(u.rdb$index_name), trim(r.rdb$update_rule), trim(r.rdb$delete_rule) from "
+      "rdb$relation_constraints c join rdb$ref_constraints r on r.rdb$constraint_name = c.rdb$constraint_name "
+      "join rdb$relation_constraints u on u.rdb$constraint_name = r.rdb$const_name_uq where "
+      "c.rdb$constraint_type = 'FOREIGN KEY' and (cast(:name as varchar(252)) = '' or c.rdb$relation_name = "
+      ":name) order by c.rdb$constraint_name",
+      ATable, nullptr);
+  while (!query->Eof()) {
+    const AnsiString name = query->Fields(0)->AsString();
+    AnsiString text = "ALTER TABLE " + DdlName(query->Fields(1)->AsString()) + " ADD " +
+                      (name.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + DdlName(name) + " ") +
+                      "FOREIGN KEY (" + IndexFields(query->Fields(2)->AsString()) + ") REFERENCES " +
+                      DdlName(query->Fields(3)->AsString()) + " (" + IndexFields(query->Fields(4)->AsString()) + ")";
+    // The rules other than the default one.
+    const AnsiString update = query->Fields(5)->AsString(), remove = query->Fields(6)->AsString();
+    if (!update.empty() && update != "RESTRICT") text += " ON UPDATE " + update;
+    if (!remove.empty() && remove != "RESTRICT") text += " ON DELETE " + remove;
+    FItems->Add(text + ";");
+    query->Next();
+  }
+}
+
+void TIBExtract::ExtractChecks(const AnsiString& ATable) {
+  TOwned<TIBSQL> query = NamedQuery(
+      "select trim(c.rdb$constraint_name), trim(c.rdb$relation_name), t.rdb$trigger_source from "
+      "rdb$relation_constraints c join rdb$check_constraints k on k.rdb$constraint_name = c.rdb$constraint_name "
+      "join rdb$triggers t on t.rdb$trigger_name = k.rdb$trigger_name where c.rdb$constraint_type = 'CHECK' and "
+      "t.rdb$trigger_type = 1 and (cast(:name as varchar(252)) = '' or c.rdb$relation_name = :name) order by 2, "
+      "1",
+      ATable, nullptr);
+  while (!query->Eof()) {
+    const AnsiString name = query->Fields(0)->AsString();
+    FItems->Add("ALTER TABLE " + DdlName(query->Fields(1)->AsString()) + " ADD \n        " +
+                (name.rfind("INTEG_", 0) == 0 ? AnsiString() : "CONSTRAINT " + DdlName(name) + " ") +
+                Trim(query->Fields(2)->AsString()) + ";");
+    query->Next();
+  }
+}
+
 void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName,
                                TExtractTypes AExtractTypes) {
   FItems->Clear();
   const AnsiString name = CatalogObjectName(AObjectName);
+  // The table named, or every user table.
+  const auto Tables = [&] {
+    std::vector<AnsiString> tables;
+    if (!name.empty()) {
+      tables.push_back(name);
+    } else {
+      TOwned<TStringList> names = MakeOwned<TStringList>();
+      if (!FDatabase) IBClientError("Database not assigned");
+      FDatabase->GetTableNames(names.get(), false);
+      for (Integer i = 0; i < names->Count(); ++i) tables.push_back(names->Strings(i));
+    }
+    return tables;
+  };
   switch (AObjectType) {
     case eoTable: {
-      std::vector<AnsiString> tables;
-      if (!name.empty()) {
-        tables.push_back(name);
-      } else {
-        TOwned<TStringList> names = MakeOwned<TStringList>();
-        if (!FDatabase) IBClientError("Database not assigned");
-        FDatabase->GetTableNames(names.get(), false);
-        for (Integer i = 0; i < names->Count(); ++i) tables.push_back(names->Strings(i));
-      }
-      for (const AnsiString& table : tables) {
+      for (const AnsiString& table : Tables()) {
         ExtractTable(table);
         if (AExtractTypes.Contains(etIndex)) ExtractIndexes("", table);
         if (AExtractTypes.Contains(etTrigger)) ExtractTriggers("", table);
         if (AExtractTypes.Contains(etGrant)) ExtractGrants(table);
+        if (AExtractTypes.Contains(etData)) ExtractData(table);
       }
       break;
     }
+    case eoData: {
+      for (const AnsiString& table : Tables()) ExtractData(table);
+      break;
+    }
+    case eoFunction: ExtractFunctions(name); break;
+    case eoForeign: ExtractForeign(name); break;
+    case eoChecks: ExtractChecks(name); break;
+    case eoBLOBFilter: ExtractFilters(name); break;
     case eoView: {
       const std::vector<AnsiString> views =
           name.empty() ? Names("select trim(rdb$relation_name) from rdb$relations where rdb$view_blr is not null and "

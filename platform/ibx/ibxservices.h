@@ -327,11 +327,13 @@ VP_SET_TYPE(TExtractTypes, TExtractType)
 
 // The DDL of a database's objects, read from its system tables into Items,
 // in the form isql's extraction gives: tables (with their primary key;
-// with etIndex, etTrigger and etGrant also their indexes, triggers and
-// grants), views, procedures and triggers (between SET TERM lines),
+// with etIndex, etTrigger, etGrant and etData also their indexes,
+// triggers, grants and rows), views, procedures, functions and triggers
+// (PSQL between SET TERM lines), external functions, blob filters,
 // generators, exceptions, domains (a check as an ALTER DOMAIN after),
-// roles and the indexes of the user tables.  An empty name takes every
-// object of the type.
+// roles, the indexes of the user tables, foreign keys and checks; and the
+// rows of tables as INSERT statements (eoData).  An empty name takes every object of the
+// type.
 class TIBExtract : public TComponent {
   VP_CLASS(TIBExtract, TComponent)
  public:
@@ -356,6 +358,10 @@ class TIBExtract : public TComponent {
 
  private:
   TOwned<TIBSQL> Query(const AnsiString& ASQL);
+  // A catalog query of the objects named :name (every one for an empty
+  // name), run; with AKind, one that finds no object of a name given
+  // raises "AKind "AName" not found".
+  TOwned<TIBSQL> NamedQuery(const AnsiString& ASQL, const AnsiString& AName, const char* AKind);
   void ExtractTable(const AnsiString& AName);
   void ExtractView(const AnsiString& AName);
   void ExtractProcedure(const AnsiString& AName);
@@ -365,6 +371,20 @@ class TIBExtract : public TComponent {
   void ExtractIndexes(const AnsiString& AName, const AnsiString& ATable);
   void ExtractGrants(const AnsiString& AObject);
   void ExtractRole(const AnsiString& AName);
+  // External functions as DECLARE EXTERNAL FUNCTION, then the PSQL ones
+  // between SET TERM lines.
+  void ExtractFunctions(const AnsiString& AName);
+  void ExtractFilters(const AnsiString& AName);
+  // The rows of a table as INSERT statements.
+  void ExtractData(const AnsiString& ATable);
+  // The foreign keys and the check constraints of a table (of every table
+  // for an empty name) as ALTER TABLE statements.
+  void ExtractForeign(const AnsiString& ATable);
+  void ExtractChecks(const AnsiString& ATable);
+  // The fields of an index, apart by ", ".
+  AnsiString IndexFields(const AnsiString& AIndex);
+  // A type of the catalog with its character set where it is a text.
+  AnsiString TypeWithCharset(TIBSQL* AQuery, Integer AFirst);
   // The names of a catalog query's first column.
   std::vector<AnsiString> Names(const AnsiString& ASQL, const AnsiString& AName);
   TIBDatabase* FDatabase = nullptr;

@@ -407,6 +407,8 @@ Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
   return height;
 }
 
+void vp_detail::frDrawView(cairo_t* ACairo, const TfrView* AView) { DrawView(ACairo, AView); }
+
 void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage) {
   TPageDrawer drawer(ACairo);
   for (const auto& v : APage.Views)

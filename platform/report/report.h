@@ -363,7 +363,7 @@ class TfrDBDataSet : public TfrDataset {
   TDataSet* FDataSet = nullptr;
 };
 
-using TCheckEOFEvent = TMethodPtr<void(TObject* Sender, bool& Eof)>;
+using TCheckEOFEvent = TMethodPtr<void(TObject* Sender, bool& Eof), struct TCheckEOFEventTag>;
 VP_METHOD_TYPE(TCheckEOFEvent, {"Sender", "TObject", {pfAddress}}, {"Eof", "Boolean", {pfVar}})
 
 class TfrUserDataset : public TfrDataset {

@@ -6,6 +6,7 @@
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
 #include "platform/dataset/db.h"
+#include "platform/graphics/drawlibs.h"
 #include "platform/reportbarcodes/lr_barcodes2d.h"
 #include "platform/reportbarcodes/lr_pdf417.h"
 #include "platform/rtl/sysutils.h"
@@ -170,25 +171,9 @@ const char* const kBarCode2dFormText = R"(object BarCode2dForm: TBarCode2dForm
 end
 )";
 
-// Reads a stored form text into AForm; a button whose OnClick names
-// "Button3Click" gets AButton3Click.
-void LoadFormText(TForm* AForm, const char* AText, const TNotifyEvent& AButton3Click) {
-  RegisterClasses({TListBox::StaticClass(), TButton::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
-                   TImage::StaticClass()});
-  std::vector<TControl*> clicks;
-  auto reader = MakeOwned<TReader>(AText);
-  reader->OnSetMethodProperty = [&](TReader*, TPersistent* AInstance, const TPropInfo*, const AnsiString& AMethod,
-                                    bool& AHandled) {
-    if (auto* c = dynamic_cast<TControl*>(AInstance); c && AMethod == "Button3Click") clicks.push_back(c);
-    AHandled = true;
-  };
-  reader->ReadRootComponent(AForm);
-  for (TControl* c : clicks) c->OnClick = AButton3Click;
-}
-
 template <class T>
 T* Part(TForm* AForm, const char* AName) {
-  return dynamic_cast<T*>(AForm->FindComponent(AName));
+  return frFormPart<T>(AForm, AName);
 }
 
 TfrFieldsForm* GLastFieldsForm = nullptr;
@@ -232,10 +217,34 @@ class TEditorWatch : public TComponent {
 
 VP_IMPLEMENT_CLASS(TEditorWatch)
 
+void frReadFormText(TForm* AForm, const char* AText, const std::map<AnsiString, TMethod>& AMethods) {
+  RegisterClasses({TListBox::StaticClass(), TButton::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
+                   TImage::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass(), TEdit::StaticClass(),
+                   TCheckBox::StaticClass()});
+  std::vector<std::pair<TPersistent*, const TPropInfo*>> events;
+  std::vector<TMethod> methods;
+  auto reader = MakeOwned<TReader>(AText);
+  reader->OnSetMethodProperty = [&](TReader*, TPersistent* AInstance, const TPropInfo* AProp,
+                                    const AnsiString& AMethod, bool& AHandled) {
+    if (const auto it = AMethods.find(AMethod); it != AMethods.end()) {
+      events.emplace_back(AInstance, AProp);
+      methods.push_back(it->second);
+    }
+    AHandled = true;
+  };
+  reader->ReadRootComponent(AForm);
+  for (std::size_t i = 0; i < events.size(); ++i) SetMethodProp(events[i].first, events[i].second, methods[i]);
+}
+
+void frSetSourceColor(cairo_t* ACairo, TColor AColor) {
+  const LongInt rgb = ColorToRGB(AColor, 0);
+  DrawLibs().cairo_set_source_rgb(ACairo, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0);
+}
+
 TfrFieldsForm* frLastFieldsForm() { return GLastFieldsForm; }
 
 TfrFieldsForm::TfrFieldsForm(TComponent* AOwner) : TForm(AOwner) {
-  LoadFormText(this, kFieldsFormText, {});
+  frReadFormText(this, kFieldsFormText);
   lbFields = Part<TListBox>(this, "lbFields");
   Button1 = Part<TButton>(this, "Button1");
   Button2 = Part<TButton>(this, "Button2");
@@ -254,7 +263,7 @@ AnsiString TfrFieldsForm::DBField() const {
 }
 
 TPDF417Form::TPDF417Form(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
-  LoadFormText(this, kPDF417FormText, TNotifyEvent::Of<&TPDF417Form::Button3Click>(this));
+  frReadFormText(this, kPDF417FormText, {{"Button3Click", TNotifyEvent::Of<&TPDF417Form::Button3Click>(this)}});
   Memo1 = Part<TMemo>(this, "Memo1");
   Button1 = Part<TButton>(this, "Button1");
   Button2 = Part<TButton>(this, "Button2");
@@ -271,7 +280,7 @@ void TPDF417Form::ShowEditor(TfrView* AView) {
 void TPDF417Form::Button3Click(TObject*) { ChooseField(Memo1); }
 
 TBarCode2dForm::TBarCode2dForm(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
-  LoadFormText(this, kBarCode2dFormText, TNotifyEvent::Of<&TBarCode2dForm::Button3Click>(this));
+  frReadFormText(this, kBarCode2dFormText, {{"Button3Click", TNotifyEvent::Of<&TBarCode2dForm::Button3Click>(this)}});
   cbType = Part<TComboBox>(this, "cbType");
   Memo1 = Part<TMemo>(this, "Memo1");
   Button1 = Part<TButton>(this, "Button1");

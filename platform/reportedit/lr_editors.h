@@ -10,10 +10,26 @@
 // and, closed with OK, writes back what it edits.
 #pragma once
 
+#include <map>
+
 #include "platform/report/addin.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
+
+// Reads a stored form text into AForm.  An event property that names a
+// method gets the method of that name from AMethods (a method pointer of
+// the event's own type); a name not there leaves the event empty.
+void frReadFormText(TForm* AForm, const char* AText, const std::map<AnsiString, TMethod>& AMethods = {});
+
+// The component of that name on AForm as a T (nil when none or another class).
+template <class T>
+T* frFormPart(TForm* AForm, const char* AName) {
+  return dynamic_cast<T*>(AForm->FindComponent(AName));
+}
+
+// Makes AColor the source of a Cairo context (through the drawing libraries).
+void frSetSourceColor(cairo_t* ACairo, TColor AColor);
 
 class TfrObjEditorForm : public TForm {
   VP_CLASS(TfrObjEditorForm, TForm)

@@ -225,6 +225,10 @@ Integer TCustomForm::ShowModal() {
       ++form->FBlocked;
       blocked.push_back(form->Ref());
     }
+  // A form made before a modal form above it now is itself the one on
+  // top: its input is not blocked while it runs.
+  const Integer ownBlocked = FBlocked;
+  FBlocked = 0;
   FModalResult = mrNone;
   FFormState.Include(fsModal);
   TCloseAction action = caHide;
@@ -248,12 +252,16 @@ Integer TCustomForm::ShowModal() {
   } catch (...) {
     for (auto& ref : blocked)
       if (*ref) --static_cast<TCustomForm*>(*ref)->FBlocked;
-    if (dispatch.Alive()) FFormState.Exclude(fsModal);
+    if (dispatch.Alive()) {
+      FFormState.Exclude(fsModal);
+      FBlocked += ownBlocked;
+    }
     throw;
   }
   for (auto& ref : blocked)
     if (*ref) --static_cast<TCustomForm*>(*ref)->FBlocked;
   if (!dispatch.Alive()) return mrCancel;
+  FBlocked += ownBlocked;
   FFormState.Exclude(fsModal);
   if (Peer()) Peer()->ModalChanged(false);
   const Integer result = FModalResult;

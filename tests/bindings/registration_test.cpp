@@ -174,6 +174,8 @@ begin
   if Prn.Printer.Printers.Count > Prn.PrinterIndex then Prn.Printer.SetPrinter(Prn.Printers.Strings[0]);
   P.Margins.Left := P.ColGap; P.LayoutOrder := loRows; P.ShowBandByType(btChild);
   if W.Print and (Prn.Printer.PrinterType = ptLocal) then R.ReportCreateDate := Now;
+  R.PrepareDsigner; R.DesignReport; R.ShowReport; R.ShowPreparedReport; R.EditPreparedReport(0);
+  W.SaveToFile; W.LoadFromFile; W.Edit; W.Find;
 end;
 begin
 end.)";

@@ -133,13 +133,7 @@ class CommonControlsOnDisplay : public DisplayTest {
     return dynamic_cast<T*>(FForm->FindComponent(AName));
   }
   // Runs xdotool and the loop until it has ended.
-  static void Drive(const std::string& ACommand) {
-    TTempDir flag;
-    const std::string done = flag.File("done");
-    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-    PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
-    PumpFor(200);
-  }
+  static void Drive(const std::string& ACommand) { XdotoolToEnd(ACommand, 200); }
   // Saves a picture of the window.
   void Picture(const std::string& AName) {
     cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(FForm)));

@@ -2,7 +2,8 @@
 // 1251, read from a stored form text and shown by the GTK backend on the
 // test's X server: a click and Page Down scroll the table, a cell is edited
 // through the native editor and posted, a title click sorts the table
-// through the host's hook; pictures before and after.
+// through the host's hook, the filter form filters it; pictures before and
+// after.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -75,12 +76,7 @@ class DBGridOnDisplay : public DisplayTest {
   }
   template <class F>
   static bool Drive(const std::string& ACommand, F ADone) {
-    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-    return PumpUntil(ADone);
-  }
-  static void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
-    const char* folder = getenv("VARNEL_SCREENSHOTS");
-    if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
+    return XdotoolUntil(ACommand, ADone);
   }
 
   TApplication* FApplication = nullptr;
@@ -350,6 +346,51 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   EXPECT_EQ(order, "Агния,Борис,вера,Ярослав,");
   people->First();
   PumpFor(300);
+
+  // The user filter: Ctrl+F on the grid opens the filter form in a window
+  // of its own (modal); "Начинается с" and a capital В keep вера alone (the
+  // check box off compares without case; Ярослав holds a в but does not
+  // start with one); Ctrl+Enter applies and closes.  The form again, its
+  // "Снять фильтр" and Escape bring every row back.
+  auto filterFormOpen = [&] {
+    for (Integer i = 0; i < grid->ComponentCount(); ++i)
+      if (grid->Components(i)->InheritsFrom(TGridFilterForm::StaticClass())) return true;
+    return false;
+  };
+  auto rows = [&] {
+    std::string out;
+    for (people->First(); !people->Eof(); people->Next()) out += people->FieldByName("NAME")->AsString() + ",";
+    people->First();
+    return out;
+  };
+  // The grid takes the focus from the name edit by a click on the first
+  // row, which is the current one.
+  const TRect firstRow = grid->CellRect(1, 1);
+  Drive("mousemove --window " + xid + " " + std::to_string(firstRow.Left + 20) + " " +
+            std::to_string(firstRow.Top + 5) + " click 1",
+        [&] { return grid->Focused(); });
+  EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
+  // Opens the filter form with Ctrl+F, does the xdotool steps on its
+  // window ($W), waits for the form to go and gives the main form the
+  // focus again.
+  auto throughFilterForm = [&](const std::string& ASteps, bool AFiltered) {
+    X("(xdotool key --window " + xid + " ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
+      "xdotool windowfocus --sync $W; sleep 0.3; " + ASteps + ") </dev/null >/dev/null 2>&1 &");
+    EXPECT_TRUE(PumpUntil([&] { return people->Filtered() == AFiltered && !filterFormOpen(); }));
+    X("xdotool windowfocus --sync " + xid);
+    PumpFor(300);
+  };
+  throughFilterForm(
+      "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
+      "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return",
+      true);
+  EXPECT_EQ(rows(), "вера,");
+  cairo_surface_t* filtered = Photograph(xid);
+  ASSERT_NE(filtered, nullptr);
+  SavePicture(filtered, "two-tables-filtered.png");
+  cairo_surface_destroy(filtered);
+  throughFilterForm("xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape", false);
+  EXPECT_EQ(rows(), "Агния,Борис,вера,Ярослав,");
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "two-tables-after.png");

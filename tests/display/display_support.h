@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "platform/graphics/graphics.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 
@@ -85,6 +87,31 @@ bool PumpUntil(F ADone) {
 inline void PumpFor(int AMilliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
   PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+// Runs xdotool in the background while the loop runs, until ADone holds;
+// whether it did.
+template <class F>
+bool XdotoolUntil(const std::string& ACommand, F ADone) {
+  X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
+  return PumpUntil(ADone);
+}
+
+// The same until xdotool has ended, then the loop for ASettle milliseconds
+// more; whether it ended in time.
+inline bool XdotoolToEnd(const std::string& ACommand, int ASettle = 200) {
+  TTempDir flag;
+  const std::string done = flag.File("done");
+  X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
+  const bool ended = PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
+  PumpFor(ASettle);
+  return ended;
+}
+
+// Writes the picture into $VARNEL_SCREENSHOTS, when that is set.
+inline void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
+  const char* folder = getenv("VARNEL_SCREENSHOTS");
+  if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
 }
 
 // Gives the Cyrillic letters keys of their own on the test's X server

@@ -41,7 +41,10 @@ TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
   ASSERT_EQ(cairo_surface_status(before), CAIRO_STATUS_SUCCESS);
   // The form's colour fills its client area.
   EXPECT_EQ(PixelOf(before, 5, 150), TColor(0xB06020));
-  X("xdotool windowfocus --sync " + window + " && xdotool type --delay 20 'Привет'");
+  // A click puts the caret in the edit first: the keys then reach it however
+  // late the form gives its first control the focus.
+  X("xdotool windowfocus --sync " + window + " && xdotool mousemove --window " + window +
+    " 100 60 click 1 && xdotool type --delay 20 'Привет'");
   X("xdotool mousemove --window " + window + " 76 109 click 1");
   EXPECT_EQ(Trim(X("sleep 0.5; xdotool getwindowname " + window)), "Привет");
   cairo_surface_t* after = Photograph(window);

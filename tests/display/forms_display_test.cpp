@@ -69,19 +69,12 @@ class FormsOnDisplay : public DisplayTest {
   // Runs xdotool in the background while the loop runs until ADone holds.
   template <class F>
   static bool Drive(const std::string& ACommand, F ADone) {
-    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-    return PumpUntil(ADone);
+    return XdotoolUntil(ACommand, ADone);
   }
   // The same until xdotool has ended (the loop runs meanwhile: xdotool
   // types some characters by remapping a key for a moment, which must be
   // read while the mapping holds).
-  static void Drive(const std::string& ACommand) {
-    TTempDir flag;
-    const std::string done = flag.File("done");
-    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-    PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
-    PumpFor(150);
-  }
+  static void Drive(const std::string& ACommand) { XdotoolToEnd(ACommand, 150); }
   template <class T>
   static T* Child(TForm* AForm, const char* AName) {
     return dynamic_cast<T*>(AForm->FindComponent(AName));

@@ -67,12 +67,7 @@ class SheetGridOnDisplay : public DisplayTest {
   }
   template <class F>
   static bool Drive(const std::string& ACommand, F ADone) {
-    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-    return PumpUntil(ADone);
-  }
-  static void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
-    const char* folder = getenv("VARNEL_SCREENSHOTS");
-    if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
+    return XdotoolUntil(ACommand, ADone);
   }
 
   TApplication* FApplication = nullptr;

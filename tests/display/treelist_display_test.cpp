@@ -70,12 +70,7 @@ class ViewsOnDisplay : public DisplayTest {
   }
   template <class F>
   static bool Drive(const std::string& ACommand, F ADone) {
-    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-    return PumpUntil(ADone);
-  }
-  static void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
-    const char* folder = getenv("VARNEL_SCREENSHOTS");
-    if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
+    return XdotoolUntil(ACommand, ADone);
   }
   static std::string At(const std::string& AXid, Integer X, Integer Y) {
     return "mousemove --window " + AXid + " " + std::to_string(X) + " " + std::to_string(Y);

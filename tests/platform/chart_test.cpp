@@ -1,14 +1,20 @@
 // The chart components: painting into a rectangle and nowhere else, the
 // data of series and list sources, bad values (NaN, infinities, a
 // logarithm over zero and negative values, empty series), a line of a
-// million points merged per pixel column, user transformations that assign
-// nothing, PDF pages.
+// million points merged per pixel column and ten million points of a
+// source, user transformations that assign nothing, date-time marks,
+// styles of stacked levels, depth, zooming with the mouse, PDF pages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
+#include "platform/app/application.h"
 #include "platform/chart/chart.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/headless.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -182,6 +188,54 @@ TEST(ChartPaint, BadValuesDrawAChart) {
   bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 3, 2});
 }
 
+// Ten million points of a source that makes them as asked (a few not a
+// number): a line, an area and bars drawn, no crash and no hang.
+class TGeneratedChartSource : public TCustomChartSource {
+ public:
+  explicit TGeneratedChartSource(Integer ACount) : TCustomChartSource(nullptr), FCount(ACount) {}
+  Integer Count() override { return FCount; }
+  const TChartDataItem& Item(Integer AIndex) override {
+    if (AIndex < 0 || AIndex >= FCount) RaiseIndex(AIndex);
+    FItem.X = AIndex;
+    FItem.Y = AIndex % 1'000'000 == 999'999 ? std::numeric_limits<Double>::quiet_NaN() : std::sin(AIndex / 1e5) * 1e3;
+    return FItem;
+  }
+
+ private:
+  Integer FCount;
+  TChartDataItem FItem;
+};
+
+TEST(ChartPaint, TenMillionPointsDraw) {
+  TChartBench bench;
+  TOwned<TGeneratedChartSource> source(new TGeneratedChartSource(10'000'000));
+  auto* line = bench.AddSeries<TLineSeries>();
+  line->SetSource(source.get());
+  TOwned<TBitmap> bitmap = BlackBitmap(640, 400);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  // Two runs a pixel column at most, and one more where a gap ends a run.
+  EXPECT_LE(line->SegmentsDrawn, 2u * 640 + 2 * 10);
+  Double x0, y0, x1, y1;
+  bench.Chart->CurrentExtent(x0, y0, x1, y1);
+  EXPECT_DOUBLE_EQ(x0, 0);
+  EXPECT_DOUBLE_EQ(x1, 9'999'998);  // the last one is not a number
+  EXPECT_NEAR(y1, 1e3, 1);
+  line->SetSource(nullptr);
+  // An area and bars of a million (bars of a tenth of a pixel merged).
+  TOwned<TGeneratedChartSource> million(new TGeneratedChartSource(1'000'000));
+  bench.Chart->DeleteSeries(line);
+  auto* area = bench.AddSeries<TAreaSeries>();
+  area->SetSource(million.get());
+  auto* bar = bench.AddSeries<TBarSeries>();
+  bar->SetSource(million.get());
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  bench.Chart->CurrentExtent(x0, y0, x1, y1);
+  EXPECT_DOUBLE_EQ(x1, 999'998.5);
+  EXPECT_NE(bitmap->Canvas()->Pixel(320, 200), clBlack);
+  bar->SetSource(nullptr);
+  area->SetSource(nullptr);
+}
+
 // A line of many points reaches the canvas as a few segments per
 // pixel column.
 TEST(ChartPaint, ManyPointsMergePerPixelColumn) {
@@ -250,6 +304,152 @@ TEST(ChartPaint, MarkToTextSeesEveryLabel) {
   EXPECT_EQ(bench.Chart->BottomAxis()->MarkToText(2.5), "<2.5>");
 }
 
+// A date-time interval source among the bottom axis's marks: marks on whole
+// weeks (from Mondays), months, hours, in the step's text or the source's
+// format; OnMarkToText sees each.
+TEST(ChartPaint, DateTimeMarksFallOnTheCalendar) {
+  struct TCase {
+    Double From, To;
+    const char* Format;
+    std::vector<AnsiString> First;  // the first marks' texts
+  };
+  const Double jan1 = EncodeDate(2024, 1, 1);  // a Monday
+  const TCase cases[] = {
+      {jan1, jan1 + 90, "", {"01.01", "08.01", "15.01"}},
+      {jan1 + 3, jan1 + 730, "", {"03.2024", "05.2024", "07.2024"}},
+      {jan1 + 0.25, jan1 + 0.75, "", {"06:00", "07:00", "08:00"}},
+      {jan1 - 5 * 365.25, jan1 + 40 * 365.25, "", {"2020", "2025", "2030"}},
+      {jan1, jan1 + 90, "d mmm", {"1 Jan", "8 Jan"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format + std::string(" ") + std::to_string(c.From));
+    TChartBench bench;
+    bench.Chart->SetBounds(0, 0, 640, 400);
+    auto* line = bench.AddSeries<TLineSeries>();
+    line->AddXY(c.From, 1);
+    line->AddXY(c.To, 2);
+    auto* dated = new TDateTimeIntervalChartSource(bench.Owner.get());
+    dated->DateTimeFormat = c.Format;
+    bench.Chart->BottomAxis()->Marks()->SetSource(dated);
+    TMarkRecorder recorder;
+    bench.Chart->BottomAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+    TOwned<TBitmap> bitmap = BlackBitmap(640, 400);
+    bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+    ASSERT_GE(recorder.Texts.size(), c.First.size());
+    EXPECT_LT(recorder.Texts.size(), 40u);
+    EXPECT_EQ(std::vector<AnsiString>(recorder.Texts.begin(), recorder.Texts.begin() + c.First.size()), c.First);
+  }
+}
+
+// Styles draw the levels of items with several y values: bars stacked in
+// the styles' brushes (seen in depth), lines in their pens, a legend line
+// per style.
+TEST(ChartPaint, StylesDrawStackedLevels) {
+  TChartBench bench;
+  bench.Chart->SetBounds(0, 0, 400, 300);
+  auto* styles = new TChartStyles(bench.Owner.get());
+  const struct {
+    TColor Color;
+    const char* Text;
+  } kinds[] = {{clRed, "Нижний"}, {clBlue, "Верхний"}};
+  for (const auto& kind : kinds) {
+    auto* style = static_cast<TChartStyle*>(styles->Styles()->Add());
+    style->Brush()->SetColor(kind.Color);
+    style->Pen()->SetColor(kind.Color);
+    style->UsePen = false;
+    style->Text = kind.Text;
+  }
+  auto* bar = bench.AddSeries<TBarSeries>();
+  bar->SetStyles(styles);
+  bar->Depth = 8;
+  bar->Legend()->Multiplicity = lmStyle;
+  bar->ListSource()->SetYCount(2);
+  for (int i = 0; i < 4; ++i) bar->ListSource()->AddXYList(i, {10.0, 10.0});
+  EXPECT_EQ(bar->MaxYValue(), 20);
+  std::vector<TCustomChartSeries::TLegendItem> legend;
+  bar->GetLegendItems(legend);
+  ASSERT_EQ(legend.size(), 2u);
+  EXPECT_EQ(legend[1].Text, "Верхний");
+  EXPECT_EQ(legend[1].Color, clBlue);
+  bench.Chart->Legend()->SetVisible(false);
+  TOwned<TBitmap> bitmap = BlackBitmap(400, 300);
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
+  TChartPaintContext view;
+  view.Inner = bench.Chart->ClipRect();
+  bench.Chart->CurrentExtent(view.GXMin, view.GYMin, view.GXMax, view.GYMax);
+  // Within the margins, and the bars' depth at the top and the right.
+  view.Inner = {view.Inner.Left + 4, view.Inner.Top + 4 + 8, view.Inner.Right - 4 - 8, view.Inner.Bottom - 4};
+  auto at = [&](Double X, Double Y) {
+    return bitmap->Canvas()->Pixel(static_cast<Integer>(view.XToPixel(X)), static_cast<Integer>(view.YToPixel(Y)));
+  };
+  EXPECT_EQ(at(1, 5), clRed);
+  EXPECT_EQ(at(1, 15), clBlue);
+  // The top face of the upper level, in a darker blue.
+  const TPoint top{static_cast<Integer>(view.XToPixel(1)), static_cast<Integer>(view.YToPixel(20))};
+  EXPECT_EQ(bitmap->Canvas()->Pixel(top.X + 2, top.Y - 3), TColor(0xCC0000));
+  // Two bands of an area.
+  bench.Chart->DeleteSeries(bar);
+  auto* area = bench.AddSeries<TAreaSeries>();
+  area->SetStyles(styles);
+  area->UseZeroLevel = true;
+  area->ListSource()->SetYCount(2);
+  for (int i = 0; i < 4; ++i) area->ListSource()->AddXYList(i, {10.0, 10.0});
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
+  bench.Chart->CurrentExtent(view.GXMin, view.GYMin, view.GXMax, view.GYMax);
+  view.Inner = bench.Chart->ClipRect();
+  view.Inner = {view.Inner.Left + 4, view.Inner.Top + 4, view.Inner.Right - 4, view.Inner.Bottom - 4};
+  EXPECT_EQ(at(1.5, 5), clRed);
+  EXPECT_EQ(at(1.5, 15), clBlue);
+  // Two lines of one series.
+  auto* line = bench.AddSeries<TLineSeries>();
+  line->SetStyles(styles);
+  line->ListSource()->SetYCount(2);
+  for (int i = 0; i < 4; ++i) line->ListSource()->AddXYList(i, {1.0, 2.0});
+  bench.Chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 400, 300});
+  EXPECT_EQ(line->SegmentsDrawn, 6u);
+}
+
+// Series seen in depth: their sides in darker shades of their colours.
+TEST(ChartPaint, DepthDrawsSidesInShades) {
+  auto count = [](TBitmap* ABitmap, TColor AColor) {
+    int n = 0;
+    for (int y = 0; y < ABitmap->Height(); ++y)
+      for (int x = 0; x < ABitmap->Width(); ++x) n += ABitmap->Canvas()->Pixel(x, y) == AColor;
+    return n;
+  };
+  struct TCase {
+    const char* Kind;
+    TColor Shade;  // of the series' colour
+  };
+  for (const TCase& c : {TCase{"line", 0xB20000}, TCase{"area", 0x009900}, TCase{"pie", 0x000099}}) {
+    SCOPED_TRACE(c.Kind);
+    TChartBench bench;
+    bench.Chart->Legend()->SetVisible(false);
+    TChartSeries* series = nullptr;
+    Integer* depth = nullptr;
+    if (std::string(c.Kind) == "line") {
+      auto* line = bench.AddSeries<TLineSeries>();
+      line->LinePen()->SetColor(clBlue);
+      series = line, depth = &line->Depth;
+    } else if (std::string(c.Kind) == "area") {
+      auto* area = bench.AddSeries<TAreaSeries>();
+      area->AreaBrush()->SetColor(clLime);
+      series = area, depth = &area->Depth;
+    } else {
+      auto* pie = bench.AddSeries<TPieSeries>();
+      pie->Marks()->SetVisible(false);
+      series = pie, depth = &pie->Depth;
+    }
+    for (int i = 0; i < 6; ++i) series->AddXY(i, 3 + i % 2, "", clRed);
+    TOwned<TBitmap> flat = BlackBitmap(320, 240), deep = BlackBitmap(320, 240);
+    bench.Chart->PaintOnCanvas(flat->Canvas(), {0, 0, 320, 240});
+    *depth = 10;
+    bench.Chart->PaintOnCanvas(deep->Canvas(), {0, 0, 320, 240});
+    EXPECT_EQ(count(flat.get(), c.Shade), 0);
+    EXPECT_GT(count(deep.get(), c.Shade), 100);
+  }
+}
+
 TEST(ChartFiles, PdfAndPngOfAChart) {
   TTempDir dir;
   TChartBench bench;
@@ -269,6 +469,70 @@ TEST(ChartFiles, PdfAndPngOfAChart) {
   const std::string text = RunCommand("pdftotext " + ShellQuote(dir.File("chart.pdf")) + " -");
   EXPECT_NE(text.find("Заголовок графика"), std::string::npos) << text;
   EXPECT_NE(text.find("Столбцы"), std::string::npos) << text;
+}
+
+// The mouse on a shown chart: a rectangle dragged to the right and down is
+// zoomed into and stays so while points arrive; a drag back to the left
+// shows the whole extent again; a click alone changes nothing; without
+// AllowZoom the mouse zooms nothing.  The chart's OnMouseDown still runs.
+struct TChartMouseLog {
+  int Downs = 0;
+  void Down(TObject*, TMouseButton, TShiftState, LongInt, LongInt) { ++Downs; }
+};
+
+TEST(ChartZoom, ADraggedRectangleZoomsAndADragBackResets) {
+  PinHeadlessFonts();
+  TOwned<TApplication> application(new TApplication(nullptr));
+  application->Initialize();
+  TOwned<TForm> form(new TForm(nullptr));
+  form->SetBounds(0, 0, 400, 300);
+  auto* chart = new TChart(form.get());
+  chart->SetParent(form.get());
+  chart->SetBounds(0, 0, 400, 300);
+  TChartMouseLog log;
+  chart->OnMouseDown = TMouseEvent::Of<&TChartMouseLog::Down>(&log);
+  auto* line = new TLineSeries(form.get());
+  chart->AddSeries(line);
+  for (int i = 0; i <= 100; ++i) line->AddXY(i, i);
+  form->Show();
+  Headless::PaintPending();
+  auto extent = [&] {
+    Headless::PaintPending();
+    std::array<Double, 4> e{};
+    chart->CurrentExtent(e[0], e[1], e[2], e[3]);
+    return e;
+  };
+  EXPECT_EQ(extent(), (std::array<Double, 4>{0, 0, 100, 100}));
+  const TRect plot = chart->ClipRect();
+  ASSERT_GT(plot.Right - plot.Left, 100);
+  auto drag = [&](TPoint AFrom, TPoint ATo) {
+    chart->WMMouseDown(mbLeft, {ssLeft}, AFrom.X, AFrom.Y);
+    chart->WMMouseMove({ssLeft}, (AFrom.X + ATo.X) / 2, (AFrom.Y + ATo.Y) / 2);
+    chart->WMMouseMove({ssLeft}, ATo.X, ATo.Y);
+    chart->WMMouseUp(mbLeft, {}, ATo.X, ATo.Y);
+  };
+  const Integer w = plot.Right - plot.Left, h = plot.Bottom - plot.Top;
+  const TPoint from{plot.Left + w / 4, plot.Top + h / 4}, to{plot.Left + w / 2, plot.Top + h / 2};
+  drag(from, to);
+  EXPECT_TRUE(chart->IsZoomed());
+  std::array<Double, 4> zoomed = extent();
+  // The quarter to the half of each axis (within the margins' pixels).
+  EXPECT_NEAR(zoomed[0], 25, 3);
+  EXPECT_NEAR(zoomed[2], 50, 3);
+  EXPECT_NEAR(zoomed[1], 50, 3);
+  EXPECT_NEAR(zoomed[3], 75, 3);
+  line->AddXY(200, 300);
+  EXPECT_EQ(extent(), zoomed);
+  // A click: still zoomed; a drag back: all of it again.
+  Headless::Click(chart, to.X, to.Y);
+  EXPECT_TRUE(chart->IsZoomed());
+  drag(to, from);
+  EXPECT_FALSE(chart->IsZoomed());
+  EXPECT_EQ(extent(), (std::array<Double, 4>{0, 0, 200, 300}));
+  chart->AllowZoom = false;
+  drag(from, to);
+  EXPECT_FALSE(chart->IsZoomed());
+  EXPECT_EQ(log.Downs, 4);
 }
 
 }  // namespace

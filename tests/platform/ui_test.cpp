@@ -259,6 +259,36 @@ TEST_F(UiTest, ShowModalBlocksTheOtherFormsUntilModalResultIsSet) {
   EXPECT_THROW(main->ShowModal(), RaisedException);
 }
 
+// A form made while no modal form was up, shown modally from inside
+// another modal form, takes the input itself (its OK button closes it).
+struct TNestedModal {
+  TApplication* App = nullptr;
+  TForm* Inner = nullptr;
+  TForm* Outer = nullptr;
+  TButton* Ok = nullptr;
+  Integer Result = 0;
+  void Run(PtrInt) {
+    App->QueueAsyncCall(TAsyncDataEvent::Of<&TNestedModal::Click>(this), 0);
+    Result = Inner->ShowModal();
+    Outer->SetModalResult(mrCancel);
+  }
+  void Click(PtrInt) { Headless::Click(Ok); }
+};
+
+TEST_F(UiTest, AFormMadeBeforeAModalFormTakesInputWhenModalItself) {
+  NewForm("Main")->Show();
+  TNestedModal nested;
+  nested.App = FApplication.get();
+  nested.Inner = NewForm("Inner");
+  nested.Ok = Add<TButton>(nested.Inner, "Ok", {0, 0, 10, 10});
+  nested.Ok->ModalResult = mrOK;
+  nested.Outer = NewForm("Outer");
+  FApplication->QueueAsyncCall(TAsyncDataEvent::Of<&TNestedModal::Run>(&nested), 0);
+  EXPECT_EQ(nested.Outer->ShowModal(), mrCancel);
+  EXPECT_EQ(nested.Result, mrOK);
+  EXPECT_TRUE(nested.Inner->AcceptsInput());
+}
+
 TEST_F(UiTest, HandlesAreOpaqueNumbersAndMonitorsComeFromTheBackend) {
   TForm* form = NewForm();
   const QWord handle = form->Handle();

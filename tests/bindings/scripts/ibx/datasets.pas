@@ -16,7 +16,7 @@ var
   i: Integer;
   Seen: string;
   Errors: string;
-  Answer: Integer;
+  Answer, N: Integer;
 
 procedure Rows(ADataSet: TDataSet; const ATitle: string);
 var S: string;
@@ -124,6 +124,16 @@ begin
     on E: Exception do Print('fail: ' + E.ClassName + ' ' + IntToStr(EIBError(E).SQLCode));
   end;
   Q.CancelUpdates;
+  // A cached deletion hides the row; Undelete on the row shown then
+  // changes nothing, and CancelUpdates brings the deleted one back.
+  N := Q.RecordCount;
+  Q.First;
+  Q.Delete;
+  Q.Undelete;
+  Print('deleted: ' + IntToStr(N) + ' -> ' + IntToStr(Q.RecordCount) + ' rows, shown status '
+    + IntToStr(Ord(Q.CachedUpdateStatus)));
+  Q.CancelUpdates;
+  Print('cancelled: ' + IntToStr(Q.RecordCount) + ' rows');
   Db.DefaultTransaction.Rollback;
   Q.OnUpdateError := nil;
   Q.Close;

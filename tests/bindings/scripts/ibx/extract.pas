@@ -2,12 +2,39 @@ program extract;
 // The DDL of a table, extracted from the system tables, recreates an equal
 // table in a fresh database; generators too; types named one by one; the
 // other objects (domains, exceptions, views, procedures, triggers,
-// indexes, roles, grants) in the form isql-fb -x gives them.
+// indexes, roles, grants, external and PSQL functions, blob filters) in
+// the form isql-fb -x gives them; the rows of a table as INSERT statements
+// that give the same rows in the fresh database.
 uses ibxconfig, ibxhelpers;
 var
   Db, Db2: TIBDatabase;
   X, X2: TIBExtract;
-  Ddl: string;
+  Ddl, Text: string;
+
+// Runs each extracted statement in the database and commits it (the SET
+// TERM lines are isql's; a PSQL body ends with its terminator).
+procedure RunItems(ADb: TIBDatabase; AItems: TStrings);
+var
+  I: Integer;
+  S: string;
+begin
+  for I := 0 to AItems.Count - 1 do
+  begin
+    S := AItems.Strings[I];
+    if Copy(S, 1, 8) = 'SET TERM' then Continue;
+    if Copy(S, Length(S) - 1, 2) = ' ^' then S := Copy(S, 1, Length(S) - 2);
+    Exec(ADb, S);
+    ADb.DefaultTransaction.Commit;
+  end;
+end;
+
+// The text of the objects of a type (all for an empty name).
+procedure PrintExtract(X: TIBExtract; AType: TExtractObjectTypes; const AName: string);
+begin
+  X.ExtractObject(AType, AName);
+  Print(X.Items.Text);
+end;
+
 begin
   Db := NewDatabase('extract1.fdb');
   Db.CreateDatabase;
@@ -83,11 +110,105 @@ begin
   except
     on E: Exception do Print('missing view: ' + E.Message);
   end;
+
+  // External and PSQL functions, blob filters: their text, and the same
+  // objects again from it in the second database.
+  Exec(Db, 'declare external function f_abs double precision returns double precision by value '
+    + 'entry_point ''IB_UDF_abs'' module_name ''ib_udf''');
+  Exec(Db, 'declare external function f_sub cstring(255) character set none, smallint, integer null '
+    + 'returns cstring(255) character set none free_it entry_point ''IB_UDF_substr'' module_name ''ib_udf''');
+  Exec(Db, 'declare external function f_ref date, numeric(9,2) by descriptor returns parameter 1 '
+    + 'entry_point ''x'' module_name ''y''');
+  Exec(Db, 'declare external function f_none returns integer by descriptor entry_point ''x'' module_name ''y''');
+  Exec(Db, 'create function twice_s (x integer, s varchar(10) not null = ''a'') returns varchar(40) '
+    + 'as begin return s || x * 2; end');
+  Exec(Db, 'create function noarg returns integer as begin return 1; end');
+  Exec(Db, 'declare filter f_text input_type 1 output_type -4 entry_point ''desc_filter'' module_name ''filterlib''');
+  Exec(Db, 'declare filter "f_low" input_type -2 output_type 1 entry_point ''two'' module_name ''filterlib''');
+  Db.DefaultTransaction.Commit;
+  PrintExtract(X, eoFunction, '');
+  PrintExtract(X, eoFunction, 'twice_s');
+  PrintExtract(X, eoBLOBFilter, '');
+  PrintExtract(X, eoBLOBFilter, '"f_low"');
   try
-    X.ExtractObject(eoData);
+    X.ExtractObject(eoFunction, 'NO_FUNCTION');
   except
-    on E: Exception do Print('data: ' + E.Message);
+    on E: Exception do Print('missing function: ' + E.Message);
   end;
+  try
+    X.ExtractObject(eoBLOBFilter, 'NO_FILTER');
+  except
+    on E: Exception do Print('missing filter: ' + E.Message);
+  end;
+  X.ExtractObject(eoFunction);
+  Ddl := X.Items.Text;
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoBLOBFilter);
+  Ddl := Ddl + X.Items.Text;
+  RunItems(Db2, X.Items);
+  X2 := TIBExtract.Create(nil);
+  X2.Database := Db2;
+  X2.ExtractObject(eoFunction);
+  Text := X2.Items.Text;
+  X2.ExtractObject(eoBLOBFilter);
+  Print('functions and filters equal: ' + YesNo(Text + X2.Items.Text = Ddl));
+
+  // The rows of a table as INSERT statements: quotes, Cyrillic, nulls,
+  // exact and floating numbers, dates, Booleans, text and binary blobs;
+  // run in the second database they give the same rows.
+  Exec(Db, 'create table mix (id integer not null primary key, name varchar(20), cname char(4), price numeric(10,2), '
+    + 'big numeric(18,4), d date, t time, ts timestamp, f float, x double precision, ok boolean, '
+    + 'memo blob sub_type text, bin blob sub_type binary, raw char(3) character set octets, small smallint, '
+    + 'huge bigint, calc computed by (id * 2))');
+  Db.DefaultTransaction.Commit;
+  Exec(Db, 'insert into mix (id, name, cname, price, big, d, t, ts, f, x, ok, memo, bin, raw, small, huge) values '
+    + '(1, ''It''''s "Люди"'', ''ab'', 12.5, -12345678901234.5678, ''2024-01-02'', ''10:11:12.3456'', '
+    + '''2024-02-29 23:59:59.0001'', 0.1, 0.1e0 + 0.2e0, true, ''строка'' || ascii_char(10) || ''две'', '
+    + 'x''00FF10'', x''414243'', -5, 9223372036854775807)');
+  Exec(Db, 'insert into mix (id) values (2)');
+  Exec(Db, 'insert into mix (id, ok, x, memo) values (3, false, 1e300, '''')');
+  Db.DefaultTransaction.Commit;
+  PrintExtract(X, eoData, 'mix');
+  Ddl := X.Items.Text;
+  X.ExtractObject(eoTable, 'MIX', [etData]);
+  Print(X.Items.Strings[0]);
+  Print('table and rows: ' + IntToStr(X.Items.Count) + ' items, the last: ' + X.Items.Strings[X.Items.Count - 1]);
+  RunItems(Db2, X.Items);
+  X2.ExtractObject(eoData);
+  Print('rows equal: ' + YesNo(X2.Items.Text = Ddl));
+  X.ExtractObject(eoData);
+  Print('rows of every table: ' + IntToStr(X.Items.Count));
+  try
+    X.ExtractObject(eoData, 'NO_TABLE');
+  except
+    on E: Exception do Print('missing table: ' + E.Message);
+  end;
+
+  // Unique keys in the table, foreign keys and checks apart (by name when
+  // the script named them), and the same constraints again from the text.
+  Exec(Db, 'create table m (id integer not null primary key, code varchar(5) not null, constraint uq_code unique (code))');
+  Exec(Db, 'create table d (id integer not null, mid integer references m (id) on delete cascade, code varchar(5), '
+    + 'qty integer check (qty > 0), constraint fk_code foreign key (code) references m (code) on update set null, '
+    + 'constraint ck_two check (id <> mid))');
+  Db.DefaultTransaction.Commit;
+  PrintExtract(X, eoTable, 'M');
+  PrintExtract(X, eoForeign, 'D');
+  PrintExtract(X, eoChecks, '');
+  X.ExtractObject(eoTable, 'M');
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoTable, 'D');
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoForeign);
+  Ddl := X.Items.Text;
+  RunItems(Db2, X.Items);
+  X.ExtractObject(eoChecks);
+  Ddl := Ddl + X.Items.Text;
+  RunItems(Db2, X.Items);
+  X2.ExtractObject(eoForeign);
+  Text := X2.Items.Text;
+  X2.ExtractObject(eoChecks);
+  Print('constraints equal: ' + YesNo(Text + X2.Items.Text = Ddl));
+  X2.Free;
   X.Free;
   Db2.Free;
   Db.Free;

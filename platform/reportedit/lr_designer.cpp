@@ -1,0 +1,974 @@
+#include "platform/reportedit/lr_designer.h"
+
+#include <algorithm>
+
+#include "platform/app/application.h"
+#include "platform/graphics/drawlibs.h"
+#include "platform/report/report_internal.h"
+#include "platform/reportedit/lr_editors.h"
+#include "platform/rtl/fileutils.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/ui/dialogs.h"
+
+VP_IMPLEMENT_CLASS(TfrDesignView)
+VP_IMPLEMENT_CLASS(TfrMemoEditorForm)
+VP_IMPLEMENT_CLASS(TfrDesignerForm)
+
+namespace {
+
+constexpr Integer kDesignGap = 12;  // grey space around the page
+constexpr Integer kHandle = 7;      // the resize square
+constexpr Integer kBandLabel = 110;  // the band's name is written left of its views
+constexpr Word kKeyDelete = 46;
+constexpr TCursor kCursorCross = -3, kCursorSizeNWSE = -8;
+
+const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
+  Left = 100
+  Height = 700
+  Top = 60
+  Width = 1000
+  Caption = 'Report designer'
+  KeyPreview = True
+  OnKeyDown = FormKeyDown
+  object pnlTools: TPanel
+    Left = 0
+    Height = 70
+    Top = 0
+    Width = 1000
+    Align = alTop
+    BevelOuter = bvNone
+    TabOrder = 1
+    object btnOpen: TButton
+      Left = 4
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Open'
+      OnClick = OpenClick
+      TabOrder = 0
+      TabStop = False
+    end
+    object btnSave: TButton
+      Left = 66
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Save'
+      OnClick = SaveClick
+      TabOrder = 1
+      TabStop = False
+    end
+    object cbPage: TComboBox
+      Left = 132
+      Height = 28
+      Top = 4
+      Width = 100
+      Style = csDropDownList
+      OnChange = PageChange
+      TabOrder = 2
+      TabStop = False
+    end
+    object btnSelect: TButton
+      Left = 240
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Select'
+      OnClick = ToolClick
+      TabOrder = 3
+      TabStop = False
+    end
+    object btnMemo: TButton
+      Left = 302
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Memo'
+      OnClick = ToolClick
+      TabOrder = 4
+      TabStop = False
+    end
+    object btnShape: TButton
+      Left = 364
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Shape'
+      OnClick = ToolClick
+      TabOrder = 5
+      TabStop = False
+    end
+    object btnLine: TButton
+      Left = 426
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Line'
+      OnClick = ToolClick
+      TabOrder = 6
+      TabStop = False
+    end
+    object cbBand: TComboBox
+      Left = 494
+      Height = 28
+      Top = 4
+      Width = 150
+      Style = csDropDownList
+      TabOrder = 7
+      TabStop = False
+    end
+    object btnBand: TButton
+      Left = 646
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Band'
+      OnClick = ToolClick
+      TabOrder = 8
+      TabStop = False
+    end
+    object btnDelete: TButton
+      Left = 714
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Delete'
+      OnClick = DeleteClick
+      TabOrder = 9
+      TabStop = False
+    end
+    object btnClose: TButton
+      Left = 932
+      Height = 28
+      Top = 4
+      Width = 60
+      Caption = 'Close'
+      OnClick = CloseClick
+      TabOrder = 10
+      TabStop = False
+    end
+    object btnText: TButton
+      Left = 4
+      Height = 28
+      Top = 38
+      Width = 60
+      Caption = 'Text'
+      OnClick = TextClick
+      TabOrder = 11
+      TabStop = False
+    end
+    object btnFont: TButton
+      Left = 66
+      Height = 28
+      Top = 38
+      Width = 60
+      Caption = 'Font'
+      OnClick = FontClick
+      TabOrder = 12
+      TabStop = False
+    end
+    object btnFill: TButton
+      Left = 128
+      Height = 28
+      Top = 38
+      Width = 60
+      Caption = 'Fill'
+      OnClick = FillClick
+      TabOrder = 13
+      TabStop = False
+    end
+    object btnFrameColor: TButton
+      Left = 190
+      Height = 28
+      Top = 38
+      Width = 110
+      Caption = 'Frame colour'
+      OnClick = FrameColorClick
+      TabOrder = 14
+      TabStop = False
+    end
+    object cbFrameLeft: TCheckBox
+      Left = 310
+      Height = 22
+      Top = 42
+      Width = 60
+      Caption = 'Left'
+      OnClick = FrameClick
+      TabOrder = 15
+      TabStop = False
+    end
+    object cbFrameTop: TCheckBox
+      Left = 372
+      Height = 22
+      Top = 42
+      Width = 60
+      Caption = 'Top'
+      OnClick = FrameClick
+      TabOrder = 16
+      TabStop = False
+    end
+    object cbFrameRight: TCheckBox
+      Left = 434
+      Height = 22
+      Top = 42
+      Width = 60
+      Caption = 'Right'
+      OnClick = FrameClick
+      TabOrder = 17
+      TabStop = False
+    end
+    object cbFrameBottom: TCheckBox
+      Left = 496
+      Height = 22
+      Top = 42
+      Width = 70
+      Caption = 'Bottom'
+      OnClick = FrameClick
+      TabOrder = 18
+      TabStop = False
+    end
+  end
+  object lblStatus: TLabel
+    Left = 0
+    Height = 20
+    Top = 680
+    Width = 1000
+    Align = alBottom
+    Caption = ''
+  end
+  object View: TfrDesignView
+    Left = 0
+    Height = 610
+    Top = 70
+    Width = 1000
+    Align = alClient
+    TabOrder = 0
+  end
+end
+)";
+
+const char* const kMemoEditorText = R"(object frMemoEditorForm: TfrMemoEditorForm
+  Left = 300
+  Height = 300
+  Top = 200
+  Width = 460
+  BorderStyle = bsDialog
+  Caption = 'Memo'
+  KeyPreview = True
+  OnKeyDown = FormKeyDown
+  Position = poScreenCenter
+  object Memo1: TMemo
+    Left = 8
+    Height = 240
+    Top = 8
+    Width = 444
+    TabOrder = 0
+  end
+  object btnOK: TButton
+    Left = 282
+    Height = 29
+    Top = 262
+    Width = 80
+    Caption = 'OK'
+    ModalResult = 1
+    TabOrder = 1
+  end
+  object btnCancel: TButton
+    Left = 372
+    Height = 29
+    Top = 262
+    Width = 80
+    Cancel = True
+    Caption = 'Cancel'
+    ModalResult = 2
+    TabOrder = 2
+  end
+end
+)";
+
+TfrDesignerForm* GDesigner = nullptr;
+
+
+bool IsBand(const TfrView* AView) { return dynamic_cast<const TfrBandView*>(AView) != nullptr; }
+
+// The views whose top lies inside the band (they move with it).
+std::vector<TfrView*> BandViews(TfrPage* APage, const TfrView* ABand) {
+  std::vector<TfrView*> views;
+  for (Integer i = 0; i < APage->Count(); ++i) {
+    TfrView* v = APage->Objects(i);
+    if (v != ABand && !IsBand(v) && v->y >= ABand->y && v->y < ABand->y + ABand->dy) views.push_back(v);
+  }
+  return views;
+}
+
+// A name for a new object not yet used in the report's pages: the prefix
+// and the first free number.
+AnsiString NewName(TfrPage* APage, const AnsiString& APrefix) {
+  for (Integer n = 1;; ++n) {
+    const AnsiString name = APrefix + IntToStr(n);
+    if (!APage->FindObject(name)) return name;
+  }
+}
+
+}  // namespace
+
+// --- The page area ---
+
+TfrDesignView::TfrDesignView(TComponent* AOwner) : TCustomControl(AOwner) { SetColor(clGray); }
+
+void TfrDesignView::SetPage(TfrPage* APage) {
+  FPage = APage;
+  FSelected = nullptr;
+  FScrollY = 0;
+  FDrag = TDrag::None;
+  Changed();
+}
+
+void TfrDesignView::Select(TfrView* AView) {
+  FSelected = AView;
+  Changed();
+}
+
+void TfrDesignView::Changed() {
+  Invalidate();
+  if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+void TfrDesignView::Modified() { Changed(); }
+
+TPoint TfrDesignView::PageOrigin() const { return {kDesignGap + kBandLabel, kDesignGap - FScrollY}; }
+
+void TfrDesignView::ScrollTo(Integer AValue) {
+  const Integer height = FPage ? FPage->Height + 2 * kDesignGap : 0;
+  FScrollY = std::clamp(AValue, 0, std::max(0, height - ClientHeight()));
+  Invalidate();
+}
+
+TRect TfrDesignView::SelectedRect() const {
+  if (!FSelected) return {};
+  const TPoint o = PageOrigin();
+  return {o.X + FSelected->x, o.Y + FSelected->y, o.X + FSelected->x + FSelected->dx,
+          o.Y + FSelected->y + FSelected->dy};
+}
+
+bool TfrDesignView::OnHandle(Integer X, Integer Y) const {
+  if (!FSelected) return false;
+  const TRect r = SelectedRect();
+  return std::abs(X - r.Right) <= kHandle && std::abs(Y - r.Bottom) <= kHandle;
+}
+
+TfrView* TfrDesignView::ViewAt(Integer X, Integer Y) const {
+  if (!FPage) return nullptr;
+  const TPoint o = PageOrigin();
+  const Integer px = X - o.X, py = Y - o.Y;
+  auto inside = [&](const TfrView* v) {
+    // A line is hit within a few pixels of its box.
+    const Integer slack = dynamic_cast<const TfrLineView*>(v) ? 3 : 0;
+    return px >= v->x - slack && px <= v->x + v->dx + slack && py >= v->y - slack && py <= v->y + v->dy + slack;
+  };
+  for (Integer i = FPage->Count() - 1; i >= 0; --i)
+    if (TfrView* v = FPage->Objects(i); !IsBand(v) && inside(v)) return v;
+  // A band is also hit on its name, left of the page.
+  for (Integer i = FPage->Count() - 1; i >= 0; --i)
+    if (TfrView* v = FPage->Objects(i); IsBand(v) && py >= v->y && py < v->y + v->dy && px >= -kBandLabel &&
+                                        px <= v->x + v->dx)
+      return v;
+  return nullptr;
+}
+
+TfrView* TfrDesignView::AddObject(TfrDesignTool ATool, const TRect& ARect) {
+  if (!FPage) return nullptr;
+  TfrView* view = nullptr;
+  TRect r = ARect;
+  switch (ATool) {
+    case dtMemo: {
+      auto* memo = new TfrMemoView(FPage);
+      memo->Name = NewName(FPage, "Memo");
+      if (r.Right - r.Left < 8) r.Right = r.Left + 120;
+      if (r.Bottom - r.Top < 8) r.Bottom = r.Top + 20;
+      view = memo;
+      break;
+    }
+    case dtShape: {
+      auto* shape = new TfrShapeView(FPage);
+      shape->Name = NewName(FPage, "Shape");
+      if (r.Right - r.Left < 8) r.Right = r.Left + 60;
+      if (r.Bottom - r.Top < 8) r.Bottom = r.Top + 40;
+      view = shape;
+      break;
+    }
+    case dtLine: {
+      auto* line = new TfrLineView(FPage);
+      line->Name = NewName(FPage, "Line");
+      if (r.Right - r.Left < 8 && r.Bottom - r.Top < 8) r.Right = r.Left + 100;
+      // A line is horizontal or vertical, whichever the drag was more.
+      if (r.Right - r.Left >= r.Bottom - r.Top)
+        r.Bottom = r.Top;
+      else
+        r.Right = r.Left;
+      view = line;
+      break;
+    }
+    case dtBand: {
+      auto* band = new TfrBandView(FPage);
+      band->BandType = BandType;
+      AnsiString prefix = BandTypeName(BandType);
+      if (prefix.rfind("bt", 0) == 0) prefix = prefix.substr(2);
+      band->Name = NewName(FPage, prefix);
+      r.Left = FPage->LeftMargin();
+      r.Right = FPage->RightMargin();
+      if (r.Bottom - r.Top < 8) r.Bottom = r.Top + 40;
+      view = band;
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  view->x = r.Left;
+  view->y = r.Top;
+  view->dx = r.Right - r.Left;
+  view->dy = r.Bottom - r.Top;
+  Tool = dtSelect;
+  Select(view);
+  return view;
+}
+
+void TfrDesignView::DeleteSelected() {
+  if (!FPage || !FSelected) return;
+  std::vector<TfrView*> gone{FSelected};
+  if (IsBand(FSelected))
+    for (TfrView* v : BandViews(FPage, FSelected)) gone.push_back(v);
+  for (TfrView* v : gone)
+    for (Integer i = 0; i < FPage->Count(); ++i)
+      if (FPage->Objects(i) == v) {
+        FPage->Delete(i);
+        break;
+      }
+  FSelected = nullptr;
+  Changed();
+}
+
+void TfrDesignView::MoveSelected(Integer DX, Integer DY) {
+  if (!FSelected || (DX == 0 && DY == 0)) return;
+  std::vector<TfrView*> moved{FSelected};
+  if (IsBand(FSelected)) {
+    DX = 0;  // bands span the page
+    for (TfrView* v : BandViews(FPage, FSelected)) moved.push_back(v);
+  }
+  for (TfrView* v : moved) {
+    v->x += DX;
+    v->y += DY;
+  }
+  Changed();
+}
+
+void TfrDesignView::ResizeSelected(Integer DX, Integer DY) {
+  if (!FSelected) return;
+  const bool line = dynamic_cast<TfrLineView*>(FSelected) != nullptr;
+  if (!IsBand(FSelected)) FSelected->dx = std::max(line ? 0 : 4, FSelected->dx + DX);
+  FSelected->dy = std::max(line ? 0 : 4, FSelected->dy + DY);
+  Changed();
+}
+
+void TfrDesignView::Paint(TCanvas* ACanvas) {
+  ACanvas->Brush()->SetColor(clGray);
+  ACanvas->FillRect(0, 0, ClientWidth(), ClientHeight());
+  cairo_t* cr = ACanvas->Handle();
+  if (!cr || !FPage) return;
+  const auto& L = DrawLibs();
+  const TPoint o = PageOrigin();
+  L.cairo_save(cr);
+  L.cairo_translate(cr, o.X, o.Y);
+  // The sheet and its margins.
+  frSetSourceColor(cr, clWhite);
+  L.cairo_rectangle(cr, 0, 0, FPage->Width, FPage->Height);
+  L.cairo_fill(cr);
+  frSetSourceColor(cr, clSilver);
+  L.cairo_set_line_width(cr, 1);
+  L.cairo_rectangle(cr, FPage->LeftMargin() + 0.5, FPage->TopMargin() + 0.5,
+                    FPage->RightMargin() - FPage->LeftMargin() - 1, FPage->BottomMargin() - FPage->TopMargin() - 1);
+  L.cairo_stroke(cr);
+  // Bands first, with their names left of the sheet.
+  for (Integer i = 0; i < FPage->Count(); ++i) {
+    const auto* band = dynamic_cast<const TfrBandView*>(FPage->Objects(i));
+    if (!band) continue;
+    frSetSourceColor(cr, static_cast<TColor>(0xF4EEE8));
+    L.cairo_rectangle(cr, band->x, band->y, band->dx, band->dy);
+    L.cairo_fill(cr);
+    frSetSourceColor(cr, static_cast<TColor>(0xB0A090));
+    L.cairo_rectangle(cr, band->x + 0.5, band->y + 0.5, band->dx - 1, band->dy - 1);
+    L.cairo_stroke(cr);
+  }
+  for (Integer i = 0; i < FPage->Count(); ++i) {
+    const TfrView* v = FPage->Objects(i);
+    if (IsBand(v)) continue;
+    vp_detail::frDrawView(cr, v);
+    // A view without a frame shows its box dotted.
+    if (v->Frames.Bits() == 0 && !dynamic_cast<const TfrLineView*>(v) && !dynamic_cast<const TfrShapeView*>(v)) {
+      const double dash[2] = {2, 2};
+      frSetSourceColor(cr, clGray);
+      L.cairo_set_line_width(cr, 1);
+      L.cairo_set_dash(cr, dash, 2, 0);
+      L.cairo_rectangle(cr, v->x + 0.5, v->y + 0.5, v->dx - 1, v->dy - 1);
+      L.cairo_stroke(cr);
+      L.cairo_set_dash(cr, nullptr, 0, 0);
+    }
+  }
+  L.cairo_restore(cr);
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->Font()->SetSize(8);
+  ACanvas->Font()->SetColor(clWhite);
+  for (Integer i = 0; i < FPage->Count(); ++i)
+    if (const auto* band = dynamic_cast<const TfrBandView*>(FPage->Objects(i))) {
+      AnsiString name = BandTypeName(band->BandType);
+      if (name.rfind("bt", 0) == 0) name = name.substr(2);
+      ACanvas->TextOut(kDesignGap, o.Y + band->y + 2, name);
+    }
+  ACanvas->Brush()->SetStyle(bsSolid);
+  if (FSelected) {
+    const TRect r = SelectedRect();
+    ACanvas->Brush()->SetColor(clBlue);
+    ACanvas->FrameRect({r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1});
+    for (const TPoint& p : {TPoint{r.Left, r.Top}, TPoint{r.Right, r.Top}, TPoint{r.Left, r.Bottom}})
+      ACanvas->FillRect(p.X - 2, p.Y - 2, p.X + 3, p.Y + 3);
+    ACanvas->Brush()->SetColor(clBlack);
+    ACanvas->FillRect(r.Right - 3, r.Bottom - 3, r.Right + 4, r.Bottom + 4);
+  }
+}
+
+bool TfrDesignView::DesignKey(Word AKey, TShiftState AShift) {
+  const bool resize = AShift.Contains(ssShift);
+  auto step = [&](Integer DX, Integer DY) { resize ? ResizeSelected(DX, DY) : MoveSelected(DX, DY); };
+  switch (AKey) {
+    case VK_LEFT: step(-1, 0); break;
+    case VK_RIGHT: step(1, 0); break;
+    case VK_UP: step(0, -1); break;
+    case VK_DOWN: step(0, 1); break;
+    case kKeyDelete: DeleteSelected(); break;
+    case VK_ESCAPE:
+      if (Tool == dtSelect && !FSelected) return false;
+      Tool = dtSelect;
+      Select(nullptr);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+void TfrDesignView::KeyDown(Word& AKey, TShiftState AShift) {
+  inherited::KeyDown(AKey, AShift);
+  if (AKey && DesignKey(AKey, AShift)) AKey = 0;
+}
+
+void TfrDesignView::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  inherited::MouseDown(AButton, AShift, X, Y);
+  if (CanFocus() && !Focused()) SetFocus();
+  if (AButton != mbLeft || !FPage) return;
+  FDragFrom = FDragStart = {X, Y};
+  if (Tool != dtSelect) {
+    FCreateTool = Tool;
+    FDrag = TDrag::Create;
+    return;
+  }
+  if (OnHandle(X, Y)) {
+    FDrag = TDrag::Resize;
+    return;
+  }
+  TfrView* hit = ViewAt(X, Y);
+  if (hit != FSelected) Select(hit);
+  FDrag = hit ? TDrag::Move : TDrag::None;
+}
+
+void TfrDesignView::MouseMove(TShiftState AShift, Integer X, Integer Y) {
+  inherited::MouseMove(AShift, X, Y);
+  if (FDrag == TDrag::None) {
+    SetCursor(Tool != dtSelect ? kCursorCross : OnHandle(X, Y) ? kCursorSizeNWSE : crDefault);
+    return;
+  }
+  const Integer dx = X - FDragFrom.X, dy = Y - FDragFrom.Y;
+  if (FDrag == TDrag::Move) {
+    MoveSelected(dx, dy);
+  } else if (FDrag == TDrag::Resize) {
+    ResizeSelected(dx, dy);
+  } else {
+    return;  // the new object's box is taken at the button's release
+  }
+  FDragFrom = {X, Y};
+}
+
+void TfrDesignView::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
+  inherited::MouseUp(AButton, AShift, X, Y);
+  if (AButton != mbLeft) return;
+  const TDrag drag = FDrag;
+  FDrag = TDrag::None;
+  if (drag == TDrag::Create) {
+    const TPoint o = PageOrigin();
+    const TRect r{std::min(FDragStart.X, X) - o.X, std::min(FDragStart.Y, Y) - o.Y, std::max(FDragStart.X, X) - o.X,
+                  std::max(FDragStart.Y, Y) - o.Y};
+    AddObject(FCreateTool, r);
+  }
+}
+
+void TfrDesignView::DblClick() {
+  inherited::DblClick();
+  FDrag = TDrag::None;
+  if (FSelected && !IsBand(FSelected) && OnEditText) OnEditText(this);
+}
+
+bool TfrDesignView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) {
+  if (inherited::DoMouseWheel(AShift, AWheelDelta, AMousePos)) return true;
+  ScrollTo(FScrollY + (AWheelDelta > 0 ? -60 : 60));
+  return true;
+}
+
+// --- The memo dialog ---
+
+TfrMemoEditorForm::TfrMemoEditorForm(TComponent* AOwner) : TForm(AOwner) {
+  frReadFormText(this, kMemoEditorText, {{"FormKeyDown", TKeyEvent::Of<&TfrMemoEditorForm::FormKeyDown>(this)}});
+  Memo1 = frFormPart<TMemo>(this, "Memo1");
+  btnOK = frFormPart<TButton>(this, "btnOK");
+  btnCancel = frFormPart<TButton>(this, "btnCancel");
+}
+
+void TfrMemoEditorForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  if (Key != VK_RETURN || !Shift.Contains(ssCtrl)) return;
+  Key = 0;
+  SetModalResult(mrOK);
+}
+
+// --- The designer form ---
+
+TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
+  RegisterClasses({TfrDesignView::StaticClass(), TCheckBox::StaticClass()});
+  frReadFormText(this, kDesignerFormText,
+                 {{"OpenClick", TNotifyEvent::Of<&TfrDesignerForm::OpenClick>(this)},
+                  {"SaveClick", TNotifyEvent::Of<&TfrDesignerForm::SaveClick>(this)},
+                  {"PageChange", TNotifyEvent::Of<&TfrDesignerForm::PageChange>(this)},
+                  {"ToolClick", TNotifyEvent::Of<&TfrDesignerForm::ToolClick>(this)},
+                  {"DeleteClick", TNotifyEvent::Of<&TfrDesignerForm::DeleteClick>(this)},
+                  {"TextClick", TNotifyEvent::Of<&TfrDesignerForm::TextClick>(this)},
+                  {"FontClick", TNotifyEvent::Of<&TfrDesignerForm::FontClick>(this)},
+                  {"FillClick", TNotifyEvent::Of<&TfrDesignerForm::FillClick>(this)},
+                  {"FrameColorClick", TNotifyEvent::Of<&TfrDesignerForm::FrameColorClick>(this)},
+                  {"FrameClick", TNotifyEvent::Of<&TfrDesignerForm::FrameClick>(this)},
+                  {"CloseClick", TNotifyEvent::Of<&TfrDesignerForm::CloseClick>(this)},
+                  {"FormKeyDown", TKeyEvent::Of<&TfrDesignerForm::FormKeyDown>(this)}});
+  pnlTools = frFormPart<TPanel>(this, "pnlTools");
+  btnOpen = frFormPart<TButton>(this, "btnOpen");
+  btnSave = frFormPart<TButton>(this, "btnSave");
+  cbPage = frFormPart<TComboBox>(this, "cbPage");
+  btnSelect = frFormPart<TButton>(this, "btnSelect");
+  btnMemo = frFormPart<TButton>(this, "btnMemo");
+  btnShape = frFormPart<TButton>(this, "btnShape");
+  btnLine = frFormPart<TButton>(this, "btnLine");
+  cbBand = frFormPart<TComboBox>(this, "cbBand");
+  btnBand = frFormPart<TButton>(this, "btnBand");
+  btnDelete = frFormPart<TButton>(this, "btnDelete");
+  btnText = frFormPart<TButton>(this, "btnText");
+  btnFont = frFormPart<TButton>(this, "btnFont");
+  btnFill = frFormPart<TButton>(this, "btnFill");
+  btnFrameColor = frFormPart<TButton>(this, "btnFrameColor");
+  cbFrameLeft = frFormPart<TCheckBox>(this, "cbFrameLeft");
+  cbFrameTop = frFormPart<TCheckBox>(this, "cbFrameTop");
+  cbFrameRight = frFormPart<TCheckBox>(this, "cbFrameRight");
+  cbFrameBottom = frFormPart<TCheckBox>(this, "cbFrameBottom");
+  btnClose = frFormPart<TButton>(this, "btnClose");
+  lblStatus = frFormPart<TLabel>(this, "lblStatus");
+  View = frFormPart<TfrDesignView>(this, "View");
+  // Every band type but the cross bands and btNone.
+  for (Integer t = btReportTitle; t <= btChild; ++t)
+    if (t < btCrossHeader || t > btCrossFooter) {
+      AnsiString name = BandTypeName(static_cast<TfrBandType>(t));
+      cbBand->Items()->AddObject(name.substr(2), reinterpret_cast<TObject*>(static_cast<PtrInt>(t)));
+    }
+  cbBand->SetItemIndex(btMasterData);
+  frInitBarcodeEditors();
+  View->OnSelectionChanged = TNotifyEvent::Of<&TfrDesignerForm::SelectionChanged>(this);
+  View->OnEditText = TNotifyEvent::Of<&TfrDesignerForm::EditTextEvent>(this);
+  SetActiveControl(View);
+}
+
+void TfrDesignerForm::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FReport) {
+    FReport = nullptr;
+    if (View) View->SetPage(nullptr);
+  }
+}
+
+void TfrDesignerForm::FillPages() {
+  FUpdating = true;
+  cbPage->Items()->Clear();
+  const Integer count = FReport ? FReport->Pages()->Count() : 0;
+  for (Integer i = 0; i < count; ++i) cbPage->Items()->Add("Page " + IntToStr(i + 1));
+  cbPage->SetItemIndex(count ? 0 : -1);
+  FUpdating = false;
+  View->SetPage(count ? FReport->Pages()->Pages(0) : nullptr);
+}
+
+void TfrDesignerForm::Connect(TfrReport* AReport) {
+  if (FReport) FReport->RemoveFreeNotification(this);
+  FReport = AReport;
+  if (FReport) {
+    FReport->FreeNotification(this);
+    if (FReport->Pages()->Count() == 0) FReport->Pages()->Add();
+  }
+  SetCaption(FReport && !FReport->FileName.empty() ? "Report designer - " + FReport->FileName
+                                                   : AnsiString("Report designer"));
+  FillPages();
+}
+
+void TfrDesignerForm::SelectionChanged(TObject*) {
+  TfrView* v = View->Selected();
+  FUpdating = true;
+  for (auto [box, border] : {std::pair{cbFrameLeft, frbLeft}, std::pair{cbFrameTop, frbTop},
+                             std::pair{cbFrameRight, frbRight}, std::pair{cbFrameBottom, frbBottom}}) {
+    box->SetChecked(v && v->Frames.Contains(border));
+    box->SetEnabled(v != nullptr);
+  }
+  FUpdating = false;
+  const bool memo = dynamic_cast<TfrMemoView*>(v) != nullptr;
+  btnText->SetEnabled(memo);
+  btnFont->SetEnabled(memo);
+  btnFill->SetEnabled(v != nullptr);
+  btnFrameColor->SetEnabled(v != nullptr);
+  btnDelete->SetEnabled(v != nullptr);
+  if (!v) {
+    lblStatus->SetCaption(View->Tool == dtSelect ? AnsiString() : AnsiString("Click on the page to place the object"));
+    return;
+  }
+  lblStatus->SetCaption(Format("%s (%s): %d, %d, %d x %d",
+                               {v->Name, AnsiString(v->ClassName()), v->x, v->y, v->dx, v->dy}));
+}
+
+// A memo's text in the memo dialog; an add-in object (a barcode) in its
+// own editor.
+void TfrDesignerForm::EditTextEvent(TObject*) {
+  TfrView* v = View->Selected();
+  if (!v) return;
+  if (TfrObjEditorForm* editor = frAddInEditor(v->ClassType())) {
+    editor->ShowEditor(v);
+    View->Modified();
+    return;
+  }
+  EditText();
+}
+
+void TfrDesignerForm::EditText() {
+  TfrView* v = View->Selected();
+  if (!dynamic_cast<TfrMemoView*>(v)) return;
+  auto form = MakeOwned<TfrMemoEditorForm>(nullptr);
+  form->Memo1->Lines()->Assign(v->Memo());
+  if (form->ShowModal() != mrOK) return;
+  v->Memo()->Assign(form->Memo1->Lines());
+  View->Modified();
+}
+
+void TfrDesignerForm::EditFont() {
+  auto* memo = dynamic_cast<TfrMemoView*>(View->Selected());
+  if (!memo) return;
+  auto dialog = MakeOwned<TFontDialog>(nullptr);
+  TFont* font = dialog->Font();
+  font->SetName(memo->Font.Name);
+  font->SetSize(memo->Font.Size);
+  font->SetColor(memo->Font.Color);
+  TFontStyles style;
+  if (memo->Font.Bold) style.Include(fsBold);
+  if (memo->Font.Italic) style.Include(fsItalic);
+  if (memo->Font.Underline) style.Include(fsUnderline);
+  font->SetStyle(style);
+  if (!dialog->Execute()) return;
+  memo->Font.Name = font->Name();
+  memo->Font.Size = font->Size();
+  memo->Font.Color = font->Color();
+  memo->Font.Bold = font->Style().Contains(fsBold);
+  memo->Font.Italic = font->Style().Contains(fsItalic);
+  memo->Font.Underline = font->Style().Contains(fsUnderline);
+  View->Modified();
+}
+
+void TfrDesignerForm::EditFill() {
+  TfrView* v = View->Selected();
+  if (!v) return;
+  auto dialog = MakeOwned<TColorDialog>(nullptr);
+  dialog->Color = v->FillColor == clNone ? clWhite : v->FillColor;
+  if (!dialog->Execute()) return;
+  v->FillColor = dialog->Color;
+  View->Modified();
+}
+
+void TfrDesignerForm::EditFrameColor() {
+  TfrView* v = View->Selected();
+  if (!v) return;
+  auto dialog = MakeOwned<TColorDialog>(nullptr);
+  dialog->Color = v->FrameColor;
+  if (!dialog->Execute()) return;
+  v->FrameColor = dialog->Color;
+  View->Modified();
+}
+
+void TfrDesignerForm::SaveReport() {
+  if (!FReport) return;
+  AnsiString name = FReport->FileName;
+  if (name.empty()) {
+    auto dialog = MakeOwned<TSaveDialog>(nullptr);
+    dialog->Filter = "Report file (*.lrf)|*.lrf";
+    dialog->DefaultExt = "lrf";
+    dialog->Options.Include(ofOverwritePrompt);
+    if (!dialog->Execute() || dialog->FileName.empty()) return;
+    name = dialog->FileName;
+    if (ExtractFileExt(name).empty()) name += ".lrf";
+  }
+  try {
+    FReport->SaveToFile(name);
+  } catch (RaisedException& e) {
+    DialogProvider().ShowMessage(e.Object()->Message());
+    return;
+  }
+  FReport->FileName = name;
+  SetCaption("Report designer - " + name);
+  lblStatus->SetCaption("Saved to " + name);
+}
+
+void TfrDesignerForm::OpenReport() {
+  if (!FReport) return;
+  auto dialog = MakeOwned<TOpenDialog>(nullptr);
+  dialog->Filter = "Report file (*.lrf)|*.lrf|All files|*";
+  if (!dialog->Execute() || dialog->FileName.empty()) return;
+  // A file that cannot be read leaves the report as it was: it is read
+  // on its own first.
+  try {
+    MakeOwned<TfrReport>(nullptr)->LoadFromFile(dialog->FileName);
+  } catch (RaisedException& e) {
+    DialogProvider().ShowMessage(e.Object()->Message());
+    return;
+  }
+  View->SetPage(nullptr);
+  FReport->LoadFromFile(dialog->FileName);
+  FReport->FileName = dialog->FileName;
+  Connect(FReport);
+}
+
+void TfrDesignerForm::OpenClick(TObject*) { OpenReport(); }
+void TfrDesignerForm::SaveClick(TObject*) { SaveReport(); }
+
+void TfrDesignerForm::PageChange(TObject*) {
+  if (FUpdating || !FReport) return;
+  const Integer i = cbPage->ItemIndex();
+  View->SetPage(i >= 0 && i < FReport->Pages()->Count() ? FReport->Pages()->Pages(i) : nullptr);
+}
+
+void TfrDesignerForm::ToolClick(TObject* Sender) {
+  View->Tool = Sender == btnMemo ? dtMemo : Sender == btnShape ? dtShape : Sender == btnLine ? dtLine
+               : Sender == btnBand ? dtBand : dtSelect;
+  if (View->Tool == dtBand) {
+    const Integer i = cbBand->ItemIndex();
+    if (i >= 0)
+      View->BandType = static_cast<TfrBandType>(reinterpret_cast<PtrInt>(cbBand->Items()->Objects(i)));
+  }
+  if (View->Tool != dtSelect) View->Select(nullptr);
+  SelectionChanged(View);
+  if (View->CanFocus()) View->SetFocus();
+}
+
+void TfrDesignerForm::DeleteClick(TObject*) { View->DeleteSelected(); }
+void TfrDesignerForm::TextClick(TObject*) { EditText(); }
+void TfrDesignerForm::FontClick(TObject*) { EditFont(); }
+void TfrDesignerForm::FillClick(TObject*) { EditFill(); }
+void TfrDesignerForm::FrameColorClick(TObject*) { EditFrameColor(); }
+
+void TfrDesignerForm::FrameClick(TObject*) {
+  TfrView* v = View->Selected();
+  if (FUpdating || !v) return;
+  TfrFrameBorders frames;
+  if (cbFrameLeft->Checked()) frames.Include(frbLeft);
+  if (cbFrameTop->Checked()) frames.Include(frbTop);
+  if (cbFrameRight->Checked()) frames.Include(frbRight);
+  if (cbFrameBottom->Checked()) frames.Include(frbBottom);
+  v->Frames = frames;
+  View->Modified();
+}
+
+void TfrDesignerForm::CloseClick(TObject*) { Close(); }
+
+void TfrDesignerForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
+  const bool ctrl = Shift.Contains(ssCtrl);
+  if (ctrl && Key == 'S') {
+    SaveReport();
+  } else if (ctrl && Key == 'O') {
+    OpenReport();
+  } else if (dynamic_cast<TCustomComboBox*>(ActiveControl()) || !View->DesignKey(Key, Shift)) {
+    return;
+  }
+  Key = 0;
+}
+
+namespace {
+// Forgets the designer form when it goes (with the application).
+class TDesignerWatch : public TComponent {
+  VP_CLASS(TDesignerWatch, TComponent)
+ public:
+  using TComponent::TComponent;
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    inherited::Notification(AComponent, AOperation);
+    if (AOperation == opRemove && AComponent == GDesigner) GDesigner = nullptr;
+  }
+};
+}  // namespace
+
+VP_IMPLEMENT_CLASS(TDesignerWatch)
+
+void frPrepareDesigner() {
+  if (GDesigner) return;
+  static TDesignerWatch* watch = nullptr;
+  if (!watch) {
+    watch = new TDesignerWatch(nullptr);
+    watch->SetOwnedElsewhere(true);
+  }
+  GDesigner = new TfrDesignerForm(Application);
+  GDesigner->FreeNotification(watch);
+}
+
+TfrDesignerForm* frDesignerForm() { return GDesigner; }
+
+void frDesignReport(TfrReport* AReport) {
+  if (!AReport) return;
+  frPrepareDesigner();
+  TfrDesignerForm* form = GDesigner;
+  // One report at a time: the designer showing keeps its own.
+  if (form->Visible()) RaiseNew<EInvalidOperation>("The report designer is open already");
+  form->Connect(AReport);
+  try {
+    form->ShowModal();
+  } catch (...) {
+    if (GDesigner == form) form->Connect(nullptr);
+    throw;
+  }
+  if (GDesigner == form) form->Connect(nullptr);
+}
+
+void frEditPreparedReport(TfrReport* AReport, Integer APageIndex) {
+  if (!AReport || APageIndex < 0 || APageIndex >= AReport->EMFPages()->Count()) return;
+  if (vp_detail::frPreparing()) RaiseNew<EfrError>("The prepared pages cannot change while a report is prepared");
+  // The prepared page's views go onto a design page of a report of its
+  // own; what the designer leaves there becomes the prepared page.
+  auto sheet = MakeOwned<TfrReport>(nullptr);
+  sheet->Pages()->Add();
+  TfrPage* page = sheet->Pages()->Pages(0);
+  {
+    const TfrPreparedPage& prepared = AReport->EMFPages()->Pages(APageIndex);
+    page->Width = prepared.Width;
+    page->Height = prepared.Height;
+    page->Orientation = prepared.Orientation;
+    for (const auto& v : prepared.Views)
+      if (auto* copy = dynamic_cast<TfrView*>(v->CreateCopy())) page->Add(copy);
+  }
+  frDesignReport(sheet.get());
+  if (APageIndex >= AReport->EMFPages()->Count()) return;
+  TfrPreparedPage& prepared = AReport->EMFPages()->Pages(APageIndex);
+  prepared.Views.clear();
+  for (Integer i = 0; i < page->Count(); ++i)
+    if (auto* copy = dynamic_cast<TfrView*>(page->Objects(i)->CreateCopy()))
+      prepared.Views.emplace_back(copy, [](TfrView* AView) { AView->Free(); });
+}

@@ -1,0 +1,283 @@
+// The report preview and the report designer shown by the GTK backend on
+// the test's X server and driven with real input (xdotool): in the preview
+// paging, zoom and finding by keys and by the mouse; in the designer a memo
+// added with the mouse, dragged to another place and saved with Ctrl+S.
+// Pictures of the windows go to the temporary folder (report_*.png).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/app/application.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/reportedit/lr_designer.h"
+#include "platform/reportedit/lr_preview.h"
+#include "platform/rtl/fileutils.h"
+#include "platform/rtl/sysutils.h"
+#include "tests/display/display_support.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace test_support;
+
+class ReportsOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    MapCyrillicKeys();
+    FApplication = new TApplication(nullptr);
+  }
+  void TearDown() override {
+    if (FForm && IsLiveObject(FForm) && FForm != frDesignerForm()) FForm->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+  void ShowForm(TForm* AForm) {
+    FForm = AForm;
+    AForm->Show();
+    GtkWidget* window = GtkWidgetOf(AForm);
+    ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+    PumpFor(300);
+    X("xdotool windowfocus --sync " + Xid());
+    PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  }
+  std::string Xid() const { return XidOf(GtkWidgetOf(FForm)); }
+  // xdotool in the background while the loop runs until ADone holds.
+  template <class F>
+  bool Drive(const std::string& ACommand, F ADone) {
+    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
+    return PumpUntil(ADone);
+  }
+  // The same until xdotool has ended.
+  void Drive(const std::string& ACommand) {
+    TTempDir flag;
+    const std::string done = flag.File("done");
+    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
+    PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
+    PumpFor(200);
+  }
+  // A point of a control (its client coordinates) in the form's window, as
+  // "mousemove --window" takes it.
+  std::string At(TControl* AControl, Integer X, Integer Y) const {
+    const TPoint origin = AControl->ClientToScreen({0, 0});
+    const TPoint form = FForm->ClientToScreen({0, 0});
+    return "mousemove --window " + Xid() + " " + std::to_string(origin.X - form.X + X) + " " +
+           std::to_string(origin.Y - form.Y + Y);
+  }
+  std::string Middle(TControl* AControl) const {
+    return At(AControl, AControl->ClientWidth() / 2, AControl->ClientHeight() / 2);
+  }
+  void Picture(const std::string& AName) {
+    PumpFor(150);
+    if (cairo_surface_t* picture = Photograph(Xid())) {
+      cairo_surface_write_to_png(picture, (std::string(P_tmpdir) + "/report_" + AName + ".png").c_str());
+      cairo_surface_destroy(picture);
+    }
+  }
+
+  TApplication* FApplication = nullptr;
+  TForm* FForm = nullptr;
+};
+
+// Forty lines "Строка N" over several pages, each on a yellow memo.
+TOwned<TfrReport> ShownReport() {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->Title = "Отчёт";
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* title = new TfrBandView(page);
+  title->BandType = btReportTitle;
+  title->y = 40;
+  title->dy = 50;
+  auto* heading = new TfrMemoView(page);
+  heading->x = 40;
+  heading->y = 45;
+  heading->dx = 500;
+  heading->dy = 40;
+  heading->Font.Size = 18;
+  heading->Font.Bold = true;
+  heading->Memo()->SetText("Список строк");
+  auto* band = new TfrBandView(page);
+  band->BandType = btMasterData;
+  band->DataSet = "40";
+  band->y = 100;
+  band->dy = 50;
+  auto* memo = new TfrMemoView(page);
+  memo->x = 40;
+  memo->y = 105;
+  memo->dx = 400;
+  memo->dy = 40;
+  memo->FillColor = clYellow;
+  memo->Frames = TfrFrameBorders{frbLeft, frbTop, frbRight, frbBottom};
+  memo->Memo()->SetText("Строка [LINE#]");
+  auto* footer = new TfrBandView(page);
+  footer->BandType = btPageFooter;
+  footer->y = 1000;
+  footer->dy = 30;
+  auto* number = new TfrMemoView(page);
+  number->x = 600;
+  number->y = 1000;
+  number->dx = 120;
+  number->dy = 25;
+  number->Memo()->SetText("Стр. [PAGE#]");
+  return report;
+}
+
+TEST_F(ReportsOnDisplay, PreviewPagesZoomsAndFindsByKeysAndMouse) {
+  auto report = ShownReport();
+  ASSERT_TRUE(report->PrepareReport());
+  const Integer pages = report->EMFPages()->Count();
+  ASSERT_GE(pages, 3);
+  auto* form = new TfrPreviewForm(nullptr);
+  form->Connect(report.get());
+  ShowForm(form);
+  TfrPreviewView* view = form->View;
+  Picture("preview_1_shown");
+  // The page is drawn: white paper, the yellow memo of the first line.
+  cairo_surface_t* shot = Photograph(Xid());
+  ASSERT_NE(shot, nullptr);
+  const TPoint origin = view->ClientToScreen({0, 0});
+  const TPoint formAt = form->ClientToScreen({0, 0});
+  const double s = view->Zoom() / 100;
+  const Integer ox = origin.X - formAt.X + 10, oy = origin.Y - formAt.Y + 10;
+  EXPECT_EQ(PixelOf(shot, ox + static_cast<Integer>(420 * s), oy + static_cast<Integer>(125 * s)), clYellow);
+  EXPECT_EQ(PixelOf(shot, ox + static_cast<Integer>(700 * s), oy + static_cast<Integer>(300 * s)), clWhite);
+  EXPECT_EQ(PixelOf(shot, origin.X - formAt.X + 4, origin.Y - formAt.Y + 4), clGray);
+  cairo_surface_destroy(shot);
+
+  // Keys: Page Down, Page Up, Ctrl+End, Ctrl+Home.
+  ASSERT_TRUE(Drive("key Next", [&] { return view->PageIndex() == 1; }));
+  EXPECT_EQ(form->edPage->Text(), "2");
+  ASSERT_TRUE(Drive("key ctrl+End", [&] { return view->PageIndex() == pages - 1; }));
+  Picture("preview_2_last_page");
+  ASSERT_TRUE(Drive("key Prior", [&] { return view->PageIndex() == pages - 2; }));
+  ASSERT_TRUE(Drive("key ctrl+Home", [&] { return view->PageIndex() == 0; }));
+  // Zoom by the keyboard: "+" and "-".
+  const double width = view->Zoom();
+  ASSERT_TRUE(Drive("type +", [&] { return view->ZoomMode() == pzPercent; }));
+  EXPECT_NEAR(view->Zoom(), width * 1.25, 0.01);
+  ASSERT_TRUE(Drive("type -", [&] { return std::abs(view->Zoom() - width) < 0.01; }));
+
+  // The mouse: the buttons, the wheel, Ctrl with the wheel, a drag.
+  Drive(Middle(form->btnNext) + " click 1");
+  EXPECT_EQ(view->PageIndex(), 1);
+  Drive(Middle(form->btnLast) + " click 1");
+  EXPECT_EQ(view->PageIndex(), pages - 1);
+  Drive(Middle(form->btnFirst) + " click 1");
+  EXPECT_EQ(view->PageIndex(), 0);
+  Drive(Middle(form->btnZoomIn) + " click 1");
+  const double zoomed = view->Zoom();
+  EXPECT_GT(zoomed, width);
+  Drive(Middle(view) + " click 5");
+  EXPECT_GT(view->ScrollY(), 0);
+  const Integer scrolled = view->ScrollY();
+  Drive(Middle(view) + " mousedown 1 " + At(view, view->ClientWidth() / 2, view->ClientHeight() / 2 + 20) + " " +
+        At(view, view->ClientWidth() / 2, view->ClientHeight() / 2 + 40) + " mouseup 1");
+  EXPECT_EQ(view->ScrollY(), scrolled - 40);
+  Drive(Middle(view) + " keydown ctrl click 4 keyup ctrl");
+  EXPECT_NEAR(view->Zoom(), zoomed * 1.25, 0.01);
+  Picture("preview_3_zoomed");
+  // The wheel at the bottom of the page turns it.
+  Drive(Middle(form->btnZoomOut) + " click 1");
+  view->SetZoomMode(pzOnePage);
+  ASSERT_TRUE(Drive(Middle(view) + " click 5", [&] { return view->PageIndex() == 1; }));
+
+  // Find from the current page: Ctrl+F, the text typed in Cyrillic,
+  // Return; F3 goes on.
+  ASSERT_TRUE(Drive("key ctrl+Home", [&] { return view->PageIndex() == 0; }));
+  // Without a window manager the dialog gets the keyboard when xdotool gives it.
+  ASSERT_TRUE(Drive("key ctrl+f sleep 0.5 search --sync --name '^Find text$' windowfocus --sync %1 "
+                    "type --delay 60 'строка 3'; sleep 0.3; xdotool key Return",
+                    [&] { return view->FoundPage() >= 0; }));
+  PumpFor(200);
+  EXPECT_EQ(form->FindWhat(), "строка 3");
+  const Integer firstFound = view->FoundPage();
+  EXPECT_EQ(view->PageIndex(), firstFound);
+  auto foundText = [&] {
+    return Trim(report->EMFPages()->Pages(view->FoundPage()).Views[static_cast<std::size_t>(view->FoundView())]
+                    ->Memo()->Text());
+  };
+  EXPECT_EQ(foundText(), "Строка 3");
+  Picture("preview_4_found");
+  ASSERT_TRUE(Drive("key F3", [&] { return foundText() != "Строка 3"; }));
+  EXPECT_EQ(foundText(), "Строка 30");
+  EXPECT_EQ(view->PageIndex(), view->FoundPage());
+  Picture("preview_5_found_next");
+  // Escape closes the window.
+  ASSERT_TRUE(Drive("key Escape", [&] { return !gtk_widget_get_mapped(GtkWidgetOf(form)); }));
+}
+
+TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
+  TTempDir dir;
+  auto report = MakeOwned<TfrReport>(nullptr);
+  report->FileName = dir.File("designed.lrf");
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btReportTitle;
+  band->x = page->LeftMargin();
+  band->dx = page->RightMargin() - page->LeftMargin();
+  band->y = 60;
+  band->dy = 120;
+  frPrepareDesigner();
+  TfrDesignerForm* designer = frDesignerForm();
+  ASSERT_NE(designer, nullptr);
+  designer->Connect(report.get());
+  ShowForm(designer);
+  TfrDesignView* view = designer->View;
+  Picture("designer_1_shown");
+
+  // The memo tool, then a drag on the page inside the band.
+  const TPoint o = view->PageOrigin();
+  Drive(Middle(designer->btnMemo) + " click 1");
+  EXPECT_EQ(view->Tool, dtMemo);
+  Drive(At(view, o.X + 100, o.Y + 70) + " mousedown 1 " + At(view, o.X + 200, o.Y + 80) + " " +
+        At(view, o.X + 260, o.Y + 95) + " mouseup 1");
+  ASSERT_EQ(page->Count(), 2);
+  auto* memo = dynamic_cast<TfrMemoView*>(page->Objects(1));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Name, "Memo1");
+  EXPECT_EQ(memo->x, 100);
+  EXPECT_EQ(memo->y, 70);
+  EXPECT_EQ(memo->dx, 160);
+  EXPECT_EQ(memo->dy, 25);
+  EXPECT_EQ(view->Selected(), memo);
+  Picture("designer_2_memo_added");
+  // Dragged by its middle 120 to the right and 40 down.
+  Drive(At(view, o.X + 180, o.Y + 82) + " mousedown 1 " + At(view, o.X + 240, o.Y + 100) + " " +
+        At(view, o.X + 300, o.Y + 122) + " mouseup 1");
+  EXPECT_EQ(memo->x, 220);
+  EXPECT_EQ(memo->y, 110);
+  EXPECT_EQ(memo->dx, 160);
+  // Resized by its corner.
+  Drive(At(view, o.X + 380, o.Y + 135) + " mousedown 1 " + At(view, o.X + 400, o.Y + 140) + " " +
+        At(view, o.X + 420, o.Y + 145) + " mouseup 1");
+  EXPECT_EQ(memo->dx, 200);
+  EXPECT_EQ(memo->dy, 35);
+  // Its text through a double click and the memo dialog.
+  Drive(At(view, o.X + 300, o.Y + 125) + " click --repeat 2 --delay 80 1 sleep 0.6 search --sync --name '^Memo$' windowfocus --sync %1 " +
+        "type --delay 60 'Привет'; sleep 0.3; xdotool key ctrl+Return");
+  EXPECT_TRUE(PumpUntil([&] { return Trim(memo->Memo()->Text()) == "Привет"; })) << memo->Memo()->Text();
+  // The frame by the check boxes.
+  Drive(Middle(designer->cbFrameBottom) + " click 1");
+  EXPECT_TRUE(memo->Frames.Contains(frbBottom));
+  Picture("designer_3_moved");
+  // Ctrl+S saves to the report's file.
+  ASSERT_TRUE(Drive("key ctrl+s", [&] { return FileExists(dir.File("designed.lrf")); }));
+  auto back = MakeOwned<TfrReport>(nullptr);
+  back->LoadFromFile(dir.File("designed.lrf"));
+  auto* saved = dynamic_cast<TfrMemoView*>(back->FindObject("Memo1"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->x, 220);
+  EXPECT_EQ(saved->y, 110);
+  EXPECT_EQ(saved->dx, 200);
+  EXPECT_EQ(saved->dy, 35);
+  EXPECT_EQ(Trim(saved->Memo()->Text()), "Привет");
+  EXPECT_TRUE(saved->Frames.Contains(frbBottom));
+  designer->Close();
+  designer->Connect(nullptr);
+}
+
+}  // namespace
