@@ -335,6 +335,14 @@ void TsCustomWorksheetGrid::SheetCell(Integer ACol, Integer ARow, LongWord& AShe
   ASheetCol = GetWorksheetCol(ACol);
 }
 
+template <class TWrite>
+void TsCustomWorksheetGrid::WriteAt(Integer ACol, Integer ARow, const TWrite& AWrite) {
+  LongWord r = 0, c = 0;
+  SheetCell(ACol, ARow, r, c);
+  AWrite(*EnsureWorksheet(), r, c);
+  Changed(ACol, ARow);
+}
+
 const TCell* TsCustomWorksheetGrid::FindCellAt(Integer ACol, Integer ARow) const {
   const TsWorksheet* sheet = Worksheet();
   if (!sheet || ACol < FHeaderCount || ARow < FHeaderCount) return nullptr;
@@ -485,20 +493,18 @@ Variant TsCustomWorksheetGrid::Cells(Integer ACol, Integer ARow) const {
 }
 
 void TsCustomWorksheetGrid::SetCells(Integer ACol, Integer ARow, const Variant& AValue) {
-  TsWorksheet* sheet = EnsureWorksheet();
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  if (AValue.IsEmpty() || AValue.IsNull())
-    sheet->EraseCell(r, c, true);
-  else if (VarType(AValue) == varDate)
-    sheet->WriteDateTime(r, c, AValue.AsDouble());
-  else if (VarType(AValue) == varBoolean)
-    sheet->WriteBoolValue(r, c, AValue.AsDouble() != 0);
-  else if (VarIsNumeric(AValue))
-    sheet->WriteNumber(r, c, AValue.AsDouble());
-  else
-    sheet->WriteCellValueAsString(r, c, VarToStr(AValue));
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) {
+    if (AValue.IsEmpty() || AValue.IsNull())
+      S.EraseCell(r, c, true);
+    else if (VarType(AValue) == varDate)
+      S.WriteDateTime(r, c, AValue.AsDouble());
+    else if (VarType(AValue) == varBoolean)
+      S.WriteBoolValue(r, c, AValue.AsDouble() != 0);
+    else if (VarIsNumeric(AValue))
+      S.WriteNumber(r, c, AValue.AsDouble());
+    else
+      S.WriteCellValueAsString(r, c, VarToStr(AValue));
+  });
 }
 
 TsColor TsCustomWorksheetGrid::BackgroundColor(Integer ACol, Integer ARow) const {
@@ -507,10 +513,7 @@ TsColor TsCustomWorksheetGrid::BackgroundColor(Integer ACol, Integer ARow) const
 }
 
 void TsCustomWorksheetGrid::SetBackgroundColor(Integer ACol, Integer ARow, TsColor AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteBackgroundColor(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteBackgroundColor(r, c, AValue); });
 }
 
 TsCellBorders TsCustomWorksheetGrid::CellBorder(Integer ACol, Integer ARow) const {
@@ -519,10 +522,7 @@ TsCellBorders TsCustomWorksheetGrid::CellBorder(Integer ACol, Integer ARow) cons
 }
 
 void TsCustomWorksheetGrid::SetCellBorder(Integer ACol, Integer ARow, TsCellBorders AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteBorders(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteBorders(r, c, AValue); });
 }
 
 TsCellBorderStyle TsCustomWorksheetGrid::CellBorderStyle(Integer ACol, Integer ARow, TsCellBorder ABorder) const {
@@ -532,14 +532,12 @@ TsCellBorderStyle TsCustomWorksheetGrid::CellBorderStyle(Integer ACol, Integer A
 
 void TsCustomWorksheetGrid::SetCellBorderStyle(Integer ACol, Integer ARow, TsCellBorder ABorder,
                                                const TsCellBorderStyle& AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  TsWorksheet* sheet = EnsureWorksheet();
   // The style alone: the cell's set of borders stays as it is.
   const TsCellBorders borders = CellBorder(ACol, ARow);
-  sheet->WriteBorderStyle(r, c, ABorder, AValue.LineStyle, AValue.Color);
-  sheet->WriteBorders(r, c, borders);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) {
+    S.WriteBorderStyle(r, c, ABorder, AValue.LineStyle, AValue.Color);
+    S.WriteBorders(r, c, borders);
+  });
 }
 
 AnsiString TsCustomWorksheetGrid::CellComment(Integer ACol, Integer ARow) const {
@@ -549,10 +547,7 @@ AnsiString TsCustomWorksheetGrid::CellComment(Integer ACol, Integer ARow) const 
 }
 
 void TsCustomWorksheetGrid::SetCellComment(Integer ACol, Integer ARow, const AnsiString& AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteComment(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteComment(r, c, AValue); });
 }
 
 TFont* TsCustomWorksheetGrid::CellFont(Integer ACol, Integer ARow) const {
@@ -568,12 +563,11 @@ TFont* TsCustomWorksheetGrid::CellFont(Integer ACol, Integer ARow) const {
 
 void TsCustomWorksheetGrid::SetCellFont(Integer ACol, Integer ARow, const TFont* AValue) {
   if (!AValue) return;
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
   TsFont font;
   Convert_Font_to_sFont(AValue, &font);
-  EnsureWorksheet()->WriteFont(r, c, font.FontName, font.Size, font.Style, font.Color);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) {
+    S.WriteFont(r, c, font.FontName, font.Size, font.Style, font.Color);
+  });
 }
 
 namespace {
@@ -590,10 +584,7 @@ TsColor TsCustomWorksheetGrid::CellFontColor(Integer ACol, Integer ARow) const {
 }
 
 void TsCustomWorksheetGrid::SetCellFontColor(Integer ACol, Integer ARow, TsColor AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteFontColor(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteFontColor(r, c, AValue); });
 }
 
 AnsiString TsCustomWorksheetGrid::CellFontName(Integer ACol, Integer ARow) const {
@@ -602,10 +593,7 @@ AnsiString TsCustomWorksheetGrid::CellFontName(Integer ACol, Integer ARow) const
 }
 
 void TsCustomWorksheetGrid::SetCellFontName(Integer ACol, Integer ARow, const AnsiString& AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteFontName(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteFontName(r, c, AValue); });
 }
 
 TsFontStyles TsCustomWorksheetGrid::CellFontStyle(Integer ACol, Integer ARow) const {
@@ -614,10 +602,7 @@ TsFontStyles TsCustomWorksheetGrid::CellFontStyle(Integer ACol, Integer ARow) co
 }
 
 void TsCustomWorksheetGrid::SetCellFontStyle(Integer ACol, Integer ARow, TsFontStyles AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteFontStyle(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteFontStyle(r, c, AValue); });
 }
 
 Single TsCustomWorksheetGrid::CellFontSize(Integer ACol, Integer ARow) const {
@@ -626,10 +611,7 @@ Single TsCustomWorksheetGrid::CellFontSize(Integer ACol, Integer ARow) const {
 }
 
 void TsCustomWorksheetGrid::SetCellFontSize(Integer ACol, Integer ARow, Single AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteFontSize(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteFontSize(r, c, AValue); });
 }
 
 TsHorAlignment TsCustomWorksheetGrid::HorAlignment(Integer ACol, Integer ARow) const {
@@ -638,10 +620,7 @@ TsHorAlignment TsCustomWorksheetGrid::HorAlignment(Integer ACol, Integer ARow) c
 }
 
 void TsCustomWorksheetGrid::SetHorAlignment(Integer ACol, Integer ARow, TsHorAlignment AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteHorAlignment(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteHorAlignment(r, c, AValue); });
 }
 
 TsVertAlignment TsCustomWorksheetGrid::VertAlignment(Integer ACol, Integer ARow) const {
@@ -650,10 +629,7 @@ TsVertAlignment TsCustomWorksheetGrid::VertAlignment(Integer ACol, Integer ARow)
 }
 
 void TsCustomWorksheetGrid::SetVertAlignment(Integer ACol, Integer ARow, TsVertAlignment AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteVertAlignment(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteVertAlignment(r, c, AValue); });
 }
 
 TsTextRotation TsCustomWorksheetGrid::TextRotation(Integer ACol, Integer ARow) const {
@@ -662,10 +638,7 @@ TsTextRotation TsCustomWorksheetGrid::TextRotation(Integer ACol, Integer ARow) c
 }
 
 void TsCustomWorksheetGrid::SetTextRotation(Integer ACol, Integer ARow, TsTextRotation AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteTextRotation(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteTextRotation(r, c, AValue); });
 }
 
 bool TsCustomWorksheetGrid::Wordwrap(Integer ACol, Integer ARow) const {
@@ -674,10 +647,7 @@ bool TsCustomWorksheetGrid::Wordwrap(Integer ACol, Integer ARow) const {
 }
 
 void TsCustomWorksheetGrid::SetWordwrap(Integer ACol, Integer ARow, bool AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteWordwrap(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteWordwrap(r, c, AValue); });
 }
 
 AnsiString TsCustomWorksheetGrid::NumberFormat(Integer ACol, Integer ARow) const {
@@ -686,10 +656,7 @@ AnsiString TsCustomWorksheetGrid::NumberFormat(Integer ACol, Integer ARow) const
 }
 
 void TsCustomWorksheetGrid::SetNumberFormat(Integer ACol, Integer ARow, const AnsiString& AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  EnsureWorksheet()->WriteNumberFormat(r, c, AValue.empty() ? nfGeneral : nfCustom, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) { S.WriteNumberFormat(r, c, AValue.empty() ? nfGeneral : nfCustom, AValue); });
 }
 
 AnsiString TsCustomWorksheetGrid::Hyperlink(Integer ACol, Integer ARow) const {
@@ -699,14 +666,12 @@ AnsiString TsCustomWorksheetGrid::Hyperlink(Integer ACol, Integer ARow) const {
 }
 
 void TsCustomWorksheetGrid::SetHyperlink(Integer ACol, Integer ARow, const AnsiString& AValue) {
-  LongWord r = 0, c = 0;
-  SheetCell(ACol, ARow, r, c);
-  TsWorksheet* sheet = EnsureWorksheet();
-  if (AValue.empty())
-    sheet->RemoveHyperlink(r, c);
-  else
-    sheet->WriteHyperlink(r, c, AValue);
-  Changed(ACol, ARow);
+  WriteAt(ACol, ARow, [&](TsWorksheet& S, LongWord r, LongWord c) {
+    if (AValue.empty())
+      S.RemoveHyperlink(r, c);
+    else
+      S.WriteHyperlink(r, c, AValue);
+  });
 }
 
 // --- Editing ---------------------------------------------------------------------------------------

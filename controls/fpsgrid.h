@@ -142,6 +142,11 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   // The worksheet's row and column of a grid cell, checked by the worksheet.
   void SheetCell(Integer ACol, Integer ARow, LongWord& ASheetRow, LongWord& ASheetCol) const;
   void Changed(Integer ACol, Integer ARow);
+  // A cell property setter: AWrite(worksheet, row, column) changes the
+  // worksheet's cell of a grid cell (the worksheet made when there is none),
+  // then the grid shows the change.
+  template <class TWrite>
+  void WriteAt(Integer ACol, Integer ARow, const TWrite& AWrite);
   // Counts, headers and sizes from the worksheet.
   void Reload();
   Double CharWidthPx() const;

@@ -2,8 +2,10 @@
 # Builds the release program and times writing and reading a sheet of
 # 100 000 rows x 10 cells (five numbers, five Cyrillic texts a row) as XLSX
 # and ODS, against openpyxl doing the same with XLSX (its normal and its
-# read-only reading) and odfpy reading and writing ODS.  Writes the figures
-# into the "Spreadsheets" section of bench/README.md.
+# read-only reading) and odfpy (python3-odf) reading and writing ODS; ODS is
+# also set against openpyxl's XLSX figures, the nearest Python has to the
+# same work.  Writes the figures into the "Spreadsheets" section of
+# bench/README.md.
 #   bench/sheet/run.sh [ROWS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -21,6 +23,9 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 - "$work" "$rows" "$(nproc)" "$root/bench/README.md" <<'PY'
 import datetime, os, sys, time
 import openpyxl
+from odf.opendocument import OpenDocumentSpreadsheet, load
+from odf.table import Table, TableRow, TableCell
+from odf.text import P
 work, rows, cores, readme = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(os.path.join(work, 'ours.txt')))
 
@@ -44,22 +49,52 @@ def read(read_only):
         assert n == rows * 10, n
     return go
 
+def odf_write():
+    doc = OpenDocumentSpreadsheet()
+    table = Table(name='Данные')
+    for r in range(rows):
+        tr = TableRow()
+        for c in range(10):
+            if c < 5:
+                v = r * 10.0 + c + 0.25
+                cell = TableCell(valuetype='float', value=v)
+                cell.addElement(P(text=str(v)))
+            else:
+                cell = TableCell(valuetype='string')
+                cell.addElement(P(text='Строка %d-%d' % (r, c)))
+            tr.addElement(cell)
+        table.addElement(tr)
+    doc.spreadsheet.addElement(table)
+    doc.save(os.path.join(work, 'theirs.ods'))
+
+def odf_read():
+    doc = load(os.path.join(work, 'ours.ods'))
+    n = 0
+    for cell in doc.spreadsheet.getElementsByType(TableCell):
+        if cell.getAttribute('valuetype') is not None:
+            n += 1
+    assert n == rows * 10, n
+
 py_write = best(write)
 py_read = best(read(False))
 py_read_only = best(read(True))
+odf_w = best(odf_write, 1)
+odf_r = best(odf_read, 1)
 x = lambda k: float(ours[k])
 section = f"""## Spreadsheets
 
 `bench/sheet/run.sh` ({datetime.date.today()}, {cores} cores, release build): a sheet of
 {rows} rows x 10 cells (five numbers and five Cyrillic texts a row), best of several runs, seconds.
-Python's figures are openpyxl 3 (`write_only` for writing) on the same data and on our file.
+Python's figures are openpyxl 3 (`write_only` for writing) on the same data and on our file
+(openpyxl has no ODS: its XLSX figures stand beside our ODS ones), and odfpy (python3-odf, one
+run) writing the same data as ODS and reading our ODS file.
 
-| work | ours | openpyxl | openpyxl read-only | ours faster by |
-|---|---|---|---|---|
-| write XLSX | {x('xlsx write'):.3f} | {py_write:.3f} | | {py_write / x('xlsx write'):.1f}x |
-| read XLSX | {x('xlsx read'):.3f} | {py_read:.3f} | {py_read_only:.3f} | {min(py_read, py_read_only) / x('xlsx read'):.1f}x |
-| write ODS | {x('ods write'):.3f} | | | |
-| read ODS | {x('ods read'):.3f} | | | |
+| work | ours | openpyxl | openpyxl read-only | odfpy | ours faster by (than the fastest of them) |
+|---|---|---|---|---|---|
+| write XLSX | {x('xlsx write'):.3f} | {py_write:.3f} | | | {py_write / x('xlsx write'):.1f}x |
+| read XLSX | {x('xlsx read'):.3f} | {py_read:.3f} | {py_read_only:.3f} | | {min(py_read, py_read_only) / x('xlsx read'):.1f}x |
+| write ODS | {x('ods write'):.3f} | {py_write:.3f} (XLSX) | | {odf_w:.3f} | {min(py_write, odf_w) / x('ods write'):.1f}x |
+| read ODS | {x('ods read'):.3f} | {py_read:.3f} (XLSX) | {py_read_only:.3f} (XLSX) | {odf_r:.3f} | {min(py_read, py_read_only, odf_r) / x('ods read'):.1f}x |
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
 from readme_section import put_section

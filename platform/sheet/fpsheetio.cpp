@@ -330,6 +330,8 @@ void TsWorkbook::ReadFromBytes(const AnsiString& AData, TsSpreadsheetFormat AFor
   switch (AFormat) {
     case sfOOXML: ReadXLSX(*this, AData); break;
     case sfOpenDocument: ReadODS(*this, AData); break;
+    case sfExcel2: ReadXLS2(*this, AData); break;
+    case sfExcel5:  // the reader takes Excel 5 and Excel 97-2003 workbooks alike
     case sfExcel8: ReadXLS(*this, AData); break;
     case sfExcelXML: ReadExcelXML(*this, AData); break;
     case sfHTML: ReadHTML(*this, AData); break;
@@ -380,6 +382,7 @@ AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
   switch (AFormat) {
     case sfOOXML: return WriteXLSX(*this);
     case sfOpenDocument: return WriteODS(*this);
+    case sfExcel5: return WriteXLS5(*this);
     case sfExcel8: return WriteXLS(*this);
     case sfExcelXML: return WriteExcelXML(*this);
     case sfHTML: return WriteHTML(*this);

@@ -13,7 +13,7 @@
 //   is an error, never a guess;
 // - ODS repeat counts are honoured only for cells that hold something and
 //   within the limits above (a repeat of empty cells just advances);
-// - XLS: the workbook stream at most 512 MiB; records at most 8224 bytes and
+// - XLS (Excel 97-2003, Excel 5 and Excel 2): the workbook stream at most 512 MiB; records at most 8224 bytes and
 //   inside the stream; rows 1 to 65 536, columns A to IV; string, font and
 //   cell format indexes inside the file's lists; a string table whose
 //   count is more than its bytes can hold is refused;
@@ -40,6 +40,10 @@ AnsiString WriteCSV(const TsWorkbook& ABook);
 // Excel 97-2003 (BIFF8) in a compound file.
 AnsiString WriteXLS(const TsWorkbook& ABook);
 void ReadXLS(TsWorkbook& ABook, const AnsiString& AData);
+// Excel 5 (BIFF5): values, formats and comments (formulas as their values).
+AnsiString WriteXLS5(const TsWorkbook& ABook);
+// Excel 2 (BIFF2): a worksheet file of its own, read only.
+void ReadXLS2(TsWorkbook& ABook, const AnsiString& AData);
 // Excel 2003 XML, HTML tables and the two wiki tables.
 AnsiString WriteExcelXML(const TsWorkbook& ABook);
 void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData);

@@ -207,23 +207,31 @@ AnsiString CellStyleXml(const AnsiString& AName, const TsCellFormat& F, const Ts
   return s + "</style:style>";
 }
 
-// Paragraphs of a text: lines in text:p, spaces as text:s where XML would lose them.
-AnsiString Paragraphs(const AnsiString& AText, const AnsiString& ALinkOpen = "", const AnsiString& ALinkClose = "") {
-  AnsiString out;
+// Paragraphs of a text, appended to AOut: lines in text:p, spaces as text:s
+// where XML would lose them.
+void ParagraphsTo(AnsiString& AOut, std::string_view AText, std::string_view ALinkOpen = {},
+                  std::string_view ALinkClose = {}) {
   std::size_t start = 0;
   do {
     std::size_t end = AText.find('\n', start);
-    if (end == AnsiString::npos) end = AText.size();
-    AnsiString line;
+    if (end == std::string_view::npos) end = AText.size();
+    AOut += "<text:p>";
+    AOut += ALinkOpen;
     std::size_t spaces = 0;
     auto flush = [&](bool AAtStart) {
       if (!spaces) return;
       // One blank between words stays a blank; the rest are counted.
       if (!AAtStart) {
-        line += ' ';
+        AOut += ' ';
         --spaces;
       }
-      if (spaces) line += spaces == 1 ? "<text:s/>" : "<text:s text:c=\"" + std::to_string(spaces) + "\"/>";
+      if (spaces == 1) {
+        AOut += "<text:s/>";
+      } else if (spaces) {
+        AOut += "<text:s text:c=\"";
+        AOut += std::to_string(spaces);
+        AOut += "\"/>";
+      }
       spaces = 0;
     };
     bool atStart = true;
@@ -234,7 +242,7 @@ AnsiString Paragraphs(const AnsiString& AText, const AnsiString& ALinkOpen = "",
       if (i > runStart) {
         flush(atStart);
         atStart = false;
-        XmlEscapeTo(line, std::string_view(AText).substr(runStart, i - runStart));
+        XmlEscapeTo(AOut, AText.substr(runStart, i - runStart));
       }
       runStart = i + 1;
       if (c == ' ') {
@@ -243,17 +251,30 @@ AnsiString Paragraphs(const AnsiString& AText, const AnsiString& ALinkOpen = "",
       }
       flush(atStart);
       atStart = false;
-      line += "<text:tab/>";
+      AOut += "<text:tab/>";
     }
     if (end > runStart) {
       flush(atStart);
       atStart = false;
-      XmlEscapeTo(line, std::string_view(AText).substr(runStart, end - runStart));
+      XmlEscapeTo(AOut, AText.substr(runStart, end - runStart));
     }
     flush(true);  // trailing blanks are all kept
-    out += "<text:p>" + ALinkOpen + line + ALinkClose + "</text:p>";
+    AOut += ALinkClose;
+    AOut += "</text:p>";
     start = end + 1;
   } while (start <= AText.size());
+}
+
+// A place in the workbook is "#Sheet!A1" to the model and "#Sheet.A1" in
+// the file: the separator before the cell reference changes.
+AnsiString LinkInFile(const AnsiString& ATarget, char AFrom, char ATo) {
+  if (ATarget.size() < 2 || ATarget[0] != '#') return ATarget;
+  const std::size_t at = ATarget.rfind(AFrom);
+  LongWord row, col;
+  if (at == AnsiString::npos || at < 2 || !ParseCellString(std::string_view(ATarget).substr(at + 1), row, col))
+    return ATarget;
+  AnsiString out = ATarget;
+  out[at] = ATo;
   return out;
 }
 
@@ -383,16 +404,14 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
             x += AnsiString(" office:value-type=\"boolean\" office:boolean-value=\"") + (cell.BoolValue ? "true" : "false") + "\"";
             shown = cell.BoolValue ? "TRUE" : "FALSE";
             break;
-          case cctUTF8String:
-            x += " office:value-type=\"string\"";
-            shown = cell.UTF8StringValue;
-            break;
+          case cctUTF8String: x += " office:value-type=\"string\""; break;
           case cctError:
             x += " office:value-type=\"string\"";
             shown = ErrorValueText(cell.ErrorValue);
             break;
           default: break;
         }
+        const std::string_view text = cell.ContentType == cctUTF8String ? std::string_view(cell.UTF8StringValue) : shown;
         const bool hasComment = sheet.HasComment(row, col);
         const bool hasLink = sheet.HasHyperlink(row, col);
         if (shown.empty() && !hasComment && cell.ContentType != cctUTF8String) {
@@ -400,14 +419,18 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
           continue;
         }
         x += ">";
-        if (hasComment) x += "<office:annotation>" + Paragraphs(sheet.ReadComment(row, col)) + "</office:annotation>";
+        if (hasComment) {
+          x += "<office:annotation>";
+          ParagraphsTo(x, sheet.ReadComment(row, col));
+          x += "</office:annotation>";
+        }
         if (hasLink) {
           const TsHyperlink link = sheet.ReadHyperlink(row, col);
-          AnsiString open = "<text:a xlink:href=\"" + XmlEscape(link.Target) + "\" xlink:type=\"simple\"";
+          AnsiString open = "<text:a xlink:href=\"" + XmlEscape(LinkInFile(link.Target, '!', '.')) + "\" xlink:type=\"simple\"";
           if (!link.Tooltip.empty()) open += " office:title=\"" + XmlEscape(link.Tooltip) + "\"";
-          x += Paragraphs(shown, open + ">", "</text:a>");
+          ParagraphsTo(x, text, open + ">", "</text:a>");
         } else if (!shown.empty() || cell.ContentType == cctUTF8String) {
-          x += Paragraphs(shown);
+          ParagraphsTo(x, text);
         }
         x += covered ? "</table:covered-table-cell>" : "</table:table-cell>";
       }
@@ -689,7 +712,7 @@ struct TOdsScan : TXMLScanHandler {
     } else if (InP && n == "text:line-break") {
       (InAnnotation ? Comment : Text_) += '\n';
     } else if (InP && n == "text:a" && !InAnnotation) {
-      if (const char* href = XMLAttr(A, "xlink:href")) LinkTarget = href;
+      if (const char* href = XMLAttr(A, "xlink:href")) LinkTarget = LinkInFile(href, '.', '!');
       if (const char* title = XMLAttr(A, "office:title")) LinkTitle = title;
     }
   }

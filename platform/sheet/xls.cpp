@@ -1,12 +1,15 @@
 // Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound
-// file, read and written through libgsf's OLE2 storage.  Cells keep their
-// values (numbers, texts, Booleans, errors; a formula its cached value),
-// fonts, number formats, fills, borders, alignment and wrap; merged ranges,
-// column widths and row heights.  Formulas are written as their values and
-// read as their cached values (the formula tokens are not translated);
-// comments and hyperlinks are neither written nor read.  libgsf (with the
-// GObject library under it) is opened at the first XLS file, so programs
-// that use no XLS file load neither.
+// file, read and written through libgsf's OLE2 storage; Excel 5 workbooks
+// (BIFF5, the "Book" stream: 8-bit texts in a code page, no formula texts,
+// merges or hyperlinks) by the same reader and writer; Excel 2 worksheets
+// (BIFF2, a file of records alone) read.  Cells keep their
+// values (numbers, texts, Booleans, errors), fonts, number formats, fills,
+// borders, alignment and wrap; merged ranges, column widths and row heights;
+// comments and hyperlinks.  Formulas keep their values and their texts as
+// far as xlsformula.h knows the tokens (a formula it cannot say is written
+// and read as its value).  libgsf (with the GObject library under it) is
+// opened at the first XLS file, so programs that use no XLS file load
+// neither.
 #include <dlfcn.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -20,7 +23,9 @@
 #include <cstring>
 #include <map>
 
+#include "platform/rtl/encoding.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/sheet/xlsformula.h"
 
 namespace fpsheet_io {
 
@@ -34,8 +39,16 @@ enum : Word {
   rtMulRK = 0x00BD, rtXF = 0x00E0, rtMergedCells = 0x00E5, rtSST = 0x00FC, rtLabelSST = 0x00FD,
   rtBlank = 0x0201, rtDimensions = 0x0200, rtNumber = 0x0203, rtLabel = 0x0204, rtBoolErr = 0x0205,
   rtString = 0x0207, rtRow = 0x0208, rtWindow2 = 0x023E, rtRK = 0x027E, rtStyle = 0x0293, rtFormat = 0x041E,
-  rtBOF = 0x0809
+  rtBOF = 0x0809, rtExternSheet = 0x0017, rtSupBook = 0x01AE, rtHLink = 0x01B8, rtHLinkTooltip = 0x0800,
+  rtRString = 0x00D6, rtNote = 0x001C, rtObj = 0x005D, rtTxo = 0x01B6, rtMsoDrawing = 0x00EC, rtMsoDrawingGroup = 0x00EB
 };
+// The class of a hyperlink and of its two kinds of target.
+const unsigned char kStdLinkClsid[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                         0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const unsigned char kUrlMonikerClsid[16] = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                            0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const unsigned char kFileMonikerClsid[16] = {0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 constexpr std::size_t kMaxRecord = 8224;
 constexpr std::size_t kMaxStream = std::size_t(512) << 20;
 constexpr LongWord kMaxRows = 65536, kMaxCols = 256;
@@ -264,6 +277,7 @@ class TBytes {
  public:
   explicit TBytes(std::string_view AData, const char* AWhat) : FData(AData), FWhat(AWhat) {}
   std::size_t Left() const { return FData.size() - FPos; }
+  std::string_view Rest() const { return FData.substr(FPos); }
   void Need(std::size_t ACount) const {
     if (Left() < ACount) ReadFail(AnsiString("A ") + FWhat + " record is shorter than its content");
   }
@@ -394,6 +408,65 @@ Double RKValue(LongWord ARK) {
   return (ARK & 1) ? v / 100 : v;
 }
 
+// A number of a cell whose format is set: a date when the format is one
+// (from 1904 on when the workbook counts so); the format stays.
+void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
+  const TsCellFormat keep = ACell->Format;
+  if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
+    ASheet->WriteDateTime(ARow, ACol, ADate1904 ? AValue + 1462 : AValue);
+  else
+    ASheet->WriteNumber(ARow, ACol, AValue);
+  ACell->Format = keep;
+}
+
+// A cell format's number format text ("General" or none: none) and the
+// file's code of its horizontal alignment (1 left, 2 centre, 3 right).
+void SetFileFormat(TsCellFormat& AFormat, const AnsiString& ANumberFormat, Byte AHorizontal) {
+  if (!ANumberFormat.empty() && ANumberFormat != "General") {
+    AFormat.NumberFormatStr = ANumberFormat;
+    AFormat.NumberFormat = NumberFormatOf(ANumberFormat);
+    AFormat.UsedFormattingFields.Include(uffNumberFormat);
+  }
+  switch (AHorizontal) {
+    case 1: AFormat.HorAlignment = haLeft; break;
+    case 2: AFormat.HorAlignment = haCenter; break;
+    case 3: AFormat.HorAlignment = haRight; break;
+    default: break;
+  }
+  if (AFormat.HorAlignment != haDefault) AFormat.UsedFormattingFields.Include(uffHorAlign);
+}
+
+// An error value by its code in the files.
+TsErrorValue ErrorOf(Byte ACode) {
+  switch (ACode) {
+    case 0x00: return errEmptyIntersection;
+    case 0x07: return errDivideByZero;
+    case 0x0F: return errWrongType;
+    case 0x17: return errIllegalRef;
+    case 0x1D: return errWrongName;
+    case 0x24: return errOverflow;
+    case 0x2A: return errArgError;
+    default: return errArgError;
+  }
+}
+
+// The value a FORMULA record keeps in its 8 result bytes when it is no
+// number (they end in FF FF): a Boolean, an error, or a text that the STRING
+// record after it holds (AStringText reads it; false: none).  False for a
+// number.
+bool WriteFormulaResult(TsWorksheet* ASheet, Word ARow, Word ACol, const unsigned char* AResult,
+                        const std::function<bool(AnsiString&)>& AStringText) {
+  if (AResult[6] != 0xFF || AResult[7] != 0xFF) return false;
+  AnsiString text;
+  if (AResult[0] == 0 && AStringText(text))
+    ASheet->WriteUTF8Text(ARow, ACol, text);
+  else if (AResult[0] == 1)
+    ASheet->WriteBoolValue(ARow, ACol, AResult[2] != 0);
+  else if (AResult[0] == 2)
+    ASheet->WriteErrorValue(ARow, ACol, ErrorOf(AResult[2]));
+  return true;
+}
+
 class TXlsReader {
  public:
   TXlsReader(TsWorkbook& ABook, std::string_view AStream) : FBook(ABook), FRecords(AStream) {}
@@ -402,7 +475,11 @@ class TXlsReader {
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF) ReadFail("The workbook stream does not begin with a BOF record");
     TBytes bof(rec.Data, "BOF");
-    if (bof.U16() != 0x0600) ReadFail("The workbook is no Excel 97-2003 (BIFF8) workbook");
+    const Word version = bof.U16();
+    if (version != 0x0600 && version != 0x0500)
+      ReadFail("The workbook is no Excel 5-2003 (BIFF5 or BIFF8) workbook");
+    FBiff5 = version == 0x0500;
+    if (FBiff5) FEncoding.reset(TEncoding::GetEncoding(1252));
     std::vector<std::pair<AnsiString, LongWord>> sheets;
     std::vector<TsColor> palette(kDefaultPalette, kDefaultPalette + 56);
     std::vector<std::string_view> sst;
@@ -413,13 +490,24 @@ class TXlsReader {
       switch (rec.Type) {
         case rtEOF: goto globalsDone;
         case rtDateMode: FDate1904 = b.U16() != 0; break;
+        case rtCodepage: {
+          // The code page of the 8-bit texts of an Excel 5 workbook.
+          const Word page = b.U16();
+          if (FBiff5 && page != 1200) {
+            try {
+              FEncoding.reset(TEncoding::GetEncoding(page == 0x8000 ? 10000 : page == 0x8001 ? 1252 : page));
+            } catch (const RaisedException&) {
+            }
+          }
+          break;
+        }
         case rtFont: {
           FontRecords.push_back(rec.Data);
           break;
         }
         case rtFormat: {
           const Integer index = b.U16();
-          FFormats[index] = b.Text(true);
+          FFormats[index] = Str(b, !FBiff5);
           break;
         }
         case rtXF:
@@ -439,10 +527,23 @@ class TXlsReader {
           const LongWord at = b.U32();
           b.U8();
           const Byte kind = b.U8();
-          const AnsiString name = b.Text(false);
+          const AnsiString name = Str(b, false);
+          FSheetNames.push_back(name);
           if (kind == 0) sheets.emplace_back(name, at);
           if (sheets.size() > static_cast<std::size_t>(MaxWorksheets))
             ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
+          break;
+        }
+        case rtSupBook:
+          // The workbook's own is the one of 4 bytes, count and 0x0401.
+          FInternalBooks.push_back(rec.Data.size() == 4 && b.U16() != 0 && b.U16() == 0x0401);
+          break;
+        case rtExternSheet: {
+          const Word count = b.U16();
+          for (Word i = 0; i < count && b.Left() >= 6; ++i) {
+            const Word book = b.U16(), first = b.U16(), last = b.U16();
+            FExternSheets.push_back({book, first, last});
+          }
           break;
         }
         case rtSST:
@@ -485,7 +586,7 @@ class TXlsReader {
       const Word escapement = b.U16();
       const Byte underline = b.U8();
       b.Skip(3);
-      const AnsiString name = b.Text(false);
+      const AnsiString name = Str(b, false);
       TsFontStyles style;
       if (weight >= 700) style.Include(fssBold);
       if (flags & 0x02) style.Include(fssItalic);
@@ -518,36 +619,40 @@ class TXlsReader {
       const Word format = b.U16();
       b.U16();
       const Byte align = b.U8();
-      const Byte rotation = b.U8();
-      b.U8();
-      b.U8();
-      const LongWord border1 = b.U32();
-      const LongWord border2 = b.U32();
-      const Word fill = b.U16();
+      Byte rotation;
+      LongWord border1, border2;
+      Word fill;
+      if (FBiff5) {
+        // Excel 5 keeps the same things in other places: put as Excel 97 keeps them.
+        static const Byte kRotations[] = {0, 255, 90, 180};
+        rotation = kRotations[b.U8() & 3];
+        const LongWord area = b.U32(), lines = b.U32();
+        border1 = ((lines >> 3) & 7) | (((lines >> 6) & 7) << 4) | ((lines & 7) << 8) | (((area >> 22) & 7) << 12) |
+                  (((lines >> 16) & 0x7F) << 16) | (((lines >> 23) & 0x7F) << 23);
+        border2 = ((lines >> 9) & 0x7F) | (((area >> 25) & 0x7F) << 7) | (((area >> 16) & 0x3F) << 26);
+        fill = static_cast<Word>(area & 0x3FFF);
+      } else {
+        rotation = b.U8();
+        b.U8();
+        b.U8();
+        border1 = b.U32();
+        border2 = b.U32();
+        fill = b.U16();
+      }
       TsCellFormat& f = xf.Cell;
       if (font < FFontIndex.size() && FFontIndex[font] != 0) {
         f.FontIndex = FFontIndex[font];
         f.UsedFormattingFields.Include(uffFont);
       }
+      AnsiString formatText;
       if (format != 0) {
         const auto custom = FFormats.find(format);
         const auto builtIn = BuiltInFormats().find(format);
-        const AnsiString text = custom != FFormats.end() ? custom->second
-                                : builtIn != BuiltInFormats().end() ? AnsiString(builtIn->second)
-                                                                    : AnsiString();
-        if (!text.empty() && text != "General") {
-          f.NumberFormatStr = text;
-          f.NumberFormat = NumberFormatOf(text);
-          f.UsedFormattingFields.Include(uffNumberFormat);
-        }
+        formatText = custom != FFormats.end()           ? custom->second
+                     : builtIn != BuiltInFormats().end() ? AnsiString(builtIn->second)
+                                                         : AnsiString();
       }
-      switch (align & 7) {
-        case 1: f.HorAlignment = haLeft; break;
-        case 2: f.HorAlignment = haCenter; break;
-        case 3: f.HorAlignment = haRight; break;
-        default: break;
-      }
-      if (f.HorAlignment != haDefault) f.UsedFormattingFields.Include(uffHorAlign);
+      SetFileFormat(f, formatText, align & 7);
       if (align & 0x08) f.UsedFormattingFields.Include(uffWordWrap);
       switch ((align >> 4) & 7) {
         case 0: f.VertAlignment = vaTop; break;
@@ -596,16 +701,7 @@ class TXlsReader {
   }
 
   void Number(TsWorksheet* ASheet, Word ARow, Word ACol, Word AXF, Double AValue) {
-    TCell* cell = Cell(ASheet, ARow, ACol, AXF);
-    if (cell->Format.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(cell->Format.NumberFormatStr)) {
-      const TsCellFormat keep = cell->Format;
-      ASheet->WriteDateTime(ARow, ACol, FDate1904 ? AValue + 1462 : AValue);
-      cell->Format = keep;
-    } else {
-      const TsCellFormat keep = cell->Format;
-      ASheet->WriteNumber(ARow, ACol, AValue);
-      cell->Format = keep;
-    }
+    WriteFileNumber(ASheet, ARow, ACol, Cell(ASheet, ARow, ACol, AXF), AValue, FDate1904);
   }
 
   void ReadSheet(const AnsiString& AName, LongWord AOffset) {
@@ -614,6 +710,9 @@ class TXlsReader {
     TRecord rec;
     if (!FRecords.Next(rec) || rec.Type != rtBOF)
       ReadFail("The worksheet \"" + AName + "\" does not begin with a BOF record");
+    std::map<Word, AnsiString> noteTexts;  // comment texts by their object
+    std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
+    Word lastObject = 0, lastObjectKind = 0;
     while (FRecords.Next(rec)) {
       TBytes b(rec.Data, "cell");
       switch (rec.Type) {
@@ -650,9 +749,10 @@ class TXlsReader {
           cell->Format = keep;
           break;
         }
+        case rtRString:
         case rtLabel: {
           const Word r = b.U16(), c = b.U16(), xf = b.U16();
-          const AnsiString text = b.Text(true);
+          const AnsiString text = Str(b, true);
           TCell* cell = Cell(sheet, r, c, xf);
           const TsCellFormat keep = cell->Format;
           sheet->WriteUTF8Text(r, c, text);
@@ -683,24 +783,29 @@ class TXlsReader {
           const auto* v = reinterpret_cast<const unsigned char*>(result.data());
           TCell* cell = Cell(sheet, r, c, xf);
           const TsCellFormat keep = cell->Format;
-          if (v[6] == 0xFF && v[7] == 0xFF) {
-            if (v[0] == 0) {
-              // The text follows in a STRING record.
-              TRecord next;
-              if (FRecords.Peek(next) && next.Type == rtString) {
+          if (!WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
+                // The text follows in a STRING record.
+                TRecord next;
+                if (!FRecords.Peek(next) || next.Type != rtString) return false;
                 FRecords.Next(next);
                 TBytes s(next.Data, "STRING");
-                sheet->WriteUTF8Text(r, c, s.Text(true));
-              }
-            } else if (v[0] == 1) {
-              sheet->WriteBoolValue(r, c, v[2] != 0);
-            } else if (v[0] == 2) {
-              sheet->WriteErrorValue(r, c, ErrorOf(v[2]));
-            }
-          } else {
+                AText = Str(s, true);
+                return true;
+              }))
             Number(sheet, r, c, xf, b.F64());
-          }
           cell->Format = keep;
+          // The formula's text from its tokens; one this reader cannot say
+          // leaves the cell its value.
+          if (!FBiff5 && rec.Data.size() >= 22) {
+            const std::size_t size = static_cast<unsigned char>(rec.Data[20]) | (static_cast<unsigned char>(rec.Data[21]) << 8);
+            AnsiString text;
+            if (22 + size <= rec.Data.size() &&
+                XlsFormulaText(rec.Data.substr(22, size), [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); },
+                               text)) {
+              cell->FormulaValue = text;
+              if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
+            }
+          }
           break;
         }
         case rtColInfo: {
@@ -722,6 +827,80 @@ class TXlsReader {
             sheet->WriteRowHeight(r, static_cast<Single>((height & 0x7FFF) / 20.0 / (font->Size * 1.25)));
           break;
         }
+        case rtHLink: ReadHyperlink(sheet, b); break;
+        case rtObj:
+          // A comment's object: its text box follows, its cell comes in a NOTE record.
+          if (rec.Data.size() >= 8 && b.U16() == 0x15) {
+            b.U16();
+            lastObjectKind = b.U16();
+            lastObject = b.U16();
+          }
+          break;
+        case rtTxo: {
+          if (lastObjectKind != 0x19) break;
+          b.Skip(10);
+          std::size_t left = b.U16();
+          std::u16string text;
+          TRecord part;
+          while (left > 0 && FRecords.Peek(part) && part.Type == rtContinue) {
+            FRecords.Next(part);
+            TBytes t(part.Data, "comment text");
+            const bool wide = t.U8() & 1;
+            const std::size_t count = std::min(left, t.Left() / (wide ? 2 : 1));
+            text += t.Chars(count, wide);
+            left -= count;
+          }
+          noteTexts[lastObject] = Utf16ToUtf8(text);
+          break;
+        }
+        case rtNote: {
+          if (FBiff5) {
+            // Excel 5 keeps the text in the note, the part after 2048
+            // characters in further notes without a row.
+            const Word r = b.U16(), c = b.U16();
+            const Word count = b.U16();
+            const AnsiString part = Decode(b, std::min<std::size_t>(count, b.Left()));
+            if (r == 0xFFFF && lastNote.first < kMaxRows) {
+              sheet->WriteComment(lastNote.first, lastNote.second, sheet->ReadComment(lastNote.first, lastNote.second) + part);
+            } else if (r < kMaxRows && c < kMaxCols) {
+              sheet->WriteComment(r, c, part);
+              lastNote = {r, c};
+            }
+            break;
+          }
+          const Word r = b.U16(), c = b.U16();
+          b.U16();
+          const Word object = b.U16();
+          if (auto it = noteTexts.find(object); it != noteTexts.end() && r < kMaxRows && c < kMaxCols) {
+            // Line ends of the file's own kind ("\r\n", "\r") become the model's.
+            AnsiString text;
+            const AnsiString& raw = it->second;
+            for (std::size_t k = 0; k < raw.size(); ++k) {
+              if (raw[k] != '\r') {
+                text += raw[k];
+              } else if (k + 1 >= raw.size() || raw[k + 1] != '\n') {
+                text += '\n';
+              }
+            }
+            sheet->WriteComment(r, c, text);
+          }
+          break;
+        }
+        case rtHLinkTooltip: {
+          b.Skip(2);
+          const Word r1 = b.U16(), r2 = b.U16(), c1 = b.U16(), c2 = b.U16();
+          std::u16string tip;
+          while (b.Left() >= 2) {
+            const char16_t ch = static_cast<char16_t>(b.U16());
+            if (!ch) break;
+            tip += ch;
+          }
+          for (LongWord r = r1; r <= r2 && r < kMaxRows; ++r)
+            for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c)
+              if (sheet->HasHyperlink(r, c))
+                sheet->WriteHyperlink(r, c, sheet->ReadHyperlink(r, c).Target, Utf16ToUtf8(tip));
+          break;
+        }
         case rtMergedCells: {
           const Word count = b.U16();
           for (Word i = 0; i < count; ++i) {
@@ -737,17 +916,91 @@ class TXlsReader {
     ReadFail("The worksheet \"" + AName + "\" ends without its EOF record");
   }
 
-  static TsErrorValue ErrorOf(Byte ACode) {
-    switch (ACode) {
-      case 0x00: return errEmptyIntersection;
-      case 0x07: return errDivideByZero;
-      case 0x0F: return errWrongType;
-      case 0x17: return errIllegalRef;
-      case 0x1D: return errWrongName;
-      case 0x24: return errOverflow;
-      case 0x2A: return errArgError;
-      default: return errArgError;
+  // A hyperlink record: its cells get its target (an address, a file, or a
+  // place in the workbook as "#Sheet!A1").
+  void ReadHyperlink(TsWorksheet* ASheet, TBytes& b) {
+    const Word r1 = b.U16(), r2 = b.U16(), c1 = b.U16(), c2 = b.U16();
+    b.Skip(16);
+    b.U32();
+    const LongWord flags = b.U32();
+    // A string of the link: its count of characters (with the closing zero) first.
+    auto text = [&](std::size_t AChars) {
+      if (AChars > b.Left() / 2) ReadFail("A hyperlink record is shorter than its content");
+      std::u16string w = b.Chars(AChars, true);
+      while (!w.empty() && w.back() == 0) w.pop_back();
+      return Utf16ToUtf8(w);
+    };
+    if (flags & 0x10) text(b.U32());  // the shown text: the cell's own
+    if (flags & 0x80) text(b.U32());  // the target frame
+    AnsiString target;
+    if ((flags & 0x01) && (flags & 0x100)) {
+      target = text(b.U32());
+    } else if (flags & 0x01) {
+      b.Need(16);
+      unsigned char clsid[16];
+      for (unsigned char& c : clsid) c = b.U8();
+      if (std::memcmp(clsid, kUrlMonikerClsid, 16) == 0) {
+        const LongWord bytes = b.U32();
+        if (bytes > b.Left()) ReadFail("A hyperlink record is shorter than its content");
+        TBytes url(std::string_view(b.Rest().data(), bytes), "hyperlink");
+        b.Skip(bytes);
+        std::u16string w;
+        while (url.Left() >= 2) {
+          const char16_t ch = static_cast<char16_t>(url.U16());
+          if (!ch) break;
+          w += ch;
+        }
+        target = Utf16ToUtf8(w);
+      } else if (std::memcmp(clsid, kFileMonikerClsid, 16) == 0) {
+        const Word up = b.U16();
+        const LongWord ansiLength = b.U32();
+        b.Need(ansiLength);
+        std::u16string ansi = b.Chars(ansiLength, false);
+        while (!ansi.empty() && ansi.back() == 0) ansi.pop_back();
+        b.Skip(24);
+        const LongWord unicodeSize = b.U32();
+        std::u16string path = ansi;
+        if (unicodeSize > 0) {
+          const LongWord bytes = b.U32();
+          b.U16();
+          if (bytes > b.Left()) ReadFail("A hyperlink record is shorter than its content");
+          path = b.Chars(bytes / 2, true);
+        }
+        for (Word i = 0; i < up && i < 256; ++i) target += "../";
+        target += Utf16ToUtf8(path);
+      } else {
+        return;  // a kind of target this reader does not know
+      }
     }
+    if (flags & 0x08) target += "#" + text(b.U32());
+    if (target.empty()) return;
+    for (LongWord r = r1; r <= r2 && r < kMaxRows; ++r)
+      for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c) ASheet->WriteHyperlink(r, c, target);
+  }
+
+  // ACount bytes of text in the workbook's code page (Excel 5).
+  AnsiString Decode(TBytes& b, std::size_t ACount) {
+    b.Need(ACount);
+    const std::string_view bytes = b.Rest().substr(0, ACount);
+    b.Skip(ACount);
+    return FEncoding ? FEncoding->GetString(bytes) : AnsiString(bytes);
+  }
+  // A text of a record: UTF-16 or 8-bit (Excel 97) or in the code page
+  // (Excel 5); ALongCount: a 16-bit count, else 8-bit.
+  AnsiString Str(TBytes& b, bool ALongCount) {
+    if (!FBiff5) return b.Text(ALongCount);
+    const std::size_t count = ALongCount ? b.U16() : b.U8();
+    return Decode(b, count);
+  }
+
+  // The worksheet of an EXTERNSHEET entry in this workbook.
+  bool SheetOf(Word AIndex, AnsiString& AName) const {
+    if (AIndex >= FExternSheets.size()) return false;
+    const TExternSheet& e = FExternSheets[AIndex];
+    if (e.Book >= FInternalBooks.size() || !FInternalBooks[e.Book] || e.First != e.Last || e.First >= FSheetNames.size())
+      return false;
+    AName = FSheetNames[e.First];
+    return true;
   }
 
   TsWorkbook& FBook;
@@ -760,7 +1013,214 @@ class TXlsReader {
   std::vector<TXlsXF> FXF;
   std::vector<AnsiString> FStrings;
   Int64 FCells = 0;
+  struct TExternSheet {
+    Word Book, First, Last;
+  };
+  std::vector<TExternSheet> FExternSheets;
+  std::vector<bool> FInternalBooks;
+  std::vector<AnsiString> FSheetNames;
+  bool FBiff5 = false;
+  TOwned<TEncoding> FEncoding;
 };
+
+// --- Excel 2 ------------------------------------------------------------------------------------
+
+// An Excel 2 (BIFF2) file: one worksheet whose cells carry their font,
+// number format, alignment, borders and shading themselves; texts in the
+// file's code page; formulas as their values.
+void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
+  TRecordReader records(AStream);
+  TRecord rec;
+  if (!records.Next(rec) || (rec.Type != 0x0009 && rec.Type != 0x0209 && rec.Type != 0x0409))
+    ReadFail("The file is no Excel 2 (BIFF2) worksheet");
+  if (rec.Type != 0x0009) ReadFail("Excel 3 and 4 (BIFF3, BIFF4) worksheets are not supported by this build");
+  TOwned<TEncoding> encoding(TEncoding::GetEncoding(1252));
+  auto text = [&](TBytes& b, bool ALongCount) {
+    const std::size_t count = ALongCount ? b.U16() : b.U8();
+    b.Need(count);
+    const std::string_view bytes = b.Rest().substr(0, count);
+    b.Skip(count);
+    return encoding->GetString(bytes);
+  };
+  struct TFontSpec {
+    AnsiString Name;
+    Single Size;
+    TsFontStyles Style;
+    TsColor Color = scBlack;
+    Integer Index = -1;  // in the workbook, once a cell uses it
+  };
+  std::vector<TFontSpec> fonts;
+  std::vector<AnsiString> formats;
+  bool date1904 = false;
+  Int64 cellCount = 0;
+  ABook.Clear();
+  TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
+  auto fontOf = [&](std::size_t AIndex) -> Integer {
+    if (AIndex >= fonts.size()) return 0;
+    TFontSpec& f = fonts[AIndex];
+    if (f.Index < 0) {
+      if (AIndex == 0) {
+        ABook.SetDefaultFont(f.Name, f.Size);
+        ABook.GetDefaultFont()->Style = f.Style;
+        ABook.GetDefaultFont()->Color = f.Color;
+        f.Index = 0;
+      } else {
+        f.Index = ABook.FindFont(f.Name, f.Size, f.Style, f.Color, fpNormal);
+        if (f.Index < 0) f.Index = ABook.AddFont(f.Name, f.Size, f.Style, f.Color, fpNormal);
+      }
+    }
+    return f.Index;
+  };
+  // A cell with the format its three attribute bytes give.
+  auto cell = [&](TBytes& b, Word& ARow, Word& ACol) -> TCell* {
+    ARow = b.U16();
+    ACol = b.U16();
+    b.U8();
+    const Byte formatAndFont = b.U8(), look = b.U8();
+    if (ACol >= kMaxCols) ReadFail("Cell column " + std::to_string(ACol) + " is outside the 256 columns of the format");
+    CountCell(cellCount);
+    TCell* c = sheet->GetCell(ARow, ACol);
+    TsCellFormat f;
+    const std::size_t format = formatAndFont & 0x3F;
+    SetFileFormat(f, format < formats.size() ? formats[format] : AnsiString(), look & 7);
+    if (const Integer font = fontOf(formatAndFont >> 6); font > 0) {
+      f.FontIndex = font;
+      f.UsedFormattingFields.Include(uffFont);
+    }
+    const std::pair<Byte, TsCellBorder> borders[] = {{0x08, cbWest}, {0x10, cbEast}, {0x20, cbNorth}, {0x40, cbSouth}};
+    for (const auto& [bit, border] : borders)
+      if (look & bit) {
+        f.Border.Include(border);
+        f.BorderStyles[border] = {lsThin, scBlack};
+      }
+    if (!f.Border.Empty()) f.UsedFormattingFields.Include(uffBorder);
+    if (look & 0x80) {
+      f.Background = {fsGray50, scBlack, scWhite};
+      f.UsedFormattingFields.Include(uffBackground);
+    }
+    c->Format = f;
+    return c;
+  };
+  auto number = [&](Word ARow, Word ACol, TCell* ACell, Double AValue) {
+    WriteFileNumber(sheet, ARow, ACol, ACell, AValue, date1904);
+  };
+  std::pair<LongWord, LongWord> lastNote{kMaxRows, 0};
+  while (records.Next(rec)) {
+    TBytes b(rec.Data, "Excel 2");
+    Word r = 0, c = 0;
+    switch (rec.Type) {
+      case rtEOF: return;
+      case rtCodepage: {
+        const Word page = b.U16();
+        try {
+          encoding.reset(TEncoding::GetEncoding(page == 0x8000 ? 10000 : page == 0x8001 ? 1252 : page));
+        } catch (const RaisedException&) {
+        }
+        break;
+      }
+      case rtDateMode: date1904 = b.U16() != 0; break;
+      case rtFont: {
+        TFontSpec f;
+        f.Size = static_cast<Single>(b.U16()) / 20.0f;
+        const Word flags = b.U16();
+        if (flags & 1) f.Style.Include(fssBold);
+        if (flags & 2) f.Style.Include(fssItalic);
+        if (flags & 4) f.Style.Include(fssUnderline);
+        if (flags & 8) f.Style.Include(fssStrikeOut);
+        f.Name = text(b, false);
+        fonts.push_back(f);
+        if (fonts.size() == 4) fonts.push_back(fonts[0]);  // the file has no font 4
+        break;
+      }
+      case 0x0045:  // the colour of the font before
+        if (!fonts.empty()) {
+          const Word colour = b.U16();
+          fonts.back().Color = colour < 8 ? kDefaultPalette[colour] : colour < 64 ? kDefaultPalette[colour - 8] : scBlack;
+        }
+        break;
+      case 0x001E: formats.push_back(text(b, false)); break;
+      case 0x0024: {
+        const Byte first = b.U8(), last = b.U8();
+        const Word width = b.U16();
+        for (LongWord col = first; col <= last; ++col) sheet->WriteColWidth(col, static_cast<Single>(width) / 256.0f);
+        break;
+      }
+      case 0x0001: cell(b, r, c); break;
+      case 0x0002: {
+        TCell* x = cell(b, r, c);
+        number(r, c, x, b.U16());
+        break;
+      }
+      case 0x0003: {
+        TCell* x = cell(b, r, c);
+        number(r, c, x, b.F64());
+        break;
+      }
+      case 0x0004: {
+        TCell* x = cell(b, r, c);
+        const TsCellFormat keep = x->Format;
+        sheet->WriteUTF8Text(r, c, text(b, false));
+        x->Format = keep;
+        break;
+      }
+      case 0x0005: {
+        TCell* x = cell(b, r, c);
+        const Byte value = b.U8(), isError = b.U8();
+        const TsCellFormat keep = x->Format;
+        if (isError)
+          sheet->WriteErrorValue(r, c, ErrorOf(value));
+        else
+          sheet->WriteBoolValue(r, c, value != 0);
+        x->Format = keep;
+        break;
+      }
+      case 0x0006: {
+        TCell* x = cell(b, r, c);
+        b.Need(8);
+        const auto* v = reinterpret_cast<const unsigned char*>(b.Rest().data());
+        const TsCellFormat keep = x->Format;
+        if (WriteFormulaResult(sheet, r, c, v, [&](AnsiString& AText) {
+              TRecord next;
+              if (!records.Peek(next) || next.Type != 0x0007) return false;
+              records.Next(next);
+              TBytes t(next.Data, "STRING");
+              AText = text(t, false);
+              return true;
+            }))
+          x->Format = keep;
+        else
+          number(r, c, x, b.F64());
+        break;
+      }
+      case 0x0008: {
+        r = b.U16();
+        b.U16();
+        b.U16();
+        const Word height = b.U16();
+        const TsFont* font = ABook.GetDefaultFont();
+        if (!(height & 0x8000) && font && font->Size > 0 && r < kMaxRows)
+          sheet->WriteRowHeight(r, static_cast<Single>(height / 20.0 / (font->Size * 1.25)));
+        break;
+      }
+      case rtNote: {
+        r = b.U16();
+        c = b.U16();
+        const Word count = b.U16();
+        b.Need(count);
+        const AnsiString part = encoding->GetString(b.Rest().substr(0, count));
+        if (r == 0xFFFF && lastNote.first < kMaxRows) {
+          sheet->WriteComment(lastNote.first, lastNote.second, sheet->ReadComment(lastNote.first, lastNote.second) + part);
+        } else if (c < kMaxCols) {
+          sheet->WriteComment(r, c, part);
+          lastNote = {r, c};
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  ReadFail("The worksheet ends without its EOF record");
+}
 
 // --- Writing ------------------------------------------------------------------------------------
 
@@ -803,12 +1263,14 @@ class TOut {
   AnsiString FData;
 };
 
-AnsiString Bof(Word AKind) {
+// The BOF record of Excel 97-2003, or the shorter one of Excel 5.
+AnsiString Bof(Word AKind, bool ABiff5 = false) {
   AnsiString d;
-  TOut::U16To(d, 0x0600);
+  TOut::U16To(d, ABiff5 ? 0x0500 : 0x0600);
   TOut::U16To(d, AKind);
   TOut::U16To(d, 0x0DBB);
   TOut::U16To(d, 0x07CC);
+  if (ABiff5) return d;
   TOut::U32To(d, 0);
   TOut::U32To(d, 0x06);
   return d;
@@ -816,14 +1278,17 @@ AnsiString Bof(Word AKind) {
 
 class TXlsWriter {
  public:
-  explicit TXlsWriter(const TsWorkbook& ABook) : FBook(ABook) {}
+  // ABiff5: an Excel 5 workbook (texts in one Windows code page; no
+  // formulas, merges or hyperlinks: values and comments only).
+  explicit TXlsWriter(const TsWorkbook& ABook, bool ABiff5 = false) : FBook(ABook), FBiff5(ABiff5) {}
 
   AnsiString Write() {
     CollectFormats();
+    if (FBiff5) ChooseCodePage();
     TOut out;
-    out.Record(rtBOF, Bof(0x0005));
+    out.Record(rtBOF, Bof(0x0005, FBiff5));
     AnsiString d;
-    TOut::U16To(d, 1200);
+    TOut::U16To(d, FBiff5 ? static_cast<Word>(FEncoding->CodePage()) : 1200);
     out.Record(rtCodepage, d);
     d.clear();
     for (Word v : {0x0168, 0x001E, 0x3A98, 0x2328, 0x0038}) TOut::U16To(d, v);
@@ -836,7 +1301,7 @@ class TXlsWriter {
     for (const auto& [text, index] : FFormatIndex) {
       d.clear();
       TOut::U16To(d, static_cast<Word>(index));
-      TOut::TextTo(d, text, true, 255);
+      TextTo(d, text, !FBiff5, 255);
       out.Record(rtFormat, d);
     }
     WriteXFs(out);
@@ -857,11 +1322,14 @@ class TXlsWriter {
       TOut::U32To(d, 0);
       TOut::U8To(d, 0);
       TOut::U8To(d, 0);
-      TOut::TextTo(d, sheet->Name(), false, 31);
+      TextTo(d, sheet->Name(), false, 31);
       positions.push_back(out.Size() + 4);
       out.Record(rtBoundSheet, d);
     }
-    WriteSST(out);
+    if (!FBiff5) {
+      WriteDrawingGroup(out);
+      WriteSST(out);
+    }
     out.Record(rtEOF, "");
     std::size_t i = 0;
     for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet), ++i) {
@@ -923,9 +1391,10 @@ class TXlsWriter {
       TOut::U16To(d, font->Position == fpSuperscript ? 1 : font->Position == fpSubscript ? 2 : 0);
       TOut::U8To(d, font->Style.Contains(fssUnderline) ? 1 : 0);
       TOut::U8To(d, 0);
-      TOut::U8To(d, 1);
+      // The character set: Excel 5 readers may take the code page from it.
+      TOut::U8To(d, !FBiff5 ? 1 : FEncoding->CodePage() == 1251 ? 204 : 0);
       TOut::U8To(d, 0);
-      TOut::TextTo(d, font->FontName, false, 255);
+      TextTo(d, font->FontName, false, 255);
       AOut.Record(rtFont, d);
       // The file has no font 4: the fourth record is followed by the fifth.
     }
@@ -953,6 +1422,7 @@ class TXlsWriter {
     const Byte vert = u.Contains(uffVertAlign) ? (f.VertAlignment == vaTop ? 0 : f.VertAlignment == vaCenter ? 1 : 2) : 2;
     align |= static_cast<Byte>(vert << 4);
     TOut::U8To(d, align);
+    if (FBiff5) return XF5(d, f, AStyle);
     Byte rotation = 0;
     if (u.Contains(uffTextRotation))
       rotation = f.TextRotation == rt90DegreeCounterClockwiseRotation ? 90
@@ -981,6 +1451,70 @@ class TXlsWriter {
     TOut::U32To(d, b2);
     TOut::U16To(d, fill);
     return d;
+  }
+
+  // The rest of an Excel 5 cell format: rotation and the used parts, fill,
+  // lines and their colours.
+  AnsiString XF5(AnsiString& d, const TsCellFormat& f, bool AStyle) {
+    const auto& u = f.UsedFormattingFields;
+    Byte rotation = 0;
+    if (u.Contains(uffTextRotation))
+      rotation = f.TextRotation == rtStacked                          ? 1
+                 : f.TextRotation == rt90DegreeCounterClockwiseRotation ? 2
+                 : f.TextRotation == rt90DegreeClockwiseRotation        ? 3
+                                                                        : 0;
+    TOut::U8To(d, static_cast<Byte>(rotation | (AStyle ? 0 : 0xFC)));
+    auto line = [&](TsCellBorder B) -> LongWord {
+      return u.Contains(uffBorder) && f.Border.Contains(B) ? std::min<LongWord>(LineToFile(f.BorderStyles[B].LineStyle), 7) : 0;
+    };
+    auto colour = [&](TsCellBorder B) -> LongWord {
+      return u.Contains(uffBorder) && f.Border.Contains(B) ? static_cast<LongWord>(ColorIndex(f.BorderStyles[B].Color)) & 0x7F : 0;
+    };
+    LongWord area = 0x40 | (0x41 << 7);
+    if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
+      const TsColor fore = HasColor(f.Background.FgColor) ? f.Background.FgColor : f.Background.BgColor;
+      area = (ColorIndex(fore) & 0x7F) | ((ColorIndex(f.Background.BgColor) & 0x7F) << 7) |
+             (LongWord(f.Background.Style == fsSolidFill ? 1 : 4) << 16);
+    }
+    area |= (line(cbSouth) << 22) | (colour(cbSouth) << 25);
+    const LongWord lines = line(cbNorth) | (line(cbWest) << 3) | (line(cbEast) << 6) | (colour(cbNorth) << 9) |
+                           (colour(cbWest) << 16) | (colour(cbEast) << 23);
+    TOut::U32To(d, area);
+    TOut::U32To(d, lines);
+    return d;
+  }
+
+  // A text of a record: UTF-16 (Excel 97-2003), or in the code page (Excel 5).
+  void TextTo(AnsiString& d, std::string_view AText, bool ALongCount, std::size_t AMaxChars) const {
+    if (!FBiff5) return TOut::TextTo(d, AText, ALongCount, AMaxChars);
+    AnsiString bytes = FEncoding->GetBytes(AText);
+    if (bytes.size() > AMaxChars) bytes.resize(AMaxChars);
+    if (ALongCount)
+      TOut::U16To(d, static_cast<Word>(bytes.size()));
+    else
+      TOut::U8To(d, static_cast<Byte>(bytes.size()));
+    d += bytes;
+  }
+
+  // The Windows code page that holds every text of the workbook (1252 or
+  // 1251; else 1252, where what it lacks becomes "?").
+  void ChooseCodePage() {
+    for (Integer page : {1252, 1251}) {
+      FEncoding.reset(TEncoding::GetEncoding(page));
+      bool all = true;
+      auto holds = [&](const AnsiString& AText) {
+        if (all && FEncoding->GetString(FEncoding->GetBytes(AText)) != AText) all = false;
+      };
+      for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet && all; sheet = FBook.GetNextWorksheet(sheet)) {
+        holds(sheet->Name());
+        for (const auto& [key, cell] : sheet->Cells())
+          if (cell.ContentType == cctUTF8String) holds(cell.UTF8StringValue);
+        for (const auto& [key, text] : sheet->Comments()) holds(text);
+      }
+      for (Integer i = 0; i < FBook.GetFontCount() && all; ++i) holds(FBook.GetFont(i)->FontName);
+      if (all) return;
+    }
+    FEncoding.reset(TEncoding::GetEncoding(1252));
   }
 
   void WriteXFs(TOut& AOut) {
@@ -1031,14 +1565,243 @@ class TXlsWriter {
     flush();
   }
 
+  // A FORMULA record (d holds the cell's position and format) with the
+  // value the cell keeps, and the text of a text result after it; the
+  // formula is marked to be calculated again when the file is opened.
+  static void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens) {
+    static const Byte codes[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
+    auto special = [&](Byte AKind, Byte AValue) {
+      for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(d, v);
+    };
+    switch (ACell.ContentType) {
+      case cctNumber: TOut::F64To(d, ACell.NumberValue); break;
+      case cctDateTime: TOut::F64To(d, ACell.DateTimeValue); break;
+      case cctUTF8String: special(0, 0); break;
+      case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
+      case cctError: special(2, codes[ACell.ErrorValue]); break;
+      default: special(3, 0); break;
+    }
+    TOut::U16To(d, 0x0002);
+    TOut::U32To(d, 0);
+    TOut::U16To(d, static_cast<Word>(ATokens.size()));
+    d += ATokens;
+    AOut.Record(rtFormula, d);
+    if (ACell.ContentType == cctUTF8String) {
+      d.clear();
+      TOut::TextTo(d, ACell.UTF8StringValue, true, 4000);  // one record holds it
+      AOut.Record(rtString, d);
+    }
+  }
+
+  // Comments are drawing objects: a text box for each, in one drawing per
+  // worksheet that has comments; the workbook lists the drawings.
+  static AnsiString ArtHeader(Word AVersion, Word AInstance, Word AType, LongWord ALength) {
+    AnsiString d;
+    TOut::U16To(d, static_cast<Word>(AVersion | (AInstance << 4)));
+    TOut::U16To(d, AType);
+    TOut::U32To(d, ALength);
+    return d;
+  }
+  static std::vector<std::pair<LongWord, LongWord>> CommentCells(const TsWorksheet& ASheet) {
+    std::vector<std::pair<LongWord, LongWord>> cells;
+    for (const auto& [key, text] : ASheet.Comments()) {
+      const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
+      if (row < kMaxRows && col < kMaxCols && cells.size() < 1000) cells.emplace_back(row, col);
+    }
+    return cells;
+  }
+
+  void WriteDrawingGroup(TOut& AOut) {
+    std::vector<std::pair<LongWord, LongWord>> clusters;  // drawing number, shapes + 1
+    LongWord shapes = 0, spidMax = 0;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
+      const auto notes = static_cast<LongWord>(CommentCells(*sheet).size());
+      if (!notes) continue;
+      const auto drawing = static_cast<LongWord>(clusters.size() + 1);
+      clusters.emplace_back(drawing, notes + 2);
+      shapes += notes + 1;
+      spidMax = drawing * 1024 + notes + 1;
+    }
+    if (clusters.empty()) return;
+    AnsiString dgg = ArtHeader(0, 0, 0xF006, static_cast<LongWord>(16 + 8 * clusters.size()));
+    TOut::U32To(dgg, spidMax + 1);
+    TOut::U32To(dgg, static_cast<LongWord>(clusters.size() + 1));
+    TOut::U32To(dgg, shapes);
+    TOut::U32To(dgg, static_cast<LongWord>(clusters.size()));
+    for (const auto& [drawing, used] : clusters) {
+      TOut::U32To(dgg, drawing);
+      TOut::U32To(dgg, used);
+    }
+    AOut.Record(rtMsoDrawingGroup, ArtHeader(0xF, 0, 0xF000, static_cast<LongWord>(dgg.size())) + dgg);
+  }
+
+  void WriteComments(TOut& AOut, const TsWorksheet& ASheet) {
+    const auto cells = CommentCells(ASheet);
+    if (cells.empty()) return;
+    const auto drawing = static_cast<LongWord>(++FDrawings);
+    const LongWord base = drawing * 1024;
+    // Each comment's shape: the box, its properties, its place and the
+    // (empty) client data; the text box record follows after the object.
+    auto shape = [&](std::size_t AIndex) {
+      const auto [row, col] = cells[AIndex];
+      AnsiString sp = ArtHeader(2, 202, 0xF00A, 8);
+      TOut::U32To(sp, base + 1 + static_cast<LongWord>(AIndex));
+      TOut::U32To(sp, 0x0A00);
+      const std::pair<Word, LongWord> props[] = {{0x0080, 0}, {0x0181, 0x08000050}, {0x01BF, 0x00100010}, {0x03BF, 0x00020002}};
+      sp += ArtHeader(3, 4, 0xF00B, 6 * 4);
+      for (const auto& [id, value] : props) {
+        TOut::U16To(sp, id);
+        TOut::U32To(sp, value);
+      }
+      sp += ArtHeader(0, 0, 0xF010, 18);
+      TOut::U16To(sp, 3);
+      for (LongWord v : {std::min<LongWord>(col + 1, 255), 0u, row, 0u, std::min<LongWord>(col + 3, 255), 0u,
+                         std::min<LongWord>(row + 4, kMaxRows - 1), 0u})
+        TOut::U16To(sp, static_cast<Word>(v));
+      sp += ArtHeader(0, 0, 0xF011, 0);
+      return sp;
+    };
+    const AnsiString textbox = ArtHeader(0, 0, 0xF00D, 0);
+    std::vector<AnsiString> shapes;
+    LongWord all = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      shapes.push_back(shape(i));
+      all += 8 + static_cast<LongWord>(shapes.back().size() + textbox.size());
+    }
+    AnsiString group = ArtHeader(1, 0, 0xF009, 16) + AnsiString(16, '\0') + ArtHeader(2, 0, 0xF00A, 8);
+    TOut::U32To(group, base);
+    TOut::U32To(group, 0x0005);
+    group = ArtHeader(0xF, 0, 0xF004, static_cast<LongWord>(group.size())) + group;
+    all += static_cast<LongWord>(group.size());
+    AnsiString head = ArtHeader(0, drawing, 0xF008, 8);
+    TOut::U32To(head, static_cast<LongWord>(cells.size() + 1));
+    TOut::U32To(head, base + static_cast<LongWord>(cells.size()));
+    head += ArtHeader(0xF, 0, 0xF003, all) + group;
+    head = ArtHeader(0xF, 0, 0xF002, static_cast<LongWord>(head.size()) + all - static_cast<LongWord>(group.size())) + head;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const AnsiString container =
+          ArtHeader(0xF, 0, 0xF004, static_cast<LongWord>(shapes[i].size() + textbox.size())) + shapes[i];
+      AOut.Record(rtMsoDrawing, i == 0 ? head + container : container);
+      AnsiString d;
+      // The object: a comment with its number, then the note part and the end.
+      TOut::U16To(d, 0x15);
+      TOut::U16To(d, 0x12);
+      TOut::U16To(d, 0x19);
+      TOut::U16To(d, static_cast<Word>(i + 1));
+      TOut::U16To(d, 0x4011);
+      d += AnsiString(12, '\0');
+      TOut::U16To(d, 0x0D);
+      TOut::U16To(d, 0x16);
+      d += AnsiString(22, '\0');
+      TOut::U32To(d, 0);
+      AOut.Record(rtObj, d);
+      AOut.Record(rtMsoDrawing, textbox);
+      std::u16string text = Utf8ToUtf16(ASheet.ReadComment(cells[i].first, cells[i].second));
+      if (text.size() > 4000) text.resize(4000);
+      d.clear();
+      TOut::U16To(d, 0x0212);
+      TOut::U16To(d, 0);
+      d += AnsiString(6, '\0');
+      TOut::U16To(d, static_cast<Word>(text.size()));
+      TOut::U16To(d, 16);
+      d += AnsiString(4, '\0');
+      AOut.Record(rtTxo, d);
+      d.clear();
+      TOut::U8To(d, 1);
+      for (char16_t c : text) TOut::U16To(d, static_cast<Word>(c));
+      AOut.Record(rtContinue, d);
+      d.clear();
+      TOut::U16To(d, 0);
+      d += AnsiString(6, '\0');
+      TOut::U16To(d, static_cast<Word>(text.size()));
+      d += AnsiString(6, '\0');
+      AOut.Record(rtContinue, d);
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      AnsiString d;
+      TOut::U16To(d, static_cast<Word>(cells[i].first));
+      TOut::U16To(d, static_cast<Word>(cells[i].second));
+      TOut::U16To(d, 0);
+      TOut::U16To(d, static_cast<Word>(i + 1));
+      TOut::TextTo(d, "", true, 0);
+      TOut::U8To(d, 0);
+      AOut.Record(rtNote, d);
+    }
+  }
+
+  // Excel 5 comments: notes that hold their texts, 2048 characters a record,
+  // the rest in further notes without a row.
+  void WriteNotes5(TOut& AOut, const TsWorksheet& ASheet) const {
+    for (const auto& [row, col] : CommentCells(ASheet)) {
+      const AnsiString text = FEncoding->GetBytes(ASheet.ReadComment(row, col));
+      std::size_t at = 0;
+      do {
+        const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
+        AnsiString d;
+        TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
+        TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
+        TOut::U16To(d, static_cast<Word>(n));
+        d.append(text, at, n);
+        AOut.Record(rtNote, d);
+        at += n;
+      } while (at < text.size());
+    }
+  }
+
+  // A hyperlink record for each link (a place in the workbook, "#Sheet!A1",
+  // as a location; any other target as an address), with its tooltip.
+  static void WriteHyperlinks(TOut& AOut, const TsWorksheet& ASheet) {
+    auto wide = [](AnsiString& d, const AnsiString& AText) {
+      const std::u16string w = Utf8ToUtf16(AText.substr(0, 2000));
+      TOut::U32To(d, static_cast<LongWord>(w.size() + 1));
+      for (char16_t c : w) TOut::U16To(d, static_cast<Word>(c));
+      TOut::U16To(d, 0);
+    };
+    for (const auto& [key, link] : ASheet.Hyperlinks()) {
+      const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
+      if (row >= kMaxRows || col >= kMaxCols || link.Target.empty()) continue;
+      AnsiString ref;
+      for (LongWord v : {row, row, col, col}) TOut::U16To(ref, static_cast<Word>(v));
+      AnsiString d = ref;
+      d.append(reinterpret_cast<const char*>(kStdLinkClsid), 16);
+      TOut::U32To(d, 2);
+      if (link.Target[0] == '#') {
+        TOut::U32To(d, 0x08);
+        wide(d, link.Target.substr(1));
+      } else {
+        TOut::U32To(d, 0x03);
+        d.append(reinterpret_cast<const char*>(kUrlMonikerClsid), 16);
+        const std::u16string w = Utf8ToUtf16(link.Target.substr(0, 2000));
+        TOut::U32To(d, static_cast<LongWord>(2 * (w.size() + 1)));
+        for (char16_t c : w) TOut::U16To(d, static_cast<Word>(c));
+        TOut::U16To(d, 0);
+      }
+      AOut.Record(rtHLink, d);
+      if (!link.Tooltip.empty()) {
+        d.clear();
+        TOut::U16To(d, rtHLinkTooltip);
+        d += ref;
+        const std::u16string w = Utf8ToUtf16(link.Tooltip.substr(0, 255));
+        for (char16_t c : w) TOut::U16To(d, static_cast<Word>(c));
+        TOut::U16To(d, 0);
+        AOut.Record(rtHLinkTooltip, d);
+      }
+    }
+  }
+
   void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) {
-    AOut.Record(rtBOF, Bof(0x0010));
+    AOut.Record(rtBOF, Bof(0x0010, FBiff5));
     AnsiString d;
     const bool empty = ASheet.GetCellCount() == 0;
     const LongWord lastRow = empty ? 0 : std::min<LongWord>(ASheet.GetLastRowIndex(), kMaxRows - 1);
     const LongWord lastCol = empty ? 0 : std::min<LongWord>(ASheet.GetLastColIndex(), kMaxCols - 1);
-    TOut::U32To(d, 0);
-    TOut::U32To(d, empty ? 0 : lastRow + 1);
+    if (FBiff5) {
+      TOut::U16To(d, 0);
+      TOut::U16To(d, static_cast<Word>(empty ? 0 : std::min<LongWord>(lastRow + 1, 0xFFFF)));
+    } else {
+      TOut::U32To(d, 0);
+      TOut::U32To(d, empty ? 0 : lastRow + 1);
+    }
     TOut::U16To(d, 0);
     TOut::U16To(d, static_cast<Word>(empty ? 0 : lastCol + 1));
     TOut::U16To(d, 0);
@@ -1074,6 +1837,11 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Row));
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
+      AnsiString tokens;
+      if (!FBiff5 && cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens)) {
+        WriteFormula(AOut, d, cell, tokens);
+        continue;
+      }
       switch (cell.ContentType) {
         case cctNumber:
           TOut::F64To(d, cell.NumberValue);
@@ -1084,6 +1852,11 @@ class TXlsWriter {
           AOut.Record(rtNumber, d);
           break;
         case cctUTF8String:
+          if (FBiff5) {
+            TextTo(d, cell.UTF8StringValue, true, 255);
+            AOut.Record(rtLabel, d);
+            break;
+          }
           TOut::U32To(d, FStringIndex.at(cell.UTF8StringValue));
           AOut.Record(rtLabelSST, d);
           break;
@@ -1104,6 +1877,15 @@ class TXlsWriter {
           break;
       }
     }
+    if (FBiff5) {
+      WriteNotes5(AOut, ASheet);
+      d.clear();
+      for (Word v : {0x06B6, 0, 0, 0x40, 0}) TOut::U16To(d, v);
+      AOut.Record(rtWindow2, d);
+      AOut.Record(rtEOF, "");
+      return;
+    }
+    WriteComments(AOut, ASheet);
     const auto& merges = ASheet.MergedRanges();
     for (std::size_t i = 0; i < merges.size(); i += 1000) {
       d.clear();
@@ -1118,6 +1900,7 @@ class TXlsWriter {
       }
       AOut.Record(rtMergedCells, d);
     }
+    WriteHyperlinks(AOut, ASheet);
     d.clear();
     for (Word v : {0x06B6, 0, 0, 0x40, 0, 0, 0, 0}) TOut::U16To(d, v);
     TOut::U16To(d, 0);
@@ -1132,14 +1915,17 @@ class TXlsWriter {
   std::vector<TsColor> FPalette;
   std::size_t FNextFree = 16;
   std::map<QWord, Word> FXFOf;
+  Integer FDrawings = 0;
+  bool FBiff5 = false;
+  TOwned<TEncoding> FEncoding;
 };
 
 // The stream in a new compound file, through libgsf.
-AnsiString CompoundFileOf(const AnsiString& AStream) {
+AnsiString CompoundFileOf(const AnsiString& AStream, const char* AName = "Workbook") {
   const TGsfCalls& gsf = Gsf();
   GsfOutput* memory = gsf.OutputMemoryNew();
   GsfOutfile* ole = gsf.OutfileMsoleNew(memory);
-  GsfOutput* child = gsf.OutfileNewChild(ole, "Workbook", FALSE);
+  GsfOutput* child = gsf.OutfileNewChild(ole, AName, FALSE);
   const bool ok = gsf.OutputWrite(child, AStream.size(), reinterpret_cast<const guint8*>(AStream.data()));
   gsf.OutputClose(child);
   gsf.ObjectUnref(child);
@@ -1168,6 +1954,10 @@ void ReadXLS(TsWorkbook& ABook, const AnsiString& AData) {
   reader.Read();
 }
 
+void ReadXLS2(TsWorkbook& ABook, const AnsiString& AData) { ReadBiff2(ABook, AData); }
+
 AnsiString WriteXLS(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook).Write()); }
+
+AnsiString WriteXLS5(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook, true).Write(), "Book"); }
 
 }  // namespace fpsheet_io

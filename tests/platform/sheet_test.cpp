@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/sheet/fpsheet.h"
@@ -105,6 +106,18 @@ TEST(SheetModel, ValuesFormatsAndPositions) {
   EXPECT_EQ(book.GetWorksheetByIndex(2), nullptr);
 }
 
+// ssconvert (Gnumeric) as a second spreadsheet program: it reads our files
+// with our values, and we read the files it writes.
+std::string SsconvertRun(const TTempDir& ADir, const std::string& AFrom, const std::string& ATo,
+                         const std::string& AOptions = "") {
+  int status = 0;
+  const std::string out = RunCommand("HOME=" + ShellQuote(ADir.Path()) + " ssconvert " + AOptions + " " +
+                                         ShellQuote(AFrom) + " " + ShellQuote(ATo) + " 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
 // A workbook with one of everything the files keep.
 void FillSample(TsWorkbook& ABook) {
   TsWorksheet* s = ABook.AddWorksheet("Данные");
@@ -203,7 +216,7 @@ TEST(SheetXLSX, WritesAndReadsBack) {
 TEST(SheetXLSX, FormatsTheBuildLacksAreNamed) {
   TsWorkbook book;
   book.AddWorksheet("a");
-  for (TsSpreadsheetFormat f : {sfExcel2, sfExcel5}) {
+  for (TsSpreadsheetFormat f : {sfExcel2}) {
     try {
       book.WriteToBytes(f);
       ADD_FAILURE() << f;
@@ -388,6 +401,13 @@ TEST(SheetFiles, DamagedFilesAreReadOrRefused) {
   EXPECT_GT(refused, 100);
 }
 
+// A record of an XLS workbook stream.
+AnsiString XlsRecordOf(Word AType, const AnsiString& AData) {
+  AnsiString r;
+  for (Word v : {AType, static_cast<Word>(AData.size())}) r += AnsiString{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  return r + AData;
+}
+
 // --- XLS (BIFF8) ----------------------------------------------------------------------------------
 
 // What an XLS file keeps of the sample: values (a formula without value is
@@ -425,6 +445,11 @@ void ExpectXlsSample(TsWorkbook& ABook) {
   EXPECT_TRUE(s->IsMerged(1, 3));
   EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-2);
   EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
+  EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
+  EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+  EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
+  EXPECT_EQ(s->ReadHyperlink(7, 0).Tooltip, "подсказка");
+  EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
   EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
 }
 
@@ -534,6 +559,112 @@ wb.save(sys.argv[1])
   EXPECT_TRUE(a1->Format.UsedFormattingFields.Contains(uffWordWrap));
 }
 
+// Formulas of XLS files: the texts go in as tokens and come back the same;
+// ssconvert calculates them from our tokens (so the functions' numbers are
+// its own); the formulas xlwt writes read as their texts.
+struct TXlsFormulaCase {
+  const char* Formula;
+  const char* Calculated;  // as ssconvert's CSV shows it
+};
+const TXlsFormulaCase kXlsFormulaCases[] = {
+    {"A1+B1*2", "8"},
+    {"(A1+B1)*2", "10"},
+    {"-A1^2", "4"},
+    {"SUM(A1:B1)", "5"},
+    {"AVERAGE($A$1:B$1)", "2.5"},
+    {"IF(A1>B1,\"да\",\"нет\")", "нет"},
+    {"CONCATENATE(C1,\" мир\")", "\"Привет мир\""},
+    {"C1&\"!\"\"\"", "\"Привет!\"\"\""},
+    {"INT(PI()*100)", "314"},
+    {"MAX(A1,B1,10)", "10"},
+    {"A1<>B1", "TRUE"},
+    {"LEN(C1)", "6"},
+    {"50%", "0.5"},
+    {"VLOOKUP(2,A1:B1,2,FALSE)", "3"},
+    {"COUNTIF(A1:B1,\">2\")", "1"},
+    {"DATE(2024,3,8)", "2024/03/08"},
+    {"NOT(TRUE)", "FALSE"},
+    {"SQRT(16)+ABS(-2)", "6"},
+    {"MOD(7,3)", "1"},
+    {"UPPER(\"abc\")", "ABC"},
+    {"SUMIF(A1:B1,\">2\")", "3"},
+    {"2.5*2", "5"},
+    {"IF(ISERROR(1/0),#N/A,1)", "#N/A"},
+};
+
+void FillXlsFormulas(TsWorkbook& ABook) {
+  TsWorksheet* s = ABook.AddWorksheet("Формулы");
+  s->WriteNumber(0, 0, 2);
+  s->WriteNumber(0, 1, 3);
+  s->WriteUTF8Text(0, 2, "Привет");
+  LongWord row = 1;
+  for (const TXlsFormulaCase& c : kXlsFormulaCases) s->WriteFormula(row++, 0, c.Formula);
+}
+
+TEST(SheetXLS, FormulasKeepTheirTexts) {
+  TsWorkbook book;
+  FillXlsFormulas(book);
+  // A name is not written as tokens: the value alone.
+  book.GetFirstWorksheet()->WriteNumber(30, 0, 7);
+  book.GetFirstWorksheet()->GetCell(30, 0)->FormulaValue = "Имя_диапазона*2";
+  TsWorkbook back;
+  back.ReadFromBytes(book.WriteToBytes(sfExcel8), sfExcel8);
+  const TsWorksheet* s = back.GetFirstWorksheet();
+  LongWord row = 1;
+  for (const TXlsFormulaCase& c : kXlsFormulaCases) {
+    const TCell* cell = s->FindCell(row++, 0);
+    ASSERT_NE(cell, nullptr) << c.Formula;
+    EXPECT_EQ(cell->FormulaValue, c.Formula);
+  }
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 2), "Привет");
+  EXPECT_EQ(s->FindCell(30, 0)->FormulaValue, "");
+  EXPECT_EQ(s->ReadAsNumber(30, 0), 7);
+}
+
+TEST(SheetSsconvert, CalculatesOurXlsFormulas) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  FillXlsFormulas(book);
+  book.WriteToFile(dir.File("f.xls"));
+  SsconvertRun(dir, dir.File("f.xls"), dir.File("f.csv"));
+  std::string expected = "2,3,Привет\n";
+  for (const TXlsFormulaCase& c : kXlsFormulaCases) expected += std::string(c.Calculated) + ",,\n";
+  EXPECT_EQ(ReadFileBytes(dir.File("f.csv")), expected);
+}
+
+TEST(SheetXLS, ReadsTheFormulasXlwtWrites) {
+  if (!HavePythonModule("xlwt")) GTEST_SKIP() << "python3-xlwt is not installed";
+  TTempDir dir;
+  const std::string script = dir.Write("make.py", R"(import sys, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Первый')
+other = wb.add_sheet('Second')
+other.write(0, 0, 5)
+ws.write(0, 0, 2)
+ws.write(0, 1, 3)
+for i, f in enumerate(sys.argv[2:]):
+    ws.write(i + 1, 0, xlwt.Formula(f))
+wb.save(sys.argv[1])
+)");
+  const std::vector<std::string> formulas = {"SUM(A1:B1)", "A1*B1-1", "IF(A1>1,\"да\",\"нет\")", "Second!A1+1",
+                                             "ROUND($A$1/3,2)", "CONCATENATE(\"a\",\"b\")", "COUNT(A1:B1)",
+                                             "MAX(A1,B1)*-2"};
+  std::vector<std::string> args = {"/usr/bin/python3", script, dir.File("x.xls")};
+  args.insert(args.end(), formulas.begin(), formulas.end());
+  int status = 0;
+  const std::string out = RunProgram(args, &status);
+  ASSERT_EQ(status, 0) << out;
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("x.xls"));
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  for (std::size_t i = 0; i < formulas.size(); ++i) {
+    const TCell* cell = s->FindCell(static_cast<LongWord>(i + 1), 0);
+    ASSERT_NE(cell, nullptr) << formulas[i];
+    EXPECT_EQ(cell->FormulaValue, formulas[i]);
+  }
+}
+
 TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
   TsWorkbook book;
   FillSample(book);
@@ -584,7 +715,7 @@ TEST(SheetXLS, DamagedFilesAreRefusedClearly) {
     const char* Text;
   } lies[] = {
       {"", "does not begin with a BOF record"},
-      {record(0x0809, AnsiString("\x00\x05\x05\x00", 4)), "no Excel 97-2003 (BIFF8) workbook"},
+      {record(0x0809, AnsiString("\x00\x04\x05\x00", 4)), "no Excel 5-2003 (BIFF5 or BIFF8) workbook"},
       {record(0x0809, bof) + AnsiString("\x31\x00\xFF\x7F", 4), "longer than 8224 bytes"},
       {record(0x0809, bof) + AnsiString("\x31\x00\x10\x00", 4), "runs past the end of the stream"},
       {record(0x0809, bof) + record(0x00FC, AnsiString("\x01\x00\x00\x00\xFF\xFF\xFF\x0F", 8)) + record(0x000A, ""),
@@ -916,6 +1047,358 @@ wb.save(sys.argv[1])
   EXPECT_EQ(s->ReadHyperlink(2, 0).Target, "http://example.com/");
   EXPECT_TRUE(s->IsMerged(3, 2));
   EXPECT_NEAR(s->GetColWidth(0), 30, 1e-4);
+}
+
+TEST(SheetSsconvert, ReadsOurFilesWithTheirValues) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  for (const char* ext : {"xlsx", "ods"}) {
+    SCOPED_TRACE(ext);
+    TTempDir dir;
+    TsWorkbook book;
+    FillSample(book);
+    const std::string ours = dir.File(std::string("ours.") + ext);
+    book.WriteToFile(ours);
+    SsconvertRun(dir, ours, dir.File("out.csv"), "-S");
+    EXPECT_EQ(ReadFileBytes(dir.File("out.csv.0")),
+              test_support::Lines({"Имя,\"  пробелы по краям  \"", "3.25,1234.5", "-1E-07,", "\"2023/12/31 12:00:00\",",
+                                   "FALSE,", "3.2499999,", "#N/A,", "https://example.org/путь?a=1&b=2,", "внутрь,"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out.csv.1")), "\"x<y & \"\"z\"\"\"\n");
+  }
+}
+
+TEST(SheetSsconvert, OursReadItsFiles) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  // (Its guess of the separator would take "-" for one: the text has none.)
+  const std::string csv = dir.Write("in.csv", "Имя,Число,Дата,Флаг\nПётр,3.25,2024/03/08,TRUE\n\"a, b\",7e3,,FALSE\n");
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string theirs = dir.File(std::string("csv.") + ext);
+    SsconvertRun(dir, csv, theirs);
+    TsWorkbook book;
+    book.ReadFromFile(theirs);
+    TsWorksheet* s = book.GetFirstWorksheet();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Пётр");
+    EXPECT_EQ(s->ReadAsUTF8Text(2, 0), "a, b");
+    EXPECT_EQ(s->ReadAsNumber(1, 1), 3.25);
+    EXPECT_EQ(s->ReadAsNumber(2, 1), 7000);
+    ASSERT_NE(s->FindCell(1, 2), nullptr);
+    EXPECT_EQ(s->FindCell(1, 2)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->ReadAsNumber(1, 2), EncodeDate(2024, 3, 8));
+    ASSERT_NE(s->FindCell(1, 3), nullptr);
+    EXPECT_EQ(s->FindCell(1, 3)->ContentType, cctBool);
+    EXPECT_TRUE(s->FindCell(1, 3)->BoolValue);
+    EXPECT_FALSE(s->FindCell(2, 3)->BoolValue);
+  }
+  // Our workbook (XLSX and XLS) written again by ssconvert in each format,
+  // read back by us.
+  TsWorkbook book;
+  FillSample(book);
+  book.WriteToFile(dir.File("ours.xlsx"));
+  book.WriteToFile(dir.File("ours.xls"));
+  for (const char* conversion : {"xlsx:xlsx", "xlsx:ods", "xlsx:xls", "xls:xlsx", "xls:ods"}) {
+    SCOPED_TRACE(conversion);
+    const std::string from = std::string(conversion).substr(0, std::string(conversion).find(':'));
+    const std::string to = std::string(conversion).substr(from.size() + 1);
+    const std::string theirs = dir.File("again-from-" + from + "." + to);
+    SsconvertRun(dir, dir.File("ours." + from), theirs);
+    TsWorkbook back;
+    back.ReadFromFile(theirs);
+    ASSERT_EQ(back.GetWorksheetCount(), 2);
+    TsWorksheet* s = back.GetFirstWorksheet();
+    EXPECT_EQ(s->Name(), "Данные");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "  пробелы по краям  ");
+    EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+    EXPECT_EQ(s->ReadAsNumber(2, 0), -1e-7);
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+    ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+    EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
+    EXPECT_EQ(s->ReadAsNumber(5, 0), 3.25 - 1e-7);
+    const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FontName, "DejaVu Sans");
+    EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+    EXPECT_EQ(font->Color, 0x0000FFu);
+    EXPECT_TRUE(s->FindCell(1, 0)->Format.Border.Contains(cbNorth));
+    EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
+    EXPECT_TRUE(s->IsMerged(1, 3));
+    EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+    EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
+    EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
+    EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+  }
+}
+
+// Excel 5 files: ssconvert writes them in the code page of its locale (here
+// 1252), so their texts are Latin ones; a Cyrillic one (code page 1251) is
+// made by hand.
+TEST(SheetSsconvert, OursReadItsExcel5Files) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* w = book.AddWorksheet("Größe");
+  w->WriteUTF8Text(0, 0, "café crème");
+  w->WriteNumber(1, 0, 3.25);
+  w->WriteNumber(1, 1, 1234.5, nfFixedTh, "#,##0.00");
+  w->WriteDateTime(2, 0, EncodeDate(2023, 12, 31) + 0.5, "dd.mm.yyyy hh:mm");
+  w->WriteBoolValue(3, 0, true);
+  w->WriteFormula(4, 0, "A2*2");
+  w->WriteFont(0, 0, "DejaVu Sans", 12, {fssBold, fssItalic}, 0x0000FF);
+  w->WriteBorders(1, 0, {cbNorth, cbSouth});
+  w->WriteBorderStyle(1, 0, cbNorth, lsDouble, 0xFF0000);
+  w->WriteBackgroundColor(1, 1, 0x00FFFF);
+  w->WriteHorAlignment(0, 1, haCenter);
+  w->WriteVertAlignment(0, 1, vaTop);
+  w->WriteUTF8Text(0, 1, "x");
+  w->WriteTextRotation(2, 1, rt90DegreeCounterClockwiseRotation);
+  w->WriteUTF8Text(2, 1, "y");
+  w->WriteComment(1, 0, "Note à deux\nlignes");
+  w->WriteColWidth(1, 25);
+  book.AddWorksheet("Second")->WriteUTF8Text(0, 0, "x<y & \"z\"");
+  book.WriteToFile(dir.File("ours.xlsx"));
+  SsconvertRun(dir, dir.File("ours.xlsx"), dir.File("excel5.xls"), "-T Gnumeric_Excel:excel_biff7");
+  for (TsSpreadsheetFormat format : {sfExcel5, sfExcel8}) {
+    TsWorkbook back;
+    back.ReadFromFile(dir.File("excel5.xls"), format);
+    ASSERT_EQ(back.GetWorksheetCount(), 2);
+    TsWorksheet* s = back.GetFirstWorksheet();
+    EXPECT_EQ(s->Name(), "Größe");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "café crème");
+    EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+    ASSERT_EQ(s->FindCell(2, 0)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->FindCell(2, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+    EXPECT_EQ(s->FindCell(3, 0)->ContentType, cctBool);
+    EXPECT_EQ(s->ReadAsNumber(4, 0), 6.5);  // a formula's value
+    const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FontName, "DejaVu Sans");
+    EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+    EXPECT_EQ(font->Color, 0x0000FFu);
+    EXPECT_EQ(s->FindCell(1, 0)->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+    EXPECT_EQ(s->FindCell(1, 0)->Format.BorderStyles[cbNorth].LineStyle, lsDouble);
+    EXPECT_EQ(s->FindCell(1, 0)->Format.BorderStyles[cbNorth].Color, 0xFF0000u);
+    EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.VertAlignment, vaTop);
+    EXPECT_EQ(s->FindCell(2, 1)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+    EXPECT_EQ(s->ReadComment(1, 0), "Note à deux\nlignes");
+    EXPECT_NEAR(s->GetColWidth(1), 25, 0.5);
+    EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+  }
+}
+
+TEST(SheetXLS, Excel5TextsAreInTheCodePage) {
+  const auto record = XlsRecordOf;
+  const AnsiString bof = AnsiString("\x00\x05\x05\x00\xBB\x0D\xCC\x07", 8);
+  const AnsiString sheetBof = AnsiString("\x00\x05\x10\x00\xBB\x0D\xCC\x07", 8);
+  // "Лист" and "Привет" in code page 1251.
+  const AnsiString globals = record(0x0809, bof) + record(0x0042, AnsiString("\xE3\x04", 2)) +
+                             record(0x00E0, AnsiString(16, '\0'));
+  const AnsiString sheetName = AnsiString("\x04\xCB\xE8\xF1\xF2", 5);
+  const AnsiString boundSheet = AnsiString("\x00\x00\x00\x00\x00\x00", 6) + sheetName;
+  const std::size_t at = globals.size() + 4 + boundSheet.size() + 4;
+  AnsiString position = boundSheet;
+  for (int k = 0; k < 4; ++k) position[k] = static_cast<char>((at >> (8 * k)) & 0xFF);
+  const AnsiString stream = globals + record(0x0085, position) + record(0x000A, "") + record(0x0809, sheetBof) +
+                            record(0x0204, AnsiString("\x01\x00\x02\x00\x00\x00\x06\x00\xCF\xF0\xE8\xE2\xE5\xF2", 14)) +
+                            record(0x000A, "");
+  TsWorkbook book;
+  book.ReadFromBytes(fpsheet_io::XlsCompoundFile(stream), sfExcel5);
+  ASSERT_EQ(book.GetWorksheetCount(), 1);
+  EXPECT_EQ(book.GetFirstWorksheet()->Name(), "Лист");
+  EXPECT_EQ(book.GetFirstWorksheet()->ReadAsUTF8Text(1, 2), "Привет");
+}
+
+// An Excel 2 worksheet made record by record: cells with their own fonts,
+// formats, alignment and borders; texts in code page 1251.
+AnsiString Excel2Sample() {
+  const auto record = XlsRecordOf;
+  auto pos = [](Word ARow, Word ACol, Byte AFormatAndFont, Byte ALook) {
+    return AnsiString{static_cast<char>(ARow), static_cast<char>(ARow >> 8), static_cast<char>(ACol), '\0', '\0',
+                      static_cast<char>(AFormatAndFont), static_cast<char>(ALook)};
+  };
+  auto f64 = [](Double AValue) {
+    AnsiString b(8, '\0');
+    std::memcpy(b.data(), &AValue, 8);
+    return b;
+  };
+  return
+      record(0x0009, AnsiString("\x02\x00\x10\x00", 4)) + record(0x0042, AnsiString("\xE3\x04", 2)) +
+      record(0x0031, AnsiString("\xC8\x00\x00\x00\x05", 5) + "Arial") +
+      record(0x0031, AnsiString("\xF0\x00\x03\x00\x05", 5) + "Arial") + record(0x0045, AnsiString("\x0A\x00", 2)) +
+      record(0x001E, AnsiString("\x07", 1) + "General") + record(0x001E, AnsiString("\x04", 1) + "0.00") +
+      record(0x001E, AnsiString("\x0A", 1) + "dd.mm.yyyy") + record(0x0024, AnsiString("\x01\x01\x00\x19", 4)) +
+      // "Привет" bold and red, centred, boxed above and below
+      record(0x0004, pos(0, 0, 0x40, 0x62) + AnsiString("\x06\xCF\xF0\xE8\xE2\xE5\xF2", 7)) +
+      record(0x0003, pos(1, 0, 0x01, 0x03) + f64(3.25)) + record(0x0002, pos(2, 0, 0, 0) + AnsiString("\x2A\x00", 2)) +
+      record(0x0003, pos(3, 0, 0x02, 0) + f64(45359)) + record(0x0005, pos(4, 0, 0, 0x80) + AnsiString("\x01\x00", 2)) +
+      record(0x0006, pos(5, 0, 0, 0) + f64(7.5) + AnsiString("\x00\x00", 2)) +
+      record(0x001C, AnsiString("\x01\x00\x00\x00\x07\x00", 6) + "\xC7\xE0\xEC\xE5\xF2\xEA\xE0") + record(0x000A, "");
+}
+
+TEST(SheetXLS, ReadsExcel2Worksheets) {
+  const AnsiString file = Excel2Sample();
+  const auto record = XlsRecordOf;
+  EXPECT_EQ(TsWorkbook::DetectFormat(file), sfExcel2);
+  TTempDir dir;
+  WriteFileBytes(dir.File("old.xls"), file);
+  TsWorkbook book;
+  book.ReadFromFile(dir.File("old.xls"));
+  const TsWorksheet* s = book.GetFirstWorksheet();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Привет");
+  const TCell* a1 = s->FindCell(0, 0);
+  const TsFont* font = s->ReadCellFont(*a1);
+  EXPECT_EQ(font->FontName, "Arial");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  EXPECT_EQ(a1->Format.HorAlignment, haCenter);
+  EXPECT_EQ(a1->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "3.25");
+  EXPECT_EQ(s->FindCell(1, 0)->Format.HorAlignment, haRight);
+  EXPECT_EQ(s->ReadAsNumber(2, 0), 42);
+  ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+  EXPECT_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2024, 3, 8));
+  EXPECT_TRUE(s->FindCell(4, 0)->BoolValue);
+  EXPECT_EQ(s->FindCell(4, 0)->Format.Background.Style, fsGray50);
+  EXPECT_EQ(s->ReadAsNumber(5, 0), 7.5);
+  EXPECT_EQ(s->ReadComment(1, 0), "Заметка");
+  EXPECT_NEAR(s->GetColWidth(1), 25, 1e-3);
+  // Excel 3 and 4 files begin alike: refused by name; a cut file is an error.
+  for (const auto& [bytes, text] : std::vector<std::pair<AnsiString, const char*>>{
+           {record(0x0409, AnsiString("\x00\x00\x10\x00", 4)), "Excel 3 and 4 (BIFF3, BIFF4)"},
+           {file.substr(0, file.size() - 4), "ends without its EOF record"},
+           {file.substr(0, file.size() - 9), "runs past the end"}}) {
+    try {
+      TsWorkbook back;
+      back.ReadFromBytes(bytes, sfExcel2);
+      ADD_FAILURE() << text;
+    } catch (const RaisedException& e) {
+      EXPECT_NE(e.Object()->Message().find(text), AnsiString::npos) << e.Object()->Message();
+    }
+  }
+}
+
+// Damaged workbook streams (cut, bytes changed) of Excel 97-2003 with
+// formulas, comments and hyperlinks, of Excel 5 and of Excel 2: read or
+// refused with a text, never a crash.
+TEST(SheetXLS, DamagedStreamsAreReadOrRefused) {
+  TsWorkbook book;
+  FillSample(book);
+  FillXlsFormulas(book);
+  const AnsiString biff8 = fpsheet_io::XlsWorkbookStream(book.WriteToBytes(sfExcel8));
+  AnsiString biff5 = biff8;
+  biff5[5] = 0x05;  // the same records taken for Excel 5 ones
+  const AnsiString biff2 = Excel2Sample();
+  std::uint32_t seed = 4242;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  int refused = 0, total = 0;
+  for (const auto& [good, format] : {std::pair{biff8, sfExcel8}, std::pair{biff5, sfExcel5}, std::pair{biff2, sfExcel2}}) {
+    std::vector<AnsiString> damaged;
+    for (int i = 1; i <= 30; ++i) damaged.push_back(good.substr(0, good.size() * i / 31));
+    for (int i = 0; i < 120; ++i) {
+      AnsiString bad = good;
+      for (int k = 0; k < 1 + i % 6; ++k) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+      damaged.push_back(bad);
+    }
+    for (const AnsiString& data : damaged) {
+      ++total;
+      TsWorkbook back;
+      try {
+        back.ReadFromBytes(format == sfExcel2 ? data : fpsheet_io::XlsCompoundFile(data), format);
+        for (Integer i = 0; i < back.GetWorksheetCount(); ++i) back.GetWorksheetByIndex(i)->ReadAsUTF8Text(0, 0);
+      } catch (const RaisedException& e) {
+        ++refused;
+        EXPECT_FALSE(e.Object()->Message().empty());
+      }
+    }
+  }
+  EXPECT_EQ(total, 450);
+  EXPECT_GT(refused, 50);
+}
+
+// Excel 5 files we write: read back by us, by xlrd and by ssconvert, the
+// texts in the code page that holds them (here 1251).
+TEST(SheetXLS, WritesExcel5Files) {
+  TsWorkbook book;
+  FillSample(book);
+  const AnsiString bytes = book.WriteToBytes(sfExcel5);
+  for (TsSpreadsheetFormat format : {sfExcel5, TsWorkbook::DetectFormat(bytes)}) {
+    TsWorkbook back;
+    back.ReadFromBytes(bytes, format);
+    ASSERT_EQ(back.GetWorksheetCount(), 2);
+    TsWorksheet* s = back.GetWorksheetByName("Данные");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Имя");
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 1), "  пробелы по краям  ");
+    EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+    ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+    EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+    EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
+    EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
+    const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FontName, "DejaVu Sans");
+    EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+    EXPECT_EQ(font->Color, 0x0000FFu);
+    const TsCellFormat& b = s->FindCell(1, 0)->Format;
+    EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
+    EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
+    EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
+    EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.HorAlignment, haCenter);
+    EXPECT_EQ(s->FindCell(0, 1)->Format.VertAlignment, vaTop);
+    EXPECT_TRUE(s->FindCell(0, 1)->Format.UsedFormattingFields.Contains(uffWordWrap));
+    EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+    EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
+    EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
+    EXPECT_EQ(back.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+  }
+  // A long comment goes on in further notes.
+  TsWorkbook longNote;
+  AnsiString text;
+  for (int i = 0; i < 700; ++i) text += "абв" + std::to_string(i % 10);
+  longNote.AddWorksheet("S")->WriteComment(2, 3, text);
+  TsWorkbook back;
+  back.ReadFromBytes(longNote.WriteToBytes(sfExcel5), sfExcel5);
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadComment(2, 3), text);
+  TTempDir dir;
+  book.WriteToFile(dir.File("five.xls"), sfExcel5, true);
+  if (HavePythonModule("xlrd")) {
+    const std::string script = dir.Write("check.py", R"(import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(wb.biff_version, wb.codepage, wb.sheet_names())
+s = wb.sheet_by_index(0)
+print(s.cell_value(0, 0), repr(s.cell_value(0, 1)), s.cell_value(1, 0), s.cell_value(1, 1), s.cell_value(3, 0), s.cell_value(4, 0))
+xf = wb.xf_list[s.cell_xf_index(0, 0)]
+f = wb.font_list[xf.font_index]
+print(f.name, f.height, f.bold, f.italic, wb.colour_map[f.colour_index])
+xf = wb.xf_list[s.cell_xf_index(1, 1)]
+print(wb.format_map[xf.format_key].format_str, wb.colour_map[xf.background.pattern_colour_index])
+)");
+    int status = 0;
+    const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("five.xls")}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, test_support::Lines({"70 1251 ['Данные', 'Второй']",  // xlrd's number of Excel 5/95
+                                        "Имя '  пробелы по краям  ' 3.25 1234.5 45291.5 0",
+                                        "DejaVu Sans 240 1 1 (255, 0, 0)", "#,##0.00 (255, 255, 0)"}));
+  }
+  if (HaveProgram("ssconvert")) {
+    SsconvertRun(dir, dir.File("five.xls"), dir.File("five.csv"), "-S");
+    EXPECT_EQ(ReadFileBytes(dir.File("five.csv.0")),
+              test_support::Lines({"Имя,\"  пробелы по краям  \"", "3.25,1234.5", "-9.9999999999999995475E-08,",
+                                   "\"2023/12/31 12:00:00\",", "FALSE,", ",", "#N/A,", "https://example.org/путь?a=1&b=2,",
+                                   "внутрь,"}));
+  }
 }
 
 }  // namespace

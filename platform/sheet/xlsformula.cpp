@@ -1,0 +1,537 @@
+// Formula tokens of Excel 97-2003 files, read as texts and written from texts.
+#include "platform/sheet/xlsformula.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
+#include "platform/sheet/fpsheetio.h"
+
+namespace fpsheet_io {
+
+namespace {
+
+// Token numbers (the class bits of operand tokens apart).
+enum : Byte {
+  tExp = 0x01, tAdd = 0x03, tSub, tMul, tDiv, tPower, tConcat, tLT, tLE, tEQ, tGE, tGT, tNE, tIsect, tUnion, tRange,
+  tUplus = 0x12, tUminus, tPercent, tParen, tMissArg, tStr, tAttr = 0x19, tErr = 0x1C, tBool, tInt, tNum,
+  tFunc = 0x01, tFuncVar = 0x02, tRef = 0x04, tArea = 0x05, tRefErr = 0x0A, tAreaErr = 0x0B, tRef3d = 0x1A,
+  tArea3d = 0x1B, tRefErr3d = 0x1C, tAreaErr3d = 0x1D
+};
+
+// The worksheet functions by their number; Args is their fixed count of
+// arguments (-1: a variable count).
+struct TXlsFunction {
+  Word Id;
+  const char* Name;
+  int Args;
+};
+const TXlsFunction kFunctions[] = {
+    {0, "COUNT", -1},      {1, "IF", -1},          {2, "ISNA", 1},          {3, "ISERROR", 1},      {4, "SUM", -1},
+    {5, "AVERAGE", -1},    {6, "MIN", -1},         {7, "MAX", -1},          {8, "ROW", -1},         {9, "COLUMN", -1},
+    {10, "NA", 0},         {12, "STDEV", -1},      {14, "FIXED", -1},       {15, "SIN", 1},         {16, "COS", 1},
+    {17, "TAN", 1},        {18, "ATAN", 1},        {19, "PI", 0},           {20, "SQRT", 1},        {21, "EXP", 1},
+    {22, "LN", 1},         {23, "LOG10", 1},       {24, "ABS", 1},          {25, "INT", 1},         {26, "SIGN", 1},
+    {27, "ROUND", 2},      {28, "LOOKUP", -1},     {29, "INDEX", -1},       {30, "REPT", 2},        {31, "MID", 3},
+    {32, "LEN", 1},        {33, "VALUE", 1},       {34, "TRUE", 0},         {35, "FALSE", 0},       {36, "AND", -1},
+    {37, "OR", -1},        {38, "NOT", 1},         {39, "MOD", 2},          {46, "VAR", -1},        {48, "TEXT", 2},
+    {56, "PV", -1},        {57, "FV", -1},         {58, "NPER", -1},        {59, "PMT", -1},        {60, "RATE", -1},
+    {63, "RAND", 0},       {64, "MATCH", -1},      {65, "DATE", 3},         {66, "TIME", 3},        {67, "DAY", 1},
+    {68, "MONTH", 1},      {69, "YEAR", 1},        {70, "WEEKDAY", -1},     {71, "HOUR", 1},        {72, "MINUTE", 1},
+    {73, "SECOND", 1},     {74, "NOW", 0},         {76, "ROWS", 1},         {77, "COLUMNS", 1},     {82, "SEARCH", -1},
+    {97, "ATAN2", 2},      {98, "ASIN", 1},        {99, "ACOS", 1},         {100, "CHOOSE", -1},    {101, "HLOOKUP", -1},
+    {102, "VLOOKUP", -1},  {109, "LOG", -1},       {111, "CHAR", 1},        {112, "LOWER", 1},      {113, "UPPER", 1},
+    {114, "PROPER", 1},    {115, "LEFT", -1},      {116, "RIGHT", -1},      {117, "EXACT", 2},      {118, "TRIM", 1},
+    {119, "REPLACE", 4},   {120, "SUBSTITUTE", -1}, {121, "CODE", 1},       {124, "FIND", -1},      {126, "ISERR", 1},
+    {127, "ISTEXT", 1},    {128, "ISNUMBER", 1},   {129, "ISBLANK", 1},     {130, "T", 1},          {131, "N", 1},
+    {140, "DATEVALUE", 1}, {141, "TIMEVALUE", 1},  {162, "CLEAN", 1},       {169, "COUNTA", -1},    {183, "PRODUCT", -1},
+    {184, "FACT", 1},      {190, "ISNONTEXT", 1},  {197, "TRUNC", -1},      {198, "ISLOGICAL", 1},  {212, "ROUNDUP", 2},
+    {213, "ROUNDDOWN", 2}, {216, "RANK", -1},      {221, "TODAY", 0},       {227, "MEDIAN", -1},    {228, "SUMPRODUCT", -1},
+    {285, "FLOOR", 2},     {288, "CEILING", 2},    {336, "CONCATENATE", -1}, {337, "POWER", 2},     {342, "RADIANS", 1},
+    {343, "DEGREES", 1},   {344, "SUBTOTAL", -1},  {345, "SUMIF", -1},      {346, "COUNTIF", 2},    {347, "COUNTBLANK", 1}};
+
+const TXlsFunction* FunctionById(Word AId) {
+  for (const TXlsFunction& f : kFunctions)
+    if (f.Id == AId) return &f;
+  return nullptr;
+}
+
+const TXlsFunction* FunctionByName(std::string_view AName) {
+  for (const TXlsFunction& f : kFunctions)
+    if (SameText(AnsiString(AName), f.Name)) return &f;
+  return nullptr;
+}
+
+const char* const kErrorCodes[][2] = {{"\x00", "#NULL!"}, {"\x07", "#DIV/0!"}, {"\x0F", "#VALUE!"}, {"\x17", "#REF!"},
+                                      {"\x1D", "#NAME?"}, {"\x24", "#NUM!"},   {"\x2A", "#N/A"}};
+
+const char* const kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+
+// --- Reading --------------------------------------------------------------------------------
+
+AnsiString RefText(Word ARow, Word ACol) {
+  AnsiString s;
+  if (!(ACol & 0x4000)) s += '$';
+  s += GetColString(ACol & 0xFF);
+  if (!(ACol & 0x8000)) s += '$';
+  s += std::to_string(ARow + 1);
+  return s;
+}
+
+AnsiString SheetPrefix(const AnsiString& AName) {
+  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0]));
+  for (char c : AName)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80)) plain = false;
+  if (plain) return AName + "!";
+  AnsiString q = "'";
+  for (char c : AName) q += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+  return q + "'!";
+}
+
+}  // namespace
+
+bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, AnsiString&)>& ASheetOf,
+                    AnsiString& AText) {
+  std::vector<AnsiString> stack;
+  std::size_t i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
+  const std::size_t n = ATokens.size();
+  auto need = [&](std::size_t ACount) { return i + ACount <= n; };
+  auto u16 = [&](std::size_t AAt) { return static_cast<Word>(p[AAt] | (p[AAt + 1] << 8)); };
+  auto pop = [&](AnsiString& AOut) {
+    if (stack.empty()) return false;
+    AOut = std::move(stack.back());
+    stack.pop_back();
+    return true;
+  };
+  auto call = [&](const char* AName, std::size_t AArgs) {
+    if (stack.size() < AArgs) return false;
+    AnsiString s = AnsiString(AName) + "(";
+    for (std::size_t k = stack.size() - AArgs; k < stack.size(); ++k) s += (k > stack.size() - AArgs ? "," : "") + stack[k];
+    stack.resize(stack.size() - AArgs);
+    stack.push_back(s + ")");
+    return true;
+  };
+  while (i < n) {
+    const Byte t = p[i++];
+    if (t >= tAdd && t <= tRange) {
+      AnsiString a, b;
+      if (!pop(b) || !pop(a)) return false;
+      stack.push_back(a + kBinary[t - tAdd] + b);
+      continue;
+    }
+    switch (t) {
+      case tUplus:
+      case tUminus:
+      case tPercent:
+      case tParen: {
+        AnsiString a;
+        if (!pop(a)) return false;
+        stack.push_back(t == tUplus ? "+" + a : t == tUminus ? "-" + a : t == tPercent ? a + "%" : "(" + a + ")");
+        continue;
+      }
+      case tMissArg: stack.emplace_back(); continue;
+      case tStr: {
+        if (!need(2)) return false;
+        const std::size_t count = p[i];
+        const bool wide = p[i + 1] & 1;
+        i += 2;
+        if (!need(count * (wide ? 2 : 1))) return false;
+        AnsiString text;
+        if (wide) {
+          std::u16string w;
+          for (std::size_t k = 0; k < count; ++k) w += static_cast<char16_t>(u16(i + 2 * k));
+          text = Utf16ToUtf8(w);
+        } else {
+          std::u16string w;
+          for (std::size_t k = 0; k < count; ++k) w += static_cast<char16_t>(p[i + k]);
+          text = Utf16ToUtf8(w);
+        }
+        i += count * (wide ? 2 : 1);
+        AnsiString q = "\"";
+        for (char c : text) q += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
+        stack.push_back(q + "\"");
+        continue;
+      }
+      case tAttr: {
+        if (!need(3)) return false;
+        const Byte kind = p[i];
+        const Word data = u16(i + 1);
+        i += 3;
+        if (kind & 0x04) {  // the jump table of CHOOSE
+          if (!need(2 * (std::size_t(data) + 1))) return false;
+          i += 2 * (std::size_t(data) + 1);
+        }
+        if ((kind & 0x10) && !call("SUM", 1)) return false;  // SUM of one argument
+        continue;
+      }
+      case tErr: {
+        if (!need(1)) return false;
+        const char code = static_cast<char>(p[i++]);
+        const char* text = nullptr;
+        for (const auto& e : kErrorCodes)
+          if (e[0][0] == code) text = e[1];
+        if (!text) return false;
+        stack.emplace_back(text);
+        continue;
+      }
+      case tBool:
+        if (!need(1)) return false;
+        stack.emplace_back(p[i++] ? "TRUE" : "FALSE");
+        continue;
+      case tInt:
+        if (!need(2)) return false;
+        stack.push_back(std::to_string(u16(i)));
+        i += 2;
+        continue;
+      case tNum: {
+        if (!need(8)) return false;
+        Double v;
+        std::memcpy(&v, p + i, 8);
+        i += 8;
+        if (!std::isfinite(v)) return false;
+        stack.push_back(NumberText(v));
+        continue;
+      }
+      default: break;
+    }
+    if (t < 0x20 || t >= 0x80) return false;  // tExp, arrays of constants, unknown tokens
+    switch (t & 0x1F) {
+      case tFunc:
+      case tFuncVar: {
+        std::size_t args;
+        Word id;
+        if ((t & 0x1F) == tFunc) {
+          if (!need(2)) return false;
+          id = u16(i);
+          i += 2;
+          const TXlsFunction* f = FunctionById(id);
+          if (!f || f->Args < 0) return false;
+          args = static_cast<std::size_t>(f->Args);
+        } else {
+          if (!need(3)) return false;
+          args = p[i] & 0x7F;
+          id = u16(i + 1);
+          i += 3;
+        }
+        const TXlsFunction* f = FunctionById(id);
+        if (!f || !call(f->Name, args)) return false;
+        continue;
+      }
+      case tRef:
+        if (!need(4)) return false;
+        stack.push_back(RefText(u16(i), u16(i + 2)));
+        i += 4;
+        continue;
+      case tArea:
+        if (!need(8)) return false;
+        stack.push_back(RefText(u16(i), u16(i + 4)) + ":" + RefText(u16(i + 2), u16(i + 6)));
+        i += 8;
+        continue;
+      case tRefErr:
+        if (!need(4)) return false;
+        stack.emplace_back("#REF!");
+        i += 4;
+        continue;
+      case tAreaErr:
+        if (!need(8)) return false;
+        stack.emplace_back("#REF!");
+        i += 8;
+        continue;
+      case tRef3d:
+      case tArea3d: {
+        const bool area = (t & 0x1F) == tArea3d;
+        if (!need(area ? 10 : 6)) return false;
+        AnsiString sheet;
+        if (!ASheetOf || !ASheetOf(u16(i), sheet)) return false;
+        const AnsiString ref = area ? RefText(u16(i + 2), u16(i + 6)) + ":" + RefText(u16(i + 4), u16(i + 8))
+                                    : RefText(u16(i + 2), u16(i + 4));
+        stack.push_back(SheetPrefix(sheet) + ref);
+        i += area ? 10 : 6;
+        continue;
+      }
+      default: return false;
+    }
+  }
+  if (stack.size() != 1) return false;
+  AText = stack[0];
+  return true;
+}
+
+// --- Writing --------------------------------------------------------------------------------
+
+namespace {
+
+class TFormulaParser {
+ public:
+  explicit TFormulaParser(std::string_view AText) : FText(AText) {}
+
+  bool Parse(AnsiString& ATokens) {
+    if (!FText.empty() && FText[0] == '=') ++FPos;
+    if (!Comparison()) return false;
+    Blanks();
+    if (FPos != FText.size() || FOut.size() > 1800) return false;
+    ATokens = FOut;
+    return true;
+  }
+
+ private:
+  void Blanks() {
+    while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r')) ++FPos;
+  }
+  bool Take(std::string_view AWhat) {
+    Blanks();
+    if (FText.substr(FPos, AWhat.size()) != AWhat) return false;
+    FPos += AWhat.size();
+    return true;
+  }
+  void U8(Byte V) { FOut += static_cast<char>(V); }
+  void U16(Word V) {
+    U8(static_cast<Byte>(V & 0xFF));
+    U8(static_cast<Byte>(V >> 8));
+  }
+
+  bool Comparison() {
+    if (!Concat()) return false;
+    for (;;) {
+      Byte op;
+      if (Take("<>")) op = tNE;
+      else if (Take("<=")) op = tLE;
+      else if (Take(">=")) op = tGE;
+      else if (Take("<")) op = tLT;
+      else if (Take(">")) op = tGT;
+      else if (Take("=")) op = tEQ;
+      else return true;
+      if (!Concat()) return false;
+      U8(op);
+    }
+  }
+  bool Concat() {
+    if (!Additive()) return false;
+    while (Take("&")) {
+      if (!Additive()) return false;
+      U8(tConcat);
+    }
+    return true;
+  }
+  bool Additive() {
+    if (!Multiplicative()) return false;
+    for (;;) {
+      Byte op;
+      if (Take("+")) op = tAdd;
+      else if (Take("-")) op = tSub;
+      else return true;
+      if (!Multiplicative()) return false;
+      U8(op);
+    }
+  }
+  bool Multiplicative() {
+    if (!Power()) return false;
+    for (;;) {
+      Byte op;
+      if (Take("*")) op = tMul;
+      else if (Take("/")) op = tDiv;
+      else return true;
+      if (!Power()) return false;
+      U8(op);
+    }
+  }
+  bool Power() {
+    if (!Unary()) return false;
+    while (Take("^")) {
+      if (!Unary()) return false;
+      U8(tPower);
+    }
+    return true;
+  }
+  bool Unary() {
+    if (Take("-")) {
+      if (!Unary()) return false;
+      U8(tUminus);
+      return true;
+    }
+    if (Take("+")) {
+      if (!Unary()) return false;
+      U8(tUplus);
+      return true;
+    }
+    if (!Primary()) return false;
+    while (Take("%")) U8(tPercent);
+    return true;
+  }
+
+  // A cell reference ("A1", "$A$1") at the position; its row and column
+  // fields with their relative flags.
+  bool CellRef(Word& ARow, Word& ACol) {
+    std::size_t i = FPos;
+    const bool colAbs = i < FText.size() && FText[i] == '$';
+    if (colAbs) ++i;
+    const std::size_t letters = i;
+    LongWord col = 0;
+    while (i < FText.size() && std::isalpha(static_cast<unsigned char>(FText[i])) && i - letters < 3)
+      col = col * 26 + static_cast<LongWord>(std::toupper(static_cast<unsigned char>(FText[i++])) - 'A' + 1);
+    if (i == letters) return false;
+    const bool rowAbs = i < FText.size() && FText[i] == '$';
+    if (rowAbs) ++i;
+    const std::size_t digits = i;
+    LongWord row = 0;
+    while (i < FText.size() && std::isdigit(static_cast<unsigned char>(FText[i])) && i - digits < 6)
+      row = row * 10 + static_cast<LongWord>(FText[i++] - '0');
+    if (i == digits || row == 0 || row > 65536 || col == 0 || col > 256) return false;
+    if (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '(' ||
+                             FText[i] == '.' || FText[i] == '!'))
+      return false;
+    ARow = static_cast<Word>(row - 1);
+    ACol = static_cast<Word>((col - 1) | (colAbs ? 0 : 0x4000) | (rowAbs ? 0 : 0x8000));
+    FPos = i;
+    return true;
+  }
+
+  bool Primary() {
+    Blanks();
+    if (FPos >= FText.size()) return false;
+    const char c = FText[FPos];
+    if (c == '(') {
+      ++FPos;
+      if (!Comparison() || !Take(")")) return false;
+      U8(tParen);
+      return true;
+    }
+    if (c == '"') {
+      std::u16string text;
+      AnsiString utf8;
+      ++FPos;
+      for (;;) {
+        if (FPos >= FText.size()) return false;
+        if (FText[FPos] == '"') {
+          if (FPos + 1 < FText.size() && FText[FPos + 1] == '"') {
+            utf8 += '"';
+            FPos += 2;
+            continue;
+          }
+          ++FPos;
+          break;
+        }
+        utf8 += FText[FPos++];
+      }
+      text = Utf8ToUtf16(utf8);
+      if (text.size() > 255) return false;
+      U8(tStr);
+      U8(static_cast<Byte>(text.size()));
+      U8(1);
+      for (char16_t ch : text) U16(static_cast<Word>(ch));
+      return true;
+    }
+    if (c == '#') {
+      for (const auto& e : kErrorCodes)
+        if (Take(e[1])) {
+          U8(tErr);
+          U8(static_cast<Byte>(e[0][0]));
+          return true;
+        }
+      return false;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+      std::size_t i = FPos;
+      while (i < FText.size() && (std::isdigit(static_cast<unsigned char>(FText[i])) || FText[i] == '.')) ++i;
+      if (i < FText.size() && (FText[i] == 'e' || FText[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < FText.size() && (FText[j] == '+' || FText[j] == '-')) ++j;
+        if (j < FText.size() && std::isdigit(static_cast<unsigned char>(FText[j]))) {
+          i = j;
+          while (i < FText.size() && std::isdigit(static_cast<unsigned char>(FText[i]))) ++i;
+        }
+      }
+      Double v;
+      if (!ParseNumber(FText.substr(FPos, i - FPos), v)) return false;
+      FPos = i;
+      if (v >= 0 && v <= 65535 && v == std::floor(v)) {
+        U8(tInt);
+        U16(static_cast<Word>(v));
+      } else {
+        U8(tNum);
+        char b[8];
+        std::memcpy(b, &v, 8);
+        FOut.append(b, 8);
+      }
+      return true;
+    }
+    Word r1, c1;
+    if (CellRef(r1, c1)) {
+      const Byte cls = FDepth > 0 ? 0x20 : 0x40;  // references for functions, values for operators
+      if (FPos < FText.size() && FText[FPos] == ':') {
+        ++FPos;
+        Word r2, c2;
+        if (!CellRef(r2, c2)) return false;
+        U8(cls | tArea);
+        U16(r1);
+        U16(r2);
+        U16(c1);
+        U16(c2);
+      } else {
+        U8(cls | tRef);
+        U16(r1);
+        U16(c1);
+      }
+      return true;
+    }
+    std::size_t i = FPos;
+    while (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '.'))
+      ++i;
+    if (i == FPos) return false;
+    const std::string_view word = FText.substr(FPos, i - FPos);
+    FPos = i;
+    if (!Take("(")) {
+      if (SameText(AnsiString(word), "TRUE") || SameText(AnsiString(word), "FALSE")) {
+        U8(tBool);
+        U8(SameText(AnsiString(word), "TRUE") ? 1 : 0);
+        return true;
+      }
+      return false;  // names are not written
+    }
+    const TXlsFunction* f = FunctionByName(word);
+    if (!f) return false;
+    std::size_t args = 0;
+    ++FDepth;
+    if (!Take(")")) {
+      for (;;) {
+        Blanks();
+        if (FPos < FText.size() && (FText[FPos] == ',' || FText[FPos] == ')'))
+          U8(tMissArg);
+        else if (!Comparison())
+          return false;
+        ++args;
+        if (Take(")")) break;
+        if (!Take(",")) return false;
+      }
+    }
+    --FDepth;
+    if (f->Args >= 0) {
+      if (args != static_cast<std::size_t>(f->Args)) return false;
+      U8(0x40 | tFunc);
+      U16(f->Id);
+    } else {
+      if (args > 30) return false;
+      U8(0x40 | tFuncVar);
+      U8(static_cast<Byte>(args));
+      U16(f->Id);
+    }
+    return true;
+  }
+
+  std::string_view FText;
+  std::size_t FPos = 0;
+  int FDepth = 0;
+  AnsiString FOut;
+};
+
+}  // namespace
+
+bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens) {
+  return TFormulaParser(AFormula).Parse(ATokens);
+}
+
+}  // namespace fpsheet_io
