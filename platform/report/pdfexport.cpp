@@ -407,7 +407,11 @@ Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
   return height;
 }
 
-void vp_detail::frDrawView(cairo_t* ACairo, const TfrView* AView) { DrawView(ACairo, AView); }
+void vp_detail::frDrawView(cairo_t* ACairo, const TfrView* AView) {
+  TPageDrawer drawer(ACairo);
+  DrawView(drawer, AView);
+  drawer.Frames.Stroke(ACairo);
+}
 
 void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage) {
   TPageDrawer drawer(ACairo);
