@@ -256,9 +256,18 @@ TEST_F(HostTest, FormTextBindsEventsToScriptMethodsAndOnCreateRunsOnce) {
 
 TEST_F(HostTest, BindingsThatOutliveTheirCompilationFireNothing) {
   TFormImporter::Texts["TForm1"] = kForm1Text;
-  CompileAndRun(kForm1Program);
+  // The form belongs to a component of the host's, so it outlives the
+  // compilation that made it (one the script made without an owner goes
+  // with the compilation).
+  auto* keeper = new TComponent(nullptr);
+  Owned.push_back(keeper);
+  Compiler->OnAddObject = TOnAddObject::Of<&HostTest::AddObjects>(this);
+  Objects = {{"Keeper", keeper}};
+  std::string program = kForm1Program;
+  program.replace(program.find("TForm1.Create(nil)"), 18, "TForm1.Create(Keeper)");
+  CompileAndRun(program);
   auto* form = Global<TForm>("F");
-  Owned.push_back(form);
+  ASSERT_EQ(form->Owner(), keeper);
   auto* one = static_cast<TButton*>(form->FindComponent("Button1"));
   Program = "program q; begin end.";
   ASSERT_TRUE(Compiler->Compile());
