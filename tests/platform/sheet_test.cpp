@@ -150,6 +150,28 @@ void FillSample(TsWorkbook& ABook) {
   s2->WriteUTF8Text(0, 0, "x<y & \"z\"");
 }
 
+// The sample's font, border, fill, alignment, rotation and merge, as every
+// format keeps them.
+void ExpectSampleFormats(TsWorksheet* s) {
+  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->FontName, "DejaVu Sans");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  const TsCellFormat& b = s->FindCell(1, 0)->Format;
+  EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
+  EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
+  EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
+  const TsCellFormat& a = s->FindCell(0, 1)->Format;
+  EXPECT_EQ(a.HorAlignment, haCenter);
+  EXPECT_EQ(a.VertAlignment, vaTop);
+  EXPECT_TRUE(a.UsedFormattingFields.Contains(uffWordWrap));
+  EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
+  EXPECT_TRUE(s->IsMerged(1, 3));
+}
+
 void ExpectSample(TsWorkbook& ABook, bool AODS = false) {
   ASSERT_EQ(ABook.GetWorksheetCount(), 2);
   TsWorksheet* s = ABook.GetWorksheetByName("Данные");
@@ -168,23 +190,7 @@ void ExpectSample(TsWorkbook& ABook, bool AODS = false) {
     EXPECT_EQ(s->ReadAsUTF8Text(6, 0), "#N/A");
   else
     EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
-  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
-  ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->FontName, "DejaVu Sans");
-  EXPECT_EQ(font->Size, 12);
-  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
-  EXPECT_EQ(font->Color, 0x0000FFu);
-  const TsCellFormat& b = s->FindCell(1, 0)->Format;
-  EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
-  EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
-  EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
-  EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
-  const TsCellFormat& a = s->FindCell(0, 1)->Format;
-  EXPECT_EQ(a.HorAlignment, haCenter);
-  EXPECT_EQ(a.VertAlignment, vaTop);
-  EXPECT_TRUE(a.UsedFormattingFields.Contains(uffWordWrap));
-  EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
-  EXPECT_TRUE(s->IsMerged(1, 3));
+  ExpectSampleFormats(s);
   EXPECT_EQ(s->ReadComment(1, 0), "Заметка\nв две строки");
   EXPECT_EQ(s->ReadHyperlink(7, 0).Target, "https://example.org/путь?a=1&b=2");
   EXPECT_EQ(s->ReadHyperlink(7, 0).Tooltip, "подсказка");
@@ -426,23 +432,7 @@ void ExpectXlsSample(TsWorkbook& ABook) {
   EXPECT_EQ(s->FindCell(3, 0)->Format.NumberFormatStr, "dd.mm.yyyy hh:mm");
   EXPECT_EQ(s->FindCell(4, 0)->ContentType, cctBool);
   EXPECT_EQ(s->FindCell(6, 0)->ErrorValue, errArgError);
-  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
-  ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->FontName, "DejaVu Sans");
-  EXPECT_EQ(font->Size, 12);
-  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
-  EXPECT_EQ(font->Color, 0x0000FFu);
-  const TsCellFormat& b = s->FindCell(1, 0)->Format;
-  EXPECT_EQ(b.Border, TsCellBorders({cbNorth, cbSouth}));
-  EXPECT_EQ(b.BorderStyles[cbNorth].LineStyle, lsDouble);
-  EXPECT_EQ(b.BorderStyles[cbNorth].Color, 0xFF0000u);
-  EXPECT_EQ(s->ReadBackgroundColor(*s->FindCell(1, 1)), 0x00FFFFu);
-  const TsCellFormat& a = s->FindCell(0, 1)->Format;
-  EXPECT_EQ(a.HorAlignment, haCenter);
-  EXPECT_EQ(a.VertAlignment, vaTop);
-  EXPECT_TRUE(a.UsedFormattingFields.Contains(uffWordWrap));
-  EXPECT_EQ(s->FindCell(2, 0)->Format.TextRotation, rt90DegreeCounterClockwiseRotation);
-  EXPECT_TRUE(s->IsMerged(1, 3));
+  ExpectSampleFormats(s);
   EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-2);
   EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
   EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
