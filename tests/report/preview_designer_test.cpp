@@ -517,6 +517,65 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
   EXPECT_EQ(designer->Report(), nullptr);
 }
 
+// A cross band in the designer: a strip down the page as wide as dragged,
+// picked by its name at its top; moved sideways it takes the views that
+// start inside it, resized it changes its width; deleted it leaves them.
+TEST_F(ReportWindowTest, DesignerCrossBandIsAStripDownThePage) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  frPrepareDesigner();
+  TfrDesignerForm* designer = frDesignerForm();
+  ASSERT_NE(designer, nullptr);
+  Then([&] {
+    TfrDesignView* view = designer->View;
+    TfrPage* page = report->Pages()->Pages(0);
+    const TPoint o = view->PageOrigin();
+    designer->cbBand->SetItemIndex(designer->cbBand->Items()->IndexOf("MasterData"));
+    Headless::Click(designer->btnBand);
+    Headless::Click(view, o.X + 200, o.Y + 120);
+    const Integer crossItem = designer->cbBand->Items()->IndexOf("CrossData");
+    ASSERT_GE(crossItem, 0);
+    designer->cbBand->SetItemIndex(crossItem);
+    Headless::Click(designer->btnBand);
+    view->WMMouseDown(mbLeft, {}, o.X + 300, o.Y + 400);
+    view->WMMouseMove({ssLeft}, o.X + 380, o.Y + 420);
+    view->WMMouseUp(mbLeft, {}, o.X + 380, o.Y + 420);
+    ASSERT_EQ(page->Count(), 2);
+    auto* cross = dynamic_cast<TfrBandView*>(page->Objects(1));
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(cross->BandType, btCrossData);
+    EXPECT_EQ(cross->Name, "CrossData1");
+    EXPECT_EQ(cross->x, 300);
+    EXPECT_EQ(cross->dx, 80);
+    EXPECT_EQ(cross->y, page->TopMargin());
+    EXPECT_EQ(cross->dy, page->BottomMargin() - page->TopMargin());
+    // A memo in the data band, inside the strip.
+    Headless::Click(designer->btnMemo);
+    Headless::Click(view, o.X + 310, o.Y + 125);
+    ASSERT_EQ(page->Count(), 3);
+    TfrView* memo = page->Objects(2);
+    // The strip is picked on its name; the band below on its own name.
+    Headless::Click(view, o.X + 320, o.Y + page->TopMargin() + 5);
+    EXPECT_EQ(view->Selected(), cross);
+    view->MoveSelected(40, 30);
+    EXPECT_EQ(cross->x, 340);
+    EXPECT_EQ(cross->y, page->TopMargin());
+    EXPECT_EQ(memo->x, 350);
+    EXPECT_EQ(memo->y, 125);
+    view->ResizeSelected(20, 50);
+    EXPECT_EQ(cross->dx, 100);
+    EXPECT_EQ(cross->dy, page->BottomMargin() - page->TopMargin());
+    Headless::Click(view, o.X + 500, o.Y + 130);
+    EXPECT_EQ(dynamic_cast<TfrBandView*>(view->Selected())->BandType, btMasterData);
+    view->Select(cross);
+    view->DeleteSelected();
+    EXPECT_EQ(page->Count(), 2);
+    EXPECT_EQ(page->Objects(1), memo);
+    Headless::Click(designer->btnClose);
+  });
+  frDesignReport(report.get());
+  EXPECT_TRUE(FSteps.empty());
+}
+
 // A prepared page in the designer: its views are there to move and edit,
 // and what is left becomes the page; an index out of range does nothing.
 TEST_F(ReportWindowTest, EditPreparedReportChangesThePreparedPage) {
