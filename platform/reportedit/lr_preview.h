@@ -87,6 +87,30 @@ class TfrPreviewView : public TCustomControl {
   TPoint FDragFrom;
 };
 
+// The preview control a form holds: the prepared pages of the report it is
+// connected to (or of a report whose Preview it is, when that report is
+// shown), with paging and the zoom modes; pages counted from 1.
+class TfrPreview : public TfrPreviewView {
+  VP_CLASS(TfrPreview, TfrPreviewView)
+ public:
+  explicit TfrPreview(TComponent* AOwner);
+  void Connect(TfrReport* ADoc);
+  Integer AllPages() const { return PageCount(); }
+  // The current page, from 1 (0 without pages).
+  Integer Page() const { return PageCount() > 0 ? PageIndex() + 1 : 0; }
+  void SetPage(Integer AValue) { SetPageIndex(AValue - 1); }
+  void First() { SetPage(1); }
+  void Next() { SetPage(Page() + (ZoomMode() == pzTwoPages ? 2 : 1)); }
+  void Prev() { SetPage(Page() - (ZoomMode() == pzTwoPages ? 2 : 1)); }
+  void Last() { SetPage(AllPages()); }
+  // A whole page, two pages side by side, or the page as wide as the control.
+  void OnePage() { SetZoomMode(pzOnePage); }
+  void TwoPages() { SetZoomMode(pzTwoPages); }
+  void PageWidth() { SetZoomMode(pzPageWidth); }
+  // The pages through the export of the file's extension; false without pages.
+  bool ExportTo(const AnsiString& AFileName);
+};
+
 class TfrFindForm : public TForm {
   VP_CLASS(TfrFindForm, TForm)
  public:

@@ -6,9 +6,11 @@
 // colour edited, and the report saved and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/app/application.h"
+#include "platform/classes/streams.h"
 #include "platform/reportbarcodes/lr_pdf417.h"
 #include "platform/reportedit/lr_designer.h"
 #include "platform/reportedit/lr_editors.h"
@@ -515,6 +517,67 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
   frDesignReport(second.get());
   EXPECT_TRUE(FSteps.empty());
   EXPECT_EQ(designer->Report(), nullptr);
+}
+
+// The preview control on a form from its stored text, named as the
+// report's Preview: showing the report connects it (no window opens), and
+// it draws the current page in its zoom mode.
+TEST_F(ReportWindowTest, PreviewControlOnAFormShowsTheReport) {
+  // The classes a script's form may name (the report binding registers them).
+  RegisterClasses({TfrPreview::StaticClass(), TfrReport::StaticClass()});
+  auto form = MakeOwned<TForm>(nullptr);
+  frReadFormText(form.get(), R"(object ReportForm: TForm
+  Left = 10
+  Height = 480
+  Top = 10
+  Width = 400
+  object frPreview1: TfrPreview
+    Align = alClient
+  end
+  object frReport1: TfrReport
+    Preview = frPreview1
+  end
+end
+)");
+  auto* preview = frFormPart<TfrPreview>(form.get(), "frPreview1");
+  auto* report = frFormPart<TfrReport>(form.get(), "frReport1");
+  ASSERT_NE(preview, nullptr);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->Preview(), preview);
+  auto lines = LinesReport(80);
+  report->Pages()->Clear();
+  std::unique_ptr<TMemoryStream, void (*)(TMemoryStream*)> stream(new TMemoryStream(), [](TMemoryStream* m) { m->Free(); });
+  lines->SaveToXMLStream(stream.get());
+  stream->SetPosition(0);
+  report->LoadFromXMLStream(stream.get());
+  form->Show();
+  const Integer formsBefore = Screen()->CustomFormCount();
+  frShowReport(report);
+  EXPECT_EQ(Screen()->CustomFormCount(), formsBefore);
+  EXPECT_EQ(preview->Report(), report);
+  EXPECT_EQ(preview->Page(), 1);
+  ASSERT_GE(preview->AllPages(), 3);
+  // The whole page in the control: the memo's yellow at its place.
+  preview->OnePage();
+  const double s = std::min((preview->ClientWidth() - 20) / 794.0, (preview->ClientHeight() - 20) / 1123.0);
+  EXPECT_NEAR(preview->Zoom(), s * 100, 0.01);
+  const Integer pageLeft = (preview->ClientWidth() - static_cast<Integer>(std::lround(794 * s))) / 2;
+  const TfrView* memo = report->EMFPages()->Pages(0).Views[0].get();
+  EXPECT_EQ(Headless::Pixel(form.get(), preview->Left() + pageLeft + static_cast<Integer>((memo->x + 250) * s),
+                            preview->Top() + 10 + static_cast<Integer>((memo->y + 25) * s)),
+            clYellow);
+  EXPECT_EQ(Headless::Pixel(form.get(), preview->Left() + 3, preview->Top() + 3), clGray);
+  preview->TwoPages();
+  preview->Next();
+  EXPECT_EQ(preview->Page(), 3);
+  preview->PageWidth();
+  EXPECT_NEAR(preview->Zoom(), (preview->ClientWidth() - 20) * 100.0 / 794, 0.01);
+  // The report freed: the control shows nothing.
+  form->RemoveComponent(report);
+  report->Free();
+  EXPECT_EQ(preview->Report(), nullptr);
+  EXPECT_EQ(preview->AllPages(), 0);
+  EXPECT_EQ(preview->Page(), 0);
 }
 
 // A cross band in the designer: a strip down the page as wide as dragged,
