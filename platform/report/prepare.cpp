@@ -168,7 +168,7 @@ namespace {
 TfrPreparer* Current = nullptr;
 
 // Cross columns a page may get.
-constexpr Integer kMaxCrossColumns = 10000;
+constexpr Integer kMaxCrossColumns = 1000;
 
 // The dataset and the table under it stay while a band walks them.
 struct TKeepAlive {
