@@ -229,7 +229,15 @@ TEST(ReportCross, BandTypesInBothReportFiles) {
   const std::string text = ReadFileBytes(xml);
   for (const char* s : {"\"btCrossHeader\"", "\"btCrossData\"", "\"btCrossFooter\""})
     EXPECT_NE(text.find(s), std::string::npos) << s;
-  for (const std::string& file : {xml, binary}) {
+  // A file naming the band types by their ordinals (18, 19, 20) reads the same.
+  std::string numbered = text;
+  for (const auto& [name, number] : {std::pair<std::string, std::string>{"\"btCrossHeader\"", "\"18\""},
+                                     {"\"btCrossData\"", "\"19\""},
+                                     {"\"btCrossFooter\"", "\"20\""}})
+    numbered.replace(numbered.find(name), name.size(), number);
+  const std::string byNumber = dir.File("/numbered.lrf");
+  WriteFileBytes(byNumber, numbered);
+  for (const std::string& file : {xml, binary, byNumber}) {
     auto again = MakeOwned<TfrReport>(nullptr);
     again->LoadFromFile(file);
     ASSERT_TRUE(again->PrepareReport()) << file;
