@@ -829,13 +829,13 @@ void frShowReport(TfrReport* AReport) {
 
 // --- The preview control ---
 
-TfrPreview::TfrPreview(TComponent* AOwner) : TfrPreviewView(AOwner) {
-  SetZoom(100);
+TfrPreview::TfrPreview(TComponent* AOwner) : TCustomPanel(AOwner), FView(new TfrPreviewView(this)) {
+  BevelOuter = bvLowered;
   SetBounds(0, 0, 320, 240);
+  FView->SetZoom(100);
+  FView->SetAlign(alClient);
+  FView->SetParent(this);
 }
-
-// The zoom stays as it was chosen; the first page becomes current.
-void TfrPreview::Connect(TfrReport* ADoc) { SetReport(ADoc); }
 
 bool TfrPreview::ExportTo(const AnsiString& AFileName) {
   if (!Report() || AllPages() == 0) return false;

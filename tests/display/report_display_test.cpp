@@ -324,11 +324,12 @@ end
   Picture("preview_control");
   cairo_surface_t* shot = Photograph(Xid());
   ASSERT_NE(shot, nullptr);
-  const TPoint origin = preview->ClientToScreen({0, 0});
+  TfrPreviewView* area = preview->View();
+  const TPoint origin = area->ClientToScreen({0, 0});
   const TPoint formAt = form->ClientToScreen({0, 0});
   const double s = preview->Zoom() / 100;
   const Integer pageWidth = static_cast<Integer>(std::lround(794 * s));
-  const Integer left = std::max(10, (preview->ClientWidth() - 2 * pageWidth - 10) / 2);
+  const Integer left = std::max(10, (area->ClientWidth() - 2 * pageWidth - 10) / 2);
   for (Integer page = 0; page < 2; ++page) {
     const Integer ox = origin.X - formAt.X + left + page * (pageWidth + 10), oy = origin.Y - formAt.Y + 10;
     // The first line's memo is below the title on page 1, at the top on page 2.

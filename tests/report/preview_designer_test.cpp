@@ -557,21 +557,25 @@ end
   EXPECT_EQ(preview->Report(), report);
   EXPECT_EQ(preview->Page(), 1);
   ASSERT_GE(preview->AllPages(), 3);
-  // The whole page in the control: the memo's yellow at its place.
+  // The whole page in the control's page area: the memo's yellow at its place.
   preview->OnePage();
-  const double s = std::min((preview->ClientWidth() - 20) / 794.0, (preview->ClientHeight() - 20) / 1123.0);
+  TfrPreviewView* area = preview->View();
+  EXPECT_EQ(area->Parent(), preview);
+  const double s = std::min((area->ClientWidth() - 20) / 794.0, (area->ClientHeight() - 20) / 1123.0);
   EXPECT_NEAR(preview->Zoom(), s * 100, 0.01);
-  const Integer pageLeft = (preview->ClientWidth() - static_cast<Integer>(std::lround(794 * s))) / 2;
+  const TPoint at = area->ClientToScreen({0, 0}), formAt = form->ClientToScreen({0, 0});
+  const Integer pageLeft = at.X - formAt.X + (area->ClientWidth() - static_cast<Integer>(std::lround(794 * s))) / 2;
+  const Integer pageTop = at.Y - formAt.Y + 10;
   const TfrView* memo = report->EMFPages()->Pages(0).Views[0].get();
-  EXPECT_EQ(Headless::Pixel(form.get(), preview->Left() + pageLeft + static_cast<Integer>((memo->x + 250) * s),
-                            preview->Top() + 10 + static_cast<Integer>((memo->y + 25) * s)),
+  EXPECT_EQ(Headless::Pixel(form.get(), pageLeft + static_cast<Integer>((memo->x + 250) * s),
+                            pageTop + static_cast<Integer>((memo->y + 25) * s)),
             clYellow);
-  EXPECT_EQ(Headless::Pixel(form.get(), preview->Left() + 3, preview->Top() + 3), clGray);
+  EXPECT_EQ(Headless::Pixel(form.get(), at.X - formAt.X + 3, at.Y - formAt.Y + 3), clGray);
   preview->TwoPages();
   preview->Next();
   EXPECT_EQ(preview->Page(), 3);
   preview->PageWidth();
-  EXPECT_NEAR(preview->Zoom(), (preview->ClientWidth() - 20) * 100.0 / 794, 0.01);
+  EXPECT_NEAR(preview->Zoom(), (area->ClientWidth() - 20) * 100.0 / 794, 0.01);
   // The report freed: the control shows nothing.
   form->RemoveComponent(report);
   report->Free();
