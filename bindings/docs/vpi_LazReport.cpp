@@ -152,6 +152,14 @@ Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
   Self.SaveToXMLStream(A.Obj<TStream>(0, true));
   return None();
 }
+Variant Report_LoadTemplate(TfrReport& Self, TArgs& A) {
+  Self.LoadTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true), A.Bool(3));
+  return None();
+}
+Variant Report_SaveTemplate(TfrReport& Self, TArgs& A) {
+  Self.SaveTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true));
+  return None();
+}
 Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
 // The preview window and the designer (platform/reportedit).
 Variant Report_ShowReport(TfrReport& Self, TArgs&) {
@@ -276,6 +284,9 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_SaveToFile>("procedure SaveToFile(FName: String)", 1),
     MethodRow<&Report_SaveToXMLFile>("procedure SaveToXMLFile(const FName: String)", 1),
     MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
+    MethodRow<&Report_LoadTemplate>(
+        "procedure LoadTemplate(const fname: String; comm: TStrings; Bmp: TBitmap; Load: Boolean)", 4),
+    MethodRow<&Report_SaveTemplate>("procedure SaveTemplate(const fname: String; comm: TStrings; Bmp: TBitmap)", 3),
     MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
     MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
     MethodRow<&Report_DesignReport>("procedure DesignReport", 0),
@@ -893,6 +904,8 @@ const TClassRow kClasses[] = {
     BareClassRow<TDataSet>(),
     BareClassRow<TField>(),
     BareClassRow<TBlobField>(),
+    // The templates' picture is the graphics layer's bitmap.
+    BareClassRow<TBitmap>(),
     ClassRow<TfrVariables>("", kVariablesMembers),
     ClassRow<TfrPrinter>("", kFrPrinterMembers),
     ClassRow<TPrinter>("", kPrinterMembers),

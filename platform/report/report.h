@@ -550,6 +550,11 @@ class TfrReport : public TComponent {
   // By extension: .lrf files are XML, others (.frf) binary.
   void LoadFromFile(const AnsiString& AFileName);
   void SaveToFile(const AnsiString& AFileName);
+  // Templates: a report file with comment lines and a picture before it.
+  // LoadTemplate hands the comments and the picture to the lists and the
+  // graphic given (each may be nil) and loads the report only when ALoad.
+  void LoadTemplate(const AnsiString& AFileName, TStrings* AComments, TGraphic* APicture, bool ALoad);
+  void SaveTemplate(const AnsiString& AFileName, TStrings* AComments, TGraphic* APicture);
   AnsiString FileName;
 
   // Preparing: fills EMFPages; false when it was terminated.
