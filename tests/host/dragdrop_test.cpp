@@ -11,12 +11,6 @@ namespace {
 
 using namespace test_support;
 
-std::string DragShown(const TMachine& AMachine) {
-  std::string text;
-  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
-  return text;
-}
-
 const char* const kDragText = R"(object Form1: TForm1
   Left = 100
   Height = 300
@@ -156,7 +150,7 @@ class DragDrop : public ::testing::Test {
     AFrom->WMMouseUp(mbLeft, {}, p.X, p.Y);
   }
   std::string Take() {
-    std::string text = DragShown(*Machine);
+    std::string text = ShownText(*Machine);
     Machine->Dialogs.Shown.clear();
     return text;
   }
