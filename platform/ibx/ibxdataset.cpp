@@ -281,6 +281,8 @@ void TIBCustomDataSet::ApplyUpdates() {
 }
 
 TCachedUpdateStatus TIBCustomDataSet::CachedUpdateStatus() {
+  if (State() != dsInsert)
+    if (const TRow* row = ActiveRow(); row && row->Uninserted) return cusUninserted;
   switch (UpdateStatus()) {
     case usModified: return cusModified;
     case usInserted: return cusInserted;
@@ -337,6 +339,7 @@ void TIBCustomDataSet::RevertRecord() {
 
 void TIBCustomDataSet::Undelete() {
   CheckBrowseMode();
+  // A deleted row comes back as it was, an uninserted one as inserted.
   TRow* row = ActiveRow();
   if (!row || row->Status != usDeleted) return;
   UndeleteRow(row);
@@ -350,6 +353,7 @@ void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes AValue) {
 }
 
 bool TIBCustomDataSet::RowShown(const TRow* ARow) const {
+  if (ARow->Uninserted) return FUpdateRecordTypes.Contains(cusUninserted);
   switch (ARow->Status) {
     case usModified: return FUpdateRecordTypes.Contains(cusModified);
     case usInserted: return FUpdateRecordTypes.Contains(cusInserted);
