@@ -199,6 +199,13 @@ class TIBCustomDataSet : public TBufDataset {
   TIBSQL* FQRefresh;
   bool FCachedUpdates = false;
   TIBUpdateRecordTypes FUpdateRecordTypes{cusUnmodified, cusModified, cusInserted};
+  // The array columns of the select statement (read-only texts, never
+  // written, no key).
+  std::vector<bool> FArrayColumns;
+  bool IsArrayColumn(Integer AIndex) const {
+    return AIndex >= 0 && AIndex < static_cast<Integer>(FArrayColumns.size()) &&
+           FArrayColumns[static_cast<std::size_t>(AIndex)];
+  }
 };
 
 class TIBDataSet : public TIBCustomDataSet {

@@ -335,7 +335,8 @@ VP_SET_TYPE(TExtractTypes, TExtractType)
 // (PSQL between SET TERM lines), external functions, blob filters,
 // generators, exceptions, domains (a check as an ALTER DOMAIN after),
 // roles, the indexes of the user tables, foreign keys and checks; and the
-// rows of tables as INSERT statements (eoData).  An empty name takes every object of the
+// rows of tables as INSERT statements (eoData; array columns are left out:
+// SQL has no literal for an array, so they stay null where the text runs).  An empty name takes every object of the
 // type.
 class TIBExtract : public TComponent {
   VP_CLASS(TIBExtract, TComponent)
