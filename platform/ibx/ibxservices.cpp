@@ -725,6 +725,8 @@ void TIBExtract::ExtractTable(const AnsiString& AName, std::vector<AnsiString>* 
   };
   AnsiString text = "CREATE TABLE " + quoted(AName) + " (";
   bool first = true;
+  // The computed columns' values, in one statement for the table.
+  AnsiString computedAlters;
   while (!columns->Eof()) {
     // A column of a domain is written with the domain's name.
     const AnsiString source = columns->Fields(9)->AsString();
@@ -748,13 +750,14 @@ void TIBExtract::ExtractTable(const AnsiString& AName, std::vector<AnsiString>* 
     if (!computed.empty() && !AComputed) line = column + " COMPUTED BY " + computed;
     if (!computed.empty() && AComputed) {
       line = column + " " + type + " COMPUTED BY (NULL)";
-      AComputed->push_back("ALTER TABLE " + quoted(AName) + " \n        ALTER " + column + " TYPE " + type +
-                           " COMPUTED BY " + computed + ";");
+      computedAlters += (computedAlters.empty() ? "" : ",\n        ") + AnsiString("ALTER ") + column + " TYPE " +
+                        type + " COMPUTED BY " + computed;
     }
     text += (first ? "" : ",\n        ") + line;
     first = false;
     columns->Next();
   }
+  if (!computedAlters.empty()) AComputed->push_back("ALTER TABLE " + quoted(AName) + " \n        " + computedAlters + ";");
   TOwned<TIBSQL> key = Query(
       "select trim(c.rdb$constraint_name), trim(s.rdb$field_name) from rdb$relation_constraints c join "
       "rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :name and "

@@ -1,0 +1,103 @@
+// The whole database that TIBExtract gives against what isql-fb -x gives
+// for the same database: the same headings in the same order, and the
+// same statements apart from blank lines and the database's name.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ibx/ibxservices.h"
+#include "tests/support/sql_servers.h"
+
+namespace {
+
+// The lines of a text without the empty ones and the trailing blanks.
+std::vector<std::string> IbxExtractLines(const std::string& AText) {
+  std::vector<std::string> lines;
+  std::istringstream in(AText);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty() && line.rfind("/* CREATE DATABASE", 0) != 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(IbxExtract, WholeDatabaseAsIsqlGivesIt) {
+  sql_servers::TFirebird server;
+  ASSERT_TRUE(server.Running());
+  for (const auto& [name, value] : server.Env()) setenv(name.c_str(), value.c_str(), 1);
+  server.CreateDatabase("whole.fdb");
+  const std::string log = server.Isql(
+      server.Remote("whole.fdb"),
+      "create domain d_money as numeric(12,2) default 0 not null check (value >= 0);\n"
+      "create domain d_name varchar(30) character set ascii;\n"
+      "create domain d_slots as integer[2:4];\n"
+      "create generator g_plain;\n"
+      "create sequence s_step start with 7 increment by 5;\n"
+      "create exception e_bad 'Плохо: ''значение''';\n"
+      "declare external function f_abs double precision returns double precision by value "
+      "entry_point 'IB_UDF_abs' module_name 'ib_udf';\n"
+      "declare filter f_text input_type 1 output_type -4 entry_point 'desc_filter' module_name 'filterlib';\n"
+      "create table goods (id integer not null primary key, name d_name, amount d_money, code varchar(5), "
+      "slots d_slots, grid varchar(5)[2, 0:3], constraint uq_code unique (code));\n"
+      "set term ^;\n"
+      "create function half (x numeric(12,2)) returns numeric(12,2) as begin return x / 2; end^\n"
+      "set term ;^\n"
+      "alter table goods add half_amount computed by (half(amount)), add twice computed by (amount * 2);\n"
+      "create table \"Заказы\" (id integer not null, gid integer references goods (id) on delete cascade, "
+      "qty integer check (qty > 0), constraint ck_two check (id <> gid));\n"
+      "create index ix_name on goods (name);\n"
+      "create unique descending index ix_amount on goods (amount, id);\n"
+      "set term ^;\n"
+      "create procedure b_second (x integer) returns (y integer) as begin y = x * 2; suspend; end^\n"
+      "create procedure a_first (x integer) returns (y integer) as begin select y from b_second(:x) into :y; "
+      "suspend; end^\n"
+      "create procedure c_quiet as begin end^\n"
+      "create trigger goods_bi for goods active before insert or update position 5 as begin "
+      "if (new.id < 0) then exception e_bad; end^\n"
+      "create trigger on_connect active on connect as begin end^\n"
+      "set term ;^\n"
+      "create view v_goods (id, name, amount) as select id, name, amount from goods where amount > 0;\n"
+      "create view v_top (id) as select id from v_goods where amount > 100;\n"
+      "create role r_reader;\n"
+      "commit;\n"
+      "grant select on goods to r_reader;\n"
+      "grant select, insert on goods to user ivan with grant option;\n"
+      "grant select on v_top to user ivan;\n"
+      "grant execute on procedure a_first to public;\n"
+      "commit;");
+  ASSERT_EQ(log.find("Statement failed"), std::string::npos) << log;
+
+  TOwned<TIBDatabase> db(new TIBDatabase(nullptr));
+  db->SetDatabaseName(server.Remote("whole.fdb"));
+  db->Params()->Add("user_name=SYSDBA");
+  db->Params()->Add("password=secret");
+  db->Params()->Add("lc_ctype=UTF8");
+  db->SetDefaultTransaction(new TIBTransaction(db.get()));
+  TOwned<TIBExtract> extract(new TIBExtract(nullptr));
+  extract->SetDatabase(db.get());
+  extract->ExtractObject(eoDatabase, "", {});
+  const std::vector<std::string> ours = IbxExtractLines(extract->Items()->Text());
+  const std::vector<std::string> isql = IbxExtractLines(server.IsqlExtract(server.Remote("whole.fdb")));
+
+  // The headings first (the order of the sections), then every line.
+  std::vector<std::string> ourHeadings, isqlHeadings;
+  for (const std::string& line : ours)
+    if (line.rfind("/*", 0) == 0) ourHeadings.push_back(line);
+  for (const std::string& line : isql)
+    if (line.rfind("/*", 0) == 0) isqlHeadings.push_back(line);
+  EXPECT_EQ(ourHeadings, isqlHeadings);
+  // Where the lines part, with what follows.
+  std::size_t at = 0;
+  while (at < ours.size() && at < isql.size() && ours[at] == isql[at]) ++at;
+  std::string oursAfter, isqlAfter;
+  for (std::size_t i = at; i < ours.size() && i < at + 8; ++i) oursAfter += ours[i] + "\n";
+  for (std::size_t i = at; i < isql.size() && i < at + 8; ++i) isqlAfter += isql[i] + "\n";
+  EXPECT_EQ(oursAfter, isqlAfter) << "line " << at;
+  EXPECT_EQ(ours.size(), isql.size());
+  extract.reset();
+  db.reset();
+}
+
+}  // namespace
