@@ -1295,12 +1295,11 @@ void TIBExtract::ExtractChecks(const AnsiString& ATable) {
 }
 
 void TIBExtract::ExtractGenerators(const AnsiString& AName) {
-  TOwned<TIBSQL> query = Query(
+  TOwned<TIBSQL> query = NamedQuery(
       "select trim(rdb$generator_name), coalesce(rdb$initial_value, 0), coalesce(rdb$generator_increment, 1) from "
       "rdb$generators where coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or "
-      "rdb$generator_name = :name) order by rdb$generator_name");
-  query->ParamByName("name")->SetAsString(AName);
-  query->ExecQuery();
+      "rdb$generator_name = :name) order by rdb$generator_name",
+      AName, nullptr);
   while (!query->Eof()) {
     // The start and the step where they are not the usual ones.
     const Int64 start = query->Fields(1)->AsInt64(), step = query->Fields(2)->AsInt64();

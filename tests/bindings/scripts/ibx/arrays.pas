@@ -12,21 +12,6 @@ var
   S: TIBSQL;
   Q: TIBDataSet;
 
-// Runs one statement without looking for parameters in it ("[0:3]").
-procedure ExecDdl(ADb: TIBDatabase; const ASQL: string);
-var D: TIBSQL;
-begin
-  D := TIBSQL.Create(nil);
-  try
-    D.Database := ADb;
-    D.ParamCheck := False;
-    D.SQL.Text := ASQL;
-    D.ExecQuery;
-  finally
-    D.Free;
-  end;
-end;
-
 begin
   Db := NewDatabase('arrays.fdb');
   Db.CreateDatabase;

@@ -12,39 +12,6 @@ var
   Text, Text2: string;
   N: Integer;
 
-// Runs one statement without looking for parameters in it (PSQL bodies
-// name their variables with colons).
-procedure ExecDdl(ADb: TIBDatabase; const ASQL: string);
-var Q: TIBSQL;
-begin
-  Q := TIBSQL.Create(nil);
-  try
-    Q.Database := ADb;
-    Q.ParamCheck := False;
-    Q.SQL.Text := ASQL;
-    Q.ExecQuery;
-  finally
-    Q.Free;
-  end;
-end;
-
-// Runs an extracted script: headings, isql's SET lines and its COMMIT
-// WORK lines are skipped, every statement is committed on its own.
-procedure RunScript(ADb: TIBDatabase; AItems: TStrings);
-var
-  I: Integer;
-  S: string;
-begin
-  for I := 0 to AItems.Count - 1 do
-  begin
-    S := AItems.Strings[I];
-    if (Copy(S, 1, 2) = '/*') or (Copy(S, 1, 4) = 'SET ') or (S = 'COMMIT WORK;') then Continue;
-    if Copy(S, Length(S) - 1, 2) = ' ^' then S := Copy(S, 1, Length(S) - 2);
-    ExecDdl(ADb, S);
-    ADb.DefaultTransaction.Commit;
-  end;
-end;
-
 // The whole database's text, its name written as DB.
 function WholeText(X: TIBExtract; ADb: TIBDatabase): string;
 begin
@@ -107,7 +74,7 @@ begin
   Db2 := NewDatabase('whole2.fdb');
   Db2.CreateDatabase;
   X.ExtractObject(eoDatabase);
-  RunScript(Db2, X.Items);
+  RunItems(Db2, X.Items);
   Text2 := WholeText(X, Db2);
   Print('whole database again: ' + YesNo(Text2 = Text));
   if Text2 <> Text then Print(Text2);
