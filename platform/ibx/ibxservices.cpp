@@ -1413,13 +1413,22 @@ void TIBExtract::ExtractDatabase(TExtractTypes AExtractTypes) {
     FItems->Add(Heading("Role", role));
     FItems->Add("CREATE ROLE " + DdlName(role.first) + ";");
   }
-  // The grants on tables and views, then on procedures.
+  // The grants on tables and views, the roles' members, then the grants
+  // on procedures.
   Section("/* Grant permissions for this database */", [&] {
     for (const AnsiString& object :
          Names("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 and "
                "cast(:name as varchar(252)) = '' order by rdb$relation_name",
                ""))
       ExtractGrants(object);
+    // The members of the roles.
+    TOwned<TIBSQL> members = Query(
+        "select trim(rdb$relation_name), trim(rdb$user), coalesce(rdb$grant_option, 0) from rdb$user_privileges "
+        "where rdb$privilege = 'M' order by rdb$relation_name, rdb$user");
+    members->ExecQuery();
+    for (; !members->Eof(); members->Next())
+      FItems->Add("GRANT " + DdlName(members->Fields(0)->AsString()) + " TO " + DdlName(members->Fields(1)->AsString()) +
+                  (members->Fields(2)->AsInteger() != 0 ? " WITH ADMIN OPTION;" : ";"));
     for (const AnsiString& procedure : procedures) ExtractGrants(procedure);
   });
 }

@@ -66,6 +66,8 @@ TEST(IbxExtract, WholeDatabaseAsIsqlGivesIt) {
       "grant select, insert on goods to user ivan with grant option;\n"
       "grant select on v_top to user ivan;\n"
       "grant execute on procedure a_first to public;\n"
+      "grant r_reader to user petr;\n"
+      "grant r_reader to olga with admin option;\n"
       "commit;");
   ASSERT_EQ(log.find("Statement failed"), std::string::npos) << log;
 

@@ -61,6 +61,8 @@ begin
   Exec(Db, 'grant select, insert on goods to user ivan with grant option');
   Exec(Db, 'grant select on v_top to user ivan');
   Exec(Db, 'grant execute on procedure a_first to public');
+  Exec(Db, 'grant r_reader to user petr');
+  Exec(Db, 'grant r_reader to olga with admin option');
   Db.DefaultTransaction.Commit;
   Exec(Db, 'insert into goods (id, name, amount, code) values (1, ''Tea'', 150, ''T'')');
   Db.DefaultTransaction.Commit;
