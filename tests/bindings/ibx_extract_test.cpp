@@ -1,12 +1,17 @@
 // The whole database that TIBExtract gives against what isql-fb -x gives
 // for the same database: the same headings in the same order, and the
-// same statements apart from blank lines and the database's name.
+// same statements apart from blank lines and the database's name.  And an
+// array column that holds an array (SQL cannot write one: the client
+// library's array calls do) as TIBSQL and the datasets read it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ibx/ibxdataset.h"
 #include "platform/ibx/ibxservices.h"
 #include "tests/support/sql_servers.h"
 
@@ -99,6 +104,102 @@ TEST(IbxExtract, WholeDatabaseAsIsqlGivesIt) {
   EXPECT_EQ(oursAfter, isqlAfter) << "line " << at;
   EXPECT_EQ(ours.size(), isql.size());
   extract.reset();
+  db.reset();
+}
+
+// Writes the elements 1, 2, 3 into the integer[3] column V of the row
+// ID = 1 of table A through the client library; "" or what failed.
+std::string IbxWriteArray(const std::string& ADatabase) {
+  void* library = dlopen("libfbclient.so.2", RTLD_NOW);
+  if (!library) return "no client library";
+  const auto call = [&](const char* AName) { return dlsym(library, AName); };
+  auto attach = reinterpret_cast<decltype(&isc_attach_database)>(call("isc_attach_database"));
+  auto start = reinterpret_cast<decltype(&isc_start_transaction)>(call("isc_start_transaction"));
+  auto bounds = reinterpret_cast<decltype(&isc_array_lookup_bounds)>(call("isc_array_lookup_bounds"));
+  auto put = reinterpret_cast<decltype(&isc_array_put_slice)>(call("isc_array_put_slice"));
+  auto immediate = reinterpret_cast<decltype(&isc_dsql_execute_immediate)>(call("isc_dsql_execute_immediate"));
+  auto commit = reinterpret_cast<decltype(&isc_commit_transaction)>(call("isc_commit_transaction"));
+  auto detach = reinterpret_cast<decltype(&isc_detach_database)>(call("isc_detach_database"));
+  std::string failed;
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  std::string dpb = {isc_dpb_version1, isc_dpb_user_name, 6};
+  dpb += "SYSDBA";
+  dpb += {isc_dpb_password, 6};
+  dpb += "secret";
+  const auto ok = [&](const char* AStep) {
+    if (status[0] == 1 && status[1] != 0 && failed.empty()) failed = AStep;
+    return failed.empty();
+  };
+  attach(status, 0, ADatabase.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+  if (ok("attach")) start(status, &tr, 1, &db, 0, nullptr);
+  ISC_ARRAY_DESC desc{};
+  if (ok("start")) bounds(status, &db, &tr, "A", "V", &desc);
+  ISC_QUAD id{};
+  ISC_LONG values[3] = {1, 2, 3};
+  ISC_LONG length = sizeof values;
+  if (ok("bounds")) put(status, &db, &tr, &id, &desc, values, &length);
+  // The array's id as the value of the statement's one parameter.
+  XSQLDA in{};
+  in.version = SQLDA_VERSION1;
+  in.sqln = in.sqld = 1;
+  in.sqlvar[0].sqltype = SQL_ARRAY;
+  in.sqlvar[0].sqllen = sizeof id;
+  in.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
+  if (ok("put")) immediate(status, &db, &tr, 0, "update a set v = ? where id = 1", 3, &in);
+  if (ok("update")) commit(status, &tr);
+  ok("commit");
+  if (db) {
+    ISC_STATUS_ARRAY ignored{};
+    detach(ignored, &db);
+  }
+  dlclose(library);
+  return failed;
+}
+
+TEST(IbxExtract, ArrayColumnWithAnArray) {
+  sql_servers::TFirebird server;
+  ASSERT_TRUE(server.Running());
+  for (const auto& [name, value] : server.Env()) setenv(name.c_str(), value.c_str(), 1);
+  server.CreateDatabase("array.fdb");
+  server.Isql(server.Remote("array.fdb"),
+              "create table a (id integer not null primary key, name varchar(10), v integer[3]); "
+              "insert into a (id, name) values (1, 'one'); insert into a (id, name) values (2, 'two'); commit;");
+  ASSERT_EQ(IbxWriteArray(server.Remote("array.fdb")), "");
+  ASSERT_NE(server.Isql(server.Remote("array.fdb"), "select v[2] from a where id = 1;").find('2'), std::string::npos);
+
+  TOwned<TIBDatabase> db(new TIBDatabase(nullptr));
+  db->SetDatabaseName(server.Remote("array.fdb"));
+  db->Params()->Add("user_name=SYSDBA");
+  db->Params()->Add("password=secret");
+  db->SetDefaultTransaction(new TIBTransaction(db.get()));
+  // A statement reads "(Array)" where there is one, null where not.
+  TOwned<TIBSQL> query(new TIBSQL(nullptr));
+  query->SetDatabase(db.get());
+  query->SQL()->SetText("select id, v from a order by id");
+  query->ExecQuery();
+  EXPECT_EQ(query->Fields(1)->SQLType(), 541);
+  EXPECT_EQ(query->Fields(1)->AsString(), "(Array)");
+  query->Next();
+  EXPECT_TRUE(query->Fields(1)->IsNull());
+  query->Close();
+  // A dataset shows the text; an edit of the row keeps the array.
+  TOwned<TIBDataSet> data(new TIBDataSet(nullptr));
+  data->SetDatabase(db.get());
+  data->SelectSQL()->SetText("select id, name, v from a order by id");
+  data->Open();
+  EXPECT_EQ(data->FieldByName("V")->AsString(), "(Array)");
+  EXPECT_TRUE(data->FieldByName("V")->ReadOnly());
+  data->Edit();
+  data->FieldByName("NAME")->SetAsString("first");
+  data->Post();
+  db->DefaultTransaction()->Commit();
+  data->Close();
+  const std::string after = server.Isql(server.Remote("array.fdb"), "select name || ':' || v[3] from a where id = 1;");
+  EXPECT_NE(after.find("first:3"), std::string::npos) << after;
+  data.reset();
+  query.reset();
   db.reset();
 }
 
