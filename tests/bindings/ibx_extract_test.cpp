@@ -28,6 +28,18 @@ std::vector<std::string> IbxExtractLines(const std::string& AText) {
   return lines;
 }
 
+// A database of the test server (not yet connected) with its default
+// transaction.
+TOwned<TIBDatabase> IbxTestDatabase(const std::string& ARemote) {
+  TOwned<TIBDatabase> db(new TIBDatabase(nullptr));
+  db->SetDatabaseName(ARemote);
+  db->Params()->Add("user_name=SYSDBA");
+  db->Params()->Add("password=secret");
+  db->Params()->Add("lc_ctype=UTF8");
+  db->SetDefaultTransaction(new TIBTransaction(db.get()));
+  return db;
+}
+
 TEST(IbxExtract, WholeDatabaseAsIsqlGivesIt) {
   sql_servers::TFirebird server;
   ASSERT_TRUE(server.Running());
@@ -76,12 +88,7 @@ TEST(IbxExtract, WholeDatabaseAsIsqlGivesIt) {
       "commit;");
   ASSERT_EQ(log.find("Statement failed"), std::string::npos) << log;
 
-  TOwned<TIBDatabase> db(new TIBDatabase(nullptr));
-  db->SetDatabaseName(server.Remote("whole.fdb"));
-  db->Params()->Add("user_name=SYSDBA");
-  db->Params()->Add("password=secret");
-  db->Params()->Add("lc_ctype=UTF8");
-  db->SetDefaultTransaction(new TIBTransaction(db.get()));
+  TOwned<TIBDatabase> db = IbxTestDatabase(server.Remote("whole.fdb"));
   TOwned<TIBExtract> extract(new TIBExtract(nullptr));
   extract->SetDatabase(db.get());
   extract->ExtractObject(eoDatabase, "", {});
@@ -169,11 +176,7 @@ TEST(IbxExtract, ArrayColumnWithAnArray) {
   ASSERT_EQ(IbxWriteArray(server.Remote("array.fdb")), "");
   ASSERT_NE(server.Isql(server.Remote("array.fdb"), "select v[2] from a where id = 1;").find('2'), std::string::npos);
 
-  TOwned<TIBDatabase> db(new TIBDatabase(nullptr));
-  db->SetDatabaseName(server.Remote("array.fdb"));
-  db->Params()->Add("user_name=SYSDBA");
-  db->Params()->Add("password=secret");
-  db->SetDefaultTransaction(new TIBTransaction(db.get()));
+  TOwned<TIBDatabase> db = IbxTestDatabase(server.Remote("array.fdb"));
   // A statement reads "(Array)" where there is one, null where not.
   TOwned<TIBSQL> query(new TIBSQL(nullptr));
   query->SetDatabase(db.get());
