@@ -658,22 +658,30 @@ void TBufDataset::InternalCancel() {}
 void TBufDataset::InternalDelete() {
   if (FCursor < 0 || FCursor >= static_cast<Integer>(FOrder.size())) return;
   TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
-  if (row->Status == usInserted) {
-    FLiveRows.erase(row);
-    FRows.erase(std::find_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == row; }));
-  } else {
-    NoteChange(row, usDeleted);
-  }
+  if (row->Status == usInserted) Uninsert(row);
+  else NoteChange(row, usDeleted);
   Reorder();
   if (FCursor >= static_cast<Integer>(FOrder.size())) FCursor = static_cast<Integer>(FOrder.size()) - 1;
 }
 
 // --- The change log ------------------------------------------------------------------------------------
 
+bool TBufDataset::Uninsert(TRow* ARow) {
+  if (KeepsUninserted()) {
+    ARow->Status = usDeleted;
+    ARow->Uninserted = true;
+    ARow->UpdateOrder = -1;
+    return true;
+  }
+  FLiveRows.erase(ARow);
+  std::erase_if(FRows, [ARow](const auto& R) { return R.get() == ARow; });
+  return false;
+}
+
 Integer TBufDataset::ChangeCount() const {
   Integer n = 0;
   for (const auto& row : FRows)
-    if (row->Status != usUnmodified) ++n;
+    if (row->Status != usUnmodified && !row->Uninserted) ++n;
   return n;
 }
 
@@ -701,12 +709,17 @@ void TBufDataset::MergeChangeLog() {
 
 void TBufDataset::CancelUpdates() {
   if (Active()) CheckBrowseMode();
-  std::erase_if(FRows, [this](const auto& R) {
-    if (R->Status != usInserted) return false;
+  const bool keep = KeepsUninserted();
+  std::erase_if(FRows, [this, keep](const auto& R) {
+    if (keep || (R->Status != usInserted && !R->Uninserted)) return false;
     FLiveRows.erase(R.get());
     return true;
   });
   for (const auto& row : FRows) {
+    if (row->Status == usInserted || row->Uninserted) {
+      Uninsert(row.get());
+      continue;
+    }
     if (row->Original) {
       row->Data = row->Original->Data;
       row->Blobs = row->Original->Blobs;
@@ -731,7 +744,7 @@ void TBufDataset::ApplyUpdates() {
   CheckBrowseMode();
   std::vector<TRow*> changed;
   for (const auto& row : FRows)
-    if (row->Status != usUnmodified) changed.push_back(row.get());
+    if (row->Status != usUnmodified && !row->Uninserted) changed.push_back(row.get());
   std::stable_sort(changed.begin(), changed.end(),
                    [](const TRow* A, const TRow* B) { return A->UpdateOrder < B->UpdateOrder; });
   ApplyRows(changed);
@@ -800,10 +813,9 @@ void TBufDataset::ApplyRowNow(TRow* ARow) {
 }
 
 void TBufDataset::RevertRow(TRow* ARow) {
-  if (!FLiveRows.count(ARow)) return;
+  if (!FLiveRows.count(ARow) || ARow->Uninserted) return;
   if (ARow->Status == usInserted) {
-    FLiveRows.erase(ARow);
-    std::erase_if(FRows, [ARow](const auto& R) { return R.get() == ARow; });
+    Uninsert(ARow);
   } else {
     if (ARow->Original) {
       ARow->Data = ARow->Original->Data;
@@ -819,7 +831,10 @@ void TBufDataset::RevertRow(TRow* ARow) {
 
 void TBufDataset::UndeleteRow(TRow* ARow) {
   if (!FLiveRows.count(ARow) || ARow->Status != usDeleted) return;
-  if (ARow->Original && (ARow->Data != ARow->Original->Data || ARow->Blobs != ARow->Original->Blobs)) {
+  if (ARow->Uninserted) {
+    ARow->Uninserted = false;
+    NoteChange(ARow, usInserted);
+  } else if (ARow->Original && (ARow->Data != ARow->Original->Data || ARow->Blobs != ARow->Original->Blobs)) {
     ARow->Status = usModified;
   } else {
     ARow->Status = usUnmodified;

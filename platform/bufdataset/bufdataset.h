@@ -148,6 +148,9 @@ class TBufDataset : public TDataSet {
     TUpdateStatus Status = usUnmodified;
     std::unique_ptr<TRow> Original;
     Integer UpdateOrder = -1;
+    // An inserted row taken back while the dataset keeps such rows
+    // (KeepsUninserted): deleted, with nothing to apply.
+    bool Uninserted = false;
   };
   // The layout of a field in the record: where its value lies.
   struct TSlot {
@@ -190,8 +193,12 @@ class TBufDataset : public TDataSet {
   // (RefreshAfterOrder).
   virtual bool RowShown(const TRow* ARow) const { return ARow->Status != usDeleted; }
   // Brings a deleted row back with the change it had before its deletion
-  // (modified when its values differ from those it was loaded with).
+  // (modified when its values differ from those it was loaded with; an
+  // uninserted row inserted again).
   void UndeleteRow(TRow* ARow);
+  // Whether an inserted row that is deleted, reverted or cancelled stays
+  // as an uninserted row (the base: it goes).
+  virtual bool KeepsUninserted() const { return false; }
   // Applies one row's change at once (a dataset that writes through
   // without cached updates): a change the peer refuses is taken back and
   // its error goes on.
@@ -248,6 +255,8 @@ class TBufDataset : public TDataSet {
   friend class TBufPacketIO;
   void BuildLayout();
   void ClearRows();
+  // Takes an inserted row back: kept as uninserted or gone (false).
+  bool Uninsert(TRow* ARow);
   TRow* RowOf(TRecordBuffer ABuffer);
   Integer PositionOf(const TRow* ARow) const;
   void ReadRow(const TRow* ARow, TRecordBuffer ABuffer);

@@ -661,6 +661,13 @@ void TIBXSQLVAR::Describe(const zdbc::TColumnInfo& AColumn) {
   FRelationName = AColumn.TableName;
   FNullable = !AColumn.Required;
   FSQLType = SQLTypeOf(AColumn) + 1;
+  // An array column: a text that says so (its elements are not read).
+  FArray = AColumn.Array;
+  if (FArray) {
+    FFieldType = ftString;
+    FSize = 7;
+    FSQLType = 540 + 1;  // SQL_ARRAY
+  }
 }
 
 void TIBXSQLVAR::SetValue(const Variant& AValue, TFieldType AType) {

@@ -326,6 +326,9 @@ class TIBXSQLVAR : public TObject {
   void Describe(const zdbc::TColumnInfo& AColumn);
   void Load(const Variant& AValue) { FValue = AValue; }
   TFieldType FieldType() const { return FFieldType; }
+  // Whether the column is an array: it reads as "(Array)" (Null when
+  // there is none) and is not written by the datasets.
+  bool IsArray() const { return FArray; }
   const AnsiString& RelationName() const { return FRelationName; }
   Integer Precision() const { return FPrecision; }
   Integer Scale() const { return FScale; }
@@ -341,6 +344,7 @@ class TIBXSQLVAR : public TObject {
   Integer FSQLType = 0;
   bool FNullable = true;
   bool FModified = false;
+  bool FArray = false;
 };
 
 // The columns of a row or the parameters of a statement, by position and

@@ -200,8 +200,10 @@ void TIBCustomDataSet::InternalOpen() {
     if (!FQSelect->Open()) IBClientError("Can not open a non-select statement");
     TIBXSQLDA* columns = FQSelect->Current();
     FieldDefs()->Clear();
+    FArrayColumns.assign(static_cast<std::size_t>(columns->Count()), false);
     for (Integer c = 0; c < columns->Count(); ++c) {
       TIBXSQLVAR* column = columns->Vars(c);
+      FArrayColumns[static_cast<std::size_t>(c)] = column->IsArray();
       AnsiString name = column->Name().empty() ? AnsiString("COLUMN") : column->Name();
       for (Integer n = 1; FieldDefs()->Find(name); ++n) name = column->Name() + "_" + IntToStr(n);
       TFieldDef* def = FieldDefs()->AddFieldDef();
@@ -234,7 +236,9 @@ void TIBCustomDataSet::CreateFields() {
       cls = TIBBCDField::StaticClass();
     else if (cls == TBooleanField::StaticClass())
       cls = TIBBooleanField::StaticClass();
-    def->CreateFieldOf(this, cls);
+    TField* field = def->CreateFieldOf(this, cls);
+    // The text that stands for an array is not a value to write back.
+    if (field && IsArrayColumn(i)) field->SetReadOnly(true);
   }
 }
 
@@ -281,6 +285,8 @@ void TIBCustomDataSet::ApplyUpdates() {
 }
 
 TCachedUpdateStatus TIBCustomDataSet::CachedUpdateStatus() {
+  if (State() != dsInsert)
+    if (const TRow* row = ActiveRow(); row && row->Uninserted) return cusUninserted;
   switch (UpdateStatus()) {
     case usModified: return cusModified;
     case usInserted: return cusInserted;
@@ -337,6 +343,7 @@ void TIBCustomDataSet::RevertRecord() {
 
 void TIBCustomDataSet::Undelete() {
   CheckBrowseMode();
+  // A deleted row comes back as it was, an uninserted one as inserted.
   TRow* row = ActiveRow();
   if (!row || row->Status != usDeleted) return;
   UndeleteRow(row);
@@ -350,6 +357,7 @@ void TIBCustomDataSet::SetUpdateRecordTypes(TIBUpdateRecordTypes AValue) {
 }
 
 bool TIBCustomDataSet::RowShown(const TRow* ARow) const {
+  if (ARow->Uninserted) return FUpdateRecordTypes.Contains(cusUninserted);
   switch (ARow->Status) {
     case usModified: return FUpdateRecordTypes.Contains(cusModified);
     case usInserted: return FUpdateRecordTypes.Contains(cusInserted);
@@ -481,7 +489,7 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
     if (keys.empty())
       for (Integer i = 0; i < count; ++i) {
         const TFieldType type = FieldDefs()->Items(i)->DataType();
-        if (type != ftBlob && type != ftMemo && type != ftFloat) keys.push_back(i);
+        if (type != ftBlob && type != ftMemo && type != ftFloat && !IsArrayColumn(i)) keys.push_back(i);
       }
     AnsiString text;
     const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
@@ -499,7 +507,7 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
     case ukInsert: {
       AnsiString names, values;
       for (Integer i = 0; i < count; ++i) {
-        if (RowValue(ARow, i).IsNull()) continue;
+        if (RowValue(ARow, i).IsNull() || IsArrayColumn(i)) continue;
         names += (names.empty() ? "" : ", ") + column(i);
         values += (values.empty() ? "" : ", ") + marker("", i);
       }
@@ -511,6 +519,7 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
       AnsiString sets;
       const TRow* old = ARow->Original ? ARow->Original.get() : ARow;
       for (Integer i = 0; i < count; ++i) {
+        if (IsArrayColumn(i)) continue;
         const Variant now = RowValue(ARow, i), before = RowValue(old, i);
         if (now.IsNull() == before.IsNull() && (now.IsNull() || now.AsString() == before.AsString())) continue;
         sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker("", i);

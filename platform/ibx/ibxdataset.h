@@ -125,7 +125,10 @@ class TIBCustomDataSet : public TBufDataset {
   bool CachedUpdates() const { return FCachedUpdates; }
   void SetCachedUpdates(bool AValue) { FCachedUpdates = AValue; }
   // The rows shown by their cached status (deleted rows are shown only
-  // when cusDeleted is in the set; Undelete brings such a row back).
+  // when cusDeleted is in the set, and with cached updates inserted rows
+  // that were deleted, reverted or cancelled, cusUninserted, only when
+  // cusUninserted is; Undelete brings such a row back, an uninserted one
+  // as inserted).
   TIBUpdateRecordTypes UpdateRecordTypes() const { return FUpdateRecordTypes; }
   void SetUpdateRecordTypes(TIBUpdateRecordTypes AValue);
   TIBUpdateRecordEvent OnUpdateRecord;
@@ -178,6 +181,7 @@ class TIBCustomDataSet : public TBufDataset {
   // parameters' values stay while it does not).
   void SyncSelect();
   bool RowShown(const TRow* ARow) const override;
+  bool KeepsUninserted() const override { return FCachedUpdates; }
   // The published part every IBX dataset shares: Database and Transaction,
   // with ACachedUpdates also CachedUpdates and UpdateRecordTypes; and the
   // two update events.
@@ -195,6 +199,13 @@ class TIBCustomDataSet : public TBufDataset {
   TIBSQL* FQRefresh;
   bool FCachedUpdates = false;
   TIBUpdateRecordTypes FUpdateRecordTypes{cusUnmodified, cusModified, cusInserted};
+  // The array columns of the select statement (read-only texts, never
+  // written, no key).
+  std::vector<bool> FArrayColumns;
+  bool IsArrayColumn(Integer AIndex) const {
+    return AIndex >= 0 && AIndex < static_cast<Integer>(FArrayColumns.size()) &&
+           FArrayColumns[static_cast<std::size_t>(AIndex)];
+  }
 };
 
 class TIBDataSet : public TIBCustomDataSet {

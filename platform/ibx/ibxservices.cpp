@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <map>
 
 #include "platform/rtl/sysutils.h"
@@ -635,7 +636,20 @@ TOwned<TIBSQL> TIBExtract::Query(const AnsiString& ASQL) {
   return query;
 }
 
-AnsiString TIBExtract::GetArrayField(const AnsiString&) { return AnsiString(); }
+AnsiString TIBExtract::GetArrayField(const AnsiString& AFieldName) {
+  TOwned<TIBSQL> query = Query("select rdb$lower_bound, rdb$upper_bound from rdb$field_dimensions where "
+                               "rdb$field_name = :name order by rdb$dimension");
+  query->ParamByName("name")->SetAsString(AFieldName);
+  query->ExecQuery();
+  // The bounds of each dimension; a lower bound of 1 goes unsaid.
+  AnsiString bounds;
+  while (!query->Eof()) {
+    const Integer lower = query->Fields(0)->AsInteger(), upper = query->Fields(1)->AsInteger();
+    bounds += (bounds.empty() ? "[" : ", ") + (lower == 1 ? IntToStr(upper) : IntToStr(lower) + ":" + IntToStr(upper));
+    query->Next();
+  }
+  return bounds.empty() ? bounds : bounds + "]";
+}
 
 AnsiString TIBExtract::GetFieldType(Integer AFieldType, Integer AFieldSubType, Integer AFieldScale, Integer AFieldSize,
                                     Integer AFieldPrec, Integer AFieldLen) {
@@ -681,24 +695,28 @@ AnsiString TIBExtract::GetCharacterSets(Integer ACharSetId, Integer ACollation, 
   return out;
 }
 
-void TIBExtract::ExtractTable(const AnsiString& AName) {
+Integer TIBExtract::DatabaseCharset() {
+  TOwned<TIBSQL> database = Query(
+      "select coalesce(c.rdb$character_set_id, 0) from rdb$database d left join rdb$character_sets c on "
+      "c.rdb$character_set_name = d.rdb$character_set_name");
+  database->ExecQuery();
+  return database->Eof() ? 0 : database->Fields(0)->AsInteger();
+}
+
+void TIBExtract::ExtractTable(const AnsiString& AName, std::vector<AnsiString>* AComputed) {
   TOwned<TIBSQL> columns = Query(
       "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
       "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
       "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source, "
-      "trim(rf.rdb$field_source), f.rdb$computed_source, coalesce(f.rdb$character_set_id, -1) from "
+      "trim(rf.rdb$field_source), f.rdb$computed_source, coalesce(f.rdb$character_set_id, -1), "
+      "coalesce(f.rdb$dimensions, 0) from "
       "rdb$relation_fields rf join rdb$fields f on "
       "f.rdb$field_name = rf.rdb$field_source "
       "where rf.rdb$relation_name = :name order by rf.rdb$field_position");
   columns->ParamByName("name")->SetAsString(AName);
   columns->ExecQuery();
   if (columns->Eof()) IBClientError("Table \"" + AName + "\" not found");
-  // Texts in another character set than the database's name theirs.
-  TOwned<TIBSQL> database = Query(
-      "select coalesce(c.rdb$character_set_id, 0) from rdb$database d left join rdb$character_sets c on "
-      "c.rdb$character_set_name = d.rdb$character_set_name");
-  database->ExecQuery();
-  const Integer defaultCharset = database->Eof() ? 0 : database->Fields(0)->AsInteger();
+  const Integer defaultCharset = DatabaseCharset();
   const auto quoted = [](const AnsiString& AIdentifier) {
     bool plain = !AIdentifier.empty() && AIdentifier[0] >= 'A' && AIdentifier[0] <= 'Z';
     for (char c : AIdentifier)
@@ -707,30 +725,39 @@ void TIBExtract::ExtractTable(const AnsiString& AName) {
   };
   AnsiString text = "CREATE TABLE " + quoted(AName) + " (";
   bool first = true;
+  // The computed columns' values, in one statement for the table.
+  AnsiString computedAlters;
   while (!columns->Eof()) {
     // A column of a domain is written with the domain's name.
     const AnsiString source = columns->Fields(9)->AsString();
-    AnsiString line = quoted(columns->Fields(0)->AsString()) + " " +
-                      (source.rfind("RDB$", 0) != 0 ? quoted(source)
-                                                    : GetFieldType(columns->Fields(1)->AsInteger(),
-                                                                   columns->Fields(2)->AsInteger(),
-                                                                   columns->Fields(3)->AsInteger(),
-                                                                   columns->Fields(4)->AsInteger(),
-                                                                   columns->Fields(5)->AsInteger(),
-                                                                   columns->Fields(6)->AsInteger()));
-    const Integer type = columns->Fields(1)->AsInteger(), charset = columns->Fields(11)->AsInteger();
-    if (source.rfind("RDB$", 0) == 0 && (type == 14 || type == 37) && charset >= 0 && charset != defaultCharset)
-      line += " " + GetCharacterSets(charset, 0, false);
+    const AnsiString column = quoted(columns->Fields(0)->AsString());
+    AnsiString type = GetFieldType(columns->Fields(1)->AsInteger(), columns->Fields(2)->AsInteger(),
+                                   columns->Fields(3)->AsInteger(), columns->Fields(4)->AsInteger(),
+                                   columns->Fields(5)->AsInteger(), columns->Fields(6)->AsInteger());
+    // An array column: its bounds after the type.
+    if (columns->Fields(12)->AsInteger() > 0) type += GetArrayField(source);
+    const Integer typeCode = columns->Fields(1)->AsInteger(), charset = columns->Fields(11)->AsInteger();
+    if ((typeCode == 14 || typeCode == 37) && charset >= 0 && charset != defaultCharset)
+      type += " " + GetCharacterSets(charset, 0, false);
+    AnsiString line = column + " " + (source.rfind("RDB$", 0) != 0 ? quoted(source) : type);
     const AnsiString defaultSource = Trim(columns->Fields(8)->AsString());
     if (!defaultSource.empty()) line += " " + defaultSource;
     if (columns->Fields(7)->AsInteger() != 0) line += " NOT NULL";
-    // A computed column is written with its expression alone.
+    // A computed column is written with its expression alone; for a whole
+    // database with its type and no value at first, and its expression
+    // later (it may read objects made after the table).
     const AnsiString computed = Trim(columns->Fields(10)->AsString());
-    if (!computed.empty()) line = quoted(columns->Fields(0)->AsString()) + " COMPUTED BY " + computed;
+    if (!computed.empty() && !AComputed) line = column + " COMPUTED BY " + computed;
+    if (!computed.empty() && AComputed) {
+      line = column + " " + type + " COMPUTED BY (NULL)";
+      computedAlters += (computedAlters.empty() ? "" : ",\n        ") + AnsiString("ALTER ") + column + " TYPE " +
+                        type + " COMPUTED BY " + computed;
+    }
     text += (first ? "" : ",\n        ") + line;
     first = false;
     columns->Next();
   }
+  if (!computedAlters.empty()) AComputed->push_back("ALTER TABLE " + quoted(AName) + " \n        " + computedAlters + ";");
   TOwned<TIBSQL> key = Query(
       "select trim(c.rdb$constraint_name), trim(s.rdb$field_name) from rdb$relation_constraints c join "
       "rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :name and "
@@ -813,12 +840,13 @@ void TIBExtract::ExtractView(const AnsiString& AName) {
   FItems->Add("CREATE VIEW " + DdlName(AName) + " (" + columns + ") AS\n" + source + ";");
 }
 
-void TIBExtract::ExtractProcedure(const AnsiString& AName) {
+TIBExtract::TRoutineText TIBExtract::ProcedureText(const AnsiString& AName) {
   TOwned<TIBSQL> proc = Query("select rdb$procedure_source from rdb$procedures where rdb$procedure_name = :name");
   proc->ParamByName("name")->SetAsString(AName);
   proc->ExecQuery();
   if (proc->Eof()) IBClientError("Procedure \"" + AName + "\" not found");
-  const AnsiString source = Trim(proc->Fields(0)->AsString());
+  TRoutineText text;
+  text.Source = Trim(proc->Fields(0)->AsString());
   proc->Close();
   TOwned<TIBSQL> params = Query(
       "select trim(p.rdb$parameter_name), p.rdb$parameter_type, f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), "
@@ -838,15 +866,22 @@ void TIBExtract::ExtractProcedure(const AnsiString& AName) {
     list += (list.empty() ? "" : ", ") + param;
     params->Next();
   }
-  AnsiString text = "CREATE OR ALTER PROCEDURE " + DdlName(AName) + (inputs.empty() ? "" : " (" + inputs + ")");
-  if (!outputs.empty()) text += "\nRETURNS (" + outputs + ")";
-  text += "\nAS \n" + source + " ^";
+  text.Signature = DdlName(AName) + (inputs.empty() ? "" : " (" + inputs + ")");
+  if (!outputs.empty()) text.Signature += "\nRETURNS (" + outputs + ")";
+  text.Signature += inputs.empty() && outputs.empty() ? " AS \n" : "\nAS \n";
+  // A body that compiles before the objects the real one reads exist.
+  text.Stub = outputs.empty() ? "BEGIN EXIT; END" : "BEGIN SUSPEND; END";
+  return text;
+}
+
+void TIBExtract::ExtractProcedure(const AnsiString& AName) {
+  const TRoutineText text = ProcedureText(AName);
   FItems->Add("SET TERM ^ ;");
-  FItems->Add(text);
+  FItems->Add("CREATE OR ALTER PROCEDURE " + text.Signature + text.Source + " ^");
   FItems->Add("SET TERM ; ^");
 }
 
-void TIBExtract::ExtractTriggers(const AnsiString& AName, const AnsiString& ATable) {
+void TIBExtract::ExtractTriggers(const AnsiString& AName, const AnsiString& ATable, const char* AHeading) {
   TOwned<TIBSQL> trigger = Query(
       "select trim(rdb$trigger_name), trim(rdb$relation_name), rdb$trigger_type, coalesce(rdb$trigger_sequence, 0), "
       "coalesce(rdb$trigger_inactive, 0), rdb$trigger_source from rdb$triggers where coalesce(rdb$system_flag, 0) = 0 "
@@ -858,6 +893,7 @@ void TIBExtract::ExtractTriggers(const AnsiString& AName, const AnsiString& ATab
   if (trigger->Eof() && !AName.empty()) IBClientError("Trigger \"" + AName + "\" not found");
   if (trigger->Eof()) return;
   FItems->Add("SET TERM ^ ;");
+  if (AHeading) FItems->Add(AHeading);
   while (!trigger->Eof()) {
     const Int64 type = trigger->Fields(2)->AsInt64();
     AnsiString when;
@@ -897,21 +933,28 @@ void TIBExtract::ExtractException(const AnsiString& AName) {
   }
 }
 
-void TIBExtract::ExtractDomain(const AnsiString& AName) {
+void TIBExtract::ExtractDomain(const AnsiString& AName, std::vector<AnsiString>* AChecks) {
   TOwned<TIBSQL> query = NamedQuery(
       "select trim(rdb$field_name), rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_scale, 0), "
       "coalesce(rdb$field_length, 0), coalesce(rdb$field_precision, 0), coalesce(rdb$character_length, 0), "
-      "coalesce(rdb$null_flag, 0), rdb$default_source, rdb$validation_source from rdb$fields where "
+      "coalesce(rdb$null_flag, 0), rdb$default_source, rdb$validation_source, coalesce(rdb$dimensions, 0), "
+      "coalesce(rdb$character_set_id, -1) from rdb$fields where "
       "coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$' and (cast(:name as varchar(252)) = '' or "
       "rdb$field_name = :name) order by rdb$field_name",
       AName, "Domain");
   std::vector<AnsiString> checks;
+  const Integer defaultCharset = DatabaseCharset();
   while (!query->Eof()) {
     const AnsiString name = DdlName(query->Fields(0)->AsString());
     AnsiString text = "CREATE DOMAIN " + name + " AS " +
                       GetFieldType(query->Fields(1)->AsInteger(), query->Fields(2)->AsInteger(),
                                    query->Fields(3)->AsInteger(), query->Fields(4)->AsInteger(),
                                    query->Fields(5)->AsInteger(), query->Fields(6)->AsInteger());
+    if (query->Fields(10)->AsInteger() > 0) text += GetArrayField(query->Fields(0)->AsString());
+    // Texts in another character set than the database's name theirs.
+    const Integer type = query->Fields(1)->AsInteger(), charset = query->Fields(11)->AsInteger();
+    if ((type == 14 || type == 37) && charset >= 0 && charset != defaultCharset)
+      text += " " + GetCharacterSets(charset, 0, false);
     const AnsiString defaultSource = Trim(query->Fields(8)->AsString());
     const bool notNull = query->Fields(7)->AsInteger() != 0;
     if (!defaultSource.empty() || notNull)
@@ -921,7 +964,8 @@ void TIBExtract::ExtractDomain(const AnsiString& AName) {
     if (!check.empty()) checks.push_back("ALTER DOMAIN " + name + " ADD CONSTRAINT\n         " + check + ";");
     query->Next();
   }
-  for (const AnsiString& check : checks) FItems->Add(check);
+  if (AChecks) AChecks->insert(AChecks->end(), checks.begin(), checks.end());
+  else for (const AnsiString& check : checks) FItems->Add(check);
 }
 
 void TIBExtract::ExtractIndexes(const AnsiString& AName, const AnsiString& ATable) {
@@ -1026,7 +1070,8 @@ AnsiString TIBExtract::TypeWithCharset(TIBSQL* AQuery, Integer AFirst) {
   return type;
 }
 
-void TIBExtract::ExtractFunctions(const AnsiString& AName) {
+void TIBExtract::FunctionTexts(const AnsiString& AName, std::vector<AnsiString>& AExternal,
+                               std::vector<TRoutineText>& APsql) {
   TOwned<TIBSQL> functions = NamedQuery(
       "select trim(rdb$function_name), coalesce(rdb$legacy_flag, 0), coalesce(rdb$return_argument, 0), "
       "trim(rdb$entrypoint), trim(rdb$module_name), rdb$function_source from rdb$functions where "
@@ -1046,7 +1091,6 @@ void TIBExtract::ExtractFunctions(const AnsiString& AName) {
       "coalesce(a.rdb$collation_id, f.rdb$collation_id, 0) from rdb$function_arguments a left join rdb$fields f "
       "on f.rdb$field_name = a.rdb$field_source where a.rdb$function_name = :name and a.rdb$package_name is "
       "null order by a.rdb$argument_position");
-  std::vector<AnsiString> external, psql;
   while (!functions->Eof()) {
     const AnsiString name = functions->Fields(0)->AsString();
     const bool legacy = functions->Fields(1)->AsInteger() != 0;
@@ -1080,20 +1124,26 @@ void TIBExtract::ExtractFunctions(const AnsiString& AName) {
     }
     if (legacy) {
       if (returnArgument > 0) returns = "PARAMETER " + IntToStr(returnArgument);
-      external.push_back("DECLARE EXTERNAL FUNCTION " + DdlName(name) + "\n" + inputs + "\nRETURNS " + returns +
-                         "\nENTRY_POINT " + DdlLiteral(functions->Fields(3)->AsString()) + " MODULE_NAME " +
-                         DdlLiteral(functions->Fields(4)->AsString()) + ";");
+      AExternal.push_back("DECLARE EXTERNAL FUNCTION " + DdlName(name) + "\n" + inputs + "\nRETURNS " + returns +
+                          "\nENTRY_POINT " + DdlLiteral(functions->Fields(3)->AsString()) + " MODULE_NAME " +
+                          DdlLiteral(functions->Fields(4)->AsString()) + ";");
     } else {
-      psql.push_back("CREATE OR ALTER FUNCTION " + DdlName(name) +
-                     (inputs.empty() ? " RETURNS " + returns : " (" + inputs + ")\nRETURNS " + returns) + "\nAS \n" +
-                     Trim(functions->Fields(5)->AsString()) + " ^");
+      APsql.push_back({DdlName(name) + (inputs.empty() ? " RETURNS " + returns : " (" + inputs + ")\nRETURNS " + returns) +
+                           "\nAS \n",
+                       Trim(functions->Fields(5)->AsString()), "BEGIN END"});
     }
     functions->Next();
   }
+}
+
+void TIBExtract::ExtractFunctions(const AnsiString& AName) {
+  std::vector<AnsiString> external;
+  std::vector<TRoutineText> psql;
+  FunctionTexts(AName, external, psql);
   for (const AnsiString& text : external) FItems->Add(text);
   if (psql.empty()) return;
   FItems->Add("SET TERM ^ ;");
-  for (const AnsiString& text : psql) FItems->Add(text);
+  for (const TRoutineText& text : psql) FItems->Add("CREATE OR ALTER FUNCTION " + text.Signature + text.Source + " ^");
   FItems->Add("SET TERM ; ^");
 }
 
@@ -1244,6 +1294,145 @@ void TIBExtract::ExtractChecks(const AnsiString& ATable) {
   }
 }
 
+void TIBExtract::ExtractGenerators(const AnsiString& AName) {
+  TOwned<TIBSQL> query = NamedQuery(
+      "select trim(rdb$generator_name), coalesce(rdb$initial_value, 0), coalesce(rdb$generator_increment, 1) from "
+      "rdb$generators where coalesce(rdb$system_flag, 0) = 0 and (cast(:name as varchar(252)) = '' or "
+      "rdb$generator_name = :name) order by rdb$generator_name",
+      AName, nullptr);
+  while (!query->Eof()) {
+    // The start and the step where they are not the usual ones.
+    const Int64 start = query->Fields(1)->AsInt64(), step = query->Fields(2)->AsInt64();
+    FItems->Add("CREATE GENERATOR " + DdlName(query->Fields(0)->AsString()) +
+                (start != 0 ? " START WITH " + IntToStr(start) : AnsiString()) +
+                (step != 1 ? " INCREMENT " + IntToStr(step) : AnsiString()) + ";");
+    query->Next();
+  }
+}
+
+void TIBExtract::ExtractDatabase(TExtractTypes AExtractTypes) {
+  // The objects in the order that lets the text run in an empty database:
+  // what tables use, the tables (computed columns without their value),
+  // the headers of the PSQL routines, what reads the tables, the routines'
+  // bodies, the checks and computed values, triggers, roles and grants.
+  // Each statement is an item; "/*" items are headings.
+  TOwned<TIBSQL> database = Query(
+      "select m.mon$sql_dialect, m.mon$page_size, trim(coalesce(d.rdb$character_set_name, 'NONE')) from "
+      "mon$database m cross join rdb$database d");
+  database->ExecQuery();
+  FItems->Add("SET SQL DIALECT " + IntToStr(database->Fields(0)->AsInteger()) + ";");
+  FItems->Add("/* CREATE DATABASE " + DdlLiteral(FDatabase->DatabaseName()) + " PAGE_SIZE " +
+              IntToStr(database->Fields(1)->AsInteger()) + " DEFAULT CHARACTER SET " +
+              database->Fields(2)->AsString() + "; */");
+  database->Close();
+  // A heading before what AFill adds, when it adds anything.
+  const auto Section = [this](const char* AHeading, const std::function<void()>& AFill) {
+    const Integer before = FItems->Count();
+    AFill();
+    if (FItems->Count() > before) FItems->Insert(before, AHeading);
+  };
+  // PSQL texts between the lines that let isql run them.
+  const auto Block = [this](const char* AHeading, const std::vector<AnsiString>& ATexts) {
+    if (ATexts.empty()) return;
+    for (const char* line : {"COMMIT WORK;", "SET AUTODDL OFF;", "SET TERM ^ ;", AHeading}) FItems->Add(line);
+    for (const AnsiString& text : ATexts) FItems->Add(text);
+    for (const char* line : {"SET TERM ; ^", "COMMIT WORK;", "SET AUTODDL ON;"}) FItems->Add(line);
+  };
+  // The objects of a catalog query with their owners.
+  const auto Owned = [this](const AnsiString& ASQL) {
+    TOwned<TIBSQL> query = Query(ASQL);
+    query->ExecQuery();
+    std::vector<std::pair<AnsiString, AnsiString>> objects;
+    for (; !query->Eof(); query->Next()) objects.emplace_back(query->Fields(0)->AsString(), query->Fields(1)->AsString());
+    return objects;
+  };
+  const auto Heading = [](const char* AKind, const std::pair<AnsiString, AnsiString>& AObject) {
+    return AnsiString("/* ") + AKind + ": " + AObject.first + ", Owner: " + AObject.second + " */";
+  };
+
+  Section("/*  BLOB Filter declarations */", [&] { ExtractFilters(""); });
+  Section("/*  Generators or sequences */", [&] { ExtractGenerators(""); });
+  std::vector<AnsiString> domainChecks, computed;
+  Section("/* Domain definitions */", [&] { ExtractDomain("", &domainChecks); });
+  FItems->Add("COMMIT WORK;");
+  const auto tables = Owned(
+      "select trim(rdb$relation_name), trim(rdb$owner_name) from rdb$relations where rdb$view_blr is null and "
+      "coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name");
+  for (const auto& table : tables) {
+    FItems->Add(Heading("Table", table));
+    ExtractTable(table.first, &computed);
+    if (AExtractTypes.Contains(etData)) ExtractData(table.first);
+  }
+  std::vector<AnsiString> external, functionHeads, functionBodies, procedureHeads, procedureBodies;
+  std::vector<TRoutineText> functions;
+  FunctionTexts("", external, functions);
+  for (const TRoutineText& function : functions) {
+    functionHeads.push_back("CREATE OR ALTER FUNCTION " + function.Signature + function.Stub + " ^");
+    functionBodies.push_back("ALTER FUNCTION " + function.Signature + function.Source + " ^");
+  }
+  const std::vector<AnsiString> procedures =
+      Names("select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 and "
+            "rdb$package_name is null and cast(:name as varchar(252)) = '' order by rdb$procedure_name",
+            "");
+  for (const AnsiString& procedure : procedures) {
+    const TRoutineText text = ProcedureText(procedure);
+    procedureHeads.push_back("CREATE OR ALTER PROCEDURE " + text.Signature + text.Stub + " ^");
+    procedureBodies.push_back("ALTER PROCEDURE " + text.Signature + text.Source + " ^");
+  }
+  Section("/*  External Function declarations */", [&] {
+    for (const AnsiString& text : external) FItems->Add(text);
+  });
+  Block("/* Stored functions headers */", functionHeads);
+  Block("/* Stored procedures headers */", procedureHeads);
+  Section("/*  Index definitions for all user tables */", [&] { ExtractIndexes("", ""); });
+  ExtractForeign("");
+  // Views in the order they were made: one may read another.
+  for (const auto& view : Owned("select trim(rdb$relation_name), trim(rdb$owner_name) from rdb$relations where "
+                                "rdb$view_blr is not null and coalesce(rdb$system_flag, 0) = 0 order by "
+                                "rdb$relation_id")) {
+    FItems->Add(Heading("View", view));
+    ExtractView(view.first);
+  }
+  Section("/*  Exceptions */", [&] { ExtractException(""); });
+  Block("/* Stored functions bodies */", functionBodies);
+  Block("/* Stored procedures bodies */", procedureBodies);
+  Section("/* Domain constraints */", [&] {
+    for (const AnsiString& check : domainChecks) FItems->Add(check);
+  });
+  Section("/* Table constraints */", [&] { ExtractChecks(""); });
+  Section("/* Computed fields */", [&] {
+    for (const AnsiString& text : computed) FItems->Add(text);
+  });
+  const Integer beforeTriggers = FItems->Count();
+  ExtractTriggers("", "", "/* Triggers only will work for SQL triggers */");
+  if (FItems->Count() > beforeTriggers) FItems->Add("COMMIT WORK;");
+  const auto roles = Owned("select trim(rdb$role_name), trim(rdb$owner_name) from rdb$roles where "
+                           "coalesce(rdb$system_flag, 0) = 0 order by rdb$role_name");
+  if (!roles.empty()) FItems->Add("/* Grant roles for this database */");
+  for (const auto& role : roles) {
+    FItems->Add(Heading("Role", role));
+    FItems->Add("CREATE ROLE " + DdlName(role.first) + ";");
+  }
+  // The grants on tables and views, the roles' members, then the grants
+  // on procedures.
+  Section("/* Grant permissions for this database */", [&] {
+    for (const AnsiString& object :
+         Names("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 and "
+               "cast(:name as varchar(252)) = '' order by rdb$relation_name",
+               ""))
+      ExtractGrants(object);
+    // The members of the roles.
+    TOwned<TIBSQL> members = Query(
+        "select trim(rdb$relation_name), trim(rdb$user), coalesce(rdb$grant_option, 0) from rdb$user_privileges "
+        "where rdb$privilege = 'M' order by rdb$relation_name, rdb$user");
+    members->ExecQuery();
+    for (; !members->Eof(); members->Next())
+      FItems->Add("GRANT " + DdlName(members->Fields(0)->AsString()) + " TO " + DdlName(members->Fields(1)->AsString()) +
+                  (members->Fields(2)->AsInteger() != 0 ? " WITH ADMIN OPTION;" : ";"));
+    for (const AnsiString& procedure : procedures) ExtractGrants(procedure);
+  });
+}
+
 void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString& AObjectName,
                                TExtractTypes AExtractTypes) {
   FItems->Clear();
@@ -1310,17 +1499,10 @@ void TIBExtract::ExtractObject(TExtractObjectTypes AObjectType, const AnsiString
     case eoIndexes: ExtractIndexes(name, ""); break;
     case eoRole: ExtractRole(name); break;
     case eoGenerator: {
-      TOwned<TIBSQL> query = Query(
-          "select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0 and "
-          "(cast(:name as varchar(252)) = '' or rdb$generator_name = :name) order by rdb$generator_name");
-      query->ParamByName("name")->SetAsString(name);
-      query->ExecQuery();
-      while (!query->Eof()) {
-        FItems->Add("CREATE GENERATOR " + DdlName(query->Fields(0)->AsString()) + ";");
-        query->Next();
-      }
+      ExtractGenerators(name);
       break;
     }
+    case eoDatabase: ExtractDatabase(AExtractTypes); break;
     default: IBClientError("Extracting this object type is not available");
   }
 }

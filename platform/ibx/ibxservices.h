@@ -326,13 +326,17 @@ using TExtractTypes = TSet<TExtractType>;
 VP_SET_TYPE(TExtractTypes, TExtractType)
 
 // The DDL of a database's objects, read from its system tables into Items,
-// in the form isql's extraction gives: tables (with their primary key;
+// in the form isql's extraction gives: the whole database (eoDatabase: in
+// isql's order, with its headings and the lines isql runs the text by; the
+// PSQL routines first with empty bodies, computed columns first without
+// their value), tables (with their primary key;
 // with etIndex, etTrigger, etGrant and etData also their indexes,
 // triggers, grants and rows), views, procedures, functions and triggers
 // (PSQL between SET TERM lines), external functions, blob filters,
 // generators, exceptions, domains (a check as an ALTER DOMAIN after),
 // roles, the indexes of the user tables, foreign keys and checks; and the
-// rows of tables as INSERT statements (eoData).  An empty name takes every object of the
+// rows of tables as INSERT statements (eoData; array columns are left out:
+// SQL has no literal for an array, so they stay null where the text runs).  An empty name takes every object of the
 // type.
 class TIBExtract : public TComponent {
   VP_CLASS(TIBExtract, TComponent)
@@ -362,18 +366,34 @@ class TIBExtract : public TComponent {
   // name), run; with AKind, one that finds no object of a name given
   // raises "AKind "AName" not found".
   TOwned<TIBSQL> NamedQuery(const AnsiString& ASQL, const AnsiString& AName, const char* AKind);
-  void ExtractTable(const AnsiString& AName);
+  // A PSQL routine's text: the name with its parameters up to AS, its body,
+  // and a body that stands for it until the objects it reads are there.
+  struct TRoutineText {
+    AnsiString Signature, Source, Stub;
+  };
+  void ExtractDatabase(TExtractTypes AExtractTypes);
+  // The id of the database's default character set.
+  Integer DatabaseCharset();
+  // With AComputed, computed columns come without their value, which goes
+  // there as an ALTER TABLE statement.
+  void ExtractTable(const AnsiString& AName, std::vector<AnsiString>* AComputed = nullptr);
   void ExtractView(const AnsiString& AName);
+  TRoutineText ProcedureText(const AnsiString& AName);
   void ExtractProcedure(const AnsiString& AName);
-  void ExtractTriggers(const AnsiString& AName, const AnsiString& ATable);
+  // AHeading, when given, goes after the first SET TERM line.
+  void ExtractTriggers(const AnsiString& AName, const AnsiString& ATable, const char* AHeading = nullptr);
   void ExtractException(const AnsiString& AName);
-  void ExtractDomain(const AnsiString& AName);
+  // With AChecks, the domains' checks go there instead of after them.
+  void ExtractDomain(const AnsiString& AName, std::vector<AnsiString>* AChecks = nullptr);
+  void ExtractGenerators(const AnsiString& AName);
   void ExtractIndexes(const AnsiString& AName, const AnsiString& ATable);
   void ExtractGrants(const AnsiString& AObject);
   void ExtractRole(const AnsiString& AName);
   // External functions as DECLARE EXTERNAL FUNCTION, then the PSQL ones
   // between SET TERM lines.
   void ExtractFunctions(const AnsiString& AName);
+  // The external functions' statements and the PSQL functions' texts.
+  void FunctionTexts(const AnsiString& AName, std::vector<AnsiString>& AExternal, std::vector<TRoutineText>& APsql);
   void ExtractFilters(const AnsiString& AName);
   // The rows of a table as INSERT statements.
   void ExtractData(const AnsiString& ATable);

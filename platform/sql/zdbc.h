@@ -52,6 +52,9 @@ struct TColumnInfo {
   Integer Precision = 0;  // digits of exact numbers
   Integer Scale = 0;
   bool Required = false;
+  // A Firebird array column: its elements are not read; a value that is
+  // there reads as the text "(Array)".
+  bool Array = false;
 };
 
 // A bound parameter: its value and the type the script gave it (ftBlob and

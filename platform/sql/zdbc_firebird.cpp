@@ -189,6 +189,10 @@ TColumnInfo FbColumnOf(const XSQLVAR& V) {
     case SQL_TIMESTAMP: c.Type = ftDateTime; break;
     case SQL_BLOB: c.Type = V.sqlsubtype == 1 ? ftMemo : ftBlob; break;
     case SQL_BOOLEAN: c.Type = ftBoolean; break;
+    case SQL_ARRAY:
+      c.Type = ftMemo;
+      c.Array = true;
+      break;
     default: c.Type = ftMemo; break;
   }
   return c;
@@ -647,6 +651,7 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
     }
     case SQL_BLOB: return ReadBlob(raw(ISC_QUAD{}));
     case SQL_BOOLEAN: return p[0] != 0;
+    case SQL_ARRAY: return AnsiString("(Array)");
     default: return Variant::Null();
   }
 }

@@ -272,6 +272,10 @@ class TFirebird {
                           (ADatabase.empty() ? std::string() : ShellQuote(ADatabase)) + " 2>&1",
                       AStatus);
   }
+  // What isql-fb -x extracts of a database (a path or a remote name).
+  std::string IsqlExtract(const std::string& ADatabase) const {
+    return RunCommand(Exports() + "isql-fb -x -user SYSDBA -password secret " + ShellQuote(ADatabase) + " 2>&1");
+  }
   // A new empty database file of the folder (character set UTF8).
   void CreateDatabase(const std::string& AName) const {
     Isql("", "create database '" + Remote(AName) + "' user 'SYSDBA' password 'secret' default character set UTF8;");

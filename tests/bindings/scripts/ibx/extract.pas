@@ -11,23 +11,6 @@ var
   X, X2: TIBExtract;
   Ddl, Text: string;
 
-// Runs each extracted statement in the database and commits it (the SET
-// TERM lines are isql's; a PSQL body ends with its terminator).
-procedure RunItems(ADb: TIBDatabase; AItems: TStrings);
-var
-  I: Integer;
-  S: string;
-begin
-  for I := 0 to AItems.Count - 1 do
-  begin
-    S := AItems.Strings[I];
-    if Copy(S, 1, 8) = 'SET TERM' then Continue;
-    if Copy(S, Length(S) - 1, 2) = ' ^' then S := Copy(S, 1, Length(S) - 2);
-    Exec(ADb, S);
-    ADb.DefaultTransaction.Commit;
-  end;
-end;
-
 // The text of the objects of a type (all for an empty name).
 procedure PrintExtract(X: TIBExtract; AType: TExtractObjectTypes; const AName: string);
 begin
