@@ -596,7 +596,7 @@ class TPdfTarget : public TDrawTarget {
       const TTextPlace at = PlaceText(M, shaped.Width, shaped.Height);
       BeginText(M, at);
       W.ShowGlyphs(shaped.Font, at.x + shaped.X, at.y + shaped.Baseline, shaped.Glyphs, text.data(),
-                   static_cast<int>(text.size()));
+                   static_cast<int>(text.size()), at.clip ? FClip : nullptr);
       EndText(at);
       return;
     }
@@ -616,7 +616,7 @@ class TPdfTarget : public TDrawTarget {
       const double x = at.x + logical.x / static_cast<double>(PANGO_SCALE);
       const double y = at.y + L.pango_layout_iter_get_baseline(it) / static_cast<double>(PANGO_SCALE);
       PangoFont* font = run->item->analysis.font;
-      W.ShowGlyphs(font, x, y, run->glyphs, all + run->item->offset, run->item->length);
+      W.ShowGlyphs(font, x, y, run->glyphs, all + run->item->offset, run->item->length, at.clip ? FClip : nullptr);
       if (M->Font.Underline) {
         PangoFontMetrics* metrics = L.pango_font_get_metrics(font, run->item->analysis.language);
         const double pos = L.pango_font_metrics_get_underline_position(metrics) / static_cast<double>(PANGO_SCALE);
@@ -782,6 +782,10 @@ class TPdfTarget : public TDrawTarget {
       W.NewPath();
       W.Rectangle(M->x, M->y, M->dx, M->dy);
       W.Clip();
+      FClip[0] = M->x;
+      FClip[1] = M->y;
+      FClip[2] = M->x + M->dx;
+      FClip[3] = M->y + M->dy;
     }
     const TRgb c = RgbOf(M->Font.Color);
     W.SetFillColor(c.r, c.g, c.b);
@@ -796,6 +800,7 @@ class TPdfTarget : public TDrawTarget {
   TFontDescriptions FFonts;
   std::vector<TFontSet> FFontSets;
   std::vector<uint32_t> FChars;
+  double FClip[4] = {};  // the memo a clipped text is clipped to
   bool FDashed = false;
 };
 
@@ -873,10 +878,7 @@ void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage
   DrawViews(target, APage);
 }
 
-namespace {
-
-// The pages through Cairo's PDF surface (add-in views draw on Cairo).
-void ExportThroughCairo(TfrEMFPages* APages, const AnsiString& AFileName) {
+void vp_detail::frExportPdfThroughCairo(TfrEMFPages* APages, const AnsiString& AFileName) {
   const auto& L = DrawLibs();
   TfrPreparedPage& first = APages->Pages(0);
   cairo_surface_t* surface = L.cairo_pdf_surface_create(AFileName.c_str(), first.Width * 0.75, first.Height * 0.75);
@@ -911,6 +913,8 @@ void ExportThroughCairo(TfrEMFPages* APages, const AnsiString& AFileName) {
   if (status != CAIRO_STATUS_SUCCESS) RaiseNew<EFCreateError>(Format("Cannot write file \"%s\"", {AFileName}));
 }
 
+namespace {
+
 bool HasAddIns(TfrEMFPages* APages) {
   for (Integer i = 0; i < APages->Count(); ++i)
     for (const auto& v : APages->Pages(i).Views)
@@ -922,7 +926,7 @@ bool HasAddIns(TfrEMFPages* APages) {
 
 void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   if (FEMFPages->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
-  if (HasAddIns(FEMFPages)) return ExportThroughCairo(FEMFPages, AFileName);
+  if (HasAddIns(FEMFPages)) return vp_detail::frExportPdfThroughCairo(FEMFPages, AFileName);
   TPdfWriter writer;
   if (!writer.Open(AFileName)) RaiseNew<EFCreateError>(Format("Cannot create file \"%s\"", {AFileName}));
   bool written = false;

@@ -123,6 +123,7 @@ struct TPdfWriter::TFont {
   std::string Name;             // the resource name: F1, F2 ...
   unsigned Upem = 1000;
   std::vector<double> Widths;   // by glyph, in thousandths of the size; <0: not yet read
+  double Ascent = 1000, Descent = 300;  // thousandths of the size, both upwards from the baseline
   std::set<unsigned> Used;
   std::unordered_map<unsigned, std::string> Texts;  // by glyph: the text it stands for
 
@@ -350,6 +351,11 @@ const TPdfWriter::TFontSize& TPdfWriter::FontOf(PangoFont* AFont) {
     made->Units = L.hb_font_create(face);
     made->Upem = std::max(1u, L.hb_face_get_upem(face));
     made->Widths.assign(L.hb_face_get_glyph_count(face), -1);
+    hb_font_extents_t ext{};
+    if (L.hb_font_get_h_extents(made->Units, &ext)) {
+      made->Ascent = ext.ascender * 1000.0 / made->Upem;
+      made->Descent = -ext.descender * 1000.0 / made->Upem;
+    }
     made->Object = NewObject();
     made->Name = "F" + std::to_string(FFonts.size() + 1);
     font = FFonts.emplace_back(std::move(made)).get();
@@ -362,7 +368,7 @@ const TPdfWriter::TFontSize& TPdfWriter::FontOf(PangoFont* AFont) {
 }
 
 void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoGlyphString* AGlyphs,
-                            const char* AText, int ALength) {
+                            const char* AText, int ALength, const double* AClip) {
   if (!AGlyphs || AGlyphs->num_glyphs == 0) return;
   const TFontSize& fs = FontOf(AFont);
   TFont& font = *fs.Font;
@@ -399,18 +405,30 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
     while (j < n && AGlyphs->log_clusters[j] == AGlyphs->log_clusters[i]) ++j;
     const int start = AGlyphs->log_clusters[i];
     const std::string text(AText + start, AText + std::max(start, std::min(clusterEnd(start), ALength)));
+    // Where each glyph of the cluster goes, and whether it shows.
+    FGlyphAt.clear();
     int shown = 0;
-    for (int g = i; g < j; ++g)
-      if (!(AGlyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) && AGlyphs->glyphs[g].glyph != PANGO_GLYPH_EMPTY)
-        ++shown;
+    for (int g = i; g < j; ++g) {
+      const PangoGlyphInfo& gi = AGlyphs->glyphs[g];
+      const unsigned glyph = gi.glyph;
+      const double gx = x + gi.geometry.x_offset / static_cast<double>(PANGO_SCALE);
+      const double gy = AY + gi.geometry.y_offset / static_cast<double>(PANGO_SCALE);
+      x += gi.geometry.width / static_cast<double>(PANGO_SCALE);
+      if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) || glyph == PANGO_GLYPH_EMPTY || glyph >= font.Widths.size()) continue;
+      if (AClip && (gx >= AClip[2] || gx + std::max(font.Width(glyph), 1.0) * size / 1000 <= AClip[0] ||
+                    gy - font.Ascent * size / 1000 >= AClip[3] || gy + font.Descent * size / 1000 <= AClip[1]))
+        continue;
+      FGlyphAt.push_back({glyph, gx, gy});
+      ++shown;
+    }
     // A glyph stands for its text in the ToUnicode map when it is alone in
     // its cluster and the glyph stands for nothing else; otherwise the
     // cluster's text is given as the actual text of its glyphs.
     bool span = false;
     if (shown == 1 && j - i == 1) {
-      auto mapped = font.Texts.find(AGlyphs->glyphs[i].glyph);
+      auto mapped = font.Texts.find(FGlyphAt[0].Glyph);
       if (mapped == font.Texts.end())
-        font.Texts.emplace(AGlyphs->glyphs[i].glyph, text);
+        font.Texts.emplace(FGlyphAt[0].Glyph, text);
       else
         span = mapped->second != text;
     } else if (shown > 0) {
@@ -421,35 +439,30 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
       c += "/Span << /ActualText <FEFF" + Utf16Hex(text) + "> >> BDC\n";
       inSpan = true;
     }
-    for (int g = i; g < j; ++g) {
-      const PangoGlyphInfo& gi = AGlyphs->glyphs[g];
-      const unsigned glyph = gi.glyph;
-      if (!(glyph & PANGO_GLYPH_UNKNOWN_FLAG) && glyph != PANGO_GLYPH_EMPTY && glyph < font.Widths.size()) {
-        const double gx = x + gi.geometry.x_offset / static_cast<double>(PANGO_SCALE);
-        const double gy = AY + gi.geometry.y_offset / static_cast<double>(PANGO_SCALE);
-        if (!inArray || gy != lineY) {
-          closeArray();
-          c += "1 0 0 -1 ";
-          Point(gx, gy);
-          c += "Tm\n[";
-          inArray = true;
-          lineY = gy;
+    for (const TGlyphAt& at : FGlyphAt) {
+      const unsigned glyph = at.Glyph;
+      const double gx = at.x, gy = at.y;
+      if (!inArray || gy != lineY) {
+        closeArray();
+        c += "1 0 0 -1 ";
+        Point(gx, gy);
+        c += "Tm\n[";
+        inArray = true;
+        lineY = gy;
+        pen = gx;
+      } else {
+        const double adjust = (pen - gx) * 1000 / size;
+        if (std::abs(adjust) >= 0.5) {  // thousandths of the size: far below a pixel
+          closeHex();
+          AppendNumber(c, adjust);
           pen = gx;
-        } else {
-          const double adjust = (pen - gx) * 1000 / size;
-          if (std::llround(adjust * 1000) != 0) {
-            closeHex();
-            AppendNumber(c, adjust);
-            pen = gx;
-          }
         }
-        if (!inHex) c += '<';
-        inHex = true;
-        AppendHex4(c, glyph);
-        font.Used.insert(glyph);
-        pen += font.Width(glyph) * size / 1000;
       }
-      x += gi.geometry.width / static_cast<double>(PANGO_SCALE);
+      if (!inHex) c += '<';
+      inHex = true;
+      AppendHex4(c, glyph);
+      font.Used.insert(glyph);
+      pen += font.Width(glyph) * size / 1000;
     }
     if (inSpan) {
       closeArray();
@@ -465,12 +478,32 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
 void TPdfWriter::Image(const std::vector<uint8_t>& ARGB, const std::vector<uint8_t>* AAlpha, int AWidth, int AHeight,
                        double AX, double AY, double ADestWidth, double ADestHeight) {
   const std::string size = " /Width " + std::to_string(AWidth) + " /Height " + std::to_string(AHeight);
+  // The mask: none for an opaque picture, one bit a pixel where each is
+  // either opaque or transparent (a hard edge however it is scaled).
   int mask = 0;
-  if (AAlpha) {
+  bool opaque = true, binary = true;
+  if (AAlpha)
+    for (uint8_t a : *AAlpha) {
+      opaque = opaque && a == 255;
+      binary = binary && (a == 0 || a == 255);
+    }
+  if (AAlpha && !opaque) {
     mask = NewObject();
+    std::string bits;
+    if (binary) {
+      const int rowBytes = (AWidth + 7) / 8;
+      bits.assign(static_cast<size_t>(rowBytes) * AHeight, '\0');
+      for (int y = 0; y < AHeight; ++y)
+        for (int x = 0; x < AWidth; ++x)
+          if ((*AAlpha)[static_cast<size_t>(y) * AWidth + x])
+            bits[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    } else {
+      bits.assign(AAlpha->begin(), AAlpha->end());
+    }
     StreamObject(mask,
-                 "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true",
-                 std::string(AAlpha->begin(), AAlpha->end()), true);
+                 "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent " +
+                     (binary ? "1" : "8") + " /Interpolate true",
+                 bits, true);
   }
   const int image = NewObject();
   StreamObject(image,

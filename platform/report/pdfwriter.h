@@ -60,9 +60,11 @@ class TPdfWriter {
 
   // The glyphs AGlyphs of one run shaped by Pango in AFont, the first on
   // the baseline at (AX, AY), in the fill colour.  AText is the run's text
-  // (AGlyphs' clusters index it).
+  // (AGlyphs' clusters index it).  With AClip (left, top, right, bottom),
+  // glyphs wholly outside that rectangle are left out, as they would not
+  // show and should not be found in the text.
   void ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoGlyphString* AGlyphs, const char* AText,
-                  int ALength);
+                  int ALength, const double* AClip = nullptr);
 
   // A picture of AWidth x AHeight pixels (RGB, 3 bytes a pixel, rows after
   // each other; AAlpha one byte a pixel or nil) filling the rectangle at
@@ -107,4 +109,9 @@ class TPdfWriter {
   TState FState{};
   std::vector<TState> FStates;
   bool FHasPoint = false;  // whether the path has a current point
+  struct TGlyphAt {
+    unsigned Glyph;
+    double x, y;
+  };
+  std::vector<TGlyphAt> FGlyphAt;  // the glyphs of a cluster that show
 };

@@ -33,6 +33,9 @@ Integer frTextHeight(const TfrMemoView* AMemo);
 // layout's glyphs, positions and size; 1 when it differs (ADifference says
 // how).
 Integer frCompareShaping(const TfrMemoView* AMemo, AnsiString& ADifference);
+// Writes the pages as a PDF file through Cairo's PDF surface (what the
+// export does when a page holds add-in views, which draw on Cairo).
+void frExportPdfThroughCairo(TfrEMFPages* APages, const AnsiString& AFileName);
 // How many paper sizes the engine knows by number.
 Integer frPaperCount();
 
