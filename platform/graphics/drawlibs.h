@@ -1,9 +1,10 @@
-// The drawing libraries (Cairo, Pango with its Cairo part, HarfBuzz with its
-// font subsetter, gdk-pixbuf, fontconfig and GObject's unref), opened when something first draws,
-// measures text, decodes a picture or sets the fonts up, not when the
-// program starts: they and what they pull in are some thirty shared
-// libraries, whose loading would otherwise be paid by every run of a
-// program that never draws (vprun, the DBF tools, a script without forms).
+// The drawing libraries (Cairo, Pango with its Cairo and fontconfig parts,
+// HarfBuzz with its font subsetter, gdk-pixbuf, fontconfig and GObject's
+// reference counts), opened when something first draws, measures text,
+// decodes a picture or sets the fonts up, not when the program starts:
+// they and what they pull in are some thirty shared libraries, whose
+// loading would otherwise be paid by every run of a program that never
+// draws (vprun, the DBF tools, a script without forms).
 //
 // DrawLibs() opens them at its first call (raising an Exception that names
 // the library when one cannot be opened) and gives their functions under
@@ -21,6 +22,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 // X(library, function): the functions the drawing layer and the component
 // library call, with the library that has each.
@@ -148,6 +150,8 @@
   X(PangoCairo, pango_cairo_create_layout)             \
   X(PangoCairo, pango_cairo_font_map_get_default)      \
   X(PangoCairo, pango_cairo_show_layout)               \
+  X(PangoFT2, pango_fc_font_get_pattern)               \
+  X(PangoFT2, pango_fc_font_get_type)                  \
   X(HarfBuzz, hb_blob_destroy)                         \
   X(HarfBuzz, hb_blob_get_data)                        \
   X(HarfBuzz, hb_face_destroy)                         \
@@ -187,7 +191,10 @@
   X(FontConfig, FcConfigCreate)                        \
   X(FontConfig, FcConfigDestroy)                       \
   X(FontConfig, FcConfigParseAndLoadFromMemory)        \
-  X(FontConfig, FcConfigSetCurrent)                    \
+  X(FontConfig, FcConfigSetCurrent)                     \
+  X(FontConfig, FcPatternGetBool)                       \
+  X(FontConfig, FcPatternGetMatrix)                    \
+  X(GObject, g_type_check_instance_is_a)               \
   X(GObject, g_object_ref)                             \
   X(GObject, g_object_unref)
 

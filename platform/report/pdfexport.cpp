@@ -927,22 +927,27 @@ bool HasAddIns(TfrEMFPages* APages) {
 void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   if (FEMFPages->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
   if (HasAddIns(FEMFPages)) return vp_detail::frExportPdfThroughCairo(FEMFPages, AFileName);
-  TPdfWriter writer;
-  if (!writer.Open(AFileName)) RaiseNew<EFCreateError>(Format("Cannot create file \"%s\"", {AFileName}));
-  bool written = false;
-  try {
-    TPdfTarget target(writer);
-    for (Integer i = 0; i < FEMFPages->Count(); ++i) {
-      const TfrPreparedPage& page = FEMFPages->Pages(i);
-      writer.BeginPage(page.Width * 0.75, page.Height * 0.75, 0.75);  // pixels of 1/96 inch to points
-      DrawViews(target, page);
-      writer.EndPage();
+  bool written = false, cairo = false;
+  {
+    TPdfWriter writer;
+    if (!writer.Open(AFileName)) RaiseNew<EFCreateError>(Format("Cannot create file \"%s\"", {AFileName}));
+    try {
+      TPdfTarget target(writer);
+      for (Integer i = 0; i < FEMFPages->Count() && !writer.NeedsCairo(); ++i) {
+        const TfrPreparedPage& page = FEMFPages->Pages(i);
+        writer.BeginPage(page.Width * 0.75, page.Height * 0.75, 0.75);  // pixels of 1/96 inch to points
+        DrawViews(target, page);
+        writer.EndPage();
+      }
+      cairo = writer.NeedsCairo();
+      written = writer.Finish();
+    } catch (...) {
+      DeleteFile(AFileName);
+      throw;
     }
-    written = writer.Finish();
-  } catch (...) {
-    DeleteFile(AFileName);
-    throw;
   }
+  // A font the writer cannot embed as it shows: Cairo writes the file.
+  if (cairo) return vp_detail::frExportPdfThroughCairo(FEMFPages, AFileName);
   if (!written) {
     DeleteFile(AFileName);
     RaiseNew<EFCreateError>(Format("Cannot write file \"%s\"", {AFileName}));

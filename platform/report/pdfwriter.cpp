@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -46,7 +47,7 @@ void AppendHex4(std::string& AOut, unsigned AValue) {
 }
 
 // UTF-8 text as UTF-16BE in hex digits (malformed bytes are skipped).
-std::string Utf16Hex(const std::string& AText) {
+std::string Utf16Hex(std::string_view AText) {
   std::string out;
   for (size_t i = 0; i < AText.size();) {
     const unsigned char c = AText[i];
@@ -85,7 +86,7 @@ std::string Deflate(const std::string& AData) {
   uLongf size = compressBound(AData.size());
   std::string out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(AData.data()),
-                AData.size(), Z_DEFAULT_COMPRESSION) != Z_OK)
+                AData.size(), Z_BEST_SPEED) != Z_OK)
     return {};
   out.resize(size);
   return out;
@@ -125,7 +126,8 @@ struct TPdfWriter::TFont {
   std::vector<double> Widths;   // by glyph, in thousandths of the size; <0: not yet read
   double Ascent = 1000, Descent = 300;  // thousandths of the size, both upwards from the baseline
   std::set<unsigned> Used;
-  std::unordered_map<unsigned, std::string> Texts;  // by glyph: the text it stands for
+  std::vector<std::string> Texts;  // by glyph: the text it stands for
+  std::vector<bool> Mapped;        // by glyph: whether it has its text
 
   double Width(unsigned AGlyph) {
     if (AGlyph >= Widths.size()) return 0;
@@ -337,11 +339,34 @@ void TPdfWriter::Fill() { Paint("f\n"); }
 void TPdfWriter::FillStroke() { Paint("B\n"); }
 void TPdfWriter::Clip() { Paint("W n\n"); }
 
+// Whether the glyphs of a font are its face's outlines as they stand: a
+// face of TrueType or CFF outlines, not variable, not made bold or
+// slanted by the font configuration.
+bool Embeddable(PangoFont* AFont, hb_face_t* AFace) {
+  const auto& L = DrawLibs();
+  if (!AFace || L.hb_face_get_glyph_count(AFace) == 0) return false;
+  if (!HasTable(AFace, HB_TAG('g', 'l', 'y', 'f')) && !HasTable(AFace, HB_TAG('C', 'F', 'F', ' '))) return false;
+  if (HasTable(AFace, HB_TAG('f', 'v', 'a', 'r'))) return false;
+  if (!L.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(AFont), L.pango_fc_font_get_type()))
+    return false;
+  FcPattern* pattern = L.pango_fc_font_get_pattern(reinterpret_cast<PangoFcFont*>(AFont));
+  if (!pattern) return false;
+  FcBool embolden = FcFalse;
+  if (L.FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) return false;
+  FcMatrix* matrix = nullptr;
+  if (L.FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+      (matrix->xx != 1 || matrix->xy != 0 || matrix->yx != 0 || matrix->yy != 1))
+    return false;
+  return true;
+}
+
 const TPdfWriter::TFontSize& TPdfWriter::FontOf(PangoFont* AFont) {
   auto found = FFontSizes.find(AFont);
   if (found != FFontSizes.end()) return found->second;
   const auto& L = DrawLibs();
   hb_face_t* face = L.hb_font_get_face(L.pango_font_get_hb_font(AFont));
+  (L.g_object_ref)(AFont);
+  if (!Embeddable(AFont, face)) return FFontSizes.emplace(AFont, TFontSize{nullptr, 0}).first->second;
   TFont* font = nullptr;
   for (auto& f : FFonts)
     if (f->Face == face) font = f.get();
@@ -351,6 +376,8 @@ const TPdfWriter::TFontSize& TPdfWriter::FontOf(PangoFont* AFont) {
     made->Units = L.hb_font_create(face);
     made->Upem = std::max(1u, L.hb_face_get_upem(face));
     made->Widths.assign(L.hb_face_get_glyph_count(face), -1);
+    made->Texts.resize(made->Widths.size());
+    made->Mapped.resize(made->Widths.size());
     hb_font_extents_t ext{};
     if (L.hb_font_get_h_extents(made->Units, &ext)) {
       made->Ascent = ext.ascender * 1000.0 / made->Upem;
@@ -363,7 +390,6 @@ const TPdfWriter::TFontSize& TPdfWriter::FontOf(PangoFont* AFont) {
   PangoFontDescription* desc = L.pango_font_describe_with_absolute_size(AFont);
   const double size = L.pango_font_description_get_size(desc) / static_cast<double>(PANGO_SCALE);
   L.pango_font_description_free(desc);
-  (L.g_object_ref)(AFont);
   return FFontSizes.emplace(AFont, TFontSize{font, size}).first->second;
 }
 
@@ -371,6 +397,10 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
                             const char* AText, int ALength, const double* AClip) {
   if (!AGlyphs || AGlyphs->num_glyphs == 0) return;
   const TFontSize& fs = FontOf(AFont);
+  if (!fs.Font) {
+    FNeedsCairo = true;
+    return;
+  }
   TFont& font = *fs.Font;
   const double size = fs.Size;
   if (size <= 0) return;
@@ -381,12 +411,19 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
   // The byte ranges of the clusters: a cluster ends where the next higher
   // cluster start is (glyphs may run right to left).
   const int n = AGlyphs->num_glyphs;
-  std::vector<int> starts(AGlyphs->log_clusters, AGlyphs->log_clusters + n);
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  auto clusterEnd = [&](int AStart) {
-    auto next = std::upper_bound(starts.begin(), starts.end(), AStart);
-    return next == starts.end() ? ALength : *next;
+  const int* clusters = AGlyphs->log_clusters;
+  bool ascending = true;
+  for (int i = 1; i < n && ascending; ++i) ascending = clusters[i] >= clusters[i - 1];
+  FStarts.clear();
+  if (!ascending) {
+    FStarts.assign(clusters, clusters + n);
+    std::sort(FStarts.begin(), FStarts.end());
+    FStarts.erase(std::unique(FStarts.begin(), FStarts.end()), FStarts.end());
+  }
+  auto clusterEnd = [&](int AStart, int ANextGlyph) {
+    if (ascending) return ANextGlyph < n ? clusters[ANextGlyph] : ALength;
+    auto next = std::upper_bound(FStarts.begin(), FStarts.end(), AStart);
+    return next == FStarts.end() ? ALength : *next;
   };
   bool inArray = false, inHex = false, inSpan = false;
   double lineY = 0, pen = 0, x = AX;
@@ -403,8 +440,8 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
     // One cluster: the glyphs that share its text.
     int j = i + 1;
     while (j < n && AGlyphs->log_clusters[j] == AGlyphs->log_clusters[i]) ++j;
-    const int start = AGlyphs->log_clusters[i];
-    const std::string text(AText + start, AText + std::max(start, std::min(clusterEnd(start), ALength)));
+    const int start = clusters[i];
+    const std::string_view text(AText + start, std::max(0, std::min(clusterEnd(start, j), ALength) - start));
     // Where each glyph of the cluster goes, and whether it shows.
     FGlyphAt.clear();
     int shown = 0;
@@ -426,11 +463,13 @@ void TPdfWriter::ShowGlyphs(PangoFont* AFont, double AX, double AY, const PangoG
     // cluster's text is given as the actual text of its glyphs.
     bool span = false;
     if (shown == 1 && j - i == 1) {
-      auto mapped = font.Texts.find(FGlyphAt[0].Glyph);
-      if (mapped == font.Texts.end())
-        font.Texts.emplace(FGlyphAt[0].Glyph, text);
-      else
-        span = mapped->second != text;
+      const unsigned glyph = FGlyphAt[0].Glyph;
+      if (!font.Mapped[glyph]) {
+        font.Mapped[glyph] = true;
+        font.Texts[glyph] = text;
+      } else {
+        span = font.Texts[glyph] != text;
+      }
     } else if (shown > 0) {
       span = true;
     }
@@ -616,8 +655,9 @@ void TPdfWriter::WriteFont(TFont& AFont) {
         std::to_string(descriptor) + " 0 R /W " + w + (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n");
 
   std::map<unsigned, std::string> texts;
-  for (const auto& [glyph, text] : AFont.Texts) {
-    std::string hex = Utf16Hex(text);
+  for (unsigned glyph = 0; glyph < AFont.Texts.size(); ++glyph) {
+    if (!AFont.Mapped[glyph]) continue;
+    std::string hex = Utf16Hex(AFont.Texts[glyph]);
     if (!hex.empty() && hex.size() <= 1024) texts.emplace(glyph, std::move(hex));
   }
   std::string cmap =

@@ -31,6 +31,11 @@ class TPdfWriter {
   // A page of AWidth x AHeight points whose unit is AScale points.
   void BeginPage(double AWidth, double AHeight, double AScale);
   void EndPage();
+  // Whether a text came in a font the writer cannot embed as it shows (a
+  // face that is not TrueType or CFF outlines, a variable one, or one
+  // made bold or slanted by the font configuration): its glyphs were left
+  // out, and the pages should be drawn by Cairo instead.
+  bool NeedsCairo() const { return FNeedsCairo; }
   // Writes the fonts, the page tree and the cross-reference table and
   // closes the file; false when something could not be written.
   bool Finish();
@@ -109,9 +114,11 @@ class TPdfWriter {
   TState FState{};
   std::vector<TState> FStates;
   bool FHasPoint = false;  // whether the path has a current point
+  bool FNeedsCairo = false;
   struct TGlyphAt {
     unsigned Glyph;
     double x, y;
   };
   std::vector<TGlyphAt> FGlyphAt;  // the glyphs of a cluster that show
+  std::vector<int> FStarts;        // the cluster starts of a run, in order
 };

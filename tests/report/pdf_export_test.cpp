@@ -162,6 +162,10 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
   TfrMemoView* clipped = PdfMemo(page, 20, 110, 60, 14, "Обрезанный слишком длинный текст");
   clipped->WordWrap = false;
   clipped->Font.Size = 14;
+  // A face of CFF outlines where the machine has one.
+  TfrMemoView* cff = PdfMemo(page, 20, 350, 300, 24, "C059: Ёлка и ель, fir");
+  cff->Font.Name = "C059";
+  cff->Font.Size = 12;
   TfrMemoView* serif = PdfMemo(page, 20, 130, 300, 30, "Serif: «Ёлка» — 5 €");
   serif->Font.Name = "Serif";
   serif->Font.Size = 16;
@@ -233,7 +237,7 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
   EXPECT_NE(oursAll.find("Обрез"), std::string::npos);
   EXPECT_EQ(oursAll.find("слишком"), std::string::npos);
   for (const char* s : {"Список людей: Анна, Борис", "По центру", "Right 1234.50", "Serif: «Ёлка» — 5 €",
-                        "Скруглённая рамка", "mixed with"})
+                        "Скруглённая рамка", "mixed with", "C059: Ёлка и ель, fir"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 
   // Every font embedded, as a subset, with its ToUnicode map.
@@ -241,11 +245,12 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
   int fontLines = 0;
   for (size_t at = fonts.find('+'); at != std::string::npos; at = fonts.find('+', at + 1)) {
     const std::string row = fonts.substr(fonts.rfind('\n', at) + 1, fonts.find('\n', at) - fonts.rfind('\n', at) - 1);
-    EXPECT_NE(row.find("CID TrueType"), std::string::npos) << row;
+    EXPECT_TRUE(row.find("CID TrueType") != std::string::npos || row.find("CID Type 0C (OT)") != std::string::npos)
+        << row;
     EXPECT_NE(row.find("yes yes yes"), std::string::npos) << row;
     ++fontLines;
   }
-  EXPECT_GE(fontLines, 3) << fonts;  // sans, its bold and italic, serif
+  EXPECT_GE(fontLines, 4) << fonts;  // sans, its bold and italic, serif, C059
 
   // The pictures of both at 48 dots an inch, in blocks of 4 x 4 dots:
   // alike but for glyphs a fraction of a pixel apart (a missing or
@@ -271,4 +276,31 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
       if (d > 24) ++far;
     }
   EXPECT_EQ(far, 0) << "worst difference " << worst;
+}
+
+// A face the font configuration makes bold itself (it has no bold of its
+// own) shows as Cairo draws it: the export leaves it to Cairo.
+TEST(ReportPdfExport, FontsMadeBoldByTheConfigurationGoThroughCairo) {
+  if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo") || !HaveProgram("fc-match"))
+    GTEST_SKIP() << "poppler-utils or fontconfig tools missing";
+  if (RunCommand("fc-match -v 'Droid Sans Fallback:bold'").find("embolden: True") == std::string::npos)
+    GTEST_SKIP() << "no face made bold by the configuration";
+  TOwned<TfrReport> report(new TfrReport(nullptr));
+  report->Pages()->Add();
+  TfrPage* page = report->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btReportTitle;
+  band->dy = 60;
+  PdfMemo(page, 20, 0, 300, 20, "Обычный текст");
+  TfrMemoView* bold = PdfMemo(page, 20, 24, 300, 20, "粗体字");  // a face of Chinese without a bold
+  bold->Font.Name = "Droid Sans Fallback";
+  bold->Font.Bold = true;
+  ASSERT_TRUE(report->PrepareReport());
+  TTempDir dir;
+  const std::string pdf = dir.File("/bold.pdf");
+  report->ExportToPDF(pdf);
+  const std::string text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+  EXPECT_NE(text.find("Обычный текст"), std::string::npos) << text;
+  EXPECT_NE(text.find("粗体字"), std::string::npos) << text;
+  EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(pdf)).find("cairo"), std::string::npos);
 }
