@@ -33,9 +33,9 @@ total, python = float(ours['total']), float(python)
 load = os.getloadavg()[0]
 section = f"""## Report
 
-`bench/report/run.sh` ({datetime.date.today()}, {cores} cores, release build, load
-average {load:.1f} while it ran; `taskset -c 7 bench/report/run.sh` keeps both
-on one processor): a report of 10 000 records (page header, a data band of
+`bench/report/run.sh` ({datetime.date.today()}, release build, {cores} processor(s) for
+it, load average {load:.1f} while it ran; `taskset -c 7 bench/report/run.sh`
+keeps both on one processor): a report of 10 000 records (page header, a data band of
 three framed texts, page footer with the page number) prepared and written
 as PDF, against the same document drawn by Python 3 with reportlab; best of
 several runs, seconds.
