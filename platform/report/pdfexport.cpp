@@ -169,7 +169,9 @@ TTextPlace PlaceText(const TfrMemoView* M, int tw, int th) {
 struct TPicture {
   GdkPixbufLoader* Loader = nullptr;
   GdkPixbuf* Pixbuf = nullptr;
-  int Width = 0, Height = 0;
+  int Width = 0, Height = 0, Channels = 0, Stride = 0;
+  bool Alpha = false;
+  const guchar* Pixels = nullptr;
   double ox = 0, oy = 0, sx = 1, sy = 1;
 
   explicit TPicture(const TfrPictureView* P) {
@@ -183,7 +185,11 @@ struct TPicture {
     if (!Pixbuf) return;
     Width = L.gdk_pixbuf_get_width(Pixbuf);
     Height = L.gdk_pixbuf_get_height(Pixbuf);
-    if (Width <= 0 || Height <= 0) {
+    Channels = L.gdk_pixbuf_get_n_channels(Pixbuf);
+    Stride = L.gdk_pixbuf_get_rowstride(Pixbuf);
+    Alpha = L.gdk_pixbuf_get_has_alpha(Pixbuf) && Channels >= 4;
+    Pixels = L.gdk_pixbuf_get_pixels(Pixbuf);
+    if (Width <= 0 || Height <= 0 || !Pixels) {
       Pixbuf = nullptr;
       return;
     }
@@ -440,10 +446,9 @@ class TCairoTarget : public TDrawTarget {
     const TPicture pic(P);
     if (!pic.Pixbuf) return;
     const auto& L = DrawLibs();
-    const int w = pic.Width, h = pic.Height;
-    const int channels = L.gdk_pixbuf_get_n_channels(pic.Pixbuf), stride = L.gdk_pixbuf_get_rowstride(pic.Pixbuf);
-    const bool alpha = L.gdk_pixbuf_get_has_alpha(pic.Pixbuf);
-    const guchar* src = L.gdk_pixbuf_get_pixels(pic.Pixbuf);
+    const int w = pic.Width, h = pic.Height, channels = pic.Channels, stride = pic.Stride;
+    const bool alpha = pic.Alpha;
+    const guchar* src = pic.Pixels;
     cairo_surface_t* img = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     unsigned char* dst = L.cairo_image_surface_get_data(img);
     const int dstride = L.cairo_image_surface_get_stride(img);
@@ -635,11 +640,9 @@ class TPdfTarget : public TDrawTarget {
   void Picture(const TfrPictureView* P) override {
     const TPicture pic(P);
     if (!pic.Pixbuf) return;
-    const auto& L = DrawLibs();
-    const int w = pic.Width, h = pic.Height;
-    const int channels = L.gdk_pixbuf_get_n_channels(pic.Pixbuf), stride = L.gdk_pixbuf_get_rowstride(pic.Pixbuf);
-    const bool hasAlpha = L.gdk_pixbuf_get_has_alpha(pic.Pixbuf) && channels >= 4;
-    const guchar* src = L.gdk_pixbuf_get_pixels(pic.Pixbuf);
+    const int w = pic.Width, h = pic.Height, channels = pic.Channels, stride = pic.Stride;
+    const bool hasAlpha = pic.Alpha;
+    const guchar* src = pic.Pixels;
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3), alpha;
     if (hasAlpha) alpha.resize(static_cast<size_t>(w) * h);
     for (int row = 0; row < h; ++row)

@@ -233,31 +233,26 @@ void TPdfWriter::Restore() {
   FContent += "Q\n";
 }
 
-void TPdfWriter::SetFillColor(double ARed, double AGreen, double ABlue) {
-  if (FState.HasFill && FState.Fill[0] == ARed && FState.Fill[1] == AGreen && FState.Fill[2] == ABlue) return;
-  FState.HasFill = true;
-  FState.Fill[0] = ARed;
-  FState.Fill[1] = AGreen;
-  FState.Fill[2] = ABlue;
-  for (double c : FState.Fill) {
+void TPdfWriter::SetColor(double (&ASlot)[3], bool& AHas, double ARed, double AGreen, double ABlue,
+                          const char* AOperator) {
+  if (AHas && ASlot[0] == ARed && ASlot[1] == AGreen && ASlot[2] == ABlue) return;
+  AHas = true;
+  ASlot[0] = ARed;
+  ASlot[1] = AGreen;
+  ASlot[2] = ABlue;
+  for (double c : ASlot) {
     AppendNumber(FContent, c);
     FContent += ' ';
   }
-  FContent += "rg\n";
+  FContent += AOperator;
+}
+
+void TPdfWriter::SetFillColor(double ARed, double AGreen, double ABlue) {
+  SetColor(FState.Fill, FState.HasFill, ARed, AGreen, ABlue, "rg\n");
 }
 
 void TPdfWriter::SetStrokeColor(double ARed, double AGreen, double ABlue) {
-  if (FState.HasStroke && FState.Stroke[0] == ARed && FState.Stroke[1] == AGreen && FState.Stroke[2] == ABlue)
-    return;
-  FState.HasStroke = true;
-  FState.Stroke[0] = ARed;
-  FState.Stroke[1] = AGreen;
-  FState.Stroke[2] = ABlue;
-  for (double c : FState.Stroke) {
-    AppendNumber(FContent, c);
-    FContent += ' ';
-  }
-  FContent += "RG\n";
+  SetColor(FState.Stroke, FState.HasStroke, ARed, AGreen, ABlue, "RG\n");
 }
 
 void TPdfWriter::SetLineWidth(double AWidth) {

@@ -96,6 +96,7 @@ class TPdfWriter {
   const TFontSize& FontOf(PangoFont* AFont);
   void WriteFont(TFont& AFont);
   void Point(double AX, double AY);
+  void SetColor(double (&ASlot)[3], bool& AHas, double ARed, double AGreen, double ABlue, const char* AOperator);
   void Paint(const char* AOperator);
 
   FILE* FFile = nullptr;

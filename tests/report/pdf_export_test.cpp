@@ -40,6 +40,17 @@ TfrMemoView* PdfMemo(TfrPage* APage, int AX, int AY, int AWidth, int AHeight, co
   return m;
 }
 
+// The first page of a report, with a title band of AHeight pixels at AY.
+TfrPage* PdfTitlePage(TfrReport* AReport, int AY, int AHeight) {
+  AReport->Pages()->Add();
+  TfrPage* page = AReport->Pages()->Pages(0);
+  auto* band = new TfrBandView(page);
+  band->BandType = btReportTitle;
+  band->y = AY;
+  band->dy = AHeight;
+  return page;
+}
+
 // A grey map as pdftoppm -gray writes it (P5, 8 bits).
 struct TPdfGreyMap {
   int Width = 0, Height = 0;
@@ -134,12 +145,7 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
   if (!HaveProgram("pdftoppm") || !HaveProgram("pdftotext") || !HaveProgram("pdffonts"))
     GTEST_SKIP() << "poppler-utils missing";
   TOwned<TfrReport> report(new TfrReport(nullptr));
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btReportTitle;
-  band->y = 20;
-  band->dy = 700;
+  TfrPage* page = PdfTitlePage(report.get(), 20, 700);
   TfrMemoView* framed = PdfMemo(page, 20, 20, 300, 24, "Список людей: Анна, Борис");
   framed->Frames = TfrFrameBorders{frbLeft, frbTop, frbRight, frbBottom};
   framed->FillColor = clYellow;
@@ -286,11 +292,7 @@ TEST(ReportPdfExport, FontsMadeBoldByTheConfigurationGoThroughCairo) {
   if (RunCommand("fc-match -v 'Droid Sans Fallback:bold'").find("embolden: True") == std::string::npos)
     GTEST_SKIP() << "no face made bold by the configuration";
   TOwned<TfrReport> report(new TfrReport(nullptr));
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btReportTitle;
-  band->dy = 60;
+  TfrPage* page = PdfTitlePage(report.get(), 0, 60);
   PdfMemo(page, 20, 0, 300, 20, "Обычный текст");
   TfrMemoView* bold = PdfMemo(page, 20, 24, 300, 20, "粗体字");  // a face of Chinese without a bold
   bold->Font.Name = "Droid Sans Fallback";
