@@ -1,6 +1,5 @@
 // The drawing libraries (Cairo, Pango with its Cairo and fontconfig parts,
-// HarfBuzz with its font subsetter, gdk-pixbuf, fontconfig and GObject's
-// reference counts), opened when something first draws, measures text,
+// HarfBuzz, gdk-pixbuf, fontconfig and GObject's reference counts), opened when something first draws, measures text,
 // decodes a picture or sets the fonts up, not when the program starts:
 // they and what they pull in are some thirty shared libraries, whose
 // loading would otherwise be paid by every run of a program that never
@@ -19,7 +18,6 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <hb-ot.h>
-#include <hb-subset.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
@@ -167,13 +165,6 @@
   X(HarfBuzz, hb_font_get_h_extents)                   \
   X(HarfBuzz, hb_ot_name_get_utf8)                     \
   X(HarfBuzz, hb_set_add)                              \
-  X(HarfBuzzSubset, hb_subset_input_create_or_fail)    \
-  X(HarfBuzzSubset, hb_subset_input_destroy)           \
-  X(HarfBuzzSubset, hb_subset_input_glyph_set)         \
-  X(HarfBuzzSubset, hb_subset_input_set)               \
-  X(HarfBuzzSubset, hb_subset_input_set_flags)         \
-  X(HarfBuzzSubset, hb_subset_input_unicode_set)       \
-  X(HarfBuzzSubset, hb_subset_or_fail)                 \
   X(Pixbuf, gdk_pixbuf_get_has_alpha)                  \
   X(Pixbuf, gdk_pixbuf_get_height)                     \
   X(Pixbuf, gdk_pixbuf_get_n_channels)                 \

@@ -1,5 +1,7 @@
 #include "platform/report/pdfwriter.h"
 
+#include <dlfcn.h>
+#include <hb-subset.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -103,6 +105,39 @@ std::string PdfFontName(hb_face_t* AFace) {
     if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-' || *p == '_')
       name += *p;
   return name.empty() ? std::string("Font") : name;
+}
+
+// HarfBuzz's font subsetter, a library of its own, opened at the first font
+// written; without it fonts are embedded whole.
+#define VP_SUBSET_FUNCTIONS(X)   \
+  X(hb_subset_input_create_or_fail) \
+  X(hb_subset_input_destroy)        \
+  X(hb_subset_input_glyph_set)      \
+  X(hb_subset_input_set)            \
+  X(hb_subset_input_set_flags)      \
+  X(hb_subset_or_fail)
+
+struct TSubsetter {
+#define VP_SUBSET_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
+  VP_SUBSET_FUNCTIONS(VP_SUBSET_MEMBER)
+#undef VP_SUBSET_MEMBER
+};
+
+// The subsetter's functions; nil when the library is missing.
+const TSubsetter* Subsetter() {
+  static const TSubsetter* const subsetter = []() -> const TSubsetter* {
+    // Opened once and kept for the life of the process.
+    void* handle = dlopen("libharfbuzz-subset.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    static TSubsetter s;
+#define VP_SUBSET_RESOLVE(AFunction)                                                 \
+  s.AFunction = reinterpret_cast<decltype(s.AFunction)>(dlsym(handle, #AFunction)); \
+  if (!s.AFunction) return nullptr;
+    VP_SUBSET_FUNCTIONS(VP_SUBSET_RESOLVE)
+#undef VP_SUBSET_RESOLVE
+    return &s;
+  }();
+  return subsetter;
 }
 
 bool HasTable(hb_face_t* AFace, hb_tag_t ATag) {
@@ -559,24 +594,27 @@ void TPdfWriter::WriteFont(TFont& AFont) {
   const auto& L = DrawLibs();
   // The subset keeps the glyph numbers, so glyph number and CID are one.
   std::string fontData;
-  if (hb_subset_input_t* input = L.hb_subset_input_create_or_fail()) {
-    hb_set_t* glyphs = L.hb_subset_input_glyph_set(input);
+  bool subsetted = false;
+  const TSubsetter* S = Subsetter();
+  if (hb_subset_input_t* input = S ? S->hb_subset_input_create_or_fail() : nullptr) {
+    hb_set_t* glyphs = S->hb_subset_input_glyph_set(input);
     for (unsigned g : AFont.Used) L.hb_set_add(glyphs, g);
-    L.hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-    hb_set_t* drop = L.hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    S->hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_set_t* drop = S->hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                          HB_TAG('k', 'e', 'r', 'n'), HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'),
                          HB_TAG('M', 'A', 'T', 'H')})
       L.hb_set_add(drop, tag);
-    if (hb_face_t* subset = L.hb_subset_or_fail(AFont.Face, input)) {
+    if (hb_face_t* subset = S->hb_subset_or_fail(AFont.Face, input)) {
       hb_blob_t* blob = L.hb_face_reference_blob(subset);
       unsigned len = 0;
       const char* data = L.hb_blob_get_data(blob, &len);
       if (data) fontData.assign(data, len);
       L.hb_blob_destroy(blob);
       L.hb_face_destroy(subset);
+      subsetted = !fontData.empty();
     }
-    L.hb_subset_input_destroy(input);
+    S->hb_subset_input_destroy(input);
   }
   if (fontData.empty()) {  // the whole font, when it cannot be cut down
     hb_blob_t* blob = L.hb_face_reference_blob(AFont.Face);
@@ -589,15 +627,20 @@ void TPdfWriter::WriteFont(TFont& AFont) {
   const int file = NewObject();
   StreamObject(file, cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(fontData.size()), fontData, true);
 
-  // The subset's tag: six capitals from the font's number and glyphs.
-  unsigned long hash = 5381 + AFont.Object;
-  for (unsigned g : AFont.Used) hash = hash * 33 + g;
-  std::string name(6, 'A');
-  for (char& ch : name) {
-    ch = static_cast<char>('A' + hash % 26);
-    hash /= 26;
+  // A subset's name has a tag: six capitals from the font's number and
+  // glyphs.
+  std::string name;
+  if (subsetted) {
+    unsigned long hash = 5381 + AFont.Object;
+    for (unsigned g : AFont.Used) hash = hash * 33 + g;
+    name.assign(6, 'A');
+    for (char& ch : name) {
+      ch = static_cast<char>('A' + hash % 26);
+      hash /= 26;
+    }
+    name += '+';
   }
-  name += '+' + PdfFontName(AFont.Face);
+  name += PdfFontName(AFont.Face);
 
   auto toThousandths = [&](double AUnits) { return AUnits * 1000.0 / AFont.Upem; };
   hb_font_extents_t ext{};
