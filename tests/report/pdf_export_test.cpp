@@ -30,12 +30,20 @@ struct TShapingCase {
   int Expected;  // frCompareShaping: -1 through the layout, 0 shaped straight
 };
 
+
+// A view of class V placed on a page.
+template <class V>
+V* PdfView(TfrPage* APage, int AX, int AY, int AWidth, int AHeight) {
+  auto* v = new V(APage);
+  v->x = AX;
+  v->y = AY;
+  v->dx = AWidth;
+  v->dy = AHeight;
+  return v;
+}
+
 TfrMemoView* PdfMemo(TfrPage* APage, int AX, int AY, int AWidth, int AHeight, const char* AText) {
-  auto* m = new TfrMemoView(APage);
-  m->x = AX;
-  m->y = AY;
-  m->dx = AWidth;
-  m->dy = AHeight;
+  auto* m = PdfView<TfrMemoView>(APage, AX, AY, AWidth, AHeight);
   m->Memo()->SetText(AText);
   return m;
 }
@@ -176,46 +184,26 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
   serif->Font.Name = "Serif";
   serif->Font.Size = 16;
   serif->Layout = TfrTextLayout::Center;
-  auto* line = new TfrLineView(page);
-  line->x = 20;
-  line->y = 180;
-  line->dx = 480;
-  line->dy = 0;
+  auto* line = PdfView<TfrLineView>(page, 20, 180, 480, 0);
   line->FrameWidth = 2;
   line->FrameStyle = frsDashDot;
   line->FrameColor = clGreen;
   const TfrShapeType shapes[] = {frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2};
   for (int i = 0; i < 6; ++i) {
-    auto* sh = new TfrShapeView(page);
-    sh->x = 20 + i * 80;
-    sh->y = 200;
-    sh->dx = 70;
-    sh->dy = 50;
+    auto* sh = PdfView<TfrShapeView>(page, 20 + i * 80, 200, 70, 50);
     sh->ShapeType = shapes[i];
     sh->FillColor = i % 2 ? clAqua : clNone;
     sh->FrameWidth = 1 + i % 3;
     sh->FrameColor = clNavy;
   }
-  auto* rr = new TfrRoundRectView(page);
-  rr->x = 20;
-  rr->y = 280;
-  rr->dx = 200;
-  rr->dy = 60;
+  auto* rr = PdfView<TfrRoundRectView>(page, 20, 280, 200, 60);
   rr->ShadowWidth = 4;
   rr->FillColor = clSilver;
   rr->Memo()->SetText("Скруглённая рамка");
-  auto* cb = new TfrCheckBoxView(page);
-  cb->x = 240;
-  cb->y = 280;
-  cb->dx = 30;
-  cb->dy = 30;
+  auto* cb = PdfView<TfrCheckBoxView>(page, 240, 280, 30, 30);
   cb->Memo()->SetText("[1 = 1]");
   cb->Frames = TfrFrameBorders{frbLeft, frbTop, frbRight, frbBottom};
-  auto* pic = new TfrPictureView(page);
-  pic->x = 300;
-  pic->y = 280;
-  pic->dx = 120;
-  pic->dy = 60;
+  auto* pic = PdfView<TfrPictureView>(page, 300, 280, 120, 60);
   pic->PictureData = PdfTestPng();
   ASSERT_TRUE(report->PrepareReport());
 
