@@ -13,7 +13,7 @@ packages=(
   libzip-dev zip unzip
   libgtk2.0-dev fonts-dejavu-core xvfb xauth xdotool xclip imagemagick
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
-  python3-pil python3-cairo libgif-dev poppler-utils
+  python3-pil python3-cairo libgif-dev poppler-utils libharfbuzz-dev libharfbuzz-subset0
   python3-openpyxl python3-odf python3-matplotlib libgsf-1-dev python3-xlrd python3-xlwt gnumeric
   libzxing-dev libzint-dev zint
   libportaudio2 portaudio19-dev libsndfile1 libsndfile1-dev libmpg123-0 libmpg123-dev libsoundtouch1 libsoundtouch-dev

@@ -30,22 +30,27 @@ import datetime, os, sys
 cores, readme, ours_file, python, ours_pages, rl_pages = sys.argv[1:]
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(ours_file))
 total, python = float(ours['total']), float(python)
+load = os.getloadavg()[0]
 section = f"""## Report
 
-`bench/report/run.sh` ({datetime.date.today()}, {cores} cores, release build): a report of
-10 000 records (page header, a data band of three framed texts, page
-footer with the page number) prepared and written as PDF, against the same
-document drawn by Python 3 with reportlab; best of several runs, seconds.
+`bench/report/run.sh` ({datetime.date.today()}, release build, {cores} processor(s) for
+it, load average {load:.1f} while it ran; `taskset -c 7 bench/report/run.sh`
+keeps both on one processor): a report of 10 000 records (page header, a data band of
+three framed texts, page footer with the page number) prepared and written
+as PDF, against the same document drawn by Python 3 with reportlab; best of
+several runs, seconds.
 
 | run | seconds | pages |
 |---|---|---|
 | ours: preparing | {float(ours['prepare']):.3f} | |
-| ours: PDF (Cairo, Pango) | {float(ours['pdf']):.3f} | |
+| ours: PDF (our writer, Pango, HarfBuzz) | {float(ours['pdf']):.3f} | |
 | ours: total | {total:.3f} ({total / python:.2f} of reportlab) | {ours_pages} |
 | Python 3 with reportlab | {python:.3f} | {rl_pages} |
 
-Target: ours faster than reportlab.  Our texts are laid out by Pango
-(shaping, any script); reportlab places its strings with the font's widths.
+Target: ours faster than reportlab.  Our texts are shaped by HarfBuzz
+through Pango (kerning, any script) and the fonts embedded as subsets;
+reportlab places its strings with the font's widths.  Instruction counts,
+which the load does not move, are in "Report: where the time goes".
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
 from readme_section import put_section

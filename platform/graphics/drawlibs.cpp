@@ -8,11 +8,11 @@
 
 namespace {
 
-enum TDrawLibrary { Cairo, Pango, PangoCairo, Pixbuf, FontConfig, GObject, kDrawLibraryCount };
+enum TDrawLibrary { Cairo, Pango, PangoCairo, PangoFT2, HarfBuzz, Pixbuf, FontConfig, GObject, kDrawLibraryCount };
 
 // The names the libraries' development packages link to.
 constexpr const char* kDrawLibraryNames[kDrawLibraryCount] = {
-    "libcairo.so.2",          "libpango-1.0.so.0",  "libpangocairo-1.0.so.0",
+    "libcairo.so.2",          "libpango-1.0.so.0",  "libpangocairo-1.0.so.0", "libpangoft2-1.0.so.0", "libharfbuzz.so.0",
     "libgdk_pixbuf-2.0.so.0", "libfontconfig.so.1", "libgobject-2.0.so.0",
 };
 

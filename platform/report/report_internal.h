@@ -28,6 +28,14 @@ void frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage);
 void frDrawView(cairo_t* ACairo, const TfrView* AView);
 // The height a memo's text needs at the memo's width (pixels, 0 for none).
 Integer frTextHeight(const TfrMemoView* AMemo);
+// For the tests of the PDF export: -1 when a memo's text is not shaped
+// straight (it goes through a Pango layout); 0 when it is and gives the
+// layout's glyphs, positions and size; 1 when it differs (ADifference says
+// how).
+Integer frCompareShaping(const TfrMemoView* AMemo, AnsiString& ADifference);
+// Writes the pages as a PDF file through Cairo's PDF surface (what the
+// export does when a page holds add-in views, which draw on Cairo).
+void frExportPdfThroughCairo(TfrEMFPages* APages, const AnsiString& AFileName);
 // How many paper sizes the engine knows by number.
 Integer frPaperCount();
 
