@@ -319,6 +319,18 @@ Variant Preview_Connect(TfrPreview& Self, TArgs& A) {
   Self.Connect(A.Obj<TfrReport>(0, true));
   return None();
 }
+Variant Preview_OnePage(TfrPreview& Self, TArgs&) {
+  Self.OnePage();
+  return None();
+}
+Variant Preview_TwoPages(TfrPreview& Self, TArgs&) {
+  Self.TwoPages();
+  return None();
+}
+Variant Preview_PageWidth(TfrPreview& Self, TArgs&) {
+  Self.PageWidth();
+  return None();
+}
 Variant Preview_First(TfrPreview& Self, TArgs&) {
   Self.First();
   return None();
@@ -367,6 +379,9 @@ void Preview_SetZoom(TfrPreview& Self, const Variant& V) { Self.SetZoom(V.AsDoub
 
 const TMemberRow kPreviewMembers[] = {
     MethodRow<&Preview_Connect>("procedure Connect(Doc: TfrReport)", 1),
+    MethodRow<&Preview_OnePage>("procedure OnePage", 0),
+    MethodRow<&Preview_TwoPages>("procedure TwoPages", 0),
+    MethodRow<&Preview_PageWidth>("procedure PageWidth", 0),
     MethodRow<&Preview_First>("procedure First", 0),
     MethodRow<&Preview_Next>("procedure Next", 0),
     MethodRow<&Preview_Prev>("procedure Prev", 0),
