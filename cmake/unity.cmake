@@ -1,4 +1,4 @@
-# Batches: with VARNEL_UNITY the files of each target are compiled sixteen at a
+# Batches: with VARNEL_UNITY the files of each target are compiled eight at a
 # time, each batch one generated file that includes them by their path below
 # the tree ("platform/rtl/sysutils.cpp", found through the tree's include
 # folder).  A full build then takes well under half the processor time; and

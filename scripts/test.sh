@@ -26,6 +26,10 @@ phase_done "layering check"
 # hashed relative to it, and the debug information names them so.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The cache is keyed on the compiler's own list of the headers (-MD) rather
+# than on a preprocessed copy: a file it has not seen is compiled once, not
+# preprocessed first and then compiled.
+export CCACHE_DEPEND=1
 debug_prefix="-fdebug-prefix-map=$root=."
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_UNITY=ON \
