@@ -58,6 +58,7 @@ class TZipMemoryWriter {
   AnsiString Finish();
 
  private:
+  AnsiString FinishThroughLibzip();
   struct TEntry {
     AnsiString Name;
     AnsiString Data;
