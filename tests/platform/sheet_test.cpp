@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/encoding.h"
@@ -902,6 +903,52 @@ TEST(SheetTextFormats, ForeignTablesAndUntrustedTexts) {
       EXPECT_FALSE(e.Object()->Message().empty());
     }
   }
+}
+
+// Archives our writer makes: parts stored or deflated (stored after all when
+// deflating gains nothing), empty ones, Cyrillic names; read back by our
+// reader and by Python's zipfile, which checks every part's CRC.
+TEST(SheetZip, WrittenArchivesReadEverywhere) {
+  std::uint32_t seed = 99;
+  AnsiString noise(100000, '\0');
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  AnsiString text;
+  for (int i = 0; i < 20000; ++i) text += "<строка номер=\"" + std::to_string(i) + "\"/>";
+  const struct {
+    const char* Name;
+    AnsiString Data;
+    bool Store;
+    int Method;  // as zipfile names it: 0 stored, 8 deflated
+  } parts[] = {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true, 0},
+               {"папка/данные.xml", text, false, 8},
+               {"empty", "", false, 0},
+               {"noise.bin", noise, false, 0}};
+  TZipMemoryWriter w;
+  for (const auto& p : parts) w.Add(p.Name, p.Data, p.Store);
+  const AnsiString archive = w.Finish();
+  EXPECT_LT(archive.size(), text.size() / 4 + noise.size() + 2000);
+  TZipMemoryReader r(archive);
+  ASSERT_EQ(r.Names().size(), std::size(parts));
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    EXPECT_EQ(r.Names()[i], parts[i].Name);
+    EXPECT_EQ(r.Read(parts[i].Name), parts[i].Data) << parts[i].Name;
+  }
+  TTempDir dir;
+  WriteFileBytes(dir.File("a.zip"), archive);
+  const std::string script = dir.Write("check.py", R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(z.testzip())
+for i in z.infolist():
+    print(i.filename, i.compress_type, i.file_size, len(z.read(i)))
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("a.zip")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected = "None\n";
+  for (const auto& p : parts)
+    expected += std::string(p.Name) + " " + std::to_string(p.Method) + " " + std::to_string(p.Data.size()) + " " +
+                std::to_string(p.Data.size()) + "\n";
+  EXPECT_EQ(out, expected);
 }
 
 TEST(SheetXLSX, ZipBombsStopAtTheLimit) {
