@@ -1282,6 +1282,43 @@ class TOut {
 // The file's code of each error value.
 const Byte kErrorCodeOf[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
 
+// The 8 bytes of a FORMULA record that keep the cell's value: a number, or
+// a kind (text, Boolean, error, none) with its value, ending in FF FF.
+void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
+  auto special = [&](Byte AKind, Byte AValue) {
+    for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(AOut, v);
+  };
+  switch (ACell.ContentType) {
+    case cctNumber: TOut::F64To(AOut, ACell.NumberValue); break;
+    case cctDateTime: TOut::F64To(AOut, ACell.DateTimeValue); break;
+    case cctUTF8String: special(0, 0); break;
+    case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
+    case cctError: special(2, kErrorCodeOf[ACell.ErrorValue]); break;
+    default: special(3, 0); break;
+  }
+}
+
+// Comments of Excel 5 and 2 files: notes that hold their texts in the code
+// page, 2048 bytes a record, the rest in further notes without a row.
+void WriteTextNotes(TOut& AOut, const TsWorksheet& ASheet, const TEncoding& AEncoding, LongWord ARows) {
+  for (const auto& [key, comment] : ASheet.Comments()) {
+    const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
+    if (row >= ARows || col >= kMaxCols) continue;
+    const AnsiString text = AEncoding.GetBytes(comment);
+    std::size_t at = 0;
+    do {
+      const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
+      AnsiString d;
+      TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
+      TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
+      TOut::U16To(d, static_cast<Word>(n));
+      d.append(text, at, n);
+      AOut.Record(rtNote, d);
+      at += n;
+    } while (at < text.size());
+  }
+}
+
 // The BOF record of Excel 97-2003, or the shorter one of Excel 5.
 AnsiString Bof(Word AKind, bool ABiff5 = false) {
   AnsiString d;
@@ -1591,18 +1628,7 @@ class TXlsWriter {
   // value the cell keeps, and the text of a text result after it; the
   // formula is marked to be calculated again when the file is opened.
   void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens) const {
-    const Byte* codes = kErrorCodeOf;
-    auto special = [&](Byte AKind, Byte AValue) {
-      for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(d, v);
-    };
-    switch (ACell.ContentType) {
-      case cctNumber: TOut::F64To(d, ACell.NumberValue); break;
-      case cctDateTime: TOut::F64To(d, ACell.DateTimeValue); break;
-      case cctUTF8String: special(0, 0); break;
-      case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
-      case cctError: special(2, codes[ACell.ErrorValue]); break;
-      default: special(3, 0); break;
-    }
+    FormulaResultTo(d, ACell);
     TOut::U16To(d, 0x0002);
     TOut::U32To(d, 0);
     TOut::U16To(d, static_cast<Word>(ATokens.size()));
@@ -1751,24 +1777,6 @@ class TXlsWriter {
     }
   }
 
-  // Excel 5 comments: notes that hold their texts, 2048 characters a record,
-  // the rest in further notes without a row.
-  void WriteNotes5(TOut& AOut, const TsWorksheet& ASheet) const {
-    for (const auto& [row, col] : CommentCells(ASheet)) {
-      const AnsiString text = FEncoding->GetBytes(ASheet.ReadComment(row, col));
-      std::size_t at = 0;
-      do {
-        const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
-        AnsiString d;
-        TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
-        TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
-        TOut::U16To(d, static_cast<Word>(n));
-        d.append(text, at, n);
-        AOut.Record(rtNote, d);
-        at += n;
-      } while (at < text.size());
-    }
-  }
 
   // A hyperlink record for each link (a place in the workbook, "#Sheet!A1",
   // as a location; any other target as an address), with its tooltip.
@@ -1899,7 +1907,7 @@ class TXlsWriter {
       }
     }
     if (FBiff5) {
-      WriteNotes5(AOut, ASheet);
+      WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
       d.clear();
       for (Word v : {0x06B6, 0, 0, 0x40, 0}) TOut::U16To(d, v);
       AOut.Record(rtWindow2, d);
@@ -2117,17 +2125,7 @@ class TBiff2Writer {
       if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens, form)) {
         // The value the cell keeps (a text in a STRING record after it),
         // the formula marked to be calculated again, its tokens.
-        auto special = [&](Byte AKind, Byte AValue) {
-          for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(d, v);
-        };
-        switch (cell.ContentType) {
-          case cctNumber: TOut::F64To(d, cell.NumberValue); break;
-          case cctDateTime: TOut::F64To(d, cell.DateTimeValue); break;
-          case cctUTF8String: special(0, 0); break;
-          case cctBool: special(1, cell.BoolValue ? 1 : 0); break;
-          case cctError: special(2, kErrorCodeOf[cell.ErrorValue]); break;
-          default: special(3, 0); break;
-        }
+        FormulaResultTo(d, cell);
         TOut::U8To(d, 0x01);
         TOut::U8To(d, static_cast<Byte>(tokens.size()));
         d += tokens;
@@ -2171,23 +2169,7 @@ class TBiff2Writer {
         default: AOut.Record(0x0001, d); break;
       }
     }
-    // Comments: 2048 bytes a note, the rest in further notes without a row.
-    for (const auto& [key, comment] : ASheet.Comments()) {
-      const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
-      if (row >= kRows || col >= kMaxCols) continue;
-      const AnsiString text = FEncoding->GetBytes(comment);
-      std::size_t at = 0;
-      do {
-        const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
-        d.clear();
-        TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
-        TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
-        TOut::U16To(d, static_cast<Word>(n));
-        d.append(text, at, n);
-        AOut.Record(rtNote, d);
-        at += n;
-      } while (at < text.size());
-    }
+    WriteTextNotes(AOut, ASheet, *FEncoding, kRows);
   }
 
   const TsWorkbook& FBook;
