@@ -42,7 +42,9 @@ void Pump() {
 }
 
 // The script: 1 000 folders of 99 files (100 000 nodes), then 100 000
-// report items of a caption and a sub-item; each timed by GetTickCount.
+// report items of a caption and a sub-item; each timed by GetTickCount.  A
+// form made with TForm.Create is not the main form, so freeing it ends
+// nothing: the script terminates the application itself.
 const char* const kProject = R"(<?xml version="1.0" encoding="UTF-8"?>
 <VelmoEngineApp><Metadata><Main><Code><![CDATA[program Bench;
 var F: TForm; T: TTreeView; L: TListView; N: TTreeNode; It: TListItem; I, J: Integer; Start: Cardinal;
@@ -68,6 +70,7 @@ begin
   L.Items.EndUpdate;
   ShowMessage(IntToStr(GetTickCount - Start) + ' ' + IntToStr(L.Items.Count));
   F.Free;
+  Application.Terminate;
 end.
 ]]></Code></Main></Metadata></VelmoEngineApp>
 )";
