@@ -154,6 +154,13 @@ TZipMemoryWriter::TZipMemoryWriter() = default;
 TZipMemoryWriter::~TZipMemoryWriter() = default;
 
 void TZipMemoryWriter::Add(const AnsiString& AName, AnsiString AData, bool AStore) {
+  // A name added again takes the place of the one before.
+  for (TEntry& e : FEntries)
+    if (e.Name == AName) {
+      e.Data = std::move(AData);
+      e.Store = AStore;
+      return;
+    }
   FEntries.push_back({AName, std::move(AData), AStore});
 }
 

@@ -925,6 +925,9 @@ TEST(SheetZip, WrittenArchivesReadEverywhere) {
                {"noise.bin", noise, false, 0}};
   TZipMemoryWriter w;
   for (const auto& p : parts) w.Add(p.Name, p.Data, p.Store);
+  // A name added again replaces its part, in its place.
+  w.Add("empty", "replaced by the next one");
+  w.Add("empty", "");
   const AnsiString archive = w.Finish();
   EXPECT_LT(archive.size(), text.size() / 4 + noise.size() + 2000);
   TZipMemoryReader r(archive);
