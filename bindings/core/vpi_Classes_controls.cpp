@@ -19,8 +19,10 @@ Variant Control_SetBounds(TControl& Self, TArgs& A) {
   return Variant();
 }
 
-// Dragging is not offered by the backends: the request changes nothing.
-Variant Control_BeginDrag(TControl&, TArgs&) { return Variant(); }
+Variant Control_BeginDrag(TControl& Self, TArgs& A) {
+  Self.BeginDrag(A.Bool(0), A.Int(1));
+  return Variant();
+}
 
 Variant Control_ClientToScreen(TControl& Self, TArgs& A) {
   return PointResult(*A.Compiler(), Self.ClientToScreen(A.Record<TPoint>(0)));

@@ -152,6 +152,14 @@ Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
   Self.SaveToXMLStream(A.Obj<TStream>(0, true));
   return None();
 }
+Variant Report_LoadTemplate(TfrReport& Self, TArgs& A) {
+  Self.LoadTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true), A.Bool(3));
+  return None();
+}
+Variant Report_SaveTemplate(TfrReport& Self, TArgs& A) {
+  Self.SaveTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true));
+  return None();
+}
 Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
 // The preview window and the designer (platform/reportedit).
 Variant Report_ShowReport(TfrReport& Self, TArgs&) {
@@ -276,6 +284,9 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&Report_SaveToFile>("procedure SaveToFile(FName: String)", 1),
     MethodRow<&Report_SaveToXMLFile>("procedure SaveToXMLFile(const FName: String)", 1),
     MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
+    MethodRow<&Report_LoadTemplate>(
+        "procedure LoadTemplate(const fname: String; comm: TStrings; Bmp: TBitmap; Load: Boolean)", 4),
+    MethodRow<&Report_SaveTemplate>("procedure SaveTemplate(const fname: String; comm: TStrings; Bmp: TBitmap)", 3),
     MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
     MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
     MethodRow<&Report_DesignReport>("procedure DesignReport", 0),
@@ -317,6 +328,18 @@ const TMemberRow kReportMembers[] = {
 
 Variant Preview_Connect(TfrPreview& Self, TArgs& A) {
   Self.Connect(A.Obj<TfrReport>(0, true));
+  return None();
+}
+Variant Preview_OnePage(TfrPreview& Self, TArgs&) {
+  Self.OnePage();
+  return None();
+}
+Variant Preview_TwoPages(TfrPreview& Self, TArgs&) {
+  Self.TwoPages();
+  return None();
+}
+Variant Preview_PageWidth(TfrPreview& Self, TArgs&) {
+  Self.PageWidth();
   return None();
 }
 Variant Preview_First(TfrPreview& Self, TArgs&) {
@@ -367,6 +390,9 @@ void Preview_SetZoom(TfrPreview& Self, const Variant& V) { Self.SetZoom(V.AsDoub
 
 const TMemberRow kPreviewMembers[] = {
     MethodRow<&Preview_Connect>("procedure Connect(Doc: TfrReport)", 1),
+    MethodRow<&Preview_OnePage>("procedure OnePage", 0),
+    MethodRow<&Preview_TwoPages>("procedure TwoPages", 0),
+    MethodRow<&Preview_PageWidth>("procedure PageWidth", 0),
     MethodRow<&Preview_First>("procedure First", 0),
     MethodRow<&Preview_Next>("procedure Next", 0),
     MethodRow<&Preview_Prev>("procedure Prev", 0),
@@ -878,6 +904,8 @@ const TClassRow kClasses[] = {
     BareClassRow<TDataSet>(),
     BareClassRow<TField>(),
     BareClassRow<TBlobField>(),
+    // The templates' picture is the graphics layer's bitmap.
+    BareClassRow<TBitmap>(),
     ClassRow<TfrVariables>("", kVariablesMembers),
     ClassRow<TfrPrinter>("", kFrPrinterMembers),
     ClassRow<TPrinter>("", kPrinterMembers),

@@ -74,6 +74,8 @@ using TCursor = SmallInt;
 const TTypeInfo* TypeInfoTCursor();
 inline constexpr TCursor crDefault = 0;
 inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crDrag = -12;
+inline constexpr TCursor crNoDrop = -13;
 
 // --- Fonts, brushes and pens ---------------------------------------------------------
 

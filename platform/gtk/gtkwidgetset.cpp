@@ -289,19 +289,44 @@ class TGtkPeer : public TWinPeer {
   }
   // Any child leaving the fixed area makes the remembered end unknown.
   static void OnChildRemoved(GtkContainer*, GtkWidget*, TGtkPeer* APeer) { APeer->FLastChild = nullptr; }
-  // Mouse input on a native widget; its clicks come from the widget.
+  // Mouse input on a native widget (buttons, pointer movement); its clicks
+  // come from the widget.
+  void ConnectMouse(GtkWidget* AWidget) {
+    gtk_widget_add_events(AWidget, GDK_POINTER_MOTION_MASK);
+    Connect(AWidget, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
+    Connect(AWidget, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    Connect(AWidget, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnWidgetMotion));
+  }
+  // The event's place in the control's client coordinates (a native
+  // widget's events come from windows of its own inside it).
+  static TPoint ClientPoint(TControl* AControl, gdouble AXRoot, gdouble AYRoot) {
+    return AControl->ScreenToClient({static_cast<Integer>(AXRoot), static_cast<Integer>(AYRoot)});
+  }
+  static gboolean OnWidgetMotion(GtkWidget*, GdkEventMotion* AEvent, TGtkPeer* APeer) {
+    // A widget that asks for motion hints gets the next movement only
+    // when it asks again.
+    if (AEvent->is_hint) gdk_event_request_motions(AEvent);
+    Guard([&] {
+      TControl* c = APeer->Control();
+      const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
+      c->WMMouseMove(ShiftOf(AEvent->state), p.X, p.Y);
+    });
+    return FALSE;
+  }
   static gboolean OnWidgetPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
     if (AEvent->type == GDK_BUTTON_PRESS)
       Guard([&] {
-        APeer->Control()->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), static_cast<Integer>(AEvent->x),
-                                      static_cast<Integer>(AEvent->y), false);
+        TControl* c = APeer->Control();
+        const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
+        c->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y, false);
       });
     return FALSE;
   }
   static gboolean OnWidgetRelease(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
     Guard([&] {
-      APeer->Control()->WMMouseUp(ButtonOf(AEvent->button), ShiftOf(AEvent->state), static_cast<Integer>(AEvent->x),
-                                  static_cast<Integer>(AEvent->y));
+      TControl* c = APeer->Control();
+      const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
+      c->WMMouseUp(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y);
     });
     return FALSE;
   }
@@ -369,7 +394,11 @@ class TGtkPeer : public TWinPeer {
     cairo_paint(cr);
     cairo_destroy(cr);
   }
+  // Whether an event of the drawing area came from its own window: a
+  // child's events that GTK hands on to the parents are the child's.
+  bool OwnEvent(GdkWindow* AWindow) const { return AWindow == gtk_widget_get_window(FFixed); }
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
+    if (!APeer->OwnEvent(AEvent->window)) return FALSE;
     Guard([&] {
       TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
       TControl* target = APeer->MouseTarget(p);
@@ -407,6 +436,7 @@ class TGtkPeer : public TWinPeer {
     return FALSE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* AEvent, TGtkPeer* APeer) {
+    if (!APeer->OwnEvent(AEvent->window)) return FALSE;
     Guard([&] {
       TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
       APeer->MouseTarget(p)->WMMouseMove(ShiftOf(AEvent->state), p.X, p.Y);
@@ -437,8 +467,7 @@ class TGtkButtonPeer : public TGtkPeer {
     TextChanged();
     PropertiesChanged();
     Connect(Widget(), "clicked", G_CALLBACK(&TGtkButtonPeer::OnClicked));
-    Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    ConnectMouse(Widget());
   }
   void TextChanged() override {
     if (FLabel)
@@ -490,8 +519,7 @@ class TGtkEntryPeer : public TGtkPeer {
     PropertiesChanged();
     TextChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkEntryPeer::OnChanged));
-    Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    ConnectMouse(Widget());
   }
   void PropertiesChanged() override {
     auto* edit = static_cast<TCustomEdit*>(Control());
@@ -743,8 +771,7 @@ class TGtkCheckPeer : public TGtkPeer {
     TextChanged();
     StateChanged();
     Connect(Widget(), "toggled", G_CALLBACK(&TGtkCheckPeer::OnToggled));
-    Connect(Widget(), "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    ConnectMouse(Widget());
   }
   void TextChanged() override { gtk_button_set_label(GTK_BUTTON(Widget()), Mnemonic(Control()->Caption()).c_str()); }
   void StateChanged() override {
@@ -816,8 +843,7 @@ class TGtkMemoPeer : public TGtkPeer {
     PropertiesChanged();
     TextChanged();
     g_signal_connect(FBuffer, "changed", G_CALLBACK(&TGtkMemoPeer::OnChanged), this);
-    Connect(FView, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(FView, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    ConnectMouse(FView);
   }
   void PropertiesChanged() override {
     auto* memo = static_cast<TCustomMemo*>(Control());
@@ -1006,8 +1032,7 @@ class TGtkListPeer : public TGtkPeer {
     PropertiesChanged();
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(FView)), "changed",
                      G_CALLBACK(&TGtkListPeer::OnSelection), this);
-    Connect(FView, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(FView, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    ConnectMouse(FView);
   }
   void PropertiesChanged() override {
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()),

@@ -18,6 +18,10 @@
 // double); a band's Child the position of that band among the page's
 // objects (Int32, -1 for none).  Nothing follows the last page.
 //
+// A template file (LoadTemplate, SaveTemplate) holds before that the
+// comment lines (a string: the lines' text), a byte 1 when a picture
+// follows as a string of its image file (0: none), then the report.
+//
 // A stored report is outside input: a file cut short, a count beyond what
 // the file holds, an unknown class, a value out of range or a band whose
 // Child points at no band raises EfrError naming the file and the value,
@@ -280,4 +284,38 @@ void TfrReport::SaveToBinaryFile(const AnsiString& AFileName) {
   WriteReport(this, memory.get());
   memory->SaveToFile(AFileName);
   FileName = AFileName;
+}
+
+void TfrReport::SaveTemplate(const AnsiString& AFileName, TStrings* AComments, TGraphic* APicture) {
+  auto memory = MakeOwned<TMemoryStream>();
+  TBinaryFields F(memory.get(), true, "");
+  F.PutStr(AComments ? AComments->Text() : AnsiString());
+  const bool picture = APicture && !APicture->Empty();
+  F.PutByte(picture ? 1 : 0);
+  if (picture) F.PutStr(APicture->SaveToBytes());
+  WriteReport(this, memory.get());
+  memory->SaveToFile(AFileName);
+}
+
+void TfrReport::LoadTemplate(const AnsiString& AFileName, TStrings* AComments, TGraphic* APicture, bool ALoad) {
+  auto stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
+  TBinaryFields F(stream.get(), false, AFileName);
+  const AnsiString comments = F.GetStr("Comments");
+  const Byte flag = F.GetByte("Picture");
+  if (flag > 1) F.Fail("Picture", "not a picture flag: " + IntToStr(flag));
+  const AnsiString picture = flag ? F.GetStr("Picture") : AnsiString();
+  if (AComments) AComments->SetText(comments);
+  if (APicture) {
+    if (flag)
+      APicture->LoadFromBytes(picture);
+    else
+      APicture->Clear();
+  }
+  if (!ALoad) return;
+  try {
+    ReadReport(this, stream.get(), AFileName);
+  } catch (...) {
+    Clear();
+    throw;
+  }
 }

@@ -20,9 +20,15 @@ struct TfrBandInfo {
   TfrBandView* View = nullptr;
   std::vector<TfrView*> Views;
   TfrBand* Band = nullptr;
-  // Aggregated expressions of this band (the argument texts).
-  std::vector<AnsiString> Aggregates;
+  // Aggregated expressions of this band (the argument texts): of its views
+  // outside the cross bands, of its cells in the cross data band (one total
+  // for each cross column) and in the cross footer (a total across the
+  // columns).
+  std::vector<AnsiString> Aggregates, CrossAggregates, RowAggregates;
 };
+
+// Where a view of a horizontal band lies among the cross bands.
+enum class TfrStrip { Fixed, Header, Data, Footer };
 
 struct TfrAccumulator {
   double Sum = 0, Min = 0, Max = 0;
@@ -36,6 +42,7 @@ class TfrPreparer {
   explicit TfrPreparer(TfrReport* AReport) : R(AReport) {}
   ~TfrPreparer() {
     for (auto& b : Bands) FreeObject(b.Band);
+    for (auto& b : CrossBands) FreeObject(b.Band);
   }
 
   void Run(bool ACountOnly);
@@ -62,9 +69,23 @@ class TfrPreparer {
   }
 
   void Collect();
+  // The sheets of a new page: one, or one for each part of the cross
+  // columns when they are wider than the page.
+  void AddSheets();
   void NewPage();
   void EndPage();
-  using TCopies = std::vector<std::unique_ptr<TfrView, void (*)(TfrView*)>>;
+  // A view made for the sheet being prepared and the part of a wide page
+  // (the sheet among Sheets) it goes on.
+  struct TCopy {
+    std::unique_ptr<TfrView, void (*)(TfrView*)> View;
+    Integer Sheet = 0;
+  };
+  using TCopies = std::vector<TCopy>;
+  // Hands the copies to their sheets.
+  void Put(TCopies& ACopies);
+  // A copy of V of band B with its texts calculated, placed from AY; grows
+  // AHeight with a stretched memo.
+  TCopy MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight);
   void Show(vp_detail::TfrBandInfo* B);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   // The band's views with their texts, placed from AY; the band's height
@@ -72,6 +93,11 @@ class TfrPreparer {
   Integer Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut);
   void ShowChild(vp_detail::TfrBandInfo* B);
   void Accumulate(bool ADetail);
+  void AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AArg);
+  // The key of a total of cross column AColumn.
+  static AnsiString CrossKey(const AnsiString& AArg, Integer AColumn) {
+    return AArg + "\x01" + IntToStr(AColumn);
+  }
   TfrDataset* OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVirtualCount);
   void RunDetail(vp_detail::TfrBandInfo* AData);
   Integer ChildDepth = 0;
@@ -109,11 +135,59 @@ class TfrPreparer {
   }
   void RunData(vp_detail::TfrBandInfo* AData);
   AnsiString Expand(const AnsiString& ALine);
+
+  // Cross bands: vertical strips across the horizontal bands.  The views of
+  // a band inside the cross data band repeat to the right once for each
+  // record of its dataset; those inside the cross header stay, those inside
+  // the cross footer follow the last column.  Columns wider than the page
+  // go on further sheets beside each page, which repeat the views outside
+  // the cross data and footer bands.
+  std::vector<vp_detail::TfrBandInfo> CrossBands;
+  vp_detail::TfrBandInfo *CrossHeader = nullptr, *CrossData = nullptr, *CrossFooter = nullptr;
+  std::vector<TfrPreparedPage*> Sheets;  // the sheets of the current page (Sheets[0] is Cur)
+  // The records of the cross data band, the columns on one sheet, the
+  // sheets of a page, the sheet and place of the cross footer.
+  Integer CrossCount = 0, CrossPerSheet = 1, Segments = 1, FooterSheet = 0, FooterX = 0;
+  // While a view is made: its sheet among Sheets, its cross column (-1
+  // outside the cross data band, -2 in the cross footer) and the cross
+  // dataset at that column's record.
+  Integer SegmentNo = 0, CrossColumn = -1;
+  TfrDataset* CrossDs = nullptr;
+  vp_detail::TfrStrip StripOf(const TfrView* V) const;
+  void LayoutCross();
+  Integer CrossWidth() const { return std::max<Integer>(CrossData->View->dx, 1); }
+  // Walks the cross data band's records, calling AEach(k) at record k.
+  template <class F>
+  void ForEachCross(F&& AEach);
+  // The number of the sheet being filled, from 1.
+  Integer SheetNo() const { return PageNo - Segments + 1 + SegmentNo; }
 };
 
 namespace {
 
 TfrPreparer* Current = nullptr;
+
+// Cross columns a page may get.
+constexpr Integer kMaxCrossColumns = 1000;
+
+// The dataset and the table under it stay while a band walks them.
+struct TKeepAlive {
+  TObject* Object;
+  bool Was;
+  explicit TKeepAlive(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
+    if (Object) Object->SetOwnedElsewhere(true);
+  }
+  ~TKeepAlive() {
+    if (Object) Object->SetOwnedElsewhere(Was);
+  }
+  TKeepAlive(const TKeepAlive&) = delete;
+  TKeepAlive& operator=(const TKeepAlive&) = delete;
+};
+
+TObject* TableOf(TfrDataset* ADataset) {
+  auto* db = dynamic_cast<TfrDBDataSet*>(ADataset);
+  return db ? static_cast<TObject*>(db->DataSet()) : nullptr;
+}
 
 // Argument texts of the aggregate calls in a text (first argument only).
 void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
@@ -181,7 +255,10 @@ bool IsFooter(TfrBandType T) {
 
 void TfrPreparer::Collect() {
   for (auto& b : Bands) FreeObject(b.Band);
+  for (auto& b : CrossBands) FreeObject(b.Band);
   Bands.clear();
+  CrossBands.clear();
+  CrossHeader = CrossData = CrossFooter = nullptr;
   for (Integer i = 0; i < Page->Count(); ++i)
     if (auto* bv = dynamic_cast<TfrBandView*>(Page->Objects(i))) {
       vp_detail::TfrBandInfo info;
@@ -189,8 +266,16 @@ void TfrPreparer::Collect() {
       info.Band = new TfrBand();
       info.Band->SetOwnedElsewhere(true);
       info.Band->View = bv;
-      Bands.push_back(std::move(info));
+      const bool cross = bv->BandType >= btCrossHeader && bv->BandType <= btCrossFooter;
+      (cross ? CrossBands : Bands).push_back(std::move(info));
     }
+  // The first cross band of each type counts (a page has one of each).
+  for (auto& b : CrossBands) {
+    vp_detail::TfrBandInfo*& slot = b.View->BandType == btCrossHeader ? CrossHeader
+                                    : b.View->BandType == btCrossData ? CrossData
+                                                                      : CrossFooter;
+    if (!slot) slot = &b;
+  }
   std::stable_sort(Bands.begin(), Bands.end(), [](const vp_detail::TfrBandInfo& a, const vp_detail::TfrBandInfo& b) {
     return a.View->y < b.View->y;
   });
@@ -204,17 +289,120 @@ void TfrPreparer::Collect() {
       }
   }
   for (auto& b : Bands)
-    if (IsFooter(b.View->BandType))
-      for (TfrView* v : b.Views) ScanAggregates(v->Memo()->Text(), b.Aggregates);
+    for (TfrView* v : b.Views) {
+      const vp_detail::TfrStrip strip = StripOf(v);
+      if (strip == vp_detail::TfrStrip::Footer)
+        ScanAggregates(v->Memo()->Text(), b.RowAggregates);
+      else if (IsFooter(b.View->BandType))
+        ScanAggregates(v->Memo()->Text(), strip == vp_detail::TfrStrip::Data ? b.CrossAggregates : b.Aggregates);
+    }
+}
+
+vp_detail::TfrStrip TfrPreparer::StripOf(const TfrView* V) const {
+  auto in = [V](const vp_detail::TfrBandInfo* C) {
+    return C && V->x >= C->View->x && V->x < C->View->x + std::max<Integer>(C->View->dx, 1);
+  };
+  if (!CrossData) return vp_detail::TfrStrip::Fixed;
+  if (in(CrossData)) return vp_detail::TfrStrip::Data;
+  if (in(CrossFooter)) return vp_detail::TfrStrip::Footer;
+  if (in(CrossHeader)) return vp_detail::TfrStrip::Header;
+  return vp_detail::TfrStrip::Fixed;
+}
+
+template <class F>
+void TfrPreparer::ForEachCross(F&& AEach) {
+  Integer virtualCount = -1;
+  TfrDataset* ds = OpenDataset(CrossData, virtualCount);
+  if (ds && DataSet &&
+      (ds == DataSet || (TableOf(ds) && TableOf(ds) == TableOf(DataSet))))
+    RaiseNew<EfrError>(Format("Band %s: the cross band walks the dataset of the data band", {CrossData->View->Name}));
+  TKeepAlive keepDs(ds);
+  TKeepAlive keepTable(TableOf(ds));
+  if (ds) {
+    ds->Init();
+    ds->First();
+  }
+  TfrDataset* savedCross = CrossDs;
+  const Integer savedLine = Line;
+  const Integer limit = ds ? CrossCount : std::min(CrossCount, virtualCount);
+  try {
+    for (Integer k = 0; k < limit && !(ds && ds->Eof()) && !R->Terminated; ++k) {
+      CrossDs = ds;
+      Line = k + 1;
+      AEach(k);
+      CrossDs = savedCross;
+      Line = savedLine;
+      if (ds) ds->Next();
+    }
+  } catch (...) {
+    CrossDs = savedCross;
+    Line = savedLine;
+    if (ds) ds->Exit();
+    throw;
+  }
+  CrossDs = savedCross;
+  Line = savedLine;
+  if (ds) ds->Exit();
+}
+
+// How many cross columns the page gets and where they and the cross
+// footer go.
+void TfrPreparer::LayoutCross() {
+  CrossCount = 0;
+  CrossPerSheet = 1;
+  Segments = 1;
+  FooterSheet = 0;
+  FooterX = 0;
+  if (!CrossData) return;
+  Integer virtualCount = -1;
+  TfrDataset* ds = OpenDataset(CrossData, virtualCount);
+  if (!ds) {
+    CrossCount = std::min(virtualCount, kMaxCrossColumns);
+  } else {
+    TKeepAlive keepDs(ds);
+    TKeepAlive keepTable(TableOf(ds));
+    ds->Init();
+    ds->First();
+    while (!ds->Eof() && CrossCount < kMaxCrossColumns) {
+      ++CrossCount;
+      ds->Next();
+    }
+    ds->Exit();
+  }
+  const Integer w = CrossWidth();
+  CrossPerSheet = std::max<Integer>(1, (Page->RightMargin() - CrossData->View->x) / w);
+  const Integer columnSheets = CrossCount > 0 ? (CrossCount - 1) / CrossPerSheet + 1 : 1;
+  FooterSheet = CrossCount > 0 ? (CrossCount - 1) / CrossPerSheet : 0;
+  const Integer slot = CrossCount - FooterSheet * CrossPerSheet;
+  FooterX = CrossData->View->x + slot * w;
+  if (CrossFooter && slot > 0 && FooterX + CrossFooter->View->dx > Page->RightMargin()) {
+    ++FooterSheet;
+    FooterX = CrossData->View->x;
+  }
+  Segments = std::max(columnSheets, CrossFooter ? FooterSheet + 1 : 1);
+}
+
+void TfrPreparer::AddSheets() {
+  Sheets.clear();
+  for (Integer s = 0; s < Segments; ++s)
+    Sheets.push_back(&R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation));
+  Cur = Sheets.front();
+  PageNo += Segments;
+}
+
+void TfrPreparer::Put(TCopies& ACopies) {
+  for (auto& c : ACopies) {
+    TfrPreparedPage* sheet = c.Sheet > 0 && c.Sheet < static_cast<Integer>(Sheets.size()) ? Sheets[c.Sheet] : Cur;
+    sheet->Views.push_back(std::move(c.View));
+  }
 }
 
 void TfrPreparer::NewPage() {
   if (Cur) EndPage();
-  Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
-  ++PageNo;
+  AddSheets();
   AnyPage = true;
   CurY = Page->TopMargin();
-  if (R->OnBeginPage) R->OnBeginPage(PageNo - 1);
+  if (R->OnBeginPage) R->OnBeginPage(SheetNo() - 1);
   if (R->OnProgress) R->OnProgress(PageNo);
   if (vp_detail::TfrBandInfo* h = Find(btPageHeader)) Show(h);
 }
@@ -225,8 +413,9 @@ void TfrPreparer::EndPage() {
     ShowOn(f, Page->BottomMargin() - f->View->dy);
     ResetAggregates(f);
   }
-  if (R->OnEndPage) R->OnEndPage(PageNo - 1);
+  if (R->OnEndPage) R->OnEndPage(SheetNo() - 1);
   Cur = nullptr;
+  Sheets.clear();
 }
 
 AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
@@ -263,44 +452,94 @@ AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
   return out;
 }
 
-Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut) {
-  Integer height = B->View->dy;
-  for (TfrView* v : B->Views) {
-    if (!v->Visible) continue;
-    auto* copy = static_cast<TfrView*>(v->CreateCopy());
-    copy->SetOwnedElsewhere(true);
-    std::unique_ptr<TfrView, void (*)(TfrView*)> owned(copy, [](TfrView* p) { p->Free(); });
-    copy->y = AY + (v->y - B->View->y);
-    if (auto* addIn = dynamic_cast<TfrAddInView*>(copy)) {
-      if (R->OnEnterRect) R->OnEnterRect(addIn->Memo(), addIn);
-      addIn->PrepareText();
-    } else if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
-      const AnsiString text = Trim(cb->Memo()->Text());
-      if (!text.empty()) {
-        const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;
-        cb->Checked = frParser()->Calc(expr).AsBoolean();
-      }
-    } else if (!dynamic_cast<TfrPictureView*>(copy) && !dynamic_cast<TfrLineView*>(copy)) {
-      TfrMemoStrings* memo = copy->Memo();
-      for (Integer i = 0; i < memo->Count(); ++i) {
-        const AnsiString line = memo->Strings(i);
-        const AnsiString trimmed = Trim(line);
-        if (!copy->FormatStr.empty() && IsOneExpression(trimmed)) {
-          const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
-          memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
-        } else {
-          memo->SetStrings(i, Expand(line));
-        }
-      }
-      if (R->OnEnterRect) R->OnEnterRect(memo, copy);
-      // A stretched memo grows to hold its text, and its band with it.
-      if (auto* m = dynamic_cast<TfrMemoView*>(copy); m && m->Stretched) {
-        const Integer need = vp_detail::frTextHeight(m);
-        if (need > m->dy) m->dy = need;
-        if (B->View->Stretched) height = std::max(height, m->y + m->dy - AY);
+TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight) {
+  auto* copy = static_cast<TfrView*>(V->CreateCopy());
+  copy->SetOwnedElsewhere(true);
+  TCopy out{std::unique_ptr<TfrView, void (*)(TfrView*)>(copy, [](TfrView* p) { p->Free(); }), SegmentNo};
+  copy->y = AY + (V->y - B->View->y);
+  if (auto* addIn = dynamic_cast<TfrAddInView*>(copy)) {
+    if (R->OnEnterRect) R->OnEnterRect(addIn->Memo(), addIn);
+    addIn->PrepareText();
+  } else if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
+    const AnsiString text = Trim(cb->Memo()->Text());
+    if (!text.empty()) {
+      const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;
+      cb->Checked = frParser()->Calc(expr).AsBoolean();
+    }
+  } else if (!dynamic_cast<TfrPictureView*>(copy) && !dynamic_cast<TfrLineView*>(copy)) {
+    TfrMemoStrings* memo = copy->Memo();
+    for (Integer i = 0; i < memo->Count(); ++i) {
+      const AnsiString line = memo->Strings(i);
+      const AnsiString trimmed = Trim(line);
+      if (!copy->FormatStr.empty() && IsOneExpression(trimmed)) {
+        const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
+        memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
+      } else {
+        memo->SetStrings(i, Expand(line));
       }
     }
-    AOut.push_back(std::move(owned));
+    if (R->OnEnterRect) R->OnEnterRect(memo, copy);
+    // A stretched memo grows to hold its text, and its band with it.
+    if (auto* m = dynamic_cast<TfrMemoView*>(copy); m && m->Stretched) {
+      const Integer need = vp_detail::frTextHeight(m);
+      if (need > m->dy) m->dy = need;
+      if (B->View->Stretched) AHeight = std::max(AHeight, m->y + m->dy - AY);
+    }
+  }
+  return out;
+}
+
+Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut) {
+  Integer height = B->View->dy;
+  std::vector<TfrView*> cells, footers;
+  for (TfrView* v : B->Views) {
+    if (!v->Visible) continue;
+    switch (StripOf(v)) {
+      case vp_detail::TfrStrip::Data:
+        cells.push_back(v);
+        break;
+      case vp_detail::TfrStrip::Footer:
+        footers.push_back(v);
+        break;
+      default:
+        // On every sheet of a wide page.
+        for (SegmentNo = 0; SegmentNo < Segments; ++SegmentNo) AOut.push_back(MakeCopy(B, v, AY, height));
+        SegmentNo = 0;
+        break;
+    }
+  }
+  if (cells.empty() && footers.empty()) return height;
+  // The row's totals across the columns start again for each band shown.
+  const bool rowTotals = !B->RowAggregates.empty() && !IsFooter(B->View->BandType);
+  if (rowTotals)
+    for (const AnsiString& arg : B->RowAggregates) Acc.erase({B, arg + "\x02"});
+  struct TRestore {
+    TfrPreparer* P;
+    ~TRestore() {
+      P->SegmentNo = 0;
+      P->CrossColumn = -1;
+    }
+  } restore{this};
+  if (!cells.empty() || rowTotals)
+    ForEachCross([&](Integer k) {
+      SegmentNo = k / CrossPerSheet;
+      CrossColumn = k;
+      const Integer dx = (k % CrossPerSheet) * CrossWidth();
+      for (TfrView* v : cells) {
+        TCopy c = MakeCopy(B, v, AY, height);
+        c.View->x += dx;
+        AOut.push_back(std::move(c));
+      }
+      CrossColumn = -1;
+      if (rowTotals)
+        for (const AnsiString& arg : B->RowAggregates) AddToTotal(Acc[{B, arg + "\x02"}], arg);
+    });
+  SegmentNo = std::min(FooterSheet, Segments - 1);
+  CrossColumn = -2;
+  for (TfrView* v : footers) {
+    TCopy c = MakeCopy(B, v, AY, height);
+    c.View->x += FooterX - CrossFooter->View->x;
+    AOut.push_back(std::move(c));
   }
   return height;
 }
@@ -312,7 +551,7 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
   if (R->OnBeginBand) R->OnBeginBand(B->Band);
   TCopies copies;
   Build(B, AY, copies);
-  for (auto& c : copies) Cur->Views.push_back(std::move(c));
+  Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
 }
@@ -331,10 +570,8 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     TCopies copies;
     const Integer h = Build(B, CurY, copies);
     const Integer dx = ColumnNo * ColumnStep();
-    for (auto& c : copies) {
-      c->x += dx;
-      Cur->Views.push_back(std::move(c));
-    }
+    for (auto& c : copies) c.View->x += dx;
+    Put(copies);
     AdvanceInColumns(h);
     if (R->OnEndBand) R->OnEndBand(B->Band);
     Printing = saved;
@@ -353,10 +590,10 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
     const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
     if (CurY > top) {
       NewPage();
-      for (auto& c : copies) c->y += CurY - placedAt;
+      for (auto& c : copies) c.View->y += CurY - placedAt;
     }
   }
-  for (auto& c : copies) Cur->Views.push_back(std::move(c));
+  Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
   CurY += h;
@@ -424,23 +661,33 @@ void TfrPreparer::ShowChild(vp_detail::TfrBandInfo* B) {
     }
 }
 
+void TfrPreparer::AddToTotal(vp_detail::TfrAccumulator& A, const AnsiString& AArg) {
+  if (AArg.empty()) {
+    ++A.Count;
+    return;
+  }
+  const Variant v = frParser()->Calc(AArg);
+  if (v.IsEmpty() || v.IsNull()) return;
+  const double d = VarIsNumeric(v) ? (v).AsDouble() : 0;
+  if (A.Count == 0 || d < A.Min) A.Min = d;
+  if (A.Count == 0 || d > A.Max) A.Max = d;
+  A.Sum += d;
+  ++A.Count;
+}
+
 void TfrPreparer::Accumulate(bool ADetail) {
   for (auto& b : Bands) {
     if ((b.View->BandType == btDetailFooter) != ADetail) continue;
-    for (const AnsiString& arg : b.Aggregates) {
-      vp_detail::TfrAccumulator& a = Acc[{&b, arg}];
-      if (arg.empty()) {
-        ++a.Count;
-        continue;
-      }
-      const Variant v = frParser()->Calc(arg);
-      if (v.IsEmpty() || v.IsNull()) continue;
-      const double d = VarIsNumeric(v) ? (v).AsDouble() : 0;
-      if (a.Count == 0 || d < a.Min) a.Min = d;
-      if (a.Count == 0 || d > a.Max) a.Max = d;
-      a.Sum += d;
-      ++a.Count;
-    }
+    for (const AnsiString& arg : b.Aggregates) AddToTotal(Acc[{&b, arg}], arg);
+    // A footer's cells in the cross bands total each column, and across
+    // the columns.
+    const bool rowTotals = IsFooter(b.View->BandType) && !b.RowAggregates.empty();
+    if (CrossData && (!b.CrossAggregates.empty() || rowTotals))
+      ForEachCross([&](Integer k) {
+        for (const AnsiString& arg : b.CrossAggregates) AddToTotal(Acc[{&b, CrossKey(arg, k)}], arg);
+        if (rowTotals)
+          for (const AnsiString& arg : b.RowAggregates) AddToTotal(Acc[{&b, arg + "\x02"}], arg);
+      });
   }
 }
 
@@ -457,28 +704,6 @@ TfrDataset* TfrPreparer::OpenDataset(vp_detail::TfrBandInfo* AData, Integer& AVi
   return ds;
 }
 
-namespace {
-
-// The dataset and the table under it stay while a band walks them.
-struct TKeepAlive {
-  TObject* Object;
-  bool Was;
-  explicit TKeepAlive(TObject* AObject) : Object(AObject), Was(AObject && AObject->OwnedElsewhere()) {
-    if (Object) Object->SetOwnedElsewhere(true);
-  }
-  ~TKeepAlive() {
-    if (Object) Object->SetOwnedElsewhere(Was);
-  }
-  TKeepAlive(const TKeepAlive&) = delete;
-  TKeepAlive& operator=(const TKeepAlive&) = delete;
-};
-
-TObject* TableOf(TfrDataset* ADataset) {
-  auto* db = dynamic_cast<TfrDBDataSet*>(ADataset);
-  return db ? static_cast<TObject*>(db->DataSet()) : nullptr;
-}
-
-}  // namespace
 
 // The detail band over its dataset, once for the current master record,
 // between the detail header and footer.
@@ -576,11 +801,11 @@ void TfrPreparer::Run(bool ACountOnly) {
     ColumnTop = -1;
     ColumnNo = 0;
     Cur = nullptr;
+    LayoutCross();
     // The title comes first, then the page header.
-    Cur = &R->EMFPages()->AddEmpty(Page->Width, Page->Height, Page->Orientation);
-    ++PageNo;
+    AddSheets();
     CurY = Page->TopMargin();
-    if (R->OnBeginPage) R->OnBeginPage(PageNo - 1);
+    if (R->OnBeginPage) R->OnBeginPage(SheetNo() - 1);
     if (R->OnProgress) R->OnProgress(PageNo);
     Show(Find(btReportTitle));
     Show(Find(btPageHeader));
@@ -768,7 +993,7 @@ Variant frResolveVariable(const AnsiString& AName) {
   const AnsiString up = UpperCase(AName);
   if (p) {
     if (up == "PAGE#") {
-      value = Variant(p->PageNo);
+      value = Variant(p->SheetNo());
       known = true;
     } else if (up == "TOTALPAGES") {
       value = Variant(p->TotalPages);
@@ -794,13 +1019,16 @@ Variant frResolveVariable(const AnsiString& AName) {
     if (dot != AnsiString::npos) {
       const AnsiString dsName = AName.substr(0, dot), field = AName.substr(dot + 1);
       TfrDataset* ds = TfrDataset::Find(dsName);
-      if (!ds && p && p->DataSet) {
-        if (auto* db = dynamic_cast<TfrDBDataSet*>(p->DataSet);
+      for (TfrDataset* active : {p ? p->CrossDs : nullptr, p ? p->DataSet : nullptr}) {
+        if (ds || !active) continue;
+        if (auto* db = dynamic_cast<TfrDBDataSet*>(active);
             db && db->DataSet() && SameText(db->DataSet()->Name(), dsName))
           ds = db;
       }
       if (ds) known = ds->GetFieldValue(field, value);
     }
+    // In a cross cell the cross band's fields come first.
+    if (!known && p && p->CrossDs) known = p->CrossDs->GetFieldValue(AName, value);
     if (!known && p && p->DataSet) known = p->DataSet->GetFieldValue(AName, value);
   }
   TfrReport* report = CurReport();
@@ -823,7 +1051,10 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
   const AnsiString arg = AArgs.empty() ? AnsiString() : AArgs[0];
   vp_detail::TfrAccumulator a;
   if (p && p->Printing) {
-    auto it = p->Acc.find({p->Printing, arg});
+    const AnsiString key = p->CrossColumn >= 0   ? TfrPreparer::CrossKey(arg, p->CrossColumn)
+                           : p->CrossColumn == -2 ? arg + "\x02"
+                                                  : arg;
+    auto it = p->Acc.find({p->Printing, key});
     if (it != p->Acc.end()) a = it->second;
   }
   if (count)

@@ -40,7 +40,6 @@ VP_IMPLEMENT_CLASS(TfrRoundRectObject)
 VP_IMPLEMENT_CLASS(TfrParser)
 VP_IMPLEMENT_CLASS(TfrFunctionLibrary)
 VP_IMPLEMENT_CLASS(TfrBand)
-VP_IMPLEMENT_CLASS(TfrPreview)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrReport)
 
 namespace {
@@ -754,6 +753,7 @@ void TfrValues::SetItems(TStringList* AValue) {
 }
 
 void TfrReport::BeforeDestruction() {
+  SetPreview(nullptr);
   FreeObject(std::exchange(FPages, nullptr));
   FreeObject(std::exchange(FEMFPages, nullptr));
   FreeObject(std::exchange(FComments, nullptr));
@@ -790,6 +790,7 @@ void TfrReport::SaveToFile(const AnsiString& AFileName) {
 
 void TfrReport::Publish(TPublisher& P) {
   P.Field("Title", &TfrReport::Title);
+  P.Property("Preview", &TfrReport::Preview, &TfrReport::SetPreview);
   P.Field("DoublePass", &TfrReport::DoublePass);
   P.Field("OnBeginDoc", &TfrReport::OnBeginDoc);
   P.Field("OnEndDoc", &TfrReport::OnEndDoc);
@@ -821,34 +822,16 @@ void TfrUserDataset::Publish(TPublisher& P) {
   P.Field("OnNext", &TfrUserDataset::OnNext);
 }
 
-// --- The preview ---
+// --- The preview control ---
 
-void TfrPreview::Notification(TComponent* AComponent, TOperation AOperation) {
+void TfrReport::SetPreview(TComponent* AValue) {
+  if (FPreview == AValue) return;
+  if (FPreview) FPreview->RemoveFreeNotification(this);
+  FPreview = AValue;
+  if (FPreview) FPreview->FreeNotification(this);
+}
+
+void TfrReport::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation == opRemove && AComponent == FDoc) {
-    FDoc = nullptr;
-    FPage = 0;
-  }
-}
-
-void TfrPreview::Connect(TfrReport* ADoc) {
-  if (FDoc) FDoc->RemoveFreeNotification(this);
-  FDoc = ADoc;
-  if (FDoc) FDoc->FreeNotification(this);
-  FPage = AllPages() > 0 ? 1 : 0;
-}
-
-Integer TfrPreview::AllPages() const { return FDoc ? FDoc->EMFPages()->Count() : 0; }
-
-void TfrPreview::SetPage(Integer AValue) {
-  const Integer count = AllPages();
-  FPage = count == 0 ? 0 : std::clamp<Integer>(AValue, 1, count);
-}
-
-void TfrPreview::SetZoom(double AValue) { FZoom = std::clamp(AValue, 10.0, 1000.0); }
-
-bool TfrPreview::ExportTo(const AnsiString& AFileName) {
-  if (!FDoc || AllPages() == 0) return false;
-  FDoc->ExportTo(AFileName);
-  return true;
+  if (AOperation == opRemove && AComponent == FPreview) FPreview = nullptr;
 }

@@ -550,6 +550,11 @@ class TfrReport : public TComponent {
   // By extension: .lrf files are XML, others (.frf) binary.
   void LoadFromFile(const AnsiString& AFileName);
   void SaveToFile(const AnsiString& AFileName);
+  // Templates: a report file with comment lines and a picture before it.
+  // LoadTemplate hands the comments and the picture to the lists and the
+  // graphic given (each may be nil) and loads the report only when ALoad.
+  void LoadTemplate(const AnsiString& AFileName, TStrings* AComments, TGraphic* APicture, bool ALoad);
+  void SaveTemplate(const AnsiString& AFileName, TStrings* AComments, TGraphic* APicture);
   AnsiString FileName;
 
   // Preparing: fills EMFPages; false when it was terminated.
@@ -612,8 +617,15 @@ class TfrReport : public TComponent {
   TBeginColumnEvent OnBeginColumn;
   TManualBuildEvent OnManualBuild;
 
+  // The preview control of a form (TfrPreview, of the report windows) that
+  // shows the pages instead of the preview window; nil for the window.
+  TComponent* Preview() const { return FPreview; }
+  void SetPreview(TComponent* AValue);
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
  private:
   friend class TfrPreparer;
+  TComponent* FPreview = nullptr;
   TfrPages* FPages;
   TfrEMFPages* FEMFPages;
   TStringList* FComments;
@@ -772,31 +784,4 @@ class TlrCairoExport : public TComponent {
   VP_CLASS(TlrCairoExport, TComponent)
  public:
   using TComponent::TComponent;
-};
-
-// The prepared pages of a report for viewing: the current page, paging,
-// printing and the exports (by the file's extension).
-class TfrPreview : public TComponent {
-  VP_CLASS(TfrPreview, TComponent)
- public:
-  explicit TfrPreview(TComponent* AOwner) : TComponent(AOwner) {}
-  void Notification(TComponent* AComponent, TOperation AOperation) override;
-  void Connect(TfrReport* ADoc);
-  TfrReport* Report() const { return FDoc; }
-  Integer AllPages() const;
-  // The current page, from 1 (0 without pages).
-  Integer Page() const { return FPage; }
-  void SetPage(Integer AValue);
-  double Zoom() const { return FZoom; }
-  void SetZoom(double AValue);
-  void First() { SetPage(1); }
-  void Next() { SetPage(FPage + 1); }
-  void Prev() { SetPage(FPage - 1); }
-  void Last() { SetPage(AllPages()); }
-  bool ExportTo(const AnsiString& AFileName);
-
- private:
-  TfrReport* FDoc = nullptr;
-  Integer FPage = 0;
-  double FZoom = 100;
 };

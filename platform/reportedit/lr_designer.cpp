@@ -291,6 +291,27 @@ TfrDesignerForm* GDesigner = nullptr;
 
 bool IsBand(const TfrView* AView) { return dynamic_cast<const TfrBandView*>(AView) != nullptr; }
 
+// A cross band: a strip down the page across the other bands.
+bool IsCrossBand(const TfrView* AView) {
+  const auto* band = dynamic_cast<const TfrBandView*>(AView);
+  return band && band->BandType >= btCrossHeader && band->BandType <= btCrossFooter;
+}
+
+bool IsCrossType(TfrBandType AType) { return AType >= btCrossHeader && AType <= btCrossFooter; }
+
+// The height of a cross band's name at the top of its strip.
+constexpr Integer kCrossLabel = 14;
+
+// The views whose left side lies inside a cross band (they move with it).
+std::vector<TfrView*> CrossViews(TfrPage* APage, const TfrView* ABand) {
+  std::vector<TfrView*> views;
+  for (Integer i = 0; i < APage->Count(); ++i) {
+    TfrView* v = APage->Objects(i);
+    if (!IsBand(v) && v->x >= ABand->x && v->x < ABand->x + ABand->dx) views.push_back(v);
+  }
+  return views;
+}
+
 // The views whose top lies inside the band (they move with it).
 std::vector<TfrView*> BandViews(TfrPage* APage, const TfrView* ABand) {
   std::vector<TfrView*> views;
@@ -368,11 +389,18 @@ TfrView* TfrDesignView::ViewAt(Integer X, Integer Y) const {
   };
   for (Integer i = FPage->Count() - 1; i >= 0; --i)
     if (TfrView* v = FPage->Objects(i); !IsBand(v) && inside(v)) return v;
+  // A cross band is hit on its name, at the top of its strip.
+  for (Integer i = FPage->Count() - 1; i >= 0; --i)
+    if (TfrView* v = FPage->Objects(i);
+        IsCrossBand(v) && px >= v->x && px < v->x + v->dx && py >= v->y && py < v->y + kCrossLabel)
+      return v;
   // A band is also hit on its name, left of the page.
   for (Integer i = FPage->Count() - 1; i >= 0; --i)
-    if (TfrView* v = FPage->Objects(i); IsBand(v) && py >= v->y && py < v->y + v->dy && px >= -kBandLabel &&
-                                        px <= v->x + v->dx)
+    if (TfrView* v = FPage->Objects(i); IsBand(v) && !IsCrossBand(v) && py >= v->y && py < v->y + v->dy &&
+                                        px >= -kBandLabel && px <= v->x + v->dx)
       return v;
+  for (Integer i = FPage->Count() - 1; i >= 0; --i)
+    if (TfrView* v = FPage->Objects(i); IsCrossBand(v) && inside(v)) return v;
   return nullptr;
 }
 
@@ -415,9 +443,16 @@ TfrView* TfrDesignView::AddObject(TfrDesignTool ATool, const TRect& ARect) {
       AnsiString prefix = BandTypeName(BandType);
       if (prefix.rfind("bt", 0) == 0) prefix = prefix.substr(2);
       band->Name = NewName(FPage, prefix);
-      r.Left = FPage->LeftMargin();
-      r.Right = FPage->RightMargin();
-      if (r.Bottom - r.Top < 8) r.Bottom = r.Top + 40;
+      if (IsCrossType(BandType)) {
+        // Down the whole page, as wide as dragged.
+        r.Top = FPage->TopMargin();
+        r.Bottom = FPage->BottomMargin();
+        if (r.Right - r.Left < 8) r.Right = r.Left + 100;
+      } else {
+        r.Left = FPage->LeftMargin();
+        r.Right = FPage->RightMargin();
+        if (r.Bottom - r.Top < 8) r.Bottom = r.Top + 40;
+      }
       view = band;
       break;
     }
@@ -436,7 +471,7 @@ TfrView* TfrDesignView::AddObject(TfrDesignTool ATool, const TRect& ARect) {
 void TfrDesignView::DeleteSelected() {
   if (!FPage || !FSelected) return;
   std::vector<TfrView*> gone{FSelected};
-  if (IsBand(FSelected))
+  if (IsBand(FSelected) && !IsCrossBand(FSelected))
     for (TfrView* v : BandViews(FPage, FSelected)) gone.push_back(v);
   for (TfrView* v : gone)
     for (Integer i = 0; i < FPage->Count(); ++i)
@@ -451,7 +486,10 @@ void TfrDesignView::DeleteSelected() {
 void TfrDesignView::MoveSelected(Integer DX, Integer DY) {
   if (!FSelected || (DX == 0 && DY == 0)) return;
   std::vector<TfrView*> moved{FSelected};
-  if (IsBand(FSelected)) {
+  if (IsCrossBand(FSelected)) {
+    DY = 0;  // cross bands span the page from top to bottom
+    for (TfrView* v : CrossViews(FPage, FSelected)) moved.push_back(v);
+  } else if (IsBand(FSelected)) {
     DX = 0;  // bands span the page
     for (TfrView* v : BandViews(FPage, FSelected)) moved.push_back(v);
   }
@@ -465,8 +503,8 @@ void TfrDesignView::MoveSelected(Integer DX, Integer DY) {
 void TfrDesignView::ResizeSelected(Integer DX, Integer DY) {
   if (!FSelected) return;
   const bool line = dynamic_cast<TfrLineView*>(FSelected) != nullptr;
-  if (!IsBand(FSelected)) FSelected->dx = std::max(line ? 0 : 4, FSelected->dx + DX);
-  FSelected->dy = std::max(line ? 0 : 4, FSelected->dy + DY);
+  if (!IsBand(FSelected) || IsCrossBand(FSelected)) FSelected->dx = std::max(line ? 0 : 4, FSelected->dx + DX);
+  if (!IsCrossBand(FSelected)) FSelected->dy = std::max(line ? 0 : 4, FSelected->dy + DY);
   Changed();
 }
 
@@ -491,13 +529,26 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
   // Bands first, with their names left of the sheet.
   for (Integer i = 0; i < FPage->Count(); ++i) {
     const auto* band = dynamic_cast<const TfrBandView*>(FPage->Objects(i));
-    if (!band) continue;
+    if (!band || IsCrossBand(band)) continue;
     frSetSourceColor(cr, static_cast<TColor>(0xF4EEE8));
     L.cairo_rectangle(cr, band->x, band->y, band->dx, band->dy);
     L.cairo_fill(cr);
     frSetSourceColor(cr, static_cast<TColor>(0xB0A090));
     L.cairo_rectangle(cr, band->x + 0.5, band->y + 0.5, band->dx - 1, band->dy - 1);
     L.cairo_stroke(cr);
+  }
+  // Cross bands over them, dashed, their names on top.
+  for (Integer i = 0; i < FPage->Count(); ++i) {
+    const TfrView* band = FPage->Objects(i);
+    if (!IsCrossBand(band)) continue;
+    const double dash[2] = {4, 2};
+    frSetSourceColor(cr, static_cast<TColor>(0x70A070));
+    L.cairo_set_dash(cr, dash, 2, 0);
+    L.cairo_rectangle(cr, band->x + 0.5, band->y + 0.5, band->dx - 1, band->dy - 1);
+    L.cairo_stroke(cr);
+    L.cairo_set_dash(cr, nullptr, 0, 0);
+    L.cairo_rectangle(cr, band->x, band->y, band->dx, kCrossLabel);
+    L.cairo_fill(cr);
   }
   for (Integer i = 0; i < FPage->Count(); ++i) {
     const TfrView* v = FPage->Objects(i);
@@ -522,7 +573,10 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
     if (const auto* band = dynamic_cast<const TfrBandView*>(FPage->Objects(i))) {
       AnsiString name = BandTypeName(band->BandType);
       if (name.rfind("bt", 0) == 0) name = name.substr(2);
-      ACanvas->TextOut(kDesignGap, o.Y + band->y + 2, name);
+      if (IsCrossBand(band))
+        ACanvas->TextOut(o.X + band->x + 2, o.Y + band->y + 1, name);
+      else
+        ACanvas->TextOut(kDesignGap, o.Y + band->y + 2, name);
     }
   ACanvas->Brush()->SetStyle(bsSolid);
   if (FSelected) {
@@ -676,12 +730,11 @@ TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
   btnClose = frFormPart<TButton>(this, "btnClose");
   lblStatus = frFormPart<TLabel>(this, "lblStatus");
   View = frFormPart<TfrDesignView>(this, "View");
-  // Every band type but the cross bands and btNone.
-  for (Integer t = btReportTitle; t <= btChild; ++t)
-    if (t < btCrossHeader || t > btCrossFooter) {
-      AnsiString name = BandTypeName(static_cast<TfrBandType>(t));
-      cbBand->Items()->AddObject(name.substr(2), reinterpret_cast<TObject*>(static_cast<PtrInt>(t)));
-    }
+  // Every band type but btNone.
+  for (Integer t = btReportTitle; t <= btChild; ++t) {
+    AnsiString name = BandTypeName(static_cast<TfrBandType>(t));
+    cbBand->Items()->AddObject(name.substr(2), reinterpret_cast<TObject*>(static_cast<PtrInt>(t)));
+  }
   cbBand->SetItemIndex(btMasterData);
   frInitBarcodeEditors();
   View->OnSelectionChanged = TNotifyEvent::Of<&TfrDesignerForm::SelectionChanged>(this);

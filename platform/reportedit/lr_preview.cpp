@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 
 VP_IMPLEMENT_CLASS(TfrPreviewView)
+VP_IMPLEMENT_CLASS(TfrPreview)
 VP_IMPLEMENT_CLASS(TfrFindForm)
 VP_IMPLEMENT_CLASS(TfrPrintForm)
 VP_IMPLEMENT_CLASS(TfrPreviewForm)
@@ -802,6 +803,11 @@ TfrPreviewForm* frPreviewForm() { return GPreviewForm; }
 
 void frShowPreparedReport(TfrReport* AReport) {
   if (!AReport) return;
+  // A report with a preview control shows its pages there.
+  if (auto* preview = dynamic_cast<TfrPreview*>(AReport->Preview())) {
+    preview->Connect(AReport);
+    return;
+  }
   auto* form = new TfrPreviewForm(nullptr);
   TfrPreviewForm* const outer = GPreviewForm;
   GPreviewForm = form;
@@ -821,17 +827,28 @@ void frShowReport(TfrReport* AReport) {
   if (AReport && AReport->PrepareReport()) frShowPreparedReport(AReport);
 }
 
-// --- The preview component ---
+// --- The preview control ---
+
+TfrPreview::TfrPreview(TComponent* AOwner) : TCustomPanel(AOwner), FView(new TfrPreviewView(this)) {
+  BevelOuter = bvLowered;
+  SetBounds(0, 0, 320, 240);
+  FView->SetZoom(100);
+  FView->SetAlign(alClient);
+  FView->SetParent(this);
+}
+
+bool TfrPreview::ExportTo(const AnsiString& AFileName) {
+  if (!Report() || AllPages() == 0) return false;
+  Report()->ExportTo(AFileName);
+  return true;
+}
 
 bool frPreviewFind(TfrPreview* APreview) {
   if (!APreview || !APreview->Report() || APreview->AllPages() == 0) return false;
   AnsiString text;
   bool matchCase = false, fromStart = false;
   if (!frAskFindText(text, matchCase, fromStart)) return false;
-  Integer page = fromStart ? 0 : std::max(APreview->Page() - 1, 0), view = 0;
-  if (!frFindInPages(APreview->Report(), text, matchCase, page, view)) return false;
-  APreview->SetPage(page + 1);
-  return true;
+  return APreview->Find(text, matchCase, fromStart);
 }
 
 void frPreviewSaveToFile(TfrPreview* APreview) {

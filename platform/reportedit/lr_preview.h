@@ -87,6 +87,40 @@ class TfrPreviewView : public TCustomControl {
   TPoint FDragFrom;
 };
 
+// The preview control a form holds, a panel with the page area inside: the
+// prepared pages of the report it is connected to (or of a report whose
+// Preview it is, when that report is shown), with paging and the zoom
+// modes; pages counted from 1, the zoom first at 100%.
+class TfrPreview : public TCustomPanel {
+  VP_CLASS(TfrPreview, TCustomPanel)
+ public:
+  explicit TfrPreview(TComponent* AOwner);
+  TfrPreviewView* View() const { return FView; }
+  void Connect(TfrReport* ADoc) { FView->SetReport(ADoc); }
+  TfrReport* Report() const { return FView->Report(); }
+  Integer AllPages() const { return FView->PageCount(); }
+  // The current page, from 1 (0 without pages).
+  Integer Page() const { return AllPages() > 0 ? FView->PageIndex() + 1 : 0; }
+  void SetPage(Integer AValue) { FView->SetPageIndex(AValue - 1); }
+  double Zoom() const { return FView->Zoom(); }
+  void SetZoom(double AValue) { FView->SetZoom(AValue); }
+  void First() { SetPage(1); }
+  void Next() { SetPage(Page() + PageStep()); }
+  void Prev() { SetPage(Page() - PageStep()); }
+  void Last() { SetPage(AllPages()); }
+  // A whole page, two pages side by side, or the page as wide as the control.
+  void OnePage() { FView->SetZoomMode(pzOnePage); }
+  void TwoPages() { FView->SetZoomMode(pzTwoPages); }
+  void PageWidth() { FView->SetZoomMode(pzPageWidth); }
+  bool Find(const AnsiString& AText, bool ACase, bool AFromStart) { return FView->Find(AText, ACase, AFromStart); }
+  // The pages through the export of the file's extension; false without pages.
+  bool ExportTo(const AnsiString& AFileName);
+
+ private:
+  Integer PageStep() const { return FView->ZoomMode() == pzTwoPages ? 2 : 1; }
+  TfrPreviewView* FView;
+};
+
 class TfrFindForm : public TForm {
   VP_CLASS(TfrFindForm, TForm)
  public:

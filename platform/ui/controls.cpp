@@ -606,12 +606,24 @@ void TControl::WMMouseDown(TMouseButton AButton, TShiftState AShift, Integer X, 
   TDispatch dispatch(this);
   if (!AcceptsInput()) return;
   if (AButton == mbLeft) FClicked = AClicks;
+  DragInput::Press(AButton, ClientToScreen({X, Y}));
+  // An automatic drag begins with the left button; the control still gets
+  // its button down.
+  if (AButton == mbLeft && DragMode == dmAutomatic) {
+    DragInput::Begin(this, Mouse()->DragImmediate, Mouse()->DragThreshold, ClientToScreen({X, Y}));
+    if (!dispatch.Alive()) return;
+  }
   MouseDown(AButton, AShift, X, Y);
 }
 
 void TControl::WMMouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
   TDispatch dispatch(this);
-  if (!AcceptsInput()) return;
+  // The button ending a drag is the drag's: no click, no button up.
+  if (DragInput::Release(AButton, ClientToScreen({X, Y}))) {
+    if (AButton == mbLeft && dispatch.Alive()) FClicked = false;
+    return;
+  }
+  if (!dispatch.Alive() || !AcceptsInput()) return;
   if (AButton == mbLeft && std::exchange(FClicked, false) && X >= 0 && Y >= 0 && X < FWidth && Y < FHeight) {
     UserClick();
     if (!dispatch.Alive()) return;
@@ -621,7 +633,11 @@ void TControl::WMMouseUp(TMouseButton AButton, TShiftState AShift, Integer X, In
 
 void TControl::WMMouseMove(TShiftState AShift, Integer X, Integer Y) {
   TDispatch dispatch(this);
-  if (AcceptsInput()) MouseMove(AShift, X, Y);
+  if (DragInput::Move(ClientToScreen({X, Y}))) {
+    if (dispatch.Alive()) FClicked = false;
+    return;
+  }
+  if (dispatch.Alive() && AcceptsInput()) MouseMove(AShift, X, Y);
 }
 
 void TControl::WMDblClick() {
@@ -1090,6 +1106,7 @@ void TWinControl::PaintWindow(TCanvas* ACanvas, bool AWithWindows) {
 
 bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift, bool AEdit) {
   TDispatch dispatch(this);
+  if (AKey == VK_ESCAPE && DragInput::Cancel()) return true;
   if (!AcceptsInput()) return true;
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->KeyPreview) {

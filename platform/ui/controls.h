@@ -387,7 +387,7 @@ class TControl : public TComponent {
 
   TDragMode DragMode = dmManual;
   TDragKind DragKind = dkDrag;
-  TCursor DragCursor = -12;
+  TCursor DragCursor = crDrag;
   TBiDiMode BiDiMode = bdLeftToRight;
   bool ParentBiDiMode = true;
 
@@ -434,6 +434,26 @@ class TControl : public TComponent {
 
   // A shared handle that reads nil once the control is gone.
   std::shared_ptr<TControl*> Ref() const { return FRef; }
+
+  // --- Dragging
+  // Starts dragging this control: at once, or once the pointer has moved
+  // AThreshold pixels with the button held (a negative threshold: the
+  // mouse's DragThreshold).  Ignored while another drag runs, and for a
+  // control whose DragKind is dkDock.
+  void BeginDrag(bool AImmediate, Integer AThreshold = -1);
+  // Ends this control's drag: dropped where it was last over when ADrop,
+  // else cancelled (the target is then nil).
+  void EndDrag(bool ADrop);
+  // Whether this control is the source of a drag, started or waiting for
+  // its threshold.
+  bool Dragging() const;
+  // A drag over the control (OnDragOver; without it nothing is accepted),
+  // a drop on it (OnDragDrop), the start and the end of its own drag
+  // (OnStartDrag, OnEndDrag); in client coordinates.
+  virtual void DragOver(TObject* ASource, Integer X, Integer Y, TDragState AState, bool& AAccept);
+  virtual void DragDrop(TObject* ASource, Integer X, Integer Y);
+  virtual void DoStartDrag(TDragObject*& ADragObject);
+  virtual void DoEndDrag(TObject* ATarget, Integer X, Integer Y);
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -830,7 +850,8 @@ class TMouse : public TObject {
   // headless backend's virtual one).
   TPoint CursorPos() const;
   void SetCursorPos(const TPoint& APoint);
-  bool IsDragging() const { return false; }
+  // Whether a drag has started (past its threshold).
+  bool IsDragging() const;
   Integer WheelScrollLines() const { return 3; }
   bool DragImmediate = true;
   Integer DragThreshold = 5;
@@ -841,3 +862,19 @@ class TMouse : public TObject {
 
 // The process's mouse object.
 TMouse* Mouse();
+
+// The pointer's input as the running drag sees it (screen coordinates), from
+// the controls' mouse and key messages: true when the drag took it.
+namespace DragInput {
+// Begins dragging AControl from the screen point (BeginDrag from the
+// pointer's place).
+void Begin(TControl* AControl, bool AImmediate, Integer AThreshold, const TPoint& AScreen);
+// A button went down at the screen point.
+void Press(TMouseButton AButton, const TPoint& AScreen);
+// Starts a drag waiting for its threshold, or moves a running one.
+bool Move(const TPoint& AScreen);
+// Drops a running drag (the left button) or forgets one still waiting.
+bool Release(TMouseButton AButton, const TPoint& AScreen);
+// Escape: cancels a running drag.
+bool Cancel();
+}  // namespace DragInput

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "bindings/docs/vpi_LazReport.h"
 #include "tests/bindings/support/vprun_script.h"
@@ -125,6 +126,38 @@ TEST(ReportScripts, PeopleReportPreparedAndExported) {
                         "две тысячи |-2|5", "ООО Ромашка, ответ 1 + 2", "Город: Тверь",
                         "Итого по городу: 1500.00 (5 чел.)", "Всего: 7800.00", "Страница 1 из 1"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// A cross-tab from its hand-written file: months across, people down, the
+// totals of each; seven months go on two sheets.  Each row of the table is
+// one line of the PDF's text.
+TEST(ReportScripts, CrossTabFromItsXmlFile) {
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "cross");
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "cross.out").string());
+  if (!HaveProgram("pdftotext") || !HaveProgram("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  const struct {
+    const char* File;
+    int Page;
+    std::vector<const char*> Rows;
+  } cases[] = {
+      {"cross.pdf", 1, {"Сотрудник +Январь +Февраль +Март +Итого", "Сотрудник 1 +100 +200 +300 +600",
+                        "Сотрудник 3 +300 +600 +900 +1800", "Всего +600 +1200 +1800 +3600", "Лист 1 из 1"}},
+      {"wide.pdf", 1, {"Сотрудник +Январь +Февраль +Март +Апрель +Май$", "Сотрудник 2 +200 +400 +600 +800 +1000$",
+                       "Лист 1 из 2"}},
+      {"wide.pdf", 2, {"Сотрудник +Июнь +Июль +Итого", "Сотрудник 2 +1200 +1400 +5600", "Всего +3600 +4200 +16800",
+                       "Лист 2 из 2"}},
+  };
+  for (const auto& c : cases) {
+    const std::string pdf = dir.File(c.File), page = std::to_string(c.Page);
+    const std::string text = RunCommand("pdftotext -layout -f " + page + " -l " + page + " " + ShellQuote(pdf) + " -");
+    for (const char* row : c.Rows)
+      EXPECT_TRUE(std::regex_search(text, std::regex(row, std::regex::multiline))) << c.File << " " << row << "\n" << text;
+  }
+  EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(dir.File("wide.pdf"))).find("Pages:           2"), std::string::npos);
+  if (const char* keep = std::getenv("VARNEL_KEEP_REPORT_PDF"))
+    fs::copy_file(dir.File("cross.pdf"), std::string(keep) + "/cross.pdf", fs::copy_options::overwrite_existing);
 }
 
 // A page laid out by the script in columns and rows (OnManualBuild): the

@@ -221,6 +221,108 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   EXPECT_EQ(events, "changing 0\nchange 2\nclick Открыть\nclick Флаг\nmoved " + std::to_string(leftWidth + 60) + "\n");
 }
 
+const char* const kDragForm = R"(object DragForm: TForm
+  Left = 100
+  Top = 100
+  Width = 380
+  Height = 250
+  Caption = 'Перетаскивание'
+  object ListBox1: TListBox
+    Left = 10
+    Top = 10
+    Width = 150
+    Height = 150
+    DragMode = dmAutomatic
+    Items.Strings = (
+      'Яблоко'
+      'Груша'
+    )
+  end
+  object ListBox2: TListBox
+    Left = 210
+    Top = 10
+    Width = 150
+    Height = 150
+  end
+  object Panel1: TPanel
+    Left = 10
+    Top = 180
+    Width = 150
+    Height = 50
+    DragMode = dmAutomatic
+    Caption = 'Тащи меня'
+  end
+end
+)";
+
+// The drag events of the form above: the target's enter and leave (not its
+// moves), its drops, the sources' ends.
+struct TDragLog {
+  std::vector<std::string> Lines;
+  static std::string Name(TObject* AObject) {
+    return AObject ? static_cast<TComponent*>(AObject)->Name() : AnsiString("nil");
+  }
+  void Over(TObject* Sender, TObject*, LongInt, LongInt, TDragState AState, bool& AAccept) {
+    if (AState != dsDragMove) Lines.push_back("over " + Name(Sender) + " " + std::to_string(AState));
+    AAccept = true;
+  }
+  void Drop(TObject* Sender, TObject* Source, LongInt, LongInt) {
+    Lines.push_back("drop " + Name(Sender) + " " + Name(Source));
+    // The list takes the dragged item's text or the panel's caption.
+    auto* list = static_cast<TListBox*>(Sender);
+    if (auto* from = dynamic_cast<TListBox*>(Source))
+      list->Items()->Add(from->Items()->Strings(from->ItemIndex()));
+    else
+      list->Items()->Add(static_cast<TControl*>(Source)->Caption());
+  }
+  void End(TObject* Sender, TObject* Target, LongInt, LongInt) {
+    Lines.push_back("end " + Name(Sender) + " " + Name(Target));
+  }
+};
+
+// A list item and a panel dragged with the mouse onto the other list: the
+// native list and the drawn panel both hand the pointer to the drag.
+TEST_F(CommonControlsOnDisplay, ControlsAreDraggedOntoAnother) {
+  RegisterClasses({TListBox::StaticClass()});
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kDragForm, FForm);
+  auto* list1 = Child<TListBox>("ListBox1");
+  auto* list2 = Child<TListBox>("ListBox2");
+  auto* panel = Child<TPanel>("Panel1");
+  TDragLog log;
+  list2->OnDragOver = TDragOverEvent::Of<&TDragLog::Over>(&log);
+  list2->OnDragDrop = TDragDropEvent::Of<&TDragLog::Drop>(&log);
+  list1->OnEndDrag = TEndDragEvent::Of<&TDragLog::End>(&log);
+  panel->OnEndDrag = TEndDragEvent::Of<&TDragLog::End>(&log);
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  const auto at = [&](TControl* AControl, Integer X, Integer Y) {
+    const TPoint p = InWindow(AControl, {X, Y, X, Y});
+    return " mousemove --window " + xid + " " + std::to_string(p.X) + " " + std::to_string(p.Y);
+  };
+  // Each control visited at two points (a jump of the pointer into another
+  // window may reach the program only with the next movement).
+  const auto visit = [&](TControl* AControl, Integer X, Integer Y) {
+    return at(AControl, X, Y) + " sleep 0.2" + at(AControl, X + 5, Y + 5) + " sleep 0.2";
+  };
+  Drive(at(list1, 30, 8) + " mousedown 1" + visit(list1, 60, 40) + visit(list2, 40, 40) + " mouseup 1");
+  Drive(at(panel, 30, 20) + " mousedown 1" + visit(panel, 60, 10) + visit(list2, 60, 100) + " mouseup 1");
+  // Released over the panel: nothing accepts.
+  Drive(at(list1, 30, 8) + " mousedown 1" + visit(list2, 40, 40) + visit(panel, 40, 20) + " mouseup 1");
+  EXPECT_FALSE(Mouse()->IsDragging());
+  Picture("4_dragged_onto_list");
+  std::string events;
+  for (const std::string& line : log.Lines) events += line + "\n";
+  EXPECT_EQ(events,
+            "over ListBox2 0\nover ListBox2 1\ndrop ListBox2 ListBox1\nend ListBox1 ListBox2\n"
+            "over ListBox2 0\nover ListBox2 1\ndrop ListBox2 Panel1\nend Panel1 ListBox2\n"
+            "over ListBox2 0\nover ListBox2 1\nend ListBox1 nil\n");
+  EXPECT_EQ(list2->Items()->CommaText(), "Яблоко,\"Тащи меня\"");
+}
+
 // The tray icon is a GtkStatusIcon; its balloon a window with the title and
 // the text, which goes after the timeout.
 TEST_F(CommonControlsOnDisplay, TheTrayIconShowsABalloon) {

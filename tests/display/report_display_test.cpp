@@ -7,9 +7,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include "platform/app/application.h"
 #include "platform/gtk/gtkwidgetset.h"
 #include "platform/reportedit/lr_designer.h"
+#include "platform/reportedit/lr_editors.h"
 #include "platform/reportedit/lr_preview.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
@@ -278,6 +281,64 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
   EXPECT_TRUE(saved->Frames.Contains(frbBottom));
   designer->Close();
   designer->Connect(nullptr);
+}
+
+// The preview control of a form made from its stored text, the report's
+// Preview: the report shown there in two pages side by side (a picture:
+// report_preview_control.png), the yellow memos on both pages.
+TEST_F(ReportsOnDisplay, PreviewControlOnAFormShowsTwoPages) {
+  RegisterClasses({TfrPreview::StaticClass(), TfrReport::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass()});
+  auto* form = new TForm(nullptr);
+  frReadFormText(form, R"(object ReportForm: TForm
+  Left = 40
+  Height = 460
+  Top = 40
+  Width = 640
+  Caption = 'Отчёт на форме'
+  object Panel1: TPanel
+    Height = 30
+    Align = alTop
+    object Label1: TLabel
+      Left = 8
+      Top = 6
+      Caption = 'Две страницы рядом'
+    end
+  end
+  object frPreview1: TfrPreview
+    Align = alClient
+  end
+end
+)");
+  auto* preview = frFormPart<TfrPreview>(form, "frPreview1");
+  ASSERT_NE(preview, nullptr);
+  auto report = ShownReport();
+  report->SetPreview(preview);
+  ShowForm(form);
+  frShowReport(report.get());
+  ASSERT_EQ(preview->Report(), report.get());
+  preview->TwoPages();
+  preview->Next();
+  EXPECT_EQ(preview->Page(), 3);
+  preview->First();
+  EXPECT_EQ(preview->Page(), 1);
+  Picture("preview_control");
+  cairo_surface_t* shot = Photograph(Xid());
+  ASSERT_NE(shot, nullptr);
+  TfrPreviewView* area = preview->View();
+  const TPoint origin = area->ClientToScreen({0, 0});
+  const TPoint formAt = form->ClientToScreen({0, 0});
+  const double s = preview->Zoom() / 100;
+  const Integer pageWidth = static_cast<Integer>(std::lround(794 * s));
+  const Integer left = std::max(10, (area->ClientWidth() - 2 * pageWidth - 10) / 2);
+  for (Integer page = 0; page < 2; ++page) {
+    const Integer ox = origin.X - formAt.X + left + page * (pageWidth + 10), oy = origin.Y - formAt.Y + 10;
+    // The first line's memo is below the title on page 1, at the top on page 2.
+    const Integer memoY = page == 0 ? 120 : 75;
+    EXPECT_EQ(PixelOf(shot, ox + static_cast<Integer>(420 * s), oy + static_cast<Integer>(memoY * s)), clYellow) << page;
+    EXPECT_EQ(PixelOf(shot, ox + static_cast<Integer>(700 * s), oy + static_cast<Integer>(300 * s)), clWhite) << page;
+  }
+  EXPECT_EQ(PixelOf(shot, origin.X - formAt.X + 3, origin.Y - formAt.Y + 3), clGray);
+  cairo_surface_destroy(shot);
 }
 
 }  // namespace

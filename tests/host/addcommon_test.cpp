@@ -17,16 +17,10 @@ namespace {
 
 using namespace test_support;
 
-std::string Shown(const TMachine& AMachine) {
-  std::string text;
-  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
-  return text;
-}
-
 std::string RunMain(const std::string& AMain) {
   TMachine machine(ProjectXml(AMain));
   EXPECT_EQ(machine.StartupError, "");
-  return Shown(machine);
+  return ShownText(machine);
 }
 
 // --- Every class from a script ------------------------------------------------------------------
@@ -375,7 +369,7 @@ end.)";
 TEST(AddCommonControls, AStoredTextMakesEveryControlWithItsProperties) {
   TMachine machine(ProjectXml(kAddCommonReadBack, {FormModule(kAddCommonFields, kAddCommonMethods, AddCommonText())}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(Shown(machine),
+  EXPECT_EQ(ShownText(machine),
             "Открыть 1 1 ImageList1\n"
             "3 Вторая 2 100 1\n"
             "3 TabSheet2 1 Три 2 PageControl1\n"
@@ -484,7 +478,7 @@ TEST(AddCommonControls, TheStoredControlsAnswerTheUsersInput) {
   status->Invalidate();
   Headless::Pixel(form, 0, 0);
 
-  std::string shown = Shown(machine);
+  std::string shown = ShownText(machine);
   EXPECT_NE(shown.find("changing 1\nchange Один\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("item 1\ncheck 1\nitem 1\ncheck 1\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("moved " + std::to_string(before + 30) + "\n"), std::string::npos) << shown;
@@ -672,7 +666,7 @@ end.)"));
   ASSERT_NE(grid, nullptr);
   machine.Dialogs.Shown.clear();
   Headless::Pixel(form, 0, 0);
-  std::string shown = Shown(machine);
+  std::string shown = ShownText(machine);
   // The fixed title cell and the current cell, each with its rectangle
   // and its state.
   EXPECT_NE(shown.find("draw 1,0 70 fixed\n"), std::string::npos) << shown;
@@ -684,7 +678,7 @@ end.)"));
   EXPECT_EQ(grid->Col(), 1);
   grid->SetRow(2);
   EXPECT_EQ(grid->Row(), 2);
-  EXPECT_EQ(Shown(machine), "select cell 2,1\nselect cell 1,2\nselection 1,2\n");
+  EXPECT_EQ(ShownText(machine), "select cell 2,1\nselect cell 1,2\nselection 1,2\n");
   // The entry is checked and changed by the script.
   machine.Dialogs.Shown.clear();
   grid->SetEditorMode(true);
@@ -693,7 +687,7 @@ end.)"));
   editor->SetText("сорок");
   grid->EditorGetValue(true);
   EXPECT_EQ(grid->Cells(1, 2), "СОРОК");
-  EXPECT_EQ(Shown(machine), "validate 40 сорок\n");
+  EXPECT_EQ(ShownText(machine), "validate 40 сорок\n");
   grid->SetEditorMode(false);
   grid->SetCells(1, 2, "40");
   // The hint of the cell under the mouse.
@@ -704,7 +698,7 @@ end.)"));
   machine.Dialogs.Shown.clear();
   grid->SortColRow(true, 1);
   EXPECT_EQ(grid->Cells(1, 1) + " " + grid->Cells(1, 2) + " " + grid->Cells(1, 3), "300 40 5");
-  EXPECT_NE(Shown(machine).find("compare by text: 5 after 40\n"), std::string::npos) << Shown(machine);
+  EXPECT_NE(ShownText(machine).find("compare by text: 5 after 40\n"), std::string::npos) << ShownText(machine);
 }
 
 }  // namespace
@@ -726,7 +720,7 @@ begin
 end.)",
                               {FormModule("    Frames: TImageList;\n    Tray: TTrayIcon;", "", text, "Unit1", "TTrayForm")}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(Shown(machine), "Frames 250\n");
+  EXPECT_EQ(ShownText(machine), "Frames 250\n");
   TCustomForm* form = TMachine::Form("TrayForm");
   ASSERT_NE(form, nullptr);
   auto* tray = TMachine::Child<TTrayIcon>(form, "Tray");

@@ -16,12 +16,6 @@ namespace {
 
 using namespace test_support;
 
-std::string ShownLines(const TMachine& AMachine) {
-  std::string text;
-  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
-  return text;
-}
-
 const char* const kExtraText = R"(object Form1: TForm1
   Left = 100
   Top = 100
@@ -151,7 +145,7 @@ end.)";
 TEST(ExtraControls, TheStoredFormAnswersScriptsAndTheUsersInput) {
   TMachine machine(ProjectXml(kExtraMain, {FormModule(kExtraFields, kExtraMethods, kExtraText)}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(ShownLines(machine),
+  EXPECT_EQ(ShownText(machine),
             "1 1 9 3\n"
             "sorted 1 0\n"
             "Анна CITY NAME\n"
@@ -187,7 +181,7 @@ TEST(ExtraControls, TheStoredFormAnswersScriptsAndTheUsersInput) {
     Headless::PressKey(form, key);
     TVirtualClock::Advance(5);
   }
-  const std::string shown = ShownLines(machine);
+  const std::string shown = ShownText(machine);
   EXPECT_NE(shown.find("draw Grid "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" NAME\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("cell NAME 0\ncell NAME 1\n"), std::string::npos) << shown;
@@ -216,7 +210,7 @@ begin
 end.)";
   TMachine machine(ProjectXml(main));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(ShownLines(machine),
+  EXPECT_EQ(ShownText(machine),
             "EAccessViolation\n"
             "EInvalidOperation: Форма TForm держит панель форм и не может лежать в ней\n"
             "EInvalidCast\n"

@@ -19,18 +19,11 @@ namespace {
 
 using namespace test_support;
 
-// What the script showed, one line per ShowMessage.
-std::string Shown(const TMachine& AMachine) {
-  std::string text;
-  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
-  return text;
-}
-
 // Runs a main program that makes its controls on a plain form.
 std::string RunMain(const std::string& AMain, std::deque<TDialogAnswer> AAnswers = {}) {
   TMachine machine(ProjectXml(AMain), std::move(AAnswers));
   EXPECT_EQ(machine.StartupError, "");
-  return Shown(machine);
+  return ShownText(machine);
 }
 
 // --- Every class, from a script and from a stored text -------------------------------------
@@ -333,7 +326,7 @@ end.)";
 TEST(StdControls, AStoredTextMakesEveryControlWithItsPropertiesAndEvents) {
   TMachine machine(ProjectXml(kStdReadBack, {FormModule(kStdFields, kStdMethods, kStdText)}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(Shown(machine),
+  EXPECT_EQ(ShownText(machine),
             "Форма MainMenu1\nКнопка 8 75\nтекст\nстрока 1\nстрока 2\n\n2 2\nchecks\n1 20 a,b,c\n"
             "1 Зелёный 2\n10 50 5\nГруппа GroupBox1 Метка\n2 2 Один,Два,Три\n2 2\nПанель 1 PopupMenu1\n"
             "Действие Action1\n1 Сохранить 16467\n1 1 Действие\n");
@@ -389,7 +382,7 @@ TEST(StdControls, AStoredTextMakesEveryControlWithItsPropertiesAndEvents) {
   EXPECT_FALSE(button2->Enabled());
   Headless::Click(button2);
 
-  EXPECT_EQ(Shown(machine),
+  EXPECT_EQ(ShownText(machine),
             "click\nclick\nchange текст!\nstate 0\nstate 1\nstate 2\nlist 2\ncombo select 0\ncombo change Красный\n"
             "scroll 11\nscroll 6\nradio 0\nmenu Сохранить\nmenu Сохранить\npopup\naction Button2\naction Button2\n");
   EXPECT_EQ(codes, (std::vector<std::pair<TScrollCode, Integer>>{
@@ -782,7 +775,7 @@ end.)",
                              "", kMiscText)}),
       {TDialogAnswer::Choose({"/tmp/выбор.txt"})});
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(Shown(machine),
+  EXPECT_EQ(ShownText(machine),
             "7 10 7\n1.5 1.5\n/ ShellListView1 ShellTreeView1 *.txt\n0 2 0 3 255\n29.02.2024\nsame date\nnull date\n"
             "&OK Cancel 1\nclose hidden\n45000\n");
   // The file name edit's button opens a file dialog; its answer is the text.

@@ -16,16 +16,10 @@ namespace {
 
 using namespace test_support;
 
-std::string ViewsShown(const TMachine& AMachine) {
-  std::string text;
-  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
-  return text;
-}
-
 std::string RunViewsMain(const std::string& AMain) {
   TMachine machine(ProjectXml(AMain));
   EXPECT_EQ(machine.StartupError, "");
-  return ViewsShown(machine);
+  return ShownText(machine);
 }
 
 TEST(TreeListViews, TheClassesAreMadeFromAScript) {
@@ -232,7 +226,7 @@ end.)"));
   Headless::PressKey(form, VK_RETURN);
   EXPECT_FALSE(tree->IsEditing());
   EXPECT_EQ(tree->Selected()->Text(), "новый!");
-  EXPECT_EQ(ViewsShown(machine), "change узел 1\nexpanded узел 1\nchange лист 1\nchange узел 1\nchange узел 2\nedited новый\n");
+  EXPECT_EQ(ShownText(machine), "change узел 1\nexpanded узел 1\nchange лист 1\nchange узел 1\nchange узел 2\nedited новый\n");
 }
 
 TEST(TreeListViews, NodesAndItemsMadeByTheirConstructorsJoinLaterAndEventsReceiveThem) {
@@ -413,7 +407,7 @@ end.)"));
   list->SetFocus();
   Headless::PressKey(form, VK_DOWN);
   EXPECT_EQ(list->Selected()->Caption(), "r2");
-  EXPECT_EQ(ViewsShown(machine), "column B\ncolumn B\nselect r1 True\nselect r1 False\nselect r2 True\n");
+  EXPECT_EQ(ShownText(machine), "column B\ncolumn B\nselect r1 True\nselect r1 False\nselect r2 True\n");
 }
 
 // --- Stored forms -----------------------------------------------------------------------------------
@@ -488,7 +482,7 @@ end.)",
                                           "begin end;",
                                           kViewsText)}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(ViewsShown(machine), "19 18 True True False 2\n2 Имя 80 1 3 1 1 True\n");
+  EXPECT_EQ(ShownText(machine), "19 18 True True False 2\n2 Имя 80 1 3 1 1 True\n");
 }
 
 // --- Images and stored nodes and items ----------------------------------------------------------
@@ -628,7 +622,7 @@ begin
 end.)",
                               {FormModule(kStoredViewsFields, "", kStoredViewsText)}));
   ASSERT_EQ(machine.StartupError, "");
-  EXPECT_EQ(ViewsShown(machine),
+  EXPECT_EQ(ShownText(machine),
             "3 16 ImageList1 ImageList1\n"
             "Папка 0 0 1 2 -1 развёрнут\n"
             "файл 1 1 1 1 -1 -1\n"

@@ -71,7 +71,7 @@ const TFixture kFixtures[] = {
     {"compile_error", 0}, {"runtime_error", 217}, {"init_error", 217}, {"wrong_root", 217},
     {"malformed", 217},   {"bad_options", 217},   {"application", 217}, {"timer", 0},
     {"formatset", 0},     {"forms_close", 0},   {"forms_screen", 0},  {"chart", 0},
-    {"dbgrid_million", 0}, {"report_windows", 0},
+    {"dbgrid_million", 0}, {"report_windows", 0}, {"report_preview", 0}, {"report_templates", 0},
 };
 
 class FixtureProject : public testing::TestWithParam<TFixture> {};

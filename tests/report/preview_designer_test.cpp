@@ -6,9 +6,11 @@
 // colour edited, and the report saved and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/app/application.h"
+#include "platform/classes/streams.h"
 #include "platform/reportbarcodes/lr_pdf417.h"
 #include "platform/reportedit/lr_designer.h"
 #include "platform/reportedit/lr_editors.h"
@@ -515,6 +517,130 @@ TEST_F(ReportWindowTest, DesignerAddsMovesEditsAndSaves) {
   frDesignReport(second.get());
   EXPECT_TRUE(FSteps.empty());
   EXPECT_EQ(designer->Report(), nullptr);
+}
+
+// The preview control on a form from its stored text, named as the
+// report's Preview: showing the report connects it (no window opens), and
+// it draws the current page in its zoom mode.
+TEST_F(ReportWindowTest, PreviewControlOnAFormShowsTheReport) {
+  // The classes a script's form may name (the report binding registers them).
+  RegisterClasses({TfrPreview::StaticClass(), TfrReport::StaticClass()});
+  auto form = MakeOwned<TForm>(nullptr);
+  frReadFormText(form.get(), R"(object ReportForm: TForm
+  Left = 10
+  Height = 480
+  Top = 10
+  Width = 400
+  object frPreview1: TfrPreview
+    Align = alClient
+  end
+  object frReport1: TfrReport
+    Preview = frPreview1
+  end
+end
+)");
+  auto* preview = frFormPart<TfrPreview>(form.get(), "frPreview1");
+  auto* report = frFormPart<TfrReport>(form.get(), "frReport1");
+  ASSERT_NE(preview, nullptr);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->Preview(), preview);
+  auto lines = LinesReport(80);
+  report->Pages()->Clear();
+  std::unique_ptr<TMemoryStream, void (*)(TMemoryStream*)> stream(new TMemoryStream(), [](TMemoryStream* m) { m->Free(); });
+  lines->SaveToXMLStream(stream.get());
+  stream->SetPosition(0);
+  report->LoadFromXMLStream(stream.get());
+  form->Show();
+  const Integer formsBefore = Screen()->CustomFormCount();
+  frShowReport(report);
+  EXPECT_EQ(Screen()->CustomFormCount(), formsBefore);
+  EXPECT_EQ(preview->Report(), report);
+  EXPECT_EQ(preview->Page(), 1);
+  ASSERT_GE(preview->AllPages(), 3);
+  // The whole page in the control's page area: the memo's yellow at its place.
+  preview->OnePage();
+  TfrPreviewView* area = preview->View();
+  EXPECT_EQ(area->Parent(), preview);
+  const double s = std::min((area->ClientWidth() - 20) / 794.0, (area->ClientHeight() - 20) / 1123.0);
+  EXPECT_NEAR(preview->Zoom(), s * 100, 0.01);
+  const TPoint at = area->ClientToScreen({0, 0}), formAt = form->ClientToScreen({0, 0});
+  const Integer pageLeft = at.X - formAt.X + (area->ClientWidth() - static_cast<Integer>(std::lround(794 * s))) / 2;
+  const Integer pageTop = at.Y - formAt.Y + 10;
+  const TfrView* memo = report->EMFPages()->Pages(0).Views[0].get();
+  EXPECT_EQ(Headless::Pixel(form.get(), pageLeft + static_cast<Integer>((memo->x + 250) * s),
+                            pageTop + static_cast<Integer>((memo->y + 25) * s)),
+            clYellow);
+  EXPECT_EQ(Headless::Pixel(form.get(), at.X - formAt.X + 3, at.Y - formAt.Y + 3), clGray);
+  preview->TwoPages();
+  preview->Next();
+  EXPECT_EQ(preview->Page(), 3);
+  preview->PageWidth();
+  EXPECT_NEAR(preview->Zoom(), (area->ClientWidth() - 20) * 100.0 / 794, 0.01);
+  // The report freed: the control shows nothing.
+  form->RemoveComponent(report);
+  report->Free();
+  EXPECT_EQ(preview->Report(), nullptr);
+  EXPECT_EQ(preview->AllPages(), 0);
+  EXPECT_EQ(preview->Page(), 0);
+}
+
+// A cross band in the designer: a strip down the page as wide as dragged,
+// picked by its name at its top; moved sideways it takes the views that
+// start inside it, resized it changes its width; deleted it leaves them.
+TEST_F(ReportWindowTest, DesignerCrossBandIsAStripDownThePage) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  frPrepareDesigner();
+  TfrDesignerForm* designer = frDesignerForm();
+  ASSERT_NE(designer, nullptr);
+  Then([&] {
+    TfrDesignView* view = designer->View;
+    TfrPage* page = report->Pages()->Pages(0);
+    const TPoint o = view->PageOrigin();
+    designer->cbBand->SetItemIndex(designer->cbBand->Items()->IndexOf("MasterData"));
+    Headless::Click(designer->btnBand);
+    Headless::Click(view, o.X + 200, o.Y + 120);
+    const Integer crossItem = designer->cbBand->Items()->IndexOf("CrossData");
+    ASSERT_GE(crossItem, 0);
+    designer->cbBand->SetItemIndex(crossItem);
+    Headless::Click(designer->btnBand);
+    view->WMMouseDown(mbLeft, {}, o.X + 300, o.Y + 400);
+    view->WMMouseMove({ssLeft}, o.X + 380, o.Y + 420);
+    view->WMMouseUp(mbLeft, {}, o.X + 380, o.Y + 420);
+    ASSERT_EQ(page->Count(), 2);
+    auto* cross = dynamic_cast<TfrBandView*>(page->Objects(1));
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(cross->BandType, btCrossData);
+    EXPECT_EQ(cross->Name, "CrossData1");
+    EXPECT_EQ(cross->x, 300);
+    EXPECT_EQ(cross->dx, 80);
+    EXPECT_EQ(cross->y, page->TopMargin());
+    EXPECT_EQ(cross->dy, page->BottomMargin() - page->TopMargin());
+    // A memo in the data band, inside the strip.
+    Headless::Click(designer->btnMemo);
+    Headless::Click(view, o.X + 310, o.Y + 125);
+    ASSERT_EQ(page->Count(), 3);
+    TfrView* memo = page->Objects(2);
+    // The strip is picked on its name; the band below on its own name.
+    Headless::Click(view, o.X + 320, o.Y + page->TopMargin() + 5);
+    EXPECT_EQ(view->Selected(), cross);
+    view->MoveSelected(40, 30);
+    EXPECT_EQ(cross->x, 340);
+    EXPECT_EQ(cross->y, page->TopMargin());
+    EXPECT_EQ(memo->x, 350);
+    EXPECT_EQ(memo->y, 125);
+    view->ResizeSelected(20, 50);
+    EXPECT_EQ(cross->dx, 100);
+    EXPECT_EQ(cross->dy, page->BottomMargin() - page->TopMargin());
+    Headless::Click(view, o.X + 500, o.Y + 130);
+    EXPECT_EQ(dynamic_cast<TfrBandView*>(view->Selected())->BandType, btMasterData);
+    view->Select(cross);
+    view->DeleteSelected();
+    EXPECT_EQ(page->Count(), 2);
+    EXPECT_EQ(page->Objects(1), memo);
+    Headless::Click(designer->btnClose);
+  });
+  frDesignReport(report.get());
+  EXPECT_TRUE(FSteps.empty());
 }
 
 // A prepared page in the designer: its views are there to move and edit,

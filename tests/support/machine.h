@@ -224,4 +224,11 @@ class TMachine {
   TApplication* FApplication = nullptr;
 };
 
+// What the script showed, one line per ShowMessage.
+inline std::string ShownText(const TMachine& AMachine) {
+  std::string text;
+  for (const AnsiString& line : AMachine.Dialogs.Shown) text += line + "\n";
+  return text;
+}
+
 }  // namespace test_support
