@@ -10,7 +10,7 @@ packages=(
   python3 python3-pyftpdlib python3-openssl openssl libssl-dev
   python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
   clang-14 libclang-rt-14-dev lld
-  libzip-dev zip unzip
+  libzip-dev libdeflate-dev zip unzip
   libgtk2.0-dev fonts-dejavu-core xvfb xauth xdotool xclip imagemagick
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo libgif-dev poppler-utils libharfbuzz-dev libharfbuzz-subset0

@@ -11,6 +11,7 @@
 // and 9223372046854774784 to 15 digits is 9.22337204685477E18.
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <algorithm>
 #include <cstring>
 
@@ -85,7 +86,15 @@ TDecimal RoundedDecimal(double AValue, int ADigits) {
     while (s.Digits.size() > 1 && s.Digits.back() == '0') s.Digits.pop_back();
   }
   const int len = static_cast<int>(s.Digits.size());
-  if (ADigits >= len) return ExactDecimal(AValue, ADigits);
+  if (ADigits >= len) {
+    // Up to 15 digits the grid of ADigits-digit decimals is coarser than the
+    // spacing of (normal) doubles: the digits at hand are the nearest ones.
+    if (ADigits <= 15 && std::fabs(AValue) >= std::numeric_limits<double>::min()) {
+      s.Digits.append(std::size_t(ADigits - len), '0');
+      return s;
+    }
+    return ExactDecimal(AValue, ADigits);
+  }
   if (ADigits < 0) {
     d.Digits.clear();  // rounds to zero
     return d;

@@ -382,6 +382,7 @@ AnsiString TsWorkbook::WriteToBytes(TsSpreadsheetFormat AFormat) {
   switch (AFormat) {
     case sfOOXML: return WriteXLSX(*this);
     case sfOpenDocument: return WriteODS(*this);
+    case sfExcel2: return WriteXLS2(*this);
     case sfExcel5: return WriteXLS5(*this);
     case sfExcel8: return WriteXLS(*this);
     case sfExcelXML: return WriteExcelXML(*this);

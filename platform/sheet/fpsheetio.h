@@ -40,9 +40,11 @@ AnsiString WriteCSV(const TsWorkbook& ABook);
 // Excel 97-2003 (BIFF8) in a compound file.
 AnsiString WriteXLS(const TsWorkbook& ABook);
 void ReadXLS(TsWorkbook& ABook, const AnsiString& AData);
-// Excel 5 (BIFF5): values, formats and comments (formulas as their values).
+// Excel 5 (BIFF5): values, formulas, formats and comments.
 AnsiString WriteXLS5(const TsWorkbook& ABook);
-// Excel 2 (BIFF2): a worksheet file of its own, read only.
+// Excel 2 (BIFF2): a worksheet file of its own (the workbook's first
+// worksheet is written).
+AnsiString WriteXLS2(const TsWorkbook& ABook);
 void ReadXLS2(TsWorkbook& ABook, const AnsiString& AData);
 // Excel 2003 XML, HTML tables and the two wiki tables.
 AnsiString WriteExcelXML(const TsWorkbook& ABook);

@@ -1,6 +1,7 @@
 // OpenDocument spreadsheets: content.xml with automatic styles (cell,
 // column and row styles, number and date styles), written as text and read
 // with the streaming XML scanner.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -278,6 +279,19 @@ AnsiString LinkInFile(const AnsiString& ATarget, char AFrom, char ATo) {
   return out;
 }
 
+void AppendInteger(AnsiString& AOut, Int64 AValue) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+  AOut.append(buf, r.ptr);
+}
+
+// A number as NumberText writes it.
+void AppendNumber(AnsiString& AOut, Double AValue) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+  AOut.append(buf, r.ptr);
+}
+
 AnsiString IsoDateTime(TDateTime AValue) {
   Word y, m, d, h, mi, s, ms;
   DecodeDate(AValue, y, m, d);
@@ -332,6 +346,11 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
     }
     return it->second;
   };
+  // Room for the cells at once (pages not written to cost nothing), so the
+  // text of a big sheet is not copied as it grows.
+  std::size_t cells = 0;
+  for (Integer index = 0; index < ABook.GetWorksheetCount(); ++index) cells += ABook.GetWorksheetByIndex(index)->Cells().size();
+  tables.reserve(4096 + cells * 160);
   for (Integer index = 0; index < ABook.GetWorksheetCount(); ++index) {
     const TsWorksheet& sheet = *ABook.GetWorksheetByIndex(index);
     AnsiString& x = tables;
@@ -344,39 +363,67 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
       x += "<table:table-column table:style-name=\"" + (it == sheet.ColWidths().end() ? defaultCol : sizeStyleOf(true, it->second)) +
            "\" table:default-cell-style-name=\"Default\"/>";
     }
-    // Rows in order, with the gaps as repeated empty rows.
-    std::map<LongWord, bool> rows;
-    for (const auto& [key, cell] : sheet.Cells()) rows[cell.Row] = true;
-    for (const auto& [row, h] : sheet.RowHeights()) rows[row] = true;
-    for (const auto& [key, t] : sheet.Comments()) rows[static_cast<LongWord>(key >> 32)] = true;
+    // Rows in order, with the gaps as repeated empty rows: the rows of the
+    // cells (which come in order), of row heights, comments and merges.
+    std::vector<LongWord> rows;
+    for (const auto& [key, cell] : sheet.Cells())
+      if (rows.empty() || rows.back() != cell.Row) rows.push_back(cell.Row);
+    const std::size_t cellRows = rows.size();
+    for (const auto& [row, h] : sheet.RowHeights()) rows.push_back(row);
+    for (const auto& [key, t] : sheet.Comments()) rows.push_back(static_cast<LongWord>(key >> 32));
     std::map<QWord, const TsCellRange*> merges;
     for (const TsCellRange& m : sheet.MergedRanges()) {
       merges[TsWorksheet::Key(m.Row1, m.Col1)] = &m;
-      for (LongWord r = m.Row1; r <= m.Row2; ++r) rows[r] = true;
+      for (LongWord r = m.Row1; r <= m.Row2; ++r) rows.push_back(r);
     }
+    if (rows.size() != cellRows) {
+      std::sort(rows.begin(), rows.end());
+      rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    const bool anyComment = !sheet.Comments().empty(), anyLink = !sheet.Hyperlinks().empty();
+    // The positions of a row to write: cells, comments and covered cells of
+    // merges, by column.
+    std::vector<std::pair<LongWord, const TCell*>> positions;
     Int64 nextRow = 0;
-    for (const auto& [row, unused] : rows) {
-      if (row > nextRow)
-        x += "<table:table-row table:number-rows-repeated=\"" + std::to_string(row - nextRow) +
-             "\"><table:table-cell/></table:table-row>";
+    for (const LongWord row : rows) {
+      if (row > nextRow) {
+        x += "<table:table-row table:number-rows-repeated=\"";
+        AppendInteger(x, row - nextRow);
+        x += "\"><table:table-cell/></table:table-row>";
+      }
       x += "<table:table-row";
-      if (auto h = sheet.RowHeights().find(row); h != sheet.RowHeights().end())
-        x += " table:style-name=\"" + sizeStyleOf(false, h->second) + "\"";
+      if (!sheet.RowHeights().empty())
+        if (auto h = sheet.RowHeights().find(row); h != sheet.RowHeights().end()) {
+          x += " table:style-name=\"";
+          x += sizeStyleOf(false, h->second);
+          x += '"';
+        }
       x += ">";
       LongWord nextCol = 0;
-      auto from = sheet.Cells().lower_bound(TsWorksheet::Key(row, 0));
-      auto to = sheet.Cells().lower_bound(TsWorksheet::Key(row + 1, 0));
-      // The positions to write: cells, comments and covered cells of merges.
-      std::map<LongWord, const TCell*> positions;
-      for (auto it = from; it != to; ++it) positions[it->second.Col] = &it->second;
-      for (const auto& [key, t] : sheet.Comments())
-        if (static_cast<LongWord>(key >> 32) == row) positions.try_emplace(static_cast<LongWord>(key), nullptr);
-      for (const TsCellRange& m : sheet.MergedRanges())
-        if (row >= m.Row1 && row <= m.Row2)
-          for (LongWord c = m.Col1; c <= m.Col2; ++c) positions.try_emplace(c, nullptr);
+      positions.clear();
+      for (auto it = sheet.Cells().lower_bound(TsWorksheet::Key(row, 0));
+           it != sheet.Cells().end() && it->second.Row == row; ++it)
+        positions.emplace_back(it->second.Col, &it->second);
+      if (anyComment || !merges.empty()) {
+        for (auto it = sheet.Comments().lower_bound(TsWorksheet::Key(row, 0));
+             it != sheet.Comments().end() && static_cast<LongWord>(it->first >> 32) == row; ++it)
+          positions.emplace_back(static_cast<LongWord>(it->first), nullptr);
+        for (const TsCellRange& m : sheet.MergedRanges())
+          if (row >= m.Row1 && row <= m.Row2)
+            for (LongWord c = m.Col1; c <= m.Col2; ++c) positions.emplace_back(c, nullptr);
+        // A column once, its cell before the rest.
+        std::stable_sort(positions.begin(), positions.end(),
+                         [](const auto& A, const auto& B) { return A.first < B.first; });
+        positions.erase(std::unique(positions.begin(), positions.end(),
+                                    [](const auto& A, const auto& B) { return A.first == B.first; }),
+                        positions.end());
+      }
       for (const auto& [col, cellPtr] : positions) {
-        if (col > nextCol)
-          x += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(col - nextCol) + "\"/>";
+        if (col > nextCol) {
+          x += "<table:table-cell table:number-columns-repeated=\"";
+          AppendInteger(x, col - nextCol);
+          x += "\"/>";
+        }
         nextCol = col + 1;
         bool covered = false;
         for (const TsCellRange& m : sheet.MergedRanges())
@@ -384,8 +431,11 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
         const TCell empty{};
         const TCell& cell = cellPtr ? *cellPtr : empty;
         x += covered ? "<table:covered-table-cell" : "<table:table-cell";
-        const AnsiString style = cellStyleOf(cell.Format);
-        if (!style.empty()) x += " table:style-name=\"" + style + "\"";
+        if (cell.Format.UsedFormattingFields.Bits() != 0) {
+          x += " table:style-name=\"";
+          x += cellStyleOf(cell.Format);
+          x += '"';
+        }
         if (auto m = merges.find(TsWorksheet::Key(row, col)); m != merges.end() && !covered)
           x += " table:number-columns-spanned=\"" + std::to_string(m->second->Col2 - m->second->Col1 + 1) +
                "\" table:number-rows-spanned=\"" + std::to_string(m->second->Row2 - m->second->Row1 + 1) + "\"";
@@ -393,7 +443,9 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
         AnsiString shown;
         switch (cell.ContentType) {
           case cctNumber:
-            x += " office:value-type=\"float\" office:value=\"" + NumberText(cell.NumberValue) + "\"";
+            x += " office:value-type=\"float\" office:value=\"";
+            AppendNumber(x, cell.NumberValue);
+            x += '"';
             shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
             break;
           case cctDateTime:
@@ -412,8 +464,8 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
           default: break;
         }
         const std::string_view text = cell.ContentType == cctUTF8String ? std::string_view(cell.UTF8StringValue) : shown;
-        const bool hasComment = sheet.HasComment(row, col);
-        const bool hasLink = sheet.HasHyperlink(row, col);
+        const bool hasComment = anyComment && sheet.HasComment(row, col);
+        const bool hasLink = anyLink && sheet.HasHyperlink(row, col);
         if (shown.empty() && !hasComment && cell.ContentType != cctUTF8String) {
           x += "/>";
           continue;
@@ -440,9 +492,16 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
     }
     x += "</table:table>";
   }
-  AnsiString content = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + kNamespaces +
-                       "><office:automatic-styles>" + styles + "</office:automatic-styles><office:body><office:spreadsheet>" +
-                       tables + "</office:spreadsheet></office:body></office:document-content>";
+  const AnsiString head = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + kNamespaces +
+                          "><office:automatic-styles>" + styles +
+                          "</office:automatic-styles><office:body><office:spreadsheet>";
+  const std::string_view tail = "</office:spreadsheet></office:body></office:document-content>";
+  AnsiString content;
+  content.reserve(head.size() + tables.size() + tail.size());
+  content += head;
+  content += tables;
+  AnsiString().swap(tables);
+  content += tail;
   AnsiString stylesXml = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces +
                          "><office:styles><style:style style:name=\"Default\" style:family=\"table-cell\">"
                          "<style:text-properties fo:font-family=\"" + XmlEscape(def ? def->FontName : "Arial") +

@@ -1,8 +1,8 @@
 // Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound
 // file, read and written through libgsf's OLE2 storage; Excel 5 workbooks
-// (BIFF5, the "Book" stream: 8-bit texts in a code page, no formula texts,
-// merges or hyperlinks) by the same reader and writer; Excel 2 worksheets
-// (BIFF2, a file of records alone) read.  Cells keep their
+// (BIFF5, the "Book" stream: 8-bit texts in a code page, no merges or
+// hyperlinks) by the same reader and writer; Excel 2 worksheets (BIFF2, a
+// file of records alone, one worksheet) read and written.  Cells keep their
 // values (numbers, texts, Booleans, errors), fonts, number formats, fills,
 // borders, alignment and wrap; merged ranges, column widths and row heights;
 // comments and hyperlinks.  Formulas keep their values and their texts as
@@ -467,6 +467,23 @@ bool WriteFormulaResult(TsWorksheet* ASheet, Word ARow, Word ACol, const unsigne
   return true;
 }
 
+// A FORMULA record's text from its tokens, whose count of bytes is at
+// ASizeAt (a byte in Excel 2, else a word); a formula this reader cannot say
+// leaves the cell its value.
+void SetFormulaText(TCell* ACell, std::string_view ARecord, std::size_t ASizeAt, const TXlsTokenForm& AForm,
+                    const std::function<bool(Word, AnsiString&)>& ASheetOf) {
+  const std::size_t sizeBytes = AForm.Biff < 4 ? 1 : 2;
+  if (ARecord.size() < ASizeAt + sizeBytes) return;
+  std::size_t size = static_cast<unsigned char>(ARecord[ASizeAt]);
+  if (sizeBytes == 2) size |= static_cast<std::size_t>(static_cast<unsigned char>(ARecord[ASizeAt + 1])) << 8;
+  const std::size_t at = ASizeAt + sizeBytes;
+  AnsiString text;
+  if (at + size <= ARecord.size() && XlsFormulaText(ARecord.substr(at, size), ASheetOf, text, AForm)) {
+    ACell->FormulaValue = text;
+    if (ACell->ContentType == cctEmpty) ACell->ContentType = cctFormula;
+  }
+}
+
 class TXlsReader {
  public:
   TXlsReader(TsWorkbook& ABook, std::string_view AStream) : FBook(ABook), FRecords(AStream) {}
@@ -796,16 +813,8 @@ class TXlsReader {
           cell->Format = keep;
           // The formula's text from its tokens; one this reader cannot say
           // leaves the cell its value.
-          if (!FBiff5 && rec.Data.size() >= 22) {
-            const std::size_t size = static_cast<unsigned char>(rec.Data[20]) | (static_cast<unsigned char>(rec.Data[21]) << 8);
-            AnsiString text;
-            if (22 + size <= rec.Data.size() &&
-                XlsFormulaText(rec.Data.substr(22, size), [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); },
-                               text)) {
-              cell->FormulaValue = text;
-              if (cell->ContentType == cctEmpty) cell->ContentType = cctFormula;
-            }
-          }
+          SetFormulaText(cell, rec.Data, 20, {FBiff5 ? 5 : 8, FEncoding.get()},
+                         [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); });
           break;
         }
         case rtColInfo: {
@@ -993,8 +1002,14 @@ class TXlsReader {
     return Decode(b, count);
   }
 
-  // The worksheet of an EXTERNSHEET entry in this workbook.
+  // The worksheet of an EXTERNSHEET entry in this workbook (Excel 5: the
+  // worksheet of that number).
   bool SheetOf(Word AIndex, AnsiString& AName) const {
+    if (FBiff5) {
+      if (AIndex >= FSheetNames.size()) return false;
+      AName = FSheetNames[AIndex];
+      return true;
+    }
     if (AIndex >= FExternSheets.size()) return false;
     const TExternSheet& e = FExternSheets[AIndex];
     if (e.Book >= FInternalBooks.size() || !FInternalBooks[e.Book] || e.First != e.Last || e.First >= FSheetNames.size())
@@ -1027,7 +1042,7 @@ class TXlsReader {
 
 // An Excel 2 (BIFF2) file: one worksheet whose cells carry their font,
 // number format, alignment, borders and shading themselves; texts in the
-// file's code page; formulas as their values.
+// file's code page; formulas with their texts.
 void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
   TRecordReader records(AStream);
   TRecord rec;
@@ -1190,6 +1205,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
           x->Format = keep;
         else
           number(r, c, x, b.F64());
+        SetFormulaText(x, rec.Data, 16, {2, encoding.get()}, nullptr);
         break;
       }
       case 0x0008: {
@@ -1263,6 +1279,46 @@ class TOut {
   AnsiString FData;
 };
 
+// The file's code of each error value.
+const Byte kErrorCodeOf[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
+
+// The 8 bytes of a FORMULA record that keep the cell's value: a number, or
+// a kind (text, Boolean, error, none) with its value, ending in FF FF.
+void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
+  auto special = [&](Byte AKind, Byte AValue) {
+    for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(AOut, v);
+  };
+  switch (ACell.ContentType) {
+    case cctNumber: TOut::F64To(AOut, ACell.NumberValue); break;
+    case cctDateTime: TOut::F64To(AOut, ACell.DateTimeValue); break;
+    case cctUTF8String: special(0, 0); break;
+    case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
+    case cctError: special(2, kErrorCodeOf[ACell.ErrorValue]); break;
+    default: special(3, 0); break;
+  }
+}
+
+// Comments of Excel 5 and 2 files: notes that hold their texts in the code
+// page, 2048 bytes a record, the rest in further notes without a row.
+void WriteTextNotes(TOut& AOut, const TsWorksheet& ASheet, const TEncoding& AEncoding, LongWord ARows) {
+  for (const auto& [key, comment] : ASheet.Comments()) {
+    const auto row = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key & 0xFFFFFFFF);
+    if (row >= ARows || col >= kMaxCols) continue;
+    const AnsiString text = AEncoding.GetBytes(comment);
+    std::size_t at = 0;
+    do {
+      const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
+      AnsiString d;
+      TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
+      TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
+      TOut::U16To(d, static_cast<Word>(n));
+      d.append(text, at, n);
+      AOut.Record(rtNote, d);
+      at += n;
+    } while (at < text.size());
+  }
+}
+
 // The BOF record of Excel 97-2003, or the shorter one of Excel 5.
 AnsiString Bof(Word AKind, bool ABiff5 = false) {
   AnsiString d;
@@ -1276,10 +1332,32 @@ AnsiString Bof(Word AKind, bool ABiff5 = false) {
   return d;
 }
 
+// The Windows code page that holds every text of the workbook (of ASheet
+// alone when given): 1252 or 1251; else 1252, where what it lacks becomes "?".
+TEncoding* WorkbookCodePage(const TsWorkbook& ABook, const TsWorksheet* ASheet) {
+  for (Integer page : {1252, 1251}) {
+    TOwned<TEncoding> encoding(TEncoding::GetEncoding(page));
+    bool all = true;
+    auto holds = [&](const AnsiString& AText) {
+      if (all && encoding->GetString(encoding->GetBytes(AText)) != AText) all = false;
+    };
+    for (const TsWorksheet* sheet = ASheet ? ASheet : ABook.GetFirstWorksheet(); sheet && all;
+         sheet = ASheet ? nullptr : ABook.GetNextWorksheet(sheet)) {
+      holds(sheet->Name());
+      for (const auto& [key, cell] : sheet->Cells())
+        if (cell.ContentType == cctUTF8String) holds(cell.UTF8StringValue);
+      for (const auto& [key, text] : sheet->Comments()) holds(text);
+    }
+    for (Integer i = 0; i < ABook.GetFontCount() && all; ++i) holds(ABook.GetFont(i)->FontName);
+    if (all) return encoding.release();
+  }
+  return TEncoding::GetEncoding(1252);
+}
+
 class TXlsWriter {
  public:
-  // ABiff5: an Excel 5 workbook (texts in one Windows code page; no
-  // formulas, merges or hyperlinks: values and comments only).
+  // ABiff5: an Excel 5 workbook (texts in one Windows code page; no merges
+  // or hyperlinks).
   explicit TXlsWriter(const TsWorkbook& ABook, bool ABiff5 = false) : FBook(ABook), FBiff5(ABiff5) {}
 
   AnsiString Write() {
@@ -1496,26 +1574,7 @@ class TXlsWriter {
     d += bytes;
   }
 
-  // The Windows code page that holds every text of the workbook (1252 or
-  // 1251; else 1252, where what it lacks becomes "?").
-  void ChooseCodePage() {
-    for (Integer page : {1252, 1251}) {
-      FEncoding.reset(TEncoding::GetEncoding(page));
-      bool all = true;
-      auto holds = [&](const AnsiString& AText) {
-        if (all && FEncoding->GetString(FEncoding->GetBytes(AText)) != AText) all = false;
-      };
-      for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet && all; sheet = FBook.GetNextWorksheet(sheet)) {
-        holds(sheet->Name());
-        for (const auto& [key, cell] : sheet->Cells())
-          if (cell.ContentType == cctUTF8String) holds(cell.UTF8StringValue);
-        for (const auto& [key, text] : sheet->Comments()) holds(text);
-      }
-      for (Integer i = 0; i < FBook.GetFontCount() && all; ++i) holds(FBook.GetFont(i)->FontName);
-      if (all) return;
-    }
-    FEncoding.reset(TEncoding::GetEncoding(1252));
-  }
+  void ChooseCodePage() { FEncoding.reset(WorkbookCodePage(FBook, nullptr)); }
 
   void WriteXFs(TOut& AOut) {
     for (int i = 0; i < 15; ++i) AOut.Record(rtXF, XF(nullptr, true));
@@ -1568,19 +1627,8 @@ class TXlsWriter {
   // A FORMULA record (d holds the cell's position and format) with the
   // value the cell keeps, and the text of a text result after it; the
   // formula is marked to be calculated again when the file is opened.
-  static void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens) {
-    static const Byte codes[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
-    auto special = [&](Byte AKind, Byte AValue) {
-      for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(d, v);
-    };
-    switch (ACell.ContentType) {
-      case cctNumber: TOut::F64To(d, ACell.NumberValue); break;
-      case cctDateTime: TOut::F64To(d, ACell.DateTimeValue); break;
-      case cctUTF8String: special(0, 0); break;
-      case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
-      case cctError: special(2, codes[ACell.ErrorValue]); break;
-      default: special(3, 0); break;
-    }
+  void WriteFormula(TOut& AOut, AnsiString& d, const TCell& ACell, const AnsiString& ATokens) const {
+    FormulaResultTo(d, ACell);
     TOut::U16To(d, 0x0002);
     TOut::U32To(d, 0);
     TOut::U16To(d, static_cast<Word>(ATokens.size()));
@@ -1588,7 +1636,7 @@ class TXlsWriter {
     AOut.Record(rtFormula, d);
     if (ACell.ContentType == cctUTF8String) {
       d.clear();
-      TOut::TextTo(d, ACell.UTF8StringValue, true, 4000);  // one record holds it
+      TextTo(d, ACell.UTF8StringValue, true, FBiff5 ? 255 : 4000);  // one record holds it
       AOut.Record(rtString, d);
     }
   }
@@ -1729,24 +1777,6 @@ class TXlsWriter {
     }
   }
 
-  // Excel 5 comments: notes that hold their texts, 2048 characters a record,
-  // the rest in further notes without a row.
-  void WriteNotes5(TOut& AOut, const TsWorksheet& ASheet) const {
-    for (const auto& [row, col] : CommentCells(ASheet)) {
-      const AnsiString text = FEncoding->GetBytes(ASheet.ReadComment(row, col));
-      std::size_t at = 0;
-      do {
-        const std::size_t n = std::min<std::size_t>(2048, text.size() - at);
-        AnsiString d;
-        TOut::U16To(d, static_cast<Word>(at == 0 ? row : 0xFFFF));
-        TOut::U16To(d, static_cast<Word>(at == 0 ? col : 0));
-        TOut::U16To(d, static_cast<Word>(n));
-        d.append(text, at, n);
-        AOut.Record(rtNote, d);
-        at += n;
-      } while (at < text.size());
-    }
-  }
 
   // A hyperlink record for each link (a place in the workbook, "#Sheet!A1",
   // as a location; any other target as an address), with its tooltip.
@@ -1838,7 +1868,7 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
       AnsiString tokens;
-      if (!FBiff5 && cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens)) {
+      if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens, {FBiff5 ? 5 : 8, FEncoding.get()})) {
         WriteFormula(AOut, d, cell, tokens);
         continue;
       }
@@ -1866,8 +1896,7 @@ class TXlsWriter {
           AOut.Record(rtBoolErr, d);
           break;
         case cctError: {
-          static const Byte codes[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2A};
-          TOut::U8To(d, codes[cell.ErrorValue]);
+          TOut::U8To(d, kErrorCodeOf[cell.ErrorValue]);
           TOut::U8To(d, 1);
           AOut.Record(rtBoolErr, d);
           break;
@@ -1878,7 +1907,7 @@ class TXlsWriter {
       }
     }
     if (FBiff5) {
-      WriteNotes5(AOut, ASheet);
+      WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
       d.clear();
       for (Word v : {0x06B6, 0, 0, 0x40, 0}) TOut::U16To(d, v);
       AOut.Record(rtWindow2, d);
@@ -1920,6 +1949,237 @@ class TXlsWriter {
   TOwned<TEncoding> FEncoding;
 };
 
+// An Excel 2 worksheet: the workbook's first worksheet, its texts in one
+// code page.  Each cell carries its format in three bytes: one of the first
+// four fonts (cells with further fonts take the default one), one of 64
+// number formats, the horizontal alignment, thin borders and a shading.
+class TBiff2Writer {
+ public:
+  explicit TBiff2Writer(const TsWorkbook& ABook) : FBook(ABook), FSheet(ABook.GetFirstWorksheet()) {}
+
+  AnsiString Write() {
+    FEncoding.reset(WorkbookCodePage(FBook, FSheet));
+    FFontSlots.push_back(0);
+    FFormats.emplace_back("General");
+    if (FSheet)
+      for (const auto& [key, cell] : FSheet->Cells()) {
+        const TsCellFormat& f = cell.Format;
+        if (f.UsedFormattingFields.Contains(uffFont) && f.FontIndex > 0 && FFontSlots.size() < 4 &&
+            std::find(FFontSlots.begin(), FFontSlots.end(), f.FontIndex) == FFontSlots.end())
+          FFontSlots.push_back(f.FontIndex);
+        if (f.UsedFormattingFields.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() && FFormats.size() < 64 &&
+            std::find(FFormats.begin(), FFormats.end(), f.NumberFormatStr) == FFormats.end())
+          FFormats.push_back(f.NumberFormatStr);
+      }
+    TOut out;
+    AnsiString d;
+    TOut::U16To(d, 0x0002);
+    TOut::U16To(d, 0x0010);
+    out.Record(0x0009, d);
+    d.clear();
+    TOut::U16To(d, static_cast<Word>(FEncoding->CodePage()));
+    out.Record(rtCodepage, d);
+    d.clear();
+    TOut::U16To(d, 0);
+    out.Record(rtDateMode, d);
+    for (const Integer index : FFontSlots) {
+      const TsFont* font = FBook.GetFont(index);
+      d.clear();
+      TOut::U16To(d, static_cast<Word>(std::clamp<long>(std::lround((font ? font->Size : 10) * 20), 20, 8191)));
+      Word flags = 0;
+      if (font && font->Style.Contains(fssBold)) flags |= 0x01;
+      if (font && font->Style.Contains(fssItalic)) flags |= 0x02;
+      if (font && font->Style.Contains(fssUnderline)) flags |= 0x04;
+      if (font && font->Style.Contains(fssStrikeOut)) flags |= 0x08;
+      TOut::U16To(d, flags);
+      Text(d, font ? font->FontName : AnsiString("Arial"));
+      out.Record(rtFont, d);
+      // The colour, when it is one of the fixed palette's.
+      Word colour = 0x7FFF;
+      for (Word i = 0; font && i < 56; ++i)
+        if (kDefaultPalette[i] == (font->Color & 0xFFFFFF) && HasColor(font->Color)) {
+          colour = static_cast<Word>(i + 8);
+          break;
+        }
+      d.clear();
+      TOut::U16To(d, colour);
+      out.Record(0x0045, d);
+    }
+    for (const AnsiString& format : FFormats) {
+      d.clear();
+      Text(d, format);
+      out.Record(0x001E, d);
+    }
+    // The cell formats the cells name besides carrying them (other programs
+    // go by these): the default one first.
+    FXFs[0] = 0;
+    if (FSheet)
+      for (const auto& [key, cell] : FSheet->Cells()) FXFs.emplace(Attributes(cell), static_cast<Word>(FXFs.size()));
+    std::vector<Word> xfs(FXFs.size());
+    for (const auto& [attributes, index] : FXFs) xfs[index] = attributes;
+    for (const Word attributes : xfs) {
+      d.clear();
+      TOut::U8To(d, static_cast<Byte>(attributes >> 14));  // the font
+      TOut::U8To(d, 0);
+      TOut::U8To(d, static_cast<Byte>(((attributes >> 8) & 0x3F) | 0x40));  // the number format, locked
+      TOut::U8To(d, static_cast<Byte>(attributes & 0xFF));
+      out.Record(0x0043, d);
+    }
+    if (FSheet) WriteSheet(out, *FSheet);
+    out.Record(rtEOF, "");
+    return out.Data();
+  }
+
+ private:
+  static constexpr LongWord kRows = 16384;
+
+  // A text with its count in a byte, at most 255 bytes in the code page.
+  void Text(AnsiString& d, const AnsiString& AText) const {
+    AnsiString bytes = FEncoding->GetBytes(AText);
+    if (bytes.size() > 255) bytes.resize(255);
+    TOut::U8To(d, static_cast<Byte>(bytes.size()));
+    d += bytes;
+  }
+
+  // A cell record's start: its position and its three format bytes (the
+  // first names the cell format; one numbered from 63 on follows an IXFE
+  // record).
+  void Cell(TOut& AOut, AnsiString& d, const TCell& ACell) const {
+    const Word attributes = Attributes(ACell);
+    Word xf = FXFs.at(attributes);
+    if (xf >= 63) {
+      AnsiString ixfe;
+      TOut::U16To(ixfe, xf);
+      AOut.Record(0x0044, ixfe);
+      xf = 63;
+    }
+    TOut::U16To(d, static_cast<Word>(ACell.Row));
+    TOut::U16To(d, static_cast<Word>(ACell.Col));
+    TOut::U8To(d, static_cast<Byte>(xf));
+    TOut::U8To(d, static_cast<Byte>(attributes >> 8));
+    TOut::U8To(d, static_cast<Byte>(attributes & 0xFF));
+  }
+
+  // The second and third format bytes of a cell: its number format and font,
+  // its alignment, borders and shading.
+  Word Attributes(const TCell& ACell) const {
+    const TsCellFormat& f = ACell.Format;
+    const auto& u = f.UsedFormattingFields;
+    Byte format = 0, font = 0;
+    if (u.Contains(uffNumberFormat) && !f.NumberFormatStr.empty()) {
+      const auto it = std::find(FFormats.begin(), FFormats.end(), f.NumberFormatStr);
+      if (it != FFormats.end()) format = static_cast<Byte>(it - FFormats.begin());
+    }
+    if (u.Contains(uffFont)) {
+      const auto it = std::find(FFontSlots.begin(), FFontSlots.end(), f.FontIndex);
+      if (it != FFontSlots.end()) font = static_cast<Byte>(it - FFontSlots.begin());
+    }
+    Byte look = 0;
+    if (u.Contains(uffHorAlign))
+      look = f.HorAlignment == haLeft ? 1 : f.HorAlignment == haCenter ? 2 : f.HorAlignment == haRight ? 3 : 0;
+    if (u.Contains(uffBorder)) {
+      const std::pair<Byte, TsCellBorder> borders[] = {{0x08, cbWest}, {0x10, cbEast}, {0x20, cbNorth}, {0x40, cbSouth}};
+      for (const auto& [bit, border] : borders)
+        if (f.Border.Contains(border)) look |= bit;
+    }
+    if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) look |= 0x80;
+    return static_cast<Word>(((format | (font << 6)) << 8) | look);
+  }
+
+  void WriteSheet(TOut& AOut, const TsWorksheet& ASheet) const {
+    AnsiString d;
+    const bool empty = ASheet.GetCellCount() == 0;
+    TOut::U16To(d, 0);
+    TOut::U16To(d, static_cast<Word>(empty ? 0 : std::min<LongWord>(ASheet.GetLastRowIndex() + 1, kRows)));
+    TOut::U16To(d, 0);
+    TOut::U16To(d, static_cast<Word>(empty ? 0 : std::min<LongWord>(ASheet.GetLastColIndex() + 1, kMaxCols)));
+    AOut.Record(0x0000, d);
+    for (const auto& [col, width] : ASheet.ColWidths()) {
+      if (col >= kMaxCols) continue;
+      d.clear();
+      TOut::U8To(d, static_cast<Byte>(col));
+      TOut::U8To(d, static_cast<Byte>(col));
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(width * 256.0), 0, 65535)));
+      AOut.Record(0x0024, d);
+    }
+    const TsFont* font = FBook.GetDefaultFont();
+    const Double points = font ? font->Size * 1.25 : 12.5;
+    for (const auto& [row, height] : ASheet.RowHeights()) {
+      if (row >= kRows) continue;
+      d.clear();
+      TOut::U16To(d, static_cast<Word>(row));
+      TOut::U16To(d, 0);
+      TOut::U16To(d, 0);
+      TOut::U16To(d, static_cast<Word>(std::clamp<Double>(std::lround(height * points * 20), 0, 0x7FFF)));
+      TOut::U16To(d, 0);
+      TOut::U8To(d, 0);
+      TOut::U16To(d, 0);
+      AOut.Record(0x0008, d);
+    }
+    const TXlsTokenForm form{2, FEncoding.get()};
+    for (const auto& [key, cell] : ASheet.Cells()) {
+      if (cell.Row >= kRows || cell.Col >= kMaxCols) continue;
+      d.clear();
+      Cell(AOut, d, cell);
+      AnsiString tokens;
+      if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens, form)) {
+        // The value the cell keeps (a text in a STRING record after it),
+        // the formula marked to be calculated again, its tokens.
+        FormulaResultTo(d, cell);
+        TOut::U8To(d, 0x01);
+        TOut::U8To(d, static_cast<Byte>(tokens.size()));
+        d += tokens;
+        AOut.Record(rtFormula, d);
+        if (cell.ContentType == cctUTF8String) {
+          d.clear();
+          Text(d, cell.UTF8StringValue);
+          AOut.Record(0x0007, d);
+        }
+        continue;
+      }
+      switch (cell.ContentType) {
+        case cctNumber:
+          if (cell.NumberValue >= 0 && cell.NumberValue <= 65535 && cell.NumberValue == std::floor(cell.NumberValue) &&
+              !std::signbit(cell.NumberValue)) {
+            TOut::U16To(d, static_cast<Word>(cell.NumberValue));
+            AOut.Record(0x0002, d);
+          } else {
+            TOut::F64To(d, cell.NumberValue);
+            AOut.Record(0x0003, d);
+          }
+          break;
+        case cctDateTime:
+          TOut::F64To(d, cell.DateTimeValue);
+          AOut.Record(0x0003, d);
+          break;
+        case cctUTF8String:
+          Text(d, cell.UTF8StringValue);
+          AOut.Record(0x0004, d);
+          break;
+        case cctBool:
+          TOut::U8To(d, cell.BoolValue ? 1 : 0);
+          TOut::U8To(d, 0);
+          AOut.Record(0x0005, d);
+          break;
+        case cctError:
+          TOut::U8To(d, kErrorCodeOf[cell.ErrorValue]);
+          TOut::U8To(d, 1);
+          AOut.Record(0x0005, d);
+          break;
+        default: AOut.Record(0x0001, d); break;
+      }
+    }
+    WriteTextNotes(AOut, ASheet, *FEncoding, kRows);
+  }
+
+  const TsWorkbook& FBook;
+  const TsWorksheet* FSheet;
+  TOwned<TEncoding> FEncoding;
+  std::vector<Integer> FFontSlots;  // the workbook's fonts of the file's fonts
+  std::vector<AnsiString> FFormats;
+  std::map<Word, Word> FXFs;  // the cell formats by their format bytes
+};
+
 // The stream in a new compound file, through libgsf.
 AnsiString CompoundFileOf(const AnsiString& AStream, const char* AName = "Workbook") {
   const TGsfCalls& gsf = Gsf();
@@ -1955,6 +2215,8 @@ void ReadXLS(TsWorkbook& ABook, const AnsiString& AData) {
 }
 
 void ReadXLS2(TsWorkbook& ABook, const AnsiString& AData) { ReadBiff2(ABook, AData); }
+
+AnsiString WriteXLS2(const TsWorkbook& ABook) { return TBiff2Writer(ABook).Write(); }
 
 AnsiString WriteXLS(const TsWorkbook& ABook) { return CompoundFileOf(TXlsWriter(ABook).Write()); }
 

@@ -1,4 +1,5 @@
-// Formula tokens of Excel 97-2003 files, read as texts and written from texts.
+// Formula tokens of Excel 97-2003, Excel 5 and Excel 2 files, read as texts
+// and written from texts.
 #include "platform/sheet/xlsformula.h"
 
 #include <cctype>
@@ -94,13 +95,31 @@ AnsiString SheetPrefix(const AnsiString& AName) {
 }  // namespace
 
 bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, AnsiString&)>& ASheetOf,
-                    AnsiString& AText) {
+                    AnsiString& AText, const TXlsTokenForm& AForm) {
+  const bool old = AForm.Biff < 8;   // 3-byte references, 8-bit texts
+  const bool oldest = AForm.Biff < 4;  // 1-byte function numbers and jumps
+  const std::size_t refSize = old ? 3 : 4;
   std::vector<AnsiString> stack;
   std::size_t i = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(ATokens.data());
   const std::size_t n = ATokens.size();
   auto need = [&](std::size_t ACount) { return i + ACount <= n; };
   auto u16 = [&](std::size_t AAt) { return static_cast<Word>(p[AAt] | (p[AAt + 1] << 8)); };
+  // A cell reference at AAt (row, then column) as the row and column fields
+  // of Excel 97, whose column keeps the relative flags that older files
+  // keep in the row.
+  auto ref = [&](std::size_t AAt) -> AnsiString {
+    if (!old) return RefText(u16(AAt), u16(AAt + 2));
+    const Word row = u16(AAt);
+    return RefText(row & 0x3FFF, static_cast<Word>(p[AAt + 2] | (row & 0xC000)));
+  };
+  // A range: the two rows, then the two columns.
+  auto area = [&](std::size_t AAt) -> AnsiString {
+    if (!old) return RefText(u16(AAt), u16(AAt + 4)) + ":" + RefText(u16(AAt + 2), u16(AAt + 6));
+    const Word r1 = u16(AAt), r2 = u16(AAt + 2);
+    return RefText(r1 & 0x3FFF, static_cast<Word>(p[AAt + 4] | (r1 & 0xC000))) + ":" +
+           RefText(r2 & 0x3FFF, static_cast<Word>(p[AAt + 5] | (r2 & 0xC000)));
+  };
   auto pop = [&](AnsiString& AOut) {
     if (stack.empty()) return false;
     AOut = std::move(stack.back());
@@ -135,6 +154,24 @@ bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, Ans
       }
       case tMissArg: stack.emplace_back(); continue;
       case tStr: {
+        if (old) {
+          // A count and the bytes in the file's code page.
+          if (!need(1) || !need(1 + std::size_t(p[i]))) return false;
+          const std::string_view bytes = ATokens.substr(i + 1, p[i]);
+          i += 1 + bytes.size();
+          AnsiString text;
+          if (AForm.CodePage) {
+            text = AForm.CodePage->GetString(bytes);
+          } else {
+            std::u16string w(bytes.begin(), bytes.end());
+            for (char16_t& ch : w) ch &= 0xFF;
+            text = Utf16ToUtf8(w);
+          }
+          AnsiString q = "\"";
+          for (char c : text) q += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
+          stack.push_back(q + "\"");
+          continue;
+        }
         if (!need(2)) return false;
         const std::size_t count = p[i];
         const bool wide = p[i + 1] & 1;
@@ -157,13 +194,15 @@ bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, Ans
         continue;
       }
       case tAttr: {
-        if (!need(3)) return false;
+        const std::size_t size = oldest ? 2 : 3;
+        if (!need(size)) return false;
         const Byte kind = p[i];
-        const Word data = u16(i + 1);
-        i += 3;
+        const Word data = oldest ? p[i + 1] : u16(i + 1);
+        i += size;
         if (kind & 0x04) {  // the jump table of CHOOSE
-          if (!need(2 * (std::size_t(data) + 1))) return false;
-          i += 2 * (std::size_t(data) + 1);
+          const std::size_t jump = oldest ? 1 : 2;
+          if (!need(jump * (std::size_t(data) + 1))) return false;
+          i += jump * (std::size_t(data) + 1);
         }
         if ((kind & 0x10) && !call("SUM", 1)) return false;  // SUM of one argument
         continue;
@@ -204,53 +243,61 @@ bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, Ans
       case tFuncVar: {
         std::size_t args;
         Word id;
+        const std::size_t idSize = oldest ? 1 : 2;
         if ((t & 0x1F) == tFunc) {
-          if (!need(2)) return false;
-          id = u16(i);
-          i += 2;
+          if (!need(idSize)) return false;
+          id = oldest ? p[i] : u16(i);
+          i += idSize;
           const TXlsFunction* f = FunctionById(id);
           if (!f || f->Args < 0) return false;
           args = static_cast<std::size_t>(f->Args);
         } else {
-          if (!need(3)) return false;
+          if (!need(1 + idSize)) return false;
           args = p[i] & 0x7F;
-          id = u16(i + 1);
-          i += 3;
+          id = oldest ? p[i + 1] : u16(i + 1);
+          i += 1 + idSize;
         }
         const TXlsFunction* f = FunctionById(id);
         if (!f || !call(f->Name, args)) return false;
         continue;
       }
       case tRef:
-        if (!need(4)) return false;
-        stack.push_back(RefText(u16(i), u16(i + 2)));
-        i += 4;
+        if (!need(refSize)) return false;
+        stack.push_back(ref(i));
+        i += refSize;
         continue;
       case tArea:
-        if (!need(8)) return false;
-        stack.push_back(RefText(u16(i), u16(i + 4)) + ":" + RefText(u16(i + 2), u16(i + 6)));
-        i += 8;
+        if (!need(2 * refSize)) return false;
+        stack.push_back(area(i));
+        i += 2 * refSize;
         continue;
       case tRefErr:
-        if (!need(4)) return false;
+        if (!need(refSize)) return false;
         stack.emplace_back("#REF!");
-        i += 4;
+        i += refSize;
         continue;
       case tAreaErr:
-        if (!need(8)) return false;
+        if (!need(2 * refSize)) return false;
         stack.emplace_back("#REF!");
-        i += 8;
+        i += 2 * refSize;
         continue;
       case tRef3d:
       case tArea3d: {
-        const bool area = (t & 0x1F) == tArea3d;
-        if (!need(area ? 10 : 6)) return false;
+        if (oldest) return false;
+        const bool isArea = (t & 0x1F) == tArea3d;
+        // Excel 97: the EXTERNSHEET entry; Excel 5: an entry whose negative
+        // number marks this workbook, 8 bytes, the first and last worksheet.
+        const std::size_t head = old ? 14 : 2;
+        if (!need(head + (isArea ? 2 : 1) * refSize)) return false;
+        Word sheetIndex = u16(i);
+        if (old) {
+          if (!(u16(i) & 0x8000) || u16(i + 10) != u16(i + 12)) return false;
+          sheetIndex = u16(i + 10);
+        }
         AnsiString sheet;
-        if (!ASheetOf || !ASheetOf(u16(i), sheet)) return false;
-        const AnsiString ref = area ? RefText(u16(i + 2), u16(i + 6)) + ":" + RefText(u16(i + 4), u16(i + 8))
-                                    : RefText(u16(i + 2), u16(i + 4));
-        stack.push_back(SheetPrefix(sheet) + ref);
-        i += area ? 10 : 6;
+        if (!ASheetOf || !ASheetOf(sheetIndex, sheet)) return false;
+        stack.push_back(SheetPrefix(sheet) + (isArea ? area(i + head) : ref(i + head)));
+        i += head + (isArea ? 2 : 1) * refSize;
         continue;
       }
       default: return false;
@@ -267,13 +314,14 @@ namespace {
 
 class TFormulaParser {
  public:
-  explicit TFormulaParser(std::string_view AText) : FText(AText) {}
+  TFormulaParser(std::string_view AText, const TXlsTokenForm& AForm) : FText(AText), FForm(AForm) {}
 
   bool Parse(AnsiString& ATokens) {
     if (!FText.empty() && FText[0] == '=') ++FPos;
     if (!Comparison()) return false;
     Blanks();
-    if (FPos != FText.size() || FOut.size() > 1800) return false;
+    // Excel 2 counts the tokens in a byte.
+    if (FPos != FText.size() || FOut.size() > (FForm.Biff < 4 ? 255u : 1800u)) return false;
     ATokens = FOut;
     return true;
   }
@@ -380,7 +428,8 @@ class TFormulaParser {
     LongWord row = 0;
     while (i < FText.size() && std::isdigit(static_cast<unsigned char>(FText[i])) && i - digits < 6)
       row = row * 10 + static_cast<LongWord>(FText[i++] - '0');
-    if (i == digits || row == 0 || row > 65536 || col == 0 || col > 256) return false;
+    // Excel 5 and 2 references reach row 16384.
+    if (i == digits || row == 0 || row > (FForm.Biff < 8 ? 16384u : 65536u) || col == 0 || col > 256) return false;
     if (i < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[i])) || FText[i] == '_' || FText[i] == '(' ||
                              FText[i] == '.' || FText[i] == '!'))
       return false;
@@ -416,6 +465,24 @@ class TFormulaParser {
           break;
         }
         utf8 += FText[FPos++];
+      }
+      if (FForm.Biff < 8) {
+        // 8-bit, in the code page: a text it cannot hold is not written.
+        AnsiString bytes;
+        if (FForm.CodePage) {
+          bytes = FForm.CodePage->GetBytes(utf8);
+          if (FForm.CodePage->GetString(bytes) != utf8) return false;
+        } else {
+          for (char16_t ch : Utf8ToUtf16(utf8)) {
+            if (ch > 0xFF) return false;
+            bytes += static_cast<char>(ch);
+          }
+        }
+        if (bytes.size() > 255) return false;
+        U8(tStr);
+        U8(static_cast<Byte>(bytes.size()));
+        FOut += bytes;
+        return true;
       }
       text = Utf8ToUtf16(utf8);
       if (text.size() > 255) return false;
@@ -467,12 +534,25 @@ class TFormulaParser {
         Word r2, c2;
         if (!CellRef(r2, c2)) return false;
         U8(cls | tArea);
+        if (FForm.Biff < 8) {
+          // The relative flags go with the rows.
+          U16(static_cast<Word>(r1 | (c1 & 0xC000)));
+          U16(static_cast<Word>(r2 | (c2 & 0xC000)));
+          U8(static_cast<Byte>(c1));
+          U8(static_cast<Byte>(c2));
+          return true;
+        }
         U16(r1);
         U16(r2);
         U16(c1);
         U16(c2);
       } else {
         U8(cls | tRef);
+        if (FForm.Biff < 8) {
+          U16(static_cast<Word>(r1 | (c1 & 0xC000)));
+          U8(static_cast<Byte>(c1));
+          return true;
+        }
         U16(r1);
         U16(c1);
       }
@@ -509,20 +589,26 @@ class TFormulaParser {
       }
     }
     --FDepth;
+    // Excel 2 numbers the functions in a byte.
+    const bool oldest = FForm.Biff < 4;
+    if (oldest && f->Id > 0xFF) return false;
     if (f->Args >= 0) {
       if (args != static_cast<std::size_t>(f->Args)) return false;
       U8(0x40 | tFunc);
-      U16(f->Id);
     } else {
       if (args > 30) return false;
       U8(0x40 | tFuncVar);
       U8(static_cast<Byte>(args));
-      U16(f->Id);
     }
+    if (oldest)
+      U8(static_cast<Byte>(f->Id));
+    else
+      U16(f->Id);
     return true;
   }
 
   std::string_view FText;
+  const TXlsTokenForm& FForm;
   std::size_t FPos = 0;
   int FDepth = 0;
   AnsiString FOut;
@@ -530,8 +616,8 @@ class TFormulaParser {
 
 }  // namespace
 
-bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens) {
-  return TFormulaParser(AFormula).Parse(ATokens);
+bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, const TXlsTokenForm& AForm) {
+  return TFormulaParser(AFormula, AForm).Parse(ATokens);
 }
 
 }  // namespace fpsheet_io

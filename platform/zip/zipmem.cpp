@@ -1,7 +1,14 @@
 #include "platform/zip/zipmem.h"
 
-#include <cstring>
+#include <libdeflate.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <memory>
+
+#include "platform/rtl/dynlibs.h"
 #include "platform/zip/ziplib.h"
 
 namespace {
@@ -13,6 +20,47 @@ namespace {
 }
 
 AnsiString Mib(Int64 ABytes) { return std::to_string(ABytes >> 20) + " MiB"; }
+
+// libdeflate, which deflates a whole part several times faster than zlib
+// at a like size, opened at the first archive written.
+#define VP_DEFLATE_FUNCTIONS(X)         \
+  X(libdeflate_alloc_compressor)        \
+  X(libdeflate_deflate_compress)        \
+  X(libdeflate_deflate_compress_bound)  \
+  X(libdeflate_free_compressor)         \
+  X(libdeflate_crc32)
+
+struct TDeflateLib {
+#define VP_LAZY_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
+  VP_DEFLATE_FUNCTIONS(VP_LAZY_MEMBER)
+#undef VP_LAZY_MEMBER
+};
+
+const TDeflateLib& DeflateLib() {
+  static const TDeflateLib functions = [] {
+    static const char* const kNames[] = {"libdeflate.so.0"};
+    static const char* const kSymbols[] = {
+#define VP_LAZY_NAME(AFunction) #AFunction,
+        VP_DEFLATE_FUNCTIONS(VP_LAZY_NAME)
+#undef VP_LAZY_NAME
+    };
+    TDeflateLib table;
+    static_assert(sizeof table == std::size(kSymbols) * sizeof(void*));
+    vp_detail::OpenLazyLibrary("deflate compression (libdeflate)", kNames, std::size(kNames), kSymbols,
+                               reinterpret_cast<void**>(&table), std::size(kSymbols));
+    return table;
+  }();
+  return functions;
+}
+
+void PutU16(AnsiString& AOut, std::size_t AValue) {
+  AOut += static_cast<char>(AValue & 0xFF);
+  AOut += static_cast<char>((AValue >> 8) & 0xFF);
+}
+void PutU32(AnsiString& AOut, std::size_t AValue) {
+  PutU16(AOut, AValue & 0xFFFF);
+  PutU16(AOut, (AValue >> 16) & 0xFFFF);
+}
 
 }  // namespace
 
@@ -106,10 +154,101 @@ TZipMemoryWriter::TZipMemoryWriter() = default;
 TZipMemoryWriter::~TZipMemoryWriter() = default;
 
 void TZipMemoryWriter::Add(const AnsiString& AName, AnsiString AData, bool AStore) {
+  // A name added again takes the place of the one before.
+  for (TEntry& e : FEntries)
+    if (e.Name == AName) {
+      e.Data = std::move(AData);
+      e.Store = AStore;
+      return;
+    }
   FEntries.push_back({AName, std::move(AData), AStore});
 }
 
+// Archives within the classic limits (parts and the whole under 4 GiB, fewer
+// than 65535 parts) are written here, each part deflated whole (or stored
+// when asked, or when deflating does not make it smaller); larger ones go
+// through libzip, which writes ZIP64.
 AnsiString TZipMemoryWriter::Finish() {
+  std::size_t total = 0;
+  bool classic = FEntries.size() < 0xFFFF;
+  for (const TEntry& e : FEntries) {
+    total += e.Data.size() + e.Name.size();
+    if (e.Name.size() > 0xFFFF) classic = false;
+  }
+  if (!classic || total >= 0xF0000000u) return FinishThroughLibzip();
+  const TDeflateLib& lib = DeflateLib();
+  struct TCompressor {
+    const TDeflateLib& Lib;
+    libdeflate_compressor* C;
+    ~TCompressor() { Lib.libdeflate_free_compressor(C); }
+  } compressor{lib, lib.libdeflate_alloc_compressor(1)};
+  if (!compressor.C) RaiseZipText("Cannot write archive: no memory for the compressor");
+  // The time of the parts: now, in the local time of DOS dates.
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const std::size_t dosTime = (std::size_t(t.tm_hour) << 11) | (std::size_t(t.tm_min) << 5) | (std::size_t(t.tm_sec) / 2);
+  const std::size_t dosDate =
+      (std::size_t(std::max(t.tm_year - 80, 0)) << 9) | (std::size_t(t.tm_mon + 1) << 5) | std::size_t(t.tm_mday);
+  AnsiString out, directory;
+  for (TEntry& e : FEntries) {
+    const std::size_t offset = out.size();
+    const std::size_t crc = lib.libdeflate_crc32(0, e.Data.data(), e.Data.size());
+    std::unique_ptr<char[]> packed;
+    std::size_t packedSize = 0;
+    if (!e.Store && !e.Data.empty()) {
+      const std::size_t bound = lib.libdeflate_deflate_compress_bound(compressor.C, e.Data.size());
+      packed.reset(new char[bound]);
+      packedSize = lib.libdeflate_deflate_compress(compressor.C, e.Data.data(), e.Data.size(), packed.get(), bound);
+      if (packedSize == 0 || packedSize >= e.Data.size()) packed.reset();
+    }
+    const std::size_t method = packed ? 8 : 0;
+    const std::size_t size = packed ? packedSize : e.Data.size();
+    // The fields the local header and the directory entry share.
+    AnsiString common;
+    PutU16(common, 20);      // version needed: 2.0
+    PutU16(common, 0x0800);  // UTF-8 names
+    PutU16(common, method);
+    PutU16(common, dosTime);
+    PutU16(common, dosDate);
+    PutU32(common, crc);
+    PutU32(common, size);
+    PutU32(common, e.Data.size());
+    PutU16(common, e.Name.size());
+    PutU16(common, 0);  // no extra field
+    out += std::string_view("PK\x03\x04", 4);
+    out += common;
+    out += e.Name;
+    if (packed)
+      out.append(packed.get(), packedSize);
+    else
+      out += e.Data;
+    directory += std::string_view("PK\x01\x02", 4);
+    PutU16(directory, 0x0314);  // made by 2.0 on Unix
+    directory += common;
+    PutU16(directory, 0);  // comment
+    PutU16(directory, 0);  // disk
+    PutU16(directory, 0);  // internal attributes
+    PutU32(directory, std::size_t(0100644) << 16);
+    PutU32(directory, offset);
+    directory += e.Name;
+    AnsiString().swap(e.Data);
+  }
+  const std::size_t directoryAt = out.size();
+  out += directory;
+  out += std::string_view("PK\x05\x06", 4);
+  PutU16(out, 0);
+  PutU16(out, 0);
+  PutU16(out, FEntries.size());
+  PutU16(out, FEntries.size());
+  PutU32(out, directory.size());
+  PutU32(out, directoryAt);
+  PutU16(out, 0);
+  FEntries.clear();
+  return out;
+}
+
+AnsiString TZipMemoryWriter::FinishThroughLibzip() {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);

@@ -52,12 +52,15 @@ class TZipMemoryWriter {
   ~TZipMemoryWriter();
   TZipMemoryWriter(const TZipMemoryWriter&) = delete;
   TZipMemoryWriter& operator=(const TZipMemoryWriter&) = delete;
-  // Adds an entry (deflated at level 1, quick, unless AStore).
+  // Adds an entry (deflated at level 1, quick, unless AStore; stored when
+  // deflating does not make it smaller); a name added again replaces the
+  // entry before.
   void Add(const AnsiString& AName, AnsiString AData, bool AStore = false);
   // The archive's bytes; the writer is done after it.
   AnsiString Finish();
 
  private:
+  AnsiString FinishThroughLibzip();
   struct TEntry {
     AnsiString Name;
     AnsiString Data;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/encoding.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
@@ -222,7 +224,7 @@ TEST(SheetXLSX, WritesAndReadsBack) {
 TEST(SheetXLSX, FormatsTheBuildLacksAreNamed) {
   TsWorkbook book;
   book.AddWorksheet("a");
-  for (TsSpreadsheetFormat f : {sfExcel2}) {
+  for (TsSpreadsheetFormat f : {sfUser}) {
     try {
       book.WriteToBytes(f);
       ADD_FAILURE() << f;
@@ -555,6 +557,7 @@ wb.save(sys.argv[1])
 struct TXlsFormulaCase {
   const char* Formula;
   const char* Calculated;  // as ssconvert's CSV shows it
+  bool InExcel2 = true;    // its functions have Excel 2's one-byte numbers
 };
 const TXlsFormulaCase kXlsFormulaCases[] = {
     {"A1+B1*2", "8"},
@@ -563,7 +566,7 @@ const TXlsFormulaCase kXlsFormulaCases[] = {
     {"SUM(A1:B1)", "5"},
     {"AVERAGE($A$1:B$1)", "2.5"},
     {"IF(A1>B1,\"да\",\"нет\")", "нет"},
-    {"CONCATENATE(C1,\" мир\")", "\"Привет мир\""},
+    {"CONCATENATE(C1,\" мир\")", "\"Привет мир\"", false},
     {"C1&\"!\"\"\"", "\"Привет!\"\"\""},
     {"INT(PI()*100)", "314"},
     {"MAX(A1,B1,10)", "10"},
@@ -571,13 +574,13 @@ const TXlsFormulaCase kXlsFormulaCases[] = {
     {"LEN(C1)", "6"},
     {"50%", "0.5"},
     {"VLOOKUP(2,A1:B1,2,FALSE)", "3"},
-    {"COUNTIF(A1:B1,\">2\")", "1"},
+    {"COUNTIF(A1:B1,\">2\")", "1", false},
     {"DATE(2024,3,8)", "2024/03/08"},
     {"NOT(TRUE)", "FALSE"},
     {"SQRT(16)+ABS(-2)", "6"},
     {"MOD(7,3)", "1"},
     {"UPPER(\"abc\")", "ABC"},
-    {"SUMIF(A1:B1,\">2\")", "3"},
+    {"SUMIF(A1:B1,\">2\")", "3", false},
     {"2.5*2", "5"},
     {"IF(ISERROR(1/0),#N/A,1)", "#N/A"},
 };
@@ -591,24 +594,52 @@ void FillXlsFormulas(TsWorkbook& ABook) {
   for (const TXlsFormulaCase& c : kXlsFormulaCases) s->WriteFormula(row++, 0, c.Formula);
 }
 
+// Excel 97-2003, Excel 5 and Excel 2 keep the same formulas in their own
+// tokens (Excel 2 lacks the functions numbered above 255: those cells keep
+// their values).
 TEST(SheetXLS, FormulasKeepTheirTexts) {
-  TsWorkbook book;
-  FillXlsFormulas(book);
-  // A name is not written as tokens: the value alone.
-  book.GetFirstWorksheet()->WriteNumber(30, 0, 7);
-  book.GetFirstWorksheet()->GetCell(30, 0)->FormulaValue = "Имя_диапазона*2";
-  TsWorkbook back;
-  back.ReadFromBytes(book.WriteToBytes(sfExcel8), sfExcel8);
-  const TsWorksheet* s = back.GetFirstWorksheet();
-  LongWord row = 1;
-  for (const TXlsFormulaCase& c : kXlsFormulaCases) {
-    const TCell* cell = s->FindCell(row++, 0);
-    ASSERT_NE(cell, nullptr) << c.Formula;
-    EXPECT_EQ(cell->FormulaValue, c.Formula);
+  for (TsSpreadsheetFormat format : {sfExcel8, sfExcel5, sfExcel2}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(format));
+    TsWorkbook book;
+    FillXlsFormulas(book);
+    // A name is not written as tokens: the value alone.
+    book.GetFirstWorksheet()->WriteNumber(30, 0, 7);
+    book.GetFirstWorksheet()->GetCell(30, 0)->FormulaValue = "Имя_диапазона*2";
+    // Excel 5 and 2 references end at row 16384.
+    book.GetFirstWorksheet()->WriteNumber(31, 0, 8);
+    book.GetFirstWorksheet()->GetCell(31, 0)->FormulaValue = "A20000+1";
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(format), format);
+    const TsWorksheet* s = back.GetFirstWorksheet();
+    LongWord row = 1;
+    for (const TXlsFormulaCase& c : kXlsFormulaCases) {
+      const TCell* cell = s->FindCell(row++, 0);
+      if (format == sfExcel2 && !c.InExcel2) {
+        EXPECT_TRUE(!cell || cell->FormulaValue.empty()) << c.Formula;
+        continue;
+      }
+      ASSERT_NE(cell, nullptr) << c.Formula;
+      EXPECT_EQ(cell->FormulaValue, c.Formula);
+    }
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 2), "Привет");
+    EXPECT_EQ(s->FindCell(30, 0)->FormulaValue, "");
+    EXPECT_EQ(s->ReadAsNumber(30, 0), 7);
+    EXPECT_EQ(s->FindCell(31, 0)->FormulaValue, format == sfExcel8 ? "A20000+1" : "");
+    EXPECT_EQ(s->ReadAsNumber(31, 0), 8);
   }
-  EXPECT_EQ(s->ReadAsUTF8Text(0, 2), "Привет");
-  EXPECT_EQ(s->FindCell(30, 0)->FormulaValue, "");
-  EXPECT_EQ(s->ReadAsNumber(30, 0), 7);
+  // A text the code page cannot hold keeps its cell's value in Excel 5.
+  TsWorkbook book;
+  TsWorksheet* w = book.AddWorksheet("S");
+  w->WriteUTF8Text(0, 0, "Привет");
+  w->WriteUTF8Text(1, 0, "x");
+  w->GetCell(1, 0)->FormulaValue = "A1&\"日本\"";
+  w->WriteUTF8Text(2, 0, "Привет!");
+  w->GetCell(2, 0)->FormulaValue = "A1&\"!\"";
+  TsWorkbook back;
+  back.ReadFromBytes(book.WriteToBytes(sfExcel5), sfExcel5);
+  EXPECT_EQ(back.GetFirstWorksheet()->FindCell(1, 0)->FormulaValue, "");
+  EXPECT_EQ(back.GetFirstWorksheet()->FindCell(2, 0)->FormulaValue, "A1&\"!\"");
+  EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(2, 0), "Привет!");
 }
 
 TEST(SheetSsconvert, CalculatesOurXlsFormulas) {
@@ -616,11 +647,49 @@ TEST(SheetSsconvert, CalculatesOurXlsFormulas) {
   TTempDir dir;
   TsWorkbook book;
   FillXlsFormulas(book);
-  book.WriteToFile(dir.File("f.xls"));
-  SsconvertRun(dir, dir.File("f.xls"), dir.File("f.csv"));
-  std::string expected = "2,3,Привет\n";
-  for (const TXlsFormulaCase& c : kXlsFormulaCases) expected += std::string(c.Calculated) + ",,\n";
-  EXPECT_EQ(ReadFileBytes(dir.File("f.csv")), expected);
+  for (TsSpreadsheetFormat format : {sfExcel8, sfExcel5, sfExcel2}) {
+    SCOPED_TRACE(TsWorkbook::FormatName(format));
+    book.WriteToFile(dir.File("f.xls"), format, true);
+    SsconvertRun(dir, dir.File("f.xls"), dir.File("f.csv"));
+    AnsiString expected = "2,3,Привет\n";
+    for (const TXlsFormulaCase& c : kXlsFormulaCases)
+      expected += std::string(format == sfExcel2 && !c.InExcel2 ? "" : c.Calculated) + ",,\n";
+    if (format == sfExcel2) {
+      // ssconvert takes the texts of Excel 2 files for code page 1252
+      // whatever the file names (here 1251).
+      TOwned<TEncoding> cyrillic(TEncoding::GetEncoding(1251)), western(TEncoding::GetEncoding(1252));
+      expected = western->GetString(cyrillic->GetBytes(expected));
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("f.csv")), expected);
+  }
+}
+
+// Excel 5 formulas ssconvert writes (references into other worksheets too)
+// read as their texts.
+TEST(SheetSsconvert, OursReadItsExcel5Formulas) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("First");
+  s->WriteNumber(0, 0, 2);
+  s->WriteNumber(0, 1, 3);
+  const std::vector<std::string> formulas = {"SUM(A1:B1)", "A1*B1-1", "IF(A1>1,\"oui\",\"non\")", "Second!A1+1",
+                                             "ROUND($A$1/3,2)", "CONCATENATE(\"a\",\"é\")", "'My sheet'!$B$2*2",
+                                             "MAX(A1,B1)*-2"};
+  for (std::size_t i = 0; i < formulas.size(); ++i) s->WriteFormula(static_cast<LongWord>(i + 1), 0, formulas[i]);
+  book.AddWorksheet("Second")->WriteNumber(0, 0, 5);
+  book.AddWorksheet("My sheet")->WriteNumber(1, 1, 4);
+  book.WriteToFile(dir.File("f.xlsx"));
+  SsconvertRun(dir, dir.File("f.xlsx"), dir.File("five.xls"), "-T Gnumeric_Excel:excel_biff7");
+  TsWorkbook back;
+  back.ReadFromFile(dir.File("five.xls"), sfExcel5);
+  const TsWorksheet* first = back.GetFirstWorksheet();
+  for (std::size_t i = 0; i < formulas.size(); ++i) {
+    const TCell* cell = first->FindCell(static_cast<LongWord>(i + 1), 0);
+    ASSERT_NE(cell, nullptr) << formulas[i];
+    EXPECT_EQ(cell->FormulaValue, formulas[i]);
+  }
+  EXPECT_EQ(first->ReadAsNumber(4, 0), 6);
 }
 
 TEST(SheetXLS, ReadsTheFormulasXlwtWrites) {
@@ -834,6 +903,55 @@ TEST(SheetTextFormats, ForeignTablesAndUntrustedTexts) {
       EXPECT_FALSE(e.Object()->Message().empty());
     }
   }
+}
+
+// Archives our writer makes: parts stored or deflated (stored after all when
+// deflating gains nothing), empty ones, Cyrillic names; read back by our
+// reader and by Python's zipfile, which checks every part's CRC.
+TEST(SheetZip, WrittenArchivesReadEverywhere) {
+  std::uint32_t seed = 99;
+  AnsiString noise(100000, '\0');
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  AnsiString text;
+  for (int i = 0; i < 20000; ++i) text += "<строка номер=\"" + std::to_string(i) + "\"/>";
+  const struct {
+    const char* Name;
+    AnsiString Data;
+    bool Store;
+    int Method;  // as zipfile names it: 0 stored, 8 deflated
+  } parts[] = {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true, 0},
+               {"папка/данные.xml", text, false, 8},
+               {"empty", "", false, 0},
+               {"noise.bin", noise, false, 0}};
+  TZipMemoryWriter w;
+  for (const auto& p : parts) w.Add(p.Name, p.Data, p.Store);
+  // A name added again replaces its part, in its place.
+  w.Add("empty", "replaced by the next one");
+  w.Add("empty", "");
+  const AnsiString archive = w.Finish();
+  EXPECT_LT(archive.size(), text.size() / 4 + noise.size() + 2000);
+  TZipMemoryReader r(archive);
+  ASSERT_EQ(r.Names().size(), std::size(parts));
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    EXPECT_EQ(r.Names()[i], parts[i].Name);
+    EXPECT_EQ(r.Read(parts[i].Name), parts[i].Data) << parts[i].Name;
+  }
+  TTempDir dir;
+  WriteFileBytes(dir.File("a.zip"), archive);
+  const std::string script = dir.Write("check.py", R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(z.testzip())
+for i in z.infolist():
+    print(i.filename, i.compress_type, i.file_size, len(z.read(i)))
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("a.zip")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  std::string expected = "None\n";
+  for (const auto& p : parts)
+    expected += std::string(p.Name) + " " + std::to_string(p.Method) + " " + std::to_string(p.Data.size()) + " " +
+                std::to_string(p.Data.size()) + "\n";
+  EXPECT_EQ(out, expected);
 }
 
 TEST(SheetXLSX, ZipBombsStopAtTheLimit) {
@@ -1277,6 +1395,130 @@ TEST(SheetXLS, ReadsExcel2Worksheets) {
   }
 }
 
+// Excel 2 worksheets we write: the first worksheet with its values, formats,
+// sizes and comments, read back by us and by ssconvert.
+void FillExcel2Sample(TsWorkbook& ABook, const AnsiString& AText) {
+  TsWorksheet* s = ABook.AddWorksheet("Данные");
+  s->WriteUTF8Text(0, 0, AText);
+  s->WriteNumber(1, 0, 3.25);
+  s->WriteNumber(1, 1, 1234.5, nfFixedTh, "#,##0.00");
+  s->WriteNumber(2, 0, 42);
+  s->WriteNumber(2, 1, -7);
+  s->WriteNumber(2, 2, 70000);
+  s->WriteDateTime(3, 0, EncodeDate(2023, 12, 31) + 0.5, "dd.mm.yyyy hh:mm");
+  s->WriteBoolValue(4, 0, true);
+  s->WriteErrorValue(4, 1, errDivideByZero);
+  s->WriteFormula(5, 0, "SUM(A2:A3)");
+  s->WriteNumber(5, 0, 45.25);
+  s->GetCell(5, 0)->FormulaValue = "SUM(A2:A3)";
+  s->WriteUTF8Text(5, 1, AText + "!");
+  s->GetCell(5, 1)->FormulaValue = "A1&\"!\"";
+  s->WriteFont(0, 0, "Arial", 12, {fssBold, fssItalic}, scRed);
+  s->WriteFont(1, 0, "Courier New", 9, {fssUnderline}, scBlack);
+  s->WriteHorAlignment(0, 0, haCenter);
+  s->WriteBorders(1, 0, {cbNorth, cbSouth});
+  s->WriteBackgroundColor(1, 1, 0x00FFFF);
+  s->WriteColWidth(1, 25);
+  s->WriteRowHeight(2, 2);
+  s->WriteComment(1, 0, AText + "\nв две строки");
+  ABook.AddWorksheet("Второй")->WriteUTF8Text(0, 0, "not written");
+}
+
+TEST(SheetXLS, WritesExcel2Worksheets) {
+  TsWorkbook book;
+  FillExcel2Sample(book, "Привет");
+  const AnsiString bytes = book.WriteToBytes(sfExcel2);
+  EXPECT_EQ(TsWorkbook::DetectFormat(bytes), sfExcel2);
+  TsWorkbook back;
+  back.ReadFromBytes(bytes, sfExcel2);
+  ASSERT_EQ(back.GetWorksheetCount(), 1);  // the format holds one worksheet
+  const TsWorksheet* s = back.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Привет");
+  EXPECT_EQ(s->ReadAsNumber(1, 0), 3.25);
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+  EXPECT_EQ(s->ReadAsNumber(2, 0), 42);
+  EXPECT_EQ(s->ReadAsNumber(2, 1), -7);
+  EXPECT_EQ(s->ReadAsNumber(2, 2), 70000);
+  ASSERT_EQ(s->FindCell(3, 0)->ContentType, cctDateTime);
+  EXPECT_DOUBLE_EQ(s->FindCell(3, 0)->DateTimeValue, EncodeDate(2023, 12, 31) + 0.5);
+  EXPECT_TRUE(s->FindCell(4, 0)->BoolValue);
+  EXPECT_EQ(s->FindCell(4, 1)->ErrorValue, errDivideByZero);
+  EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
+  EXPECT_EQ(s->ReadAsNumber(5, 0), 45.25);
+  EXPECT_EQ(s->FindCell(5, 1)->FormulaValue, "A1&\"!\"");
+  EXPECT_EQ(s->ReadAsUTF8Text(5, 1), "Привет!");
+  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+  EXPECT_EQ(font->FontName, "Arial");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, scRed);
+  font = s->ReadCellFont(*s->FindCell(1, 0));
+  EXPECT_EQ(font->FontName, "Courier New");
+  EXPECT_EQ(font->Style, TsFontStyles({fssUnderline}));
+  EXPECT_EQ(s->FindCell(0, 0)->Format.HorAlignment, haCenter);
+  EXPECT_EQ(s->FindCell(1, 0)->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_EQ(s->FindCell(1, 1)->Format.Background.Style, fsGray50);  // the one shading of the format
+  EXPECT_NEAR(s->GetColWidth(1), 25, 1e-2);
+  EXPECT_NEAR(s->GetRowHeight(2), 2, 1e-2);
+  EXPECT_EQ(s->ReadComment(1, 0), "Привет\nв две строки");
+  // More than four fonts (the default one and three more): the further ones
+  // become the default font; more
+  // than 63 cell formats go through IXFE records.
+  TsWorkbook many;
+  TsWorksheet* m = many.AddWorksheet("M");
+  for (LongWord i = 0; i < 80; ++i) {
+    m->WriteNumber(i, 0, i);
+    m->WriteFont(i, 0, "Arial", 8 + static_cast<Single>(i % 6), {}, scBlack);
+    m->WriteHorAlignment(i, 0, i % 2 ? haLeft : haRight);
+    m->WriteBorders(i, 0, i % 3 ? TsCellBorders({cbWest}) : TsCellBorders({cbEast}));
+    m->WriteNumberFormat(i, 0, nfFixed, "0." + AnsiString(1 + i / 6, '0'));
+  }
+  TsWorkbook manyBack;
+  manyBack.ReadFromBytes(many.WriteToBytes(sfExcel2), sfExcel2);
+  for (LongWord i = 0; i < 80; ++i) {
+    const TCell* c = manyBack.GetFirstWorksheet()->FindCell(i, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->NumberValue, i);
+    EXPECT_EQ(c->Format.HorAlignment, i % 2 ? haLeft : haRight);
+    EXPECT_EQ(c->Format.NumberFormatStr, "0." + AnsiString(1 + i / 6, '0'));
+    EXPECT_EQ(manyBack.GetFirstWorksheet()->ReadCellFont(*c)->Size, i % 6 < 4 ? 8 + i % 6 : many.GetDefaultFont()->Size) << i;
+  }
+}
+
+TEST(SheetSsconvert, ReadsOurExcel2Worksheets) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  // ssconvert reads Excel 2 texts in code page 1252 alone.
+  FillExcel2Sample(book, "Größe");
+  book.GetFirstWorksheet()->WriteComment(1, 0, "Note à deux\nlignes");
+  book.WriteToFile(dir.File("two.xls"), sfExcel2);
+  SsconvertRun(dir, dir.File("two.xls"), dir.File("two.csv"));
+  EXPECT_EQ(ReadFileBytes(dir.File("two.csv")),
+            test_support::Lines({"Größe,,", "3.25,1234.5,", "42,-7,70000", "\"2023/12/31 12:00:00\",,",
+                                 "TRUE,#DIV/0!,", "45.25,Größe!,"}));
+  // Its XLSX of our file, read by us: the formats and sizes it saw.
+  SsconvertRun(dir, dir.File("two.xls"), dir.File("two.xlsx"));
+  TsWorkbook back;
+  back.ReadFromFile(dir.File("two.xlsx"));
+  const TsWorksheet* s = back.GetFirstWorksheet();
+  EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Größe");
+  EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");
+  EXPECT_EQ(s->ReadAsUTF8Text(1, 1), "1,234.50");
+  const TsFont* font = s->ReadCellFont(*s->FindCell(0, 0));
+  EXPECT_EQ(font->FontName, "Arial");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic}));
+  EXPECT_EQ(font->Color, scRed);
+  EXPECT_EQ(s->ReadCellFont(*s->FindCell(1, 0))->FontName, "Courier New");
+  EXPECT_EQ(s->FindCell(0, 0)->Format.HorAlignment, haCenter);
+  EXPECT_EQ(s->FindCell(1, 0)->Format.Border, TsCellBorders({cbNorth, cbSouth}));
+  EXPECT_TRUE(s->FindCell(1, 1)->Format.UsedFormattingFields.Contains(uffBackground));
+  // (Column widths are left out: ssconvert gives every column of an Excel 2
+  // file its own width, whatever the file says.)
+  EXPECT_EQ(s->ReadComment(1, 0), "Note à deux\nlignes");
+}
+
 // Damaged workbook streams (cut, bytes changed) of Excel 97-2003 with
 // formulas, comments and hyperlinks, of Excel 5 and of Excel 2: read or
 // refused with a text, never a crash.
@@ -1288,10 +1530,16 @@ TEST(SheetXLS, DamagedStreamsAreReadOrRefused) {
   AnsiString biff5 = biff8;
   biff5[5] = 0x05;  // the same records taken for Excel 5 ones
   const AnsiString biff2 = Excel2Sample();
+  // Ours, with formula tokens of Excel 2.
+  TsWorkbook withFormulas;
+  FillXlsFormulas(withFormulas);
+  FillExcel2Sample(withFormulas, "Привет");
+  const AnsiString ourBiff2 = withFormulas.WriteToBytes(sfExcel2);
   std::uint32_t seed = 4242;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   int refused = 0, total = 0;
-  for (const auto& [good, format] : {std::pair{biff8, sfExcel8}, std::pair{biff5, sfExcel5}, std::pair{biff2, sfExcel2}}) {
+  for (const auto& [good, format] : {std::pair{biff8, sfExcel8}, std::pair{biff5, sfExcel5}, std::pair{biff2, sfExcel2},
+                                     std::pair{ourBiff2, sfExcel2}}) {
     std::vector<AnsiString> damaged;
     for (int i = 1; i <= 30; ++i) damaged.push_back(good.substr(0, good.size() * i / 31));
     for (int i = 0; i < 120; ++i) {
@@ -1311,7 +1559,7 @@ TEST(SheetXLS, DamagedStreamsAreReadOrRefused) {
       }
     }
   }
-  EXPECT_EQ(total, 450);
+  EXPECT_EQ(total, 600);
   EXPECT_GT(refused, 50);
 }
 
@@ -1386,7 +1634,7 @@ print(wb.format_map[xf.format_key].format_str, wb.colour_map[xf.background.patte
     SsconvertRun(dir, dir.File("five.xls"), dir.File("five.csv"), "-S");
     EXPECT_EQ(ReadFileBytes(dir.File("five.csv.0")),
               test_support::Lines({"Имя,\"  пробелы по краям  \"", "3.25,1234.5", "-9.9999999999999995475E-08,",
-                                   "\"2023/12/31 12:00:00\",", "FALSE,", ",", "#N/A,", "https://example.org/путь?a=1&b=2,",
+                                   "\"2023/12/31 12:00:00\",", "FALSE,", "3.2499999,", "#N/A,", "https://example.org/путь?a=1&b=2,",
                                    "внутрь,"}));
   }
 }

@@ -112,15 +112,14 @@ begin
   except
     on E: Exception do Print('again: ' + Copy(E.Message, 1, Pos('"', E.Message) - 1));
   end;
-  try
-    B.WriteToFileFormat('$DIR/book.xls', sfExcel2, True);
-  except
-    on E: Exception do Print(E.Message);
-  end;
+  B.WriteToFileFormat('$DIR/book.xls', sfExcel2, True);
   B.WriteToFileFormat('$DIR/book5.xls', sfExcel5, True);
   B2 := TsWorkbook.Create;
   B2.ReadFromFileFormat('$DIR/book5.xls', sfExcel5);
   Print('Excel 5 back: ' + B2.GetFirstWorksheet.ReadAsUTF8Text(1, 0) + ' ' + B2.GetFirstWorksheet.ReadAsUTF8Text(2, 1));
+  B2.ReadFromFileFormat('$DIR/book.xls', sfExcel2);
+  Print('Excel 2 back: ' + IntToStr(B2.GetWorksheetCount) + ' worksheet, ' + B2.GetFirstWorksheet.ReadAsUTF8Text(1, 0) + ' '
+    + B2.GetFirstWorksheet.ReadAsUTF8Text(2, 1));
   B2.ReadFromFile('$DIR/book.xlsx');
   Print('XLSX back:');
   Show(B2.GetFirstWorksheet);
