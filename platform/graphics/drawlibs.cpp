@@ -1,4 +1,5 @@
 #include "platform/graphics/drawlibs.h"
+#include "platform/rtl/dynlibs.h"
 
 #include <dlfcn.h>
 
@@ -26,7 +27,7 @@ TDrawLibs OpenDrawLibs() {
   void* handles[kDrawLibraryCount];
   for (int i = 0; i < kDrawLibraryCount; ++i) {
     // Opened once and kept for the life of the process, as linked ones are.
-    handles[i] = dlopen(kDrawLibraryNames[i], RTLD_LAZY | RTLD_LOCAL);
+    handles[i] = vp_detail::OpenSharedLibrary(kDrawLibraryNames[i], RTLD_LAZY | RTLD_LOCAL);
     if (!handles[i]) RaiseLoadFailure(kDrawLibraryNames[i]);
   }
   TDrawLibs libs;

@@ -1,4 +1,5 @@
 #include "platform/report/pdfwriter.h"
+#include "platform/rtl/dynlibs.h"
 
 #include <dlfcn.h>
 #include <hb-subset.h>
@@ -127,7 +128,7 @@ struct TSubsetter {
 const TSubsetter* Subsetter() {
   static const TSubsetter* const subsetter = []() -> const TSubsetter* {
     // Opened once and kept for the life of the process.
-    void* handle = dlopen("libharfbuzz-subset.so.0", RTLD_LAZY | RTLD_LOCAL);
+    void* handle = vp_detail::OpenSharedLibrary("libharfbuzz-subset.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (!handle) return nullptr;
     static TSubsetter s;
 #define VP_SUBSET_RESOLVE(AFunction)                                                 \

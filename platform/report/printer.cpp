@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/graphics/drawlibs.h"
+#include "platform/rtl/dynlibs.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
@@ -52,7 +53,7 @@ struct TCups {
 const TCups& Cups() {
   static const TCups cups = [] {
     TCups c;
-    void* h = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* h = vp_detail::OpenSharedLibrary("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!h) return c;
     auto sym = [h](auto& AFn, const char* AName) {
       AFn = reinterpret_cast<std::remove_reference_t<decltype(AFn)>>(dlsym(h, AName));

@@ -14,6 +14,11 @@
 #include <cstddef>
 
 namespace vp_detail {
+// dlopen, keeping the floating-point environment as it was: a library built
+// for fast arithmetic sets flush-to-zero and denormals-are-zero when it is
+// loaded (libSoundTouch does), which would change every later calculation
+// of the process.
+void* OpenSharedLibrary(const char* AName, int AFlags);
 // Opens the first of ANames that loads (kept for the life of the process,
 // as a linked library is) and fills APointers with the functions ASymbols
 // names.  Raises an Exception naming the library (AWhat: what it is for)

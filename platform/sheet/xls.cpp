@@ -24,6 +24,7 @@
 #include <map>
 
 #include "platform/rtl/encoding.h"
+#include "platform/rtl/dynlibs.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/sheet/xlsformula.h"
 
@@ -170,7 +171,7 @@ struct TGsfCalls {
 const TGsfCalls& Gsf() {
   static const TGsfCalls calls = [] {
     TGsfCalls c;
-    void* lib = dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
+    void* lib = vp_detail::OpenSharedLibrary("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return c;
     auto get = [lib](auto& AFunction, const char* AName) {
       AFunction = reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(lib, AName));

@@ -1,4 +1,5 @@
 #include "platform/sound/soundlibs.h"
+#include "platform/rtl/dynlibs.h"
 
 #include <dlfcn.h>
 
@@ -44,7 +45,7 @@ bool StartLibraries(Integer& AFailed) {
 Integer LoadSoundLibs(const AnsiString (&AFileNames)[kSoundLibraryCount]) {
   if (gLoaded) return 0;
   for (int i = 0; i < kSoundLibraryCount; ++i) {
-    gHandles[i] = dlopen(AFileNames[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    gHandles[i] = vp_detail::OpenSharedLibrary(AFileNames[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!gHandles[i]) {
       CloseHandles();
       return -(i + 1);

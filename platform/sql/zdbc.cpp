@@ -1,5 +1,6 @@
 // The driver layer: protocols, client libraries, SQL text and values.
 #include "platform/sql/zdbc.h"
+#include "platform/rtl/dynlibs.h"
 
 #include <dlfcn.h>
 
@@ -413,7 +414,7 @@ AnsiString SelectedTable(const AnsiString& ASQL) {
 TClientLibrary::TClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation) {
   if (!ALibraryLocation.empty()) ANames.insert(ANames.begin(), ALibraryLocation);
   for (const AnsiString& name : ANames) {
-    FHandle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    FHandle = vp_detail::OpenSharedLibrary(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (FHandle) {
       FFileName = name;
       return;

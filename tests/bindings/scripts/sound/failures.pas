@@ -17,6 +17,7 @@ end;
 
 var
   P: Pointer;
+  Tiny: Double;
 begin
   // Nothing plays before the libraries are loaded.
   try
@@ -28,6 +29,10 @@ begin
   uos_Pause(0);
   uos_RePlay(0);
   Print(uos_LoadLib);
+  // Loading them (SoundTouch is built for fast arithmetic) leaves the
+  // script's arithmetic as it was: numbers below the normal range stay.
+  Tiny := 4.9406564584124654E-324;
+  Print(FloatToStr(Tiny * 3));
 
   PlayAndReport('missing file', Media + 'missing.wav');
   PlayAndReport('not audio', Media + 'notaudio.wav');
