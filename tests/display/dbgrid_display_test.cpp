@@ -329,7 +329,7 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   EXPECT_TRUE(clickAt(nameEdit, 20, 10, [&] { return nameEdit->Focused(); }));
   X("xdotool key --window " + xid + " ctrl+a");
   PumpFor(100);
-  Drive("type --delay 60 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
+  Drive("type --delay 100 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
   EXPECT_EQ(nameEdit->Text(), "Агния");
   EXPECT_EQ(people->State(), dsEdit);
   TButton* post = nav->Buttons(nbPost);

@@ -42,9 +42,12 @@ TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
   // The form's colour fills its client area.
   EXPECT_EQ(PixelOf(before, 5, 150), TColor(0xB06020));
   // A click puts the caret in the edit first: the keys then reach it however
-  // late the form gives its first control the focus.
+  // late the form gives its first control the focus.  xdotool types each
+  // Cyrillic letter by mapping it to a spare key, the same key for the next
+  // letter: a program reading its keys late on a busy machine saw the next
+  // letter, so the letters go a tenth of a second apart.
   X("xdotool windowfocus --sync " + window + " && xdotool mousemove --window " + window +
-    " 100 60 click 1 && xdotool type --delay 20 'Привет'");
+    " 100 60 click 1 && xdotool type --delay 100 'Привет'");
   X("xdotool mousemove --window " + window + " 76 109 click 1");
   EXPECT_EQ(Trim(X("sleep 0.5; xdotool getwindowname " + window)), "Привет");
   cairo_surface_t* after = Photograph(window);

@@ -307,7 +307,7 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   };
   const TCase cases[] = {
       {"Password", "type --delay 40 abc", "abc"},
-      {"Short", "type --delay 40 абвгд", "абв"},
+      {"Short", "type --delay 100 абвгд", "абв"},
       {"Locked", "type --delay 40 xyz", "нельзя"},
       {"Upper", "type --delay 40 abc", "ABC"},
       {"Digits", "type --delay 40 a1b2", "12"},
