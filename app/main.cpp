@@ -27,6 +27,7 @@
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
 #include "platform/classes/threads.h"
+#include "platform/rtl/dynlibs.h"
 #include "platform/ui/headless.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool OpenGtkWhenDisplay() {
     const std::string exe(self, static_cast<std::size_t>(n));
     module = exe.substr(0, exe.rfind('/') + 1) + module;
   }
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = vp_detail::OpenSharedLibrary(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto* use = handle ? reinterpret_cast<bool (*)()>(dlsym(handle, "VarnelUseGtkWhenDisplay")) : nullptr;
   if (!use) {
     const char* why = dlerror();
