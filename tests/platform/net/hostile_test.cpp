@@ -332,7 +332,8 @@ TEST(HttpReuse, TheLastAnswerIsNotSentAgain) {
   for (const char* gone : {"Content-Length", "Content-Encoding", "hello"})
     EXPECT_EQ(second.find(gone), AnsiString::npos) << gone << " in " << second;
   const AnsiString& third = requests[2];
-  for (const char* gone : {"Transfer-Encoding", "Trailer", "X-Sum", "99"})
+  // (The script's length looked for whole: the port may hold "99".)
+  for (const char* gone : {"Transfer-Encoding", "Trailer", "X-Sum", "Content-Length: 99"})
     EXPECT_EQ(third.find(gone), AnsiString::npos) << gone << " in " << third;
   EXPECT_EQ(third.find("Content-Length: 3\r\n"), third.rfind("Content-Length")) << third;
   EXPECT_NE(third.find("Content-Length: 3\r\n"), AnsiString::npos) << third;
