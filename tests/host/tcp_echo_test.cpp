@@ -152,9 +152,11 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
   EXPECT_EQ(after.Descriptors, before.Descriptors);
   EXPECT_EQ(after.Threads, before.Threads);
   // Each listed connection costs a few hundred bytes (under the sanitizer
-  // 0.7 to 1 kB, as its allocator keeps them); an unreleased socket buffer
-  // or thread stack costs several kilobytes each.
-  EXPECT_LT(after.ResidentKB - before.ResidentKB, 2 * kMeasured)
+  // 0.7 to 1 kB, as its allocator keeps them, and the allocator's pools
+  // follow how many threads happened to live at once: 5 to 19 MB for 8 000
+  // connections); an unreleased socket buffer or thread stack costs several
+  // kilobytes each.
+  EXPECT_LT(after.ResidentKB - before.ResidentKB, 3 * kMeasured)
       << before.ResidentKB << " kB before, " << after.ResidentKB << " kB after";
   auto quit = MakeOwned<TTCPBlockSocket>();
   quit->Connect("127.0.0.1", std::to_string(port));
