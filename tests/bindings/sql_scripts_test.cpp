@@ -3,7 +3,7 @@
 // 127.0.0.1, each once for its test, and a Firebird file opened by the
 // client library's embedded engine), and the database's own client then
 // sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
-// of their kind.  Every script prints NAME.out.  The scripts find their
+// of their kind, scripts/sql/all_NAME.pas against every one.  Every script prints NAME.out.  The scripts find their
 // database in the unit sqlconfig, which the test writes beside them, and
 // share the unit sqlhelpers.
 #include <gtest/gtest.h>
@@ -65,12 +65,15 @@ void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTe
   EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
 }
 
-// The scripts of one kind of database ("sqlite_", "pg_"...), by name.
-std::vector<std::string> ScriptsOf(const std::string& APrefix) {
+// The scripts of one kind of database ("sqlite_", "pg_"...) and those of
+// every kind ("all_": SQLite, PostgreSQL, MariaDB and Firebird), by name.
+std::vector<std::string> ScriptsOf(const std::string& APrefix, bool AEveryKind = true) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kSqlScripts))
-    if (entry.path().extension() == ".pas" && entry.path().stem().string().rfind(APrefix, 0) == 0)
-      names.push_back(entry.path().stem().string());
+  for (const auto& entry : fs::directory_iterator(kSqlScripts)) {
+    const std::string stem = entry.path().stem().string();
+    if (entry.path().extension() == ".pas" && (stem.rfind(APrefix, 0) == 0 || (AEveryKind && stem.rfind("all_", 0) == 0)))
+      names.push_back(stem);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -214,7 +217,7 @@ TEST(SqlScripts, FreeTDS) {
                     .Password = "secret",
                     .Port = server.Port(),
                     .DeadPort = test_servers::FreePort()};
-  for (const std::string& name : ScriptsOf("tds_")) RunSqlScript(name, config, dir);
+  for (const std::string& name : ScriptsOf("tds_", false)) RunSqlScript(name, config, dir);
   const std::string statements = server.Statements();
   EXPECT_EQ(statements.find("DROP TABLE"), std::string::npos) << statements;
   EXPECT_EQ(statements.find("Пользователь"), std::string::npos) << statements;
