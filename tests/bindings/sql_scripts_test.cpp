@@ -151,6 +151,10 @@ TEST(SqlScripts, MariaDB) {
   RunOnServer(server,
               {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
               [&](const std::string& AQuery) { return server.Client("roundtrip", AQuery); });
+  // The rows of the types script as the server's own client prints them.
+  const std::string rows = server.Client("my_types", "select b1+0, b10+0, u, t from kinds order by id");
+  EXPECT_NE(rows, "");
+  EXPECT_NE(ReadFileBytes((kSqlScripts / "my_types.out").string()).find(rows), std::string::npos) << rows;
 }
 
 // isql-fb's lines of values, trimmed, with "|" between the columns as a
