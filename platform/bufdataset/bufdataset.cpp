@@ -879,6 +879,25 @@ void PutRaw(Byte* P, T AValue) {
 }
 }  // namespace
 
+void TBufDataset::SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
+  const TFieldDef* def = FieldDefs()->Items(AFieldIndex);
+  auto refuse = [&] {
+    DatabaseErrorFmt("The value %s of field \"%s\" is out of the range of its type (%s)",
+                     {VarToStr(AValue), def->Name(), FieldTypeName(def->DataType()).substr(2)}, this);
+  };
+  // A text past Currency's range would turn into its smallest value.
+  if (def->DataType() == ftBCD && AValue.IsString()) {
+    Currency value;
+    bool inRange = false;
+    if (VarTextToCurrency(AValue.AsString(), value, inRange) && !inRange) refuse();
+  }
+  try {
+    SetRowValue(ARow, AFieldIndex, AValue);
+  } catch (const RaisedException&) {
+    refuse();
+  }
+}
+
 void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
   const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));
   Byte* data = ARow->Data.data();

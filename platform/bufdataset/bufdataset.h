@@ -167,6 +167,9 @@ class TBufDataset : public TDataSet {
   // bytes as strings; dates as dates), and a value written into a row.
   Variant RowValue(const TRow* ARow, Integer AFieldIndex) const;
   void SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue);
+  // A value a statement fetched written into a row; one its field type
+  // cannot hold raises an error that names the field and the value.
+  void SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue);
 
  protected:
   // Drops the rows and lays out an empty set of the current field

@@ -738,6 +738,8 @@ void TIBXSQLVAR::SetAsInt64(Int64 AValue) { SetValue(Variant(AValue), ftLargeint
 AnsiString TIBXSQLVAR::AsString() const {
   if (IsNull()) return AnsiString();
   if (FValue.IsBoolean()) return FValue.RawBool() ? "True" : "False";
+  // A scaled integer's exact digits (a variant's text of a currency keeps 15).
+  if (FValue.VType() == varCurrency) return CurrToStr(FValue.RawCurrency());
   return FValue.AsString();
 }
 void TIBXSQLVAR::SetAsString(const AnsiString& AValue) { SetValue(Variant(AValue), ftString); }

@@ -218,7 +218,7 @@ void TIBCustomDataSet::InternalOpen() {
     PrepareRows();
     for (bool more = !FQSelect->Eof(); more; more = FQSelect->Next() != nullptr) {
       TRow* row = AppendFetchedRow();
-      for (Integer c = 0; c < columns->Count(); ++c) SetRowValue(row, c, columns->Vars(c)->AsVariant());
+      for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(row, c, columns->Vars(c)->AsVariant());
     }
     FQSelect->Close();
   }

@@ -281,7 +281,7 @@ void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
   const Integer count = static_cast<Integer>(columns.size());
   while (AResult.Next()) {
     TRow* row = AppendFetchedRow();
-    for (Integer c = 0; c < count; ++c) SetRowValue(row, c, AResult.Value(c));
+    for (Integer c = 0; c < count; ++c) SetFetchedValue(row, c, AResult.Value(c));
   }
 }
 

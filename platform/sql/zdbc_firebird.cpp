@@ -176,7 +176,7 @@ TColumnInfo FbColumnOf(const XSQLVAR& V) {
       if (V.sqlscale < 0) {
         c.Scale = -V.sqlscale;
         c.Precision = type == SQL_SHORT ? 4 : (type == SQL_LONG ? 9 : 18);
-        c.Type = NumericFieldType(c.Precision, c.Scale);
+        SetNumericType(c);
       } else {
         c.Type = type == SQL_SHORT ? ftSmallint : (type == SQL_LONG ? ftInteger : ftLargeint);
       }
@@ -636,9 +636,9 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
         for (int s = 4 + v.sqlscale; s > 0; --s) factor *= 10;
         if (n <= std::numeric_limits<Int64>::max() / factor && n >= std::numeric_limits<Int64>::min() / factor)
           return Currency{n * factor};
-        // Beyond the range of Currency: a float.
       }
-      return static_cast<double>(n) / std::pow(10.0, -v.sqlscale);
+      // More decimals, or beyond the range of Currency: the exact text.
+      return ScaledText(n, -v.sqlscale);
     }
     case SQL_FLOAT: return static_cast<double>(raw(float{}));
     case SQL_DOUBLE:

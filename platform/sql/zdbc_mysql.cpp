@@ -119,7 +119,7 @@ TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
     case MYSQL_TYPE_NEWDECIMAL:
       c.Scale = static_cast<Integer>(F.decimals);
       c.Precision = static_cast<Integer>(F.length) - (c.Scale > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
-      c.Type = NumericFieldType(c.Precision, c.Scale);
+      SetNumericType(c);
       break;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE: c.Type = ftDate; break;

@@ -154,7 +154,7 @@ TColumnInfo ColumnOf(Oid AType, int AMod) {
       if (AMod >= 4) {
         c.Precision = ((AMod - 4) >> 16) & 0xFFFF;
         c.Scale = (AMod - 4) & 0xFFFF;
-        c.Type = NumericFieldType(c.Precision, c.Scale);
+        SetNumericType(c);
       } else {
         c.Type = ftFloat;
       }

@@ -3,7 +3,8 @@
 // 127.0.0.1, each once for its test, and a Firebird file opened by the
 // client library's embedded engine), and the database's own client then
 // sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
-// of their kind, scripts/sql/all_NAME.pas against every one.  Every script prints NAME.out.  The scripts find their
+// of their kind, scripts/sql/all_NAME.pas against every one and
+// scripts/sql/srv_NAME.pas against the three servers.  Every script prints NAME.out.  The scripts find their
 // database in the unit sqlconfig, which the test writes beside them, and
 // share the unit sqlhelpers.
 #include <gtest/gtest.h>
@@ -65,14 +66,17 @@ void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTe
   EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
 }
 
-// The scripts of one kind of database ("sqlite_", "pg_"...) and those of
-// every kind ("all_": SQLite, PostgreSQL, MariaDB and Firebird), by name.
-std::vector<std::string> ScriptsOf(const std::string& APrefix, bool AEveryKind = true) {
+// The scripts whose names start with one of the prefixes, by name: those
+// of one kind of database ("sqlite_", "pg_"...), of every kind ("all_":
+// SQLite, PostgreSQL, MariaDB and Firebird) and of the servers ("srv_":
+// exact numbers, which SQLite keeps as floats).
+std::vector<std::string> ScriptsOf(std::initializer_list<std::string> APrefixes) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(kSqlScripts)) {
     const std::string stem = entry.path().stem().string();
-    if (entry.path().extension() == ".pas" && (stem.rfind(APrefix, 0) == 0 || (AEveryKind && stem.rfind("all_", 0) == 0)))
-      names.push_back(stem);
+    if (entry.path().extension() != ".pas") continue;
+    for (const std::string& prefix : APrefixes)
+      if (stem.rfind(prefix, 0) == 0) names.push_back(stem);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -103,7 +107,7 @@ TEST(SqlScripts, SQLite) {
   std::string seen = RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " " +
                                 ShellQuote(CheckQuery("length")));
   EXPECT_EQ(seen, kCheckExpected);
-  for (const std::string& name : ScriptsOf("sqlite_")) {
+  for (const std::string& name : ScriptsOf({"sqlite_", "all_"})) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
     RunSqlScript(name, config, run);
@@ -126,7 +130,7 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
   AConfig.DeadPort = test_servers::FreePort();
   RunSqlScript("roundtrip", AConfig, dir);
   EXPECT_EQ(AClient(CheckQuery("length")), kCheckExpected);
-  for (const std::string& name : ScriptsOf(APrefix)) {
+  for (const std::string& name : ScriptsOf({APrefix, "all_", "srv_"})) {
     TTempDir run;
     AServer.CreateDatabase(name);
     AConfig.Database = name;
@@ -199,7 +203,7 @@ TEST(SqlScripts, Firebird) {
   config.Host = "127.0.0.1";
   config.Port = server.Port();
   config.DeadPort = test_servers::FreePort();
-  for (const std::string& name : ScriptsOf("fb_")) {
+  for (const std::string& name : ScriptsOf({"fb_", "all_", "srv_"})) {
     TTempDir run;
     server.CreateDatabase(name + ".fdb");
     config.Database = server.Folder() + name + ".fdb";
@@ -221,7 +225,7 @@ TEST(SqlScripts, FreeTDS) {
                     .Password = "secret",
                     .Port = server.Port(),
                     .DeadPort = test_servers::FreePort()};
-  for (const std::string& name : ScriptsOf("tds_", false)) RunSqlScript(name, config, dir);
+  for (const std::string& name : ScriptsOf({"tds_"})) RunSqlScript(name, config, dir);
   const std::string statements = server.Statements();
   EXPECT_EQ(statements.find("DROP TABLE"), std::string::npos) << statements;
   EXPECT_EQ(statements.find("Пользователь"), std::string::npos) << statements;
