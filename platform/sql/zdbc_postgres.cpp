@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sql/zdbc.h"
 
@@ -241,7 +242,17 @@ class TPgResult : public TResultSet {
       case ftBCD: return DecimalValue(std::string_view(p, static_cast<std::size_t>(n)), ftBCD);
       case ftDate:
       case ftTime:
-      case ftDateTime: return Variant::FromDate(SQLToDate(std::string_view(p, static_cast<std::size_t>(n))));
+      case ftDateTime: {
+        const std::string_view text(p, static_cast<std::size_t>(n));
+        // The infinities are the last and the first moment a date holds.
+        if (text == "infinity")
+          return Variant::FromDate(EncodeDate(9999, 12, 31) + (info.Type == ftDate ? 0 : EncodeTime(23, 59, 59, 999)));
+        if (text == "-infinity") return Variant::FromDate(EncodeDate(1, 1, 1));
+        // A date before Christ is none a date field holds: the text, which
+        // the dataset refuses naming the field.
+        if (text.size() > 3 && text.substr(text.size() - 3) == " BC") return AnsiString(text);
+        return Variant::FromDate(SQLToDate(text));
+      }
       case ftBlob: return DecodeBytea(p, n);
       default: return AnsiString(p, static_cast<std::size_t>(n));
     }
