@@ -691,8 +691,12 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
   ISC_STATUS_ARRAY status{};
   try {
     isc_tr_handle& trans = FConnection.Transaction();
-    // Parameters: blobs as blobs, everything else as text.
+    // Parameters: blobs as blobs, floats, integers and currencies in their
+    // native types (the server's conversion of a text to a double is not
+    // correctly rounded), everything else as text.
     std::vector<std::string> texts(static_cast<std::size_t>(FIn.Count()));
+    std::vector<double> doubles(static_cast<std::size_t>(FIn.Count()));
+    std::vector<ISC_INT64> integers(static_cast<std::size_t>(FIn.Count()));
     std::vector<ISC_QUAD> blobs(static_cast<std::size_t>(FIn.Count()));
     std::vector<ISC_SHORT> nulls(static_cast<std::size_t>(FIn.Count()));
     for (Integer i = 0; i < FIn.Count(); ++i) {
@@ -707,6 +711,26 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
         if (!nulls[static_cast<std::size_t>(i)]) blobs[static_cast<std::size_t>(i)] = WriteBlob(value.AsString());
         var.sqldata = reinterpret_cast<char*>(&blobs[static_cast<std::size_t>(i)]);
         var.sqllen = sizeof(ISC_QUAD);
+        continue;
+      }
+      const bool isDate = p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime || value.VType() == varDate;
+      if (!nulls[static_cast<std::size_t>(i)] && !isDate && !value.IsBoolean() && value.VType() != varQWord &&
+          (value.IsFloat() || value.IsInteger() || value.VType() == varCurrency)) {
+        var.sqlsubtype = 0;
+        if (value.IsFloat()) {
+          doubles[static_cast<std::size_t>(i)] = value.AsDouble();
+          var.sqltype = SQL_DOUBLE + 1;
+          var.sqlscale = 0;
+          var.sqldata = reinterpret_cast<char*>(&doubles[static_cast<std::size_t>(i)]);
+          var.sqllen = sizeof(double);
+        } else {
+          const bool currency = value.VType() == varCurrency;
+          integers[static_cast<std::size_t>(i)] = currency ? value.RawCurrency().Value : value.AsInt64();
+          var.sqltype = SQL_INT64 + 1;
+          var.sqlscale = currency ? -4 : 0;
+          var.sqldata = reinterpret_cast<char*>(&integers[static_cast<std::size_t>(i)]);
+          var.sqllen = sizeof(ISC_INT64);
+        }
         continue;
       }
       std::string text;
