@@ -286,6 +286,8 @@ class TBufDataset : public TDataSet {
   std::vector<std::unique_ptr<TRow>> FRows;
   std::vector<TRow*> FOrder;
   std::unordered_set<const TRow*> FLiveRows;
+  // Whether the layout holds a blob slot (rows without keep no blob texts).
+  bool FHasBlobs = false;
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
   Integer FCursor = -1;
