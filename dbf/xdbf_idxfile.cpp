@@ -60,11 +60,19 @@ AnsiString TrimBelow33(std::string_view AValue) {
 }  // namespace
 
 AnsiString UnwrapCaseInsensitiveKey(std::string_view AExpression) {
+  bool upper = false;
+  AnsiString inner = UnwrapCaseFold(AExpression, &upper);
+  return upper ? inner : AnsiString();
+}
+
+AnsiString UnwrapCaseFold(std::string_view AExpression, bool* AUpper) {
   const AnsiString text = TrimBelow33(AExpression);
   std::size_t open = 0;
   while (open < text.size() && text[open] != '(') ++open;
-  if (open == text.size() || text.back() != ')' || UpperCase(TrimBelow33(text.substr(0, open))) != "UPPER")
-    return AnsiString();
+  if (open == text.size() || text.back() != ')') return AnsiString();
+  const AnsiString word = UpperCase(TrimBelow33(text.substr(0, open)));
+  if (word != "UPPER" && word != "LOWER") return AnsiString();
+  *AUpper = word == "UPPER";
   // The parenthesis after UPPER must close at the very end.
   Integer depth = 0;
   bool quoted = false;
@@ -650,6 +658,13 @@ void TIndexFile::GetTagNames(TStrings* AList) const {
 
 AnsiString TIndexFile::GetExpression() const {
   return FTag && FTag->Parser ? FTag->Parser->Text() : AnsiString();
+}
+
+Integer TIndexFile::KeyFold() const {
+  if (!FTag || !IsTextKey(FTag->KeyType)) return 0;
+  bool upper = false;
+  if (UnwrapCaseFold(GetExpression(), &upper).empty()) return 0;
+  return upper ? 1 : -1;
 }
 
 void TIndexFile::GetIndexInfo(std::string_view AName, TDbfIndexDef* ADef) {

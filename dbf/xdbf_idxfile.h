@@ -531,6 +531,9 @@ class TIndexFile : public TPagedFile {
   bool Descending() const { return FTag && FTag->Descending; }
   Byte UniqueMode() const { return FTag ? FTag->UniqueMode : 0; }
   Byte LanguageId() const;
+  // How the selected tag folds its text keys: 1 to upper case (UPPER of the
+  // whole key, a case-insensitive tag), -1 to lower case (LOWER), 0 not.
+  Integer KeyFold() const;
 
   // --- Pages and headers ---
   // A new page at the end of the file (under the header lock).
@@ -666,6 +669,8 @@ class TIndexFile : public TPagedFile {
   // Keeps the records a shared walk has shown under its current key.
   void NoteWalk(const TPosition& AAt, bool AForward);
   void Refind(const TPosition& AAt);
+  // Puts the selected tag at a noted position (the tag as it is now).
+  void GoTo(const TPosition& AAt);
   bool StepWithinLeaf(const TPosition& AAt, bool AForward);
   bool Step(bool AForward);
   // Re-reads a shared tag's header and root and applies its range.
@@ -721,3 +726,6 @@ inline bool IsDoubleKey(bool AMdx, char AType) { return AType == 'D' || (!AMdx &
 // gives back what was wrapped, or the empty string for another expression.
 AnsiString CaseInsensitiveKey(std::string_view AExpression);
 AnsiString UnwrapCaseInsensitiveKey(std::string_view AExpression);
+// What UPPER() or LOWER() wraps in the whole expression (AUpper tells which),
+// or the empty string.
+AnsiString UnwrapCaseFold(std::string_view AExpression, bool* AUpper);

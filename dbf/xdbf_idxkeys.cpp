@@ -544,6 +544,10 @@ void TIndexFile::Refind(const TPosition& AAt) {
     ReloadTag();
     ApplyRange(false);
   }
+  GoTo(AAt);
+}
+
+void TIndexFile::GoTo(const TPosition& AAt) {
   if (AAt.BeforeFirst) {
     FTag->Root->GoFirst();
     Leaf()->SetEntryNo(Leaf()->EntryNo() - 1);
@@ -715,8 +719,19 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
   return past;
 }
 
+// The entries of the selected tag inside its range, counted leaf by leaf
+// (the pages are seldom full, so no product of the root's entries and
+// weight gives it); the position is kept.
 Integer TIndexFile::GetSequentialRecordCount() {
-  if (!FTag || !FTag->Root) return 0;
-  const Int64 count = (static_cast<Int64>(FTag->Root->HighIndex()) + 1) * FTag->Root->Weight();
-  return static_cast<Integer>(std::clamp<Int64>(count, 0, std::numeric_limits<Integer>::max()));
+  if (!FTag || !FTag->Valid || !FTag->Root) return 0;
+  const TPosition at = NotePosition();
+  Resync();
+  FTag->Root->GoFirst();
+  Int64 count = 0;
+  do {
+    TIndexPage* leaf = Leaf();
+    if (leaf && !leaf->IsInner()) count += std::max(leaf->HighIndex() - leaf->LowIndex() + 1, 0);
+  } while (NextLeaf());
+  GoTo(at);
+  return static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
 }

@@ -11,7 +11,7 @@
 //   dbftool probe-lock FILE OFFSET LENGTH
 //   dbftool count FILE EXPRESSION [--case] [--wildcards]
 //   dbftool index FILE NAME EXPRESSION [--unique] [--primary] [--descending] [--shared]
-//   dbftool keys FILE NAME
+//   dbftool keys FILE NAME...
 //   dbftool check FILE
 //   dbftool edit-hold FILE RECNO NAME=VALUE...
 //   dbftool stress FILE ID COUNT
@@ -21,7 +21,8 @@
 // to open single-key index files besides the production index, which opens
 // with the table.  "index" builds a tag of the production index, or a
 // single-key file when NAME has an extension.  "keys" prints the keys of an
-// index in its order, one "key<TAB>recno" line each.  "check" walks every
+// index in its order, one "key<TAB>recno" line each (after a "[NAME]" line
+// for each of several indexes).  "check" walks every
 // index and reports any key out of order, missing, doubled or not matching
 // its record ("ok" lines otherwise, exit status 1 on a problem).  edit-hold
 // locks the record for editing, prints "editing" and writes the edit once
@@ -497,12 +498,15 @@ TIndexFile* SelectIndex(TDbfFile* ATable, const std::string& AName) {
 }
 
 int Keys(const std::vector<std::string>& AArgs) {
-  if (AArgs.size() != 2) Usage();
+  if (AArgs.size() < 2) Usage();
   TTable table(OpenTable(AArgs[0], pmReadOnly));
-  TIndexFile* index = SelectIndex(table.File, AArgs[1]);
-  index->First();
-  while (index->Next())
-    std::cout << Escape(KeyText(index, index->Leaf()->EntryKey())) << "\t" << index->GetPhysicalRecNo() << "\n";
+  for (std::size_t i = 1; i < AArgs.size(); ++i) {
+    TIndexFile* index = SelectIndex(table.File, AArgs[i]);
+    if (AArgs.size() > 2) std::cout << "[" << AArgs[i] << "]\n";
+    index->First();
+    while (index->Next())
+      std::cout << Escape(KeyText(index, index->Leaf()->EntryKey())) << "\t" << index->GetPhysicalRecNo() << "\n";
+  }
   return 0;
 }
 
