@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
@@ -53,12 +55,36 @@ std::string ExpectedLines() {
   return out;
 }
 
-void MakeOurTable(const std::string& AName, const std::string& ALevel, const std::string& ALang) {
-  RunDbfTool({"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
-        "FLAG:L", "NOTES:M"});
+// The driver's commands in this process, in the table's folder.
+std::string InProcessTool(const std::string& ADir, const std::vector<std::string>& AArgs) {
+  int status = 0;
+  const std::string out = RunDbfToolHere(ADir, AArgs, &status);
+  EXPECT_EQ(status, 0) << AArgs[0] << ": " << out;
+  return out;
+}
+
+void MakeOurTable(const std::string& ADir, const std::string& AName, const std::string& ALevel,
+                  const std::string& ALang) {
+  InProcessTool(ADir, {"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
+                  "FLAG:L", "NOTES:M"});
   for (const TRow& r : Rows)
-    RunDbfTool({"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
-          "FLAG=" + r.Flag, "NOTES=" + r.Notes});
+    InProcessTool(ADir, {"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
+                    "FLAG=" + r.Flag, "NOTES=" + r.Notes});
+}
+
+// A reader's output over several tables, split at its "== TABLE" lines.
+std::map<std::string, std::string> ByTable(const std::string& AOutput) {
+  std::map<std::string, std::string> tables;
+  std::string* current = nullptr;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = AOutput.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string line = AOutput.substr(from, nl - from + 1);
+    if (line.rfind("== ", 0) == 0)
+      current = &tables[line.substr(3, line.size() - 4)];
+    else if (current)
+      *current += line;
+  }
+  return tables;
 }
 
 std::string NumberText(const std::string& AText) {
@@ -112,23 +138,30 @@ TEST(DbfInterop, OutsideReadersReadOurTables) {
   } cases[] = {{"3", "0", 1251, true},   {"4", "38", 866, false}, {"4", "201", 1251, false},
                {"25", "101", 866, true}, {"25", "201", 1251, true}};
   const bool dbfread = HavePythonModule("dbfread"), pydbf = HavePythonModule("dbf");
+  // Every table is made and dumped by the driver's commands in this process;
+  // each Python reader reads them all in one run.
+  TTempDir dir;
+  const std::string expected = ExpectedLines();
+  std::vector<std::string> dbfreadArgs{kDbfScripts + "read_dbfread.py"}, pydbfArgs{kDbfScripts + "read_pydbf.py"};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Level) + " " + c.LangId);
-    TTempDir dir;
-    std::string table = dir.File("ours.dbf");
-    MakeOurTable(table, c.Level, c.LangId);
-    const std::string expected = ExpectedLines();
+    const std::string name = std::string("ours") + c.Level + "_" + c.LangId + ".dbf", table = dir.File(name);
+    MakeOurTable(dir.Path(), name, c.Level, c.LangId);
     const std::string cp = "cp" + std::to_string(c.CodePage);
-    EXPECT_EQ(DumpRecords(table), expected);
-    if (dbfread) {
-      EXPECT_EQ(Python({kDbfScripts + "read_dbfread.py", table, cp}), expected);
-    }
-    if (pydbf && c.PyDbf) {
-      EXPECT_EQ(Python({kDbfScripts + "read_pydbf.py", table, cp}), expected);
-    }
+    const std::string dump = InProcessTool(dir.Path(), {"dump", name});
+    const std::size_t second = dump.find('\n', dump.find('\n') + 1);
+    EXPECT_EQ(second == std::string::npos ? "" : dump.substr(second + 1), expected);
+    dbfreadArgs.insert(dbfreadArgs.end(), {table, cp});
+    if (c.PyDbf) pydbfArgs.insert(pydbfArgs.end(), {table, cp});
     if (HaveDbfDump()) {
       EXPECT_EQ(DbfDumpRecords(table, c.CodePage), expected);
     }
+  }
+  for (const auto& [have, args] : {std::pair{dbfread, dbfreadArgs}, std::pair{pydbf, pydbfArgs}}) {
+    if (!have) continue;
+    const std::map<std::string, std::string> read = ByTable(Python(args));
+    EXPECT_EQ(read.size(), (args.size() - 1) / 2) << args[0];
+    for (const auto& [table, lines] : read) EXPECT_EQ(lines, expected) << args[0] << " " << table;
   }
   if (!dbfread || !pydbf || !HaveDbfDump())
     GTEST_SKIP() << "needs python3-dbfread, python3-dbf and libdbd-xbase-perl (dbf_dump)";
