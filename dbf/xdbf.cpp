@@ -82,15 +82,6 @@ Byte LevelCode(Integer ALevel) {
   }
 }
 
-Integer LevelNumber(Byte ACode) {
-  switch (ACode) {
-    case xBaseIII: return 3;
-    case xBaseVII: return 7;
-    case xFoxPro: return 25;
-    default: return 4;
-  }
-}
-
 // A readable name of a native type letter for error texts.
 AnsiString GetCharName(char AChar) {
   const auto code = static_cast<Byte>(AChar);
@@ -356,7 +347,7 @@ void TxDbf::InternalOpen() {
   try {
     InitDbfFile(mode);
     FDbfFile->Open();
-    FTableLevel = LevelNumber(FDbfFile->DbfVersion);
+    FTableLevel = DbfLevelNumber(FDbfFile->DbfVersion);
     FLanguageID = FDbfFile->FileLangId;
     InternalInitFieldDefs();
     if (DefaultFields()) CreateFields();

@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "dbf/xdbf.h"
+#include "dbf/xdbf_dbffile.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 #include "platform/rtl/codepages.h"
@@ -165,6 +167,64 @@ TEST(DbfInterop, OutsideReadersReadOurTables) {
   }
   if (!dbfread || !pydbf || !HaveDbfDump())
     GTEST_SKIP() << "needs python3-dbfread, python3-dbf and libdbd-xbase-perl (dbf_dump)";
+}
+
+// Whole numbers of 18 digits pass exactly through the driver and the
+// dataset, as dbfread reads them; a number field holding no number
+// ("1a2b3", which dbfread and python3-dbf refuse to read) is empty, not 0;
+// the driver names each table's level as the dataset's TableLevel does.
+TEST(DbfInterop, WholeNumbersExactAndDamagedNumbersEmpty) {
+  TTempDir dir;
+  for (const char* level : {"3", "4", "7", "25"}) {
+    SCOPED_TRACE(level);
+    // dbfread reads no dBase VII tables.
+    const bool dbfread = HavePythonModule("dbfread") && std::string(level) != "7";
+    const std::string name = std::string("n") + level + ".dbf";
+    InProcessTool(dir.Path(), {"create", name, level, "QTY:N:5:0", "BIG:N:18:0", "AMOUNT:N:10:2"});
+    InProcessTool(dir.Path(), {"append", name, "QTY=12", "BIG=123456789012345678", "AMOUNT=1.5"});
+    InProcessTool(dir.Path(), {"append", name, "QTY=-3", "BIG=-99999999999999999", "AMOUNT=-0.25"});
+    const std::string dump = InProcessTool(dir.Path(), {"dump", name});
+    EXPECT_EQ(dump.substr(0, dump.find(' ')), std::string("level=") + level);
+    EXPECT_EQ(dump.substr(dump.find('\n', dump.find('\n') + 1) + 1),
+              " \t12\t123456789012345678\t1.5\n \t-3\t-99999999999999999\t-0.25\n");
+    if (dbfread) {
+      EXPECT_EQ(Python({"-c",
+                        "import dbfread,sys\n"
+                        "for r in dbfread.DBF(sys.argv[1]): print(r['QTY'], r['BIG'])",
+                        dir.File(name)}),
+                "12 123456789012345678\n-3 -99999999999999999\n");
+    }
+    // Damage: record 1's QTY and AMOUNT hold no number.
+    std::string bytes = ReadFileBytes(dir.File(name));
+    const std::size_t record = GetLE16(bytes.data() + DbfHeader::HeaderSize);
+    bytes.replace(record + 1, 5, "1a2b3");
+    bytes.replace(record + 1 + 5 + 18, 10, "  12,50 xy");
+    WriteFileBytes(dir.File(name), bytes);
+    const std::string damaged = InProcessTool(dir.Path(), {"dump", name});
+    EXPECT_EQ(damaged.substr(damaged.find('\n', damaged.find('\n') + 1) + 1),
+              " \t\t123456789012345678\t\n \t-3\t-99999999999999999\t-0.25\n");
+    TOwned<TxDbf> d(new TxDbf(nullptr));
+    d->SetFilePath(dir.Path());
+    d->SetTableName(name);
+    d->Open();
+    EXPECT_EQ(d->TableLevel(), std::stoi(level));
+    EXPECT_TRUE(d->FieldByName("QTY")->IsNull());
+    EXPECT_TRUE(d->FieldByName("AMOUNT")->IsNull());
+    EXPECT_EQ(d->FieldByName("BIG")->AsString(), "123456789012345678");
+    d->Next();
+    EXPECT_EQ(d->FieldByName("QTY")->AsInteger(), -3);
+    EXPECT_EQ(d->FieldByName("BIG")->AsString(), "-99999999999999999");
+    EXPECT_FALSE(d->FieldByName("AMOUNT")->IsNull());
+    d->Close();
+    if (dbfread) {
+      EXPECT_EQ(Python({"-c",
+                        "import dbfread,sys\n"
+                        "try:\n  list(dbfread.DBF(sys.argv[1])); print('read')\n"
+                        "except ValueError: print('refused')",
+                        dir.File(name)}),
+                "refused\n");
+    }
+  }
 }
 
 TEST(DbfInterop, WeReadTablesOfPythonDbf) {

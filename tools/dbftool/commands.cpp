@@ -44,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <thread>
@@ -199,6 +200,14 @@ void SetValue(TDbfFile* AFile, Byte* ARecord, const std::string& AAssignment) {
     case 'F':
     case 'O':
     case 'Y': {
+      // Whole numbers of text fields go in exactly (18 digits are more than
+      // a double holds).
+      Int64 whole = 0;
+      if (def->NativeFieldType() != 'O' && def->NativeFieldType() != 'Y' && def->Precision() == 0 &&
+          TryStrToInt64(value, whole)) {
+        AFile->SetFieldData(column, ftLargeint, &whole, ARecord, false);
+        break;
+      }
       double v = StrToFloat(value, [] {
         TFormatSettings fs = DefaultFormatSettings();
         fs.DecimalSeparator = '.';
@@ -304,6 +313,20 @@ std::string NumberText(double AValue) {
   return s == "-0" ? "0" : s;
 }
 
+// The value of a text number field that holds a whole number.
+bool WholeNumberText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord, Int64* AValue) {
+  const char type = ADef->NativeFieldType();
+  if (type != 'N' && type != 'F') return false;
+  std::string text(static_cast<std::size_t>(ADef->Size()) + 1, '\0');
+  AFile->GetFieldDataFromDef(ADef, ftString, ARecord, text.data(), static_cast<Integer>(text.size()), false);
+  text.resize(std::strlen(text.c_str()));
+  const std::size_t from = text.find_first_not_of(' ');
+  if (from == std::string::npos) return false;
+  const Int64 none = std::numeric_limits<Int64>::min();
+  *AValue = GetInt64FromStrLength(text.data() + from, static_cast<Integer>(text.size() - from), none);
+  return *AValue != none;
+}
+
 std::string TableText(TDbfFile* AFile, const char* ABytes, Integer ALength) {
   std::string out(static_cast<std::size_t>(ALength) * 3 + 1, '\0');
   Integer n = RecodeTableTextLen(AFile->UseCodePage, ABytes, out.data(),
@@ -349,6 +372,9 @@ std::string ValueText(TDbfFile* AFile, TDbfFieldDef* ADef, const Byte* ARecord, 
       }
       [[fallthrough]];
     default: {
+      // Whole numbers exactly (an N(18,0) holds more digits than a double).
+      Int64 whole = 0;
+      if (ADef->Precision() == 0 && WholeNumberText(AFile, ADef, ARecord, &whole)) return std::to_string(whole);
       double v = 0;
       AFile->GetFieldDataFromDef(ADef, ftFloat, ARecord, &v, sizeof v, false);
       return NumberText(v);
@@ -376,7 +402,10 @@ std::string Escape(const std::string& S) {
 int Dump(const std::vector<std::string>& AArgs) {
   if (AArgs.size() != 1) Usage();
   TTable table(OpenTable(AArgs[0], pmReadOnly));
-  (*GOut) << "level=" << int(table->DbfVersion) << " records=" << table->RecordCount()
+  char version[8];
+  std::snprintf(version, sizeof version, "0x%02X", table->Header() ? table->Header()[DbfHeader::Version] : 0);
+  (*GOut) << "level=" << DbfLevelNumber(table->DbfVersion) << " version=" << version
+          << " records=" << table->RecordCount()
             << " codepage=" << table->UseCodePage << " langid=" << int(table->FileLangId) << "\n";
   TDbfFieldDefs* defs = table->FieldDefs();
   for (Integer i = 0; i < defs->Count(); ++i) {
