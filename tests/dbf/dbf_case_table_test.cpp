@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dbf/xdbf.h"
+#include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxfile.h"
 #include "dbf/xdbf_messages.h"
@@ -260,6 +261,103 @@ TEST(DbfCaseTable, TextTagsAtEveryLevelCodePageWidthAndPageCount) {
     }
   }
   DbfGlobals().DefaultOpenCodePage = savedOpen;
+}
+
+}  // namespace dbf_case_table
+
+namespace dbf_case_table {
+
+// Tables indexed before keys held the whole field: an UPPER() tag whose
+// Cyrillic keys were cut to half the field.  The driver's check names every
+// such key; rebuilding the indexes mends them, after which the full names
+// are found.
+TEST(DbfCaseTable, KeysCutByEarlierVersionsAreFoundAndRebuilt) {
+  for (const TLevelCase lc : {TLevelCase{4, 201, 1251}, TLevelCase{25, 38, 866}}) {
+    SCOPED_TRACE(lc.Level);
+    TTempDir dir;
+    TOwned<TxDbf> d(new TxDbf(nullptr));
+    d->SetFilePath(dir.Path());
+    d->SetTableName("old.dbf");
+    d->SetTableLevel(lc.Level);
+    d->FieldDefs()->Add("NAME", ftString, kWidth);
+    d->SetLanguageID(lc.LanguageId);
+    d->CreateTable();
+    d->SetExclusive(true);
+    d->Open();
+    d->AddIndex("BYUPPER", "UPPER(NAME)", {});
+    for (const char* name : {"Константинов", "Константинова"}) {
+      d->Append();
+      d->FieldByName("NAME")->SetAsString(name);
+      d->Post();
+    }
+    d->Close();
+    // The keys as the earlier versions wrote them: 7 letters and blanks.
+    auto bytes = [&](const std::string& AText) {
+      std::string out(AText.size() + 1, '\0');
+      out.resize(static_cast<std::size_t>(RecodeTableText(lc.CodePage, AText.c_str(), out.data(),
+                                                          static_cast<Integer>(out.size()), true)));
+      return out;
+    };
+    std::string mdx = ReadFileBytes(dir.File("old.mdx"));
+    for (const char* full : {"КОНСТАНТИНОВ  ", "КОНСТАНТИНОВА "}) {
+      const std::size_t at = mdx.find(bytes(full));
+      ASSERT_NE(at, std::string::npos) << full;
+      mdx.replace(at, kWidth, bytes("КОНСТАН       "));
+    }
+    WriteFileBytes(dir.File("old.mdx"), mdx);
+    int status = 0;
+    std::string check = RunDbfToolHere(dir.Path(), {"check", "old.dbf"}, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(check.find("BYUPPER: key of record 1 does not match it"), std::string::npos) << check;
+    EXPECT_NE(check.find("BYUPPER: key of record 2 does not match it"), std::string::npos) << check;
+    d->Open();
+    d->SetIndexName("BYUPPER");
+    EXPECT_FALSE(d->SearchKey("Константинова", stEqual));
+    d->RegenerateIndexes();
+    EXPECT_TRUE(d->SearchKey("Константинова", stEqual));
+    EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Константинова");
+    EXPECT_TRUE(d->SearchKey("константинов", stEqual));
+    EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Константинов");
+    d->Close();
+    check = RunDbfToolHere(dir.Path(), {"check", "old.dbf"}, &status);
+    EXPECT_EQ(status, 0) << check;
+  }
+}
+
+// A detail table ranged by its master's name over a case-insensitive tag
+// finds the detail records whatever the case of either.
+TEST(DbfCaseTable, MasterRangeOverAFoldingTagFoldsTheMastersValue) {
+  TTempDir dir;
+  auto table = [&](const std::string& AName, const std::vector<std::string>& ANames) {
+    TOwned<TxDbf> d(new TxDbf(nullptr));
+    d->SetFilePath(dir.Path());
+    d->SetTableName(AName);
+    d->FieldDefs()->Add("NAME", ftString, kWidth);
+    d->SetLanguageID(201);
+    d->CreateTable();
+    d->SetExclusive(true);
+    d->Open();
+    for (const std::string& name : ANames) {
+      d->Append();
+      d->FieldByName("NAME")->SetAsString(name);
+      d->Post();
+    }
+    return d;
+  };
+  TOwned<TxDbf> master = table("master.dbf", {"Ёлкин", "Smith"});
+  TOwned<TxDbf> detail = table("detail.dbf", {"ЁЛКИН", "smith", "ёлкин", "Другой", "SMITH", "ёлкина"});
+  detail->AddIndex("BYNAME", "NAME", {ixCaseInsensitive});
+  detail->SetIndexName("BYNAME");
+  TOwned<TDataSource> source(new TDataSource(nullptr));
+  source->SetDataSet(master.get());
+  detail->SetMasterFields("NAME");
+  detail->SetMasterSource(source.get());
+  master->First();
+  EXPECT_EQ(Walk(detail.get()), 2);
+  EXPECT_EQ(detail->RecordCount(), 2);
+  master->Next();
+  EXPECT_EQ(Walk(detail.get()), 2);
+  detail->SetMasterSource(nullptr);
 }
 
 }  // namespace dbf_case_table
