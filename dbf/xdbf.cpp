@@ -150,7 +150,7 @@ TDbfIndexDef* TDbfIndexDefs::GetIndexByField(const AnsiString& AName) const {
   return FindIndexByField(this, AName, -1);
 }
 
-TDbfIndexDef* TDbfIndexDefs::GetIndexByField(const AnsiString& AName, bool ACaseInsensitive) const {
+TDbfIndexDef* TDbfIndexDefs::GetIndexByFieldAndCase(const AnsiString& AName, bool ACaseInsensitive) const {
   return FindIndexByField(this, AName, ACaseInsensitive ? 1 : 0);
 }
 
@@ -1120,7 +1120,7 @@ bool TxDbf::LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues
     if (ignoreCase ? !folded.empty() && folded == AKeyFields : expression == AKeyFields)
       return LocateRecordIndex(AKeyValues, AOptions, active);
   }
-  if (TDbfIndexDef* def = FIndexDefs->GetIndexByField(AKeyFields, ignoreCase)) {
+  if (TDbfIndexDef* def = FIndexDefs->GetIndexByFieldAndCase(AKeyFields, ignoreCase)) {
     const AnsiString name = ParseIndexName(def->IndexFile());
     if (TIndexFile* file = FDbfFile->GetIndexByName(name)) {
       const Integer previous = file->SelectedTag();

@@ -30,10 +30,6 @@ void vp_detail::RaiseInvalidIndex(const AnsiString& AFileName) {
 namespace {
 
 constexpr Int64 FileLimit = 2147483647;
-// How far past the end of the file a new page may lie, in blocks: tag
-// headers of an exclusive file and pages other opens have taken wait there
-// to be written; a next free block further out is damage.
-constexpr Int64 MaxAllocationLead = 4096;
 // The weight of a level saturates here (sequential numbers are estimates).
 constexpr Int64 MaxWeight = Int64(1) << 40;
 

@@ -157,6 +157,10 @@ inline constexpr Integer MaxIndexKeyLength = 100;
 inline constexpr Integer MaxIndexTags = 47;
 // The deepest tree followed (a loop of page numbers in a damaged file ends here).
 inline constexpr Integer MaxIndexDepth = 32;
+// How far past the end of the file a new page may lie, in blocks: tag
+// headers of an exclusive file and pages other opens have taken wait there
+// to be written; a next free block further out is damage.
+inline constexpr Int64 MaxAllocationLead = 4096;
 
 enum TSearchKeyType : Byte { stEqual, stGreaterEqual, stGreater };
 

@@ -728,9 +728,14 @@ Integer TIndexFile::GetSequentialRecordCount() {
   Resync();
   FTag->Root->GoFirst();
   Int64 count = 0;
+  // A sound tree shows each leaf once; a damaged one that names pages again
+  // could go on far longer.
+  Int64 leaves = 0;
+  const Int64 pages = (Stream() ? Stream()->Size() : 0) / IndexBlockSize + MaxAllocationLead + 1;
   do {
     TIndexPage* leaf = Leaf();
     if (leaf && !leaf->IsInner()) count += std::max(leaf->HighIndex() - leaf->LowIndex() + 1, 0);
+    if (++leaves > pages) RaiseInvalidIndex(FileName());
   } while (NextLeaf());
   GoTo(at);
   return static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
