@@ -117,6 +117,26 @@ struct TLevelCase {
   Integer CodePage;
 };
 
+// A new table of one field NAME C(14), open exclusively.
+TOwned<TxDbf> NameTable(const TTempDir& ADir, const std::string& AName, Integer ALevel, Byte ALanguageId) {
+  TOwned<TxDbf> d(new TxDbf(nullptr));
+  d->SetFilePath(ADir.Path());
+  d->SetTableName(AName);
+  d->SetTableLevel(ALevel);
+  d->FieldDefs()->Add("NAME", ftString, kWidth);
+  if (ALanguageId) d->SetLanguageID(ALanguageId);
+  d->CreateTable();
+  d->SetExclusive(true);
+  d->Open();
+  return d;
+}
+
+void AddName(TxDbf* ADbf, const std::string& AName) {
+  ADbf->Append();
+  ADbf->FieldByName("NAME")->SetAsString(AName);
+  ADbf->Post();
+}
+
 // The leaf pages of the selected tag.
 Integer LeafPages(TIndexFile* AIndex) {
   std::set<Integer> pages;
@@ -145,15 +165,7 @@ TEST(DbfCaseTable, TextTagsAtEveryLevelCodePageWidthAndPageCount) {
       SCOPED_TRACE("level " + std::to_string(lc.Level) + " cp" + std::to_string(lc.CodePage) + ", " +
                    std::to_string(pagesWanted) + " pages");
       TTempDir dir;
-      TOwned<TxDbf> d(new TxDbf(nullptr));
-      d->SetFilePath(dir.Path());
-      d->SetTableName("names.dbf");
-      d->SetTableLevel(lc.Level);
-      d->FieldDefs()->Add("NAME", ftString, kWidth);
-      if (lc.LanguageId) d->SetLanguageID(lc.LanguageId);
-      d->CreateTable();
-      d->SetExclusive(true);
-      d->Open();
+      TOwned<TxDbf> d = NameTable(dir, "names.dbf", lc.Level, lc.LanguageId);
       ASSERT_EQ(static_cast<Integer>(d->CodePage()), lc.CodePage);
       // The tags exist before the records, so that keys go in one by one and
       // pages split as they do in use.
@@ -166,9 +178,7 @@ TEST(DbfCaseTable, TextTagsAtEveryLevelCodePageWidthAndPageCount) {
       std::vector<TName> names;
       for (int i = 0; i < records; ++i) {
         names.push_back(NameOf(i));
-        d->Append();
-        d->FieldByName("NAME")->SetAsString(names.back().AsStored());
-        d->Post();
+        AddName(d.get(), names.back().AsStored());
       }
       plain->SelectTagByName("TPLAIN");
       const Integer leaves = LeafPages(plain);
@@ -275,21 +285,9 @@ TEST(DbfCaseTable, KeysCutByEarlierVersionsAreFoundAndRebuilt) {
   for (const TLevelCase lc : {TLevelCase{4, 201, 1251}, TLevelCase{25, 38, 866}}) {
     SCOPED_TRACE(lc.Level);
     TTempDir dir;
-    TOwned<TxDbf> d(new TxDbf(nullptr));
-    d->SetFilePath(dir.Path());
-    d->SetTableName("old.dbf");
-    d->SetTableLevel(lc.Level);
-    d->FieldDefs()->Add("NAME", ftString, kWidth);
-    d->SetLanguageID(lc.LanguageId);
-    d->CreateTable();
-    d->SetExclusive(true);
-    d->Open();
+    TOwned<TxDbf> d = NameTable(dir, "old.dbf", lc.Level, lc.LanguageId);
     d->AddIndex("BYUPPER", "UPPER(NAME)", {});
-    for (const char* name : {"Константинов", "Константинова"}) {
-      d->Append();
-      d->FieldByName("NAME")->SetAsString(name);
-      d->Post();
-    }
+    for (const char* name : {"Константинов", "Константинова"}) AddName(d.get(), name);
     d->Close();
     // The keys as the earlier versions wrote them: 7 letters and blanks.
     auto bytes = [&](const std::string& AText) {
@@ -329,19 +327,8 @@ TEST(DbfCaseTable, KeysCutByEarlierVersionsAreFoundAndRebuilt) {
 TEST(DbfCaseTable, MasterRangeOverAFoldingTagFoldsTheMastersValue) {
   TTempDir dir;
   auto table = [&](const std::string& AName, const std::vector<std::string>& ANames) {
-    TOwned<TxDbf> d(new TxDbf(nullptr));
-    d->SetFilePath(dir.Path());
-    d->SetTableName(AName);
-    d->FieldDefs()->Add("NAME", ftString, kWidth);
-    d->SetLanguageID(201);
-    d->CreateTable();
-    d->SetExclusive(true);
-    d->Open();
-    for (const std::string& name : ANames) {
-      d->Append();
-      d->FieldByName("NAME")->SetAsString(name);
-      d->Post();
-    }
+    TOwned<TxDbf> d = NameTable(dir, AName, 4, 201);
+    for (const std::string& name : ANames) AddName(d.get(), name);
     return d;
   };
   TOwned<TxDbf> master = table("master.dbf", {"Ёлкин", "Smith"});
