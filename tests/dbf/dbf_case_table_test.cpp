@@ -158,7 +158,12 @@ Integer Walk(TxDbf* ADbf) {
 TEST(DbfCaseTable, TextTagsAtEveryLevelCodePageWidthAndPageCount) {
   const std::vector<TLevelCase> levels{{3, 0, 866}, {3, 0, 1251}, {4, 38, 866},  {4, 201, 1251},
                                        {7, 38, 866}, {7, 201, 1251}, {25, 38, 866}, {25, 201, 1251}};
-  const Integer savedOpen = DbfGlobals().DefaultOpenCodePage;
+  // The default open code page is the process's: given back however the
+  // test ends.
+  struct TKeepOpenCodePage {
+    Integer Saved = DbfGlobals().DefaultOpenCodePage;
+    ~TKeepOpenCodePage() { DbfGlobals().DefaultOpenCodePage = Saved; }
+  } keep;
   for (const TLevelCase& lc : levels) {
     DbfGlobals().DefaultOpenCodePage = lc.CodePage;
     for (int pagesWanted : {1, 2, 10}) {
@@ -270,7 +275,6 @@ TEST(DbfCaseTable, TextTagsAtEveryLevelCodePageWidthAndPageCount) {
       EXPECT_EQ(status, 0) << check;
     }
   }
-  DbfGlobals().DefaultOpenCodePage = savedOpen;
 }
 
 }  // namespace dbf_case_table
