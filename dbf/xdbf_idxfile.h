@@ -647,7 +647,14 @@ class TIndexFile : public TPagedFile {
   bool RecordInTag(const Byte* ARecord) const;
   // Selects the tag again after maintenance and applies the active ranges.
   void RestoreSelection(Integer APrevious);
-  void DeleteSearchedEntry(Integer ARecNo);
+  // Deletes the entry of the search key that carries the record's number;
+  // False when there is none.
+  bool DeleteSearchedEntry(Integer ARecNo);
+  // Deletes the record's entry under its key, or under the key earlier
+  // versions built for it (text through UPPER/LOWER cut to the field's size
+  // in UTF-8 bytes), so that an edit on an index they wrote leaves no stale
+  // entry behind.  The search key holds the record's key.
+  void DeleteEntryOf(Integer ARecNo, const Byte* ARecord);
   bool InsertSearchedKey(Integer ARecNo);
   void PrepareKeyViolation(Integer AExistingRecNo);
   // Where a sorted tree goes: this file, or the new file of a rewrite.

@@ -327,10 +327,29 @@ bool TIndexFile::InsertSearchedKey(Integer ARecNo) {
   return true;
 }
 
-void TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
+bool TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
   FSearchRecNo = ARecNo;
   // Only the entry that carries this record's number goes.
-  if (FindKey(false) == 0 && Leaf()->EntryRecNo() == ARecNo) Leaf()->DeleteEntry();
+  if (FindKey(false) != 0 || Leaf()->EntryRecNo() != ARecNo) return false;
+  Leaf()->DeleteEntry();
+  return true;
+}
+
+void TIndexFile::DeleteEntryOf(Integer ARecNo, const Byte* ARecord) {
+  if (DeleteSearchedEntry(ARecNo) || !IsTextKey(FTag->KeyType) || FTag->Parser->TextMode() != txConverted) return;
+  const auto length = static_cast<std::size_t>(FTag->KeyLength);
+  std::array<Byte, MaxIndexKeyLength> key;
+  std::memcpy(key.data(), FSearchKey.data(), length);
+  FTag->Parser->SetCutConvertedText(true);
+  try {
+    BuildKey(ARecord, FSearchKey.data());
+  } catch (...) {
+    FTag->Parser->SetCutConvertedText(false);
+    throw;
+  }
+  FTag->Parser->SetCutConvertedText(false);
+  if (std::memcmp(key.data(), FSearchKey.data(), length) != 0) DeleteSearchedEntry(ARecNo);
+  std::memcpy(FSearchKey.data(), key.data(), length);
 }
 
 bool TIndexFile::InsertCurrent(Integer ARecNo, const Byte* ARecord) {
@@ -344,7 +363,7 @@ void TIndexFile::DeleteCurrent(Integer ARecNo, const Byte* ARecord) {
   if (!TagMaintained()) return;
   BuildKey(ARecord, FSearchKey.data());
   LiftRangeLimits();
-  DeleteSearchedEntry(ARecNo);
+  DeleteEntryOf(ARecNo, ARecord);
 }
 
 bool TIndexFile::UpdateCurrent(Integer ARecNo, const Byte* AOldRecord, const Byte* ANewRecord) {
@@ -359,7 +378,7 @@ bool TIndexFile::UpdateCurrent(Integer ARecNo, const Byte* AOldRecord, const Byt
   std::memcpy(newKey.data(), FSearchKey.data(), length);
   if (oldIn) {
     std::memcpy(FSearchKey.data(), FOldKey.data(), length);
-    DeleteSearchedEntry(ARecNo);
+    DeleteEntryOf(ARecNo, AOldRecord);
   }
   if (!newIn) return true;
   std::memcpy(FSearchKey.data(), newKey.data(), length);

@@ -55,7 +55,7 @@ void TStringFieldVar::LoadFrom(const Byte* ARecord) {
     while (length > 0 && field[length - 1] == ' ') --length;
   const Integer written = RecodeTableTextLen(TableFile->UseCodePage, field, FBuffer.data(),
                                              static_cast<Integer>(FBuffer.size()), false, length);
-  if (FMode == txConverted && Word) Word->SetFixedLength(written);
+  if (FMode == txConverted && Word) Word->SetFixedLength(CutToSize ? std::min(written, FieldDef->Size()) : written);
 }
 
 void TFloatFieldVar::LoadFrom(const Byte* ARecord) {
@@ -205,6 +205,11 @@ void TDbfParser::SetWildcardMatch(bool AValue) {
   if (AValue == FWildcardMatch) return;
   FWildcardMatch = AValue;
   BuildWords();
+}
+
+void TDbfParser::SetCutConvertedText(bool AValue) {
+  for (Integer i = 0; i < FFieldVars->Count(); ++i)
+    if (auto* text = dynamic_cast<TStringFieldVar*>(FieldVar(i))) text->CutToSize = AValue;
 }
 
 void TDbfParser::SetTextMode(TFieldTextMode AMode) {

@@ -283,8 +283,8 @@ namespace dbf_case_table {
 
 // Tables indexed before keys held the whole field: an UPPER() tag whose
 // Cyrillic keys were cut to half the field.  The driver's check names every
-// such key; rebuilding the indexes mends them, after which the full names
-// are found.
+// such key; an edit leaves no stale entry; rebuilding the indexes mends
+// them, after which the full names are found.
 TEST(DbfCaseTable, KeysCutByEarlierVersionsAreFoundAndRebuilt) {
   for (const TLevelCase lc : {TLevelCase{4, 201, 1251}, TLevelCase{25, 38, 866}}) {
     SCOPED_TRACE(lc.Level);
@@ -315,6 +315,24 @@ TEST(DbfCaseTable, KeysCutByEarlierVersionsAreFoundAndRebuilt) {
     d->Open();
     d->SetIndexName("BYUPPER");
     EXPECT_FALSE(d->SearchKey("Константинова", stEqual));
+    // An edit takes the record's old entry away, under the cut key it has,
+    // and lists the record once under its new key.
+    d->SetIndexName("");
+    d->Last();
+    d->Edit();
+    d->FieldByName("NAME")->SetAsString("Петрова");
+    d->Post();
+    d->Close();
+    check = RunDbfToolHere(dir.Path(), {"check", "old.dbf"}, &status);
+    EXPECT_NE(check.find("BYUPPER: key of record 1 does not match it"), std::string::npos) << check;
+    EXPECT_EQ(check.find("record 2"), std::string::npos) << check;
+    EXPECT_NE(check.find("BYUPPER ok 2"), std::string::npos) << check;
+    d->Open();
+    d->SetIndexName("BYUPPER");
+    EXPECT_TRUE(d->SearchKey("петрова", stEqual));
+    d->Edit();
+    d->FieldByName("NAME")->SetAsString("Константинова");
+    d->Post();
     d->RegenerateIndexes();
     EXPECT_TRUE(d->SearchKey("Константинова", stEqual));
     EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Константинова");
