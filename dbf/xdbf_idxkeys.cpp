@@ -682,7 +682,9 @@ Integer TIndexFile::GetPhysicalRecNo() {
 
 void TIndexFile::SetPhysicalRecNo(Integer ARecNo) {
   if (!FTag || !FTag->Valid || !FDbfFile || GetPhysicalRecNo() == ARecNo) return;
-  if (ARecNo < 1 || ARecNo > FDbfFile->RecordCount()) return;
+  // The records the file holds now (a shared file may have grown since its
+  // header was read).
+  if (ARecNo < 1 || ARecNo > FDbfFile->PageCountNow()) return;
   FRecordBuf.resize(static_cast<std::size_t>(std::max(FDbfFile->RecordSize(), 1)));
   if (FDbfFile->ReadRecord(ARecNo, FRecordBuf.data()) < FDbfFile->RecordSize()) return;
   BuildKey(FRecordBuf.data(), FSearchKey.data());

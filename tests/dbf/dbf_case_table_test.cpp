@@ -370,3 +370,40 @@ TEST(DbfCaseTable, MasterRangeOverAFoldingTagFoldsTheMastersValue) {
 }
 
 }  // namespace dbf_case_table
+
+namespace dbf_case_table {
+
+// Two shared opens of one table: the count under an index follows the
+// other open's appends, page splits included, and keeps the position; key
+// searches find the records the other open appended.
+TEST(DbfCaseTable, SharedOpensCountAndFindTheOtherOpensRecords) {
+  TTempDir dir;
+  {
+    TOwned<TxDbf> made = NameTable(dir, "shared.dbf", 4, 201);
+    made->AddIndex("BYNAME", "UPPER(NAME)", {});
+  }
+  auto open = [&] {
+    TOwned<TxDbf> d(new TxDbf(nullptr));
+    d->SetFilePath(dir.Path());
+    d->SetTableName("shared.dbf");
+    d->Open();
+    d->SetIndexName("BYNAME");
+    return d;
+  };
+  TOwned<TxDbf> writer = open(), reader = open();
+  EXPECT_EQ(reader->RecordCount(), 0);
+  for (int i = 0; i < 120; ++i) AddName(writer.get(), NameOf(i).AsStored());
+  EXPECT_EQ(reader->RecordCount(), 120);
+  // A record the other open appended since this one read the table's header.
+  ASSERT_TRUE(reader->SearchKey(NameOf(50).AsStored(), stEqual));
+  const std::string at = reader->FieldByName("NAME")->AsString();
+  for (int i = 120; i < 150; ++i) AddName(writer.get(), NameOf(i).AsStored());
+  EXPECT_EQ(reader->RecordCount(), 150);
+  EXPECT_EQ(reader->FieldByName("NAME")->AsString(), at);
+  reader->Next();
+  reader->Prior();
+  EXPECT_EQ(reader->FieldByName("NAME")->AsString(), at);
+  EXPECT_EQ(Walk(reader.get()), 150);
+}
+
+}  // namespace dbf_case_table
