@@ -6,7 +6,14 @@ program dbfcasekeys;
 // any case.  "$DIR/" is the folder the test runs it in.
 var
   D: TxDbf;
-  I, N: Integer;
+  I: Integer;
+
+procedure AddName(const AName: string);
+begin
+  D.Append;
+  D.FieldByName('NAME').AsString := AName;
+  D.Post;
+end;
 
 function Found(const AWhat: string; AFound: Boolean): string;
 begin
@@ -40,29 +47,13 @@ begin
   D.AddIndex('BYUPPER', 'UPPER(NAME)', []);
   D.AddIndex('BYNAME', 'NAME', [ixCaseInsensitive]);
   D.AddIndex('UNIQ', 'UPPER(NAME)', [ixUnique]);
-  D.Append;
-  D.FieldByName('NAME').AsString := 'Константинов';
-  D.Post;
-  D.Append;
-  D.FieldByName('NAME').AsString := 'Константинова';
-  D.Post;
-  D.Append;
-  D.FieldByName('NAME').AsString := 'Smith';
-  D.Post;
-  for I := 1 to 66 do
-  begin
-    D.Append;
-    D.FieldByName('NAME').AsString := 'Имя ' + IntToStr(I);
-    D.Post;
-  end;
+  AddName('Константинов');
+  AddName('Константинова');
+  AddName('Smith');
+  for I := 1 to 66 do AddName('Имя ' + IntToStr(I));
   D.IndexName := 'BYUPPER';
   Print('69 records: RecordCount ' + IntToStr(D.RecordCount) + ', walk ' + IntToStr(Walk));
-  for I := 67 to 136 do
-  begin
-    D.Append;
-    D.FieldByName('NAME').AsString := 'Имя ' + IntToStr(I);
-    D.Post;
-  end;
+  for I := 67 to 136 do AddName('Имя ' + IntToStr(I));
   Print('139 records: RecordCount ' + IntToStr(D.RecordCount) + ', walk ' + IntToStr(Walk));
   D.IndexName := 'UNIQ';
   Print('unique tag: ' + IntToStr(D.RecordCount) + ' keys');
