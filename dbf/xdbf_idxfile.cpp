@@ -69,7 +69,7 @@ AnsiString UnwrapCaseFold(std::string_view AExpression, bool* AUpper) {
   const AnsiString word = UpperCase(TrimBelow33(text.substr(0, open)));
   if (word != "UPPER" && word != "LOWER") return AnsiString();
   *AUpper = word == "UPPER";
-  // The parenthesis after UPPER must close at the very end.
+  // The parenthesis after the word must close at the very end.
   Integer depth = 0;
   bool quoted = false;
   char quote = 0;
