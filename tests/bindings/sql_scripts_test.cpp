@@ -95,6 +95,32 @@ std::string CheckQuery(const std::string& ALength) {
   return q;
 }
 
+// The rows of scripts/sql/all_types.pas as the engine's own client gives
+// them (one column "id|text|number|double|date|timestamp|blob length")
+// must be the lines the script printed.
+std::string TypesQuery(const std::string& AKind) {
+  if (AKind == "sqlite")
+    return "select id || '|' || coalesce(txt, '') || '|' || printf('%.2f', num) || '|' || printf('%.3f', dbl) || "
+           "'|' || date(d) || '|' || strftime('%Y-%m-%d %H:%M:%S', ts) || '|' || coalesce(length(blb), 0) from kinds "
+           "order by id";
+  if (AKind == "pg")
+    return "select id || '|' || coalesce(txt, '') || '|' || num::text || '|' || round(dbl::numeric, 3)::text || "
+           "'|' || to_char(d, 'YYYY-MM-DD') || '|' || to_char(ts, 'YYYY-MM-DD HH24:MI:SS') || '|' || "
+           "coalesce(length(blb), 0) from kinds order by id";
+  if (AKind == "my")
+    return "select concat(id, '|', coalesce(txt, ''), '|', num, '|', cast(dbl as decimal(20,3)), '|', d, '|', "
+           "date_format(ts, '%Y-%m-%d %H:%i:%s'), '|', coalesce(length(blb), 0)) from kinds order by id";
+  return "select id || '|' || coalesce(txt, '') || '|' || num || '|' || cast(dbl as numeric(18,3)) || '|' || d || "
+         "'|' || substring(cast(ts as varchar(30)) from 1 for 19) || '|' || coalesce(octet_length(blb), 0) from "
+         "kinds order by id;";
+}
+
+void ExpectTypesAsClientGives(std::string AClientOutput) {
+  // The helpers give columns apart by tabs; the query has one.
+  std::replace(AClientOutput.begin(), AClientOutput.end(), '\t', '|');
+  EXPECT_EQ(AClientOutput, ReadFileBytes((kSqlScripts / "all_types.out").string()));
+}
+
 TEST(SqlScripts, SQLite) {
   TTempDir dir;
   TSqlConfig config{.Protocol = "sqlite-3",
@@ -111,6 +137,9 @@ TEST(SqlScripts, SQLite) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
     RunSqlScript(name, config, run);
+    if (name == "all_types")
+      ExpectTypesAsClientGives(
+          RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(TypesQuery("sqlite"))));
   }
 }
 
@@ -119,7 +148,7 @@ TEST(SqlScripts, SQLite) {
 // scripts (APrefix), each on a new database.
 template <class TServer>
 void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& APrefix,
-                 const std::function<std::string(const std::string&)>& AClient) {
+                 const std::function<std::string(const std::string&, const std::string&)>& AClient) {
   TTempDir dir;
   AServer.CreateDatabase("roundtrip");
   AConfig.Host = "127.0.0.1";
@@ -129,12 +158,13 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
   AConfig.Port = AServer.Port();
   AConfig.DeadPort = test_servers::FreePort();
   RunSqlScript("roundtrip", AConfig, dir);
-  EXPECT_EQ(AClient(CheckQuery("length")), kCheckExpected);
+  EXPECT_EQ(AClient("roundtrip", CheckQuery("length")), kCheckExpected);
   for (const std::string& name : ScriptsOf({APrefix, "all_", "srv_"})) {
     TTempDir run;
     AServer.CreateDatabase(name);
     AConfig.Database = name;
     RunSqlScript(name, AConfig, run);
+    if (name == "all_types") ExpectTypesAsClientGives(AClient(name, TypesQuery(APrefix.substr(0, 2))));
   }
 }
 
@@ -142,8 +172,8 @@ TEST(SqlScripts, PostgreSQL) {
   TPostgres server;
   ASSERT_TRUE(server.Running());
   RunOnServer(server, {.Protocol = "postgresql", .Timestamp = "timestamp", .Text = "text", .Blob = "bytea"}, "pg_",
-              [&](const std::string& AQuery) {
-                std::string seen = server.Psql("roundtrip", AQuery);
+              [&](const std::string& ADatabase, const std::string& AQuery) {
+                std::string seen = server.Psql(ADatabase, AQuery);
                 std::replace(seen.begin(), seen.end(), '|', '\t');
                 return seen;
               });
@@ -154,7 +184,9 @@ TEST(SqlScripts, MariaDB) {
   ASSERT_TRUE(server.Running());
   RunOnServer(server,
               {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
-              [&](const std::string& AQuery) { return server.Client("roundtrip", AQuery); });
+              [&](const std::string& ADatabase, const std::string& AQuery) {
+                return server.Client(ADatabase, AQuery);
+              });
   // The rows of the types script as the server's own client prints them.
   const std::string rows = server.Client("my_types", "select b1+0, b10+0, u, t from kinds order by id");
   EXPECT_NE(rows, "");
@@ -208,6 +240,8 @@ TEST(SqlScripts, Firebird) {
     server.CreateDatabase(name + ".fdb");
     config.Database = server.Folder() + name + ".fdb";
     RunSqlScript(name, config, run);
+    if (name == "all_types")
+      ExpectTypesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), TypesQuery("fb"))));
   }
 }
 
