@@ -290,6 +290,8 @@ void TxColumn::SetSorted(TxSortOrder AValue) {
   if (auto* columns = dynamic_cast<TxDBGridColumns*>(Collection())) columns->ResetSorted();
   FSorted = AValue;
   TCustomXGrid* grid = Grid();
+  // A mark written before any title click brings the sort images too.
+  if (auto* db = dynamic_cast<TCustomXDBGrid*>(grid); db && AValue != soxNone) db->CheckSortingImage();
   Title()->SetImageIndex(AValue == soxNone        ? Title()->SavedImageIndex
                          : AValue == soxAscending ? (grid ? grid->SortAscImage : -1)
                                                   : (grid ? grid->SortDescImage : -1));
@@ -301,6 +303,7 @@ void TxColumn::SetxSorted(TxSortOrder AValue) {
   if (auto* columns = dynamic_cast<TxDBGridColumns*>(Collection())) columns->ResetSorted();
   FxSorted = AValue;
   TCustomXGrid* grid = Grid();
+  if (auto* db = dynamic_cast<TCustomXDBGrid*>(grid); db && AValue != soxNone) db->CheckSortingImage();
   Title()->SetxImageIndex(AValue == soxNone        ? Title()->SavedxImageIndex
                           : AValue == soxAscending ? (grid ? grid->SortAscImage : -1)
                                                    : (grid ? grid->SortDescImage : -1));
