@@ -145,6 +145,14 @@ const TUnitTotal kTotals[] = {
      {"TfrReport", "TfrPreview", "TfrObject", "TfrView", "TfrPage", "TfrPages", "TfrEMFPages", "TfrValues", "TfrValue",
       "TfrVariables", "TfrPrinter", "TPrinter"},
      "83/73/5"},
+    {"XML",
+     {"TDOMNode", "TDOMNode_WithChildren", "TDOMNode_TopLevel", "TDOMNodeList", "TDOMNamedNodeMap", "TDOMCharacterData", "TDOMImplementation", "TDOMDocument",
+      "TXMLDocument", "TDOMAttr", "TDOMElement", "TDOMText", "TDOMDocumentType", "TDOMNotation", "TDOMEntity",
+      "TDOMProcessingInstruction"},
+     "65/51/3"},
+    {"chart",
+     {"TChartSeries", "TChartSeriesList", "TBubbleSeries", "TChart", "TCustomChartSource", "TListChartSource"},
+     "38/2/3"},
 };
 
 // Classes and types each unit registers, in its order, after the unit's
