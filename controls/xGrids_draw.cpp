@@ -2,6 +2,7 @@
 // states, the canvas a cell is drawn with, lines and title edges, text,
 // check boxes, buttons and rubber frames.
 #include <algorithm>
+#include <utility>
 
 #include "controls/xGrids.h"
 #include "platform/rtl/unicode.h"
@@ -323,15 +324,13 @@ void TCustomXGrid::DrawColumnTitleImage(TRect& ARect, Integer aCol, Integer Imag
   if (!FTitleImageList || ImageIndex < 0 || ImageIndex >= FTitleImageList->Count()) return;
   const Integer w = ARect.Right - ARect.Left - 4, h = ARect.Bottom - ARect.Top - 4;
   Integer iw = FTitleImageList->Width(), ih = FTitleImageList->Height();
+  // An image larger than the room is stretched into it.
   bool stretch = false;
-  if (iw > w) {
-    iw = w;
-    stretch = true;
-  }
-  if (ih > h) {
-    ih = h;
-    stretch = true;
-  }
+  for (auto [size, room] : {std::pair<Integer*, Integer>{&iw, w}, {&ih, h}})
+    if (*size > room) {
+      *size = room;
+      stretch = true;
+    }
   TxGridColumn* column = ColumnFromGridColumn(aCol);
   const TButtonLayout layout = column ? column->Title()->ImageLayout() : blGlyphRight;
   Integer x = 0, y = 0;
