@@ -5,6 +5,7 @@
 // control publishes.
 #include <gtest/gtest.h>
 
+#include "platform/classes/objtext.h"
 #include "platform/rtl/rtti.h"
 #include "tests/support/machine.h"
 

@@ -6,6 +6,8 @@
 // serves every table.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <span>
 #include <sstream>
 
 #include "tests/bindings/support/registered_types.h"
