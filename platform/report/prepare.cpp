@@ -550,8 +550,20 @@ Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut)
   return height;
 }
 
+// Whether the band is shown: visible, and left visible by its script, which
+// runs on a copy (the designed band keeps its values).
+static bool BandShown(vp_detail::TfrBandInfo* B) {
+  if (!B->View->Visible) return false;
+  if (B->View->Script()->Count() == 0) return true;
+  std::unique_ptr<TfrView, void (*)(TfrView*)> copy(static_cast<TfrView*>(B->View->CreateCopy()),
+                                                    [](TfrView* p) { p->Free(); });
+  copy->SetOwnedElsewhere(true);
+  frRunScript(copy.get(), copy->Memo());
+  return copy->Visible;
+}
+
 void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
-  if (!B->View->Visible) return;
+  if (!BandShown(B)) return;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;
   if (R->OnBeginBand) R->OnBeginBand(B->Band);
@@ -563,7 +575,7 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
 }
 
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
-  if (!B || !B->View->Visible) return;
+  if (!B || !BandShown(B)) return;
   const bool pageBand = B->View->BandType == btPageHeader;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;

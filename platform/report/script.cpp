@@ -1,4 +1,6 @@
-// The scripts of report objects, run each time an object is printed:
+// The scripts of report objects, run each time an object is printed (a
+// band's before it is shown, on a copy: hidden by its script, the band is
+// not shown):
 //
 //   script     = statements
 //   statements = statement { ";" statement }

@@ -113,6 +113,25 @@ TEST(ReportScripts, TheyRunWhenTheObjectIsPrinted) {
   EXPECT_TRUE(r.Hidden->Visible);
 }
 
+// A band's script runs when the band is about to be shown; hidden by it,
+// the band shows none of its objects.  The designed band stays visible.
+TEST(ReportScripts, ABandsScriptCanHideIt) {
+  TScriptReport r;
+  auto* band = dynamic_cast<TfrBandView*>(r.Report->FindObject("Title"));
+  ASSERT_NE(band, nullptr);
+  band->Script()->SetText("Shown := Shown + 1; if Hide then Visible := False");
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide);
+    frVariables()->Clear();
+    frVariables()->SetVariable("Hide", Variant(hide));
+    frVariables()->SetVariable("Shown", Variant(0));
+    ASSERT_TRUE(r.Report->PrepareReport());
+    EXPECT_EQ(Prepared(r.Report.get(), "Greeting") == nullptr, hide);
+    EXPECT_EQ(frVariables()->Variable("Shown").AsInt64(), 1);
+    EXPECT_TRUE(band->Visible);
+  }
+}
+
 TEST(ReportScripts, TheExportedPdfShowsWhatTheyDid) {
   if (!HaveProgram("pdftoppm") || !HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   TScriptReport r;
