@@ -897,6 +897,8 @@ const TClassRow kClasses[] = {
     ClassRow<TfrPages>("", kPagesMembers),
     ClassRow<TfrEMFPages>("", kEMFPagesMembers),
     BareClassRow<TfrMemoStrings>(),
+    // The type of every view's published Script.
+    BareClassRow<TfrScriptStrings>(),
     ClassRow<TfrValues>("", kValuesMembers),
     ClassRow<TfrValue>("", kValueMembers),
     // The engine's dataset, field and blob field types are the dataset

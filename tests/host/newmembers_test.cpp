@@ -68,6 +68,10 @@ TEST(NewMembers, ScriptsReachThemAndStoredFormsFireTheirEvents) {
   TMachine machine(ProjectXml(R"(program p; uses Unit1;
 var F: TForm1; I: TImage; C: TCustomImage; T: TTabControl; Q: TIBQuery; R: TfrReport; V: TfrValue;
   D: TfrTDataSet; M: TMemDataset;
+procedure Scripted(AView: TfrView);
+begin
+  AView.Script.Text := 'Who := 1; if Who > 0 then Memo := ''x''';
+end;
 begin
   F := TForm1.Create(nil);
   ShowMessage(IntToStr(F.Button1.HelpContext) + ' ' + F.Button1.HelpKeyword + ' ' + IntToStr(Ord(F.Button1.HelpType)) +
