@@ -304,7 +304,7 @@ const TStoredName kExtraNames[] = {
     {"TMoFrame", "Caption", "'Рамка'", "Рамка"},
 };
 
-// The further names the controls gained: the list view's column
+// Further events: the list view's column
 // right click, the embedded speed button's paint.
 const TStoredName kOtherNames[] = {
     {"TListView", "OnColumnRClick", "DoColumnRClick", "TLVColumnRClickEvent"},
