@@ -1,7 +1,8 @@
 // The Firebird driver over libfbclient (the ISC interface): a database on a
 // server ("host/port:path") or, without a host name, opened by the client
-// library's embedded engine.  Parameters are sent as texts (Firebird
-// converts them to the column's type) and blobs as blobs; the rows of a
+// library's embedded engine.  Floats, integers and currencies are sent in
+// their native types, blobs as blobs and the other parameters as texts
+// (Firebird converts them to the column's type); the rows of a
 // query are read whole inside its transaction, which with AutoCommit ends
 // with the statement.  Events wait with isc_que_events.
 #include <ibase.h>

@@ -1,5 +1,6 @@
 // The PostgreSQL driver over libpq.  Parameters go out as texts (blobs as
-// binary values) with $n placeholders; rows come back as texts and are
+// binary values) with $n placeholders and the type of each (texts
+// untyped); rows come back as texts and are
 // converted by the column's type.  A statement run a second time is
 // prepared on the server.
 #include <libpq-fe.h>
