@@ -59,6 +59,16 @@ bool ParseNumber(std::string_view AText, Double& AValue) {
   return r.ec == std::errc() && r.ptr == AText.data() + AText.size() && std::isfinite(AValue);
 }
 
+Double ExcelSerialOf(TDateTime AValue, bool ADate1904) {
+  if (ADate1904) return AValue - 1462;
+  return AValue >= 1 && AValue < 61 ? AValue - 1 : AValue;
+}
+
+TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904) {
+  if (ADate1904) return ASerial + 1462;
+  return ASerial >= 1 && ASerial < 60 ? ASerial + 1 : ASerial;
+}
+
 AnsiString HexRGB(TsColor AColor) {
   static const char* kHex = "0123456789ABCDEF";
   const LongWord r = AColor & 0xFF, g = (AColor >> 8) & 0xFF, b = (AColor >> 16) & 0xFF;

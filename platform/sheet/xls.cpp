@@ -414,7 +414,7 @@ Double RKValue(LongWord ARK) {
 void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
   const TsCellFormat keep = ACell->Format;
   if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
-    ASheet->WriteDateTime(ARow, ACol, ADate1904 ? AValue + 1462 : AValue);
+    ASheet->WriteDateTime(ARow, ACol, DateTimeOfExcelSerial(AValue, ADate1904));
   else
     ASheet->WriteNumber(ARow, ACol, AValue);
   ACell->Format = keep;
@@ -1291,7 +1291,7 @@ void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
   };
   switch (ACell.ContentType) {
     case cctNumber: TOut::F64To(AOut, ACell.NumberValue); break;
-    case cctDateTime: TOut::F64To(AOut, ACell.DateTimeValue); break;
+    case cctDateTime: TOut::F64To(AOut, ExcelSerialOf(ACell.DateTimeValue)); break;
     case cctUTF8String: special(0, 0); break;
     case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
     case cctError: special(2, kErrorCodeOf[ACell.ErrorValue]); break;
@@ -1879,7 +1879,7 @@ class TXlsWriter {
           AOut.Record(rtNumber, d);
           break;
         case cctDateTime:
-          TOut::F64To(d, cell.DateTimeValue);
+          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
           AOut.Record(rtNumber, d);
           break;
         case cctUTF8String:
@@ -2150,7 +2150,7 @@ class TBiff2Writer {
           }
           break;
         case cctDateTime:
-          TOut::F64To(d, cell.DateTimeValue);
+          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
           AOut.Record(0x0003, d);
           break;
         case cctUTF8String:
