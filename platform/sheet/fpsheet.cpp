@@ -263,7 +263,11 @@ AnsiString FormatSectionValue(const TFormatSection& ASection, Double AValue) {
     return FormatExponent(body, AValue, e);
   if (FindUnquoted(body, "0#?") == std::string_view::npos) return Unquoted(body);
   AnsiString fmt;
-  for (char c : body) fmt += c == '?' ? '0' : c;
+  bool quoted = false;
+  for (char c : body) {
+    if (c == '"') quoted = !quoted;
+    fmt += c == '?' && !quoted ? '0' : c;
+  }
   return FormatFloat(fmt, AValue);
 }
 

@@ -376,7 +376,23 @@ void TsWorkbook::ReadFromFile(const AnsiString& AFileName, TsSpreadsheetFormat A
 void TsWorkbook::ReadFromFile(const AnsiString& AFileName) {
   if (!FileExists(AFileName)) RaiseNew<EFPSpreadsheet>("File not found: \"" + AFileName + "\"");
   AnsiString data = ReadWholeFile(AFileName);
-  ReadFromBytes(data, DetectFormat(data));
+  // A name that promises a workbook file (a damaged download, a text saved
+  // under a workbook's name) is held to it rather than read as text.
+  TsSpreadsheetFormat named;
+  const bool promises = FormatFromFileName(AFileName, named) &&
+                        (named == sfOOXML || named == sfOpenDocument || named == sfExcel8 || named == sfExcelXML);
+  if (promises && data.empty())
+    RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is empty: it holds no " + FormatName(named) + " workbook");
+  TsSpreadsheetFormat found;
+  try {
+    found = DetectFormat(data);
+  } catch (const RaisedException& e) {
+    RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is no spreadsheet: " + e.Object()->Message());
+  }
+  if (promises && found != named && !(named == sfExcel8 && found == sfExcel2))
+    RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is named as " + FormatName(named) + " but holds " +
+                                   (found == sfCSV ? AnsiString("text or unknown data") : FormatName(found)));
+  ReadFromBytes(data, found);
 }
 
 void TsWorkbook::ReadFromStream(TStream* AStream, TsSpreadsheetFormat AFormat) {

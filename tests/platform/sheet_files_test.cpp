@@ -1,0 +1,124 @@
+// Damaged, empty and misnamed spreadsheet files, for every reader: a clear
+// error naming the file or the fault, never a crash, a hang or a workbook
+// made up of a damaged file's bytes.
+#include <gtest/gtest.h>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
+#include "tests/support/files.h"
+
+using namespace test_support;
+
+namespace {
+
+AnsiString SampleBytes(TsSpreadsheetFormat AFormat) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteUTF8Text(0, 0, "Имя");
+  s->WriteNumber(1, 0, 0.125, nfPercentage, "0.0%");
+  s->WriteDateTime(2, 0, EncodeDate(1900, 1, 1), "dd.mm.yyyy");
+  s->WriteFormula(3, 0, "SUM(A2:A3)");
+  s->WriteBoolValue(4, 1, true);
+  return book.WriteToBytes(AFormat);
+}
+
+// The file name promises a format; the content is something else.
+TEST(SheetFiles, MisnamedFilesAreRefusedNamingWhatTheyHold) {
+  TTempDir dir;
+  TZipMemoryWriter other;
+  other.Add("readme.txt", "not a workbook");
+  const AnsiString xlsx = SampleBytes(sfOOXML);
+  struct TCase {
+    const char* Name;
+    AnsiString Data;
+    const char* Error;  // empty: the file is read
+  } cases[] = {
+      {"empty.xlsx", "", "The file \"%s\" is empty: it holds no OOXML (sfOOXML) workbook"},
+      {"empty.ods", "", "The file \"%s\" is empty: it holds no OpenDocument (sfOpenDocument) workbook"},
+      {"empty.xls", "", "The file \"%s\" is empty: it holds no Excel 97-2003 (sfExcel8) workbook"},
+      {"empty.xml", "", "The file \"%s\" is empty: it holds no Excel 2003 XML (sfExcelXML) workbook"},
+      {"text.xlsx", "Имя;Сумма\nЧай;12,5\n", "The file \"%s\" is named as OOXML (sfOOXML) but holds text or unknown data"},
+      {"text.XLS", "a,b\n1,2\n", "The file \"%s\" is named as Excel 97-2003 (sfExcel8) but holds text or unknown data"},
+      {"page.xls", "<html><body><table><tr><td>1</td></tr></table></body></html>",
+       "The file \"%s\" is named as Excel 97-2003 (sfExcel8) but holds HTML (sfHTML)"},
+      {"picture.xlsx", AnsiString("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16),
+       "The file \"%s\" is named as OOXML (sfOOXML) but holds text or unknown data"},
+      {"ods.xlsx", SampleBytes(sfOpenDocument), "The file \"%s\" is named as OOXML (sfOOXML) but holds OpenDocument (sfOpenDocument)"},
+      {"xlsx.ods", xlsx, "The file \"%s\" is named as OpenDocument (sfOpenDocument) but holds OOXML (sfOOXML)"},
+      {"xls.xlsx", SampleBytes(sfExcel8), "The file \"%s\" is named as OOXML (sfOOXML) but holds Excel 97-2003 (sfExcel8)"},
+      {"zip.xlsx", other.Finish(), "The file \"%s\" is no spreadsheet: The zip archive is neither an XLSX nor an ODS document"},
+      {"note.xml", "<?xml version=\"1.0\"?><note>hi</note>",
+       "The file \"%s\" is named as Excel 2003 XML (sfExcelXML) but holds text or unknown data"},
+      // What the names promise, or names that promise nothing.
+      {"good.xlsx", xlsx, ""},
+      {"good.xlsm", xlsx, ""},
+      {"excel2.xls", SampleBytes(sfExcel2), ""},
+      {"excel5.xls", SampleBytes(sfExcel5), ""},
+      {"download.bin", xlsx, ""},
+      {"data.csv", "Имя;Сумма\n", ""},
+      {"empty.csv", "", ""},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = dir.Write(c.Name, c.Data);
+    TsWorkbook book;
+    std::string error;
+    try {
+      book.ReadFromFile(file);
+    } catch (const RaisedException& e) {
+      EXPECT_TRUE(e.Object()->InheritsFrom(EFPSpreadsheet::StaticClass())) << c.Name;
+      error = e.Object()->Message();
+    }
+    std::string expected = c.Error;
+    if (const std::size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, file);
+    EXPECT_EQ(error, expected) << c.Name;
+    if (expected.empty() && std::string(c.Name).find("good") == 0) {
+      EXPECT_EQ(book.GetWorksheetByIndex(0)->ReadAsUTF8Text(1, 0), "12.5%");
+    }
+  }
+}
+
+// Every reader, given what is left of a good file of its own format (cut,
+// bytes flipped, nothing at all) and the other formats' files: it reads a
+// workbook or refuses with a message; the sanitizer build shows no fault.
+TEST(SheetFiles, EveryReaderRefusesDamagedFilesClearly) {
+  const TsSpreadsheetFormat formats[] = {sfOOXML, sfOpenDocument, sfExcel8, sfExcel5,          sfExcel2,
+                                         sfExcelXML, sfCSV,       sfHTML,   sfWikiTable_Pipes, sfWikiTable_WikiMedia};
+  std::vector<AnsiString> goods;
+  for (TsSpreadsheetFormat f : formats) goods.push_back(SampleBytes(f));
+  std::uint32_t seed = 56;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (std::size_t i = 0; i < std::size(formats); ++i) {
+    const TsSpreadsheetFormat f = formats[i];
+    std::vector<AnsiString> inputs = {"", AnsiString(1, '\0'), "\xD0\xCF\x11\xE0", "PK\x03\x04"};
+    const AnsiString& good = goods[i];
+    for (int k = 1; k < 24; ++k) inputs.push_back(good.substr(0, good.size() * k / 24));
+    for (int k = 0; k < 24; ++k) {
+      AnsiString bad = good;
+      for (int n = 0; n < 1 + k % 5; ++n) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+      inputs.push_back(bad);
+    }
+    for (const AnsiString& other : goods) inputs.push_back(other);
+    int refused = 0;
+    for (const AnsiString& data : inputs) {
+      TsWorkbook book;
+      try {
+        book.ReadFromBytes(data, f);
+        for (Integer w = 0; w < book.GetWorksheetCount(); ++w) {
+          TsWorksheet* s = book.GetWorksheetByIndex(w);
+          for (LongWord r = 0; r < 6; ++r)
+            for (LongWord c = 0; c < 3; ++c) s->ReadAsUTF8Text(r, c);
+        }
+      } catch (const RaisedException& e) {
+        ++refused;
+        EXPECT_FALSE(e.Object()->Message().empty()) << TsWorkbook::FormatName(f);
+      }
+    }
+    // The binary formats refuse most of what is not theirs.
+    if (f == sfOOXML || f == sfOpenDocument || f == sfExcel8 || f == sfExcel5 || f == sfExcel2)
+      EXPECT_GT(refused, 20) << TsWorkbook::FormatName(f);
+  }
+}
+
+}  // namespace
