@@ -122,3 +122,56 @@ TEST(SheetFiles, EveryReaderRefusesDamagedFilesClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Nested(const std::string& AOpen, int ALevels, const std::string& AInner) {
+  std::string f;
+  for (int i = 0; i < ALevels; ++i) f += AOpen;
+  f += AInner;
+  for (int i = 0; i < ALevels; ++i) f += ')';
+  return f;
+}
+
+// Excel nests at most 64 levels; deeper formulas are refused with an error
+// of the spreadsheet, whichever way they came (a script, an XLSX or ODS file
+// read and saved as XLS), never by running out of stack.
+TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
+  struct TCase {
+    std::string Formula;
+    bool Written;
+  } cases[] = {
+      {Nested("(", 30000, "1"), false},
+      {Nested("SUM(", 64, "1"), true},
+      {Nested("SUM(", 65, "1"), false},
+      {Nested("(", 64, "A1+1"), true},
+      {std::string(30000, '-') + "1", false},
+      {"--1", true},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Лист");
+    s->WriteFormula(1, 2, c.Formula);
+    // Straight to XLS, and through the files that keep any formula text.
+    for (TsSpreadsheetFormat via : {sfExcel8, sfOOXML, sfOpenDocument}) {
+      TsWorkbook source;
+      if (via != sfExcel8) source.ReadFromBytes(book.WriteToBytes(via), via);
+      TsWorkbook& from = via == sfExcel8 ? book : source;
+      for (TsSpreadsheetFormat to : {sfExcel8, sfExcel5, sfExcel2}) {
+        const std::string where = c.Formula.substr(0, 12) + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
+        try {
+          const AnsiString bytes = from.WriteToBytes(to);
+          EXPECT_TRUE(c.Written) << where;
+          TsWorkbook back;
+          back.ReadFromBytes(bytes, to);
+          EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula) << where;
+        } catch (const RaisedException& e) {
+          EXPECT_FALSE(c.Written) << where << ": " << e.Object()->Message();
+          EXPECT_EQ(e.Object()->Message(), "Cell C2: The formula is nested more than 64 levels deep") << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
