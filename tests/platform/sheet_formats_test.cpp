@@ -223,7 +223,7 @@ TEST(SheetNumberFormats, ShowWhatSpreadsheetProgramsShow) {
   FillFormats(book);
   ExpectTable(book.GetWorksheetByIndex(0), table, "written");
   // The formats survive every file that keeps them.
-  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcel5}) {
+  for (TsSpreadsheetFormat f : {sfOOXML, sfOpenDocument, sfExcel8, sfExcel5, sfExcelXML}) {
     TsWorkbook back;
     back.ReadFromBytes(book.WriteToBytes(f), f);
     ExpectTable(back.GetWorksheetByIndex(0), table, "read from " + TsWorkbook::FormatName(f));
@@ -237,7 +237,7 @@ TEST(SheetNumberFormats, SsconvertShowsOurFilesAlike) {
   TTempDir dir;
   TsWorkbook book;
   FillFormats(book);
-  for (const char* ext : {"xlsx", "ods", "xls"}) {
+  for (const char* ext : {"xlsx", "ods", "xls", "xml"}) {
     const std::string file = dir.File(std::string("f.") + ext);
     book.WriteToFile(file);
     int status = 0;
@@ -253,14 +253,105 @@ TEST(SheetNumberFormats, SsconvertShowsOurFilesAlike) {
     for (std::size_t r = 0; r < table.size(); ++r)
       for (std::size_t c = 0; c < table[r].size() && c < theirs[r].size(); ++c) {
         // Gnumeric's own ways: it reads no text section of an ODS data
-        // style, and shows numbers of "@" cells of XLS files with 20 digits.
+        // style nor of a SpreadsheetML format, and shows numbers of "@"
+        // cells of XLS files with 20 digits.
         const std::string f = kFormats[r];
-        if ((std::string(ext) == "ods" && f.find('@') != std::string::npos && f != "@") ||
+        if (((std::string(ext) == "ods" || std::string(ext) == "xml") && f.find('@') != std::string::npos && f != "@") ||
             (std::string(ext) == "xls" && f == "@" && c < std::size(kValues)))
           continue;
         EXPECT_EQ(theirs[r][c], table[r][c]) << ext << ": format " << kFormats[r] << ", column " << c;
       }
   }
+}
+
+// Excel 2003 XML: formulas in R1C1 form with their values, and the styles
+// (number format, font, fill, alignment, borders) written and read.
+TEST(SheetExcelXML, FormulasAndStylesWrittenAndRead) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteNumber(0, 0, 2);
+  s->WriteNumber(1, 0, 3);
+  s->WriteFormula(2, 0, "SUM(A1:A2)");
+  s->WriteNumber(2, 0, 5);
+  s->GetCell(2, 0)->FormulaValue = "SUM(A1:A2)";
+  s->WriteFormula(2, 1, "$A$1*B1+A3&\"A1\"");
+  s->WriteFormula(3, 2, "IF(A1>0,ROUND(C1,2),0)");
+  s->WriteDateTime(4, 0, EncodeDate(1900, 2, 28));
+  s->WriteNumber(5, 0, 0.125, nfPercentage, "0.0%");
+  s->WriteFont(0, 0, "DejaVu Sans", 12, {fssBold, fssItalic, fssUnderline}, 0x0000FF);
+  s->WriteBackgroundColor(0, 1, 0x00FFFF);
+  s->WriteBackground(1, 1, fsStripeDiagUp, 0xFF0000, 0x00FF00);
+  s->WriteHorAlignment(0, 0, haCenter);
+  s->WriteVertAlignment(0, 0, vaTop);
+  s->WriteWordwrap(0, 0, true);
+  s->WriteTextRotation(1, 0, rt90DegreeClockwiseRotation);
+  s->WriteBorders(1, 0, {cbNorth, cbSouth, cbDiagUp});
+  s->WriteBorderStyle(1, 0, cbNorth, lsDouble, 0xFF0000);
+  s->WriteBorderStyle(1, 0, cbSouth, lsMediumDash, 0x000000);
+  const AnsiString xml = book.WriteToBytes(sfExcelXML);
+  for (const char* part : {"ss:Formula=\"=SUM(R[-2]C:R[-1]C)\"><Data ss:Type=\"Number\">5</Data>",
+                           "ss:Formula=\"=R1C1*R[-2]C+RC[-1]&amp;&quot;A1&quot;\"",
+                           "ss:Formula=\"=IF(R[-3]C[-2]&gt;0,ROUND(R[-3]C,2),0)\"",
+                           "<NumberFormat ss:Format=\"dd.mm.yyyy\"/>", "<NumberFormat ss:Format=\"0.0%\"/>",
+                           "<Font ss:FontName=\"DejaVu Sans\" ss:Size=\"12\" ss:Color=\"#FF0000\" ss:Bold=\"1\" ss:Italic=\"1\" ss:Underline=\"Single\"/>",
+                           "<Interior ss:Color=\"#FFFF00\" ss:Pattern=\"Solid\"/>",
+                           "<Interior ss:Color=\"#00FF00\" ss:Pattern=\"DiagStripe\" ss:PatternColor=\"#0000FF\"/>",
+                           "<Alignment ss:Horizontal=\"Center\" ss:Vertical=\"Top\" ss:WrapText=\"1\"/>",
+                           "<Alignment ss:Rotate=\"-90\"/>",
+                           "<Border ss:Position=\"Top\" ss:LineStyle=\"Double\" ss:Weight=\"3\" ss:Color=\"#0000FF\"/>"})
+    EXPECT_NE(xml.find(part), AnsiString::npos) << part << "\n" << xml;
+  TsWorkbook back;
+  back.ReadFromBytes(xml, sfExcelXML);
+  TsWorksheet* b = back.GetWorksheetByIndex(0);
+  EXPECT_EQ(b->FindCell(2, 0)->FormulaValue, "SUM(A1:A2)");
+  EXPECT_EQ(b->ReadAsNumber(2, 0), 5);
+  EXPECT_EQ(b->FindCell(2, 1)->FormulaValue, "$A$1*B1+A3&\"A1\"");
+  EXPECT_EQ(b->FindCell(3, 2)->FormulaValue, "IF(A1>0,ROUND(C1,2),0)");
+  EXPECT_EQ(b->ReadAsUTF8Text(4, 0), "28.02.1900");
+  EXPECT_EQ(b->ReadAsUTF8Text(5, 0), "12.5%");
+  const TsFont* font = b->ReadCellFont(*b->FindCell(0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->FontName, "DejaVu Sans");
+  EXPECT_EQ(font->Size, 12);
+  EXPECT_EQ(font->Style, TsFontStyles({fssBold, fssItalic, fssUnderline}));
+  EXPECT_EQ(font->Color, 0x0000FFu);
+  const TsCellFormat& f = b->FindCell(1, 0)->Format;
+  EXPECT_EQ(f.Border, TsCellBorders({cbNorth, cbSouth, cbDiagUp}));
+  EXPECT_EQ(f.BorderStyles[cbNorth].LineStyle, lsDouble);
+  EXPECT_EQ(f.BorderStyles[cbNorth].Color, 0xFF0000u);
+  EXPECT_EQ(f.BorderStyles[cbSouth].LineStyle, lsMediumDash);
+  EXPECT_EQ(f.TextRotation, rt90DegreeClockwiseRotation);
+  EXPECT_EQ(b->FindCell(1, 1)->Format.Background, s->FindCell(1, 1)->Format.Background);
+  EXPECT_EQ(b->ReadBackgroundColor(*b->FindCell(0, 1)), 0x00FFFFu);
+  EXPECT_EQ(b->FindCell(0, 0)->Format.HorAlignment, haCenter);
+  EXPECT_EQ(b->FindCell(0, 0)->Format.VertAlignment, vaTop);
+  EXPECT_TRUE(b->FindCell(0, 0)->Format.UsedFormattingFields.Contains(uffWordWrap));
+}
+
+// ssconvert reads our SpreadsheetML and calculates its formulas from the
+// R1C1 texts.
+TEST(SheetExcelXML, SsconvertCalculatesOurFormulas) {
+  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteNumber(0, 0, 2);
+  s->WriteNumber(1, 0, 3);
+  s->WriteFormula(2, 0, "SUM(A1:A2)");
+  s->WriteFormula(2, 1, "$A$1*10+A3");
+  s->WriteFormula(3, 2, "IF(A1>1,\"да\",\"нет\")&B3");
+  s->WriteDateTime(4, 0, EncodeDate(1900, 1, 1), "yyyy-mm-dd");
+  s->WriteNumber(5, 0, 0.125, nfPercentage, "0.0%");
+  book.WriteToFile(dir.File("f.xml"));
+  int status = 0;
+  const std::string out = RunCommand("HOME=" + ShellQuote(dir.Path()) + " ssconvert --recalc -O 'format=preserve quote=' " +
+                                         ShellQuote(dir.File("f.xml")) + " " + ShellQuote(dir.File("f.txt")) + " 2>&1",
+                                     &status);
+  ASSERT_EQ(status, 0) << out;
+  std::ifstream in(dir.File("f.txt"), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), test_support::Lines({"2,,", "3,,", "5,25,", ",,да25", "1900-01-01,,", "12.5%,,"}));
 }
 
 TEST(SheetNumberFormats, OpenpyxlReadsOurFormats) {
