@@ -397,6 +397,14 @@ class TsWorkbook : public TsBasicWorkbook {
   // CSV settings.
   char CSVDelimiter = ';';
   char CSVQuoteChar = '"';
+  // The code page of CSV files ("windows-1251", "cp866"...). Empty: UTF-8,
+  // and a text that is no UTF-8 is read as Windows-1251 (what Russian
+  // spreadsheet programs save); a UTF-16 byte order mark is honoured.
+  AnsiString CSVEncoding;
+  // The decimal separator of CSV numbers: '.', ',', or '\0' to read both
+  // ("12,5" and "1 234,50" are numbers where the delimiter is no comma) and
+  // write a point.
+  char CSVDecimalSeparator = '\0';
 
  private:
   friend class TsWorksheet;

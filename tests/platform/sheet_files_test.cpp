@@ -3,7 +3,10 @@
 // made up of a damaged file's bytes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/encoding.h"
 #include "platform/sheet/fpsheet.h"
 #include "platform/sheet/fpsheetio.h"
 #include "platform/zip/zipmem.h"
@@ -172,6 +175,78 @@ TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// CSV files saved by Russian spreadsheet programs: Windows-1251 (found when
+// the text is no UTF-8, or named), ";" between fields, decimal commas and
+// groups of digits apart by (no-break) spaces; UTF-16 with its mark.
+TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
+  const std::string russian = "Наименование;Сумма;Доля;Дата\r\nЯблоки;1 234,50;12,5%;31.12.2023\r\n"
+                              "Груши;-0,75;\"1,5\";1,2,3\r\n";
+  std::unique_ptr<TEncoding> cp1251(TEncoding::GetEncoding(1251));
+  std::unique_ptr<TEncoding> cp866(TEncoding::GetEncoding(866));
+  std::unique_ptr<TEncoding> utf16(TEncoding::GetEncoding(1200));
+  struct TCase {
+    const char* Title;
+    AnsiString Bytes;
+    AnsiString Encoding;
+  } cases[] = {
+      {"utf-8", russian, ""},
+      {"utf-8 with its mark", "\xEF\xBB\xBF" + russian, ""},
+      {"windows-1251 found", cp1251->GetBytes(russian), ""},
+      {"cp866 named", cp866->GetBytes(russian), "cp866"},
+      {"utf-16 with its mark", "\xFF\xFE" + utf16->GetBytes(russian), ""},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    book.CSVEncoding = c.Encoding;
+    book.ReadFromBytes(c.Bytes, sfCSV);
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Наименование") << c.Title;
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Яблоки") << c.Title;
+    ASSERT_EQ(s->FindCell(1, 1)->ContentType, cctNumber) << c.Title;
+    EXPECT_EQ(s->ReadAsNumber(1, 1), 1234.5) << c.Title;
+    EXPECT_EQ(s->ReadAsNumber(1, 2), 0.125) << c.Title;
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 2), "12.50%") << c.Title;
+    TDateTime date = 0;
+    EXPECT_TRUE(s->ReadAsDateTime(1, 3, date)) << c.Title;
+    EXPECT_EQ(date, EncodeDate(2023, 12, 31)) << c.Title;
+    EXPECT_EQ(s->ReadAsNumber(2, 1), -0.75) << c.Title;
+    EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctUTF8String) << c.Title;  // quoted: a text
+    EXPECT_EQ(s->ReadAsUTF8Text(2, 3), "1,2,3") << c.Title;
+  }
+  // A point as the separator: commas are texts.
+  TsWorkbook points;
+  points.CSVDecimalSeparator = '.';
+  points.ReadFromBytes("a;12,5;12.5\n", sfCSV);
+  EXPECT_EQ(points.GetWorksheetByIndex(0)->FindCell(0, 1)->ContentType, cctUTF8String);
+  EXPECT_EQ(points.GetWorksheetByIndex(0)->ReadAsNumber(0, 2), 12.5);
+  // Not numbers: groups of other sizes, two commas, a comma at the end.
+  TsWorkbook odd;
+  odd.ReadFromBytes("1 23,5;1,5,;12,;1 2345\n", sfCSV);
+  for (LongWord c = 0; c < 4; ++c) EXPECT_EQ(odd.GetWorksheetByIndex(0)->FindCell(0, c)->ContentType, cctUTF8String) << c;
+}
+
+// Written for them: Windows-1251 with decimal commas, as Python's csv reads it.
+TEST(SheetCSV, WrittenInTheirCodePage) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteUTF8Text(0, 0, "Яблоки");
+  s->WriteNumber(0, 1, 1234.5);
+  book.CSVEncoding = "windows-1251";
+  book.CSVDecimalSeparator = ',';
+  const AnsiString bytes = book.WriteToBytes(sfCSV);
+  std::unique_ptr<TEncoding> cp1251(TEncoding::GetEncoding(1251));
+  EXPECT_EQ(bytes, cp1251->GetBytes("Яблоки;1234,5\r\n"));
+  TsWorkbook back;
+  back.CSVEncoding = "windows-1251";
+  back.ReadFromBytes(bytes, sfCSV);
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 0), "Яблоки");
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsNumber(0, 1), 1234.5);
 }
 
 }  // namespace
