@@ -32,13 +32,14 @@ int ReadSheetInput(const std::uint8_t* AData, std::size_t ASize, TsSpreadsheetFo
   const AnsiString bytes(input.Text);
   TsWorkbook book;
   // Excel files: bit 0 reads the worksheet file of Excel 2 instead. CSV:
-  // bit 0 a semicolon between fields, bit 1 a decimal comma, bit 2 the
-  // Windows-1251 code page.
+  // bit 0 a comma between fields (else a semicolon), bit 1 decimal points
+  // only (else commas too), bit 2 the code page cp866 (else UTF-8 or
+  // Windows-1251 as found).
   if (AFormat == sfExcel8 && (input.Options & 1)) AFormat = sfExcel2;
   if (AFormat == sfCSV) {
-    if (input.Options & 1) book.CSVDelimiter = ';';
-    if (input.Options & 2) book.CSVDecimalSeparator = ',';
-    if (input.Options & 4) book.CSVCodePage = "cp1251";
+    book.CSVDelimiter = (input.Options & 1) ? ',' : ';';
+    book.CSVDecimalSeparator = (input.Options & 2) ? '.' : '\0';
+    if (input.Options & 4) book.CSVEncoding = "cp866";
   }
   try {
     book.ReadFromBytes(bytes, AFormat);
