@@ -235,12 +235,14 @@ AnsiString FormatExponent(std::string_view ABody, Double AValue, std::size_t AE)
   if (AValue != 0 && std::isfinite(AValue)) {
     exp = static_cast<Integer>(std::floor(std::log10(AValue)));
     exp = static_cast<Integer>(std::floor(static_cast<Double>(exp) / step)) * step;
-    m = AValue / std::pow(10.0, exp);
+    // (In two steps, so that the smallest values keep a finite power.)
+    auto mantissa = [&] { return exp < -290 ? (AValue * 1e30) / std::pow(10.0, exp + 30) : AValue / std::pow(10.0, exp); };
+    m = mantissa();
     // Rounding may carry the mantissa into the next step.
-    const Double scale = std::pow(10.0, decimals);
+    const Double scale = std::pow(10.0, std::min(decimals, 30));
     if (std::round(m * scale) / scale >= std::pow(10.0, step)) {
       exp += step;
-      m = AValue / std::pow(10.0, exp);
+      m = mantissa();
     }
   }
   AnsiString expText = std::to_string(std::abs(exp));
@@ -252,8 +254,11 @@ AnsiString FormatExponent(std::string_view ABody, Double AValue, std::size_t AE)
 // A non-negative value in one section.
 AnsiString FormatSectionValue(const TFormatSection& ASection, Double AValue) {
   for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
+  if (!std::isfinite(AValue)) RaiseNew<EConvertError>("The value is too big for its format");
   const std::string_view body = ASection.Body;
   if (FindUnquoted(body, "/") != std::string_view::npos) {
+    // (A value past 13 digits has no fraction worth showing.)
+    if (AValue >= 1e13) return FormatFloat("0", AValue);
     bool ok = false;
     AnsiString text = FormatFraction(body, AValue, ok);
     if (ok) return text;

@@ -230,6 +230,25 @@ TEST(SheetNumberFormats, ShowWhatSpreadsheetProgramsShow) {
   }
 }
 
+// Values at the edges of a double in every kind of format: a text, never a
+// fault (the sanitizer build), and the exponents of the smallest values.
+TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
+  const Double values[] = {1e300, -1.7976931348623157e308, 5e-324, -2.2250738585072014e-308, 1e13, 99999999999999.9};
+  for (const char* format : kFormats)
+    for (Double v : values) {
+      AnsiString text;
+      if (FormatNumberText(format, v, text)) EXPECT_FALSE(text.empty()) << format << " " << v;
+    }
+  AnsiString text;
+  ASSERT_TRUE(FormatNumberText("0.00E+00", 5e-324, text));
+  EXPECT_EQ(text, "4.94E-324");
+  ASSERT_TRUE(FormatNumberText("##0.0E+0", 5e-324, text));
+  EXPECT_EQ(text, "4.9E-324");
+  ASSERT_TRUE(FormatNumberText("# ?/?", 1e13, text));
+  EXPECT_EQ(text, "10000000000000");
+  EXPECT_FALSE(FormatNumberText("0%", 1e308, text));  // 1e310: no number to show
+}
+
 // ssconvert shows our files as it shows openpyxl's (the stored table).
 TEST(SheetNumberFormats, SsconvertShowsOurFilesAlike) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
