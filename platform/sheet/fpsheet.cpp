@@ -103,6 +103,9 @@ TFormatSection ParseFormatSection(std::string_view AText) {
     } else if (c == '@') {
       s.Text = true;
       s.Body += c;
+    } else if (AText.size() - i >= 7 && SameText(AnsiString(AText.substr(i, 7)), "General")) {
+      s.Body += 'G';  // the number as General shows it
+      i += 6;
     } else if (std::strchr("0#?.,/Ee+-", c) ||
                (c >= '1' && c <= '9' && !s.Body.empty() && (s.Body.back() == '/' || std::isdigit(static_cast<unsigned char>(s.Body.back()))))) {
       s.Body += c;  // (digits: a fraction's fixed denominator)
@@ -256,6 +259,8 @@ AnsiString FormatSectionValue(const TFormatSection& ASection, Double AValue) {
   for (Integer i = 0; i < ASection.Percents; ++i) AValue *= 100;
   if (!std::isfinite(AValue)) RaiseNew<EConvertError>("The value is too big for its format");
   const std::string_view body = ASection.Body;
+  if (const std::size_t general = FindUnquoted(body, "G"); general != std::string_view::npos)
+    return Unquoted(body.substr(0, general)) + FloatToStr(AValue) + Unquoted(body.substr(general + 1));
   if (FindUnquoted(body, "/") != std::string_view::npos) {
     // (A value past 13 digits has no fraction worth showing.)
     if (AValue >= 1e13) return FormatFloat("0", AValue);
@@ -328,6 +333,13 @@ std::vector<TsNumberFormatSection> NumberFormatSections(const AnsiString& AForma
       const std::size_t at = FindUnquoted(body, "@");
       s.Prefix = Unquoted(body.substr(0, at));
       s.Suffix = Unquoted(body.substr(at + 1));
+      out.push_back(s);
+      continue;
+    }
+    if (const std::size_t general = FindUnquoted(body, "G"); general != std::string_view::npos) {
+      s.Decimals = -1;
+      s.Prefix = Unquoted(body.substr(0, general));
+      s.Suffix = Unquoted(body.substr(general + 1));
       out.push_back(s);
       continue;
     }
@@ -412,6 +424,8 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
     out += literal(s.Prefix);
     if (s.Kind == TsNumberFormatSection::nkText) {
       out += '@';
+    } else if (s.Kind == TsNumberFormatSection::nkNumber && s.Decimals < 0) {
+      out += "General";
     } else if (s.Kind != TsNumberFormatSection::nkLiteral) {
       AnsiString whole;
       if (s.Kind != TsNumberFormatSection::nkFraction || s.HasInteger) {

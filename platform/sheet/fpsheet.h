@@ -442,7 +442,7 @@ struct TsNumberFormatSection {
   bool Percent = false, Grouping = false;
   Integer IntZeros = 0;       // "0" places of the integer part
   bool HasInteger = true;     // a fraction without one is improper ("?/?")
-  Integer Decimals = 0;
+  Integer Decimals = 0;       // -1: as General shows the number
   Integer NumeratorPlaces = 0, DenominatorPlaces = 0, Denominator = 0;  // Denominator: fixed ("?/8")
   Integer ExponentDigits = 0, ExponentStep = 1;
 };

@@ -138,7 +138,9 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
     AnsiString number;
     switch (S.Kind) {
       case TsNumberFormatSection::nkNumber:
-        number = "<number:number number:decimal-places=\"" + std::to_string(S.Decimals) + "\"" + places + "/>";
+        // (General: no count of decimals.)
+        number = "<number:number" + (S.Decimals >= 0 ? " number:decimal-places=\"" + std::to_string(S.Decimals) + "\"" : AnsiString()) +
+                 places + "/>";
         break;
       case TsNumberFormatSection::nkExponent: {
         // Engineering steps as ODF 1.3, LibreOffice and Gnumeric write them.
@@ -853,6 +855,7 @@ struct TOdsScan : TXMLScanHandler {
       const char* grouping = XMLAttr(A, "number:grouping");
       f.Grouping = grouping && std::string_view(grouping) == "true";
       f.Decimals = count("number:decimal-places", 0);
+      if (f.Kind == TsNumberFormatSection::nkNumber && !XMLAttr(A, "number:decimal-places")) f.Decimals = -1;
       f.HasInteger = XMLAttr(A, "number:min-integer-digits") || f.Kind != TsNumberFormatSection::nkFraction;
       f.IntZeros = count("number:min-integer-digits", f.Kind == TsNumberFormatSection::nkFraction ? 0 : 1);
       f.ExponentDigits = std::max(count("number:min-exponent-digits", 2), 1);

@@ -247,6 +247,16 @@ TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
   ASSERT_TRUE(FormatNumberText("# ?/?", 1e13, text));
   EXPECT_EQ(text, "10000000000000");
   EXPECT_FALSE(FormatNumberText("0%", 1e308, text));  // 1e310: no number to show
+  // "General" in a section.
+  ASSERT_TRUE(FormatNumberText("General;[Red]-General\" руб.\"", -2.5, text));
+  EXPECT_EQ(text, "-2.5 руб.");
+  TsWorkbook book;
+  book.AddWorksheet("Лист")->WriteNumber(0, 0, -2.5, nfCustom, "General;[Red]-General\" руб.\"");
+  for (TsSpreadsheetFormat f : {sfOpenDocument, sfOOXML, sfExcel8, sfExcelXML}) {
+    TsWorkbook back;
+    back.ReadFromBytes(book.WriteToBytes(f), f);
+    EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 0), "-2.5 руб.") << TsWorkbook::FormatName(f);
+  }
 }
 
 // ssconvert shows our files as it shows openpyxl's (the stored table).
