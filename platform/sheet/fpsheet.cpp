@@ -727,8 +727,16 @@ AnsiString TsWorksheet::ReadAsUTF8Text(const TCell& ACell, const TsWorkbook*) {
       }
       return FloatToStr(ACell.NumberValue);
     case cctDateTime: {
-      AnsiString fmt = f.NumberFormatStr.empty() ? BuildNumberFormatString(nfShortDateTime) : f.NumberFormatStr;
-      return FormatDateTime(ToPascalDateFormat(fmt), ACell.DateTimeValue);
+      // A format of a file that FormatDateTime cannot take shows the short
+      // date and time; a value beyond the dates, the number.
+      const AnsiString fallback = BuildNumberFormatString(nfShortDateTime);
+      for (const AnsiString& fmt : {f.NumberFormatStr.empty() ? fallback : f.NumberFormatStr, fallback}) {
+        try {
+          return FormatDateTime(ToPascalDateFormat(fmt), ACell.DateTimeValue);
+        } catch (const RaisedException&) {
+        }
+      }
+      return FloatToStr(ACell.DateTimeValue);
     }
     case cctUTF8String:
       if (formatted) {

@@ -250,6 +250,14 @@ TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
   // "General" in a section.
   ASSERT_TRUE(FormatNumberText("General;[Red]-General\" руб.\"", -2.5, text));
   EXPECT_EQ(text, "-2.5 руб.");
+  // Dates in formats FormatDateTime cannot take (a misspelt "Short Date" of
+  // a file), and beyond the dates.
+  TsWorkbook dates;
+  TsWorksheet* d = dates.AddWorksheet("Даты");
+  d->WriteDateTime(0, 0, EncodeDate(2024, 3, 8), "Sohrt Date");
+  d->WriteDateTime(0, 1, 1e300, "dd.mm.yyyy");
+  EXPECT_EQ(d->ReadAsUTF8Text(0, 0), "08.03.2024 00:00");
+  EXPECT_EQ(d->ReadAsUTF8Text(0, 1), "31.12.9999");  // as FormatDateTime shows it
   TsWorkbook book;
   book.AddWorksheet("Лист")->WriteNumber(0, 0, -2.5, nfCustom, "General;[Red]-General\" руб.\"");
   for (TsSpreadsheetFormat f : {sfOpenDocument, sfOOXML, sfExcel8, sfExcelXML}) {
