@@ -49,6 +49,9 @@ struct TFormatSection {
   bool Text = false;
 };
 
+// Whether C is one of AChars (a zero byte never is).
+bool OneOf(const char* AChars, char C) { return C != '\0' && std::strchr(AChars, C) != nullptr; }
+
 std::vector<AnsiString> SplitFormatSections(std::string_view AFmt) {
   std::vector<AnsiString> out(1);
   for (std::size_t i = 0; i < AFmt.size(); ++i) {
@@ -106,7 +109,7 @@ TFormatSection ParseFormatSection(std::string_view AText) {
     } else if (AText.size() - i >= 7 && SameText(AnsiString(AText.substr(i, 7)), "General")) {
       s.Body += 'G';  // the number as General shows it
       i += 6;
-    } else if (std::strchr("0#?.,/Ee+-", c) ||
+    } else if (OneOf("0#?.,/Ee+-", c) ||
                (c >= '1' && c <= '9' && !s.Body.empty() && (s.Body.back() == '/' || std::isdigit(static_cast<unsigned char>(s.Body.back()))))) {
       s.Body += c;  // (digits: a fraction's fixed denominator)
     } else {
@@ -131,7 +134,7 @@ std::size_t FindUnquoted(std::string_view ABody, const char* AChars, std::size_t
   bool quoted = false;
   for (std::size_t i = 0; i < ABody.size(); ++i) {
     if (ABody[i] == '"') quoted = !quoted;
-    else if (!quoted && i >= AFrom && std::strchr(AChars, ABody[i])) return i;
+    else if (!quoted && i >= AFrom && OneOf(AChars, ABody[i])) return i;
   }
   return std::string_view::npos;
 }
@@ -364,7 +367,7 @@ std::vector<TsNumberFormatSection> NumberFormatSections(const AnsiString& AForma
     const std::size_t slash = FindUnquoted(core, "/");
     const std::size_t e = FindUnquoted(core, "Ee");
     auto count = [](std::string_view AText, const char* AChars) {
-      return static_cast<Integer>(std::count_if(AText.begin(), AText.end(), [&](char c) { return std::strchr(AChars, c) != nullptr; }));
+      return static_cast<Integer>(std::count_if(AText.begin(), AText.end(), [&](char c) { return OneOf(AChars, c); }));
     };
     if (slash != std::string_view::npos) {
       s.Kind = TsNumberFormatSection::nkFraction;
@@ -404,12 +407,12 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
     static const char* kBare = "%-+()$";
     AnsiString out;
     for (std::size_t i = 0; i < AText.size();) {
-      if (std::strchr(kBare, AText[i])) {
+      if (OneOf(kBare, AText[i])) {
         out += AText[i++];
         continue;
       }
       std::size_t j = i;
-      while (j < AText.size() && !std::strchr(kBare, AText[j])) ++j;
+      while (j < AText.size() && !OneOf(kBare, AText[j])) ++j;
       AnsiString run = AText.substr(i, j - i);
       run.erase(std::remove(run.begin(), run.end(), '"'), run.end());  // a quote cannot be kept
       out += run.find_first_not_of(' ') == AnsiString::npos ? run : "\"" + run + "\"";

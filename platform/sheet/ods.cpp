@@ -116,8 +116,10 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
         j = i + 5;
       } else {
         AnsiString literal;
-        for (j = i; j < f.size() && !std::strchr("dDyYmMhHsS[", f[j]) && f.substr(j, 5) != "AM/PM"; ++j)
+        // (A zero byte is a literal too.)
+        for (j = i; j < f.size() && (f[j] == '\0' || !std::strchr("dDyYmMhHsS[", f[j])) && f.substr(j, 5) != "AM/PM"; ++j)
           if (f[j] != '"' && f[j] != '\\') literal += f[j];
+        if (j == i) j = i + 1;  // (never stand still)
         body += "<number:text>" + XmlEscape(literal) + "</number:text>";
       }
       i = j;
