@@ -481,7 +481,11 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
         AnsiString shown;
         switch (cell.ContentType) {
           case cctNumber:
-            x += " office:value-type=\"float\" office:value=\"";
+            // (A percent format's cell is a percentage, as OpenDocument has it.)
+            x += cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
+                         NumberFormatSections(cell.Format.NumberFormatStr).front().Percent
+                     ? " office:value-type=\"percentage\" office:value=\""
+                     : " office:value-type=\"float\" office:value=\"";
             AppendNumber(x, cell.NumberValue);
             x += '"';
             shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);

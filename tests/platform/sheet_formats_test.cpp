@@ -267,6 +267,49 @@ TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
   }
 }
 
+// odfpy reads our ODS number styles: percentages as percentage cells, the
+// fraction, exponent and mapped sections as their elements.
+TEST(SheetNumberFormats, OdfpyReadsOurNumberStyles) {
+  if (!HavePythonModule("odf")) GTEST_SKIP() << "python3-odf is not installed";
+  TTempDir dir;
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteNumber(0, 0, 0.125, nfPercentage, "0.0%");
+  s->WriteNumber(0, 1, 0.75, nfFraction, "# ??/??");
+  s->WriteNumber(0, 2, 12345, nfExp, "##0.0E+0");
+  s->WriteNumber(0, 3, -2, nfCustom, "0.00;(0.00)");
+  book.WriteToFile(dir.File("f.ods"));
+  const std::string script = dir.Write("check.py", R"(import sys
+from odf.opendocument import load
+from odf import table, number
+doc = load(sys.argv[1])
+for cell in doc.spreadsheet.getElementsByType(table.TableCell)[:4]:
+    print(cell.getAttribute('valuetype'), cell.getAttribute('value'), str(cell))
+for kind in (number.PercentageStyle, number.Fraction, number.ScientificNumber):
+    for e in doc.automaticstyles.getElementsByType(kind):
+        print(e.qname[1], sorted((k[1], v) for k, v in e.attributes.items() if k[1] != 'name'))
+for m in doc.automaticstyles.getElementsByType(__import__('odf.style', fromlist=['Map']).Map):
+    print('map', m.getAttribute('condition'))
+)");
+  int status = 0;
+  const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("f.ods")}, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, test_support::Lines({
+                     "percentage 0.125 12.5%",
+                     "float 0.75 3/4",
+                     "float 12345 12.3E+3",
+                     "float -2 (2.00)",
+                     "percentage-style []",
+                     "fraction [('max-denominator-digits', '2'), ('max-denominator-value', '99'), ('max-denominator-value', "
+                     "'99'), ('max-numerator-digits', '2'), ('min-denominator-digits', '0'), ('min-integer-digits', '0'), "
+                     "('min-numerator-digits', '0')]",
+                     "scientific-number [('decimal-places', '1'), ('engineering', 'true'), ('exponent-interval', '3'), "
+                     "('exponent-interval', '3'), ('min-exponent-digits', '1'), ('min-integer-digits', '1')]",
+                     "map value()>=0",
+                 }))
+      << out;
+}
+
 // ssconvert shows our files as it shows openpyxl's (the stored table).
 TEST(SheetNumberFormats, SsconvertShowsOurFilesAlike) {
   if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
