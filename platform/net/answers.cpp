@@ -22,6 +22,8 @@ AnsiString STooManyEmptyLines() { return "Answer with more than " + IntToStr(Max
 AnsiString STooManyHeaderLines() { return "Answer with more than " + IntToStr(MaxHeaderLines) + " header lines"; }
 AnsiString STooManyReplyLines() { return "Reply with more than " + IntToStr(MaxReplyLines) + " lines"; }
 AnsiString SAnswerTooLarge() { return "Answer larger than " + IntToStr(MaxHeldAnswer) + " bytes"; }
+AnsiString SListingTooLarge() { return "Listing larger than " + IntToStr(MaxListingSize) + " bytes"; }
+AnsiString SDataTooLarge(Int64 AMax) { return "Data larger than " + IntToStr(AMax) + " bytes"; }
 
 bool TAnswerReader::Line(AnsiString& ALine) {
   ALine = FSock->RecvTerminatedMax(FTimeout, "\r\n", MaxAnswerLine);

@@ -5,7 +5,8 @@
 // MaxEmptyLines empty lines in a row and at most MaxHeaderLines header
 // lines (HTTP), a reply at most MaxReplyLines lines (FTP, SMTP), and text
 // a client keeps in memory at most MaxHeldAnswer bytes (POP3, IMAP; HTTP's
-// Document has a ceiling of its own).  Timeout bounds each wait, not the
+// Document and FTP's DataStream have ceilings of their own), an FTP
+// listing at most MaxListingSize bytes.  Timeout bounds each wait, not the
 // whole answer.
 //
 // A command argument, a URL or a header with CR, LF or NUL would end the
@@ -23,6 +24,8 @@ inline constexpr Integer MaxEmptyLines = 100;
 inline constexpr Integer MaxHeaderLines = 1000;
 inline constexpr Integer MaxReplyLines = 10000;
 inline constexpr Int64 MaxHeldAnswer = MaxBlockSize;
+// An FTP listing (its lines are parsed into FtpList).
+inline constexpr Int64 MaxListingSize = 8 << 20;
 
 // The protocol error of a refused argument.
 inline constexpr const char* SBadArgument = "bad argument";
@@ -38,6 +41,9 @@ AnsiString STooManyEmptyLines();
 AnsiString STooManyHeaderLines();
 AnsiString STooManyReplyLines();
 AnsiString SAnswerTooLarge();
+AnsiString SListingTooLarge();
+// Data a transfer into memory may not hold more than AMax bytes of.
+AnsiString SDataTooLarge(Int64 AMax);
 
 // Reads the lines of one answer from a client's socket.
 class TAnswerReader {

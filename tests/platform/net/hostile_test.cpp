@@ -4,6 +4,7 @@
 // break a command line are refused before anything is sent; a client used
 // again sends nothing of the last answer's body.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/platform/net/net_test_util.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -139,6 +141,103 @@ TEST(HostileAnswers, MailAndFileRepliesStopAtTheirLimits) {
     }
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(result, c.Error);
+  }
+}
+
+// An FTP server that logs anyone in and answers a transfer's command by
+// sending AData on the data connection AData's count times (0: until the
+// client goes), then "226".
+void ServeFtpData(TTCPBlockSocket& S, const AnsiString& AData, Int64 ACount) {
+  S.SendString("220 ready\r\n");
+  TTCPBlockSocket data;
+  for (;;) {
+    const AnsiString line = S.RecvString(10000);
+    if (S.LastError() != 0) return;
+    AnsiString answer = "200 OK\r\n";
+    if (StartsText("USER", line)) answer = "331 password\r\n";
+    if (StartsText("REST", line)) answer = "502 no\r\n";
+    if (StartsText("QUIT", line)) answer = "221 bye\r\n";
+    if (StartsText("EPSV", line)) {
+      data.CloseSocket();
+      data.Bind("127.0.0.1", "0");
+      data.Listen();
+      answer = "229 passive (|||" + IntToStr(data.GetLocalSinPort()) + "|)\r\n";
+    }
+    if (StartsText("LIST", line) || StartsText("NLST", line) || StartsText("RETR", line)) {
+      S.SendString("150 here\r\n");
+      if (!data.CanRead(10000)) return;
+      TTCPBlockSocket client;
+      client.SetSocket(data.Accept());
+      AnsiString block;
+      while (block.size() < 65536) block += AData;
+      for (Int64 sent = 0; client.LastError() == 0 && (ACount == 0 || sent < ACount); ++sent)
+        client.SendString(ACount == 0 ? block : AData);
+      client.CloseSocket();
+      answer = "226 done\r\n";
+    }
+    S.SendString(answer);
+  }
+}
+
+// Listings and downloads into memory stop at their ceilings; a download
+// into a file has none.
+TEST(HostileAnswers, FtpDataStopsAtItsCeilings) {
+  const AnsiString line = "-rw-r--r-- 1 u g 1 Jan 01 2020 file.txt\r\n";
+  struct TCase {
+    const char* Name;
+    std::function<bool(TFTPSend&)> Call;
+    AnsiString Error;
+    Int64 Held;  // the most the client may hold
+  };
+  const TCase cases[] = {
+      {"endless listing", [](TFTPSend& F) { return F.List("", false); }, SListingTooLarge(), MaxListingSize + 1},
+      {"endless name list", [](TFTPSend& F) { return F.List("", true); }, SListingTooLarge(), MaxListingSize + 1},
+      {"endless download into memory",
+       [](TFTPSend& F) {
+         F.MaxDataSize = 1 << 20;
+         return F.RetrieveFile("big", false);
+       },
+       "Data larger than 1048576 bytes", (1 << 20) + 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) { ServeFtpData(S, line, 0); });
+    auto ftp = MakeOwned<TFTPSend>();
+    ftp->TargetHost = "127.0.0.1";
+    ftp->TargetPort = listener.Port();
+    ftp->Timeout = 5000;
+    ASSERT_TRUE(ftp->Login()) << ftp->ResultString();
+    const auto start = Clock::now();
+    EXPECT_FALSE(c.Call(*ftp));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(ftp->ResultString(), c.Error);
+    EXPECT_EQ(ftp->ResultCode(), 0);
+    EXPECT_LE(ftp->DataStream()->Size(), c.Held);
+    EXPECT_EQ(ftp->FtpList()->Count(), 0);
+    EXPECT_EQ(ftp->Sock()->Socket(), INVALID_SOCKET);
+  }
+  // Up to the ceiling a download into memory is whole; into a file it
+  // streams past it.
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "into a file" : "into memory");
+    net_test::TListener listener;
+    const AnsiString block(1024, 'd');
+    listener.ServeOne([&](TTCPBlockSocket& S) { ServeFtpData(S, block, 3 * 1024); });
+    auto ftp = MakeOwned<TFTPSend>();
+    ftp->TargetHost = "127.0.0.1";
+    ftp->TargetPort = listener.Port();
+    ftp->MaxDataSize = 3 << 20;
+    test_support::TTempDir dir;
+    const AnsiString file = dir.File("direct.bin");
+    ftp->DirectFile = direct;
+    ftp->DirectFileName = file;
+    ASSERT_TRUE(ftp->Login()) << ftp->ResultString();
+    if (direct) ftp->MaxDataSize = 1 << 20;
+    EXPECT_TRUE(ftp->RetrieveFile("big", false)) << ftp->ResultString();
+    const Int64 size = direct ? Int64(std::filesystem::file_size(file)) : ftp->DataStream()->Size();
+    EXPECT_EQ(size, Int64(3) << 20);
+    ftp->Logout();
   }
 }
 
