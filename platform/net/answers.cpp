@@ -26,7 +26,17 @@ AnsiString SListingTooLarge() { return "Listing larger than " + IntToStr(MaxList
 AnsiString SDataTooLarge(Int64 AMax) { return "Data larger than " + IntToStr(AMax) + " bytes"; }
 
 bool TAnswerReader::Line(AnsiString& ALine) {
-  ALine = FSock->RecvTerminatedMax(FTimeout, "\r\n", MaxAnswerLine);
+  if (FBareLF) {
+    // Up to LF, the CR before it dropped (one byte more for it).
+    ALine = FSock->RecvTerminatedMax(FTimeout, "\n", MaxAnswerLine + 1);
+    if (FSock->LastError() == 0) {
+      if (!ALine.empty() && ALine.back() == '\r') ALine.pop_back();
+      if (ALine.size() > MaxAnswerLine) return Fail(SAnswerLineTooLong());
+      return true;
+    }
+  } else {
+    ALine = FSock->RecvTerminatedMax(FTimeout, "\r\n", MaxAnswerLine);
+  }
   if (FSock->LastError() == 0) return true;
   if (FSock->LastError() == WSAENOBUFS) return Fail(SAnswerLineTooLong());
   Error = FSock->LastErrorDesc();

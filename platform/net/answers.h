@@ -48,7 +48,9 @@ AnsiString SDataTooLarge(Int64 AMax);
 // Reads the lines of one answer from a client's socket.
 class TAnswerReader {
  public:
-  TAnswerReader(TTCPBlockSocket* ASock, Integer ATimeout) : FSock(ASock), FTimeout(ATimeout) {}
+  // ABareLF: a line may also end in LF alone (HTTP answers, RFC 9112).
+  TAnswerReader(TTCPBlockSocket* ASock, Integer ATimeout, bool ABareLF = false)
+      : FSock(ASock), FTimeout(ATimeout), FBareLF(ABareLF) {}
 
   // The next line: false (Error set) when it is longer than MaxAnswerLine
   // or the socket fails.
@@ -76,5 +78,6 @@ class TAnswerReader {
  private:
   TTCPBlockSocket* FSock;
   Integer FTimeout;
+  bool FBareLF;
   Int64 FHeld = 0;
 };

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/rtl/syserrors.h"
@@ -986,12 +987,23 @@ void TTCPBlockSocket::HTTPTunnelDoConnect(const AnsiString& AIP, const AnsiStrin
     request += "Proxy-Authorization: Basic " + EncodeBase64(HTTPTunnelUser + ":" + HTTPTunnelPass) + "\r\n";
   request += "\r\n";
   SendString(request);
-  const AnsiString status = RecvString(HTTPTunnelTimeout);
   if (FLastError != 0) return;
-  for (;;) {
-    const AnsiString line = RecvString(HTTPTunnelTimeout);
-    if (FLastError != 0) return;
-    if (line.empty()) break;
+  // The proxy's answer within the limits of any HTTP answer.
+  TAnswerReader reader(this, HTTPTunnelTimeout, true);
+  AnsiString status;
+  bool read = reader.NonEmptyLine(status);
+  for (Integer lines = 0; read;) {
+    AnsiString line;
+    read = reader.Line(line);
+    if (read && line.empty()) break;
+    read = read && reader.Count(lines, MaxHeaderLines, STooManyHeaderLines());
+  }
+  if (!read) {
+    if (reader.Broken) {
+      CloseSocket();
+      SetError(WSAECONNREFUSEDPROXY, reader.Error);
+    }
+    return;
   }
   const std::size_t sp = status.find(' ');
   const AnsiString code = sp == AnsiString::npos ? AnsiString() : status.substr(sp + 1, 3);

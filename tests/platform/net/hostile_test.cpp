@@ -90,6 +90,143 @@ TEST(HostileAnswers, HttpAnswersStopAtTheirLimits) {
   }
 }
 
+// A proxy's answer to CONNECT is held to the limits of any HTTP answer:
+// HTTPS through it, and a script's own tunnel socket.
+TEST(HostileAnswers, ProxyTunnelAnswersStopAtTheirLimits) {
+  const AnsiString ok = "HTTP/1.1 200 Connection established\r\n";
+  struct TCase {
+    const char* Name;
+    AnsiString Head, Repeat, Error;
+  };
+  const TCase cases[] = {
+      {"endless header lines", ok, "X-A: b\r\n", STooManyHeaderLines()},
+      {"an endless header line", ok + "X-Long: ", "aaaaaaaa", SAnswerLineTooLong()},
+      {"an endless status line", "HTTP/1.1 200 ", "ssssssss", SAnswerLineTooLong()},
+      {"empty lines before the status", "", "\r\n", STooManyEmptyLines()},
+  };
+  for (const TCase& c : cases)
+    for (bool own : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (own ? " (own socket)" : " (HTTPS)"));
+      net_test::TListener proxy;
+      proxy.ServeOne([&](TTCPBlockSocket& S) {
+        RequestHead(S);
+        Flood(S, c.Head, c.Repeat);
+      });
+      const auto start = Clock::now();
+      if (own) {
+        auto sock = MakeOwned<TTCPBlockSocket>();
+        sock->HTTPTunnelIP = "127.0.0.1";
+        sock->HTTPTunnelPort = proxy.Port();
+        sock->HTTPTunnelTimeout = 3000;
+        sock->Connect("server.invalid", "443");
+        EXPECT_EQ(sock->LastError(), WSAECONNREFUSEDPROXY);
+        EXPECT_EQ(sock->LastErrorDesc(), c.Error);
+        EXPECT_EQ(sock->Socket(), INVALID_SOCKET);
+      } else {
+        auto http = MakeOwned<THTTPSend>();
+        http->ProxyHost = "127.0.0.1";
+        http->ProxyPort = proxy.Port();
+        http->Timeout = 3000;
+        EXPECT_FALSE(http->HTTPMethod("GET", "https://server.invalid/"));
+        EXPECT_EQ(http->ResultString(), c.Error);
+        EXPECT_EQ(http->Sock()->Socket(), INVALID_SOCKET);
+      }
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// Answers whose lines end in LF alone (embedded devices, hand-written CGI)
+// are read as those with CR LF: status, headers, chunk sizes, trailers.
+TEST(HostileAnswers, HttpAnswersWithBareLineFeeds) {
+  const AnsiString answers[] = {
+      "HTTP/1.1 200 OK\nContent-Type: text/plain\nX-Mixed: 1\r\nContent-Length: 5\n\nhello",
+      "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n3\nabc\n2;x=y\nde\n0\nX-Sum: 5\n\n",
+      "\nHTTP/1.0 200 OK\nContent-Type: text/plain\n\nline one\nline two\n",
+  };
+  net_test::TListener listener;
+  listener.ServeOne([&](TTCPBlockSocket& S) {
+    for (const AnsiString& answer : answers) {
+      RequestHead(S);
+      S.SendString(answer);
+    }
+  });
+  auto http = MakeOwned<THTTPSend>();
+  http->Protocol = "1.1";
+  const AnsiString url = "http://127.0.0.1:" + listener.Port() + "/";
+  const AnsiString documents[] = {"hello", "abcde", "line one\nline two\n"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", url)) << http->ResultString();
+    EXPECT_EQ(http->ResultCode(), 200);
+    EXPECT_EQ(http->ResultString(), "OK");
+    const AnsiString body(static_cast<const char*>(http->Document()->Memory()),
+                          static_cast<std::size_t>(http->Document()->Size()));
+    EXPECT_EQ(body, documents[i]);
+  }
+  EXPECT_EQ(HeaderValue(http->Headers(), "Content-Type"), "text/plain");
+  // The routines too.
+  net_test::TListener single;
+  single.ServeOne([&](TTCPBlockSocket& S) {
+    RequestHead(S);
+    S.SendString("HTTP/1.0 200 OK\nContent-Length: 9\n\nодин\n");
+  });
+  auto lines = MakeOwned<TStringList>();
+  ASSERT_TRUE(HttpGetText("http://127.0.0.1:" + single.Port() + "/", lines.get()));
+  EXPECT_EQ(lines->Text(), "один\n");
+}
+
+// Content-Length values that differ refuse the answer and close the
+// connection; the same value repeated is one length.
+TEST(HostileAnswers, ConflictingContentLengths) {
+  struct TCase {
+    AnsiString Lengths;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {"Content-Length: 5\r\nContent-Length: 6\r\n", false},
+      {"Content-Length: 5, 6\r\n", false},
+      {"Content-Length: 5\r\nContent-Length: 5\r\n", true},
+      {"Content-Length: 5, 5\r\n", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Lengths);
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      RequestHead(S);
+      S.SendString("HTTP/1.1 200 OK\r\n" + c.Lengths + "\r\nhello world");
+      S.RecvPacket(3000);
+    });
+    auto http = MakeOwned<THTTPSend>();
+    http->Protocol = "1.1";
+    EXPECT_EQ(http->HTTPMethod("GET", "http://127.0.0.1:" + listener.Port() + "/"), c.Accepted);
+    if (c.Accepted) {
+      EXPECT_EQ(http->Document()->Size(), 5);
+      EXPECT_NE(http->Sock()->Socket(), INVALID_SOCKET);
+    } else {
+      EXPECT_TRUE(StartsText("Conflicting Content-Length: 5", http->ResultString())) << http->ResultString();
+      EXPECT_EQ(http->Sock()->Socket(), INVALID_SOCKET);
+    }
+    http->Sock()->CloseSocket();
+  }
+}
+
+// Blanks and control characters of a URL go percent-encoded on the request
+// line, and the fragment stays with the client.
+TEST(HostileAnswers, RequestLineOfUnusualUrls) {
+  AnsiString head;
+  net_test::TListener listener;
+  listener.ServeOne([&](TTCPBlockSocket& S) {
+    head = RequestHead(S);
+    S.SendString("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  });
+  auto http = MakeOwned<THTTPSend>();
+  ASSERT_TRUE(http->HTTPMethod("GET", "http://127.0.0.1:" + listener.Port() +
+                                          "/a b\tc\x7F\x1B/файл?q=x y#frag ment"));
+  EXPECT_TRUE(StartsText("GET /a%20b%09c%7F%1B/файл?q=x%20y HTTP/1.0\r\n", head)) << head;
+  EXPECT_EQ(head.find("frag"), AnsiString::npos) << head;
+}
+
 TEST(HostileAnswers, MailAndFileRepliesStopAtTheirLimits) {
   struct TCase {
     const char* Name;
