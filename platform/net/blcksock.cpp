@@ -1047,7 +1047,7 @@ bool TTCPBlockSocket::CanRead(Integer ATimeout) {
   for (;;) {
     if (FSSL->WaitingData() > 0) break;
     Int64 wait = deadline < 0 ? -1 : std::max<Int64>(0, deadline - TickCount64());
-    pollfd p{FSocket, POLLIN, 0};
+    pollfd p{FSocket, POLLIN | POLLRDHUP, 0};
     int n = ::poll(&p, 1, static_cast<int>(wait));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -1058,8 +1058,10 @@ bool TTCPBlockSocket::CanRead(Integer ATimeout) {
     if (n == 0) return false;
     // Raw bytes came: a record of data, or of the protocol only (then the
     // wait goes on), or the end of the connection (reading tells).
-    if (FSSL->WaitingData() > 0 || (p.revents & (POLLHUP | POLLERR))) break;
+    if (FSSL->WaitingData() > 0 || (p.revents & (POLLHUP | POLLERR | POLLRDHUP))) break;
     if (FSSL->LastError() != 0) break;
+    // Readable with nothing to read: the peer closed without ending TLS.
+    if (TBlockSocket::WaitingData() == 0) break;
     if (deadline >= 0 && TickCount64() >= deadline) return false;
   }
   DoStatus(HR_CanRead, "");
