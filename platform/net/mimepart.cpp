@@ -17,9 +17,12 @@ AnsiString StreamBytes(TMemoryStream* AStream) {
   return AnsiString(static_cast<const char*>(AStream->Memory()), static_cast<std::size_t>(AStream->Size()));
 }
 
+// A message may hold many thousands of small parts: each part's stream
+// keeps its bytes alone, not a whole block.
 void SetStreamBytes(TMemoryStream* AStream, const AnsiString& ABytes) {
   AStream->Clear();
   AStream->Write(ABytes.data(), static_cast<Int64>(ABytes.size()));
+  AStream->Fit();
   AStream->SetPosition(0);
 }
 
