@@ -23,7 +23,7 @@ inline constexpr std::size_t MaxAnswerLine = 65536;
 inline constexpr Integer MaxEmptyLines = 100;
 inline constexpr Integer MaxHeaderLines = 1000;
 inline constexpr Integer MaxReplyLines = 10000;
-inline constexpr Int64 MaxHeldAnswer = MaxBlockSize;
+inline constexpr Int64 MaxHeldAnswer = Int64(256) << 20;
 // An FTP listing (its lines are parsed into FtpList).
 inline constexpr Int64 MaxListingSize = 8 << 20;
 
@@ -40,7 +40,7 @@ AnsiString SAnswerLineTooLong();
 AnsiString STooManyEmptyLines();
 AnsiString STooManyHeaderLines();
 AnsiString STooManyReplyLines();
-AnsiString SAnswerTooLarge();
+AnsiString SAnswerTooLarge(Int64 ALimit = MaxHeldAnswer);
 AnsiString SListingTooLarge();
 // Data a transfer into memory may not hold more than AMax bytes of.
 AnsiString SDataTooLarge(Int64 AMax);
@@ -61,8 +61,9 @@ class TAnswerReader {
   // Counts one more line against ALimit: false (Error set to AText) past it.
   bool Count(Integer& ACount, Integer ALimit, const AnsiString& AText);
   // Counts ABytes more text kept in memory, each line also for the entry
-  // that holds it: false (Error set) past MaxHeldAnswer.
+  // that holds it: false (Error set) past HeldLimit.
   bool Hold(Int64 ABytes);
+  Int64 HeldLimit = MaxHeldAnswer;
   // A broken limit or a malformed answer: false.
   bool Fail(const AnsiString& AText) {
     Error = AText;

@@ -378,6 +378,51 @@ TEST(HostileAnswers, FtpDataStopsAtItsCeilings) {
   }
 }
 
+// A message or a fetch without end stops at the ceiling of what one answer
+// keeps.
+TEST(HostileAnswers, EndlessMailAnswersStopAtTheirCeiling) {
+  for (bool imap : {false, true}) {
+    SCOPED_TRACE(imap ? "IMAP" : "POP3");
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      if (imap) {
+        Flood(S, "* OK ready\r\n", "* 1 FETCH (FLAGS (\\Seen))\r\n");
+      } else {
+        S.SendString("+OK ready\r\n");
+        S.RecvString(5000);
+        Flood(S, "+OK message follows\r\n", "a line of the message that never ends\r\n");
+      }
+    });
+    const auto start = Clock::now();
+    AnsiString result;
+    Integer held = 0;
+    if (imap) {
+      auto client = MakeOwned<TIMAPSend>();
+      client->TargetPort = listener.Port();
+      client->Timeout = 5000;
+      client->MaxAnswerSize = 1 << 20;
+      client->Sock()->Connect("127.0.0.1", listener.Port());
+      client->Sock()->RecvString(5000);
+      EXPECT_EQ(client->IMAPcommand("FETCH 1:* FLAGS"), "");
+      result = client->ResultString();
+      held = client->FullResult()->Count();
+    } else {
+      auto client = MakeOwned<TPOP3Send>();
+      client->TargetPort = listener.Port();
+      client->Timeout = 5000;
+      client->MaxAnswerSize = 1 << 20;
+      client->Sock()->Connect("127.0.0.1", listener.Port());
+      client->Sock()->RecvString(5000);
+      EXPECT_FALSE(client->CustomCommand("RETR 1", true));
+      result = client->ResultString();
+      held = client->FullResult()->Count();
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(result, SAnswerTooLarge(1 << 20));
+    EXPECT_LT(held, (1 << 20) / 48);
+  }
+}
+
 // A peer that records what it receives, and answers each line with the
 // text AAnswer gives for it ("" for none).
 struct TRecorder {
