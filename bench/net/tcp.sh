@@ -18,23 +18,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=O
 cmake --build build/release --target varnel tcpstorm >/dev/null
 bin="$root/build/release/bin"
 ulimit -n "$((concurrent * 2 + 256))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/net/common.sh"
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() {
-  for _ in $(seq 200); do
-    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1).close()' "$1" \
-      2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 usage() { # descriptors threads rss_kb of a process
   printf '%s %s %s\n' "$(ls "/proc/$1/fd" | wc -l)" "$(awk '/^Threads:/ {print $2}' "/proc/$1/status")" \
     "$(awk '/^VmRSS:/ {print $2}' "/proc/$1/status")"
@@ -49,21 +34,6 @@ settle() { # waits until the figures of a process stay the same for 200 ms
   done
   echo "$now"
 }
-
-cat >"$work/asyncecho.py" <<'PY'
-import asyncio, sys
-async def handle(reader, writer):
-    data = await reader.read(4096)
-    while data:
-        writer.write(data)
-        await writer.drain()
-        data = await reader.read(4096)
-    writer.close()
-async def main():
-    server = await asyncio.start_server(handle, '127.0.0.1', int(sys.argv[1]), backlog=4096)
-    await server.serve_forever()
-asyncio.run(main())
-PY
 
 : >"$work/rates"
 for run in $(seq "$runs"); do
