@@ -99,12 +99,12 @@ void TTCPThread::TerminatedSet() {
 
 void TTCPThread::Execute() {
   while (!Terminated()) {
-    const Integer waiting = FSocket->WaitingData();
-    if (waiting > 0) {
+    if (FSocket->WaitingData() > 0) {
+      const Int64 received = FSocket->RecvCounter();
       if (OnReciveData) OnReciveData(FSocket, this);
-      // The next request is served at once; a handler that took nothing
+      // The next request is served at once; a handler that read nothing
       // is called again after SleepInterval, not in a busy loop.
-      if (!OnReciveData || FSocket->WaitingData() >= waiting) SleepMs(SleepInterval);
+      if (FSocket->RecvCounter() == received) SleepMs(SleepInterval);
     } else if (PeerClosed(FSocket)) {
       // What the handler left in LineBuffer still gets calls while they
       // take something, then the thread ends.
