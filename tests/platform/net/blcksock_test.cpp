@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -366,8 +367,9 @@ TEST_F(TlsSocket, PeerCloseEndsTheReadAtOnce) {
   for (bool notify : {false, true}) {
     for (bool http : {false, true}) {
       SCOPED_TRACE(std::string(notify ? "close notify" : "dropped") + (http ? ", HTTP" : ", socket"));
+      std::atomic<bool> measured{false};
       TListener listener;
-      listener.ServeOne([notify](TTCPBlockSocket& S) {
+      listener.ServeOne([notify, &measured](TTCPBlockSocket& S) {
         S.SSL()->CertificateFile = Authority->CertFile();
         S.SSL()->PrivateKeyFile = Authority->KeyFile();
         if (!S.SSLAcceptConnection()) return;
@@ -378,7 +380,7 @@ TEST_F(TlsSocket, PeerCloseEndsTheReadAtOnce) {
         else
           ::shutdown(S.Socket(), SHUT_RDWR);
         // The client must not wait for this one's end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (int i = 0; i < 300 && !measured; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       });
       const auto start = std::chrono::steady_clock::now();
       Integer error = 0;
@@ -402,6 +404,7 @@ TEST_F(TlsSocket, PeerCloseEndsTheReadAtOnce) {
       }
       EXPECT_EQ(error, WSAECONNRESET);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      measured = true;
     }
   }
 }
