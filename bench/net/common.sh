@@ -1,8 +1,9 @@
 # What the TCP server benchmarks share (sourced by tcp.sh and roundtrip.sh
 # after they set bin and the descriptor limit): a work folder removed at
 # the end with the server of the moment (server_pid), a free port, waiting
-# for a port to listen, and a Python asyncio echo server in
-# "$work/asyncecho.py".
+# for a port to listen, the script echo server and a Python asyncio echo
+# server (each started on a fresh port, then in port and server_pid), and
+# stopping the server.
 work="$(mktemp -d)"
 server_pid=""
 cleanup() {
@@ -35,3 +36,24 @@ async def main():
     await server.serve_forever()
 asyncio.run(main())
 PY
+
+# The machine running tests/host/projects/tcp_storm.xml.
+start_script_server() {
+  port="$(free_port)"
+  mkdir -p "$work/home/.VarnelPascal"
+  echo "PORT=$port" >"$work/home/.VarnelPascal/evars.cfg"
+  HOME="$work/home" "$bin/varnel" tests/host/projects/tcp_storm.xml >/dev/null &
+  server_pid=$!
+  wait_port "$port"
+}
+start_python_server() {
+  port="$(free_port)"
+  python3 "$work/asyncecho.py" "$port" &
+  server_pid=$!
+  wait_port "$port"
+}
+stop_server() {
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+}

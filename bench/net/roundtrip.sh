@@ -17,21 +17,13 @@ bin="$root/build/release/bin"
 ulimit -n "$((idle * 2 + 256))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 source "$root/bench/net/common.sh"
 
-port="$(free_port)"
-mkdir -p "$work/home/.VarnelPascal"
-echo "PORT=$port" >"$work/home/.VarnelPascal/evars.cfg"
-HOME="$work/home" "$bin/varnel" tests/host/projects/tcp_storm.xml >/dev/null &
-server_pid=$!
-wait_port "$port"
+start_script_server
 script="$(python3 bench/net/roundtrip.py "$port" "$server_pid" "$requests" "$idle")"
-kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+stop_server
 
-port="$(free_port)"
-python3 "$work/asyncecho.py" "$port" &
-server_pid=$!
-wait_port "$port"
+start_python_server
 python="$(python3 bench/net/roundtrip.py "$port" "$server_pid" "$requests" "$idle")"
-kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+stop_server
 
 python3 - "$root/bench/README.md" "$(nproc)" "$requests" "$idle" "$script" "$python" <<'PY'
 import datetime, json, os, sys

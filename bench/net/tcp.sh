@@ -38,23 +38,15 @@ settle() { # waits until the figures of a process stay the same for 200 ms
 : >"$work/rates"
 for run in $(seq "$runs"); do
   # The script server: a fresh machine each run.
-  port="$(free_port)"
-  mkdir -p "$work/home/.VarnelPascal"
-  echo "PORT=$port" >"$work/home/.VarnelPascal/evars.cfg"
-  HOME="$work/home" "$bin/varnel" tests/host/projects/tcp_storm.xml >/dev/null &
-  server_pid=$!
-  wait_port "$port"
+  start_script_server
   before="$(settle "$server_pid")"
   script="$("$bin/tcpstorm" "$port" "$total" "$concurrent")"
   after="$(settle "$server_pid")"
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  stop_server
 
-  port="$(free_port)"
-  python3 "$work/asyncecho.py" "$port" &
-  server_pid=$!
-  wait_port "$port"
+  start_python_server
   python="$("$bin/tcpstorm" "$port" "$total" "$concurrent")"
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  stop_server
   printf '%s\t%s\t%s\t%s\n' "$script" "$python" "$before" "$after" >>"$work/rates"
 done
 
