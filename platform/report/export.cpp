@@ -346,10 +346,11 @@ AnsiString PictureMime(const AnsiString& AData) {
 }
 
 // An add-in view (a barcode) drawn as on the PDF page, at twice the page's
-// pixels, as a PNG image; empty for a view of no size.
+// pixels, as a PNG image; empty for a view of no size or one larger than a
+// few pages.
 AnsiString AddInPicture(const TfrAddInView* V) {
   constexpr int kScale = 2;
-  if (V->dx <= 0 || V->dy <= 0 || Int64(V->dx) * V->dy > 25'000'000) return "";
+  if (V->dx <= 0 || V->dy <= 0 || V->dx > 10'000 || V->dy > 10'000 || Int64(V->dx) * V->dy > 2'500'000) return "";
   const auto& L = DrawLibs();
   cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, V->dx * kScale, V->dy * kScale);
   cairo_t* cr = L.cairo_create(surface);

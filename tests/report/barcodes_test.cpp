@@ -857,6 +857,33 @@ TBcPage BcReadPgm(const std::string& AFileName) {
   return page;
 }
 
+// The part of a page image around a view (two image pixels a report pixel)
+// read back.
+std::optional<std::string> BcDecodeOnPage(const TBcPage& APage, const TfrView& AView, ZXing::BarcodeFormat AFormat) {
+  constexpr int kScale = 2, kMargin = 12;
+  const int left = std::max(0, (AView.x - kMargin) * kScale), top = std::max(0, (AView.y - kMargin) * kScale);
+  const int right = std::min(APage.Width, (AView.x + AView.dx + kMargin) * kScale);
+  const int bottom = std::min(APage.Height, (AView.y + AView.dy + kMargin) * kScale);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return BcDecode(APage.Pixels.data() + static_cast<std::size_t>(top) * APage.Width + left, right - left, bottom - top,
+                  APage.Width, AFormat);
+}
+
+// The pages of a prepared report as grey images of two pixels a report
+// pixel, through its PDF (the first page also as a PNG file when
+// VARNEL_KEEP_BARCODE_PNG names one).
+std::vector<TBcPage> BcPdfPages(TfrReport* AReport, const TTempDir& ADir) {
+  const std::string pdf = ADir.File("/report.pdf");
+  AReport->ExportToPDF(pdf);
+  RunCommand("pdftoppm -r 192 -gray " + ShellQuote(pdf) + " " + ShellQuote(ADir.File("/page")));
+  if (const char* keep = std::getenv("VARNEL_KEEP_BARCODE_PNG"))
+    RunCommand("pdftoppm -r 96 -png -f 1 -l 1 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(keep));
+  std::vector<TBcPage> pages;
+  for (int p = 0; p < AReport->EMFPages()->Count(); ++p)
+    pages.push_back(BcReadPgm(ADir.File("/page-" + std::to_string(p + 1) + ".pgm")));
+  return pages;
+}
+
 TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
   if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
   TBcRegistered registered;
@@ -866,17 +893,11 @@ TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
   report->LoadFromXMLFile(kBcFixture);
   ASSERT_TRUE(report->PrepareReport());
   ASSERT_EQ(report->EMFPages()->Count(), 2);
-  const std::string pdf = dir.File("/goods.pdf");
-  report->ExportToPDF(pdf);
-  // Two pixels of the image a pixel of the report.
-  constexpr int kScale = 2;
-  RunCommand("pdftoppm -r 192 -gray " + ShellQuote(pdf) + " " + ShellQuote(dir.File("/page")));
-  if (const char* keep = std::getenv("VARNEL_KEEP_BARCODE_PNG"))
-    RunCommand("pdftoppm -r 96 -png -f 1 -l 1 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(keep));
+  const std::vector<TBcPage> pages = BcPdfPages(report.get(), dir);
 
   int record = 0, decoded = 0;
   for (int p = 0; p < report->EMFPages()->Count(); ++p) {
-    const TBcPage page = BcReadPgm(dir.File("/page-" + std::to_string(p + 1) + ".pgm"));
+    const TBcPage& page = pages[static_cast<std::size_t>(p)];
     ASSERT_GT(page.Width, 0);
     for (const auto& view : report->EMFPages()->Pages(p).Views) {
       if (view->Name == "NameMemo") {
@@ -911,12 +932,7 @@ TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
         format = ZXing::BarcodeFormat::Code128;
       }
       ASSERT_NE(format, ZXing::BarcodeFormat::None) << view->Name;
-      const int margin = 12;
-      const int left = std::max(0, (view->x - margin) * kScale), top = std::max(0, (view->y - margin) * kScale);
-      const int right = std::min(page.Width, (view->x + view->dx + margin) * kScale);
-      const int bottom = std::min(page.Height, (view->y + view->dy + margin) * kScale);
-      const auto read = BcDecode(page.Pixels.data() + static_cast<std::size_t>(top) * page.Width + left,
-                                 right - left, bottom - top, page.Width, format);
+      const auto read = BcDecodeOnPage(page, *view, format);
       EXPECT_EQ(read, want) << view->Name << " of record " << record;
       decoded += read == want;
     }
@@ -936,18 +952,6 @@ TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
   const std::string failed = dir.File("/failed.pdf");
   EXPECT_EQ(BcErrorOf([&] { report->ExportToPDF(failed); }), "EfrError: The text is too big");
   EXPECT_FALSE(std::filesystem::exists(failed));
-}
-
-// The part of a page image around a view (two image pixels a report pixel)
-// read back.
-std::optional<std::string> BcDecodeOnPage(const TBcPage& APage, const TfrView& AView, ZXing::BarcodeFormat AFormat) {
-  constexpr int kScale = 2, kMargin = 12;
-  const int left = std::max(0, (AView.x - kMargin) * kScale), top = std::max(0, (AView.y - kMargin) * kScale);
-  const int right = std::min(APage.Width, (AView.x + AView.dx + kMargin) * kScale);
-  const int bottom = std::min(APage.Height, (AView.y + AView.dy + kMargin) * kScale);
-  if (right <= left || bottom <= top) return std::nullopt;
-  return BcDecode(APage.Pixels.data() + static_cast<std::size_t>(top) * APage.Width + left, right - left, bottom - top,
-                  APage.Width, AFormat);
 }
 
 // What each row of the field-forms report gives for a record: the forms are
@@ -984,15 +988,11 @@ TEST(ReportBarcodeExport, EveryFormOfAFieldReachesEveryObject) {
   auto report = MakeOwned<TfrReport>(nullptr);
   report->LoadFromXMLFile(kBcFieldForms);
   ASSERT_TRUE(report->PrepareReport());
-  const std::string pdf = dir.File("/forms.pdf");
-  report->ExportToPDF(pdf);
-  RunCommand("pdftoppm -r 192 -gray " + ShellQuote(pdf) + " " + ShellQuote(dir.File("/page")));
-  if (const char* keep = std::getenv("VARNEL_KEEP_BARCODE_PNG"))
-    RunCommand("pdftoppm -r 96 -png -f 1 -l 1 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(keep));
+  const std::vector<TBcPage> pages = BcPdfPages(report.get(), dir);
 
   int record = -1, memos = 0, symbols = 0;
   for (int p = 0; p < report->EMFPages()->Count(); ++p) {
-    const TBcPage page = BcReadPgm(dir.File("/page-" + std::to_string(p + 1) + ".pgm"));
+    const TBcPage& page = pages[static_cast<std::size_t>(p)];
     ASSERT_GT(page.Width, 0);
     for (const auto& view : report->EMFPages()->Pages(p).Views) {
       if (view->Name == "Memo1") ++record;
