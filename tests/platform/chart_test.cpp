@@ -600,6 +600,22 @@ TEST(ChartAxisMarks, LabelsOfAListSourceStandUnderTheirBars) {
     EXPECT_NEAR((labels[i] - bars[0]) / (bars[5] - bars[0]), along, 0.01) << name;
   }
 
+  // A vertical axis takes the items' y values; those off the axis show
+  // nothing.
+  TOwned<TListChartSource> levels(new TListChartSource(nullptr));
+  levels->Add(0, 50, "низко");
+  levels->Add(0, 150, "высоко");
+  levels->Add(0, 1000, "вне оси");
+  chart->LeftAxis()->Marks()->SetSource(levels.get());
+  chart->LeftAxis()->Marks()->SetStyle(smsLabelValue);
+  chart->LeftAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+  recorder.Texts.clear();
+  chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  EXPECT_EQ(recorder.Texts, (std::vector<AnsiString>{"низко 50", "высоко 150"}));
+  chart->LeftAxis()->OnMarkToText = {};
+  levels.reset();
+  EXPECT_EQ(chart->LeftAxis()->Marks()->Source(), nullptr);
+
   // The source going away leaves the axis with marks of its own.
   source->Free();
   EXPECT_EQ(chart->BottomAxis()->Marks()->Source(), nullptr);
