@@ -884,16 +884,28 @@ std::vector<TBcPage> BcPdfPages(TfrReport* AReport, const TTempDir& ADir) {
   return pages;
 }
 
+// A report file over the table of goods, prepared.
+struct TBcPrepared {
+  TBcRegistered Registered;
+  TBcGoodsTable Table;
+  TTempDir Dir;
+  TOwned<TfrReport> Report{MakeOwned<TfrReport>(nullptr)};
+  explicit TBcPrepared(const std::string& AFileName) {
+    Report->LoadFromXMLFile(AFileName);
+    Prepared = Report->PrepareReport();
+  }
+  bool Prepared = false;
+};
+
 TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
   if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
-  TBcRegistered registered;
-  TBcGoodsTable table;
-  TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kBcFixture);
-  ASSERT_TRUE(report->PrepareReport());
+  TBcPrepared prepared(kBcFixture);
+  ASSERT_TRUE(prepared.Prepared);
+  TBcGoodsTable& table = prepared.Table;
+  TTempDir& dir = prepared.Dir;
+  TfrReport* report = prepared.Report.get();
   ASSERT_EQ(report->EMFPages()->Count(), 2);
-  const std::vector<TBcPage> pages = BcPdfPages(report.get(), dir);
+  const std::vector<TBcPage> pages = BcPdfPages(report, dir);
 
   int record = 0, decoded = 0;
   for (int p = 0; p < report->EMFPages()->Count(); ++p) {
@@ -982,13 +994,12 @@ std::string BcWantOfView(const TBcGoodsTable& ATable, const std::string& AName, 
 
 TEST(ReportBarcodeExport, EveryFormOfAFieldReachesEveryObject) {
   if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
-  TBcRegistered registered;
-  TBcGoodsTable table;
-  TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kBcFieldForms);
-  ASSERT_TRUE(report->PrepareReport());
-  const std::vector<TBcPage> pages = BcPdfPages(report.get(), dir);
+  TBcPrepared prepared(kBcFieldForms);
+  ASSERT_TRUE(prepared.Prepared);
+  TBcGoodsTable& table = prepared.Table;
+  TTempDir& dir = prepared.Dir;
+  TfrReport* report = prepared.Report.get();
+  const std::vector<TBcPage> pages = BcPdfPages(report, dir);
 
   int record = -1, memos = 0, symbols = 0;
   for (int p = 0; p < report->EMFPages()->Count(); ++p) {
@@ -1035,12 +1046,11 @@ std::string BcUnbase64(const std::string& AText) {
 // An HTML export holds each barcode as a PNG picture in its box, which
 // decodes like the PDF's symbol.
 TEST(ReportBarcodeExport, HtmlHoldsTheSymbolsAsPictures) {
-  TBcRegistered registered;
-  TBcGoodsTable table;
-  TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kBcFieldForms);
-  ASSERT_TRUE(report->PrepareReport());
+  TBcPrepared prepared(kBcFieldForms);
+  ASSERT_TRUE(prepared.Prepared);
+  TBcGoodsTable& table = prepared.Table;
+  TTempDir& dir = prepared.Dir;
+  TfrReport* report = prepared.Report.get();
   const std::string html = dir.File("/forms.html");
   report->ExportTo(html);
   const std::string text = ReadFileBytes(html);
