@@ -781,6 +781,11 @@ void TArrayExpression::SetDouble(double AValue) {
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
+  if (FRecordElements < 0) FRecordElements = IsScriptRecordType(ValueType);
+  if (FRecordElements) {
+    SetRecord(AValue);
+    return;
+  }
   // A value of the element type into a vector that nothing shares, at an
   // index a variable holds: stored as it is.
   Integer held;
@@ -790,6 +795,20 @@ void TArrayExpression::SetValue(const Variant& AValue) {
       return;
     }
   SetValueOfAny(AValue);
+}
+
+void TArrayExpression::SetRecord(const Variant& AValue) {
+  Variant temp;
+  const Variant& element = Element(temp);
+  TVpClassData* data = element.IsEmpty() ? nullptr : Compiler->FindClassData(element.AsInt64());
+  if (data && data->ScriptType() == ValueType) {
+    Compiler->CopyScriptRecord(data, AValue);
+    return;
+  }
+  // No record there yet (an array made elsewhere): a new one.
+  Variant fresh = Compiler->NewScriptRecord(ValueType);
+  Compiler->CopyScriptRecord(Compiler->FindClassData(fresh.AsInt64()), AValue);
+  SetValueOfAny(fresh);
 }
 
 [[gnu::noinline]] void TArrayExpression::SetValueOfAny(const Variant& AValue) {
@@ -941,7 +960,8 @@ void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t 
 
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;
-  Int64 address = Operand->Read(v).AsInt64();
+  const Variant& operand = Operand->Read(v);
+  Int64 address = operand.IsArray() ? SnapshotRecord(operand) : operand.AsInt64();
   ASlot = FSlot;
   if (address == FCacheAddress && FCacheVersion == Compiler->ClassDataVersion() && address) return FCachedData;
   // Class data is found only for live objects (it goes with its object).
@@ -966,6 +986,17 @@ TVpClassData* TFindClassVar::FindField(Int64 AAddress, Integer& ASlot) {
   FCacheVersion = Compiler->ClassDataVersion();
   FCachedData = data;
   return data;
+}
+
+Int64 TFindClassVar::SnapshotRecord(const Variant& ASnapshot) {
+  if (!IsScriptRecordType(Operand->ValueType)) return ASnapshot.AsInt64();
+  TVpClassData* data = FSnapshotRecord ? Compiler->FindClassData(FSnapshotRecord) : nullptr;
+  if (!data || data->ScriptType() != Operand->ValueType) {
+    FSnapshotRecord = Compiler->NewScriptRecord(Operand->ValueType);
+    data = Compiler->FindClassData(FSnapshotRecord);
+  }
+  Compiler->CopyScriptRecord(data, ASnapshot);
+  return FSnapshotRecord;
 }
 
 void TFindClassVar::Evaluate(Variant& AResult) {

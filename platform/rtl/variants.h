@@ -434,6 +434,10 @@ void VarArrayRedim(Variant& A, Integer AHighBound);
 // Sets every element of the array to AValue (stored as VarArrayPut stores
 // it).
 void VarArrayFill(Variant& A, const Variant& AValue);
+// Every element of the array A, of any number of dimensions, in storage
+// order (row-major), made unique first (copy on write); each element holds
+// a value of the element type or is Empty.
+std::span<Variant> VarArrayAllItems(Variant& A);
 // One index per dimension.  A value written to a typed array is converted to
 // the element type; an array of Variants stores a String as an OleStr, as the
 // platform does.  Neither kind can store a QWord.

@@ -379,6 +379,12 @@ void VarArrayFill(Variant& A, const Variant& AValue) {
   for (Variant& item : rep.Items) item = stored;
 }
 
+std::span<Variant> VarArrayAllItems(Variant& A) {
+  CheckedArray(A);
+  TVarArrayRep& rep = UniqueArray(A);
+  return {rep.Items.data(), rep.Items.size()};
+}
+
 Variant VarArrayGet(const Variant& A, std::span<const Integer> AIndices) { return GetAt(A, AIndices); }
 
 void VarArrayPut(Variant& A, const Variant& AValue, std::span<const Integer> AIndices) {
