@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "core/vpCompil_compiler.h"
@@ -56,6 +57,17 @@ VP_IMPLEMENT_CLASS(TArrayExpression)
 VP_IMPLEMENT_CLASS(TCharArrayExpression)
 
 namespace {
+// The result of an integer operation that left the 64-bit range, carried
+// on in a Double as the Variant operation does; found in 64 bits, so that a
+// Double that rounding brought back to the lowest value (the lowest value
+// less one) becomes the next Double below it, which storing into an integer
+// refuses as it refuses the upper edge.
+[[gnu::noinline]] void OverflowedInt64(Variant& AResult) {
+  if (AResult.VType() != varDouble) return;
+  const double lowest = -9223372036854775808.0;
+  if (AResult.RawDouble() >= lowest && AResult.RawDouble() < 0)
+    AResult.SetDouble(std::nextafter(lowest, -std::numeric_limits<double>::infinity()));
+}
 
 // AValue as a 32-bit integer when it fits (the Variant operations then give
 // an Integer too).
@@ -143,9 +155,13 @@ template <class FInt, class FDouble>
         return false;
       }
       Int64 r;
-      if (lInt && rInt &&
-          VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
-        AResult.SetInt64(r);
+      if (lInt && rInt) {
+        if (VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
+          AResult.SetInt64(r);
+          return false;
+        }
+        AResult = VarOp(L, R, AOp);
+        OverflowedInt64(AResult);
         return false;
       }
       if (AOwnedLeft && AOp == opAdd && lt == varString && rt == varString) {
@@ -153,6 +169,13 @@ template <class FInt, class FDouble>
         AResult = std::move(*AOwnedLeft);
         return false;
       }
+    }
+    else if (AOp == opIntDivide && L.VType() == varInt64 && L.RawInt64() == INT64_MIN &&
+             (R.VType() == varInteger || R.VType() == varInt64) && R.RawInt64() == -1) {
+      // The lowest value div -1 (which the platform takes for a division by
+      // zero).
+      AResult.SetDouble(9223372036854775808.0);
+      return false;
     }
     AResult = VarOp(L, R, AOp);
     return false;
@@ -192,6 +215,12 @@ bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
     // Negation wraps around within the type, as the Variant operation does.
     AInt = static_cast<Integer>(0u - static_cast<Cardinal>(x));
     return true;
+  }
+  // The lowest value negated is past the highest (the platform wraps it
+  // around to itself).
+  if (value->VType() == varInt64 && value->RawInt64() == INT64_MIN) {
+    AResult.SetDouble(9223372036854775808.0);
+    return false;
   }
   AResult = -*value;
   return false;
