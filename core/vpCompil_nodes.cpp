@@ -891,12 +891,26 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
 }
 
 void TCharArrayExpression::Evaluate(Variant& AResult) {
-  Variant v;
-  Operand->Evaluate(v);
+  // The index first, then the text, read in place (a text keeps its length
+  // in characters and whether it is ASCII, so a character is found without
+  // a walk from the start).  A 64-bit index is out of range as any other
+  // index past the end.
+  Variant temp;
+  const Variant* value;
+  Integer index;
+  const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : value->AsInt64();
+  const Variant& v = Operand->Read(temp);
+  if (v.VType() == varString && v.StrIsValidUtf8()) {
+    if (i < 1 || static_cast<std::size_t>(i) > v.StrCharCount()) {
+      AResult = AnsiString();
+      return;
+    }
+    auto [from, to] = v.StrCharBytes(static_cast<std::size_t>(i - 1));
+    Variant c(v.RawStr().substr(from, to - from));
+    AResult = std::move(c);
+    return;
+  }
   AnsiString s = v.AsString();
-  Indexes[0]->Evaluate(v);
-  // A 64-bit index is out of range as any other index past the end.
-  const Int64 i = v.AsInt64();
   if (IsValidUtf8(s)) {
     if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(s)) {
       AResult = AnsiString();
@@ -913,6 +927,29 @@ void TCharArrayExpression::Evaluate(Variant& AResult) {
 }
 
 void TCharArrayExpression::SetValue(const Variant& AValue) {
+  // A String variable's own text is written in place.
+  if (Operand->HoldsValue() && Operand->Value.VType() == varString && Operand->Value.StrIsValidUtf8()) {
+    Variant temp;
+    const Variant* value;
+    Integer index;
+    const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : value->AsInt64();
+    AnsiString c = AValue.AsString();
+    if (c.empty()) RaiseNew<ERangeError>(VpMsg::SEmptyCharacter);
+    Variant& s = Operand->Value;
+    if (s.VType() == varString && s.StrIsValidUtf8()) {
+      if (i < 1 || static_cast<std::size_t>(i) > s.StrCharCount()) RaiseNew<ERangeError>(RtlMsg::SRangeError);
+      auto [from, to] = s.StrCharBytes(static_cast<std::size_t>(i - 1));
+      s.ReplaceStrBytes(from, to - from, std::string_view(c).substr(0, Utf8Offset(c, 1)));
+      return;
+    }
+    // (The index changed the variable.)
+    AnsiString text = s.AsString();
+    if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(text)) RaiseNew<ERangeError>(RtlMsg::SRangeError);
+    std::size_t from = Utf8Offset(text, i - 1);
+    text.replace(from, Utf8Offset(text, i) - from, c.substr(0, Utf8Offset(c, 1)));
+    Operand->SetValue(text);
+    return;
+  }
   Variant v;
   Operand->Evaluate(v);
   AnsiString s = v.AsString();
