@@ -637,7 +637,7 @@ constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
-  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray();
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType);
   return FVector != 0;
 }
 
@@ -810,11 +810,6 @@ void TArrayExpression::SetDouble(double AValue) {
 }
 
 void TArrayExpression::SetValue(const Variant& AValue) {
-  if (FRecordElements < 0) FRecordElements = IsScriptRecordType(ValueType);
-  if (FRecordElements) {
-    SetRecord(AValue);
-    return;
-  }
   // A value of the element type into a vector that nothing shares, at an
   // index a variable holds: stored as it is.
   Integer held;
@@ -837,10 +832,21 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
   // No record there yet (an array made elsewhere): a new one.
   Variant fresh = Compiler->NewScriptRecord(ValueType);
   Compiler->CopyScriptRecord(Compiler->FindClassData(fresh.AsInt64()), AValue);
-  SetValueOfAny(fresh);
+  StoreElement(fresh);
 }
 
 [[gnu::noinline]] void TArrayExpression::SetValueOfAny(const Variant& AValue) {
+  // (An array of records is no vector of the common case: its elements
+  // come here.)
+  if (FRecordElements < 0) FRecordElements = IsScriptRecordType(ValueType);
+  if (FRecordElements) {
+    SetRecord(AValue);
+    return;
+  }
+  StoreElement(AValue);
+}
+
+void TArrayExpression::StoreElement(const Variant& AValue) {
   if (IsVector()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);

@@ -556,6 +556,8 @@ class TArrayExpression : public TIdentObject {
   // SetValue of an element that is a script record: the record there takes
   // a copy of the fields.
   [[gnu::noinline]] void SetRecord(const Variant& AValue);
+  // SetValue past the common case and the records: the element written.
+  void StoreElement(const Variant& AValue);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
   // ... and one index is given.
