@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -145,19 +146,26 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
     }
     return now;
   };
-  const TUsage before = settle();
-  auto run = test_support::RunShortConnections(port, kMeasured, concurrent, message);
-  EXPECT_EQ(run.Completed, kMeasured) << run.Failed << " failed";
-  const TUsage after = settle();
-  EXPECT_EQ(after.Descriptors, before.Descriptors);
-  EXPECT_EQ(after.Threads, before.Threads);
+  // Two measured runs: what a connection leaves behind grows the server in
+  // both, while the allocator's pools (under the sanitizer they follow how
+  // many threads happened to live at once: 5 to 90 MB for 8 000
+  // connections on a loaded machine) grow mostly in the first to reach a
+  // new peak.  The smaller of the two growths is held to the bound.
+  long growth[2] = {0, 0};
+  for (long& grown : growth) {
+    const TUsage before = settle();
+    auto run = test_support::RunShortConnections(port, kMeasured, concurrent, message);
+    EXPECT_EQ(run.Completed, kMeasured) << run.Failed << " failed";
+    const TUsage after = settle();
+    EXPECT_EQ(after.Descriptors, before.Descriptors);
+    EXPECT_EQ(after.Threads, before.Threads);
+    grown = after.ResidentKB - before.ResidentKB;
+  }
   // Each listed connection costs a few hundred bytes (under the sanitizer
-  // 0.7 to 1 kB, as its allocator keeps them, and the allocator's pools
-  // follow how many threads happened to live at once: 5 to 19 MB for 8 000
-  // connections); an unreleased socket buffer or thread stack costs several
-  // kilobytes each.
-  EXPECT_LT(after.ResidentKB - before.ResidentKB, 3 * kMeasured)
-      << before.ResidentKB << " kB before, " << after.ResidentKB << " kB after";
+  // 0.7 to 1 kB, as its allocator keeps them); an unreleased socket buffer
+  // or thread stack costs several kilobytes each.
+  EXPECT_LT(std::min(growth[0], growth[1]), 3 * kMeasured)
+      << "grown " << growth[0] << " kB and " << growth[1] << " kB";
   auto quit = MakeOwned<TTCPBlockSocket>();
   quit->Connect("127.0.0.1", std::to_string(port));
   quit->SendString("QUIT\r\n");
@@ -165,7 +173,7 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
   EXPECT_EQ(machine->Finish(), 0);
   // Every connection stays listed: the probe that found the server up, the
   // runs and the last one.
-  EXPECT_EQ(output, "connections " + std::to_string(1 + kWarmUp + kMeasured + 1) + "\n");
+  EXPECT_EQ(output, "connections " + std::to_string(1 + kWarmUp + 2 * kMeasured + 1) + "\n");
 }
 
 }  // namespace
