@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/unicode.h"
 #include "platform/ui/forms.h"
@@ -933,6 +934,13 @@ void TCustomXDBGrid::SetSelectedField(TField* AValue) {
 Integer TCustomXDBGrid::SelectedIndex() const {
   if (DBColumns()->Enabled()) return ColumnIndexFromGridColumn(Col());
   return FieldIndexFromGridColumn(Col());
+}
+
+void TCustomXDBGrid::SetSelectedIndex(Integer AValue) {
+  // Computed wide so that an index near MaxInt stays past the last column
+  // (where the grid's own range rules apply) rather than wrapping round.
+  const Int64 col = static_cast<Int64>(AValue) + FirstGridColumn();
+  SetCol(static_cast<Integer>(std::clamp<Int64>(col, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max())));
 }
 
 TxColumn* TCustomXDBGrid::SelectedColumn() const {

@@ -349,7 +349,7 @@ class TCustomXDBGrid : public TCustomXGrid {
   TField* SelectedField();
   void SetSelectedField(TField* AValue);
   Integer SelectedIndex() const;
-  void SetSelectedIndex(Integer AValue) { SetCol(AValue + FirstGridColumn()); }
+  void SetSelectedIndex(Integer AValue);
   TxColumn* SelectedColumn() const;
   AnsiString SortedField() const;
   const AnsiString& LocateStr() const { return FLocateStr; }

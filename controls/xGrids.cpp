@@ -29,8 +29,10 @@ bool SameFont(const TFont* A, const TFont* B) {
 
 [[noreturn]] void GridError(const char* AText) { RaiseNew<xEGridException>(AText); }
 
+// Each count is held to the limit on its own (a grid of no rows keeps its
+// column count for the rows to come), then their product.
 void CheckCellLimit(Int64 ACols, Int64 ARows) {
-  if (ACols > 0 && ARows > 0 && ACols * ARows > kMaxGridCells)
+  if (ACols > kMaxGridCells || ARows > kMaxGridCells || (ACols > 0 && ARows > 0 && ACols * ARows > kMaxGridCells))
     RaiseNew<xEGridException>("Too many cells: " + IntToStr(ACols) + " x " + IntToStr(ARows));
 }
 

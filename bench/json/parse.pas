@@ -1,10 +1,13 @@
 program parse;
 // GetJSON of the benchmark file and AsJSON of the result, from a script.
 var
+  Stream: TFileStream;
   Text: String;
   J: TJSONData;
 begin
-  Text := FileText('bench.json');
+  Stream := TFileStream.Create('bench.json', fmOpenRead);
+  Stream.Read(Text, Stream.Size);
+  Stream.Free;
   J := GetJSON(Text);
   Print(Length(J.AsJSON));
   J.Free;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the release programs and times GetJSON of a generated 20 MB file
+# Builds the release programs and times GetJSON of a generated 50 MB file
 # (nested objects and arrays, numbers, Cyrillic strings) and AsJSON of the
 # result: in C++, from a script through vprun, and with Python 3's
-# json.loads and json.dumps on the same file.  Writes the figures into the
-# "JSON" section of bench/README.md.
+# json.loads and json.dumps on the same file.  Then the whole of walk.pas
+# (read, parse, read fields of every record by name, build and write an
+# array of floats) against walk.py, and its instructions a record under
+# callgrind on a 1 MB file.  Writes the figures into the "JSON" section of
+# bench/README.md.
 #   bench/json/run.sh [MEGABYTES]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-size="${1:-20}"
+size="${1:-50}"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
@@ -37,13 +40,36 @@ best() {
   done
   echo "$best"
 }
+cp bench/json/walk.pas bench/json/walk.py "$work/"
+script_walk=$(best walk.pas)
+python_walk=$(
+  best_py=1000000
+  for _ in 1 2 3; do
+    start=$(date +%s.%N)
+    (cd "$work" && python3 walk.py >/dev/null)
+    end=$(date +%s.%N)
+    best_py=$(python3 -c "print(min($best_py, $end - $start))")
+  done
+  echo "$best_py"
+)
+mkdir "$work/small"
+python3 bench/json/gen.py "$work/small/bench.json" 1
+records=$(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))))" "$work/small/bench.json")
+instructions() {
+  (cd "$work/small" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+}
+walk_ir=$(instructions "$bin/vprun" ../walk.pas)
+empty_ir=$(instructions "$bin/vprun" ../empty.pas)
 script_write=$(best write.pas)
 script_parse=$(best parse.pas)
 script_empty=$(best empty.pas)
 
-python3 - "$work" "$size" "$(nproc)" "$root/bench/README.md" "$script_write" "$script_parse" "$script_empty" <<'PY'
+python3 - "$work" "$size" "$(nproc)" "$root/bench/README.md" "$script_write" "$script_parse" "$script_empty" \
+  "$script_walk" "$python_walk" "$records" "$walk_ir" "$empty_ir" <<'PY'
 import datetime, json, os, sys, time
-work, size, cores, readme, wrote, parsed, empty = sys.argv[1:]
+work, size, cores, readme, wrote, parsed, empty, walked, py_walked, records, walk_ir, empty_ir = sys.argv[1:]
+per_record = (int(walk_ir) - int(empty_ir)) / int(records)
 ours = dict(line.rstrip('\n').split('\t', 1) for line in open(os.path.join(work, 'ours.txt')))
 text = open(os.path.join(work, 'bench.json'), encoding='utf-8').read()
 loads = dumps = 1e9
@@ -64,6 +90,14 @@ nulls and Cyrillic strings), best of several runs, seconds.
 | parse (`GetJSON` / `json.loads`) | {float(ours['parse']):.3f} | {script_parse:.3f} | {loads:.3f} |
 | write (`AsJSON` / `json.dumps`) | {float(ours['write']):.3f} | {script_write:.3f} | {dumps:.3f} |
 | read every value once after parsing | {float(ours['walk']):.3f} | | |
+
+The whole of `walk.pas` (read the file, `GetJSON`, for every record
+`Floats['price']`, `Arrays['tags'].Count`, `Objects['address'].Integers['house']`,
+the years of `history` through `Items[i]`, a new array of computed floats
+and its `AsJSON`) against `walk.py` doing the same with `json`: ours
+{float(walked):.3f} s, Python {float(py_walked):.3f} s.  Under callgrind on a
+1 MB file ({records} records): {per_record:,.0f} instructions a record for all
+of that past reading the file (freeing the tree included).
 
 `GetJSON` checks and reads the whole text (simdjson); arrays and objects
 make the objects of their items when a script first reads them, so the

@@ -15,7 +15,11 @@ TJSONFloatNum* TJSONFloatNum::Create(Double AValue) {
 }
 
 AnsiString TJSONFloatNum::AsString() const {
-  TFormatSettings settings = DefaultFormatSettings();
+  // A pattern reads only the separators: the defaults are copied once a
+  // thread (their month names and all) and the thousands separator taken
+  // fresh each time.
+  thread_local TFormatSettings settings = DefaultFormatSettings();
+  settings.ThousandSeparator = DefaultFormatSettings().ThousandSeparator;
   settings.DecimalSeparator = '.';
   return FormatFloat(FFormat, AsFloat(), settings);
 }

@@ -728,8 +728,9 @@ void ForRange(TArgs& A, Integer AFirst, F AEach) {
   if (cells > 5000000.0)
     RaiseNew<EFPSpreadsheet>("The range of " + std::to_string(static_cast<long long>(cells)) +
                              " cells is more than the 5000000 cells a worksheet may be given at once");
-  for (Integer row = top; row <= bottom; ++row)
-    for (Integer col = left; col <= right; ++col) AEach(col, row);
+  // Wide counters: a range that ends at MaxInt ends.
+  for (Int64 row = top; row <= bottom; ++row)
+    for (Int64 col = left; col <= right; ++col) AEach(static_cast<Integer>(col), static_cast<Integer>(row));
 }
 
 #define GRID_CELL const Integer col = A.Int(0), row = A.Int(1)

@@ -112,6 +112,11 @@ class TComponent : public TPersistent {
   // Loading and Loaded bracket reading the component from a stream.
   virtual void Loading();
   virtual void Loaded();
+  // A reader brackets the Loaded calls of everything it read with these:
+  // work that every component's Loaded would repeat (a container placing
+  // its children) is held until the last one is done.
+  virtual void BeginLoadedPass() {}
+  virtual void EndLoadedPass() {}
   void SetDesigning(bool AValue, bool ASetChildren = true);
   virtual void Updating();
   virtual void Updated();

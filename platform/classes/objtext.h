@@ -227,6 +227,8 @@ class TReader : public TFiler {
   TComponent* FindReference(const AnsiString& AReference, TComponent* AScope) const;
   // A component read was freed: it leaves the lists.
   void Forget(TComponent* AComponent);
+  // Loaded of every component read, inside one loaded pass.
+  void CallLoaded();
   // Ends reading: the watch on the components goes.
   void Finish();
   // Adds " on line N" to an error's message, once.

@@ -108,8 +108,7 @@ TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
     }
     ReadComponentBody(ARoot, root);
     FixupReferences();
-    for (std::size_t i = 0; i < FLoaded.size(); ++i)
-      if (FLoaded[i]) FLoaded[i]->Loaded();
+    CallLoaded();
   } catch (...) {
     for (TComponent* c : FComponents)
       if (c) c->FComponentState = c->FComponentState - TComponentState{csLoading, csReading};
@@ -137,6 +136,30 @@ void TReader::Forget(TComponent* AComponent) {
     if (f.Component == AComponent || f.Instance == AComponent) f.Instance = nullptr;
     if (f.Scope == AComponent) f.Scope = nullptr;
   }
+}
+
+// Loaded of everything read, in reading order, inside one pass: each
+// component is told the pass begins before the first Loaded and ends after
+// the last (latest read first, so inner containers finish before theirs).
+void TReader::CallLoaded() {
+  // One freed meanwhile is nil in the list (Forget).
+  auto endPass = [&] {
+    for (auto it = FLoaded.rbegin(); it != FLoaded.rend(); ++it)
+      if (*it) (*it)->EndLoadedPass();
+  };
+  for (TComponent* c : FLoaded)
+    if (c) c->BeginLoadedPass();
+  try {
+    for (std::size_t i = 0; i < FLoaded.size(); ++i)
+      if (FLoaded[i]) FLoaded[i]->Loaded();
+  } catch (...) {
+    try {
+      endPass();
+    } catch (...) {
+    }
+    throw;
+  }
+  endPass();
 }
 
 void TReader::Finish() {

@@ -31,6 +31,9 @@ namespace {
 
 TIBDataBaseErrorMessages GErrorMessages{ShowIBMessage};
 
+// The most variables a descriptor holds (the client's count is 16-bit).
+constexpr Integer kMaxSQLVars = 32767;
+
 template <class T>
 void RemoveFrom(std::vector<T*>& AList, T* AItem) {
   AList.erase(std::remove(AList.begin(), AList.end(), AItem), AList.end());
@@ -798,6 +801,8 @@ TIBXSQLVAR* TIBXSQLDA::Add(const AnsiString& AName) {
 
 void TIBXSQLDA::SetCount(Integer AValue) {
   AValue = std::max<Integer>(AValue, 0);
+  // A descriptor's variable count is a 16-bit number.
+  if (AValue > kMaxSQLVars) Raise(new EIBClientError(0, "Invalid XSQLVAR count " + IntToStr(AValue)));
   while (Count() > AValue) {
     delete FVars.back();
     FVars.pop_back();
@@ -807,6 +812,7 @@ void TIBXSQLDA::SetCount(Integer AValue) {
 
 void TIBXSQLDA::AddName(const AnsiString& AFieldName, Integer AIdx) {
   if (AIdx < 0) return;
+  if (AIdx >= kMaxSQLVars) Raise(new EIBClientError(0, "Invalid XSQLVAR index " + IntToStr(AIdx)));
   if (AIdx >= Count()) SetCount(AIdx + 1);
   FVars[static_cast<std::size_t>(AIdx)]->SetName(AFieldName);
 }

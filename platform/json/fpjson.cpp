@@ -161,7 +161,10 @@ void TJSONContainer::BeforeDestruction() {
     TJSONData* item = pending.back();
     pending.pop_back();
     item->FOwner = nullptr;
-    if (auto* container = dynamic_cast<TJSONContainer*>(item)) {
+    // Arrays and objects are the containers (a type test, not a cast
+    // through the class tree, for every value of a large document).
+    if (const TJSONtype type = item->JSONType(); type == jtArray || type == jtObject) {
+      auto* container = static_cast<TJSONContainer*>(item);
       container->FLazy.reset();
       pending.insert(pending.end(), container->FItems.begin(), container->FItems.end());
       container->FItems.clear();

@@ -209,14 +209,19 @@ void TControlChildSizing::SetGridSpacing(Integer ASpacing) {
 }
 
 void TAnchorSide::Publish(TPublisher& P) {
-  P.Field("Control", &TAnchorSide::Control);
+  P.Property("Control", &TAnchorSide::Control, &TAnchorSide::SetControl);
   P.Field("Side", &TAnchorSide::Side).Default(asrTop);
+}
+
+void TAnchorSide::SetControl(TControl* AValue) {
+  FControl = AValue;
+  if (AValue) AValue->FAnchorTarget = true;
 }
 
 void TAnchorSide::Assign(TPersistent* ASource) {
   auto* source = dynamic_cast<TAnchorSide*>(ASource);
   if (!source) return inherited::Assign(ASource);
-  Control = source->Control;
+  SetControl(source->Control());
   Side = source->Side;
 }
 
@@ -298,10 +303,12 @@ void TControl::BeforeDestruction() {
   SetPopupMenu(nullptr);
   *FRef = nullptr;
   if (FParent) {
-    // Siblings anchored to this control lose the reference.
-    for (TControl* sibling : FParent->FControls)
-      for (TAnchorSide* side : sibling->FAnchorSides)
-        if (side->Control == this) side->Control = nullptr;
+    // Siblings anchored to this control lose the reference (looked for only
+    // where a side ever named it: freeing many children stays linear).
+    if (FAnchorTarget)
+      for (TControl* sibling : FParent->FControls)
+        for (TAnchorSide* side : sibling->FAnchorSides)
+          if (side->Control() == this) side->FControl = nullptr;
     FParent->RemoveControl(this);
   }
   inherited::BeforeDestruction();

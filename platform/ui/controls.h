@@ -260,7 +260,8 @@ class TAnchorSide : public TPersistent {
   explicit TAnchorSide(TControl* AOwner) : FOwner(AOwner) {}
   static void Publish(TPublisher& P);
   void Assign(TPersistent* ASource) override;
-  TControl* Control = nullptr;
+  TControl* Control() const { return FControl; }
+  void SetControl(TControl* AValue);
   TAnchorSideReference Side = asrTop;
 
  protected:
@@ -268,6 +269,8 @@ class TAnchorSide : public TPersistent {
 
  private:
   TControl* FOwner;
+  TControl* FControl = nullptr;
+  friend class TControl;
 };
 
 // --- Controls -------------------------------------------------------------------
@@ -531,6 +534,10 @@ class TControl : public TComponent {
   TControlBorderSpacing* FBorderSpacing;
   TSizeConstraints* FConstraints;
   TAnchorSide* FAnchorSides[4];
+  // Some anchor side has named this control: at its end its siblings'
+  // sides are cleared (the others never look).
+  bool FAnchorTarget = false;
+  friend class TAnchorSide;
   bool FAutoSize = false;
   bool FVisible = true;
   bool FEnabled = true;
@@ -706,6 +713,8 @@ class TWinControl : public TControl {
   void VisibleChanged() override;
   void EnabledChanged() override;
   void Loaded() override;
+  void BeginLoadedPass() override { DisableAlign(); }
+  void EndLoadedPass() override { EnableAlign(); }
   TComponent* GetChildOwner() override { return nullptr; }
   virtual void KeyDown(Word& AKey, TShiftState AShift);
   virtual void KeyUp(Word& AKey, TShiftState AShift);

@@ -226,6 +226,10 @@ void TListItems::SetItem(Integer AIndex, TListItem* AValue) {
 
 void TListItems::SetCount(Integer AValue) {
   if (AValue < 0) RaiseItemIndex(AValue);
+  // A count no list can hold, or more items than memory can take, is
+  // refused before the first one is made.
+  if (AValue > MaxListSize) RaiseNew<EListViewError>(Format(RtlMsg::SListCountError, {AValue}));
+  if (AValue > Count()) CheckMemoryRequest(static_cast<long double>(AValue - Count()) * sizeof(TListItem));
   BeginUpdate();
   try {
     while (Count() > AValue) Delete(Count() - 1);

@@ -72,6 +72,7 @@ const TFixture kFixtures[] = {
     {"malformed", 217},   {"bad_options", 217},   {"application", 217}, {"timer", 0},
     {"formatset", 0},     {"forms_close", 0},   {"forms_screen", 0},  {"chart", 0},
     {"dbgrid_million", 0}, {"report_windows", 0}, {"report_preview", 0}, {"report_templates", 0},
+    {"limits", 0},
 };
 
 class FixtureProject : public testing::TestWithParam<TFixture> {};

@@ -399,13 +399,53 @@ end)", form);
   EXPECT_EQ(form->Font()->Size(), 10);
   auto* label = static_cast<TLabel*>(form->FindComponent("Label1"));
   auto* edit = static_cast<TEdit*>(form->FindComponent("Edit1"));
-  EXPECT_EQ(label->AnchorSideLeft()->Control, edit);
+  EXPECT_EQ(label->AnchorSideLeft()->Control(), edit);
   EXPECT_EQ(label->AnchorSideBottom()->Side, asrBottom);
   EXPECT_EQ(label->Parent(), form);
   EXPECT_EQ(edit->Text(), "Edit1");
   edit->Free();
-  EXPECT_EQ(label->AnchorSideLeft()->Control, nullptr);
+  EXPECT_EQ(label->AnchorSideLeft()->Control(), nullptr);
   UnRegisterClasses({TForm::StaticClass(), TButton::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass()});
+}
+
+// Children read from text are placed once all of them are read and sized
+// (auto-sized labels stacked by their stored tops), not at each arrival.
+TEST_F(UiTest, AStoredFormAlignsItsChildrenAfterReadingThem) {
+  RegisterClasses({TForm::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass()});
+  auto* form = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), FApplication.get()));
+  ReadComponentFromText(R"(object Form1: TForm1
+  Width = 400
+  Height = 300
+  object Panel1: TPanel
+    Align = alClient
+    object Second: TLabel
+      Align = alTop
+      Top = 50
+      Caption = 'Вторая строка'
+    end
+    object First: TLabel
+      Align = alTop
+      Top = 10
+      Caption = 'Первая'
+    end
+    object Footer: TPanel
+      Align = alBottom
+      Height = 40
+    end
+  end
+end)", form);
+  auto* panel = static_cast<TPanel*>(form->FindComponent("Panel1"));
+  auto* first = static_cast<TLabel*>(form->FindComponent("First"));
+  auto* second = static_cast<TLabel*>(form->FindComponent("Second"));
+  auto* footer = static_cast<TPanel*>(form->FindComponent("Footer"));
+  EXPECT_EQ(panel->BoundsRect(), (TRect{0, 0, form->ClientWidth(), form->ClientHeight()}));
+  EXPECT_GT(first->Height(), 0);
+  EXPECT_EQ(first->Top(), 0);
+  EXPECT_EQ(second->Top(), first->Top() + first->Height());
+  EXPECT_EQ(first->Width(), panel->ClientWidth());
+  EXPECT_EQ(second->Width(), panel->ClientWidth());
+  EXPECT_EQ(footer->Top() + footer->Height(), panel->ClientHeight());
+  UnRegisterClasses({TForm::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass()});
 }
 
 }  // namespace
