@@ -1183,6 +1183,16 @@ class TGtkFormPeer : public TGtkPeer {
     SizeClientArea();
     Form()->AlignControls();
   }
+  // The client area (the fixed area under the menu bar) once shown: the
+  // window manager's frame puts it away from the window's position.
+  bool ClientScreenOrigin(TPoint& AOrigin) const override {
+    GdkWindow* window = Fixed()->window;
+    if (!window || !gtk_widget_get_mapped(Fixed())) return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    AOrigin = {x, y};
+    return true;
+  }
   Integer MenuBarHeight() const override {
     if (!FMenuBar) return 0;
     GtkRequisition r{};

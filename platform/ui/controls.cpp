@@ -1166,6 +1166,12 @@ void TWinControl::WMSize(Integer AWidth, Integer AHeight) {
   SetBounds(Left(), Top(), AWidth, AHeight);
 }
 
+TPoint TWinControl::ClientOrigin() const {
+  TPoint origin;
+  if (!Parent() && FPeer && FPeer->ClientScreenOrigin(origin)) return origin;
+  return TControl::ClientOrigin();
+}
+
 void TWinControl::WMMove(Integer ALeft, Integer ATop) {
   TDispatch dispatch(this);
   const TPoint origin = Parent() ? Parent()->ClientOrigin() : TPoint{};

@@ -633,6 +633,8 @@ class TWinControl : public TControl {
   // The windowed control with that handle; nil when none.
   static TWinControl* FindByHandle(QWord AHandle);
   TWinPeer* Peer() const { return FPeer; }
+  // A top-level window's client area is where the window system shows it.
+  TPoint ClientOrigin() const override;
   virtual TPeerKind PeerKind() const { return pkContainer; }
   // A drawn control that handles the keyboard itself (its window takes the
   // keyboard focus).

@@ -57,7 +57,7 @@ class FormsOnDisplay : public DisplayTest {
     ReadComponentFromText(AText, form);
     form->Show();
     GtkWidget* window = GtkWidgetOf(form);
-    EXPECT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+    EXPECT_TRUE(window && WaitForMap(window));
     PumpFor(200);
     return form;
   }
