@@ -290,11 +290,14 @@ class TGtkPeer : public TWinPeer {
   // Any child leaving the fixed area makes the remembered end unknown.
   static void OnChildRemoved(GtkContainer*, GtkWidget*, TGtkPeer* APeer) { APeer->FLastChild = nullptr; }
   // Mouse input on a native widget (buttons, pointer movement); its clicks
-  // come from the widget.
-  void ConnectMouse(GtkWidget* AWidget) {
+  // come from the widget, or with AClicks from the buttons (a text widget
+  // has no click of its own, and keeps its button release when it handled
+  // the press).
+  void ConnectMouse(GtkWidget* AWidget, bool AClicks = false) {
+    FWidgetClicks = AClicks;
     gtk_widget_add_events(AWidget, GDK_POINTER_MOTION_MASK);
     Connect(AWidget, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(AWidget, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    Connect(AWidget, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), !AClicks);
     Connect(AWidget, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnWidgetMotion));
   }
   // The event's place in the control's client coordinates (a native
@@ -318,7 +321,7 @@ class TGtkPeer : public TWinPeer {
       Guard([&] {
         TControl* c = APeer->Control();
         const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
-        c->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y, false);
+        c->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y, APeer->FWidgetClicks);
       });
     return FALSE;
   }
@@ -452,6 +455,7 @@ class TGtkPeer : public TWinPeer {
   bool FDirty = true;
   TRect FDamage{};  // the part of the backing image out of date, when not all of it
   std::shared_ptr<TControl*> FMouseTarget;
+  bool FWidgetClicks = false;  // the native widget's buttons make its clicks
 };
 
 TGtkPeer* PeerOf(GtkWidget* AWidget) {
@@ -519,7 +523,7 @@ class TGtkEntryPeer : public TGtkPeer {
     PropertiesChanged();
     TextChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkEntryPeer::OnChanged));
-    ConnectMouse(Widget());
+    ConnectMouse(Widget(), true);
   }
   void PropertiesChanged() override {
     auto* edit = static_cast<TCustomEdit*>(Control());
@@ -843,7 +847,7 @@ class TGtkMemoPeer : public TGtkPeer {
     PropertiesChanged();
     TextChanged();
     g_signal_connect(FBuffer, "changed", G_CALLBACK(&TGtkMemoPeer::OnChanged), this);
-    ConnectMouse(FView);
+    ConnectMouse(FView, true);
   }
   void PropertiesChanged() override {
     auto* memo = static_cast<TCustomMemo*>(Control());

@@ -475,6 +475,9 @@ class TControl : public TComponent {
   friend class TWinControl;
   void SetParentComponent(TComponent* AParent) override;
   void Loaded() override;
+  // The button down was a part's of the control (an edit's button): its
+  // release makes no click of the control.
+  void CancelClick() { FClicked = false; }
   // The control's own drawing (on its canvas, at its client origin).
   virtual void Paint(TCanvas* ACanvas) {}
   // Bounds were set (by the program, or by the parent's layout when

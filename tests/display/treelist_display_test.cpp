@@ -8,6 +8,7 @@
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
 #include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/addctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/menus.h"
