@@ -434,6 +434,34 @@ void TCustomStringGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect,
   DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
 }
 
+bool TCustomStringGrid::IsCheckboxCell(Integer aCol, Integer aRow) const {
+  const TxGridColumn* column = ColumnFromGridColumn(aCol);
+  return column && column->ButtonStyle() == cbsxCheckboxColumn && aRow >= FixedRows() && aCol >= FixedCols() &&
+         aRow < RowCount() && EditingAllowed(aCol) && !column->ReadOnly();
+}
+
+void TCustomStringGrid::ToggleCheckbox() {
+  const TxGridColumn* column = ColumnFromGridColumn(Col());
+  const bool checked = SameText(GetCells(Col(), Row()), column->ValueChecked());
+  SetCells(Col(), Row(), checked ? column->ValueUnchecked() : column->ValueChecked());
+}
+
+void TCustomStringGrid::CellClick(Integer aCol, Integer aRow, TMouseButton Button, const TPoint& MousePos) {
+  inherited::CellClick(aCol, aRow, Button, MousePos);
+  if (Button == mbLeft && aCol == Col() && aRow == Row() && IsCheckboxCell(aCol, aRow)) ToggleCheckbox();
+}
+
+void TCustomStringGrid::KeyDown(Word& AKey, TShiftState AShift) {
+  if (AKey == ' ' && AShift.Empty() && !EditorMode() && IsCheckboxCell(Col(), Row())) {
+    if (OnKeyDown) OnKeyDown(this, AKey, AShift);
+    if (AKey != ' ') return;
+    ToggleCheckbox();
+    AKey = 0;
+    return;
+  }
+  inherited::KeyDown(AKey, AShift);
+}
+
 void TCustomStringGrid::AutoAdjustColumn(Integer aCol) {
   if (aCol < 0 || aCol >= ColCount()) return;
   TCanvas* canvas = Canvas();

@@ -257,8 +257,16 @@ class TCustomStringGrid : public TCustomDrawGrid {
   void AutoAdjustColumn(Integer aCol) override;
   void DoCopyToClipboard() override { CopyToClipboard(true); }
   void DefineProperties(TFiler* AFiler) override;
+  // A click on a check box cell, or Space on the current one, toggles it.
+  void CellClick(Integer aCol, Integer aRow, TMouseButton Button, const TPoint& MousePos) override;
+  void KeyDown(Word& AKey, TShiftState AShift) override;
 
  private:
+  // Whether the cell shows a check box the user may change.
+  bool IsCheckboxCell(Integer aCol, Integer aRow) const;
+  // The current cell's check box changed: checked becomes unchecked, an
+  // unchecked or grayed one checked (its text the column's value).
+  void ToggleCheckbox();
   struct TCellData {
     AnsiString Text;
     TObject* Object = nullptr;

@@ -1106,6 +1106,7 @@ class TGtkScrollBarPeer : public TGtkPeer {
                  nullptr) {
     StateChanged();
     Connect(Widget(), "change-value", G_CALLBACK(&TGtkScrollBarPeer::OnChangeValue));
+    Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkScrollBarPeer::OnRelease));
   }
   bool Fits() const override {
     return (static_cast<TCustomScrollBar*>(Control())->Kind() == sbHorizontal) == GTK_IS_HSCROLLBAR(Widget());
@@ -1114,11 +1115,24 @@ class TGtkScrollBarPeer : public TGtkPeer {
     auto* bar = static_cast<TCustomScrollBar*>(Control());
     GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(Widget()));
     const gdouble page = std::max(0, bar->PageSize());
-    gtk_adjustment_configure(adjustment, bar->Position(), bar->Min(), bar->Max() + (page > 0 ? page - 1 : 0) + 1,
+    // A dragged thumb stays under the pointer, whatever the control did
+    // with the tracked positions.
+    const gdouble value = FTracking ? gtk_adjustment_get_value(adjustment) : bar->Position();
+    gtk_adjustment_configure(adjustment, value, bar->Min(), bar->Max() + (page > 0 ? page - 1 : 0) + 1,
                              bar->SmallChange, bar->LargeChange, std::max<gdouble>(1, page));
   }
 
  private:
+  // The thumb let go: its place is the bar's position.
+  static gboolean OnRelease(GtkWidget*, GdkEventButton*, TGtkScrollBarPeer* APeer) {
+    if (!std::exchange(APeer->FTracking, false)) return FALSE;
+    Guard([&] {
+      std::shared_ptr<TControl*> ref = APeer->Control()->Ref();
+      static_cast<TCustomScrollBar*>(APeer->Control())->WMScroll(scPosition, static_cast<Integer>(APeer->FTrackValue + 0.5));
+      if (*ref) APeer->StateChanged();
+    });
+    return FALSE;
+  }
   static gboolean OnChangeValue(GtkRange*, GtkScrollType AScroll, gdouble AValue, TGtkScrollBarPeer* APeer) {
     TScrollCode code = scPosition;
     switch (AScroll) {
@@ -1139,13 +1153,23 @@ class TGtkScrollBarPeer : public TGtkPeer {
       case GTK_SCROLL_JUMP: code = scTrack; break;
       default: code = scPosition; break;
     }
+    // The thumb dragged: the control tracks it (or not), the toolkit
+    // moves it; its release gives the final position.
+    const bool tracking = code == scTrack;
+    if (tracking) {
+      APeer->FTracking = true;
+      APeer->FTrackValue = AValue;
+    }
     Guard([&] {
       std::shared_ptr<TControl*> ref = APeer->Control()->Ref();
       static_cast<TCustomScrollBar*>(APeer->Control())->WMScroll(code, static_cast<Integer>(AValue + 0.5));
-      if (*ref) APeer->StateChanged();
+      if (*ref && !tracking) APeer->StateChanged();
     });
-    return TRUE;
+    return !tracking;
   }
+
+  bool FTracking = false;  // the thumb is being dragged
+  gdouble FTrackValue = 0;
 };
 
 class TGtkFormPeer : public TGtkPeer {

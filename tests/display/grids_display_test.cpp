@@ -158,4 +158,104 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   cairo_surface_destroy(moved);
 }
 
+const char* const kCheckForm = R"(object CheckForm: TForm
+  Left = 80
+  Height = 300
+  Top = 80
+  Width = 420
+  Caption = 'Флажки'
+  object Grid: TStringGrid
+    Left = 0
+    Height = 300
+    Top = 0
+    Width = 420
+    ColCount = 3
+    RowCount = 2001
+    DefaultRowHeight = 22
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing]
+    Columns = <
+      item
+        Title.Caption = 'Задача'
+        Width = 160
+      end
+      item
+        ButtonStyle = cbsCheckboxColumn
+        Title.Caption = 'Готово'
+        Width = 80
+      end>
+  end
+end
+)";
+
+// A check-box column changed by a click on the box and by Space on the
+// current cell; the vertical bar's thumb dragged without thumb tracking
+// moves the rows when it is let go.
+TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kCheckForm, FForm);
+  auto* grid = static_cast<TStringGrid*>(FForm->FindComponent("Grid"));
+  for (Integer r = 1; r <= 2000; ++r) {
+    grid->SetCells(1, r, "Задача " + std::to_string(r));
+    grid->SetCells(2, r, r % 2 ? "1" : "0");
+  }
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  ASSERT_TRUE(window && WaitForMap(window));
+  PumpFor(300);
+  const std::string xid = XidOf(window);
+  X("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  const auto at = [&](const TRect& ACell) {
+    return "mousemove --window " + xid + " " + std::to_string((ACell.Left + ACell.Right) / 2) + " " +
+           std::to_string((ACell.Top + ACell.Bottom) / 2);
+  };
+  cairo_surface_t* before = Photograph(xid);
+  ASSERT_NE(before, nullptr);
+  SavePicture(before, "grid-checkboxes-before.png");
+
+  // A click on row 2's box checks it; another unchecks it.
+  Drive(at(grid->CellRect(2, 2)) + " click 1", [&] { return grid->Cells(2, 2) == "1"; });
+  EXPECT_EQ(grid->Cells(2, 2), "1");
+  EXPECT_EQ(grid->Row(), 2);
+  PumpFor(100);
+  cairo_surface_t* checked = Photograph(xid);
+  ASSERT_NE(checked, nullptr);
+  SavePicture(checked, "grid-checkboxes-checked.png");
+  EXPECT_TRUE(Differ(before, checked, grid->CellRect(2, 2)));
+  Drive(at(grid->CellRect(2, 2)) + " click 1", [&] { return grid->Cells(2, 2) == "0"; });
+  EXPECT_EQ(grid->Cells(2, 2), "0");
+  // Space on the current cell, then on the next row reached by Down.
+  Drive("key space", [&] { return grid->Cells(2, 2) == "1"; });
+  EXPECT_EQ(grid->Cells(2, 2), "1");
+  Drive("key Down space", [&] { return grid->Cells(2, 3) == "0"; });
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_EQ(grid->Cells(2, 3), "0");
+  EXPECT_FALSE(grid->EditorMode());
+  // A click on a text cell does not touch the boxes.
+  Drive(at(grid->CellRect(1, 4)) + " click 1", [&] { return grid->Row() == 4; });
+  EXPECT_EQ(grid->Cells(2, 4), "0");
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(checked);
+
+  // The thumb dragged half-way down: the rows follow once it is let go.
+  ASSERT_TRUE(grid->VertBarShown());
+  EXPECT_FALSE(grid->GridOptions().Contains(goThumbTracking));
+  TScrollBar* bar = grid->VertBar();
+  const Integer barX = bar->Left() + bar->Width() / 2;
+  const Integer thumbY = bar->Top() + bar->Width() + 4;
+  GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(GtkWidgetOf(bar)));
+  Drive("mousemove --window " + xid + " " + std::to_string(barX) + " " + std::to_string(thumbY) +
+            " mousedown 1 sleep 0.1 mousemove --window " + xid + " " + std::to_string(barX) + " " +
+            std::to_string(thumbY + 40) + " sleep 0.1 mousemove --window " + xid + " " + std::to_string(barX) + " " +
+            std::to_string(bar->Top() + bar->Height() / 2),
+        [&] { return gtk_adjustment_get_value(adjustment) > 500; });
+  PumpFor(200);
+  // Held: the thumb follows the pointer, the rows wait.
+  EXPECT_GT(gtk_adjustment_get_value(adjustment), 500);
+  EXPECT_EQ(grid->TopRow(), 1);
+  Drive("mouseup 1", [&] { return grid->TopRow() > 500; });
+  EXPECT_GT(grid->TopRow(), 500);
+  EXPECT_LT(grid->TopRow(), 1500);
+}
+
 }  // namespace

@@ -291,15 +291,17 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   PumpFor(300);
   const std::string xid = XidOf(window);
   X("xdotool windowfocus --sync " + xid);
-  SavePicture(Photograph(xid), "input_form.png");
+  if (cairo_surface_t* picture = Photograph(xid)) {
+    SavePicture(picture, "input_form.png");
+    cairo_surface_destroy(picture);
+  }
 
   // The window manager's frame: the client area lies below its title.
-  gint frameX = 0, frameY = 0, clientX = 0, clientY = 0;
+  gint clientX = 0, clientY = 0;
   GdkRectangle frame{};
   gdk_window_get_frame_extents(window->window, &frame);
   gdk_window_get_origin(window->window, &clientX, &clientY);
-  frameX = frame.x, frameY = frame.y;
-  EXPECT_GT(clientY, frameY) << "no window manager frames the window";
+  EXPECT_GT(clientY, frame.y) << "no window manager frames the window";
 
   for (const TInputCase& c : kInputCases) {
     SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(c.X) + "," + std::to_string(c.Y));
@@ -320,8 +322,6 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   EXPECT_TRUE(dynamic_cast<TCheckBox*>(FForm->FindComponent("CheckBox1"))->Checked());
   EXPECT_TRUE(dynamic_cast<TRadioButton*>(FForm->FindComponent("RadioButton1"))->Checked());
   EXPECT_EQ(dynamic_cast<TListBox*>(FForm->FindComponent("ListBox1"))->ItemIndex(), 0);
-  (void)frameX;
-  (void)clientX;
 }
 
 }  // namespace input_display
