@@ -1266,8 +1266,13 @@ class TGtkFormPeer : public TGtkPeer {
   void TextChanged() override { gtk_window_set_title(GTK_WINDOW(Widget()), Control()->Caption().c_str()); }
   void VisibleChanged() override {
     if (Control()->Visible()) {
+      // The toolkit gives a window shown without a focused widget its first
+      // one in its own order; the form chooses (its active control, else
+      // the first in tab order) once shown.
+      FShowing = true;
       gtk_widget_show(Widget());
       gtk_window_present(GTK_WINDOW(Widget()));
+      FShowing = false;
     } else {
       gtk_widget_hide(Widget());
     }
@@ -1414,7 +1419,7 @@ class TGtkFormPeer : public TGtkPeer {
   // has it becomes the form's focused control, whichever way it came
   // (Tab, a click, a mnemonic, the toolkit's own moves).
   static void OnSetFocus(GtkWindow*, GtkWidget* AFocus, TGtkFormPeer* APeer) {
-    if (!AFocus) return;
+    if (!AFocus || APeer->FShowing) return;
     TGtkPeer* peer = PeerOf(AFocus);
     if (!peer || peer == APeer) return;
     Guard([&] { peer->Control()->WMSetFocus(); });
@@ -1425,6 +1430,7 @@ class TGtkFormPeer : public TGtkPeer {
   }
 
   bool FMoving = false;
+  bool FShowing = false;  // the window is being shown
   GtkWidget* FBox = nullptr;
   GtkWidget* FMenuBar = nullptr;
 };

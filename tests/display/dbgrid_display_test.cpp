@@ -391,6 +391,46 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   cairo_surface_destroy(filtered);
   throughFilterForm("xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape", false);
   EXPECT_EQ(rows(), "Агния,Борис,вера,Ярослав,");
+  // The form opens with the focus in its edit (tab order 0): typed text
+  // goes there, Return applies the filter, Escape closes the form.
+  // What the form's focus was a moment after it showed (seen from a timer:
+  // the form runs a loop of its own).
+  struct TSeen {
+    bool Done = false;
+    std::string Focused;  // the form's active control
+    bool GtkAgrees = false;  // the window's focused widget is its
+    int Ticks = 0;
+  } seen;
+  const guint timer = g_timeout_add(
+      50,
+      +[](gpointer AData) -> gboolean {
+        auto* s = static_cast<TSeen*>(AData);
+        TForm* form = TCustomXDBGrid::LastFilterForm();
+        if (!form || !form->Visible() || ++s->Ticks < 6) return TRUE;
+        s->Done = true;
+        TWinControl* active = form->ActiveControl();
+        s->Focused = active ? active->Name() : AnsiString("nil");
+        s->GtkAgrees = active && gtk_window_get_focus(GTK_WINDOW(GtkWidgetOf(form))) == GtkWidgetOf(active);
+        if (cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)))) {
+          SavePicture(picture, "dbgrid-filter-form.png");
+          cairo_surface_destroy(picture);
+        }
+        return FALSE;
+      },
+      &seen);
+  X("(xdotool windowfocus --sync " + xid + " key ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
+    "xdotool windowfocus --sync $W; sleep 0.5; xdotool type --delay 80 'В'; sleep 0.2; xdotool key Return; sleep 0.3; "
+    "xdotool key Escape) </dev/null >/dev/null 2>&1 &");
+  // (Up to half a minute: a loaded machine starts xdotool late.)
+  const auto filteredAndClosed = [&] { return people->Filtered() && !filterFormOpen(); };
+  for (int i = 0; i < 3 && !filteredAndClosed(); ++i) PumpUntil(filteredAndClosed);
+  EXPECT_TRUE(filteredAndClosed());
+  X("xdotool windowfocus --sync " + xid);
+  PumpFor(300);
+  if (!seen.Done) g_source_remove(timer);
+  EXPECT_EQ(seen.Focused, "Edit1");
+  EXPECT_TRUE(seen.GtkAgrees);
+  EXPECT_EQ(rows(), "вера,Ярослав,");
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "two-tables-after.png");
