@@ -289,6 +289,37 @@ class TGtkPeer : public TWinPeer {
   }
   // Any child leaving the fixed area makes the remembered end unknown.
   static void OnChildRemoved(GtkContainer*, GtkWidget*, TGtkPeer* APeer) { APeer->FLastChild = nullptr; }
+  // The control's own font and colours on a text widget (its font, the
+  // font's colour for the text, its Color behind the text); the theme's
+  // where the control keeps the defaults.
+  void ShowFontAndColors(GtkWidget* AWidget) {
+    TControl* c = Control();
+    const TFont* font = c->Font();
+    const TFontStyles style = font->Style();
+    const bool ownFace = !(font->Name().empty() || font->Name() == "default") || font->Size() != 0;
+    if (ownFace || style.Contains(fsBold) || style.Contains(fsItalic)) {
+      // A style alone changes the theme's font.
+      gtk_widget_modify_font(AWidget, nullptr);
+      PangoFontDescription* desc = ownFace ? pango_font_description_from_string(font->PangoDescription().c_str())
+                                           : pango_font_description_copy(gtk_widget_get_style(AWidget)->font_desc);
+      if (style.Contains(fsBold)) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+      if (style.Contains(fsItalic)) pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+      gtk_widget_modify_font(AWidget, desc);
+      pango_font_description_free(desc);
+    } else {
+      gtk_widget_modify_font(AWidget, nullptr);
+    }
+    const auto modify = [&](void (*AModify)(GtkWidget*, GtkStateType, const GdkColor*), TColor AColor,
+                            TColor AThemes) {
+      if (AColor == clDefault || AColor == AThemes) return AModify(AWidget, GTK_STATE_NORMAL, nullptr);
+      const LongInt rgb = ColorToRGB(AColor);
+      const GdkColor color{0, static_cast<guint16>((rgb & 0xFF) * 257), static_cast<guint16>(((rgb >> 8) & 0xFF) * 257),
+                           static_cast<guint16>(((rgb >> 16) & 0xFF) * 257)};
+      AModify(AWidget, GTK_STATE_NORMAL, &color);
+    };
+    modify(&gtk_widget_modify_text, font->Color(), clWindowText);
+    modify(&gtk_widget_modify_base, c->Color(), clWindow);
+  }
   // Mouse input on a native widget (buttons, pointer movement); its clicks
   // come from the widget, or with AClicks from the buttons (a text widget
   // has no click of its own, and keeps its button release when it handled
@@ -535,6 +566,7 @@ class TGtkEntryPeer : public TGtkPeer {
     gtk_editable_set_editable(GTK_EDITABLE(entry), !edit->ReadOnly);
     gtk_entry_set_alignment(entry, AlignmentX(edit->Alignment));
     gtk_entry_set_has_frame(entry, edit->BorderStyle() != TBorderStyle(bsNone));
+    ShowFontAndColors(Widget());
   }
   bool InsertTyped(const AnsiString& AText) override {
     if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return true;
@@ -869,6 +901,7 @@ class TGtkMemoPeer : public TGtkPeer {
                                    policy(vertical, automatic));
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()),
                                         memo->BorderStyle() == TBorderStyle(bsNone) ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+    ShowFontAndColors(FView);
   }
   GtkWidget* FocusWidget() const override { return FView; }
   bool InsertTyped(const AnsiString& AText) override {

@@ -950,9 +950,16 @@ void TWinControl::TextChanged() {
   inherited::TextChanged();
 }
 
-void TWinControl::FontChanged() { inherited::FontChanged(); }
+// A native widget shows the control's font and colours.
+void TWinControl::FontChanged() {
+  inherited::FontChanged();
+  PeerPropertiesChanged();
+}
 
-void TWinControl::ColorChanged() { inherited::ColorChanged(); }
+void TWinControl::ColorChanged() {
+  inherited::ColorChanged();
+  PeerPropertiesChanged();
+}
 
 void TWinControl::VisibleChanged() {
   inherited::VisibleChanged();

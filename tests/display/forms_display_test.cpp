@@ -269,6 +269,28 @@ const char* const kPropertiesForm = R"(object Props: TForm
     Height = 25
     MaxLength = 2
   end
+  object Styled: TEdit
+    Left = 10
+    Top = 170
+    Width = 170
+    Height = 30
+    Color = clYellow
+    Font.Color = clRed
+    Font.Height = -16
+    Font.Style = [fsBold]
+    Text = 'Жирный'
+  end
+  object StyledMemo: TMemo
+    Left = 370
+    Top = 10
+    Width = 130
+    Height = 60
+    Color = clAqua
+    Font.Color = clBlue
+    Font.Style = [fsItalic]
+    Lines.Strings = (
+      'Наклонный')
+  end
 end
 )";
 
@@ -362,6 +384,40 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   Drive("key ctrl+a type --delay 40 свой");
   EXPECT_EQ(choice->Text(), "свой");
   EXPECT_EQ(choice->Items()->Count(), 3);
+
+  // A stored font and colour reach an edit and a memo: the widgets' styles
+  // hold them, the picture shows the background and the text's colour.
+  auto* styled = Child<TEdit>(form, "Styled");
+  GtkWidget* entry = GtkWidgetOf(styled);
+  GtkStyle* style = gtk_widget_get_style(entry);
+  EXPECT_EQ(style->base[GTK_STATE_NORMAL].red, 0xFFFF);
+  EXPECT_EQ(style->base[GTK_STATE_NORMAL].blue, 0);
+  EXPECT_EQ(style->text[GTK_STATE_NORMAL].red, 0xFFFF);
+  EXPECT_EQ(style->text[GTK_STATE_NORMAL].green, 0);
+  EXPECT_EQ(pango_font_description_get_weight(style->font_desc), PANGO_WEIGHT_BOLD);
+  GtkStyle* memoStyle = gtk_widget_get_style(Find(GtkWidgetOf(Child<TMemo>(form, "StyledMemo")), GTK_TYPE_TEXT_VIEW));
+  EXPECT_EQ(memoStyle->text[GTK_STATE_NORMAL].blue, 0xFFFF);
+  EXPECT_EQ(memoStyle->base[GTK_STATE_NORMAL].green, 0xFFFF);
+  EXPECT_EQ(pango_font_description_get_style(memoStyle->font_desc), PANGO_STYLE_ITALIC);
+  Child<TEdit>(form, "Password")->SetFocus();
+  PumpFor(200);
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "edit-font-and-color.png");
+  Integer yellow = 0, red = 0;
+  for (Integer x = styled->Left(); x < styled->Left() + styled->Width(); ++x)
+    for (Integer y = styled->Top(); y < styled->Top() + styled->Height(); ++y) {
+      const TColor pixel = PixelOf(picture, x, y);
+      yellow += pixel == clYellow;
+      red += (pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x60 && ((pixel >> 16) & 0xFF) < 0x60;
+    }
+  cairo_surface_destroy(picture);
+  EXPECT_GT(yellow, styled->Width() * styled->Height() / 2);
+  EXPECT_GT(red, 20);
+  // Changed by the program: the widget follows; back to the default, the
+  // theme's colour.
+  styled->SetColor(clWindow);
+  EXPECT_NE(gtk_widget_get_style(entry)->base[GTK_STATE_NORMAL].blue, 0);
 }
 
 const char* const kFocusForm = R"(object FocusForm: TForm
