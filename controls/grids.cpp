@@ -235,6 +235,23 @@ void TCustomGrid::DoPrepareCanvas(Integer aCol, Integer aRow, TxGridDrawState aS
                          GridDrawState(aState, Options().Contains(xgoRowHightLight) && aRow == Row()));
 }
 
+void TCustomGrid::KeyDown(Word& AKey, TShiftState AShift) {
+  const bool cancel = AKey == VK_ESCAPE && EditorMode();
+  const AnsiString old = cancel ? EditorOldValue() : AnsiString();
+  std::shared_ptr<TControl*> self = Ref();
+  inherited::KeyDown(AKey, AShift);
+  if (!*self || !cancel || AKey != VK_ESCAPE || !EditorMode()) return;
+  SetEditText(Col(), Row(), old);
+  EditorDoSetValue();
+  EditorHide();
+  AKey = 0;
+}
+
+void TCustomGrid::DrawFocusRect(Integer aCol, Integer aRow, const TRect& ARect) {
+  if (!Focused() || !DefaultDrawing()) return;
+  DrawRubberRect(GridCanvas(), {ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1}, FocusColor());
+}
+
 void TCustomGrid::HeaderClick(bool IsColumn, Integer Index, const TPoint&) {
   if (OnHeaderClick) OnHeaderClick(this, IsColumn, Index);
 }

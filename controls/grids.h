@@ -172,6 +172,10 @@ class TCustomGrid : public TCustomXGrid {
   void DoEditingDone() override {
     if (OnEditingDone) OnEditingDone(this);
   }
+  // Escape in the editor gives the cell its text back and hides the editor.
+  void KeyDown(Word& AKey, TShiftState AShift) override;
+  // The current cell's focus rectangle while the grid has the focus.
+  void DrawFocusRect(Integer aCol, Integer aRow, const TRect& ARect) override;
 
  private:
   void ForwardSelection(TObject*, Integer aCol, Integer aRow) {

@@ -237,6 +237,39 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
   cairo_surface_destroy(before);
   cairo_surface_destroy(checked);
 
+  // The current cell shows its focus rectangle (the focus colour on its
+  // edges), after a click, an arrow and Ctrl+End alike.
+  const auto focusDots = [&](Integer ACol, Integer ARow) {
+    PumpFor(150);
+    cairo_surface_t* shot = Photograph(xid);
+    const TRect r = grid->CellRect(ACol, ARow);
+    Integer dots = 0;
+    for (Integer x = r.Left; x < r.Right; ++x)
+      dots += (PixelOf(shot, x, r.Top) == grid->FocusColor()) + (PixelOf(shot, x, r.Bottom - 2) == grid->FocusColor());
+    if (ARow == grid->RowCount() - 1) SavePicture(shot, "grid-current-cell.png");
+    cairo_surface_destroy(shot);
+    return dots;
+  };
+  EXPECT_GT(focusDots(1, 4), 40);
+  EXPECT_EQ(focusDots(1, 5), 0);
+  Drive("key Down", [&] { return grid->Row() == 5; });
+  EXPECT_GT(focusDots(1, 5), 40);
+  EXPECT_EQ(focusDots(1, 4), 0);
+  Drive("key ctrl+End", [&] { return grid->Row() == grid->RowCount() - 1; });
+  EXPECT_GT(focusDots(grid->Col(), grid->Row()), 20);
+  // Escape while editing a cell gives it its text back.
+  Drive("key Home", [&] { return grid->Col() == 1; });
+  const Integer last = grid->Row();
+  Drive("type --delay 50 xyz", [&] { return grid->EditorMode() && grid->Cells(1, last) == "xyz"; });
+  EXPECT_EQ(grid->Cells(1, last), "xyz");
+  Drive("key Escape", [&] { return !grid->EditorMode(); });
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, last), "Задача 2000");
+  PumpFor(150);
+  // The keys reach the grid again.
+  Drive("key ctrl+Home", [&] { return grid->Row() == 1; });
+  EXPECT_EQ(grid->Row(), 1);
+
   // The thumb dragged half-way down: the rows follow once it is let go.
   ASSERT_TRUE(grid->VertBarShown());
   EXPECT_FALSE(grid->GridOptions().Contains(goThumbTracking));
