@@ -433,6 +433,11 @@ class TGtkPeer : public TWinPeer {
   bool OwnEvent(GdkWindow* AWindow) const { return AWindow == gtk_widget_get_window(FFixed); }
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
     if (!APeer->OwnEvent(AEvent->window)) return FALSE;
+    // A drawn control that takes the keyboard takes the focus with a
+    // click, as native widgets do.
+    if (AEvent->type == GDK_BUTTON_PRESS && gtk_widget_get_can_focus(APeer->FFixed) &&
+        !gtk_widget_has_focus(APeer->FFixed) && APeer->Control()->CanFocus())
+      gtk_widget_grab_focus(APeer->FFixed);
     Guard([&] {
       TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
       TControl* target = APeer->MouseTarget(p);
@@ -1379,7 +1384,10 @@ class TGtkFormPeer : public TGtkPeer {
       std::shared_ptr<TControl*> ref = target->Ref();
       const Word key = KeyOf(AEvent->keyval);
       const TShiftState shift = ShiftOf(AEvent->state);
-      if (key && target->WMKeyDown(key, shift, false)) {
+      // A drawn control that takes the keyboard does its keys' work itself
+      // (a native widget does it for the others).
+      const bool drawn = focusPeer && focusPeer->Fixed() && target->TakesKeyboard();
+      if (key && target->WMKeyDown(key, shift, drawn)) {
         handled = true;
         return;
       }

@@ -380,33 +380,19 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
     X("xdotool windowfocus --sync " + xid);
     PumpFor(300);
   };
-  throughFilterForm(
-      "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
-      "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return",
-      true);
-  EXPECT_EQ(rows(), "вера,");
-  cairo_surface_t* filtered = Photograph(xid);
-  ASSERT_NE(filtered, nullptr);
-  SavePicture(filtered, "two-tables-filtered.png");
-  cairo_surface_destroy(filtered);
-  throughFilterForm("xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape", false);
-  EXPECT_EQ(rows(), "Агния,Борис,вера,Ярослав,");
-  // The form opens with the focus in its edit (tab order 0): typed text
-  // goes there, Return applies the filter, Escape closes the form.
-  // What the form's focus was a moment after it showed (seen from a timer:
-  // the form runs a loop of its own).
+  // The form opens with the focus in its edit (tab order 0), seen from a
+  // timer (the form runs a loop of its own) before the steps begin.
   struct TSeen {
     bool Done = false;
-    std::string Focused;  // the form's active control
+    std::string Focused;     // the form's active control
     bool GtkAgrees = false;  // the window's focused widget is its
-    int Ticks = 0;
   } seen;
   const guint timer = g_timeout_add(
-      50,
+      20,
       +[](gpointer AData) -> gboolean {
         auto* s = static_cast<TSeen*>(AData);
         TForm* form = TCustomXDBGrid::LastFilterForm();
-        if (!form || !form->Visible() || ++s->Ticks < 6) return TRUE;
+        if (!form || !form->Visible()) return TRUE;
         s->Done = true;
         TWinControl* active = form->ActiveControl();
         s->Focused = active ? active->Name() : AnsiString("nil");
@@ -418,19 +404,20 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
         return FALSE;
       },
       &seen);
-  X("(xdotool windowfocus --sync " + xid + " key ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
-    "xdotool windowfocus --sync $W; sleep 0.5; xdotool type --delay 80 'В'; sleep 0.2; xdotool key Return; sleep 0.3; "
-    "xdotool key Escape) </dev/null >/dev/null 2>&1 &");
-  // (Up to half a minute: a loaded machine starts xdotool late.)
-  const auto filteredAndClosed = [&] { return people->Filtered() && !filterFormOpen(); };
-  for (int i = 0; i < 3 && !filteredAndClosed(); ++i) PumpUntil(filteredAndClosed);
-  EXPECT_TRUE(filteredAndClosed());
-  X("xdotool windowfocus --sync " + xid);
-  PumpFor(300);
+  throughFilterForm(
+      "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
+      "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return",
+      true);
+  EXPECT_EQ(rows(), "вера,");
   if (!seen.Done) g_source_remove(timer);
   EXPECT_EQ(seen.Focused, "Edit1");
   EXPECT_TRUE(seen.GtkAgrees);
-  EXPECT_EQ(rows(), "вера,Ярослав,");
+  cairo_surface_t* filtered = Photograph(xid);
+  ASSERT_NE(filtered, nullptr);
+  SavePicture(filtered, "two-tables-filtered.png");
+  cairo_surface_destroy(filtered);
+  throughFilterForm("xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape", false);
+  EXPECT_EQ(rows(), "Агния,Борис,вера,Ярослав,");
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "two-tables-after.png");

@@ -29,12 +29,18 @@ extern "C" void* gdk_x11_get_default_xdisplay();
 
 namespace test_support {
 
+inline void MapCyrillicKeys();
+
 class DisplayTest : public testing::Test {
  protected:
   void SetUp() override {
     static TXvfb* const server = new TXvfb();
     if (server->Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
     setenv("DISPLAY", server->Display().c_str(), 1);
+    // Typed Cyrillic letters find keys of their own, for this process and
+    // the programs it starts (the window manager reads the keyboard again
+    // after each of xdotool's own remappings, which lost letters).
+    if (gtk_init_check(nullptr, nullptr)) MapCyrillicKeys();
   }
 };
 

@@ -322,6 +322,18 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   EXPECT_TRUE(dynamic_cast<TCheckBox*>(FForm->FindComponent("CheckBox1"))->Checked());
   EXPECT_TRUE(dynamic_cast<TRadioButton*>(FForm->FindComponent("RadioButton1"))->Checked());
   EXPECT_EQ(dynamic_cast<TListBox*>(FForm->FindComponent("ListBox1"))->ItemIndex(), 0);
+  // Space toggles the check list box's selected item, Down and Space the next.
+  auto* checks = dynamic_cast<TCheckListBox*>(FForm->FindComponent("CheckListBox1"));
+  EXPECT_EQ(checks->ItemIndex(), 0);
+  EXPECT_EQ(checks->State(0), cbUnchecked);
+  XdotoolToEnd("key space", 200);
+  EXPECT_EQ(checks->State(0), cbChecked);
+  XdotoolToEnd("key Down space", 200);
+  EXPECT_EQ(checks->ItemIndex(), 1);
+  EXPECT_EQ(checks->State(1), cbChecked);
+  XdotoolToEnd("key space", 200);
+  EXPECT_EQ(checks->State(1), cbUnchecked);
+  log.Take();
 }
 
 }  // namespace input_display
