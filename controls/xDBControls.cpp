@@ -5,7 +5,7 @@
 #include "platform/ui/forms.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TEmbededButton)
-VP_IMPLEMENT_CLASS(TxSpeedBtn)
+VP_IMPLEMENT_CLASS_PUBLISHED(TxSpeedBtn)
 VP_IMPLEMENT_CLASS(TEmbededLabel)
 VP_IMPLEMENT_CLASS_PUBLISHED(TxCustomLabeledEdit)
 VP_IMPLEMENT_CLASS(TxLabeledEdit)
@@ -67,6 +67,11 @@ void TEmbededButton::Publish(TPublisher& P) {
   P.Property("Margin", &TEmbededButton::Margin, &TEmbededButton::SetMargin).Default(-1);
   P.Property("Spacing", &TEmbededButton::Spacing, &TEmbededButton::SetSpacing).Default(4);
   P.Property("ShowCaption", &TEmbededButton::ShowCaption, &TEmbededButton::SetShowCaption).Default(true);
+}
+
+void TxSpeedBtn::Publish(TPublisher& P) {
+  P.UnitName("xDBControls");
+  P.Field("OnPaint", &TxSpeedBtn::OnPaint);
 }
 
 TEmbededButton::TEmbededButton(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -363,6 +368,7 @@ void TEmbededButton::Paint(TCanvas* ACanvas) {
   UpdateState(false);
   TSize size{};
   MeasureDraw(ACanvas, true, ClientRect(), size);
+  if (OnPaint) OnPaint(this);
 }
 
 bool TEmbededButton::PreferredSize(Integer& AWidth, Integer& AHeight) const {

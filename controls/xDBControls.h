@@ -66,6 +66,9 @@ class TEmbededButton : public TGraphicControl {
   TPoint LastImagePos() const { return FLastImagePos; }
   TPoint LastCaptionPos() const { return FLastCaptionPos; }
 
+  // Fired by Paint after the button is drawn (TxSpeedBtn publishes it).
+  TNotifyEvent OnPaint;
+
  protected:
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
@@ -121,6 +124,7 @@ class TxSpeedBtn : public TEmbededButton {
   VP_CLASS(TxSpeedBtn, TEmbededButton)
  public:
   explicit TxSpeedBtn(TComponent* AOwner) : TEmbededButton(AOwner) {}
+  static void Publish(TPublisher& P);
 };
 
 // --- Labels -----------------------------------------------------------------------------------

@@ -290,6 +290,8 @@ void TxColumn::SetSorted(TxSortOrder AValue) {
   if (auto* columns = dynamic_cast<TxDBGridColumns*>(Collection())) columns->ResetSorted();
   FSorted = AValue;
   TCustomXGrid* grid = Grid();
+  // A mark written before any title click brings the sort images too.
+  if (auto* db = dynamic_cast<TCustomXDBGrid*>(grid); db && AValue != soxNone) db->CheckSortingImage();
   Title()->SetImageIndex(AValue == soxNone        ? Title()->SavedImageIndex
                          : AValue == soxAscending ? (grid ? grid->SortAscImage : -1)
                                                   : (grid ? grid->SortDescImage : -1));
@@ -301,6 +303,7 @@ void TxColumn::SetxSorted(TxSortOrder AValue) {
   if (auto* columns = dynamic_cast<TxDBGridColumns*>(Collection())) columns->ResetSorted();
   FxSorted = AValue;
   TCustomXGrid* grid = Grid();
+  if (auto* db = dynamic_cast<TCustomXDBGrid*>(grid); db && AValue != soxNone) db->CheckSortingImage();
   Title()->SetxImageIndex(AValue == soxNone        ? Title()->SavedxImageIndex
                           : AValue == soxAscending ? (grid ? grid->SortAscImage : -1)
                                                    : (grid ? grid->SortDescImage : -1));
@@ -635,9 +638,11 @@ void TCustomXDBGrid::Publish(TPublisher& P) {
   P.Field("OnColumnSized", &TCustomXDBGrid::OnColumnSized);
   P.Field("OnDrawColumnCell", &TCustomXDBGrid::OnDrawColumnCell);
   P.Field("OnEditButtonClick", &TCustomXDBGrid::OnEditButtonClick);
+  P.Field("OnFieldEditMask", &TCustomXDBGrid::OnFieldEditMask);
   P.Field("OnGetCellHint", &TCustomXDBGrid::OnDBGetCellHint);
   P.Field("OnPrepareCanvas", &TCustomXDBGrid::OnDBPrepareCanvas);
   P.Field("OnSelectEditor", &TCustomXDBGrid::OnDBSelectEditor);
+  P.Field("OnUserCheckboxBitmap", &TCustomXDBGrid::OnDBUserCheckboxBitmap);
   P.Field("OnUserCheckboxState", &TCustomXDBGrid::OnUserCheckboxState);
   P.Field("OnChangeLocateStr", &TCustomXDBGrid::OnChangeLocateStr);
   P.Field("OnImageIndexFromField", &TCustomXDBGrid::OnImageIndexFromField);
@@ -1370,6 +1375,12 @@ TCheckBoxState TCustomXDBGrid::FieldCheckState(TxColumn* AColumn, TField* F) {
   return state;
 }
 
+TBitmap* TCustomXDBGrid::GetImageForCheckBox(Integer aCol, Integer aRow, TCheckBoxState CheckedState) {
+  TBitmap* bitmap = TCustomXGrid::GetImageForCheckBox(aCol, aRow, CheckedState);
+  if (OnDBUserCheckboxBitmap) OnDBUserCheckboxBitmap(this, CheckedState, bitmap);
+  return bitmap;
+}
+
 void TCustomXDBGrid::DrawCheckLine(Integer aCol, TxColumn* AColumn, TField* F, const TRect& R, bool ASecond) {
   const TCheckBoxState state = FieldCheckState(AColumn, F);
   if (!ASecond) {
@@ -1387,8 +1398,24 @@ void TCustomXDBGrid::DrawCheckLine(Integer aCol, TxColumn* AColumn, TField* F, c
   GridCanvas()->Draw(x, (R.Top + R.Bottom - h) / 2, bitmap);
 }
 
-void TCustomXDBGrid::DrawFieldImage(const TRect&, TxColumn*, TField*, TImagesIndexes*) {
-  // The grid has no image list of its own: nothing to draw.
+void TCustomXDBGrid::DrawFieldImage(const TRect& R, TxColumn* C, TField* F, TImagesIndexes* AMap) {
+  TImageList* images = ImageList();
+  if (!images || !F) return;
+  Integer index = -1;
+  if (OnImageIndexFromField) {
+    index = OnImageIndexFromField(F, C ? C->Index() : -1);
+  } else if (AMap && AMap->Count() > 0) {
+    const AnsiString value = AMap->Values(F->AsString());
+    index = value.empty() ? -1 : StrToInt(value);
+  } else if (dynamic_cast<TNumericField*>(F)) {
+    index = F->AsInteger();
+  }
+  if (index < 0 || index > images->Count() - 1) return;
+  Integer x = R.Left + (R.Right - R.Left - images->Width()) / 2;
+  Integer y = R.Top + (R.Bottom - R.Top - images->Height()) / 2;
+  if (x < R.Left) x = R.Left + 1;
+  if (y < R.Top) y = R.Top + 1;
+  images->Draw(GridCanvas(), x, y, index, true);
 }
 
 void TCustomXDBGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState) {
@@ -1457,22 +1484,10 @@ void TCustomXDBGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, Tx
 
 void TCustomXDBGrid::DrawColumnText(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState) {
   auto* column = static_cast<TxColumn*>(ColumnFromGridColumn(aCol));
-  TCanvas* canvas = GridCanvas();
-  // The sort mark: a green triangle at the right of the line, pointing up
-  // while ascending and down while descending.
-  auto sortMark = [&](TRect& r, TxSortOrder order) {
-    if (order == soxNone || SortAscImage < 0) return;
-    const Integer cx = r.Right - 10, cy = r.Top + (r.Bottom - r.Top) / 2;
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(0x008000);
-    canvas->Pen()->SetColor(0x008000);
-    canvas->Pen()->SetStyle(psSolid);
-    canvas->Pen()->SetWidth(1);
-    if (order == soxAscending)
-      canvas->Polygon({{cx - 5, cy + 3}, {cx + 5, cy + 3}, {cx, cy - 3}});
-    else
-      canvas->Polygon({{cx - 5, cy - 3}, {cx + 5, cy - 3}, {cx, cy + 3}});
-    r.Right -= 18;
+  // A title line's picture (a sort mark among them) from the title image
+  // list, which narrows what is left for the caption.
+  auto titleImage = [&](TRect& r, Integer AIndex) {
+    if (AIndex >= 0 && TitleImageList()) DrawColumnTitleImage(r, aCol, AIndex);
   };
   if (!column) {
     if (GetIsCellTitle(aCol, aRow)) {
@@ -1486,13 +1501,13 @@ void TCustomXDBGrid::DrawColumnText(Integer aCol, Integer aRow, TRect aRect, TxG
     if (!column->xFieldName().empty()) {
       const Integer m = aRect.Top + (aRect.Bottom - aRect.Top) / 2 - 1;
       TRect upper{aRect.Left, aRect.Top, aRect.Right, m}, lower{aRect.Left, m + 1, aRect.Right, aRect.Bottom};
-      sortMark(upper, column->Sorted());
+      titleImage(upper, column->Title()->ImageIndex());
       DrawCellTextEx(upper, column->Title()->Caption(), column->Title()->WordWrap());
-      sortMark(lower, column->xSorted());
+      titleImage(lower, column->Title()->xImageIndex());
       DrawCellTextEx(lower, column->Title()->xCaption(), column->Title()->xWordWrap());
     } else {
       TRect r = aRect;
-      sortMark(r, column->Sorted());
+      titleImage(r, column->Title()->ImageIndex());
       DrawCellTextEx(r, GetColumnTitle(aCol), column->Title()->WordWrap());
     }
     return;

@@ -74,6 +74,14 @@ VP_METHOD_TYPE(TxDbGridSelEditorEvent, {"Sender", "TObject", {pfAddress}}, {"Col
 using TxDbGridCheckboxStateEvent = TMethodPtr<void(TObject* Sender, TxColumn* Column, TCheckBoxState& AState)>;
 VP_METHOD_TYPE(TxDbGridCheckboxStateEvent, {"Sender", "TObject", {pfAddress}}, {"Column", "TxColumn", {pfAddress}},
                {"AState", "TCheckBoxState", {pfVar}})
+using TxGetDbEditMaskEvent =
+    TMethodPtr<void(TObject* Sender, TField* Field, AnsiString& Value), struct TxGetDbEditMaskTag>;
+VP_METHOD_TYPE(TxGetDbEditMaskEvent, {"Sender", "TObject", {pfAddress}}, {"Field", "TField", {pfConst}},
+               {"Value", "AnsiString", {pfVar}})
+using TxDbGridCheckBoxBitmapEvent =
+    TMethodPtr<void(TObject* Sender, TCheckBoxState CheckedState, TBitmap*& ABitmap), struct TxDbGridCheckBoxBitmapTag>;
+VP_METHOD_TYPE(TxDbGridCheckBoxBitmapEvent, {"Sender", "TObject", {pfAddress}},
+               {"CheckedState", "TCheckBoxState", {pfConst}}, {"ABitmap", "TBitmap", {pfVar}})
 
 // The two sort hooks the host fills in at start-up.
 using TApplyDataSetSortHook = void (*)(TDataSet* DataSet, TxColumn* Column, bool IsSecondLine);
@@ -372,6 +380,10 @@ class TCustomXDBGrid : public TCustomXGrid {
   TxDbGridSelEditorEvent OnDBSelectEditor;
   TxDbGridCheckboxStateEvent OnUserCheckboxState;
   TOnGetImageIndexFromField OnImageIndexFromField;
+  // Stored and published; the grid never calls it.
+  TxGetDbEditMaskEvent OnFieldEditMask;
+  // May replace the image of a check box (published as OnUserCheckboxBitmap).
+  TxDbGridCheckBoxBitmapEvent OnDBUserCheckboxBitmap;
 
   // --- Layout
   void BeginLayout() { ++FLayoutCount; }
@@ -423,6 +435,7 @@ class TCustomXDBGrid : public TCustomXGrid {
   void EditorTextChanged(Integer aCol, Integer aRow, const AnsiString& aText) override;
   Integer FirstGridColumn() const override;
   AnsiString GetCellHintText(Integer aCol, Integer aRow) override;
+  TBitmap* GetImageForCheckBox(Integer aCol, Integer aRow, TCheckBoxState CheckedState) override;
   AnsiString GetCells(Integer aCol, Integer aRow) const override;
   // The text a cell shows for its field: "(blob)" for a binary blob, else
   // the field's display text.

@@ -813,11 +813,36 @@ AnsiString TCustomXDBGrid::SortedField() const {
   return "";
 }
 
+namespace {
+
+// The 16 x 16 sort images "sortasc" and "sortdesc": a green triangle over
+// the full width, pointing up at the bottom or down.
+Integer AddSortImage(TImageList* AList, bool AAscending) {
+  TOwned<TBitmap> image = MakeOwned<TBitmap>();
+  image->SetSize(16, 16);
+  TCanvas* canvas = image->Canvas();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(clFuchsia);
+  canvas->FillRect(0, 0, 16, 16);
+  canvas->Brush()->SetColor(clGreen);
+  canvas->Pen()->SetColor(clGreen);
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->Pen()->SetWidth(1);
+  if (AAscending)
+    canvas->Polygon({{0, 15}, {15, 15}, {8, 7}, {7, 7}});
+  else
+    canvas->Polygon({{0, 7}, {15, 7}, {8, 15}, {7, 15}});
+  return AList->AddMasked(image.get(), clFuchsia);
+}
+
+}  // namespace
+
 void TCustomXDBGrid::CheckSortingImage() {
-  // The two marks are drawn by the grid itself (DrawColumnText); their
-  // indexes tell that they are available.
-  if (SortAscImage < 0) SortAscImage = 0;
-  if (SortDescImage < 0) SortDescImage = 1;
+  if (!TitleImageList()) SetTitleImageList(new TImageList(this));
+  if (SortAscImage < 0) {
+    SortAscImage = AddSortImage(TitleImageList(), true);
+    SortDescImage = AddSortImage(TitleImageList(), false);
+  }
 }
 
 void TCustomXDBGrid::HeaderClick(bool IsColumn, Integer Index, const TPoint& MousePos) {

@@ -46,7 +46,7 @@ void TCustomFormsBar::Publish(TPublisher& P) {
   P.Field("CloseBtn", &TCustomFormsBar::CloseBtn);
   P.Field("OnCloseBtnDown", &TCustomFormsBar::OnCloseBtnDown);
   P.Field("ItemDefaultWidth", &TCustomFormsBar::ItemDefaultWidth);
-  P.Field("MildeLineColor", &TCustomFormsBar::MildeLineColor);
+  P.Field("MildeLineColor", &TCustomFormsBar::MildeLineColor).Type(&TypeInfoTColor);
   P.Property("ImageList", &TCustomFormsBar::ImageList, &TCustomFormsBar::SetImageList);
   P.Field("WrapText", &TCustomFormsBar::WrapText);
   P.Property("HomeButton", &TCustomFormsBar::HomeButton, &TCustomFormsBar::SetHomeButton);

@@ -55,6 +55,8 @@ void TCustomXGrid::Publish(TPublisher& P) {
   P.Field("ColSizingEverywhere", &TCustomXGrid::ColSizingEverywhere).Default(false);
   P.Property("DefaultColWidth", &TCustomXGrid::DefaultColWidth, &TCustomXGrid::SetDefaultColWidth).Default(64);
   P.Property("DefaultDrawing", &TCustomXGrid::DefaultDrawing, &TCustomXGrid::SetDefaultDrawing).Default(true);
+  P.Property("ImageList", &TCustomXGrid::ImageList, &TCustomXGrid::SetImageList);
+  P.Property("TitleImageList", &TCustomXGrid::TitleImageList, &TCustomXGrid::SetTitleImageList);
   P.Property("DefaultRowHeight", &TCustomXGrid::DefaultRowHeight, &TCustomXGrid::SetDefaultRowHeight);
   P.Field("ExtendedSelect", &TCustomXGrid::ExtendedSelect).Default(false);
   P.Field("FastEditing", &TCustomXGrid::FastEditing).Default(true);
@@ -84,6 +86,7 @@ void TCustomXGrid::Publish(TPublisher& P) {
   P.Property("UseXORFeatures", &TCustomXGrid::UseXORFeatures, &TCustomXGrid::SetUseXORFeatures).Default(false);
   P.Field("OnBeforeSelection", &TCustomXGrid::OnBeforeSelection);
   P.Field("OnButtonClick", &TCustomXGrid::OnButtonClick);
+  P.Field("OnEditingDone", &TCustomXGrid::OnEditingDone);
   P.Field("OnGetCellHint", &TCustomXGrid::OnGetCellHint);
   P.Field("OnPickListSelect", &TCustomXGrid::OnPickListSelect);
   P.Field("OnPrepareCanvas", &TCustomXGrid::OnPrepareCanvas);
@@ -169,6 +172,30 @@ void TCustomXGrid::BeforeDestruction() {
   FreeObject(std::exchange(FColumns, nullptr));
   FreeObject(std::exchange(FTitleFont, nullptr));
   inherited::BeforeDestruction();
+}
+
+void TCustomXGrid::SetImageList(TImageList* AValue) {
+  if (FImageList == AValue) return;
+  if (FImageList) FImageList->RemoveFreeNotification(this);
+  FImageList = AValue;
+  if (FImageList) FImageList->FreeNotification(this);
+  Invalidate();
+}
+
+void TCustomXGrid::SetTitleImageList(TImageList* AValue) {
+  if (FTitleImageList == AValue) return;
+  if (FTitleImageList) FTitleImageList->RemoveFreeNotification(this);
+  FTitleImageList = AValue;
+  if (FTitleImageList) FTitleImageList->FreeNotification(this);
+  Invalidate();
+}
+
+void TCustomXGrid::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent) {
+    if (AComponent == FImageList) FImageList = nullptr;
+    if (AComponent == FTitleImageList) FTitleImageList = nullptr;
+  }
+  inherited::Notification(AComponent, AOperation);
 }
 
 void TCustomXGrid::ReplaceColumns(TxGridColumns* AColumns) {

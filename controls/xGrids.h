@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/miscctrls.h"
 #include "platform/ui/stdctrls.h"
 
@@ -525,6 +526,12 @@ class TCustomXGrid : public TCustomControl {
   // --- Look
   TFont* TitleFont() const { return FTitleFont; }
   void SetTitleFont(TFont* AValue);
+  // The pictures of cells (descendants draw them) and of column titles;
+  // neither is owned, both are watched.
+  TImageList* ImageList() const { return FImageList; }
+  void SetImageList(TImageList* AValue);
+  TImageList* TitleImageList() const { return FTitleImageList; }
+  void SetTitleImageList(TImageList* AValue);
   TColor FixedColor() const { return GetFixedColor(); }
   void SetFixedColor(TColor AValue) { SetFixedColorValue(AValue); }
   TColor SelectedColor() const { return GetSelectedColor(); }
@@ -593,6 +600,7 @@ class TCustomXGrid : public TCustomControl {
   TxValidateEntryEvent OnValidateEntry;
   TxGetCellHintEvent OnGetCellHint;
   TxUserCheckBoxBitmapEvent OnUserCheckboxBitmap;
+  TNotifyEvent OnEditingDone;
 
   // --- Services
   void BeginUpdate() { ++FUpdateCount; }
@@ -653,6 +661,10 @@ class TCustomXGrid : public TCustomControl {
   const TRect& VisibleGrid() const { return FGCache.VisibleGrid; }
   const TRect& FullVisibleGrid() const { return FGCache.FullVisibleGrid; }
   TBitmap* CheckBitmap(TCheckBoxState AState) const;
+  // Draws image ImageIndex of TitleImageList in the title rectangle ARect by
+  // the column's ImageLayout and narrows ARect to what is left for the text.
+  void DrawColumnTitleImage(TRect& ARect, Integer aCol, Integer ImageIndex);
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
 
   // --- Virtual operations of descendants
   virtual void AdjustEditorBounds(Integer NewCol, Integer NewRow);
@@ -674,8 +686,10 @@ class TCustomXGrid : public TCustomControl {
   virtual void DoEditorHide();
   virtual void DoEditorShow();
   virtual void DoPasteFromClipboard() {}
-  // The editing of a cell ended (its value taken back).
-  virtual void DoEditingDone() {}
+  // The editing of a cell ended (its value taken back): OnEditingDone.
+  virtual void DoEditingDone() {
+    if (OnEditingDone) OnEditingDone(this);
+  }
   virtual void DoPrepareCanvas(Integer aCol, Integer aRow, TxGridDrawState aState);
   virtual void DrawAllRows();
   virtual void DrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState);
@@ -908,6 +922,8 @@ class TCustomXGrid : public TCustomControl {
   // Look.
   TxGridColumns* FColumns = nullptr;
   TFont* FTitleFont = nullptr;
+  TImageList* FImageList = nullptr;
+  TImageList* FTitleImageList = nullptr;
   bool FTitleFontIsDefault = true;
   TFont* FLastFont = nullptr;
   TColor FKnownColor = clWindow;

@@ -2,6 +2,7 @@
 // states, the canvas a cell is drawn with, lines and title edges, text,
 // check boxes, buttons and rubber frames.
 #include <algorithm>
+#include <utility>
 
 #include "controls/xGrids.h"
 #include "platform/rtl/unicode.h"
@@ -314,7 +315,52 @@ void TCustomXGrid::DrawCellText(Integer aCol, Integer aRow, const TRect& aRect, 
 }
 
 void TCustomXGrid::DrawColumnText(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState) {
+  if (TxGridColumn* column = ColumnFromGridColumn(aCol); column && column->Title()->ImageIndex() >= 0 && FTitleImageList)
+    DrawColumnTitleImage(aRect, aCol, column->Title()->ImageIndex());
   DrawCellText(aCol, aRow, aRect, aState, GetColumnTitle(aCol));
+}
+
+void TCustomXGrid::DrawColumnTitleImage(TRect& ARect, Integer aCol, Integer ImageIndex) {
+  if (!FTitleImageList || ImageIndex < 0 || ImageIndex >= FTitleImageList->Count()) return;
+  const Integer w = ARect.Right - ARect.Left - 4, h = ARect.Bottom - ARect.Top - 4;
+  Integer iw = FTitleImageList->Width(), ih = FTitleImageList->Height();
+  // An image larger than the room is stretched into it.
+  bool stretch = false;
+  for (auto [size, room] : {std::pair<Integer*, Integer>{&iw, w}, {&ih, h}})
+    if (*size > room) {
+      *size = room;
+      stretch = true;
+    }
+  TxGridColumn* column = ColumnFromGridColumn(aCol);
+  const TButtonLayout layout = column ? column->Title()->ImageLayout() : blGlyphRight;
+  Integer x = 0, y = 0;
+  if (layout == blGlyphLeft || layout == blGlyphRight)
+    y = ARect.Top + (h - ih) / 2 + 2;
+  else
+    x = ARect.Left + (w - iw) / 2 + 2;
+  switch (layout) {
+    case blGlyphLeft:
+      x = ARect.Left + 2;
+      ARect.Left += iw + 4;
+      break;
+    case blGlyphRight:
+      ARect.Right -= iw + 4;
+      x = ARect.Right + 2;
+      break;
+    case blGlyphTop:
+      y = ARect.Top + 2;
+      ARect.Top += ih + 4;
+      break;
+    case blGlyphBottom:
+      ARect.Bottom -= ih + 4;
+      y = ARect.Bottom + 2;
+      break;
+  }
+  if (stretch) {
+    if (iw > 0 && ih > 0) GridCanvas()->StretchDraw({x, y, x + iw, y + ih}, FTitleImageList->Image(ImageIndex));
+  } else {
+    FTitleImageList->Draw(GridCanvas(), x, y, ImageIndex, true);
+  }
 }
 
 TBitmap* TCustomXGrid::GetImageForCheckBox(Integer aCol, Integer aRow, TCheckBoxState CheckedState) {

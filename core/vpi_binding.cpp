@@ -314,6 +314,14 @@ void TTableImporter::RegisterClasses(TAddClassProc AddClass, TAddRecordProc AddR
     if (row.Members.empty() && !row.Bare)
       RowFailure(owner, "a class row without members (a class registered for its name alone is a BareClassRow)");
     CheckTargets(row.Members, owner, hostClass, 0);
+    if (row.Alias) {
+      TVpType* type = AddClass(hostClass, "");
+      if (Compiler && !Compiler->Types->Find(row.AltName, 0)) {
+        TVpType* alias = Compiler->Types->AddType(row.AltName, btClass, hostClass, type, nullptr);
+        alias->TypeInfo = type->TypeInfo;
+      }
+      continue;
+    }
     TVpType* type = AddClass(hostClass, row.AltName);
     // The importer serves the types it gives members or makes objects of,
     // under both names: the alternative name is a type of its own, which

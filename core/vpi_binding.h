@@ -487,13 +487,17 @@ constexpr TTypeRow TypeRow(const char* AName = "") {
 // A host class (its ancestors are registered with it) with its alternative
 // name, its members and the factory TClassImporter::CreateInstance asks.  A
 // class row needs members; a class registered for its name, ancestry and
-// published properties alone is a BareClassRow.
+// published properties alone is a BareClassRow.  A ClassAliasRow gives a
+// class another name as a script's "type AName = T" does: a type of that
+// name whose parent is T's, so that it has T's members wherever they come
+// from.
 struct TClassRow {
   TClass (*Class)() = nullptr;
   const char* AltName = "";
   std::span<const TMemberRow> Members{};
   TObject* (*Factory)(TClass AClass) = nullptr;
   bool Bare = false;
+  bool Alias = false;
 };
 template <class T>
 constexpr TClassRow ClassRow(const char* AAltName, std::span<const TMemberRow> AMembers,
@@ -503,6 +507,10 @@ constexpr TClassRow ClassRow(const char* AAltName, std::span<const TMemberRow> A
 template <class T>
 constexpr TClassRow BareClassRow(const char* AAltName = "") {
   return {.Class = &T::StaticClass, .AltName = AAltName, .Bare = true};
+}
+template <class T>
+constexpr TClassRow ClassAliasRow(const char* AName) {
+  return {.Class = &T::StaticClass, .AltName = AName, .Bare = true, .Alias = true};
 }
 
 // A host record: the struct T its member stubs read (its size is the

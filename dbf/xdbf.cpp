@@ -11,6 +11,7 @@
 
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_oscalls.h"
+#include "dbf/xdbf_prscore.h"
 #include "platform/dataset/dbconst.h"
 #include "platform/rtl/rtlconsts.h"
 
@@ -81,15 +82,6 @@ Byte LevelCode(Integer ALevel) {
   }
 }
 
-Integer LevelNumber(Byte ACode) {
-  switch (ACode) {
-    case xBaseIII: return 3;
-    case xBaseVII: return 7;
-    case xFoxPro: return 25;
-    default: return 4;
-  }
-}
-
 // A readable name of a native type letter for error texts.
 AnsiString GetCharName(char AChar) {
   const auto code = static_cast<Byte>(AChar);
@@ -139,12 +131,27 @@ TDbfIndexDef* TDbfIndexDefs::GetIndexByName(const AnsiString& AName) const {
   return nullptr;
 }
 
-TDbfIndexDef* TDbfIndexDefs::GetIndexByField(const AnsiString& AName) const {
+namespace {
+// -1: any definition; 0 and 1: those without or with ixCaseInsensitive.
+TDbfIndexDef* FindIndexByField(const TDbfIndexDefs* ADefs, const AnsiString& AName, int ACaseInsensitive) {
   const AnsiString name = UpperCase(Trim(AName));
   if (name.empty()) return nullptr;
-  for (Integer i = 0; i < Count(); ++i)
-    if (UpperCase(Trim(Items(i)->SortField())) == name) return Items(i);
+  for (Integer i = 0; i < ADefs->Count(); ++i) {
+    TDbfIndexDef* def = ADefs->Items(i);
+    if (UpperCase(Trim(def->SortField())) == name &&
+        (ACaseInsensitive < 0 || def->Options().Contains(ixCaseInsensitive) == (ACaseInsensitive == 1)))
+      return def;
+  }
   return nullptr;
+}
+}  // namespace
+
+TDbfIndexDef* TDbfIndexDefs::GetIndexByField(const AnsiString& AName) const {
+  return FindIndexByField(this, AName, -1);
+}
+
+TDbfIndexDef* TDbfIndexDefs::GetIndexByFieldAndCase(const AnsiString& AName, bool ACaseInsensitive) const {
+  return FindIndexByField(this, AName, ACaseInsensitive ? 1 : 0);
 }
 
 void TDbfIndexDefs::Update() {
@@ -340,7 +347,7 @@ void TxDbf::InternalOpen() {
   try {
     InitDbfFile(mode);
     FDbfFile->Open();
-    FTableLevel = LevelNumber(FDbfFile->DbfVersion);
+    FTableLevel = DbfLevelNumber(FDbfFile->DbfVersion);
     FLanguageID = FDbfFile->FileLangId;
     InternalInitFieldDefs();
     if (DefaultFields()) CreateFields();
@@ -1102,27 +1109,31 @@ Variant TxDbf::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, c
 }
 
 bool TxDbf::LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
-  // Indexes compare by the table's collation: a case-insensitive search
-  // scans.
-  if (!AOptions.Contains(loCaseInsensitive)) {
-    auto* active = dynamic_cast<TIndexCursor*>(FCursor);
-    if (active && active->IndexFile()->GetExpression() == AKeyFields)
+  // An index serves a search whose case rule is its own: a case-insensitive
+  // tag (UPPER of the field) a search ignoring case, any other tag on the
+  // field an exact one; else the search scans.
+  const bool ignoreCase = AOptions.Contains(loCaseInsensitive);
+  auto* active = dynamic_cast<TIndexCursor*>(FCursor);
+  if (active) {
+    const AnsiString expression = active->IndexFile()->GetExpression();
+    const AnsiString folded = UnwrapCaseInsensitiveKey(expression);
+    if (ignoreCase ? !folded.empty() && folded == AKeyFields : expression == AKeyFields)
       return LocateRecordIndex(AKeyValues, AOptions, active);
-    if (TDbfIndexDef* def = FIndexDefs->GetIndexByField(AKeyFields)) {
-      const AnsiString name = ParseIndexName(def->IndexFile());
-      if (TIndexFile* file = FDbfFile->GetIndexByName(name)) {
-        const Integer previous = file->SelectedTag();
-        TIndexFile* previousFile = FIndexFile;
-        TOwned<TIndexCursor> cursor(new TIndexCursor(file));
-        TAtScopeEnd back([&] {
-          file->SelectTag(previous);
-          FIndexFile = previousFile;
-        });
-        file->SelectTagByName(name);
-        const bool found = LocateRecordIndex(AKeyValues, AOptions, cursor.get());
-        if (found) FLocateRecNo = cursor->GetPhysicalRecNo();
-        return found;
-      }
+  }
+  if (TDbfIndexDef* def = FIndexDefs->GetIndexByFieldAndCase(AKeyFields, ignoreCase)) {
+    const AnsiString name = ParseIndexName(def->IndexFile());
+    if (TIndexFile* file = FDbfFile->GetIndexByName(name)) {
+      const Integer previous = file->SelectedTag();
+      TIndexFile* previousFile = FIndexFile;
+      TOwned<TIndexCursor> cursor(new TIndexCursor(file));
+      TAtScopeEnd back([&] {
+        file->SelectTag(previous);
+        FIndexFile = previousFile;
+      });
+      file->SelectTagByName(name);
+      const bool found = LocateRecordIndex(AKeyValues, AOptions, cursor.get());
+      if (found) FLocateRecNo = cursor->GetPhysicalRecNo();
+      return found;
     }
   }
   return LocateRecordLinear(AKeyFields, AKeyValues, AOptions);
@@ -1410,6 +1421,17 @@ void TxDbf::UpdateRange() {
                                                false);
       std::vector<char> own(static_cast<std::size_t>(n) * 3 + 1);
       const Integer m = TranslateBytes(app.data(), n, own.data(), static_cast<Integer>(own.size()), true);
+      bytes.assign(own.data(), static_cast<std::size_t>(m));
+    }
+    if (const Integer fold = FIndexFile->KeyFold()) {
+      // A tag that folds its keys is ranged over the master's value folded alike.
+      std::vector<char> app(bytes.size() * 3 + 1);
+      const Integer n = TranslateBytes(bytes.data(), static_cast<Integer>(bytes.size()), app.data(),
+                                       static_cast<Integer>(app.size()), false);
+      const AnsiString folded = FoldExprText(std::string_view(app.data(), static_cast<std::size_t>(n)), fold > 0);
+      std::vector<char> own(folded.size() * 3 + 1);
+      const Integer m = TranslateBytes(folded.data(), static_cast<Integer>(folded.size()), own.data(),
+                                       static_cast<Integer>(own.size()), true);
       bytes.assign(own.data(), static_cast<std::size_t>(m));
     }
     const std::size_t used = std::min(bytes.size(), static_cast<std::size_t>(keyLength));

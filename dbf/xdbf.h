@@ -73,6 +73,8 @@ class TDbfIndexDefs : public TOwnedCollection {
   // The first definition whose key expression is Name, ignoring case and
   // surrounding blanks; nil when none or Name is empty.
   TDbfIndexDef* GetIndexByField(const AnsiString& AName) const;
+  // The same among the case-insensitive definitions, or among the others.
+  TDbfIndexDef* GetIndexByFieldAndCase(const AnsiString& AName, bool ACaseInsensitive) const;
   // Refills the definitions from the owner's open index files.
   void Update();
 

@@ -146,17 +146,25 @@ bool IsTextMemoField(const TDbfFieldDef* ADef) {
 
 // --- Number text -----------------------------------------------------------------
 
-double DbfStrToFloat(const char* AText, Integer ALength) {
-  if (!AText || ALength <= 0) return 0;
+namespace {
+// The decimal text with "." (also "5." and ".5", which from_chars reads, and
+// nothing else); False when it is no number.
+bool ParseDbfFloat(const char* AText, Integer ALength, double* AValue) {
+  *AValue = 0;
+  if (!AText || ALength <= 0) return false;
   const char* p = AText;
   const char* end = AText + ALength;
   if (*p == '+') ++p;
-  double v = 0;
-  auto [stop, ec] = std::from_chars(p, end, v, std::chars_format::general);
-  if (ec != std::errc() || stop != end) {
-    // Also "5." and ".5" (from_chars reads both) and nothing else.
-    return 0;
-  }
+  auto [stop, ec] = std::from_chars(p, end, *AValue, std::chars_format::general);
+  if (ec == std::errc() && stop == end) return true;
+  *AValue = 0;
+  return false;
+}
+}  // namespace
+
+double DbfStrToFloat(const char* AText, Integer ALength) {
+  double v;
+  ParseDbfFloat(AText, ALength, &v);
   return v;
 }
 
@@ -926,12 +934,17 @@ bool TDbfFile::GetFieldDataFromDef(TDbfFieldDef* AFieldDef, TFieldType AFieldTyp
     }
   // A logical field holding "?" was never given a value; a number field
   // of asterisks holds none either, nor a date of zeros (other programs'
-  // empty values).
+  // empty values).  A number field whose text is no number ("1a2b3", a
+  // damaged record) has no value either, rather than a wrong 0.
   auto allAre = [&](char AChar) {
     return std::all_of(text, text + length, [AChar](char C) { return C == AChar; });
   };
+  double number;
+  const bool numberField = type == 'N' || type == 'F';
   const bool hasValue = length > 0 && !(type == 'L' && length == 1 && *text == '?') &&
-                        !((type == 'N' || type == 'F') && allAre('*')) && !(type == 'D' && allAre('0'));
+                        !(numberField && (allAre('*') || (AFieldType != ftString &&
+                                                          !ParseDbfFloat(text, length, &number)))) &&
+                        !(type == 'D' && allAre('0'));
   if (!ADst) return hasValue;
   switch (AFieldType) {
     case ftString:

@@ -12,6 +12,15 @@
 
 // Level codes of a table (DbfVersion).
 enum : Byte { xBaseIII = 2, xBaseIV = 3, xFoxPro = 5, xBaseVII = 6 };
+// The dataset's TableLevel of a level code: 3, 4, 7 or 25 (FoxPro).
+inline Integer DbfLevelNumber(Byte ACode) {
+  switch (ACode) {
+    case xBaseIII: return 3;
+    case xBaseVII: return 7;
+    case xFoxPro: return 25;
+    default: return 4;
+  }
+}
 
 class TDbfFieldDefs;
 

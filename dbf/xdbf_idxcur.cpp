@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbf/xdbf_common.h"
+#include "dbf/xdbf_prscore.h"
 
 VP_IMPLEMENT_CLASS(TIndexCursor)
 
@@ -14,7 +15,9 @@ void TIndexCursor::NumberToKey(double AValue, Byte* AKey) const {
 
 Integer TIndexCursor::TextToKey(std::string_view AText, Byte* AKey) const {
   const auto keyLength = static_cast<std::size_t>(FIndexFile->KeyLen());
-  std::string source(AText);
+  // A tag that folds its keys is searched with keys folded alike.
+  const Integer fold = FIndexFile->KeyFold();
+  std::string source = fold != 0 ? FoldExprText(AText, fold > 0) : std::string(AText);
   std::vector<char> converted(source.size() + 1);
   const auto length = static_cast<std::size_t>(RecodeTableText(
       FIndexFile->CodePage, source.c_str(), converted.data(), static_cast<Integer>(converted.size()), true));

@@ -30,10 +30,6 @@ void vp_detail::RaiseInvalidIndex(const AnsiString& AFileName) {
 namespace {
 
 constexpr Int64 FileLimit = 2147483647;
-// How far past the end of the file a new page may lie, in blocks: tag
-// headers of an exclusive file and pages other opens have taken wait there
-// to be written; a next free block further out is damage.
-constexpr Int64 MaxAllocationLead = 4096;
 // The weight of a level saturates here (sequential numbers are estimates).
 constexpr Int64 MaxWeight = Int64(1) << 40;
 
@@ -60,12 +56,20 @@ AnsiString TrimBelow33(std::string_view AValue) {
 }  // namespace
 
 AnsiString UnwrapCaseInsensitiveKey(std::string_view AExpression) {
+  bool upper = false;
+  AnsiString inner = UnwrapCaseFold(AExpression, &upper);
+  return upper ? inner : AnsiString();
+}
+
+AnsiString UnwrapCaseFold(std::string_view AExpression, bool* AUpper) {
   const AnsiString text = TrimBelow33(AExpression);
   std::size_t open = 0;
   while (open < text.size() && text[open] != '(') ++open;
-  if (open == text.size() || text.back() != ')' || UpperCase(TrimBelow33(text.substr(0, open))) != "UPPER")
-    return AnsiString();
-  // The parenthesis after UPPER must close at the very end.
+  if (open == text.size() || text.back() != ')') return AnsiString();
+  const AnsiString word = UpperCase(TrimBelow33(text.substr(0, open)));
+  if (word != "UPPER" && word != "LOWER") return AnsiString();
+  *AUpper = word == "UPPER";
+  // The parenthesis after the word must close at the very end.
   Integer depth = 0;
   bool quoted = false;
   char quote = 0;
@@ -650,6 +654,13 @@ void TIndexFile::GetTagNames(TStrings* AList) const {
 
 AnsiString TIndexFile::GetExpression() const {
   return FTag && FTag->Parser ? FTag->Parser->Text() : AnsiString();
+}
+
+Integer TIndexFile::KeyFold() const {
+  if (!FTag || !IsTextKey(FTag->KeyType)) return 0;
+  bool upper = false;
+  if (UnwrapCaseFold(GetExpression(), &upper).empty()) return 0;
+  return upper ? 1 : -1;
 }
 
 void TIndexFile::GetIndexInfo(std::string_view AName, TDbfIndexDef* ADef) {

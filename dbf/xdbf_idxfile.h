@@ -157,6 +157,10 @@ inline constexpr Integer MaxIndexKeyLength = 100;
 inline constexpr Integer MaxIndexTags = 47;
 // The deepest tree followed (a loop of page numbers in a damaged file ends here).
 inline constexpr Integer MaxIndexDepth = 32;
+// How far past the end of the file a new page may lie, in blocks: tag
+// headers of an exclusive file and pages other opens have taken wait there
+// to be written; a next free block further out is damage.
+inline constexpr Int64 MaxAllocationLead = 4096;
 
 enum TSearchKeyType : Byte { stEqual, stGreaterEqual, stGreater };
 
@@ -531,6 +535,9 @@ class TIndexFile : public TPagedFile {
   bool Descending() const { return FTag && FTag->Descending; }
   Byte UniqueMode() const { return FTag ? FTag->UniqueMode : 0; }
   Byte LanguageId() const;
+  // How the selected tag folds its text keys: 1 to upper case (UPPER of the
+  // whole key, a case-insensitive tag), -1 to lower case (LOWER), 0 not.
+  Integer KeyFold() const;
 
   // --- Pages and headers ---
   // A new page at the end of the file (under the header lock).
@@ -640,7 +647,14 @@ class TIndexFile : public TPagedFile {
   bool RecordInTag(const Byte* ARecord) const;
   // Selects the tag again after maintenance and applies the active ranges.
   void RestoreSelection(Integer APrevious);
-  void DeleteSearchedEntry(Integer ARecNo);
+  // Deletes the entry of the search key that carries the record's number;
+  // False when there is none.
+  bool DeleteSearchedEntry(Integer ARecNo);
+  // Deletes the record's entry under its key, or under the key earlier
+  // versions built for it (text through UPPER/LOWER cut to the field's size
+  // in UTF-8 bytes), so that an edit on an index they wrote leaves no stale
+  // entry behind.  The search key holds the record's key.
+  void DeleteEntryOf(Integer ARecNo, const Byte* ARecord);
   bool InsertSearchedKey(Integer ARecNo);
   void PrepareKeyViolation(Integer AExistingRecNo);
   // Where a sorted tree goes: this file, or the new file of a rewrite.
@@ -666,6 +680,8 @@ class TIndexFile : public TPagedFile {
   // Keeps the records a shared walk has shown under its current key.
   void NoteWalk(const TPosition& AAt, bool AForward);
   void Refind(const TPosition& AAt);
+  // Puts the selected tag at a noted position (the tag as it is now).
+  void GoTo(const TPosition& AAt);
   bool StepWithinLeaf(const TPosition& AAt, bool AForward);
   bool Step(bool AForward);
   // Re-reads a shared tag's header and root and applies its range.
@@ -721,3 +737,6 @@ inline bool IsDoubleKey(bool AMdx, char AType) { return AType == 'D' || (!AMdx &
 // gives back what was wrapped, or the empty string for another expression.
 AnsiString CaseInsensitiveKey(std::string_view AExpression);
 AnsiString UnwrapCaseInsensitiveKey(std::string_view AExpression);
+// What UPPER() or LOWER() wraps in the whole expression (AUpper tells which),
+// or the empty string.
+AnsiString UnwrapCaseFold(std::string_view AExpression, bool* AUpper);

@@ -327,10 +327,29 @@ bool TIndexFile::InsertSearchedKey(Integer ARecNo) {
   return true;
 }
 
-void TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
+bool TIndexFile::DeleteSearchedEntry(Integer ARecNo) {
   FSearchRecNo = ARecNo;
   // Only the entry that carries this record's number goes.
-  if (FindKey(false) == 0 && Leaf()->EntryRecNo() == ARecNo) Leaf()->DeleteEntry();
+  if (FindKey(false) != 0 || Leaf()->EntryRecNo() != ARecNo) return false;
+  Leaf()->DeleteEntry();
+  return true;
+}
+
+void TIndexFile::DeleteEntryOf(Integer ARecNo, const Byte* ARecord) {
+  if (DeleteSearchedEntry(ARecNo) || !IsTextKey(FTag->KeyType) || FTag->Parser->TextMode() != txConverted) return;
+  const auto length = static_cast<std::size_t>(FTag->KeyLength);
+  std::array<Byte, MaxIndexKeyLength> key;
+  std::memcpy(key.data(), FSearchKey.data(), length);
+  FTag->Parser->SetCutConvertedText(true);
+  try {
+    BuildKey(ARecord, FSearchKey.data());
+  } catch (...) {
+    FTag->Parser->SetCutConvertedText(false);
+    throw;
+  }
+  FTag->Parser->SetCutConvertedText(false);
+  if (std::memcmp(key.data(), FSearchKey.data(), length) != 0) DeleteSearchedEntry(ARecNo);
+  std::memcpy(FSearchKey.data(), key.data(), length);
 }
 
 bool TIndexFile::InsertCurrent(Integer ARecNo, const Byte* ARecord) {
@@ -344,7 +363,7 @@ void TIndexFile::DeleteCurrent(Integer ARecNo, const Byte* ARecord) {
   if (!TagMaintained()) return;
   BuildKey(ARecord, FSearchKey.data());
   LiftRangeLimits();
-  DeleteSearchedEntry(ARecNo);
+  DeleteEntryOf(ARecNo, ARecord);
 }
 
 bool TIndexFile::UpdateCurrent(Integer ARecNo, const Byte* AOldRecord, const Byte* ANewRecord) {
@@ -359,7 +378,7 @@ bool TIndexFile::UpdateCurrent(Integer ARecNo, const Byte* AOldRecord, const Byt
   std::memcpy(newKey.data(), FSearchKey.data(), length);
   if (oldIn) {
     std::memcpy(FSearchKey.data(), FOldKey.data(), length);
-    DeleteSearchedEntry(ARecNo);
+    DeleteEntryOf(ARecNo, AOldRecord);
   }
   if (!newIn) return true;
   std::memcpy(FSearchKey.data(), newKey.data(), length);
@@ -544,6 +563,10 @@ void TIndexFile::Refind(const TPosition& AAt) {
     ReloadTag();
     ApplyRange(false);
   }
+  GoTo(AAt);
+}
+
+void TIndexFile::GoTo(const TPosition& AAt) {
   if (AAt.BeforeFirst) {
     FTag->Root->GoFirst();
     Leaf()->SetEntryNo(Leaf()->EntryNo() - 1);
@@ -659,7 +682,9 @@ Integer TIndexFile::GetPhysicalRecNo() {
 
 void TIndexFile::SetPhysicalRecNo(Integer ARecNo) {
   if (!FTag || !FTag->Valid || !FDbfFile || GetPhysicalRecNo() == ARecNo) return;
-  if (ARecNo < 1 || ARecNo > FDbfFile->RecordCount()) return;
+  // The records the file holds now (a shared file may have grown since its
+  // header was read).
+  if (ARecNo < 1 || ARecNo > FDbfFile->PageCountNow()) return;
   FRecordBuf.resize(static_cast<std::size_t>(std::max(FDbfFile->RecordSize(), 1)));
   if (FDbfFile->ReadRecord(ARecNo, FRecordBuf.data()) < FDbfFile->RecordSize()) return;
   BuildKey(FRecordBuf.data(), FSearchKey.data());
@@ -715,8 +740,24 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
   return past;
 }
 
+// The entries of the selected tag inside its range, counted leaf by leaf
+// (the pages are seldom full, so no product of the root's entries and
+// weight gives it); the position is kept.
 Integer TIndexFile::GetSequentialRecordCount() {
-  if (!FTag || !FTag->Root) return 0;
-  const Int64 count = (static_cast<Int64>(FTag->Root->HighIndex()) + 1) * FTag->Root->Weight();
-  return static_cast<Integer>(std::clamp<Int64>(count, 0, std::numeric_limits<Integer>::max()));
+  if (!FTag || !FTag->Valid || !FTag->Root) return 0;
+  const TPosition at = NotePosition();
+  Resync();
+  FTag->Root->GoFirst();
+  Int64 count = 0;
+  // A sound tree shows each leaf once; a damaged one that names pages again
+  // could go on far longer.
+  Int64 leaves = 0;
+  const Int64 pages = (Stream() ? Stream()->Size() : 0) / IndexBlockSize + MaxAllocationLead + 1;
+  do {
+    TIndexPage* leaf = Leaf();
+    if (leaf && !leaf->IsInner()) count += std::max(leaf->HighIndex() - leaf->LowIndex() + 1, 0);
+    if (++leaves > pages) RaiseInvalidIndex(FileName());
+  } while (NextLeaf());
+  GoTo(at);
+  return static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
 }

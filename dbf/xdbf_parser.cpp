@@ -23,8 +23,11 @@ void TStringFieldVar::SetWord(TExprWord* AWord) {
   UpdateWordLength();
 }
 
+// Raw text is the field's bytes; converted text is as long as the UTF-8 text
+// of the whole field (set at each load: Cyrillic letters take two bytes, so
+// the field's size would cut it); trimmed text ends at its zero.
 void TStringFieldVar::UpdateWordLength() {
-  if (Word) Word->SetFixedLength(FMode == txTrimmed ? -1 : FieldDef->Size());
+  if (Word) Word->SetFixedLength(FMode == txRaw ? FieldDef->Size() : FMode == txConverted ? 0 : -1);
 }
 
 void TStringFieldVar::SetMode(TFieldTextMode AMode) {
@@ -50,8 +53,9 @@ void TStringFieldVar::LoadFrom(const Byte* ARecord) {
   Integer length = FieldDef->Size();
   if (FMode == txTrimmed)
     while (length > 0 && field[length - 1] == ' ') --length;
-  RecodeTableTextLen(TableFile->UseCodePage, field, FBuffer.data(), static_cast<Integer>(FBuffer.size()),
-                     false, length);
+  const Integer written = RecodeTableTextLen(TableFile->UseCodePage, field, FBuffer.data(),
+                                             static_cast<Integer>(FBuffer.size()), false, length);
+  if (FMode == txConverted && Word) Word->SetFixedLength(CutToSize ? std::min(written, FieldDef->Size()) : written);
 }
 
 void TFloatFieldVar::LoadFrom(const Byte* ARecord) {
@@ -201,6 +205,11 @@ void TDbfParser::SetWildcardMatch(bool AValue) {
   if (AValue == FWildcardMatch) return;
   FWildcardMatch = AValue;
   BuildWords();
+}
+
+void TDbfParser::SetCutConvertedText(bool AValue) {
+  for (Integer i = 0; i < FFieldVars->Count(); ++i)
+    if (auto* text = dynamic_cast<TStringFieldVar*>(FieldVar(i))) text->CutToSize = AValue;
 }
 
 void TDbfParser::SetTextMode(TFieldTextMode AMode) {

@@ -45,6 +45,9 @@ class TStringFieldVar : public TFieldVar {
   // A converting mode has a buffer for the UTF-8 text (3 bytes per field
   // byte and a zero); raw mode points into the record.
   void SetMode(TFieldTextMode AMode);
+  // Converted text cut to the field's size in bytes, as earlier versions
+  // cut it (for the index keys they wrote).
+  bool CutToSize = false;
 
  private:
   void UpdateWordLength();
@@ -145,6 +148,9 @@ class TDbfParser : public TCustomExpressionParser {
   TFieldTextMode TextMode() const { return FTextMode; }
   // Switches every text field variable; takes effect at the next record.
   void SetTextMode(TFieldTextMode AMode);
+  // Converted text of the fields cut to their size in bytes (see
+  // TStringFieldVar::CutToSize).
+  void SetCutConvertedText(bool AValue);
   // The table's definition of the field (name compared upper-cased).
   TDbfFieldDef* FindFieldDef(std::string_view AName) const;
   Integer FieldVarCount() const { return FFieldVars->Count(); }

@@ -763,6 +763,19 @@ void FuncSubstr(TExprNode* ANode) {
   ANode->Dest->AppendText(text + start - 1, static_cast<Integer>(count));
 }
 
+}  // namespace
+
+AnsiString FoldExprText(std::string_view AText, bool AUpper) {
+  AnsiString out;
+  out.reserve(AText.size());
+  char buffer[8];
+  const char* end = AText.data() + AText.size();
+  for (const char* p = AText.data(); p < end;) out.append(buffer, EncodeChar(Fold(NextChar(p, end), AUpper), buffer));
+  return out;
+}
+
+namespace {
+
 template <bool Upper>
 void FuncCase(TExprNode* ANode) {
   const char* text = TextArg(ANode, 0);

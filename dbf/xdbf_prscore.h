@@ -110,6 +110,9 @@ TExpressList* CaseWildcardWords();
 // "=" exact or with wildcards.
 void AddLanguageWords(TExpressList* AWords, bool AIgnoreCase, bool AWildcardMatch);
 
+// UTF-8 text in upper (AUpper) or lower case, as UPPER and LOWER give it.
+AnsiString FoldExprText(std::string_view AText, bool AUpper);
+
 // Text comparison of the string operators: bytes (case-sensitive), or
 // characters mapped to lower case; negative, zero or positive.  Never
 // allocates.

@@ -32,6 +32,7 @@ const TTypeRow kTypes[] = {
     TypeRow<TAnchors>(),
     TypeRow<TAlignment>(),
     TypeRow<TVerticalAlignment>(),
+    TypeRow<THelpType>(),
     TypeRow<TDragState>(),
     TypeRow<TDragMode>(),
     TypeRow<TDragKind>(),

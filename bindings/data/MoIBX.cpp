@@ -327,6 +327,8 @@ const TMemberRow kQueryMembers[] = {
     PropertyRow<&Query_ParamCount>("ParamCount", "Word"),
     PropertyRow<&MemberGetter<&TIBQuery::StatementType>>("StatementType", "TIBSQLTypes"),
     PropertyRow<&MemberGetter<&TIBQuery::RowsAffected>>("RowsAffected", "Integer"),
+    PropertyRow<&MemberGetter<&TIBQuery::GenerateParamNames>, &MemberSetter<&TIBQuery::SetGenerateParamNames>>(
+        "GenerateParamNames", "Boolean"),
     PropertyRow<&MemberGetter<&TIBQuery::Text>>("Text", "string"),
     PropertyRow<&MemberGetter<&TIBQuery::QSelect>>("QSelect", "TIBSQL"),
     PropertyRow<&MemberGetter<&TIBQuery::OutParams>>("OutParams", "TParams"),

@@ -755,7 +755,7 @@ const TMemberRow kValueMembers[] = {
     PropertyRow<&Value_GetOtherKind, &Value_SetOtherKind>("OtherKind", "Integer"),
     PropertyRow<&Value_GetDataSet, &Value_SetDataSet>("DataSet", "String"),
     PropertyRow<&Value_GetField, &Value_SetField>("Field", "String"),
-    PropertyRow<&Value_GetDSet, &Value_SetDSet>("DSet", "TDataSet"),
+    PropertyRow<&Value_GetDSet, &Value_SetDSet>("DSet", "TfrTDataSet"),
 };
 
 // --- TfrPrinter, TPrinter ---
@@ -897,13 +897,15 @@ const TClassRow kClasses[] = {
     ClassRow<TfrPages>("", kPagesMembers),
     ClassRow<TfrEMFPages>("", kEMFPagesMembers),
     BareClassRow<TfrMemoStrings>(),
+    // The type of every view's published Script.
+    BareClassRow<TfrScriptStrings>(),
     ClassRow<TfrValues>("", kValuesMembers),
     ClassRow<TfrValue>("", kValueMembers),
     // The engine's dataset, field and blob field types are the dataset
-    // layer's classes.
-    BareClassRow<TDataSet>(),
-    BareClassRow<TField>(),
-    BareClassRow<TBlobField>(),
+    // layer's classes under the engine's names.
+    ClassAliasRow<TDataSet>("TfrTDataSet"),
+    ClassAliasRow<TField>("TfrTField"),
+    ClassAliasRow<TBlobField>("TfrTBlobField"),
     // The templates' picture is the graphics layer's bitmap.
     BareClassRow<TBitmap>(),
     ClassRow<TfrVariables>("", kVariablesMembers),

@@ -26,9 +26,9 @@ namespace {
 
 // --- Image ------------------------------------------------------------------------------------
 
-Variant Image_Canvas(TImage& Self) { return ResultOf(Self.Picture()->Bitmap()->Canvas()); }
-Variant Image_GetPicture(TImage& Self) { return ResultOf(Self.Picture()); }
-void Image_SetPicture(TImage& Self, const Variant& AValue) {
+Variant Image_Canvas(TCustomImage& Self) { return ResultOf(Self.Picture()->Bitmap()->Canvas()); }
+Variant Image_GetPicture(TCustomImage& Self) { return ResultOf(Self.Picture()); }
+void Image_SetPicture(TCustomImage& Self, const Variant& AValue) {
   TPicture* picture = nullptr;
   vp_detail::FromScriptValue(picture, AValue);
   Self.SetPicture(picture);
@@ -256,7 +256,8 @@ const TClassRow kClasses[] = {
     ClassRow<TCustomSpeedButton>("", kSpeedButtonMembers),
     BareClassRow<TSpeedButton>(),
     BareClassRow<TStaticText>(),
-    ClassRow<TImage>("", kImageMembers),
+    ClassRow<TCustomImage>("", kImageMembers),
+    BareClassRow<TImage>(),
     BareClassRow<TShape>(),
     BareClassRow<TBevel>(),
     // The label of a labelled edit, so that scripts reach EditLabel's

@@ -114,10 +114,8 @@ const TMemberRow kTabControlMembers[] = {
     PropertyRow<&Tab_GetMultiLine, &Tab_SetMultiLine>("MultiLine", "Boolean"),
     PropertyRow<&Tab_GetPageCount>("PageCount", "integer"),
     PropertyRow<&Tab_GetPageIndex, &Tab_SetPageIndex>("PageIndex", "Integer"),
-    // Declared Integer, so that a script's value reaches the setter whole
-    // (the compiler would refuse one outside Smallint) and is cut there.
-    PropertyRow<&Tab_GetTabHeight, &Tab_SetTabHeight>("TabHeight", "Integer"),
-    PropertyRow<&Tab_GetTabWidth, &Tab_SetTabWidth>("TabWidth", "Integer"),
+    PropertyRow<&Tab_GetTabHeight, &Tab_SetTabHeight>("TabHeight", "Smallint"),
+    PropertyRow<&Tab_GetTabWidth, &Tab_SetTabWidth>("TabWidth", "Smallint"),
     PropertyRow<&Tab_GetTabPosition, &Tab_SetTabPosition>("TabPosition", "TTabPosition"),
     IndexedRow<&Tab_GetPage>("Page", "TCustomPage", "Integer"),
 };

@@ -13,6 +13,7 @@ VP_IMPLEMENT_CLASS(TSenderObjVarStrHandler)
 VP_IMPLEMENT_CLASS(TLVItemHandler)
 VP_IMPLEMENT_CLASS(TLVChangeHandler)
 VP_IMPLEMENT_CLASS(TLVColumnHandler)
+VP_IMPLEMENT_CLASS(TLVColumnRClickHandler)
 VP_IMPLEMENT_CLASS(TTVCompareHandler)
 VP_IMPLEMENT_CLASS(TSenderObjBoolHandler)
 VP_IMPLEMENT_CLASS(TLVEditingHandler)
@@ -872,6 +873,7 @@ const TEventRow kEvents[] = {
     EventRow<TLVDeletedEvent, TLVItemHandler>(),
     EventRow<TLVChangeEvent, TLVChangeHandler>(),
     EventRow<TLVColumnClickEvent, TLVColumnHandler>(),
+    EventRow<TLVColumnRClickEvent, TLVColumnRClickHandler>(),
     EventRow<TLVCompareEvent, TTVCompareHandler>(),
     EventRow<TLVSelectItemEvent, TSenderObjBoolHandler>(),
     EventRow<TLVEditingEvent, TLVEditingHandler>(),

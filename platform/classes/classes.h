@@ -33,6 +33,9 @@ VP_SET_TYPE(TShiftState, TShiftStateEnum)
 // Horizontal and vertical alignment of text.
 VP_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 VP_ENUM(TVerticalAlignment, taAlignTop, taAlignBottom, taVerticalCenter)
+// How a component names its help topic: by HelpKeyword or by HelpContext.
+VP_ENUM(THelpType, htKeyword, htContext)
+using THelpContext = Integer;
 
 class TPersistent : public TObject {
   VP_CLASS(TPersistent, TObject)

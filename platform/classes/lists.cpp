@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/rtl/exceptions.h"
@@ -726,6 +727,16 @@ void TStringList::CountHighBytes(const AnsiString& AString, Integer ADelta) {
   if (HoldsHighBytes(AString)) FHighItems += ADelta;
 }
 
+TStringList::~TStringList() {
+  for (TStringItem* item : FList) delete item;
+}
+
+void TStringList::FreeItems(std::vector<TStringItem*>& AItems) const {
+  std::vector<std::unique_ptr<TStringItem>> owned(AItems.begin(), AItems.end());
+  AItems.clear();
+  for (auto& item : owned) FreeOwned(item->FObject);
+}
+
 void TStringList::FreeOwned(TObject* AObject) const {
   // The object may have been freed elsewhere since it was added.
   if (FOwnsObjects && IsLiveObject(AObject)) AObject->Free();
@@ -733,12 +744,12 @@ void TStringList::FreeOwned(TObject* AObject) const {
 
 AnsiString TStringList::Get(Integer AIndex) const {
   CheckIndex(AIndex);
-  return FList[AIndex].FString;
+  return FList[AIndex]->FString;
 }
 
 TObject* TStringList::GetObject(Integer AIndex) const {
   CheckIndex(AIndex);
-  return FList[AIndex].FObject;
+  return FList[AIndex]->FObject;
 }
 
 void TStringList::InsertItem(Integer AIndex, const AnsiString& S, TObject* AObject) {
@@ -746,7 +757,10 @@ void TStringList::InsertItem(Integer AIndex, const AnsiString& S, TObject* AObje
   if (AIndex < 0 || AIndex > Count()) IndexError(AIndex);
   if (Count() == FCapacity)
     DoSetCapacity(FCapacity >= 256 ? FCapacity + FCapacity / 4 : std::max(4, FCapacity * 4));
-  FList.insert(FList.begin() + AIndex, TStringItem{S, AObject});
+  // The list holds pointers, so the later items move up as one block.
+  auto item = std::make_unique<TStringItem>(TStringItem{S, AObject});
+  FList.insert(FList.begin() + AIndex, item.get());
+  item.release();
   CountHighBytes(S, 1);
   Changed();
 }
@@ -771,10 +785,10 @@ void TStringList::Delete(Integer AIndex) {
   CheckIndex(AIndex);
   Changing();
   CheckIndex(AIndex);
-  TObject* object = FList[AIndex].FObject;
-  CountHighBytes(FList[AIndex].FString, -1);
+  std::unique_ptr<TStringItem> item(FList[AIndex]);
+  CountHighBytes(item->FString, -1);
   FList.erase(FList.begin() + AIndex);
-  FreeOwned(object);
+  FreeOwned(item->FObject);
   Changed();
 }
 
@@ -784,21 +798,21 @@ void TStringList::Clear() {
     return;
   }
   Changing();
-  std::vector<TStringItem> items;
+  std::vector<TStringItem*> items;
   items.swap(FList);
   FCapacity = 0;
   FHighItems = 0;
-  for (auto& item : items) FreeOwned(item.FObject);
+  FreeItems(items);
   Changed();
 }
 
 void TStringList::BeforeDestruction() {
   OnChange = nullptr;
   OnChanging = nullptr;
-  std::vector<TStringItem> items;
+  std::vector<TStringItem*> items;
   items.swap(FList);
   FHighItems = 0;
-  for (auto& item : items) FreeOwned(item.FObject);
+  FreeItems(items);
   inherited::BeforeDestruction();
 }
 
@@ -807,8 +821,8 @@ void TStringList::Put(Integer AIndex, const AnsiString& S) {
   CheckIndex(AIndex);
   Changing();
   CheckIndex(AIndex);
-  CountHighBytes(FList[AIndex].FString, -1);
-  FList[AIndex].FString = S;
+  CountHighBytes(FList[AIndex]->FString, -1);
+  FList[AIndex]->FString = S;
   CountHighBytes(S, 1);
   Changed();
 }
@@ -817,7 +831,7 @@ void TStringList::PutObject(Integer AIndex, TObject* AObject) {
   CheckIndex(AIndex);
   Changing();
   CheckIndex(AIndex);
-  FList[AIndex].FObject = AObject;
+  FList[AIndex]->FObject = AObject;
   Changed();
 }
 
@@ -837,9 +851,9 @@ void TStringList::Move(Integer ACurIndex, Integer ANewIndex) {
     CheckIndex(ACurIndex);
     CheckIndex(ANewIndex);
     if (FSorted) RaiseNew<EStringListError>(RtlMsg::SSortedListError);
-    TStringItem item = std::move(FList[ACurIndex]);
+    TStringItem* item = FList[ACurIndex];
     FList.erase(FList.begin() + ACurIndex);
-    FList.insert(FList.begin() + ANewIndex, std::move(item));
+    FList.insert(FList.begin() + ANewIndex, item);
   });
 }
 
@@ -847,11 +861,10 @@ void TStringList::DoSetCapacity(Integer ANewCapacity) {
   if (ANewCapacity < 0 || ANewCapacity > MaxListSize)
     RaiseWithNumber<EStringListError>(RtlMsg::SListCapacityError, ANewCapacity);
   if (ANewCapacity < Count()) {
-    std::vector<TStringItem> dropped(std::make_move_iterator(FList.begin() + ANewCapacity),
-                                     std::make_move_iterator(FList.end()));
+    std::vector<TStringItem*> dropped(FList.begin() + ANewCapacity, FList.end());
     FList.resize(static_cast<std::size_t>(ANewCapacity));
-    for (auto& item : dropped) CountHighBytes(item.FString, -1);
-    for (auto& item : dropped) FreeOwned(item.FObject);
+    for (auto* item : dropped) CountHighBytes(item->FString, -1);
+    FreeItems(dropped);
   }
   FList.reserve(static_cast<std::size_t>(ANewCapacity));
   FCapacity = ANewCapacity;
@@ -863,7 +876,7 @@ bool TStringList::Find(const AnsiString& S, Integer& AIndex) const {
   Integer lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     Integer mid = lo + (hi - lo) / 2;
-    Integer c = CompareStrings(FList[mid].FString, S);
+    Integer c = CompareStrings(FList[mid]->FString, S);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -891,21 +904,21 @@ Integer TStringList::IndexOf(const AnsiString& S) const {
     // equality of the words of bytes with small letters.
     if (FCaseSensitive) {
       for (Integer i = 0; i < count; ++i) {
-        const AnsiString& s = FList[i].FString;
+        const AnsiString& s = FList[i]->FString;
         if (s.size() == n && std::memcmp(s.data(), S.data(), n) == 0) return i;
       }
       return -1;
     }
     if (FHighItems == 0 && !HoldsHighBytes(S)) {
       for (Integer i = 0; i < count; ++i) {
-        const AnsiString& s = FList[i].FString;
+        const AnsiString& s = FList[i]->FString;
         if (s.size() == n && SameAsciiText(s.data(), S.data(), n)) return i;
       }
       return -1;
     }
   }
   for (Integer i = 0; i < count; ++i)
-    if (CompareStrings(FList[i].FString, S) == 0) return i;
+    if (CompareStrings(FList[i]->FString, S) == 0) return i;
   return -1;
 }
 
@@ -921,7 +934,7 @@ Integer TStringList::IndexOfName(const AnsiString& AName) const {
     if (FCaseSensitive) {
       if (sepInName) return -1;
       for (Integer i = 0; i < count; ++i) {
-        const AnsiString& s = FList[i].FString;
+        const AnsiString& s = FList[i]->FString;
         if (s.size() > n && s[n] == sep && std::memcmp(s.data(), name, n) == 0) return i;
       }
       return -1;
@@ -935,7 +948,7 @@ Integer TStringList::IndexOfName(const AnsiString& AName) const {
       const std::uint64_t mask = headLength == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * headLength)) - 1;
       const std::uint64_t head = FoldAsciiWord(LoadWord(name, headLength));
       for (Integer i = 0; i < count; ++i) {
-        const AnsiString& s = FList[i].FString;
+        const AnsiString& s = FList[i]->FString;
         if (s.size() <= n || s[n] != sep) continue;
         if (s.size() >= 8) {
           if (((FoldAsciiWord(LoadWord(s.data(), 8)) ^ head) & mask) != 0) continue;
@@ -948,7 +961,7 @@ Integer TStringList::IndexOfName(const AnsiString& AName) const {
     }
   }
   for (Integer i = 0; i < count; ++i) {
-    const std::string_view s = FList[i].FString;
+    const std::string_view s = FList[i]->FString;
     const std::size_t p = s.find(sep);
     if (p != std::string_view::npos && CompareStrings(s.substr(0, p), AName) == 0) return i;
   }
@@ -958,15 +971,14 @@ Integer TStringList::IndexOfName(const AnsiString& AName) const {
 void TStringList::SortItems(const TStringListSortCompare& ACompare) {
   std::vector<Integer> order(FList.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Integer>(i);
-  std::vector<TStringItem> items = FList;
+  std::vector<TStringItem*> items = FList;
   MergeSort(order, [&](Integer a, Integer b) { return ACompare(this, a, b) < 0; });
-  FList.clear();
-  for (Integer i : order) FList.push_back(std::move(items[i]));
+  for (std::size_t i = 0; i < order.size(); ++i) FList[i] = items[order[i]];
 }
 
 void TStringList::SortByText() {
-  std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem& A, const TStringItem& B) {
-    return CompareStrings(A.FString, B.FString) < 0;
+  std::stable_sort(FList.begin(), FList.end(), [this](const TStringItem* A, const TStringItem* B) {
+    return CompareStrings(A->FString, B->FString) < 0;
   });
 }
 

@@ -252,6 +252,7 @@ class TStringList : public TStrings {
   VP_CLASS(TStringList, TStrings)
  public:
   TStringList() = default;
+  ~TStringList() override;
   // Frees the owned objects; no events.
   void BeforeDestruction() override;
 
@@ -320,10 +321,15 @@ class TStringList : public TStrings {
   // Sorts by CompareStrings (stable).
   void SortByText();
   void FreeOwned(TObject* AObject) const;
+  // Deletes the items (AItems is left empty), freeing the owned objects.
+  void FreeItems(std::vector<TStringItem*>& AItems) const;
   // Keeps FHighItems: AString joins (ADelta 1) or leaves (-1) the list.
   void CountHighBytes(const AnsiString& AString, Integer ADelta);
 
-  std::vector<TStringItem> FList;
+  // Each item on the heap: an insert or a delete moves the pointers after
+  // it as one block, so a sorted list of many thousands of items stays
+  // cheap to add to.
+  std::vector<TStringItem*> FList;
   Integer FCapacity = 0;
   bool FSorted = false;
   bool FCaseSensitive = false;

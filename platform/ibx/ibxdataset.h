@@ -269,6 +269,9 @@ class TIBQuery : public TIBCustomDataSet {
   Integer OutParamCount() const { return FOutParams->Count(); }
   TParam* OutParamByName(const AnsiString& AValue) const { return FOutParams->ParamByName(AValue); }
   Integer RowsAffected() const { return QSelect()->RowsAffected(); }
+  // Kept by the query's statement.
+  bool GenerateParamNames() const { return QSelect()->GenerateParamNames(); }
+  void SetGenerateParamNames(bool AValue) { QSelect()->SetGenerateParamNames(AValue); }
   AnsiString Text() const { return FSQL->Text(); }
 
   TStrings* SQL() const { return FSQL; }

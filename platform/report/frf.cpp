@@ -1,15 +1,15 @@
 // The binary report files (.frf) and the report's binary stream
 // (LoadFromStream, SaveToStream).  All numbers are little-endian:
 //
-//   Byte     version (28)
+//   Byte     version (28; 29 when a view has a script)
 //   report   Title, Subject, KeyWords, ReportAutor (strings), DoublePass
 //   DWord    number of pages, then each page:
 //     page   Name, PgSize, Width, Height (tenths of a millimetre),
 //            Orientation, Margins Left, Top, Right, Bottom, UseMargins,
 //            ColCount, ColWidth, ColGap, LayoutOrder
 //     DWord  number of objects, then each object: its class name (a
-//            string) and its values in the order of the XML keys (lrf.cpp):
-//            the view's, then by class the memo's, band's, picture's ...
+//            string) and its values in the order of the XML keys (lrf.cpp;
+//            Script/Value in version 29 only): the view's, then by class the memo's, band's, picture's ...
 //            and last the add-in view's own bytes (its SaveToStream).
 //
 // A string is a DWord length and the bytes; an Integer or a colour an
@@ -38,7 +38,10 @@
 
 namespace {
 
+// Version 29 adds the views' scripts after their texts; a report without
+// scripts is written in version 28.
 constexpr Byte kVersion = 28;
+constexpr Byte kScriptsVersion = 29;
 
 class TBinaryFields : public vp_detail::TfrFileFields {
  public:
@@ -50,6 +53,8 @@ class TBinaryFields : public vp_detail::TfrFileFields {
   }
 
   bool Reading() const override { return !FWriting; }
+  bool HoldsScripts() const override { return FScripts; }
+  void SetScripts(bool AValue) { FScripts = AValue; }
   void SetWhere(const AnsiString& AWhere) { FWhere = AWhere; }
   void SetPage(TfrPage* APage) { FPage = APage; }
 
@@ -193,6 +198,7 @@ class TBinaryFields : public vp_detail::TfrFileFields {
   bool FWriting;
   AnsiString FSource, FWhere;
   Int64 FEnd = 0;
+  bool FScripts = false;
   TfrPage* FPage = nullptr;
   std::vector<TChild> FChildren;
 };
@@ -204,7 +210,9 @@ constexpr Integer kMinObjectBytes = 4 + 4;
 void ReadReport(TfrReport* AReport, TStream* AStream, const AnsiString& ASource) {
   TBinaryFields F(AStream, false, ASource);
   const Byte version = F.GetByte("Version");
-  if (version != kVersion) F.Fail("Version", "not a report file of version 28: " + IntToStr(version));
+  if (version != kVersion && version != kScriptsVersion)
+    F.Fail("Version", "not a report file of version 28 or 29: " + IntToStr(version));
+  F.SetScripts(version == kScriptsVersion);
   AReport->Clear();
   vp_detail::frExchangeReport(F, AReport);
   const Integer pages = F.GetCount("Pages/Count", vp_detail::kfrMaxPages, kMinPageBytes);
@@ -233,7 +241,12 @@ void ReadReport(TfrReport* AReport, TStream* AStream, const AnsiString& ASource)
 
 void WriteReport(TfrReport* AReport, TStream* AStream) {
   TBinaryFields F(AStream, true, "");
-  F.PutByte(kVersion);
+  bool scripts = false;
+  for (Integer i = 0; i < AReport->Pages()->Count() && !scripts; ++i)
+    for (Integer n = 0; n < AReport->Pages()->Pages(i)->Count() && !scripts; ++n)
+      scripts = !Trim(AReport->Pages()->Pages(i)->Objects(n)->Script()->Text()).empty();
+  F.SetScripts(scripts);
+  F.PutByte(scripts ? kScriptsVersion : kVersion);
   vp_detail::frExchangeReport(F, AReport);
   TfrPages* pages = AReport->Pages();
   F.PutInt(pages->Count());

@@ -10,6 +10,7 @@
 //       ClassName, Name, Visible, Size/Left|Top|Width|Height, FillColor,
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
 //       FormatStr, Stretched, Memo/Value (the text, lines ending CR LF),
+//       Script/Value (the object's script, left out when empty),
 //       and by class: Font/Name|Size|Color|Style, Alignment, Layout,
 //       WordWrap, WordBreak (memo, rounded rectangle); BandType, DatasetStr,
 //       Condition, Child (the name of the band shown right after this one)
@@ -448,6 +449,11 @@ void vp_detail::frExchangeView(TfrFileFields& F, TfrView* V) {
   AnsiString text = V->Memo()->Text();
   F.Str("Memo/Value", text);
   if (F.Reading()) V->Memo()->SetText(text);
+  if (F.HoldsScripts()) {
+    AnsiString script = V->Script()->Text();
+    F.Str("Script/Value", script, true);
+    if (F.Reading()) V->Script()->SetText(script);
+  }
   if (auto* m = dynamic_cast<TfrMemoView*>(V)) {
     F.Str("Font/Name", m->Font.Name);
     F.Int("Font/Size", m->Font.Size, 1, 1000);

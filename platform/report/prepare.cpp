@@ -459,8 +459,10 @@ TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, 
   copy->y = AY + (V->y - B->View->y);
   if (auto* addIn = dynamic_cast<TfrAddInView*>(copy)) {
     if (R->OnEnterRect) R->OnEnterRect(addIn->Memo(), addIn);
+    frRunScript(addIn, addIn->Memo());
     addIn->PrepareText();
   } else if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
+    frRunScript(cb, cb->Memo());
     const AnsiString text = Trim(cb->Memo()->Text());
     if (!text.empty()) {
       const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;
@@ -468,6 +470,8 @@ TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, 
     }
   } else if (!dynamic_cast<TfrPictureView*>(copy) && !dynamic_cast<TfrLineView*>(copy)) {
     TfrMemoStrings* memo = copy->Memo();
+    // The script first, so that the text shows what it set.
+    frRunScript(copy, memo);
     for (Integer i = 0; i < memo->Count(); ++i) {
       const AnsiString line = memo->Strings(i);
       const AnsiString trimmed = Trim(line);
@@ -485,6 +489,8 @@ TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, 
       if (need > m->dy) m->dy = need;
       if (B->View->Stretched) AHeight = std::max(AHeight, m->y + m->dy - AY);
     }
+  } else {
+    frRunScript(copy, copy->Memo());
   }
   return out;
 }
@@ -544,8 +550,20 @@ Integer TfrPreparer::Build(vp_detail::TfrBandInfo* B, Integer AY, TCopies& AOut)
   return height;
 }
 
+// Whether the band is shown: visible, and left visible by its script, which
+// runs on a copy (the designed band keeps its values).
+static bool BandShown(vp_detail::TfrBandInfo* B) {
+  if (!B->View->Visible) return false;
+  if (B->View->Script()->Count() == 0) return true;
+  std::unique_ptr<TfrView, void (*)(TfrView*)> copy(static_cast<TfrView*>(B->View->CreateCopy()),
+                                                    [](TfrView* p) { p->Free(); });
+  copy->SetOwnedElsewhere(true);
+  frRunScript(copy.get(), copy->Memo());
+  return copy->Visible;
+}
+
 void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
-  if (!B->View->Visible) return;
+  if (!BandShown(B)) return;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;
   if (R->OnBeginBand) R->OnBeginBand(B->Band);
@@ -557,7 +575,7 @@ void TfrPreparer::ShowOn(vp_detail::TfrBandInfo* B, Integer AY) {
 }
 
 void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
-  if (!B || !B->View->Visible) return;
+  if (!B || !BandShown(B)) return;
   const bool pageBand = B->View->BandType == btPageHeader;
   vp_detail::TfrBandInfo* saved = Printing;
   Printing = B;

@@ -13,7 +13,8 @@
 VP_IMPLEMENT_CLASS(EfrError)
 VP_IMPLEMENT_CLASS(TfrMemoStrings)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrObject)
-VP_IMPLEMENT_CLASS(TfrView)
+VP_IMPLEMENT_CLASS(TfrScriptStrings)
+VP_IMPLEMENT_CLASS_PUBLISHED(TfrView)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrMemoView)
 VP_IMPLEMENT_CLASS(TfrBandView)
 VP_IMPLEMENT_CLASS(TfrPictureView)
@@ -129,8 +130,16 @@ void TfrObject::AssignFrom(const TfrObject* AFrom) {
   FMemo->Assign(AFrom->FMemo);
 }
 
-TfrView::TfrView(TfrPage* APage) {
+TfrView::TfrView(TfrPage* APage) : FScript(new TfrScriptStrings()) {
+  FScript->SetOwnedElsewhere(true);
   if (APage) APage->Add(this);
+}
+
+void TfrView::Publish(TPublisher& P) { P.Property("Script", &TfrView::Script, &TfrView::SetScript); }
+
+void TfrView::BeforeDestruction() {
+  FreeObject(std::exchange(FScript, nullptr));
+  inherited::BeforeDestruction();
 }
 
 void TfrView::AssignFrom(const TfrObject* AFrom) {
@@ -144,6 +153,7 @@ void TfrView::AssignFrom(const TfrObject* AFrom) {
     FrameWidth = v->FrameWidth;
     Format = v->Format;
     FormatStr = v->FormatStr;
+    FScript->Assign(v->FScript);
   }
 }
 

@@ -85,6 +85,13 @@ class TfrMemoStrings : public TStringList {
   VP_CLASS(TfrMemoStrings, TStringList)
 };
 
+// An object's script: the small language of report objects (assignments
+// to variables and to the object's properties, if/then/else, begin/end,
+// the engine's expressions), run each time the object is printed.
+class TfrScriptStrings : public TStringList {
+  VP_CLASS(TfrScriptStrings, TStringList)
+};
+
 // --- Objects and views ---
 
 // What every object of a page has: a name, a place and its text.
@@ -115,7 +122,11 @@ class TfrView : public TfrObject {
  public:
   // A view on APage (may be nil), entered in its object list.
   explicit TfrView(TfrPage* APage = nullptr);
+  static void Publish(TPublisher& P);
+  void BeforeDestruction() override;
   void AssignFrom(const TfrObject* AFrom) override;
+  TfrScriptStrings* Script() const { return FScript; }
+  void SetScript(TfrScriptStrings* AValue) { FScript->Assign(AValue); }
 
   TColor FillColor = clNone;
   bool Stretched = false;
@@ -125,7 +136,15 @@ class TfrView : public TfrObject {
   double FrameWidth = 1;
   Integer Format = 0;
   AnsiString FormatStr;
+
+ private:
+  TfrScriptStrings* FScript;
 };
+
+// Runs AView's Script on its working copy of the text AText (what Memo and
+// Text of the script write).  A script that does not parse or cannot run
+// raises EfrError naming the object.
+void frRunScript(TfrView* AView, TStrings* AText);
 
 class TfrMemoView : public TfrView {
   VP_CLASS(TfrMemoView, TfrView)

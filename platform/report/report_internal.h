@@ -77,6 +77,9 @@ class TfrFileFields {
   virtual void Child(const char* APath, AnsiString& AName) = 0;
   // An add-in view's own values, after the engine's.
   virtual void AddIn(TfrAddInView* AView) = 0;
+  // Whether the file holds the views' scripts (binary files from version 29
+  // on).
+  virtual bool HoldsScripts() const { return true; }
   // Raises EfrError naming the file and the value.
   [[noreturn]] virtual void Fail(const AnsiString& APath, const AnsiString& AWhat) const = 0;
 };

@@ -254,6 +254,9 @@ void TControl::Publish(TPublisher& P) {
   P.Field("DragMode", &TControl::DragMode).Default(dmManual);
   P.Field("BiDiMode", &TControl::BiDiMode).Default(bdLeftToRight);
   P.Field("ParentBiDiMode", &TControl::ParentBiDiMode).Default(true);
+  P.Field("HelpType", &TControl::HelpType).Default(htContext);
+  P.Field("HelpKeyword", &TControl::HelpKeyword);
+  P.Field("HelpContext", &TControl::HelpContext).Default(0);
   P.Field("OnChangeBounds", &TControl::OnChangeBounds);
   P.Field("OnClick", &TControl::OnClick);
   P.Field("OnContextPopup", &TControl::OnContextPopup);

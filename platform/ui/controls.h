@@ -390,6 +390,10 @@ class TControl : public TComponent {
   TCursor DragCursor = crDrag;
   TBiDiMode BiDiMode = bdLeftToRight;
   bool ParentBiDiMode = true;
+  // The help topic: stored and readable, nothing shows it.
+  THelpType HelpType = htContext;
+  AnsiString HelpKeyword;
+  THelpContext HelpContext = 0;
 
   // --- Painting
   // Asks the backend to paint the control again.

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+VP_IMPLEMENT_CLASS(TCustomImage)
 VP_IMPLEMENT_CLASS_PUBLISHED(TImage)
 VP_IMPLEMENT_CLASS_PUBLISHED(TProgressBar)
 
-// --- TImage -------------------------------------------------------------------------
+// --- TCustomImage, TImage -------------------------------------------------------------------------
 
 void TImage::Publish(TPublisher& P) {
   P.UnitName("ExtCtrls");
@@ -16,25 +17,27 @@ void TImage::Publish(TPublisher& P) {
   P.Field("Transparent", &TImage::Transparent).Default(false);
 }
 
-TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), FPicture(new TPicture()) { SetBounds(0, 0, 90, 90); }
+TCustomImage::TCustomImage(TComponent* AOwner) : TGraphicControl(AOwner), FPicture(new TPicture()) {
+  SetBounds(0, 0, 90, 90);
+}
 
-TImage::~TImage() { FPicture->Free(); }
+TCustomImage::~TCustomImage() { FPicture->Free(); }
 
-void TImage::SetPicture(TPicture* AValue) {
+void TCustomImage::SetPicture(TPicture* AValue) {
   FPicture->Assign(AValue);
   AdjustSize();
   Invalidate();
   PictureChanged();
 }
 
-bool TImage::PreferredSize(Integer& AWidth, Integer& AHeight) const {
+bool TCustomImage::PreferredSize(Integer& AWidth, Integer& AHeight) const {
   if (FPicture->Width() <= 0) return false;
   AWidth = FPicture->Width();
   AHeight = FPicture->Height();
   return true;
 }
 
-void TImage::Paint(TCanvas* ACanvas) {
+void TCustomImage::Paint(TCanvas* ACanvas) {
   const Integer w = FPicture->Width(), h = FPicture->Height();
   if (w <= 0 || h <= 0) return;
   TRect r{0, 0, w, h};

@@ -4,13 +4,13 @@
 #include "platform/ui/controls.h"
 
 // Shows a picture: at its size from the top left, centred, or stretched
-// over the control (keeping its proportions when asked).
-class TImage : public TGraphicControl {
-  VP_CLASS(TImage, TGraphicControl)
+// over the control (keeping its proportions when asked).  TImage publishes
+// its properties.
+class TCustomImage : public TGraphicControl {
+  VP_CLASS(TCustomImage, TGraphicControl)
  public:
-  explicit TImage(TComponent* AOwner);
-  ~TImage() override;
-  static void Publish(TPublisher& P);
+  explicit TCustomImage(TComponent* AOwner);
+  ~TCustomImage() override;
   TPicture* Picture() const { return FPicture; }
   void SetPicture(TPicture* AValue);
 
@@ -27,6 +27,13 @@ class TImage : public TGraphicControl {
 
  private:
   TPicture* FPicture;
+};
+
+class TImage : public TCustomImage {
+  VP_CLASS(TImage, TCustomImage)
+ public:
+  explicit TImage(TComponent* AOwner) : TCustomImage(AOwner) {}
+  static void Publish(TPublisher& P);
 };
 
 VP_ENUM(TProgressBarOrientation, pbHorizontal, pbVertical, pbRightToLeft, pbTopDown)

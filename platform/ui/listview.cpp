@@ -460,6 +460,7 @@ void TCustomListView::Publish(TPublisher& P) {
   P.Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(vsIcon);
   P.Field("OnChange", &TCustomListView::OnChange);
   P.Field("OnColumnClick", &TCustomListView::OnColumnClick);
+  P.Field("OnColumnRClick", &TCustomListView::OnColumnRClick);
   P.Field("OnCompare", &TCustomListView::OnCompare);
   P.Field("OnDeletion", &TCustomListView::OnDeletion);
   P.Field("OnEdited", &TCustomListView::OnEdited);
@@ -684,6 +685,10 @@ bool TCustomListView::AlphaSort() {
 
 void TCustomListView::Sort() { AlphaSort(); }
 
+void TCustomListView::ColRightClick(TListColumn* AColumn, const TPoint& APoint) {
+  if (OnColumnRClick) OnColumnRClick(this, AColumn, APoint);
+}
+
 void TCustomListView::ColClick(TListColumn* AColumn) {
   if (OnColumnClick) OnColumnClick(this, AColumn);
   if (!IsLiveObject(AColumn) || !AutoSort || FSortType == vstNone) return;
@@ -887,6 +892,11 @@ void TCustomListView::MouseDown(TMouseButton AButton, TShiftState AShift, Intege
   if (CanFocus() && !Focused()) SetFocus();
   if (FEditItem) EndEditing(false);
   inherited::MouseDown(AButton, AShift, X, Y);
+  if (AButton == mbRight && Y < HeaderHeight()) {
+    const Integer column = ColumnAt(X);
+    if (column >= 0) ColRightClick(FColumns->Items(column), TPoint{X, Y});
+    return;
+  }
   if (AButton != mbLeft) return;
   if (Y < HeaderHeight()) {
     const Integer column = ColumnAt(X);

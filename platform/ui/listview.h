@@ -40,6 +40,11 @@ VP_METHOD_TYPE(TLVChangeEvent, {"Sender", "TObject", {pfAddress}}, {"Item", "TLi
 class TListColumn;
 using TLVColumnClickEvent = TMethodPtr<void(TObject* Sender, TListColumn* Column)>;
 VP_METHOD_TYPE(TLVColumnClickEvent, {"Sender", "TObject", {pfAddress}}, {"Column", "TListColumn", {pfAddress}})
+// A right click on a column's header; Point is in the list view's client
+// coordinates.
+using TLVColumnRClickEvent = TMethodPtr<void(TObject* Sender, TListColumn* Column, TPoint Point)>;
+VP_METHOD_TYPE(TLVColumnRClickEvent, {"Sender", "TObject", {pfAddress}}, {"Column", "TListColumn", {pfAddress}},
+               {"Point", "TPoint", {}})
 using TLVCompareEvent =
     TMethodPtr<void(TObject* Sender, TListItem* Item1, TListItem* Item2, LongInt Data, LongInt& Compare)>;
 VP_METHOD_TYPE(TLVCompareEvent, {"Sender", "TObject", {pfAddress}}, {"Item1", "TListItem", {pfAddress}},
@@ -321,6 +326,7 @@ class TCustomListView : public TCustomRowView {
   TLVDeletedEvent OnInsert;
   TLVChangeEvent OnChange;
   TLVColumnClickEvent OnColumnClick;
+  TLVColumnRClickEvent OnColumnRClick;
   TLVCompareEvent OnCompare;
   TLVSelectItemEvent OnSelectItem;
   TLVEditingEvent OnEditing;
@@ -340,6 +346,7 @@ class TCustomListView : public TCustomRowView {
   void Scrolling() override;
   void ImageListGone(TCustomImageList* AList) override;
   virtual void ColClick(TListColumn* AColumn);
+  virtual void ColRightClick(TListColumn* AColumn, const TPoint& APoint);
   virtual Integer DefaultCompare(TListItem* Item1, TListItem* Item2);
 
  private:

@@ -11,12 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "dbf/xdbf.h"
 #include "dbf/xdbf_common.h"
@@ -40,9 +38,16 @@ std::ostream& operator<<(std::ostream& AOut, const TRun& ARun) {
   return AOut << "status " << ARun.Status << ": " << ARun.Output;
 }
 
-TRun Tool(const std::string& ADir, const std::vector<std::string>& AArgs, bool ALeakCheck = true) {
+TRun Tool(const std::string& ADir, const std::vector<std::string>& AArgs) {
   TRun r;
-  r.Output = RunDbfToolIn(ADir, AArgs, &r.Status, ALeakCheck);
+  r.Output = RunDbfToolIn(ADir, AArgs, &r.Status);
+  return r;
+}
+
+// The driver's command in this process: the sweep runs some 2 400 of them.
+TRun ToolHere(const std::string& ADir, const std::vector<std::string>& AArgs) {
+  TRun r;
+  r.Output = RunDbfToolHere(ADir, AArgs, &r.Status);
   return r;
 }
 
@@ -525,6 +530,7 @@ std::string UseFilesInTheDataset(const std::string& ADir, const TFixture& AFixtu
 }
 
 TFixture MakeFixture(const std::string& ALevel) {
+  auto Tool = ToolHere;
   TFixture f;
   f.Level = ALevel;
   TTempDir dir;
@@ -697,15 +703,10 @@ std::string UseDamagedFilesInTheDataset(const TFixture& AFixture, const std::map
 
 // Runs the driver over the damaged files: reading, each index, an append
 // and reading again.  "" when every step gave the right data or a clear
-// error, else what went wrong.
-//
-// The sweep starts the driver some 2 400 times: it runs without the leak
-// check at its end, which the dataset's run over the same files makes in
-// this process.
+// error, else what went wrong.  The sweep runs the driver's commands some
+// 2 400 times: in this process, whose leak check covers them too.
 std::string UseDamagedFiles(const TFixture& AFixture, const std::map<std::string, std::string>& AFiles) {
-  auto Tool = [](const std::string& ADir, const std::vector<std::string>& AArgs) {
-    return ::Tool(ADir, AArgs, false);
-  };
+  auto Tool = ToolHere;
   TTempDir dir;
   const std::map<std::string, std::string>& files = AFiles;
   WriteFiles(dir.Path(), files);
@@ -755,22 +756,13 @@ TEST(DamagedFiles, EveryHeaderFieldSwept) {
     }
   }
   auto filesOf = [](const TCase& C) { return DamagedFiles(*C.Fixture, C.File, C.Field, C.Number); };
-  // The driver runs as its own process for each step: its cases go in
-  // parallel, while this thread takes the dataset over the same files.
-  std::vector<std::string> engine(cases.size()), dataset(cases.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < std::max(2u, std::min(8u, std::thread::hardware_concurrency())); ++w)
-    workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < cases.size();) engine[i] = UseDamagedFiles(*cases[i].Fixture, filesOf(cases[i]));
-    });
-  for (std::size_t i = 0; i < cases.size(); ++i) dataset[i] = UseDamagedFilesInTheDataset(*cases[i].Fixture, filesOf(cases[i]));
-  for (std::thread& w : workers) w.join();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::string what = "level " + cases[i].Fixture->Level + ", " + cases[i].File + " " + cases[i].Field.Name +
-                             " set to " + cases[i].Value;
-    EXPECT_EQ(engine[i], "") << what << " (driver)";
-    EXPECT_EQ(dataset[i], "") << what << " (dataset)";
+  // The driver's commands and the dataset, one case after the other in this
+  // process (the commands name their files relative to the case's folder).
+  for (const TCase& c : cases) {
+    const std::string what =
+        "level " + c.Fixture->Level + ", " + c.File + " " + c.Field.Name + " set to " + c.Value;
+    EXPECT_EQ(UseDamagedFiles(*c.Fixture, filesOf(c)), "") << what << " (driver)";
+    EXPECT_EQ(UseDamagedFilesInTheDataset(*c.Fixture, filesOf(c)), "") << what << " (dataset)";
   }
   EXPECT_GT(cases.size(), 250u);
 }

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <utility>
 
+#include "dbf/xdbf.h"
+#include "dbf/xdbf_dbffile.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 #include "platform/rtl/codepages.h"
@@ -53,12 +57,36 @@ std::string ExpectedLines() {
   return out;
 }
 
-void MakeOurTable(const std::string& AName, const std::string& ALevel, const std::string& ALang) {
-  RunDbfTool({"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
-        "FLAG:L", "NOTES:M"});
+// The driver's commands in this process, in the table's folder.
+std::string InProcessTool(const std::string& ADir, const std::vector<std::string>& AArgs) {
+  int status = 0;
+  const std::string out = RunDbfToolHere(ADir, AArgs, &status);
+  EXPECT_EQ(status, 0) << AArgs[0] << ": " << out;
+  return out;
+}
+
+void MakeOurTable(const std::string& ADir, const std::string& AName, const std::string& ALevel,
+                  const std::string& ALang) {
+  InProcessTool(ADir, {"create", AName, ALevel, "--lang", ALang, "NAME:C:20", "PRICE:N:10:2", "QTY:N:5", "BORN:D",
+                  "FLAG:L", "NOTES:M"});
   for (const TRow& r : Rows)
-    RunDbfTool({"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
-          "FLAG=" + r.Flag, "NOTES=" + r.Notes});
+    InProcessTool(ADir, {"append", AName, "NAME=" + r.Name, "PRICE=" + r.Price, "QTY=" + r.Qty, "BORN=" + r.Born,
+                    "FLAG=" + r.Flag, "NOTES=" + r.Notes});
+}
+
+// A reader's output over several tables, split at its "== TABLE" lines.
+std::map<std::string, std::string> ByTable(const std::string& AOutput) {
+  std::map<std::string, std::string> tables;
+  std::string* current = nullptr;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = AOutput.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string line = AOutput.substr(from, nl - from + 1);
+    if (line.rfind("== ", 0) == 0)
+      current = &tables[line.substr(3, line.size() - 4)];
+    else if (current)
+      *current += line;
+  }
+  return tables;
 }
 
 std::string NumberText(const std::string& AText) {
@@ -112,26 +140,91 @@ TEST(DbfInterop, OutsideReadersReadOurTables) {
   } cases[] = {{"3", "0", 1251, true},   {"4", "38", 866, false}, {"4", "201", 1251, false},
                {"25", "101", 866, true}, {"25", "201", 1251, true}};
   const bool dbfread = HavePythonModule("dbfread"), pydbf = HavePythonModule("dbf");
+  // Every table is made and dumped by the driver's commands in this process;
+  // each Python reader reads them all in one run.
+  TTempDir dir;
+  const std::string expected = ExpectedLines();
+  std::vector<std::string> dbfreadArgs{kDbfScripts + "read_dbfread.py"}, pydbfArgs{kDbfScripts + "read_pydbf.py"};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Level) + " " + c.LangId);
-    TTempDir dir;
-    std::string table = dir.File("ours.dbf");
-    MakeOurTable(table, c.Level, c.LangId);
-    const std::string expected = ExpectedLines();
+    const std::string name = std::string("ours") + c.Level + "_" + c.LangId + ".dbf", table = dir.File(name);
+    MakeOurTable(dir.Path(), name, c.Level, c.LangId);
     const std::string cp = "cp" + std::to_string(c.CodePage);
-    EXPECT_EQ(DumpRecords(table), expected);
-    if (dbfread) {
-      EXPECT_EQ(Python({kDbfScripts + "read_dbfread.py", table, cp}), expected);
-    }
-    if (pydbf && c.PyDbf) {
-      EXPECT_EQ(Python({kDbfScripts + "read_pydbf.py", table, cp}), expected);
-    }
+    const std::string dump = InProcessTool(dir.Path(), {"dump", name});
+    const std::size_t second = dump.find('\n', dump.find('\n') + 1);
+    EXPECT_EQ(second == std::string::npos ? "" : dump.substr(second + 1), expected);
+    dbfreadArgs.insert(dbfreadArgs.end(), {table, cp});
+    if (c.PyDbf) pydbfArgs.insert(pydbfArgs.end(), {table, cp});
     if (HaveDbfDump()) {
       EXPECT_EQ(DbfDumpRecords(table, c.CodePage), expected);
     }
   }
+  for (const auto& [have, args] : {std::pair{dbfread, dbfreadArgs}, std::pair{pydbf, pydbfArgs}}) {
+    if (!have) continue;
+    const std::map<std::string, std::string> read = ByTable(Python(args));
+    EXPECT_EQ(read.size(), (args.size() - 1) / 2) << args[0];
+    for (const auto& [table, lines] : read) EXPECT_EQ(lines, expected) << args[0] << " " << table;
+  }
   if (!dbfread || !pydbf || !HaveDbfDump())
     GTEST_SKIP() << "needs python3-dbfread, python3-dbf and libdbd-xbase-perl (dbf_dump)";
+}
+
+// Whole numbers of 18 digits pass exactly through the driver and the
+// dataset, as dbfread reads them; a number field holding no number
+// ("1a2b3", which dbfread and python3-dbf refuse to read) is empty, not 0;
+// the driver names each table's level as the dataset's TableLevel does.
+TEST(DbfInterop, WholeNumbersExactAndDamagedNumbersEmpty) {
+  TTempDir dir;
+  for (const char* level : {"3", "4", "7", "25"}) {
+    SCOPED_TRACE(level);
+    // dbfread reads no dBase VII tables.
+    const bool dbfread = HavePythonModule("dbfread") && std::string(level) != "7";
+    const std::string name = std::string("n") + level + ".dbf";
+    InProcessTool(dir.Path(), {"create", name, level, "QTY:N:5:0", "BIG:N:18:0", "AMOUNT:N:10:2"});
+    InProcessTool(dir.Path(), {"append", name, "QTY=12", "BIG=123456789012345678", "AMOUNT=1.5"});
+    InProcessTool(dir.Path(), {"append", name, "QTY=-3", "BIG=-99999999999999999", "AMOUNT=-0.25"});
+    const std::string dump = InProcessTool(dir.Path(), {"dump", name});
+    EXPECT_EQ(dump.substr(0, dump.find(' ')), std::string("level=") + level);
+    EXPECT_EQ(dump.substr(dump.find('\n', dump.find('\n') + 1) + 1),
+              " \t12\t123456789012345678\t1.5\n \t-3\t-99999999999999999\t-0.25\n");
+    if (dbfread) {
+      EXPECT_EQ(Python({"-c",
+                        "import dbfread,sys\n"
+                        "for r in dbfread.DBF(sys.argv[1]): print(r['QTY'], r['BIG'])",
+                        dir.File(name)}),
+                "12 123456789012345678\n-3 -99999999999999999\n");
+    }
+    // Damage: record 1's QTY and AMOUNT hold no number.
+    std::string bytes = ReadFileBytes(dir.File(name));
+    const std::size_t record = GetLE16(bytes.data() + DbfHeader::HeaderSize);
+    bytes.replace(record + 1, 5, "1a2b3");
+    bytes.replace(record + 1 + 5 + 18, 10, "  12,50 xy");
+    WriteFileBytes(dir.File(name), bytes);
+    const std::string damaged = InProcessTool(dir.Path(), {"dump", name});
+    EXPECT_EQ(damaged.substr(damaged.find('\n', damaged.find('\n') + 1) + 1),
+              " \t\t123456789012345678\t\n \t-3\t-99999999999999999\t-0.25\n");
+    TOwned<TxDbf> d(new TxDbf(nullptr));
+    d->SetFilePath(dir.Path());
+    d->SetTableName(name);
+    d->Open();
+    EXPECT_EQ(d->TableLevel(), std::stoi(level));
+    EXPECT_TRUE(d->FieldByName("QTY")->IsNull());
+    EXPECT_TRUE(d->FieldByName("AMOUNT")->IsNull());
+    EXPECT_EQ(d->FieldByName("BIG")->AsString(), "123456789012345678");
+    d->Next();
+    EXPECT_EQ(d->FieldByName("QTY")->AsInteger(), -3);
+    EXPECT_EQ(d->FieldByName("BIG")->AsString(), "-99999999999999999");
+    EXPECT_FALSE(d->FieldByName("AMOUNT")->IsNull());
+    d->Close();
+    if (dbfread) {
+      EXPECT_EQ(Python({"-c",
+                        "import dbfread,sys\n"
+                        "try:\n  list(dbfread.DBF(sys.argv[1])); print('read')\n"
+                        "except ValueError: print('refused')",
+                        dir.File(name)}),
+                "refused\n");
+    }
+  }
 }
 
 TEST(DbfInterop, WeReadTablesOfPythonDbf) {

@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "dbf/xdbf_oscalls.h"
 #include "tests/support/paths.h"
+#include "tools/dbftool/commands.h"
 
 bool RangeLockedElsewhere(const std::string& AFileName, Int64 AOffset, Int64 ALength) {
   int fd = ::open(AFileName.c_str(), O_RDWR | O_CLOEXEC);
@@ -41,6 +45,16 @@ std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>
   command += "/usr/bin/timeout 60 " + ShellQuote(DbfTool());
   for (const std::string& a : AArgs) command += " " + ShellQuote(a);
   return RunCommand(command + " 2>&1", AStatus);
+}
+
+std::string RunDbfToolHere(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus) {
+  std::ostringstream out;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(ADir);
+  const int status = RunDbfToolCommand(AArgs, out, out);
+  std::filesystem::current_path(previous);
+  if (AStatus) *AStatus = status;
+  return out.str();
 }
 
 Int64 TFailingStream::Write(const void* ABuffer, Int64 ACount) {

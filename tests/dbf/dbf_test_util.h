@@ -44,6 +44,11 @@ std::string RunDbfTool(const std::vector<std::string>& AArgs);
 std::string RunDbfToolIn(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus,
                          bool ALeakCheck = true);
 
+// The same command in this process (no process start, no time limit), run
+// in the folder: for tests that run the driver hundreds of times.  Not
+// while another thread of the test works with relative file names.
+std::string RunDbfToolHere(const std::string& ADir, const std::vector<std::string>& AArgs, int* AStatus);
+
 // A memory stream whose n-th write (from 1) writes nothing; 0 never fails.
 class TFailingStream : public TMemoryStream {
  public:

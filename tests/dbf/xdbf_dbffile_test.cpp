@@ -541,8 +541,9 @@ TEST(DbfRecordValues, TextForms) {
     const char* Stored;
     bool Has;
     double Value;
-  } numbers[] = {{" 3.14", true, 3.14}, {"     ", false, 0}, {"  abc", true, 0}, {"*****", false, 0},
-                 {" -.5 ", true, -0.5}, {"1,5  ", true, 0}};
+  } numbers[] = {{" 3.14", true, 3.14}, {"     ", false, 0}, {"*****", false, 0}, {" -.5 ", true, -0.5},
+                 // Text that is no number holds no value (not a wrong 0).
+                 {"  abc", false, 0}, {"1,5  ", false, 0}, {"1a2b3", false, 0}, {" 12x ", false, 0}};
   for (const NumberCase& c : numbers) {
     std::memcpy(r.data() + t->FieldDefs()->Items(1)->Offset, c.Stored, 5);
     double got = -1;

@@ -411,7 +411,7 @@ TEST_F(TExprFixture, FieldVariables) {
   EXPECT_EQ(Value(), "S:Smithson  ");
   EXPECT_EQ(Eval("NAME + '|'"), "S:Smithson  |");
   Parser->SetTextMode(txConverted);
-  EXPECT_EQ(Eval("RU + '|'"), "S:Ёл|");  // the first 4 bytes of the UTF-8 text
+  EXPECT_EQ(Eval("RU + '|'"), "S:Ёлка|");  // the whole field, not its size in UTF-8 bytes
   Parser->SetTextMode(txTrimmed);
   EXPECT_EQ(Eval("RU + '|'"), "S:Ёлка|");
   EXPECT_EQ(Eval("QTY + QTY * QTY"), "I:56");

@@ -105,11 +105,12 @@ TIndexFile* SelectIndex(TDbfFile* ATable, const std::string& AName) {
   return index;
 }
 
-// Walks the selected tag both ways, comparing neighbours and rebuilding the
-// key of each record it names.
+// Counts the selected tag's entries, walks it both ways, comparing
+// neighbours and rebuilding the key of each record it names.
 void WalkIndex(TDbfFile* ATable, TIndexFile* AIndex, std::vector<Byte>& ARecord) {
   const Integer count = ATable->RecordCount();
   std::vector<Byte> key(MaxIndexKeyLength), previous;
+  AIndex->GetSequentialRecordCount();
   AIndex->First();
   while (AIndex->Next()) {
     const Byte* entry = AIndex->Leaf()->EntryKey();
@@ -147,6 +148,7 @@ void SearchIndex(TDbfFile* ATable, TIndexFile* AIndex, std::vector<Byte>& ARecor
   AIndex->SearchKey(high.data(), stGreaterEqual);
   if (AIndex->CompareKeys(key.data(), high.data()) > 0) std::swap(key, high);
   AIndex->SetRange(key.data(), high.data());
+  AIndex->GetSequentialRecordCount();
   AIndex->First();
   for (Integer i = 0; i < kSearches && AIndex->Next(); ++i) AIndex->GetPhysicalRecNo();
   AIndex->CancelRange();
