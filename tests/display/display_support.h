@@ -110,6 +110,18 @@ inline void PumpFor(int AMilliseconds) {
   PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
 }
 
+// A window just shown, on the screen and with the keyboard (as a click on
+// it would give); its X window as xdotool names it, empty when it never
+// showed.
+inline std::string MapAndFocus(GtkWidget* AWindow) {
+  if (!AWindow || !WaitForMap(AWindow)) return std::string();
+  PumpFor(300);
+  const std::string xid = std::to_string(gdk_x11_drawable_get_xid(AWindow->window));
+  RunCommand("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(AWindow)) != FALSE; });
+  return xid;
+}
+
 // Runs xdotool in the background while the loop runs, until ADone holds;
 // whether it did.
 template <class F>

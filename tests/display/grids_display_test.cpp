@@ -199,12 +199,8 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
     grid->SetCells(2, r, r % 2 ? "1" : "0");
   }
   FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(window && WaitForMap(window));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
-  X("xdotool windowfocus --sync " + xid);
-  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  const std::string xid = MapAndFocus(GtkWidgetOf(FForm));
+  ASSERT_FALSE(xid.empty());
   const auto at = [&](const TRect& ACell) {
     return "mousemove --window " + xid + " " + std::to_string((ACell.Left + ACell.Right) / 2) + " " +
            std::to_string((ACell.Top + ACell.Bottom) / 2);

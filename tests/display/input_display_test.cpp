@@ -287,10 +287,8 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   }
   FForm->Show();
   GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(window && WaitForMap(window));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
-  X("xdotool windowfocus --sync " + xid);
+  const std::string xid = MapAndFocus(window);
+  ASSERT_FALSE(xid.empty());
   if (cairo_surface_t* picture = Photograph(xid)) {
     SavePicture(picture, "input_form.png");
     cairo_surface_destroy(picture);
@@ -315,8 +313,9 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
     if (*c.Typed) command += " sleep 0.2 type --delay 50 " + std::string(c.Typed);
     XdotoolToEnd(command, 200);
     EXPECT_EQ(log.Take(), c.Events);
-    if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && *c.Typed)
+    if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && *c.Typed) {
       EXPECT_NE(edit->Text().find(c.Typed), std::string::npos) << edit->Text();
+    }
   }
   EXPECT_TRUE(dynamic_cast<TToolButton*>(FForm->FindComponent("ToolButton2"))->Down());
   EXPECT_TRUE(dynamic_cast<TCheckBox*>(FForm->FindComponent("CheckBox1"))->Checked());
