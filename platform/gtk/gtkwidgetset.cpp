@@ -140,6 +140,8 @@ class TGtkPeer : public TWinPeer {
       Connect(FFixed, "leave-notify-event", G_CALLBACK(&TGtkPeer::OnLeave));
       Connect(FFixed, "remove", G_CALLBACK(&TGtkPeer::OnChildRemoved));
     }
+    // A cursor set before the window existed shows once it does.
+    Connect(FFixed ? FFixed : FWidget, "realize", G_CALLBACK(&TGtkPeer::OnRealizeCursor), true);
   }
   ~TGtkPeer() override {
     g_signal_handlers_disconnect_matched(FWidget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
@@ -286,6 +288,9 @@ class TGtkPeer : public TWinPeer {
       fixed->children = link;
     FLastChild = link;
     return link;
+  }
+  static void OnRealizeCursor(GtkWidget*, TGtkPeer* APeer) {
+    if (APeer->Control()->Cursor() != crDefault) APeer->CursorChanged();
   }
   // Any child leaving the fixed area makes the remembered end unknown.
   static void OnChildRemoved(GtkContainer*, GtkWidget*, TGtkPeer* APeer) { APeer->FLastChild = nullptr; }
@@ -1499,9 +1504,9 @@ GdkCursorType CursorTypeOf(TCursor ACursor) {
     case -19: return GDK_WATCH;
     case -21: return GDK_HAND2;
     case -7:
-    case -14: return GDK_SB_V_DOUBLE_ARROW;
+    case -15: return GDK_SB_V_DOUBLE_ARROW;  // crSizeNS, crVSplit
     case -9:
-    case -15: return GDK_SB_H_DOUBLE_ARROW;
+    case -14: return GDK_SB_H_DOUBLE_ARROW;  // crSizeWE, crHSplit
     case -22: return GDK_FLEUR;
     case -18:
     case -13: return GDK_X_CURSOR;

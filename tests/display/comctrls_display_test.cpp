@@ -234,6 +234,10 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   EXPECT_GE(tool1->Height(), 24 + 2 + measure->Canvas()->TextHeight("Открыть"));
   EXPECT_EQ(tool2->Height(), tool1->Height());
 
+  // The splitter between side-by-side panes shows the left-right pointer.
+  GdkCursor* splitCursor = gdk_window_get_cursor(GtkWidgetOf(splitter)->window);
+  ASSERT_NE(splitCursor, nullptr);
+  EXPECT_EQ(gdk_cursor_get_cursor_type(splitCursor), GDK_SB_H_DOUBLE_ARROW);
   // The splitter dragged 60 pixels to the right: the panel widens, the
   // pages narrow.
   const Integer leftWidth = left->Width(), pagesWidth = pages->Width();

@@ -94,7 +94,9 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   Drive("mousemove --window " + xid + " " + std::to_string(title.Right - 1) + " " + std::to_string(title.Top + 5),
         [&] { return grid->Cursor() == crHSplit; });
   EXPECT_EQ(grid->Cursor(), crHSplit);
-  EXPECT_NE(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  ASSERT_NE(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  // The pointer of a column border points left and right.
+  EXPECT_EQ(gdk_cursor_get_cursor_type(gdk_window_get_cursor(GtkWidgetOf(grid)->window)), GDK_SB_H_DOUBLE_ARROW);
   Drive("mousemove --window " + xid + " " + std::to_string(title.Left + 20) + " " + std::to_string(title.Top + 5),
         [&] { return grid->Cursor() != crHSplit; });
   EXPECT_EQ(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
