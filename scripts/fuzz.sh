@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh all [SECONDS]        every target in turn (CI)
 #
 # Targets: lexer compile run project objtext dbf dbfexpr xml json regexpr
-# debuglink net images barcodes.  Each run starts from the target's seeds and the corpus grown
+# debuglink net images barcodes sheet_xlsx sheet_ods sheet_xls sheet_xml sheet_csv reports.  Each run starts from the target's seeds and the corpus grown
 # by earlier runs, which is kept outside the repository in
 # $VARNEL_FUZZ_WORK/corpus/TARGET (build/fuzz-work by default).  VARNEL_FUZZ_JOBS=N runs N processes at
 # once (libFuzzer's fork mode).  Every input runs under a 2 GB memory limit
@@ -21,7 +21,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-targets=(lexer compile run project objtext dbf dbfexpr xml json regexpr debuglink net images barcodes)
+targets=(lexer compile run project objtext dbf dbfexpr xml json regexpr debuglink net images barcodes
+         sheet_xlsx sheet_ods sheet_xls sheet_xml sheet_csv reports)
 usage() {
   echo "usage: scripts/fuzz.sh TARGET|all [SECONDS]  (targets: ${targets[*]})" >&2
   exit 2

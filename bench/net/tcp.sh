@@ -18,23 +18,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=O
 cmake --build build/release --target varnel tcpstorm >/dev/null
 bin="$root/build/release/bin"
 ulimit -n "$((concurrent * 2 + 256))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-work="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/net/common.sh"
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() {
-  for _ in $(seq 200); do
-    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1).close()' "$1" \
-      2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 usage() { # descriptors threads rss_kb of a process
   printf '%s %s %s\n' "$(ls "/proc/$1/fd" | wc -l)" "$(awk '/^Threads:/ {print $2}' "/proc/$1/status")" \
     "$(awk '/^VmRSS:/ {print $2}' "/proc/$1/status")"
@@ -50,41 +35,18 @@ settle() { # waits until the figures of a process stay the same for 200 ms
   echo "$now"
 }
 
-cat >"$work/asyncecho.py" <<'PY'
-import asyncio, sys
-async def handle(reader, writer):
-    data = await reader.read(4096)
-    while data:
-        writer.write(data)
-        await writer.drain()
-        data = await reader.read(4096)
-    writer.close()
-async def main():
-    server = await asyncio.start_server(handle, '127.0.0.1', int(sys.argv[1]), backlog=4096)
-    await server.serve_forever()
-asyncio.run(main())
-PY
-
 : >"$work/rates"
 for run in $(seq "$runs"); do
   # The script server: a fresh machine each run.
-  port="$(free_port)"
-  mkdir -p "$work/home/.VarnelPascal"
-  echo "PORT=$port" >"$work/home/.VarnelPascal/evars.cfg"
-  HOME="$work/home" "$bin/varnel" tests/host/projects/tcp_storm.xml >/dev/null &
-  server_pid=$!
-  wait_port "$port"
+  start_script_server
   before="$(settle "$server_pid")"
   script="$("$bin/tcpstorm" "$port" "$total" "$concurrent")"
   after="$(settle "$server_pid")"
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  stop_server
 
-  port="$(free_port)"
-  python3 "$work/asyncecho.py" "$port" &
-  server_pid=$!
-  wait_port "$port"
+  start_python_server
   python="$("$bin/tcpstorm" "$port" "$total" "$concurrent")"
-  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  stop_server
   printf '%s\t%s\t%s\t%s\n' "$script" "$python" "$before" "$after" >>"$work/rates"
 done
 

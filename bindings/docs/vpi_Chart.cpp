@@ -200,7 +200,8 @@ const TMemberRow kListSourceMembers[] = {
 
 // --- The table ---
 
-const TTypeRow kTypes[] = {{.TypeInfo = &TypeInfoTChartColor}};
+// The styles of marks, which scripts give an axis's marks.
+const TTypeRow kTypes[] = {{.TypeInfo = &TypeInfoTChartColor}, TypeRow<TSeriesMarksStyle>()};
 
 const TClassRow kClasses[] = {
     // The canvas PaintOnCanvas takes: the graphics bindings have it already
@@ -243,6 +244,9 @@ const TClassRow kClasses[] = {
     BareClassRow<TAutoScaleAxisTransform>(),
     BareClassRow<TLogarithmAxisTransform>(),
     BareClassRow<TUserDefinedAxisTransform>(),
+    // The marks of an axis, so that scripts reach their published source,
+    // style and format (Chart1.BottomAxis.Marks.Source := ListChartSource1).
+    BareClassRow<TChartAxisMarks>(),
 };
 
 const TConstRow kConsts[] = {IntConstRow("clTAColor", "TColor", varInteger, clTAColor)};

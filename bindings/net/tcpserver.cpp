@@ -3,6 +3,7 @@
 #include "platform/net/ownedpart.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,12 +20,12 @@ void SleepMs(Integer AMilliseconds) {
   if (AMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
 }
 
-// Waits up to AMilliseconds for the socket to become readable (data, or
-// the peer's close): true when it is.
+// Waits up to AMilliseconds (-1: without end) for the socket to become
+// readable (data, or the peer's close): true when it is.
 bool WaitReadable(TTCPBlockSocket* ASocket, Integer AMilliseconds) {
   pollfd p{ASocket->Socket(), POLLIN, 0};
   int n;
-  do n = ::poll(&p, 1, std::max<Integer>(AMilliseconds, 0));
+  do n = ::poll(&p, 1, std::max<Integer>(AMilliseconds, -1));
   while (n < 0 && errno == EINTR);
   return n > 0;
 }
@@ -79,11 +80,31 @@ void TTCPThread::BeforeDestruction() {
   if (FOwnsSocket) FreeAndNil(FSocket);
 }
 
+bool TTCPThread::WaitForData() {
+  {
+    const std::lock_guard lock(FWaitLock);
+    if (Terminated()) return false;
+    FWaiting = true;
+  }
+  WaitReadable(FSocket, -1);
+  const std::lock_guard lock(FWaitLock);
+  FWaiting = false;
+  return !Terminated();
+}
+
+void TTCPThread::TerminatedSet() {
+  const std::lock_guard lock(FWaitLock);
+  if (FWaiting) ::shutdown(FSocket->Socket(), SHUT_RD);
+}
+
 void TTCPThread::Execute() {
   while (!Terminated()) {
     if (FSocket->WaitingData() > 0) {
+      const Int64 received = FSocket->RecvCounter();
       if (OnReciveData) OnReciveData(FSocket, this);
-      SleepMs(SleepInterval);
+      // The next request is served at once; a handler that read nothing
+      // is called again after SleepInterval, not in a busy loop.
+      if (FSocket->RecvCounter() == received) SleepMs(SleepInterval);
     } else if (PeerClosed(FSocket)) {
       // What the handler left in LineBuffer still gets calls while they
       // take something, then the thread ends.
@@ -93,10 +114,10 @@ void TTCPThread::Execute() {
         if (FSocket->LineBuffer().size() >= before) break;
       }
       break;
-    } else {
-      // Idle: the next check comes after SleepInterval, or at once when
-      // data or the peer's close arrives.
-      WaitReadable(FSocket, SleepInterval);
+    } else if (!WaitForData()) {
+      // Idle: the thread sleeps in the system until data or the peer's
+      // close arrives, or it is terminated.
+      break;
     }
   }
 }

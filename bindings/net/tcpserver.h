@@ -63,13 +63,22 @@ class TTCPThread : public TThread, public TSocketStatusRelay {
  protected:
   void Execute() override;
   void DoTerminate() override;
+  // Wakes the thread's wait on its socket.
+  void TerminatedSet() override;
 
  private:
   // On the main thread: closes and frees the connection's socket.
   void ReleaseSocket();
+  // Waits until the socket is readable (data, the peer's close) or the
+  // thread is terminated: false when it is.
+  bool WaitForData();
   TTCPBlockSocket* FSocket;
   TTCPSockServer* FServer;
   bool FOwnsSocket = true;
+  // FWaiting: the thread waits on its socket, which Terminate then shuts
+  // for reading to wake it (the socket is open while it waits).
+  std::mutex FWaitLock;
+  bool FWaiting = false;
 };
 
 class TTCPSockServer : public TThread, public TSocketStatusRelay {

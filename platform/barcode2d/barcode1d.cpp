@@ -79,6 +79,13 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
     result.Error = "wrong number of digits";
     return result;
   }
+  // Code 39 has upper-case letters only; the encoder would turn the others
+  // into them, and the symbol would read as another text.
+  if (AKind == b1kCode39 &&
+      AText.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%") != std::string_view::npos) {
+    result.Error = "invalid character in data (Code 39 carries 0-9, A-Z, space and - . $ / + %)";
+    return result;
+  }
   std::string data(AText);
   // UPC-E1 is UPC-E of number system 1: seven digits starting with 1.
   if (AKind == b1kUPCE1 && data.size() == 6) data = "1" + data;
@@ -96,7 +103,12 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
     return result;
   }
   symbol->symbology = setUp.Symbology;
-  symbol->input_mode = setUp.Symbology == BARCODE_GS1_128 ? GS1_MODE : DATA_MODE;
+  // GS1 data name their application identifiers in brackets ("[01]...", as
+  // a field brings them) or, as typed under the bars and in a report's text,
+  // in parentheses ("(01)...").
+  symbol->input_mode = setUp.Symbology != BARCODE_GS1_128 ? DATA_MODE
+                       : data[0] == '('                   ? GS1_MODE | GS1PARENS_MODE
+                                                          : GS1_MODE;
   if (setUp.OptionalCheck && ACheckSum) symbol->option_2 = 1;
   const int code =
       ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));

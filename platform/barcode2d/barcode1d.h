@@ -4,7 +4,10 @@
 // Fixed choices, the same for every symbol:
 // - Code 128 A and C and the EAN-128 kinds let the encoder choose the code
 //   sets it needs; Code 128 B keeps to set B.  The EAN-128 kinds are GS1-128:
-//   the text holds the application identifiers in brackets ("[01]...").
+//   the text holds the application identifiers in brackets ("[01]...") or,
+//   when it starts with "(", in parentheses ("(01)...(10)...").
+// - Code 39 carries 0-9, A-Z, space and - . $ / + %: any other character
+//   (a small letter too) is an error, not turned into another.
 // - Code 93 is always the full-ASCII form, so Code 93 and Code 93 Extended
 //   are one symbol.
 // - The check digit that a symbology leaves optional (Code 39, Code 39

@@ -301,7 +301,7 @@ TChartAxisMarks::TChartAxisMarks(TCustomChart* AOwner) : TGenericChartMarks(AOwn
 }
 
 TChartAxisMarks::~TChartAxisMarks() {
-  SetSource(nullptr);
+  if (FSource) FSource->UnlistenMarks(this);
   FRange->Free();
 }
 
@@ -314,7 +314,17 @@ void TChartAxisMarks::Publish(TPublisher& P) {
   P.Field("YIndex", &TChartAxisMarks::YIndex).Default(0);
 }
 
-void TChartAxisMarks::SetSource(TCustomChartSource* AValue) { FSource = AValue; }
+void TChartAxisMarks::SetSource(TCustomChartSource* AValue) {
+  if (FSource == AValue) return;
+  if (FSource) FSource->UnlistenMarks(this);
+  FSource = AValue;
+  if (FSource) FSource->ListenMarks(this);
+  SourceChanged();
+}
+
+void TChartAxisMarks::SourceChanged() {
+  if (TCustomChart* chart = Axis ? Axis->ParentChart() : nullptr) chart->StyleChanged();
+}
 
 TChartAxisTitle::TChartAxisTitle(TCustomChart* AOwner) : TGenericChartMarks(AOwner) {
   FVisible = false;
@@ -523,10 +533,10 @@ Double TChartAxis::AxisToGraph(Double AX) const { return FTransformations ? FTra
 
 Double TChartAxis::GraphToAxis(Double AX) const { return FTransformations ? FTransformations->GraphToAxis(AX) : AX; }
 
-AnsiString TChartAxis::MarkToText(Double AValue) {
+AnsiString TChartAxis::MarkToText(Double AValue, const AnsiString& ALabel) {
   AnsiString text;
   try {
-    text = ::Format(FMarks->Format, {AValue, 0.0, AnsiString(), 0.0, AValue});
+    text = ::Format(FMarks->Format, {AValue, 0.0, ALabel, 0.0, AValue});
   } catch (const RaisedException&) {
     text = FloatToStr(AValue);
   }
@@ -559,6 +569,9 @@ void TIndexedComponent::Publish(TPublisher& P) {
 
 void TCustomChartSource::BeforeDestruction() {
   FListeners.clear();
+  const std::vector<TChartAxisMarks*> marks = FMarksListeners;
+  for (TChartAxisMarks* m : marks) m->SetSource(nullptr);
+  FMarksListeners.clear();
   TBasicChartSource::BeforeDestruction();
 }
 
@@ -626,8 +639,18 @@ void TCustomChartSource::Unlisten(TChartSeries* ASeries) {
   FListeners.erase(std::remove(FListeners.begin(), FListeners.end(), ASeries), FListeners.end());
 }
 
+void TCustomChartSource::ListenMarks(TChartAxisMarks* AMarks) {
+  if (std::find(FMarksListeners.begin(), FMarksListeners.end(), AMarks) == FMarksListeners.end())
+    FMarksListeners.push_back(AMarks);
+}
+
+void TCustomChartSource::UnlistenMarks(TChartAxisMarks* AMarks) {
+  FMarksListeners.erase(std::remove(FMarksListeners.begin(), FMarksListeners.end(), AMarks), FMarksListeners.end());
+}
+
 void TCustomChartSource::Changed() {
   for (TChartSeries* series : FListeners) series->UpdateParentChart();
+  for (TChartAxisMarks* marks : FMarksListeners) marks->SourceChanged();
 }
 
 TListChartSource::TListChartSource(TComponent* AOwner) : TCustomChartSource(AOwner), FDataPoints(new TStringList()) {

@@ -208,7 +208,11 @@ class TChartRange : public TPersistent {
   bool UseMax = false, UseMin = false;
 };
 
-// The marks of an axis: their format, source and style.
+// The marks of an axis: their format, source and style.  An interval source
+// sets the steps of the marks; any other source puts a mark at the x of each
+// of its items (the y for a vertical axis) that lies on the axis, whose text
+// is the format of that value with the item's text (smsLabel shows the
+// text).
 class TChartAxisMarks : public TGenericChartMarks {
   VP_CLASS(TChartAxisMarks, TGenericChartMarks)
  public:
@@ -217,6 +221,8 @@ class TChartAxisMarks : public TGenericChartMarks {
   static void Publish(TPublisher& P);
   TCustomChartSource* Source() const { return FSource; }
   void SetSource(TCustomChartSource* AValue);
+  // Repaints the axis's chart (its source changed).
+  void SourceChanged();
   TChartRange* Range() const { return FRange; }
   void SetRange(TChartRange* AValue) { FRange->Assign(AValue); }
   bool AtDataOnly = false;
@@ -404,8 +410,9 @@ class TChartAxis : public TChartBasicAxis {
   // transformations (identity without).
   Double AxisToGraph(Double AX) const;
   Double GraphToAxis(Double AX) const;
-  // The text of a mark: the format, then OnMarkToText.
-  AnsiString MarkToText(Double AValue);
+  // The text of a mark: the format (with the text of the source's item that
+  // placed it), then OnMarkToText.
+  AnsiString MarkToText(Double AValue, const AnsiString& ALabel = AnsiString());
 
   bool AtDataOnly = false;
   Integer Group = 0;
@@ -504,6 +511,10 @@ class TCustomChartSource : public TBasicChartSource {
   // Series listen to their source: a change repaints their charts.
   void Listen(TChartSeries* ASeries);
   void Unlisten(TChartSeries* ASeries);
+  // Axis marks that take their places from the source: a change repaints
+  // their charts; the source going away leaves them without a source.
+  void ListenMarks(TChartAxisMarks* AMarks);
+  void UnlistenMarks(TChartAxisMarks* AMarks);
   void Changed();
 
  protected:
@@ -513,6 +524,7 @@ class TCustomChartSource : public TBasicChartSource {
 
  private:
   std::vector<TChartSeries*> FListeners;
+  std::vector<TChartAxisMarks*> FMarksListeners;
 };
 
 // Items kept in memory; stored forms keep them as DataPoints lines

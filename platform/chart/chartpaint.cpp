@@ -85,8 +85,12 @@ struct TAxisMark {
   Double Graph = 0;
   Double Value = 0;
   AnsiString Text;
-  bool Dated = false;
+  bool Dated = false;      // Text made already (OnMarkToText still runs)
+  bool FromSource = false;  // Text is the label of the source's item
 };
+
+// The most items of a marks source looked at.
+constexpr Integer kMaxSourceMarks = 100000;
 
 bool HasLogTransform(const TChartAxis* AAxis) {
   if (!AAxis->Transformations()) return false;
@@ -225,8 +229,26 @@ bool DateTimeValues(const TDateTimeIntervalChartSource* ASource, Double A0, Doub
 
 std::vector<TAxisMark> AxisMarks(TChartAxis* AAxis, Double AGMin, Double AGMax, Integer ALength) {
   std::vector<TAxisMark> marks;
-  // An interval source among the marks' settings gives its own intervals.
-  const auto* intervalSource = dynamic_cast<const TIntervalChartSource*>(AAxis->Marks()->Source());
+  TCustomChartSource* source = AAxis->Marks()->Source();
+  // An interval source among the marks' settings gives its own intervals;
+  // another source its items' places on the axis.
+  const auto* intervalSource = dynamic_cast<const TIntervalChartSource*>(source);
+  if (source && !intervalSource) {
+    const Double lo = std::min(AGMin, AGMax), hi = std::max(AGMin, AGMax);
+    const Double tolerance = (hi - lo) * 1e-9;
+    const Integer count = std::min(source->Count(), kMaxSourceMarks);
+    const Integer yIndex = AAxis->Marks()->YIndex;
+    for (Integer i = 0; i < count; ++i) {
+      const TChartDataItem& item = source->Item(i);
+      const Double value = AAxis->IsVertical() ? item.GetY(yIndex) : item.X;
+      const Double g = AAxis->AxisToGraph(value);
+      if (!Finite(g) || g < lo - tolerance || g > hi + tolerance) continue;
+      TAxisMark mark{g, value, item.Text};
+      mark.FromSource = true;
+      marks.push_back(std::move(mark));
+    }
+    return marks;
+  }
   const TChartAxisIntervalParams* params = intervalSource ? intervalSource->Params() : AAxis->Intervals();
   const Double minPixels = std::max(params->MinLength, params->MaxLength * 4 / 5);
   const std::vector<Double> steps = NiceSteps(params);
@@ -284,7 +306,9 @@ void MarkTexts(TChartAxis* AAxis, std::vector<TAxisMark>& AMarks) {
       m.Text.clear();
       continue;
     }
-    if (!m.Dated)
+    if (m.FromSource)
+      m.Text = AAxis->MarkToText(m.Value, m.Text);
+    else if (!m.Dated)
       m.Text = AAxis->MarkToText(m.Value);
     else if (AAxis->OnMarkToText)
       AAxis->OnMarkToText(m.Text, m.Value);

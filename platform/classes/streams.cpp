@@ -293,6 +293,20 @@ void TMemoryStream::Reserve(Int64 ANeeded) {
   FCapacity = capacity;
 }
 
+void TMemoryStream::Fit() {
+  if (FCapacity == FSize) return;
+  if (FSize == 0) {
+    std::free(FMemory);
+    FMemory = nullptr;
+    FCapacity = 0;
+    return;
+  }
+  if (void* memory = std::realloc(FMemory, static_cast<std::size_t>(FSize))) {
+    FMemory = static_cast<Byte*>(memory);
+    FCapacity = FSize;
+  }
+}
+
 void TMemoryStream::Clear() {
   std::free(FMemory);
   FMemory = nullptr;

@@ -147,6 +147,9 @@ class TMemoryStream : public TCustomMemoryStream {
   void SetSize(Int64 ANewSize) override;
   Int64 Write(const void* ABuffer, Int64 ACount) override;
   Int64 Capacity() const { return FCapacity; }
+  // Gives back the memory past the size: a small stream kept among many
+  // then holds its bytes alone (growth goes on in whole blocks).
+  void Fit();
 
  private:
   void Reserve(Int64 ANeeded);

@@ -50,8 +50,11 @@ class TThread : public TObject {
   // A started thread cannot be suspended safely here: raises EThread.  A
   // thread never started is suspended already.
   void Suspend();
-  // Sets Terminated; Execute tests it.
-  void Terminate() { FTerminated = true; }
+  // Sets Terminated (Execute tests it), then calls TerminatedSet.
+  void Terminate() {
+    FTerminated = true;
+    TerminatedSet();
+  }
   // Waits until Execute has returned and gives ReturnValue.  On the main
   // thread the calls that threads post run while it waits (at least every
   // 100 ms), and every call the thread posted has run when it returns.
@@ -99,6 +102,9 @@ class TThread : public TObject {
  protected:
   // The thread's body; the base class has none.
   virtual void Execute() {}
+  // Called by Terminate on the calling thread: a thread that waits for
+  // something other than time is woken here.
+  virtual void TerminatedSet() {}
   // Runs on the thread after Execute: calls OnTerminate on the main thread
   // (Synchronize) when it is assigned.
   virtual void DoTerminate();

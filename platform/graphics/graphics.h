@@ -676,6 +676,8 @@ cairo_surface_t* DecodeImage(const void* AData, std::size_t ASize);
 // with alpha unless AOpaque) the caller unrefs, and back.
 GdkPixbuf* PixbufOfSurface(cairo_surface_t* ASurface, bool AOpaque = false);
 cairo_surface_t* SurfaceOfPixbuf(GdkPixbuf* APixbuf);
+// A surface's pixels as the bytes of a PNG file (with alpha).
+AnsiString EncodeSurfacePng(cairo_surface_t* ASurface);
 
 // The colour of a system colour in the theme ($00BBGGRR), for
 // ColorToRGB; -1 for an index the theme does not know.

@@ -739,6 +739,8 @@ AnsiString TBitmap::Encode() const { return SaveWithPixbuf(Surface(), "bmp", tru
 
 AnsiString TPortableNetworkGraphic::Encode() const { return SaveWithPixbuf(Surface(), "png", false); }
 
+AnsiString EncodeSurfacePng(cairo_surface_t* ASurface) { return SaveWithPixbuf(ASurface, "png", false); }
+
 AnsiString TPortableAnyMapGraphic::Encode() const { return EncodePnm(Surface()); }
 
 AnsiString TJpegImage::Encode() const {

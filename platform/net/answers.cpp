@@ -21,10 +21,22 @@ AnsiString SAnswerLineTooLong() { return "Answer line longer than " + IntToStr(I
 AnsiString STooManyEmptyLines() { return "Answer with more than " + IntToStr(MaxEmptyLines) + " empty lines in a row"; }
 AnsiString STooManyHeaderLines() { return "Answer with more than " + IntToStr(MaxHeaderLines) + " header lines"; }
 AnsiString STooManyReplyLines() { return "Reply with more than " + IntToStr(MaxReplyLines) + " lines"; }
-AnsiString SAnswerTooLarge() { return "Answer larger than " + IntToStr(MaxHeldAnswer) + " bytes"; }
+AnsiString SAnswerTooLarge(Int64 ALimit) { return "Answer larger than " + IntToStr(ALimit) + " bytes"; }
+AnsiString SListingTooLarge() { return "Listing larger than " + IntToStr(MaxListingSize) + " bytes"; }
+AnsiString SDataTooLarge(Int64 AMax) { return "Data larger than " + IntToStr(AMax) + " bytes"; }
 
 bool TAnswerReader::Line(AnsiString& ALine) {
-  ALine = FSock->RecvTerminatedMax(FTimeout, "\r\n", MaxAnswerLine);
+  if (FBareLF) {
+    // Up to LF, the CR before it dropped (one byte more for it).
+    ALine = FSock->RecvTerminatedMax(FTimeout, "\n", MaxAnswerLine + 1);
+    if (FSock->LastError() == 0) {
+      if (!ALine.empty() && ALine.back() == '\r') ALine.pop_back();
+      if (ALine.size() > MaxAnswerLine) return Fail(SAnswerLineTooLong());
+      return true;
+    }
+  } else {
+    ALine = FSock->RecvTerminatedMax(FTimeout, "\r\n", MaxAnswerLine);
+  }
   if (FSock->LastError() == 0) return true;
   if (FSock->LastError() == WSAENOBUFS) return Fail(SAnswerLineTooLong());
   Error = FSock->LastErrorDesc();
@@ -46,6 +58,6 @@ bool TAnswerReader::Count(Integer& ACount, Integer ALimit, const AnsiString& ATe
 
 bool TAnswerReader::Hold(Int64 ABytes) {
   FHeld += ABytes + kLineEntry;
-  if (FHeld > MaxHeldAnswer) return Fail(SAnswerTooLarge());
+  if (FHeld > HeldLimit) return Fail(SAnswerTooLarge(HeldLimit));
   return true;
 }

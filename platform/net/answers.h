@@ -5,7 +5,8 @@
 // MaxEmptyLines empty lines in a row and at most MaxHeaderLines header
 // lines (HTTP), a reply at most MaxReplyLines lines (FTP, SMTP), and text
 // a client keeps in memory at most MaxHeldAnswer bytes (POP3, IMAP; HTTP's
-// Document has a ceiling of its own).  Timeout bounds each wait, not the
+// Document and FTP's DataStream have ceilings of their own), an FTP
+// listing at most MaxListingSize bytes.  Timeout bounds each wait, not the
 // whole answer.
 //
 // A command argument, a URL or a header with CR, LF or NUL would end the
@@ -22,7 +23,9 @@ inline constexpr std::size_t MaxAnswerLine = 65536;
 inline constexpr Integer MaxEmptyLines = 100;
 inline constexpr Integer MaxHeaderLines = 1000;
 inline constexpr Integer MaxReplyLines = 10000;
-inline constexpr Int64 MaxHeldAnswer = MaxBlockSize;
+inline constexpr Int64 MaxHeldAnswer = Int64(256) << 20;
+// An FTP listing (its lines are parsed into FtpList).
+inline constexpr Int64 MaxListingSize = 8 << 20;
 
 // The protocol error of a refused argument.
 inline constexpr const char* SBadArgument = "bad argument";
@@ -37,12 +40,17 @@ AnsiString SAnswerLineTooLong();
 AnsiString STooManyEmptyLines();
 AnsiString STooManyHeaderLines();
 AnsiString STooManyReplyLines();
-AnsiString SAnswerTooLarge();
+AnsiString SAnswerTooLarge(Int64 ALimit = MaxHeldAnswer);
+AnsiString SListingTooLarge();
+// Data a transfer into memory may not hold more than AMax bytes of.
+AnsiString SDataTooLarge(Int64 AMax);
 
 // Reads the lines of one answer from a client's socket.
 class TAnswerReader {
  public:
-  TAnswerReader(TTCPBlockSocket* ASock, Integer ATimeout) : FSock(ASock), FTimeout(ATimeout) {}
+  // ABareLF: a line may also end in LF alone (HTTP answers, RFC 9112).
+  TAnswerReader(TTCPBlockSocket* ASock, Integer ATimeout, bool ABareLF = false)
+      : FSock(ASock), FTimeout(ATimeout), FBareLF(ABareLF) {}
 
   // The next line: false (Error set) when it is longer than MaxAnswerLine
   // or the socket fails.
@@ -53,8 +61,9 @@ class TAnswerReader {
   // Counts one more line against ALimit: false (Error set to AText) past it.
   bool Count(Integer& ACount, Integer ALimit, const AnsiString& AText);
   // Counts ABytes more text kept in memory, each line also for the entry
-  // that holds it: false (Error set) past MaxHeldAnswer.
+  // that holds it: false (Error set) past HeldLimit.
   bool Hold(Int64 ABytes);
+  Int64 HeldLimit = MaxHeldAnswer;
   // A broken limit or a malformed answer: false.
   bool Fail(const AnsiString& AText) {
     Error = AText;
@@ -70,5 +79,6 @@ class TAnswerReader {
  private:
   TTCPBlockSocket* FSock;
   Integer FTimeout;
+  bool FBareLF;
   Int64 FHeld = 0;
 };

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synacode.h"
 #include "platform/rtl/syserrors.h"
@@ -986,12 +987,23 @@ void TTCPBlockSocket::HTTPTunnelDoConnect(const AnsiString& AIP, const AnsiStrin
     request += "Proxy-Authorization: Basic " + EncodeBase64(HTTPTunnelUser + ":" + HTTPTunnelPass) + "\r\n";
   request += "\r\n";
   SendString(request);
-  const AnsiString status = RecvString(HTTPTunnelTimeout);
   if (FLastError != 0) return;
-  for (;;) {
-    const AnsiString line = RecvString(HTTPTunnelTimeout);
-    if (FLastError != 0) return;
-    if (line.empty()) break;
+  // The proxy's answer within the limits of any HTTP answer.
+  TAnswerReader reader(this, HTTPTunnelTimeout, true);
+  AnsiString status;
+  bool read = reader.NonEmptyLine(status);
+  for (Integer lines = 0; read;) {
+    AnsiString line;
+    read = reader.Line(line);
+    if (read && line.empty()) break;
+    read = read && reader.Count(lines, MaxHeaderLines, STooManyHeaderLines());
+  }
+  if (!read) {
+    if (reader.Broken) {
+      CloseSocket();
+      SetError(WSAECONNREFUSEDPROXY, reader.Error);
+    }
+    return;
   }
   const std::size_t sp = status.find(' ');
   const AnsiString code = sp == AnsiString::npos ? AnsiString() : status.substr(sp + 1, 3);
@@ -1035,7 +1047,7 @@ bool TTCPBlockSocket::CanRead(Integer ATimeout) {
   for (;;) {
     if (FSSL->WaitingData() > 0) break;
     Int64 wait = deadline < 0 ? -1 : std::max<Int64>(0, deadline - TickCount64());
-    pollfd p{FSocket, POLLIN, 0};
+    pollfd p{FSocket, POLLIN | POLLRDHUP, 0};
     int n = ::poll(&p, 1, static_cast<int>(wait));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -1046,8 +1058,10 @@ bool TTCPBlockSocket::CanRead(Integer ATimeout) {
     if (n == 0) return false;
     // Raw bytes came: a record of data, or of the protocol only (then the
     // wait goes on), or the end of the connection (reading tells).
-    if (FSSL->WaitingData() > 0 || (p.revents & (POLLHUP | POLLERR))) break;
+    if (FSSL->WaitingData() > 0 || (p.revents & (POLLHUP | POLLERR | POLLRDHUP))) break;
     if (FSSL->LastError() != 0) break;
+    // Readable with nothing to read: the peer closed without ending TLS.
+    if (TBlockSocket::WaitingData() == 0) break;
     if (deadline >= 0 && TickCount64() >= deadline) return false;
   }
   DoStatus(HR_CanRead, "");

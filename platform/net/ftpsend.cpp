@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/net/answers.h"
 #include "platform/net/ownedpart.h"
 #include "platform/net/synautil.h"
@@ -312,8 +314,26 @@ bool TFTPSend::AcceptDataSocket() {
   return FDSock->LastError() == 0;
 }
 
-bool TFTPSend::DataRead(TStream* ADestStream) {
-  if (ADestStream) FDSock->RecvStreamRaw(ADestStream, Timeout);
+bool TFTPSend::DataRead(TStream* ADestStream) { return DataReadMax(ADestStream, -1, {}); }
+
+bool TFTPSend::DataReadMax(TStream* ADestStream, Int64 AMax, const AnsiString& AText) {
+  if (ADestStream && AMax >= 0) {
+    // One byte past the ceiling shows the data is larger.
+    const Int64 before = ADestStream->Position();
+    FDSock->RecvStreamSize(ADestStream, Timeout, AMax + 1);
+    if (ADestStream->Position() - before > AMax) {
+      // The server's reply to the cut transfer cannot be waited for: the
+      // control connection is out of step and closes too.
+      FDSock->CloseSocket();
+      FSock->CloseSocket();
+      FFullResult->Clear();
+      FResultCode = 0;
+      FResultString = AText;
+      return false;
+    }
+  } else if (ADestStream) {
+    FDSock->RecvStreamRaw(ADestStream, Timeout);
+  }
   const bool complete = FDSock->LastError() == WSAECONNRESET || FDSock->LastError() == 0;
   FDSock->CloseSocket();
   const Integer code = ReadResult();
@@ -329,7 +349,8 @@ bool TFTPSend::DataWrite(TStream* ASourceStream) {
   return complete && Is2xx(code);
 }
 
-bool TFTPSend::Transfer(const AnsiString& ACommand, TStream* AStream, bool AIncoming) {
+bool TFTPSend::Transfer(const AnsiString& ACommand, TStream* AStream, bool AIncoming, Int64 AMax,
+                        const AnsiString& ATooLarge) {
   if (!DataSocket()) return false;
   if (!Is1xx(FTPCommand(ACommand))) {
     FDSock->CloseSocket();
@@ -340,7 +361,7 @@ bool TFTPSend::Transfer(const AnsiString& ACommand, TStream* AStream, bool AInco
     ReadResult();
     return false;
   }
-  return AIncoming ? DataRead(AStream) : DataWrite(AStream);
+  return AIncoming ? DataReadMax(AStream, AMax, ATooLarge) : DataWrite(AStream);
 }
 
 bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
@@ -349,7 +370,7 @@ bool TFTPSend::List(const AnsiString& ADirectory, bool ANameList) {
   AnsiString command = UseMLSDList && !ANameList ? "MLSD" : ANameList ? "NLST" : "LIST";
   if (!ADirectory.empty()) command += " " + ADirectory;
   TOwned<TMemoryStream> data = MakeOwned<TMemoryStream>();
-  if (!Transfer(command, data.get(), true)) return false;
+  if (!Transfer(command, data.get(), true, MaxListingSize, SListingTooLarge())) return false;
   data->SetPosition(0);
   FFtpList->Lines()->LoadFromStream(data.get());
   if (ANameList) {
@@ -388,7 +409,10 @@ bool TFTPSend::RetrieveFile(const AnsiString& AFileName, bool ARestore) {
     FDataStream->Clear();
   }
   if (from > 0 && FTPCommand("REST " + IntToStr(from)) != 350) return false;
-  const bool result = Transfer("RETR " + AFileName, dest, true);
+  // A download into memory has a ceiling, one into a file none.
+  const bool result = DirectFile ? Transfer("RETR " + AFileName, dest, true)
+                                 : Transfer("RETR " + AFileName, dest, true, std::max<Int64>(MaxDataSize - from, 0),
+                                            SDataTooLarge(MaxDataSize));
   FDataStream->SetPosition(0);
   return result;
 }

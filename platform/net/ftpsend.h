@@ -11,7 +11,10 @@
 // ResultCode 501, ResultString "501 bad argument".  A reply is read within
 // the limits of platform/net/answers.h (at most 10 000 lines); one that
 // breaks them fails (ResultCode 0, ResultString tells) and closes the
-// connection.
+// connection.  So does data past its ceiling: a listing above
+// MaxListingSize ("Listing larger than 8388608 bytes"), a download into
+// DataStream above MaxDataSize ("Data larger than N bytes"); downloads
+// into a file (DirectFile) are streamed without one.
 #pragma once
 
 #include <initializer_list>
@@ -65,6 +68,9 @@ class TFTPSend : public TSynaClient {
   virtual AnsiString GetCurrentDir();
   // The data of a transfer whose command was sent already.
   virtual bool DataRead(TStream* ADestStream);
+  // DataRead of at most AMax bytes (-1: no ceiling): past it the transfer
+  // fails with AText in ResultString, and both connections close.
+  bool DataReadMax(TStream* ADestStream, Int64 AMax, const AnsiString& AText);
   virtual bool DataWrite(TStream* ASourceStream);
 
   Integer ResultCode() const { return FResultCode; }
@@ -94,6 +100,9 @@ class TFTPSend : public TSynaClient {
   bool FullSSL = false;
   bool TLSonData = true;
   bool UseMLSDList = false;
+  // The most a download into DataStream may hold (as HTTP's
+  // MaxDocumentSize).
+  Int64 MaxDataSize = MaxBlockSize;
 
  private:
   bool Connect();
@@ -102,7 +111,8 @@ class TFTPSend : public TSynaClient {
   void SetDataTls();
   // A data connection for ACommand, then its data into AStream (AIncoming)
   // or out of it.
-  bool Transfer(const AnsiString& ACommand, TStream* AStream, bool AIncoming);
+  bool Transfer(const AnsiString& ACommand, TStream* AStream, bool AIncoming, Int64 AMax = -1,
+                const AnsiString& ATooLarge = {});
   // What an upload sends: DirectFileName opened into AFile, else
   // DataStream; from its start.
   TStream* UploadSource(TOwned<TStream>& AFile);

@@ -56,6 +56,46 @@ bool DescribesBody(const AnsiString& AName) {
   return false;
 }
 
+// The body's length of an answer's Content-Length lines (each may list
+// values separated by commas): "" when there is none; false when they
+// differ (RFC 9112: the answer is refused).
+bool AnswerLength(const TStrings* AHeaders, AnsiString& ALength) {
+  ALength.clear();
+  for (Integer i = 0; i < AHeaders->Count(); ++i) {
+    const AnsiString& line = AHeaders->Strings(i);
+    if (!SameText(HeaderName(line), "Content-Length")) continue;
+    AnsiString values = SeparateRight(line, ":");
+    for (;;) {
+      const AnsiString value = Trim(SeparateLeft(values, ","));
+      if (ALength.empty())
+        ALength = value;
+      else if (value != ALength)
+        return false;
+      if (values.find(',') == AnsiString::npos) break;
+      values = SeparateRight(values, ",");
+    }
+  }
+  return true;
+}
+
+// The request target as it goes on the request line: without a fragment,
+// blanks and control characters percent-encoded (as curl sends them).
+AnsiString RequestTarget(const AnsiString& ATarget) {
+  static const char* const hex = "0123456789ABCDEF";
+  AnsiString result;
+  for (char c : ATarget) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F) {
+      result += '%';
+      result += hex[b >> 4];
+      result += hex[b & 15];
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 AnsiString Unbracket(const AnsiString& AHost) {
   if (AHost.size() >= 2 && AHost.front() == '[' && AHost.back() == ']') return AHost.substr(1, AHost.size() - 2);
   return AHost;
@@ -218,7 +258,7 @@ bool THTTPSend::ReadChunked(TAnswerReader& AReader, Integer& AHeaderLines) {
 
 bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
   FAnswerBodyLines.clear();
-  TAnswerReader reader(FSock, Timeout);
+  TAnswerReader reader(FSock, Timeout, true);
   // Lines of interim answers, header lines and trailers together.
   Integer headerLines = 0;
   AnsiString status;
@@ -250,8 +290,10 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
     if (DescribesBody(HeaderName(line))) FAnswerBodyLines.push_back(line);
   }
   TakeCookies();
-  const AnsiString length = HeaderValue(FHeaders, "Content-Length");
   const bool chunked = ContainsText(HeaderValue(FHeaders, "Transfer-Encoding"), "chunked");
+  AnsiString length;
+  if (!AnswerLength(FHeaders, length) && !chunked)
+    return AnswerFailed("Conflicting Content-Length: " + HeaderValue(FHeaders, "Content-Length").substr(0, 64));
   const AnsiString connection = HeaderValue(FHeaders, "Connection");
   const AnsiString answerProtocol = SeparateLeft(status, " ");
   bool close = SameText(connection, "close") || !KeepAlive ||
@@ -324,13 +366,14 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
     FResultString = SBadArgument;
     return false;
   }
-  const TURLParts url = ParseURL(AURL);
+  // The fragment is the client's own: it never goes to the server.
+  const TURLParts url = ParseURL(SeparateLeft(AURL, "#"));
   const bool tls = url.Prot == "https";
   TargetHost = Unbracket(url.Host);
   TargetPort = url.Port;
   const AnsiString user = url.User.empty() ? UserName : url.User;
   const AnsiString pass = url.User.empty() ? Password : url.Pass;
-  AnsiString target = url.Path + (url.Para.empty() ? "" : "?" + url.Para);
+  AnsiString target = RequestTarget(url.Path + (url.Para.empty() ? "" : "?" + url.Para));
   const bool viaProxy = !ProxyHost.empty() && !tls;
   if (viaProxy) target = url.Prot + "://" + url.Host + ":" + url.Port + target;
   AnsiString head = AMethod + " " + target + (Protocol == "0.9" ? "" : " HTTP/" + Protocol) + CRLF;

@@ -85,6 +85,7 @@ AnsiString TIMAPSend::ReadResult(const AnsiString& ATag) {
   FFullResult->Clear();
   FLiterals.clear();
   TAnswerReader reader(FSock, Timeout);
+  reader.HeldLimit = MaxAnswerSize;
   auto failed = [&] {
     FResultString = reader.Error;
     if (reader.Broken) FSock->CloseSocket();

@@ -9,13 +9,14 @@
 // command, name, user name or password with CR, LF or NUL is not sent: the
 // call fails with the result "BAD" and ResultString "BAD bad argument".
 // Answers are read within the limits of platform/net/answers.h: lines of at
-// most 64 KiB, at most 100 empty lines in a row, at most 1 GiB of lines and
-// literals kept; past them the call fails with the reason in ResultString
+// most 64 KiB, at most 100 empty lines in a row, at most MaxAnswerSize
+// (256 MiB) of lines and literals kept; past them the call fails with the reason in ResultString
 // and the connection closes.
 #pragma once
 
 #include <vector>
 
+#include "platform/net/answers.h"
 #include "platform/net/blcksock.h"
 
 class TIMAPSend : public TSynaClient {
@@ -79,6 +80,8 @@ class TIMAPSend : public TSynaClient {
   bool UID = false;
   bool AutoTLS = false;
   bool FullSSL = false;
+  // The most one answer may keep in memory (a C++ field).
+  Int64 MaxAnswerSize = MaxHeldAnswer;
 
  private:
   // Reads the answer up to the tagged line; the status word.

@@ -17,9 +17,12 @@ AnsiString StreamBytes(TMemoryStream* AStream) {
   return AnsiString(static_cast<const char*>(AStream->Memory()), static_cast<std::size_t>(AStream->Size()));
 }
 
+// A message may hold many thousands of small parts: each part's stream
+// keeps its bytes alone, not a whole block.
 void SetStreamBytes(TMemoryStream* AStream, const AnsiString& ABytes) {
   AStream->Clear();
   AStream->Write(ABytes.data(), static_cast<Int64>(ABytes.size()));
+  AStream->Fit();
   AStream->SetPosition(0);
 }
 
@@ -109,11 +112,13 @@ TMimePart::TMimePart()
     : FLines(OwnedPart(new TStringList())),
       FPartBody(OwnedPart(new TStringList())),
       FHeaders(OwnedPart(new TStringList())),
-      FPrePart(OwnedPart(new TStringList())),
-      FPostPart(OwnedPart(new TStringList())),
-      FDecodedLines(OwnedPart(new TMemoryStream())),
-      FSubParts(OwnedPart(new TList())) {
+      FDecodedLines(OwnedPart(new TMemoryStream())) {
   SetCharset(DefaultCharset);
+}
+
+TStringList* TMimePart::Made(TStringList*& AList) {
+  if (!AList) AList = OwnedPart(new TStringList());
+  return AList;
 }
 
 void TMimePart::BeforeDestruction() {
@@ -221,8 +226,8 @@ void TMimePart::Clear() {
   FLines->Clear();
   FPartBody->Clear();
   FHeaders->Clear();
-  FPrePart->Clear();
-  FPostPart->Clear();
+  if (FPrePart) FPrePart->Clear();
+  if (FPostPart) FPostPart->Clear();
   FDecodedLines->Clear();
   ClearSubParts();
 }
@@ -250,8 +255,8 @@ void TMimePart::Assign(TMimePart* AValue) {
   FLines->Assign(AValue->FLines);
   FPartBody->Assign(AValue->FPartBody);
   FHeaders->Assign(AValue->FHeaders);
-  FPrePart->Assign(AValue->FPrePart);
-  FPostPart->Assign(AValue->FPostPart);
+  if (FPrePart || AValue->FPrePart) PrePart()->Assign(AValue->PrePart());
+  if (FPostPart || AValue->FPostPart) PostPart()->Assign(AValue->PostPart());
   SetStreamBytes(FDecodedLines, StreamBytes(AValue->FDecodedLines));
 }
 
@@ -266,15 +271,15 @@ void TMimePart::AssignSubParts(TMimePart* AValue) {
   }
 }
 
-Integer TMimePart::GetSubPartCount() const { return FSubParts->Count(); }
+Integer TMimePart::GetSubPartCount() const { return FSubParts ? FSubParts->Count() : 0; }
 
 TMimePart* TMimePart::GetSubPart(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= FSubParts->Count()) return nullptr;
+  if (AIndex < 0 || AIndex >= GetSubPartCount()) return nullptr;
   return static_cast<TMimePart*>(FSubParts->Items(AIndex));
 }
 
 void TMimePart::DeleteSubPart(Integer AIndex) {
-  if (AIndex < 0 || AIndex >= FSubParts->Count()) return;
+  if (AIndex < 0 || AIndex >= GetSubPartCount()) return;
   TMimePart* part = GetSubPart(AIndex);
   FSubParts->Delete(AIndex);
   FreeObject(part);
@@ -294,6 +299,7 @@ TMimePart* TMimePart::AddSubPart() {
   part->TargetCharset = TargetCharset;
   part->ConvertCharset = ConvertCharset;
   part->ForcedHTMLConvert = ForcedHTMLConvert;
+  if (!FSubParts) FSubParts = OwnedPart(new TList());
   FSubParts->Add(part);
   return part;
 }
@@ -329,8 +335,8 @@ void TMimePart::DecomposeParts() { DecomposeRaw(JoinLines(FLines)); }
 void TMimePart::DecomposeRaw(const AnsiString& AText) {
   FHeaders->Clear();
   FPartBody->Clear();
-  FPrePart->Clear();
-  FPostPart->Clear();
+  if (FPrePart) FPrePart->Clear();
+  if (FPostPart) FPostPart->Clear();
   FDecodedLines->Clear();
   ClearSubParts();
   FAttachInside = false;
@@ -385,7 +391,7 @@ void TMimePart::DecomposeRaw(const AnsiString& AText) {
         if (AEnd > 0 && FRawBody[AEnd - 1] == '\r') --AEnd;
         return AEnd;
       };
-      SplitLines(FRawBody.substr(0, cutLineEnd(marks[0].first)), FPrePart);
+      SplitLines(FRawBody.substr(0, cutLineEnd(marks[0].first)), PrePart());
       for (std::size_t k = 0; k + 1 < marks.size() || (!closed && k < marks.size()); ++k) {
         const std::size_t from = marks[k].second;
         const std::size_t to = k + 1 < marks.size() ? cutLineEnd(marks[k + 1].first) : FRawBody.size();
@@ -394,7 +400,7 @@ void TMimePart::DecomposeRaw(const AnsiString& AText) {
         SplitLines(text, sub->FLines);
         sub->DecomposeRaw(text);
       }
-      if (closed) SplitLines(FRawBody.substr(closeEnd), FPostPart);
+      if (closed) SplitLines(FRawBody.substr(closeEnd), PostPart());
       if (FLines->Count() == 0) SplitLines(AText, FLines);
       return;
     }
@@ -522,14 +528,14 @@ AnsiString TMimePart::ComposeRaw() {
       EncodePartHeader();
       text = JoinLines(FHeaders) + "\r\n";
     }
-    text += JoinLines(FPrePart);
+    if (FPrePart) text += JoinLines(FPrePart);
     for (Integer i = 0; i < GetSubPartCount(); ++i) {
       text += "--" + Boundary + "\r\n";
       AnsiString sub = GetSubPart(i)->ComposeRaw();
       text += sub;
     }
     text += "--" + Boundary + "--\r\n";
-    text += JoinLines(FPostPart);
+    if (FPostPart) text += JoinLines(FPostPart);
   } else if (FAttachInside && GetSubPartCount() > 0) {
     text += GetSubPart(0)->ComposeRaw();
   } else {

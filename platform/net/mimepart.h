@@ -73,8 +73,9 @@ class TMimePart : public TObject {
   TStringList* Lines() const { return FLines; }
   TStringList* PartBody() const { return FPartBody; }
   TStringList* Headers() const { return FHeaders; }
-  TStringList* PrePart() const { return FPrePart; }
-  TStringList* PostPart() const { return FPostPart; }
+  // Made when first asked for (a part that is no multipart has none).
+  TStringList* PrePart() const { return Made(FPrePart); }
+  TStringList* PostPart() const { return Made(FPostPart); }
   TMemoryStream* DecodedLines() const { return FDecodedLines; }
   bool AttachInside() const { return FAttachInside; }
 
@@ -111,10 +112,13 @@ class TMimePart : public TObject {
   TStringList* FLines;
   TStringList* FPartBody;
   TStringList* FHeaders;
-  TStringList* FPrePart;
-  TStringList* FPostPart;
+  // A message may hold many thousands of parts: what most parts never use
+  // is made on first use.
+  static TStringList* Made(TStringList*& AList);
+  mutable TStringList* FPrePart = nullptr;
+  mutable TStringList* FPostPart = nullptr;
   TMemoryStream* FDecodedLines;
-  TList* FSubParts;
+  TList* FSubParts = nullptr;
 };
 
 // A boundary unlikely to appear in any text.

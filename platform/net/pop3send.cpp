@@ -38,6 +38,7 @@ Integer TPOP3Send::ReadResult(bool AMultiLine, TStream* AStream) {
   FFullResult->Clear();
   FResultCode = 0;
   TAnswerReader reader(FSock, Timeout);
+  reader.HeldLimit = MaxAnswerSize;
   auto failed = [&] {
     FResultCode = 0;
     FResultString = reader.Error;

@@ -6,12 +6,14 @@
 // A command, user name or password with CR, LF or NUL is not sent: the call
 // fails with ResultString "-ERR bad argument".  Answers are read within the
 // limits of platform/net/answers.h: lines of at most 64 KiB, a multi-line
-// answer of at most 1 GiB (each line counted with its list entry); past
+// answer of at most MaxAnswerSize (256 MiB; each line counted with its list
+// entry); past
 // them the call fails with the reason in ResultString and the connection
 // closes.
 #pragma once
 
 #include "platform/classes/streams.h"
+#include "platform/net/answers.h"
 #include "platform/net/blcksock.h"
 
 VP_ENUM_OF(TPOP3AuthType, Byte, POP3AuthAll, POP3AuthLogin, POP3AuthAPOP)
@@ -53,6 +55,8 @@ class TPOP3Send : public TSynaClient {
   TPOP3AuthType AuthType = POP3AuthAll;
   bool AutoTLS = false;
   bool FullSSL = false;
+  // The most one answer may keep in memory (a C++ field).
+  Int64 MaxAnswerSize = MaxHeldAnswer;
 
  private:
   // 1 for "+OK", 0 otherwise; a multi-line answer's lines go to FullResult

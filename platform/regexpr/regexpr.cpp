@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/classes/lists.h"
 #include "platform/rtl/sysutils.h"
@@ -214,8 +215,10 @@ class TTranslator {
   AnsiString WordClass(bool ANegated) const { return (ANegated ? "[^" : "[") + FWord + "]"; }
   AnsiString SpaceClass(bool ANegated) const { return (ANegated ? "[^" : "[") + FSpace + "]"; }
 
+  // PCRE2 compiles with dot-all: "." takes every character, so ".*" and
+  // ".{n,m}" repeat a single item, without a backtracking point each.
   AnsiString Dot() const {
-    if (FMods.back().S || FLines.empty()) return "(?s:.)";
+    if (FMods.back().S || FLines.empty()) return ".";
     return "[^" + FLines + "]";
   }
   AnsiString Caret() const {
@@ -408,6 +411,69 @@ class TTranslator {
     (void)AOpen;
   }
 
+  // A group of single characters, "(a|b|\\d)" or "(?:a|b)", as one class:
+  // a repeated group keeps a backtracking point for each repetition, a
+  // repeated class none, so "(a|b)+$" runs over a text of any length.  A
+  // capturing group repeated by "*" or "+" becomes "(?:[ab]*([ab]))" (one
+  // repetition fewer, then the group: the same tries in the same order, and
+  // the group holds the last character); a non-capturing one is the class.
+  // False (nothing read) for any other group.
+  bool RepeatedCharacterGroup() {
+    if (FMods.back().X) return false;
+    const bool capture = !At(Pos + 1, '?');
+    if (!capture && !At(Pos + 2, ':')) return false;
+    std::size_t i = Pos + (capture ? 1 : 3);
+    AnsiString body;
+    for (;;) {
+      if (i >= P.size()) return false;
+      const char c = P[i];
+      if (c == '\\') {
+        if (i + 1 >= P.size()) return false;
+        const char k = P[i + 1];
+        if (k == 'd') body += "0-9";
+        else if (k == 'w' && !FWord.empty()) body += FWord;
+        else if (k == 's' && !FSpace.empty()) body += FSpace;
+        else if (std::strchr("\\.^$[]()|*+?{}-/#", k) && k != '\0') body += CodeOf(static_cast<unsigned char>(k));
+        else return false;
+        i += 2;
+      } else {
+        if (std::strchr("\\.^$[]()|*+?{}", c) || c == '\0') return false;
+        const char* p = P.data() + i;
+        const char32_t ch = Utf8Decode(p, P.data() + P.size());
+        const std::size_t next = static_cast<std::size_t>(p - P.data());
+        if (ch == 0xFFFD && next - i == 1 && static_cast<unsigned char>(c) >= 0x80) return false;
+        body += CodeOf(ch);
+        i = next;
+      }
+      if (At(i, ')')) break;
+      if (!At(i, '|')) return false;
+      ++i;
+    }
+    ++i;  // ')'
+    const AnsiString item = "[" + body + "]";
+    if (!capture) {
+      Out += item;
+      Pos = i;
+      FCanQuantify = true;
+      return true;
+    }
+    if (!At(i, '*') && !At(i, '+')) return false;
+    const bool star = P[i] == '*';
+    Pos = i + 1;
+    bool lazy = !FMods.back().G;
+    if (At(Pos, '?')) {
+      lazy = true;
+      ++Pos;
+    }
+    if (At(Pos, '*') || At(Pos, '+') || At(Pos, '?') || At(Pos, '{')) Fail(reeNestedSQP, Pos);
+    const AnsiString q = lazy ? "?" : "";
+    Out += "(?:" + item + "*" + q + "(" + item + "))";
+    if (star) Out += "?" + q;
+    ++Groups;
+    FCanQuantify = false;
+    return true;
+  }
+
   void Braces() {
     const std::size_t open = Pos;
     ++Pos;
@@ -512,6 +578,7 @@ class TTranslator {
         case '[': CharacterClass(); FCanQuantify = true; break;
         case '(': {
           const std::size_t open = Pos;
+          if (RepeatedCharacterGroup()) break;
           ++Pos;
           if (At(Pos, '?')) {
             ++Pos;
@@ -739,7 +806,7 @@ void TRegExpr::Compile() {
   compiled->Translated = translator.Out;
   int code = 0;
   PCRE2_SIZE offset = 0;
-  const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (FModI ? PCRE2_CASELESS : 0);
+  const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL | (FModI ? PCRE2_CASELESS : 0);
   compiled->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translator.Out.data()), translator.Out.size(), options,
                                  &code, &offset, nullptr);
   if (!compiled->Code) {

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/graphics/drawlibs.h"
+#include "platform/graphics/graphics.h"
+#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
@@ -342,6 +345,32 @@ AnsiString PictureMime(const AnsiString& AData) {
   return "application/octet-stream";
 }
 
+// An add-in view (a barcode) drawn as on the PDF page, at twice the page's
+// pixels, as a PNG image; empty for a view of no size or one larger than a
+// few pages.
+AnsiString AddInPicture(const TfrAddInView* V) {
+  constexpr int kScale = 2;
+  if (V->dx <= 0 || V->dy <= 0 || V->dx > 10'000 || V->dy > 10'000 || Int64(V->dx) * V->dy > 2'500'000) return "";
+  const auto& L = DrawLibs();
+  cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, V->dx * kScale, V->dy * kScale);
+  cairo_t* cr = L.cairo_create(surface);
+  AnsiString png;
+  try {
+    L.cairo_scale(cr, kScale, kScale);
+    L.cairo_translate(cr, -V->x, -V->y);
+    vp_detail::frDrawAddInView(cr, const_cast<TfrAddInView*>(V));
+    L.cairo_surface_flush(surface);
+    png = EncodeSurfacePng(surface);
+  } catch (...) {
+    L.cairo_destroy(cr);
+    L.cairo_surface_destroy(surface);
+    throw;
+  }
+  L.cairo_destroy(cr);
+  L.cairo_surface_destroy(surface);
+  return png;
+}
+
 void HtmlView(std::ostringstream& out, const TfrView* V) {
   AnsiString style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
   if (dynamic_cast<const TfrLineView*>(V)) {
@@ -394,6 +423,12 @@ void HtmlView(std::ostringstream& out, const TfrView* V) {
     AnsiString body = HtmlEscape(text);
     for (std::size_t at; (at = body.find("\r\n")) != AnsiString::npos;) body.replace(at, 2, "\n");
     inner = m->Layout != TfrTextLayout::Top ? "<span>" + body + "</span>" : body;
+  } else if (const auto* addIn = dynamic_cast<const TfrAddInView*>(V)) {
+    // Barcodes as pictures, their modules kept sharp when the page is zoomed.
+    const AnsiString png = AddInPicture(addIn);
+    if (!png.empty())
+      inner = "<img alt=\"\" style=\"width:100%;height:100%;image-rendering:pixelated\" src=\"data:image/png;base64," +
+              Base64(png) + "\">";
   } else if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(V)) {
     style += "text-align:center;color:" + CssColor(cb->CheckColor) + ";";
     inner = cb->Checked ? "&#10004;" : "";

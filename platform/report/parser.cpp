@@ -72,7 +72,10 @@ class TExprParser {
 
   struct TDepth {
     explicit TDepth(TExprParser& AP) : Parser(AP) {
-      if (++Parser.Depth > kMaxDepth) Parser.Fail("nested too deeply");
+      if (++Parser.Depth > kMaxDepth) {
+        Parser.TooDeep = true;
+        Parser.Fail("nested too deeply");
+      }
     }
     ~TDepth() { --Parser.Depth; }
     TExprParser& Parser;
@@ -214,9 +217,23 @@ class TExprParser {
       return n;
     }
     if (c == '[') {
+      // What is in brackets is read as a memo reads it: an expression of its
+      // own (Goods."CODE", Copy([CODE], 1, 3)); a text that is none (a
+      // variable's name with blanks) names a variable as it stands.
+      const AnsiString inner = Trim(Bracketed());
+      if (inner.empty()) Fail("empty name in brackets");
+      TExprParser sub(inner);
+      sub.Depth = Depth;
+      try {
+        return sub.Parse();
+      } catch (RaisedException& e) {
+        if (!dynamic_cast<EfrError*>(e.Object()) || sub.TooDeep) {
+          TooDeep = true;
+          throw;
+        }
+      }
       n.Kind = TNode::Name;
-      n.Text = Trim(Bracketed());
-      if (n.Text.empty()) Fail("empty name in brackets");
+      n.Text = inner;
       return n;
     }
     if (c == '\'') {
@@ -294,6 +311,7 @@ class TExprParser {
   const AnsiString& S;
   std::size_t P = 0;
   int Depth = 0;
+  bool TooDeep = false;
 };
 
 double Num(const Variant& V) {

@@ -397,6 +397,14 @@ class TsWorkbook : public TsBasicWorkbook {
   // CSV settings.
   char CSVDelimiter = ';';
   char CSVQuoteChar = '"';
+  // The code page of CSV files ("windows-1251", "cp866"...). Empty: UTF-8,
+  // and a text that is no UTF-8 is read as Windows-1251 (what Russian
+  // spreadsheet programs save); a UTF-16 byte order mark is honoured.
+  AnsiString CSVEncoding;
+  // The decimal separator of CSV numbers: '.', ',', or '\0' to read both
+  // ("12,5" and "1 234,50" are numbers where the delimiter is no comma) and
+  // write a point.
+  char CSVDecimalSeparator = '\0';
 
  private:
   friend class TsWorksheet;
@@ -417,6 +425,30 @@ AnsiString BuildNumberFormatString(TsNumberFormat AFormat, Integer ADecimals = 2
                                    const AnsiString& ACurrencySymbol = "");
 // Whether a format text shows a date or time.
 bool IsDateTimeFormat(std::string_view AFormatStr);
+// The text a number format ("pos;neg;zero;text") shows for a number: "%"
+// multiplies by 100, "# ?/?" is a fraction, "0.0E+0" an exponent; false when
+// the format cannot show it. And for a text, through the format's text
+// section ("@"); false when it has none.
+bool FormatNumberText(const AnsiString& AFormat, Double AValue, AnsiString& AText);
+bool FormatTextWithFormat(const AnsiString& AFormat, const AnsiString& AValue, AnsiString& AText);
+
+// A section of a number format taken apart, as the files that keep formats
+// as elements (ODS) need it: the texts before and after the number (a "%"
+// among them), and the number's places.
+struct TsNumberFormatSection {
+  enum TKind { nkNumber, nkFraction, nkExponent, nkText, nkLiteral };
+  TKind Kind = nkNumber;
+  AnsiString Prefix, Suffix;  // "@" of a text section: Prefix before, Suffix after
+  bool Percent = false, Grouping = false;
+  Integer IntZeros = 0;       // "0" places of the integer part
+  bool HasInteger = true;     // a fraction without one is improper ("?/?")
+  Integer Decimals = 0;       // -1: as General shows the number
+  Integer NumeratorPlaces = 0, DenominatorPlaces = 0, Denominator = 0;  // Denominator: fixed ("?/8")
+  Integer ExponentDigits = 0, ExponentStep = 1;
+};
+std::vector<TsNumberFormatSection> NumberFormatSections(const AnsiString& AFormat);
+// The format text of sections (the inverse of NumberFormatSections).
+AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections);
 // The text of an error value ("#DIV/0!"), and back (errOK for no error text).
 AnsiString ErrorValueText(TsErrorValue AValue);
 TsErrorValue ErrorValueFromText(std::string_view AText);

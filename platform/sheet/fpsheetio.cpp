@@ -1,13 +1,18 @@
 #include "platform/sheet/fpsheetio.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/classes/streams.h"
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/encoding.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/unicode.h"
 #include "platform/zip/zipmem.h"
 
 namespace fpsheet_io {
@@ -57,6 +62,16 @@ bool ParseNumber(std::string_view AText, Double& AValue) {
   if (AText.empty()) return false;
   auto r = std::from_chars(AText.data(), AText.data() + AText.size(), AValue);
   return r.ec == std::errc() && r.ptr == AText.data() + AText.size() && std::isfinite(AValue);
+}
+
+Double ExcelSerialOf(TDateTime AValue, bool ADate1904) {
+  if (ADate1904) return AValue - 1462;
+  return AValue >= 1 && AValue < 61 ? AValue - 1 : AValue;
+}
+
+TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904) {
+  if (ADate1904) return ASerial + 1462;
+  return ASerial >= 1 && ASerial < 60 ? ASerial + 1 : ASerial;
 }
 
 AnsiString HexRGB(TsColor AColor) {
@@ -196,7 +211,10 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
     for (; col < cell.Col; ++col) out += delim;
     AnsiString text;
     switch (cell.ContentType) {
-      case cctNumber: text = NumberText(cell.NumberValue); break;
+      case cctNumber:
+        text = NumberText(cell.NumberValue);
+        if (ABook.CSVDecimalSeparator == ',' && delim != ',') std::replace(text.begin(), text.end(), '.', ',');
+        break;
       case cctUTF8String: text = cell.UTF8StringValue; break;
       default: text = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
     }
@@ -204,17 +222,88 @@ AnsiString WriteCSV(const TsWorkbook& ABook) {
   }
   for (; col < lastCol; ++col) out += delim;
   out += "\r\n";
+  if (!ABook.CSVEncoding.empty()) {
+    std::unique_ptr<TEncoding> encoding(TEncoding::GetEncoding(ABook.CSVEncoding));
+    if (encoding->CodePage() != 65001) return encoding->GetBytes(out);
+  }
   return out;
 }
+
+namespace {
+
+// The UTF-8 text of a CSV file in its code page (see TsWorkbook::CSVEncoding).
+AnsiString CSVText(const TsWorkbook& ABook, const AnsiString& AData) {
+  auto decode = [&](Integer ACodePage, std::size_t ASkip) {
+    std::unique_ptr<TEncoding> encoding(TEncoding::GetEncoding(ACodePage));
+    return encoding->GetString(std::string_view(AData).substr(ASkip));
+  };
+  if (AData.compare(0, 3, "\xEF\xBB\xBF") == 0) return AData.substr(3);
+  if (AData.compare(0, 2, "\xFF\xFE") == 0) return decode(1200, 2);
+  if (AData.compare(0, 2, "\xFE\xFF") == 0) return decode(1201, 2);
+  if (!ABook.CSVEncoding.empty()) {
+    std::unique_ptr<TEncoding> encoding(TEncoding::GetEncoding(ABook.CSVEncoding));
+    return encoding->CodePage() == 65001 ? AData : encoding->GetString(AData);
+  }
+  return IsValidUtf8(AData) ? AData : decode(1251, 0);
+}
+
+// A number written with a decimal comma and groups of digits apart by
+// spaces ("-1 234,50", "12,5%"): its value (a percent divided by 100).
+bool CommaNumber(std::string_view AText, Double& AValue, bool& APercent) {
+  APercent = !AText.empty() && AText.back() == '%';
+  if (APercent) AText.remove_suffix(1);
+  AnsiString plain;
+  bool comma = false;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    // Spaces between groups: " ", no-break (U+00A0) and narrow no-break (U+202F).
+    std::size_t space = c == ' ' ? 1 : AText.substr(i, 2) == "\xC2\xA0" ? 2 : AText.substr(i, 3) == "\xE2\x80\xAF" ? 3 : 0;
+    if (space) {
+      const std::size_t next = i + space;
+      if (plain.empty() || comma || !std::isdigit(static_cast<unsigned char>(plain.back())) || next + 3 > AText.size() ||
+          !std::all_of(AText.begin() + next, AText.begin() + next + 3, [](char d) { return std::isdigit(static_cast<unsigned char>(d)); }))
+        return false;
+      i = next - 1;
+      continue;
+    }
+    if (c == ',') {
+      if (comma) return false;
+      comma = true;
+      plain += '.';
+    } else if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+') && plain.empty())) {
+      plain += c;
+    } else {
+      return false;
+    }
+  }
+  if (!ParseNumber(plain, AValue) || !std::isdigit(static_cast<unsigned char>(plain.back()))) return false;
+  if (APercent) AValue /= 100;
+  return true;
+}
+
+// A date as Russian programs write it: "31.12.2023" or "31.12.2023 14:05[:30]".
+bool DottedDate(const AnsiString& AText, TDateTime& AValue, bool& ATime) {
+  unsigned d = 0, m = 0, y = 0, h = 0, mi = 0, sec = 0;
+  int used = 0;
+  const int n = std::sscanf(AText.c_str(), "%2u.%2u.%4u%n %2u:%2u%n:%2u%n", &d, &m, &y, &used, &h, &mi, &used, &sec, &used);
+  if (n < 3 || static_cast<std::size_t>(used) != AText.size() || y < 1000 || h > 23 || mi > 59 || sec > 59) return false;
+  if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), AValue)) return false;
+  ATime = n > 3;
+  AValue += (h * 3600.0 + mi * 60.0 + sec) / 86400.0;
+  return true;
+}
+
+}  // namespace
 
 void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
   if (static_cast<Int64>(AData.size()) > MaxCSVBytes)
     ReadFail("The CSV text is bigger than the limit of " + std::to_string(MaxCSVBytes >> 20) + " MiB");
+  const AnsiString text = CSVText(ABook, AData);
   ABook.Clear();
   TsWorksheet* sheet = ABook.AddWorksheet("Sheet1");
   const char delim = ABook.CSVDelimiter, quote = ABook.CSVQuoteChar;
+  const bool decimalComma = delim != ',' && ABook.CSVDecimalSeparator != '.';
   std::size_t i = 0;
-  if (AData.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
   LongWord row = 0, col = 0;
   Int64 count = 0;
   AnsiString value;
@@ -225,24 +314,33 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
                " is outside the worksheet");
     if (!value.empty()) {
       CountCell(count);
-      if (quoted)
+      Double number;
+      bool percent, time;
+      TDateTime date;
+      if (quoted) {
         sheet->WriteUTF8Text(row, col, value);
-      else
+      } else if (decimalComma && value.find(',') != AnsiString::npos && CommaNumber(value, number, percent)) {
+        sheet->WriteNumber(row, col, number);
+        if (percent) sheet->WriteNumberFormat(row, col, nfPercentage);
+      } else if (decimalComma && DottedDate(value, date, time)) {
+        sheet->WriteDateTime(row, col, date, time ? "dd.mm.yyyy hh:mm" : "dd.mm.yyyy");
+      } else {
         sheet->WriteCellValueAsString(row, col, value);
+      }
     }
     value.clear();
     quoted = false;
   };
   bool any = false;
-  while (i < AData.size()) {
-    const char c = AData[i];
+  while (i < text.size()) {
+    const char c = text[i];
     if (c == quote && value.empty() && !quoted) {
       // A quoted field: doubled quotes stand for one.
       quoted = true;
       ++i;
-      while (i < AData.size()) {
-        if (AData[i] == quote) {
-          if (i + 1 < AData.size() && AData[i + 1] == quote) {
+      while (i < text.size()) {
+        if (text[i] == quote) {
+          if (i + 1 < text.size() && text[i + 1] == quote) {
             value += quote;
             i += 2;
             continue;
@@ -250,7 +348,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
           ++i;
           break;
         }
-        value += AData[i++];
+        value += text[i++];
       }
       any = true;
       continue;
@@ -264,7 +362,7 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
       store();
       ++row;
       col = 0;
-      i += (c == '\r' && i + 1 < AData.size() && AData[i + 1] == '\n') ? 2 : 1;
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
       any = false;
     } else {
       value += c;
@@ -366,7 +464,23 @@ void TsWorkbook::ReadFromFile(const AnsiString& AFileName, TsSpreadsheetFormat A
 void TsWorkbook::ReadFromFile(const AnsiString& AFileName) {
   if (!FileExists(AFileName)) RaiseNew<EFPSpreadsheet>("File not found: \"" + AFileName + "\"");
   AnsiString data = ReadWholeFile(AFileName);
-  ReadFromBytes(data, DetectFormat(data));
+  // A name that promises a workbook file (a damaged download, a text saved
+  // under a workbook's name) is held to it rather than read as text.
+  TsSpreadsheetFormat named;
+  const bool promises = FormatFromFileName(AFileName, named) &&
+                        (named == sfOOXML || named == sfOpenDocument || named == sfExcel8 || named == sfExcelXML);
+  if (promises && data.empty())
+    RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is empty: it holds no " + FormatName(named) + " workbook");
+  TsSpreadsheetFormat found;
+  try {
+    found = DetectFormat(data);
+  } catch (const RaisedException& e) {
+    RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is no spreadsheet: " + e.Object()->Message());
+  }
+  if (promises && found != named && !(named == sfExcel8 && found == sfExcel2))
+    RaiseNew<EFPSpreadsheetReader>("The file \"" + AFileName + "\" is named as " + FormatName(named) + " but holds " +
+                                   (found == sfCSV ? AnsiString("text or unknown data") : FormatName(found)));
+  ReadFromBytes(data, found);
 }
 
 void TsWorkbook::ReadFromStream(TStream* AStream, TsSpreadsheetFormat AFormat) {

@@ -65,6 +65,14 @@ AnsiString XmlEscape(std::string_view AText);
 void XmlEscapeTo(AnsiString& AOut, std::string_view AText);
 AnsiString NumberText(Double AValue);
 bool ParseNumber(std::string_view AText, Double& AValue);
+// Serial numbers of dates in the XLSX and XLS files. In the 1900 date system
+// the serials count from 1900-01-01 = 1 and hold Excel's fictitious
+// 1900-02-29 (60), so before 1 March 1900 they are one less than the days
+// since 1899-12-30; a value under 1 is a time of day and stays. Serial 60
+// reads as 1900-02-28 (as openpyxl and xlrd do). The 1904 system counts from
+// 1904-01-01 = 0.
+Double ExcelSerialOf(TDateTime AValue, bool ADate1904 = false);
+TDateTime DateTimeOfExcelSerial(Double ASerial, bool ADate1904 = false);
 inline bool HasColor(TsColor AColor) { return AColor != scTransparent && AColor != scNotDefined; }
 // "RRGGBB" of a colour.
 AnsiString HexRGB(TsColor AColor);

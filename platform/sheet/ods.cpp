@@ -28,6 +28,8 @@ constexpr const char* kNamespaces =
     " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
     " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
     " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+    " xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\""
+    " xmlns:gnm=\"http://www.gnumeric.org/odf-extension/1.0\""
     " xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\"";
 
 AnsiString Hex(TsColor AColor) { return "#" + LowerCase(HexRGB(AColor)); }
@@ -114,8 +116,10 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
         j = i + 5;
       } else {
         AnsiString literal;
-        for (j = i; j < f.size() && !std::strchr("dDyYmMhHsS[", f[j]) && f.substr(j, 5) != "AM/PM"; ++j)
+        // (A zero byte is a literal too.)
+        for (j = i; j < f.size() && (f[j] == '\0' || !std::strchr("dDyYmMhHsS[", f[j])) && f.substr(j, 5) != "AM/PM"; ++j)
           if (f[j] != '"' && f[j] != '\\') literal += f[j];
+        if (j == i) j = i + 1;  // (never stand still)
         body += "<number:text>" + XmlEscape(literal) + "</number:text>";
       }
       i = j;
@@ -123,31 +127,65 @@ AnsiString DataStyle(const AnsiString& AName, const AnsiString& AFormat) {
     return AnsiString(hasDate ? "<number:date-style" : "<number:time-style") + " style:name=\"" + AName + "\">" + body +
            (hasDate ? "</number:date-style>" : "</number:time-style>");
   }
-  // Numbers: decimals after ".", grouping with ",", percent, exponent, text after.
-  const std::size_t dot = f.find('.');
-  Integer decimals = 0;
-  if (dot != std::string_view::npos)
-    for (std::size_t i = dot + 1; i < f.size() && (f[i] == '0' || f[i] == '#'); ++i) ++decimals;
-  const bool grouping = f.find(',') != std::string_view::npos;
-  const AnsiString number = " number:decimal-places=\"" + std::to_string(decimals) + "\" number:min-integer-digits=\"1\"" +
-                            (grouping ? " number:grouping=\"true\"" : "");
-  AnsiString suffix;
-  if (const std::size_t q = f.find('"'); q != std::string_view::npos) {
-    const std::size_t e = f.find('"', q + 1);
-    suffix = AnsiString(f.substr(q + 1, e == std::string_view::npos ? AnsiString::npos : e - q - 1));
+  // Numbers: a style for each section; the last one holds the others as
+  // conditions (positive;negative;zero;text, as spreadsheet programs save
+  // them).
+  const std::vector<TsNumberFormatSection> sections = NumberFormatSections(AFormat);
+  auto text = [](const AnsiString& AText) {
+    return AText.empty() ? AnsiString() : "<number:text>" + XmlEscape(AText) + "</number:text>";
+  };
+  auto style = [&](const AnsiString& AStyleName, const TsNumberFormatSection& S, const AnsiString& AMaps) {
+    const AnsiString places = " number:min-integer-digits=\"" + std::to_string(S.IntZeros) + "\"" +
+                              (S.Grouping ? " number:grouping=\"true\"" : "");
+    AnsiString number;
+    switch (S.Kind) {
+      case TsNumberFormatSection::nkNumber:
+        // (General: no count of decimals.)
+        number = "<number:number" + (S.Decimals >= 0 ? " number:decimal-places=\"" + std::to_string(S.Decimals) + "\"" : AnsiString()) +
+                 places + "/>";
+        break;
+      case TsNumberFormatSection::nkExponent: {
+        // Engineering steps as ODF 1.3, LibreOffice and Gnumeric write them.
+        const AnsiString step = std::to_string(S.ExponentStep);
+        number = "<number:scientific-number number:decimal-places=\"" + std::to_string(S.Decimals) + "\"" + places +
+                 " number:min-exponent-digits=\"" + std::to_string(S.ExponentDigits) + "\"" +
+                 (S.ExponentStep > 1 ? " number:exponent-interval=\"" + step + "\" loext:exponent-interval=\"" + step +
+                                           "\" gnm:engineering=\"true\""
+                                     : AnsiString()) +
+                 "/>";
+        break;
+      }
+      case TsNumberFormatSection::nkFraction: {
+        // "?" places are the largest counts (a minimum would pad with zeros).
+        const Integer denDigits = S.Denominator > 0 ? Integer(std::to_string(S.Denominator).size()) : S.DenominatorPlaces;
+        const AnsiString maxDen(static_cast<std::size_t>(denDigits), '9');
+        number = "<number:fraction" + (S.HasInteger ? places : AnsiString()) +
+                 " number:min-numerator-digits=\"0\" loext:max-numerator-digits=\"" + std::to_string(S.NumeratorPlaces) +
+                 "\" number:min-denominator-digits=\"" + (S.Denominator > 0 ? std::to_string(denDigits) : AnsiString("0")) + "\"" +
+                 (S.Denominator > 0 ? " number:denominator-value=\"" + std::to_string(S.Denominator) + "\""
+                                    : " number:max-denominator-value=\"" + maxDen + "\" loext:max-denominator-value=\"" + maxDen +
+                                          "\" gnm:max-denominator-digits=\"" + std::to_string(denDigits) + "\"") +
+                 "/>";
+        break;
+      }
+      case TsNumberFormatSection::nkText: number = "<number:text-content/>"; break;
+      case TsNumberFormatSection::nkLiteral: break;
+    }
+    const char* kind = S.Kind == TsNumberFormatSection::nkText ? "number:text-style"
+                       : S.Percent                              ? "number:percentage-style"
+                                                                : "number:number-style";
+    return AnsiString("<") + kind + " style:name=\"" + AStyleName + "\">" + text(S.Prefix) + number + text(S.Suffix) + AMaps +
+           "</" + kind + ">";
+  };
+  AnsiString out, maps;
+  const std::size_t n = std::min<std::size_t>(sections.size(), 4);
+  static const char* kConditions[3][3] = {{"value()&gt;=0"}, {"value()&gt;0", "value()&lt;0"}, {"value()&gt;0", "value()&lt;0", "value()=0"}};
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const AnsiString part = AName + "P" + std::to_string(i);
+    out += style(part, sections[i], "");
+    maps += "<style:map style:condition=\"" + AnsiString(kConditions[n - 2][i]) + "\" style:apply-style-name=\"" + part + "\"/>";
   }
-  const AnsiString text = suffix.empty() ? AnsiString() : "<number:text> " + XmlEscape(suffix) + "</number:text>";
-  if (f.find('%') != std::string_view::npos)
-    return "<number:percentage-style style:name=\"" + AName + "\"><number:number" + number +
-           "/><number:text>%</number:text></number:percentage-style>";
-  if (f.find("E+") != std::string_view::npos)
-    return "<number:number-style style:name=\"" + AName + "\"><number:scientific-number" + number +
-           " number:min-exponent-digits=\"2\"/></number:number-style>";
-  if (f == "@") return "<number:text-style style:name=\"" + AName + "\"><number:text-content/></number:text-style>";
-  if (!suffix.empty())
-    return "<number:currency-style style:name=\"" + AName + "\"><number:number" + number + "/>" + text +
-           "</number:currency-style>";
-  return "<number:number-style style:name=\"" + AName + "\"><number:number" + number + "/></number:number-style>";
+  return out + style(AName, sections[n - 1], maps);
 }
 
 AnsiString CellStyleXml(const AnsiString& AName, const TsCellFormat& F, const TsWorkbook& ABook,
@@ -443,7 +481,11 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
         AnsiString shown;
         switch (cell.ContentType) {
           case cctNumber:
-            x += " office:value-type=\"float\" office:value=\"";
+            // (A percent format's cell is a percentage, as OpenDocument has it.)
+            x += cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
+                         NumberFormatSections(cell.Format.NumberFormatStr).front().Percent
+                     ? " office:value-type=\"percentage\" office:value=\""
+                     : " office:value-type=\"float\" office:value=\"";
             AppendNumber(x, cell.NumberValue);
             x += '"';
             shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
@@ -562,6 +604,8 @@ struct TOdsScan : TXMLScanHandler {
   Double PointsPerLine = 12.5;
   std::unordered_map<AnsiString, TOdsStyle> Styles;
   std::unordered_map<AnsiString, AnsiString> DataFormats;  // data style name -> format text
+  // The conditions of a data style: (condition, data style applied).
+  std::unordered_map<AnsiString, std::vector<std::pair<AnsiString, AnsiString>>> DataMaps;
 
   // The style or data style being read.
   TOdsStyle* Style = nullptr;
@@ -802,13 +846,47 @@ struct TOdsScan : TXMLScanHandler {
     else if (n == "number:am-pm") DataFormat += "AM/PM";
     else if (n == "number:text") InDataText = true;
     else if (n == "number:text-content") DataFormat += "@";
-    else if (n == "number:number" || n == "number:scientific-number") {
-      const Integer decimals = std::clamp(static_cast<Integer>(RepeatOf(A, "number:decimal-places") == 1 && !XMLAttr(A, "number:decimal-places") ? 0 : RepeatOf(A, "number:decimal-places")), 0, 30);
+    else if (n == "number:number" || n == "number:scientific-number" || n == "number:fraction") {
+      auto count = [&](std::string_view AAttr, Integer ADefault) {
+        const char* v = XMLAttr(A, AAttr);
+        Integer c = ADefault;
+        if (v && std::from_chars(v, v + std::strlen(v), c).ec != std::errc())
+          ReadFail("\"" + AnsiString(v) + "\" is not a valid count for " + AnsiString(AAttr));
+        return std::clamp(c, 0, 30);
+      };
+      TsNumberFormatSection f;
+      f.Kind = n == "number:fraction"            ? TsNumberFormatSection::nkFraction
+               : n == "number:scientific-number" ? TsNumberFormatSection::nkExponent
+                                                 : TsNumberFormatSection::nkNumber;
       const char* grouping = XMLAttr(A, "number:grouping");
-      AnsiString f = grouping && std::string_view(grouping) == "true" ? "#,##0" : "0";
-      if (decimals > 0) f += "." + AnsiString(static_cast<std::size_t>(decimals), '0');
-      if (n == "number:scientific-number") f += "E+00";
-      DataFormat += f;
+      f.Grouping = grouping && std::string_view(grouping) == "true";
+      f.Decimals = count("number:decimal-places", 0);
+      if (f.Kind == TsNumberFormatSection::nkNumber && !XMLAttr(A, "number:decimal-places")) f.Decimals = -1;
+      f.HasInteger = XMLAttr(A, "number:min-integer-digits") || f.Kind != TsNumberFormatSection::nkFraction;
+      f.IntZeros = count("number:min-integer-digits", f.Kind == TsNumberFormatSection::nkFraction ? 0 : 1);
+      f.ExponentDigits = std::max(count("number:min-exponent-digits", 2), 1);
+      const char* engineering = XMLAttr(A, "gnm:engineering");
+      f.ExponentStep = std::max(count(XMLAttr(A, "number:exponent-interval") ? "number:exponent-interval" : "loext:exponent-interval",
+                                      engineering && std::string_view(engineering) == "true" ? 3 : 1),
+                                1);
+      f.NumeratorPlaces = std::max(count(XMLAttr(A, "loext:max-numerator-digits") ? "loext:max-numerator-digits" : "number:min-numerator-digits", 1), 1);
+      // The denominator's places: its largest value or count, else its least.
+      const char* maxDen = XMLAttr(A, "number:max-denominator-value");
+      if (!maxDen) maxDen = XMLAttr(A, "loext:max-denominator-value");
+      if (maxDen) f.DenominatorPlaces = static_cast<Integer>(std::strspn(maxDen, "0123456789"));
+      else f.DenominatorPlaces = count(XMLAttr(A, "gnm:max-denominator-digits") ? "gnm:max-denominator-digits" : "number:min-denominator-digits", 1);
+      f.DenominatorPlaces = std::clamp(f.DenominatorPlaces, 1, 5);
+      if (const char* d = XMLAttr(A, "number:denominator-value")) f.Denominator = std::clamp(std::atoi(d), 0, 99999);
+      DataFormat += NumberFormatText({f});
+    } else if (n == "style:map") {
+      const char* condition = XMLAttr(A, "style:condition");
+      const char* apply = XMLAttr(A, "style:apply-style-name");
+      if (condition && apply && !DataName.empty()) {
+        AnsiString c;
+        for (const char* p = condition; *p; ++p)
+          if (*p != ' ') c += *p;
+        DataMaps[DataName].emplace_back(c, apply);
+      }
     }
   }
 
@@ -833,10 +911,35 @@ struct TOdsScan : TXMLScanHandler {
 
   void Text(std::string_view AText) override {
     if (InData && InDataText) {
-      DataFormat += AText.find_first_not_of(" .,:-/") == std::string_view::npos ? AnsiString(AText) : "\"" + AnsiString(AText) + "\"";
+      DataFormat += AText.find_first_not_of(" .,:-/%()") == std::string_view::npos ? AnsiString(AText) : "\"" + AnsiString(AText) + "\"";
       return;
     }
     if (InP && !InCreator) (InAnnotation ? Comment : Text_).append(AText);
+  }
+
+  // The format text of a data style with the sections its conditions apply
+  // (positive;negative;zero;text).
+  AnsiString FormatOfDataStyle(const AnsiString& AName) const {
+    auto own = DataFormats.find(AName);
+    if (own == DataFormats.end()) return {};
+    auto maps = DataMaps.find(AName);
+    if (maps == DataMaps.end()) return own->second;
+    AnsiString pos, neg, zero;
+    bool posWithZero = false;
+    for (const auto& [condition, apply] : maps->second) {
+      auto f = DataFormats.find(apply);
+      if (f == DataFormats.end()) continue;
+      if (condition == "value()>=0") pos = f->second, posWithZero = true;
+      else if (condition == "value()>0") pos = f->second;
+      else if (condition == "value()<0") neg = f->second;
+      else if (condition == "value()=0") zero = f->second;
+    }
+    if (pos.empty()) return own->second;
+    if (own->second.find('@') != AnsiString::npos)
+      return pos + ";" + (neg.empty() ? "-" + pos : neg) + ";" + (zero.empty() ? pos : zero) + ";" + own->second;
+    if (posWithZero) return pos + ";" + own->second;
+    if (!neg.empty()) return pos + ";" + neg + ";" + own->second;
+    return own->second;
   }
 
   void EndCell() {
@@ -886,9 +989,9 @@ struct TOdsScan : TXMLScanHandler {
         cell->Format.FontIndex = index;
         cell->Format.UsedFormattingFields.Include(uffFont);
       }
-      if (auto d = DataFormats.find(AStyle->DataStyle); d != DataFormats.end() && !d->second.empty()) {
-        cell->Format.NumberFormatStr = d->second;
-        cell->Format.NumberFormat = NumberFormatOf(d->second);
+      if (const AnsiString format = FormatOfDataStyle(AStyle->DataStyle); !format.empty()) {
+        cell->Format.NumberFormatStr = format;
+        cell->Format.NumberFormat = NumberFormatOf(format);
         cell->Format.UsedFormattingFields.Include(uffNumberFormat);
       }
     }

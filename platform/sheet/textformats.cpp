@@ -4,7 +4,9 @@
 // and the two wiki tables (the first worksheet; "|| a || b ||" header rows
 // and "| a | b |" rows, and MediaWiki's "{| ... |}" tables).  Read texts
 // become the values they read as; limits are those of the other formats.
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -339,13 +341,184 @@ void ReadWikiMedia(TsWorkbook& ABook, const AnsiString& AData) {
 
 // --- Excel 2003 XML -----------------------------------------------------------------------------------
 
+namespace {
+
+// The fill patterns (in the order of TsFillStyle), border sides (TsCellBorder)
+// and line styles (TsLineStyle: style and weight) of SpreadsheetML.
+constexpr const char* kXmlPatterns[] = {"None",           "Solid",          "Gray75",        "Gray50",
+                                        "Gray25",         "Gray125",        "Gray0625",      "HorzStripe",
+                                        "VertStripe",     "DiagStripe",     "ReverseDiagStripe", "ThinHorzStripe",
+                                        "ThinVertStripe", "ThinDiagStripe", "ThinReverseDiagStripe", "ThickDiagCross",
+                                        "ThinDiagCross",  "DiagCross",      "ThinHorzCross"};
+constexpr const char* kXmlSides[] = {"Top", "Left", "Right", "Bottom", "DiagonalRight", "DiagonalLeft"};
+constexpr std::pair<const char*, int> kXmlLines[] = {
+    {"Continuous", 1}, {"Continuous", 2}, {"Dash", 1},     {"Dot", 1},        {"Continuous", 3},
+    {"Double", 3},     {"Continuous", 0}, {"Dash", 2},     {"DashDot", 1},    {"DashDot", 2},
+    {"DashDotDot", 1}, {"DashDotDot", 2}, {"SlantDashDot", 2}};
+// The named formats of SpreadsheetML and the format texts they stand for.
+constexpr std::pair<const char*, const char*> kXmlNamedFormats[] = {
+    {"General", "General"},      {"General Number", "General"}, {"General Date", "dd.mm.yyyy hh:mm"},
+    {"Long Date", "dd mmmm yyyy"}, {"Medium Date", "dd-mmm-yy"}, {"Short Date", "dd.mm.yyyy"},
+    {"Long Time", "hh:mm:ss"},   {"Medium Time", "h:mm AM/PM"}, {"Short Time", "hh:mm"},
+    {"Currency", "#,##0.00"},    {"Euro Currency", "#,##0.00 \"€\""}, {"Fixed", "0.00"},
+    {"Standard", "#,##0.00"},    {"Percent", "0.00%"},          {"Scientific", "0.00E+00"},
+    {"Yes/No", "\"Yes\";\"Yes\";\"No\""}, {"True/False", "\"True\";\"True\";\"False\""},
+    {"On/Off", "\"On\";\"On\";\"Off\""}};
+
+AnsiString XmlColor(TsColor AColor) { return "#" + HexRGB(AColor); }
+
+// The Style element's children for a cell format (empty: no style).
+AnsiString XmlStyleBody(const TsWorkbook& ABook, const TCell& ACell) {
+  const TsCellFormat& f = ACell.Format;
+  const TsUsedFormattingFields& u = f.UsedFormattingFields;
+  AnsiString out;
+  AnsiString align;
+  if (u.Contains(uffHorAlign) && f.HorAlignment != haDefault)
+    align += AnsiString(" ss:Horizontal=\"") + (f.HorAlignment == haLeft ? "Left" : f.HorAlignment == haCenter ? "Center" : "Right") + "\"";
+  if (u.Contains(uffVertAlign) && f.VertAlignment != vaDefault)
+    align += AnsiString(" ss:Vertical=\"") + (f.VertAlignment == vaTop ? "Top" : f.VertAlignment == vaCenter ? "Center" : "Bottom") + "\"";
+  if (u.Contains(uffWordWrap)) align += " ss:WrapText=\"1\"";
+  if (u.Contains(uffTextRotation) && f.TextRotation != trHorizontal)
+    align += f.TextRotation == rtStacked ? AnsiString(" ss:VerticalText=\"1\"")
+                                         : AnsiString(" ss:Rotate=\"") + (f.TextRotation == rt90DegreeClockwiseRotation ? "-90" : "90") + "\"";
+  if (!align.empty()) out += "<Alignment" + align + "/>";
+  if (u.Contains(uffBorder) && f.Border.Bits()) {
+    out += "<Borders>";
+    for (Integer b = cbNorth; b <= cbDiagDown; ++b) {
+      if (!f.Border.Contains(static_cast<TsCellBorder>(b))) continue;
+      const TsCellBorderStyle& st = f.BorderStyles[b];
+      const auto& [line, weight] = kXmlLines[st.LineStyle];
+      out += AnsiString("<Border ss:Position=\"") + kXmlSides[b] + "\" ss:LineStyle=\"" + line + "\" ss:Weight=\"" +
+             std::to_string(weight) + "\"" + (HasColor(st.Color) ? " ss:Color=\"" + XmlColor(st.Color) + "\"" : AnsiString()) + "/>";
+    }
+    out += "</Borders>";
+  }
+  if (u.Contains(uffFont))
+    if (const TsFont* font = ABook.GetFont(f.FontIndex)) {
+      out += "<Font ss:FontName=\"" + XmlEscape(font->FontName) + "\" ss:Size=\"" + NumberText(font->Size) + "\"";
+      if (HasColor(font->Color)) out += " ss:Color=\"" + XmlColor(font->Color) + "\"";
+      if (font->Style.Contains(fssBold)) out += " ss:Bold=\"1\"";
+      if (font->Style.Contains(fssItalic)) out += " ss:Italic=\"1\"";
+      if (font->Style.Contains(fssUnderline)) out += " ss:Underline=\"Single\"";
+      if (font->Style.Contains(fssStrikeOut)) out += " ss:StrikeThrough=\"1\"";
+      if (font->Position != fpNormal)
+        out += AnsiString(" ss:VerticalAlign=\"") + (font->Position == fpSuperscript ? "Superscript" : "Subscript") + "\"";
+      out += "/>";
+    }
+  if (u.Contains(uffBackground) && f.Background.Style != fsNoFill) {
+    const TsFillPattern& fill = f.Background;
+    const TsColor back = fill.Style == fsSolidFill ? fill.FgColor : fill.BgColor;
+    out += "<Interior";
+    if (HasColor(back)) out += " ss:Color=\"" + XmlColor(back) + "\"";
+    out += AnsiString(" ss:Pattern=\"") + kXmlPatterns[fill.Style] + "\"";
+    if (fill.Style != fsSolidFill && HasColor(fill.FgColor)) out += " ss:PatternColor=\"" + XmlColor(fill.FgColor) + "\"";
+    out += "/>";
+  }
+  AnsiString format;
+  if (u.Contains(uffNumberFormat) && !f.NumberFormatStr.empty() && f.NumberFormatStr != "General")
+    format = f.NumberFormatStr;
+  else if (ACell.ContentType == cctDateTime)
+    format = BuildNumberFormatString(nfShortDateTime);  // a date shows as one
+  if (!format.empty()) out += "<NumberFormat ss:Format=\"" + XmlEscape(format) + "\"/>";
+  return out;
+}
+
+// A cell's formula in R1C1 form ("=SUM(R[-2]C:R[-1]C)"): references are
+// relative to the cell unless they were absolute ("$A$1" is "R1C1").
+AnsiString FormulaToR1C1(const TCell& ACell) {
+  TFormulaRewrite rules;
+  rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; };
+  rules.Ref = [&ACell](const AnsiString& ARef, const AnsiString&) {
+    LongWord row = 0, col = 0;
+    ParseCellString(ARef, row, col);
+    const bool colAbs = !ARef.empty() && ARef[0] == '$';
+    const bool rowAbs = ARef.find('$', 1) != AnsiString::npos;
+    auto part = [](char AName, bool AAbs, LongWord AAt, LongWord AFrom) {
+      if (AAbs) return AName + std::to_string(AAt + 1);
+      const Int64 d = Int64(AAt) - Int64(AFrom);
+      return d == 0 ? AnsiString(1, AName) : AName + ("[" + std::to_string(d) + "]");
+    };
+    return part('R', rowAbs, row, ACell.Row) + part('C', colAbs, col, ACell.Col);
+  };
+  return "=" + RewriteFormula(ACell.FormulaValue, rules);
+}
+
+// A formula of R1C1 form in A1 form (without "=") for the cell at ARow,
+// ACol; a reference outside the worksheet stays as it is (a name).
+AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol) {
+  if (!AText.empty() && AText[0] == '=') AText.remove_prefix(1);
+  AnsiString out;
+  auto isWord = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '.'; };
+  std::size_t i = 0;
+  // One part ("R", "R5", "R[-2]"): its index, and whether it is absolute.
+  auto part = [&](std::size_t& AAt, char AName, LongWord AFrom, LongWord AMax, Int64& AIndex, bool& AAbs) {
+    if (AAt >= AText.size() || std::toupper(static_cast<unsigned char>(AText[AAt])) != AName) return false;
+    std::size_t k = AAt + 1;
+    AAbs = false;
+    Int64 v = 0;
+    if (k < AText.size() && AText[k] == '[') {
+      const std::size_t close = AText.find(']', k);
+      if (close == std::string_view::npos || close - k > 9) return false;
+      const std::string_view num = AText.substr(k + 1, close - k - 1);
+      auto r = std::from_chars(num.data(), num.data() + num.size(), v);
+      if (r.ec != std::errc() || r.ptr != num.data() + num.size()) return false;
+      v += AFrom;
+      k = close + 1;
+    } else if (k < AText.size() && std::isdigit(static_cast<unsigned char>(AText[k]))) {
+      std::size_t e = k;
+      while (e < AText.size() && std::isdigit(static_cast<unsigned char>(AText[e])) && e - k < 9) ++e;
+      std::from_chars(AText.data() + k, AText.data() + e, v);
+      if (v < 1) return false;
+      --v;
+      AAbs = true;
+      k = e;
+    } else {
+      v = AFrom;
+    }
+    if (v < 0 || v > AMax) return false;
+    AIndex = v;
+    AAt = k;
+    return true;
+  };
+  while (i < AText.size()) {
+    const char c = AText[i];
+    if (c == '"') {
+      const std::size_t end = AText.find('"', i + 1);
+      const std::size_t stop = end == std::string_view::npos ? AText.size() : end + 1;
+      out.append(AText.substr(i, stop - i));
+      i = stop;
+      continue;
+    }
+    if (isWord(c) && (i == 0 || !isWord(AText[i - 1]))) {
+      std::size_t k = i;
+      Int64 row = 0, col = 0;
+      bool rowAbs = false, colAbs = false;
+      if (part(k, 'R', ARow, MaxSheetRow, row, rowAbs) && part(k, 'C', ACol, MaxSheetCol, col, colAbs) &&
+          (k >= AText.size() || (!isWord(AText[k]) && AText[k] != '('))) {
+        out += (colAbs ? "$" : "") + GetColString(static_cast<LongWord>(col)) + (rowAbs ? "$" : "") + std::to_string(row + 1);
+        i = k;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < AText.size() && isWord(AText[j])) ++j;
+      out.append(AText.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
 AnsiString WriteExcelXML(const TsWorkbook& ABook) {
   FirstSheet(ABook);
-  AnsiString out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-      "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n";
+  std::map<AnsiString, AnsiString> styles;  // style body -> ID
+  AnsiString sheets;
   for (const TsWorksheet* sheet = ABook.GetFirstWorksheet(); sheet; sheet = ABook.GetNextWorksheet(sheet)) {
+    AnsiString& out = sheets;
     out += " <Worksheet ss:Name=\"" + XmlEscape(sheet->Name()) + "\">\n  <Table>\n";
     for (const auto& [col, width] : sheet->ColWidths())
       out += "   <Column ss:Index=\"" + std::to_string(col + 1) + "\" ss:Width=\"" + NumberText(width * 5.25) + "\"/>\n";
@@ -373,6 +546,11 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
         if (c2 > c1) out += " ss:MergeAcross=\"" + std::to_string(c2 - c1) + "\"";
         if (r2 > r1) out += " ss:MergeDown=\"" + std::to_string(r2 - r1) + "\"";
       }
+      if (const AnsiString body = XmlStyleBody(ABook, cell); !body.empty()) {
+        auto [it, added] = styles.try_emplace(body, "s" + std::to_string(styles.size() + 21));
+        out += " ss:StyleID=\"" + it->second + "\"";
+      }
+      if (cell.HasFormula()) out += " ss:Formula=\"" + XmlEscape(FormulaToR1C1(cell)) + "\"";
       out += ">";
       switch (cell.ContentType) {
         case cctNumber: out += "<Data ss:Type=\"Number\">" + NumberText(cell.NumberValue) + "</Data>"; break;
@@ -383,7 +561,11 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
           out += "<Data ss:Type=\"DateTime\">" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", cell.DateTimeValue) +
                  "</Data>";
           break;
-        default: break;
+        default:
+          // A formula without a value yet: spreadsheet programs read the
+          // formula only beside a value, and calculate it.
+          if (cell.HasFormula()) out += "<Data ss:Type=\"String\"></Data>";
+          break;
       }
       const AnsiString comment = sheet->ReadComment(cell.Row, cell.Col);
       if (!comment.empty()) out += "<Comment><Data>" + XmlEscape(comment) + "</Data></Comment>";
@@ -392,7 +574,21 @@ AnsiString WriteExcelXML(const TsWorkbook& ABook) {
     if (rowOpen) out += "   </Row>\n";
     out += "  </Table>\n </Worksheet>\n";
   }
-  return out + "</Workbook>\n";
+  AnsiString out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+      "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n";
+  if (!styles.empty()) {
+    std::vector<std::pair<AnsiString, AnsiString>> byId;
+    for (const auto& [body, id] : styles) byId.emplace_back(id, body);
+    std::sort(byId.begin(), byId.end(), [](const auto& A, const auto& B) {
+      return std::stoi(A.first.substr(1)) < std::stoi(B.first.substr(1));
+    });
+    out += " <Styles>\n";
+    for (const auto& [id, body] : byId) out += "  <Style ss:ID=\"" + id + "\">" + body + "</Style>\n";
+    out += " </Styles>\n";
+  }
+  return out + sheets + "</Workbook>\n";
 }
 
 void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
@@ -404,7 +600,102 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
     Int64 Cells = 0;
     LongWord Row = 0, Col = 0;
     bool RowSeen = false, InData = false, InComment = false;
-    AnsiString Type, Value, Comment;
+    AnsiString Type, Value, Comment, Formula, CellStyle;
+    // The styles: a cell format and its font.
+    struct TStyle {
+      TsCellFormat Format;
+      bool HasFont = false;
+      AnsiString FontName = "Arial";
+      Single FontSize = 10;
+      TsFontStyles FontStyle;
+      TsColor FontColor = scBlack;
+      TsFontPosition FontPosition = fpNormal;
+    };
+    std::map<AnsiString, TStyle> Styles;
+    TStyle* Style = nullptr;
+    static bool Flag(const char* AValue) { return AValue && (std::string_view(AValue) == "1" || SameText(AValue, "true")); }
+    static TsColor Color(const char* AValue, TsColor ADefault) {
+      TsColor c;
+      return AValue && ColorFromHex(AValue, c) ? c : ADefault;
+    }
+    void StyleElement(std::string_view n, const char** A) {
+      TsCellFormat& f = Style->Format;
+      if (n == "Alignment") {
+        const AnsiString h = Attr(A, "Horizontal") ? Attr(A, "Horizontal") : "";
+        if (h == "Left" || h == "Center" || h == "Right") {
+          f.HorAlignment = h == "Left" ? haLeft : h == "Center" ? haCenter : haRight;
+          f.UsedFormattingFields.Include(uffHorAlign);
+        }
+        const AnsiString v = Attr(A, "Vertical") ? Attr(A, "Vertical") : "";
+        if (v == "Top" || v == "Center" || v == "Bottom") {
+          f.VertAlignment = v == "Top" ? vaTop : v == "Center" ? vaCenter : vaBottom;
+          f.UsedFormattingFields.Include(uffVertAlign);
+        }
+        if (Flag(Attr(A, "WrapText"))) f.UsedFormattingFields.Include(uffWordWrap);
+        const char* rotate = Attr(A, "Rotate");
+        if (Flag(Attr(A, "VerticalText"))) {
+          f.TextRotation = rtStacked;
+          f.UsedFormattingFields.Include(uffTextRotation);
+        } else if (rotate && (std::string_view(rotate) == "90" || std::string_view(rotate) == "-90")) {
+          f.TextRotation = rotate[0] == '-' ? rt90DegreeClockwiseRotation : rt90DegreeCounterClockwiseRotation;
+          f.UsedFormattingFields.Include(uffTextRotation);
+        }
+      } else if (n == "Border") {
+        const char* position = Attr(A, "Position");
+        const char* line = Attr(A, "LineStyle");
+        if (!position || (line && std::string_view(line) == "None")) return;
+        for (Integer b = cbNorth; b <= cbDiagDown; ++b) {
+          if (std::string_view(position) != kXmlSides[b]) continue;
+          const char* weight = Attr(A, "Weight");
+          const int w = weight ? std::atoi(weight) : 1;
+          TsLineStyle style = lsThin;
+          for (Integer l = 0; l < static_cast<Integer>(std::size(kXmlLines)); ++l)
+            if (std::string_view(line ? line : "Continuous") == kXmlLines[l].first && w == kXmlLines[l].second) style = static_cast<TsLineStyle>(l);
+          f.Border.Include(static_cast<TsCellBorder>(b));
+          f.BorderStyles[b].LineStyle = style;
+          f.BorderStyles[b].Color = Color(Attr(A, "Color"), scBlack);
+          f.UsedFormattingFields.Include(uffBorder);
+        }
+      } else if (n == "Font") {
+        Style->HasFont = true;
+        if (const char* name = Attr(A, "FontName")) Style->FontName = name;
+        Double size = 0;
+        if (const char* sz = Attr(A, "Size"); sz && ParseNumber(sz, size) && size > 0 && size < 1000) Style->FontSize = static_cast<Single>(size);
+        Style->FontColor = Color(Attr(A, "Color"), scBlack);
+        if (Flag(Attr(A, "Bold"))) Style->FontStyle.Include(fssBold);
+        if (Flag(Attr(A, "Italic"))) Style->FontStyle.Include(fssItalic);
+        if (Flag(Attr(A, "StrikeThrough"))) Style->FontStyle.Include(fssStrikeOut);
+        if (const char* u = Attr(A, "Underline"); u && std::string_view(u) != "None") Style->FontStyle.Include(fssUnderline);
+        if (const char* v = Attr(A, "VerticalAlign"))
+          Style->FontPosition = std::string_view(v) == "Superscript" ? fpSuperscript : std::string_view(v) == "Subscript" ? fpSubscript : fpNormal;
+      } else if (n == "Interior") {
+        const char* pattern = Attr(A, "Pattern");
+        TsFillStyle style = fsNoFill;
+        for (Integer p = 0; p < static_cast<Integer>(std::size(kXmlPatterns)); ++p)
+          if (pattern && std::string_view(pattern) == kXmlPatterns[p]) style = static_cast<TsFillStyle>(p);
+        const TsColor color = Color(Attr(A, "Color"), scTransparent);
+        if (!pattern && HasColor(color)) style = fsSolidFill;
+        if (style == fsNoFill) return;
+        f.Background.Style = style;
+        if (style == fsSolidFill) {
+          f.Background.FgColor = color;
+        } else {
+          f.Background.BgColor = color;
+          f.Background.FgColor = Color(Attr(A, "PatternColor"), scBlack);
+        }
+        f.UsedFormattingFields.Include(uffBackground);
+      } else if (n == "NumberFormat") {
+        const char* format = Attr(A, "Format");
+        if (!format || !*format) return;
+        AnsiString text = format;
+        for (const auto& [name, code] : kXmlNamedFormats)
+          if (text == name) text = code;
+        if (text == "General") return;
+        f.NumberFormatStr = text;
+        f.NumberFormat = NumberFormatOf(text);
+        f.UsedFormattingFields.Include(uffNumberFormat);
+      }
+    }
     static std::string_view Local(std::string_view AName) {
       const std::size_t colon = AName.rfind(':');
       return colon == std::string_view::npos ? AName : AName.substr(colon + 1);
@@ -425,6 +716,17 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
     }
     void StartElement(std::string_view AName, const char** A) override {
       const std::string_view n = Local(AName);
+      if (n == "Style") {
+        const char* id = Attr(A, "ID");
+        Style = id ? &Styles[id] : nullptr;
+        if (const char* parent = Attr(A, "Parent"); Style && parent)
+          if (auto it = Styles.find(parent); it != Styles.end() && &it->second != Style) *Style = it->second;
+        return;
+      }
+      if (Style) {
+        StyleElement(n, A);
+        return;
+      }
       if (n == "Worksheet") {
         if (Book->GetWorksheetCount() >= MaxWorksheets)
           ReadFail("The workbook has more than " + std::to_string(MaxWorksheets) + " worksheets");
@@ -451,6 +753,10 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
         Type.clear();
         Value.clear();
         Comment.clear();
+        const char* formula = Attr(A, "Formula");
+        Formula = formula ? formula : "";
+        const char* style = Attr(A, "StyleID");
+        CellStyle = style ? style : "";
       } else if (n == "Data" && Sheet) {
         if (InComment) return;
         InData = true;
@@ -468,9 +774,13 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
     }
     void EndElement(std::string_view AName) override {
       const std::string_view n = Local(AName);
+      if (n == "Style") Style = nullptr;
       if (n == "Data") InData = false;
       if (n == "Comment") InComment = false;
       if (n == "Cell" && Sheet) {
+        auto style = CellStyle.empty() ? Styles.end() : Styles.find(CellStyle);
+        if (!Formula.empty() && Type == "String" && Value.empty()) Type.clear();  // no value yet
+        if (Type.empty() && (!Formula.empty() || style != Styles.end())) CountCell(Cells);
         if (!Type.empty()) {
           CountCell(Cells);
           Double v = 0;
@@ -490,6 +800,25 @@ void ReadExcelXML(TsWorkbook& ABook, const AnsiString& AData) {
             Sheet->WriteUTF8Text(Row, Col, Value);
           }
         }
+        if (style != Styles.end()) {
+          TCell* cell = Sheet->GetCell(Row, Col);
+          cell->Format = style->second.Format;
+          if (style->second.HasFont) {
+            const TStyle& st = style->second;
+            Integer font = Book->FindFont(st.FontName, st.FontSize, st.FontStyle, st.FontColor, st.FontPosition);
+            if (font < 0) font = Book->AddFont(st.FontName, st.FontSize, st.FontStyle, st.FontColor, st.FontPosition);
+            cell->Format.FontIndex = font;
+            cell->Format.UsedFormattingFields.Include(uffFont);
+          }
+          // A number under a date format is a date.
+          if (cell->ContentType == cctNumber && cell->Format.UsedFormattingFields.Contains(uffNumberFormat) &&
+              IsDateTimeFormat(cell->Format.NumberFormatStr)) {
+            const Double v = cell->NumberValue;
+            cell->ContentType = cctDateTime;
+            cell->DateTimeValue = v;
+          }
+        }
+        if (!Formula.empty()) Sheet->GetCell(Row, Col)->FormulaValue = FormulaFromR1C1(Formula, Row, Col);
         if (!Comment.empty()) Sheet->WriteComment(Row, Col, Comment);
         ++Col;
       }

@@ -414,7 +414,7 @@ Double RKValue(LongWord ARK) {
 void WriteFileNumber(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Double AValue, bool ADate1904) {
   const TsCellFormat keep = ACell->Format;
   if (keep.UsedFormattingFields.Contains(uffNumberFormat) && IsDateTimeFormat(keep.NumberFormatStr))
-    ASheet->WriteDateTime(ARow, ACol, ADate1904 ? AValue + 1462 : AValue);
+    ASheet->WriteDateTime(ARow, ACol, DateTimeOfExcelSerial(AValue, ADate1904));
   else
     ASheet->WriteNumber(ARow, ACol, AValue);
   ACell->Format = keep;
@@ -1285,13 +1285,24 @@ const Byte kErrorCodeOf[] = {0x00, 0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x2
 
 // The 8 bytes of a FORMULA record that keep the cell's value: a number, or
 // a kind (text, Boolean, error, none) with its value, ending in FF FF.
+// The tokens of a cell's formula (false: the cell keeps its value alone); a
+// formula too deeply nested is refused naming its cell.
+bool CellFormulaTokens(const TCell& ACell, AnsiString& ATokens, const TXlsTokenForm& AForm) {
+  if (!ACell.HasFormula()) return false;
+  try {
+    return XlsFormulaTokens(ACell.FormulaValue, ATokens, AForm);
+  } catch (const RaisedException& e) {
+    RaiseNew<EFPSpreadsheet>("Cell " + TsWorksheet::CellPosToText(ACell.Row, ACell.Col) + ": " + e.Object()->Message());
+  }
+}
+
 void FormulaResultTo(AnsiString& AOut, const TCell& ACell) {
   auto special = [&](Byte AKind, Byte AValue) {
     for (Byte v : {AKind, Byte(0), AValue, Byte(0), Byte(0), Byte(0), Byte(0xFF), Byte(0xFF)}) TOut::U8To(AOut, v);
   };
   switch (ACell.ContentType) {
     case cctNumber: TOut::F64To(AOut, ACell.NumberValue); break;
-    case cctDateTime: TOut::F64To(AOut, ACell.DateTimeValue); break;
+    case cctDateTime: TOut::F64To(AOut, ExcelSerialOf(ACell.DateTimeValue)); break;
     case cctUTF8String: special(0, 0); break;
     case cctBool: special(1, ACell.BoolValue ? 1 : 0); break;
     case cctError: special(2, kErrorCodeOf[ACell.ErrorValue]); break;
@@ -1869,7 +1880,7 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
       AnsiString tokens;
-      if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens, {FBiff5 ? 5 : 8, FEncoding.get()})) {
+      if (CellFormulaTokens(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get()})) {
         WriteFormula(AOut, d, cell, tokens);
         continue;
       }
@@ -1879,7 +1890,7 @@ class TXlsWriter {
           AOut.Record(rtNumber, d);
           break;
         case cctDateTime:
-          TOut::F64To(d, cell.DateTimeValue);
+          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
           AOut.Record(rtNumber, d);
           break;
         case cctUTF8String:
@@ -2123,7 +2134,7 @@ class TBiff2Writer {
       d.clear();
       Cell(AOut, d, cell);
       AnsiString tokens;
-      if (cell.HasFormula() && XlsFormulaTokens(cell.FormulaValue, tokens, form)) {
+      if (CellFormulaTokens(cell, tokens, form)) {
         // The value the cell keeps (a text in a STRING record after it),
         // the formula marked to be calculated again, its tokens.
         FormulaResultTo(d, cell);
@@ -2150,7 +2161,7 @@ class TBiff2Writer {
           }
           break;
         case cctDateTime:
-          TOut::F64To(d, cell.DateTimeValue);
+          TOut::F64To(d, ExcelSerialOf(cell.DateTimeValue));
           AOut.Record(0x0003, d);
           break;
         case cctUTF8String:

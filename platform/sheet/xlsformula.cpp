@@ -395,7 +395,20 @@ class TFormulaParser {
     }
     return true;
   }
+  // Excel nests functions and parentheses at most 64 levels deep; a deeper
+  // formula is refused (it would also take the parser's stack).
+  struct TNest {
+    explicit TNest(int& ALevel) : Level(ALevel) {
+      if (++Level > kMaxFormulaNesting + 1)  // the formula's own level is the first
+        RaiseNew<EFPSpreadsheet>("The formula is nested more than " + std::to_string(kMaxFormulaNesting) +
+                                 " levels deep");
+    }
+    ~TNest() { --Level; }
+    int& Level;
+  };
+
   bool Unary() {
+    TNest nest(FNesting);
     if (Take("-")) {
       if (!Unary()) return false;
       U8(tUminus);
@@ -611,6 +624,7 @@ class TFormulaParser {
   const TXlsTokenForm& FForm;
   std::size_t FPos = 0;
   int FDepth = 0;
+  int FNesting = 0;
   AnsiString FOut;
 };
 

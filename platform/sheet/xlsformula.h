@@ -31,7 +31,9 @@ struct TXlsTokenForm {
 // workbook (Excel 5) stands for (false: none).
 bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, AnsiString&)>& ASheetOf,
                     AnsiString& AText, const TXlsTokenForm& AForm = {});
-// The tokens of a formula text (with or without "=").
+inline constexpr int kMaxFormulaNesting = 64;
+// The tokens of a formula text (with or without "="). A formula nested more
+// than kMaxFormulaNesting levels deep raises EFPSpreadsheet.
 bool XlsFormulaTokens(std::string_view AFormula, AnsiString& ATokens, const TXlsTokenForm& AForm = {});
 
 }  // namespace fpsheet_io

@@ -284,9 +284,10 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
       switch (cell.ContentType) {
         case cctNumber:
         case cctDateTime: {
-          auto r = std::to_chars(num, num + sizeof num, cell.ContentType == cctNumber ? cell.NumberValue : cell.DateTimeValue);
+          const Double number = cell.ContentType == cctNumber ? cell.NumberValue : ExcelSerialOf(cell.DateTimeValue);
+          auto r = std::to_chars(num, num + sizeof num, number);
           value.append(num, r.ptr);
-          if (!std::isfinite(cell.ContentType == cctNumber ? cell.NumberValue : cell.DateTimeValue)) {
+          if (!std::isfinite(number)) {
             x += " t=\"e\"";
             value = "#NUM!";
           }
@@ -833,6 +834,7 @@ struct TSheetScan : TXMLScanHandler {
   const TRelations* Rels;
   Int64* CellCount;
   Double PointsPerLine = 12.5;
+  bool Date1904 = false;
 
   // The cell being read.
   bool InCell = false;
@@ -1062,7 +1064,7 @@ struct TSheetScan : TXMLScanHandler {
           ReadFail("\"" + Value + "\" of cell " + TsWorksheet::CellPosToText(Row, Col) + " is not a number");
         if (isDate) {
           cell->ContentType = cctDateTime;
-          cell->DateTimeValue = number;
+          cell->DateTimeValue = DateTimeOfExcelSerial(number, Date1904);
         } else {
           cell->ContentType = cctNumber;
           cell->NumberValue = number;
@@ -1144,10 +1146,8 @@ void ReadXLSX(TsWorkbook& ABook, const AnsiString& AData) {
     scan.Rels = &sheetRels;
     scan.CellCount = &cellCount;
     scan.PointsPerLine = pointsPerLine;
+    scan.Date1904 = bookScan.Date1904;
     ScanXMLText(zip.Read(part), scan, part);
-    if (bookScan.Date1904)
-      for (const auto& [key, cell] : sheet->Cells())
-        if (cell.ContentType == cctDateTime) sheet->GetCell(cell.Row, cell.Col)->DateTimeValue += 1462;
     // Comments.
     for (const auto& [rid, r] : sheetRels) {
       if (r.Type != "comments") continue;

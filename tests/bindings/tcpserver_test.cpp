@@ -248,6 +248,51 @@ TEST(TcpServer, FreeingWithLiveConnectionsReturns) {
   EXPECT_EQ(a->RecvString(1000), "");
 }
 
+// A connection thread sleeps in the system until data, the peer's close or
+// Terminate: a request is handled at once whatever SleepInterval is, and
+// idle connections take no processor time.
+TEST(TcpServer, ConnectionsWakeOnDataAndStopAndCostNothingIdle) {
+  THandlers h;
+  auto server = MakeOwned<TTCPSockServer>();
+  server->Address = "127.0.0.1";
+  server->Port = "0";
+  server->SleepInterval = 1000;
+  server->OnReciveData = MakeMethod<&THandlers::Echo>(&h);
+  server->Start();
+  const AnsiString port = PortOf(*server);
+  auto a = Client(port);
+  ASSERT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == 1; }));
+  // Twenty round trips: the old wait of SleepInterval after each request
+  // would take twenty seconds.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    a->SendString("ping " + IntToStr(i) + "\r\n");
+    ASSERT_EQ(a->RecvString(5000), "ping " + IntToStr(i));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A hundred idle connections checked every millisecond would take about
+  // a second of processor time in a second.
+  server->SleepInterval = 1;
+  std::vector<TOwned<TTCPBlockSocket>> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(Client(port));
+  ASSERT_TRUE(PumpUntil([&] { return server->ThreadList()->Count() == 101; }));
+  auto cpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double before = cpu();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(cpu() - before, 0.25);
+  // Terminate wakes an idle connection at once.
+  auto* first = static_cast<TTCPThread*>(server->ThreadList()->Items(0));
+  first->Terminate();
+  const auto stop = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] { return first->Finished(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(900));
+  EXPECT_EQ(a->RecvString(2000), "");
+}
+
 TEST(TcpServer, SimpleServerGivesOneChanceInTwoSeconds) {
   THandlers h;
   auto server = MakeOwned<TSimpleTCPThread>();

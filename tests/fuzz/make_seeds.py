@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Makes the seed corpora of the fuzz targets from the project's fixtures.
 
-    tests/fuzz/make_seeds.py DBFTOOL
+    tests/fuzz/make_seeds.py DBFTOOL VPRUN
 
-DBFTOOL is a built tools/dbftool (the DBF seeds are tables it makes).  The
+DBFTOOL is a built tools/dbftool (the DBF seeds are tables it makes), VPRUN
+a built vprun (it writes the binary and prepared forms of the report seeds).  The
 seeds are kept in the repository; run this again when the fixtures or the
 input formats change.
 """
@@ -249,8 +250,44 @@ def barcode_seeds():
         (out / name).write_bytes(bytes([options]) + text)
 
 
+# Loads the report SRC, saves it in the binary form (FRF), prepares it and
+# saves the prepared pages (LRP).
+REPORT_CONVERTER = b"""program conv;
+var
+  R: TfrReport;
+begin
+  R := TfrReport.Create(nil);
+  R.LoadFromFile(GetEnvironmentVariable('SRC'));
+  R.SaveToFile(GetEnvironmentVariable('FRF'));
+  R.PrepareReport;
+  R.SavePreparedReport(GetEnvironmentVariable('LRP'));
+  R.Free;
+end.
+"""
+
+
+def report_seeds(vprun):
+    """The report fixtures with their data bands over three virtual records:
+    as XML (prepared and exported; the barcodes one as PDF too), in the
+    binary form (prepared) and their prepared pages."""
+    out = fresh("reports")
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        conv = tmp / "conv.pas"
+        conv.write_bytes(REPORT_CONVERTER)
+        for src in sorted((TESTS / "report" / "fixtures").glob("*.lrf")):
+            text = re.sub(rb'<DatasetStr Value="[^"]*"/>', b'<DatasetStr Value="3"/>', src.read_bytes())
+            (out / f"{src.stem}-lrf").write_bytes(bytes([4 | (8 if src.stem == "barcodes" else 0)]) + text)
+            xml = tmp / f"{src.stem}.lrf"
+            xml.write_bytes(text)
+            env = dict(os.environ, SRC=str(xml), FRF=str(tmp / "out.frf"), LRP=str(tmp / "out.lrp"))
+            subprocess.run([vprun, str(conv)], env=env, check=True, stdout=subprocess.DEVNULL)
+            (out / f"{src.stem}-frf").write_bytes(b"\x05" + (tmp / "out.frf").read_bytes())
+            (out / f"{src.stem}-prepared").write_bytes(b"\x02" + (tmp / "out.lrp").read_bytes())
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
     script_seeds()
     project_seeds()
@@ -263,6 +300,7 @@ def main():
     debuglink_seeds()
     net_seeds()
     barcode_seeds()
+    report_seeds(os.path.abspath(sys.argv[2]))
 
 
 if __name__ == "__main__":

@@ -9,9 +9,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "platform/app/application.h"
 #include "platform/chart/chart.h"
+#include "platform/classes/objtext.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
@@ -469,6 +471,155 @@ TEST(ChartFiles, PdfAndPngOfAChart) {
   const std::string text = RunCommand("pdftotext " + ShellQuote(dir.File("chart.pdf")) + " -");
   EXPECT_NE(text.find("Заголовок графика"), std::string::npos) << text;
   EXPECT_NE(text.find("Столбцы"), std::string::npos) << text;
+}
+
+// A bar chart from a stored form whose bottom axis takes its marks from the
+// list source of the bars (smsLabel): each month's name stands centred under
+// its bar, as matplotlib places the same names under the same bars.
+const char* const kMonthsForm = R"(object Root: TComponent
+  object Chart1: TChart
+    Left = 0
+    Height = 400
+    Top = 0
+    Width = 640
+    AxisList = <
+      item
+        Minors = <>
+      end
+      item
+        Alignment = calBottom
+        Marks.Source = ListChartSource1
+        Marks.Style = smsLabel
+        Minors = <>
+      end>
+    BackColor = clWhite
+    object BarSeries1: TBarSeries
+      BarBrush.Color = clRed
+      Source = ListChartSource1
+    end
+  end
+  object ListChartSource1: TListChartSource
+    DataPoints.Strings = (
+      '1|120|?|Январь'
+      '2|95|?|Февраль'
+      '3|140|?|Март'
+      '4|80|?|Апрель'
+      '5|160|?|Май'
+      '6|110|?|Июнь'
+    )
+  end
+end
+)";
+
+const char* const kMatplotlibMonths = R"(/usr/bin/python3 - <<'PYTHON'
+import matplotlib
+matplotlib.use('Agg')
+import matplotlib.pyplot as plt
+names = ['Январь', 'Февраль', 'Март', 'Апрель', 'Май', 'Июнь']
+fig, ax = plt.subplots(figsize=(6.4, 4.0), dpi=100)
+bars = ax.bar(range(1, 7), [120, 95, 140, 80, 160, 110], color='red')
+ax.set_xticks(range(1, 7))
+ax.set_xticklabels(names)
+fig.canvas.draw()
+r = fig.canvas.get_renderer()
+bc = [ax.transData.transform((b.get_x() + b.get_width() / 2, 0))[0] for b in bars]
+for t, c in zip(ax.get_xticklabels(), bc):
+    e = t.get_window_extent(r)
+    print('%s %.4f %.2f' % (t.get_text(), ((e.x0 + e.x1) / 2 - bc[0]) / (bc[-1] - bc[0]), (e.x0 + e.x1) / 2 - c))
+PYTHON
+)";
+
+// The centres of the runs of columns in a band of rows where some pixel
+// passes ATest, runs closer than AGap merged.
+template <class F>
+std::vector<Double> RunCentres(TBitmap* ABitmap, int ATop, int ABottom, int AGap, F&& ATest) {
+  std::vector<Double> centres;
+  int start = -1, last = -1;
+  for (int x = 0; x < ABitmap->Width(); ++x) {
+    bool hit = false;
+    for (int y = ATop; y < ABottom && !hit; ++y) hit = ATest(ABitmap->Canvas()->Pixel(x, y));
+    if (!hit) continue;
+    if (start >= 0 && x - last > AGap) {
+      centres.push_back((start + last) / 2.0);
+      start = -1;
+    }
+    if (start < 0) start = x;
+    last = x;
+  }
+  if (start >= 0) centres.push_back((start + last) / 2.0);
+  return centres;
+}
+
+TEST(ChartAxisMarks, LabelsOfAListSourceStandUnderTheirBars) {
+  PinHeadlessFonts();
+  RegisterClasses({TChart::StaticClass(), TBarSeries::StaticClass(), TListChartSource::StaticClass()});
+  TOwned<TComponent> root(new TComponent(nullptr));
+  ReadComponentFromText(kMonthsForm, root.get());
+  auto* chart = dynamic_cast<TChart*>(root->FindComponent("Chart1"));
+  auto* source = dynamic_cast<TListChartSource*>(root->FindComponent("ListChartSource1"));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(chart->BottomAxis()->Marks()->Source(), source);
+  const std::vector<AnsiString> months{"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь"};
+  TMarkRecorder recorder;
+  chart->BottomAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+  TOwned<TBitmap> bitmap(new TBitmap());
+  bitmap->SetSize(640, 400);
+  chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  EXPECT_EQ(recorder.Texts, months);
+  chart->BottomAxis()->OnMarkToText = {};
+  chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  if (const char* dir = std::getenv("VARNEL_SCREENSHOTS"))
+    bitmap->SaveToFile(std::string(dir) + "/chart_month_labels.png");
+  // The bars: red columns; the axis line under them; the labels' ink below
+  // the ticks.
+  int barsBottom = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; x += 2)
+      if (bitmap->Canvas()->Pixel(x, y) == clRed) barsBottom = std::max(barsBottom, y);
+  ASSERT_GT(barsBottom, 200);
+  const std::vector<Double> bars =
+      RunCentres(bitmap.get(), barsBottom - 2, barsBottom, 1, [](TColor C) { return C == clRed; });
+  const std::vector<Double> labels = RunCentres(bitmap.get(), barsBottom + 8, barsBottom + 30, 6, [](TColor C) {
+    return (C & 0xFF) < 100 && ((C >> 8) & 0xFF) < 100 && ((C >> 16) & 0xFF) < 100;
+  });
+  ASSERT_EQ(bars.size(), 6u);
+  ASSERT_EQ(labels.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(labels[i], bars[i], 2.0) << months[i];
+
+  // matplotlib's bar chart of the same months: where its names stand along
+  // the bars, from the first bar's centre (0) to the last's (1).
+  if (!HavePythonModule("matplotlib")) GTEST_SKIP() << "python3-matplotlib is not installed";
+  std::istringstream lines(RunCommand(kMatplotlibMonths));
+  for (std::size_t i = 0; i < 6; ++i) {
+    std::string name;
+    Double along = 0, offset = 0;
+    ASSERT_TRUE(lines >> name >> along >> offset);
+    EXPECT_EQ(name, months[i]);
+    EXPECT_NEAR(offset, 0, 1.0) << name;  // matplotlib centres the name under its bar too
+    EXPECT_NEAR((labels[i] - bars[0]) / (bars[5] - bars[0]), along, 0.01) << name;
+  }
+
+  // A vertical axis takes the items' y values; those off the axis show
+  // nothing.
+  TOwned<TListChartSource> levels(new TListChartSource(nullptr));
+  levels->Add(0, 50, "низко");
+  levels->Add(0, 150, "высоко");
+  levels->Add(0, 1000, "вне оси");
+  chart->LeftAxis()->Marks()->SetSource(levels.get());
+  chart->LeftAxis()->Marks()->SetStyle(smsLabelValue);
+  chart->LeftAxis()->OnMarkToText = TChartAxisMarkToTextEvent::Of<&TMarkRecorder::Handle>(&recorder);
+  recorder.Texts.clear();
+  chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
+  EXPECT_EQ(recorder.Texts, (std::vector<AnsiString>{"низко 50", "высоко 150"}));
+  chart->LeftAxis()->OnMarkToText = {};
+  levels.reset();
+  EXPECT_EQ(chart->LeftAxis()->Marks()->Source(), nullptr);
+
+  // The source going away leaves the axis with marks of its own.
+  source->Free();
+  EXPECT_EQ(chart->BottomAxis()->Marks()->Source(), nullptr);
+  chart->PaintOnCanvas(bitmap->Canvas(), {0, 0, 640, 400});
 }
 
 // The mouse on a shown chart: a rectangle dragged to the right and down is

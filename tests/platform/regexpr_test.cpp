@@ -55,7 +55,7 @@ TEST(RegExpr, MatchesAsThePlatformsEngine) {
     EXPECT_EQ(actual, expected) << lines[i - expected.size() - 1];
     ++cases;
   }
-  EXPECT_EQ(cases, 70u);
+  EXPECT_EQ(cases, 83u);
 }
 
 // The steps of tests/oracle/regexpr/templates.pas.
@@ -305,6 +305,69 @@ TEST(RegExpr, LongSubjectsOfLinearPatterns) {
   EXPECT_EQ(Describe([&] { return std::to_string(r->Exec(longer + longer)); }),
             "! ERegExpr: TRegExpr exec: the match went past the memory limit of 256 MB");
   EXPECT_EQ(r->LastError(), reeMatchLimit);
+}
+
+// "." repeats without a backtracking point per character, and so does a
+// group of single characters: over texts of many megabytes these run in one
+// pass, where a frame per character went past the memory limit.
+TEST(RegExpr, RepeatedDotsAndCharacterGroupsOverLongTexts) {
+  std::string text;
+  while (text.size() < (10u << 20)) text += "строка текста, line of text 0123456789\n";
+  text += "needle";
+  std::string ab;
+  while (ab.size() < (2u << 20)) ab += "ab";
+  const std::string abc = ab + "c";
+  struct TCase {
+    const char* Pattern;
+    const std::string* Input;
+    Int64 Pos, Len;  // of sub-expression 1 (or the match when it has none)
+  };
+  const Int64 textChars = static_cast<Int64>(Utf8Length(text));
+  const Int64 abChars = static_cast<Int64>(ab.size());
+  const TCase cases[] = {
+      {".*needle", &text, 1, textChars},
+      {"(.+)needle", &text, 1, textChars - 6},
+      {"ne.{1,3}e$", &text, textChars - 5, 6},
+      {"(a|b)+$", &ab, abChars, 1},
+      {"(?:a|b)+$", &ab, 1, abChars},
+      {"^(a|b)*c", &abc, abChars, 1},
+      {"(b|a)+?c", &abc, abChars, 1},
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (const TCase& c : cases) {
+    TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+    r->SetExpression(c.Pattern);
+    ASSERT_EQ(Describe([&] { return std::to_string(r->Exec(*c.Input)); }), "1") << c.Pattern;
+    const Integer group = r->SubExprMatchCount() > 0 ? 1 : 0;
+    EXPECT_EQ(r->MatchPos(group), c.Pos) << c.Pattern;
+    EXPECT_EQ(r->MatchLen(group), c.Len) << c.Pattern;
+  }
+  // One pass each: seconds under the sanitizers, not the minutes of a
+  // frame per character.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// The same matches of a group of single characters as of the group kept
+// whole (the x modifier keeps it so): captures, laziness, back references.
+TEST(RegExpr, CharacterGroupsMatchAsGroups) {
+  const char* patterns[] = {"(a|b)+",   "(a|b)*c",   "(a|b)+?b", "(a|b)*?c", "(a|\\d)+\\1", "(а|б|в)+г",
+                            "(\\s|,)+", "x(y|z)*$", "(\\w)+@", "(?:a|ё)+"};
+  const char* inputs[] = {"xabbc ac bc", "aabb b", "a1a1 22x", "вабвг ааг", "a , b", "xyzzy xzz", "mail@x", "aёёa"};
+  for (const char* modifiers : {"", "-g", "i"})
+    for (const char* pattern : patterns)
+      for (const char* input : inputs) {
+        auto run = [&](const std::string& APattern) {
+          TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+          r->SetModifierStr(modifiers);
+          r->SetExpression(APattern);
+          std::string result;
+          for (bool found = r->Exec(input); found; found = r->ExecNext())
+            for (Integer g = 0; g <= r->SubExprMatchCount(); ++g)
+              result += std::to_string(r->MatchPos(g)) + "," + std::to_string(r->MatchLen(g)) + " ";
+          return result;
+        };
+        EXPECT_EQ(run(pattern), run(std::string("(?x)") + pattern)) << pattern << " " << modifiers << " " << input;
+      }
 }
 
 // Case escapes change Cyrillic letters too (the platform's engine changes

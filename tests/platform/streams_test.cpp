@@ -418,6 +418,21 @@ TEST(MemoryStream, GrowsInBlocksByAQuarterAtLeast) {
   EXPECT_EQ(static_cast<Byte*>(m->Memory())[5002], 1);
 }
 
+// Fit gives back what lies past the size; growth then goes on in blocks.
+TEST(MemoryStream, FitKeepsTheBytesAlone) {
+  auto m = MakeOwned<TMemoryStream>();
+  m->WriteBuffer("abc", 3);
+  m->Fit();
+  EXPECT_EQ(m->Capacity(), 3);
+  EXPECT_EQ(std::string(static_cast<const char*>(m->Memory()), 3), "abc");
+  m->WriteByte('d');
+  EXPECT_EQ(m->Capacity(), 4096);
+  m->SetSize(0);
+  m->Fit();
+  EXPECT_EQ(m->Capacity(), 0);
+  EXPECT_EQ(m->Memory(), nullptr);
+}
+
 TEST(MemoryStream, SizesFromScriptsCannotCrashIt) {
   auto m = MakeOwned<TMemoryStream>();
   try {

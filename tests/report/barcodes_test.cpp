@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 
 #include "dbf/xdbf.h"
 #include "platform/classes/streams.h"
+#include "platform/graphics/drawlibs.h"
+#include "platform/graphics/graphics.h"
 #include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/reportbarcodes/barcodeview.h"
@@ -32,6 +35,7 @@ namespace {
 using namespace test_support;
 
 const std::string kBcFixture = std::string(TestDir()) + "/report/fixtures/barcodes.lrf";
+const std::string kBcFieldForms = std::string(TestDir()) + "/report/fixtures/fieldforms.lrf";
 
 template <class F>
 std::string BcErrorOf(F&& AFunc) {
@@ -418,6 +422,7 @@ TEST(ReportPdf417, XmlValuesMissingOrNotConverting) {
 // The first line, when it holds "[", is one expression; the others stay.
 TEST(ReportPdf417, FirstLineIsAnExpressionWhilePrepared) {
   frVariables()->SetVariable("Art", "A-17");
+  frVariables()->SetVariable("Art code", "B 9");
   struct TCase {
     std::string Text;
     bool Visible;
@@ -429,6 +434,9 @@ TEST(ReportPdf417, FirstLineIsAnExpressionWhilePrepared) {
       {"no brackets\n[Art]", true, "no brackets\n[Art]\n"},
       {"[Art]", false, "[Art]\n"},
       {"\n[Art]", true, "\n[Art]\n"},
+      // A bracketed text that is no expression names a variable as it stands.
+      {"[Art code]", true, "B 9\n"},
+      {"[[Art] + '/' + [Art code]]", true, "A-17/B 9\n"},
   };
   for (const TCase& c : cases) {
     auto p = MakeOwned<TfrPDF417View>();
@@ -682,6 +690,12 @@ TEST(ReportBarcode1d, DrawsAndReads) {
       {bcCodeUPC_A, "01234567890", ZXing::BarcodeFormat::UPCA, ""},
       {bcCode_2_5_interleaved, "123456", ZXing::BarcodeFormat::ITF, ""},
       {bcCodeCodabar, "A123456B", ZXing::BarcodeFormat::Codabar, ""},
+      // GS1 application identifiers typed in parentheses, or in brackets as
+      // a field brings them: FNC1 first, a group separator after a field of
+      // variable length.
+      {bcCodeEAN128C, "(01)09501101530003(10)AB-12(17)260101", ZXing::BarcodeFormat::Code128,
+       "0109501101530003" "10AB-12\x1D" "17260101"},
+      {bcCodeEAN128B, "[01]09501101530003[21]X", ZXing::BarcodeFormat::Code128, "0109501101530003" "21X"},
   };
   for (const TCase& c : cases) {
     auto v = MakeOwned<TfrBarCodeView>();
@@ -730,6 +744,17 @@ TEST(ReportBarcode1d, DrawsAndReads) {
   t->DrawOn(bad);
   EXPECT_EQ(bad.BlackFills, 0);
   EXPECT_NE(t->LastError, "");
+  // Code 39 has no small letters: "abc" is not drawn as "ABC".
+  for (const char* text : {"abc", "AB\xD0\x96", "A_B"}) {
+    auto l = MakeOwned<TfrBarCodeView>();
+    l->Memo()->SetText(text);
+    l->dx = 300;
+    l->dy = 60;
+    TBcImageCanvas lower(320, 80);
+    l->DrawOn(lower);
+    EXPECT_EQ(lower.BlackFills, 0) << text;
+    EXPECT_EQ(l->LastError, "invalid character in data (Code 39 carries 0-9, A-Z, space and - . $ / + %)") << text;
+  }
   t->Memo()->SetText("460123456789");
   t->dx = 50;
   t->DrawOn(bad);
@@ -832,26 +857,59 @@ TBcPage BcReadPgm(const std::string& AFileName) {
   return page;
 }
 
-TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
-  if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
-  TBcRegistered registered;
-  TBcGoodsTable table;
-  TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kBcFixture);
-  ASSERT_TRUE(report->PrepareReport());
-  ASSERT_EQ(report->EMFPages()->Count(), 2);
-  const std::string pdf = dir.File("/goods.pdf");
-  report->ExportToPDF(pdf);
-  // Two pixels of the image a pixel of the report.
-  constexpr int kScale = 2;
-  RunCommand("pdftoppm -r 192 -gray " + ShellQuote(pdf) + " " + ShellQuote(dir.File("/page")));
+// The part of a page image around a view (two image pixels a report pixel)
+// read back.
+std::optional<std::string> BcDecodeOnPage(const TBcPage& APage, const TfrView& AView, ZXing::BarcodeFormat AFormat) {
+  constexpr int kScale = 2, kMargin = 12;
+  const int left = std::max(0, (AView.x - kMargin) * kScale), top = std::max(0, (AView.y - kMargin) * kScale);
+  const int right = std::min(APage.Width, (AView.x + AView.dx + kMargin) * kScale);
+  const int bottom = std::min(APage.Height, (AView.y + AView.dy + kMargin) * kScale);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return BcDecode(APage.Pixels.data() + static_cast<std::size_t>(top) * APage.Width + left, right - left, bottom - top,
+                  APage.Width, AFormat);
+}
+
+// The pages of a prepared report as grey images of two pixels a report
+// pixel, through its PDF (the first page also as a PNG file when
+// VARNEL_KEEP_BARCODE_PNG names one).
+std::vector<TBcPage> BcPdfPages(TfrReport* AReport, const TTempDir& ADir) {
+  const std::string pdf = ADir.File("/report.pdf");
+  AReport->ExportToPDF(pdf);
+  RunCommand("pdftoppm -r 192 -gray " + ShellQuote(pdf) + " " + ShellQuote(ADir.File("/page")));
   if (const char* keep = std::getenv("VARNEL_KEEP_BARCODE_PNG"))
     RunCommand("pdftoppm -r 96 -png -f 1 -l 1 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(keep));
+  std::vector<TBcPage> pages;
+  for (int p = 0; p < AReport->EMFPages()->Count(); ++p)
+    pages.push_back(BcReadPgm(ADir.File("/page-" + std::to_string(p + 1) + ".pgm")));
+  return pages;
+}
+
+// A report file over the table of goods, prepared.
+struct TBcPrepared {
+  TBcRegistered Registered;
+  TBcGoodsTable Table;
+  TTempDir Dir;
+  TOwned<TfrReport> Report{MakeOwned<TfrReport>(nullptr)};
+  explicit TBcPrepared(const std::string& AFileName) {
+    Report->LoadFromXMLFile(AFileName);
+    Prepared = Report->PrepareReport();
+  }
+  bool Prepared = false;
+};
+
+TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
+  if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  TBcPrepared prepared(kBcFixture);
+  ASSERT_TRUE(prepared.Prepared);
+  TBcGoodsTable& table = prepared.Table;
+  TTempDir& dir = prepared.Dir;
+  TfrReport* report = prepared.Report.get();
+  ASSERT_EQ(report->EMFPages()->Count(), 2);
+  const std::vector<TBcPage> pages = BcPdfPages(report, dir);
 
   int record = 0, decoded = 0;
   for (int p = 0; p < report->EMFPages()->Count(); ++p) {
-    const TBcPage page = BcReadPgm(dir.File("/page-" + std::to_string(p + 1) + ".pgm"));
+    const TBcPage& page = pages[static_cast<std::size_t>(p)];
     ASSERT_GT(page.Width, 0);
     for (const auto& view : report->EMFPages()->Pages(p).Views) {
       if (view->Name == "NameMemo") {
@@ -886,12 +944,7 @@ TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
         format = ZXing::BarcodeFormat::Code128;
       }
       ASSERT_NE(format, ZXing::BarcodeFormat::None) << view->Name;
-      const int margin = 12;
-      const int left = std::max(0, (view->x - margin) * kScale), top = std::max(0, (view->y - margin) * kScale);
-      const int right = std::min(page.Width, (view->x + view->dx + margin) * kScale);
-      const int bottom = std::min(page.Height, (view->y + view->dy + margin) * kScale);
-      const auto read = BcDecode(page.Pixels.data() + static_cast<std::size_t>(top) * page.Width + left,
-                                 right - left, bottom - top, page.Width, format);
+      const auto read = BcDecodeOnPage(page, *view, format);
       EXPECT_EQ(read, want) << view->Name << " of record " << record;
       decoded += read == want;
     }
@@ -911,6 +964,136 @@ TEST(ReportBarcodeExport, EverySymbolOfThePdfDecodesToItsRecord) {
   const std::string failed = dir.File("/failed.pdf");
   EXPECT_EQ(BcErrorOf([&] { report->ExportToPDF(failed); }), "EfrError: The text is too big");
   EXPECT_FALSE(std::filesystem::exists(failed));
+}
+
+// What each row of the field-forms report gives for a record: the forms are
+// [CODE], [Goods.CODE], [Goods."CODE"], an expression joining the quoted
+// field with the line number, and Copy of the bracketed quoted field.
+std::string BcFormValue(int AForm, const std::string& ACode, int ALine) {
+  switch (AForm) {
+    case 4: return ACode + "/" + std::to_string(ALine);
+    case 5: return ACode.substr(4, 4);
+    default: return ACode;
+  }
+}
+
+ZXing::BarcodeFormat BcFormatOfView(const std::string& AName) {
+  if (AName.rfind("Linear", 0) == 0) return ZXing::BarcodeFormat::Code128;
+  if (AName.rfind("Pdf", 0) == 0) return ZXing::BarcodeFormat::PDF417;
+  if (AName.rfind("Qr", 0) == 0) return ZXing::BarcodeFormat::QRCode;
+  return ZXing::BarcodeFormat::None;
+}
+
+// The value a view of the field-forms report must carry: the memo's text,
+// the bytes of its symbol (a QR object's text ends with a line feed).
+std::string BcWantOfView(const TBcGoodsTable& ATable, const std::string& AName, int ARecord) {
+  const int form = AName.back() - '0';
+  const std::string value = BcFormValue(form, ATable.Codes[static_cast<std::size_t>(ARecord)], ARecord + 1);
+  return AName.rfind("Qr", 0) == 0 ? value + "\n" : value;
+}
+
+TEST(ReportBarcodeExport, EveryFormOfAFieldReachesEveryObject) {
+  if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  TBcPrepared prepared(kBcFieldForms);
+  ASSERT_TRUE(prepared.Prepared);
+  TBcGoodsTable& table = prepared.Table;
+  TTempDir& dir = prepared.Dir;
+  TfrReport* report = prepared.Report.get();
+  const std::vector<TBcPage> pages = BcPdfPages(report, dir);
+
+  int record = -1, memos = 0, symbols = 0;
+  for (int p = 0; p < report->EMFPages()->Count(); ++p) {
+    const TBcPage& page = pages[static_cast<std::size_t>(p)];
+    ASSERT_GT(page.Width, 0);
+    for (const auto& view : report->EMFPages()->Pages(p).Views) {
+      if (view->Name == "Memo1") ++record;
+      ASSERT_LT(record, 5);
+      if (record < 0) continue;
+      const std::string want = BcWantOfView(table, view->Name, record);
+      if (view->Name.rfind("Memo", 0) == 0) {
+        EXPECT_EQ(Trim(view->Memo()->Text()), want) << view->Name << " of record " << record;
+        ++memos;
+        continue;
+      }
+      const ZXing::BarcodeFormat format = BcFormatOfView(view->Name);
+      ASSERT_NE(format, ZXing::BarcodeFormat::None) << view->Name;
+      EXPECT_EQ(BcDecodeOnPage(page, *view, format), want) << view->Name << " of record " << record;
+      ++symbols;
+    }
+  }
+  EXPECT_EQ(record, 4);
+  EXPECT_EQ(memos, 5 * 5);
+  EXPECT_EQ(symbols, 5 * 5 * 3);
+}
+
+std::string BcUnbase64(const std::string& AText) {
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : AText) {
+    const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = c ? std::strchr(alphabet, c) : nullptr;
+    if (!at) continue;
+    bits = (bits << 6) | static_cast<unsigned>(at - alphabet);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// An HTML export holds each barcode as a PNG picture in its box, which
+// decodes like the PDF's symbol.
+TEST(ReportBarcodeExport, HtmlHoldsTheSymbolsAsPictures) {
+  TBcPrepared prepared(kBcFieldForms);
+  ASSERT_TRUE(prepared.Prepared);
+  TBcGoodsTable& table = prepared.Table;
+  TTempDir& dir = prepared.Dir;
+  TfrReport* report = prepared.Report.get();
+  const std::string html = dir.File("/forms.html");
+  report->ExportTo(html);
+  const std::string text = ReadFileBytes(html);
+  // The add-in views of the pages, in the order of the boxes.
+  std::vector<std::pair<std::string, int>> views;
+  int record = -1;
+  for (int p = 0; p < report->EMFPages()->Count(); ++p)
+    for (const auto& view : report->EMFPages()->Pages(p).Views) {
+      if (view->Name == "Memo1") ++record;
+      if (dynamic_cast<const TfrAddInView*>(view.get())) views.emplace_back(view->Name, record);
+    }
+  ASSERT_EQ(views.size(), 5u * 5 * 3);
+  const std::string marker = "src=\"data:image/png;base64,";
+  std::size_t at = 0, n = 0;
+  const auto& L = DrawLibs();
+  for (; (at = text.find(marker, at)) != std::string::npos; ++n) {
+    at += marker.size();
+    const std::size_t end = text.find('"', at);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_LT(n, views.size());
+    const std::string png = BcUnbase64(text.substr(at, end - at));
+    cairo_surface_t* surface = DecodeImage(png.data(), png.size());
+    ASSERT_NE(surface, nullptr) << views[n].first;
+    // The picture on white, as grey, with a margin for the quiet zones.
+    const int w = L.cairo_image_surface_get_width(surface), h = L.cairo_image_surface_get_height(surface);
+    const int stride = L.cairo_image_surface_get_stride(surface), margin = 20;
+    const unsigned char* data = L.cairo_image_surface_get_data(surface);
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(w + 2 * margin) * (h + 2 * margin), 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        std::uint32_t argb;
+        std::memcpy(&argb, data + static_cast<std::size_t>(y) * stride + x * 4, 4);
+        const unsigned a = argb >> 24, g = (argb >> 8) & 0xFF;  // premultiplied: black is g 0 with a 255
+        grey[static_cast<std::size_t>(y + margin) * (w + 2 * margin) + x + margin] =
+            static_cast<std::uint8_t>(255 - a + g);
+      }
+    L.cairo_surface_destroy(surface);
+    const std::string want = BcWantOfView(table, views[n].first, views[n].second);
+    EXPECT_EQ(BcDecode(grey.data(), w + 2 * margin, h + 2 * margin, w + 2 * margin, BcFormatOfView(views[n].first)),
+              want)
+        << views[n].first << " of record " << views[n].second;
+  }
+  EXPECT_EQ(n, views.size());
 }
 
 }  // namespace

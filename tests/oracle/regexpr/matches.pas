@@ -126,4 +126,17 @@ begin
   Case1('abc{,2}x', '', 'a');
   Case1('a|*', '', 'a');
   Case1('(?#a)b(?#c', '', 'a');
+  Case1('(a|b)+c', '', 'xabbc ac bc');
+  Case1('(a|b)+?b', '', 'aabb');
+  Case1('(a|b)+b', '-g', 'aabb');
+  Case1('(a|b)*c', '-g', 'abc c');
+  Case1('(a|b)*?c', '', 'xabc');
+  Case1('(a|\d)+(x)', '', 'a1ax b2x');
+  Case1('(?:a|b)+', '', 'cabab');
+  Case1('(a|b)+\1', '', 'abb bab');
+  Case1('(x|y)*z', '', 'z xyz');
+  Case1('(a|b)+$', '', 'cab');
+  Case1('(\.|,)+', '', '1.,2');
+  Case1('(a)+', '', 'baaa');
+  Case1('(a|b)+*', '', 'a');
 end.

@@ -1,11 +1,16 @@
 #include "platform/net/blcksock.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/classes/streams.h"
+#include "platform/net/httpsend.h"
 #include "tests/platform/net/net_test_util.h"
 #include "tests/support/test_servers.h"
 
@@ -354,6 +359,54 @@ TEST_F(TlsSocket, ServerSideAccepts) {
   ASSERT_EQ(client->LastError(), 0) << client->LastErrorDesc();
   client->SendString("ping\r\n");
   EXPECT_EQ(client->RecvString(5000), "ping!");
+}
+
+// A TLS peer that goes mid-answer, with or without ending TLS first, ends
+// the read at once with the plain socket's error, not at the time-out.
+TEST_F(TlsSocket, PeerCloseEndsTheReadAtOnce) {
+  for (bool notify : {false, true}) {
+    for (bool http : {false, true}) {
+      SCOPED_TRACE(std::string(notify ? "close notify" : "dropped") + (http ? ", HTTP" : ", socket"));
+      std::atomic<bool> measured{false};
+      TListener listener;
+      listener.ServeOne([notify, &measured](TTCPBlockSocket& S) {
+        S.SSL()->CertificateFile = Authority->CertFile();
+        S.SSL()->PrivateKeyFile = Authority->KeyFile();
+        if (!S.SSLAcceptConnection()) return;
+        S.RecvString(5000);
+        S.SendString("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npart of the bo");
+        if (notify)
+          S.CloseSocket();
+        else
+          ::shutdown(S.Socket(), SHUT_RDWR);
+        // The client must not wait for this one's end.
+        for (int i = 0; i < 300 && !measured; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      });
+      const auto start = std::chrono::steady_clock::now();
+      Integer error = 0;
+      if (http) {
+        auto client = MakeOwned<THTTPSend>();
+        client->Timeout = 20000;
+        client->Sock()->SSL()->CertCAFile = Authority->CAFile();
+        EXPECT_FALSE(client->HTTPMethod("GET", "https://127.0.0.1:" + listener.Port() + "/"));
+        EXPECT_EQ(client->Document()->Size(), 14);
+        error = client->Sock()->LastError();
+      } else {
+        auto client = MakeOwned<TTCPBlockSocket>();
+        client->Connect("127.0.0.1", listener.Port());
+        client->SSL()->CertCAFile = Authority->CAFile();
+        client->SSLDoConnect();
+        ASSERT_EQ(client->LastError(), 0) << client->LastErrorDesc();
+        client->SendString("GET\r\n");
+        for (int i = 0; i < 3; ++i) client->RecvString(20000);
+        EXPECT_EQ(client->RecvString(20000), "");
+        error = client->LastError();
+      }
+      EXPECT_EQ(error, WSAECONNRESET);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      measured = true;
+    }
+  }
 }
 
 TEST(CustomSSL, BaseLayerNegotiatesNothing) {

@@ -4,6 +4,7 @@
 // break a command line are refused before anything is sent; a client used
 // again sends nothing of the last answer's body.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
 #include "tests/platform/net/net_test_util.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -88,6 +90,143 @@ TEST(HostileAnswers, HttpAnswersStopAtTheirLimits) {
   }
 }
 
+// A proxy's answer to CONNECT is held to the limits of any HTTP answer:
+// HTTPS through it, and a script's own tunnel socket.
+TEST(HostileAnswers, ProxyTunnelAnswersStopAtTheirLimits) {
+  const AnsiString ok = "HTTP/1.1 200 Connection established\r\n";
+  struct TCase {
+    const char* Name;
+    AnsiString Head, Repeat, Error;
+  };
+  const TCase cases[] = {
+      {"endless header lines", ok, "X-A: b\r\n", STooManyHeaderLines()},
+      {"an endless header line", ok + "X-Long: ", "aaaaaaaa", SAnswerLineTooLong()},
+      {"an endless status line", "HTTP/1.1 200 ", "ssssssss", SAnswerLineTooLong()},
+      {"empty lines before the status", "", "\r\n", STooManyEmptyLines()},
+  };
+  for (const TCase& c : cases)
+    for (bool own : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (own ? " (own socket)" : " (HTTPS)"));
+      net_test::TListener proxy;
+      proxy.ServeOne([&](TTCPBlockSocket& S) {
+        RequestHead(S);
+        Flood(S, c.Head, c.Repeat);
+      });
+      const auto start = Clock::now();
+      if (own) {
+        auto sock = MakeOwned<TTCPBlockSocket>();
+        sock->HTTPTunnelIP = "127.0.0.1";
+        sock->HTTPTunnelPort = proxy.Port();
+        sock->HTTPTunnelTimeout = 3000;
+        sock->Connect("server.invalid", "443");
+        EXPECT_EQ(sock->LastError(), WSAECONNREFUSEDPROXY);
+        EXPECT_EQ(sock->LastErrorDesc(), c.Error);
+        EXPECT_EQ(sock->Socket(), INVALID_SOCKET);
+      } else {
+        auto http = MakeOwned<THTTPSend>();
+        http->ProxyHost = "127.0.0.1";
+        http->ProxyPort = proxy.Port();
+        http->Timeout = 3000;
+        EXPECT_FALSE(http->HTTPMethod("GET", "https://server.invalid/"));
+        EXPECT_EQ(http->ResultString(), c.Error);
+        EXPECT_EQ(http->Sock()->Socket(), INVALID_SOCKET);
+      }
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// Answers whose lines end in LF alone (embedded devices, hand-written CGI)
+// are read as those with CR LF: status, headers, chunk sizes, trailers.
+TEST(HostileAnswers, HttpAnswersWithBareLineFeeds) {
+  const AnsiString answers[] = {
+      "HTTP/1.1 200 OK\nContent-Type: text/plain\nX-Mixed: 1\r\nContent-Length: 5\n\nhello",
+      "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n3\nabc\n2;x=y\nde\n0\nX-Sum: 5\n\n",
+      "\nHTTP/1.0 200 OK\nContent-Type: text/plain\n\nline one\nline two\n",
+  };
+  net_test::TListener listener;
+  listener.ServeOne([&](TTCPBlockSocket& S) {
+    for (const AnsiString& answer : answers) {
+      RequestHead(S);
+      S.SendString(answer);
+    }
+  });
+  auto http = MakeOwned<THTTPSend>();
+  http->Protocol = "1.1";
+  const AnsiString url = "http://127.0.0.1:" + listener.Port() + "/";
+  const AnsiString documents[] = {"hello", "abcde", "line one\nline two\n"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", url)) << http->ResultString();
+    EXPECT_EQ(http->ResultCode(), 200);
+    EXPECT_EQ(http->ResultString(), "OK");
+    const AnsiString body(static_cast<const char*>(http->Document()->Memory()),
+                          static_cast<std::size_t>(http->Document()->Size()));
+    EXPECT_EQ(body, documents[i]);
+  }
+  EXPECT_EQ(HeaderValue(http->Headers(), "Content-Type"), "text/plain");
+  // The routines too.
+  net_test::TListener single;
+  single.ServeOne([&](TTCPBlockSocket& S) {
+    RequestHead(S);
+    S.SendString("HTTP/1.0 200 OK\nContent-Length: 9\n\nодин\n");
+  });
+  auto lines = MakeOwned<TStringList>();
+  ASSERT_TRUE(HttpGetText("http://127.0.0.1:" + single.Port() + "/", lines.get()));
+  EXPECT_EQ(lines->Text(), "один\n");
+}
+
+// Content-Length values that differ refuse the answer and close the
+// connection; the same value repeated is one length.
+TEST(HostileAnswers, ConflictingContentLengths) {
+  struct TCase {
+    AnsiString Lengths;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {"Content-Length: 5\r\nContent-Length: 6\r\n", false},
+      {"Content-Length: 5, 6\r\n", false},
+      {"Content-Length: 5\r\nContent-Length: 5\r\n", true},
+      {"Content-Length: 5, 5\r\n", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Lengths);
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      RequestHead(S);
+      S.SendString("HTTP/1.1 200 OK\r\n" + c.Lengths + "\r\nhello world");
+      S.RecvPacket(3000);
+    });
+    auto http = MakeOwned<THTTPSend>();
+    http->Protocol = "1.1";
+    EXPECT_EQ(http->HTTPMethod("GET", "http://127.0.0.1:" + listener.Port() + "/"), c.Accepted);
+    if (c.Accepted) {
+      EXPECT_EQ(http->Document()->Size(), 5);
+      EXPECT_NE(http->Sock()->Socket(), INVALID_SOCKET);
+    } else {
+      EXPECT_TRUE(StartsText("Conflicting Content-Length: 5", http->ResultString())) << http->ResultString();
+      EXPECT_EQ(http->Sock()->Socket(), INVALID_SOCKET);
+    }
+    http->Sock()->CloseSocket();
+  }
+}
+
+// Blanks and control characters of a URL go percent-encoded on the request
+// line, and the fragment stays with the client.
+TEST(HostileAnswers, RequestLineOfUnusualUrls) {
+  AnsiString head;
+  net_test::TListener listener;
+  listener.ServeOne([&](TTCPBlockSocket& S) {
+    head = RequestHead(S);
+    S.SendString("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  });
+  auto http = MakeOwned<THTTPSend>();
+  ASSERT_TRUE(http->HTTPMethod("GET", "http://127.0.0.1:" + listener.Port() +
+                                          "/a b\tc\x7F\x1B/файл?q=x y#frag ment"));
+  EXPECT_TRUE(StartsText("GET /a%20b%09c%7F%1B/файл?q=x%20y HTTP/1.0\r\n", head)) << head;
+  EXPECT_EQ(head.find("frag"), AnsiString::npos) << head;
+}
+
 TEST(HostileAnswers, MailAndFileRepliesStopAtTheirLimits) {
   struct TCase {
     const char* Name;
@@ -139,6 +278,148 @@ TEST(HostileAnswers, MailAndFileRepliesStopAtTheirLimits) {
     }
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(result, c.Error);
+  }
+}
+
+// An FTP server that logs anyone in and answers a transfer's command by
+// sending AData on the data connection AData's count times (0: until the
+// client goes), then "226".
+void ServeFtpData(TTCPBlockSocket& S, const AnsiString& AData, Int64 ACount) {
+  S.SendString("220 ready\r\n");
+  TTCPBlockSocket data;
+  for (;;) {
+    const AnsiString line = S.RecvString(10000);
+    if (S.LastError() != 0) return;
+    AnsiString answer = "200 OK\r\n";
+    if (StartsText("USER", line)) answer = "331 password\r\n";
+    if (StartsText("REST", line)) answer = "502 no\r\n";
+    if (StartsText("QUIT", line)) answer = "221 bye\r\n";
+    if (StartsText("EPSV", line)) {
+      data.CloseSocket();
+      data.Bind("127.0.0.1", "0");
+      data.Listen();
+      answer = "229 passive (|||" + IntToStr(data.GetLocalSinPort()) + "|)\r\n";
+    }
+    if (StartsText("LIST", line) || StartsText("NLST", line) || StartsText("RETR", line)) {
+      S.SendString("150 here\r\n");
+      if (!data.CanRead(10000)) return;
+      TTCPBlockSocket client;
+      client.SetSocket(data.Accept());
+      AnsiString block;
+      while (block.size() < 65536) block += AData;
+      for (Int64 sent = 0; client.LastError() == 0 && (ACount == 0 || sent < ACount); ++sent)
+        client.SendString(ACount == 0 ? block : AData);
+      client.CloseSocket();
+      answer = "226 done\r\n";
+    }
+    S.SendString(answer);
+  }
+}
+
+// Listings and downloads into memory stop at their ceilings; a download
+// into a file has none.
+TEST(HostileAnswers, FtpDataStopsAtItsCeilings) {
+  const AnsiString line = "-rw-r--r-- 1 u g 1 Jan 01 2020 file.txt\r\n";
+  struct TCase {
+    const char* Name;
+    std::function<bool(TFTPSend&)> Call;
+    AnsiString Error;
+    Int64 Held;  // the most the client may hold
+  };
+  const TCase cases[] = {
+      {"endless listing", [](TFTPSend& F) { return F.List("", false); }, SListingTooLarge(), MaxListingSize + 1},
+      {"endless name list", [](TFTPSend& F) { return F.List("", true); }, SListingTooLarge(), MaxListingSize + 1},
+      {"endless download into memory",
+       [](TFTPSend& F) {
+         F.MaxDataSize = 1 << 20;
+         return F.RetrieveFile("big", false);
+       },
+       "Data larger than 1048576 bytes", (1 << 20) + 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) { ServeFtpData(S, line, 0); });
+    auto ftp = MakeOwned<TFTPSend>();
+    ftp->TargetHost = "127.0.0.1";
+    ftp->TargetPort = listener.Port();
+    ftp->Timeout = 5000;
+    ASSERT_TRUE(ftp->Login()) << ftp->ResultString();
+    const auto start = Clock::now();
+    EXPECT_FALSE(c.Call(*ftp));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(ftp->ResultString(), c.Error);
+    EXPECT_EQ(ftp->ResultCode(), 0);
+    EXPECT_LE(ftp->DataStream()->Size(), c.Held);
+    EXPECT_EQ(ftp->FtpList()->Count(), 0);
+    EXPECT_EQ(ftp->Sock()->Socket(), INVALID_SOCKET);
+  }
+  // Up to the ceiling a download into memory is whole; into a file it
+  // streams past it.
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "into a file" : "into memory");
+    net_test::TListener listener;
+    const AnsiString block(1024, 'd');
+    listener.ServeOne([&](TTCPBlockSocket& S) { ServeFtpData(S, block, 3 * 1024); });
+    auto ftp = MakeOwned<TFTPSend>();
+    ftp->TargetHost = "127.0.0.1";
+    ftp->TargetPort = listener.Port();
+    ftp->MaxDataSize = 3 << 20;
+    test_support::TTempDir dir;
+    const AnsiString file = dir.File("direct.bin");
+    ftp->DirectFile = direct;
+    ftp->DirectFileName = file;
+    ASSERT_TRUE(ftp->Login()) << ftp->ResultString();
+    if (direct) ftp->MaxDataSize = 1 << 20;
+    EXPECT_TRUE(ftp->RetrieveFile("big", false)) << ftp->ResultString();
+    const Int64 size = direct ? Int64(std::filesystem::file_size(file)) : ftp->DataStream()->Size();
+    EXPECT_EQ(size, Int64(3) << 20);
+    ftp->Logout();
+  }
+}
+
+// A message or a fetch without end stops at the ceiling of what one answer
+// keeps.
+TEST(HostileAnswers, EndlessMailAnswersStopAtTheirCeiling) {
+  for (bool imap : {false, true}) {
+    SCOPED_TRACE(imap ? "IMAP" : "POP3");
+    net_test::TListener listener;
+    listener.ServeOne([&](TTCPBlockSocket& S) {
+      if (imap) {
+        Flood(S, "* OK ready\r\n", "* 1 FETCH (FLAGS (\\Seen))\r\n");
+      } else {
+        S.SendString("+OK ready\r\n");
+        S.RecvString(5000);
+        Flood(S, "+OK message follows\r\n", "a line of the message that never ends\r\n");
+      }
+    });
+    const auto start = Clock::now();
+    AnsiString result;
+    Integer held = 0;
+    if (imap) {
+      auto client = MakeOwned<TIMAPSend>();
+      client->TargetPort = listener.Port();
+      client->Timeout = 5000;
+      client->MaxAnswerSize = 1 << 20;
+      client->Sock()->Connect("127.0.0.1", listener.Port());
+      client->Sock()->RecvString(5000);
+      EXPECT_EQ(client->IMAPcommand("FETCH 1:* FLAGS"), "");
+      result = client->ResultString();
+      held = client->FullResult()->Count();
+    } else {
+      auto client = MakeOwned<TPOP3Send>();
+      client->TargetPort = listener.Port();
+      client->Timeout = 5000;
+      client->MaxAnswerSize = 1 << 20;
+      client->Sock()->Connect("127.0.0.1", listener.Port());
+      client->Sock()->RecvString(5000);
+      EXPECT_FALSE(client->CustomCommand("RETR 1", true));
+      result = client->ResultString();
+      held = client->FullResult()->Count();
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(result, SAnswerTooLarge(1 << 20));
+    EXPECT_LT(held, (1 << 20) / 48);
   }
 }
 

@@ -155,3 +155,31 @@ TEST(Mime, BinaryBodiesAndNestingLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string StreamText(TMemoryStream* AStream) {
+  return std::string(static_cast<const char*>(AStream->Memory()), static_cast<std::size_t>(AStream->Size()));
+}
+
+// A message of many small parts: each part's decoded body holds its bytes
+// alone (a whole block of 4 KB each made 20 000 parts cost 6 KB apiece).
+TEST(Mime, ManySmallPartsHoldTheirBytesAlone) {
+  std::string text = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"BB\"\r\n\r\n";
+  const int parts = 2000;
+  for (int i = 0; i < parts; ++i) text += "--BB\r\nContent-Type: text/plain\r\n\r\npart " + std::to_string(i) + "\r\n";
+  text += "--BB--\r\n";
+  auto message = MakeOwned<TMimeMess>();
+  message->Lines()->SetText(text);
+  message->DecodeMessage();
+  ASSERT_EQ(message->MessagePart()->GetSubPartCount(), parts);
+  Int64 held = 0;
+  for (Integer i = 0; i < parts; ++i) {
+    TMemoryStream* body = message->MessagePart()->GetSubPart(i)->DecodedLines();
+    EXPECT_EQ(StreamText(body), "part " + std::to_string(i) + "\r\n") << i;
+    held += body->Capacity();
+  }
+  EXPECT_LT(held, Int64(parts) * 16);
+}
+
+}  // namespace

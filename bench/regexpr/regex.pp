@@ -1,0 +1,46 @@
+{ The platform's engine over the same texts as regexbench:
+    regex PATTERN MEGABYTES needle|ab
+  prints the best of three Exec runs in milliseconds and whether it matched. }
+program regex;
+{$mode delphi}
+uses SysUtils, DateUtils, RegExpr;
+var
+  R: TRegExpr; T, Line: string; Size, I: Integer; Best, Ms: Double;
+  Start: TDateTime; Found: Boolean;
+begin
+  Size := StrToInt(ParamStr(2)) shl 20;
+  if ParamStr(3) = 'ab' then
+  begin
+    SetLength(T, Size);
+    for I := 1 to Size do
+      if Odd(I) then T[I] := 'a' else T[I] := 'b';
+  end
+  else
+  begin
+    Line := 'the quick brown fox jumps over the lazy dog 0123456789'#10;
+    T := '';
+    while Length(T) + Length(Line) < Size do T := T + Line;
+    T := T + 'needle';
+  end;
+  R := TRegExpr.Create;
+  R.Expression := ParamStr(1);
+  Best := 1e18;
+  Found := False;
+  for I := 1 to 3 do
+  begin
+    Start := Now;
+    try
+      Found := R.Exec(T);
+    except
+      on E: Exception do
+      begin
+        WriteLn('error ', E.Message);
+        Halt(1);
+      end;
+    end;
+    Ms := MilliSecondSpan(Now, Start);
+    if Ms < Best then Best := Ms;
+  end;
+  WriteLn(Format('%.1f %d', [Best, Ord(Found)]));
+  R.Free;
+end.

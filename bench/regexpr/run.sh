@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Times a regular expression over generated texts of 1, 10 and 100 MB:
+# TRegExpr (release build), the platform's engine compiled by fpc, and
+# Python 3's re.  Writes the "Regular expressions" section of bench/README.md.
+#   bench/regexpr/run.sh
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$root"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
+  -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
+nice cmake --build build/release -j4 --target regexbench >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+have_fpc=0
+if command -v fpc >/dev/null && (cd "$work" && fpc -O2 "$root/bench/regexpr/regex.pp" -o"$work/regex" >/dev/null); then
+  have_fpc=1
+fi
+# One figure: milliseconds, "no match", "error" or "> 120 s".
+run() {
+  local out
+  if ! out=$(timeout 120 "$@" 2>/dev/null); then
+    [ $? -eq 124 ] && echo "> 120 s" || echo "error"
+    return
+  fi
+  case "$out" in
+    error*) echo "error" ;;
+    *" 0") echo "${out% 0} (no match)" ;;
+    *) echo "${out% 1}" ;;
+  esac
+}
+rows=""
+for case in '.*needle|needle' '(a|b)+$|ab'; do
+  pattern="${case%|*}"
+  kind="${case##*|}"
+  for mb in 1 10 100; do
+    ours=$(run build/release/bin/regexbench "$pattern" "$mb" "$kind")
+    fpc_ms="(no fpc)"
+    [ "$have_fpc" = 1 ] && fpc_ms=$(run "$work/regex" "$pattern" "$mb" "$kind")
+    py=$(run python3 bench/regexpr/regex.py "$pattern" "$mb" "$kind")
+    rows+="| \`${pattern//|/\\|}\` | $mb MB | $ours | $fpc_ms | $py |"$'\n'
+  done
+done
+python3 - "$root/bench/README.md" "$(nproc)" "$rows" <<'PY'
+import datetime, os, sys
+readme, cores, rows = sys.argv[1:]
+section = f"""## Regular expressions
+
+`bench/regexpr/run.sh` ({datetime.date.today()}, {cores} cores, release build): `Exec` of a pattern
+(modifier s on, as by default) over a generated text, best of three runs, milliseconds.
+`.*needle` runs over lines of text ending in "needle", `(a|b)+$` over "abab...".
+
+| pattern | text | ours (TRegExpr, PCRE2) | fpc 3.2.2 `RegExpr` | Python 3 `re` |
+|---|---|---|---|---|
+{rows}
+Ours passes the whole text once in each case: "." repeats as one item
+(dot-all) and a group of single characters repeats as a class, so neither
+keeps a backtracking point per character; the time grows with the text.
+Python's `re` finds the needle from the end at once; fpc's engine runs out
+of its stack on `(a|b)+$` ("error").
+"""
+sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
+from readme_section import put_section
+put_section(readme, section)
+print(section)
+PY

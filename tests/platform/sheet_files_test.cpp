@@ -1,0 +1,252 @@
+// Damaged, empty and misnamed spreadsheet files, for every reader: a clear
+// error naming the file or the fault, never a crash, a hang or a workbook
+// made up of a damaged file's bytes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/rtl/dateutils.h"
+#include "platform/rtl/encoding.h"
+#include "platform/sheet/fpsheet.h"
+#include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
+#include "tests/support/files.h"
+
+using namespace test_support;
+
+namespace {
+
+AnsiString SampleBytes(TsSpreadsheetFormat AFormat) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteUTF8Text(0, 0, "Имя");
+  s->WriteNumber(1, 0, 0.125, nfPercentage, "0.0%");
+  s->WriteDateTime(2, 0, EncodeDate(1900, 1, 1), "dd.mm.yyyy");
+  s->WriteFormula(3, 0, "SUM(A2:A3)");
+  s->WriteBoolValue(4, 1, true);
+  return book.WriteToBytes(AFormat);
+}
+
+// The file name promises a format; the content is something else.
+TEST(SheetFiles, MisnamedFilesAreRefusedNamingWhatTheyHold) {
+  TTempDir dir;
+  TZipMemoryWriter other;
+  other.Add("readme.txt", "not a workbook");
+  const AnsiString xlsx = SampleBytes(sfOOXML);
+  struct TCase {
+    const char* Name;
+    AnsiString Data;
+    const char* Error;  // empty: the file is read
+  } cases[] = {
+      {"empty.xlsx", "", "The file \"%s\" is empty: it holds no OOXML (sfOOXML) workbook"},
+      {"empty.ods", "", "The file \"%s\" is empty: it holds no OpenDocument (sfOpenDocument) workbook"},
+      {"empty.xls", "", "The file \"%s\" is empty: it holds no Excel 97-2003 (sfExcel8) workbook"},
+      {"empty.xml", "", "The file \"%s\" is empty: it holds no Excel 2003 XML (sfExcelXML) workbook"},
+      {"text.xlsx", "Имя;Сумма\nЧай;12,5\n", "The file \"%s\" is named as OOXML (sfOOXML) but holds text or unknown data"},
+      {"text.XLS", "a,b\n1,2\n", "The file \"%s\" is named as Excel 97-2003 (sfExcel8) but holds text or unknown data"},
+      {"page.xls", "<html><body><table><tr><td>1</td></tr></table></body></html>",
+       "The file \"%s\" is named as Excel 97-2003 (sfExcel8) but holds HTML (sfHTML)"},
+      {"picture.xlsx", AnsiString("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16),
+       "The file \"%s\" is named as OOXML (sfOOXML) but holds text or unknown data"},
+      {"ods.xlsx", SampleBytes(sfOpenDocument), "The file \"%s\" is named as OOXML (sfOOXML) but holds OpenDocument (sfOpenDocument)"},
+      {"xlsx.ods", xlsx, "The file \"%s\" is named as OpenDocument (sfOpenDocument) but holds OOXML (sfOOXML)"},
+      {"xls.xlsx", SampleBytes(sfExcel8), "The file \"%s\" is named as OOXML (sfOOXML) but holds Excel 97-2003 (sfExcel8)"},
+      {"zip.xlsx", other.Finish(), "The file \"%s\" is no spreadsheet: The zip archive is neither an XLSX nor an ODS document"},
+      {"note.xml", "<?xml version=\"1.0\"?><note>hi</note>",
+       "The file \"%s\" is named as Excel 2003 XML (sfExcelXML) but holds text or unknown data"},
+      // What the names promise, or names that promise nothing.
+      {"good.xlsx", xlsx, ""},
+      {"good.xlsm", xlsx, ""},
+      {"excel2.xls", SampleBytes(sfExcel2), ""},
+      {"excel5.xls", SampleBytes(sfExcel5), ""},
+      {"download.bin", xlsx, ""},
+      {"data.csv", "Имя;Сумма\n", ""},
+      {"empty.csv", "", ""},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = dir.Write(c.Name, c.Data);
+    TsWorkbook book;
+    std::string error;
+    try {
+      book.ReadFromFile(file);
+    } catch (const RaisedException& e) {
+      EXPECT_TRUE(e.Object()->InheritsFrom(EFPSpreadsheet::StaticClass())) << c.Name;
+      error = e.Object()->Message();
+    }
+    std::string expected = c.Error;
+    if (const std::size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, file);
+    EXPECT_EQ(error, expected) << c.Name;
+    if (expected.empty() && std::string(c.Name).find("good") == 0) {
+      EXPECT_EQ(book.GetWorksheetByIndex(0)->ReadAsUTF8Text(1, 0), "12.5%");
+    }
+  }
+}
+
+// Every reader, given what is left of a good file of its own format (cut,
+// bytes flipped, nothing at all) and the other formats' files: it reads a
+// workbook or refuses with a message; the sanitizer build shows no fault.
+TEST(SheetFiles, EveryReaderRefusesDamagedFilesClearly) {
+  const TsSpreadsheetFormat formats[] = {sfOOXML, sfOpenDocument, sfExcel8, sfExcel5,          sfExcel2,
+                                         sfExcelXML, sfCSV,       sfHTML,   sfWikiTable_Pipes, sfWikiTable_WikiMedia};
+  std::vector<AnsiString> goods;
+  for (TsSpreadsheetFormat f : formats) goods.push_back(SampleBytes(f));
+  std::uint32_t seed = 56;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (std::size_t i = 0; i < std::size(formats); ++i) {
+    const TsSpreadsheetFormat f = formats[i];
+    std::vector<AnsiString> inputs = {"", AnsiString(1, '\0'), "\xD0\xCF\x11\xE0", "PK\x03\x04"};
+    const AnsiString& good = goods[i];
+    for (int k = 1; k < 24; ++k) inputs.push_back(good.substr(0, good.size() * k / 24));
+    for (int k = 0; k < 24; ++k) {
+      AnsiString bad = good;
+      for (int n = 0; n < 1 + k % 5; ++n) bad[next() % bad.size()] ^= static_cast<char>(1 + next() % 255);
+      inputs.push_back(bad);
+    }
+    for (const AnsiString& other : goods) inputs.push_back(other);
+    int refused = 0;
+    for (const AnsiString& data : inputs) {
+      TsWorkbook book;
+      try {
+        book.ReadFromBytes(data, f);
+        for (Integer w = 0; w < book.GetWorksheetCount(); ++w) {
+          TsWorksheet* s = book.GetWorksheetByIndex(w);
+          for (LongWord r = 0; r < 6; ++r)
+            for (LongWord c = 0; c < 3; ++c) s->ReadAsUTF8Text(r, c);
+        }
+      } catch (const RaisedException& e) {
+        ++refused;
+        EXPECT_FALSE(e.Object()->Message().empty()) << TsWorkbook::FormatName(f);
+      }
+    }
+    // The binary formats refuse most of what is not theirs.
+    if (f == sfOOXML || f == sfOpenDocument || f == sfExcel8 || f == sfExcel5 || f == sfExcel2)
+      EXPECT_GT(refused, 20) << TsWorkbook::FormatName(f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Nested(const std::string& AOpen, int ALevels, const std::string& AInner) {
+  std::string f;
+  for (int i = 0; i < ALevels; ++i) f += AOpen;
+  f += AInner;
+  for (int i = 0; i < ALevels; ++i) f += ')';
+  return f;
+}
+
+// Excel nests at most 64 levels; deeper formulas are refused with an error
+// of the spreadsheet, whichever way they came (a script, an XLSX or ODS file
+// read and saved as XLS), never by running out of stack.
+TEST(SheetFormulas, NestingDeeperThanExcelsIsRefusedCleanly) {
+  struct TCase {
+    std::string Formula;
+    bool Written;
+  } cases[] = {
+      {Nested("(", 30000, "1"), false},
+      {Nested("SUM(", 64, "1"), true},
+      {Nested("SUM(", 65, "1"), false},
+      {Nested("(", 64, "A1+1"), true},
+      {std::string(30000, '-') + "1", false},
+      {"--1", true},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    TsWorksheet* s = book.AddWorksheet("Лист");
+    s->WriteFormula(1, 2, c.Formula);
+    // Straight to XLS, and through the files that keep any formula text.
+    for (TsSpreadsheetFormat via : {sfExcel8, sfOOXML, sfOpenDocument}) {
+      TsWorkbook source;
+      if (via != sfExcel8) source.ReadFromBytes(book.WriteToBytes(via), via);
+      TsWorkbook& from = via == sfExcel8 ? book : source;
+      for (TsSpreadsheetFormat to : {sfExcel8, sfExcel5, sfExcel2}) {
+        const std::string where = c.Formula.substr(0, 12) + " via " + TsWorkbook::FormatName(via) + " to " + TsWorkbook::FormatName(to);
+        try {
+          const AnsiString bytes = from.WriteToBytes(to);
+          EXPECT_TRUE(c.Written) << where;
+          TsWorkbook back;
+          back.ReadFromBytes(bytes, to);
+          EXPECT_EQ(back.GetWorksheetByIndex(0)->FindCell(1, 2)->FormulaValue, c.Formula) << where;
+        } catch (const RaisedException& e) {
+          EXPECT_FALSE(c.Written) << where << ": " << e.Object()->Message();
+          EXPECT_EQ(e.Object()->Message(), "Cell C2: The formula is nested more than 64 levels deep") << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// CSV files saved by Russian spreadsheet programs: Windows-1251 (found when
+// the text is no UTF-8, or named), ";" between fields, decimal commas and
+// groups of digits apart by (no-break) spaces; UTF-16 with its mark.
+TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
+  const std::string russian = "Наименование;Сумма;Доля;Дата\r\nЯблоки;1 234,50;12,5%;31.12.2023\r\n"
+                              "Груши;-0,75;\"1,5\";1,2,3\r\n";
+  std::unique_ptr<TEncoding> cp1251(TEncoding::GetEncoding(1251));
+  std::unique_ptr<TEncoding> cp866(TEncoding::GetEncoding(866));
+  std::unique_ptr<TEncoding> utf16(TEncoding::GetEncoding(1200));
+  struct TCase {
+    const char* Title;
+    AnsiString Bytes;
+    AnsiString Encoding;
+  } cases[] = {
+      {"utf-8", russian, ""},
+      {"utf-8 with its mark", "\xEF\xBB\xBF" + russian, ""},
+      {"windows-1251 found", cp1251->GetBytes(russian), ""},
+      {"cp866 named", cp866->GetBytes(russian), "cp866"},
+      {"utf-16 with its mark", "\xFF\xFE" + utf16->GetBytes(russian), ""},
+  };
+  for (const TCase& c : cases) {
+    TsWorkbook book;
+    book.CSVEncoding = c.Encoding;
+    book.ReadFromBytes(c.Bytes, sfCSV);
+    TsWorksheet* s = book.GetWorksheetByIndex(0);
+    EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Наименование") << c.Title;
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 0), "Яблоки") << c.Title;
+    ASSERT_EQ(s->FindCell(1, 1)->ContentType, cctNumber) << c.Title;
+    EXPECT_EQ(s->ReadAsNumber(1, 1), 1234.5) << c.Title;
+    EXPECT_EQ(s->ReadAsNumber(1, 2), 0.125) << c.Title;
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 2), "12.50%") << c.Title;
+    TDateTime date = 0;
+    EXPECT_TRUE(s->ReadAsDateTime(1, 3, date)) << c.Title;
+    EXPECT_EQ(date, EncodeDate(2023, 12, 31)) << c.Title;
+    EXPECT_EQ(s->ReadAsNumber(2, 1), -0.75) << c.Title;
+    EXPECT_EQ(s->FindCell(2, 2)->ContentType, cctUTF8String) << c.Title;  // quoted: a text
+    EXPECT_EQ(s->ReadAsUTF8Text(2, 3), "1,2,3") << c.Title;
+  }
+  // A point as the separator: commas are texts.
+  TsWorkbook points;
+  points.CSVDecimalSeparator = '.';
+  points.ReadFromBytes("a;12,5;12.5\n", sfCSV);
+  EXPECT_EQ(points.GetWorksheetByIndex(0)->FindCell(0, 1)->ContentType, cctUTF8String);
+  EXPECT_EQ(points.GetWorksheetByIndex(0)->ReadAsNumber(0, 2), 12.5);
+  // Not numbers: groups of other sizes, two commas, a comma at the end.
+  TsWorkbook odd;
+  odd.ReadFromBytes("1 23,5;1,5,;12,;1 2345\n", sfCSV);
+  for (LongWord c = 0; c < 4; ++c) EXPECT_EQ(odd.GetWorksheetByIndex(0)->FindCell(0, c)->ContentType, cctUTF8String) << c;
+}
+
+// Written for them: Windows-1251 with decimal commas, as Python's csv reads it.
+TEST(SheetCSV, WrittenInTheirCodePage) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteUTF8Text(0, 0, "Яблоки");
+  s->WriteNumber(0, 1, 1234.5);
+  book.CSVEncoding = "windows-1251";
+  book.CSVDecimalSeparator = ',';
+  const AnsiString bytes = book.WriteToBytes(sfCSV);
+  std::unique_ptr<TEncoding> cp1251(TEncoding::GetEncoding(1251));
+  EXPECT_EQ(bytes, cp1251->GetBytes("Яблоки;1234,5\r\n"));
+  TsWorkbook back;
+  back.CSVEncoding = "windows-1251";
+  back.ReadFromBytes(bytes, sfCSV);
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, 0), "Яблоки");
+  EXPECT_EQ(back.GetWorksheetByIndex(0)->ReadAsNumber(0, 1), 1234.5);
+}
+
+}  // namespace
