@@ -1626,6 +1626,17 @@ bool UseGtkWhenDisplay() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   static TGtkWidgetSet* const widgetSet = new TGtkWidgetSet();
   SetWidgetSet(widgetSet);
+  // The theme's selection colours (a list's selected row) are the
+  // highlight and its text.
+  GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), nullptr, "GtkTreeView", GTK_TYPE_TREE_VIEW);
+  if (!style) style = gtk_widget_get_default_style();
+  if (style) {
+    const auto rgb = [](const GdkColor& AColor) {
+      return static_cast<LongInt>((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
+    };
+    SetThemeColor(clHighlight & 0xFF, rgb(style->base[GTK_STATE_SELECTED]));
+    SetThemeColor(clHighlightText & 0xFF, rgb(style->text[GTK_STATE_SELECTED]));
+  }
   SetMenuPeerFactory(&MakeMenuPeer);
   SetTrayPeerFactory(&MakeGtkTrayPeer);
   SetDialogProvider(GtkDialogs());

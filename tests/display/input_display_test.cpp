@@ -333,6 +333,18 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   XdotoolToEnd("key space", 200);
   EXPECT_EQ(checks->State(1), cbUnchecked);
   log.Take();
+  // The selected item in the theme's selection colour, as GTK's lists.
+  if (cairo_surface_t* shot = Photograph(xid)) {
+    const TRect row = checks->ItemRect(1);
+    const TPoint at = checks->ClientToScreen({row.Right - 8, (row.Top + row.Bottom) / 2});
+    const TPoint form = FForm->ClientToScreen({0, 0});
+    GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), nullptr, "GtkTreeView", GTK_TYPE_TREE_VIEW);
+    if (!style) style = gtk_widget_get_default_style();
+    const GdkColor& selected = style->base[GTK_STATE_SELECTED];
+    EXPECT_EQ(PixelOf(shot, at.X - form.X, at.Y - form.Y),
+              TColor((selected.red >> 8) | (selected.green & 0xFF00) | ((selected.blue >> 8) << 16)));
+    cairo_surface_destroy(shot);
+  }
 }
 
 }  // namespace input_display
