@@ -516,6 +516,17 @@ class TVpCompiler : public TComponent {
   // Without ARunDestructor the script destructor does not run (the object
   // is no longer whole).
   void FreeClassData(TObject* AInstance, bool ARunDestructor = true);
+  // --- Script records kept as values (array elements, function results)
+  // The address of a new record of the script record type AType, its
+  // fields at their initial values; it lives until the compilation is
+  // cleared.
+  Int64 NewScriptRecord(TVpType* AType);
+  // Copies into the record ATarget, field by field, the record ASource
+  // holds: a record's address, or the snapshot of a function's result (a
+  // record's SaveValue).  Anything else raises EInvalidCast.
+  void CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource);
+  // Gives every Empty element of the array AArray a new record of AType.
+  void FillScriptRecords(Variant& AArray, TVpType* AType);
   void FreeAllClassData();
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
   // The object at a script-held address, as vp_detail::CheckedObject gives

@@ -130,6 +130,8 @@ TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABound
       VarArrayFill(array->Value, Int64(0));
     } else {
       array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+      // Every element of an array of records is a record from the start.
+      if (IsScriptRecordType(AElementType)) FillScriptRecords(array->Value, AElementType);
     }
   } catch (const RaisedException& error) {
     // Bounds that make no array (too many elements, the high one below the

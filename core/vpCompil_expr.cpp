@@ -564,6 +564,7 @@ TIdentObject* TVpCompiler::MemberNode(TDesignator& AContext, TIdentObject* AMemb
     case ikField:
       node = new TFindClassVar(this);
       node->Kind = object->Kind;
+      static_cast<TFindClassVar*>(node)->Declaration = AMember;
       break;
     case ikScriptProp: {
       auto* property = new TClassProperty(this);
@@ -889,6 +890,8 @@ TIdentObject* TVpCompiler::ParseIndex(TVpCustomProc* AScope, TIdentObject* AIden
   node->SetArray(AIdent);
   node->SetName(AIdent->Name);
   auto* array = dynamic_cast<TArrayObject*>(AIdent);
+  if (auto* field = dynamic_cast<TFindClassVar*>(AIdent); field && !array)
+    array = dynamic_cast<TArrayObject*>(field->Declaration);
   TVpType* type = AIdent->ValueType;
   if (AIdent->BaseType() == btArray) type = array && array->ElementType ? array->ElementType : VariantType;
   node->SetType(type);

@@ -6,6 +6,7 @@
 #include "core/vpRtlConsts.h"
 #include "platform/classes/dispatch.h"
 #include "platform/classes/threads.h"
+#include "platform/rtl/rtlconsts.h"
 #include "platform/rtl/syserrors.h"
 
 VP_IMPLEMENT_CLASS(TClassPropObject)
@@ -454,6 +455,8 @@ TMethod TVpCustomProc::EventMethod(PTypeInfo ATypeInfo) {
 }
 
 namespace vp_detail {
+
+void RaiseIntegerArgRange() { RaiseNew<ERangeError>(RtlMsg::SRangeError); }
 
 TEventRecords::~TEventRecords() {
   for (TVpRecordBuffer* buffer : FBuffers) buffer->Free();

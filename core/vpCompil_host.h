@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -178,6 +179,22 @@ void WriteEventArg(TVpEventHandler* AHandler, Integer AIndex, const T& AArg, TEv
 
 // A script value converted to a host type (an event's argument or result, a
 // stub's argument).
+// Raises ERangeError: an integer argument outside its parameter's range.
+[[noreturn]] void RaiseIntegerArgRange();
+// AValue for an integer parameter of type T: one that the width of T holds,
+// read as signed or as unsigned (a Cardinal given -1, an Integer given
+// $FFFFFFFF, keep their bits); anything wider raises ERangeError instead of
+// being cut to its low bits.
+template <class T>
+[[gnu::always_inline]] inline Int64 CheckedIntegerArg(Int64 AValue) {
+  if constexpr (sizeof(T) < sizeof(Int64)) {
+    if (AValue < static_cast<Int64>(std::numeric_limits<std::make_signed_t<T>>::min()) ||
+        AValue > static_cast<Int64>(std::numeric_limits<std::make_unsigned_t<T>>::max()))
+      RaiseIntegerArgRange();
+  }
+  return AValue;
+}
+
 template <class T>
 void FromScriptValue(T& ATarget, const Variant& AValue) {
   if constexpr (IsObjectArg<T>)
@@ -189,7 +206,7 @@ void FromScriptValue(T& ATarget, const Variant& AValue) {
   else if constexpr (std::is_same_v<T, char>)
     ATarget = FirstCharOf(AValue);
   else if constexpr (std::is_integral_v<T>)
-    ATarget = static_cast<T>(AValue.AsInt64());
+    ATarget = static_cast<T>(CheckedIntegerArg<T>(AValue.AsInt64()));
   else if constexpr (std::is_floating_point_v<T>)
     ATarget = static_cast<T>(AValue.AsDouble());
   else if constexpr (std::is_same_v<T, AnsiString>)

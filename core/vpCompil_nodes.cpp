@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "core/vpCompil_compiler.h"
@@ -56,6 +57,17 @@ VP_IMPLEMENT_CLASS(TArrayExpression)
 VP_IMPLEMENT_CLASS(TCharArrayExpression)
 
 namespace {
+// The result of an integer operation that left the 64-bit range, carried
+// on in a Double as the Variant operation does; found in 64 bits, so that a
+// Double that rounding brought back to the lowest value (the lowest value
+// less one) becomes the next Double below it, which storing into an integer
+// refuses as it refuses the upper edge.
+[[gnu::noinline]] void OverflowedInt64(Variant& AResult) {
+  if (AResult.VType() != varDouble) return;
+  const double lowest = -9223372036854775808.0;
+  if (AResult.RawDouble() >= lowest && AResult.RawDouble() < 0)
+    AResult.SetDouble(std::nextafter(lowest, -std::numeric_limits<double>::infinity()));
+}
 
 // AValue as a 32-bit integer when it fits (the Variant operations then give
 // an Integer too).
@@ -143,9 +155,13 @@ template <class FInt, class FDouble>
         return false;
       }
       Int64 r;
-      if (lInt && rInt &&
-          VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
-        AResult.SetInt64(r);
+      if (lInt && rInt) {
+        if (VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
+          AResult.SetInt64(r);
+          return false;
+        }
+        AResult = VarOp(L, R, AOp);
+        OverflowedInt64(AResult);
         return false;
       }
       if (AOwnedLeft && AOp == opAdd && lt == varString && rt == varString) {
@@ -153,6 +169,13 @@ template <class FInt, class FDouble>
         AResult = std::move(*AOwnedLeft);
         return false;
       }
+    }
+    else if (AOp == opIntDivide && L.VType() == varInt64 && L.RawInt64() == INT64_MIN &&
+             (R.VType() == varInteger || R.VType() == varInt64) && R.RawInt64() == -1) {
+      // The lowest value div -1 (which the platform takes for a division by
+      // zero).
+      AResult.SetDouble(9223372036854775808.0);
+      return false;
     }
     AResult = VarOp(L, R, AOp);
     return false;
@@ -192,6 +215,12 @@ bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
     // Negation wraps around within the type, as the Variant operation does.
     AInt = static_cast<Integer>(0u - static_cast<Cardinal>(x));
     return true;
+  }
+  // The lowest value negated is past the highest (the platform wraps it
+  // around to itself).
+  if (value->VType() == varInt64 && value->RawInt64() == INT64_MIN) {
+    AResult.SetDouble(9223372036854775808.0);
+    return false;
   }
   AResult = -*value;
   return false;
@@ -608,7 +637,7 @@ constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
-  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray();
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType);
   return FVector != 0;
 }
 
@@ -792,7 +821,32 @@ void TArrayExpression::SetValue(const Variant& AValue) {
   SetValueOfAny(AValue);
 }
 
+void TArrayExpression::SetRecord(const Variant& AValue) {
+  Variant temp;
+  const Variant& element = Element(temp);
+  TVpClassData* data = element.IsEmpty() ? nullptr : Compiler->FindClassData(element.AsInt64());
+  if (data && data->ScriptType() == ValueType) {
+    Compiler->CopyScriptRecord(data, AValue);
+    return;
+  }
+  // No record there yet (an array made elsewhere): a new one.
+  Variant fresh = Compiler->NewScriptRecord(ValueType);
+  Compiler->CopyScriptRecord(Compiler->FindClassData(fresh.AsInt64()), AValue);
+  StoreElement(fresh);
+}
+
 [[gnu::noinline]] void TArrayExpression::SetValueOfAny(const Variant& AValue) {
+  // (An array of records is no vector of the common case: its elements
+  // come here.)
+  if (FRecordElements < 0) FRecordElements = IsScriptRecordType(ValueType);
+  if (FRecordElements) {
+    SetRecord(AValue);
+    return;
+  }
+  StoreElement(AValue);
+}
+
+void TArrayExpression::StoreElement(const Variant& AValue) {
   if (IsVector()) {
     // Written in place (the array is not shared with a copy).
     Integer index = IndexValue(Indexes[0]);
@@ -843,12 +897,26 @@ void TArrayExpression::SetValue(const Variant& AValue) {
 }
 
 void TCharArrayExpression::Evaluate(Variant& AResult) {
-  Variant v;
-  Operand->Evaluate(v);
+  // The index first, then the text, read in place (a text keeps its length
+  // in characters and whether it is ASCII, so a character is found without
+  // a walk from the start).  A 64-bit index is out of range as any other
+  // index past the end.
+  Variant temp;
+  const Variant* value;
+  Integer index;
+  const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : value->AsInt64();
+  const Variant& v = Operand->Read(temp);
+  if (v.VType() == varString && v.StrIsValidUtf8()) {
+    if (i < 1 || static_cast<std::size_t>(i) > v.StrCharCount()) {
+      AResult = AnsiString();
+      return;
+    }
+    auto [from, to] = v.StrCharBytes(static_cast<std::size_t>(i - 1));
+    Variant c(v.RawStr().substr(from, to - from));
+    AResult = std::move(c);
+    return;
+  }
   AnsiString s = v.AsString();
-  Indexes[0]->Evaluate(v);
-  // A 64-bit index is out of range as any other index past the end.
-  const Int64 i = v.AsInt64();
   if (IsValidUtf8(s)) {
     if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(s)) {
       AResult = AnsiString();
@@ -865,6 +933,29 @@ void TCharArrayExpression::Evaluate(Variant& AResult) {
 }
 
 void TCharArrayExpression::SetValue(const Variant& AValue) {
+  // A String variable's own text is written in place.
+  if (Operand->HoldsValue() && Operand->Value.VType() == varString && Operand->Value.StrIsValidUtf8()) {
+    Variant temp;
+    const Variant* value;
+    Integer index;
+    const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : value->AsInt64();
+    AnsiString c = AValue.AsString();
+    if (c.empty()) RaiseNew<ERangeError>(VpMsg::SEmptyCharacter);
+    Variant& s = Operand->Value;
+    if (s.VType() == varString && s.StrIsValidUtf8()) {
+      if (i < 1 || static_cast<std::size_t>(i) > s.StrCharCount()) RaiseNew<ERangeError>(RtlMsg::SRangeError);
+      auto [from, to] = s.StrCharBytes(static_cast<std::size_t>(i - 1));
+      s.ReplaceStrBytes(from, to - from, std::string_view(c).substr(0, Utf8Offset(c, 1)));
+      return;
+    }
+    // (The index changed the variable.)
+    AnsiString text = s.AsString();
+    if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(text)) RaiseNew<ERangeError>(RtlMsg::SRangeError);
+    std::size_t from = Utf8Offset(text, i - 1);
+    text.replace(from, Utf8Offset(text, i) - from, c.substr(0, Utf8Offset(c, 1)));
+    Operand->SetValue(text);
+    return;
+  }
   Variant v;
   Operand->Evaluate(v);
   AnsiString s = v.AsString();
@@ -941,7 +1032,8 @@ void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t 
 
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;
-  Int64 address = Operand->Read(v).AsInt64();
+  const Variant& operand = Operand->Read(v);
+  Int64 address = operand.IsArray() ? SnapshotRecord(operand) : operand.AsInt64();
   ASlot = FSlot;
   if (address == FCacheAddress && FCacheVersion == Compiler->ClassDataVersion() && address) return FCachedData;
   // Class data is found only for live objects (it goes with its object).
@@ -966,6 +1058,17 @@ TVpClassData* TFindClassVar::FindField(Int64 AAddress, Integer& ASlot) {
   FCacheVersion = Compiler->ClassDataVersion();
   FCachedData = data;
   return data;
+}
+
+Int64 TFindClassVar::SnapshotRecord(const Variant& ASnapshot) {
+  if (!IsScriptRecordType(Operand->ValueType)) return ASnapshot.AsInt64();
+  TVpClassData* data = FSnapshotRecord ? Compiler->FindClassData(FSnapshotRecord) : nullptr;
+  if (!data || data->ScriptType() != Operand->ValueType) {
+    FSnapshotRecord = Compiler->NewScriptRecord(Operand->ValueType);
+    data = Compiler->FindClassData(FSnapshotRecord);
+  }
+  Compiler->CopyScriptRecord(data, ASnapshot);
+  return FSnapshotRecord;
 }
 
 void TFindClassVar::Evaluate(Variant& AResult) {

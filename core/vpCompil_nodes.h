@@ -227,9 +227,15 @@ class TArrayObject : public TIdentObject {
   explicit TArrayObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void SetValue(const Variant& AValue) override;
   void Assign(TIdentObject* ASource) override;
+  void SaveValue(Variant& ASaved) override;
+  void RestoreValue(const Variant& ASaved) override;
   TVpType* ElementType = nullptr;
   Integer DimCount = 0;
   bool IsOpen = false;
+
+ private:
+  // SetValue of an array of script records.
+  void SetRecords(const Variant& AValue);
 };
 
 // A bracketed value list written as an argument: evaluates to a Variant
@@ -547,12 +553,18 @@ class TArrayExpression : public TIdentObject {
   bool EvaluateDoubleOfAny(double& ADouble, Variant& AResult);
   void SetValueOfAny(const Variant& AValue);
   void SetDoubleOfAny(double AValue);
+  // SetValue of an element that is a script record: the record there takes
+  // a copy of the fields.
+  [[gnu::noinline]] void SetRecord(const Variant& AValue);
+  // SetValue past the common case and the records: the element written.
+  void StoreElement(const Variant& AValue);
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
   // ... and one index is given.
   bool IsVector();
   signed char FPlainArray = -1;
   signed char FVector = -1;
+  signed char FRecordElements = -1;
 };
 
 // Character of a string (1-based, counted in UTF-8 characters).
@@ -589,6 +601,8 @@ class TFindClassVar : public TSimpleExpression {
  public:
   explicit TFindClassVar(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // The field's declaration (which knows an array field's element type).
+  TIdentObject* Declaration = nullptr;
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   void SetValue(const Variant& AValue) override;
   Variant* ArrayStorage() override;
@@ -597,6 +611,10 @@ class TFindClassVar : public TSimpleExpression {
   // The instance's data and the field's slot in it.
   TVpClassData* Field(Integer& ASlot);
   [[gnu::noinline]] TVpClassData* FindField(Int64 AAddress, Integer& ASlot);
+  // The address of a record holding the fields of ASnapshot, the value of
+  // a function whose result is a script record.
+  [[gnu::noinline]] Int64 SnapshotRecord(const Variant& ASnapshot);
+  Int64 FSnapshotRecord = 0;
   // The data found for the last address: it holds while no class data was
   // made or removed (data goes with its object, so the object is live).
   Int64 FCacheAddress = 0;
@@ -789,6 +807,7 @@ class TVpCustomProc : public TIdentObject {
   // Whether the routine's class runs its statements as Execute (a script
   // routine, not one that overrides Execute); -1 until its first Run.
   signed char FRunsBody = -1;
+  signed char FRecordResult = -1;
 };
 
 // A routine written in a script; owns its statement block.

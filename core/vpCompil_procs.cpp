@@ -137,9 +137,15 @@ void TVpCustomProc::RunBody(Variant& AResult) {
   // A statement raised: the exception is pending, the result not set.
   if (Compiler->Pending.IsSet()) [[unlikely]]
     return;
-  if (ResultIdent)
-    AResult = ResultIdent->Value;
-  else
+  if (ResultIdent) {
+    // A record result is a value: a snapshot of its fields, which restoring
+    // the locals of a recursive call or the next call leave as they are.
+    if (FRecordResult < 0) FRecordResult = ResultIdent->ClassType() == TScriptRecord::StaticClass();
+    if (FRecordResult)
+      ResultIdent->SaveValue(AResult);
+    else
+      AResult = ResultIdent->Value;
+  } else
     AResult.Clear();
   if (Compiler->OnAfterCallProc) Compiler->OnAfterCallProc(this);
 }
@@ -550,7 +556,13 @@ bool TProcCaller::FindArgumentsDirect() {
   // arguments after.
   auto copyBack = [&] {
     for (std::size_t i = 0; i < Args.size(); ++i)
-      if (Param(P, i)->ByRef) Param(P, i)->Evaluate(AValues[i]);
+      if (TIdentObject* param = Param(P, i); param->ByRef) {
+        // A record's value is its fields (its address stays the same).
+        if (param->ClassType() == TScriptRecord::StaticClass())
+          param->SaveValue(AValues[i]);
+        else
+          param->Evaluate(AValues[i]);
+      }
     AFrame.End();
     for (std::size_t i = 0; i < Args.size(); ++i)
       if (Param(P, i)->ByRef) Args[i]->SetValue(AValues[i]);

@@ -226,6 +226,11 @@ class TVpType : public TObject {
 // True for the integer types whose values need 64 bits (Int64, QWord,
 // Cardinal, LongWord, DWord... and aliases of them); false for nil.
 bool IsWideIntegerType(const TVpType* AType);
+// True for a record declared in a script (its values are copied field by
+// field); false for nil.
+inline bool IsScriptRecordType(const TVpType* AType) {
+  return AType && AType->BaseType == btClass && AType->IsRecord;
+}
 
 // --- Identifiers -------------------------------------------------------------------
 

@@ -73,11 +73,86 @@ void TEnumObject::SetValue(const Variant& AValue) {
   Value = AValue;
 }
 
+namespace {
+// The fields of a script record as a snapshot (an array of their saved
+// values), which CopyScriptRecord copies back.
+Variant RecordSnapshot(const TVpClassData* AData) {
+  Integer n = AData->FieldCount();
+  Variant snapshot = VarArrayCreate({0, n}, varVariant);
+  Variant v;
+  for (Integer i = 0; i < n; ++i) {
+    AData->SaveField(i, v);
+    snapshot.PutElement(i, v);
+  }
+  return snapshot;
+}
+}  // namespace
+
 // --- Arrays ------------------------------------------------------------------------
 
 void TArrayObject::SetValue(const Variant& AValue) {
+  if (IsScriptRecordType(ElementType) && AValue.IsArray()) {
+    SetRecords(AValue);
+    return;
+  }
   Value = AValue;
   if (IsOpen) DimCount = VarArrayDimCount(AValue);
+}
+
+void TArrayObject::SetRecords(const Variant& AValue) {
+  if (!IsOpen && Value.IsArray() && AValue.BufferIdentity() != Value.BufferIdentity() &&
+      VarArrayDimCount(AValue) == DimCount) {
+    // A static array is a value: its own records take copies of the
+    // source's.
+    Variant source = AValue;
+    std::span<Variant> from = VarArrayAllItems(source);
+    std::span<Variant> to = VarArrayAllItems(Value);
+    if (from.size() == to.size()) {
+      for (std::size_t i = 0; i < to.size(); ++i) {
+        TVpClassData* data = to[i].IsEmpty() ? nullptr : Compiler->FindClassData(to[i].AsInt64());
+        if (!data) {
+          to[i] = Compiler->NewScriptRecord(ElementType);
+          data = Compiler->FindClassData(to[i].AsInt64());
+        }
+        if (!from[i].IsEmpty()) Compiler->CopyScriptRecord(data, from[i]);
+      }
+      return;
+    }
+  }
+  // A dynamic array is shared, as the platform shares it; the elements a
+  // longer length adds are new records.
+  Value = AValue;
+  if (IsOpen) DimCount = VarArrayDimCount(AValue);
+  Compiler->FillScriptRecords(Value, ElementType);
+}
+
+void TArrayObject::SaveValue(Variant& ASaved) {
+  if (!IsScriptRecordType(ElementType) || !Value.IsArray()) return inherited::SaveValue(ASaved);
+  // The array, and a snapshot of each record in it: a recursive call of the
+  // routine whose local it is writes the same records.
+  Variant array = Value;
+  std::span<Variant> items = VarArrayAllItems(array);
+  Variant snapshots = VarArrayCreate({0, static_cast<Integer>(items.size()) - 1}, varVariant);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (TVpClassData* data = items[i].IsEmpty() ? nullptr : Compiler->FindClassData(items[i].AsInt64()))
+      snapshots.PutElement(static_cast<Integer>(i), RecordSnapshot(data));
+  ASaved = VarArrayCreate({0, 1}, varVariant);
+  ASaved.PutElement(0, Value);
+  ASaved.PutElement(1, snapshots);
+}
+
+void TArrayObject::RestoreValue(const Variant& ASaved) {
+  if (!IsScriptRecordType(ElementType) || !ASaved.IsArray() || VarArrayHighBound(ASaved, 1) != 1 ||
+      !ASaved.ElementRef(0).IsArray())
+    return inherited::RestoreValue(ASaved);
+  SetValue(ASaved.ElementRef(0));
+  const Variant& snapshots = ASaved.ElementRef(1);
+  std::span<Variant> items = VarArrayAllItems(Value);
+  for (std::size_t i = 0; i < items.size() && static_cast<Integer>(i) <= VarArrayHighBound(snapshots, 1); ++i) {
+    const Variant& snapshot = snapshots.ElementRef(static_cast<Integer>(i));
+    if (TVpClassData* data = items[i].IsEmpty() || snapshot.IsEmpty() ? nullptr : Compiler->FindClassData(items[i].AsInt64()))
+      Compiler->CopyScriptRecord(data, snapshot);
+  }
 }
 
 void TArrayObject::Assign(TIdentObject* ASource) {
@@ -86,6 +161,14 @@ void TArrayObject::Assign(TIdentObject* ASource) {
     ElementType = src->ElementType;
     DimCount = src->DimCount;
     Value = src->Value;
+    // A copy of an array of records (a field of a new instance) has records
+    // of its own.
+    if (IsScriptRecordType(ElementType) && Value.IsArray())
+      for (Variant& item : VarArrayAllItems(Value)) {
+        Variant from = std::move(item);
+        item = Compiler->NewScriptRecord(ElementType);
+        if (!from.IsEmpty()) Compiler->CopyScriptRecord(Compiler->FindClassData(item.AsInt64()), from);
+      }
   }
 }
 
@@ -255,29 +338,62 @@ void TScriptRecord::SetType(TVpType* AType) {
 }
 
 void TScriptRecord::SetValue(const Variant& AValue) {
-  Int64 address = AValue.AsInt64();
-  if (!Data || address == ObjectToAddress(Instance)) return;
-  TVpClassData* source = Compiler->FindClassData(address);
-  if (!source || source->FieldCount() < Data->FieldCount()) RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
+  if (Data) Compiler->CopyScriptRecord(Data, AValue);
+}
+
+// --- Script records kept as values ----------------------------------------------------------
+
+Int64 TVpCompiler::NewScriptRecord(TVpType* AType) {
+  auto* instance = new TObject();
+  try {
+    // Freed with its data when the compilation is cleared.
+    GetClassData(instance, AType)->ScriptMade = true;
+  } catch (...) {
+    instance->Free();
+    throw;
+  }
+  return ObjectToAddress(instance);
+}
+
+void TVpCompiler::CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource) {
+  const Integer n = ATarget->FieldCount();
+  if (ASource.IsArray()) {
+    // A function's result: the fields as its record's SaveValue gave them.
+    if (VarArrayDimCount(ASource) != 1 || VarArrayLowBound(ASource, 1) != 0 || VarArrayHighBound(ASource, 1) < n - 1)
+      RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
+    for (Integer i = 0; i < n; ++i) ATarget->RestoreField(i, ASource.ElementRef(i));
+    return;
+  }
+  Int64 address = ASource.AsInt64();
+  if (address == ObjectToAddress(ATarget->Instance)) return;
+  TVpClassData* source = FindClassData(address);
+  if (!source || source->FieldCount() < n) RaiseNew<EInvalidCast>(VpMsg::SNotAScriptRecord);
   Variant v;
-  for (Integer i = 0; i < Data->FieldCount(); ++i) {
+  for (Integer i = 0; i < n; ++i) {
     source->ReadField(i, v);
-    Data->WriteField(i, v);
+    ATarget->WriteField(i, v);
   }
 }
+
+void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType) {
+  if (!AArray.IsArray()) return;
+  // Most often every element is a record already (a length set again, an
+  // array assigned whole): nothing is written, the array is not copied.
+  std::span<const Variant> held = AArray.ItemsFromZero();
+  if (VarArrayDimCount(AArray) == 1 && held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
+      std::none_of(held.begin(), held.end(), [](const Variant& AItem) { return AItem.IsEmpty(); }))
+    return;
+  for (Variant& item : VarArrayAllItems(AArray))
+    if (item.IsEmpty()) item = NewScriptRecord(AType);
+}
+
 
 void TScriptRecord::SaveValue(Variant& ASaved) {
   if (!Data) {
     ASaved = Value;
     return;
   }
-  Integer n = Data->FieldCount();
-  ASaved = VarArrayCreate({0, n}, varVariant);
-  Variant v;
-  for (Integer i = 0; i < n; ++i) {
-    Data->SaveField(i, v);
-    ASaved.PutElement(i, v);
-  }
+  ASaved = RecordSnapshot(Data);
 }
 
 void TScriptRecord::RestoreValue(const Variant& ASaved) {
@@ -285,7 +401,7 @@ void TScriptRecord::RestoreValue(const Variant& ASaved) {
     Value = ASaved;
     return;
   }
-  for (Integer i = 0; i < Data->FieldCount(); ++i) Data->RestoreField(i, ASaved.GetElement(i));
+  Compiler->CopyScriptRecord(Data, ASaved);
 }
 
 TVpRecordBuffer* TRecFieldObject::Record() {

@@ -56,6 +56,8 @@ AnsiString FromUcs2Bytes(std::string_view S, bool ABigEndian) {
 }  // namespace
 
 Variant Call_Length(TArgs& A) {
+  // A text keeps its length in characters once counted.
+  if (A[0].VType() == varString) return static_cast<Int64>(A[0].StrCharCount());
   AnsiString temp;
   return static_cast<Int64>(Utf8Length(TextArg(A, 0, temp)));
 }
@@ -67,7 +69,12 @@ Variant Call_AnsiStrLength(TArgs& A) {
 
 Variant Call_Copy(TArgs& A) {
   AnsiString temp;
-  return Utf8Copy(TextArg(A, 0, temp), A.Int(1), A.Int(2));
+  // From and Count are taken whole, as the platform's own Copy takes them
+  // (64-bit): a From past 32 bits is beyond the last character, a Count
+  // past them beyond the end, never their low bits.
+  auto clamped = [](Int64 AValue) { return static_cast<Integer>(std::clamp<Int64>(AValue, INT32_MIN, INT32_MAX)); };
+  const Int64 from = A[1].AsInt64();
+  return Utf8Copy(TextArg(A, 0, temp), from < 1 ? 0 : clamped(from), clamped(A[2].AsInt64()));
 }
 
 Variant Call_Pos(TArgs& A) {

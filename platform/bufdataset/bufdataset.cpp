@@ -137,6 +137,7 @@ void TBufDataset::SetIndexDefs(TIndexDefs* AValue) {
 
 void TBufDataset::BuildLayout() {
   FSlots.clear();
+  FHasBlobs = false;
   const Integer count = FieldDefs()->Count();
   FMaskSize = (count + 7) / 8;
   Integer offset = FMaskSize;
@@ -151,6 +152,7 @@ void TBufDataset::BuildLayout() {
     slot.Blob = size == 0;
     slot.Type = def->DataType();
     FSlots.push_back(slot);
+    FHasBlobs = FHasBlobs || slot.Blob;
     offset += size;
   }
   FDataSize = offset;
@@ -865,7 +867,9 @@ TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
   auto row = std::make_unique<TRow>();
   row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
   for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
-  row->Blobs.assign(FSlots.size(), AnsiString());
+  // Rows of a layout without blobs keep no blob texts (a fetched row stays
+  // small).
+  if (FHasBlobs) row->Blobs.assign(FSlots.size(), AnsiString());
   TRow* added = row.get();
   FRows.push_back(std::move(row));
   FLiveRows.insert(added);
@@ -878,6 +882,25 @@ void PutRaw(Byte* P, T AValue) {
   std::memcpy(P, &AValue, sizeof AValue);
 }
 }  // namespace
+
+void TBufDataset::SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
+  const TFieldDef* def = FieldDefs()->Items(AFieldIndex);
+  auto refuse = [&] {
+    DatabaseErrorFmt("The value %s of field \"%s\" is out of the range of its type (%s)",
+                     {VarToStr(AValue), def->Name(), FieldTypeName(def->DataType()).substr(2)}, this);
+  };
+  // A text past Currency's range would turn into its smallest value.
+  if (def->DataType() == ftBCD && AValue.IsString()) {
+    Currency value;
+    bool inRange = false;
+    if (VarTextToCurrency(AValue.AsString(), value, inRange) && !inRange) refuse();
+  }
+  try {
+    SetRowValue(ARow, AFieldIndex, AValue);
+  } catch (const RaisedException&) {
+    refuse();
+  }
+}
 
 void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
   const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));

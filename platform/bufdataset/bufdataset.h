@@ -11,6 +11,7 @@
 // engine's is the one in use.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -142,8 +143,57 @@ class TBufDataset : public TDataSet {
 
   // One row: its values in the record layout, its blobs, its state in the
   // change log and, once changed, the values it was loaded with.
+  // A row's record bytes: in the row itself up to 16 bytes (a fetched row
+  // of a few numbers needs no second allocation), else on the heap.
+  class TRowBytes {
+   public:
+    TRowBytes() = default;
+    TRowBytes(const TRowBytes& AOther) { assign(AOther.data(), AOther.data() + AOther.size()); }
+    TRowBytes& operator=(const TRowBytes& AOther) {
+      if (this != &AOther) assign(AOther.data(), AOther.data() + AOther.size());
+      return *this;
+    }
+    ~TRowBytes() { Release(); }
+    void assign(std::size_t ASize, Byte AValue) {
+      Resize(ASize);
+      std::memset(data(), AValue, ASize);
+    }
+    void assign(const Byte* AFirst, const Byte* ALast) {
+      const auto size = static_cast<std::size_t>(ALast - AFirst);
+      Resize(size);
+      if (size > 0) std::memmove(data(), AFirst, size);
+    }
+    Byte* data() { return FSize > kInline ? FHeap : FInline; }
+    const Byte* data() const { return FSize > kInline ? FHeap : FInline; }
+    std::size_t size() const { return FSize; }
+    Byte& operator[](std::size_t AIndex) { return data()[AIndex]; }
+    const Byte& operator[](std::size_t AIndex) const { return data()[AIndex]; }
+    bool operator==(const TRowBytes& AOther) const {
+      return FSize == AOther.FSize && (FSize == 0 || std::memcmp(data(), AOther.data(), FSize) == 0);
+    }
+    bool operator!=(const TRowBytes& AOther) const { return !(*this == AOther); }
+
+   private:
+    static constexpr std::size_t kInline = 16;
+    void Release() {
+      if (FSize > kInline) delete[] FHeap;
+      FSize = 0;
+    }
+    void Resize(std::size_t ASize) {
+      if (ASize == FSize) return;
+      Release();
+      if (ASize > kInline) FHeap = new Byte[ASize];
+      FSize = ASize;
+    }
+    std::size_t FSize = 0;
+    union {
+      Byte FInline[kInline];
+      Byte* FHeap;
+    };
+  };
+
   struct TRow {
-    std::vector<Byte> Data;
+    TRowBytes Data;
     std::vector<AnsiString> Blobs;
     TUpdateStatus Status = usUnmodified;
     std::unique_ptr<TRow> Original;
@@ -167,6 +217,9 @@ class TBufDataset : public TDataSet {
   // bytes as strings; dates as dates), and a value written into a row.
   Variant RowValue(const TRow* ARow, Integer AFieldIndex) const;
   void SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue);
+  // A value a statement fetched written into a row; one its field type
+  // cannot hold raises an error that names the field and the value.
+  void SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue);
 
  protected:
   // Drops the rows and lays out an empty set of the current field
@@ -283,6 +336,8 @@ class TBufDataset : public TDataSet {
   std::vector<std::unique_ptr<TRow>> FRows;
   std::vector<TRow*> FOrder;
   std::unordered_set<const TRow*> FLiveRows;
+  // Whether the layout holds a blob slot (rows without keep no blob texts).
+  bool FHasBlobs = false;
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
   Integer FCursor = -1;

@@ -775,6 +775,8 @@ Integer TDataSet::MoveByImpl(Integer ADistance, Integer& AMoved) {
 }
 
 void TDataSet::Resync(TResyncMode AMode) {
+  // A closed dataset has no record buffers to fill.
+  if (FState == dsInactive) CheckActive();
   if (FIsUniDirectional) return;
   if (AMode.Contains(rmExact)) {
     if (GetRecord(FBuffers[static_cast<std::size_t>(FRecordCount)], gmCurrent, false) != grOK)

@@ -737,6 +737,9 @@ class TBlobField : public TField {
   void SaveToStream(TStream* AStream);
   // The contents as bytes (the blob's own bytes, untranslated).
   AnsiString BlobBytes();
+  // The dataset's blob stream of the field (an error for a field without
+  // a dataset; nil when the dataset gives none).
+  TStream* OpenBlob(TBlobStreamMode AMode);
 
  protected:
   AnsiString GetAsString() override;

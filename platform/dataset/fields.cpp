@@ -1158,8 +1158,13 @@ void TBlobField::CheckTypeSize(Integer AValue) {
   if (AValue < 0) DatabaseErrorFmt(DbMsg::SInvalidFieldSize, {AValue});
 }
 
+TStream* TBlobField::OpenBlob(TBlobStreamMode AMode) {
+  if (!FDataSet) DatabaseErrorFmt(DbMsg::SNoDataset, {FFieldName});
+  return FDataSet->CreateBlobStream(this, AMode);
+}
+
 AnsiString TBlobField::BlobBytes() {
-  TStream* stream = FDataSet->CreateBlobStream(this, bmRead);
+  TStream* stream = OpenBlob(bmRead);
   if (!stream) return "";
   TOwned<TStream> owned(stream);
   AnsiString s(static_cast<std::size_t>(stream->Size()), '\0');
@@ -1169,7 +1174,7 @@ AnsiString TBlobField::BlobBytes() {
 }
 
 Integer TBlobField::BlobSize() {
-  TStream* stream = FDataSet->CreateBlobStream(this, bmRead);
+  TStream* stream = OpenBlob(bmRead);
   if (!stream) return 0;
   TOwned<TStream> owned(stream);
   return static_cast<Integer>(stream->Size());
@@ -1195,7 +1200,7 @@ void TBlobField::GetText(AnsiString& AText, bool) {
 }
 
 void TBlobField::SetAsStringImpl(const AnsiString& AValue) {
-  TStream* stream = FDataSet->CreateBlobStream(this, bmWrite);
+  TStream* stream = OpenBlob(bmWrite);
   if (!stream) return;
   TOwned<TStream> owned(stream);
   if (!AValue.empty()) stream->WriteBuffer(AValue.data(), static_cast<Int64>(AValue.size()));
@@ -1215,7 +1220,7 @@ void TBlobField::SetVarValue(const Variant& AValue) {
 }
 
 void TBlobField::LoadFromStream(TStream* AStream) {
-  TStream* stream = FDataSet->CreateBlobStream(this, bmWrite);
+  TStream* stream = OpenBlob(bmWrite);
   if (!stream) return;
   TOwned<TStream> owned(stream);
   stream->CopyFrom(AStream, 0);
@@ -1227,7 +1232,7 @@ void TBlobField::LoadFromFile(const AnsiString& AFileName) {
 }
 
 void TBlobField::SaveToStream(TStream* AStream) {
-  TStream* stream = FDataSet->CreateBlobStream(this, bmRead);
+  TStream* stream = OpenBlob(bmRead);
   if (!stream) return;
   TOwned<TStream> owned(stream);
   stream->SetPosition(0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/classes/streams.h"
 #include "platform/rtl/dateutils.h"
@@ -106,16 +107,14 @@ void TIBDatabase::BeforeDestruction() {
     ForceClose();
   } catch (...) {
   }
-  for (TIBTransaction* transaction : std::vector(FTransactions)) {
-    transaction->RemoveFreeNotification(this);
-    transaction->DatabaseGone(this);
-  }
-  FTransactions.clear();
-  for (TDataSet* dataSet : FDataSets) dataSet->RemoveFreeNotification(this);
-  FDataSets.clear();
-  if (FDefaultTransaction) FDefaultTransaction->RemoveFreeNotification(this);
-  FDefaultTransaction = nullptr;
+  for (TIBTransaction* transaction : std::vector(FTransactions)) transaction->DatabaseGone(this);
+  // The transactions, datasets and statements hear of the free (inherited)
+  // and drop their links to this database.
   inherited::BeforeDestruction();
+  for (TObject* object : std::exchange(FSQLObjects, {})) static_cast<TIBBase*>(object)->Forget(this);
+  FTransactions.clear();
+  FDataSets.clear();
+  FDefaultTransaction = nullptr;
   FreeAndNil(FParams);
 }
 
@@ -145,7 +144,8 @@ void TIBDatabase::SetDatabaseName(const AnsiString& AValue) {
 
 void TIBDatabase::SetDefaultTransaction(TIBTransaction* AValue) {
   if (AValue == FDefaultTransaction) return;
-  if (FDefaultTransaction) FDefaultTransaction->RemoveFreeNotification(this);
+  // The previous one stays in the list of transactions, whose free this
+  // database must still hear of: its notification stays.
   FDefaultTransaction = AValue;
   if (AValue) {
     AValue->FreeNotification(this);
@@ -158,8 +158,8 @@ void TIBDatabase::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
   if (AComponent == FDefaultTransaction) FDefaultTransaction = nullptr;
-  RemoveFrom(FTransactions, static_cast<TIBTransaction*>(AComponent));
-  RemoveFrom(FDataSets, static_cast<TDataSet*>(AComponent));
+  if (auto* transaction = dynamic_cast<TIBTransaction*>(AComponent)) RemoveFrom(FTransactions, transaction);
+  if (auto* dataSet = dynamic_cast<TDataSet*>(AComponent)) RemoveFrom(FDataSets, dataSet);
 }
 
 void TIBDatabase::Loaded() {
@@ -401,11 +401,11 @@ void TIBTransaction::BeforeDestruction() {
   }
   DropStatements();
   FAttachments.clear();
-  for (TIBDatabase* database : std::vector(FDatabases)) database->RemoveFreeNotification(this);
-  FDatabases.clear();
-  if (FDefaultDatabase) FDefaultDatabase->RemoveFreeNotification(this);
-  FDefaultDatabase = nullptr;
+  // The databases and statements hear of the free (inherited).
   inherited::BeforeDestruction();
+  for (TObject* object : std::exchange(FSQLObjects, {})) static_cast<TIBBase*>(object)->Forget(this);
+  FDatabases.clear();
+  FDefaultDatabase = nullptr;
   FreeAndNil(FParams);
 }
 
@@ -427,7 +427,8 @@ void TIBTransaction::SetActive(bool AValue) {
 
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* AValue) {
   if (AValue == FDefaultDatabase) return;
-  if (FDefaultDatabase) FDefaultDatabase->RemoveFreeNotification(this);
+  // The previous one stays in the list of databases, whose free this
+  // transaction must still hear of: its notification stays.
   FDefaultDatabase = AValue;
   if (AValue) {
     AValue->FreeNotification(this);
@@ -438,7 +439,8 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* AValue) {
 void TIBTransaction::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
-  auto* database = static_cast<TIBDatabase*>(AComponent);
+  auto* database = dynamic_cast<TIBDatabase*>(AComponent);
+  if (!database) return;
   if (std::find(FDatabases.begin(), FDatabases.end(), database) != FDatabases.end() || database == FDefaultDatabase) {
     DatabaseGone(database);
     RemoveFrom(FDatabases, database);
@@ -615,6 +617,14 @@ TIBBase::~TIBBase() {
   SetTransaction(nullptr);
 }
 
+void TIBBase::Forget(const TObject* AGone) {
+  if (AGone == FDatabase) FDatabase = nullptr;
+  if (AGone == FTransaction) {
+    if (OnConnectionLost) OnConnectionLost();
+    FTransaction = nullptr;
+  }
+}
+
 void TIBBase::CheckDatabase() {
   if (!FDatabase) IBClientError("Database not assigned");
   FDatabase->CheckActive();
@@ -728,6 +738,8 @@ void TIBXSQLVAR::SetAsInt64(Int64 AValue) { SetValue(Variant(AValue), ftLargeint
 AnsiString TIBXSQLVAR::AsString() const {
   if (IsNull()) return AnsiString();
   if (FValue.IsBoolean()) return FValue.RawBool() ? "True" : "False";
+  // A scaled integer's exact digits (a variant's text of a currency keeps 15).
+  if (FValue.VType() == varCurrency) return CurrToStr(FValue.RawCurrency());
   return FValue.AsString();
 }
 void TIBXSQLVAR::SetAsString(const AnsiString& AValue) { SetValue(Variant(AValue), ftString); }

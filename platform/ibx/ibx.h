@@ -256,6 +256,10 @@ class TIBBase : public TObject {
   zdbc::TDriverConnection& Driver();
   // Called when the attachment the owner prepared on goes.
   std::function<void()> OnConnectionLost;
+  // The database or transaction is being freed: the link goes nil (its
+  // owner may have taken it from the database's default transaction
+  // without hearing of the free).
+  void Forget(const TObject* AGone);
 
  private:
   TObject* FOwner;

@@ -218,7 +218,7 @@ void TIBCustomDataSet::InternalOpen() {
     PrepareRows();
     for (bool more = !FQSelect->Eof(); more; more = FQSelect->Next() != nullptr) {
       TRow* row = AppendFetchedRow();
-      for (Integer c = 0; c < columns->Count(); ++c) SetRowValue(row, c, columns->Vars(c)->AsVariant());
+      for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(row, c, columns->Vars(c)->AsVariant());
     }
     FQSelect->Close();
   }
@@ -406,7 +406,8 @@ std::vector<AnsiString> TIBCustomDataSet::KeyColumns() {
   return keys;
 }
 
-void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount) {
+void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount,
+                                 bool AKeyed) {
   TIBSQL* query = FQuery[AKind];
   query->Close();
   if (Trim(query->SQL()->Text()) != Trim(ASQL)) query->SQL()->SetText(ASQL);
@@ -433,8 +434,33 @@ void TIBCustomDataSet::RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow
     else
       param->SetAsVariant(value);
   }
-  query->ExecQuery();
-  if (ACheckCount && query->RowsAffected() == 0) IBClientError("Record not found or changed by another user");
+  static const char* const kChanged = "Record not found or changed by another user";
+  if (!ACheckCount || AKeyed) {
+    query->ExecQuery();
+    if (ACheckCount && query->RowsAffected() == 0) IBClientError(kChanged);
+    return;
+  }
+  auto direct = [&](const AnsiString& AText) {
+    TOwned<TIBSQL> step = MakeOwned<TIBSQL>(nullptr);
+    step->SetDatabase(query->Database());
+    step->SetTransaction(query->Transaction());
+    step->SetParamCheck(false);
+    step->SQL()->SetText(AText);
+    step->ExecQuery();
+  };
+  direct("savepoint VP_ONE_ROW");
+  try {
+    query->ExecQuery();
+  } catch (...) {
+    try {
+      direct("rollback to savepoint VP_ONE_ROW");
+    } catch (...) {
+    }
+    throw;
+  }
+  const Integer rows = query->RowsAffected();
+  direct(rows <= 1 ? "release savepoint VP_ONE_ROW only" : "rollback to savepoint VP_ONE_ROW");
+  if (rows != 1) IBClientError(kChanged);
 }
 
 bool TIBCustomDataSet::ApplyRecUpdate(TRow* ARow, TUpdateKind AKind) {
@@ -483,9 +509,11 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
   auto marker = [&](const AnsiString& APrefix, Integer AIndex) {
     return ":" + zdbc::QuoteIdentifier(zdbc::sdFirebird, APrefix + FieldDefs()->Items(AIndex)->Name());
   };
+  bool keyed = true;
   auto where = [&] {
     std::vector<Integer> keys;
     for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+    keyed = !keys.empty();
     if (keys.empty())
       for (Integer i = 0; i < count; ++i) {
         const TFieldType type = FieldDefs()->Items(i)->DataType();
@@ -530,7 +558,7 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
     }
     case ukDelete: sql = "delete from " + table + where(); break;
   }
-  RunUpdate(AKind, sql, ARow, AKind != ukInsert);
+  RunUpdate(AKind, sql, ARow, AKind != ukInsert, keyed);
   return true;
 }
 

@@ -191,7 +191,10 @@ class TIBCustomDataSet : public TBufDataset {
  private:
   AnsiString FSyncedSelect;
   bool FSynced = false;
-  void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount);
+  // Without AKeyed (a where clause of every column, which equal rows
+  // share) a checked statement runs after a savepoint and is taken back
+  // when it touched more than one row.
+  void RunUpdate(TUpdateKind AKind, const AnsiString& ASQL, TRow* ARow, bool ACheckCount, bool AKeyed = true);
   bool ApplyRowChange(TRow* ARow, TUpdateKind AKind);
   TIBBase* FBase;
   TIBSQL* FQSelect;

@@ -651,6 +651,15 @@ AnsiString TIBExtract::GetArrayField(const AnsiString& AFieldName) {
   return bounds.empty() ? bounds : bounds + "]";
 }
 
+namespace {
+
+// A blob's segment size, as isql writes it after the type.
+AnsiString SegmentSize(Integer AFieldType, Integer ASegmentLength) {
+  return AFieldType == 261 && ASegmentLength > 0 ? " SEGMENT SIZE " + IntToStr(ASegmentLength) : AnsiString();
+}
+
+}  // namespace
+
 AnsiString TIBExtract::GetFieldType(Integer AFieldType, Integer AFieldSubType, Integer AFieldScale, Integer AFieldSize,
                                     Integer AFieldPrec, Integer AFieldLen) {
   // Exact numbers of a scale or a sub-type: NUMERIC and DECIMAL.
@@ -709,7 +718,7 @@ void TIBExtract::ExtractTable(const AnsiString& AName, std::vector<AnsiString>* 
       "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_length, 0), coalesce(f.rdb$field_precision, 0), "
       "coalesce(f.rdb$character_length, 0), coalesce(rf.rdb$null_flag, 0), rf.rdb$default_source, "
       "trim(rf.rdb$field_source), f.rdb$computed_source, coalesce(f.rdb$character_set_id, -1), "
-      "coalesce(f.rdb$dimensions, 0) from "
+      "coalesce(f.rdb$dimensions, 0), coalesce(f.rdb$segment_length, 0) from "
       "rdb$relation_fields rf join rdb$fields f on "
       "f.rdb$field_name = rf.rdb$field_source "
       "where rf.rdb$relation_name = :name order by rf.rdb$field_position");
@@ -737,7 +746,9 @@ void TIBExtract::ExtractTable(const AnsiString& AName, std::vector<AnsiString>* 
     // An array column: its bounds after the type.
     if (columns->Fields(12)->AsInteger() > 0) type += GetArrayField(source);
     const Integer typeCode = columns->Fields(1)->AsInteger(), charset = columns->Fields(11)->AsInteger();
-    if ((typeCode == 14 || typeCode == 37) && charset >= 0 && charset != defaultCharset)
+    type += SegmentSize(typeCode, columns->Fields(13)->AsInteger());
+    if ((typeCode == 14 || typeCode == 37 || (typeCode == 261 && columns->Fields(2)->AsInteger() == 1)) &&
+        charset >= 0 && charset != defaultCharset)
       type += " " + GetCharacterSets(charset, 0, false);
     AnsiString line = column + " " + (source.rfind("RDB$", 0) != 0 ? quoted(source) : type);
     const AnsiString defaultSource = Trim(columns->Fields(8)->AsString());
@@ -938,7 +949,7 @@ void TIBExtract::ExtractDomain(const AnsiString& AName, std::vector<AnsiString>*
       "select trim(rdb$field_name), rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_scale, 0), "
       "coalesce(rdb$field_length, 0), coalesce(rdb$field_precision, 0), coalesce(rdb$character_length, 0), "
       "coalesce(rdb$null_flag, 0), rdb$default_source, rdb$validation_source, coalesce(rdb$dimensions, 0), "
-      "coalesce(rdb$character_set_id, -1) from rdb$fields where "
+      "coalesce(rdb$character_set_id, -1), coalesce(rdb$segment_length, 0) from rdb$fields where "
       "coalesce(rdb$system_flag, 0) = 0 and rdb$field_name not starting with 'RDB$' and (cast(:name as varchar(252)) = '' or "
       "rdb$field_name = :name) order by rdb$field_name",
       AName, "Domain");
@@ -953,7 +964,9 @@ void TIBExtract::ExtractDomain(const AnsiString& AName, std::vector<AnsiString>*
     if (query->Fields(10)->AsInteger() > 0) text += GetArrayField(query->Fields(0)->AsString());
     // Texts in another character set than the database's name theirs.
     const Integer type = query->Fields(1)->AsInteger(), charset = query->Fields(11)->AsInteger();
-    if ((type == 14 || type == 37) && charset >= 0 && charset != defaultCharset)
+    text += SegmentSize(type, query->Fields(12)->AsInteger());
+    if ((type == 14 || type == 37 || (type == 261 && query->Fields(2)->AsInteger() == 1)) && charset >= 0 &&
+        charset != defaultCharset)
       text += " " + GetCharacterSets(charset, 0, false);
     const AnsiString defaultSource = Trim(query->Fields(8)->AsString());
     const bool notNull = query->Fields(7)->AsInteger() != 0;

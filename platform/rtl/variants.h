@@ -105,6 +105,19 @@ struct TVarRep {
 };
 struct TVarStrRep : TVarRep {
   AnsiString S;
+  // What is known of S's characters, worked out when first asked and
+  // forgotten whenever S changes (Changed): its length in characters (-1:
+  // not known), whether it is well-formed UTF-8 (-1: not known), and the
+  // character found last by index and its byte (a walk from there to a
+  // near index is short).
+  mutable std::int64_t Chars = -1;
+  mutable signed char Valid = -1;
+  mutable std::size_t MarkChar = 0, MarkByte = 0;
+  void Changed() noexcept {
+    Chars = -1;
+    Valid = -1;
+    MarkChar = MarkByte = 0;
+  }
 };
 struct TVarUStrRep : TVarRep {
   UnicodeString S;
@@ -233,6 +246,19 @@ class Variant {
   // varString.
   const AnsiString& RawAnsi() const noexcept { return static_cast<vp_detail::TVarStrRep*>(FRep)->S; }
   std::string_view RawStr() const noexcept { return RawAnsi(); }
+  // For a String (varString): its length in characters (Utf8Length), and
+  // whether its bytes are well-formed UTF-8, each found once for the text
+  // and kept with it while it does not change.
+  std::size_t StrCharCount() const;
+  bool StrIsValidUtf8() const;
+  // The bytes [first, second) of the character AIndex (from 0, below
+  // StrCharCount) of a String that is well-formed UTF-8: an ASCII text is
+  // indexed directly, another is walked from the character found last.
+  std::pair<std::size_t, std::size_t> StrCharBytes(std::size_t AIndex) const;
+  // Replaces the bytes [AFrom, AFrom + ACount) of a String with AText, in
+  // place when nothing shares the text (an ASCII byte for an ASCII byte
+  // keeps what the text knows of its characters).
+  void ReplaceStrBytes(std::size_t AFrom, std::size_t ACount, std::string_view AText);
   // varOleStr, varUString.
   const UnicodeString& RawUStr() const noexcept {
     return static_cast<vp_detail::TVarUStrRep*>(FRep)->S;
@@ -434,6 +460,10 @@ void VarArrayRedim(Variant& A, Integer AHighBound);
 // Sets every element of the array to AValue (stored as VarArrayPut stores
 // it).
 void VarArrayFill(Variant& A, const Variant& AValue);
+// Every element of the array A, of any number of dimensions, in storage
+// order (row-major), made unique first (copy on write); each element holds
+// a value of the element type or is Empty.
+std::span<Variant> VarArrayAllItems(Variant& A);
 // One index per dimension.  A value written to a typed array is converted to
 // the element type; an array of Variants stores a String as an OleStr, as the
 // platform does.  Neither kind can store a QWord.

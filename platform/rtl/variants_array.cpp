@@ -153,6 +153,7 @@ TVarStrRep* NewStrRep(AnsiString&& AValue) {
     rep = new TVarStrRep();
   }
   rep->S = std::move(AValue);
+  rep->Changed();
   return rep;
 }
 
@@ -284,6 +285,7 @@ Variant& Variant::Append(std::string_view AText) {
   auto* rep = static_cast<TVarStrRep*>(FRep);
   if (rep->RefCount.load(std::memory_order_acquire) == 1) {
     rep->S.append(AText);
+    rep->Changed();
   } else {
     AnsiString joined;
     joined.reserve(rep->S.size() + AText.size());
@@ -291,6 +293,72 @@ Variant& Variant::Append(std::string_view AText) {
     *this = Variant(std::move(joined));
   }
   return *this;
+}
+
+// --- Characters of a text ---------------------------------------------------
+// (What a text knows of its characters is kept while one thread runs; with
+// more, every question is answered from the bytes.)
+
+std::size_t Variant::StrCharCount() const {
+  const auto* rep = static_cast<const TVarStrRep*>(FRep);
+  if (rep->Chars >= 0) return static_cast<std::size_t>(rep->Chars);
+  const std::size_t n = Utf8Length(rep->S);
+  if (!IsMultiThread) rep->Chars = static_cast<std::int64_t>(n);
+  return n;
+}
+
+bool Variant::StrIsValidUtf8() const {
+  const auto* rep = static_cast<const TVarStrRep*>(FRep);
+  if (rep->Valid >= 0) return rep->Valid != 0;
+  const bool valid = IsValidUtf8(rep->S);
+  if (!IsMultiThread) rep->Valid = valid ? 1 : 0;
+  return valid;
+}
+
+std::pair<std::size_t, std::size_t> Variant::StrCharBytes(std::size_t AIndex) const {
+  const auto* rep = static_cast<const TVarStrRep*>(FRep);
+  const std::string_view s = rep->S;
+  if (StrCharCount() == s.size()) return {AIndex, AIndex + 1};
+  std::size_t byte;
+  if (IsMultiThread) {
+    byte = Utf8Offset(s, AIndex);
+  } else if (AIndex >= rep->MarkChar) {
+    byte = rep->MarkByte + Utf8Offset(s.substr(rep->MarkByte), AIndex - rep->MarkChar);
+  } else if (rep->MarkChar - AIndex < AIndex) {
+    // Back from the mark over whole characters (the text is well-formed).
+    byte = rep->MarkByte;
+    for (std::size_t k = rep->MarkChar; k > AIndex; --k) {
+      --byte;
+      while (byte > 0 && (static_cast<unsigned char>(s[byte]) & 0xC0) == 0x80) --byte;
+    }
+  } else {
+    byte = Utf8Offset(s, AIndex);
+  }
+  if (!IsMultiThread) {
+    rep->MarkChar = AIndex;
+    rep->MarkByte = byte;
+  }
+  const std::size_t end = std::min(s.size(), byte + static_cast<std::size_t>(Utf8SeqLen(static_cast<unsigned char>(s[byte]))));
+  return {byte, end};
+}
+
+void Variant::ReplaceStrBytes(std::size_t AFrom, std::size_t ACount, std::string_view AText) {
+  auto* rep = static_cast<TVarStrRep*>(FRep);
+  if (rep->RefCount.load(std::memory_order_acquire) != 1) {
+    AnsiString copy = rep->S;
+    copy.replace(AFrom, ACount, AText);
+    *this = Variant(std::move(copy));
+    return;
+  }
+  auto ascii = [](std::string_view AText) {
+    return std::all_of(AText.begin(), AText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ACount == AText.size() && ascii(AText) && ascii(std::string_view(rep->S).substr(AFrom, ACount))) {
+    std::memcpy(rep->S.data() + AFrom, AText.data(), ACount);
+    return;
+  }
+  rep->S.replace(AFrom, ACount, AText);
+  rep->Changed();
 }
 
 Variant& Variant::operator+=(const Variant& A) {
@@ -377,6 +445,12 @@ void VarArrayFill(Variant& A, const Variant& AValue) {
   TVarArrayRep& rep = UniqueArray(A);
   const Variant stored = StoredValue(rep.ElemType, AValue);
   for (Variant& item : rep.Items) item = stored;
+}
+
+std::span<Variant> VarArrayAllItems(Variant& A) {
+  CheckedArray(A);
+  TVarArrayRep& rep = UniqueArray(A);
+  return {rep.Items.data(), rep.Items.size()};
 }
 
 Variant VarArrayGet(const Variant& A, std::span<const Integer> AIndices) { return GetAt(A, AIndices); }

@@ -80,8 +80,7 @@ void TZAbstractConnection::BeforeDestruction() {
   } catch (...) {
     DropDriver();
   }
-  // The datasets keep no pointer to a freed connection.
-  for (const auto& entry : std::vector(FDataSets)) entry.first->RemoveFreeNotification(this);
+  // The datasets hear of the free (inherited) and drop their link.
   inherited::BeforeDestruction();
   FreeAndNil(FProperties);
 }

@@ -281,7 +281,7 @@ void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
   const Integer count = static_cast<Integer>(columns.size());
   while (AResult.Next()) {
     TRow* row = AppendFetchedRow();
-    for (Integer c = 0; c < count; ++c) SetRowValue(row, c, AResult.Value(c));
+    for (Integer c = 0; c < count; ++c) SetFetchedValue(row, c, AResult.Value(c));
   }
 }
 
@@ -516,10 +516,42 @@ std::vector<AnsiString> TZAbstractDataset::KeyColumns() {
 }
 
 void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams,
-                                   bool ACheckCount) {
+                                   bool ACheckCount, bool AKeyed) {
+  static const char* const kChanged = "Record not found or changed by another user";
   Int64 rows = -1;
-  FConnection->RunSQL(ASQL, AParams, rows);
-  if (ACheckCount && rows == 0) Raise(new EZDatabaseError("Record not found or changed by another user"));
+  if (!ACheckCount || AKeyed) {
+    FConnection->RunSQL(ASQL, AParams, rows);
+    if (ACheckCount && rows == 0) Raise(new EZDatabaseError(kChanged));
+    return;
+  }
+  zdbc::TDriverConnection& driver = FConnection->Driver();
+  const bool own = !FConnection->InTransaction();
+  const AnsiString savepoint = "vp_one_row";
+  Int64 ignored = 0;
+  if (own)
+    driver.SetAutoCommit(false);
+  else
+    FConnection->RunSQL("savepoint " + savepoint, {}, ignored);
+  // Ends what was begun: keeps the change, or takes it back.
+  auto finish = [&](bool AKeep) {
+    if (own) {
+      AKeep ? driver.Commit() : driver.Rollback();
+      driver.SetAutoCommit(true);
+    } else {
+      FConnection->RunSQL((AKeep ? "release savepoint " : "rollback to savepoint ") + savepoint, {}, ignored);
+    }
+  };
+  try {
+    FConnection->RunSQL(ASQL, AParams, rows);
+  } catch (...) {
+    try {
+      finish(false);
+    } catch (...) {
+    }
+    throw;
+  }
+  finish(rows <= 1);
+  if (rows != 1) Raise(new EZDatabaseError(kChanged));
 }
 
 void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
@@ -537,10 +569,15 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
     return ":P" + IntToStr(static_cast<Integer>(values.size()));
   };
   auto column = [&](Integer AIndex) { return zdbc::QuoteIdentifier(dialect, FieldDefs()->Items(AIndex)->Name()); };
+  bool keyed = true;
   auto where = [&]() {
     std::vector<Integer> keys;
-    if (FWhereMode == wmWhereKeyOnly)
-      for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+    for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
+    // The key compared alone, or with every other column (wmWhereAll);
+    // catalogs this dataset cannot read keys from are trusted as before.
+    keyed = !keys.empty() || (dialect != zdbc::sdSQLite && dialect != zdbc::sdPostgreSQL &&
+                              dialect != zdbc::sdMySQL && dialect != zdbc::sdFirebird);
+    if (FWhereMode != wmWhereKeyOnly) keys.clear();
     if (keys.empty())
       for (Integer i = 0; i < count; ++i) {
         const TFieldType type = FieldDefs()->Items(i)->DataType();
@@ -580,11 +617,15 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
         sets += (sets.empty() ? "" : ", ") + column(i) + " = " + marker(value, FieldDefs()->Items(i)->DataType());
       }
       if (sets.empty()) return;
-      const AnsiString sql = "update " + table + " set " + sets;
-      RunChecked(sql + where(), values, true);
+      const AnsiString sql = "update " + table + " set " + sets + where();
+      RunChecked(sql, values, true, keyed);
       break;
     }
-    case ukDelete: RunChecked("delete from " + table + where(), values, true); break;
+    case ukDelete: {
+      const AnsiString sql = "delete from " + table + where();
+      RunChecked(sql, values, true, keyed);
+      break;
+    }
   }
 }
 

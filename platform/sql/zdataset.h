@@ -157,9 +157,13 @@ class TZAbstractDataset : public TZAbstractRODataset {
 
  private:
   void ApplyGenerated(TRow* ARow, TUpdateKind AKind);
-  // Runs a statement of several rows' application; the count of rows it
-  // touched must be one.
-  void RunChecked(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams, bool ACheckCount);
+  // Runs a statement of a row's application; with ACheckCount the count of
+  // rows it touched must be one.  Without AKeyed (its where clause compares
+  // every column, which equal rows share) it runs where it can be taken
+  // back (a transaction of its own, else a savepoint) and is taken back
+  // when it touched more than one row.
+  void RunChecked(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams, bool ACheckCount,
+                  bool AKeyed = true);
   bool FCachedUpdates = false;
   TZUpdateSQL* FUpdateObject = nullptr;
   TZWhereMode FWhereMode = wmWhereKeyOnly;

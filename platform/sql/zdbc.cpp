@@ -4,9 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
@@ -504,9 +506,27 @@ AnsiString CurrencyToSQL(Currency AValue) {
 }
 
 TFieldType NumericFieldType(Integer APrecision, Integer AScale) {
+  if (APrecision > 18 || AScale > 4) return ftString;
   if (AScale <= 0) return APrecision > 9 || APrecision == 0 ? ftLargeint : ftInteger;
-  if (AScale <= 4 && APrecision <= 18) return ftBCD;
-  return ftFloat;
+  return ftBCD;
+}
+
+void SetNumericType(TColumnInfo& AColumn) {
+  AColumn.Type = NumericFieldType(AColumn.Precision, AColumn.Scale);
+  // Digits, sign and point.
+  if (AColumn.Type == ftString) AColumn.Size = std::max<Integer>(AColumn.Precision, AColumn.Scale + 1) + 2;
+}
+
+AnsiString ScaledText(Int64 AValue, Integer AScale) {
+  const bool negative = AValue < 0;
+  AnsiString digits = std::to_string(negative ? static_cast<QWord>(0) - static_cast<QWord>(AValue)
+                                              : static_cast<QWord>(AValue));
+  if (AScale > 0) {
+    const std::size_t scale = static_cast<std::size_t>(AScale);
+    if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+    digits.insert(digits.size() - scale, 1, '.');
+  }
+  return negative ? "-" + digits : digits;
 }
 
 Variant DecimalValue(std::string_view AText, TFieldType AType) {
@@ -535,9 +555,10 @@ Variant DecimalValue(std::string_view AText, TFieldType AType) {
         frac *= 10;
         ++fracDigits;
       }
-      // Beyond the range of Currency the number comes as a float.
-      if (tooLarge || i < text.size() || whole > (std::numeric_limits<Int64>::max() - frac) / 10000)
-        return std::strtod(text.c_str(), nullptr);
+      // Beyond the range of Currency the number comes as its text, which
+      // a currency field refuses by name.
+      if (tooLarge || whole > (std::numeric_limits<Int64>::max() - frac) / 10000) return text;
+      if (i < text.size()) return std::strtod(text.c_str(), nullptr);
       Int64 v = whole * 10000 + frac;
       return Currency{negative ? -v : v};
     }

@@ -273,9 +273,15 @@ TDateTime SQLToDate(std::string_view AText);
 // An exact number as its decimal text with four decimals ("-12.5000").
 AnsiString CurrencyToSQL(Currency AValue);
 // The field type of an exact number: Currency (ftBCD) for a scale of at
-// most four and at most 18 digits, else ftFloat (ftLargeint for scale 0 and
-// more than 9 digits, ftInteger below).
+// most four and at most 18 digits (ftLargeint for scale 0 and more than 9
+// digits, ftInteger below), else the exact text (ftString).
 TFieldType NumericFieldType(Integer APrecision, Integer AScale);
+// Gives a column of an exact number its field type (NumericFieldType) from
+// its Precision and Scale; beyond Currency's digits (precision above 18 or
+// scale above 4) that is a text field holding the exact decimal text.
+void SetNumericType(TColumnInfo& AColumn);
+// The exact decimal text of a scaled integer (AValue / 10^AScale).
+AnsiString ScaledText(Int64 AValue, Integer AScale);
 // The value of a decimal text in that field type.
 Variant DecimalValue(std::string_view AText, TFieldType AType);
 

@@ -1,7 +1,8 @@
 // The Firebird driver over libfbclient (the ISC interface): a database on a
 // server ("host/port:path") or, without a host name, opened by the client
-// library's embedded engine.  Parameters are sent as texts (Firebird
-// converts them to the column's type) and blobs as blobs; the rows of a
+// library's embedded engine.  Floats, integers and currencies are sent in
+// their native types, blobs as blobs and the other parameters as texts
+// (Firebird converts them to the column's type); the rows of a
 // query are read whole inside its transaction, which with AutoCommit ends
 // with the statement.  Events wait with isc_que_events.
 #include <ibase.h>
@@ -176,7 +177,7 @@ TColumnInfo FbColumnOf(const XSQLVAR& V) {
       if (V.sqlscale < 0) {
         c.Scale = -V.sqlscale;
         c.Precision = type == SQL_SHORT ? 4 : (type == SQL_LONG ? 9 : 18);
-        c.Type = NumericFieldType(c.Precision, c.Scale);
+        SetNumericType(c);
       } else {
         c.Type = type == SQL_SHORT ? ftSmallint : (type == SQL_LONG ? ftInteger : ftLargeint);
       }
@@ -636,9 +637,9 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
         for (int s = 4 + v.sqlscale; s > 0; --s) factor *= 10;
         if (n <= std::numeric_limits<Int64>::max() / factor && n >= std::numeric_limits<Int64>::min() / factor)
           return Currency{n * factor};
-        // Beyond the range of Currency: a float.
       }
-      return static_cast<double>(n) / std::pow(10.0, -v.sqlscale);
+      // More decimals, or beyond the range of Currency: the exact text.
+      return ScaledText(n, -v.sqlscale);
     }
     case SQL_FLOAT: return static_cast<double>(raw(float{}));
     case SQL_DOUBLE:
@@ -691,8 +692,12 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
   ISC_STATUS_ARRAY status{};
   try {
     isc_tr_handle& trans = FConnection.Transaction();
-    // Parameters: blobs as blobs, everything else as text.
+    // Parameters: blobs as blobs, floats, integers and currencies in their
+    // native types (the server's conversion of a text to a double is not
+    // correctly rounded), everything else as text.
     std::vector<std::string> texts(static_cast<std::size_t>(FIn.Count()));
+    std::vector<double> doubles(static_cast<std::size_t>(FIn.Count()));
+    std::vector<ISC_INT64> integers(static_cast<std::size_t>(FIn.Count()));
     std::vector<ISC_QUAD> blobs(static_cast<std::size_t>(FIn.Count()));
     std::vector<ISC_SHORT> nulls(static_cast<std::size_t>(FIn.Count()));
     for (Integer i = 0; i < FIn.Count(); ++i) {
@@ -707,6 +712,26 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
         if (!nulls[static_cast<std::size_t>(i)]) blobs[static_cast<std::size_t>(i)] = WriteBlob(value.AsString());
         var.sqldata = reinterpret_cast<char*>(&blobs[static_cast<std::size_t>(i)]);
         var.sqllen = sizeof(ISC_QUAD);
+        continue;
+      }
+      const bool isDate = p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime || value.VType() == varDate;
+      if (!nulls[static_cast<std::size_t>(i)] && !isDate && !value.IsBoolean() && value.VType() != varQWord &&
+          (value.IsFloat() || value.IsInteger() || value.VType() == varCurrency)) {
+        var.sqlsubtype = 0;
+        if (value.IsFloat()) {
+          doubles[static_cast<std::size_t>(i)] = value.AsDouble();
+          var.sqltype = SQL_DOUBLE + 1;
+          var.sqlscale = 0;
+          var.sqldata = reinterpret_cast<char*>(&doubles[static_cast<std::size_t>(i)]);
+          var.sqllen = sizeof(double);
+        } else {
+          const bool currency = value.VType() == varCurrency;
+          integers[static_cast<std::size_t>(i)] = currency ? value.RawCurrency().Value : value.AsInt64();
+          var.sqltype = SQL_INT64 + 1;
+          var.sqlscale = currency ? -4 : 0;
+          var.sqldata = reinterpret_cast<char*>(&integers[static_cast<std::size_t>(i)]);
+          var.sqllen = sizeof(ISC_INT64);
+        }
         continue;
       }
       std::string text;

@@ -39,6 +39,7 @@ struct TMyApi {
   decltype(&mysql_stmt_bind_result) stmt_bind_result;
   decltype(&mysql_stmt_fetch) stmt_fetch;
   decltype(&mysql_stmt_fetch_column) stmt_fetch_column;
+  decltype(&mysql_stmt_data_seek) stmt_data_seek;
   decltype(&mysql_stmt_affected_rows) stmt_affected_rows;
   decltype(&mysql_stmt_error) stmt_error;
   decltype(&mysql_stmt_errno) stmt_errno;
@@ -75,6 +76,7 @@ struct TMyApi {
     Bind(L, stmt_bind_result, "mysql_stmt_bind_result");
     Bind(L, stmt_fetch, "mysql_stmt_fetch");
     Bind(L, stmt_fetch_column, "mysql_stmt_fetch_column");
+    Bind(L, stmt_data_seek, "mysql_stmt_data_seek");
     Bind(L, stmt_affected_rows, "mysql_stmt_affected_rows");
     Bind(L, stmt_error, "mysql_stmt_error");
     Bind(L, stmt_errno, "mysql_stmt_errno");
@@ -107,8 +109,9 @@ TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
     case MYSQL_TYPE_SHORT: c.Type = isUnsigned ? ftInteger : ftSmallint; break;
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONG: c.Type = isUnsigned ? ftLargeint : ftInteger; break;
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_BIT: c.Type = ftLargeint; break;
+    case MYSQL_TYPE_LONGLONG: c.Type = ftLargeint; break;
+    // The bits arrive as big-endian bytes; bit(1) is MySQL's usual Boolean.
+    case MYSQL_TYPE_BIT: c.Type = F.length == 1 ? ftBoolean : ftLargeint; break;
     case MYSQL_TYPE_YEAR: c.Type = ftSmallint; break;
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE: c.Type = ftFloat; break;
@@ -116,7 +119,7 @@ TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
     case MYSQL_TYPE_NEWDECIMAL:
       c.Scale = static_cast<Integer>(F.decimals);
       c.Precision = static_cast<Integer>(F.length) - (c.Scale > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
-      c.Type = NumericFieldType(c.Precision, c.Scale);
+      SetNumericType(c);
       break;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE: c.Type = ftDate; break;
@@ -146,6 +149,19 @@ TColumnInfo MyColumnOf(const MYSQL_FIELD& F) {
 
 class TMyConnection;
 
+// A TIME value as the server writes it ("[-]HHH:MM:SS[.ffffff]"): whether
+// it lies outside one day (a duration, which no time of day holds).
+bool LongTime(std::string_view AText) {
+  if (!AText.empty() && AText[0] == '-') return true;
+  const std::size_t colon = AText.find(':');
+  return colon != std::string_view::npos && (colon > 2 || (colon == 2 && AText.substr(0, 2) >= "24"));
+}
+
+// An unsigned 64-bit value as text: whether it lies beyond Int64.
+bool BeyondInt64(std::string_view AText) {
+  return AText.size() > 19 || (AText.size() == 19 && AText > "9223372036854775807");
+}
+
 class TMyResult : public TResultSet {
  public:
   TMyResult(const TMyApi& AApi, MYSQL_STMT* AStmt, MYSQL_RES* AMeta) : FApi(AApi), FStmt(AStmt) {
@@ -155,8 +171,13 @@ class TMyResult : public TResultSet {
     FBuffers.resize(n);
     FLengths.assign(n, 0);
     FNulls.assign(n, 0);
+    FBits.assign(n, false);
+    std::vector<unsigned> unsignedWide, times;
     for (unsigned c = 0; c < n; ++c) {
       FColumns.push_back(MyColumnOf(fields[c]));
+      FBits[c] = fields[c].type == MYSQL_TYPE_BIT;
+      if (fields[c].type == MYSQL_TYPE_LONGLONG && (fields[c].flags & UNSIGNED_FLAG)) unsignedWide.push_back(c);
+      if (fields[c].type == MYSQL_TYPE_TIME) times.push_back(c);
       // The longest value of the stored rows, and room for it.
       FBuffers[c].resize(std::max<std::size_t>(fields[c].max_length, 1) + 1);
       MYSQL_BIND& b = FBinds[c];
@@ -169,30 +190,25 @@ class TMyResult : public TResultSet {
     FApi.free_result(AMeta);
     if (n > 0 && FApi.stmt_bind_result(FStmt, FBinds.data()))
       RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
+    if (!unsignedWide.empty() || !times.empty()) WidenColumns(unsignedWide, times);
   }
   ~TMyResult() override {
     FApi.stmt_free_result(FStmt);
     while (FApi.stmt_next_result(FStmt) == 0) FApi.stmt_free_result(FStmt);
   }
-  bool Next() override {
-    const int rc = FApi.stmt_fetch(FStmt);
-    if (rc == MYSQL_NO_DATA) return false;
-    if (rc == 1) RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
-    // MYSQL_DATA_TRUNCATED: the longer values are read whole below.
-    for (std::size_t c = 0; c < FBinds.size(); ++c) {
-      if (FNulls[c] || FLengths[c] < FBuffers[c].size()) continue;
-      FBuffers[c].resize(FLengths[c] + 1);
-      FBinds[c].buffer = FBuffers[c].data();
-      FBinds[c].buffer_length = FBuffers[c].size();
-      FApi.stmt_fetch_column(FStmt, &FBinds[c], static_cast<unsigned>(c), 0);
-      FApi.stmt_bind_result(FStmt, FBinds.data());
-    }
-    return true;
-  }
+  bool Next() override { return FetchRow(); }
+
   Variant Value(Integer AColumn) override {
     const std::size_t c = static_cast<std::size_t>(AColumn);
     if (FNulls[c]) return Variant::Null();
     const std::string_view text(FBuffers[c].data(), FLengths[c]);
+    if (FBits[c]) {
+      // Big-endian bytes.
+      QWord bits = 0;
+      for (char byte : text) bits = (bits << 8) | static_cast<unsigned char>(byte);
+      if (FColumns[c].Type == ftBoolean) return bits != 0;
+      return static_cast<Int64>(bits);
+    }
     switch (FColumns[c].Type) {
       case ftBoolean: return !text.empty() && text != "0";
       case ftSmallint:
@@ -211,12 +227,48 @@ class TMyResult : public TResultSet {
   }
 
  private:
+  // Columns whose values a field of their type cannot hold become exact
+  // texts: BIGINT UNSIGNED with a value beyond Int64, TIME with a duration
+  // beyond a day.  The stored rows are read once to see, then again.
+  void WidenColumns(const std::vector<unsigned>& AUnsigned, const std::vector<unsigned>& ATimes) {
+    std::vector<bool> wide(FColumns.size(), false);
+    while (FetchRow()) {
+      for (unsigned c : AUnsigned)
+        if (!FNulls[c] && BeyondInt64(std::string_view(FBuffers[c].data(), FLengths[c]))) wide[c] = true;
+      for (unsigned c : ATimes)
+        if (!FNulls[c] && LongTime(std::string_view(FBuffers[c].data(), FLengths[c]))) wide[c] = true;
+    }
+    FApi.stmt_data_seek(FStmt, 0);
+    for (std::size_t c = 0; c < wide.size(); ++c)
+      if (wide[c]) {
+        FColumns[c].Type = ftString;
+        FColumns[c].Size = 24;
+      }
+  }
+
+  bool FetchRow() {
+    const int rc = FApi.stmt_fetch(FStmt);
+    if (rc == MYSQL_NO_DATA) return false;
+    if (rc == 1) RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
+    // MYSQL_DATA_TRUNCATED: the longer values are read whole below.
+    for (std::size_t c = 0; c < FBinds.size(); ++c) {
+      if (FNulls[c] || FLengths[c] < FBuffers[c].size()) continue;
+      FBuffers[c].resize(FLengths[c] + 1);
+      FBinds[c].buffer = FBuffers[c].data();
+      FBinds[c].buffer_length = FBuffers[c].size();
+      FApi.stmt_fetch_column(FStmt, &FBinds[c], static_cast<unsigned>(c), 0);
+      FApi.stmt_bind_result(FStmt, FBinds.data());
+    }
+    return true;
+  }
+
   const TMyApi& FApi;
   MYSQL_STMT* FStmt;
   std::vector<MYSQL_BIND> FBinds;
   std::vector<std::vector<char>> FBuffers;
   std::vector<unsigned long> FLengths;
   std::vector<my_bool> FNulls;
+  std::vector<bool> FBits;
 };
 
 class TMyStatement : public TStatement {

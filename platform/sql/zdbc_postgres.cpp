@@ -1,12 +1,16 @@
 // The PostgreSQL driver over libpq.  Parameters go out as texts (blobs as
-// binary values) with $n placeholders; rows come back as texts and are
+// binary values) with $n placeholders and the type of each (texts
+// untyped); rows come back as texts and are
 // converted by the column's type.  A statement run a second time is
 // prepared on the server.
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sql/zdbc.h"
 
@@ -93,6 +97,50 @@ enum : Oid {
   kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kUuid = 2950
 };
 
+// The type a parameter is sent with, so that the server reads it as what
+// it is ("select $1 + 1" of 1.5 is numeric arithmetic): by the parameter's
+// field type, else by its value.  Texts go untyped (0), so that the server
+// gives them the type of their place (json, an enumeration, a date written
+// as text), as a quoted literal would get.
+Oid ParamType(const TBindValue& AParam) {
+  const Variant& v = AParam.Value;
+  auto integer = [&]() -> Oid {
+    if (v.IsNull() || v.IsEmpty() || !v.IsInteger()) return kInt4;
+    const Int64 n = v.AsInt64();
+    return n >= INT32_MIN && n <= INT32_MAX ? kInt4 : kInt8;
+  };
+  switch (AParam.Type) {
+    case ftBoolean: return kBool;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: return integer();
+    case ftLargeint: return kInt8;
+    case ftFloat: return kFloat8;
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: return kNumeric;
+    case ftDate: return kDate;
+    case ftTime: return kTime;
+    case ftDateTime:
+    case ftTimeStamp: return kTimestamp;
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
+    case ftTypedBinary: return kBytea;
+    case ftUnknown: break;
+    default: return 0;
+  }
+  if (v.IsNull() || v.IsEmpty()) return 0;
+  if (v.IsBoolean()) return kBool;
+  if (v.IsInteger()) return integer();
+  if (v.IsFloat()) return kFloat8;
+  if (v.VType() == varCurrency) return kNumeric;
+  if (v.VType() == varDate) return kTimestamp;
+  return 0;
+}
+
 TColumnInfo ColumnOf(Oid AType, int AMod) {
   TColumnInfo c;
   switch (AType) {
@@ -108,7 +156,7 @@ TColumnInfo ColumnOf(Oid AType, int AMod) {
       if (AMod >= 4) {
         c.Precision = ((AMod - 4) >> 16) & 0xFFFF;
         c.Scale = (AMod - 4) & 0xFFFF;
-        c.Type = NumericFieldType(c.Precision, c.Scale);
+        SetNumericType(c);
       } else {
         c.Type = ftFloat;
       }
@@ -195,7 +243,17 @@ class TPgResult : public TResultSet {
       case ftBCD: return DecimalValue(std::string_view(p, static_cast<std::size_t>(n)), ftBCD);
       case ftDate:
       case ftTime:
-      case ftDateTime: return Variant::FromDate(SQLToDate(std::string_view(p, static_cast<std::size_t>(n))));
+      case ftDateTime: {
+        const std::string_view text(p, static_cast<std::size_t>(n));
+        // The infinities are the last and the first moment a date holds.
+        if (text == "infinity")
+          return Variant::FromDate(EncodeDate(9999, 12, 31) + (info.Type == ftDate ? 0 : EncodeTime(23, 59, 59, 999)));
+        if (text == "-infinity") return Variant::FromDate(EncodeDate(1, 1, 1));
+        // A date before Christ is none a date field holds: the text, which
+        // the dataset refuses naming the field.
+        if (text.size() > 3 && text.substr(text.size() - 3) == " BC") return AnsiString(text);
+        return Variant::FromDate(SQLToDate(text));
+      }
       case ftBlob: return DecodeBytea(p, n);
       default: return AnsiString(p, static_cast<std::size_t>(n));
     }
@@ -220,6 +278,7 @@ class TPgStatement : public TStatement {
   TPgConnection& FConnection;
   AnsiString FSQL;
   AnsiString FName;  // once prepared on the server
+  std::vector<Oid> FTypes;  // the parameter types it was prepared with
   Integer FRuns = 0;
 };
 
@@ -397,8 +456,14 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
     } else if (v.IsInteger()) {
       texts[i] = IntToStr(v.AsInt64());
     } else if (v.IsFloat()) {
+      // The shortest text that reads back as the same double (a numeric
+      // parameter keeps 0.1 as 0.1).
+      const double d = v.AsDouble();
       char buf[40];
-      std::snprintf(buf, sizeof buf, "%.17g", v.AsDouble());
+      for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
+        if (std::strtod(buf, nullptr) == d) break;
+      }
       texts[i] = buf;
     } else if (v.VType() == varCurrency) {
       texts[i] = CurrencyToSQL(v.RawCurrency());
@@ -409,14 +474,23 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
     lengths[i] = static_cast<int>(texts[i].size());
   }
   const int n = static_cast<int>(AParams.size());
+  std::vector<Oid> types(AParams.size());
+  for (std::size_t i = 0; i < AParams.size(); ++i) types[i] = ParamType(AParams[i]);
+  // A statement prepared for other types is prepared again.
+  if (!FName.empty() && types != FTypes) {
+    if (PGresult* old = pg.exec(FConnection.Conn(), ("deallocate " + FName).c_str())) pg.clear(old);
+    FName.clear();
+  }
   PGresult* res;
   if (FName.empty() && ++FRuns >= 2) {
     const AnsiString name = FConnection.NextStatementName();
-    pg.clear(FConnection.Check(pg.prepare(FConnection.Conn(), name.c_str(), FSQL.c_str(), 0, nullptr)));
+    pg.clear(FConnection.Check(pg.prepare(FConnection.Conn(), name.c_str(), FSQL.c_str(), n, types.data())));
     FName = name;
+    FTypes = types;
   }
   if (FName.empty())
-    res = pg.execParams(FConnection.Conn(), FSQL.c_str(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+    res = pg.execParams(FConnection.Conn(), FSQL.c_str(), n, types.data(), values.data(), lengths.data(),
+                        formats.data(), 0);
   else
     res = pg.execPrepared(FConnection.Conn(), FName.c_str(), n, values.data(), lengths.data(), formats.data(), 0);
   res = FConnection.Check(res);

@@ -93,9 +93,12 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
   if (has("BOOL")) c.Type = ftBoolean;
   else if (has("INT")) c.Type = ftLargeint;
   else if (has("NUMERIC") || has("DECIMAL")) {
-    c.Precision = a;
+    c.Precision = a ? a : 18;
     c.Scale = b;
-    c.Type = paren == AnsiString::npos ? ftFloat : NumericFieldType(a ? a : 18, b);
+    if (paren == AnsiString::npos)
+      c.Type = ftFloat;
+    else
+      SetNumericType(c);
   } else if (has("REAL") || has("FLOA") || has("DOUB")) c.Type = ftFloat;
   else if (has("DATETIME") || has("TIMESTAMP")) c.Type = ftDateTime;
   else if (has("DATE")) c.Type = ftDate;
@@ -154,7 +157,8 @@ class TSQLiteResult : public TResultSet {
       case ftBCD:
         if (type == SQLITE_INTEGER) return Currency{FApi.column_int64(FStmt, AColumn) * 10000};
         if (type == SQLITE_TEXT) return DecimalValue(text(), ftBCD);
-        return Variant(FApi.column_double(FStmt, AColumn)).AsCurrency();
+        // The dataset makes it Currency (and names the field when it cannot).
+        return FApi.column_double(FStmt, AColumn);
       case ftDate:
       case ftTime:
       case ftDateTime:

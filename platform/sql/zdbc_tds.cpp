@@ -229,7 +229,7 @@ TColumnInfo TdsColumnOf(int AType, DBINT ALength, const DBTYPEINFO* AInfo) {
     case SYBDECIMAL:
       c.Precision = AInfo ? AInfo->precision : 18;
       c.Scale = AInfo ? AInfo->scale : 0;
-      c.Type = NumericFieldType(c.Precision, c.Scale);
+      SetNumericType(c);
       break;
     case SYBDATETIME:
     case SYBDATETIME4:
@@ -556,6 +556,10 @@ class TTdsConnection : public TDriverConnection {
       case ftFloat: return DecimalValue(text(), ftFloat);
       case ftBCD: return DecimalValue(text(), ftBCD);
       case ftGuid: return "{" + text() + "}";
+      // An exact number past Currency's digits: its exact text.
+      case ftString:
+        if (AType == SYBNUMERIC || AType == SYBDECIMAL) return text();
+        return AnsiString(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
       case ftDate:
       case ftTime:
       case ftDateTime: {

@@ -3,7 +3,8 @@
 // 127.0.0.1, each once for its test, and a Firebird file opened by the
 // client library's embedded engine), and the database's own client then
 // sees the same rows; scripts/sql/<kind>_NAME.pas run against the database
-// of their kind.  Every script prints NAME.out.  The scripts find their
+// of their kind, scripts/sql/all_NAME.pas against every one and
+// scripts/sql/srv_NAME.pas against the three servers.  Every script prints NAME.out.  The scripts find their
 // database in the unit sqlconfig, which the test writes beside them, and
 // share the unit sqlhelpers.
 #include <gtest/gtest.h>
@@ -65,12 +66,18 @@ void RunSqlScript(const std::string& AName, const TSqlConfig& AConfig, const TTe
   EXPECT_EQ(outcome.Out, ReadFileBytes(expected)) << outcome.Err;
 }
 
-// The scripts of one kind of database ("sqlite_", "pg_"...), by name.
-std::vector<std::string> ScriptsOf(const std::string& APrefix) {
+// The scripts whose names start with one of the prefixes, by name: those
+// of one kind of database ("sqlite_", "pg_"...), of every kind ("all_":
+// SQLite, PostgreSQL, MariaDB and Firebird) and of the servers ("srv_":
+// exact numbers, which SQLite keeps as floats).
+std::vector<std::string> ScriptsOf(std::initializer_list<std::string> APrefixes) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kSqlScripts))
-    if (entry.path().extension() == ".pas" && entry.path().stem().string().rfind(APrefix, 0) == 0)
-      names.push_back(entry.path().stem().string());
+  for (const auto& entry : fs::directory_iterator(kSqlScripts)) {
+    const std::string stem = entry.path().stem().string();
+    if (entry.path().extension() != ".pas") continue;
+    for (const std::string& prefix : APrefixes)
+      if (stem.rfind(prefix, 0) == 0) names.push_back(stem);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -88,6 +95,32 @@ std::string CheckQuery(const std::string& ALength) {
   return q;
 }
 
+// The rows of scripts/sql/all_types.pas as the engine's own client gives
+// them (one column "id|text|number|double|date|timestamp|blob length")
+// must be the lines the script printed.
+std::string TypesQuery(const std::string& AKind) {
+  if (AKind == "sqlite")
+    return "select id || '|' || coalesce(txt, '') || '|' || printf('%.2f', num) || '|' || printf('%.3f', dbl) || "
+           "'|' || date(d) || '|' || strftime('%Y-%m-%d %H:%M:%S', ts) || '|' || coalesce(length(blb), 0) from kinds "
+           "order by id";
+  if (AKind == "pg")
+    return "select id || '|' || coalesce(txt, '') || '|' || num::text || '|' || round(dbl::numeric, 3)::text || "
+           "'|' || to_char(d, 'YYYY-MM-DD') || '|' || to_char(ts, 'YYYY-MM-DD HH24:MI:SS') || '|' || "
+           "coalesce(length(blb), 0) from kinds order by id";
+  if (AKind == "my")
+    return "select concat(id, '|', coalesce(txt, ''), '|', num, '|', cast(dbl as decimal(20,3)), '|', d, '|', "
+           "date_format(ts, '%Y-%m-%d %H:%i:%s'), '|', coalesce(length(blb), 0)) from kinds order by id";
+  return "select id || '|' || coalesce(txt, '') || '|' || num || '|' || cast(dbl as numeric(18,3)) || '|' || d || "
+         "'|' || substring(cast(ts as varchar(30)) from 1 for 19) || '|' || coalesce(octet_length(blb), 0) from "
+         "kinds order by id;";
+}
+
+void ExpectTypesAsClientGives(std::string AClientOutput) {
+  // The helpers give columns apart by tabs; the query has one.
+  std::replace(AClientOutput.begin(), AClientOutput.end(), '\t', '|');
+  EXPECT_EQ(AClientOutput, ReadFileBytes((kSqlScripts / "all_types.out").string()));
+}
+
 TEST(SqlScripts, SQLite) {
   TTempDir dir;
   TSqlConfig config{.Protocol = "sqlite-3",
@@ -100,10 +133,13 @@ TEST(SqlScripts, SQLite) {
   std::string seen = RunCommand("sqlite3 -separator '\t' " + ShellQuote(config.Database) + " " +
                                 ShellQuote(CheckQuery("length")));
   EXPECT_EQ(seen, kCheckExpected);
-  for (const std::string& name : ScriptsOf("sqlite_")) {
+  for (const std::string& name : ScriptsOf({"sqlite_", "all_"})) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
     RunSqlScript(name, config, run);
+    if (name == "all_types")
+      ExpectTypesAsClientGives(
+          RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(TypesQuery("sqlite"))));
   }
 }
 
@@ -112,7 +148,7 @@ TEST(SqlScripts, SQLite) {
 // scripts (APrefix), each on a new database.
 template <class TServer>
 void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& APrefix,
-                 const std::function<std::string(const std::string&)>& AClient) {
+                 const std::function<std::string(const std::string&, const std::string&)>& AClient) {
   TTempDir dir;
   AServer.CreateDatabase("roundtrip");
   AConfig.Host = "127.0.0.1";
@@ -122,12 +158,13 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
   AConfig.Port = AServer.Port();
   AConfig.DeadPort = test_servers::FreePort();
   RunSqlScript("roundtrip", AConfig, dir);
-  EXPECT_EQ(AClient(CheckQuery("length")), kCheckExpected);
-  for (const std::string& name : ScriptsOf(APrefix)) {
+  EXPECT_EQ(AClient("roundtrip", CheckQuery("length")), kCheckExpected);
+  for (const std::string& name : ScriptsOf({APrefix, "all_", "srv_"})) {
     TTempDir run;
     AServer.CreateDatabase(name);
     AConfig.Database = name;
     RunSqlScript(name, AConfig, run);
+    if (name == "all_types") ExpectTypesAsClientGives(AClient(name, TypesQuery(APrefix.substr(0, 2))));
   }
 }
 
@@ -135,8 +172,8 @@ TEST(SqlScripts, PostgreSQL) {
   TPostgres server;
   ASSERT_TRUE(server.Running());
   RunOnServer(server, {.Protocol = "postgresql", .Timestamp = "timestamp", .Text = "text", .Blob = "bytea"}, "pg_",
-              [&](const std::string& AQuery) {
-                std::string seen = server.Psql("roundtrip", AQuery);
+              [&](const std::string& ADatabase, const std::string& AQuery) {
+                std::string seen = server.Psql(ADatabase, AQuery);
                 std::replace(seen.begin(), seen.end(), '|', '\t');
                 return seen;
               });
@@ -147,7 +184,13 @@ TEST(SqlScripts, MariaDB) {
   ASSERT_TRUE(server.Running());
   RunOnServer(server,
               {.Protocol = "MariaDB-10", .Timestamp = "datetime(3)", .Text = "text", .Blob = "longblob"}, "my_",
-              [&](const std::string& AQuery) { return server.Client("roundtrip", AQuery); });
+              [&](const std::string& ADatabase, const std::string& AQuery) {
+                return server.Client(ADatabase, AQuery);
+              });
+  // The rows of the types script as the server's own client prints them.
+  const std::string rows = server.Client("my_types", "select b1+0, b10+0, u, t from kinds order by id");
+  EXPECT_NE(rows, "");
+  EXPECT_NE(ReadFileBytes((kSqlScripts / "my_types.out").string()).find(rows), std::string::npos) << rows;
 }
 
 // isql-fb's lines of values, trimmed, with "|" between the columns as a
@@ -192,11 +235,13 @@ TEST(SqlScripts, Firebird) {
   config.Host = "127.0.0.1";
   config.Port = server.Port();
   config.DeadPort = test_servers::FreePort();
-  for (const std::string& name : ScriptsOf("fb_")) {
+  for (const std::string& name : ScriptsOf({"fb_", "all_", "srv_"})) {
     TTempDir run;
     server.CreateDatabase(name + ".fdb");
     config.Database = server.Folder() + name + ".fdb";
     RunSqlScript(name, config, run);
+    if (name == "all_types")
+      ExpectTypesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), TypesQuery("fb"))));
   }
 }
 
@@ -214,7 +259,7 @@ TEST(SqlScripts, FreeTDS) {
                     .Password = "secret",
                     .Port = server.Port(),
                     .DeadPort = test_servers::FreePort()};
-  for (const std::string& name : ScriptsOf("tds_")) RunSqlScript(name, config, dir);
+  for (const std::string& name : ScriptsOf({"tds_"})) RunSqlScript(name, config, dir);
   const std::string statements = server.Statements();
   EXPECT_EQ(statements.find("DROP TABLE"), std::string::npos) << statements;
   EXPECT_EQ(statements.find("Пользователь"), std::string::npos) << statements;

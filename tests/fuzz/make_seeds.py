@@ -56,6 +56,9 @@ def script_seeds():
                 if unit:
                     data += UNIT_MARKER + unit.read_bytes()
         (out / f"{src.parent.name}-{src.stem}").write_bytes(data)
+    # Scripts that call the data bindings with freed, closed and detached objects.
+    for src in sorted((FUZZ / "script" / "data").glob("*.pas")):
+        (out / f"data-{src.stem}").write_bytes(b"\0" + src.read_bytes())
 
 
 def project_seeds():

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
@@ -68,20 +69,23 @@ TEST(SqlText, ScriptsSplitPerDialect) {
 
 // Exact numbers are Currency while they fit, floats beyond (a numeric
 // column without a precision may hold any number of digits).
-TEST(SqlValues, DecimalsFitCurrencyOrBecomeFloats) {
+// A decimal text in a currency field: the Currency, else the exact text
+// (which the dataset refuses by the field's name); a text that is no number
+// of digits comes as a float.
+TEST(SqlValues, DecimalsFitCurrencyOrStayExactText) {
   struct TCase {
     const char* Text;
-    Int64 Scaled;  // the Currency's value, or 0 for a float
-    double Float;
+    Int64 Scaled;  // the Currency's value, or 0 for a text or float
+    double Float;  // the float, when a float
   } cases[] = {
       {"12.5", 125000, 0},
       {"-0.01", -100, 0},
       {"0.123456", 1234, 0},
       {"922337203685477.5807", 9223372036854775807, 0},
       {"-922337203685477.5807", -9223372036854775807, 0},
-      {"922337203685477.5808", 0, 922337203685477.5808},
-      {"9000000000000000.12", 0, 9000000000000000.12},
-      {"123456789012345678901234567890.5", 0, 123456789012345678901234567890.5},
+      {"922337203685477.5808", 0, 0},
+      {"9000000000000000.12", 0, 0},
+      {"123456789012345678901234567890.5", 0, 0},
       {"NaN", 0, std::nan("")},
   };
   for (const TCase& c : cases) {
@@ -92,10 +96,35 @@ TEST(SqlValues, DecimalsFitCurrencyOrBecomeFloats) {
     } else if (std::isnan(c.Float)) {
       EXPECT_TRUE(std::isnan(v.AsDouble())) << c.Text;
     } else {
-      ASSERT_TRUE(v.IsFloat()) << c.Text;
-      EXPECT_DOUBLE_EQ(v.AsDouble(), c.Float) << c.Text;
+      ASSERT_TRUE(v.IsString()) << c.Text;
+      EXPECT_EQ(v.AsString(), c.Text);
     }
   }
+}
+
+// Exact numbers past Currency's digits are texts of room enough; scaled
+// integers give their exact digits.
+TEST(SqlValues, NumericTypesAndScaledTexts) {
+  struct TCase {
+    Integer Precision, Scale;
+    TFieldType Type;
+    Integer Size;
+  } cases[] = {
+      {9, 0, ftInteger, 0},  {18, 0, ftLargeint, 0}, {19, 0, ftString, 21}, {18, 2, ftBCD, 0},
+      {18, 4, ftBCD, 0},     {18, 5, ftString, 20},  {30, 10, ftString, 32}, {4, 6, ftString, 9},
+  };
+  for (const TCase& c : cases) {
+    TColumnInfo column;
+    column.Precision = c.Precision;
+    column.Scale = c.Scale;
+    SetNumericType(column);
+    EXPECT_EQ(column.Type, c.Type) << c.Precision << "," << c.Scale;
+    if (c.Type == ftString) EXPECT_EQ(column.Size, c.Size) << c.Precision << "," << c.Scale;
+  }
+  EXPECT_EQ(ScaledText(123456789012345678, 5), "1234567890123.45678");
+  EXPECT_EQ(ScaledText(-5, 3), "-0.005");
+  EXPECT_EQ(ScaledText(std::numeric_limits<Int64>::min(), 2), "-92233720368547758.08");
+  EXPECT_EQ(ScaledText(42, 0), "42");
 }
 
 TEST(SqlText, IdentifiersQuotedPerDialect) {

@@ -7,6 +7,10 @@
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Records.h"
 #include "bindings/core/vpi_System.h"
+#include "bindings/data/MoIBX.h"
+#include "bindings/data/MoZEOSImport.h"
+#include "bindings/data/vpi_DB.h"
+#include "bindings/data/vpi_DataAccess.h"
 #include "core/vpCompil.h"
 #include "platform/classes/threads.h"
 #include "platform/rtl/exceptions.h"
@@ -88,6 +92,8 @@ class TFuzzScriptHost : public TObject {
   void OnMessage(const AnsiString& AText) { Discard(AText); }
   void AddImporters(TAddImporterProc AddImporter) {
     AddImporter(TMoSystemImport::StaticClass());
+    AddImporter(TZEOSImport::StaticClass());
+    AddImporter(TIBXImport::StaticClass());
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
@@ -106,10 +112,14 @@ VP_IMPLEMENT_CLASS(TFuzzScriptHost)
 }  // namespace
 
 void CompileScript(const TScriptInput& AInput, bool ARun) {
-  // The built-in importers vprun registers, once per process.
+  // The built-in importers vprun registers, once per process (the data
+  // bindings among them, so that datasets, fields and connections are
+  // called freed, closed and detached too).
   static const bool registered = [] {
     RegisterRecordsImporter();
     RegisterClassesImporter();
+    RegisterDataImporter();
+    RegisterDataAccImporter();
     return true;
   }();
   (void)registered;
