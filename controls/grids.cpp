@@ -235,6 +235,23 @@ void TCustomGrid::DoPrepareCanvas(Integer aCol, Integer aRow, TxGridDrawState aS
                          GridDrawState(aState, Options().Contains(xgoRowHightLight) && aRow == Row()));
 }
 
+void TCustomGrid::KeyDown(Word& AKey, TShiftState AShift) {
+  const bool cancel = AKey == VK_ESCAPE && EditorMode();
+  const AnsiString old = cancel ? EditorOldValue() : AnsiString();
+  std::shared_ptr<TControl*> self = Ref();
+  inherited::KeyDown(AKey, AShift);
+  if (!*self || !cancel || AKey != VK_ESCAPE || !EditorMode()) return;
+  SetEditText(Col(), Row(), old);
+  EditorDoSetValue();
+  EditorHide();
+  AKey = 0;
+}
+
+void TCustomGrid::DrawFocusRect(Integer aCol, Integer aRow, const TRect& ARect) {
+  if (!Focused() || !DefaultDrawing()) return;
+  DrawRubberRect(GridCanvas(), {ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1}, FocusColor());
+}
+
 void TCustomGrid::HeaderClick(bool IsColumn, Integer Index, const TPoint&) {
   if (OnHeaderClick) OnHeaderClick(this, IsColumn, Index);
 }
@@ -432,6 +449,34 @@ void TCustomStringGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect,
     if (column->ButtonStyle() == cbsxButtonColumn) DrawButtonCell(aCol, aRow, aRect, aState);
   }
   DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
+}
+
+bool TCustomStringGrid::IsCheckboxCell(Integer aCol, Integer aRow) const {
+  const TxGridColumn* column = ColumnFromGridColumn(aCol);
+  return column && column->ButtonStyle() == cbsxCheckboxColumn && aRow >= FixedRows() && aCol >= FixedCols() &&
+         aRow < RowCount() && EditingAllowed(aCol) && !column->ReadOnly();
+}
+
+void TCustomStringGrid::ToggleCheckbox() {
+  const TxGridColumn* column = ColumnFromGridColumn(Col());
+  const bool checked = SameText(GetCells(Col(), Row()), column->ValueChecked());
+  SetCells(Col(), Row(), checked ? column->ValueUnchecked() : column->ValueChecked());
+}
+
+void TCustomStringGrid::CellClick(Integer aCol, Integer aRow, TMouseButton Button, const TPoint& MousePos) {
+  inherited::CellClick(aCol, aRow, Button, MousePos);
+  if (Button == mbLeft && aCol == Col() && aRow == Row() && IsCheckboxCell(aCol, aRow)) ToggleCheckbox();
+}
+
+void TCustomStringGrid::KeyDown(Word& AKey, TShiftState AShift) {
+  if (AKey == ' ' && AShift.Empty() && !EditorMode() && IsCheckboxCell(Col(), Row())) {
+    if (OnKeyDown) OnKeyDown(this, AKey, AShift);
+    if (AKey != ' ') return;
+    ToggleCheckbox();
+    AKey = 0;
+    return;
+  }
+  inherited::KeyDown(AKey, AShift);
 }
 
 void TCustomStringGrid::AutoAdjustColumn(Integer aCol) {

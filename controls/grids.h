@@ -172,6 +172,10 @@ class TCustomGrid : public TCustomXGrid {
   void DoEditingDone() override {
     if (OnEditingDone) OnEditingDone(this);
   }
+  // Escape in the editor gives the cell its text back and hides the editor.
+  void KeyDown(Word& AKey, TShiftState AShift) override;
+  // The current cell's focus rectangle while the grid has the focus.
+  void DrawFocusRect(Integer aCol, Integer aRow, const TRect& ARect) override;
 
  private:
   void ForwardSelection(TObject*, Integer aCol, Integer aRow) {
@@ -257,8 +261,16 @@ class TCustomStringGrid : public TCustomDrawGrid {
   void AutoAdjustColumn(Integer aCol) override;
   void DoCopyToClipboard() override { CopyToClipboard(true); }
   void DefineProperties(TFiler* AFiler) override;
+  // A click on a check box cell, or Space on the current one, toggles it.
+  void CellClick(Integer aCol, Integer aRow, TMouseButton Button, const TPoint& MousePos) override;
+  void KeyDown(Word& AKey, TShiftState AShift) override;
 
  private:
+  // Whether the cell shows a check box the user may change.
+  bool IsCheckboxCell(Integer aCol, Integer aRow) const;
+  // The current cell's check box changed: checked becomes unchecked, an
+  // unchecked or grayed one checked (its text the column's value).
+  void ToggleCheckbox();
   struct TCellData {
     AnsiString Text;
     TObject* Object = nullptr;

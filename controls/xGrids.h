@@ -705,6 +705,8 @@ class TCustomXGrid : public TCustomControl {
   virtual bool EditorCanAcceptKey(const TUTF8Char& Ch) { return true; }
   virtual bool EditorIsReadOnly();
   virtual void EditorHide();
+  // The cell's text when its editor showed.
+  const AnsiString& EditorOldValue() const { return FEditorOldValue; }
   virtual bool EditingAllowed(Integer aCol) const;
   virtual void EditorShow(bool SelAll);
   virtual void EditorShowInCell(Integer aCol, Integer aRow);

@@ -11,7 +11,7 @@ packages=(
   python3-aiosmtpd dovecot-imapd dovecot-pop3d socat lighttpd
   clang-14 libclang-rt-14-dev lld
   libzip-dev libdeflate-dev zip unzip
-  libgtk2.0-dev fonts-dejavu-core xvfb xauth xdotool xclip imagemagick
+  libgtk2.0-dev fonts-dejavu-core xvfb xauth xdotool xclip imagemagick openbox
   python3-dbf python3-dbfread libdbd-xbase-perl shapelib libshp2 libxbase64-bin libxbase64-dev
   python3-pil python3-cairo libgif-dev poppler-utils libharfbuzz-dev libharfbuzz-subset0
   python3-openpyxl python3-odf python3-matplotlib libgsf-1-dev python3-xlrd python3-xlwt gnumeric

@@ -50,7 +50,7 @@ const TIdentMapEntry kColorNames[] = {
 };
 
 // The theme's system colours ($00BBGGRR), by index.
-const LongInt kThemeColors[] = {
+std::atomic<LongInt> gThemeColors[] = {
     0xD4D0C8,  // scroll bar
     0x6E5E3A,  // background
     0xC56A31,  // active caption
@@ -128,8 +128,13 @@ bool IdentToColor(const AnsiString& AIdent, LongInt& AColor) { return IdentToInt
 bool ColorToIdent(LongInt AColor, AnsiString& AIdent) { return IntToIdent(AColor, AIdent, kColorNames); }
 
 LongInt ThemeColor(Integer AIndex) {
-  if (AIndex < 0 || AIndex >= static_cast<Integer>(std::size(kThemeColors))) return -1;
-  return kThemeColors[AIndex];
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(std::size(gThemeColors))) return -1;
+  return gThemeColors[AIndex].load(std::memory_order_relaxed);
+}
+
+void SetThemeColor(Integer AIndex, LongInt AValue) {
+  if (AIndex >= 0 && AIndex < static_cast<Integer>(std::size(gThemeColors)))
+    gThemeColors[AIndex].store(AValue, std::memory_order_relaxed);
 }
 
 LongInt ColorToRGB(TColor AColor, LongInt AFallback) {

@@ -682,3 +682,6 @@ AnsiString EncodeSurfacePng(cairo_surface_t* ASurface);
 // The colour of a system colour in the theme ($00BBGGRR), for
 // ColorToRGB; -1 for an index the theme does not know.
 LongInt ThemeColor(Integer AIndex);
+// A backend with a theme of its own gives a system colour its value (before
+// its first window).
+void SetThemeColor(Integer AIndex, LongInt AValue);

@@ -140,6 +140,8 @@ class TGtkPeer : public TWinPeer {
       Connect(FFixed, "leave-notify-event", G_CALLBACK(&TGtkPeer::OnLeave));
       Connect(FFixed, "remove", G_CALLBACK(&TGtkPeer::OnChildRemoved));
     }
+    // A cursor set before the window existed shows once it does.
+    Connect(FFixed ? FFixed : FWidget, "realize", G_CALLBACK(&TGtkPeer::OnRealizeCursor), true);
   }
   ~TGtkPeer() override {
     g_signal_handlers_disconnect_matched(FWidget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
@@ -287,14 +289,51 @@ class TGtkPeer : public TWinPeer {
     FLastChild = link;
     return link;
   }
+  static void OnRealizeCursor(GtkWidget*, TGtkPeer* APeer) {
+    if (APeer->Control()->Cursor() != crDefault) APeer->CursorChanged();
+  }
   // Any child leaving the fixed area makes the remembered end unknown.
   static void OnChildRemoved(GtkContainer*, GtkWidget*, TGtkPeer* APeer) { APeer->FLastChild = nullptr; }
+  // The control's own font and colours on a text widget (its font, the
+  // font's colour for the text, its Color behind the text); the theme's
+  // where the control keeps the defaults.
+  void ShowFontAndColors(GtkWidget* AWidget) {
+    TControl* c = Control();
+    const TFont* font = c->Font();
+    const TFontStyles style = font->Style();
+    const bool ownFace = !(font->Name().empty() || font->Name() == "default") || font->Size() != 0;
+    if (ownFace || style.Contains(fsBold) || style.Contains(fsItalic)) {
+      // A style alone changes the theme's font.
+      gtk_widget_modify_font(AWidget, nullptr);
+      PangoFontDescription* desc = ownFace ? pango_font_description_from_string(font->PangoDescription().c_str())
+                                           : pango_font_description_copy(gtk_widget_get_style(AWidget)->font_desc);
+      if (style.Contains(fsBold)) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+      if (style.Contains(fsItalic)) pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+      gtk_widget_modify_font(AWidget, desc);
+      pango_font_description_free(desc);
+    } else {
+      gtk_widget_modify_font(AWidget, nullptr);
+    }
+    const auto modify = [&](void (*AModify)(GtkWidget*, GtkStateType, const GdkColor*), TColor AColor,
+                            TColor AThemes) {
+      if (AColor == clDefault || AColor == AThemes) return AModify(AWidget, GTK_STATE_NORMAL, nullptr);
+      const LongInt rgb = ColorToRGB(AColor);
+      const GdkColor color{0, static_cast<guint16>((rgb & 0xFF) * 257), static_cast<guint16>(((rgb >> 8) & 0xFF) * 257),
+                           static_cast<guint16>(((rgb >> 16) & 0xFF) * 257)};
+      AModify(AWidget, GTK_STATE_NORMAL, &color);
+    };
+    modify(&gtk_widget_modify_text, font->Color(), clWindowText);
+    modify(&gtk_widget_modify_base, c->Color(), clWindow);
+  }
   // Mouse input on a native widget (buttons, pointer movement); its clicks
-  // come from the widget.
-  void ConnectMouse(GtkWidget* AWidget) {
+  // come from the widget, or with AClicks from the buttons (a text widget
+  // has no click of its own, and keeps its button release when it handled
+  // the press).
+  void ConnectMouse(GtkWidget* AWidget, bool AClicks = false) {
+    FWidgetClicks = AClicks;
     gtk_widget_add_events(AWidget, GDK_POINTER_MOTION_MASK);
     Connect(AWidget, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
-    Connect(AWidget, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), true);
+    Connect(AWidget, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), !AClicks);
     Connect(AWidget, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnWidgetMotion));
   }
   // The event's place in the control's client coordinates (a native
@@ -318,7 +357,7 @@ class TGtkPeer : public TWinPeer {
       Guard([&] {
         TControl* c = APeer->Control();
         const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
-        c->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y, false);
+        c->WMMouseDown(ButtonOf(AEvent->button), ShiftOf(AEvent->state), p.X, p.Y, APeer->FWidgetClicks);
       });
     return FALSE;
   }
@@ -399,6 +438,11 @@ class TGtkPeer : public TWinPeer {
   bool OwnEvent(GdkWindow* AWindow) const { return AWindow == gtk_widget_get_window(FFixed); }
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
     if (!APeer->OwnEvent(AEvent->window)) return FALSE;
+    // A drawn control that takes the keyboard takes the focus with a
+    // click, as native widgets do.
+    if (AEvent->type == GDK_BUTTON_PRESS && gtk_widget_get_can_focus(APeer->FFixed) &&
+        !gtk_widget_has_focus(APeer->FFixed) && APeer->Control()->CanFocus())
+      gtk_widget_grab_focus(APeer->FFixed);
     Guard([&] {
       TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
       TControl* target = APeer->MouseTarget(p);
@@ -452,6 +496,7 @@ class TGtkPeer : public TWinPeer {
   bool FDirty = true;
   TRect FDamage{};  // the part of the backing image out of date, when not all of it
   std::shared_ptr<TControl*> FMouseTarget;
+  bool FWidgetClicks = false;  // the native widget's buttons make its clicks
 };
 
 TGtkPeer* PeerOf(GtkWidget* AWidget) {
@@ -519,7 +564,7 @@ class TGtkEntryPeer : public TGtkPeer {
     PropertiesChanged();
     TextChanged();
     Connect(Widget(), "changed", G_CALLBACK(&TGtkEntryPeer::OnChanged));
-    ConnectMouse(Widget());
+    ConnectMouse(Widget(), true);
   }
   void PropertiesChanged() override {
     auto* edit = static_cast<TCustomEdit*>(Control());
@@ -531,6 +576,7 @@ class TGtkEntryPeer : public TGtkPeer {
     gtk_editable_set_editable(GTK_EDITABLE(entry), !edit->ReadOnly);
     gtk_entry_set_alignment(entry, AlignmentX(edit->Alignment));
     gtk_entry_set_has_frame(entry, edit->BorderStyle() != TBorderStyle(bsNone));
+    ShowFontAndColors(Widget());
   }
   bool InsertTyped(const AnsiString& AText) override {
     if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return true;
@@ -843,7 +889,7 @@ class TGtkMemoPeer : public TGtkPeer {
     PropertiesChanged();
     TextChanged();
     g_signal_connect(FBuffer, "changed", G_CALLBACK(&TGtkMemoPeer::OnChanged), this);
-    ConnectMouse(FView);
+    ConnectMouse(FView, true);
   }
   void PropertiesChanged() override {
     auto* memo = static_cast<TCustomMemo*>(Control());
@@ -865,6 +911,7 @@ class TGtkMemoPeer : public TGtkPeer {
                                    policy(vertical, automatic));
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Widget()),
                                         memo->BorderStyle() == TBorderStyle(bsNone) ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+    ShowFontAndColors(FView);
   }
   GtkWidget* FocusWidget() const override { return FView; }
   bool InsertTyped(const AnsiString& AText) override {
@@ -1102,6 +1149,7 @@ class TGtkScrollBarPeer : public TGtkPeer {
                  nullptr) {
     StateChanged();
     Connect(Widget(), "change-value", G_CALLBACK(&TGtkScrollBarPeer::OnChangeValue));
+    Connect(Widget(), "button-release-event", G_CALLBACK(&TGtkScrollBarPeer::OnRelease));
   }
   bool Fits() const override {
     return (static_cast<TCustomScrollBar*>(Control())->Kind() == sbHorizontal) == GTK_IS_HSCROLLBAR(Widget());
@@ -1110,11 +1158,24 @@ class TGtkScrollBarPeer : public TGtkPeer {
     auto* bar = static_cast<TCustomScrollBar*>(Control());
     GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(Widget()));
     const gdouble page = std::max(0, bar->PageSize());
-    gtk_adjustment_configure(adjustment, bar->Position(), bar->Min(), bar->Max() + (page > 0 ? page - 1 : 0) + 1,
+    // A dragged thumb stays under the pointer, whatever the control did
+    // with the tracked positions.
+    const gdouble value = FTracking ? gtk_adjustment_get_value(adjustment) : bar->Position();
+    gtk_adjustment_configure(adjustment, value, bar->Min(), bar->Max() + (page > 0 ? page - 1 : 0) + 1,
                              bar->SmallChange, bar->LargeChange, std::max<gdouble>(1, page));
   }
 
  private:
+  // The thumb let go: its place is the bar's position.
+  static gboolean OnRelease(GtkWidget*, GdkEventButton*, TGtkScrollBarPeer* APeer) {
+    if (!std::exchange(APeer->FTracking, false)) return FALSE;
+    Guard([&] {
+      std::shared_ptr<TControl*> ref = APeer->Control()->Ref();
+      static_cast<TCustomScrollBar*>(APeer->Control())->WMScroll(scPosition, static_cast<Integer>(APeer->FTrackValue + 0.5));
+      if (*ref) APeer->StateChanged();
+    });
+    return FALSE;
+  }
   static gboolean OnChangeValue(GtkRange*, GtkScrollType AScroll, gdouble AValue, TGtkScrollBarPeer* APeer) {
     TScrollCode code = scPosition;
     switch (AScroll) {
@@ -1135,13 +1196,23 @@ class TGtkScrollBarPeer : public TGtkPeer {
       case GTK_SCROLL_JUMP: code = scTrack; break;
       default: code = scPosition; break;
     }
+    // The thumb dragged: the control tracks it (or not), the toolkit
+    // moves it; its release gives the final position.
+    const bool tracking = code == scTrack;
+    if (tracking) {
+      APeer->FTracking = true;
+      APeer->FTrackValue = AValue;
+    }
     Guard([&] {
       std::shared_ptr<TControl*> ref = APeer->Control()->Ref();
       static_cast<TCustomScrollBar*>(APeer->Control())->WMScroll(code, static_cast<Integer>(AValue + 0.5));
-      if (*ref) APeer->StateChanged();
+      if (*ref && !tracking) APeer->StateChanged();
     });
-    return TRUE;
+    return !tracking;
   }
+
+  bool FTracking = false;  // the thumb is being dragged
+  gdouble FTrackValue = 0;
 };
 
 class TGtkFormPeer : public TGtkPeer {
@@ -1182,6 +1253,16 @@ class TGtkFormPeer : public TGtkPeer {
     ShowMenuBar(menu ? MenuShell(menu) : nullptr);
     SizeClientArea();
     Form()->AlignControls();
+  }
+  // The client area (the fixed area under the menu bar) once shown: the
+  // window manager's frame puts it away from the window's position.
+  bool ClientScreenOrigin(TPoint& AOrigin) const override {
+    GdkWindow* window = Fixed()->window;
+    if (!window || !gtk_widget_get_mapped(Fixed())) return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    AOrigin = {x, y};
+    return true;
   }
   Integer MenuBarHeight() const override {
     if (!FMenuBar) return 0;
@@ -1228,8 +1309,13 @@ class TGtkFormPeer : public TGtkPeer {
   void TextChanged() override { gtk_window_set_title(GTK_WINDOW(Widget()), Control()->Caption().c_str()); }
   void VisibleChanged() override {
     if (Control()->Visible()) {
+      // The toolkit gives a window shown without a focused widget its first
+      // one in its own order; the form chooses (its active control, else
+      // the first in tab order) once shown.
+      FShowing = true;
       gtk_widget_show(Widget());
       gtk_window_present(GTK_WINDOW(Widget()));
+      FShowing = false;
     } else {
       gtk_widget_hide(Widget());
     }
@@ -1303,7 +1389,10 @@ class TGtkFormPeer : public TGtkPeer {
       std::shared_ptr<TControl*> ref = target->Ref();
       const Word key = KeyOf(AEvent->keyval);
       const TShiftState shift = ShiftOf(AEvent->state);
-      if (key && target->WMKeyDown(key, shift, false)) {
+      // A drawn control that takes the keyboard does its keys' work itself
+      // (a native widget does it for the others).
+      const bool drawn = focusPeer && focusPeer->Fixed() && target->TakesKeyboard();
+      if (key && target->WMKeyDown(key, shift, drawn)) {
         handled = true;
         return;
       }
@@ -1376,7 +1465,7 @@ class TGtkFormPeer : public TGtkPeer {
   // has it becomes the form's focused control, whichever way it came
   // (Tab, a click, a mnemonic, the toolkit's own moves).
   static void OnSetFocus(GtkWindow*, GtkWidget* AFocus, TGtkFormPeer* APeer) {
-    if (!AFocus) return;
+    if (!AFocus || APeer->FShowing) return;
     TGtkPeer* peer = PeerOf(AFocus);
     if (!peer || peer == APeer) return;
     Guard([&] { peer->Control()->WMSetFocus(); });
@@ -1387,6 +1476,7 @@ class TGtkFormPeer : public TGtkPeer {
   }
 
   bool FMoving = false;
+  bool FShowing = false;  // the window is being shown
   GtkWidget* FBox = nullptr;
   GtkWidget* FMenuBar = nullptr;
 };
@@ -1414,9 +1504,9 @@ GdkCursorType CursorTypeOf(TCursor ACursor) {
     case -19: return GDK_WATCH;
     case -21: return GDK_HAND2;
     case -7:
-    case -14: return GDK_SB_V_DOUBLE_ARROW;
+    case -15: return GDK_SB_V_DOUBLE_ARROW;  // crSizeNS, crVSplit
     case -9:
-    case -15: return GDK_SB_H_DOUBLE_ARROW;
+    case -14: return GDK_SB_H_DOUBLE_ARROW;  // crSizeWE, crHSplit
     case -22: return GDK_FLEUR;
     case -18:
     case -13: return GDK_X_CURSOR;
@@ -1536,6 +1626,17 @@ bool UseGtkWhenDisplay() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   static TGtkWidgetSet* const widgetSet = new TGtkWidgetSet();
   SetWidgetSet(widgetSet);
+  // The theme's selection colours (a list's selected row) are the
+  // highlight and its text.
+  GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), nullptr, "GtkTreeView", GTK_TYPE_TREE_VIEW);
+  if (!style) style = gtk_widget_get_default_style();
+  if (style) {
+    const auto rgb = [](const GdkColor& AColor) {
+      return static_cast<LongInt>((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
+    };
+    SetThemeColor(clHighlight & 0xFF, rgb(style->base[GTK_STATE_SELECTED]));
+    SetThemeColor(clHighlightText & 0xFF, rgb(style->text[GTK_STATE_SELECTED]));
+  }
   SetMenuPeerFactory(&MakeMenuPeer);
   SetTrayPeerFactory(&MakeGtkTrayPeer);
   SetDialogProvider(GtkDialogs());

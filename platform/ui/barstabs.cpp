@@ -257,6 +257,17 @@ Integer TToolButton::ButtonWidth() const {
   return w;
 }
 
+Integer TToolButton::ContentHeight() const {
+  TToolBar* bar = ToolBar();
+  if (!bar || !bar->ShowCaptions() || Caption().empty() || bar->List || FStyle == tbsSeparator ||
+      FStyle == tbsDivider)
+    return 0;
+  auto canvas = MakeOwned<TBitmap>();
+  canvas->Canvas()->Font()->Assign(Font());
+  const Integer image = bar->Images() ? bar->Images()->Height() + 2 : 0;
+  return image + canvas->Canvas()->TextHeight(Caption()) + 6;
+}
+
 void TToolButton::Click() {
   if (FStyle == tbsCheck) {
     if (!FDown)
@@ -299,8 +310,14 @@ void TToolButton::Paint(TCanvas* ACanvas) {
   TToolBar* bar = ToolBar();
   const bool down = FDown || FPressed;
   if (down) {
+    // Held down (a check button's state) between the face and its shadow,
+    // pressed by the mouse in the shadow.
+    const LongInt face = ColorToRGB(clBtnFace), shade = ColorToRGB(clBtnShadow);
+    const auto mix = [&](Integer AShift) {
+      return (((face >> AShift) & 0xFF) + ((shade >> AShift) & 0xFF)) / 2 << AShift;
+    };
     ACanvas->Brush()->SetStyle(bsSolid);
-    ACanvas->Brush()->SetColor(FDown && !FPressed ? clBtnHighlight : clBtnShadow);
+    ACanvas->Brush()->SetColor(FDown && !FPressed ? TColor(mix(0) | mix(8) | mix(16)) : clBtnShadow);
     ACanvas->FillRect({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1});
   }
   if (down || !(bar && bar->Flat)) DrawBevel(ACanvas, r, !down);
@@ -424,14 +441,18 @@ void TToolBar::ArrangeButtons() {
   std::vector<TToolButton*> buttons;
   for (Integer i = 0; i < ControlCount(); ++i)
     if (auto* b = dynamic_cast<TToolButton*>(Controls(i))) buttons.push_back(b);
+  // Pictures above captions make the buttons as high as they need.
+  Integer height = FButtonHeight;
+  for (TToolButton* b : buttons)
+    if (b->Visible()) height = std::max(height, b->ContentHeight());
   Integer x = Indent, y = 0;
   for (TToolButton* b : buttons) {
     if (!b->Visible()) continue;
     const Integer w = b->ButtonWidth();
-    if (Wrapable && x > Indent && x + w > ClientWidth()) x = Indent, y += FButtonHeight;
-    b->SetBounds(x, y, w, FButtonHeight);
+    if (Wrapable && x > Indent && x + w > ClientWidth()) x = Indent, y += height;
+    b->SetBounds(x, y, w, height);
     x += w;
-    if (b->Wrap) x = Indent, y += FButtonHeight;
+    if (b->Wrap) x = Indent, y += height;
   }
   FArranging = false;
   Invalidate();

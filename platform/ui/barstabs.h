@@ -130,6 +130,9 @@ class TToolButton : public TGraphicControl {
   void SetStyle(TToolButtonStyle AValue);
   // The width the tool bar gives the button.
   Integer ButtonWidth() const;
+  // The height its picture above its caption needs (0: the bar's height
+  // does).
+  Integer ContentHeight() const;
 
   bool AllowAllUp = false;
   TPopupMenu* DropdownMenu = nullptr;

@@ -960,9 +960,16 @@ void TWinControl::TextChanged() {
   inherited::TextChanged();
 }
 
-void TWinControl::FontChanged() { inherited::FontChanged(); }
+// A native widget shows the control's font and colours.
+void TWinControl::FontChanged() {
+  inherited::FontChanged();
+  PeerPropertiesChanged();
+}
 
-void TWinControl::ColorChanged() { inherited::ColorChanged(); }
+void TWinControl::ColorChanged() {
+  inherited::ColorChanged();
+  PeerPropertiesChanged();
+}
 
 void TWinControl::VisibleChanged() {
   inherited::VisibleChanged();
@@ -1174,6 +1181,12 @@ void TWinControl::WMSetFocus() {
 void TWinControl::WMSize(Integer AWidth, Integer AHeight) {
   TDispatch dispatch(this);
   SetBounds(Left(), Top(), AWidth, AHeight);
+}
+
+TPoint TWinControl::ClientOrigin() const {
+  TPoint origin;
+  if (!Parent() && FPeer && FPeer->ClientScreenOrigin(origin)) return origin;
+  return TControl::ClientOrigin();
 }
 
 void TWinControl::WMMove(Integer ALeft, Integer ATop) {

@@ -482,6 +482,9 @@ class TControl : public TComponent {
   friend class TWinControl;
   void SetParentComponent(TComponent* AParent) override;
   void Loaded() override;
+  // The button down was a part's of the control (an edit's button): its
+  // release makes no click of the control.
+  void CancelClick() { FClicked = false; }
   // The control's own drawing (on its canvas, at its client origin).
   virtual void Paint(TCanvas* ACanvas) {}
   // Bounds were set (by the program, or by the parent's layout when
@@ -644,6 +647,8 @@ class TWinControl : public TControl {
   // The windowed control with that handle; nil when none.
   static TWinControl* FindByHandle(QWord AHandle);
   TWinPeer* Peer() const { return FPeer; }
+  // A top-level window's client area is where the window system shows it.
+  TPoint ClientOrigin() const override;
   virtual TPeerKind PeerKind() const { return pkContainer; }
   // A drawn control that handles the keyboard itself (its window takes the
   // keyboard focus).

@@ -350,7 +350,10 @@ void TCustomEditButton::ButtonClick() {
 
 void TCustomEditButton::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
   inherited::MouseDown(AButton, AShift, X, Y);
-  if (AButton == mbLeft && X >= Width() - ButtonWidth && X < Width()) ButtonClick();
+  if (AButton == mbLeft && X >= Width() - ButtonWidth && X < Width()) {
+    CancelClick();
+    ButtonClick();
+  }
 }
 
 void TCustomEditButton::PaintWidget(TCanvas* ACanvas) {

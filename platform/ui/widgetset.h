@@ -78,6 +78,10 @@ class TWinPeer {
   virtual bool PreferredSize(Integer& AWidth, Integer& AHeight) const { return false; }
   // The height of a form's menu bar (outside its client area).
   virtual Integer MenuBarHeight() const { return 0; }
+  // Where a top-level window's client area lies on the screen, as the
+  // window system placed it (a window manager's frame moves it from the
+  // window's position); false when the backend does not know.
+  virtual bool ClientScreenOrigin(TPoint& AOrigin) const { return false; }
 
  private:
   TWinControl* FControl;

@@ -14,6 +14,7 @@
 #include "platform/ui/addctrls.h"
 #include "platform/ui/barstabs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/stdctrls.h"
 #include "tests/display/display_support.h"
 
@@ -203,7 +204,40 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
     Drive("mousemove --window " + xid + " " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1");
   }
   EXPECT_TRUE(tool2->Down());
+  // The check button held down is drawn darker than the bar, the other as
+  // the bar.
+  PumpFor(200);
+  if (cairo_surface_t* shot = Photograph(xid)) {
+    const TPoint downAt = InWindow(tool2, {2, 3, 2, 3});
+    const TPoint upAt = InWindow(tool1, {2, 3, 2, 3});
+    const LongInt face = ColorToRGB(clBtnFace);
+    EXPECT_NE(PixelOf(shot, downAt.X, downAt.Y), face);
+    EXPECT_LT(PixelOf(shot, downAt.X, downAt.Y) & 0xFF, face & 0xFF);
+    EXPECT_NE(PixelOf(shot, upAt.X, upAt.Y) & 0xFF, PixelOf(shot, downAt.X, downAt.Y) & 0xFF);
+    cairo_surface_destroy(shot);
+  }
+  // Pictures above the captions: the buttons grow to hold both.
+  auto* images = new TImageList(FForm);
+  images->SetWidth(24);
+  images->SetHeight(24);
+  auto picture = MakeOwned<TBitmap>();
+  picture->SetSize(24, 24);
+  picture->Canvas()->Brush()->SetColor(clBlue);
+  picture->Canvas()->FillRect({0, 0, 24, 24});
+  images->Add(picture.get());
+  tool1->SetImageIndex(0);
+  auto* bar = Child<TToolBar>("ToolBar1");
+  bar->SetImages(images);
+  bar->ArrangeButtons();
+  auto measure = MakeOwned<TBitmap>();
+  measure->Canvas()->Font()->Assign(tool1->Font());
+  EXPECT_GE(tool1->Height(), 24 + 2 + measure->Canvas()->TextHeight("Открыть"));
+  EXPECT_EQ(tool2->Height(), tool1->Height());
 
+  // The splitter between side-by-side panes shows the left-right pointer.
+  GdkCursor* splitCursor = gdk_window_get_cursor(GtkWidgetOf(splitter)->window);
+  ASSERT_NE(splitCursor, nullptr);
+  EXPECT_EQ(gdk_cursor_get_cursor_type(splitCursor), GDK_SB_H_DOUBLE_ARROW);
   // The splitter dragged 60 pixels to the right: the panel widens, the
   // pages narrow.
   const Integer leftWidth = left->Width(), pagesWidth = pages->Width();

@@ -380,11 +380,38 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
     X("xdotool windowfocus --sync " + xid);
     PumpFor(300);
   };
+  // The form opens with the focus in its edit (tab order 0), seen from a
+  // timer (the form runs a loop of its own) before the steps begin.
+  struct TSeen {
+    bool Done = false;
+    std::string Focused;     // the form's active control
+    bool GtkAgrees = false;  // the window's focused widget is its
+  } seen;
+  const guint timer = g_timeout_add(
+      20,
+      +[](gpointer AData) -> gboolean {
+        auto* s = static_cast<TSeen*>(AData);
+        TForm* form = TCustomXDBGrid::LastFilterForm();
+        if (!form || !form->Visible()) return TRUE;
+        s->Done = true;
+        TWinControl* active = form->ActiveControl();
+        s->Focused = active ? active->Name() : AnsiString("nil");
+        s->GtkAgrees = active && gtk_window_get_focus(GTK_WINDOW(GtkWidgetOf(form))) == GtkWidgetOf(active);
+        if (cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)))) {
+          SavePicture(picture, "dbgrid-filter-form.png");
+          cairo_surface_destroy(picture);
+        }
+        return FALSE;
+      },
+      &seen);
   throughFilterForm(
       "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
       "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return",
       true);
   EXPECT_EQ(rows(), "вера,");
+  if (!seen.Done) g_source_remove(timer);
+  EXPECT_EQ(seen.Focused, "Edit1");
+  EXPECT_TRUE(seen.GtkAgrees);
   cairo_surface_t* filtered = Photograph(xid);
   ASSERT_NE(filtered, nullptr);
   SavePicture(filtered, "two-tables-filtered.png");

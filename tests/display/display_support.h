@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -28,12 +29,18 @@ extern "C" void* gdk_x11_get_default_xdisplay();
 
 namespace test_support {
 
+inline void MapCyrillicKeys();
+
 class DisplayTest : public testing::Test {
  protected:
   void SetUp() override {
     static TXvfb* const server = new TXvfb();
     if (server->Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
     setenv("DISPLAY", server->Display().c_str(), 1);
+    // Typed Cyrillic letters find keys of their own, for this process and
+    // the programs it starts (the window manager reads the keyboard again
+    // after each of xdotool's own remappings, which lost letters).
+    if (gtk_init_check(nullptr, nullptr)) MapCyrillicKeys();
   }
 };
 
@@ -83,10 +90,36 @@ bool PumpUntil(F ADone) {
   return ADone();
 }
 
+// Runs the loop until a window just shown is on the screen (a window
+// manager maps it some time after the toolkit asked); whether it came.
+inline bool WaitForMap(GtkWidget* AWindow) {
+  bool mapped = false;
+  const gulong handler = g_signal_connect(AWindow, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer AFlag) {
+                                            *static_cast<bool*>(AFlag) = true;
+                                            return FALSE;
+                                          }),
+                                          &mapped);
+  const bool came = PumpUntil([&] { return mapped; });
+  g_signal_handler_disconnect(AWindow, handler);
+  return came;
+}
+
 // Runs the loop for AMilliseconds.
 inline void PumpFor(int AMilliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
   PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+// A window just shown, on the screen and with the keyboard (as a click on
+// it would give); its X window as xdotool names it, empty when it never
+// showed.
+inline std::string MapAndFocus(GtkWidget* AWindow) {
+  if (!AWindow || !WaitForMap(AWindow)) return std::string();
+  PumpFor(300);
+  const std::string xid = std::to_string(gdk_x11_drawable_get_xid(AWindow->window));
+  RunCommand("xdotool windowfocus --sync " + xid);
+  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(AWindow)) != FALSE; });
+  return xid;
 }
 
 // Runs xdotool in the background while the loop runs, until ADone holds;
@@ -159,19 +192,28 @@ inline void MapCyrillicKeys() {
   // The letters: ё, then а..я (the keysyms' lower-case run and its upper-case twin).
   std::vector<std::pair<unsigned long, unsigned long>> letters{{0x6a3, 0x6b3}};
   for (unsigned long k = 0x6c0; k <= 0x6df; ++k) letters.emplace_back(k, k + 0x20);
+  // The new rows go in with one change of the whole run of key codes they
+  // span: each change makes every client (the window manager too) read the
+  // keyboard again, which took a window manager seconds key by key.
+  std::vector<unsigned long> rows(map, map + static_cast<std::size_t>(high - low + 1) * perCode);
+  int first = high + 1, last = low - 1;
   std::size_t next = 0;
   for (int code = high; code >= low && next < letters.size(); --code) {
-    const unsigned long* syms = map + static_cast<std::size_t>(code - low) * perCode;
+    unsigned long* syms = rows.data() + static_cast<std::size_t>(code - low) * perCode;
     // Unmapped keys, and the vendor's multimedia keys no test presses.
     bool unused = !modifier[static_cast<std::size_t>(code)];
     for (int i = 0; i < perCode; ++i) unused = unused && (syms[i] == 0 || syms[i] >= 0x1008FF00);
     if (!unused) continue;
-    std::vector<unsigned long> row(static_cast<std::size_t>(perCode), 0);
-    row[0] = letters[next].first;
-    if (perCode > 1) row[1] = letters[next].second;
-    changeMapping(display, code, perCode, row.data(), 1);
+    for (int i = 0; i < perCode; ++i) syms[i] = 0;
+    syms[0] = letters[next].first;
+    if (perCode > 1) syms[1] = letters[next].second;
+    first = std::min(first, code);
+    last = std::max(last, code);
     ++next;
   }
+  if (first <= last)
+    changeMapping(display, first, perCode, rows.data() + static_cast<std::size_t>(first - low) * perCode,
+                  last - first + 1);
   xfree(map);
   sync(display, 0);
   PumpFor(300);

@@ -57,7 +57,7 @@ class FormsOnDisplay : public DisplayTest {
     ReadComponentFromText(AText, form);
     form->Show();
     GtkWidget* window = GtkWidgetOf(form);
-    EXPECT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
+    EXPECT_TRUE(window && WaitForMap(window));
     PumpFor(200);
     return form;
   }
@@ -193,6 +193,106 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
   EXPECT_EQ(ScreenRect(entry).Top, entryTop);
 }
 
+const char* const kAboutForm = R"(object AboutForm: TForm
+  Left = 120
+  Top = 120
+  Width = 360
+  Height = 200
+  Caption = 'О программе'
+  Menu = MainMenu1
+  object Radio1: TRadioButton
+    Left = 200
+    Top = 10
+    Width = 120
+    Height = 24
+    Caption = 'Выбор'
+    Checked = True
+    TabOrder = 2
+    TabStop = True
+  end
+  object Edit1: TEdit
+    Left = 10
+    Top = 10
+    Width = 150
+    Height = 25
+    TabOrder = 0
+  end
+  object Edit2: TEdit
+    Left = 10
+    Top = 50
+    Width = 150
+    Height = 25
+    TabOrder = 1
+  end
+  object MainMenu1: TMainMenu
+    object HelpItem: TMenuItem
+      Caption = '&Справка'
+      object AboutItem: TMenuItem
+        Caption = 'О программе'
+      end
+    end
+  end
+end
+)";
+
+struct TAboutBox {
+  void Click(TObject*) { ShowMessage("Версия 1"); }
+};
+
+// A form shows with the focus on its first control in tab order (not on
+// the toolkit's first widget, a radio button here).  After a message box
+// opened from the menu closes, the keys typed into an edit just clicked
+// land in that edit, every time.
+TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) {
+  RegisterClasses({TRadioButton::StaticClass()});
+  TForm* form = Show(kAboutForm);
+  EXPECT_EQ(form->ActiveControl(), Child<TEdit>(form, "Edit1"));
+  EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(GtkWidgetOf(form))), GtkWidgetOf(Child<TEdit>(form, "Edit1")));
+  FocusWindow(form);
+  TAboutBox about;
+  Child<TMenuItem>(form, "AboutItem")->OnClick = TNotifyEvent::Of<&TAboutBox::Click>(&about);
+  auto* edit1 = Child<TEdit>(form, "Edit1");
+  auto* edit2 = Child<TEdit>(form, "Edit2");
+  GtkWidget* window = GtkWidgetOf(form);
+  const std::string xid = XidOf(window);
+  GtkWidget* bar = Find(window, GTK_TYPE_MENU_BAR);
+  ASSERT_NE(bar, nullptr);
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+  GtkWidget* help = GTK_WIDGET(items->data);
+  g_list_free(items);
+  const TRect helpRect = ScreenRect(help);
+  const TPoint origin = form->ClientToScreen({0, 0});
+  const auto inEdit = [&](TEdit* AEdit) {
+    return " mousemove " + std::to_string(origin.X + AEdit->Left() + 30) + " " +
+           std::to_string(origin.Y + AEdit->Top() + 10) + " click 1";
+  };
+  const std::string menu = " mousemove " + std::to_string(helpRect.Left + 5) + " " +
+                           std::to_string(helpRect.Top + 5) + " click 1";
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    edit1->SetText("");
+    edit2->SetText("");
+    // Tab, typing, the menu opened and closed, the box from the menu and
+    // closed with Return, then the two edits clicked and typed at.
+    const std::string done = std::string(P_tmpdir) + "/i54-round-done";
+    X("(xdotool windowfocus --sync " + xid + " key Tab; xdotool type --delay 40 q; xdotool" + menu +
+      " sleep 0.3 key Escape sleep 0.3" + menu + " sleep 0.4 key Down sleep 0.2 key Return; "
+      "xdotool search --sync --onlyvisible --name '^test_display$' >/dev/null; sleep 0.5; "
+      "xdotool key Return sleep 0.3" + inEdit(edit1) + "; xdotool type --delay 30 ab; xdotool" + inEdit(edit2) +
+      "; xdotool type --delay 30 cd; touch " + done + ") </dev/null >/dev/null 2>&1 &");
+    EXPECT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }));
+    unlink(done.c_str());
+    PumpFor(300);
+    // (Tab put the q into one of them.)
+    EXPECT_EQ(edit1->Text().substr(edit1->Text().size() - std::min<std::size_t>(2, edit1->Text().size())), "ab")
+        << edit1->Text();
+    EXPECT_EQ(edit2->Text().substr(edit2->Text().size() - std::min<std::size_t>(2, edit2->Text().size())), "cd")
+        << edit2->Text();
+    EXPECT_EQ(edit1->Text().find_first_of("cd"), std::string::npos) << edit1->Text();
+    EXPECT_EQ(edit2->Text().find_first_of("ab"), std::string::npos) << edit2->Text();
+  }
+}
+
 const char* const kPropertiesForm = R"(object Props: TForm
   Left = 100
   Top = 100
@@ -268,6 +368,28 @@ const char* const kPropertiesForm = R"(object Props: TForm
     Width = 150
     Height = 25
     MaxLength = 2
+  end
+  object Styled: TEdit
+    Left = 10
+    Top = 170
+    Width = 170
+    Height = 30
+    Color = clYellow
+    Font.Color = clRed
+    Font.Height = -16
+    Font.Style = [fsBold]
+    Text = 'Жирный'
+  end
+  object StyledMemo: TMemo
+    Left = 370
+    Top = 10
+    Width = 130
+    Height = 60
+    Color = clAqua
+    Font.Color = clBlue
+    Font.Style = [fsItalic]
+    Lines.Strings = (
+      'Наклонный')
   end
 end
 )";
@@ -362,6 +484,40 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   Drive("key ctrl+a type --delay 40 свой");
   EXPECT_EQ(choice->Text(), "свой");
   EXPECT_EQ(choice->Items()->Count(), 3);
+
+  // A stored font and colour reach an edit and a memo: the widgets' styles
+  // hold them, the picture shows the background and the text's colour.
+  auto* styled = Child<TEdit>(form, "Styled");
+  GtkWidget* entry = GtkWidgetOf(styled);
+  GtkStyle* style = gtk_widget_get_style(entry);
+  EXPECT_EQ(style->base[GTK_STATE_NORMAL].red, 0xFFFF);
+  EXPECT_EQ(style->base[GTK_STATE_NORMAL].blue, 0);
+  EXPECT_EQ(style->text[GTK_STATE_NORMAL].red, 0xFFFF);
+  EXPECT_EQ(style->text[GTK_STATE_NORMAL].green, 0);
+  EXPECT_EQ(pango_font_description_get_weight(style->font_desc), PANGO_WEIGHT_BOLD);
+  GtkStyle* memoStyle = gtk_widget_get_style(Find(GtkWidgetOf(Child<TMemo>(form, "StyledMemo")), GTK_TYPE_TEXT_VIEW));
+  EXPECT_EQ(memoStyle->text[GTK_STATE_NORMAL].blue, 0xFFFF);
+  EXPECT_EQ(memoStyle->base[GTK_STATE_NORMAL].green, 0xFFFF);
+  EXPECT_EQ(pango_font_description_get_style(memoStyle->font_desc), PANGO_STYLE_ITALIC);
+  Child<TEdit>(form, "Password")->SetFocus();
+  PumpFor(200);
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "edit-font-and-color.png");
+  Integer yellow = 0, red = 0;
+  for (Integer x = styled->Left(); x < styled->Left() + styled->Width(); ++x)
+    for (Integer y = styled->Top(); y < styled->Top() + styled->Height(); ++y) {
+      const TColor pixel = PixelOf(picture, x, y);
+      yellow += pixel == clYellow;
+      red += (pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x60 && ((pixel >> 16) & 0xFF) < 0x60;
+    }
+  cairo_surface_destroy(picture);
+  EXPECT_GT(yellow, styled->Width() * styled->Height() / 2);
+  EXPECT_GT(red, 20);
+  // Changed by the program: the widget follows; back to the default, the
+  // theme's colour.
+  styled->SetColor(clWindow);
+  EXPECT_NE(gtk_widget_get_style(entry)->base[GTK_STATE_NORMAL].blue, 0);
 }
 
 const char* const kFocusForm = R"(object FocusForm: TForm

@@ -94,7 +94,9 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   Drive("mousemove --window " + xid + " " + std::to_string(title.Right - 1) + " " + std::to_string(title.Top + 5),
         [&] { return grid->Cursor() == crHSplit; });
   EXPECT_EQ(grid->Cursor(), crHSplit);
-  EXPECT_NE(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  ASSERT_NE(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
+  // The pointer of a column border points left and right.
+  EXPECT_EQ(gdk_cursor_get_cursor_type(gdk_window_get_cursor(GtkWidgetOf(grid)->window)), GDK_SB_H_DOUBLE_ARROW);
   Drive("mousemove --window " + xid + " " + std::to_string(title.Left + 20) + " " + std::to_string(title.Top + 5),
         [&] { return grid->Cursor() != crHSplit; });
   EXPECT_EQ(gdk_window_get_cursor(GtkWidgetOf(grid)->window), nullptr);
@@ -156,6 +158,135 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
   cairo_surface_destroy(moved);
+}
+
+const char* const kCheckForm = R"(object CheckForm: TForm
+  Left = 80
+  Height = 300
+  Top = 80
+  Width = 420
+  Caption = 'Флажки'
+  object Grid: TStringGrid
+    Left = 0
+    Height = 300
+    Top = 0
+    Width = 420
+    ColCount = 3
+    RowCount = 2001
+    DefaultRowHeight = 22
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing]
+    Columns = <
+      item
+        Title.Caption = 'Задача'
+        Width = 160
+      end
+      item
+        ButtonStyle = cbsCheckboxColumn
+        Title.Caption = 'Готово'
+        Width = 80
+      end>
+  end
+end
+)";
+
+// A check-box column changed by a click on the box and by Space on the
+// current cell; the vertical bar's thumb dragged without thumb tracking
+// moves the rows when it is let go.
+TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kCheckForm, FForm);
+  auto* grid = static_cast<TStringGrid*>(FForm->FindComponent("Grid"));
+  for (Integer r = 1; r <= 2000; ++r) {
+    grid->SetCells(1, r, "Задача " + std::to_string(r));
+    grid->SetCells(2, r, r % 2 ? "1" : "0");
+  }
+  FForm->Show();
+  const std::string xid = MapAndFocus(GtkWidgetOf(FForm));
+  ASSERT_FALSE(xid.empty());
+  const auto at = [&](const TRect& ACell) {
+    return "mousemove --window " + xid + " " + std::to_string((ACell.Left + ACell.Right) / 2) + " " +
+           std::to_string((ACell.Top + ACell.Bottom) / 2);
+  };
+  cairo_surface_t* before = Photograph(xid);
+  ASSERT_NE(before, nullptr);
+  SavePicture(before, "grid-checkboxes-before.png");
+
+  // A click on row 2's box checks it; another unchecks it.
+  Drive(at(grid->CellRect(2, 2)) + " click 1", [&] { return grid->Cells(2, 2) == "1"; });
+  EXPECT_EQ(grid->Cells(2, 2), "1");
+  EXPECT_EQ(grid->Row(), 2);
+  PumpFor(100);
+  cairo_surface_t* checked = Photograph(xid);
+  ASSERT_NE(checked, nullptr);
+  SavePicture(checked, "grid-checkboxes-checked.png");
+  EXPECT_TRUE(Differ(before, checked, grid->CellRect(2, 2)));
+  Drive(at(grid->CellRect(2, 2)) + " click 1", [&] { return grid->Cells(2, 2) == "0"; });
+  EXPECT_EQ(grid->Cells(2, 2), "0");
+  // Space on the current cell, then on the next row reached by Down.
+  Drive("key space", [&] { return grid->Cells(2, 2) == "1"; });
+  EXPECT_EQ(grid->Cells(2, 2), "1");
+  Drive("key Down space", [&] { return grid->Cells(2, 3) == "0"; });
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_EQ(grid->Cells(2, 3), "0");
+  EXPECT_FALSE(grid->EditorMode());
+  // A click on a text cell does not touch the boxes.
+  Drive(at(grid->CellRect(1, 4)) + " click 1", [&] { return grid->Row() == 4; });
+  EXPECT_EQ(grid->Cells(2, 4), "0");
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(checked);
+
+  // The current cell shows its focus rectangle (the focus colour on its
+  // edges), after a click, an arrow and Ctrl+End alike.
+  const auto focusDots = [&](Integer ACol, Integer ARow) {
+    PumpFor(150);
+    cairo_surface_t* shot = Photograph(xid);
+    const TRect r = grid->CellRect(ACol, ARow);
+    Integer dots = 0;
+    for (Integer x = r.Left; x < r.Right; ++x)
+      dots += (PixelOf(shot, x, r.Top) == grid->FocusColor()) + (PixelOf(shot, x, r.Bottom - 2) == grid->FocusColor());
+    if (ARow == grid->RowCount() - 1) SavePicture(shot, "grid-current-cell.png");
+    cairo_surface_destroy(shot);
+    return dots;
+  };
+  EXPECT_GT(focusDots(1, 4), 40);
+  EXPECT_EQ(focusDots(1, 5), 0);
+  Drive("key Down", [&] { return grid->Row() == 5; });
+  EXPECT_GT(focusDots(1, 5), 40);
+  EXPECT_EQ(focusDots(1, 4), 0);
+  Drive("key ctrl+End", [&] { return grid->Row() == grid->RowCount() - 1; });
+  EXPECT_GT(focusDots(grid->Col(), grid->Row()), 20);
+  // Escape while editing a cell gives it its text back.
+  Drive("key Home", [&] { return grid->Col() == 1; });
+  const Integer last = grid->Row();
+  Drive("type --delay 50 xyz", [&] { return grid->EditorMode() && grid->Cells(1, last) == "xyz"; });
+  EXPECT_EQ(grid->Cells(1, last), "xyz");
+  Drive("key Escape", [&] { return !grid->EditorMode(); });
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->Cells(1, last), "Задача 2000");
+  PumpFor(150);
+  // The keys reach the grid again.
+  Drive("key ctrl+Home", [&] { return grid->Row() == 1; });
+  EXPECT_EQ(grid->Row(), 1);
+
+  // The thumb dragged half-way down: the rows follow once it is let go.
+  ASSERT_TRUE(grid->VertBarShown());
+  EXPECT_FALSE(grid->GridOptions().Contains(goThumbTracking));
+  TScrollBar* bar = grid->VertBar();
+  const Integer barX = bar->Left() + bar->Width() / 2;
+  const Integer thumbY = bar->Top() + bar->Width() + 4;
+  GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(GtkWidgetOf(bar)));
+  Drive("mousemove --window " + xid + " " + std::to_string(barX) + " " + std::to_string(thumbY) +
+            " mousedown 1 sleep 0.1 mousemove --window " + xid + " " + std::to_string(barX) + " " +
+            std::to_string(thumbY + 40) + " sleep 0.1 mousemove --window " + xid + " " + std::to_string(barX) + " " +
+            std::to_string(bar->Top() + bar->Height() / 2),
+        [&] { return gtk_adjustment_get_value(adjustment) > 500; });
+  PumpFor(200);
+  // Held: the thumb follows the pointer, the rows wait.
+  EXPECT_GT(gtk_adjustment_get_value(adjustment), 500);
+  EXPECT_EQ(grid->TopRow(), 1);
+  Drive("mouseup 1", [&] { return grid->TopRow() > 500; });
+  EXPECT_GT(grid->TopRow(), 500);
+  EXPECT_LT(grid->TopRow(), 1500);
 }
 
 }  // namespace

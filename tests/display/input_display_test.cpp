@@ -1,0 +1,350 @@
+// Every kind of control that takes the mouse or the keyboard, from one
+// stored form on the test's X server under its window manager: each is
+// clicked (and typed at, where it takes keys) with xdotool, and its events
+// are checked, windowed controls and drawn (windowless) ones alike.
+#include <gtest/gtest.h>
+
+#include "controls/xDBControls.h"
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/addctrls.h"
+#include "platform/ui/barstabs.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/miscctrls.h"
+#include "platform/ui/stdctrls.h"
+#include "tests/display/display_support.h"
+
+namespace input_display {
+
+using namespace test_support;
+
+const char* const kInputForm = R"(object InputForm: TForm
+  Left = 60
+  Top = 60
+  Width = 760
+  Height = 420
+  Caption = 'Ввод'
+  object ToolBar1: TToolBar
+    Height = 28
+    ShowCaptions = True
+    ButtonWidth = 80
+    object ToolButton1: TToolButton
+      Caption = 'Открыть'
+    end
+    object ToolButton2: TToolButton
+      Caption = 'Флаг'
+      Style = tbsCheck
+    end
+  end
+  object Button1: TButton
+    Left = 10
+    Top = 40
+    Width = 100
+    Height = 28
+    Caption = 'Кнопка'
+  end
+  object BitBtn1: TBitBtn
+    Left = 120
+    Top = 40
+    Width = 100
+    Height = 28
+    Caption = 'Битовая'
+  end
+  object SpeedButton1: TSpeedButton
+    Left = 230
+    Top = 40
+    Width = 100
+    Height = 28
+    Caption = 'Быстрая'
+  end
+  object xSpeedBtn1: TxSpeedBtn
+    Left = 340
+    Top = 40
+    Width = 100
+    Height = 28
+    Caption = 'Встроенная'
+  end
+  object CheckBox1: TCheckBox
+    Left = 450
+    Top = 40
+    Width = 120
+    Height = 24
+    Caption = 'Флажок'
+  end
+  object RadioButton1: TRadioButton
+    Left = 580
+    Top = 40
+    Width = 120
+    Height = 24
+    Caption = 'Переключатель'
+  end
+  object ToggleBox1: TToggleBox
+    Left = 10
+    Top = 80
+    Width = 100
+    Height = 28
+    Caption = 'Залипающая'
+  end
+  object Label1: TLabel
+    Left = 120
+    Top = 84
+    Width = 100
+    Height = 20
+    AutoSize = False
+    Caption = 'Надпись'
+  end
+  object Image1: TImage
+    Left = 230
+    Top = 80
+    Width = 100
+    Height = 28
+  end
+  object Shape1: TShape
+    Left = 340
+    Top = 80
+    Width = 100
+    Height = 28
+  end
+  object StaticText1: TStaticText
+    Left = 450
+    Top = 80
+    Width = 120
+    Height = 24
+    Caption = 'Статичный'
+  end
+  object Panel1: TPanel
+    Left = 580
+    Top = 80
+    Width = 120
+    Height = 28
+    Caption = 'Панель'
+  end
+  object Edit1: TEdit
+    Left = 10
+    Top = 120
+    Width = 150
+    Height = 25
+  end
+  object MaskEdit1: TMaskEdit
+    Left = 170
+    Top = 120
+    Width = 150
+    Height = 25
+  end
+  object SpinEdit1: TSpinEdit
+    Left = 330
+    Top = 120
+    Width = 100
+    Height = 25
+  end
+  object ComboBox1: TComboBox
+    Left = 440
+    Top = 120
+    Width = 150
+    Height = 25
+  end
+  object EditButton1: TEditButton
+    Left = 10
+    Top = 160
+    Width = 180
+    Height = 25
+    ButtonWidth = 23
+  end
+  object xEditButton1: TxEditButton
+    Left = 220
+    Top = 160
+    Width = 150
+    Height = 25
+  end
+  object Memo1: TMemo
+    Left = 10
+    Top = 200
+    Width = 180
+    Height = 80
+  end
+  object ListBox1: TListBox
+    Left = 200
+    Top = 200
+    Width = 150
+    Height = 80
+    Items.Strings = (
+      'Первый'
+      'Второй'
+    )
+  end
+  object CheckListBox1: TCheckListBox
+    Left = 360
+    Top = 200
+    Width = 150
+    Height = 80
+    Items.Strings = (
+      'Один'
+      'Два'
+    )
+  end
+end
+)";
+
+// What the controls' events reported: clicks, the buttons of edits and the
+// keys typed, by the control's name.
+struct TInputLog {
+  std::vector<std::string> Lines;
+  static std::string Name(TObject* AObject) { return static_cast<TComponent*>(AObject)->Name(); }
+  void Click(TObject* Sender) { Lines.push_back(Name(Sender) + " click"); }
+  void ButtonClick(TObject* Sender) { Lines.push_back(Name(Sender) + " button"); }
+  void Down(TObject* Sender, TMouseButton, TShiftState, LongInt, LongInt) { Lines.push_back(Name(Sender) + " down"); }
+  void KeyPress(TObject* Sender, char& AKey) { Lines.push_back(Name(Sender) + " key " + std::string(1, AKey)); }
+  std::string Take() {
+    std::string text;
+    for (const std::string& line : Lines) text += line + "\n";
+    Lines.clear();
+    return text;
+  }
+};
+
+class InputOnDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
+                     TButton::StaticClass(), TBitBtn::StaticClass(), TSpeedButton::StaticClass(),
+                     TxSpeedBtn::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(),
+                     TToggleBox::StaticClass(), TLabel::StaticClass(), TImage::StaticClass(), TShape::StaticClass(),
+                     TStaticText::StaticClass(), TPanel::StaticClass(), TEdit::StaticClass(),
+                     TMaskEdit::StaticClass(), TSpinEdit::StaticClass(), TComboBox::StaticClass(),
+                     TEditButton::StaticClass(), TxEditButton::StaticClass(), TMemo::StaticClass(),
+                     TListBox::StaticClass(), TCheckListBox::StaticClass()});
+  }
+  void TearDown() override {
+    if (FForm && IsLiveObject(FForm)) FForm->Free();
+    PumpFor(50);
+    if (FApplication) FApplication->Free();
+  }
+
+  TApplication* FApplication = nullptr;
+  TForm* FForm = nullptr;
+};
+
+// One control's case: where it is clicked (from its client origin; -1: its
+// middle), what is typed then (nothing: only the click) and the events.
+struct TInputCase {
+  const char* Name;
+  Integer X, Y;
+  const char* Typed;
+  const char* Events;
+};
+
+const TInputCase kInputCases[] = {
+    {"ToolButton1", -1, -1, "", "ToolButton1 click\n"},
+    {"ToolButton2", -1, -1, "", "ToolButton2 click\n"},
+    {"Button1", -1, -1, "", "Button1 click\n"},
+    {"BitBtn1", -1, -1, "", "BitBtn1 click\n"},
+    {"SpeedButton1", -1, -1, "", "SpeedButton1 click\n"},
+    {"xSpeedBtn1", -1, -1, "", "xSpeedBtn1 click\n"},
+    {"SpeedButton1", 3, 3, "", "SpeedButton1 click\n"},
+    {"xSpeedBtn1", 96, 24, "", "xSpeedBtn1 click\n"},
+    {"CheckBox1", -1, -1, "", "CheckBox1 click\n"},
+    {"RadioButton1", -1, -1, "", "RadioButton1 click\n"},
+    {"ToggleBox1", -1, -1, "", "ToggleBox1 click\n"},
+    {"Label1", -1, -1, "", "Label1 click\n"},
+    {"Image1", -1, -1, "", "Image1 click\n"},
+    {"Shape1", -1, -1, "", "Shape1 down\nShape1 click\n"},
+    {"StaticText1", -1, -1, "", "StaticText1 click\n"},
+    {"Panel1", -1, -1, "", "Panel1 click\n"},
+    {"Edit1", -1, -1, "ab", "Edit1 click\nEdit1 key a\nEdit1 key b\n"},
+    {"MaskEdit1", -1, -1, "ab", "MaskEdit1 click\nMaskEdit1 key a\nMaskEdit1 key b\n"},
+    {"SpinEdit1", -1, -1, "7", "SpinEdit1 click\nSpinEdit1 key 7\n"},
+    {"ComboBox1", 40, -1, "ab", "ComboBox1 key a\nComboBox1 key b\n"},
+    {"EditButton1", 170, -1, "", "EditButton1 button\n"},
+    {"EditButton1", 40, -1, "ab", "EditButton1 click\nEditButton1 key a\nEditButton1 key b\n"},
+    {"xEditButton1", 160, -1, "", "xEditButton1 button\n"},
+    {"xEditButton1", 40, -1, "ab", "xEditButton1 click\nxEditButton1 key a\nxEditButton1 key b\n"},
+    {"Memo1", -1, -1, "ab", "Memo1 click\nMemo1 key a\nMemo1 key b\n"},
+    {"ListBox1", 40, 8, "", "ListBox1 click\n"},
+    {"CheckListBox1", 60, 8, "", "CheckListBox1 click\n"},
+};
+
+TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
+  FForm = new TForm(nullptr);
+  ReadComponentFromText(kInputForm, FForm);
+  TInputLog log;
+  for (Integer i = 0; i < FForm->ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(FForm->Components(i));
+    if (!control) continue;
+    control->OnClick = TNotifyEvent::Of<&TInputLog::Click>(&log);
+    if (auto* shape = dynamic_cast<TShape*>(control)) shape->OnMouseDown = TMouseEvent::Of<&TInputLog::Down>(&log);
+    if (auto* windowed = dynamic_cast<TWinControl*>(control))
+      windowed->OnKeyPress = TKeyPressEvent::Of<&TInputLog::KeyPress>(&log);
+    if (auto* edit = dynamic_cast<TCustomEditButton*>(control))
+      edit->OnButtonClick = TNotifyEvent::Of<&TInputLog::ButtonClick>(&log);
+    if (auto* edit = dynamic_cast<TxEditButton*>(control))
+      edit->OnButtonClick = TNotifyEvent::Of<&TInputLog::ButtonClick>(&log);
+  }
+  FForm->Show();
+  GtkWidget* window = GtkWidgetOf(FForm);
+  const std::string xid = MapAndFocus(window);
+  ASSERT_FALSE(xid.empty());
+  if (cairo_surface_t* picture = Photograph(xid)) {
+    SavePicture(picture, "input_form.png");
+    cairo_surface_destroy(picture);
+  }
+
+  // The window manager's frame: the client area lies below its title.
+  gint clientX = 0, clientY = 0;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(window->window, &frame);
+  gdk_window_get_origin(window->window, &clientX, &clientY);
+  EXPECT_GT(clientY, frame.y) << "no window manager frames the window";
+
+  for (const TInputCase& c : kInputCases) {
+    SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(c.X) + "," + std::to_string(c.Y));
+    auto* control = dynamic_cast<TControl*>(FForm->FindComponent(c.Name));
+    ASSERT_NE(control, nullptr);
+    const TPoint origin = control->ClientToScreen({0, 0});
+    const TPoint form = FForm->ClientToScreen({0, 0});
+    const Integer x = origin.X - form.X + (c.X < 0 ? control->Width() / 2 : c.X);
+    const Integer y = origin.Y - form.Y + (c.Y < 0 ? control->Height() / 2 : c.Y);
+    std::string command = "mousemove --window " + xid + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    if (*c.Typed) command += " sleep 0.2 type --delay 50 " + std::string(c.Typed);
+    XdotoolToEnd(command, 200);
+    EXPECT_EQ(log.Take(), c.Events);
+    if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && *c.Typed) {
+      EXPECT_NE(edit->Text().find(c.Typed), std::string::npos) << edit->Text();
+    }
+  }
+  EXPECT_TRUE(dynamic_cast<TToolButton*>(FForm->FindComponent("ToolButton2"))->Down());
+  EXPECT_TRUE(dynamic_cast<TCheckBox*>(FForm->FindComponent("CheckBox1"))->Checked());
+  EXPECT_TRUE(dynamic_cast<TRadioButton*>(FForm->FindComponent("RadioButton1"))->Checked());
+  EXPECT_EQ(dynamic_cast<TListBox*>(FForm->FindComponent("ListBox1"))->ItemIndex(), 0);
+  // Space toggles the check list box's selected item, Down and Space the next.
+  auto* checks = dynamic_cast<TCheckListBox*>(FForm->FindComponent("CheckListBox1"));
+  EXPECT_EQ(checks->ItemIndex(), 0);
+  EXPECT_EQ(checks->State(0), cbUnchecked);
+  XdotoolToEnd("key space", 200);
+  EXPECT_EQ(checks->State(0), cbChecked);
+  XdotoolToEnd("key Down space", 200);
+  EXPECT_EQ(checks->ItemIndex(), 1);
+  EXPECT_EQ(checks->State(1), cbChecked);
+  XdotoolToEnd("key space", 200);
+  EXPECT_EQ(checks->State(1), cbUnchecked);
+  log.Take();
+  // The selected item in the theme's selection colour, as GTK's lists.
+  if (cairo_surface_t* shot = Photograph(xid)) {
+    const TRect row = checks->ItemRect(1);
+    const TPoint at = checks->ClientToScreen({row.Right - 8, (row.Top + row.Bottom) / 2});
+    const TPoint form = FForm->ClientToScreen({0, 0});
+    GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), nullptr, "GtkTreeView", GTK_TYPE_TREE_VIEW);
+    if (!style) style = gtk_widget_get_default_style();
+    const GdkColor& selected = style->base[GTK_STATE_SELECTED];
+    EXPECT_EQ(PixelOf(shot, at.X - form.X, at.Y - form.Y),
+              TColor((selected.red >> 8) | (selected.green & 0xFF00) | ((selected.blue >> 8) << 16)));
+    cairo_surface_destroy(shot);
+  }
+}
+
+}  // namespace input_display
