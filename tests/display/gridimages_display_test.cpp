@@ -149,11 +149,8 @@ TEST_F(GridImagesOnDisplay, TitleFieldAndSortImagesComeFromTheImageLists) {
   ASSERT_EQ(grid->TitleImageList(), images);
   FForm->Show();
   GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
-  X("xdotool windowfocus --sync " + xid);
-  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  const std::string xid = MapAndFocus(window);
+  ASSERT_FALSE(xid.empty());
 
   cairo_surface_t* first = Photograph(xid);
   ASSERT_NE(first, nullptr);

@@ -110,11 +110,8 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
   EXPECT_EQ(list->Items()->Item(0)->Caption(), "альфа");  // sorted by the stored SortType
   FForm->Show();
   GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
-  X("xdotool windowfocus --sync " + xid);
-  PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+  const std::string xid = MapAndFocus(window);
+  ASSERT_FALSE(xid.empty());
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
   SavePicture(before, "treelist-before.png");
