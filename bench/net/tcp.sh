@@ -15,7 +15,7 @@ runs="${3:-3}"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
-cmake --build build/release --target varnel tcpstorm >/dev/null
+nice cmake --build build/release -j3 --target varnel tcpstorm >/dev/null
 bin="$root/build/release/bin"
 ulimit -n "$((concurrent * 2 + 256))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 source "$root/bench/net/common.sh"
@@ -77,7 +77,11 @@ lines = ['## TCP server', '',
          '| before | %s | %s | %s kB |' % tuple(worst_after[2]),
          '| after %s connections | %s | %s | %s kB |' % ((total,) + tuple(worst_after[3])), '',
          'Ended connections stay listed in `ThreadList` (a few hundred bytes each); their sockets and '
-         'system threads are gone.']
+         'system threads are gone.', '',
+         'A connection thread sleeps on its socket and wakes at once for data and for the peer\'s close; it '
+         'runs under `SCHED_BATCH`, so that those wake-ups do not take the processor from the accepting '
+         'thread and the main thread (which runs the handlers): without it the rate of short connections '
+         'halved on a busy machine.']
 section = '\n'.join(lines) + '\n'
 text = open(readme).read()
 if '## TCP server' in text:
