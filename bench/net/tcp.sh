@@ -77,11 +77,7 @@ lines = ['## TCP server', '',
          '| before | %s | %s | %s kB |' % tuple(worst_after[2]),
          '| after %s connections | %s | %s | %s kB |' % ((total,) + tuple(worst_after[3])), '',
          'Ended connections stay listed in `ThreadList` (a few hundred bytes each); their sockets and '
-         'system threads are gone.', '',
-         'A connection thread sleeps on its socket and wakes at once for data and for the peer\'s close; it '
-         'runs under `SCHED_BATCH`, so that those wake-ups do not take the processor from the accepting '
-         'thread and the main thread (which runs the handlers): without it the rate of short connections '
-         'halved on a busy machine.']
+         'system threads are gone.']
 section = '\n'.join(lines) + '\n'
 text = open(readme).read()
 if '## TCP server' in text:

@@ -3,8 +3,6 @@
 #include "platform/net/ownedpart.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -100,11 +98,6 @@ void TTCPThread::TerminatedSet() {
 }
 
 void TTCPThread::Execute() {
-  // A connection's thread only waits and hands calls on: when it wakes it
-  // does not take the processor from the thread that accepts connections
-  // or from the main thread, which runs the handlers.
-  sched_param batch{};
-  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
   while (!Terminated()) {
     if (FSocket->WaitingData() > 0) {
       const Int64 received = FSocket->RecvCounter();

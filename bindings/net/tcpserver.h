@@ -16,8 +16,6 @@
 // connection goes on (such writes fail, as on any closed socket).  The
 // server releases the system threads of ended connections as it goes, so
 // a server that has served many connections holds only their objects.
-// Connection threads run under the batch scheduling policy, so that their
-// many wake-ups do not hold up the accepting thread and the main thread.
 #pragma once
 
 #include <mutex>

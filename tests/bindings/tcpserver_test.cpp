@@ -1,7 +1,6 @@
 #include "bindings/net/tcpserver.h"
 
 #include <dirent.h>
-#include <sched.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -31,11 +30,8 @@ TOwned<TTCPBlockSocket> Client(const AnsiString& APort) {
 // The handlers of a test, as a host object's methods.
 struct THandlers : TObject {
   std::atomic<int> Data{0}, Terminated{0}, NewThreads{0};
-  // The scheduling policy of the connection thread the handler ran on.
-  std::atomic<int> Policy{-1};
   void Echo(TTCPBlockSocket* ASocket, TTCPThread*) {
     ++Data;
-    Policy = sched_getscheduler(0);
     while (ASocket->WaitingDataEx() > 0) {
       const AnsiString line = ASocket->RecvString(2000);
       if (line == "boom") RaiseNew<Exception>("handler failed");
@@ -104,10 +100,6 @@ TEST(TcpServer, EchoesListsAndEndsClosedConnections) {
     a->SendString("one\r\ntwo\r\n");
     EXPECT_EQ(a->RecvString(5000), "one");
     EXPECT_EQ(a->RecvString(5000), "two");
-    // Connection threads give way to the accepting and the main thread
-    // when they wake (many short connections are accepted faster).
-    EXPECT_EQ(h.Policy, SCHED_BATCH);
-    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
     // An exception in one connection's handler ends that connection only.
     b->SendString("boom\r\n");
     auto* second = static_cast<TTCPThread*>(server->ThreadList()->Items(1));
