@@ -147,6 +147,17 @@ inline void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
   if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
 }
 
+// Writes the window in its window manager's frame, as the user sees it,
+// into $VARNEL_SCREENSHOTS, when that is set.
+inline void SaveFramedPicture(GtkWidget* AWindow, const std::string& AName) {
+  const char* folder = getenv("VARNEL_SCREENSHOTS");
+  if (!folder || !*folder || !AWindow || !AWindow->window) return;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(AWindow->window, &frame);
+  X("import -window root -crop " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
+    std::to_string(frame.x) + "+" + std::to_string(frame.y) + " " + folder + "/" + AName);
+}
+
 // Gives the Cyrillic letters keys of their own on the test's X server
 // (unused key codes and those of multimedia keys, lower case and upper
 // case), once.  Without them xdotool maps each letter to a spare key for the
