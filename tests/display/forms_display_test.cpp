@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "controls/grids.h"
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
 #include "platform/gtk/gtkwidgetset.h"
@@ -42,7 +43,7 @@ class FormsOnDisplay : public DisplayTest {
     RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
                      TListBox::StaticClass(), TCheckBox::StaticClass(), TRadioGroup::StaticClass(),
                      TButton::StaticClass(), TLabel::StaticClass(), TMainMenu::StaticClass(),
-                     TMenuItem::StaticClass()});
+                     TMenuItem::StaticClass(), TValueListEditor::StaticClass()});
   }
   void TearDown() override {
     for (TForm* form : FForms)
@@ -858,6 +859,50 @@ end
   EXPECT_FALSE(DialogProvider().InputQuery("Ввод", "Подсказка", value));
   EXPECT_GE(probe.PromptX, 12);
   EXPECT_GE(probe.PromptY, 12);
+}
+
+// A value list editor's columns fill the control, as the platform's do: the
+// key column keeps its width, the value column takes the rest, also after
+// the window grows.
+TEST_F(FormsOnDisplay, AValueListEditorFillsItsWidth) {
+  TForm* form = Show(R"(object Props: TForm
+  Left = 100
+  Top = 100
+  Width = 400
+  Height = 200
+  Caption = 'Свойства'
+  object Values: TValueListEditor
+    Left = 0
+    Top = 0
+    Width = 400
+    Height = 200
+    Align = alClient
+    Strings.Strings = (
+      'Город=Тверь'
+      'Индекс=170100'
+    )
+  end
+end
+)");
+  auto* editor = Child<TValueListEditor>(form, "Values");
+  auto filled = [&] {
+    const TRect last = editor->CellRect(1, 1);
+    return editor->ColWidths(0) == 64 && last.Right >= editor->ClientWidth() - 4 && last.Right <= editor->ClientWidth();
+  };
+  EXPECT_TRUE(PumpUntil(filled)) << editor->ColWidths(0) << " " << editor->ColWidths(1) << " of "
+                                 << editor->ClientWidth();
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "value-list-editor.png");
+  // No column ends where two default widths would (the line there is gone),
+  // and the value column's line is at the right edge.
+  const TRect value = editor->CellRect(1, 1);
+  EXPECT_EQ(PixelOf(picture, editor->Left() + 2 * 64 - 1, editor->Top() + value.Top + 3), clWhite);
+  EXPECT_NE(PixelOf(picture, editor->Left() + value.Right - 1, editor->Top() + value.Top + 3), clWhite);
+  cairo_surface_destroy(picture);
+  gtk_window_resize(GTK_WINDOW(GtkWidgetOf(form)), 520, 200);
+  EXPECT_TRUE(PumpUntil([&] { return form->Width() == 520 && filled(); }))
+      << editor->ColWidths(1) << " of " << editor->ClientWidth();
 }
 
 }  // namespace
