@@ -147,6 +147,16 @@ inline void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
   if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
 }
 
+// The message box on the screen; nil when none shows.
+inline GtkWidget* ShownMessageBox() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* box = nullptr;
+  for (GList* w = toplevels; w && !box; w = w->next)
+    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) box = GTK_WIDGET(w->data);
+  g_list_free(toplevels);
+  return box;
+}
+
 // Writes the window in its window manager's frame, as the user sees it,
 // into $VARNEL_SCREENSHOTS, when that is set.
 inline void SaveFramedPicture(GtkWidget* AWindow, const std::string& AName) {

@@ -77,11 +77,7 @@ TEST_F(DisplayTest, AMessageBoxAppearsAndReturnClosesIt) {
     std::string Icon;
     static gboolean Look(gpointer AProbe) {
       auto* probe = static_cast<TProbe*>(AProbe);
-      GList* toplevels = gtk_window_list_toplevels();
-      GtkWidget* box = nullptr;
-      for (GList* w = toplevels; w && !box; w = w->next)
-        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) box = GTK_WIDGET(w->data);
-      g_list_free(toplevels);
+      GtkWidget* box = ShownMessageBox();
       if (!box) return G_SOURCE_CONTINUE;
       PumpFor(300);
       probe->Title = gtk_window_get_title(GTK_WINDOW(box));

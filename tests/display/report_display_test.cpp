@@ -317,11 +317,7 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
     gint Response = 0;
     static gboolean Look(gpointer AAnswer) {
       auto* answer = static_cast<TAnswer*>(AAnswer);
-      GList* toplevels = gtk_window_list_toplevels();
-      GtkWidget* box = nullptr;
-      for (GList* w = toplevels; w && !box; w = w->next)
-        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) box = GTK_WIDGET(w->data);
-      g_list_free(toplevels);
+      GtkWidget* box = ShownMessageBox();
       if (!box) return G_SOURCE_CONTINUE;
       gchar* text = nullptr;
       g_object_get(box, "text", &text, nullptr);

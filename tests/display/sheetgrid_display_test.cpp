@@ -71,6 +71,12 @@ class SheetGridOnDisplay : public DisplayTest {
   static bool Drive(const std::string& ACommand, F ADone) {
     return XdotoolUntil(ACommand, ADone);
   }
+  // The form of the stored text over the workbook file AFile (its $FILE).
+  void Load(std::string AText, const std::string& AFile) {
+    AText.replace(AText.find("$FILE"), 5, AFile);
+    FForm = new TForm(nullptr);
+    ReadComponentFromText(AText, FForm);
+  }
 
   TApplication* FApplication = nullptr;
   TForm* FForm = nullptr;
@@ -100,10 +106,7 @@ TEST_F(SheetGridOnDisplay, ShowsALoadedWorkbookAndSavesATypedCell) {
     book.AddWorksheet("Итоги")->WriteUTF8Text(0, 0, "Всего");
     book.WriteToFile(dir.File("склад.xlsx"), true);
   }
-  std::string text = kSheetGridForm;
-  text.replace(text.find("$FILE"), 5, dir.File("склад.xlsx"));
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(text, FForm);
+  Load(kSheetGridForm, dir.File("склад.xlsx"));
   auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
   auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
   ASSERT_NE(grid->Worksheet(), nullptr);
@@ -207,10 +210,7 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
     book.AddWorksheet("Склад")->WriteUTF8Text(0, 0, "Остатки");
     book.WriteToFile(dir.File("книга.xlsx"), true);
   }
-  std::string text = kClientGridForm;
-  text.replace(text.find("$FILE"), 5, dir.File("книга.xlsx"));
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(text, FForm);
+  Load(kClientGridForm, dir.File("книга.xlsx"));
   auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
   auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
   ASSERT_EQ(tabs->Tabs()->Count(), 2);
