@@ -1474,20 +1474,15 @@ void TDbfFile::RestoreCutShortCount() {
 }
 
 TIndexFile* TDbfFile::NewIndexFile(const AnsiString& AFileName, TPagedFileMode AMode, bool ACreate) {
-  auto* index = new TIndexFile(this);
+  auto index = MakeOwned<TIndexFile>(this);
   index->SetFileName(AFileName);
   index->SetMode(AMode);
   index->SetCreateIfMissing(ACreate);
   index->CodePage = UseCodePage;
   index->OnLocaleError = OnLocaleError;
-  try {
-    index->OpenIndex();
-    if (!index->IsCreateMode()) CheckIndexAgainstRecords(index);
-  } catch (...) {
-    index->Free();
-    throw;
-  }
-  return index;
+  index->OpenIndex();
+  if (!index->IsCreateMode()) CheckIndexAgainstRecords(index.get());
+  return index.release();
 }
 
 void TDbfFile::AddIndexFile(TIndexFile* AFile) {
