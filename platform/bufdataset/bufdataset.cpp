@@ -190,6 +190,9 @@ void TBufDataset::ClearRows() {
   FOrder.clear();
   FById.clear();
   FRows.clear();
+  FStreaming = FStreamEnded = false;
+  FStreamCount = 0;
+  FStreamRow.reset();
   FNextUpdateOrder = 0;
   FAutoIncValue = 1;
   FCursor = -1;
@@ -488,6 +491,7 @@ void TBufDataset::SetFiltered(bool AValue) {
 // --- The record protocol -------------------------------------------------------------------------
 
 TGetResult TBufDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
+  if (FStreaming) return GetStreamedRecord(ABuffer, AGetMode);
   for (;;) {
     const TGetResult result = StepCursor(FCursor, static_cast<Integer>(FOrder.size()), AGetMode, true);
     if (result != grOK) return result;
@@ -502,16 +506,20 @@ TGetResult TBufDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool
 
 Integer TBufDataset::GetRecordCount() {
   CheckActive();
+  if (FStreaming) return FStreamCount;
   return static_cast<Integer>(FOrder.size());
 }
 
 Integer TBufDataset::GetRecNo() {
+  // A unidirectional dataset has no record numbers.
+  if (IsUniDirectional()) return -1;
   UpdateCursorPos();
   if (State() == dsInsert || FCursor < 0 || FOrder.empty()) return 0;
   return FCursor + 1;
 }
 
 void TBufDataset::SetRecNo(Integer AValue) {
+  CheckBiDirectional();
   CheckBrowseMode();
   if (AValue < 1 || AValue > static_cast<Integer>(FOrder.size())) return;
   DoBeforeScroll();
@@ -908,6 +916,50 @@ TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
   return added;
 }
 
+void TBufDataset::StartStreaming() {
+  FStreaming = true;
+  FStreamEnded = false;
+  FStreamCount = 0;
+  FStreamRow = NewRow();
+  if (FHasBlobs) FStreamRow->Blobs.assign(FSlots.size(), AnsiString());
+  Live(FStreamRow.get());
+}
+
+bool TBufDataset::ReadStreamedRow(TRow*) { return false; }
+
+TGetResult TBufDataset::GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode) {
+  TRow* row = FStreamRow.get();
+  switch (AGetMode) {
+    case gmNext: {
+      if (FStreamEnded) return grEOF;
+      row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
+      for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
+      if (FHasBlobs) row->Blobs.assign(FSlots.size(), AnsiString());
+      bool fetched = false;
+      try {
+        fetched = ReadStreamedRow(row);
+      } catch (...) {
+        FStreamEnded = true;
+        throw;
+      }
+      if (!fetched) {
+        FStreamEnded = true;
+        return grEOF;
+      }
+      ++FStreamCount;
+      break;
+    }
+    case gmCurrent:
+      if (FStreamCount == 0 || FStreamEnded) return grError;
+      break;
+    default: return grBOF;
+  }
+  ReadRow(row, ABuffer);
+  SetInfo(ABuffer, FDataSize + CalcFieldsSize(), {row->Id, bfCurrent});
+  GetCalcFields(ABuffer);
+  return grOK;
+}
+
 namespace {
 template <class T>
 void PutRaw(Byte* P, T AValue) {
@@ -1105,6 +1157,7 @@ Integer TBufDataset::FindRow(const AnsiString& AKeyFields, const Variant& AKeyVa
 }
 
 bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBiDirectional();
   CheckBrowseMode();
   TScratchBuffer temp(this);
   const Integer found = FindRow(AKeyFields, AKeyValues, AOptions, temp.Get());
@@ -1117,6 +1170,7 @@ bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues
 }
 
 Variant TBufDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
+  CheckBiDirectional();
   CheckActive();
   TScratchBuffer temp(this);
   if (FindRow(AKeyFields, AKeyValues, TLocateOptions{}, temp.Get()) < 0) return Variant::Null();

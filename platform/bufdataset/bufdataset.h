@@ -265,6 +265,14 @@ class TBufDataset : public TDataSet {
   // A new unmodified row after the others, every field Null; fill it with
   // SetRowValue while the dataset opens.
   TRow* AppendFetchedRow();
+  // Forward-only reading (a unidirectional dataset fed by a statement):
+  // called instead of appending fetched rows, it makes the dataset keep no
+  // rows but the current one.  Each step to the next record asks ReadStreamedRow
+  // to fill that row (every field Null before), which answers false after
+  // the last; RecordCount is the number read so far.
+  void StartStreaming();
+  bool Streaming() const { return FStreaming; }
+  virtual bool ReadStreamedRow(TRow* ARow);
   // Applies one logged change (the base raises: nothing to apply it to);
   // false leaves the change in the log.  While it runs the fields read the
   // row (OldValue its original values).
@@ -379,6 +387,13 @@ class TBufDataset : public TDataSet {
   TRowPtr NewRow() const { return TRow::New(static_cast<std::size_t>(FDataSize)); }
   // Whether the layout holds a blob slot (rows without keep no blob texts).
   bool FHasBlobs = false;
+  // Forward-only reading (StartStreaming): the one row, how many were read
+  // and whether the last was.
+  bool FStreaming = false;
+  bool FStreamEnded = false;
+  Integer FStreamCount = 0;
+  TRowPtr FStreamRow;
+  TGetResult GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode);
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
   Integer FCursor = -1;
