@@ -2,6 +2,7 @@
 #include "platform/bufdataset/bufdataset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/rtl/sysutils.h"
@@ -24,6 +25,17 @@ struct TRecInfo {
   std::uint32_t RowId;
   Integer Flag;
 };
+
+// A bookmark: the opening of the dataset and the row's id.
+struct TRowBookmark {
+  std::uint32_t Generation;
+  std::uint32_t RowId;
+};
+
+std::uint32_t NextGeneration() {
+  static std::atomic<std::uint32_t> count{0};
+  return ++count;
+}
 
 // The slot of a field type; -1 for types the dataset does not keep.
 Integer SlotSize(TFieldType AType, Integer ASize) {
@@ -103,7 +115,8 @@ TIndexDef* TIndexDefs::Find(const AnsiString& AName) const {
 // --- TBufDataset -----------------------------------------------------------------------------
 
 TBufDataset::TBufDataset(TComponent* AOwner) : TDataSet(AOwner), FIndexDefs(new TIndexDefs(this)) {
-  SetBookmarkSize(sizeof(std::uint32_t));
+  SetBookmarkSize(sizeof(TRowBookmark));
+  FGeneration = NextGeneration();
 }
 
 void TBufDataset::BeforeDestruction() {
@@ -183,12 +196,20 @@ void TBufDataset::Live(TRow* ARow) {
 }
 
 void TBufDataset::Gone(const TRow* ARow) {
-  if (ARow->Id < FById.size() && FById[ARow->Id] == ARow) FById[ARow->Id] = nullptr;
+  if (RowById(ARow->Id) == ARow) FById[ARow->Id] = nullptr;
+}
+
+TBufDataset::TRow* TBufDataset::RowOfBookmark(const void* ABookmark, std::size_t ASize) const {
+  if (!ABookmark || ASize != sizeof(TRowBookmark)) return nullptr;
+  TRowBookmark mark;
+  std::memcpy(&mark, ABookmark, sizeof mark);
+  return mark.Generation == FGeneration ? RowById(mark.RowId) : nullptr;
 }
 
 void TBufDataset::ClearRows() {
   FOrder.clear();
   FById.clear();
+  FGeneration = NextGeneration();
   FRows.clear();
   FStreaming = FStreamEnded = false;
   FStreamCount = 0;
@@ -247,13 +268,14 @@ TBufDataset::TRow* TBufDataset::RowOf(TRecordBuffer ABuffer) {
 }
 
 void TBufDataset::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
-  const std::uint32_t id = GetInfo(ABuffer, FDataSize + CalcFieldsSize()).RowId;
-  std::memcpy(AData, &id, sizeof id);
+  const TRowBookmark mark{FGeneration, GetInfo(ABuffer, FDataSize + CalcFieldsSize()).RowId};
+  std::memcpy(AData, &mark, sizeof mark);
 }
 
 void TBufDataset::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
   TRecInfo info = GetInfo(ABuffer, FDataSize + CalcFieldsSize());
-  std::memcpy(&info.RowId, AData, sizeof info.RowId);
+  const TRow* row = RowOfBookmark(AData, sizeof(TRowBookmark));
+  info.RowId = row ? row->Id : 0;
   SetInfo(ABuffer, FDataSize + CalcFieldsSize(), info);
 }
 
@@ -529,9 +551,7 @@ void TBufDataset::SetRecNo(Integer AValue) {
 }
 
 void TBufDataset::InternalGotoBookmark(const void* ABookmark) {
-  std::uint32_t id;
-  std::memcpy(&id, ABookmark, sizeof id);
-  TRow* row = RowById(id);
+  TRow* row = RowOfBookmark(ABookmark, sizeof(TRowBookmark));
   if (!row || row->Status == usDeleted) DatabaseError(DbMsg::SInvalidBookmark, this);
   FCursor = PositionOf(row);
 }
@@ -541,10 +561,7 @@ void TBufDataset::InternalSetToRecord(TRecordBuffer ABuffer) {
 }
 
 bool TBufDataset::BookmarkValid(const TBookmark& ABookmark) {
-  if (ABookmark.size() != sizeof(std::uint32_t)) return false;
-  std::uint32_t id;
-  std::memcpy(&id, ABookmark.data(), sizeof id);
-  const TRow* row = RowById(id);
+  const TRow* row = RowOfBookmark(ABookmark.data(), ABookmark.size());
   return row && row->Status != usDeleted;
 }
 
@@ -552,10 +569,8 @@ Integer TBufDataset::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
   if (A.empty() && B.empty()) return 0;
   if (A.empty()) return 1;
   if (B.empty()) return -1;
-  std::uint32_t a = 0, b = 0;
-  std::memcpy(&a, A.data(), std::min(sizeof a, A.size()));
-  std::memcpy(&b, B.data(), std::min(sizeof b, B.size()));
-  const Integer pa = PositionOf(RowById(a)), pb = PositionOf(RowById(b));
+  const Integer pa = PositionOf(RowOfBookmark(A.data(), A.size())),
+                pb = PositionOf(RowOfBookmark(B.data(), B.size()));
   return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
 

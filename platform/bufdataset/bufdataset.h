@@ -377,12 +377,18 @@ class TBufDataset : public TDataSet {
   // change log keeps them; FOrder lists the visible ones in index order.
   std::vector<TRowPtr> FRows;
   std::vector<TRow*> FOrder;
-  // The live rows by their Id (nil where one is gone; ids are not given
-  // again until the rows are cleared, so a stale bookmark finds nothing).
+  // The live rows by their Id (nil where one is gone, [0] for none).  A
+  // bookmark names the opening too (FGeneration, new each time the rows are
+  // cleared, from a count shared by every dataset), so that one of a row
+  // that is gone, of an earlier opening or of another dataset finds
+  // nothing.
   std::vector<TRow*> FById;
+  std::uint32_t FGeneration = 0;
   void Live(TRow* ARow);
   void Gone(const TRow* ARow);
   TRow* RowById(std::uint32_t AId) const { return AId < FById.size() ? FById[AId] : nullptr; }
+  // The row a bookmark names (nil when it names none of this opening).
+  TRow* RowOfBookmark(const void* ABookmark, std::size_t ASize) const;
   // A new row of the layout, its bytes zero.
   TRowPtr NewRow() const { return TRow::New(static_cast<std::size_t>(FDataSize)); }
   // Whether the layout holds a blob slot (rows without keep no blob texts).

@@ -906,6 +906,9 @@ TBookmark TDataSet::GetBookmark() {
 
 void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
   if (ABookmark.empty()) return;
+  // One of another kind of dataset (another size) is no bookmark here.
+  if (FBookmarkSize > 0 && ABookmark.size() != static_cast<std::size_t>(FBookmarkSize))
+    DatabaseError(DbMsg::SInvalidBookmark, this);
   CheckBrowseMode();
   DoBeforeScroll();
   InternalGotoBookmark(ABookmark.data());
