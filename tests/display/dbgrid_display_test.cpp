@@ -258,11 +258,7 @@ const char* const kTwoTablesForm = R"(object PeopleForm: TForm
 end
 )";
 
-// Held back: under the window manager the letter typed into the filter
-// form's edit is lost in most runs (the edit shows the caret, the key never
-// arrives), so the filter is applied with an empty text.  Run it with
-// --gtest_also_run_disabled_tests while that is looked for.
-TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
+TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   RegisterClasses({TDBNavigator::StaticClass(), TDBEdit::StaticClass(), TDBLookupComboBox::StaticClass()});
   TTempDir dir;
   auto make = [&](const char* AName, std::vector<std::pair<Integer, std::string>> ARows, const char* AText) {
@@ -325,7 +321,7 @@ TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALooku
   // Typed into the name edit (its text selected on focus is replaced), posted
   // by the navigator.
   EXPECT_TRUE(clickAt(nameEdit, 20, 10, [&] { return nameEdit->Focused(); }));
-  X("xdotool key --window " + xid + " ctrl+a");
+  X("xdotool key ctrl+a");
   PumpFor(100);
   Drive("type --delay 100 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
   EXPECT_EQ(nameEdit->Text(), "Агния");
@@ -370,11 +366,17 @@ TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALooku
   EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
   // Opens the filter form with Ctrl+F, does the xdotool steps on its
   // window ($W), waits for the form to go and gives the main form the
-  // focus again.
+  // focus again.  The keys go to the focused window as a keyboard's do:
+  // xdotool's "key --window" sends each press and release through the
+  // server only while that window has the focus, and as a synthetic event
+  // once it has not, so the releases of a key that opens a window never
+  // reached the server, which then held Ctrl down for the keys typed next.
   auto throughFilterForm = [&](const std::string& ASteps, bool AFiltered) {
-    X("(xdotool key --window " + xid + " ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
+    X("(xdotool key ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
       "xdotool windowfocus --sync $W; sleep 0.3; " + ASteps + ") </dev/null >/dev/null 2>&1 &");
     EXPECT_TRUE(PumpUntil([&] { return people->Filtered() == AFiltered && !filterFormOpen(); }));
+    // The last key's release follows the window's close.
+    EXPECT_TRUE(PumpUntil([] { return HeldKeys() == 0; })) << "a key was left down on the X server";
     X("xdotool windowfocus --sync " + xid);
     PumpFor(300);
   };
