@@ -83,6 +83,11 @@ void TCustomXGrid::Paint(TCanvas* ACanvas) {
     ACanvas->Brush()->SetColor(Color());
     if (c.GridWidth < c.ClientWidth) ACanvas->FillRect(c.GridWidth, 0, c.ClientWidth, c.ClientHeight);
     if (c.GridHeight < c.ClientHeight) ACanvas->FillRect(0, c.GridHeight, c.ClientWidth, c.ClientHeight);
+    // The square between two shown bars is the bars' face.
+    if (FHsbVisible && FVsbVisible) {
+      ACanvas->Brush()->SetColor(clBtnFace);
+      ACanvas->FillRect(c.ClientWidth, c.ClientHeight, ClientWidth(), ClientHeight());
+    }
     DrawAllRows();
     if (FGridState == xgsColMoving && FMoveLast.X >= 0) {
       ACanvas->Pen()->SetWidth(3);

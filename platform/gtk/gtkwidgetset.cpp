@@ -301,7 +301,8 @@ class TGtkPeer : public TWinPeer {
     TControl* c = Control();
     const TFont* font = c->Font();
     const TFontStyles style = font->Style();
-    const bool ownFace = !(font->Name().empty() || font->Name() == "default") || font->Size() != 0;
+    const bool ownFace = !(font->Name().empty() || font->Name() == "default") || font->Size() != 0 ||
+                         (c->InheritsFrom(TWinControl::StaticClass()) && static_cast<TWinControl*>(c)->DrawnFont());
     if (ownFace || style.Contains(fsBold) || style.Contains(fsItalic)) {
       // A style alone changes the theme's font.
       gtk_widget_modify_font(AWidget, nullptr);
@@ -1161,8 +1162,10 @@ class TGtkScrollBarPeer : public TGtkPeer {
     // A dragged thumb stays under the pointer, whatever the control did
     // with the tracked positions.
     const gdouble value = FTracking ? gtk_adjustment_get_value(adjustment) : bar->Position();
-    gtk_adjustment_configure(adjustment, value, bar->Min(), bar->Max() + (page > 0 ? page - 1 : 0) + 1,
-                             bar->SmallChange, bar->LargeChange, std::max<gdouble>(1, page));
+    // The bar's positions run from Min to Max - PageSize + 1: the toolkit's
+    // from its lower bound to its upper one less the page.
+    gtk_adjustment_configure(adjustment, value, bar->Min(), bar->Max() + 1, bar->SmallChange, bar->LargeChange,
+                             std::max<gdouble>(1, page));
   }
 
  private:

@@ -120,6 +120,23 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
   SavePicture(before, "dbgrid-before.png");
+  // The columns fit (their percentages of the width inside the vertical
+  // bar): the horizontal bar stays, disabled, and the square between the
+  // bars is the bars' face.
+  EXPECT_LE(grid->GridWidth(), grid->GridClientWidth());
+  EXPECT_TRUE(grid->HorzBar()->Visible());
+  EXPECT_FALSE(grid->HorzBar()->Enabled());
+  EXPECT_TRUE(grid->VertBar()->Enabled());
+  // The thumb is as long as the page is of the whole.
+  GtkAdjustment* rows = gtk_range_get_adjustment(GTK_RANGE(GtkWidgetOf(grid->VertBar())));
+  EXPECT_EQ(gtk_adjustment_get_page_size(rows), grid->VertBar()->PageSize());
+  EXPECT_EQ(gtk_adjustment_get_upper(rows), grid->VertBar()->Max() + 1);
+  {
+    const TPoint corner = grid->ClientToScreen({(grid->GridClientWidth() + grid->ClientWidth()) / 2,
+                                                (grid->GridClientHeight() + grid->ClientHeight()) / 2});
+    const TPoint origin = FForm->ClientToScreen({0, 0});
+    EXPECT_EQ(PixelOf(before, corner.X - origin.X, corner.Y - origin.Y), ColorToRGB(clBtnFace));
+  }
   // Only the visible rows are buffered.
   EXPECT_LT(grid->DataLink()->BufferCount(), 20);
   EXPECT_EQ(grid->RowCount(), grid->DataLink()->RecordCount() + 1);
@@ -174,6 +191,42 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   for (Integer x = title.Left; x < title.Right && !green; ++x)
     for (Integer y = title.Top; y < title.Bottom && !green; ++y) green = PixelOf(after, x, y) == TColor(0x008000);
   EXPECT_TRUE(green);
+
+  // A title click while a record is in edit posts it first, then sorts:
+  // the rows follow the arrow.
+  PumpFor(200);
+  Drive("key Down", [&] { return dbf->RecNo() == 2; });
+  Drive("key Return", [&] { return grid->EditorMode(); });
+  ASSERT_TRUE(grid->EditorMode());
+  // The editor's text is as large as the cells'.
+  GtkWidget* editor = GtkWidgetOf(grid->StringEditor());
+  const PangoFontDescription* editorFont = gtk_widget_get_style(editor)->font_desc;
+  EXPECT_EQ(pango_font_description_get_size(editorFont) / PANGO_SCALE, 9);
+  const Integer editedId = dbf->FieldByName("ID")->AsInteger();
+  Drive("type --delay 50 'Юлия'", [&] { return grid->StringEditor()->Text() == "Юлия"; });
+  EXPECT_EQ(dbf->State(), dsEdit);
+  const TRect cityTitle = grid->CellRect(3, 0);
+  Drive("mousemove --window " + xid + " " + std::to_string(cityTitle.Left + 20) + " " +
+            std::to_string(cityTitle.Top + 5) + " click 1",
+        [&] { return grid->DBColumns()->Items(2)->Sorted() == soxAscending; });
+  PumpFor(200);
+  EXPECT_EQ(dbf->State(), dsBrowse);
+  EXPECT_EQ(grid->SortedField(), "CITY");
+  std::vector<std::string> cityOrder;
+  AnsiString editedName;
+  for (dbf->First(); !dbf->Eof(); dbf->Next()) {
+    if (cityOrder.empty() || cityOrder.back() != dbf->FieldByName("CITY")->AsString())
+      cityOrder.push_back(dbf->FieldByName("CITY")->AsString());
+    if (dbf->FieldByName("ID")->AsInteger() == editedId) editedName = dbf->FieldByName("NAME")->AsString();
+  }
+  EXPECT_EQ(cityOrder, (std::vector<std::string>{"Азов", "Омск", "Орёл", "Сочи", "Тверь", "Тула", "Уфа", "Чита"}));
+  EXPECT_EQ(editedName, "Юлия");
+  dbf->First();
+  PumpFor(300);
+  cairo_surface_t* sorted = Photograph(xid);
+  ASSERT_NE(sorted, nullptr);
+  SavePicture(sorted, "dbgrid-sorted-after-edit.png");
+  cairo_surface_destroy(sorted);
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
   FForm->Free();
@@ -187,6 +240,8 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   check->Open();
   check->SetRecNoValue(recNo);
   EXPECT_EQ(check->FieldByName("NAME")->AsString(), edited);
+  for (check->First(); !check->Eof(); check->Next())
+    if (check->FieldByName("ID")->AsInteger() == editedId) EXPECT_EQ(check->FieldByName("NAME")->AsString(), "Юлия");
 }
 
 // A form over two DBF tables in code page 1251: people in a grid, a
