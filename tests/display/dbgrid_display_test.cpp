@@ -359,6 +359,18 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
   SavePicture(before, "two-tables-before.png");
+  // The navigator's buttons show pictures, not text: the middle of Next
+  // is its black arrow.
+  for (Integer i = nbFirst; i <= nbRefresh; ++i) {
+    EXPECT_EQ(nav->Buttons(static_cast<TDBNavButtonType>(i))->Caption(), "");
+    EXPECT_EQ(nav->Buttons(static_cast<TDBNavButtonType>(i))->ImageIndex(), i);
+  }
+  {
+    auto* b = nav->Buttons(nbNext);
+    const TPoint middle = b->ClientToScreen({b->Width() / 2, b->Height() / 2});
+    const TPoint origin = FForm->ClientToScreen({0, 0});
+    EXPECT_EQ(PixelOf(before, middle.X - origin.X, middle.Y - origin.Y), TColor(0));
+  }
 
   // The navigator's Next: the second person, whose city is Тула.
   auto clickAt = [&](TControl* AControl, Integer AX, Integer AY, auto ADone) {
@@ -368,7 +380,7 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
     return Drive("mousemove --window " + xid + " " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1",
                  ADone);
   };
-  TButton* next = nav->Buttons(nbNext);
+  auto* next = nav->Buttons(nbNext);
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(clickAt(next, next->Width() / 2, next->Height() / 2, [&] { return people->RecNo() == 2; }));
   EXPECT_EQ(city->Text(), "Тула");
@@ -381,7 +393,7 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   Drive("type --delay 100 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
   EXPECT_EQ(nameEdit->Text(), "Агния");
   EXPECT_EQ(people->State(), dsEdit);
-  TButton* post = nav->Buttons(nbPost);
+  auto* post = nav->Buttons(nbPost);
   EXPECT_TRUE(clickAt(post, post->Width() / 2, post->Height() / 2, [&] { return people->State() == dsBrowse; }));
   EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
   // A title click sorts the names without regard to case.
