@@ -578,6 +578,52 @@ class TGtkEntryPeer : public TGtkPeer {
     gtk_entry_set_alignment(entry, AlignmentX(edit->Alignment));
     gtk_entry_set_has_frame(entry, edit->BorderStyle() != TBorderStyle(bsNone));
     ShowFontAndColors(Widget());
+    ShowEditButton();
+  }
+  // An edit with a button shows the button at its right end, inside the
+  // entry (its text stops before it); a press there is the button's.
+  void ShowEditButton() {
+    auto* edit = dynamic_cast<TCustomEditButton*>(Control());
+    if (!edit) return;
+    GtkEntry* entry = GTK_ENTRY(Widget());
+    GtkStyle* style = gtk_widget_get_style(Widget());
+    const int w = std::max(8, edit->ButtonWidth - 4), h = std::max(8, edit->Height() - 8);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const auto colour = [&](const GdkColor& AColor) {
+      cairo_set_source_rgb(cr, AColor.red / 65535.0, AColor.green / 65535.0, AColor.blue / 65535.0);
+    };
+    // The face and edges of a raised button in the theme's colours.
+    colour(style->bg[GTK_STATE_NORMAL]);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1);
+    colour(style->light[GTK_STATE_NORMAL]);
+    cairo_move_to(cr, 0.5, h - 0.5);
+    cairo_line_to(cr, 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, 0.5);
+    cairo_stroke(cr);
+    colour(style->dark[GTK_STATE_NORMAL]);
+    cairo_move_to(cr, w - 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, h - 0.5);
+    cairo_line_to(cr, 0.5, h - 0.5);
+    cairo_stroke(cr);
+    const AnsiString caption = edit->ButtonCaption.empty() ? AnsiString("...") : edit->ButtonCaption;
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout, style->font_desc);
+    pango_layout_set_text(layout, caption.c_str(), -1);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    colour(style->fg[edit->IsEnabled() ? GTK_STATE_NORMAL : GTK_STATE_INSENSITIVE]);
+    cairo_move_to(cr, (w - tw) / 2.0, (h - th) / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    GdkPixbuf* pixbuf = PixbufOfSurface(surface);
+    cairo_surface_destroy(surface);
+    gtk_entry_set_icon_from_pixbuf(entry, GTK_ENTRY_ICON_SECONDARY, pixbuf);
+    if (pixbuf) g_object_unref(pixbuf);
+    if (!edit->ButtonHint.empty()) gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, edit->ButtonHint.c_str());
   }
   bool InsertTyped(const AnsiString& AText) override {
     if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return true;

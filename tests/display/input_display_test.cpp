@@ -291,6 +291,18 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   ASSERT_FALSE(xid.empty());
   if (cairo_surface_t* picture = Photograph(xid)) {
     SavePicture(picture, "input_form.png");
+    // The edit with a button shows its button: the theme's button face at
+    // its right end, where the entry's own base is elsewhere.
+    auto* editButton = static_cast<TWinControl*>(FForm->FindComponent("EditButton1"));
+    GtkStyle* style = gtk_widget_get_style(GtkWidgetOf(editButton));
+    const auto rgb = [](const GdkColor& AColor) {
+      return TColor((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
+    };
+    const TPoint origin = FForm->ClientToScreen({0, 0});
+    const TPoint face = editButton->ClientToScreen({editButton->Width() - 8, editButton->Height() / 2 + 4});
+    const TPoint text = editButton->ClientToScreen({editButton->Width() / 2, editButton->Height() / 2});
+    EXPECT_EQ(PixelOf(picture, face.X - origin.X, face.Y - origin.Y), rgb(style->bg[GTK_STATE_NORMAL]));
+    EXPECT_EQ(PixelOf(picture, text.X - origin.X, text.Y - origin.Y), rgb(style->base[GTK_STATE_NORMAL]));
     cairo_surface_destroy(picture);
   }
 
