@@ -1668,6 +1668,50 @@ bool gInUse = false;
 
 }  // namespace
 
+// The system colours from the theme's styles of the widgets that show
+// them: a list's selected row (highlight), a button's face, edges and text,
+// an entry's base and text, a window's face, a menu's, a tooltip's.
+static void TakeThemeColors() {
+  GdkWindow* root = gdk_get_default_root_window();
+  const auto take = [&](const char* APath, GType AType, auto AUse) {
+    GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), APath, g_type_name(AType), AType);
+    if (!style) style = gtk_widget_get_default_style();
+    if (!style) return;
+    // Attached to a window its light and dark shades are made.
+    style = gtk_style_attach(gtk_style_copy(style), root);
+    AUse(style);
+    gtk_style_detach(style);
+    g_object_unref(style);
+  };
+  const auto set = [](LongInt ASystem, const GdkColor& AColor) {
+    SetThemeColor(ASystem & 0xFF, static_cast<LongInt>((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16)));
+  };
+  take("GtkTreeView", GTK_TYPE_TREE_VIEW, [&](GtkStyle* AStyle) {
+    set(clHighlight, AStyle->base[GTK_STATE_SELECTED]);
+    set(clHighlightText, AStyle->text[GTK_STATE_SELECTED]);
+  });
+  take("GtkButton", GTK_TYPE_BUTTON, [&](GtkStyle* AStyle) {
+    set(clBtnFace, AStyle->bg[GTK_STATE_NORMAL]);
+    set(clBtnText, AStyle->fg[GTK_STATE_NORMAL]);
+    set(clBtnHighlight, AStyle->light[GTK_STATE_NORMAL]);
+    set(clBtnShadow, AStyle->dark[GTK_STATE_NORMAL]);
+    set(clGrayText, AStyle->fg[GTK_STATE_INSENSITIVE]);
+  });
+  take("GtkEntry", GTK_TYPE_ENTRY, [&](GtkStyle* AStyle) {
+    set(clWindow, AStyle->base[GTK_STATE_NORMAL]);
+    set(clWindowText, AStyle->text[GTK_STATE_NORMAL]);
+  });
+  take("GtkWindow", GTK_TYPE_WINDOW, [&](GtkStyle* AStyle) { set(clForm, AStyle->bg[GTK_STATE_NORMAL]); });
+  take("GtkMenu", GTK_TYPE_MENU, [&](GtkStyle* AStyle) {
+    set(4, AStyle->bg[GTK_STATE_NORMAL]);  // menu
+    set(7, AStyle->fg[GTK_STATE_NORMAL]);  // menu text
+  });
+  take("gtk-tooltip", GTK_TYPE_WINDOW, [&](GtkStyle* AStyle) {
+    set(clInfoBk, AStyle->bg[GTK_STATE_NORMAL]);
+    set(clInfoText, AStyle->fg[GTK_STATE_NORMAL]);
+  });
+}
+
 bool UseGtkWhenDisplay() {
   if (gInUse) return true;
   const char* display = g_getenv("DISPLAY");
@@ -1675,17 +1719,7 @@ bool UseGtkWhenDisplay() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   static TGtkWidgetSet* const widgetSet = new TGtkWidgetSet();
   SetWidgetSet(widgetSet);
-  // The theme's selection colours (a list's selected row) are the
-  // highlight and its text.
-  GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), nullptr, "GtkTreeView", GTK_TYPE_TREE_VIEW);
-  if (!style) style = gtk_widget_get_default_style();
-  if (style) {
-    const auto rgb = [](const GdkColor& AColor) {
-      return static_cast<LongInt>((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
-    };
-    SetThemeColor(clHighlight & 0xFF, rgb(style->base[GTK_STATE_SELECTED]));
-    SetThemeColor(clHighlightText & 0xFF, rgb(style->text[GTK_STATE_SELECTED]));
-  }
+  TakeThemeColors();
   SetMenuPeerFactory(&MakeMenuPeer);
   SetTrayPeerFactory(&MakeGtkTrayPeer);
   SetDialogProvider(GtkDialogs());
