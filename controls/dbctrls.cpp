@@ -480,7 +480,63 @@ class TDBNavigator::TNavLink : public TDataLink {
 };
 
 namespace {
-const char* const kNavCaptions[10] = {"|<", "<", ">", ">|", "+", "-", "^", "v", "x", "@"};
+
+// The pictures of the navigator's buttons, 16 by 16 on the mask colour:
+// first, prior, next, last, insert, delete, edit, post, cancel, refresh.
+void DrawNavPicture(TCanvas* ACanvas, TDBNavButtonType AIndex) {
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(clFuchsia);
+  ACanvas->FillRect(0, 0, 16, 16);
+  ACanvas->Pen()->SetStyle(psSolid);
+  ACanvas->Pen()->SetWidth(1);
+  const auto ink = [&](TColor AColor) {
+    ACanvas->Pen()->SetColor(AColor);
+    ACanvas->Brush()->SetColor(AColor);
+  };
+  ink(clBlack);
+  const auto left = [&](Integer X) { ACanvas->Polygon({{X + 6, 3}, {X + 6, 12}, {X + 1, 7}, {X + 1, 8}}); };
+  const auto right = [&](Integer X) { ACanvas->Polygon({{X, 3}, {X, 12}, {X + 5, 8}, {X + 5, 7}}); };
+  switch (AIndex) {
+    case nbFirst:
+      ACanvas->FillRect(3, 3, 5, 13);
+      left(5);
+      break;
+    case nbPrior: left(4); break;
+    case nbNext: right(6); break;
+    case nbLast:
+      right(5);
+      ACanvas->FillRect(11, 3, 13, 13);
+      break;
+    case nbInsert:
+      ACanvas->FillRect(7, 3, 9, 13);
+      ACanvas->FillRect(3, 7, 13, 9);
+      break;
+    case nbDelete: ACanvas->FillRect(3, 7, 13, 9); break;
+    case nbEdit: ACanvas->Polygon({{3, 11}, {12, 11}, {8, 4}, {7, 4}}); break;
+    case nbPost:
+      ink(clGreen);
+      ACanvas->Pen()->SetWidth(2);
+      ACanvas->Polyline({{3, 8}, {6, 11}, {12, 4}});
+      break;
+    case nbCancel:
+      ink(clMaroon);
+      ACanvas->Pen()->SetWidth(2);
+      ACanvas->MoveTo(4, 4);
+      ACanvas->LineTo(12, 12);
+      ACanvas->MoveTo(12, 4);
+      ACanvas->LineTo(4, 12);
+      break;
+    case nbRefresh:
+      ink(clNavy);
+      ACanvas->Pen()->SetWidth(2);
+      // Most of a circle, its open end an arrow's head.
+      ACanvas->Arc(3, 3, 14, 14, 12, 3, 14, 9);
+      ACanvas->Pen()->SetWidth(1);
+      ACanvas->Polygon({{10, 8}, {15, 8}, {13, 4}, {12, 4}});
+      break;
+  }
+}
+
 }  // namespace
 
 void TDBNavigator::Publish(TPublisher& P) {
@@ -494,10 +550,18 @@ void TDBNavigator::Publish(TPublisher& P) {
 
 TDBNavigator::TDBNavigator(TComponent* AOwner) : TCustomPanel(AOwner), FDataLink(new TNavLink(this)) {
   BevelOuter = bvNone;
+  FPictures = new TImageList(this);
+  for (Integer i = 0; i < 10; ++i) {
+    auto picture = MakeOwned<TBitmap>();
+    picture->SetSize(16, 16);
+    DrawNavPicture(picture->Canvas(), static_cast<TDBNavButtonType>(i));
+    FPictures->AddMasked(picture.get(), clFuchsia);
+  }
   for (Integer i = 0; i < 10; ++i) {
     auto* b = new TDBNavButton(this);
     b->Index = static_cast<TDBNavButtonType>(i);
-    b->SetCaption(kNavCaptions[i]);
+    b->SetImages(FPictures);
+    b->SetImageIndex(i);
     b->SetTag(i);
     b->OnClick = TNotifyEvent::Of<&TDBNavigator::ButtonClicked>(this);
     b->SetParent(this);
@@ -511,7 +575,7 @@ TDBNavigator::TDBNavigator(TComponent* AOwner) : TCustomPanel(AOwner), FDataLink
 void TDBNavigator::BeforeDestruction() {
   // The buttons go with the children: the link must not reach them.
   FDataLink->SetDataSource(nullptr);
-  for (TButton*& b : FButtons) b = nullptr;
+  for (TDBNavButton*& b : FButtons) b = nullptr;
   inherited::BeforeDestruction();
 }
 
@@ -548,7 +612,7 @@ void TDBNavigator::PlaceButtons() {
   const Integer w = count ? ClientWidth() / count : 0;
   Integer x = 0;
   for (Integer i = 0; i < 10; ++i) {
-    TButton* b = FButtons[i];
+    TDBNavButton* b = FButtons[i];
     if (!b) continue;
     const bool shown = FVisibleButtons.Contains(static_cast<TDBNavButtonType>(i));
     b->SetVisible(shown);
@@ -585,7 +649,7 @@ void TDBNavigator::UpdateButtons() {
 }
 
 void TDBNavigator::ButtonClicked(TObject* Sender) {
-  BtnClick(static_cast<TDBNavButtonType>(static_cast<TButton*>(Sender)->Tag()));
+  if (auto* b = dynamic_cast<TDBNavButton*>(Sender)) BtnClick(b->Index);
 }
 
 void TDBNavigator::BtnClick(TDBNavButtonType AIndex) {

@@ -7,6 +7,7 @@
 
 #include "platform/dataset/db.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/miscctrls.h"
 #include "platform/ui/stdctrls.h"
 
@@ -599,11 +600,11 @@ class TDBLookupComboBox : public TLookupControl<TCustomComboBox> {
   }
 };
 
-// One button of a navigator: Index is what it does.
-class TDBNavButton : public TButton {
-  VP_CLASS(TDBNavButton, TButton)
+// One button of a navigator: Index is what it does; it shows its picture.
+class TDBNavButton : public TCustomBitBtn {
+  VP_CLASS(TDBNavButton, TCustomBitBtn)
  public:
-  explicit TDBNavButton(TComponent* AOwner) : TButton(AOwner) {}
+  explicit TDBNavButton(TComponent* AOwner) : TCustomBitBtn(AOwner) {}
   TDBNavButtonType Index = nbFirst;
 };
 
@@ -623,7 +624,7 @@ class TDBNavigator : public TCustomPanel {
   void BtnClick(TDBNavButtonType AIndex);
   // Whether the button is enabled for the dataset's state.
   bool ButtonEnabled(TDBNavButtonType AIndex) const;
-  TButton* Buttons(TDBNavButtonType AIndex) const { return FButtons[AIndex]; }
+  TDBNavButton* Buttons(TDBNavButtonType AIndex) const { return FButtons[AIndex]; }
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
@@ -635,7 +636,8 @@ class TDBNavigator : public TCustomPanel {
   void ButtonClicked(TObject* Sender);
   void PlaceButtons();
   TDataLink* FDataLink;
-  TButton* FButtons[10] = {};
+  TDBNavButton* FButtons[10] = {};
+  TImageList* FPictures = nullptr;  // the buttons' pictures, in their order
   TDBNavButtonSet FVisibleButtons{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel,
                                   nbRefresh};
 };

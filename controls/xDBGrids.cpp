@@ -1086,7 +1086,8 @@ void TCustomXDBGrid::UpdateAutoSizeColumns() {
 
 void TCustomXDBGrid::ApplyPercentWidths() {
   if (FGridStatus.Contains(gsAutoSized)) return;
-  const Integer w = ClientWidth();
+  // The width between the borders less a shown vertical bar's.
+  const Integer w = GridClientWidth() > 0 ? GridClientWidth() : ClientWidth();
   Integer sum = FDBOptions.Contains(xdgIndicator) ? kIndicatorWidth : 0;
   TxDBGridColumns* columns = DBColumns();
   for (Integer i = 0; i < columns->Count(); ++i) {

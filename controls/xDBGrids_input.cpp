@@ -862,6 +862,10 @@ void TCustomXDBGrid::HeaderClick(bool IsColumn, Integer Index, const TPoint& Mou
 
 void TCustomXDBGrid::SortByColumn(TxColumn* AColumn, bool IsSecondLine) {
   if (!ApplyDataSetSortHook || !DataSource() || !DataSource()->DataSet() || IsDesigning()) return;
+  // A record in edit is posted first (its editor's text with it): the new
+  // order takes it in.  A post that fails leaves the order and the arrows.
+  TDataSet* ds = DataSource()->DataSet();
+  if (ds->Active()) ds->CheckBrowseMode();
   CheckSortingImage();
   ApplyDataSetSortHook(DataSource()->DataSet(), AColumn, IsSecondLine);
   Invalidate();

@@ -1070,6 +1070,8 @@ void SetBar(TScrollBar* ABar, bool AVisible, Integer ARange, Integer APage, Inte
     ABar->SetParams(0, 0, std::max(ARange, 0));
     ABar->SetPageSize(std::max(APage, 0));
     ABar->SetPosition(APos);
+    // A bar shown with nothing to scroll stays, disabled.
+    ABar->SetEnabled(ARange > APage);
   }
   ABar->SetVisible(AVisible);
 }

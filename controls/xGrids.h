@@ -386,6 +386,8 @@ class TxStringCellEditor : public TCustomEdit, public TxGridEditorLink {
   void CutToClipboard();
   void PasteFromClipboard();
   void ClearText();
+  // The text in the editor is as large as the cells'.
+  bool DrawnFont() const override { return true; }
 
  protected:
   void KeyDown(Word& AKey, TShiftState AShift) override;
@@ -410,6 +412,7 @@ class TxPickListCellEditor : public TCustomComboBox, public TxGridEditorLink {
  public:
   explicit TxPickListCellEditor(TComponent* AOwner);
   void GridMessage(TxGridMessage& AMsg) override;
+  bool DrawnFont() const override { return true; }
 
  protected:
   void KeyDown(Word& AKey, TShiftState AShift) override;

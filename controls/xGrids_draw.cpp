@@ -81,8 +81,17 @@ void TCustomXGrid::Paint(TCanvas* ACanvas) {
     const TGridCache& c = FGCache;
     ACanvas->Brush()->SetStyle(bsSolid);
     ACanvas->Brush()->SetColor(Color());
-    if (c.GridWidth < c.ClientWidth) ACanvas->FillRect(c.GridWidth, 0, c.ClientWidth, c.ClientHeight);
-    if (c.GridHeight < c.ClientHeight) ACanvas->FillRect(0, c.GridHeight, c.ClientWidth, c.ClientHeight);
+    // Right of the last column and below the last row, as far as they are
+    // seen (scrolled to the end, the last ones may end above the bottom).
+    const Integer right = c.ValidGrid ? std::min(c.GridWidth, c.MaxClientXY.X) : c.GridWidth;
+    const Integer bottom = c.ValidGrid ? std::min(c.GridHeight, c.MaxClientXY.Y) : c.GridHeight;
+    if (right < c.ClientWidth) ACanvas->FillRect(right, 0, c.ClientWidth, c.ClientHeight);
+    if (bottom < c.ClientHeight) ACanvas->FillRect(0, bottom, c.ClientWidth, c.ClientHeight);
+    // The square between two shown bars is the bars' face.
+    if (FHsbVisible && FVsbVisible) {
+      ACanvas->Brush()->SetColor(clBtnFace);
+      ACanvas->FillRect(c.ClientWidth, c.ClientHeight, ClientWidth(), ClientHeight());
+    }
     DrawAllRows();
     if (FGridState == xgsColMoving && FMoveLast.X >= 0) {
       ACanvas->Pen()->SetWidth(3);

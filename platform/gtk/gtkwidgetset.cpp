@@ -301,7 +301,8 @@ class TGtkPeer : public TWinPeer {
     TControl* c = Control();
     const TFont* font = c->Font();
     const TFontStyles style = font->Style();
-    const bool ownFace = !(font->Name().empty() || font->Name() == "default") || font->Size() != 0;
+    const bool ownFace = !(font->Name().empty() || font->Name() == "default") || font->Size() != 0 ||
+                         (c->InheritsFrom(TWinControl::StaticClass()) && static_cast<TWinControl*>(c)->DrawnFont());
     if (ownFace || style.Contains(fsBold) || style.Contains(fsItalic)) {
       // A style alone changes the theme's font.
       gtk_widget_modify_font(AWidget, nullptr);
@@ -577,6 +578,52 @@ class TGtkEntryPeer : public TGtkPeer {
     gtk_entry_set_alignment(entry, AlignmentX(edit->Alignment));
     gtk_entry_set_has_frame(entry, edit->BorderStyle() != TBorderStyle(bsNone));
     ShowFontAndColors(Widget());
+    ShowEditButton();
+  }
+  // An edit with a button shows the button at its right end, inside the
+  // entry (its text stops before it); a press there is the button's.
+  void ShowEditButton() {
+    auto* edit = dynamic_cast<TCustomEditButton*>(Control());
+    if (!edit) return;
+    GtkEntry* entry = GTK_ENTRY(Widget());
+    GtkStyle* style = gtk_widget_get_style(Widget());
+    const int w = std::max(8, edit->ButtonWidth - 4), h = std::max(8, edit->Height() - 8);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    const auto colour = [&](const GdkColor& AColor) {
+      cairo_set_source_rgb(cr, AColor.red / 65535.0, AColor.green / 65535.0, AColor.blue / 65535.0);
+    };
+    // The face and edges of a raised button in the theme's colours.
+    colour(style->bg[GTK_STATE_NORMAL]);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1);
+    colour(style->light[GTK_STATE_NORMAL]);
+    cairo_move_to(cr, 0.5, h - 0.5);
+    cairo_line_to(cr, 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, 0.5);
+    cairo_stroke(cr);
+    colour(style->dark[GTK_STATE_NORMAL]);
+    cairo_move_to(cr, w - 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, h - 0.5);
+    cairo_line_to(cr, 0.5, h - 0.5);
+    cairo_stroke(cr);
+    const AnsiString caption = edit->ButtonCaption.empty() ? AnsiString("...") : edit->ButtonCaption;
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout, style->font_desc);
+    pango_layout_set_text(layout, caption.c_str(), -1);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    colour(style->fg[edit->IsEnabled() ? GTK_STATE_NORMAL : GTK_STATE_INSENSITIVE]);
+    cairo_move_to(cr, (w - tw) / 2.0, (h - th) / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    GdkPixbuf* pixbuf = PixbufOfSurface(surface);
+    cairo_surface_destroy(surface);
+    gtk_entry_set_icon_from_pixbuf(entry, GTK_ENTRY_ICON_SECONDARY, pixbuf);
+    if (pixbuf) g_object_unref(pixbuf);
+    if (!edit->ButtonHint.empty()) gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, edit->ButtonHint.c_str());
   }
   bool InsertTyped(const AnsiString& AText) override {
     if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return true;
@@ -1161,8 +1208,10 @@ class TGtkScrollBarPeer : public TGtkPeer {
     // A dragged thumb stays under the pointer, whatever the control did
     // with the tracked positions.
     const gdouble value = FTracking ? gtk_adjustment_get_value(adjustment) : bar->Position();
-    gtk_adjustment_configure(adjustment, value, bar->Min(), bar->Max() + (page > 0 ? page - 1 : 0) + 1,
-                             bar->SmallChange, bar->LargeChange, std::max<gdouble>(1, page));
+    // The bar's positions run from Min to Max - PageSize + 1: the toolkit's
+    // from its lower bound to its upper one less the page.
+    gtk_adjustment_configure(adjustment, value, bar->Min(), bar->Max() + 1, bar->SmallChange, bar->LargeChange,
+                             std::max<gdouble>(1, page));
   }
 
  private:
@@ -1642,6 +1691,50 @@ bool gInUse = false;
 
 }  // namespace
 
+// The system colours from the theme's styles of the widgets that show
+// them: a list's selected row (highlight), a button's face, edges and text,
+// an entry's base and text, a window's face, a menu's, a tooltip's.
+static void TakeThemeColors() {
+  GdkWindow* root = gdk_get_default_root_window();
+  const auto take = [&](const char* APath, GType AType, auto AUse) {
+    GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), APath, g_type_name(AType), AType);
+    if (!style) style = gtk_widget_get_default_style();
+    if (!style) return;
+    // Attached to a window its light and dark shades are made.
+    style = gtk_style_attach(gtk_style_copy(style), root);
+    AUse(style);
+    gtk_style_detach(style);
+    g_object_unref(style);
+  };
+  const auto set = [](LongInt ASystem, const GdkColor& AColor) {
+    SetThemeColor(ASystem & 0xFF, static_cast<LongInt>((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16)));
+  };
+  take("GtkTreeView", GTK_TYPE_TREE_VIEW, [&](GtkStyle* AStyle) {
+    set(clHighlight, AStyle->base[GTK_STATE_SELECTED]);
+    set(clHighlightText, AStyle->text[GTK_STATE_SELECTED]);
+  });
+  take("GtkButton", GTK_TYPE_BUTTON, [&](GtkStyle* AStyle) {
+    set(clBtnFace, AStyle->bg[GTK_STATE_NORMAL]);
+    set(clBtnText, AStyle->fg[GTK_STATE_NORMAL]);
+    set(clBtnHighlight, AStyle->light[GTK_STATE_NORMAL]);
+    set(clBtnShadow, AStyle->dark[GTK_STATE_NORMAL]);
+    set(clGrayText, AStyle->fg[GTK_STATE_INSENSITIVE]);
+  });
+  take("GtkEntry", GTK_TYPE_ENTRY, [&](GtkStyle* AStyle) {
+    set(clWindow, AStyle->base[GTK_STATE_NORMAL]);
+    set(clWindowText, AStyle->text[GTK_STATE_NORMAL]);
+  });
+  take("GtkWindow", GTK_TYPE_WINDOW, [&](GtkStyle* AStyle) { set(clForm, AStyle->bg[GTK_STATE_NORMAL]); });
+  take("GtkMenu", GTK_TYPE_MENU, [&](GtkStyle* AStyle) {
+    set(4, AStyle->bg[GTK_STATE_NORMAL]);  // menu
+    set(7, AStyle->fg[GTK_STATE_NORMAL]);  // menu text
+  });
+  take("gtk-tooltip", GTK_TYPE_WINDOW, [&](GtkStyle* AStyle) {
+    set(clInfoBk, AStyle->bg[GTK_STATE_NORMAL]);
+    set(clInfoText, AStyle->fg[GTK_STATE_NORMAL]);
+  });
+}
+
 bool UseGtkWhenDisplay() {
   if (gInUse) return true;
   const char* display = g_getenv("DISPLAY");
@@ -1649,17 +1742,7 @@ bool UseGtkWhenDisplay() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   static TGtkWidgetSet* const widgetSet = new TGtkWidgetSet();
   SetWidgetSet(widgetSet);
-  // The theme's selection colours (a list's selected row) are the
-  // highlight and its text.
-  GtkStyle* style = gtk_rc_get_style_by_paths(gtk_settings_get_default(), nullptr, "GtkTreeView", GTK_TYPE_TREE_VIEW);
-  if (!style) style = gtk_widget_get_default_style();
-  if (style) {
-    const auto rgb = [](const GdkColor& AColor) {
-      return static_cast<LongInt>((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
-    };
-    SetThemeColor(clHighlight & 0xFF, rgb(style->base[GTK_STATE_SELECTED]));
-    SetThemeColor(clHighlightText & 0xFF, rgb(style->text[GTK_STATE_SELECTED]));
-  }
+  TakeThemeColors();
   SetMenuPeerFactory(&MakeMenuPeer);
   SetTrayPeerFactory(&MakeGtkTrayPeer);
   SetDialogProvider(GtkDialogs());

@@ -456,6 +456,21 @@ void TToolBar::ArrangeButtons() {
   }
   FArranging = false;
   Invalidate();
+  AdjustSize();
+}
+
+bool TToolBar::PreferredSize(Integer& AWidth, Integer& AHeight) const {
+  Integer right = 0, bottom = 0;
+  for (Integer i = 0; i < ControlCount(); ++i)
+    if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && b->Visible()) {
+      right = std::max(right, b->Left() + b->Width());
+      bottom = std::max(bottom, b->Top() + b->Height());
+    }
+  // No buttons: one row of the buttons' height.
+  if (bottom == 0) bottom = FButtonHeight;
+  AWidth = right + (Width() - ClientWidth());
+  AHeight = bottom + (Height() - ClientHeight());
+  return true;
 }
 
 void TToolBar::Paint(TCanvas* ACanvas) { TCustomControl::Paint(ACanvas); }

@@ -190,6 +190,8 @@ class TToolBar : public TCustomControl {
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void BoundsChanged(bool AFromLayout) override;
   void Loaded() override;
+  // With AutoSize: as high (or, standing, as wide) as its rows of buttons.
+  bool PreferredSize(Integer& AWidth, Integer& AHeight) const override;
 
  private:
   Integer FButtonHeight = 22, FButtonWidth = 23;

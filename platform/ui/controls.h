@@ -653,6 +653,9 @@ class TWinControl : public TControl {
   // A drawn control that handles the keyboard itself (its window takes the
   // keyboard focus).
   virtual bool TakesKeyboard() const { return false; }
+  // A native control that shows its font as drawn text shows it (an editor
+  // over drawn cells), the default font too, not in the theme's.
+  virtual bool DrawnFont() const { return false; }
   // The peer exists while the control lies on a form (or is one).
   void UpdatePeer();
   // A property the peer mirrors changed: the peer shows it (a new peer when

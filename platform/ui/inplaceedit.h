@@ -19,6 +19,8 @@ class TInPlaceEdit : public TEdit {
   // Hides the editor and returns its text; the focus goes back to the view
   // when the editor had it.
   AnsiString Close();
+  // The text is as large as the view's drawn items'.
+  bool DrawnFont() const override { return true; }
 
  private:
   void EditorKeyDown(TObject* Sender, Word& Key, TShiftState Shift);

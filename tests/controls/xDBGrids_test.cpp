@@ -156,10 +156,15 @@ TEST_F(DBGridTest, PercentWidthsShareTheClientWidth) {
   TPeekDBGrid* grid = Load(
       "    Columns = <\n      item\n        FieldName = 'ID'\n        PrcWidth = 50\n      end\n"
       "      item\n        FieldName = 'NAME'\n        PrcWidth = 50\n      end>\n");
-  const Integer w = grid->ClientWidth();
+  // The width inside the borders and the shown vertical bar: the columns
+  // fit without a horizontal scroll.
+  const Integer w = grid->GridClientWidth();
+  EXPECT_TRUE(grid->VertBar()->Visible());
+  EXPECT_LT(w, grid->ClientWidth());
   const Integer first = static_cast<Integer>(std::nearbyint(w / 100.0 * 50));
   EXPECT_EQ(grid->DBColumns()->Items(0)->Width(), first);
   EXPECT_EQ(grid->DBColumns()->Items(1)->Width(), w - 12 - first);
+  EXPECT_EQ(grid->GridWidth(), w);
   TxColumn* c = grid->DBColumns()->Items(0);
   EXPECT_EQ(ErrorOf([&] { c->SetPrcWidth(101); }), "Exception: Invalid Value (procent)");
   EXPECT_EQ(ErrorOf([&] { c->SetPrcWidth(-1); }), "Exception: Invalid Value (procent)");

@@ -30,6 +30,7 @@ const char* const kCommonForm = R"(object CommonForm: TForm
   Caption = 'Общие элементы'
   object ToolBar1: TToolBar
     Height = 26
+    AutoSize = True
     ShowCaptions = True
     ButtonWidth = 70
     object ToolButton1: TToolButton
@@ -233,6 +234,11 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   measure->Canvas()->Font()->Assign(tool1->Font());
   EXPECT_GE(tool1->Height(), 24 + 2 + measure->Canvas()->TextHeight("Открыть"));
   EXPECT_EQ(tool2->Height(), tool1->Height());
+  // The bar (AutoSize) grows to its buttons; the panes below it follow.
+  EXPECT_EQ(bar->Height(), tool1->Top() + tool1->Height() + bar->Height() - bar->ClientHeight());
+  EXPECT_EQ(left->Top(), bar->Height());
+  PumpFor(200);
+  Picture("2b_toolbar_images");
 
   // The splitter between side-by-side panes shows the left-right pointer.
   GdkCursor* splitCursor = gdk_window_get_cursor(GtkWidgetOf(splitter)->window);

@@ -120,6 +120,23 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
   SavePicture(before, "dbgrid-before.png");
+  // The columns fit (their percentages of the width inside the vertical
+  // bar): the horizontal bar stays, disabled, and the square between the
+  // bars is the bars' face.
+  EXPECT_LE(grid->GridWidth(), grid->GridClientWidth());
+  EXPECT_TRUE(grid->HorzBar()->Visible());
+  EXPECT_FALSE(grid->HorzBar()->Enabled());
+  EXPECT_TRUE(grid->VertBar()->Enabled());
+  // The thumb is as long as the page is of the whole.
+  GtkAdjustment* rows = gtk_range_get_adjustment(GTK_RANGE(GtkWidgetOf(grid->VertBar())));
+  EXPECT_EQ(gtk_adjustment_get_page_size(rows), grid->VertBar()->PageSize());
+  EXPECT_EQ(gtk_adjustment_get_upper(rows), grid->VertBar()->Max() + 1);
+  {
+    const TPoint corner = grid->ClientToScreen({(grid->GridClientWidth() + grid->ClientWidth()) / 2,
+                                                (grid->GridClientHeight() + grid->ClientHeight()) / 2});
+    const TPoint origin = FForm->ClientToScreen({0, 0});
+    EXPECT_EQ(PixelOf(before, corner.X - origin.X, corner.Y - origin.Y), ColorToRGB(clBtnFace));
+  }
   // Only the visible rows are buffered.
   EXPECT_LT(grid->DataLink()->BufferCount(), 20);
   EXPECT_EQ(grid->RowCount(), grid->DataLink()->RecordCount() + 1);
@@ -174,6 +191,42 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   for (Integer x = title.Left; x < title.Right && !green; ++x)
     for (Integer y = title.Top; y < title.Bottom && !green; ++y) green = PixelOf(after, x, y) == TColor(0x008000);
   EXPECT_TRUE(green);
+
+  // A title click while a record is in edit posts it first, then sorts:
+  // the rows follow the arrow.
+  PumpFor(200);
+  Drive("key Down", [&] { return dbf->RecNo() == 2; });
+  Drive("key Return", [&] { return grid->EditorMode(); });
+  ASSERT_TRUE(grid->EditorMode());
+  // The editor's text is as large as the cells'.
+  GtkWidget* editor = GtkWidgetOf(grid->StringEditor());
+  const PangoFontDescription* editorFont = gtk_widget_get_style(editor)->font_desc;
+  EXPECT_EQ(pango_font_description_get_size(editorFont) / PANGO_SCALE, 9);
+  const Integer editedId = dbf->FieldByName("ID")->AsInteger();
+  Drive("type --delay 50 'Юлия'", [&] { return grid->StringEditor()->Text() == "Юлия"; });
+  EXPECT_EQ(dbf->State(), dsEdit);
+  const TRect cityTitle = grid->CellRect(3, 0);
+  Drive("mousemove --window " + xid + " " + std::to_string(cityTitle.Left + 20) + " " +
+            std::to_string(cityTitle.Top + 5) + " click 1",
+        [&] { return grid->DBColumns()->Items(2)->Sorted() == soxAscending; });
+  PumpFor(200);
+  EXPECT_EQ(dbf->State(), dsBrowse);
+  EXPECT_EQ(grid->SortedField(), "CITY");
+  std::vector<std::string> cityOrder;
+  AnsiString editedName;
+  for (dbf->First(); !dbf->Eof(); dbf->Next()) {
+    if (cityOrder.empty() || cityOrder.back() != dbf->FieldByName("CITY")->AsString())
+      cityOrder.push_back(dbf->FieldByName("CITY")->AsString());
+    if (dbf->FieldByName("ID")->AsInteger() == editedId) editedName = dbf->FieldByName("NAME")->AsString();
+  }
+  EXPECT_EQ(cityOrder, (std::vector<std::string>{"Азов", "Омск", "Орёл", "Сочи", "Тверь", "Тула", "Уфа", "Чита"}));
+  EXPECT_EQ(editedName, "Юлия");
+  dbf->First();
+  PumpFor(300);
+  cairo_surface_t* sorted = Photograph(xid);
+  ASSERT_NE(sorted, nullptr);
+  SavePicture(sorted, "dbgrid-sorted-after-edit.png");
+  cairo_surface_destroy(sorted);
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
   FForm->Free();
@@ -187,6 +240,8 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   check->Open();
   check->SetRecNoValue(recNo);
   EXPECT_EQ(check->FieldByName("NAME")->AsString(), edited);
+  for (check->First(); !check->Eof(); check->Next())
+    if (check->FieldByName("ID")->AsInteger() == editedId) EXPECT_EQ(check->FieldByName("NAME")->AsString(), "Юлия");
 }
 
 // A form over two DBF tables in code page 1251: people in a grid, a
@@ -258,11 +313,7 @@ const char* const kTwoTablesForm = R"(object PeopleForm: TForm
 end
 )";
 
-// Held back: under the window manager the letter typed into the filter
-// form's edit is lost in most runs (the edit shows the caret, the key never
-// arrives), so the filter is applied with an empty text.  Run it with
-// --gtest_also_run_disabled_tests while that is looked for.
-TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
+TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   RegisterClasses({TDBNavigator::StaticClass(), TDBEdit::StaticClass(), TDBLookupComboBox::StaticClass()});
   TTempDir dir;
   auto make = [&](const char* AName, std::vector<std::pair<Integer, std::string>> ARows, const char* AText) {
@@ -308,6 +359,18 @@ TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALooku
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
   SavePicture(before, "two-tables-before.png");
+  // The navigator's buttons show pictures, not text: the middle of Next
+  // is its black arrow.
+  for (Integer i = nbFirst; i <= nbRefresh; ++i) {
+    EXPECT_EQ(nav->Buttons(static_cast<TDBNavButtonType>(i))->Caption(), "");
+    EXPECT_EQ(nav->Buttons(static_cast<TDBNavButtonType>(i))->ImageIndex(), i);
+  }
+  {
+    auto* b = nav->Buttons(nbNext);
+    const TPoint middle = b->ClientToScreen({b->Width() / 2, b->Height() / 2});
+    const TPoint origin = FForm->ClientToScreen({0, 0});
+    EXPECT_EQ(PixelOf(before, middle.X - origin.X, middle.Y - origin.Y), TColor(0));
+  }
 
   // The navigator's Next: the second person, whose city is Тула.
   auto clickAt = [&](TControl* AControl, Integer AX, Integer AY, auto ADone) {
@@ -317,7 +380,7 @@ TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALooku
     return Drive("mousemove --window " + xid + " " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1",
                  ADone);
   };
-  TButton* next = nav->Buttons(nbNext);
+  auto* next = nav->Buttons(nbNext);
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(clickAt(next, next->Width() / 2, next->Height() / 2, [&] { return people->RecNo() == 2; }));
   EXPECT_EQ(city->Text(), "Тула");
@@ -325,12 +388,12 @@ TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALooku
   // Typed into the name edit (its text selected on focus is replaced), posted
   // by the navigator.
   EXPECT_TRUE(clickAt(nameEdit, 20, 10, [&] { return nameEdit->Focused(); }));
-  X("xdotool key --window " + xid + " ctrl+a");
+  X("xdotool key ctrl+a");
   PumpFor(100);
   Drive("type --delay 100 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
   EXPECT_EQ(nameEdit->Text(), "Агния");
   EXPECT_EQ(people->State(), dsEdit);
-  TButton* post = nav->Buttons(nbPost);
+  auto* post = nav->Buttons(nbPost);
   EXPECT_TRUE(clickAt(post, post->Width() / 2, post->Height() / 2, [&] { return people->State() == dsBrowse; }));
   EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
   // A title click sorts the names without regard to case.
@@ -370,11 +433,17 @@ TEST_F(DBGridOnDisplay, DISABLED_TwoDbfTablesBehindAGridANavigatorEditsAndALooku
   EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
   // Opens the filter form with Ctrl+F, does the xdotool steps on its
   // window ($W), waits for the form to go and gives the main form the
-  // focus again.
+  // focus again.  The keys go to the focused window as a keyboard's do:
+  // xdotool's "key --window" sends each press and release through the
+  // server only while that window has the focus, and as a synthetic event
+  // once it has not, so the releases of a key that opens a window never
+  // reached the server, which then held Ctrl down for the keys typed next.
   auto throughFilterForm = [&](const std::string& ASteps, bool AFiltered) {
-    X("(xdotool key --window " + xid + " ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
+    X("(xdotool key ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
       "xdotool windowfocus --sync $W; sleep 0.3; " + ASteps + ") </dev/null >/dev/null 2>&1 &");
     EXPECT_TRUE(PumpUntil([&] { return people->Filtered() == AFiltered && !filterFormOpen(); }));
+    // The last key's release follows the window's close.
+    EXPECT_TRUE(PumpUntil([] { return HeldKeys() == 0; })) << "a key was left down on the X server";
     X("xdotool windowfocus --sync " + xid);
     PumpFor(300);
   };

@@ -240,6 +240,20 @@ inline void MapCyrillicKeys() {
   PumpFor(300);
 }
 
+// How many keys the X server holds down (a key pressed through the XTEST
+// extension stays down until released the same way).
+inline int HeldKeys() {
+  using TQueryKeymap = int (*)(void*, char*);
+  auto query = reinterpret_cast<TQueryKeymap>(dlsym(RTLD_DEFAULT, "XQueryKeymap"));
+  void* display = gdk_x11_get_default_xdisplay();
+  if (!query || !display) return 0;
+  char keys[32] = {};
+  query(display, keys);
+  int held = 0;
+  for (char byte : keys) held += __builtin_popcount(static_cast<unsigned char>(byte));
+  return held;
+}
+
 // The X window of a widget (its toplevel's for a form), as xdotool names it.
 inline std::string XidOf(GtkWidget* AWidget) {
   return AWidget && AWidget->window ? std::to_string(gdk_x11_drawable_get_xid(AWidget->window)) : std::string();

@@ -252,6 +252,15 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
   EXPECT_EQ(focusDots(1, 4), 0);
   Drive("key ctrl+End", [&] { return grid->Row() == grid->RowCount() - 1; });
   EXPECT_GT(focusDots(grid->Col(), grid->Row()), 20);
+  // Below the last row lies the grid's colour, not rows seen before.
+  {
+    cairo_surface_t* shot = Photograph(xid);
+    const TRect r = grid->CellRect(1, grid->RowCount() - 1);
+    ASSERT_LT(r.Bottom + 4, grid->GridClientHeight());
+    for (Integer y = r.Bottom + 1; y < grid->GridClientHeight(); y += 2)
+      EXPECT_EQ(PixelOf(shot, r.Left + 12, y), ColorToRGB(grid->Color())) << y;
+    cairo_surface_destroy(shot);
+  }
   // Escape while editing a cell gives it its text back.
   Drive("key Home", [&] { return grid->Col() == 1; });
   const Integer last = grid->Row();

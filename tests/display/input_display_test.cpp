@@ -291,6 +291,18 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   ASSERT_FALSE(xid.empty());
   if (cairo_surface_t* picture = Photograph(xid)) {
     SavePicture(picture, "input_form.png");
+    // The edit with a button shows its button: the theme's button face at
+    // its right end, where the entry's own base is elsewhere.
+    auto* editButton = static_cast<TWinControl*>(FForm->FindComponent("EditButton1"));
+    GtkStyle* style = gtk_widget_get_style(GtkWidgetOf(editButton));
+    const auto rgb = [](const GdkColor& AColor) {
+      return TColor((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
+    };
+    const TPoint origin = FForm->ClientToScreen({0, 0});
+    const TPoint face = editButton->ClientToScreen({editButton->Width() - 8, editButton->Height() / 2 + 4});
+    const TPoint text = editButton->ClientToScreen({editButton->Width() / 2, editButton->Height() / 2});
+    EXPECT_EQ(PixelOf(picture, face.X - origin.X, face.Y - origin.Y), rgb(style->bg[GTK_STATE_NORMAL]));
+    EXPECT_EQ(PixelOf(picture, text.X - origin.X, text.Y - origin.Y), rgb(style->base[GTK_STATE_NORMAL]));
     cairo_surface_destroy(picture);
   }
 
@@ -343,6 +355,23 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
     const GdkColor& selected = style->base[GTK_STATE_SELECTED];
     EXPECT_EQ(PixelOf(shot, at.X - form.X, at.Y - form.Y),
               TColor((selected.red >> 8) | (selected.green & 0xFF00) | ((selected.blue >> 8) << 16)));
+    // The other system colours are the theme's too: a drawn panel's face is
+    // a GTK button's, an edit's base and text the entry's.
+    const auto rgb = [](const GdkColor& AColor) {
+      return LongInt((AColor.red >> 8) | (AColor.green & 0xFF00) | ((AColor.blue >> 8) << 16));
+    };
+    GtkStyle* button = gtk_widget_get_style(GtkWidgetOf(static_cast<TWinControl*>(FForm->FindComponent("Button1"))));
+    GtkStyle* entry = gtk_widget_get_style(GtkWidgetOf(static_cast<TWinControl*>(FForm->FindComponent("Edit1"))));
+    EXPECT_EQ(ColorToRGB(clBtnFace), rgb(button->bg[GTK_STATE_NORMAL]));
+    EXPECT_EQ(ColorToRGB(clBtnText), rgb(button->fg[GTK_STATE_NORMAL]));
+    EXPECT_EQ(ColorToRGB(clBtnHighlight), rgb(button->light[GTK_STATE_NORMAL]));
+    EXPECT_EQ(ColorToRGB(clBtnShadow), rgb(button->dark[GTK_STATE_NORMAL]));
+    EXPECT_EQ(ColorToRGB(clGrayText), rgb(button->fg[GTK_STATE_INSENSITIVE]));
+    EXPECT_EQ(ColorToRGB(clWindow), rgb(entry->base[GTK_STATE_NORMAL]));
+    EXPECT_EQ(ColorToRGB(clWindowText), rgb(entry->text[GTK_STATE_NORMAL]));
+    auto* panel = static_cast<TControl*>(FForm->FindComponent("Panel1"));
+    const TPoint inPanel = panel->ClientToScreen({6, 6});
+    EXPECT_EQ(PixelOf(shot, inPanel.X - form.X, inPanel.Y - form.Y), TColor(rgb(button->bg[GTK_STATE_NORMAL])));
     cairo_surface_destroy(shot);
   }
 }
