@@ -281,6 +281,17 @@ bool CommaNumber(std::string_view AText, Double& AValue, bool& APercent) {
   return true;
 }
 
+// The decimals a percent text shows ("12,5%": 1), which its cell's format
+// keeps.
+Byte PercentDecimals(std::string_view AText) {
+  AText.remove_suffix(1);
+  const std::size_t point = AText.find_last_of(".,");
+  if (point == std::string_view::npos) return 0;
+  std::size_t digits = 0;
+  while (point + 1 + digits < AText.size() && std::isdigit(static_cast<unsigned char>(AText[point + 1 + digits]))) ++digits;
+  return static_cast<Byte>(std::min<std::size_t>(digits, 30));
+}
+
 // A date as Russian programs write it: "31.12.2023" or "31.12.2023 14:05[:30]".
 bool DottedDate(const AnsiString& AText, TDateTime& AValue, bool& ATime) {
   unsigned d = 0, m = 0, y = 0, h = 0, mi = 0, sec = 0;
@@ -327,6 +338,9 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
       } else {
         sheet->WriteCellValueAsString(row, col, value);
       }
+      if (value.back() == '%')
+        if (const TCell* cell = sheet->FindCell(row, col); cell && cell->ContentType == cctNumber && cell->Format.NumberFormat == nfPercentage)
+          sheet->WriteDecimals(row, col, PercentDecimals(value));
     }
     value.clear();
     quoted = false;

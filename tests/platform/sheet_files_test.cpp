@@ -211,7 +211,7 @@ TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
     ASSERT_EQ(s->FindCell(1, 1)->ContentType, cctNumber) << c.Title;
     EXPECT_EQ(s->ReadAsNumber(1, 1), 1234.5) << c.Title;
     EXPECT_EQ(s->ReadAsNumber(1, 2), 0.125) << c.Title;
-    EXPECT_EQ(s->ReadAsUTF8Text(1, 2), "12.50%") << c.Title;
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 2), "12.5%") << c.Title;  // the decimals written
     TDateTime date = 0;
     EXPECT_TRUE(s->ReadAsDateTime(1, 3, date)) << c.Title;
     EXPECT_EQ(date, EncodeDate(2023, 12, 31)) << c.Title;
@@ -225,6 +225,12 @@ TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
   points.ReadFromBytes("a;12,5;12.5\n", sfCSV);
   EXPECT_EQ(points.GetWorksheetByIndex(0)->FindCell(0, 1)->ContentType, cctUTF8String);
   EXPECT_EQ(points.GetWorksheetByIndex(0)->ReadAsNumber(0, 2), 12.5);
+  // Percents keep the decimals their text shows, with either separator.
+  TsWorkbook percents;
+  percents.ReadFromBytes("50%;12,50%;0,125%;-1 234,5%;12.5%;7.%\n", sfCSV);
+  const char* shown[] = {"50%", "12.50%", "0.125%", "-1234.5%", "12.5%", "7%"};
+  for (LongWord c = 0; c < std::size(shown); ++c)
+    EXPECT_EQ(percents.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, c), shown[c]) << c;
   // Not numbers: groups of other sizes, two commas, a comma at the end.
   TsWorkbook odd;
   odd.ReadFromBytes("1 23,5;1,5,;12,;1 2345\n", sfCSV);
