@@ -180,6 +180,17 @@ void CountCell(Int64& ACount, Int64 AMore) {
     ReadFail("The file has more than " + std::to_string(MaxSheetCells) + " cells, the limit of a workbook");
 }
 
+void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
+               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount) {
+  std::vector<std::pair<LongWord, LongWord>> held;
+  for (auto it = ASheet.Cells().lower_bound(TsWorksheet::Key(ARow1, ACol1)); it != ASheet.Cells().end() && it->second.Row <= ARow2; ++it)
+    if (it->second.Col >= ACol1 && it->second.Col <= ACol2 && !(it->second.Row == ARow1 && it->second.Col == ACol1))
+      held.emplace_back(it->second.Row, it->second.Col);
+  CountCell(ACount);
+  ASheet.WriteHyperlink(ARow1, ACol1, ATarget, ATooltip);
+  for (const auto& [row, col] : held) ASheet.WriteHyperlink(row, col, ATarget, ATooltip);
+}
+
 // --- CSV -------------------------------------------------------------------------------------
 
 AnsiString WriteCSV(const TsWorkbook& ABook) {
