@@ -2,6 +2,7 @@
 #include "platform/bufdataset/bufdataset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/rtl/sysutils.h"
@@ -21,9 +22,20 @@ T GetRawValue(const Byte* P) {
 
 // The record buffer ends with the row it shows and the bookmark flag.
 struct TRecInfo {
-  TBufDataset::TRow* Row;
+  std::uint32_t RowId;
   Integer Flag;
 };
+
+// A bookmark: the opening of the dataset and the row's id.
+struct TRowBookmark {
+  std::uint32_t Generation;
+  std::uint32_t RowId;
+};
+
+std::uint32_t NextGeneration() {
+  static std::atomic<std::uint32_t> count{0};
+  return ++count;
+}
 
 // The slot of a field type; -1 for types the dataset does not keep.
 Integer SlotSize(TFieldType AType, Integer ASize) {
@@ -103,7 +115,8 @@ TIndexDef* TIndexDefs::Find(const AnsiString& AName) const {
 // --- TBufDataset -----------------------------------------------------------------------------
 
 TBufDataset::TBufDataset(TComponent* AOwner) : TDataSet(AOwner), FIndexDefs(new TIndexDefs(this)) {
-  SetBookmarkSize(sizeof(TRow*));
+  SetBookmarkSize(sizeof(TRowBookmark));
+  FGeneration = NextGeneration();
 }
 
 void TBufDataset::BeforeDestruction() {
@@ -158,10 +171,49 @@ void TBufDataset::BuildLayout() {
   FDataSize = offset;
 }
 
+// A fetched row of a few numbers fits the allocator's 48-byte block.
+static_assert(sizeof(void*) != 8 || sizeof(TBufDataset::TRow) == 32, "the row's header grew");
+
+TBufDataset::TRowPtr TBufDataset::TRow::New(std::size_t ADataSize) {
+  if (ADataSize > UINT32_MAX) throw std::bad_alloc();
+  void* memory = ::operator new(sizeof(TRow) + ADataSize);
+  TRow* row = new (memory) TRow();
+  row->Data.FSize = static_cast<std::uint32_t>(ADataSize);
+  if (ADataSize > 0) std::memset(row->Data.data(), 0, ADataSize);
+  return TRowPtr(row);
+}
+
+void TBufDataset::TRowFree::operator()(TRow* ARow) const {
+  ARow->~TRow();
+  ::operator delete(ARow);
+}
+
+void TBufDataset::Live(TRow* ARow) {
+  if (FById.empty()) FById.push_back(nullptr);  // 0 names no row
+  if (FById.size() >= UINT32_MAX) DatabaseError("Too many rows", this);
+  ARow->Id = static_cast<std::uint32_t>(FById.size());
+  FById.push_back(ARow);
+}
+
+void TBufDataset::Gone(const TRow* ARow) {
+  if (RowById(ARow->Id) == ARow) FById[ARow->Id] = nullptr;
+}
+
+TBufDataset::TRow* TBufDataset::RowOfBookmark(const void* ABookmark, std::size_t ASize) const {
+  if (!ABookmark || ASize != sizeof(TRowBookmark)) return nullptr;
+  TRowBookmark mark;
+  std::memcpy(&mark, ABookmark, sizeof mark);
+  return mark.Generation == FGeneration ? RowById(mark.RowId) : nullptr;
+}
+
 void TBufDataset::ClearRows() {
   FOrder.clear();
-  FLiveRows.clear();
+  FById.clear();
+  FGeneration = NextGeneration();
   FRows.clear();
+  FStreaming = FStreamEnded = false;
+  FStreamCount = 0;
+  FStreamRow.reset();
   FNextUpdateOrder = 0;
   FAutoIncValue = 1;
   FCursor = -1;
@@ -211,16 +263,19 @@ AnsiString& TBufDataset::BlobOf(TRecordBuffer ABuffer, Integer AFieldIndex) {
   return blobs[static_cast<std::size_t>(AFieldIndex)];
 }
 
-TBufDataset::TRow* TBufDataset::RowOf(TRecordBuffer ABuffer) { return GetInfo(ABuffer, FDataSize + CalcFieldsSize()).Row; }
+TBufDataset::TRow* TBufDataset::RowOf(TRecordBuffer ABuffer) {
+  return RowById(GetInfo(ABuffer, FDataSize + CalcFieldsSize()).RowId);
+}
 
 void TBufDataset::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
-  TRow* row = RowOf(ABuffer);
-  std::memcpy(AData, &row, sizeof row);
+  const TRowBookmark mark{FGeneration, GetInfo(ABuffer, FDataSize + CalcFieldsSize()).RowId};
+  std::memcpy(AData, &mark, sizeof mark);
 }
 
 void TBufDataset::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
   TRecInfo info = GetInfo(ABuffer, FDataSize + CalcFieldsSize());
-  std::memcpy(&info.Row, AData, sizeof info.Row);
+  const TRow* row = RowOfBookmark(AData, sizeof(TRowBookmark));
+  info.RowId = row ? row->Id : 0;
   SetInfo(ABuffer, FDataSize + CalcFieldsSize(), info);
 }
 
@@ -267,7 +322,7 @@ TRecordBuffer TBufDataset::GetActiveRecordBuffer() {
 TRecordBuffer TBufDataset::GetOldValueBuffer() {
   if (IsEmpty()) return nullptr;
   TRow* row = RowOf(ActiveBuffer());
-  if (!FLiveRows.count(row)) return ActiveBuffer();
+  if (!row) return ActiveBuffer();
   if (!FOldValueBuffer) FOldValueBuffer = AllocRecordBuffer();
   ReadRow(row->Original ? row->Original.get() : row, FOldValueBuffer);
   return FOldValueBuffer;
@@ -458,12 +513,13 @@ void TBufDataset::SetFiltered(bool AValue) {
 // --- The record protocol -------------------------------------------------------------------------
 
 TGetResult TBufDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
+  if (FStreaming) return GetStreamedRecord(ABuffer, AGetMode);
   for (;;) {
     const TGetResult result = StepCursor(FCursor, static_cast<Integer>(FOrder.size()), AGetMode, true);
     if (result != grOK) return result;
     TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
     ReadRow(row, ABuffer);
-    SetInfo(ABuffer, FDataSize + CalcFieldsSize(), {row, bfCurrent});
+    SetInfo(ABuffer, FDataSize + CalcFieldsSize(), {row->Id, bfCurrent});
     GetCalcFields(ABuffer);
     if (Accepted(ABuffer)) return grOK;
     if (AGetMode == gmCurrent) return grError;
@@ -472,16 +528,20 @@ TGetResult TBufDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool
 
 Integer TBufDataset::GetRecordCount() {
   CheckActive();
+  if (FStreaming) return FStreamCount;
   return static_cast<Integer>(FOrder.size());
 }
 
 Integer TBufDataset::GetRecNo() {
+  // A unidirectional dataset has no record numbers.
+  if (IsUniDirectional()) return -1;
   UpdateCursorPos();
   if (State() == dsInsert || FCursor < 0 || FOrder.empty()) return 0;
   return FCursor + 1;
 }
 
 void TBufDataset::SetRecNo(Integer AValue) {
+  CheckBiDirectional();
   CheckBrowseMode();
   if (AValue < 1 || AValue > static_cast<Integer>(FOrder.size())) return;
   DoBeforeScroll();
@@ -491,32 +551,26 @@ void TBufDataset::SetRecNo(Integer AValue) {
 }
 
 void TBufDataset::InternalGotoBookmark(const void* ABookmark) {
-  TRow* row;
-  std::memcpy(&row, ABookmark, sizeof row);
-  if (!FLiveRows.count(row) || row->Status == usDeleted) DatabaseError(DbMsg::SInvalidBookmark, this);
+  TRow* row = RowOfBookmark(ABookmark, sizeof(TRowBookmark));
+  if (!row || row->Status == usDeleted) DatabaseError(DbMsg::SInvalidBookmark, this);
   FCursor = PositionOf(row);
 }
 
 void TBufDataset::InternalSetToRecord(TRecordBuffer ABuffer) {
-  TRow* row = RowOf(ABuffer);
-  if (FLiveRows.count(row)) FCursor = PositionOf(row);
+  if (TRow* row = RowOf(ABuffer)) FCursor = PositionOf(row);
 }
 
 bool TBufDataset::BookmarkValid(const TBookmark& ABookmark) {
-  if (ABookmark.size() != sizeof(TRow*)) return false;
-  TRow* row;
-  std::memcpy(&row, ABookmark.data(), sizeof row);
-  return FLiveRows.count(row) && row->Status != usDeleted;
+  const TRow* row = RowOfBookmark(ABookmark.data(), ABookmark.size());
+  return row && row->Status != usDeleted;
 }
 
 Integer TBufDataset::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
   if (A.empty() && B.empty()) return 0;
   if (A.empty()) return 1;
   if (B.empty()) return -1;
-  TRow *a, *b;
-  std::memcpy(&a, A.data(), sizeof a);
-  std::memcpy(&b, B.data(), sizeof b);
-  const Integer pa = PositionOf(a), pb = PositionOf(b);
+  const Integer pa = PositionOf(RowOfBookmark(A.data(), A.size())),
+                pb = PositionOf(RowOfBookmark(B.data(), B.size()));
   return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
 
@@ -602,7 +656,7 @@ void TBufDataset::NoteChange(TRow* ARow, TUpdateStatus AStatus) {
     case usModified:
     case usDeleted:
       if (ARow->Status == usUnmodified) {
-        ARow->Original = std::make_unique<TRow>();
+        ARow->Original = NewRow();
         ARow->Original->Data = ARow->Data;
         ARow->Original->Blobs = ARow->Blobs;
         ARow->UpdateOrder = FNextUpdateOrder++;
@@ -615,9 +669,9 @@ void TBufDataset::NoteChange(TRow* ARow, TUpdateStatus AStatus) {
 }
 
 void TBufDataset::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
-  auto row = std::make_unique<TRow>();
+  TRowPtr row = NewRow();
   row->Data.assign(ABuffer, ABuffer + FDataSize);
-  row->Blobs = FBufferBlobs[ABuffer];
+  if (FHasBlobs) row->Blobs = FBufferBlobs[ABuffer];
   for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i)
     if (FSlots[static_cast<std::size_t>(i)].Type == ftAutoInc && NullFlag(row->Data.data(), i)) {
       std::memcpy(row->Data.data() + FSlots[static_cast<std::size_t>(i)].Offset, &FAutoIncValue, 4);
@@ -634,7 +688,7 @@ void TBufDataset::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
   TRow* before = AAppend ? nullptr : RowOf(ABuffer);
   auto at = std::find_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == before; });
   FRows.insert(at, std::move(row));
-  FLiveRows.insert(added);
+  Live(added);
   Reorder();
   FCursor = PositionOf(added);
 }
@@ -645,12 +699,12 @@ void TBufDataset::InternalPost() {
     TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
     NoteChange(row, usModified);
     row->Data.assign(ActiveBuffer(), ActiveBuffer() + FDataSize);
-    row->Blobs = FBufferBlobs[ActiveBuffer()];
+    if (FHasBlobs) row->Blobs = FBufferBlobs[ActiveBuffer()];
     Reorder();
     FCursor = PositionOf(row);
   } else {
     TRecordBuffer buffer = ActiveBuffer();
-    const bool append = GetBookmarkFlag(buffer) == bfEOF || !FLiveRows.count(RowOf(buffer));
+    const bool append = GetBookmarkFlag(buffer) == bfEOF || !RowOf(buffer);
     InternalAddRecord(buffer, append);
   }
 }
@@ -675,7 +729,7 @@ bool TBufDataset::Uninsert(TRow* ARow) {
     ARow->UpdateOrder = -1;
     return true;
   }
-  FLiveRows.erase(ARow);
+  Gone(ARow);
   std::erase_if(FRows, [ARow](const auto& R) { return R.get() == ARow; });
   return false;
 }
@@ -693,7 +747,7 @@ void TBufDataset::MergeChangeLog() {
   std::erase_if(FRows, [&](const auto& R) {
     if (R->Status != usDeleted) return false;
     if (PositionOf(R.get()) >= 0) shownGone = true;
-    FLiveRows.erase(R.get());
+    Gone(R.get());
     return true;
   });
   for (const auto& row : FRows) {
@@ -714,7 +768,7 @@ void TBufDataset::CancelUpdates() {
   const bool keep = KeepsUninserted();
   std::erase_if(FRows, [this, keep](const auto& R) {
     if (keep || (R->Status != usInserted && !R->Uninserted)) return false;
-    FLiveRows.erase(R.get());
+    Gone(R.get());
     return true;
   });
   for (const auto& row : FRows) {
@@ -784,7 +838,7 @@ void TBufDataset::ApplyRows(const std::vector<TRow*>& ARows) {
         FOrder.erase(FOrder.begin() + at);
         if (FCursor > at || FCursor >= static_cast<Integer>(FOrder.size())) --FCursor;
       }
-      FLiveRows.erase(row);
+      Gone(row);
       std::erase_if(FRows, [row](const auto& R) { return R.get() == row; });
     } else {
       row->Status = usUnmodified;
@@ -806,16 +860,19 @@ void TBufDataset::DropRows() {
 }
 
 void TBufDataset::ApplyRowNow(TRow* ARow) {
+  // The row is looked up again after a failure: the events of the apply
+  // may have dropped it.
+  const std::uint32_t id = ARow->Id;
   try {
     ApplyRows({ARow});
   } catch (...) {
-    RevertRow(ARow);
+    if (TRow* row = RowById(id)) RevertRow(row);
     throw;
   }
 }
 
 void TBufDataset::RevertRow(TRow* ARow) {
-  if (!FLiveRows.count(ARow) || ARow->Uninserted) return;
+  if (!ARow || RowById(ARow->Id) != ARow || ARow->Uninserted) return;
   if (ARow->Status == usInserted) {
     Uninsert(ARow);
   } else {
@@ -832,7 +889,7 @@ void TBufDataset::RevertRow(TRow* ARow) {
 }
 
 void TBufDataset::UndeleteRow(TRow* ARow) {
-  if (!FLiveRows.count(ARow) || ARow->Status != usDeleted) return;
+  if (!ARow || RowById(ARow->Id) != ARow || ARow->Status != usDeleted) return;
   if (ARow->Uninserted) {
     ARow->Uninserted = false;
     NoteChange(ARow, usInserted);
@@ -851,8 +908,7 @@ void TBufDataset::UndeleteRow(TRow* ARow) {
 
 TBufDataset::TRow* TBufDataset::ActiveRow() {
   if (!Active() || IsEmpty()) return nullptr;
-  TRow* row = RowOf(ActiveBuffer());
-  return FLiveRows.count(row) ? row : nullptr;
+  return RowOf(ActiveBuffer());
 }
 
 // --- Rows of datasets fed by statements ---------------------------------------------------------
@@ -864,16 +920,59 @@ void TBufDataset::PrepareRows() {
 }
 
 TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
-  auto row = std::make_unique<TRow>();
-  row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
+  TRowPtr row = NewRow();
   for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
   // Rows of a layout without blobs keep no blob texts (a fetched row stays
   // small).
   if (FHasBlobs) row->Blobs.assign(FSlots.size(), AnsiString());
   TRow* added = row.get();
   FRows.push_back(std::move(row));
-  FLiveRows.insert(added);
+  Live(added);
   return added;
+}
+
+void TBufDataset::StartStreaming() {
+  FStreaming = true;
+  FStreamEnded = false;
+  FStreamCount = 0;
+  FStreamRow = NewRow();
+  if (FHasBlobs) FStreamRow->Blobs.assign(FSlots.size(), AnsiString());
+  Live(FStreamRow.get());
+}
+
+bool TBufDataset::ReadStreamedRow(TRow*) { return false; }
+
+TGetResult TBufDataset::GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode) {
+  TRow* row = FStreamRow.get();
+  switch (AGetMode) {
+    case gmNext: {
+      if (FStreamEnded) return grEOF;
+      row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
+      for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
+      if (FHasBlobs) row->Blobs.assign(FSlots.size(), AnsiString());
+      bool fetched = false;
+      try {
+        fetched = ReadStreamedRow(row);
+      } catch (...) {
+        FStreamEnded = true;
+        throw;
+      }
+      if (!fetched) {
+        FStreamEnded = true;
+        return grEOF;
+      }
+      ++FStreamCount;
+      break;
+    }
+    case gmCurrent:
+      if (FStreamCount == 0 || FStreamEnded) return grError;
+      break;
+    default: return grBOF;
+  }
+  ReadRow(row, ABuffer);
+  SetInfo(ABuffer, FDataSize + CalcFieldsSize(), {row->Id, bfCurrent});
+  GetCalcFields(ABuffer);
+  return grOK;
 }
 
 namespace {
@@ -991,8 +1090,8 @@ Variant TBufDataset::RowValue(const TRow* ARow, Integer AFieldIndex) const {
 TUpdateStatus TBufDataset::UpdateStatus() {
   if (!Active() || IsEmpty()) return usUnmodified;
   if (State() == dsInsert) return usInserted;
-  TRow* row = RowOf(ActiveBuffer());
-  return FLiveRows.count(row) ? row->Status : usUnmodified;
+  const TRow* row = RowOf(ActiveBuffer());
+  return row ? row->Status : usUnmodified;
 }
 
 // --- Field values ---------------------------------------------------------------------------------------
@@ -1058,7 +1157,7 @@ Integer TBufDataset::FindRow(const AnsiString& AKeyFields, const Variant& AKeyVa
   if (!LocateKeys(AKeyFields, AKeyValues, fields, keys)) return -1;
   for (Integer r = 0; r < static_cast<Integer>(FOrder.size()); ++r) {
     ReadRow(FOrder[static_cast<std::size_t>(r)], AInto);
-    SetInfo(AInto, FDataSize + CalcFieldsSize(), {FOrder[static_cast<std::size_t>(r)], bfCurrent});
+    SetInfo(AInto, FDataSize + CalcFieldsSize(), {FOrder[static_cast<std::size_t>(r)]->Id, bfCurrent});
     GetCalcFields(AInto);
     bool match = true;
     {
@@ -1073,6 +1172,7 @@ Integer TBufDataset::FindRow(const AnsiString& AKeyFields, const Variant& AKeyVa
 }
 
 bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
+  CheckBiDirectional();
   CheckBrowseMode();
   TScratchBuffer temp(this);
   const Integer found = FindRow(AKeyFields, AKeyValues, AOptions, temp.Get());
@@ -1085,6 +1185,7 @@ bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues
 }
 
 Variant TBufDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
+  CheckBiDirectional();
   CheckActive();
   TScratchBuffer temp(this);
   if (FindRow(AKeyFields, AKeyValues, TLocateOptions{}, temp.Get()) < 0) return Variant::Null();

@@ -11,10 +11,11 @@
 // engine's is the one in use.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/dataset/db.h"
 
@@ -141,30 +142,24 @@ class TBufDataset : public TDataSet {
   void SetNullFlag(TRecordBuffer ABuffer, Integer AFieldIndex, bool ANull);
   bool NullFlag(const Byte* ABuffer, Integer AFieldIndex) const;
 
-  // One row: its values in the record layout, its blobs, its state in the
-  // change log and, once changed, the values it was loaded with.
-  // A row's record bytes: in the row itself up to 16 bytes (a fetched row
-  // of a few numbers needs no second allocation), else on the heap.
+  struct TRow;
+  // A row's record bytes: they follow the row in its own allocation (one
+  // block a row), so they are only assigned, never resized; every row of a
+  // dataset has the same size.
   class TRowBytes {
    public:
-    TRowBytes() = default;
-    TRowBytes(const TRowBytes& AOther) { assign(AOther.data(), AOther.data() + AOther.size()); }
+    TRowBytes(const TRowBytes&) = delete;
     TRowBytes& operator=(const TRowBytes& AOther) {
       if (this != &AOther) assign(AOther.data(), AOther.data() + AOther.size());
       return *this;
     }
-    ~TRowBytes() { Release(); }
-    void assign(std::size_t ASize, Byte AValue) {
-      Resize(ASize);
-      std::memset(data(), AValue, ASize);
-    }
+    void assign(std::size_t ASize, Byte AValue) { std::memset(data(), AValue, std::min<std::size_t>(ASize, FSize)); }
     void assign(const Byte* AFirst, const Byte* ALast) {
-      const auto size = static_cast<std::size_t>(ALast - AFirst);
-      Resize(size);
+      const auto size = std::min<std::size_t>(static_cast<std::size_t>(ALast - AFirst), FSize);
       if (size > 0) std::memmove(data(), AFirst, size);
     }
-    Byte* data() { return FSize > kInline ? FHeap : FInline; }
-    const Byte* data() const { return FSize > kInline ? FHeap : FInline; }
+    Byte* data() { return reinterpret_cast<Byte*>(this + 1); }
+    const Byte* data() const { return reinterpret_cast<const Byte*>(this + 1); }
     std::size_t size() const { return FSize; }
     Byte& operator[](std::size_t AIndex) { return data()[AIndex]; }
     const Byte& operator[](std::size_t AIndex) const { return data()[AIndex]; }
@@ -174,33 +169,72 @@ class TBufDataset : public TDataSet {
     bool operator!=(const TRowBytes& AOther) const { return !(*this == AOther); }
 
    private:
-    static constexpr std::size_t kInline = 16;
-    void Release() {
-      if (FSize > kInline) delete[] FHeap;
-      FSize = 0;
-    }
-    void Resize(std::size_t ASize) {
-      if (ASize == FSize) return;
-      Release();
-      if (ASize > kInline) FHeap = new Byte[ASize];
-      FSize = ASize;
-    }
-    std::size_t FSize = 0;
-    union {
-      Byte FInline[kInline];
-      Byte* FHeap;
-    };
+    friend struct TBufDataset::TRow;
+    TRowBytes() = default;
+    std::uint32_t FSize = 0;
   };
 
+  // A row's blob texts, one a field; rows of a layout without blobs keep
+  // none (no allocation).
+  class TRowBlobs {
+   public:
+    TRowBlobs() = default;
+    TRowBlobs(const TRowBlobs& AOther) { *this = AOther; }
+    TRowBlobs& operator=(const TRowBlobs& AOther) {
+      if (this != &AOther) *this = AOther.Texts();
+      return *this;
+    }
+    TRowBlobs& operator=(const std::vector<AnsiString>& ATexts) {
+      if (ATexts.empty()) FTexts.reset();
+      else FTexts = std::make_unique<std::vector<AnsiString>>(ATexts);
+      return *this;
+    }
+    const std::vector<AnsiString>& Texts() const {
+      static const std::vector<AnsiString> kNone;
+      return FTexts ? *FTexts : kNone;
+    }
+    operator const std::vector<AnsiString>&() const { return Texts(); }
+    void assign(std::size_t ACount, const AnsiString& AValue) {
+      FTexts = std::make_unique<std::vector<AnsiString>>(ACount, AValue);
+    }
+    AnsiString& operator[](std::size_t AIndex) { return FTexts->at(AIndex); }
+    const AnsiString& operator[](std::size_t AIndex) const { return FTexts->at(AIndex); }
+    bool operator==(const TRowBlobs& AOther) const { return Texts() == AOther.Texts(); }
+    bool operator!=(const TRowBlobs& AOther) const { return !(*this == AOther); }
+
+   private:
+    std::unique_ptr<std::vector<AnsiString>> FTexts;
+  };
+
+  struct TRowFree {
+    void operator()(TRow* ARow) const;
+  };
+  using TRowPtr = std::unique_ptr<TRow, TRowFree>;
+
+  // One row: its values in the record layout (Data, last: the bytes follow
+  // it), its blobs, its state in the change log and, once changed, the
+  // values it was loaded with.  Id is its number in the dataset's table of
+  // live rows: record buffers and bookmarks name a row by it, so that one
+  // that is gone is known without touching it.
   struct TRow {
-    TRowBytes Data;
-    std::vector<AnsiString> Blobs;
-    TUpdateStatus Status = usUnmodified;
-    std::unique_ptr<TRow> Original;
+    // A row of ADataSize record bytes, all zero.
+    static TRowPtr New(std::size_t ADataSize);
+    TRow(const TRow&) = delete;
+    TRow& operator=(const TRow&) = delete;
+    TRowBlobs Blobs;
+    TRowPtr Original;
     Integer UpdateOrder = -1;
+    std::uint32_t Id = 0;
+    TUpdateStatus Status : 8 = usUnmodified;
     // An inserted row taken back while the dataset keeps such rows
     // (KeepsUninserted): deleted, with nothing to apply.
-    bool Uninserted = false;
+    bool Uninserted : 1 = false;
+    TRowBytes Data;
+
+   private:
+    TRow() = default;
+    ~TRow() = default;
+    friend struct TRowFree;
   };
   // The layout of a field in the record: where its value lies.
   struct TSlot {
@@ -231,6 +265,14 @@ class TBufDataset : public TDataSet {
   // A new unmodified row after the others, every field Null; fill it with
   // SetRowValue while the dataset opens.
   TRow* AppendFetchedRow();
+  // Forward-only reading (a unidirectional dataset fed by a statement):
+  // called instead of appending fetched rows, it makes the dataset keep no
+  // rows but the current one.  Each step to the next record asks ReadStreamedRow
+  // to fill that row (every field Null before), which answers false after
+  // the last; RecordCount is the number read so far.
+  void StartStreaming();
+  bool Streaming() const { return FStreaming; }
+  virtual bool ReadStreamedRow(TRow* ARow);
   // Applies one logged change (the base raises: nothing to apply it to);
   // false leaves the change in the log.  While it runs the fields read the
   // row (OldValue its original values).
@@ -333,11 +375,31 @@ class TBufDataset : public TDataSet {
   Integer FDataSize = 0;  // mask and slots
   // Every row in the order it was added, deleted rows included while the
   // change log keeps them; FOrder lists the visible ones in index order.
-  std::vector<std::unique_ptr<TRow>> FRows;
+  std::vector<TRowPtr> FRows;
   std::vector<TRow*> FOrder;
-  std::unordered_set<const TRow*> FLiveRows;
+  // The live rows by their Id (nil where one is gone, [0] for none).  A
+  // bookmark names the opening too (FGeneration, new each time the rows are
+  // cleared, from a count shared by every dataset), so that one of a row
+  // that is gone, of an earlier opening or of another dataset finds
+  // nothing.
+  std::vector<TRow*> FById;
+  std::uint32_t FGeneration = 0;
+  void Live(TRow* ARow);
+  void Gone(const TRow* ARow);
+  TRow* RowById(std::uint32_t AId) const { return AId < FById.size() ? FById[AId] : nullptr; }
+  // The row a bookmark names (nil when it names none of this opening).
+  TRow* RowOfBookmark(const void* ABookmark, std::size_t ASize) const;
+  // A new row of the layout, its bytes zero.
+  TRowPtr NewRow() const { return TRow::New(static_cast<std::size_t>(FDataSize)); }
   // Whether the layout holds a blob slot (rows without keep no blob texts).
   bool FHasBlobs = false;
+  // Forward-only reading (StartStreaming): the one row, how many were read
+  // and whether the last was.
+  bool FStreaming = false;
+  bool FStreamEnded = false;
+  Integer FStreamCount = 0;
+  TRowPtr FStreamRow;
+  TGetResult GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode);
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
   Integer FCursor = -1;

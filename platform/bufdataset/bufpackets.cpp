@@ -199,7 +199,7 @@ struct TEntry {
   Integer Order;
 };
 
-std::vector<TEntry> EntriesOf(const std::vector<std::unique_ptr<TRow>>& ARows) {
+std::vector<TEntry> EntriesOf(const std::vector<TBufDataset::TRowPtr>& ARows) {
   std::vector<TEntry> entries;
   for (const auto& row : ARows) {
     switch (row->Status) {
@@ -225,18 +225,20 @@ std::vector<TEntry> EntriesOf(const std::vector<std::unique_ptr<TRow>>& ARows) {
 // its updated one).
 class TRowBuilder {
  public:
-  explicit TRowBuilder(Integer AMaskAndData, std::size_t ASlots) : FDataSize(AMaskAndData), FSlots(ASlots) {}
-  std::unique_ptr<TRow> NewValues() {
-    auto row = std::make_unique<TRow>();
-    row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
-    row->Blobs.assign(FSlots, AnsiString());
+  // Rows of AMaskAndData bytes; with AHasBlobs a blob text for each of
+  // ASlots fields.
+  TRowBuilder(Integer AMaskAndData, std::size_t ASlots, bool AHasBlobs)
+      : FDataSize(AMaskAndData), FSlots(AHasBlobs ? ASlots : 0) {}
+  TBufDataset::TRowPtr NewValues() {
+    TBufDataset::TRowPtr row = TRow::New(static_cast<std::size_t>(FDataSize));
+    if (FSlots > 0) row->Blobs.assign(FSlots, AnsiString());
     return row;
   }
-  void Add(std::unique_ptr<TRow> AValues, Byte AState, Integer AOrder, std::vector<std::unique_ptr<TRow>>& ARows) {
+  void Add(TBufDataset::TRowPtr AValues, Byte AState, Integer AOrder, std::vector<TBufDataset::TRowPtr>& ARows) {
     AValues->UpdateOrder = AState ? AOrder : -1;
     if (AState & rsDeleted) {
       AValues->Status = usDeleted;
-      auto original = std::make_unique<TRow>();
+      TBufDataset::TRowPtr original = TRow::New(static_cast<std::size_t>(FDataSize));
       original->Data = AValues->Data;
       original->Blobs = AValues->Blobs;
       AValues->Original = std::move(original);
@@ -247,7 +249,7 @@ class TRowBuilder {
       AValues->Status = usModified;
       AValues->Original = std::move(FPending);
       if (!AValues->Original) {
-        AValues->Original = std::make_unique<TRow>();
+        AValues->Original = TRow::New(static_cast<std::size_t>(FDataSize));
         AValues->Original->Data = AValues->Data;
         AValues->Original->Blobs = AValues->Blobs;
       }
@@ -263,7 +265,7 @@ class TRowBuilder {
  private:
   Integer FDataSize;
   std::size_t FSlots;
-  std::unique_ptr<TRow> FPending;
+  TBufDataset::TRowPtr FPending;
   Integer FMaxOrder = -1;
 };
 
@@ -534,7 +536,7 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
                       std::memcmp(ident, kBinaryIdent, sizeof ident) == 0;
   if (AFormat == dfBinary && !binary) NotRecognised();
   TFieldDefs* defs = ADataSet->FieldDefs();
-  std::vector<std::unique_ptr<TRow>> rows;
+  std::vector<TBufDataset::TRowPtr> rows;
   Integer autoInc = 1;
   Integer nextOrder = 0;
   if (binary) {
@@ -555,12 +557,12 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
     ADataSet->BuildLayout();
     autoInc = static_cast<Integer>(AStream->ReadDWord());
     const std::vector<TSlot>& slots = ADataSet->FSlots;
-    TRowBuilder builder(ADataSet->FDataSize, slots.size());
+    TRowBuilder builder(ADataSet->FDataSize, slots.size(), ADataSet->FHasBlobs);
     while (AStream->Position() < AStream->Size()) {
       if (AStream->ReadByte() != kRowMarker) NotRecognised();
       const Byte state = AStream->ReadByte();
       const Integer order = state ? static_cast<Integer>(AStream->ReadDWord()) : -1;
-      std::unique_ptr<TRow> values = builder.NewValues();
+      TBufDataset::TRowPtr values = builder.NewValues();
       AStream->ReadBuffer(values->Data.data(), ADataSet->FMaskSize);
       for (Integer i = 0; i < static_cast<Integer>(slots.size()); ++i) {
         if (IsNull(*values, i)) continue;
@@ -632,13 +634,13 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
     }
     TDOMNode* rowData = root->FindNode("ROWDATA");
     const std::vector<TSlot>& slots = ADataSet->FSlots;
-    TRowBuilder builder(ADataSet->FDataSize, slots.size());
+    TRowBuilder builder(ADataSet->FDataSize, slots.size(), ADataSet->FHasBlobs);
     Integer number = 0;
     for (TDOMNode* n = rowData ? rowData->FirstChild() : nullptr; n; n = n->NextSibling()) {
       auto* row = dynamic_cast<TDOMElement*>(n);
       if (!row || row->TagName() != "ROW") continue;
       ++number;
-      std::unique_ptr<TRow> values = builder.NewValues();
+      TBufDataset::TRowPtr values = builder.NewValues();
       for (Integer i = 0; i < static_cast<Integer>(slots.size()); ++i) SetNull(*values, i, true);
       for (Integer i = 0; i < static_cast<Integer>(slots.size()); ++i) {
         const AnsiString& name = defs->Items(i)->Name();
@@ -652,7 +654,7 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
   }
   ADataSet->ClearRows();
   ADataSet->FRows = std::move(rows);
-  for (const auto& row : ADataSet->FRows) ADataSet->FLiveRows.insert(row.get());
+  for (const auto& row : ADataSet->FRows) ADataSet->Live(row.get());
   ADataSet->FAutoIncValue = autoInc;
   ADataSet->FNextUpdateOrder = nextOrder;
   ADataSet->FCreated = true;

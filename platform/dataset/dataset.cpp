@@ -666,7 +666,14 @@ bool TDataSet::IsEmpty() const { return FBOF && FEOF && FState != dsInsert; }
 void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
-  if (!FIsUniDirectional) ClearBuffers();
+  if (!FIsUniDirectional) {
+    ClearBuffers();
+  } else if (!FBOF) {
+    // A unidirectional dataset cannot go back: it starts again (a query
+    // runs its statement again).
+    SetActive(false);
+    SetActive(true);
+  }
   // The change and the after-scroll event come also when reading failed.
   try {
     InternalFirst();
@@ -899,6 +906,9 @@ TBookmark TDataSet::GetBookmark() {
 
 void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
   if (ABookmark.empty()) return;
+  // One of another kind of dataset (another size) is no bookmark here.
+  if (FBookmarkSize > 0 && ABookmark.size() != static_cast<std::size_t>(FBookmarkSize))
+    DatabaseError(DbMsg::SInvalidBookmark, this);
   CheckBrowseMode();
   DoBeforeScroll();
   InternalGotoBookmark(ABookmark.data());

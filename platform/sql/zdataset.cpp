@@ -117,7 +117,7 @@ void TZAbstractRODataset::BeforeDestruction() {
     SetActive(false);
   } catch (...) {
   }
-  FStatement.reset();
+  DropStatement();
   if (FConnection) {
     FConnection->UnregisterDataSet(this);
     FConnection->RemoveFreeNotification(this);
@@ -132,14 +132,14 @@ void TZAbstractRODataset::BeforeDestruction() {
 void TZAbstractRODataset::SetConnection(TZAbstractConnection* AValue) {
   if (AValue == FConnection) return;
   if (Active()) Close();
-  FStatement.reset();
+  DropStatement();
   if (FConnection) {
     FConnection->UnregisterDataSet(this);
     FConnection->RemoveFreeNotification(this);
   }
   FConnection = AValue;
   if (FConnection) {
-    FConnection->RegisterDataSet(this, [this] { FStatement.reset(); });
+    FConnection->RegisterDataSet(this, [this] { DropStatement(); });
     FConnection->FreeNotification(this);
   }
   StatementChanged();
@@ -148,7 +148,7 @@ void TZAbstractRODataset::SetConnection(TZAbstractConnection* AValue) {
 void TZAbstractRODataset::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation == opRemove && AComponent == FConnection) {
-    FStatement.reset();
+    DropStatement();
     FConnection = nullptr;
   }
 }
@@ -159,7 +159,12 @@ void TZAbstractRODataset::SQLChanged(TObject*) {
   StatementChanged();
 }
 
-void TZAbstractRODataset::StatementChanged() { FStatement.reset(); }
+void TZAbstractRODataset::StatementChanged() { DropStatement(); }
+
+void TZAbstractRODataset::DropStatement() {
+  FStream.reset();
+  FStatement.reset();
+}
 
 void TZAbstractRODataset::SetParamCheck(bool AValue) {
   FParamCheck = AValue;
@@ -210,7 +215,7 @@ void TZAbstractRODataset::Prepare() {
   zdbc::TDriverConnection& driver = FConnection->Driver();
   const AnsiString native =
       FParamCheck ? zdbc::ReplaceParams(text, FParamChar, [&](Integer I) { return driver.Placeholder(I); }) : text;
-  FStatement.reset();
+  DropStatement();
   FStatement = driver.Prepare(native);
   FStatementText = text;
   FStatementParams = FParamCheck ? zdbc::ParamNames(text, FParamChar) : std::vector<AnsiString>{};
@@ -219,7 +224,7 @@ void TZAbstractRODataset::Prepare() {
 
 void TZAbstractRODataset::Unprepare() {
   if (FStatement && FConnection) FConnection->Log(lcUnprepStmt, StatementText());
-  FStatement.reset();
+  DropStatement();
 }
 
 void TZAbstractRODataset::SetPrepared(bool AValue) {
@@ -254,7 +259,7 @@ void TZAbstractRODataset::ExecSQL() {
   std::unique_ptr<zdbc::TResultSet> result = RunStatement();
 }
 
-void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
+void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
   FieldDefs()->Clear();
   const std::vector<zdbc::TColumnInfo>& columns = AResult.Columns();
   for (const zdbc::TColumnInfo& column : columns) {
@@ -278,7 +283,11 @@ void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
     }
   }
   PrepareRows();
-  const Integer count = static_cast<Integer>(columns.size());
+}
+
+void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
+  DefineFields(AResult);
+  const Integer count = static_cast<Integer>(AResult.Columns().size());
   while (AResult.Next()) {
     TRow* row = AppendFetchedRow();
     for (Integer c = 0; c < count; ++c) SetFetchedValue(row, c, AResult.Value(c));
@@ -290,9 +299,35 @@ void TZAbstractRODataset::InternalOpen() {
     CheckConnection();
     std::unique_ptr<zdbc::TResultSet> result = RunStatement();
     if (!result) Raise(new EZDatabaseError("Can not open a Resultset."));
-    LoadResult(*result);
+    AnsiString fields, desc, caseIns;
+    TIndexOptions options;
+    GetSortFields(fields, desc, caseIns, options);
+    if (IsUniDirectional() && fields.empty()) {
+      DefineFields(*result);
+      StartStreaming();
+      FStream = std::move(result);
+    } else {
+      LoadResult(*result);
+    }
   }
   inherited::InternalOpen();
+}
+
+bool TZAbstractRODataset::ReadStreamedRow(TRow* ARow) {
+  // The statement went with its connection while the rows were read.
+  if (!FStream) Raise(new EZDatabaseError("The rows of the query are no longer available: its connection was closed"));
+  if (!FStream->Next()) {
+    FStream.reset();
+    return false;
+  }
+  const Integer count = static_cast<Integer>(FStream->Columns().size());
+  for (Integer c = 0; c < count; ++c) SetFetchedValue(ARow, c, FStream->Value(c));
+  return true;
+}
+
+void TZAbstractRODataset::InternalClose() {
+  FStream.reset();
+  inherited::InternalClose();
 }
 
 void TZAbstractRODataset::GetSortFields(AnsiString& AFields, AnsiString& ADescFields, AnsiString& ACaseInsFields,

@@ -87,6 +87,14 @@ class TZAbstractRODataset : public TBufDataset {
   void CheckConnection() const;
   // Field definitions and rows from a result.
   void LoadResult(zdbc::TResultSet& AResult);
+  // The field definitions of a result's columns (the rows are dropped).
+  void DefineFields(const zdbc::TResultSet& AResult);
+  // A unidirectional dataset not sorted keeps no rows: it reads them from
+  // the open result as it moves (FStream).
+  bool ReadStreamedRow(TRow* ARow) override;
+  void InternalClose() override;
+  // Drops the open result and then the prepared statement it reads.
+  void DropStatement();
   void SQLChanged(TObject* ASender);
   virtual void StatementChanged();
 
@@ -98,6 +106,9 @@ class TZAbstractRODataset : public TBufDataset {
 
  private:
   std::unique_ptr<zdbc::TStatement> FStatement;
+  // The rows of a forward-only dataset, read as it moves; it reads from
+  // FStatement, so it goes first.
+  std::unique_ptr<zdbc::TResultSet> FStream;
   // The text the statement was prepared from and its parameter markers.
   AnsiString FStatementText;
   std::vector<AnsiString> FStatementParams;

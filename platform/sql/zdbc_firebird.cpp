@@ -1,8 +1,9 @@
 // The Firebird driver over libfbclient (the ISC interface): a database on a
 // server ("host/port:path") or, without a host name, opened by the client
-// library's embedded engine.  Floats, integers and currencies are sent in
-// their native types, blobs as blobs and the other parameters as texts
-// (Firebird converts them to the column's type); the rows of a
+// library's embedded engine.  Parameters are sent in their native types
+// (floats, integers, currencies, dates, times, timestamps, booleans of a
+// boolean column; blobs written through a blob handle) and the rest as
+// texts (Firebird converts them to the column's type); the rows of a
 // query are read whole inside its transaction, which with AutoCommit ends
 // with the statement.  Events wait with isc_que_events.
 #include <ibase.h>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sql/zdbc.h"
 
@@ -120,6 +122,24 @@ void CheckStatus(const TFbApi& AApi, const ISC_STATUS* AStatus) {
 // 0 (30 December 1899).
 constexpr double kDateOffset = 15018;
 constexpr double kTimeUnits = 864000000.0;  // 1/10000 s a day
+
+// A value of the platform as Firebird's date and time of day, decoded the
+// way the platform decodes it (before 1899 the time is the fraction's
+// absolute value; rounded to the millisecond): what its text would say.
+void EncodeStamp(TDateTime AValue, ISC_DATE& ADate, ISC_TIME& ATime) {
+  Word y, m, d, h, n, s, ms;
+  DecodeDateTime(AValue, y, m, d, h, n, s, ms);
+  TDateTime day = 0;
+  if (!TryEncodeDate(y, m, d, day))
+    Raise(new EZSQLException("Invalid date: " + FloatToStr(AValue) + " is outside 0001-01-01..9999-12-31"));
+  ADate = static_cast<ISC_DATE>(std::lround(day + kDateOffset));
+  ATime = static_cast<ISC_TIME>(((h * 60 + n) * 60 + s) * 10000 + ms * 10);
+}
+
+// Firebird's date and time of day as a value of the platform.
+TDateTime DecodeStamp(ISC_DATE ADate, ISC_TIME ATime) {
+  return ComposeDateTime(ADate - kDateOffset, ATime / kTimeUnits);
+}
 // The number of the character set UTF8.
 constexpr int kUtf8 = 4;
 
@@ -239,6 +259,9 @@ class TFbStatement : public TStatement {
   const TFbApi& FApi;
   isc_stmt_handle FStmt = 0;
   TSqlda FIn{1}, FOut{1};
+  // The type the server described for each parameter (Execute overwrites
+  // the variables with the types it sends).
+  std::vector<int> FInTypes;
   int FType = 0;
 };
 
@@ -543,6 +566,7 @@ TFbStatement::TFbStatement(TFbConnection& AConnection, const AnsiString& ASQL)
       FApi.dsql_describe_bind(status, &FStmt, 1, FIn.Area());
       CheckStatus(FApi, status);
     }
+    for (Integer i = 0; i < FIn.Count(); ++i) FInTypes.push_back(FIn.Var(i).sqltype & ~1);
     char items[] = {isc_info_sql_stmt_type};
     char buffer[16] = {};
     FApi.dsql_sql_info(status, &FStmt, sizeof items, items, sizeof buffer, buffer);
@@ -648,7 +672,7 @@ Variant TFbStatement::ReadValue(Integer AIndex) {
     case SQL_TYPE_TIME: return Variant::FromDate(raw(ISC_TIME{}) / kTimeUnits);
     case SQL_TIMESTAMP: {
       const ISC_TIMESTAMP ts = raw(ISC_TIMESTAMP{});
-      return Variant::FromDate(ts.timestamp_date - kDateOffset + ts.timestamp_time / kTimeUnits);
+      return Variant::FromDate(DecodeStamp(ts.timestamp_date, ts.timestamp_time));
     }
     case SQL_BLOB: return ReadBlob(raw(ISC_QUAD{}));
     case SQL_BOOLEAN: return p[0] != 0;
@@ -692,76 +716,106 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
   ISC_STATUS_ARRAY status{};
   try {
     isc_tr_handle& trans = FConnection.Transaction();
-    // Parameters: blobs as blobs, floats, integers and currencies in their
-    // native types (the server's conversion of a text to a double is not
-    // correctly rounded), everything else as text.
-    std::vector<std::string> texts(static_cast<std::size_t>(FIn.Count()));
-    std::vector<double> doubles(static_cast<std::size_t>(FIn.Count()));
-    std::vector<ISC_INT64> integers(static_cast<std::size_t>(FIn.Count()));
-    std::vector<ISC_QUAD> blobs(static_cast<std::size_t>(FIn.Count()));
-    std::vector<ISC_SHORT> nulls(static_cast<std::size_t>(FIn.Count()));
-    for (Integer i = 0; i < FIn.Count(); ++i) {
-      XSQLVAR& var = FIn.Var(i);
+    // Parameters in their native types (the server's conversion of a text
+    // to a double is not correctly rounded, and a text has no time zone or
+    // calendar to go wrong): blobs through a blob handle, floats, integers
+    // and currencies, dates, times and timestamps, booleans of a boolean
+    // column; the rest (texts, unsigned numbers past Int64) as text.
+    const std::size_t count = static_cast<std::size_t>(FIn.Count());
+    std::vector<std::string> texts(count);
+    // One 8-byte word each: a double, an ISC_INT64, an ISC_QUAD, an
+    // ISC_TIMESTAMP, an ISC_DATE, an ISC_TIME or a boolean.
+    std::vector<ISC_INT64> words(count);
+    std::vector<ISC_SHORT> nulls(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      XSQLVAR& var = FIn.Var(static_cast<Integer>(i));
       const TBindValue empty;
-      const TBindValue& p = static_cast<std::size_t>(i) < AParams.size() ? AParams[static_cast<std::size_t>(i)] : empty;
+      const TBindValue& p = i < AParams.size() ? AParams[i] : empty;
       const Variant& value = p.Value;
-      nulls[static_cast<std::size_t>(i)] = value.IsNull() || value.IsEmpty() ? -1 : 0;
-      var.sqlind = &nulls[static_cast<std::size_t>(i)];
-      if ((var.sqltype & ~1) == SQL_BLOB) {
-        var.sqltype = SQL_BLOB + 1;
-        if (!nulls[static_cast<std::size_t>(i)]) blobs[static_cast<std::size_t>(i)] = WriteBlob(value.AsString());
-        var.sqldata = reinterpret_cast<char*>(&blobs[static_cast<std::size_t>(i)]);
-        var.sqllen = sizeof(ISC_QUAD);
+      const int described = FInTypes[i];
+      nulls[i] = value.IsNull() || value.IsEmpty() ? -1 : 0;
+      var.sqlind = &nulls[i];
+      char* word = reinterpret_cast<char*>(&words[i]);
+      auto native = [&](int AType, ISC_SHORT ALength, short AScale = 0) {
+        var.sqltype = static_cast<ISC_SHORT>(AType + 1);
+        var.sqlsubtype = 0;
+        var.sqlscale = AScale;
+        var.sqldata = word;
+        var.sqllen = ALength;
+      };
+      if (described == SQL_BLOB) {
+        const ISC_SHORT subtype = var.sqlsubtype;
+        native(SQL_BLOB, sizeof(ISC_QUAD));
+        var.sqlsubtype = subtype;
+        if (!nulls[i]) {
+          const ISC_QUAD id = WriteBlob(value.AsString());
+          std::memcpy(word, &id, sizeof id);
+        }
         continue;
       }
-      const bool isDate = p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime || value.VType() == varDate;
-      if (!nulls[static_cast<std::size_t>(i)] && !isDate && !value.IsBoolean() && value.VType() != varQWord &&
+      if (nulls[i]) {
+        texts[i].assign(2, '\0');
+        native(SQL_VARYING, 0);
+        var.sqldata = texts[i].data();
+        continue;
+      }
+      const bool isDate = p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime ||
+                          (p.Type == ftUnknown && value.VType() == varDate);
+      // A date written into a text column keeps the platform's text of it.
+      const bool toText = described == SQL_TEXT || described == SQL_VARYING;
+      if (isDate && !toText) {
+        ISC_DATE date = 0;
+        ISC_TIME time = 0;
+        EncodeStamp(value.AsDate(), date, time);
+        const TFieldType kind = p.Type == ftUnknown ? ftDateTime : p.Type;
+        if (kind == ftDate) {
+          native(SQL_TYPE_DATE, sizeof(ISC_DATE));
+          std::memcpy(word, &date, sizeof date);
+        } else if (kind == ftTime) {
+          native(SQL_TYPE_TIME, sizeof(ISC_TIME));
+          std::memcpy(word, &time, sizeof time);
+        } else {
+          native(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+          const ISC_TIMESTAMP stamp{date, time};
+          std::memcpy(word, &stamp, sizeof stamp);
+        }
+        continue;
+      }
+      if (value.IsBoolean() && described == SQL_BOOLEAN) {
+        native(SQL_BOOLEAN, 1);
+        word[0] = value.RawBool() ? 1 : 0;
+        continue;
+      }
+      if (!isDate && !value.IsBoolean() && value.VType() != varQWord &&
           (value.IsFloat() || value.IsInteger() || value.VType() == varCurrency)) {
-        var.sqlsubtype = 0;
         if (value.IsFloat()) {
-          doubles[static_cast<std::size_t>(i)] = value.AsDouble();
-          var.sqltype = SQL_DOUBLE + 1;
-          var.sqlscale = 0;
-          var.sqldata = reinterpret_cast<char*>(&doubles[static_cast<std::size_t>(i)]);
-          var.sqllen = sizeof(double);
+          const double number = value.AsDouble();
+          native(SQL_DOUBLE, sizeof(double));
+          std::memcpy(word, &number, sizeof number);
         } else {
           const bool currency = value.VType() == varCurrency;
-          integers[static_cast<std::size_t>(i)] = currency ? value.RawCurrency().Value : value.AsInt64();
-          var.sqltype = SQL_INT64 + 1;
-          var.sqlscale = currency ? -4 : 0;
-          var.sqldata = reinterpret_cast<char*>(&integers[static_cast<std::size_t>(i)]);
-          var.sqllen = sizeof(ISC_INT64);
+          const ISC_INT64 number = currency ? value.RawCurrency().Value : value.AsInt64();
+          native(SQL_INT64, sizeof(ISC_INT64), currency ? -4 : 0);
+          std::memcpy(word, &number, sizeof number);
         }
         continue;
       }
       std::string text;
-      if (!nulls[static_cast<std::size_t>(i)]) {
-        if (p.Type == ftDate || p.Type == ftTime || p.Type == ftDateTime ||
-            (p.Type == ftUnknown && value.VType() == varDate))
-          text = DateToSQL(value.AsDate(), p.Type == ftUnknown ? ftDateTime : p.Type);
-        else if (value.IsBoolean())
-          text = value.RawBool() ? "TRUE" : "FALSE";
-        else if (value.IsFloat()) {
-          char buf[40];
-          std::snprintf(buf, sizeof buf, "%.17g", value.AsDouble());
-          text = buf;
-        } else if (value.VType() == varCurrency)
-          text = CurrencyToSQL(value.RawCurrency());
-        else
-          text = value.AsString();
-      }
+      if (isDate)
+        text = DateToSQL(value.AsDate(), p.Type == ftUnknown ? ftDateTime : p.Type);
+      else if (value.IsBoolean())
+        text = value.RawBool() ? "TRUE" : "FALSE";
+      else
+        text = value.AsString();
       if (text.size() > 32765)
         Raise(new EZSQLException("A parameter of more than 32765 bytes needs a blob column"));
-      std::string& buffer = texts[static_cast<std::size_t>(i)];
+      std::string& buffer = texts[i];
       buffer.assign(2, '\0');
       const ISC_SHORT length = static_cast<ISC_SHORT>(text.size());
       std::memcpy(buffer.data(), &length, 2);
       buffer += text;
-      var.sqltype = SQL_VARYING + 1;
-      var.sqlsubtype = 0;
-      var.sqlscale = 0;
+      native(SQL_VARYING, length);
       var.sqldata = buffer.data();
-      var.sqllen = static_cast<ISC_SHORT>(text.size());
     }
     XSQLDA* in = FIn.Count() > 0 ? FIn.Area() : nullptr;
     std::unique_ptr<TResultSet> result;

@@ -208,6 +208,14 @@ std::string IsqlValues(const std::string& AOutput) {
   return out;
 }
 
+// The rows of scripts/sql/fb_types.pas as isql-fb gives them.
+const char kFbTypesQuery[] =
+    "select id || '|' || coalesce(substring(cast(ts as varchar(30)) from 1 for 23), '') || '|' || "
+    "coalesce(cast(d as varchar(10)), '') || '|' || coalesce(substring(cast(t as varchar(20)) from 1 for 12), '') || "
+    "'|' || coalesce(cast(b as varchar(5)), '') || '|' || coalesce(char_length(memo), 0) || '|' || "
+    "coalesce(cast(memo as varchar(100)), '') || '|' || coalesce(octet_length(bin), 0) || '|' || coalesce(txt, '') "
+    "from stamps order by id;";
+
 TEST(SqlScripts, Firebird) {
   TFirebird server;
   ASSERT_TRUE(server.Running());
@@ -242,6 +250,16 @@ TEST(SqlScripts, Firebird) {
     RunSqlScript(name, config, run);
     if (name == "all_types")
       ExpectTypesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), TypesQuery("fb"))));
+    if (name == "fb_types") {
+      // The rows the script printed last, as isql-fb gives them.
+      const std::string raw = server.Isql(server.Remote(name + ".fdb"), kFbTypesQuery);
+      std::string rows = IsqlValues(raw);
+      std::replace(rows.begin(), rows.end(), '\t', '|');
+      const std::string printed = ReadFileBytes((kSqlScripts / "fb_types.out").string());
+      EXPECT_TRUE(rows.size() > 100 && printed.size() >= rows.size() &&
+                  printed.compare(printed.size() - rows.size(), rows.size(), rows) == 0)
+          << raw;
+    }
   }
 }
 
