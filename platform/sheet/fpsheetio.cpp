@@ -180,6 +180,17 @@ void CountCell(Int64& ACount, Int64 AMore) {
     ReadFail("The file has more than " + std::to_string(MaxSheetCells) + " cells, the limit of a workbook");
 }
 
+void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
+               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount) {
+  std::vector<std::pair<LongWord, LongWord>> held;
+  for (auto it = ASheet.Cells().lower_bound(TsWorksheet::Key(ARow1, ACol1)); it != ASheet.Cells().end() && it->second.Row <= ARow2; ++it)
+    if (it->second.Col >= ACol1 && it->second.Col <= ACol2 && !(it->second.Row == ARow1 && it->second.Col == ACol1))
+      held.emplace_back(it->second.Row, it->second.Col);
+  CountCell(ACount);
+  ASheet.WriteHyperlink(ARow1, ACol1, ATarget, ATooltip);
+  for (const auto& [row, col] : held) ASheet.WriteHyperlink(row, col, ATarget, ATooltip);
+}
+
 // --- CSV -------------------------------------------------------------------------------------
 
 AnsiString WriteCSV(const TsWorkbook& ABook) {
@@ -281,6 +292,17 @@ bool CommaNumber(std::string_view AText, Double& AValue, bool& APercent) {
   return true;
 }
 
+// The decimals a percent text shows ("12,5%": 1), which its cell's format
+// keeps.
+Byte PercentDecimals(std::string_view AText) {
+  AText.remove_suffix(1);
+  const std::size_t point = AText.find_last_of(".,");
+  if (point == std::string_view::npos) return 0;
+  std::size_t digits = 0;
+  while (point + 1 + digits < AText.size() && std::isdigit(static_cast<unsigned char>(AText[point + 1 + digits]))) ++digits;
+  return static_cast<Byte>(std::min<std::size_t>(digits, 30));
+}
+
 // A date as Russian programs write it: "31.12.2023" or "31.12.2023 14:05[:30]".
 bool DottedDate(const AnsiString& AText, TDateTime& AValue, bool& ATime) {
   unsigned d = 0, m = 0, y = 0, h = 0, mi = 0, sec = 0;
@@ -327,6 +349,9 @@ void ReadCSV(TsWorkbook& ABook, const AnsiString& AData) {
       } else {
         sheet->WriteCellValueAsString(row, col, value);
       }
+      if (value.back() == '%')
+        if (const TCell* cell = sheet->FindCell(row, col); cell && cell->ContentType == cctNumber && cell->Format.NumberFormat == nfPercentage)
+          sheet->WriteDecimals(row, col, PercentDecimals(value));
     }
     value.clear();
     quoted = false;

@@ -86,6 +86,12 @@ TsNumberFormat NumberFormatOf(const AnsiString& AFormatStr);
 const std::unordered_map<Integer, const char*>& BuiltInFormats();
 // Counts a cell (or AMore cells) against the limits.
 void CountCell(Int64& ACount, Int64 AMore = 1);
+// A file's hyperlink over a range: its first cell (counted by ACount) and
+// the range's cells that hold something get it, as spreadsheet programs
+// show it (the empty cells stay empty); it costs what the worksheet holds,
+// never the range's area.
+void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
+               const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount);
 
 // How a formula's text is rewritten for a file: quoted texts are copied as
 // they are; a word that is a cell reference (and no function name) is given

@@ -349,13 +349,16 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
   const TsFont* def = ABook.GetDefaultFont();
   const Double pointsPerLine = 1.25 * (def && def->Size > 0 ? def->Size : 10);
   AnsiString styles;      // automatic styles
+  // Data styles are common styles of styles.xml, where Gnumeric reads the
+  // text sections of their maps (in content.xml it drops the whole style).
+  AnsiString commonStyles;
   AnsiString tables;
   std::unordered_map<AnsiString, AnsiString> dataStyles;  // format text -> name
   std::unordered_map<AnsiString, AnsiString> cellStyles;  // style xml key -> name
   std::unordered_map<AnsiString, AnsiString> sizeStyles;
   auto dataStyleOf = [&](const AnsiString& AFormat) {
     auto [it, added] = dataStyles.try_emplace(AFormat, "N" + std::to_string(dataStyles.size() + 1));
-    if (added) styles += DataStyle(it->second, AFormat);
+    if (added) commonStyles += DataStyle(it->second, AFormat);
     return it->second;
   };
   auto cellStyleOf = [&](const TsCellFormat& F) -> AnsiString {
@@ -545,7 +548,7 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
   AnsiString().swap(tables);
   content += tail;
   AnsiString stylesXml = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces +
-                         "><office:styles><style:style style:name=\"Default\" style:family=\"table-cell\">"
+                         "><office:styles>" + commonStyles + "<style:style style:name=\"Default\" style:family=\"table-cell\">"
                          "<style:text-properties fo:font-family=\"" + XmlEscape(def ? def->FontName : "Arial") +
                          "\" fo:font-size=\"" + NumberText(def ? def->Size : 10) +
                          "pt\"/></style:style></office:styles></office:document-styles>";

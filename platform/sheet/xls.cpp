@@ -905,10 +905,13 @@ class TXlsReader {
             if (!ch) break;
             tip += ch;
           }
-          for (LongWord r = r1; r <= r2 && r < kMaxRows; ++r)
-            for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c)
-              if (sheet->HasHyperlink(r, c))
-                sheet->WriteHyperlink(r, c, sheet->ReadHyperlink(r, c).Target, Utf16ToUtf8(tip));
+          // (The links of the range, not its every cell.)
+          std::vector<std::pair<QWord, AnsiString>> links;
+          for (auto it = sheet->Hyperlinks().lower_bound(TsWorksheet::Key(r1, c1));
+               it != sheet->Hyperlinks().end() && (it->first >> 32) <= r2; ++it)
+            if (const LongWord c = static_cast<LongWord>(it->first); c >= c1 && c <= c2) links.emplace_back(it->first, it->second.Target);
+          for (const auto& [key, target] : links)
+            sheet->WriteHyperlink(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key), target, Utf16ToUtf8(tip));
           break;
         }
         case rtMergedCells: {
@@ -983,9 +986,8 @@ class TXlsReader {
       }
     }
     if (flags & 0x08) target += "#" + text(b.U32());
-    if (target.empty()) return;
-    for (LongWord r = r1; r <= r2 && r < kMaxRows; ++r)
-      for (LongWord c = c1; c <= c2 && c < kMaxCols; ++c) ASheet->WriteHyperlink(r, c, target);
+    if (target.empty() || r2 < r1 || c2 < c1 || c1 >= kMaxCols) return;
+    LinkRange(*ASheet, r1, c1, r2, c2, target, "", FCells);
   }
 
   // ACount bytes of text in the workbook's code page (Excel 5).

@@ -929,10 +929,7 @@ struct TSheetScan : TXMLScanHandler {
       }
       if (const char* location = XMLAttr(A, "location")) target += "#" + AnsiString(location);
       const char* tip = XMLAttr(A, "tooltip");
-      if (!target.empty()) {
-        CountCell(*CellCount);
-        Sheet->WriteHyperlink(r1, c1, target, tip ? tip : "");
-      }
+      if (!target.empty()) LinkRange(*Sheet, r1, c1, r2, c2, target, tip ? tip : "", *CellCount);
     } else if (n == "sheetView") {
       if (!BoolAttr(A, "showGridLines", true)) Sheet->ExcludeOption(soShowGridLines);
       if (!BoolAttr(A, "showRowColHeaders", true)) Sheet->ExcludeOption(soShowHeaders);

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/sheet/fpsheetio.h"
+#include "platform/zip/zipmem.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -25,11 +26,32 @@ void Exercise(TsWorkbook& ABook) {
   }
 }
 
+// The archive of parts given as text: each part a name on a line, then its
+// bytes, the parts apart by lines "-=#=-" (so the fuzzer changes the XML
+// itself, which it cannot through deflated data and checksums).
+AnsiString ArchiveOfParts(std::string_view AText) {
+  TZipMemoryWriter zip;
+  for (std::string_view part : SplitAtMarker(AText, "\n-=#=-\n", 64)) {
+    const std::size_t line = part.find('\n');
+    if (line == std::string_view::npos || line == 0) continue;
+    zip.Add(AnsiString(part.substr(0, line)), AnsiString(part.substr(line + 1)), true);
+  }
+  return zip.Finish();
+}
+
 }  // namespace
 
 int ReadSheetInput(const std::uint8_t* AData, std::size_t ASize, TsSpreadsheetFormat AFormat) {
   const TOptionsAndText input = SplitOptions(AData, ASize);
-  const AnsiString bytes(input.Text);
+  // XLSX and ODS: bit 0 gives the archive's parts as text.
+  const bool parts = (AFormat == sfOOXML || AFormat == sfOpenDocument) && (input.Options & 1);
+  AnsiString bytes;
+  try {
+    bytes = parts ? ArchiveOfParts(input.Text) : AnsiString(input.Text);
+  } catch (const RaisedException&) {
+    Explain("archive");
+    return 0;
+  }
   TsWorkbook book;
   // Excel files: bit 0 reads the worksheet file of Excel 2 instead. CSV:
   // bit 0 a comma between fields (else a semicolon), bit 1 decimal points

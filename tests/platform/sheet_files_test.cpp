@@ -124,6 +124,49 @@ TEST(SheetFiles, EveryReaderRefusesDamagedFilesClearly) {
   }
 }
 
+// A hyperlink over a range (as Excel saves one made on a selection): its
+// first cell and the range's cells that hold something get it, the empty
+// ones stay empty; a range over the whole worksheet reads at once (it once
+// made 16 million cells).
+TEST(SheetFiles, RangeHyperlinksLinkTheCellsThatHoldSomething) {
+  TsWorkbook book;
+  TsWorksheet* s = book.AddWorksheet("Лист");
+  s->WriteHyperlink(7, 0, "https://example.org/ссылка", "подсказка");
+  s->WriteNumber(7, 2, 5);
+  s->WriteUTF8Text(300, 1, "далеко");
+  s->WriteUTF8Text(6, 1, "выше");
+  auto expect = [](TsWorkbook& ABook, const std::string& AWhere) {
+    TsWorksheet* b = ABook.GetWorksheetByIndex(0);
+    EXPECT_EQ(b->ReadHyperlink(7, 0).Target, "https://example.org/ссылка") << AWhere;
+    EXPECT_EQ(b->ReadHyperlink(7, 2).Target, "https://example.org/ссылка") << AWhere;
+    EXPECT_EQ(b->ReadHyperlink(300, 1).Target, "https://example.org/ссылка") << AWhere;
+    EXPECT_EQ(b->ReadAsNumber(7, 2), 5) << AWhere;
+    EXPECT_FALSE(b->HasHyperlink(6, 1)) << AWhere;  // above the range
+    EXPECT_EQ(b->GetCellCount(), 4u) << AWhere;     // no cell made for the empty ones
+  };
+  // XLS: the link record of A8 widened to A8:IV65536 in place.
+  AnsiString xls = book.WriteToBytes(sfExcel8);
+  const std::size_t at = xls.find(AnsiString("\x07\0\x07\0\0\0\0\0", 8));
+  ASSERT_NE(at, AnsiString::npos);
+  ASSERT_EQ(xls.compare(at - 4, 2, "\xB8\x01"), 0);
+  xls.replace(at + 2, 2, "\xFF\xFF");
+  xls.replace(at + 6, 2, AnsiString("\xFF\0", 2));
+  TsWorkbook fromXls;
+  fromXls.ReadFromBytes(xls, sfExcel8);
+  expect(fromXls, "xls");
+  // XLSX: its ref="A8" as ref="A8:XFD1048576".
+  TZipMemoryReader zip(book.WriteToBytes(sfOOXML));
+  TZipMemoryWriter wide;
+  for (const AnsiString& name : zip.Names()) {
+    AnsiString part = zip.Read(name);
+    if (const std::size_t ref = part.find("<hyperlink ref=\"A8\""); ref != AnsiString::npos) part.insert(ref + 18, ":XFD1048576");
+    wide.Add(name, part);
+  }
+  TsWorkbook fromXlsx;
+  fromXlsx.ReadFromBytes(wide.Finish(), sfOOXML);
+  expect(fromXlsx, "xlsx");
+}
+
 }  // namespace
 
 namespace {
@@ -211,7 +254,7 @@ TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
     ASSERT_EQ(s->FindCell(1, 1)->ContentType, cctNumber) << c.Title;
     EXPECT_EQ(s->ReadAsNumber(1, 1), 1234.5) << c.Title;
     EXPECT_EQ(s->ReadAsNumber(1, 2), 0.125) << c.Title;
-    EXPECT_EQ(s->ReadAsUTF8Text(1, 2), "12.50%") << c.Title;
+    EXPECT_EQ(s->ReadAsUTF8Text(1, 2), "12.5%") << c.Title;  // the decimals written
     TDateTime date = 0;
     EXPECT_TRUE(s->ReadAsDateTime(1, 3, date)) << c.Title;
     EXPECT_EQ(date, EncodeDate(2023, 12, 31)) << c.Title;
@@ -225,6 +268,12 @@ TEST(SheetCSV, RussianFilesReadAsTheirProgramsMeantThem) {
   points.ReadFromBytes("a;12,5;12.5\n", sfCSV);
   EXPECT_EQ(points.GetWorksheetByIndex(0)->FindCell(0, 1)->ContentType, cctUTF8String);
   EXPECT_EQ(points.GetWorksheetByIndex(0)->ReadAsNumber(0, 2), 12.5);
+  // Percents keep the decimals their text shows, with either separator.
+  TsWorkbook percents;
+  percents.ReadFromBytes("50%;12,50%;0,125%;-1 234,5%;12.5%;7.%\n", sfCSV);
+  const char* shown[] = {"50%", "12.50%", "0.125%", "-1234.5%", "12.5%", "7%"};
+  for (LongWord c = 0; c < std::size(shown); ++c)
+    EXPECT_EQ(percents.GetWorksheetByIndex(0)->ReadAsUTF8Text(0, c), shown[c]) << c;
   // Not numbers: groups of other sizes, two commas, a comma at the end.
   TsWorkbook odd;
   odd.ReadFromBytes("1 23,5;1,5,;12,;1 2345\n", sfCSV);

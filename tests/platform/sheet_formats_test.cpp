@@ -267,8 +267,9 @@ TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
   }
 }
 
-// odfpy reads our ODS number styles: percentages as percentage cells, the
-// fraction, exponent and mapped sections as their elements.
+// odfpy reads our ODS number styles (common styles of styles.xml, where
+// Gnumeric reads them too): percentages as percentage cells, the fraction,
+// exponent and mapped sections as their elements.
 TEST(SheetNumberFormats, OdfpyReadsOurNumberStyles) {
   if (!HavePythonModule("odf")) GTEST_SKIP() << "python3-odf is not installed";
   TTempDir dir;
@@ -286,9 +287,9 @@ doc = load(sys.argv[1])
 for cell in doc.spreadsheet.getElementsByType(table.TableCell)[:4]:
     print(cell.getAttribute('valuetype'), cell.getAttribute('value'), str(cell))
 for kind in (number.PercentageStyle, number.Fraction, number.ScientificNumber):
-    for e in doc.automaticstyles.getElementsByType(kind):
+    for e in doc.styles.getElementsByType(kind):
         print(e.qname[1], sorted((k[1], v) for k, v in e.attributes.items() if k[1] != 'name'))
-for m in doc.automaticstyles.getElementsByType(__import__('odf.style', fromlist=['Map']).Map):
+for m in doc.styles.getElementsByType(__import__('odf.style', fromlist=['Map']).Map):
     print('map', m.getAttribute('condition'))
 )");
   int status = 0;
@@ -332,11 +333,11 @@ TEST(SheetNumberFormats, SsconvertShowsOurFilesAlike) {
     ASSERT_EQ(theirs.size(), table.size()) << ext;
     for (std::size_t r = 0; r < table.size(); ++r)
       for (std::size_t c = 0; c < table[r].size() && c < theirs[r].size(); ++c) {
-        // Gnumeric's own ways: it reads no text section of an ODS data
-        // style nor of a SpreadsheetML format, and shows numbers of "@"
-        // cells of XLS files with 20 digits.
+        // Gnumeric's own ways: it reads no text section of a SpreadsheetML
+        // format, and shows numbers of "@" cells of XLS files with 20
+        // digits.
         const std::string f = kFormats[r];
-        if (((std::string(ext) == "ods" || std::string(ext) == "xml") && f.find('@') != std::string::npos && f != "@") ||
+        if ((std::string(ext) == "xml" && f.find('@') != std::string::npos && f != "@") ||
             (std::string(ext) == "xls" && f == "@" && c < std::size(kValues)))
           continue;
         EXPECT_EQ(theirs[r][c], table[r][c]) << ext << ": format " << kFormats[r] << ", column " << c;
