@@ -613,6 +613,9 @@ class TVpCompiler : public TComponent {
   TIdentObject* FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash);
   // Reports error 14 with the two type names.
   void ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight);
+  // A real literal, or its negation, as a Currency constant read exactly
+  // from its text; any other value (and a literal beyond Currency) as it is.
+  TIdentObject* CurrencyLiteral(TIdentObject* AValue);
   TIdentObject* MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                             std::string_view AName);
   // The literal of kind AKind, type AType and text AText, made by AMake the

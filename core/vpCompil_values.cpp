@@ -11,6 +11,7 @@
 
 VP_IMPLEMENT_CLASS(TIntegerObject)
 VP_IMPLEMENT_CLASS(TStringObject)
+VP_IMPLEMENT_CLASS(TCurrencyObject)
 VP_IMPLEMENT_CLASS(TSysVarObject)
 VP_IMPLEMENT_CLASS(TEnumObject)
 VP_IMPLEMENT_CLASS(TArrayObject)
@@ -50,6 +51,13 @@ Variant TIntegerObject::Converted(const Variant& AValue) {
 }
 
 void TIntegerObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
+
+void TCurrencyObject::SetValue(const Variant& AValue) {
+  if (AValue.VType() == varCurrency)
+    Value = AValue;
+  else
+    Value = AValue.AsCurrency();
+}
 
 Variant TStringObject::Converted(const Variant& AValue) {
   if (AValue.IsAnsiString()) return AValue;
