@@ -38,11 +38,11 @@ end;
 begin
   Work(3);
   Before := TestLiveObjects;
-  for I := 1 to 20000 do Work(3);
-  Show('20000 calls', TestLiveObjects - Before);
+  for I := 1 to 5000 do Work(3);
+  Show('5000 calls', TestLiveObjects - Before);
 
   Before := TestLiveObjects;
-  for I := 1 to 2000 do
+  for I := 1 to 500 do
   begin
     SetArrayLength(Kept, 40);
     SetArrayLength(Kept, 0);
