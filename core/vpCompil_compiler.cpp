@@ -541,6 +541,8 @@ struct TLeftObjects {
 }  // namespace
 
 void TVpCompiler::FreeAllClassData() {
+  // The records of array elements go with the rest.
+  DetachElementRecords();
   // The script destructors first, in list order; data that destructors make
   // meanwhile joins the end.  Data being freed further up the stack stays
   // listed until its own release.  A destructor may free any other data,

@@ -204,6 +204,8 @@ static_assert(sizeof(TVpClassData) == 32);
 
 // --- The compiler ----------------------------------------------------------------------------
 
+class TElementRecords;
+
 class TVpCompiler : public TComponent {
   VP_CLASS(TVpCompiler, TComponent)
  public:
@@ -513,6 +515,9 @@ class TVpCompiler : public TComponent {
     if (recent.Instance == object && object) return recent.Data;
     return FindClassDataOfAddress(object);
   }
+  // The counts of the arrays holding each record made for an element
+  // (vpCompil_values.cpp); forgotten when the compilation is cleared.
+  TElementRecords* FElementRecords = nullptr;
   // Without ARunDestructor the script destructor does not run (the object
   // is no longer whole).
   void FreeClassData(TObject* AInstance, bool ARunDestructor = true);
@@ -527,6 +532,13 @@ class TVpCompiler : public TComponent {
   void CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource);
   // Gives every Empty element of the array AArray a new record of AType.
   void FillScriptRecords(Variant& AArray, TVpType* AType);
+  // A new record for an element of an array, freed with the last array
+  // that holds it (HoldElementRecords marks the array).
+  Int64 NewElementRecord(TVpType* AType);
+  // Marks AArray's buffer as holding its elements' records: those made for
+  // elements since are counted for it, and go when no array holds them.
+  void HoldElementRecords(Variant& AArray);
+  void DetachElementRecords();
   void FreeAllClassData();
   TVpType* FindScriptTypeOf(TObject* AInstance) const;
   // The object at a script-held address, as vp_detail::CheckedObject gives
@@ -613,6 +625,9 @@ class TVpCompiler : public TComponent {
   TIdentObject* FindInUnit(TUnitProc* AUnit, std::string_view AKey, Cardinal AHash);
   // Reports error 14 with the two type names.
   void ReportIncompatible(TVpCustomProc* AScope, TVpType* ALeft, TVpType* ARight);
+  // A real literal, or its negation, as a Currency constant read exactly
+  // from its text; any other value (and a literal beyond Currency) as it is.
+  TIdentObject* CurrencyLiteral(TIdentObject* AValue);
   TIdentObject* MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                             std::string_view AName);
   // The literal of kind AKind, type AType and text AText, made by AMake the

@@ -2,6 +2,7 @@
 // expression, term and factor, and the set constructor), constant folding,
 // the designator with calls, indexes and type casts, and the type rules
 // (compatibility and result types of operators).
+#include <charconv>
 #include <cstring>
 #include <functional>
 
@@ -108,6 +109,75 @@ TIdentObject* TVpCompiler::SharedLiteral(Integer AKind, TVpType* AType, std::str
   return it->second;
 }
 
+namespace {
+// The Currency value (scaled by 10 000) of a real literal's text read
+// exactly, past four decimals rounded half to even; false for a value
+// beyond the range of Currency.
+bool LiteralCurrency(std::string_view AText, bool ANegative, Int64& AScaled) {
+  std::string digits;
+  Integer exponent = 4;  // the scale
+  std::size_t i = 0;
+  bool point = false;
+  for (; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c >= '0' && c <= '9') {
+      if (!digits.empty() || c != '0') digits += c;
+      if (point) --exponent;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (i < AText.size()) {
+    if (AText[i] != 'e' && AText[i] != 'E') return false;
+    Integer e = 0;
+    std::string_view rest = AText.substr(i + 1);
+    if (!rest.empty() && rest[0] == '+') rest.remove_prefix(1);
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), e);
+    if (error != std::errc() || end != rest.data() + rest.size() || e > 100 || e < -100) return false;
+    exponent += e;
+  }
+  // The value is digits * 10^exponent.
+  const std::size_t kept = exponent >= 0 ? digits.size()
+                           : digits.size() > static_cast<std::size_t>(-exponent)
+                               ? digits.size() - static_cast<std::size_t>(-exponent)
+                               : 0;
+  const unsigned __int128 limit = ANegative ? (unsigned __int128)1 << 63 : ((unsigned __int128)1 << 63) - 1;
+  unsigned __int128 v = 0;
+  for (std::size_t k = 0; k < kept; ++k)
+    if ((v = v * 10 + static_cast<unsigned>(digits[k] - '0')) > limit) return false;
+  for (Integer k = 0; k < exponent; ++k)
+    if (v != 0 && (v *= 10) > limit) return false;
+  if (exponent < 0 && !digits.empty()) {
+    // The dropped digits (after as many zeros as the text's point leaves
+    // before them): above a half, a half (then to even) or below.
+    const std::string_view dropped = std::string_view(digits).substr(kept);
+    const bool zeros = static_cast<std::size_t>(-exponent) > dropped.size();
+    const char first = zeros ? '0' : dropped[0];
+    const bool more = (zeros ? dropped : dropped.substr(1)).find_first_not_of('0') != std::string_view::npos;
+    if (first > '5' || (first == '5' && (more || (v & 1)))) ++v;
+    if (v > limit) return false;
+  }
+  AScaled = ANegative ? static_cast<Int64>(0 - v) : static_cast<Int64>(v);
+  return true;
+}
+}  // namespace
+
+TIdentObject* TVpCompiler::CurrencyLiteral(TIdentObject* AValue) {
+  bool negative = false;
+  TIdentObject* literal = AValue;
+  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(AValue)) {
+    negative = true;
+    literal = minus->Operand;
+  }
+  if (!literal || !literal->IsLiteral || literal->Kind != ikConst || literal->BaseType() != btFloat) return AValue;
+  Int64 scaled;
+  if (!LiteralCurrency(literal->Name, negative, scaled)) return AValue;
+  TVpType* type = Types->Find("Currency", 0);
+  return MakeLiteral(new TIdentObject(this), Currency{scaled}, type, (negative ? "-" : "") + literal->Name);
+}
+
 TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                                        std::string_view AName) {
   ANode->SetName(AName);
@@ -149,7 +219,7 @@ TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentOb
     type = relation ? BooleanType : VariantType;
   }
   node->SetType(type);
-  node->SetFloatTyped(type->BaseType == btFloat);
+  node->SetFloatTyped(type->BaseType == btFloat && !IsCurrencyType(type));
   return node;
 }
 
@@ -1036,6 +1106,11 @@ TVpType* TVpCompiler::OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp
   bool anyVariant = l == btVariant || l == btDisp || r == btVariant || r == btDisp;
   bool bothInt = l == btInt && r == btInt;
   bool floats = (l == btFloat || l == btInt) && (r == btFloat || r == btInt);
+  // Currency with a number is Currency (exact, in the Variant operations).
+  TVpType* currency = !floats                     ? nullptr
+                      : IsCurrencyType(ALeft)  ? ALeft
+                      : IsCurrencyType(ARight) ? ARight
+                                               : nullptr;
   switch (AOp) {
     case tokEqual:
     case tokNotEqual:
@@ -1051,16 +1126,18 @@ TVpType* TVpCompiler::OperationType(TVpType* ALeft, TVpType* ARight, Integer AOp
       if (anyVariant) return VariantType;
       if (l == btString || l == btChar) return FindType("String", MainProgram, true);
       if (bothInt) return IntegerType;
+      if (currency) return currency;
       if (floats) return ExtendedType;
       return l == btSet ? ALeft : nullptr;
     case tokMinus:
     case tokStar:
       if (anyVariant) return VariantType;
       if (bothInt) return IntegerType;
+      if (currency) return currency;
       if (floats) return ExtendedType;
       return l == btSet ? ALeft : nullptr;
     case tokSlash:
-      return ExtendedType;
+      return currency ? currency : ExtendedType;
     case tokDiv:
     case tokMod:
     case tokShl:

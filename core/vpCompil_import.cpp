@@ -150,6 +150,7 @@ void SetBuiltInImporter(TBuiltInImporterPlace APlace, TClassImpoerterClass AClas
 
 void TVpCompiler::RegisterSimpleTypes() {
   for (const TSimpleTypeDef& def : kSimpleTypes) AddSimpleType(def.Name, def.BaseType);
+  for (const char* currency : {"Currency", "Валюта"}) Types->Find(currency, 0)->IsCurrency = true;
   VariantType = Types->Find("Variant", 0);
   IntegerType = Types->Find("Integer", 0);
   Int64Type = Types->Find("Int64", 0);
@@ -461,6 +462,7 @@ Variant TVpCompiler::DefaultValue(TVpType* AType) const {
     case btBool:
       return false;
     case btFloat:
+      if (IsCurrencyType(AType)) return Currency{};
       return 0.0;
     case btChar:
       return AnsiString(1, '\0');
@@ -477,6 +479,9 @@ TIdentObject* TVpCompiler::CreateIdent(TVpType* AType) {
       return new TIntegerObject(this);
     case btString:
       return new TStringObject(this);
+    case btFloat:
+      if (IsCurrencyType(AType)) return new TCurrencyObject(this);
+      return new TIdentObject(this);
     case btClass:
       if (AType->IsRecord) return new TScriptRecord(this);
       return new TIdentObject(this);

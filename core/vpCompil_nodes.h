@@ -194,6 +194,15 @@ class TIntegerObject : public TIdentObject {
   static Variant Converted(const Variant& AValue);
 };
 
+// A Currency variable: keeps a varCurrency whatever it is given (a float
+// rounded to four decimals, an integer or another Currency as it is).
+class TCurrencyObject : public TIdentObject {
+  VP_IDENT_CLASS(TCurrencyObject, TIdentObject)
+ public:
+  explicit TCurrencyObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+};
+
 class TStringObject : public TIdentObject {
   VP_IDENT_CLASS(TStringObject, TIdentObject)
  public:

@@ -595,6 +595,11 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   Next();
   if (ATarget->ReadOnly) Error(AProc->UnitName, ecReadOnlyVariable, ATarget->Name);
   TIdentObject* value = ParseExpression(AProc, false);
+  // A Currency takes a literal from its text, exactly.
+  if (IsCurrencyType(ATarget->ValueType)) value = CurrencyLiteral(value);
+  // The float road (Doubles from node to node) is not Currency's.
+  const bool floatValue = value->BaseType() == btFloat && !IsCurrencyType(value->ValueType) &&
+                          !IsCurrencyType(ATarget->ValueType);
   TAssignInstruction* statement;
   std::vector<TIdentObject*> pieces;
   if (ATarget->BaseType() == btPointer) {
@@ -603,7 +608,7 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
     statement = new TMethodAssignInstruction(AProc, ACol, ARow);
   } else if (ATarget->Is<TArrayExpression>()) {
     auto* element = new TArrayAssignInstruction(AProc, ACol, ARow);
-    element->FloatValue = value->BaseType() == btFloat;
+    element->FloatValue = floatValue;
     statement = element;
   } else if (IsPlainVariable(ATarget) && value->BaseType() != btFloat &&
              !(pieces = AppendedPieces(ATarget, value)).empty()) {
@@ -615,11 +620,11 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
     // The value of a call: an exception of the callee is left pending for
     // the statement, which stops before the store.
     static_cast<TProcCaller*>(value)->LeavesPending = true;
-    if (value->BaseType() == btFloat)
+    if (floatValue)
       statement = new TFloatCallAssignInstruction(AProc, ACol, ARow);
     else
       statement = new TCallAssignInstruction(AProc, ACol, ARow);
-  } else if (value->BaseType() == btFloat) {
+  } else if (floatValue) {
     statement = new TFloatAssignInstruction(AProc, ACol, ARow);
   } else {
     statement = new TAssignInstruction(AProc, ACol, ARow);

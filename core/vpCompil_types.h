@@ -198,6 +198,9 @@ class TVpType : public TObject {
   TClassImporter* Importer = nullptr;
   Integer RecordSize = 0;
   bool IsRecord = false;
+  // Currency (and its Russian name): its values are kept exact, as 64-bit
+  // integers scaled by 10 000 (varCurrency), never through a Double.
+  bool IsCurrency = false;
   // IsWideIntegerType's answer, once asked (-1 until then).
   mutable signed char WideInteger = -1;
 
@@ -226,6 +229,12 @@ class TVpType : public TObject {
 // True for the integer types whose values need 64 bits (Int64, QWord,
 // Cardinal, LongWord, DWord... and aliases of them); false for nil.
 bool IsWideIntegerType(const TVpType* AType);
+// True for Currency and the types declared as it; false for nil.
+inline bool IsCurrencyType(const TVpType* AType) {
+  for (const TVpType* t = AType; t && t->BaseType == btFloat; t = t->Parent)
+    if (t->IsCurrency) return true;
+  return false;
+}
 // True for a record declared in a script (its values are copied field by
 // field); false for nil.
 inline bool IsScriptRecordType(const TVpType* AType) {

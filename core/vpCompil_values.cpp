@@ -6,11 +6,17 @@
 #include <cstring>
 
 #include "core/vpCompil_compiler.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/rtl/variant_owners.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
 
 VP_IMPLEMENT_CLASS(TIntegerObject)
 VP_IMPLEMENT_CLASS(TStringObject)
+VP_IMPLEMENT_CLASS(TCurrencyObject)
 VP_IMPLEMENT_CLASS(TSysVarObject)
 VP_IMPLEMENT_CLASS(TEnumObject)
 VP_IMPLEMENT_CLASS(TArrayObject)
@@ -51,6 +57,13 @@ Variant TIntegerObject::Converted(const Variant& AValue) {
 
 void TIntegerObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
 
+void TCurrencyObject::SetValue(const Variant& AValue) {
+  if (AValue.VType() == varCurrency)
+    Value = AValue;
+  else
+    Value = AValue.AsCurrency();
+}
+
 Variant TStringObject::Converted(const Variant& AValue) {
   if (AValue.IsAnsiString()) return AValue;
   return AValue.AsString();
@@ -88,6 +101,68 @@ Variant RecordSnapshot(const TVpClassData* AData) {
 }
 }  // namespace
 
+// --- Records of array elements ----------------------------------------------------
+
+// How many array buffers hold each record made for an element: a buffer
+// marked with this owner counts its records once (a copied buffer once
+// more), and a record no buffer holds any more is freed.  Records made
+// since the last mark wait at 0 until an array is marked with them.
+class TElementRecords : public TVarArrayOwner {
+ public:
+  explicit TElementRecords(TVpCompiler* ACompiler) : FCompiler(ACompiler) {}
+  void Made(TObject* ARecord) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FCounts[ARecord] = 0;
+  }
+  void Hold(std::span<const Variant> AItems) {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const Variant& item : AItems)
+      if (auto it = Find(item); it != FCounts.end() && it->second == 0) it->second = 1;
+  }
+  // The compilation is cleared: it frees the records itself.
+  void Detach() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FCompiler = nullptr;
+    FCounts.clear();
+  }
+  void Copied(std::span<const Variant> AItems) noexcept override {
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const Variant& item : AItems)
+      if (auto it = Find(item); it != FCounts.end()) ++it->second;
+  }
+  void Dropped(std::span<const Variant> AItems) noexcept override {
+    std::vector<TObject*> gone;
+    TVpCompiler* compiler;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      compiler = FCompiler;
+      for (const Variant& item : AItems)
+        if (auto it = Find(item); it != FCounts.end() && it->second > 0 && --it->second == 0) {
+          gone.push_back(it->first);
+          FCounts.erase(it);
+        }
+    }
+    for (TObject* record : gone) {
+      try {
+        compiler->FreeClassData(record, false);
+        record->Free();
+      } catch (...) {
+        // A record's fields release what they hold; nothing of it raises
+        // that the array's release could pass on.
+      }
+    }
+  }
+
+ private:
+  std::unordered_map<TObject*, Integer>::iterator Find(const Variant& AItem) {
+    if (!AItem.IsInt64Exact()) return FCounts.end();
+    return FCounts.find(reinterpret_cast<TObject*>(static_cast<PtrInt>(AItem.RawInt64())));
+  }
+  std::mutex FLock;
+  TVpCompiler* FCompiler;
+  std::unordered_map<TObject*, Integer> FCounts;
+};
+
 // --- Arrays ------------------------------------------------------------------------
 
 void TArrayObject::SetValue(const Variant& AValue) {
@@ -111,11 +186,12 @@ void TArrayObject::SetRecords(const Variant& AValue) {
       for (std::size_t i = 0; i < to.size(); ++i) {
         TVpClassData* data = to[i].IsEmpty() ? nullptr : Compiler->FindClassData(to[i].AsInt64());
         if (!data) {
-          to[i] = Compiler->NewScriptRecord(ElementType);
+          to[i] = Compiler->NewElementRecord(ElementType);
           data = Compiler->FindClassData(to[i].AsInt64());
         }
         if (!from[i].IsEmpty()) Compiler->CopyScriptRecord(data, from[i]);
       }
+      Compiler->HoldElementRecords(Value);
       return;
     }
   }
@@ -164,11 +240,22 @@ void TArrayObject::Assign(TIdentObject* ASource) {
     // A copy of an array of records (a field of a new instance) has records
     // of its own.
     if (IsScriptRecordType(ElementType) && Value.IsArray())
+    {
+      // The buffer is made this array's own first: the copy of a marked
+      // buffer counts the source's records once more, given back below as
+      // each place takes a new record.
+      TElementRecords* owner = Compiler->FElementRecords;
+      const bool counted = owner && !VarArraySetOwner(Value, owner);
+      std::vector<Variant> sources;
       for (Variant& item : VarArrayAllItems(Value)) {
         Variant from = std::move(item);
-        item = Compiler->NewScriptRecord(ElementType);
+        item = Compiler->NewElementRecord(ElementType);
         if (!from.IsEmpty()) Compiler->CopyScriptRecord(Compiler->FindClassData(item.AsInt64()), from);
+        sources.push_back(std::move(from));
       }
+      if (counted) static_cast<TVarArrayOwner*>(owner)->Dropped(sources);
+      Compiler->HoldElementRecords(Value);
+    }
   }
 }
 
@@ -384,7 +471,28 @@ void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType) {
       std::none_of(held.begin(), held.end(), [](const Variant& AItem) { return AItem.IsEmpty(); }))
     return;
   for (Variant& item : VarArrayAllItems(AArray))
-    if (item.IsEmpty()) item = NewScriptRecord(AType);
+    if (item.IsEmpty()) item = NewElementRecord(AType);
+  HoldElementRecords(AArray);
+}
+
+Int64 TVpCompiler::NewElementRecord(TVpType* AType) {
+  const Int64 address = NewScriptRecord(AType);
+  if (!FElementRecords) FElementRecords = new TElementRecords(this);
+  FElementRecords->Made(reinterpret_cast<TObject*>(static_cast<PtrInt>(address)));
+  return address;
+}
+
+void TVpCompiler::HoldElementRecords(Variant& AArray) {
+  if (!FElementRecords || !AArray.IsArray()) return;
+  VarArraySetOwner(AArray, FElementRecords);
+  FElementRecords->Hold(VarArrayAllItems(AArray));
+}
+
+void TVpCompiler::DetachElementRecords() {
+  if (!FElementRecords) return;
+  FElementRecords->Detach();
+  FElementRecords->Release();
+  FElementRecords = nullptr;
 }
 
 

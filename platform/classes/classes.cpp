@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/classes/objtext.h"
@@ -516,13 +518,24 @@ void TCollection::RemoveItem(TCollectionItem* AItem) {
 // --- Class registry ------------------------------------------------------------
 
 namespace {
-struct Registration {
-  TClass Class;
-  int Count;
-};
+// The registry counts the registrations of each class (a pointer lookup:
+// the compiler registers every host class it imports at each start) and
+// makes the index of names only when a name is asked for: the classes
+// registered since are added to it then, in the order they came, and after
+// a class has gone the index is made again from those that remain.
 struct ClassRegistry {
+  struct Direct {
+    int Count;
+    std::uint64_t Order;  // when the class was first registered
+  };
   std::mutex Lock;
-  std::map<AnsiString, Registration> ByName;  // upper-case name
+  std::unordered_map<TClass, Direct> Classes;
+  std::uint64_t NextOrder = 0;
+  // Registered since the index was brought up to date, in order.
+  std::vector<TClass> Pending;
+  // A class has gone since: the index is made again.
+  bool Stale = false;
+  std::map<AnsiString, TClass> ByName;  // upper-case name
 };
 ClassRegistry& TheClassRegistry() {
   static ClassRegistry* r = new ClassRegistry();
@@ -539,26 +552,46 @@ void ForRegisteredChain(TClass AClass, F AAction) {
     if (!isPersistent || c == persistent) break;
   }
 }
+// The first class to bring a name keeps it.
+void IndexChain(ClassRegistry& r, TClass AClass) {
+  ForRegisteredChain(AClass, [&](TClass c) { r.ByName.try_emplace(UpperCase(c->ClassName), c); });
+}
+void UpdateIndex(ClassRegistry& r) {
+  if (r.Stale) {
+    std::vector<std::pair<std::uint64_t, TClass>> classes;
+    classes.reserve(r.Classes.size());
+    for (const auto& [c, direct] : r.Classes) classes.emplace_back(direct.Order, c);
+    std::sort(classes.begin(), classes.end());
+    r.ByName.clear();
+    for (const auto& entry : classes) IndexChain(r, entry.second);
+    r.Stale = false;
+  } else {
+    for (TClass c : r.Pending) IndexChain(r, c);
+  }
+  r.Pending.clear();
+}
 }  // namespace
 
 void RegisterClass(TClass AClass) {
   if (!AClass) return;
   ClassRegistry& r = TheClassRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  ForRegisteredChain(AClass, [&](TClass c) {
-    auto [it, added] = r.ByName.try_emplace(UpperCase(c->ClassName), Registration{c, 0});
-    if (it->second.Class == c) ++it->second.Count;
-  });
+  auto [it, added] = r.Classes.try_emplace(AClass, ClassRegistry::Direct{0, r.NextOrder});
+  ++it->second.Count;
+  if (!added) return;
+  ++r.NextOrder;
+  if (!r.Stale) r.Pending.push_back(AClass);
 }
 
 void UnRegisterClass(TClass AClass) {
   if (!AClass) return;
   ClassRegistry& r = TheClassRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  ForRegisteredChain(AClass, [&](TClass c) {
-    auto it = r.ByName.find(UpperCase(c->ClassName));
-    if (it != r.ByName.end() && it->second.Class == c && --it->second.Count == 0) r.ByName.erase(it);
-  });
+  auto it = r.Classes.find(AClass);
+  if (it == r.Classes.end() || --it->second.Count > 0) return;
+  r.Classes.erase(it);
+  r.Stale = true;
+  r.Pending.clear();
 }
 
 void RegisterClasses(std::initializer_list<TClass> AClasses) {
@@ -572,8 +605,9 @@ void UnRegisterClasses(std::initializer_list<TClass> AClasses) {
 TClass GetClass(std::string_view AClassName) {
   ClassRegistry& r = TheClassRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
+  if (r.Stale || !r.Pending.empty()) UpdateIndex(r);
   auto it = r.ByName.find(UpperCase(AClassName));
-  return it == r.ByName.end() ? nullptr : it->second.Class;
+  return it == r.ByName.end() ? nullptr : it->second;
 }
 
 TClass FindClass(std::string_view AClassName) {

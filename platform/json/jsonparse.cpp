@@ -4,7 +4,7 @@
 // platform's exception with its position; the same reader builds texts
 // whose integers do not fit 64 bits (simdjson refuses them), making them
 // floats.
-#include <simdjson.h>
+#include "platform/json/simdjsonlib.h"
 
 #include <algorithm>
 #include <cctype>
@@ -632,7 +632,7 @@ TJSONData* GetJSON(std::string_view AText, bool) {
   TJSONData* value = TStrictReader(AText).Read();
   if (error != simdjson::NUMBER_ERROR && error != simdjson::NUMBER_OUT_OF_RANGE) {
     value->Free();
-    RaiseNew<EJSONParser>(simdjson::error_message(error));
+    RaiseNew<EJSONParser>(SimdjsonErrorMessage(error));
   }
   return value;
 }

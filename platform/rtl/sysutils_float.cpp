@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/currtext.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -440,6 +441,39 @@ AnsiString CurrToStr(Currency AValue, const TFormatSettings& AFS) {
 }
 
 AnsiString CurrToStr(Currency AValue) { return CurrToStr(AValue, FormatSettings()); }
+
+namespace {
+// The exact text of a Currency with ADigits (0 .. 18) decimals, rounded half
+// away from zero.
+AnsiString CurrencyFixedText(Currency AValue, int ADigits, char ADecimalSeparator) {
+  const bool negative = AValue.Value < 0;
+  unsigned __int128 m = negative ? QWord(0) - QWord(AValue.Value) : QWord(AValue.Value);
+  unsigned __int128 unit = 1;
+  for (int i = ADigits; i < 4; ++i) unit *= 10;
+  m = (m + unit / 2) / unit;
+  for (int i = 4; i < ADigits; ++i) m *= 10;
+  AnsiString digits;
+  for (; m != 0; m /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+  const bool zero = digits.empty();
+  if (digits.size() <= static_cast<std::size_t>(ADigits)) digits.insert(0, ADigits + 1 - digits.size(), '0');
+  if (ADigits > 0) digits.insert(digits.size() - ADigits, 1, ADecimalSeparator);
+  return negative && !zero ? "-" + digits : digits;
+}
+}  // namespace
+
+AnsiString CurrToStrF(Currency AValue, TFloatFormat AFormat, Integer ADigits, const TFormatSettings& AFS) {
+  if (AFormat != ffFixed && AFormat != ffNumber && AFormat != ffCurrency)
+    return FloatToStrF(static_cast<double>(static_cast<long double>(AValue.Value) / Currency::Scale), AFormat,
+                       17, ADigits, AFS);
+  const char ds = AFS.DecimalSeparator;
+  const int digits = std::clamp<int>(ADigits < 0 ? 2 : ADigits, 0, 18);
+  AnsiString s = CurrencyFixedText(AValue, digits, ds);
+  if (AFormat == ffFixed) return s;
+  s = AddThousands(s, ds, AFS.ThousandSeparator);
+  if (AFormat == ffNumber) return s;
+  const bool negative = s[0] == '-';
+  return CurrencyText(negative ? s.substr(1) : s, negative, AFS);
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/rtlconsts.h"
+#include "platform/rtl/currtext.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 
@@ -139,10 +140,16 @@ class TFormatter {
       case 'U': return Unsigned(APrecision);
       case 'X': return Hex(APrecision);
       case 'E': return FloatToStrF(FloatArg(), ffExponent, APrecision < 0 ? 17 : APrecision, 3, FFS);
-      case 'F': return FloatToStrF(FloatArg(), ffFixed, 17, APrecision < 0 ? 2 : APrecision, FFS);
+      case 'F':
+        if (CurrencyNext()) return CurrToStrF(CurrencyArg(), ffFixed, APrecision < 0 ? 2 : APrecision, FFS);
+        return FloatToStrF(FloatArg(), ffFixed, 17, APrecision < 0 ? 2 : APrecision, FFS);
       case 'G': return FloatToStrF(FloatArg(), ffGeneral, APrecision < 0 ? 17 : APrecision, 3, FFS);
-      case 'N': return FloatToStrF(FloatArg(), ffNumber, 17, APrecision < 0 ? 2 : APrecision, FFS);
+      case 'N':
+        if (CurrencyNext()) return CurrToStrF(CurrencyArg(), ffNumber, APrecision < 0 ? 2 : APrecision, FFS);
+        return FloatToStrF(FloatArg(), ffNumber, 17, APrecision < 0 ? 2 : APrecision, FFS);
       case 'M':
+        if (CurrencyNext())
+          return CurrToStrF(CurrencyArg(), ffCurrency, APrecision < 0 ? FFS.CurrencyDecimals : APrecision, FFS);
         return FloatToStrF(FloatArg(), ffCurrency, 17, APrecision < 0 ? FFS.CurrencyDecimals : APrecision, FFS);
       case 'S': return Text(APrecision);
       case 'P': return PointerText();
@@ -173,6 +180,10 @@ class TFormatter {
   AnsiString Unsigned(int APrecision) { return PadZeros(std::to_string(UnsignedArg()), APrecision); }
 
   AnsiString Hex(int APrecision) { return PadZeros(IntToHex(static_cast<Int64>(UnsignedArg()), 0), APrecision); }
+
+  // The next argument is a Currency (formatted from its exact value).
+  bool CurrencyNext() const { return FNextArg < FCount && FArgs[FNextArg].VType == vtCurrency; }
+  Currency CurrencyArg() { return Currency{Argument().VInt}; }
 
   Extended FloatArg() {
     const TVarRec& a = Argument();

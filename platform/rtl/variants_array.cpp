@@ -45,6 +45,11 @@ TVarArrayRep& CopiedArray(Variant& A) {
   copy->ElemType = rep->ElemType;
   copy->Bounds = rep->Bounds;
   copy->Items.Assign(rep->Items);
+  if (rep->Owner) {
+    copy->Owner = rep->Owner;
+    copy->Owner->AddRef();
+    copy->Owner->Copied({copy->Items.data(), copy->Items.size()});
+  }
   VariantAccess::SetRep(A, A.VType(), copy);
   return *copy;
 }
@@ -261,6 +266,10 @@ void vp_detail::ReleaseRep(TVarType AType, TVarRep* ARep) noexcept {
         VariantAccess::Forget(item);
       }
     }
+    if (rep->Owner) {
+      rep->Owner->Dropped({rep->Items.data(), rep->Items.size()});
+      rep->Owner->Release();
+    }
     rep->Items.Clear(!ScalarElements(rep->ElemType));
     delete rep;
   }
@@ -436,8 +445,20 @@ void VarArrayRedim(Variant& A, Integer AHighBound) {
   for (std::size_t d = 0; d + 1 < current.Bounds.size(); ++d) total *= current.Bounds[d].Count;
   if (total > kMaxArrayElements) RaiseNew<EVariantArrayCreateError>(RtlMsg::SVarArrayCreate);
   TVarArrayRep& rep = UniqueArray(A);
+  if (rep.Owner && static_cast<std::size_t>(total) < rep.Items.size())
+    rep.Owner->Dropped({rep.Items.data() + total, rep.Items.size() - static_cast<std::size_t>(total)});
   rep.Bounds.back().Count = static_cast<Integer>(count);
   rep.Items.Resize(static_cast<std::size_t>(total));
+}
+
+bool VarArraySetOwner(Variant& A, TVarArrayOwner* AOwner) {
+  CheckedArray(A);
+  TVarArrayRep& rep = UniqueArray(A);
+  if (rep.Owner == AOwner) return false;
+  if (AOwner) AOwner->AddRef();
+  if (rep.Owner) rep.Owner->Release();
+  rep.Owner = AOwner;
+  return true;
 }
 
 void VarArrayFill(Variant& A, const Variant& AValue) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/rtl/variant_owners.h"
 #include "platform/rtl/variants.h"
 
 namespace vp_detail {
@@ -87,6 +88,8 @@ struct TVarArrayRep : TVarRep {
   TVarType ElemType = varVariant;
   std::vector<TVarArrayBound> Bounds;
   TVarArrayItems Items;
+  // Told when the elements are copied and dropped (variant_owners.h).
+  TVarArrayOwner* Owner = nullptr;
 };
 
 // Errors with the platform's classes and texts.

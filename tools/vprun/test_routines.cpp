@@ -44,6 +44,9 @@ Variant Trace(TArgs& A) {
 
 Variant Zero(TArgs&) { return 0; }
 
+// The number of live objects (fixtures that show what a run keeps).
+Variant LiveObjects(TArgs&) { return static_cast<Int64>(LiveObjectCount()); }
+
 // What the message loop does for calls other threads post: runs them as
 // they come, for the given time.
 Variant ProcessQueued(TArgs& A) {
@@ -79,6 +82,7 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Trace>("function TestTraceInt(V: Integer): Integer", 1),
     MethodRow<&Trace>("function TestTraceBool(V: Boolean): Boolean", 1),
     MethodRow<&Zero>("function TestZero(): Integer", 0),
+    MethodRow<&LiveObjects>("function TestLiveObjects(): Int64", 0),
     MethodRow<&ProcessQueued>("procedure TestProcessQueued(Milliseconds: Integer)", 1),
     MethodRow<&SetText>("function TestSetText(S: Variant): String", 1),
     MethodRow<&FileText>("function TestFileText(FileName: String): String", 1),

@@ -18,6 +18,7 @@
 //   function TestZero(): Integer          0 (declared with an empty parameter list)
 //   function TestSetText(S: Variant): String  the elements of the set at address S
 //   function TestFileText(FileName: String): String  a file's bytes
+//   function TestLiveObjects(): Int64   the number of live objects
 //   procedure TestPrintQuoted(S: String = ')  "[S]" (its declaration text ends
 //                                       in an unclosed string: an empty default)
 class TVprunImporter : public TTableImporter {
