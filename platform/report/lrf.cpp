@@ -293,8 +293,10 @@ class TXMLFields : public vp_detail::TfrFileFields {
     if (W) {
       AnsiString borders;
       for (std::size_t i = 0; i < std::size(kBorders); ++i)
-        if (V.Contains(static_cast<TfrFrameBorder>(i)))
-          borders += (borders.empty() ? "" : ",") + AnsiString(kBorders[i]);
+        if (V.Contains(static_cast<TfrFrameBorder>(i))) {
+          if (!borders.empty()) borders += ',';
+          borders += kBorders[i];
+        }
       W->Str(E, P, borders);
       return;
     }

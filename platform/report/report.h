@@ -785,6 +785,8 @@ const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName);
 
 namespace vp_detail {
 
+// Whether a report is being prepared now (its pages cannot change then).
+bool frPreparing();
 // Draws the views of a prepared page on a context whose unit is one pixel
 // of the report (1/96 inch): what the preview shows.
 void frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage);

@@ -8,9 +8,6 @@
 
 namespace vp_detail {
 
-// Whether a report is being prepared now.
-bool frPreparing();
-
 // The value of a name in a report expression: the engine's own variables
 // (PAGE#, TOTALPAGES, LINE#, DATE, TIME), dataset fields, the report
 // variables, then the report's OnGetValue.
