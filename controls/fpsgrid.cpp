@@ -780,19 +780,66 @@ void TsCustomWorksheetGrid::PrepareCanvas(Integer aCol, Integer aRow, TxGridDraw
 
 void TsCustomWorksheetGrid::DefaultDrawCell(Integer aCol, Integer aRow, TRect aRect, TxGridDrawState aState) {
   TCanvas* canvas = GridCanvas();
+  // A cell of a merged range is a part of one cell: the first cell's format
+  // fills it, no grid lines run inside the range, and the first cell's text
+  // lies across the whole range (each part draws what falls in it).
+  const TsWorksheet* sheet = Worksheet();
+  LongWord r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  Integer firstCol = aCol, firstRow = aRow;
+  TRect whole = aRect;
+  bool merged = false;
+  if (aCol >= FHeaderCount && aRow >= FHeaderCount && sheet) {
+    const LongWord r = GetWorksheetRow(aRow), c = GetWorksheetCol(aCol);
+    merged = sheet->FindMergedRange(r, c, r1, c1, r2, c2);
+    if (merged) {
+      firstCol = GetGridCol(c1), firstRow = GetGridRow(r1);
+      const Integer lastCol = std::min(GetGridCol(c2), ColCount() - 1), lastRow = std::min(GetGridRow(r2), RowCount() - 1);
+      for (Integer i = firstCol; i < aCol; ++i) whole.Left -= ColWidths(i);
+      for (Integer i = aCol + 1; i <= lastCol; ++i) whole.Right += ColWidths(i);
+      for (Integer i = firstRow; i < aRow; ++i) whole.Top -= RowHeights(i);
+      for (Integer i = aRow + 1; i <= lastRow; ++i) whole.Bottom += RowHeights(i);
+      if (firstCol != aCol || firstRow != aRow) PrepareCanvas(firstCol, firstRow, aState);
+    }
+  }
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FillRect(aRect);
   DrawCellGrid(aCol, aRow, aRect, aState);
-  const TsWorksheet* sheet = Worksheet();
-  if (aCol >= FHeaderCount && aRow >= FHeaderCount && sheet) {
-    // A merged range shows its first cell's text alone.
-    LongWord r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    const LongWord r = GetWorksheetRow(aRow), c = GetWorksheetCol(aCol);
-    if (sheet->FindMergedRange(r, c, r1, c1, r2, c2) && (r != r1 || c != c1)) return;
+  if (!merged) {
+    DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
+  } else {
+    const bool right = aRect.Right < whole.Right, below = aRect.Bottom < whole.Bottom;
+    if (right) canvas->FillRect(TRect{aRect.Right - 1, aRect.Top, aRect.Right, aRect.Bottom - (below ? 0 : 1)});
+    if (below) canvas->FillRect(TRect{aRect.Left, aRect.Bottom - 1, aRect.Right - (right ? 0 : 1), aRect.Bottom});
+    DrawTextAcross(whole, aRect, GetCells(firstCol, firstRow));
   }
-  DrawCellText(aCol, aRow, aRect, aState, GetCells(aCol, aRow));
   if (const TCell* cell = FindCellAt(aCol, aRow))
     if (!cell->Format.Border.Empty()) DrawBorders(aCol, aRow, aRect, *cell);
+}
+
+// The text laid out in AWhole as a cell's text is in its cell, drawn where
+// it falls inside APart.
+void TsCustomWorksheetGrid::DrawTextAcross(const TRect& AWhole, const TRect& APart, const AnsiString& AText) {
+  TCanvas* canvas = GridCanvas();
+  const TTextStyle& style = CanvasTextStyle();
+  AnsiString text = AText;
+  if (style.SingleLine) std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  const TSize extent = canvas->TextExtent(text);
+  Integer x = AWhole.Left + 3, y = AWhole.Top + (AWhole.Bottom - AWhole.Top - extent.cy) / 2;
+  if (style.Alignment == taRightJustify)
+    x = AWhole.Right - 4 - extent.cx;
+  else if (style.Alignment == taCenter)
+    x = AWhole.Left + (AWhole.Right - 3 - AWhole.Left - extent.cx) / 2;
+  if (style.Layout == tlTop)
+    y = AWhole.Top + 3;
+  else if (style.Layout == tlBottom)
+    y = AWhole.Bottom - 3 - extent.cy;
+  const TRect clip{std::max(APart.Left, AWhole.Left + 1), std::max(APart.Top, AWhole.Top + 1),
+                   std::min(APart.Right, AWhole.Right - 3), std::min(APart.Bottom, AWhole.Bottom - 1)};
+  if (clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+  const TBrushStyle brush = canvas->Brush()->Style();
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextRect(clip, x, y, text);
+  canvas->Brush()->SetStyle(brush);
 }
 
 void TsCustomWorksheetGrid::DrawBorders(Integer, Integer, const TRect& aRect, const TCell& ACell) {

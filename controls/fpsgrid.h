@@ -135,6 +135,8 @@ class TsCustomWorksheetGrid : public TCustomDrawGrid, public TsSourceListener {
   void AutoAdjustColumn(Integer aCol) override { AutoColWidth(aCol); }
 
  private:
+  // Text laid out across a merged range (AWhole), drawn in its part APart.
+  void DrawTextAcross(const TRect& AWhole, const TRect& APart, const AnsiString& AText);
   // The cell at grid coordinates (nil: none, or no worksheet).
   const TCell* FindCellAt(Integer ACol, Integer ARow) const;
   // The worksheet, made (with its workbook) when there is none.

@@ -610,6 +610,7 @@ void TValueListEditor::Publish(TPublisher& P) {
   P.Property("FixedCols", &TCustomXGrid::FixedCols, &TCustomXGrid::SetFixedCols).Default(0);
   P.Property("ColCount", &TCustomXGrid::ColCount, &TCustomXGrid::SetColCount).Default(2);
   P.Property("RowCount", &TCustomXGrid::RowCount, &TCustomXGrid::SetRowCount).Default(2);
+  P.Property("AutoFillColumns", &TCustomXGrid::AutoFillColumns, &TCustomXGrid::SetAutoFillColumns).Default(true);
 }
 
 TValueListEditor::TValueListEditor(TComponent* AOwner)
@@ -623,6 +624,12 @@ TValueListEditor::TValueListEditor(TComponent* AOwner)
   FTitleCaptions->OnChange = TNotifyEvent::Of<&TValueListEditor::TitlesChangedEvent>(this);
   SetOptions(Options() + TxGridOptions{xgoEditing, xgoThumbTracking, xgoAlwaysShowEditor} -
              TxGridOptions{xgoRangeSelect});
+  SetAutoFillColumns(true);
+}
+
+void TValueListEditor::GetAutoFillColumnInfo(Integer Index, Integer& aMin, Integer& aMax, Integer& aPriority) {
+  TCustomStringGrid::GetAutoFillColumnInfo(Index, aMin, aMax, aPriority);
+  if (Index == 0) aPriority = 0;
 }
 
 TValueListEditor::~TValueListEditor() {

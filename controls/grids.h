@@ -317,6 +317,8 @@ class TValueListEditor : public TCustomStringGrid {
  protected:
   void SetEditText(Integer aCol, Integer aRow, const AnsiString& Value) override;
   void ColRowDeleted(bool IsColumn, Integer Index) override;
+  // The key column keeps its width; the value column fills the rest.
+  void GetAutoFillColumnInfo(Integer Index, Integer& aMin, Integer& aMax, Integer& aPriority) override;
 
  private:
   void StringsChanged();

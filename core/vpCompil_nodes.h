@@ -1029,12 +1029,16 @@ class TProcCaller : public TIdentObject {
  private:
   // How calls of a script routine without an object run, chosen at the
   // first call after the compilation: arguments written straight into the
-  // parameters (ArgumentsDirect), one argument by value, or the general way.
-  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpOneValue };
+  // parameters (ArgumentsDirect), a few arguments by value read first, or
+  // the general way.
+  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues };
   TPlan FPlan = cpUnknown;
   TPlan ChoosePlan();
-  // The call of a routine whose plan is cpOneValue.
-  void CallOneValue(Variant& AResult);
+  // Whether P takes this call's arguments as a few values (none by
+  // reference, none an address, no procedural value called).
+  bool TakesFewValues(TVpCustomProc* P);
+  // The call of P with a few arguments by value (TakesFewValues).
+  void CallFewValues(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);
   // The call of P with staged arguments (AInstance: the object evaluated
   // for the call, when AHaveInstance).
   void CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult);

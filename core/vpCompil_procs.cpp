@@ -611,33 +611,82 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
   if (!Compiler->Compiled) return cpGeneral;
   if (FHost || FPointer || InstanceExpr) return FPlan = cpGeneral;
   if (ArgumentsDirect()) return FPlan = cpDirect;
-  if (Args.size() == 1 && !Callee->Params.empty() && !Callee->Params[0]->ByRef && !Callee->Params[0]->IsAddress)
-    return FPlan = cpOneValue;
+  if (Args.size() <= Callee->Params.size() && TakesFewValues(Callee)) return FPlan = cpFewValues;
   return FPlan = cpGeneral;
 }
 
-[[gnu::always_inline]] inline void TProcCaller::CallOneValue(Variant& AResult) {
-  TVpCustomProc* p = Callee;
-  TIdentObject* q = p->Params[0];
-  Variant v;
-  const Variant* value;
-  Integer n;
-  bool isInt = Args[0]->ReadInt(n, value, v);
-  if (!isInt && value != &v) v = *value;
-  vp_detail::TCallFrame frame(p);
-  if (isInt)
-    q->StoreInteger(n);
-  else
-    q->Store(std::move(v));
-  RunCallee(p, AResult);
+namespace {
+// The values of a few arguments, read before the callee's frame begins (an
+// argument may call the callee itself): an Integer as itself, any other
+// value in a Variant made for it alone.
+class TFewValues {
+ public:
+  static constexpr std::size_t kCount = 4;
+  TFewValues() = default;
+  TFewValues(const TFewValues&) = delete;
+  TFewValues& operator=(const TFewValues&) = delete;
+  ~TFewValues() {
+    for (std::size_t i = 0; i < kCount; ++i)
+      if (FVariants & (1u << i)) Slot(i)->~Variant();
+  }
+  // Reads argument AIndex (AScratch: a Variant to evaluate into).
+  [[gnu::always_inline]] void Read(std::size_t AIndex, TIdentObject* AArg, Variant& AScratch) {
+    const Variant* value;
+    if (AArg->ReadInt(FInts[AIndex], value, AScratch)) return;
+    if (value == &AScratch)
+      new (Slot(AIndex)) Variant(std::move(AScratch));
+    else
+      new (Slot(AIndex)) Variant(*value);
+    FVariants |= 1u << AIndex;
+  }
+  // Writes value AIndex into AParam (a Variant is moved).
+  [[gnu::always_inline]] void Store(std::size_t AIndex, TIdentObject* AParam) {
+    if (FVariants & (1u << AIndex))
+      AParam->Store(std::move(*Slot(AIndex)));
+    else
+      AParam->StoreInteger(FInts[AIndex]);
+  }
+
+ private:
+  Variant* Slot(std::size_t AIndex) { return reinterpret_cast<Variant*>(FRoom) + AIndex; }
+  Integer FInts[kCount];
+  unsigned FVariants = 0;
+  alignas(Variant) unsigned char FRoom[kCount * sizeof(Variant)];
+};
+}  // namespace
+
+bool TProcCaller::TakesFewValues(TVpCustomProc* P) {
+  if (Args.size() > TFewValues::kCount || FPointer) return false;
+  for (std::size_t i = 0; i < Args.size(); ++i)
+    if (TIdentObject* q = Param(P, i); q->ByRef || q->IsAddress) return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline void TProcCaller::CallFewValues(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance,
+                                                              Variant& AResult) {
+  const std::size_t n = Args.size();
+  TFewValues values;
+  {
+    Variant scratch;
+    for (std::size_t i = 0; i < n; ++i) values.Read(i, Args[i], scratch);
+  }
+  vp_detail::TCallFrame frame(P);
+  for (std::size_t i = 0; i < n; ++i) values.Store(i, Param(P, i));
+  if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
+    if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
+    P->SelfIdent->SetValue(AInstance);
+  }
+  RunCallee(P, AResult);
 }
 
 void TProcCaller::Evaluate(Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
   if (FHost) return CallHost(AResult);
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
-    case cpOneValue:
-      return CallOneValue(AResult);
+    case cpFewValues: {
+      Variant instance;
+      return CallFewValues(Callee, instance, false, AResult);
+    }
     case cpDirect: {
       TVpCustomProc* p = Callee;
       vp_detail::TCallFrame frame(p);
@@ -767,55 +816,9 @@ bool TProcCaller::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 void TProcCaller::CallStaged(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance, Variant& AResult) {
-  // One argument by value (the common case: a call in the argument of
-  // another) is kept here, an Integer as itself.
-  if (Args.size() == 1 && !FPointer) {
-    TIdentObject* q = Param(P, 0);
-    if (!q->ByRef && !q->IsAddress) {
-      Variant v;
-      const Variant* value;
-      Integer n;
-      bool isInt = Args[0]->ReadInt(n, value, v);
-      if (!isInt && value != &v) v = *value;
-      vp_detail::TCallFrame frame(P);
-      if (isInt)
-        q->StoreInteger(n);
-      else
-        q->Store(std::move(v));
-      if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
-        if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
-        P->SelfIdent->SetValue(AInstance);
-      }
-      RunCallee(P, AResult);
-      return;
-    }
-  }
-  // A few arguments by value are kept here too.
-  constexpr std::size_t kFew = 4;
-  std::size_t n = Args.size();
-  bool few = n <= kFew && !FPointer;
-  for (std::size_t i = 0; few && i < n; ++i) few = !Param(P, i)->ByRef && !Param(P, i)->IsAddress;
-  if (few) {
-    Variant values[kFew];
-    Integer ints[kFew];
-    bool isInt[kFew];
-    for (std::size_t i = 0; i < n; ++i) {
-      const Variant* value;
-      isInt[i] = Args[i]->ReadInt(ints[i], value, values[i]);
-      if (!isInt[i] && value != &values[i]) values[i] = *value;
-    }
-    vp_detail::TCallFrame frame(P);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (isInt[i])
-        Param(P, i)->StoreInteger(ints[i]);
-      else
-        Param(P, i)->Store(std::move(values[i]));
-    }
-    if (P->SelfIdent && (InstanceExpr || AHaveInstance)) {
-      if (!AHaveInstance) InstanceExpr->Evaluate(AInstance);
-      P->SelfIdent->SetValue(AInstance);
-    }
-    RunCallee(P, AResult);
+  // A few arguments by value (the common case) are kept on the C++ stack.
+  if (TakesFewValues(P)) {
+    CallFewValues(P, AInstance, AHaveInstance, AResult);
     return;
   }
   vp_detail::TStagedValues values(Compiler->SavedLocals, Args.size());

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
 
 VP_IMPLEMENT_CLASS(EDbfError)
@@ -248,4 +249,26 @@ Integer RecodeTableTextLen(Integer ACodePage, const char* ASrc, char* ADest,
 const Byte* FindByte(const void* ABuffer, Byte AValue, Integer ALength) {
   if (!ABuffer || ALength <= 0) return nullptr;
   return static_cast<const Byte*>(std::memchr(ABuffer, AValue, ALength));
+}
+
+AnsiString CompanionName(std::string_view ATable, std::string_view AExt, bool AExisting) {
+  std::size_t slash = ATable.rfind('/');
+  std::size_t dot = ATable.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) dot = ATable.size();
+  AnsiString stem(ATable.substr(0, dot));
+  bool upper = ATable.size() - dot > 1 &&
+               std::none_of(ATable.begin() + dot, ATable.end(), [](char C) { return C >= 'a' && C <= 'z'; });
+  AnsiString preferred = stem + (upper ? UpperCase(AExt) : LowerCase(AExt));
+  if (!AExisting || FileExistsAt(preferred)) return preferred;
+  AnsiString other = stem + (upper ? LowerCase(AExt) : UpperCase(AExt));
+  return FileExistsAt(other) ? other : preferred;
+}
+
+const TFormatSettings& DotSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings s = DefaultFormatSettings();
+    s.DecimalSeparator = '.';
+    return s;
+  }();
+  return fs;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/types.h"
 
 // Every engine message is raised with EDbfError, failed writes with EDbfWriteError.
@@ -14,6 +15,9 @@ VP_EXCEPTION(EDbfError, EDatabaseError)
 VP_EXCEPTION(EDbfWriteError, EDbfError)
 
 // --- Paths -----------------------------------------------------------------
+// The table's name with another extension, in the case of the table's own
+// extension; with AExisting an existing file of the other case is taken too.
+AnsiString CompanionName(std::string_view ATable, std::string_view AExt, bool AExisting);
 bool IsAbsolutePath(std::string_view APath);
 // "/" for an empty path, else the path with a trailing "/".
 AnsiString WithTrailingSlash(std::string_view APath);
@@ -101,3 +105,7 @@ Integer CodePageToUtf8Buffer(Integer ACodePage, const char* ASrc, Integer ALengt
 
 // Address of the first byte AValue within ALength bytes, nil when absent.
 const Byte* FindByte(const void* ABuffer, Byte AValue, Integer ALength);
+
+// The format settings of numbers in the stored text of tables: the default
+// ones with a dot for the decimal separator.
+const TFormatSettings& DotSettings();

@@ -687,23 +687,17 @@ void TIndexFile::CreateTag(const AnsiString& AExpression, const AnsiString& ATag
   RequireExclusive();
   char keyType;
   {
-    auto* probe = new TDbfIndexParser(FDbfFile);
-    try {
-      probe->SetExpression(AExpression);
-      switch (probe->ResultType()) {
-        case xtString: keyType = 'C'; break;
-        case xtInteger:
-        case xtLargeInt:
-        case xtFloat: keyType = 'N'; break;
-        default: RaiseNew<EDbfError>(DbfMsg::SInvalidIndexType);
-      }
-      if (keyType == 'C' && probe->KeyLength() < 1)
-        RaiseNew<EDbfError>(Format(DbfMsg::SIndexResultEmpty, {AExpression}));
-    } catch (...) {
-      probe->Free();
-      throw;
+    auto probe = MakeOwned<TDbfIndexParser>(FDbfFile);
+    probe->SetExpression(AExpression);
+    switch (probe->ResultType()) {
+      case xtString: keyType = 'C'; break;
+      case xtInteger:
+      case xtLargeInt:
+      case xtFloat: keyType = 'N'; break;
+      default: RaiseNew<EDbfError>(DbfMsg::SInvalidIndexType);
     }
-    probe->Free();
+    if (keyType == 'C' && probe->KeyLength() < 1)
+      RaiseNew<EDbfError>(Format(DbfMsg::SIndexResultEmpty, {AExpression}));
   }
   const bool mdx = IsMdx();
   Integer slot = 0;

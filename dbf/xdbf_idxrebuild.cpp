@@ -214,22 +214,15 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
 
 Integer TIndexFile::CopyTree(Integer APageNo, Integer ADepth, TPageSink& ASink) {
   if (ADepth >= MaxIndexDepth) RaiseInvalidIndex(FileName());
-  TIndexPage* page = NewPage(FTag);
-  Integer newPage;
-  try {
-    // A number that names no page of a tree copies as an empty page.
-    if (IsTreePage(APageNo)) ReadRecord(APageNo, page->Buffer());
-    // Each page takes its number before its lower pages and is written after them.
-    newPage = ASink.NewPage();
-    if (page->IsInner())
-      for (Integer i = 0; i <= page->EntryCount(); ++i)
-        page->SetEntryRefAt(i, 0, CopyTree(page->LowerPageAt(i), ADepth + 1, ASink));
-    ASink.Write(newPage, page->Buffer());
-  } catch (...) {
-    page->Free();
-    throw;
-  }
-  page->Free();
+  TOwned<TIndexPage> page(NewPage(FTag));
+  // A number that names no page of a tree copies as an empty page.
+  if (IsTreePage(APageNo)) ReadRecord(APageNo, page->Buffer());
+  // Each page takes its number before its lower pages and is written after them.
+  const Integer newPage = ASink.NewPage();
+  if (page->IsInner())
+    for (Integer i = 0; i <= page->EntryCount(); ++i)
+      page->SetEntryRefAt(i, 0, CopyTree(page->LowerPageAt(i), ADepth + 1, ASink));
+  ASink.Write(newPage, page->Buffer());
   return newPage;
 }
 

@@ -15,7 +15,7 @@ runs="${3:-3}"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
-cmake --build build/release --target varnel tcpstorm >/dev/null
+nice cmake --build build/release -j3 --target varnel tcpstorm >/dev/null
 bin="$root/build/release/bin"
 ulimit -n "$((concurrent * 2 + 256))" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 source "$root/bench/net/common.sh"

@@ -41,6 +41,6 @@ begin
     Ms := MilliSecondSpan(Now, Start);
     if Ms < Best then Best := Ms;
   end;
-  WriteLn(Format('%.1f %d', [Best, Ord(Found)]));
+  WriteLn(Format('%.2f %d', [Best, Ord(Found)]));
   R.Free;
 end.

@@ -18,4 +18,4 @@ for _ in range(3):
     start = time.perf_counter()
     found = regex.search(text) is not None
     best = min(best, time.perf_counter() - start)
-print("%.1f %d" % (best * 1000, found))
+print("%.2f %d" % (best * 1000, found))

@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ms < best) best = ms;
   }
-  std::printf("%.1f %d\n", best, found ? 1 : 0);
+  std::printf("%.2f %d\n", best, found ? 1 : 0);
   return 0;
 }

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
-nice cmake --build build/release -j4 --target regexbench >/dev/null
+nice cmake --build build/release -j3 --target regexbench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 have_fpc=0
@@ -29,7 +29,7 @@ run() {
   esac
 }
 rows=""
-for case in '.*needle|needle' '(a|b)+$|ab'; do
+for case in '.*needle|needle' 'needle|needle' '(a|b)+$|ab'; do
   pattern="${case%|*}"
   kind="${case##*|}"
   for mb in 1 10 100; do
@@ -47,16 +47,20 @@ section = f"""## Regular expressions
 
 `bench/regexpr/run.sh` ({datetime.date.today()}, {cores} cores, release build): `Exec` of a pattern
 (modifier s on, as by default) over a generated text, best of three runs, milliseconds.
-`.*needle` runs over lines of text ending in "needle", `(a|b)+$` over "abab...".
+`.*needle` and `needle` run over lines of text ending in "needle", `(a|b)+$` over "abab...".
 
 | pattern | text | ours (TRegExpr, PCRE2) | fpc 3.2.2 `RegExpr` | Python 3 `re` |
 |---|---|---|---|---|
 {rows}
-Ours passes the whole text once in each case: "." repeats as one item
-(dot-all) and a group of single characters repeats as a class, so neither
-keeps a backtracking point per character; the time grows with the text.
-Python's `re` finds the needle from the end at once; fpc's engine runs out
-of its stack on `(a|b)+$` ("error").
+`.*needle`: with the s modifier "." takes anything, so `.*` goes to the end
+of the text at once and steps back to the needle, as in Python. What
+remains of our time is taking the text in: `Exec` keeps its own copy of
+the input and checks it for UTF-8 while it copies (one pass at memory
+speed). Python's strings are decoded already, so its search does nothing
+that grows with the text. `needle` passes over the whole text in all three.
+`(a|b)+$`: a group of single characters repeats as a class, with no
+backtracking point per character; fpc's engine runs out of its stack
+("error").
 """
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))
 from readme_section import put_section

@@ -1211,100 +1211,85 @@ void TCustomChart::MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, 
   TCustomControl::MouseUp(AButton, AShift, X, Y);
 }
 
-void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
+namespace {
+
+// A line of the legend: a series and one of its items.
+struct TLegendLine {
+  TCustomChartSeries* Series;
+  TCustomChartSeries::TLegendItem Item;
+};
+
+// Draws the legend of the series (in the chart's list order) at its side of
+// ARect and answers the room left for the rest.
+TRect DrawLegend(TChartPaintContext& AContext, TChartLegend* ALegend, const std::vector<TBasicChartSeries*>& ASeries,
+                 TRect r) {
+  if (!ALegend->Visible()) return r;
   TCanvas* c = AContext.Canvas;
-  // The background.
-  c->Brush()->SetStyle(bsSolid);
-  c->Brush()->SetColor(Color());
-  c->FillRect(ARect);
-  TRect r{ARect.Left + FMarginsExternal->Left, ARect.Top + FMarginsExternal->Top,
-          ARect.Right - FMarginsExternal->Right, ARect.Bottom - FMarginsExternal->Bottom};
-  // Titles.
-  if (const Integer h = TitleHeight(c, FTitle)) {
-    DrawTitle(c, FTitle, r, r.Top);
-    r.Top += h;
-  }
-  if (const Integer h = TitleHeight(c, FFoot)) {
-    DrawTitle(c, FFoot, r, r.Bottom - h);
-    r.Bottom -= h;
-  }
-  // The series in their drawing order.
-  std::vector<TBasicChartSeries*> series;
-  for (TBasicChartSeries* s : FSeries->List())
-    if (s->Active()) series.push_back(s);
-  std::stable_sort(series.begin(), series.end(), [](TBasicChartSeries* A, TBasicChartSeries* B) {
-    auto za = dynamic_cast<TCustomChartSeries*>(A), zb = dynamic_cast<TCustomChartSeries*>(B);
-    return (za ? za->ZPosition : 0) < (zb ? zb->ZPosition : 0);
-  });
-  // The legend: a side bar.
-  struct TLegendLine {
-    TCustomChartSeries* Series;
-    TCustomChartSeries::TLegendItem Item;
-  };
   std::vector<TLegendLine> legend;
-  TRect legendRect{};
-  if (FLegend->Visible()) {
-    for (TBasicChartSeries* s : FSeries->List()) {
-      auto* cs = dynamic_cast<TCustomChartSeries*>(s);
-      if (!cs || !cs->Active() || !cs->ShowInLegend()) continue;
-      std::vector<TCustomChartSeries::TLegendItem> items;
-      cs->GetLegendItems(items);
-      for (auto& item : items) legend.push_back({cs, item});
-    }
-    if (FLegend->Inverted) std::reverse(legend.begin(), legend.end());
-    if (!legend.empty()) {
-      c->Font()->Assign(FLegend->Font());
-      Integer textW = 0, lineH = 0;
-      for (const auto& line : legend) {
-        const TSize size = c->TextExtent(line.Item.Text.empty() ? AnsiString(" ") : line.Item.Text);
-        textW = std::max<Integer>(textW, size.cx);
-        lineH = std::max<Integer>(lineH, size.cy);
-      }
-      const Integer w = 2 * FLegend->MarginX + FLegend->SymbolWidth + FLegend->Spacing + textW;
-      const Integer h = 2 * FLegend->MarginY + static_cast<Integer>(legend.size()) * (lineH + FLegend->Spacing) -
-                        FLegend->Spacing;
-      const TLegendAlignment a = FLegend->Alignment;
-      const bool left = a == laTopLeft || a == laCenterLeft || a == laBottomLeft;
-      const bool right = a == laTopRight || a == laCenterRight || a == laBottomRight;
-      Integer top = r.Top;
-      if (a == laCenterLeft || a == laCenterRight) top = (r.Top + r.Bottom - h) / 2;
-      if (a == laBottomLeft || a == laBottomRight) top = r.Bottom - h;
-      if (right) {
-        legendRect = {r.Right - w, top, r.Right, top + h};
-        r.Right -= w + FLegend->Spacing * 2;
-      } else if (left) {
-        legendRect = {r.Left, top, r.Left + w, top + h};
-        r.Left += w + FLegend->Spacing * 2;
-      } else if (a == laTopCenter) {
-        legendRect = {(r.Left + r.Right - w) / 2, r.Top, (r.Left + r.Right + w) / 2, r.Top + h};
-        r.Top += h + FLegend->Spacing * 2;
-      } else {
-        legendRect = {(r.Left + r.Right - w) / 2, r.Bottom - h, (r.Left + r.Right + w) / 2, r.Bottom};
-        r.Bottom -= h + FLegend->Spacing * 2;
-      }
-      // The legend.
-      AContext.SetBrush(FLegend->BackgroundBrush());
-      AContext.SetPen(FLegend->Frame());
-      c->Rectangle(legendRect);
-      Integer y = legendRect.Top + FLegend->MarginY;
-      for (const auto& line : legend) {
-        const TRect symbol{legendRect.Left + FLegend->MarginX, y + 1, legendRect.Left + FLegend->MarginX + FLegend->SymbolWidth,
-                           y + lineH - 1};
-        line.Series->DrawLegendSymbol(AContext, symbol, line.Item);
-        c->Font()->Assign(FLegend->Font());
-        c->Brush()->SetStyle(bsClear);
-        c->TextOut(symbol.Right + FLegend->Spacing, y, line.Item.Text);
-        y += lineH + FLegend->Spacing;
-      }
-    }
+  for (TBasicChartSeries* s : ASeries) {
+    auto* cs = dynamic_cast<TCustomChartSeries*>(s);
+    if (!cs || !cs->Active() || !cs->ShowInLegend()) continue;
+    std::vector<TCustomChartSeries::TLegendItem> items;
+    cs->GetLegendItems(items);
+    for (auto& item : items) legend.push_back({cs, item});
   }
-  // The extent of the data in graph coordinates.
-  bool radialOnly = !series.empty();
-  Double ext[4];
+  if (ALegend->Inverted) std::reverse(legend.begin(), legend.end());
+  if (legend.empty()) return r;
+  c->Font()->Assign(ALegend->Font());
+  Integer textW = 0, lineH = 0;
+  for (const auto& line : legend) {
+    const TSize size = c->TextExtent(line.Item.Text.empty() ? AnsiString(" ") : line.Item.Text);
+    textW = std::max<Integer>(textW, size.cx);
+    lineH = std::max<Integer>(lineH, size.cy);
+  }
+  const Integer w = 2 * ALegend->MarginX + ALegend->SymbolWidth + ALegend->Spacing + textW;
+  const Integer h =
+      2 * ALegend->MarginY + static_cast<Integer>(legend.size()) * (lineH + ALegend->Spacing) - ALegend->Spacing;
+  const TLegendAlignment a = ALegend->Alignment;
+  const bool left = a == laTopLeft || a == laCenterLeft || a == laBottomLeft;
+  const bool right = a == laTopRight || a == laCenterRight || a == laBottomRight;
+  Integer top = r.Top;
+  if (a == laCenterLeft || a == laCenterRight) top = (r.Top + r.Bottom - h) / 2;
+  if (a == laBottomLeft || a == laBottomRight) top = r.Bottom - h;
+  TRect legendRect{};
+  if (right) {
+    legendRect = {r.Right - w, top, r.Right, top + h};
+    r.Right -= w + ALegend->Spacing * 2;
+  } else if (left) {
+    legendRect = {r.Left, top, r.Left + w, top + h};
+    r.Left += w + ALegend->Spacing * 2;
+  } else if (a == laTopCenter) {
+    legendRect = {(r.Left + r.Right - w) / 2, r.Top, (r.Left + r.Right + w) / 2, r.Top + h};
+    r.Top += h + ALegend->Spacing * 2;
+  } else {
+    legendRect = {(r.Left + r.Right - w) / 2, r.Bottom - h, (r.Left + r.Right + w) / 2, r.Bottom};
+    r.Bottom -= h + ALegend->Spacing * 2;
+  }
+  AContext.SetBrush(ALegend->BackgroundBrush());
+  AContext.SetPen(ALegend->Frame());
+  c->Rectangle(legendRect);
+  Integer y = legendRect.Top + ALegend->MarginY;
+  for (const auto& line : legend) {
+    const TRect symbol{legendRect.Left + ALegend->MarginX, y + 1,
+                       legendRect.Left + ALegend->MarginX + ALegend->SymbolWidth, y + lineH - 1};
+    line.Series->DrawLegendSymbol(AContext, symbol, line.Item);
+    c->Font()->Assign(ALegend->Font());
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(symbol.Right + ALegend->Spacing, y, line.Item.Text);
+    y += lineH + ALegend->Spacing;
+  }
+  return r;
+}
+
+// The extent of the data of the series in graph coordinates; false when no
+// series has bounds.  ARadialOnly: every series is radial (a pie, a polar
+// series) or there is none.
+bool SeriesExtent(const std::vector<TBasicChartSeries*>& series, Double ext[4], bool& ARadialOnly) {
+  ARadialOnly = !series.empty();
   bool have = false;
   for (TBasicChartSeries* s : series) {
     if (s->IsRadial()) continue;
-    radialOnly = false;
+    ARadialOnly = false;
     auto* cs = dynamic_cast<TCustomChartSeries*>(s);
     Double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     if (!s->GetBounds(x0, x1, y0, y1)) continue;
@@ -1337,21 +1322,12 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
       ext[2] = std::max(ext[2], g[2]), ext[3] = std::max(ext[3], g[3]);
     }
   }
-  if (!have) ext[0] = 0, ext[1] = 0, ext[2] = 1, ext[3] = 1;
-  TChartAxis* bottom = BottomAxis();
-  TChartAxis* leftAxis = LeftAxis();
-  auto useRange = [](TChartAxis* AAxis, Double& AMin, Double& AMax) {
-    if (!AAxis) return;
-    if (AAxis->Range()->UseMin) AMin = AAxis->AxisToGraph(AAxis->Range()->Min);
-    if (AAxis->Range()->UseMax) AMax = AAxis->AxisToGraph(AAxis->Range()->Max);
-  };
-  useRange(bottom, ext[0], ext[2]);
-  useRange(leftAxis, ext[1], ext[3]);
-  if (FExtent->UseXMin) ext[0] = FExtent->XMin;
-  if (FExtent->UseXMax) ext[2] = FExtent->XMax;
-  if (FExtent->UseYMin) ext[1] = FExtent->YMin;
-  if (FExtent->UseYMax) ext[3] = FExtent->YMax;
-  if (FZoomed) std::copy(FZoomExt, FZoomExt + 4, ext);
+  return have;
+}
+
+// An extent fit to be drawn: finite, in order, not empty (a single value
+// gets room round it), widened by APercentage of its size.
+void WidenExtent(Double ext[4], Double APercentage) {
   for (int k = 0; k < 2; ++k) {
     Double& lo = ext[k];
     Double& hi = ext[k + 2];
@@ -1361,22 +1337,36 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
       const Double d = lo == 0 ? 1 : std::abs(lo) * 0.1;
       lo -= d, hi += d;
     }
-    if (ExpandPercentage != 0 && !FZoomed) {
-      const Double d = (hi - lo) * ExpandPercentage / 100.0;
+    if (APercentage != 0) {
+      const Double d = (hi - lo) * APercentage / 100.0;
       lo -= d, hi += d;
     }
   }
-  std::copy(ext, ext + 4, FExt);
-  AContext.GXMin = ext[0], AContext.GYMin = ext[1], AContext.GXMax = ext[2], AContext.GYMax = ext[3];
-  AContext.XInverted = bottom && bottom->Inverted;
-  AContext.YInverted = leftAxis && leftAxis->Inverted;
-  // The axes around the plot.
-  std::vector<TAxisLayout> axes;
-  if (FAxisVisible && !radialOnly)
-    for (Integer i = 0; i < FAxisList->Count(); ++i) {
-      TChartAxis* axis = FAxisList->Axes(i);
-      if (axis->Visible()) axes.push_back({axis, {}, 0, 0});
-    }
+}
+
+// The series in their order, clipped to the plot.
+void DrawSeriesClipped(TChartPaintContext& AContext, const std::vector<TBasicChartSeries*>& series,
+                       const TRect& plot) {
+  cairo_t* cr = AContext.Canvas->Handle();
+  const auto& L = DrawLibs();
+  if (cr) {
+    L.cairo_save(cr);
+    L.cairo_new_path(cr);
+    L.cairo_rectangle(cr, plot.Left, plot.Top, plot.Right - plot.Left, plot.Bottom - plot.Top);
+    L.cairo_clip(cr);
+  }
+  try {
+    for (TBasicChartSeries* s : series) s->Draw(AContext);
+  } catch (...) {
+    if (cr) L.cairo_restore(cr);
+    throw;
+  }
+  if (cr) L.cairo_restore(cr);
+}
+
+// Measures the visible axes round the room r for the extent ext and answers
+// the plot: the room left inside them.
+TRect LayOutAxes(TCanvas* c, std::vector<TAxisLayout>& axes, const TRect& r, const Double ext[4]) {
   TRect plot = r;
   for (int pass = 0; pass < 2; ++pass) {
     plot = r;
@@ -1416,6 +1406,164 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
   }
   if (plot.Right <= plot.Left) plot.Right = plot.Left + 1;
   if (plot.Bottom <= plot.Top) plot.Bottom = plot.Top + 1;
+  return plot;
+}
+
+// The grid lines of the axes across the plot.
+void DrawGrid(TChartPaintContext& AContext, const std::vector<TAxisLayout>& axes, const TRect& plot) {
+  for (const TAxisLayout& layout : axes) {
+    TChartAxis* axis = layout.Axis;
+    if (!axis->Grid()->Shows()) continue;
+    AContext.SetPen(axis->Grid());
+    for (const TAxisMark& m : layout.Marks) {
+      if (axis->IsVertical()) {
+        const Integer y = ClampPixel(AContext.YToPixel(m.Graph));
+        if (y >= plot.Top && y < plot.Bottom) AContext.Line(plot.Left, y, plot.Right - 1, y);
+      } else {
+        const Integer x = ClampPixel(AContext.XToPixel(m.Graph));
+        if (x >= plot.Left && x < plot.Right) AContext.Line(x, plot.Top, x, plot.Bottom - 1);
+      }
+    }
+  }
+}
+
+// An axis with its line, ticks, labels and title, ABase pixels outside the
+// plot (the room of the axes before it at the same side).
+void DrawAxis(TChartPaintContext& AContext, const TAxisLayout& layout, Integer base, const TRect& plot) {
+  TCanvas* c = AContext.Canvas;
+  TChartAxis* axis = layout.Axis;
+  const TChartAxisAlignment align = axis->Alignment();
+  const Integer tick = axis->TickLength;
+  if (axis->AxisPen()->Shows()) {
+    AContext.SetPen(axis->AxisPen());
+    switch (align) {
+      case calLeft: AContext.Line(plot.Left - base, plot.Top, plot.Left - base, plot.Bottom - 1); break;
+      case calRight: AContext.Line(plot.Right - 1 + base, plot.Top, plot.Right - 1 + base, plot.Bottom - 1); break;
+      case calTop: AContext.Line(plot.Left, plot.Top - base, plot.Right - 1, plot.Top - base); break;
+      case calBottom: AContext.Line(plot.Left, plot.Bottom - 1 + base, plot.Right - 1, plot.Bottom - 1 + base); break;
+    }
+  }
+  Integer lastEdge = std::numeric_limits<Integer>::min();
+  for (const TAxisMark& m : layout.Marks) {
+    const Double pos = axis->IsVertical() ? AContext.YToPixel(m.Graph) : AContext.XToPixel(m.Graph);
+    const Integer p = ClampPixel(pos);
+    if (axis->IsVertical() ? (p < plot.Top - 1 || p > plot.Bottom) : (p < plot.Left - 1 || p > plot.Right)) continue;
+    c->Pen()->SetColor(axis->TickColor);
+    c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
+    c->Pen()->SetWidth(1);
+    c->Pen()->SetMode(pmCopy);
+    switch (align) {
+      case calLeft: AContext.Line(plot.Left - base - tick, p, plot.Left - base + axis->TickInnerLength, p); break;
+      case calRight: AContext.Line(plot.Right - 1 + base - axis->TickInnerLength, p, plot.Right - 1 + base + tick, p); break;
+      case calTop: AContext.Line(p, plot.Top - base - tick, p, plot.Top - base + axis->TickInnerLength); break;
+      case calBottom: AContext.Line(p, plot.Bottom - 1 + base - axis->TickInnerLength, p, plot.Bottom - 1 + base + tick); break;
+    }
+    if (m.Text.empty() || !axis->Marks()->Visible()) continue;
+    c->Font()->Assign(axis->Marks()->LabelFont());
+    c->Brush()->SetStyle(bsClear);
+    const TSize size = c->TextExtent(m.Text);
+    Integer x = 0, y = 0;
+    switch (align) {
+      case calLeft: x = plot.Left - base - tick - 4 - size.cx, y = p - size.cy / 2; break;
+      case calRight: x = plot.Right + base + tick + 4, y = p - size.cy / 2; break;
+      case calTop: x = p - size.cx / 2, y = plot.Top - base - tick - 2 - size.cy; break;
+      case calBottom: x = p - size.cx / 2, y = plot.Bottom + base + tick + 2; break;
+    }
+    // A label that would cover the one before it is left out.
+    const Integer from = axis->IsVertical() ? y : x;
+    const Integer to = axis->IsVertical() ? y + size.cy : x + size.cx;
+    bool overlaps = false;
+    if (axis->IsVertical()) {
+      overlaps = lastEdge != std::numeric_limits<Integer>::min() && std::abs(from - lastEdge) < size.cy;
+      if (!overlaps) lastEdge = from;
+    } else {
+      overlaps = lastEdge != std::numeric_limits<Integer>::min() && from < lastEdge + 4;
+      if (!overlaps) lastEdge = to;
+    }
+    if (overlaps) continue;
+    c->TextOut(x, y, m.Text);
+  }
+  if (layout.TitleSize > 0) {
+    c->Font()->Assign(axis->Title()->LabelFont());
+    c->Brush()->SetStyle(bsClear);
+    const Integer labels = tick + (layout.LabelSize > 0 ? layout.LabelSize + 4 : 0) + 2;
+    switch (align) {
+      case calLeft:
+        CenteredText(c, plot.Left - base - labels - layout.TitleSize / 2, (plot.Top + plot.Bottom) / 2, axis->Title()->Caption);
+        break;
+      case calRight:
+        CenteredText(c, plot.Right + base + labels + layout.TitleSize / 2, (plot.Top + plot.Bottom) / 2, axis->Title()->Caption);
+        break;
+      case calTop:
+        CenteredText(c, (plot.Left + plot.Right) / 2, plot.Top - base - labels - layout.TitleSize / 2, axis->Title()->Caption);
+        break;
+      case calBottom:
+        CenteredText(c, (plot.Left + plot.Right) / 2, plot.Bottom + base + labels + layout.TitleSize / 2, axis->Title()->Caption);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
+  TCanvas* c = AContext.Canvas;
+  // The background.
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  c->FillRect(ARect);
+  TRect r{ARect.Left + FMarginsExternal->Left, ARect.Top + FMarginsExternal->Top,
+          ARect.Right - FMarginsExternal->Right, ARect.Bottom - FMarginsExternal->Bottom};
+  // Titles.
+  if (const Integer h = TitleHeight(c, FTitle)) {
+    DrawTitle(c, FTitle, r, r.Top);
+    r.Top += h;
+  }
+  if (const Integer h = TitleHeight(c, FFoot)) {
+    DrawTitle(c, FFoot, r, r.Bottom - h);
+    r.Bottom -= h;
+  }
+  // The series in their drawing order.
+  std::vector<TBasicChartSeries*> series;
+  for (TBasicChartSeries* s : FSeries->List())
+    if (s->Active()) series.push_back(s);
+  std::stable_sort(series.begin(), series.end(), [](TBasicChartSeries* A, TBasicChartSeries* B) {
+    auto za = dynamic_cast<TCustomChartSeries*>(A), zb = dynamic_cast<TCustomChartSeries*>(B);
+    return (za ? za->ZPosition : 0) < (zb ? zb->ZPosition : 0);
+  });
+  // The legend: a side bar.
+  r = DrawLegend(AContext, FLegend, FSeries->List(), r);
+  // The extent of the data in graph coordinates.
+  Double ext[4];
+  bool radialOnly = false;
+  if (!SeriesExtent(series, ext, radialOnly)) ext[0] = 0, ext[1] = 0, ext[2] = 1, ext[3] = 1;
+  TChartAxis* bottom = BottomAxis();
+  TChartAxis* leftAxis = LeftAxis();
+  auto useRange = [](TChartAxis* AAxis, Double& AMin, Double& AMax) {
+    if (!AAxis) return;
+    if (AAxis->Range()->UseMin) AMin = AAxis->AxisToGraph(AAxis->Range()->Min);
+    if (AAxis->Range()->UseMax) AMax = AAxis->AxisToGraph(AAxis->Range()->Max);
+  };
+  useRange(bottom, ext[0], ext[2]);
+  useRange(leftAxis, ext[1], ext[3]);
+  if (FExtent->UseXMin) ext[0] = FExtent->XMin;
+  if (FExtent->UseXMax) ext[2] = FExtent->XMax;
+  if (FExtent->UseYMin) ext[1] = FExtent->YMin;
+  if (FExtent->UseYMax) ext[3] = FExtent->YMax;
+  if (FZoomed) std::copy(FZoomExt, FZoomExt + 4, ext);
+  WidenExtent(ext, FZoomed ? 0 : ExpandPercentage);
+  std::copy(ext, ext + 4, FExt);
+  AContext.GXMin = ext[0], AContext.GYMin = ext[1], AContext.GXMax = ext[2], AContext.GYMax = ext[3];
+  AContext.XInverted = bottom && bottom->Inverted;
+  AContext.YInverted = leftAxis && leftAxis->Inverted;
+  // The axes around the plot.
+  std::vector<TAxisLayout> axes;
+  if (FAxisVisible && !radialOnly)
+    for (Integer i = 0; i < FAxisList->Count(); ++i) {
+      TChartAxis* axis = FAxisList->Axes(i);
+      if (axis->Visible()) axes.push_back({axis, {}, 0, 0});
+    }
+  const TRect plot = LayOutAxes(c, axes, r, ext);
   AContext.Plot = plot;
   // Series seen in depth go back up and to the right: room for them.
   Integer depth = 0;
@@ -1433,36 +1581,9 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     c->Brush()->SetColor(FBackColor);
     c->FillRect(plot);
   }
-  for (TAxisLayout& layout : axes) {
-    TChartAxis* axis = layout.Axis;
-    if (!axis->Grid()->Shows()) continue;
-    AContext.SetPen(axis->Grid());
-    for (const TAxisMark& m : layout.Marks) {
-      if (axis->IsVertical()) {
-        const Integer y = ClampPixel(AContext.YToPixel(m.Graph));
-        if (y >= plot.Top && y < plot.Bottom) AContext.Line(plot.Left, y, plot.Right - 1, y);
-      } else {
-        const Integer x = ClampPixel(AContext.XToPixel(m.Graph));
-        if (x >= plot.Left && x < plot.Right) AContext.Line(x, plot.Top, x, plot.Bottom - 1);
-      }
-    }
-  }
+  DrawGrid(AContext, axes, plot);
   // The series, clipped to the plot.
-  cairo_t* cr = c->Handle();
-  const auto& L = DrawLibs();
-  if (cr) {
-    L.cairo_save(cr);
-    L.cairo_new_path(cr);
-    L.cairo_rectangle(cr, plot.Left, plot.Top, plot.Right - plot.Left, plot.Bottom - plot.Top);
-    L.cairo_clip(cr);
-  }
-  try {
-    for (TBasicChartSeries* s : series) s->Draw(AContext);
-  } catch (...) {
-    if (cr) L.cairo_restore(cr);
-    throw;
-  }
-  if (cr) L.cairo_restore(cr);
+  DrawSeriesClipped(AContext, series, plot);
   // The frame and the axes with their marks and titles.
   if (!radialOnly && FFrame->Shows()) {
     AContext.SetPen(FFrame);
@@ -1470,80 +1591,10 @@ void TCustomChart::Draw(TChartPaintContext& AContext, const TRect& ARect) {
     c->Rectangle(plot);
   }
   Integer offsets[4] = {0, 0, 0, 0};
-  for (TAxisLayout& layout : axes) {
-    TChartAxis* axis = layout.Axis;
-    const TChartAxisAlignment align = axis->Alignment();
-    const Integer base = offsets[align];
+  for (const TAxisLayout& layout : axes) {
+    const TChartAxisAlignment align = layout.Axis->Alignment();
+    DrawAxis(AContext, layout, offsets[align], plot);
     offsets[align] += layout.Size();
-    const Integer tick = axis->TickLength;
-    if (axis->AxisPen()->Shows()) {
-      AContext.SetPen(axis->AxisPen());
-      switch (align) {
-        case calLeft: AContext.Line(plot.Left - base, plot.Top, plot.Left - base, plot.Bottom - 1); break;
-        case calRight: AContext.Line(plot.Right - 1 + base, plot.Top, plot.Right - 1 + base, plot.Bottom - 1); break;
-        case calTop: AContext.Line(plot.Left, plot.Top - base, plot.Right - 1, plot.Top - base); break;
-        case calBottom: AContext.Line(plot.Left, plot.Bottom - 1 + base, plot.Right - 1, plot.Bottom - 1 + base); break;
-      }
-    }
-    Integer lastEdge = std::numeric_limits<Integer>::min();
-    for (const TAxisMark& m : layout.Marks) {
-      const Double pos = axis->IsVertical() ? AContext.YToPixel(m.Graph) : AContext.XToPixel(m.Graph);
-      const Integer p = ClampPixel(pos);
-      if (axis->IsVertical() ? (p < plot.Top - 1 || p > plot.Bottom) : (p < plot.Left - 1 || p > plot.Right)) continue;
-      c->Pen()->SetColor(axis->TickColor);
-      c->Pen()->SetStyle(AContext.Vector ? psInsideFrame : psSolid);
-      c->Pen()->SetWidth(1);
-      c->Pen()->SetMode(pmCopy);
-      switch (align) {
-        case calLeft: AContext.Line(plot.Left - base - tick, p, plot.Left - base + axis->TickInnerLength, p); break;
-        case calRight: AContext.Line(plot.Right - 1 + base - axis->TickInnerLength, p, plot.Right - 1 + base + tick, p); break;
-        case calTop: AContext.Line(p, plot.Top - base - tick, p, plot.Top - base + axis->TickInnerLength); break;
-        case calBottom: AContext.Line(p, plot.Bottom - 1 + base - axis->TickInnerLength, p, plot.Bottom - 1 + base + tick); break;
-      }
-      if (m.Text.empty() || !axis->Marks()->Visible()) continue;
-      c->Font()->Assign(axis->Marks()->LabelFont());
-      c->Brush()->SetStyle(bsClear);
-      const TSize size = c->TextExtent(m.Text);
-      Integer x = 0, y = 0;
-      switch (align) {
-        case calLeft: x = plot.Left - base - tick - 4 - size.cx, y = p - size.cy / 2; break;
-        case calRight: x = plot.Right + base + tick + 4, y = p - size.cy / 2; break;
-        case calTop: x = p - size.cx / 2, y = plot.Top - base - tick - 2 - size.cy; break;
-        case calBottom: x = p - size.cx / 2, y = plot.Bottom + base + tick + 2; break;
-      }
-      // A label that would cover the one before it is left out.
-      const Integer from = axis->IsVertical() ? y : x;
-      const Integer to = axis->IsVertical() ? y + size.cy : x + size.cx;
-      bool overlaps = false;
-      if (axis->IsVertical()) {
-        overlaps = lastEdge != std::numeric_limits<Integer>::min() && std::abs(from - lastEdge) < size.cy;
-        if (!overlaps) lastEdge = from;
-      } else {
-        overlaps = lastEdge != std::numeric_limits<Integer>::min() && from < lastEdge + 4;
-        if (!overlaps) lastEdge = to;
-      }
-      if (overlaps) continue;
-      c->TextOut(x, y, m.Text);
-    }
-    if (layout.TitleSize > 0) {
-      c->Font()->Assign(axis->Title()->LabelFont());
-      c->Brush()->SetStyle(bsClear);
-      const Integer labels = tick + (layout.LabelSize > 0 ? layout.LabelSize + 4 : 0) + 2;
-      switch (align) {
-        case calLeft:
-          CenteredText(c, plot.Left - base - labels - layout.TitleSize / 2, (plot.Top + plot.Bottom) / 2, axis->Title()->Caption);
-          break;
-        case calRight:
-          CenteredText(c, plot.Right + base + labels + layout.TitleSize / 2, (plot.Top + plot.Bottom) / 2, axis->Title()->Caption);
-          break;
-        case calTop:
-          CenteredText(c, (plot.Left + plot.Right) / 2, plot.Top - base - labels - layout.TitleSize / 2, axis->Title()->Caption);
-          break;
-        case calBottom:
-          CenteredText(c, (plot.Left + plot.Right) / 2, plot.Bottom + base + labels + layout.TitleSize / 2, axis->Title()->Caption);
-          break;
-      }
-    }
   }
 }
 

@@ -676,6 +676,10 @@ cairo_surface_t* DecodeImage(const void* AData, std::size_t ASize);
 // with alpha unless AOpaque) the caller unrefs, and back.
 GdkPixbuf* PixbufOfSurface(cairo_surface_t* ASurface, bool AOpaque = false);
 cairo_surface_t* SurfaceOfPixbuf(GdkPixbuf* APixbuf);
+// A surface's pixels as 32-bit values 0xAARRGGBB, not premultiplied, row by
+// row (its size in AWidth, AHeight); and back into a surface of that size.
+std::vector<std::uint32_t> StraightPixels(cairo_surface_t* ASurface, int& AWidth, int& AHeight);
+void SetStraightPixels(cairo_surface_t* ASurface, int AWidth, int AHeight, const std::vector<std::uint32_t>& APixels);
 // A surface's pixels as the bytes of a PNG file (with alpha).
 AnsiString EncodeSurfacePng(cairo_surface_t* ASurface);
 

@@ -86,29 +86,6 @@ cairo_surface_t* CopySurface(cairo_surface_t* ASource) {
   return copy;
 }
 
-// The un-premultiplied RGBA of every pixel, row by row.
-std::vector<std::uint32_t> Straight(cairo_surface_t* ASurface, int& AWidth, int& AHeight) {
-  DrawLibs().cairo_surface_flush(ASurface);
-  AWidth = DrawLibs().cairo_image_surface_get_width(ASurface), AHeight = DrawLibs().cairo_image_surface_get_height(ASurface);
-  const unsigned char* data = DrawLibs().cairo_image_surface_get_data(ASurface);
-  const int stride = DrawLibs().cairo_image_surface_get_stride(ASurface);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(AWidth) * AHeight);
-  for (int y = 0; y < AHeight; ++y)
-    for (int x = 0; x < AWidth; ++x) {
-      std::uint32_t argb = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-      const std::uint32_t a = argb >> 24;
-      if (a != 255) {
-        std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-        if (a == 0)
-          r = g = b = 0;
-        else
-          r = std::min(255u, r * 255 / a), g = std::min(255u, g * 255 / a), b = std::min(255u, b * 255 / a);
-        argb = (a << 24) | (r << 16) | (g << 8) | b;
-      }
-      pixels[static_cast<std::size_t>(y) * AWidth + x] = argb;
-    }
-  return pixels;
-}
 
 AnsiString SaveWithPixbuf(cairo_surface_t* ASurface, const char* AType, bool AOpaque,
                           const char* AOption = nullptr, const char* AValue = nullptr) {
@@ -202,7 +179,7 @@ AnsiString EncodeIconFile(const std::vector<cairo_surface_t*>& AImages) {
 // pixel takes an entry of its own), else a 6 x 7 x 6 colour cube.
 AnsiString EncodeGif(cairo_surface_t* ASurface) {
   int w = 0, h = 0;
-  const std::vector<std::uint32_t> pixels = Straight(ASurface, w, h);
+  const std::vector<std::uint32_t> pixels = StraightPixels(ASurface, w, h);
   std::map<std::uint32_t, int> palette;
   bool transparent = false;
   for (std::uint32_t p : pixels) {
@@ -271,7 +248,7 @@ AnsiString EncodeGif(cairo_surface_t* ASurface) {
 // Portable pixmap, binary ("P6").
 AnsiString EncodePnm(cairo_surface_t* ASurface) {
   int w = 0, h = 0;
-  const std::vector<std::uint32_t> pixels = Straight(ASurface, w, h);
+  const std::vector<std::uint32_t> pixels = StraightPixels(ASurface, w, h);
   AnsiString out = "P6\n" + IntToStr(w) + " " + IntToStr(h) + "\n255\n";
   out.reserve(out.size() + pixels.size() * 3);
   for (std::uint32_t p : pixels) out += static_cast<char>(p >> 16 & 0xFF), out += static_cast<char>(p >> 8 & 0xFF), out += static_cast<char>(p & 0xFF);
@@ -282,7 +259,7 @@ AnsiString EncodePnm(cairo_surface_t* ASurface) {
 // "None" for the transparent ones.
 AnsiString EncodeXpm(cairo_surface_t* ASurface) {
   int w = 0, h = 0;
-  const std::vector<std::uint32_t> pixels = Straight(ASurface, w, h);
+  const std::vector<std::uint32_t> pixels = StraightPixels(ASurface, w, h);
   constexpr std::string_view kAlphabet =
       " .+@#$%&*=-;>,')!~{]^/(_:<[}|1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ`";
   std::map<std::uint32_t, std::size_t> colors;
@@ -320,6 +297,47 @@ AnsiString EncodeXpm(cairo_surface_t* ASurface) {
 
 // --- Pixels ---------------------------------------------------------------------------------
 
+std::vector<std::uint32_t> StraightPixels(cairo_surface_t* ASurface, int& AWidth, int& AHeight) {
+  DrawLibs().cairo_surface_flush(ASurface);
+  AWidth = DrawLibs().cairo_image_surface_get_width(ASurface), AHeight = DrawLibs().cairo_image_surface_get_height(ASurface);
+  const unsigned char* data = DrawLibs().cairo_image_surface_get_data(ASurface);
+  const int stride = DrawLibs().cairo_image_surface_get_stride(ASurface);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(AWidth) * AHeight);
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x) {
+      std::uint32_t argb = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+      const std::uint32_t a = argb >> 24;
+      if (a != 255) {
+        std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        if (a == 0)
+          r = g = b = 0;
+        else
+          r = std::min(255u, r * 255 / a), g = std::min(255u, g * 255 / a), b = std::min(255u, b * 255 / a);
+        argb = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+      pixels[static_cast<std::size_t>(y) * AWidth + x] = argb;
+    }
+  return pixels;
+}
+
+void SetStraightPixels(cairo_surface_t* ASurface, int AWidth, int AHeight, const std::vector<std::uint32_t>& APixels) {
+  DrawLibs().cairo_surface_flush(ASurface);
+  unsigned char* data = DrawLibs().cairo_image_surface_get_data(ASurface);
+  const int stride = DrawLibs().cairo_image_surface_get_stride(ASurface);
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x) {
+      std::uint32_t argb = APixels[static_cast<std::size_t>(y) * AWidth + x];
+      const std::uint32_t a = argb >> 24;
+      if (a != 255) {
+        const std::uint32_t r = ((argb >> 16) & 0xFF) * a / 255, g = ((argb >> 8) & 0xFF) * a / 255,
+                            b = (argb & 0xFF) * a / 255;
+        argb = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+      reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = argb;
+    }
+  DrawLibs().cairo_surface_mark_dirty(ASurface);
+}
+
 cairo_surface_t* SurfaceOfPixbuf(GdkPixbuf* APixbuf) {
   const int width = DrawLibs().gdk_pixbuf_get_width(APixbuf), height = DrawLibs().gdk_pixbuf_get_height(APixbuf);
   const int channels = DrawLibs().gdk_pixbuf_get_n_channels(APixbuf), rowstride = DrawLibs().gdk_pixbuf_get_rowstride(APixbuf);
@@ -344,7 +362,7 @@ cairo_surface_t* SurfaceOfPixbuf(GdkPixbuf* APixbuf) {
 
 GdkPixbuf* PixbufOfSurface(cairo_surface_t* ASurface, bool AOpaque) {
   int w = 0, h = 0;
-  const std::vector<std::uint32_t> pixels = Straight(ASurface, w, h);
+  const std::vector<std::uint32_t> pixels = StraightPixels(ASurface, w, h);
   GdkPixbuf* pixbuf = DrawLibs().gdk_pixbuf_new(GDK_COLORSPACE_RGB, !AOpaque, 8, std::max(1, w), std::max(1, h));
   const int channels = AOpaque ? 3 : 4, rowstride = DrawLibs().gdk_pixbuf_get_rowstride(pixbuf);
   guchar* to = DrawLibs().gdk_pixbuf_get_pixels(pixbuf);

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtkdialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -34,6 +35,22 @@ const char* ButtonText(Integer AButton) {
 
 AnsiString TitleOr(const AnsiString& ATitle, const AnsiString& ADefault) {
   return !ATitle.empty() ? ATitle : !ADefault.empty() ? ADefault : Application ? Application->Title() : AnsiString();
+}
+
+// The least width of a message box: room for its title beside the frame's
+// icon and buttons (the title's font is the window manager's, about the
+// dialog's bold), and never a narrow strip around a short text.
+gint MessageBoxWidth(GtkWidget* ADialog, const AnsiString& ATitle) {
+  constexpr gint kLeast = 300, kFrameParts = 140;
+  PangoLayout* layout = gtk_widget_create_pango_layout(ADialog, ATitle.c_str());
+  PangoFontDescription* bold = pango_font_description_copy(ADialog->style->font_desc);
+  pango_font_description_set_weight(bold, PANGO_WEIGHT_BOLD);
+  pango_layout_set_font_description(layout, bold);
+  gint width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  pango_font_description_free(bold);
+  g_object_unref(layout);
+  return std::max(kLeast, width + kFrameParts);
 }
 
 // A dialog run modally above the active form, then destroyed.
@@ -350,7 +367,7 @@ bool ExecuteCalculatorDialog(TCalculatorDialog* ADialog) {
 
 class TGtkDialogProvider : public TDialogProvider {
  public:
-  void ShowMessage(const AnsiString& AText) override { MessageBox(AText, AnsiString(), MB_OK); }
+  void ShowMessage(const AnsiString& AText) override { MessageBox(AText, AnsiString(), MB_OK | MB_ICONINFORMATION); }
 
   Integer MessageBox(const AnsiString& AText, const AnsiString& ACaption, Integer AFlags) override {
     GtkMessageType type = GTK_MESSAGE_OTHER;
@@ -363,7 +380,9 @@ class TGtkDialogProvider : public TDialogProvider {
     }
     GtkWidget* dialog =
         gtk_message_dialog_new(ActiveGtkWindow(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", AText.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), TitleOr(ACaption, AnsiString()).c_str());
+    const AnsiString title = TitleOr(ACaption, AnsiString());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_widget_set_size_request(dialog, MessageBoxWidth(dialog, title), -1);
     const std::vector<Integer> buttons = MessageBoxButtons(AFlags);
     for (Integer button : buttons)
       gtk_dialog_add_button(GTK_DIALOG(dialog), Mnemonic(Translate(ButtonText(button)).c_str()).c_str(), button);

@@ -1313,6 +1313,7 @@ class TGtkFormPeer : public TGtkPeer {
       // one in its own order; the form chooses (its active control, else
       // the first in tab order) once shown.
       FShowing = true;
+      if (DialogLike()) gtk_window_set_transient_for(GTK_WINDOW(Widget()), OwnerWindow());
       gtk_widget_show(Widget());
       gtk_window_present(GTK_WINDOW(Widget()));
       FShowing = false;
@@ -1366,9 +1367,7 @@ class TGtkFormPeer : public TGtkPeer {
   void ModalChanged(bool AModal) override {
     GtkWindow* window = GTK_WINDOW(Widget());
     gtk_window_set_modal(window, AModal);
-    TCustomForm* main = ApplicationMainForm();
-    auto* mainPeer = main && main != Form() ? dynamic_cast<TGtkFormPeer*>(main->Peer()) : nullptr;
-    gtk_window_set_transient_for(window, AModal && mainPeer ? GTK_WINDOW(mainPeer->Widget()) : nullptr);
+    if (AModal || !DialogLike()) gtk_window_set_transient_for(window, AModal ? OwnerWindow() : nullptr);
   }
 
  private:
@@ -1443,6 +1442,30 @@ class TGtkFormPeer : public TGtkPeer {
       APeer->FrameFunctions();
     });
   }
+  // A dialog or a tool window belongs to the window it was opened from: it
+  // stays above it and goes (is minimised) with it, as the toolkit's own
+  // dialogs do; window managers offer no maximising for it.
+  bool DialogLike() const {
+    const TFormBorderStyle border = Form()->FormBorderStyle();
+    return border == bsDialog || border == bsToolWindow || border == bsSizeToolWin;
+  }
+  // The window a dialog or a modal form is shown for: the active form's,
+  // else the main form's, when shown and not itself (nor one that already
+  // belongs to it); nil for none.
+  GtkWindow* OwnerWindow() {
+    GtkWindow* self = GTK_WINDOW(Widget());
+    for (TCustomForm* form : {Screen()->ActiveCustomForm(), ApplicationMainForm()}) {
+      if (form && form->Parent()) form = GetParentForm(form);
+      if (!form || form == Form() || !form->Visible()) continue;
+      auto* peer = dynamic_cast<TGtkFormPeer*>(form->Peer());
+      if (!peer || !GTK_IS_WINDOW(peer->Widget())) continue;
+      GtkWindow* owner = GTK_WINDOW(peer->Widget());
+      bool cycle = false;
+      for (GtkWindow* w = owner; w && !cycle; w = gtk_window_get_transient_for(w)) cycle = w == self;
+      if (!cycle) return owner;
+    }
+    return nullptr;
+  }
   // What the frame offers: a dialog or tool window only moving and
   // closing, a fixed border no resizing, and the border icons.
   void FrameFunctions() {
@@ -1450,7 +1473,7 @@ class TGtkFormPeer : public TGtkPeer {
     if (!window) return;
     TCustomForm* form = Form();
     const TFormBorderStyle border = form->FormBorderStyle();
-    const bool dialog = border == bsDialog || border == bsToolWindow || border == bsSizeToolWin;
+    const bool dialog = DialogLike();
     const bool minimize = !dialog && form->BorderIcons.Contains(biMinimize) && form->BorderIcons.Contains(biSystemMenu);
     const bool maximize = !dialog && form->BorderIcons.Contains(biMaximize) && form->BorderIcons.Contains(biSystemMenu);
     guint functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;

@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "platform/net/ownedpart.h"
 #include "platform/net/mimeinln.h"
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
@@ -14,6 +13,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TMimePart)
 namespace {
 
 AnsiString StreamBytes(TMemoryStream* AStream) {
+  if (!AStream) return AnsiString();
   return AnsiString(static_cast<const char*>(AStream->Memory()), static_cast<std::size_t>(AStream->Size()));
 }
 
@@ -24,6 +24,13 @@ void SetStreamBytes(TMemoryStream* AStream, const AnsiString& ABytes) {
   AStream->Write(ABytes.data(), static_cast<Int64>(ABytes.size()));
   AStream->Fit();
   AStream->SetPosition(0);
+}
+
+// A list not made yet reads as empty.
+AnsiString Joined(const TStringList* ALines) { return ALines ? JoinLines(ALines) : AnsiString(); }
+Integer CountOf(const TStringList* ALines) { return ALines ? ALines->Count() : 0; }
+void ClearIfMade(TStrings* ALines) {
+  if (ALines) ALines->Clear();
 }
 
 // One line of text as quoted-printable lines of at most 76 characters
@@ -108,17 +115,21 @@ AnsiString JoinLines(const TStrings* ALines) {
   return r;
 }
 
-TMimePart::TMimePart()
-    : FLines(OwnedPart(new TStringList())),
-      FPartBody(OwnedPart(new TStringList())),
-      FHeaders(OwnedPart(new TStringList())),
-      FDecodedLines(OwnedPart(new TMemoryStream())) {
-  SetCharset(DefaultCharset);
+TMimePart::TMimePart() { SetCharset(DefaultCharset); }
+
+void TMimePart::SplitInto(const AnsiString& AText, TStringList*& ALines) {
+  if (ALines || !AText.empty()) SplitLines(AText, Made(ALines));
 }
 
-TStringList* TMimePart::Made(TStringList*& AList) {
-  if (!AList) AList = OwnedPart(new TStringList());
-  return AList;
+void TMimePart::AssignList(TStringList*& ATo, TStringList* AFrom) {
+  if (AFrom)
+    Made(ATo)->Assign(AFrom);
+  else if (ATo)
+    ATo->Clear();
+}
+
+void TMimePart::SetDecoded(const AnsiString& ABytes) {
+  if (FDecodedLines || !ABytes.empty()) SetStreamBytes(Made(FDecodedLines), ABytes);
 }
 
 void TMimePart::BeforeDestruction() {
@@ -223,12 +234,12 @@ void TMimePart::Clear() {
   ResetFields("");
   FAttachInside = false;
   FRawBody.clear();
-  FLines->Clear();
-  FPartBody->Clear();
-  FHeaders->Clear();
-  if (FPrePart) FPrePart->Clear();
-  if (FPostPart) FPostPart->Clear();
-  FDecodedLines->Clear();
+  ClearIfMade(FLines);
+  ClearIfMade(FPartBody);
+  ClearIfMade(FHeaders);
+  ClearIfMade(FPrePart);
+  ClearIfMade(FPostPart);
+  if (FDecodedLines) FDecodedLines->Clear();
   ClearSubParts();
 }
 
@@ -252,12 +263,12 @@ void TMimePart::Assign(TMimePart* AValue) {
   FileName = AValue->FileName;
   FAttachInside = AValue->FAttachInside;
   FRawBody = AValue->FRawBody;
-  FLines->Assign(AValue->FLines);
-  FPartBody->Assign(AValue->FPartBody);
-  FHeaders->Assign(AValue->FHeaders);
-  if (FPrePart || AValue->FPrePart) PrePart()->Assign(AValue->PrePart());
-  if (FPostPart || AValue->FPostPart) PostPart()->Assign(AValue->PostPart());
-  SetStreamBytes(FDecodedLines, StreamBytes(AValue->FDecodedLines));
+  AssignList(FLines, AValue->FLines);
+  AssignList(FPartBody, AValue->FPartBody);
+  AssignList(FHeaders, AValue->FHeaders);
+  AssignList(FPrePart, AValue->FPrePart);
+  AssignList(FPostPart, AValue->FPostPart);
+  SetDecoded(StreamBytes(AValue->FDecodedLines));
 }
 
 void TMimePart::AssignSubParts(TMimePart* AValue) {
@@ -308,6 +319,7 @@ bool TMimePart::CanSubPart() const { return LevelAllows(SubLevel, MaxSubLevel); 
 
 void TMimePart::DecodePartHeader() {
   ResetFields("plain");
+  if (!FHeaders) return;
   const THeaderParams type = ParseHeaderParams(HeaderValue(FHeaders, "Content-Type"));
   if (!type.Value.empty()) {
     SetPrimary(Trim(SeparateLeft(type.Value, "/")));
@@ -330,14 +342,14 @@ void TMimePart::DecodePartHeader() {
     ContentID = ContentID.substr(1, ContentID.size() - 2);
 }
 
-void TMimePart::DecomposeParts() { DecomposeRaw(JoinLines(FLines)); }
+void TMimePart::DecomposeParts() { DecomposeRaw(Joined(FLines)); }
 
 void TMimePart::DecomposeRaw(const AnsiString& AText) {
-  FHeaders->Clear();
-  FPartBody->Clear();
-  if (FPrePart) FPrePart->Clear();
-  if (FPostPart) FPostPart->Clear();
-  FDecodedLines->Clear();
+  ClearIfMade(FHeaders);
+  ClearIfMade(FPartBody);
+  ClearIfMade(FPrePart);
+  ClearIfMade(FPostPart);
+  if (FDecodedLines) FDecodedLines->Clear();
   ClearSubParts();
   FAttachInside = false;
   // The header block ends at the first empty line.
@@ -353,7 +365,7 @@ void TMimePart::DecomposeRaw(const AnsiString& AText) {
       bodyAt = pos;
       break;
     }
-    FHeaders->Add(line);
+    Headers()->Add(line);
   }
   DecodePartHeader();
   FRawBody = bodyAt < AText.size() ? AText.substr(bodyAt) : AnsiString();
@@ -397,22 +409,22 @@ void TMimePart::DecomposeRaw(const AnsiString& AText) {
         const std::size_t to = k + 1 < marks.size() ? cutLineEnd(marks[k + 1].first) : FRawBody.size();
         TMimePart* sub = AddSubPart();
         const AnsiString text = from < to ? FRawBody.substr(from, to - from) : AnsiString();
-        SplitLines(text, sub->FLines);
+        SplitInto(text, sub->FLines);
         sub->DecomposeRaw(text);
       }
       if (closed) SplitLines(FRawBody.substr(closeEnd), PostPart());
-      if (FLines->Count() == 0) SplitLines(AText, FLines);
+      if (CountOf(FLines) == 0) SplitInto(AText, FLines);
       return;
     }
   }
   if (FPrimaryCode == MP_MESSAGE && deeper && Disposition != "attachment") {
     FAttachInside = true;
     TMimePart* sub = AddSubPart();
-    SplitLines(FRawBody, sub->FLines);
+    SplitInto(FRawBody, sub->FLines);
     sub->DecomposeRaw(FRawBody);
   }
-  SplitLines(FRawBody, FPartBody);
-  if (FLines->Count() == 0) SplitLines(AText, FLines);
+  SplitInto(FRawBody, FPartBody);
+  if (CountOf(FLines) == 0) SplitInto(AText, FLines);
   if (!FAttachInside) DecodePart();
 }
 
@@ -426,18 +438,18 @@ void TMimePart::DecodePart() {
   AnsiString data;
   switch (FEncodingCode) {
     case ME_QUOTED_PRINTABLE:
-      data = DecodeQuotedPrintable(JoinLines(FPartBody));
+      data = DecodeQuotedPrintable(Joined(FPartBody));
       break;
     case ME_BASE64: {
       AnsiString joined;
-      for (Integer i = 0; i < FPartBody->Count(); ++i) joined += FPartBody->Strings(i);
+      for (Integer i = 0; i < CountOf(FPartBody); ++i) joined += FPartBody->Strings(i);
       data = DecodeBase64(joined);
       break;
     }
     case ME_UU:
     case ME_XX: {
       bool inside = false;
-      for (Integer i = 0; i < FPartBody->Count(); ++i) {
+      for (Integer i = 0; i < CountOf(FPartBody); ++i) {
         const AnsiString line = FPartBody->Strings(i);
         if (!inside) {
           if (StartsText("begin ", line)) {
@@ -453,38 +465,38 @@ void TMimePart::DecodePart() {
     }
     default:
       // Text is its lines; other content keeps its exact bytes.
-      data = FPrimaryCode == MP_TEXT || FRawBody.empty() ? JoinLines(FPartBody) : FRawBody;
+      data = FPrimaryCode == MP_TEXT || FRawBody.empty() ? Joined(FPartBody) : FRawBody;
       break;
   }
   if (FPrimaryCode == MP_TEXT && ConvertCharset && (!SameText(Secondary, "html") || ForcedHTMLConvert))
     data = CharsetConversion(data, FCharsetCode, TargetCharset);
-  SetStreamBytes(FDecodedLines, data);
+  SetDecoded(data);
 }
 
 void TMimePart::EncodePart() {
   AnsiString data = StreamBytes(FDecodedLines);
   if (FPrimaryCode == MP_TEXT && ConvertCharset && (!SameText(Secondary, "html") || ForcedHTMLConvert))
     data = CharsetConversion(data, TargetCharset, FCharsetCode);
-  FPartBody->Clear();
+  ClearIfMade(FPartBody);
   switch (FEncodingCode) {
     case ME_QUOTED_PRINTABLE: {
       auto lines = MakeOwned<TStringList>();
       SplitLines(data, lines.get());
-      FPartBody->BeginUpdate();
+      PartBody()->BeginUpdate();
       for (Integer i = 0; i < lines->Count(); ++i) AddQuotedPrintable(lines->Strings(i), FPartBody);
       FPartBody->EndUpdate();
       break;
     }
     case ME_BASE64: {
       const AnsiString encoded = EncodeBase64(data);
-      FPartBody->BeginUpdate();
+      PartBody()->BeginUpdate();
       for (std::size_t i = 0; i < encoded.size(); i += 76) FPartBody->Add(encoded.substr(i, 76));
       FPartBody->EndUpdate();
       break;
     }
     case ME_UU:
     case ME_XX: {
-      FPartBody->Add("begin 644 " + (FileName.empty() ? AnsiString("file") : FileName));
+      PartBody()->Add("begin 644 " + (FileName.empty() ? AnsiString("file") : FileName));
       for (std::size_t i = 0; i < data.size(); i += 45)
         FPartBody->Add(FEncodingCode == ME_UU ? EncodeUU(data.substr(i, 45)) : EncodeXX(data.substr(i, 45)));
       FPartBody->Add(FEncodingCode == ME_UU ? "`" : "+");
@@ -492,14 +504,14 @@ void TMimePart::EncodePart() {
       break;
     }
     default:
-      SplitLines(data, FPartBody);
+      SplitInto(data, FPartBody);
       break;
   }
-  FRawBody = FEncodingCode == ME_8BIT || FEncodingCode == ME_7BIT ? data : JoinLines(FPartBody);
+  FRawBody = FEncodingCode == ME_8BIT || FEncodingCode == ME_7BIT ? data : Joined(FPartBody);
 }
 
 void TMimePart::EncodePartHeader() {
-  FHeaders->Clear();
+  Headers()->Clear();
   AnsiString type = FPrimary + "/" + (Secondary.empty() ? AnsiString(FPrimaryCode == MP_TEXT ? "plain" : "octet-stream")
                                                         : Secondary);
   if (FPrimaryCode == MP_TEXT) type += "; charset=" + GetIDFromCP(FCharsetCode);
@@ -521,32 +533,32 @@ void TMimePart::EncodePartHeader() {
 }
 
 AnsiString TMimePart::ComposeRaw() {
-  AnsiString text = JoinLines(FHeaders) + "\r\n";
+  AnsiString text = Joined(FHeaders) + "\r\n";
   if (FPrimaryCode == MP_MULTIPART) {
     if (Boundary.empty()) {
       Boundary = GenerateBoundary();
       EncodePartHeader();
-      text = JoinLines(FHeaders) + "\r\n";
+      text = Joined(FHeaders) + "\r\n";
     }
-    if (FPrePart) text += JoinLines(FPrePart);
+    text += Joined(FPrePart);
     for (Integer i = 0; i < GetSubPartCount(); ++i) {
       text += "--" + Boundary + "\r\n";
       AnsiString sub = GetSubPart(i)->ComposeRaw();
       text += sub;
     }
     text += "--" + Boundary + "--\r\n";
-    if (FPostPart) text += JoinLines(FPostPart);
+    text += Joined(FPostPart);
   } else if (FAttachInside && GetSubPartCount() > 0) {
     text += GetSubPart(0)->ComposeRaw();
   } else {
-    text += JoinLines(FPartBody);
+    text += Joined(FPartBody);
   }
   return text;
 }
 
 void TMimePart::ComposeParts() {
   const AnsiString text = ComposeRaw();
-  FLines->Clear();
+  Lines()->Clear();
   SplitLines(text, FLines);
 }
 

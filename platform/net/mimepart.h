@@ -12,6 +12,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
+#include "platform/net/ownedpart.h"
 #include "platform/net/synachar.h"
 #include "platform/rtl/methods.h"
 #include "platform/rtl/rtti.h"
@@ -70,13 +71,14 @@ class TMimePart : public TObject {
   void SetEncodingCode(TMimeEncoding AValue);
   TMimeChar CharsetCode() const { return FCharsetCode; }
   void SetCharsetCode(TMimeChar AValue);
-  TStringList* Lines() const { return FLines; }
-  TStringList* PartBody() const { return FPartBody; }
-  TStringList* Headers() const { return FHeaders; }
-  // Made when first asked for (a part that is no multipart has none).
+  // The lists and the stream are made when first asked for (a part that
+  // is no multipart has no PrePart, a new part nothing at all).
+  TStringList* Lines() const { return Made(FLines); }
+  TStringList* PartBody() const { return Made(FPartBody); }
+  TStringList* Headers() const { return Made(FHeaders); }
   TStringList* PrePart() const { return Made(FPrePart); }
   TStringList* PostPart() const { return Made(FPostPart); }
-  TMemoryStream* DecodedLines() const { return FDecodedLines; }
+  TMemoryStream* DecodedLines() const { return Made(FDecodedLines); }
   bool AttachInside() const { return FAttachInside; }
 
   AnsiString DefaultCharset = "UTF-8";
@@ -109,17 +111,28 @@ class TMimePart : public TObject {
   TMimeChar FCharsetCode = TMimeChar::UTF_8;
   bool FAttachInside = false;
   AnsiString FRawBody;
-  TStringList* FLines;
-  TStringList* FPartBody;
-  TStringList* FHeaders;
-  // A message may hold many thousands of parts: what most parts never use
-  // is made on first use.
-  static TStringList* Made(TStringList*& AList);
+  // A message may hold many thousands of parts: a part's lists and stream
+  // are made on first use, and a missing one reads as empty.
+  template <class T>
+  static T* Made(T*& AObject);
+  // Splits AText into ALines, made only when there is text or it exists.
+  static void SplitInto(const AnsiString& AText, TStringList*& ALines);
+  static void AssignList(TStringList*& ATo, TStringList* AFrom);
+  void SetDecoded(const AnsiString& ABytes);
+  mutable TStringList* FLines = nullptr;
+  mutable TStringList* FPartBody = nullptr;
+  mutable TStringList* FHeaders = nullptr;
   mutable TStringList* FPrePart = nullptr;
   mutable TStringList* FPostPart = nullptr;
-  TMemoryStream* FDecodedLines;
+  mutable TMemoryStream* FDecodedLines = nullptr;
   TList* FSubParts = nullptr;
 };
+
+template <class T>
+T* TMimePart::Made(T*& AObject) {
+  if (!AObject) AObject = OwnedPart(new T());
+  return AObject;
+}
 
 // A boundary unlikely to appear in any text.
 AnsiString GenerateBoundary();

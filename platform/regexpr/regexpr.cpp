@@ -37,6 +37,31 @@ constexpr std::size_t JitStackMax = 64 << 20;
 constexpr char32_t StrayBase = 0x10FF00;
 constexpr std::size_t StrayGrowth = 3;
 
+// ADest := S, and whether S is well-formed UTF-8: each stretch is checked
+// as it is copied, while its bytes are at hand, so a long text is read
+// from memory once.
+bool AssignCheckingUtf8(AnsiString& ADest, std::string_view S) {
+  constexpr std::size_t kStretch = 64 * 1024;
+  ADest.clear();
+  ADest.reserve(S.size());
+  bool valid = true;
+  std::size_t checked = 0;
+  for (std::size_t at = 0; at < S.size(); at += kStretch) {
+    const std::size_t n = std::min(kStretch, S.size() - at);
+    ADest.append(S.data() + at, n);
+    if (!valid) continue;
+    // Up to the last lead byte in the stretch (a sequence the stretch cuts
+    // is checked with the next one), all of it at the end.
+    std::size_t upTo = at + n;
+    if (upTo < S.size())
+      for (int back = 0; back < 3 && upTo > checked && (static_cast<unsigned char>(S[upTo]) & 0xC0) == 0x80; ++back)
+        --upTo;
+    valid = IsValidUtf8(S.substr(checked, upTo - checked));
+    checked = upTo;
+  }
+  return valid;
+}
+
 struct TErrorText {
   Integer Code;
   const char* Text;
@@ -737,13 +762,13 @@ void TRegExpr::SetModifierStr(const AnsiString& AValue) {
 }
 
 void TRegExpr::SetInputString(const AnsiString& AValue) {
-  FInput = AValue;
+  const bool valid = &AValue == &FInput ? IsValidUtf8(FInput) : AssignCheckingUtf8(FInput, AValue);
   FMatched = false;
   FCacheByte = 0;
   FCacheChar = 1;
   FStray.clear();
   FSubject.clear();
-  if (IsValidUtf8(FInput)) return;
+  if (valid) return;
   // Each stray byte becomes a character of its own for PCRE2.
   FSubject.reserve(FInput.size() + 16);
   const char* begin = FInput.data();
@@ -806,7 +831,10 @@ void TRegExpr::Compile() {
   compiled->Translated = translator.Out;
   int code = 0;
   PCRE2_SIZE offset = 0;
-  const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL | (FModI ? PCRE2_CASELESS : 0);
+  // The subject is always well-formed (stray bytes are mapped to characters
+  // of their own), so PCRE2 neither checks it nor guards against malformed
+  // sequences while matching: ".*" then goes to the end of the text at once.
+  const uint32_t options = PCRE2_UTF | PCRE2_DOTALL | (FModI ? PCRE2_CASELESS : 0);
   compiled->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translator.Out.data()), translator.Out.size(), options,
                                  &code, &offset, nullptr);
   if (!compiled->Code) {
@@ -864,7 +892,7 @@ bool TRegExpr::MatchAt(std::size_t AStart) {
   const AnsiString& subject = FStray.empty() ? FInput : FSubject;
   const auto run = [&](uint32_t AOptions) {
     return pcre2_match(FCompiled->Code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                       ToSubject(AStart), AOptions, FCompiled->Data, FCompiled->Context);
+                       ToSubject(AStart), AOptions | PCRE2_NO_UTF_CHECK, FCompiled->Data, FCompiled->Context);
   };
   int rc = run(0);
   // A JIT stack too small for the subject: the interpreter tries, under

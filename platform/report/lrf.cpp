@@ -551,30 +551,26 @@ void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASou
 }
 
 TXMLDocument* SaveDocument(TfrReport* AReport) {
-  auto* doc = new TXMLDocument();
-  try {
-    auto* root = doc->CreateElement("CONFIG");
-    doc->AppendChild(root);
-    TWriter W(doc);
-    TDOMElement* lr = Ensure(doc, root, "LazReport");
-    W.Int(lr, "Version", 28);
-    TXMLFields head(nullptr, &W, lr, "");
-    vp_detail::frExchangeReport(head, AReport);
-    TfrPages* pages = AReport->Pages();
-    W.Int(lr, "Pages/Count", pages->Count());
-    for (Integer i = 0; i < pages->Count(); ++i) {
-      TfrPage* page = pages->Pages(i);
-      TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
-      TXMLFields fields(nullptr, &W, pe, "");
-      vp_detail::frExchangePage(fields, page);
-      for (Integer n = 0; n < page->Count(); ++n)
-        WriteView(W, Ensure(doc, pe, "Object" + IntToStr(n + 1)), page->Objects(n));
-    }
-  } catch (...) {
-    doc->Free();
-    throw;
+  auto owned = MakeOwned<TXMLDocument>();
+  TXMLDocument* doc = owned.get();
+  auto* root = doc->CreateElement("CONFIG");
+  doc->AppendChild(root);
+  TWriter W(doc);
+  TDOMElement* lr = Ensure(doc, root, "LazReport");
+  W.Int(lr, "Version", 28);
+  TXMLFields head(nullptr, &W, lr, "");
+  vp_detail::frExchangeReport(head, AReport);
+  TfrPages* pages = AReport->Pages();
+  W.Int(lr, "Pages/Count", pages->Count());
+  for (Integer i = 0; i < pages->Count(); ++i) {
+    TfrPage* page = pages->Pages(i);
+    TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
+    TXMLFields fields(nullptr, &W, pe, "");
+    vp_detail::frExchangePage(fields, page);
+    for (Integer n = 0; n < page->Count(); ++n)
+      WriteView(W, Ensure(doc, pe, "Object" + IntToStr(n + 1)), page->Objects(n));
   }
-  return doc;
+  return owned.release();
 }
 
 TXMLDocument* ParseReportText(const AnsiString& AText, const AnsiString& ASource) {
@@ -599,54 +595,38 @@ AnsiString ReadAll(TStream* AStream) {
 
 void TfrReport::LoadFromXMLStream(TStream* AStream) {
   if (!AStream) RaiseNew<EfrError>("No stream to read the report from");
-  TXMLDocument* doc = nullptr;
+  TOwned<TXMLDocument> doc;
   try {
-    doc = ParseReportText(ReadAll(AStream), "stream");
-    LoadDocument(this, doc, "stream");
+    doc.reset(ParseReportText(ReadAll(AStream), "stream"));
+    LoadDocument(this, doc.get(), "stream");
   } catch (...) {
-    FreeObject(doc);
     Clear();
     throw;
   }
-  doc->Free();
 }
 
 void TfrReport::LoadFromXMLFile(const AnsiString& AFileName) {
   auto stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
-  TXMLDocument* doc = nullptr;
+  TOwned<TXMLDocument> doc;
   try {
-    doc = ParseReportText(ReadAll(stream.get()), AFileName);
-    LoadDocument(this, doc, AFileName);
+    doc.reset(ParseReportText(ReadAll(stream.get()), AFileName));
+    LoadDocument(this, doc.get(), AFileName);
   } catch (...) {
-    FreeObject(doc);
     Clear();
     throw;
   }
-  doc->Free();
   FileName = AFileName;
 }
 
 void TfrReport::SaveToXMLStream(TStream* AStream) {
   if (!AStream) RaiseNew<EfrError>("No stream to write the report to");
-  TXMLDocument* doc = SaveDocument(this);
-  try {
-    WriteXMLFile(doc, AStream);
-  } catch (...) {
-    doc->Free();
-    throw;
-  }
-  doc->Free();
+  TOwned<TXMLDocument> doc(SaveDocument(this));
+  WriteXMLFile(doc.get(), AStream);
 }
 
 void TfrReport::SaveToXMLFile(const AnsiString& AFileName) {
-  TXMLDocument* doc = SaveDocument(this);
-  try {
-    WriteXMLFile(doc, AFileName);
-  } catch (...) {
-    doc->Free();
-    throw;
-  }
-  doc->Free();
+  TOwned<TXMLDocument> doc(SaveDocument(this));
+  WriteXMLFile(doc.get(), AFileName);
   FileName = AFileName;
 }
 
@@ -659,74 +639,64 @@ constexpr Integer kMaxPreparedPages = 100000;
 }  // namespace
 
 void TfrReport::SavePreparedReport(const AnsiString& AFileName) {
-  auto* doc = new TXMLDocument();
-  try {
-    auto* root = doc->CreateElement("CONFIG");
-    doc->AppendChild(root);
-    TWriter W(doc);
-    TDOMElement* lr = Ensure(doc, root, "LazReportPrepared");
-    W.Str(lr, "Title", Title);
-    W.Int(lr, "Pages/Count", FEMFPages->Count());
-    for (Integer i = 0; i < FEMFPages->Count(); ++i) {
-      const TfrPreparedPage& page = FEMFPages->Pages(i);
-      TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
-      W.Int(pe, "Width", page.Width);
-      W.Int(pe, "Height", page.Height);
-      W.Str(pe, "Orientation", kOrientations[page.Orientation]);
-      for (std::size_t n = 0; n < page.Views.size(); ++n) {
-        TDOMElement* oe = Ensure(doc, pe, "Object" + IntToStr(static_cast<Integer>(n + 1)));
-        WriteView(W, oe, page.Views[n].get());
-        if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(page.Views[n].get()); cb && cb->Checked)
-          W.Bool(oe, "Checked", true);
-      }
+  auto owned = MakeOwned<TXMLDocument>();
+  TXMLDocument* doc = owned.get();
+  auto* root = doc->CreateElement("CONFIG");
+  doc->AppendChild(root);
+  TWriter W(doc);
+  TDOMElement* lr = Ensure(doc, root, "LazReportPrepared");
+  W.Str(lr, "Title", Title);
+  W.Int(lr, "Pages/Count", FEMFPages->Count());
+  for (Integer i = 0; i < FEMFPages->Count(); ++i) {
+    const TfrPreparedPage& page = FEMFPages->Pages(i);
+    TDOMElement* pe = Ensure(doc, lr, "Pages/Page" + IntToStr(i + 1));
+    W.Int(pe, "Width", page.Width);
+    W.Int(pe, "Height", page.Height);
+    W.Str(pe, "Orientation", kOrientations[page.Orientation]);
+    for (std::size_t n = 0; n < page.Views.size(); ++n) {
+      TDOMElement* oe = Ensure(doc, pe, "Object" + IntToStr(static_cast<Integer>(n + 1)));
+      WriteView(W, oe, page.Views[n].get());
+      if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(page.Views[n].get()); cb && cb->Checked)
+        W.Bool(oe, "Checked", true);
     }
-    WriteXMLFile(doc, AFileName);
-  } catch (...) {
-    doc->Free();
-    throw;
   }
-  doc->Free();
+  WriteXMLFile(doc, AFileName);
 }
 
 void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
   if (vp_detail::frPreparing()) RaiseNew<EfrError>("The report is being prepared: its pages cannot change now");
   auto stream = MakeOwned<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
-  TXMLDocument* doc = ParseReportText(ReadAll(stream.get()), AFileName);
+  TOwned<TXMLDocument> owned(ParseReportText(ReadAll(stream.get()), AFileName));
+  TXMLDocument* doc = owned.get();
   // Read into pages of their own: a damaged file leaves the report's pages.
   auto pages = MakeOwned<TfrEMFPages>();
-  try {
-    TDOMElement* root = doc->DocumentElement();
-    TReader R(root, AFileName);
-    TDOMElement* lr = TReader::Child(root, "LazReportPrepared");
-    if (!lr) R.Fail("CONFIG/LazReportPrepared", "not a prepared report file");
-    TDOMElement* list = TReader::Child(lr, "Pages");
-    if (!list) R.Fail("LazReportPrepared/Pages", "no pages");
-    const Integer count = R.Int(list, "Pages", "Count", -1, 0, kMaxPreparedPages);
-    if (count < 0) R.Fail("LazReportPrepared/Pages/Count", "no page count");
-    for (Integer i = 1; i <= count; ++i) {
-      const AnsiString where = "Page" + IntToStr(i);
-      TDOMElement* pe = TReader::Child(list, where);
-      if (!pe) R.Fail("LazReportPrepared/Pages/" + where, "page missing");
-      const Integer w = R.Int(pe, where, "Width", -1, 1, 100000);
-      const Integer h = R.Int(pe, where, "Height", -1, 1, 100000);
-      if (w < 0 || h < 0) R.Fail(where + "/Width", "no page size");
-      const auto orient = static_cast<TPrinterOrientation>(R.Enum(pe, where, "Orientation", kOrientations, poPortrait));
-      TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
-      for (Integer n = 1;; ++n) {
-        const AnsiString ow = where + "/Object" + IntToStr(n);
-        TDOMElement* oe = ObjectElement(R, pe, n, ow);
-        if (!oe) break;
-        TfrView* v = NewView(R, oe, ow, nullptr);
-        v->SetOwnedElsewhere(true);
-        page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
-        ReadView(R, oe, ow, v);
-        if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(oe, ow, "Checked", false);
-      }
+  TDOMElement* root = doc->DocumentElement();
+  TReader R(root, AFileName);
+  TDOMElement* lr = TReader::Child(root, "LazReportPrepared");
+  if (!lr) R.Fail("CONFIG/LazReportPrepared", "not a prepared report file");
+  TDOMElement* list = TReader::Child(lr, "Pages");
+  if (!list) R.Fail("LazReportPrepared/Pages", "no pages");
+  const Integer count = R.Int(list, "Pages", "Count", -1, 0, kMaxPreparedPages);
+  if (count < 0) R.Fail("LazReportPrepared/Pages/Count", "no page count");
+  for (Integer i = 1; i <= count; ++i) {
+    const AnsiString where = "Page" + IntToStr(i);
+    TDOMElement* pe = TReader::Child(list, where);
+    if (!pe) R.Fail("LazReportPrepared/Pages/" + where, "page missing");
+    const Integer w = R.Int(pe, where, "Width", -1, 1, 100000);
+    const Integer h = R.Int(pe, where, "Height", -1, 1, 100000);
+    if (w < 0 || h < 0) R.Fail(where + "/Width", "no page size");
+    const auto orient = static_cast<TPrinterOrientation>(R.Enum(pe, where, "Orientation", kOrientations, poPortrait));
+    TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
+    for (Integer n = 1;; ++n) {
+      const AnsiString ow = where + "/Object" + IntToStr(n);
+      TDOMElement* oe = ObjectElement(R, pe, n, ow);
+      if (!oe) break;
+      TfrView* v = NewView(R, oe, ow, nullptr);
+      v->SetOwnedElsewhere(true);
+      page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
+      ReadView(R, oe, ow, v);
+      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(oe, ow, "Checked", false);
     }
-  } catch (...) {
-    doc->Free();
-    throw;
   }
-  doc->Free();
   FEMFPages->Swap(*pages);
 }

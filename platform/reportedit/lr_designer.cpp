@@ -1,6 +1,7 @@
 #include "platform/reportedit/lr_designer.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/app/application.h"
 #include "platform/graphics/drawlibs.h"
@@ -236,11 +237,30 @@ const char* const kDesignerFormText = R"(object frDesignerForm: TfrDesignerForm
     Align = alBottom
     Caption = ''
   end
+  object sbHorz: TScrollBar
+    Left = 0
+    Height = 16
+    Top = 664
+    Width = 1000
+    Align = alBottom
+    OnChange = ScrollBarChange
+    TabStop = False
+  end
+  object sbVert: TScrollBar
+    Left = 984
+    Height = 594
+    Top = 70
+    Width = 16
+    Align = alRight
+    Kind = sbVertical
+    OnChange = ScrollBarChange
+    TabStop = False
+  end
   object View: TfrDesignView
     Left = 0
-    Height = 610
+    Height = 594
     Top = 70
-    Width = 1000
+    Width = 984
     Align = alClient
     TabOrder = 0
   end
@@ -340,8 +360,8 @@ TfrDesignView::TfrDesignView(TComponent* AOwner) : TCustomControl(AOwner) { SetC
 void TfrDesignView::SetPage(TfrPage* APage) {
   FPage = APage;
   FSelected = nullptr;
-  FScrollY = 0;
   FDrag = TDrag::None;
+  ScrollTo(0, 0);
   Changed();
 }
 
@@ -355,14 +375,29 @@ void TfrDesignView::Changed() {
   if (OnSelectionChanged) OnSelectionChanged(this);
 }
 
-void TfrDesignView::Modified() { Changed(); }
+void TfrDesignView::Modified() {
+  FModified = true;
+  Changed();
+}
 
-TPoint TfrDesignView::PageOrigin() const { return {kDesignGap + kBandLabel, kDesignGap - FScrollY}; }
+TPoint TfrDesignView::PageOrigin() const { return {kDesignGap + kBandLabel - FScrollX, kDesignGap - FScrollY}; }
 
-void TfrDesignView::ScrollTo(Integer AValue) {
-  const Integer height = FPage ? FPage->Height + 2 * kDesignGap : 0;
-  FScrollY = std::clamp(AValue, 0, std::max(0, height - ClientHeight()));
+TSize TfrDesignView::Extent() const {
+  if (!FPage) return {0, 0};
+  return {kDesignGap + kBandLabel + FPage->Width + kDesignGap, FPage->Height + 2 * kDesignGap};
+}
+
+void TfrDesignView::ScrollTo(Integer X, Integer Y) {
+  const TSize extent = Extent();
+  FScrollX = std::clamp(X, 0, std::max(0, extent.cx - ClientWidth()));
+  FScrollY = std::clamp(Y, 0, std::max(0, extent.cy - ClientHeight()));
   Invalidate();
+  if (OnScrolled) OnScrolled(this);
+}
+
+void TfrDesignView::BoundsChanged(bool AFromLayout) {
+  TCustomControl::BoundsChanged(AFromLayout);
+  ScrollTo(FScrollX, FScrollY);
 }
 
 TRect TfrDesignView::SelectedRect() const {
@@ -464,7 +499,8 @@ TfrView* TfrDesignView::AddObject(TfrDesignTool ATool, const TRect& ARect) {
   view->dx = r.Right - r.Left;
   view->dy = r.Bottom - r.Top;
   Tool = dtSelect;
-  Select(view);
+  FSelected = view;
+  Modified();
   return view;
 }
 
@@ -480,7 +516,7 @@ void TfrDesignView::DeleteSelected() {
         break;
       }
   FSelected = nullptr;
-  Changed();
+  Modified();
 }
 
 void TfrDesignView::MoveSelected(Integer DX, Integer DY) {
@@ -497,7 +533,7 @@ void TfrDesignView::MoveSelected(Integer DX, Integer DY) {
     v->x += DX;
     v->y += DY;
   }
-  Changed();
+  Modified();
 }
 
 void TfrDesignView::ResizeSelected(Integer DX, Integer DY) {
@@ -505,7 +541,7 @@ void TfrDesignView::ResizeSelected(Integer DX, Integer DY) {
   const bool line = dynamic_cast<TfrLineView*>(FSelected) != nullptr;
   if (!IsBand(FSelected) || IsCrossBand(FSelected)) FSelected->dx = std::max(line ? 0 : 4, FSelected->dx + DX);
   if (!IsCrossBand(FSelected)) FSelected->dy = std::max(line ? 0 : 4, FSelected->dy + DY);
-  Changed();
+  Modified();
 }
 
 void TfrDesignView::Paint(TCanvas* ACanvas) {
@@ -576,7 +612,7 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
       if (IsCrossBand(band))
         ACanvas->TextOut(o.X + band->x + 2, o.Y + band->y + 1, name);
       else
-        ACanvas->TextOut(kDesignGap, o.Y + band->y + 2, name);
+        ACanvas->TextOut(o.X - kBandLabel, o.Y + band->y + 2, name);
     }
   ACanvas->Brush()->SetStyle(bsSolid);
   if (FSelected) {
@@ -672,7 +708,11 @@ void TfrDesignView::DblClick() {
 
 bool TfrDesignView::DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) {
   if (inherited::DoMouseWheel(AShift, AWheelDelta, AMousePos)) return true;
-  ScrollTo(FScrollY + (AWheelDelta > 0 ? -60 : 60));
+  const Integer step = AWheelDelta > 0 ? -60 : 60;
+  if (AShift.Contains(ssShift))
+    ScrollTo(FScrollX + step, FScrollY);
+  else
+    ScrollTo(FScrollX, FScrollY + step);
   return true;
 }
 
@@ -694,7 +734,7 @@ void TfrMemoEditorForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
 // --- The designer form ---
 
 TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
-  RegisterClasses({TfrDesignView::StaticClass(), TCheckBox::StaticClass()});
+  RegisterClasses({TfrDesignView::StaticClass(), TCheckBox::StaticClass(), TScrollBar::StaticClass()});
   frReadFormText(this, kDesignerFormText,
                  {{"OpenClick", TNotifyEvent::Of<&TfrDesignerForm::OpenClick>(this)},
                   {"SaveClick", TNotifyEvent::Of<&TfrDesignerForm::SaveClick>(this)},
@@ -707,6 +747,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
                   {"FrameColorClick", TNotifyEvent::Of<&TfrDesignerForm::FrameColorClick>(this)},
                   {"FrameClick", TNotifyEvent::Of<&TfrDesignerForm::FrameClick>(this)},
                   {"CloseClick", TNotifyEvent::Of<&TfrDesignerForm::CloseClick>(this)},
+                  {"ScrollBarChange", TNotifyEvent::Of<&TfrDesignerForm::ScrollBarChange>(this)},
                   {"FormKeyDown", TKeyEvent::Of<&TfrDesignerForm::FormKeyDown>(this)}});
   pnlTools = frFormPart<TPanel>(this, "pnlTools");
   btnOpen = frFormPart<TButton>(this, "btnOpen");
@@ -729,6 +770,8 @@ TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
   cbFrameBottom = frFormPart<TCheckBox>(this, "cbFrameBottom");
   btnClose = frFormPart<TButton>(this, "btnClose");
   lblStatus = frFormPart<TLabel>(this, "lblStatus");
+  sbHorz = frFormPart<TScrollBar>(this, "sbHorz");
+  sbVert = frFormPart<TScrollBar>(this, "sbVert");
   View = frFormPart<TfrDesignView>(this, "View");
   // Every band type but btNone.
   for (Integer t = btReportTitle; t <= btChild; ++t) {
@@ -739,7 +782,32 @@ TfrDesignerForm::TfrDesignerForm(TComponent* AOwner) : TForm(AOwner) {
   frInitBarcodeEditors();
   View->OnSelectionChanged = TNotifyEvent::Of<&TfrDesignerForm::SelectionChanged>(this);
   View->OnEditText = TNotifyEvent::Of<&TfrDesignerForm::EditTextEvent>(this);
+  View->OnScrolled = TNotifyEvent::Of<&TfrDesignerForm::ViewScrolled>(this);
+  ViewScrolled(View);
   SetActiveControl(View);
+}
+
+// The bars show the part of the page the area shows.
+void TfrDesignerForm::ViewScrolled(TObject*) {
+  if (FUpdating || !sbHorz || !sbVert) return;
+  FUpdating = true;
+  const TSize extent = View->Extent();
+  for (auto [bar, size, client, position] :
+       {std::tuple{sbHorz, extent.cx, View->ClientWidth(), View->ScrollX()},
+        std::tuple{sbVert, extent.cy, View->ClientHeight(), View->ScrollY()}}) {
+    const Integer page = std::max(1, client);
+    bar->SetPageSize(0);
+    bar->SetParams(0, 0, std::max(size, page) - 1);
+    bar->SetPageSize(page);
+    bar->SetPosition(position);
+    bar->SmallChange = 20;
+    bar->LargeChange = std::max(1, page - 20);
+  }
+  FUpdating = false;
+}
+
+void TfrDesignerForm::ScrollBarChange(TObject*) {
+  if (!FUpdating) View->ScrollTo(sbHorz->Position(), sbVert->Position());
 }
 
 void TfrDesignerForm::Notification(TComponent* AComponent, TOperation AOperation) {
@@ -770,6 +838,7 @@ void TfrDesignerForm::Connect(TfrReport* AReport) {
   SetCaption(FReport && !FReport->FileName.empty() ? "Report designer - " + FReport->FileName
                                                    : AnsiString("Report designer"));
   FillPages();
+  View->ClearModified();
 }
 
 void TfrDesignerForm::SelectionChanged(TObject*) {
@@ -880,6 +949,7 @@ void TfrDesignerForm::SaveReport() {
     return;
   }
   FReport->FileName = name;
+  View->ClearModified();
   SetCaption("Report designer - " + name);
   lblStatus->SetCaption("Saved to " + name);
 }
@@ -944,6 +1014,22 @@ void TfrDesignerForm::FrameClick(TObject*) {
 }
 
 void TfrDesignerForm::CloseClick(TObject*) { Close(); }
+
+bool TfrDesignerForm::CloseQuery() {
+  if (FReport && View->IsModified()) {
+    const AnsiString name = FReport->FileName.empty() ? AnsiString("the report") : ExtractFileName(FReport->FileName);
+    switch (Application->MessageBox("Save changes to " + name + "?", "Report designer",
+                                    MB_YESNOCANCEL | MB_ICONQUESTION)) {
+      case IDYES:
+        SaveReport();
+        if (View->IsModified()) return false;  // not saved
+        break;
+      case IDCANCEL: return false;
+      default: View->ClearModified(); break;
+    }
+  }
+  return inherited::CloseQuery();
+}
 
 void TfrDesignerForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
   const bool ctrl = Shift.Contains(ssCtrl);

@@ -32,8 +32,13 @@ class TfrDesignView : public TCustomControl {
   void Select(TfrView* AView);
   TfrDesignTool Tool = dtSelect;
   TfrBandType BandType = btMasterData;
-  // The scroll of the page in the window (pixels).
+  // The scroll of the page in the window (pixels), and the size of all
+  // there is to scroll over (the page with the grey space round it).
+  Integer ScrollX() const { return FScrollX; }
   Integer ScrollY() const { return FScrollY; }
+  TSize Extent() const;
+  // Scrolls to X, Y (kept within the extent); OnScrolled follows.
+  void ScrollTo(Integer X, Integer Y);
   // Where the page's top left corner lies in the window.
   TPoint PageOrigin() const;
   // The view under window point X, Y (a view before a band); nil for none.
@@ -48,6 +53,9 @@ class TfrDesignView : public TCustomControl {
   void ResizeSelected(Integer DX, Integer DY);
   // Something of the page changed (a view added, moved, edited).
   void Modified();
+  // Whether the page changed since the report was shown or saved.
+  bool IsModified() const { return FModified; }
+  void ClearModified() { FModified = false; }
   // The keys of the page: the arrows move the selection (with Shift they
   // resize it), Delete removes it, Escape drops the tool and the selection.
   // True when the key was used.
@@ -57,6 +65,8 @@ class TfrDesignView : public TCustomControl {
   TNotifyEvent OnSelectionChanged;
   // A view (not a band) was double-clicked.
   TNotifyEvent OnEditText;
+  // The scroll, the extent or the area's size changed.
+  TNotifyEvent OnScrolled;
 
  protected:
   void Paint(TCanvas* ACanvas) override;
@@ -66,17 +76,18 @@ class TfrDesignView : public TCustomControl {
   void MouseUp(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
   void DblClick() override;
   bool DoMouseWheel(TShiftState AShift, Integer AWheelDelta, const TPoint& AMousePos) override;
+  void BoundsChanged(bool AFromLayout) override;
 
  private:
   enum class TDrag { None, Move, Resize, Create };
   TRect SelectedRect() const;
   bool OnHandle(Integer X, Integer Y) const;
-  void ScrollTo(Integer AValue);
   void Changed();
 
   TfrPage* FPage = nullptr;
   TfrView* FSelected = nullptr;
-  Integer FScrollY = 0;
+  Integer FScrollX = 0, FScrollY = 0;
+  bool FModified = false;
   TDrag FDrag = TDrag::None;
   TPoint FDragFrom, FDragStart;
   TfrDesignTool FCreateTool = dtSelect;
@@ -123,7 +134,13 @@ class TfrDesignerForm : public TForm {
   TCheckBox* cbFrameBottom = nullptr;
   TButton* btnClose = nullptr;
   TLabel* lblStatus = nullptr;
+  TScrollBar* sbHorz = nullptr;
+  TScrollBar* sbVert = nullptr;
   TfrDesignView* View = nullptr;
+
+  // A page changed since it was shown or saved: asks whether to save it
+  // (Yes saves, No drops the changes, Cancel keeps the designer open).
+  bool CloseQuery() override;
 
   // Saves to the report's file (the save dialog when it has none); opens a
   // file the open dialog chose.  Errors go to a message box.
@@ -148,11 +165,13 @@ class TfrDesignerForm : public TForm {
   void FrameColorClick(TObject* Sender);
   void FrameClick(TObject* Sender);
   void CloseClick(TObject* Sender);
+  void ScrollBarChange(TObject* Sender);
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
  private:
   void SelectionChanged(TObject* Sender);
   void EditTextEvent(TObject* Sender);
+  void ViewScrolled(TObject* Sender);
   void FillPages();
   TfrReport* FReport = nullptr;
   bool FUpdating = false;

@@ -327,7 +327,7 @@ const char* const kPrintFormText = R"(object frPrintForm: TfrPrintForm
 end
 )";
 
-const char* const kZoomItems[] = {"Page width", "Whole page", "Two pages", "50%", "75%", "100%", "150%", "200%", "400%"};
+const char* const kZoomItems[] = {"Page width", "Whole page", "Two pages"};
 constexpr double kZoomSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400, 600, 800, 1000};
 
 TfrPreviewForm* GPreviewForm = nullptr;
@@ -654,6 +654,7 @@ TfrPreviewForm::TfrPreviewForm(TComponent* AOwner) : TForm(AOwner) {
   lblStatus = frFormPart<TLabel>(this, "lblStatus");
   View = frFormPart<TfrPreviewView>(this, "View");
   for (const char* item : kZoomItems) cbZoom->Items()->Add(item);
+  for (double step : kZoomSteps) cbZoom->Items()->Add(IntToStr(static_cast<Integer>(step)) + "%");
   View->OnChanged = TNotifyEvent::Of<&TfrPreviewForm::ViewChanged>(this);
   SetActiveControl(View);
 }
@@ -667,13 +668,33 @@ void TfrPreviewForm::ViewChanged(TObject*) {
   const Integer count = View->PageCount();
   edPage->SetText(count ? IntToStr(View->PageIndex() + 1) : AnsiString("0"));
   lblPages->SetCaption("/ " + IntToStr(count));
-  Integer item = View->ZoomMode() == pzPageWidth ? 0 : View->ZoomMode() == pzOnePage ? 1
-                 : View->ZoomMode() == pzTwoPages ? 2 : -1;
-  // A zoom of the list's percentages shows as that entry.
-  if (item < 0) item = cbZoom->Items()->IndexOf(IntToStr(static_cast<Integer>(std::lround(View->Zoom()))) + "%");
-  cbZoom->SetItemIndex(item);
+  FShowingZoom = true;
+  cbZoom->SetItemIndex(ZoomItem());
+  FShowingZoom = false;
   lblStatus->SetCaption(Format("Page %d of %d, zoom %d%%",
                                {count ? View->PageIndex() + 1 : 0, count, static_cast<Integer>(std::lround(View->Zoom()))}));
+}
+
+Integer TfrPreviewForm::ZoomItem() {
+  const std::size_t modes = std::size(kZoomItems);
+  switch (View->ZoomMode()) {
+    case pzPageWidth: return 0;
+    case pzOnePage: return 1;
+    case pzTwoPages: return 2;
+    default: break;
+  }
+  TStrings* items = cbZoom->Items();
+  const Integer percent = static_cast<Integer>(std::lround(View->Zoom()));
+  const AnsiString text = IntToStr(percent) + "%";
+  Integer item = items->IndexOf(text);
+  if (item >= 0) return item;
+  if (FOwnZoomItem >= 0 && FOwnZoomItem < items->Count()) items->Delete(FOwnZoomItem);
+  item = static_cast<Integer>(modes);
+  while (item < items->Count() && StrToIntDef(items->Strings(item).substr(0, items->Strings(item).size() - 1), 0) < percent)
+    ++item;
+  items->Insert(item, text);
+  FOwnZoomItem = item;
+  return item;
 }
 
 void TfrPreviewForm::FirstClick(TObject*) { View->SetPageIndex(0); }
@@ -695,11 +716,12 @@ void TfrPreviewForm::ZoomOutClick(TObject*) {
 
 void TfrPreviewForm::ZoomChange(TObject*) {
   const Integer i = cbZoom->ItemIndex();
-  if (i < 0) return;
+  if (i < 0 || FShowingZoom) return;
   if (i < 3) {
     View->SetZoomMode(i == 0 ? pzPageWidth : i == 1 ? pzOnePage : pzTwoPages);
   } else {
-    View->SetZoom(StrToIntDef(AnsiString(kZoomItems[i]).substr(0, std::strlen(kZoomItems[i]) - 1), 100));
+    const AnsiString text = cbZoom->Items()->Strings(i);
+    View->SetZoom(StrToIntDef(text.substr(0, text.size() - 1), 100));
   }
   if (View->CanFocus()) View->SetFocus();
 }

@@ -196,7 +196,12 @@ class TfrPreviewForm : public TForm {
 
  private:
   void ViewChanged(TObject* Sender);
+  // The zoom box's entry for the view's zoom: a mode, a step of the list,
+  // or a zoom between the steps put among them (one such at a time).
+  Integer ZoomItem();
   AnsiString FFindWhat;
+  Integer FOwnZoomItem = -1;
+  bool FShowingZoom = false;  // the zoom box is being set to the view's zoom
   bool FFindCase = false;
 };
 

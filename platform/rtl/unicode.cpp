@@ -72,8 +72,16 @@ AnsiString Utf8FromCodePoint(char32_t cp) {
 
 namespace {
 
-// Bytes of ASCII at P (not past AEnd), eight at a time where possible.
+// Bytes of ASCII at P (not past AEnd), many at a time where possible.
 const char* SkipAscii(const char* P, const char* AEnd) {
+  // 32 bytes a step while all are ASCII (the compiler makes it one vector
+  // test), then 8, then one by one.
+  while (AEnd - P >= 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, P, 32);
+    if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+    P += 32;
+  }
   while (AEnd - P >= 8) {
     std::uint64_t word;
     std::memcpy(&word, P, 8);

@@ -555,6 +555,8 @@ TCustomTabControl::~TCustomTabControl() { FTabs->Free(); }
 void TCustomTabControl::TabsChanged() {
   if (FTabIndex >= FTabs->Count() && PageCount() == 0) FTabIndex = FTabs->Count() - 1;
   if (FTabIndex < 0 && FTabs->Count() > 0 && PageCount() == 0) FTabIndex = 0;
+  // Tabs beside the client area change its width.
+  if (FTabPosition == tpLeft || FTabPosition == tpRight) AlignControls();
   Invalidate();
 }
 

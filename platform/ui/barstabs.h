@@ -282,6 +282,7 @@ class TCustomTabControl : public TCustomControl {
   void Paint(TCanvas* ACanvas) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
   void BoundsChanged(bool AFromLayout) override;
+  void AdjustClientRect(TRect& ARect) const override { ARect = DisplayRect(); }
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   // The caption of a visible tab, and the index of the tab behind it.
   virtual std::vector<Integer> VisibleTabs() const;

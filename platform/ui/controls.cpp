@@ -1009,8 +1009,10 @@ void TWinControl::AlignControls() {
   FAligning = true;
   FRealignPending = false;
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
-  TRect area{FChildSizing->LeftRightSpacing, FChildSizing->TopBottomSpacing,
-             clientW - FChildSizing->LeftRightSpacing, clientH - FChildSizing->TopBottomSpacing};
+  TRect area{0, 0, clientW, clientH};
+  AdjustClientRect(area);
+  area = {area.Left + FChildSizing->LeftRightSpacing, area.Top + FChildSizing->TopBottomSpacing,
+          area.Right - FChildSizing->LeftRightSpacing, area.Bottom - FChildSizing->TopBottomSpacing};
   auto aligned = [&](TAlign AAlign) {
     std::vector<TControl*> list;
     for (TControl* c : FControls)

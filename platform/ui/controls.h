@@ -721,6 +721,9 @@ class TWinControl : public TControl {
   void BeginLoadedPass() override { DisableAlign(); }
   void EndLoadedPass() override { EnableAlign(); }
   TComponent* GetChildOwner() override { return nullptr; }
+  // The part of the client area the aligned children share (a tab control
+  // keeps its tabs out of it); the whole client area by default.
+  virtual void AdjustClientRect(TRect& ARect) const {}
   virtual void KeyDown(Word& AKey, TShiftState AShift);
   virtual void KeyUp(Word& AKey, TShiftState AShift);
   virtual void KeyPress(char& AKey);

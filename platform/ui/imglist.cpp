@@ -14,49 +14,25 @@ VP_IMPLEMENT_CLASS(TImageList)
 // --- Pixels ---------------------------------------------------------------------------------
 
 std::vector<std::uint32_t> ImagePixels(const TRasterImage* AImage) {
-  const Integer w = AImage->Width(), h = AImage->Height();
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(std::max(0, w)) * std::max(0, h));
+  const Integer w = std::max(0, AImage->Width()), h = std::max(0, AImage->Height());
   cairo_surface_t* surface = AImage->Surface();
-  if (!surface || pixels.empty()) return pixels;
-  DrawLibs().cairo_surface_flush(surface);
-  const unsigned char* data = DrawLibs().cairo_image_surface_get_data(surface);
-  const int stride = DrawLibs().cairo_image_surface_get_stride(surface);
-  for (Integer y = 0; y < h; ++y)
-    for (Integer x = 0; x < w; ++x) {
-      std::uint32_t argb = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-      const std::uint32_t a = argb >> 24;
-      if (a != 255) {
-        std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-        if (a == 0)
-          r = g = b = 0;
-        else
-          r = std::min(255u, r * 255 / a), g = std::min(255u, g * 255 / a), b = std::min(255u, b * 255 / a);
-        argb = (a << 24) | (r << 16) | (g << 8) | b;
-      }
-      pixels[static_cast<std::size_t>(y) * w + x] = argb;
-    }
-  return pixels;
+  if (!surface || w == 0 || h == 0) return std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h);
+  int sw = 0, sh = 0;
+  std::vector<std::uint32_t> pixels = StraightPixels(surface, sw, sh);
+  if (sw == w && sh == h) return pixels;
+  // A surface of another size than the image's: its part the image covers.
+  std::vector<std::uint32_t> fitted(static_cast<std::size_t>(w) * h);
+  for (Integer y = 0; y < std::min(h, sh); ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * sw, std::min(w, sw),
+                fitted.begin() + static_cast<std::ptrdiff_t>(y) * w);
+  return fitted;
 }
 
 void SetImagePixels(TRasterImage* AImage, Integer AWidth, Integer AHeight, const std::vector<std::uint32_t>& APixels) {
   AImage->SetSize(AWidth, AHeight);
   cairo_surface_t* surface = AImage->Surface();
   if (!surface) return;
-  DrawLibs().cairo_surface_flush(surface);
-  unsigned char* data = DrawLibs().cairo_image_surface_get_data(surface);
-  const int stride = DrawLibs().cairo_image_surface_get_stride(surface);
-  for (Integer y = 0; y < AHeight; ++y)
-    for (Integer x = 0; x < AWidth; ++x) {
-      std::uint32_t argb = APixels[static_cast<std::size_t>(y) * AWidth + x];
-      const std::uint32_t a = argb >> 24;
-      if (a != 255) {
-        const std::uint32_t r = ((argb >> 16) & 0xFF) * a / 255, g = ((argb >> 8) & 0xFF) * a / 255,
-                            b = (argb & 0xFF) * a / 255;
-        argb = (a << 24) | (r << 16) | (g << 8) | b;
-      }
-      reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = argb;
-    }
-  DrawLibs().cairo_surface_mark_dirty(surface);
+  SetStraightPixels(surface, AWidth, AHeight, APixels);
   AImage->Modified();
 }
 

@@ -147,6 +147,27 @@ inline void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
   if (folder && *folder) cairo_surface_write_to_png(APicture, (std::string(folder) + "/" + AName).c_str());
 }
 
+// The message box on the screen; nil when none shows.
+inline GtkWidget* ShownMessageBox() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* box = nullptr;
+  for (GList* w = toplevels; w && !box; w = w->next)
+    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) box = GTK_WIDGET(w->data);
+  g_list_free(toplevels);
+  return box;
+}
+
+// Writes the window in its window manager's frame, as the user sees it,
+// into $VARNEL_SCREENSHOTS, when that is set.
+inline void SaveFramedPicture(GtkWidget* AWindow, const std::string& AName) {
+  const char* folder = getenv("VARNEL_SCREENSHOTS");
+  if (!folder || !*folder || !AWindow || !AWindow->window) return;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(AWindow->window, &frame);
+  X("import -window root -crop " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
+    std::to_string(frame.x) + "+" + std::to_string(frame.y) + " " + folder + "/" + AName);
+}
+
 // Gives the Cyrillic letters keys of their own on the test's X server
 // (unused key codes and those of multimedia keys, lower case and upper
 // case), once.  Without them xdotool maps each letter to a spare key for the

@@ -63,15 +63,45 @@ TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
   EXPECT_EQ(Trim(code), "0") << ReadFileBytes(home.File("err"));
 }
 
+// ShowMessage's box as the toolkit's message boxes look: the application's
+// title as its caption with room for it, the information icon, a width that
+// is no narrow strip around a short text; a box with buttons takes Return.
 TEST_F(DisplayTest, AMessageBoxAppearsAndReturnClosesIt) {
   ASSERT_TRUE(UseGtkWhenDisplay());
   TOwned<TApplication> application(new TApplication(nullptr));
-  application->SetTitle("Проверка");
-  // A user presses Return once the box shows.
-  const std::string press =
-      "timeout 30 xdotool search --sync --onlyvisible --name 'Проверка' windowfocus --sync key Return";
-  X("(" + press + "; sleep 1; " + press + ") </dev/null >/dev/null 2>&1 &");
+  application->SetTitle("Проверка сообщений приложения");
+  struct TProbe {
+    std::string Title;
+    gint Width = 0;
+    GtkMessageType Type = GTK_MESSAGE_OTHER;
+    std::string Icon;
+    static gboolean Look(gpointer AProbe) {
+      auto* probe = static_cast<TProbe*>(AProbe);
+      GtkWidget* box = ShownMessageBox();
+      if (!box) return G_SOURCE_CONTINUE;
+      PumpFor(300);
+      probe->Title = gtk_window_get_title(GTK_WINDOW(box));
+      probe->Width = box->allocation.width;
+      g_object_get(box, "message-type", &probe->Type, nullptr);
+      GtkWidget* image = GTK_MESSAGE_DIALOG(box)->image;
+      gchar* stock = nullptr;
+      if (image && GTK_IS_IMAGE(image) && gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_STOCK)
+        gtk_image_get_stock(GTK_IMAGE(image), &stock, nullptr);
+      probe->Icon = stock ? stock : "";
+      SaveFramedPicture(box, "show-message.png");
+      gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+      return G_SOURCE_REMOVE;
+    }
+  } probe;
+  g_timeout_add(100, &TProbe::Look, &probe);
   ShowMessage("Сообщение");
+  EXPECT_EQ(probe.Title, "Проверка сообщений приложения");
+  EXPECT_GE(probe.Width, 300);
+  EXPECT_EQ(probe.Type, GTK_MESSAGE_INFO);
+  EXPECT_EQ(probe.Icon, GTK_STOCK_DIALOG_INFO);
+  // A user presses Return once the box shows.
+  X("(timeout 30 xdotool search --sync --onlyvisible --name 'Проверка' windowfocus --sync key Return) "
+    "</dev/null >/dev/null 2>&1 &");
   EXPECT_EQ(application->MessageBox("Дальше?", "Проверка", MB_YESNO), IDYES);
 }
 

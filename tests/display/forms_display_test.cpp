@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "controls/grids.h"
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
 #include "platform/gtk/gtkwidgetset.h"
@@ -42,7 +43,7 @@ class FormsOnDisplay : public DisplayTest {
     RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
                      TListBox::StaticClass(), TCheckBox::StaticClass(), TRadioGroup::StaticClass(),
                      TButton::StaticClass(), TLabel::StaticClass(), TMainMenu::StaticClass(),
-                     TMenuItem::StaticClass()});
+                     TMenuItem::StaticClass(), TValueListEditor::StaticClass()});
   }
   void TearDown() override {
     for (TForm* form : FForms)
@@ -719,21 +720,34 @@ TEST_F(FormsOnDisplay, FormsComeAndGoInFlatMemory) {
 }
 
 // A stored form keeps its size whatever its border; a dialog's window is a
-// dialog without minimise and maximise.
+// dialog without minimise and maximise, and a dialog or a tool window
+// belongs to the form it was opened from: the window manager keeps it
+// above that form, offers no maximising for it and minimises the two
+// together (window managers offer minimising for every window, the
+// toolkit's own dialogs too).
 TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
   struct TCase {
     const char* Border;
     bool Resizable;
     GdkWindowTypeHint Hint;
     bool Minimise;  // the frame offers minimising and maximising
+    bool Owned;     // the window belongs to the form it was opened from
+    bool Maximise;  // the window manager offers maximising (any resizable window)
   };
   const TCase cases[] = {
-      {"bsSizeable", true, GDK_WINDOW_TYPE_HINT_NORMAL, true},
-      {"bsSingle", false, GDK_WINDOW_TYPE_HINT_NORMAL, true},
-      {"bsDialog", false, GDK_WINDOW_TYPE_HINT_DIALOG, false},
-      {"bsToolWindow", false, GDK_WINDOW_TYPE_HINT_UTILITY, false},
-      {"bsSizeToolWin", true, GDK_WINDOW_TYPE_HINT_UTILITY, false},
-      {"bsNone", false, GDK_WINDOW_TYPE_HINT_NORMAL, true},
+      {"bsSizeable", true, GDK_WINDOW_TYPE_HINT_NORMAL, true, false, true},
+      {"bsSingle", false, GDK_WINDOW_TYPE_HINT_NORMAL, true, false, false},
+      {"bsDialog", false, GDK_WINDOW_TYPE_HINT_DIALOG, false, true, false},
+      {"bsToolWindow", false, GDK_WINDOW_TYPE_HINT_UTILITY, false, true, false},
+      {"bsSizeToolWin", true, GDK_WINDOW_TYPE_HINT_UTILITY, false, true, true},
+      {"bsNone", false, GDK_WINDOW_TYPE_HINT_NORMAL, true, false, false},
+  };
+  TForm* main = Show("object MainWin: TForm\n  Left = 40\n  Top = 40\n  Width = 500\n  Height = 400\n"
+                     "  Caption = 'Главная'\nend\n");
+  FocusWindow(main);
+  GtkWidget* mainWindow = GtkWidgetOf(main);
+  auto iconified = [](GtkWidget* AWindow) {
+    return (gdk_window_get_state(AWindow->window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Border);
@@ -751,6 +765,7 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
     EXPECT_EQ(form->ClientHeight(), 200);
     EXPECT_EQ(gtk_window_get_resizable(GTK_WINDOW(window)), c.Resizable);
     EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(window)), c.Hint);
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(window)) == GTK_WINDOW(mainWindow), c.Owned);
     // The Motif hints the window manager reads: flags, functions,
     // decorations (minimise 8 and maximise 16 among the functions).
     const std::string hints = X("xprop -id " + XidOf(window) + " _MOTIF_WM_HINTS");
@@ -759,6 +774,18 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
       ASSERT_NE(at, std::string::npos) << hints;
       const unsigned long functions = std::stoul(hints.substr(hints.find(", ", at) + 2), nullptr, 16);
       EXPECT_EQ((functions & 24) == 24, c.Minimise) << hints;
+    }
+    // What the window manager (when one runs) then offers.
+    const std::string actions = X("xprop -id " + XidOf(window) + " _NET_WM_ALLOWED_ACTIONS");
+    if (actions.find("= ") != std::string::npos) {
+      EXPECT_EQ(actions.find("MAXIMIZE") != std::string::npos, c.Maximise) << actions;
+      if (std::string(c.Border) == "bsDialog") {
+        SaveFramedPicture(window, "dialog-form.png");
+        X("xdotool windowminimize --sync " + XidOf(window));
+        EXPECT_TRUE(PumpUntil([&] { return iconified(window) && iconified(mainWindow); }));
+        gtk_window_present(GTK_WINDOW(mainWindow));
+        EXPECT_TRUE(PumpUntil([&] { return !iconified(window) && !iconified(mainWindow); }));
+      }
     }
     form->Free();
     PumpFor(50);
@@ -832,6 +859,50 @@ end
   EXPECT_FALSE(DialogProvider().InputQuery("Ввод", "Подсказка", value));
   EXPECT_GE(probe.PromptX, 12);
   EXPECT_GE(probe.PromptY, 12);
+}
+
+// A value list editor's columns fill the control, as the platform's do: the
+// key column keeps its width, the value column takes the rest, also after
+// the window grows.
+TEST_F(FormsOnDisplay, AValueListEditorFillsItsWidth) {
+  TForm* form = Show(R"(object Props: TForm
+  Left = 100
+  Top = 100
+  Width = 400
+  Height = 200
+  Caption = 'Свойства'
+  object Values: TValueListEditor
+    Left = 0
+    Top = 0
+    Width = 400
+    Height = 200
+    Align = alClient
+    Strings.Strings = (
+      'Город=Тверь'
+      'Индекс=170100'
+    )
+  end
+end
+)");
+  auto* editor = Child<TValueListEditor>(form, "Values");
+  auto filled = [&] {
+    const TRect last = editor->CellRect(1, 1);
+    return editor->ColWidths(0) == 64 && last.Right >= editor->ClientWidth() - 4 && last.Right <= editor->ClientWidth();
+  };
+  EXPECT_TRUE(PumpUntil(filled)) << editor->ColWidths(0) << " " << editor->ColWidths(1) << " of "
+                                 << editor->ClientWidth();
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "value-list-editor.png");
+  // No column ends where two default widths would (the line there is gone),
+  // and the value column's line is at the right edge.
+  const TRect value = editor->CellRect(1, 1);
+  EXPECT_EQ(PixelOf(picture, editor->Left() + 2 * 64 - 1, editor->Top() + value.Top + 3), clWhite);
+  EXPECT_NE(PixelOf(picture, editor->Left() + value.Right - 1, editor->Top() + value.Top + 3), clWhite);
+  cairo_surface_destroy(picture);
+  gtk_window_resize(GTK_WINDOW(GtkWidgetOf(form)), 520, 200);
+  EXPECT_TRUE(PumpUntil([&] { return form->Width() == 520 && filled(); }))
+      << editor->ColWidths(1) << " of " << editor->ClientWidth();
 }
 
 }  // namespace

@@ -161,6 +161,16 @@ TEST_F(ReportsOnDisplay, PreviewPagesZoomsAndFindsByKeysAndMouse) {
   const double width = view->Zoom();
   ASSERT_TRUE(Drive("type +", [&] { return view->ZoomMode() == pzPercent; }));
   EXPECT_NEAR(view->Zoom(), width * 1.25, 0.01);
+  // The zoom box shows the zoom, between the steps of its list too.
+  auto zoomShown = [&] {
+    const AnsiString text = IntToStr(static_cast<Integer>(std::lround(view->Zoom()))) + "%";
+    GtkWidget* box = GtkWidgetOf(form->cbZoom);
+    gchar* shown = box && GTK_IS_COMBO_BOX(box) ? gtk_combo_box_get_active_text(GTK_COMBO_BOX(box)) : nullptr;
+    const bool same = shown && text == shown && form->cbZoom->Text() == text;
+    g_free(shown);
+    return same;
+  };
+  EXPECT_TRUE(PumpUntil(zoomShown)) << form->cbZoom->Text();
   ASSERT_TRUE(Drive("type -", [&] { return std::abs(view->Zoom() - width) < 0.01; }));
 
   // The mouse: the buttons, the wheel, Ctrl with the wheel, a drag.
@@ -173,6 +183,7 @@ TEST_F(ReportsOnDisplay, PreviewPagesZoomsAndFindsByKeysAndMouse) {
   Drive(Middle(form->btnZoomIn) + " click 1");
   const double zoomed = view->Zoom();
   EXPECT_GT(zoomed, width);
+  EXPECT_TRUE(PumpUntil(zoomShown)) << form->cbZoom->Text();
   Drive(Middle(view) + " click 5");
   EXPECT_GT(view->ScrollY(), 0);
   const Integer scrolled = view->ScrollY();
@@ -181,6 +192,7 @@ TEST_F(ReportsOnDisplay, PreviewPagesZoomsAndFindsByKeysAndMouse) {
   EXPECT_EQ(view->ScrollY(), scrolled - 40);
   Drive(Middle(view) + " keydown ctrl click 4 keyup ctrl");
   EXPECT_NEAR(view->Zoom(), zoomed * 1.25, 0.01);
+  EXPECT_TRUE(PumpUntil(zoomShown)) << form->cbZoom->Text();
   Picture("preview_3_zoomed");
   // The wheel at the bottom of the page turns it.
   Drive(Middle(form->btnZoomOut) + " click 1");
@@ -279,7 +291,65 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
   EXPECT_EQ(saved->dy, 35);
   EXPECT_EQ(Trim(saved->Memo()->Text()), "Привет");
   EXPECT_TRUE(saved->Frames.Contains(frbBottom));
-  designer->Close();
+
+  // The scroll bars of the page area: as long as the page with its
+  // margins, a page of the area each; a click below the thumb scrolls the
+  // page, the wheel moves the thumb.
+  EXPECT_EQ(designer->sbVert->Max() + 1, view->Extent().cy);
+  EXPECT_EQ(designer->sbVert->PageSize(), view->ClientHeight());
+  EXPECT_EQ(designer->sbHorz->Max() + 1, std::max(view->Extent().cx, view->ClientWidth()));
+  ASSERT_GT(view->Extent().cy, view->ClientHeight());
+  ASSERT_TRUE(Drive(At(designer->sbVert, designer->sbVert->ClientWidth() / 2, designer->sbVert->ClientHeight() - 30) +
+                        " click 1",
+                    [&] { return view->ScrollY() > 0; }));
+  Picture("designer_4_scrolled");
+  Drive(Middle(view) + " click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4 click 4");
+  EXPECT_EQ(view->ScrollY(), 0);
+  EXPECT_EQ(designer->sbVert->Position(), 0);
+  Drive(Middle(view) + " click 5");
+  EXPECT_EQ(view->ScrollY(), 60);
+  EXPECT_EQ(designer->sbVert->Position(), 60);
+
+  // Closing after a change asks whether to save: Cancel keeps the designer,
+  // Yes saves and closes; without a change nothing is asked.
+  struct TAnswer {
+    std::vector<std::string> Asked;
+    gint Response = 0;
+    static gboolean Look(gpointer AAnswer) {
+      auto* answer = static_cast<TAnswer*>(AAnswer);
+      GtkWidget* box = ShownMessageBox();
+      if (!box) return G_SOURCE_CONTINUE;
+      gchar* text = nullptr;
+      g_object_get(box, "text", &text, nullptr);
+      answer->Asked.push_back(text ? text : "");
+      g_free(text);
+      gtk_dialog_response(GTK_DIALOG(box), answer->Response);
+      return G_SOURCE_REMOVE;
+    }
+  } answer;
+  auto closeAnswering = [&](gint AResponse) {
+    answer.Response = AResponse;
+    const guint source = g_timeout_add(100, &TAnswer::Look, &answer);
+    Drive(Middle(designer->btnClose) + " click 1");
+    PumpFor(300);
+    g_source_remove(source);
+  };
+  ASSERT_TRUE(Drive("key Right", [&] { return memo->x == 221; }));
+  closeAnswering(IDCANCEL);
+  ASSERT_EQ(answer.Asked.size(), 1u);
+  EXPECT_EQ(answer.Asked[0], "Save changes to designed.lrf?");
+  EXPECT_TRUE(designer->Visible());
+  closeAnswering(IDYES);
+  EXPECT_EQ(answer.Asked.size(), 2u);
+  EXPECT_FALSE(designer->Visible());
+  back->LoadFromFile(dir.File("designed.lrf"));
+  saved = dynamic_cast<TfrMemoView*>(back->FindObject("Memo1"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->x, 221);
+  ShowForm(designer);
+  closeAnswering(IDNO);
+  EXPECT_EQ(answer.Asked.size(), 2u);
+  EXPECT_FALSE(designer->Visible());
   designer->Connect(nullptr);
 }
 

@@ -2,7 +2,9 @@
 // XLSX file with Cyrillic text, fonts, a fill and borders that the form's
 // workbook source loads: shown by the GTK backend on the test's X server,
 // the values and the fill are on the screen; a cell typed into is saved
-// back and openpyxl reads it; a click on a tab shows its worksheet.
+// back and openpyxl reads it; a click on a tab shows its worksheet; a grid
+// aligned to the whole tab control leaves its tabs free, and a merged
+// title runs across the cells it spans.
 #include <gtest/gtest.h>
 
 #include "controls/fpsctrls.h"
@@ -69,6 +71,12 @@ class SheetGridOnDisplay : public DisplayTest {
   static bool Drive(const std::string& ACommand, F ADone) {
     return XdotoolUntil(ACommand, ADone);
   }
+  // The form of the stored text over the workbook file AFile (its $FILE).
+  void Load(std::string AText, const std::string& AFile) {
+    AText.replace(AText.find("$FILE"), 5, AFile);
+    FForm = new TForm(nullptr);
+    ReadComponentFromText(AText, FForm);
+  }
 
   TApplication* FApplication = nullptr;
   TForm* FForm = nullptr;
@@ -98,10 +106,7 @@ TEST_F(SheetGridOnDisplay, ShowsALoadedWorkbookAndSavesATypedCell) {
     book.AddWorksheet("Итоги")->WriteUTF8Text(0, 0, "Всего");
     book.WriteToFile(dir.File("склад.xlsx"), true);
   }
-  std::string text = kSheetGridForm;
-  text.replace(text.find("$FILE"), 5, dir.File("склад.xlsx"));
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(text, FForm);
+  Load(kSheetGridForm, dir.File("склад.xlsx"));
   auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
   auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
   ASSERT_NE(grid->Worksheet(), nullptr);
@@ -161,6 +166,92 @@ print(ws['C3'].value, ws['A2'].value, ws['B1'].fill.fgColor.rgb, ws['A1'].font.b
   const std::string out = RunProgram({"/usr/bin/python3", script, dir.File("typed.xlsx")}, &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "77.25 Яблоки «Антоновка» FFFFFF00 True\n");
+}
+
+const char* const kClientGridForm = R"(object BookForm: TForm
+  Left = 60
+  Height = 320
+  Top = 60
+  Width = 520
+  Caption = 'Книга'
+  object Source: TsWorkbookSource
+    AutoDetectFormat = True
+    FileName = '$FILE'
+  end
+  object Tabs: TsWorkbookTabControl
+    Left = 0
+    Height = 320
+    Top = 0
+    Width = 520
+    Align = alClient
+    WorkbookSource = Source
+    object Grid: TsWorksheetGrid
+      Left = 0
+      Height = 200
+      Top = 0
+      Width = 200
+      Align = alClient
+      DefaultRowHeight = 22
+      WorkbookSource = Source
+    end
+  end
+end
+)";
+
+TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanTheirCells) {
+  TTempDir dir;
+  {
+    TsWorkbook book;
+    TsWorksheet* sheet = book.AddWorksheet("Продажи");
+    sheet->WriteUTF8Text(0, 0, "Отчёт о продажах за первый квартал");
+    sheet->WriteFont(0, 0, "DejaVu Sans", 12, TsFontStyles{fssBold}, scBlack);
+    sheet->MergeCells("A1:D1");
+    sheet->WriteUTF8Text(1, 0, "Январь");
+    book.AddWorksheet("Склад")->WriteUTF8Text(0, 0, "Остатки");
+    book.WriteToFile(dir.File("книга.xlsx"), true);
+  }
+  Load(kClientGridForm, dir.File("книга.xlsx"));
+  auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
+  auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
+  ASSERT_EQ(tabs->Tabs()->Count(), 2);
+  FForm->Show();
+  const std::string xid = MapAndFocus(GtkWidgetOf(FForm));
+  ASSERT_FALSE(xid.empty());
+  // The grid fills the tab control below its tabs.
+  const TRect tab = tabs->TabRect(1);
+  EXPECT_GE(grid->Top(), tab.Bottom);
+  EXPECT_EQ(grid->Top() + grid->Height(), tabs->DisplayRect().Bottom);
+  EXPECT_EQ(grid->Width(), tabs->DisplayRect().Right - tabs->DisplayRect().Left);
+
+  // The title of A1:D1 is drawn over B1 and C1 too.
+  cairo_surface_t* picture = Photograph(xid);
+  ASSERT_NE(picture, nullptr);
+  SavePicture(picture, "sheetgrid-tabs-merged.png");
+  const Integer ox = tabs->Left() + grid->Left(), oy = tabs->Top() + grid->Top();
+  auto inkIn = [&](Integer ACol) {
+    const TRect cell = grid->CellRect(ACol, 1);
+    Integer ink = 0;
+    for (Integer y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+      for (Integer x = cell.Left + 1; x < cell.Right - 1; ++x) {
+        const TColor c = PixelOf(picture, ox + x, oy + y);
+        if ((c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x60) ++ink;
+      }
+    return ink;
+  };
+  EXPECT_GT(inkIn(1), 20);
+  EXPECT_GT(inkIn(2), 20);
+  EXPECT_GT(inkIn(3), 20);
+  // No grid line inside the range: the pixel between A1 and B1 is the cell's.
+  const TRect a1 = grid->CellRect(1, 1);
+  EXPECT_EQ(PixelOf(picture, ox + a1.Right - 1, oy + a1.Top + 2), clWhite);
+  cairo_surface_destroy(picture);
+
+  // A click on the second tab shows the second worksheet.
+  Drive("mousemove --window " + xid + " " + std::to_string(tabs->Left() + (tab.Left + tab.Right) / 2) + " " +
+            std::to_string(tabs->Top() + (tab.Top + tab.Bottom) / 2) + " click 1",
+        [&] { return grid->GetCells(1, 1) == "Остатки"; });
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_EQ(grid->GetCells(1, 1), "Остатки");
 }
 
 }  // namespace

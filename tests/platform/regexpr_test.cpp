@@ -347,6 +347,33 @@ TEST(RegExpr, RepeatedDotsAndCharacterGroupsOverLongTexts) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// A long input is copied and checked for UTF-8 a stretch at a time: bytes
+// that are no UTF-8 are found on either side of a stretch's end, and each is
+// one character however the stretches cut them.
+TEST(RegExpr, StrayBytesAtTheEndsOfStretches) {
+  const std::string strays[] = {"\xFF", "\xD0", "\x80\x80\x80\x80", "\xF0\x9F\x98", "\xED\xA0\x80"};
+  TOwned<TRegExpr> r = MakeOwned<TRegExpr>();
+  const std::size_t stretch = 65536;
+  for (std::size_t back = 0; back <= 4; ++back)
+    for (const std::string& stray : strays) {
+      for (const std::string& after : {std::string("needle"), std::string()}) {
+        const std::string text = std::string(stretch - back, 'a') + stray + after;
+        r->SetExpression(after.empty() ? "a([^a]+)$" : "a([^a]+)needle$");
+        ASSERT_TRUE(r->Exec(text)) << back << " " << stray.size();
+        EXPECT_EQ(r->Match(1), stray);
+        EXPECT_EQ(r->MatchPos(1), static_cast<Int64>(stretch - back + 1));
+        EXPECT_EQ(r->MatchLen(1), static_cast<Int64>(stray.size()));
+      }
+      // A well-formed character cut by the stretch's end is one character.
+      const std::string text = std::string(stretch - back, 'a') + "ё" + stray + "😀z";
+      r->SetExpression("a(ё)(.+)(.)z");
+      ASSERT_TRUE(r->Exec(text));
+      EXPECT_EQ(r->MatchPos(1), static_cast<Int64>(stretch - back + 1));
+      EXPECT_EQ(r->MatchLen(2), static_cast<Int64>(stray.size()));
+      EXPECT_EQ(r->Match(3), "😀");
+    }
+}
+
 // The same matches of a group of single characters as of the group kept
 // whole (the x modifier keeps it so): captures, laziness, back references.
 TEST(RegExpr, CharacterGroupsMatchAsGroups) {

@@ -183,3 +183,55 @@ TEST(Mime, ManySmallPartsHoldTheirBytesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A part's lists and stream are made on first use: a new part reads as
+// empty everywhere, copies to and from such parts are whole, and a list a
+// caller holds stays the part's own.
+TEST(Mime, NewPartsReadEmptyAndCopyWhole) {
+  auto fresh = MakeOwned<TMimePart>();
+  fresh->DecomposeParts();
+  fresh->EncodePart();
+  EXPECT_EQ(fresh->PrimaryCode(), MP_TEXT);
+  EXPECT_EQ(fresh->RawBody(), "");
+  fresh->ComposeParts();
+  EXPECT_EQ(JoinLines(fresh->Lines()), "\r\n");
+
+  auto blank = MakeOwned<TMimePart>();
+  EXPECT_EQ(blank->Lines()->Count(), 0);
+  EXPECT_EQ(blank->PartBody()->Count(), 0);
+  EXPECT_EQ(blank->Headers()->Count(), 0);
+  EXPECT_EQ(blank->DecodedLines()->Size(), 0);
+
+  auto full = MakeOwned<TMimePart>();
+  SplitLines("Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n\xF0\xD2\xC9\r\n",
+             full->Lines());
+  full->DecomposeParts();
+  ASSERT_EQ(Bytes(full->DecodedLines()), "При\r\n");
+  TStringList* held = full->Lines();
+
+  auto copy = MakeOwned<TMimePart>();
+  copy->Assign(full.get());
+  EXPECT_EQ(copy->Lines()->Text(), full->Lines()->Text());
+  EXPECT_EQ(copy->Headers()->Count(), 2);
+  EXPECT_EQ(copy->PartBody()->Text(), "\xF0\xD2\xC9\n");
+  EXPECT_EQ(Bytes(copy->DecodedLines()), "При\r\n");
+  copy->EncodePart();
+  EXPECT_EQ(copy->RawBody(), "\xF0\xD2\xC9\r\n");
+
+  // A new part over a full one leaves it empty.
+  full->Assign(MakeOwned<TMimePart>().get());
+  EXPECT_EQ(full->Lines(), held);
+  EXPECT_EQ(held->Count(), 0);
+  EXPECT_EQ(full->Headers()->Count(), 0);
+  EXPECT_EQ(full->PartBody()->Count(), 0);
+  EXPECT_EQ(full->DecodedLines()->Size(), 0);
+
+  copy->Clear();
+  EXPECT_EQ(copy->Lines()->Count(), 0);
+  EXPECT_EQ(copy->DecodedLines()->Size(), 0);
+  EXPECT_EQ(copy->Charset(), "UTF-8");
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+program ack_1x;
+function Ack(M, N: Integer): Integer;
+begin
+  if M = 0 then
+    Result := N + 1
+  else if N = 0 then
+    Result := Ack(M - 1, 1)
+  else
+    Result := Ack(M - 1, Ack(M, N - 1));
+end;
+begin
+  Print(Ack(2, 178));
+end.

@@ -1,0 +1,11 @@
+program tak_10x;
+function Tak(X, Y, Z: Integer): Integer;
+begin
+  if Y < X then
+    Result := Tak(Tak(X - 1, Y, Z), Tak(Y - 1, Z, X), Tak(Z - 1, X, Y))
+  else
+    Result := Z;
+end;
+begin
+  Print(Tak(24, 12, 6));
+end.
