@@ -42,7 +42,7 @@ AnsiString XpmText(const char* AName, const char* const ARows[13]) {
   AnsiString text = "/* XPM */\nstatic char *" + AnsiString(AName) +
                     "[] = {\n\"13 13 5 1\",\n\"d c #808080\",\n\"w c #FFFFFF\",\n\"k c #404040\",\n"
                     "\"l c #D4D0C8\",\n\"b c #000000\",\n";
-  for (int i = 0; i < 13; ++i) text += "\"" + AnsiString(ARows[i]) + (i < 12 ? "\",\n" : "\"\n");
+  for (int i = 0; i < 13; ++i) text += '"' + AnsiString(ARows[i]) + (i < 12 ? "\",\n" : "\"\n");
   return text + "};\n";
 }
 

@@ -202,7 +202,7 @@ AnsiString ContentTypeName(TCellContentType AType) {
 AnsiString ColorText(TsColor AColor) {
   if (AColor == scTransparent) return "scTransparent";
   if (AColor == scNotDefined) return "scNotDefined";
-  return "$" + IntToHex(static_cast<Int64>(AColor), 8);
+  return '$' + IntToHex(static_cast<Int64>(AColor), 8);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const TLayoutOption kLayoutOptions[] = {
 AnsiString ColorText(TColor AColor) {
   AnsiString ident;
   if (ColorToIdent(AColor, ident)) return ident;
-  return "$" + IntToHex(static_cast<LongWord>(AColor), 8);
+  return '$' + IntToHex(static_cast<LongWord>(AColor), 8);
 }
 
 // A colour from its text: a name or a number ("$" hexadecimal); anything

@@ -16,7 +16,7 @@ namespace {
   RaiseNew<EBindingError>("Binding row " + ARow + ": " + AProblem);
 }
 
-AnsiString Quoted(const char* AText) { return "\"" + AnsiString(AText) + "\""; }
+AnsiString Quoted(const char* AText) { return '"' + AnsiString(AText) + "\""; }
 
 // The row a twin repeats: the nearest row before it that is no twin.
 const TMemberRow& Original(const TMemberRow& ARow, const TMemberRow* AOriginal, const AnsiString& AOwner) {

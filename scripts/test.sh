@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, makes the test build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (binaries in build/test/bin/) and runs every test,
-# after checking the includes against the layering table; then the thread
+# after checking the includes and link lines against the layering table
+# (a compiler warning in our code fails the build); then the thread
 # tests again under ThreadSanitizer.  Arguments go to the first ctest run
 # (scripts/test.sh -R Dbf).  Each phase ends with a line
 # "=== phase NAME: N s ===" (scripts/ci-time.sh reads them).
@@ -32,7 +33,7 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DEPEND=1
 debug_prefix="-fdebug-prefix-map=$root=."
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_UNITY=ON \
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_UNITY=ON -DVARNEL_WERROR=ON \
   -DCMAKE_CXX_FLAGS="$debug_prefix" -DCMAKE_C_FLAGS="$debug_prefix" \
   -DVARNEL_BIN_DIR="$root/build/test/bin" >/dev/null
 cmake --build build/test
@@ -46,7 +47,7 @@ phase_done "tests"
 
 # The thread tests again under ThreadSanitizer, in a build of their own
 # (only what they need is built).
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_TSAN=ON -DVARNEL_UNITY=ON \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_TSAN=ON -DVARNEL_UNITY=ON -DVARNEL_WERROR=ON \
   -DCMAKE_CXX_FLAGS="$debug_prefix" -DCMAKE_C_FLAGS="$debug_prefix" \
   -DVARNEL_BIN_DIR="$root/build/tsan/bin" >/dev/null
 cmake --build build/tsan --target test_threads

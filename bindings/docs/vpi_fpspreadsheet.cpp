@@ -478,8 +478,7 @@ Variant Sheet_Options(TsWorksheet& Self) {
     Self.KeepOptionsIn(TOwned<TObject>(storage), bytes);
   }
   // The storage is the TVpSetStorage whose Bits the worksheet reads.
-  const Byte* bytes = Self.OptionsBytes();
-  const auto* storage = reinterpret_cast<const TVpSetStorage*>(bytes - offsetof(TVpSetStorage, Bits));
+  const auto* storage = static_cast<const TVpSetStorage*>(Self.OptionsOwner());
   return storage->Address();
 }
 void Sheet_SetOptions(TsWorksheet& Self, const Variant& AValue) {

@@ -246,8 +246,12 @@ class TConsoleDialogs : public TDialogProvider {
     // The choices by number and caption; an answer is either, or the
     // caption's first letter.
     AnsiString choices;
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-      choices += (i ? " " : "") + std::to_string(i + 1) + ") " + ButtonCaption(buttons[i]);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (i) choices += ' ';
+      choices += std::to_string(i + 1);
+      choices += ") ";
+      choices += ButtonCaption(buttons[i]);
+    }
     for (;;) {
       std::fprintf(stderr, "%s? ", choices.c_str());
       std::fflush(stderr);

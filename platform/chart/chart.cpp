@@ -811,8 +811,8 @@ TStrings* TListChartSource::DataPoints() {
     FDataPoints->Clear();
     for (const TChartDataItem& item : FItems) {
       AnsiString line = NumberText(item.X);
-      line += "|" + NumberText(item.Y);
-      for (Double y : item.YList) line += "|" + NumberText(y);
+      line += '|' + NumberText(item.Y);
+      for (Double y : item.YList) line += '|' + NumberText(y);
       if (item.Color == clTAColor)
         line += "|?";
       else

@@ -279,7 +279,11 @@ AnsiString EncodeXpm(cairo_surface_t* ASurface) {
     index = next++;
     char color[16] = "None";
     if (rgb != 0xFF000000u) std::snprintf(color, sizeof color, "#%06X", static_cast<unsigned>(rgb));
-    out += "\"" + code(index) + " c " + color + "\",\n";
+    out += '"';
+    out += code(index);
+    out += " c ";
+    out += color;
+    out += "\",\n";
   }
   for (int y = 0; y < h; ++y) {
     out += "\"";

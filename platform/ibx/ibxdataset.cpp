@@ -507,7 +507,9 @@ bool TIBCustomDataSet::ApplyRowChange(TRow* ARow, TUpdateKind AKind) {
   const Integer count = FieldDefs()->Count();
   auto column = [&](Integer AIndex) { return zdbc::QuoteIdentifier(zdbc::sdFirebird, FieldDefs()->Items(AIndex)->Name()); };
   auto marker = [&](const AnsiString& APrefix, Integer AIndex) {
-    return ":" + zdbc::QuoteIdentifier(zdbc::sdFirebird, APrefix + FieldDefs()->Items(AIndex)->Name());
+    AnsiString text = ":";
+    text += zdbc::QuoteIdentifier(zdbc::sdFirebird, APrefix + FieldDefs()->Items(AIndex)->Name());
+    return text;
   };
   bool keyed = true;
   auto where = [&] {

@@ -138,8 +138,14 @@ bool TSMTPSend::AuthPlain() {
 }
 
 bool TSMTPSend::Auth() {
-  AnsiString methods = " " + UpperCase(FindCap("AUTH")) + " ";
-  if (methods == "  ") methods = " " + UpperCase(FindCap("AUTH=")) + " ";
+  AnsiString methods = " ";
+  methods += UpperCase(FindCap("AUTH"));
+  methods += ' ';
+  if (methods == "  ") {
+    methods = " ";
+    methods += UpperCase(FindCap("AUTH="));
+    methods += ' ';
+  }
   if (methods.find(" CRAM-MD5 ") != AnsiString::npos && AuthCramMD5()) return true;
   if (methods.find(" LOGIN ") != AnsiString::npos && AuthLogin()) return true;
   if (methods.find(" PLAIN ") != AnsiString::npos && AuthPlain()) return true;

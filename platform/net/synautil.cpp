@@ -230,7 +230,8 @@ AnsiString HeaderValue(const TStrings* AHeaders, const AnsiString& AName) {
     for (Integer k = i + 1; k < AHeaders->Count(); ++k) {
       const AnsiString next = AHeaders->Strings(k);
       if (next.empty() || (next[0] != ' ' && next[0] != '\t')) break;
-      value += " " + Trim(next);
+      value += ' ';
+      value += Trim(next);
     }
     return value;
   }

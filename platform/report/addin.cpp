@@ -82,7 +82,7 @@ class TCairoCanvas : public TfrCanvas {
     desc += ",";
     if (AFont.Bold) desc += " Bold";
     if (AFont.Italic) desc += " Italic";
-    desc += " " + IntToStr(AFont.Size);
+    desc += ' ' + IntToStr(AFont.Size);
     PangoFontDescription* fd = L.pango_font_description_from_string(desc.c_str());
     L.pango_layout_set_font_description(layout, fd);
     L.pango_font_description_free(fd);

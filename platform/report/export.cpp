@@ -43,8 +43,6 @@ std::vector<AnsiString> Glyphs(const AnsiString& AText) {
   return out;
 }
 
-Integer GlyphCount(const AnsiString& AText) { return static_cast<Integer>(Glyphs(AText).size()); }
-
 // A line broken into pieces of at most AWidth characters, at blanks where
 // there are some.
 std::vector<AnsiString> Wrap(const AnsiString& ALine, Integer AWidth) {
@@ -258,7 +256,10 @@ void ExportCSV(TfrReport* AReport, const AnsiString& AFileName) {
     for (std::size_t i = 0; i < items.size();) {
       std::size_t j = i;
       AnsiString line;
-      for (; j < items.size() && items[j].Row == items[i].Row; ++j) line += (j > i ? ";" : "") + CsvCell(items[j].Text);
+      for (; j < items.size() && items[j].Row == items[i].Row; ++j) {
+        if (j > i) line += ';';
+        line += CsvCell(items[j].Text);
+      }
       out << line << "\r\n";
       i = j;
     }

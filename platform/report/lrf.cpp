@@ -293,8 +293,10 @@ class TXMLFields : public vp_detail::TfrFileFields {
     if (W) {
       AnsiString borders;
       for (std::size_t i = 0; i < std::size(kBorders); ++i)
-        if (V.Contains(static_cast<TfrFrameBorder>(i)))
-          borders += (borders.empty() ? "" : ",") + AnsiString(kBorders[i]);
+        if (V.Contains(static_cast<TfrFrameBorder>(i))) {
+          if (!borders.empty()) borders += ',';
+          borders += kBorders[i];
+        }
       W->Str(E, P, borders);
       return;
     }
@@ -352,8 +354,8 @@ class TXMLFields : public vp_detail::TfrFileFields {
       auto digit = [&](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        Fail(P, "not a hex digit");
+        if (c < 'a' || c > 'f') Fail(P, "not a hex digit");
+        return c - 'a' + 10;
       };
       bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }

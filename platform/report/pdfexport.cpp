@@ -67,7 +67,7 @@ AnsiString FontText(const TfrFont& AFont) {
   desc += ",";
   if (AFont.Bold) desc += " Bold";
   if (AFont.Italic) desc += " Italic";
-  desc += " " + IntToStr(AFont.Size);
+  desc += ' ' + IntToStr(AFont.Size);
   return desc;
 }
 

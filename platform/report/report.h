@@ -783,6 +783,19 @@ const std::vector<TfrExportFilterInfo>& frExportFilters();
 // The filter for a file name by its extension; nil for none.
 const TfrExportFilterInfo* frFindExportFilter(const AnsiString& AFileName);
 
+namespace vp_detail {
+
+// Whether a report is being prepared now (its pages cannot change then).
+bool frPreparing();
+// Draws the views of a prepared page on a context whose unit is one pixel
+// of the report (1/96 inch): what the preview shows.
+void frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage);
+// Draws one view (its fill, content and frame) the same way: what the
+// designer shows.
+void frDrawView(cairo_t* ACairo, const TfrView* AView);
+
+}  // namespace vp_detail
+
 // The export components a form holds to offer a filter.
 class TfrTextExport : public TComponent {
   VP_CLASS(TfrTextExport, TComponent)

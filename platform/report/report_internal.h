@@ -8,9 +8,6 @@
 
 namespace vp_detail {
 
-// Whether a report is being prepared now.
-bool frPreparing();
-
 // The value of a name in a report expression: the engine's own variables
 // (PAGE#, TOTALPAGES, LINE#, DATE, TIME), dataset fields, the report
 // variables, then the report's OnGetValue.
@@ -21,11 +18,6 @@ bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, 
 // The report's OnUserFunction; false when it has none.
 bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AResult);
 
-// Draws the views of a prepared page on a context whose unit is one pixel
-// of the report (1/96 inch).
-void frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage);
-// Draws one view (its fill, content and frame) the same way.
-void frDrawView(cairo_t* ACairo, const TfrView* AView);
 // The height a memo's text needs at the memo's width (pixels, 0 for none).
 Integer frTextHeight(const TfrMemoView* AMemo);
 // For the tests of the PDF export: -1 when a memo's text is not shaped

@@ -114,7 +114,7 @@ class TScriptParser {
     if (Word("begin")) {
       st.Kind = TStatement::Block;
       Statements(st.Body);
-      if (!Word("end")) Fail(P < S.size() ? "\"" + Rest() + "\" where \"end\" was expected" : "\"end\" missing");
+      if (!Word("end")) Fail(P < S.size() ? '"' + Rest() + "\" where \"end\" was expected" : "\"end\" missing");
       return st;
     }
     if (Word("if")) {

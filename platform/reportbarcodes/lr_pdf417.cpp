@@ -43,7 +43,10 @@ bool ParseInt(const AnsiString& AText, Integer& AValue) { return TryStrToInt(Tri
 AnsiString PDF417OptionsToText(TPDF417Options AValue) {
   AnsiString s;
   for (std::size_t i = 0; i < std::size(kOptionNames); ++i)
-    if (AValue.Contains(static_cast<TPDF417Option>(i))) s += (s.empty() ? "" : ",") + AnsiString(kOptionNames[i]);
+    if (AValue.Contains(static_cast<TPDF417Option>(i))) {
+      if (!s.empty()) s += ',';
+      s += kOptionNames[i];
+    }
   return s;
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/app/application.h"
 #include "platform/graphics/drawlibs.h"
-#include "platform/report/report_internal.h"
+#include "platform/report/report.h"
 #include "platform/reportedit/lr_editors.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"

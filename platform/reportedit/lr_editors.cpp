@@ -184,7 +184,7 @@ void ChooseField(TMemo* AMemo) {
   auto* form = new TfrFieldsForm(nullptr);
   GLastFieldsForm = form;
   try {
-    if (form->ShowModal() == mrOK && !form->DBField().empty()) AMemo->SetText("[" + form->DBField() + "]");
+    if (form->ShowModal() == mrOK && !form->DBField().empty()) AMemo->SetText('[' + form->DBField() + ']');
   } catch (...) {
     GLastFieldsForm = nullptr;
     form->Free();

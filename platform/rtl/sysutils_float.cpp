@@ -486,7 +486,8 @@ bool ScanCurrency(std::string_view S, char ADecimalSeparator, Currency& AValue) 
   if (!ScanNumber(S, ADecimalSeparator, num) || num.Kind != TScannedNumber::Number) return false;
   std::string text = num.Negative ? "-0." : "0.";
   text += num.Digits.empty() ? "0" : num.Digits;
-  text += "e" + std::to_string(num.Exponent + static_cast<long>(num.Digits.size()));
+  text += 'e';
+  text += std::to_string(num.Exponent + static_cast<long>(num.Digits.size()));
   const long double scaled = std::nearbyint(std::strtold(text.c_str(), nullptr) * Currency::Scale);
   if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) return false;
   AValue.Value = static_cast<Int64>(scaled);

@@ -167,7 +167,9 @@ class TFormatter {
     if (a.VType != vtInteger && a.VType != vtInt64 && a.VType != vtQWord) InvalidArgument();
     const Int64 v = a.VInt;
     const QWord magnitude = v < 0 ? QWord(0) - QWord(v) : QWord(v);
-    return (v < 0 ? "-" : "") + PadZeros(std::to_string(magnitude), APrecision);
+    AnsiString text = v < 0 ? "-" : "";
+    text += PadZeros(std::to_string(magnitude), APrecision);
+    return text;
   }
 
   QWord UnsignedArg() {

@@ -594,7 +594,7 @@ AnsiString VarTypeAsText(TVarType AType) {
   else if (base == varAny)
     text = "Any";
   else
-    text = "$" + IntToHex(base, 4);
+    text = '$' + IntToHex(base, 4);
   if (AType & varArray) text = "Array of " + text;
   if (AType & varByRef) text = "Ref to " + text;
   return text;

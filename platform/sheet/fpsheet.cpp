@@ -437,7 +437,7 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
         whole = AnsiString(step > zeros ? step - zeros : zeros == 0 ? 1 : 0, '#') + AnsiString(zeros, '0');
         if (s.Grouping) {
           if (whole.size() < 4) whole.insert(0, 4 - whole.size(), '#');
-          whole.insert(whole.size() - 3, ",");
+          whole.insert(whole.size() - 3, 1, ',');
         }
       }
       out += whole;
@@ -447,7 +447,7 @@ AnsiString NumberFormatText(const std::vector<TsNumberFormatSection>& ASections)
         out += s.Denominator > 0 ? std::to_string(s.Denominator)
                                  : AnsiString(static_cast<std::size_t>(std::clamp(s.DenominatorPlaces, 1, 5)), '?');
       } else {
-        if (s.Decimals > 0) out += "." + AnsiString(static_cast<std::size_t>(std::min(s.Decimals, 30)), '0');
+        if (s.Decimals > 0) out += '.' + AnsiString(static_cast<std::size_t>(std::min(s.Decimals, 30)), '0');
         if (s.Kind == TsNumberFormatSection::nkExponent)
           out += "E+" + AnsiString(static_cast<std::size_t>(std::clamp(s.ExponentDigits, 1, 5)), '0');
       }
@@ -550,7 +550,7 @@ bool ParseCellRangeString(std::string_view AText, LongWord& ARow1, LongWord& ACo
 }
 
 AnsiString BuildNumberFormatString(TsNumberFormat AFormat, Integer ADecimals, const AnsiString& ACurrencySymbol) {
-  const AnsiString dec = ADecimals > 0 ? "." + AnsiString(static_cast<std::size_t>(std::min(ADecimals, 30)), '0') : "";
+  const AnsiString dec = ADecimals > 0 ? '.' + AnsiString(static_cast<std::size_t>(std::min(ADecimals, 30)), '0') : "";
   const AnsiString sym = ACurrencySymbol.empty() ? AnsiString() : " \"" + ACurrencySymbol + "\"";
   switch (AFormat) {
     case nfFixed: return "0" + dec;

@@ -313,6 +313,7 @@ class TsWorksheet : public TsBasicWorksheet {
   void KeepOptionsIn(TOwned<TObject> AOwner, Byte* ABytes);
   bool OptionsKeptOutside() const { return FOptionsOwner != nullptr; }
   Byte* OptionsBytes() const { return FOptionsAt; }
+  TObject* OptionsOwner() const { return FOptionsOwner.get(); }
   Integer LeftPaneWidth = 0;
   Integer TopPaneHeight = 0;
   LongWord ActiveCellRow = 0;

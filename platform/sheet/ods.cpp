@@ -32,7 +32,7 @@ constexpr const char* kNamespaces =
     " xmlns:gnm=\"http://www.gnumeric.org/odf-extension/1.0\""
     " xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\"";
 
-AnsiString Hex(TsColor AColor) { return "#" + LowerCase(HexRGB(AColor)); }
+AnsiString Hex(TsColor AColor) { return '#' + LowerCase(HexRGB(AColor)); }
 
 // --- Formulas: "SUM(A1:B2,C3)" <-> "of:=SUM([.A1:.B2];[.C3])" ----------------------------
 
@@ -373,7 +373,7 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
     return it->second;
   };
   auto sizeStyleOf = [&](bool AColumn, Double AValue) {
-    const AnsiString key = (AColumn ? "c" : "r") + NumberText(AValue);
+    const AnsiString key = (AColumn ? 'c' : 'r') + NumberText(AValue);
     auto [it, added] = sizeStyles.try_emplace(key, (AColumn ? "co" : "ro") + std::to_string(sizeStyles.size() + 1));
     if (added) {
       if (AColumn)

@@ -81,7 +81,7 @@ struct TStyleTables {
     AnsiString text = "<border";
     if (up) text += " diagonalUp=\"1\"";
     if (down) text += " diagonalDown=\"1\"";
-    text += ">" + side("left", cbWest) + side("right", cbEast) + side("top", cbNorth) + side("bottom", cbSouth);
+    text += '>' + side("left", cbWest) + side("right", cbEast) + side("top", cbNorth) + side("bottom", cbSouth);
     text += up ? side("diagonal", cbDiagUp) : down ? side("diagonal", cbDiagDown) : AnsiString("<diagonal/>");
     text += "</border>";
     if (BorderIndex.empty()) BorderIndex[Borders[0]] = 0;

@@ -109,7 +109,10 @@ const TFbApi& FbApi(const AnsiString& ALocation) {
   AnsiString text;
   const ISC_STATUS* p = AStatus;
   char line[1024];
-  while (AApi.interpret(line, sizeof line, &p) > 0) text += (text.empty() ? "" : "\n") + AnsiString(line);
+  while (AApi.interpret(line, sizeof line, &p) > 0) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
   RaiseSQLError(text, static_cast<Integer>(AApi.sqlcode(const_cast<ISC_STATUS*>(AStatus))),
                 AStatus[0] == 1 ? static_cast<Integer>(AStatus[1]) : 0);
 }

@@ -322,7 +322,11 @@ class TPgConnection : public TDriverConnection {
   std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override {
     return std::make_unique<TPgStatement>(*this, ASQL);
   }
-  AnsiString Placeholder(Integer AIndex) const override { return "$" + IntToStr(AIndex + 1); }
+  AnsiString Placeholder(Integer AIndex) const override {
+    AnsiString text = "$";
+    text += IntToStr(AIndex + 1);
+    return text;
+  }
   void SetAutoCommit(bool AValue) override {
     if (AValue == FAutoCommit) return;
     Run(AValue ? "commit" : "begin");
@@ -452,7 +456,7 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
                (p.Type == ftUnknown && v.VType() == varDate)) {
       texts[i] = DateToSQL(v.AsDate(), p.Type == ftUnknown ? ftDateTime : p.Type);
     } else if (v.IsBoolean()) {
-      texts[i] = v.RawBool() ? "t" : "f";
+      texts[i] = v.RawBool() ? 't' : 'f';
     } else if (v.IsInteger()) {
       texts[i] = IntToStr(v.AsInt64());
     } else if (v.IsFloat()) {

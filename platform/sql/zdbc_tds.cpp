@@ -308,7 +308,10 @@ class TTdsConnection : public TDriverConnection {
     if (!AParams.Database.empty()) FApi.setlname(login, AParams.Database.c_str(), DBSETDBNAME);
     FApi.setlversion(login, VersionOf(AParams.Protocol));
     AnsiString server = AParams.HostName.empty() ? AnsiString("127.0.0.1") : AParams.HostName;
-    if (AParams.Port > 0) server += ":" + IntToStr(AParams.Port);
+    if (AParams.Port > 0) {
+      server += ':';
+      server += IntToStr(AParams.Port);
+    }
     TTdsErrors errors;
     GLoginErrors = &errors;
     FProc = FApi.open(login, server.c_str(), 1);
@@ -555,7 +558,12 @@ class TTdsConnection : public TDriverConnection {
       case ftLargeint: return DecimalValue(text(), ftLargeint);
       case ftFloat: return DecimalValue(text(), ftFloat);
       case ftBCD: return DecimalValue(text(), ftBCD);
-      case ftGuid: return "{" + text() + "}";
+      case ftGuid: {
+        AnsiString guid = "{";
+        guid += text();
+        guid += '}';
+        return guid;
+      }
       // An exact number past Currency's digits: its exact text.
       case ftString:
         if (AType == SYBNUMERIC || AType == SYBDECIMAL) return text();

@@ -55,7 +55,7 @@ AnsiString ShortCutToText(TShortCut AShortCut) {
   AnsiString name;
   if (const char* n = KeyName(key)) name = n;
   else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) name = AnsiString(1, static_cast<char>(key));
-  else if (key >= 112 && key <= 135) name = "F" + IntToStr(key - 111);
+  else if (key >= 112 && key <= 135) name = 'F' + IntToStr(key - 111);
   if (name.empty()) return "";
   AnsiString text;
   if (AShortCut & scShift) text += "Shift+";

@@ -152,7 +152,7 @@ Double TCustomFloatSpinEdit::Limit(Double AValue) const {
 }
 
 AnsiString TCustomFloatSpinEdit::ValueText(Double AValue) const {
-  return FormatFloat("0" + (FDecimalPlaces > 0 ? "." + AnsiString(static_cast<std::size_t>(FDecimalPlaces), '0') : ""),
+  return FormatFloat('0' + (FDecimalPlaces > 0 ? '.' + AnsiString(static_cast<std::size_t>(FDecimalPlaces), '0') : ""),
                      AValue);
 }
 

@@ -76,7 +76,7 @@ TEST_P(SoundScripts, GiveTheirOutput) {
   const std::string name = GetParam();
   TTempDir run;
   TSilentPort silent, untouched;
-  for (const std::string unit : {name, std::string("players")})
+  for (const std::string& unit : {name, std::string("players")})
     fs::copy_file(kSoundScripts / (unit + ".pas"), run.Path() + unit + ".pas");
   auto text = [](const std::string& AName, const std::string& AValue) {
     return "  " + AName + " = '" + AValue + "';\n";

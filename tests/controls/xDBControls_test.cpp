@@ -333,8 +333,6 @@ const char* const kLookupComboForm = R"(object Form1: TForm
 end
 )";
 
-}  // namespace
-
 // The labelled lookup combo box: its label like every labelled control's,
 // the city of the person's code, and Ctrl+Delete nulling the code.
 TEST_F(XDBControlsTest, ALabelledLookupComboShowsTheLookupAndClearsTheKey) {
@@ -388,3 +386,5 @@ TEST_F(XDBControlsTest, ALabelledLookupComboShowsTheLookupAndClearsTheKey) {
   combo->SetVisible(false);
   EXPECT_FALSE(label->Visible());
 }
+
+}  // namespace

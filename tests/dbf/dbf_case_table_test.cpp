@@ -223,7 +223,9 @@ TEST(DbfCaseTable, TextTagsAtEveryLevelCodePageWidthAndPageCount) {
           bool exactOther = false;
           for (const TName& n : names) exactOther = exactOther || n.AsStored() == other;
           EXPECT_EQ(d->Locate("NAME", other, {}), exactOther) << other;
-          if (exactOther) EXPECT_EQ(d->FieldByName("NAME")->AsString(), other);
+          if (exactOther) {
+            EXPECT_EQ(d->FieldByName("NAME")->AsString(), other);
+          }
           ASSERT_TRUE(d->Locate("NAME", other, {loCaseInsensitive})) << other;
           EXPECT_EQ(d->FieldByName("NAME")->AsString().size(), name.AsStored().size());
           EXPECT_TRUE(SameText(d->FieldByName("NAME")->AsString(), other) ||

@@ -104,8 +104,6 @@ class TPlainParser : public TCustomExpressionParser {
   AnsiString ExpressionText() override { return ""; }
 };
 
-}  // namespace
-
 TEST_F(TExprFixture, Values) {
   struct Case {
     const char* Text;
@@ -477,3 +475,5 @@ TEST(ExprFilter, CountMatchesAnOutsideScript) {
   }
   EXPECT_GE(filters, 4);
 }
+
+}  // namespace

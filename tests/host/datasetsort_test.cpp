@@ -375,8 +375,6 @@ void WriteMillionTable(const std::string& AFile, Integer ARows) {
   out << header << data;
 }
 
-}  // namespace
-
 // A grid over a table of a million records reads only the rows it shows:
 // the first screen, each page down and the jump to the end.
 TEST_F(GridSortTest, AMillionRecordTableIsReadOnlyWhereTheGridShowsIt) {
@@ -412,3 +410,5 @@ TEST_F(GridSortTest, AMillionRecordTableIsReadOnlyWhereTheGridShowsIt) {
   FForm->Free();
   FForm = nullptr;
 }
+
+}  // namespace

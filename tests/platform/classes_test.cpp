@@ -219,8 +219,6 @@ class Classes : public ::testing::Test {
   std::size_t FLive = 0;
 };
 
-}  // namespace
-
 TEST_F(Classes, ComponentsMatchThePlatform) {
   Log("--- create");
   TLog* o = Mk(nullptr, "Owner");
@@ -605,3 +603,5 @@ TEST_F(Classes, CollectionAssignAndItemClasses) {
                             "Invalid type cast: TComponent is not TCollectionItem");
   ExpectRaise<EInvalidCast>([] { new TCollection(nullptr); });
 }
+
+}  // namespace

@@ -251,8 +251,12 @@ TEST(StringListOracle, LookupsAndSortWithUnicodeAndOtherBytes) {
         // indexes of a sorted list differ, the items found do not.
         auto found = [&](const std::string& AExpected, Integer AGot) { return (AExpected == "-1") == (AGot < 0); };
         EXPECT_TRUE(found(f[7], byName) && found(f[8], byItem)) << line;
-        if (byName >= 0) EXPECT_EQ(AnsiCompareText(L->Names(byName), q), 0) << line;
-        if (byItem >= 0) EXPECT_EQ(AnsiCompareText(L->Strings(byItem), q), 0) << line;
+        if (byName >= 0) {
+          EXPECT_EQ(AnsiCompareText(L->Names(byName), q), 0) << line;
+        }
+        if (byItem >= 0) {
+          EXPECT_EQ(AnsiCompareText(L->Strings(byItem), q), 0) << line;
+        }
         byName = std::stoi(f[7]);
         byItem = std::stoi(f[8]);
       }

@@ -119,8 +119,9 @@ TEST(SheetFiles, EveryReaderRefusesDamagedFilesClearly) {
       }
     }
     // The binary formats refuse most of what is not theirs.
-    if (f == sfOOXML || f == sfOpenDocument || f == sfExcel8 || f == sfExcel5 || f == sfExcel2)
+    if (f == sfOOXML || f == sfOpenDocument || f == sfExcel8 || f == sfExcel5 || f == sfExcel2) {
       EXPECT_GT(refused, 20) << TsWorkbook::FormatName(f);
+    }
   }
 }
 

@@ -237,7 +237,9 @@ TEST(SheetNumberFormats, ValuesAtTheEdgesOfTheirType) {
   for (const char* format : kFormats)
     for (Double v : values) {
       AnsiString text;
-      if (FormatNumberText(format, v, text)) EXPECT_FALSE(text.empty()) << format << " " << v;
+      if (FormatNumberText(format, v, text)) {
+        EXPECT_FALSE(text.empty()) << format << " " << v;
+      }
     }
   AnsiString text;
   ASSERT_TRUE(FormatNumberText("0.00E+00", 5e-324, text));
@@ -276,7 +278,7 @@ TEST(SheetNumberFormats, OdfpyReadsOurNumberStyles) {
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("Лист");
   s->WriteNumber(0, 0, 0.125, nfPercentage, "0.0%");
-  s->WriteNumber(0, 1, 0.75, nfFraction, "# ??/??");
+  s->WriteNumber(0, 1, 0.75, nfFraction, "# ?\?/??");
   s->WriteNumber(0, 2, 12345, nfExp, "##0.0E+0");
   s->WriteNumber(0, 3, -2, nfCustom, "0.00;(0.00)");
   book.WriteToFile(dir.File("f.ods"));

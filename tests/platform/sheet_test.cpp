@@ -199,7 +199,9 @@ void ExpectSample(TsWorkbook& ABook, bool AODS = false) {
   EXPECT_EQ(s->ReadHyperlink(8, 0).Target, "#Второй!A1");
   EXPECT_NEAR(s->GetRowHeight(0), 2, 1e-4);
   EXPECT_NEAR(s->GetColWidth(1), 25, 1e-4);
-  if (!AODS) EXPECT_EQ(s->PageLayout.Orientation, spoLandscape);
+  if (!AODS) {
+    EXPECT_EQ(s->PageLayout.Orientation, spoLandscape);
+  }
   EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
 }
 

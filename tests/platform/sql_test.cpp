@@ -119,7 +119,9 @@ TEST(SqlValues, NumericTypesAndScaledTexts) {
     column.Scale = c.Scale;
     SetNumericType(column);
     EXPECT_EQ(column.Type, c.Type) << c.Precision << "," << c.Scale;
-    if (c.Type == ftString) EXPECT_EQ(column.Size, c.Size) << c.Precision << "," << c.Scale;
+    if (c.Type == ftString) {
+      EXPECT_EQ(column.Size, c.Size) << c.Precision << "," << c.Scale;
+    }
   }
   EXPECT_EQ(ScaledText(123456789012345678, 5), "1234567890123.45678");
   EXPECT_EQ(ScaledText(-5, 3), "-0.005");

@@ -361,7 +361,7 @@ TEST(SysUtilsStrings, CaseAndComparison) {
       {"k", "\xE2\x84\xAA", 0}, {"KELVIN", "\xE2\x84\xAA" "elvin", 0},
       // A cut sequence stays bytes, the whole one is the Kelvin sign, "k".
       {"\xE2\x84", "\xE2\x84\xAA", 1}, {"x\xE2\x84", "X\xE2\x84\xAAz", 1},
-      {"x\xC0", "X\xC0", 0}, {"x\xC0", "x\xC1", -1}, {"\xC0a", "\xC0B", -1},
+      {"x\xC0", "X\xC0", 0}, {"x\xC0", "x\xC1", -1}, {"\xC0" "a", "\xC0" "B", -1},
       {"ЁЖ=ёж", "ёж=ЁЖ", 0}, {"Ключ", "ключи", -1}};
   for (const auto& c : unicode) {
     EXPECT_EQ(UnicodeCompareText(c.a, c.b), c.text) << c.a << " " << c.b;

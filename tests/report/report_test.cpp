@@ -276,7 +276,9 @@ std::pair<int, int> LoadDamagedVersions(const std::string& AGood, const std::str
     }
     auto report = MakeOwned<TfrReport>(nullptr);
     const std::string error = ALoad(damaged, report.get());
-    if (i < 150 && ACutsFail) EXPECT_EQ(error.rfind("EfrError: Damaged report file", 0), 0u) << i << " " << error;
+    if (i < 150 && ACutsFail) {
+      EXPECT_EQ(error.rfind("EfrError: Damaged report file", 0), 0u) << i << " " << error;
+    }
     if (!error.empty()) {
       EXPECT_NE(error.find("EfrError"), std::string::npos) << error;
       EXPECT_EQ(report->Pages()->Count(), 0);
@@ -910,8 +912,11 @@ TEST(ReportPrepare, DetailChildAndStretchedBands) {
   ASSERT_EQ(texts.size(), 14u);
   const std::vector<std::string> expected{"Заказ 1", "", "Позиции:", "1. Анна 1", "2. Борис 2", "3. Вера 3",
                                           "Итого позиций: 3 на 33.00", "Заказ 2"};
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    if (i != 1) EXPECT_EQ(texts[i], expected[i]) << i;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (i != 1) {
+      EXPECT_EQ(texts[i], expected[i]) << i;
+    }
+  }
   EXPECT_EQ(texts[1].rfind("Примечание к заказу 1:", 0), 0u) << texts[1];
   EXPECT_EQ(texts[8].rfind("Примечание к заказу 2:", 0), 0u) << texts[8];
   EXPECT_EQ(texts[13], "Итого позиций: 3 на 33.00");
@@ -1038,8 +1043,9 @@ TEST(ReportFile, PreparedPagesSavedAndReadBack) {
       EXPECT_EQ(a.Views[v]->x, b.Views[v]->x);
       EXPECT_EQ(a.Views[v]->y, b.Views[v]->y);
       EXPECT_EQ(a.Views[v]->Memo()->Text(), b.Views[v]->Memo()->Text());
-      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(a.Views[v].get()))
+      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(a.Views[v].get())) {
         EXPECT_EQ(cb->Checked, dynamic_cast<TfrCheckBoxView*>(b.Views[v].get())->Checked);
+      }
     }
   }
   EXPECT_TRUE(Contains(PageTexts(again.get(), 1), "Страница 2 из 2"));

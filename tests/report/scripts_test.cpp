@@ -21,15 +21,6 @@ namespace {
 
 using namespace test_support;
 
-std::string ErrorOf(const std::function<void()>& AAction) {
-  try {
-    AAction();
-  } catch (const RaisedException& e) {
-    return AnsiString(e.Object()->ClassName()) + ": " + e.Object()->Message();
-  }
-  return "";
-}
-
 // A report of one title band: a memo whose script sets a variable and its
 // own text, a QR code whose script makes its text from that variable, and a
 // memo that shows a variable and hides itself by its script.

@@ -83,7 +83,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TWidget)
 AnsiString DescribeParams(const Variant& AParams) {
   Integer low = VarArrayLowBound(AParams, 1), high = VarArrayHighBound(AParams, 1);
   AnsiString text = IntToStr(low) + ".." + IntToStr(high) + ":";
-  for (Integer i = low; i <= high; ++i) text += (i == low ? " " : ",") + VarToStr(AParams.GetElement(i));
+  for (Integer i = low; i <= high; ++i) text += (i == low ? ' ' : ',') + VarToStr(AParams.GetElement(i));
   return text;
 }
 
@@ -116,8 +116,10 @@ class TDispObject : public TObject, public IVpDispatch {
       }
       case 1: {
         AnsiString text;
-        for (const Variant& arg : AParams.Args)
-          text += (text.empty() ? "" : " ") + IntToStr(arg.VType()) + ":" + VarToStr(arg);
+        for (const Variant& arg : AParams.Args) {
+          if (!text.empty()) text += ' ';
+          text += IntToStr(arg.VType()) + ":" + VarToStr(arg);
+        }
         *AResult = text;
         return S_OK;
       }

@@ -32,7 +32,7 @@ Variant Print(TArgs& A) {
 }
 
 Variant PrintQuoted(TArgs& A) {
-  WriteLine("[" + VarToStr(A[0]) + "]");
+  WriteLine('[' + VarToStr(A[0]) + "]");
   return Variant();
 }
 
