@@ -240,8 +240,11 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   check->Open();
   check->SetRecNoValue(recNo);
   EXPECT_EQ(check->FieldByName("NAME")->AsString(), edited);
-  for (check->First(); !check->Eof(); check->Next())
-    if (check->FieldByName("ID")->AsInteger() == editedId) EXPECT_EQ(check->FieldByName("NAME")->AsString(), "Юлия");
+  for (check->First(); !check->Eof(); check->Next()) {
+    if (check->FieldByName("ID")->AsInteger() == editedId) {
+      EXPECT_EQ(check->FieldByName("NAME")->AsString(), "Юлия");
+    }
+  }
 }
 
 // A form over two DBF tables in code page 1251: people in a grid, a
