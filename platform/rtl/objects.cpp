@@ -286,6 +286,15 @@ void* TObject::operator new(std::size_t ASize) {
   return ::operator new(ASize);
 }
 
+namespace {
+
+// A block that is not kept goes back to the global heap.  Not inlined: g++ 12
+// at -O1 would otherwise take the global release inlined into the cleanup of
+// a failed constructor for a mismatch with TObject's operator new.
+[[gnu::noinline]] void ReleaseBlock(void* ABlock) noexcept { ::operator delete(ABlock); }
+
+}  // namespace
+
 void TObject::operator delete(void* ABlock, std::size_t ASize) noexcept {
   if (kKeepBlocks && ASize <= kLargestSmall) {
     const std::size_t index = SizeIndex(ASize);
@@ -296,7 +305,7 @@ void TObject::operator delete(void* ABlock, std::size_t ASize) noexcept {
     tSmall.Head[index] = block;
     return;
   }
-  ::operator delete(ABlock);
+  ReleaseBlock(ABlock);
 }
 
 // --- Classes and the registry ----------------------------------------------------------

@@ -30,12 +30,18 @@ void* operator new(std::size_t ASize, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](std::size_t ASize, const std::nothrow_t& ATag) noexcept { return operator new(ASize, ATag); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+// Not inlined: g++ 12 at -O1 would take std::free inlined into a release
+// for a mismatch with the replaced operator new.
+namespace {
+[[gnu::noinline]] void ReleaseToHeap(void* P) noexcept { std::free(P); }
+}  // namespace
+
+void operator delete(void* P, const std::nothrow_t&) noexcept { ReleaseToHeap(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { ReleaseToHeap(P); }
+void operator delete(void* P) noexcept { ReleaseToHeap(P); }
+void operator delete[](void* P) noexcept { ReleaseToHeap(P); }
+void operator delete(void* P, std::size_t) noexcept { ReleaseToHeap(P); }
+void operator delete[](void* P, std::size_t) noexcept { ReleaseToHeap(P); }
 
 TAllocationCount::TAllocationCount() {
   GCount = 0;
