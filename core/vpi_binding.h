@@ -397,17 +397,23 @@ constexpr TMemberRow MethodRow(const char* ADecl, Integer AArity) {
           .Target = vp_detail::StubTarget<T>()};
 }
 
+// The getter and the setter of a property read one type, or one reads an
+// ancestor of the other's class (a MemberGetter names the class that
+// declares the member): the row's class must be the more derived one.
 template <auto AGet, auto ASet = nullptr>
 constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
   using T = typename vp_detail::TGetterShape<decltype(AGet)>::Self;
   TMemberRow row{.Kind = mrProperty, .Text = AName, .TypeName = ATypeName};
   row.Get = &vp_detail::GetThunk<AGet>;
+  row.Target = vp_detail::StubTarget<T>();
   if constexpr (!std::is_null_pointer_v<decltype(ASet)>) {
-    static_assert(std::is_same_v<T, typename vp_detail::TSetterShape<decltype(ASet)>::Self>,
+    using S = typename vp_detail::TSetterShape<decltype(ASet)>::Self;
+    static_assert(std::is_same_v<T, S> || (vp_detail::IsHostClass<T> && vp_detail::IsHostClass<S> &&
+                                           (std::is_base_of_v<T, S> || std::is_base_of_v<S, T>)),
                   "a property's getter and setter read one type");
     row.Set = &vp_detail::SetThunk<ASet>;
+    if constexpr (std::is_base_of_v<T, S>) row.Target = vp_detail::StubTarget<S>();
   }
-  row.Target = vp_detail::StubTarget<T>();
   return row;
 }
 

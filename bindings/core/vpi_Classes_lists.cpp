@@ -61,7 +61,6 @@ Variant TStrings_ObjectsSet(TStrings& Self, TArgs& A) {
   Self.SetObjects(A.Int(0), A.Obj<TObject>(1, true));
   return Variant();
 }
-Variant TStrings_DelimeterGet(TStrings& Self) { return Self.Delimiter(); }
 void TStrings_DelimeterSet(TStrings& Self, const Variant& AValue) {
   Self.SetDelimiter(vp_detail::FirstCharOf(AValue));
 }
@@ -104,7 +103,7 @@ const TMemberRow kStringsMembers[] = {
     MethodRow<&MemberStub<&TStrings::IndexOf>>("function IndexOf(S: string): Integer", 1),
     MethodRow<&TStrings_AddObject>("function AddObject(S: string; AObject: TObject): Integer", 2),
     IndexedRow<&MemberStub<&TStrings::Objects>, &TStrings_ObjectsSet>("Objects", "TObject", "Integer"),
-    PropertyRow<&TStrings_DelimeterGet, &TStrings_DelimeterSet>("Delimeter", "Char"),
+    PropertyRow<&MemberGetter<&TStrings::Delimiter>, &TStrings_DelimeterSet>("Delimeter", "Char"),
     PropertyRow<&MemberGetter<&TStrings::DelimitedText>, &MemberSetter<&TStrings::SetDelimitedText>>("DelimetedText",
                                                                                                      "String"),
     MethodRow<&MemberStub<&TStrings::SaveToFile>>("procedure SaveToFile(FileName: string)", 1),

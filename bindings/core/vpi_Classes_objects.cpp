@@ -139,7 +139,6 @@ const TMemberRow kComponentMembers[] = {
 
 // --- TCollection and TCollectionItem ----------------------------------------------------
 
-Variant Collection_Owner(TCollection& Self, TArgs&) { return ResultOf(Self.Owner()); }
 Variant Collection_ItemsSet(TCollection& Self, TArgs& A) {
   Self.SetItems(A.Int(0), A.Obj<TCollectionItem>(1, true));
   return Variant();
@@ -148,7 +147,7 @@ Variant Collection_ItemsSet(TCollection& Self, TArgs& A) {
 const TMemberRow kCollectionMembers[] = {
     MethodRow<&MemberStub<&TCollection::Clear>>("procedure Clear", 0),
     PropertyRow<&MemberGetter<&TCollection::Count>>("Count", "Integer"),
-    MethodRow<&Collection_Owner>("function Owner: TPersistent", 0),
+    MethodRow<&MemberStub<&TCollection::Owner>>("function Owner: TPersistent", 0),
     MethodRow<&MemberStub<&TCollection::Add>>("function Add: TCollectionItem", 0),
     IndexedRow<&MemberStub<&TCollection::Items>, &Collection_ItemsSet>("Items", "TCollectionItem", "Integer"),
 };

@@ -93,7 +93,6 @@ Variant List_Assign(TFTPList& Self, TArgs& A) {
   Self.Assign(A.Obj<TFTPList>(0, true));
   return Variant();
 }
-Variant List_Items(TFTPList& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 
 const TMemberRow kFTPListMembers[] = {
     MethodRow<&MemberStub<&TFTPList::Clear>>("procedure Clear", 0),
@@ -101,7 +100,7 @@ const TMemberRow kFTPListMembers[] = {
     MethodRow<&List_Assign>("procedure Assign(Value: TFTPList)", 1),
     MethodRow<&MemberStub<&TFTPList::ParseLines>>("procedure ParseLines", 0),
     PropertyRow<&MemberGetter<&TFTPList::List>>("List", "TList"),
-    IndexedRow<&List_Items>("Items", "TFTPListRec", "Integer"),
+    IndexedRow<&MemberStub<&TFTPList::Items>>("Items", "TFTPListRec", "Integer"),
     PropertyRow<&MemberGetter<&TFTPList::Lines>>("Lines", "TStringList"),
     PropertyRow<&MemberGetter<&TFTPList::Masks>>("Masks", "TStringList"),
     PropertyRow<&MemberGetter<&TFTPList::UnparsedLines>>("UnparsedLines", "TStringList"),

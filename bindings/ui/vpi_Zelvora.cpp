@@ -21,10 +21,6 @@ namespace {
 
 // --- The data-aware grid --------------------------------------------------------------------
 
-Variant Grid_ActivateFilter(TCustomXDBGrid& Self, TArgs& A) {
-  Self.ActivateFilter(A.Str(0), A.Str(1), A.Bool(2), A.Bool(3));
-  return Variant();
-}
 Variant Grid_ShowFilterForm(TCustomXDBGrid& Self, TArgs& A) {
   Self.ShowFilterForm(A.Obj<TField>(0, true), A.Str(1), A.Str(2));
   return Variant();
@@ -37,10 +33,10 @@ const TMemberRow kXDBGridMembers[] = {
     PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedIndex>, &MemberSetter<&TCustomXDBGrid::SetSelectedIndex>>(
         "SelectedIndex", "integer"),
     PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedColumn>>("SelectedColumn", "TxColumn"),
-    PropertyRow<&MemberGetter<&TCustomXDBGrid::LocateStr>, &MemberSetter<&TCustomXDBGrid::SetLocateStr>>(
-        "LocateStr", "string"),
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::LocateStr>, &MemberSetter<&TCustomXDBGrid::SetLocateStr>>("LocateStr",
+                                                                                                         "string"),
     MethodRow<&MemberStub<&TCustomXDBGrid::CheckSortingImage>>("procedure CheckSortingImage", 0),
-    MethodRow<&Grid_ActivateFilter>(
+    MethodRow<&MemberStub<&TCustomXDBGrid::ActivateFilter>>(
         "procedure ActivateFilter(FieldName, AValue: string; IsCaseInsensitive: Boolean = False; "
         "ContainingValue: Boolean = True)",
         4),
@@ -53,16 +49,11 @@ const TMemberRow kDBGridMembers[] = {
                                                                                                  "Boolean"),
 };
 
-Variant Columns_GetItem(TxDBGridColumns& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-Variant Columns_SetItem(TxDBGridColumns& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TxColumn>(1));
-  return Variant();
-}
-
 const TMemberRow kColumnsMembers[] = {
     MethodRow<&MemberStub<&TxDBGridColumns::Add>>("function Add: TxColumn", 0),
     MethodRow<&MemberStub<&TxDBGridColumns::ResetSorted>>("procedure ResetSorted", 0),
-    IndexedRow<&Columns_GetItem, &Columns_SetItem>("Items", "TxColumn", "Integer"),
+    IndexedRow<&MemberStub<&TxDBGridColumns::Items>, &MemberStub<&TxDBGridColumns::SetItems>>("Items", "TxColumn",
+                                                                                              "Integer"),
 };
 
 const TMemberRow kColumnMembers[] = {
@@ -102,7 +93,6 @@ Variant Bar_SetActiveControl(TCustomFormsBar& Self, TArgs& A) {
   Self.SetActiveControl(A.Obj<TCustomForm>(0, true), A.Obj<TWinControl>(1, true));
   return Variant();
 }
-Variant Bar_GetItems(TCustomFormsBar& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 
 const TMemberRow kFormsBarMembers[] = {
     MethodRow<&Bar_AddForm>("procedure AddForm(AForm: TCustomForm; IconIndex: Integer = -1)", 2),
@@ -117,7 +107,7 @@ const TMemberRow kFormsBarMembers[] = {
     PropertyRow<&MemberGetter<&TCustomFormsBar::ActiveForm>>("ActiveForm", "TCustomForm"),
     PropertyRow<&MemberGetter<&TCustomFormsBar::FocusTimerEnabled>,
                 &MemberSetter<&TCustomFormsBar::SetFocusTimerEnabled>>("FocusTimerEnabled", "Boolean"),
-    IndexedRow<&Bar_GetItems>("Items", "TCustomForm", "Integer"),
+    IndexedRow<&MemberStub<&TCustomFormsBar::Items>>("Items", "TCustomForm", "Integer"),
 };
 
 // --- The barcode hook -------------------------------------------------------------------------------
