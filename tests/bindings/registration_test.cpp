@@ -39,7 +39,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 20u);
+  EXPECT_EQ(BindingUnits().size(), 29u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;
