@@ -1,10 +1,10 @@
-#include "bindings/docs/vpi_JSON.h"
+#include "bindings/documents/vpi_JSON.h"
 
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
-#include "bindings/docs/jsonfloat.h"
+#include "bindings/documents/jsonfloat.h"
 #include "platform/classes/streams.h"
 
 namespace {

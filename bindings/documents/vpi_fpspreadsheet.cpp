@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_fpspreadsheet.h"
+#include "bindings/documents/vpi_fpspreadsheet.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_LazReport.h"
+#include "bindings/documents/vpi_LazReport.h"
 
 #include <cmath>
 #include <cstring>

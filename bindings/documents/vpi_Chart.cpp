@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_Chart.h"
+#include "bindings/documents/vpi_Chart.h"
 
 VP_IMPLEMENT_CLASS(TChartAxisMarkToTextHandler)
 VP_IMPLEMENT_CLASS(TTransformEventHandler)

@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_Xml.h"
+#include "bindings/documents/vpi_Xml.h"
 
 #include <cstring>
 
