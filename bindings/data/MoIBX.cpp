@@ -122,10 +122,6 @@ const TMemberRow kBaseMembers[] = {
 
 // --- TIBXSQLVAR -------------------------------------------------------------------------------
 
-Variant Var_Assign(TIBXSQLVAR& Self, TArgs& A) {
-  Self.Assign(A.Obj<TIBXSQLVAR>(0, true));
-  return Variant();
-}
 Variant Var_AsFloat(TIBXSQLVAR& Self) { return Variant(static_cast<Double>(Self.AsFloat())); }
 void Var_SetAsFloat(TIBXSQLVAR& Self, const Variant& AValue) {
   Self.SetAsFloat(static_cast<float>(AValue.AsDouble()));
@@ -141,7 +137,7 @@ void Var_SetAsCurrency(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsCurr
 void Var_SetValue(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsVariant(AValue); }
 
 const TMemberRow kVarMembers[] = {
-    MethodRow<&Var_Assign>("procedure Assign(Source: TIBXSQLVAR)", 1),
+    MethodRow<&MemberStub<&TIBXSQLVAR::Assign, NilObjects>>("procedure Assign(Source: TIBXSQLVAR)", 1),
     MethodRow<&MemberStub<&TIBXSQLVAR::Clear>>("procedure Clear", 0),
     MethodRow<&MemberStub<&TIBXSQLVAR::LoadFromFile>>("procedure LoadFromFile(const FileName: String)", 1),
     MethodRow<&MemberStub<&TIBXSQLVAR::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
@@ -191,18 +187,9 @@ const TMemberRow kDaMembers[] = {
 Variant Sql_FieldIndex(TIBSQL& Self, TArgs& A) { return ResultOf<Integer>(Self.FieldIndex(A.Str(0))); }
 Variant Sql_Handle(TIBSQL& Self) { return ResultOf<Int64>(Self.Handle()); }
 
-Variant Sql_BatchInput(TIBSQL& Self, TArgs& A) {
-  Self.BatchInput(A.Obj<TIBBatchInput>(0, true));
-  return Variant();
-}
-Variant Sql_BatchOutput(TIBSQL& Self, TArgs& A) {
-  Self.BatchOutput(A.Obj<TIBBatchOutput>(0, true));
-  return Variant();
-}
-
 const TMemberRow kSQLMembers[] = {
-    MethodRow<&Sql_BatchInput>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
-    MethodRow<&Sql_BatchOutput>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
+    MethodRow<&MemberStub<&TIBSQL::BatchInput, NilObjects>>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
+    MethodRow<&MemberStub<&TIBSQL::BatchOutput, NilObjects>>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
     MethodRow<&MemberStub<&TIBSQL::CheckClosed>>("procedure CheckClosed", 0),
     MethodRow<&MemberStub<&TIBSQL::CheckOpen>>("procedure CheckOpen", 0),
     MethodRow<&MemberStub<&TIBSQL::CheckValidStatement>>("procedure CheckValidStatement", 0),
@@ -354,14 +341,6 @@ Variant Table_AddIndex(TIBTable& Self, TArgs& A) {
   Self.AddIndex(A.Str(0), A.Str(1), ScriptSetArg<TIndexOptions>(A, 2, 4), A.Str(3));
   return Variant();
 }
-Variant Table_GetDetailLinkFields(TIBTable& Self, TArgs& A) {
-  Self.GetDetailLinkFields(A.Obj<TList>(0, true), A.Obj<TList>(1, true));
-  return Variant();
-}
-Variant Table_GotoCurrent(TIBTable& Self, TArgs& A) {
-  Self.GotoCurrent(A.Obj<TIBTable>(0, true));
-  return Variant();
-}
 
 const TMemberRow kTableMembers[] = {
     MethodRow<&Table_AddIndex>(
@@ -371,8 +350,9 @@ const TMemberRow kTableMembers[] = {
     MethodRow<&MemberStub<&TIBTable::DeleteTable>>("procedure DeleteTable", 0),
     MethodRow<&MemberStub<&TIBTable::EmptyTable>>("procedure EmptyTable", 0),
     MethodRow<&MemberStub<&TIBTable::GetIndexNames>>("procedure GetIndexNames(List: TStrings)", 1),
-    MethodRow<&Table_GetDetailLinkFields>("procedure GetDetailLinkFields(MasterFields, DetailFields: TList)", 2),
-    MethodRow<&Table_GotoCurrent>("procedure GotoCurrent(Table: TIBTable)", 1),
+    MethodRow<&MemberStub<&TIBTable::GetDetailLinkFields, NilObjects>>(
+        "procedure GetDetailLinkFields(MasterFields, DetailFields: TList)", 2),
+    MethodRow<&MemberStub<&TIBTable::GotoCurrent, NilObjects>>("procedure GotoCurrent(Table: TIBTable)", 1),
     PropertyRow<&MemberGetter<&TIBTable::Exists>>("Exists", "Boolean"),
     PropertyRow<&MemberGetter<&TIBTable::IndexFieldCount>>("IndexFieldCount", "Integer"),
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),

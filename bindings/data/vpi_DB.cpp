@@ -108,10 +108,6 @@ Variant FieldDefs_Assign(TFieldDefs& Self, TArgs& A) {
   Self.Assign(A.Obj<TFieldDefs>(0, true));
   return Variant();
 }
-Variant FieldDefs_ItemsSet(TFieldDefs& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TFieldDef>(1, true));
-  return Variant();
-}
 
 const TMemberRow kFieldDefsMembers[] = {
     MethodRow<&FieldDefs_Add>("procedure Add(const AName: string; ADataType: TFieldType)", 2),
@@ -121,7 +117,8 @@ const TMemberRow kFieldDefsMembers[] = {
     MethodRow<&MemberStub<&TFieldDefs::AddFieldDef>>("function AddFieldDef: TFieldDef", 0),
     MethodRow<&FieldDefs_Assign>("procedure Assign(FieldDefs: TFieldDefs)", 1),
     MethodRow<&MemberStub<&TFieldDefs::Find>>("function Find(const AName: string): TFieldDef", 1),
-    IndexedRow<&MemberStub<&TFieldDefs::Items>, &FieldDefs_ItemsSet>("Items", "TFieldDef", "Longint"),
+    IndexedRow<&MemberStub<&TFieldDefs::Items>, &MemberStub<&TFieldDefs::SetItems, NilObjects>>("Items", "TFieldDef",
+                                                                                                "Longint"),
 };
 
 // --- TField ------------------------------------------------------------------------------------
@@ -182,11 +179,6 @@ const TMemberRow kBlobFieldMembers[] = {
 
 // --- TFields ------------------------------------------------------------------------------------------
 
-Variant Fields_FieldsSet(TFields& Self, TArgs& A) {
-  Self.SetFields(A.Int(0), A.Obj<TField>(1, true));
-  return Variant();
-}
-
 const TMemberRow kFieldsMembers[] = {
     MethodRow<&MemberStub<&TFields::Add>>("procedure Add(Field: TField)", 1),
     MethodRow<&MemberStub<&TFields::FindField>>("function FindField(const FieldName: string): TField", 1),
@@ -198,7 +190,8 @@ const TMemberRow kFieldsMembers[] = {
     MethodRow<&MemberStub<&TFields::Remove>>("procedure Remove(Field: TField)", 1),
     PropertyRow<&MemberGetter<&TFields::Count>>("Count", "Integer"),
     PropertyRow<&MemberGetter<&TFields::DataSet>>("DataSet", "TDataSet"),
-    IndexedRow<&MemberStub<&TFields::Fields>, &Fields_FieldsSet>("Fields", "TField", "Integer"),
+    IndexedRow<&MemberStub<&TFields::Fields>, &MemberStub<&TFields::SetFields, NilObjects>>("Fields", "TField",
+                                                                                            "Integer"),
 };
 
 // --- TParam ---------------------------------------------------------------------------------------------
@@ -245,10 +238,6 @@ const TMemberRow kParamMembers[] = {
 
 // --- TParams -----------------------------------------------------------------------------------------------
 
-Variant Params_ItemsSet(TParams& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TParam>(1, true));
-  return Variant();
-}
 Variant Params_ValuesGet(TParams& Self, TArgs& A) { return Self.ParamValues(A.Str(0)); }
 Variant Params_ValuesSet(TParams& Self, TArgs& A) {
   Self.SetParamValues(A.Str(0), A[1]);
@@ -266,7 +255,7 @@ const TMemberRow kParamsMembers[] = {
     MethodRow<&MemberStub<&TParams::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TParams::ParamByName>>("function PN(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TParams::FindParam>>("function FindParam(const Value: string): TParam", 1),
-    IndexedRow<&MemberStub<&TParams::Items>, &Params_ItemsSet>("Items", "TParam", "Integer"),
+    IndexedRow<&MemberStub<&TParams::Items>, &MemberStub<&TParams::SetItems, NilObjects>>("Items", "TParam", "Integer"),
     IndexedRow<&Params_ValuesGet, &Params_ValuesSet>("ParamValues", "Variant", "String"),
 };
 

@@ -12,10 +12,6 @@ namespace {
 
 // --- TxDbf ------------------------------------------------------------------------------------
 
-Variant Dbf_CreateTableEx(TxDbf& Self, TArgs& A) {
-  Self.CreateTableEx(A.Obj<TDbfFieldDefs>(0, true));
-  return Variant();
-}
 // The search type is passed as its low 8 bits.
 Variant Dbf_SearchKey(TxDbf& Self, TArgs& A) {
   return Self.SearchKey(A[0], static_cast<TSearchKeyType>(A.Int64(1) & 0xFF), A.Bool(2));
@@ -30,10 +26,6 @@ Variant Dbf_AddIndex(TxDbf& Self, TArgs& A) {
 }
 Variant Dbf_GetFileNames(TxDbf& Self, TArgs& A) {
   Self.GetFileNames(A.Obj<TStrings>(0), ScriptSetArg<TDbfFileNames>(A, 1, 1));
-  return Variant();
-}
-Variant Dbf_RestructureTable(TxDbf& Self, TArgs& A) {
-  Self.RestructureTable(A.Obj<TDbfFieldDefs>(0, true), A.Bool(1));
   return Variant();
 }
 Variant Dbf_UpdateIndexDefs(TxDbf& Self, TArgs&) {
@@ -56,7 +48,8 @@ const TMemberRow kDbfMembers[] = {
     PropertyRow<&MemberGetter<&TxDbf::DisableResyncOnPost>, &MemberSetter<&TxDbf::SetDisableResyncOnPost>>(
         "DisableResyncOnPost", "Boolean"),
     MethodRow<&MemberStub<&TxDbf::CreateTable>>("procedure CreateTable", 0),
-    MethodRow<&Dbf_CreateTableEx>("procedure CreateTableEx(ADbfFieldDefs: TDbfFieldDefs)", 1),
+    MethodRow<&MemberStub<&TxDbf::CreateTableEx, NilObjects>>("procedure CreateTableEx(ADbfFieldDefs: TDbfFieldDefs)",
+                                                              1),
     MethodRow<&MemberStub<&TxDbf::RecNo>>("function RecNo: Integer", 0),
     MethodRow<&MemberStub<&TxDbf::CopyFrom>>(
         "procedure CopyFrom(DataSet: TDataSet; FileName: string; DateTimeAsString: Boolean; Level: Integer)", 4),
@@ -87,7 +80,8 @@ const TMemberRow kDbfMembers[] = {
     MethodRow<&MemberStub<&TxDbf::EndExclusive>>("procedure EndExclusive", 0),
     MethodRow<&MemberStub<&TxDbf::LockTable>>("function  LockTable(const Wait: Boolean): Boolean", 1),
     MethodRow<&MemberStub<&TxDbf::UnlockTable>>("procedure UnlockTable", 0),
-    MethodRow<&Dbf_RestructureTable>("procedure RestructureTable(ADbfFieldDefs: TDbfFieldDefs; Pack: Boolean)", 2),
+    MethodRow<&MemberStub<&TxDbf::RestructureTable, NilObjects>>(
+        "procedure RestructureTable(ADbfFieldDefs: TDbfFieldDefs; Pack: Boolean)", 2),
 };
 
 // --- TDbfGlobals -----------------------------------------------------------------------------------
@@ -130,10 +124,6 @@ const TMemberRow kDbfFieldDefsMembers[] = {
 
 // Always a TDbfIndexDefs owned by the table, whatever type is being constructed.
 Variant IndexDefs_Create(TArgs& A) { return ResultOf(new TDbfIndexDefs(A.Obj<TxDbf>(0, true))); }
-Variant IndexDefs_ItemsSet(TDbfIndexDefs& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TDbfIndexDef>(1, true));
-  return Variant();
-}
 
 const TMemberRow kDbfIndexDefsMembers[] = {
     MethodRow<&IndexDefs_Create>("constructor Create(AOwner: TxDbf)", 1),
@@ -143,7 +133,8 @@ const TMemberRow kDbfIndexDefsMembers[] = {
     MethodRow<&MemberStub<&TDbfIndexDefs::GetIndexByField>>(
         "function  GetIndexByField(const Name: string): TDbfIndexDef", 1),
     MethodRow<&MemberStub<&TDbfIndexDefs::Update>>("procedure Update", 0),
-    IndexedRow<&MemberStub<&TDbfIndexDefs::Items>, &IndexDefs_ItemsSet>("Items", "TDbfIndexDef", "Integer"),
+    IndexedRow<&MemberStub<&TDbfIndexDefs::Items>, &MemberStub<&TDbfIndexDefs::SetItems, NilObjects>>(
+        "Items", "TDbfIndexDef", "Integer"),
 };
 
 // --- TBufDataset, TFixedFormatDataSet, TMemDataset -------------------------------------------------

@@ -237,10 +237,6 @@ Variant Array_InsertObject(TJSONArray& Self, TArgs& A) {
   Self.Insert(A.Int(0), A.Obj<TJSONObject>(1));
   return Variant();
 }
-Variant Array_Remove(TJSONArray& Self, TArgs& A) {
-  Self.Remove(A.Obj<TJSONData>(0, true));
-  return Variant();
-}
 Variant Array_Types(TJSONArray& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))->JSONType()); }
 Variant Array_Nulls(TJSONArray& Self, TArgs& A) { return Self.Items(A.Int(0))->IsNull(); }
 Variant Array_Integers(TJSONArray& Self, TArgs& A) { return Self.Items(A.Int(0))->AsInteger(); }
@@ -306,7 +302,7 @@ const TMemberRow kArrayMembers[] = {
     MethodRow<&Array_InsertArray>("procedure InsertArray(Index: Integer; AnArray: TJSONArray)", 2),
     MethodRow<&Array_InsertObject>("procedure InsertObject(Index: Integer; AnObject: TJSONObject)", 2),
     MethodRow<&MemberStub<&TJSONArray::Move>>("procedure Move(CurIndex, NewIndex: Integer)", 2),
-    MethodRow<&Array_Remove>("Procedure Remove(Item : TJSONData)", 1),
+    MethodRow<&MemberStub<&TJSONArray::Remove, NilObjects>>("Procedure Remove(Item : TJSONData)", 1),
     IndexedRow<&Array_Types>("Types", "TJSONType", "Integer"),
     IndexedRow<&Array_Nulls>("Nulls", "Boolean", "Integer"),
     IndexedRow<&Array_Integers, &Array_SetIntegers>("Integers", "Integer", "Integer"),
@@ -381,10 +377,6 @@ Variant Object_DeleteIndex(TJSONObject& Self, TArgs& A) {
   Self.Delete(A.Int(0));
   return Variant();
 }
-Variant Object_Remove(TJSONObject& Self, TArgs& A) {
-  Self.Remove(A.Obj<TJSONData>(0, true));
-  return Variant();
-}
 Variant Object_Extract(TJSONObject& Self, TArgs& A) { return ResultOf(Self.Extract(std::string_view(A.Str(0)))); }
 Variant Object_ExtractIndex(TJSONObject& Self, TArgs& A) { return ResultOf(Self.Extract(A.Int(0))); }
 Variant Object_Names(TJSONObject& Self, TArgs& A) { return Self.Names(A.Int(0)); }
@@ -445,8 +437,8 @@ const TMemberRow kObjectMembers[] = {
     MethodRow<&Object_GetInteger>("function GetInteger(Const AName: String; ADefault: Integer): Integer", 2),
     MethodRow<&Object_GetInt64>("function GetInt64(Const AName: String; ADefault: Int64): Int64", 2),
     MethodRow<&Object_GetBoolean>("function GetBoolean(Const AName: String; ADefault: Boolean): Boolean", 2),
-    MethodRow<&Object_GetString>(
-        "function GetString(Const AName: String; ADefault: TJSONStringType): TJSONStringTYpe", 2),
+    MethodRow<&Object_GetString>("function GetString(Const AName: String; ADefault: TJSONStringType): TJSONStringTYpe",
+                                 2),
     MethodRow<&Object_GetArray>("function GetArray(Const AName: String; ADefault: TJSONArray): TJSONArray", 2),
     MethodRow<&Object_GetObject>("function GetObject(Const AName: String; ADefault: TJSONObject): TJSONObject", 2),
     MethodRow<&Object_Add>("function Add(const AName: TJSONStringType): Integer", 1),
@@ -459,7 +451,7 @@ const TMemberRow kObjectMembers[] = {
     MethodRow<&Object_AddArray>("function AddArray(const AName: TJSONStringType; AValue : TJSONArray): Integer", 2),
     MethodRow<&Object_Delete>("procedure Delete(Const AName: string)", 1),
     MethodRow<&Object_DeleteIndex>("procedure DeleteIndex(Index: Integer)", 1),
-    MethodRow<&Object_Remove>("procedure Remove(Item: TJSONData)", 1),
+    MethodRow<&MemberStub<&TJSONObject::Remove, NilObjects>>("procedure Remove(Item: TJSONData)", 1),
     MethodRow<&Object_Extract>("function Extract(Const AName : string): TJSONData", 1),
     MethodRow<&Object_ExtractIndex>("function ExtractIndex(Index: Integer): TJSONData", 1),
     IndexedRow<&Object_Names>("Names", "TJSONStringType", "Integer"),

@@ -116,22 +116,6 @@ Variant Report_GetVariableValue(TfrReport& Self, TArgs& A) {
 Variant Report_FindObject(TfrReport& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.FindObject(A.Str(0))));
 }
-Variant Report_LoadFromStream(TfrReport& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0, true));
-  return None();
-}
-Variant Report_SaveToStream(TfrReport& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0, true));
-  return None();
-}
-Variant Report_LoadFromXMLStream(TfrReport& Self, TArgs& A) {
-  Self.LoadFromXMLStream(A.Obj<TStream>(0, true));
-  return None();
-}
-Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
-  Self.SaveToXMLStream(A.Obj<TStream>(0, true));
-  return None();
-}
 Variant Report_LoadTemplate(TfrReport& Self, TArgs& A) {
   Self.LoadTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true), A.Bool(3));
   return None();
@@ -162,14 +146,6 @@ Variant Report_PrepareDsigner(TfrReport&, TArgs&) {
   return None();
 }
 Variant Report_FindVariable(TfrReport& Self, TArgs& A) { return Self.FindVariable(A.Str(0)); }
-Variant Report_GetVarList(TfrReport& Self, TArgs& A) {
-  Self.GetVarList(A.Int(0), A.Obj<TStrings>(1, true));
-  return None();
-}
-Variant Report_GetCategoryList(TfrReport& Self, TArgs& A) {
-  Self.GetCategoryList(A.Obj<TStrings>(0, true));
-  return None();
-}
 // The engine's datasets ask no query parameters: nothing to fill.
 Variant Report_FillQueryParams(TfrReport&, TArgs&) { return None(); }
 Variant Report_ChangePrinter(TfrReport& Self, TArgs& A) { return Self.ChangePrinter(A.Int(0), A.Int(1)); }
@@ -239,18 +215,21 @@ const TMemberRow kReportMembers[] = {
     MethodRow<&MemberStub<&TfrReport::Clear>>("procedure Clear", 0),
     MethodRow<&Report_FindVariable>("function FindVariable(Variable: String): Integer", 1),
     MethodRow<&Report_GetVariableValue>("procedure GetVariableValue(const s: String; var aValue: Variant)", 2),
-    MethodRow<&Report_GetVarList>("procedure GetVarList(CatNo: Integer; List: TStrings)", 2),
-    MethodRow<&Report_GetCategoryList>("procedure GetCategoryList(List: TStrings)", 1),
+    MethodRow<&MemberStub<&TfrReport::GetVarList, NilObjects>>("procedure GetVarList(CatNo: Integer; List: TStrings)",
+                                                               2),
+    MethodRow<&MemberStub<&TfrReport::GetCategoryList, NilObjects>>("procedure GetCategoryList(List: TStrings)", 1),
     MethodRow<&Report_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Report_FillQueryParams>("procedure FillQueryParams", 0),
-    MethodRow<&Report_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
-    MethodRow<&Report_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadFromStream, NilObjects>>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::SaveToStream, NilObjects>>("procedure SaveToStream(Stream: TStream)", 1),
     MethodRow<&MemberStub<&TfrReport::LoadFromFile>>("procedure LoadFromFile(const FName: String)", 1),
     MethodRow<&MemberStub<&TfrReport::LoadFromXMLFile>>("procedure LoadFromXMLFile(const Fname: String)", 1),
-    MethodRow<&Report_LoadFromXMLStream>("procedure LoadFromXMLStream(const Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadFromXMLStream, NilObjects>>(
+        "procedure LoadFromXMLStream(const Stream: TStream)", 1),
     MethodRow<&MemberStub<&TfrReport::SaveToFile>>("procedure SaveToFile(FName: String)", 1),
     MethodRow<&MemberStub<&TfrReport::SaveToXMLFile>>("procedure SaveToXMLFile(const FName: String)", 1),
-    MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::SaveToXMLStream, NilObjects>>("procedure SaveToXMLStream(const Stream: TStream)",
+                                                                    1),
     MethodRow<&Report_LoadTemplate>(
         "procedure LoadTemplate(const fname: String; comm: TStrings; Bmp: TBitmap; Load: Boolean)", 4),
     MethodRow<&Report_SaveTemplate>("procedure SaveTemplate(const fname: String; comm: TStrings; Bmp: TBitmap)", 3),
@@ -293,10 +272,6 @@ const TMemberRow kReportMembers[] = {
 
 // --- TfrPreview ---
 
-Variant Preview_Connect(TfrPreview& Self, TArgs& A) {
-  Self.Connect(A.Obj<TfrReport>(0, true));
-  return None();
-}
 Variant Preview_ExportTo(TfrPreview& Self, TArgs& A) { return Self.ExportTo(A.Str(0)); }
 Variant Preview_SaveToFile(TfrPreview& Self, TArgs&) {
   frPreviewSaveToFile(&Self);
@@ -324,7 +299,7 @@ Variant Preview_Print(TfrPreview& Self, TArgs&) {
 void Preview_SetPage(TfrPreview& Self, const Variant& V) { Self.SetPage(static_cast<Integer>(V.AsInt64())); }
 
 const TMemberRow kPreviewMembers[] = {
-    MethodRow<&Preview_Connect>("procedure Connect(Doc: TfrReport)", 1),
+    MethodRow<&MemberStub<&TfrPreview::Connect, NilObjects>>("procedure Connect(Doc: TfrReport)", 1),
     MethodRow<&MemberStub<&TfrPreview::OnePage>>("procedure OnePage", 0),
     MethodRow<&MemberStub<&TfrPreview::TwoPages>>("procedure TwoPages", 0),
     MethodRow<&MemberStub<&TfrPreview::PageWidth>>("procedure PageWidth", 0),
@@ -424,18 +399,6 @@ Variant Page_FindObjectByID(TfrPage& Self, TArgs& A) { return Self.FindObjectByI
 Variant Page_FindRTObject(TfrPage& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.FindRTObject(A.Str(0))));
 }
-Variant Page_NewColumn(TfrPage& Self, TArgs& A) {
-  Self.NewColumn(A.Obj<TfrBand>(0, true));
-  return None();
-}
-Variant Page_NextColumn(TfrPage& Self, TArgs& A) {
-  Self.NextColumn(A.Obj<TfrBand>(0, true));
-  return None();
-}
-Variant Page_StartRowsLayoutNonDataBand(TfrPage& Self, TArgs& A) {
-  Self.StartRowsLayoutNonDataBand(A.Obj<TfrBand>(0, true));
-  return None();
-}
 Variant Page_AdvanceRow(TfrPage& Self, TArgs& A) { return Self.AdvanceRow(A.Obj<TfrBand>(0, true)); }
 Variant Page_GetColCount(TfrPage& Self) { return Self.ColCount; }
 void Page_SetColCount(TfrPage& Self, const Variant& V) { Self.ColCount = static_cast<Integer>(V.AsInt64()); }
@@ -500,11 +463,12 @@ const TMemberRow kPageMembers[] = {
     MethodRow<&MemberStub<&TfrPage::ShowBandByName>>("procedure ShowBandByName(const s: String)", 1),
     MethodRow<&MemberStub<&TfrPage::ShowBandByType>>("procedure ShowBandByType(bt: TfrBandType)", 1),
     MethodRow<&MemberStub<&TfrPage::NewPage>>("procedure NewPage", 0),
-    MethodRow<&Page_NewColumn>("procedure NewColumn(Band: TfrBand)", 1),
-    MethodRow<&Page_NextColumn>("procedure NextColumn(Band: TFrBand)", 1),
+    MethodRow<&MemberStub<&TfrPage::NewColumn, NilObjects>>("procedure NewColumn(Band: TfrBand)", 1),
+    MethodRow<&MemberStub<&TfrPage::NextColumn, NilObjects>>("procedure NextColumn(Band: TFrBand)", 1),
     MethodRow<&MemberStub<&TfrPage::RowsLayout>>("function RowsLayout: boolean", 0),
     MethodRow<&MemberStub<&TfrPage::StartColumn>>("procedure StartColumn", 0),
-    MethodRow<&Page_StartRowsLayoutNonDataBand>("procedure StartRowsLayoutNonDataBand(Band: TfrBand)", 1),
+    MethodRow<&MemberStub<&TfrPage::StartRowsLayoutNonDataBand, NilObjects>>(
+        "procedure StartRowsLayoutNonDataBand(Band: TfrBand)", 1),
     MethodRow<&Page_AdvanceRow>("function  AdvanceRow(Band: TfrBand): boolean", 1),
     PropertyRow<&Page_GetColCount, &Page_SetColCount>("ColCount", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColWidth>, &Page_SetInt<&TfrPage::ColWidth>>("ColWidth", "Integer"),
@@ -538,19 +502,10 @@ const TMemberRow kPagesMembers[] = {
     IndexedRow<&Pages_GetPages>("Pages", "TfrPage", "Integer"),
 };
 
-Variant EMF_Add(TfrEMFPages& Self, TArgs& A) {
-  Self.Add(A.Obj<TfrPage>(0, true));
-  return None();
-}
-Variant EMF_Insert(TfrEMFPages& Self, TArgs& A) {
-  Self.Insert(A.Int(0), A.Obj<TfrPage>(1, true));
-  return None();
-}
-
 const TMemberRow kEMFPagesMembers[] = {
     MethodRow<&MemberStub<&TfrEMFPages::Clear>>("procedure Clear", 0),
-    MethodRow<&EMF_Add>("procedure Add(APage: TfrPage)", 1),
-    MethodRow<&EMF_Insert>("procedure Insert(Index: Integer; APage: TfrPage)", 2),
+    MethodRow<&MemberStub<&TfrEMFPages::Add, NilObjects>>("procedure Add(APage: TfrPage)", 1),
+    MethodRow<&MemberStub<&TfrEMFPages::Insert, NilObjects>>("procedure Insert(Index: Integer; APage: TfrPage)", 2),
     MethodRow<&MemberStub<&TfrEMFPages::Delete>>("procedure Delete(Index: Integer)", 1),
     PropertyRow<&MemberGetter<&TfrEMFPages::Count>>("Count", "Integer"),
 };

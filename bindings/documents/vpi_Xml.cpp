@@ -358,12 +358,6 @@ Variant Element_RemoveAttribute(TDOMElement& Self, TArgs& A) {
   return Variant();
 }
 Variant Element_GetAttributeNode(TDOMElement& Self, TArgs& A) { return ResultOf(Self.GetAttributeNode(DomStr(A, 0))); }
-Variant Element_SetAttributeNode(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.SetAttributeNode(A.Obj<TDOMAttr>(0, true)));
-}
-Variant Element_RemoveAttributeNode(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.RemoveAttributeNode(A.Obj<TDOMAttr>(0, true)));
-}
 Variant Element_GetElementsByTagName(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.GetElementsByTagName(DomStr(A, 0)));
 }
@@ -378,9 +372,6 @@ Variant Element_RemoveAttributeNS(TDOMElement& Self, TArgs& A) {
 }
 Variant Element_GetAttributeNodeNS(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.GetAttributeNodeNS(DomStr(A, 0), DomStr(A, 1)));
-}
-Variant Element_SetAttributeNodeNS(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.SetAttributeNodeNS(A.Obj<TDOMAttr>(0, true)));
 }
 Variant Element_GetElementsByTagNameNS(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.GetElementsByTagNameNS(DomStr(A, 0), DomStr(A, 1)));
@@ -398,15 +389,18 @@ const TMemberRow kElementMembers[] = {
     MethodRow<&Element_SetAttribute>("procedure SetAttribute(const name, value: DOMString)", 2),
     MethodRow<&Element_RemoveAttribute>("procedure RemoveAttribute(const name: DOMString)", 1),
     MethodRow<&Element_GetAttributeNode>("function  GetAttributeNode(const name: DOMString): TDOMAttr", 1),
-    MethodRow<&Element_SetAttributeNode>("function SetAttributeNode(NewAttr: TDOMAttr): TDOMAttr", 1),
-    MethodRow<&Element_RemoveAttributeNode>("function RemoveAttributeNode(OldAttr: TDOMAttr): TDOMAttr", 1),
+    MethodRow<&MemberStub<&TDOMElement::SetAttributeNode, NilObjects>>(
+        "function SetAttributeNode(NewAttr: TDOMAttr): TDOMAttr", 1),
+    MethodRow<&MemberStub<&TDOMElement::RemoveAttributeNode, NilObjects>>(
+        "function RemoveAttributeNode(OldAttr: TDOMAttr): TDOMAttr", 1),
     MethodRow<&Element_GetElementsByTagName>("function  GetElementsByTagName(const name: DOMString): TDOMNodeList", 1),
     MethodRow<&Element_GetAttributeNS>("function GetAttributeNS(const nsURI, aLocalName: DOMString): DOMString", 2),
     MethodRow<&Element_SetAttributeNS>("procedure SetAttributeNS(const nsURI, qualifiedName, value: DOMString)", 3),
     MethodRow<&Element_RemoveAttributeNS>("procedure RemoveAttributeNS(const nsURI, aLocalName: DOMString)", 2),
     MethodRow<&Element_GetAttributeNodeNS>("function GetAttributeNodeNS(const nsURI, aLocalName: DOMString): TDOMAttr",
                                            2),
-    MethodRow<&Element_SetAttributeNodeNS>("function SetAttributeNodeNS(newAttr: TDOMAttr): TDOMAttr", 1),
+    MethodRow<&MemberStub<&TDOMElement::SetAttributeNodeNS, NilObjects>>(
+        "function SetAttributeNodeNS(newAttr: TDOMAttr): TDOMAttr", 1),
     MethodRow<&Element_GetElementsByTagNameNS>(
         "function GetElementsByTagNameNS(const nsURI, aLocalName: DOMString): TDOMNodeList", 2),
     MethodRow<&Element_HasAttribute>("function hasAttribute(const name: DOMString): Boolean", 1),

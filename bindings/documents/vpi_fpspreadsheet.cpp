@@ -627,10 +627,6 @@ const TMemberRow kWorksheetMembers[] = {
 
 // --- TsWorkbookSource ------------------------------------------------------------------------
 
-Variant Source_LoadFromWorkbook(TsWorkbookSource& Self, TArgs& A) {
-  Self.LoadFromWorkbook(A.Obj<TsWorkbook>(0, true), A.Int(1));
-  return None();
-}
 Variant Source_Workbook(TsWorkbookSource& Self) { return ResultOf(static_cast<TObject*>(Self.Workbook())); }
 Variant Source_Worksheet(TsWorkbookSource& Self) { return ResultOf(static_cast<TObject*>(Self.Worksheet())); }
 
@@ -642,7 +638,7 @@ const TMemberRow kSourceMembers[] = {
         3),
     MethodRow<&MemberStub<&TsWorkbookSource::SaveToSpreadsheetFile>>(
         "procedure SaveToSpreadsheetFile(AFileName: string; AOverwriteExisting: Boolean = true)", 2),
-    MethodRow<&Source_LoadFromWorkbook>(
+    MethodRow<&MemberStub<&TsWorkbookSource::LoadFromWorkbook, NilObjects>>(
         "procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
     PropertyRow<&Source_Workbook>("Workbook", "TsWorkbook"),
     PropertyRow<&Source_Worksheet>("Worksheet", "TsWorksheet"),
@@ -713,16 +709,8 @@ void ForRange(TArgs& A, Integer AFirst, F AEach) {
 
 Variant Grid_GetGridCol(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.GetGridCol(Card(A, 0))); }
 Variant Grid_GetGridRow(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.GetGridRow(Card(A, 0))); }
-Variant Grid_GetSheets(TGrid& Self, TArgs& A) {
-  Self.GetSheets(A.Obj<TStrings>(0, true));
-  return None();
-}
 Variant Grid_GetWorksheetCol(TGrid& Self, TArgs& A) { return CardResult(Self.GetWorksheetCol(A.Int(0))); }
 Variant Grid_GetWorksheetRow(TGrid& Self, TArgs& A) { return CardResult(Self.GetWorksheetRow(A.Int(0))); }
-Variant Grid_LoadFromWorkbook(TGrid& Self, TArgs& A) {
-  Self.LoadFromWorkbook(A.Obj<TsWorkbook>(0, true), A.Int(1));
-  return None();
-}
 Variant Grid_Convert_sFont_to_Font(TGrid&, TArgs& A) {
   TsCustomWorksheetGrid::Convert_sFont_to_Font(A.Obj<TsFont>(0, true), A.Obj<TFont>(1, true));
   return None();
@@ -954,7 +942,7 @@ const TMemberRow kGridMembers[] = {
     MethodRow<&MemberStub<&TGrid::EndUpdate>>("procedure EndUpdate(ARefresh: Boolean = true)", 1),
     MethodRow<&Grid_GetGridCol>("function GetGridCol(ASheetCol: Cardinal): Integer", 1),
     MethodRow<&Grid_GetGridRow>("function GetGridRow(ASheetRow: Cardinal): Integer", 1),
-    MethodRow<&Grid_GetSheets>("procedure GetSheets(const ASheets: TStrings)", 1),
+    MethodRow<&MemberStub<&TGrid::GetSheets, NilObjects>>("procedure GetSheets(const ASheets: TStrings)", 1),
     MethodRow<&Grid_GetWorksheetCol>("function GetWorksheetCol(AGridCol: Integer): Cardinal", 1),
     MethodRow<&Grid_GetWorksheetRow>("function GetWorksheetRow(AGridRow: Integer): Cardinal", 1),
     MethodRow<&MemberStub<&TGrid::InsertCol>>("procedure InsertCol(AGridCol: Integer)", 1),
@@ -966,7 +954,7 @@ const TMemberRow kGridMembers[] = {
         "procedure LoadFromSpreadsheetFile(AFileName: string; AFormatID: TsSpreadFormatID = sfidUnknown; "
         "AWorksheetIndex: Integer = -1)",
         3),
-    MethodRow<&Grid_LoadFromWorkbook>(
+    MethodRow<&MemberStub<&TGrid::LoadFromWorkbook, NilObjects>>(
         "procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
     MethodRow<&MemberStub<&TGrid::NewWorkbook>>("procedure NewWorkbook(AColCount, ARowCount: Integer)", 2),
     MethodRow<&MemberStub<&TGrid::SaveToSpreadsheetFile>>(

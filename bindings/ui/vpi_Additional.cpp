@@ -90,10 +90,6 @@ Variant Grid_SetCells(TCustomStringGrid& Self, TArgs& A) {
   Self.SetCells(A.Int(0), A.Int(1), A.Str(2));
   return Variant();
 }
-Variant Grid_SetObjects(TCustomStringGrid& Self, TArgs& A) {
-  Self.SetObjects(A.Int(0), A.Int(1), A.Obj<TObject>(2, true));
-  return Variant();
-}
 
 // The loaders always start at the first line and skip empty lines.
 Variant Grid_LoadFromCSVStream(TCustomStringGrid& Self, TArgs& A) {
@@ -134,7 +130,8 @@ const TMemberRow kStringGridMembers[] = {
         "EditorMode", "Boolean"),
     PropertyRow<&MemberGetter<&TCustomStringGrid::Col>, &MemberSetter<&TCustomStringGrid::SetCol>>("Col", "Integer"),
     PropertyRow<&MemberGetter<&TCustomStringGrid::Row>, &MemberSetter<&TCustomStringGrid::SetRow>>("Row", "Integer"),
-    IndexedRow<&MemberStub<&TCustomStringGrid::Objects>, &Grid_SetObjects>("Objects", "TObject", "Integer, Integer"),
+    IndexedRow<&MemberStub<&TCustomStringGrid::Objects>, &MemberStub<&TCustomStringGrid::SetObjects, NilObjects>>(
+        "Objects", "TObject", "Integer, Integer"),
 };
 
 Variant Vle_FindRow(TValueListEditor& Self, TArgs& A) {

@@ -516,10 +516,6 @@ Variant Items_InsertItem(TListItems& Self, TArgs& A) {
 void Items_SetCount(TListItems& Self, const Variant& V) { Self.SetCount(V.AsInteger()); }
 Variant Items_GetOwner(TListItems& Self) { return ResultOf(static_cast<TObject*>(Self.Owner())); }
 Variant Items_GetItem(TListItems& Self, TArgs& A) { return LR(Self.Item(A.Int(0))); }
-Variant Items_SetItem(TListItems& Self, TArgs& A) {
-  Self.SetItem(A.Int(0), A.Obj<TListItem>(1, true));
-  return None();
-}
 
 const TMemberRow kListItemsMembers[] = {
     MethodRow<&Items_Add>("function Add: TListItem", 0),
@@ -539,7 +535,7 @@ const TMemberRow kListItemsMembers[] = {
     MethodRow<&Items_InsertItem>("procedure InsertItem(AItem: TListItem; const AIndex: Integer)", 2),
     PropertyRow<&MemberGetter<&TListItems::Count>, &Items_SetCount>("Count", "Integer"),
     PropertyRow<&Items_GetOwner>("Owner", "TCustomListView"),
-    IndexedRow<&Items_GetItem, &Items_SetItem>("Item", "TListItem", "Integer"),
+    IndexedRow<&Items_GetItem, &MemberStub<&TListItems::SetItem, NilObjects>>("Item", "TListItem", "Integer"),
 };
 
 // --- TListColumns ----------------------------------------------------------------------------------
@@ -558,10 +554,6 @@ const TMemberRow kListColumnsMembers[] = {
 
 // --- TCustomListView ---------------------------------------------------------------------------------
 
-Variant View_AddItem(TCustomListView& Self, TArgs& A) {
-  Self.AddItem(A.Str(0), A.Obj<TObject>(1, true));
-  return None();
-}
 Variant View_GetItemAt(TCustomListView& Self, TArgs& A) { return LR(Self.GetItemAt(A.Int(0), A.Int(1))); }
 Variant View_GetNearestItem(TCustomListView& Self, TArgs& A) {
   return LR(Self.GetNearestItem(TPoint{A.Int(0), A.Int(1)}, A.Get<TSearchDirection>(2)));
@@ -603,7 +595,8 @@ Variant View_GetLastSelected(TCustomListView& Self) { return LR(Self.LastSelecte
 Variant View_GetTopItem(TCustomListView& Self) { return LR(Self.TopItem()); }
 
 const TMemberRow kListViewMembers[] = {
-    MethodRow<&View_AddItem>("procedure AddItem(Item: string; AObject: TObject)", 2),
+    MethodRow<&MemberStub<&TCustomListView::AddItem, NilObjects>>("procedure AddItem(Item: string; AObject: TObject)",
+                                                                  2),
     MethodRow<&MemberStub<&TCustomListView::AlphaSort>>("function AlphaSort: Boolean", 0),
     MethodRow<&MemberStub<&TCustomListView::Sort>>("procedure Sort", 0),
     MethodRow<&MemberStub<&TCustomListView::BeginUpdate>>("procedure BeginUpdate", 0),

@@ -43,10 +43,6 @@ const TMemberRow kCustomMemoMembers[] = {
 
 Variant MenuItem_IndexOf(TMenuItem& Self, TArgs& A) { return Self.IndexOf(A.Obj<TMenuItem>(0, true)); }
 Variant MenuItem_VisibleIndexOf(TMenuItem& Self, TArgs& A) { return Self.VisibleIndexOf(A.Obj<TMenuItem>(0, true)); }
-Variant MenuItem_Remove(TMenuItem& Self, TArgs& A) {
-  Self.Remove(A.Obj<TMenuItem>(0, true));
-  return Variant();
-}
 
 const TMemberRow kMenuItemMembers[] = {
     MethodRow<&MemberStub<&TMenuItem::Click>>("procedure Click", 0),
@@ -61,7 +57,7 @@ const TMemberRow kMenuItemMembers[] = {
     MethodRow<&MenuItem_VisibleIndexOf>("function VisibleIndexOf(Item: TMenuItem): Integer", 1),
     MethodRow<&MemberStub<&TMenuItem::Delete>>("procedure Delete(Index: Integer)", 1),
     MethodRow<&MemberStub<&TMenuItem::Insert>>("procedure Insert(Index: Integer; Item: TMenuItem)", 2),
-    MethodRow<&MenuItem_Remove>("procedure Remove(Item: TMenuItem)", 1),
+    MethodRow<&MemberStub<&TMenuItem::Remove, NilObjects>>("procedure Remove(Item: TMenuItem)", 1),
     MethodRow<&MemberStub<&TMenuItem::IsCheckItem>>("function IsCheckItem: boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::IsLine>>("function IsLine: Boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::IsInMenuBar>>("function IsInMenuBar: boolean", 0),
@@ -154,10 +150,6 @@ const TMemberRow kCustomComboBoxMembers[] = {
         "ItemIndex", "Integer"),
 };
 
-Variant ListBox_AddItem(TCustomListBox& Self, TArgs& A) {
-  Self.AddItem(A.Str(0), A.Obj<TObject>(1, true));
-  return Variant();
-}
 Variant GetSelected(TCustomListBox& Self, TArgs& A) { return Self.Selected(A.Int(0)); }
 void SetItems(TCustomListBox& Self, const Variant& AValue) {
   TStrings* items = nullptr;
@@ -174,7 +166,8 @@ const TMemberRow kCustomListBoxMembers[] = {
     MethodRow<&MemberStub<&TCustomListBox::UnlockSelectionChange>>("procedure UnlockSelectionChange", 0),
     MethodRow<&MemberStub<&TCustomListBox::ItemVisible>>("function ItemVisible(Index: Integer): boolean", 1),
     MethodRow<&MemberStub<&TCustomListBox::GetIndexAtXY>>("function GetIndexAtXY(X, Y: integer): integer", 2),
-    MethodRow<&ListBox_AddItem>("procedure AddItem(const Item: String; AnObject: TObject)", 2),
+    MethodRow<&MemberStub<&TCustomListBox::AddItem, NilObjects>>(
+        "procedure AddItem(const Item: String; AnObject: TObject)", 2),
     PropertyRow<&MemberGetter<&TCustomListBox::ItemIndex>, &MemberSetter<&TCustomListBox::SetItemIndex>>("ItemIndex",
                                                                                                          "Integer"),
     TwinRow("ИндексЭлемента"),

@@ -21,11 +21,6 @@ namespace {
 
 // --- The data-aware grid --------------------------------------------------------------------
 
-Variant Grid_ShowFilterForm(TCustomXDBGrid& Self, TArgs& A) {
-  Self.ShowFilterForm(A.Obj<TField>(0, true), A.Str(1), A.Str(2));
-  return Variant();
-}
-
 const TMemberRow kXDBGridMembers[] = {
     PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedField>, &MemberSetter<&TCustomXDBGrid::SetSelectedField>>(
         "SelectedField", "TField"),
@@ -41,7 +36,8 @@ const TMemberRow kXDBGridMembers[] = {
         "ContainingValue: Boolean = True)",
         4),
     MethodRow<&MemberStub<&TCustomXDBGrid::ResetFilter>>("procedure ResetFilter", 0),
-    MethodRow<&Grid_ShowFilterForm>("procedure ShowFilterForm(F: TField; ACaption, InputStr: string)", 3),
+    MethodRow<&MemberStub<&TCustomXDBGrid::ShowFilterForm, NilObjects>>(
+        "procedure ShowFilterForm(F: TField; ACaption, InputStr: string)", 3),
 };
 
 const TMemberRow kDBGridMembers[] = {
@@ -65,44 +61,20 @@ const TMemberRow kColumnMembers[] = {
 
 // --- The forms bar ------------------------------------------------------------------------------
 
-Variant Bar_AddForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.AddForm(A.Obj<TCustomForm>(0, true), A.Int(1));
-  return Variant();
-}
-Variant Bar_InsertForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.InsertForm(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true), A.Int(2));
-  return Variant();
-}
-Variant Bar_InsertFormWithParent(TCustomFormsBar& Self, TArgs& A) {
-  Self.InsertFormWithParent(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true));
-  return Variant();
-}
-Variant Bar_ReplaceForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.ReplaceForm(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true), A.Int(2));
-  return Variant();
-}
-Variant Bar_RemoveForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.RemoveForm(A.Obj<TCustomForm>(0, true));
-  return Variant();
-}
-Variant Bar_ActivateForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.ActivateForm(A.Obj<TCustomForm>(0, true));
-  return Variant();
-}
-Variant Bar_SetActiveControl(TCustomFormsBar& Self, TArgs& A) {
-  Self.SetActiveControl(A.Obj<TCustomForm>(0, true), A.Obj<TWinControl>(1, true));
-  return Variant();
-}
-
 const TMemberRow kFormsBarMembers[] = {
-    MethodRow<&Bar_AddForm>("procedure AddForm(AForm: TCustomForm; IconIndex: Integer = -1)", 2),
-    MethodRow<&Bar_InsertForm>("procedure InsertForm(AForm, AfterForm: TCustomForm; IconIndex: Integer = -1)", 3),
-    MethodRow<&Bar_InsertFormWithParent>("procedure InsertFormWithParent(AForm, ParentForm: TCustomForm)", 2),
-    MethodRow<&Bar_ReplaceForm>("procedure ReplaceForm(NewForm, OldForm: TCustomForm; IconIndex: Integer = -1)", 3),
-    MethodRow<&Bar_RemoveForm>("procedure RemoveForm(AForm: TCustomForm)", 1),
-    MethodRow<&Bar_ActivateForm>("procedure ActivateForm(AForm: TCustomForm)", 1),
+    MethodRow<&MemberStub<&TCustomFormsBar::AddForm, NilObjects>>(
+        "procedure AddForm(AForm: TCustomForm; IconIndex: Integer = -1)", 2),
+    MethodRow<&MemberStub<&TCustomFormsBar::InsertForm, NilObjects>>(
+        "procedure InsertForm(AForm, AfterForm: TCustomForm; IconIndex: Integer = -1)", 3),
+    MethodRow<&MemberStub<&TCustomFormsBar::InsertFormWithParent, NilObjects>>(
+        "procedure InsertFormWithParent(AForm, ParentForm: TCustomForm)", 2),
+    MethodRow<&MemberStub<&TCustomFormsBar::ReplaceForm, NilObjects>>(
+        "procedure ReplaceForm(NewForm, OldForm: TCustomForm; IconIndex: Integer = -1)", 3),
+    MethodRow<&MemberStub<&TCustomFormsBar::RemoveForm, NilObjects>>("procedure RemoveForm(AForm: TCustomForm)", 1),
+    MethodRow<&MemberStub<&TCustomFormsBar::ActivateForm, NilObjects>>("procedure ActivateForm(AForm: TCustomForm)", 1),
     MethodRow<&MemberStub<&TCustomFormsBar::CloseAll>>("procedure CloseAll", 0),
-    MethodRow<&Bar_SetActiveControl>("procedure SetActiveControl(AForm: TCustomForm; AWinControl: TWinControl)", 2),
+    MethodRow<&MemberStub<&TCustomFormsBar::SetActiveControl, NilObjects>>(
+        "procedure SetActiveControl(AForm: TCustomForm; AWinControl: TWinControl)", 2),
     PropertyRow<&MemberGetter<&TCustomFormsBar::FormCount>>("FormCount", "Integer"),
     PropertyRow<&MemberGetter<&TCustomFormsBar::ActiveForm>>("ActiveForm", "TCustomForm"),
     PropertyRow<&MemberGetter<&TCustomFormsBar::FocusTimerEnabled>,
