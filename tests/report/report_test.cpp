@@ -19,6 +19,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/report_views.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -107,33 +108,6 @@ TOwned<TfrReport> PeopleReport() {
   auto report = MakeOwned<TfrReport>(nullptr);
   report->LoadFromXMLFile(kFixture);
   return report;
-}
-
-// A new empty page of AReport, for the bands a test builds.
-TfrPage* AddPage(TfrReport* AReport) {
-  AReport->Pages()->Add();
-  return AReport->Pages()->Pages(AReport->Pages()->Count() - 1);
-}
-
-// A band of AType on APage, ADy high at AY, over ADataSet.
-TfrBandView* AddBand(TfrPage* APage, TfrBandType AType, Integer AY, Integer ADy, const AnsiString& ADataSet = "") {
-  auto* band = new TfrBandView(APage);
-  band->BandType = AType;
-  band->DataSet = ADataSet;
-  band->y = AY;
-  band->dy = ADy;
-  return band;
-}
-
-// A memo of AText on APage at (AX, AY), ADx wide and ADy high.
-TfrMemoView* AddMemo(TfrPage* APage, Integer AX, Integer AY, Integer ADx, Integer ADy, const AnsiString& AText) {
-  auto* memo = new TfrMemoView(APage);
-  memo->x = AX;
-  memo->y = AY;
-  memo->dx = ADx;
-  memo->dy = ADy;
-  memo->Memo()->SetText(AText);
-  return memo;
 }
 
 TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
