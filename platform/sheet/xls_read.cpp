@@ -231,6 +231,17 @@ TsErrorValue ErrorOf(Byte ACode) {
   }
 }
 
+// The value of a BOOLERR record (an error when AIsError, else a Boolean) in
+// a cell whose format is set; the format stays.
+void WriteFileBoolErr(TsWorksheet* ASheet, Word ARow, Word ACol, TCell* ACell, Byte AValue, bool AIsError) {
+  const TsCellFormat keep = ACell->Format;
+  if (AIsError)
+    ASheet->WriteErrorValue(ARow, ACol, ErrorOf(AValue));
+  else
+    ASheet->WriteBoolValue(ARow, ACol, AValue != 0);
+  ACell->Format = keep;
+}
+
 // The value a FORMULA record keeps in its 8 result bytes when it is no
 // number (they end in FF FF): a Boolean, an error, or a text that the STRING
 // record after it holds (AStringText reads it; false: none).  False for a
@@ -560,13 +571,7 @@ class TXlsReader {
         case rtBoolErr: {
           const Word r = b.U16(), c = b.U16(), xf = b.U16();
           const Byte value = b.U8(), isError = b.U8();
-          TCell* cell = Cell(sheet, r, c, xf);
-          const TsCellFormat keep = cell->Format;
-          if (isError)
-            sheet->WriteErrorValue(r, c, ErrorOf(value));
-          else
-            sheet->WriteBoolValue(r, c, value != 0);
-          cell->Format = keep;
+          WriteFileBoolErr(sheet, r, c, Cell(sheet, r, c, xf), value, isError != 0);
           break;
         }
         case rtBlank: {
@@ -964,12 +969,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
       case 0x0005: {
         TCell* x = cell(b, r, c);
         const Byte value = b.U8(), isError = b.U8();
-        const TsCellFormat keep = x->Format;
-        if (isError)
-          sheet->WriteErrorValue(r, c, ErrorOf(value));
-        else
-          sheet->WriteBoolValue(r, c, value != 0);
-        x->Format = keep;
+        WriteFileBoolErr(sheet, r, c, x, value, isError != 0);
         break;
       }
       case 0x0006: {
