@@ -728,7 +728,10 @@ struct TOdsScan : TXMLScanHandler {
                       : t.find("dash") != std::string_view::npos ? lsDashed
                       : width > 2.2 ? lsThick : width > 1.2 ? lsMedium : lsThin;
         const std::size_t hash = t.find('#');
-        if (hash != std::string_view::npos) ColorFromHex(t.substr(hash, 7), s.Color);
+        // (A view of v, not t.substr: g++ 12 at -O3 warns falsely that the
+        // substring of t dangles.)
+        if (hash != std::string_view::npos)
+          ColorFromHex(std::string_view(v + hash, std::min<std::size_t>(7, t.size() - hash)), s.Color);
         f.Border.Include(ABorder);
         f.UsedFormattingFields.Include(uffBorder);
       };
