@@ -36,6 +36,11 @@ zdbc::TRunSQL Runner(TZAbstractConnection& AConnection) {
   };
 }
 
+// A "like" pattern of names bound as a text ("%" when empty: every name).
+zdbc::TBindValue Pattern(const AnsiString& APattern) {
+  return {APattern.empty() ? AnsiString("%") : APattern, ftString};
+}
+
 void FillList(TStrings* AList, const std::vector<AnsiString>& AItems) {
   AList->BeginUpdate();
   AList->Clear();
@@ -311,17 +316,17 @@ void TZAbstractConnection::GetProtocolNames(TStrings* AList) { zdbc::GetProtocol
 
 void TZAbstractConnection::GetCatalogNames(TStrings* AList) {
   CheckConnected();
-  FillList(AList, Dialect()->CatalogNames(Runner(*this)));
+  FillList(AList, Dialect()->Names(zdbc::nkCatalogs, Runner(*this), {}));
 }
 
 void TZAbstractConnection::GetSchemaNames(TStrings* AList) {
   CheckConnected();
-  FillList(AList, Dialect()->SchemaNames(Runner(*this)));
+  FillList(AList, Dialect()->Names(zdbc::nkSchemas, Runner(*this), {}));
 }
 
 std::vector<AnsiString> TZAbstractConnection::TableNames(const AnsiString& APattern) {
   CheckConnected();
-  return Dialect()->TableNames(Runner(*this), {APattern.empty() ? AnsiString("%") : APattern, ftString});
+  return Dialect()->Names(zdbc::nkTables, Runner(*this), Pattern(APattern));
 }
 
 void TZAbstractConnection::GetTableNames(const AnsiString& APattern, TStrings* AList) {
@@ -330,7 +335,7 @@ void TZAbstractConnection::GetTableNames(const AnsiString& APattern, TStrings* A
 
 void TZAbstractConnection::GetStoredProcNames(const AnsiString& APattern, TStrings* AList) {
   CheckConnected();
-  FillList(AList, Dialect()->ProcedureNames(Runner(*this), {APattern.empty() ? AnsiString("%") : APattern, ftString}));
+  FillList(AList, Dialect()->Names(zdbc::nkProcedures, Runner(*this), Pattern(APattern)));
 }
 
 void TZAbstractConnection::ShowSQLHourGlass() {
@@ -415,7 +420,8 @@ Int64 TZSequence::ValueOf(bool ANext) {
   if (!FConnection) Raise(new EZDatabaseError("Connection is not opened yet."));
   FConnection->CheckConnected();
   const zdbc::TRunSQL run = Runner(*FConnection);
-  std::unique_ptr<zdbc::TResultSet> result = FConnection->Dialect()->ReadSequence(run, FSequenceName, FBlockSize, ANext);
+  std::unique_ptr<zdbc::TResultSet> result =
+      FConnection->Dialect()->ReadSequence(run, FSequenceName, FBlockSize, ANext);
   if (!result) {
     Int64 rows = 0;
     result = run(SequenceSQL(ANext), {}, rows);

@@ -237,6 +237,13 @@ AnsiString TDriver::SafeIdentifier(const AnsiString& AName) const {
   return plain ? AName : QuoteIdentifier(AName);
 }
 
+std::vector<AnsiString> TDriver::Names(TNameKind AKind, const TRunSQL& ARun, const TBindValue& APattern) const {
+  const AnsiString sql = NamesQuery(AKind);
+  if (sql.empty()) return {};
+  const bool patterned = AKind == nkTables || AKind == nkProcedures;
+  return FirstColumn(ARun, sql, patterned ? std::vector<TBindValue>{APattern} : std::vector<TBindValue>{});
+}
+
 AnsiString TDriver::ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const {
   return "select * from " + AName + "(" + AArgs + ")";
 }

@@ -5,6 +5,8 @@
 // parameters are always bound (the components turn ":Name" markers into the
 // driver's own placeholders, never into text), reports rows as Variants and
 // keeps the server's error texts; a password never appears in a message.
+// Each driver also answers for its server's SQL (TDriver): the components
+// above ask it and name no server.
 //
 // Values: Null, integers (Int64), floats (Double), exact numbers with a
 // scale of at most four as Currency (one beyond Currency's range comes as a
@@ -169,6 +171,10 @@ using TRunSQL = std::function<std::unique_ptr<TResultSet>(const AnsiString& ASQL
 std::vector<AnsiString> FirstColumn(const TRunSQL& ARun, const AnsiString& ASQL,
                                     const std::vector<TBindValue>& AParams);
 
+// The kinds of names a connection lists: catalogs, schemas, tables and
+// views, stored procedures.
+enum TNameKind { nkCatalogs, nkSchemas, nkTables, nkProcedures };
+
 // What changes a script's delimiter and what hides it (SplitScript).
 struct TScriptRules {
   bool SetTerm = true;        // "SET TERM x ;" lines
@@ -196,15 +202,13 @@ class TDriver {
   AnsiString SafeIdentifier(const AnsiString& AName) const;
   // The script rules: SET TERM and DELIMITER, no dollar quotes.
   virtual TScriptRules ScriptRules() const { return {}; }
-  // The names of the catalogs, the schemas, the tables and views, and the
-  // stored procedures (APattern: a "like" pattern, bound to ":P"), read
-  // with ARun: none.
-  virtual std::vector<AnsiString> CatalogNames(const TRunSQL& ARun) const { return {}; }
-  virtual std::vector<AnsiString> SchemaNames(const TRunSQL& ARun) const { return {}; }
-  virtual std::vector<AnsiString> TableNames(const TRunSQL& ARun, const TBindValue& APattern) const { return {}; }
-  virtual std::vector<AnsiString> ProcedureNames(const TRunSQL& ARun, const TBindValue& APattern) const {
-    return {};
-  }
+  // The statement listing the names of a kind in its first column (":P"
+  // the "like" pattern of tables and procedures); empty when the server
+  // lists none of that kind.
+  virtual AnsiString NamesQuery(TNameKind AKind) const { return AnsiString(); }
+  // The names of a kind: those NamesQuery's statement gives, run with
+  // ARun (APattern bound for tables and procedures).
+  virtual std::vector<AnsiString> Names(TNameKind AKind, const TRunSQL& ARun, const TBindValue& APattern) const;
   // The statement giving the primary key's columns of table ":T" (its name
   // as stored), in key order; empty when the server's keys are not read
   // (the rows of its datasets are then found by every column).

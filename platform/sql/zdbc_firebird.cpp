@@ -963,17 +963,16 @@ class TFirebirdDriver final : public TDriver {
   AnsiString FoldIdentifier(const AnsiString& AName) const override { return AnsiUpperCase(AName); }
   // Procedures and triggers change the delimiter with SET TERM.
   TScriptRules ScriptRules() const override { return {.SetTerm = true, .Delimiter = false}; }
-  std::vector<AnsiString> TableNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                       "and trim(rdb$relation_name) like :P order by 1",
-                       {APattern});
-  }
-  std::vector<AnsiString> ProcedureNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select trim(rdb$procedure_name) from rdb$procedures where trim(rdb$procedure_name) like :P "
-                       "order by 1",
-                       {APattern});
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkTables:
+        return "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+               "and trim(rdb$relation_name) like :P order by 1";
+      case nkProcedures:
+        return "select trim(rdb$procedure_name) from rdb$procedures where trim(rdb$procedure_name) like :P "
+               "order by 1";
+      default: return AnsiString();
+    }
   }
   AnsiString PrimaryKeyQuery() const override {
     return "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s on "

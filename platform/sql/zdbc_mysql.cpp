@@ -405,38 +405,28 @@ class TMyConnection : public TDriverConnection {
   MYSQL* FConn = nullptr;
 };
 
-}  // namespace
-
-std::unique_ptr<TDriverConnection> ConnectMySQL(const TConnectParams& AParams) {
-  return std::make_unique<TMyConnection>(AParams);
-}
-
 // --- MySQL's SQL ------------------------------------------------------------------------------
-
-namespace {
 
 class TMySQLDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
-    return ConnectMySQL(AParams);
+    return std::make_unique<TMyConnection>(AParams);
   }
   AnsiString QuoteIdentifier(const AnsiString& AName) const override { return AnsiQuotedStr(AName, '`'); }
   // Procedures change the delimiter with DELIMITER.
   TScriptRules ScriptRules() const override { return {.SetTerm = false}; }
-  std::vector<AnsiString> CatalogNames(const TRunSQL& ARun) const override {
-    return FirstColumn(ARun, "show databases", {});
-  }
-  std::vector<AnsiString> TableNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select table_name from information_schema.tables where table_schema = database() and "
-                       "table_name like :P order by table_name",
-                       {APattern});
-  }
-  std::vector<AnsiString> ProcedureNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select routine_name from information_schema.routines where routine_schema = database() "
-                       "and routine_name like :P order by 1",
-                       {APattern});
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkCatalogs:
+        return "show databases";
+      case nkTables:
+        return "select table_name from information_schema.tables where table_schema = database() and "
+               "table_name like :P order by table_name";
+      case nkProcedures:
+        return "select routine_name from information_schema.routines where routine_schema = database() "
+               "and routine_name like :P order by 1";
+      default: return AnsiString();
+    }
   }
   AnsiString PrimaryKeyQuery() const override {
     return "select column_name from information_schema.key_column_usage where table_schema = database() and "

@@ -508,41 +508,30 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
   return nullptr;
 }
 
-}  // namespace
-
-std::unique_ptr<TDriverConnection> ConnectPostgreSQL(const TConnectParams& AParams) {
-  return std::make_unique<TPgConnection>(AParams);
-}
-
 // --- PostgreSQL's SQL -------------------------------------------------------------------------
-
-namespace {
 
 class TPostgreSQLDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
-    return ConnectPostgreSQL(AParams);
+    return std::make_unique<TPgConnection>(AParams);
   }
   AnsiString FoldIdentifier(const AnsiString& AName) const override { return AnsiLowerCase(AName); }
   // Function bodies are dollar-quoted strings.
   TScriptRules ScriptRules() const override { return {.DollarQuotes = true}; }
-  std::vector<AnsiString> CatalogNames(const TRunSQL& ARun) const override {
-    return FirstColumn(ARun, "select datname from pg_database where not datistemplate order by 1", {});
-  }
-  std::vector<AnsiString> SchemaNames(const TRunSQL& ARun) const override {
-    return FirstColumn(ARun, "select nspname from pg_namespace order by 1", {});
-  }
-  std::vector<AnsiString> TableNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select table_name from information_schema.tables where table_schema not in "
-                       "('pg_catalog', 'information_schema') and table_name like :P order by table_name",
-                       {APattern});
-  }
-  std::vector<AnsiString> ProcedureNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace where "
-                       "n.nspname not in ('pg_catalog', 'information_schema') and p.proname like :P order by 1",
-                       {APattern});
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkCatalogs:
+        return "select datname from pg_database where not datistemplate order by 1";
+      case nkSchemas:
+        return "select nspname from pg_namespace order by 1";
+      case nkTables:
+        return "select table_name from information_schema.tables where table_schema not in "
+               "('pg_catalog', 'information_schema') and table_name like :P order by table_name";
+      case nkProcedures:
+        return "select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace where "
+               "n.nspname not in ('pg_catalog', 'information_schema') and p.proname like :P order by 1";
+      default: return AnsiString();
+    }
   }
   AnsiString PrimaryKeyQuery() const override {
     return "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = "

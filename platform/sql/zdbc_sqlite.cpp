@@ -319,28 +319,22 @@ class TSQLiteConnection : public TDriverConnection {
   bool FAutoCommit = true;
 };
 
-}  // namespace
-
-std::unique_ptr<TDriverConnection> ConnectSQLite(const TConnectParams& AParams) {
-  return std::make_unique<TSQLiteConnection>(AParams);
-}
-
 // --- SQLite's SQL -----------------------------------------------------------------------------
-
-namespace {
 
 class TSQLiteDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
-    return ConnectSQLite(AParams);
+    return std::make_unique<TSQLiteConnection>(AParams);
+  }
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    if (AKind != nkTables) return AnsiString();
+    return "select name from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' escape "
+           "'\\' and name like :P order by name";
   }
   // The one catalog of a connection.
-  std::vector<AnsiString> CatalogNames(const TRunSQL& ARun) const override { return {"main"}; }
-  std::vector<AnsiString> TableNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select name from sqlite_master where type in ('table', 'view') and name not like "
-                       "'sqlite\\_%' escape '\\' and name like :P order by name",
-                       {APattern});
+  std::vector<AnsiString> Names(TNameKind AKind, const TRunSQL& ARun, const TBindValue& APattern) const override {
+    if (AKind == nkCatalogs) return {"main"};
+    return TDriver::Names(AKind, ARun, APattern);
   }
   AnsiString PrimaryKeyQuery() const override {
     return "select name from pragma_table_info(:T) where pk > 0 order by pk";

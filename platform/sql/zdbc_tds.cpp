@@ -646,20 +646,12 @@ std::unique_ptr<TResultSet> TTdsStatement::Execute(const std::vector<TBindValue>
   return FConnection.Run(FSQL, AParams, &ARowsAffected);
 }
 
-}  // namespace
-
-std::unique_ptr<TDriverConnection> ConnectTDS(const TConnectParams& AParams) {
-  return std::make_unique<TTdsConnection>(AParams);
-}
-
 // --- The SQL of SQL Server and Sybase -----------------------------------------------------------
-
-namespace {
 
 class TTDSDriver final : public TDriver {
  public:
   std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
-    return ConnectTDS(AParams);
+    return std::make_unique<TTdsConnection>(AParams);
   }
   AnsiString QuoteIdentifier(const AnsiString& AName) const override {
     AnsiString out = "[";
@@ -669,17 +661,16 @@ class TTDSDriver final : public TDriver {
     }
     return out + "]";
   }
-  std::vector<AnsiString> TableNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select table_name from information_schema.tables where table_name like :P order by "
-                       "table_name",
-                       {APattern});
-  }
-  std::vector<AnsiString> ProcedureNames(const TRunSQL& ARun, const TBindValue& APattern) const override {
-    return FirstColumn(ARun,
-                       "select routine_name from information_schema.routines where routine_type = 'PROCEDURE' "
-                       "and routine_name like :P order by routine_name",
-                       {APattern});
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkTables:
+        return "select table_name from information_schema.tables where table_name like :P order by "
+               "table_name";
+      case nkProcedures:
+        return "select routine_name from information_schema.routines where routine_type = 'PROCEDURE' "
+               "and routine_name like :P order by routine_name";
+      default: return AnsiString();
+    }
   }
   AnsiString MetadataQuery(TZMetadataType AType) const override {
     switch (AType) {
