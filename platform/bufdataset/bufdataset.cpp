@@ -960,6 +960,13 @@ bool TBufDataset::GetFieldData(TField* AField, void* ABuffer, bool) { return Get
 
 void TBufDataset::SetFieldData(TField* AField, const void* ABuffer, bool) { SetFieldData(AField, ABuffer); }
 
+// --- Sorting ---------------------------------------------------------------------------------------------
+
+TSortMark TBufDataset::SortByColumn(const AnsiString& AFieldName, bool, bool) {
+  SetIndexFieldNames(AFieldName);
+  return smAscending;
+}
+
 // --- Files ---------------------------------------------------------------------------------------------------
 
 void TBufDataset::LoadFromStream(TStream* AStream, TDataPacketFormat AFormat) {

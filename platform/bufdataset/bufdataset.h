@@ -125,6 +125,8 @@ class TBufDataset : public TInMemoryDataSet {
   void SetIndexFieldNames(const AnsiString& AValue);
   TResolverErrorEvent OnUpdateError;
 
+  // A column title's click sorts by its field, ascending on every click.
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
   bool BookmarkValid(const TBookmark& ABookmark) override;
   Integer CompareBookmarks(const TBookmark& A, const TBookmark& B) override;
   // Records keep dates as TDateTime: both forms are the same.

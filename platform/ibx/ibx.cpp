@@ -80,12 +80,10 @@ void RaiseIBErrorFromCurrent() {
   }
 }
 
-AnsiString IBErrorDisplayText(const Exception* AError) {
-  const auto* ib = dynamic_cast<const EIBError*>(AError);
-  if (!ib || ib->SQLCode() != -836 || (ib->IBErrorCode() != kIscExcept && ib->IBErrorCode() != kIscExcept2))
-    return AError ? AError->Message() : AnsiString();
+AnsiString EIBError::DisplayText() const {
+  if (SQLCode() != -836 || (IBErrorCode() != kIscExcept && IBErrorCode() != kIscExcept2)) return Message();
   std::vector<AnsiString> lines;
-  const AnsiString& text = AError->Message();
+  const AnsiString& text = Message();
   std::size_t at = 0;
   while (at <= text.size()) {
     std::size_t end = text.find('\n', at);

@@ -37,6 +37,10 @@ class EIBError : public EDatabaseError {
       : EDatabaseError(std::move(AMessage)), FSQLCode(ASQLCode), FIBErrorCode(AIBErrorCode) {}
   Integer SQLCode() const { return FSQLCode; }
   Integer IBErrorCode() const { return FIBErrorCode; }
+  // A user exception of a Firebird procedure (SQL code -836 with one of the
+  // two codes) of more than two lines shows only its third line (the
+  // exception's own text); else the whole message.
+  AnsiString DisplayText() const override;
 
  private:
   Integer FSQLCode = 0;
@@ -693,7 +697,3 @@ auto IBCall(F&& AAction) -> decltype(AAction()) {
   }
 }
 
-// The message of an IBX error shown to a user: for a user exception (SQL
-// code -836 with one of the two codes) of more than two lines, its third
-// line (the exception's text); else the whole message.
-AnsiString IBErrorDisplayText(const Exception* AError);

@@ -1084,6 +1084,16 @@ void TZSQLMetadata::InternalOpen() {
 
 // --- Sort hooks ------------------------------------------------------------------------------------------
 
+void TZAbstractRODataset::ReadSortField(AnsiString& AFieldName, bool& ADescending) {
+  ReadZeosDataSetSort(this, AFieldName, ADescending);
+}
+
+TSortMark TZAbstractRODataset::SortByColumn(const AnsiString& AFieldName, bool, bool AWasAscending) {
+  bool ascending = false;
+  ApplyZeosDataSetSort(this, AFieldName, AWasAscending, ascending);
+  return ascending ? smAscending : smDescending;
+}
+
 bool ReadZeosDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending) {
   auto* z = dynamic_cast<TZAbstractRODataset*>(ADataSet);
   if (!z) return false;

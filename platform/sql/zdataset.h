@@ -46,6 +46,10 @@ class TZAbstractRODataset : public TBufDataset {
   void Unprepare();
   bool Prepared() const { return FStatement != nullptr; }
   void SetPrepared(bool AValue);
+  // A data-aware grid's sort: what ReadZeosDataSetSort and
+  // ApplyZeosDataSetSort below say.
+  void ReadSortField(AnsiString& AFieldName, bool& ADescending) override;
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
 
   TZAbstractConnection* Connection() const { return FConnection; }
   void SetConnection(TZAbstractConnection* AValue);
