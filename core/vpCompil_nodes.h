@@ -436,6 +436,15 @@ class TExpression : public TIdentObject {
   // tried as Doubles first (EvaluateDouble), before the general road.
   bool FloatTyped() const { return FFloat; }
   void SetFloatTyped(bool AFloat) { FFloat = AFloat; }
+  // + - * / with a Currency operand (set by the parser: the operator's
+  // token): the whole Currency expression is computed in scaled 80-bit
+  // floats and rounded once, where its value is taken (CurrencyScaled).
+  Integer CurrencyOp() const { return FCurrencyOp; }
+  void SetCurrencyOp(Integer AOp) { FCurrencyOp = AOp; }
+  // The value scaled by 10 000, not rounded.
+  long double CurrencyScaled();
+  // The value as a Currency (rounded to even) in AResult.
+  [[gnu::noinline]] void EvaluateCurrency(Variant& AResult);
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
@@ -444,6 +453,7 @@ class TExpression : public TIdentObject {
   signed char FOperandsHold = -1;
   signed char FWideOperands = -1;
   bool FFloat = false;
+  Integer FCurrencyOp = 0;
 };
 
 #define VP_BINARY_NODE(Self)                                               \
