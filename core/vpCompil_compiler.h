@@ -826,8 +826,10 @@ inline void vp_detail::TCallFrame::Save() {
   FBase = stack.Top;
   FSaved = 1;
   const std::vector<TIdentObject*>& plain = FProc->FPlainLocals;
+  // The slots above Top are Empty: a copy is made in place, with nothing to
+  // release first.
   Variant* slot = stack.Room(FBase, plain.size());
-  for (TIdentObject* local : plain) *slot++ = local->Value;
+  for (TIdentObject* local : plain) new (slot++) Variant(local->Value);
   stack.Top = FBase + plain.size();
 }
 

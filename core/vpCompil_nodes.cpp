@@ -417,7 +417,6 @@ void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{Rounde
   }
 #define VP_EVALUATE_BY_NUMBER(Node, Op, FloatOp)                                     \
   void Node::Evaluate(Variant& AResult) {                                            \
-    if (CurrencyOp()) return EvaluateCurrency(AResult);                              \
     if (FloatTyped()) {                                                              \
       double d;                                                                      \
       if (FloatArithmetic(this, Op, d, AResult, FloatOp)) AResult.SetDouble(d);      \
@@ -427,11 +426,11 @@ void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{Rounde
     if (Node::EvaluateInt(i, AResult)) AResult.SetInteger(i);                        \
   }                                                                                  \
   bool Node::EvaluateDouble(double& ADouble, Variant& AResult) {                     \
+    if (FloatTyped()) return FloatArithmetic(this, Op, ADouble, AResult, FloatOp);   \
     if (CurrencyOp()) {                                                              \
       ADouble = static_cast<double>(CurrencyScaled() / kCurrencyScale);              \
       return true;                                                                   \
     }                                                                                \
-    if (FloatTyped()) return FloatArithmetic(this, Op, ADouble, AResult, FloatOp);   \
     return TIdentObject::EvaluateDouble(ADouble, AResult);                           \
   }
 VP_EVALUATE_BY_INT(TAdaptiveMinusExpression)
@@ -453,39 +452,30 @@ bool TModExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (CurrencyOp()) {
-    EvaluateCurrency(AResult);
-    return false;
-  }
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) + Int64(r), AInt)) return true;
   if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (CurrencyOp()) return CurrencyAsInt(AResult);
   return Arithmetic(
       this, AInt, AResult, opAdd, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a + b, r); },
       [](double a, double b) { return a + b; });
 }
 
 bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (CurrencyOp()) {
-    EvaluateCurrency(AResult);
-    return false;
-  }
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) - Int64(r), AInt)) return true;
   if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (CurrencyOp()) return CurrencyAsInt(AResult);
   return Arithmetic(
       this, AInt, AResult, opSubtract, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a - b, r); },
       [](double a, double b) { return a - b; });
 }
 
 bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (CurrencyOp()) {
-    EvaluateCurrency(AResult);
-    return false;
-  }
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) * Int64(r), AInt)) return true;
   if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (CurrencyOp()) return CurrencyAsInt(AResult);
   return Arithmetic(
       this, AInt, AResult, opMultiply, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a * b, r); },
       [](double a, double b) { return a * b; });
@@ -495,11 +485,8 @@ bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 // values); a node without a float type (a Variant operand) takes the
 // general road.
 bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (CurrencyOp()) {
-    EvaluateCurrency(AResult);
-    return false;
-  }
   if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (CurrencyOp()) return CurrencyAsInt(AResult);
   Binary(
       this, AResult, [&](Integer l, Integer r) { AResult.SetDouble(static_cast<double>(l) / r); },
       [&](const Variant& L, const Variant& R) {

@@ -445,6 +445,11 @@ class TExpression : public TIdentObject {
   long double CurrencyScaled();
   // The value as a Currency (rounded to even) in AResult.
   [[gnu::noinline]] void EvaluateCurrency(Variant& AResult);
+  // EvaluateInt of a Currency expression: never an Integer.
+  bool CurrencyAsInt(Variant& AResult) {
+    EvaluateCurrency(AResult);
+    return false;
+  }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
