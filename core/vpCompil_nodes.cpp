@@ -338,6 +338,11 @@ template <class FOp>
   return true;
 }
 
+// EvaluateInt of a float or Currency node.
+[[gnu::noinline]] bool OtherRoadAsInt(TExpression* ANode, Integer& AInt, Variant& AResult) {
+  return ANode->FloatTyped() ? FloatAsInt(ANode, AInt, AResult) : ANode->CurrencyAsInt(AResult);
+}
+
 }  // namespace
 
 // --- Currency expressions ----------------------------------------------------
@@ -454,8 +459,7 @@ bool TModExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) + Int64(r), AInt)) return true;
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
-  if (CurrencyOp()) return CurrencyAsInt(AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opAdd, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a + b, r); },
       [](double a, double b) { return a + b; });
@@ -464,8 +468,7 @@ bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) - Int64(r), AInt)) return true;
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
-  if (CurrencyOp()) return CurrencyAsInt(AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opSubtract, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a - b, r); },
       [](double a, double b) { return a - b; });
@@ -474,8 +477,7 @@ bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) * Int64(r), AInt)) return true;
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
-  if (CurrencyOp()) return CurrencyAsInt(AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opMultiply, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a * b, r); },
       [](double a, double b) { return a * b; });
@@ -485,8 +487,7 @@ bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 // values); a node without a float type (a Variant operand) takes the
 // general road.
 bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
-  if (CurrencyOp()) return CurrencyAsInt(AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   Binary(
       this, AResult, [&](Integer l, Integer r) { AResult.SetDouble(static_cast<double>(l) / r); },
       [&](const Variant& L, const Variant& R) {
