@@ -530,8 +530,10 @@ class TVpCompiler : public TComponent {
   // holds: a record's address, or the snapshot of a function's result (a
   // record's SaveValue).  Anything else raises EInvalidCast.
   void CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource);
-  // Gives every Empty element of the array AArray a new record of AType.
-  void FillScriptRecords(Variant& AArray, TVpType* AType);
+  // Gives every Empty element of the array AArray a new record of AType;
+  // with AUnshare (the array came back from a length change) also copies of
+  // the records another array still holds.
+  void FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare = false);
   // A new record for an element of an array, freed with the last array
   // that holds it (HoldElementRecords marks the array).
   Int64 NewElementRecord(TVpType* AType);
@@ -824,8 +826,10 @@ inline void vp_detail::TCallFrame::Save() {
   FBase = stack.Top;
   FSaved = 1;
   const std::vector<TIdentObject*>& plain = FProc->FPlainLocals;
+  // The slots above Top are Empty: a copy is made in place, with nothing to
+  // release first.
   Variant* slot = stack.Room(FBase, plain.size());
-  for (TIdentObject* local : plain) *slot++ = local->Value;
+  for (TIdentObject* local : plain) new (slot++) Variant(local->Value);
   stack.Top = FBase + plain.size();
 }
 

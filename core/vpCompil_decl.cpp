@@ -129,7 +129,10 @@ TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABound
       array->Value = VarArrayCreate(bounds, varVariant);
       VarArrayFill(array->Value, Int64(0));
     } else {
-      array->Value = VarArrayCreate(bounds, VarTypeOfBaseType(AElementType->BaseType));
+      // A Currency element keeps a Currency (a float stored rounds).
+      const TVarType elementType =
+          IsCurrencyType(AElementType) ? varCurrency : VarTypeOfBaseType(AElementType->BaseType);
+      array->Value = VarArrayCreate(bounds, elementType);
       // Every element of an array of records is a record from the start.
       if (IsScriptRecordType(AElementType)) FillScriptRecords(array->Value, AElementType);
     }

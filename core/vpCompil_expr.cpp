@@ -193,10 +193,19 @@ TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValu
 
 TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
                                       TVpCustomProc* AScope) {
+  TVpType* type = OperationType(ALeft->ValueType, ARight->ValueType, AOp);
+  // Currency arithmetic: computed as a whole, a real literal in it read
+  // exactly as a Currency.
+  const bool currency =
+      type && IsCurrencyType(type) && (AOp == tokPlus || AOp == tokMinus || AOp == tokStar || AOp == tokSlash);
+  if (currency) {
+    ALeft = CurrencyLiteral(ALeft);
+    ARight = CurrencyLiteral(ARight);
+  }
   TExpression* node = NewBinaryNode(this, AOp, ALeft);
   node->Left = ALeft;
   node->Right = ARight;
-  TVpType* type = OperationType(ALeft->ValueType, ARight->ValueType, AOp);
+  if (currency) node->SetCurrencyOp(AOp);
   bool relation = IsRelation(AOp);
   if (!relation && ALeft->Kind == ikConst && ARight->Kind == ikConst) {
     // Folding: the node computes the value once, now.
@@ -890,6 +899,8 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
         result = false;
         continue;
       }
+      // A Currency parameter takes a real literal from its text, exactly.
+      if (param && !param->ByRef && IsCurrencyType(param->ValueType)) arg = CurrencyLiteral(arg);
       AArgs.push_back(arg);
       if (!param) continue;
       auto* arrayParam = dynamic_cast<TArrayObject*>(param);

@@ -338,7 +338,80 @@ template <class FOp>
   return true;
 }
 
+// EvaluateInt of a float or Currency node.
+[[gnu::noinline]] bool OtherRoadAsInt(TExpression* ANode, Integer& AInt, Variant& AResult) {
+  return ANode->FloatTyped() ? FloatAsInt(ANode, AInt, AResult) : ANode->CurrencyAsInt(AResult);
+}
+
 }  // namespace
+
+// --- Currency expressions ----------------------------------------------------
+// As the platform's compiled code computes them: every operand scaled by
+// 10 000 into an 80-bit float (a Currency as its integer, an integer
+// multiplied, a Double multiplied as a Double), + and - as they are, a
+// product divided by 10 000 (an integer constant factor is taken unscaled),
+// a quotient multiplied by 10 000, and only the whole expression's value
+// rounded (to even) into a Currency, or divided back for a float.
+
+namespace {
+constexpr long double kCurrencyScale = Currency::Scale;
+
+long double ScaledValue(const Variant& AValue) {
+  switch (AValue.VType()) {
+    case varCurrency:
+      return static_cast<long double>(AValue.RawCurrency().Value);
+    case varDouble:
+      return static_cast<long double>(AValue.RawDouble() * double(Currency::Scale));
+    default:
+      if (AValue.IsInt64Exact()) return static_cast<long double>(AValue.RawInt64()) * kCurrencyScale;
+      return static_cast<long double>(AValue.AsDouble() * double(Currency::Scale));
+  }
+}
+
+long double ScaledOperand(TIdentObject* AOperand) {
+  if (auto* node = dynamic_cast<TExpression*>(AOperand); node && node->CurrencyOp()) return node->CurrencyScaled();
+  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(AOperand))
+    if (auto* node = dynamic_cast<TExpression*>(minus->Operand); node && node->CurrencyOp())
+      return -node->CurrencyScaled();
+  Variant value;
+  AOperand->Evaluate(value);
+  return ScaledValue(value);
+}
+
+bool IntegerConstant(TIdentObject* AOperand) {
+  return AOperand->Kind == ikConst && AOperand->BaseType() == btInt && !IsCurrencyType(AOperand->ValueType);
+}
+
+Int64 RoundedScaled(long double AScaled) {
+  // Beyond the range: the one value the processor's rounding store gives.
+  const long double rounded = std::nearbyint(AScaled);
+  constexpr long double kTwo63 = 9223372036854775808.0L;
+  if (!(rounded >= -kTwo63 && rounded < kTwo63)) return std::numeric_limits<Int64>::min();
+  return static_cast<Int64>(rounded);
+}
+}  // namespace
+
+long double TExpression::CurrencyScaled() {
+  // Right first, then left, as every arithmetic node evaluates.
+  const Integer op = CurrencyOp();
+  if (op == tokStar && IntegerConstant(Right))
+    return ScaledOperand(Left) * static_cast<long double>(Right->Value.AsInt64());
+  if (op == tokStar && IntegerConstant(Left))
+    return ScaledOperand(Right) * static_cast<long double>(Left->Value.AsInt64());
+  const long double r = ScaledOperand(Right);
+  const long double l = ScaledOperand(Left);
+  switch (op) {
+    case tokPlus: return l + r;
+    case tokMinus: return l - r;
+    case tokStar: return l * r / kCurrencyScale;
+    default:
+      // A zero divisor raises as the Variant operation does.
+      if (r == 0) return ScaledValue(VarOp(Variant(Currency{RoundedScaled(l)}), Variant(Currency{}), opDivide));
+      return l / r * kCurrencyScale;
+  }
+}
+
+void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{RoundedScaled(CurrencyScaled())}; }
 
 // The Variant form of a node that computes in EvaluateInt, or in
 // EvaluateDouble when its type is a float type.
@@ -359,6 +432,10 @@ template <class FOp>
   }                                                                                  \
   bool Node::EvaluateDouble(double& ADouble, Variant& AResult) {                     \
     if (FloatTyped()) return FloatArithmetic(this, Op, ADouble, AResult, FloatOp);   \
+    if (CurrencyOp()) {                                                              \
+      ADouble = static_cast<double>(CurrencyScaled() / kCurrencyScale);              \
+      return true;                                                                   \
+    }                                                                                \
     return TIdentObject::EvaluateDouble(ADouble, AResult);                           \
   }
 VP_EVALUATE_BY_INT(TAdaptiveMinusExpression)
@@ -382,7 +459,7 @@ bool TModExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) + Int64(r), AInt)) return true;
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opAdd, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a + b, r); },
       [](double a, double b) { return a + b; });
@@ -391,7 +468,7 @@ bool TAddExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) - Int64(r), AInt)) return true;
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opSubtract, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a - b, r); },
       [](double a, double b) { return a - b; });
@@ -400,7 +477,7 @@ bool TSubExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   Integer l, r;
   if (IntegerValues(this, l, r) && FitsInt32(Int64(l) * Int64(r), AInt)) return true;
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   return Arithmetic(
       this, AInt, AResult, opMultiply, [](Int64 a, Int64 b, Integer& r) { return FitsInt32(a * b, r); },
       [](double a, double b) { return a * b; });
@@ -410,7 +487,7 @@ bool TMulExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 // values); a node without a float type (a Variant operand) takes the
 // general road.
 bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
-  if (FloatTyped()) return FloatAsInt(this, AInt, AResult);
+  if (OtherRoad()) return OtherRoadAsInt(this, AInt, AResult);
   Binary(
       this, AResult, [&](Integer l, Integer r) { AResult.SetDouble(static_cast<double>(l) / r); },
       [&](const Variant& L, const Variant& R) {

@@ -434,8 +434,30 @@ class TExpression : public TIdentObject {
   }
   // The node's type is a float type (set by the parser): its operands are
   // tried as Doubles first (EvaluateDouble), before the general road.
-  bool FloatTyped() const { return FFloat; }
-  void SetFloatTyped(bool AFloat) { FFloat = AFloat; }
+  bool FloatTyped() const { return FRoad == kFloatRoad; }
+  void SetFloatTyped(bool AFloat) {
+    if (FRoad != kCurrencyRoad) FRoad = AFloat ? kFloatRoad : kIntegerRoad;
+  }
+  // A float or Currency node: its value is no Integer of Integers (one test
+  // on the integers' road).
+  bool OtherRoad() const { return FRoad != kIntegerRoad; }
+  // + - * / with a Currency operand (set by the parser: the operator's
+  // token): the whole Currency expression is computed in scaled 80-bit
+  // floats and rounded once, where its value is taken (CurrencyScaled).
+  Integer CurrencyOp() const { return FRoad == kCurrencyRoad ? FCurrencyOp : 0; }
+  void SetCurrencyOp(Integer AOp) {
+    FCurrencyOp = AOp;
+    FRoad = kCurrencyRoad;
+  }
+  // The value scaled by 10 000, not rounded.
+  long double CurrencyScaled();
+  // The value as a Currency (rounded to even) in AResult.
+  [[gnu::noinline]] void EvaluateCurrency(Variant& AResult);
+  // EvaluateInt of a Currency expression: never an Integer.
+  bool CurrencyAsInt(Variant& AResult) {
+    EvaluateCurrency(AResult);
+    return false;
+  }
   TIdentObject* Left = nullptr;
   TIdentObject* Right = nullptr;
 
@@ -443,7 +465,9 @@ class TExpression : public TIdentObject {
   [[gnu::noinline]] bool FindOperandsHold();
   signed char FOperandsHold = -1;
   signed char FWideOperands = -1;
-  bool FFloat = false;
+  enum : signed char { kIntegerRoad, kFloatRoad, kCurrencyRoad };
+  signed char FRoad = kIntegerRoad;
+  Integer FCurrencyOp = 0;
 };
 
 #define VP_BINARY_NODE(Self)                                               \

@@ -597,9 +597,12 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   TIdentObject* value = ParseExpression(AProc, false);
   // A Currency takes a literal from its text, exactly.
   if (IsCurrencyType(ATarget->ValueType)) value = CurrencyLiteral(value);
-  // The float road (Doubles from node to node) is not Currency's.
-  const bool floatValue = value->BaseType() == btFloat && !IsCurrencyType(value->ValueType) &&
-                          !IsCurrencyType(ATarget->ValueType);
+  // The float road (Doubles from node to node) is not Currency's; a float
+  // takes a Currency expression's value before it is rounded to a Currency.
+  const auto* currencyExpression = dynamic_cast<TExpression*>(value);
+  const bool floatValue =
+      value->BaseType() == btFloat && !IsCurrencyType(ATarget->ValueType) &&
+      (!IsCurrencyType(value->ValueType) || (currencyExpression && currencyExpression->CurrencyOp()));
   TAssignInstruction* statement;
   std::vector<TIdentObject*> pieces;
   if (ATarget->BaseType() == btPointer) {

@@ -114,6 +114,15 @@ class TElementRecords : public TVarArrayOwner {
     std::lock_guard<std::mutex> guard(FLock);
     FCounts[ARecord] = 0;
   }
+  // The positions of the records that another buffer holds too: a buffer
+  // copied from one still alive (the length of a shared array was set).
+  std::vector<std::size_t> Shared(std::span<const Variant> AItems) {
+    std::vector<std::size_t> shared;
+    std::lock_guard<std::mutex> guard(FLock);
+    for (std::size_t i = 0; i < AItems.size(); ++i)
+      if (auto it = Find(AItems[i]); it != FCounts.end() && it->second > 1) shared.push_back(i);
+    return shared;
+  }
   void Hold(std::span<const Variant> AItems) {
     std::lock_guard<std::mutex> guard(FLock);
     for (const Variant& item : AItems)
@@ -174,6 +183,15 @@ void TArrayObject::SetValue(const Variant& AValue) {
   if (IsOpen) DimCount = VarArrayDimCount(AValue);
 }
 
+namespace {
+// Both arrays hold the same record first.
+bool SameFirstRecord(const Variant& A, const Variant& B) {
+  std::span<const Variant> a = A.ItemsFromZero(), b = B.ItemsFromZero();
+  return !a.empty() && !b.empty() && a[0].IsInt64Exact() && b[0].IsInt64Exact() &&
+         a[0].RawInt64() == b[0].RawInt64();
+}
+}  // namespace
+
 void TArrayObject::SetRecords(const Variant& AValue) {
   if (!IsOpen && Value.IsArray() && AValue.BufferIdentity() != Value.BufferIdentity() &&
       VarArrayDimCount(AValue) == DimCount) {
@@ -196,10 +214,15 @@ void TArrayObject::SetRecords(const Variant& AValue) {
     }
   }
   // A dynamic array is shared, as the platform shares it; the elements a
-  // longer length adds are new records.
+  // longer length adds are new records.  A buffer of this variable's own
+  // records that is not its buffer comes back from a length change (a var
+  // argument): where another array still holds those records, this one
+  // takes copies, as the platform's length change copies a shared array.
+  const bool changed = Value.IsArray() && AValue.BufferIdentity() != Value.BufferIdentity() &&
+                       SameFirstRecord(Value, AValue);
   Value = AValue;
   if (IsOpen) DimCount = VarArrayDimCount(AValue);
-  Compiler->FillScriptRecords(Value, ElementType);
+  Compiler->FillScriptRecords(Value, ElementType, changed);
 }
 
 void TArrayObject::SaveValue(Variant& ASaved) {
@@ -462,17 +485,32 @@ void TVpCompiler::CopyScriptRecord(TVpClassData* ATarget, const Variant& ASource
   }
 }
 
-void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType) {
+void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare) {
   if (!AArray.IsArray()) return;
   // Most often every element is a record already (a length set again, an
   // array assigned whole): nothing is written, the array is not copied.
   std::span<const Variant> held = AArray.ItemsFromZero();
-  if (VarArrayDimCount(AArray) == 1 && held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
+  const std::vector<std::size_t> shared =
+      AUnshare && FElementRecords ? FElementRecords->Shared(held) : std::vector<std::size_t>();
+  if (shared.empty() && VarArrayDimCount(AArray) == 1 &&
+      held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
       std::none_of(held.begin(), held.end(), [](const Variant& AItem) { return AItem.IsEmpty(); }))
     return;
-  for (Variant& item : VarArrayAllItems(AArray))
+  std::span<Variant> items = VarArrayAllItems(AArray);
+  std::vector<Variant> left;
+  left.reserve(shared.size());
+  for (std::size_t index : shared) {
+    Variant& item = items[index];
+    const Variant fresh = NewElementRecord(AType);
+    CopyScriptRecord(FindClassData(fresh.AsInt64()), item);
+    left.push_back(item);
+    item = fresh;
+  }
+  for (Variant& item : items)
     if (item.IsEmpty()) item = NewElementRecord(AType);
   HoldElementRecords(AArray);
+  // This buffer holds the old records no more.
+  if (!shared.empty()) FElementRecords->Dropped(left);
 }
 
 Int64 TVpCompiler::NewElementRecord(TVpType* AType) {

@@ -34,9 +34,10 @@ TVarRec ConstArrayEntry(const Variant& AValue) {
       return TVarRec(static_cast<long long>(AValue.RawInt64()));
     case varQWord:
       return TVarRec(static_cast<unsigned long long>(AValue.RawInt64()));
+    case varCurrency:
+      return TVarRec(AValue.RawCurrency());
     case varSingle:
     case varDouble:
-    case varCurrency:
     case varDate:
       return TVarRec(AValue.AsDouble());
     case varString:

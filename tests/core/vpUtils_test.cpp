@@ -151,7 +151,9 @@ TEST(ConstArray, EntryKindsByElementType) {
       {Variant(5LL), vtInt64, 5},  // an object address travels like this
       {Variant(true), vtBoolean, 1},
       {Variant(2.5), vtExtended, 0},
-      {Variant(Currency{12500}), vtExtended, 0},
+      {Variant(Currency{12500}), vtCurrency, 12500},
+      {Variant(Currency{INT64_MAX}), vtCurrency, INT64_MAX},  // exact, as Format prints it
+      {Variant(Currency{INT64_MIN}), vtCurrency, INT64_MIN},
       {Variant::FromDate(45000.25), vtExtended, 0},
       {Variant("текст"), vtAnsiString, 0},
       {Variant(UnicodeString(u"широкий")), vtAnsiString, 0},
@@ -185,6 +187,12 @@ TEST(ConstArray, EntryKindsByElementType) {
         EXPECT_EQ(e.VInt, c.Int) << VarType(c.Value);
     }
   }
+}
+
+TEST(ConstArray, ACurrencyIsFormattedExactly) {
+  TConstArray a;
+  VarArrayToConstArray(ArrayOf({Variant(Currency{INT64_MAX}), Variant(Currency{INT64_MIN}), Variant()}), a);
+  EXPECT_EQ(Format("%.4f %.4f", a), "922337203685477.5807 -922337203685477.5808");
 }
 
 TEST(ConstArray, NoArrayOrBadBoundsRaise) {
