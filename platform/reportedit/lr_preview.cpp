@@ -21,7 +21,6 @@ VP_IMPLEMENT_CLASS(TfrPreviewForm)
 namespace {
 
 constexpr Integer kPageGap = 10;  // grey space around a page
-constexpr Word kKeyPageUp = 33, kKeyPageDown = 34, kKeyF3 = 114;
 constexpr TCursor kCursorHandPoint = -21;
 
 const char* const kPreviewFormText = R"(object frPreviewForm: TfrPreviewForm
@@ -798,11 +797,11 @@ void TfrPreviewForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
   const bool ctrl = Shift.Contains(ssCtrl);
   if (Key == VK_ESCAPE) {
     Close();
-  } else if (Key == kKeyPageDown) {
+  } else if (Key == VK_NEXT) {
     NextClick(this);
-  } else if (Key == kKeyPageUp) {
+  } else if (Key == VK_PRIOR) {
     PrevClick(this);
-  } else if (Key == kKeyF3) {
+  } else if (Key == VK_F3) {
     FindNext();
   } else if (ctrl && Key == 'F') {
     FindText();
