@@ -830,6 +830,7 @@ void frShowPreparedReport(TfrReport* AReport) {
     return;
   }
   auto* form = new TfrPreviewForm(nullptr);
+  TFreeGuard formGuard(form);
   TfrPreviewForm* const outer = GPreviewForm;
   GPreviewForm = form;
   try {
@@ -837,11 +838,9 @@ void frShowPreparedReport(TfrReport* AReport) {
     form->ShowModal();
   } catch (...) {
     GPreviewForm = outer;
-    form->Free();
     throw;
   }
   GPreviewForm = outer;
-  form->Free();
 }
 
 void frShowReport(TfrReport* AReport) {
