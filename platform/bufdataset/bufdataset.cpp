@@ -1184,6 +1184,11 @@ bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues
   return true;
 }
 
+TSortMark TBufDataset::SortByColumn(const AnsiString& AFieldName, bool, bool) {
+  SetIndexFieldNames(AFieldName);
+  return smAscending;
+}
+
 Variant TBufDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
   CheckBiDirectional();
   CheckActive();

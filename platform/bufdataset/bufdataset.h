@@ -128,6 +128,8 @@ class TBufDataset : public TDataSet {
 
   bool Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) override;
   Variant Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) override;
+  // A column title's click sorts by its field, ascending on every click.
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
   bool BookmarkValid(const TBookmark& ABookmark) override;
   Integer CompareBookmarks(const TBookmark& A, const TBookmark& B) override;
   bool GetFieldData(TField* AField, void* ABuffer) override;

@@ -54,6 +54,10 @@ VP_EXCEPTION(EUpdateError, EDatabaseError)
 
 // --- Events -----------------------------------------------------------------------------
 
+// The mark a column title shows after a click sorted its dataset
+// (smUnchanged: the dataset kept its order, the mark stays as it was).
+enum TSortMark { smUnchanged, smAscending, smDescending };
+
 using TDataSetNotifyEvent = TMethodPtr<void(TDataSet* DataSet)>;
 using TDataSetErrorEvent = TMethodPtr<void(TDataSet* DataSet, EDatabaseError* E, TDataAction& DataAction)>;
 using TFilterRecordEvent = TMethodPtr<void(TDataSet* DataSet, bool& Accept)>;
@@ -986,6 +990,16 @@ class TDataSet : public TComponent {
   // bytes with the terminating zero; the length written.  The base copies.
   virtual Integer Translate(const char* ASrc, char* ADest, Integer ADestCapacity, bool AToOem);
   bool GetCurrentRecord(TRecordBuffer ABuffer);
+
+  // --- Sorting by a data-aware grid's column title ---
+  // The field the dataset is sorted by and the direction; the caller
+  // clears both first, and a dataset with no order of its own leaves them.
+  virtual void ReadSortField(AnsiString& AFieldName, bool& ADescending);
+  // A click on a column title: sorts by AFieldName (on the title's second
+  // line, of a table with named indexes, the name of one), the other way
+  // round when AWasAscending (the column's mark showed ascending); answers
+  // the mark the column shows now.  The base cannot sort.
+  virtual TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending);
 
   // --- Filters ---
   const AnsiString& Filter() const { return FFilterText; }
