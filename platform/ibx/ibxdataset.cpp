@@ -257,7 +257,7 @@ TStream* TIBCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMod
   if (buffer && index >= 0 && AMode != bmRead)
     write = [this, buffer, index, AField](const AnsiString& AData) {
       BlobOf(buffer, index) = AData;
-      SetNullFlag(buffer, index, AData.empty());
+      SetNull(buffer, index, AData.empty());
       NotifyFieldChange(AField);
     };
   stream->Bind(start, std::move(write));
