@@ -77,14 +77,18 @@ bool OpenGtkWhenDisplay() {
     const std::string exe(self, static_cast<std::size_t>(n));
     module = exe.substr(0, exe.rfind('/') + 1) + module;
   }
-  void* handle = vp_detail::OpenSharedLibrary(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto* use = handle ? reinterpret_cast<bool (*)()>(dlsym(handle, "VarnelUseGtkWhenDisplay")) : nullptr;
-  if (!use) {
-    const char* why = dlerror();
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {{"VarnelUseGtkWhenDisplay"}};
+  struct {
+    bool (*VarnelUseGtkWhenDisplay)() = nullptr;
+  } backend;
+  vp_detail::TLazyLibrary library{{module}};
+  vp_detail::TLazyFailure failure;
+  if (!vp_detail::TryOpenLazyLibraries({&library, 1}, kSymbols, backend, failure)) {
     std::fprintf(stderr, "varnel: the GTK backend cannot be opened (%s); running without windows\n",
-                 why ? why : module.c_str());
+                 failure.Reason.c_str());
     return false;
   }
+  const auto use = backend.VarnelUseGtkWhenDisplay;
   // The module stays open until the process ends.
   return use();
 }

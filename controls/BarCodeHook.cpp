@@ -51,13 +51,13 @@ void TBarCodeHook::SetActive(bool AValue) {
 }
 
 char TBarCodeHook::KeyToChar(Word AKey) const {
-  if ((AKey >= 48 && AKey <= 57) || (AKey >= 65 && AKey <= 90)) return static_cast<char>(AKey);
+  if ((AKey >= '0' && AKey <= '9') || (AKey >= VK_A && AKey <= VK_Z)) return static_cast<char>(AKey);
   if (AKey < 256 && AKey == static_cast<unsigned char>(CompletingKey)) return CompletingKey;
   return 0;
 }
 
 void TBarCodeHook::KeyDownHook(TObject*, Word& Key, TShiftState) {
-  if (ClearKey && (Key == 13 || Key == 16 || (Key >= 48 && Key <= 90))) Key = 0;
+  if (ClearKey && (Key == VK_RETURN || Key == VK_SHIFT || (Key >= '0' && Key <= VK_Z))) Key = 0;
 }
 
 void TBarCodeHook::StartTimer() {
@@ -67,7 +67,7 @@ void TBarCodeHook::StartTimer() {
 
 void TBarCodeHook::KeyUpHook(TObject*, Word& Key, TShiftState) {
   FTimer->SetEnabled(false);
-  if (Key == 16) {  // Shift between the characters keeps the code
+  if (Key == VK_SHIFT) {  // Shift between the characters keeps the code
     if (ClearKey) Key = 0;
     StartTimer();
     return;

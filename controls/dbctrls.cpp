@@ -341,6 +341,7 @@ void TDBImage::LoadPicture() {
   Picture()->Clear();
   if (!bytes.empty()) {
     auto* stream = new TMemoryStream();
+    TFreeGuard streamGuard(stream);
     try {
       stream->Write(bytes.data(), static_cast<Int64>(bytes.size()));
       stream->SetPosition(0);
@@ -351,17 +352,14 @@ void TDBImage::LoadPicture() {
     } catch (const RaisedException& e) {
       // Bytes that are no picture: nothing is shown.
       if (!dynamic_cast<EInvalidGraphic*>(e.Object())) {
-        stream->Free();
         FSetting = false;
         throw;
       }
       Picture()->Clear();
     } catch (...) {
-      stream->Free();
       FSetting = false;
       throw;
     }
-    stream->Free();
   }
   FSetting = false;
   AdjustSize();
@@ -392,21 +390,16 @@ void TDBImage::UpdateDataLink(TObject*) {
     return;
   }
   auto* stream = new TMemoryStream();
-  try {
-    const AnsiString ext = graphic->DefaultExtension();
-    if (WriteHeader && !ext.empty()) {
-      const char length = static_cast<char>(ext.size());
-      stream->Write(&length, 1);
-      stream->Write(ext.data(), static_cast<Int64>(ext.size()));
-    }
-    graphic->SaveToStream(stream);
-    stream->SetPosition(0);
-    f->LoadFromStream(stream);
-  } catch (...) {
-    stream->Free();
-    throw;
+  TFreeGuard streamGuard(stream);
+  const AnsiString ext = graphic->DefaultExtension();
+  if (WriteHeader && !ext.empty()) {
+    const char length = static_cast<char>(ext.size());
+    stream->Write(&length, 1);
+    stream->Write(ext.data(), static_cast<Int64>(ext.size()));
   }
-  stream->Free();
+  graphic->SaveToStream(stream);
+  stream->SetPosition(0);
+  f->LoadFromStream(stream);
 }
 
 // --- TDBCalendar ------------------------------------------------------------------------------------

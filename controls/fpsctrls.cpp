@@ -209,75 +209,70 @@ AnsiString ColorText(TsColor AColor) {
 
 void TsSpreadsheetInspector::Refresh(TsSourceChange) {
   TStringList* lines = new TStringList();
-  try {
-    const TsWorkbook* book = FSource ? FSource->Workbook() : nullptr;
-    const TsWorksheet* sheet = FSource ? FSource->Worksheet() : nullptr;
-    const LongWord r = FSource ? FSource->ActiveRow() : 0, c = FSource ? FSource->ActiveCol() : 0;
-    const TCell* cell = ActiveCell();
-    switch (FMode) {
-      case imWorkbook:
-        if (book) {
-          lines->Add("WorksheetCount=" + IntToStr(book->GetWorksheetCount()));
-          lines->Add("FontCount=" + IntToStr(book->GetFontCount()));
-          if (const TsFont* font = book->GetDefaultFont())
-            lines->Add("DefaultFont=" + font->FontName + ", " + FloatToStr(font->Size));
-        }
-        break;
-      case imWorksheet:
-        if (sheet) {
-          lines->Add("Name=" + sheet->Name());
-          lines->Add("CellCount=" + IntToStr(sheet->GetCellCount()));
-          lines->Add("LastRowIndex=" + IntToStr(sheet->GetLastRowIndex()));
-          lines->Add("LastColIndex=" + IntToStr(sheet->GetLastColIndex()));
-          lines->Add("DefaultColWidth=" + FloatToStr(sheet->DefaultColWidth));
-          lines->Add("DefaultRowHeight=" + FloatToStr(sheet->DefaultRowHeight));
-        }
-        break;
-      case imCellValue:
-        if (sheet) {
-          lines->Add("Row=" + IntToStr(r));
-          lines->Add("Col=" + IntToStr(c));
-          lines->Add("ContentType=" + ContentTypeName(cell ? cell->ContentType : cctEmpty));
-          lines->Add("Value=" + (cell ? TsWorksheet::ReadAsUTF8Text(*cell, book) : AnsiString()));
-          lines->Add("Formula=" + (cell && cell->HasFormula() ? "=" + cell->FormulaValue : AnsiString()));
-          lines->Add("Comment=" + sheet->ReadComment(r, c));
-          lines->Add("Hyperlink=" + sheet->ReadHyperlink(r, c).Target);
-        }
-        break;
-      case imCellProperties:
-        if (sheet && cell) {
-          const TsCellFormat& f = cell->Format;
-          if (const TsFont* font = sheet->ReadCellFont(*cell))
-            lines->Add("Font=" + font->FontName + ", " + FloatToStr(font->Size) + ", " + ColorText(font->Color));
-          lines->Add("NumberFormat=" + f.NumberFormatStr);
-          lines->Add("HorAlignment=" + IntToStr(static_cast<Integer>(f.HorAlignment)));
-          lines->Add("VertAlignment=" + IntToStr(static_cast<Integer>(f.VertAlignment)));
-          lines->Add("Wordwrap=" + AnsiString(f.UsedFormattingFields.Contains(uffWordWrap) ? "True" : "False"));
-          lines->Add("Background=" + ColorText(sheet->ReadBackgroundColor(*cell)));
-          lines->Add("Borders=" + IntToStr(static_cast<Int64>(f.Border.Bits())));
-        }
-        break;
-      case imRow:
-        if (sheet) {
-          lines->Add("Row=" + IntToStr(r));
-          lines->Add("Height=" + FloatToStr(sheet->GetRowHeight(r)));
-          lines->Add("CellCount=" + IntToStr(sheet->GetCellCountInRow(r)));
-        }
-        break;
-      case imColumn:
-        if (sheet) {
-          lines->Add("Col=" + IntToStr(c));
-          lines->Add("Width=" + FloatToStr(sheet->GetColWidth(c)));
-          lines->Add("CellCount=" + IntToStr(sheet->GetCellCountInCol(c)));
-        }
-        break;
-    }
-    SetStrings(lines);
-  } catch (...) {
-    lines->Free();
-    throw;
+  TFreeGuard linesGuard(lines);
+  const TsWorkbook* book = FSource ? FSource->Workbook() : nullptr;
+  const TsWorksheet* sheet = FSource ? FSource->Worksheet() : nullptr;
+  const LongWord r = FSource ? FSource->ActiveRow() : 0, c = FSource ? FSource->ActiveCol() : 0;
+  const TCell* cell = ActiveCell();
+  switch (FMode) {
+    case imWorkbook:
+      if (book) {
+        lines->Add("WorksheetCount=" + IntToStr(book->GetWorksheetCount()));
+        lines->Add("FontCount=" + IntToStr(book->GetFontCount()));
+        if (const TsFont* font = book->GetDefaultFont())
+          lines->Add("DefaultFont=" + font->FontName + ", " + FloatToStr(font->Size));
+      }
+      break;
+    case imWorksheet:
+      if (sheet) {
+        lines->Add("Name=" + sheet->Name());
+        lines->Add("CellCount=" + IntToStr(sheet->GetCellCount()));
+        lines->Add("LastRowIndex=" + IntToStr(sheet->GetLastRowIndex()));
+        lines->Add("LastColIndex=" + IntToStr(sheet->GetLastColIndex()));
+        lines->Add("DefaultColWidth=" + FloatToStr(sheet->DefaultColWidth));
+        lines->Add("DefaultRowHeight=" + FloatToStr(sheet->DefaultRowHeight));
+      }
+      break;
+    case imCellValue:
+      if (sheet) {
+        lines->Add("Row=" + IntToStr(r));
+        lines->Add("Col=" + IntToStr(c));
+        lines->Add("ContentType=" + ContentTypeName(cell ? cell->ContentType : cctEmpty));
+        lines->Add("Value=" + (cell ? TsWorksheet::ReadAsUTF8Text(*cell, book) : AnsiString()));
+        lines->Add("Formula=" + (cell && cell->HasFormula() ? "=" + cell->FormulaValue : AnsiString()));
+        lines->Add("Comment=" + sheet->ReadComment(r, c));
+        lines->Add("Hyperlink=" + sheet->ReadHyperlink(r, c).Target);
+      }
+      break;
+    case imCellProperties:
+      if (sheet && cell) {
+        const TsCellFormat& f = cell->Format;
+        if (const TsFont* font = sheet->ReadCellFont(*cell))
+          lines->Add("Font=" + font->FontName + ", " + FloatToStr(font->Size) + ", " + ColorText(font->Color));
+        lines->Add("NumberFormat=" + f.NumberFormatStr);
+        lines->Add("HorAlignment=" + IntToStr(static_cast<Integer>(f.HorAlignment)));
+        lines->Add("VertAlignment=" + IntToStr(static_cast<Integer>(f.VertAlignment)));
+        lines->Add("Wordwrap=" + AnsiString(f.UsedFormattingFields.Contains(uffWordWrap) ? "True" : "False"));
+        lines->Add("Background=" + ColorText(sheet->ReadBackgroundColor(*cell)));
+        lines->Add("Borders=" + IntToStr(static_cast<Int64>(f.Border.Bits())));
+      }
+      break;
+    case imRow:
+      if (sheet) {
+        lines->Add("Row=" + IntToStr(r));
+        lines->Add("Height=" + FloatToStr(sheet->GetRowHeight(r)));
+        lines->Add("CellCount=" + IntToStr(sheet->GetCellCountInRow(r)));
+      }
+      break;
+    case imColumn:
+      if (sheet) {
+        lines->Add("Col=" + IntToStr(c));
+        lines->Add("Width=" + FloatToStr(sheet->GetColWidth(c)));
+        lines->Add("CellCount=" + IntToStr(sheet->GetCellCountInCol(c)));
+      }
+      break;
   }
-  lines->Free();
+  SetStrings(lines);
 }
 
 // --- The format combo box --------------------------------------------------------------------------

@@ -13,12 +13,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 
-namespace {
-// The keys the data-aware grid handles beyond the base grid's.
-constexpr Word kVkSpace = 32, kVkPrior = 33, kVkNext = 34, kVkInsert = 45, kVkMultiply = 106, kVkAdd = 107,
-               kVkSubtract = 109, kVkF4 = 115;
-}  // namespace
-
 // --- Predicates -------------------------------------------------------------------------------------------
 
 bool TCustomXDBGrid::HasDataSet() const { return FDataLink->Active() && FDataLink->DataSet(); }
@@ -421,7 +415,7 @@ void TCustomXDBGrid::KeyDown(Word& AKey, TShiftState AShift) {
         return;
       }
       break;
-    case kVkSpace:
+    case VK_SPACE:
       if (HasDataSet() && GridCanModify() && ColumnEditorStyle(Col(), SelectedField()) == cbsxCheckboxColumn) {
         if (!doOnKeyDown()) return;
         ToggleSelectedCheckbox();
@@ -429,12 +423,12 @@ void TCustomXDBGrid::KeyDown(Word& AKey, TShiftState AShift) {
         return;
       }
       break;
-    case kVkPrior:
-    case kVkNext:
+    case VK_PRIOR:
+    case VK_NEXT:
       if (HasDataSet()) {
         if (!doOnKeyDown()) return;
         const Integer rows = std::max(VisibleRowCount(), 1);
-        FDataLink->MoveBy(AKey == kVkPrior ? -rows : rows);
+        FDataLink->MoveBy(AKey == VK_PRIOR ? -rows : rows);
         ClearSelection(true);
         AKey = 0;
         return;
@@ -474,7 +468,7 @@ void TCustomXDBGrid::KeyDown(Word& AKey, TShiftState AShift) {
         return;
       }
       break;
-    case kVkInsert:
+    case VK_INSERT:
       if (AShift.Empty()) {
         if (InsertAction() && HasDataSet()) {
           AKey = 0;
@@ -522,28 +516,28 @@ void TCustomXDBGrid::KeyDown(Word& AKey, TShiftState AShift) {
         return;
       }
       break;
-    case kVkMultiply:
+    case VK_MULTIPLY:
       if (HasDataSet() && ctrl) {
         if (!doOnKeyDown()) return;
         ToggleSelectedRecord();
         return;
       }
       break;
-    case kVkAdd:
+    case VK_ADD:
       if (ctrl) {
         if (!doOnKeyDown()) return;
         ChangeFontSize(1);
         return;
       }
       break;
-    case kVkSubtract:
+    case VK_SUBTRACT:
       if (ctrl && Font()->Size() >= 1) {
         if (!doOnKeyDown()) return;
         ChangeFontSize(-1);
         return;
       }
       break;
-    case kVkF4:
+    case VK_F4:
       if (AShift.Empty() && EditAction() && HasDataSet()) {
         if (!doOnKeyDown()) return;
         EditAction()->Execute();

@@ -444,7 +444,7 @@ void TxStringCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
   const Integer length = static_cast<Integer>(Utf8Length(Text()));
   switch (AKey) {
     case 0: return;
-    case 113:  // F2
+    case VK_F2:
       if (SelLength() > 0 && SelLength() == length) {
         SetSelLength(0);
         SetSelStart(length);

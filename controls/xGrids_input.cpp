@@ -667,7 +667,7 @@ void TCustomXGrid::KeyDown(Word& AKey, TShiftState AShift) {
       }
       break;
     case VK_RETURN:
-    case 115:  // F4
+    case VK_F4:
       if (!fromEditor && EditingAllowed(FCol)) {
         // The cell's editor, also when no move chose it yet.
         if (!FEditor) SelectEditor();
@@ -675,10 +675,10 @@ void TCustomXGrid::KeyDown(Word& AKey, TShiftState AShift) {
         AKey = 0;
       }
       break;
-    case 33:  // Page Up
-    case 34: {
+    case VK_PRIOR:
+    case VK_NEXT: {
       const Integer n = FGCache.FullVisibleGrid.Bottom - FGCache.FullVisibleGrid.Top;
-      move(true, 0, AKey == 33 ? -n : n, AShift);
+      move(true, 0, AKey == VK_PRIOR ? -n : n, AShift);
       break;
     }
     case VK_HOME:

@@ -455,13 +455,10 @@ void TScriptRecord::SetValue(const Variant& AValue) {
 
 Int64 TVpCompiler::NewScriptRecord(TVpType* AType) {
   auto* instance = new TObject();
-  try {
-    // Freed with its data when the compilation is cleared.
-    GetClassData(instance, AType)->ScriptMade = true;
-  } catch (...) {
-    instance->Free();
-    throw;
-  }
+  TFreeGuard instanceGuard(instance);
+  // Freed with its data when the compilation is cleared.
+  GetClassData(instance, AType)->ScriptMade = true;
+  instanceGuard.Release();
   return ObjectToAddress(instance);
 }
 
@@ -650,12 +647,9 @@ TVpClassData* TVpClassData::Create(TVpCompiler* ACompiler, TObject* AInstance, T
   for (std::size_t i = 0; i < n; ++i) new (values + i) Variant();
   auto* data = new (memory) TVpClassData(AInstance, ALayout);
   data->FBlockSlots = static_cast<std::uint16_t>(n);
-  try {
-    data->InitFields(0);
-  } catch (...) {
-    data->Free();
-    throw;
-  }
+  TFreeGuard dataGuard(data);
+  data->InitFields(0);
+  dataGuard.Release();
   return data;
 }
 
@@ -701,13 +695,10 @@ void TVpClassData::InitFields(std::size_t AFirst) {
     vp_detail::CheckStackSpace();
     TVpCompiler::TOwnedByMaker owned(Compiler());
     TIdentObject* field = slot.Member->NewLike(Compiler());
-    try {
-      field->SetName(slot.Member->Name);
-      field->Assign(slot.Member);
-    } catch (...) {
-      field->Free();
-      throw;
-    }
+    TFreeGuard fieldGuard(field);
+    field->SetName(slot.Member->Name);
+    field->Assign(slot.Member);
+    fieldGuard.Release();
     field->Kind = ikField;
     Values()[i] = ObjectToAddress(field);
   }
@@ -797,14 +788,11 @@ void TVpClassData::RunScriptDestructor() {
 TRefProc* TVpClassData::AddMethodReference(TVpCustomProc* AMethod, const Variant& AInstance) {
   TVpCompiler::TOwnedByMaker owned(Compiler());
   auto* ref = new TRefProc(Compiler());
-  try {
-    ref->SetOwnerProc(AMethod);
-    ref->InstanceHolder->SetValue(AInstance);
-    Extra().References.push_back(ref);
-  } catch (...) {
-    ref->Free();
-    throw;
-  }
+  TFreeGuard refGuard(ref);
+  ref->SetOwnerProc(AMethod);
+  ref->InstanceHolder->SetValue(AInstance);
+  Extra().References.push_back(ref);
+  refGuard.Release();
   return ref;
 }
 

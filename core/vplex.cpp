@@ -477,50 +477,46 @@ TTokensList* TVpParser::Tokenize() {
   TTokensList* list = FTokens ? FTokens : new TTokensList();
   FTokens = nullptr;
   if (FText.empty()) return list;
-  try {
-    for (;;) {
-      Byte raw = NextToken();
-      Integer col = TokenColumn();
-      switch (raw) {
-        case rkEnd:
-          list->Add({}, false, tokEOF, col, FLine, 0);
-          // The texts of the tokens are pieces of the source, which the
-          // list keeps from now on.
-          list->TakeSource(FText);
-          return list;
-        case rkSymbol:
-        case rkLoneHash:  // its text is empty: the token starts after the "#"
-          list->Add(RawText(), false, SymbolCode(RawText(), Language), col, FLine, 0);
-          break;
-        case rkWord:
-          AddWord(list, col);
-          break;
-        case rkDecimal:
-        case rkHexadecimal:
-          list->Add(RawText(), false, tokInteger, col, FLine, 0);
-          break;
-        case rkReal:
-          list->Add(RawText(), false, tokReal, col, FLine, 0);
-          break;
-        case rkString: {
-          // The value is the text between the quotes unless it holds
-          // doubled quotes (or lacks its closing one).
-          std::string_view raw = RawText();
-          AnsiString value = StringValue(raw);
-          bool asWritten = raw.substr(1, value.size()) == value;
-          Integer code = value.size() == 1 ? tokChar : tokString;
-          Integer index = list->Add(asWritten ? raw.substr(1, value.size()) : std::string_view(value), !asWritten,
-                                    code, col, FLine, 0);
-          if (FUnterminated && list->FUnterminatedString < 0) list->FUnterminatedString = index;
-          break;
-        }
-        case rkCharCode:
-          list->Add(CharCodeValue(RawText()), true, tokChar, col, FLine, 0);
-          break;
+  TFreeGuard listGuard(list);
+  for (;;) {
+    Byte raw = NextToken();
+    Integer col = TokenColumn();
+    switch (raw) {
+      case rkEnd:
+        list->Add({}, false, tokEOF, col, FLine, 0);
+        // The texts of the tokens are pieces of the source, which the
+        // list keeps from now on.
+        list->TakeSource(FText);
+        return listGuard.Release();
+      case rkSymbol:
+      case rkLoneHash:  // its text is empty: the token starts after the "#"
+        list->Add(RawText(), false, SymbolCode(RawText(), Language), col, FLine, 0);
+        break;
+      case rkWord:
+        AddWord(list, col);
+        break;
+      case rkDecimal:
+      case rkHexadecimal:
+        list->Add(RawText(), false, tokInteger, col, FLine, 0);
+        break;
+      case rkReal:
+        list->Add(RawText(), false, tokReal, col, FLine, 0);
+        break;
+      case rkString: {
+        // The value is the text between the quotes unless it holds
+        // doubled quotes (or lacks its closing one).
+        std::string_view raw = RawText();
+        AnsiString value = StringValue(raw);
+        bool asWritten = raw.substr(1, value.size()) == value;
+        Integer code = value.size() == 1 ? tokChar : tokString;
+        Integer index = list->Add(asWritten ? raw.substr(1, value.size()) : std::string_view(value), !asWritten, code,
+                                  col, FLine, 0);
+        if (FUnterminated && list->FUnterminatedString < 0) list->FUnterminatedString = index;
+        break;
       }
+      case rkCharCode:
+        list->Add(CharCodeValue(RawText()), true, tokChar, col, FLine, 0);
+        break;
     }
-  } catch (...) {
-    list->Free();
-    throw;
   }
 }

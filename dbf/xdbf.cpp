@@ -788,15 +788,12 @@ bool TxDbf::DoFilter(TRecordBuffer ABuffer) {
 void TxDbf::ParseFilter(const AnsiString& AText) {
   if (AText.empty() || !FDbfFile) return;
   auto* parser = new TDbfParser(FDbfFile);
-  try {
-    parser->SetTextMode(txTrimmed);
-    parser->SetIgnoreCase(FilterOptions().Contains(foCaseInsensitive));
-    parser->SetWildcardMatch(!FilterOptions().Contains(foNoPartialCompare));
-    parser->SetExpression(AText);
-  } catch (...) {
-    parser->Free();
-    throw;
-  }
+  TFreeGuard parserGuard(parser);
+  parser->SetTextMode(txTrimmed);
+  parser->SetIgnoreCase(FilterOptions().Contains(foCaseInsensitive));
+  parser->SetWildcardMatch(!FilterOptions().Contains(foNoPartialCompare));
+  parser->SetExpression(AText);
+  parserGuard.Release();
   if (FParser) FParser->Free();
   FParser = parser;
 }

@@ -238,6 +238,7 @@ void TIndexFile::RewriteFile(bool ACompact) {
   Integer counter = 0;
   const AnsiString tempName = UniqueTempName(FileName(), counter);
   auto* target = new TPagedFile();
+  TFreeGuard targetGuard(target);
   bool written = false;
   try {
     target->SetFileName(tempName);
@@ -300,11 +301,10 @@ void TIndexFile::RewriteFile(bool ACompact) {
     written = !target->WriteError();
     target->CloseFile();
   } catch (...) {
-    target->Free();
     SelectTag(previous);
     throw;
   }
-  target->Free();
+  FreeObject(targetGuard.Release());
   const AnsiString name = FileName();
   const TPagedFileMode mode = Mode() == pmExclusiveCreate ? pmExclusiveOpen : Mode();
   CloseIndex();

@@ -436,6 +436,7 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
   FreeNodes(FFirstNode);
   FFirstNode = FLastNode = nullptr;
   auto* tokens = new TExprCollection();
+  TFreeGuard tokensGuard(tokens);
   TExprNode* root = nullptr;
   try {
     Tokenize(AText, tokens);
@@ -451,10 +452,8 @@ void TCustomExpressionParser::Compile(std::string_view AText) {
     if (root) Linearize(root, FResultBuffer, FResultPos, FResultSize);
   } catch (...) {
     FreeTree(root);
-    tokens->Free();
     throw;
   }
-  tokens->Free();
 }
 
 void TCustomExpressionParser::Evaluate() {

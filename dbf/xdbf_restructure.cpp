@@ -39,18 +39,15 @@ TFieldType TransferType(TFieldType AFrom, TFieldType ATo) {
 bool KeepAsBackup(const AnsiString& AFileName, const AnsiString& ABackupName) {
   if (::link(AFileName.c_str(), ABackupName.c_str()) == 0) return true;
   auto* source = new TFileStream(AFileName, fmOpenRead | fmShareDenyNone);
-  TFileStream* target = nullptr;
+  TFreeGuard sourceGuard(source);
   try {
-    target = new TFileStream(ABackupName, fmCreate);
+    auto* target = new TFileStream(ABackupName, fmCreate);
+    TFreeGuard targetGuard(target);
     target->CopyFrom(source, 0);
   } catch (...) {
-    FreeObject(target);
-    source->Free();
     std::remove(ABackupName.c_str());
     throw;
   }
-  target->Free();
-  source->Free();
   return true;
 }
 
@@ -131,48 +128,42 @@ void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
     TDbfFieldDefs* newDefs = target->FieldDefs();
     auto* memo = new TMemoryStream();
     Integer written = 0;
-    try {
-      const Integer count = RecordCount();
-      for (Integer recNo = 1; recNo <= count; ++recNo) {
-        if (ReadRecord(recNo, oldRecord.data()) < RecordSize()) break;
-        if (APack && oldRecord[0] == '*') continue;
-        if (AFieldDefs) {
-          target->InitRecord(newRecord.data());
-          newRecord[0] = oldRecord[0];
-        } else {
-          // The new record holds the fields only: a stored record length
-          // beyond them is not carried over.
-          std::memcpy(newRecord.data(), oldRecord.data(), std::min(oldRecord.size(), newRecord.size()));
-        }
-        for (Integer i = 0; i < newDefs->Count() && (AFieldDefs || realMemo); ++i) {
-          TDbfFieldDef* def = newDefs->Items(i);
-          TDbfFieldDef* source = !AFieldDefs ? FFieldDefs->Items(i)
-                                 : def->CopyFrom >= 0 && def->CopyFrom < FFieldDefs->Count()
-                                     ? FFieldDefs->Items(def->CopyFrom)
-                                     : nullptr;
-          if (!source || def == target->NullField()) continue;
-          if (def->IsBlob()) {
-            // Memos are written anew: each gets its block in the new memo file.
-            const Integer block =
-                source->IsBlob() && realMemo ? GetMemoBlock(source, oldRecord.data(), recNo) : 0;
-            Integer newBlock = 0;
-            if (block > 0) {
-              memo->Clear();
-              FMemoFile->ReadMemo(block, memo);
-              target->MemoFile()->WriteMemo(newBlock, 0, memo);
-            }
-            target->SetFieldData(i, ftInteger, newBlock > 0 ? &newBlock : nullptr, newRecord.data(), false);
-          } else if (AFieldDefs) {
-            CopyFieldValue(source, oldRecord.data(), target, def, newRecord.data());
-          }
-        }
-        target->WriteRecord(++written, newRecord.data());
+    TFreeGuard memoGuard(memo);
+    const Integer count = RecordCount();
+    for (Integer recNo = 1; recNo <= count; ++recNo) {
+      if (ReadRecord(recNo, oldRecord.data()) < RecordSize()) break;
+      if (APack && oldRecord[0] == '*') continue;
+      if (AFieldDefs) {
+        target->InitRecord(newRecord.data());
+        newRecord[0] = oldRecord[0];
+      } else {
+        // The new record holds the fields only: a stored record length
+        // beyond them is not carried over.
+        std::memcpy(newRecord.data(), oldRecord.data(), std::min(oldRecord.size(), newRecord.size()));
       }
-    } catch (...) {
-      memo->Free();
-      throw;
+      for (Integer i = 0; i < newDefs->Count() && (AFieldDefs || realMemo); ++i) {
+        TDbfFieldDef* def = newDefs->Items(i);
+        TDbfFieldDef* source = !AFieldDefs ? FFieldDefs->Items(i)
+                               : def->CopyFrom >= 0 && def->CopyFrom < FFieldDefs->Count()
+                                   ? FFieldDefs->Items(def->CopyFrom)
+                                   : nullptr;
+        if (!source || def == target->NullField()) continue;
+        if (def->IsBlob()) {
+          // Memos are written anew: each gets its block in the new memo file.
+          const Integer block = source->IsBlob() && realMemo ? GetMemoBlock(source, oldRecord.data(), recNo) : 0;
+          Integer newBlock = 0;
+          if (block > 0) {
+            memo->Clear();
+            FMemoFile->ReadMemo(block, memo);
+            target->MemoFile()->WriteMemo(newBlock, 0, memo);
+          }
+          target->SetFieldData(i, ftInteger, newBlock > 0 ? &newBlock : nullptr, newRecord.data(), false);
+        } else if (AFieldDefs) {
+          CopyFieldValue(source, oldRecord.data(), target, def, newRecord.data());
+        }
+      }
+      target->WriteRecord(++written, newRecord.data());
     }
-    memo->Free();
     target->SetRecordCount(written);
     target->WriteHeader();
     target->CheckWriteErrors();
@@ -184,22 +175,17 @@ void TDbfFile::RestructureTable(TDbfFieldDefs* AFieldDefs, bool APack) {
       const AnsiString name = FIndexNames->Strings(i);
       auto* index = static_cast<TIndexFile*>(FIndexNames->Objects(i));
       auto* info = new TDbfIndexDef(nullptr);
+      TFreeGuard infoGuard(info);
+      index->GetIndexInfo(name, info);
+      const bool singleFile = index != FMdxFile;
+      Integer fileCounter = 0;
+      const AnsiString newName = singleFile ? UniqueTempName(index->FileName(), fileCounter) : name;
       try {
-        index->GetIndexInfo(name, info);
-        const bool singleFile = index != FMdxFile;
-        Integer fileCounter = 0;
-        const AnsiString newName = singleFile ? UniqueTempName(index->FileName(), fileCounter) : name;
-        try {
-          target->OpenIndex(newName, info->SortField(), true, info->Options() - TIndexOptions{ixExpression});
-          if (singleFile) madeFrom[newName] = index;
-        } catch (const RaisedException& e) {
-          if (!e.Object()->Is<EDbfError>() || e.Object()->Is<EDbfWriteError>()) throw;
-        }
-      } catch (...) {
-        info->Free();
-        throw;
+        target->OpenIndex(newName, info->SortField(), true, info->Options() - TIndexOptions{ixExpression});
+        if (singleFile) madeFrom[newName] = index;
+      } catch (const RaisedException& e) {
+        if (!e.Object()->Is<EDbfError>() || e.Object()->Is<EDbfWriteError>()) throw;
       }
-      info->Free();
     }
     for (Integer i = 0; i < target->IndexFileCount(); ++i) {
       TIndexFile* index = target->IndexFile(i);

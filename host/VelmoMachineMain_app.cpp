@@ -37,12 +37,9 @@ TVelmoApp::TVelmoApp(TComponent* AOwner) : TComponent(AOwner) {}
 
 TVelmoApp* TVelmoApp::Create(TComponent* AOwner) {
   auto* app = new TVelmoApp(AOwner);
-  try {
-    app->Startup();
-  } catch (...) {
-    app->Free();
-    throw;
-  }
+  TFreeGuard appGuard(app);
+  app->Startup();
+  appGuard.Release();
   return app;
 }
 
@@ -100,22 +97,17 @@ void TVelmoApp::Startup() {
 
 void TVelmoApp::ReadProject(const AnsiString& AText) {
   TXMLDocument* doc = ParseProjectDocument(FProjectName, AText);
-  try {
-    if (TDOMNode* options = ProjectOptionsNode(doc)) {
-      ReadProjectOptions(options, FOptions);
-      ApplyProjectOptions();
-    }
-    if (!FNoRun) {
-      if (FOptions->Picture()->Width() > 0) ShowSplash(FOptions->Picture());
-      FOptions->Picture()->Clear();
-      LoadProjectModules(doc, FModules, FMainSource);
-      if (!FOptions->ExternalPath().empty()) LoadExternalModules(FOptions, FModules);
-    }
-  } catch (...) {
-    doc->Free();
-    throw;
+  TFreeGuard docGuard(doc);
+  if (TDOMNode* options = ProjectOptionsNode(doc)) {
+    ReadProjectOptions(options, FOptions);
+    ApplyProjectOptions();
   }
-  doc->Free();
+  if (!FNoRun) {
+    if (FOptions->Picture()->Width() > 0) ShowSplash(FOptions->Picture());
+    FOptions->Picture()->Clear();
+    LoadProjectModules(doc, FModules, FMainSource);
+    if (!FOptions->ExternalPath().empty()) LoadExternalModules(FOptions, FModules);
+  }
 }
 
 void TVelmoApp::ApplyProjectOptions() {

@@ -37,12 +37,9 @@ void SplitEvarsLine(const AnsiString& ALine, AnsiString& AName, AnsiString& AVal
 TStringList* ApplyEvarsFile(const AnsiString& AFileName) {
   if (!FileExists(AFileName)) return nullptr;
   auto* lines = new TStringList();
-  try {
-    lines->LoadFromFile(AFileName);
-  } catch (...) {
-    lines->Free();
-    throw;
-  }
+  TFreeGuard linesGuard(lines);
+  lines->LoadFromFile(AFileName);
+  linesGuard.Release();
   for (Integer i = 0; i < lines->Count(); ++i) {
     AnsiString name, value;
     SplitEvarsLine(lines->Strings(i), name, value);

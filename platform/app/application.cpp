@@ -192,16 +192,11 @@ void TApplication::HandleException(TObject* ASender) {
     error->Free();
     return;
   }
-  try {
-    if (OnException)
-      OnException(ASender, error);
-    else
-      ShowException(error);
-  } catch (...) {
-    error->Free();
-    throw;
-  }
-  error->Free();
+  TFreeGuard errorGuard(error);
+  if (OnException)
+    OnException(ASender, error);
+  else
+    ShowException(error);
 }
 
 void TApplication::ShowException(Exception* E) { MessageBox(E->Message(), Title(), MB_OK | MB_ICONERROR); }

@@ -13,9 +13,7 @@
   X(ZBarcode_Encode)
 
 struct TZintLib {
-#define VP_LAZY_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
   VP_ZINT_FUNCTIONS(VP_LAZY_MEMBER)
-#undef VP_LAZY_MEMBER
 };
 
 // The functions; opens the library at the first call.

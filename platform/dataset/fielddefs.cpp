@@ -55,22 +55,19 @@ TField* TFieldDef::CreateFieldOf(TComponent* AOwner, TClass AClass) {
   TClass cls = AClass;
   if (!cls) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {FName});
   auto* field = static_cast<TField*>(CreateComponent(cls, AOwner));
-  try {
-    if (field->DataType() != FDataType && (FDataType == ftFixedChar || FDataType == ftFixedWideChar)) {
-      if (auto* s = dynamic_cast<TStringField*>(field)) s->SetFixedChar(true);
-    }
-    if (FSize != 0 || field->DataType() == ftString || field->DataType() == ftWideString) field->SetSize(FSize);
-    field->SetFieldName(FName);
-    field->SetRequired(Required());
-    if (FAttributes.Contains(faReadonly)) field->SetReadOnly(true);
-    if (auto* f = dynamic_cast<TFloatField*>(field)) f->SetPrecision(FPrecision);
-    if (auto* b = dynamic_cast<TBCDField*>(field)) b->SetPrecision(FPrecision);
-    auto* defs = dynamic_cast<TFieldDefs*>(Collection());
-    if (defs && defs->DataSet()) field->SetDataSet(defs->DataSet());
-  } catch (...) {
-    field->Free();
-    throw;
+  TFreeGuard fieldGuard(field);
+  if (field->DataType() != FDataType && (FDataType == ftFixedChar || FDataType == ftFixedWideChar)) {
+    if (auto* s = dynamic_cast<TStringField*>(field)) s->SetFixedChar(true);
   }
+  if (FSize != 0 || field->DataType() == ftString || field->DataType() == ftWideString) field->SetSize(FSize);
+  field->SetFieldName(FName);
+  field->SetRequired(Required());
+  if (FAttributes.Contains(faReadonly)) field->SetReadOnly(true);
+  if (auto* f = dynamic_cast<TFloatField*>(field)) f->SetPrecision(FPrecision);
+  if (auto* b = dynamic_cast<TBCDField*>(field)) b->SetPrecision(FPrecision);
+  auto* defs = dynamic_cast<TFieldDefs*>(Collection());
+  if (defs && defs->DataSet()) field->SetDataSet(defs->DataSet());
+  fieldGuard.Release();
   return field;
 }
 

@@ -1,8 +1,6 @@
 #include "platform/graphics/drawlibs.h"
 #include "platform/rtl/dynlibs.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 
 #include "platform/rtl/exceptions.h"
@@ -17,25 +15,14 @@ constexpr const char* kDrawLibraryNames[kDrawLibraryCount] = {
     "libgdk_pixbuf-2.0.so.0", "libfontconfig.so.1", "libgobject-2.0.so.0",
 };
 
-[[noreturn]] void RaiseLoadFailure(const char* AWhat) {
-  const char* reason = dlerror();
-  RaiseNew<Exception>(AnsiString("Cannot load the drawing library ") + AWhat + ": " +
-                      (reason ? reason : "unknown error"));
-}
-
 TDrawLibs OpenDrawLibs() {
-  void* handles[kDrawLibraryCount];
-  for (int i = 0; i < kDrawLibraryCount; ++i) {
-    // Opened once and kept for the life of the process, as linked ones are.
-    handles[i] = vp_detail::OpenSharedLibrary(kDrawLibraryNames[i], RTLD_LAZY | RTLD_LOCAL);
-    if (!handles[i]) RaiseLoadFailure(kDrawLibraryNames[i]);
-  }
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_DRAW_FUNCTIONS(VP_LAZY_SYMBOL_OF)};
+  vp_detail::TLazyLibrary libraries[kDrawLibraryCount];
+  for (int i = 0; i < kDrawLibraryCount; ++i) libraries[i] = {{kDrawLibraryNames[i]}, RTLD_LAZY | RTLD_LOCAL};
   TDrawLibs libs;
-#define VP_DRAW_RESOLVE(ALibrary, AFunction)                                                         \
-  libs.AFunction = reinterpret_cast<decltype(libs.AFunction)>(dlsym(handles[ALibrary], #AFunction)); \
-  if (!libs.AFunction) RaiseLoadFailure(#AFunction);
-  VP_DRAW_FUNCTIONS(VP_DRAW_RESOLVE)
-#undef VP_DRAW_RESOLVE
+  vp_detail::TLazyFailure failure;
+  if (!vp_detail::TryOpenLazyLibraries(libraries, kSymbols, libs, failure))
+    RaiseNew<Exception>(vp_detail::LazyLibraryError("drawing", failure));
   return libs;
 }
 

@@ -22,6 +22,8 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 
+#include "platform/rtl/dynlibs.h"
+
 // X(library, function): the functions the drawing layer and the component
 // library call, with the library that has each.
 #define VP_DRAW_FUNCTIONS(X)                          \
@@ -190,9 +192,7 @@
   X(GObject, g_object_unref)
 
 struct TDrawLibs {
-#define VP_DRAW_MEMBER(ALibrary, AFunction) decltype(&::AFunction) AFunction = nullptr;
-  VP_DRAW_FUNCTIONS(VP_DRAW_MEMBER)
-#undef VP_DRAW_MEMBER
+  VP_DRAW_FUNCTIONS(VP_LAZY_MEMBER_OF)
 };
 
 // The drawing libraries' functions; opens the libraries at the first call.

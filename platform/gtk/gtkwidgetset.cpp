@@ -48,40 +48,38 @@ TMouseButton ButtonOf(guint AButton) {
   return AButton == 3 ? mbRight : AButton == 2 ? mbMiddle : mbLeft;
 }
 
+// The GDK keys of the virtual keys outside the ranges of letters, digits
+// and function keys, both ways; Shown: the key a shortcut shows (the first
+// of a virtual key's rows).
+struct TGdkKey {
+  guint Keyval;
+  Word Key;
+  bool Shown;
+};
+// clang-format off
+constexpr TGdkKey kGdkKeys[] = {
+    {GDK_KEY_BackSpace, VK_BACK, true},  {GDK_KEY_Tab, VK_TAB, true},          {GDK_KEY_ISO_Left_Tab, VK_TAB, false},
+    {GDK_KEY_Return, VK_RETURN, true},   {GDK_KEY_KP_Enter, VK_RETURN, false}, {GDK_KEY_Shift_L, VK_SHIFT, false},
+    {GDK_KEY_Shift_R, VK_SHIFT, false},  {GDK_KEY_Control_L, VK_CONTROL, false}, {GDK_KEY_Control_R, VK_CONTROL, false},
+    {GDK_KEY_Alt_L, VK_MENU, false},     {GDK_KEY_Alt_R, VK_MENU, false},      {GDK_KEY_Pause, VK_PAUSE, false},
+    {GDK_KEY_Escape, VK_ESCAPE, true},   {GDK_KEY_space, VK_SPACE, true},      {GDK_KEY_Page_Up, VK_PRIOR, true},
+    {GDK_KEY_Page_Down, VK_NEXT, true},  {GDK_KEY_End, VK_END, true},          {GDK_KEY_Home, VK_HOME, true},
+    {GDK_KEY_Left, VK_LEFT, true},       {GDK_KEY_Up, VK_UP, true},            {GDK_KEY_Right, VK_RIGHT, true},
+    {GDK_KEY_Down, VK_DOWN, true},       {GDK_KEY_Insert, VK_INSERT, true},    {GDK_KEY_Delete, VK_DELETE, true},
+};
+// clang-format on
+
 // The platform's virtual key of a GDK key; 0 for a key it has none for.
 Word KeyOf(guint AKeyval) {
   const guint upper = gdk_keyval_to_upper(AKeyval);
-  if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<Word>('A' + (upper - GDK_KEY_A));
+  if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<Word>(VK_A + (upper - GDK_KEY_A));
   if (AKeyval >= GDK_KEY_0 && AKeyval <= GDK_KEY_9) return static_cast<Word>('0' + (AKeyval - GDK_KEY_0));
-  if (AKeyval >= GDK_KEY_F1 && AKeyval <= GDK_KEY_F24) return static_cast<Word>(112 + (AKeyval - GDK_KEY_F1));
-  if (AKeyval >= GDK_KEY_KP_0 && AKeyval <= GDK_KEY_KP_9) return static_cast<Word>(96 + (AKeyval - GDK_KEY_KP_0));
-  switch (AKeyval) {
-    case GDK_KEY_BackSpace: return 8;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab: return 9;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter: return 13;
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R: return 16;
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R: return 17;
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R: return 18;
-    case GDK_KEY_Pause: return 19;
-    case GDK_KEY_Escape: return 27;
-    case GDK_KEY_space: return 32;
-    case GDK_KEY_Page_Up: return 33;
-    case GDK_KEY_Page_Down: return 34;
-    case GDK_KEY_End: return 35;
-    case GDK_KEY_Home: return 36;
-    case GDK_KEY_Left: return 37;
-    case GDK_KEY_Up: return 38;
-    case GDK_KEY_Right: return 39;
-    case GDK_KEY_Down: return 40;
-    case GDK_KEY_Insert: return 45;
-    case GDK_KEY_Delete: return 46;
-    default: return 0;
-  }
+  if (AKeyval >= GDK_KEY_F1 && AKeyval <= GDK_KEY_F24) return static_cast<Word>(VK_F1 + (AKeyval - GDK_KEY_F1));
+  if (AKeyval >= GDK_KEY_KP_0 && AKeyval <= GDK_KEY_KP_9)
+    return static_cast<Word>(VK_NUMPAD0 + (AKeyval - GDK_KEY_KP_0));
+  for (const TGdkKey& key : kGdkKeys)
+    if (key.Keyval == AKeyval) return key.Key;
+  return 0;
 }
 
 // A caption with accelerator marks as GTK's mnemonics ("&Save" is "_Save").
@@ -669,27 +667,12 @@ class TGtkEntryPeer : public TGtkPeer {
 // The GDK key of a virtual key (0: none), for the shortcut shown beside an
 // item.
 guint KeyvalOf(Word AKey) {
-  if (AKey >= 'A' && AKey <= 'Z') return GDK_KEY_a + (AKey - 'A');
+  if (AKey >= VK_A && AKey <= VK_Z) return GDK_KEY_a + (AKey - VK_A);
   if (AKey >= '0' && AKey <= '9') return GDK_KEY_0 + (AKey - '0');
-  if (AKey >= 112 && AKey <= 135) return GDK_KEY_F1 + (AKey - 112);
-  switch (AKey) {
-    case 8: return GDK_KEY_BackSpace;
-    case 9: return GDK_KEY_Tab;
-    case 13: return GDK_KEY_Return;
-    case 27: return GDK_KEY_Escape;
-    case 32: return GDK_KEY_space;
-    case 33: return GDK_KEY_Page_Up;
-    case 34: return GDK_KEY_Page_Down;
-    case 35: return GDK_KEY_End;
-    case 36: return GDK_KEY_Home;
-    case 37: return GDK_KEY_Left;
-    case 38: return GDK_KEY_Up;
-    case 39: return GDK_KEY_Right;
-    case 40: return GDK_KEY_Down;
-    case 45: return GDK_KEY_Insert;
-    case 46: return GDK_KEY_Delete;
-    default: return 0;
-  }
+  if (AKey >= VK_F1 && AKey <= VK_F24) return GDK_KEY_F1 + (AKey - VK_F1);
+  for (const TGdkKey& key : kGdkKeys)
+    if (key.Key == AKey && key.Shown) return key.Keyval;
+  return 0;
 }
 
 // A menu bar (a form's main menu) or a pop-up menu, rebuilt from the items

@@ -19,9 +19,7 @@
   X(curl_global_init)
 
 struct TCurlLib {
-#define VP_LAZY_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
   VP_CURL_FUNCTIONS(VP_LAZY_MEMBER)
-#undef VP_LAZY_MEMBER
 };
 
 // The functions; opens the library at the first call.

@@ -284,12 +284,9 @@ TJSONData* ConstValue(const TJSONConstItem& AItem) {
 
 void TJSONArray::AddConst(const TJSONConstItem& AItem) {
   TJSONData* value = ConstValue(AItem);
-  try {
-    Add(value);
-  } catch (...) {
-    if (value != AItem.Data) value->Free();
-    throw;
-  }
+  TFreeGuard made(value != AItem.Data ? value : nullptr);
+  Add(value);
+  made.Release();
 }
 
 // --- Objects ---------------------------------------------------------------------------------
@@ -402,12 +399,9 @@ void TJSONObject::AddConsts(const std::vector<TJSONConstItem>& AItems) {
     if (name.Kind != TJSONConstItem::ckString)
       RaiseNew<EJSON>(Format(SErrNameMustBeString, {ClassName(), "value", static_cast<Int64>(i + 1)}));
     TJSONData* value = ConstValue(AItems[i + 1]);
-    try {
-      Add(name.Text, value);
-    } catch (...) {
-      if (value != AItems[i + 1].Data) value->Free();
-      throw;
-    }
+    TFreeGuard made(value != AItems[i + 1].Data ? value : nullptr);
+    Add(name.Text, value);
+    made.Release();
   }
 }
 
@@ -569,26 +563,23 @@ TJSONData* TJSONData::Clone() const {
   TJSONData* root = CloneShallow();
   std::vector<std::pair<const TJSONData*, TJSONData*>> pending;
   if (!ShareLazy(this, root) && Count() > 0) pending.emplace_back(this, root);
-  try {
-    while (!pending.empty()) {
-      auto [source, copy] = pending.back();
-      pending.pop_back();
-      auto* target = static_cast<TJSONContainer*>(copy);
-      const bool object = source->JSONType() == jtObject;
-      for (Integer i = 0; i < source->Count(); ++i) {
-        const TJSONData* item = source->Items(i);
-        TJSONData* itemCopy = item->CloneShallow();
-        if (object)
-          static_cast<TJSONObject*>(target)->Add(static_cast<const TJSONObject*>(source)->Names(i), itemCopy);
-        else
-          static_cast<TJSONArray*>(target)->Add(itemCopy);
-        if (!ShareLazy(item, itemCopy) && item->Count() > 0) pending.emplace_back(item, itemCopy);
-      }
+  TFreeGuard rootGuard(root);
+  while (!pending.empty()) {
+    auto [source, copy] = pending.back();
+    pending.pop_back();
+    auto* target = static_cast<TJSONContainer*>(copy);
+    const bool object = source->JSONType() == jtObject;
+    for (Integer i = 0; i < source->Count(); ++i) {
+      const TJSONData* item = source->Items(i);
+      TJSONData* itemCopy = item->CloneShallow();
+      if (object)
+        static_cast<TJSONObject*>(target)->Add(static_cast<const TJSONObject*>(source)->Names(i), itemCopy);
+      else
+        static_cast<TJSONArray*>(target)->Add(itemCopy);
+      if (!ShareLazy(item, itemCopy) && item->Count() > 0) pending.emplace_back(item, itemCopy);
     }
-  } catch (...) {
-    root->Free();
-    throw;
   }
+  rootGuard.Release();
   return root;
 }
 

@@ -6,8 +6,6 @@
 // (nor the C++ library it pulls in).
 #include "platform/json/simdjsonlib.h"
 
-#include <iterator>
-
 #include "platform/rtl/dynlibs.h"
 
 namespace {
@@ -18,16 +16,10 @@ struct TSimdjsonLib {
 };
 
 const TSimdjsonLib& SimdjsonLib() {
-  static const TSimdjsonLib library = [] {
-    static const char* const kNames[] = {"libsimdjson.so.14"};
-    static const char* const kSymbols[] = {"_ZN8simdjson25get_active_implementationEv",
-                                           "_ZN8simdjson8internal11error_codesE"};
-    TSimdjsonLib table;
-    static_assert(sizeof table == std::size(kSymbols) * sizeof(void*));
-    vp_detail::OpenLazyLibrary("JSON (simdjson)", kNames, std::size(kNames), kSymbols,
-                               reinterpret_cast<void**>(&table), std::size(kSymbols));
-    return table;
-  }();
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {{"_ZN8simdjson25get_active_implementationEv"},
+                                                        {"_ZN8simdjson8internal11error_codesE"}};
+  static const TSimdjsonLib library =
+      vp_detail::OpenLazyLibrary<TSimdjsonLib>("JSON (simdjson)", {"libsimdjson.so.14"}, kSymbols);
   return library;
 }
 

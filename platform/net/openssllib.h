@@ -96,9 +96,7 @@
   X(d2i_PKCS12)
 
 struct TOpenSSLLib {
-#define VP_LAZY_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
   VP_OPENSSL_FUNCTIONS(VP_LAZY_MEMBER)
-#undef VP_LAZY_MEMBER
 };
 
 // The functions; opens the library at the first call.

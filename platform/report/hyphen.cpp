@@ -5,7 +5,6 @@
 // there and shows the hyphen, and nowhere else.  Without the library or the
 // patterns texts stay as they are.
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,17 +31,14 @@ struct THyphenation {
   THyphenDict* English = nullptr;
 
   THyphenation() {
-    static const char* const kNames[] = {"libhyphen.so.0", "libhyphen.so"};
-    static const char* const kSymbols[] = {"hnj_hyphen_load", "hnj_hyphen_free", "hnj_hyphen_hyphenate2"};
-    void* pointers[3] = {};
-    try {
-      vp_detail::OpenLazyLibrary("hyphenation", kNames, std::size(kNames), kSymbols, pointers, std::size(kSymbols));
-    } catch (RaisedException&) {
+    static constexpr vp_detail::TLazySymbol kSymbols[] = {
+        {"hnj_hyphen_load"}, {"hnj_hyphen_free"}, {"hnj_hyphen_hyphenate2"}};
+    vp_detail::TLazyLibrary library{{"libhyphen.so.0", "libhyphen.so"}};
+    vp_detail::TLazyFailure failure;
+    if (!vp_detail::TryOpenLazyLibraries({&library, 1}, kSymbols, Lib, failure)) {
+      Lib = THyphenLib();
       return;
     }
-    Lib.hnj_hyphen_load = reinterpret_cast<decltype(Lib.hnj_hyphen_load)>(pointers[0]);
-    Lib.hnj_hyphen_free = reinterpret_cast<decltype(Lib.hnj_hyphen_free)>(pointers[1]);
-    Lib.hnj_hyphen_hyphenate2 = reinterpret_cast<decltype(Lib.hnj_hyphen_hyphenate2)>(pointers[2]);
     Russian = Lib.hnj_hyphen_load("/usr/share/hyphen/hyph_ru_RU.dic");
     English = Lib.hnj_hyphen_load("/usr/share/hyphen/hyph_en_US.dic");
   }

@@ -119,24 +119,17 @@ std::string PdfFontName(hb_face_t* AFace) {
   X(hb_subset_or_fail)
 
 struct TSubsetter {
-#define VP_SUBSET_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
-  VP_SUBSET_FUNCTIONS(VP_SUBSET_MEMBER)
-#undef VP_SUBSET_MEMBER
+  VP_SUBSET_FUNCTIONS(VP_LAZY_MEMBER)
 };
 
 // The subsetter's functions; nil when the library is missing.
 const TSubsetter* Subsetter() {
   static const TSubsetter* const subsetter = []() -> const TSubsetter* {
-    // Opened once and kept for the life of the process.
-    void* handle = vp_detail::OpenSharedLibrary("libharfbuzz-subset.so.0", RTLD_LAZY | RTLD_LOCAL);
-    if (!handle) return nullptr;
+    static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_SUBSET_FUNCTIONS(VP_LAZY_SYMBOL)};
     static TSubsetter s;
-#define VP_SUBSET_RESOLVE(AFunction)                                                 \
-  s.AFunction = reinterpret_cast<decltype(s.AFunction)>(dlsym(handle, #AFunction)); \
-  if (!s.AFunction) return nullptr;
-    VP_SUBSET_FUNCTIONS(VP_SUBSET_RESOLVE)
-#undef VP_SUBSET_RESOLVE
-    return &s;
+    vp_detail::TLazyLibrary library{{"libharfbuzz-subset.so.0"}, RTLD_LAZY | RTLD_LOCAL};
+    vp_detail::TLazyFailure failure;
+    return vp_detail::TryOpenLazyLibraries({&library, 1}, kSymbols, s, failure) ? &s : nullptr;
   }();
   return subsetter;
 }

@@ -39,32 +39,31 @@ struct TCupsDest {
   TCupsOption* options;
 };
 
-struct TCups {
-  void* Handle = nullptr;
+// libcups has no header here: its functions, in the order of their names.
+struct TCupsFunctions {
   int (*cupsGetDests)(TCupsDest** dests) = nullptr;
   void (*cupsFreeDests)(int num_dests, TCupsDest* dests) = nullptr;
   int (*cupsPrintFile)(const char* name, const char* filename, const char* title, int num_options,
                        TCupsOption* options) = nullptr;
   const char* (*cupsLastErrorString)() = nullptr;
   void (*cupsSetServer)(const char* server) = nullptr;
-  bool Loaded() const { return Handle != nullptr; }
+};
+constexpr vp_detail::TLazySymbol kCupsSymbols[] = {
+    {"cupsGetDests"}, {"cupsFreeDests"}, {"cupsPrintFile"}, {"cupsLastErrorString"}, {"cupsSetServer"}};
+
+struct TCups : TCupsFunctions {
+  bool Open = false;
+  bool Loaded() const { return Open; }
 };
 
+// libcups, opened at the first look at the printers; without it there are
+// none.
 const TCups& Cups() {
   static const TCups cups = [] {
     TCups c;
-    void* h = vp_detail::OpenSharedLibrary("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!h) return c;
-    auto sym = [h](auto& AFn, const char* AName) {
-      AFn = reinterpret_cast<std::remove_reference_t<decltype(AFn)>>(dlsym(h, AName));
-      return AFn != nullptr;
-    };
-    if (sym(c.cupsGetDests, "cupsGetDests") && sym(c.cupsFreeDests, "cupsFreeDests") &&
-        sym(c.cupsPrintFile, "cupsPrintFile") && sym(c.cupsLastErrorString, "cupsLastErrorString") &&
-        sym(c.cupsSetServer, "cupsSetServer"))
-      c.Handle = h;
-    else
-      dlclose(h);
+    vp_detail::TLazyLibrary library{{"libcups.so.2"}};
+    vp_detail::TLazyFailure failure;
+    c.Open = vp_detail::TryOpenLazyLibraries({&library, 1}, kCupsSymbols, static_cast<TCupsFunctions&>(c), failure);
     return c;
   }();
   return cups;

@@ -20,7 +20,6 @@ namespace {
 constexpr Integer kDesignGap = 12;  // grey space around the page
 constexpr Integer kHandle = 7;      // the resize square
 constexpr Integer kBandLabel = 110;  // the band's name is written left of its views
-constexpr Word kKeyDelete = 46;
 constexpr TCursor kCursorCross = -3, kCursorSizeNWSE = -8;
 
 TfrDesignerForm* GDesigner = nullptr;
@@ -351,7 +350,7 @@ bool TfrDesignView::DesignKey(Word AKey, TShiftState AShift) {
     case VK_RIGHT: step(1, 0); break;
     case VK_UP: step(0, -1); break;
     case VK_DOWN: step(0, 1); break;
-    case kKeyDelete: DeleteSelected(); break;
+    case VK_DELETE: DeleteSelected(); break;
     case VK_ESCAPE:
       if (Tool == dtSelect && !FSelected) return false;
       Tool = dtSelect;

@@ -29,16 +29,15 @@ TfrFieldsForm* GLastFieldsForm = nullptr;
 // field chosen.
 void ChooseField(TMemo* AMemo) {
   auto* form = new TfrFieldsForm(nullptr);
+  TFreeGuard formGuard(form);
   GLastFieldsForm = form;
   try {
     if (form->ShowModal() == mrOK && !form->DBField().empty()) AMemo->SetText('[' + form->DBField() + ']');
   } catch (...) {
     GLastFieldsForm = nullptr;
-    form->Free();
     throw;
   }
   GLastFieldsForm = nullptr;
-  form->Free();
 }
 
 std::map<TClass, TfrObjEditorForm*>& Editors() {

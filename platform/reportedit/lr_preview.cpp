@@ -21,7 +21,6 @@ VP_IMPLEMENT_CLASS(TfrPreviewForm)
 namespace {
 
 constexpr Integer kPageGap = 10;  // grey space around a page
-constexpr Word kKeyPageUp = 33, kKeyPageDown = 34, kKeyF3 = 114;
 constexpr TCursor kCursorHandPoint = -21;
 
 const char* const kZoomItems[] = {"Page width", "Whole page", "Two pages"};
@@ -495,11 +494,11 @@ void TfrPreviewForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
   const bool ctrl = Shift.Contains(ssCtrl);
   if (Key == VK_ESCAPE) {
     Close();
-  } else if (Key == kKeyPageDown) {
+  } else if (Key == VK_NEXT) {
     NextClick(this);
-  } else if (Key == kKeyPageUp) {
+  } else if (Key == VK_PRIOR) {
     PrevClick(this);
-  } else if (Key == kKeyF3) {
+  } else if (Key == VK_F3) {
     FindNext();
   } else if (ctrl && Key == 'F') {
     FindText();
@@ -528,6 +527,7 @@ void frShowPreparedReport(TfrReport* AReport) {
     return;
   }
   auto* form = new TfrPreviewForm(nullptr);
+  TFreeGuard formGuard(form);
   TfrPreviewForm* const outer = GPreviewForm;
   GPreviewForm = form;
   try {
@@ -535,11 +535,9 @@ void frShowPreparedReport(TfrReport* AReport) {
     form->ShowModal();
   } catch (...) {
     GPreviewForm = outer;
-    form->Free();
     throw;
   }
   GPreviewForm = outer;
-  form->Free();
 }
 
 void frShowReport(TfrReport* AReport) {

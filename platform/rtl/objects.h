@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include <memory>
 #include <type_traits>
@@ -160,6 +161,41 @@ template <class T, class... A>
 TOwned<T> MakeOwned(A&&... AArgs) {
   return TOwned<T>(new T(std::forward<A>(AArgs)...));
 }
+
+// The owning guard of an object a scope makes or uses and may hand over:
+// frees the object (with Free; nil is allowed) when the scope ends, also by
+// an exception, unless Release handed it over first.
+//   auto* list = new TStringList();
+//   TFreeGuard guard(list);
+//   list->LoadFromFile(AName);  // raises: the list goes
+//   return guard.Release();
+// Unlike TOwned it lets an exception of Free itself go on, and drops it
+// while another exception is on its way (the first one goes on): Free runs
+// script code (OnDestroy) that may raise.
+template <class T>
+class TFreeGuard {
+ public:
+  explicit TFreeGuard(T* AObject) noexcept : FObject(AObject), FExceptions(std::uncaught_exceptions()) {}
+  ~TFreeGuard() noexcept(false) {
+    if (!FObject) return;
+    if (std::uncaught_exceptions() == FExceptions) {
+      FObject->Free();
+      return;
+    }
+    try {
+      FObject->Free();
+    } catch (...) {
+    }
+  }
+  TFreeGuard(const TFreeGuard&) = delete;
+  TFreeGuard& operator=(const TFreeGuard&) = delete;
+  // Hands the object over: the guard no longer frees it.
+  T* Release() noexcept { return std::exchange(FObject, nullptr); }
+
+ private:
+  T* FObject;
+  int FExceptions;
+};
 
 // --- Metaclass plumbing -------------------------------------------------
 

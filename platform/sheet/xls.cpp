@@ -108,52 +108,38 @@ namespace {
 
 // libgsf's calls, opened once; its complaints about damaged files are not
 // printed (the reader's exception says what is wrong).
+#define VP_GSF_FUNCTIONS(X)                            \
+  X(Init, gsf_init)                                    \
+  X(InputMemoryNew, gsf_input_memory_new)              \
+  X(InfileMsoleNew, gsf_infile_msole_new)              \
+  X(InfileChildByName, gsf_infile_child_by_name)       \
+  X(InputSize, gsf_input_size)                         \
+  X(InputRead, gsf_input_read)                         \
+  X(OutputMemoryNew, gsf_output_memory_new)            \
+  X(OutfileMsoleNew, gsf_outfile_msole_new)            \
+  X(OutfileNewChild, gsf_outfile_new_child)            \
+  X(OutputWrite, gsf_output_write)                     \
+  X(OutputClose, gsf_output_close)                     \
+  X(OutputMemoryGetBytes, gsf_output_memory_get_bytes) \
+  X(OutputSize, gsf_output_size)                       \
+  X(ObjectUnref, g_object_unref)
+
 struct TGsfCalls {
-  void (*Init)() = nullptr;
-  GsfInput* (*InputMemoryNew)(const guint8*, gsf_off_t, gboolean) = nullptr;
-  GsfInfile* (*InfileMsoleNew)(GsfInput*, GError**) = nullptr;
-  GsfInput* (*InfileChildByName)(GsfInfile*, const char*) = nullptr;
-  gsf_off_t (*InputSize)(GsfInput*) = nullptr;
-  const guint8* (*InputRead)(GsfInput*, size_t, guint8*) = nullptr;
-  GsfOutput* (*OutputMemoryNew)() = nullptr;
-  GsfOutfile* (*OutfileMsoleNew)(GsfOutput*) = nullptr;
-  GsfOutput* (*OutfileNewChild)(GsfOutfile*, const char*, gboolean) = nullptr;
-  gboolean (*OutputWrite)(GsfOutput*, size_t, const guint8*) = nullptr;
-  gboolean (*OutputClose)(GsfOutput*) = nullptr;
-  const guint8* (*OutputMemoryGetBytes)(GsfOutputMemory*) = nullptr;
-  gsf_off_t (*OutputSize)(GsfOutput*) = nullptr;
-  void (*ObjectUnref)(gpointer) = nullptr;
-  bool Loaded = false;
+  VP_GSF_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
 };
 
 const TGsfCalls& Gsf() {
   static const TGsfCalls calls = [] {
-    TGsfCalls c;
-    void* lib = vp_detail::OpenSharedLibrary("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return c;
-    auto get = [lib](auto& AFunction, const char* AName) {
-      AFunction = reinterpret_cast<std::remove_reference_t<decltype(AFunction)>>(dlsym(lib, AName));
-      return AFunction != nullptr;
-    };
-    const bool all = get(c.Init, "gsf_init") && get(c.InputMemoryNew, "gsf_input_memory_new") &&
-                     get(c.InfileMsoleNew, "gsf_infile_msole_new") &&
-                     get(c.InfileChildByName, "gsf_infile_child_by_name") && get(c.InputSize, "gsf_input_size") &&
-                     get(c.InputRead, "gsf_input_read") && get(c.OutputMemoryNew, "gsf_output_memory_new") &&
-                     get(c.OutfileMsoleNew, "gsf_outfile_msole_new") &&
-                     get(c.OutfileNewChild, "gsf_outfile_new_child") && get(c.OutputWrite, "gsf_output_write") &&
-                     get(c.OutputClose, "gsf_output_close") &&
-                     get(c.OutputMemoryGetBytes, "gsf_output_memory_get_bytes") &&
-                     get(c.OutputSize, "gsf_output_size") && get(c.ObjectUnref, "g_object_unref");
-    if (!all) return c;
+    static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_GSF_FUNCTIONS(VP_LAZY_NAMED_SYMBOL)};
+    const TGsfCalls c =
+        vp_detail::OpenLazyLibrary<TGsfCalls, EFPSpreadsheet>("Excel 97-2003 (libgsf)", {"libgsf-1.so.114"}, kSymbols);
     c.Init();
     for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
-      g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    c.Loaded = true;
+      g_log_set_handler(
+          domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     return c;
   }();
-  if (!calls.Loaded)
-    RaiseNew<EFPSpreadsheet>("Excel 97-2003 files need the library libgsf-1.so.114, which cannot be loaded");
   return calls;
 }
 

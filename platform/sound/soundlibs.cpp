@@ -1,7 +1,4 @@
 #include "platform/sound/soundlibs.h"
-#include "platform/rtl/dynlibs.h"
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -44,19 +41,13 @@ bool StartLibraries(Integer& AFailed) {
 
 Integer LoadSoundLibs(const AnsiString (&AFileNames)[kSoundLibraryCount]) {
   if (gLoaded) return 0;
-  for (int i = 0; i < kSoundLibraryCount; ++i) {
-    gHandles[i] = vp_detail::OpenSharedLibrary(AFileNames[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!gHandles[i]) {
-      CloseHandles();
-      return -(i + 1);
-    }
-  }
-  Integer failed = 0;
-#define VP_SOUND_RESOLVE(ALibrary, AFunction)                                                          \
-  gLibs.AFunction = reinterpret_cast<decltype(gLibs.AFunction)>(dlsym(gHandles[ALibrary], #AFunction)); \
-  if (!gLibs.AFunction && !failed) failed = -(ALibrary + 1);
-  VP_SOUND_FUNCTIONS(VP_SOUND_RESOLVE)
-#undef VP_SOUND_RESOLVE
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_SOUND_FUNCTIONS(VP_LAZY_SYMBOL_OF)};
+  vp_detail::TLazyLibrary libraries[kSoundLibraryCount];
+  for (int i = 0; i < kSoundLibraryCount; ++i) libraries[i] = {{AFileNames[i]}, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE};
+  vp_detail::TLazyFailure failure;
+  const bool opened = vp_detail::TryOpenLazyLibraries(libraries, kSymbols, gLibs, failure);
+  for (int i = 0; i < kSoundLibraryCount; ++i) gHandles[i] = libraries[i].Handle;
+  Integer failed = opened ? 0 : -(failure.Library + 1);
   if (failed || !StartLibraries(failed)) {
     CloseHandles();
     return failed;

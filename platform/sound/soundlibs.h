@@ -14,6 +14,7 @@
 #include <portaudio.h>
 #include <sndfile.h>
 
+#include "platform/rtl/dynlibs.h"
 #include "platform/rtl/types.h"
 
 // SoundTouch's C interface (its header declares Windows names globally).
@@ -55,9 +56,7 @@ extern "C" unsigned int soundtouch_getVersionId();
 enum TSoundLibrary { PortAudio, SndFile, Mpg123, SoundTouch, kSoundLibraryCount };
 
 struct TSoundLibs {
-#define VP_SOUND_MEMBER(ALibrary, AFunction) decltype(&::AFunction) AFunction = nullptr;
-  VP_SOUND_FUNCTIONS(VP_SOUND_MEMBER)
-#undef VP_SOUND_MEMBER
+  VP_SOUND_FUNCTIONS(VP_LAZY_MEMBER_OF)
 };
 
 // Opens the libraries from the four files (in TSoundLibrary order) and

@@ -1,8 +1,5 @@
 // The driver layer: protocols, client libraries, SQL text and values.
 #include "platform/sql/zdbc.h"
-#include "platform/rtl/dynlibs.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,7 +263,7 @@ TDialect UnconnectedDialect() { return &kUnconnectedDriver; }
 
 std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) {
   const TProtocol& protocol = FindProtocol(AParams.Protocol);
-  if (protocol.MissingLibrary) TClientLibrary({protocol.MissingLibrary}, AParams.LibraryLocation);
+  if (protocol.MissingLibrary) OpenClientLibrary({protocol.MissingLibrary}, AParams.LibraryLocation, {}, nullptr);
   return (*protocol.Driver)->Connect(AParams);
 }
 
@@ -438,32 +435,20 @@ AnsiString SelectedTable(const AnsiString& ASQL) {
 
 // --- Client libraries ---------------------------------------------------------------------------
 
-TClientLibrary::TClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation) {
+void OpenClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation,
+                       std::span<const vp_detail::TLazySymbol> ASymbols, void** APointers) {
   if (!ALibraryLocation.empty()) ANames.insert(ANames.begin(), ALibraryLocation);
-  for (const AnsiString& name : ANames) {
-    FHandle = vp_detail::OpenSharedLibrary(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (FHandle) {
-      FFileName = name;
-      return;
-    }
-  }
-  AnsiString list;
-  for (const AnsiString& name : ANames) list += (list.empty() ? "" : ", ") + name;
-  Raise(new EZSQLException("None of the dynamic libraries can be found or is not loadable: " + list +
-                           " !\nUse TZConnection.LibraryLocation if the location is invalid."));
-}
-
-TClientLibrary::~TClientLibrary() {
   // The client libraries start threads and register handlers at exit of
   // their own: they stay loaded for the life of the process.
-}
-
-void* TClientLibrary::Find(const char* AName) const { return dlsym(FHandle, AName); }
-
-void* TClientLibrary::Need(const char* AName) const {
-  void* f = dlsym(FHandle, AName);
-  if (!f) Raise(new EZSQLException("The function " + AnsiString(AName) + " is missing in " + FFileName));
-  return f;
+  vp_detail::TLazyLibrary library{std::move(ANames)};
+  vp_detail::TLazyFailure failure;
+  if (vp_detail::TryOpenLazyLibraries({&library, 1}, ASymbols, APointers, failure)) return;
+  if (!failure.Function.empty())
+    Raise(new EZSQLException("The function " + failure.Function + " is missing in " + library.FileName));
+  AnsiString list;
+  for (const AnsiString& name : library.Names) list += (list.empty() ? "" : ", ") + name;
+  Raise(new EZSQLException("None of the dynamic libraries can be found or is not loadable: " + list +
+                           " !\nUse TZConnection.LibraryLocation if the location is invalid."));
 }
 
 void RaiseSQLError(const AnsiString& AText, Integer ACode, Integer AEngineCode) {

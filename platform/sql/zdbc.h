@@ -16,11 +16,13 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/classes/lists.h"
 #include "platform/dataset/db.h"
+#include "platform/rtl/dynlibs.h"
 
 // The exceptions of the SQL layer: EZSQLException for what a server or a
 // client library reports (with its error code), EZDatabaseError for misuse
@@ -288,30 +290,22 @@ AnsiString SelectedTable(const AnsiString& ASQL);
 
 // --- Client libraries -------------------------------------------------------------------------
 
-// A shared library opened by one of its names (the first that loads, in
-// ALibraryLocation when that is set), with its functions found by name.  A
-// library that none of the names opens raises EZSQLException naming them.
-class TClientLibrary {
- public:
-  TClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation);
-  ~TClientLibrary();
-  TClientLibrary(const TClientLibrary&) = delete;
-  TClientLibrary& operator=(const TClientLibrary&) = delete;
-  // The function of that name; nil when the library lacks it.
-  void* Find(const char* AName) const;
-  // The function, which the library must have.
-  void* Need(const char* AName) const;
-  const AnsiString& FileName() const { return FFileName; }
-
- private:
-  void* FHandle = nullptr;
-  AnsiString FFileName;
-};
-
-// Fills a table of function pointers (F must be a pointer to function).
-template <class F>
-void Bind(const TClientLibrary& ALib, F& AFunction, const char* AName) {
-  AFunction = reinterpret_cast<F>(ALib.Need(AName));
+// A driver's client library, opened as every run-time library is
+// (platform/rtl/dynlibs.h): its functions listed in an X-macro of
+// X(member, function), the struct made of them with VP_LAZY_NAMED_MEMBER,
+// the rows with VP_LAZY_NAMED_SYMBOL.  The first of ANames that loads is
+// used (ALibraryLocation first, when that is set).  A library that none of
+// the names opens, or that lacks a function that is not optional, raises
+// EZSQLException in the words ZeosLib uses.
+void OpenClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation,
+                       std::span<const vp_detail::TLazySymbol> ASymbols, void** APointers);
+template <class T, std::size_t N>
+T OpenClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLocation,
+                    const vp_detail::TLazySymbol (&ASymbols)[N]) {
+  static_assert(sizeof(T) == N * sizeof(void*), "a struct made from the symbols' list");
+  T api;
+  OpenClientLibrary(std::move(ANames), ALibraryLocation, ASymbols, reinterpret_cast<void**>(&api));
+  return api;
 }
 
 // Raises EZSQLException "SQL Error: <text>" with the server's code (and

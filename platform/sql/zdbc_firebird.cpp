@@ -24,83 +24,50 @@ namespace zdbc {
 
 namespace {
 
-struct TFbApi {
-  decltype(&isc_attach_database) attach_database;
-  decltype(&isc_detach_database) detach_database;
-  decltype(&isc_start_multiple) start_multiple;
-  decltype(&isc_commit_transaction) commit_transaction;
-  decltype(&isc_rollback_transaction) rollback_transaction;
-  decltype(&isc_dsql_allocate_statement) dsql_allocate_statement;
-  decltype(&isc_dsql_prepare) dsql_prepare;
-  decltype(&isc_dsql_describe_bind) dsql_describe_bind;
-  decltype(&isc_dsql_describe) dsql_describe;
-  decltype(&isc_dsql_execute2) dsql_execute2;
-  decltype(&isc_dsql_fetch) dsql_fetch;
-  decltype(&isc_dsql_free_statement) dsql_free_statement;
-  decltype(&isc_dsql_sql_info) dsql_sql_info;
-  decltype(&fb_interpret) interpret;
-  decltype(&isc_sqlcode) sqlcode;
-  decltype(&isc_vax_integer) vax_integer;
-  decltype(&isc_create_blob2) create_blob2;
-  decltype(&isc_put_segment) put_segment;
-  decltype(&isc_open_blob2) open_blob2;
-  decltype(&isc_get_segment) get_segment;
-  decltype(&isc_close_blob) close_blob;
-  decltype(&isc_get_client_version) get_client_version;
-  decltype(&isc_database_info) database_info;
-  decltype(&isc_event_block) event_block;
-  decltype(&isc_que_events) que_events;
-  decltype(&isc_event_counts) event_counts;
-  decltype(&isc_cancel_events) cancel_events;
-  decltype(&isc_free) free;
-  decltype(&isc_dsql_execute_immediate) dsql_execute_immediate;
-  decltype(&isc_drop_database) drop_database;
-  decltype(&isc_service_attach) service_attach;
-  decltype(&isc_service_detach) service_detach;
-  decltype(&isc_service_start) service_start;
-  decltype(&isc_service_query) service_query;
+// The functions called: X(member, function).
+#define VP_FIREBIRD_FUNCTIONS(X)                          \
+  X(attach_database, isc_attach_database)                 \
+  X(detach_database, isc_detach_database)                 \
+  X(start_multiple, isc_start_multiple)                   \
+  X(commit_transaction, isc_commit_transaction)           \
+  X(rollback_transaction, isc_rollback_transaction)       \
+  X(dsql_allocate_statement, isc_dsql_allocate_statement) \
+  X(dsql_prepare, isc_dsql_prepare)                       \
+  X(dsql_describe_bind, isc_dsql_describe_bind)           \
+  X(dsql_describe, isc_dsql_describe)                     \
+  X(dsql_execute2, isc_dsql_execute2)                     \
+  X(dsql_fetch, isc_dsql_fetch)                           \
+  X(dsql_free_statement, isc_dsql_free_statement)         \
+  X(dsql_sql_info, isc_dsql_sql_info)                     \
+  X(interpret, fb_interpret)                              \
+  X(sqlcode, isc_sqlcode)                                 \
+  X(vax_integer, isc_vax_integer)                         \
+  X(create_blob2, isc_create_blob2)                       \
+  X(put_segment, isc_put_segment)                         \
+  X(open_blob2, isc_open_blob2)                           \
+  X(get_segment, isc_get_segment)                         \
+  X(close_blob, isc_close_blob)                           \
+  X(get_client_version, isc_get_client_version)           \
+  X(database_info, isc_database_info)                     \
+  X(event_block, isc_event_block)                         \
+  X(que_events, isc_que_events)                           \
+  X(event_counts, isc_event_counts)                       \
+  X(cancel_events, isc_cancel_events)                     \
+  X(free, isc_free)                                       \
+  X(dsql_execute_immediate, isc_dsql_execute_immediate)   \
+  X(drop_database, isc_drop_database)                     \
+  X(service_attach, isc_service_attach)                   \
+  X(service_detach, isc_service_detach)                   \
+  X(service_start, isc_service_start)                     \
+  X(service_query, isc_service_query)
 
-  explicit TFbApi(const TClientLibrary& L) {
-    Bind(L, attach_database, "isc_attach_database");
-    Bind(L, detach_database, "isc_detach_database");
-    Bind(L, start_multiple, "isc_start_multiple");
-    Bind(L, commit_transaction, "isc_commit_transaction");
-    Bind(L, rollback_transaction, "isc_rollback_transaction");
-    Bind(L, dsql_allocate_statement, "isc_dsql_allocate_statement");
-    Bind(L, dsql_prepare, "isc_dsql_prepare");
-    Bind(L, dsql_describe_bind, "isc_dsql_describe_bind");
-    Bind(L, dsql_describe, "isc_dsql_describe");
-    Bind(L, dsql_execute2, "isc_dsql_execute2");
-    Bind(L, dsql_fetch, "isc_dsql_fetch");
-    Bind(L, dsql_free_statement, "isc_dsql_free_statement");
-    Bind(L, dsql_sql_info, "isc_dsql_sql_info");
-    Bind(L, interpret, "fb_interpret");
-    Bind(L, sqlcode, "isc_sqlcode");
-    Bind(L, vax_integer, "isc_vax_integer");
-    Bind(L, create_blob2, "isc_create_blob2");
-    Bind(L, put_segment, "isc_put_segment");
-    Bind(L, open_blob2, "isc_open_blob2");
-    Bind(L, get_segment, "isc_get_segment");
-    Bind(L, close_blob, "isc_close_blob");
-    Bind(L, get_client_version, "isc_get_client_version");
-    Bind(L, database_info, "isc_database_info");
-    Bind(L, event_block, "isc_event_block");
-    Bind(L, que_events, "isc_que_events");
-    Bind(L, event_counts, "isc_event_counts");
-    Bind(L, cancel_events, "isc_cancel_events");
-    Bind(L, free, "isc_free");
-    Bind(L, dsql_execute_immediate, "isc_dsql_execute_immediate");
-    Bind(L, drop_database, "isc_drop_database");
-    Bind(L, service_attach, "isc_service_attach");
-    Bind(L, service_detach, "isc_service_detach");
-    Bind(L, service_start, "isc_service_start");
-    Bind(L, service_query, "isc_service_query");
-  }
+struct TFbApi {
+  VP_FIREBIRD_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
 };
 
 const TFbApi& FbApi(const AnsiString& ALocation) {
-  static const TClientLibrary library({"libfbclient.so.2", "libfbclient.so"}, ALocation);
-  static const TFbApi api(library);
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_FIREBIRD_FUNCTIONS(VP_LAZY_NAMED_SYMBOL)};
+  static const TFbApi api = OpenClientLibrary<TFbApi>({"libfbclient.so.2", "libfbclient.so"}, ALocation, kSymbols);
   return api;
 }
 

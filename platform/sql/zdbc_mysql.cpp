@@ -13,86 +13,53 @@ namespace zdbc {
 
 namespace {
 
-struct TMyApi {
-  decltype(&mysql_init) init;
-  decltype(&mysql_options) options;
-  decltype(&mysql_real_connect) real_connect;
-  decltype(&mysql_close) close;
-  decltype(&mysql_error) error;
-  decltype(&mysql_errno) errnum;
-  decltype(&mysql_query) query;
-  decltype(&mysql_autocommit) autocommit;
-  decltype(&mysql_commit) commit;
-  decltype(&mysql_rollback) rollback;
-  decltype(&mysql_ping) ping;
-  decltype(&mysql_get_server_info) get_server_info;
-  decltype(&mysql_get_client_info) get_client_info;
-  decltype(&mysql_thread_id) thread_id;
-  decltype(&mysql_stmt_init) stmt_init;
-  decltype(&mysql_stmt_prepare) stmt_prepare;
-  decltype(&mysql_stmt_param_count) stmt_param_count;
-  decltype(&mysql_stmt_bind_param) stmt_bind_param;
-  decltype(&mysql_stmt_execute) stmt_execute;
-  decltype(&mysql_stmt_result_metadata) stmt_result_metadata;
-  decltype(&mysql_stmt_attr_set) stmt_attr_set;
-  decltype(&mysql_stmt_store_result) stmt_store_result;
-  decltype(&mysql_stmt_bind_result) stmt_bind_result;
-  decltype(&mysql_stmt_fetch) stmt_fetch;
-  decltype(&mysql_stmt_fetch_column) stmt_fetch_column;
-  decltype(&mysql_stmt_data_seek) stmt_data_seek;
-  decltype(&mysql_stmt_affected_rows) stmt_affected_rows;
-  decltype(&mysql_stmt_error) stmt_error;
-  decltype(&mysql_stmt_errno) stmt_errno;
-  decltype(&mysql_stmt_free_result) stmt_free_result;
-  decltype(&mysql_stmt_close) stmt_close;
-  decltype(&mysql_stmt_next_result) stmt_next_result;
-  decltype(&mysql_num_fields) num_fields;
-  decltype(&mysql_fetch_fields) fetch_fields;
-  decltype(&mysql_free_result) free_result;
+// The functions called: X(member, function).
+#define VP_MYSQL_FUNCTIONS(X)                         \
+  X(init, mysql_init)                                 \
+  X(options, mysql_options)                           \
+  X(real_connect, mysql_real_connect)                 \
+  X(close, mysql_close)                               \
+  X(error, mysql_error)                               \
+  X(errnum, mysql_errno)                              \
+  X(query, mysql_query)                               \
+  X(autocommit, mysql_autocommit)                     \
+  X(commit, mysql_commit)                             \
+  X(rollback, mysql_rollback)                         \
+  X(ping, mysql_ping)                                 \
+  X(get_server_info, mysql_get_server_info)           \
+  X(get_client_info, mysql_get_client_info)           \
+  X(thread_id, mysql_thread_id)                       \
+  X(stmt_init, mysql_stmt_init)                       \
+  X(stmt_prepare, mysql_stmt_prepare)                 \
+  X(stmt_param_count, mysql_stmt_param_count)         \
+  X(stmt_bind_param, mysql_stmt_bind_param)           \
+  X(stmt_execute, mysql_stmt_execute)                 \
+  X(stmt_result_metadata, mysql_stmt_result_metadata) \
+  X(stmt_attr_set, mysql_stmt_attr_set)               \
+  X(stmt_store_result, mysql_stmt_store_result)       \
+  X(stmt_bind_result, mysql_stmt_bind_result)         \
+  X(stmt_fetch, mysql_stmt_fetch)                     \
+  X(stmt_fetch_column, mysql_stmt_fetch_column)       \
+  X(stmt_data_seek, mysql_stmt_data_seek)             \
+  X(stmt_affected_rows, mysql_stmt_affected_rows)     \
+  X(stmt_error, mysql_stmt_error)                     \
+  X(stmt_errno, mysql_stmt_errno)                     \
+  X(stmt_free_result, mysql_stmt_free_result)         \
+  X(stmt_close, mysql_stmt_close)                     \
+  X(stmt_next_result, mysql_stmt_next_result)         \
+  X(num_fields, mysql_num_fields)                     \
+  X(fetch_fields, mysql_fetch_fields)                 \
+  X(free_result, mysql_free_result)
 
-  explicit TMyApi(const TClientLibrary& L) {
-    Bind(L, init, "mysql_init");
-    Bind(L, options, "mysql_options");
-    Bind(L, real_connect, "mysql_real_connect");
-    Bind(L, close, "mysql_close");
-    Bind(L, error, "mysql_error");
-    Bind(L, errnum, "mysql_errno");
-    Bind(L, query, "mysql_query");
-    Bind(L, autocommit, "mysql_autocommit");
-    Bind(L, commit, "mysql_commit");
-    Bind(L, rollback, "mysql_rollback");
-    Bind(L, ping, "mysql_ping");
-    Bind(L, get_server_info, "mysql_get_server_info");
-    Bind(L, get_client_info, "mysql_get_client_info");
-    Bind(L, thread_id, "mysql_thread_id");
-    Bind(L, stmt_init, "mysql_stmt_init");
-    Bind(L, stmt_prepare, "mysql_stmt_prepare");
-    Bind(L, stmt_param_count, "mysql_stmt_param_count");
-    Bind(L, stmt_bind_param, "mysql_stmt_bind_param");
-    Bind(L, stmt_execute, "mysql_stmt_execute");
-    Bind(L, stmt_result_metadata, "mysql_stmt_result_metadata");
-    Bind(L, stmt_attr_set, "mysql_stmt_attr_set");
-    Bind(L, stmt_store_result, "mysql_stmt_store_result");
-    Bind(L, stmt_bind_result, "mysql_stmt_bind_result");
-    Bind(L, stmt_fetch, "mysql_stmt_fetch");
-    Bind(L, stmt_fetch_column, "mysql_stmt_fetch_column");
-    Bind(L, stmt_data_seek, "mysql_stmt_data_seek");
-    Bind(L, stmt_affected_rows, "mysql_stmt_affected_rows");
-    Bind(L, stmt_error, "mysql_stmt_error");
-    Bind(L, stmt_errno, "mysql_stmt_errno");
-    Bind(L, stmt_free_result, "mysql_stmt_free_result");
-    Bind(L, stmt_close, "mysql_stmt_close");
-    Bind(L, stmt_next_result, "mysql_stmt_next_result");
-    Bind(L, num_fields, "mysql_num_fields");
-    Bind(L, fetch_fields, "mysql_fetch_fields");
-    Bind(L, free_result, "mysql_free_result");
-  }
+struct TMyApi {
+  VP_MYSQL_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
 };
 
 // The library and its functions, loaded at the first connection.
 const TMyApi& MyApi(const AnsiString& ALocation) {
-  static const TClientLibrary library({"libmariadb.so.3", "libmysqlclient.so.21", "libmysqlclient.so"}, ALocation);
-  static const TMyApi api(library);
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_MYSQL_FUNCTIONS(VP_LAZY_NAMED_SYMBOL)};
+  static const TMyApi api =
+      OpenClientLibrary<TMyApi>({"libmariadb.so.3", "libmysqlclient.so.21", "libmysqlclient.so"}, ALocation, kSymbols);
   return api;
 }
 

@@ -18,75 +18,47 @@ namespace zdbc {
 
 namespace {
 
-struct TPgApi {
-  decltype(&PQconnectdbParams) connectdbParams;
-  decltype(&PQfinish) finish;
-  decltype(&PQstatus) status;
-  decltype(&PQerrorMessage) errorMessage;
-  decltype(&PQexec) exec;
-  decltype(&PQexecParams) execParams;
-  decltype(&PQprepare) prepare;
-  decltype(&PQexecPrepared) execPrepared;
-  decltype(&PQresultStatus) resultStatus;
-  decltype(&PQresultErrorMessage) resultErrorMessage;
-  decltype(&PQresultErrorField) resultErrorField;
-  decltype(&PQclear) clear;
-  decltype(&PQntuples) ntuples;
-  decltype(&PQnfields) nfields;
-  decltype(&PQfname) fname;
-  decltype(&PQftype) ftype;
-  decltype(&PQfmod) fmod;
-  decltype(&PQgetvalue) getvalue;
-  decltype(&PQgetlength) getlength;
-  decltype(&PQgetisnull) getisnull;
-  decltype(&PQcmdTuples) cmdTuples;
-  decltype(&PQserverVersion) serverVersion;
-  decltype(&PQlibVersion) libVersion;
-  decltype(&PQconsumeInput) consumeInput;
-  decltype(&PQnotifies) notifies;
-  decltype(&PQfreemem) freemem;
-  decltype(&PQsocket) socket;
-  decltype(&PQbackendPID) backendPID;
-  decltype(&PQtransactionStatus) transactionStatus;
+// The functions called: X(member, function).
+#define VP_POSTGRES_FUNCTIONS(X)              \
+  X(connectdbParams, PQconnectdbParams)       \
+  X(finish, PQfinish)                         \
+  X(status, PQstatus)                         \
+  X(errorMessage, PQerrorMessage)             \
+  X(exec, PQexec)                             \
+  X(execParams, PQexecParams)                 \
+  X(prepare, PQprepare)                       \
+  X(execPrepared, PQexecPrepared)             \
+  X(resultStatus, PQresultStatus)             \
+  X(resultErrorMessage, PQresultErrorMessage) \
+  X(resultErrorField, PQresultErrorField)     \
+  X(clear, PQclear)                           \
+  X(ntuples, PQntuples)                       \
+  X(nfields, PQnfields)                       \
+  X(fname, PQfname)                           \
+  X(ftype, PQftype)                           \
+  X(fmod, PQfmod)                             \
+  X(getvalue, PQgetvalue)                     \
+  X(getlength, PQgetlength)                   \
+  X(getisnull, PQgetisnull)                   \
+  X(cmdTuples, PQcmdTuples)                   \
+  X(serverVersion, PQserverVersion)           \
+  X(libVersion, PQlibVersion)                 \
+  X(consumeInput, PQconsumeInput)             \
+  X(notifies, PQnotifies)                     \
+  X(freemem, PQfreemem)                       \
+  X(socket, PQsocket)                         \
+  X(backendPID, PQbackendPID)                 \
+  X(transactionStatus, PQtransactionStatus)
 
-  explicit TPgApi(const TClientLibrary& L) {
-    Bind(L, connectdbParams, "PQconnectdbParams");
-    Bind(L, finish, "PQfinish");
-    Bind(L, status, "PQstatus");
-    Bind(L, errorMessage, "PQerrorMessage");
-    Bind(L, exec, "PQexec");
-    Bind(L, execParams, "PQexecParams");
-    Bind(L, prepare, "PQprepare");
-    Bind(L, execPrepared, "PQexecPrepared");
-    Bind(L, resultStatus, "PQresultStatus");
-    Bind(L, resultErrorMessage, "PQresultErrorMessage");
-    Bind(L, resultErrorField, "PQresultErrorField");
-    Bind(L, clear, "PQclear");
-    Bind(L, ntuples, "PQntuples");
-    Bind(L, nfields, "PQnfields");
-    Bind(L, fname, "PQfname");
-    Bind(L, ftype, "PQftype");
-    Bind(L, fmod, "PQfmod");
-    Bind(L, getvalue, "PQgetvalue");
-    Bind(L, getlength, "PQgetlength");
-    Bind(L, getisnull, "PQgetisnull");
-    Bind(L, cmdTuples, "PQcmdTuples");
-    Bind(L, serverVersion, "PQserverVersion");
-    Bind(L, libVersion, "PQlibVersion");
-    Bind(L, consumeInput, "PQconsumeInput");
-    Bind(L, notifies, "PQnotifies");
-    Bind(L, freemem, "PQfreemem");
-    Bind(L, socket, "PQsocket");
-    Bind(L, backendPID, "PQbackendPID");
-    Bind(L, transactionStatus, "PQtransactionStatus");
-  }
+struct TPgApi {
+  VP_POSTGRES_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
 };
 
 // The library and its functions, loaded at the first connection (a
 // library that did not load is tried again at the next).
 const TPgApi& PgApi(const AnsiString& ALocation) {
-  static const TClientLibrary library({"libpq.so.5", "libpq.so"}, ALocation);
-  static const TPgApi api(library);
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_POSTGRES_FUNCTIONS(VP_LAZY_NAMED_SYMBOL)};
+  static const TPgApi api = OpenClientLibrary<TPgApi>({"libpq.so.5", "libpq.so"}, ALocation, kSymbols);
   return api;
 }
 

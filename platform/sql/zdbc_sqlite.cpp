@@ -12,73 +12,50 @@ namespace zdbc {
 
 namespace {
 
-struct TSQLiteApi {
-  decltype(&sqlite3_open_v2) open_v2;
-  decltype(&sqlite3_close_v2) close_v2;
-  decltype(&sqlite3_errmsg) errmsg;
-  decltype(&sqlite3_extended_errcode) extended_errcode;
-  decltype(&sqlite3_prepare_v2) prepare_v2;
-  decltype(&sqlite3_step) step;
-  decltype(&sqlite3_reset) reset;
-  decltype(&sqlite3_clear_bindings) clear_bindings;
-  decltype(&sqlite3_finalize) finalize;
-  decltype(&sqlite3_bind_null) bind_null;
-  decltype(&sqlite3_bind_int64) bind_int64;
-  decltype(&sqlite3_bind_double) bind_double;
-  decltype(&sqlite3_bind_text) bind_text;
-  decltype(&sqlite3_bind_blob) bind_blob;
-  decltype(&sqlite3_column_count) column_count;
-  decltype(&sqlite3_column_name) column_name;
-  decltype(&sqlite3_column_decltype) column_decltype;
-  decltype(&sqlite3_column_table_name) column_table_name;
-  decltype(&sqlite3_column_type) column_type;
-  decltype(&sqlite3_column_int64) column_int64;
-  decltype(&sqlite3_column_double) column_double;
-  decltype(&sqlite3_column_text) column_text;
-  decltype(&sqlite3_column_blob) column_blob;
-  decltype(&sqlite3_column_bytes) column_bytes;
-  decltype(&sqlite3_changes) changes;
-  decltype(&sqlite3_libversion) libversion;
-  decltype(&sqlite3_busy_timeout) busy_timeout;
-  decltype(&sqlite3_stmt_readonly) stmt_readonly;
+// The functions called: X(member, function).
+#define VP_SQLITE_FUNCTIONS(X)                  \
+  X(open_v2, sqlite3_open_v2)                   \
+  X(close_v2, sqlite3_close_v2)                 \
+  X(errmsg, sqlite3_errmsg)                     \
+  X(extended_errcode, sqlite3_extended_errcode) \
+  X(prepare_v2, sqlite3_prepare_v2)             \
+  X(step, sqlite3_step)                         \
+  X(reset, sqlite3_reset)                       \
+  X(clear_bindings, sqlite3_clear_bindings)     \
+  X(finalize, sqlite3_finalize)                 \
+  X(bind_null, sqlite3_bind_null)               \
+  X(bind_int64, sqlite3_bind_int64)             \
+  X(bind_double, sqlite3_bind_double)           \
+  X(bind_text, sqlite3_bind_text)               \
+  X(bind_blob, sqlite3_bind_blob)               \
+  X(column_count, sqlite3_column_count)         \
+  X(column_name, sqlite3_column_name)           \
+  X(column_decltype, sqlite3_column_decltype)   \
+  X(column_type, sqlite3_column_type)           \
+  X(column_int64, sqlite3_column_int64)         \
+  X(column_double, sqlite3_column_double)       \
+  X(column_text, sqlite3_column_text)           \
+  X(column_blob, sqlite3_column_blob)           \
+  X(column_bytes, sqlite3_column_bytes)         \
+  X(changes, sqlite3_changes)                   \
+  X(libversion, sqlite3_libversion)             \
+  X(busy_timeout, sqlite3_busy_timeout)         \
+  X(stmt_readonly, sqlite3_stmt_readonly)
+// Those a library may be built without (nil there).
+#define VP_SQLITE_LATER_FUNCTIONS(X) X(column_table_name, sqlite3_column_table_name)
 
-  explicit TSQLiteApi(const TClientLibrary& L) {
-    Bind(L, open_v2, "sqlite3_open_v2");
-    Bind(L, close_v2, "sqlite3_close_v2");
-    Bind(L, errmsg, "sqlite3_errmsg");
-    Bind(L, extended_errcode, "sqlite3_extended_errcode");
-    Bind(L, prepare_v2, "sqlite3_prepare_v2");
-    Bind(L, step, "sqlite3_step");
-    Bind(L, reset, "sqlite3_reset");
-    Bind(L, clear_bindings, "sqlite3_clear_bindings");
-    Bind(L, finalize, "sqlite3_finalize");
-    Bind(L, bind_null, "sqlite3_bind_null");
-    Bind(L, bind_int64, "sqlite3_bind_int64");
-    Bind(L, bind_double, "sqlite3_bind_double");
-    Bind(L, bind_text, "sqlite3_bind_text");
-    Bind(L, bind_blob, "sqlite3_bind_blob");
-    Bind(L, column_count, "sqlite3_column_count");
-    Bind(L, column_name, "sqlite3_column_name");
-    Bind(L, column_decltype, "sqlite3_column_decltype");
-    column_table_name = reinterpret_cast<decltype(column_table_name)>(L.Find("sqlite3_column_table_name"));
-    Bind(L, column_type, "sqlite3_column_type");
-    Bind(L, column_int64, "sqlite3_column_int64");
-    Bind(L, column_double, "sqlite3_column_double");
-    Bind(L, column_text, "sqlite3_column_text");
-    Bind(L, column_blob, "sqlite3_column_blob");
-    Bind(L, column_bytes, "sqlite3_column_bytes");
-    Bind(L, changes, "sqlite3_changes");
-    Bind(L, libversion, "sqlite3_libversion");
-    Bind(L, busy_timeout, "sqlite3_busy_timeout");
-    Bind(L, stmt_readonly, "sqlite3_stmt_readonly");
-  }
+struct TSQLiteApi {
+  VP_SQLITE_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
+  VP_SQLITE_LATER_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
 };
 
 // The library and its functions, loaded at the first connection (a
 // library that did not load is tried again at the next).
 const TSQLiteApi& SQLiteApi(const AnsiString& ALocation) {
-  static const TClientLibrary library({"libsqlite3.so.0", "libsqlite3.so"}, ALocation);
-  static const TSQLiteApi api(library);
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_SQLITE_FUNCTIONS(VP_LAZY_NAMED_SYMBOL)
+                                                            VP_SQLITE_LATER_FUNCTIONS(VP_LAZY_OPTIONAL_SYMBOL)};
+  static const TSQLiteApi api =
+      OpenClientLibrary<TSQLiteApi>({"libsqlite3.so.0", "libsqlite3.so"}, ALocation, kSymbols);
   return api;
 }
 

@@ -32,74 +32,43 @@ constexpr int kNVarChar = 231;
 // uniqueidentifier, which the DB-Library header does not name.
 constexpr int kUniqueIdentifier = 36;
 
-struct TTdsApi {
-  decltype(&dbinit) init;
-  decltype(&dberrhandle) errhandle;
-  decltype(&dbmsghandle) msghandle;
-  decltype(&dblogin) login;
-  decltype(&dbloginfree) loginfree;
-  decltype(&dbsetlname) setlname;
-  decltype(&dbsetlversion) setlversion;
-  decltype(&dbsetlogintime) setlogintime;
-  decltype(&tdsdbopen) open;
-  decltype(&dbclose) close;
-  decltype(&dbcmd) cmd;
-  decltype(&dbsqlexec) sqlexec;
-  decltype(&dbsqlok) sqlok;
-  decltype(&dbresults) results;
-  decltype(&dbnumcols) numcols;
-  decltype(&dbcolname) colname;
-  decltype(&dbcoltype) coltype;
-  decltype(&dbcollen) collen;
-  decltype(&dbcoltypeinfo) coltypeinfo;
-  decltype(&dbnextrow) nextrow;
-  decltype(&dbdata) data;
-  decltype(&dbdatlen) datlen;
-  decltype(&dbconvert) convert;
-  decltype(&dbcount) count;
-  decltype(&dbdead) dead;
-  decltype(&dbcancel) cancel;
-  decltype(&dbsetuserdata) setuserdata;
-  decltype(&dbgetuserdata) getuserdata;
-  decltype(&dbversion) version;
-  decltype(&dbrpcinit) rpcinit;
-  decltype(&dbrpcparam) rpcparam;
-  decltype(&dbrpcsend) rpcsend;
+// The functions called: X(member, function).
+#define VP_TDS_FUNCTIONS(X)       \
+  X(init, dbinit)                 \
+  X(errhandle, dberrhandle)       \
+  X(msghandle, dbmsghandle)       \
+  X(login, dblogin)               \
+  X(loginfree, dbloginfree)       \
+  X(setlname, dbsetlname)         \
+  X(setlversion, dbsetlversion)   \
+  X(setlogintime, dbsetlogintime) \
+  X(open, tdsdbopen)              \
+  X(close, dbclose)               \
+  X(cmd, dbcmd)                   \
+  X(sqlexec, dbsqlexec)           \
+  X(sqlok, dbsqlok)               \
+  X(results, dbresults)           \
+  X(numcols, dbnumcols)           \
+  X(colname, dbcolname)           \
+  X(coltype, dbcoltype)           \
+  X(collen, dbcollen)             \
+  X(coltypeinfo, dbcoltypeinfo)   \
+  X(nextrow, dbnextrow)           \
+  X(data, dbdata)                 \
+  X(datlen, dbdatlen)             \
+  X(convert, dbconvert)           \
+  X(count, dbcount)               \
+  X(dead, dbdead)                 \
+  X(cancel, dbcancel)             \
+  X(setuserdata, dbsetuserdata)   \
+  X(getuserdata, dbgetuserdata)   \
+  X(version, dbversion)           \
+  X(rpcinit, dbrpcinit)           \
+  X(rpcparam, dbrpcparam)         \
+  X(rpcsend, dbrpcsend)
 
-  explicit TTdsApi(const TClientLibrary& L) {
-    Bind(L, init, "dbinit");
-    Bind(L, errhandle, "dberrhandle");
-    Bind(L, msghandle, "dbmsghandle");
-    Bind(L, login, "dblogin");
-    Bind(L, loginfree, "dbloginfree");
-    Bind(L, setlname, "dbsetlname");
-    Bind(L, setlversion, "dbsetlversion");
-    Bind(L, setlogintime, "dbsetlogintime");
-    Bind(L, open, "tdsdbopen");
-    Bind(L, close, "dbclose");
-    Bind(L, cmd, "dbcmd");
-    Bind(L, sqlexec, "dbsqlexec");
-    Bind(L, sqlok, "dbsqlok");
-    Bind(L, results, "dbresults");
-    Bind(L, numcols, "dbnumcols");
-    Bind(L, colname, "dbcolname");
-    Bind(L, coltype, "dbcoltype");
-    Bind(L, collen, "dbcollen");
-    Bind(L, coltypeinfo, "dbcoltypeinfo");
-    Bind(L, nextrow, "dbnextrow");
-    Bind(L, data, "dbdata");
-    Bind(L, datlen, "dbdatlen");
-    Bind(L, convert, "dbconvert");
-    Bind(L, count, "dbcount");
-    Bind(L, dead, "dbdead");
-    Bind(L, cancel, "dbcancel");
-    Bind(L, setuserdata, "dbsetuserdata");
-    Bind(L, getuserdata, "dbgetuserdata");
-    Bind(L, version, "dbversion");
-    Bind(L, rpcinit, "dbrpcinit");
-    Bind(L, rpcparam, "dbrpcparam");
-    Bind(L, rpcsend, "dbrpcsend");
-  }
+struct TTdsApi {
+  VP_TDS_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
 };
 
 // What went wrong during one call: the server's message and the library's.
@@ -150,8 +119,8 @@ int OnLibraryError(DBPROCESS* AProc, int, int AError, int, char* AText, char* AO
 
 // The library and its functions, loaded and set up at the first connection.
 const TTdsApi& TdsApi(const AnsiString& ALocation) {
-  static const TClientLibrary library({"libsybdb.so.5", "libsybdb.so"}, ALocation);
-  static const TTdsApi api(library);
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_TDS_FUNCTIONS(VP_LAZY_NAMED_SYMBOL)};
+  static const TTdsApi api = OpenClientLibrary<TTdsApi>({"libsybdb.so.5", "libsybdb.so"}, ALocation, kSymbols);
   static std::once_flag once;
   std::call_once(once, [] {
     if (api.init() == FAIL) RaiseSQLError("The FreeTDS library could not be initialized");

@@ -758,7 +758,7 @@ void TCustomCheckListBox::MouseDown(TMouseButton AButton, TShiftState AShift, In
 }
 
 bool TCustomCheckListBox::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == 32 && ItemIndex() >= 0) {
+  if (AKey == VK_SPACE && ItemIndex() >= 0) {
     ClickCheck(ItemIndex());
     return true;
   }

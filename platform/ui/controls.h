@@ -33,6 +33,7 @@
 #include "platform/rtl/methods.h"
 #include "platform/rtl/rtti.h"
 #include "platform/rtl/types.h"
+#include "platform/ui/keys.h"
 
 // --- Enumerations and sets ---------------------------------------------------
 
@@ -87,10 +88,6 @@ class TDragDockObject : public TDragObject {
 using TUTF8Char = AnsiString;
 // A size constraint of a control (0 .. MaxInt).
 using TConstraintSize = LongInt;
-
-// The codes of the keys that the controls handle themselves.
-inline constexpr Word VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_END = 35, VK_HOME = 36, VK_LEFT = 37,
-                      VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_DELETE = 46;
 
 using TKeyEvent = TMethodPtr<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 VP_METHOD_TYPE(TKeyEvent, {"Sender", "TObject", {pfAddress}}, {"Key", "Word", {pfVar}},

@@ -366,7 +366,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation AOperation) {
 
 bool TCustomForm::IsShortCut(TWinControl* AFrom, Word AKey, TShiftState AShift) {
   const TShortCut shortCut = ShortCut(AKey, AShift);
-  if (!shortCut || AKey == 16 || AKey == 17 || AKey == 18) return false;
+  if (!shortCut || AKey == VK_SHIFT || AKey == VK_CONTROL || AKey == VK_MENU) return false;
   TMenuItem* item = FMenu ? FMenu->FindShortCut(shortCut) : nullptr;
   for (TControl* c = AFrom; !item && c; c = c->Parent())
     if (c->PopupMenu()) item = c->PopupMenu()->FindShortCut(shortCut);

@@ -16,7 +16,6 @@ VP_IMPLEMENT_CLASS(EListViewError)
 namespace {
 
 constexpr Integer kIconCellWidth = 80, kIconSize = 32, kSmallCellWidth = 120;
-constexpr Word kListVkPrior = 33, kListVkNext = 34, kListVkSpace = 32, kListVkF2 = 113;
 
 [[noreturn]] void RaiseItemIndex(Integer AIndex) {
   RaiseNew<EListViewError>(Format(RtlMsg::SListIndexError, {AIndex}));
@@ -940,13 +939,17 @@ void TCustomListView::KeyDown(Word& AKey, TShiftState AShift) {
       break;
     case VK_HOME: next = 0; break;
     case VK_END: next = count - 1; break;
-    case kListVkNext: next = at + PageLines() * (FViewStyle == vsReport ? 1 : per) - 1; break;
-    case kListVkPrior: next = at - PageLines() * (FViewStyle == vsReport ? 1 : per) + 1; break;
-    case kListVkSpace:
+    case VK_NEXT:
+      next = at + PageLines() * (FViewStyle == vsReport ? 1 : per) - 1;
+      break;
+    case VK_PRIOR:
+      next = at - PageLines() * (FViewStyle == vsReport ? 1 : per) + 1;
+      break;
+    case VK_SPACE:
       if (FCheckboxes && FFocused) FFocused->SetChecked(!FFocused->Checked());
       AKey = 0;
       return;
-    case kListVkF2:
+    case VK_F2:
       if (FFocused) BeginEditing(FFocused);
       AKey = 0;
       return;

@@ -20,21 +20,36 @@ TMenuPeerFactory gMenuPeerFactory = nullptr;
 
 const char* KeyName(Word AKey) {
   switch (AKey) {
-    case 8: return "BkSp";
-    case 9: return "Tab";
-    case 13: return "Enter";
-    case 27: return "Esc";
-    case 32: return "Space";
-    case 33: return "PgUp";
-    case 34: return "PgDn";
-    case 35: return "End";
-    case 36: return "Home";
-    case 37: return "Left";
-    case 38: return "Up";
-    case 39: return "Right";
-    case 40: return "Down";
-    case 45: return "Ins";
-    case 46: return "Del";
+    case VK_BACK:
+      return "BkSp";
+    case VK_TAB:
+      return "Tab";
+    case VK_RETURN:
+      return "Enter";
+    case VK_ESCAPE:
+      return "Esc";
+    case VK_SPACE:
+      return "Space";
+    case VK_PRIOR:
+      return "PgUp";
+    case VK_NEXT:
+      return "PgDn";
+    case VK_END:
+      return "End";
+    case VK_HOME:
+      return "Home";
+    case VK_LEFT:
+      return "Left";
+    case VK_UP:
+      return "Up";
+    case VK_RIGHT:
+      return "Right";
+    case VK_DOWN:
+      return "Down";
+    case VK_INSERT:
+      return "Ins";
+    case VK_DELETE:
+      return "Del";
     default: return nullptr;
   }
 }
@@ -55,7 +70,8 @@ AnsiString ShortCutToText(TShortCut AShortCut) {
   AnsiString name;
   if (const char* n = KeyName(key)) name = n;
   else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) name = AnsiString(1, static_cast<char>(key));
-  else if (key >= 112 && key <= 135) name = 'F' + IntToStr(key - 111);
+  else if (key >= VK_F1 && key <= VK_F24)
+    name = 'F' + IntToStr(key - VK_F1 + 1);
   if (name.empty()) return "";
   AnsiString text;
   if (AShortCut & scShift) text += "Shift+";

@@ -15,9 +15,6 @@ VP_IMPLEMENT_CLASS(ETreeNodeError)
 
 namespace {
 
-constexpr Word kVkPrior = 33, kVkNext = 34, kVkSpace = 32, kVkAdd = 107, kVkSubtract = 109, kVkF2 = 113,
-               kVkMultiply = 106;
-
 [[noreturn]] void RaiseNodeIndex(Integer AIndex) {
   RaiseNew<ETreeNodeError>(Format(RtlMsg::SListIndexError, {AIndex}));
 }
@@ -1426,8 +1423,12 @@ void TCustomTreeView::KeyDown(Word& AKey, TShiftState AShift) {
     case VK_UP: MoveToPrevNode(sel); break;
     case VK_HOME: MoveHome(sel); break;
     case VK_END: MoveEnd(sel); break;
-    case kVkNext: MovePageDown(sel); break;
-    case kVkPrior: MovePageUp(sel); break;
+    case VK_NEXT:
+      MovePageDown(sel);
+      break;
+    case VK_PRIOR:
+      MovePageUp(sel);
+      break;
     case VK_RIGHT:
       if (FSelected) {
         if (FSelected->HasChildren() && !FSelected->Expanded())
@@ -1446,19 +1447,19 @@ void TCustomTreeView::KeyDown(Word& AKey, TShiftState AShift) {
           MoveSelection(FSelected->Parent(), sel);
       }
       break;
-    case kVkAdd:
+    case VK_ADD:
       if (FSelected) FSelected->Expand(false);
       break;
-    case kVkSubtract:
+    case VK_SUBTRACT:
       if (FSelected) FSelected->Collapse(false);
       break;
-    case kVkMultiply:
+    case VK_MULTIPLY:
       if (FSelected) FSelected->Expand(true);
       break;
-    case kVkF2:
+    case VK_F2:
       if (FSelected) BeginEditing(FSelected);
       break;
-    case kVkSpace:
+    case VK_SPACE:
       if (FSelected && MultiSelect()) FSelected->SetMultiSelected(!FSelected->MultiSelected());
       break;
     default: return;

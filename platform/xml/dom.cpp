@@ -197,12 +197,9 @@ TDOMNode* TDOMNode::CloneNode(bool ADeep, TDOMDocument* ACloneOwner) const {
   if (copy->Is<TDOMDocument>()) target = static_cast<TDOMDocument*>(copy);
   if (ADeep)
     if (auto* parent = dynamic_cast<TDOMNode_WithChildren*>(copy)) {
-      try {
-        parent->CloneChildrenFrom(this, target);
-      } catch (...) {
-        copy->Free();
-        throw;
-      }
+      TFreeGuard copyGuard(copy);
+      parent->CloneChildrenFrom(this, target);
+      copyGuard.Release();
     }
   return copy;
 }

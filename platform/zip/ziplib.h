@@ -47,9 +47,7 @@
   X(zip_stat_init)
 
 struct TZipLib {
-#define VP_LAZY_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
   VP_ZIP_FUNCTIONS(VP_LAZY_MEMBER)
-#undef VP_LAZY_MEMBER
 };
 
 // The functions; opens the library at the first call.

@@ -31,25 +31,13 @@ AnsiString Mib(Int64 ABytes) { return std::to_string(ABytes >> 20) + " MiB"; }
   X(libdeflate_crc32)
 
 struct TDeflateLib {
-#define VP_LAZY_MEMBER(AFunction) decltype(&::AFunction) AFunction = nullptr;
   VP_DEFLATE_FUNCTIONS(VP_LAZY_MEMBER)
-#undef VP_LAZY_MEMBER
 };
 
 const TDeflateLib& DeflateLib() {
-  static const TDeflateLib functions = [] {
-    static const char* const kNames[] = {"libdeflate.so.0"};
-    static const char* const kSymbols[] = {
-#define VP_LAZY_NAME(AFunction) #AFunction,
-        VP_DEFLATE_FUNCTIONS(VP_LAZY_NAME)
-#undef VP_LAZY_NAME
-    };
-    TDeflateLib table;
-    static_assert(sizeof table == std::size(kSymbols) * sizeof(void*));
-    vp_detail::OpenLazyLibrary("deflate compression (libdeflate)", kNames, std::size(kNames), kSymbols,
-                               reinterpret_cast<void**>(&table), std::size(kSymbols));
-    return table;
-  }();
+  static constexpr vp_detail::TLazySymbol kSymbols[] = {VP_DEFLATE_FUNCTIONS(VP_LAZY_SYMBOL)};
+  static const TDeflateLib functions =
+      vp_detail::OpenLazyLibrary<TDeflateLib>("deflate compression (libdeflate)", {"libdeflate.so.0"}, kSymbols);
   return functions;
 }
 

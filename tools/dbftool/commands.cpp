@@ -100,13 +100,10 @@ TDbfFile* OpenTable(const std::string& AFileName, TPagedFileMode AMode) {
   auto* file = new TDbfFile();
   file->SetFileName(AFileName);
   file->SetMode(AMode);
-  try {
-    file->Open();
-    for (const std::string& name : GIndexNames) file->OpenIndex(name, "", false, {});
-  } catch (...) {
-    file->Free();
-    throw;
-  }
+  TFreeGuard fileGuard(file);
+  file->Open();
+  for (const std::string& name : GIndexNames) file->OpenIndex(name, "", false, {});
+  fileGuard.Release();
   return file;
 }
 
@@ -117,41 +114,36 @@ int Create(const std::vector<std::string>& AArgs) {
   TTable table(new TDbfFile());
   Byte lang = 0;
   Integer blockSize = 512;
-  try {
-    for (std::size_t i = 2; i < AArgs.size(); ++i) {
-      const std::string& a = AArgs[i];
-      if (a == "--lang" && i + 1 < AArgs.size()) {
-        lang = static_cast<Byte>(std::stoi(AArgs[++i]));
-        continue;
-      }
-      if (a == "--blocksize" && i + 1 < AArgs.size()) {
-        blockSize = std::stoi(AArgs[++i]);
-        continue;
-      }
-      std::vector<std::string> parts;
-      std::size_t from = 0;
-      for (std::size_t colon; (colon = a.find(':', from)) != std::string::npos; from = colon + 1)
-        parts.push_back(a.substr(from, colon - from));
-      parts.push_back(a.substr(from));
-      if (parts.size() < 2 || parts[1].size() != 1) Usage();
-      TDbfFieldDef* def = defs->AddFieldDef();
-      def->SetFieldName(parts[0]);
-      if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
-      if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
-      def->SetNativeFieldType(parts[1][0]);
+  TFreeGuard defsGuard(defs);
+  for (std::size_t i = 2; i < AArgs.size(); ++i) {
+    const std::string& a = AArgs[i];
+    if (a == "--lang" && i + 1 < AArgs.size()) {
+      lang = static_cast<Byte>(std::stoi(AArgs[++i]));
+      continue;
     }
-    table->SetFileName(AArgs[0]);
-    table->SetMode(pmExclusiveCreate);
-    table->SetCreateIfMissing(true);
-    table->DbfVersion = defs->DbfVersion;
-    table->FileLangId = lang;
-    table->Open();
-    table->FinishCreate(defs, blockSize);
-  } catch (...) {
-    defs->Free();
-    throw;
+    if (a == "--blocksize" && i + 1 < AArgs.size()) {
+      blockSize = std::stoi(AArgs[++i]);
+      continue;
+    }
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t colon; (colon = a.find(':', from)) != std::string::npos; from = colon + 1)
+      parts.push_back(a.substr(from, colon - from));
+    parts.push_back(a.substr(from));
+    if (parts.size() < 2 || parts[1].size() != 1) Usage();
+    TDbfFieldDef* def = defs->AddFieldDef();
+    def->SetFieldName(parts[0]);
+    if (parts.size() > 2) def->SetSize(std::stoi(parts[2]));
+    if (parts.size() > 3) def->SetPrecision(std::stoi(parts[3]));
+    def->SetNativeFieldType(parts[1][0]);
   }
-  defs->Free();
+  table->SetFileName(AArgs[0]);
+  table->SetMode(pmExclusiveCreate);
+  table->SetCreateIfMissing(true);
+  table->DbfVersion = defs->DbfVersion;
+  table->FileLangId = lang;
+  table->Open();
+  table->FinishCreate(defs, blockSize);
   return 0;
 }
 
@@ -185,13 +177,8 @@ void SetValue(TDbfFile* AFile, Byte* ARecord, const std::string& AAssignment) {
                                     static_cast<Integer>(bytes.size()), true);
         auto* stream = new TStringStream(bytes.substr(0, n));
         Integer block = 0;
-        try {
-          AFile->MemoFile()->WriteMemo(block, 0, stream);
-        } catch (...) {
-          stream->Free();
-          throw;
-        }
-        stream->Free();
+        TFreeGuard streamGuard(stream);
+        AFile->MemoFile()->WriteMemo(block, 0, stream);
         AFile->SetFieldData(column, ftInteger, &block, ARecord, false);
         break;
       }
@@ -472,24 +459,19 @@ int Count(const std::vector<std::string>& AArgs) {
   TTable table(OpenTable(AArgs[0], pmReadOnly));
   auto* parser = new TDbfParser(table.File);
   int count = 0;
-  try {
-    parser->SetTextMode(txTrimmed);
-    for (std::size_t i = 2; i < AArgs.size(); ++i) {
-      if (AArgs[i] == "--case") parser->SetIgnoreCase(false);
-      if (AArgs[i] == "--wildcards") parser->SetWildcardMatch(true);
-    }
-    parser->SetExpression(AArgs[1]);
-    std::vector<Byte> record(table->RecordSize());
-    TOwned<TDbfCursor> cursor(new TDbfCursor(table.File));
-    while (cursor->Next()) {
-      table->ReadRecord(cursor->GetPhysicalRecNo(), record.data());
-      if (record[0] != '*' && *parser->EvaluateRecord(record.data()) != 0) ++count;
-    }
-  } catch (...) {
-    parser->Free();
-    throw;
+  TFreeGuard parserGuard(parser);
+  parser->SetTextMode(txTrimmed);
+  for (std::size_t i = 2; i < AArgs.size(); ++i) {
+    if (AArgs[i] == "--case") parser->SetIgnoreCase(false);
+    if (AArgs[i] == "--wildcards") parser->SetWildcardMatch(true);
   }
-  parser->Free();
+  parser->SetExpression(AArgs[1]);
+  std::vector<Byte> record(table->RecordSize());
+  TOwned<TDbfCursor> cursor(new TDbfCursor(table.File));
+  while (cursor->Next()) {
+    table->ReadRecord(cursor->GetPhysicalRecNo(), record.data());
+    if (record[0] != '*' && *parser->EvaluateRecord(record.data()) != 0) ++count;
+  }
   (*GOut) << count << "\n";
   return 0;
 }
