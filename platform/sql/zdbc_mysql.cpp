@@ -169,9 +169,9 @@ bool BeyondInt64(std::string_view AText) {
 // result goes are read and dropped (never "Commands out of sync").
 class TMyResult : public TResultSet {
  public:
-  // AConnection: the connection a stream holds (nil: the rows are stored).
-  TMyResult(const TMyApi& AApi, MYSQL_STMT* AStmt, MYSQL_RES* AMeta, TDriverConnection* AConnection)
-      : FApi(AApi), FStmt(AStmt), FConnection(AConnection) {
+  // AStream: the rows are fetched as they are asked for (else stored).
+  TMyResult(const TMyApi& AApi, MYSQL_STMT* AStmt, MYSQL_RES* AMeta, TDriverConnection& AConnection, bool AStream)
+      : FApi(AApi), FStmt(AStmt), FOwner(AConnection), FConnection(AStream ? &AConnection : nullptr) {
     const unsigned n = FApi.num_fields(AMeta);
     MYSQL_FIELD* fields = FApi.fetch_fields(AMeta);
     FBinds.assign(n, MYSQL_BIND{});
@@ -204,6 +204,7 @@ class TMyResult : public TResultSet {
   }
   ~TMyResult() override {
     if (FConnection) {
+      // A stream is a query of one result (never a CALL): nothing follows.
       FConnection->Release(this);
       try {
         while (!FDone && FetchRow()) {
@@ -211,7 +212,10 @@ class TMyResult : public TResultSet {
       } catch (...) {
       }
     }
+    // What the statement sends must not cross the rows of another stream.
+    FOwner.Settle();
     FApi.stmt_free_result(FStmt);
+    if (FConnection) return;
     while (FApi.stmt_next_result(FStmt) == 0) FApi.stmt_free_result(FStmt);
   }
   bool Next() override {
@@ -315,6 +319,8 @@ class TMyResult : public TResultSet {
 
   const TMyApi& FApi;
   MYSQL_STMT* FStmt;
+  TDriverConnection& FOwner;
+  // A stream's connection (nil: the rows are stored).
   TDriverConnection* FConnection;
   bool FDone = false;
   bool FOnRow = false;
@@ -328,9 +334,13 @@ class TMyResult : public TResultSet {
 
 class TMyStatement : public TStatement {
  public:
-  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt, TDriverConnection& AConnection)
-      : FApi(AApi), FStmt(AStmt), FConnection(AConnection) {}
-  ~TMyStatement() override { FApi.stmt_close(FStmt); }
+  // ACall: a CALL, whose results are never streamed (more results follow).
+  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt, TDriverConnection& AConnection, bool ACall)
+      : FApi(AApi), FStmt(AStmt), FConnection(AConnection), FCall(ACall) {}
+  ~TMyStatement() override {
+    FConnection.Settle();
+    FApi.stmt_close(FStmt);
+  }
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
     const unsigned count = static_cast<unsigned>(FApi.stmt_param_count(FStmt));
     std::vector<MYSQL_BIND> binds(count);
@@ -389,14 +399,14 @@ class TMyStatement : public TStatement {
       return nullptr;
     }
     ARowsAffected = -1;
-    if (Streaming() && TMyResult::CanStream(meta, FApi)) return std::make_unique<TMyResult>(FApi, FStmt, meta, &FConnection);
+    if (Streaming() && !FCall && TMyResult::CanStream(meta, FApi)) return std::make_unique<TMyResult>(FApi, FStmt, meta, FConnection, true);
     my_bool update = 1;
     FApi.stmt_attr_set(FStmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
     if (FApi.stmt_store_result(FStmt)) {
       FApi.free_result(meta);
       Fail();
     }
-    return std::make_unique<TMyResult>(FApi, FStmt, meta, nullptr);
+    return std::make_unique<TMyResult>(FApi, FStmt, meta, FConnection, false);
   }
 
  private:
@@ -404,6 +414,7 @@ class TMyStatement : public TStatement {
   const TMyApi& FApi;
   MYSQL_STMT* FStmt;
   TDriverConnection& FConnection;
+  bool FCall;
 };
 
 class TMyConnection : public TDriverConnection {
@@ -443,7 +454,8 @@ class TMyConnection : public TDriverConnection {
       FApi.stmt_close(stmt);
       RaiseSQLError(message, code);
     }
-    return std::make_unique<TMyStatement>(FApi, stmt, *this);
+    const AnsiString head = LowerCase(Trim(ASQL).substr(0, 5));
+    return std::make_unique<TMyStatement>(FApi, stmt, *this, head == "call " || head == "call\n" || head == "call(");
   }
   void SetAutoCommit(bool AValue) override {
     Settle();
