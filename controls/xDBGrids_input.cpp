@@ -3,6 +3,7 @@
 // incremental search and the user filter with its form.
 #include <algorithm>
 
+#include "controls/forms_internal.h"
 #include "controls/xDBGrids.h"
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
@@ -936,91 +937,6 @@ void TCustomXDBGrid::ResetFilter() {
   }
 }
 
-const char* const kGridFilterFormText = R"(object GridFilterForm: TGridFilterForm
-  Left = 285
-  Height = 232
-  Top = 112
-  Width = 345
-  BorderStyle = bsToolWindow
-  Caption = 'Фильтр'
-  ClientHeight = 232
-  ClientWidth = 345
-  Font.Height = -13
-  OnClose = FormClose
-  OnDestroy = FormDestroy
-  Position = poScreenCenter
-  object Panel1: TPanel
-    Left = 17
-    Height = 32
-    Top = 8
-    Width = 312
-    BevelOuter = bvLowered
-    TabOrder = 4
-  end
-  object RadioButton1: TRadioButton
-    Left = 24
-    Height = 21
-    Top = 48
-    Width = 136
-    AutoSize = False
-    Caption = 'Содержит'
-    Checked = True
-    TabOrder = 6
-    TabStop = True
-  end
-  object RadioButton2: TRadioButton
-    Left = 176
-    Height = 21
-    Top = 48
-    Width = 155
-    AutoSize = False
-    Caption = 'Начинается с'
-    TabOrder = 5
-  end
-  object Edit1: TEdit
-    Left = 17
-    Height = 25
-    Top = 80
-    Width = 312
-    Anchors = [akTop, akLeft, akRight]
-    AutoSelect = False
-    OnEnter = Edit1Enter
-    OnKeyDown = Edit1KeyDown
-    TabOrder = 0
-  end
-  object CheckBox1: TCheckBox
-    Left = 17
-    Height = 26
-    Top = 120
-    Width = 311
-    AutoSize = False
-    Caption = 'Регистрочувствительный фильтр'
-    OnKeyDown = Button1KeyDown
-    TabOrder = 1
-  end
-  object Button1: TButton
-    Left = 16
-    Height = 29
-    Top = 184
-    Width = 151
-    Caption = 'Включить фильтр'
-    OnClick = Button1Click
-    OnKeyDown = Button1KeyDown
-    TabOrder = 2
-  end
-  object Button2: TButton
-    Left = 177
-    Height = 29
-    Top = 184
-    Width = 151
-    Caption = 'Снять фильтр'
-    OnClick = Button2Click
-    OnKeyDown = Button1KeyDown
-    TabOrder = 3
-  end
-end
-)";
-
 // --- The filter form ------------------------------------------------------------------------------------
 
 VP_IMPLEMENT_CLASS(TGridFilterForm)
@@ -1042,7 +958,7 @@ void TGridFilterForm::LoadFromText() {
     AnsiString Property, Method;
   };
   std::vector<TBinding> bindings;
-  auto reader = MakeOwned<TReader>(kGridFilterFormText);
+  auto reader = MakeOwned<TReader>(ControlsFormText("grid_filter"));
   reader->OnSetMethodProperty = [&](TReader*, TPersistent* AInstance, const TPropInfo* APropInfo,
                                     const AnsiString& AMethodName, bool& AHandled) {
     bindings.push_back({AInstance, APropInfo->Name, AMethodName});

@@ -1094,6 +1094,29 @@ bool TxDbf::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLoc
   return true;
 }
 
+void TxDbf::ReadSortField(AnsiString& AFieldName, bool& ADescending) {
+  if (IndexName().empty()) return;
+  TDbfIndexDefs* defs = IndexDefs();
+  for (Integer i = 0; i < defs->Count(); ++i) {
+    TDbfIndexDef* def = defs->Items(i);
+    if (def->IndexFile() == IndexName()) {
+      AFieldName = def->SortField();
+      ADescending = def->Options().Contains(ixDescending);
+      return;
+    }
+  }
+}
+
+TSortMark TxDbf::SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool) {
+  if (ASecondLine) {
+    SetIndexName(AFieldName);
+    return smAscending;
+  }
+  if (!IndexDefs()->GetIndexByField(AFieldName)) AddIndex(AFieldName, AFieldName, {ixCaseInsensitive});
+  SetIndexFieldNames(AFieldName);
+  return IndexName().empty() ? smUnchanged : smAscending;
+}
+
 Variant TxDbf::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
   if (!FCursor || AKeyValues.IsNull()) return Variant::Null();
   // The cursor goes back where it was in every case.

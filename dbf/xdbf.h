@@ -235,6 +235,12 @@ class TxDbf : public TDataSet {
   void Resync(TResyncMode AMode) override;
   bool Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) override;
   Variant Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) override;
+  // Sorted by the field of the current index's definition.
+  void ReadSortField(AnsiString& AFieldName, bool& ADescending) override;
+  // A column title's click makes the field's index current (a
+  // case-insensitive one is added the first time); on the title's second
+  // line the field names an index.
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
   Integer CompareBookmarks(const TBookmark& A, const TBookmark& B) override;
   bool BookmarkValid(const TBookmark& ABookmark) override;
   bool GetFieldData(TField* AField, void* ABuffer) override;

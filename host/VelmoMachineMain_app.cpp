@@ -8,7 +8,6 @@
 #include "host/debuglink.h"
 #include "host/projoption.h"
 #include "platform/app/application.h"
-#include "platform/ibx/ibx.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/timers.h"
@@ -194,9 +193,7 @@ void TVelmoApp::ApplicationException(TObject* Sender, Exception* E) {
   if (!Application || !Application->Initialized() ||
       Application->ComponentState().Contains(csDestroying))
     return;
-  // A user exception of a Firebird procedure (SQL code -836) shows only
-  // its own text, the third line of the message.
-  AnsiString message = IBErrorDisplayText(E);
+  AnsiString message = E ? E->DisplayText() : AnsiString();
   if (!IsValidUtf8(message)) message = ConvertAnsiToUTF8(message);
   // A development environment that steps through the program hears of it
   // first (while the host and its link still exist).

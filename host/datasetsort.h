@@ -1,6 +1,6 @@
 // The data-aware grid's sort hooks: which field a dataset is sorted by, and
-// sorting it by a grid column's line, for the datasets the machine offers
-// (the SQL datasets, the buffered dataset and the DBF table).
+// sorting it by a grid column's line (each kind of dataset answers through
+// TDataSet's ReadSortField and SortByColumn).
 #pragma once
 
 #include "controls/xDBGrids.h"

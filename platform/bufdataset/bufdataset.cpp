@@ -20,12 +20,6 @@ T GetRawValue(const Byte* P) {
   return v;
 }
 
-// The record buffer ends with the row it shows and the bookmark flag.
-struct TRecInfo {
-  std::uint32_t RowId;
-  Integer Flag;
-};
-
 // A bookmark: the opening of the dataset and the row's id.
 struct TRowBookmark {
   std::uint32_t Generation;
@@ -37,28 +31,10 @@ std::uint32_t NextGeneration() {
   return ++count;
 }
 
-// The slot of a field type; -1 for types the dataset does not keep.
+// The slot of a field type (blobs keep their texts apart); -1 for types the
+// dataset does not keep.
 Integer SlotSize(TFieldType AType, Integer ASize) {
   switch (AType) {
-    case ftString:
-    case ftFixedChar: return ASize + 1;
-    case ftWideString:
-    case ftFixedWideChar: return (ASize + 1) * 2;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftAutoInc: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftLargeint: return 8;
-    case ftBytes: return ASize;
-    case ftVarBytes: return ASize + 2;
-    case ftGuid: return 39;
     case ftBlob:
     case ftMemo:
     case ftGraphic:
@@ -67,7 +43,7 @@ Integer SlotSize(TFieldType AType, Integer ASize) {
     case ftDBaseOle:
     case ftTypedBinary:
     case ftWideMemo: return 0;
-    default: return -1;
+    default: return TInMemoryDataSet::ValueSize(AType, ASize);
   }
 }
 
@@ -114,16 +90,16 @@ TIndexDef* TIndexDefs::Find(const AnsiString& AName) const {
 
 // --- TBufDataset -----------------------------------------------------------------------------
 
-TBufDataset::TBufDataset(TComponent* AOwner) : TDataSet(AOwner), FIndexDefs(new TIndexDefs(this)) {
+TBufDataset::TBufDataset(TComponent* AOwner) : TInMemoryDataSet(AOwner), FIndexDefs(new TIndexDefs(this)) {
   SetBookmarkSize(sizeof(TRowBookmark));
+  FMaskMarksNull = true;
+  FParkAtEnds = true;
+  FLocateAsShown = true;
+  FBlobWriteIsChange = true;
   FGeneration = NextGeneration();
 }
 
 void TBufDataset::BeforeDestruction() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
   inherited::BeforeDestruction();
   FreeAndNil(FIndexDefs);
 }
@@ -149,26 +125,14 @@ void TBufDataset::SetIndexDefs(TIndexDefs* AValue) {
 // --- Layout and rows --------------------------------------------------------------------------
 
 void TBufDataset::BuildLayout() {
-  FSlots.clear();
-  FHasBlobs = false;
-  const Integer count = FieldDefs()->Count();
-  FMaskSize = (count + 7) / 8;
-  Integer offset = FMaskSize;
-  for (Integer i = 0; i < count; ++i) {
-    TFieldDef* def = FieldDefs()->Items(i);
-    def->SetFieldNo(i + 1);
-    const Integer size = SlotSize(def->DataType(), def->Size());
-    if (size < 0) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {def->Name()}, this);
+  LayOutSlots([this](TFieldDef* ADef) {
+    const Integer size = SlotSize(ADef->DataType(), ADef->Size());
+    if (size < 0) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {ADef->Name()}, this);
     TSlot slot;
-    slot.Offset = offset;
     slot.Size = size;
     slot.Blob = size == 0;
-    slot.Type = def->DataType();
-    FSlots.push_back(slot);
-    FHasBlobs = FHasBlobs || slot.Blob;
-    offset += size;
-  }
-  FDataSize = offset;
+    return slot;
+  });
 }
 
 // A fetched row of a few numbers fits the allocator's 48-byte block.
@@ -219,83 +183,26 @@ void TBufDataset::ClearRows() {
   FCursor = -1;
 }
 
-bool TBufDataset::NullFlag(const Byte* ABuffer, Integer AFieldIndex) const {
-  return (ABuffer[AFieldIndex / 8] & (1 << (AFieldIndex % 8))) != 0;
-}
-
-void TBufDataset::SetNullFlag(TRecordBuffer ABuffer, Integer AFieldIndex, bool ANull) {
-  Byte& b = ABuffer[AFieldIndex / 8];
-  if (ANull)
-    b = static_cast<Byte>(b | (1 << (AFieldIndex % 8)));
-  else
-    b = static_cast<Byte>(b & ~(1 << (AFieldIndex % 8)));
-}
-
-TRecordBuffer TBufDataset::AllocRecordBuffer() {
-  const auto size = static_cast<std::size_t>(FDataSize + CalcFieldsSize()) + sizeof(TRecInfo);
-  auto* buffer = new Byte[size]();
-  FBufferBlobs[buffer].assign(FSlots.size(), AnsiString());
-  return buffer;
-}
-
-void TBufDataset::FreeRecordBuffer(TRecordBuffer& ABuffer) {
-  if (!ABuffer) return;
-  FBufferBlobs.erase(ABuffer);
-  delete[] ABuffer;
-  ABuffer = nullptr;
-}
-
-namespace {
-// The information lies unaligned at the end of the buffer.
-TRecInfo GetInfo(const Byte* ABuffer, Integer AOffset) {
-  TRecInfo info;
-  std::memcpy(&info, ABuffer + AOffset, sizeof info);
-  return info;
-}
-void SetInfo(Byte* ABuffer, Integer AOffset, const TRecInfo& AInfo) {
-  std::memcpy(ABuffer + AOffset, &AInfo, sizeof AInfo);
-}
-}  // namespace
-
-AnsiString& TBufDataset::BlobOf(TRecordBuffer ABuffer, Integer AFieldIndex) {
-  std::vector<AnsiString>& blobs = FBufferBlobs[ABuffer];
-  if (blobs.size() < FSlots.size()) blobs.resize(FSlots.size());
-  return blobs[static_cast<std::size_t>(AFieldIndex)];
-}
-
-TBufDataset::TRow* TBufDataset::RowOf(TRecordBuffer ABuffer) {
-  return RowById(GetInfo(ABuffer, FDataSize + CalcFieldsSize()).RowId);
-}
+TBufDataset::TRow* TBufDataset::RowOf(TRecordBuffer ABuffer) { return RowById(BufferRowId(ABuffer)); }
 
 void TBufDataset::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
-  const TRowBookmark mark{FGeneration, GetInfo(ABuffer, FDataSize + CalcFieldsSize()).RowId};
+  const TRowBookmark mark{FGeneration, BufferRowId(ABuffer)};
   std::memcpy(AData, &mark, sizeof mark);
 }
 
 void TBufDataset::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
-  TRecInfo info = GetInfo(ABuffer, FDataSize + CalcFieldsSize());
   const TRow* row = RowOfBookmark(AData, sizeof(TRowBookmark));
-  info.RowId = row ? row->Id : 0;
-  SetInfo(ABuffer, FDataSize + CalcFieldsSize(), info);
-}
-
-TBookmarkFlag TBufDataset::GetBookmarkFlag(TRecordBuffer ABuffer) {
-  return static_cast<TBookmarkFlag>(GetInfo(ABuffer, FDataSize + CalcFieldsSize()).Flag);
-}
-
-void TBufDataset::SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) {
-  TRecInfo info = GetInfo(ABuffer, FDataSize + CalcFieldsSize());
-  info.Flag = AValue;
-  SetInfo(ABuffer, FDataSize + CalcFieldsSize(), info);
-}
-
-void TBufDataset::ClearCalcFields(TRecordBuffer ABuffer) {
-  if (CalcFieldsSize() > 0) std::memset(ABuffer + FDataSize, 0, static_cast<std::size_t>(CalcFieldsSize()));
+  SetBufferRowId(ABuffer, row ? row->Id : 0);
 }
 
 void TBufDataset::ReadRow(const TRow* ARow, TRecordBuffer ABuffer) {
-  std::memcpy(ABuffer, ARow->Data.data(), static_cast<std::size_t>(FDataSize));
-  FBufferBlobs[ABuffer] = ARow->Blobs;
+  CopyToBuffer(ARow->Data.data(), ARow->Blobs, ABuffer);
+}
+
+void TBufDataset::FillBuffer(Integer APosition, TRecordBuffer ABuffer) {
+  const TRow* row = FOrder[static_cast<std::size_t>(APosition)];
+  ReadRow(row, ABuffer);
+  SetBufferRowId(ABuffer, row->Id);
 }
 
 Integer TBufDataset::PositionOf(const TRow* ARow) const {
@@ -369,7 +276,7 @@ std::vector<TBufDataset::TSortKey> TBufDataset::SortKeys() const {
 Integer TBufDataset::CompareRows(const TRow* A, const TRow* B, const std::vector<TSortKey>& AKeys) const {
   for (const TSortKey& key : AKeys) {
     const TSlot& slot = FSlots[static_cast<std::size_t>(key.Field)];
-    const bool nullA = NullFlag(A->Data.data(), key.Field), nullB = NullFlag(B->Data.data(), key.Field);
+    const bool nullA = IsNullIn(A->Data.data(), key.Field), nullB = IsNullIn(B->Data.data(), key.Field);
     Integer r = 0;
     if (nullA || nullB) {
       r = nullA == nullB ? 0 : (nullA ? -1 : 1);
@@ -464,7 +371,7 @@ void TBufDataset::CompileFilter() {
   FFilterExpression.reset(factory(this, Filter(), FilterOptions()));
 }
 
-bool TBufDataset::Accepted(TRecordBuffer ABuffer) {
+bool TBufDataset::RecordAccepted(TRecordBuffer ABuffer) {
   if (!Filtered()) return true;
   if (FFilterExpression) {
     TTempState state(this, dsFilter, FFilterBuffer, ABuffer);
@@ -512,42 +419,15 @@ void TBufDataset::SetFiltered(bool AValue) {
 
 // --- The record protocol -------------------------------------------------------------------------
 
-TGetResult TBufDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
+TGetResult TBufDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
   if (FStreaming) return GetStreamedRecord(ABuffer, AGetMode);
-  for (;;) {
-    const TGetResult result = StepCursor(FCursor, static_cast<Integer>(FOrder.size()), AGetMode, true);
-    if (result != grOK) return result;
-    TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
-    ReadRow(row, ABuffer);
-    SetInfo(ABuffer, FDataSize + CalcFieldsSize(), {row->Id, bfCurrent});
-    GetCalcFields(ABuffer);
-    if (Accepted(ABuffer)) return grOK;
-    if (AGetMode == gmCurrent) return grError;
-  }
+  return inherited::GetRecord(ABuffer, AGetMode, ADoCheck);
 }
 
 Integer TBufDataset::GetRecordCount() {
   CheckActive();
   if (FStreaming) return FStreamCount;
-  return static_cast<Integer>(FOrder.size());
-}
-
-Integer TBufDataset::GetRecNo() {
-  // A unidirectional dataset has no record numbers.
-  if (IsUniDirectional()) return -1;
-  UpdateCursorPos();
-  if (State() == dsInsert || FCursor < 0 || FOrder.empty()) return 0;
-  return FCursor + 1;
-}
-
-void TBufDataset::SetRecNo(Integer AValue) {
-  CheckBiDirectional();
-  CheckBrowseMode();
-  if (AValue < 1 || AValue > static_cast<Integer>(FOrder.size())) return;
-  DoBeforeScroll();
-  FCursor = AValue - 1;
-  Resync(TResyncMode{rmCenter});
-  DoAfterScroll();
+  return RowCount();
 }
 
 void TBufDataset::InternalGotoBookmark(const void* ABookmark) {
@@ -594,10 +474,6 @@ void TBufDataset::CreateDataset() {
   FFileName = fileName;
 }
 
-void TBufDataset::InternalInitFieldDefs() {
-  if (FieldDefs()->Count() == 0) InitFieldDefsFromFields();
-}
-
 void TBufDataset::InternalOpen() {
   if (!FLoading && !FFileName.empty()) {
     // The rows come from the file (which must exist).
@@ -605,9 +481,7 @@ void TBufDataset::InternalOpen() {
     TBufPacketIO::Read(this, file.get(), dfAny);
   }
   if (!FCreated) DatabaseError(DbMsg::SErrNoDataset, this);
-  InternalInitFieldDefs();
-  if (DefaultFields()) CreateFields();
-  BindFields(true);
+  OpenFields();
   Reorder();
   FCursor = -1;
   CompileFilter();
@@ -624,14 +498,12 @@ void TBufDataset::InternalClose() {
     } catch (...) {
       ClearRows();
       FCreated = false;
-      BindFields(false);
-      if (DefaultFields()) DestroyFields();
+      CloseFields();
       throw;
     }
   }
   FFilterExpression.reset();
-  BindFields(false);
-  if (DefaultFields()) DestroyFields();
+  CloseFields();
   ClearRows();
   FCreated = !FLoading && FieldDefs()->Count() > 0 && FFileName.empty();
   if (FCreated) BuildLayout();
@@ -640,12 +512,6 @@ void TBufDataset::InternalClose() {
 bool TBufDataset::GetCanModify() { return !FReadOnly && TDataSet::GetCanModify(); }
 
 // --- Editing -----------------------------------------------------------------------------------------
-
-void TBufDataset::InternalInitRecord(TRecordBuffer ABuffer) {
-  std::memset(ABuffer, 0, static_cast<std::size_t>(FDataSize));
-  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(ABuffer, i, true);
-  FBufferBlobs[ABuffer].assign(FSlots.size(), AnsiString());
-}
 
 void TBufDataset::NoteChange(TRow* ARow, TUpdateStatus AStatus) {
   switch (AStatus) {
@@ -671,11 +537,11 @@ void TBufDataset::NoteChange(TRow* ARow, TUpdateStatus AStatus) {
 void TBufDataset::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
   TRowPtr row = NewRow();
   row->Data.assign(ABuffer, ABuffer + FDataSize);
-  if (FHasBlobs) row->Blobs = FBufferBlobs[ABuffer];
+  if (HasBlobs()) row->Blobs = BufferBlobs(ABuffer);
   for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i)
-    if (FSlots[static_cast<std::size_t>(i)].Type == ftAutoInc && NullFlag(row->Data.data(), i)) {
+    if (FSlots[static_cast<std::size_t>(i)].Type == ftAutoInc && IsNullIn(row->Data.data(), i)) {
       std::memcpy(row->Data.data() + FSlots[static_cast<std::size_t>(i)].Offset, &FAutoIncValue, 4);
-      SetNullFlag(row->Data.data(), i, false);
+      SetNull(row->Data.data(), i, false);
     }
   for (const TSlot& slot : FSlots)
     if (slot.Type == ftAutoInc) {
@@ -693,31 +559,24 @@ void TBufDataset::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
   FCursor = PositionOf(added);
 }
 
-void TBufDataset::InternalPost() {
-  TDataSet::InternalPost();
-  if (State() == dsEdit) {
-    TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
-    NoteChange(row, usModified);
-    row->Data.assign(ActiveBuffer(), ActiveBuffer() + FDataSize);
-    if (FHasBlobs) row->Blobs = FBufferBlobs[ActiveBuffer()];
-    Reorder();
-    FCursor = PositionOf(row);
-  } else {
-    TRecordBuffer buffer = ActiveBuffer();
-    const bool append = GetBookmarkFlag(buffer) == bfEOF || !RowOf(buffer);
-    InternalAddRecord(buffer, append);
-  }
+void TBufDataset::StoreEdited(TRecordBuffer ABuffer) {
+  TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
+  NoteChange(row, usModified);
+  row->Data.assign(ABuffer, ABuffer + FDataSize);
+  if (HasBlobs()) row->Blobs = BufferBlobs(ABuffer);
+  Reorder();
+  FCursor = PositionOf(row);
 }
+
+bool TBufDataset::PostAppends(TRecordBuffer ABuffer) { return GetBookmarkFlag(ABuffer) == bfEOF || !RowOf(ABuffer); }
 
 void TBufDataset::InternalCancel() {}
 
-void TBufDataset::InternalDelete() {
-  if (FCursor < 0 || FCursor >= static_cast<Integer>(FOrder.size())) return;
-  TRow* row = FOrder[static_cast<std::size_t>(FCursor)];
+void TBufDataset::DeleteRow(Integer APosition) {
+  TRow* row = FOrder[static_cast<std::size_t>(APosition)];
   if (row->Status == usInserted) Uninsert(row);
   else NoteChange(row, usDeleted);
   Reorder();
-  if (FCursor >= static_cast<Integer>(FOrder.size())) FCursor = static_cast<Integer>(FOrder.size()) - 1;
 }
 
 // --- The change log ------------------------------------------------------------------------------------
@@ -921,10 +780,10 @@ void TBufDataset::PrepareRows() {
 
 TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
   TRowPtr row = NewRow();
-  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
+  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(row->Data.data(), i, true);
   // Rows of a layout without blobs keep no blob texts (a fetched row stays
   // small).
-  if (FHasBlobs) row->Blobs.assign(FSlots.size(), AnsiString());
+  if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
   TRow* added = row.get();
   FRows.push_back(std::move(row));
   Live(added);
@@ -936,7 +795,7 @@ void TBufDataset::StartStreaming() {
   FStreamEnded = false;
   FStreamCount = 0;
   FStreamRow = NewRow();
-  if (FHasBlobs) FStreamRow->Blobs.assign(FSlots.size(), AnsiString());
+  if (HasBlobs()) FStreamRow->Blobs.assign(FSlots.size(), AnsiString());
   Live(FStreamRow.get());
 }
 
@@ -948,8 +807,8 @@ TGetResult TBufDataset::GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMo
     case gmNext: {
       if (FStreamEnded) return grEOF;
       row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
-      for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNullFlag(row->Data.data(), i, true);
-      if (FHasBlobs) row->Blobs.assign(FSlots.size(), AnsiString());
+      for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(row->Data.data(), i, true);
+      if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
       bool fetched = false;
       try {
         fetched = ReadStreamedRow(row);
@@ -970,7 +829,8 @@ TGetResult TBufDataset::GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMo
     default: return grBOF;
   }
   ReadRow(row, ABuffer);
-  SetInfo(ABuffer, FDataSize + CalcFieldsSize(), {row->Id, bfCurrent});
+  SetBufferRowId(ABuffer, row->Id);
+  SetBookmarkFlag(ABuffer, bfCurrent);
   GetCalcFields(ABuffer);
   return grOK;
 }
@@ -1005,7 +865,7 @@ void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AV
   const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));
   Byte* data = ARow->Data.data();
   if (AValue.IsNull() || AValue.IsEmpty()) {
-    SetNullFlag(data, AFieldIndex, true);
+    SetNull(data, AFieldIndex, true);
     if (slot.Blob) ARow->Blobs[static_cast<std::size_t>(AFieldIndex)].clear();
     else std::memset(data + slot.Offset, 0, static_cast<std::size_t>(slot.Size));
     return;
@@ -1051,13 +911,13 @@ void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AV
       ARow->Blobs[static_cast<std::size_t>(AFieldIndex)] = AValue.AsString();
       break;
   }
-  SetNullFlag(data, AFieldIndex, false);
+  SetNull(data, AFieldIndex, false);
 }
 
 Variant TBufDataset::RowValue(const TRow* ARow, Integer AFieldIndex) const {
   const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));
   const Byte* data = ARow->Data.data();
-  if (NullFlag(data, AFieldIndex)) return Variant::Null();
+  if (IsNullIn(data, AFieldIndex)) return Variant::Null();
   const Byte* p = data + slot.Offset;
   switch (slot.Type) {
     case ftString:
@@ -1096,101 +956,15 @@ TUpdateStatus TBufDataset::UpdateStatus() {
 
 // --- Field values ---------------------------------------------------------------------------------------
 
-bool TBufDataset::GetFieldData(TField* AField, void* ABuffer) {
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  if (!buffer) return false;
-  if (AField->FieldNo() <= 0) return GetCalcFieldData(AField, buffer + FDataSize, ABuffer);
-  const Integer index = AField->FieldNo() - 1;
-  if (index >= static_cast<Integer>(FSlots.size()) || NullFlag(buffer, index)) return false;
-  const TSlot& slot = FSlots[static_cast<std::size_t>(index)];
-  if (ABuffer && !slot.Blob)
-    std::memcpy(ABuffer, buffer + slot.Offset, static_cast<std::size_t>(std::min(AField->DataSize(), slot.Size)));
-  return true;
-}
-
-// Records keep dates as TDateTime: both forms are the same.
 bool TBufDataset::GetFieldData(TField* AField, void* ABuffer, bool) { return GetFieldData(AField, ABuffer); }
 
 void TBufDataset::SetFieldData(TField* AField, const void* ABuffer, bool) { SetFieldData(AField, ABuffer); }
 
-void TBufDataset::SetFieldData(TField* AField, const void* ABuffer) {
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  if (!buffer) return;
-  if (AField->FieldNo() > 0) {
-    const Integer index = AField->FieldNo() - 1;
-    if (State() == dsEdit || State() == dsInsert || State() == dsNewValue) AField->Validate(ABuffer);
-    const TSlot& slot = FSlots[static_cast<std::size_t>(index)];
-    if (ABuffer) {
-      if (!slot.Blob)
-        std::memcpy(buffer + slot.Offset, ABuffer, static_cast<std::size_t>(std::min(AField->DataSize(), slot.Size)));
-      SetNullFlag(buffer, index, false);
-    } else {
-      if (slot.Blob)
-        BlobOf(buffer, index).clear();
-      else
-        std::memset(buffer + slot.Offset, 0, static_cast<std::size_t>(slot.Size));
-      SetNullFlag(buffer, index, true);
-    }
-  } else {
-    SetCalcFieldData(AField, buffer + FDataSize, ABuffer);
-  }
-  NotifyFieldChange(AField);
-}
+// --- Sorting ---------------------------------------------------------------------------------------------
 
-TStream* TBufDataset::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
-  if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
-    DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  const Integer index = AField->FieldNo() - 1;
-  std::function<AnsiString&()> blob;
-  if (buffer) blob = [this, buffer, index]() -> AnsiString& { return BlobOf(buffer, index); };
-  return new TBufferBlobStream(this, AField, AMode, true, blob,
-                               [this, buffer, index](bool ANull) { SetNullFlag(buffer, index, ANull); });
-}
-
-// --- Searching -------------------------------------------------------------------------------------------
-
-Integer TBufDataset::FindRow(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions,
-                             TRecordBuffer AInto) {
-  std::vector<TField*> fields;
-  std::vector<Variant> keys;
-  if (!LocateKeys(AKeyFields, AKeyValues, fields, keys)) return -1;
-  for (Integer r = 0; r < static_cast<Integer>(FOrder.size()); ++r) {
-    ReadRow(FOrder[static_cast<std::size_t>(r)], AInto);
-    SetInfo(AInto, FDataSize + CalcFieldsSize(), {FOrder[static_cast<std::size_t>(r)]->Id, bfCurrent});
-    GetCalcFields(AInto);
-    bool match = true;
-    {
-      TTempState state(this, dsFilter, FFilterBuffer, AInto);
-      for (std::size_t k = 0; k < fields.size() && match; ++k)
-        match = LocateKeyMatches(fields[k], keys[k], AOptions.Contains(loPartialKey), AOptions);
-    }
-    if (match && Filtered()) match = Accepted(AInto);
-    if (match) return r;
-  }
-  return -1;
-}
-
-bool TBufDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
-  CheckBiDirectional();
-  CheckBrowseMode();
-  TScratchBuffer temp(this);
-  const Integer found = FindRow(AKeyFields, AKeyValues, AOptions, temp.Get());
-  if (found < 0) return false;
-  DoBeforeScroll();
-  FCursor = found;
-  Resync(TResyncMode{rmCenter});
-  DoAfterScroll();
-  return true;
-}
-
-Variant TBufDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
-  CheckBiDirectional();
-  CheckActive();
-  TScratchBuffer temp(this);
-  if (FindRow(AKeyFields, AKeyValues, TLocateOptions{}, temp.Get()) < 0) return Variant::Null();
-  TTempState state(this, dsCalcFields, FCalcBuffer, temp.Get());
-  return FieldValues(AResultFields);
+TSortMark TBufDataset::SortByColumn(const AnsiString& AFieldName, bool, bool) {
+  SetIndexFieldNames(AFieldName);
+  return smAscending;
 }
 
 // --- Files ---------------------------------------------------------------------------------------------------

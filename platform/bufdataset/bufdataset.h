@@ -15,9 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
-#include "platform/dataset/db.h"
+#include "platform/dataset/inmemory.h"
 
 // --- Index definitions --------------------------------------------------------------------
 
@@ -81,8 +80,8 @@ VP_METHOD_TYPE(TResolverErrorEvent, {"Sender", "TObject", {pfAddress}}, {"DataSe
                {"E", "EUpdateError", {pfAddress}}, {"UpdateKind", "TUpdateKind", {}},
                {"Response", "TUpdateAction", {pfVar}})
 
-class TBufDataset : public TDataSet {
-  VP_CLASS(TBufDataset, TDataSet)
+class TBufDataset : public TInMemoryDataSet {
+  VP_CLASS(TBufDataset, TInMemoryDataSet)
  public:
   explicit TBufDataset(TComponent* AOwner);
   void BeforeDestruction() override;
@@ -126,21 +125,16 @@ class TBufDataset : public TDataSet {
   void SetIndexFieldNames(const AnsiString& AValue);
   TResolverErrorEvent OnUpdateError;
 
-  bool Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) override;
-  Variant Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) override;
+  // A column title's click sorts by its field, ascending on every click.
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
   bool BookmarkValid(const TBookmark& ABookmark) override;
   Integer CompareBookmarks(const TBookmark& A, const TBookmark& B) override;
-  bool GetFieldData(TField* AField, void* ABuffer) override;
+  // Records keep dates as TDateTime: both forms are the same.
+  using TInMemoryDataSet::GetFieldData;
   bool GetFieldData(TField* AField, void* ABuffer, bool ANativeFormat) override;
-  void SetFieldData(TField* AField, const void* ABuffer) override;
+  using TInMemoryDataSet::SetFieldData;
   void SetFieldData(TField* AField, const void* ABuffer, bool ANativeFormat) override;
-  TStream* CreateBlobStream(TField* AField, TBlobStreamMode AMode) override;
   TRecordBuffer GetActiveRecordBuffer() override;
-
-  // --- Used by the blob streams and the packet readers ---
-  AnsiString& BlobOf(TRecordBuffer ABuffer, Integer AFieldIndex);
-  void SetNullFlag(TRecordBuffer ABuffer, Integer AFieldIndex, bool ANull);
-  bool NullFlag(const Byte* ABuffer, Integer AFieldIndex) const;
 
   struct TRow;
   // A row's record bytes: they follow the row in its own allocation (one
@@ -236,14 +230,6 @@ class TBufDataset : public TDataSet {
     ~TRow() = default;
     friend struct TRowFree;
   };
-  // The layout of a field in the record: where its value lies.
-  struct TSlot {
-    Integer Offset = 0;
-    Integer Size = 0;
-    bool Blob = false;
-    TFieldType Type = ftUnknown;
-  };
-  const std::vector<TSlot>& Slots() const { return FSlots; }
   Integer DataSize() const { return FDataSize; }
 
   // --- For datasets fed by statements ---
@@ -316,32 +302,23 @@ class TBufDataset : public TDataSet {
   bool Applying() const { return FApplyRow != nullptr; }
   TRecordBuffer GetOldValueBuffer();
 
-  TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(TRecordBuffer& ABuffer) override;
   void GetBookmarkData(TRecordBuffer ABuffer, void* AData) override;
   void SetBookmarkData(TRecordBuffer ABuffer, const void* AData) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer ABuffer) override;
-  void SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) override;
   TGetResult GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) override;
-  Word GetRecordSize() override { return static_cast<Word>(FDataSize); }
   Integer GetRecordCount() override;
-  Integer GetRecNo() override;
-  void SetRecNo(Integer AValue) override;
   bool GetCanModify() override;
-  bool IsCursorOpen() override { return FIsOpen; }
   void InternalOpen() override;
   void InternalClose() override;
-  void InternalInitFieldDefs() override;
-  void InternalInitRecord(TRecordBuffer ABuffer) override;
   void InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) override;
-  void InternalDelete() override;
-  void InternalFirst() override { FCursor = -1; }
-  void InternalLast() override { FCursor = static_cast<Integer>(FOrder.size()); }
   void InternalGotoBookmark(const void* ABookmark) override;
   void InternalSetToRecord(TRecordBuffer ABuffer) override;
-  void InternalPost() override;
   void InternalCancel() override;
-  void ClearCalcFields(TRecordBuffer ABuffer) override;
+  Integer RowCount() const override { return static_cast<Integer>(FOrder.size()); }
+  void FillBuffer(Integer APosition, TRecordBuffer ABuffer) override;
+  void StoreEdited(TRecordBuffer ABuffer) override;
+  void DeleteRow(Integer APosition) override;
+  bool PostAppends(TRecordBuffer ABuffer) override;
+  bool RecordAccepted(TRecordBuffer ABuffer) override;
   void SetFiltered(bool AValue) override;
   void SetFilterText(const AnsiString& AValue) override;
   void SetFilterOptions(TFilterOptions AValue) override;
@@ -355,7 +332,6 @@ class TBufDataset : public TDataSet {
   TRow* RowOf(TRecordBuffer ABuffer);
   Integer PositionOf(const TRow* ARow) const;
   void ReadRow(const TRow* ARow, TRecordBuffer ABuffer);
-  bool Accepted(TRecordBuffer ABuffer);
   void Reorder();
   // The fields the rows are ordered by, with descending and case flags.
   struct TSortKey {
@@ -365,14 +341,9 @@ class TBufDataset : public TDataSet {
   };
   std::vector<TSortKey> SortKeys() const;
   Integer CompareRows(const TRow* A, const TRow* B, const std::vector<TSortKey>& AKeys) const;
-  Integer FindRow(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions,
-                  TRecordBuffer AInto);
   void NoteChange(TRow* ARow, TUpdateStatus AStatus);
   void CompileFilter();
 
-  std::vector<TSlot> FSlots;
-  Integer FMaskSize = 0;
-  Integer FDataSize = 0;  // mask and slots
   // Every row in the order it was added, deleted rows included while the
   // change log keeps them; FOrder lists the visible ones in index order.
   std::vector<TRowPtr> FRows;
@@ -392,7 +363,7 @@ class TBufDataset : public TDataSet {
   // A new row of the layout, its bytes zero.
   TRowPtr NewRow() const { return TRow::New(static_cast<std::size_t>(FDataSize)); }
   // Whether the layout holds a blob slot (rows without keep no blob texts).
-  bool FHasBlobs = false;
+  bool HasBlobs() const { return FBlobCount > 0; }
   // Forward-only reading (StartStreaming): the one row, how many were read
   // and whether the last was.
   bool FStreaming = false;
@@ -402,8 +373,6 @@ class TBufDataset : public TDataSet {
   TGetResult GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode);
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
-  Integer FCursor = -1;
-  std::unordered_map<TRecordBuffer, std::vector<AnsiString>> FBufferBlobs;
   std::unique_ptr<TDataSetExpression> FFilterExpression;
   TIndexDefs* FIndexDefs;
   AnsiString FIndexName;
@@ -412,7 +381,6 @@ class TBufDataset : public TDataSet {
   Integer FPacketRecords = 10;
   Integer FMaxIndexesCount = 2;
   bool FReadOnly = false;
-  bool FIsOpen = false;
   bool FCreated = false;
   // Set while a packet is loaded: the rows come from the stream.
   bool FLoading = false;

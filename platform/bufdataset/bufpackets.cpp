@@ -557,7 +557,7 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
     ADataSet->BuildLayout();
     autoInc = static_cast<Integer>(AStream->ReadDWord());
     const std::vector<TSlot>& slots = ADataSet->FSlots;
-    TRowBuilder builder(ADataSet->FDataSize, slots.size(), ADataSet->FHasBlobs);
+    TRowBuilder builder(ADataSet->FDataSize, slots.size(), ADataSet->HasBlobs());
     while (AStream->Position() < AStream->Size()) {
       if (AStream->ReadByte() != kRowMarker) NotRecognised();
       const Byte state = AStream->ReadByte();
@@ -634,7 +634,7 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
     }
     TDOMNode* rowData = root->FindNode("ROWDATA");
     const std::vector<TSlot>& slots = ADataSet->FSlots;
-    TRowBuilder builder(ADataSet->FDataSize, slots.size(), ADataSet->FHasBlobs);
+    TRowBuilder builder(ADataSet->FDataSize, slots.size(), ADataSet->HasBlobs());
     Integer number = 0;
     for (TDOMNode* n = rowData ? rowData->FirstChild() : nullptr; n; n = n->NextSibling()) {
       auto* row = dynamic_cast<TDOMElement*>(n);

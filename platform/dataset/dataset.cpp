@@ -862,6 +862,10 @@ bool TDataSet::Locate(const AnsiString&, const Variant&, TLocateOptions) {
   return false;
 }
 
+void TDataSet::ReadSortField(AnsiString&, bool&) {}
+
+TSortMark TDataSet::SortByColumn(const AnsiString&, bool, bool) { return smUnchanged; }
+
 Variant TDataSet::Lookup(const AnsiString&, const Variant&, const AnsiString&) {
   CheckBiDirectional();
   return Variant::Null();

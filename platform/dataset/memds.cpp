@@ -10,6 +10,7 @@
 //   the text "VPBLOBS", then per record and blob field the length and bytes.
 #include "platform/dataset/memds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -25,41 +26,20 @@ constexpr Integer kMarkerData = 2;
 constexpr Integer kMarkerEnd = 0;
 constexpr char kBlobsTag[] = "VPBLOBS";
 
-// The slot of a field type in a record; 0 for types the dataset does not keep.
-Integer SlotSize(TFieldType AType, Integer ASize) {
-  switch (AType) {
-    case ftString:
-    case ftFixedChar: return ASize + 1;
-    case ftSmallint:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftLargeint: return 8;
-    case ftBytes: return ASize;
-    case ftVarBytes: return ASize + 2;
-    case ftBlob:
-    case ftMemo:
-    case ftWideMemo: return 16;
-    case ftWideString:
-    case ftFixedWideChar: return (ASize + 1) * 2;
-    case ftGuid: return 39;
-    default: return 0;
-  }
-}
-
 bool FileExists(const AnsiString& AFileName) {
   std::error_code error;
   return std::filesystem::is_regular_file(AFileName, error);
 }
 
 bool IsBlobType(TFieldType AType) { return AType == ftBlob || AType == ftMemo || AType == ftWideMemo; }
+
+// The slot of a field type in a record (a blob's holds the platform's
+// memory address and length); 0 for types the dataset does not keep.
+Integer SlotSize(TFieldType AType, Integer ASize) {
+  if (IsBlobType(AType)) return 16;
+  if (AType == ftWord) return 4;
+  return std::max(TInMemoryDataSet::ValueSize(AType, ASize), 0);
+}
 
 void WriteInt(TStream* S, Integer V) { S->WriteBuffer(&V, 4); }
 Integer ReadInt(TStream* S) {
@@ -70,15 +50,7 @@ Integer ReadInt(TStream* S) {
 
 }  // namespace
 
-TMemDataset::TMemDataset(TComponent* AOwner) : TDataSet(AOwner) { SetBookmarkSize(sizeof(Integer)); }
-
-void TMemDataset::BeforeDestruction() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
-  inherited::BeforeDestruction();
-}
+TMemDataset::TMemDataset(TComponent* AOwner) : TInMemoryDataSet(AOwner) { FQuietMoves = true; }
 
 void TMemDataset::Publish(TPublisher& P) {
   P.UnitName("memds");
@@ -99,27 +71,16 @@ void TMemDataset::Publish(TPublisher& P) {
 void TMemDataset::CreateTable() {
   CheckInactive();
   if (FieldDefs()->Count() == 0) InitFieldDefsFromFields();
-  FSlots.clear();
   FRecords.clear();
-  FBlobCount = 0;
-  const Integer count = FieldDefs()->Count();
-  FMaskSize = (count + 7) / 8;
-  Integer offset = FMaskSize;
-  for (Integer i = 0; i < count; ++i) {
-    TFieldDef* def = FieldDefs()->Items(i);
-    def->SetFieldNo(i + 1);
-    const Integer size = SlotSize(def->DataType(), def->Size());
-    if (size <= 0) RaiseNew<MDSError>(Format("Fieldtype of Field \"%s\" not supported.", {def->Name()}));
+  LayOutSlots([this](TFieldDef* ADef) {
+    const Integer size = SlotSize(ADef->DataType(), ADef->Size());
+    if (size <= 0) RaiseNew<MDSError>(Format("Fieldtype of Field \"%s\" not supported.", {ADef->Name()}));
     TSlot slot;
-    slot.Offset = offset;
     slot.Size = size;
-    slot.Blob = IsBlobType(def->DataType());
-    if (slot.Blob) ++FBlobCount;
-    FSlots.push_back(slot);
-    offset += size;
-  }
-  FRecordSize = offset + kRecInfoSize;
-  FCurrRecNo = -1;
+    slot.Blob = IsBlobType(ADef->DataType());
+    return slot;
+  });
+  FCursor = -1;
   FTableIsCreated = true;
 }
 
@@ -130,7 +91,7 @@ void TMemDataset::CheckCreated() const {
 void TMemDataset::Clear(bool AClearDefs) {
   Close();
   FRecords.clear();
-  FCurrRecNo = -1;
+  FCursor = -1;
   if (AClearDefs) {
     Fields()->Clear();
     FieldDefs()->Clear();
@@ -139,73 +100,17 @@ void TMemDataset::Clear(bool AClearDefs) {
   }
 }
 
-bool TMemDataset::IsNullIn(const Byte* AData, Integer AFieldIndex) const {
-  return (AData[AFieldIndex / 8] & (1 << (AFieldIndex % 8))) == 0;
-}
+// --- Records --------------------------------------------------------------------------------
 
-void TMemDataset::SetNull(TRecordBuffer ABuffer, Integer AFieldIndex, bool ANull) {
-  Byte& b = ABuffer[AFieldIndex / 8];
-  if (ANull)
-    b = static_cast<Byte>(b & ~(1 << (AFieldIndex % 8)));
-  else
-    b = static_cast<Byte>(b | (1 << (AFieldIndex % 8)));
-}
-
-// --- Buffers --------------------------------------------------------------------------------
-
-TRecordBuffer TMemDataset::AllocRecordBuffer() {
-  const auto size = static_cast<std::size_t>(FRecordSize + CalcFieldsSize());
-  auto* buffer = new Byte[size]();
-  FBufferBlobs[buffer].assign(FSlots.size(), AnsiString());
-  return buffer;
-}
-
-void TMemDataset::FreeRecordBuffer(TRecordBuffer& ABuffer) {
-  if (!ABuffer) return;
-  FBufferBlobs.erase(ABuffer);
-  delete[] ABuffer;
-  ABuffer = nullptr;
-}
-
-AnsiString& TMemDataset::BlobOf(TRecordBuffer ABuffer, TField* AField) {
-  std::vector<AnsiString>& blobs = FBufferBlobs[ABuffer];
-  const auto index = static_cast<std::size_t>(AField->FieldNo() - 1);
-  if (blobs.size() <= index) blobs.resize(FSlots.size());
-  return blobs[index];
-}
-
-void TMemDataset::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
-  std::memcpy(AData, ABuffer + FRecordSize - kRecInfoSize, 4);
-}
-
-void TMemDataset::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
-  std::memcpy(ABuffer + FRecordSize - kRecInfoSize, AData, 4);
-}
-
-TBookmarkFlag TMemDataset::GetBookmarkFlag(TRecordBuffer ABuffer) {
-  Integer flag;
-  std::memcpy(&flag, ABuffer + FRecordSize - kRecInfoSize + 4, 4);
-  return static_cast<TBookmarkFlag>(flag);
-}
-
-void TMemDataset::SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) {
-  const Integer flag = AValue;
-  std::memcpy(ABuffer + FRecordSize - kRecInfoSize + 4, &flag, 4);
-}
-
-void TMemDataset::ClearCalcFields(TRecordBuffer ABuffer) {
-  if (CalcFieldsSize() > 0) std::memset(ABuffer + FRecordSize, 0, static_cast<std::size_t>(CalcFieldsSize()));
-}
-
-void TMemDataset::ReadRecord(Integer AIndex, TRecordBuffer ABuffer) {
-  const TRecord& rec = FRecords[static_cast<std::size_t>(AIndex)];
-  std::memcpy(ABuffer, rec.Data.data(), static_cast<std::size_t>(FRecordSize - kRecInfoSize));
-  FBufferBlobs[ABuffer] = rec.Blobs;
+void TMemDataset::FillBuffer(Integer APosition, TRecordBuffer ABuffer) {
+  const TRecord& rec = FRecords[static_cast<std::size_t>(APosition)];
+  CopyToBuffer(rec.Data.data(), rec.Blobs, ABuffer);
+  SetBookmarkData(ABuffer, &APosition);
 }
 
 void TMemDataset::WriteRecord(TRecord& ARecord, TRecordBuffer ABuffer) {
-  ARecord.Data.assign(ABuffer, ABuffer + FRecordSize);
-  ARecord.Blobs = FBufferBlobs[ABuffer];
+  ARecord.Data.assign(ABuffer, ABuffer + FDataSize);
+  ARecord.Blobs = BufferBlobs(ABuffer);
 }
 
 TRecordBuffer TMemDataset::GetActiveRecordBuffer() {
@@ -219,59 +124,7 @@ TRecordBuffer TMemDataset::GetActiveRecordBuffer() {
   }
 }
 
-// --- The record protocol ----------------------------------------------------------------------
-
-TGetResult TMemDataset::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
-  for (;;) {
-    const TGetResult result = StepCursor(FCurrRecNo, static_cast<Integer>(FRecords.size()), AGetMode, false);
-    if (result != grOK) return result;
-    ReadRecord(FCurrRecNo, ABuffer);
-    SetBookmarkData(ABuffer, &FCurrRecNo);
-    SetBookmarkFlag(ABuffer, bfCurrent);
-    GetCalcFields(ABuffer);
-    const bool accepted = !Filtered() || FilterRecordEvent(ABuffer);
-    if (accepted) return grOK;
-    if (AGetMode == gmCurrent) return grError;
-  }
-}
-
-Integer TMemDataset::GetRecordCount() {
-  CheckActive();
-  return static_cast<Integer>(FRecords.size());
-}
-
-Integer TMemDataset::GetRecNo() {
-  UpdateCursorPos();
-  if (FCurrRecNo < 0 || FRecords.empty() || State() == dsInsert) return 0;
-  return FCurrRecNo + 1;
-}
-
-void TMemDataset::SetRecNo(Integer AValue) {
-  CheckBrowseMode();
-  if (AValue < 1 || AValue > static_cast<Integer>(FRecords.size())) return;
-  FCurrRecNo = AValue - 1;
-  Resync(TResyncMode{});
-}
-
-void TMemDataset::InternalGotoBookmark(const void* ABookmark) { std::memcpy(&FCurrRecNo, ABookmark, 4); }
-
-void TMemDataset::InternalSetToRecord(TRecordBuffer ABuffer) { GetBookmarkData(ABuffer, &FCurrRecNo); }
-
-bool TMemDataset::BookmarkValid(const TBookmark& ABookmark) {
-  const Integer index = BookmarkNumber(ABookmark);
-  return index >= 0 && index < static_cast<Integer>(FRecords.size());
-}
-
-// As the platform's, the difference of the two record numbers.
-Integer TMemDataset::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
-  return CompareNumberBookmarks(A, B, false);
-}
-
 // --- Opening and editing -----------------------------------------------------------------------
-
-void TMemDataset::InternalInitFieldDefs() {
-  if (FieldDefs()->Count() == 0) InitFieldDefsFromFields();
-}
 
 void TMemDataset::InternalOpen() {
   if (!FFileName.empty() && FileExists(FFileName) && !FTableIsCreated) {
@@ -279,136 +132,33 @@ void TMemDataset::InternalOpen() {
     FFileModified = false;
   }
   if (!FTableIsCreated) CreateTable();
-  InternalInitFieldDefs();
-  if (DefaultFields()) CreateFields();
-  BindFields(true);
-  FCurrRecNo = -1;
+  OpenFields();
+  FCursor = -1;
   FIsOpen = true;
 }
 
 void TMemDataset::InternalClose() {
   if (FFileModified && !FFileName.empty()) SaveToFile(FFileName, true);
-  BindFields(false);
-  if (DefaultFields()) DestroyFields();
+  CloseFields();
   FIsOpen = false;
-}
-
-void TMemDataset::InternalInitRecord(TRecordBuffer ABuffer) {
-  std::memset(ABuffer, 0, static_cast<std::size_t>(FRecordSize - kRecInfoSize));
-  std::vector<AnsiString>& blobs = FBufferBlobs[ABuffer];
-  blobs.assign(FSlots.size(), AnsiString());
 }
 
 void TMemDataset::InternalAddRecord(TRecordBuffer ABuffer, bool) {
   TRecord rec;
   WriteRecord(rec, ABuffer);
   FRecords.push_back(std::move(rec));
-  FCurrRecNo = static_cast<Integer>(FRecords.size()) - 1;
+  FCursor = static_cast<Integer>(FRecords.size()) - 1;
   FFileModified = true;
 }
 
-void TMemDataset::InternalPost() {
-  TDataSet::InternalPost();
-  if (State() == dsEdit) {
-    WriteRecord(FRecords[static_cast<std::size_t>(FCurrRecNo)], ActiveBuffer());
-    FFileModified = true;
-  } else {
-    InternalAddRecord(ActiveBuffer(), true);
-  }
-}
-
-void TMemDataset::InternalDelete() {
-  if (FCurrRecNo < 0 || FCurrRecNo >= static_cast<Integer>(FRecords.size())) return;
-  FRecords.erase(FRecords.begin() + FCurrRecNo);
-  if (FCurrRecNo >= static_cast<Integer>(FRecords.size())) FCurrRecNo = static_cast<Integer>(FRecords.size()) - 1;
+void TMemDataset::StoreEdited(TRecordBuffer ABuffer) {
+  WriteRecord(FRecords[static_cast<std::size_t>(FCursor)], ABuffer);
   FFileModified = true;
 }
 
-// --- Field values -------------------------------------------------------------------------------
-
-Integer TMemDataset::FieldIndexOf(TField* AField) const { return AField->FieldNo() - 1; }
-
-bool TMemDataset::GetFieldData(TField* AField, void* ABuffer) {
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  if (!buffer) return false;
-  if (AField->FieldNo() <= 0) return GetCalcFieldData(AField, buffer + FRecordSize, ABuffer);
-  const Integer index = FieldIndexOf(AField);
-  if (index >= static_cast<Integer>(FSlots.size()) || IsNullIn(buffer, index)) return false;
-  if (ABuffer && !FSlots[static_cast<std::size_t>(index)].Blob)
-    std::memcpy(ABuffer, buffer + FSlots[static_cast<std::size_t>(index)].Offset,
-                static_cast<std::size_t>(std::min(AField->DataSize(), FSlots[static_cast<std::size_t>(index)].Size)));
-  return true;
-}
-
-void TMemDataset::SetFieldData(TField* AField, const void* ABuffer) {
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  if (!buffer) return;
-  if (AField->FieldNo() > 0) {
-    const Integer index = FieldIndexOf(AField);
-    if (State() == dsEdit || State() == dsInsert || State() == dsNewValue) AField->Validate(ABuffer);
-    const TSlot& slot = FSlots[static_cast<std::size_t>(index)];
-    if (ABuffer) {
-      std::memcpy(buffer + slot.Offset, ABuffer, static_cast<std::size_t>(std::min(AField->DataSize(), slot.Size)));
-      SetNull(buffer, index, false);
-    } else {
-      std::memset(buffer + slot.Offset, 0, static_cast<std::size_t>(slot.Size));
-      if (slot.Blob) BlobOf(buffer, AField).clear();
-      SetNull(buffer, index, true);
-    }
-  } else {
-    SetCalcFieldData(AField, buffer + FRecordSize, ABuffer);
-  }
-  NotifyFieldChange(AField);
-}
-
-TStream* TMemDataset::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
-  if (AMode != bmRead && State() != dsEdit && State() != dsInsert)
-    DatabaseErrorFmt(DbMsg::SNotEditing, {Name()}, this);
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  std::function<AnsiString&()> blob;
-  if (buffer) blob = [this, buffer, AField]() -> AnsiString& { return BlobOf(buffer, AField); };
-  return new TBufferBlobStream(this, AField, AMode, false, blob,
-                               [this, buffer, AField](bool ANull) { SetNull(buffer, AField->FieldNo() - 1, ANull); });
-}
-
-// --- Searching ------------------------------------------------------------------------------------
-
-Integer TMemDataset::FindRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions,
-                                TRecordBuffer AInto) {
-  std::vector<TField*> fields;
-  std::vector<Variant> keys;
-  if (!LocateKeys(AKeyFields, AKeyValues, fields, keys)) return -1;
-  TTempState state(this, dsFilter, FFilterBuffer, AInto);
-  for (Integer r = 0; r < static_cast<Integer>(FRecords.size()); ++r) {
-    ReadRecord(r, AInto);
-    bool match = true;
-    for (std::size_t k = 0; k < fields.size() && match; ++k)
-      match = LocateKeyMatches(fields[k], keys[k], AOptions.Contains(loPartialKey), AOptions);
-    if (match) return r;
-  }
-  return -1;
-}
-
-bool TMemDataset::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
-  CheckActive();
-  TScratchBuffer temp(this);
-  const Integer found = FindRecord(AKeyFields, AKeyValues, AOptions, temp.Get());
-  if (found < 0) return false;
-  FCurrRecNo = found;
-  Resync(TResyncMode{});
-  return true;
-}
-
-Variant TMemDataset::Lookup(const AnsiString& AKeyFields, const Variant& AKeyValues, const AnsiString& AResultFields) {
-  CheckActive();
-  TScratchBuffer temp(this);
-  const Integer found = FindRecord(AKeyFields, AKeyValues, TLocateOptions{}, temp.Get());
-  if (found < 0) return Variant::Null();
-  SetBookmarkData(temp.Get(), &found);
-  SetBookmarkFlag(temp.Get(), bfCurrent);
-  GetCalcFields(temp.Get());
-  TTempState state(this, dsCalcFields, FCalcBuffer, temp.Get());
-  return FieldValues(AResultFields);
+void TMemDataset::DeleteRow(Integer APosition) {
+  FRecords.erase(FRecords.begin() + APosition);
+  FFileModified = true;
 }
 
 // --- Streams ---------------------------------------------------------------------------------------
@@ -436,17 +186,18 @@ void TMemDataset::SaveToStream(TStream* AStream, bool ASaveData) {
   }
   WriteInt(AStream, kMarkerData);
   WriteInt(AStream, DataSize());
-  std::vector<Byte> data(static_cast<std::size_t>(FRecordSize));
+  const Integer recordSize = FDataSize + kRecInfoSize;
+  std::vector<Byte> data(static_cast<std::size_t>(recordSize));
   for (std::size_t r = 0; r < FRecords.size(); ++r) {
-    std::memcpy(data.data(), FRecords[r].Data.data(), data.size());
+    std::memcpy(data.data(), FRecords[r].Data.data(), static_cast<std::size_t>(FDataSize));
     // The memory of blobs is the platform's address and length: none here.
     for (const TSlot& slot : FSlots)
       if (slot.Blob) std::memset(data.data() + slot.Offset, 0, static_cast<std::size_t>(slot.Size));
     const Integer index = static_cast<Integer>(r);
     const Integer flag = bfCurrent;
-    std::memcpy(data.data() + FRecordSize - kRecInfoSize, &index, 4);
-    std::memcpy(data.data() + FRecordSize - kRecInfoSize + 4, &flag, 4);
-    AStream->WriteBuffer(data.data(), FRecordSize);
+    std::memcpy(data.data() + FDataSize, &index, 4);
+    std::memcpy(data.data() + FDataSize + 4, &flag, 4);
+    AStream->WriteBuffer(data.data(), recordSize);
   }
   WriteInt(AStream, kMarkerEnd);
   if (FBlobCount > 0) {
@@ -495,13 +246,16 @@ void TMemDataset::LoadFromStream(TStream* AStream) {
   if (AStream->Position() >= AStream->Size()) return;
   if (ReadInt(AStream) != kMarkerData) return;
   const Integer bytes = ReadInt(AStream);
-  if (bytes < 0 || FRecordSize <= 0 || bytes % FRecordSize != 0 || bytes > AStream->Size() - AStream->Position())
+  // Each record carries the cursor information after its data.
+  const Integer recordSize = FDataSize + kRecInfoSize;
+  if (bytes < 0 || bytes % recordSize != 0 || bytes > AStream->Size() - AStream->Position())
     RaiseNew<MDSError>("Wrong data stream marker in stream.");
-  const Integer count = bytes / FRecordSize;
+  const Integer count = bytes / recordSize;
   FRecords.resize(static_cast<std::size_t>(count));
+  std::vector<Byte> stored(static_cast<std::size_t>(recordSize));
   for (TRecord& rec : FRecords) {
-    rec.Data.resize(static_cast<std::size_t>(FRecordSize));
-    AStream->ReadBuffer(rec.Data.data(), FRecordSize);
+    AStream->ReadBuffer(stored.data(), recordSize);
+    rec.Data.assign(stored.begin(), stored.begin() + FDataSize);
     rec.Blobs.assign(FSlots.size(), AnsiString());
     for (const TSlot& slot : FSlots)
       if (slot.Blob) std::memset(rec.Data.data() + slot.Offset, 0, static_cast<std::size_t>(slot.Size));

@@ -21,15 +21,10 @@ AnsiString TrimSpaces(const AnsiString& S) {
 
 }  // namespace
 
-TFixedFormatDataSet::TFixedFormatDataSet(TComponent* AOwner) : TDataSet(AOwner), FSchema(new TStringList()) {
-  SetBookmarkSize(sizeof(Integer));
-}
+TFixedFormatDataSet::TFixedFormatDataSet(TComponent* AOwner)
+    : TInMemoryDataSet(AOwner), FSchema(new TStringList()) {}
 
 void TFixedFormatDataSet::BeforeDestruction() {
-  try {
-    SetActive(false);
-  } catch (...) {
-  }
   inherited::BeforeDestruction();
   FreeAndNil(FSchema);
 }
@@ -198,76 +193,21 @@ void TFixedFormatDataSet::RemoveExtraColumns() {
 
 // --- The record protocol -----------------------------------------------------------------------
 
-TRecordBuffer TFixedFormatDataSet::AllocRecordBuffer() {
-  return new Byte[static_cast<std::size_t>(FDataSize + CalcFieldsSize() + kRecInfoSize)]();
+AnsiString TFixedFormatDataSet::SlotText(const Byte* ABuffer, Integer AField) const {
+  const Byte* slot = ABuffer + SlotOffset(AField);
+  return slot[0] ? reinterpret_cast<const char*>(slot + 1) : "";
 }
 
-void TFixedFormatDataSet::FreeRecordBuffer(TRecordBuffer& ABuffer) {
-  delete[] ABuffer;
-  ABuffer = nullptr;
-}
-
-void TFixedFormatDataSet::GetBookmarkData(TRecordBuffer ABuffer, void* AData) {
-  std::memcpy(AData, ABuffer + FDataSize + CalcFieldsSize(), 4);
-}
-
-void TFixedFormatDataSet::SetBookmarkData(TRecordBuffer ABuffer, const void* AData) {
-  std::memcpy(ABuffer + FDataSize + CalcFieldsSize(), AData, 4);
-}
-
-TBookmarkFlag TFixedFormatDataSet::GetBookmarkFlag(TRecordBuffer ABuffer) {
-  Integer flag;
-  std::memcpy(&flag, ABuffer + FDataSize + CalcFieldsSize() + 4, 4);
-  return static_cast<TBookmarkFlag>(flag);
-}
-
-void TFixedFormatDataSet::SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) {
-  const Integer flag = AValue;
-  std::memcpy(ABuffer + FDataSize + CalcFieldsSize() + 4, &flag, 4);
-}
-
-void TFixedFormatDataSet::ClearCalcFields(TRecordBuffer ABuffer) {
-  if (CalcFieldsSize() > 0) std::memset(ABuffer + FDataSize, 0, static_cast<std::size_t>(CalcFieldsSize()));
-}
-
-TGetResult TFixedFormatDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool) {
-  for (;;) {
-    const TGetResult result = StepCursor(FCurrent, static_cast<Integer>(FRecords.size()), AGetMode, false);
-    if (result != grOK) return result;
-    const std::vector<AnsiString>& rec = FRecords[static_cast<std::size_t>(FCurrent)];
-    std::memset(ABuffer, 0, static_cast<std::size_t>(FDataSize));
-    for (std::size_t i = 0; i < FColumns.size(); ++i) {
-      const AnsiString v = i < rec.size() ? rec[i] : AnsiString();
-      Byte* slot = ABuffer + SlotOffset(static_cast<Integer>(i));
-      slot[0] = v.empty() ? 0 : 1;
-      std::memcpy(slot + 1, v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(FColumns[i].Width)));
-    }
-    SetBookmarkData(ABuffer, &FCurrent);
-    SetBookmarkFlag(ABuffer, bfCurrent);
-    GetCalcFields(ABuffer);
-    if (!Filtered() || FilterRecordEvent(ABuffer)) return grOK;
-    if (AGetMode == gmCurrent) return grError;
+void TFixedFormatDataSet::FillBuffer(Integer APosition, TRecordBuffer ABuffer) {
+  const std::vector<AnsiString>& rec = FRecords[static_cast<std::size_t>(APosition)];
+  std::memset(ABuffer, 0, static_cast<std::size_t>(FDataSize));
+  for (std::size_t i = 0; i < FColumns.size(); ++i) {
+    const AnsiString v = i < rec.size() ? rec[i] : AnsiString();
+    Byte* slot = ABuffer + SlotOffset(static_cast<Integer>(i));
+    slot[0] = v.empty() ? 0 : 1;
+    std::memcpy(slot + 1, v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(FColumns[i].Width)));
   }
-}
-
-Integer TFixedFormatDataSet::GetRecordCount() {
-  CheckActive();
-  return static_cast<Integer>(FRecords.size());
-}
-
-Integer TFixedFormatDataSet::GetRecNo() {
-  UpdateCursorPos();
-  if (State() == dsInsert || FCurrent < 0 || FRecords.empty()) return 0;
-  return FCurrent + 1;
-}
-
-void TFixedFormatDataSet::SetRecNo(Integer AValue) {
-  CheckBrowseMode();
-  if (AValue < 1 || AValue > static_cast<Integer>(FRecords.size())) return;
-  DoBeforeScroll();
-  FCurrent = AValue - 1;
-  Resync(TResyncMode{rmCenter});
-  DoAfterScroll();
+  SetBookmarkData(ABuffer, &APosition);
 }
 
 bool TFixedFormatDataSet::GetCanModify() { return !FReadOnly && TDataSet::GetCanModify(); }
@@ -280,16 +220,14 @@ void TFixedFormatDataSet::InternalInitFieldDefs() {
 
 void TFixedFormatDataSet::InternalOpen() {
   if (!FLoaded) LoadFile();
-  InternalInitFieldDefs();
-  if (DefaultFields()) CreateFields();
-  BindFields(true);
-  FOffsets.clear();
-  FDataSize = 0;
-  for (const TColumn& c : FColumns) {
-    FOffsets.push_back(FDataSize);
-    FDataSize += c.Width + 2;
-  }
-  FCurrent = -1;
+  OpenFields();
+  // A slot of a field holds its mark, its text and the text's end.
+  LayOutSlots([](TFieldDef* ADef) {
+    TSlot slot;
+    slot.Size = ADef->Size() + 2;
+    return slot;
+  });
+  FCursor = -1;
   FIsOpen = true;
 }
 
@@ -303,20 +241,12 @@ void TFixedFormatDataSet::InternalClose() {
   FModified = false;
   FLoaded = false;
   FRecords.clear();
-  BindFields(false);
-  if (DefaultFields()) DestroyFields();
-}
-
-void TFixedFormatDataSet::InternalInitRecord(TRecordBuffer ABuffer) {
-  std::memset(ABuffer, 0, static_cast<std::size_t>(FDataSize));
+  CloseFields();
 }
 
 void TFixedFormatDataSet::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
   std::vector<AnsiString> rec;
-  for (std::size_t i = 0; i < FColumns.size(); ++i) {
-    const Byte* slot = ABuffer + SlotOffset(static_cast<Integer>(i));
-    rec.emplace_back(slot[0] ? reinterpret_cast<const char*>(slot + 1) : "");
-  }
+  for (std::size_t i = 0; i < FColumns.size(); ++i) rec.push_back(SlotText(ABuffer, static_cast<Integer>(i)));
   Integer at = static_cast<Integer>(FRecords.size());
   if (!AAppend) {
     Integer before;
@@ -324,80 +254,43 @@ void TFixedFormatDataSet::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend)
     if (before >= 0 && before < at) at = before;
   }
   FRecords.insert(FRecords.begin() + at, std::move(rec));
-  FCurrent = at;
+  FCursor = at;
   FModified = true;
 }
 
-void TFixedFormatDataSet::InternalPost() {
-  TDataSet::InternalPost();
-  if (State() == dsEdit) {
-    std::vector<AnsiString>& rec = FRecords[static_cast<std::size_t>(FCurrent)];
-    rec.resize(std::max(rec.size(), FColumns.size()));
-    for (std::size_t i = 0; i < FColumns.size(); ++i) {
-      const Byte* slot = ActiveBuffer() + SlotOffset(static_cast<Integer>(i));
-      rec[i] = slot[0] ? reinterpret_cast<const char*>(slot + 1) : "";
-    }
-    FModified = true;
-  } else {
-    InternalAddRecord(ActiveBuffer(), GetBookmarkFlag(ActiveBuffer()) == bfEOF);
-  }
-}
-
-void TFixedFormatDataSet::InternalDelete() {
-  if (FCurrent < 0 || FCurrent >= static_cast<Integer>(FRecords.size())) return;
-  FRecords.erase(FRecords.begin() + FCurrent);
-  if (FCurrent >= static_cast<Integer>(FRecords.size())) FCurrent = static_cast<Integer>(FRecords.size()) - 1;
+void TFixedFormatDataSet::StoreEdited(TRecordBuffer ABuffer) {
+  std::vector<AnsiString>& rec = FRecords[static_cast<std::size_t>(FCursor)];
+  rec.resize(std::max(rec.size(), FColumns.size()));
+  for (std::size_t i = 0; i < FColumns.size(); ++i) rec[i] = SlotText(ABuffer, static_cast<Integer>(i));
   FModified = true;
 }
 
-void TFixedFormatDataSet::InternalGotoBookmark(const void* ABookmark) { std::memcpy(&FCurrent, ABookmark, 4); }
-
-void TFixedFormatDataSet::InternalSetToRecord(TRecordBuffer ABuffer) { GetBookmarkData(ABuffer, &FCurrent); }
-
-bool TFixedFormatDataSet::BookmarkValid(const TBookmark& ABookmark) {
-  const Integer index = BookmarkNumber(ABookmark);
-  return index >= 0 && index < static_cast<Integer>(FRecords.size());
+void TFixedFormatDataSet::DeleteRow(Integer APosition) {
+  FRecords.erase(FRecords.begin() + APosition);
+  FModified = true;
 }
 
-Integer TFixedFormatDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) {
-  return CompareNumberBookmarks(A, B, true);
-}
-
-bool TFixedFormatDataSet::GetFieldData(TField* AField, void* ABuffer) {
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  if (!buffer) return false;
-  if (AField->FieldNo() <= 0) return GetCalcFieldData(AField, buffer + FDataSize, ABuffer);
-  const Integer index = AField->FieldNo() - 1;
-  if (index >= static_cast<Integer>(FColumns.size())) return false;
-  const Byte* slot = buffer + SlotOffset(index);
+bool TFixedFormatDataSet::ReadSlot(const Byte* ABuffer, Integer AIndex, TField* AField, void* AValue) {
+  const Byte* slot = ABuffer + SlotOffset(AIndex);
   if (!slot[0]) return false;
-  if (ABuffer) {
-    const auto n = static_cast<std::size_t>(std::min(AField->DataSize(), FColumns[static_cast<std::size_t>(index)].Width + 1));
-    std::memcpy(ABuffer, slot + 1, n);
-    static_cast<char*>(ABuffer)[n - 1] = '\0';
+  if (AValue) {
+    const auto n = static_cast<std::size_t>(std::min(AField->DataSize(), FColumns[static_cast<std::size_t>(AIndex)].Width + 1));
+    std::memcpy(AValue, slot + 1, n);
+    static_cast<char*>(AValue)[n - 1] = '\0';
   }
   return true;
 }
 
-void TFixedFormatDataSet::SetFieldData(TField* AField, const void* ABuffer) {
-  TRecordBuffer buffer = GetActiveRecordBuffer();
-  if (!buffer) return;
-  if (AField->FieldNo() > 0) {
-    const Integer index = AField->FieldNo() - 1;
-    if (State() == dsEdit || State() == dsInsert || State() == dsNewValue) AField->Validate(ABuffer);
-    Byte* slot = buffer + SlotOffset(index);
-    const Integer width = FColumns[static_cast<std::size_t>(index)].Width;
-    std::memset(slot, 0, static_cast<std::size_t>(width) + 2);
-    if (ABuffer) {
-      const char* text = static_cast<const char*>(ABuffer);
-      const std::size_t n = strnlen(text, static_cast<std::size_t>(width));
-      std::memcpy(slot + 1, text, n);
-      slot[0] = n > 0 ? 1 : 0;
-    }
-  } else {
-    SetCalcFieldData(AField, buffer + FDataSize, ABuffer);
+void TFixedFormatDataSet::WriteSlot(TRecordBuffer ABuffer, Integer AIndex, TField*, const void* AValue) {
+  Byte* slot = ABuffer + SlotOffset(AIndex);
+  const Integer width = FColumns[static_cast<std::size_t>(AIndex)].Width;
+  std::memset(slot, 0, static_cast<std::size_t>(width) + 2);
+  if (AValue) {
+    const char* text = static_cast<const char*>(AValue);
+    const std::size_t n = strnlen(text, static_cast<std::size_t>(width));
+    std::memcpy(slot + 1, text, n);
+    slot[0] = n > 0 ? 1 : 0;
   }
-  NotifyFieldChange(AField);
 }
 
 bool TFixedFormatDataSet::Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
@@ -422,7 +315,7 @@ bool TFixedFormatDataSet::Locate(const AnsiString& AKeyFields, const Variant& AK
     }
     if (match) {
       DoBeforeScroll();
-      FCurrent = r;
+      FCursor = r;
       Resync(TResyncMode{rmCenter});
       DoAfterScroll();
       return true;

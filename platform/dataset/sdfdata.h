@@ -6,10 +6,10 @@
 // written back when a changed dataset closes.
 #pragma once
 
-#include "platform/dataset/db.h"
+#include "platform/dataset/inmemory.h"
 
-class TFixedFormatDataSet : public TDataSet {
-  VP_CLASS(TFixedFormatDataSet, TDataSet)
+class TFixedFormatDataSet : public TInMemoryDataSet {
+  VP_CLASS(TFixedFormatDataSet, TInMemoryDataSet)
  public:
   explicit TFixedFormatDataSet(TComponent* AOwner);
   void BeforeDestruction() override;
@@ -36,40 +36,23 @@ class TFixedFormatDataSet : public TDataSet {
   void LoadFromStream(TStream* AStream);
   void SavetoStream(TStream* AStream);
 
-  bool GetFieldData(TField* AField, void* ABuffer) override;
-  using TDataSet::GetFieldData;
-  void SetFieldData(TField* AField, const void* ABuffer) override;
-  using TDataSet::SetFieldData;
+  // Compares the texts of the records.
   bool Locate(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) override;
-  bool BookmarkValid(const TBookmark& ABookmark) override;
-  Integer CompareBookmarks(const TBookmark& A, const TBookmark& B) override;
 
  protected:
-  TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(TRecordBuffer& ABuffer) override;
-  void GetBookmarkData(TRecordBuffer ABuffer, void* AData) override;
-  void SetBookmarkData(TRecordBuffer ABuffer, const void* AData) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer ABuffer) override;
-  void SetBookmarkFlag(TRecordBuffer ABuffer, TBookmarkFlag AValue) override;
-  TGetResult GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) override;
-  Word GetRecordSize() override { return static_cast<Word>(FDataSize); }
-  Integer GetRecordCount() override;
-  Integer GetRecNo() override;
-  void SetRecNo(Integer AValue) override;
+  // Each field's slot holds a mark (the field has a value), its text and
+  // the text's end; an empty text is Null.
+  bool ReadSlot(const Byte* ABuffer, Integer AIndex, TField* AField, void* AValue) override;
+  void WriteSlot(TRecordBuffer ABuffer, Integer AIndex, TField* AField, const void* AValue) override;
+  Integer RowCount() const override { return static_cast<Integer>(FRecords.size()); }
+  void FillBuffer(Integer APosition, TRecordBuffer ABuffer) override;
+  void StoreEdited(TRecordBuffer ABuffer) override;
+  void DeleteRow(Integer APosition) override;
   bool GetCanModify() override;
-  bool IsCursorOpen() override { return FIsOpen; }
   void InternalOpen() override;
   void InternalClose() override;
   void InternalInitFieldDefs() override;
-  void InternalInitRecord(TRecordBuffer ABuffer) override;
   void InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) override;
-  void InternalDelete() override;
-  void InternalFirst() override { FCurrent = -1; }
-  void InternalLast() override { FCurrent = static_cast<Integer>(FRecords.size()); }
-  void InternalGotoBookmark(const void* ABookmark) override;
-  void InternalSetToRecord(TRecordBuffer ABuffer) override;
-  void InternalPost() override;
-  void ClearCalcFields(TRecordBuffer ABuffer) override;
 
   // One line of the file into field values, and back.
   virtual std::vector<AnsiString> SplitLine(const AnsiString& ALine);
@@ -91,7 +74,9 @@ class TFixedFormatDataSet : public TDataSet {
   void ReadText(const AnsiString& AText);
   AnsiString WriteText();
   void LoadFile();
-  Integer SlotOffset(Integer AField) const { return FOffsets[static_cast<std::size_t>(AField)]; }
+  Integer SlotOffset(Integer AField) const { return FSlots[static_cast<std::size_t>(AField)].Offset; }
+  // The text of a record's field in a buffer.
+  AnsiString SlotText(const Byte* ABuffer, Integer AField) const;
 
   TStringList* FSchema;
   AnsiString FFileName;
@@ -99,12 +84,8 @@ class TFixedFormatDataSet : public TDataSet {
   bool FFileMustExist = true;
   bool FReadOnly = false;
   bool FTrimSpace = true;
-  bool FIsOpen = false;
   bool FModified = false;
   bool FLoaded = false;
-  Integer FCurrent = -1;
-  std::vector<Integer> FOffsets;
-  Integer FDataSize = 0;
 };
 
 class TSdfDataSet : public TFixedFormatDataSet {

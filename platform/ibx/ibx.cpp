@@ -80,12 +80,10 @@ void RaiseIBErrorFromCurrent() {
   }
 }
 
-AnsiString IBErrorDisplayText(const Exception* AError) {
-  const auto* ib = dynamic_cast<const EIBError*>(AError);
-  if (!ib || ib->SQLCode() != -836 || (ib->IBErrorCode() != kIscExcept && ib->IBErrorCode() != kIscExcept2))
-    return AError ? AError->Message() : AnsiString();
+AnsiString EIBError::DisplayText() const {
+  if (SQLCode() != -836 || (IBErrorCode() != kIscExcept && IBErrorCode() != kIscExcept2)) return Message();
   std::vector<AnsiString> lines;
-  const AnsiString& text = AError->Message();
+  const AnsiString& text = Message();
   std::size_t at = 0;
   while (at <= text.size()) {
     std::size_t end = text.find('\n', at);
@@ -185,7 +183,7 @@ zdbc::TConnectParams TIBDatabase::ConnectParams() {
   return params;
 }
 
-std::unique_ptr<zdbc::TDriverConnection> TIBDatabase::Attach() {
+std::unique_ptr<zdbc::TFirebirdConnection> TIBDatabase::Attach() {
   const zdbc::TConnectParams params = ConnectParams();
   return IBCall([&] { return zdbc::ConnectFirebird(params); });
 }
@@ -202,7 +200,7 @@ void TIBDatabase::DoDisconnect() {
   FDriver.reset();
 }
 
-zdbc::TDriverConnection& TIBDatabase::Driver() {
+zdbc::TFirebirdConnection& TIBDatabase::Driver() {
   CheckActive();
   return *FDriver;
 }
@@ -254,7 +252,7 @@ void TIBDatabase::ForceClose() {
 }
 
 std::vector<Variant> TIBDatabase::Column(const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams) {
-  zdbc::TDriverConnection& driver = Driver();
+  zdbc::TFirebirdConnection& driver = Driver();
   return IBCall([&] {
     std::vector<Variant> out;
     Int64 rows = 0;
@@ -496,7 +494,7 @@ void TIBTransaction::EndTransaction(bool ACommit, bool ARetaining) {
   if (!ARetaining) DropStatements();
   std::exception_ptr failed;
   for (auto at = FAttachments.begin(); at != FAttachments.end();) {
-    zdbc::TDriverConnection& attachment = *at->second;
+    zdbc::TFirebirdConnection& attachment = *at->second;
     try {
       IBCall([&] {
         if (ACommit)
@@ -600,7 +598,7 @@ void TIBTransaction::AddSQLObject(TObject* AObject) {
 }
 void TIBTransaction::RemoveSQLObject(TObject* AObject) { RemoveFrom(FSQLObjects, AObject); }
 
-zdbc::TDriverConnection& TIBTransaction::Driver(TIBDatabase* ADatabase) {
+zdbc::TFirebirdConnection& TIBTransaction::Driver(TIBDatabase* ADatabase) {
   if (!ADatabase) ADatabase = FindDefaultDatabase();
   if (!ADatabase) IBClientError("Database not assigned");
   AddDatabase(ADatabase);
@@ -656,7 +654,7 @@ void TIBBase::SetTransaction(TIBTransaction* AValue) {
   if (AValue) AValue->AddSQLObject(this);
 }
 
-zdbc::TDriverConnection& TIBBase::Driver() {
+zdbc::TFirebirdConnection& TIBBase::Driver() {
   if (!FDatabase) IBClientError("Database not assigned");
   if (!FTransaction) SetTransaction(FDatabase->DefaultTransaction());
   if (!FTransaction) IBClientError("Transaction not assigned");
@@ -948,12 +946,12 @@ void TIBSQL::Prepare() {
   if (Trim(FSQL->Text()).empty()) IBClientError("Empty query");
   if (!FBase->Transaction()) FBase->SetTransaction(FBase->Database()->DefaultTransaction());
   if (!FBase->Transaction()) IBClientError("Transaction not assigned");
-  zdbc::TDriverConnection& driver = FBase->Driver();
+  zdbc::TFirebirdConnection& driver = FBase->Driver();
   UpdateParams();
   const AnsiString sql =
       FParamCheck ? zdbc::ReplaceParams(FSQL->Text(), ':', [](Integer) { return AnsiString("?"); }) : FSQL->Text();
   MonitorWrite(Name() + ": [Prepare] " + TrimRight(FSQL->Text()));
-  FStatement = IBCall([&] { return driver.Prepare(sql); });
+  FStatement = IBCall([&] { return driver.PrepareStatement(sql); });
   FPreparedOn = &driver;
   FColumns->Clear();
   for (const zdbc::TColumnInfo& column : FStatement->Describe()) FColumns->Add(column.Name)->Describe(column);
@@ -1010,7 +1008,7 @@ void TIBSQL::ExecQuery() {
   CheckValidStatement();
   // The transaction started again after a commit: the statement belongs to
   // the attachment it was prepared on.
-  zdbc::TDriverConnection& driver = FBase->Driver();
+  zdbc::TFirebirdConnection& driver = FBase->Driver();
   if (&driver != FPreparedOn) {
     FreeHandle();
     Prepare();
@@ -1276,7 +1274,7 @@ void TIBDatabaseInfo::Notification(TComponent* AComponent, TOperation AOperation
 
 Integer TIBDatabaseInfo::Item(Integer AItem) {
   if (!FDatabase) IBClientError("Database not assigned");
-  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  zdbc::TFirebirdConnection& driver = FDatabase->Driver();
   return static_cast<Integer>(IBCall([&] { return driver.DatabaseInfo(AItem); }));
 }
 
@@ -1284,12 +1282,12 @@ TStringList* TIBDatabaseInfo::OperationCounts(Integer AItem) {
   if (!FDatabase) IBClientError("Database not assigned");
   TOwned<TStringList>& list = FCounts[AItem];
   if (!list) list.reset(new TStringList());
-  std::vector<zdbc::TDriverConnection*> attachments{&FDatabase->Driver()};
+  std::vector<zdbc::TFirebirdConnection*> attachments{&FDatabase->Driver()};
   for (Integer t = 0; t < FDatabase->TransactionCount(); ++t)
-    if (zdbc::TDriverConnection* attachment = FDatabase->Transactions(t)->AttachmentTo(FDatabase))
+    if (zdbc::TFirebirdConnection* attachment = FDatabase->Transactions(t)->AttachmentTo(FDatabase))
       attachments.push_back(attachment);
   std::map<Integer, Int64> counts;
-  for (zdbc::TDriverConnection* attachment : attachments) {
+  for (zdbc::TFirebirdConnection* attachment : attachments) {
     const AnsiString bytes = IBCall([&] { return attachment->DatabaseInfoBytes(AItem); });
     auto little = [&](std::size_t AAt, std::size_t ALength) {
       Int64 value = 0;
@@ -1310,13 +1308,13 @@ TStringList* TIBDatabaseInfo::OperationCounts(Integer AItem) {
 
 AnsiString TIBDatabaseInfo::Version() {
   if (!FDatabase) IBClientError("Database not assigned");
-  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  zdbc::TFirebirdConnection& driver = FDatabase->Driver();
   return IBCall([&] { return driver.ServerVersion(); });
 }
 
 AnsiString TIBDatabaseInfo::DBFileName() {
   if (!FDatabase) IBClientError("Database not assigned");
-  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  zdbc::TFirebirdConnection& driver = FDatabase->Driver();
   return IBCall([&] {
     Int64 rows = 0;
     std::unique_ptr<zdbc::TResultSet> result = driver.Execute("select mon$database_name from mon$database", {}, rows);
@@ -1335,7 +1333,7 @@ AnsiString TIBDatabaseInfo::DBSiteName() {
 
 TStringList* TIBDatabaseInfo::UserNames() {
   if (!FDatabase) IBClientError("Database not assigned");
-  zdbc::TDriverConnection& driver = FDatabase->Driver();
+  zdbc::TFirebirdConnection& driver = FDatabase->Driver();
   IBCall([&] {
     Int64 rows = 0;
     std::unique_ptr<zdbc::TResultSet> result = driver.Execute(

@@ -19,7 +19,7 @@
 
 #include "platform/bufdataset/bufdataset.h"
 #include "platform/sql/zconnection.h"
-#include "platform/sql/zdbc.h"
+#include "platform/sql/zdbc_firebird.h"
 
 class TIBDatabase;
 class TIBTransaction;
@@ -37,6 +37,10 @@ class EIBError : public EDatabaseError {
       : EDatabaseError(std::move(AMessage)), FSQLCode(ASQLCode), FIBErrorCode(AIBErrorCode) {}
   Integer SQLCode() const { return FSQLCode; }
   Integer IBErrorCode() const { return FIBErrorCode; }
+  // A user exception of a Firebird procedure (SQL code -836 with one of the
+  // two codes) of more than two lines shows only its third line (the
+  // exception's own text); else the whole message.
+  AnsiString DisplayText() const override;
 
  private:
   Integer FSQLCode = 0;
@@ -139,9 +143,9 @@ class TIBDatabase : public TCustomConnection {
   // The parameters of a new attachment (the login event has run).
   zdbc::TConnectParams ConnectParams();
   // A new attachment to the database (each transaction has its own).
-  std::unique_ptr<zdbc::TDriverConnection> Attach();
+  std::unique_ptr<zdbc::TFirebirdConnection> Attach();
   // The database's own attachment (catalog queries, generators).
-  zdbc::TDriverConnection& Driver();
+  zdbc::TFirebirdConnection& Driver();
   void AddSQLObject(TObject* AObject);
   void RemoveSQLObject(TObject* AObject);
   void AddDataSet(TDataSet* ADataSet);
@@ -166,7 +170,7 @@ class TIBDatabase : public TCustomConnection {
   Integer FSQLDialect = 3;
   bool FAllowStreamedConnected = true;
   bool FStreamedConnected = false;
-  std::unique_ptr<zdbc::TDriverConnection> FDriver;
+  std::unique_ptr<zdbc::TFirebirdConnection> FDriver;
   std::vector<TIBTransaction*> FTransactions;
   std::vector<TObject*> FSQLObjects;
   std::vector<TDataSet*> FDataSets;
@@ -212,9 +216,9 @@ class TIBTransaction : public TComponent {
   // --- What statements use ---
   // The attachment of the transaction to ADatabase; the transaction is
   // started when it is not active.
-  zdbc::TDriverConnection& Driver(TIBDatabase* ADatabase);
+  zdbc::TFirebirdConnection& Driver(TIBDatabase* ADatabase);
   // Its attachment to ADatabase when it has one (nil otherwise).
-  zdbc::TDriverConnection* AttachmentTo(TIBDatabase* ADatabase) const {
+  zdbc::TFirebirdConnection* AttachmentTo(TIBDatabase* ADatabase) const {
     auto at = FAttachments.find(ADatabase);
     return at == FAttachments.end() ? nullptr : at->second.get();
   }
@@ -235,7 +239,7 @@ class TIBTransaction : public TComponent {
   TStringList* FParams;
   TTransactionAction FDefaultAction = TACommit;
   std::vector<TIBDatabase*> FDatabases;
-  std::map<TIBDatabase*, std::unique_ptr<zdbc::TDriverConnection>> FAttachments;
+  std::map<TIBDatabase*, std::unique_ptr<zdbc::TFirebirdConnection>> FAttachments;
   std::vector<TObject*> FSQLObjects;
 };
 
@@ -253,7 +257,7 @@ class TIBBase : public TObject {
   void SetTransaction(TIBTransaction* AValue);
   TObject* Owner() const { return FOwner; }
   // The attachment statements run on (transaction started).
-  zdbc::TDriverConnection& Driver();
+  zdbc::TFirebirdConnection& Driver();
   // Called when the attachment the owner prepared on goes.
   std::function<void()> OnConnectionLost;
   // The database or transaction is being freed: the link goes nil (its
@@ -546,8 +550,8 @@ class TIBSQL : public TComponent {
   TStringList* FSQL;
   TIBXSQLDA* FParams;
   TIBXSQLDA* FColumns;
-  std::unique_ptr<zdbc::TStatement> FStatement;
-  zdbc::TDriverConnection* FPreparedOn = nullptr;
+  std::unique_ptr<zdbc::TFirebirdStatement> FStatement;
+  zdbc::TFirebirdConnection* FPreparedOn = nullptr;
   std::vector<AnsiString> FMarkers;
   // The text the parameters were last made of.
   AnsiString FParamsText;
@@ -696,7 +700,3 @@ auto IBCall(F&& AAction) -> decltype(AAction()) {
   }
 }
 
-// The message of an IBX error shown to a user: for a user exception (SQL
-// code -836 with one of the two codes) of more than two lines, its third
-// line (the exception's text); else the whole message.
-AnsiString IBErrorDisplayText(const Exception* AError);

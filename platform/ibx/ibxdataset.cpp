@@ -281,7 +281,7 @@ TStream* TIBCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMod
   if (buffer && index >= 0 && AMode != bmRead)
     write = [this, buffer, index, AField](const AnsiString& AData) {
       BlobOf(buffer, index) = AData;
-      SetNullFlag(buffer, index, AData.empty());
+      SetNull(buffer, index, AData.empty());
       NotifyFieldChange(AField);
     };
   stream->Bind(start, std::move(write));
@@ -1256,10 +1256,8 @@ TIBSQL* TIBUpdateSQL::Query(TUpdateKind AKind) const {
 
 // --- The sort hooks ---------------------------------------------------------------------------
 
-bool ReadIBXDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending) {
-  auto* dataSet = dynamic_cast<TIBDataSet*>(ADataSet);
-  if (!dataSet) return false;
-  AnsiString text = AnsiUpperCase(dataSet->OrderByText());
+void TIBDataSet::ReadSortField(AnsiString& AFieldName, bool& ADescending) {
+  AnsiString text = AnsiUpperCase(OrderByText());
   if (!text.empty()) {
     const std::size_t comma = text.find(',');
     if (comma != AnsiString::npos) text.resize(comma);
@@ -1272,16 +1270,11 @@ bool ReadIBXDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADesce
     if (dot != AnsiString::npos) text.erase(0, dot + 1);
   }
   AFieldName = Trim(text);
-  return true;
 }
 
-bool ApplyIBXDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool AAscendingNow,
-                         bool& AAscendingAfter) {
-  auto* dataSet = dynamic_cast<TIBCustomDataSet*>(ADataSet);
-  if (!dataSet) return false;
-  dataSet->SetOrderByText(AAscendingNow ? AFieldName + " DESC" : AFieldName);
-  AAscendingAfter = !AAscendingNow;
-  return true;
+TSortMark TIBCustomDataSet::SortByColumn(const AnsiString& AFieldName, bool, bool AWasAscending) {
+  SetOrderByText(AWasAscending ? AFieldName + " DESC" : AFieldName);
+  return AWasAscending ? smDescending : smAscending;
 }
 
 // --- TIBBlobStream ----------------------------------------------------------------------------

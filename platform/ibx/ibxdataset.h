@@ -112,6 +112,9 @@ class TIBCustomDataSet : public TBufDataset {
   void FullRefresh();
   void RefreshVisibleRows() { FullRefresh(); }
   bool LocateNext(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
+  // A column title's click sorts by its field, descending when the column
+  // showed ascending, else ascending (the statement's order by is rewritten).
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
   void RecordModified(bool AValue);
   void RevertRecord();
   void Undelete();
@@ -222,6 +225,9 @@ class TIBDataSet : public TIBCustomDataSet {
   explicit TIBDataSet(TComponent* AOwner);
   void BeforeDestruction() override;
   static void Publish(TPublisher& P);
+  // Sorted by the first field of the statement's order by (upper case,
+  // without its alias).
+  void ReadSortField(AnsiString& AFieldName, bool& ADescending) override;
 
   void Prepare() { QSelect()->Prepare(); }
   void UnPrepare() { QSelect()->FreeHandle(); }
@@ -478,12 +484,3 @@ class TIBUpdateSQL : public TComponent {
 AnsiString SelectOrderBy(const AnsiString& ASQL);
 AnsiString ReplaceSelectOrderBy(const AnsiString& ASQL, const AnsiString& AFields);
 
-// The IBX branch of the data-aware grid's sort hooks: the field a TIBDataSet
-// is sorted by (upper case, the first one, without its alias) and whether
-// descending; false for a dataset that is no TIBDataSet.
-bool ReadIBXDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending);
-// A title click on a field of an IBX dataset (false for any other
-// dataset): sorted by it descending when AAscendingNow, else ascending;
-// AAscendingAfter is the new direction.
-bool ApplyIBXDataSetSort(TDataSet* ADataSet, const AnsiString& AFieldName, bool AAscendingNow,
-                         bool& AAscendingAfter);

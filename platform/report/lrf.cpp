@@ -494,11 +494,31 @@ void vp_detail::frExchangeView(TfrFileFields& F, TfrView* V) {
 
 namespace {
 
-// The element ObjectN of a page; nil after the last.
-TDOMElement* ObjectElement(const TReader& R, TDOMElement* APage, Integer N, const AnsiString& AWhere) {
-  TDOMElement* oe = TReader::Child(APage, "Object" + IntToStr(N));
-  if (oe && N > kMaxObjects) R.Fail(AWhere, "too many objects");
-  return oe;
+// The pages of a report file's element ARoot (ARootKey names it in errors):
+// the elements Page1 ... PageN of its "Pages" (N its Count, at most
+// AMaxPages) go to APage, and after each page the elements Object1 ... of
+// that page, up to the first one missing, to AObject, each with the key that
+// names it in errors.
+template <class TPageReader, class TObjectReader>
+void ReadPages(const TReader& R, TDOMElement* ARoot, const AnsiString& ARootKey, Integer AMaxPages, TPageReader&& APage,
+               TObjectReader&& AObject) {
+  TDOMElement* pages = TReader::Child(ARoot, "Pages");
+  if (!pages) R.Fail(ARootKey + "/Pages", "no pages");
+  const Integer count = R.Int(pages, "Pages", "Count", -1, 0, AMaxPages);
+  if (count < 0) R.Fail(ARootKey + "/Pages/Count", "no page count");
+  for (Integer i = 1; i <= count; ++i) {
+    const AnsiString where = "Page" + IntToStr(i);
+    TDOMElement* pe = TReader::Child(pages, where);
+    if (!pe) R.Fail(ARootKey + "/Pages/" + where, "page missing");
+    APage(pe, where);
+    for (Integer n = 1;; ++n) {
+      const AnsiString ow = where + "/Object" + IntToStr(n);
+      TDOMElement* oe = TReader::Child(pe, "Object" + IntToStr(n));
+      if (!oe) break;
+      if (n > kMaxObjects) R.Fail(ow, "too many objects");
+      AObject(oe, ow);
+    }
+  }
 }
 
 // A new view of the class an object element names, on APage (may be nil).
@@ -529,34 +549,33 @@ void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASou
   AReport->Clear();
   TXMLFields head(&R, nullptr, lr, "LazReport");
   vp_detail::frExchangeReport(head, AReport);
-  TDOMElement* pages = TReader::Child(lr, "Pages");
-  if (!pages) R.Fail("LazReport/Pages", "no pages");
-  const Integer count = R.Int(pages, "Pages", "Count", -1, 0, kMaxPages);
-  if (count < 0) R.Fail("LazReport/Pages/Count", "no page count");
-  for (Integer i = 1; i <= count; ++i) {
-    const AnsiString where = "Page" + IntToStr(i);
-    TDOMElement* pe = TReader::Child(pages, where);
-    if (!pe) R.Fail("LazReport/Pages/" + where, "page missing");
-    AReport->Pages()->Add();
-    TfrPage* page = AReport->Pages()->Pages(i - 1);
-    TXMLFields fields(&R, nullptr, pe, where);
-    vp_detail::frExchangePage(fields, page);
-    for (Integer n = 1;; ++n) {
-      const AnsiString ow = where + "/Object" + IntToStr(n);
-      TDOMElement* oe = ObjectElement(R, pe, n, ow);
-      if (!oe) break;
-      ReadView(R, oe, ow, NewView(R, oe, ow, page));
-    }
-  }
+  TfrPage* page = nullptr;
+  ReadPages(
+      R, lr, "LazReport", kMaxPages,
+      [&](TDOMElement* APage, const AnsiString& AWhere) {
+        AReport->Pages()->Add();
+        page = AReport->Pages()->Pages(AReport->Pages()->Count() - 1);
+        TXMLFields fields(&R, nullptr, APage, AWhere);
+        vp_detail::frExchangePage(fields, page);
+      },
+      [&](TDOMElement* AObject, const AnsiString& AWhere) {
+        ReadView(R, AObject, AWhere, NewView(R, AObject, AWhere, page));
+      });
+}
+
+// The root CONFIG of a new report file and the element AName below it
+// (returned).
+TDOMElement* NewReportDocument(TXMLDocument* ADoc, const AnsiString& AName) {
+  auto* root = ADoc->CreateElement("CONFIG");
+  ADoc->AppendChild(root);
+  return Ensure(ADoc, root, AName);
 }
 
 TXMLDocument* SaveDocument(TfrReport* AReport) {
   auto owned = MakeOwned<TXMLDocument>();
   TXMLDocument* doc = owned.get();
-  auto* root = doc->CreateElement("CONFIG");
-  doc->AppendChild(root);
+  TDOMElement* lr = NewReportDocument(doc, "LazReport");
   TWriter W(doc);
-  TDOMElement* lr = Ensure(doc, root, "LazReport");
   W.Int(lr, "Version", 28);
   TXMLFields head(nullptr, &W, lr, "");
   vp_detail::frExchangeReport(head, AReport);
@@ -641,10 +660,8 @@ constexpr Integer kMaxPreparedPages = 100000;
 void TfrReport::SavePreparedReport(const AnsiString& AFileName) {
   auto owned = MakeOwned<TXMLDocument>();
   TXMLDocument* doc = owned.get();
-  auto* root = doc->CreateElement("CONFIG");
-  doc->AppendChild(root);
+  TDOMElement* lr = NewReportDocument(doc, "LazReportPrepared");
   TWriter W(doc);
-  TDOMElement* lr = Ensure(doc, root, "LazReportPrepared");
   W.Str(lr, "Title", Title);
   W.Int(lr, "Pages/Count", FEMFPages->Count());
   for (Integer i = 0; i < FEMFPages->Count(); ++i) {
@@ -674,29 +691,23 @@ void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
   TReader R(root, AFileName);
   TDOMElement* lr = TReader::Child(root, "LazReportPrepared");
   if (!lr) R.Fail("CONFIG/LazReportPrepared", "not a prepared report file");
-  TDOMElement* list = TReader::Child(lr, "Pages");
-  if (!list) R.Fail("LazReportPrepared/Pages", "no pages");
-  const Integer count = R.Int(list, "Pages", "Count", -1, 0, kMaxPreparedPages);
-  if (count < 0) R.Fail("LazReportPrepared/Pages/Count", "no page count");
-  for (Integer i = 1; i <= count; ++i) {
-    const AnsiString where = "Page" + IntToStr(i);
-    TDOMElement* pe = TReader::Child(list, where);
-    if (!pe) R.Fail("LazReportPrepared/Pages/" + where, "page missing");
-    const Integer w = R.Int(pe, where, "Width", -1, 1, 100000);
-    const Integer h = R.Int(pe, where, "Height", -1, 1, 100000);
-    if (w < 0 || h < 0) R.Fail(where + "/Width", "no page size");
-    const auto orient = static_cast<TPrinterOrientation>(R.Enum(pe, where, "Orientation", kOrientations, poPortrait));
-    TfrPreparedPage& page = pages->AddEmpty(w, h, orient);
-    for (Integer n = 1;; ++n) {
-      const AnsiString ow = where + "/Object" + IntToStr(n);
-      TDOMElement* oe = ObjectElement(R, pe, n, ow);
-      if (!oe) break;
-      TfrView* v = NewView(R, oe, ow, nullptr);
-      v->SetOwnedElsewhere(true);
-      page.Views.emplace_back(v, [](TfrView* p) { p->Free(); });
-      ReadView(R, oe, ow, v);
-      if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(oe, ow, "Checked", false);
-    }
-  }
+  TfrPreparedPage* page = nullptr;
+  ReadPages(
+      R, lr, "LazReportPrepared", kMaxPreparedPages,
+      [&](TDOMElement* APage, const AnsiString& AWhere) {
+        const Integer w = R.Int(APage, AWhere, "Width", -1, 1, 100000);
+        const Integer h = R.Int(APage, AWhere, "Height", -1, 1, 100000);
+        if (w < 0 || h < 0) R.Fail(AWhere + "/Width", "no page size");
+        const auto orient =
+            static_cast<TPrinterOrientation>(R.Enum(APage, AWhere, "Orientation", kOrientations, poPortrait));
+        page = &pages->AddEmpty(w, h, orient);
+      },
+      [&](TDOMElement* AObject, const AnsiString& AWhere) {
+        TfrView* v = NewView(R, AObject, AWhere, nullptr);
+        v->SetOwnedElsewhere(true);
+        page->Views.emplace_back(v, [](TfrView* p) { p->Free(); });
+        ReadView(R, AObject, AWhere, v);
+        if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(AObject, AWhere, "Checked", false);
+      });
   FEMFPages->Swap(*pages);
 }

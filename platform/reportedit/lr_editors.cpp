@@ -18,159 +18,6 @@ VP_IMPLEMENT_CLASS(TBarCode2dForm)
 
 namespace {
 
-const char* const kFieldsFormText = R"(object frFieldsForm: TfrFieldsForm
-  Left = 300
-  Height = 360
-  Top = 150
-  Width = 280
-  BorderStyle = bsDialog
-  Caption = 'Insert DB field'
-  ClientHeight = 360
-  ClientWidth = 280
-  Position = poScreenCenter
-  object lbFields: TListBox
-    Left = 8
-    Height = 300
-    Top = 8
-    Width = 264
-    TabOrder = 0
-  end
-  object Button1: TButton
-    Left = 112
-    Height = 29
-    Top = 320
-    Width = 75
-    Caption = 'OK'
-    ModalResult = 1
-    TabOrder = 1
-  end
-  object Button2: TButton
-    Left = 197
-    Height = 29
-    Top = 320
-    Width = 75
-    Caption = 'Cancel'
-    ModalResult = 2
-    TabOrder = 2
-  end
-end
-)";
-
-const char* const kPDF417FormText = R"(object PDF417Form: TPDF417Form
-  Left = 320
-  Height = 325
-  Top = 160
-  Width = 463
-  BorderStyle = bsDialog
-  Caption = 'PDF417'
-  ClientHeight = 325
-  ClientWidth = 463
-  object Memo1: TMemo
-    Left = 16
-    Height = 218
-    Top = 16
-    Width = 432
-    TabOrder = 0
-  end
-  object Button3: TButton
-    Left = 16
-    Height = 29
-    Top = 280
-    Width = 100
-    Caption = 'DB Data'
-    OnClick = Button3Click
-    TabOrder = 1
-  end
-  object Button1: TButton
-    Left = 268
-    Height = 29
-    Top = 280
-    Width = 85
-    Caption = 'OK'
-    ModalResult = 1
-    TabOrder = 2
-  end
-  object Button2: TButton
-    Left = 363
-    Height = 29
-    Top = 280
-    Width = 85
-    Caption = 'Cancel'
-    ModalResult = 2
-    TabOrder = 3
-  end
-  object Image1: TImage
-    Left = 130
-    Height = 16
-    Top = 286
-    Width = 16
-    Visible = False
-  end
-end
-)";
-
-const char* const kBarCode2dFormText = R"(object BarCode2dForm: TBarCode2dForm
-  Left = 320
-  Height = 374
-  Top = 160
-  Width = 463
-  BorderStyle = bsDialog
-  Caption = 'BarCode editor'
-  ClientHeight = 374
-  ClientWidth = 463
-  Position = poScreenCenter
-  object cbType: TComboBox
-    Left = 16
-    Height = 29
-    Top = 24
-    Width = 432
-    Style = csDropDownList
-    TabOrder = 0
-  end
-  object Memo1: TMemo
-    Left = 16
-    Height = 218
-    Top = 64
-    Width = 432
-    TabOrder = 1
-  end
-  object Button3: TButton
-    Left = 16
-    Height = 29
-    Top = 330
-    Width = 100
-    Caption = 'DB Data'
-    OnClick = Button3Click
-    TabOrder = 2
-  end
-  object Button1: TButton
-    Left = 268
-    Height = 29
-    Top = 330
-    Width = 85
-    Caption = 'OK'
-    ModalResult = 1
-    TabOrder = 3
-  end
-  object Button2: TButton
-    Left = 363
-    Height = 29
-    Top = 330
-    Width = 85
-    Caption = 'Cancel'
-    ModalResult = 2
-    TabOrder = 4
-  end
-  object Image1: TImage
-    Left = 130
-    Height = 16
-    Top = 336
-    Width = 16
-    Visible = False
-  end
-end
-)";
-
 template <class T>
 T* Part(TForm* AForm, const char* AName) {
   return frFormPart<T>(AForm, AName);
@@ -244,7 +91,7 @@ void frSetSourceColor(cairo_t* ACairo, TColor AColor) {
 TfrFieldsForm* frLastFieldsForm() { return GLastFieldsForm; }
 
 TfrFieldsForm::TfrFieldsForm(TComponent* AOwner) : TForm(AOwner) {
-  frReadFormText(this, kFieldsFormText);
+  frReadFormText(this, frFormText("fields"));
   lbFields = Part<TListBox>(this, "lbFields");
   Button1 = Part<TButton>(this, "Button1");
   Button2 = Part<TButton>(this, "Button2");
@@ -263,7 +110,7 @@ AnsiString TfrFieldsForm::DBField() const {
 }
 
 TPDF417Form::TPDF417Form(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
-  frReadFormText(this, kPDF417FormText, {{"Button3Click", TNotifyEvent::Of<&TPDF417Form::Button3Click>(this)}});
+  frReadFormText(this, frFormText("pdf417"), {{"Button3Click", TNotifyEvent::Of<&TPDF417Form::Button3Click>(this)}});
   Memo1 = Part<TMemo>(this, "Memo1");
   Button1 = Part<TButton>(this, "Button1");
   Button2 = Part<TButton>(this, "Button2");
@@ -280,7 +127,8 @@ void TPDF417Form::ShowEditor(TfrView* AView) {
 void TPDF417Form::Button3Click(TObject*) { ChooseField(Memo1); }
 
 TBarCode2dForm::TBarCode2dForm(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
-  frReadFormText(this, kBarCode2dFormText, {{"Button3Click", TNotifyEvent::Of<&TBarCode2dForm::Button3Click>(this)}});
+  frReadFormText(this, frFormText("barcode2d"),
+                 {{"Button3Click", TNotifyEvent::Of<&TBarCode2dForm::Button3Click>(this)}});
   cbType = Part<TComboBox>(this, "cbType");
   Memo1 = Part<TMemo>(this, "Memo1");
   Button1 = Part<TButton>(this, "Button1");

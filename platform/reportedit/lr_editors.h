@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 
 #include "platform/report/addin.h"
 #include "platform/ui/extctrls.h"
@@ -21,6 +22,10 @@
 // method gets the method of that name from AMethods (a method pointer of
 // the event's own type); a name not there leaves the event empty.
 void frReadFormText(TForm* AForm, const char* AText, const std::map<AnsiString, TMethod>& AMethods = {});
+
+// The stored form text of the editors' form AName: the form file
+// forms/AName.lfm of this folder, built into the library.
+const char* frFormText(std::string_view AName);
 
 // The component of that name on AForm as a T (nil when none or another class).
 template <class T>

@@ -25,6 +25,9 @@ class Exception : public TObject {
     if (FCarrierFreed) *FCarrierFreed = true;
   }
   const AnsiString& Message() const { return FMessage; }
+  // What a user is shown of it when nothing handles it: the message, unless
+  // the kind of error knows better.
+  virtual AnsiString DisplayText() const { return FMessage; }
   void SetMessage(AnsiString AMessage) { FMessage = std::move(AMessage); }
   Integer HelpContext = 0;
 

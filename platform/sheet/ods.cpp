@@ -342,215 +342,99 @@ AnsiString IsoDateTime(TDateTime AValue) {
   return buf;
 }
 
-}  // namespace
+// The parts of an ODS file: the worksheets as tables of content.xml with
+// the automatic styles their cells, columns and rows need, and the data
+// styles of the number formats as common styles of styles.xml.
+class TOdsWriter {
+ public:
+  explicit TOdsWriter(const TsWorkbook& ABook)
+      : FBook(ABook),
+        FDefault(ABook.GetDefaultFont()),
+        FPointsPerLine(1.25 * (FDefault && FDefault->Size > 0 ? FDefault->Size : 10)) {}
+  AnsiString Write();
 
-AnsiString WriteODS(const TsWorkbook& ABook) {
-  if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
-  const TsFont* def = ABook.GetDefaultFont();
-  const Double pointsPerLine = 1.25 * (def && def->Size > 0 ? def->Size : 10);
-  AnsiString styles;      // automatic styles
+ private:
+  // The names of the styles, each made at its first use.
+  AnsiString DataStyleOf(const AnsiString& AFormat);
+  AnsiString CellStyleOf(const TsCellFormat& F);
+  AnsiString SizeStyleOf(bool AColumn, Double AValue);
+  void TableTo(const TsWorksheet& sheet);
+  static void RowPositions(const TsWorksheet& sheet, LongWord row, bool AMore,
+                           std::vector<std::pair<LongWord, const TCell*>>& positions);
+  void CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, LongWord col, const TCell* cellPtr,
+              const std::map<QWord, const TsCellRange*>& merges, bool anyComment, bool anyLink);
+
+  const TsWorkbook& FBook;
+  const TsFont* FDefault;
+  const Double FPointsPerLine;
+  AnsiString FStyles;  // automatic styles
   // Data styles are common styles of styles.xml, where Gnumeric reads the
   // text sections of their maps (in content.xml it drops the whole style).
-  AnsiString commonStyles;
-  AnsiString tables;
-  std::unordered_map<AnsiString, AnsiString> dataStyles;  // format text -> name
-  std::unordered_map<AnsiString, AnsiString> cellStyles;  // style xml key -> name
-  std::unordered_map<AnsiString, AnsiString> sizeStyles;
-  auto dataStyleOf = [&](const AnsiString& AFormat) {
-    auto [it, added] = dataStyles.try_emplace(AFormat, "N" + std::to_string(dataStyles.size() + 1));
-    if (added) commonStyles += DataStyle(it->second, AFormat);
-    return it->second;
-  };
-  auto cellStyleOf = [&](const TsCellFormat& F) -> AnsiString {
-    if (F.UsedFormattingFields.Bits() == 0) return {};
-    const AnsiString data = F.UsedFormattingFields.Contains(uffNumberFormat) && !F.NumberFormatStr.empty() &&
-                                    F.NumberFormatStr != "General"
-                                ? dataStyleOf(F.NumberFormatStr)
-                                : AnsiString();
-    const AnsiString key = CellStyleXml("", F, ABook, data);
-    auto [it, added] = cellStyles.try_emplace(key, "ce" + std::to_string(cellStyles.size() + 1));
-    if (added) styles += CellStyleXml(it->second, F, ABook, data);
-    return it->second;
-  };
-  auto sizeStyleOf = [&](bool AColumn, Double AValue) {
-    const AnsiString key = (AColumn ? 'c' : 'r') + NumberText(AValue);
-    auto [it, added] = sizeStyles.try_emplace(key, (AColumn ? "co" : "ro") + std::to_string(sizeStyles.size() + 1));
-    if (added) {
-      if (AColumn)
-        styles += "<style:style style:name=\"" + it->second +
-                  "\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"" +
-                  NumberText(AValue * kCmPerChar) + "cm\"/></style:style>";
-      else
-        styles += "<style:style style:name=\"" + it->second +
-                  "\" style:family=\"table-row\"><style:table-row-properties style:row-height=\"" +
-                  NumberText(AValue * pointsPerLine) + "pt\" style:use-optimal-row-height=\"false\"/></style:style>";
-    }
-    return it->second;
-  };
+  AnsiString FCommonStyles;
+  AnsiString FTables;
+  std::unordered_map<AnsiString, AnsiString> FDataStyles;  // format text -> name
+  std::unordered_map<AnsiString, AnsiString> FCellStyles;  // style xml key -> name
+  std::unordered_map<AnsiString, AnsiString> FSizeStyles;
+};
+
+AnsiString TOdsWriter::DataStyleOf(const AnsiString& AFormat) {
+  auto [it, added] = FDataStyles.try_emplace(AFormat, "N" + std::to_string(FDataStyles.size() + 1));
+  if (added) FCommonStyles += DataStyle(it->second, AFormat);
+  return it->second;
+}
+
+AnsiString TOdsWriter::CellStyleOf(const TsCellFormat& F) {
+  if (F.UsedFormattingFields.Bits() == 0) return {};
+  const AnsiString data =
+      F.UsedFormattingFields.Contains(uffNumberFormat) && !F.NumberFormatStr.empty() && F.NumberFormatStr != "General"
+          ? DataStyleOf(F.NumberFormatStr)
+          : AnsiString();
+  const AnsiString key = CellStyleXml("", F, FBook, data);
+  auto [it, added] = FCellStyles.try_emplace(key, "ce" + std::to_string(FCellStyles.size() + 1));
+  if (added) FStyles += CellStyleXml(it->second, F, FBook, data);
+  return it->second;
+}
+
+AnsiString TOdsWriter::SizeStyleOf(bool AColumn, Double AValue) {
+  const AnsiString key = (AColumn ? 'c' : 'r') + NumberText(AValue);
+  auto [it, added] = FSizeStyles.try_emplace(key, (AColumn ? "co" : "ro") + std::to_string(FSizeStyles.size() + 1));
+  if (added) {
+    if (AColumn)
+      FStyles += "<style:style style:name=\"" + it->second +
+                 "\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"" +
+                 NumberText(AValue * kCmPerChar) + "cm\"/></style:style>";
+    else
+      FStyles += "<style:style style:name=\"" + it->second +
+                 "\" style:family=\"table-row\"><style:table-row-properties style:row-height=\"" +
+                 NumberText(AValue * FPointsPerLine) + "pt\" style:use-optimal-row-height=\"false\"/></style:style>";
+  }
+  return it->second;
+}
+
+AnsiString TOdsWriter::Write() {
   // Room for the cells at once (pages not written to cost nothing), so the
   // text of a big sheet is not copied as it grows.
   std::size_t cells = 0;
-  for (Integer index = 0; index < ABook.GetWorksheetCount(); ++index) cells += ABook.GetWorksheetByIndex(index)->Cells().size();
-  tables.reserve(4096 + cells * 160);
-  for (Integer index = 0; index < ABook.GetWorksheetCount(); ++index) {
-    const TsWorksheet& sheet = *ABook.GetWorksheetByIndex(index);
-    AnsiString& x = tables;
-    x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\">";
-    // Columns: one element each up to the last one with a width or a cell.
-    const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
-    const AnsiString defaultCol = sizeStyleOf(true, sheet.DefaultColWidth);
-    for (LongWord c = 0; c <= lastCol; ++c) {
-      auto it = sheet.ColWidths().find(c);
-      x += "<table:table-column table:style-name=\"" + (it == sheet.ColWidths().end() ? defaultCol : sizeStyleOf(true, it->second)) +
-           "\" table:default-cell-style-name=\"Default\"/>";
-    }
-    // Rows in order, with the gaps as repeated empty rows: the rows of the
-    // cells (which come in order), of row heights, comments and merges.
-    std::vector<LongWord> rows;
-    for (const auto& [key, cell] : sheet.Cells())
-      if (rows.empty() || rows.back() != cell.Row) rows.push_back(cell.Row);
-    const std::size_t cellRows = rows.size();
-    for (const auto& [row, h] : sheet.RowHeights()) rows.push_back(row);
-    for (const auto& [key, t] : sheet.Comments()) rows.push_back(static_cast<LongWord>(key >> 32));
-    std::map<QWord, const TsCellRange*> merges;
-    for (const TsCellRange& m : sheet.MergedRanges()) {
-      merges[TsWorksheet::Key(m.Row1, m.Col1)] = &m;
-      for (LongWord r = m.Row1; r <= m.Row2; ++r) rows.push_back(r);
-    }
-    if (rows.size() != cellRows) {
-      std::sort(rows.begin(), rows.end());
-      rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    }
-    const bool anyComment = !sheet.Comments().empty(), anyLink = !sheet.Hyperlinks().empty();
-    // The positions of a row to write: cells, comments and covered cells of
-    // merges, by column.
-    std::vector<std::pair<LongWord, const TCell*>> positions;
-    Int64 nextRow = 0;
-    for (const LongWord row : rows) {
-      if (row > nextRow) {
-        x += "<table:table-row table:number-rows-repeated=\"";
-        AppendInteger(x, row - nextRow);
-        x += "\"><table:table-cell/></table:table-row>";
-      }
-      x += "<table:table-row";
-      if (!sheet.RowHeights().empty())
-        if (auto h = sheet.RowHeights().find(row); h != sheet.RowHeights().end()) {
-          x += " table:style-name=\"";
-          x += sizeStyleOf(false, h->second);
-          x += '"';
-        }
-      x += ">";
-      LongWord nextCol = 0;
-      positions.clear();
-      for (auto it = sheet.Cells().lower_bound(TsWorksheet::Key(row, 0));
-           it != sheet.Cells().end() && it->second.Row == row; ++it)
-        positions.emplace_back(it->second.Col, &it->second);
-      if (anyComment || !merges.empty()) {
-        for (auto it = sheet.Comments().lower_bound(TsWorksheet::Key(row, 0));
-             it != sheet.Comments().end() && static_cast<LongWord>(it->first >> 32) == row; ++it)
-          positions.emplace_back(static_cast<LongWord>(it->first), nullptr);
-        for (const TsCellRange& m : sheet.MergedRanges())
-          if (row >= m.Row1 && row <= m.Row2)
-            for (LongWord c = m.Col1; c <= m.Col2; ++c) positions.emplace_back(c, nullptr);
-        // A column once, its cell before the rest.
-        std::stable_sort(positions.begin(), positions.end(),
-                         [](const auto& A, const auto& B) { return A.first < B.first; });
-        positions.erase(std::unique(positions.begin(), positions.end(),
-                                    [](const auto& A, const auto& B) { return A.first == B.first; }),
-                        positions.end());
-      }
-      for (const auto& [col, cellPtr] : positions) {
-        if (col > nextCol) {
-          x += "<table:table-cell table:number-columns-repeated=\"";
-          AppendInteger(x, col - nextCol);
-          x += "\"/>";
-        }
-        nextCol = col + 1;
-        bool covered = false;
-        for (const TsCellRange& m : sheet.MergedRanges())
-          if (m.Contains(row, col) && !(m.Row1 == row && m.Col1 == col)) covered = true;
-        const TCell empty{};
-        const TCell& cell = cellPtr ? *cellPtr : empty;
-        x += covered ? "<table:covered-table-cell" : "<table:table-cell";
-        if (cell.Format.UsedFormattingFields.Bits() != 0) {
-          x += " table:style-name=\"";
-          x += cellStyleOf(cell.Format);
-          x += '"';
-        }
-        if (auto m = merges.find(TsWorksheet::Key(row, col)); m != merges.end() && !covered)
-          x += " table:number-columns-spanned=\"" + std::to_string(m->second->Col2 - m->second->Col1 + 1) +
-               "\" table:number-rows-spanned=\"" + std::to_string(m->second->Row2 - m->second->Row1 + 1) + "\"";
-        if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
-        AnsiString shown;
-        switch (cell.ContentType) {
-          case cctNumber:
-            // (A percent format's cell is a percentage, as OpenDocument has it.)
-            x += cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
-                         NumberFormatSections(cell.Format.NumberFormatStr).front().Percent
-                     ? " office:value-type=\"percentage\" office:value=\""
-                     : " office:value-type=\"float\" office:value=\"";
-            AppendNumber(x, cell.NumberValue);
-            x += '"';
-            shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
-            break;
-          case cctDateTime:
-            x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
-            shown = TsWorksheet::ReadAsUTF8Text(cell, &ABook);
-            break;
-          case cctBool:
-            x += AnsiString(" office:value-type=\"boolean\" office:boolean-value=\"") + (cell.BoolValue ? "true" : "false") + "\"";
-            shown = cell.BoolValue ? "TRUE" : "FALSE";
-            break;
-          case cctUTF8String: x += " office:value-type=\"string\""; break;
-          case cctError:
-            x += " office:value-type=\"string\"";
-            shown = ErrorValueText(cell.ErrorValue);
-            break;
-          default: break;
-        }
-        const std::string_view text = cell.ContentType == cctUTF8String ? std::string_view(cell.UTF8StringValue) : shown;
-        const bool hasComment = anyComment && sheet.HasComment(row, col);
-        const bool hasLink = anyLink && sheet.HasHyperlink(row, col);
-        if (shown.empty() && !hasComment && cell.ContentType != cctUTF8String) {
-          x += "/>";
-          continue;
-        }
-        x += ">";
-        if (hasComment) {
-          x += "<office:annotation>";
-          ParagraphsTo(x, sheet.ReadComment(row, col));
-          x += "</office:annotation>";
-        }
-        if (hasLink) {
-          const TsHyperlink link = sheet.ReadHyperlink(row, col);
-          AnsiString open = "<text:a xlink:href=\"" + XmlEscape(LinkInFile(link.Target, '!', '.')) + "\" xlink:type=\"simple\"";
-          if (!link.Tooltip.empty()) open += " office:title=\"" + XmlEscape(link.Tooltip) + "\"";
-          ParagraphsTo(x, text, open + ">", "</text:a>");
-        } else if (!shown.empty() || cell.ContentType == cctUTF8String) {
-          ParagraphsTo(x, text);
-        }
-        x += covered ? "</table:covered-table-cell>" : "</table:table-cell>";
-      }
-      if (positions.empty()) x += "<table:table-cell/>";
-      x += "</table:table-row>";
-      nextRow = Int64(row) + 1;
-    }
-    x += "</table:table>";
-  }
-  const AnsiString head = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + kNamespaces +
-                          "><office:automatic-styles>" + styles +
+  for (Integer index = 0; index < FBook.GetWorksheetCount(); ++index)
+    cells += FBook.GetWorksheetByIndex(index)->Cells().size();
+  FTables.reserve(4096 + cells * 160);
+  for (Integer index = 0; index < FBook.GetWorksheetCount(); ++index) TableTo(*FBook.GetWorksheetByIndex(index));
+  const AnsiString head = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
+                          kNamespaces + "><office:automatic-styles>" + FStyles +
                           "</office:automatic-styles><office:body><office:spreadsheet>";
   const std::string_view tail = "</office:spreadsheet></office:body></office:document-content>";
   AnsiString content;
-  content.reserve(head.size() + tables.size() + tail.size());
+  content.reserve(head.size() + FTables.size() + tail.size());
   content += head;
-  content += tables;
-  AnsiString().swap(tables);
+  content += FTables;
+  AnsiString().swap(FTables);
   content += tail;
-  AnsiString stylesXml = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces +
-                         "><office:styles>" + commonStyles + "<style:style style:name=\"Default\" style:family=\"table-cell\">"
-                         "<style:text-properties fo:font-family=\"" + XmlEscape(def ? def->FontName : "Arial") +
-                         "\" fo:font-size=\"" + NumberText(def ? def->Size : 10) +
+  AnsiString stylesXml = AnsiString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") +
+                         kNamespaces + "><office:styles>" + FCommonStyles +
+                         "<style:style style:name=\"Default\" style:family=\"table-cell\">"
+                         "<style:text-properties fo:font-family=\"" +
+                         XmlEscape(FDefault ? FDefault->FontName : "Arial") + "\" fo:font-size=\"" +
+                         NumberText(FDefault ? FDefault->Size : 10) +
                          "pt\"/></style:style></office:styles></office:document-styles>";
   TZipMemoryWriter zip;
   zip.Add("mimetype", kMime, true);
@@ -564,6 +448,178 @@ AnsiString WriteODS(const TsWorkbook& ABook) {
   zip.Add("content.xml", std::move(content));
   zip.Add("styles.xml", std::move(stylesXml));
   return zip.Finish();
+}
+
+// A worksheet as a table: its columns, then its rows in order with the
+// gaps as repeated empty rows.
+void TOdsWriter::TableTo(const TsWorksheet& sheet) {
+  AnsiString& x = FTables;
+  x += "<table:table table:name=\"" + XmlEscape(sheet.Name()) + "\">";
+  // Columns: one element each up to the last one with a width or a cell.
+  const LongWord lastCol = sheet.Cells().empty() && sheet.ColWidths().empty() ? 0 : sheet.GetLastColIndex();
+  const AnsiString defaultCol = SizeStyleOf(true, sheet.DefaultColWidth);
+  for (LongWord c = 0; c <= lastCol; ++c) {
+    auto it = sheet.ColWidths().find(c);
+    x += "<table:table-column table:style-name=\"" +
+         (it == sheet.ColWidths().end() ? defaultCol : SizeStyleOf(true, it->second)) +
+         "\" table:default-cell-style-name=\"Default\"/>";
+  }
+  // Rows in order, with the gaps as repeated empty rows: the rows of the
+  // cells (which come in order), of row heights, comments and merges.
+  std::vector<LongWord> rows;
+  for (const auto& [key, cell] : sheet.Cells())
+    if (rows.empty() || rows.back() != cell.Row) rows.push_back(cell.Row);
+  const std::size_t cellRows = rows.size();
+  for (const auto& [row, h] : sheet.RowHeights()) rows.push_back(row);
+  for (const auto& [key, t] : sheet.Comments()) rows.push_back(static_cast<LongWord>(key >> 32));
+  std::map<QWord, const TsCellRange*> merges;
+  for (const TsCellRange& m : sheet.MergedRanges()) {
+    merges[TsWorksheet::Key(m.Row1, m.Col1)] = &m;
+    for (LongWord r = m.Row1; r <= m.Row2; ++r) rows.push_back(r);
+  }
+  if (rows.size() != cellRows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  }
+  const bool anyComment = !sheet.Comments().empty(), anyLink = !sheet.Hyperlinks().empty();
+  std::vector<std::pair<LongWord, const TCell*>> positions;
+  Int64 nextRow = 0;
+  for (const LongWord row : rows) {
+    if (row > nextRow) {
+      x += "<table:table-row table:number-rows-repeated=\"";
+      AppendInteger(x, row - nextRow);
+      x += "\"><table:table-cell/></table:table-row>";
+    }
+    x += "<table:table-row";
+    if (!sheet.RowHeights().empty())
+      if (auto h = sheet.RowHeights().find(row); h != sheet.RowHeights().end()) {
+        x += " table:style-name=\"";
+        x += SizeStyleOf(false, h->second);
+        x += '"';
+      }
+    x += ">";
+    LongWord nextCol = 0;
+    RowPositions(sheet, row, anyComment || !merges.empty(), positions);
+    for (const auto& [col, cellPtr] : positions) {
+      if (col > nextCol) {
+        x += "<table:table-cell table:number-columns-repeated=\"";
+        AppendInteger(x, col - nextCol);
+        x += "\"/>";
+      }
+      nextCol = col + 1;
+      CellTo(x, sheet, row, col, cellPtr, merges, anyComment, anyLink);
+    }
+    if (positions.empty()) x += "<table:table-cell/>";
+    x += "</table:table-row>";
+    nextRow = Int64(row) + 1;
+  }
+  x += "</table:table>";
+}
+
+// The positions of a row to write: cells, and with AMore comments and
+// covered cells of merges, by column.
+void TOdsWriter::RowPositions(const TsWorksheet& sheet, LongWord row, bool AMore,
+                              std::vector<std::pair<LongWord, const TCell*>>& positions) {
+  positions.clear();
+  for (auto it = sheet.Cells().lower_bound(TsWorksheet::Key(row, 0));
+       it != sheet.Cells().end() && it->second.Row == row; ++it)
+    positions.emplace_back(it->second.Col, &it->second);
+  if (AMore) {
+    for (auto it = sheet.Comments().lower_bound(TsWorksheet::Key(row, 0));
+         it != sheet.Comments().end() && static_cast<LongWord>(it->first >> 32) == row; ++it)
+      positions.emplace_back(static_cast<LongWord>(it->first), nullptr);
+    for (const TsCellRange& m : sheet.MergedRanges())
+      if (row >= m.Row1 && row <= m.Row2)
+        for (LongWord c = m.Col1; c <= m.Col2; ++c) positions.emplace_back(c, nullptr);
+    // A column once, its cell before the rest.
+    std::stable_sort(positions.begin(), positions.end(),
+                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    positions.erase(std::unique(positions.begin(), positions.end(),
+                                [](const auto& A, const auto& B) { return A.first == B.first; }),
+                    positions.end());
+  }
+}
+
+// A cell of a row: covered by a merge or not, its style, span, formula,
+// value, comment and hyperlink.
+void TOdsWriter::CellTo(AnsiString& x, const TsWorksheet& sheet, LongWord row, LongWord col, const TCell* cellPtr,
+                        const std::map<QWord, const TsCellRange*>& merges, bool anyComment, bool anyLink) {
+  bool covered = false;
+  for (const TsCellRange& m : sheet.MergedRanges())
+    if (m.Contains(row, col) && !(m.Row1 == row && m.Col1 == col)) covered = true;
+  const TCell empty{};
+  const TCell& cell = cellPtr ? *cellPtr : empty;
+  x += covered ? "<table:covered-table-cell" : "<table:table-cell";
+  if (cell.Format.UsedFormattingFields.Bits() != 0) {
+    x += " table:style-name=\"";
+    x += CellStyleOf(cell.Format);
+    x += '"';
+  }
+  if (auto m = merges.find(TsWorksheet::Key(row, col)); m != merges.end() && !covered)
+    x += " table:number-columns-spanned=\"" + std::to_string(m->second->Col2 - m->second->Col1 + 1) +
+         "\" table:number-rows-spanned=\"" + std::to_string(m->second->Row2 - m->second->Row1 + 1) + "\"";
+  if (cell.HasFormula()) x += " table:formula=\"" + XmlEscape(FormulaToODS(cell.FormulaValue)) + "\"";
+  AnsiString shown;
+  switch (cell.ContentType) {
+    case cctNumber:
+      // (A percent format's cell is a percentage, as OpenDocument has it.)
+      x += cell.Format.UsedFormattingFields.Contains(uffNumberFormat) &&
+                   NumberFormatSections(cell.Format.NumberFormatStr).front().Percent
+               ? " office:value-type=\"percentage\" office:value=\""
+               : " office:value-type=\"float\" office:value=\"";
+      AppendNumber(x, cell.NumberValue);
+      x += '"';
+      shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
+      break;
+    case cctDateTime:
+      x += " office:value-type=\"date\" office:date-value=\"" + IsoDateTime(cell.DateTimeValue) + "\"";
+      shown = TsWorksheet::ReadAsUTF8Text(cell, &FBook);
+      break;
+    case cctBool:
+      x += AnsiString(" office:value-type=\"boolean\" office:boolean-value=\"") + (cell.BoolValue ? "true" : "false") +
+           "\"";
+      shown = cell.BoolValue ? "TRUE" : "FALSE";
+      break;
+    case cctUTF8String:
+      x += " office:value-type=\"string\"";
+      break;
+    case cctError:
+      x += " office:value-type=\"string\"";
+      shown = ErrorValueText(cell.ErrorValue);
+      break;
+    default:
+      break;
+  }
+  const std::string_view text = cell.ContentType == cctUTF8String ? std::string_view(cell.UTF8StringValue) : shown;
+  const bool hasComment = anyComment && sheet.HasComment(row, col);
+  const bool hasLink = anyLink && sheet.HasHyperlink(row, col);
+  if (shown.empty() && !hasComment && cell.ContentType != cctUTF8String) {
+    x += "/>";
+    return;
+  }
+  x += ">";
+  if (hasComment) {
+    x += "<office:annotation>";
+    ParagraphsTo(x, sheet.ReadComment(row, col));
+    x += "</office:annotation>";
+  }
+  if (hasLink) {
+    const TsHyperlink link = sheet.ReadHyperlink(row, col);
+    AnsiString open =
+        "<text:a xlink:href=\"" + XmlEscape(LinkInFile(link.Target, '!', '.')) + "\" xlink:type=\"simple\"";
+    if (!link.Tooltip.empty()) open += " office:title=\"" + XmlEscape(link.Tooltip) + "\"";
+    ParagraphsTo(x, text, open + ">", "</text:a>");
+  } else if (!shown.empty() || cell.ContentType == cctUTF8String) {
+    ParagraphsTo(x, text);
+  }
+  x += covered ? "</table:covered-table-cell>" : "</table:table-cell>";
+}
+
+}  // namespace
+
+AnsiString WriteODS(const TsWorkbook& ABook) {
+  if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
+  return TOdsWriter(ABook).Write();
 }
 
 // --- Reading ---------------------------------------------------------------------------------
@@ -672,7 +728,10 @@ struct TOdsScan : TXMLScanHandler {
                       : t.find("dash") != std::string_view::npos ? lsDashed
                       : width > 2.2 ? lsThick : width > 1.2 ? lsMedium : lsThin;
         const std::size_t hash = t.find('#');
-        if (hash != std::string_view::npos) ColorFromHex(t.substr(hash, 7), s.Color);
+        // (A view of v, not t.substr: g++ 12 at -O3 warns falsely that the
+        // substring of t dangles.)
+        if (hash != std::string_view::npos)
+          ColorFromHex(std::string_view(v + hash, std::min<std::size_t>(7, t.size() - hash)), s.Color);
         f.Border.Include(ABorder);
         f.UsedFormattingFields.Include(uffBorder);
       };

@@ -166,252 +166,331 @@ AnsiString VmlShape(LongWord ARow, LongWord ACol, Integer AId) {
          std::to_string(ARow) + "</x:Row><x:Column>" + std::to_string(ACol) + "</x:Column></x:ClientData></v:shape>";
 }
 
-}  // namespace
+// The parts of an XLSX file: each worksheet with its comments and
+// relationships, then the package's content types and relationships, the
+// workbook, the styles and the shared strings that the worksheets gathered.
+class TXlsxWriter {
+ public:
+  explicit TXlsxWriter(const TsWorkbook& ABook) : FBook(ABook), FPointsPerLine(PointsPerLine(ABook)) {}
+  AnsiString Write();
 
-AnsiString WriteXLSX(const TsWorkbook& ABook) {
-  if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
-  TZipMemoryWriter zip;
-  TStyleTables styles;
+ private:
+  void WriteSheet(Integer AIndex);
+  // Each adds its elements to the worksheet's text x (and its relationships
+  // to sheetRels, numbered on from relId).
+  void SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer AIndex) const;
+  void SheetDataTo(AnsiString& x, const TsWorksheet& sheet);
+  static void MergesTo(AnsiString& x, const TsWorksheet& sheet);
+  static void HyperlinksTo(AnsiString& x, const TsWorksheet& sheet, AnsiString& sheetRels, Integer& relId);
+  static void PageSetupTo(AnsiString& x, const TsWorksheet& sheet);
+  void CommentsTo(AnsiString& x, const TsWorksheet& sheet, AnsiString& sheetRels, Integer& relId);
+  AnsiString SharedStringsPart() const;
+  AnsiString StylesPart() const;
+
+  const TsWorkbook& FBook;
+  const Double FPointsPerLine;
+  TZipMemoryWriter FZip;
+  TStyleTables FStyles;
   // The shared strings, as views of the cells' texts (the cells stay put while writing).
-  std::vector<std::string_view> strings;
-  std::unordered_map<std::string_view, Integer> stringIndex;
-  AnsiString types = AnsiString(kXmlDecl) +
-                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                     "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
-                     "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                     "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                     "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
-  AnsiString workbook = AnsiString(kXmlDecl) + "<workbook xmlns=\"" + kMainNS + "\" xmlns:r=\"" + kRelNS + "\"><sheets>";
-  AnsiString workbookRels = AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">";
-  const Double pointsPerLine = PointsPerLine(ABook);
-  Integer commentParts = 0;
-  Integer shapeId = 1024;
-  for (Integer index = 0; index < ABook.GetWorksheetCount(); ++index) {
-    const TsWorksheet& sheet = *ABook.GetWorksheetByIndex(index);
-    const AnsiString n = std::to_string(index + 1);
-    types += "<Override PartName=\"/xl/worksheets/sheet" + n +
-             ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
-    workbook += "<sheet" + Attr("name", sheet.Name()) + " sheetId=\"" + n + "\"";
-    if (sheet.Options().Contains(soHidden)) workbook += " state=\"hidden\"";
-    workbook += " r:id=\"rId" + n + "\"/>";
-    workbookRels += Rel("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+  std::vector<std::string_view> FStrings;
+  std::unordered_map<std::string_view, Integer> FStringIndex;
+  AnsiString FTypes, FWorkbook, FWorkbookRels;
+  Integer FCommentParts = 0;
+  Integer FShapeId = 1024;
+};
 
-    AnsiString x;
-    x.reserve(sheet.GetCellCount() * 40 + 1024);
-    x += kXmlDecl;
-    x += "<worksheet xmlns=\"" + AnsiString(kMainNS) + "\" xmlns:r=\"" + kRelNS + "\">";
-    if (sheet.PageLayout.Options.Contains(poFitPages)) x += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
-    x += "<sheetViews><sheetView workbookViewId=\"0\"";
-    if (!sheet.Options().Contains(soShowGridLines)) x += " showGridLines=\"0\"";
-    if (!sheet.Options().Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
-    if (index == 0) x += " tabSelected=\"1\"";
-    x += ">";
-    if (sheet.Options().Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
-      x += "<pane";
-      if (sheet.LeftPaneWidth > 0) x += " xSplit=\"" + std::to_string(sheet.LeftPaneWidth) + "\"";
-      if (sheet.TopPaneHeight > 0) x += " ySplit=\"" + std::to_string(sheet.TopPaneHeight) + "\"";
-      x += " topLeftCell=\"" + TsWorksheet::CellPosToText(std::max(sheet.TopPaneHeight, 0), std::max(sheet.LeftPaneWidth, 0)) +
-           "\" state=\"frozen\"/>";
-    }
-    x += "<selection activeCell=\"" + TsWorksheet::CellPosToText(sheet.ActiveCellRow, sheet.ActiveCellCol) + "\"/>";
-    x += "</sheetView></sheetViews>";
-    x += "<sheetFormatPr defaultRowHeight=\"" + NumberText(sheet.DefaultRowHeight * pointsPerLine) +
-         "\" defaultColWidth=\"" + NumberText(sheet.DefaultColWidth) + "\"/>";
-    if (!sheet.ColWidths().empty()) {
-      x += "<cols>";
-      for (auto [col, width] : sheet.ColWidths())
-        x += "<col min=\"" + std::to_string(col + 1) + "\" max=\"" + std::to_string(col + 1) + "\" width=\"" +
-             NumberText(width) + "\" customWidth=\"1\"/>";
-      x += "</cols>";
-    }
-    x += "<sheetData>";
-    auto heights = sheet.RowHeights().begin();
-    const auto heightsEnd = sheet.RowHeights().end();
-    auto rowStart = [&](LongWord ARow, bool AEmpty) {
-      x += "<row r=\"" + std::to_string(ARow + 1) + "\"";
-      if (heights != heightsEnd && heights->first == ARow)
-        x += " ht=\"" + NumberText(heights->second * pointsPerLine) + "\" customHeight=\"1\"";
-      x += AEmpty ? "/>" : ">";
-    };
-    // Rows with a height but no cells are written as empty rows, in order.
-    auto flushHeights = [&](LongWord ABefore) {
-      for (; heights != heightsEnd && heights->first < ABefore; ++heights) rowStart(heights->first, true);
-    };
-    Int64 currentRow = -1;
-    char num[64];
-    char rowText[16];
-    std::size_t rowTextLength = 0;
-    // Column names, made once per column.
-    std::vector<AnsiString> colNames;
-    // The last format written and its style index: neighbours mostly share one.
-    const TsCellFormat* lastFormat = nullptr;
-    Integer lastXf = 0;
-    AnsiString value;
-    for (const auto& [key, cell] : sheet.Cells()) {
-      if (cell.Row != currentRow) {
-        if (currentRow >= 0) x += "</row>";
-        flushHeights(cell.Row);
-        rowStart(cell.Row, false);
-        if (heights != heightsEnd && heights->first == cell.Row) ++heights;
-        currentRow = cell.Row;
-        rowTextLength = static_cast<std::size_t>(std::to_chars(rowText, rowText + sizeof rowText, QWord(cell.Row) + 1).ptr - rowText);
-      }
-      if (cell.Col >= colNames.size()) {
-        const std::size_t from = colNames.size();
-        colNames.resize(cell.Col + 1);
-        for (std::size_t c = from; c <= cell.Col; ++c) colNames[c] = GetColString(static_cast<Integer>(c));
-      }
-      x += "<c r=\"";
-      x += colNames[cell.Col];
-      x.append(rowText, rowTextLength);
-      x += '"';
-      Integer xf = 0;
-      if (cell.Format.UsedFormattingFields.Bits() != 0) {
-        if (!lastFormat || !(*lastFormat == cell.Format)) {
-          lastXf = styles.XfId(cell.Format);
-          lastFormat = &cell.Format;
-        }
-        xf = lastXf;
-      }
-      if (xf) {
-        x += " s=\"";
-        x.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, xf).ptr - num));
-        x += '"';
-      }
-      value.clear();
-      switch (cell.ContentType) {
-        case cctNumber:
-        case cctDateTime: {
-          const Double number = cell.ContentType == cctNumber ? cell.NumberValue : ExcelSerialOf(cell.DateTimeValue);
-          auto r = std::to_chars(num, num + sizeof num, number);
-          value.append(num, r.ptr);
-          if (!std::isfinite(number)) {
-            x += " t=\"e\"";
-            value = "#NUM!";
-          }
-          break;
-        }
-        case cctUTF8String:
-          if (cell.HasFormula()) {
-            x += " t=\"str\"";
-            value = XmlEscape(cell.UTF8StringValue);
-          } else {
-            auto [it, added] = stringIndex.try_emplace(cell.UTF8StringValue, static_cast<Integer>(strings.size()));
-            if (added) strings.push_back(it->first);
-            x += " t=\"s\"";
-            value.append(num, std::to_chars(num, num + sizeof num, it->second).ptr);
-          }
-          break;
-        case cctBool:
-          x += " t=\"b\"";
-          value = cell.BoolValue ? "1" : "0";
-          break;
-        case cctError:
-          x += " t=\"e\"";
-          value = ErrorValueText(cell.ErrorValue);
-          break;
-        default: break;
-      }
-      if (value.empty() && !cell.HasFormula()) {
-        x += "/>";
-        continue;
-      }
-      x += ">";
-      if (cell.HasFormula()) x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
-      if (!value.empty()) {
-        x += "<v>";
-        x += value;
-        x += "</v>";
-      }
-      x += "</c>";
-    }
-    if (currentRow >= 0) x += "</row>";
-    flushHeights(0xFFFFFFFF);
-    x += "</sheetData>";
-    if (!sheet.MergedRanges().empty()) {
-      x += "<mergeCells count=\"" + std::to_string(sheet.MergedRanges().size()) + "\">";
-      for (const TsCellRange& m : sheet.MergedRanges())
-        x += "<mergeCell ref=\"" + TsWorksheet::CellPosToText(m.Row1, m.Col1) + ":" +
-             TsWorksheet::CellPosToText(m.Row2, m.Col2) + "\"/>";
-      x += "</mergeCells>";
-    }
-    AnsiString sheetRels;
-    Integer relId = 0;
-    if (!sheet.Hyperlinks().empty()) {
-      x += "<hyperlinks>";
-      for (const auto& [key, link] : sheet.Hyperlinks()) {
-        x += "<hyperlink ref=\"" + TsWorksheet::CellPosToText(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key)) + "\"";
-        if (IsExternalTarget(link.Target)) {
-          const AnsiString id = "rId" + std::to_string(++relId);
-          sheetRels += Rel(id, "hyperlink", link.Target, true);
-          x += " r:id=\"" + id + "\"";
-        } else {
-          x += Attr("location", link.Target[0] == '#' ? link.Target.substr(1) : link.Target);
-        }
-        if (!link.Tooltip.empty()) x += Attr("tooltip", link.Tooltip);
-        x += "/>";
-      }
-      x += "</hyperlinks>";
-    }
-    const TsPageLayout& page = sheet.PageLayout;
-    x += "<pageMargins left=\"" + NumberText(page.LeftMargin / 25.4) + "\" right=\"" + NumberText(page.RightMargin / 25.4) +
-         "\" top=\"" + NumberText(page.TopMargin / 25.4) + "\" bottom=\"" + NumberText(page.BottomMargin / 25.4) +
-         "\" header=\"" + NumberText(page.HeaderMargin / 25.4) + "\" footer=\"" + NumberText(page.FooterMargin / 25.4) +
-         "\"/>";
-    x += "<pageSetup orientation=\"" + AnsiString(page.Orientation == spoLandscape ? "landscape" : "portrait") + "\"";
-    if (page.Options.Contains(poFitPages))
-      x += " fitToWidth=\"" + std::to_string(page.FitWidthToPages) + "\" fitToHeight=\"" +
-           std::to_string(page.FitHeightToPages) + "\"";
-    x += "/>";
-    if (!sheet.Comments().empty()) {
-      const AnsiString c = std::to_string(++commentParts);
-      const AnsiString commentsId = "rId" + std::to_string(++relId);
-      const AnsiString vmlId = "rId" + std::to_string(++relId);
-      sheetRels += Rel(commentsId, "comments", "../comments" + c + ".xml");
-      sheetRels += Rel(vmlId, "vmlDrawing", "../drawings/vmlDrawing" + c + ".vml");
-      types += "<Override PartName=\"/xl/comments" + c +
-               ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>";
-      AnsiString comments = AnsiString(kXmlDecl) + "<comments xmlns=\"" + kMainNS +
-                            "\"><authors><author></author></authors><commentList>";
-      AnsiString vml =
-          "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-          "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" "
-          "data=\"" + c + "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
-          "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
-          "o:connecttype=\"rect\"/></v:shapetype>";
-      for (const auto& [key, text] : sheet.Comments()) {
-        const auto r = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key);
-        comments += "<comment ref=\"" + TsWorksheet::CellPosToText(r, col) +
-                    "\" authorId=\"0\"><text><t xml:space=\"preserve\">" + XmlEscape(text) + "</t></text></comment>";
-        vml += VmlShape(r, col, ++shapeId);
-      }
-      comments += "</commentList></comments>";
-      vml += "</xml>";
-      zip.Add("xl/comments" + c + ".xml", std::move(comments));
-      zip.Add("xl/drawings/vmlDrawing" + c + ".vml", std::move(vml));
-      x += "<legacyDrawing r:id=\"" + vmlId + "\"/>";
-    }
-    x += "</worksheet>";
-    zip.Add("xl/worksheets/sheet" + n + ".xml", std::move(x));
-    if (!sheetRels.empty())
-      zip.Add("xl/worksheets/_rels/sheet" + n + ".xml.rels",
-              AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">" + sheetRels + "</Relationships>");
+AnsiString TXlsxWriter::Write() {
+  FTypes = AnsiString(kXmlDecl) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+           "<Override PartName=\"/xl/workbook.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+           "<Override PartName=\"/xl/styles.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+           "<Override PartName=\"/xl/sharedStrings.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+  FWorkbook = AnsiString(kXmlDecl) + "<workbook xmlns=\"" + kMainNS + "\" xmlns:r=\"" + kRelNS + "\"><sheets>";
+  FWorkbookRels = AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">";
+  for (Integer index = 0; index < FBook.GetWorksheetCount(); ++index) WriteSheet(index);
+  FTypes += "</Types>";
+  FWorkbook += "</sheets></workbook>";
+  FWorkbookRels += Rel("rId" + std::to_string(FBook.GetWorksheetCount() + 1), "styles", "styles.xml");
+  FWorkbookRels += Rel("rId" + std::to_string(FBook.GetWorksheetCount() + 2), "sharedStrings", "sharedStrings.xml");
+  FWorkbookRels += "</Relationships>";
+  AnsiString sst = SharedStringsPart();
+  AnsiString st = StylesPart();
+  FZip.Add("[Content_Types].xml", std::move(FTypes));
+  FZip.Add("_rels/.rels", AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">" +
+                              Rel("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>");
+  FZip.Add("xl/workbook.xml", std::move(FWorkbook));
+  FZip.Add("xl/_rels/workbook.xml.rels", std::move(FWorkbookRels));
+  FZip.Add("xl/styles.xml", std::move(st));
+  FZip.Add("xl/sharedStrings.xml", std::move(sst));
+  return FZip.Finish();
+}
+
+// A worksheet's part, its relationships and its comments' parts.
+void TXlsxWriter::WriteSheet(Integer AIndex) {
+  const TsWorksheet& sheet = *FBook.GetWorksheetByIndex(AIndex);
+  const AnsiString n = std::to_string(AIndex + 1);
+  FTypes += "<Override PartName=\"/xl/worksheets/sheet" + n +
+            ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+  FWorkbook += "<sheet" + Attr("name", sheet.Name()) + " sheetId=\"" + n + "\"";
+  if (sheet.Options().Contains(soHidden)) FWorkbook += " state=\"hidden\"";
+  FWorkbook += " r:id=\"rId" + n + "\"/>";
+  FWorkbookRels += Rel("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+
+  AnsiString x;
+  x.reserve(sheet.GetCellCount() * 40 + 1024);
+  x += kXmlDecl;
+  x += "<worksheet xmlns=\"" + AnsiString(kMainNS) + "\" xmlns:r=\"" + kRelNS + "\">";
+  SheetViewTo(x, sheet, AIndex);
+  SheetDataTo(x, sheet);
+  MergesTo(x, sheet);
+  AnsiString sheetRels;
+  Integer relId = 0;
+  HyperlinksTo(x, sheet, sheetRels, relId);
+  PageSetupTo(x, sheet);
+  CommentsTo(x, sheet, sheetRels, relId);
+  x += "</worksheet>";
+  FZip.Add("xl/worksheets/sheet" + n + ".xml", std::move(x));
+  if (!sheetRels.empty())
+    FZip.Add("xl/worksheets/_rels/sheet" + n + ".xml.rels",
+             AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">" + sheetRels + "</Relationships>");
+}
+
+// The worksheet's properties, its view (grid lines, headers, frozen panes,
+// the active cell), its default sizes and its column widths.
+void TXlsxWriter::SheetViewTo(AnsiString& x, const TsWorksheet& sheet, Integer AIndex) const {
+  if (sheet.PageLayout.Options.Contains(poFitPages)) x += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
+  x += "<sheetViews><sheetView workbookViewId=\"0\"";
+  if (!sheet.Options().Contains(soShowGridLines)) x += " showGridLines=\"0\"";
+  if (!sheet.Options().Contains(soShowHeaders)) x += " showRowColHeaders=\"0\"";
+  if (AIndex == 0) x += " tabSelected=\"1\"";
+  x += ">";
+  if (sheet.Options().Contains(soHasFrozenPanes) && (sheet.LeftPaneWidth > 0 || sheet.TopPaneHeight > 0)) {
+    x += "<pane";
+    if (sheet.LeftPaneWidth > 0) x += " xSplit=\"" + std::to_string(sheet.LeftPaneWidth) + "\"";
+    if (sheet.TopPaneHeight > 0) x += " ySplit=\"" + std::to_string(sheet.TopPaneHeight) + "\"";
+    x += " topLeftCell=\"" +
+         TsWorksheet::CellPosToText(std::max(sheet.TopPaneHeight, 0), std::max(sheet.LeftPaneWidth, 0)) +
+         "\" state=\"frozen\"/>";
   }
-  types += "</Types>";
-  workbook += "</sheets></workbook>";
-  const AnsiString count = std::to_string(ABook.GetWorksheetCount());
-  workbookRels += Rel("rId" + std::to_string(ABook.GetWorksheetCount() + 1), "styles", "styles.xml");
-  workbookRels += Rel("rId" + std::to_string(ABook.GetWorksheetCount() + 2), "sharedStrings", "sharedStrings.xml");
-  workbookRels += "</Relationships>";
+  x += "<selection activeCell=\"" + TsWorksheet::CellPosToText(sheet.ActiveCellRow, sheet.ActiveCellCol) + "\"/>";
+  x += "</sheetView></sheetViews>";
+  x += "<sheetFormatPr defaultRowHeight=\"" + NumberText(sheet.DefaultRowHeight * FPointsPerLine) +
+       "\" defaultColWidth=\"" + NumberText(sheet.DefaultColWidth) + "\"/>";
+  if (!sheet.ColWidths().empty()) {
+    x += "<cols>";
+    for (auto [col, width] : sheet.ColWidths())
+      x += "<col min=\"" + std::to_string(col + 1) + "\" max=\"" + std::to_string(col + 1) + "\" width=\"" +
+           NumberText(width) + "\" customWidth=\"1\"/>";
+    x += "</cols>";
+  }
+}
 
-  AnsiString sst = AnsiString(kXmlDecl) + "<sst xmlns=\"" + kMainNS + "\" count=\"" + std::to_string(strings.size()) +
-                   "\" uniqueCount=\"" + std::to_string(strings.size()) + "\">";
+// The rows and their cells (values, formulas, styles; texts into the
+// shared strings).
+void TXlsxWriter::SheetDataTo(AnsiString& x, const TsWorksheet& sheet) {
+  x += "<sheetData>";
+  auto heights = sheet.RowHeights().begin();
+  const auto heightsEnd = sheet.RowHeights().end();
+  auto rowStart = [&](LongWord ARow, bool AEmpty) {
+    x += "<row r=\"" + std::to_string(ARow + 1) + "\"";
+    if (heights != heightsEnd && heights->first == ARow)
+      x += " ht=\"" + NumberText(heights->second * FPointsPerLine) + "\" customHeight=\"1\"";
+    x += AEmpty ? "/>" : ">";
+  };
+  // Rows with a height but no cells are written as empty rows, in order.
+  auto flushHeights = [&](LongWord ABefore) {
+    for (; heights != heightsEnd && heights->first < ABefore; ++heights) rowStart(heights->first, true);
+  };
+  Int64 currentRow = -1;
+  char num[64];
+  char rowText[16];
+  std::size_t rowTextLength = 0;
+  // Column names, made once per column.
+  std::vector<AnsiString> colNames;
+  // The last format written and its style index: neighbours mostly share one.
+  const TsCellFormat* lastFormat = nullptr;
+  Integer lastXf = 0;
+  AnsiString value;
+  for (const auto& [key, cell] : sheet.Cells()) {
+    if (cell.Row != currentRow) {
+      if (currentRow >= 0) x += "</row>";
+      flushHeights(cell.Row);
+      rowStart(cell.Row, false);
+      if (heights != heightsEnd && heights->first == cell.Row) ++heights;
+      currentRow = cell.Row;
+      rowTextLength =
+          static_cast<std::size_t>(std::to_chars(rowText, rowText + sizeof rowText, QWord(cell.Row) + 1).ptr - rowText);
+    }
+    if (cell.Col >= colNames.size()) {
+      const std::size_t from = colNames.size();
+      colNames.resize(cell.Col + 1);
+      for (std::size_t c = from; c <= cell.Col; ++c) colNames[c] = GetColString(static_cast<Integer>(c));
+    }
+    x += "<c r=\"";
+    x += colNames[cell.Col];
+    x.append(rowText, rowTextLength);
+    x += '"';
+    Integer xf = 0;
+    if (cell.Format.UsedFormattingFields.Bits() != 0) {
+      if (!lastFormat || !(*lastFormat == cell.Format)) {
+        lastXf = FStyles.XfId(cell.Format);
+        lastFormat = &cell.Format;
+      }
+      xf = lastXf;
+    }
+    if (xf) {
+      x += " s=\"";
+      x.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, xf).ptr - num));
+      x += '"';
+    }
+    value.clear();
+    switch (cell.ContentType) {
+      case cctNumber:
+      case cctDateTime: {
+        const Double number = cell.ContentType == cctNumber ? cell.NumberValue : ExcelSerialOf(cell.DateTimeValue);
+        auto r = std::to_chars(num, num + sizeof num, number);
+        value.append(num, r.ptr);
+        if (!std::isfinite(number)) {
+          x += " t=\"e\"";
+          value = "#NUM!";
+        }
+        break;
+      }
+      case cctUTF8String:
+        if (cell.HasFormula()) {
+          x += " t=\"str\"";
+          value = XmlEscape(cell.UTF8StringValue);
+        } else {
+          auto [it, added] = FStringIndex.try_emplace(cell.UTF8StringValue, static_cast<Integer>(FStrings.size()));
+          if (added) FStrings.push_back(it->first);
+          x += " t=\"s\"";
+          value.append(num, std::to_chars(num, num + sizeof num, it->second).ptr);
+        }
+        break;
+      case cctBool:
+        x += " t=\"b\"";
+        value = cell.BoolValue ? "1" : "0";
+        break;
+      case cctError:
+        x += " t=\"e\"";
+        value = ErrorValueText(cell.ErrorValue);
+        break;
+      default:
+        break;
+    }
+    if (value.empty() && !cell.HasFormula()) {
+      x += "/>";
+      continue;
+    }
+    x += ">";
+    if (cell.HasFormula()) x += "<f>" + XmlEscape(cell.FormulaValue) + "</f>";
+    if (!value.empty()) {
+      x += "<v>";
+      x += value;
+      x += "</v>";
+    }
+    x += "</c>";
+  }
+  if (currentRow >= 0) x += "</row>";
+  flushHeights(0xFFFFFFFF);
+  x += "</sheetData>";
+}
+
+// The merged ranges.
+void TXlsxWriter::MergesTo(AnsiString& x, const TsWorksheet& sheet) {
+  if (!sheet.MergedRanges().empty()) {
+    x += "<mergeCells count=\"" + std::to_string(sheet.MergedRanges().size()) + "\">";
+    for (const TsCellRange& m : sheet.MergedRanges())
+      x += "<mergeCell ref=\"" + TsWorksheet::CellPosToText(m.Row1, m.Col1) + ":" +
+           TsWorksheet::CellPosToText(m.Row2, m.Col2) + "\"/>";
+    x += "</mergeCells>";
+  }
+}
+
+// The hyperlinks: places in the workbook by location, other targets through
+// the worksheet's relationships.
+void TXlsxWriter::HyperlinksTo(AnsiString& x, const TsWorksheet& sheet, AnsiString& sheetRels, Integer& relId) {
+  if (!sheet.Hyperlinks().empty()) {
+    x += "<hyperlinks>";
+    for (const auto& [key, link] : sheet.Hyperlinks()) {
+      x += "<hyperlink ref=\"" +
+           TsWorksheet::CellPosToText(static_cast<LongWord>(key >> 32), static_cast<LongWord>(key)) + "\"";
+      if (IsExternalTarget(link.Target)) {
+        const AnsiString id = "rId" + std::to_string(++relId);
+        sheetRels += Rel(id, "hyperlink", link.Target, true);
+        x += " r:id=\"" + id + "\"";
+      } else {
+        x += Attr("location", link.Target[0] == '#' ? link.Target.substr(1) : link.Target);
+      }
+      if (!link.Tooltip.empty()) x += Attr("tooltip", link.Tooltip);
+      x += "/>";
+    }
+    x += "</hyperlinks>";
+  }
+}
+
+// The page margins (inches) and the page setup.
+void TXlsxWriter::PageSetupTo(AnsiString& x, const TsWorksheet& sheet) {
+  const TsPageLayout& page = sheet.PageLayout;
+  x += "<pageMargins left=\"" + NumberText(page.LeftMargin / 25.4) + "\" right=\"" +
+       NumberText(page.RightMargin / 25.4) + "\" top=\"" + NumberText(page.TopMargin / 25.4) + "\" bottom=\"" +
+       NumberText(page.BottomMargin / 25.4) + "\" header=\"" + NumberText(page.HeaderMargin / 25.4) + "\" footer=\"" +
+       NumberText(page.FooterMargin / 25.4) + "\"/>";
+  x += "<pageSetup orientation=\"" + AnsiString(page.Orientation == spoLandscape ? "landscape" : "portrait") + "\"";
+  if (page.Options.Contains(poFitPages))
+    x += " fitToWidth=\"" + std::to_string(page.FitWidthToPages) + "\" fitToHeight=\"" +
+         std::to_string(page.FitHeightToPages) + "\"";
+  x += "/>";
+}
+
+// The comments: their part and the VML drawing of their notes, both named
+// by the worksheet's relationships.
+void TXlsxWriter::CommentsTo(AnsiString& x, const TsWorksheet& sheet, AnsiString& sheetRels, Integer& relId) {
+  if (!sheet.Comments().empty()) {
+    const AnsiString c = std::to_string(++FCommentParts);
+    const AnsiString commentsId = "rId" + std::to_string(++relId);
+    const AnsiString vmlId = "rId" + std::to_string(++relId);
+    sheetRels += Rel(commentsId, "comments", "../comments" + c + ".xml");
+    sheetRels += Rel(vmlId, "vmlDrawing", "../drawings/vmlDrawing" + c + ".vml");
+    FTypes += "<Override PartName=\"/xl/comments" + c +
+              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>";
+    AnsiString comments =
+        AnsiString(kXmlDecl) + "<comments xmlns=\"" + kMainNS + "\"><authors><author></author></authors><commentList>";
+    AnsiString vml =
+        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" "
+        "data=\"" +
+        c +
+        "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+        "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
+        "o:connecttype=\"rect\"/></v:shapetype>";
+    for (const auto& [key, text] : sheet.Comments()) {
+      const auto r = static_cast<LongWord>(key >> 32), col = static_cast<LongWord>(key);
+      comments += "<comment ref=\"" + TsWorksheet::CellPosToText(r, col) +
+                  "\" authorId=\"0\"><text><t xml:space=\"preserve\">" + XmlEscape(text) + "</t></text></comment>";
+      vml += VmlShape(r, col, ++FShapeId);
+    }
+    comments += "</commentList></comments>";
+    vml += "</xml>";
+    FZip.Add("xl/comments" + c + ".xml", std::move(comments));
+    FZip.Add("xl/drawings/vmlDrawing" + c + ".vml", std::move(vml));
+    x += "<legacyDrawing r:id=\"" + vmlId + "\"/>";
+  }
+}
+
+AnsiString TXlsxWriter::SharedStringsPart() const {
+  AnsiString sst = AnsiString(kXmlDecl) + "<sst xmlns=\"" + kMainNS + "\" count=\"" + std::to_string(FStrings.size()) +
+                   "\" uniqueCount=\"" + std::to_string(FStrings.size()) + "\">";
   std::size_t total = 0;
-  for (std::string_view s : strings) total += s.size() + 32;
+  for (std::string_view s : FStrings) total += s.size() + 32;
   sst.reserve(sst.size() + total);
-  for (std::string_view s : strings) {
+  for (std::string_view s : FStrings) {
     sst += "<si><t";
     if (!s.empty() && (std::isspace(static_cast<unsigned char>(s.front())) || std::isspace(static_cast<unsigned char>(s.back())) ||
                        s.find('\n') != std::string_view::npos))
@@ -421,38 +500,39 @@ AnsiString WriteXLSX(const TsWorkbook& ABook) {
     sst += "</t></si>";
   }
   sst += "</sst>";
+  return sst;
+}
 
+AnsiString TXlsxWriter::StylesPart() const {
   AnsiString st = AnsiString(kXmlDecl) + "<styleSheet xmlns=\"" + kMainNS + "\">";
-  if (!styles.NumFmts.empty()) {
-    st += "<numFmts count=\"" + std::to_string(styles.NumFmts.size()) + "\">";
-    for (std::size_t i = 0; i < styles.NumFmts.size(); ++i)
-      st += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\"" + Attr("formatCode", styles.NumFmts[i]) + "/>";
+  if (!FStyles.NumFmts.empty()) {
+    st += "<numFmts count=\"" + std::to_string(FStyles.NumFmts.size()) + "\">";
+    for (std::size_t i = 0; i < FStyles.NumFmts.size(); ++i)
+      st += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\"" + Attr("formatCode", FStyles.NumFmts[i]) + "/>";
     st += "</numFmts>";
   }
-  st += "<fonts count=\"" + std::to_string(std::max(ABook.GetFontCount(), 1)) + "\">";
-  if (ABook.GetFontCount() == 0) {
+  st += "<fonts count=\"" + std::to_string(std::max(FBook.GetFontCount(), 1)) + "\">";
+  if (FBook.GetFontCount() == 0) {
     TsFont def;
     st += FontXml(def);
   }
-  for (Integer i = 0; i < ABook.GetFontCount(); ++i) st += FontXml(*ABook.GetFont(i));
-  st += "</fonts><fills count=\"" + std::to_string(styles.Fills.size()) + "\">";
-  for (const AnsiString& f : styles.Fills) st += f;
-  st += "</fills><borders count=\"" + std::to_string(styles.Borders.size()) + "\">";
-  for (const AnsiString& b : styles.Borders) st += b;
+  for (Integer i = 0; i < FBook.GetFontCount(); ++i) st += FontXml(*FBook.GetFont(i));
+  st += "</fonts><fills count=\"" + std::to_string(FStyles.Fills.size()) + "\">";
+  for (const AnsiString& f : FStyles.Fills) st += f;
+  st += "</fills><borders count=\"" + std::to_string(FStyles.Borders.size()) + "\">";
+  for (const AnsiString& b : FStyles.Borders) st += b;
   st += "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-  st += "<cellXfs count=\"" + std::to_string(styles.Xfs.size()) + "\">";
-  for (const AnsiString& xf : styles.Xfs) st += xf;
+  st += "<cellXfs count=\"" + std::to_string(FStyles.Xfs.size()) + "\">";
+  for (const AnsiString& xf : FStyles.Xfs) st += xf;
   st += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
+  return st;
+}
 
-  zip.Add("[Content_Types].xml", std::move(types));
-  zip.Add("_rels/.rels", AnsiString(kXmlDecl) + "<Relationships xmlns=\"" + kPkgRelNS + "\">" +
-                             Rel("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>");
-  zip.Add("xl/workbook.xml", std::move(workbook));
-  zip.Add("xl/_rels/workbook.xml.rels", std::move(workbookRels));
-  zip.Add("xl/styles.xml", std::move(st));
-  zip.Add("xl/sharedStrings.xml", std::move(sst));
-  (void)count;
-  return zip.Finish();
+}  // namespace
+
+AnsiString WriteXLSX(const TsWorkbook& ABook) {
+  if (ABook.GetWorksheetCount() == 0) RaiseNew<EFPSpreadsheet>("The workbook has no worksheet to write");
+  return TXlsxWriter(ABook).Write();
 }
 
 // --- Reading -----------------------------------------------------------------------------

@@ -29,33 +29,16 @@ std::vector<TZSQLMonitor*>& Monitors() {
 
 const char* kNotOpened = "Connection is not opened yet.";
 
-// A name used as it is when it is a plain identifier (nothing in it can
-// change the statement), else quoted.
-AnsiString SafeIdentifier(zdbc::TDialect ADialect, const AnsiString& AName) {
-  bool plain = !AName.empty() && !(AName[0] >= '0' && AName[0] <= '9');
-  for (char c : AName)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
-      plain = false;
-  return plain ? AName : zdbc::QuoteIdentifier(ADialect, AName);
+// The connection's statements as the drivers' catalog answers run them.
+zdbc::TRunSQL Runner(TZAbstractConnection& AConnection) {
+  return [&AConnection](const AnsiString& ASQL, const std::vector<zdbc::TBindValue>& AParams, Int64& ARows) {
+    return AConnection.RunSQL(ASQL, AParams, ARows);
+  };
 }
 
-AnsiString QuotedLiteral(const AnsiString& AText) {
-  AnsiString out = "'";
-  for (char c : AText) {
-    out += c;
-    if (c == '\'') out += c;
-  }
-  return out + "'";
-}
-
-// The first column of every row of a catalog query.
-std::vector<AnsiString> FirstColumn(TZAbstractConnection& AConnection, const AnsiString& ASQL,
-                                    const std::vector<zdbc::TBindValue>& AParams) {
-  std::vector<AnsiString> out;
-  Int64 rows = 0;
-  std::unique_ptr<zdbc::TResultSet> result = AConnection.RunSQL(ASQL, AParams, rows);
-  while (result && result->Next()) out.push_back(Trim(result->Value(0).AsString()));
-  return out;
+// A "like" pattern of names bound as a text ("%" when empty: every name).
+zdbc::TBindValue Pattern(const AnsiString& APattern) {
+  return {APattern.empty() ? AnsiString("%") : APattern, ftString};
 }
 
 void FillList(TStrings* AList, const std::vector<AnsiString>& AItems) {
@@ -333,56 +316,17 @@ void TZAbstractConnection::GetProtocolNames(TStrings* AList) { zdbc::GetProtocol
 
 void TZAbstractConnection::GetCatalogNames(TStrings* AList) {
   CheckConnected();
-  std::vector<AnsiString> names;
-  switch (Dialect()) {
-    case zdbc::sdPostgreSQL:
-      names = FirstColumn(*this, "select datname from pg_database where not datistemplate order by 1", {});
-      break;
-    case zdbc::sdMySQL: names = FirstColumn(*this, "show databases", {}); break;
-    case zdbc::sdSQLite: names = {"main"}; break;
-    default: break;
-  }
-  FillList(AList, names);
+  FillList(AList, Dialect()->Names(zdbc::nkCatalogs, Runner(*this), {}));
 }
 
 void TZAbstractConnection::GetSchemaNames(TStrings* AList) {
   CheckConnected();
-  std::vector<AnsiString> names;
-  if (Dialect() == zdbc::sdPostgreSQL) names = FirstColumn(*this, "select nspname from pg_namespace order by 1", {});
-  FillList(AList, names);
+  FillList(AList, Dialect()->Names(zdbc::nkSchemas, Runner(*this), {}));
 }
 
 std::vector<AnsiString> TZAbstractConnection::TableNames(const AnsiString& APattern) {
   CheckConnected();
-  const zdbc::TBindValue pattern{APattern.empty() ? AnsiString("%") : APattern, ftString};
-  switch (Dialect()) {
-    case zdbc::sdSQLite:
-      return FirstColumn(*this,
-                         "select name from sqlite_master where type in ('table', 'view') and name not like "
-                         "'sqlite\\_%' escape '\\' and name like :P order by name",
-                         {pattern});
-    case zdbc::sdPostgreSQL:
-      return FirstColumn(*this,
-                         "select table_name from information_schema.tables where table_schema not in "
-                         "('pg_catalog', 'information_schema') and table_name like :P order by table_name",
-                         {pattern});
-    case zdbc::sdMySQL:
-      return FirstColumn(*this,
-                         "select table_name from information_schema.tables where table_schema = database() and "
-                         "table_name like :P order by table_name",
-                         {pattern});
-    case zdbc::sdFirebird:
-      return FirstColumn(*this,
-                         "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                         "and trim(rdb$relation_name) like :P order by 1",
-                         {pattern});
-    case zdbc::sdTDS:
-      return FirstColumn(*this,
-                         "select table_name from information_schema.tables where table_name like :P order by "
-                         "table_name",
-                         {pattern});
-    default: return {};
-  }
+  return Dialect()->Names(zdbc::nkTables, Runner(*this), Pattern(APattern));
 }
 
 void TZAbstractConnection::GetTableNames(const AnsiString& APattern, TStrings* AList) {
@@ -391,36 +335,7 @@ void TZAbstractConnection::GetTableNames(const AnsiString& APattern, TStrings* A
 
 void TZAbstractConnection::GetStoredProcNames(const AnsiString& APattern, TStrings* AList) {
   CheckConnected();
-  const zdbc::TBindValue pattern{APattern.empty() ? AnsiString("%") : APattern, ftString};
-  std::vector<AnsiString> names;
-  switch (Dialect()) {
-    case zdbc::sdPostgreSQL:
-      names = FirstColumn(*this,
-                          "select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace where "
-                          "n.nspname not in ('pg_catalog', 'information_schema') and p.proname like :P order by 1",
-                          {pattern});
-      break;
-    case zdbc::sdMySQL:
-      names = FirstColumn(*this,
-                          "select routine_name from information_schema.routines where routine_schema = database() "
-                          "and routine_name like :P order by 1",
-                          {pattern});
-      break;
-    case zdbc::sdFirebird:
-      names = FirstColumn(*this,
-                          "select trim(rdb$procedure_name) from rdb$procedures where trim(rdb$procedure_name) like :P "
-                          "order by 1",
-                          {pattern});
-      break;
-    case zdbc::sdTDS:
-      names = FirstColumn(*this,
-                          "select routine_name from information_schema.routines where routine_type = 'PROCEDURE' "
-                          "and routine_name like :P order by routine_name",
-                          {pattern});
-      break;
-    default: break;
-  }
-  FillList(AList, names);
+  FillList(AList, Dialect()->Names(zdbc::nkProcedures, Runner(*this), Pattern(APattern)));
 }
 
 void TZAbstractConnection::ShowSQLHourGlass() {
@@ -489,60 +404,28 @@ void TZSequence::Notification(TComponent* AComponent, TOperation AOperation) {
   if (AOperation == opRemove && AComponent == FConnection) FConnection = nullptr;
 }
 
-AnsiString TZSequence::GetNextValueSQL() {
+AnsiString TZSequence::SequenceSQL(bool ANext) {
   if (!FConnection) Raise(new EZDatabaseError("Connection is not opened yet."));
-  switch (FConnection->Dialect()) {
-    case zdbc::sdPostgreSQL: return "SELECT NEXTVAL(" + QuotedLiteral(FSequenceName) + ")";
-    case zdbc::sdFirebird:
-      return "SELECT GEN_ID(" + SafeIdentifier(zdbc::sdFirebird, FSequenceName) + ", " + IntToStr(FBlockSize) +
-             ") FROM RDB$DATABASE";
-    case zdbc::sdMySQL: return "SELECT NEXTVAL(" + SafeIdentifier(zdbc::sdMySQL, FSequenceName) + ")";
-    case zdbc::sdSQLite:
-      return "UPDATE sqlite_sequence SET seq = seq + " + IntToStr(FBlockSize) + " WHERE name = " +
-             QuotedLiteral(FSequenceName);
-    default: Raise(new EZDatabaseError("Sequences are not supported by this protocol"));
-  }
+  const AnsiString sql = FConnection->Dialect()->SequenceSQL(FSequenceName, FBlockSize, ANext);
+  if (sql.empty()) Raise(new EZDatabaseError("Sequences are not supported by this protocol"));
+  return sql;
 }
 
-AnsiString TZSequence::GetCurrentValueSQL() {
-  if (!FConnection) Raise(new EZDatabaseError("Connection is not opened yet."));
-  switch (FConnection->Dialect()) {
-    case zdbc::sdPostgreSQL: return "SELECT CURRVAL(" + QuotedLiteral(FSequenceName) + ")";
-    case zdbc::sdFirebird:
-      return "SELECT GEN_ID(" + SafeIdentifier(zdbc::sdFirebird, FSequenceName) + ", 0) FROM RDB$DATABASE";
-    case zdbc::sdMySQL: return "SELECT LASTVAL(" + SafeIdentifier(zdbc::sdMySQL, FSequenceName) + ")";
-    case zdbc::sdSQLite: return "SELECT seq FROM sqlite_sequence WHERE name = " + QuotedLiteral(FSequenceName);
-    default: Raise(new EZDatabaseError("Sequences are not supported by this protocol"));
-  }
-}
+AnsiString TZSequence::GetNextValueSQL() { return SequenceSQL(true); }
+AnsiString TZSequence::GetCurrentValueSQL() { return SequenceSQL(false); }
 
-// The name goes to the server as a bound value where the dialect takes one
-// (PostgreSQL, SQLite), else as a plain or quoted identifier.
+// The name goes to the server as a bound value where the driver takes one,
+// else as a plain or quoted identifier in the text of SequenceSQL.
 Int64 TZSequence::ValueOf(bool ANext) {
   if (!FConnection) Raise(new EZDatabaseError("Connection is not opened yet."));
   FConnection->CheckConnected();
-  const zdbc::TBindValue name{FSequenceName, ftString};
-  const zdbc::TBindValue block{static_cast<Int64>(FBlockSize), ftLargeint};
-  AnsiString sql;
-  std::vector<zdbc::TBindValue> params;
-  switch (FConnection->Dialect()) {
-    case zdbc::sdPostgreSQL:
-      sql = ANext ? "select nextval(:N)" : "select currval(:N)";
-      params = {name};
-      break;
-    case zdbc::sdSQLite:
-      if (ANext) {
-        Int64 rows = 0;
-        FConnection->RunSQL("update sqlite_sequence set seq = seq + :B where name = :N", {block, name}, rows);
-        if (rows == 0) FConnection->RunSQL("insert into sqlite_sequence (name, seq) values (:N, :B)", {name, block}, rows);
-      }
-      sql = "select seq from sqlite_sequence where name = :N";
-      params = {name};
-      break;
-    default: sql = ANext ? GetNextValueSQL() : GetCurrentValueSQL(); break;
+  const zdbc::TRunSQL run = Runner(*FConnection);
+  std::unique_ptr<zdbc::TResultSet> result =
+      FConnection->Dialect()->ReadSequence(run, FSequenceName, FBlockSize, ANext);
+  if (!result) {
+    Int64 rows = 0;
+    result = run(SequenceSQL(ANext), {}, rows);
   }
-  Int64 rows = 0;
-  std::unique_ptr<zdbc::TResultSet> result = FConnection->RunSQL(sql, params, rows);
   if (!result || !result->Next()) return 0;
   const Variant v = result->Value(0);
   return v.IsNull() ? 0 : v.AsInt64();
@@ -730,7 +613,7 @@ void TZSQLProcessor::Clear() {
 
 void TZSQLProcessor::Parse() {
   const zdbc::TDialect dialect =
-      FConnection && !FConnection->Protocol().empty() ? FConnection->Dialect() : zdbc::sdFirebird;
+      FConnection && !FConnection->Protocol().empty() ? FConnection->Dialect() : zdbc::UnconnectedDialect();
   FStatements = zdbc::SplitScript(FScript->Text(), dialect, static_cast<zdbc::TDelimiterType>(FDelimiterType),
                                   FDelimiter, FCleanupStatements);
   FParsed = true;

@@ -187,6 +187,8 @@ class TZSequence : public TComponent {
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
+  // The driver's text of the statement (raises where it has none).
+  AnsiString SequenceSQL(bool ANext);
   Int64 ValueOf(bool ANext);
   TZAbstractConnection* FConnection = nullptr;
   AnsiString FSequenceName;

@@ -57,8 +57,7 @@ std::vector<AnsiString> TableNameParts(zdbc::TDialect ADialect, const AnsiString
       }
     } else {
       while (i < AWritten.size() && AWritten[i] != '.') part += AWritten[i++];
-      if (ADialect == zdbc::sdPostgreSQL) part = AnsiLowerCase(part);
-      if (ADialect == zdbc::sdFirebird) part = AnsiUpperCase(part);
+      part = ADialect->FoldIdentifier(part);
     }
     parts.push_back(part);
     if (i < AWritten.size() && AWritten[i] == '.') ++i;
@@ -518,28 +517,7 @@ std::vector<AnsiString> TZAbstractDataset::KeyColumns() {
   if (FKeysFound) return FKeyColumns;
   const zdbc::TDialect dialect = FConnection->Dialect();
   const std::vector<AnsiString> parts = TableNameParts(dialect, UpdateTable());
-  AnsiString sql;
-  switch (dialect) {
-    case zdbc::sdSQLite: sql = "select name from pragma_table_info(:T) where pk > 0 order by pk"; break;
-    case zdbc::sdPostgreSQL:
-      sql =
-          "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = "
-          "any(i.indkey) where i.indisprimary and i.indrelid = (select c.oid from pg_class c where c.relname = :T "
-          "and pg_table_is_visible(c.oid) limit 1)";
-      break;
-    case zdbc::sdMySQL:
-      sql =
-          "select column_name from information_schema.key_column_usage where table_schema = database() and "
-          "table_name = :T and constraint_name = 'PRIMARY' order by ordinal_position";
-      break;
-    case zdbc::sdFirebird:
-      sql =
-          "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s on "
-          "s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and c.rdb$constraint_type = "
-          "'PRIMARY KEY' order by s.rdb$field_position";
-      break;
-    default: break;
-  }
+  const AnsiString sql = dialect->PrimaryKeyQuery();
   std::vector<AnsiString> keys;
   if (!sql.empty()) {
     Int64 rows = 0;
@@ -614,8 +592,7 @@ void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {
     for (const AnsiString& key : KeyColumns()) keys.push_back(FieldDefs()->IndexOf(key));
     // The key compared alone, or with every other column (wmWhereAll);
     // catalogs this dataset cannot read keys from are trusted as before.
-    keyed = !keys.empty() || (dialect != zdbc::sdSQLite && dialect != zdbc::sdPostgreSQL &&
-                              dialect != zdbc::sdMySQL && dialect != zdbc::sdFirebird);
+    keyed = !keys.empty() || dialect->PrimaryKeyQuery().empty();
     if (FWhereMode != wmWhereKeyOnly) keys.clear();
     if (keys.empty())
       for (Integer i = 0; i < count; ++i) {
@@ -764,7 +741,7 @@ void TZTable::SetTableName(const AnsiString& AValue) {
 // unless it is a plain name (which the server folds as usual).
 AnsiString TZTable::StatementText() const {
   if (FTableName.empty()) Raise(new EZDatabaseError("Table name is not set"));
-  const zdbc::TDialect dialect = FConnection ? FConnection->Dialect() : zdbc::sdSQLite;
+  const zdbc::TDialect dialect = FConnection ? FConnection->Dialect() : zdbc::UnconnectedDialect();
   AnsiString table;
   std::size_t pos = 0;
   while (pos <= FTableName.size()) {
@@ -799,7 +776,7 @@ void TZStoredProc::SetStoredProcName(const AnsiString& AValue) {
 // The call of the procedure with a marker for each input parameter.
 AnsiString TZStoredProc::StatementText() const {
   if (FStoredProcName.empty()) Raise(new EZDatabaseError("Stored procedure name is not set"));
-  const zdbc::TDialect dialect = FConnection ? FConnection->Dialect() : zdbc::sdPostgreSQL;
+  const zdbc::TDialect dialect = FConnection ? FConnection->Dialect() : zdbc::UnconnectedDialect();
   AnsiString name;
   bool plain = true;
   for (char c : FStoredProcName)
@@ -814,12 +791,7 @@ AnsiString TZStoredProc::StatementText() const {
     AnsiString marker = ":\"" + p->Name() + "\"";
     args += (args.empty() ? "" : ", ") + marker;
   }
-  switch (dialect) {
-    case zdbc::sdMySQL: return "call " + name + "(" + args + ")";
-    case zdbc::sdFirebird: return "select * from " + name + (args.empty() ? AnsiString() : "(" + args + ")");
-    case zdbc::sdTDS: return "exec " + name + (args.empty() ? AnsiString() : " " + args);
-    default: return "select * from " + name + "(" + args + ")";
-  }
+  return dialect->ProcedureCall(name, args);
 }
 
 void TZStoredProc::ExecProc() {
@@ -925,149 +897,11 @@ void TZSQLMetadata::Publish(TPublisher& P) {
   P.Property("SequenceName", &TZSQLMetadata::SequenceName, &TZSQLMetadata::SetSequenceName);
 }
 
-AnsiString MetadataQuery(zdbc::TDialect ADialect, TZMetadataType AType) {
-  switch (ADialect) {
-    case zdbc::sdSQLite:
-      switch (AType) {
-        case mdTables:
-          return "select null as TABLE_CAT, null as TABLE_SCHEM, name as TABLE_NAME, upper(type) as TABLE_TYPE, "
-                 "null as REMARKS from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
-                 "escape '\\' and name like :TABLE order by name";
-        case mdColumns:
-          return "select null as TABLE_CAT, null as TABLE_SCHEM, m.name as TABLE_NAME, c.name as COLUMN_NAME, "
-                 "c.type as TYPE_NAME, null as COLUMN_SIZE, null as DECIMAL_DIGITS, case when c.\"notnull\" = 0 "
-                 "then 'YES' else 'NO' end as IS_NULLABLE, c.cid + 1 as ORDINAL_POSITION from sqlite_master m, "
-                 "pragma_table_info(m.name) c where m.type in ('table', 'view') and m.name like :TABLE and "
-                 "c.name like :COLUMN order by m.name, c.cid";
-        case mdPrimaryKeys:
-          return "select null as TABLE_CAT, null as TABLE_SCHEM, m.name as TABLE_NAME, c.name as COLUMN_NAME, "
-                 "c.pk as KEY_SEQ, null as PK_NAME from sqlite_master m, pragma_table_info(m.name) c where m.type = "
-                 "'table' and m.name like :TABLE and c.pk > 0 order by m.name, c.pk";
-        case mdCatalogs: return "select name as TABLE_CAT from pragma_database_list order by seq";
-        default: return AnsiString();
-      }
-    case zdbc::sdPostgreSQL:
-      switch (AType) {
-        case mdTables:
-          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
-                 "case table_type when 'BASE TABLE' then 'TABLE' else table_type end as TABLE_TYPE, null as REMARKS "
-                 "from information_schema.tables where table_schema not in ('pg_catalog', 'information_schema') "
-                 "and table_schema like :SCHEMA and table_name like :TABLE order by table_schema, table_name";
-        case mdColumns:
-          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
-                 "column_name as COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, "
-                 "numeric_precision) as COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, "
-                 "ordinal_position as ORDINAL_POSITION from information_schema.columns where table_schema not in "
-                 "('pg_catalog', 'information_schema') and table_schema like :SCHEMA and table_name like :TABLE and "
-                 "column_name like :COLUMN order by table_schema, table_name, ordinal_position";
-        case mdPrimaryKeys:
-          return "select k.table_catalog as TABLE_CAT, k.table_schema as TABLE_SCHEM, k.table_name as TABLE_NAME, "
-                 "k.column_name as COLUMN_NAME, k.ordinal_position as KEY_SEQ, k.constraint_name as PK_NAME from "
-                 "information_schema.key_column_usage k join information_schema.table_constraints t on "
-                 "t.constraint_name = k.constraint_name and t.table_schema = k.table_schema where t.constraint_type "
-                 "= 'PRIMARY KEY' and k.table_schema like :SCHEMA and k.table_name like :TABLE order by "
-                 "k.table_name, k.ordinal_position";
-        case mdSchemas: return "select nspname as TABLE_SCHEM, null as TABLE_CATALOG from pg_namespace order by 1";
-        case mdCatalogs: return "select datname as TABLE_CAT from pg_database where not datistemplate order by 1";
-        case mdProcedures:
-          return "select null as PROCEDURE_CAT, n.nspname as PROCEDURE_SCHEM, p.proname as PROCEDURE_NAME from "
-                 "pg_proc p join pg_namespace n on n.oid = p.pronamespace where n.nspname not in ('pg_catalog', "
-                 "'information_schema') and p.proname like :PROCEDURE order by 3";
-        case mdSequences:
-          return "select null as SEQUENCE_CAT, sequence_schema as SEQUENCE_SCHEM, sequence_name as SEQUENCE_NAME "
-                 "from information_schema.sequences where sequence_name like :SEQUENCE order by 3";
-        default: return AnsiString();
-      }
-    case zdbc::sdMySQL:
-      switch (AType) {
-        case mdTables:
-          return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, case "
-                 "table_type when 'BASE TABLE' then 'TABLE' else table_type end as TABLE_TYPE, table_comment as "
-                 "REMARKS from information_schema.tables where table_schema = database() and table_name like :TABLE "
-                 "order by table_name";
-        case mdColumns:
-          return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, column_name as "
-                 "COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, numeric_precision) as "
-                 "COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, ordinal_position as "
-                 "ORDINAL_POSITION from information_schema.columns where table_schema = database() and table_name "
-                 "like :TABLE and column_name like :COLUMN order by table_name, ordinal_position";
-        case mdPrimaryKeys:
-          return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, column_name as "
-                 "COLUMN_NAME, ordinal_position as KEY_SEQ, constraint_name as PK_NAME from "
-                 "information_schema.key_column_usage where table_schema = database() and constraint_name = "
-                 "'PRIMARY' and table_name like :TABLE order by table_name, ordinal_position";
-        case mdCatalogs: return "select schema_name as TABLE_CAT from information_schema.schemata order by 1";
-        case mdProcedures:
-          return "select routine_schema as PROCEDURE_CAT, null as PROCEDURE_SCHEM, routine_name as PROCEDURE_NAME "
-                 "from information_schema.routines where routine_schema = database() and routine_name like "
-                 ":PROCEDURE order by 3";
-        default: return AnsiString();
-      }
-    case zdbc::sdFirebird:
-      switch (AType) {
-        case mdTables:
-          return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
-                 "trim(rdb$relation_name) as TABLE_NAME, case when rdb$view_blr is null then 'TABLE' else 'VIEW' "
-                 "end as TABLE_TYPE, cast(null as varchar(80)) as REMARKS from rdb$relations where "
-                 "coalesce(rdb$system_flag, 0) = 0 and trim(rdb$relation_name) like :TABLE order by 3";
-        case mdColumns:
-          return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
-                 "trim(r.rdb$relation_name) as TABLE_NAME, trim(r.rdb$field_name) as COLUMN_NAME, trim(case when "
-                 "f.rdb$field_type in (7, 8, 16) and f.rdb$field_sub_type = 1 then 'NUMERIC' when f.rdb$field_type "
-                 "in (7, 8, 16) and f.rdb$field_sub_type = 2 then 'DECIMAL' else decode(f.rdb$field_type, 7, "
-                 "'SMALLINT', 8, 'INTEGER', 10, 'FLOAT', 12, 'DATE', 13, 'TIME', 14, 'CHAR', 16, 'BIGINT', 23, "
-                 "'BOOLEAN', 27, 'DOUBLE PRECISION', 35, 'TIMESTAMP', 37, 'VARCHAR', 261, 'BLOB', 'UNKNOWN') end) "
-                 "as TYPE_NAME, coalesce(f.rdb$character_length, f.rdb$field_precision) as COLUMN_SIZE, "
-                 "-f.rdb$field_scale as DECIMAL_DIGITS, trim(case when r.rdb$null_flag = 1 then 'NO' else 'YES' end) "
-                 "as IS_NULLABLE, r.rdb$field_position + 1 as ORDINAL_POSITION from rdb$relation_fields r join "
-                 "rdb$fields f on f.rdb$field_name = r.rdb$field_source join rdb$relations t on t.rdb$relation_name "
-                 "= r.rdb$relation_name where coalesce(t.rdb$system_flag, 0) = 0 and trim(r.rdb$relation_name) like "
-                 ":TABLE and trim(r.rdb$field_name) like :COLUMN order by 3, r.rdb$field_position";
-        case mdPrimaryKeys:
-          return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
-                 "trim(c.rdb$relation_name) as TABLE_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
-                 "s.rdb$field_position + 1 as KEY_SEQ, trim(c.rdb$constraint_name) as PK_NAME from "
-                 "rdb$relation_constraints c join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where "
-                 "c.rdb$constraint_type = 'PRIMARY KEY' and trim(c.rdb$relation_name) like :TABLE order by 3, 5";
-        case mdProcedures:
-          return "select cast(null as varchar(31)) as PROCEDURE_CAT, cast(null as varchar(31)) as PROCEDURE_SCHEM, "
-                 "trim(rdb$procedure_name) as PROCEDURE_NAME from rdb$procedures where trim(rdb$procedure_name) like "
-                 ":PROCEDURE order by 3";
-        case mdSequences:
-          return "select cast(null as varchar(31)) as SEQUENCE_CAT, cast(null as varchar(31)) as SEQUENCE_SCHEM, "
-                 "trim(rdb$generator_name) as SEQUENCE_NAME from rdb$generators where coalesce(rdb$system_flag, 0) "
-                 "= 0 and trim(rdb$generator_name) like :SEQUENCE order by 3";
-        default: return AnsiString();
-      }
-    case zdbc::sdTDS:
-      switch (AType) {
-        case mdTables:
-          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
-                 "replace(table_type, 'BASE TABLE', 'TABLE') as TABLE_TYPE, null as REMARKS from "
-                 "information_schema.tables where table_schema like :SCHEMA and table_name like :TABLE order by "
-                 "table_schema, table_name";
-        case mdColumns:
-          return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
-                 "column_name as COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, "
-                 "numeric_precision) as COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, "
-                 "ordinal_position as ORDINAL_POSITION from information_schema.columns where table_schema like "
-                 ":SCHEMA and table_name like :TABLE and column_name like :COLUMN order by table_schema, "
-                 "table_name, ordinal_position";
-        case mdProcedures:
-          return "select routine_catalog as PROCEDURE_CAT, routine_schema as PROCEDURE_SCHEM, routine_name as "
-                 "PROCEDURE_NAME from information_schema.routines where routine_type = 'PROCEDURE' and routine_name "
-                 "like :PROCEDURE order by 3";
-        default: return AnsiString();
-      }
-    default: return AnsiString();
-  }
-}
-
 void TZSQLMetadata::InternalOpen() {
   if (!Loading()) {
     CheckConnection();
     FConnection->CheckConnected();
-    const AnsiString sql = MetadataQuery(FConnection->Dialect(), FMetadataType);
+    const AnsiString sql = FConnection->Dialect()->MetadataQuery(FMetadataType);
     if (sql.empty()) Raise(new EZDatabaseError("Unsupported metadata type"));
     auto pattern = [](const AnsiString& A) { return zdbc::TBindValue{A.empty() ? AnsiString("%") : A, ftString}; };
     std::vector<zdbc::TBindValue> values;
@@ -1087,6 +921,16 @@ void TZSQLMetadata::InternalOpen() {
 }
 
 // --- Sort hooks ------------------------------------------------------------------------------------------
+
+void TZAbstractRODataset::ReadSortField(AnsiString& AFieldName, bool& ADescending) {
+  ReadZeosDataSetSort(this, AFieldName, ADescending);
+}
+
+TSortMark TZAbstractRODataset::SortByColumn(const AnsiString& AFieldName, bool, bool AWasAscending) {
+  bool ascending = false;
+  ApplyZeosDataSetSort(this, AFieldName, AWasAscending, ascending);
+  return ascending ? smAscending : smDescending;
+}
 
 bool ReadZeosDataSetSort(TDataSet* ADataSet, AnsiString& AFieldName, bool& ADescending) {
   auto* z = dynamic_cast<TZAbstractRODataset*>(ADataSet);

@@ -46,6 +46,10 @@ class TZAbstractRODataset : public TBufDataset {
   void Unprepare();
   bool Prepared() const { return FStatement != nullptr; }
   void SetPrepared(bool AValue);
+  // A data-aware grid's sort: what ReadZeosDataSetSort and
+  // ApplyZeosDataSetSort below say.
+  void ReadSortField(AnsiString& AFieldName, bool& ADescending) override;
+  TSortMark SortByColumn(const AnsiString& AFieldName, bool ASecondLine, bool AWasAscending) override;
 
   TZAbstractConnection* Connection() const { return FConnection; }
   void SetConnection(TZAbstractConnection* AValue);
@@ -273,10 +277,6 @@ class TZUpdateSQL : public TComponent {
   bool FUseSequenceField = true;
 };
 
-VP_ENUM(TZMetadataType, mdProcedures, mdProcedureColumns, mdTables, mdSchemas, mdCatalogs, mdTableTypes, mdColumns,
-        mdColumnPrivileges, mdTablePrivileges, mdBestRowIdentifier, mdVersionColumns, mdPrimaryKeys, mdImportedKeys,
-        mdExportedKeys, mdCrossReference, mdTypeInfo, mdIndexInfo, mdSequences, mdUserDefinedTypes)
-
 // The server's catalog as rows: tables (TABLE_CAT, TABLE_SCHEM, TABLE_NAME,
 // TABLE_TYPE, REMARKS), columns (... COLUMN_NAME, TYPE_NAME, COLUMN_SIZE,
 // DECIMAL_DIGITS, IS_NULLABLE, ORDINAL_POSITION), primary keys (... KEY_SEQ,
@@ -309,11 +309,6 @@ class TZSQLMetadata : public TZAbstractRODataset {
   TZMetadataType FMetadataType = mdTables;
   AnsiString FCatalog, FSchema, FTableName, FColumnName, FProcedureName, FSequenceName;
 };
-
-// The catalog queries of a dialect (the SQL datasets use them for keys): a
-// statement with ":P" markers for the pattern values, columns named as
-// TZSQLMetadata gives them.
-AnsiString MetadataQuery(zdbc::TDialect ADialect, TZMetadataType AType);
 
 // The ZeosLib branch of the data-aware grid's sort hooks: the field a SQL
 // dataset is sorted by (upper case, the first one) and whether descending;

@@ -22,53 +22,55 @@ namespace zdbc {
 
 namespace {
 
+// The protocol table: each protocol name a connection accepts, in the order
+// GetProtocolNames lists them, with its driver.  The only place that names
+// the drivers: a new server is its driver's file and its rows here.
 struct TProtocol {
   const char* Name;
-  TDialect Dialect;
+  const TDialect* Driver;
   // Protocols whose client library this system has none of.
   const char* MissingLibrary;
 };
 
-// The protocol names in the order GetProtocolNames lists them.
 const TProtocol kProtocols[] = {
-    {"sqlite", sdSQLite, nullptr},
-    {"sqlite-3", sdSQLite, nullptr},
-    {"postgresql", sdPostgreSQL, nullptr},
-    {"postgresql-7", sdPostgreSQL, nullptr},
-    {"postgresql-8", sdPostgreSQL, nullptr},
-    {"postgresql-9", sdPostgreSQL, nullptr},
-    {"mysql", sdMySQL, nullptr},
-    {"mysql-4.1", sdMySQL, nullptr},
-    {"mysql-5", sdMySQL, nullptr},
-    {"mysqld-4.1", sdMySQL, nullptr},
-    {"mysqld-5", sdMySQL, nullptr},
-    {"MariaDB-5", sdMySQL, nullptr},
-    {"MariaDB-10", sdMySQL, nullptr},
-    {"firebird", sdFirebird, nullptr},
-    {"firebird-1.0", sdFirebird, nullptr},
-    {"firebird-1.5", sdFirebird, nullptr},
-    {"firebird-2.0", sdFirebird, nullptr},
-    {"firebird-2.1", sdFirebird, nullptr},
-    {"firebird-2.5", sdFirebird, nullptr},
-    {"firebird-3.0", sdFirebird, nullptr},
-    {"firebirdd-1.5", sdFirebird, nullptr},
-    {"firebirdd-2.0", sdFirebird, nullptr},
-    {"firebirdd-2.1", sdFirebird, nullptr},
-    {"firebirdd-2.5", sdFirebird, nullptr},
-    {"firebirdd-3.0", sdFirebird, nullptr},
-    {"interbase", sdFirebird, "libgds.so"},
-    {"interbase-5", sdFirebird, "libgds.so"},
-    {"interbase-6", sdFirebird, "libgds.so"},
-    {"oracle", sdTDS, "libclntsh.so"},
-    {"oracle-9i", sdTDS, "libclntsh.so"},
-    {"mssql", sdTDS, nullptr},
-    {"sybase", sdTDS, nullptr},
-    {"FreeTDS_MsSQL<=6.5", sdTDS, nullptr},
-    {"FreeTDS_MsSQL-7.0", sdTDS, nullptr},
-    {"FreeTDS_MsSQL-2000", sdTDS, nullptr},
-    {"FreeTDS_MsSQL>=2005", sdTDS, nullptr},
-    {"FreeTDS_Sybase<10", sdTDS, nullptr},
-    {"FreeTDS_Sybase-10+", sdTDS, nullptr},
+    {"sqlite", &sdSQLite, nullptr},
+    {"sqlite-3", &sdSQLite, nullptr},
+    {"postgresql", &sdPostgreSQL, nullptr},
+    {"postgresql-7", &sdPostgreSQL, nullptr},
+    {"postgresql-8", &sdPostgreSQL, nullptr},
+    {"postgresql-9", &sdPostgreSQL, nullptr},
+    {"mysql", &sdMySQL, nullptr},
+    {"mysql-4.1", &sdMySQL, nullptr},
+    {"mysql-5", &sdMySQL, nullptr},
+    {"mysqld-4.1", &sdMySQL, nullptr},
+    {"mysqld-5", &sdMySQL, nullptr},
+    {"MariaDB-5", &sdMySQL, nullptr},
+    {"MariaDB-10", &sdMySQL, nullptr},
+    {"firebird", &sdFirebird, nullptr},
+    {"firebird-1.0", &sdFirebird, nullptr},
+    {"firebird-1.5", &sdFirebird, nullptr},
+    {"firebird-2.0", &sdFirebird, nullptr},
+    {"firebird-2.1", &sdFirebird, nullptr},
+    {"firebird-2.5", &sdFirebird, nullptr},
+    {"firebird-3.0", &sdFirebird, nullptr},
+    {"firebirdd-1.5", &sdFirebird, nullptr},
+    {"firebirdd-2.0", &sdFirebird, nullptr},
+    {"firebirdd-2.1", &sdFirebird, nullptr},
+    {"firebirdd-2.5", &sdFirebird, nullptr},
+    {"firebirdd-3.0", &sdFirebird, nullptr},
+    {"interbase", &sdFirebird, "libgds.so"},
+    {"interbase-5", &sdFirebird, "libgds.so"},
+    {"interbase-6", &sdFirebird, "libgds.so"},
+    {"oracle", &sdTDS, "libclntsh.so"},
+    {"oracle-9i", &sdTDS, "libclntsh.so"},
+    {"mssql", &sdTDS, nullptr},
+    {"sybase", &sdTDS, nullptr},
+    {"FreeTDS_MsSQL<=6.5", &sdTDS, nullptr},
+    {"FreeTDS_MsSQL-7.0", &sdTDS, nullptr},
+    {"FreeTDS_MsSQL-2000", &sdTDS, nullptr},
+    {"FreeTDS_MsSQL>=2005", &sdTDS, nullptr},
+    {"FreeTDS_Sybase<10", &sdTDS, nullptr},
+    {"FreeTDS_Sybase-10+", &sdTDS, nullptr},
 };
 
 const TProtocol& FindProtocol(const AnsiString& AName) {
@@ -227,21 +229,57 @@ void TDriverConnection::RollbackPrepared(const AnsiString&) { Raise(new EZSQLExc
 void TDriverConnection::Listen(const AnsiString&) { Raise(new EZSQLException("Unsupported operation")); }
 void TDriverConnection::Unlisten(const AnsiString&) {}
 std::vector<TNotification> TDriverConnection::Notifications(Integer) { return {}; }
-Int64 TDriverConnection::DatabaseInfo(Integer) { Raise(new EZSQLException("Unsupported operation")); }
-AnsiString TDriverConnection::DatabaseInfoBytes(Integer) { Raise(new EZSQLException("Unsupported operation")); }
-void TDriverConnection::DropDatabase() { Raise(new EZSQLException("Unsupported operation")); }
+
+std::vector<AnsiString> FirstColumn(const TRunSQL& ARun, const AnsiString& ASQL,
+                                    const std::vector<TBindValue>& AParams) {
+  std::vector<AnsiString> out;
+  Int64 rows = 0;
+  std::unique_ptr<TResultSet> result = ARun(ASQL, AParams, rows);
+  while (result && result->Next()) out.push_back(Trim(result->Value(0).AsString()));
+  return out;
+}
+
+AnsiString TDriver::QuoteIdentifier(const AnsiString& AName) const { return AnsiQuotedStr(AName, '"'); }
+
+AnsiString TDriver::SafeIdentifier(const AnsiString& AName) const {
+  bool plain = !AName.empty() && !(AName[0] >= '0' && AName[0] <= '9');
+  for (char c : AName)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+      plain = false;
+  return plain ? AName : QuoteIdentifier(AName);
+}
+
+std::vector<AnsiString> TDriver::Names(TNameKind AKind, const TRunSQL& ARun, const TBindValue& APattern) const {
+  const AnsiString sql = NamesQuery(AKind);
+  if (sql.empty()) return {};
+  const bool patterned = AKind == nkTables || AKind == nkProcedures;
+  return FirstColumn(ARun, sql, patterned ? std::vector<TBindValue>{APattern} : std::vector<TBindValue>{});
+}
+
+AnsiString TDriver::ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const {
+  return "select * from " + AName + "(" + AArgs + ")";
+}
+
+namespace {
+
+class TUnconnectedDriver final : public TDriver {
+ public:
+  std::unique_ptr<TDriverConnection> Connect(const TConnectParams&) const override {
+    Raise(new EZSQLException("Requested database driver was not found"));
+  }
+  TScriptRules ScriptRules() const override { return {.SetTerm = true, .Delimiter = false}; }
+};
+
+constinit const TUnconnectedDriver kUnconnectedDriver{};
+
+}  // namespace
+
+TDialect UnconnectedDialect() { return &kUnconnectedDriver; }
 
 std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) {
   const TProtocol& protocol = FindProtocol(AParams.Protocol);
   if (protocol.MissingLibrary) TClientLibrary({protocol.MissingLibrary}, AParams.LibraryLocation);
-  switch (protocol.Dialect) {
-    case sdSQLite: return ConnectSQLite(AParams);
-    case sdPostgreSQL: return ConnectPostgreSQL(AParams);
-    case sdMySQL: return ConnectMySQL(AParams);
-    case sdFirebird: return ConnectFirebird(AParams);
-    case sdTDS: return ConnectTDS(AParams);
-  }
-  Raise(new EZSQLException("Requested database driver was not found"));
+  return (*protocol.Driver)->Connect(AParams);
 }
 
 void GetProtocolNames(TStrings* AList) {
@@ -249,23 +287,9 @@ void GetProtocolNames(TStrings* AList) {
   for (const TProtocol& p : kProtocols) AList->Add(p.Name);
 }
 
-TDialect DialectOf(const AnsiString& AProtocol) { return FindProtocol(AProtocol).Dialect; }
+TDialect DialectOf(const AnsiString& AProtocol) { return *FindProtocol(AProtocol).Driver; }
 
-AnsiString QuoteIdentifier(TDialect ADialect, const AnsiString& AName) {
-  char open = '"', close = '"';
-  if (ADialect == sdMySQL) open = close = '`';
-  if (ADialect == sdTDS) {
-    open = '[';
-    close = ']';
-  }
-  AnsiString out(1, open);
-  for (char c : AName) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
-}
+AnsiString QuoteIdentifier(TDialect ADialect, const AnsiString& AName) { return ADialect->QuoteIdentifier(AName); }
 
 std::vector<AnsiString> ParamNames(const AnsiString& ASQL, char AParamChar) {
   std::vector<AnsiString> names;
@@ -290,6 +314,7 @@ AnsiString ReplaceParams(const AnsiString& ASQL, char AParamChar,
 std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect, TDelimiterType AType,
                                     const AnsiString& ADelimiter, bool ACleanup) {
   std::vector<AnsiString> statements;
+  const TScriptRules rules = ADialect->ScriptRules();
   AnsiString delimiter = ADelimiter.empty() || AType == dtDefault ? AnsiString(";") : ADelimiter;
   if (AType == dtGo) delimiter = "GO";
   AnsiString current;
@@ -310,7 +335,7 @@ std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::size_t after = 0;
       const AnsiString trimmed = TrimText(line);
-      if (StartsWithWord(line, "SET", after) && ADialect != sdMySQL) {
+      if (rules.SetTerm && StartsWithWord(line, "SET", after)) {
         std::size_t after2 = 0;
         AnsiString rest = line.substr(after);
         if (StartsWithWord(rest, "TERM", after2)) {
@@ -327,7 +352,7 @@ std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect
           }
         }
       }
-      if (StartsWithWord(line, "DELIMITER", after) && ADialect != sdFirebird) {
+      if (rules.Delimiter && StartsWithWord(line, "DELIMITER", after)) {
         AnsiString spec = TrimText(line.substr(after));
         if (!spec.empty()) {
           finish();
@@ -349,7 +374,7 @@ std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect
       lineStart = false;
     }
     const std::size_t start = i;
-    if (SkipNonCode(S, i, ADialect == sdPostgreSQL)) {
+    if (SkipNonCode(S, i, rules.DollarQuotes)) {
       const bool comment = S[start] == '-' || S[start] == '/';
       if (!(comment && ACleanup)) current.append(S, start, i - start);
       continue;

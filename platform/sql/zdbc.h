@@ -5,6 +5,8 @@
 // parameters are always bound (the components turn ":Name" markers into the
 // driver's own placeholders, never into text), reports rows as Variants and
 // keeps the server's error texts; a password never appears in a message.
+// Each driver also answers for its server's SQL (TDriver): the components
+// above ask it and name no server.
 //
 // Values: Null, integers (Int64), floats (Double), exact numbers with a
 // scale of at most four as Currency (one beyond Currency's range comes as a
@@ -14,6 +16,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,17 +36,23 @@ class EZSQLException : public EZSQLThrowable {
       : EZSQLThrowable(std::move(AMessage)), ErrorCode(ACode), EngineCode(AEngineCode) {}
   // The server's or the client library's code of the error (0: none).
   Integer ErrorCode = 0;
-  // Firebird: the engine's own code of the error (the status vector's
-  // first code, 335544...), beside the SQL code in ErrorCode.
+  // The engine's own code of the error beside the SQL code in ErrorCode
+  // (Firebird: the status vector's first code, 335544...; 0: none).
   Integer EngineCode = 0;
 };
 VP_EXCEPTION(EZDatabaseError, EDatabaseError)
 
+// The kinds of catalog rows TZSQLMetadata lists.
+VP_ENUM(TZMetadataType, mdProcedures, mdProcedureColumns, mdTables, mdSchemas, mdCatalogs, mdTableTypes, mdColumns,
+        mdColumnPrivileges, mdTablePrivileges, mdBestRowIdentifier, mdVersionColumns, mdPrimaryKeys, mdImportedKeys,
+        mdExportedKeys, mdCrossReference, mdTypeInfo, mdIndexInfo, mdSequences, mdUserDefinedTypes)
+
 namespace zdbc {
 
-// The SQL dialect of a protocol: placeholders, identifier quotes, script
-// delimiters, catalog queries.
-enum TDialect { sdSQLite, sdPostgreSQL, sdMySQL, sdFirebird, sdTDS };
+class TDriver;
+// The SQL dialect of a protocol: its driver, which answers for the server's
+// identifier quotes, script delimiters and catalog statements.
+using TDialect = const TDriver*;
 
 // A column of a result.
 struct TColumnInfo {
@@ -156,11 +165,6 @@ class TStatement {
   // The columns the statement gives, known once it is prepared (empty when
   // the driver learns them only from its rows).
   virtual std::vector<TColumnInfo> Describe() { return {}; }
-  // The server's kind of statement (Firebird: isc_info_sql_stmt_*; 0 when
-  // unknown).
-  virtual Integer Kind() { return 0; }
-  // The server's plan of the statement (empty when it gives none).
-  virtual AnsiString Plan() { return AnsiString(); }
   // Whether Execute gives its rows as a stream (read from the server as
   // they are asked for, one at a time) rather than read whole first: for a
   // forward-only reader.  Drivers that cannot stream a statement read it
@@ -206,15 +210,6 @@ class TDriverConnection {
   virtual std::vector<TNotification> Notifications(Integer AWaitMs);
   // The server's process id of this connection (0 when unknown).
   virtual Integer BackendPID() { return 0; }
-  // A numeric item of the server's information on the database (Firebird:
-  // isc_info_*); drivers without one raise.
-  virtual Int64 DatabaseInfo(Integer AItem);
-  // The bytes of an item of that information that is no number (the
-  // per-table counters); drivers without one raise.
-  virtual AnsiString DatabaseInfoBytes(Integer AItem);
-  // Drops the database of the connection, which then is closed (drivers
-  // without this raise).
-  virtual void DropDatabase();
 
   // The streams that hold the connection while their rows are on the way
   // (added and removed by the drivers' streams).
@@ -236,6 +231,85 @@ class TDriverConnection {
   std::vector<TResultSet*> FHolders;
 };
 
+// Runs a statement through the connection component (its ":Name" markers
+// bound in order from AParams, the SQL monitors told) and gives its rows
+// (nil for a statement without rows): how a driver's catalog and sequence
+// answers run their statements.
+using TRunSQL = std::function<std::unique_ptr<TResultSet>(const AnsiString& ASQL,
+                                                          const std::vector<TBindValue>& AParams,
+                                                          Int64& ARowsAffected)>;
+// The first column of every row of a statement, trimmed.
+std::vector<AnsiString> FirstColumn(const TRunSQL& ARun, const AnsiString& ASQL,
+                                    const std::vector<TBindValue>& AParams);
+
+// The kinds of names a connection lists: catalogs, schemas, tables and
+// views, stored procedures.
+enum TNameKind { nkCatalogs, nkSchemas, nkTables, nkProcedures };
+
+// What changes a script's delimiter and what hides it (SplitScript).
+struct TScriptRules {
+  bool SetTerm = true;        // "SET TERM x ;" lines
+  bool Delimiter = true;      // "DELIMITER x" lines
+  bool DollarQuotes = false;  // $$...$$ and $tag$...$tag$ strings
+};
+
+// The driver of one server (one file each, a constant object there): it
+// connects, and it answers every question of the SQL components whose
+// answer depends on the server, so that they name no server themselves.
+// The answers given here are standard SQL's; a driver overrides those its
+// server answers otherwise.  Statements have ":Name" markers, which the
+// components bind.
+class TDriver {
+ public:
+  // A new connection (raises the server's or the client library's error).
+  virtual std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const = 0;
+  // An identifier quoted (quotes inside doubled): "name".
+  virtual AnsiString QuoteIdentifier(const AnsiString& AName) const;
+  // An identifier written without quotes as the server stores it: as
+  // written.
+  virtual AnsiString FoldIdentifier(const AnsiString& AName) const { return AName; }
+  // A name as it is when it is a plain identifier (nothing in it can change
+  // the statement), else quoted.
+  AnsiString SafeIdentifier(const AnsiString& AName) const;
+  // The script rules: SET TERM and DELIMITER, no dollar quotes.
+  virtual TScriptRules ScriptRules() const { return {}; }
+  // The statement listing the names of a kind in its first column (":P"
+  // the "like" pattern of tables and procedures); empty when the server
+  // lists none of that kind.
+  virtual AnsiString NamesQuery(TNameKind AKind) const { return AnsiString(); }
+  // The names of a kind: those NamesQuery's statement gives, run with
+  // ARun (APattern bound for tables and procedures).
+  virtual std::vector<AnsiString> Names(TNameKind AKind, const TRunSQL& ARun, const TBindValue& APattern) const;
+  // The statement giving the primary key's columns of table ":T" (its name
+  // as stored), in key order; empty when the server's keys are not read
+  // (the rows of its datasets are then found by every column).
+  virtual AnsiString PrimaryKeyQuery() const { return AnsiString(); }
+  // The catalog rows of TZSQLMetadata: a statement with ":TABLE",
+  // ":COLUMN", ":SCHEMA", ":PROCEDURE" and ":SEQUENCE" markers for the
+  // patterns and columns named as TZSQLMetadata gives them; empty for a
+  // kind the server does not list.
+  virtual AnsiString MetadataQuery(TZMetadataType AType) const { return AnsiString(); }
+  // The call of a stored procedure, its rows read: AArgs is the markers
+  // of its input parameters, comma-separated ("select * from p(...)").
+  virtual AnsiString ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const;
+  // A sequence's next value (moved on by ABlockSize) or current value as
+  // a statement of text of its own (TZSequence's GetNextValueSQL and
+  // GetCurrentValueSQL); empty when the server has no sequences.
+  virtual AnsiString SequenceSQL(const AnsiString& AName, Integer ABlockSize, bool ANext) const {
+    return AnsiString();
+  }
+  // Reads that value with ARun, the name and block size bound where the
+  // server takes them so; nil to run the text of SequenceSQL.
+  virtual std::unique_ptr<TResultSet> ReadSequence(const TRunSQL& ARun, const AnsiString& AName, Integer ABlockSize,
+                                                   bool ANext) const {
+    return nullptr;
+  }
+
+ protected:
+  constexpr TDriver() = default;
+  ~TDriver() = default;
+};
+
 // The driver of a protocol name ("sqlite-3", "postgresql", "MariaDB-10",
 // "firebird-3.0", "FreeTDS_MsSQL>=2005"...), connected.  An unknown name
 // raises "Requested database driver was not found"; a client library that
@@ -245,26 +319,17 @@ std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams);
 void GetProtocolNames(TStrings* AList);
 // The dialect of a protocol name (raises for an unknown one).
 TDialect DialectOf(const AnsiString& AProtocol);
+// The dialect of a component that has no connection yet: standard quotes
+// and calls; its scripts change their delimiter with SET TERM only.
+TDialect UnconnectedDialect();
 
-// Firebird's service manager ("host/port:service_mgr" or "service_mgr"):
-// an attachment that starts service actions from their request blocks and
-// queries what they answer.  Errors raise EZSQLException with the codes.
-class TFirebirdService {
- public:
-  virtual ~TFirebirdService() = default;
-  // Starts an action (its request block, the action's tag first).
-  virtual void Start(const std::string& ARequest) = 0;
-  // The answer to the items of AReceive (isc_info_svc_*), raw.
-  virtual std::string Query(const std::string& AReceive, std::size_t ABufferSize) = 0;
-};
-std::unique_ptr<TFirebirdService> AttachFirebirdService(const AnsiString& AServiceName, const AnsiString& AUser,
-                                                        const AnsiString& APassword,
-                                                        const AnsiString& ALibraryLocation);
+// The drivers' dialects, each defined in its driver's file: the protocol
+// table's rows, and the handles of callers that must name a server.
+extern const TDialect sdSQLite, sdPostgreSQL, sdMySQL, sdFirebird, sdTDS;
 
 // --- SQL text --------------------------------------------------------------------------------
 
-// An identifier quoted for the dialect (quotes inside doubled): "name",
-// `name`, [name].
+// An identifier quoted for the dialect (its driver's QuoteIdentifier).
 AnsiString QuoteIdentifier(TDialect ADialect, const AnsiString& AName);
 
 // The parameter markers of a statement: ":Name" (or ":"Quoted Name"") outside
@@ -281,7 +346,8 @@ enum TDelimiterType { dtDefault, dtDelimiter, dtGo, dtSetTerm, dtEmptyLine };
 // The statements of a script: split at the delimiter outside quotes,
 // comments and dollar-quoted strings; "SET TERM x ;" changes it (Firebird),
 // "DELIMITER x" too (MySQL), "GO" alone on a line ends a statement with
-// dtGo, an empty line with dtEmptyLine.  Statements are trimmed and empty
+// dtGo, an empty line with dtEmptyLine; which of these lines a dialect
+// reads is its driver's ScriptRules.  Statements are trimmed and empty
 // ones dropped; with ACleanup the comments are removed too.
 std::vector<AnsiString> SplitScript(const AnsiString& AScript, TDialect ADialect, TDelimiterType AType,
                                     const AnsiString& ADelimiter, bool ACleanup);
@@ -322,18 +388,6 @@ void Bind(const TClientLibrary& ALib, F& AFunction, const char* AName) {
 // Raises EZSQLException "SQL Error: <text>" with the server's code (and
 // the engine's, for Firebird).
 [[noreturn]] void RaiseSQLError(const AnsiString& AText, Integer ACode = 0, Integer AEngineCode = 0);
-
-// The drivers (one file each).
-std::unique_ptr<TDriverConnection> ConnectSQLite(const TConnectParams& AParams);
-std::unique_ptr<TDriverConnection> ConnectPostgreSQL(const TConnectParams& AParams);
-std::unique_ptr<TDriverConnection> ConnectMySQL(const TConnectParams& AParams);
-std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams);
-// Creates a Firebird database (AParams.Database: "host/port:path" or a
-// path) with the user, password and default character set given (UTF8
-// when empty) and a page size when APageSize > 0.  The values are sent
-// as quoted literals of the creating statement, never as SQL of their own.
-void CreateFirebirdDatabase(const TConnectParams& AParams, const AnsiString& ACharSet, Integer APageSize);
-std::unique_ptr<TDriverConnection> ConnectTDS(const TConnectParams& AParams);
 
 // --- Values ---------------------------------------------------------------------------------
 

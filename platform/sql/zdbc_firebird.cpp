@@ -18,7 +18,7 @@
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/sql/zdbc.h"
+#include "platform/sql/zdbc_firebird.h"
 
 namespace zdbc {
 
@@ -240,7 +240,7 @@ class TFbResult : public TResultSet {
 
 class TFbConnection;
 
-class TFbStatement : public TStatement {
+class TFbStatement : public TFirebirdStatement {
  public:
   TFbStatement(TFbConnection& AConnection, const AnsiString& ASQL);
   ~TFbStatement() override;
@@ -269,7 +269,7 @@ class TFbStatement : public TStatement {
   int FType = 0;
 };
 
-class TFbConnection : public TDriverConnection {
+class TFbConnection : public TFirebirdConnection {
  public:
   explicit TFbConnection(const TConnectParams& AParams) : FApi(FbApi(AParams.LibraryLocation)), FParams(AParams) {
     Attach();
@@ -282,7 +282,8 @@ class TFbConnection : public TDriverConnection {
     FreeEventBlock();
   }
   TDialect Dialect() const override { return sdFirebird; }
-  std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override {
+  std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override { return PrepareStatement(ASQL); }
+  std::unique_ptr<TFirebirdStatement> PrepareStatement(const AnsiString& ASQL) override {
     return std::make_unique<TFbStatement>(*this, ASQL);
   }
   void SetAutoCommit(bool AValue) override {
@@ -950,7 +951,7 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
 
 }  // namespace
 
-std::unique_ptr<TDriverConnection> ConnectFirebird(const TConnectParams& AParams) {
+std::unique_ptr<TFirebirdConnection> ConnectFirebird(const TConnectParams& AParams) {
   return std::make_unique<TFbConnection>(AParams);
 }
 
@@ -1013,19 +1014,14 @@ std::unique_ptr<TFirebirdService> AttachFirebirdService(const AnsiString& AServi
 
 void CreateFirebirdDatabase(const TConnectParams& AParams, const AnsiString& ACharSet, Integer APageSize) {
   const TFbApi& api = FbApi(AParams.LibraryLocation);
-  auto literal = [](const AnsiString& AText) {
-    AnsiString out = "'";
-    for (char c : AText) out += c == '\'' ? AnsiString("''") : AnsiString(1, c);
-    return out + "'";
-  };
   // A character set is a name: letters, digits and "_" only.
   AnsiString charset = ACharSet.empty() ? AnsiString("UTF8") : ACharSet;
   for (char c : charset)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
       Raise(new EZSQLException("Invalid character set name: " + charset));
-  AnsiString sql = "CREATE DATABASE " + literal(AParams.Database);
-  if (!AParams.User.empty()) sql += " USER " + literal(AParams.User);
-  if (!AParams.Password.empty()) sql += " PASSWORD " + literal(AParams.Password);
+  AnsiString sql = "CREATE DATABASE " + QuotedStr(AParams.Database);
+  if (!AParams.User.empty()) sql += " USER " + QuotedStr(AParams.User);
+  if (!AParams.Password.empty()) sql += " PASSWORD " + QuotedStr(AParams.Password);
   if (APageSize > 0) sql += " PAGE_SIZE " + IntToStr(APageSize);
   sql += " DEFAULT CHARACTER SET " + charset;
   ISC_STATUS_ARRAY status{};
@@ -1036,5 +1032,87 @@ void CreateFirebirdDatabase(const TConnectParams& AParams, const AnsiString& ACh
   ISC_STATUS_ARRAY ignored{};
   api.detach_database(ignored, &db);
 }
+
+// --- Firebird's SQL ---------------------------------------------------------------------------
+
+namespace {
+
+class TFirebirdDriver final : public TDriver {
+ public:
+  std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
+    return ConnectFirebird(AParams);
+  }
+  AnsiString FoldIdentifier(const AnsiString& AName) const override { return AnsiUpperCase(AName); }
+  // Procedures and triggers change the delimiter with SET TERM.
+  TScriptRules ScriptRules() const override { return {.SetTerm = true, .Delimiter = false}; }
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkTables:
+        return "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+               "and trim(rdb$relation_name) like :P order by 1";
+      case nkProcedures:
+        return "select trim(rdb$procedure_name) from rdb$procedures where trim(rdb$procedure_name) like :P "
+               "order by 1";
+      default: return AnsiString();
+    }
+  }
+  AnsiString PrimaryKeyQuery() const override {
+    return "select trim(s.rdb$field_name) from rdb$relation_constraints c join rdb$index_segments s on "
+           "s.rdb$index_name = c.rdb$index_name where c.rdb$relation_name = :T and c.rdb$constraint_type = "
+           "'PRIMARY KEY' order by s.rdb$field_position";
+  }
+  AnsiString MetadataQuery(TZMetadataType AType) const override {
+    switch (AType) {
+      case mdTables:
+        return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
+               "trim(rdb$relation_name) as TABLE_NAME, case when rdb$view_blr is null then 'TABLE' else 'VIEW' "
+               "end as TABLE_TYPE, cast(null as varchar(80)) as REMARKS from rdb$relations where "
+               "coalesce(rdb$system_flag, 0) = 0 and trim(rdb$relation_name) like :TABLE order by 3";
+      case mdColumns:
+        return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
+               "trim(r.rdb$relation_name) as TABLE_NAME, trim(r.rdb$field_name) as COLUMN_NAME, trim(case when "
+               "f.rdb$field_type in (7, 8, 16) and f.rdb$field_sub_type = 1 then 'NUMERIC' when f.rdb$field_type "
+               "in (7, 8, 16) and f.rdb$field_sub_type = 2 then 'DECIMAL' else decode(f.rdb$field_type, 7, "
+               "'SMALLINT', 8, 'INTEGER', 10, 'FLOAT', 12, 'DATE', 13, 'TIME', 14, 'CHAR', 16, 'BIGINT', 23, "
+               "'BOOLEAN', 27, 'DOUBLE PRECISION', 35, 'TIMESTAMP', 37, 'VARCHAR', 261, 'BLOB', 'UNKNOWN') end) "
+               "as TYPE_NAME, coalesce(f.rdb$character_length, f.rdb$field_precision) as COLUMN_SIZE, "
+               "-f.rdb$field_scale as DECIMAL_DIGITS, trim(case when r.rdb$null_flag = 1 then 'NO' else 'YES' end) "
+               "as IS_NULLABLE, r.rdb$field_position + 1 as ORDINAL_POSITION from rdb$relation_fields r join "
+               "rdb$fields f on f.rdb$field_name = r.rdb$field_source join rdb$relations t on t.rdb$relation_name "
+               "= r.rdb$relation_name where coalesce(t.rdb$system_flag, 0) = 0 and trim(r.rdb$relation_name) like "
+               ":TABLE and trim(r.rdb$field_name) like :COLUMN order by 3, r.rdb$field_position";
+      case mdPrimaryKeys:
+        return "select cast(null as varchar(31)) as TABLE_CAT, cast(null as varchar(31)) as TABLE_SCHEM, "
+               "trim(c.rdb$relation_name) as TABLE_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
+               "s.rdb$field_position + 1 as KEY_SEQ, trim(c.rdb$constraint_name) as PK_NAME from "
+               "rdb$relation_constraints c join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where "
+               "c.rdb$constraint_type = 'PRIMARY KEY' and trim(c.rdb$relation_name) like :TABLE order by 3, 5";
+      case mdProcedures:
+        return "select cast(null as varchar(31)) as PROCEDURE_CAT, cast(null as varchar(31)) as PROCEDURE_SCHEM, "
+               "trim(rdb$procedure_name) as PROCEDURE_NAME from rdb$procedures where trim(rdb$procedure_name) like "
+               ":PROCEDURE order by 3";
+      case mdSequences:
+        return "select cast(null as varchar(31)) as SEQUENCE_CAT, cast(null as varchar(31)) as SEQUENCE_SCHEM, "
+               "trim(rdb$generator_name) as SEQUENCE_NAME from rdb$generators where coalesce(rdb$system_flag, 0) "
+               "= 0 and trim(rdb$generator_name) like :SEQUENCE order by 3";
+      default: return AnsiString();
+    }
+  }
+  // A selectable procedure: its rows read as a table's.
+  AnsiString ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const override {
+    return "select * from " + AName + (AArgs.empty() ? AnsiString() : "(" + AArgs + ")");
+  }
+  // Generators.
+  AnsiString SequenceSQL(const AnsiString& AName, Integer ABlockSize, bool ANext) const override {
+    return "SELECT GEN_ID(" + SafeIdentifier(AName) + ", " + (ANext ? IntToStr(ABlockSize) : AnsiString("0")) +
+           ") FROM RDB$DATABASE";
+  }
+};
+
+constinit const TFirebirdDriver kFirebirdDriver{};
+
+}  // namespace
+
+const TDialect sdFirebird = &kFirebirdDriver;
 
 }  // namespace zdbc

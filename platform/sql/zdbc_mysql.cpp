@@ -483,10 +483,72 @@ class TMyConnection : public TDriverConnection {
   MYSQL* FConn = nullptr;
 };
 
+// --- MySQL's SQL ------------------------------------------------------------------------------
+
+class TMySQLDriver final : public TDriver {
+ public:
+  std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
+    return std::make_unique<TMyConnection>(AParams);
+  }
+  AnsiString QuoteIdentifier(const AnsiString& AName) const override { return AnsiQuotedStr(AName, '`'); }
+  // Procedures change the delimiter with DELIMITER.
+  TScriptRules ScriptRules() const override { return {.SetTerm = false}; }
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkCatalogs:
+        return "show databases";
+      case nkTables:
+        return "select table_name from information_schema.tables where table_schema = database() and "
+               "table_name like :P order by table_name";
+      case nkProcedures:
+        return "select routine_name from information_schema.routines where routine_schema = database() "
+               "and routine_name like :P order by 1";
+      default: return AnsiString();
+    }
+  }
+  AnsiString PrimaryKeyQuery() const override {
+    return "select column_name from information_schema.key_column_usage where table_schema = database() and "
+           "table_name = :T and constraint_name = 'PRIMARY' order by ordinal_position";
+  }
+  AnsiString MetadataQuery(TZMetadataType AType) const override {
+    switch (AType) {
+      case mdTables:
+        return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, case "
+               "table_type when 'BASE TABLE' then 'TABLE' else table_type end as TABLE_TYPE, table_comment as "
+               "REMARKS from information_schema.tables where table_schema = database() and table_name like :TABLE "
+               "order by table_name";
+      case mdColumns:
+        return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, column_name as "
+               "COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, numeric_precision) as "
+               "COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, ordinal_position as "
+               "ORDINAL_POSITION from information_schema.columns where table_schema = database() and table_name "
+               "like :TABLE and column_name like :COLUMN order by table_name, ordinal_position";
+      case mdPrimaryKeys:
+        return "select table_schema as TABLE_CAT, null as TABLE_SCHEM, table_name as TABLE_NAME, column_name as "
+               "COLUMN_NAME, ordinal_position as KEY_SEQ, constraint_name as PK_NAME from "
+               "information_schema.key_column_usage where table_schema = database() and constraint_name = "
+               "'PRIMARY' and table_name like :TABLE order by table_name, ordinal_position";
+      case mdCatalogs: return "select schema_name as TABLE_CAT from information_schema.schemata order by 1";
+      case mdProcedures:
+        return "select routine_schema as PROCEDURE_CAT, null as PROCEDURE_SCHEM, routine_name as PROCEDURE_NAME "
+               "from information_schema.routines where routine_schema = database() and routine_name like "
+               ":PROCEDURE order by 3";
+      default: return AnsiString();
+    }
+  }
+  AnsiString ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const override {
+    return "call " + AName + "(" + AArgs + ")";
+  }
+  // MariaDB's sequences.
+  AnsiString SequenceSQL(const AnsiString& AName, Integer ABlockSize, bool ANext) const override {
+    return (ANext ? "SELECT NEXTVAL(" : "SELECT LASTVAL(") + SafeIdentifier(AName) + ")";
+  }
+};
+
+constinit const TMySQLDriver kMySQLDriver{};
+
 }  // namespace
 
-std::unique_ptr<TDriverConnection> ConnectMySQL(const TConnectParams& AParams) {
-  return std::make_unique<TMyConnection>(AParams);
-}
+const TDialect sdMySQL = &kMySQLDriver;
 
 }  // namespace zdbc

@@ -653,10 +653,84 @@ std::unique_ptr<TResultSet> TPgStatement::Stream(int ACount, const std::vector<c
   return nullptr;
 }
 
+// --- PostgreSQL's SQL -------------------------------------------------------------------------
+
+class TPostgreSQLDriver final : public TDriver {
+ public:
+  std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
+    return std::make_unique<TPgConnection>(AParams);
+  }
+  AnsiString FoldIdentifier(const AnsiString& AName) const override { return AnsiLowerCase(AName); }
+  // Function bodies are dollar-quoted strings.
+  TScriptRules ScriptRules() const override { return {.DollarQuotes = true}; }
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkCatalogs:
+        return "select datname from pg_database where not datistemplate order by 1";
+      case nkSchemas:
+        return "select nspname from pg_namespace order by 1";
+      case nkTables:
+        return "select table_name from information_schema.tables where table_schema not in "
+               "('pg_catalog', 'information_schema') and table_name like :P order by table_name";
+      case nkProcedures:
+        return "select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace where "
+               "n.nspname not in ('pg_catalog', 'information_schema') and p.proname like :P order by 1";
+      default: return AnsiString();
+    }
+  }
+  AnsiString PrimaryKeyQuery() const override {
+    return "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = "
+           "any(i.indkey) where i.indisprimary and i.indrelid = (select c.oid from pg_class c where c.relname = :T "
+           "and pg_table_is_visible(c.oid) limit 1)";
+  }
+  AnsiString MetadataQuery(TZMetadataType AType) const override {
+    switch (AType) {
+      case mdTables:
+        return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+               "case table_type when 'BASE TABLE' then 'TABLE' else table_type end as TABLE_TYPE, null as REMARKS "
+               "from information_schema.tables where table_schema not in ('pg_catalog', 'information_schema') "
+               "and table_schema like :SCHEMA and table_name like :TABLE order by table_schema, table_name";
+      case mdColumns:
+        return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+               "column_name as COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, "
+               "numeric_precision) as COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, "
+               "ordinal_position as ORDINAL_POSITION from information_schema.columns where table_schema not in "
+               "('pg_catalog', 'information_schema') and table_schema like :SCHEMA and table_name like :TABLE and "
+               "column_name like :COLUMN order by table_schema, table_name, ordinal_position";
+      case mdPrimaryKeys:
+        return "select k.table_catalog as TABLE_CAT, k.table_schema as TABLE_SCHEM, k.table_name as TABLE_NAME, "
+               "k.column_name as COLUMN_NAME, k.ordinal_position as KEY_SEQ, k.constraint_name as PK_NAME from "
+               "information_schema.key_column_usage k join information_schema.table_constraints t on "
+               "t.constraint_name = k.constraint_name and t.table_schema = k.table_schema where t.constraint_type "
+               "= 'PRIMARY KEY' and k.table_schema like :SCHEMA and k.table_name like :TABLE order by "
+               "k.table_name, k.ordinal_position";
+      case mdSchemas: return "select nspname as TABLE_SCHEM, null as TABLE_CATALOG from pg_namespace order by 1";
+      case mdCatalogs: return "select datname as TABLE_CAT from pg_database where not datistemplate order by 1";
+      case mdProcedures:
+        return "select null as PROCEDURE_CAT, n.nspname as PROCEDURE_SCHEM, p.proname as PROCEDURE_NAME from "
+               "pg_proc p join pg_namespace n on n.oid = p.pronamespace where n.nspname not in ('pg_catalog', "
+               "'information_schema') and p.proname like :PROCEDURE order by 3";
+      case mdSequences:
+        return "select null as SEQUENCE_CAT, sequence_schema as SEQUENCE_SCHEM, sequence_name as SEQUENCE_NAME "
+               "from information_schema.sequences where sequence_name like :SEQUENCE order by 3";
+      default: return AnsiString();
+    }
+  }
+  AnsiString SequenceSQL(const AnsiString& AName, Integer ABlockSize, bool ANext) const override {
+    return (ANext ? "SELECT NEXTVAL(" : "SELECT CURRVAL(") + QuotedStr(AName) + ")";
+  }
+  // The name bound as a value.
+  std::unique_ptr<TResultSet> ReadSequence(const TRunSQL& ARun, const AnsiString& AName, Integer ABlockSize,
+                                           bool ANext) const override {
+    Int64 rows = 0;
+    return ARun(ANext ? "select nextval(:N)" : "select currval(:N)", {{AName, ftString}}, rows);
+  }
+};
+
+constinit const TPostgreSQLDriver kPostgreSQLDriver{};
+
 }  // namespace
 
-std::unique_ptr<TDriverConnection> ConnectPostgreSQL(const TConnectParams& AParams) {
-  return std::make_unique<TPgConnection>(AParams);
-}
+const TDialect sdPostgreSQL = &kPostgreSQLDriver;
 
 }  // namespace zdbc

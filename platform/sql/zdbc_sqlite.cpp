@@ -319,10 +319,71 @@ class TSQLiteConnection : public TDriverConnection {
   bool FAutoCommit = true;
 };
 
+// --- SQLite's SQL -----------------------------------------------------------------------------
+
+class TSQLiteDriver final : public TDriver {
+ public:
+  std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
+    return std::make_unique<TSQLiteConnection>(AParams);
+  }
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    if (AKind != nkTables) return AnsiString();
+    return "select name from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' escape "
+           "'\\' and name like :P order by name";
+  }
+  // The one catalog of a connection.
+  std::vector<AnsiString> Names(TNameKind AKind, const TRunSQL& ARun, const TBindValue& APattern) const override {
+    if (AKind == nkCatalogs) return {"main"};
+    return TDriver::Names(AKind, ARun, APattern);
+  }
+  AnsiString PrimaryKeyQuery() const override {
+    return "select name from pragma_table_info(:T) where pk > 0 order by pk";
+  }
+  AnsiString MetadataQuery(TZMetadataType AType) const override {
+    switch (AType) {
+      case mdTables:
+        return "select null as TABLE_CAT, null as TABLE_SCHEM, name as TABLE_NAME, upper(type) as TABLE_TYPE, "
+               "null as REMARKS from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
+               "escape '\\' and name like :TABLE order by name";
+      case mdColumns:
+        return "select null as TABLE_CAT, null as TABLE_SCHEM, m.name as TABLE_NAME, c.name as COLUMN_NAME, "
+               "c.type as TYPE_NAME, null as COLUMN_SIZE, null as DECIMAL_DIGITS, case when c.\"notnull\" = 0 "
+               "then 'YES' else 'NO' end as IS_NULLABLE, c.cid + 1 as ORDINAL_POSITION from sqlite_master m, "
+               "pragma_table_info(m.name) c where m.type in ('table', 'view') and m.name like :TABLE and "
+               "c.name like :COLUMN order by m.name, c.cid";
+      case mdPrimaryKeys:
+        return "select null as TABLE_CAT, null as TABLE_SCHEM, m.name as TABLE_NAME, c.name as COLUMN_NAME, "
+               "c.pk as KEY_SEQ, null as PK_NAME from sqlite_master m, pragma_table_info(m.name) c where m.type = "
+               "'table' and m.name like :TABLE and c.pk > 0 order by m.name, c.pk";
+      case mdCatalogs: return "select name as TABLE_CAT from pragma_database_list order by seq";
+      default: return AnsiString();
+    }
+  }
+  // The counters of AUTOINCREMENT tables (sqlite_sequence) serve as
+  // sequences.
+  AnsiString SequenceSQL(const AnsiString& AName, Integer ABlockSize, bool ANext) const override {
+    if (ANext)
+      return "UPDATE sqlite_sequence SET seq = seq + " + IntToStr(ABlockSize) + " WHERE name = " + QuotedStr(AName);
+    return "SELECT seq FROM sqlite_sequence WHERE name = " + QuotedStr(AName);
+  }
+  // A counter that is not there yet starts with the block.
+  std::unique_ptr<TResultSet> ReadSequence(const TRunSQL& ARun, const AnsiString& AName, Integer ABlockSize,
+                                           bool ANext) const override {
+    const TBindValue name{AName, ftString};
+    const TBindValue block{static_cast<Int64>(ABlockSize), ftLargeint};
+    Int64 rows = 0;
+    if (ANext) {
+      ARun("update sqlite_sequence set seq = seq + :B where name = :N", {block, name}, rows);
+      if (rows == 0) ARun("insert into sqlite_sequence (name, seq) values (:N, :B)", {name, block}, rows);
+    }
+    return ARun("select seq from sqlite_sequence where name = :N", {name}, rows);
+  }
+};
+
+constinit const TSQLiteDriver kSQLiteDriver{};
+
 }  // namespace
 
-std::unique_ptr<TDriverConnection> ConnectSQLite(const TConnectParams& AParams) {
-  return std::make_unique<TSQLiteConnection>(AParams);
-}
+const TDialect sdSQLite = &kSQLiteDriver;
 
 }  // namespace zdbc

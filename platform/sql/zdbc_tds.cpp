@@ -745,10 +745,62 @@ std::unique_ptr<TResultSet> TTdsStatement::Execute(const std::vector<TBindValue>
   return FConnection.Run(FSQL, AParams, &ARowsAffected, Streaming());
 }
 
+// --- The SQL of SQL Server and Sybase -----------------------------------------------------------
+
+class TTDSDriver final : public TDriver {
+ public:
+  std::unique_ptr<TDriverConnection> Connect(const TConnectParams& AParams) const override {
+    return std::make_unique<TTdsConnection>(AParams);
+  }
+  AnsiString QuoteIdentifier(const AnsiString& AName) const override {
+    AnsiString out = "[";
+    for (char c : AName) {
+      out += c;
+      if (c == ']') out += c;
+    }
+    return out + "]";
+  }
+  AnsiString NamesQuery(TNameKind AKind) const override {
+    switch (AKind) {
+      case nkTables:
+        return "select table_name from information_schema.tables where table_name like :P order by "
+               "table_name";
+      case nkProcedures:
+        return "select routine_name from information_schema.routines where routine_type = 'PROCEDURE' "
+               "and routine_name like :P order by routine_name";
+      default: return AnsiString();
+    }
+  }
+  AnsiString MetadataQuery(TZMetadataType AType) const override {
+    switch (AType) {
+      case mdTables:
+        return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+               "replace(table_type, 'BASE TABLE', 'TABLE') as TABLE_TYPE, null as REMARKS from "
+               "information_schema.tables where table_schema like :SCHEMA and table_name like :TABLE order by "
+               "table_schema, table_name";
+      case mdColumns:
+        return "select table_catalog as TABLE_CAT, table_schema as TABLE_SCHEM, table_name as TABLE_NAME, "
+               "column_name as COLUMN_NAME, data_type as TYPE_NAME, coalesce(character_maximum_length, "
+               "numeric_precision) as COLUMN_SIZE, numeric_scale as DECIMAL_DIGITS, is_nullable as IS_NULLABLE, "
+               "ordinal_position as ORDINAL_POSITION from information_schema.columns where table_schema like "
+               ":SCHEMA and table_name like :TABLE and column_name like :COLUMN order by table_schema, "
+               "table_name, ordinal_position";
+      case mdProcedures:
+        return "select routine_catalog as PROCEDURE_CAT, routine_schema as PROCEDURE_SCHEM, routine_name as "
+               "PROCEDURE_NAME from information_schema.routines where routine_type = 'PROCEDURE' and routine_name "
+               "like :PROCEDURE order by 3";
+      default: return AnsiString();
+    }
+  }
+  AnsiString ProcedureCall(const AnsiString& AName, const AnsiString& AArgs) const override {
+    return "exec " + AName + (AArgs.empty() ? AnsiString() : " " + AArgs);
+  }
+};
+
+constinit const TTDSDriver kTDSDriver{};
+
 }  // namespace
 
-std::unique_ptr<TDriverConnection> ConnectTDS(const TConnectParams& AParams) {
-  return std::make_unique<TTdsConnection>(AParams);
-}
+const TDialect sdTDS = &kTDSDriver;
 
 }  // namespace zdbc

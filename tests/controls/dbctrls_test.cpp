@@ -11,56 +11,11 @@
 #include "platform/dataset/memds.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "tests/support/forms.h"
 
 namespace {
 
-const char* const kForm = R"(object Form1: TForm
-  Width = 400
-  Height = 200
-  object DS: TDataSource
-  end
-  object Nav: TDBNavigator
-    Left = 0
-    Top = 0
-    Width = 240
-    Height = 25
-    DataSource = DS
-    VisibleButtons = [nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel]
-  end
-  object Edit1: TDBEdit
-    Left = 0
-    Top = 40
-    Width = 200
-    Height = 24
-    DataField = 'NAME'
-    DataSource = DS
-  end
-  object Text1: TDBText
-    Left = 0
-    Top = 70
-    Width = 200
-    Height = 20
-    DataField = 'NAME'
-    DataSource = DS
-  end
-  object Check1: TDBCheckBox
-    Left = 0
-    Top = 100
-    Width = 100
-    Height = 20
-    DataField = 'OK'
-    DataSource = DS
-  end
-  object Missing: TDBEdit
-    Left = 0
-    Top = 130
-    Width = 200
-    Height = 24
-    DataField = 'NOSUCH'
-    DataSource = DS
-  end
-end
-)";
+const char* const kForm = test_support::FormText("dbctrls/form");
 
 class DBControlsTest : public testing::Test {
  protected:
@@ -173,33 +128,7 @@ TEST_F(DBControlsTest, AClosedDatasetAndAFreedDataSourceLeaveTheControlsEmpty) {
 // field the list lacks raises "Field not found", a lookup field without its
 // dataset shows no items, a freed list source and a closed list dataset
 // empty the lists; none of this breaks the controls.
-const char* const kLookupForm = R"(object Form1: TForm
-  Width = 400
-  Height = 200
-  object DS: TDataSource
-  end
-  object Cities: TDataSource
-  end
-  object Combo: TDBLookupComboBox
-    Left = 0
-    Top = 0
-    Width = 200
-    DataSource = DS
-    DataField = 'CODE'
-    ListSource = Cities
-    KeyField = 'CODE'
-    ListField = 'CITY'
-  end
-  object List: TDBLookupListBox
-    Left = 200
-    Top = 0
-    Width = 150
-    Height = 100
-    DataSource = DS
-    DataField = 'CITYNAME'
-  end
-end
-)";
+const char* const kLookupForm = test_support::FormText("dbctrls/lookup");
 
 class DBLookupTest : public testing::Test {
  protected:

@@ -11,88 +11,11 @@
 #include "platform/dataset/memds.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "tests/support/forms.h"
 
 namespace {
 
-const char* const kControlsForm = R"(object Form1: TForm
-  Width = 500
-  Height = 300
-  object DS: TDataSource
-  end
-  object Name1: TxLabeledEdit
-    Left = 20
-    Top = 40
-    Width = 150
-    Height = 24
-  end
-  object Side1: TxLabeledEdit
-    Left = 200
-    Top = 40
-    Width = 120
-    Height = 24
-    LabelCaption = 'Имя'
-    LabelAncorCompanion = akRight
-  end
-  object Combo1: TxLabeledCombo
-    Left = 20
-    Top = 100
-    Height = 24
-  end
-  object DBName: TLabeledDBEdit
-    Left = 20
-    Top = 160
-    Width = 150
-    Height = 24
-    DataField = 'NAME'
-    DataSource = DS
-  end
-  object DBCombo: TLabeledDBCombo
-    Left = 350
-    Top = 100
-    Height = 24
-    DataField = 'NAME'
-    DataSource = DS
-  end
-  object Unbound: TLabeledDBCombo
-    Left = 350
-    Top = 160
-    Height = 24
-  end
-  object Choose: TxEditButton
-    Left = 200
-    Top = 160
-    Width = 120
-    Height = 24
-    ButtonCaption = '...'
-    ButtonOnlyWhenFocused = True
-    OnButtonClick = ChooseClick
-  end
-  object B1: TxSpeedBtn
-    Left = 20
-    Top = 220
-    Width = 60
-    Height = 24
-    GroupIndex = 1
-    Caption = 'Один'
-  end
-  object B2: TxSpeedBtn
-    Left = 90
-    Top = 220
-    Width = 60
-    Height = 24
-    GroupIndex = 1
-    Down = True
-    Caption = 'Два'
-  end
-  object Loose: TxSpeedBtn
-    Left = 160
-    Top = 220
-    Width = 80
-    Height = 24
-    Caption = 'Только'
-  end
-end
-)";
+const char* const kControlsForm = test_support::FormText("xDBControls/controls");
 
 class XDBControlsTest : public testing::Test {
  protected:
@@ -306,32 +229,7 @@ TEST_F(XDBControlsTest, AReadOnlyEditStillRunsItsButton) {
 
 namespace {
 
-const char* const kLookupComboForm = R"(object Form1: TForm
-  Width = 400
-  Height = 200
-  object People: TDataSource
-  end
-  object Cities: TDataSource
-  end
-  object CityOf: TLabeledDBLookupCombo
-    Left = 20
-    Top = 60
-    Height = 24
-    DataField = 'CODE'
-    DataSource = People
-    KeyField = 'CODE'
-    ListField = 'CITY'
-    ListSource = Cities
-    LabelCaption = 'Город'
-  end
-  object Bare: TLabeledDBLookupCombo
-    Left = 200
-    Top = 60
-    Height = 24
-    LabelAncorCompanion = akTop
-  end
-end
-)";
+const char* const kLookupComboForm = test_support::FormText("xDBControls/lookup_combo");
 
 // The labelled lookup combo box: its label like every labelled control's,
 // the city of the person's code, and Ctrl+Delete nulling the code.

@@ -13,28 +13,11 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "tests/support/forms.h"
 
 namespace {
 
-const char* const kBarForm = R"(object Main: TForm
-  Width = 1000
-  Height = 400
-  object Bar: TFormsBar
-    Left = 0
-    Top = 0
-    Width = 1000
-    Height = 20
-    FormsParent = Host
-  end
-  object Host: TPanel
-    Left = 0
-    Top = 20
-    Width = 1000
-    Height = 380
-    Align = alBottom
-  end
-end
-)";
+const char* const kBarForm = test_support::FormText("xFormsBar/bar");
 
 class FormsBarTest : public testing::Test {
  protected:
@@ -195,20 +178,7 @@ TEST_F(FormsBarTest, AFormCannotBeHostedInsideItself) {
 
 // --- Barcode hook ------------------------------------------------------------------------------
 
-const char* const kScanForm = R"(object Scan: TForm
-  Width = 300
-  Height = 100
-  object Edit1: TEdit
-    Left = 10
-    Top = 10
-    Width = 200
-    Height = 24
-  end
-  object Hook: TBarCodeHook
-    Active = True
-  end
-end
-)";
+const char* const kScanForm = test_support::FormText("xFormsBar/scan");
 
 class BarCodeHookTest : public testing::Test {
  protected:

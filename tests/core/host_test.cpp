@@ -12,6 +12,7 @@
 #include "platform/app/application.h"
 #include "platform/classes/dispatch.h"
 #include "platform/classes/objtext.h"
+#include "tests/support/forms.h"
 
 namespace {
 
@@ -168,19 +169,7 @@ class HostTest : public testing::Test {
   std::vector<std::pair<AnsiString, TObject*>> Objects;
 };
 
-const char* const kForm1Text = R"(object Form1: TForm1
-  Caption = 'Main'
-  OnCreate = FormCreate
-  object Button1: TButton
-    Caption = 'One'
-    OnClick = ButtonClick
-  end
-  object Button2: TButton
-    Caption = 'Two'
-    OnClick = ButtonClick
-  end
-end
-)";
+const char* const kForm1Text = test_support::FormText("host/form1");
 
 const char* const kForm1Program = R"(program p;
 type

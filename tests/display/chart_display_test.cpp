@@ -16,6 +16,7 @@
 #include "platform/ui/timers.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -66,47 +67,7 @@ end;
 end.
 )";
 
-const char* const kStreamForm = R"(object Form1: TForm1
-  Left = 40
-  Height = 320
-  Top = 40
-  Width = 480
-  Caption = 'Поток'
-  object Chart1: TChart
-    Left = 0
-    Height = 320
-    Top = 0
-    Width = 480
-    Align = alClient
-    AxisList = <
-      item
-        Minors = <>
-        Title.LabelFont.Orientation = 900
-        Title.Visible = True
-        Title.Caption = 'Уровень'
-      end
-      item
-        Alignment = calBottom
-        Minors = <>
-        Title.Visible = True
-        Title.Caption = 'Время, с'
-      end>
-    Title.Text.Strings = (
-      'Датчик в реальном времени'
-    )
-    Title.Visible = True
-    object Line1: TLineSeries
-      Title = 'Датчик'
-      LinePen.Color = clBlue
-      LinePen.Width = 2
-    end
-  end
-  object Timer1: TTimer
-    Interval = 100
-    OnTimer = Timer1Timer
-  end
-end
-)";
+const char* const kStreamForm = test_support::FormText("chart/stream");
 
 class ChartOnDisplay : public DisplayTest {
  protected:

@@ -17,89 +17,13 @@
 #include "platform/ui/imglist.h"
 #include "platform/ui/stdctrls.h"
 #include "tests/display/display_support.h"
+#include "tests/support/forms.h"
 
 namespace comctrls_display {
 
 using namespace test_support;
 
-const char* const kCommonForm = R"(object CommonForm: TForm
-  Left = 100
-  Top = 100
-  Width = 600
-  Height = 360
-  Caption = 'Общие элементы'
-  object ToolBar1: TToolBar
-    Height = 26
-    AutoSize = True
-    ShowCaptions = True
-    ButtonWidth = 70
-    object ToolButton1: TToolButton
-      Caption = 'Открыть'
-    end
-    object ToolButton2: TToolButton
-      Caption = 'Флаг'
-      Style = tbsCheck
-    end
-  end
-  object StatusBar1: TStatusBar
-    Height = 23
-    SimplePanel = False
-    Panels = <
-      item
-        Text = 'Первая'
-        Width = 120
-      end
-      item
-        Alignment = taCenter
-        Text = 'Вторая'
-        Width = 150
-      end
-      item
-        Text = 'Третья'
-        Width = 50
-      end>
-  end
-  object Left1: TPanel
-    Top = 26
-    Width = 150
-    Align = alLeft
-    Caption = 'Слева'
-  end
-  object Splitter1: TSplitter
-    Left = 150
-    Top = 26
-    Width = 6
-    Beveled = True
-  end
-  object PageControl1: TPageControl
-    Left = 156
-    Top = 26
-    Align = alClient
-    ActivePage = TabSheet1
-    object TabSheet1: TTabSheet
-      Caption = 'Первый'
-      object Edit1: TEdit
-        Left = 10
-        Top = 10
-        Width = 150
-        Height = 25
-        Text = 'один'
-      end
-    end
-    object TabSheet2: TTabSheet
-      Caption = 'Второй'
-    end
-    object TabSheet3: TTabSheet
-      Caption = 'Третий'
-      object Label1: TLabel
-        Left = 10
-        Top = 10
-        Caption = 'Третья страница'
-      end
-    end
-  end
-end
-)";
+const char* const kCommonForm = test_support::FormText("comctrls/common");
 
 // What the controls' events reported, in order.
 struct TEventLog {
@@ -261,39 +185,7 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   EXPECT_EQ(events, "changing 0\nchange 2\nclick Открыть\nclick Флаг\nmoved " + std::to_string(leftWidth + 60) + "\n");
 }
 
-const char* const kDragForm = R"(object DragForm: TForm
-  Left = 100
-  Top = 100
-  Width = 380
-  Height = 250
-  Caption = 'Перетаскивание'
-  object ListBox1: TListBox
-    Left = 10
-    Top = 10
-    Width = 150
-    Height = 150
-    DragMode = dmAutomatic
-    Items.Strings = (
-      'Яблоко'
-      'Груша'
-    )
-  end
-  object ListBox2: TListBox
-    Left = 210
-    Top = 10
-    Width = 150
-    Height = 150
-  end
-  object Panel1: TPanel
-    Left = 10
-    Top = 180
-    Width = 150
-    Height = 50
-    DragMode = dmAutomatic
-    Caption = 'Тащи меня'
-  end
-end
-)";
+const char* const kDragForm = test_support::FormText("comctrls/drag");
 
 // The drag events of the form above: the target's enter and leave (not its
 // moves), its drops, the sources' ends.

@@ -18,43 +18,14 @@
 #include "platform/ui/forms.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 #include "tests/support/process.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kDBGridForm = R"(object PeopleForm: TForm
-  Left = 60
-  Height = 360
-  Top = 60
-  Width = 520
-  Caption = 'Люди'
-  object DS: TDataSource
-  end
-  object Grid: TxDBGrid
-    Left = 0
-    Height = 360
-    Top = 0
-    Width = 520
-    DataSource = DS
-    Options = [xdgEditing, xdgTitles, xdgIndicator, xdgColumnResize, xdgColLines, xdgRowLines, xdgAlwaysShowSelection, xdgAutoSizeColumns]
-    Columns = <
-      item
-        FieldName = 'ID'
-        PrcWidth = 15
-      end
-      item
-        FieldName = 'NAME'
-        PrcWidth = 45
-      end
-      item
-        FieldName = 'CITY'
-        PrcWidth = 40
-      end>
-  end
-end
-)";
+const char* const kDBGridForm = test_support::FormText("dbgrid/db_grid");
 
 class DBGridOnDisplay : public DisplayTest {
  protected:
@@ -252,69 +223,7 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
 // over the table of cities.  The navigator moves and posts, an edit takes
 // typed Cyrillic text, the title click sorts; the files are read afterwards
 // by python3-dbf.
-const char* const kTwoTablesForm = R"(object PeopleForm: TForm
-  Left = 60
-  Height = 420
-  Top = 60
-  Width = 560
-  Caption = 'Люди и города'
-  object People: TDataSource
-  end
-  object Cities: TDataSource
-  end
-  object Grid: TxDBGrid
-    Left = 0
-    Height = 240
-    Top = 0
-    Width = 560
-    DataSource = People
-    Options = [xdgTitles, xdgIndicator, xdgColumnResize, xdgColLines, xdgRowLines, xdgAlwaysShowSelection]
-    Columns = <
-      item
-        FieldName = 'NAME'
-        Width = 200
-      end
-      item
-        FieldName = 'CODE'
-        Width = 80
-      end>
-  end
-  object Nav: TDBNavigator
-    Left = 8
-    Height = 28
-    Top = 248
-    Width = 320
-    DataSource = People
-  end
-  object NameEdit: TDBEdit
-    Left = 8
-    Height = 26
-    Top = 290
-    Width = 200
-    DataSource = People
-    DataField = 'NAME'
-  end
-  object CodeEdit: TDBEdit
-    Left = 220
-    Height = 26
-    Top = 290
-    Width = 80
-    DataSource = People
-    DataField = 'CODE'
-  end
-  object City: TDBLookupComboBox
-    Left = 8
-    Height = 28
-    Top = 330
-    Width = 200
-    DataSource = People
-    DataField = 'CODE'
-    KeyField = 'CODE'
-    ListField = 'CITY'
-    ListSource = Cities
-  end
-end
-)";
+const char* const kTwoTablesForm = test_support::FormText("dbgrid/two_tables");
 
 TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   RegisterClasses({TDBNavigator::StaticClass(), TDBEdit::StaticClass(), TDBLookupComboBox::StaticClass()});

@@ -122,12 +122,18 @@ inline std::string MapAndFocus(GtkWidget* AWindow) {
   return xid;
 }
 
-// Runs xdotool in the background while the loop runs, until ADone holds;
-// whether it did.
+// Runs xdotool in the background while the loop runs, until it has ended
+// and ADone holds; whether ADone did.  Waiting for the end matters where
+// ADone holds early: a key still on its way (Home when the first column is
+// already current) would otherwise reach what the next step types into,
+// and the rest of a drag would come after the next step's release.
 template <class F>
 bool XdotoolUntil(const std::string& ACommand, F ADone) {
-  X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-  return PumpUntil(ADone);
+  TTempDir flag;
+  const std::string done = flag.File("done");
+  X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
+  PumpUntil([&] { return access(done.c_str(), F_OK) == 0 && ADone(); });
+  return ADone();
 }
 
 // The same until xdotool has ended, then the loop for ASettle milliseconds

@@ -20,6 +20,7 @@
 #include "platform/ui/stdctrls.h"
 #include "tests/display/display_support.h"
 #include "tests/support/formchurn.h"
+#include "tests/support/forms.h"
 
 // Freed memory held back by the address sanitizer (256 MB by default)
 // would hide whether memory stays flat: a small quarantine still catches
@@ -110,38 +111,7 @@ TRect ScreenRect(GtkWidget* AWidget) {
   return {x, y, x + a.width, y + a.height};
 }
 
-const char* const kMenuForm = R"(object MenuForm: TForm
-  Left = 100
-  Top = 100
-  Width = 400
-  Height = 300
-  Caption = 'Меню'
-  Menu = MainMenu1
-  object Edit1: TEdit
-    Left = 10
-    Top = 10
-    Width = 150
-    Height = 25
-  end
-  object MainMenu1: TMainMenu
-    object FileItem: TMenuItem
-      Caption = '&Файл'
-      object OpenItem: TMenuItem
-        Caption = 'Открыть'
-      end
-      object QuitItem: TMenuItem
-        Caption = 'Выход'
-      end
-    end
-    object EditItem: TMenuItem
-      Caption = '&Правка'
-      object CopyItem: TMenuItem
-        Caption = 'Копировать'
-      end
-    end
-  end
-end
-)";
+const char* const kMenuForm = test_support::FormText("forms/menu");
 
 // A main menu is a bar across the top of the window, outside the client
 // area; its menus drop down below their items; the bar stays after a menu
@@ -194,47 +164,7 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
   EXPECT_EQ(ScreenRect(entry).Top, entryTop);
 }
 
-const char* const kAboutForm = R"(object AboutForm: TForm
-  Left = 120
-  Top = 120
-  Width = 360
-  Height = 200
-  Caption = 'О программе'
-  Menu = MainMenu1
-  object Radio1: TRadioButton
-    Left = 200
-    Top = 10
-    Width = 120
-    Height = 24
-    Caption = 'Выбор'
-    Checked = True
-    TabOrder = 2
-    TabStop = True
-  end
-  object Edit1: TEdit
-    Left = 10
-    Top = 10
-    Width = 150
-    Height = 25
-    TabOrder = 0
-  end
-  object Edit2: TEdit
-    Left = 10
-    Top = 50
-    Width = 150
-    Height = 25
-    TabOrder = 1
-  end
-  object MainMenu1: TMainMenu
-    object HelpItem: TMenuItem
-      Caption = '&Справка'
-      object AboutItem: TMenuItem
-        Caption = 'О программе'
-      end
-    end
-  end
-end
-)";
+const char* const kAboutForm = test_support::FormText("forms/about");
 
 struct TAboutBox {
   void Click(TObject*) { ShowMessage("Версия 1"); }
@@ -294,106 +224,7 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
   }
 }
 
-const char* const kPropertiesForm = R"(object Props: TForm
-  Left = 100
-  Top = 100
-  Width = 520
-  Height = 300
-  Caption = 'Свойства'
-  object Password: TEdit
-    Left = 10
-    Top = 10
-    Width = 150
-    Height = 25
-    PasswordChar = '*'
-  end
-  object Short: TEdit
-    Left = 10
-    Top = 40
-    Width = 150
-    Height = 25
-    MaxLength = 3
-  end
-  object Locked: TEdit
-    Left = 10
-    Top = 70
-    Width = 150
-    Height = 25
-    ReadOnly = True
-    Text = 'нельзя'
-  end
-  object Upper: TEdit
-    Left = 10
-    Top = 100
-    Width = 150
-    Height = 25
-    CharCase = ecUppercase
-  end
-  object Digits: TEdit
-    Left = 10
-    Top = 130
-    Width = 150
-    Height = 25
-    NumbersOnly = True
-  end
-  object LockedMemo: TMemo
-    Left = 200
-    Top = 10
-    Width = 150
-    Height = 60
-    Lines.Strings = (
-      'нельзя')
-    ReadOnly = True
-  end
-  object Unwrapped: TMemo
-    Left = 200
-    Top = 80
-    Width = 150
-    Height = 60
-    WordWrap = False
-  end
-  object Choice: TComboBox
-    Left = 200
-    Top = 150
-    Width = 150
-    Height = 25
-    Items.Strings = (
-      'один'
-      'два'
-      'три')
-    Style = csDropDownList
-  end
-  object ShortCombo: TComboBox
-    Left = 200
-    Top = 190
-    Width = 150
-    Height = 25
-    MaxLength = 2
-  end
-  object Styled: TEdit
-    Left = 10
-    Top = 170
-    Width = 170
-    Height = 30
-    Color = clYellow
-    Font.Color = clRed
-    Font.Height = -16
-    Font.Style = [fsBold]
-    Text = 'Жирный'
-  end
-  object StyledMemo: TMemo
-    Left = 370
-    Top = 10
-    Width = 130
-    Height = 60
-    Color = clAqua
-    Font.Color = clBlue
-    Font.Style = [fsItalic]
-    Lines.Strings = (
-      'Наклонный')
-  end
-end
-)";
+const char* const kPropertiesForm = test_support::FormText("forms/properties");
 
 // The text of a control as its widget holds it.
 std::string WidgetText(TWinControl* AControl) {
@@ -521,92 +352,7 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   EXPECT_NE(gtk_widget_get_style(entry)->base[GTK_STATE_NORMAL].blue, 0);
 }
 
-const char* const kFocusForm = R"(object FocusForm: TForm
-  Left = 100
-  Top = 100
-  Width = 420
-  Height = 340
-  Caption = 'Фокус'
-  object Edit1: TEdit
-    Left = 10
-    Top = 10
-    Width = 150
-    Height = 25
-    TabOrder = 0
-  end
-  object Combo1: TComboBox
-    Left = 10
-    Top = 40
-    Width = 150
-    Height = 25
-    Items.Strings = (
-      'один'
-      'два')
-    TabOrder = 1
-  end
-  object Combo2: TComboBox
-    Left = 10
-    Top = 70
-    Width = 150
-    Height = 25
-    Items.Strings = (
-      'один'
-      'два')
-    Style = csDropDownList
-    TabOrder = 2
-  end
-  object Memo1: TMemo
-    Left = 10
-    Top = 100
-    Width = 150
-    Height = 50
-    TabOrder = 3
-  end
-  object Check1: TCheckBox
-    Left = 10
-    Top = 160
-    Width = 150
-    Height = 20
-    Caption = 'Флажок'
-    TabOrder = 4
-  end
-  object Radio1: TRadioGroup
-    Left = 10
-    Top = 190
-    Width = 150
-    Height = 80
-    Caption = 'Выбор'
-    Items.Strings = (
-      'первый'
-      'второй')
-    TabOrder = 5
-  end
-  object List1: TListBox
-    Left = 200
-    Top = 10
-    Width = 150
-    Height = 80
-    Items.Strings = (
-      'строка')
-    TabOrder = 6
-  end
-  object Button1: TButton
-    Left = 200
-    Top = 100
-    Width = 100
-    Height = 25
-    Caption = 'Кнопка'
-    TabOrder = 7
-  end
-  object Edit2: TEdit
-    Left = 200
-    Top = 140
-    Width = 150
-    Height = 25
-    TabOrder = 8
-  end
-end
-)";
+const char* const kFocusForm = test_support::FormText("forms/focus");
 
 // Tab, Shift+Tab, clicks and SetFocus move the keyboard's focus and the
 // form's together, over every control class; a container entered gets
@@ -673,21 +419,7 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
 // ProcessMessages handles everything pending: a label changed in a loop
 // shows each state, and nothing waits afterwards.
 TEST_F(FormsOnDisplay, ProcessMessagesHandlesEverythingPending) {
-  TForm* form = Show(R"(object Counter: TForm
-  Left = 100
-  Top = 100
-  Width = 300
-  Height = 100
-  Caption = 'Счёт'
-  object Count: TLabel
-    Left = 10
-    Top = 10
-    Width = 200
-    Height = 20
-    Caption = 'Обработано: 0'
-  end
-end
-)");
+  TForm* form = Show(test_support::FormText("forms/counter"));
   auto* label = Child<TLabel>(form, "Count");
   const std::string window = XidOf(GtkWidgetOf(form));
   int pendingAfter = 0;
@@ -795,33 +527,7 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
 // The smaller looks: the input box's prompt has space around it, a list
 // box has a frame as a memo has, a check box grows to its caption.
 TEST_F(FormsOnDisplay, InputBoxListFrameAndCheckBoxSize) {
-  TForm* form = Show(R"(object Looks: TForm
-  Left = 100
-  Top = 100
-  Width = 400
-  Height = 200
-  Caption = 'Вид'
-  object List1: TListBox
-    Left = 10
-    Top = 10
-    Width = 120
-    Height = 80
-  end
-  object Memo1: TMemo
-    Left = 140
-    Top = 10
-    Width = 120
-    Height = 80
-  end
-  object Check1: TCheckBox
-    Left = 10
-    Top = 100
-    Width = 20
-    Height = 17
-    Caption = 'Довольно длинная подпись флажка'
-  end
-end
-)");
+  TForm* form = Show(test_support::FormText("forms/looks"));
   EXPECT_EQ(gtk_scrolled_window_get_shadow_type(GTK_SCROLLED_WINDOW(GtkWidgetOf(Child<TListBox>(form, "List1")))),
             GTK_SHADOW_IN);
   EXPECT_EQ(gtk_scrolled_window_get_shadow_type(GTK_SCROLLED_WINDOW(GtkWidgetOf(Child<TMemo>(form, "Memo1")))),
@@ -865,25 +571,7 @@ end
 // key column keeps its width, the value column takes the rest, also after
 // the window grows.
 TEST_F(FormsOnDisplay, AValueListEditorFillsItsWidth) {
-  TForm* form = Show(R"(object Props: TForm
-  Left = 100
-  Top = 100
-  Width = 400
-  Height = 200
-  Caption = 'Свойства'
-  object Values: TValueListEditor
-    Left = 0
-    Top = 0
-    Width = 400
-    Height = 200
-    Align = alClient
-    Strings.Strings = (
-      'Город=Тверь'
-      'Индекс=170100'
-    )
-  end
-end
-)");
+  TForm* form = Show(test_support::FormText("forms/value_list"));
   auto* editor = Child<TValueListEditor>(form, "Values");
   auto filled = [&] {
     const TRect last = editor->CellRect(1, 1);

@@ -16,57 +16,13 @@
 #include "platform/ui/imglist.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kImagesForm = R"(object ImagesForm: TForm
-  Left = 80
-  Height = 160
-  Top = 80
-  Width = 420
-  Caption = 'Картинки'
-  object DS: TDataSource
-  end
-  object IL: TImageList
-  end
-  object Grid: TxDBGrid
-    Left = 0
-    Height = 160
-    Top = 0
-    Width = 420
-    DataSource = DS
-    ImageList = IL
-    TitleImageList = IL
-    DefaultRowHeight = 24
-    Options = [xdgTitles, xdgIndicator, xdgColLines, xdgRowLines]
-    Columns = <
-      item
-        FieldName = 'ID'
-        DrawImage = True
-        Width = 80
-        Title.Caption = 'Номер'
-        Title.ImageIndex = 0
-        Title.ImageLayout = blGlyphLeft
-      end
-      item
-        FieldName = 'KIND'
-        DrawImage = True
-        Width = 80
-        ImagesIndexes.Strings = (
-          'красный=0'
-          'синий=1'
-        )
-        Title.Caption = 'Вид'
-      end
-      item
-        FieldName = 'NAME'
-        Width = 160
-      end>
-  end
-end
-)";
+const char* const kImagesForm = test_support::FormText("gridimages/images");
 
 class GridImagesOnDisplay : public DisplayTest {
  protected:

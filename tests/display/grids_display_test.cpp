@@ -14,29 +14,13 @@
 #include "platform/ui/forms.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kGridForm = R"(object GridForm: TForm
-  Left = 60
-  Height = 400
-  Top = 60
-  Width = 640
-  Caption = 'Таблица'
-  object Grid: TStringGrid
-    Left = 0
-    Height = 400
-    Top = 0
-    Width = 640
-    ColCount = 20
-    RowCount = 10001
-    DefaultRowHeight = 22
-    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goColSizing, goEditing, goRowHighlight]
-  end
-end
-)";
+const char* const kGridForm = test_support::FormText("grids/grid");
 
 class GridOnDisplay : public DisplayTest {
  protected:
@@ -157,34 +141,7 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   cairo_surface_destroy(moved);
 }
 
-const char* const kCheckForm = R"(object CheckForm: TForm
-  Left = 80
-  Height = 300
-  Top = 80
-  Width = 420
-  Caption = 'Флажки'
-  object Grid: TStringGrid
-    Left = 0
-    Height = 300
-    Top = 0
-    Width = 420
-    ColCount = 3
-    RowCount = 2001
-    DefaultRowHeight = 22
-    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing]
-    Columns = <
-      item
-        Title.Caption = 'Задача'
-        Width = 160
-      end
-      item
-        ButtonStyle = cbsCheckboxColumn
-        Title.Caption = 'Готово'
-        Width = 80
-      end>
-  end
-end
-)";
+const char* const kCheckForm = test_support::FormText("grids/check");
 
 // A check-box column changed by a click on the box and by Space on the
 // current cell; the vertical bar's thumb dragged without thumb tracking

@@ -18,6 +18,7 @@
 #include "platform/rtl/sysutils.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 
 namespace {
 
@@ -359,26 +360,7 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
 TEST_F(ReportsOnDisplay, PreviewControlOnAFormShowsTwoPages) {
   RegisterClasses({TfrPreview::StaticClass(), TfrReport::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass()});
   auto* form = new TForm(nullptr);
-  frReadFormText(form, R"(object ReportForm: TForm
-  Left = 40
-  Height = 460
-  Top = 40
-  Width = 640
-  Caption = 'Отчёт на форме'
-  object Panel1: TPanel
-    Height = 30
-    Align = alTop
-    object Label1: TLabel
-      Left = 8
-      Top = 6
-      Caption = 'Две страницы рядом'
-    end
-  end
-  object frPreview1: TfrPreview
-    Align = alClient
-  end
-end
-)");
+  frReadFormText(form, test_support::FormText("report/preview"));
   auto* preview = frFormPart<TfrPreview>(form, "frPreview1");
   ASSERT_NE(preview, nullptr);
   auto report = ShownReport();

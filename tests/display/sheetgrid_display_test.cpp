@@ -15,42 +15,13 @@
 #include "platform/ui/forms.h"
 #include "tests/display/display_support.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kSheetGridForm = R"(object SheetForm: TForm
-  Left = 60
-  Height = 360
-  Top = 60
-  Width = 560
-  Caption = 'Склад'
-  object Source: TsWorkbookSource
-    AutoDetectFormat = True
-    FileName = '$FILE'
-  end
-  object Tabs: TsWorkbookTabControl
-    Left = 0
-    Height = 360
-    Top = 0
-    Width = 560
-    Align = alClient
-    WorkbookSource = Source
-    object Grid: TsWorksheetGrid
-      Left = 2
-      Height = 328
-      Top = 30
-      Width = 556
-      Anchors = [akTop, akLeft, akRight, akBottom]
-      AutoAdvance = aaDown
-      DefaultRowHeight = 22
-      Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing, goSmoothScroll]
-      WorkbookSource = Source
-    end
-  end
-end
-)";
+const char* const kSheetGridForm = test_support::FormText("sheetgrid/sheet_grid");
 
 class SheetGridOnDisplay : public DisplayTest {
  protected:
@@ -168,35 +139,7 @@ print(ws['C3'].value, ws['A2'].value, ws['B1'].fill.fgColor.rgb, ws['A1'].font.b
   EXPECT_EQ(out, "77.25 Яблоки «Антоновка» FFFFFF00 True\n");
 }
 
-const char* const kClientGridForm = R"(object BookForm: TForm
-  Left = 60
-  Height = 320
-  Top = 60
-  Width = 520
-  Caption = 'Книга'
-  object Source: TsWorkbookSource
-    AutoDetectFormat = True
-    FileName = '$FILE'
-  end
-  object Tabs: TsWorkbookTabControl
-    Left = 0
-    Height = 320
-    Top = 0
-    Width = 520
-    Align = alClient
-    WorkbookSource = Source
-    object Grid: TsWorksheetGrid
-      Left = 0
-      Height = 200
-      Top = 0
-      Width = 200
-      Align = alClient
-      DefaultRowHeight = 22
-      WorkbookSource = Source
-    end
-  end
-end
-)";
+const char* const kClientGridForm = test_support::FormText("sheetgrid/client_grid");
 
 TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanTheirCells) {
   TTempDir dir;

@@ -15,47 +15,13 @@
 #include "platform/ui/miscctrls.h"
 #include "platform/ui/treeview.h"
 #include "tests/display/display_support.h"
+#include "tests/support/forms.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kViewsForm = R"(object ViewsForm: TForm
-  Left = 60
-  Height = 400
-  Top = 60
-  Width = 600
-  Caption = 'Дерево и список'
-  object Tree: TTreeView
-    Left = 0
-    Height = 400
-    Top = 0
-    Width = 260
-    DefaultItemHeight = 20
-    TabOrder = 0
-  end
-  object List: TListView
-    Left = 270
-    Height = 400
-    Top = 0
-    Width = 330
-    Columns = <
-      item
-        Caption = 'Имя'
-        Width = 150
-      end
-      item
-        Alignment = taRightJustify
-        Caption = 'Размер'
-        Width = 100
-      end>
-    RowSelect = True
-    SortType = stText
-    TabOrder = 1
-    ViewStyle = vsReport
-  end
-end
-)";
+const char* const kViewsForm = test_support::FormText("treelist/views");
 
 class ViewsOnDisplay : public DisplayTest {
  protected:
@@ -180,68 +146,7 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
 
 // Three images of 16 x 16 pixels (red, green, blue) as the platform stores
 // them compressed; a tree, a report, a bit button and a menu drawing them.
-const char* const kImagesForm = R"(object ImagesForm: TForm
-  Left = 60
-  Height = 300
-  Top = 60
-  Width = 520
-  Caption = 'Картинки'
-  Menu = MainMenu1
-  object ImageList1: TImageList
-    Bitmap = {
-      4C7A030000001000000010000000200000000000000078DAEDD4010D000000C2
-      20FB97D620B28F0A4FDA009F24DD6680F06B2602FA4C
-    }
-  end
-  object MainMenu1: TMainMenu
-    Images = ImageList1
-    object MenuFile: TMenuItem
-      Caption = 'Файл'
-      object MenuOpen: TMenuItem
-        Caption = 'Открыть'
-        ImageIndex = 1
-      end
-    end
-  end
-  object Tree: TTreeView
-    Left = 0
-    Height = 200
-    Top = 0
-    Width = 200
-    Images = ImageList1
-    StateImages = ImageList1
-    TabOrder = 0
-  end
-  object List: TListView
-    Left = 210
-    Height = 200
-    Top = 0
-    Width = 300
-    Columns = <
-      item
-        Caption = 'Имя'
-        Width = 150
-      end
-      item
-        Caption = 'Код'
-        Width = 250
-      end>
-    SmallImages = ImageList1
-    TabOrder = 1
-    ViewStyle = vsReport
-  end
-  object BitBtn1: TBitBtn
-    Left = 10
-    Height = 32
-    Top = 220
-    Width = 140
-    Caption = 'Синяя кнопка'
-    Images = ImageList1
-    ImageIndex = 2
-    TabOrder = 2
-  end
-end
-)";
+const char* const kImagesForm = test_support::FormText("treelist/images");
 
 TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
   FForm = new TForm(nullptr);

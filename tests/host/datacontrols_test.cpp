@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "controls/dbgrids.h"
 #include "platform/ui/headless.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -17,86 +19,7 @@ const char* const kFields = R"(    DataSource1: TDataSource; DBEdit1: TDBEdit; D
     DBComboBox1: TDBComboBox; DBListBox1: TDBListBox; DBRadioGroup1: TDBRadioGroup;
     DBCheckBox1: TDBCheckBox; DBNavigator1: TDBNavigator;)";
 
-const char* const kText = R"(object Form1: TForm1
-  Left = 100
-  Height = 300
-  Top = 100
-  Width = 400
-  Caption = 'Данные'
-  object DataSource1: TDataSource
-    left = 8
-    top = 8
-  end
-  object DBEdit1: TDBEdit
-    Left = 8
-    Top = 8
-    DataSource = DataSource1
-    DataField = 'NAME'
-  end
-  object DBText1: TDBText
-    Left = 8
-    Top = 36
-    DataSource = DataSource1
-    DataField = 'NAME'
-  end
-  object DBMemo1: TDBMemo
-    Left = 8
-    Top = 60
-    Height = 50
-    DataSource = DataSource1
-    DataField = 'NOTE'
-  end
-  object DBComboBox1: TDBComboBox
-    Left = 8
-    Top = 120
-    DataSource = DataSource1
-    DataField = 'CITY'
-    Items.Strings = (
-      'Москва'
-      'Тверь'
-    )
-  end
-  object DBListBox1: TDBListBox
-    Left = 200
-    Top = 8
-    Height = 60
-    DataSource = DataSource1
-    DataField = 'CITY'
-    Items.Strings = (
-      'Москва'
-      'Тверь'
-    )
-  end
-  object DBRadioGroup1: TDBRadioGroup
-    Left = 200
-    Top = 80
-    Height = 70
-    Caption = 'Вид'
-    DataSource = DataSource1
-    DataField = 'KIND'
-    Items.Strings = (
-      'Первый'
-      'Второй'
-    )
-    Values.Strings = (
-      '1'
-      '2'
-    )
-  end
-  object DBCheckBox1: TDBCheckBox
-    Left = 200
-    Top = 160
-    Caption = 'Годен'
-    DataSource = DataSource1
-    DataField = 'OK'
-  end
-  object DBNavigator1: TDBNavigator
-    Left = 8
-    Top = 200
-    DataSource = DataSource1
-  end
-end
-)";
+const char* const kText = test_support::FormText("datacontrols/form");
 
 const char* const kMain = R"(program p; uses Unit1; var F: TForm1; D: TxDbf;
 procedure Show;
@@ -160,15 +83,42 @@ begin
   D.Free;
 end.)";
 
-TEST(DataControls, AStoredFormShowsAndChangesTheRecordsOfADbfTable) {
-  TTempDir dir;
-  std::string main = kMain;
-  main.replace(main.find("$DIR/"), 5, dir.Path());
-  TMachine machine(ProjectXml(main, {FormModule(kFields, "", kText)}));
+std::string WithDir(std::string AText, const std::string& ADir) {
+  for (std::size_t at = AText.find("$DIR/"); at != std::string::npos; at = AText.find("$DIR/"))
+    AText.replace(at, 5, ADir);
+  return AText;
+}
+
+// A project of one form (Unit1's fields, methods and stored text) and a main
+// program over DBF tables in a folder of the test's own, which "$DIR/" in
+// the program names.
+class DataControls : public testing::Test {
+ protected:
+  TMachine& Run(const std::string& AMain, const char* AFields, const char* AMethods, const char* AText) {
+    FMachine.reset();
+    FMachine =
+        std::make_unique<TMachine>(ProjectXml(WithDir(AMain, FDir.Path()), {FormModule(AFields, AMethods, AText)}));
+    return *FMachine;
+  }
+
+  // The form's two data grids, DBGrid1 and DBGrid2.
+  void Grids(TDBGrid*& AGrid, TDBGrid*& AGrid2) {
+    TCustomForm* form = TMachine::Form("Form1");
+    ASSERT_NE(form, nullptr);
+    AGrid = TMachine::Child<TDBGrid>(form, "DBGrid1");
+    AGrid2 = TMachine::Child<TDBGrid>(form, "DBGrid2");
+    ASSERT_NE(AGrid, nullptr);
+    ASSERT_NE(AGrid2, nullptr);
+  }
+
+  TTempDir FDir;
+  std::unique_ptr<TMachine> FMachine;
+};
+
+TEST_F(DataControls, AStoredFormShowsAndChangesTheRecordsOfADbfTable) {
+  TMachine& machine = Run(kMain, kFields, "", kText);
   ASSERT_EQ(machine.StartupError, "");
-  std::string shown;
-  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
-  EXPECT_EQ(shown,
+  EXPECT_EQ(ShownText(machine),
             "||||-1|-1|0\n"
             "Ёжиков|Ёжиков|первая строка\r\nвторая|Тверь|1|1|1\n"
             "NAME Ёжиков TMemoField 2 True\n"
@@ -188,33 +138,7 @@ TEST(DataControls, AStoredFormShowsAndChangesTheRecordsOfADbfTable) {
 // reach the record, the picture after a header naming its format.
 const char* const kPictureFields = R"(    DataSource1: TDataSource; DBImage1: TDBImage; DBCalendar1: TDBCalendar;)";
 
-const char* const kPictureText = R"(object Form1: TForm1
-  Left = 100
-  Height = 300
-  Top = 100
-  Width = 400
-  Caption = 'Снимки'
-  object DataSource1: TDataSource
-    left = 8
-    top = 8
-  end
-  object DBImage1: TDBImage
-    Left = 8
-    Top = 8
-    Width = 90
-    Height = 90
-    DataSource = DataSource1
-    DataField = 'PIC'
-    Stretch = True
-  end
-  object DBCalendar1: TDBCalendar
-    Left = 120
-    Top = 8
-    DataSource = DataSource1
-    DataField = 'BORN'
-  end
-end
-)";
+const char* const kPictureText = test_support::FormText("datacontrols/picture");
 
 const char* const kPictureMain = R"(program p; uses Unit1; var F: TForm1; D: TxDbf; P: TPicture;
 procedure Show;
@@ -280,20 +204,11 @@ const char kRedPng[] =
     "\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x41\x0c\x70\x16"
     "\x00\x41\xd2\x05\xfb\x87\xf0\xb9\x48\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
 
-std::string WithDir(std::string AText, const std::string& ADir) {
-  for (std::size_t at = AText.find("$DIR/"); at != std::string::npos; at = AText.find("$DIR/"))
-    AText.replace(at, 5, ADir);
-  return AText;
-}
-
-TEST(DataControls, AnImageAndACalendarShowAndChangeABlobAndADateField) {
-  TTempDir dir;
-  std::ofstream(dir.Path() + "red.png", std::ios::binary).write(kRedPng, sizeof kRedPng - 1);
-  TMachine machine(ProjectXml(WithDir(kPictureMain, dir.Path()), {FormModule(kPictureFields, "", kPictureText)}));
+TEST_F(DataControls, AnImageAndACalendarShowAndChangeABlobAndADateField) {
+  std::ofstream(FDir.Path() + "red.png", std::ios::binary).write(kRedPng, sizeof kRedPng - 1);
+  TMachine& machine = Run(kPictureMain, kPictureFields, "", kPictureText);
   ASSERT_EQ(machine.StartupError, "");
-  std::string shown;
-  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
-  EXPECT_EQ(shown,
+  EXPECT_EQ(ShownText(machine),
             "3x2|17.05.1990\n"
             "PIC BORN TBlobField\n"
             "0x0|сегодня\n"
@@ -324,51 +239,7 @@ begin
   else ShowMessage('ячейка ' + Column.FieldName + ' ' + Column.Field.AsString);
 end;)";
 
-const char* const kGridText = R"(object Form1: TForm1
-  Left = 100
-  Height = 400
-  Top = 100
-  Width = 500
-  Caption = 'Таблица'
-  object DataSource1: TDataSource
-    left = 8
-    top = 8
-  end
-  object DBGrid1: TDBGrid
-    Left = 0
-    Top = 0
-    Width = 500
-    Height = 200
-    DataSource = DataSource1
-    Columns = <
-      item
-        FieldName = 'NAME'
-        Title.Caption = 'Фамилия'
-        Width = 150
-      end
-      item
-        FieldName = 'CITY'
-        Title.Caption = 'Город'
-        Width = 120
-      end
-      item
-        FieldName = 'NOSUCH'
-        Title.Caption = 'Нет'
-        Width = 60
-      end>
-    Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect, dgRowHighlight]
-    OnCellClick = DBGrid1CellClick
-    OnTitleClick = DBGrid1TitleClick
-  end
-  object DBGrid2: TDBGrid
-    Left = 0
-    Top = 210
-    Width = 500
-    Height = 180
-    DataSource = DataSource1
-  end
-end
-)";
+const char* const kGridText = test_support::FormText("datacontrols/grid");
 
 const char* const kGridMain = R"(program p; uses Unit1; var F: TForm1; D: TxDbf;
 procedure Add(const AName, ACity: string);
@@ -396,16 +267,11 @@ begin
   F.Show;
 end.)";
 
-TEST(DataControls, ADataGridShowsTheRowsOfADbfTableAndHandsClickedColumnsToTheScript) {
-  TTempDir dir;
-  TMachine machine(ProjectXml(WithDir(kGridMain, dir.Path()), {FormModule(kGridFields, kGridMethods, kGridText)}));
+TEST_F(DataControls, ADataGridShowsTheRowsOfADbfTableAndHandsClickedColumnsToTheScript) {
+  TMachine& machine = Run(kGridMain, kGridFields, kGridMethods, kGridText);
   ASSERT_EQ(machine.StartupError, "");
-  TCustomForm* form = TMachine::Form("Form1");
-  ASSERT_NE(form, nullptr);
-  auto* grid = TMachine::Child<TDBGrid>(form, "DBGrid1");
-  auto* grid2 = TMachine::Child<TDBGrid>(form, "DBGrid2");
-  ASSERT_NE(grid, nullptr);
-  ASSERT_NE(grid2, nullptr);
+  TDBGrid *grid = nullptr, *grid2 = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Grids(grid, grid2));
   EXPECT_EQ(GetSetProp(grid, "Options", true),
             "[dgTitles,dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgRowSelect,dgRowHighlight]");
   EXPECT_EQ(GetSetProp(grid2, "Options", true),
@@ -444,12 +310,10 @@ TEST(DataControls, ADataGridShowsTheRowsOfADbfTableAndHandsClickedColumnsToTheSc
   click(3, 3);
   click(3, 3);
   const TRect cell = grid->TCustomXGrid::CellRect(1, 2);
-  std::string shown;
-  for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
-  EXPECT_EQ(shown, "заголовок CITY 1 TColumn\nячейка NAME Щукина\nячейка NOSUCH без поля\n");
+  EXPECT_EQ(ShownText(machine), "заголовок CITY 1 TColumn\nячейка NAME Щукина\nячейка NOSUCH без поля\n");
 
   // A closed dataset, then a freed data source: empty grids, no crash.
-  auto* source = TMachine::Child<TDataSource>(form, "DataSource1");
+  auto* source = TMachine::Child<TDataSource>(TMachine::Form("Form1"), "DataSource1");
   source->DataSet()->Close();
   EXPECT_EQ(text(grid2), "\n|\n|\n|\n");
   source->DataSet()->Open();
@@ -466,28 +330,7 @@ TEST(DataControls, ADataGridShowsTheRowsOfADbfTableAndHandsClickedColumnsToTheSc
 // Field (it is no data combo box).
 const char* const kLookupFields = R"(    People: TDataSource; Cities: TDataSource; DBLookupComboBox1: TDBLookupComboBox;)";
 
-const char* const kLookupText = R"(object Form1: TForm1
-  Left = 100
-  Height = 200
-  Top = 100
-  Width = 300
-  Caption = 'Справочник'
-  object People: TDataSource
-  end
-  object Cities: TDataSource
-  end
-  object DBLookupComboBox1: TDBLookupComboBox
-    Left = 8
-    Top = 8
-    Width = 200
-    DataSource = People
-    DataField = 'CITY'
-    ListSource = Cities
-    KeyField = 'ID'
-    ListField = 'TITLE'
-  end
-end
-)";
+const char* const kLookupText = test_support::FormText("datacontrols/lookup");
 
 const char* const kLookupMain = R"(program p; uses Unit1; var F: TForm1; P, C: TxDbf;
 procedure Add(D: TxDbf; const AField1, AField2: string; const AValue1, AValue2: Variant);
@@ -531,20 +374,18 @@ begin
   C.Free;
 end.)";
 
-TEST(DataControls, ALookupComboBoxListsASecondDbfTableAndWritesTheChosenKey) {
-  TTempDir dir;
+TEST_F(DataControls, ALookupComboBoxListsASecondDbfTableAndWritesTheChosenKey) {
   {
-    TMachine machine(ProjectXml(WithDir(kLookupMain, dir.Path()), {FormModule(kLookupFields, "", kLookupText)}));
+    TMachine& machine = Run(kLookupMain, kLookupFields, "", kLookupText);
     ASSERT_EQ(machine.StartupError, "");
-    std::string shown;
-    for (const AnsiString& line : machine.Dialogs.Shown) shown += line + "\n";
-    EXPECT_EQ(shown, "2 Омск\n1 Тверь\n");
+    EXPECT_EQ(ShownText(machine), "2 Омск\n1 Тверь\n");
+    FMachine.reset();
   }
   // No Field on the lookup combo box: the program does not compile.
   std::string main = "program p; uses Unit1; var F: TForm1;\nbegin\n  F := TForm1.Create(nil);\n"
                      "  ShowMessage(F.DBLookupComboBox1.Field.FieldName);\nend.";
   testing::internal::CaptureStderr();
-  TMachine machine(ProjectXml(main, {FormModule(kLookupFields, "", kLookupText)}));
+  TMachine& machine = Run(main, kLookupFields, "", kLookupText);
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(machine.Dialogs.Shown.empty());
   EXPECT_NE(errors.find("p(4,35)"), std::string::npos) << errors;
@@ -556,41 +397,7 @@ TEST(DataControls, ALookupComboBoxListsASecondDbfTableAndWritesTheChosenKey) {
 // its title and the rows shown on a double click on its title's edge.
 const char* const kMemoGridFields = R"(    DataSource1: TDataSource; DBGrid1: TDBGrid; DBGrid2: TDBGrid;)";
 
-const char* const kMemoGridText = R"(object Form1: TForm1
-  Left = 100
-  Height = 400
-  Top = 100
-  Width = 500
-  Caption = 'Заметки'
-  object DataSource1: TDataSource
-  end
-  object DBGrid1: TDBGrid
-    Left = 0
-    Top = 0
-    Width = 500
-    Height = 200
-    DataSource = DataSource1
-    Columns = <
-      item
-        FieldName = 'NAME'
-        Width = 30
-      end
-      item
-        FieldName = 'NOTE'
-        Width = 200
-      end>
-    Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgDblClickAutoSize, dgDisplayMemoText]
-  end
-  object DBGrid2: TDBGrid
-    Left = 0
-    Top = 210
-    Width = 500
-    Height = 180
-    DataSource = DataSource1
-    Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines]
-  end
-end
-)";
+const char* const kMemoGridText = test_support::FormText("datacontrols/memo_grid");
 
 const char* const kMemoGridMain = R"(program p; uses Unit1; var F: TForm1; D: TxDbf;
 procedure Add(const AName, ANote: string);
@@ -617,17 +424,11 @@ begin
   F.Show;
 end.)";
 
-TEST(DataControls, ADataGridShowsMemoTextsAndSizesAColumnOnADoubleClick) {
-  TTempDir dir;
-  TMachine machine(
-      ProjectXml(WithDir(kMemoGridMain, dir.Path()), {FormModule(kMemoGridFields, "", kMemoGridText)}));
+TEST_F(DataControls, ADataGridShowsMemoTextsAndSizesAColumnOnADoubleClick) {
+  TMachine& machine = Run(kMemoGridMain, kMemoGridFields, "", kMemoGridText);
   ASSERT_EQ(machine.StartupError, "");
-  TCustomForm* form = TMachine::Form("Form1");
-  ASSERT_NE(form, nullptr);
-  auto* grid = TMachine::Child<TDBGrid>(form, "DBGrid1");
-  auto* grid2 = TMachine::Child<TDBGrid>(form, "DBGrid2");
-  ASSERT_NE(grid, nullptr);
-  ASSERT_NE(grid2, nullptr);
+  TDBGrid *grid = nullptr, *grid2 = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Grids(grid, grid2));
   EXPECT_EQ(GetSetProp(grid, "Options", true),
             "[dgTitles,dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgDblClickAutoSize,dgDisplayMemoText]");
   TCustomXGrid* base = grid;

@@ -5,66 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/stdctrls.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kDragText = R"(object Form1: TForm1
-  Left = 100
-  Height = 300
-  Top = 100
-  Width = 400
-  Caption = 'Перетаскивание'
-  object ListBox1: TListBox
-    Left = 10
-    Height = 100
-    Top = 10
-    Width = 100
-    DragMode = dmAutomatic
-    Items.Strings = (
-      'Яблоко'
-      'Груша'
-    )
-    ItemHeight = 20
-    ItemIndex = 1
-    OnClick = ListBox1Click
-    OnEndDrag = ListBox1EndDrag
-    OnStartDrag = ListBox1StartDrag
-    TabOrder = 0
-  end
-  object ListBox2: TListBox
-    Left = 200
-    Height = 100
-    Top = 10
-    Width = 100
-    ItemHeight = 20
-    OnClick = ListBox2Click
-    OnDragDrop = ListBox2DragDrop
-    OnDragOver = ListBox2DragOver
-    OnMouseDown = ListBox2MouseDown
-    TabOrder = 1
-  end
-  object Panel1: TPanel
-    Left = 10
-    Height = 60
-    Top = 150
-    Width = 100
-    Caption = 'Нельзя'
-    OnDragOver = Panel1DragOver
-    TabOrder = 2
-  end
-  object Panel2: TPanel
-    Left = 200
-    Height = 60
-    Top = 150
-    Width = 100
-    Caption = 'Корзина'
-    OnDragOver = Panel2DragOver
-    TabOrder = 3
-  end
-end)";
+const char* const kDragText = test_support::FormText("dragdrop/drag");
 
 const char* const kDragFields = R"(    ListBox1: TListBox; ListBox2: TListBox; Panel1: TPanel; Panel2: TPanel;
     procedure ListBox1Click(Sender: TObject);

@@ -10,88 +10,14 @@
 #include "controls/xDBControls.h"
 #include "controls/xDBGrids.h"
 #include "controls/xFormsBar.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
 
 using namespace test_support;
 
-const char* const kExtraText = R"(object Form1: TForm1
-  Left = 100
-  Top = 100
-  Width = 640
-  Height = 480
-  Caption = 'Рабочее место'
-  object Bar: TFormsBar
-    Left = 0
-    Top = 0
-    Width = 640
-    Height = 22
-    Align = alTop
-    FormsParent = Host
-  end
-  object Grid: TxDBGrid
-    Left = 0
-    Top = 22
-    Width = 640
-    Height = 160
-    Align = alTop
-    DataSource = DS
-    DoubleRowHeight = True
-    Columns = <
-      item
-        FieldName = 'NAME'
-        xFieldName = 'CITY'
-        Width = 200
-      end
-      item
-        FieldName = 'CITY'
-        Width = 200
-      end>
-    OnDrawColumnCell = GridDrawColumnCell
-    OnCellClick = GridCellClick
-  end
-  object Name1: TxLabeledEdit
-    Left = 20
-    Top = 210
-    Width = 150
-    Height = 24
-    LabelCaption = 'Фамилия'
-  end
-  object Choose: TxEditButton
-    Left = 200
-    Top = 210
-    Width = 150
-    Height = 24
-    ButtonCaption = '...'
-    LabelCaption = 'Город'
-    ReadOnly = True
-    OnButtonClick = ChooseButtonClick
-  end
-  object City1: TLabeledDBLookupCombo
-    Left = 400
-    Top = 210
-    Height = 24
-    LabelCaption = 'Откуда'
-    KeyField = 'NAME'
-    ListField = 'CITY'
-    ListSource = DS
-  end
-  object Host: TPanel
-    Left = 0
-    Top = 250
-    Width = 640
-    Height = 230
-    Align = alBottom
-  end
-  object DS: TDataSource
-  end
-  object Hook: TBarCodeHook
-    Active = True
-    OnBarcode = HookBarcode
-  end
-end
-)";
+const char* const kExtraText = test_support::FormText("extractls/extra");
 
 const char* const kExtraFields = R"(    Bar: TFormsBar; Grid: TxDBGrid; Name1: TxLabeledEdit; Choose: TxEditButton; Host: TPanel;
     DS: TDataSource; Hook: TBarCodeHook; City1: TLabeledDBLookupCombo;

@@ -6,6 +6,7 @@
 
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 #include "tests/support/paths.h"
 
@@ -61,19 +62,7 @@ namespace {
 
 // --- Stored texts ---------------------------------------------------------------------------
 
-const char* const kButtonsText = R"(object Form1: TForm1
-  Caption = 'Main'
-  OnCreate = FormCreate
-  object Button1: TButton
-    Caption = 'One'
-    OnClick = ButtonClick
-  end
-  object Button2: TButton
-    Caption = 'Two'
-    OnClick = ButtonClick
-    OnEnter = NoSuchMethod
-  end
-end)";
+const char* const kButtonsText = test_support::FormText("forms/buttons");
 
 const char* const kButtonsFields = R"(    Button1: TButton;
     Button2: TButton;
@@ -172,35 +161,9 @@ begin
 end;
 end.)";
 
-const char* const kFrameText = R"(object Frame2: TFrame2
-  Width = 100
-  Height = 50
-  object Button1: TButton
-    Left = 4
-    Top = 4
-    OnClick = Button1Click
-  end
-  object Inner: TMoFrame
-    VirtualClassName = 'TFrame2'
-  end
-end)";
+const char* const kFrameText = test_support::FormText("forms/frame");
 
-const char* const kFramedForm = R"(object Form1: TForm1
-  ClientWidth = 400
-  ClientHeight = 300
-  object FrameA: TMoFrame
-    Left = 10
-    Top = 20
-    Width = 200
-    Height = 80
-    VirtualClassName = 'TFrame2'
-  end
-  object FrameB: TMoFrame
-    Height = 60
-    Align = alBottom
-    VirtualClassName = 'TFrame2'
-  end
-end)";
+const char* const kFramedForm = test_support::FormText("forms/framed");
 
 TEST(Frames, AFrameOnAFormShowsItsModuleAtTheFormsPlace) {
   TMachine machine(ProjectXml("program p; uses Unit1, Unit2; var F: TForm1; begin F := TForm1.Create(nil); end.",
@@ -339,17 +302,7 @@ namespace {
 
 // --- Dialogs --------------------------------------------------------------------------------
 
-const char* const kDialogsText = R"(object Form1: TForm1
-  object OpenDialog1: TOpenDialog
-    Options = [ofAllowMultiSelect, ofEnableSizing, ofViewDetail]
-  end
-  object SaveDialog1: TSaveDialog
-    Filter = 'Text|*.txt;*.text|All|*'
-  end
-  object FindDialog1: TFindDialog
-    OnFind = FindDialog1Find
-  end
-end)";
+const char* const kDialogsText = test_support::FormText("forms/dialogs");
 
 TEST(Dialogs, ScriptedAnswersReachTheScript) {
   TMachine machine(
@@ -387,13 +340,7 @@ namespace {
 
 // --- Form lifetimes and the forms importer ------------------------------------------------------
 
-const char* const kFreeText = R"(object Form1: TForm1
-  OnHelp = FormHelp
-  OnPaint = FormPaint
-  object Button1: TButton
-    OnClick = Button1Click
-  end
-end)";
+const char* const kFreeText = test_support::FormText("forms/free");
 
 const char* const kFreeFields = R"(    Button1: TButton;
     procedure Button1Click(Sender: TObject);

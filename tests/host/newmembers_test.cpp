@@ -7,6 +7,7 @@
 
 #include "controls/xDBControls.h"
 #include "platform/ui/listview.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -22,47 +23,7 @@ const char* const kMethods =
     "begin ShowMessage('rclick ' + Column.Caption + ' ' + IntToStr(Point.X) + ' ' + IntToStr(Point.Y)); end;\n"
     "procedure TForm1.SpeedBtn1Paint(Sender: TObject);\n"
     "begin ShowMessage('paint ' + TComponent(Sender).Name); end;";
-const char* const kText = R"(object Form1: TForm1
-  Left = 100
-  Height = 200
-  Top = 100
-  Width = 400
-  object ListView1: TListView
-    Left = 0
-    Height = 120
-    Top = 0
-    Width = 300
-    ViewStyle = vsReport
-    Columns = <
-      item
-        Caption = 'Имя'
-        Width = 100
-      end
-      item
-        Caption = 'Город'
-        Width = 120
-      end>
-    OnColumnRClick = ListView1ColumnRClick
-  end
-  object SpeedBtn1: TxSpeedBtn
-    Left = 310
-    Height = 22
-    Top = 10
-    Width = 60
-    Caption = 'Пуск'
-    OnPaint = SpeedBtn1Paint
-  end
-  object Button1: TButton
-    Left = 310
-    Height = 25
-    Top = 40
-    Width = 60
-    HelpContext = 120
-    HelpKeyword = 'старт'
-    HelpType = htKeyword
-  end
-end
-)";
+const char* const kText = test_support::FormText("newmembers/form");
 
 TEST(NewMembers, ScriptsReachThemAndStoredFormsFireTheirEvents) {
   TMachine machine(ProjectXml(R"(program p; uses Unit1;

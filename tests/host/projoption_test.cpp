@@ -2,39 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rtl/environment.h"
 #include "host/VelmoMachineMain.h"
+#include "platform/rtl/environment.h"
 #include "platform/rtl/rtti.h"
+#include "tests/support/forms.h"
 
 namespace {
 
-const char* const OptionsText = R"(object ProjOption: TProjectOptions
-  Picture.Data = {
-    1754506F727461626C654E6574776F726B477261706869634900000089504E47
-    0D0A1A0A0000000D49484452000000030000000208020000001216F14D000000
-    1049444154789C63FCCF00054C3006030013290103F0D807840000000049454E
-    44AE426082
-  }
-  Title = 'Моя программа'
-  AppName = 'app'
-  Language = 'VPASCAL'
-  AppIcon.Data = {
-    6C0000000000010001001010000000002000560000001600000089504E470D0A
-    1A0A0000000D49484452000000100000001008060000001FF3FF610000001D49
-    444154789C636460F8FF9F8102C04489E65103460D18356030190000566F021E
-    61C6A43D0000000049454E44AE426082
-  }
-  AppAutor = #1040#1074#1090#1086#1088
-  MinVMajor = 1
-  MinVMinor = 2
-  MinVRevision = 3
-  ExternalPath = '$HOME/units;%UNITS%'
-  AutoCreateExternal.Strings = (
-    'Form1'
-    'DataModule1'
-  )
-  StartParametrs = '-x'
-end)";
+const char* const OptionsText = test_support::FormText("projoption/options");
 
 class OptionsTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 // formats by grid coordinates, and save the workbook again.
 #include <gtest/gtest.h>
 
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -15,94 +16,7 @@ const char* const kSheetFields = R"(    sWorkbookSource1: TsWorkbookSource; sWor
     sWorkbookTabControl1: TsWorkbookTabControl; sCellEdit1: TsCellEdit; sCellIndicator1: TsCellIndicator;
     sCellCombobox1: TsCellCombobox; sSpreadsheetInspector1: TsSpreadsheetInspector; sWorksheetGrid2: TsWorksheetGrid;)";
 
-const char* const kSheetForm = R"(object Form1: TForm1
-  Left = 100
-  Height = 480
-  Top = 100
-  Width = 640
-  Caption = 'Таблицы'
-  object sWorkbookSource1: TsWorkbookSource
-    AutoDetectFormat = True
-    FileFormat = sfOpenDocument
-    FileName = '/нет/такого/склад.xlsx'
-    Options = [boAutoCalc, boReadFormulas]
-    left = 8
-    top = 8
-  end
-  object sCellIndicator1: TsCellIndicator
-    Left = 0
-    Height = 23
-    Top = 0
-    Width = 80
-    WorkbookSource = sWorkbookSource1
-  end
-  object sCellCombobox1: TsCellCombobox
-    Left = 80
-    Height = 23
-    Top = 0
-    Width = 120
-    CellFormatItem = cfiFontName
-    WorkbookSource = sWorkbookSource1
-  end
-  object sCellEdit1: TsCellEdit
-    Left = 200
-    Height = 23
-    Top = 0
-    Width = 440
-    WorkbookSource = sWorkbookSource1
-  end
-  object sWorkbookTabControl1: TsWorkbookTabControl
-    Left = 0
-    Height = 300
-    Top = 30
-    Width = 440
-    TabIndex = 0
-    WorkbookSource = sWorkbookSource1
-    object sWorksheetGrid1: TsWorksheetGrid
-      Left = 2
-      Height = 270
-      Top = 25
-      Width = 436
-      AutoCalc = True
-      FrozenCols = 0
-      FrozenRows = 0
-      ReadFormulas = True
-      ShowGridLines = True
-      ShowHeaders = True
-      TextOverflow = True
-      WorkbookSource = sWorkbookSource1
-      Align = alClient
-      AutoAdvance = aaDown
-      ColCount = 27
-      DefaultColWidth = 64
-      DefaultRowHeight = 22
-      MouseWheelOption = mwGrid
-      Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goEditing, goSmoothScroll]
-      RowCount = 101
-      TitleStyle = tsNative
-    end
-  end
-  object sSpreadsheetInspector1: TsSpreadsheetInspector
-    Left = 440
-    Height = 300
-    Top = 30
-    Width = 200
-    Mode = imCellValue
-    WorkbookSource = sWorkbookSource1
-    TitleCaptions.Strings = (
-      'Свойство'
-      'Значение'
-    )
-  end
-  object sWorksheetGrid2: TsWorksheetGrid
-    Left = 0
-    Height = 140
-    Top = 335
-    Width = 640
-    ShowHeaders = False
-  end
-end
-)";
+const char* const kSheetForm = test_support::FormText("sheetcontrols/sheet");
 
 const char* const kSheetMain = R"(program p; uses Unit1;
 var F: TForm1; B: TsWorkbook; S: TsWorksheet; G: TsWorksheetGrid; L: TStringList; Fnt: TFont;

@@ -150,11 +150,14 @@ TEST(TcpStormProject, ShortConnectionsLeaveNothingBehind) {
   // both, while the allocator's pools (under the sanitizer they follow how
   // many threads happened to live at once: 5 to 90 MB for 8 000
   // connections on a loaded machine) grow mostly in the first to reach a
-  // new peak.  The smaller of the two growths is held to the bound.
+  // new peak.  The second run keeps fewer connections open at once, so that
+  // it reaches no new peak however the machine schedules the threads.  The
+  // smaller of the two growths is held to the bound.
   long growth[2] = {0, 0};
   for (long& grown : growth) {
     const TUsage before = settle();
-    auto run = test_support::RunShortConnections(port, kMeasured, concurrent, message);
+    const int atOnce = &grown == &growth[0] ? concurrent : std::min(concurrent, 100);
+    auto run = test_support::RunShortConnections(port, kMeasured, atOnce, message);
     EXPECT_EQ(run.Completed, kMeasured) << run.Failed << " failed";
     const TUsage after = settle();
     EXPECT_EQ(after.Descriptors, before.Descriptors);

@@ -4,12 +4,13 @@
 // from scripts, and the mouse and keyboard of the drawn controls.
 #include <gtest/gtest.h>
 
+#include "platform/ui/addctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
-#include "platform/ui/addctrls.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/treeview.h"
 #include "tests/bindings/support/registered_types.h"
+#include "tests/support/forms.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -412,54 +413,7 @@ end.)"));
 
 // --- Stored forms -----------------------------------------------------------------------------------
 
-const char* const kViewsText = R"(object Form1: TForm1
-  Left = 100
-  Height = 300
-  Top = 100
-  Width = 400
-  Caption = 'Виды'
-  object TreeView1: TTreeView
-    Left = 0
-    Height = 200
-    Top = 0
-    Width = 150
-    DefaultItemHeight = 18
-    Indent = 19
-    ReadOnly = True
-    RowSelect = True
-    ShowLines = False
-    SortType = stText
-    TabOrder = 0
-    OnChange = TreeView1Change
-    Options = [tvoAutoItemHeight, tvoHideSelection, tvoKeepCollapsedNodes, tvoReadOnly, tvoRowSelect, tvoShowButtons, tvoShowRoot, tvoToolTips, tvoThemedDraw]
-  end
-  object ListView1: TListView
-    Left = 160
-    Height = 200
-    Top = 0
-    Width = 230
-    Columns = <
-      item
-        Caption = 'Имя'
-        Width = 120
-      end
-      item
-        Alignment = taRightJustify
-        Caption = 'Размер'
-        Width = 80
-      end>
-    GridLines = True
-    ReadOnly = True
-    RowSelect = True
-    SortColumn = 1
-    SortDirection = sdDescending
-    SortType = stText
-    TabOrder = 1
-    ViewStyle = vsReport
-    OnColumnClick = ListView1ColumnClick
-  end
-end
-)";
+const char* const kViewsText = test_support::FormText("treelistview/views");
 
 TEST(TreeListViews, AStoredTextMakesBothViewsWithTheirProperties) {
   TMachine machine(ProjectXml(R"(program p; uses Unit1; var F: TForm1;
@@ -492,105 +446,7 @@ end.)",
 // it ("BitmapAdv"); a tree's nodes in the platform's form (a folder with
 // two files, expanded, and a second top-level node) and in the older form
 // (a node with a child); a report's items with sub-items and their images.
-const char* const kStoredViewsText = R"(object Form1: TForm1
-  Left = 100
-  Height = 300
-  Top = 100
-  Width = 420
-  Caption = 'Картинки'
-  object ImageList1: TImageList
-    Left = 10
-    Top = 10
-    Bitmap = {
-      4C7A030000001000000010000000200000000000000078DAEDD4010D000000C2
-      20FB97D620B28F0A4FDA009F24DD6680F06B2602FA4C
-    }
-    BitmapAdv = {
-      4C69010000004C7A0300000020000000200000002B0000000000000078DAEDD8
-      0109000000C230FB97D61E32CE4A3C69030000007C932449922449F719200000
-      00F06FD02FE95A
-    }
-  end
-  object TreeView1: TTreeView
-    Left = 0
-    Height = 150
-    Top = 0
-    Width = 200
-    Images = ImageList1
-    StateImages = ImageList1
-    TabOrder = 0
-    Items.Data = {
-      F9FFFFFF020002000000000000000100000002000000FFFFFFFF020000000000
-      0000010A000000D09FD0B0D0BFD0BAD0B00100000001000000FFFFFFFFFFFFFF
-      FF0000000000000000000A000000D184D0B0D0B9D0BB20310200000002000000
-      FFFFFFFFFFFFFFFF0000000000000000000A000000D184D0B0D0B9D0BB2032FF
-      FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0000000000000000000C000000D092D182
-      D0BED180D0BED0B9
-    }
-  end
-  object TreeView2: TTreeView
-    Left = 0
-    Height = 100
-    Top = 160
-    Width = 200
-    TabOrder = 1
-    Items.Data = {
-      010000001C0000000000000000000000FFFFFFFFFFFFFFFF0000000001000000
-      034F6C641E0000000100000001000000FFFFFFFFFFFFFFFF0000000000000000
-      054368696C64
-    }
-  end
-  object ListView1: TListView
-    Left = 210
-    Height = 150
-    Top = 0
-    Width = 200
-    Columns = <
-      item
-        Caption = 'Имя'
-        Width = 90
-      end
-      item
-        Caption = 'Код'
-        ImageIndex = 1
-        Width = 60
-      end
-      item
-        Caption = 'Ещё'
-        Width = 40
-      end>
-    SmallImages = ImageList1
-    TabOrder = 2
-    ViewStyle = vsReport
-    Items.LazData = {
-      620000000200000000000000FFFFFFFFFFFFFFFF0200000008000000D09ED0B4
-      D0B8D0BD0100000031010000006101000000FFFFFFFFFFFFFFFF020000000600
-      0000D094D0B2D0B001000000320100000062FFFFFFFF02000000FFFFFFFFFFFF
-      FFFF
-    }
-  end
-  object BitBtn1: TBitBtn
-    Left = 210
-    Height = 30
-    Top = 160
-    Width = 100
-    Caption = 'Синий'
-    ImageIndex = 2
-    Images = ImageList1
-    TabOrder = 3
-  end
-  object xBitBtn1: TxBitBtn
-    Left = 210
-    Height = 30
-    Top = 200
-    Width = 100
-    Caption = 'Красный'
-    ImageIndex = 0
-    Images = ImageList1
-    TabOrder = 4
-  end
-end
-)";
+const char* const kStoredViewsText = test_support::FormText("treelistview/stored_views");
 
 const char* const kStoredViewsFields =
     "    ImageList1: TImageList;\n    TreeView1: TTreeView;\n    TreeView2: TTreeView;\n    ListView1: TListView;\n"

@@ -18,6 +18,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -476,40 +477,7 @@ TEST(ChartFiles, PdfAndPngOfAChart) {
 // A bar chart from a stored form whose bottom axis takes its marks from the
 // list source of the bars (smsLabel): each month's name stands centred under
 // its bar, as matplotlib places the same names under the same bars.
-const char* const kMonthsForm = R"(object Root: TComponent
-  object Chart1: TChart
-    Left = 0
-    Height = 400
-    Top = 0
-    Width = 640
-    AxisList = <
-      item
-        Minors = <>
-      end
-      item
-        Alignment = calBottom
-        Marks.Source = ListChartSource1
-        Marks.Style = smsLabel
-        Minors = <>
-      end>
-    BackColor = clWhite
-    object BarSeries1: TBarSeries
-      BarBrush.Color = clRed
-      Source = ListChartSource1
-    end
-  end
-  object ListChartSource1: TListChartSource
-    DataPoints.Strings = (
-      '1|120|?|Январь'
-      '2|95|?|Февраль'
-      '3|140|?|Март'
-      '4|80|?|Апрель'
-      '5|160|?|Май'
-      '6|110|?|Июнь'
-    )
-  end
-end
-)";
+const char* const kMonthsForm = test_support::FormText("chart/months");
 
 const char* const kMatplotlibMonths = R"(/usr/bin/python3 - <<'PYTHON'
 import matplotlib

@@ -22,6 +22,7 @@
 #include "tests/platform/object_model_testing.h"
 #include "tests/platform/objtext_colors.h"
 #include "tests/platform/oracle_lines.h"
+#include "tests/support/forms.h"
 #include "tests/support/paths.h"
 
 namespace {
@@ -574,26 +575,7 @@ TComponent* FindDataModule(const AnsiString& AName) {
 TEST(ObjTextReader, ReferencesReachFramesOtherRootsOrStayUnset) {
   gDataModule = Read("object Data1: TTestForm\n  object Table1: TTestButton\n  end\nend\n").release();
   RegisterFindGlobalComponentProc(FindDataModule);
-  auto form = Read(R"(object Form1: TTestForm
-  object Frame1: TTestFrame
-    object A: TTestButton
-      FocusControl = B
-    end
-    object B: TTestButton
-      FocusControl = Data1.Table1
-    end
-  end
-  object C: TTestButton
-    FocusControl = Form1
-  end
-  object D: TTestButton
-    FocusControl = NoSuchComponent
-  end
-  object E: TTestButton
-    FocusControl = Frame1.NoSuchChild
-  end
-end
-)");
+  auto form = Read(test_support::FormText("objtext/references"));
   UnregisterFindGlobalComponentProc(FindDataModule);
   auto* frame = Child<TTestFrame>(form.get(), "Frame1");
   // A frame's children find one another (the platform looks in the root only).
@@ -663,13 +645,7 @@ VP_IMPLEMENT_CLASS(TDefined)
 
 TEST(ObjTextReader, DefinedPropertiesReadTheirValuesThroughTheReader) {
   RegisterClass(TDefined::StaticClass());
-  auto form = Read(R"(object Form1: TTestForm
-  object D: TDefined
-    Values = ( 1 300 70000 5000000000 1.5 'text' Button1.Click nil True False ( 2 2.5 ) [x] )
-    Skipped = { 00 }
-  end
-end
-)");
+  auto form = Read(test_support::FormText("objtext/defined_properties"));
   auto* d = Child<TDefined>(form.get(), "D");
   EXPECT_EQ(d->Seen, (std::vector<std::string>{"int 1", "int 300", "int 70000", "int64 5000000000",
                                                "float 1.5", "string text", "ident Button1.Click",
@@ -687,15 +663,7 @@ end
 
 TEST(ObjTextReader, HooksFindClassesCreateComponentsAndSkipProperties) {
   RegisterFixtureClasses();
-  const std::string text = R"(object Form1: TTestForm
-  object B: TScriptButton
-    Caption = 'x'
-    Hint = 'unknown'
-    Font.Unknown = 1
-    Unknown.Style = []
-  end
-end
-)";
+  const std::string text = test_support::FormText("objtext/hooks");
   auto* root = new TTestForm(nullptr);
   const TOwned<TTestForm> releaseRoot(root);
   auto reader = MakeOwned<TReader>(text);
@@ -761,15 +729,7 @@ TEST(ObjTextReader, ErrorsLeaveNoComponentLoadingAndFreedComponentsAreForgotten)
   releaseRoot.reset();
 
   RegisterClass(TKiller::StaticClass());
-  auto form = Read(R"(object F: TTestForm
-  object K: TKiller
-    Victim = 'B'
-  end
-  object B: TTestButton
-    FocusControl = K
-  end
-end
-)");
+  auto form = Read(test_support::FormText("objtext/killer"));
   EXPECT_EQ(form->FindComponent("B"), nullptr);
   EXPECT_EQ(StateText(Child<TKiller>(form.get(), "K")), "[]");
   form.reset();

@@ -120,6 +120,17 @@ std::string SsconvertRun(const TTempDir& ADir, const std::string& AFrom, const s
   return out;
 }
 
+// The tests with ssconvert: skipped where it is not installed; a folder of
+// each test's own.
+class SheetSsconvert : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+  }
+
+  TTempDir FDir;
+};
+
 // A workbook with one of everything the files keep.
 void FillSample(TsWorkbook& ABook) {
   TsWorksheet* s = ABook.AddWorksheet("Данные");
@@ -203,6 +214,13 @@ void ExpectSample(TsWorkbook& ABook, bool AODS = false) {
     EXPECT_EQ(s->PageLayout.Orientation, spoLandscape);
   }
   EXPECT_EQ(ABook.GetWorksheetByIndex(1)->ReadAsUTF8Text(0, 0), "x<y & \"z\"");
+}
+
+// The sample workbook written to AFile, for another program to read.
+void WriteSample(const std::string& AFile, bool AReplace = false) {
+  TsWorkbook book;
+  FillSample(book);
+  book.WriteToFile(AFile, AReplace);
 }
 
 TEST(SheetXLSX, WritesAndReadsBack) {
@@ -475,10 +493,8 @@ TEST(SheetXLS, LongTextsGoOnInContinueRecords) {
 
 TEST(SheetXLS, XlrdReadsOurFiles) {
   if (!HavePythonModule("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
-  TsWorkbook book;
-  FillSample(book);
   TTempDir dir;
-  book.WriteToFile(dir.File("a.xls"), true);
+  WriteSample(dir.File("a.xls"), true);
   const std::string script = dir.Write("check.py", R"(import sys, xlrd
 wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 print(wb.sheet_names())
@@ -644,15 +660,13 @@ TEST(SheetXLS, FormulasKeepTheirTexts) {
   EXPECT_EQ(back.GetFirstWorksheet()->ReadAsUTF8Text(2, 0), "Привет!");
 }
 
-TEST(SheetSsconvert, CalculatesOurXlsFormulas) {
-  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
-  TTempDir dir;
+TEST_F(SheetSsconvert, CalculatesOurXlsFormulas) {
   TsWorkbook book;
   FillXlsFormulas(book);
   for (TsSpreadsheetFormat format : {sfExcel8, sfExcel5, sfExcel2}) {
     SCOPED_TRACE(TsWorkbook::FormatName(format));
-    book.WriteToFile(dir.File("f.xls"), format, true);
-    SsconvertRun(dir, dir.File("f.xls"), dir.File("f.csv"));
+    book.WriteToFile(FDir.File("f.xls"), format, true);
+    SsconvertRun(FDir, FDir.File("f.xls"), FDir.File("f.csv"));
     AnsiString expected = "2,3,Привет\n";
     for (const TXlsFormulaCase& c : kXlsFormulaCases)
       expected += std::string(format == sfExcel2 && !c.InExcel2 ? "" : c.Calculated) + ",,\n";
@@ -662,15 +676,13 @@ TEST(SheetSsconvert, CalculatesOurXlsFormulas) {
       TOwned<TEncoding> cyrillic(TEncoding::GetEncoding(1251)), western(TEncoding::GetEncoding(1252));
       expected = western->GetString(cyrillic->GetBytes(expected));
     }
-    EXPECT_EQ(ReadFileBytes(dir.File("f.csv")), expected);
+    EXPECT_EQ(ReadFileBytes(FDir.File("f.csv")), expected);
   }
 }
 
 // Excel 5 formulas ssconvert writes (references into other worksheets too)
 // read as their texts.
-TEST(SheetSsconvert, OursReadItsExcel5Formulas) {
-  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
-  TTempDir dir;
+TEST_F(SheetSsconvert, OursReadItsExcel5Formulas) {
   TsWorkbook book;
   TsWorksheet* s = book.AddWorksheet("First");
   s->WriteNumber(0, 0, 2);
@@ -681,10 +693,10 @@ TEST(SheetSsconvert, OursReadItsExcel5Formulas) {
   for (std::size_t i = 0; i < formulas.size(); ++i) s->WriteFormula(static_cast<LongWord>(i + 1), 0, formulas[i]);
   book.AddWorksheet("Second")->WriteNumber(0, 0, 5);
   book.AddWorksheet("My sheet")->WriteNumber(1, 1, 4);
-  book.WriteToFile(dir.File("f.xlsx"));
-  SsconvertRun(dir, dir.File("f.xlsx"), dir.File("five.xls"), "-T Gnumeric_Excel:excel_biff7");
+  book.WriteToFile(FDir.File("f.xlsx"));
+  SsconvertRun(FDir, FDir.File("f.xlsx"), FDir.File("five.xls"), "-T Gnumeric_Excel:excel_biff7");
   TsWorkbook back;
-  back.ReadFromFile(dir.File("five.xls"), sfExcel5);
+  back.ReadFromFile(FDir.File("five.xls"), sfExcel5);
   const TsWorksheet* first = back.GetFirstWorksheet();
   for (std::size_t i = 0; i < formulas.size(); ++i) {
     const TCell* cell = first->FindCell(static_cast<LongWord>(i + 1), 0);
@@ -987,9 +999,7 @@ TEST(SheetODS, WritesAndReadsBack) {
 TEST(SheetODS, OdfpyReadsOurFiles) {
   if (!HavePythonModule("odf")) GTEST_SKIP() << "python3-odf is not installed";
   TTempDir dir;
-  TsWorkbook book;
-  FillSample(book);
-  book.WriteToFile(dir.File("ours.ods"));
+  WriteSample(dir.File("ours.ods"));
   const std::string script = dir.Write("check.py", R"(import sys
 from odf.opendocument import load
 from odf import table, text, office
@@ -1059,9 +1069,7 @@ bool HaveOpenpyxl() { return HavePythonModule("openpyxl"); }
 TEST(SheetXLSX, OpenpyxlReadsOurFiles) {
   if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
   TTempDir dir;
-  TsWorkbook book;
-  FillSample(book);
-  book.WriteToFile(dir.File("ours.xlsx"));
+  WriteSample(dir.File("ours.xlsx"));
   const std::string script = dir.Write("check.py", R"(import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 print(wb.sheetnames)
@@ -1159,15 +1167,12 @@ wb.save(sys.argv[1])
   EXPECT_NEAR(s->GetColWidth(0), 30, 1e-4);
 }
 
-TEST(SheetSsconvert, ReadsOurFilesWithTheirValues) {
-  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+TEST_F(SheetSsconvert, ReadsOurFilesWithTheirValues) {
   for (const char* ext : {"xlsx", "ods"}) {
     SCOPED_TRACE(ext);
     TTempDir dir;
-    TsWorkbook book;
-    FillSample(book);
     const std::string ours = dir.File(std::string("ours.") + ext);
-    book.WriteToFile(ours);
+    WriteSample(ours);
     SsconvertRun(dir, ours, dir.File("out.csv"), "-S");
     EXPECT_EQ(ReadFileBytes(dir.File("out.csv.0")),
               test_support::Lines({"Имя,\"  пробелы по краям  \"", "3.25,1234.5", "-1E-07,", "\"2023/12/31 12:00:00\",",
@@ -1176,15 +1181,13 @@ TEST(SheetSsconvert, ReadsOurFilesWithTheirValues) {
   }
 }
 
-TEST(SheetSsconvert, OursReadItsFiles) {
-  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
-  TTempDir dir;
+TEST_F(SheetSsconvert, OursReadItsFiles) {
   // (Its guess of the separator would take "-" for one: the text has none.)
-  const std::string csv = dir.Write("in.csv", "Имя,Число,Дата,Флаг\nПётр,3.25,2024/03/08,TRUE\n\"a, b\",7e3,,FALSE\n");
+  const std::string csv = FDir.Write("in.csv", "Имя,Число,Дата,Флаг\nПётр,3.25,2024/03/08,TRUE\n\"a, b\",7e3,,FALSE\n");
   for (const char* ext : {"xlsx", "ods", "xls"}) {
     SCOPED_TRACE(ext);
-    const std::string theirs = dir.File(std::string("csv.") + ext);
-    SsconvertRun(dir, csv, theirs);
+    const std::string theirs = FDir.File(std::string("csv.") + ext);
+    SsconvertRun(FDir, csv, theirs);
     TsWorkbook book;
     book.ReadFromFile(theirs);
     TsWorksheet* s = book.GetFirstWorksheet();
@@ -1204,16 +1207,14 @@ TEST(SheetSsconvert, OursReadItsFiles) {
   }
   // Our workbook (XLSX and XLS) written again by ssconvert in each format,
   // read back by us.
-  TsWorkbook book;
-  FillSample(book);
-  book.WriteToFile(dir.File("ours.xlsx"));
-  book.WriteToFile(dir.File("ours.xls"));
+  WriteSample(FDir.File("ours.xlsx"));
+  WriteSample(FDir.File("ours.xls"));
   for (const char* conversion : {"xlsx:xlsx", "xlsx:ods", "xlsx:xls", "xls:xlsx", "xls:ods"}) {
     SCOPED_TRACE(conversion);
     const std::string from = std::string(conversion).substr(0, std::string(conversion).find(':'));
     const std::string to = std::string(conversion).substr(from.size() + 1);
-    const std::string theirs = dir.File("again-from-" + from + "." + to);
-    SsconvertRun(dir, dir.File("ours." + from), theirs);
+    const std::string theirs = FDir.File("again-from-" + from + "." + to);
+    SsconvertRun(FDir, FDir.File("ours." + from), theirs);
     TsWorkbook back;
     back.ReadFromFile(theirs);
     ASSERT_EQ(back.GetWorksheetCount(), 2);
@@ -1247,9 +1248,7 @@ TEST(SheetSsconvert, OursReadItsFiles) {
 // Excel 5 files: ssconvert writes them in the code page of its locale (here
 // 1252), so their texts are Latin ones; a Cyrillic one (code page 1251) is
 // made by hand.
-TEST(SheetSsconvert, OursReadItsExcel5Files) {
-  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
-  TTempDir dir;
+TEST_F(SheetSsconvert, OursReadItsExcel5Files) {
   TsWorkbook book;
   TsWorksheet* w = book.AddWorksheet("Größe");
   w->WriteUTF8Text(0, 0, "café crème");
@@ -1270,11 +1269,11 @@ TEST(SheetSsconvert, OursReadItsExcel5Files) {
   w->WriteComment(1, 0, "Note à deux\nlignes");
   w->WriteColWidth(1, 25);
   book.AddWorksheet("Second")->WriteUTF8Text(0, 0, "x<y & \"z\"");
-  book.WriteToFile(dir.File("ours.xlsx"));
-  SsconvertRun(dir, dir.File("ours.xlsx"), dir.File("excel5.xls"), "-T Gnumeric_Excel:excel_biff7");
+  book.WriteToFile(FDir.File("ours.xlsx"));
+  SsconvertRun(FDir, FDir.File("ours.xlsx"), FDir.File("excel5.xls"), "-T Gnumeric_Excel:excel_biff7");
   for (TsSpreadsheetFormat format : {sfExcel5, sfExcel8}) {
     TsWorkbook back;
-    back.ReadFromFile(dir.File("excel5.xls"), format);
+    back.ReadFromFile(FDir.File("excel5.xls"), format);
     ASSERT_EQ(back.GetWorksheetCount(), 2);
     TsWorksheet* s = back.GetFirstWorksheet();
     EXPECT_EQ(s->Name(), "Größe");
@@ -1487,22 +1486,20 @@ TEST(SheetXLS, WritesExcel2Worksheets) {
   }
 }
 
-TEST(SheetSsconvert, ReadsOurExcel2Worksheets) {
-  if (!HaveProgram("ssconvert")) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
-  TTempDir dir;
+TEST_F(SheetSsconvert, ReadsOurExcel2Worksheets) {
   TsWorkbook book;
   // ssconvert reads Excel 2 texts in code page 1252 alone.
   FillExcel2Sample(book, "Größe");
   book.GetFirstWorksheet()->WriteComment(1, 0, "Note à deux\nlignes");
-  book.WriteToFile(dir.File("two.xls"), sfExcel2);
-  SsconvertRun(dir, dir.File("two.xls"), dir.File("two.csv"));
-  EXPECT_EQ(ReadFileBytes(dir.File("two.csv")),
-            test_support::Lines({"Größe,,", "3.25,1234.5,", "42,-7,70000", "\"2023/12/31 12:00:00\",,",
-                                 "TRUE,#DIV/0!,", "45.25,Größe!,"}));
+  book.WriteToFile(FDir.File("two.xls"), sfExcel2);
+  SsconvertRun(FDir, FDir.File("two.xls"), FDir.File("two.csv"));
+  EXPECT_EQ(ReadFileBytes(FDir.File("two.csv")),
+            test_support::Lines({"Größe,,", "3.25,1234.5,", "42,-7,70000", "\"2023/12/31 12:00:00\",,", "TRUE,#DIV/0!,",
+                                 "45.25,Größe!,"}));
   // Its XLSX of our file, read by us: the formats and sizes it saw.
-  SsconvertRun(dir, dir.File("two.xls"), dir.File("two.xlsx"));
+  SsconvertRun(FDir, FDir.File("two.xls"), FDir.File("two.xlsx"));
   TsWorkbook back;
-  back.ReadFromFile(dir.File("two.xlsx"));
+  back.ReadFromFile(FDir.File("two.xlsx"));
   const TsWorksheet* s = back.GetFirstWorksheet();
   EXPECT_EQ(s->ReadAsUTF8Text(0, 0), "Größe");
   EXPECT_EQ(s->FindCell(5, 0)->FormulaValue, "SUM(A2:A3)");

@@ -342,6 +342,7 @@ TEST(Translations, APOFileTranslatesByTheEnglishTextAndAMalformedOneIsIgnored) {
 }  // namespace
 
 #include "tests/support/formchurn.h"
+#include "tests/support/forms.h"
 
 namespace {
 
@@ -356,44 +357,7 @@ namespace {
 TEST_F(UiTest, AStoredFormOfThePlatformReads) {
   RegisterClasses({TForm::StaticClass(), TButton::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass()});
   auto* form = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), FApplication.get()));
-  ReadComponentFromText(R"(object Form1: TForm1
-  Left = 300
-  Height = 240
-  Top = 200
-  Width = 320
-  BorderStyle = bsDialog
-  Caption = 'Form1'
-  ClientHeight = 240
-  ClientWidth = 320
-  DesignTimePPI = 96
-  Font.CharSet = RUSSIAN_CHARSET
-  Font.Height = -13
-  Font.Name = 'Sans'
-  KeyPreview = True
-  Position = poScreenCenter
-  LCLVersion = '2.2.6.0'
-  object Label1: TLabel
-    AnchorSideLeft.Control = Edit1
-    AnchorSideBottom.Control = Edit1
-    AnchorSideBottom.Side = asrBottom
-    Left = 8
-    Height = 17
-    Top = 8
-    Width = 41
-    BorderSpacing.Around = 4
-    Caption = 'Label1'
-    ParentColor = False
-  end
-  object Edit1: TEdit
-    Left = 8
-    Height = 25
-    Top = 32
-    Width = 304
-    Anchors = [akTop, akLeft, akRight]
-    TabOrder = 0
-    Text = 'Edit1'
-  end
-end)", form);
+  ReadComponentFromText(test_support::FormText("ui/stored_form"), form);
   EXPECT_EQ(form->Caption(), "Form1");
   EXPECT_EQ(form->FormBorderStyle(), bsDialog);
   EXPECT_EQ(form->Font()->Size(), 10);
@@ -413,27 +377,7 @@ end)", form);
 TEST_F(UiTest, AStoredFormAlignsItsChildrenAfterReadingThem) {
   RegisterClasses({TForm::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass()});
   auto* form = static_cast<TForm*>(CreateComponent(TForm::StaticClass(), FApplication.get()));
-  ReadComponentFromText(R"(object Form1: TForm1
-  Width = 400
-  Height = 300
-  object Panel1: TPanel
-    Align = alClient
-    object Second: TLabel
-      Align = alTop
-      Top = 50
-      Caption = 'Вторая строка'
-    end
-    object First: TLabel
-      Align = alTop
-      Top = 10
-      Caption = 'Первая'
-    end
-    object Footer: TPanel
-      Align = alBottom
-      Height = 40
-    end
-  end
-end)", form);
+  ReadComponentFromText(test_support::FormText("ui/aligned_children"), form);
   auto* panel = static_cast<TPanel*>(form->FindComponent("Panel1"));
   auto* first = static_cast<TLabel*>(form->FindComponent("First"));
   auto* second = static_cast<TLabel*>(form->FindComponent("Second"));

@@ -14,6 +14,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/report_views.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -30,32 +31,10 @@ struct TShapingCase {
   int Expected;  // frCompareShaping: -1 through the layout, 0 shaped straight
 };
 
-
-// A view of class V placed on a page.
-template <class V>
-V* PdfView(TfrPage* APage, int AX, int AY, int AWidth, int AHeight) {
-  auto* v = new V(APage);
-  v->x = AX;
-  v->y = AY;
-  v->dx = AWidth;
-  v->dy = AHeight;
-  return v;
-}
-
-TfrMemoView* PdfMemo(TfrPage* APage, int AX, int AY, int AWidth, int AHeight, const char* AText) {
-  auto* m = PdfView<TfrMemoView>(APage, AX, AY, AWidth, AHeight);
-  m->Memo()->SetText(AText);
-  return m;
-}
-
 // The first page of a report, with a title band of AHeight pixels at AY.
 TfrPage* PdfTitlePage(TfrReport* AReport, int AY, int AHeight) {
-  AReport->Pages()->Add();
-  TfrPage* page = AReport->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btReportTitle;
-  band->y = AY;
-  band->dy = AHeight;
+  TfrPage* page = AddPage(AReport);
+  AddBand(page, btReportTitle, AY, AHeight);
   return page;
 }
 
@@ -133,10 +112,9 @@ TEST(ReportPdfExport, ShortTextsShapedAsTheLayoutShapesThem) {
       {"שלום", "Sans", false, false, false, false, taLeftJustify, 300, -1},
   };
   TOwned<TfrReport> report(new TfrReport(nullptr));
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
+  TfrPage* page = AddPage(report.get());
   for (const TShapingCase& c : cases) {
-    TfrMemoView* m = PdfMemo(page, 10, 10, c.Width, 20, c.Text);
+    TfrMemoView* m = AddMemo(page, 10, 10, c.Width, 20, c.Text);
     m->Font.Name = c.Font;
     m->Font.Bold = c.Bold;
     m->Font.Italic = c.Italic;
@@ -154,56 +132,56 @@ TEST(ReportPdfExport, EveryViewLooksAsCairoDrawsIt) {
     GTEST_SKIP() << "poppler-utils missing";
   TOwned<TfrReport> report(new TfrReport(nullptr));
   TfrPage* page = PdfTitlePage(report.get(), 20, 700);
-  TfrMemoView* framed = PdfMemo(page, 20, 20, 300, 24, "Список людей: Анна, Борис");
+  TfrMemoView* framed = AddMemo(page, 20, 20, 300, 24, "Список людей: Анна, Борис");
   framed->Frames = TfrFrameBorders{frbLeft, frbTop, frbRight, frbBottom};
   framed->FillColor = clYellow;
   framed->Font.Bold = true;
   framed->Font.Size = 12;
-  TfrMemoView* wrapped = PdfMemo(page, 340, 20, 160, 90,
+  TfrMemoView* wrapped = AddMemo(page, 340, 20, 160, 90,
                                  "Длинный текст, который переносится по словам на несколько строк, mixed with Latin");
   wrapped->Frames = TfrFrameBorders{frbBottom};
   wrapped->FrameStyle = frsDash;
   wrapped->FrameColor = clBlue;
-  TfrMemoView* centred = PdfMemo(page, 20, 60, 300, 20, "По центру");
+  TfrMemoView* centred = AddMemo(page, 20, 60, 300, 20, "По центру");
   centred->Alignment = taCenter;
   centred->Font.Italic = true;
   centred->Font.Color = clRed;
-  TfrMemoView* right = PdfMemo(page, 20, 84, 300, 20, "Right 1234.50");
+  TfrMemoView* right = AddMemo(page, 20, 84, 300, 20, "Right 1234.50");
   right->Alignment = taRightJustify;
   right->WordWrap = false;
   right->Font.Underline = true;
   right->Layout = TfrTextLayout::Bottom;
-  TfrMemoView* clipped = PdfMemo(page, 20, 110, 60, 14, "Обрезанный слишком длинный текст");
+  TfrMemoView* clipped = AddMemo(page, 20, 110, 60, 14, "Обрезанный слишком длинный текст");
   clipped->WordWrap = false;
   clipped->Font.Size = 14;
   // A face of CFF outlines where the machine has one.
-  TfrMemoView* cff = PdfMemo(page, 20, 350, 300, 24, "C059: Ёлка и ель, fir");
+  TfrMemoView* cff = AddMemo(page, 20, 350, 300, 24, "C059: Ёлка и ель, fir");
   cff->Font.Name = "C059";
   cff->Font.Size = 12;
-  TfrMemoView* serif = PdfMemo(page, 20, 130, 300, 30, "Serif: «Ёлка» — 5 €");
+  TfrMemoView* serif = AddMemo(page, 20, 130, 300, 30, "Serif: «Ёлка» — 5 €");
   serif->Font.Name = "Serif";
   serif->Font.Size = 16;
   serif->Layout = TfrTextLayout::Center;
-  auto* line = PdfView<TfrLineView>(page, 20, 180, 480, 0);
+  auto* line = AddView<TfrLineView>(page, 20, 180, 480, 0);
   line->FrameWidth = 2;
   line->FrameStyle = frsDashDot;
   line->FrameColor = clGreen;
   const TfrShapeType shapes[] = {frstRectangle, frstRoundRect, frstEllipse, frstTriangle, frstDiagonal1, frstDiagonal2};
   for (int i = 0; i < 6; ++i) {
-    auto* sh = PdfView<TfrShapeView>(page, 20 + i * 80, 200, 70, 50);
+    auto* sh = AddView<TfrShapeView>(page, 20 + i * 80, 200, 70, 50);
     sh->ShapeType = shapes[i];
     sh->FillColor = i % 2 ? clAqua : clNone;
     sh->FrameWidth = 1 + i % 3;
     sh->FrameColor = clNavy;
   }
-  auto* rr = PdfView<TfrRoundRectView>(page, 20, 280, 200, 60);
+  auto* rr = AddView<TfrRoundRectView>(page, 20, 280, 200, 60);
   rr->ShadowWidth = 4;
   rr->FillColor = clSilver;
   rr->Memo()->SetText("Скруглённая рамка");
-  auto* cb = PdfView<TfrCheckBoxView>(page, 240, 280, 30, 30);
+  auto* cb = AddView<TfrCheckBoxView>(page, 240, 280, 30, 30);
   cb->Memo()->SetText("[1 = 1]");
   cb->Frames = TfrFrameBorders{frbLeft, frbTop, frbRight, frbBottom};
-  auto* pic = PdfView<TfrPictureView>(page, 300, 280, 120, 60);
+  auto* pic = AddView<TfrPictureView>(page, 300, 280, 120, 60);
   pic->PictureData = PdfTestPng();
   ASSERT_TRUE(report->PrepareReport());
 
@@ -281,8 +259,8 @@ TEST(ReportPdfExport, FontsMadeBoldByTheConfigurationGoThroughCairo) {
     GTEST_SKIP() << "no face made bold by the configuration";
   TOwned<TfrReport> report(new TfrReport(nullptr));
   TfrPage* page = PdfTitlePage(report.get(), 0, 60);
-  PdfMemo(page, 20, 0, 300, 20, "Обычный текст");
-  TfrMemoView* bold = PdfMemo(page, 20, 24, 300, 20, "粗体字");  // a face of Chinese without a bold
+  AddMemo(page, 20, 0, 300, 20, "Обычный текст");
+  TfrMemoView* bold = AddMemo(page, 20, 24, 300, 20, "粗体字");  // a face of Chinese without a bold
   bold->Font.Name = "Droid Sans Fallback";
   bold->Font.Bold = true;
   ASSERT_TRUE(report->PrepareReport());

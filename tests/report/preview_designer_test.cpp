@@ -21,6 +21,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/timers.h"
 #include "tests/support/files.h"
+#include "tests/support/forms.h"
 
 namespace {
 
@@ -526,19 +527,7 @@ TEST_F(ReportWindowTest, PreviewControlOnAFormShowsTheReport) {
   // The classes a script's form may name (the report binding registers them).
   RegisterClasses({TfrPreview::StaticClass(), TfrReport::StaticClass()});
   auto form = MakeOwned<TForm>(nullptr);
-  frReadFormText(form.get(), R"(object ReportForm: TForm
-  Left = 10
-  Height = 480
-  Top = 10
-  Width = 400
-  object frPreview1: TfrPreview
-    Align = alClient
-  end
-  object frReport1: TfrReport
-    Preview = frPreview1
-  end
-end
-)");
+  frReadFormText(form.get(), test_support::FormText("preview_designer/preview"));
   auto* preview = frFormPart<TfrPreview>(form.get(), "frPreview1");
   auto* report = frFormPart<TfrReport>(form.get(), "frReport1");
   ASSERT_NE(preview, nullptr);

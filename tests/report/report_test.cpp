@@ -19,6 +19,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/report_views.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -102,9 +103,15 @@ struct THandlers {
   void CheckEOF(TObject*, bool& AEof) { AEof = Rows >= 4; }
 };
 
-TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
+// A new report with the hand-written file loaded.
+TOwned<TfrReport> PeopleReport() {
   auto report = MakeOwned<TfrReport>(nullptr);
   report->LoadFromXMLFile(kFixture);
+  return report;
+}
+
+TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
+  auto report = PeopleReport();
   EXPECT_EQ(report->Title, "Люди по городам");
   ASSERT_EQ(report->Pages()->Count(), 1);
   TfrPage* page = report->Pages()->Pages(0);
@@ -151,8 +158,7 @@ TEST(ReportFile, HandWrittenFileLoadsWithItsPagesBandsAndViews) {
 
 TEST(ReportFile, SavedReportReadsBackTheSame) {
   TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kFixture);
+  auto report = PeopleReport();
   // A picture and a memo of several lines travel too.
   auto* pic = new TfrPictureView(report->Pages()->Pages(0));
   pic->Name = "Logo";
@@ -313,8 +319,7 @@ TEST(ReportFile, CutAndSpoiledFilesNeverCrash) {
 TEST(ReportBinaryFile, SavedReportReadsBackTheSame) {
   TTempDir dir;
   TPeopleTable table(9);
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kFixture);
+  auto report = PeopleReport();
   report->Subject = "Тема";
   report->DoublePass = true;
   TfrPage* page = report->Pages()->Pages(0);
@@ -472,8 +477,7 @@ TEST(ReportBinaryFile, DamagedFilesGiveClearErrors) {
 // The fixture saved in the binary form, cut and spoiled: every cut fails
 // (each byte counts).
 TEST(ReportBinaryFile, CutAndSpoiledFilesNeverCrash) {
-  auto source = MakeOwned<TfrReport>(nullptr);
-  source->LoadFromXMLFile(kFixture);
+  auto source = PeopleReport();
   auto saved = MakeOwned<TMemoryStream>();
   source->SaveToStream(saved.get());
   saved->SetPosition(0);
@@ -522,20 +526,11 @@ TEST(ReportHyphenation, WordsBreakWhereThePatternsAllow) {
   TTempDir dir;
   auto lines = [&](bool ABreak) {
     auto report = MakeOwned<TfrReport>(nullptr);
-    report->Pages()->Add();
-    TfrPage* page = report->Pages()->Pages(0);
-    auto* band = new TfrBandView(page);
-    band->BandType = btReportTitle;
-    band->y = 40;
-    band->dy = 300;
-    auto* memo = new TfrMemoView(page);
-    memo->y = 40;
-    memo->x = 40;
-    memo->dx = 110;
-    memo->dy = 300;
+    TfrPage* page = AddPage(report.get());
+    AddBand(page, btReportTitle, 40, 300);
+    auto* memo = AddMemo(page, 40, 40, 110, 300, "Электрификация всей страны");
     memo->Font.Size = 12;
     memo->WordBreak = ABreak;
-    memo->Memo()->SetText("Электрификация всей страны");
     report->PrepareReport();
     const std::string pdf = dir.File(ABreak ? "/break.pdf" : "/nobreak.pdf");
     report->ExportToPDF(pdf);
@@ -551,8 +546,7 @@ TEST(ReportHyphenation, WordsBreakWhereThePatternsAllow) {
 // prepared; its constructors' paper.
 TEST(ReportPage, IdsColumnsAndConstructors) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
+  TfrPage* page = AddPage(report.get());
   auto* a = new TfrMemoView(page);
   auto* b = new TfrMemoView(page);
   EXPECT_NE(a->ID, b->ID);
@@ -656,8 +650,7 @@ TEST(ReportExpressions, BadExpressionsRaiseTheEngineError) {
 
 TEST(ReportPrepare, DbfTableWithGroupsTotalsAndPageNumbers) {
   TPeopleTable table(60);
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kFixture);
+  auto report = PeopleReport();
   THandlers h;
   report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
   ASSERT_TRUE(report->PrepareReport());
@@ -701,17 +694,9 @@ TEST(ReportPrepare, DbfTableWithGroupsTotalsAndPageNumbers) {
 
 TEST(ReportPrepare, VariablesEventsAndUserFunctions) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btReportTitle;
-  band->y = 10;
-  band->dy = 100;
-  auto* memo = new TfrMemoView(page);
-  memo->y = 20;
-  memo->dx = 400;
-  memo->dy = 80;
-  memo->Memo()->SetText("[Клиент]\n[Heading]\n[TWICE(21)]\n[Other(1, 'a', 2+3)]\n[PAGE#]/[TOTALPAGES]");
+  TfrPage* page = AddPage(report.get());
+  AddBand(page, btReportTitle, 10, 100);
+  AddMemo(page, 0, 20, 400, 80, "[Клиент]\n[Heading]\n[TWICE(21)]\n[Other(1, 'a', 2+3)]\n[PAGE#]/[TOTALPAGES]");
   frVariables()->SetVariable("Клиент", Variant("ООО Ромашка"));
   THandlers h;
   report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
@@ -728,18 +713,9 @@ TEST(ReportPrepare, VariablesEventsAndUserFunctions) {
 
 TEST(ReportPrepare, UserDatasetAndVirtualRecords) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btMasterData;
-  band->DataSet = "Rows";
-  band->y = 10;
-  band->dy = 20;
-  auto* memo = new TfrMemoView(page);
-  memo->y = 10;
-  memo->dx = 100;
-  memo->dy = 20;
-  memo->Memo()->SetText("Строка [LINE#]");
+  TfrPage* page = AddPage(report.get());
+  auto* band = AddBand(page, btMasterData, 10, 20, "Rows");
+  AddMemo(page, 0, 10, 100, 20, "Строка [LINE#]");
   auto users = MakeOwned<TfrUserDataset>(nullptr);
   users->SetName("Rows");
   THandlers h;
@@ -779,16 +755,9 @@ struct TMeddler {
 
 TEST(ReportPrepare, HandlersCannotPullThePagesAway) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btMasterData;
-  band->DataSet = "Rows";
-  band->dy = 20;
-  auto* memo = new TfrMemoView(page);
-  memo->dx = 100;
-  memo->dy = 20;
-  memo->Memo()->SetText("[Anything]");
+  TfrPage* page = AddPage(report.get());
+  AddBand(page, btMasterData, 0, 20, "Rows");
+  auto* memo = AddMemo(page, 0, 0, 100, 20, "[Anything]");
   auto rows = MakeOwned<TfrUserDataset>(nullptr);
   rows->SetName("Rows");
   rows->RangeEnd = reCount;
@@ -813,8 +782,7 @@ TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
   if (!HaveProgram("pdfinfo") || !HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   TPeopleTable table(60);
   TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kFixture);
+  auto report = PeopleReport();
   ASSERT_TRUE(report->PrepareReport());
   const std::string pdf = dir.File("/people.pdf");
   report->ExportToPDF(pdf);
@@ -839,8 +807,7 @@ TEST(ReportExport, PdfHasThePagesAndTheirTexts) {
 TEST(ReportExport, TextCsvAndHtmlFiles) {
   TPeopleTable table(6);
   TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kFixture);
+  auto report = PeopleReport();
   report->Title = "Люди <и> города";
   THandlers h;
   report->OnGetValue = TDetailEvent::Of<&THandlers::GetValue>(&h);
@@ -880,22 +847,11 @@ TEST(ReportExport, TextCsvAndHtmlFiles) {
 TEST(ReportPrepare, DetailChildAndStretchedBands) {
   TPeopleTable table(3);
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
+  TfrPage* page = AddPage(report.get());
   auto band = [&](TfrBandType AType, Integer AY, const char* ADataSet, const char* AText) {
-    auto* b = new TfrBandView(page);
-    b->BandType = AType;
+    TfrBandView* b = AddBand(page, AType, AY, 20, ADataSet);
     b->Name = BandTypeName(AType);
-    b->DataSet = ADataSet;
-    b->y = AY;
-    b->dy = 20;
-    auto* m = new TfrMemoView(page);
-    m->x = 40;
-    m->y = AY;
-    m->dx = 300;
-    m->dy = 20;
-    m->Memo()->SetText(AText);
-    return std::make_pair(b, m);
+    return std::make_pair(b, AddMemo(page, 40, AY, 300, 20, AText));
   };
   auto master = band(btMasterData, 100, "2", "Заказ [LINE#]");
   master.first->Child = "Пояснение";
@@ -940,31 +896,13 @@ TEST(ReportPrepare, DetailChildAndStretchedBands) {
 // band after the data starts below the lowest column.
 TEST(ReportPrepare, DataBandsInColumns) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
+  TfrPage* page = AddPage(report.get());
   page->ColCount = 3;
   page->ColGap = 10;
-  auto* data = new TfrBandView(page);
-  data->BandType = btMasterData;
-  data->DataSet = "10";
-  data->y = 100;
-  data->dy = 300;
-  auto* memo = new TfrMemoView(page);
-  memo->x = 40;
-  memo->y = 100;
-  memo->dx = 200;
-  memo->dy = 20;
-  memo->Memo()->SetText("Ячейка [LINE#] в колонке [COLUMN#]");
-  auto* summary = new TfrBandView(page);
-  summary->BandType = btReportSummary;
-  summary->y = 500;
-  summary->dy = 20;
-  auto* total = new TfrMemoView(page);
-  total->x = 40;
-  total->y = 500;
-  total->dx = 200;
-  total->dy = 20;
-  total->Memo()->SetText("Конец");
+  AddBand(page, btMasterData, 100, 300, "10");
+  AddMemo(page, 40, 100, 200, 20, "Ячейка [LINE#] в колонке [COLUMN#]");
+  AddBand(page, btReportSummary, 500, 20);
+  AddMemo(page, 40, 500, 200, 20, "Конец");
   const Integer top = page->TopMargin();
   const Integer step = (page->RightMargin() - page->LeftMargin() - 20) / 3 + 10;
   struct TPlace {
@@ -1024,8 +962,7 @@ TEST(ReportPrepare, DataBandsInColumns) {
 TEST(ReportFile, PreparedPagesSavedAndReadBack) {
   TPeopleTable table(60);
   TTempDir dir;
-  auto report = MakeOwned<TfrReport>(nullptr);
-  report->LoadFromXMLFile(kFixture);
+  auto report = PeopleReport();
   ASSERT_TRUE(report->PrepareReport());
   const std::string file = dir.File("/people.lrp");
   report->SavePreparedReport(file);
@@ -1104,20 +1041,10 @@ struct TReportManualBuild {
 
 TEST(ReportPrepare, ManualBuildByTheScript) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
+  TfrPage* page = AddPage(report.get());
   auto band = [&](TfrBandType AType, const char* AName, Integer AY, const char* AText) {
-    auto* b = new TfrBandView(page);
-    b->BandType = AType;
-    b->Name = AName;
-    b->DataSet = "5";
-    b->y = AY;
-    b->dy = 20;
-    auto* m = new TfrMemoView(page);
-    m->y = AY;
-    m->dx = 200;
-    m->dy = 20;
-    m->Memo()->SetText(AText);
+    AddBand(page, AType, AY, 20, "5")->Name = AName;
+    AddMemo(page, 0, AY, 200, 20, AText);
   };
   band(btPageHeader, "Шапка", 10, "Шапка [PAGE#]");
   band(btMasterData, "Строка", 40, "Строка");

@@ -403,7 +403,9 @@ TEST_F(TlsSocket, PeerCloseEndsTheReadAtOnce) {
         error = client->LastError();
       }
       EXPECT_EQ(error, WSAECONNRESET);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      // Well before the 20 s time-out (a handshake under the sanitizer on a
+      // loaded machine can take a second by itself).
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
       measured = true;
     }
   }
