@@ -2,61 +2,99 @@
 
 #include "bindings/core/vpi_Classes.h"
 #include "bindings/core/vpi_Methods.h"
+#include "bindings/core/vpi_Misc.h"
 #include "bindings/core/vpi_Records.h"
+#include "bindings/core/vpi_System.h"
 #include "bindings/core/vpi_UsersExtraMethods.h"
 #include "bindings/core/vpi_WinApi.h"
+#include "bindings/data/MoIBX.h"
+#include "bindings/data/MoZEOSImport.h"
 #include "bindings/data/vpi_DB.h"
 #include "bindings/data/vpi_DataAccess.h"
-#include "bindings/data/MoIBX.h"
 #include "bindings/data/vpi_DataControls.h"
-#include "bindings/data/MoZEOSImport.h"
-#include "bindings/docs/vpi_JSON.h"
-#include "bindings/docs/vpi_LazReport.h"
-#include "bindings/docs/vpi_uos.h"
-#include "bindings/docs/xmldecoders.h"
+#include "bindings/documents/vpi_Chart.h"
+#include "bindings/documents/vpi_JSON.h"
+#include "bindings/documents/vpi_LazReport.h"
+#include "bindings/documents/vpi_Xml.h"
+#include "bindings/documents/vpi_fpspreadsheet.h"
+#include "bindings/documents/vpi_regexp.h"
+#include "bindings/documents/vpi_uos.h"
+#include "bindings/documents/xmldecoders.h"
+#include "bindings/net/MoSynapse.h"
 #include "bindings/ui/vpi_Additional.h"
 #include "bindings/ui/vpi_Common.h"
 #include "bindings/ui/vpi_DialogImport.h"
 #include "bindings/ui/vpi_Forms.h"
 #include "bindings/ui/vpi_Graphics.h"
 #include "bindings/ui/vpi_Stdctrls.h"
+#include "bindings/ui/vpi_Zelvora.h"
 
 namespace {
 
-// The emulated Windows object first, then the extra routine table before
-// TMethods, so that it registers its routines first.
+constexpr bool UI = true;
+
+// The routine tables first (the extra routines before TMethods, so that
+// they register first), the built-in importers (their places are fixed),
+// then the units of the optional importers in the order they are handed
+// over: the grid and extra controls, the further controls, the system
+// classes, XML, network, databases, reports, sound, spreadsheets, JSON,
+// regular expressions, charts, the emulated Windows calls last.
 const TBindingUnit kUnits[] = {
-    {"vpi_WinApi", &InitWinApiUnit, &DoneWinApiUnit},
-    {"vpi_UsersExtraMethods", &InitUsersExtraMethodsUnit, &DoneUsersExtraMethodsUnit},
-    {"vpi_Methods", &InitMethodsUnit, &DoneMethodsUnit},
-    {"xmldecoders", &RegisterXMLDecoders, nullptr},
-    {"vpi_JSON", &InitJSONUnit, &DoneJSONUnit},
-    {"vpi_uos", [] {}, &DoneUosUnit},
-    {"vpi_LazReport", &InitLazReportUnit, &DoneLazReportUnit},
-    {"vpi_Records", &RegisterRecordsImporter, &UnregisterRecordsImporter},
-    {"vpi_Graphics", &RegisterGraphicsImporter, &UnregisterGraphicsImporter},
-    {"vpi_Classes", &RegisterClassesImporter, &UnregisterClassesImporter},
-    {"vpi_Stdctrls", &RegisterStdImporter, &UnregisterStdImporter},
-    {"vpi_Additional", &RegisterAdditionalImporter, &UnregisterAdditionalImporter},
-    {"vpi_Common", &RegisterCommonImporter, &UnregisterCommonImporter},
-    {"vpi_Forms", &RegisterFormsImporter, &UnregisterFormsImporter},
-    {"vpi_DB", &RegisterDataImporter, &UnregisterDataImporter},
-    {"vpi_DataControls", &RegisterDCImporter, &UnregisterDCImporter},
-    {"vpi_DialogImport", &RegisterDialogImporter, &UnregisterDialogImporter},
-    {"vpi_DataAccess", &RegisterDataAccImporter, &UnregisterDataAccImporter},
-    {"MoZEOSImport", &InitZeosUnit, &DoneZeosUnit},
-    {"MoIBX", [] {}, nullptr},
+    {"vpi_UsersExtraMethods", nullptr, &InitUsersExtraMethodsUnit, &DoneUsersExtraMethodsUnit},
+    {"vpi_Methods", nullptr, &InitMethodsUnit, &DoneMethodsUnit},
+    {"vpi_Records", nullptr, &RegisterRecordsImporter, &UnregisterRecordsImporter},
+    {"vpi_Graphics", nullptr, &RegisterGraphicsImporter, &UnregisterGraphicsImporter, UI},
+    {"vpi_Classes", nullptr, &RegisterClassesImporter, &UnregisterClassesImporter},
+    {"vpi_Stdctrls", nullptr, &RegisterStdImporter, &UnregisterStdImporter, UI},
+    {"vpi_Additional", nullptr, &RegisterAdditionalImporter, &UnregisterAdditionalImporter, UI},
+    {"vpi_Common", nullptr, &RegisterCommonImporter, &UnregisterCommonImporter, UI},
+    {"vpi_Forms", nullptr, &RegisterFormsImporter, &UnregisterFormsImporter, UI},
+    {"vpi_DB", nullptr, &RegisterDataImporter, &UnregisterDataImporter},
+    {"vpi_DataControls", nullptr, &RegisterDCImporter, &UnregisterDCImporter, UI},
+    {"vpi_DialogImport", nullptr, &RegisterDialogImporter, &UnregisterDialogImporter, UI},
+    {"vpi_DataAccess", nullptr, &RegisterDataAccImporter, &UnregisterDataAccImporter},
+    {"vpi_Zelvora", &TZelvoraImport::StaticClass, nullptr, nullptr, UI},
+    {"vpi_Misc", &TMoMiscImport::StaticClass, nullptr, nullptr, UI},
+    {"vpi_System", &TMoSystemImport::StaticClass},
+    {"xmldecoders", nullptr, &RegisterXMLDecoders},
+    {"vpi_Xml", &TXMLImport::StaticClass},
+    {"MoSynapse", &TSynapseImport::StaticClass},
+    {"MoZEOSImport", &TZEOSImport::StaticClass},
+    // The hour glass of SQL connections is the screen's cursor.
+    {"MoZEOSImport's hour glass", nullptr, &InitZeosUnit, &DoneZeosUnit, UI},
+    {"MoIBX", &TIBXImport::StaticClass},
+    {"vpi_LazReport", &TLazReportImport::StaticClass, &InitLazReportUnit, &DoneLazReportUnit},
+    {"vpi_uos", &TvpUOSImport::StaticClass, nullptr, &DoneUosUnit},
+    {"vpi_fpspreadsheet", &TSpradSheetImport::StaticClass},
+    {"vpi_JSON", &TJSONImport::StaticClass, &InitJSONUnit, &DoneJSONUnit},
+    {"vpi_regexp", &TRegExprImport::StaticClass},
+    {"vpi_Chart", &TChartImport::StaticClass},
+    {"vpi_WinApi", &TWinApiImport::StaticClass, &InitWinApiUnit, &DoneWinApiUnit},
 };
+
+bool Chosen(const TBindingUnit& AUnit, TBindingUnitChoice AChoice) {
+  return AChoice == bcAll || !AUnit.UserInterface;
+}
 
 }  // namespace
 
 std::span<const TBindingUnit> BindingUnits() { return kUnits; }
 
-void InitBindingUnits() {
-  for (const TBindingUnit& unit : kUnits) unit.Init();
+void InitBindingUnits(TBindingUnitChoice AChoice) {
+  for (const TBindingUnit& unit : kUnits)
+    if (unit.Init && Chosen(unit, AChoice)) unit.Init();
 }
 
-void DoneBindingUnits() {
+void DoneBindingUnits(TBindingUnitChoice AChoice) {
   for (auto unit = std::rbegin(kUnits); unit != std::rend(kUnits); ++unit)
-    if (unit->Done) unit->Done();
+    if (unit->Done && Chosen(*unit, AChoice)) unit->Done();
+}
+
+void InitBindingUnits() { InitBindingUnits(bcAll); }
+
+void DoneBindingUnits() { DoneBindingUnits(bcAll); }
+
+void AddOptionalImporters(TAddImporterProc AddImporter, TBindingUnitChoice AChoice) {
+  for (const TBindingUnit& unit : kUnits)
+    if (unit.Importer && Chosen(unit, AChoice)) AddImporter(unit.Importer());
 }

@@ -305,9 +305,10 @@ constexpr TStubTarget StubTarget() {
 // member itself:
 //   MethodRow<&MemberStub<&TStrings::Add>>("function Add(S: string): Integer", 1)
 //   PropertyRow<&MemberGetter<&TIniFile::FileName>>("FileName", "string")
-// Arguments are read in order with TArgs::Get (objects must not be nil); a
-// result becomes its script value (ResultOf), a procedure's nothing.  An
-// overloaded member is named with a cast to its type.
+// Arguments are read in order with TArgs::Get (objects must not be nil,
+// unless the row says NilObjects: MemberStub<&TfrReport::LoadFromStream,
+// NilObjects>); a result becomes its script value (ResultOf), a procedure's
+// nothing.  An overloaded member is named with a cast to its type.
 
 namespace vp_detail {
 template <class M>
@@ -322,24 +323,28 @@ template <class C, class R, class... P>
 struct TMemberTraits<R (C::*)(P...) const> : TMemberTraits<R (C::*)(P...)> {};
 
 template <class T>
-T MemberArgument(TArgs& A, Integer AIndex) {
+T MemberArgument(TArgs& A, Integer AIndex, bool AAllowNil) {
   if constexpr (IsObjectArg<T>)
-    return A.Obj<std::remove_pointer_t<T>>(AIndex);
+    return A.Obj<std::remove_pointer_t<T>>(AIndex, AAllowNil);
   else
     return A.Get<T>(AIndex);
 }
 }  // namespace vp_detail
 
-template <auto M>
+// Whether a MemberStub's object arguments may be nil.
+enum TMemberNil : bool { NoNilObjects = false, NilObjects = true };
+
+template <auto M, TMemberNil ANil = NoNilObjects>
 Variant MemberStub(typename vp_detail::TMemberTraits<decltype(M)>::Class& Self, TArgs& A) {
   using Traits = vp_detail::TMemberTraits<decltype(M)>;
   using Params = typename Traits::Params;
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     if constexpr (std::is_void_v<typename Traits::Result>) {
-      (Self.*M)(vp_detail::MemberArgument<std::tuple_element_t<I, Params>>(A, static_cast<Integer>(I))...);
+      (Self.*M)(vp_detail::MemberArgument<std::tuple_element_t<I, Params>>(A, static_cast<Integer>(I), ANil)...);
       return Variant();
     } else {
-      return ResultOf((Self.*M)(vp_detail::MemberArgument<std::tuple_element_t<I, Params>>(A, static_cast<Integer>(I))...));
+      return ResultOf(
+          (Self.*M)(vp_detail::MemberArgument<std::tuple_element_t<I, Params>>(A, static_cast<Integer>(I), ANil)...));
     }
   }(std::make_index_sequence<std::tuple_size_v<Params>>{});
 }
@@ -397,17 +402,23 @@ constexpr TMemberRow MethodRow(const char* ADecl, Integer AArity) {
           .Target = vp_detail::StubTarget<T>()};
 }
 
+// The getter and the setter of a property read one type, or one reads an
+// ancestor of the other's class (a MemberGetter names the class that
+// declares the member): the row's class must be the more derived one.
 template <auto AGet, auto ASet = nullptr>
 constexpr TMemberRow PropertyRow(const char* AName, const char* ATypeName) {
   using T = typename vp_detail::TGetterShape<decltype(AGet)>::Self;
   TMemberRow row{.Kind = mrProperty, .Text = AName, .TypeName = ATypeName};
   row.Get = &vp_detail::GetThunk<AGet>;
+  row.Target = vp_detail::StubTarget<T>();
   if constexpr (!std::is_null_pointer_v<decltype(ASet)>) {
-    static_assert(std::is_same_v<T, typename vp_detail::TSetterShape<decltype(ASet)>::Self>,
+    using S = typename vp_detail::TSetterShape<decltype(ASet)>::Self;
+    static_assert(std::is_same_v<T, S> || (vp_detail::IsHostClass<T> && vp_detail::IsHostClass<S> &&
+                                           (std::is_base_of_v<T, S> || std::is_base_of_v<S, T>)),
                   "a property's getter and setter read one type");
     row.Set = &vp_detail::SetThunk<ASet>;
+    if constexpr (std::is_base_of_v<T, S>) row.Target = vp_detail::StubTarget<S>();
   }
-  row.Target = vp_detail::StubTarget<T>();
   return row;
 }
 

@@ -308,11 +308,10 @@ class TVelmoApp : public TComponent {
   Integer FUnitSourceCount = 0;
 };
 
-// The host's constants (SW_ values, LINUX, WINDOWS, MACOS), its global
-// objects and its optional importers, in registration order.
+// The host's constants (SW_ values, LINUX, WINDOWS, MACOS) and its global
+// objects, in registration order.
 void RegisterHostConsts(TAddConstProc AddConst);
 void RegisterHostObjects(TAddObjectProc AddObject);
-void RegisterOptionalImporters(TAddImporterProc AddImporter);
 
 // The unit's start-up: the Russian format defaults.
 void InitVelmoMachineMainUnit();

@@ -2,20 +2,7 @@
 // routines and importers; and the host routines' stubs.
 #include <unistd.h>
 
-#include "bindings/core/vpi_Misc.h"
-#include "bindings/core/vpi_System.h"
-#include "bindings/core/vpi_WinApi.h"
-#include "bindings/docs/vpi_JSON.h"
-#include "bindings/docs/vpi_LazReport.h"
-#include "bindings/docs/vpi_fpspreadsheet.h"
-#include "bindings/docs/vpi_Xml.h"
-#include "bindings/docs/vpi_Chart.h"
-#include "bindings/docs/vpi_regexp.h"
-#include "bindings/docs/vpi_uos.h"
-#include "bindings/data/MoIBX.h"
-#include "bindings/data/MoZEOSImport.h"
-#include "bindings/net/MoSynapse.h"
-#include "bindings/ui/vpi_Zelvora.h"
+#include "bindings/bindings.h"
 #include "host/VelmoMachineMain.h"
 #include "bindings/core/moneywords.h"
 #include "platform/app/application.h"
@@ -51,27 +38,6 @@ void RegisterHostObjects(TAddObjectProc AddObject) {
   AddObject("Application", Application);
   AddObject("Screen", Screen());
   AddObject("Mouse", Mouse());
-}
-
-// The optional importers, in their order: the grid and extra controls, the
-// miscellaneous classes, the system classes, XML, network, databases,
-// reports, sound, spreadsheets, JSON, regular expressions, charts, emulated
-// Windows calls.  Each takes its place here as it lands.
-void RegisterOptionalImporters(TAddImporterProc AddImporter) {
-  AddImporter(TZelvoraImport::StaticClass());
-  AddImporter(TMoMiscImport::StaticClass());
-  AddImporter(TMoSystemImport::StaticClass());
-  AddImporter(TXMLImport::StaticClass());
-  AddImporter(TSynapseImport::StaticClass());
-  AddImporter(TZEOSImport::StaticClass());
-  AddImporter(TIBXImport::StaticClass());
-  AddImporter(TLazReportImport::StaticClass());
-  AddImporter(TvpUOSImport::StaticClass());
-  AddImporter(TSpradSheetImport::StaticClass());
-  AddImporter(TJSONImport::StaticClass());
-  AddImporter(TRegExprImport::StaticClass());
-  AddImporter(TChartImport::StaticClass());
-  AddImporter(TWinApiImport::StaticClass());
 }
 
 AnsiString TVelmoApp::GetUnitSource(const AnsiString& UnitName) {
@@ -110,7 +76,8 @@ void TVelmoApp::AddMethods(TAddMethodProc AddMethod) {
   AddMethod("procedure DebugValue(V: Variant)", TCallHostMethod::Of<&TVelmoApp::Call_DebugValue>(this));
 }
 
-void TVelmoApp::AddClassImporters(TAddImporterProc AddImporter) { RegisterOptionalImporters(AddImporter); }
+// The optional importers of the binding units, in their order.
+void TVelmoApp::AddClassImporters(TAddImporterProc AddImporter) { AddOptionalImporters(AddImporter); }
 
 Variant TVelmoApp::Call_GetSumProp(TObject*, Variant& AParams) {
   return MoneyToWords(AParams.GetElement(0), AParams.GetElement(1).AsBoolean(), false);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/docs/jsonfloat.h"
+#include "bindings/documents/jsonfloat.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

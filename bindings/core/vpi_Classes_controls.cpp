@@ -12,18 +12,6 @@ namespace {
 Variant GetBoundsRect(TControl& Self, TVpCompiler& ACompiler) { return RectResult(ACompiler, Self.BoundsRect()); }
 Variant GetClientRect(TControl& Self, TVpCompiler& ACompiler) { return RectResult(ACompiler, Self.ClientRect()); }
 
-// SetBounds(ALeft, ATop, ARight, ABottom): the last two are the width and
-// height, as the platform's SetBounds takes them.
-Variant Control_SetBounds(TControl& Self, TArgs& A) {
-  Self.SetBounds(A.Int(0), A.Int(1), A.Int(2), A.Int(3));
-  return Variant();
-}
-
-Variant Control_BeginDrag(TControl& Self, TArgs& A) {
-  Self.BeginDrag(A.Bool(0), A.Int(1));
-  return Variant();
-}
-
 Variant Control_ClientToScreen(TControl& Self, TArgs& A) {
   return PointResult(*A.Compiler(), Self.ClientToScreen(A.Record<TPoint>(0)));
 }
@@ -44,15 +32,14 @@ const TMemberRow kControlMembers[] = {
     MethodRow<&MemberStub<&TControl::Repaint>>("procedure Repaint", 0),
     MethodRow<&MemberStub<&TControl::Refresh>>("procedure Refresh", 0),
     MethodRow<&MemberStub<&TControl::Invalidate>>("procedure Invalidate", 0),
-    MethodRow<&Control_BeginDrag>("procedure BeginDrag(Immediate: Boolean; Threshold: Integer)", 2),
-    MethodRow<&Control_SetBounds>("procedure SetBounds(ALeft, ATop, ARight, ABottom: Integer)", 4),
+    MethodRow<&MemberStub<&TControl::BeginDrag>>("procedure BeginDrag(Immediate: Boolean; Threshold: Integer)", 2),
+    // The last two are the width and height, as the platform's SetBounds takes them.
+    MethodRow<&MemberStub<&TControl::SetBounds>>("procedure SetBounds(ALeft, ATop, ARight, ABottom: Integer)", 4),
     MethodRow<&Control_ClientToScreen>("function ClientToScreen(const Point: TPoint): TPoint", 1),
     MethodRow<&Control_ScreenToClient>("function ScreenToClient(const Point: TPoint): TPoint", 1),
 };
 
 // --- TWinControl --------------------------------------------------------------------------
-
-Variant WinControl_FindChildControl(TWinControl& Self, TArgs& A) { return ResultOf(Self.FindChildControl(A.Str(0))); }
 
 // A control of the class named AClass, named AName, with the given bounds,
 // on this container; a form owns it when the container is one, else the
@@ -74,16 +61,16 @@ Variant WinControl_AddControl(TWinControl& Self, TArgs& A) {
 }
 
 Variant GetHandle(TWinControl& Self) { return ResultOf<QWord>(Self.Handle()); }
-Variant GetControl(TWinControl& Self, TArgs& A) { return ResultOf(Self.Controls(A.Int(0))); }
 
 const TMemberRow kWinControlMembers[] = {
     MethodRow<&MemberStub<&TWinControl::SetFocus>>("procedure SetFocus", 0),
     MethodRow<&MemberStub<&TWinControl::Focused>>("function Focused: Boolean", 0),
-    MethodRow<&WinControl_FindChildControl>("function FindChildControl(const ControlName: string): TControl", 1),
+    MethodRow<&MemberStub<&TWinControl::FindChildControl>>(
+        "function FindChildControl(const ControlName: string): TControl", 1),
     MethodRow<&WinControl_AddControl>("function AddControl(AClass, AName: string; Bounds: TRect): TControl", 3),
     PropertyRow<&MemberGetter<&TWinControl::ControlCount>>("ControlCount", "Integer"),
     PropertyRow<&GetHandle>("Handle", "Integer"),
-    IndexedRow<&GetControl>("Controls", "TControl", "Integer"),
+    IndexedRow<&MemberStub<&TWinControl::Controls>>("Controls", "TControl", "Integer"),
 };
 
 // --- TControlChildSizing --------------------------------------------------------------------
@@ -141,12 +128,11 @@ const TMemberRow kMouseMembers[] = {
 
 // --- TClipboard ---------------------------------------------------------------------------------
 
-Variant GetAsText(TClipboard& Self) { return Self.AsText(); }
 void SetAsText(TClipboard& Self, const Variant& AValue) { Self.SetAsText(AValue.AsString()); }
 
 const TMemberRow kClipboardMembers[] = {
-    PropertyRow<&GetAsText, &SetAsText>("AsText", "String"),
-    PropertyRow<&GetAsText, &SetAsText>("КакТекст", "строка"),
+    PropertyRow<&MemberGetter<&TClipboard::AsText>, &SetAsText>("AsText", "String"),
+    PropertyRow<&MemberGetter<&TClipboard::AsText>, &SetAsText>("КакТекст", "строка"),
 };
 
 Variant GetClipboard(TArgs&) { return ResultOf(Clipboard()); }

@@ -57,19 +57,10 @@ const TMemberRow kListMembers[] = {
 // --- TStrings ------------------------------------------------------------------------
 
 Variant TStrings_AddObject(TStrings& Self, TArgs& A) { return Self.AddObject(A.Str(0), A.Obj<TObject>(1, true)); }
-Variant TStrings_ObjectsSet(TStrings& Self, TArgs& A) {
-  Self.SetObjects(A.Int(0), A.Obj<TObject>(1, true));
-  return Variant();
-}
-Variant TStrings_DelimeterGet(TStrings& Self) { return Self.Delimiter(); }
 void TStrings_DelimeterSet(TStrings& Self, const Variant& AValue) {
   Self.SetDelimiter(vp_detail::FirstCharOf(AValue));
 }
 Variant TStrings_IndexOfObject(TStrings& Self, TArgs& A) { return Self.IndexOfObject(A.Obj<TObject>(0, true)); }
-Variant TStrings_InsertObject(TStrings& Self, TArgs& A) {
-  Self.InsertObject(A.Int(0), A.Str(1), A.Obj<TObject>(2, true));
-  return Variant();
-}
 // The whole text through the code-page conversion; the lines are made
 // again from it, so attached objects are dropped.
 Variant TStrings_ConvertAnsiToUTF8(TStrings& Self, TArgs&) {
@@ -103,8 +94,9 @@ const TMemberRow kStringsMembers[] = {
     TwinRow("Значения"),
     MethodRow<&MemberStub<&TStrings::IndexOf>>("function IndexOf(S: string): Integer", 1),
     MethodRow<&TStrings_AddObject>("function AddObject(S: string; AObject: TObject): Integer", 2),
-    IndexedRow<&MemberStub<&TStrings::Objects>, &TStrings_ObjectsSet>("Objects", "TObject", "Integer"),
-    PropertyRow<&TStrings_DelimeterGet, &TStrings_DelimeterSet>("Delimeter", "Char"),
+    IndexedRow<&MemberStub<&TStrings::Objects>, &MemberStub<&TStrings::SetObjects, NilObjects>>("Objects", "TObject",
+                                                                                                "Integer"),
+    PropertyRow<&MemberGetter<&TStrings::Delimiter>, &TStrings_DelimeterSet>("Delimeter", "Char"),
     PropertyRow<&MemberGetter<&TStrings::DelimitedText>, &MemberSetter<&TStrings::SetDelimitedText>>("DelimetedText",
                                                                                                      "String"),
     MethodRow<&MemberStub<&TStrings::SaveToFile>>("procedure SaveToFile(FileName: string)", 1),
@@ -113,7 +105,8 @@ const TMemberRow kStringsMembers[] = {
     MethodRow<&MemberStub<&TStrings::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
     MethodRow<&MemberStub<&TStrings::IndexOfName>>("function IndexOfName(const Name: string): Integer", 1),
     MethodRow<&TStrings_IndexOfObject>("function IndexOfObject(AObject: TObject): Integer", 1),
-    MethodRow<&TStrings_InsertObject>("procedure InsertObject(Index: Integer; const S: string; AObject: TObject)", 3),
+    MethodRow<&MemberStub<&TStrings::InsertObject, NilObjects>>(
+        "procedure InsertObject(Index: Integer; const S: string; AObject: TObject)", 3),
     MethodRow<&MemberStub<&TStrings::Move>>("procedure Move(CurIndex, NewIndex: Integer)", 2),
     MethodRow<&TStrings_ConvertAnsiToUTF8>("procedure ConvertAnsiToUTF8", 0),
     MethodRow<&TStrings_ConvertUTF8ToAnsi>("procedure ConvertUTF8ToAnsi", 0),

@@ -86,14 +86,8 @@ const TMemberRow kExceptionMembers[] = {
 
 // --- TPersistent ------------------------------------------------------------------------
 
-Variant Persistent_Assign(TPersistent& Self, TArgs& A) {
-  Self.Assign(A.Obj<TPersistent>(0, true));
-  return Variant();
-}
-
-
 const TMemberRow kPersistentMembers[] = {
-    MethodRow<&Persistent_Assign>("procedure Assign(Source: TPersistent)", 1),
+    MethodRow<&MemberStub<&TPersistent::Assign, NilObjects>>("procedure Assign(Source: TPersistent)", 1),
     TwinRow("процедура Присвоить(Источник: ТПостоянный)"),
     MethodRow<&MemberStub<&TPersistent::GetNamePath>>("function GetNamePath: string", 0),
 };
@@ -139,18 +133,13 @@ const TMemberRow kComponentMembers[] = {
 
 // --- TCollection and TCollectionItem ----------------------------------------------------
 
-Variant Collection_Owner(TCollection& Self, TArgs&) { return ResultOf(Self.Owner()); }
-Variant Collection_ItemsSet(TCollection& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TCollectionItem>(1, true));
-  return Variant();
-}
-
 const TMemberRow kCollectionMembers[] = {
     MethodRow<&MemberStub<&TCollection::Clear>>("procedure Clear", 0),
     PropertyRow<&MemberGetter<&TCollection::Count>>("Count", "Integer"),
-    MethodRow<&Collection_Owner>("function Owner: TPersistent", 0),
+    MethodRow<&MemberStub<&TCollection::Owner>>("function Owner: TPersistent", 0),
     MethodRow<&MemberStub<&TCollection::Add>>("function Add: TCollectionItem", 0),
-    IndexedRow<&MemberStub<&TCollection::Items>, &Collection_ItemsSet>("Items", "TCollectionItem", "Integer"),
+    IndexedRow<&MemberStub<&TCollection::Items>, &MemberStub<&TCollection::SetItems, NilObjects>>(
+        "Items", "TCollectionItem", "Integer"),
 };
 
 // The item constructor: the class's own constructor with the collection.

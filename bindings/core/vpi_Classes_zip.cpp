@@ -83,10 +83,6 @@ Variant Entries_AddFileEntry(TZipFileEntries& Self, TArgs& A) {
   const AnsiString archiveName = A.Str(1);
   return ResultOf(archiveName.empty() ? Self.AddFileEntry(A.Str(0)) : Self.AddFileEntry(A.Str(0), archiveName));
 }
-Variant Entries_AddFileEntries(TZipFileEntries& Self, TArgs& A) {
-  Self.AddFileEntries(A.Obj<TStrings>(0, true));
-  return Variant();
-}
 // Every archive name through the conversion; the names are then in a code
 // page of their own and are stored without the UTF-8 flag.
 template <AnsiString (*Convert)(std::string_view)>
@@ -101,7 +97,8 @@ Variant Entries_ConvertNames(TZipFileEntries& Self, TArgs&) {
 const TMemberRow kZipFileEntriesMembers[] = {
     MethodRow<&Entries_AddFileEntry>(
         "function AddFileEntry(Const ADiskFileName: String; AArchiveFileName: String = ''): TZipFileEntry", 2),
-    MethodRow<&Entries_AddFileEntries>("procedure AddFileEntries(Const List : TStrings)", 1),
+    MethodRow<&MemberStub<&TZipFileEntries::AddFileEntries, NilObjects>>(
+        "procedure AddFileEntries(Const List : TStrings)", 1),
     MethodRow<&Entries_ConvertNames<&ConvertUTF8ToAnsi>>("procedure UTF8NamesToCP1251", 0),
     MethodRow<&Entries_ConvertNames<&ConvertUTF8ToDOS>>("procedure UTF8NamesToCP866", 0),
     IndexedRow<&MemberStub<&TZipFileEntries::Entries>, &MemberStub<&TZipFileEntries::SetEntries>>(

@@ -47,13 +47,7 @@ namespace {
 
 // --- TIBDatabase ------------------------------------------------------------------------------
 
-Variant Db_GetTableNames(TIBDatabase& Self, TArgs& A) {
-  Self.GetTableNames(A.Obj<TStrings>(0), A.Bool(1));
-  return Variant();
-}
 Variant Db_GenID(TIBDatabase& Self, TArgs& A) { return ResultOf<Int64>(Self.GenID(A.Str(0), A.Int(1))); }
-Variant Db_SQLObjects(TIBDatabase& Self, TArgs& A) { return ResultOf(Self.SQLObjects(A.Int(0))); }
-Variant Db_Transactions(TIBDatabase& Self, TArgs& A) { return ResultOf(Self.Transactions(A.Int(0))); }
 
 const TMemberRow kDatabaseMembers[] = {
     MethodRow<&MemberStub<&TIBDatabase::CloseDataSets>>("procedure CloseDataSets", 0),
@@ -64,31 +58,27 @@ const TMemberRow kDatabaseMembers[] = {
     MethodRow<&MemberStub<&TIBDatabase::ForceClose>>("procedure ForceClose", 0),
     MethodRow<&MemberStub<&TIBDatabase::GetFieldNames>>(
         "procedure GetFieldNames(const TableName: string; List: TStrings)", 2),
-    MethodRow<&Db_GetTableNames>("procedure GetTableNames(List: TStrings; SystemTables: Boolean = False)", 2),
+    MethodRow<&MemberStub<&TIBDatabase::GetTableNames>>(
+        "procedure GetTableNames(List: TStrings; SystemTables: Boolean = False)", 2),
     MethodRow<&MemberStub<&TIBDatabase::IndexOfDBConst>>("function IndexOfDBConst(st: String): Integer", 1),
     MethodRow<&MemberStub<&TIBDatabase::TestConnected>>("function TestConnected: Boolean", 0),
     MethodRow<&MemberStub<&TIBDatabase::CheckDatabaseName>>("procedure CheckDatabaseName", 0),
     MethodRow<&MemberStub<&TIBDatabase::AddTransaction>>("function AddTransaction(TR: TIBTransaction): Integer", 1),
-    MethodRow<&MemberStub<&TIBDatabase::FindTransaction>>("function FindTransaction(TR: TIBTransaction): Integer",
-                                                          1),
-    MethodRow<&MemberStub<&TIBDatabase::FindDefaultTransaction>>("function FindDefaultTransaction: TIBTransaction",
-                                                                 0),
+    MethodRow<&MemberStub<&TIBDatabase::FindTransaction>>("function FindTransaction(TR: TIBTransaction): Integer", 1),
+    MethodRow<&MemberStub<&TIBDatabase::FindDefaultTransaction>>("function FindDefaultTransaction: TIBTransaction", 0),
     MethodRow<&MemberStub<&TIBDatabase::RemoveTransaction>>("procedure RemoveTransaction(Idx: Integer)", 1),
     MethodRow<&MemberStub<&TIBDatabase::RemoveTransactions>>("procedure RemoveTransactions", 0),
     MethodRow<&Db_GenID>("function GenID(const GeneratorName: string; Increment: Integer = 1): LargeInt", 2),
     PropertyRow<&MemberGetter<&TIBDatabase::IsReadOnly>>("IsReadOnly", "Boolean"),
     PropertyRow<&MemberGetter<&TIBDatabase::SQLObjectCount>>("SQLObjectCount", "Integer"),
-    IndexedRow<&Db_SQLObjects>("SQLObjects", "TIBBase", "Integer"),
+    IndexedRow<&MemberStub<&TIBDatabase::SQLObjects>>("SQLObjects", "TIBBase", "Integer"),
     PropertyRow<&MemberGetter<&TIBDatabase::HandleIsShared>>("HandleIsShared", "Boolean"),
     PropertyRow<&MemberGetter<&TIBDatabase::TransactionCount>>("TransactionCount", "Integer"),
-    IndexedRow<&Db_Transactions>("Transactions", "TIBTransaction", "Integer"),
+    IndexedRow<&MemberStub<&TIBDatabase::Transactions>>("Transactions", "TIBTransaction", "Integer"),
     PropertyRow<&MemberGetter<&TIBDatabase::InternalTransaction>>("InternalTransaction", "TIBTransaction"),
 };
 
 // --- TIBTransaction ---------------------------------------------------------------------------
-
-Variant Tr_Databases(TIBTransaction& Self, TArgs& A) { return ResultOf(Self.Databases(A.Int(0))); }
-Variant Tr_SQLObjects(TIBTransaction& Self, TArgs& A) { return ResultOf(Self.SQLObjects(A.Int(0))); }
 
 const TMemberRow kTransactionMembers[] = {
     MethodRow<&MemberStub<&TIBTransaction::Commit>>("procedure Commit", 0),
@@ -106,9 +96,9 @@ const TMemberRow kTransactionMembers[] = {
     MethodRow<&MemberStub<&TIBTransaction::CheckDatabasesInList>>("procedure CheckDatabasesInList", 0),
     PropertyRow<&MemberGetter<&TIBTransaction::InTransaction>>("InTransaction", "Boolean"),
     PropertyRow<&MemberGetter<&TIBTransaction::DatabaseCount>>("DatabaseCount", "Integer"),
-    IndexedRow<&Tr_Databases>("Databases", "TIBDatabase", "Integer"),
+    IndexedRow<&MemberStub<&TIBTransaction::Databases>>("Databases", "TIBDatabase", "Integer"),
     PropertyRow<&MemberGetter<&TIBTransaction::SQLObjectCount>>("SQLObjectCount", "Integer"),
-    IndexedRow<&Tr_SQLObjects>("SQLObjects", "TIBBase", "Integer"),
+    IndexedRow<&MemberStub<&TIBTransaction::SQLObjects>>("SQLObjects", "TIBBase", "Integer"),
     PropertyRow<&MemberGetter<&TIBTransaction::HandleIsShared>>("HandleIsShared", "Boolean"),
 };
 
@@ -132,10 +122,6 @@ const TMemberRow kBaseMembers[] = {
 
 // --- TIBXSQLVAR -------------------------------------------------------------------------------
 
-Variant Var_Assign(TIBXSQLVAR& Self, TArgs& A) {
-  Self.Assign(A.Obj<TIBXSQLVAR>(0, true));
-  return Variant();
-}
 Variant Var_AsFloat(TIBXSQLVAR& Self) { return Variant(static_cast<Double>(Self.AsFloat())); }
 void Var_SetAsFloat(TIBXSQLVAR& Self, const Variant& AValue) {
   Self.SetAsFloat(static_cast<float>(AValue.AsDouble()));
@@ -148,11 +134,10 @@ void Var_SetAsDate(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsDate(AVa
 void Var_SetAsTime(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsTime(AValue.AsDate()); }
 void Var_SetAsDateTime(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsDateTime(AValue.AsDate()); }
 void Var_SetAsCurrency(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsCurrency(AValue.AsCurrency()); }
-Variant Var_Value(TIBXSQLVAR& Self) { return Self.AsVariant(); }
 void Var_SetValue(TIBXSQLVAR& Self, const Variant& AValue) { Self.SetAsVariant(AValue); }
 
 const TMemberRow kVarMembers[] = {
-    MethodRow<&Var_Assign>("procedure Assign(Source: TIBXSQLVAR)", 1),
+    MethodRow<&MemberStub<&TIBXSQLVAR::Assign, NilObjects>>("procedure Assign(Source: TIBXSQLVAR)", 1),
     MethodRow<&MemberStub<&TIBXSQLVAR::Clear>>("procedure Clear", 0),
     MethodRow<&MemberStub<&TIBXSQLVAR::LoadFromFile>>("procedure LoadFromFile(const FileName: String)", 1),
     MethodRow<&MemberStub<&TIBXSQLVAR::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
@@ -163,32 +148,28 @@ const TMemberRow kVarMembers[] = {
     PropertyRow<&Var_AsDateTime, &Var_SetAsDateTime>("AsDateTime", "TDateTime"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsDouble>, &MemberSetter<&TIBXSQLVAR::SetAsDouble>>("AsDouble", "Double"),
     PropertyRow<&Var_AsFloat, &Var_SetAsFloat>("AsFloat", "Float"),
-    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsCurrency>, &Var_SetAsCurrency>("AsCurrency",
-                                                                                                 "Currency"),
+    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsCurrency>, &Var_SetAsCurrency>("AsCurrency", "Currency"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsInt64>, &MemberSetter<&TIBXSQLVAR::SetAsInt64>>("AsInt64", "Int64"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsInteger>, &MemberSetter<&TIBXSQLVAR::SetAsInteger>>("AsInteger",
-                                                                                               "Integer"),
+                                                                                                 "Integer"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsLong>, &MemberSetter<&TIBXSQLVAR::SetAsLong>>("AsLong", "Long"),
     PropertyRow<&Var_AsShort, &MemberSetter<&TIBXSQLVAR::SetAsShort>>("AsShort", "Short"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsString>, &MemberSetter<&TIBXSQLVAR::SetAsString>>("AsString", "String"),
-    PropertyRow<&Var_Value, &Var_SetValue>("AsVariant", "Variant"),
+    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsVariant>, &Var_SetValue>("AsVariant", "Variant"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::AsBoolean>, &MemberSetter<&TIBXSQLVAR::SetAsBoolean>>("AsBoolean",
-                                                                                               "Boolean"),
-    PropertyRow<&Var_Value, &Var_SetValue>("Value", "Variant"),
+                                                                                                 "Boolean"),
+    PropertyRow<&MemberGetter<&TIBXSQLVAR::AsVariant>, &Var_SetValue>("Value", "Variant"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::IsNull>, &MemberSetter<&TIBXSQLVAR::SetIsNull>>("IsNull", "Boolean"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::IsNullable>, &MemberSetter<&TIBXSQLVAR::SetIsNullable>>("IsNullable",
-                                                                                                 "Boolean"),
+                                                                                                   "Boolean"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::Index>>("Index", "Integer"),
-    PropertyRow<&MemberGetter<&TIBXSQLVAR::Modified>, &MemberSetter<&TIBXSQLVAR::SetModified>>("Modified",
-                                                                                             "Boolean"),
+    PropertyRow<&MemberGetter<&TIBXSQLVAR::Modified>, &MemberSetter<&TIBXSQLVAR::SetModified>>("Modified", "Boolean"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::Name>>("Name", "string"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::Size>>("Size", "Integer"),
     PropertyRow<&MemberGetter<&TIBXSQLVAR::SQLType>>("SQLType", "Integer"),
 };
 
 // --- TIBXSQLDA --------------------------------------------------------------------------------
-
-Variant Da_Vars(TIBXSQLDA& Self, TArgs& A) { return ResultOf(Self.Vars(A.Int(0))); }
 
 const TMemberRow kDaMembers[] = {
     MethodRow<&MemberStub<&TIBXSQLDA::AddName>>("procedure AddName(FieldName: String; Idx: Integer)", 2),
@@ -197,28 +178,18 @@ const TMemberRow kDaMembers[] = {
     PropertyRow<&MemberGetter<&TIBXSQLDA::Modified>>("Modified", "Boolean"),
     PropertyRow<&MemberGetter<&TIBXSQLDA::Names>>("Names", "String"),
     PropertyRow<&MemberGetter<&TIBXSQLDA::RecordSize>>("RecordSize", "Integer"),
-    IndexedRow<&Da_Vars>("Vars", "TIBXSQLVAR", "Integer"),
+    IndexedRow<&MemberStub<&TIBXSQLDA::Vars>>("Vars", "TIBXSQLVAR", "Integer"),
     PropertyRow<&MemberGetter<&TIBXSQLDA::UniqueRelationName>>("UniqueRelationName", "String"),
 };
 
 // --- TIBSQL -----------------------------------------------------------------------------------
 
-Variant Sql_Fields(TIBSQL& Self, TArgs& A) { return ResultOf(Self.Fields(A.Int(0))); }
 Variant Sql_FieldIndex(TIBSQL& Self, TArgs& A) { return ResultOf<Integer>(Self.FieldIndex(A.Str(0))); }
 Variant Sql_Handle(TIBSQL& Self) { return ResultOf<Int64>(Self.Handle()); }
 
-Variant Sql_BatchInput(TIBSQL& Self, TArgs& A) {
-  Self.BatchInput(A.Obj<TIBBatchInput>(0, true));
-  return Variant();
-}
-Variant Sql_BatchOutput(TIBSQL& Self, TArgs& A) {
-  Self.BatchOutput(A.Obj<TIBBatchOutput>(0, true));
-  return Variant();
-}
-
 const TMemberRow kSQLMembers[] = {
-    MethodRow<&Sql_BatchInput>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
-    MethodRow<&Sql_BatchOutput>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
+    MethodRow<&MemberStub<&TIBSQL::BatchInput, NilObjects>>("procedure BatchInput(InputObject: TIBBatchInput)", 1),
+    MethodRow<&MemberStub<&TIBSQL::BatchOutput, NilObjects>>("procedure BatchOutput(OutputObject: TIBBatchOutput)", 1),
     MethodRow<&MemberStub<&TIBSQL::CheckClosed>>("procedure CheckClosed", 0),
     MethodRow<&MemberStub<&TIBSQL::CheckOpen>>("procedure CheckOpen", 0),
     MethodRow<&MemberStub<&TIBSQL::CheckValidStatement>>("procedure CheckValidStatement", 0),
@@ -235,7 +206,7 @@ const TMemberRow kSQLMembers[] = {
     MethodRow<&MemberStub<&TIBSQL::GetUniqueRelationName>>("function GetUniqueRelationName: String", 0),
     PropertyRow<&MemberGetter<&TIBSQL::Bof>>("Bof", "Boolean"),
     PropertyRow<&MemberGetter<&TIBSQL::Eof>>("Eof", "Boolean"),
-    IndexedRow<&Sql_Fields>("Fields", "TIBXSQLVAR", "Integer"),
+    IndexedRow<&MemberStub<&TIBSQL::Fields>>("Fields", "TIBXSQLVAR", "Integer"),
     IndexedRow<&Sql_FieldIndex>("FieldIndex", "Integer", "String"),
     PropertyRow<&MemberGetter<&TIBSQL::FieldCount>>("FieldCount", "Integer"),
     PropertyRow<&MemberGetter<&TIBSQL::Open>>("Open", "Boolean"),
@@ -358,36 +329,16 @@ const TMemberRow kStoredProcMembers[] = {
 
 // --- TIBUpdateSQL -----------------------------------------------------------------------------
 
-Variant Upd_Query(TIBUpdateSQL& Self, TArgs& A) { return ResultOf(Self.Query(A.Get<TUpdateKind>(0))); }
-Variant Upd_SQL(TIBUpdateSQL& Self, TArgs& A) { return ResultOf(Self.SQL(A.Get<TUpdateKind>(0))); }
-Variant Upd_SetSQL(TIBUpdateSQL& Self, TArgs& A) {
-  Self.SetSQL(A.Get<TUpdateKind>(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-
 const TMemberRow kUpdateSQLMembers[] = {
     PropertyRow<&MemberGetter<&TIBUpdateSQL::DataSet>>("DataSet", "TIBCustomDataSet"),
-    IndexedRow<&Upd_Query>("Query", "TIBSQL", "TUpdateKind"),
-    IndexedRow<&Upd_SQL, &Upd_SetSQL>("SQL", "TStrings", "TUpdateKind"),
+    IndexedRow<&MemberStub<&TIBUpdateSQL::Query>>("Query", "TIBSQL", "TUpdateKind"),
+    IndexedRow<&MemberStub<&TIBUpdateSQL::SQL>, &MemberStub<&TIBUpdateSQL::SetSQL>>("SQL", "TStrings", "TUpdateKind"),
 };
 
 // --- TIBTable ---------------------------------------------------------------------------------
 
 Variant Table_AddIndex(TIBTable& Self, TArgs& A) {
   Self.AddIndex(A.Str(0), A.Str(1), ScriptSetArg<TIndexOptions>(A, 2, 4), A.Str(3));
-  return Variant();
-}
-Variant Table_GetDetailLinkFields(TIBTable& Self, TArgs& A) {
-  Self.GetDetailLinkFields(A.Obj<TList>(0, true), A.Obj<TList>(1, true));
-  return Variant();
-}
-Variant Table_GotoCurrent(TIBTable& Self, TArgs& A) {
-  Self.GotoCurrent(A.Obj<TIBTable>(0, true));
-  return Variant();
-}
-Variant Table_IndexFields(TIBTable& Self, TArgs& A) { return ResultOf(Self.IndexFields(A.Int(0))); }
-Variant Table_SetIndexFields(TIBTable& Self, TArgs& A) {
-  Self.SetIndexFields(A.Int(0), A.Obj<TField>(1));
   return Variant();
 }
 
@@ -399,12 +350,14 @@ const TMemberRow kTableMembers[] = {
     MethodRow<&MemberStub<&TIBTable::DeleteTable>>("procedure DeleteTable", 0),
     MethodRow<&MemberStub<&TIBTable::EmptyTable>>("procedure EmptyTable", 0),
     MethodRow<&MemberStub<&TIBTable::GetIndexNames>>("procedure GetIndexNames(List: TStrings)", 1),
-    MethodRow<&Table_GetDetailLinkFields>("procedure GetDetailLinkFields(MasterFields, DetailFields: TList)", 2),
-    MethodRow<&Table_GotoCurrent>("procedure GotoCurrent(Table: TIBTable)", 1),
+    MethodRow<&MemberStub<&TIBTable::GetDetailLinkFields, NilObjects>>(
+        "procedure GetDetailLinkFields(MasterFields, DetailFields: TList)", 2),
+    MethodRow<&MemberStub<&TIBTable::GotoCurrent, NilObjects>>("procedure GotoCurrent(Table: TIBTable)", 1),
     PropertyRow<&MemberGetter<&TIBTable::Exists>>("Exists", "Boolean"),
     PropertyRow<&MemberGetter<&TIBTable::IndexFieldCount>>("IndexFieldCount", "Integer"),
     PropertyRow<&MemberGetter<&TIBTable::TableNames>>("TableNames", "TStrings"),
-    IndexedRow<&Table_IndexFields, &Table_SetIndexFields>("IndexFields", "TField", "Integer"),
+    IndexedRow<&MemberStub<&TIBTable::IndexFields>, &MemberStub<&TIBTable::SetIndexFields>>("IndexFields", "TField",
+                                                                                            "Integer"),
 };
 
 // --- TIBBatchMove ----------------------------------------------------------------------------
@@ -552,15 +505,13 @@ const TMemberRow kUserInfoMembers[] = {
     PropertyRow<&User_Int<&TUserInfo::UserID>, &User_SetInt<&TUserInfo::UserID>>("UserID", "Integer"),
 };
 
-Variant Sec_UserInfo(TIBSecurityService& Self, TArgs& A) { return ResultOf(Self.UserInfo(A.Int(0))); }
-
 const TMemberRow kSecurityMembers[] = {
     MethodRow<&MemberStub<&TIBSecurityService::DisplayUsers>>("procedure DisplayUsers", 0),
     MethodRow<&MemberStub<&TIBSecurityService::DisplayUser>>("procedure DisplayUser(UserName: string)", 1),
     MethodRow<&MemberStub<&TIBSecurityService::AddUser>>("procedure AddUser", 0),
     MethodRow<&MemberStub<&TIBSecurityService::DeleteUser>>("procedure DeleteUser", 0),
     MethodRow<&MemberStub<&TIBSecurityService::ModifyUser>>("procedure ModifyUser", 0),
-    IndexedRow<&Sec_UserInfo>("UserInfo", "TUserInfo", "Integer"),
+    IndexedRow<&MemberStub<&TIBSecurityService::UserInfo>>("UserInfo", "TUserInfo", "Integer"),
     PropertyRow<&MemberGetter<&TIBSecurityService::UserInfoCount>>("UserInfoCount", "Integer"),
 };
 
@@ -607,14 +558,13 @@ const TMemberRow kLimboMembers[] = {
 };
 #undef VP_LIMBO_ROW
 
-Variant Val_LimboInfo(TIBValidationService& Self, TArgs& A) { return ResultOf(Self.LimboTransactionInfo(A.Int(0))); }
-
 const TMemberRow kValidationMembers[] = {
     MethodRow<&MemberStub<&TIBValidationService::FetchLimboTransactionInfo>>("procedure FetchLimboTransactionInfo", 0),
     MethodRow<&MemberStub<&TIBValidationService::FixLimboTransactionErrors>>("procedure FixLimboTransactionErrors", 0),
-    IndexedRow<&Val_LimboInfo>("LimboTransactionInfo", "TLimboTransactionInfo", "integer"),
+    IndexedRow<&MemberStub<&TIBValidationService::LimboTransactionInfo>>("LimboTransactionInfo",
+                                                                         "TLimboTransactionInfo", "integer"),
     PropertyRow<&MemberGetter<&TIBValidationService::LimboTransactionInfoCount>>("LimboTransactionInfoCount",
-                                                                                "Integer"),
+                                                                                 "Integer"),
 };
 
 // --- TIBExtract -------------------------------------------------------------------------------

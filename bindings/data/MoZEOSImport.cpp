@@ -26,15 +26,14 @@ namespace {
 
 // --- TZAbstractRODataset ----------------------------------------------------------------------
 
-Variant RO_ParamByName(TZAbstractRODataset& Self, TArgs& A) { return ResultOf(Self.ParamByName(A.Str(0))); }
 Variant RO_RowsAffected(TZAbstractRODataset& Self, TArgs&) { return ResultOf<LongInt>(Self.RowsAffected()); }
 
 const TMemberRow kRODatasetMembers[] = {
     MethodRow<&MemberStub<&TZAbstractRODataset::FetchAll>>("procedure FetchAll", 0),
     MethodRow<&MemberStub<&TZAbstractRODataset::ExecSQL>>("procedure ExecSQL", 0),
     MethodRow<&RO_RowsAffected>("function RowsAffected: LongInt", 0),
-    MethodRow<&RO_ParamByName>("function ParamByName(const Value: string): TParam", 1),
-    MethodRow<&RO_ParamByName>("function PN(const Value: string): TParam", 1),
+    MethodRow<&MemberStub<&TZAbstractRODataset::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
+    MethodRow<&MemberStub<&TZAbstractRODataset::ParamByName>>("function PN(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TZAbstractRODataset::Prepare>>("procedure Prepare", 0),
     MethodRow<&MemberStub<&TZAbstractRODataset::Unprepare>>("procedure Unprepare", 0),
     PropertyRow<&MemberGetter<&TZAbstractRODataset::Prepared>, &MemberSetter<&TZAbstractRODataset::SetPrepared>>(
@@ -49,27 +48,6 @@ const TMemberRow kStoredProcMembers[] = {
 
 // --- TZAbstractConnection ------------------------------------------------------------------------
 
-Variant Con_Transaction(TZAbstractConnection& Self, TArgs& A) {
-  Self.PrepareTransaction(A.Str(0));
-  return Variant();
-}
-Variant Con_CommitPrepared(TZAbstractConnection& Self, TArgs& A) {
-  Self.CommitPrepared(A.Str(0));
-  return Variant();
-}
-Variant Con_RollbackPrepared(TZAbstractConnection& Self, TArgs& A) {
-  Self.RollbackPrepared(A.Str(0));
-  return Variant();
-}
-Variant Con_GetTableNames(TZAbstractConnection& Self, TArgs& A) {
-  Self.GetTableNames(A.Str(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-Variant Con_GetStoredProcNames(TZAbstractConnection& Self, TArgs& A) {
-  Self.GetStoredProcNames(A.Str(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-
 const TMemberRow kConnectionMembers[] = {
     MethodRow<&MemberStub<&TZAbstractConnection::Connect>>("procedure Connect", 0),
     MethodRow<&MemberStub<&TZAbstractConnection::Disconnect>>("procedure Disconnect", 0),
@@ -78,16 +56,21 @@ const TMemberRow kConnectionMembers[] = {
     MethodRow<&MemberStub<&TZAbstractConnection::StartTransaction>>("procedure StartTransaction", 0),
     MethodRow<&MemberStub<&TZAbstractConnection::Commit>>("procedure Commit", 0),
     MethodRow<&MemberStub<&TZAbstractConnection::Rollback>>("procedure Rollback", 0),
-    MethodRow<&Con_Transaction>("procedure PrepareTransaction(const transactionid: string)", 1),
-    MethodRow<&Con_CommitPrepared>("procedure CommitPrepared(const transactionid: string)", 1),
-    MethodRow<&Con_RollbackPrepared>("procedure RollbackPrepared(const transactionid: string)", 1),
+    MethodRow<&MemberStub<&TZAbstractConnection::PrepareTransaction>>(
+        "procedure PrepareTransaction(const transactionid: string)", 1),
+    MethodRow<&MemberStub<&TZAbstractConnection::CommitPrepared>>(
+        "procedure CommitPrepared(const transactionid: string)", 1),
+    MethodRow<&MemberStub<&TZAbstractConnection::RollbackPrepared>>(
+        "procedure RollbackPrepared(const transactionid: string)", 1),
     MethodRow<&MemberStub<&TZAbstractConnection::PingServer>>("function PingServer: Boolean", 0),
     MethodRow<&MemberStub<&TZAbstractConnection::ExecuteDirect>>("function ExecuteDirect(SQL:string):boolean", 1),
     MethodRow<&MemberStub<&TZAbstractConnection::GetProtocolNames>>("procedure GetProtocolNames(List: TStrings)", 1),
     MethodRow<&MemberStub<&TZAbstractConnection::GetCatalogNames>>("procedure GetCatalogNames(List: TStrings)", 1),
     MethodRow<&MemberStub<&TZAbstractConnection::GetSchemaNames>>("procedure GetSchemaNames(List: TStrings)", 1),
-    MethodRow<&Con_GetTableNames>("procedure GetTableNames(const Pattern: string; List: TStrings)", 2),
-    MethodRow<&Con_GetStoredProcNames>("procedure GetStoredProcNames(const Pattern: string; List: TStrings)", 2),
+    MethodRow<&MemberStub<&TZAbstractConnection::GetTableNames>>(
+        "procedure GetTableNames(const Pattern: string; List: TStrings)", 2),
+    MethodRow<&MemberStub<&TZAbstractConnection::GetStoredProcNames>>(
+        "procedure GetStoredProcNames(const Pattern: string; List: TStrings)", 2),
     MethodRow<&MemberStub<&TZAbstractConnection::ShowSQLHourGlass>>("procedure ShowSQLHourGlass", 0),
     MethodRow<&MemberStub<&TZAbstractConnection::HideSQLHourGlass>>("procedure HideSQLHourGlass", 0),
     PropertyRow<&MemberGetter<&TZAbstractConnection::InTransaction>>("InTransaction", "Boolean"),
@@ -153,8 +136,6 @@ const TMemberRow kIBEventAlerterMembers[] = {
 
 // --- TZSQLProcessor ---------------------------------------------------------------------------------
 
-Variant Proc_ParamByName(TZSQLProcessor& Self, TArgs& A) { return ResultOf(Self.ParamByName(A.Str(0))); }
-Variant Proc_StatementCount(TZSQLProcessor& Self) { return Self.StatementCount(); }
 Variant Proc_Statements(TZSQLProcessor& Self, TArgs& A) { return Self.Statements(A.Int(0)); }
 
 const TMemberRow kProcessorMembers[] = {
@@ -163,9 +144,9 @@ const TMemberRow kProcessorMembers[] = {
     MethodRow<&MemberStub<&TZSQLProcessor::Execute>>("procedure Execute", 0),
     MethodRow<&MemberStub<&TZSQLProcessor::Parse>>("procedure Parse", 0),
     MethodRow<&MemberStub<&TZSQLProcessor::Clear>>("procedure Clear", 0),
-    MethodRow<&Proc_ParamByName>("function ParamByName(const Value: string): TParam", 1),
-    MethodRow<&Proc_ParamByName>("function PN(const Value: string): TParam", 1),
-    PropertyRow<&Proc_StatementCount>("StatementCount", "Integer"),
+    MethodRow<&MemberStub<&TZSQLProcessor::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
+    MethodRow<&MemberStub<&TZSQLProcessor::ParamByName>>("function PN(const Value: string): TParam", 1),
+    PropertyRow<&MemberGetter<&TZSQLProcessor::StatementCount>>("StatementCount", "Integer"),
     IndexedRow<&Proc_Statements>("Statements", "string", "Integer"),
 };
 

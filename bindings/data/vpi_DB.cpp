@@ -108,11 +108,6 @@ Variant FieldDefs_Assign(TFieldDefs& Self, TArgs& A) {
   Self.Assign(A.Obj<TFieldDefs>(0, true));
   return Variant();
 }
-Variant FieldDefs_ItemsGet(TFieldDefs& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-Variant FieldDefs_ItemsSet(TFieldDefs& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TFieldDef>(1, true));
-  return Variant();
-}
 
 const TMemberRow kFieldDefsMembers[] = {
     MethodRow<&FieldDefs_Add>("procedure Add(const AName: string; ADataType: TFieldType)", 2),
@@ -122,7 +117,8 @@ const TMemberRow kFieldDefsMembers[] = {
     MethodRow<&MemberStub<&TFieldDefs::AddFieldDef>>("function AddFieldDef: TFieldDef", 0),
     MethodRow<&FieldDefs_Assign>("procedure Assign(FieldDefs: TFieldDefs)", 1),
     MethodRow<&MemberStub<&TFieldDefs::Find>>("function Find(const AName: string): TFieldDef", 1),
-    IndexedRow<&FieldDefs_ItemsGet, &FieldDefs_ItemsSet>("Items", "TFieldDef", "Longint"),
+    IndexedRow<&MemberStub<&TFieldDefs::Items>, &MemberStub<&TFieldDefs::SetItems, NilObjects>>("Items", "TFieldDef",
+                                                                                                "Longint"),
 };
 
 // --- TField ------------------------------------------------------------------------------------
@@ -167,37 +163,21 @@ const TMemberRow kFieldMembers[] = {
 
 // --- TBlobField ----------------------------------------------------------------------------------
 
-Variant BlobField_LoadFromStream(TBlobField& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant BlobField_SaveToStream(TBlobField& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant BlobField_GetValue(TBlobField& Self) { return Self.AsString(); }
 void BlobField_SetValue(TBlobField& Self, const Variant& AValue) { Self.SetAsString(VarToStr(AValue)); }
 
 const TMemberRow kBlobFieldMembers[] = {
     MethodRow<&MemberStub<&TBlobField::LoadFromFile>>("procedure LoadFromFile(const FileName: string)", 1),
-    MethodRow<&BlobField_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TBlobField::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
     MethodRow<&MemberStub<&TBlobField::SaveToFile>>("procedure SaveToFile(const FileName: string)", 1),
-    MethodRow<&BlobField_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TBlobField::SaveToStream>>("procedure SaveToStream(Stream: TStream)", 1),
     PropertyRow<&MemberGetter<&TBlobField::BlobSize>>("BlobSize", "Longint"),
-    PropertyRow<&MemberGetter<&TBlobField::Modified>, &MemberSetter<&TBlobField::SetModified>>("Modified",
-                                                                                                 "Boolean"),
-    PropertyRow<&BlobField_GetValue, &BlobField_SetValue>("Value", "string"),
+    PropertyRow<&MemberGetter<&TBlobField::Modified>, &MemberSetter<&TBlobField::SetModified>>("Modified", "Boolean"),
+    PropertyRow<&MemberGetter<&TBlobField::AsString>, &BlobField_SetValue>("Value", "string"),
     PropertyRow<&MemberGetter<&TBlobField::Transliterate>, &MemberSetter<&TBlobField::SetTransliterate>>(
         "Transliterate", "Boolean"),
 };
 
 // --- TFields ------------------------------------------------------------------------------------------
-
-Variant Fields_FieldsGet(TFields& Self, TArgs& A) { return ResultOf(Self.Fields(A.Int(0))); }
-Variant Fields_FieldsSet(TFields& Self, TArgs& A) {
-  Self.SetFields(A.Int(0), A.Obj<TField>(1, true));
-  return Variant();
-}
 
 const TMemberRow kFieldsMembers[] = {
     MethodRow<&MemberStub<&TFields::Add>>("procedure Add(Field: TField)", 1),
@@ -210,7 +190,8 @@ const TMemberRow kFieldsMembers[] = {
     MethodRow<&MemberStub<&TFields::Remove>>("procedure Remove(Field: TField)", 1),
     PropertyRow<&MemberGetter<&TFields::Count>>("Count", "Integer"),
     PropertyRow<&MemberGetter<&TFields::DataSet>>("DataSet", "TDataSet"),
-    IndexedRow<&Fields_FieldsGet, &Fields_FieldsSet>("Fields", "TField", "Integer"),
+    IndexedRow<&MemberStub<&TFields::Fields>, &MemberStub<&TFields::SetFields, NilObjects>>("Fields", "TField",
+                                                                                            "Integer"),
 };
 
 // --- TParam ---------------------------------------------------------------------------------------------
@@ -257,19 +238,6 @@ const TMemberRow kParamMembers[] = {
 
 // --- TParams -----------------------------------------------------------------------------------------------
 
-Variant Params_AssignValues(TParams& Self, TArgs& A) {
-  Self.AssignValues(A.Obj<TParams>(0));
-  return Variant();
-}
-Variant Params_GetParamList(TParams& Self, TArgs& A) {
-  Self.GetParamList(A.Obj<TList>(0), A.Str(1));
-  return Variant();
-}
-Variant Params_ItemsGet(TParams& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-Variant Params_ItemsSet(TParams& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TParam>(1, true));
-  return Variant();
-}
 Variant Params_ValuesGet(TParams& Self, TArgs& A) { return Self.ParamValues(A.Str(0)); }
 Variant Params_ValuesSet(TParams& Self, TArgs& A) {
   Self.SetParamValues(A.Str(0), A[1]);
@@ -277,25 +245,22 @@ Variant Params_ValuesSet(TParams& Self, TArgs& A) {
 }
 
 const TMemberRow kParamsMembers[] = {
-    MethodRow<&Params_AssignValues>("procedure AssignValues(Value: TParams)", 1),
+    MethodRow<&MemberStub<&TParams::AssignValues>>("procedure AssignValues(Value: TParams)", 1),
     MethodRow<&MemberStub<&TParams::AddParam>>("procedure AddParam(Value: TParam)", 1),
     MethodRow<&MemberStub<&TParams::RemoveParam>>("procedure RemoveParam(Value: TParam)", 1),
     MethodRow<&MemberStub<&TParams::CreateParam>>(
         "function CreateParam(FldType: TFieldType; const ParamName: string; ParamType: TParamType): TParam", 3),
-    MethodRow<&Params_GetParamList>("procedure GetParamList(List: TList; const ParamNames: string)", 2),
+    MethodRow<&MemberStub<&TParams::GetParamList>>("procedure GetParamList(List: TList; const ParamNames: string)", 2),
     MethodRow<&MemberStub<&TParams::IsEqual>>("function IsEqual(Value: TParams): Boolean", 1),
     MethodRow<&MemberStub<&TParams::ParamByName>>("function ParamByName(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TParams::ParamByName>>("function PN(const Value: string): TParam", 1),
     MethodRow<&MemberStub<&TParams::FindParam>>("function FindParam(const Value: string): TParam", 1),
-    IndexedRow<&Params_ItemsGet, &Params_ItemsSet>("Items", "TParam", "Integer"),
+    IndexedRow<&MemberStub<&TParams::Items>, &MemberStub<&TParams::SetItems, NilObjects>>("Items", "TParam", "Integer"),
     IndexedRow<&Params_ValuesGet, &Params_ValuesSet>("ParamValues", "Variant", "String"),
 };
 
 // --- TDataSet --------------------------------------------------------------------------------------------------
 
-Variant DataSet_CreateBlobStream(TDataSet& Self, TArgs& A) {
-  return ResultOf(Self.CreateBlobStream(A.Obj<TField>(0), A.Get<TBlobStreamMode>(1)));
-}
 Variant DataSet_GetFieldList(TDataSet& Self, TArgs& A) {
   Self.GetFieldList(A.Obj<TList>(0), A.Str(1));
   return Variant();
@@ -324,8 +289,8 @@ const TMemberRow kDataSetMembers[] = {
     MethodRow<&MemberStub<&TDataSet::ClearFields>>("procedure ClearFields", 0),
     MethodRow<&MemberStub<&TDataSet::Close>>("procedure Close", 0),
     MethodRow<&MemberStub<&TDataSet::ControlsDisabled>>("function  ControlsDisabled: Boolean", 0),
-    MethodRow<&DataSet_CreateBlobStream>("function CreateBlobStream(Field: TField; Mode: TBlobStreamMode): TStream",
-                                         2),
+    MethodRow<&MemberStub<&TDataSet::CreateBlobStream>>(
+        "function CreateBlobStream(Field: TField; Mode: TBlobStreamMode): TStream", 2),
     MethodRow<&MemberStub<&TDataSet::Delete>>("procedure Delete", 0),
     MethodRow<&MemberStub<&TDataSet::DisableControls>>("procedure DisableControls", 0),
     MethodRow<&MemberStub<&TDataSet::Edit>>("procedure Edit", 0),
@@ -383,13 +348,12 @@ Variant Connection_Close(TCustomConnection& Self, TArgs&) {
   Self.Close(false);
   return Variant();
 }
-Variant Connection_DataSets(TCustomConnection& Self, TArgs& A) { return ResultOf(Self.DataSets(A.Int(0))); }
 
 const TMemberRow kConnectionMembers[] = {
     MethodRow<&Connection_Close>("procedure Close", 0),
     MethodRow<&MemberStub<&TCustomConnection::Open>>("procedure Open", 0),
     PropertyRow<&MemberGetter<&TCustomConnection::DataSetCount>>("DataSetCount", "Longint"),
-    IndexedRow<&Connection_DataSets>("DataSets", "TDataSet", "Longint"),
+    IndexedRow<&MemberStub<&TCustomConnection::DataSets>>("DataSets", "TDataSet", "Longint"),
 };
 
 // --- The table ---------------------------------------------------------------------------------------------------

@@ -12,14 +12,6 @@ namespace {
 
 // --- TxDbf ------------------------------------------------------------------------------------
 
-Variant Dbf_CreateTableEx(TxDbf& Self, TArgs& A) {
-  Self.CreateTableEx(A.Obj<TDbfFieldDefs>(0, true));
-  return Variant();
-}
-Variant Dbf_CopyFrom(TxDbf& Self, TArgs& A) {
-  Self.CopyFrom(A.Obj<TDataSet>(0), A.Str(1), A.Bool(2), A.Int(3));
-  return Variant();
-}
 // The search type is passed as its low 8 bits.
 Variant Dbf_SearchKey(TxDbf& Self, TArgs& A) {
   return Self.SearchKey(A[0], static_cast<TSearchKeyType>(A.Int64(1) & 0xFF), A.Bool(2));
@@ -36,25 +28,19 @@ Variant Dbf_GetFileNames(TxDbf& Self, TArgs& A) {
   Self.GetFileNames(A.Obj<TStrings>(0), ScriptSetArg<TDbfFileNames>(A, 1, 1));
   return Variant();
 }
-Variant Dbf_RestructureTable(TxDbf& Self, TArgs& A) {
-  Self.RestructureTable(A.Obj<TDbfFieldDefs>(0, true), A.Bool(1));
-  return Variant();
-}
 Variant Dbf_UpdateIndexDefs(TxDbf& Self, TArgs&) {
   Self.IndexDefs()->Update();
   return Variant();
 }
-Variant Dbf_RecordCount(TxDbf& Self) { return Self.RecordCount(); }
-Variant Dbf_RecNo(TxDbf& Self, TArgs&) { return Self.RecNo(); }
 
 const TMemberRow kDbfMembers[] = {
-    PropertyRow<&Dbf_RecordCount>("RecordCount", "Integer"),
+    PropertyRow<&MemberGetter<&TxDbf::RecordCount>>("RecordCount", "Integer"),
     PropertyRow<&MemberGetter<&TxDbf::LanguageID>, &MemberSetter<&TxDbf::SetLanguageID>>("LanguageID", "Byte"),
     PropertyRow<&MemberGetter<&TxDbf::LanguageStr>>("LanguageStr", "string"),
     PropertyRow<&MemberGetter<&TxDbf::AbsolutePath>>("AbsolutePath", "string"),
     PropertyRow<&MemberGetter<&TxDbf::DbfFieldDefs>>("DbfFieldDefs", "TDbfFieldDefs"),
     PropertyRow<&MemberGetter<&TxDbf::PhysicalRecNo>, &MemberSetter<&TxDbf::SetPhysicalRecNo>>("PhysicalRecNo",
-                                                                                                "Integer"),
+                                                                                               "Integer"),
     PropertyRow<&MemberGetter<&TxDbf::CodePage>>("CodePage", "Cardinal"),
     PropertyRow<&MemberGetter<&TxDbf::ExactRecordCount>>("ExactRecordCount", "Integer"),
     PropertyRow<&MemberGetter<&TxDbf::PhysicalRecordCount>>("PhysicalRecordCount", "Integer"),
@@ -62,9 +48,10 @@ const TMemberRow kDbfMembers[] = {
     PropertyRow<&MemberGetter<&TxDbf::DisableResyncOnPost>, &MemberSetter<&TxDbf::SetDisableResyncOnPost>>(
         "DisableResyncOnPost", "Boolean"),
     MethodRow<&MemberStub<&TxDbf::CreateTable>>("procedure CreateTable", 0),
-    MethodRow<&Dbf_CreateTableEx>("procedure CreateTableEx(ADbfFieldDefs: TDbfFieldDefs)", 1),
-    MethodRow<&Dbf_RecNo>("function RecNo: Integer", 0),
-    MethodRow<&Dbf_CopyFrom>(
+    MethodRow<&MemberStub<&TxDbf::CreateTableEx, NilObjects>>("procedure CreateTableEx(ADbfFieldDefs: TDbfFieldDefs)",
+                                                              1),
+    MethodRow<&MemberStub<&TxDbf::RecNo>>("function RecNo: Integer", 0),
+    MethodRow<&MemberStub<&TxDbf::CopyFrom>>(
         "procedure CopyFrom(DataSet: TDataSet; FileName: string; DateTimeAsString: Boolean; Level: Integer)", 4),
     MethodRow<&Dbf_SearchKey>(
         "function SearchKey(Key: Variant; SearchType: TSearchKeyType; KeyIsANSI: boolean = false): Boolean", 3),
@@ -93,7 +80,8 @@ const TMemberRow kDbfMembers[] = {
     MethodRow<&MemberStub<&TxDbf::EndExclusive>>("procedure EndExclusive", 0),
     MethodRow<&MemberStub<&TxDbf::LockTable>>("function  LockTable(const Wait: Boolean): Boolean", 1),
     MethodRow<&MemberStub<&TxDbf::UnlockTable>>("procedure UnlockTable", 0),
-    MethodRow<&Dbf_RestructureTable>("procedure RestructureTable(ADbfFieldDefs: TDbfFieldDefs; Pack: Boolean)", 2),
+    MethodRow<&MemberStub<&TxDbf::RestructureTable, NilObjects>>(
+        "procedure RestructureTable(ADbfFieldDefs: TDbfFieldDefs; Pack: Boolean)", 2),
 };
 
 // --- TDbfGlobals -----------------------------------------------------------------------------------
@@ -102,7 +90,6 @@ Variant Globals_GetOpenCodePage(TDbfGlobals& Self) { return Self.DefaultOpenCode
 void Globals_SetOpenCodePage(TDbfGlobals& Self, const Variant& AValue) {
   Self.DefaultOpenCodePage = static_cast<Integer>(AValue.AsInt64());
 }
-Variant Globals_GetCreateCodePage(TDbfGlobals& Self) { return Self.GetDefaultCreateCodePage(); }
 void Globals_SetCreateCodePage(TDbfGlobals& Self, const Variant& AValue) {
   Self.SetDefaultCreateCodePage(static_cast<Integer>(AValue.AsInt64()));
 }
@@ -113,13 +100,13 @@ void Globals_SetCreateLangId(TDbfGlobals& Self, const Variant& AValue) {
 
 const TMemberRow kGlobalsMembers[] = {
     PropertyRow<&Globals_GetOpenCodePage, &Globals_SetOpenCodePage>("DefaultOpenCodePage", "Integer"),
-    PropertyRow<&Globals_GetCreateCodePage, &Globals_SetCreateCodePage>("DefaultCreateCodePage", "Integer"),
+    PropertyRow<&MemberGetter<&TDbfGlobals::GetDefaultCreateCodePage>, &Globals_SetCreateCodePage>(
+        "DefaultCreateCodePage", "Integer"),
     PropertyRow<&Globals_GetCreateLangId, &Globals_SetCreateLangId>("DefaultCreateLangId", "Byte"),
 };
 
 // --- TDbfFieldDefs and TDbfIndexDefs ---------------------------------------------------------------
 
-Variant FieldDefs_Items(TDbfFieldDefs& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 // Always a TDbfFieldDefs, whatever type is being constructed.
 Variant FieldDefs_Create(TArgs& A) { return ResultOf(new TDbfFieldDefs(A.Obj<TPersistent>(0, true))); }
 Variant FieldDefs_Add(TDbfFieldDefs& Self, TArgs& A) {
@@ -129,7 +116,7 @@ Variant FieldDefs_Add(TDbfFieldDefs& Self, TArgs& A) {
 
 const TMemberRow kDbfFieldDefsMembers[] = {
     MethodRow<&MemberStub<&TDbfFieldDefs::AddFieldDef>>("function AddFieldDef: TDbfFieldDef", 0),
-    IndexedRow<&FieldDefs_Items>("Items", "TDbfFieldDef", "Integer"),
+    IndexedRow<&MemberStub<&TDbfFieldDefs::Items>>("Items", "TDbfFieldDef", "Integer"),
     MethodRow<&FieldDefs_Create>("constructor Create(Owner: TPersistent)", 1),
     MethodRow<&FieldDefs_Add>(
         "procedure Add(const Name: string; DataType: TFieldType; Size: Integer = 0; Required: Boolean = False)", 4),
@@ -137,54 +124,33 @@ const TMemberRow kDbfFieldDefsMembers[] = {
 
 // Always a TDbfIndexDefs owned by the table, whatever type is being constructed.
 Variant IndexDefs_Create(TArgs& A) { return ResultOf(new TDbfIndexDefs(A.Obj<TxDbf>(0, true))); }
-Variant IndexDefs_ItemsGet(TDbfIndexDefs& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-Variant IndexDefs_ItemsSet(TDbfIndexDefs& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TDbfIndexDef>(1, true));
-  return Variant();
-}
 
 const TMemberRow kDbfIndexDefsMembers[] = {
     MethodRow<&IndexDefs_Create>("constructor Create(AOwner: TxDbf)", 1),
     MethodRow<&MemberStub<&TDbfIndexDefs::Add>>("function  Add: TDbfIndexDef", 0),
     MethodRow<&MemberStub<&TDbfIndexDefs::GetIndexByName>>("function  GetIndexByName(const Name: string): TDbfIndexDef",
-                                                            1),
+                                                           1),
     MethodRow<&MemberStub<&TDbfIndexDefs::GetIndexByField>>(
         "function  GetIndexByField(const Name: string): TDbfIndexDef", 1),
     MethodRow<&MemberStub<&TDbfIndexDefs::Update>>("procedure Update", 0),
-    IndexedRow<&IndexDefs_ItemsGet, &IndexDefs_ItemsSet>("Items", "TDbfIndexDef", "Integer"),
+    IndexedRow<&MemberStub<&TDbfIndexDefs::Items>, &MemberStub<&TDbfIndexDefs::SetItems, NilObjects>>(
+        "Items", "TDbfIndexDef", "Integer"),
 };
 
 // --- TBufDataset, TFixedFormatDataSet, TMemDataset -------------------------------------------------
 
-Variant Buf_LoadFromStream(TBufDataset& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0), A.Get<TDataPacketFormat>(1));
-  return Variant();
-}
-Variant Buf_SaveToStream(TBufDataset& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0), A.Get<TDataPacketFormat>(1));
-  return Variant();
-}
-
 const TMemberRow kBufDatasetMembers[] = {
     MethodRow<&MemberStub<&TBufDataset::CreateDataset>>("procedure CreateDataset", 0),
-    MethodRow<&Buf_LoadFromStream>("procedure LoadFromStream(AStream : TStream; Format: TDataPacketFormat = dfAny)",
-                                   2),
-    MethodRow<&Buf_SaveToStream>("procedure SaveToStream(AStream : TStream; Format: TDataPacketFormat = dfBinary)",
-                                 2),
+    MethodRow<&MemberStub<&TBufDataset::LoadFromStream>>(
+        "procedure LoadFromStream(AStream : TStream; Format: TDataPacketFormat = dfAny)", 2),
+    MethodRow<&MemberStub<&TBufDataset::SaveToStream>>(
+        "procedure SaveToStream(AStream : TStream; Format: TDataPacketFormat = dfBinary)", 2),
     MethodRow<&MemberStub<&TBufDataset::LoadFromFile>>(
         "procedure LoadFromFile(AFileName: string = ''; Format: TDataPacketFormat = dfAny)", 2),
     MethodRow<&MemberStub<&TBufDataset::SaveToFile>>(
         "procedure SaveToFile(AFileName: string = ''; Format: TDataPacketFormat = dfBinary)", 2),
 };
 
-Variant Fixed_LoadFromStream(TFixedFormatDataSet& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant Fixed_SavetoStream(TFixedFormatDataSet& Self, TArgs& A) {
-  Self.SavetoStream(A.Obj<TStream>(0));
-  return Variant();
-}
 Variant Fixed_GetRecordLength(TFixedFormatDataSet& Self) { return ResultOf<Cardinal>(Self.DefaultRecordLength); }
 void Fixed_SetRecordLength(TFixedFormatDataSet& Self, const Variant& AValue) {
   Self.DefaultRecordLength = static_cast<Cardinal>(AValue.AsInt64());
@@ -194,34 +160,21 @@ const TMemberRow kFixedFormatMembers[] = {
     MethodRow<&MemberStub<&TFixedFormatDataSet::RemoveBlankRecords>>("procedure RemoveBlankRecords", 0),
     MethodRow<&MemberStub<&TFixedFormatDataSet::RemoveExtraColumns>>("procedure RemoveExtraColumns", 0),
     MethodRow<&MemberStub<&TFixedFormatDataSet::SaveFileAs>>("procedure SaveFileAs(strFileName : String)", 1),
-    MethodRow<&Fixed_LoadFromStream>("procedure LoadFromStream(Stream :TStream)", 1),
-    MethodRow<&Fixed_SavetoStream>("procedure SavetoStream(Stream :TStream)", 1),
+    MethodRow<&MemberStub<&TFixedFormatDataSet::LoadFromStream>>("procedure LoadFromStream(Stream :TStream)", 1),
+    MethodRow<&MemberStub<&TFixedFormatDataSet::SavetoStream>>("procedure SavetoStream(Stream :TStream)", 1),
     PropertyRow<&Fixed_GetRecordLength, &Fixed_SetRecordLength>("DefaultRecordLength", "Cardinal"),
 };
-
-Variant Mem_SaveToStream(TMemDataset& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0), A.Bool(1));
-  return Variant();
-}
-Variant Mem_LoadFromStream(TMemDataset& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0));
-  return Variant();
-}
-Variant Mem_CopyFromDataset(TMemDataset& Self, TArgs& A) {
-  Self.CopyFromDataset(A.Obj<TDataSet>(0), A.Bool(1));
-  return Variant();
-}
 
 const TMemberRow kMemDatasetMembers[] = {
     MethodRow<&MemberStub<&TMemDataset::CreateTable>>("procedure CreateTable", 0),
     MethodRow<&MemberStub<&TMemDataset::DataSize>>("function DataSize: Integer", 0),
     MethodRow<&MemberStub<&TMemDataset::Clear>>("procedure Clear(ClearDefs : Boolean)", 1),
-    MethodRow<&MemberStub<&TMemDataset::SaveToFile>>("procedure SaveToFile(AFileName : String; SaveData : Boolean)",
-                                                     2),
-    MethodRow<&Mem_SaveToStream>("procedure SaveToStream(F : TStream; SaveData : Boolean)", 2),
-    MethodRow<&Mem_LoadFromStream>("procedure LoadFromStream(F : TStream)", 1),
+    MethodRow<&MemberStub<&TMemDataset::SaveToFile>>("procedure SaveToFile(AFileName : String; SaveData : Boolean)", 2),
+    MethodRow<&MemberStub<&TMemDataset::SaveToStream>>("procedure SaveToStream(F : TStream; SaveData : Boolean)", 2),
+    MethodRow<&MemberStub<&TMemDataset::LoadFromStream>>("procedure LoadFromStream(F : TStream)", 1),
     MethodRow<&MemberStub<&TMemDataset::LoadFromFile>>("procedure LoadFromFile(AFileName : String)", 1),
-    MethodRow<&Mem_CopyFromDataset>("procedure CopyFromDataset(DataSet : TDataSet; CopyData : Boolean)", 2),
+    MethodRow<&MemberStub<&TMemDataset::CopyFromDataset>>(
+        "procedure CopyFromDataset(DataSet : TDataSet; CopyData : Boolean)", 2),
     PropertyRow<&MemberGetter<&TMemDataset::FileModified>>("FileModified", "Boolean"),
 };
 

@@ -18,14 +18,10 @@ using TSSL = TCustomSSL;
 
 // A plain TLS layer bound to the socket: it negotiates nothing.
 Variant SSL_Create(TArgs& A) { return ResultOf(new TCustomSSL(A.Obj<TTCPBlockSocket>(0, true))); }
-Variant SSL_Assign(TSSL& Self, TArgs& A) {
-  Self.Assign(A.Obj<TCustomSSL>(0, true));
-  return Variant();
-}
 
 const TMemberRow kCustomSSLMembers[] = {
     MethodRow<&SSL_Create>("constructor Create(const Value: TTCPBlockSocket)", 1),
-    MethodRow<&SSL_Assign>("procedure Assign(const Value: TCustomSSL)", 1),
+    MethodRow<&MemberStub<&TSSL::Assign, NilObjects>>("procedure Assign(const Value: TCustomSSL)", 1),
     MethodRow<&MemberStub<&TSSL::LibVersion>>("function LibVersion: String", 0),
     MethodRow<&MemberStub<&TSSL::LibName>>("function LibName: String", 0),
     MethodRow<&MemberStub<&TSSL::Connect>>("function Connect: boolean", 0),
@@ -69,39 +65,28 @@ const TMemberRow kHTTPSendMembers[] = {
 
 // --- FTP ------------------------------------------------------------------------------------------
 
-Variant ListRec_Assign(TFTPListRec& Self, TArgs& A) {
-  Self.Assign(A.Obj<TFTPListRec>(0, true));
-  return Variant();
-}
 Variant ListRec_FileTimeGet(TFTPListRec& Self) { return VarFromDateTime(Self.FileTime); }
 void ListRec_FileTimeSet(TFTPListRec& Self, const Variant& AValue) { Self.FileTime = VarToDateTime(AValue); }
 
 const TMemberRow kFTPListRecMembers[] = {
-    MethodRow<&ListRec_Assign>("procedure Assign(Value: TFTPListRec)", 1),
+    MethodRow<&MemberStub<&TFTPListRec::Assign, NilObjects>>("procedure Assign(Value: TFTPListRec)", 1),
     PropertyRow<&FieldGet<&TFTPListRec::FileName>, &FieldSet<&TFTPListRec::FileName>>("FileName", "string"),
     PropertyRow<&FieldGet<&TFTPListRec::Directory>, &FieldSet<&TFTPListRec::Directory>>("Directory", "Boolean"),
     PropertyRow<&FieldGet<&TFTPListRec::Readable>, &FieldSet<&TFTPListRec::Readable>>("Readable", "Boolean"),
     PropertyRow<&FieldGet<&TFTPListRec::FileSize>, &FieldSet<&TFTPListRec::FileSize>>("FileSize", "int64"),
     PropertyRow<&ListRec_FileTimeGet, &ListRec_FileTimeSet>("FileTime", "TDateTime"),
-    PropertyRow<&FieldGet<&TFTPListRec::OriginalLine>, &FieldSet<&TFTPListRec::OriginalLine>>("OriginalLine",
-                                                                                              "string"),
+    PropertyRow<&FieldGet<&TFTPListRec::OriginalLine>, &FieldSet<&TFTPListRec::OriginalLine>>("OriginalLine", "string"),
     PropertyRow<&FieldGet<&TFTPListRec::Mask>, &FieldSet<&TFTPListRec::Mask>>("Mask", "string"),
     PropertyRow<&FieldGet<&TFTPListRec::Permission>, &FieldSet<&TFTPListRec::Permission>>("Permission", "string"),
 };
 
-Variant List_Assign(TFTPList& Self, TArgs& A) {
-  Self.Assign(A.Obj<TFTPList>(0, true));
-  return Variant();
-}
-Variant List_Items(TFTPList& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-
 const TMemberRow kFTPListMembers[] = {
     MethodRow<&MemberStub<&TFTPList::Clear>>("procedure Clear", 0),
     MethodRow<&MemberStub<&TFTPList::Count>>("function Count: integer", 0),
-    MethodRow<&List_Assign>("procedure Assign(Value: TFTPList)", 1),
+    MethodRow<&MemberStub<&TFTPList::Assign, NilObjects>>("procedure Assign(Value: TFTPList)", 1),
     MethodRow<&MemberStub<&TFTPList::ParseLines>>("procedure ParseLines", 0),
     PropertyRow<&MemberGetter<&TFTPList::List>>("List", "TList"),
-    IndexedRow<&List_Items>("Items", "TFTPListRec", "Integer"),
+    IndexedRow<&MemberStub<&TFTPList::Items>>("Items", "TFTPListRec", "Integer"),
     PropertyRow<&MemberGetter<&TFTPList::Lines>>("Lines", "TStringList"),
     PropertyRow<&MemberGetter<&TFTPList::Masks>>("Masks", "TStringList"),
     PropertyRow<&MemberGetter<&TFTPList::UnparsedLines>>("UnparsedLines", "TStringList"),
@@ -333,19 +318,10 @@ const TMemberRow kMimeMessMembers[] = {
         "procedure DecodeMessageBinary(AHeader:TStrings; AData:TMemoryStream)", 2),
 };
 
-Variant Part_Assign(TMimePart& Self, TArgs& A) {
-  Self.Assign(A.Obj<TMimePart>(0, true));
-  return Variant();
-}
-Variant Part_AssignSubParts(TMimePart& Self, TArgs& A) {
-  Self.AssignSubParts(A.Obj<TMimePart>(0, true));
-  return Variant();
-}
-
 const TMemberRow kMimePartMembers[] = {
     MethodRow<&Make<TMimePart>>("constructor Create", 0),
-    MethodRow<&Part_Assign>("procedure Assign(Value: TMimePart)", 1),
-    MethodRow<&Part_AssignSubParts>("procedure AssignSubParts(Value: TMimePart)", 1),
+    MethodRow<&MemberStub<&TMimePart::Assign, NilObjects>>("procedure Assign(Value: TMimePart)", 1),
+    MethodRow<&MemberStub<&TMimePart::AssignSubParts, NilObjects>>("procedure AssignSubParts(Value: TMimePart)", 1),
     MethodRow<&MemberStub<&TMimePart::Clear>>("procedure Clear", 0),
     MethodRow<&MemberStub<&TMimePart::DecodePart>>("procedure DecodePart", 0),
     MethodRow<&MemberStub<&TMimePart::DecodePartHeader>>("procedure DecodePartHeader", 0),

@@ -25,7 +25,6 @@ using TBS = TBlockSocket;
 
 // The accepted connection's handle, typed Pointer for scripts.
 Variant Socket_Accept(TBlockSocket& Self, TArgs&) { return static_cast<Int64>(Self.Accept()); }
-Variant Socket_LineBufferGet(TBlockSocket& Self) { return Self.LineBuffer(); }
 void Socket_LineBufferSet(TBlockSocket& Self, const Variant& AValue) { Self.SetLineBuffer(VarToStr(AValue)); }
 
 const TMemberRow kBlockSocketMembers[] = {
@@ -47,8 +46,7 @@ const TMemberRow kBlockSocketMembers[] = {
     MethodRow<&MemberStub<&TBS::SockCheck>>("function SockCheck(SockResult: Integer): Integer", 1),
     MethodRow<&MemberStub<&TBS::ExceptCheck>>("procedure ExceptCheck", 0),
     MethodRow<&MemberStub<&TBS::LocalName>>("function LocalName: string", 0),
-    MethodRow<&MemberStub<&TBS::ResolveNameToIP>>("procedure ResolveNameToIP(Name: string; const IPList: TStrings)",
-                                                  2),
+    MethodRow<&MemberStub<&TBS::ResolveNameToIP>>("procedure ResolveNameToIP(Name: string; const IPList: TStrings)", 2),
     MethodRow<&MemberStub<&TBS::ResolveName>>("function ResolveName(Name: string): string", 1),
     MethodRow<&MemberStub<&TBS::ResolveIPToName>>("function ResolveIPToName(IP: string): string", 1),
     MethodRow<&MemberStub<&TBS::ResolvePort>>("function ResolvePort(Port: string): Word", 1),
@@ -73,8 +71,7 @@ const TMemberRow kBlockSocketMembers[] = {
         "function RecvTerminated(Timeout: Integer; const Terminator: AnsiString): AnsiString", 2),
     MethodRow<&On<TBS, &IO<TBS>::RecvPacket>>("function RecvPacket(Timeout: Integer): AnsiString", 1),
     MethodRow<&On<TBS, &IO<TBS>::RecvBlock>>("function RecvBlock(Timeout: Integer): AnsiString", 1),
-    MethodRow<&On<TBS, &IO<TBS>::RecvStreamRaw>>("procedure RecvStreamRaw(const Stream: TStream; Timeout: Integer)",
-                                                 2),
+    MethodRow<&On<TBS, &IO<TBS>::RecvStreamRaw>>("procedure RecvStreamRaw(const Stream: TStream; Timeout: Integer)", 2),
     MethodRow<&On<TBS, &IO<TBS>::RecvStreamSize>>(
         "procedure RecvStreamSize(const Stream: TStream; Timeout: Integer; Size: Integer)", 3),
     MethodRow<&On<TBS, &IO<TBS>::RecvStream>>("procedure RecvStream(const Stream: TStream; Timeout: Integer)", 2),
@@ -88,7 +85,7 @@ const TMemberRow kBlockSocketMembers[] = {
     MethodRow<&On<TBS, &IO<TBS>::SendStream>>("procedure SendStream(const Stream: TStream)", 1),
     PropertyRow<&MemberGetter<&TBS::LastError>>("LastError", "Integer"),
     PropertyRow<&MemberGetter<&TBS::LastErrorDesc>>("LastErrorDesc", "string"),
-    PropertyRow<&Socket_LineBufferGet, &Socket_LineBufferSet>("LineBuffer", "AnsiString"),
+    PropertyRow<&MemberGetter<&TBlockSocket::LineBuffer>, &Socket_LineBufferSet>("LineBuffer", "AnsiString"),
     PropertyRow<&MemberGetter<&TBS::SizeRecvBuffer>, &MemberSetter<&TBS::SetSizeRecvBuffer>>("SizeRecvBuffer",
                                                                                              "Integer"),
     PropertyRow<&MemberGetter<&TBS::SizeSendBuffer>, &MemberSetter<&TBS::SetSizeSendBuffer>>("SizeSendBuffer",

@@ -27,7 +27,6 @@ namespace {
 // --- Image ------------------------------------------------------------------------------------
 
 Variant Image_Canvas(TCustomImage& Self) { return ResultOf(Self.Picture()->Bitmap()->Canvas()); }
-Variant Image_GetPicture(TCustomImage& Self) { return ResultOf(Self.Picture()); }
 void Image_SetPicture(TCustomImage& Self, const Variant& AValue) {
   TPicture* picture = nullptr;
   vp_detail::FromScriptValue(picture, AValue);
@@ -36,7 +35,7 @@ void Image_SetPicture(TCustomImage& Self, const Variant& AValue) {
 
 const TMemberRow kImageMembers[] = {
     PropertyRow<&Image_Canvas>("Canvas", "TCanvas"),
-    PropertyRow<&Image_GetPicture, &Image_SetPicture>("Picture", "TPicture"),
+    PropertyRow<&MemberGetter<&TCustomImage::Picture>, &Image_SetPicture>("Picture", "TPicture"),
 };
 
 // --- Buttons ----------------------------------------------------------------------------------
@@ -50,15 +49,12 @@ const TMemberRow kSpeedButtonMembers[] = {
 
 // --- Tray icon ---------------------------------------------------------------------------------
 
-Variant Tray_GetAnimate(TCustomTrayIcon& Self) { return Self.Animate(); }
-void Tray_SetAnimate(TCustomTrayIcon& Self, const Variant& AValue) { Self.SetAnimate(AValue.AsBoolean()); }
 Variant Tray_GetInterval(TCustomTrayIcon& Self) { return ResultOf<Cardinal>(Self.AnimateInterval()); }
 void Tray_SetInterval(TCustomTrayIcon& Self, const Variant& AValue) {
   Integer value = 0;
   vp_detail::FromScriptValue(value, AValue);
   Self.SetAnimateInterval(static_cast<Cardinal>(value));
 }
-Variant Tray_GetIcons(TCustomTrayIcon& Self) { return ResultOf(Self.Icons()); }
 void Tray_SetIcons(TCustomTrayIcon& Self, const Variant& AValue) {
   TCustomImageList* icons = nullptr;
   vp_detail::FromScriptValue(icons, AValue);
@@ -71,46 +67,27 @@ const TMemberRow kTrayIconMembers[] = {
     MethodRow<&MemberStub<&TCustomTrayIcon::Hide>>("function Hide: Boolean", 0),
     MethodRow<&MemberStub<&TCustomTrayIcon::Show>>("function Show: Boolean", 0),
     MethodRow<&MemberStub<&TCustomTrayIcon::ShowBalloonHint>>("procedure ShowBalloonHint", 0),
-    PropertyRow<&Tray_GetAnimate, &Tray_SetAnimate>("Animate", "Boolean"),
+    PropertyRow<&MemberGetter<&TCustomTrayIcon::Animate>, &MemberSetter<&TCustomTrayIcon::SetAnimate>>("Animate",
+                                                                                                       "Boolean"),
     PropertyRow<&Tray_GetInterval, &Tray_SetInterval>("AnimateInterval", "Cardinal"),
-    PropertyRow<&Tray_GetIcons, &Tray_SetIcons>("Icons", "TCustomImageList"),
+    PropertyRow<&MemberGetter<&TCustomTrayIcon::Icons>, &Tray_SetIcons>("Icons", "TCustomImageList"),
     PropertyRow<&Tray_GetShowIcon, &Tray_SetShowIcon>("ShowIcon", "Boolean"),
 };
 
 // --- Grids --------------------------------------------------------------------------------------
 
-Variant Columns_GetItem(TGridColumns& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 Variant Columns_SetItem(TGridColumns& Self, TArgs& A) {
   Self.Items(A.Int(0))->Assign(A.Obj<TGridColumn>(1));
   return Variant();
 }
 
 const TMemberRow kGridColumnsMembers[] = {
-    IndexedRow<&Columns_GetItem, &Columns_SetItem>("Items", "TGridColumn", "Integer"),
+    IndexedRow<&MemberStub<&TGridColumns::Items>, &Columns_SetItem>("Items", "TGridColumn", "Integer"),
 };
 
-Variant Grid_CopyToClipboard(TCustomStringGrid& Self, TArgs& A) {
-  Self.CopyToClipboard(A.Bool(0));
-  return Variant();
-}
 Variant Grid_GetCells(TCustomStringGrid& Self, TArgs& A) { return Self.Cells(A.Int(0), A.Int(1)); }
 Variant Grid_SetCells(TCustomStringGrid& Self, TArgs& A) {
   Self.SetCells(A.Int(0), A.Int(1), A.Str(2));
-  return Variant();
-}
-Variant Grid_GetCols(TCustomStringGrid& Self, TArgs& A) { return ResultOf(Self.Cols(A.Int(0))); }
-Variant Grid_SetCols(TCustomStringGrid& Self, TArgs& A) {
-  Self.SetCols(A.Int(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-Variant Grid_GetRows(TCustomStringGrid& Self, TArgs& A) { return ResultOf(Self.Rows(A.Int(0))); }
-Variant Grid_SetRows(TCustomStringGrid& Self, TArgs& A) {
-  Self.SetRows(A.Int(0), A.Obj<TStrings>(1));
-  return Variant();
-}
-Variant Grid_GetObjects(TCustomStringGrid& Self, TArgs& A) { return ResultOf(Self.Objects(A.Int(0), A.Int(1))); }
-Variant Grid_SetObjects(TCustomStringGrid& Self, TArgs& A) {
-  Self.SetObjects(A.Int(0), A.Int(1), A.Obj<TObject>(2, true));
   return Variant();
 }
 
@@ -123,40 +100,38 @@ Variant Grid_LoadFromCSVFile(TCustomStringGrid& Self, TArgs& A) {
   Self.LoadFromCSVFile(A.Str(0), A.Char(1), A.Bool(2), 0, true);
   return Variant();
 }
-Variant Grid_SaveToCSVStream(TCustomStringGrid& Self, TArgs& A) {
-  Self.SaveToCSVStream(A.Obj<TStream>(0), A.Char(1), A.Bool(2), A.Bool(3));
-  return Variant();
-}
-Variant Grid_SaveToCSVFile(TCustomStringGrid& Self, TArgs& A) {
-  Self.SaveToCSVFile(A.Str(0), A.Char(1), A.Bool(2), A.Bool(3));
-  return Variant();
-}
 
 const TMemberRow kStringGridMembers[] = {
     MethodRow<&MemberStub<&TCustomStringGrid::Clean>>("procedure Clean", 0),
-    MethodRow<&Grid_CopyToClipboard>("procedure CopyToClipboard(AUseSelection: boolean = false)", 1),
+    MethodRow<&MemberStub<&TCustomStringGrid::CopyToClipboard>>(
+        "procedure CopyToClipboard(AUseSelection: boolean = false)", 1),
     MethodRow<&Grid_LoadFromCSVStream>(
         "procedure LoadFromCSVStream(AStream: TStream; ADelimiter: Char=','; WithHeader: boolean=true)", 3),
     MethodRow<&Grid_LoadFromCSVFile>(
         "procedure LoadFromCSVFile(AFilename: string; ADelimiter: Char=','; WithHeader: boolean=true)", 3),
-    MethodRow<&Grid_SaveToCSVStream>("procedure SaveToCSVStream(AStream: TStream; ADelimiter: Char=','; "
-                                     "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
-                                     4),
-    MethodRow<&Grid_SaveToCSVFile>("procedure SaveToCSVFile(AFileName: string; ADelimiter: Char=','; "
-                                   "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
-                                   4),
+    MethodRow<&MemberStub<&TCustomStringGrid::SaveToCSVStream>>(
+        "procedure SaveToCSVStream(AStream: TStream; ADelimiter: Char=','; "
+        "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
+        4),
+    MethodRow<&MemberStub<&TCustomStringGrid::SaveToCSVFile>>(
+        "procedure SaveToCSVFile(AFileName: string; ADelimiter: Char=','; "
+        "WithHeader: boolean=true; VisibleColumnsOnly: boolean=false)",
+        4),
     MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumns>>("procedure AutoSizeColumns", 0),
     MethodRow<&MemberStub<&TCustomStringGrid::AutoSizeColumn>>("procedure AutoSizeColumn(aCol: Integer)", 1),
     MethodRow<&MemberStub<&TCustomStringGrid::DeleteCol>>("procedure DeleteCol(Index: Integer)", 1),
     MethodRow<&MemberStub<&TCustomStringGrid::DeleteRow>>("procedure DeleteRow(Index: Integer)", 1),
     IndexedRow<&Grid_GetCells, &Grid_SetCells>("Cells", "string", "Integer, Integer"),
-    IndexedRow<&Grid_GetCols, &Grid_SetCols>("Cols", "TStrings", "Integer"),
-    IndexedRow<&Grid_GetRows, &Grid_SetRows>("Rows", "TStrings", "Integer"),
+    IndexedRow<&MemberStub<&TCustomStringGrid::Cols>, &MemberStub<&TCustomStringGrid::SetCols>>("Cols", "TStrings",
+                                                                                                "Integer"),
+    IndexedRow<&MemberStub<&TCustomStringGrid::Rows>, &MemberStub<&TCustomStringGrid::SetRows>>("Rows", "TStrings",
+                                                                                                "Integer"),
     PropertyRow<&MemberGetter<&TCustomStringGrid::EditorMode>, &MemberSetter<&TCustomStringGrid::SetEditorMode>>(
         "EditorMode", "Boolean"),
     PropertyRow<&MemberGetter<&TCustomStringGrid::Col>, &MemberSetter<&TCustomStringGrid::SetCol>>("Col", "Integer"),
     PropertyRow<&MemberGetter<&TCustomStringGrid::Row>, &MemberSetter<&TCustomStringGrid::SetRow>>("Row", "Integer"),
-    IndexedRow<&Grid_GetObjects, &Grid_SetObjects>("Objects", "TObject", "Integer, Integer"),
+    IndexedRow<&MemberStub<&TCustomStringGrid::Objects>, &MemberStub<&TCustomStringGrid::SetObjects, NilObjects>>(
+        "Objects", "TObject", "Integer, Integer"),
 };
 
 Variant Vle_FindRow(TValueListEditor& Self, TArgs& A) {
@@ -179,8 +154,9 @@ Variant Vle_SetValues(TValueListEditor& Self, TArgs& A) {
 Variant Vle_InsertRow(TValueListEditor& Self, TArgs& A) { return Self.InsertRow(A.Str(0), A.Str(1), A.Bool(2)); }
 Variant Vle_IsEmptyRow(TValueListEditor& Self, TArgs& A) { return Self.IsEmptyRow(A.Int(0)); }
 Variant Vle_GetModified(TValueListEditor& Self) { return Self.Modified; }
-void Vle_SetModified(TValueListEditor& Self, const Variant& AValue) { vp_detail::FromScriptValue(Self.Modified, AValue); }
-Variant Vle_GetFixedRows(TValueListEditor& Self) { return Self.FixedRows(); }
+void Vle_SetModified(TValueListEditor& Self, const Variant& AValue) {
+  vp_detail::FromScriptValue(Self.Modified, AValue);
+}
 void Vle_SetFixedRows(TValueListEditor& Self, const Variant& AValue) {
   Integer rows = 0;
   vp_detail::FromScriptValue(rows, AValue);
@@ -193,33 +169,24 @@ const TMemberRow kValueListEditorMembers[] = {
     MethodRow<&Vle_InsertRow>("function InsertRow(const KeyName, Value: string; Append: Boolean): Integer", 3),
     MethodRow<&Vle_IsEmptyRow>("function IsEmptyRow(aRow: Integer): Boolean", 1),
     PropertyRow<&Vle_GetModified, &Vle_SetModified>("Modified", "Boolean"),
-    PropertyRow<&Vle_GetFixedRows, &Vle_SetFixedRows>("FixedRows", "Integer"),
+    PropertyRow<&MemberGetter<&TValueListEditor::FixedRows>, &Vle_SetFixedRows>("FixedRows", "Integer"),
     IndexedRow<&Vle_GetKeys, &Vle_SetKeys>("Keys", "string", "Integer"),
     IndexedRow<&Vle_GetValues, &Vle_SetValues>("Values", "string", "string"),
 };
 
 // --- Check list box -------------------------------------------------------------------------------
 
-Variant CheckList_CheckAll(TCustomCheckListBox& Self, TArgs& A) {
-  Self.CheckAll(A.Get<TCheckBoxState>(0), A.Bool(1), A.Bool(2));
-  return Variant();
-}
 Variant CheckList_GetChecked(TCustomCheckListBox& Self, TArgs& A) { return Self.Checked(A.Int(0)); }
-Variant CheckList_SetChecked(TCustomCheckListBox& Self, TArgs& A) {
-  Self.SetChecked(A.Int(0), A.Bool(1));
-  return Variant();
-}
 
 const TMemberRow kCheckListBoxMembers[] = {
-    MethodRow<&CheckList_CheckAll>(
+    MethodRow<&MemberStub<&TCustomCheckListBox::CheckAll>>(
         "procedure CheckAll(AState: TCheckBoxState; aAllowGrayed: Boolean = True; aAllowDisabled: Boolean = True)", 3),
     MethodRow<&MemberStub<&TCustomCheckListBox::Toggle>>("procedure Toggle(AIndex: Integer)", 1),
-    IndexedRow<&CheckList_GetChecked, &CheckList_SetChecked>("Checked", "Boolean", "Integer"),
+    IndexedRow<&CheckList_GetChecked, &MemberStub<&TCustomCheckListBox::SetChecked>>("Checked", "Boolean", "Integer"),
 };
 
 // --- Colour box ------------------------------------------------------------------------------------
 
-Variant ColorBox_GetItems(TColorBox& Self) { return ResultOf(Self.Items()); }
 void ColorBox_SetItems(TColorBox& Self, const Variant& AValue) {
   TStrings* items = nullptr;
   vp_detail::FromScriptValue(items, AValue);
@@ -228,7 +195,7 @@ void ColorBox_SetItems(TColorBox& Self, const Variant& AValue) {
 }
 
 const TMemberRow kColorBoxMembers[] = {
-    PropertyRow<&ColorBox_GetItems, &ColorBox_SetItems>("Items", "TStrings"),
+    PropertyRow<&MemberGetter<&TColorBox::Items>, &ColorBox_SetItems>("Items", "TStrings"),
 };
 
 // --- The table -------------------------------------------------------------------------------------

@@ -45,7 +45,6 @@ const TMemberRow kToolButtonMembers[] = {
     MethodRow<&MemberStub<&TToolButton::Click>>("procedure Click", 0),
 };
 
-Variant Sheet_GetPageControl(TTabSheet& Self) { return ResultOf(Self.PageControl()); }
 void Sheet_SetPageControl(TTabSheet& Self, const Variant& AValue) {
   TPageControl* pages = nullptr;
   vp_detail::FromScriptValue(pages, AValue);
@@ -53,18 +52,17 @@ void Sheet_SetPageControl(TTabSheet& Self, const Variant& AValue) {
 }
 
 const TMemberRow kTabSheetMembers[] = {
-    PropertyRow<&Sheet_GetPageControl, &Sheet_SetPageControl>("PageControl", "TPageControl"),
+    PropertyRow<&MemberGetter<&TTabSheet::PageControl>, &Sheet_SetPageControl>("PageControl", "TPageControl"),
     PropertyRow<&MemberGetter<&TTabSheet::TabIndex>>("TabIndex", "Integer"),
 };
 
-Variant Panels_GetItem(TStatusPanels& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 Variant Panels_SetItem(TStatusPanels& Self, TArgs& A) {
   Self.SetItems(A.Int(0), A.Obj<TStatusPanel>(1));
   return Variant();
 }
 
 const TMemberRow kStatusPanelsMembers[] = {
-    IndexedRow<&Panels_GetItem, &Panels_SetItem>("Items", "TStatusPanel", "Integer"),
+    IndexedRow<&MemberStub<&TStatusPanels::Items>, &Panels_SetItem>("Items", "TStatusPanel", "Integer"),
 };
 
 const TMemberRow kPopupNotifierMembers[] = {
@@ -83,9 +81,6 @@ SmallInt LowWord(const Variant& AValue) {
   return static_cast<SmallInt>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFF));
 }
 
-Variant Tab_GetMultiLine(TCustomTabControl& Self) { return Self.MultiLine(); }
-void Tab_SetMultiLine(TCustomTabControl& Self, const Variant& AValue) { Self.SetMultiLine(AValue.AsBoolean()); }
-Variant Tab_GetPageCount(TCustomTabControl& Self) { return Self.PageCount(); }
 Variant Tab_GetPageIndex(TCustomTabControl& Self) {
   if (auto* pages = dynamic_cast<TPageControl*>(&Self)) return pages->ActivePageIndex();
   return Self.TabIndex();
@@ -102,22 +97,21 @@ Variant Tab_GetTabHeight(TCustomTabControl& Self) { return ResultOf<SmallInt>(Se
 void Tab_SetTabHeight(TCustomTabControl& Self, const Variant& AValue) { Self.SetTabHeight(LowWord(AValue)); }
 Variant Tab_GetTabWidth(TCustomTabControl& Self) { return ResultOf<SmallInt>(Self.TabWidth()); }
 void Tab_SetTabWidth(TCustomTabControl& Self, const Variant& AValue) { Self.SetTabWidth(LowWord(AValue)); }
-Variant Tab_GetTabPosition(TCustomTabControl& Self) { return ResultOf(Self.TabPosition()); }
 void Tab_SetTabPosition(TCustomTabControl& Self, const Variant& AValue) {
   TTabPosition value = tpTop;
   vp_detail::FromScriptValue(value, AValue);
   Self.SetTabPosition(value);
 }
-Variant Tab_GetPage(TCustomTabControl& Self, TArgs& A) { return ResultOf(Self.Page(A.Int(0))); }
 
 const TMemberRow kTabControlMembers[] = {
-    PropertyRow<&Tab_GetMultiLine, &Tab_SetMultiLine>("MultiLine", "Boolean"),
-    PropertyRow<&Tab_GetPageCount>("PageCount", "integer"),
+    PropertyRow<&MemberGetter<&TCustomTabControl::MultiLine>, &MemberSetter<&TCustomTabControl::SetMultiLine>>(
+        "MultiLine", "Boolean"),
+    PropertyRow<&MemberGetter<&TCustomTabControl::PageCount>>("PageCount", "integer"),
     PropertyRow<&Tab_GetPageIndex, &Tab_SetPageIndex>("PageIndex", "Integer"),
     PropertyRow<&Tab_GetTabHeight, &Tab_SetTabHeight>("TabHeight", "Smallint"),
     PropertyRow<&Tab_GetTabWidth, &Tab_SetTabWidth>("TabWidth", "Smallint"),
-    PropertyRow<&Tab_GetTabPosition, &Tab_SetTabPosition>("TabPosition", "TTabPosition"),
-    IndexedRow<&Tab_GetPage>("Page", "TCustomPage", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomTabControl::TabPosition>, &Tab_SetTabPosition>("TabPosition", "TTabPosition"),
+    IndexedRow<&MemberStub<&TCustomTabControl::Page>>("Page", "TCustomPage", "Integer"),
 };
 
 // --- The table ------------------------------------------------------------------------------------------

@@ -88,8 +88,6 @@ NODE_FN(GetPrevSibling)
 NODE_FN(GetPrevVisible)
 NODE_FN(GetPrevVisibleSibling)
 #undef NODE_FN
-Variant Node_AlphaSort(TTreeNode& Self, TArgs&) { return Self.AlphaSort(); }
-Variant Node_BottomExpanded(TTreeNode& Self, TArgs&) { return Self.BottomExpanded(); }
 Variant Node_FindNode(TTreeNode& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.FindNode(A.Str(0)))); }
 Variant Node_GetNextChild(TTreeNode& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.GetNextChild(NodeArg(Self.Owner(), A, 0))));
@@ -100,63 +98,20 @@ Variant Node_GetPrevChild(TTreeNode& Self, TArgs& A) {
 Variant Node_GetParentNodeOfAbsoluteLevel(TTreeNode& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.GetParentNodeOfAbsoluteLevel(A.Int(0))));
 }
-Variant Node_GetTextPath(TTreeNode& Self, TArgs&) { return Self.GetTextPath(); }
 Variant Node_HasAsParent(TTreeNode& Self, TArgs& A) {
   return Variant(static_cast<Int64>(Self.HasAsParent(A.Obj<TTreeNode>(0, true)) ? 1 : 0));
 }
 Variant Node_IndexOf(TTreeNode& Self, TArgs& A) { return Self.IndexOf(A.Obj<TTreeNode>(0, true)); }
 Variant Node_IndexOfText(TTreeNode& Self, TArgs& A) { return Self.IndexOfText(A.Str(0)); }
-Variant Node_Collapse(TTreeNode& Self, TArgs& A) {
-  Self.Collapse(A.Bool(0));
-  return None();
-}
-Variant Node_ConsistencyCheck(TTreeNode& Self, TArgs&) {
-  Self.ConsistencyCheck();
-  return None();
-}
-Variant Node_Delete(TTreeNode& Self, TArgs&) {
-  Self.Delete();
-  return None();
-}
-Variant Node_DeleteChildren(TTreeNode& Self, TArgs&) {
-  Self.DeleteChildren();
-  return None();
-}
-Variant Node_EndEdit(TTreeNode& Self, TArgs& A) {
-  Self.EndEdit(A.Bool(0));
-  return None();
-}
-Variant Node_Expand(TTreeNode& Self, TArgs& A) {
-  Self.Expand(A.Bool(0));
-  return None();
-}
-Variant Node_ExpandParents(TTreeNode& Self, TArgs&) {
-  Self.ExpandParents();
-  return None();
-}
 Variant Node_FreeAllNodeData(TTreeNode& Self, TArgs&) {
   Self.FreeAllNodeData(&MayFreeData);
-  return None();
-}
-Variant Node_MakeVisible(TTreeNode& Self, TArgs&) {
-  Self.MakeVisible();
   return None();
 }
 Variant Node_MoveTo(TTreeNode& Self, TArgs& A) {
   Self.MoveTo(NodeArg(Self.Owner(), A, 0), A.Get<TNodeAttachMode>(1));
   return None();
 }
-Variant Node_MultiSelectGroup(TTreeNode& Self, TArgs&) {
-  Self.MultiSelectGroup();
-  return None();
-}
-Variant Node_Update(TTreeNode& Self, TArgs&) {
-  Self.Update();
-  return None();
-}
 
-Variant Node_GetAbsoluteIndex(TTreeNode& Self) { return Self.AbsoluteIndex(); }
-Variant Node_GetCount(TTreeNode& Self) { return Self.Count(); }
 #define NODE_BOOL(Name)                                                                  \
   Variant Node_Get##Name(TTreeNode& Self) { return Self.Name(); }                        \
   void Node_Set##Name(TTreeNode& Self, const Variant& V) { Self.Set##Name(V.AsBoolean()); }
@@ -178,30 +133,22 @@ NODE_INT(OverlayIndex)
 NODE_INT(SelectedIndex)
 NODE_INT(StateIndex)
 #undef NODE_INT
-Variant Node_GetData(TTreeNode& Self) { return Variant(Self.Data()); }
-void Node_SetData(TTreeNode& Self, const Variant& V) { Self.SetData(V.AsInt64()); }
-Variant Node_GetDeleting(TTreeNode& Self) { return Self.Deleting(); }
 Variant Node_GetHandle(TTreeNode& Self) { return ResultOf<QWord>(Self.Handle()); }
-Variant Node_GetIsFullHeightVisible(TTreeNode& Self) { return Self.IsFullHeightVisible(); }
-Variant Node_GetIsVisible(TTreeNode& Self) { return Self.IsVisible(); }
 Variant Node_GetItems(TTreeNode& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.Items(A.Int(0)))); }
 Variant Node_SetItems(TTreeNode& Self, TArgs& A) {
   Self.SetItems(A.Int(0), NodeArg(Self.Owner(), A, 1));
   return None();
 }
-Variant Node_GetLevel(TTreeNode& Self) { return Self.Level(); }
 Variant Node_GetOwner(TTreeNode& Self) { return ResultOf(static_cast<TObject*>(Self.Owner())); }
 Variant Node_GetParent(TTreeNode& Self) { return ResultOf(static_cast<TObject*>(Self.Parent())); }
 Variant Node_GetStates(TTreeNode& Self) { return StatesResult(Self.States()); }
-Variant Node_GetSubTreeCount(TTreeNode& Self) { return Self.SubTreeCount(); }
-Variant Node_GetText(TTreeNode& Self) { return Self.Text(); }
 void Node_SetText(TTreeNode& Self, const Variant& V) { Self.SetText(V.AsString()); }
 Variant Node_GetTreeView(TTreeNode& Self) { return ResultOf(static_cast<TObject*>(Self.TreeView())); }
 
 const TMemberRow kTreeNodeMembers[] = {
     MethodRow<&Node_Create>("constructor Create(AnOwner: TTreeNodes)", 1),
-    MethodRow<&Node_AlphaSort>("function AlphaSort: Boolean", 0),
-    MethodRow<&Node_BottomExpanded>("function BottomExpanded: integer", 0),
+    MethodRow<&MemberStub<&TTreeNode::AlphaSort>>("function AlphaSort: Boolean", 0),
+    MethodRow<&MemberStub<&TTreeNode::BottomExpanded>>("function BottomExpanded: integer", 0),
     MethodRow<&Node_FindNode>("function FindNode(const NodeText: string): TTreeNode", 1),
     MethodRow<&Node_GetFirstChild>("function GetFirstChild: TTreeNode", 0),
     MethodRow<&Node_GetFirstVisibleChild>("function GetFirstVisibleChild: TTreeNode", 0),
@@ -223,27 +170,27 @@ const TMemberRow kTreeNodeMembers[] = {
     MethodRow<&Node_GetPrevSibling>("function GetPrevSibling: TTreeNode", 0),
     MethodRow<&Node_GetPrevVisible>("function GetPrevVisible: TTreeNode", 0),
     MethodRow<&Node_GetPrevVisibleSibling>("function GetPrevVisibleSibling: TTreeNode", 0),
-    MethodRow<&Node_GetTextPath>("function GetTextPath: string", 0),
+    MethodRow<&MemberStub<&TTreeNode::GetTextPath>>("function GetTextPath: string", 0),
     MethodRow<&Node_HasAsParent>("function HasAsParent(AValue: TTreeNode): Boolean", 1),
     MethodRow<&Node_IndexOf>("function IndexOf(AValue: TTreeNode): Integer", 1),
     MethodRow<&Node_IndexOfText>("function IndexOfText(const NodeText: string): Integer", 1),
-    MethodRow<&Node_Collapse>("procedure Collapse(Recurse: Boolean)", 1),
-    MethodRow<&Node_ConsistencyCheck>("procedure ConsistencyCheck", 0),
-    MethodRow<&Node_Delete>("procedure Delete", 0),
-    MethodRow<&Node_DeleteChildren>("procedure DeleteChildren", 0),
-    MethodRow<&Node_EndEdit>("procedure EndEdit(Cancel: Boolean)", 1),
-    MethodRow<&Node_Expand>("procedure Expand(Recurse: Boolean)", 1),
-    MethodRow<&Node_ExpandParents>("procedure ExpandParents", 0),
+    MethodRow<&MemberStub<&TTreeNode::Collapse>>("procedure Collapse(Recurse: Boolean)", 1),
+    MethodRow<&MemberStub<&TTreeNode::ConsistencyCheck>>("procedure ConsistencyCheck", 0),
+    MethodRow<&MemberStub<&TTreeNode::Delete>>("procedure Delete", 0),
+    MethodRow<&MemberStub<&TTreeNode::DeleteChildren>>("procedure DeleteChildren", 0),
+    MethodRow<&MemberStub<&TTreeNode::EndEdit>>("procedure EndEdit(Cancel: Boolean)", 1),
+    MethodRow<&MemberStub<&TTreeNode::Expand>>("procedure Expand(Recurse: Boolean)", 1),
+    MethodRow<&MemberStub<&TTreeNode::ExpandParents>>("procedure ExpandParents", 0),
     MethodRow<&Node_FreeAllNodeData>("procedure FreeAllNodeData", 0),
-    MethodRow<&Node_MakeVisible>("procedure MakeVisible", 0),
+    MethodRow<&MemberStub<&TTreeNode::MakeVisible>>("procedure MakeVisible", 0),
     MethodRow<&Node_MoveTo>("procedure MoveTo(Destination: TTreeNode; Mode: TNodeAttachMode)", 2),
-    MethodRow<&Node_MultiSelectGroup>("procedure MultiSelectGroup", 0),
-    MethodRow<&Node_Update>("procedure Update", 0),
-    PropertyRow<&Node_GetAbsoluteIndex>("AbsoluteIndex", "Integer"),
-    PropertyRow<&Node_GetCount>("Count", "Integer"),
+    MethodRow<&MemberStub<&TTreeNode::MultiSelectGroup>>("procedure MultiSelectGroup", 0),
+    MethodRow<&MemberStub<&TTreeNode::Update>>("procedure Update", 0),
+    PropertyRow<&MemberGetter<&TTreeNode::AbsoluteIndex>>("AbsoluteIndex", "Integer"),
+    PropertyRow<&MemberGetter<&TTreeNode::Count>>("Count", "Integer"),
     PropertyRow<&Node_GetCut, &Node_SetCut>("Cut", "Boolean"),
-    PropertyRow<&Node_GetData, &Node_SetData>("Data", "Pointer"),
-    PropertyRow<&Node_GetDeleting>("Deleting", "Boolean"),
+    PropertyRow<&MemberGetter<&TTreeNode::Data>, &MemberSetter<&TTreeNode::SetData>>("Data", "Pointer"),
+    PropertyRow<&MemberGetter<&TTreeNode::Deleting>>("Deleting", "Boolean"),
     PropertyRow<&Node_GetDropTarget, &Node_SetDropTarget>("DropTarget", "Boolean"),
     PropertyRow<&Node_GetExpanded, &Node_SetExpanded>("Expanded", "Boolean"),
     PropertyRow<&Node_GetFocused, &Node_SetFocused>("Focused", "Boolean"),
@@ -251,10 +198,10 @@ const TMemberRow kTreeNodeMembers[] = {
     PropertyRow<&Node_GetHasChildren, &Node_SetHasChildren>("HasChildren", "Boolean"),
     PropertyRow<&Node_GetImageIndex, &Node_SetImageIndex>("ImageIndex", "TImageIndex"),
     PropertyRow<&Node_GetIndex, &Node_SetIndex>("Index", "Integer"),
-    PropertyRow<&Node_GetIsFullHeightVisible>("IsFullHeightVisible", "Boolean"),
-    PropertyRow<&Node_GetIsVisible>("IsVisible", "Boolean"),
+    PropertyRow<&MemberGetter<&TTreeNode::IsFullHeightVisible>>("IsFullHeightVisible", "Boolean"),
+    PropertyRow<&MemberGetter<&TTreeNode::IsVisible>>("IsVisible", "Boolean"),
     IndexedRow<&Node_GetItems, &Node_SetItems>("Items", "TTreeNode", "Integer"),
-    PropertyRow<&Node_GetLevel>("Level", "Integer"),
+    PropertyRow<&MemberGetter<&TTreeNode::Level>>("Level", "Integer"),
     PropertyRow<&Node_GetMultiSelected, &Node_SetMultiSelected>("MultiSelected", "Boolean"),
     PropertyRow<&Node_GetOverlayIndex, &Node_SetOverlayIndex>("OverlayIndex", "Integer"),
     PropertyRow<&Node_GetOwner>("Owner", "TTreeNodes"),
@@ -263,8 +210,8 @@ const TMemberRow kTreeNodeMembers[] = {
     PropertyRow<&Node_GetSelectedIndex, &Node_SetSelectedIndex>("SelectedIndex", "Integer"),
     PropertyRow<&Node_GetStateIndex, &Node_SetStateIndex>("StateIndex", "Integer"),
     PropertyRow<&Node_GetStates>("States", "TNodeStates"),
-    PropertyRow<&Node_GetSubTreeCount>("SubTreeCount", "integer"),
-    PropertyRow<&Node_GetText, &Node_SetText>("Text", "string"),
+    PropertyRow<&MemberGetter<&TTreeNode::SubTreeCount>>("SubTreeCount", "integer"),
+    PropertyRow<&MemberGetter<&TTreeNode::Text>, &Node_SetText>("Text", "string"),
     PropertyRow<&Node_GetOwner>("TreeNodes", "TTreeNodes"),
     PropertyRow<&Node_GetTreeView>("TreeView", "TCustomTreeView"),
     PropertyRow<&Node_GetVisible, &Node_SetVisible>("Visible", "Boolean"),
@@ -317,21 +264,8 @@ Variant Nodes_InsertObject(TTreeNodes& Self, TArgs& A) {
 Variant Nodes_InsertObjectBehind(TTreeNodes& Self, TArgs& A) {
   return R(Self.InsertObjectBehind(NodeArg(&Self, A, 0), A.Str(1), DataArg(A, 2)));
 }
-Variant Nodes_IsMultiSelection(TTreeNodes& Self, TArgs&) { return Self.IsMultiSelection(); }
-Variant Nodes_BeginUpdate(TTreeNodes& Self, TArgs&) {
-  Self.BeginUpdate();
-  return None();
-}
-Variant Nodes_ConsistencyCheck(TTreeNodes& Self, TArgs&) {
-  Self.ConsistencyCheck();
-  return None();
-}
 Variant Nodes_Delete(TTreeNodes& Self, TArgs& A) {
   Self.Delete(NodeArg(&Self, A, 0, false));
-  return None();
-}
-Variant Nodes_EndUpdate(TTreeNodes& Self, TArgs&) {
-  Self.EndUpdate();
   return None();
 }
 Variant Nodes_FreeAllNodeData(TTreeNodes& Self, TArgs&) {
@@ -346,12 +280,10 @@ Variant Nodes_MultiSelect(TTreeNodes& Self, TArgs& A) {
   Self.MultiSelect(NodeArg(&Self, A, 0, false), A.Bool(1));
   return None();
 }
-Variant Nodes_GetCount(TTreeNodes& Self) { return Self.Count(); }
 Variant Nodes_GetItem(TTreeNodes& Self, TArgs& A) { return R(Self.Item(A.Int(0))); }
 Variant Nodes_GetKeep(TTreeNodes& Self) { return Self.KeepCollapsedNodes; }
 void Nodes_SetKeep(TTreeNodes& Self, const Variant& V) { Self.KeepCollapsedNodes = V.AsBoolean(); }
 Variant Nodes_GetSelectionCount(TTreeNodes& Self) { return ResultOf<Cardinal>(Self.SelectionCount()); }
-Variant Nodes_GetTopLvlCount(TTreeNodes& Self) { return Self.TopLvlCount(); }
 Variant Nodes_GetTopLvlItems(TTreeNodes& Self, TArgs& A) { return R(Self.TopLvlItems(A.Int(0))); }
 Variant Nodes_SetTopLvlItems(TTreeNodes& Self, TArgs& A) {
   Self.SetTopLvlItems(A.Int(0), NodeArg(&Self, A, 1));
@@ -391,78 +323,27 @@ const TMemberRow kTreeNodesMembers[] = {
         "function InsertObject(NextNode: TTreeNode; const S: string; Data: Pointer): TTreeNode;", 3),
     MethodRow<&Nodes_InsertObjectBehind>(
         "function InsertObjectBehind(PrevNode: TTreeNode; const S: string; Data: Pointer): TTreeNode", 3),
-    MethodRow<&Nodes_IsMultiSelection>("function IsMultiSelection: boolean", 0),
-    MethodRow<&Nodes_BeginUpdate>("procedure BeginUpdate", 0),
-    MethodRow<&Nodes_ConsistencyCheck>("procedure ConsistencyCheck", 0),
+    MethodRow<&MemberStub<&TTreeNodes::IsMultiSelection>>("function IsMultiSelection: boolean", 0),
+    MethodRow<&MemberStub<&TTreeNodes::BeginUpdate>>("procedure BeginUpdate", 0),
+    MethodRow<&MemberStub<&TTreeNodes::ConsistencyCheck>>("procedure ConsistencyCheck", 0),
     MethodRow<&Nodes_Delete>("procedure Delete(Node: TTreeNode)", 1),
-    MethodRow<&Nodes_EndUpdate>("procedure EndUpdate", 0),
+    MethodRow<&MemberStub<&TTreeNodes::EndUpdate>>("procedure EndUpdate", 0),
     MethodRow<&Nodes_FreeAllNodeData>("procedure FreeAllNodeData", 0),
-    MethodRow<&Nodes_SelectionsChanged>(
-        "procedure SelectionsChanged(ANode: TTreeNode; const AIsSelected: Boolean)", 2),
+    MethodRow<&Nodes_SelectionsChanged>("procedure SelectionsChanged(ANode: TTreeNode; const AIsSelected: Boolean)", 2),
     MethodRow<&Nodes_MultiSelect>("procedure MultiSelect(Node: TTreeNode; ClearWholeSelection: Boolean)", 2),
-    PropertyRow<&Nodes_GetCount>("Count", "Integer"),
+    PropertyRow<&MemberGetter<&TTreeNodes::Count>>("Count", "Integer"),
     IndexedRow<&Nodes_GetItem>("Item", "TTreeNode", "Integer"),
     PropertyRow<&Nodes_GetKeep, &Nodes_SetKeep>("KeepCollapsedNodes", "boolean"),
     PropertyRow<&Nodes_GetSelectionCount>("SelectionCount", "Cardinal"),
-    PropertyRow<&Nodes_GetTopLvlCount>("TopLvlCount", "integer"),
+    PropertyRow<&MemberGetter<&TTreeNodes::TopLvlCount>>("TopLvlCount", "integer"),
     IndexedRow<&Nodes_GetTopLvlItems, &Nodes_SetTopLvlItems>("TopLvlItems", "TTreeNode", "Integer"),
 };
 
 // --- TCustomTreeView ---------------------------------------------------------------------------
 
-Variant Tree_AlphaSort(TCustomTreeView& Self, TArgs&) { return Self.AlphaSort(); }
-Variant Tree_ConsistencyCheck(TCustomTreeView& Self, TArgs&) {
-  Self.ConsistencyCheck();
-  return None();
-}
-Variant Tree_ClearSelection(TCustomTreeView& Self, TArgs& A) {
-  Self.ClearSelection(A.Bool(0));
-  return None();
-}
 Variant Tree_GetNodeAt(TCustomTreeView& Self, TArgs& A) { return R(Self.GetNodeAt(A.Int(0), A.Int(1))); }
 Variant Tree_GetNodeWithExpandSignAt(TCustomTreeView& Self, TArgs& A) {
   return R(Self.GetNodeWithExpandSignAt(A.Int(0), A.Int(1)));
-}
-Variant Tree_IsEditing(TCustomTreeView& Self, TArgs&) { return Self.IsEditing(); }
-Variant Tree_BeginUpdate(TCustomTreeView& Self, TArgs&) {
-  Self.BeginUpdate();
-  return None();
-}
-Variant Tree_EndUpdate(TCustomTreeView& Self, TArgs&) {
-  Self.EndUpdate();
-  return None();
-}
-Variant Tree_FullCollapse(TCustomTreeView& Self, TArgs&) {
-  Self.FullCollapse();
-  return None();
-}
-Variant Tree_FullExpand(TCustomTreeView& Self, TArgs&) {
-  Self.FullExpand();
-  return None();
-}
-Variant Tree_LoadFromFile(TCustomTreeView& Self, TArgs& A) {
-  Self.LoadFromFile(A.Str(0));
-  return None();
-}
-Variant Tree_SaveToFile(TCustomTreeView& Self, TArgs& A) {
-  Self.SaveToFile(A.Str(0));
-  return None();
-}
-Variant Tree_LoadFromStream(TCustomTreeView& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0));
-  return None();
-}
-Variant Tree_SaveToStream(TCustomTreeView& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0));
-  return None();
-}
-Variant Tree_Lock(TCustomTreeView& Self, TArgs&) {
-  Self.LockSelectionChangeEvent();
-  return None();
-}
-Variant Tree_Unlock(TCustomTreeView& Self, TArgs&) {
-  Self.UnlockSelectionChangeEvent();
-  return None();
 }
 Variant Tree_GetFirstMultiSelected(TCustomTreeView& Self, TArgs&) { return R(Self.GetFirstMultiSelected()); }
 Variant Tree_GetLastMultiSelected(TCustomTreeView& Self, TArgs&) { return R(Self.GetLastMultiSelected()); }
@@ -479,15 +360,6 @@ Variant Tree_SelectList(TCustomTreeView& Self, TArgs& A) {
     nodes.push_back(node);
   }
   Self.SelectList(nodes);
-  return None();
-}
-Variant Tree_SelectionVisible(TCustomTreeView& Self, TArgs&) { return Self.SelectionVisible(); }
-Variant Tree_MakeSelectionVisible(TCustomTreeView& Self, TArgs&) {
-  Self.MakeSelectionVisible();
-  return None();
-}
-Variant Tree_ClearInvisibleSelection(TCustomTreeView& Self, TArgs&) {
-  Self.ClearInvisibleSelection();
   return None();
 }
 Variant Tree_StoreCurrentSelection(TCustomTreeView& Self, TArgs&) {
@@ -535,29 +407,30 @@ void Tree_SetTopItem(TCustomTreeView& Self, const Variant& V) {
 }
 
 const TMemberRow kTreeViewMembers[] = {
-    MethodRow<&Tree_AlphaSort>("function AlphaSort: Boolean", 0),
-    MethodRow<&Tree_ConsistencyCheck>("procedure ConsistencyCheck", 0),
-    MethodRow<&Tree_ClearSelection>("procedure ClearSelection(KeepPrimary: Boolean = false)", 1),
+    MethodRow<&MemberStub<&TCustomTreeView::AlphaSort>>("function AlphaSort: Boolean", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::ConsistencyCheck>>("procedure ConsistencyCheck", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::ClearSelection>>("procedure ClearSelection(KeepPrimary: Boolean = false)",
+                                                             1),
     MethodRow<&Tree_GetNodeAt>("function GetNodeAt(X, Y: Integer): TTreeNode", 2),
     MethodRow<&Tree_GetNodeWithExpandSignAt>("function GetNodeWithExpandSignAt(X, Y: Integer): TTreeNode", 2),
-    MethodRow<&Tree_IsEditing>("function IsEditing: Boolean", 0),
-    MethodRow<&Tree_BeginUpdate>("procedure BeginUpdate", 0),
-    MethodRow<&Tree_EndUpdate>("procedure EndUpdate", 0),
-    MethodRow<&Tree_FullCollapse>("procedure FullCollapse", 0),
-    MethodRow<&Tree_FullExpand>("procedure FullExpand", 0),
-    MethodRow<&Tree_LoadFromFile>("procedure LoadFromFile(const FileName: string)", 1),
-    MethodRow<&Tree_SaveToFile>("procedure SaveToFile(const FileName: string)", 1),
-    MethodRow<&Tree_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
-    MethodRow<&Tree_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
-    MethodRow<&Tree_Lock>("procedure LockSelectionChangeEvent", 0),
-    MethodRow<&Tree_Unlock>("procedure UnlockSelectionChangeEvent", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::IsEditing>>("function IsEditing: Boolean", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::BeginUpdate>>("procedure BeginUpdate", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::EndUpdate>>("procedure EndUpdate", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::FullCollapse>>("procedure FullCollapse", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::FullExpand>>("procedure FullExpand", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::LoadFromFile>>("procedure LoadFromFile(const FileName: string)", 1),
+    MethodRow<&MemberStub<&TCustomTreeView::SaveToFile>>("procedure SaveToFile(const FileName: string)", 1),
+    MethodRow<&MemberStub<&TCustomTreeView::LoadFromStream>>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TCustomTreeView::SaveToStream>>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TCustomTreeView::LockSelectionChangeEvent>>("procedure LockSelectionChangeEvent", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::UnlockSelectionChangeEvent>>("procedure UnlockSelectionChangeEvent", 0),
     MethodRow<&Tree_GetFirstMultiSelected>("function GetFirstMultiSelected: TTreeNode", 0),
     MethodRow<&Tree_GetLastMultiSelected>("function GetLastMultiSelected: TTreeNode", 0),
     MethodRow<&Tree_Select>("procedure Select(Node: TTreeNode; ShiftState: TShiftState = []);", 2),
     MethodRow<&Tree_SelectList>("procedure SelectList(Nodes: TList)", 1),
-    MethodRow<&Tree_SelectionVisible>("function SelectionVisible: boolean", 0),
-    MethodRow<&Tree_MakeSelectionVisible>("procedure MakeSelectionVisible", 0),
-    MethodRow<&Tree_ClearInvisibleSelection>("procedure ClearInvisibleSelection", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::SelectionVisible>>("function SelectionVisible: boolean", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::MakeSelectionVisible>>("procedure MakeSelectionVisible", 0),
+    MethodRow<&MemberStub<&TCustomTreeView::ClearInvisibleSelection>>("procedure ClearInvisibleSelection", 0),
     MethodRow<&Tree_StoreCurrentSelection>("function StoreCurrentSelection: TStringList", 0),
     MethodRow<&Tree_ApplyStoredSelection>(
         "procedure ApplyStoredSelection(ASelection: TStringList; FreeList: boolean = True)", 2),
@@ -577,18 +450,7 @@ const TMemberRow kTreeViewMembers[] = {
 Variant LR(TListItem* AItem) { return ResultOf(static_cast<TObject*>(AItem)); }
 
 Variant Item_Create(TArgs& A) { return LR(new TListItem(A.Obj<TListItems>(0))); }
-Variant Item_Delete(TListItem& Self, TArgs&) {
-  Self.Delete();
-  return None();
-}
-Variant Item_MakeVisible(TListItem& Self, TArgs& A) {
-  Self.MakeVisible(A.Bool(0));
-  return None();
-}
-Variant Item_GetCaption(TListItem& Self) { return Self.Caption(); }
 void Item_SetCaption(TListItem& Self, const Variant& V) { Self.SetCaption(V.AsString()); }
-Variant Item_GetChecked(TListItem& Self) { return Self.Checked(); }
-void Item_SetChecked(TListItem& Self, const Variant& V) { Self.SetChecked(V.AsBoolean()); }
 template <TListItemState S>
 Variant Item_GetState(TListItem& Self) {
   return Self.State(S);
@@ -597,16 +459,10 @@ template <TListItemState S>
 void Item_SetState(TListItem& Self, const Variant& V) {
   Self.SetState(S, V.AsBoolean());
 }
-Variant Item_GetData(TListItem& Self) { return Variant(Self.Data()); }
-void Item_SetData(TListItem& Self, const Variant& V) { Self.SetData(V.AsInt64()); }
-Variant Item_GetIndex(TListItem& Self) { return Self.Index(); }
-Variant Item_GetImageIndex(TListItem& Self) { return Self.ImageIndex(); }
 void Item_SetImageIndex(TListItem& Self, const Variant& V) { Self.SetImageIndex(V.AsInteger()); }
-Variant Item_GetLeft(TListItem& Self) { return Self.Left(); }
 void Item_SetLeft(TListItem& Self, const Variant& V) { Self.SetLeft(V.AsInteger()); }
 Variant Item_GetListView(TListItem& Self) { return ResultOf(static_cast<TObject*>(Self.ListView())); }
 Variant Item_GetOwner(TListItem& Self) { return ResultOf(static_cast<TObject*>(Self.Owner())); }
-Variant Item_GetStateIndex(TListItem& Self) { return Self.StateIndex(); }
 void Item_SetStateIndex(TListItem& Self, const Variant& V) { Self.SetStateIndex(V.AsInteger()); }
 Variant Item_GetSubItems(TListItem& Self) { return ResultOf(static_cast<TObject*>(Self.SubItems())); }
 void Item_SetSubItems(TListItem& Self, const Variant& V) {
@@ -614,34 +470,30 @@ void Item_SetSubItems(TListItem& Self, const Variant& V) {
   vp_detail::FromScriptValue(strings, V);
   Self.SetSubItems(strings);
 }
-Variant Item_GetTop(TListItem& Self) { return Self.Top(); }
 void Item_SetTop(TListItem& Self, const Variant& V) { Self.SetTop(V.AsInteger()); }
 Variant Item_GetSubItemImages(TListItem& Self, TArgs& A) { return Self.SubItemImages(A.Int(0)); }
-Variant Item_SetSubItemImages(TListItem& Self, TArgs& A) {
-  Self.SetSubItemImages(A.Int(0), A.Int(1));
-  return None();
-}
 
 const TMemberRow kListItemMembers[] = {
     MethodRow<&Item_Create>("constructor Create(AOwner: TListItems)", 1),
-    MethodRow<&Item_Delete>("procedure Delete", 0),
-    MethodRow<&Item_MakeVisible>("procedure MakeVisible(PartialOK: Boolean)", 1),
-    PropertyRow<&Item_GetCaption, &Item_SetCaption>("Caption", "String"),
-    PropertyRow<&Item_GetChecked, &Item_SetChecked>("Checked", "Boolean"),
+    MethodRow<&MemberStub<&TListItem::Delete>>("procedure Delete", 0),
+    MethodRow<&MemberStub<&TListItem::MakeVisible>>("procedure MakeVisible(PartialOK: Boolean)", 1),
+    PropertyRow<&MemberGetter<&TListItem::Caption>, &Item_SetCaption>("Caption", "String"),
+    PropertyRow<&MemberGetter<&TListItem::Checked>, &MemberSetter<&TListItem::SetChecked>>("Checked", "Boolean"),
     PropertyRow<&Item_GetState<lisCut>, &Item_SetState<lisCut>>("Cut", "Boolean"),
-    PropertyRow<&Item_GetData, &Item_SetData>("Data", "Pointer"),
+    PropertyRow<&MemberGetter<&TListItem::Data>, &MemberSetter<&TListItem::SetData>>("Data", "Pointer"),
     PropertyRow<&Item_GetState<lisDropTarget>, &Item_SetState<lisDropTarget>>("DropTarget", "Boolean"),
     PropertyRow<&Item_GetState<lisFocused>, &Item_SetState<lisFocused>>("Focused", "Boolean"),
-    PropertyRow<&Item_GetIndex>("Index", "Integer"),
-    PropertyRow<&Item_GetImageIndex, &Item_SetImageIndex>("ImageIndex", "TImageIndex"),
-    PropertyRow<&Item_GetLeft, &Item_SetLeft>("Left", "Integer"),
+    PropertyRow<&MemberGetter<&TListItem::Index>>("Index", "Integer"),
+    PropertyRow<&MemberGetter<&TListItem::ImageIndex>, &Item_SetImageIndex>("ImageIndex", "TImageIndex"),
+    PropertyRow<&MemberGetter<&TListItem::Left>, &Item_SetLeft>("Left", "Integer"),
     PropertyRow<&Item_GetListView>("ListView", "TCustomListView"),
     PropertyRow<&Item_GetOwner>("Owner", "TListItems"),
     PropertyRow<&Item_GetState<lisSelected>, &Item_SetState<lisSelected>>("Selected", "Boolean"),
-    PropertyRow<&Item_GetStateIndex, &Item_SetStateIndex>("StateIndex", "TImageIndex"),
+    PropertyRow<&MemberGetter<&TListItem::StateIndex>, &Item_SetStateIndex>("StateIndex", "TImageIndex"),
     PropertyRow<&Item_GetSubItems, &Item_SetSubItems>("SubItems", "TStrings"),
-    PropertyRow<&Item_GetTop, &Item_SetTop>("Top", "Integer"),
-    IndexedRow<&Item_GetSubItemImages, &Item_SetSubItemImages>("SubItemImages", "Integer", "Integer"),
+    PropertyRow<&MemberGetter<&TListItem::Top>, &Item_SetTop>("Top", "Integer"),
+    IndexedRow<&Item_GetSubItemImages, &MemberStub<&TListItem::SetSubItemImages>>("SubItemImages", "Integer",
+                                                                                  "Integer"),
 };
 
 // --- TListItems ----------------------------------------------------------------------------------
@@ -649,30 +501,6 @@ const TMemberRow kListItemMembers[] = {
 Variant Items_Add(TListItems& Self, TArgs&) { return LR(Self.Add()); }
 Variant Items_AddItem(TListItems& Self, TArgs& A) {
   Self.AddItem(ItemArg(&Self, A, 0, false));
-  return None();
-}
-Variant Items_BeginUpdate(TListItems& Self, TArgs&) {
-  Self.BeginUpdate();
-  return None();
-}
-Variant Items_Clear(TListItems& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
-Variant Items_Delete(TListItems& Self, TArgs& A) {
-  Self.Delete(A.Int(0));
-  return None();
-}
-Variant Items_EndUpdate(TListItems& Self, TArgs&) {
-  Self.EndUpdate();
-  return None();
-}
-Variant Items_Exchange(TListItems& Self, TArgs& A) {
-  Self.Exchange(A.Int(0), A.Int(1));
-  return None();
-}
-Variant Items_Move(TListItems& Self, TArgs& A) {
-  Self.Move(A.Int(0), A.Int(1));
   return None();
 }
 Variant Items_FindCaption(TListItems& Self, TArgs& A) {
@@ -685,24 +513,19 @@ Variant Items_InsertItem(TListItems& Self, TArgs& A) {
   Self.InsertItem(ItemArg(&Self, A, 0, false), A.Int(1));
   return None();
 }
-Variant Items_GetCount(TListItems& Self) { return Self.Count(); }
 void Items_SetCount(TListItems& Self, const Variant& V) { Self.SetCount(V.AsInteger()); }
 Variant Items_GetOwner(TListItems& Self) { return ResultOf(static_cast<TObject*>(Self.Owner())); }
 Variant Items_GetItem(TListItems& Self, TArgs& A) { return LR(Self.Item(A.Int(0))); }
-Variant Items_SetItem(TListItems& Self, TArgs& A) {
-  Self.SetItem(A.Int(0), A.Obj<TListItem>(1, true));
-  return None();
-}
 
 const TMemberRow kListItemsMembers[] = {
     MethodRow<&Items_Add>("function Add: TListItem", 0),
     MethodRow<&Items_AddItem>("procedure AddItem(AItem: TListItem)", 1),
-    MethodRow<&Items_BeginUpdate>("procedure BeginUpdate", 0),
-    MethodRow<&Items_Clear>("procedure Clear", 0),
-    MethodRow<&Items_Delete>("procedure Delete(const AIndex : Integer)", 1),
-    MethodRow<&Items_EndUpdate>("procedure EndUpdate", 0),
-    MethodRow<&Items_Exchange>("procedure Exchange(const AIndex1, AIndex2: Integer)", 2),
-    MethodRow<&Items_Move>("procedure Move(const AFromIndex, AToIndex: Integer)", 2),
+    MethodRow<&MemberStub<&TListItems::BeginUpdate>>("procedure BeginUpdate", 0),
+    MethodRow<&MemberStub<&TListItems::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TListItems::Delete>>("procedure Delete(const AIndex : Integer)", 1),
+    MethodRow<&MemberStub<&TListItems::EndUpdate>>("procedure EndUpdate", 0),
+    MethodRow<&MemberStub<&TListItems::Exchange>>("procedure Exchange(const AIndex1, AIndex2: Integer)", 2),
+    MethodRow<&MemberStub<&TListItems::Move>>("procedure Move(const AFromIndex, AToIndex: Integer)", 2),
     MethodRow<&Items_FindCaption>("function FindCaption(StartIndex: Integer; Value: string; Partial, Inclusive, "
                                   "Wrap: Boolean; PartStart: Boolean = True): TListItem",
                                   6),
@@ -710,9 +533,9 @@ const TMemberRow kListItemsMembers[] = {
     MethodRow<&Items_IndexOf>("function IndexOf(const AItem: TListItem): Integer", 1),
     MethodRow<&Items_Insert>("function Insert(const AIndex: Integer) : TListItem", 1),
     MethodRow<&Items_InsertItem>("procedure InsertItem(AItem: TListItem; const AIndex: Integer)", 2),
-    PropertyRow<&Items_GetCount, &Items_SetCount>("Count", "Integer"),
+    PropertyRow<&MemberGetter<&TListItems::Count>, &Items_SetCount>("Count", "Integer"),
     PropertyRow<&Items_GetOwner>("Owner", "TCustomListView"),
-    IndexedRow<&Items_GetItem, &Items_SetItem>("Item", "TListItem", "Integer"),
+    IndexedRow<&Items_GetItem, &MemberStub<&TListItems::SetItem, NilObjects>>("Item", "TListItem", "Integer"),
 };
 
 // --- TListColumns ----------------------------------------------------------------------------------
@@ -731,27 +554,6 @@ const TMemberRow kListColumnsMembers[] = {
 
 // --- TCustomListView ---------------------------------------------------------------------------------
 
-Variant View_AddItem(TCustomListView& Self, TArgs& A) {
-  Self.AddItem(A.Str(0), A.Obj<TObject>(1, true));
-  return None();
-}
-Variant View_AlphaSort(TCustomListView& Self, TArgs&) { return Self.AlphaSort(); }
-Variant View_Sort(TCustomListView& Self, TArgs&) {
-  Self.Sort();
-  return None();
-}
-Variant View_BeginUpdate(TCustomListView& Self, TArgs&) {
-  Self.BeginUpdate();
-  return None();
-}
-Variant View_Clear(TCustomListView& Self, TArgs&) {
-  Self.Clear();
-  return Variant();
-}
-Variant View_EndUpdate(TCustomListView& Self, TArgs&) {
-  Self.EndUpdate();
-  return None();
-}
 Variant View_GetItemAt(TCustomListView& Self, TArgs& A) { return LR(Self.GetItemAt(A.Int(0), A.Int(1))); }
 Variant View_GetNearestItem(TCustomListView& Self, TArgs& A) {
   return LR(Self.GetNearestItem(TPoint{A.Int(0), A.Int(1)}, A.Get<TSearchDirection>(2)));
@@ -759,20 +561,10 @@ Variant View_GetNearestItem(TCustomListView& Self, TArgs& A) {
 Variant View_GetNextItem(TCustomListView& Self, TArgs& A) {
   return LR(Self.GetNextItem(ItemArg(Self.Items(), A, 0), A.Get<TSearchDirection>(1), SetArg<TListItemStates>(A, 2)));
 }
-Variant View_ClearSelection(TCustomListView& Self, TArgs&) {
-  Self.ClearSelection();
-  return None();
-}
-Variant View_SelectAll(TCustomListView& Self, TArgs&) {
-  Self.SelectAll();
-  return None();
-}
-Variant View_IsEditing(TCustomListView& Self, TArgs&) { return Self.IsEditing(); }
 Variant View_GetCanvas(TCustomListView& Self) { return ResultOf(static_cast<TObject*>(Self.Canvas())); }
-Variant View_GetCheckboxes(TCustomListView& Self) { return Self.Checkboxes(); }
-void View_SetCheckboxes(TCustomListView& Self, const Variant& V) { Self.SetCheckboxes(V.AsBoolean()); }
-Variant View_GetColumn(TCustomListView& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.Column(A.Int(0)))); }
-Variant View_GetColumnCount(TCustomListView& Self) { return Self.ColumnCount(); }
+Variant View_GetColumn(TCustomListView& Self, TArgs& A) {
+  return ResultOf(static_cast<TObject*>(Self.Column(A.Int(0))));
+}
 Variant View_GetDropTarget(TCustomListView& Self) { return LR(Self.DropTarget()); }
 void View_SetDropTarget(TCustomListView& Self, const Variant& V) {
   TListItem* item = nullptr;
@@ -792,9 +584,7 @@ void View_SetItemFocused(TCustomListView& Self, const Variant& V) {
   vp_detail::FromScriptValue(item, V);
   Self.SetItemFocused(item);
 }
-Variant View_GetItemIndex(TCustomListView& Self) { return Self.ItemIndex(); }
 void View_SetItemIndex(TCustomListView& Self, const Variant& V) { Self.SetItemIndex(V.AsInteger()); }
-Variant View_GetSelCount(TCustomListView& Self) { return Self.SelCount(); }
 Variant View_GetSelected(TCustomListView& Self) { return LR(Self.Selected()); }
 void View_SetSelected(TCustomListView& Self, const Variant& V) {
   TListItem* item = nullptr;
@@ -805,32 +595,34 @@ Variant View_GetLastSelected(TCustomListView& Self) { return LR(Self.LastSelecte
 Variant View_GetTopItem(TCustomListView& Self) { return LR(Self.TopItem()); }
 
 const TMemberRow kListViewMembers[] = {
-    MethodRow<&View_AddItem>("procedure AddItem(Item: string; AObject: TObject)", 2),
-    MethodRow<&View_AlphaSort>("function AlphaSort: Boolean", 0),
-    MethodRow<&View_Sort>("procedure Sort", 0),
-    MethodRow<&View_BeginUpdate>("procedure BeginUpdate", 0),
-    MethodRow<&View_Clear>("procedure Clear", 0),
-    MethodRow<&View_EndUpdate>("procedure EndUpdate", 0),
+    MethodRow<&MemberStub<&TCustomListView::AddItem, NilObjects>>("procedure AddItem(Item: string; AObject: TObject)",
+                                                                  2),
+    MethodRow<&MemberStub<&TCustomListView::AlphaSort>>("function AlphaSort: Boolean", 0),
+    MethodRow<&MemberStub<&TCustomListView::Sort>>("procedure Sort", 0),
+    MethodRow<&MemberStub<&TCustomListView::BeginUpdate>>("procedure BeginUpdate", 0),
+    MethodRow<&MemberStub<&TCustomListView::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TCustomListView::EndUpdate>>("procedure EndUpdate", 0),
     MethodRow<&View_GetItemAt>("function GetItemAt(x,y: integer): TListItem", 2),
-    MethodRow<&View_GetNearestItem>(
-        "function GetNearestItem(X, Y: Integer; Direction: TSearchDirection): TListItem", 3),
+    MethodRow<&View_GetNearestItem>("function GetNearestItem(X, Y: Integer; Direction: TSearchDirection): TListItem",
+                                    3),
     MethodRow<&View_GetNextItem>(
         "function GetNextItem(StartItem: TListItem; Direction: TSearchDirection; States: TListItemStates): TListItem",
         3),
-    MethodRow<&View_ClearSelection>("procedure ClearSelection", 0),
-    MethodRow<&View_SelectAll>("procedure SelectAll", 0),
-    MethodRow<&View_IsEditing>("function IsEditing: Boolean", 0),
+    MethodRow<&MemberStub<&TCustomListView::ClearSelection>>("procedure ClearSelection", 0),
+    MethodRow<&MemberStub<&TCustomListView::SelectAll>>("procedure SelectAll", 0),
+    MethodRow<&MemberStub<&TCustomListView::IsEditing>>("function IsEditing: Boolean", 0),
     PropertyRow<&View_GetCanvas>("Canvas", "TCanvas"),
-    PropertyRow<&View_GetCheckboxes, &View_SetCheckboxes>("Checkboxes", "Boolean"),
+    PropertyRow<&MemberGetter<&TCustomListView::Checkboxes>, &MemberSetter<&TCustomListView::SetCheckboxes>>(
+        "Checkboxes", "Boolean"),
     IndexedRow<&View_GetColumn>("Column", "TListColumn", "Integer"),
-    PropertyRow<&View_GetColumnCount>("ColumnCount", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomListView::ColumnCount>>("ColumnCount", "Integer"),
     PropertyRow<&View_GetDropTarget, &View_SetDropTarget>("DropTarget", "TListItem"),
     PropertyRow<&View_GetFlatScrollBars, &View_SetFlatScrollBars>("FlatScrollBars", "Boolean"),
     PropertyRow<&View_GetFullDrag, &View_SetFullDrag>("FullDrag", "Boolean"),
     PropertyRow<&View_GetHotTrack, &View_SetHotTrack>("HotTrack", "Boolean"),
     PropertyRow<&View_GetItemFocused, &View_SetItemFocused>("ItemFocused", "TListItem"),
-    PropertyRow<&View_GetItemIndex, &View_SetItemIndex>("ItemIndex", "Integer"),
-    PropertyRow<&View_GetSelCount>("SelCount", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomListView::ItemIndex>, &View_SetItemIndex>("ItemIndex", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomListView::SelCount>>("SelCount", "Integer"),
     PropertyRow<&View_GetSelected, &View_SetSelected>("Selected", "TListItem"),
     PropertyRow<&View_GetLastSelected>("LastSelected", "TListItem"),
     PropertyRow<&View_GetTopItem>("TopItem", "TListItem"),

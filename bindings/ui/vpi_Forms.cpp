@@ -89,12 +89,9 @@ const TMemberRow kFrameMembers[] = {
 
 // --- TApplication -----------------------------------------------------------------------------
 
-Variant GetTitle(TApplication& Self) { return Self.Title(); }
 void SetTitle(TApplication& Self, const Variant& AValue) { Self.SetTitle(VarToStr(AValue)); }
 Variant GetHandle(TApplication& Self) { return ResultOf<QWord>(Self.Handle()); }
 void SetHandle(TApplication& Self, const Variant& AValue) { Self.SetHandle(static_cast<QWord>(AValue.AsInt64())); }
-Variant GetExeName(TApplication& Self) { return Self.ExeName(); }
-Variant GetMainForm(TApplication& Self) { return ResultOf(Self.MainForm()); }
 
 Variant App_Minimize(TApplication&, TArgs&) {
   MinimizeApplication();
@@ -142,10 +139,10 @@ Variant App_HideHint(TApplication&, TArgs&) {
 }
 
 const TMemberRow kApplicationMembers[] = {
-    PropertyRow<&GetTitle, &SetTitle>("Title", "String"),
+    PropertyRow<&MemberGetter<&TApplication::Title>, &SetTitle>("Title", "String"),
     PropertyRow<&GetHandle, &SetHandle>("Handle", "THandle"),
-    PropertyRow<&GetExeName>("ExeName", "String"),
-    PropertyRow<&GetMainForm>("MainForm", "TForm"),
+    PropertyRow<&MemberGetter<&TApplication::ExeName>>("ExeName", "String"),
+    PropertyRow<&MemberGetter<&TApplication::MainForm>>("MainForm", "TForm"),
     MethodRow<&MemberStub<&TApplication::Terminate>>("procedure Terminate", 0),
     MethodRow<&App_Minimize>("procedure Minimize", 0),
     MethodRow<&App_Restore>("procedure Restore", 0),
@@ -176,9 +173,6 @@ Variant Screen_MonitorFromWindow(TScreen& Self, TArgs& A) {
 
 Variant GetCursor(TScreen& Self) { return ResultOf<SmallInt>(Self.Cursor()); }
 void SetCursor(TScreen& Self, const Variant& AValue) { Self.SetCursor(static_cast<SmallInt>(AValue.AsInt64())); }
-Variant GetDataModule(TScreen& Self, TArgs& A) { return ResultOf(Self.DataModules(A.Int(0))); }
-Variant GetMonitor(TScreen& Self, TArgs& A) { return ResultOf(Self.Monitors(A.Int(0))); }
-Variant GetForm(TScreen& Self, TArgs& A) { return ResultOf(Self.Forms(A.Int(0))); }
 Variant GetDesktopRect(TScreen& Self, TVpCompiler& ACompiler) { return RectResult(ACompiler, Self.DesktopRect()); }
 Variant GetZero(TScreen&) { return ResultOf<Integer>(0); }
 
@@ -193,11 +187,11 @@ const TMemberRow kScreenMembers[] = {
     PropertyRow<&MemberGetter<&TScreen::ActiveControl>>("ActiveControl", "TWinControl"),
     PropertyRow<&MemberGetter<&TScreen::ActiveForm>>("ActiveForm", "TForm"),
     PropertyRow<&GetCursor, &SetCursor>("Cursor", "TCursor"),
-    IndexedRow<&GetDataModule>("DataModules", "TDataModule", "Integer"),
+    IndexedRow<&MemberStub<&TScreen::DataModules>>("DataModules", "TDataModule", "Integer"),
     PropertyRow<&MemberGetter<&TScreen::DataModuleCount>>("DataModuleCount", "Integer"),
     PropertyRow<&MemberGetter<&TScreen::FocusedForm>>("FocusedForm", "TCustomForm"),
     PropertyRow<&MemberGetter<&TScreen::MonitorCount>>("MonitorCount", "Integer"),
-    IndexedRow<&GetMonitor>("Monitors", "TMonitor", "Integer"),
+    IndexedRow<&MemberStub<&TScreen::Monitors>>("Monitors", "TMonitor", "Integer"),
     PropertyRow<&GetDesktopRect>("DesktopRect", "TRect"),
     PropertyRow<&MemberGetter<&TScreen::DesktopHeight>>("DesktopHeight", "Integer"),
     PropertyRow<&GetZero>("DesktopLeft", "Integer"),
@@ -208,7 +202,7 @@ const TMemberRow kScreenMembers[] = {
     PropertyRow<&MemberGetter<&TScreen::MenuFont>>("MenuFont", "TFont"),
     PropertyRow<&MemberGetter<&TScreen::Fonts>>("Fonts", "TStrings"),
     PropertyRow<&MemberGetter<&TScreen::FormCount>>("FormCount", "Integer"),
-    IndexedRow<&GetForm>("Forms", "TForm", "Integer"),
+    IndexedRow<&MemberStub<&TScreen::Forms>>("Forms", "TForm", "Integer"),
     PropertyRow<&MemberGetter<&TScreen::Height>>("Height", "Integer"),
     PropertyRow<&MemberGetter<&TScreen::PixelsPerInch>>("PixelsPerInch", "Integer"),
     PropertyRow<&MemberGetter<&TScreen::PrimaryMonitor>>("PrimaryMonitor", "TMonitor"),

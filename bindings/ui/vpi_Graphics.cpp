@@ -77,25 +77,25 @@ void Canvas_SetPenPos(TCanvas& Self, const Variant& AValue) {
 Variant Canvas_GetHandle(TCanvas& Self) { return ResultOf<QWord>(Self.HandleId()); }
 void Canvas_SetHandle(TCanvas& Self, const Variant& AValue) { Self.SetHandleId(static_cast<QWord>(AValue.AsInt64())); }
 Variant Canvas_GetPixel(TCanvas& Self, TArgs& A) { return ResultOf<Integer>(Self.Pixel(A.Int(0), A.Int(1))); }
-Variant Canvas_SetPixel(TCanvas& Self, TArgs& A) {
-  Self.SetPixel(A.Int(0), A.Int(1), A.Int(2));
-  return Variant();
-}
 
 const TMemberRow kCanvasMembers[] = {
     MethodRow<&MemberStub<&TCanvas::Arc>>("procedure Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4: Integer)", 8),
     MethodRow<&MemberStub<&TCanvas::Chord>>("procedure Chord(X1, Y1, X2, Y2, X3, Y3, X4, Y4: Integer)", 8),
     MethodRow<&Canvas_CopyRect>("procedure CopyRect(const Dest: TRect; Canvas: TCanvas; const Source: TRect)", 3),
     MethodRow<&Canvas_Draw>("procedure Draw(X, Y: Integer; Graphic: TGraphic)", 3),
-    MethodRow<&Canvas_RectCall<static_cast<TRectMember>(&TCanvas::FillRect)>>("procedure FillRect(Left, Top, Right, Bottom: Integer)", 4),
-    MethodRow<&Canvas_RectCall<&TCanvas::DrawFocusRect>>("procedure DrawFocusRect(Left, Top, Right, Bottom: Integer)", 4),
+    MethodRow<&Canvas_RectCall<static_cast<TRectMember>(&TCanvas::FillRect)>>(
+        "procedure FillRect(Left, Top, Right, Bottom: Integer)", 4),
+    MethodRow<&Canvas_RectCall<&TCanvas::DrawFocusRect>>("procedure DrawFocusRect(Left, Top, Right, Bottom: Integer)",
+                                                         4),
     MethodRow<&MemberStub<&TCanvas::Ellipse>>("procedure Ellipse(X1, Y1, X2, Y2: Integer)", 4),
-    MethodRow<&MemberStub<&TCanvas::FloodFill>>("procedure FloodFill(X, Y: Integer; Color: TColor; FillStyle: TFillStyle)", 4),
+    MethodRow<&MemberStub<&TCanvas::FloodFill>>(
+        "procedure FloodFill(X, Y: Integer; Color: TColor; FillStyle: TFillStyle)", 4),
     MethodRow<&Canvas_RectCall<&TCanvas::FrameRect>>("procedure FrameRect(Left, Top, Right, Bottom: Integer)", 4),
     MethodRow<&MemberStub<&TCanvas::LineTo>>("procedure LineTo(X, Y: Integer)", 2),
     MethodRow<&MemberStub<&TCanvas::MoveTo>>("procedure MoveTo(X, Y: Integer)", 2),
     MethodRow<&MemberStub<&TCanvas::Pie>>("procedure Pie(X1, Y1, X2, Y2, X3, Y3, X4, Y4: Integer)", 8),
-    MethodRow<&Canvas_RectCall<static_cast<TRectMember>(&TCanvas::Rectangle)>>("procedure Rectangle(X1, Y1, X2, Y2: Integer)", 4),
+    MethodRow<&Canvas_RectCall<static_cast<TRectMember>(&TCanvas::Rectangle)>>(
+        "procedure Rectangle(X1, Y1, X2, Y2: Integer)", 4),
     MethodRow<&MemberStub<&TCanvas::Refresh>>("procedure Refresh", 0),
     MethodRow<&MemberStub<&TCanvas::RoundRect>>("procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)", 6),
     MethodRow<&Canvas_StretchDraw>("procedure StretchDraw(Left, Top, Right, Bottom: Integer; Graphic: TGraphic)", 5),
@@ -106,7 +106,7 @@ const TMemberRow kCanvasMembers[] = {
     MethodRow<&MemberStub<&TCanvas::TextWidth>>("function TextWidth(const Text: string): Integer", 1),
     PropertyRow<&Canvas_GetPenPos, &Canvas_SetPenPos>("PenPos", "TPoint"),
     PropertyRow<&Canvas_GetHandle, &Canvas_SetHandle>("Handle", "HDC"),
-    IndexedRow<&Canvas_GetPixel, &Canvas_SetPixel>("Pixels", "TColor", "Integer, Integer"),
+    IndexedRow<&Canvas_GetPixel, &MemberStub<&TCanvas::SetPixel>>("Pixels", "TColor", "Integer, Integer"),
 };
 
 // --- TRasterImage, TIcon ----------------------------------------------------------------------------

@@ -8,22 +8,19 @@ namespace {
 
 // --- TCustomEdit -----------------------------------------------------------------------------
 
-Variant GetText(TCustomEdit& Self) { return Self.Text(); }
 void SetText(TCustomEdit& Self, const Variant& AValue) { Self.SetText(AValue.AsString()); }
-Variant GetSelText(TCustomEdit& Self) { return Self.SelText(); }
 void SetSelText(TCustomEdit& Self, const Variant& AValue) { Self.SetSelText(AValue.AsString()); }
 
 const TMemberRow kCustomEditMembers[] = {
     PropertyRow<&MemberGetter<&TCustomEdit::SelLength>, &MemberSetter<&TCustomEdit::SetSelLength>>("SelLength",
                                                                                                    "Integer"),
-    PropertyRow<&MemberGetter<&TCustomEdit::SelStart>, &MemberSetter<&TCustomEdit::SetSelStart>>("SelStart",
-                                                                                                 "Integer"),
-    PropertyRow<&GetSelText, &SetSelText>("SelText", "string"),
+    PropertyRow<&MemberGetter<&TCustomEdit::SelStart>, &MemberSetter<&TCustomEdit::SetSelStart>>("SelStart", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomEdit::SelText>, &SetSelText>("SelText", "string"),
     MethodRow<&MemberStub<&TCustomEdit::SelectAll>>("procedure SelectAll", 0),
     MethodRow<&MemberStub<&TCustomEdit::Undo>>("procedure Undo", 0),
     MethodRow<&MemberStub<&TCustomEdit::ClearSelection>>("procedure ClearSelection", 0),
     MethodRow<&MemberStub<&TCustomEdit::Clear>>("procedure Clear", 0),
-    PropertyRow<&GetText, &SetText>("Текст", "строка"),
+    PropertyRow<&MemberGetter<&TCustomEdit::Text>, &SetText>("Текст", "строка"),
 };
 
 // --- TCustomMemo -----------------------------------------------------------------------------
@@ -44,23 +41,13 @@ const TMemberRow kCustomMemoMembers[] = {
 
 // --- TMenuItem --------------------------------------------------------------------------------
 
-Variant MenuItem_Find(TMenuItem& Self, TArgs& A) { return ResultOf(Self.Find(A.Str(0))); }
 Variant MenuItem_IndexOf(TMenuItem& Self, TArgs& A) { return Self.IndexOf(A.Obj<TMenuItem>(0, true)); }
 Variant MenuItem_VisibleIndexOf(TMenuItem& Self, TArgs& A) { return Self.VisibleIndexOf(A.Obj<TMenuItem>(0, true)); }
-Variant MenuItem_Insert(TMenuItem& Self, TArgs& A) {
-  Self.Insert(A.Int(0), A.Obj<TMenuItem>(1));
-  return Variant();
-}
-Variant MenuItem_Remove(TMenuItem& Self, TArgs& A) {
-  Self.Remove(A.Obj<TMenuItem>(0, true));
-  return Variant();
-}
-Variant GetMenuItem(TMenuItem& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 
 const TMemberRow kMenuItemMembers[] = {
     MethodRow<&MemberStub<&TMenuItem::Click>>("procedure Click", 0),
     TwinRow("процедура Нажать"),
-    MethodRow<&MenuItem_Find>("function Find(const ACaption: string): TMenuItem", 1),
+    MethodRow<&MemberStub<&TMenuItem::Find>>("function Find(const ACaption: string): TMenuItem", 1),
     MethodRow<&MemberStub<&TMenuItem::HasIcon>>("function HasIcon: boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::HasParent>>("function HasParent: Boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::Add>>("procedure Add(Item: TMenuItem)", 1),
@@ -69,19 +56,18 @@ const TMemberRow kMenuItemMembers[] = {
     MethodRow<&MemberStub<&TMenuItem::IndexOfCaption>>("function IndexOfCaption(const ACaption: string): Integer", 1),
     MethodRow<&MenuItem_VisibleIndexOf>("function VisibleIndexOf(Item: TMenuItem): Integer", 1),
     MethodRow<&MemberStub<&TMenuItem::Delete>>("procedure Delete(Index: Integer)", 1),
-    MethodRow<&MenuItem_Insert>("procedure Insert(Index: Integer; Item: TMenuItem)", 2),
-    MethodRow<&MenuItem_Remove>("procedure Remove(Item: TMenuItem)", 1),
+    MethodRow<&MemberStub<&TMenuItem::Insert>>("procedure Insert(Index: Integer; Item: TMenuItem)", 2),
+    MethodRow<&MemberStub<&TMenuItem::Remove, NilObjects>>("procedure Remove(Item: TMenuItem)", 1),
     MethodRow<&MemberStub<&TMenuItem::IsCheckItem>>("function IsCheckItem: boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::IsLine>>("function IsLine: Boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::IsInMenuBar>>("function IsInMenuBar: boolean", 0),
     MethodRow<&MemberStub<&TMenuItem::Clear>>("procedure Clear", 0),
     MethodRow<&MemberStub<&TMenuItem::HasBitmap>>("function HasBitmap: boolean", 0),
     PropertyRow<&MemberGetter<&TMenuItem::Count>>("Count", "Integer"),
-    PropertyRow<&MemberGetter<&TMenuItem::MenuIndex>, &MemberSetter<&TMenuItem::SetMenuIndex>>("MenuIndex",
-                                                                                             "Integer"),
+    PropertyRow<&MemberGetter<&TMenuItem::MenuIndex>, &MemberSetter<&TMenuItem::SetMenuIndex>>("MenuIndex", "Integer"),
     PropertyRow<&MemberGetter<&TMenuItem::Menu>>("Menu", "TMenu"),
     PropertyRow<&MemberGetter<&TMenuItem::Parent>>("Parent", "TMenuItem"),
-    IndexedRow<&GetMenuItem>("Items", "TMenuItem", "Integer"),
+    IndexedRow<&MemberStub<&TMenuItem::Items>>("Items", "TMenuItem", "Integer"),
 };
 
 // --- TPopupMenu --------------------------------------------------------------------------------
@@ -110,17 +96,16 @@ const TMemberRow kPopupMenuMembers[] = {
 
 // --- TCustomButton, TLabel --------------------------------------------------------------------------
 
-Variant GetCaption(TControl& Self) { return Self.Caption(); }
 void SetCaption(TControl& Self, const Variant& AValue) { Self.SetCaption(AValue.AsString()); }
 
 const TMemberRow kCustomButtonMembers[] = {
     MethodRow<&MemberStub<&TCustomButton::Click>>("procedure Click", 0),
     TwinRow("процедура Нажать"),
-    PropertyRow<&GetCaption, &SetCaption>("Надпись", "строка"),
+    PropertyRow<&MemberGetter<&TControl::Caption>, &SetCaption>("Надпись", "строка"),
 };
 
 const TMemberRow kLabelMembers[] = {
-    PropertyRow<&GetCaption, &SetCaption>("Надпись", "строка"),
+    PropertyRow<&MemberGetter<&TControl::Caption>, &SetCaption>("Надпись", "строка"),
 };
 
 // --- Actions -------------------------------------------------------------------------------------
@@ -143,23 +128,17 @@ const TMemberRow kBasicActionMembers[] = {
     PropertyRow<&GetActionComponent, &SetActionComponent>("ACtionComponent", "TComponent"),
 };
 
-Variant GetActionCaption(TCustomAction& Self) { return Self.Caption(); }
 void SetActionCaption(TCustomAction& Self, const Variant& AValue) { Self.SetCaption(AValue.AsString()); }
 
 const TMemberRow kCustomActionMembers[] = {
-    PropertyRow<&GetActionCaption, &SetActionCaption>("Caption", "string"),
-    PropertyRow<&GetActionCaption, &SetActionCaption>("Надпись", "строка"),
+    PropertyRow<&MemberGetter<&TCustomAction::Caption>, &SetActionCaption>("Caption", "string"),
+    PropertyRow<&MemberGetter<&TCustomAction::Caption>, &SetActionCaption>("Надпись", "строка"),
 };
-
-Variant GetAction(TCustomActionList& Self, TArgs& A) { return ResultOf(Self.Actions(A.Int(0))); }
-Variant SetAction(TCustomActionList& Self, TArgs& A) {
-  Self.SetActions(A.Int(0), A.Obj<TContainedAction>(1));
-  return Variant();
-}
 
 const TMemberRow kCustomActionListMembers[] = {
     PropertyRow<&MemberGetter<&TCustomActionList::ActionCount>>("ActionCount", "Integer"),
-    IndexedRow<&GetAction, &SetAction>("Actions", "TContainedAction", "Integer"),
+    IndexedRow<&MemberStub<&TCustomActionList::Actions>, &MemberStub<&TCustomActionList::SetActions>>(
+        "Actions", "TContainedAction", "Integer"),
 };
 
 // --- Combo and list boxes ----------------------------------------------------------------------------
@@ -171,16 +150,7 @@ const TMemberRow kCustomComboBoxMembers[] = {
         "ItemIndex", "Integer"),
 };
 
-Variant ListBox_AddItem(TCustomListBox& Self, TArgs& A) {
-  Self.AddItem(A.Str(0), A.Obj<TObject>(1, true));
-  return Variant();
-}
 Variant GetSelected(TCustomListBox& Self, TArgs& A) { return Self.Selected(A.Int(0)); }
-Variant SetSelected(TCustomListBox& Self, TArgs& A) {
-  Self.SetSelected(A.Int(0), A.Bool(1));
-  return Variant();
-}
-Variant GetItems(TCustomListBox& Self) { return ResultOf(Self.Items()); }
 void SetItems(TCustomListBox& Self, const Variant& AValue) {
   TStrings* items = nullptr;
   vp_detail::FromScriptValue(items, AValue);
@@ -196,34 +166,28 @@ const TMemberRow kCustomListBoxMembers[] = {
     MethodRow<&MemberStub<&TCustomListBox::UnlockSelectionChange>>("procedure UnlockSelectionChange", 0),
     MethodRow<&MemberStub<&TCustomListBox::ItemVisible>>("function ItemVisible(Index: Integer): boolean", 1),
     MethodRow<&MemberStub<&TCustomListBox::GetIndexAtXY>>("function GetIndexAtXY(X, Y: integer): integer", 2),
-    MethodRow<&ListBox_AddItem>("procedure AddItem(const Item: String; AnObject: TObject)", 2),
-    PropertyRow<&MemberGetter<&TCustomListBox::ItemIndex>, &MemberSetter<&TCustomListBox::SetItemIndex>>(
-        "ItemIndex", "Integer"),
+    MethodRow<&MemberStub<&TCustomListBox::AddItem, NilObjects>>(
+        "procedure AddItem(const Item: String; AnObject: TObject)", 2),
+    PropertyRow<&MemberGetter<&TCustomListBox::ItemIndex>, &MemberSetter<&TCustomListBox::SetItemIndex>>("ItemIndex",
+                                                                                                         "Integer"),
     TwinRow("ИндексЭлемента"),
     PropertyRow<&MemberGetter<&TCustomListBox::SelCount>>("SelCount", "Integer"),
     PropertyRow<&MemberGetter<&TCustomListBox::Count>>("Count", "Integer"),
     TwinRow("Количество"),
-    IndexedRow<&GetSelected, &SetSelected>("Selected", "Boolean", "Integer"),
-    PropertyRow<&GetItems, &SetItems>("Элементы", "TStrings"),
+    IndexedRow<&GetSelected, &MemberStub<&TCustomListBox::SetSelected>>("Selected", "Boolean", "Integer"),
+    PropertyRow<&MemberGetter<&TCustomListBox::Items>, &SetItems>("Элементы", "TStrings"),
 };
 
 // --- TCheckGroup -------------------------------------------------------------------------------------
 
 Variant GetChecked(TCustomCheckGroup& Self, TArgs& A) { return Self.Checked(A.Int(0)); }
-Variant SetChecked(TCustomCheckGroup& Self, TArgs& A) {
-  Self.SetChecked(A.Int(0), A.Bool(1));
-  return Variant();
-}
 Variant GetCheckEnabled(TCustomCheckGroup& Self, TArgs& A) { return Self.CheckEnabled(A.Int(0)); }
-Variant SetCheckEnabled(TCustomCheckGroup& Self, TArgs& A) {
-  Self.SetCheckEnabled(A.Int(0), A.Bool(1));
-  return Variant();
-}
 
 const TMemberRow kCheckGroupMembers[] = {
     MethodRow<&MemberStub<&TCustomCheckGroup::Rows>>("function Rows: integer", 0),
-    IndexedRow<&GetChecked, &SetChecked>("Checked", "Boolean", "Integer"),
-    IndexedRow<&GetCheckEnabled, &SetCheckEnabled>("CheckEnabled", "Boolean", "Integer"),
+    IndexedRow<&GetChecked, &MemberStub<&TCustomCheckGroup::SetChecked>>("Checked", "Boolean", "Integer"),
+    IndexedRow<&GetCheckEnabled, &MemberStub<&TCustomCheckGroup::SetCheckEnabled>>("CheckEnabled", "Boolean",
+                                                                                   "Integer"),
 };
 
 // --- The table -----------------------------------------------------------------------------------------

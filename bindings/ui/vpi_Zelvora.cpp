@@ -21,15 +21,6 @@ namespace {
 
 // --- The data-aware grid --------------------------------------------------------------------
 
-Variant Grid_ActivateFilter(TCustomXDBGrid& Self, TArgs& A) {
-  Self.ActivateFilter(A.Str(0), A.Str(1), A.Bool(2), A.Bool(3));
-  return Variant();
-}
-Variant Grid_ShowFilterForm(TCustomXDBGrid& Self, TArgs& A) {
-  Self.ShowFilterForm(A.Obj<TField>(0, true), A.Str(1), A.Str(2));
-  return Variant();
-}
-
 const TMemberRow kXDBGridMembers[] = {
     PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedField>, &MemberSetter<&TCustomXDBGrid::SetSelectedField>>(
         "SelectedField", "TField"),
@@ -37,15 +28,16 @@ const TMemberRow kXDBGridMembers[] = {
     PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedIndex>, &MemberSetter<&TCustomXDBGrid::SetSelectedIndex>>(
         "SelectedIndex", "integer"),
     PropertyRow<&MemberGetter<&TCustomXDBGrid::SelectedColumn>>("SelectedColumn", "TxColumn"),
-    PropertyRow<&MemberGetter<&TCustomXDBGrid::LocateStr>, &MemberSetter<&TCustomXDBGrid::SetLocateStr>>(
-        "LocateStr", "string"),
+    PropertyRow<&MemberGetter<&TCustomXDBGrid::LocateStr>, &MemberSetter<&TCustomXDBGrid::SetLocateStr>>("LocateStr",
+                                                                                                         "string"),
     MethodRow<&MemberStub<&TCustomXDBGrid::CheckSortingImage>>("procedure CheckSortingImage", 0),
-    MethodRow<&Grid_ActivateFilter>(
+    MethodRow<&MemberStub<&TCustomXDBGrid::ActivateFilter>>(
         "procedure ActivateFilter(FieldName, AValue: string; IsCaseInsensitive: Boolean = False; "
         "ContainingValue: Boolean = True)",
         4),
     MethodRow<&MemberStub<&TCustomXDBGrid::ResetFilter>>("procedure ResetFilter", 0),
-    MethodRow<&Grid_ShowFilterForm>("procedure ShowFilterForm(F: TField; ACaption, InputStr: string)", 3),
+    MethodRow<&MemberStub<&TCustomXDBGrid::ShowFilterForm, NilObjects>>(
+        "procedure ShowFilterForm(F: TField; ACaption, InputStr: string)", 3),
 };
 
 const TMemberRow kDBGridMembers[] = {
@@ -53,16 +45,11 @@ const TMemberRow kDBGridMembers[] = {
                                                                                                  "Boolean"),
 };
 
-Variant Columns_GetItem(TxDBGridColumns& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-Variant Columns_SetItem(TxDBGridColumns& Self, TArgs& A) {
-  Self.SetItems(A.Int(0), A.Obj<TxColumn>(1));
-  return Variant();
-}
-
 const TMemberRow kColumnsMembers[] = {
     MethodRow<&MemberStub<&TxDBGridColumns::Add>>("function Add: TxColumn", 0),
     MethodRow<&MemberStub<&TxDBGridColumns::ResetSorted>>("procedure ResetSorted", 0),
-    IndexedRow<&Columns_GetItem, &Columns_SetItem>("Items", "TxColumn", "Integer"),
+    IndexedRow<&MemberStub<&TxDBGridColumns::Items>, &MemberStub<&TxDBGridColumns::SetItems>>("Items", "TxColumn",
+                                                                                              "Integer"),
 };
 
 const TMemberRow kColumnMembers[] = {
@@ -74,50 +61,25 @@ const TMemberRow kColumnMembers[] = {
 
 // --- The forms bar ------------------------------------------------------------------------------
 
-Variant Bar_AddForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.AddForm(A.Obj<TCustomForm>(0, true), A.Int(1));
-  return Variant();
-}
-Variant Bar_InsertForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.InsertForm(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true), A.Int(2));
-  return Variant();
-}
-Variant Bar_InsertFormWithParent(TCustomFormsBar& Self, TArgs& A) {
-  Self.InsertFormWithParent(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true));
-  return Variant();
-}
-Variant Bar_ReplaceForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.ReplaceForm(A.Obj<TCustomForm>(0, true), A.Obj<TCustomForm>(1, true), A.Int(2));
-  return Variant();
-}
-Variant Bar_RemoveForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.RemoveForm(A.Obj<TCustomForm>(0, true));
-  return Variant();
-}
-Variant Bar_ActivateForm(TCustomFormsBar& Self, TArgs& A) {
-  Self.ActivateForm(A.Obj<TCustomForm>(0, true));
-  return Variant();
-}
-Variant Bar_SetActiveControl(TCustomFormsBar& Self, TArgs& A) {
-  Self.SetActiveControl(A.Obj<TCustomForm>(0, true), A.Obj<TWinControl>(1, true));
-  return Variant();
-}
-Variant Bar_GetItems(TCustomFormsBar& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
-
 const TMemberRow kFormsBarMembers[] = {
-    MethodRow<&Bar_AddForm>("procedure AddForm(AForm: TCustomForm; IconIndex: Integer = -1)", 2),
-    MethodRow<&Bar_InsertForm>("procedure InsertForm(AForm, AfterForm: TCustomForm; IconIndex: Integer = -1)", 3),
-    MethodRow<&Bar_InsertFormWithParent>("procedure InsertFormWithParent(AForm, ParentForm: TCustomForm)", 2),
-    MethodRow<&Bar_ReplaceForm>("procedure ReplaceForm(NewForm, OldForm: TCustomForm; IconIndex: Integer = -1)", 3),
-    MethodRow<&Bar_RemoveForm>("procedure RemoveForm(AForm: TCustomForm)", 1),
-    MethodRow<&Bar_ActivateForm>("procedure ActivateForm(AForm: TCustomForm)", 1),
+    MethodRow<&MemberStub<&TCustomFormsBar::AddForm, NilObjects>>(
+        "procedure AddForm(AForm: TCustomForm; IconIndex: Integer = -1)", 2),
+    MethodRow<&MemberStub<&TCustomFormsBar::InsertForm, NilObjects>>(
+        "procedure InsertForm(AForm, AfterForm: TCustomForm; IconIndex: Integer = -1)", 3),
+    MethodRow<&MemberStub<&TCustomFormsBar::InsertFormWithParent, NilObjects>>(
+        "procedure InsertFormWithParent(AForm, ParentForm: TCustomForm)", 2),
+    MethodRow<&MemberStub<&TCustomFormsBar::ReplaceForm, NilObjects>>(
+        "procedure ReplaceForm(NewForm, OldForm: TCustomForm; IconIndex: Integer = -1)", 3),
+    MethodRow<&MemberStub<&TCustomFormsBar::RemoveForm, NilObjects>>("procedure RemoveForm(AForm: TCustomForm)", 1),
+    MethodRow<&MemberStub<&TCustomFormsBar::ActivateForm, NilObjects>>("procedure ActivateForm(AForm: TCustomForm)", 1),
     MethodRow<&MemberStub<&TCustomFormsBar::CloseAll>>("procedure CloseAll", 0),
-    MethodRow<&Bar_SetActiveControl>("procedure SetActiveControl(AForm: TCustomForm; AWinControl: TWinControl)", 2),
+    MethodRow<&MemberStub<&TCustomFormsBar::SetActiveControl, NilObjects>>(
+        "procedure SetActiveControl(AForm: TCustomForm; AWinControl: TWinControl)", 2),
     PropertyRow<&MemberGetter<&TCustomFormsBar::FormCount>>("FormCount", "Integer"),
     PropertyRow<&MemberGetter<&TCustomFormsBar::ActiveForm>>("ActiveForm", "TCustomForm"),
     PropertyRow<&MemberGetter<&TCustomFormsBar::FocusTimerEnabled>,
                 &MemberSetter<&TCustomFormsBar::SetFocusTimerEnabled>>("FocusTimerEnabled", "Boolean"),
-    IndexedRow<&Bar_GetItems>("Items", "TCustomForm", "Integer"),
+    IndexedRow<&MemberStub<&TCustomFormsBar::Items>>("Items", "TCustomForm", "Integer"),
 };
 
 // --- The barcode hook -------------------------------------------------------------------------------

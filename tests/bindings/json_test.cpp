@@ -1,6 +1,6 @@
 // The JSON library with the bindings' float class, against the platform's
 // outputs (tests/oracle/json), and the parser's strictness.
-#include "bindings/docs/jsonfloat.h"
+#include "bindings/documents/jsonfloat.h"
 
 #include <gtest/gtest.h>
 

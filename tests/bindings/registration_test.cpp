@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "bindings/bindings.h"
-#include "bindings/docs/vpi_Chart.h"
-#include "bindings/docs/vpi_JSON.h"
-#include "bindings/docs/vpi_Xml.h"
-#include "bindings/docs/vpi_LazReport.h"
-#include "bindings/docs/vpi_fpspreadsheet.h"
-#include "bindings/docs/vpi_regexp.h"
-#include "bindings/docs/vpi_uos.h"
+#include "bindings/documents/vpi_Chart.h"
+#include "bindings/documents/vpi_JSON.h"
+#include "bindings/documents/vpi_Xml.h"
+#include "bindings/documents/vpi_LazReport.h"
+#include "bindings/documents/vpi_fpspreadsheet.h"
+#include "bindings/documents/vpi_regexp.h"
+#include "bindings/documents/vpi_uos.h"
 #include "core/vpCompil_compiler.h"
 
 namespace {
@@ -39,7 +39,7 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 20u);
+  EXPECT_EQ(BindingUnits().size(), 29u);
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;

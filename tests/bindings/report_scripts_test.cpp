@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "bindings/docs/vpi_LazReport.h"
+#include "bindings/documents/vpi_LazReport.h"
 #include "tests/bindings/support/vprun_script.h"
 #include "tests/support/paths.h"
 #include "tests/support/test_servers.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "bindings/docs/xmldecoders.h"
+#include "bindings/documents/xmldecoders.h"
 #include "host/VelmoMachineMain.h"
 #include "host/vpversion.h"
 #include "platform/rtl/codepages.h"

@@ -16,12 +16,12 @@
 //
 // Options: --pplus selects the second syntax ("=" assigns, "==" compares;
 // the default is the Pascal syntax), --russian switches the Russian keyword
-// aliases on.  The scripts see what the machine's scripts see of the core
-// bindings: the built-in routine tables (TUsersExtraMethods, TMethods), the
-// records and core classes, TMoSystemImport, the document bindings (XML,
-// JSON, regular expressions), the dataset bindings and the emulated Windows calls
-// (TWinApiImport), with the machine's Russian format defaults; then the
-// test routines of test_routines.h (Print and Test...) and the fixture
+// aliases on.  The scripts see what the machine's scripts see of the binding
+// units without a user interface (bindings/bindings.h: the routine tables,
+// the records, core, system and dataset classes, XML, network, databases,
+// reports, sound, spreadsheets, JSON, regular expressions, charts and the
+// emulated Windows calls), with the machine's Russian format defaults; then
+// the test routines of test_routines.h (Print and Test...) and the fixture
 // classes of test_classes.h.  Dialogs are answered from VPRUN_DIALOGS
 // (dialogs.h).  vprun makes no application object: an exception that
 // leaves an event handler fired after the program has run is printed on
@@ -42,25 +42,7 @@
 
 #include <filesystem>
 
-#include "bindings/core/vpi_Classes.h"
-#include "bindings/core/vpi_Methods.h"
-#include "bindings/core/vpi_Records.h"
-#include "bindings/core/vpi_UsersExtraMethods.h"
-#include "bindings/core/vpi_WinApi.h"
-#include "bindings/core/vpi_System.h"
-#include "bindings/data/vpi_DB.h"
-#include "bindings/data/vpi_DataAccess.h"
-#include "bindings/data/MoIBX.h"
-#include "bindings/data/MoZEOSImport.h"
-#include "bindings/docs/vpi_JSON.h"
-#include "bindings/docs/vpi_LazReport.h"
-#include "bindings/docs/vpi_fpspreadsheet.h"
-#include "bindings/docs/vpi_Xml.h"
-#include "bindings/docs/vpi_Chart.h"
-#include "bindings/docs/vpi_regexp.h"
-#include "bindings/docs/vpi_uos.h"
-#include "bindings/docs/xmldecoders.h"
-#include "bindings/net/MoSynapse.h"
+#include "bindings/bindings.h"
 #include "core/vpCompil_compiler.h"
 #include "core/vplex.h"
 #include "platform/app/application.h"
@@ -192,19 +174,10 @@ class THost : public TObject {
   }
   void OnError(TVpCompilerMessage* AMessage) { WriteLine(AMessage->GetMessageText()); }
   void OnMessage(const AnsiString& AText) { WriteLine(AText); }
+  // The optional importers of the units without a user interface, then
+  // the test vocabulary's.
   void AddImporters(TAddImporterProc AddImporter) {
-    AddImporter(TMoSystemImport::StaticClass());
-    AddImporter(TXMLImport::StaticClass());
-    AddImporter(TSynapseImport::StaticClass());
-    AddImporter(TZEOSImport::StaticClass());
-    AddImporter(TIBXImport::StaticClass());
-    AddImporter(TLazReportImport::StaticClass());
-    AddImporter(TvpUOSImport::StaticClass());
-    AddImporter(TSpradSheetImport::StaticClass());
-    AddImporter(TJSONImport::StaticClass());
-    AddImporter(TRegExprImport::StaticClass());
-    AddImporter(TChartImport::StaticClass());
-    AddImporter(TWinApiImport::StaticClass());
+    AddOptionalImporters(AddImporter, bcWithoutUserInterface);
     AddImporter(TVprunImporter::StaticClass());
     AddImporter(TVprunHostImporter::StaticClass());
   }
@@ -262,34 +235,16 @@ int CompileAndRun(const TOptions& AOptions, std::string ASource) {
 
 }  // namespace
 
-// The built-in routine tables, vprun's own after them, the importers of the
-// core bindings; ended in reverse order.
+// The binding units without a user interface, then vprun's routine table
+// (after the built-in ones); ended in reverse order.
 struct TUnits {
   TUnits() {
-    InitWinApiUnit();
-    InitUsersExtraMethodsUnit();
-    InitMethodsUnit();
+    InitBindingUnits(bcWithoutUserInterface);
     InitVprunTable();
-    RegisterRecordsImporter();
-    RegisterClassesImporter();
-    RegisterDataImporter();
-    RegisterDataAccImporter();
-    RegisterXMLDecoders();
-    InitJSONUnit();
-    InitLazReportUnit();
   }
   ~TUnits() {
-    DoneLazReportUnit();
-    DoneUosUnit();
-    DoneJSONUnit();
-    UnregisterDataAccImporter();
-    UnregisterDataImporter();
-    UnregisterClassesImporter();
-    UnregisterRecordsImporter();
     DoneVprunTable();
-    DoneMethodsUnit();
-    DoneUsersExtraMethodsUnit();
-    DoneWinApiUnit();
+    DoneBindingUnits(bcWithoutUserInterface);
   }
 };
 

@@ -3,7 +3,7 @@
 // parsed and checked, its options read through the object text reader and
 // its module list built, as the host does before compiling; nothing is
 // fetched (no network, no external module folders).
-#include "bindings/docs/xmldecoders.h"
+#include "bindings/documents/xmldecoders.h"
 #include "host/VelmoMachineMain.h"
 #include "host/projoption.h"
 #include "platform/rtl/exceptions.h"

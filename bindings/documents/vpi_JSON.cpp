@@ -1,10 +1,10 @@
-#include "bindings/docs/vpi_JSON.h"
+#include "bindings/documents/vpi_JSON.h"
 
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
-#include "bindings/docs/jsonfloat.h"
+#include "bindings/documents/jsonfloat.h"
 #include "platform/classes/streams.h"
 
 namespace {
@@ -119,26 +119,22 @@ const TMemberRow kRoutines[] = {
 
 Variant Parser_Create(TArgs& A) { return ResultOf(new TJSONParser(A.Str(0))); }
 Variant Parser_CreateFromStream(TArgs& A) { return ResultOf(new TJSONParser(A.Obj<TStream>(0), A.Bool(1))); }
-Variant Parser_Parse(TJSONParser& Self, TArgs&) { return ResultOf(Self.Parse()); }
 
 const TMemberRow kParserMembers[] = {
     MethodRow<&Parser_Create>("constructor Create(Source: string)", 1),
     MethodRow<&Parser_CreateFromStream>("constructor CreateFromStream(Source : TStream; AUseUTF8: Boolean = True)", 2),
-    MethodRow<&Parser_Parse>("function Parse: TJSONData", 0),
+    MethodRow<&MemberStub<&TJSONParser::Parse>>("function Parse: TJSONData", 0),
 };
 
 // --- TJSONData -------------------------------------------------------------------------------
 
-Variant Data_GetEnumerator(TJSONData& Self, TArgs&) { return ResultOf(Self.GetEnumerator()); }
 Variant Data_FindPath(TJSONData& Self, TArgs& A) { return ResultOf(Self.FindPath(A.Str(0))); }
 Variant Data_GetPath(TJSONData& Self, TArgs& A) { return ResultOf(Self.GetPath(A.Str(0))); }
-Variant Data_Clone(TJSONData& Self, TArgs&) { return ResultOf(Self.Clone()); }
 Variant Data_FormatJSON(TJSONData& Self, TArgs& A) {
   DWord bits = 0;
   std::memcpy(&bits, SetStorageFromAddress(A[0].AsInt64())->Bits, sizeof bits);
   return Self.FormatJSON(TFormatOptions::FromBits(bits), A.Int(1));
 }
-Variant Data_Items(TJSONData& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))); }
 Variant Data_SetItems(TJSONData& Self, TArgs& A) {
   TJSONData* value = Held(A, 1);
   Self.SetItems(A.Int(0), value);
@@ -146,29 +142,26 @@ Variant Data_SetItems(TJSONData& Self, TArgs& A) {
 }
 
 const TMemberRow kDataMembers[] = {
-    MethodRow<&Data_GetEnumerator>("function GetEnumerator: TBaseJSONEnumerator", 0),
+    MethodRow<&MemberStub<&TJSONData::GetEnumerator>>("function GetEnumerator: TBaseJSONEnumerator", 0),
     MethodRow<&Data_FindPath>("function FindPath(Const APath: TJSONStringType): TJSONdata", 1),
     MethodRow<&Data_GetPath>("function GetPath(Const APath: TJSONStringType): TJSONdata", 1),
-    MethodRow<&Data_Clone>("function Clone: TJSONData", 0),
+    MethodRow<&MemberStub<&TJSONData::Clone>>("function Clone: TJSONData", 0),
     MethodRow<&Data_FormatJSON>(
         "function FormatJSON(Options: TFormatOptions = []; Indentsize: Integer = 2): TJSONStringType", 2),
     PropertyRow<&MemberGetter<&TJSONData::Count>>("Count", "Integer"),
     PropertyRow<&MemberGetter<&TJSONData::AsString>, &MemberSetter<&TJSONData::SetAsString>>("AsString",
-                                                                                              "TJSONStringType"),
+                                                                                             "TJSONStringType"),
     PropertyRow<&MemberGetter<&TJSONData::AsFloat>, &MemberSetter<&TJSONData::SetAsFloat>>("AsFloat", "TJSONFloat"),
-    PropertyRow<&MemberGetter<&TJSONData::AsInteger>, &MemberSetter<&TJSONData::SetAsInteger>>("AsInteger",
-                                                                                                "Integer"),
+    PropertyRow<&MemberGetter<&TJSONData::AsInteger>, &MemberSetter<&TJSONData::SetAsInteger>>("AsInteger", "Integer"),
     PropertyRow<&MemberGetter<&TJSONData::AsInt64>, &MemberSetter<&TJSONData::SetAsInt64>>("AsInt64", "Int64"),
-    PropertyRow<&MemberGetter<&TJSONData::AsBoolean>, &MemberSetter<&TJSONData::SetAsBoolean>>("AsBoolean",
-                                                                                                "Boolean"),
+    PropertyRow<&MemberGetter<&TJSONData::AsBoolean>, &MemberSetter<&TJSONData::SetAsBoolean>>("AsBoolean", "Boolean"),
     PropertyRow<&MemberGetter<&TJSONData::IsNull>>("IsNull", "Boolean"),
     PropertyRow<&MemberGetter<&TJSONData::AsJSON>>("AsJSON", "TJSONStringType"),
-    IndexedRow<&Data_Items, &Data_SetItems>("Items", "TJSONData", "Integer"),
+    IndexedRow<&MemberStub<&TJSONData::Items>, &Data_SetItems>("Items", "TJSONData", "Integer"),
 };
 
 // --- Numbers and the other kinds --------------------------------------------------------------
 
-Variant Number_NumberType(TJSONNumber& Self, TArgs&) { return ResultOf(Self.NumberType()); }
 Variant Float_Create(TArgs& A) { return ResultOf(new TJSONFloatNumber(A.Float(0))); }
 Variant FloatNum_Create(TArgs& A) { return ResultOf(TJSONFloatNum::Create(A.Float(0))); }
 Variant Integer_Create(TArgs& A) { return ResultOf(new TJSONIntegerNumber(A.Int(0))); }
@@ -177,7 +170,8 @@ Variant String_Create(TArgs& A) { return ResultOf(new TJSONString(A.Str(0))); }
 Variant Boolean_Create(TArgs& A) { return ResultOf(new TJSONBoolean(A.Bool(0))); }
 Variant Null_Create(TArgs&) { return ResultOf(new TJSONNull()); }
 
-const TMemberRow kNumberMembers[] = {MethodRow<&Number_NumberType>("function NumberType: TJSONNumberType", 0)};
+const TMemberRow kNumberMembers[] = {
+    MethodRow<&MemberStub<&TJSONNumber::NumberType>>("function NumberType: TJSONNumberType", 0)};
 const TMemberRow kFloatMembers[] = {MethodRow<&Float_Create>("constructor Create(AValue: TJSONFloat)", 1)};
 const TMemberRow kFloatNumMembers[] = {MethodRow<&FloatNum_Create>("constructor Create(AValue: TJSONFloat)", 1)};
 const TMemberRow kIntegerMembers[] = {MethodRow<&Integer_Create>("constructor Create(AValue : Integer)", 1)};
@@ -202,7 +196,6 @@ Variant Array_AddInt64(TJSONArray& Self, TArgs& A) {
 Variant Array_AddStr(TJSONArray& Self, TArgs& A) {
   return Adding(new TJSONString(A.Str(0)), [&](TJSONData* V) { return Self.Add(V); });
 }
-Variant Array_Add(TJSONArray& Self, TArgs&) { return Self.AddNull(); }
 Variant Array_AddFloat(TJSONArray& Self, TArgs& A) {
   return Adding(NewJSONFloat(A.Float(0)), [&](TJSONData* V) { return Self.Add(V); });
 }
@@ -211,14 +204,6 @@ Variant Array_AddBoolean(TJSONArray& Self, TArgs& A) {
 }
 Variant Array_AddArray(TJSONArray& Self, TArgs& A) { return Self.Add(A.Obj<TJSONArray>(0)); }
 Variant Array_AddObject(TJSONArray& Self, TArgs& A) { return Self.Add(A.Obj<TJSONObject>(0)); }
-Variant Array_Delete(TJSONArray& Self, TArgs& A) {
-  Self.Delete(A.Int(0));
-  return Variant();
-}
-Variant Array_Exchange(TJSONArray& Self, TArgs& A) {
-  Self.Exchange(A.Int(0), A.Int(1));
-  return Variant();
-}
 Variant Array_Extract(TJSONArray& Self, TArgs& A) { return ResultOf(Self.Extract(A.Int(0))); }
 Variant Array_ExtractItem(TJSONArray& Self, TArgs& A) { return ResultOf(Self.Extract(A.Obj<TJSONData>(0, true))); }
 template <class F>
@@ -250,14 +235,6 @@ Variant Array_InsertArray(TJSONArray& Self, TArgs& A) {
 }
 Variant Array_InsertObject(TJSONArray& Self, TArgs& A) {
   Self.Insert(A.Int(0), A.Obj<TJSONObject>(1));
-  return Variant();
-}
-Variant Array_Move(TJSONArray& Self, TArgs& A) {
-  Self.Move(A.Int(0), A.Int(1));
-  return Variant();
-}
-Variant Array_Remove(TJSONArray& Self, TArgs& A) {
-  Self.Remove(A.Obj<TJSONData>(0, true));
   return Variant();
 }
 Variant Array_Types(TJSONArray& Self, TArgs& A) { return ResultOf(Self.Items(A.Int(0))->JSONType()); }
@@ -306,13 +283,13 @@ const TMemberRow kArrayMembers[] = {
     MethodRow<&Array_AddInteger>("function AddInteger(I: Integer): Integer", 1),
     MethodRow<&Array_AddInt64>("function AddInt64(I: Int64): Int64", 1),
     MethodRow<&Array_AddStr>("function AddStr(const S : String): Integer", 1),
-    MethodRow<&Array_Add>("function Add: Integer", 0),
+    MethodRow<&MemberStub<&TJSONArray::AddNull>>("function Add: Integer", 0),
     MethodRow<&Array_AddFloat>("function AddFloat(F: TJSONFloat): Integer", 1),
     MethodRow<&Array_AddBoolean>("function AddBoolean(B: Boolean): Integer", 1),
     MethodRow<&Array_AddArray>("function AddArray(AnArray : TJSONArray): Integer", 1),
     MethodRow<&Array_AddObject>("function AddObject(AnObject: TJSONObject): Integer", 1),
-    MethodRow<&Array_Delete>("procedure Delete(Index : Integer)", 1),
-    MethodRow<&Array_Exchange>("procedure Exchange(Index1, Index2: Integer)", 2),
+    MethodRow<&MemberStub<&TJSONArray::Delete>>("procedure Delete(Index : Integer)", 1),
+    MethodRow<&MemberStub<&TJSONArray::Exchange>>("procedure Exchange(Index1, Index2: Integer)", 2),
     MethodRow<&Array_Extract>("function Extract(Index : Integer): TJSONData", 1),
     MethodRow<&Array_ExtractItem>("function ExtractItem(Item: TJSONData): TJSONData", 1),
     MethodRow<&Array_Insert>("procedure Insert(Index: Integer)", 1),
@@ -324,8 +301,8 @@ const TMemberRow kArrayMembers[] = {
     MethodRow<&Array_InsertBoolean>("procedure InsertBoolean(Index: Integer; B : Boolean)", 2),
     MethodRow<&Array_InsertArray>("procedure InsertArray(Index: Integer; AnArray: TJSONArray)", 2),
     MethodRow<&Array_InsertObject>("procedure InsertObject(Index: Integer; AnObject: TJSONObject)", 2),
-    MethodRow<&Array_Move>("procedure Move(CurIndex, NewIndex: Integer)", 2),
-    MethodRow<&Array_Remove>("Procedure Remove(Item : TJSONData)", 1),
+    MethodRow<&MemberStub<&TJSONArray::Move>>("procedure Move(CurIndex, NewIndex: Integer)", 2),
+    MethodRow<&MemberStub<&TJSONArray::Remove, NilObjects>>("Procedure Remove(Item : TJSONData)", 1),
     IndexedRow<&Array_Types>("Types", "TJSONType", "Integer"),
     IndexedRow<&Array_Nulls>("Nulls", "Boolean", "Integer"),
     IndexedRow<&Array_Integers, &Array_SetIntegers>("Integers", "Integer", "Integer"),
@@ -400,10 +377,6 @@ Variant Object_DeleteIndex(TJSONObject& Self, TArgs& A) {
   Self.Delete(A.Int(0));
   return Variant();
 }
-Variant Object_Remove(TJSONObject& Self, TArgs& A) {
-  Self.Remove(A.Obj<TJSONData>(0, true));
-  return Variant();
-}
 Variant Object_Extract(TJSONObject& Self, TArgs& A) { return ResultOf(Self.Extract(std::string_view(A.Str(0)))); }
 Variant Object_ExtractIndex(TJSONObject& Self, TArgs& A) { return ResultOf(Self.Extract(A.Int(0))); }
 Variant Object_Names(TJSONObject& Self, TArgs& A) { return Self.Names(A.Int(0)); }
@@ -464,8 +437,8 @@ const TMemberRow kObjectMembers[] = {
     MethodRow<&Object_GetInteger>("function GetInteger(Const AName: String; ADefault: Integer): Integer", 2),
     MethodRow<&Object_GetInt64>("function GetInt64(Const AName: String; ADefault: Int64): Int64", 2),
     MethodRow<&Object_GetBoolean>("function GetBoolean(Const AName: String; ADefault: Boolean): Boolean", 2),
-    MethodRow<&Object_GetString>(
-        "function GetString(Const AName: String; ADefault: TJSONStringType): TJSONStringTYpe", 2),
+    MethodRow<&Object_GetString>("function GetString(Const AName: String; ADefault: TJSONStringType): TJSONStringTYpe",
+                                 2),
     MethodRow<&Object_GetArray>("function GetArray(Const AName: String; ADefault: TJSONArray): TJSONArray", 2),
     MethodRow<&Object_GetObject>("function GetObject(Const AName: String; ADefault: TJSONObject): TJSONObject", 2),
     MethodRow<&Object_Add>("function Add(const AName: TJSONStringType): Integer", 1),
@@ -478,7 +451,7 @@ const TMemberRow kObjectMembers[] = {
     MethodRow<&Object_AddArray>("function AddArray(const AName: TJSONStringType; AValue : TJSONArray): Integer", 2),
     MethodRow<&Object_Delete>("procedure Delete(Const AName: string)", 1),
     MethodRow<&Object_DeleteIndex>("procedure DeleteIndex(Index: Integer)", 1),
-    MethodRow<&Object_Remove>("procedure Remove(Item: TJSONData)", 1),
+    MethodRow<&MemberStub<&TJSONObject::Remove, NilObjects>>("procedure Remove(Item: TJSONData)", 1),
     MethodRow<&Object_Extract>("function Extract(Const AName : string): TJSONData", 1),
     MethodRow<&Object_ExtractIndex>("function ExtractIndex(Index: Integer): TJSONData", 1),
     IndexedRow<&Object_Names>("Names", "TJSONStringType", "Integer"),
@@ -547,8 +520,6 @@ const TMemberRow kEnumMembers[] = {
     PropertyRow<&Enum_Value, &Enum_SetValue>("Value", "TJSONData"),
 };
 
-Variant Enumerator_MoveNext(TBaseJSONEnumerator& Self, TArgs&) { return Self.MoveNext(); }
-
 // Current copies the entry into the compilation's one record; the data
 // word of the accessor is the compiler.
 Variant Enumerator_Current(void* AData, TObject* AInstance) {
@@ -563,7 +534,7 @@ Variant Enumerator_Current(void* AData, TObject* AInstance) {
 }
 
 const TMemberRow kEnumeratorMembers[] = {
-    MethodRow<&Enumerator_MoveNext>("function MoveNext: Boolean", 0),
+    MethodRow<&MemberStub<&TBaseJSONEnumerator::MoveNext>>("function MoveNext: Boolean", 0),
     {.Kind = mrProperty,
      .Text = "Current",
      .TypeName = "TJSONEnum",

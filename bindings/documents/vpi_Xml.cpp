@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_Xml.h"
+#include "bindings/documents/vpi_Xml.h"
 
 #include <cstring>
 
@@ -101,22 +101,15 @@ const TMemberRow kRoutines[] = {
 
 // --- TDOMNode --------------------------------------------------------------------------------
 
-Variant Node_GetChildNodes(TDOMNode& Self, TArgs&) { return ResultOf(Self.ChildNodes()); }
 Variant Node_InsertBefore(TDOMNode& Self, TArgs& A) { return ResultOf(Self.InsertBefore(NodeArg(A, 0), NodeArg(A, 1))); }
 Variant Node_ReplaceChild(TDOMNode& Self, TArgs& A) { return ResultOf(Self.ReplaceChild(NodeArg(A, 0), NodeArg(A, 1))); }
 Variant Node_DetachChild(TDOMNode& Self, TArgs& A) { return ResultOf(Self.DetachChild(NodeArg(A, 0))); }
 Variant Node_RemoveChild(TDOMNode& Self, TArgs& A) { return ResultOf(Self.RemoveChild(NodeArg(A, 0))); }
 Variant Node_AppendChild(TDOMNode& Self, TArgs& A) { return ResultOf(Self.AppendChild(NodeArg(A, 0))); }
-Variant Node_HasChildNodes(TDOMNode& Self, TArgs&) { return Self.HasChildNodes(); }
 Variant Node_CloneNode(TDOMNode& Self, TArgs& A) {
   return ResultOf(Self.CloneNode(A.Bool(0), A.Obj<TDOMDocument>(1, true)));
 }
 Variant Node_IsSupported(TDOMNode& Self, TArgs& A) { return Self.IsSupported(DomStr(A, 0), DomStr(A, 1)); }
-Variant Node_HasAttributes(TDOMNode& Self, TArgs&) { return Self.HasAttributes(); }
-Variant Node_Normalize(TDOMNode& Self, TArgs&) {
-  Self.Normalize();
-  return Variant();
-}
 Variant Node_LookupPrefix(TDOMNode& Self, TArgs& A) { return Self.LookupPrefix(DomStr(A, 0)); }
 Variant Node_LookupNamespaceURI(TDOMNode& Self, TArgs& A) { return Self.LookupNamespaceURI(DomStr(A, 0)); }
 Variant Node_IsDefaultNamespace(TDOMNode& Self, TArgs& A) { return Self.IsDefaultNamespace(DomStr(A, 0)); }
@@ -124,25 +117,10 @@ Variant Node_IsDefaultNamespace(TDOMNode& Self, TArgs& A) { return Self.IsDefaul
 Variant Node_FindNode(TDOMNode& Self, TArgs& A) { return ResultOf(Self.FindNode(DomStr(A, 0))); }
 Variant Node_CompareName(TDOMNode& Self, TArgs& A) { return Self.CompareName(DomStr(A, 0)); }
 
-Variant Node_NodeName(TDOMNode& Self) { return Self.NodeName(); }
-Variant Node_NodeValue(TDOMNode& Self) { return Self.NodeValue(); }
 void Node_SetNodeValue(TDOMNode& Self, const Variant& AValue) { Self.SetNodeValue(DomText(AValue)); }
 Variant Node_NodeType(TDOMNode& Self) { return static_cast<Integer>(Self.NodeType()); }
-Variant Node_ParentNode(TDOMNode& Self) { return ResultOf(Self.ParentNode()); }
-Variant Node_FirstChild(TDOMNode& Self) { return ResultOf(Self.FirstChild()); }
-Variant Node_LastChild(TDOMNode& Self) { return ResultOf(Self.LastChild()); }
-Variant Node_ChildNodes(TDOMNode& Self) { return ResultOf(Self.ChildNodes()); }
-Variant Node_PreviousSibling(TDOMNode& Self) { return ResultOf(Self.PreviousSibling()); }
-Variant Node_NextSibling(TDOMNode& Self) { return ResultOf(Self.NextSibling()); }
-Variant Node_Attributes(TDOMNode& Self) { return ResultOf(Self.Attributes()); }
-Variant Node_OwnerDocument(TDOMNode& Self) { return ResultOf(Self.OwnerDocument()); }
-Variant Node_NamespaceURI(TDOMNode& Self) { return Self.NamespaceURI(); }
-Variant Node_LocalName(TDOMNode& Self) { return Self.LocalName(); }
-Variant Node_Prefix(TDOMNode& Self) { return Self.Prefix(); }
 void Node_SetPrefix(TDOMNode& Self, const Variant& AValue) { Self.SetPrefix(DomText(AValue)); }
-Variant Node_TextContent(TDOMNode& Self) { return Self.TextContent(); }
 void Node_SetTextContent(TDOMNode& Self, const Variant& AValue) { Self.SetTextContent(DomText(AValue)); }
-Variant Node_BaseURI(TDOMNode& Self) { return Self.BaseURI(); }
 
 // Set values travel as the address of set storage: one storage, refreshed
 // at every read, holds the flags of the node read last.
@@ -159,38 +137,38 @@ Variant Node_Flags(TDOMNode& Self) {
 }
 
 const TMemberRow kNodeMembers[] = {
-    MethodRow<&Node_GetChildNodes>("function GetChildNodes: TDOMNodeList", 0),
+    MethodRow<&MemberStub<&TDOMNode::ChildNodes>>("function GetChildNodes: TDOMNodeList", 0),
     MethodRow<&Node_InsertBefore>("function InsertBefore(NewChild, RefChild: TDOMNode): TDOMNode", 2),
     MethodRow<&Node_ReplaceChild>("function ReplaceChild(NewChild, OldChild: TDOMNode): TDOMNode", 2),
     MethodRow<&Node_DetachChild>("function DetachChild(OldChild: TDOMNode): TDOMNode", 1),
     MethodRow<&Node_RemoveChild>("function RemoveChild(OldChild: TDOMNode): TDOMNode", 1),
     MethodRow<&Node_AppendChild>("function AppendChild(NewChild: TDOMNode): TDOMNode", 1),
-    MethodRow<&Node_HasChildNodes>("function HasChildNodes: Boolean", 0),
+    MethodRow<&MemberStub<&TDOMNode::HasChildNodes>>("function HasChildNodes: Boolean", 0),
     MethodRow<&Node_CloneNode>("function CloneNode(deep: Boolean; ACloneOwner: TDOMDocument): TDOMNode", 2),
     MethodRow<&Node_IsSupported>("function IsSupported(const Feature, Version: DOMString): Boolean", 2),
-    MethodRow<&Node_HasAttributes>("function HasAttributes: Boolean", 0),
-    MethodRow<&Node_Normalize>("procedure Normalize", 0),
+    MethodRow<&MemberStub<&TDOMNode::HasAttributes>>("function HasAttributes: Boolean", 0),
+    MethodRow<&MemberStub<&TDOMNode::Normalize>>("procedure Normalize", 0),
     MethodRow<&Node_LookupPrefix>("function LookupPrefix(const nsURI: DOMString): DOMString", 1),
     MethodRow<&Node_LookupNamespaceURI>("function LookupNamespaceURI(const APrefix: DOMString): DOMString", 1),
     MethodRow<&Node_IsDefaultNamespace>("function IsDefaultNamespace(const nsURI: DOMString): Boolean", 1),
     MethodRow<&Node_FindNode>("function FindNode(const ANodeName: DOMString): TDOMNode", 1),
     MethodRow<&Node_CompareName>("function CompareName(const name: DOMString): Integer", 1),
-    PropertyRow<&Node_NodeName>("NodeName", "DOMString"),
-    PropertyRow<&Node_NodeValue, &Node_SetNodeValue>("NodeValue", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::NodeName>>("NodeName", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::NodeValue>, &Node_SetNodeValue>("NodeValue", "DOMString"),
     PropertyRow<&Node_NodeType>("NodeType", "Integer"),
-    PropertyRow<&Node_ParentNode>("ParentNode", "TDOMNode"),
-    PropertyRow<&Node_FirstChild>("FirstChild", "TDOMNode"),
-    PropertyRow<&Node_LastChild>("LastChild", "TDOMNode"),
-    PropertyRow<&Node_ChildNodes>("ChildNodes", "TDOMNodeList"),
-    PropertyRow<&Node_PreviousSibling>("PreviousSibling", "TDOMNode"),
-    PropertyRow<&Node_NextSibling>("NextSibling", "TDOMNode"),
-    PropertyRow<&Node_Attributes>("Attributes", "TDOMNamedNodeMap"),
-    PropertyRow<&Node_OwnerDocument>("OwnerDocument", "TDOMDocument"),
-    PropertyRow<&Node_NamespaceURI>("NamespaceURI", "DOMString"),
-    PropertyRow<&Node_LocalName>("LocalName", "DOMString"),
-    PropertyRow<&Node_Prefix, &Node_SetPrefix>("Prefix", "DOMString"),
-    PropertyRow<&Node_TextContent, &Node_SetTextContent>("TextContent", "DOMString"),
-    PropertyRow<&Node_BaseURI>("baseURI", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::ParentNode>>("ParentNode", "TDOMNode"),
+    PropertyRow<&MemberGetter<&TDOMNode::FirstChild>>("FirstChild", "TDOMNode"),
+    PropertyRow<&MemberGetter<&TDOMNode::LastChild>>("LastChild", "TDOMNode"),
+    PropertyRow<&MemberGetter<&TDOMNode::ChildNodes>>("ChildNodes", "TDOMNodeList"),
+    PropertyRow<&MemberGetter<&TDOMNode::PreviousSibling>>("PreviousSibling", "TDOMNode"),
+    PropertyRow<&MemberGetter<&TDOMNode::NextSibling>>("NextSibling", "TDOMNode"),
+    PropertyRow<&MemberGetter<&TDOMNode::Attributes>>("Attributes", "TDOMNamedNodeMap"),
+    PropertyRow<&MemberGetter<&TDOMNode::OwnerDocument>>("OwnerDocument", "TDOMDocument"),
+    PropertyRow<&MemberGetter<&TDOMNode::NamespaceURI>>("NamespaceURI", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::LocalName>>("LocalName", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::Prefix>, &Node_SetPrefix>("Prefix", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::TextContent>, &Node_SetTextContent>("TextContent", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode::BaseURI>>("baseURI", "DOMString"),
     PropertyRow<&Node_Flags>("Flags", "TNodeFlags"),
 };
 
@@ -204,22 +182,19 @@ const TMemberRow kWithChildrenMembers[] = {
     MethodRow<&WithChildren_InternalAppend>("procedure InternalAppend(NewChild: TDOMNode)", 1),
 };
 
-Variant TopLevel_InputEncoding(TDOMNode_TopLevel& Self) { return Self.InputEncoding(); }
-Variant TopLevel_XMLEncoding(TDOMNode_TopLevel& Self) { return Self.XMLEncoding(); }
 const TMemberRow kTopLevelMembers[] = {
-    PropertyRow<&TopLevel_InputEncoding>("InputEncoding", "DOMString"),
-    PropertyRow<&TopLevel_XMLEncoding>("XMLEncoding", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode_TopLevel::InputEncoding>>("InputEncoding", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNode_TopLevel::XMLEncoding>>("XMLEncoding", "DOMString"),
 };
 
 // --- Lists and maps ------------------------------------------------------------------------------
 
 // One reader serves Count and Length.
 Variant NodeList_Count(TDOMNodeList& Self) { return ResultOf<LongWord>(Self.Count()); }
-Variant NodeList_Item(TDOMNodeList& Self, TArgs& A) { return ResultOf(Self.Item(A.Get<LongWord>(0))); }
 const TMemberRow kNodeListMembers[] = {
     PropertyRow<&NodeList_Count>("Count", "LongWord"),
     PropertyRow<&NodeList_Count>("Length", "LongWord"),
-    IndexedRow<&NodeList_Item>("Item", "TDOMNode", "LongWord"),
+    IndexedRow<&MemberStub<&TDOMNodeList::Item>>("Item", "TDOMNode", "LongWord"),
 };
 
 Variant Map_GetNamedItem(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.GetNamedItem(DomStr(A, 0))); }
@@ -233,23 +208,21 @@ Variant Map_RemoveNamedItemNS(TDOMNamedNodeMap& Self, TArgs& A) {
   return ResultOf(Self.RemoveNamedItemNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Map_Length(TDOMNamedNodeMap& Self) { return ResultOf<LongWord>(Self.Length()); }
-Variant Map_Item(TDOMNamedNodeMap& Self, TArgs& A) { return ResultOf(Self.Item(A.Get<LongWord>(0))); }
 const TMemberRow kMapMembers[] = {
     MethodRow<&Map_GetNamedItem>("function GetNamedItem(const name: DOMString): TDOMNode", 1),
     MethodRow<&Map_SetNamedItem>("function SetNamedItem(arg: TDOMNode): TDOMNode", 1),
     MethodRow<&Map_RemoveNamedItem>("function RemoveNamedItem(const name: DOMString): TDOMNode", 1),
     MethodRow<&Map_GetNamedItemNS>("function getNamedItemNS(const namespaceURI, localName: DOMString): TDOMNode", 2),
     MethodRow<&Map_SetNamedItemNS>("function setNamedItemNS(arg: TDOMNode): TDOMNode", 1),
-    MethodRow<&Map_RemoveNamedItemNS>(
-        "function removeNamedItemNS(const namespaceURI,localName: DOMString): TDOMNode", 2),
+    MethodRow<&Map_RemoveNamedItemNS>("function removeNamedItemNS(const namespaceURI,localName: DOMString): TDOMNode",
+                                      2),
     PropertyRow<&Map_Length>("Length", "LongWord"),
-    IndexedRow<&Map_Item>("Item", "TDOMNode", "LongWord"),
+    IndexedRow<&MemberStub<&TDOMNamedNodeMap::Item>>("Item", "TDOMNode", "LongWord"),
 };
 
 // --- Character data ----------------------------------------------------------------------------------
 
 Variant Chars_Length(TDOMCharacterData& Self) { return ResultOf<LongWord>(Self.Length()); }
-Variant Chars_Data(TDOMCharacterData& Self) { return Self.Data(); }
 void Chars_SetData(TDOMCharacterData& Self, const Variant& AValue) { Self.SetData(DomText(AValue)); }
 Variant Chars_SubstringData(TDOMCharacterData& Self, TArgs& A) {
   return Self.SubstringData(A.Get<LongWord>(0), A.Get<LongWord>(1));
@@ -262,21 +235,17 @@ Variant Chars_InsertData(TDOMCharacterData& Self, TArgs& A) {
   Self.InsertData(A.Get<LongWord>(0), DomStr(A, 1));
   return Variant();
 }
-Variant Chars_DeleteData(TDOMCharacterData& Self, TArgs& A) {
-  Self.DeleteData(A.Get<LongWord>(0), A.Get<LongWord>(1));
-  return Variant();
-}
 Variant Chars_ReplaceData(TDOMCharacterData& Self, TArgs& A) {
   Self.ReplaceData(A.Get<LongWord>(0), A.Get<LongWord>(1), DomStr(A, 2));
   return Variant();
 }
 const TMemberRow kCharsMembers[] = {
     PropertyRow<&Chars_Length>("Length", "LongWord"),
-    PropertyRow<&Chars_Data, &Chars_SetData>("Data", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMCharacterData::Data>, &Chars_SetData>("Data", "DOMString"),
     MethodRow<&Chars_SubstringData>("function SubstringData(offset, count: LongWord): DOMString", 2),
     MethodRow<&Chars_AppendData>("procedure AppendData(const arg: DOMString)", 1),
     MethodRow<&Chars_InsertData>("procedure InsertData(offset: LongWord; const arg: DOMString)", 2),
-    MethodRow<&Chars_DeleteData>("procedure DeleteData(offset, count: LongWord)", 2),
+    MethodRow<&MemberStub<&TDOMCharacterData::DeleteData>>("procedure DeleteData(offset, count: LongWord)", 2),
     MethodRow<&Chars_ReplaceData>("procedure ReplaceData(offset, count: LongWord; const arg: DOMString)", 3),
 };
 
@@ -301,7 +270,6 @@ const TMemberRow kImplMembers[] = {
 
 Variant Doc_IndexOfNS(TDOMDocument& Self, TArgs& A) { return Self.IndexOfNS(DomStr(A, 0), A.Bool(1)); }
 Variant Doc_CreateElement(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateElement(DomStr(A, 0))); }
-Variant Doc_CreateDocumentFragment(TDOMDocument& Self, TArgs&) { return ResultOf(Self.CreateDocumentFragment()); }
 Variant Doc_CreateTextNode(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateTextNode(DomStr(A, 0))); }
 Variant Doc_CreateComment(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateComment(DomStr(A, 0))); }
 Variant Doc_CreateCDATASection(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.CreateCDATASection(DomStr(A, 0))); }
@@ -326,43 +294,36 @@ Variant Doc_GetElementsByTagNameNS(TDOMDocument& Self, TArgs& A) {
   return ResultOf(Self.GetElementsByTagNameNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Doc_GetElementById(TDOMDocument& Self, TArgs& A) { return ResultOf(Self.GetElementById(DomStr(A, 0))); }
-Variant Doc_DocType(TDOMDocument& Self) { return ResultOf(Self.DocType()); }
-Variant Doc_Impl(TDOMDocument& Self) { return ResultOf(Self.Impl()); }
-Variant Doc_DocumentElement(TDOMDocument& Self) { return ResultOf(Self.DocumentElement()); }
-Variant Doc_DocumentURI(TDOMDocument& Self) { return Self.DocumentURI(); }
 void Doc_SetDocumentURI(TDOMDocument& Self, const Variant& AValue) { Self.SetDocumentURI(DomText(AValue)); }
-Variant Doc_XMLVersion(TDOMDocument& Self) { return Self.XMLVersion(); }
 void Doc_SetXMLVersion(TDOMDocument& Self, const Variant& AValue) { Self.SetXMLVersion(DomText(AValue)); }
-Variant Doc_XMLStandalone(TDOMDocument& Self) { return Self.XMLStandalone(); }
-void Doc_SetXMLStandalone(TDOMDocument& Self, const Variant& AValue) { Self.SetXMLStandalone(AValue.AsBoolean()); }
 
 const TMemberRow kDocumentMembers[] = {
     MethodRow<&Doc_IndexOfNS>("function IndexOfNS(const nsURI: DOMString; AddIfAbsent: Boolean = False): Integer", 2),
     MethodRow<&Doc_CreateElement>("function CreateElement(const tagName: DOMString): TDOMElement", 1),
-    MethodRow<&Doc_CreateDocumentFragment>("function CreateDocumentFragment: TDOMDocumentFragment", 0),
+    MethodRow<&MemberStub<&TDOMDocument::CreateDocumentFragment>>(
+        "function CreateDocumentFragment: TDOMDocumentFragment", 0),
     MethodRow<&Doc_CreateTextNode>("function CreateTextNode(const data: DOMString): TDOMText", 1),
     MethodRow<&Doc_CreateComment>("function CreateComment(const data: DOMString): TDOMComment", 1),
     MethodRow<&Doc_CreateCDATASection>("function CreateCDATASection(const data: DOMString): TDOMCDATASection", 1),
     MethodRow<&Doc_CreateProcessingInstruction>(
         "function CreateProcessingInstruction(const target, data: DOMString): TDOMProcessingInstruction", 2),
     MethodRow<&Doc_CreateAttribute>("function CreateAttribute(const name: DOMString): TDOMAttr", 1),
-    MethodRow<&Doc_CreateEntityReference>(
-        "function CreateEntityReference(const name: DOMString): TDOMEntityReference", 1),
+    MethodRow<&Doc_CreateEntityReference>("function CreateEntityReference(const name: DOMString): TDOMEntityReference",
+                                          1),
     MethodRow<&Doc_GetElementsByTagName>("function GetElementsByTagName(const tagname: DOMString): TDOMNodeList", 1),
     MethodRow<&Doc_ImportNode>("function ImportNode(ImportedNode: TDOMNode; Deep: Boolean): TDOMNode", 2),
-    MethodRow<&Doc_CreateElementNS>("function CreateElementNS(const nsURI, QualifiedName: DOMString): TDOMElement",
-                                    2),
-    MethodRow<&Doc_CreateAttributeNS>("function CreateAttributeNS(const nsURI, QualifiedName: DOMString): TDOMAttr",
-                                      2),
+    MethodRow<&Doc_CreateElementNS>("function CreateElementNS(const nsURI, QualifiedName: DOMString): TDOMElement", 2),
+    MethodRow<&Doc_CreateAttributeNS>("function CreateAttributeNS(const nsURI, QualifiedName: DOMString): TDOMAttr", 2),
     MethodRow<&Doc_GetElementsByTagNameNS>(
         "function GetElementsByTagNameNS(const nsURI, alocalName: DOMString): TDOMNodeList", 2),
     MethodRow<&Doc_GetElementById>("function GetElementById(const ElementID: DOMString): TDOMElement", 1),
-    PropertyRow<&Doc_DocType>("DocType", "TDOMDocumentType"),
-    PropertyRow<&Doc_Impl>("Impl", "TDOMImplementation"),
-    PropertyRow<&Doc_DocumentElement>("DocumentElement", "TDOMElement"),
-    PropertyRow<&Doc_DocumentURI, &Doc_SetDocumentURI>("documentURI", "DOMString"),
-    PropertyRow<&Doc_XMLVersion, &Doc_SetXMLVersion>("XMLVersion", "DOMString"),
-    PropertyRow<&Doc_XMLStandalone, &Doc_SetXMLStandalone>("XMLStandalone", "Boolean"),
+    PropertyRow<&MemberGetter<&TDOMDocument::DocType>>("DocType", "TDOMDocumentType"),
+    PropertyRow<&MemberGetter<&TDOMDocument::Impl>>("Impl", "TDOMImplementation"),
+    PropertyRow<&MemberGetter<&TDOMDocument::DocumentElement>>("DocumentElement", "TDOMElement"),
+    PropertyRow<&MemberGetter<&TDOMDocument::DocumentURI>, &Doc_SetDocumentURI>("documentURI", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMDocument::XMLVersion>, &Doc_SetXMLVersion>("XMLVersion", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMDocument::XMLStandalone>, &MemberSetter<&TDOMDocument::SetXMLStandalone>>(
+        "XMLStandalone", "Boolean"),
 };
 
 // TXMLDocument.Create makes a TXMLDocument whatever script class is being
@@ -372,25 +333,19 @@ const TMemberRow kXMLDocumentMembers[] = {MethodRow<&XMLDocument_Create>("constr
 
 // --- Attributes and elements ------------------------------------------------------------------------
 
-Variant Attr_Name(TDOMAttr& Self) { return Self.Name(); }
-Variant Attr_Specified(TDOMAttr& Self) { return Self.Specified(); }
-Variant Attr_Value(TDOMAttr& Self) { return Self.Value(); }
 void Attr_SetValue(TDOMAttr& Self, const Variant& AValue) { Self.SetValue(DomText(AValue)); }
-Variant Attr_OwnerElement(TDOMAttr& Self) { return ResultOf(Self.OwnerElement()); }
-Variant Attr_IsID(TDOMAttr& Self) { return Self.IsID(); }
-Variant Attr_DataType(TDOMAttr& Self) { return ResultOf(Self.DataType()); }
 void Attr_SetDataType(TDOMAttr& Self, const Variant& AValue) {
   TAttrDataType type{};
   vp_detail::FromScriptValue(type, AValue);
   Self.DataType() = type;
 }
 const TMemberRow kAttrMembers[] = {
-    PropertyRow<&Attr_Name>("Name", "DOMString"),
-    PropertyRow<&Attr_Specified>("Specified", "Boolean"),
-    PropertyRow<&Attr_Value, &Attr_SetValue>("Value", "DOMString"),
-    PropertyRow<&Attr_OwnerElement>("OwnerElement", "TDOMElement"),
-    PropertyRow<&Attr_IsID>("IsID", "Boolean"),
-    PropertyRow<&Attr_DataType, &Attr_SetDataType>("DataType", "TAttrDataType"),
+    PropertyRow<&MemberGetter<&TDOMAttr::Name>>("Name", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMAttr::Specified>>("Specified", "Boolean"),
+    PropertyRow<&MemberGetter<&TDOMAttr::Value>, &Attr_SetValue>("Value", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMAttr::OwnerElement>>("OwnerElement", "TDOMElement"),
+    PropertyRow<&MemberGetter<&TDOMAttr::IsID>>("IsID", "Boolean"),
+    PropertyRow<&MemberGetter<&TDOMAttr::DataType>, &Attr_SetDataType>("DataType", "TAttrDataType"),
 };
 
 Variant Element_GetAttribute(TDOMElement& Self, TArgs& A) { return Self.GetAttribute(DomStr(A, 0)); }
@@ -403,12 +358,6 @@ Variant Element_RemoveAttribute(TDOMElement& Self, TArgs& A) {
   return Variant();
 }
 Variant Element_GetAttributeNode(TDOMElement& Self, TArgs& A) { return ResultOf(Self.GetAttributeNode(DomStr(A, 0))); }
-Variant Element_SetAttributeNode(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.SetAttributeNode(A.Obj<TDOMAttr>(0, true)));
-}
-Variant Element_RemoveAttributeNode(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.RemoveAttributeNode(A.Obj<TDOMAttr>(0, true)));
-}
 Variant Element_GetElementsByTagName(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.GetElementsByTagName(DomStr(A, 0)));
 }
@@ -424,15 +373,11 @@ Variant Element_RemoveAttributeNS(TDOMElement& Self, TArgs& A) {
 Variant Element_GetAttributeNodeNS(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.GetAttributeNodeNS(DomStr(A, 0), DomStr(A, 1)));
 }
-Variant Element_SetAttributeNodeNS(TDOMElement& Self, TArgs& A) {
-  return ResultOf(Self.SetAttributeNodeNS(A.Obj<TDOMAttr>(0, true)));
-}
 Variant Element_GetElementsByTagNameNS(TDOMElement& Self, TArgs& A) {
   return ResultOf(Self.GetElementsByTagNameNS(DomStr(A, 0), DomStr(A, 1)));
 }
 Variant Element_HasAttribute(TDOMElement& Self, TArgs& A) { return Self.HasAttribute(DomStr(A, 0)); }
 Variant Element_HasAttributeNS(TDOMElement& Self, TArgs& A) { return Self.HasAttributeNS(DomStr(A, 0), DomStr(A, 1)); }
-Variant Element_TagName(TDOMElement& Self) { return Self.TagName(); }
 Variant Element_AttribStrings(TDOMElement& Self, TArgs& A) { return Self.GetAttribute(DomStr(A, 0)); }
 Variant Element_SetAttribStrings(TDOMElement& Self, TArgs& A) {
   Self.SetAttribute(DomStr(A, 0), DomStr(A, 1));
@@ -444,72 +389,58 @@ const TMemberRow kElementMembers[] = {
     MethodRow<&Element_SetAttribute>("procedure SetAttribute(const name, value: DOMString)", 2),
     MethodRow<&Element_RemoveAttribute>("procedure RemoveAttribute(const name: DOMString)", 1),
     MethodRow<&Element_GetAttributeNode>("function  GetAttributeNode(const name: DOMString): TDOMAttr", 1),
-    MethodRow<&Element_SetAttributeNode>("function SetAttributeNode(NewAttr: TDOMAttr): TDOMAttr", 1),
-    MethodRow<&Element_RemoveAttributeNode>("function RemoveAttributeNode(OldAttr: TDOMAttr): TDOMAttr", 1),
-    MethodRow<&Element_GetElementsByTagName>("function  GetElementsByTagName(const name: DOMString): TDOMNodeList",
-                                             1),
+    MethodRow<&MemberStub<&TDOMElement::SetAttributeNode, NilObjects>>(
+        "function SetAttributeNode(NewAttr: TDOMAttr): TDOMAttr", 1),
+    MethodRow<&MemberStub<&TDOMElement::RemoveAttributeNode, NilObjects>>(
+        "function RemoveAttributeNode(OldAttr: TDOMAttr): TDOMAttr", 1),
+    MethodRow<&Element_GetElementsByTagName>("function  GetElementsByTagName(const name: DOMString): TDOMNodeList", 1),
     MethodRow<&Element_GetAttributeNS>("function GetAttributeNS(const nsURI, aLocalName: DOMString): DOMString", 2),
     MethodRow<&Element_SetAttributeNS>("procedure SetAttributeNS(const nsURI, qualifiedName, value: DOMString)", 3),
     MethodRow<&Element_RemoveAttributeNS>("procedure RemoveAttributeNS(const nsURI, aLocalName: DOMString)", 2),
-    MethodRow<&Element_GetAttributeNodeNS>(
-        "function GetAttributeNodeNS(const nsURI, aLocalName: DOMString): TDOMAttr", 2),
-    MethodRow<&Element_SetAttributeNodeNS>("function SetAttributeNodeNS(newAttr: TDOMAttr): TDOMAttr", 1),
+    MethodRow<&Element_GetAttributeNodeNS>("function GetAttributeNodeNS(const nsURI, aLocalName: DOMString): TDOMAttr",
+                                           2),
+    MethodRow<&MemberStub<&TDOMElement::SetAttributeNodeNS, NilObjects>>(
+        "function SetAttributeNodeNS(newAttr: TDOMAttr): TDOMAttr", 1),
     MethodRow<&Element_GetElementsByTagNameNS>(
         "function GetElementsByTagNameNS(const nsURI, aLocalName: DOMString): TDOMNodeList", 2),
     MethodRow<&Element_HasAttribute>("function hasAttribute(const name: DOMString): Boolean", 1),
     MethodRow<&Element_HasAttributeNS>("function hasAttributeNS(const nsURI, aLocalName: DOMString): Boolean", 2),
     MethodRow<&Node_FindNode>("function FindElement(aName: DOMString): TDomElement", 1),
-    PropertyRow<&Element_TagName>("TagName", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMElement::TagName>>("TagName", "DOMString"),
     IndexedRow<&Element_AttribStrings, &Element_SetAttribStrings>("AttribStrings", "DOMString", "DOMString"),
 };
 
 // --- Text, document type, declarations, processing instructions ------------------------------------
 
-Variant Text_SplitText(TDOMText& Self, TArgs& A) { return ResultOf(Self.SplitText(A.Get<LongWord>(0))); }
-Variant Text_IsElementContentWhitespace(TDOMText& Self, TArgs&) { return Self.IsElementContentWhitespace(); }
 const TMemberRow kTextMembers[] = {
-    MethodRow<&Text_SplitText>("function SplitText(offset: LongWord): TDOMText", 1),
-    MethodRow<&Text_IsElementContentWhitespace>("function IsElementContentWhitespace: Boolean", 0),
+    MethodRow<&MemberStub<&TDOMText::SplitText>>("function SplitText(offset: LongWord): TDOMText", 1),
+    MethodRow<&MemberStub<&TDOMText::IsElementContentWhitespace>>("function IsElementContentWhitespace: Boolean", 0),
 };
 
-Variant DocType_Name(TDOMDocumentType& Self) { return Self.Name(); }
-Variant DocType_Entities(TDOMDocumentType& Self) { return ResultOf(Self.Entities()); }
-Variant DocType_Notations(TDOMDocumentType& Self) { return ResultOf(Self.Notations()); }
-Variant DocType_PublicID(TDOMDocumentType& Self) { return Self.PublicID(); }
-Variant DocType_SystemID(TDOMDocumentType& Self) { return Self.SystemID(); }
-Variant DocType_InternalSubset(TDOMDocumentType& Self) { return Self.InternalSubset(); }
 const TMemberRow kDocTypeMembers[] = {
-    PropertyRow<&DocType_Name>("Name", "DOMString"),
-    PropertyRow<&DocType_Entities>("Entities", "TDOMNamedNodeMap"),
-    PropertyRow<&DocType_Notations>("Notations", "TDOMNamedNodeMap"),
-    PropertyRow<&DocType_PublicID>("PublicID", "DOMString"),
-    PropertyRow<&DocType_SystemID>("SystemID", "DOMString"),
-    PropertyRow<&DocType_InternalSubset>("InternalSubset", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMDocumentType::Name>>("Name", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMDocumentType::Entities>>("Entities", "TDOMNamedNodeMap"),
+    PropertyRow<&MemberGetter<&TDOMDocumentType::Notations>>("Notations", "TDOMNamedNodeMap"),
+    PropertyRow<&MemberGetter<&TDOMDocumentType::PublicID>>("PublicID", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMDocumentType::SystemID>>("SystemID", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMDocumentType::InternalSubset>>("InternalSubset", "DOMString"),
 };
 
-Variant Notation_PublicID(TDOMNotation& Self) { return Self.PublicID(); }
-Variant Notation_SystemID(TDOMNotation& Self) { return Self.SystemID(); }
 const TMemberRow kNotationMembers[] = {
-    PropertyRow<&Notation_PublicID>("PublicID", "DOMString"),
-    PropertyRow<&Notation_SystemID>("SystemID", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNotation::PublicID>>("PublicID", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMNotation::SystemID>>("SystemID", "DOMString"),
 };
 
-Variant Entity_PublicID(TDOMEntity& Self) { return Self.PublicID(); }
-Variant Entity_SystemID(TDOMEntity& Self) { return Self.SystemID(); }
-Variant Entity_NotationName(TDOMEntity& Self) { return Self.NotationName(); }
-Variant Entity_XMLVersion(TDOMEntity& Self) { return Self.XMLVersion(); }
 const TMemberRow kEntityMembers[] = {
-    PropertyRow<&Entity_PublicID>("PublicID", "DOMString"),
-    PropertyRow<&Entity_SystemID>("SystemID", "DOMString"),
-    PropertyRow<&Entity_NotationName>("NotationName", "DOMString"),
-    PropertyRow<&Entity_XMLVersion>("XMLVersion", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMEntity::PublicID>>("PublicID", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMEntity::SystemID>>("SystemID", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMEntity::NotationName>>("NotationName", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMEntity::XMLVersion>>("XMLVersion", "DOMString"),
 };
 
-Variant PI_Target(TDOMProcessingInstruction& Self) { return Self.Target(); }
-Variant PI_Data(TDOMProcessingInstruction& Self) { return Self.Data(); }
 const TMemberRow kPIMembers[] = {
-    PropertyRow<&PI_Target>("Target", "DOMString"),
-    PropertyRow<&PI_Data>("Data", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMProcessingInstruction::Target>>("Target", "DOMString"),
+    PropertyRow<&MemberGetter<&TDOMProcessingInstruction::Data>>("Data", "DOMString"),
 };
 
 // --- The table ----------------------------------------------------------------------------------------

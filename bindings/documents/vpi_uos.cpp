@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_uos.h"
+#include "bindings/documents/vpi_uos.h"
 
 #include <memory>
 

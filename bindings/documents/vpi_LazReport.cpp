@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_LazReport.h"
+#include "bindings/documents/vpi_LazReport.h"
 
 #include <cmath>
 #include <cstring>
@@ -107,10 +107,6 @@ Variant None() { return Variant(); }
 
 // --- TfrReport ---
 
-Variant Report_Clear(TfrReport& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
 Variant Report_GetVariableValue(TfrReport& Self, TArgs& A) {
   Variant value = A[1];
   Self.GetVariableValue(A.Str(0), value);
@@ -120,38 +116,6 @@ Variant Report_GetVariableValue(TfrReport& Self, TArgs& A) {
 Variant Report_FindObject(TfrReport& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.FindObject(A.Str(0))));
 }
-Variant Report_LoadFromFile(TfrReport& Self, TArgs& A) {
-  Self.LoadFromFile(A.Str(0));
-  return None();
-}
-Variant Report_LoadFromXMLFile(TfrReport& Self, TArgs& A) {
-  Self.LoadFromXMLFile(A.Str(0));
-  return None();
-}
-Variant Report_LoadFromStream(TfrReport& Self, TArgs& A) {
-  Self.LoadFromStream(A.Obj<TStream>(0, true));
-  return None();
-}
-Variant Report_SaveToStream(TfrReport& Self, TArgs& A) {
-  Self.SaveToStream(A.Obj<TStream>(0, true));
-  return None();
-}
-Variant Report_LoadFromXMLStream(TfrReport& Self, TArgs& A) {
-  Self.LoadFromXMLStream(A.Obj<TStream>(0, true));
-  return None();
-}
-Variant Report_SaveToFile(TfrReport& Self, TArgs& A) {
-  Self.SaveToFile(A.Str(0));
-  return None();
-}
-Variant Report_SaveToXMLFile(TfrReport& Self, TArgs& A) {
-  Self.SaveToXMLFile(A.Str(0));
-  return None();
-}
-Variant Report_SaveToXMLStream(TfrReport& Self, TArgs& A) {
-  Self.SaveToXMLStream(A.Obj<TStream>(0, true));
-  return None();
-}
 Variant Report_LoadTemplate(TfrReport& Self, TArgs& A) {
   Self.LoadTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true), A.Bool(3));
   return None();
@@ -160,7 +124,6 @@ Variant Report_SaveTemplate(TfrReport& Self, TArgs& A) {
   Self.SaveTemplate(A.Str(0), A.Obj<TStrings>(1, true), A.Obj<TBitmap>(2, true));
   return None();
 }
-Variant Report_PrepareReport(TfrReport& Self, TArgs&) { return Self.PrepareReport(); }
 // The preview window and the designer (platform/reportedit).
 Variant Report_ShowReport(TfrReport& Self, TArgs&) {
   frShowReport(&Self);
@@ -182,29 +145,9 @@ Variant Report_PrepareDsigner(TfrReport&, TArgs&) {
   frPrepareDesigner();
   return None();
 }
-Variant Report_LoadPreparedReport(TfrReport& Self, TArgs& A) {
-  Self.LoadPreparedReport(A.Str(0));
-  return None();
-}
-Variant Report_SavePreparedReport(TfrReport& Self, TArgs& A) {
-  Self.SavePreparedReport(A.Str(0));
-  return None();
-}
 Variant Report_FindVariable(TfrReport& Self, TArgs& A) { return Self.FindVariable(A.Str(0)); }
-Variant Report_GetVarList(TfrReport& Self, TArgs& A) {
-  Self.GetVarList(A.Int(0), A.Obj<TStrings>(1, true));
-  return None();
-}
-Variant Report_GetCategoryList(TfrReport& Self, TArgs& A) {
-  Self.GetCategoryList(A.Obj<TStrings>(0, true));
-  return None();
-}
 // The engine's datasets ask no query parameters: nothing to fill.
 Variant Report_FillQueryParams(TfrReport&, TArgs&) { return None(); }
-Variant Report_PrintPreparedReport(TfrReport& Self, TArgs& A) {
-  Self.PrintPreparedReport(A.Str(0), A.Int(1));
-  return None();
-}
 Variant Report_ChangePrinter(TfrReport& Self, TArgs& A) { return Self.ChangePrinter(A.Int(0), A.Int(1)); }
 
 template <AnsiString TfrReport::*Field>
@@ -269,33 +212,36 @@ Variant Report_GetTerminated(TfrReport& Self) { return Self.Terminated; }
 void Report_SetTerminated(TfrReport& Self, const Variant& V) { Self.Terminated = V.AsBoolean(); }
 
 const TMemberRow kReportMembers[] = {
-    MethodRow<&Report_Clear>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TfrReport::Clear>>("procedure Clear", 0),
     MethodRow<&Report_FindVariable>("function FindVariable(Variable: String): Integer", 1),
     MethodRow<&Report_GetVariableValue>("procedure GetVariableValue(const s: String; var aValue: Variant)", 2),
-    MethodRow<&Report_GetVarList>("procedure GetVarList(CatNo: Integer; List: TStrings)", 2),
-    MethodRow<&Report_GetCategoryList>("procedure GetCategoryList(List: TStrings)", 1),
+    MethodRow<&MemberStub<&TfrReport::GetVarList, NilObjects>>("procedure GetVarList(CatNo: Integer; List: TStrings)",
+                                                               2),
+    MethodRow<&MemberStub<&TfrReport::GetCategoryList, NilObjects>>("procedure GetCategoryList(List: TStrings)", 1),
     MethodRow<&Report_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Report_FillQueryParams>("procedure FillQueryParams", 0),
-    MethodRow<&Report_LoadFromStream>("procedure LoadFromStream(Stream: TStream)", 1),
-    MethodRow<&Report_SaveToStream>("procedure SaveToStream(Stream: TStream)", 1),
-    MethodRow<&Report_LoadFromFile>("procedure LoadFromFile(const FName: String)", 1),
-    MethodRow<&Report_LoadFromXMLFile>("procedure LoadFromXMLFile(const Fname: String)", 1),
-    MethodRow<&Report_LoadFromXMLStream>("procedure LoadFromXMLStream(const Stream: TStream)", 1),
-    MethodRow<&Report_SaveToFile>("procedure SaveToFile(FName: String)", 1),
-    MethodRow<&Report_SaveToXMLFile>("procedure SaveToXMLFile(const FName: String)", 1),
-    MethodRow<&Report_SaveToXMLStream>("procedure SaveToXMLStream(const Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadFromStream, NilObjects>>("procedure LoadFromStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::SaveToStream, NilObjects>>("procedure SaveToStream(Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadFromFile>>("procedure LoadFromFile(const FName: String)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadFromXMLFile>>("procedure LoadFromXMLFile(const Fname: String)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadFromXMLStream, NilObjects>>(
+        "procedure LoadFromXMLStream(const Stream: TStream)", 1),
+    MethodRow<&MemberStub<&TfrReport::SaveToFile>>("procedure SaveToFile(FName: String)", 1),
+    MethodRow<&MemberStub<&TfrReport::SaveToXMLFile>>("procedure SaveToXMLFile(const FName: String)", 1),
+    MethodRow<&MemberStub<&TfrReport::SaveToXMLStream, NilObjects>>("procedure SaveToXMLStream(const Stream: TStream)",
+                                                                    1),
     MethodRow<&Report_LoadTemplate>(
         "procedure LoadTemplate(const fname: String; comm: TStrings; Bmp: TBitmap; Load: Boolean)", 4),
     MethodRow<&Report_SaveTemplate>("procedure SaveTemplate(const fname: String; comm: TStrings; Bmp: TBitmap)", 3),
-    MethodRow<&Report_LoadPreparedReport>("procedure LoadPreparedReport(const FName: String)", 1),
-    MethodRow<&Report_SavePreparedReport>("procedure SavePreparedReport(const FName: String)", 1),
+    MethodRow<&MemberStub<&TfrReport::LoadPreparedReport>>("procedure LoadPreparedReport(const FName: String)", 1),
+    MethodRow<&MemberStub<&TfrReport::SavePreparedReport>>("procedure SavePreparedReport(const FName: String)", 1),
     MethodRow<&Report_DesignReport>("procedure DesignReport", 0),
     MethodRow<&Report_PrepareDsigner>("procedure PrepareDsigner", 0),
-    MethodRow<&Report_PrepareReport>("function PrepareReport: Boolean", 0),
+    MethodRow<&MemberStub<&TfrReport::PrepareReport>>("function PrepareReport: Boolean", 0),
     MethodRow<&Report_ShowReport>("procedure ShowReport", 0),
     MethodRow<&Report_ShowPreparedReport>("procedure ShowPreparedReport", 0),
-    MethodRow<&Report_PrintPreparedReport>("procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)",
-                                           2),
+    MethodRow<&MemberStub<&TfrReport::PrintPreparedReport>>(
+        "procedure PrintPreparedReport(const PageNumbers: String; Copies: Integer)", 2),
     MethodRow<&Report_ChangePrinter>("function ChangePrinter(OldIndex, NewIndex: Integer): Boolean", 2),
     MethodRow<&Report_EditPreparedReport>("procedure EditPreparedReport(PageIndex: Integer)", 1),
     PropertyRow<&Report_GetText<&TfrReport::Subject>, &Report_SetText<&TfrReport::Subject>>("Subject", "string"),
@@ -307,8 +253,8 @@ const TMemberRow kReportMembers[] = {
         "ReportVersionMajor", "string"),
     PropertyRow<&Report_GetText<&TfrReport::ReportVersionMinor>, &Report_SetText<&TfrReport::ReportVersionMinor>>(
         "ReportVersionMinor", "string"),
-    PropertyRow<&Report_GetText<&TfrReport::ReportVersionRelease>,
-                &Report_SetText<&TfrReport::ReportVersionRelease>>("ReportVersionRelease", "string"),
+    PropertyRow<&Report_GetText<&TfrReport::ReportVersionRelease>, &Report_SetText<&TfrReport::ReportVersionRelease>>(
+        "ReportVersionRelease", "string"),
     PropertyRow<&Report_GetText<&TfrReport::ReportVersionBuild>, &Report_SetText<&TfrReport::ReportVersionBuild>>(
         "ReportVersionBuild", "string"),
     PropertyRow<&Report_GetDate<&TfrReport::ReportCreateDate>, &Report_SetDate<&TfrReport::ReportCreateDate>>(
@@ -326,38 +272,6 @@ const TMemberRow kReportMembers[] = {
 
 // --- TfrPreview ---
 
-Variant Preview_Connect(TfrPreview& Self, TArgs& A) {
-  Self.Connect(A.Obj<TfrReport>(0, true));
-  return None();
-}
-Variant Preview_OnePage(TfrPreview& Self, TArgs&) {
-  Self.OnePage();
-  return None();
-}
-Variant Preview_TwoPages(TfrPreview& Self, TArgs&) {
-  Self.TwoPages();
-  return None();
-}
-Variant Preview_PageWidth(TfrPreview& Self, TArgs&) {
-  Self.PageWidth();
-  return None();
-}
-Variant Preview_First(TfrPreview& Self, TArgs&) {
-  Self.First();
-  return None();
-}
-Variant Preview_Next(TfrPreview& Self, TArgs&) {
-  Self.Next();
-  return None();
-}
-Variant Preview_Prev(TfrPreview& Self, TArgs&) {
-  Self.Prev();
-  return None();
-}
-Variant Preview_Last(TfrPreview& Self, TArgs&) {
-  Self.Last();
-  return None();
-}
 Variant Preview_ExportTo(TfrPreview& Self, TArgs& A) { return Self.ExportTo(A.Str(0)); }
 Variant Preview_SaveToFile(TfrPreview& Self, TArgs&) {
   frPreviewSaveToFile(&Self);
@@ -382,30 +296,26 @@ Variant Preview_Print(TfrPreview& Self, TArgs&) {
   Self.Report()->PrintPreparedReport("", 1);
   return true;
 }
-Variant Preview_GetAllPages(TfrPreview& Self) { return Self.AllPages(); }
-Variant Preview_GetPage(TfrPreview& Self) { return Self.Page(); }
 void Preview_SetPage(TfrPreview& Self, const Variant& V) { Self.SetPage(static_cast<Integer>(V.AsInt64())); }
-Variant Preview_GetZoom(TfrPreview& Self) { return Self.Zoom(); }
-void Preview_SetZoom(TfrPreview& Self, const Variant& V) { Self.SetZoom(V.AsDouble()); }
 
 const TMemberRow kPreviewMembers[] = {
-    MethodRow<&Preview_Connect>("procedure Connect(Doc: TfrReport)", 1),
-    MethodRow<&Preview_OnePage>("procedure OnePage", 0),
-    MethodRow<&Preview_TwoPages>("procedure TwoPages", 0),
-    MethodRow<&Preview_PageWidth>("procedure PageWidth", 0),
-    MethodRow<&Preview_First>("procedure First", 0),
-    MethodRow<&Preview_Next>("procedure Next", 0),
-    MethodRow<&Preview_Prev>("procedure Prev", 0),
-    MethodRow<&Preview_Last>("procedure Last", 0),
+    MethodRow<&MemberStub<&TfrPreview::Connect, NilObjects>>("procedure Connect(Doc: TfrReport)", 1),
+    MethodRow<&MemberStub<&TfrPreview::OnePage>>("procedure OnePage", 0),
+    MethodRow<&MemberStub<&TfrPreview::TwoPages>>("procedure TwoPages", 0),
+    MethodRow<&MemberStub<&TfrPreview::PageWidth>>("procedure PageWidth", 0),
+    MethodRow<&MemberStub<&TfrPreview::First>>("procedure First", 0),
+    MethodRow<&MemberStub<&TfrPreview::Next>>("procedure Next", 0),
+    MethodRow<&MemberStub<&TfrPreview::Prev>>("procedure Prev", 0),
+    MethodRow<&MemberStub<&TfrPreview::Last>>("procedure Last", 0),
     MethodRow<&Preview_SaveToFile>("procedure SaveToFile", 0),
     MethodRow<&Preview_LoadFromFile>("procedure LoadFromFile", 0),
     MethodRow<&Preview_Print>("function Print: boolean", 0),
     MethodRow<&Preview_Edit>("procedure Edit", 0),
     MethodRow<&Preview_Find>("procedure Find", 0),
     MethodRow<&Preview_ExportTo>("function ExportTo(AFileName: string): boolean", 1),
-    PropertyRow<&Preview_GetAllPages>("AllPages", "Integer"),
-    PropertyRow<&Preview_GetPage, &Preview_SetPage>("Page", "Integer"),
-    PropertyRow<&Preview_GetZoom, &Preview_SetZoom>("Zoom", "Double"),
+    PropertyRow<&MemberGetter<&TfrPreview::AllPages>>("AllPages", "Integer"),
+    PropertyRow<&MemberGetter<&TfrPreview::Page>, &Preview_SetPage>("Page", "Integer"),
+    PropertyRow<&MemberGetter<&TfrPreview::Zoom>, &MemberSetter<&TfrPreview::SetZoom>>("Zoom", "Double"),
 };
 
 // --- TfrObject, TfrView ---
@@ -474,35 +384,7 @@ const TMemberRow kViewMembers[] = {
 
 // --- TfrPage, TfrPages, TfrEMFPages ---
 
-Variant Page_TopMargin(TfrPage& Self, TArgs&) { return Self.TopMargin(); }
-Variant Page_BottomMargin(TfrPage& Self, TArgs&) { return Self.BottomMargin(); }
-Variant Page_LeftMargin(TfrPage& Self, TArgs&) { return Self.LeftMargin(); }
-Variant Page_RightMargin(TfrPage& Self, TArgs&) { return Self.RightMargin(); }
-Variant Page_Clear(TfrPage& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
-Variant Page_Delete(TfrPage& Self, TArgs& A) {
-  Self.Delete(A.Int(0));
-  return None();
-}
 Variant Page_FindObject(TfrPage& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.FindObject(A.Str(0)))); }
-Variant Page_ShowBandByName(TfrPage& Self, TArgs& A) {
-  Self.ShowBandByName(A.Str(0));
-  return None();
-}
-Variant Page_ShowBandByType(TfrPage& Self, TArgs& A) {
-  Self.ShowBandByType(A.Get<TfrBandType>(0));
-  return None();
-}
-Variant Page_NewPage(TfrPage& Self, TArgs&) {
-  Self.NewPage();
-  return None();
-}
-Variant Page_ChangePaper(TfrPage& Self, TArgs& A) {
-  Self.ChangePaper(A.Int(0), A.Int(1), A.Int(2), A.Get<TPrinterOrientation>(3));
-  return None();
-}
 // The constructors run on the call's instance (nil without one).
 Variant Page_Create(TfrPage* Self, TArgs& A) {
   if (!Self) return ResultOf(static_cast<TObject*>(nullptr));
@@ -516,23 +398,6 @@ Variant Page_CreatePage(TfrPage* Self, TArgs&) {
 Variant Page_FindObjectByID(TfrPage& Self, TArgs& A) { return Self.FindObjectByID(A.Int(0)); }
 Variant Page_FindRTObject(TfrPage& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.FindRTObject(A.Str(0))));
-}
-Variant Page_NewColumn(TfrPage& Self, TArgs& A) {
-  Self.NewColumn(A.Obj<TfrBand>(0, true));
-  return None();
-}
-Variant Page_NextColumn(TfrPage& Self, TArgs& A) {
-  Self.NextColumn(A.Obj<TfrBand>(0, true));
-  return None();
-}
-Variant Page_RowsLayout(TfrPage& Self, TArgs&) { return Self.RowsLayout(); }
-Variant Page_StartColumn(TfrPage& Self, TArgs&) {
-  Self.StartColumn();
-  return None();
-}
-Variant Page_StartRowsLayoutNonDataBand(TfrPage& Self, TArgs& A) {
-  Self.StartRowsLayoutNonDataBand(A.Obj<TfrBand>(0, true));
-  return None();
 }
 Variant Page_AdvanceRow(TfrPage& Self, TArgs& A) { return Self.AdvanceRow(A.Obj<TfrBand>(0, true)); }
 Variant Page_GetColCount(TfrPage& Self) { return Self.ColCount; }
@@ -584,32 +449,34 @@ void Page_SetPgSize(TfrPage& Self, const Variant& V) {
 const TMemberRow kPageMembers[] = {
     MethodRow<&Page_Create>("constructor Create(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
     MethodRow<&Page_CreatePage>("constructor CreatePage", 0),
-    MethodRow<&Page_TopMargin>("function TopMargin: Integer", 0),
-    MethodRow<&Page_BottomMargin>("function BottomMargin: Integer", 0),
-    MethodRow<&Page_LeftMargin>("function LeftMargin: Integer", 0),
-    MethodRow<&Page_RightMargin>("function RightMargin: Integer", 0),
-    MethodRow<&Page_Clear>("procedure Clear", 0),
-    MethodRow<&Page_Delete>("procedure Delete(Index: Integer)", 1),
+    MethodRow<&MemberStub<&TfrPage::TopMargin>>("function TopMargin: Integer", 0),
+    MethodRow<&MemberStub<&TfrPage::BottomMargin>>("function BottomMargin: Integer", 0),
+    MethodRow<&MemberStub<&TfrPage::LeftMargin>>("function LeftMargin: Integer", 0),
+    MethodRow<&MemberStub<&TfrPage::RightMargin>>("function RightMargin: Integer", 0),
+    MethodRow<&MemberStub<&TfrPage::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TfrPage::Delete>>("procedure Delete(Index: Integer)", 1),
     MethodRow<&Page_FindObjectByID>("function FindObjectByID(ID: Integer): Integer", 1),
     MethodRow<&Page_FindObject>("function FindObject(const aName: String): TfrObject", 1),
     MethodRow<&Page_FindRTObject>("function FindRTObject(const aName: String): TfrObject", 1),
-    MethodRow<&Page_ChangePaper>("procedure ChangePaper(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
-    MethodRow<&Page_ShowBandByName>("procedure ShowBandByName(const s: String)", 1),
-    MethodRow<&Page_ShowBandByType>("procedure ShowBandByType(bt: TfrBandType)", 1),
-    MethodRow<&Page_NewPage>("procedure NewPage", 0),
-    MethodRow<&Page_NewColumn>("procedure NewColumn(Band: TfrBand)", 1),
-    MethodRow<&Page_NextColumn>("procedure NextColumn(Band: TFrBand)", 1),
-    MethodRow<&Page_RowsLayout>("function RowsLayout: boolean", 0),
-    MethodRow<&Page_StartColumn>("procedure StartColumn", 0),
-    MethodRow<&Page_StartRowsLayoutNonDataBand>("procedure StartRowsLayoutNonDataBand(Band: TfrBand)", 1),
+    MethodRow<&MemberStub<&TfrPage::ChangePaper>>(
+        "procedure ChangePaper(ASize, AWidth, AHeight: Integer; AOr: TPrinterOrientation)", 4),
+    MethodRow<&MemberStub<&TfrPage::ShowBandByName>>("procedure ShowBandByName(const s: String)", 1),
+    MethodRow<&MemberStub<&TfrPage::ShowBandByType>>("procedure ShowBandByType(bt: TfrBandType)", 1),
+    MethodRow<&MemberStub<&TfrPage::NewPage>>("procedure NewPage", 0),
+    MethodRow<&MemberStub<&TfrPage::NewColumn, NilObjects>>("procedure NewColumn(Band: TfrBand)", 1),
+    MethodRow<&MemberStub<&TfrPage::NextColumn, NilObjects>>("procedure NextColumn(Band: TFrBand)", 1),
+    MethodRow<&MemberStub<&TfrPage::RowsLayout>>("function RowsLayout: boolean", 0),
+    MethodRow<&MemberStub<&TfrPage::StartColumn>>("procedure StartColumn", 0),
+    MethodRow<&MemberStub<&TfrPage::StartRowsLayoutNonDataBand, NilObjects>>(
+        "procedure StartRowsLayoutNonDataBand(Band: TfrBand)", 1),
     MethodRow<&Page_AdvanceRow>("function  AdvanceRow(Band: TfrBand): boolean", 1),
     PropertyRow<&Page_GetColCount, &Page_SetColCount>("ColCount", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColWidth>, &Page_SetInt<&TfrPage::ColWidth>>("ColWidth", "Integer"),
     PropertyRow<&Page_GetInt<&TfrPage::ColGap>, &Page_SetInt<&TfrPage::ColGap>>("ColGap", "Integer"),
     PropertyRow<&Page_GetUseMargins, &Page_SetUseMargins>("UseMargins", "Boolean"),
     PropertyRow<&Page_GetMargins, &Page_SetMargins>("Margins", "TfrRect"),
-    PropertyRow<&Page_GetBool<&TfrPage::PrintToPrevPage>, &Page_SetBool<&TfrPage::PrintToPrevPage>>(
-        "PrintToPrevPage", "Boolean"),
+    PropertyRow<&Page_GetBool<&TfrPage::PrintToPrevPage>, &Page_SetBool<&TfrPage::PrintToPrevPage>>("PrintToPrevPage",
+                                                                                                    "Boolean"),
     PropertyRow<&Page_GetOrientation, &Page_SetOrientation>("Orientation", "TPrinterOrientation"),
     PropertyRow<&Page_GetLayoutOrder, &Page_SetLayoutOrder>("LayoutOrder", "TLayoutOrder"),
     PropertyRow<&Page_GetInt<&TfrPage::LastRowHeight>, &Page_SetInt<&TfrPage::LastRowHeight>>("LastRowHeight",
@@ -621,71 +488,31 @@ const TMemberRow kPageMembers[] = {
     PropertyRow<&Page_GetPgSize, &Page_SetPgSize>("pgSize", "Integer"),
 };
 
-Variant Pages_Clear(TfrPages& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
-Variant Pages_Add(TfrPages& Self, TArgs& A) {
-  Self.Add(A.Str(0));
-  return None();
-}
-Variant Pages_Delete(TfrPages& Self, TArgs& A) {
-  Self.Delete(A.Int(0));
-  return None();
-}
 Variant Pages_PageByName(TfrPages& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.PageByName(A.Str(0))));
 }
-Variant Pages_GetCount(TfrPages& Self) { return Self.Count(); }
 Variant Pages_GetPages(TfrPages& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.Pages(A.Int(0)))); }
 
 const TMemberRow kPagesMembers[] = {
-    MethodRow<&Pages_Clear>("procedure Clear", 0),
-    MethodRow<&Pages_Add>("procedure Add(const aClassName: string='TfrPageReport')", 1),
-    MethodRow<&Pages_Delete>("procedure Delete(Index: Integer)", 1),
+    MethodRow<&MemberStub<&TfrPages::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TfrPages::Add>>("procedure Add(const aClassName: string='TfrPageReport')", 1),
+    MethodRow<&MemberStub<&TfrPages::Delete>>("procedure Delete(Index: Integer)", 1),
     MethodRow<&Pages_PageByName>("function PageByName(APageName:string):TfrPage", 1),
-    PropertyRow<&Pages_GetCount>("Count", "Integer"),
+    PropertyRow<&MemberGetter<&TfrPages::Count>>("Count", "Integer"),
     IndexedRow<&Pages_GetPages>("Pages", "TfrPage", "Integer"),
 };
 
-Variant EMF_Clear(TfrEMFPages& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
-Variant EMF_Add(TfrEMFPages& Self, TArgs& A) {
-  Self.Add(A.Obj<TfrPage>(0, true));
-  return None();
-}
-Variant EMF_Insert(TfrEMFPages& Self, TArgs& A) {
-  Self.Insert(A.Int(0), A.Obj<TfrPage>(1, true));
-  return None();
-}
-Variant EMF_Delete(TfrEMFPages& Self, TArgs& A) {
-  Self.Delete(A.Int(0));
-  return None();
-}
-Variant EMF_GetCount(TfrEMFPages& Self) { return Self.Count(); }
-
 const TMemberRow kEMFPagesMembers[] = {
-    MethodRow<&EMF_Clear>("procedure Clear", 0),
-    MethodRow<&EMF_Add>("procedure Add(APage: TfrPage)", 1),
-    MethodRow<&EMF_Insert>("procedure Insert(Index: Integer; APage: TfrPage)", 2),
-    MethodRow<&EMF_Delete>("procedure Delete(Index: Integer)", 1),
-    PropertyRow<&EMF_GetCount>("Count", "Integer"),
+    MethodRow<&MemberStub<&TfrEMFPages::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TfrEMFPages::Add, NilObjects>>("procedure Add(APage: TfrPage)", 1),
+    MethodRow<&MemberStub<&TfrEMFPages::Insert, NilObjects>>("procedure Insert(Index: Integer; APage: TfrPage)", 2),
+    MethodRow<&MemberStub<&TfrEMFPages::Delete>>("procedure Delete(Index: Integer)", 1),
+    PropertyRow<&MemberGetter<&TfrEMFPages::Count>>("Count", "Integer"),
 };
 
 // --- TfrVariables ---
 
-Variant Vars_Clear(TfrVariables& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
-Variant Vars_Delete(TfrVariables& Self, TArgs& A) {
-  Self.Delete(A.Int(0));
-  return None();
-}
 Variant Vars_IndexOf(TfrVariables& Self, TArgs& A) { return Self.IndexOf(A.Str(0)); }
-Variant Vars_GetCount(TfrVariables& Self) { return Self.Count(); }
 Variant Vars_GetVariable(TfrVariables& Self, TArgs& A) { return Self.Variable(A.Str(0)); }
 Variant Vars_SetVariable(TfrVariables& Self, TArgs& A) {
   Self.SetVariable(A.Str(0), A[1]);
@@ -696,27 +523,21 @@ Variant Vars_SetValue(TfrVariables& Self, TArgs& A) {
   Self.SetValue(A.Int(0), A[1]);
   return None();
 }
-Variant Vars_GetName(TfrVariables& Self, TArgs& A) { return Variant(Self.Name(A.Int(0))); }
 
 const TMemberRow kVariablesMembers[] = {
-    MethodRow<&Vars_Clear>("procedure Clear", 0),
-    MethodRow<&Vars_Delete>("procedure Delete(Index: Integer)", 1),
+    MethodRow<&MemberStub<&TfrVariables::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TfrVariables::Delete>>("procedure Delete(Index: Integer)", 1),
     MethodRow<&Vars_IndexOf>("function IndexOf(aName: String): Integer", 1),
-    PropertyRow<&Vars_GetCount>("Count", "Integer"),
+    PropertyRow<&MemberGetter<&TfrVariables::Count>>("Count", "Integer"),
     IndexedRow<&Vars_GetVariable, &Vars_SetVariable>("Variable", "Variant", "String"),
     IndexedRow<&Vars_GetValue, &Vars_SetValue>("Value", "Variant", "Integer"),
-    IndexedRow<&Vars_GetName>("Name", "String", "Integer"),
+    IndexedRow<&MemberStub<&TfrVariables::Name>>("Name", "String", "Integer"),
 };
 
 // --- TfrValues, TfrValue ---
 
-Variant Values_AddValue(TfrValues& Self, TArgs&) { return Self.AddValue(); }
 Variant Values_FindVariable(TfrValues& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.FindVariable(A.Str(0))));
-}
-Variant Values_Clear(TfrValues& Self, TArgs&) {
-  Self.Clear();
-  return None();
 }
 Variant Values_GetItems(TfrValues& Self) { return ResultOf(static_cast<TObject*>(Self.Items())); }
 void Values_SetItems(TfrValues& Self, const Variant& V) {
@@ -727,9 +548,9 @@ void Values_SetItems(TfrValues& Self, const Variant& V) {
 Variant Values_GetObjects(TfrValues& Self, TArgs& A) { return ResultOf(static_cast<TObject*>(Self.Objects(A.Int(0)))); }
 
 const TMemberRow kValuesMembers[] = {
-    MethodRow<&Values_AddValue>("function AddValue: Integer", 0),
+    MethodRow<&MemberStub<&TfrValues::AddValue>>("function AddValue: Integer", 0),
     MethodRow<&Values_FindVariable>("function FindVariable(const s: String): TfrValue", 1),
-    MethodRow<&Values_Clear>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TfrValues::Clear>>("procedure Clear", 0),
     PropertyRow<&Values_GetItems, &Values_SetItems>("Items", "TStringList"),
     IndexedRow<&Values_GetObjects>("Objects", "TfrValue", "Integer"),
 };
@@ -776,7 +597,6 @@ void Prn_SetPrinter(TfrPrinter& Self, const Variant& V) {
   vp_detail::FromScriptValue(p, V);
   Self.SetPrinter(p);
 }
-Variant Prn_GetPrinterIndex(TfrPrinter& Self) { return Self.PrinterIndex(); }
 void Prn_SetPrinterIndex(TfrPrinter& Self, const Variant& V) { Self.SetPrinterIndex(static_cast<Integer>(V.AsInt64())); }
 Variant Prn_GetPrinters(TfrPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Printers())); }
 
@@ -784,41 +604,17 @@ const TMemberRow kFrPrinterMembers[] = {
     PropertyRow<&Prn_GetOrientation, &Prn_SetOrientation>("Orientation", "TPrinterOrientation"),
     PropertyRow<&Prn_GetInt<&TfrPrinter::PaperSize>, &Prn_SetInt<&TfrPrinter::PaperSize>>("PaperSize", "Integer"),
     PropertyRow<&Prn_GetInt<&TfrPrinter::PaperWidth>, &Prn_SetInt<&TfrPrinter::PaperWidth>>("PaperWidth", "Integer"),
-    PropertyRow<&Prn_GetInt<&TfrPrinter::PaperHeight>, &Prn_SetInt<&TfrPrinter::PaperHeight>>("PaperHeight",
-                                                                                               "Integer"),
+    PropertyRow<&Prn_GetInt<&TfrPrinter::PaperHeight>, &Prn_SetInt<&TfrPrinter::PaperHeight>>("PaperHeight", "Integer"),
     PropertyRow<&Prn_GetInt<&TfrPrinter::PaperSizesNum>, &Prn_SetInt<&TfrPrinter::PaperSizesNum>>("PaperSizesNum",
                                                                                                   "Integer"),
     PropertyRow<&Prn_GetPrinter, &Prn_SetPrinter>("Printer", "TPrinter"),
-    PropertyRow<&Prn_GetPrinterIndex, &Prn_SetPrinterIndex>("PrinterIndex", "Integer"),
+    PropertyRow<&MemberGetter<&TfrPrinter::PrinterIndex>, &Prn_SetPrinterIndex>("PrinterIndex", "Integer"),
     PropertyRow<&Prn_GetPrinters>("Printers", "TStringList"),
 };
 
-Variant Printer_SetPrinter(TPrinter& Self, TArgs& A) {
-  Self.SetPrinter(A.Str(0));
-  return None();
+void Printer_SetPrinterIndex(TPrinter& Self, const Variant& V) {
+  Self.SetPrinterIndex(static_cast<Integer>(V.AsInt64()));
 }
-Variant Printer_Abort(TPrinter& Self, TArgs&) {
-  Self.Abort();
-  return None();
-}
-Variant Printer_BeginDoc(TPrinter& Self, TArgs&) {
-  Self.BeginDoc();
-  return None();
-}
-Variant Printer_EndDoc(TPrinter& Self, TArgs&) {
-  Self.EndDoc();
-  return None();
-}
-Variant Printer_Refresh(TPrinter& Self, TArgs&) {
-  Self.Refresh();
-  return None();
-}
-Variant Printer_GetPrinterIndex(TPrinter& Self) { return Self.PrinterIndex(); }
-void Printer_SetPrinterIndex(TPrinter& Self, const Variant& V) { Self.SetPrinterIndex(static_cast<Integer>(V.AsInt64())); }
-Variant Printer_GetPrinterName(TPrinter& Self) { return Variant(Self.PrinterName()); }
-Variant Printer_GetPrinting(TPrinter& Self) { return Self.Printing(); }
-Variant Printer_GetPrinterType(TPrinter& Self) { return ResultOf(Self.PrinterType()); }
-Variant Printer_GetCanPrint(TPrinter& Self) { return Self.CanPrint(); }
 Variant Printer_GetCopies(TPrinter& Self) { return Self.Copies; }
 void Printer_SetCopies(TPrinter& Self, const Variant& V) { Self.Copies = static_cast<Integer>(V.AsInt64()); }
 Variant Printer_GetPrinters(TPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Printers())); }
@@ -826,30 +622,27 @@ Variant Printer_GetFileName(TPrinter& Self) { return Variant(Self.FileName); }
 void Printer_SetFileName(TPrinter& Self, const Variant& V) { Self.FileName = VarToStr(V); }
 Variant Printer_GetFonts(TPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Fonts())); }
 Variant Printer_GetCanvas(TPrinter& Self) { return ResultOf(static_cast<TObject*>(Self.Canvas())); }
-Variant Printer_GetPageHeight(TPrinter& Self) { return Self.PageHeight(); }
-Variant Printer_GetPageWidth(TPrinter& Self) { return Self.PageWidth(); }
-Variant Printer_GetPageNumber(TPrinter& Self) { return Self.PageNumber(); }
 Variant Printer_GetTitle(TPrinter& Self) { return Variant(Self.Title); }
 void Printer_SetTitle(TPrinter& Self, const Variant& V) { Self.Title = VarToStr(V); }
 
 const TMemberRow kPrinterMembers[] = {
-    MethodRow<&Printer_SetPrinter>("procedure SetPrinter(aName : String)", 1),
-    MethodRow<&Printer_Abort>("procedure Abort", 0),
-    MethodRow<&Printer_BeginDoc>("procedure BeginDoc", 0),
-    MethodRow<&Printer_EndDoc>("procedure EndDoc", 0),
-    MethodRow<&Printer_Refresh>("procedure Refresh", 0),
-    PropertyRow<&Printer_GetPrinterIndex, &Printer_SetPrinterIndex>("PrinterIndex", "integer"),
-    PropertyRow<&Printer_GetPrinterName>("PrinterName", "string"),
-    PropertyRow<&Printer_GetPrinting>("Printing", "Boolean"),
-    PropertyRow<&Printer_GetPrinterType>("PrinterType", "TPrinterType"),
-    PropertyRow<&Printer_GetCanPrint>("CanPrint", "Boolean"),
+    MethodRow<&MemberStub<&TPrinter::SetPrinter>>("procedure SetPrinter(aName : String)", 1),
+    MethodRow<&MemberStub<&TPrinter::Abort>>("procedure Abort", 0),
+    MethodRow<&MemberStub<&TPrinter::BeginDoc>>("procedure BeginDoc", 0),
+    MethodRow<&MemberStub<&TPrinter::EndDoc>>("procedure EndDoc", 0),
+    MethodRow<&MemberStub<&TPrinter::Refresh>>("procedure Refresh", 0),
+    PropertyRow<&MemberGetter<&TPrinter::PrinterIndex>, &Printer_SetPrinterIndex>("PrinterIndex", "integer"),
+    PropertyRow<&MemberGetter<&TPrinter::PrinterName>>("PrinterName", "string"),
+    PropertyRow<&MemberGetter<&TPrinter::Printing>>("Printing", "Boolean"),
+    PropertyRow<&MemberGetter<&TPrinter::PrinterType>>("PrinterType", "TPrinterType"),
+    PropertyRow<&MemberGetter<&TPrinter::CanPrint>>("CanPrint", "Boolean"),
     PropertyRow<&Printer_GetCopies, &Printer_SetCopies>("Copies", "Integer"),
     PropertyRow<&Printer_GetPrinters>("Printers", "TStrings"),
     PropertyRow<&Printer_GetFileName, &Printer_SetFileName>("FileName", "string"),
     PropertyRow<&Printer_GetFonts>("Fonts", "TStrings"),
-    PropertyRow<&Printer_GetPageHeight>("PageHeight", "Integer"),
-    PropertyRow<&Printer_GetPageWidth>("PageWidth", "Integer"),
-    PropertyRow<&Printer_GetPageNumber>("PageNumber", "Integer"),
+    PropertyRow<&MemberGetter<&TPrinter::PageHeight>>("PageHeight", "Integer"),
+    PropertyRow<&MemberGetter<&TPrinter::PageWidth>>("PageWidth", "Integer"),
+    PropertyRow<&MemberGetter<&TPrinter::PageNumber>>("PageNumber", "Integer"),
     PropertyRow<&Printer_GetTitle, &Printer_SetTitle>("Title", "string"),
 };
 

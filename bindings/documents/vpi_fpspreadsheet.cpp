@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_fpspreadsheet.h"
+#include "bindings/documents/vpi_fpspreadsheet.h"
 
 #include <cmath>
 #include <cstring>
@@ -106,10 +106,6 @@ Variant Book_GetWorksheetByName(TsWorkbook& Self, TArgs& A) {
   return ResultOf(static_cast<TObject*>(Self.GetWorksheetByName(A.Str(0))));
 }
 Variant Book_GetWorksheetCount(TsWorkbook& Self, TArgs&) { return ResultOf<Integer>(Self.GetWorksheetCount()); }
-Variant Book_RemoveAllWorksheets(TsWorkbook& Self, TArgs&) {
-  Self.RemoveAllWorksheets();
-  return None();
-}
 Variant Book_AddFont(TsWorkbook& Self, TArgs& A) {
   return ResultOf<Integer>(Self.AddFont(A.Str(0), Sgl(A, 1), SetArg<TsFontStyles>(A, 2), Color(A, 3)));
 }
@@ -117,14 +113,6 @@ Variant Book_FindFont(TsWorkbook& Self, TArgs& A) {
   return ResultOf<Integer>(Self.FindFont(A.Str(0), Sgl(A, 1), SetArg<TsFontStyles>(A, 2), Color(A, 3)));
 }
 Variant Book_GetFontCount(TsWorkbook& Self, TArgs&) { return ResultOf<Integer>(Self.GetFontCount()); }
-Variant Book_InitFonts(TsWorkbook& Self, TArgs&) {
-  Self.InitFonts();
-  return None();
-}
-Variant Book_RemoveAllFonts(TsWorkbook& Self, TArgs&) {
-  Self.RemoveAllFonts();
-  return None();
-}
 Variant Book_SetDefaultFont(TsWorkbook& Self, TArgs& A) {
   Self.SetDefaultFont(A.Str(0), Sgl(A, 1));
   return None();
@@ -132,14 +120,16 @@ Variant Book_SetDefaultFont(TsWorkbook& Self, TArgs& A) {
 
 const TMemberRow kWorkbookMembers[] = {
     MethodRow<&Book_Create>("constructor Create", 0),
-    MethodRow<&Book_ReadFromFileFormat>("procedure ReadFromFileFormat(AFileName: string; AFormat: TsSpreadsheetFormat)", 2),
+    MethodRow<&Book_ReadFromFileFormat>("procedure ReadFromFileFormat(AFileName: string; AFormat: TsSpreadsheetFormat)",
+                                        2),
     MethodRow<&Book_ReadFromFile>("procedure ReadFromFile(AFileName: string)", 1),
     MethodRow<&Book_ReadFromStream>("procedure ReadFromStream(AStream: TStream; AFormat: TsSpreadsheetFormat)", 2),
     MethodRow<&Book_WriteToFileFormat>(
         "procedure WriteToFileFormat(const AFileName: string; const AFormat: TsSpreadsheetFormat; const "
         "AOverwriteExisting: Boolean = False)",
         3),
-    MethodRow<&Book_WriteToFile>("procedure WriteToFile(const AFileName: String; const AOverwriteExisting: Boolean = False)", 2),
+    MethodRow<&Book_WriteToFile>(
+        "procedure WriteToFile(const AFileName: String; const AOverwriteExisting: Boolean = False)", 2),
     MethodRow<&Book_WriteToStream>("procedure WriteToStream(AStream: TStream; AFormat: TsSpreadsheetFormat)", 2),
     MethodRow<&Book_AddWorksheet>("function AddWorksheet(AName: string): TsWorksheet", 1),
     MethodRow<&Book_GetFirstWorksheet>("function GetFirstWorksheet: TsWorksheet", 0),
@@ -148,14 +138,14 @@ const TMemberRow kWorkbookMembers[] = {
     MethodRow<&Book_GetWorksheetByIndex>("function GetWorksheetByIndex(AIndex: Cardinal): TsWorksheet", 1),
     MethodRow<&Book_GetWorksheetByName>("function GetWorksheetByName(AName: String): TsWorksheet", 1),
     MethodRow<&Book_GetWorksheetCount>("function GetWorksheetCount: Cardinal", 0),
-    MethodRow<&Book_RemoveAllWorksheets>("procedure RemoveAllWorksheets", 0),
+    MethodRow<&MemberStub<&TsWorkbook::RemoveAllWorksheets>>("procedure RemoveAllWorksheets", 0),
     MethodRow<&Book_AddFont>(
         "function AddFont(const AFontName: String; ASize: Single; AStyle: TsFontStyles; AColor: TsColor): Integer", 4),
     MethodRow<&Book_FindFont>(
         "function FindFont(const AFontName: String; ASize: Single; AStyle: TsFontStyles; AColor: TsColor): Integer", 4),
     MethodRow<&Book_GetFontCount>("function GetFontCount: Integer", 0),
-    MethodRow<&Book_InitFonts>("procedure InitFonts", 0),
-    MethodRow<&Book_RemoveAllFonts>("procedure RemoveAllFonts", 0),
+    MethodRow<&MemberStub<&TsWorkbook::InitFonts>>("procedure InitFonts", 0),
+    MethodRow<&MemberStub<&TsWorkbook::RemoveAllFonts>>("procedure RemoveAllFonts", 0),
     MethodRow<&Book_SetDefaultFont>("procedure SetDefaultFont(const AFontName: String; ASize: Single)", 2),
 };
 
@@ -384,14 +374,6 @@ Variant Sheet_InsertRow(TsWorksheet& Self, TArgs& A) {
   Self.InsertRow(Card(A, 0));
   return None();
 }
-Variant Sheet_RemoveAllRows(TsWorksheet& Self, TArgs&) {
-  Self.RemoveAllRows();
-  return None();
-}
-Variant Sheet_RemoveAllCols(TsWorksheet& Self, TArgs&) {
-  Self.RemoveAllCols();
-  return None();
-}
 Variant Sheet_RemoveCol(TsWorksheet& Self, TArgs& A) {
   Self.RemoveCol(Card(A, 0));
   return None();
@@ -527,20 +509,27 @@ const TMemberRow kWorksheetMembers[] = {
     MethodRow<&Sheet_CellPosToText>("function CellPosToText(ARow, ACol: Cardinal): string", 2),
     MethodRow<&Sheet_ReadAsUTF8Text>("function ReadAsUTF8Text(ARow, ACol: Cardinal): ansistring", 2),
     MethodRow<&Sheet_ReadAsNumber>("function ReadAsNumber(ARow, ACol: Cardinal): Double", 2),
-    MethodRow<&Sheet_ReadAsDateTime>("function ReadAsDateTime(ARow, ACol: Cardinal; out AResult: TDateTime): Boolean", 3),
-    MethodRow<&Sheet_ReadFormulaAsString>("function ReadFormulaAsString(ARow, ACol: Cardinal; ALocalized: Boolean = false): String", 3),
-    MethodRow<&Sheet_ReadUsedFormatting>("function ReadUsedFormatting(ARow, ACol: Cardinal): TsUsedFormattingFields", 2),
+    MethodRow<&Sheet_ReadAsDateTime>("function ReadAsDateTime(ARow, ACol: Cardinal; out AResult: TDateTime): Boolean",
+                                     3),
+    MethodRow<&Sheet_ReadFormulaAsString>(
+        "function ReadFormulaAsString(ARow, ACol: Cardinal; ALocalized: Boolean = false): String", 3),
+    MethodRow<&Sheet_ReadUsedFormatting>("function ReadUsedFormatting(ARow, ACol: Cardinal): TsUsedFormattingFields",
+                                         2),
     MethodRow<&Sheet_ReadBackgroundColor>("function ReadBackgroundColor(ARow, ACol: Cardinal): TsColor", 2),
     MethodRow<&Sheet_WriteBlank>("procedure WriteBlank(ARow, ACol: Cardinal)", 2),
     MethodRow<&Sheet_WriteBoolValue>("procedure WriteBoolValue(ARow, ACol: Cardinal; AValue: Boolean)", 3),
-    MethodRow<&Sheet_WriteCellValueAsString>("procedure WriteCellValueAsString(ARow, ACol: Cardinal; AValue: String)", 3),
-    MethodRow<&Sheet_WriteCurrencyF>(
-        "procedure WriteCurrencyF(ARow, ACol: Cardinal; AValue: Double; AFormat: TsNumberFormat; AFormatString: String)", 5),
+    MethodRow<&Sheet_WriteCellValueAsString>("procedure WriteCellValueAsString(ARow, ACol: Cardinal; AValue: String)",
+                                             3),
+    MethodRow<&Sheet_WriteCurrencyF>("procedure WriteCurrencyF(ARow, ACol: Cardinal; AValue: Double; AFormat: "
+                                     "TsNumberFormat; AFormatString: String)",
+                                     5),
     MethodRow<&Sheet_WriteCurrency>("procedure WriteCurrency(ARow, ACol: Cardinal; AValue: Double)", 3),
-    MethodRow<&Sheet_WriteDateTimeF>("procedure WriteDateTimeF(ARow, ACol: Cardinal; AValue: TDateTime; AFormatStr: String)", 4),
+    MethodRow<&Sheet_WriteDateTimeF>(
+        "procedure WriteDateTimeF(ARow, ACol: Cardinal; AValue: TDateTime; AFormatStr: String)", 4),
     MethodRow<&Sheet_WriteDateTime>("procedure WriteDateTime(ARow, ACol: Cardinal; AValue: TDateTime)", 3),
     MethodRow<&Sheet_WriteNumberF>(
-        "procedure WriteNumberF(ARow, ACol: Cardinal; ANumber: double; AFormat: TsNumberFormat; AFormatString: String)", 5),
+        "procedure WriteNumberF(ARow, ACol: Cardinal; ANumber: double; AFormat: TsNumberFormat; AFormatString: String)",
+        5),
     MethodRow<&Sheet_WriteNumber>("procedure WriteNumber(ARow, ACol: Cardinal; ANumber: double)", 3),
     MethodRow<&Sheet_WriteUTF8Text>("procedure WriteUTF8Text(ARow, ACol: Cardinal; AText: ansistring)", 3),
     MethodRow<&Sheet_WriteBackground>(
@@ -548,7 +537,8 @@ const TMemberRow kWorksheetMembers[] = {
         "ABackgroundColor: TsColor = scTransparent)",
         5),
     MethodRow<&Sheet_WriteBackgroundColor>("procedure WriteBackgroundColor(ARow, ACol: Cardinal; AColor: TsColor)", 3),
-    MethodRow<&Sheet_WriteBorderColor>("procedure WriteBorderColor(ARow, ACol: Cardinal; ABorder: TsCellBorder; AColor: TsColor)", 4),
+    MethodRow<&Sheet_WriteBorderColor>(
+        "procedure WriteBorderColor(ARow, ACol: Cardinal; ABorder: TsCellBorder; AColor: TsColor)", 4),
     MethodRow<&Sheet_WriteBorderLineStyle>(
         "procedure WriteBorderLineStyle(ARow, ACol: Cardinal; ABorder: TsCellBorder; ALineStyle: TsLineStyle)", 4),
     MethodRow<&Sheet_WriteBorders>("procedure WriteBorders(ARow, ACol: Cardinal; ABorders: TsCellBorders)", 3),
@@ -567,14 +557,18 @@ const TMemberRow kWorksheetMembers[] = {
     MethodRow<&Sheet_WriteFontSize>("function WriteFontSize(ARow, ACol: Cardinal; ASize: Single): Integer", 3),
     MethodRow<&Sheet_WriteFontStyle>("function WriteFontStyle(ARow, ACol: Cardinal; AStyle: TsFontStyles): Integer", 3),
     MethodRow<&Sheet_WriteHorAlignment>("procedure WriteHorAlignment(ARow, ACol: Cardinal; AValue: TsHorAlignment)", 3),
-    MethodRow<&Sheet_WriteNumberFormat>(
-        "procedure WriteNumberFormat(ARow, ACol: Cardinal; ANumberFormat: TsNumberFormat; const AFormatString: String = '')", 4),
-    MethodRow<&Sheet_WriteTextRotation>("procedure WriteTextRotation(ARow, ACol: Cardinal; ARotation: TsTextRotation)", 3),
+    MethodRow<&Sheet_WriteNumberFormat>("procedure WriteNumberFormat(ARow, ACol: Cardinal; ANumberFormat: "
+                                        "TsNumberFormat; const AFormatString: String = '')",
+                                        4),
+    MethodRow<&Sheet_WriteTextRotation>("procedure WriteTextRotation(ARow, ACol: Cardinal; ARotation: TsTextRotation)",
+                                        3),
     MethodRow<&Sheet_WriteUsedFormatting>(
         "procedure WriteUsedFormatting(ARow, ACol: Cardinal; AUsedFormatting: TsUsedFormattingFields)", 3),
-    MethodRow<&Sheet_WriteVertAlignment>("procedure WriteVertAlignment(ARow, ACol: Cardinal; AValue: TsVertAlignment)", 3),
+    MethodRow<&Sheet_WriteVertAlignment>("procedure WriteVertAlignment(ARow, ACol: Cardinal; AValue: TsVertAlignment)",
+                                         3),
     MethodRow<&Sheet_WriteWordwrap>("procedure WriteWordwrap(ARow, ACol: Cardinal; AValue: boolean)", 3),
-    MethodRow<&Sheet_WriteFormula>("procedure WriteFormula(ARow, ACol: Cardinal; AFormula: String; ALocalized: Boolean = false)", 4),
+    MethodRow<&Sheet_WriteFormula>(
+        "procedure WriteFormula(ARow, ACol: Cardinal; AFormula: String; ALocalized: Boolean = false)", 4),
     MethodRow<&Sheet_CopyCell>(
         "procedure CopyCell(AFromRow, AFromCol, AToRow, AToCol: Cardinal; AFromWorksheet: TsWorksheet)", 5),
     MethodRow<&Sheet_CopyFormat>("procedure CopyFormat(AFromRow, AFromCol, AToRow, AToCol: Cardinal)", 4),
@@ -592,8 +586,8 @@ const TMemberRow kWorksheetMembers[] = {
     MethodRow<&Sheet_DeleteRow>("procedure DeleteRow(ARow: Cardinal)", 1),
     MethodRow<&Sheet_InsertCol>("procedure InsertCol(ACol: Cardinal)", 1),
     MethodRow<&Sheet_InsertRow>("procedure InsertRow(ARow: Cardinal)", 1),
-    MethodRow<&Sheet_RemoveAllRows>("procedure RemoveAllRows", 0),
-    MethodRow<&Sheet_RemoveAllCols>("procedure RemoveAllCols", 0),
+    MethodRow<&MemberStub<&TsWorksheet::RemoveAllRows>>("procedure RemoveAllRows", 0),
+    MethodRow<&MemberStub<&TsWorksheet::RemoveAllCols>>("procedure RemoveAllCols", 0),
     MethodRow<&Sheet_RemoveCol>("procedure RemoveCol(ACol: Cardinal)", 1),
     MethodRow<&Sheet_RemoveRow>("procedure RemoveRow(ARow: Cardinal)", 1),
     MethodRow<&Sheet_EraseCell>("procedure EraseCell(ARow, ACol: Cardinal)", 2),
@@ -601,7 +595,8 @@ const TMemberRow kWorksheetMembers[] = {
     MethodRow<&Sheet_ReadComment>("function ReadComment(ARow, ACol: Cardinal): String", 2),
     MethodRow<&Sheet_WriteComment>("procedure WriteComment(ARow, ACol: Cardinal; AText: String)", 3),
     MethodRow<&Sheet_HasHyperlink>("function HasHyperlink(ARow, ACol: Cardinal): Boolean", 2),
-    MethodRow<&Sheet_WriteHyperlink>("procedure WriteHyperlink(ARow, ACol: Cardinal; ATarget: String; ATooltip: String = '')", 4),
+    MethodRow<&Sheet_WriteHyperlink>(
+        "procedure WriteHyperlink(ARow, ACol: Cardinal; ATarget: String; ATooltip: String = '')", 4),
     MethodRow<&Sheet_ReadHyperlink>("function ReadHyperlink(ARow, ACol: Cardinal): string", 2),
     MethodRow<&Sheet_RemoveHyperlink>("procedure RemoveHyperlink(ARow, ACol: Cardinal)", 2),
     MethodRow<&Sheet_MergeCells>("procedure MergeCells(ARow1, ACol1, ARow2, ACol2: Cardinal)", 4),
@@ -632,33 +627,19 @@ const TMemberRow kWorksheetMembers[] = {
 
 // --- TsWorkbookSource ------------------------------------------------------------------------
 
-Variant Source_CreateNewWorkbook(TsWorkbookSource& Self, TArgs&) {
-  Self.CreateNewWorkbook();
-  return None();
-}
-Variant Source_LoadFromSpreadsheetFile(TsWorkbookSource& Self, TArgs& A) {
-  Self.LoadFromSpreadsheetFile(A.Str(0), A.Int(1), A.Int(2));
-  return None();
-}
-Variant Source_SaveToSpreadsheetFile(TsWorkbookSource& Self, TArgs& A) {
-  Self.SaveToSpreadsheetFile(A.Str(0), A.Bool(1));
-  return None();
-}
-Variant Source_LoadFromWorkbook(TsWorkbookSource& Self, TArgs& A) {
-  Self.LoadFromWorkbook(A.Obj<TsWorkbook>(0, true), A.Int(1));
-  return None();
-}
 Variant Source_Workbook(TsWorkbookSource& Self) { return ResultOf(static_cast<TObject*>(Self.Workbook())); }
 Variant Source_Worksheet(TsWorkbookSource& Self) { return ResultOf(static_cast<TObject*>(Self.Worksheet())); }
 
 const TMemberRow kSourceMembers[] = {
-    MethodRow<&Source_CreateNewWorkbook>("procedure CreateNewWorkbook", 0),
-    MethodRow<&Source_LoadFromSpreadsheetFile>(
+    MethodRow<&MemberStub<&TsWorkbookSource::CreateNewWorkbook>>("procedure CreateNewWorkbook", 0),
+    MethodRow<&MemberStub<&TsWorkbookSource::LoadFromSpreadsheetFile>>(
         "procedure LoadFromSpreadsheetFile(AFileName: string; AFormatID: TsSpreadFormatID = sfidUnknown; "
         "AWorksheetIndex: Integer = -1)",
         3),
-    MethodRow<&Source_SaveToSpreadsheetFile>("procedure SaveToSpreadsheetFile(AFileName: string; AOverwriteExisting: Boolean = true)", 2),
-    MethodRow<&Source_LoadFromWorkbook>("procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
+    MethodRow<&MemberStub<&TsWorkbookSource::SaveToSpreadsheetFile>>(
+        "procedure SaveToSpreadsheetFile(AFileName: string; AOverwriteExisting: Boolean = true)", 2),
+    MethodRow<&MemberStub<&TsWorkbookSource::LoadFromWorkbook, NilObjects>>(
+        "procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
     PropertyRow<&Source_Workbook>("Workbook", "TsWorkbook"),
     PropertyRow<&Source_Worksheet>("Worksheet", "TsWorksheet"),
 };
@@ -666,15 +647,9 @@ const TMemberRow kSourceMembers[] = {
 // --- TsPalette -------------------------------------------------------------------------------
 
 Variant Pal_Create(TArgs&) { return ResultOf(static_cast<TObject*>(new TsPalette())); }
-Variant Pal_AddExcelColors(TsPalette& Self, TArgs&) {
-  Self.AddExcelColors();
-  return None();
-}
 Variant Pal_AddColor(TsPalette& Self, TArgs& A) { return ResultOf<Integer>(Self.AddColor(Color(A, 0), A.Bool(1))); }
-Variant Pal_AddUniqueColor(TsPalette& Self, TArgs& A) { return ResultOf<Integer>(Self.AddUniqueColor(Color(A, 0), A.Bool(1))); }
-Variant Pal_Clear(TsPalette& Self, TArgs&) {
-  Self.Clear();
-  return None();
+Variant Pal_AddUniqueColor(TsPalette& Self, TArgs& A) {
+  return ResultOf<Integer>(Self.AddUniqueColor(Color(A, 0), A.Bool(1)));
 }
 Variant Pal_CollectFromWorkbook(TsPalette& Self, TArgs& A) {
   Self.CollectFromWorkbook(A.Obj<TsWorkbook>(0, true));
@@ -688,10 +663,6 @@ Variant Pal_FindClosestColorIndex(TsPalette& Self, TArgs& A) {
 }
 Variant Pal_FindColor(TsPalette& Self, TArgs& A) { return ResultOf<Integer>(Self.FindColor(Color(A, 0), A.Int(1))); }
 Variant Pal_Count(TsPalette& Self, TArgs&) { return ResultOf<Integer>(Self.Count()); }
-Variant Pal_Trim(TsPalette& Self, TArgs& A) {
-  Self.Trim(A.Int(0));
-  return None();
-}
 Variant Pal_Colors(TsPalette& Self, TArgs& A) { return ResultOf<LongWord>(Self.Colors(A.Int(0))); }
 Variant Pal_SetColors(TsPalette& Self, TArgs& A) {
   Self.SetColors(A.Int(0), Color(A, 1));
@@ -700,16 +671,18 @@ Variant Pal_SetColors(TsPalette& Self, TArgs& A) {
 
 const TMemberRow kPaletteMembers[] = {
     MethodRow<&Pal_Create>("constructor Create", 0),
-    MethodRow<&Pal_AddExcelColors>("procedure AddExcelColors", 0),
+    MethodRow<&MemberStub<&TsPalette::AddExcelColors>>("procedure AddExcelColors", 0),
     MethodRow<&Pal_AddColor>("function AddColor(AColor: TsColor; ABigEndian: Boolean = false): Integer", 2),
     MethodRow<&Pal_AddUniqueColor>("function AddUniqueColor(AColor: TsColor; ABigEndian: Boolean = false): Integer", 2),
-    MethodRow<&Pal_Clear>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TsPalette::Clear>>("procedure Clear", 0),
     MethodRow<&Pal_CollectFromWorkbook>("procedure CollectFromWorkbook(AWorkbook: TsWorkbook)", 1),
-    MethodRow<&Pal_ColorUsedInWorkbook>("function ColorUsedInWorkbook(APaletteIndex: Integer; AWorkbook: TsWorkbook): Boolean", 2),
-    MethodRow<&Pal_FindClosestColorIndex>("function FindClosestColorIndex(AColor: TsColor; AMaxPaletteCount: Integer = -1): Integer", 2),
+    MethodRow<&Pal_ColorUsedInWorkbook>(
+        "function ColorUsedInWorkbook(APaletteIndex: Integer; AWorkbook: TsWorkbook): Boolean", 2),
+    MethodRow<&Pal_FindClosestColorIndex>(
+        "function FindClosestColorIndex(AColor: TsColor; AMaxPaletteCount: Integer = -1): Integer", 2),
     MethodRow<&Pal_FindColor>("function FindColor(AColor: TsColor; AMaxPaletteCount: Integer = -1): Integer", 2),
     MethodRow<&Pal_Count>("function Count: Integer", 0),
-    MethodRow<&Pal_Trim>("procedure Trim(AMaxSize: Integer)", 1),
+    MethodRow<&MemberStub<&TsPalette::Trim>>("procedure Trim(AMaxSize: Integer)", 1),
     IndexedRow<&Pal_Colors, &Pal_SetColors>("Colors", "TsColor", "Integer"),
 };
 
@@ -734,108 +707,16 @@ void ForRange(TArgs& A, Integer AFirst, F AEach) {
 
 #define GRID_CELL const Integer col = A.Int(0), row = A.Int(1)
 
-Variant Grid_AutoColWidth(TGrid& Self, TArgs& A) {
-  Self.AutoColWidth(A.Int(0));
-  return None();
-}
-Variant Grid_AutoRowHeight(TGrid& Self, TArgs& A) {
-  Self.AutoRowHeight(A.Int(0));
-  return None();
-}
-Variant Grid_BeginUpdate(TGrid& Self, TArgs&) {
-  Self.BeginUpdate();
-  return None();
-}
-Variant Grid_Clear(TGrid& Self, TArgs&) {
-  Self.Clear();
-  return None();
-}
-Variant Grid_EndUpdate(TGrid& Self, TArgs& A) {
-  Self.EndUpdate(A.Bool(0));
-  return None();
-}
 Variant Grid_GetGridCol(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.GetGridCol(Card(A, 0))); }
 Variant Grid_GetGridRow(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.GetGridRow(Card(A, 0))); }
-Variant Grid_GetSheets(TGrid& Self, TArgs& A) {
-  Self.GetSheets(A.Obj<TStrings>(0, true));
-  return None();
-}
 Variant Grid_GetWorksheetCol(TGrid& Self, TArgs& A) { return CardResult(Self.GetWorksheetCol(A.Int(0))); }
 Variant Grid_GetWorksheetRow(TGrid& Self, TArgs& A) { return CardResult(Self.GetWorksheetRow(A.Int(0))); }
-Variant Grid_InsertCol(TGrid& Self, TArgs& A) {
-  Self.InsertCol(A.Int(0));
-  return None();
-}
-Variant Grid_InsertRow(TGrid& Self, TArgs& A) {
-  Self.InsertRow(A.Int(0));
-  return None();
-}
-Variant Grid_DeleteCol(TGrid& Self, TArgs& A) {
-  Self.DeleteCol(A.Int(0));
-  return None();
-}
-Variant Grid_DeleteRow(TGrid& Self, TArgs& A) {
-  Self.DeleteRow(A.Int(0));
-  return None();
-}
-Variant Grid_EditingDone(TGrid& Self, TArgs&) {
-  Self.EditingDone();
-  return None();
-}
-Variant Grid_LoadFromSpreadsheetFile(TGrid& Self, TArgs& A) {
-  Self.LoadFromSpreadsheetFile(A.Str(0), A.Int(1), A.Int(2));
-  return None();
-}
-Variant Grid_LoadFromWorkbook(TGrid& Self, TArgs& A) {
-  Self.LoadFromWorkbook(A.Obj<TsWorkbook>(0, true), A.Int(1));
-  return None();
-}
-Variant Grid_NewWorkbook(TGrid& Self, TArgs& A) {
-  Self.NewWorkbook(A.Int(0), A.Int(1));
-  return None();
-}
-Variant Grid_SaveToSpreadsheetFile(TGrid& Self, TArgs& A) {
-  Self.SaveToSpreadsheetFile(A.Str(0), A.Bool(1));
-  return None();
-}
-Variant Grid_SelectSheetByIndex(TGrid& Self, TArgs& A) {
-  Self.SelectSheetByIndex(A.Int(0));
-  return None();
-}
-Variant Grid_MergeCells(TGrid& Self, TArgs& A) {
-  Self.MergeCells(A.Int(0), A.Int(1), A.Int(2), A.Int(3));
-  return None();
-}
-Variant Grid_UnmergeCells(TGrid& Self, TArgs& A) {
-  Self.UnmergeCells(A.Int(0), A.Int(1));
-  return None();
-}
-Variant Grid_UpdateColWidth(TGrid& Self, TArgs& A) {
-  Self.UpdateColWidth(A.Int(0));
-  return None();
-}
-Variant Grid_UpdateRowHeight(TGrid& Self, TArgs& A) {
-  Self.UpdateRowHeight(A.Int(0), A.Bool(1));
-  return None();
-}
-Variant Grid_UpdateColWidths(TGrid& Self, TArgs& A) {
-  Self.UpdateColWidths(A.Int(0));
-  return None();
-}
-Variant Grid_UpdateRowHeights(TGrid& Self, TArgs& A) {
-  Self.UpdateRowHeights(A.Int(0), A.Bool(1));
-  return None();
-}
 Variant Grid_Convert_sFont_to_Font(TGrid&, TArgs& A) {
   TsCustomWorksheetGrid::Convert_sFont_to_Font(A.Obj<TsFont>(0, true), A.Obj<TFont>(1, true));
   return None();
 }
 Variant Grid_Convert_Font_to_sFont(TGrid&, TArgs& A) {
   TsCustomWorksheetGrid::Convert_Font_to_sFont(A.Obj<TFont>(0, true), A.Obj<TsFont>(1, true));
-  return None();
-}
-Variant Grid_RemoveWorkbookSource(TGrid& Self, TArgs&) {
-  Self.RemoveWorkbookSource();
   return None();
 }
 // The borders, then the line style of each chosen border (its colour kept),
@@ -887,8 +768,6 @@ Variant Grid_Row(TGrid& Self) { return ResultOf<Integer>(Self.Row()); }
 void Grid_SetRow(TGrid& Self, const Variant& V) { Self.SetRow(static_cast<Integer>(V.AsInt64())); }
 Variant Grid_Col(TGrid& Self) { return ResultOf<Integer>(Self.Col()); }
 void Grid_SetCol(TGrid& Self, const Variant& V) { Self.SetCol(static_cast<Integer>(V.AsInt64())); }
-Variant Grid_ZoomFactor(TGrid& Self) { return Self.ZoomFactor(); }
-void Grid_SetZoomFactor(TGrid& Self, const Variant& V) { Self.SetZoomFactor(V.AsDouble()); }
 Variant Grid_DefaultColWidth(TGrid& Self) { return ResultOf<Integer>(Self.DefaultColWidth()); }
 void Grid_SetDefaultColWidth(TGrid& Self, const Variant& V) { Self.SetDefaultColWidth(static_cast<Integer>(V.AsInt64())); }
 Variant Grid_DefaultRowHeight(TGrid& Self) { return ResultOf<Integer>(Self.DefaultRowHeight()); }
@@ -1048,15 +927,7 @@ Variant Grid_SetCellLineColors(TGrid& Self, TArgs& A) {
   return None();
 }
 Variant Grid_ColWidths(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.ColWidths(A.Int(0))); }
-Variant Grid_SetColWidths(TGrid& Self, TArgs& A) {
-  Self.SetSheetColWidth(A.Int(0), A.Int(1));
-  return None();
-}
 Variant Grid_RowHeights(TGrid& Self, TArgs& A) { return ResultOf<Integer>(Self.RowHeights(A.Int(0))); }
-Variant Grid_SetRowHeights(TGrid& Self, TArgs& A) {
-  Self.SetSheetRowHeight(A.Int(0), A.Int(1));
-  return None();
-}
 
 #undef GRID_CELL
 
@@ -1064,40 +935,42 @@ constexpr const char* kCell = "Integer, Integer";
 constexpr const char* kRange = "Integer, Integer, Integer, Integer";
 
 const TMemberRow kGridMembers[] = {
-    MethodRow<&Grid_AutoColWidth>("procedure AutoColWidth(ACol: Integer)", 1),
-    MethodRow<&Grid_AutoRowHeight>("procedure AutoRowHeight(ARow: Integer)", 1),
-    MethodRow<&Grid_BeginUpdate>("procedure BeginUpdate", 0),
-    MethodRow<&Grid_Clear>("procedure Clear", 0),
-    MethodRow<&Grid_EndUpdate>("procedure EndUpdate(ARefresh: Boolean = true)", 1),
+    MethodRow<&MemberStub<&TGrid::AutoColWidth>>("procedure AutoColWidth(ACol: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::AutoRowHeight>>("procedure AutoRowHeight(ARow: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::BeginUpdate>>("procedure BeginUpdate", 0),
+    MethodRow<&MemberStub<&TGrid::Clear>>("procedure Clear", 0),
+    MethodRow<&MemberStub<&TGrid::EndUpdate>>("procedure EndUpdate(ARefresh: Boolean = true)", 1),
     MethodRow<&Grid_GetGridCol>("function GetGridCol(ASheetCol: Cardinal): Integer", 1),
     MethodRow<&Grid_GetGridRow>("function GetGridRow(ASheetRow: Cardinal): Integer", 1),
-    MethodRow<&Grid_GetSheets>("procedure GetSheets(const ASheets: TStrings)", 1),
+    MethodRow<&MemberStub<&TGrid::GetSheets, NilObjects>>("procedure GetSheets(const ASheets: TStrings)", 1),
     MethodRow<&Grid_GetWorksheetCol>("function GetWorksheetCol(AGridCol: Integer): Cardinal", 1),
     MethodRow<&Grid_GetWorksheetRow>("function GetWorksheetRow(AGridRow: Integer): Cardinal", 1),
-    MethodRow<&Grid_InsertCol>("procedure InsertCol(AGridCol: Integer)", 1),
-    MethodRow<&Grid_InsertRow>("procedure InsertRow(AGridRow: Integer)", 1),
-    MethodRow<&Grid_DeleteCol>("procedure DeleteCol(AGridCol: Integer)", 1),
-    MethodRow<&Grid_DeleteRow>("procedure DeleteRow(AGridRow: Integer)", 1),
-    MethodRow<&Grid_EditingDone>("procedure EditingDone", 0),
-    MethodRow<&Grid_LoadFromSpreadsheetFile>(
+    MethodRow<&MemberStub<&TGrid::InsertCol>>("procedure InsertCol(AGridCol: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::InsertRow>>("procedure InsertRow(AGridRow: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::DeleteCol>>("procedure DeleteCol(AGridCol: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::DeleteRow>>("procedure DeleteRow(AGridRow: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::EditingDone>>("procedure EditingDone", 0),
+    MethodRow<&MemberStub<&TGrid::LoadFromSpreadsheetFile>>(
         "procedure LoadFromSpreadsheetFile(AFileName: string; AFormatID: TsSpreadFormatID = sfidUnknown; "
         "AWorksheetIndex: Integer = -1)",
         3),
-    MethodRow<&Grid_LoadFromWorkbook>("procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
-    MethodRow<&Grid_NewWorkbook>("procedure NewWorkbook(AColCount, ARowCount: Integer)", 2),
-    MethodRow<&Grid_SaveToSpreadsheetFile>(
+    MethodRow<&MemberStub<&TGrid::LoadFromWorkbook, NilObjects>>(
+        "procedure LoadFromWorkbook(AWorkbook: TsWorkbook; AWorksheetIndex: Integer = -1)", 2),
+    MethodRow<&MemberStub<&TGrid::NewWorkbook>>("procedure NewWorkbook(AColCount, ARowCount: Integer)", 2),
+    MethodRow<&MemberStub<&TGrid::SaveToSpreadsheetFile>>(
         "procedure SaveToSpreadsheetFile(AFileName: string; AOverwriteExisting: Boolean = true)", 2),
-    MethodRow<&Grid_SelectSheetByIndex>("procedure SelectSheetByIndex(AIndex: Integer)", 1),
-    MethodRow<&Grid_MergeCells>("procedure MergeCells(ALeft, ATop, ARight, ABottom: Integer)", 4),
-    MethodRow<&Grid_UnmergeCells>("procedure UnmergeCells(ACol, ARow: Integer)", 2),
-    MethodRow<&Grid_UpdateColWidth>("procedure UpdateColWidth(ACol: Integer)", 1),
-    MethodRow<&Grid_UpdateRowHeight>("procedure UpdateRowHeight(ARow: Integer; AEnforceCalcRowHeight: Boolean = false)", 2),
-    MethodRow<&Grid_UpdateColWidths>("procedure UpdateColWidths(AStartIndex: Integer = 0)", 1),
-    MethodRow<&Grid_UpdateRowHeights>(
+    MethodRow<&MemberStub<&TGrid::SelectSheetByIndex>>("procedure SelectSheetByIndex(AIndex: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::MergeCells>>("procedure MergeCells(ALeft, ATop, ARight, ABottom: Integer)", 4),
+    MethodRow<&MemberStub<&TGrid::UnmergeCells>>("procedure UnmergeCells(ACol, ARow: Integer)", 2),
+    MethodRow<&MemberStub<&TGrid::UpdateColWidth>>("procedure UpdateColWidth(ACol: Integer)", 1),
+    MethodRow<&MemberStub<&TGrid::UpdateRowHeight>>(
+        "procedure UpdateRowHeight(ARow: Integer; AEnforceCalcRowHeight: Boolean = false)", 2),
+    MethodRow<&MemberStub<&TGrid::UpdateColWidths>>("procedure UpdateColWidths(AStartIndex: Integer = 0)", 1),
+    MethodRow<&MemberStub<&TGrid::UpdateRowHeights>>(
         "procedure UpdateRowHeights(AStartRow: Integer = -1; AEnforceCalcRowHeight: Boolean = false)", 2),
     MethodRow<&Grid_Convert_sFont_to_Font>("procedure Convert_sFont_to_Font(sFont: TsFont; AFont: TFont)", 2),
     MethodRow<&Grid_Convert_Font_to_sFont>("procedure Convert_Font_to_sFont(AFont: TFont; sFont: TsFont)", 2),
-    MethodRow<&Grid_RemoveWorkbookSource>("procedure RemoveWorkbookSource", 0),
+    MethodRow<&MemberStub<&TGrid::RemoveWorkbookSource>>("procedure RemoveWorkbookSource", 0),
     MethodRow<&Grid_SetBorderLine>(
         "procedure SetBorderLine(ACol, ARow: Integer; ABorders: TsCellBorders; AStyle: TsLineStyle)", 4),
     MethodRow<&Grid_SetBorderLines>(
@@ -1135,15 +1008,17 @@ const TMemberRow kGridMembers[] = {
     IndexedRow<&Grid_VertAlignments, &Grid_SetVertAlignments>("VertAlignments", "TsVertAlignment", kRange),
     IndexedRow<&Grid_Wordwrap, &Grid_SetWordwrap>("Wordwrap", "Boolean", kCell),
     IndexedRow<&Grid_Wordwraps, &Grid_SetWordwraps>("Wordwraps", "Boolean", kRange),
-    IndexedRow<&Grid_CellLineStyle, &Grid_SetCellLineStyle>("CellLineStyle", "TsLineStyle", "Integer, Integer, TsCellBorder"),
+    IndexedRow<&Grid_CellLineStyle, &Grid_SetCellLineStyle>("CellLineStyle", "TsLineStyle",
+                                                            "Integer, Integer, TsCellBorder"),
     IndexedRow<&Grid_CellLineStyles, &Grid_SetCellLineStyles>("CellLineStyles", "TsLineStyle",
                                                               "Integer, Integer, Integer, Integer, TsCellBorder"),
-    IndexedRow<&Grid_CellLineColor, &Grid_SetCellLineColor>("CellLineColor", "TsColor", "Integer, Integer, TsCellBorder"),
+    IndexedRow<&Grid_CellLineColor, &Grid_SetCellLineColor>("CellLineColor", "TsColor",
+                                                            "Integer, Integer, TsCellBorder"),
     IndexedRow<&Grid_CellLineColors, &Grid_SetCellLineColors>("CellLineColors", "TsColor",
                                                               "Integer, Integer, Integer, Integer, TsCellBorder"),
-    PropertyRow<&Grid_ZoomFactor, &Grid_SetZoomFactor>("ZoomFactor", "Double"),
-    IndexedRow<&Grid_ColWidths, &Grid_SetColWidths>("ColWidths", "Integer", "Integer"),
-    IndexedRow<&Grid_RowHeights, &Grid_SetRowHeights>("RowHeights", "Integer", "Integer"),
+    PropertyRow<&MemberGetter<&TGrid::ZoomFactor>, &MemberSetter<&TGrid::SetZoomFactor>>("ZoomFactor", "Double"),
+    IndexedRow<&Grid_ColWidths, &MemberStub<&TGrid::SetSheetColWidth>>("ColWidths", "Integer", "Integer"),
+    IndexedRow<&Grid_RowHeights, &MemberStub<&TGrid::SetSheetRowHeight>>("RowHeights", "Integer", "Integer"),
     PropertyRow<&Grid_DefaultColWidth, &Grid_SetDefaultColWidth>("DefaultColWidth", "Integer"),
     PropertyRow<&Grid_DefaultRowHeight, &Grid_SetDefaultRowHeight>("DefaultRowHeight", "Integer"),
     PropertyRow<&Grid_SelectionLeft>("SelectionLeft", "Integer"),

@@ -1,4 +1,4 @@
-#include "bindings/docs/xmldecoders.h"
+#include "bindings/documents/xmldecoders.h"
 
 #include <algorithm>
 #include <initializer_list>

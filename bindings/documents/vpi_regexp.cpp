@@ -1,4 +1,4 @@
-#include "bindings/docs/vpi_regexp.h"
+#include "bindings/documents/vpi_regexp.h"
 
 #include "platform/classes/lists.h"
 #include "platform/regexpr/regexpr.h"

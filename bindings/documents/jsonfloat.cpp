@@ -1,4 +1,4 @@
-#include "bindings/docs/jsonfloat.h"
+#include "bindings/documents/jsonfloat.h"
 
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
