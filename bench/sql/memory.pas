@@ -54,6 +54,10 @@ begin
   C := TZConnection.Create(nil);
   C.Protocol := Protocol;
   C.Database := DbName;
+  C.HostName := Host;
+  C.Port := Port;
+  C.User := User;
+  C.Password := Password;
   C.Connect;
   if Mode = 'cached' then
   begin

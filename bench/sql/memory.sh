@@ -23,7 +23,7 @@ sqlite3 "$work/numbers.db" "create table numbers (v integer); with recursive n(i
 cp bench/sql/memory.pas "$work/memory.pas"
 printf '%-22s %10s %10s %10s %10s %8s\n' run before_kb opened_kb walked_kb peak_kb b/row
 for mode in cached forward; do
-  printf "unit benchconfig;\ninterface\nconst\n  Protocol = 'sqlite-3';\n  DbName = '%s';\n  Mode = '%s';\nimplementation\nend.\n" \
+  printf "unit benchconfig;\ninterface\nconst\n  Protocol = 'sqlite-3';\n  DbName = '%s';\n  Mode = '%s';\n  Host = '';\n  Port = 0;\n  User = '';\n  Password = '';\nimplementation\nend.\n" \
     "$work/numbers.db" "$mode" >"$work/benchconfig.pas"
   for who in script python; do
     if [ "$who" = script ]; then

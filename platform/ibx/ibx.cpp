@@ -1020,6 +1020,7 @@ void TIBSQL::ExecQuery() {
   }
   MonitorWrite(Name() + ": [Execute] " + TrimRight(FSQL->Text()));
   Int64 rows = -1;
+  FStatement->SetStreaming(FStreaming);
   std::unique_ptr<zdbc::TResultSet> result = IBCall([&] { return FStatement->Execute(values, rows); });
   FRowsAffected = static_cast<Integer>(rows);
   for (Integer i = 0; i < FParams->Count(); ++i) FParams->Vars(i)->SetModified(false);
@@ -1036,13 +1037,16 @@ void TIBSQL::ExecQuery() {
 TIBXSQLDA* TIBSQL::Next() {
   CheckOpen();
   if (FEof) return nullptr;
-  if (!FResult->Next()) {
+  // (a streamed row's error comes from the server here)
+  if (!IBCall([&] { return FResult->Next(); })) {
     FEof = true;
     return nullptr;
   }
   if (FRecordCount > 0) FBof = false;
   ++FRecordCount;
-  for (Integer c = 0; c < FColumns->Count(); ++c) FColumns->Vars(c)->Load(FResult->Value(c));
+  IBCall([&] {
+    for (Integer c = 0; c < FColumns->Count(); ++c) FColumns->Vars(c)->Load(FResult->Value(c));
+  });
   return FColumns;
 }
 

@@ -536,6 +536,9 @@ class TIBSQL : public TComponent {
 
   // The statement's connection went: its prepared handle is dropped.
   void ConnectionLost();
+  // Whether the next ExecQuery reads its rows from the server as Next asks
+  // for them (a forward-only dataset's) rather than whole first.
+  void SetStreaming(bool AValue) { FStreaming = AValue; }
 
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
@@ -554,7 +557,7 @@ class TIBSQL : public TComponent {
   AnsiString FParamsText;
   std::unique_ptr<zdbc::TResultSet> FResult;
   bool FPrepared = false, FOpen = false, FBof = false, FEof = false;
-  bool FGoToFirstRecordOnExecute = true, FParamCheck = true, FGenerateParamNames = false;
+  bool FGoToFirstRecordOnExecute = true, FParamCheck = true, FGenerateParamNames = false, FStreaming = false;
   Integer FRecordCount = 0, FRowsAffected = -1;
   TIBSQLTypes FSQLType = SQLUnknown;
 };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/rtl/sysutils.h"
 
@@ -196,6 +197,10 @@ void TIBCustomDataSet::InternalOpen() {
     SyncSelect();
     FQSelect->Close();
     BindSelect();
+    // Forward-only: the rows come from the server as the dataset moves,
+    // one kept at a time.
+    const bool stream = IsUniDirectional();
+    FQSelect->SetStreaming(stream);
     FQSelect->ExecQuery();
     if (!FQSelect->Open()) IBClientError("Can not open a non-select statement");
     TIBXSQLDA* columns = FQSelect->Current();
@@ -216,13 +221,32 @@ void TIBCustomDataSet::InternalOpen() {
       }
     }
     PrepareRows();
-    for (bool more = !FQSelect->Eof(); more; more = FQSelect->Next() != nullptr) {
-      TRow* row = AppendFetchedRow();
-      for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(row, c, columns->Vars(c)->AsVariant());
+    if (stream) {
+      StartStreaming();
+      FStreamFirst = true;
+    } else {
+      for (bool more = !FQSelect->Eof(); more; more = FQSelect->Next() != nullptr) {
+        TRow* row = AppendFetchedRow();
+        for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(row, c, columns->Vars(c)->AsVariant());
+      }
+      FQSelect->Close();
     }
-    FQSelect->Close();
   }
   inherited::InternalOpen();
+}
+
+bool TIBCustomDataSet::ReadStreamedRow(TRow* ARow) {
+  if (!FQSelect->Open()) IBClientError("The rows of the query are no longer available: its statement was closed");
+  if (!std::exchange(FStreamFirst, false) && !FQSelect->Next()) return false;
+  if (FQSelect->Eof()) return false;
+  TIBXSQLDA* columns = FQSelect->Current();
+  for (Integer c = 0; c < columns->Count(); ++c) SetFetchedValue(ARow, c, columns->Vars(c)->AsVariant());
+  return true;
+}
+
+void TIBCustomDataSet::InternalClose() {
+  if (Streaming()) FQSelect->Close();
+  inherited::InternalClose();
 }
 
 void TIBCustomDataSet::CreateFields() {

@@ -162,6 +162,9 @@ class TIBCustomDataSet : public TBufDataset {
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   void InternalOpen() override;
+  void InternalClose() override;
+  // Unidirectional: the next row from the open select (FQSelect).
+  bool ReadStreamedRow(TRow* ARow) override;
   // The fields of the definitions, of the IBX field classes where there
   // is one for the type.
   void CreateFields() override;
@@ -201,6 +204,8 @@ class TIBCustomDataSet : public TBufDataset {
   bool ApplyRowChange(TRow* ARow, TUpdateKind AKind);
   TIBBase* FBase;
   TIBSQL* FQSelect;
+  // Streaming: the select's current row is the next one to give.
+  bool FStreamFirst = false;
   TIBSQL* FQuery[3];
   TIBSQL* FQRefresh;
   bool FCachedUpdates = false;

@@ -233,8 +233,9 @@ void TZAbstractRODataset::SetPrepared(bool AValue) {
     Unprepare();
 }
 
-std::unique_ptr<zdbc::TResultSet> TZAbstractRODataset::RunStatement() {
+std::unique_ptr<zdbc::TResultSet> TZAbstractRODataset::RunStatement(bool AStream) {
   Prepare();
+  FStatement->SetStreaming(AStream);
   const AnsiString text = StatementText();
   Int64 rows = -1;
   std::unique_ptr<zdbc::TResultSet> result;
@@ -296,12 +297,15 @@ void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
 void TZAbstractRODataset::InternalOpen() {
   if (!Loading()) {
     CheckConnection();
-    std::unique_ptr<zdbc::TResultSet> result = RunStatement();
-    if (!result) Raise(new EZDatabaseError("Can not open a Resultset."));
     AnsiString fields, desc, caseIns;
     TIndexOptions options;
     GetSortFields(fields, desc, caseIns, options);
-    if (IsUniDirectional() && fields.empty()) {
+    // Forward-only and not sorted here: the rows come from the server as
+    // the dataset moves (the driver streams them), one kept at a time.
+    const bool stream = IsUniDirectional() && fields.empty();
+    std::unique_ptr<zdbc::TResultSet> result = RunStatement(stream);
+    if (!result) Raise(new EZDatabaseError("Can not open a Resultset."));
+    if (stream) {
       DefineFields(*result);
       StartStreaming();
       FStream = std::move(result);

@@ -84,8 +84,9 @@ class TZAbstractRODataset : public TBufDataset {
   virtual AnsiString StatementText() const { return FSQL->Text(); }
   // The values of the statement's markers, in order.
   std::vector<zdbc::TBindValue> BoundParams(const AnsiString& AText) const;
-  // Runs the dataset's statement; the rows when it gives some.
-  std::unique_ptr<zdbc::TResultSet> RunStatement();
+  // Runs the dataset's statement; the rows when it gives some (with
+  // AStream as a stream: read from the server as they are asked for).
+  std::unique_ptr<zdbc::TResultSet> RunStatement(bool AStream = false);
   // The statement's parameters again from its text (values kept by name).
   void UpdateParams();
   void CheckConnection() const;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
@@ -192,6 +193,17 @@ AnsiString TConnectParams::Property(const AnsiString& AName) const {
   for (const auto& [name, value] : Properties)
     if (AnsiSameText(name, AName)) return value;
   return AnsiString();
+}
+
+bool TRowsAhead::Next() {
+  if (FRows.empty()) {
+    FRow.clear();
+    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+    return false;
+  }
+  FRow = std::move(FRows.front());
+  FRows.pop_front();
+  return true;
 }
 
 TResultSet::~TResultSet() = default;

@@ -14,6 +14,8 @@
 // and blobs as strings (bytes), dates and times as dates.
 #pragma once
 
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -77,6 +79,41 @@ struct TBindValue {
 
 class TStatement;
 
+// The rows of a stream read ahead into memory (TResultSet::ReadAhead), given
+// out in their order; an error met while reading them is raised by the move
+// that reaches it.
+class TRowsAhead {
+ public:
+  bool Active() const { return FActive; }
+  // Reads the rest of the stream: AFetch moves it to its next row (false
+  // after the last), AValue gives a column of its row.  With AOnRow the
+  // stream stands on a row, which stays the current one.
+  template <class FFetch, class FValue>
+  void Fill(std::size_t AColumns, bool AOnRow, FFetch&& AFetch, FValue&& AValue) {
+    FActive = true;
+    auto take = [&] {
+      std::vector<Variant> row;
+      row.reserve(AColumns);
+      for (std::size_t c = 0; c < AColumns; ++c) row.push_back(AValue(static_cast<Integer>(c)));
+      return row;
+    };
+    if (AOnRow) FRow = take();
+    try {
+      while (AFetch()) FRows.push_back(take());
+    } catch (...) {
+      FError = std::current_exception();
+    }
+  }
+  bool Next();
+  Variant Value(Integer AColumn) const { return FRow[static_cast<std::size_t>(AColumn)]; }
+
+ private:
+  bool FActive = false;
+  std::deque<std::vector<Variant>> FRows;
+  std::vector<Variant> FRow;
+  std::exception_ptr FError;
+};
+
 // The rows of one statement, read forward.
 class TResultSet {
  public:
@@ -89,6 +126,12 @@ class TResultSet {
   virtual bool Next() = 0;
   // The value of a column of the current row.
   virtual Variant Value(Integer AColumn) = 0;
+  // A stream (rows read from the server as they are asked for) holds its
+  // connection until its last row: this reads what is left of it into
+  // memory, from where Next and Value then answer, so that the connection
+  // can run another statement or end its transaction.  Results read whole
+  // have nothing to do.
+  virtual void ReadAhead() {}
 
  protected:
   std::vector<TColumnInfo> FColumns;
@@ -124,6 +167,15 @@ class TStatement {
   // The columns the statement gives, known once it is prepared (empty when
   // the driver learns them only from its rows).
   virtual std::vector<TColumnInfo> Describe() { return {}; }
+  // Whether Execute gives its rows as a stream (read from the server as
+  // they are asked for, one at a time) rather than read whole first: for a
+  // forward-only reader.  Drivers that cannot stream a statement read it
+  // whole anyway.
+  void SetStreaming(bool AValue) { FStreaming = AValue; }
+  bool Streaming() const { return FStreaming; }
+
+ private:
+  bool FStreaming = false;
 };
 
 class TDriverConnection {
@@ -160,6 +212,25 @@ class TDriverConnection {
   virtual std::vector<TNotification> Notifications(Integer AWaitMs);
   // The server's process id of this connection (0 when unknown).
   virtual Integer BackendPID() { return 0; }
+
+  // The streams that hold the connection while their rows are on the way
+  // (added and removed by the drivers' streams).
+  void HoldFor(TResultSet* AStream) { FHolders.push_back(AStream); }
+  void Release(const TResultSet* AStream) { std::erase(FHolders, AStream); }
+  // Before the connection is used for what a stream cannot stay open
+  // through: the streams that hold it read the rest of their rows ahead
+  // (none is lost, and the server never sees a second command while it is
+  // still sending rows).
+  void Settle() {
+    while (!FHolders.empty()) {
+      TResultSet* stream = FHolders.back();
+      FHolders.pop_back();
+      stream->ReadAhead();
+    }
+  }
+
+ private:
+  std::vector<TResultSet*> FHolders;
 };
 
 // Runs a statement through the connection component (its ":Name" markers

@@ -221,6 +221,7 @@ class TFbStatement : public TFirebirdStatement {
   AnsiString Plan() override;
 
  private:
+  friend class TFbStream;
   Variant ReadValue(Integer AIndex);
   AnsiString ReadBlob(ISC_QUAD AId);
   ISC_QUAD WriteBlob(const AnsiString& ABytes);
@@ -253,13 +254,16 @@ class TFbConnection : public TFirebirdConnection {
     return std::make_unique<TFbStatement>(*this, ASQL);
   }
   void SetAutoCommit(bool AValue) override {
+    Settle();
     if (AValue && FTrans) EndTransaction(true);
     FAutoCommit = AValue;
   }
   void Commit() override {
+    Settle();
     if (FTrans) EndTransaction(true);
   }
   void Rollback() override {
+    Settle();
     if (FTrans) EndTransaction(false);
   }
   bool Ping() override {
@@ -322,6 +326,7 @@ class TFbConnection : public TFirebirdConnection {
   }
   void DropDatabase() override {
     ISC_STATUS_ARRAY status{};
+    Settle();
     CancelEvents();
     if (FTrans) {
       ISC_STATUS_ARRAY ignored{};
@@ -357,6 +362,11 @@ class TFbConnection : public TFirebirdConnection {
   // or rolled back when it failed).
   void StatementDone(bool AOk) {
     if (FAutoCommit && FTrans) EndTransaction(AOk);
+  }
+  // Before a statement runs: with AutoCommit its end would end the
+  // transaction that open streams read in, so they read their rest first.
+  void BeforeStatement() {
+    if (FAutoCommit) Settle();
   }
 
  private:
@@ -683,8 +693,77 @@ Int64 TFbStatement::RowsAffected() {
   return total;
 }
 
+// The rows of a query fetched one at a time (isc_dsql_fetch) as they are
+// asked for, in the transaction the statement ran in, which stays open (with
+// AutoCommit it ends with the last row, or when the rows go).  What would
+// end that transaction meanwhile makes the stream read its rest first.  An
+// error of a later row is raised by the move that reaches it.
+class TFbStream : public TResultSet {
+ public:
+  TFbStream(TFbStatement& AStatement, std::vector<TColumnInfo> AColumns) : FStatement(AStatement) {
+    FColumns = std::move(AColumns);
+    FStatement.FConnection.HoldFor(this);
+  }
+  ~TFbStream() override {
+    try {
+      Finish(true);
+    } catch (...) {
+    }
+  }
+  bool Next() override {
+    if (FAhead.Active()) return FAhead.Next();
+    return Fetch();
+  }
+  Variant Value(Integer AColumn) override {
+    if (FAhead.Active()) return FAhead.Value(AColumn);
+    return FStatement.ReadValue(AColumn);
+  }
+  void ReadAhead() override {
+    if (FAhead.Active()) return;
+    FAhead.Fill(FColumns.size(), FOnRow, [this] { return Fetch(); },
+                [this](Integer AColumn) { return FStatement.ReadValue(AColumn); });
+  }
+
+ private:
+  bool Fetch() {
+    FOnRow = false;
+    if (FDone) return false;
+    ISC_STATUS_ARRAY status{};
+    const ISC_STATUS rc = FStatement.FApi.dsql_fetch(status, &FStatement.FStmt, 1, FStatement.FOut.Area());
+    if (rc == 100) {
+      Finish(true);
+      return false;
+    }
+    if (status[0] == 1 && status[1] != 0) {
+      try {
+        Finish(false);
+      } catch (...) {
+      }
+      RaiseStatus(FStatement.FApi, status);
+    }
+    FOnRow = true;
+    return true;
+  }
+  // The cursor closed and, with AutoCommit, its transaction ended.
+  void Finish(bool AOk) {
+    if (FDone) return;
+    FDone = true;
+    FOnRow = false;
+    FStatement.FConnection.Release(this);
+    ISC_STATUS_ARRAY status{};
+    FStatement.FApi.dsql_free_statement(status, &FStatement.FStmt, DSQL_close);
+    FStatement.FConnection.StatementDone(AOk);
+  }
+
+  TFbStatement& FStatement;
+  bool FDone = false;
+  bool FOnRow = false;
+  TRowsAhead FAhead;
+};
+
 std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) {
   ISC_STATUS_ARRAY status{};
+  FConnection.BeforeStatement();
   try {
     isc_tr_handle& trans = FConnection.Transaction();
     // Parameters in their native types (the server's conversion of a text
@@ -795,6 +874,9 @@ std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>&
       CheckStatus(FApi, status);
       std::vector<TColumnInfo> columns;
       for (Integer c = 0; c < FOut.Count(); ++c) columns.push_back(FbColumnOf(FOut.Var(c)));
+      ARowsAffected = -1;
+      // The stream ends the statement's transaction itself.
+      if (Streaming()) return std::make_unique<TFbStream>(*this, std::move(columns));
       std::vector<std::vector<Variant>> rows;
       for (;;) {
         const ISC_STATUS rc = FApi.dsql_fetch(status, &FStmt, 1, FOut.Area());

@@ -129,9 +129,16 @@ bool BeyondInt64(std::string_view AText) {
   return AText.size() > 19 || (AText.size() == 19 && AText > "9223372036854775807");
 }
 
+// The rows of a query: stored whole in the client (mysql_stmt_store_result),
+// or, for a stream, fetched from the server one at a time.  A stream keeps
+// the connection busy until its last row: anything else the connection is
+// asked to run first reads the rest ahead, and rows left unread when the
+// result goes are read and dropped (never "Commands out of sync").
 class TMyResult : public TResultSet {
  public:
-  TMyResult(const TMyApi& AApi, MYSQL_STMT* AStmt, MYSQL_RES* AMeta) : FApi(AApi), FStmt(AStmt) {
+  // AStream: the rows are fetched as they are asked for (else stored).
+  TMyResult(const TMyApi& AApi, MYSQL_STMT* AStmt, MYSQL_RES* AMeta, TDriverConnection& AConnection, bool AStream)
+      : FApi(AApi), FStmt(AStmt), FOwner(AConnection), FConnection(AStream ? &AConnection : nullptr) {
     const unsigned n = FApi.num_fields(AMeta);
     MYSQL_FIELD* fields = FApi.fetch_fields(AMeta);
     FBinds.assign(n, MYSQL_BIND{});
@@ -145,8 +152,10 @@ class TMyResult : public TResultSet {
       FBits[c] = fields[c].type == MYSQL_TYPE_BIT;
       if (fields[c].type == MYSQL_TYPE_LONGLONG && (fields[c].flags & UNSIGNED_FLAG)) unsignedWide.push_back(c);
       if (fields[c].type == MYSQL_TYPE_TIME) times.push_back(c);
-      // The longest value of the stored rows, and room for it.
-      FBuffers[c].resize(std::max<std::size_t>(fields[c].max_length, 1) + 1);
+      // The longest value of the stored rows, and room for it (a stream
+      // starts smaller: a longer value widens its buffer as it comes).
+      const std::size_t longest = FConnection ? std::min<std::size_t>(fields[c].length, 255) : fields[c].max_length;
+      FBuffers[c].resize(std::max<std::size_t>(longest, 1) + 1);
       MYSQL_BIND& b = FBinds[c];
       b.buffer_type = MYSQL_TYPE_STRING;
       b.buffer = FBuffers[c].data();
@@ -158,14 +167,52 @@ class TMyResult : public TResultSet {
     if (n > 0 && FApi.stmt_bind_result(FStmt, FBinds.data()))
       RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
     if (!unsignedWide.empty() || !times.empty()) WidenColumns(unsignedWide, times);
+    if (FConnection) FConnection->HoldFor(this);
   }
   ~TMyResult() override {
+    if (FConnection) {
+      // A stream is a query of one result (never a CALL): nothing follows.
+      FConnection->Release(this);
+      try {
+        while (!FDone && FetchRow()) {
+        }
+      } catch (...) {
+      }
+    }
+    // What the statement sends must not cross the rows of another stream.
+    FOwner.Settle();
     FApi.stmt_free_result(FStmt);
+    if (FConnection) return;
     while (FApi.stmt_next_result(FStmt) == 0) FApi.stmt_free_result(FStmt);
   }
-  bool Next() override { return FetchRow(); }
-
+  bool Next() override {
+    if (FAhead.Active()) return FAhead.Next();
+    return !FDone && FetchRow();
+  }
   Variant Value(Integer AColumn) override {
+    if (FAhead.Active()) return FAhead.Value(AColumn);
+    return RowValue(AColumn);
+  }
+  void ReadAhead() override {
+    if (!FConnection || FAhead.Active()) return;
+    FAhead.Fill(FColumns.size(), FOnRow, [this] { return !FDone && FetchRow(); },
+                [this](Integer AColumn) { return RowValue(AColumn); });
+  }
+
+  // Whether a stream gives the types the stored rows would: the values of
+  // BIGINT UNSIGNED and TIME columns decide theirs (WidenColumns).
+  static bool CanStream(MYSQL_RES* AMeta, const TMyApi& AApi) {
+    const unsigned n = AApi.num_fields(AMeta);
+    MYSQL_FIELD* fields = AApi.fetch_fields(AMeta);
+    for (unsigned c = 0; c < n; ++c)
+      if ((fields[c].type == MYSQL_TYPE_LONGLONG && (fields[c].flags & UNSIGNED_FLAG)) ||
+          fields[c].type == MYSQL_TYPE_TIME)
+        return false;
+    return true;
+  }
+
+ private:
+  Variant RowValue(Integer AColumn) {
     const std::size_t c = static_cast<std::size_t>(AColumn);
     if (FNulls[c]) return Variant::Null();
     const std::string_view text(FBuffers[c].data(), FLengths[c]);
@@ -193,7 +240,6 @@ class TMyResult : public TResultSet {
     }
   }
 
- private:
   // Columns whose values a field of their type cannot hold become exact
   // texts: BIGINT UNSIGNED with a value beyond Int64, TIME with a duration
   // beyond a day.  The stored rows are read once to see, then again.
@@ -214,9 +260,18 @@ class TMyResult : public TResultSet {
   }
 
   bool FetchRow() {
+    FOnRow = false;
     const int rc = FApi.stmt_fetch(FStmt);
-    if (rc == MYSQL_NO_DATA) return false;
-    if (rc == 1) RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
+    if (rc == MYSQL_NO_DATA || rc == 1) {
+      // A stream's end (or its error) frees the connection.
+      if (FConnection) {
+        FDone = true;
+        FConnection->Release(this);
+      }
+      if (rc == 1) RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt)));
+      return false;
+    }
+    FOnRow = true;
     // MYSQL_DATA_TRUNCATED: the longer values are read whole below.
     for (std::size_t c = 0; c < FBinds.size(); ++c) {
       if (FNulls[c] || FLengths[c] < FBuffers[c].size()) continue;
@@ -231,6 +286,12 @@ class TMyResult : public TResultSet {
 
   const TMyApi& FApi;
   MYSQL_STMT* FStmt;
+  TDriverConnection& FOwner;
+  // A stream's connection (nil: the rows are stored).
+  TDriverConnection* FConnection;
+  bool FDone = false;
+  bool FOnRow = false;
+  TRowsAhead FAhead;
   std::vector<MYSQL_BIND> FBinds;
   std::vector<std::vector<char>> FBuffers;
   std::vector<unsigned long> FLengths;
@@ -240,8 +301,13 @@ class TMyResult : public TResultSet {
 
 class TMyStatement : public TStatement {
  public:
-  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt) : FApi(AApi), FStmt(AStmt) {}
-  ~TMyStatement() override { FApi.stmt_close(FStmt); }
+  // ACall: a CALL, whose results are never streamed (more results follow).
+  TMyStatement(const TMyApi& AApi, MYSQL_STMT* AStmt, TDriverConnection& AConnection, bool ACall)
+      : FApi(AApi), FStmt(AStmt), FConnection(AConnection), FCall(ACall) {}
+  ~TMyStatement() override {
+    FConnection.Settle();
+    FApi.stmt_close(FStmt);
+  }
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
     const unsigned count = static_cast<unsigned>(FApi.stmt_param_count(FStmt));
     std::vector<MYSQL_BIND> binds(count);
@@ -291,6 +357,7 @@ class TMyStatement : public TStatement {
       b.buffer_length = lengths[i];
       b.length = &lengths[i];
     }
+    FConnection.Settle();
     if (count > 0 && FApi.stmt_bind_param(FStmt, binds.data())) Fail();
     if (FApi.stmt_execute(FStmt)) Fail();
     MYSQL_RES* meta = FApi.stmt_result_metadata(FStmt);
@@ -298,20 +365,23 @@ class TMyStatement : public TStatement {
       ARowsAffected = static_cast<Int64>(FApi.stmt_affected_rows(FStmt));
       return nullptr;
     }
+    ARowsAffected = -1;
+    if (Streaming() && !FCall && TMyResult::CanStream(meta, FApi)) return std::make_unique<TMyResult>(FApi, FStmt, meta, FConnection, true);
     my_bool update = 1;
     FApi.stmt_attr_set(FStmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
     if (FApi.stmt_store_result(FStmt)) {
       FApi.free_result(meta);
       Fail();
     }
-    ARowsAffected = -1;
-    return std::make_unique<TMyResult>(FApi, FStmt, meta);
+    return std::make_unique<TMyResult>(FApi, FStmt, meta, FConnection, false);
   }
 
  private:
   [[noreturn]] void Fail() { RaiseSQLError(FApi.stmt_error(FStmt), static_cast<Integer>(FApi.stmt_errno(FStmt))); }
   const TMyApi& FApi;
   MYSQL_STMT* FStmt;
+  TDriverConnection& FConnection;
+  bool FCall;
 };
 
 class TMyConnection : public TDriverConnection {
@@ -342,6 +412,7 @@ class TMyConnection : public TDriverConnection {
   }
   TDialect Dialect() const override { return sdMySQL; }
   std::unique_ptr<TStatement> Prepare(const AnsiString& ASQL) override {
+    Settle();
     MYSQL_STMT* stmt = FApi.stmt_init(FConn);
     if (!stmt) Fail();
     if (FApi.stmt_prepare(stmt, ASQL.c_str(), ASQL.size())) {
@@ -350,18 +421,25 @@ class TMyConnection : public TDriverConnection {
       FApi.stmt_close(stmt);
       RaiseSQLError(message, code);
     }
-    return std::make_unique<TMyStatement>(FApi, stmt);
+    const AnsiString head = LowerCase(Trim(ASQL).substr(0, 5));
+    return std::make_unique<TMyStatement>(FApi, stmt, *this, head == "call " || head == "call\n" || head == "call(");
   }
   void SetAutoCommit(bool AValue) override {
+    Settle();
     if (FApi.autocommit(FConn, AValue ? 1 : 0)) Fail();
   }
   void Commit() override {
+    Settle();
     if (FApi.commit(FConn)) Fail();
   }
   void Rollback() override {
+    Settle();
     if (FApi.rollback(FConn)) Fail();
   }
-  bool Ping() override { return FConn && FApi.ping(FConn) == 0; }
+  bool Ping() override {
+    Settle();
+    return FConn && FApi.ping(FConn) == 0;
+  }
   AnsiString ServerVersion() override { return FApi.get_server_info(FConn); }
   AnsiString ClientVersion() override { return FApi.get_client_info(); }
   Integer BackendPID() override { return static_cast<Integer>(FApi.thread_id(FConn)); }

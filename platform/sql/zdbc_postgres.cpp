@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
@@ -48,7 +49,11 @@ namespace {
   X(freemem, PQfreemem)                       \
   X(socket, PQsocket)                         \
   X(backendPID, PQbackendPID)                 \
-  X(transactionStatus, PQtransactionStatus)
+  X(transactionStatus, PQtransactionStatus)   \
+  X(sendQueryParams, PQsendQueryParams)       \
+  X(sendQueryPrepared, PQsendQueryPrepared)   \
+  X(setSingleRowMode, PQsetSingleRowMode)     \
+  X(getResult, PQgetResult)
 
 struct TPgApi {
   VP_POSTGRES_FUNCTIONS(VP_LAZY_NAMED_MEMBER)
@@ -186,49 +191,60 @@ AnsiString DecodeBytea(const char* P, int ALength) {
   return out;
 }
 
+// The columns a result describes.
+std::vector<TColumnInfo> ColumnsOf(const TPgApi& AApi, const PGresult* ARes) {
+  std::vector<TColumnInfo> columns;
+  const int n = AApi.nfields(ARes);
+  for (int c = 0; c < n; ++c) {
+    TColumnInfo info = ColumnOf(AApi.ftype(ARes, c), AApi.fmod(ARes, c));
+    info.Name = AApi.fname(ARes, c);
+    columns.push_back(std::move(info));
+  }
+  return columns;
+}
+
+// The value of a column of a row of a result.
+Variant PgValue(const TPgApi& AApi, const PGresult* ARes, int ARow, Integer AColumn, const TColumnInfo& AInfo) {
+  if (AApi.getisnull(ARes, ARow, AColumn)) return Variant::Null();
+  const char* p = AApi.getvalue(ARes, ARow, AColumn);
+  const int n = AApi.getlength(ARes, ARow, AColumn);
+  switch (AInfo.Type) {
+    case ftBoolean: return p[0] == 't';
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: return static_cast<Int64>(std::strtoll(p, nullptr, 10));
+    case ftFloat:
+      if (std::strcmp(p, "NaN") == 0 || std::strcmp(p, "Infinity") == 0 || std::strcmp(p, "-Infinity") == 0)
+        return std::strtod(p, nullptr);
+      return std::strtod(p, nullptr);
+    case ftBCD: return DecimalValue(std::string_view(p, static_cast<std::size_t>(n)), ftBCD);
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      const std::string_view text(p, static_cast<std::size_t>(n));
+      // The infinities are the last and the first moment a date holds.
+      if (text == "infinity")
+        return Variant::FromDate(EncodeDate(9999, 12, 31) + (AInfo.Type == ftDate ? 0 : EncodeTime(23, 59, 59, 999)));
+      if (text == "-infinity") return Variant::FromDate(EncodeDate(1, 1, 1));
+      // A date before Christ is none a date field holds: the text, which
+      // the dataset refuses naming the field.
+      if (text.size() > 3 && text.substr(text.size() - 3) == " BC") return AnsiString(text);
+      return Variant::FromDate(SQLToDate(text));
+    }
+    case ftBlob: return DecodeBytea(p, n);
+    default: return AnsiString(p, static_cast<std::size_t>(n));
+  }
+}
+
 class TPgResult : public TResultSet {
  public:
   TPgResult(const TPgApi& AApi, PGresult* ARes) : FApi(AApi), FRes(ARes), FRows(AApi.ntuples(ARes)) {
-    const int n = FApi.nfields(FRes);
-    for (int c = 0; c < n; ++c) {
-      TColumnInfo info = ColumnOf(FApi.ftype(FRes, c), FApi.fmod(FRes, c));
-      info.Name = FApi.fname(FRes, c);
-      FColumns.push_back(std::move(info));
-    }
+    FColumns = ColumnsOf(FApi, FRes);
   }
   ~TPgResult() override { FApi.clear(FRes); }
   bool Next() override { return ++FRow < FRows; }
   Variant Value(Integer AColumn) override {
-    if (FApi.getisnull(FRes, FRow, AColumn)) return Variant::Null();
-    const char* p = FApi.getvalue(FRes, FRow, AColumn);
-    const int n = FApi.getlength(FRes, FRow, AColumn);
-    const TColumnInfo& info = FColumns[static_cast<std::size_t>(AColumn)];
-    switch (info.Type) {
-      case ftBoolean: return p[0] == 't';
-      case ftSmallint:
-      case ftInteger:
-      case ftLargeint: return static_cast<Int64>(std::strtoll(p, nullptr, 10));
-      case ftFloat:
-        if (std::strcmp(p, "NaN") == 0 || std::strcmp(p, "Infinity") == 0 || std::strcmp(p, "-Infinity") == 0)
-          return std::strtod(p, nullptr);
-        return std::strtod(p, nullptr);
-      case ftBCD: return DecimalValue(std::string_view(p, static_cast<std::size_t>(n)), ftBCD);
-      case ftDate:
-      case ftTime:
-      case ftDateTime: {
-        const std::string_view text(p, static_cast<std::size_t>(n));
-        // The infinities are the last and the first moment a date holds.
-        if (text == "infinity")
-          return Variant::FromDate(EncodeDate(9999, 12, 31) + (info.Type == ftDate ? 0 : EncodeTime(23, 59, 59, 999)));
-        if (text == "-infinity") return Variant::FromDate(EncodeDate(1, 1, 1));
-        // A date before Christ is none a date field holds: the text, which
-        // the dataset refuses naming the field.
-        if (text.size() > 3 && text.substr(text.size() - 3) == " BC") return AnsiString(text);
-        return Variant::FromDate(SQLToDate(text));
-      }
-      case ftBlob: return DecodeBytea(p, n);
-      default: return AnsiString(p, static_cast<std::size_t>(n));
-    }
+    return PgValue(FApi, FRes, FRow, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
   }
 
  private:
@@ -247,6 +263,10 @@ class TPgStatement : public TStatement {
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override;
 
  private:
+  // Sends the statement and gives its rows as a stream.
+  std::unique_ptr<TResultSet> Stream(int ACount, const std::vector<const char*>& AValues,
+                                     const std::vector<int>& ALengths, const std::vector<int>& AFormats,
+                                     const std::vector<Oid>& ATypes, Int64& ARowsAffected);
   TPgConnection& FConnection;
   AnsiString FSQL;
   AnsiString FName;  // once prepared on the server
@@ -316,6 +336,7 @@ class TPgConnection : public TDriverConnection {
   }
   bool Ping() override {
     if (!FConn) return false;
+    Settle();
     PGresult* res = FApi.exec(FConn, "select 1");
     const bool ok = res && FApi.resultStatus(res) == PGRES_TUPLES_OK;
     if (res) FApi.clear(res);
@@ -342,6 +363,7 @@ class TPgConnection : public TDriverConnection {
   void Unlisten(const AnsiString& AName) override { Run("unlisten " + QuoteIdentifier(sdPostgreSQL, AName)); }
   std::vector<TNotification> Notifications(Integer AWaitMs) override {
     std::vector<TNotification> out;
+    Settle();
     auto collect = [&] {
       if (!FApi.consumeInput(FConn)) RaiseSQLError(FApi.errorMessage(FConn));
       while (PGnotify* n = FApi.notifies(FConn)) {
@@ -375,7 +397,10 @@ class TPgConnection : public TDriverConnection {
     FApi.clear(ARes);
     RaiseSQLError(message.empty() ? AnsiString(FApi.errorMessage(FConn)) : message);
   }
-  void Run(const AnsiString& ASQL) { FApi.clear(Check(FApi.exec(FConn, ASQL.c_str()))); }
+  void Run(const AnsiString& ASQL) {
+    Settle();
+    FApi.clear(Check(FApi.exec(FConn, ASQL.c_str())));
+  }
 
  private:
   static AnsiString QuoteLiteral(const AnsiString& AText) {
@@ -398,8 +423,95 @@ class TPgConnection : public TDriverConnection {
   Integer FStatementCount = 0;
 };
 
+// The rows of a query read one at a time (libpq's single-row mode): the
+// connection is busy until the last has come, so anything else it is asked
+// to run first reads the rest ahead; rows left unread when the result goes
+// are read and dropped.  An error the server meets on the way (a division
+// by zero in a later row) arrives in place of a row and is raised by the
+// move that reaches it.
+class TPgStream : public TResultSet {
+ public:
+  // AFirst: the first answer, a row or the end of none.
+  TPgStream(TPgConnection& AConnection, PGresult* AFirst)
+      : FConnection(AConnection), FApi(AConnection.Pg()), FPending(AFirst) {
+    FColumns = ColumnsOf(FApi, AFirst);
+    if (FApi.resultStatus(AFirst) == PGRES_SINGLE_TUPLE)
+      FConnection.HoldFor(this);
+    else
+      Finish();
+  }
+  ~TPgStream() override {
+    FConnection.Release(this);
+    Finish();
+  }
+  bool Next() override {
+    if (FAhead.Active()) return FAhead.Next();
+    return Fetch();
+  }
+  Variant Value(Integer AColumn) override {
+    if (FAhead.Active()) return FAhead.Value(AColumn);
+    return PgValue(FApi, FRow, 0, AColumn, FColumns[static_cast<std::size_t>(AColumn)]);
+  }
+  void ReadAhead() override {
+    if (FAhead.Active()) return;
+    FAhead.Fill(FColumns.size(), FRow != nullptr, [this] { return Fetch(); },
+                [this](Integer AColumn) { return PgValue(FApi, FRow, 0, AColumn, FColumns[static_cast<std::size_t>(AColumn)]); });
+    Finish();
+  }
+
+ private:
+  bool Fetch() {
+    Clear(FRow);
+    if (FPending) {
+      if (FApi.resultStatus(FPending) == PGRES_SINGLE_TUPLE) {
+        FRow = std::exchange(FPending, nullptr);
+        return true;
+      }
+      Finish();
+      return false;
+    }
+    if (FDone) return false;
+    PGresult* res = FApi.getResult(FConnection.Conn());
+    const ExecStatusType status = res ? FApi.resultStatus(res) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE) {
+      FRow = res;
+      return true;
+    }
+    AnsiString message;
+    if (status != PGRES_TUPLES_OK) {
+      message = FApi.resultErrorMessage(res);
+      if (message.empty()) message = FApi.errorMessage(FConnection.Conn());
+    }
+    Clear(res);
+    Finish();
+    if (!message.empty()) RaiseSQLError(message);
+    return false;
+  }
+  // The rest of the answer, read and dropped; the connection is free.
+  void Finish() {
+    Clear(FRow);
+    Clear(FPending);
+    if (!FDone) {
+      FDone = true;
+      FConnection.Release(this);
+      while (PGresult* res = FApi.getResult(FConnection.Conn())) FApi.clear(res);
+    }
+  }
+  void Clear(PGresult*& ARes) {
+    if (ARes) FApi.clear(std::exchange(ARes, nullptr));
+  }
+
+  TPgConnection& FConnection;
+  const TPgApi& FApi;
+  PGresult* FPending;
+  PGresult* FRow = nullptr;
+  bool FDone = false;
+  TRowsAhead FAhead;
+};
+
 TPgStatement::~TPgStatement() {
   if (FName.empty() || !FConnection.Conn()) return;
+  FConnection.Settle();
   const TPgApi& pg = FConnection.Pg();
   if (pg.status(FConnection.Conn()) != CONNECTION_OK) return;
   // An aborted transaction refuses every statement until it ends: the
@@ -457,6 +569,7 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
     if (PGresult* old = pg.exec(FConnection.Conn(), ("deallocate " + FName).c_str())) pg.clear(old);
     FName.clear();
   }
+  FConnection.Settle();
   PGresult* res;
   if (FName.empty() && ++FRuns >= 2) {
     const AnsiString name = FConnection.NextStatementName();
@@ -464,6 +577,7 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
     FName = name;
     FTypes = types;
   }
+  if (Streaming()) return Stream(n, values, lengths, formats, types, ARowsAffected);
   if (FName.empty())
     res = pg.execParams(FConnection.Conn(), FSQL.c_str(), n, types.data(), values.data(), lengths.data(),
                         formats.data(), 0);
@@ -477,6 +591,33 @@ std::unique_ptr<TResultSet> TPgStatement::Execute(const std::vector<TBindValue>&
   const char* count = pg.cmdTuples(res);
   ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
   pg.clear(res);
+  return nullptr;
+}
+
+std::unique_ptr<TResultSet> TPgStatement::Stream(int ACount, const std::vector<const char*>& AValues,
+                                                 const std::vector<int>& ALengths, const std::vector<int>& AFormats,
+                                                 const std::vector<Oid>& ATypes, Int64& ARowsAffected) {
+  const TPgApi& pg = FConnection.Pg();
+  PGconn* conn = FConnection.Conn();
+  const int sent = FName.empty() ? pg.sendQueryParams(conn, FSQL.c_str(), ACount, ATypes.data(), AValues.data(),
+                                                      ALengths.data(), AFormats.data(), 0)
+                                 : pg.sendQueryPrepared(conn, FName.c_str(), ACount, AValues.data(), ALengths.data(),
+                                                        AFormats.data(), 0);
+  if (!sent) RaiseSQLError(pg.errorMessage(conn));
+  pg.setSingleRowMode(conn);
+  PGresult* first = pg.getResult(conn);
+  const ExecStatusType status = first ? pg.resultStatus(first) : PGRES_FATAL_ERROR;
+  if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+    ARowsAffected = -1;
+    return std::make_unique<TPgStream>(FConnection, first);
+  }
+  // No rows (a statement that is no query) or an error: the rest of the
+  // answer goes, then the result is taken as Execute takes it.
+  while (PGresult* rest = pg.getResult(conn)) pg.clear(rest);
+  first = FConnection.Check(first);
+  const char* count = pg.cmdTuples(first);
+  ARowsAffected = count && *count ? std::strtoll(count, nullptr, 10) : 0;
+  pg.clear(first);
   return nullptr;
 }
 

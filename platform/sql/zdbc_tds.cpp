@@ -252,6 +252,8 @@ class TTdsResult : public TResultSet {
 
 class TTdsConnection;
 
+class TTdsStream;
+
 class TTdsStatement : public TStatement {
  public:
   TTdsStatement(TTdsConnection& AConnection, AnsiString ASQL) : FConnection(AConnection), FSQL(std::move(ASQL)) {}
@@ -336,7 +338,9 @@ class TTdsConnection : public TDriverConnection {
 
   // Runs a statement: as a batch without parameters, else through
   // sp_executesql.  The first result with columns is kept.
-  std::unique_ptr<TResultSet> Run(const AnsiString& ASQL, const std::vector<TBindValue>& AParams, Int64* ARows) {
+  std::unique_ptr<TResultSet> Run(const AnsiString& ASQL, const std::vector<TBindValue>& AParams, Int64* ARows,
+                                  bool AStream = false) {
+    Settle();
     CheckAlive();
     FErrors.Clear();
     RETCODE rc;
@@ -350,11 +354,12 @@ class TTdsConnection : public TDriverConnection {
       rc = FApi.sqlok(FProc);
     }
     if (rc == FAIL) Fail("The statement failed");
-    return ReadResults(ARows);
+    return ReadResults(ARows, AStream);
   }
 
  private:
   friend class TTdsStatement;
+  friend class TTdsStream;
 
   void Batch(const AnsiString& ASQL) { Run(ASQL, {}, nullptr); }
 
@@ -555,7 +560,10 @@ class TTdsConnection : public TDriverConnection {
     }
   }
 
-  std::unique_ptr<TResultSet> ReadResults(Int64* ARows) {
+  // The results of a statement; the first with columns is kept: read
+  // whole, or with AStream given as a stream (its rows read as they are
+  // asked for, the results after it when it ends).
+  std::unique_ptr<TResultSet> ReadResults(Int64* ARows, bool AStream = false) {
     std::unique_ptr<TTdsResult> result;
     Int64 affected = -1;
     for (;;) {
@@ -583,6 +591,11 @@ class TTdsConnection : public TDriverConnection {
         infos.push_back(std::move(info));
         types.push_back(type);
       }
+      if (AStream) {
+        if (FErrors.Any() && !FErrors.ServerText.empty()) Fail("The statement failed");
+        if (ARows) *ARows = -1;
+        return StreamOf(std::move(infos), std::move(types));
+      }
       std::vector<std::vector<Variant>> rows;
       for (;;) {
         const STATUS status = FApi.nextrow(FProc);
@@ -602,6 +615,8 @@ class TTdsConnection : public TDriverConnection {
     return result;
   }
 
+  std::unique_ptr<TResultSet> StreamOf(std::vector<TColumnInfo> AColumns, std::vector<int> ATypes);
+
   const TTdsApi& FApi;
   DBPROCESS* FProc = nullptr;
   TTdsErrors FErrors;
@@ -611,8 +626,92 @@ class TTdsConnection : public TDriverConnection {
   bool FAutoCommit = true;
 };
 
+// The rows of a query read one at a time (dbnextrow) as they are asked for.
+// The connection is busy until the last has come: anything else it is asked
+// to run first reads the rest ahead; rows left unread when the result goes
+// are cancelled (dbcancel).  An error the server sends among the rows is
+// raised by the move that reaches it.
+class TTdsStream : public TResultSet {
+ public:
+  TTdsStream(TTdsConnection& AConnection, std::vector<TColumnInfo> AColumns, std::vector<int> ATypes)
+      : FConnection(AConnection), FTypes(std::move(ATypes)) {
+    FColumns = std::move(AColumns);
+    FConnection.HoldFor(this);
+  }
+  ~TTdsStream() override {
+    if (FDone) return;
+    FConnection.Release(this);
+    if (FConnection.FProc && !FConnection.FApi.dead(FConnection.FProc)) FConnection.FApi.cancel(FConnection.FProc);
+  }
+  bool Next() override {
+    if (FAhead.Active()) return FAhead.Next();
+    return Fetch();
+  }
+  Variant Value(Integer AColumn) override {
+    if (FAhead.Active()) return FAhead.Value(AColumn);
+    return RowValue(AColumn);
+  }
+  void ReadAhead() override {
+    if (FAhead.Active()) return;
+    FAhead.Fill(FColumns.size(), FOnRow, [this] { return Fetch(); },
+                [this](Integer AColumn) { return RowValue(AColumn); });
+  }
+
+ private:
+  Variant RowValue(Integer AColumn) {
+    const std::size_t c = static_cast<std::size_t>(AColumn);
+    return FConnection.ValueOf(AColumn + 1, FColumns[c], FTypes[c]);
+  }
+  bool Fetch() {
+    FOnRow = false;
+    if (FDone) return false;
+    for (;;) {
+      const STATUS status = FConnection.FApi.nextrow(FConnection.FProc);
+      if (status == REG_ROW) {
+        FOnRow = true;
+        return true;
+      }
+      if (status == NO_MORE_ROWS) break;
+      if (status == FAIL) End(true);
+      // compute rows are passed over
+    }
+    End(false);
+    return false;
+  }
+  // The stream has ended (AFailed: its rows could not be read): the
+  // results after it are read and the connection is free; an error the
+  // server sent is raised.
+  void End(bool AFailed) {
+    FDone = true;
+    FConnection.Release(this);
+    TTdsConnection& c = FConnection;
+    if (AFailed) c.Fail("The rows could not be read");
+    for (;;) {
+      const RETCODE rc = c.FApi.results(c.FProc);
+      if (rc == NO_MORE_RESULTS) break;
+      if (rc == FAIL) {
+        if (c.FApi.dead(c.FProc) || c.FErrors.Any()) c.Fail("The statement failed");
+        break;
+      }
+      while (c.FApi.nextrow(c.FProc) != NO_MORE_ROWS)
+        if (c.FApi.dead(c.FProc)) c.Fail("The connection to the server is lost");
+    }
+    if (c.FErrors.Any() && (!c.FErrors.ServerText.empty() || c.FApi.dead(c.FProc))) c.Fail("The statement failed");
+  }
+
+  TTdsConnection& FConnection;
+  std::vector<int> FTypes;
+  bool FDone = false;
+  bool FOnRow = false;
+  TRowsAhead FAhead;
+};
+
+std::unique_ptr<TResultSet> TTdsConnection::StreamOf(std::vector<TColumnInfo> AColumns, std::vector<int> ATypes) {
+  return std::make_unique<TTdsStream>(*this, std::move(AColumns), std::move(ATypes));
+}
+
 std::unique_ptr<TResultSet> TTdsStatement::Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) {
-  return FConnection.Run(FSQL, AParams, &ARowsAffected);
+  return FConnection.Run(FSQL, AParams, &ARowsAffected, Streaming());
 }
 
 // --- The SQL of SQL Server and Sybase -----------------------------------------------------------

@@ -3,13 +3,16 @@ program tds_server;
 // refused logins, rows written through parameters (Cyrillic texts, a text
 // that looks like SQL, exact numbers, money, dates, a blob, Nulls) and read
 // back with their field types, the server's error texts, a transaction
-// rolled back, the catalog, and the server's process killed in the middle
-// of a statement.
+// rolled back, a unidirectional query read while other statements run on
+// its connection and one closed half way, the catalog, and the server's
+// process killed in the middle of a statement.
 uses sqlconfig, sqlhelpers;
 var
   C, C2: TZConnection;
   Q: TZQuery;
-  i: Integer;
+  R: TZReadOnlyQuery;
+  i, n: Integer;
+  Sum: Int64;
   Blob, Pid: string;
 
 procedure AddRow(AId: Integer; const AName, ANote: string; AWithValues: Boolean);
@@ -122,6 +125,38 @@ begin
   C.ExecuteDirect('delete from people where id = 2');
   C.Commit;
   Print('after commit: ' + ScalarOf(C, 'select count(*) from people'));
+
+  // A unidirectional query reads its rows one at a time; the connection
+  // runs other statements meanwhile (the rest of the rows are read first)
+  // and after one closed half way.
+  C.ExecuteDirect('create table items (id int not null primary key, name nvarchar(40))');
+  for i := 1 to 50 do
+    C.ExecuteDirect('insert into items (id, name) values (' + IntToStr(i) + ', N''Строка ' + IntToStr(i) + ''')');
+  R := TZReadOnlyQuery.Create(nil);
+  R.Connection := C;
+  R.UniDirectional := True;
+  R.SQL.Text := 'select id, name from items order by id';
+  R.Open;
+  n := 0;
+  Sum := 0;
+  while not R.Eof do
+  begin
+    Inc(n);
+    Sum := Sum + R.FieldByName('id').AsInteger;
+    if n = 3 then
+    begin
+      Print('meanwhile: ' + ScalarOf(C, 'select count(*) from items'));
+      C.ExecuteDirect('insert into items (id, name) values (100, N''Во время чтения'')');
+    end;
+    R.Next;
+  end;
+  Print('unidirectional: ' + IntToStr(n) + ' rows, ids ' + IntToStr(Sum) + ', RecordCount ' + IntToStr(R.RecordCount));
+  R.Close;
+  R.Open;
+  R.Next;
+  R.Close;
+  Print('after an early Close: ' + ScalarOf(C, 'select count(*) from items'));
+  R.Free;
 
   // The catalog.
   PrintCatalog(C, 'people', True, True);
