@@ -87,8 +87,15 @@ begin
   Lg := TIBLogService.Create(nil);
   Login(Lg);
   Lg.ServiceStart;
-  ReadAll(Lg, '');
-  Print('log read to its end: ' + YesNo(Lg.Eof));
+  // The log is the whole machine's server log, as long as its history: its
+  // first lines do, and the service is let go while it has more.
+  Lines := 0;
+  while not Lg.Eof and (Lines < 200) do
+  begin
+    Line := Lg.GetNextLine;
+    Lines := Lines + 1;
+  end;
+  Print('log answers: ' + YesNo(Lines > 0));
   Lg.Free;
 
   Va := TIBValidationService.Create(nil);
