@@ -152,8 +152,15 @@ class TBufDataset : public TInMemoryDataSet {
       const auto size = std::min<std::size_t>(static_cast<std::size_t>(ALast - AFirst), FSize);
       if (size > 0) std::memmove(data(), AFirst, size);
     }
-    Byte* data() { return reinterpret_cast<Byte*>(this + 1); }
-    const Byte* data() const { return reinterpret_cast<const Byte*>(this + 1); }
+    // The bytes follow the size in the row's one allocation; the compiler
+    // is not told where they end (it would take the size field's end for
+    // it and warn of writes past it).
+    Byte* data() {
+      Byte* bytes = reinterpret_cast<Byte*>(this + 1);
+      asm("" : "+r"(bytes));
+      return bytes;
+    }
+    const Byte* data() const { return const_cast<TRowBytes*>(this)->data(); }
     std::size_t size() const { return FSize; }
     Byte& operator[](std::size_t AIndex) { return data()[AIndex]; }
     const Byte& operator[](std::size_t AIndex) const { return data()[AIndex]; }

@@ -652,8 +652,10 @@ void TZAbstractDataset::RefreshCurrentRow(bool) {
   CheckConnection();
   const zdbc::TDialect dialect = FConnection->Dialect();
   AnsiString table;
-  for (const AnsiString& part : TableNameParts(dialect, UpdateTable()))
-    table += (table.empty() ? "" : ".") + zdbc::QuoteIdentifier(dialect, part);
+  for (const AnsiString& part : TableNameParts(dialect, UpdateTable())) {
+    if (!table.empty()) table += '.';
+    table += zdbc::QuoteIdentifier(dialect, part);
+  }
   std::vector<zdbc::TBindValue> values;
   AnsiString where;
   std::vector<Integer> keys;
@@ -752,7 +754,8 @@ AnsiString TZTable::StatementText() const {
     for (char c : part)
       if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
         plain = false;
-    table += (table.empty() ? "" : ".") + (plain ? part : zdbc::QuoteIdentifier(dialect, part));
+    if (!table.empty()) table += '.';
+    table += plain ? part : zdbc::QuoteIdentifier(dialect, part);
     pos = dot + 1;
   }
   return "select * from " + table;
