@@ -35,6 +35,8 @@ VP_IMPLEMENT_CLASS(TLessExpression)
 VP_IMPLEMENT_CLASS(TGreatExpression)
 VP_IMPLEMENT_CLASS(TLessEqualExpression)
 VP_IMPLEMENT_CLASS(TGreatEqualExpression)
+VP_IMPLEMENT_CLASS(TCurrencyCompareExpression)
+VP_IMPLEMENT_CLASS(TCurrencyAsFloat)
 VP_IMPLEMENT_CLASS(TLogicAndExpression)
 VP_IMPLEMENT_CLASS(TLogicOrExpression)
 VP_IMPLEMENT_CLASS(TLogicXorExpression)
@@ -412,6 +414,38 @@ long double TExpression::CurrencyScaled() {
 }
 
 void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{RoundedScaled(CurrencyScaled())}; }
+
+bool IsCurrencyExpression(TIdentObject* ANode) {
+  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(ANode)) ANode = minus->Operand;
+  auto* node = dynamic_cast<TExpression*>(ANode);
+  return node && node->CurrencyOp();
+}
+
+long double CurrencyScaledOf(TIdentObject* ANode) { return ScaledOperand(ANode); }
+
+// The platform's compiled comparison: both sides scaled into 80-bit floats
+// (right first, then left, as every comparison evaluates).
+bool TCurrencyCompareExpression::EvaluateBoolean() {
+  const long double r = ScaledOperand(Right);
+  const long double l = ScaledOperand(Left);
+  switch (Op) {
+    case tokEqual: return l == r;
+    case tokNotEqual: return l != r;
+    case tokLess: return l < r;
+    case tokGreater: return l > r;
+    case tokLessEqual: return l <= r;
+    default: return l >= r;
+  }
+}
+
+void TCurrencyAsFloat::Evaluate(Variant& AResult) {
+  AResult.SetDouble(static_cast<double>(ScaledOperand(Operand) / kCurrencyScale));
+}
+
+bool TCurrencyAsFloat::EvaluateDouble(double& ADouble, Variant&) {
+  ADouble = static_cast<double>(ScaledOperand(Operand) / kCurrencyScale);
+  return true;
+}
 
 // The Variant form of a node that computes in EvaluateInt, or in
 // EvaluateDouble when its type is a float type.

@@ -470,6 +470,36 @@ class TExpression : public TIdentObject {
   Integer FCurrencyOp = 0;
 };
 
+// A Currency expression (an arithmetic node with CurrencyOp, or the minus
+// of one): its value is computed whole and rounded only where it is stored.
+bool IsCurrencyExpression(TIdentObject* ANode);
+// The value of a Currency, Currency expression or other number scaled by
+// 10 000, as Currency arithmetic takes its operands (not rounded).
+long double CurrencyScaledOf(TIdentObject* ANode);
+
+// A comparison of a Currency with a number (set by the parser): both sides
+// scaled by 10 000 as Currency arithmetic takes them, a Currency expression
+// before it is rounded.
+class TCurrencyCompareExpression : public TExpression {
+  VP_IDENT_CLASS(TCurrencyCompareExpression, TExpression)
+ public:
+  explicit TCurrencyCompareExpression(TVpCompiler* ACompiler) : TExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override { AResult.SetBoolean(EvaluateBoolean()); }
+  bool EvaluateBoolean() override;
+  Integer Op = 0;  // the relation's token
+};
+
+// A Currency expression given to a float parameter: its value before it is
+// rounded, as a Double.
+class TCurrencyAsFloat : public TSimpleExpression {
+  VP_IDENT_CLASS(TCurrencyAsFloat, TSimpleExpression)
+ public:
+  explicit TCurrencyAsFloat(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
+  void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
+};
+
 #define VP_BINARY_NODE(Self)                                               \
   class Self : public TExpression {                                        \
     VP_IDENT_CLASS(Self, TExpression)                                      \
@@ -951,6 +981,9 @@ class TExternalMethod : public TMoProc {
   double (*FloatFunction)(double) = nullptr;
   Int64 (*IntegerFunction)(double) = nullptr;
   bool OfOneFloat() const { return FloatFunction || IntegerFunction; }
+  // The platform also has the routine for a Currency (FloatToStr): a
+  // Currency expression given to its float parameter is rounded first.
+  bool CurrencyOverload = false;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).

@@ -503,7 +503,8 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
       TDivExpression::StaticClass(),      TDivIExpression::StaticClass(),      TModExpression::StaticClass(),
       TEqualExpression::StaticClass(),    TNotEqualExpression::StaticClass(),  TLessExpression::StaticClass(),
       TGreatExpression::StaticClass(),    TLessEqualExpression::StaticClass(), TGreatEqualExpression::StaticClass(),
-      TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass()};
+      TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass(),
+      TCurrencyCompareExpression::StaticClass()};
   for (TClass op : kOperators)
     if (c == op) {
       auto* e = static_cast<TExpression*>(ANode);
@@ -511,7 +512,8 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
     }
   // A field of an object (not one of a procedural type: reading it calls).
   if ((c == TFindClassVar::StaticClass() && ANode->BaseType() != btPointerProc) ||
-      c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass())
+      c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass() ||
+      c == TCurrencyAsFloat::StaticClass())
     return ReadsOnlyValues(static_cast<TSimpleExpression*>(ANode)->Operand, ACallee, AWritten);
   return false;
 }

@@ -598,11 +598,13 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   // A Currency takes a literal from its text, exactly.
   if (IsCurrencyType(ATarget->ValueType)) value = CurrencyLiteral(value);
   // The float road (Doubles from node to node) is not Currency's; a float
-  // takes a Currency expression's value before it is rounded to a Currency.
+  // takes a Currency expression's value before it is rounded to a Currency
+  // (a Variant takes the Currency).
   const auto* currencyExpression = dynamic_cast<TExpression*>(value);
   const bool floatValue =
       value->BaseType() == btFloat && !IsCurrencyType(ATarget->ValueType) &&
-      (!IsCurrencyType(value->ValueType) || (currencyExpression && currencyExpression->CurrencyOp()));
+      (!IsCurrencyType(value->ValueType) ||
+       (currencyExpression && currencyExpression->CurrencyOp() && ATarget->BaseType() == btFloat));
   TAssignInstruction* statement;
   std::vector<TIdentObject*> pieces;
   if (ATarget->BaseType() == btPointer) {
