@@ -12,6 +12,7 @@ var
   X, Y: Double;
   I: Integer;
   Big: Int64;
+  Doubles: array[0..1] of Double;
   V: Variant;
   Flag: Boolean;
 function B(A: Boolean): string;
@@ -124,6 +125,15 @@ begin
   Print('Variant target ' + VarToStr(V) + ' ' + IntToStr(VarType(V)));
   V := H / 2;
   Print('Variant target tie ' + VarToStr(V) + ' ' + IntToStr(VarType(V)));
+  // += and -= on a float: X := X + V, a Currency expression.
+  X := 0.123456;
+  X += C;
+  Print('X += C ' + FloatToStr(X));
+  X -= C / D;
+  Print('X -= C / D ' + FloatToStr(X));
+  Doubles[1] := 0;
+  Doubles[1] += C / D;
+  Print('element += C / D ' + FloatToStr(Doubles[1]));
   // Routines of the library: FloatToStr has a Currency form, the others
   // take a float.
   Print('FloatToStr ' + FloatToStr(C / D));
