@@ -370,10 +370,27 @@ long double ScaledValue(const Variant& AValue) {
   }
 }
 
+// The Currency expression ANode is, seen through the stack guards of long
+// operator chains (checking the stack as they do), or nil.
+TExpression* CurrencyNode(TIdentObject* ANode) {
+  TClass c = ANode->ClassType();
+  while (c == TStackGuard::StaticClass()) {
+    vp_detail::CheckStackSpaceInline();
+    ANode = static_cast<TStackGuard*>(ANode)->Operand;
+    c = ANode->ClassType();
+  }
+  if (c != TAddExpression::StaticClass() && c != TSubExpression::StaticClass() && c != TMulExpression::StaticClass() &&
+      c != TDivExpression::StaticClass())
+    return nullptr;
+  auto* node = static_cast<TExpression*>(ANode);
+  return node->CurrencyOp() ? node : nullptr;
+}
+
 long double ScaledOperand(TIdentObject* AOperand) {
-  if (auto* node = dynamic_cast<TExpression*>(AOperand); node && node->CurrencyOp()) return node->CurrencyScaled();
-  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(AOperand))
-    if (auto* node = dynamic_cast<TExpression*>(minus->Operand); node && node->CurrencyOp())
+  if (AOperand->HoldsValue()) return ScaledValue(AOperand->Value);
+  if (TExpression* node = CurrencyNode(AOperand)) return node->CurrencyScaled();
+  if (AOperand->ClassType() == TAdaptiveMinusExpression::StaticClass())
+    if (TExpression* node = CurrencyNode(static_cast<TSimpleExpression*>(AOperand)->Operand))
       return -node->CurrencyScaled();
   Variant value;
   AOperand->Evaluate(value);
@@ -416,9 +433,9 @@ long double TExpression::CurrencyScaled() {
 void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{RoundedScaled(CurrencyScaled())}; }
 
 bool IsCurrencyExpression(TIdentObject* ANode) {
-  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(ANode)) ANode = minus->Operand;
-  auto* node = dynamic_cast<TExpression*>(ANode);
-  return node && node->CurrencyOp();
+  if (ANode->ClassType() == TAdaptiveMinusExpression::StaticClass())
+    ANode = static_cast<TSimpleExpression*>(ANode)->Operand;
+  return ANode && CurrencyNode(ANode);
 }
 
 long double CurrencyScaledOf(TIdentObject* ANode) { return ScaledOperand(ANode); }

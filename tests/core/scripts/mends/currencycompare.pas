@@ -8,7 +8,7 @@ program currencycompare;
 // (which the platform has for a Currency) take the stored Currency (the
 // expected output is fpc's for tests/oracle/core/currencycompare.pas).
 var
-  C, D, E, H, Q, Max, Min, R: Currency;
+  C, D, E, H, Q, Max, Min, R, T: Currency;
   X, Y: Double;
   I: Integer;
   Big: Int64;
@@ -93,6 +93,15 @@ begin
   R := StrToCurr('922337203685477.0001');
   Row('R : Big', R = Big, R <> Big, R < Big, R > Big, R <= Big, R >= Big);
   Row('R - C / D : Big', R - C / D = Big, R - C / D <> Big, R - C / D < Big, R - C / D > Big, R - C / D <= Big, R - C / D >= Big);
+  // A chain of 65 terms (longer than the stretch the stack is checked by):
+  // 65 * 0.0000333... is 0.0021666..., stored 0.0022.
+  T := StrToCurr('0.0001');
+  R := T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D
+    + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D
+    + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D
+    + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D
+    + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D;
+  Print('chain of 65 ' + CurrToStr(R));
   // A Variant compares the stored Currency.
   V := 0.3333;
   Row('C / D : V', C / D = V, C / D <> V, C / D < V, C / D > V, C / D <= V, C / D >= V);
