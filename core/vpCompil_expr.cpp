@@ -3,6 +3,7 @@
 // the designator with calls, indexes and type casts, and the type rules
 // (compatibility and result types of operators).
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -178,6 +179,25 @@ TIdentObject* TVpCompiler::CurrencyLiteral(TIdentObject* AValue) {
   return MakeLiteral(new TIdentObject(this), Currency{scaled}, type, (negative ? "-" : "") + literal->Name);
 }
 
+TIdentObject* TVpCompiler::CurrencyOperand(TIdentObject* AValue) {
+  TIdentObject* literal = CurrencyLiteral(AValue);
+  if (literal != AValue) return literal;
+  bool negative = false;
+  TIdentObject* constant = AValue;
+  if (constant->ClassType() == TAdaptiveMinusExpression::StaticClass()) {
+    negative = true;
+    constant = static_cast<TSimpleExpression*>(AValue)->Operand;
+  }
+  if (!constant || constant->Kind != ikConst || constant->BaseType() != btFloat || IsCurrencyType(constant->ValueType) ||
+      constant->Value.VType() != varDouble)
+    return AValue;
+  const long double scaled =
+      std::nearbyint(static_cast<long double>(constant->Value.RawDouble()) * Currency::Scale) * (negative ? -1 : 1);
+  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) return AValue;
+  return MakeLiteral(new TIdentObject(this), Currency{static_cast<Int64>(scaled)}, Types->Find("Currency", 0),
+                     AValue->Name);
+}
+
 TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                                        std::string_view AName) {
   ANode->SetName(AName);
@@ -217,8 +237,8 @@ TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentOb
   // takes them, a Currency expression not rounded.
   const bool currencyRelation = IsRelation(AOp) && AOp != tokIn && AOp != tokIs && CurrencyRelation(ALeft, ARight);
   if (currency || currencyRelation) {
-    ALeft = CurrencyLiteral(ALeft);
-    ARight = CurrencyLiteral(ARight);
+    ALeft = CurrencyOperand(ALeft);
+    ARight = CurrencyOperand(ARight);
   }
   TExpression* node;
   if (currencyRelation) {

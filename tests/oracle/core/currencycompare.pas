@@ -8,6 +8,9 @@ procedure Print(const S: string);
 begin
   WriteLn(S);
 end;
+const
+  OneThird = 1 / 3;
+  Fifths = 0.33333;
 var
   C, D, E, H, Q, Max, Min, R, T: Currency;
   X, Y: Double;
@@ -103,6 +106,19 @@ begin
     + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D
     + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D + T / D;
   Print('chain of 65 ' + CurrToStr(R));
+  // A real constant that is no literal (a constant expression, a declared
+  // constant) is a Currency constant in Currency arithmetic and comparisons:
+  // 1 / 3 is 0.3333 there.
+  Row('E : OneThird', E = OneThird, E <> OneThird, E < OneThird, E > OneThird, E <= OneThird, E >= OneThird);
+  Row('E : 1 / 3', E = 1 / 3, E <> 1 / 3, E < 1 / 3, E > 1 / 3, E <= 1 / 3, E >= 1 / 3);
+  Row('E : Fifths', E = Fifths, E <> Fifths, E < Fifths, E > Fifths, E <= Fifths, E >= Fifths);
+  R := C * (1 / 3) * 3;
+  Print('C * (1 / 3) * 3 ' + CurrToStr(R));
+  R := C * OneThird * 3;
+  Print('C * OneThird * 3 ' + CurrToStr(R));
+  X := C * OneThird * 3;
+  Print('Double C * OneThird * 3 ' + FloatToStr(X));
+  AsDouble('(0.3333 / 0.0007) * (H / D)', (0.3333 / 0.0007) * (H / D));
   // A Variant compares the stored Currency.
   V := 0.3333;
   Row('C / D : V', C / D = V, C / D <> V, C / D < V, C / D > V, C / D <= V, C / D >= V);
