@@ -22,16 +22,23 @@ class TSavedValues {
   std::size_t Top = 0;
   // The slot at AIndex, with room for slots up to AIndex + ACount - 1.
   [[gnu::always_inline]] Variant* Room(std::size_t AIndex, std::size_t ACount) {
-    if (FSlots.size() < AIndex + ACount) [[unlikely]]
+    if (FCount < AIndex + ACount) [[unlikely]]
       Grow(AIndex + ACount);
     return At(AIndex);
   }
   // A slot that exists.
-  Variant* At(std::size_t AIndex) { return FSlots.data() + AIndex; }
+  Variant* At(std::size_t AIndex) { return FData + AIndex; }
 
  private:
-  [[gnu::noinline]] void Grow(std::size_t ASize) { FSlots.resize(std::max(ASize, 2 * FSlots.size())); }
+  [[gnu::noinline]] void Grow(std::size_t ASize) {
+    FSlots.resize(std::max(ASize, 2 * FSlots.size()));
+    FData = FSlots.data();
+    FCount = FSlots.size();
+  }
   std::vector<Variant> FSlots;
+  // FSlots' data and size, read by every call.
+  Variant* FData = nullptr;
+  std::size_t FCount = 0;
 };
 
 // An exception on its way up the statement lists of the running routines.
