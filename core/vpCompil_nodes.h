@@ -21,15 +21,24 @@ class TSavedValues {
  public:
   std::size_t Top = 0;
   // The slot at AIndex, with room for slots up to AIndex + ACount - 1.
-  Variant* Room(std::size_t AIndex, std::size_t ACount) {
-    if (FSlots.size() < AIndex + ACount) FSlots.resize(std::max(AIndex + ACount, 2 * FSlots.size()));
+  [[gnu::always_inline]] Variant* Room(std::size_t AIndex, std::size_t ACount) {
+    if (FCount < AIndex + ACount) [[unlikely]]
+      Grow(AIndex + ACount);
     return At(AIndex);
   }
   // A slot that exists.
-  Variant* At(std::size_t AIndex) { return FSlots.data() + AIndex; }
+  Variant* At(std::size_t AIndex) { return FData + AIndex; }
 
  private:
+  [[gnu::noinline]] void Grow(std::size_t ASize) {
+    FSlots.resize(std::max(ASize, 2 * FSlots.size()));
+    FData = FSlots.data();
+    FCount = FSlots.size();
+  }
   std::vector<Variant> FSlots;
+  // FSlots' data and size, read by every call.
+  Variant* FData = nullptr;
+  std::size_t FCount = 0;
 };
 
 // An exception on its way up the statement lists of the running routines.
@@ -849,6 +858,7 @@ class TVpCustomProc : public TIdentObject {
 
  private:
   friend class vp_detail::TCallFrame;
+  friend class TProcCaller;
   // Gathered at the first call after the compilation: the locals that
   // ResetLocals changes (those with an initial value); the locals whose
   // value is their whole state (plain variables of the value classes), which
@@ -1055,6 +1065,9 @@ class TProcCaller : public TIdentObject {
  public:
   explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // A call of a lean routine (see TPlan) gives an Integer result without a
+  // Variant between.
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   // A host routine with a float function of one float (Sqrt, Sin...) is
   // called without its parameter array.
   bool EvaluateDouble(double& ADouble, Variant& AResult) override;
@@ -1094,12 +1107,22 @@ class TProcCaller : public TIdentObject {
 
  private:
   // How calls of a script routine without an object run, chosen at the
-  // first call after the compilation: arguments written straight into the
-  // parameters (ArgumentsDirect), a few arguments by value read first, or
-  // the general way.
-  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues };
+  // first call after the compilation: a lean routine (a script routine
+  // whose locals are all plain variables without an initial value, called
+  // with a value for each of its few parameters, none by reference) in one
+  // inline sequence; arguments written straight into the parameters
+  // (ArgumentsDirect); a few arguments by value read first; or the general
+  // way.
+  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues, cpLean };
   TPlan FPlan = cpUnknown;
   TPlan ChoosePlan();
+  bool TakesLean();
+  // The call of a lean routine.  With AWantInt an Integer result goes to
+  // AInt (true); any other result goes to AResult (false).
+  template <bool AWantInt>
+  bool CallLean(Integer& AInt, Variant& AResult);
+  bool LeanInt(Integer& AInt, Variant& AResult);
+  void LeanValue(Variant& AResult);
   // Whether P takes this call's arguments as a few values (none by
   // reference, none an address, no procedural value called).
   bool TakesFewValues(TVpCustomProc* P);
@@ -1152,6 +1175,7 @@ class TConstrCaller : public TProcCaller {
   bool EvaluateDouble(double& ADouble, Variant& AResult) override {
     return TIdentObject::EvaluateDouble(ADouble, AResult);
   }
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override { return TIdentObject::EvaluateInt(AInt, AResult); }
   TVpType* DeclaringType = nullptr;
 
  private:
