@@ -252,10 +252,22 @@ void TTryInstruction::ExecuteExcept() {
 }
 
 void TTryInstruction::Handle(const RaisedException& AError) {
-  // The object lives while the handler runs and is freed when it ends;
-  // the variable then holds an address that no live object has.
-  if (ExceptVar) ExceptVar->SetValue(ObjectToAddress(AError.Object()));
-  Handler->Execute();
+  // The object lives while the handler runs and is freed when it ends.
+  if (!ExceptVar) return Handler->Execute();
+  // The variable names this handler's exception while the handler runs and
+  // gets its former value back afterwards: a handler nested in another one
+  // under the same name ("on E" inside "on E") leaves the outer exception
+  // in it, not the address of its own freed one.
+  Variant outer;
+  ExceptVar->Evaluate(outer);
+  ExceptVar->SetValue(ObjectToAddress(AError.Object()));
+  try {
+    Handler->Execute();
+  } catch (...) {
+    ExceptVar->SetValue(outer);
+    throw;
+  }
+  ExceptVar->SetValue(outer);
 }
 
 void TTryInstruction::ExecuteFinally() {
