@@ -206,16 +206,26 @@ void TForInstruction::Execute() {
   TellDebugger();
   Variant v;
   Limit->Evaluate(v);
-  Integer last = v.AsInteger();
+  const Int64 last = v.AsInt64();
   Init->Evaluate(v);
-  Integer first = v.AsInteger();
+  const Int64 first = v.AsInt64();
   TIdentObject* variable = Init->Left;
   if (DownTo ? last > first : first > last) return;
-  for (Integer i = first;; DownTo ? --i : ++i) {
-    variable->StoreInteger(i);
-    ExecuteList();
-    if (LeavesLoop(Proc) || i == last) return;
-  }
+  // Bounds of 32 bits count in 32 bits; an Int64 loop whose bounds are wider
+  // counts in 64 bits (cutting them would run other values, or billions of
+  // passes).
+  auto run = [&]<typename T>(T AFirst, T ALast, auto AStore) {
+    for (T i = AFirst;; DownTo ? --i : ++i) {
+      AStore(i);
+      ExecuteList();
+      if (LeavesLoop(Proc) || i == ALast) return;
+    }
+  };
+  auto fits = [](Int64 AValue) { return static_cast<Integer>(AValue) == AValue; };
+  if (fits(first) && fits(last)) [[likely]]
+    run(static_cast<Integer>(first), static_cast<Integer>(last), [variable](Integer i) { variable->StoreInteger(i); });
+  else
+    run(first, last, [variable](Int64 i) { variable->Store(Variant(i)); });
 }
 
 // --- Try statements ------------------------------------------------------------------------
