@@ -181,6 +181,8 @@ void TArrayObject::SetValue(const Variant& AValue) {
   }
   Value = AValue;
   if (IsOpen) DimCount = VarArrayDimCount(AValue);
+  // The elements a length change adds start as zeros and nils.
+  Compiler->FillEmptyElements(Value, ElementType);
 }
 
 namespace {
@@ -508,6 +510,25 @@ void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnsha
   HoldElementRecords(AArray);
   // This buffer holds the old records no more.
   if (!shared.empty()) FElementRecords->Dropped(left);
+}
+
+void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType) const {
+  if (!AType || !AArray.IsArray()) return;
+  Variant zero;
+  if (AType->BaseType == btClass && !IsScriptRecordType(AType))
+    zero = DefaultValue(AType);
+  else if (AType->BaseType == btInt && IsWideIntegerType(AType))
+    zero = Int64(0);
+  else
+    return;
+  // Most often no element is Empty (an array assigned whole): the array is
+  // then not copied.
+  std::span<const Variant> held = AArray.ItemsFromZero();
+  if (VarArrayDimCount(AArray) == 1 && held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
+      std::none_of(held.begin(), held.end(), [](const Variant& AItem) { return AItem.IsEmpty(); }))
+    return;
+  for (Variant& item : VarArrayAllItems(AArray))
+    if (item.IsEmpty()) item = zero;
 }
 
 Int64 TVpCompiler::NewElementRecord(TVpType* AType) {
