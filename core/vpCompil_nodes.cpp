@@ -714,8 +714,13 @@ constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
-  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType);
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType) && !IsSetArray();
   return FVector != 0;
+}
+
+[[gnu::always_inline]] inline bool TArrayExpression::IsSetArray() {
+  if (FSetElements < 0) FSetElements = ValueType && ValueType->BaseType == btSet;
+  return FSetElements != 0;
 }
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsPlainArray() {
@@ -808,8 +813,35 @@ inline const Variant& TArrayExpression::Element(Variant& ATemp) {
 }
 
 void TArrayExpression::Evaluate(Variant& AResult) {
+  if (IsSetArray()) [[unlikely]] {
+    AResult = ReadSetElement().Address();
+    return;
+  }
   const Variant& element = Element(AResult);
   if (&element != &AResult) AResult = element;
+}
+
+const TVpSetStorage& TArrayExpression::EvaluateSet() {
+  if (IsSetArray()) return ReadSetElement();
+  return inherited::EvaluateSet();
+}
+
+const TVpSetStorage& TArrayExpression::ReadSetElement() {
+  Variant temp;
+  const Variant& element = Element(temp);
+  if (element.IsArray()) {
+    // The bytes kept by SetValueOfAny.
+    const Integer n = std::min(TVpSetStorage::Size, VarArrayHighBound(element, 1) + 1);
+    FSetElement.Clear();
+    for (Integer i = 0; i < n; ++i) FSetElement.Bits[i] = static_cast<Byte>(element.GetElement(i).AsInteger());
+  } else if (element.IsEmpty()) {
+    // Never assigned: the empty set.
+    FSetElement.Clear();
+  } else {
+    // A set's address put there by other means (an array built elsewhere).
+    std::memmove(FSetElement.Bits, SetStorageFromAddress(element.AsInt64())->Bits, TVpSetStorage::Size);
+  }
+  return FSetElement;
 }
 
 bool TArrayExpression::EvaluateBoolean() {
@@ -834,6 +866,10 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 [[gnu::noinline]] bool TArrayExpression::EvaluateIntOfAny(Integer& AInt, Variant& AResult) {
+  if (IsSetArray()) {
+    AResult = ReadSetElement().Address();
+    return false;
+  }
   const Variant& element = Element(AResult);
   if (element.VType() == varInteger) {
     AInt = static_cast<Integer>(element.RawInt64());
@@ -855,6 +891,10 @@ bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 [[gnu::noinline]] bool TArrayExpression::EvaluateDoubleOfAny(double& ADouble, Variant& AResult) {
+  if (IsSetArray()) {
+    AResult = ReadSetElement().Address();
+    return false;
+  }
   const Variant& element = Element(AResult);
   if (element.VType() == varDouble) {
     ADouble = element.RawDouble();
@@ -918,6 +958,14 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
   if (FRecordElements < 0) FRecordElements = IsScriptRecordType(ValueType);
   if (FRecordElements) {
     SetRecord(AValue);
+    return;
+  }
+  if (IsSetArray()) {
+    // A copy of the set's bytes: the set it came from may change later.
+    const TVpSetStorage* source = SetStorageFromAddress(AValue.AsInt64());
+    Variant bytes = VarArrayCreate({0, TVpSetStorage::Size - 1}, varByte);
+    for (Integer i = 0; i < TVpSetStorage::Size; ++i) bytes.PutElement(i, source->Bits[i]);
+    StoreElement(bytes);
     return;
   }
   StoreElement(AValue);

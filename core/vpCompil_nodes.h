@@ -563,6 +563,7 @@ class TArrayExpression : public TIdentObject {
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   bool EvaluateBoolean() override;
   bool EvaluateDouble(double& ADouble, Variant& AResult) override;
+  const TVpSetStorage& EvaluateSet() override;
   void SetValue(const Variant& AValue) override;
   // SetValue of a Double.
   void SetDouble(double AValue);
@@ -591,6 +592,13 @@ class TArrayExpression : public TIdentObject {
   [[gnu::noinline]] void SetRecord(const Variant& AValue);
   // SetValue past the common case and the records: the element written.
   void StoreElement(const Variant& AValue);
+  // The elements are sets: an element holds its own 32 bytes (as an array
+  // of Bytes, Empty for the empty set), not the address of the set it was
+  // given, and reads give the address of a copy in FSetElement.
+  bool IsSetArray();
+  [[gnu::noinline]] const TVpSetStorage& ReadSetElement();
+  signed char FSetElements = -1;
+  TVpSetStorage FSetElement;
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
   // ... and one index is given.
