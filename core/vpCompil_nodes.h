@@ -848,13 +848,15 @@ class TVpCustomProc : public TIdentObject {
   // Whether the routine's class runs its statements as Execute (a script
   // routine, not one that overrides Execute); -1 until its first Run.
   signed char FRunsBody = -1;
-  // The kind of the result, asked once: kPlainResult, kRecordResult or
-  // kSetResult (-1 until then).
-  enum : signed char { kPlainResult, kRecordResult, kSetResult };
+  // The kind of the result, asked once: kPlainResult, kRecordResult (a
+  // script record), kSetResult or kHostRecordResult (-1 until then).
+  enum : signed char { kPlainResult, kRecordResult, kSetResult, kHostRecordResult };
   signed char FResultKind = -1;
-  // A set result: a copy of the Result's bytes, whose address the call
-  // answers (restoring the locals of a recursive call leaves it as it is).
+  // A set or host record result: a copy of the Result's bytes, whose
+  // address the call answers (restoring the locals of a recursive call
+  // leaves it as it is; the caller copies it at once).
   TVpSetStorage FSetResult;
+  TVpRecordBuffer FHostRecordResult;
 };
 
 // A routine written in a script; owns its statement block.

@@ -146,15 +146,21 @@ void TVpCustomProc::RunBody(Variant& AResult) {
       const TClass kind = ResultIdent->ClassType();
       FResultKind = kind == TScriptRecord::StaticClass() ? kRecordResult
                     : kind == TSetObject::StaticClass()  ? kSetResult
+                    : kind == TRecObject::StaticClass()  ? kHostRecordResult
                                                          : kPlainResult;
     }
-    if (FResultKind == kPlainResult) [[likely]]
+    if (FResultKind == kPlainResult) [[likely]] {
       AResult = ResultIdent->Value;
-    else if (FResultKind == kRecordResult)
+    } else if (FResultKind == kRecordResult) {
       ResultIdent->SaveValue(AResult);
-    else {
+    } else if (FResultKind == kSetResult) {
       std::memcpy(FSetResult.Bits, static_cast<TSetObject*>(ResultIdent)->Storage.Bits, TVpSetStorage::Size);
       AResult = FSetResult.Address();
+    } else if (const TVpRecordBuffer* buffer = static_cast<TRecObject*>(ResultIdent)->Buffer) {
+      FHostRecordResult.Data = buffer->Data;
+      AResult = ObjectToAddress(&FHostRecordResult);
+    } else {
+      AResult = Int64(0);
     }
   } else
     AResult.Clear();
