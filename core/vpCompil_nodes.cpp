@@ -714,13 +714,17 @@ constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
-  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType) && !IsSetArray();
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType) && !HoldsBytes();
   return FVector != 0;
 }
 
-[[gnu::always_inline]] inline bool TArrayExpression::IsSetArray() {
-  if (FSetElements < 0) FSetElements = ValueType && ValueType->BaseType == btSet;
-  return FSetElements != 0;
+[[gnu::always_inline]] inline bool TArrayExpression::HoldsBytes() {
+  if (FBytesElements < 0) {
+    const TmoBaseType type = ValueType ? ValueType->BaseType : btVariant;
+    FBytesElements = type == btSet ? kSetElements : type == btRecord ? kRecordElements : kOtherElements;
+    if (FBytesElements == kRecordElements) FRecordElement.Data.assign(ValueType->RecordSize, 0);
+  }
+  return FBytesElements != kOtherElements;
 }
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsPlainArray() {
@@ -813,8 +817,8 @@ inline const Variant& TArrayExpression::Element(Variant& ATemp) {
 }
 
 void TArrayExpression::Evaluate(Variant& AResult) {
-  if (IsSetArray()) [[unlikely]] {
-    AResult = ReadSetElement().Address();
+  if (HoldsBytes()) [[unlikely]] {
+    AResult = ReadBytesElement();
     return;
   }
   const Variant& element = Element(AResult);
@@ -822,18 +826,41 @@ void TArrayExpression::Evaluate(Variant& AResult) {
 }
 
 const TVpSetStorage& TArrayExpression::EvaluateSet() {
-  if (IsSetArray()) return ReadSetElement();
-  return inherited::EvaluateSet();
+  if (!HoldsBytes() || FBytesElements != kSetElements) return inherited::EvaluateSet();
+  ReadSetElement();
+  return FSetElement;
 }
 
-const TVpSetStorage& TArrayExpression::ReadSetElement() {
+Int64 TArrayExpression::ReadBytesElement() {
+  if (FBytesElements == kSetElements) {
+    ReadSetElement();
+    return FSetElement.Address();
+  }
+  Variant temp;
+  const Variant& element = Element(temp);
+  Byte* bytes = FRecordElement.Data.data();
+  const Integer size = FRecordElement.Size();
+  if (element.IsArray()) {
+    // The bytes kept by SetValueOfAny.
+    std::fill_n(bytes, size, Byte(0));
+    vp_detail::RestoreSnapshot(element, bytes, size);
+  } else if (element.IsEmpty() || element.AsInt64() == 0) {
+    // Never assigned: a zeroed record.
+    std::fill_n(bytes, size, Byte(0));
+  } else {
+    // A record's address put there by other means (an array built elsewhere).
+    FRecordElement.Data = RecordBufferFromAddress(element.AsInt64(), size)->Data;
+  }
+  return ObjectToAddress(&FRecordElement);
+}
+
+void TArrayExpression::ReadSetElement() {
   Variant temp;
   const Variant& element = Element(temp);
   if (element.IsArray()) {
     // The bytes kept by SetValueOfAny.
-    const Integer n = std::min(TVpSetStorage::Size, VarArrayHighBound(element, 1) + 1);
     FSetElement.Clear();
-    for (Integer i = 0; i < n; ++i) FSetElement.Bits[i] = static_cast<Byte>(element.GetElement(i).AsInteger());
+    vp_detail::RestoreSnapshot(element, FSetElement.Bits, TVpSetStorage::Size);
   } else if (element.IsEmpty()) {
     // Never assigned: the empty set.
     FSetElement.Clear();
@@ -841,7 +868,11 @@ const TVpSetStorage& TArrayExpression::ReadSetElement() {
     // A set's address put there by other means (an array built elsewhere).
     std::memmove(FSetElement.Bits, SetStorageFromAddress(element.AsInt64())->Bits, TVpSetStorage::Size);
   }
-  return FSetElement;
+}
+
+void TArrayExpression::WriteBackRecord(const TVpRecordBuffer* ARecord) {
+  if (HoldsBytes() && FBytesElements == kRecordElements && ARecord == &FRecordElement)
+    StoreElement(vp_detail::SnapshotOf(FRecordElement.Data.data(), FRecordElement.Size()));
 }
 
 bool TArrayExpression::EvaluateBoolean() {
@@ -866,8 +897,8 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 [[gnu::noinline]] bool TArrayExpression::EvaluateIntOfAny(Integer& AInt, Variant& AResult) {
-  if (IsSetArray()) {
-    AResult = ReadSetElement().Address();
+  if (HoldsBytes()) {
+    AResult = ReadBytesElement();
     return false;
   }
   const Variant& element = Element(AResult);
@@ -891,8 +922,8 @@ bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 [[gnu::noinline]] bool TArrayExpression::EvaluateDoubleOfAny(double& ADouble, Variant& AResult) {
-  if (IsSetArray()) {
-    AResult = ReadSetElement().Address();
+  if (HoldsBytes()) {
+    AResult = ReadBytesElement();
     return false;
   }
   const Variant& element = Element(AResult);
@@ -960,12 +991,16 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
     SetRecord(AValue);
     return;
   }
-  if (IsSetArray()) {
-    // A copy of the set's bytes: the set it came from may change later.
-    const TVpSetStorage* source = SetStorageFromAddress(AValue.AsInt64());
-    Variant bytes = VarArrayCreate({0, TVpSetStorage::Size - 1}, varByte);
-    for (Integer i = 0; i < TVpSetStorage::Size; ++i) bytes.PutElement(i, source->Bits[i]);
-    StoreElement(bytes);
+  if (HoldsBytes()) {
+    // A copy of the bytes: the set or record they came from may change
+    // later.  (A record given as 0 leaves the element as it is.)
+    const Int64 address = AValue.AsInt64();
+    if (FBytesElements == kSetElements) {
+      StoreElement(vp_detail::SnapshotOf(SetStorageFromAddress(address)->Bits, TVpSetStorage::Size));
+    } else if (address != 0) {
+      const TVpRecordBuffer* source = RecordBufferFromAddress(address, FRecordElement.Size());
+      StoreElement(vp_detail::SnapshotOf(source->Data.data(), source->Size()));
+    }
     return;
   }
   StoreElement(AValue);

@@ -568,6 +568,10 @@ class TArrayExpression : public TIdentObject {
   // SetValue of a Double.
   void SetDouble(double AValue);
   void SetArray(TIdentObject* AArray) { Array = AArray; }
+  // After a field of the host record ARecord, read from this element, was
+  // written: the element takes the record's bytes (for elements that hold
+  // their own bytes; nothing otherwise).
+  void WriteBackRecord(const TVpRecordBuffer* ARecord);
   TIdentObject* Array = nullptr;
   std::vector<TIdentObject*> Indexes;
 
@@ -592,13 +596,17 @@ class TArrayExpression : public TIdentObject {
   [[gnu::noinline]] void SetRecord(const Variant& AValue);
   // SetValue past the common case and the records: the element written.
   void StoreElement(const Variant& AValue);
-  // The elements are sets: an element holds its own 32 bytes (as an array
-  // of Bytes, Empty for the empty set), not the address of the set it was
-  // given, and reads give the address of a copy in FSetElement.
-  bool IsSetArray();
-  [[gnu::noinline]] const TVpSetStorage& ReadSetElement();
-  signed char FSetElements = -1;
+  // The elements are sets or host records (points, rectangles): an element
+  // holds its own bytes (a snapshot, Empty for the empty set or a zeroed
+  // record), not the address of the value it was given, and reads give the
+  // address of a copy in FSetElement or FRecordElement.
+  enum : signed char { kOtherElements, kSetElements, kRecordElements };
+  bool HoldsBytes();
+  [[gnu::noinline]] Int64 ReadBytesElement();
+  void ReadSetElement();
+  signed char FBytesElements = -1;
   TVpSetStorage FSetElement;
+  TVpRecordBuffer FRecordElement;
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
   // ... and one index is given.

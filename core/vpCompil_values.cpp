@@ -309,22 +309,21 @@ void TSetObject::SetValue(const Variant& AValue) {
 
 void TSetObject::Evaluate(Variant& AResult) { AResult = Storage.Address(); }
 
-namespace {
-// A snapshot of raw bytes: a Variant array of Bytes (it survives being an
-// element of an array of Variants, which a string would not).
-Variant SnapshotOf(const Byte* ABytes, Integer ACount) {
+Variant vp_detail::SnapshotOf(const Byte* ABytes, Integer ACount) {
   if (ACount <= 0) return Variant();
   Variant snapshot = VarArrayCreate({0, ACount - 1}, varByte);
   for (Integer i = 0; i < ACount; ++i) snapshot.PutElement(i, ABytes[i]);
   return snapshot;
 }
 
-void RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount) {
+void vp_detail::RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount) {
   if (!ASnapshot.IsArray()) return;
   Integer n = std::min(ACount, VarArrayHighBound(ASnapshot, 1) + 1);
   for (Integer i = 0; i < n; ++i) ABytes[i] = static_cast<Byte>(ASnapshot.GetElement(i).AsInteger());
 }
-}  // namespace
+
+using vp_detail::RestoreSnapshot;
+using vp_detail::SnapshotOf;
 
 void TSetObject::SaveValue(Variant& ASaved) { ASaved = SnapshotOf(Storage.Bits, TVpSetStorage::Size); }
 
@@ -581,7 +580,13 @@ void TRecFieldObject::Evaluate(Variant& AResult) {
 }
 
 void TRecFieldObject::SetValue(const Variant& AValue) {
-  if (Setter) Setter(Record(), AValue);
+  if (!Setter) return;
+  TVpRecordBuffer* record = Record();
+  Setter(record, AValue);
+  // An element of an array of host records holds its own bytes: the record
+  // read from it goes back with the field changed.
+  if (Target->ClassType() == TArrayExpression::StaticClass())
+    static_cast<TArrayExpression*>(Target)->WriteBackRecord(record);
 }
 
 // --- Script-class data -------------------------------------------------------------------
