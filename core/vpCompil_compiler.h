@@ -635,6 +635,10 @@ class TVpCompiler : public TComponent {
   // A real literal, or its negation, as a Currency constant read exactly
   // from its text; any other value (and a literal beyond Currency) as it is.
   TIdentObject* CurrencyLiteral(TIdentObject* AValue);
+  // An operand of Currency arithmetic or of a comparison with a Currency: a
+  // real literal as CurrencyLiteral, another real constant (a constant
+  // expression, a declared constant) rounded to a Currency constant.
+  TIdentObject* CurrencyOperand(TIdentObject* AValue);
   TIdentObject* MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                             std::string_view AName);
   // The literal of kind AKind, type AType and text AText, made by AMake the

@@ -3,6 +3,7 @@
 // the designator with calls, indexes and type casts, and the type rules
 // (compatibility and result types of operators).
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -178,6 +179,25 @@ TIdentObject* TVpCompiler::CurrencyLiteral(TIdentObject* AValue) {
   return MakeLiteral(new TIdentObject(this), Currency{scaled}, type, (negative ? "-" : "") + literal->Name);
 }
 
+TIdentObject* TVpCompiler::CurrencyOperand(TIdentObject* AValue) {
+  TIdentObject* literal = CurrencyLiteral(AValue);
+  if (literal != AValue) return literal;
+  bool negative = false;
+  TIdentObject* constant = AValue;
+  if (constant->ClassType() == TAdaptiveMinusExpression::StaticClass()) {
+    negative = true;
+    constant = static_cast<TSimpleExpression*>(AValue)->Operand;
+  }
+  if (!constant || constant->Kind != ikConst || constant->BaseType() != btFloat || IsCurrencyType(constant->ValueType) ||
+      constant->Value.VType() != varDouble)
+    return AValue;
+  const long double scaled =
+      std::nearbyint(static_cast<long double>(constant->Value.RawDouble()) * Currency::Scale) * (negative ? -1 : 1);
+  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) return AValue;
+  return MakeLiteral(new TIdentObject(this), Currency{static_cast<Int64>(scaled)}, Types->Find("Currency", 0),
+                     AValue->Name);
+}
+
 TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValue, TVpType* AType,
                                        std::string_view AName) {
   ANode->SetName(AName);
@@ -191,6 +211,21 @@ TIdentObject* TVpCompiler::MakeLiteral(TIdentObject* ANode, const Variant& AValu
 
 // --- Operators ------------------------------------------------------------------------------
 
+namespace {
+// The platform also has the routine for a Currency (a host routine marked so).
+bool HasCurrencyOverload(TVpCustomProc* AProc) {
+  auto* host = dynamic_cast<TExternalMethod*>(AProc);
+  return host && host->CurrencyOverload;
+}
+
+bool IsNumber(const TIdentObject* ANode) { return ANode->BaseType() == btInt || ANode->BaseType() == btFloat; }
+
+// A relation of a Currency (or Currency expression) with a number.
+bool CurrencyRelation(const TIdentObject* ALeft, const TIdentObject* ARight) {
+  return IsNumber(ALeft) && IsNumber(ARight) && (IsCurrencyType(ALeft->ValueType) || IsCurrencyType(ARight->ValueType));
+}
+}  // namespace
+
 TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
                                       TVpCustomProc* AScope) {
   TVpType* type = OperationType(ALeft->ValueType, ARight->ValueType, AOp);
@@ -198,11 +233,21 @@ TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentOb
   // exactly as a Currency.
   const bool currency =
       type && IsCurrencyType(type) && (AOp == tokPlus || AOp == tokMinus || AOp == tokStar || AOp == tokSlash);
-  if (currency) {
-    ALeft = CurrencyLiteral(ALeft);
-    ARight = CurrencyLiteral(ARight);
+  // A Currency compared with a number: both scaled as Currency arithmetic
+  // takes them, a Currency expression not rounded.
+  const bool currencyRelation = IsRelation(AOp) && AOp != tokIn && AOp != tokIs && CurrencyRelation(ALeft, ARight);
+  if (currency || currencyRelation) {
+    ALeft = CurrencyOperand(ALeft);
+    ARight = CurrencyOperand(ARight);
   }
-  TExpression* node = NewBinaryNode(this, AOp, ALeft);
+  TExpression* node;
+  if (currencyRelation) {
+    auto* relation = new TCurrencyCompareExpression(this);
+    relation->Op = AOp;
+    node = relation;
+  } else {
+    node = NewBinaryNode(this, AOp, ALeft);
+  }
   node->Left = ALeft;
   node->Right = ARight;
   if (currency) node->SetCurrencyOp(AOp);
@@ -899,8 +944,17 @@ bool TVpCompiler::ParseCallArgs(TVpCustomProc* AScope, TVpCustomProc* AProc,
         result = false;
         continue;
       }
-      // A Currency parameter takes a real literal from its text, exactly.
+      // A Currency parameter takes a real literal from its text, exactly; a
+      // float parameter takes a Currency expression's value before it is
+      // rounded (but FloatToStr, which the platform has for a Currency too).
       if (param && !param->ByRef && IsCurrencyType(param->ValueType)) arg = CurrencyLiteral(arg);
+      if (param && !param->ByRef && param->BaseType() == btFloat && !IsCurrencyType(param->ValueType) &&
+          IsCurrencyExpression(arg) && !HasCurrencyOverload(AProc)) {
+        auto* value = new TCurrencyAsFloat(this);
+        value->Operand = arg;
+        value->SetType(Types->Find("Double", 0));
+        arg = value;
+      }
       AArgs.push_back(arg);
       if (!param) continue;
       auto* arrayParam = dynamic_cast<TArrayObject*>(param);

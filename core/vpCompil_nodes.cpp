@@ -35,6 +35,8 @@ VP_IMPLEMENT_CLASS(TLessExpression)
 VP_IMPLEMENT_CLASS(TGreatExpression)
 VP_IMPLEMENT_CLASS(TLessEqualExpression)
 VP_IMPLEMENT_CLASS(TGreatEqualExpression)
+VP_IMPLEMENT_CLASS(TCurrencyCompareExpression)
+VP_IMPLEMENT_CLASS(TCurrencyAsFloat)
 VP_IMPLEMENT_CLASS(TLogicAndExpression)
 VP_IMPLEMENT_CLASS(TLogicOrExpression)
 VP_IMPLEMENT_CLASS(TLogicXorExpression)
@@ -368,10 +370,27 @@ long double ScaledValue(const Variant& AValue) {
   }
 }
 
+// The Currency expression ANode is, seen through the stack guards of long
+// operator chains (checking the stack as they do), or nil.
+TExpression* CurrencyNode(TIdentObject* ANode) {
+  TClass c = ANode->ClassType();
+  while (c == TStackGuard::StaticClass()) {
+    vp_detail::CheckStackSpaceInline();
+    ANode = static_cast<TStackGuard*>(ANode)->Operand;
+    c = ANode->ClassType();
+  }
+  if (c != TAddExpression::StaticClass() && c != TSubExpression::StaticClass() && c != TMulExpression::StaticClass() &&
+      c != TDivExpression::StaticClass())
+    return nullptr;
+  auto* node = static_cast<TExpression*>(ANode);
+  return node->CurrencyOp() ? node : nullptr;
+}
+
 long double ScaledOperand(TIdentObject* AOperand) {
-  if (auto* node = dynamic_cast<TExpression*>(AOperand); node && node->CurrencyOp()) return node->CurrencyScaled();
-  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(AOperand))
-    if (auto* node = dynamic_cast<TExpression*>(minus->Operand); node && node->CurrencyOp())
+  if (AOperand->HoldsValue()) return ScaledValue(AOperand->Value);
+  if (TExpression* node = CurrencyNode(AOperand)) return node->CurrencyScaled();
+  if (AOperand->ClassType() == TAdaptiveMinusExpression::StaticClass())
+    if (TExpression* node = CurrencyNode(static_cast<TSimpleExpression*>(AOperand)->Operand))
       return -node->CurrencyScaled();
   Variant value;
   AOperand->Evaluate(value);
@@ -412,6 +431,38 @@ long double TExpression::CurrencyScaled() {
 }
 
 void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{RoundedScaled(CurrencyScaled())}; }
+
+bool IsCurrencyExpression(TIdentObject* ANode) {
+  if (ANode->ClassType() == TAdaptiveMinusExpression::StaticClass())
+    ANode = static_cast<TSimpleExpression*>(ANode)->Operand;
+  return ANode && CurrencyNode(ANode);
+}
+
+long double CurrencyScaledOf(TIdentObject* ANode) { return ScaledOperand(ANode); }
+
+// The platform's compiled comparison: both sides scaled into 80-bit floats
+// (right first, then left, as every comparison evaluates).
+bool TCurrencyCompareExpression::EvaluateBoolean() {
+  const long double r = ScaledOperand(Right);
+  const long double l = ScaledOperand(Left);
+  switch (Op) {
+    case tokEqual: return l == r;
+    case tokNotEqual: return l != r;
+    case tokLess: return l < r;
+    case tokGreater: return l > r;
+    case tokLessEqual: return l <= r;
+    default: return l >= r;
+  }
+}
+
+void TCurrencyAsFloat::Evaluate(Variant& AResult) {
+  AResult.SetDouble(static_cast<double>(ScaledOperand(Operand) / kCurrencyScale));
+}
+
+bool TCurrencyAsFloat::EvaluateDouble(double& ADouble, Variant&) {
+  ADouble = static_cast<double>(ScaledOperand(Operand) / kCurrencyScale);
+  return true;
+}
 
 // The Variant form of a node that computes in EvaluateInt, or in
 // EvaluateDouble when its type is a float type.

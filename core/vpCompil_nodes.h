@@ -21,15 +21,24 @@ class TSavedValues {
  public:
   std::size_t Top = 0;
   // The slot at AIndex, with room for slots up to AIndex + ACount - 1.
-  Variant* Room(std::size_t AIndex, std::size_t ACount) {
-    if (FSlots.size() < AIndex + ACount) FSlots.resize(std::max(AIndex + ACount, 2 * FSlots.size()));
+  [[gnu::always_inline]] Variant* Room(std::size_t AIndex, std::size_t ACount) {
+    if (FCount < AIndex + ACount) [[unlikely]]
+      Grow(AIndex + ACount);
     return At(AIndex);
   }
   // A slot that exists.
-  Variant* At(std::size_t AIndex) { return FSlots.data() + AIndex; }
+  Variant* At(std::size_t AIndex) { return FData + AIndex; }
 
  private:
+  [[gnu::noinline]] void Grow(std::size_t ASize) {
+    FSlots.resize(std::max(ASize, 2 * FSlots.size()));
+    FData = FSlots.data();
+    FCount = FSlots.size();
+  }
   std::vector<Variant> FSlots;
+  // FSlots' data and size, read by every call.
+  Variant* FData = nullptr;
+  std::size_t FCount = 0;
 };
 
 // An exception on its way up the statement lists of the running routines.
@@ -470,6 +479,36 @@ class TExpression : public TIdentObject {
   Integer FCurrencyOp = 0;
 };
 
+// A Currency expression (an arithmetic node with CurrencyOp, or the minus
+// of one): its value is computed whole and rounded only where it is stored.
+bool IsCurrencyExpression(TIdentObject* ANode);
+// The value of a Currency, Currency expression or other number scaled by
+// 10 000, as Currency arithmetic takes its operands (not rounded).
+long double CurrencyScaledOf(TIdentObject* ANode);
+
+// A comparison of a Currency with a number (set by the parser): both sides
+// scaled by 10 000 as Currency arithmetic takes them, a Currency expression
+// before it is rounded.
+class TCurrencyCompareExpression : public TExpression {
+  VP_IDENT_CLASS(TCurrencyCompareExpression, TExpression)
+ public:
+  explicit TCurrencyCompareExpression(TVpCompiler* ACompiler) : TExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override { AResult.SetBoolean(EvaluateBoolean()); }
+  bool EvaluateBoolean() override;
+  Integer Op = 0;  // the relation's token
+};
+
+// A Currency expression given to a float parameter: its value before it is
+// rounded, as a Double.
+class TCurrencyAsFloat : public TSimpleExpression {
+  VP_IDENT_CLASS(TCurrencyAsFloat, TSimpleExpression)
+ public:
+  explicit TCurrencyAsFloat(TVpCompiler* ACompiler) : TSimpleExpression(ACompiler) {}
+  void Evaluate(Variant& AResult) override;
+  bool EvaluateDouble(double& ADouble, Variant& AResult) override;
+  void SetValue(const Variant& AValue) override { TIdentObject::SetValue(AValue); }
+};
+
 #define VP_BINARY_NODE(Self)                                               \
   class Self : public TExpression {                                        \
     VP_IDENT_CLASS(Self, TExpression)                                      \
@@ -835,6 +874,7 @@ class TVpCustomProc : public TIdentObject {
 
  private:
   friend class vp_detail::TCallFrame;
+  friend class TProcCaller;
   // Gathered at the first call after the compilation: the locals that
   // ResetLocals changes (those with an initial value); the locals whose
   // value is their whole state (plain variables of the value classes), which
@@ -975,6 +1015,9 @@ class TExternalMethod : public TMoProc {
   double (*FloatFunction)(double) = nullptr;
   Int64 (*IntegerFunction)(double) = nullptr;
   bool OfOneFloat() const { return FloatFunction || IntegerFunction; }
+  // The platform also has the routine for a Currency (FloatToStr): a
+  // Currency expression given to its float parameter is rounded first.
+  bool CurrencyOverload = false;
   bool NilSafe = false;
   // The method uses no instance: the stub gets nil, also when the method
   // is named after its class (TThread.CurrentThread).
@@ -1046,6 +1089,9 @@ class TProcCaller : public TIdentObject {
  public:
   explicit TProcCaller(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
   void Evaluate(Variant& AResult) override;
+  // A call of a lean routine (see TPlan) gives an Integer result without a
+  // Variant between.
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   // A host routine with a float function of one float (Sqrt, Sin...) is
   // called without its parameter array.
   bool EvaluateDouble(double& ADouble, Variant& AResult) override;
@@ -1085,12 +1131,22 @@ class TProcCaller : public TIdentObject {
 
  private:
   // How calls of a script routine without an object run, chosen at the
-  // first call after the compilation: arguments written straight into the
-  // parameters (ArgumentsDirect), a few arguments by value read first, or
-  // the general way.
-  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues };
+  // first call after the compilation: a lean routine (a script routine
+  // whose locals are all plain variables without an initial value, called
+  // with a value for each of its few parameters, none by reference) in one
+  // inline sequence; arguments written straight into the parameters
+  // (ArgumentsDirect); a few arguments by value read first; or the general
+  // way.
+  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues, cpLean };
   TPlan FPlan = cpUnknown;
   TPlan ChoosePlan();
+  bool TakesLean();
+  // The call of a lean routine.  With AWantInt an Integer result goes to
+  // AInt (true); any other result goes to AResult (false).
+  template <bool AWantInt>
+  bool CallLean(Integer& AInt, Variant& AResult);
+  bool LeanInt(Integer& AInt, Variant& AResult);
+  void LeanValue(Variant& AResult);
   // Whether P takes this call's arguments as a few values (none by
   // reference, none an address, no procedural value called).
   bool TakesFewValues(TVpCustomProc* P);
@@ -1143,6 +1199,7 @@ class TConstrCaller : public TProcCaller {
   bool EvaluateDouble(double& ADouble, Variant& AResult) override {
     return TIdentObject::EvaluateDouble(ADouble, AResult);
   }
+  bool EvaluateInt(Integer& AInt, Variant& AResult) override { return TIdentObject::EvaluateInt(AInt, AResult); }
   TVpType* DeclaringType = nullptr;
 
  private:

@@ -520,7 +520,8 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
       TDivExpression::StaticClass(),      TDivIExpression::StaticClass(),      TModExpression::StaticClass(),
       TEqualExpression::StaticClass(),    TNotEqualExpression::StaticClass(),  TLessExpression::StaticClass(),
       TGreatExpression::StaticClass(),    TLessEqualExpression::StaticClass(), TGreatEqualExpression::StaticClass(),
-      TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass()};
+      TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass(),
+      TCurrencyCompareExpression::StaticClass()};
   for (TClass op : kOperators)
     if (c == op) {
       auto* e = static_cast<TExpression*>(ANode);
@@ -528,7 +529,8 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
     }
   // A field of an object (not one of a procedural type: reading it calls).
   if ((c == TFindClassVar::StaticClass() && ANode->BaseType() != btPointerProc) ||
-      c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass())
+      c == TAdaptiveMinusExpression::StaticClass() || c == TBoolNotExpression::StaticClass() ||
+      c == TCurrencyAsFloat::StaticClass())
     return ReadsOnlyValues(static_cast<TSimpleExpression*>(ANode)->Operand, ACallee, AWritten);
   return false;
 }
@@ -627,6 +629,7 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
   // Until the compilation is over a routine may still change.
   if (!Compiler->Compiled) return cpGeneral;
   if (FHost || FPointer || InstanceExpr) return FPlan = cpGeneral;
+  if (TakesLean()) return FPlan = cpLean;
   if (ArgumentsDirect()) return FPlan = cpDirect;
   if (Args.size() <= Callee->Params.size() && TakesFewValues(Callee)) return FPlan = cpFewValues;
   return FPlan = cpGeneral;
@@ -643,8 +646,8 @@ class TFewValues {
   TFewValues(const TFewValues&) = delete;
   TFewValues& operator=(const TFewValues&) = delete;
   ~TFewValues() {
-    for (std::size_t i = 0; i < kCount; ++i)
-      if (FVariants & (1u << i)) Slot(i)->~Variant();
+    for (unsigned made = FVariants; made != 0; made &= made - 1)
+      Slot(static_cast<std::size_t>(__builtin_ctz(made)))->~Variant();
   }
   // Reads argument AIndex (AScratch: a Variant to evaluate into).
   [[gnu::always_inline]] void Read(std::size_t AIndex, TIdentObject* AArg, Variant& AScratch) {
@@ -679,6 +682,107 @@ bool TProcCaller::TakesFewValues(TVpCustomProc* P) {
   return true;
 }
 
+bool TProcCaller::TakesLean() {
+  TVpCustomProc* p = Callee;
+  if (p->ClassType() != TMoProc::StaticClass() || !p->Code || !p->GatherLocals()) return false;
+  if (!p->FPlainFrame || !p->FNothingToReset) return false;
+  if (Args.size() != p->Params.size() || !TakesFewValues(p)) return false;
+  return !p->ResultIdent || p->ResultIdent->HoldsValue();
+}
+
+namespace {
+// The saved locals of a lean routine around one call of it: the values of
+// its locals when it is already running, put back when the call ends,
+// whether it returned or raised.
+class TLeanFrame {
+ public:
+  [[gnu::always_inline]] TLeanFrame(TVpCustomProc* AProc, const std::vector<TIdentObject*>& ALocals,
+                                    vp_detail::TSavedValues& AStack)
+      : FLocals(ALocals), FStack(AStack) {
+    if (AProc->Depth == 0) return;
+    FBase = AStack.Top;
+    // The slots above Top are Empty: a copy is made in place.
+    Variant* slot = AStack.Room(FBase, ALocals.size());
+    for (TIdentObject* local : ALocals) new (slot++) Variant(local->Value);
+    AStack.Top = FBase + ALocals.size();
+  }
+  [[gnu::always_inline]] ~TLeanFrame() {
+    if (FBase == kNone) return;
+    Variant* saved = FStack.At(FBase);
+    for (TIdentObject* local : FLocals) local->Value = std::move(*saved++);
+    FStack.Top = FBase;
+  }
+  TLeanFrame(const TLeanFrame&) = delete;
+  TLeanFrame& operator=(const TLeanFrame&) = delete;
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  const std::vector<TIdentObject*>& FLocals;
+  vp_detail::TSavedValues& FStack;
+  std::size_t FBase = kNone;
+};
+}  // namespace
+
+template <bool AWantInt>
+[[gnu::always_inline]] inline bool TProcCaller::CallLean(Integer& AInt, Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  TVpCompiler* compiler = Compiler;
+  const std::size_t n = Args.size();
+  TIdentObject* const* args = Args.data();
+  TFewValues values;
+  {
+    Variant scratch;
+    for (std::size_t i = 0; i < n; ++i) values.Read(i, args[i], scratch);
+  }
+  TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
+  TIdentObject* const* params = p->Params.data();
+  for (std::size_t i = 0; i < n; ++i) values.Store(i, params[i]);
+  // The routine's run, as RunBody: what a statement throws is kept pending.
+  vp_detail::CheckStackSpaceInline();
+  ++p->Depth;
+  vp_detail::RunCatching(compiler->Pending, [p] { p->Code->ExecuteList(); });
+  --p->Depth;
+  p->ExitFlag = false;
+  if (compiler->Pending.IsSet()) [[unlikely]] {
+    if (!LeavesPending) compiler->Pending.Throw();
+    return false;
+  }
+  bool isInt = false;
+  if (TIdentObject* result = p->ResultIdent) {
+    const Variant& value = result->Value;
+    if (AWantInt && value.VType() == varInteger) {
+      AInt = static_cast<Integer>(value.RawInt64());
+      isInt = true;
+    } else {
+      AResult = value;
+    }
+  } else {
+    AResult.Clear();
+  }
+  if (compiler->OnAfterCallProc) [[unlikely]]
+    compiler->OnAfterCallProc(p);
+  return isInt;
+}
+
+// (Apart, so that the other calls do not pay for its registers.)
+[[gnu::noinline]] bool TProcCaller::LeanInt(Integer& AInt, Variant& AResult) { return CallLean<true>(AInt, AResult); }
+
+[[gnu::noinline]] void TProcCaller::LeanValue(Variant& AResult) {
+  Integer unused;
+  CallLean<false>(unused, AResult);
+}
+
+bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
+  if (FPlan == cpLean) return LeanInt(AInt, AResult);
+  if (FHost)
+    CallHost(AResult);
+  else
+    Evaluate(AResult);
+  if (AResult.VType() != varInteger) return false;
+  AInt = static_cast<Integer>(AResult.RawInt64());
+  return true;
+}
+
 [[gnu::always_inline]] inline void TProcCaller::CallFewValues(TVpCustomProc* P, Variant& AInstance, bool AHaveInstance,
                                                               Variant& AResult) {
   const std::size_t n = Args.size();
@@ -700,6 +804,8 @@ void TProcCaller::Evaluate(Variant& AResult) {
   if (!FCalleeKnown) KnowCallee();
   if (FHost) return CallHost(AResult);
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
+    case cpLean:
+      return LeanValue(AResult);
     case cpFewValues: {
       Variant instance;
       return CallFewValues(Callee, instance, false, AResult);

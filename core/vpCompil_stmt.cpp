@@ -562,15 +562,33 @@ bool TVpCompiler::ParseSimpleStatement(TVpCustomProc* AProc, TVpCode* ABlock) {
     case tokPlusAssign:
     case tokMinusAssign: {
       if (base != btInt && base != btFloat && base != btString && base != btSet) Error(unit, ecOperatorNotApplicable, "");
+      const bool add = TokKind() == tokPlusAssign;
+      Next();
+      TIdentObject* value = ParseExpression(AProc, false);
+      if (!TypesCompatible(target->ValueType, value->ValueType, tokAssign))
+        ReportIncompatible(AProc, target->ValueType, value->ValueType);
+      if (base == btFloat && !IsCurrencyType(target->ValueType) && IsCurrencyType(value->ValueType)) {
+        // A float and a Currency: the sum is a Currency expression, which
+        // the float takes before it is rounded.
+        TAssignInstruction* statement;
+        if (target->Is<TArrayExpression>()) {
+          auto* element = new TArrayAssignInstruction(AProc, col, row);
+          element->FloatValue = true;
+          statement = element;
+        } else {
+          statement = new TFloatAssignInstruction(AProc, col, row);
+        }
+        statement->Target = target;
+        statement->Value = MakeBinary(add ? tokPlus : tokMinus, target, value, AProc);
+        ABlock->Add(statement);
+        return true;
+      }
       auto* statement = new TIncAssignInstruction(AProc, col, row);
       statement->Target = target;
-      statement->IsAdd = TokKind() == tokPlusAssign;
+      statement->IsAdd = add;
       statement->InPlace = IsPlainVariable(target);
-      Next();
+      statement->Value = value;
       ABlock->Add(statement);
-      statement->Value = ParseExpression(AProc, false);
-      if (!TypesCompatible(target->ValueType, statement->Value->ValueType, tokAssign))
-        ReportIncompatible(AProc, target->ValueType, statement->Value->ValueType);
       return true;
     }
     case tokAssign:
@@ -598,11 +616,13 @@ bool TVpCompiler::ParseAssignment(TVpCustomProc* AProc, TVpCode* ABlock, TIdentO
   // A Currency takes a literal from its text, exactly.
   if (IsCurrencyType(ATarget->ValueType)) value = CurrencyLiteral(value);
   // The float road (Doubles from node to node) is not Currency's; a float
-  // takes a Currency expression's value before it is rounded to a Currency.
+  // takes a Currency expression's value before it is rounded to a Currency
+  // (a Variant takes the Currency).
   const auto* currencyExpression = dynamic_cast<TExpression*>(value);
   const bool floatValue =
       value->BaseType() == btFloat && !IsCurrencyType(ATarget->ValueType) &&
-      (!IsCurrencyType(value->ValueType) || (currencyExpression && currencyExpression->CurrencyOp()));
+      (!IsCurrencyType(value->ValueType) ||
+       (currencyExpression && currencyExpression->CurrencyOp() && ATarget->BaseType() == btFloat));
   TAssignInstruction* statement;
   std::vector<TIdentObject*> pieces;
   if (ATarget->BaseType() == btPointer) {

@@ -238,6 +238,7 @@ TExternalMethod* RegisterRoutineRow(TVpCompiler* ACompiler, TAddMethodProc AddMe
       AddCheckedMethod(ACompiler, ACompiler->Globals, AName, ASource.Arity, [&] { AddMethod(ARow.Text, stub); });
   method->FloatFunction = ASource.FloatFunction;
   method->IntegerFunction = ASource.IntegerFunction;
+  method->CurrencyOverload = ARow.CurrencyOverload;
   return method;
 }
 

@@ -390,6 +390,9 @@ struct TMemberRow {
   // Double (FloatFunctionRow) or Int64 (IntegerFunctionRow).
   double (*FloatFunction)(double) = nullptr;
   Int64 (*IntegerFunction)(double) = nullptr;
+  // A routine of a float parameter that the platform also has for a
+  // Currency (FloatToStr): a Currency expression reaches it rounded.
+  bool CurrencyOverload = false;
 };
 
 template <auto F>
@@ -443,6 +446,11 @@ constexpr TMemberRow IntegerFunctionRow(const char* ADecl) {
   TMemberRow row = MethodRow<&FunctionOfFloatStub<F>>(ADecl, 1);
   row.IntegerFunction = F;
   return row;
+}
+
+constexpr TMemberRow WithCurrencyOverload(TMemberRow ARow) {
+  ARow.CurrencyOverload = true;
+  return ARow;
 }
 
 template <auto F>

@@ -18,7 +18,7 @@ TMethods* Table = nullptr;
 // reaches it and raises EVarOrd rather than failing the compilation.
 const TMemberRow kRoutines[] = {
     MethodRow<&Call_IntToStr>("function IntToStr(I: Variant): String", 1),
-    MethodRow<&Call_FloatToStr>("function FloatToStr(E: Extended): String", 1),
+    WithCurrencyOverload(MethodRow<&Call_FloatToStr>("function FloatToStr(E: Extended): String", 1)),
     MethodRow<&Call_DateToStr>("function DateToStr(const DateTime: TDateTime): String", 1),
     MethodRow<&Call_TimeToStr>("function TimeToStr(const Date: TDateTime): String", 1),
     MethodRow<&Call_DateTimeToStr>("function DateTimeToStr(const Date: TDateTime): String", 1),
@@ -198,7 +198,7 @@ const TMemberRow kRoutines[] = {
     MethodRow<&Call_RaiseException>("процедура СоздатьИсключение(Сообщ: строка)", 1),
     MethodRow<&Call_MessageBox>("функция ОкноСообщения(конст Текст, Надпись: строка; Флаги: Целое): Целое", 3),
     MethodRow<&Call_IntToStr>("функция ЦелоеВСтроку(Ц: Вариант): строка", 1),
-    MethodRow<&Call_FloatToStr>("функция ДробноеВСтроку(Е: Расширенное): строка", 1),
+    WithCurrencyOverload(MethodRow<&Call_FloatToStr>("функция ДробноеВСтроку(Е: Расширенное): строка", 1)),
     MethodRow<&Call_DateToStr>("функция ДатаВСтроку(конст ДатаВремя: ТДатаВремя): строка", 1),
     MethodRow<&Call_TimeToStr>("функция ВремяВСтроку(конст Дата: ТДатаВремя): строка", 1),
     MethodRow<&Call_DateTimeToStr>("функция ДатаВремяВСтроку(конст Дата: ТДатаВремя): строка", 1),

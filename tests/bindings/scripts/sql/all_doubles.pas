@@ -7,6 +7,7 @@ var
   C: TZConnection;
   Q: TZQuery;
   I, Changed: Integer;
+  M: Currency;
 
 function ValueOf(AIndex: Integer): Double;
 begin
@@ -43,8 +44,10 @@ begin
   while not Q.Eof do
   begin
     I := Q.FieldByName('id').AsInteger;
+    // (A Currency compared with the Double I / 7 would take all its digits.)
+    M := I / 7;
     if (Q.FieldByName('v').AsFloat <> ValueOf(I)) or (Q.FieldByName('n').AsLargeInt <> 9007199254740993 + I)
-      or (Q.FieldByName('m').AsCurrency <> I / 7) then
+      or (Q.FieldByName('m').AsCurrency <> M) then
     begin
       Inc(Changed);
       if Changed < 5 then
