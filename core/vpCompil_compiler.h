@@ -534,6 +534,11 @@ class TVpCompiler : public TComponent {
   // with AUnshare (the array came back from a length change) also copies of
   // the records another array still holds.
   void FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnshare = false);
+  // Gives every Empty element of the array AArray, whose elements are of
+  // AType, the value such an element starts with where the array keeps
+  // Variants: a 64-bit zero for the wide integer types (Int64, Cardinal...),
+  // nil for objects.  Elements of other types are left as they are.
+  void FillEmptyElements(Variant& AArray, TVpType* AType) const;
   // A new record for an element of an array, freed with the last array
   // that holds it (HoldElementRecords marks the array).
   Int64 NewElementRecord(TVpType* AType);

@@ -124,17 +124,21 @@ TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABound
   if (bounds.empty()) bounds = {0, 0};
   try {
     // The wide integer types (Int64, Cardinal...) have no typed arrays: their
-    // arrays are of Variants that start as 64-bit zeros.
+    // arrays are of Variants that start as 64-bit zeros (and those of
+    // objects as nils).
     if (AElementType->BaseType == btInt && IsWideIntegerType(AElementType)) {
       array->Value = VarArrayCreate(bounds, varVariant);
-      VarArrayFill(array->Value, Int64(0));
+      FillEmptyElements(array->Value, AElementType);
     } else {
       // A Currency element keeps a Currency (a float stored rounds).
       const TVarType elementType =
           IsCurrencyType(AElementType) ? varCurrency : VarTypeOfBaseType(AElementType->BaseType);
       array->Value = VarArrayCreate(bounds, elementType);
       // Every element of an array of records is a record from the start.
-      if (IsScriptRecordType(AElementType)) FillScriptRecords(array->Value, AElementType);
+      if (IsScriptRecordType(AElementType))
+        FillScriptRecords(array->Value, AElementType);
+      else
+        FillEmptyElements(array->Value, AElementType);
     }
   } catch (const RaisedException& error) {
     // Bounds that make no array (too many elements, the high one below the

@@ -765,8 +765,17 @@ constexpr std::size_t kInlineIndexes = 8;
 }  // namespace
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsVector() {
-  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType);
+  if (FVector < 0) FVector = Indexes.size() == 1 && IsPlainArray() && !IsScriptRecordType(ValueType) && !HoldsBytes();
   return FVector != 0;
+}
+
+[[gnu::always_inline]] inline bool TArrayExpression::HoldsBytes() {
+  if (FBytesElements < 0) {
+    const TmoBaseType type = ValueType ? ValueType->BaseType : btVariant;
+    FBytesElements = type == btSet ? kSetElements : type == btRecord ? kRecordElements : kOtherElements;
+    if (FBytesElements == kRecordElements) FRecordElement.Data.assign(ValueType->RecordSize, 0);
+  }
+  return FBytesElements != kOtherElements;
 }
 
 [[gnu::always_inline]] inline bool TArrayExpression::IsPlainArray() {
@@ -859,8 +868,62 @@ inline const Variant& TArrayExpression::Element(Variant& ATemp) {
 }
 
 void TArrayExpression::Evaluate(Variant& AResult) {
+  if (HoldsBytes()) [[unlikely]] {
+    AResult = ReadBytesElement();
+    return;
+  }
   const Variant& element = Element(AResult);
   if (&element != &AResult) AResult = element;
+}
+
+const TVpSetStorage& TArrayExpression::EvaluateSet() {
+  if (!HoldsBytes() || FBytesElements != kSetElements) return inherited::EvaluateSet();
+  ReadSetElement();
+  return FSetElement;
+}
+
+Int64 TArrayExpression::ReadBytesElement() {
+  if (FBytesElements == kSetElements) {
+    ReadSetElement();
+    return FSetElement.Address();
+  }
+  Variant temp;
+  const Variant& element = Element(temp);
+  Byte* bytes = FRecordElement.Data.data();
+  const Integer size = FRecordElement.Size();
+  if (element.IsArray()) {
+    // The bytes kept by SetValueOfAny.
+    std::fill_n(bytes, size, Byte(0));
+    vp_detail::RestoreSnapshot(element, bytes, size);
+  } else if (element.IsEmpty() || element.AsInt64() == 0) {
+    // Never assigned: a zeroed record.
+    std::fill_n(bytes, size, Byte(0));
+  } else {
+    // A record's address put there by other means (an array built elsewhere).
+    FRecordElement.Data = RecordBufferFromAddress(element.AsInt64(), size)->Data;
+  }
+  return ObjectToAddress(&FRecordElement);
+}
+
+void TArrayExpression::ReadSetElement() {
+  Variant temp;
+  const Variant& element = Element(temp);
+  if (element.IsArray()) {
+    // The bytes kept by SetValueOfAny.
+    FSetElement.Clear();
+    vp_detail::RestoreSnapshot(element, FSetElement.Bits, TVpSetStorage::Size);
+  } else if (element.IsEmpty()) {
+    // Never assigned: the empty set.
+    FSetElement.Clear();
+  } else {
+    // A set's address put there by other means (an array built elsewhere).
+    std::memmove(FSetElement.Bits, SetStorageFromAddress(element.AsInt64())->Bits, TVpSetStorage::Size);
+  }
+}
+
+void TArrayExpression::WriteBackRecord(const TVpRecordBuffer* ARecord) {
+  if (HoldsBytes() && FBytesElements == kRecordElements && ARecord == &FRecordElement)
+    StoreElement(vp_detail::SnapshotOf(FRecordElement.Data.data(), FRecordElement.Size()));
 }
 
 bool TArrayExpression::EvaluateBoolean() {
@@ -885,6 +948,10 @@ bool TArrayExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
 }
 
 [[gnu::noinline]] bool TArrayExpression::EvaluateIntOfAny(Integer& AInt, Variant& AResult) {
+  if (HoldsBytes()) {
+    AResult = ReadBytesElement();
+    return false;
+  }
   const Variant& element = Element(AResult);
   if (element.VType() == varInteger) {
     AInt = static_cast<Integer>(element.RawInt64());
@@ -906,6 +973,10 @@ bool TArrayExpression::EvaluateDouble(double& ADouble, Variant& AResult) {
 }
 
 [[gnu::noinline]] bool TArrayExpression::EvaluateDoubleOfAny(double& ADouble, Variant& AResult) {
+  if (HoldsBytes()) {
+    AResult = ReadBytesElement();
+    return false;
+  }
   const Variant& element = Element(AResult);
   if (element.VType() == varDouble) {
     ADouble = element.RawDouble();
@@ -969,6 +1040,18 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
   if (FRecordElements < 0) FRecordElements = IsScriptRecordType(ValueType);
   if (FRecordElements) {
     SetRecord(AValue);
+    return;
+  }
+  if (HoldsBytes()) {
+    // A copy of the bytes: the set or record they came from may change
+    // later.  (A record given as 0 leaves the element as it is.)
+    const Int64 address = AValue.AsInt64();
+    if (FBytesElements == kSetElements) {
+      StoreElement(vp_detail::SnapshotOf(SetStorageFromAddress(address)->Bits, TVpSetStorage::Size));
+    } else if (address != 0) {
+      const TVpRecordBuffer* source = RecordBufferFromAddress(address, FRecordElement.Size());
+      StoreElement(vp_detail::SnapshotOf(source->Data.data(), source->Size()));
+    }
     return;
   }
   StoreElement(AValue);

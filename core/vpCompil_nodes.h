@@ -602,10 +602,15 @@ class TArrayExpression : public TIdentObject {
   bool EvaluateInt(Integer& AInt, Variant& AResult) override;
   bool EvaluateBoolean() override;
   bool EvaluateDouble(double& ADouble, Variant& AResult) override;
+  const TVpSetStorage& EvaluateSet() override;
   void SetValue(const Variant& AValue) override;
   // SetValue of a Double.
   void SetDouble(double AValue);
   void SetArray(TIdentObject* AArray) { Array = AArray; }
+  // After a field of the host record ARecord, read from this element, was
+  // written: the element takes the record's bytes (for elements that hold
+  // their own bytes; nothing otherwise).
+  void WriteBackRecord(const TVpRecordBuffer* ARecord);
   TIdentObject* Array = nullptr;
   std::vector<TIdentObject*> Indexes;
 
@@ -630,6 +635,17 @@ class TArrayExpression : public TIdentObject {
   [[gnu::noinline]] void SetRecord(const Variant& AValue);
   // SetValue past the common case and the records: the element written.
   void StoreElement(const Variant& AValue);
+  // The elements are sets or host records (points, rectangles): an element
+  // holds its own bytes (a snapshot, Empty for the empty set or a zeroed
+  // record), not the address of the value it was given, and reads give the
+  // address of a copy in FSetElement or FRecordElement.
+  enum : signed char { kOtherElements, kSetElements, kRecordElements };
+  bool HoldsBytes();
+  [[gnu::noinline]] Int64 ReadBytesElement();
+  void ReadSetElement();
+  signed char FBytesElements = -1;
+  TVpSetStorage FSetElement;
+  TVpRecordBuffer FRecordElement;
   // Array is a plain variable (its value is read and written in place).
   bool IsPlainArray();
   // ... and one index is given.
@@ -880,7 +896,15 @@ class TVpCustomProc : public TIdentObject {
   // Whether the routine's class runs its statements as Execute (a script
   // routine, not one that overrides Execute); -1 until its first Run.
   signed char FRunsBody = -1;
-  signed char FRecordResult = -1;
+  // The kind of the result, asked once: kPlainResult, kRecordResult (a
+  // script record), kSetResult or kHostRecordResult (-1 until then).
+  enum : signed char { kPlainResult, kRecordResult, kSetResult, kHostRecordResult };
+  signed char FResultKind = -1;
+  // A set or host record result: a copy of the Result's bytes, whose
+  // address the call answers (restoring the locals of a recursive call
+  // leaves it as it is; the caller copies it at once).
+  TVpSetStorage FSetResult;
+  TVpRecordBuffer FHostRecordResult;
 };
 
 // A routine written in a script; owns its statement block.

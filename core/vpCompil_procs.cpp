@@ -139,12 +139,29 @@ void TVpCustomProc::RunBody(Variant& AResult) {
     return;
   if (ResultIdent) {
     // A record result is a value: a snapshot of its fields, which restoring
-    // the locals of a recursive call or the next call leave as they are.
-    if (FRecordResult < 0) FRecordResult = ResultIdent->ClassType() == TScriptRecord::StaticClass();
-    if (FRecordResult)
-      ResultIdent->SaveValue(AResult);
-    else
+    // the locals of a recursive call or the next call leave as they are; a
+    // set result likewise a copy of its bytes (the caller copies them at
+    // once, into a variable or an operator's own storage).
+    if (FResultKind < 0) {
+      const TClass kind = ResultIdent->ClassType();
+      FResultKind = kind == TScriptRecord::StaticClass() ? kRecordResult
+                    : kind == TSetObject::StaticClass()  ? kSetResult
+                    : kind == TRecObject::StaticClass()  ? kHostRecordResult
+                                                         : kPlainResult;
+    }
+    if (FResultKind == kPlainResult) [[likely]] {
       AResult = ResultIdent->Value;
+    } else if (FResultKind == kRecordResult) {
+      ResultIdent->SaveValue(AResult);
+    } else if (FResultKind == kSetResult) {
+      std::memcpy(FSetResult.Bits, static_cast<TSetObject*>(ResultIdent)->Storage.Bits, TVpSetStorage::Size);
+      AResult = FSetResult.Address();
+    } else if (const TVpRecordBuffer* buffer = static_cast<TRecObject*>(ResultIdent)->Buffer) {
+      FHostRecordResult.Data = buffer->Data;
+      AResult = ObjectToAddress(&FHostRecordResult);
+    } else {
+      AResult = Int64(0);
+    }
   } else
     AResult.Clear();
   if (Compiler->OnAfterCallProc) Compiler->OnAfterCallProc(this);

@@ -206,16 +206,26 @@ void TForInstruction::Execute() {
   TellDebugger();
   Variant v;
   Limit->Evaluate(v);
-  Integer last = v.AsInteger();
+  const Int64 last = v.AsInt64();
   Init->Evaluate(v);
-  Integer first = v.AsInteger();
+  const Int64 first = v.AsInt64();
   TIdentObject* variable = Init->Left;
   if (DownTo ? last > first : first > last) return;
-  for (Integer i = first;; DownTo ? --i : ++i) {
-    variable->StoreInteger(i);
-    ExecuteList();
-    if (LeavesLoop(Proc) || i == last) return;
-  }
+  // Bounds of 32 bits count in 32 bits; an Int64 loop whose bounds are wider
+  // counts in 64 bits (cutting them would run other values, or billions of
+  // passes).
+  auto run = [&]<typename T>(T AFirst, T ALast, auto AStore) {
+    for (T i = AFirst;; DownTo ? --i : ++i) {
+      AStore(i);
+      ExecuteList();
+      if (LeavesLoop(Proc) || i == ALast) return;
+    }
+  };
+  auto fits = [](Int64 AValue) { return static_cast<Integer>(AValue) == AValue; };
+  if (fits(first) && fits(last)) [[likely]]
+    run(static_cast<Integer>(first), static_cast<Integer>(last), [variable](Integer i) { variable->StoreInteger(i); });
+  else
+    run(first, last, [variable](Int64 i) { variable->Store(Variant(i)); });
 }
 
 // --- Try statements ------------------------------------------------------------------------
@@ -252,10 +262,22 @@ void TTryInstruction::ExecuteExcept() {
 }
 
 void TTryInstruction::Handle(const RaisedException& AError) {
-  // The object lives while the handler runs and is freed when it ends;
-  // the variable then holds an address that no live object has.
-  if (ExceptVar) ExceptVar->SetValue(ObjectToAddress(AError.Object()));
-  Handler->Execute();
+  // The object lives while the handler runs and is freed when it ends.
+  if (!ExceptVar) return Handler->Execute();
+  // The variable names this handler's exception while the handler runs and
+  // gets its former value back afterwards: a handler nested in another one
+  // under the same name ("on E" inside "on E") leaves the outer exception
+  // in it, not the address of its own freed one.
+  Variant outer;
+  ExceptVar->Evaluate(outer);
+  ExceptVar->SetValue(ObjectToAddress(AError.Object()));
+  try {
+    Handler->Execute();
+  } catch (...) {
+    ExceptVar->SetValue(outer);
+    throw;
+  }
+  ExceptVar->SetValue(outer);
 }
 
 void TTryInstruction::ExecuteFinally() {

@@ -181,6 +181,8 @@ void TArrayObject::SetValue(const Variant& AValue) {
   }
   Value = AValue;
   if (IsOpen) DimCount = VarArrayDimCount(AValue);
+  // The elements a length change adds start as zeros and nils.
+  Compiler->FillEmptyElements(Value, ElementType);
 }
 
 namespace {
@@ -307,22 +309,21 @@ void TSetObject::SetValue(const Variant& AValue) {
 
 void TSetObject::Evaluate(Variant& AResult) { AResult = Storage.Address(); }
 
-namespace {
-// A snapshot of raw bytes: a Variant array of Bytes (it survives being an
-// element of an array of Variants, which a string would not).
-Variant SnapshotOf(const Byte* ABytes, Integer ACount) {
+Variant vp_detail::SnapshotOf(const Byte* ABytes, Integer ACount) {
   if (ACount <= 0) return Variant();
   Variant snapshot = VarArrayCreate({0, ACount - 1}, varByte);
   for (Integer i = 0; i < ACount; ++i) snapshot.PutElement(i, ABytes[i]);
   return snapshot;
 }
 
-void RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount) {
+void vp_detail::RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount) {
   if (!ASnapshot.IsArray()) return;
   Integer n = std::min(ACount, VarArrayHighBound(ASnapshot, 1) + 1);
   for (Integer i = 0; i < n; ++i) ABytes[i] = static_cast<Byte>(ASnapshot.GetElement(i).AsInteger());
 }
-}  // namespace
+
+using vp_detail::RestoreSnapshot;
+using vp_detail::SnapshotOf;
 
 void TSetObject::SaveValue(Variant& ASaved) { ASaved = SnapshotOf(Storage.Bits, TVpSetStorage::Size); }
 
@@ -510,6 +511,25 @@ void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnsha
   if (!shared.empty()) FElementRecords->Dropped(left);
 }
 
+void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType) const {
+  if (!AType || !AArray.IsArray()) return;
+  Variant zero;
+  if (AType->BaseType == btClass && !IsScriptRecordType(AType))
+    zero = DefaultValue(AType);
+  else if (AType->BaseType == btInt && IsWideIntegerType(AType))
+    zero = Int64(0);
+  else
+    return;
+  // Most often no element is Empty (an array assigned whole): the array is
+  // then not copied.
+  std::span<const Variant> held = AArray.ItemsFromZero();
+  if (VarArrayDimCount(AArray) == 1 && held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
+      std::none_of(held.begin(), held.end(), [](const Variant& AItem) { return AItem.IsEmpty(); }))
+    return;
+  for (Variant& item : VarArrayAllItems(AArray))
+    if (item.IsEmpty()) item = zero;
+}
+
 Int64 TVpCompiler::NewElementRecord(TVpType* AType) {
   const Int64 address = NewScriptRecord(AType);
   if (!FElementRecords) FElementRecords = new TElementRecords(this);
@@ -560,7 +580,13 @@ void TRecFieldObject::Evaluate(Variant& AResult) {
 }
 
 void TRecFieldObject::SetValue(const Variant& AValue) {
-  if (Setter) Setter(Record(), AValue);
+  if (!Setter) return;
+  TVpRecordBuffer* record = Record();
+  Setter(record, AValue);
+  // An element of an array of host records holds its own bytes: the record
+  // read from it goes back with the field changed.
+  if (Target->ClassType() == TArrayExpression::StaticClass())
+    static_cast<TArrayExpression*>(Target)->WriteBackRecord(record);
 }
 
 // --- Script-class data -------------------------------------------------------------------

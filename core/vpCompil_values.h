@@ -156,6 +156,13 @@ bool ClassDescendsFrom(TClass AClass, std::string_view AName);
 // class is checked at every use).
 TObject* CheckedObject(Int64 AAddress, TClass AExpected = nullptr);
 
+// A snapshot of raw bytes (a set's, a host record's): a Variant array of
+// Bytes, which survives being an element of an array of Variants (a string
+// would not); Empty for no bytes.  RestoreSnapshot writes back at most
+// ACount bytes of it and leaves ABytes as they are for anything else.
+Variant SnapshotOf(const Byte* ABytes, Integer ACount);
+void RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount);
+
 // Raises EStackOverflow when the current thread's stack is nearly used up.
 // The recursive parts of the compiler and of the object tree call it, so
 // that neither deep nesting in a source nor runaway script recursion can
