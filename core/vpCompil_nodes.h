@@ -278,6 +278,7 @@ class TSetObject : public TIdentObject {
   void Assign(TIdentObject* ASource) override;
   void SaveValue(Variant& ASaved) override;
   void RestoreValue(const Variant& ASaved) override;
+  void KeepArgument(Variant& AValue) override;
   TVpSetStorage Storage;
   TVpType* ElementType = nullptr;
   Integer LowBound = 0;
@@ -314,6 +315,7 @@ class TRecObject : public TIdentObject {
   void Evaluate(Variant& AResult) override;
   void SaveValue(Variant& ASaved) override;
   void RestoreValue(const Variant& ASaved) override;
+  void KeepArgument(Variant& AValue) override;
   TVpRecordBuffer* Buffer = nullptr;
   Integer BufferSize = 0;
 };

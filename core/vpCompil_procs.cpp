@@ -479,10 +479,12 @@ TIdentObject* Param(TVpCustomProc* P, std::size_t AIndex) {
     } else {
       const Variant* value;
       Integer n;
-      if (arg->ReadInt(n, value, v))
+      if (arg->ReadInt(n, value, v)) {
         v.SetInteger(n);
-      else if (value != &v)
-        v = *value;
+      } else {
+        if (value != &v) v = *value;
+        q->KeepArgument(v);
+      }
     }
     AValues.Push(std::move(v));
   }
@@ -649,15 +651,18 @@ class TFewValues {
     for (unsigned made = FVariants; made != 0; made &= made - 1)
       Slot(static_cast<std::size_t>(__builtin_ctz(made)))->~Variant();
   }
-  // Reads argument AIndex (AScratch: a Variant to evaluate into).
-  [[gnu::always_inline]] void Read(std::size_t AIndex, TIdentObject* AArg, Variant& AScratch) {
+  // Reads argument AIndex for parameter AParam, nil for a plain variable
+  // (AScratch: a Variant to evaluate into).
+  [[gnu::always_inline]] void Read(std::size_t AIndex, TIdentObject* AArg, TIdentObject* AParam, Variant& AScratch) {
     const Variant* value;
     if (AArg->ReadInt(FInts[AIndex], value, AScratch)) return;
+    Variant* kept;
     if (value == &AScratch)
-      new (Slot(AIndex)) Variant(std::move(AScratch));
+      kept = new (Slot(AIndex)) Variant(std::move(AScratch));
     else
-      new (Slot(AIndex)) Variant(*value);
+      kept = new (Slot(AIndex)) Variant(*value);
     FVariants |= 1u << AIndex;
+    if (AParam) AParam->KeepArgument(*kept);
   }
   // Writes value AIndex into AParam (a Variant is moved).
   [[gnu::always_inline]] void Store(std::size_t AIndex, TIdentObject* AParam) {
@@ -731,8 +736,9 @@ template <bool AWantInt>
   TIdentObject* const* args = Args.data();
   TFewValues values;
   {
+    // (The parameters are plain variables: they keep any value as it is.)
     Variant scratch;
-    for (std::size_t i = 0; i < n; ++i) values.Read(i, args[i], scratch);
+    for (std::size_t i = 0; i < n; ++i) values.Read(i, args[i], nullptr, scratch);
   }
   TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
   TIdentObject* const* params = p->Params.data();
@@ -789,7 +795,7 @@ bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
   TFewValues values;
   {
     Variant scratch;
-    for (std::size_t i = 0; i < n; ++i) values.Read(i, Args[i], scratch);
+    for (std::size_t i = 0; i < n; ++i) values.Read(i, Args[i], Param(P, i), scratch);
   }
   vp_detail::TCallFrame frame(P);
   for (std::size_t i = 0; i < n; ++i) values.Store(i, Param(P, i));

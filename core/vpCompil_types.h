@@ -362,6 +362,11 @@ class TIdentObject : public TObject {
   // copy the storage.
   virtual void SaveValue(Variant& ASaved) { Evaluate(ASaved); }
   virtual void RestoreValue(const Variant& ASaved) { SetValue(ASaved); }
+  // An argument for this parameter, read before the call's frame begins.
+  // Sets and host records are passed as the address of their storage, which
+  // a later argument may overwrite (two results of one function): they keep
+  // a snapshot of the bytes instead, which SetValue takes as RestoreValue.
+  virtual void KeepArgument(Variant& AValue) {}
   void SetName(std::string_view AName);
 
   // (The flags first: they fill the room the base object leaves.)

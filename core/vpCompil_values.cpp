@@ -303,6 +303,7 @@ void TArrayValueObject::Evaluate(Variant& AResult) {
 // --- Sets ----------------------------------------------------------------------------
 
 void TSetObject::SetValue(const Variant& AValue) {
+  if (AValue.IsArray()) return RestoreValue(AValue);
   const TVpSetStorage* source = SetStorageFromAddress(AValue.AsInt64());
   if (source != &Storage) std::memcpy(Storage.Bits, source->Bits, sizeof Storage.Bits);
 }
@@ -329,6 +330,11 @@ void TSetObject::SaveValue(Variant& ASaved) { ASaved = SnapshotOf(Storage.Bits, 
 
 void TSetObject::RestoreValue(const Variant& ASaved) {
   RestoreSnapshot(ASaved, Storage.Bits, TVpSetStorage::Size);
+}
+
+void TSetObject::KeepArgument(Variant& AValue) {
+  if (AValue.IsArray()) return;
+  AValue = SnapshotOf(SetStorageFromAddress(AValue.AsInt64())->Bits, TVpSetStorage::Size);
 }
 
 void TSetObject::Assign(TIdentObject* ASource) {
@@ -402,6 +408,7 @@ void TRecObject::Evaluate(Variant& AResult) {
 }
 
 void TRecObject::SetValue(const Variant& AValue) {
+  if (AValue.IsArray()) return RestoreValue(AValue);
   Int64 p = AValue.AsInt64();
   if (p == 0 || !Buffer) return;
   const TVpRecordBuffer* source = RecordBufferFromAddress(p, BufferSize);
@@ -422,6 +429,14 @@ void TRecObject::RestoreValue(const Variant& ASaved) {
     return;
   }
   RestoreSnapshot(ASaved, Buffer->Data.data(), Buffer->Size());
+}
+
+void TRecObject::KeepArgument(Variant& AValue) {
+  if (!Buffer || AValue.IsArray()) return;
+  Int64 p = AValue.AsInt64();
+  if (p == 0) return;
+  const TVpRecordBuffer* source = RecordBufferFromAddress(p, BufferSize);
+  AValue = SnapshotOf(source->Data.data(), source->Size());
 }
 
 void TScriptRecord::BeforeDestruction() {

@@ -52,6 +52,12 @@ begin
   Result.Y := (A.Y + B.Y) div 2;
 end;
 
+// Two results of one function given to one call are two values.
+function Apart(A, B: TPoint; N: Integer): Integer;
+begin
+  Result := (B.X - A.X) * N;
+end;
+
 function Grow(const ARect: TRect; N: Integer): TRect;
 begin
   Result := ARect;
@@ -140,4 +146,6 @@ begin
   WriteLn(IntToStr(Path.Count) + ' ' + IntToStr(Path.Points[0].X) + ' ' + IntToStr(Path.Points[1].Y) + ' ' +
     IntToStr(Path.Points[2].X));
   Path.Free;
+  WriteLn(Apart(Walk(2), Walk(5), 10));
+  WriteLn(Sum(Mid(Walk(1), Walk(3))));
 end.

@@ -23,6 +23,7 @@ var
   Dyn: array of TColors;
   Grid: array[0..1, 0..1] of TColors;
   S: TColors;
+  Small: TSmall;
   P: TPalette;
   I: Integer;
 
@@ -72,6 +73,13 @@ end;
 function Both(A, B: TSmall): TSmall;
 begin
   Result := A * B;
+end;
+
+// Two results of one function given to one call are two values (read
+// before the call, each kept as it was).
+procedure Pair(A, B: TSmall; var R: TSmall);
+begin
+  R := A - B;
 end;
 
 function Listed(const ASet: TSmall): string;
@@ -132,4 +140,7 @@ begin
   Fixed[0] := Primary;
   S := Primary - [cBlue];
   Print(Names(Fixed[0]) + Names(S));
+  Print(Listed(Both(Upto(3), Upto(5))));
+  Pair(Upto(6), Upto(2), Small);
+  Print(Listed(Small));
 end.
