@@ -118,12 +118,21 @@ bool IsIntegerKind(TVarType AKind) {
 
 // --- Arguments and results ------------------------------------------------------------
 
-TVpType* TArgs::ArgumentType(Integer AIndex) const {
+TIdentObject* TArgs::ArgumentNode(Integer AIndex) const {
   if (!FCompiler || &FParams != FCompiler->CallArgumentParams) return nullptr;
   const std::span<TIdentObject* const> nodes = FCompiler->CallArgumentNodes;
-  return AIndex >= 0 && static_cast<std::size_t>(AIndex) < nodes.size()
-             ? nodes[static_cast<std::size_t>(AIndex)]->ValueType
-             : nullptr;
+  return AIndex >= 0 && static_cast<std::size_t>(AIndex) < nodes.size() ? nodes[static_cast<std::size_t>(AIndex)]
+                                                                          : nullptr;
+}
+
+void TArgs::FillEmptyElements(Integer AIndex, Variant& AArray) const {
+  if (auto* variable = dynamic_cast<TArrayObject*>(ArgumentNode(AIndex)))
+    FCompiler->FillEmptyElements(AArray, variable->ElementType);
+}
+
+TVpType* TArgs::ArgumentType(Integer AIndex) const {
+  TIdentObject* node = ArgumentNode(AIndex);
+  return node ? node->ValueType : nullptr;
 }
 
 TVpType* TArgs::Constructed() const {

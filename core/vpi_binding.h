@@ -103,6 +103,12 @@ class TArgs {
   // In the stub of a routine with var parameters called from a script: the
   // declared type of the script's argument AIndex (nil when unknown).
   TVpType* ArgumentType(Integer AIndex) const;
+  // The script's argument AIndex itself, under the same terms.
+  TIdentObject* ArgumentNode(Integer AIndex) const;
+  // Under the same terms: gives the Empty elements of AArray, the new value
+  // of argument AIndex, the zeros or nils of the script array variable's
+  // element type (nothing for another argument).
+  void FillEmptyElements(Integer AIndex, Variant& AArray) const;
   // Raises AObject (which the exception then owns) for a stub that returns
   // the result at once: `return A.Raise(new EConvertError(Text));`.  A call
   // from a script statement takes the exception without C++ unwinding (it

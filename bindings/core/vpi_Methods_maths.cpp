@@ -86,6 +86,10 @@ Variant Call_ArrayLength(TArgs& A) { return VarArrayHighBound(A[0], 1); }
 Variant Call_SetArrayLength(TArgs& A) {
   Variant array = A[0];
   VarArrayRedim(array, A.Int(1));
+  // The elements added start as zeros or nils where the array's elements
+  // are wide integers or objects: filled here, while this copy is the only
+  // one (the variable would otherwise copy the array once more to fill it).
+  A.FillEmptyElements(0, array);
   A.SetOut(0, array);
   return Variant();
 }
