@@ -1042,19 +1042,24 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
     SetRecord(AValue);
     return;
   }
-  if (HoldsBytes()) {
-    // A copy of the bytes: the set or record they came from may change
-    // later.  (A record given as 0 leaves the element as it is.)
-    const Int64 address = AValue.AsInt64();
-    if (FBytesElements == kSetElements) {
-      StoreElement(vp_detail::SnapshotOf(SetStorageFromAddress(address)->Bits, TVpSetStorage::Size));
-    } else if (address != 0) {
-      const TVpRecordBuffer* source = RecordBufferFromAddress(address, FRecordElement.Size());
-      StoreElement(vp_detail::SnapshotOf(source->Data.data(), source->Size()));
-    }
+  if (FBytesElements != kOtherElements && SetBytesElement(AValue)) [[unlikely]]
     return;
-  }
   StoreElement(AValue);
+}
+
+// (Apart, so that the common elements do not pay for it.)
+[[gnu::noinline]] bool TArrayExpression::SetBytesElement(const Variant& AValue) {
+  if (!HoldsBytes()) return false;
+  // A copy of the bytes: the set or record they came from may change
+  // later.  (A record given as 0 leaves the element as it is.)
+  const Int64 address = AValue.AsInt64();
+  if (FBytesElements == kSetElements) {
+    StoreElement(vp_detail::SnapshotOf(SetStorageFromAddress(address)->Bits, TVpSetStorage::Size));
+  } else if (address != 0) {
+    const TVpRecordBuffer* source = RecordBufferFromAddress(address, FRecordElement.Size());
+    StoreElement(vp_detail::SnapshotOf(source->Data.data(), source->Size()));
+  }
+  return true;
 }
 
 void TArrayExpression::StoreElement(const Variant& AValue) {

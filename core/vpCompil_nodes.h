@@ -631,6 +631,9 @@ class TArrayExpression : public TIdentObject {
   bool EvaluateIntOfAny(Integer& AInt, Variant& AResult);
   bool EvaluateDoubleOfAny(double& ADouble, Variant& AResult);
   void SetValueOfAny(const Variant& AValue);
+  // SetValueOfAny of an element kept as bytes (a set or host record): true
+  // when the elements are such.
+  bool SetBytesElement(const Variant& AValue);
   void SetDoubleOfAny(double AValue);
   // SetValue of an element that is a script record: the record there takes
   // a copy of the fields.
