@@ -1150,6 +1150,8 @@ class TProcCaller : public TIdentObject {
   // AInt (true); any other result goes to AResult (false).
   template <bool AWantInt>
   bool CallLean(Integer& AInt, Variant& AResult);
+  template <bool AWantInt>
+  bool RunLean(TVpCustomProc* P, Integer& AInt, Variant& AResult);
   bool LeanInt(Integer& AInt, Variant& AResult);
   void LeanValue(Variant& AResult);
   // Whether P takes this call's arguments as a few values (none by

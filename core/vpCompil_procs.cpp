@@ -692,7 +692,9 @@ bool TProcCaller::TakesLean() {
   if (p->ClassType() != TMoProc::StaticClass() || !p->Code || !p->GatherLocals()) return false;
   if (!p->FPlainFrame || !p->FNothingToReset) return false;
   if (Args.size() != p->Params.size() || !TakesFewValues(p)) return false;
-  return !p->ResultIdent || p->ResultIdent->HoldsValue();
+  if (p->ResultIdent && !p->ResultIdent->HoldsValue()) return false;
+  ArgumentsDirect();
+  return true;
 }
 
 namespace {
@@ -728,33 +730,22 @@ class TLeanFrame {
 };
 }  // namespace
 
+// The run of a lean routine whose frame has begun, as RunBody: what a
+// statement throws is kept pending.
 template <bool AWantInt>
-[[gnu::always_inline]] inline bool TProcCaller::CallLean(Integer& AInt, Variant& AResult) {
-  TVpCustomProc* p = Callee;
+[[gnu::always_inline]] inline bool TProcCaller::RunLean(TVpCustomProc* P, Integer& AInt, Variant& AResult) {
   TVpCompiler* compiler = Compiler;
-  const std::size_t n = Args.size();
-  TIdentObject* const* args = Args.data();
-  TFewValues values;
-  {
-    // (The parameters are plain variables: they keep any value as it is.)
-    Variant scratch;
-    for (std::size_t i = 0; i < n; ++i) values.Read(i, args[i], nullptr, scratch);
-  }
-  TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
-  TIdentObject* const* params = p->Params.data();
-  for (std::size_t i = 0; i < n; ++i) values.Store(i, params[i]);
-  // The routine's run, as RunBody: what a statement throws is kept pending.
   vp_detail::CheckStackSpaceInline();
-  ++p->Depth;
-  vp_detail::RunCatching(compiler->Pending, [p] { p->Code->ExecuteList(); });
-  --p->Depth;
-  p->ExitFlag = false;
+  ++P->Depth;
+  vp_detail::RunCatching(compiler->Pending, [P] { P->Code->ExecuteList(); });
+  --P->Depth;
+  P->ExitFlag = false;
   if (compiler->Pending.IsSet()) [[unlikely]] {
     if (!LeavesPending) compiler->Pending.Throw();
     return false;
   }
   bool isInt = false;
-  if (TIdentObject* result = p->ResultIdent) {
+  if (TIdentObject* result = P->ResultIdent) {
     const Variant& value = result->Value;
     if (AWantInt && value.VType() == varInteger) {
       AInt = static_cast<Integer>(value.RawInt64());
@@ -766,8 +757,34 @@ template <bool AWantInt>
     AResult.Clear();
   }
   if (compiler->OnAfterCallProc) [[unlikely]]
-    compiler->OnAfterCallProc(p);
+    compiler->OnAfterCallProc(P);
   return isInt;
+}
+
+template <bool AWantInt>
+[[gnu::always_inline]] inline bool TProcCaller::CallLean(Integer& AInt, Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  TVpCompiler* compiler = Compiler;
+  const std::size_t n = Args.size();
+  TIdentObject* const* args = Args.data();
+  TIdentObject* const* params = p->Params.data();
+  if (FDirect > 0) {
+    // Arguments that read nothing the frame or an earlier parameter changes
+    // go straight into the parameters.
+    TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
+    Variant scratch;
+    for (std::size_t i = 0; i < n; ++i) params[i]->StoreFrom(args[i], scratch);
+    return RunLean<AWantInt>(p, AInt, AResult);
+  }
+  TFewValues values;
+  {
+    // (The parameters are plain variables: they keep any value as it is.)
+    Variant scratch;
+    for (std::size_t i = 0; i < n; ++i) values.Read(i, args[i], nullptr, scratch);
+  }
+  TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
+  for (std::size_t i = 0; i < n; ++i) values.Store(i, params[i]);
+  return RunLean<AWantInt>(p, AInt, AResult);
 }
 
 // (Apart, so that the other calls do not pay for its registers.)
