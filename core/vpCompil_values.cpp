@@ -529,20 +529,28 @@ void TVpCompiler::FillScriptRecords(Variant& AArray, TVpType* AType, bool AUnsha
 void TVpCompiler::FillEmptyElements(Variant& AArray, TVpType* AType) const {
   if (!AType || !AArray.IsArray()) return;
   Variant zero;
+  // A Char element is never an empty text (no script can assign one): an
+  // array of chars starts, and grows, with #0s.
+  const bool chars = AType->BaseType == btChar;
   if (AType->BaseType == btClass && !IsScriptRecordType(AType))
     zero = DefaultValue(AType);
   else if (AType->BaseType == btInt && IsWideIntegerType(AType))
     zero = Int64(0);
+  else if (chars)
+    zero = DefaultValue(AType);
   else
     return;
+  auto unassigned = [chars](const Variant& AItem) {
+    return AItem.IsEmpty() || (chars && AItem.IsAnsiString() && AItem.RawStr().empty());
+  };
   // Most often no element is Empty (an array assigned whole): the array is
   // then not copied.
   std::span<const Variant> held = AArray.ItemsFromZero();
   if (VarArrayDimCount(AArray) == 1 && held.size() == static_cast<std::size_t>(VarArrayHighBound(AArray, 1) + 1) &&
-      std::none_of(held.begin(), held.end(), [](const Variant& AItem) { return AItem.IsEmpty(); }))
+      std::none_of(held.begin(), held.end(), unassigned))
     return;
   for (Variant& item : VarArrayAllItems(AArray))
-    if (item.IsEmpty()) item = zero;
+    if (unassigned(item)) item = zero;
 }
 
 Int64 TVpCompiler::NewElementRecord(TVpType* AType) {

@@ -28,6 +28,8 @@ var
   Fixed: array[1..3] of TThing;
   Dyn: array of TThing;
   Lists: array[0..1] of TStringList;
+  Chars: array[0..2] of Char;
+  DynChars: array of Char;
   Big: array of Int64;
   Sizes: array of Cardinal;
   Grid: array[0..1, 0..1] of Int64;
@@ -78,4 +80,11 @@ begin
   SetLength(H.Counts, 1 + 1);
   Print(H.Counts[1] = 0);
   H.Free;
+  // Chars start, and grow, as #0.
+  Print(Chars[1] = #0);
+  SetLength(DynChars, 2 + 1);
+  Print(DynChars[2] = #0);
+  DynChars[0] := 'x';
+  SetLength(DynChars, 3 + 1);
+  Print(DynChars[0] + IntToStr(Ord(DynChars[3])));
 end.

@@ -19,6 +19,8 @@ var
   Fixed: array[1..3] of TThing;
   Dyn: array of TThing;
   Lists: array[0..1] of TStringList;
+  Chars: array[0..2] of Char;
+  DynChars: array of Char;
   Big: array of Int64;
   Sizes: array of Cardinal;
   Grid: array[0..1, 0..1] of Int64;
@@ -69,4 +71,11 @@ begin
   SetArrayLength(H.Counts, 1);
   Print(H.Counts[1] = 0);
   H.Free;
+  // Chars start, and grow, as #0.
+  Print(Chars[1] = #0);
+  SetArrayLength(DynChars, 2);
+  Print(DynChars[2] = #0);
+  DynChars[0] := 'x';
+  SetArrayLength(DynChars, 3);
+  Print(DynChars[0] + IntToStr(Ord(DynChars[3])));
 end.
