@@ -827,26 +827,36 @@ inline vp_detail::TCallFrame::TCallFrame(TVpCustomProc* AProc) : FProc(AProc) {
   AProc->ResetLocals();
 }
 
+// The values of plain locals (their whole state) copied onto AStack; the
+// index of the first.  The slots above Top are Empty: a copy is made in
+// place, with nothing to release first.
+[[gnu::always_inline]] inline std::size_t vp_detail::SavePlainLocals(const std::vector<TIdentObject*>& ALocals,
+                                                                     TSavedValues& AStack) {
+  const std::size_t base = AStack.Top;
+  Variant* slot = AStack.Room(base, ALocals.size());
+  for (TIdentObject* local : ALocals) new (slot++) Variant(local->Value);
+  AStack.Top = base + ALocals.size();
+  return base;
+}
+
+// Puts them back from ABase, which becomes the top again.
+[[gnu::always_inline]] inline void vp_detail::RestorePlainLocals(const std::vector<TIdentObject*>& ALocals,
+                                                                 TSavedValues& AStack, std::size_t ABase) {
+  Variant* saved = AStack.At(ABase);
+  for (TIdentObject* local : ALocals) local->Value = std::move(*saved++);
+  AStack.Top = ABase;
+}
+
 // A routine whose locals are all plain variables (the common case) saves and
 // restores their values directly.
 inline void vp_detail::TCallFrame::Save() {
   if (!FProc->FPlainFrame) return SaveAll();
-  TSavedValues& stack = FProc->Compiler->SavedLocals;
-  FBase = stack.Top;
+  FBase = SavePlainLocals(FProc->FPlainLocals, FProc->Compiler->SavedLocals);
   FSaved = 1;
-  const std::vector<TIdentObject*>& plain = FProc->FPlainLocals;
-  // The slots above Top are Empty: a copy is made in place, with nothing to
-  // release first.
-  Variant* slot = stack.Room(FBase, plain.size());
-  for (TIdentObject* local : plain) new (slot++) Variant(local->Value);
-  stack.Top = FBase + plain.size();
 }
 
 // (Kept inline in the callers: every recursive call ends here.)
 [[gnu::always_inline]] inline void vp_detail::TCallFrame::Restore() {
   if (FSaved != 1) return RestoreAll();
-  TSavedValues& stack = FProc->Compiler->SavedLocals;
-  Variant* saved = stack.At(FBase);
-  for (TIdentObject* local : FProc->FPlainLocals) local->Value = std::move(*saved++);
-  stack.Top = FBase;
+  RestorePlainLocals(FProc->FPlainLocals, FProc->Compiler->SavedLocals, FBase);
 }

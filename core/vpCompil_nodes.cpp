@@ -1053,12 +1053,10 @@ void TArrayExpression::SetRecord(const Variant& AValue) {
   // A copy of the bytes: the set or record they came from may change
   // later.  (A record given as 0 leaves the element as it is.)
   const Int64 address = AValue.AsInt64();
-  if (FBytesElements == kSetElements) {
-    StoreElement(vp_detail::SnapshotOf(SetStorageFromAddress(address)->Bits, TVpSetStorage::Size));
-  } else if (address != 0) {
-    const TVpRecordBuffer* source = RecordBufferFromAddress(address, FRecordElement.Size());
-    StoreElement(vp_detail::SnapshotOf(source->Data.data(), source->Size()));
-  }
+  if (FBytesElements == kSetElements)
+    StoreElement(vp_detail::SnapshotOfSet(address));
+  else if (address != 0)
+    StoreElement(vp_detail::SnapshotOfRecord(address, FRecordElement.Size()));
   return true;
 }
 

@@ -117,6 +117,11 @@ template <class F>
   return true;
 }
 
+// The values of a routine's plain locals saved on AStack (the index of the
+// first), and put back from there (inline in core/vpCompil_compiler.h).
+std::size_t SavePlainLocals(const std::vector<TIdentObject*>& ALocals, TSavedValues& AStack);
+void RestorePlainLocals(const std::vector<TIdentObject*>& ALocals, TSavedValues& AStack, std::size_t ABase);
+
 // The locals of a routine around one call of it.  When the routine is
 // already running, the values of all its locals are saved first (on the
 // compiler's SavedLocals stack); then the locals with an initial value are

@@ -706,18 +706,10 @@ class TLeanFrame {
   [[gnu::always_inline]] TLeanFrame(TVpCustomProc* AProc, const std::vector<TIdentObject*>& ALocals,
                                     vp_detail::TSavedValues& AStack)
       : FLocals(ALocals), FStack(AStack) {
-    if (AProc->Depth == 0) return;
-    FBase = AStack.Top;
-    // The slots above Top are Empty: a copy is made in place.
-    Variant* slot = AStack.Room(FBase, ALocals.size());
-    for (TIdentObject* local : ALocals) new (slot++) Variant(local->Value);
-    AStack.Top = FBase + ALocals.size();
+    if (AProc->Depth != 0) FBase = vp_detail::SavePlainLocals(ALocals, AStack);
   }
   [[gnu::always_inline]] ~TLeanFrame() {
-    if (FBase == kNone) return;
-    Variant* saved = FStack.At(FBase);
-    for (TIdentObject* local : FLocals) local->Value = std::move(*saved++);
-    FStack.Top = FBase;
+    if (FBase != kNone) vp_detail::RestorePlainLocals(FLocals, FStack, FBase);
   }
   TLeanFrame(const TLeanFrame&) = delete;
   TLeanFrame& operator=(const TLeanFrame&) = delete;
@@ -731,7 +723,9 @@ class TLeanFrame {
 }  // namespace
 
 // The run of a lean routine whose frame has begun, as RunBody: what a
-// statement throws is kept pending.
+// statement throws is kept pending.  (RunBody's steps written again here:
+// shared through one inline function they cost every lean call about 1 %
+// more, the compiler keeping fewer values in registers.)
 template <bool AWantInt>
 [[gnu::always_inline]] inline bool TProcCaller::RunLean(TVpCustomProc* P, Integer& AInt, Variant& AResult) {
   TVpCompiler* compiler = Compiler;

@@ -325,6 +325,17 @@ void vp_detail::RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer 
 
 using vp_detail::RestoreSnapshot;
 using vp_detail::SnapshotOf;
+using vp_detail::SnapshotOfRecord;
+using vp_detail::SnapshotOfSet;
+
+Variant vp_detail::SnapshotOfSet(Int64 AAddress) {
+  return SnapshotOf(SetStorageFromAddress(AAddress)->Bits, TVpSetStorage::Size);
+}
+
+Variant vp_detail::SnapshotOfRecord(Int64 AAddress, Integer ASize) {
+  const TVpRecordBuffer* source = RecordBufferFromAddress(AAddress, ASize);
+  return SnapshotOf(source->Data.data(), source->Size());
+}
 
 void TSetObject::SaveValue(Variant& ASaved) { ASaved = SnapshotOf(Storage.Bits, TVpSetStorage::Size); }
 
@@ -334,7 +345,7 @@ void TSetObject::RestoreValue(const Variant& ASaved) {
 
 void TSetObject::KeepArgument(Variant& AValue) {
   if (AValue.IsArray()) return;
-  AValue = SnapshotOf(SetStorageFromAddress(AValue.AsInt64())->Bits, TVpSetStorage::Size);
+  AValue = SnapshotOfSet(AValue.AsInt64());
 }
 
 void TSetObject::Assign(TIdentObject* ASource) {
@@ -433,10 +444,7 @@ void TRecObject::RestoreValue(const Variant& ASaved) {
 
 void TRecObject::KeepArgument(Variant& AValue) {
   if (!Buffer || AValue.IsArray()) return;
-  Int64 p = AValue.AsInt64();
-  if (p == 0) return;
-  const TVpRecordBuffer* source = RecordBufferFromAddress(p, BufferSize);
-  AValue = SnapshotOf(source->Data.data(), source->Size());
+  if (const Int64 p = AValue.AsInt64(); p != 0) AValue = SnapshotOfRecord(p, BufferSize);
 }
 
 void TScriptRecord::BeforeDestruction() {

@@ -162,6 +162,11 @@ TObject* CheckedObject(Int64 AAddress, TClass AExpected = nullptr);
 // ACount bytes of it and leaves ABytes as they are for anything else.
 Variant SnapshotOf(const Byte* ABytes, Integer ACount);
 void RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount);
+// The snapshot of the set at a script-held address, and of the record
+// buffer of ASize bytes at one (raising as SetStorageFromAddress and
+// RecordBufferFromAddress do).
+Variant SnapshotOfSet(Int64 AAddress);
+Variant SnapshotOfRecord(Int64 AAddress, Integer ASize);
 
 // Raises EStackOverflow when the current thread's stack is nearly used up.
 // The recursive parts of the compiler and of the object tree call it, so
