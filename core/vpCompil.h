@@ -29,5 +29,6 @@
 #include "core/vpCompil_types.h"      // name tables, types, identifiers
 #include "core/vpCompil_nodes.h"      // value objects, expression nodes, routines and calls
 #include "core/vpCompil_stmt.h"       // statements
+#include "core/vpCompil_intcode.h"    // the integer form of integer functions
 #include "core/vpCompil_host.h"       // the importer base, event adapters
 #include "core/vpCompil_compiler.h"   // script-class data, the compiler

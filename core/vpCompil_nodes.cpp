@@ -210,11 +210,24 @@ void TSimpleExpression::SetValue(const Variant& AValue) {
   if (Operand) Operand->SetValue(AValue);
 }
 
+namespace {
+// The lowest Integer negated by a node whose operand has an integer type:
+// an Int64 (not wrapped).  (Apart, so that the common negation keeps its
+// registers.)
+[[gnu::noinline, gnu::cold]] bool NegatesPastInteger(TIdentObject* AOperand) { return AOperand->BaseType() == btInt; }
+}  // namespace
+
 bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
   const Variant* value;
   Integer x;
   if (Operand->ReadInt(x, value, AResult)) {
-    // Negation wraps around within the type, as the Variant operation does.
+    // The lowest Integer negated is past the highest: an operand of an
+    // integer type gives it as an Int64, as compiled code does; a Variant
+    // wraps it around to itself, as the Variant operation does (also below).
+    if (x == INT32_MIN && NegatesPastInteger(Operand)) [[unlikely]] {
+      AResult.SetInt64(-static_cast<Int64>(x));
+      return false;
+    }
     AInt = static_cast<Integer>(0u - static_cast<Cardinal>(x));
     return true;
   }
@@ -236,7 +249,11 @@ bool TAdaptiveMinusExpression::EvaluateDouble(double& ADouble, Variant& AResult)
     return true;
   }
   if (value->VType() == varInteger) {
-    AResult.SetInteger(static_cast<Integer>(0u - static_cast<Cardinal>(value->RawInt64())));
+    const Int64 n = value->RawInt64();
+    if (n == INT32_MIN && NegatesPastInteger(Operand)) [[unlikely]]
+      AResult.SetInt64(-n);
+    else
+      AResult.SetInteger(static_cast<Integer>(0u - static_cast<Cardinal>(n)));
   } else {
     Variant negated = -*value;
     AResult = std::move(negated);

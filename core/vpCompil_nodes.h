@@ -127,6 +127,8 @@ void RestorePlainLocals(const std::vector<TIdentObject*>& ALocals, TSavedValues&
 // compiler's SavedLocals stack); then the locals with an initial value are
 // reset.  The saved values are put back by End, or when the frame goes,
 // whether the call returned or raised.
+class TIntRoutine;
+
 class TCallFrame {
  public:
   explicit TCallFrame(TVpCustomProc* AProc);
@@ -884,6 +886,7 @@ class TVpCustomProc : public TIdentObject {
 
  private:
   friend class vp_detail::TCallFrame;
+  friend class vp_detail::TIntRoutine;
   friend class TProcCaller;
   // Gathered at the first call after the compilation: the locals that
   // ResetLocals changes (those with an initial value); the locals whose
@@ -915,6 +918,10 @@ class TVpCustomProc : public TIdentObject {
   // leaves it as it is; the caller copies it at once).
   TVpSetStorage FSetResult;
   TVpRecordBuffer FHostRecordResult;
+  // The routine's integer form (vpCompil_intcode.h), and whether it was
+  // looked for; owned.
+  vp_detail::TIntRoutine* FIntCode = nullptr;
+  signed char FIntState = -1;
 };
 
 // A routine written in a script; owns its statement block.
@@ -1144,10 +1151,11 @@ class TProcCaller : public TIdentObject {
   // first call after the compilation: a lean routine (a script routine
   // whose locals are all plain variables without an initial value, called
   // with a value for each of its few parameters, none by reference) in one
-  // inline sequence; arguments written straight into the parameters
+  // inline sequence, or in its integer form when it has one (cpInteger);
+  // arguments written straight into the parameters
   // (ArgumentsDirect); a few arguments by value read first; or the general
   // way.
-  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues, cpLean };
+  enum TPlan : signed char { cpUnknown = -1, cpGeneral, cpDirect, cpFewValues, cpLean, cpInteger };
   TPlan FPlan = cpUnknown;
   TPlan ChoosePlan();
   bool TakesLean();
@@ -1159,6 +1167,13 @@ class TProcCaller : public TIdentObject {
   bool RunLean(TVpCustomProc* P, Integer& AInt, Variant& AResult);
   bool LeanInt(Integer& AInt, Variant& AResult);
   void LeanValue(Variant& AResult);
+  // The call of a lean routine that has an integer form: run in that form
+  // when every argument is an integer, on the tree otherwise (and when the
+  // run is given up).
+  template <bool AWantInt>
+  bool CallInteger(Integer& AInt, Variant& AResult);
+  bool IntegerInt(Integer& AInt, Variant& AResult);
+  void IntegerValue(Variant& AResult);
   // Whether P takes this call's arguments as a few values (none by
   // reference, none an address, no procedural value called).
   bool TakesFewValues(TVpCustomProc* P);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/vpCompil_compiler.h"
+#include "core/vpCompil_intcode.h"
 #include "core/vpCompil_stmt.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
@@ -91,6 +92,7 @@ void TVpCustomProc::BeforeDestruction() {
   for (auto& [type, handler] : Handlers) handler->Free();
   Handlers.clear();
   Types->Free();
+  vp_detail::TIntRoutine::Drop(this);
   inherited::BeforeDestruction();
 }
 
@@ -631,7 +633,7 @@ TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance,
   // Until the compilation is over a routine may still change.
   if (!Compiler->Compiled) return cpGeneral;
   if (FHost || FPointer || InstanceExpr) return FPlan = cpGeneral;
-  if (TakesLean()) return FPlan = cpLean;
+  if (TakesLean()) return FPlan = vp_detail::TIntRoutine::Of(Callee) ? cpInteger : cpLean;
   if (ArgumentsDirect()) return FPlan = cpDirect;
   if (Args.size() <= Callee->Params.size() && TakesFewValues(Callee)) return FPlan = cpFewValues;
   return FPlan = cpGeneral;
@@ -663,6 +665,17 @@ class TFewValues {
       kept = new (Slot(AIndex)) Variant(*value);
     FVariants |= 1u << AIndex;
     if (AParam) AParam->KeepArgument(*kept);
+  }
+  // Value AIndex when it is an integer (of 32 or 64 bits).
+  [[gnu::always_inline]] bool Int64At(std::size_t AIndex, Int64& AValue) {
+    if (!(FVariants & (1u << AIndex))) {
+      AValue = FInts[AIndex];
+      return true;
+    }
+    const Variant& v = *Slot(AIndex);
+    if (v.VType() != varInteger && v.VType() != varInt64) return false;
+    AValue = v.RawInt64();
+    return true;
   }
   // Writes value AIndex into AParam (a Variant is moved).
   [[gnu::always_inline]] void Store(std::size_t AIndex, TIdentObject* AParam) {
@@ -789,8 +802,62 @@ template <bool AWantInt>
   CallLean<false>(unused, AResult);
 }
 
+template <bool AWantInt>
+bool TProcCaller::CallInteger(Integer& AInt, Variant& AResult) {
+  TVpCustomProc* p = Callee;
+  TVpCompiler* compiler = Compiler;
+  const vp_detail::TIntRoutine* code = p->FIntCode;
+  // (A call the host watches runs on the tree.)
+  if (!code || compiler->OnAfterCallProc) {
+    FPlan = code ? FPlan : cpLean;
+    return CallLean<AWantInt>(AInt, AResult);
+  }
+  const std::size_t n = Args.size();
+  TFewValues values;
+  {
+    Variant scratch;
+    for (std::size_t i = 0; i < n; ++i) values.Read(i, Args[i], nullptr, scratch);
+  }
+  Int64 frame[vp_detail::TIntRoutine::kMaxSlots];
+  bool integers = true;
+  for (std::size_t i = 0; i < n && integers; ++i) integers = values.Int64At(i, frame[i]);
+  if (integers) {
+    vp_detail::CheckStackSpaceInline();
+    Int64 result;
+    if (code->Run(frame, result)) [[likely]] {
+      if (result >= INT32_MIN && result <= INT32_MAX) {
+        if (AWantInt) {
+          AInt = static_cast<Integer>(result);
+          return true;
+        }
+        AResult.SetInteger(static_cast<Integer>(result));
+      } else {
+        AResult.SetInt64(result);
+      }
+      return false;
+    }
+    // Given up: the tree runs the call from the start, and every later one.
+    vp_detail::TIntRoutine::Drop(p);
+    FPlan = cpLean;
+  }
+  TLeanFrame frame2(p, p->FPlainLocals, compiler->SavedLocals);
+  TIdentObject* const* params = p->Params.data();
+  for (std::size_t i = 0; i < n; ++i) values.Store(i, params[i]);
+  return RunLean<AWantInt>(p, AInt, AResult);
+}
+
+[[gnu::noinline]] bool TProcCaller::IntegerInt(Integer& AInt, Variant& AResult) {
+  return CallInteger<true>(AInt, AResult);
+}
+
+[[gnu::noinline]] void TProcCaller::IntegerValue(Variant& AResult) {
+  Integer unused;
+  CallInteger<false>(unused, AResult);
+}
+
 bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {
   if (FPlan == cpLean) return LeanInt(AInt, AResult);
+  if (FPlan == cpInteger) return IntegerInt(AInt, AResult);
   if (FHost)
     CallHost(AResult);
   else
@@ -823,6 +890,8 @@ void TProcCaller::Evaluate(Variant& AResult) {
   switch (FPlan == cpUnknown ? ChoosePlan() : FPlan) {
     case cpLean:
       return LeanValue(AResult);
+    case cpInteger:
+      return IntegerValue(AResult);
     case cpFewValues: {
       Variant instance;
       return CallFewValues(Callee, instance, false, AResult);

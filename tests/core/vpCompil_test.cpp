@@ -9,11 +9,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <functional>
 #include <map>
 
 #include "core/vpCompil_compiler.h"
+#include "core/vpCompil_intcode.h"
 #include "platform/classes/classes.h"
 
 // A method type of its own, for registrations under another type's name.
@@ -336,6 +338,131 @@ TEST_F(CompilerTest, AfterCallEventFollowsEachScriptProcedure) {
   ASSERT_TRUE(Compile("program p; procedure A; begin end; begin A; A; Print(1); end."));
   Compiler->Run();
   EXPECT_EQ(Host.AfterCalls, (std::vector<AnsiString>{"A", "A", "p"}));
+}
+
+// Functions that compute with integers only run in their integer form; a
+// call the host watches (OnAfterCallProc) runs on the tree.  Both give the
+// same values and raise the same errors, at the edges where the tree's
+// values stop being plain integers too; and the table says which functions
+// keep an integer form after the run (none once a run was given up).
+TEST_F(CompilerTest, IntegerFunctionsAnswerAsTheTreeDoes) {
+  struct TCase {
+    const char* Name;
+    const char* Source;
+    const char* Printed;
+    const char* Raised;  // "Class: message", or ""
+    std::vector<std::pair<const char*, bool>> Forms;
+  };
+  const TCase kCases[] = {
+      {"recursion",
+       "function Tak(X, Y, Z: Integer): Integer;\nbegin\n  if Y < X then\n"
+       "    Result := Tak(Tak(X - 1, Y, Z), Tak(Y - 1, Z, X), Tak(Z - 1, X, Y))\n  else\n    Result := Z;\nend;\n"
+       "function Fib(N: Integer): Integer;\nbegin\n  if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);\nend;\n"
+       "function Ack(M, N: Integer): Integer;\nbegin\n  if M = 0 then Result := N + 1\n"
+       "  else if N = 0 then Result := Ack(M - 1, 1)\n  else Result := Ack(M - 1, Ack(M, N - 1));\nend;\n"
+       "begin Print(Tak(18, 12, 6)); Print(Fib(20)); Print(Ack(2, 3)); end.",
+       "7 6765 9", "", {{"Tak", true}, {"Fib", true}, {"Ack", true}}},
+      {"past 32 bits, Int64 and negatives",
+       "function Sq(X: Integer): Integer; begin Result := X * X; end;\n"
+       "function Sum(A, B: Int64): Int64; begin Result := A + B - 1; end;\n"
+       "function Neg(X: Integer): Integer; begin Result := -X; end;\n"
+       "begin Print(Sq(100000)); Print(Sq(-46341)); Print(Sum(4294967296, -9223372036854775807));\n"
+       "  Print(Neg(-2147483647)); Print(Neg(5000000000)); end.",
+       "10000000000 2147488281 -9223372032559808512 2147483647 -5000000000", "",
+       {{"Sq", true}, {"Sum", true}, {"Neg", true}}},
+      {"div and mod, exit, constants and conditions",
+       "function D(A, B: Integer): Integer; begin Result := A div B * 100 + A mod B; end;\n"
+       "function E(X: Integer): Integer;\nconst Ten = 10;\nbegin\n  Result := 0;\n"
+       "  if X > 5 then begin Result := X * Ten; Exit; end;\n  Result := 2;\nend;\n"
+       "function C(A, B: Integer): Integer;\nbegin\n"
+       "  if (A > 0) and not (B > 0) or ((A = B) xor (A < 0)) then Result := 1 else Result := 0;\nend;\n"
+       "begin Print(D(7, 2)); Print(D(-7, 2)); Print(D(7, -2)); Print(E(6)); Print(E(1));\n"
+       "  Print(C(1, 0)); Print(C(1, 1)); Print(C(-1, -1)); Print(C(-1, 2)); Print(C(0, 0)); end.",
+       "301 -301 -299 60 2 1 1 0 1 1", "", {{"D", true}, {"E", true}, {"C", true}}},
+      {"mutual recursion",
+       "function IsOdd(N: Integer): Integer; forward;\n"
+       "function IsEven(N: Integer): Integer; begin if N = 0 then Result := 1 else Result := IsOdd(N - 1); end;\n"
+       "function IsOdd(N: Integer): Integer; begin if N = 0 then Result := 0 else Result := IsEven(N - 1); end;\n"
+       "begin Print(IsEven(10)); Print(IsOdd(7)); Print(IsEven(7)); end.",
+       "1 1 0", "", {{"IsEven", true}, {"IsOdd", true}}},
+      {"arguments that are no integers run on the tree",
+       "function Sq(X: Integer): Integer; begin Result := X * X; end;\n"
+       "var V: Variant;\nbegin V := '12'; Print(Sq(V)); V := 3; Print(Sq(V)); end.",
+       "144 9", "", {{"Sq", true}}},
+      {"what the integer form does not take",
+       "function U(X: Integer): Integer;\nvar T: Integer;\nbegin\n  if X > 0 then T := 1;\n  Result := T + X;\nend;\n"
+       "function NoResult(X: Integer): Integer; begin if X > 0 then Result := 1; end;\n"
+       "function Host(X: Integer): Integer; begin Result := Count + X; end;\n"
+       "function Caller(X: Integer): Integer; begin Result := Host(X) * 2; end;\n"
+       "function F(X: Double): Integer; begin Result := 1; end;\n"
+       "begin Print(U(1)); Print(NoResult(1)); Print(Caller(1)); Print(F(1)); end.",
+       "2 1 4 1", "", {{"U", false}, {"NoResult", false}, {"Host", false}, {"Caller", false}, {"F", false}}},
+      {"an Int64 overflow deep in the recursion",
+       "function Pow2(N: Integer): Int64; begin if N = 0 then Result := 1 else Result := 2 * Pow2(N - 1); end;\n"
+       "begin Print(Pow2(62)); Print(Pow2(64)); end.",
+       "4611686018427387904", "EVariantOverflowError: @", {{"Pow2", false}}},
+      {"a division by zero",
+       "function D(A, B: Integer): Integer; begin Result := A div B; end;\n"
+       "begin Print(D(7, 7)); Print(D(1, 0)); end.",
+       "1", "EDivByZero: @", {{"D", false}}},
+      {"the lowest values negated and divided by -1",
+       "function M(A, B: Int64): Int64; begin Result := A mod B; end;\n"
+       "function N(X: Integer): Integer; begin Result := -X; end;\n"
+       "begin Print(N(-2147483647 - 1)); Print(M(-9223372036854775807 - 1, -1)); end.",
+       "2147483648", "EDivByZero: @", {{"N", false}, {"M", false}}},
+      {"the lowest Integer divided by -1",
+       "function D(A, B: Integer): Integer; begin Result := A div B; end;\n"
+       "begin Print(D(-2147483647 - 1, -1)); end.",
+       "@", "@", {{"D", false}}},
+      {"runaway recursion",
+       "function R(N: Integer): Integer; begin Result := R(N + 1); end;\nbegin Print(R(0)); end.",
+       "", "EStackOverflow: @", {{"R", false}}},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    struct TOutcome {
+      std::string Printed, Raised;
+      std::vector<std::pair<const char*, bool>> Forms;
+    };
+    auto run = [&](bool AWatched) {
+      TearDown();
+      Host.Routines.clear();
+      Host.Errors.clear();
+      Routines.Printed.clear();
+      Routines.Calls = 0;
+      SetUp();
+      if (AWatched) Compiler->OnAfterCallProc = TOnAfterCallProc::Of<&TTestHost::OnAfterCall>(&Host);
+      TOutcome outcome;
+      EXPECT_TRUE(Compile(AnsiString("program p;\n") + c.Source)) << (Host.Errors.empty() ? "" : Host.Errors[0]);
+      try {
+        Compiler->Run();
+      } catch (const RaisedException& error) {
+        outcome.Raised = std::string(error.Object()->ClassName()) + ": " +
+                         static_cast<const Exception*>(error.Object())->Message();
+      }
+      for (const AnsiString& printed : Routines.Printed)
+        outcome.Printed += (outcome.Printed.empty() ? "" : " ") + std::string(printed);
+      for (const auto& [name, form] : c.Forms) {
+        auto* proc = dynamic_cast<TVpCustomProc*>(Compiler->MainProgram->Procs.Find(name, 0));
+        EXPECT_NE(proc, nullptr) << name;
+        if (proc) outcome.Forms.push_back({name, vp_detail::TIntRoutine::Of(proc) != nullptr});
+      }
+      return outcome;
+    };
+    const TOutcome fast = run(false);
+    const TOutcome tree = run(true);
+    if (std::string(c.Printed) != "@") {
+      EXPECT_EQ(fast.Printed, c.Printed);
+    }
+    if (std::string(c.Raised).ends_with("@")) {
+      EXPECT_TRUE(fast.Raised.starts_with(std::string(c.Raised, std::strlen(c.Raised) - 1))) << fast.Raised;
+    } else {
+      EXPECT_EQ(fast.Raised, c.Raised);
+    }
+    EXPECT_EQ(fast.Printed, tree.Printed);
+    EXPECT_EQ(fast.Raised, tree.Raised);
+    EXPECT_EQ(fast.Forms, c.Forms);
+  }
 }
 
 // --- Registration --------------------------------------------------------------------
