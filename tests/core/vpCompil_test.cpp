@@ -333,6 +333,22 @@ TEST_F(CompilerTest, LoopsTellTheDebuggerAtTheirPassPositions) {
                                                      "p:10:4"}));
 }
 
+// Under the debugger an integer function runs on the tree, so that every
+// statement of it is told (a program compiled for the debugger makes no
+// integer form).
+TEST_F(CompilerTest, IntegerFunctionsTellTheDebuggerOfTheirStatements) {
+  Compiler->OnExecuteInstruction = TOnExecuteInstruction::Of<&TTestHost::OnExecute>(&Host);
+  ASSERT_TRUE(Compile(
+      "program p;\nfunction Fib(N: Integer): Integer;\nbegin\n  if N < 2 then\n    Result := N\n  else\n"
+      "    Result := Fib(N - 1) + Fib(N - 2);\nend;\nbegin\n  Print(Fib(2));\nend."));
+  Compiler->Run();
+  EXPECT_EQ(Routines.Printed, std::vector<AnsiString>{"1"});
+  EXPECT_EQ(std::count(Host.Positions.begin(), Host.Positions.end(), "p:3:5"), 3) << testing::PrintToString(Host.Positions);
+  auto* fib = dynamic_cast<TVpCustomProc*>(Compiler->MainProgram->Procs.Find("Fib", 0));
+  ASSERT_NE(fib, nullptr);
+  EXPECT_EQ(vp_detail::TIntRoutine::Of(fib), nullptr);
+}
+
 TEST_F(CompilerTest, AfterCallEventFollowsEachScriptProcedure) {
   Compiler->OnAfterCallProc = TOnAfterCallProc::Of<&TTestHost::OnAfterCall>(&Host);
   ASSERT_TRUE(Compile("program p; procedure A; begin end; begin A; A; Print(1); end."));
