@@ -165,13 +165,17 @@ bool LiteralCurrency(std::string_view AText, bool ANegative, Int64& AScaled) {
 }
 }  // namespace
 
+namespace {
+// AValue without its minus sign, if it has one (ANegative then true).
+TIdentObject* WithoutMinus(TIdentObject* AValue, bool& ANegative) {
+  ANegative = AValue->ClassType() == TAdaptiveMinusExpression::StaticClass();
+  return ANegative ? static_cast<TSimpleExpression*>(AValue)->Operand : AValue;
+}
+}  // namespace
+
 TIdentObject* TVpCompiler::CurrencyLiteral(TIdentObject* AValue) {
-  bool negative = false;
-  TIdentObject* literal = AValue;
-  if (auto* minus = dynamic_cast<TAdaptiveMinusExpression*>(AValue)) {
-    negative = true;
-    literal = minus->Operand;
-  }
+  bool negative;
+  TIdentObject* literal = WithoutMinus(AValue, negative);
   if (!literal || !literal->IsLiteral || literal->Kind != ikConst || literal->BaseType() != btFloat) return AValue;
   Int64 scaled;
   if (!LiteralCurrency(literal->Name, negative, scaled)) return AValue;
@@ -182,12 +186,8 @@ TIdentObject* TVpCompiler::CurrencyLiteral(TIdentObject* AValue) {
 TIdentObject* TVpCompiler::CurrencyOperand(TIdentObject* AValue) {
   TIdentObject* literal = CurrencyLiteral(AValue);
   if (literal != AValue) return literal;
-  bool negative = false;
-  TIdentObject* constant = AValue;
-  if (constant->ClassType() == TAdaptiveMinusExpression::StaticClass()) {
-    negative = true;
-    constant = static_cast<TSimpleExpression*>(AValue)->Operand;
-  }
+  bool negative;
+  TIdentObject* constant = WithoutMinus(AValue, negative);
   if (!constant || constant->Kind != ikConst || constant->BaseType() != btFloat || IsCurrencyType(constant->ValueType) ||
       constant->Value.VType() != varDouble)
     return AValue;

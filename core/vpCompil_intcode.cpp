@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 
 #include "core/vpCompil_compiler.h"
@@ -131,16 +132,35 @@ class TIntRoutine::TBuilder {
     }
     return false;
   }
-  bool Binary(TOp AOp, TExpression* AExpr, std::uint32_t AAssigned, bool AConditions, std::int32_t& ANode) {
-    TNode node = New(AOp);
-    if (!AExpr->Left || !AExpr->Right) return false;
-    if (AConditions) {
-      if (!Condition(AExpr->Left, AAssigned, node.A) || !Condition(AExpr->Right, AAssigned, node.B)) return false;
-    } else if (!Number(AExpr->Left, AAssigned, node.A) || !Number(AExpr->Right, AAssigned, node.B)) {
-      return false;
+  // The node classes read as an operation: its class, the operation, one
+  // operand or two, and whether those are conditions (or integers).
+  struct TShape {
+    TClass Class;
+    TOp Op;
+    bool Unary;
+    bool Conditions;
+  };
+  // AExpr as one of the operations of AShapes (an integer's, or a
+  // condition's); false when it is none of them or an operand is not read.
+  bool Operation(TIdentObject* AExpr, std::span<const TShape> AShapes, std::uint32_t AAssigned, std::int32_t& ANode) {
+    const TClass c = AExpr->ClassType();
+    for (const TShape& shape : AShapes) {
+      if (c != shape.Class) continue;
+      auto operand = [&](TIdentObject* AOperand, std::int32_t& AIndex) {
+        return AOperand && (shape.Conditions ? Condition(AOperand, AAssigned, AIndex) : Number(AOperand, AAssigned, AIndex));
+      };
+      TNode node = New(shape.Op);
+      if (shape.Unary) {
+        if (!operand(static_cast<TSimpleExpression*>(AExpr)->Operand, node.A)) return false;
+      } else {
+        auto* e = static_cast<TExpression*>(AExpr);
+        // (A float or Currency node computes otherwise.)
+        if (e->OtherRoad() || !operand(e->Left, node.A) || !operand(e->Right, node.B)) return false;
+      }
+      ANode = Add(node);
+      return true;
     }
-    ANode = Add(node);
-    return true;
+    return false;
   }
   bool Number(TIdentObject* AExpr, std::uint32_t AAssigned, std::int32_t& ANode) {
     if (!AExpr) return false;
@@ -159,26 +179,17 @@ class TIntRoutine::TBuilder {
       ANode = Add(node);
       return true;
     }
-    const TClass c = AExpr->ClassType();
-    if (c == TStackGuard::StaticClass() || c == TAdaptiveMinusExpression::StaticClass()) {
-      TNode node = New(c == TStackGuard::StaticClass() ? opGuard : opNeg);
-      if (!Number(static_cast<TSimpleExpression*>(AExpr)->Operand, AAssigned, node.A)) return false;
-      ANode = Add(node);
-      return true;
-    }
-    if (c == TAddExpression::StaticClass() || c == TSubExpression::StaticClass() ||
-        c == TMulExpression::StaticClass()) {
-      // (A float or Currency node computes otherwise.)
-      if (static_cast<TExpression*>(AExpr)->OtherRoad()) return false;
-      const TOp op = c == TAddExpression::StaticClass() ? opAdd : c == TSubExpression::StaticClass() ? opSub : opMul;
-      return Binary(op, static_cast<TExpression*>(AExpr), AAssigned, false, ANode);
-    }
-    if (c == TDivIExpression::StaticClass())
-      return Binary(opDiv, static_cast<TExpression*>(AExpr), AAssigned, false, ANode);
-    if (c == TModExpression::StaticClass())
-      return Binary(opMod, static_cast<TExpression*>(AExpr), AAssigned, false, ANode);
-    if (c == TProcCaller::StaticClass()) return Call(static_cast<TProcCaller*>(AExpr), AAssigned, ANode);
-    return false;
+    if (AExpr->ClassType() == TProcCaller::StaticClass()) return Call(static_cast<TProcCaller*>(AExpr), AAssigned, ANode);
+    static const TShape kIntegers[] = {
+        {TStackGuard::StaticClass(), opGuard, true, false},
+        {TAdaptiveMinusExpression::StaticClass(), opNeg, true, false},
+        {TAddExpression::StaticClass(), opAdd, false, false},
+        {TSubExpression::StaticClass(), opSub, false, false},
+        {TMulExpression::StaticClass(), opMul, false, false},
+        {TDivIExpression::StaticClass(), opDiv, false, false},
+        {TModExpression::StaticClass(), opMod, false, false},
+    };
+    return Operation(AExpr, kIntegers, AAssigned, ANode);
   }
   bool Call(TProcCaller* ACall, std::uint32_t AAssigned, std::int32_t& ANode) {
     TVpCustomProc* callee = ACall->Callee;
@@ -204,34 +215,20 @@ class TIntRoutine::TBuilder {
     return true;
   }
   bool Condition(TIdentObject* AExpr, std::uint32_t AAssigned, std::int32_t& ANode) {
-    if (!AExpr) return false;
-    const TClass c = AExpr->ClassType();
-    static const std::pair<TClass, TOp> kComparisons[] = {
-        {TEqualExpression::StaticClass(), opEq},     {TNotEqualExpression::StaticClass(), opNe},
-        {TLessExpression::StaticClass(), opLt},      {TGreatExpression::StaticClass(), opGt},
-        {TLessEqualExpression::StaticClass(), opLe}, {TGreatEqualExpression::StaticClass(), opGe},
+    static const TShape kConditions[] = {
+        {TEqualExpression::StaticClass(), opEq, false, false},
+        {TNotEqualExpression::StaticClass(), opNe, false, false},
+        {TLessExpression::StaticClass(), opLt, false, false},
+        {TGreatExpression::StaticClass(), opGt, false, false},
+        {TLessEqualExpression::StaticClass(), opLe, false, false},
+        {TGreatEqualExpression::StaticClass(), opGe, false, false},
+        {TLogicAndExpression::StaticClass(), opAnd, false, true},
+        {TLogicOrExpression::StaticClass(), opOr, false, true},
+        {TLogicXorExpression::StaticClass(), opXor, false, true},
+        {TBoolNotExpression::StaticClass(), opNot, true, true},
+        {TStackGuard::StaticClass(), opGuard, true, true},
     };
-    for (const auto& [cls, op] : kComparisons)
-      if (c == cls) return Binary(op, static_cast<TExpression*>(AExpr), AAssigned, false, ANode);
-    if (c == TLogicAndExpression::StaticClass())
-      return Binary(opAnd, static_cast<TExpression*>(AExpr), AAssigned, true, ANode);
-    if (c == TLogicOrExpression::StaticClass())
-      return Binary(opOr, static_cast<TExpression*>(AExpr), AAssigned, true, ANode);
-    if (c == TLogicXorExpression::StaticClass())
-      return Binary(opXor, static_cast<TExpression*>(AExpr), AAssigned, true, ANode);
-    if (c == TBoolNotExpression::StaticClass()) {
-      TNode node = New(opNot);
-      if (!Condition(static_cast<TSimpleExpression*>(AExpr)->Operand, AAssigned, node.A)) return false;
-      ANode = Add(node);
-      return true;
-    }
-    if (c == TStackGuard::StaticClass()) {
-      TNode node = New(opGuard);
-      if (!Condition(static_cast<TSimpleExpression*>(AExpr)->Operand, AAssigned, node.A)) return false;
-      ANode = Add(node);
-      return true;
-    }
-    return false;
+    return AExpr && Operation(AExpr, kConditions, AAssigned, ANode);
   }
 
   TVpCustomProc* FProc;
@@ -265,12 +262,6 @@ void TIntRoutine::Drop(TVpCustomProc* AProc) {
   AProc->FIntCode = nullptr;
   AProc->FIntState = 0;
 }
-
-namespace {
-[[gnu::always_inline]] inline bool StackShort() {
-  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread;
-}
-}  // namespace
 
 // The node functions, for each operation and shape of operands.  A node
 // whose value would stop being a plain integer on the tree gives the run up.
@@ -307,18 +298,19 @@ struct TSubOp {
 struct TMulOp {
   static bool Op(std::int64_t a, std::int64_t b, std::int64_t& r) { return __builtin_mul_overflow(a, b, &r); }
 };
-// A division: a zero divisor raises on the tree, and the lowest values
+// div and mod: a zero divisor raises on the tree, and the lowest values
 // divided by -1 do not fit.
+bool DividesPlainly(std::int64_t a, std::int64_t b) { return b != 0 && !(b == -1 && (a == INT32_MIN || a == INT64_MIN)); }
 struct TDivOp {
   static bool Op(std::int64_t a, std::int64_t b, std::int64_t& r) {
-    if (b == 0 || (b == -1 && (a == INT32_MIN || a == INT64_MIN))) return true;
+    if (!DividesPlainly(a, b)) return true;
     r = a / b;
     return false;
   }
 };
 struct TModOp {
   static bool Op(std::int64_t a, std::int64_t b, std::int64_t& r) {
-    if (b == 0 || (b == -1 && (a == INT32_MIN || a == INT64_MIN))) return true;
+    if (!DividesPlainly(a, b)) return true;
     r = a % b;
     return false;
   }
@@ -378,7 +370,7 @@ TIntRoutine::TFn TIntRoutine::FunctionOf(const TNode& ANode) {
       };
     case opGuard:
       return [](N n, V* f) -> V {
-        if (StackShort()) throw TGivenUp{};
+        if (StackMayBeShort()) throw TGivenUp{};
         return n.X->Fn(*n.X, f);
       };
     case opAnd:
@@ -437,7 +429,7 @@ void TIntRoutine::Link() {
 }
 
 std::int64_t TIntRoutine::Invoke(std::int64_t* AFrame) const {
-  if (StackShort()) throw TGivenUp{};
+  if (StackMayBeShort()) throw TGivenUp{};
   FBody->Fn(*FBody, AFrame);
   return AFrame[FResultSlot];
 }

@@ -1160,18 +1160,15 @@ class TProcCaller : public TIdentObject {
   TPlan ChoosePlan();
   bool TakesLean();
   // The call of a lean routine.  With AWantInt an Integer result goes to
-  // AInt (true); any other result goes to AResult (false).
-  template <bool AWantInt>
+  // AInt (true); any other result goes to AResult (false).  With AInteger
+  // (a routine with an integer form): run in that form when every argument
+  // is an integer, on the tree otherwise and when the run is given up.
+  template <bool AWantInt, bool AInteger = false>
   bool CallLean(Integer& AInt, Variant& AResult);
   template <bool AWantInt>
   bool RunLean(TVpCustomProc* P, Integer& AInt, Variant& AResult);
   bool LeanInt(Integer& AInt, Variant& AResult);
   void LeanValue(Variant& AResult);
-  // The call of a lean routine that has an integer form: run in that form
-  // when every argument is an integer, on the tree otherwise (and when the
-  // run is given up).
-  template <bool AWantInt>
-  bool CallInteger(Integer& AInt, Variant& AResult);
   bool IntegerInt(Integer& AInt, Variant& AResult);
   void IntegerValue(Variant& AResult);
   // Whether P takes this call's arguments as a few values (none by

@@ -768,14 +768,22 @@ template <bool AWantInt>
   return isInt;
 }
 
-template <bool AWantInt>
+template <bool AWantInt, bool AInteger>
 [[gnu::always_inline]] inline bool TProcCaller::CallLean(Integer& AInt, Variant& AResult) {
   TVpCustomProc* p = Callee;
   TVpCompiler* compiler = Compiler;
+  const vp_detail::TIntRoutine* code = nullptr;
+  if constexpr (AInteger) {
+    // A form given up leaves the call to the tree for good; a call the
+    // host watches runs on the tree.
+    code = p->FIntCode;
+    if (!code) FPlan = cpLean;
+    if (!code || compiler->OnAfterCallProc) return CallLean<AWantInt, false>(AInt, AResult);
+  }
   const std::size_t n = Args.size();
   TIdentObject* const* args = Args.data();
   TIdentObject* const* params = p->Params.data();
-  if (FDirect > 0) {
+  if (!AInteger && FDirect > 0) {
     // Arguments that read nothing the frame or an earlier parameter changes
     // go straight into the parameters.
     TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
@@ -788,6 +796,31 @@ template <bool AWantInt>
     // (The parameters are plain variables: they keep any value as it is.)
     Variant scratch;
     for (std::size_t i = 0; i < n; ++i) values.Read(i, args[i], nullptr, scratch);
+  }
+  if constexpr (AInteger) {
+    // Integer arguments: the call runs in the integer form.
+    Int64 slots[vp_detail::TIntRoutine::kMaxSlots];
+    bool integers = true;
+    for (std::size_t i = 0; i < n && integers; ++i) integers = values.Int64At(i, slots[i]);
+    if (integers) {
+      vp_detail::CheckStackSpaceInline();
+      Int64 result;
+      if (code->Run(slots, result)) [[likely]] {
+        if (result < INT32_MIN || result > INT32_MAX) {
+          AResult.SetInt64(result);
+          return false;
+        }
+        if (AWantInt) {
+          AInt = static_cast<Integer>(result);
+          return true;
+        }
+        AResult.SetInteger(static_cast<Integer>(result));
+        return false;
+      }
+      // Given up: the tree runs the call from the start, and every later one.
+      vp_detail::TIntRoutine::Drop(p);
+      FPlan = cpLean;
+    }
   }
   TLeanFrame frame(p, p->FPlainLocals, compiler->SavedLocals);
   for (std::size_t i = 0; i < n; ++i) values.Store(i, params[i]);
@@ -802,57 +835,13 @@ template <bool AWantInt>
   CallLean<false>(unused, AResult);
 }
 
-template <bool AWantInt>
-bool TProcCaller::CallInteger(Integer& AInt, Variant& AResult) {
-  TVpCustomProc* p = Callee;
-  TVpCompiler* compiler = Compiler;
-  const vp_detail::TIntRoutine* code = p->FIntCode;
-  // (A call the host watches runs on the tree.)
-  if (!code || compiler->OnAfterCallProc) {
-    FPlan = code ? FPlan : cpLean;
-    return CallLean<AWantInt>(AInt, AResult);
-  }
-  const std::size_t n = Args.size();
-  TFewValues values;
-  {
-    Variant scratch;
-    for (std::size_t i = 0; i < n; ++i) values.Read(i, Args[i], nullptr, scratch);
-  }
-  Int64 frame[vp_detail::TIntRoutine::kMaxSlots];
-  bool integers = true;
-  for (std::size_t i = 0; i < n && integers; ++i) integers = values.Int64At(i, frame[i]);
-  if (integers) {
-    vp_detail::CheckStackSpaceInline();
-    Int64 result;
-    if (code->Run(frame, result)) [[likely]] {
-      if (result >= INT32_MIN && result <= INT32_MAX) {
-        if (AWantInt) {
-          AInt = static_cast<Integer>(result);
-          return true;
-        }
-        AResult.SetInteger(static_cast<Integer>(result));
-      } else {
-        AResult.SetInt64(result);
-      }
-      return false;
-    }
-    // Given up: the tree runs the call from the start, and every later one.
-    vp_detail::TIntRoutine::Drop(p);
-    FPlan = cpLean;
-  }
-  TLeanFrame frame2(p, p->FPlainLocals, compiler->SavedLocals);
-  TIdentObject* const* params = p->Params.data();
-  for (std::size_t i = 0; i < n; ++i) values.Store(i, params[i]);
-  return RunLean<AWantInt>(p, AInt, AResult);
-}
-
 [[gnu::noinline]] bool TProcCaller::IntegerInt(Integer& AInt, Variant& AResult) {
-  return CallInteger<true>(AInt, AResult);
+  return CallLean<true, true>(AInt, AResult);
 }
 
 [[gnu::noinline]] void TProcCaller::IntegerValue(Variant& AResult) {
   Integer unused;
-  CallInteger<false>(unused, AResult);
+  CallLean<false, true>(unused, AResult);
 }
 
 bool TProcCaller::EvaluateInt(Integer& AInt, Variant& AResult) {

@@ -175,7 +175,12 @@ Variant SnapshotOfRecord(Int64 AAddress, Integer ASize);
 void CheckStackSpace();
 // The same inline: every call of a script routine checks.
 extern constinit thread_local std::uintptr_t StackLimitOfThread;
+// The room left may be short: CheckStackSpace then looks (and raises
+// when it is); the integer form of a function gives its run up.
+[[gnu::always_inline]] inline bool StackMayBeShort() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread;
+}
 [[gnu::always_inline]] inline void CheckStackSpaceInline() {
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread) CheckStackSpace();
+  if (StackMayBeShort()) CheckStackSpace();
 }
 }  // namespace vp_detail
