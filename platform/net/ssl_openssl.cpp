@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include "platform/net/openssllib.h"
@@ -25,14 +27,15 @@ bool IsIPLiteral(const AnsiString& AHost) {
   return inet_pton(AF_INET, AHost.c_str(), &buf) == 1 || inet_pton(AF_INET6, AHost.c_str(), &buf) == 1;
 }
 
-// Remembers the first failure of the chain and lets the handshake go on, so
-// that the decision (the checks, or the OnVerifyCert handler) is taken
-// afterwards with the whole certificate at hand.
+// Remembers the first failure of the chain.  A client lets the handshake
+// go on, so that the decision (the checks, or the OnVerifyCert handler) is
+// taken afterwards with the whole certificate at hand; a server without a
+// handler ends the handshake at the failure, so the client hears why.
 int VerifyCallback(int APreverifyOk, X509_STORE_CTX* AStore) {
   SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(AStore, SSL_get_ex_data_X509_STORE_CTX_idx()));
   auto* self = ssl ? static_cast<TSSLOpenSSL*>(SSL_get_app_data(ssl)) : nullptr;
   if (!APreverifyOk && self && self->FirstVerifyError == 0) self->FirstVerifyError = X509_STORE_CTX_get_error(AStore);
-  return 1;
+  return self && self->StopAtVerifyError ? APreverifyOk : 1;
 }
 
 int PasswordCallback(char* ABuffer, int ASize, int, void* AData) {
@@ -54,6 +57,39 @@ bool AddPemCertificates(X509_STORE* AStore, const AnsiString& APem) {
   BIO_free(bio);
   return any;
 }
+
+// OpenSSL writes to the socket with write(): to a peer that has gone, the
+// system answers with SIGPIPE, which would end the process.  While a guard
+// lives the signal is blocked for the thread, and one that the guarded
+// calls raised is taken off before it is unblocked.
+class TNoSigPipe {
+ public:
+  TNoSigPipe() {
+    sigemptyset(&FPipe);
+    sigaddset(&FPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
+    FPendingBefore = Pending();
+  }
+  ~TNoSigPipe() {
+    if (!FPendingBefore && Pending()) {
+      const timespec now{};
+      while (sigtimedwait(&FPipe, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+  }
+  TNoSigPipe(const TNoSigPipe&) = delete;
+  TNoSigPipe& operator=(const TNoSigPipe&) = delete;
+
+ private:
+  static bool Pending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  sigset_t FPipe, FOld;
+  bool FPendingBefore = false;
+};
 
 AnsiString NameText(X509_NAME* AName) {
   if (!AName) return "";
@@ -220,9 +256,14 @@ bool TSSLOpenSSL::Prepare(bool AServer) {
     }
   for (const AnsiString* pem : {&CertCA, &TrustCertificate})
     if (!pem->empty()) AddPemCertificates(store, *pem);
+  StopAtVerifyError = false;
   if (AServer) {
-    if (VerifyCert && authorities)
+    // A client certificate is asked for, and must pass, when there are
+    // authorities to check it against.
+    if (VerifyCert && authorities) {
       SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, &VerifyCallback);
+      StopAtVerifyError = !OnVerifyCert;
+    }
   } else {
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &VerifyCallback);
   }
@@ -269,6 +310,7 @@ bool TSSLOpenSSL::Handshake(bool AServer) {
     return false;
   }
   SSL* ssl = Ssl(FSsl);
+  const TNoSigPipe noSigPipe;
   const Int64 deadline = TickCount64() + FSocket->TransferTimeout();
   for (;;) {
     ERR_clear_error();
@@ -278,7 +320,7 @@ bool TSSLOpenSSL::Handshake(bool AServer) {
     if ((err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) && WaitFor(err, deadline)) continue;
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
       ReturnError(WSAETIMEDOUT, "TLS handshake timed out");
-    } else if (FirstVerifyError != 0 && ERR_peek_error() == 0) {
+    } else if (FirstVerifyError != 0 && (StopAtVerifyError || ERR_peek_error() == 0)) {
       ReturnError(FirstVerifyError, AnsiString("Certificate verification failed: ") +
                                         X509_verify_cert_error_string(FirstVerifyError));
     } else {
@@ -316,6 +358,7 @@ bool TSSLOpenSSL::Connect() { return Handshake(false); }
 bool TSSLOpenSSL::Accept() { return Handshake(true); }
 
 bool TSSLOpenSSL::Shutdown() {
+  const TNoSigPipe noSigPipe;
   if (FSsl && FSSLEnabled) SSL_shutdown(Ssl(FSsl));
   DeInit();
   return true;
@@ -324,6 +367,7 @@ bool TSSLOpenSSL::Shutdown() {
 bool TSSLOpenSSL::BiShutdown() {
   if (FSsl && FSSLEnabled) {
     SSL* ssl = Ssl(FSsl);
+    const TNoSigPipe noSigPipe;
     const Int64 deadline = TickCount64() + 2000;
     int rc = SSL_shutdown(ssl);
     while (rc == 0) {
@@ -346,6 +390,7 @@ Integer TSSLOpenSSL::Transfer(bool AWrite, void* ABuffer, Integer ALen, Integer 
     return -1;
   }
   SSL* ssl = Ssl(FSsl);
+  const TNoSigPipe noSigPipe;
   const Int64 deadline = TickCount64() + ATimeout;
   for (;;) {
     ERR_clear_error();
@@ -383,6 +428,7 @@ Integer TSSLOpenSSL::WaitingData() {
   // alone leaves nothing to read).
   char probe;
   ERR_clear_error();
+  const TNoSigPipe noSigPipe;
   const int n = SSL_peek(ssl, &probe, 1);
   if (n <= 0) {
     const int err = SSL_get_error(ssl, n);
