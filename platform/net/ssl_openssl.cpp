@@ -1,6 +1,5 @@
 #include "platform/net/ssl_openssl.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -8,6 +7,7 @@
 #include <sys/ioctl.h>
 
 #include "platform/net/openssllib.h"
+#include "platform/net/synautil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,11 +21,6 @@ namespace {
 
 SSL_CTX* Ctx(void* P) { return static_cast<SSL_CTX*>(P); }
 SSL* Ssl(void* P) { return static_cast<SSL*>(P); }
-
-bool IsIPLiteral(const AnsiString& AHost) {
-  in6_addr buf{};
-  return inet_pton(AF_INET, AHost.c_str(), &buf) == 1 || inet_pton(AF_INET6, AHost.c_str(), &buf) == 1;
-}
 
 // Remembers the first failure of the chain.  A client lets the handshake
 // go on, so that the decision (the checks, or the OnVerifyCert handler) is
@@ -277,10 +272,10 @@ bool TSSLOpenSSL::Prepare(bool AServer) {
   SSL_set_fd(ssl, FSocket->Socket());
   if (!AServer) {
     const AnsiString host = SNIHost.empty() ? FSocket->TargetHost() : SNIHost;
-    if (!host.empty() && !IsIPLiteral(host)) SSL_set_tlsext_host_name(ssl, host.c_str());
+    if (!host.empty() && !IsIPAddress(host)) SSL_set_tlsext_host_name(ssl, host.c_str());
     if (VerifyCert && !host.empty()) {
       X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-      if (IsIPLiteral(host))
+      if (IsIPAddress(host))
         X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
       else
         X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);

@@ -1,5 +1,7 @@
 #include "platform/net/synautil.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -236,4 +238,9 @@ AnsiString HeaderValue(const TStrings* AHeaders, const AnsiString& AName) {
     return value;
   }
   return "";
+}
+
+bool IsIPAddress(const AnsiString& AValue) {
+  in6_addr buffer{};
+  return inet_pton(AF_INET, AValue.c_str(), &buffer) == 1 || inet_pton(AF_INET6, AValue.c_str(), &buffer) == 1;
 }

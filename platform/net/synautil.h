@@ -37,6 +37,8 @@ AnsiString GetEmailDesc(const AnsiString& AValue);
 // Case-insensitive (ASCII) tests of a text's start and of a part in it.
 bool StartsText(std::string_view APrefix, std::string_view AText);
 bool ContainsText(std::string_view AText, std::string_view APart);
+// True when the text is an IPv4 or IPv6 address (without brackets).
+bool IsIPAddress(const AnsiString& AValue);
 // True when the text holds a control character (CR, LF, NUL...).
 bool HasControlChars(std::string_view AValue);
 
