@@ -35,7 +35,7 @@ done
 python3 - "$root/bench/README.md" "$(nproc)" "$count" "$rows" <<'PY'
 import datetime, os, sys
 readme, cores, count, rows = sys.argv[1:]
-count = f"{count}".replace(",", " ")
+count = f"{int(count):,}".replace(",", " ")
 section = f"""## XML reader: names in descending order
 
 `bench/xml/run.sh` ({datetime.date.today()}, {cores} cores, release build): one element with
