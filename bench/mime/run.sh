@@ -13,17 +13,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=O
 nice cmake --build build/release -j3 --target mimebench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Best milliseconds of three runs, and the largest resident set in MB.
-measure() {
-  local best="" peak=0 out ms
-  for _ in 1 2 3; do
-    out=$( { /usr/bin/time -f "%M" "$@" >"$work/ms"; } 2>&1 | tail -1)
-    ms=$(cat "$work/ms")
-    [ -z "$best" ] || [ "$ms" -lt "$best" ] && best=$ms
-    [ "$out" -gt "$peak" ] && peak=$out
-  done
-  echo "$best ms | $((peak / 1024)) MB"
-}
+# shellcheck source=bench/best_and_peak.sh
+source "$root/bench/best_and_peak.sh"
 rows=""
 for shape in "folded 200000" "nested 1000000"; do
   # shellcheck disable=SC2086

@@ -12,18 +12,8 @@ count="${1:-200000}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
 nice cmake --build build/release -j3 --target xmlbench >/dev/null
-# Best milliseconds of three runs, and the largest resident set in MB.
-measure() {
-  local best="" peak=0 out
-  for _ in 1 2 3; do
-    out=$( { /usr/bin/time -f "%M" "$@" >"$work/ms"; } 2>&1 | tail -1)
-    local ms
-    ms=$(cat "$work/ms")
-    [ -z "$best" ] || [ "$ms" -lt "$best" ] && best=$ms
-    [ "$out" -gt "$peak" ] && peak=$out
-  done
-  echo "$best ms | $((peak / 1024)) MB"
-}
+# shellcheck source=bench/best_and_peak.sh
+source "$root/bench/best_and_peak.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 rows=""

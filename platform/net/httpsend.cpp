@@ -9,6 +9,7 @@
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/urls.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(THTTPSend)
 
@@ -22,15 +23,8 @@ bool ParseHexSize(const AnsiString& ALine, Int64& ASize) {
   if (digits.empty() || digits.size() > 16) return false;
   Int64 v = 0;
   for (char c : digits) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
+    const int d = HexDigitOf(c);
+    if (d < 0) return false;
     v = v * 16 + d;
     if (v > kMaxChunk) return false;
   }

@@ -11,13 +11,6 @@ const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123
 const char kXX[] = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const char kHex[] = "0123456789ABCDEF";
 
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  return -1;
-}
-
 // Three bytes into four characters of ATable (APad fills missing ones).
 AnsiString EncodeGroups(const AnsiString& AValue, const char* ATable, char APad) {
   AnsiString r;
@@ -111,8 +104,8 @@ AnsiString DecodeQuotedPrintable(const AnsiString& AValue) {
       r += c;
       continue;
     }
-    if (i + 2 < AValue.size() && HexDigit(AValue[i + 1]) >= 0 && HexDigit(AValue[i + 2]) >= 0) {
-      r += static_cast<char>(HexDigit(AValue[i + 1]) * 16 + HexDigit(AValue[i + 2]));
+    if (i + 2 < AValue.size() && HexDigitOf(AValue[i + 1]) >= 0 && HexDigitOf(AValue[i + 2]) >= 0) {
+      r += static_cast<char>(HexDigitOf(AValue[i + 1]) * 16 + HexDigitOf(AValue[i + 2]));
       i += 2;
       continue;
     }

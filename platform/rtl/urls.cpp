@@ -61,14 +61,12 @@ AnsiString SplitURL(std::string_view AURL, TURLFields& AParts) {
   return AnsiString(tail);
 }
 
-namespace {
-int HexValue(char C) {
+int HexDigitOf(char C) {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   return -1;
 }
-}  // namespace
 
 AnsiString PercentDecode(std::string_view AText) {
   AnsiString bytes;
@@ -85,7 +83,7 @@ AnsiString PercentDecode(std::string_view AText) {
       i += (second == '\r' || second == '\n') && second != first ? 2 : 1;
       continue;
     }
-    const int high = HexValue(first), low = HexValue(second);
+    const int high = HexDigitOf(first), low = HexDigitOf(second);
     if (high < 0 || low < 0) {
       bytes += c;
       continue;

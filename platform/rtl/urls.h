@@ -30,6 +30,9 @@ struct TURLFields {
 // host ("/" when nothing does), parameters included.
 AnsiString SplitURL(std::string_view AURL, TURLFields& AParts);
 
+// The value of a hexadecimal digit (either case), -1 for another character.
+int HexDigitOf(char C);
+
 // Percent-decoding: "%" and two hexadecimal digits (either case) become the
 // byte they give; "%" before CR or LF is dropped with that line break (CR LF
 // and LF CR are one break); any other "%" stays; a "%" among the last two

@@ -36,6 +36,20 @@ class Trust : public ::testing::Test {
     S.SSL()->CertificateFile = Own->CertFile();
     S.SSL()->PrivateKeyFile = Own->KeyFile();
   }
+  // Logs a client of the kind T in to APort with AutoTLS, trusting our
+  // authority: the result, and the client's ResultString in AResult.
+  template <class T>
+  static bool AutoTLSLogin(const std::string& APort, AnsiString& AResult) {
+    auto client = MakeOwned<T>();
+    client->TargetPort = APort;
+    client->AutoTLS = true;
+    client->UserName = "user";
+    client->Password = "secret";
+    client->Sock()->SSL()->CertCAFile = Own->CAFile();
+    const bool ok = client->Login();
+    AResult = client->ResultString();
+    return ok;
+  }
   static test_servers::TTestAuthority* Own;
   static test_servers::TTestAuthority* Foreign;
 };
@@ -182,45 +196,25 @@ TEST_F(Trust, PlainTextAfterTheGoAheadIsRefused) {
     std::function<AnsiString(const AnsiString&)> Answer;
     std::function<bool(const AnsiString&)> StartsTLS;
     AnsiString Injected;
-    // Logs in to the port with AutoTLS, trusting our authority; the
-    // result, and the client's ResultString.
-    std::function<bool(const std::string&, AnsiString&)> Login;
+    bool (*Login)(const std::string&, AnsiString&);
   };
-  const auto trusting = [](TTCPBlockSocket* ASock) { ASock->SSL()->CertCAFile = Own->CAFile(); };
   const TCase cases[] = {
       {"SMTP", "220 fake ESMTP\r\n",
        [](const AnsiString& L) -> AnsiString {
-         if (StartsText("EHLO", L)) return "250-fake\r\n250 STARTTLS\r\n";
+         if (StartsText("EHLO", L)) return "250-fake\r\n250-AUTH PLAIN\r\n250 STARTTLS\r\n";
          if (L == "STARTTLS") return "220 go ahead\r\n";
+         if (StartsText("AUTH", L)) return "235 in\r\n";
          return "250 ok\r\n";
        },
        [](const AnsiString& L) { return L == "STARTTLS"; }, "250 AUTH INJECTED\r\n",
-       [&](const std::string& APort, AnsiString& AResult) {
-         auto smtp = MakeOwned<TSMTPSend>();
-         smtp->TargetPort = APort;
-         smtp->AutoTLS = true;
-         trusting(smtp->Sock());
-         const bool ok = smtp->Login();
-         AResult = smtp->ResultString();
-         return ok;
-       }},
+       &AutoTLSLogin<TSMTPSend>},
       {"POP3", "+OK fake\r\n",
        [](const AnsiString& L) -> AnsiString {
          if (L == "CAPA") return "+OK\r\nSTLS\r\nUSER\r\n.\r\n";
          return "+OK\r\n";
        },
        [](const AnsiString& L) { return L == "STLS"; }, "+OK injected\r\n",
-       [&](const std::string& APort, AnsiString& AResult) {
-         auto pop3 = MakeOwned<TPOP3Send>();
-         pop3->TargetPort = APort;
-         pop3->AutoTLS = true;
-         pop3->UserName = "user";
-         pop3->Password = "secret";
-         trusting(pop3->Sock());
-         const bool ok = pop3->Login();
-         AResult = pop3->ResultString();
-         return ok;
-       }},
+       &AutoTLSLogin<TPOP3Send>},
       {"IMAP", "* OK fake\r\n",
        [](const AnsiString& L) -> AnsiString {
          if (ContainsText(L, "CAPABILITY")) return "* CAPABILITY IMAP4rev1 STARTTLS\r\n" + TagOf(L) + " OK done\r\n";
@@ -228,17 +222,7 @@ TEST_F(Trust, PlainTextAfterTheGoAheadIsRefused) {
        },
        [](const AnsiString& L) { return SeparateRight(L, " ") == "STARTTLS"; },
        "* CAPABILITY IMAP4rev1 AUTH=PLAIN LOGINDISABLED\r\n",
-       [&](const std::string& APort, AnsiString& AResult) {
-         auto imap = MakeOwned<TIMAPSend>();
-         imap->TargetPort = APort;
-         imap->AutoTLS = true;
-         imap->UserName = "user";
-         imap->Password = "secret";
-         trusting(imap->Sock());
-         const bool ok = imap->Login();
-         AResult = imap->ResultString();
-         return ok;
-       }},
+       &AutoTLSLogin<TIMAPSend>},
       {"FTP", "220 fake FTP\r\n",
        [](const AnsiString& L) -> AnsiString {
          if (L == "AUTH TLS") return "234 go ahead\r\n";
@@ -248,15 +232,7 @@ TEST_F(Trust, PlainTextAfterTheGoAheadIsRefused) {
          return "200 ok\r\n";
        },
        [](const AnsiString& L) { return L == "AUTH TLS"; }, "230 injected\r\n",
-       [&](const std::string& APort, AnsiString& AResult) {
-         auto ftp = MakeOwned<TFTPSend>();
-         ftp->TargetPort = APort;
-         ftp->AutoTLS = true;
-         trusting(ftp->Sock());
-         const bool ok = ftp->Login();
-         AResult = ftp->ResultString();
-         return ok;
-       }},
+       &AutoTLSLogin<TFTPSend>},
   };
   for (const TCase& c : cases)
     for (bool inject : {true, false}) {
