@@ -4,6 +4,7 @@
 #include "bindings/core/vpi_UsersExtraMethods_stubs.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/urls.h"
 
 namespace vp_extra {
 
@@ -61,66 +62,11 @@ AnsiString EncodeBase64(std::string_view ABytes) {
   return text;
 }
 
-// Percent-decoding: "%" and two hexadecimal digits a byte, "%" before a
-// line break drops both, other "%" stay; a "%" among the last two
-// characters ends the text.
-AnsiString DecodeURL(std::string_view AText) {
-  AnsiString bytes;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (c != '%') {
-      bytes += c;
-      continue;
-    }
-    if (i + 2 >= AText.size()) break;
-    const char first = AText[i + 1], second = AText[i + 2];
-    if (first == '\r' || first == '\n') {
-      // CR LF and LF CR count as one break.
-      i += (second == '\r' || second == '\n') && second != first ? 2 : 1;
-      continue;
-    }
-    const int high = HexDigitValue(first), low = HexDigitValue(second);
-    if (high < 0 || low < 0) {
-      bytes += c;
-      continue;
-    }
-    bytes += static_cast<char>(high << 4 | low);
-    i += 2;
-  }
-  return bytes;
-}
-
-bool UrlEncoded(unsigned char C) {
-  if (C <= 32 || C >= 127) return true;
-  switch (C) {
-    case '"': case '%': case '<': case '>': case '[': case '\\': case ']': case '^': case '`': case '{':
-    case '|': case '}':
-      return true;
-    default:
-      return false;
-  }
-}
-
-AnsiString EncodeURL(std::string_view ABytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  AnsiString text;
-  for (unsigned char c : ABytes) {
-    if (!UrlEncoded(c)) {
-      text += static_cast<char>(c);
-      continue;
-    }
-    text += '%';
-    text += kHex[c >> 4];
-    text += kHex[c & 15];
-  }
-  return text;
-}
-
 AnsiString Decoded(TRecodeMethod AMethod, const AnsiString& AData) {
   switch (AMethod) {
     case rmAnsi: return ConvertUTF8ToAnsi(AData);
     case rmBase64: return DecodeBase64(AData);
-    case rmUrl: return DecodeURL(AData);
+    case rmUrl: return PercentDecode(AData);
     case rmHex: return BytesOfHex(AData);
     default: return AData;
   }
@@ -131,7 +77,7 @@ AnsiString Encoded(TRecodeMethod AMethod, const AnsiString& AData) {
     case rmUtf8: return ConvertAnsiToUTF8(AData);
     case rmAnsi: return ConvertUTF8ToAnsi(AData);
     case rmBase64: return EncodeBase64(AData);
-    case rmUrl: return EncodeURL(AData);
+    case rmUrl: return PercentEncode(AData);
     case rmHex: return HexOfBytes(AData);
     default: return AData;
   }

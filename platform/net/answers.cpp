@@ -25,6 +25,14 @@ AnsiString SAnswerTooLarge(Int64 ALimit) { return "Answer larger than " + IntToS
 AnsiString SListingTooLarge() { return "Listing larger than " + IntToStr(MaxListingSize) + " bytes"; }
 AnsiString SDataTooLarge(Int64 AMax) { return "Data larger than " + IntToStr(AMax) + " bytes"; }
 
+bool StartTLSOnConnection(TTCPBlockSocket* ASock, AnsiString& AResultString) {
+  ASock->SSLDoConnect();
+  if (ASock->LastError() == 0) return true;
+  AResultString = ASock->LastErrorDesc();
+  ASock->CloseSocket();
+  return false;
+}
+
 bool TAnswerReader::Line(AnsiString& ALine) {
   if (FBareLF) {
     // Up to LF, the CR before it dropped (one byte more for it).

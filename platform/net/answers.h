@@ -45,6 +45,13 @@ AnsiString SListingTooLarge();
 // Data a transfer into memory may not hold more than AMax bytes of.
 AnsiString SDataTooLarge(Int64 AMax);
 
+// TLS on a connection that spoke plain text so far (STARTTLS, STLS, AUTH
+// TLS), after the server's go-ahead: false when the handshake fails, or
+// when bytes came after the go-ahead in plain text (they would be taken for
+// the first answers under TLS); AResultString then tells why and the
+// connection is closed.
+bool StartTLSOnConnection(TTCPBlockSocket* ASock, AnsiString& AResultString);
+
 // Reads the lines of one answer from a client's socket.
 class TAnswerReader {
  public:

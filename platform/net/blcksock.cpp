@@ -1114,9 +1114,18 @@ Integer TTCPBlockSocket::WaitingData() {
   return TBlockSocket::WaitingData();
 }
 
+bool TTCPBlockSocket::NothingBeforeTLS() {
+  if (FBuffer.empty()) return true;
+  // Bytes a peer (or a man in the middle) sent in plain text after the
+  // go-ahead would be read as the first ones under TLS.
+  FBuffer.clear();
+  SetError(WSASYSNOTREADY, "Plain text received before TLS started");
+  return false;
+}
+
 void TTCPBlockSocket::SSLDoConnect() {
   ResetLastError();
-  if (!SSL()->Connect()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
+  if (NothingBeforeTLS() && !SSL()->Connect()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
   ExceptCheck();
 }
 
@@ -1128,7 +1137,7 @@ void TTCPBlockSocket::SSLDoShutdown() {
 
 bool TTCPBlockSocket::SSLAcceptConnection() {
   ResetLastError();
-  if (!SSL()->Accept()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
+  if (NothingBeforeTLS() && !SSL()->Accept()) SetError(WSASYSNOTREADY, FSSL->LastErrorDesc());
   ExceptCheck();
   return FLastError == 0;
 }

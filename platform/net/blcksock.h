@@ -388,9 +388,12 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   Integer GetSocketProtocol() override;
 
   // The client handshake on the connection (LastError tells a failure).
+  // Bytes received and not read yet when it starts (what came in plain
+  // text after a STARTTLS go-ahead) fail it, and are dropped.
   void SSLDoConnect();
   void SSLDoShutdown();
-  // The server handshake on an accepted connection.
+  // The server handshake on an accepted connection; unread bytes fail it
+  // as they fail SSLDoConnect.
   bool SSLAcceptConnection();
 
   // The socket's TLS layer (made at the first call).
@@ -408,6 +411,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
 
  private:
   void HTTPTunnelDoConnect(const AnsiString& AIP, const AnsiString& APort);
+  // False (LastError set, the bytes dropped) when LineBuffer holds bytes.
+  bool NothingBeforeTLS();
   mutable TCustomSSL* FSSL = nullptr;
   bool FHTTPTunnel = false;
   AnsiString FTargetHost;

@@ -170,11 +170,7 @@ bool TFTPSend::Login() {
   }
   if (!Is2xx(ReadResult())) return false;
   if (AutoTLS && !FullSSL && FTPCommand("AUTH TLS") == 234) {
-    FSock->SSLDoConnect();
-    if (FSock->LastError() != 0) {
-      FResultString = FSock->LastErrorDesc();
-      return false;
-    }
+    if (!StartTLSOnConnection(FSock, FResultString)) return false;
     FIsTLS = true;
   }
   if (FIsTLS) {

@@ -9,6 +9,7 @@
 #include "platform/net/synacode.h"
 #include "platform/net/synautil.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/urls.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(THTTPSend)
 
@@ -22,15 +23,8 @@ bool ParseHexSize(const AnsiString& ALine, Int64& ASize) {
   if (digits.empty() || digits.size() > 16) return false;
   Int64 v = 0;
   for (char c : digits) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
+    const int d = HexDigitOf(c);
+    if (d < 0) return false;
     v = v * 16 + d;
     if (v > kMaxChunk) return false;
   }
@@ -96,12 +90,70 @@ AnsiString RequestTarget(const AnsiString& ATarget) {
   return result;
 }
 
+// "HTTP/..." with a status code of three digits (RFC 9112), the reason
+// after a blank.
+bool IsStatusLine(const AnsiString& ALine) {
+  if (!StartsText("HTTP/", ALine)) return false;
+  const std::size_t code = ALine.find(' ') + 1;
+  if (code == 0 || ALine.size() < code + 3) return false;
+  for (std::size_t i = code; i < code + 3; ++i)
+    if (ALine[i] < '0' || ALine[i] > '9') return false;
+  return ALine.size() == code + 3 || ALine[code + 3] == ' ';
+}
+
 AnsiString Unbracket(const AnsiString& AHost) {
   if (AHost.size() >= 2 && AHost.front() == '[' && AHost.back() == ']') return AHost.substr(1, AHost.size() - 2);
   return AHost;
 }
 
+
+// RFC 6265 5.1.3: the host is the domain, or a name below it.
+bool DomainMatches(const AnsiString& AHost, const AnsiString& ADomain) {
+  if (SameText(AHost, ADomain)) return true;
+  return AHost.size() > ADomain.size() && AHost[AHost.size() - ADomain.size() - 1] == '.' &&
+         SameText(AHost.substr(AHost.size() - ADomain.size()), ADomain) && !IsIPAddress(AHost);
+}
+
+// RFC 6265 5.1.4: the request's path is the cookie's, or below it.
+bool PathMatches(const AnsiString& ARequestPath, const AnsiString& ACookiePath) {
+  if (ARequestPath.compare(0, ACookiePath.size(), ACookiePath) != 0) return false;
+  return ARequestPath.size() == ACookiePath.size() || ACookiePath.back() == '/' ||
+         ARequestPath[ACookiePath.size()] == '/';
+}
+
+// RFC 6265 5.1.4: the default path of a cookie, the request path up to its
+// last "/".
+AnsiString DefaultCookiePath(const AnsiString& APath) {
+  const std::size_t last = APath.rfind('/');
+  if (APath.empty() || APath[0] != '/' || last == 0) return "/";
+  return APath.substr(0, last);
+}
+
+// The name of a "name=value" entry.
+AnsiString CookieName(const AnsiString& AEntry) { return Trim(SeparateLeft(AEntry, "=")); }
+
 }  // namespace
+
+// Where a cookie a server set goes (RFC 6265 5.3): the host it came from
+// (HostOnly) or the domain it named, its path, and whether over TLS alone.
+// The entry of Cookies holds it as its object; the client owns it.
+class THTTPCookieScope : public TObject {
+  VP_CLASS(THTTPCookieScope, TObject)
+ public:
+  THTTPCookieScope() = default;
+  bool Matches(const AnsiString& AHost, const AnsiString& APath, bool ATls) const {
+    return (HostOnly ? SameText(AHost, Domain) : DomainMatches(AHost, Domain)) && PathMatches(APath, Path) &&
+           (ATls || !Secure);
+  }
+  bool SameAs(const THTTPCookieScope& AOther) const {
+    return HostOnly == AOther.HostOnly && SameText(Domain, AOther.Domain) && Path == AOther.Path;
+  }
+  AnsiString Domain;
+  bool HostOnly = true;
+  AnsiString Path = "/";
+  bool Secure = false;
+};
+VP_IMPLEMENT_CLASS(THTTPCookieScope)
 
 THTTPSend::THTTPSend()
     : FHeaders(OwnedPart(new TStringList())),
@@ -114,6 +166,7 @@ THTTPSend::THTTPSend()
 }
 
 THTTPSend::~THTTPSend() {
+  for (const TObject* scope : FCookieScopes) const_cast<TObject*>(scope)->Free();
   FreeObject(FSock);
   FreeObject(FDocument);
   FreeObject(FCookies);
@@ -221,14 +274,105 @@ bool THTTPSend::SendRequest(const AnsiString& AHead, bool ATls, const AnsiString
   return FSock->LastError() == 0;
 }
 
+const THTTPCookieScope* THTTPSend::ScopeOf(Integer AIndex) const {
+  // Only the client's own scopes count: a script may put any object there.
+  const TObject* object = FCookies->Objects(AIndex);
+  return FCookieScopes.count(object) ? static_cast<const THTTPCookieScope*>(object) : nullptr;
+}
+
 void THTTPSend::TakeCookies() {
+  const AnsiString host = LowerCase(TargetHost);
   for (Integer i = 0; i < FHeaders->Count(); ++i) {
     const AnsiString line = FHeaders->Strings(i);
     if (!SameText(Trim(SeparateLeft(line, ":")), "Set-Cookie")) continue;
-    const AnsiString pair = Trim(SeparateLeft(SeparateRight(line, ":"), ";"));
+    // RFC 6265 5.2: the pair, then the attributes after ";".
+    AnsiString rest = SeparateRight(line, ":");
+    const AnsiString pair = Trim(SeparateLeft(rest, ";"));
     const AnsiString name = Trim(SeparateLeft(pair, "="));
-    if (!name.empty()) FCookies->SetValues(name, SeparateRight(pair, "="));
+    if (name.empty() || pair.find('=') == AnsiString::npos) continue;
+    const AnsiString value = Trim(SeparateRight(pair, "="));
+    THTTPCookieScope scope;
+    scope.Domain = host;
+    scope.Path = DefaultCookiePath(FRequestPath);
+    AnsiString domain;
+    while (rest.find(';') != AnsiString::npos) {
+      rest = SeparateRight(rest, ";");
+      const AnsiString attribute = Trim(SeparateLeft(rest, ";"));
+      const AnsiString key = Trim(SeparateLeft(attribute, "="));
+      const AnsiString argument = attribute.find('=') == AnsiString::npos ? AnsiString() : Trim(SeparateRight(attribute, "="));
+      if (SameText(key, "Domain") && !argument.empty())
+        domain = LowerCase(argument[0] == '.' ? argument.substr(1) : argument);
+      else if (SameText(key, "Path"))
+        scope.Path = !argument.empty() && argument[0] == '/' ? argument : DefaultCookiePath(FRequestPath);
+      else if (SameText(key, "Secure"))
+        scope.Secure = true;
+    }
+    // RFC 6265 5.3: a domain the host is not in refuses the cookie; one of
+    // a single label ("com") is taken for a public suffix, good only for
+    // the host of that very name.
+    if (!domain.empty() && domain != host) {
+      if (domain.find('.') == AnsiString::npos || !DomainMatches(host, domain)) continue;
+      scope.Domain = domain;
+      scope.HostOnly = false;
+    } else if (!domain.empty() && domain.find('.') != AnsiString::npos) {
+      scope.HostOnly = false;
+    }
+    // The same cookie (name, domain and path; or a script's entry of that
+    // name) takes the new value; an empty value drops it.
+    Integer at = -1;
+    for (Integer k = 0; k < FCookies->Count() && at < 0; ++k) {
+      if (CookieName(FCookies->Strings(k)) != name) continue;
+      const THTTPCookieScope* held = ScopeOf(k);
+      if (!held || held->SameAs(scope)) at = k;
+    }
+    if (value.empty()) {
+      if (at >= 0) FCookies->Delete(at);
+      continue;
+    }
+    auto* own = const_cast<THTTPCookieScope*>(at >= 0 ? ScopeOf(at) : nullptr);
+    if (!own) {
+      own = OwnedPart(new THTTPCookieScope());
+      FCookieScopes.insert(own);
+    }
+    own->Domain = scope.Domain;
+    own->HostOnly = scope.HostOnly;
+    own->Path = scope.Path;
+    own->Secure = scope.Secure;
+    if (at >= 0) {
+      FCookies->SetStrings(at, name + "=" + value);
+      FCookies->SetObjects(at, own);
+    } else {
+      FCookies->AddObject(name + "=" + value, own);
+    }
   }
+  // Scopes whose entries are gone (dropped, or deleted by a script).
+  std::unordered_set<const TObject*> held;
+  for (Integer k = 0; k < FCookies->Count(); ++k) held.insert(FCookies->Objects(k));
+  for (auto it = FCookieScopes.begin(); it != FCookieScopes.end();) {
+    if (held.count(*it)) {
+      ++it;
+      continue;
+    }
+    const_cast<TObject*>(*it)->Free();
+    it = FCookieScopes.erase(it);
+  }
+}
+
+AnsiString THTTPSend::CookiesFor(const AnsiString& AHost, const AnsiString& APath, bool ATls) const {
+  // RFC 6265 5.4: the cookies of longer paths first, else in their order.
+  std::vector<std::pair<std::size_t, Integer>> sent;
+  for (Integer i = 0; i < FCookies->Count(); ++i) {
+    const THTTPCookieScope* scope = ScopeOf(i);
+    if (scope && !scope->Matches(AHost, APath, ATls)) continue;
+    sent.emplace_back(scope ? scope->Path.size() : 0, i);
+  }
+  std::stable_sort(sent.begin(), sent.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+  AnsiString cookies;
+  for (const auto& entry : sent) {
+    if (!cookies.empty()) cookies += "; ";
+    cookies += FCookies->Strings(entry.second);
+  }
+  return cookies;
 }
 
 bool THTTPSend::ReadChunked(TAnswerReader& AReader, Integer& AHeaderLines) {
@@ -264,22 +408,25 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
   AnsiString status;
   for (;;) {
     if (!reader.NonEmptyLine(status)) return AnswerFailed(reader.Error);
-    DecodeStatus(status);
     FGotStatus = true;
-    if (FResultCode != 100) break;
-    // "100 Continue": its headers, then the body goes out.
+    if (!IsStatusLine(status)) return AnswerFailed("Not an HTTP answer: " + status.substr(0, 64));
+    DecodeStatus(status);
+    // Interim answers (1xx but "101 Switching Protocols", RFC 9110 15.2)
+    // are passed over, as many as come: their lines, then the next answer.
+    if (FResultCode / 100 != 1 || FResultCode == 101) break;
+    if (!reader.Count(headerLines, MaxHeaderLines, STooManyHeaderLines())) return AnswerFailed(reader.Error);
     for (;;) {
       if (!reader.Count(headerLines, MaxHeaderLines, STooManyHeaderLines())) return AnswerFailed(reader.Error);
       AnsiString line;
       if (!reader.Line(line)) return AnswerFailed(reader.Error);
       if (line.empty()) break;
     }
-    if (Status100 && FSendBody && FDocument->Size() > 0) {
+    // "100 Continue": the body goes out.
+    if (FResultCode == 100 && Status100 && FSendBody && FDocument->Size() > 0) {
       FDocument->SetPosition(0);
       FSock->SendStreamRaw(FDocument);
     }
   }
-  if (!StartsText("HTTP/", status)) return AnswerFailed("Not an HTTP answer: " + status.substr(0, 64));
   FHeaders->Clear();
   for (;;) {
     AnsiString line;
@@ -324,7 +471,9 @@ bool THTTPSend::ReadAnswer(const AnsiString& AMethod) {
     }
   }
   FDocument->SetPosition(0);
-  if (!ok || close || FAborted) {
+  // Bytes past the answer (a body with HEAD, more than Content-Length) are
+  // no answer to anything: the connection is not used again.
+  if (!ok || close || FAborted || !FSock->LineBuffer().empty()) {
     FSock->CloseSocket();
     FAliveHost.clear();
   }
@@ -396,21 +545,19 @@ bool THTTPSend::HTTPMethod(const AnsiString& AMethod, const AnsiString& AURL) {
     if (!MimeType.empty()) head += "Content-Type: " + MimeType + CRLF;
     if (Status100 && FDocument->Size() > 0) head += AnsiString("Expect: 100-continue") + CRLF;
   }
-  if (FCookies->Count() > 0) {
-    AnsiString cookies;
-    for (Integer i = 0; i < FCookies->Count(); ++i) {
-      if (!cookies.empty()) cookies += "; ";
-      cookies += FCookies->Strings(i);
-    }
+  FRequestPath = url.Path;
+  if (const AnsiString cookies = CookiesFor(LowerCase(TargetHost), url.Path, tls); !cookies.empty())
     head += "Cookie: " + cookies + CRLF;
-  }
   for (const AnsiString& line : ownLines) head += line + CRLF;
   head += CRLF;
 
   const AnsiString connectHost = url.Host;
+  // A kept connection with bytes waiting (sent past the last answer) is
+  // not in step with the requests: a new one is opened.
   const bool reuse = !FAliveHost.empty() && FAliveHost == connectHost && FAlivePort == url.Port && FAliveTls == tls &&
                      FSock->Socket() != INVALID_SOCKET &&
-                     (KeepAliveTimeout <= 0 || TickCount64() - FAliveSince < Int64(KeepAliveTimeout) * 1000);
+                     (KeepAliveTimeout <= 0 || TickCount64() - FAliveSince < Int64(KeepAliveTimeout) * 1000) &&
+                     FSock->WaitingDataEx() == 0;
   for (int attempt = reuse ? 0 : 1; attempt < 2; ++attempt) {
     if (attempt == 1 && !InternalDoConnect(tls, connectHost, url.Port)) {
       FResultString = FSock->LastErrorDesc();

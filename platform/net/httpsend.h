@@ -16,14 +16,21 @@
 // methods that carry a body (not GET, HEAD, DELETE, TRACE, CONNECT).  A
 // method, URL, header or cookie with CR, LF or NUL fails the call before
 // anything is sent: ResultCode 400, ResultString "bad argument".
+//
+// Cookies holds "name=value" entries.  One a server set goes back only as
+// RFC 6265 has it: to the host it came from (or the domain its Domain
+// names), under its Path, and over https alone when Secure (the entry's
+// object tells the client where; a script's own entry goes everywhere).
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/classes/streams.h"
 #include "platform/net/blcksock.h"
 
 class TAnswerReader;
+class THTTPCookieScope;
 
 VP_ENUM_OF(TTransferEncoding, Byte, TE_UNKNOWN, TE_IDENTITY, TE_CHUNKED)
 
@@ -72,7 +79,13 @@ class THTTPSend : public TSynaClient {
   bool InternalDoConnect(bool ATls, const AnsiString& AHost, const AnsiString& APort);
   bool SendRequest(const AnsiString& AHead, bool ATls, const AnsiString& AHost, const AnsiString& APort);
   bool ReadChunked(TAnswerReader& AReader, Integer& AHeaderLines);
+  // The cookies of the answer's Set-Cookie lines, for the request's host
+  // (TargetHost) and path.
   void TakeCookies();
+  // The Cookie line's value for a request to AHost and APath.
+  AnsiString CookiesFor(const AnsiString& AHost, const AnsiString& APath, bool ATls) const;
+  // Where the entry AIndex of Cookies goes; nil for a script's own entry.
+  const THTTPCookieScope* ScopeOf(Integer AIndex) const;
   Int64 DocumentCeiling() const { return MaxDocumentSize > 0 ? MaxDocumentSize : 0; }
   AnsiString SDocumentTooLarge() const;
   // Ends an answer that cannot be read: ResultString tells why, the
@@ -93,6 +106,11 @@ class THTTPSend : public TSynaClient {
   bool FSendBody = false;
   // The lines of Headers that described the last answer's body.
   std::vector<AnsiString> FAnswerBodyLines;
+  // The path of the request under way (what a cookie's default path is
+  // made from).
+  AnsiString FRequestPath = "/";
+  // The scopes of the cookies servers set (the objects of their entries).
+  std::unordered_set<const TObject*> FCookieScopes;
   // The server of the open connection ("" when none is kept).
   AnsiString FAliveHost, FAlivePort;
   bool FAliveTls = false;

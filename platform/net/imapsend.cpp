@@ -190,8 +190,7 @@ AnsiString TIMAPSend::FindCap(const AnsiString& AValue) {
 bool TIMAPSend::StartTLS() {
   if (!Ok(IMAPcommand("STARTTLS"))) return false;
   if (FSock->SSL()->SNIHost.empty()) FSock->SSL()->SNIHost = TargetHost;
-  FSock->SSLDoConnect();
-  return FSock->LastError() == 0;
+  return StartTLSOnConnection(FSock, FResultString);
 }
 
 bool TIMAPSend::Login() {

@@ -15,12 +15,35 @@ AnsiString SeparateLang(const AnsiString& ACharset) {
   return star == AnsiString::npos ? ACharset : ACharset.substr(0, star);
 }
 
+// A search in one text that remembers its last answer: a search from
+// further on, up to what was found, finds the same (nothing, when nothing
+// was found).  A text of many "=?" that are no encoded words is so read in
+// one pass, not one for each of them.
+class TFinder {
+ public:
+  explicit TFinder(std::string_view AWhat) : FWhat(AWhat) {}
+  std::size_t Find(const AnsiString& S, std::size_t AFrom) {
+    if (FFrom != AnsiString::npos && AFrom >= FFrom && (FAt == AnsiString::npos || AFrom <= FAt)) return FAt;
+    FFrom = AFrom;
+    FAt = S.find(FWhat, AFrom);
+    return FAt;
+  }
+
+ private:
+  std::string_view FWhat;
+  std::size_t FFrom = AnsiString::npos, FAt = AnsiString::npos;
+};
+
+struct TWordSearch {
+  TFinder Mark{"?"}, End{"?="};
+};
+
 bool IsEncodedWordAt(const AnsiString& S, std::size_t AAt, std::size_t& AEnd, AnsiString& ADecoded,
-                     TMimeChar ACP) {
+                     TMimeChar ACP, TWordSearch& ASearch) {
   if (S.compare(AAt, 2, "=?") != 0) return false;
-  const std::size_t q1 = S.find('?', AAt + 2);
+  const std::size_t q1 = ASearch.Mark.Find(S, AAt + 2);
   if (q1 == AnsiString::npos || q1 + 2 >= S.size() || S[q1 + 2] != '?') return false;
-  const std::size_t end = S.find("?=", q1 + 3);
+  const std::size_t end = ASearch.End.Find(S, q1 + 3);
   if (end == AnsiString::npos) return false;
   AnsiString charset = S.substr(AAt + 2, q1 - AAt - 2);
   charset = SeparateLang(charset);
@@ -48,11 +71,12 @@ AnsiString InlineDecode(const AnsiString& AValue, TMimeChar ACP, TMimeChar ADefa
   AnsiString result;
   AnsiString plain;
   bool lastEncoded = false;
+  TWordSearch search;
   std::size_t i = 0;
   while (i < AValue.size()) {
     std::size_t end = 0;
     AnsiString decoded;
-    if (IsEncodedWordAt(AValue, i, end, decoded, ACP)) {
+    if (AValue[i] == '=' && IsEncodedWordAt(AValue, i, end, decoded, ACP, search)) {
       // Blanks between two encoded words are no text.
       if (!(lastEncoded && Trim(plain).empty())) result += CharsetConversion(plain, ADefault, ACP);
       plain.clear();

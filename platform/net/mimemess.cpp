@@ -58,18 +58,28 @@ void SplitAddresses(const AnsiString& AValue, TStrings* AList) {
   flush();
 }
 
-// The header block of AValue as unfolded "Name: value" lines.
+// The header block of AValue as unfolded "Name: value" lines (a field
+// folded over any number of lines is joined in one pass).
 void UnfoldHeaders(const TStrings* AValue, TStrings* AOut) {
+  AnsiString field;
+  bool any = false;
+  auto flush = [&] {
+    if (any) AOut->Add(field);
+    field.clear();
+  };
   for (Integer i = 0; i < AValue->Count(); ++i) {
-    const AnsiString line = AValue->Strings(i);
+    const AnsiString& line = AValue->Strings(i);
     if (line.empty()) break;
-    if ((line[0] == ' ' || line[0] == '\t') && AOut->Count() > 0) {
-      const Integer last = AOut->Count() - 1;
-      AOut->SetStrings(last, AOut->Strings(last) + " " + Trim(line));
-    } else {
-      AOut->Add(line);
+    if ((line[0] == ' ' || line[0] == '\t') && any) {
+      field += ' ';
+      field += Trim(line);
+      continue;
     }
+    flush();
+    field = line;
+    any = true;
   }
+  flush();
 }
 
 AnsiString ExtractFileName(const AnsiString& APath) {
@@ -377,8 +387,7 @@ void TMimeMess::EncodeMessage() {
 void TMimeMess::DecodeMessage() {
   FHeader->Clear();
   FHeader->DecodeHeaders(FLines);
-  FMessagePart->Lines()->Assign(FLines);
-  FMessagePart->DecomposeParts();
+  FMessagePart->DecomposeRaw(JoinLines(FLines));
 }
 
 void TMimeMess::DecodeMessageBinary(TStrings* AHeader, TMemoryStream* AData) {
@@ -389,6 +398,5 @@ void TMimeMess::DecodeMessageBinary(TStrings* AHeader, TMemoryStream* AData) {
   if (AData) text.append(static_cast<const char*>(AData->Memory()), static_cast<std::size_t>(AData->Size()));
   FLines->Clear();
   SplitLines(text, FLines);
-  FMessagePart->Lines()->Assign(FLines);
-  FMessagePart->DecomposeRaw(text);
+  FMessagePart->DecomposeRaw(std::move(text));
 }

@@ -26,11 +26,21 @@ void SetStreamBytes(TMemoryStream* AStream, const AnsiString& ABytes) {
   AStream->SetPosition(0);
 }
 
-// A list not made yet reads as empty.
-AnsiString Joined(const TStringList* ALines) { return ALines ? JoinLines(ALines) : AnsiString(); }
-Integer CountOf(const TStringList* ALines) { return ALines ? ALines->Count() : 0; }
 void ClearIfMade(TStrings* ALines) {
   if (ALines) ALines->Clear();
+}
+
+// The lines of AText, each ended with CR LF (what joining its split lines
+// gives).
+AnsiString CanonicalLines(std::string_view AText) {
+  AnsiString r;
+  r.reserve(AText.size() + AText.size() / 16 + 2);
+  ForEachLine(AText, [&](std::string_view ALine, std::size_t) {
+    r += ALine;
+    r += "\r\n";
+    return true;
+  });
+  return r;
 }
 
 // One line of text as quoted-printable lines of at most 76 characters
@@ -89,25 +99,20 @@ AnsiString GenerateBoundary() {
   return "----=_Part_" + IntToHex(random(), 8) + "_" + IntToHex(random(), 8);
 }
 
-void SplitLines(const AnsiString& AText, TStrings* ALines) {
+void SplitLines(std::string_view AText, TStrings* ALines) {
   ALines->BeginUpdate();
-  std::size_t start = 0;
-  while (start < AText.size()) {
-    std::size_t lf = AText.find('\n', start);
-    if (lf == AnsiString::npos) {
-      ALines->Add(AText.substr(start));
-      break;
-    }
-    std::size_t end = lf;
-    if (end > start && AText[end - 1] == '\r') --end;
-    ALines->Add(AText.substr(start, end - start));
-    start = lf + 1;
-  }
+  ForEachLine(AText, [&](std::string_view ALine, std::size_t) {
+    ALines->Add(AnsiString(ALine));
+    return true;
+  });
   ALines->EndUpdate();
 }
 
 AnsiString JoinLines(const TStrings* ALines) {
   AnsiString r;
+  std::size_t size = 0;
+  for (Integer i = 0; i < ALines->Count(); ++i) size += ALines->Strings(i).size() + 2;
+  r.reserve(size);
   for (Integer i = 0; i < ALines->Count(); ++i) {
     r += ALines->Strings(i);
     r += "\r\n";
@@ -117,15 +122,36 @@ AnsiString JoinLines(const TStrings* ALines) {
 
 TMimePart::TMimePart() { SetCharset(DefaultCharset); }
 
-void TMimePart::SplitInto(const AnsiString& AText, TStringList*& ALines) {
-  if (ALines || !AText.empty()) SplitLines(AText, Made(ALines));
+TStringList* TMimePart::Made(TStringList*& AList, TTextSlice& AText) {
+  if (AList) return AList;
+  Made(AList);
+  if (AText.Size > 0) SplitLines(AText.View(), AList);
+  AText = {};
+  return AList;
 }
 
-void TMimePart::AssignList(TStringList*& ATo, TStringList* AFrom) {
-  if (AFrom)
-    Made(ATo)->Assign(AFrom);
-  else if (ATo)
-    ATo->Clear();
+AnsiString TMimePart::Joined(const TStringList* AList, const TTextSlice& AText) {
+  return AList ? JoinLines(AList) : CanonicalLines(AText.View());
+}
+
+void TMimePart::SetText(TStringList*& AList, TTextSlice& ASlice, const TTextSlice& AText) {
+  ASlice = AText;
+  if (!AList) return;
+  AList->Clear();
+  ASlice = {};
+  SplitLines(AText.View(), AList);
+}
+
+void TMimePart::ClearText(TStringList* AList, TTextSlice& ASlice) {
+  ClearIfMade(AList);
+  ASlice = {};
+}
+
+void TMimePart::AssignText(TStringList*& AList, TTextSlice& ASlice, const TStringList* AFrom,
+                           const TTextSlice& AFromSlice) {
+  if (!AFrom) return SetText(AList, ASlice, AFromSlice);
+  Made(AList)->Assign(const_cast<TStringList*>(AFrom));
+  ASlice = {};
 }
 
 void TMimePart::SetDecoded(const AnsiString& ABytes) {
@@ -233,12 +259,12 @@ void TMimePart::ResetFields(const AnsiString& ASecondary) {
 void TMimePart::Clear() {
   ResetFields("");
   FAttachInside = false;
-  FRawBody.clear();
-  ClearIfMade(FLines);
-  ClearIfMade(FPartBody);
-  ClearIfMade(FHeaders);
-  ClearIfMade(FPrePart);
-  ClearIfMade(FPostPart);
+  FRawBody = {};
+  ClearText(FLines, FLinesText);
+  ClearText(FPartBody, FPartBodyText);
+  ClearText(FHeaders, FHeadersText);
+  ClearText(FPrePart, FPrePartText);
+  ClearText(FPostPart, FPostPartText);
   if (FDecodedLines) FDecodedLines->Clear();
   ClearSubParts();
 }
@@ -263,11 +289,11 @@ void TMimePart::Assign(TMimePart* AValue) {
   FileName = AValue->FileName;
   FAttachInside = AValue->FAttachInside;
   FRawBody = AValue->FRawBody;
-  AssignList(FLines, AValue->FLines);
-  AssignList(FPartBody, AValue->FPartBody);
-  AssignList(FHeaders, AValue->FHeaders);
-  AssignList(FPrePart, AValue->FPrePart);
-  AssignList(FPostPart, AValue->FPostPart);
+  AssignText(FLines, FLinesText, AValue->FLines, AValue->FLinesText);
+  AssignText(FPartBody, FPartBodyText, AValue->FPartBody, AValue->FPartBodyText);
+  AssignText(FHeaders, FHeadersText, AValue->FHeaders, AValue->FHeadersText);
+  AssignText(FPrePart, FPrePartText, AValue->FPrePart, AValue->FPrePartText);
+  AssignText(FPostPart, FPostPartText, AValue->FPostPart, AValue->FPostPartText);
   SetDecoded(StreamBytes(AValue->FDecodedLines));
 }
 
@@ -319,8 +345,11 @@ bool TMimePart::CanSubPart() const { return LevelAllows(SubLevel, MaxSubLevel); 
 
 void TMimePart::DecodePartHeader() {
   ResetFields("plain");
-  if (!FHeaders) return;
-  const THeaderParams type = ParseHeaderParams(HeaderValue(FHeaders, "Content-Type"));
+  if (!FHeaders && FHeadersText.Size == 0) return;
+  const auto header = [this](const char* AName) {
+    return FHeaders ? HeaderValue(FHeaders, AName) : HeaderValue(FHeadersText.View(), AName);
+  };
+  const THeaderParams type = ParseHeaderParams(header("Content-Type"));
   if (!type.Value.empty()) {
     SetPrimary(Trim(SeparateLeft(type.Value, "/")));
     Secondary = Trim(SeparateRight(type.Value, "/"));
@@ -332,43 +361,54 @@ void TMimePart::DecodePartHeader() {
     Boundary = type.Get("boundary");
     FileName = type.Get("name");
   }
-  SetEncoding(HeaderValue(FHeaders, "Content-Transfer-Encoding"));
-  Description = InlineDecode(HeaderValue(FHeaders, "Content-Description"));
-  const THeaderParams disposition = ParseHeaderParams(HeaderValue(FHeaders, "Content-Disposition"));
+  SetEncoding(header("Content-Transfer-Encoding"));
+  Description = InlineDecode(header("Content-Description"));
+  const THeaderParams disposition = ParseHeaderParams(header("Content-Disposition"));
   Disposition = LowerCase(disposition.Value);
   if (!disposition.Get("filename").empty()) FileName = disposition.Get("filename");
-  ContentID = Trim(HeaderValue(FHeaders, "Content-ID"));
+  ContentID = Trim(header("Content-ID"));
   if (ContentID.size() >= 2 && ContentID.front() == '<' && ContentID.back() == '>')
     ContentID = ContentID.substr(1, ContentID.size() - 2);
 }
 
-void TMimePart::DecomposeParts() { DecomposeRaw(Joined(FLines)); }
+void TMimePart::DecomposeParts() {
+  // The lines, or the text the part was read from as it is.
+  const TTextSlice text = FLines ? TTextSlice::Whole(JoinLines(FLines)) : FLinesText;
+  DecomposeSlice(text);
+}
 
-void TMimePart::DecomposeRaw(const AnsiString& AText) {
-  ClearIfMade(FHeaders);
-  ClearIfMade(FPartBody);
-  ClearIfMade(FPrePart);
-  ClearIfMade(FPostPart);
+void TMimePart::DecomposeRaw(AnsiString AText) {
+  const TTextSlice text = TTextSlice::Whole(std::move(AText));
+  SetText(FLines, FLinesText, text);
+  DecomposeSlice(text);
+}
+
+void TMimePart::DecomposeSlice(const TTextSlice& AText) {
+  ClearText(FPartBody, FPartBodyText);
+  ClearText(FPrePart, FPrePartText);
+  ClearText(FPostPart, FPostPartText);
   if (FDecodedLines) FDecodedLines->Clear();
   ClearSubParts();
   FAttachInside = false;
+  const std::string_view text = AText.View();
   // The header block ends at the first empty line.
-  std::size_t bodyAt = AText.size();
-  std::size_t pos = 0;
-  while (pos < AText.size()) {
-    std::size_t lf = AText.find('\n', pos);
-    const std::size_t end = lf == AnsiString::npos ? AText.size() : lf;
-    AnsiString line = AText.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos = lf == AnsiString::npos ? AText.size() : lf + 1;
-    if (line.empty()) {
-      bodyAt = pos;
-      break;
+  std::size_t headerEnd = text.size(), bodyAt = text.size(), lineAt = 0;
+  ForEachLine(text, [&](std::string_view ALine, std::size_t ANext) {
+    if (ALine.empty()) {
+      headerEnd = lineAt;
+      bodyAt = ANext;
+      return false;
     }
-    Headers()->Add(line);
-  }
+    lineAt = ANext;
+    return true;
+  });
+  SetText(FHeaders, FHeadersText, AText.Sub(0, headerEnd));
   DecodePartHeader();
-  FRawBody = bodyAt < AText.size() ? AText.substr(bodyAt) : AnsiString();
+  FRawBody = AText.Sub(bodyAt, text.size() - std::min(bodyAt, text.size()));
+  // A part without lines of its own takes the text's (parts below refer to
+  // the text, as this one does: nothing is copied).
+  if (FLines ? FLines->Count() == 0 : FLinesText.Size == 0) SetText(FLines, FLinesText, AText);
+  const std::string_view body = FRawBody.View();
   const bool deeper = CanSubPart();
   if (FPrimaryCode == MP_MULTIPART && !Boundary.empty() && deeper) {
     const AnsiString delimiter = "--" + Boundary;
@@ -376,16 +416,17 @@ void TMimePart::DecomposeRaw(const AnsiString& AText) {
     // blanks and the line end.
     std::vector<std::pair<std::size_t, std::size_t>> marks;  // line start, next line start
     bool closed = false;
-    std::size_t closeEnd = FRawBody.size();
+    std::size_t closeEnd = body.size();
     std::size_t at = 0;
-    while (at <= FRawBody.size()) {
-      std::size_t lf = FRawBody.find('\n', at);
-      const std::size_t lineEnd = lf == AnsiString::npos ? FRawBody.size() : lf;
-      if (FRawBody.compare(at, delimiter.size(), delimiter) == 0) {
-        AnsiString tail = FRawBody.substr(at + delimiter.size(), lineEnd - at - delimiter.size());
-        const bool last = tail.rfind("--", 0) == 0;
-        if (Trim(last ? tail.substr(2) : tail).empty()) {
-          marks.emplace_back(at, lf == AnsiString::npos ? FRawBody.size() : lf + 1);
+    while (at <= body.size()) {
+      const std::size_t lf = body.find('\n', at);
+      const std::size_t lineEnd = lf == std::string_view::npos ? body.size() : lf;
+      if (body.compare(at, delimiter.size(), delimiter) == 0) {
+        std::string_view tail = body.substr(at + delimiter.size(), lineEnd - at - delimiter.size());
+        const bool last = tail.substr(0, 2) == "--";
+        if (last) tail.remove_prefix(2);
+        if (Trim(tail).empty()) {
+          marks.emplace_back(at, lf == std::string_view::npos ? body.size() : lf + 1);
           if (last) {
             closed = true;
             closeEnd = marks.back().second;
@@ -393,38 +434,31 @@ void TMimePart::DecomposeRaw(const AnsiString& AText) {
           }
         }
       }
-      if (lf == AnsiString::npos) break;
+      if (lf == std::string_view::npos) break;
       at = lf + 1;
     }
     if (!marks.empty()) {
       auto cutLineEnd = [&](std::size_t AEnd) {
         // The line break before a delimiter belongs to it.
-        if (AEnd > 0 && FRawBody[AEnd - 1] == '\n') --AEnd;
-        if (AEnd > 0 && FRawBody[AEnd - 1] == '\r') --AEnd;
+        if (AEnd > 0 && body[AEnd - 1] == '\n') --AEnd;
+        if (AEnd > 0 && body[AEnd - 1] == '\r') --AEnd;
         return AEnd;
       };
-      SplitLines(FRawBody.substr(0, cutLineEnd(marks[0].first)), PrePart());
+      SetText(FPrePart, FPrePartText, FRawBody.Sub(0, cutLineEnd(marks[0].first)));
       for (std::size_t k = 0; k + 1 < marks.size() || (!closed && k < marks.size()); ++k) {
         const std::size_t from = marks[k].second;
-        const std::size_t to = k + 1 < marks.size() ? cutLineEnd(marks[k + 1].first) : FRawBody.size();
-        TMimePart* sub = AddSubPart();
-        const AnsiString text = from < to ? FRawBody.substr(from, to - from) : AnsiString();
-        SplitInto(text, sub->FLines);
-        sub->DecomposeRaw(text);
+        const std::size_t to = k + 1 < marks.size() ? cutLineEnd(marks[k + 1].first) : body.size();
+        AddSubPart()->DecomposeSlice(FRawBody.Sub(from, from < to ? to - from : 0));
       }
-      if (closed) SplitLines(FRawBody.substr(closeEnd), PostPart());
-      if (CountOf(FLines) == 0) SplitInto(AText, FLines);
+      if (closed) SetText(FPostPart, FPostPartText, FRawBody.Sub(closeEnd, body.size() - closeEnd));
       return;
     }
   }
   if (FPrimaryCode == MP_MESSAGE && deeper && Disposition != "attachment") {
     FAttachInside = true;
-    TMimePart* sub = AddSubPart();
-    SplitInto(FRawBody, sub->FLines);
-    sub->DecomposeRaw(FRawBody);
+    AddSubPart()->DecomposeSlice(FRawBody);
   }
-  SplitInto(FRawBody, FPartBody);
-  if (CountOf(FLines) == 0) SplitInto(AText, FLines);
+  SetText(FPartBody, FPartBodyText, FRawBody);
   if (!FAttachInside) DecodePart();
 }
 
@@ -438,34 +472,41 @@ void TMimePart::DecodePart() {
   AnsiString data;
   switch (FEncodingCode) {
     case ME_QUOTED_PRINTABLE:
-      data = DecodeQuotedPrintable(Joined(FPartBody));
+      data = DecodeQuotedPrintable(Joined(FPartBody, FPartBodyText));
       break;
     case ME_BASE64: {
+      // The decoder passes over line breaks.
       AnsiString joined;
-      for (Integer i = 0; i < CountOf(FPartBody); ++i) joined += FPartBody->Strings(i);
+      if (FPartBody)
+        for (Integer i = 0; i < FPartBody->Count(); ++i) joined += FPartBody->Strings(i);
+      else
+        joined = FPartBodyText.View();
       data = DecodeBase64(joined);
       break;
     }
     case ME_UU:
     case ME_XX: {
       bool inside = false;
-      for (Integer i = 0; i < CountOf(FPartBody); ++i) {
-        const AnsiString line = FPartBody->Strings(i);
+      const AnsiString lines = Joined(FPartBody, FPartBodyText);
+      ForEachLine(lines, [&](std::string_view AView, std::size_t) {
+        const AnsiString line(AView);
         if (!inside) {
           if (StartsText("begin ", line)) {
             inside = true;
             if (FileName.empty()) FileName = Trim(SeparateRight(SeparateRight(line, " "), " "));
           }
-          continue;
+          return true;
         }
-        if (Trim(line) == "end") break;
+        if (Trim(line) == "end") return false;
         data += FEncodingCode == ME_UU ? DecodeUU(line) : DecodeXX(line);
-      }
+        return true;
+      });
       break;
     }
     default:
       // Text is its lines; other content keeps its exact bytes.
-      data = FPrimaryCode == MP_TEXT || FRawBody.empty() ? Joined(FPartBody) : FRawBody;
+      data = FPrimaryCode == MP_TEXT || FRawBody.Size == 0 ? Joined(FPartBody, FPartBodyText)
+                                                           : AnsiString(FRawBody.View());
       break;
   }
   if (FPrimaryCode == MP_TEXT && ConvertCharset && (!SameText(Secondary, "html") || ForcedHTMLConvert))
@@ -477,7 +518,7 @@ void TMimePart::EncodePart() {
   AnsiString data = StreamBytes(FDecodedLines);
   if (FPrimaryCode == MP_TEXT && ConvertCharset && (!SameText(Secondary, "html") || ForcedHTMLConvert))
     data = CharsetConversion(data, TargetCharset, FCharsetCode);
-  ClearIfMade(FPartBody);
+  ClearText(FPartBody, FPartBodyText);
   switch (FEncodingCode) {
     case ME_QUOTED_PRINTABLE: {
       auto lines = MakeOwned<TStringList>();
@@ -504,14 +545,16 @@ void TMimePart::EncodePart() {
       break;
     }
     default:
-      SplitInto(data, FPartBody);
+      if (FPartBody || !data.empty()) SplitLines(data, PartBody());
       break;
   }
-  FRawBody = FEncodingCode == ME_8BIT || FEncodingCode == ME_7BIT ? data : Joined(FPartBody);
+  AnsiString raw = FEncodingCode == ME_8BIT || FEncodingCode == ME_7BIT ? std::move(data) : Joined(FPartBody, {});
+  FRawBody = TTextSlice::Whole(std::move(raw));
 }
 
 void TMimePart::EncodePartHeader() {
-  Headers()->Clear();
+  ClearText(FHeaders, FHeadersText);
+  Headers();
   AnsiString type = FPrimary + "/" + (Secondary.empty() ? AnsiString(FPrimaryCode == MP_TEXT ? "plain" : "octet-stream")
                                                         : Secondary);
   if (FPrimaryCode == MP_TEXT) type += "; charset=" + GetIDFromCP(FCharsetCode);
@@ -533,32 +576,33 @@ void TMimePart::EncodePartHeader() {
 }
 
 AnsiString TMimePart::ComposeRaw() {
-  AnsiString text = Joined(FHeaders) + "\r\n";
+  AnsiString text = Joined(FHeaders, FHeadersText) + "\r\n";
   if (FPrimaryCode == MP_MULTIPART) {
     if (Boundary.empty()) {
       Boundary = GenerateBoundary();
       EncodePartHeader();
-      text = Joined(FHeaders) + "\r\n";
+      text = Joined(FHeaders, FHeadersText) + "\r\n";
     }
-    text += Joined(FPrePart);
+    text += Joined(FPrePart, FPrePartText);
     for (Integer i = 0; i < GetSubPartCount(); ++i) {
       text += "--" + Boundary + "\r\n";
       AnsiString sub = GetSubPart(i)->ComposeRaw();
       text += sub;
     }
     text += "--" + Boundary + "--\r\n";
-    text += Joined(FPostPart);
+    text += Joined(FPostPart, FPostPartText);
   } else if (FAttachInside && GetSubPartCount() > 0) {
     text += GetSubPart(0)->ComposeRaw();
   } else {
-    text += Joined(FPartBody);
+    text += Joined(FPartBody, FPartBodyText);
   }
   return text;
 }
 
 void TMimePart::ComposeParts() {
   const AnsiString text = ComposeRaw();
-  Lines()->Clear();
+  FLinesText = {};
+  Made(FLines)->Clear();
   SplitLines(text, FLines);
 }
 

@@ -10,6 +10,9 @@
 // Nesting is bounded (MaxSubLevel, and never deeper than MaxMimeNesting).
 #pragma once
 
+#include <memory>
+#include <string_view>
+
 #include "platform/classes/lists.h"
 #include "platform/classes/streams.h"
 #include "platform/net/ownedpart.h"
@@ -72,12 +75,13 @@ class TMimePart : public TObject {
   TMimeChar CharsetCode() const { return FCharsetCode; }
   void SetCharsetCode(TMimeChar AValue);
   // The lists and the stream are made when first asked for (a part that
-  // is no multipart has no PrePart, a new part nothing at all).
-  TStringList* Lines() const { return Made(FLines); }
-  TStringList* PartBody() const { return Made(FPartBody); }
-  TStringList* Headers() const { return Made(FHeaders); }
-  TStringList* PrePart() const { return Made(FPrePart); }
-  TStringList* PostPart() const { return Made(FPostPart); }
+  // is no multipart has no PrePart, a new part nothing at all); a part read
+  // from a message makes its lists from the message's text then.
+  TStringList* Lines() const { return Made(FLines, FLinesText); }
+  TStringList* PartBody() const { return Made(FPartBody, FPartBodyText); }
+  TStringList* Headers() const { return Made(FHeaders, FHeadersText); }
+  TStringList* PrePart() const { return Made(FPrePart, FPrePartText); }
+  TStringList* PostPart() const { return Made(FPostPart, FPostPartText); }
   TMemoryStream* DecodedLines() const { return Made(FDecodedLines); }
   bool AttachInside() const { return FAttachInside; }
 
@@ -97,11 +101,29 @@ class TMimePart : public TObject {
   Integer MaxLineLength = 78;
 
   // The exact bytes of the body, as read (DecodeMessageBinary) or composed.
-  const AnsiString& RawBody() const { return FRawBody; }
-  // Decomposes a part's whole text given as bytes.
-  void DecomposeRaw(const AnsiString& AText);
+  AnsiString RawBody() const { return AnsiString(FRawBody.View()); }
+  // Decomposes a part's whole text given as bytes; the text becomes its
+  // Lines.
+  void DecomposeRaw(AnsiString AText);
+
+  // A stretch of a text that parts share: a message's text, which each
+  // part read from it refers to rather than holding copies of its own.
+  struct TTextSlice {
+    std::shared_ptr<const AnsiString> Source;
+    std::size_t At = 0, Size = 0;
+    std::string_view View() const {
+      return Source ? std::string_view(*Source).substr(At, Size) : std::string_view();
+    }
+    // The part of this slice from AFrom (relative) on, ASize bytes.
+    TTextSlice Sub(std::size_t AFrom, std::size_t ASize) const { return {Source, At + AFrom, ASize}; }
+    static TTextSlice Whole(AnsiString AText) {
+      const std::size_t size = AText.size();
+      return {std::make_shared<const AnsiString>(std::move(AText)), 0, size};
+    }
+  };
 
  private:
+  void DecomposeSlice(const TTextSlice& AText);
   AnsiString ComposeRaw();
   // The header fields of a text part with no header.
   void ResetFields(const AnsiString& ASecondary);
@@ -110,14 +132,22 @@ class TMimePart : public TObject {
   TMimeEncoding FEncodingCode = ME_7BIT;
   TMimeChar FCharsetCode = TMimeChar::UTF_8;
   bool FAttachInside = false;
-  AnsiString FRawBody;
-  // A message may hold many thousands of parts: a part's lists and stream
-  // are made on first use, and a missing one reads as empty.
+  TTextSlice FRawBody;
+  // A message may hold many thousands of parts, and nested parts the same
+  // text again and again: a part's lists and stream are made on first use
+  // (from the text of its slice, when it has one), and a missing one reads
+  // as empty.
   template <class T>
   static T* Made(T*& AObject);
-  // Splits AText into ALines, made only when there is text or it exists.
-  static void SplitInto(const AnsiString& AText, TStringList*& ALines);
-  static void AssignList(TStringList*& ATo, TStringList* AFrom);
+  static TStringList* Made(TStringList*& AList, TTextSlice& AText);
+  // The text of a list: its lines, else those of its slice, each with CR LF.
+  static AnsiString Joined(const TStringList* AList, const TTextSlice& AText);
+  // Gives a list the lines of AText: at once when the list is made (a
+  // caller may hold it), else when it is first asked for.
+  static void SetText(TStringList*& AList, TTextSlice& ASlice, const TTextSlice& AText);
+  static void ClearText(TStringList* AList, TTextSlice& ASlice);
+  static void AssignText(TStringList*& AList, TTextSlice& ASlice, const TStringList* AFrom,
+                         const TTextSlice& AFromSlice);
   void SetDecoded(const AnsiString& ABytes);
   mutable TStringList* FLines = nullptr;
   mutable TStringList* FPartBody = nullptr;
@@ -125,6 +155,7 @@ class TMimePart : public TObject {
   mutable TStringList* FPrePart = nullptr;
   mutable TStringList* FPostPart = nullptr;
   mutable TMemoryStream* FDecodedLines = nullptr;
+  mutable TTextSlice FLinesText, FPartBodyText, FHeadersText, FPrePartText, FPostPartText;
   TList* FSubParts = nullptr;
 };
 
@@ -137,5 +168,5 @@ T* TMimePart::Made(T*& AObject) {
 // A boundary unlikely to appear in any text.
 AnsiString GenerateBoundary();
 // The lines of a text split at CR LF (or a lone LF), and back with CR LF.
-void SplitLines(const AnsiString& AText, TStrings* ALines);
+void SplitLines(std::string_view AText, TStrings* ALines);
 AnsiString JoinLines(const TStrings* ALines);

@@ -94,8 +94,7 @@ AnsiString TPOP3Send::FindCap(const AnsiString& AValue) {
 bool TPOP3Send::StartTLS() {
   if (!CustomCommand("STLS", false)) return false;
   if (FSock->SSL()->SNIHost.empty()) FSock->SSL()->SNIHost = TargetHost;
-  FSock->SSLDoConnect();
-  return FSock->LastError() == 0;
+  return StartTLSOnConnection(FSock, FResultString);
 }
 
 bool TPOP3Send::AuthLogin() {

@@ -115,9 +115,8 @@ AnsiString TSMTPSend::FindCap(const AnsiString& AValue) {
 
 bool TSMTPSend::StartTLS() {
   if (Command("STARTTLS") / 100 != 2) return false;
-  FSock->SSL()->SNIHost = FSock->SSL()->SNIHost.empty() ? TargetHost : FSock->SSL()->SNIHost;
-  FSock->SSLDoConnect();
-  return FSock->LastError() == 0;
+  if (FSock->SSL()->SNIHost.empty()) FSock->SSL()->SNIHost = TargetHost;
+  return StartTLSOnConnection(FSock, FResultString);
 }
 
 bool TSMTPSend::AuthCramMD5() {

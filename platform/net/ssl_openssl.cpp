@@ -1,11 +1,13 @@
 #include "platform/net/ssl_openssl.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include "platform/net/openssllib.h"
+#include "platform/net/synautil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,19 +22,15 @@ namespace {
 SSL_CTX* Ctx(void* P) { return static_cast<SSL_CTX*>(P); }
 SSL* Ssl(void* P) { return static_cast<SSL*>(P); }
 
-bool IsIPLiteral(const AnsiString& AHost) {
-  in6_addr buf{};
-  return inet_pton(AF_INET, AHost.c_str(), &buf) == 1 || inet_pton(AF_INET6, AHost.c_str(), &buf) == 1;
-}
-
-// Remembers the first failure of the chain and lets the handshake go on, so
-// that the decision (the checks, or the OnVerifyCert handler) is taken
-// afterwards with the whole certificate at hand.
+// Remembers the first failure of the chain.  A client lets the handshake
+// go on, so that the decision (the checks, or the OnVerifyCert handler) is
+// taken afterwards with the whole certificate at hand; a server without a
+// handler ends the handshake at the failure, so the client hears why.
 int VerifyCallback(int APreverifyOk, X509_STORE_CTX* AStore) {
   SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(AStore, SSL_get_ex_data_X509_STORE_CTX_idx()));
   auto* self = ssl ? static_cast<TSSLOpenSSL*>(SSL_get_app_data(ssl)) : nullptr;
   if (!APreverifyOk && self && self->FirstVerifyError == 0) self->FirstVerifyError = X509_STORE_CTX_get_error(AStore);
-  return 1;
+  return self && self->StopAtVerifyError ? APreverifyOk : 1;
 }
 
 int PasswordCallback(char* ABuffer, int ASize, int, void* AData) {
@@ -54,6 +52,39 @@ bool AddPemCertificates(X509_STORE* AStore, const AnsiString& APem) {
   BIO_free(bio);
   return any;
 }
+
+// OpenSSL writes to the socket with write(): to a peer that has gone, the
+// system answers with SIGPIPE, which would end the process.  While a guard
+// lives the signal is blocked for the thread, and one that the guarded
+// calls raised is taken off before it is unblocked.
+class TNoSigPipe {
+ public:
+  TNoSigPipe() {
+    sigemptyset(&FPipe);
+    sigaddset(&FPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
+    FPendingBefore = Pending();
+  }
+  ~TNoSigPipe() {
+    if (!FPendingBefore && Pending()) {
+      const timespec now{};
+      while (sigtimedwait(&FPipe, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+  }
+  TNoSigPipe(const TNoSigPipe&) = delete;
+  TNoSigPipe& operator=(const TNoSigPipe&) = delete;
+
+ private:
+  static bool Pending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  sigset_t FPipe, FOld;
+  bool FPendingBefore = false;
+};
 
 AnsiString NameText(X509_NAME* AName) {
   if (!AName) return "";
@@ -220,9 +251,14 @@ bool TSSLOpenSSL::Prepare(bool AServer) {
     }
   for (const AnsiString* pem : {&CertCA, &TrustCertificate})
     if (!pem->empty()) AddPemCertificates(store, *pem);
+  StopAtVerifyError = false;
   if (AServer) {
-    if (VerifyCert && authorities)
+    // A client certificate is asked for, and must pass, when there are
+    // authorities to check it against.
+    if (VerifyCert && authorities) {
       SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, &VerifyCallback);
+      StopAtVerifyError = !OnVerifyCert;
+    }
   } else {
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &VerifyCallback);
   }
@@ -236,10 +272,10 @@ bool TSSLOpenSSL::Prepare(bool AServer) {
   SSL_set_fd(ssl, FSocket->Socket());
   if (!AServer) {
     const AnsiString host = SNIHost.empty() ? FSocket->TargetHost() : SNIHost;
-    if (!host.empty() && !IsIPLiteral(host)) SSL_set_tlsext_host_name(ssl, host.c_str());
+    if (!host.empty() && !IsIPAddress(host)) SSL_set_tlsext_host_name(ssl, host.c_str());
     if (VerifyCert && !host.empty()) {
       X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-      if (IsIPLiteral(host))
+      if (IsIPAddress(host))
         X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
       else
         X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
@@ -269,6 +305,7 @@ bool TSSLOpenSSL::Handshake(bool AServer) {
     return false;
   }
   SSL* ssl = Ssl(FSsl);
+  const TNoSigPipe noSigPipe;
   const Int64 deadline = TickCount64() + FSocket->TransferTimeout();
   for (;;) {
     ERR_clear_error();
@@ -278,7 +315,7 @@ bool TSSLOpenSSL::Handshake(bool AServer) {
     if ((err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) && WaitFor(err, deadline)) continue;
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
       ReturnError(WSAETIMEDOUT, "TLS handshake timed out");
-    } else if (FirstVerifyError != 0 && ERR_peek_error() == 0) {
+    } else if (FirstVerifyError != 0 && (StopAtVerifyError || ERR_peek_error() == 0)) {
       ReturnError(FirstVerifyError, AnsiString("Certificate verification failed: ") +
                                         X509_verify_cert_error_string(FirstVerifyError));
     } else {
@@ -316,6 +353,7 @@ bool TSSLOpenSSL::Connect() { return Handshake(false); }
 bool TSSLOpenSSL::Accept() { return Handshake(true); }
 
 bool TSSLOpenSSL::Shutdown() {
+  const TNoSigPipe noSigPipe;
   if (FSsl && FSSLEnabled) SSL_shutdown(Ssl(FSsl));
   DeInit();
   return true;
@@ -324,6 +362,7 @@ bool TSSLOpenSSL::Shutdown() {
 bool TSSLOpenSSL::BiShutdown() {
   if (FSsl && FSSLEnabled) {
     SSL* ssl = Ssl(FSsl);
+    const TNoSigPipe noSigPipe;
     const Int64 deadline = TickCount64() + 2000;
     int rc = SSL_shutdown(ssl);
     while (rc == 0) {
@@ -346,6 +385,7 @@ Integer TSSLOpenSSL::Transfer(bool AWrite, void* ABuffer, Integer ALen, Integer 
     return -1;
   }
   SSL* ssl = Ssl(FSsl);
+  const TNoSigPipe noSigPipe;
   const Int64 deadline = TickCount64() + ATimeout;
   for (;;) {
     ERR_clear_error();
@@ -383,6 +423,7 @@ Integer TSSLOpenSSL::WaitingData() {
   // alone leaves nothing to read).
   char probe;
   ERR_clear_error();
+  const TNoSigPipe noSigPipe;
   const int n = SSL_peek(ssl, &probe, 1);
   if (n <= 0) {
     const int err = SSL_get_error(ssl, n);

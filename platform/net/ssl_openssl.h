@@ -7,7 +7,9 @@
 // target host) and sends that name as SNI.  VerifyCert False skips the
 // checks; an OnVerifyCert handler decides instead of them.  A server asks
 // clients for certificates only when it has authorities to check them
-// against (CertCAFile or CertCA).
+// against (CertCAFile or CertCA), and then refuses a client without one or
+// with one those authorities do not vouch for, unless its OnVerifyCert
+// handler answers True.
 //
 // LT_all means TLS 1.2 and later; LT_TLSv1 to LT_TLSv1_3 pin one version;
 // LT_SSLv2, LT_SSLv3 and LT_SSHv2 are refused with LastError set.
@@ -45,6 +47,9 @@ class TSSLOpenSSL : public TCustomSSL {
 
   // The first verification error of the last handshake (0: none).
   Integer FirstVerifyError = 0;
+  // Whether that error ends the handshake (a server checking its clients
+  // without an OnVerifyCert handler), rather than being judged after it.
+  bool StopAtVerifyError = false;
 
  private:
   // One SSL_write or SSL_read, waiting for the socket until the time-out.

@@ -1,6 +1,7 @@
 #include "platform/net/synacode.h"
 
 #include "platform/net/openssllib.h"
+#include "platform/rtl/urls.h"
 
 #include <cstring>
 
@@ -9,13 +10,6 @@ namespace {
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kXX[] = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const char kHex[] = "0123456789ABCDEF";
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  return -1;
-}
 
 // Three bytes into four characters of ATable (APad fills missing ones).
 AnsiString EncodeGroups(const AnsiString& AValue, const char* ATable, char APad) {
@@ -58,22 +52,6 @@ AnsiString DecodeGroups(const char* AData, std::size_t ALength, F AValueOf, std:
     if (count >= 3) r += static_cast<char>((v >> 8) & 0xFF);
   }
   if (ALimit >= 0 && static_cast<std::int64_t>(r.size()) > ALimit) r.resize(static_cast<std::size_t>(ALimit));
-  return r;
-}
-
-AnsiString EncodeTriplet(const AnsiString& AValue, char ADelimiter, const char* ASpecials, bool AHigh) {
-  AnsiString r;
-  r.reserve(AValue.size());
-  for (char c : AValue) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || (AHigh && u >= 127) || c == ADelimiter || std::strchr(ASpecials, c)) {
-      r += ADelimiter;
-      r += kHex[u >> 4];
-      r += kHex[u & 15];
-    } else {
-      r += c;
-    }
-  }
   return r;
 }
 
@@ -126,8 +104,8 @@ AnsiString DecodeQuotedPrintable(const AnsiString& AValue) {
       r += c;
       continue;
     }
-    if (i + 2 < AValue.size() && HexDigit(AValue[i + 1]) >= 0 && HexDigit(AValue[i + 2]) >= 0) {
-      r += static_cast<char>(HexDigit(AValue[i + 1]) * 16 + HexDigit(AValue[i + 2]));
+    if (i + 2 < AValue.size() && HexDigitOf(AValue[i + 1]) >= 0 && HexDigitOf(AValue[i + 2]) >= 0) {
+      r += static_cast<char>(HexDigitOf(AValue[i + 1]) * 16 + HexDigitOf(AValue[i + 2]));
       i += 2;
       continue;
     }
@@ -186,25 +164,11 @@ AnsiString DecodeXX(const AnsiString& AValue) {
   });
 }
 
-AnsiString EncodeURL(const AnsiString& AValue) { return EncodeTriplet(AValue, '%', " <>\"{}|\\^`", true); }
+AnsiString EncodeURL(const AnsiString& AValue) { return PercentEncode(AValue); }
 
-AnsiString EncodeURLElement(const AnsiString& AValue) {
-  return EncodeTriplet(AValue, '%', " <>\"{}|\\^`;/?:@=&#+", true);
-}
+AnsiString EncodeURLElement(const AnsiString& AValue) { return PercentEncode(AValue, ";/?:@=&#+"); }
 
-AnsiString DecodeURL(const AnsiString& AValue) {
-  AnsiString r;
-  r.reserve(AValue.size());
-  for (std::size_t i = 0; i < AValue.size(); ++i) {
-    if (AValue[i] == '%' && i + 2 < AValue.size() && HexDigit(AValue[i + 1]) >= 0 && HexDigit(AValue[i + 2]) >= 0) {
-      r += static_cast<char>(HexDigit(AValue[i + 1]) * 16 + HexDigit(AValue[i + 2]));
-      i += 2;
-    } else {
-      r += AValue[i];
-    }
-  }
-  return r;
-}
+AnsiString DecodeURL(const AnsiString& AValue) { return PercentDecode(AValue); }
 
 AnsiString MD5(const AnsiString& AValue) { return Digest(EVP_md5(), AValue); }
 

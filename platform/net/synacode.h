@@ -26,11 +26,13 @@ AnsiString EncodeXX(const AnsiString& AValue);
 AnsiString DecodeXX(const AnsiString& AValue);
 
 // "%XX" (upper-case hex) for the characters a URL cannot carry: controls,
-// blanks, <>"%{}|\^` and the bytes from 127 on; EncodeURLElement also for
+// blanks, "%<>[\]^`{|} and the bytes from 127 on; EncodeURLElement also for
 // the separators ;/?:@=&#+ so that the text fits in one element.
 AnsiString EncodeURL(const AnsiString& AValue);
 AnsiString EncodeURLElement(const AnsiString& AValue);
-// Every "%XX" back to its byte ("+" stays).
+// "%XX" back to its byte ("+" stays), by the rule of PercentDecode
+// (platform/rtl/urls.h): a "%" before a line break goes with the break, one
+// among the last two characters ends the text.
 AnsiString DecodeURL(const AnsiString& AValue);
 
 // Digests as raw bytes.

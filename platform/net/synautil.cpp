@@ -1,5 +1,7 @@
 #include "platform/net/synautil.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -220,20 +222,46 @@ TDateTime DecodeRfcDateTime(const AnsiString& AValue) {
   return kUnixEpoch + days;
 }
 
+namespace {
+// The value of the first header line "Name: value" among the lines it
+// takes, with the lines that continue it.
+struct THeaderScan {
+  const AnsiString& Name;
+  AnsiString Value;
+  bool Found = false;
+  // Takes the next line: false once the value is whole.
+  bool Take(std::string_view ALine) {
+    if (Found) {
+      if (ALine.empty() || (ALine[0] != ' ' && ALine[0] != '\t')) return false;
+      Value += ' ';
+      Value += Trim(ALine);
+      return true;
+    }
+    const std::size_t colon = ALine.find(':');
+    if (colon != std::string_view::npos && SameText(Trim(ALine.substr(0, colon)), Name)) {
+      Found = true;
+      Value = Trim(ALine.substr(colon + 1));
+    }
+    return true;
+  }
+};
+}  // namespace
+
 AnsiString HeaderValue(const TStrings* AHeaders, const AnsiString& AName) {
   if (!AHeaders) return "";
-  for (Integer i = 0; i < AHeaders->Count(); ++i) {
-    const AnsiString line = AHeaders->Strings(i);
-    const std::size_t colon = line.find(':');
-    if (colon == AnsiString::npos || !SameText(Trim(line.substr(0, colon)), AName)) continue;
-    AnsiString value = Trim(line.substr(colon + 1));
-    for (Integer k = i + 1; k < AHeaders->Count(); ++k) {
-      const AnsiString next = AHeaders->Strings(k);
-      if (next.empty() || (next[0] != ' ' && next[0] != '\t')) break;
-      value += ' ';
-      value += Trim(next);
-    }
-    return value;
+  THeaderScan scan{AName, {}};
+  for (Integer i = 0; i < AHeaders->Count() && scan.Take(AHeaders->Strings(i)); ++i) {
   }
-  return "";
+  return scan.Value;
+}
+
+AnsiString HeaderValue(std::string_view AHeaderBlock, const AnsiString& AName) {
+  THeaderScan scan{AName, {}};
+  ForEachLine(AHeaderBlock, [&](std::string_view ALine, std::size_t) { return scan.Take(ALine); });
+  return scan.Value;
+}
+
+bool IsIPAddress(const AnsiString& AValue) {
+  in6_addr buffer{};
+  return inet_pton(AF_INET, AValue.c_str(), &buffer) == 1 || inet_pton(AF_INET6, AValue.c_str(), &buffer) == 1;
 }

@@ -37,6 +37,8 @@ AnsiString GetEmailDesc(const AnsiString& AValue);
 // Case-insensitive (ASCII) tests of a text's start and of a part in it.
 bool StartsText(std::string_view APrefix, std::string_view AText);
 bool ContainsText(std::string_view AText, std::string_view APart);
+// True when the text is an IPv4 or IPv6 address (without brackets).
+bool IsIPAddress(const AnsiString& AValue);
 // True when the text holds a control character (CR, LF, NUL...).
 bool HasControlChars(std::string_view AValue);
 
@@ -54,3 +56,21 @@ AnsiString TimeZone();
 // Case-insensitive: the value of the first header line "Name: value" of
 // AHeaders (continued lines joined), "" when there is none.
 AnsiString HeaderValue(const TStrings* AHeaders, const AnsiString& AName);
+// The same of a header block given as its text.
+AnsiString HeaderValue(std::string_view AHeaderBlock, const AnsiString& AName);
+
+// Calls AUse with each line of AText, split at LF with the CR before it
+// dropped, and the offset where the next line begins; AUse answers whether
+// to go on.  Text after the last LF is a line; an empty text has none.
+template <class F>
+void ForEachLine(std::string_view AText, F AUse) {
+  std::size_t start = 0;
+  while (start < AText.size()) {
+    const std::size_t lf = AText.find('\n', start);
+    const std::size_t next = lf == std::string_view::npos ? AText.size() : lf + 1;
+    std::size_t end = lf == std::string_view::npos ? AText.size() : lf;
+    if (lf != std::string_view::npos && end > start && AText[end - 1] == '\r') --end;
+    if (!AUse(AText.substr(start, end - start), next)) return;
+    start = next;
+  }
+}

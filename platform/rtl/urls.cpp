@@ -60,3 +60,54 @@ AnsiString SplitURL(std::string_view AURL, TURLFields& AParts) {
   if (AParts.Host.empty()) AParts.Host = "localhost";
   return AnsiString(tail);
 }
+
+int HexDigitOf(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+AnsiString PercentDecode(std::string_view AText) {
+  AnsiString bytes;
+  bytes.reserve(AText.size());
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c != '%') {
+      bytes += c;
+      continue;
+    }
+    if (i + 2 >= AText.size()) break;
+    const char first = AText[i + 1], second = AText[i + 2];
+    if (first == '\r' || first == '\n') {
+      i += (second == '\r' || second == '\n') && second != first ? 2 : 1;
+      continue;
+    }
+    const int high = HexDigitOf(first), low = HexDigitOf(second);
+    if (high < 0 || low < 0) {
+      bytes += c;
+      continue;
+    }
+    bytes += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return bytes;
+}
+
+AnsiString PercentEncode(std::string_view ABytes, std::string_view AAlso) {
+  static constexpr std::string_view kAlways = "\"%<>[\\]^`{|}";
+  static const char kHex[] = "0123456789ABCDEF";
+  AnsiString text;
+  text.reserve(ABytes.size());
+  for (const char c : ABytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 32 && b < 127 && kAlways.find(c) == std::string_view::npos && AAlso.find(c) == std::string_view::npos) {
+      text += c;
+      continue;
+    }
+    text += '%';
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}

@@ -440,7 +440,32 @@ TDOMNode* TDOMAttr::CloneShallow(TDOMDocument* ADocument) const {
   return copy;
 }
 
+void TDOMNamedNodeMap::Append(TDOMNode* ANode) {
+  if (!FList.empty() && !(FList.back()->NodeName() < ANode->NodeName())) FSettled = false;
+  FList.push_back(ANode);
+  Take(ANode);
+}
+
+void TDOMNamedNodeMap::Settle() const {
+  if (FSettled) return;
+  FSettled = true;
+  // Names are taken once each, not at every comparison.
+  std::vector<std::pair<AnsiString, TDOMNode*>> named;
+  named.reserve(FList.size());
+  for (TDOMNode* node : FList) named.emplace_back(node->NodeName(), node);
+  std::stable_sort(named.begin(), named.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  FList.clear();
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i > 0 && named[i].first == named[i - 1].first) {
+      named[i].second->FOwnerElement = nullptr;
+      continue;
+    }
+    FList.push_back(named[i].second);
+  }
+}
+
 std::size_t TDOMNamedNodeMap::Find(const AnsiString& AName, bool& AFound) const {
+  Settle();
   auto it = std::lower_bound(FList.begin(), FList.end(), AName,
                              [](const TDOMNode* ANode, const AnsiString& AKey) { return ANode->NodeName() < AKey; });
   AFound = it != FList.end() && (*it)->NodeName() == AName;
@@ -514,6 +539,7 @@ TDOMNode* TDOMNamedNodeMap::RemoveNamedItem(const AnsiString& AName) {
 }
 
 TDOMNode* TDOMNamedNodeMap::GetNamedItemNS(const AnsiString& ANamespaceURI, const AnsiString& ALocalName) const {
+  Settle();
   for (TDOMNode* node : FList) {
     auto* ns = dynamic_cast<TDOMNode_NS*>(node);
     if (ns && ns->IsNamespaced() && ns->NamespaceURI() == ANamespaceURI && ns->LocalName() == ALocalName) return node;
@@ -724,27 +750,19 @@ TDOMNode* TDOMEntityReference::CloneShallow(TDOMDocument* ADocument) const {
 
 TDOMEntity* TDOMDocumentType::AddEntity(const AnsiString& AName, const AnsiString& APublicID,
                                         const AnsiString& ASystemID, const AnsiString& ANotationName) {
-  TDOMNamedNodeMap* entities = Entities();
-  bool found = false;
-  const std::size_t i = entities->Find(AName, found);
-  if (found) return nullptr;
   auto* entity = new TDOMEntity(FOwnerDocument, AName);
   if (FOwnerDocument) FOwnerDocument->Adopt(entity);
   entity->FPublicID = APublicID;
   entity->FSystemID = ASystemID;
   entity->FNotationName = ANotationName;
-  entities->FList.insert(entities->FList.begin() + static_cast<std::ptrdiff_t>(i), entity);
+  Entities()->Append(entity);
   return entity;
 }
 
 void TDOMDocumentType::AddNotation(const AnsiString& AName, const AnsiString& APublicID, const AnsiString& ASystemID) {
-  TDOMNamedNodeMap* notations = Notations();
-  bool found = false;
-  const std::size_t i = notations->Find(AName, found);
-  if (found) return;
   auto* notation = new TDOMNotation(FOwnerDocument, AName, APublicID, ASystemID);
   if (FOwnerDocument) FOwnerDocument->Adopt(notation);
-  notations->FList.insert(notations->FList.begin() + static_cast<std::ptrdiff_t>(i), notation);
+  Notations()->Append(notation);
 }
 
 void TDOMDocumentType::MapGone(TDOMNamedNodeMap* AMap) {
@@ -758,6 +776,7 @@ TDOMNode* TDOMDocumentType::CloneShallow(TDOMDocument* ADocument) const {
   for (const TOwned<TDOMNamedNodeMap>* map : {&FEntities, &FNotations}) {
     if (!*map) continue;
     TDOMNamedNodeMap* target = map == &FEntities ? copy->Entities() : copy->Notations();
+    (*map)->Settle();
     for (TDOMNode* item : (*map)->FList) target->FList.push_back(item->CloneNode(true, ADocument));
   }
   return copy;

@@ -271,9 +271,15 @@ class TDOMNamedNodeMap : public TObject {
  public:
   TDOMNamedNodeMap(TDOMNode* AOwnerNode, Word AItemType) : FOwnerNode(AOwnerNode), FItemType(AItemType) {}
   void BeforeDestruction() override;
-  LongWord Length() const { return static_cast<LongWord>(FList.size()); }
+  LongWord Length() const {
+    Settle();
+    return static_cast<LongWord>(FList.size());
+  }
   // Nil past the end.
-  TDOMNode* Item(LongWord AIndex) const { return AIndex < FList.size() ? FList[AIndex] : nullptr; }
+  TDOMNode* Item(LongWord AIndex) const {
+    Settle();
+    return AIndex < FList.size() ? FList[AIndex] : nullptr;
+  }
   TDOMNode* GetNamedItem(const AnsiString& AName) const;
   // Adds or replaces the node of its name; the node it replaced, or nil.
   TDOMNode* SetNamedItem(TDOMNode* AArg);
@@ -282,6 +288,14 @@ class TDOMNamedNodeMap : public TObject {
   TDOMNode* SetNamedItemNS(TDOMNode* AArg);
   TDOMNode* RemoveNamedItemNS(const AnsiString& ANamespaceURI, const AnsiString& ALocalName);
   TDOMNode* OwnerNode() const { return FOwnerNode; }
+
+  // Reader side: adds a node at the end and leaves the order to Settle, so
+  // that many nodes cost one sort, not an insertion each (a node of the
+  // map's kind and document, in no other map).
+  void Append(TDOMNode* ANode);
+  // Puts appended nodes in the order of their names; of nodes of one name
+  // the first appended stays.  Every read of the map settles it first.
+  void Settle() const;
 
  private:
   friend class TDOMNode;
@@ -296,7 +310,9 @@ class TDOMNamedNodeMap : public TObject {
   bool ReadOnly() const;
   TDOMNode* FOwnerNode;
   Word FItemType;
-  std::vector<TDOMNode*> FList;
+  mutable std::vector<TDOMNode*> FList;
+  // False while appended nodes wait for Settle.
+  mutable bool FSettled = true;
 };
 
 class TDOMElement : public TDOMNode_NS {
@@ -324,7 +340,7 @@ class TDOMElement : public TDOMNode_NS {
   bool HasAttributeNS(const AnsiString& ANamespaceURI, const AnsiString& ALocalName) const;
 
   // The attribute nodes in map order (none: an empty span).
-  std::size_t AttributeCount() const { return FAttributes ? FAttributes->FList.size() : 0; }
+  std::size_t AttributeCount() const { return FAttributes ? FAttributes->Length() : 0; }
   TDOMAttr* AttributeAt(std::size_t AIndex) const { return static_cast<TDOMAttr*>(FAttributes->FList[AIndex]); }
 
   TDOMNode* CloneShallow(TDOMDocument* ADocument) const override;
@@ -515,7 +531,8 @@ class TDOMDocumentType : public TDOMNode {
   TDOMNamedNodeMap* Entities() { return Map(FEntities, ENTITY_NODE); }
   TDOMNamedNodeMap* Notations() { return Map(FNotations, NOTATION_NODE); }
 
-  // Reader side: declarations as they are read (the first of a name wins).
+  // Reader side: declarations as they are read (the first of a name wins),
+  // in the order of their names once the maps are next read.
   TDOMEntity* AddEntity(const AnsiString& AName, const AnsiString& APublicID, const AnsiString& ASystemID,
                         const AnsiString& ANotationName);
   void AddNotation(const AnsiString& AName, const AnsiString& APublicID, const AnsiString& ASystemID);

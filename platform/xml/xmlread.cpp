@@ -220,11 +220,16 @@ class TTreeBuilder {
       TDOMElement* element = self->FDoc->NewElement(AName);
       self->Append(element);
       const auto ids = self->FIdAttributes.find(AName);
-      for (const XML_Char** a = AAttrs; a[0]; a += 2) {
-        TDOMAttr* attr = self->FDoc->NewAttribute(a[0]);
-        if (a[1][0]) attr->InternalAppend(self->FDoc->NewText(a[1]));
-        if (ids != self->FIdAttributes.end() && ids->second.count(a[0])) attr->DataType() = dtId;
-        element->SetAttributeNode(attr);
+      if (AAttrs[0]) {
+        // All of them, then put in order once.
+        TDOMNamedNodeMap* attributes = element->Attributes();
+        for (const XML_Char** a = AAttrs; a[0]; a += 2) {
+          TDOMAttr* attr = self->FDoc->NewAttribute(a[0]);
+          if (a[1][0]) attr->InternalAppend(self->FDoc->NewText(a[1]));
+          if (ids != self->FIdAttributes.end() && ids->second.count(a[0])) attr->DataType() = dtId;
+          attributes->Append(attr);
+        }
+        attributes->Settle();
       }
       self->FCurrent = element;
       self->FAfterStartTag = true;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <regex>
 
+#include "heap_peak.h"
 #include "oracle_lines.h"
 #include "platform/classes/streams.h"
 
@@ -160,6 +163,46 @@ TEST(XMLRead, RegisteredDecodersReadTheirEncodings) {
   EXPECT_NE(ErrorOf("<?xml version=\"1.0\" encoding=\"test-cyr\"?><A>\xFF</A>").find("line 1"), std::string::npos);
   EXPECT_EQ(WithoutColumn(ErrorOf("<?xml version=\"1.0\" encoding=\"other\"?><A/>")),
             "In 'stream:' (line 1 pos *): Encoding 'other' is not supported");
+}
+
+// One element with 200 000 attributes, and a DTD of 200 000 entities, named
+// in descending order (each one would go before all the others in a map
+// kept in order): both read in n log n time (a second or two in the
+// sanitizer build) and in memory in proportion
+// to the nodes (at most 2 KB a node with the reader's own tables; the
+// sanitizer build counts it).  The first declaration of a name holds.
+TEST(XMLRead, ManyAttributesAndEntitiesInDescendingOrder) {
+  constexpr int kCount = 200000;
+  const auto name = [](int I) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "z%06d", I);
+    return std::string(buffer);
+  };
+  std::string element = "<r", dtd = "<!ENTITY z100000 'first'>\n";
+  for (int i = kCount - 1; i >= 0; --i) {
+    element += " " + name(i) + "=\"v" + std::to_string(i) + "\"";
+    dtd += "<!ENTITY " + name(i) + " 'v" + std::to_string(i) + "'>\n";
+  }
+  element += "/>";
+  for (const bool entities : {false, true}) {
+    SCOPED_TRACE(entities ? "entities" : "attributes");
+    const auto start = std::chrono::steady_clock::now();
+    heap_peak::THeapPeak peak;
+    TOwned<TXMLDocument> doc(entities ? ReadDTDText(dtd) : ReadXMLText(element));
+    const TDOMNamedNodeMap* map =
+        entities ? doc->DocType()->Entities() : static_cast<TDOMElement*>(doc->DocumentElement())->Attributes();
+    ASSERT_EQ(map->Length(), LongWord(kCount));
+    const long long held = peak.Bytes();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    if (heap_peak::THeapPeak::Available()) {
+      EXPECT_LT(held, 2048LL * kCount);
+    }
+    EXPECT_EQ(map->Item(0)->NodeName(), "z000000");
+    EXPECT_EQ(map->Item(kCount - 1)->NodeName(), "z199999");
+    EXPECT_EQ(map->Item(123456)->TextContent(), "v123456");
+    EXPECT_EQ(map->GetNamedItem("z100000")->TextContent(), entities ? "first" : "v100000");
+    EXPECT_EQ(map->GetNamedItem("z200000"), nullptr);
+  }
 }
 
 }  // namespace

@@ -27,12 +27,49 @@ TEST(NetCodecs, Base64AndUrl) {
       {&EncodeURLElement, "EncodeURLElement", "a b&c=d/e?f", "a%20b%26c%3Dd%2Fe%3Ff"},
       {&EncodeURLElement, "EncodeURLElement", "Я+1", "%D0%AF%2B1"},
       {&EncodeURL, "EncodeURL", "http://h/a b?x=1&y=Я", "http://h/a%20b?x=1&y=%D0%AF"},
-      {&DecodeURL, "DecodeURL", "a%20b+c%D0%AF%zz%4", "a b+cЯ%zz%4"},
+      {&EncodeURL, "EncodeURL", "http://[::1]/{x}", "http://%5B::1%5D/%7Bx%7D"},
+      {&DecodeURL, "DecodeURL", "a%20b+c%D0%AF%zz%4", "a b+cЯ%zz"},
       {&DecodeQuotedPrintable, "DecodeQuotedPrintable", "a=3Db=\r\nc=C3=A9", "a=bcé"},
       {&DecodeQuotedPrintable, "DecodeQuotedPrintable", "end=", "end"},
       {&EncodeSafeQuotedPrintable, "EncodeSafeQuotedPrintable", "a=b é!", "a=3Db =C3=A9=21"},
   };
   for (const TCase& c : cases) EXPECT_EQ(c.Fn(c.In), c.Out) << c.Name << "(" << c.In << ")";
+}
+
+// DecodeURL is the percent-decoding of RecodeStr's "Url" (one routine):
+// "%" and two hexadecimal digits a byte, "%" before a line break goes with
+// the break (CR LF and LF CR are one), other "%" stay, and a "%" among the
+// last two characters ends the text.
+TEST(NetCodecs, DecodeURLFollowsThePercentRule) {
+  struct TCase {
+    AnsiString In, Out;
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {"a%20b", "a b"},
+      {"%41%62%4a%4A", "AbJJ"},
+      {"%D0%AF%20Я", "Я Я"},
+      {"a+b", "a+b"},
+      {AnsiString("%00x", 4), AnsiString("\0x", 2)},
+      {"%zz.", "%zz."},
+      {"%4z1", "%4z1"},
+      {"%%41", "%A"},
+      {"a%", "a"},
+      {"a%4", "a"},
+      {"a%41", "aA"},
+      {"%", ""},
+      {"%41%", "A"},
+      {"%\r\nx", "x"},
+      {"%\n\rx", "x"},
+      {"%\rx", "x"},
+      {"%\nx", "x"},
+      {"%\r\rx", "\rx"},
+      {"%\n\nx", "\nx"},
+      {"a%\r\n", "a"},
+      {"a%\r", "a"},
+      {"line%\r\nnext%\nend", "linenextend"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DecodeURL(c.In), c.Out) << "DecodeURL(" << c.In << ")";
 }
 
 TEST(NetCodecs, UUAndXXLines) {

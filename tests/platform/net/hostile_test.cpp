@@ -194,7 +194,7 @@ TEST(HostileAnswers, ConflictingContentLengths) {
     net_test::TListener listener;
     listener.ServeOne([&](TTCPBlockSocket& S) {
       RequestHead(S);
-      S.SendString("HTTP/1.1 200 OK\r\n" + c.Lengths + "\r\nhello world");
+      S.SendString("HTTP/1.1 200 OK\r\n" + c.Lengths + "\r\nhello");
       S.RecvPacket(3000);
     });
     auto http = MakeOwned<THTTPSend>();

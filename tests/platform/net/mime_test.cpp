@@ -1,8 +1,11 @@
 #include "platform/net/mimemess.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "platform/net/synacode.h"
+#include "tests/platform/heap_peak.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -232,6 +235,72 @@ TEST(Mime, NewPartsReadEmptyAndCopyWhole) {
   EXPECT_EQ(copy->Lines()->Count(), 0);
   EXPECT_EQ(copy->DecodedLines()->Size(), 0);
   EXPECT_EQ(copy->Charset(), "UTF-8");
+}
+
+}  // namespace
+
+namespace {
+
+// Two shapes that multiplied time and memory: a Subject folded over 200 000
+// lines (0.8 MB), and 15 multiparts nested around a text part of 1 000 000
+// short lines (3 MB).  Each decodes in linear time (seconds in the
+// sanitizer build), and what decoding holds at its highest, above the
+// message's own Lines, stays within 8 times the message's size (4 and 5
+// times are measured; the sanitizer build counts it): a part refers to the
+// message's text instead of holding copies of its lines.
+TEST(Mime, FoldedAndNestedShapesInLinearTimeAndBoundedMemory) {
+  constexpr int kFolds = 200000, kLevels = 15, kLines = 1000000;
+  AnsiString folded = "Subject: start\r\n";
+  for (int i = 0; i < kFolds; ++i) folded += " x\r\n";
+  folded += "To: a@b.test\r\n\r\nbody\r\n";
+  AnsiString nested, closing;
+  for (int level = 0; level < kLevels; ++level) {
+    const AnsiString b = "b" + std::to_string(level);
+    nested += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\npre\r\n--" + b + "\r\n";
+    closing = "\r\n--" + b + "--\r\npost\r\n" + closing;
+  }
+  nested += "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
+  for (int i = 0; i < kLines; ++i) nested += "a\r\n";
+  nested += "last" + closing;
+  for (const bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "nested" : "folded");
+    const AnsiString& text = deep ? nested : folded;
+    auto message = MakeOwned<TMimeMess>();
+    SplitLines(text, message->Lines());
+    const auto start = std::chrono::steady_clock::now();
+    long long held = 0;
+    {
+      heap_peak::THeapPeak peak;
+      message->DecodeMessage();
+      held = peak.Bytes();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    if (heap_peak::THeapPeak::Available()) {
+      EXPECT_LT(held, 8LL * static_cast<long long>(text.size()));
+    }
+    if (!deep) {
+      EXPECT_EQ(message->Header()->Subject.size(), 5u + 2u * kFolds);
+      EXPECT_EQ(message->Header()->Subject.substr(0, 9), "start x x");
+      EXPECT_EQ(message->Header()->FindHeader("Subject"), message->Header()->Subject);
+      EXPECT_EQ(message->Header()->ToList()->Text(), "a@b.test\n");
+      EXPECT_EQ(Bytes(message->MessagePart()->DecodedLines()), "body\r\n");
+      continue;
+    }
+    TMimePart* part = message->MessagePart();
+    for (int level = 0; level < kLevels; ++level) {
+      ASSERT_EQ(part->GetSubPartCount(), 1) << level;
+      EXPECT_EQ(part->Boundary, "b" + std::to_string(level));
+      EXPECT_EQ(part->PrePart()->Text(), "pre\n");
+      EXPECT_EQ(part->PostPart()->Text(), "post\n");
+      part = part->GetSubPart(0);
+    }
+    EXPECT_EQ(part->DecodedLines()->Size(), 3 * kLines + 6);
+    // The lists are there when asked for.
+    EXPECT_EQ(part->PartBody()->Count(), kLines + 1);
+    EXPECT_EQ(part->Lines()->Count(), kLines + 3);
+    EXPECT_EQ(part->Lines()->Strings(0), "Content-Type: text/plain; charset=us-ascii");
+    EXPECT_EQ(message->MessagePart()->Lines()->Count(), message->Lines()->Count());
+  }
 }
 
 }  // namespace

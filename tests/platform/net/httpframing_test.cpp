@@ -1,0 +1,304 @@
+// HTTP answers that do not fit the requests one to one, and cookies that
+// must stay with their servers, against servers of this test on loopback
+// addresses: interim answers are passed over, bytes past an answer never
+// become the next one, a status of more than three digits is no answer,
+// and a cookie goes back only to its host (or domain), under its path, and
+// over TLS alone when Secure.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/net/answers.h"
+#include "platform/net/httpsend.h"
+#include "platform/net/synautil.h"
+#include "tests/support/test_servers.h"
+
+namespace {
+
+// What a peer heard: each request's line, its Cookie header ("-" for none)
+// and the number of the connection it came on (from 1).
+struct TRequest {
+  AnsiString Line, Cookie;
+  int Connection;
+};
+
+// An HTTP server of this test on AHost (a loopback address), port of the
+// system's choice: it serves one connection after another, and answers
+// each request with AAnswer's bytes for it (AAnswer may send some itself
+// on the connection first).  With an authority it speaks TLS with its
+// certificate.
+class THttpPeer {
+ public:
+  using TAnswer = std::function<AnsiString(const TRequest&, TTCPBlockSocket&)>;
+  THttpPeer(const char* AHost, TAnswer AAnswer, const test_servers::TTestAuthority* ATls = nullptr)
+      : FAnswer(std::move(AAnswer)), FTls(ATls) {
+    FSocket.Bind(AHost, "0");
+    FSocket.Listen();
+    EXPECT_EQ(FSocket.LastError(), 0) << FSocket.LastErrorDesc();
+    FThread = std::thread([this] { Run(); });
+  }
+  ~THttpPeer() {
+    FStop = true;
+    FThread.join();
+  }
+  std::string Port() { return std::to_string(FSocket.GetLocalSinPort()); }
+  std::vector<TRequest> Requests() {
+    const std::lock_guard lock(FMutex);
+    return FRequests;
+  }
+
+ private:
+  void Run() {
+    for (int number = 1; !FStop;) {
+      if (!FSocket.CanRead(50)) continue;
+      TTCPBlockSocket connection;
+      connection.SetSocket(FSocket.Accept());
+      if (FTls) {
+        connection.SSL()->CertificateFile = FTls->CertFile();
+        connection.SSL()->PrivateKeyFile = FTls->KeyFile();
+        if (!connection.SSLAcceptConnection()) continue;
+      }
+      Serve(connection, number++);
+    }
+  }
+  void Serve(TTCPBlockSocket& S, int ANumber) {
+    while (!FStop) {
+      TRequest request{"", "-", ANumber};
+      for (;;) {
+        const AnsiString line = S.RecvString(200);
+        if (S.LastError() == WSAETIMEDOUT && request.Line.empty()) break;
+        if (S.LastError() != 0) return;
+        if (line.empty()) break;
+        if (request.Line.empty())
+          request.Line = line;
+        else if (StartsText("Cookie:", line))
+          request.Cookie = Trim(SeparateRight(line, ":"));
+      }
+      if (request.Line.empty()) continue;
+      {
+        const std::lock_guard lock(FMutex);
+        FRequests.push_back(request);
+      }
+      S.SendString(FAnswer(request, S));
+    }
+  }
+  TTCPBlockSocket FSocket;
+  TAnswer FAnswer;
+  const test_servers::TTestAuthority* FTls;
+  std::atomic<bool> FStop{false};
+  std::mutex FMutex;
+  std::vector<TRequest> FRequests;
+  std::thread FThread;
+};
+
+AnsiString Body(THTTPSend& AHttp) {
+  return AnsiString(static_cast<const char*>(AHttp.Document()->Memory()),
+                    static_cast<std::size_t>(AHttp.Document()->Size()));
+}
+
+AnsiString Answer(const AnsiString& ABody) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + IntToStr(Int64(ABody.size())) + "\r\n\r\n" + ABody;
+}
+
+// Any number of interim answers (102, 103, and 100 as before) come before
+// the final one on a kept connection; their lines are not the answer's,
+// and the next request gets its own answer on the same connection.  "101
+// Switching Protocols" is a final answer.
+TEST(HttpFraming, InterimAnswersArePassedOver) {
+  THttpPeer peer("127.0.0.1", [](const TRequest& R, TTCPBlockSocket&) -> AnsiString {
+    if (StartsText("GET /first", R.Line))
+      return "HTTP/1.1 102 Processing\r\n\r\n"
+             "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
+             "HTTP/1.1 100 Continue\r\n\r\n"
+             "HTTP/1.1 103 Early Hints\r\nLink: </script.js>; rel=preload\r\n\r\n" +
+             Answer("first");
+    if (StartsText("GET /upgrade", R.Line)) return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\n";
+    return Answer("second");
+  });
+  const AnsiString url = "http://127.0.0.1:" + peer.Port();
+  auto http = MakeOwned<THTTPSend>();
+  http->Protocol = "1.1";
+  ASSERT_TRUE(http->HTTPMethod("GET", url + "/first")) << http->ResultString();
+  EXPECT_EQ(http->ResultCode(), 200);
+  EXPECT_EQ(Body(*http), "first");
+  EXPECT_EQ(HeaderValue(http->Headers(), "Link"), "");
+  http->Clear();
+  ASSERT_TRUE(http->HTTPMethod("GET", url + "/second")) << http->ResultString();
+  EXPECT_EQ(http->ResultCode(), 200);
+  EXPECT_EQ(Body(*http), "second");
+  http->Clear();
+  ASSERT_TRUE(http->HTTPMethod("GET", url + "/upgrade")) << http->ResultString();
+  EXPECT_EQ(http->ResultCode(), 101);
+  EXPECT_EQ(HeaderValue(http->Headers(), "Upgrade"), "other");
+  const std::vector<TRequest> requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const TRequest& r : requests) EXPECT_EQ(r.Connection, 1) << r.Line;
+
+  // Their lines count toward the limit of an answer's header lines.
+  THttpPeer endless("127.0.0.1", [](const TRequest&, TTCPBlockSocket&) {
+    AnsiString hints;
+    for (int i = 0; i < 400; ++i) hints += "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n";
+    return hints + Answer("late");
+  });
+  auto limited = MakeOwned<THTTPSend>();
+  EXPECT_FALSE(limited->HTTPMethod("GET", "http://127.0.0.1:" + endless.Port() + "/"));
+  EXPECT_EQ(limited->ResultString(), STooManyHeaderLines());
+}
+
+// A status code must have three digits: more (or fewer, or other
+// characters) is no HTTP answer, and the connection goes.
+TEST(HttpFraming, StatusCodesHaveThreeDigits) {
+  struct TCase {
+    AnsiString Status;
+    Integer Code;
+  };
+  const TCase cases[] = {
+      {"HTTP/1.1 4294967496 OK", -1}, {"HTTP/1.1 2000 OK", -1}, {"HTTP/1.1 20 OK", -1},
+      {"HTTP/1.1 2x0 OK", -1},        {"HTTP/1.1 -200 OK", -1}, {"HTTP/1.1  200 OK", -1},
+      {"HTTP/1.1 200", 200},          {"HTTP/1.1 404 Not Found", 404},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Status);
+    THttpPeer peer("127.0.0.1", [&](const TRequest&, TTCPBlockSocket&) { return c.Status + "\r\nContent-Length: 2\r\n\r\nhi"; });
+    auto http = MakeOwned<THTTPSend>();
+    http->Protocol = "1.1";
+    const bool ok = http->HTTPMethod("GET", "http://127.0.0.1:" + peer.Port() + "/");
+    EXPECT_EQ(ok, c.Code > 0);
+    if (c.Code > 0) {
+      EXPECT_EQ(http->ResultCode(), c.Code);
+      EXPECT_EQ(Body(*http), "hi");
+    } else {
+      EXPECT_EQ(http->ResultString(), "Not an HTTP answer: " + c.Status);
+      EXPECT_EQ(http->Sock()->Socket(), INVALID_SOCKET);
+    }
+  }
+}
+
+// Bytes past an answer (a body with HEAD, more than Content-Length, a
+// body after a 204, bytes that come a moment later) are no answer to the
+// next request: it goes on a new connection and gets its own answer.
+TEST(HttpFraming, BytesPastAnAnswerAreNotTheNextOne) {
+  struct TCase {
+    const char* Name;
+    AnsiString Method, FirstAnswer, Stray;
+  };
+  const TCase cases[] = {
+      {"HEAD answered with a body", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n", ""},
+      {"more than Content-Length", "GET", Answer("first"), ""},
+      {"a body after 204", "GET", "HTTP/1.1 204 No Content\r\n\r\n", ""},
+      {"bytes a moment later", "GET", Answer("first"), "later"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const AnsiString smuggled = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nsmuggled";
+    THttpPeer peer("127.0.0.1", [&](const TRequest& R, TTCPBlockSocket& S) -> AnsiString {
+      if (R.Connection > 1 || !StartsText(c.Method + " /first", R.Line)) return Answer("second");
+      if (c.Stray.empty()) return c.FirstAnswer + smuggled;
+      S.SendString(c.FirstAnswer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return smuggled;
+    });
+    auto http = MakeOwned<THTTPSend>();
+    http->Protocol = "1.1";
+    const AnsiString url = "http://127.0.0.1:" + peer.Port();
+    ASSERT_TRUE(http->HTTPMethod(c.Method, url + "/first")) << http->ResultString();
+    EXPECT_EQ(Body(*http), c.Method == "HEAD" || c.FirstAnswer.find(" 204 ") != AnsiString::npos ? "" : "first");
+    // Stray bytes that come after the answer was read are there before the
+    // next request.
+    if (!c.Stray.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    http->Clear();
+    ASSERT_TRUE(http->HTTPMethod("GET", url + "/next")) << http->ResultString();
+    EXPECT_EQ(http->ResultCode(), 200);
+    EXPECT_EQ(Body(*http), "second");
+    const std::vector<TRequest> requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Connection, 2);
+  }
+}
+
+// Cookies between two hosts (127.0.0.1 and 127.0.0.2) and two paths with
+// one client: each goes back to the host that set it (a Domain that does
+// not cover the host is refused), under its Path (or the default one, the
+// request path up to its last "/"), longer paths first, and a Secure one
+// over TLS alone; a script's own entry goes everywhere.
+TEST(HttpFraming, CookiesStayWithTheirHostAndPath) {
+  test_servers::TTestAuthority authority;
+  const auto setter = [](const TRequest& R, TTCPBlockSocket&) -> AnsiString {
+    AnsiString head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+    if (StartsText("GET /admin/login", R.Line))
+      head += "Set-Cookie: admin=1; Path=/admin; HttpOnly\r\n"
+              "Set-Cookie: site=1; path=/\r\n"
+              "Set-Cookie: sec=1; Path=/; Secure\r\n"
+              "Set-Cookie: dflt=1\r\n"
+              "Set-Cookie: stolen=1; Domain=127.0.0.2; Path=/\r\n"
+              "Set-Cookie: nodot=1; Domain=localdomain; Path=/\r\n";
+    if (StartsText("GET /two/set", R.Line)) head += "Set-Cookie: two=2; Path=/\r\n";
+    if (StartsText("GET /logout", R.Line)) head += "Set-Cookie: site=; Path=/\r\n";
+    return head + "\r\n";
+  };
+  THttpPeer one("127.0.0.1", setter);
+  THttpPeer two("127.0.0.2", setter);
+  THttpPeer secure("127.0.0.1", setter, &authority);
+  const AnsiString first = "http://127.0.0.1:" + one.Port(), second = "http://127.0.0.2:" + two.Port();
+  auto http = MakeOwned<THTTPSend>();
+  http->Sock()->SSL()->CertCAFile = authority.CAFile();
+  const auto get = [&](const AnsiString& AURL) {
+    http->Clear();
+    EXPECT_TRUE(http->HTTPMethod("GET", AURL)) << AURL << ": " << http->ResultString();
+  };
+  get(first + "/admin/login");
+  get(first + "/admin/page");
+  get(first + "/administrator");
+  get(first + "/");
+  get(second + "/admin/page");
+  get(second + "/two/set");
+  get(first + "/admin");
+  get(second + "/");
+  get("https://127.0.0.1:" + secure.Port() + "/admin/x");
+  http->Cookies()->Add("mine=1");
+  get(second + "/");
+  get(first + "/logout");
+  get(first + "/admin/");
+  struct TExpected {
+    AnsiString Line, Cookie;
+  };
+  const TExpected expected[] = {
+      {"GET /admin/login HTTP/1.0", "-"},
+      {"GET /admin/page HTTP/1.0", "admin=1; dflt=1; site=1"},
+      {"GET /administrator HTTP/1.0", "site=1"},
+      {"GET / HTTP/1.0", "site=1"},
+      {"GET /admin/page HTTP/1.0", "-"},
+      {"GET /two/set HTTP/1.0", "-"},
+      {"GET /admin HTTP/1.0", "admin=1; dflt=1; site=1"},
+      {"GET / HTTP/1.0", "two=2"},
+      {"GET /admin/x HTTP/1.0", "admin=1; dflt=1; site=1; sec=1"},
+      {"GET / HTTP/1.0", "two=2; mine=1"},
+      {"GET /logout HTTP/1.0", "site=1; mine=1"},
+      {"GET /admin/ HTTP/1.0", "admin=1; dflt=1; mine=1"},
+  };
+  std::vector<TRequest> heard;
+  for (const TRequest& r : one.Requests()) heard.push_back(r);
+  const std::vector<TRequest> fromTwo = two.Requests(), fromSecure = secure.Requests();
+  ASSERT_EQ(heard.size() + fromTwo.size() + fromSecure.size(), std::size(expected));
+  // In the order they were made.
+  const std::vector<std::pair<const std::vector<TRequest>*, int>> order = {
+      {&heard, 0}, {&heard, 1}, {&heard, 2},      {&heard, 3},      {&fromTwo, 0}, {&fromTwo, 1},
+      {&heard, 4}, {&fromTwo, 2}, {&fromSecure, 0}, {&fromTwo, 3}, {&heard, 5},   {&heard, 6},
+  };
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TRequest& r = (*order[i].first)[static_cast<std::size_t>(order[i].second)];
+    EXPECT_EQ(r.Line, expected[i].Line);
+    EXPECT_EQ(r.Cookie, expected[i].Cookie);
+  }
+  // The client keeps what it may send somewhere: the refused ones are not
+  // among its cookies.
+  EXPECT_EQ(http->Cookies()->Text(), "admin=1\nsec=1\ndflt=1\ntwo=2\nmine=1\n");
+}
+
+}  // namespace
