@@ -897,10 +897,22 @@ bool TxDbf::BookmarkValid(const TBookmark& ABookmark) {
 }
 
 void TxDbf::Resync(TResyncMode AMode) {
-  const bool skip = FDisableResyncOnPost && FPosting;
+  const bool posted = FPosting;
   FPosting = false;
-  if (skip) return;
-  TDataSet::Resync(AMode);
+  if (!posted) {
+    TDataSet::Resync(AMode);
+    return;
+  }
+  if (FDisableResyncOnPost) return;
+  // The post is done when its record is written: what reading the records
+  // again meets is no failure of the post, which a caller would repeat.
+  // The window is left empty then, and the next move reads it.
+  try {
+    TDataSet::Resync(AMode);
+  } catch (...) {
+    ClearBuffers();
+    DataEvent(deDataSetChange, 0);
+  }
 }
 
 // --- Editing ---------------------------------------------------------------------------------------------

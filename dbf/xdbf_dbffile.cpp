@@ -443,6 +443,7 @@ void TDbfFile::Open() {
     if (IsWritable() && HasIndexes() && Header()[DbfHeader::ChangeMark] != 0) {
       LockRecord(0, true);
       try {
+        TIndexesLock indexes(this);
         if (LocksNeeded()) ReadHeader();
         RecoverIndexes();
       } catch (...) {
@@ -1232,6 +1233,7 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
     throw;
   }
   try {
+    TIndexesLock indexes(this);
     BeginIndexChange();
     ApplyAutoIncToBuffer(ABuffer);
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
@@ -1319,9 +1321,16 @@ void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
   if (indexed) {
     LockRecord(0, true);
     try {
+      LockIndexes();
+    } catch (...) {
+      UnlockRecord(0);
+      throw;
+    }
+    try {
       if (shared) ReadHeader();
       BeginIndexChange();
     } catch (...) {
+      UnlockIndexes();
       UnlockRecord(0);
       throw;
     }
@@ -1346,10 +1355,16 @@ void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
     }
     EndIndexChange();
   } catch (...) {
-    if (indexed) UnlockRecord(0);
+    if (indexed) {
+      UnlockIndexes();
+      UnlockRecord(0);
+    }
     throw;
   }
-  if (indexed) UnlockRecord(0);
+  if (indexed) {
+    UnlockIndexes();
+    UnlockRecord(0);
+  }
   UnlockRecord(ARecNo);
 }
 
@@ -1357,6 +1372,7 @@ void TDbfFile::RecordDeleted(Integer ARecNo, const Byte* ABuffer) {
   if (!HasIndexes()) return;
   LockRecord(0, true);
   try {
+    TIndexesLock indexes(this);
     if (LocksNeeded()) ReadHeader();
     BeginIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->DeleteFromPrimaryTags(ARecNo, ABuffer);
@@ -1373,6 +1389,7 @@ void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
   if (!HasIndexes()) return;
   LockRecord(0, true);
   try {
+    TIndexesLock indexes(this);
     if (LocksNeeded()) ReadHeader();
     BeginIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
@@ -1393,6 +1410,20 @@ void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
 }
 
 // --- Indexes ---------------------------------------------------------------------------
+
+void TDbfFile::LockIndexes() {
+  Integer locked = 0;
+  try {
+    for (; locked < FIndexFiles->Count(); ++locked) IndexFile(locked)->LockHeader();
+  } catch (...) {
+    while (locked > 0) IndexFile(--locked)->UnlockHeader();
+    throw;
+  }
+}
+
+void TDbfFile::UnlockIndexes() {
+  for (Integer i = FIndexFiles->Count(); i > 0; --i) IndexFile(i - 1)->UnlockHeader();
+}
 
 bool TDbfFile::HasIndexes() const {
   for (Integer i = 0; i < FIndexFiles->Count(); ++i)

@@ -1,6 +1,7 @@
 // Indexed tables shared between processes: concurrent appends, edits that
 // meet another process's edit, appends that wait for a held header or table
-// lock, and a stress run with a process killed midway.
+// lock, a stress run with a process killed midway, and two counters editing
+// records whose keys move under the active tag.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "dbf/xdbf.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 
@@ -205,4 +207,69 @@ TEST(IndexLocks, StressWithAProcessKilledMidway) {
   // The indexes agree with the table.
   const std::string count = std::to_string(records.size());
   EXPECT_EQ(DbfToolOutput({"check", name}), "BYID ok " + count + "\nBYCNT ok " + count + "\n");
+}
+
+// Two processes edit the same hot records of a shared table through the
+// dataset, as two counters of a shop do: each finds a record by ID (through
+// the BYID tag while BYGRP is active), adds 1 to QTY, moves its BYGRP key
+// and rewrites its memo.  Every Locate finds its record, no step meets a
+// damaged index, and every Post that reported success is counted once: the
+// sum of QTY is the number of successful posts.
+TEST(IndexLocks, TwoCountersEditRecordsWhoseKeysMove) {
+  TTempDir dir;
+  const std::string name = dir.File("ed.dbf");
+  constexpr int records = 500, edits = 500, hot = 50;
+  {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetTableName(name);
+    dbf->FieldDefs()->Add("ID", ftInteger);
+    dbf->FieldDefs()->Add("GRP", ftString, 6);
+    dbf->FieldDefs()->Add("QTY", ftInteger);
+    dbf->FieldDefs()->Add("NOTE", ftMemo);
+    dbf->CreateTable();
+    dbf->SetExclusive(true);
+    dbf->Open();
+    dbf->AddIndex("BYGRP", "GRP+STR(ID,6)", {});
+    dbf->AddIndex("BYID", "ID", {});
+    for (int id = 1; id <= records; ++id) {
+      dbf->Append();
+      dbf->FieldByName("ID")->SetAsInteger(id);
+      dbf->FieldByName("GRP")->SetAsString("G" + std::to_string(id * 7919 % 1000));
+      dbf->FieldByName("QTY")->SetAsInteger(0);
+      dbf->FieldByName("NOTE")->SetAsString("note " + std::to_string(id));
+      dbf->Post();
+    }
+  }
+  TChildProcess a({DbfTool(), "edit-loop", name, std::to_string(edits), std::to_string(hot), "1"});
+  TChildProcess b({DbfTool(), "edit-loop", name, std::to_string(edits), std::to_string(hot), "2"});
+  int posts = 0;
+  for (TChildProcess* counter : {&a, &b}) {
+    std::istringstream out(counter->ReadAll());
+    std::string word;
+    int value = 0;
+    out >> word >> value;
+    EXPECT_EQ(word, "posts");
+    EXPECT_GT(value, 0);
+    posts += value;
+    out >> word >> value;
+    EXPECT_EQ(word, "locked");
+    std::string problems((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(problems, "\n");
+    EXPECT_EQ(counter->Finish(), 0);
+  }
+  EXPECT_EQ(posts, 2 * edits);
+  int quantity = 0;
+  {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetTableName(name);
+    dbf->SetReadOnly(true);
+    dbf->Open();
+    while (!dbf->Eof()) {
+      quantity += dbf->FieldByName("QTY")->AsInteger();
+      dbf->Next();
+    }
+  }
+  EXPECT_EQ(quantity, posts);
+  const std::string count = std::to_string(records);
+  EXPECT_EQ(DbfToolOutput({"check", name}), "BYGRP ok " + count + "\nBYID ok " + count + "\n");
 }

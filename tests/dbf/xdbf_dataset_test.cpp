@@ -217,6 +217,35 @@ TEST(DbfDataset, FiltersByExpressionAndEvent) {
   EXPECT_EQ(d->Filter(), "");
 }
 
+// A post is done once its record is written: whatever reading the window
+// again meets (here the filter event fails) does not make the post raise,
+// for a caller would post the change a second time.
+TEST(DbfDataset, APostWhoseRecordIsWrittenDoesNotRaise) {
+  TPeople t;
+  TxDbf* d = t.Dbf.get();
+  struct TProbe : TObject {
+    bool Armed = false;
+    void Filter(TDataSet*, bool&) {
+      if (Armed) RaiseNew<Exception>("filter failed");
+    }
+  } probe;
+  d->OnFilterRecord = MakeMethod<&TProbe::Filter>(&probe);
+  d->SetFilteredValue(true);
+  d->First();
+  d->Edit();
+  d->FieldByName("AMOUNT")->SetAsFloat(99);
+  probe.Armed = true;
+  EXPECT_EQ(Raised([&] { d->Post(); }), "");
+  EXPECT_EQ(d->State(), dsBrowse);
+  // Outside a post the failure is the caller's.
+  EXPECT_EQ(Raised([&] { d->Refresh(); }), "Exception: filter failed");
+  probe.Armed = false;
+  d->Refresh();
+  d->First();
+  EXPECT_EQ(d->FieldByName("AMOUNT")->AsFloat(), 99);
+  EXPECT_EQ(d->RecordCount(), 5);
+}
+
 TEST(DbfDataset, FilterNamingAMissingFieldFailsTheOpen) {
   TPeople t;
   TxDbf* d = t.Dbf.get();
