@@ -1719,6 +1719,8 @@ void TDbfFile::RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagNam
 }
 
 void TDbfFile::RegenerateIndexes() {
+  // Readers of a shared table see the old trees or the new ones.
+  TIndexesLock indexes(this);
   for (Integer i = 0; i < FIndexFiles->Count(); ++i)
     if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
 }
