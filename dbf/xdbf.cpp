@@ -1228,18 +1228,31 @@ bool TxDbf::LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKey
   TRecordBuffer buffer = TempBuffer();
   FFilterBuffer = buffer;
   TTempState state(this, dsFilter);
-  FCursor->First();
-  while (FCursor->Next()) {
-    bool acceptable;
-    if (ReadCurrentRecord(FCursor, buffer, acceptable) != grOK || !acceptable) continue;
-    GetCalcFields(buffer);
-    if (Filtered() && !DoFilter(buffer)) continue;
-    bool found = true;
-    for (std::size_t i = 0; i < fields.size() && found; ++i)
-      found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
-    if (found) return true;
-  }
-  return false;
+  auto scan = [&](TVirtualCursor* ACursor, TIndexFile* ARange) {
+    ACursor->First();
+    while (ACursor->Next()) {
+      bool acceptable;
+      if (ReadCurrentRecord(ACursor, buffer, acceptable) != grOK || !acceptable) continue;
+      if (ARange && !ARange->InRange(buffer + kImage)) continue;
+      GetCalcFields(buffer);
+      if (Filtered() && !DoFilter(buffer)) continue;
+      bool found = true;
+      for (std::size_t i = 0; i < fields.size() && found; ++i)
+        found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
+      if (found) return true;
+    }
+    return false;
+  };
+  if (scan(FCursor, nullptr)) return true;
+  // Along an index of a shared table another open may move a record's key
+  // from ahead of the scan to behind it: the records of the index's range
+  // are looked at again in their physical order, where none moves.
+  auto* index = dynamic_cast<TIndexCursor*>(FCursor);
+  if (!index || !index->IndexFile()->IsShared()) return false;
+  TOwned<TDbfCursor> physical(new TDbfCursor(FDbfFile));
+  if (!scan(physical.get(), index->IndexFile())) return false;
+  FLocateRecNo = physical->GetPhysicalRecNo();
+  return true;
 }
 
 // --- Indexes -------------------------------------------------------------------------------------------------

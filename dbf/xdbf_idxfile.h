@@ -583,6 +583,8 @@ class TIndexFile : public TPagedFile {
   void SetRange(const Byte* ALowKey, const Byte* AHighKey);
   void CancelRange();
   bool RangeActive() const { return FTag && FTag->RangeActive; }
+  // The record's key lies in the selected tag's range (True without one).
+  bool InRange(const Byte* ARecord);
   void First();
   void Last();
   bool Prev();

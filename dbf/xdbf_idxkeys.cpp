@@ -518,6 +518,13 @@ void TIndexFile::SetRange(const Byte* ALowKey, const Byte* AHighKey) {
   ApplyRange(true);
 }
 
+bool TIndexFile::InRange(const Byte* ARecord) {
+  if (!RangeActive() || !FTag->Valid) return true;
+  std::array<Byte, MaxIndexKeyLength> key{};
+  BuildKey(ARecord, key.data());
+  return CompareKeys(key.data(), FTag->LowKey.data()) >= 0 && CompareKeys(key.data(), FTag->HighKey.data()) <= 0;
+}
+
 void TIndexFile::CancelRange() {
   if (!FTag) return;
   FTag->RangeActive = false;

@@ -210,11 +210,12 @@ TEST(IndexLocks, StressWithAProcessKilledMidway) {
 }
 
 // Two processes edit the same hot records of a shared table through the
-// dataset, as two counters of a shop do: each finds a record by ID (through
-// the BYID tag while BYGRP is active), adds 1 to QTY, moves its BYGRP key
-// and rewrites its memo.  Every Locate finds its record, no step meets a
-// damaged index, and every Post that reported success is counted once: the
-// sum of QTY is the number of successful posts.
+// dataset, as two counters of a shop do: each finds a record while BYGRP is
+// active (by ID through the BYID tag, or by CODE, which no tag serves, in a
+// scan along BYGRP), adds 1 to QTY, moves its BYGRP key and rewrites its
+// memo.  Every Locate finds its record, no step meets a damaged index, and
+// every Post that reported success is counted once: the sum of QTY is the
+// number of successful posts.
 TEST(IndexLocks, TwoCountersEditRecordsWhoseKeysMove) {
   TTempDir dir;
   const std::string name = dir.File("ed.dbf");
@@ -226,6 +227,7 @@ TEST(IndexLocks, TwoCountersEditRecordsWhoseKeysMove) {
     dbf->FieldDefs()->Add("GRP", ftString, 6);
     dbf->FieldDefs()->Add("QTY", ftInteger);
     dbf->FieldDefs()->Add("NOTE", ftMemo);
+    dbf->FieldDefs()->Add("CODE", ftString, 6);
     dbf->CreateTable();
     dbf->SetExclusive(true);
     dbf->Open();
@@ -237,6 +239,7 @@ TEST(IndexLocks, TwoCountersEditRecordsWhoseKeysMove) {
       dbf->FieldByName("GRP")->SetAsString("G" + std::to_string(id * 7919 % 1000));
       dbf->FieldByName("QTY")->SetAsInteger(0);
       dbf->FieldByName("NOTE")->SetAsString("note " + std::to_string(id));
+      dbf->FieldByName("CODE")->SetAsString("C" + std::to_string(id));
       dbf->Post();
     }
   }

@@ -342,6 +342,11 @@ TEST(DbfDataset, IndexesOrderSearchAndRange) {
   EXPECT_FALSE(d->SearchKey(Variant::Null(), stEqual));
   d->SetRange("dmitry", "Вера");
   EXPECT_EQ(Names(d), "dmitry,Анна,Вера");
+  // A scanning Locate finds the records of the range alone, also when it
+  // looks at a shared table's records again in physical order.
+  EXPECT_FALSE(d->Locate("NAME;AMOUNT", VarArrayOf({"Елена", 50}), {}));
+  EXPECT_TRUE(d->Locate("NAME;AMOUNT", VarArrayOf({"Анна", 10.5}), {}));
+  EXPECT_EQ(d->PhysicalRecNo(), 1);
   d->SetRange(Variant::Null(), "Вера");
   EXPECT_EQ(Names(d), "dmitry,Анна,Вера");
   d->CancelRange();

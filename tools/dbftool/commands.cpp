@@ -33,11 +33,12 @@
 // fields), each followed by an increment of CNT of record 1 and of a record
 // of its own, printing "A recno" and "C recno" as each one is committed.
 // edit-loop works through the dataset as a shop's counter does, on a table
-// of ID N, GRP C, QTY N and NOTE M fields with the tags BYGRP (active) and
-// BYID: COUNT times it finds one of the records with an ID from 1 to HOT
-// (Locate), adds 1 to its QTY, gives it another GRP (its key moves) and
-// another NOTE, and posts; a failed step is cancelled and the same record
-// tried again.  It prints "posts N" and "locked N" (edits refused because
+// of ID N, GRP C, QTY N, NOTE M and CODE C fields (CODE is "C" and the ID)
+// with the tags BYGRP (active) and BYID: COUNT times it finds one of the
+// records with an ID from 1 to HOT (Locate by ID through BYID, and every
+// other time by CODE, which no tag serves: a scan along BYGRP), adds 1 to
+// its QTY, gives it another GRP (its key moves) and another NOTE, and
+// posts; a failed step is cancelled and the same record tried again.  It prints "posts N" and "locked N" (edits refused because
 // the other counter held the record), then a line for anything else that
 // went wrong: "missed ID" (Locate did not find the record, or found another
 // one) or the step ("locate", "edit", "post") and the message of an
@@ -664,7 +665,9 @@ int EditLoop(const std::vector<std::string>& AArgs) {
     for (;;) {
       const char* step = "locate";
       try {
-        if (!dbf->Locate("ID", Variant(id), {}) || dbf->FieldByName("ID")->AsInteger() != id) {
+        const bool found = i % 2 == 0 ? dbf->Locate("ID", Variant(id), {})
+                                      : dbf->Locate("CODE", Variant("C" + std::to_string(id)), {});
+        if (!found || dbf->FieldByName("ID")->AsInteger() != id) {
           problems.push_back("missed " + std::to_string(id));
           break;
         }
