@@ -923,9 +923,18 @@ void TxDbf::InternalInitRecord(TRecordBuffer ABuffer) {
 }
 
 void TxDbf::InternalAddRecord(TRecordBuffer ABuffer, bool) {
-  const Integer recNo = FDbfFile->Insert(ABuffer + kImage);
-  if (recNo > 0) FCursor->SetPhysicalRecNo(recNo);
+  AppendImage(ABuffer + kImage);
+}
+
+void TxDbf::AppendImage(Byte* AImage) {
+  const Integer recNo = FDbfFile->Insert(AImage);
   FPosting = true;
+  // The record is written: a cursor that cannot go to it (its index
+  // damaged meanwhile) is left to the re-reading after the post.
+  try {
+    if (recNo > 0) FCursor->SetPhysicalRecNo(recNo);
+  } catch (...) {
+  }
 }
 
 void TxDbf::InternalEdit() {
@@ -950,11 +959,10 @@ void TxDbf::PostRecord() {
   if (State() == dsEdit) {
     FDbfFile->WriteEditedRecord(FEditingRecNo, image);
     FEditingRecNo = -1;
+    FPosting = true;
   } else {
-    const Integer recNo = FDbfFile->Insert(image);
-    if (recNo > 0) FCursor->SetPhysicalRecNo(recNo);
+    AppendImage(image);
   }
-  FPosting = true;
 }
 
 void TxDbf::InternalCancel() {

@@ -269,6 +269,11 @@ TEST(IndexLocks, TwoCountersEditRecordsWhoseKeysMove) {
     dbf->Open();
     while (!dbf->Eof()) {
       quantity += dbf->FieldByName("QTY")->AsInteger();
+      // Each memo is whole: its first text, or one letter repeated.
+      const std::string id = dbf->FieldByName("ID")->AsString(), note = dbf->FieldByName("NOTE")->AsString();
+      if (note != "note " + id) {
+        EXPECT_TRUE(!note.empty() && note.find_first_not_of(note[0]) == std::string::npos) << id << ": " << note;
+      }
       dbf->Next();
     }
   }

@@ -240,10 +240,15 @@ TEST(DbfDataset, APostWhoseRecordIsWrittenDoesNotRaise) {
   // Outside a post the failure is the caller's.
   EXPECT_EQ(Raised([&] { d->Refresh(); }), "Exception: filter failed");
   probe.Armed = false;
+  d->Append();
+  d->FieldByName("NAME")->SetAsString("fedor");
+  probe.Armed = true;
+  EXPECT_EQ(Raised([&] { d->Post(); }), "");
+  probe.Armed = false;
   d->Refresh();
   d->First();
   EXPECT_EQ(d->FieldByName("AMOUNT")->AsFloat(), 99);
-  EXPECT_EQ(d->RecordCount(), 5);
+  EXPECT_EQ(Names(d), "Анна,boris,Вера,dmitry,Елена,fedor");
 }
 
 TEST(DbfDataset, FilterNamingAMissingFieldFailsTheOpen) {
