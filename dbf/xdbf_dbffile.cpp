@@ -1326,16 +1326,10 @@ void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
       UnlockRecord(0);
       throw;
     }
-    try {
-      if (shared) ReadHeader();
-      BeginIndexChange();
-    } catch (...) {
-      UnlockIndexes();
-      UnlockRecord(0);
-      throw;
-    }
   }
   try {
+    if (indexed && shared) ReadHeader();
+    if (indexed) BeginIndexChange();
     const Byte* previous = PrevBuffer();
     for (Integer i = 0; indexed && i < FIndexFiles->Count(); ++i) {
       const bool updated = IndexFile(i)->UpdateKey(ARecNo, previous, ABuffer);

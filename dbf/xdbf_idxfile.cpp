@@ -447,9 +447,11 @@ void TIndexFile::UnlockHeader() {
 void TIndexFile::BeginRead() {
   // Under the header lock (a change of this open) the trees are this
   // open's own.
-  if (FReadLocks++ > 0 || FHeaderLocks > 0 || !IsShared()) return;
-  LockRecordForReading(0);
-  FReadLocked = true;
+  if (FReadLocks == 0 && FHeaderLocks == 0 && IsShared()) {
+    LockRecordForReading(0);
+    FReadLocked = true;
+  }
+  ++FReadLocks;
 }
 
 void TIndexFile::EndRead() {

@@ -129,6 +129,37 @@ TEST(IndexLocks, AppendsWaitForHeldLocks) {
   EXPECT_EQ(DbfToolOutput({"check", name}), "BYNAME ok 3\n");
 }
 
+// Readers of a shared index read its pages under its header lock (the
+// bytes of its page 0), which writers hold while they change the trees: a
+// walk waits while an outside program holds that range, and goes on at once
+// while another open holds the whole table locked.
+TEST(IndexLocks, WalksWaitForChangesOfTheIndexAlone) {
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  TTempDir dir;
+  const std::string name = dir.File("t.dbf");
+  DbfToolOutput({"create", name, "4", "NAME:C:10"});
+  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  for (const char* n : {"b", "c", "a"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
+  const std::string keys = "a         \t3\nb         \t1\nc         \t2\n";
+  {
+    TChildProcess outside({"/usr/bin/python3", "-c",
+                           "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
+                           "fcntl.lockf(f, fcntl.LOCK_EX, 1024, 0)\nprint('locked', flush=True)\n"
+                           "sys.stdin.read()\n",
+                           dir.File("t.mdx")});
+    ASSERT_EQ(outside.ReadLine(), "locked");
+    TChildProcess walk({DbfTool(), "keys", name, "BYNAME"});
+    EXPECT_TRUE(StillWaiting(walk));
+    EXPECT_EQ(outside.Finish(), 0);
+    EXPECT_EQ(walk.ReadAll(), keys);
+    EXPECT_EQ(walk.Finish(), 0);
+  }
+  TChildProcess holder({DbfTool(), "lock-and-hold", name, "whole"});
+  ASSERT_EQ(holder.ReadLine(), "locked");
+  EXPECT_EQ(DbfToolOutput({"keys", name, "BYNAME"}), keys);
+  EXPECT_EQ(holder.Finish(), 0);
+}
+
 TEST(IndexLocks, StressWithAProcessKilledMidway) {
   TTempDir dir;
   const std::string name = dir.File("t.dbf");
