@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "dbf/xdbf.h"
+#include "dbf/xdbf_idxfile.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 
@@ -44,13 +45,29 @@ bool StillWaiting(TChildProcess& AChild) {
   return !AChild.Ended();
 }
 
+// A new table t.dbf of NAME C(10) with the tag BYNAME; its file name.
+std::string NamesTable(const TTempDir& ADir) {
+  const std::string name = ADir.File("t.dbf");
+  DbfToolOutput({"create", name, "4", "NAME:C:10"});
+  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  return name;
+}
+
+// An outside program (python3) that write-locks the range of the file,
+// prints "locked" and holds the lock until its standard input ends.
+std::vector<std::string> OutsideLock(const std::string& AFile, Int64 AOffset, Int64 ALength) {
+  return {"/usr/bin/python3", "-c",
+          "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
+          "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[3]), int(sys.argv[2]))\nprint('locked', flush=True)\n"
+          "sys.stdin.read()\n",
+          AFile, std::to_string(AOffset), std::to_string(ALength)};
+}
+
 }  // namespace
 
 TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   DbfToolOutput({"index", name, "DNAME", "NAME", "--descending"});
   {
     TChildProcess a({DbfTool(), "append-many", name, "1000", "NAME", "a"});
@@ -77,9 +94,7 @@ TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
 
 TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   for (const char* n : {"one", "two"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
   TChildProcess holder({DbfTool(), "edit-hold", name, "1", "NAME=zeta"});
   ASSERT_EQ(holder.ReadLine(), "editing");
@@ -100,9 +115,7 @@ TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
 TEST(IndexLocks, AppendsWaitForHeldLocks) {
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   DbfToolOutput({"append", name, "NAME=first"});
   // An outside program holds the header byte, then the whole-table range.
   const struct {
@@ -111,12 +124,7 @@ TEST(IndexLocks, AppendsWaitForHeldLocks) {
   } locks[] = {{"header", 2147483647, 1}, {"whole table", 1147483647, 1000000001}};
   int appended = 1;
   for (const auto& lock : locks) {
-    TChildProcess outside(
-        {"/usr/bin/python3", "-c",
-         "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
-         "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[3]), int(sys.argv[2]))\nprint('locked', flush=True)\n"
-         "sys.stdin.read()\n",
-         name, std::to_string(lock.Offset), std::to_string(lock.Length)});
+    TChildProcess outside(OutsideLock(name, lock.Offset, lock.Length));
     ASSERT_EQ(outside.ReadLine(), "locked") << lock.What;
     TChildProcess append({DbfTool(), "append", name, "NAME=n" + std::to_string(appended)});
     EXPECT_TRUE(StillWaiting(append)) << lock.What;
@@ -136,17 +144,11 @@ TEST(IndexLocks, AppendsWaitForHeldLocks) {
 TEST(IndexLocks, WalksWaitForChangesOfTheIndexAlone) {
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   for (const char* n : {"b", "c", "a"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
   const std::string keys = "a         \t3\nb         \t1\nc         \t2\n";
   {
-    TChildProcess outside({"/usr/bin/python3", "-c",
-                           "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
-                           "fcntl.lockf(f, fcntl.LOCK_EX, 1024, 0)\nprint('locked', flush=True)\n"
-                           "sys.stdin.read()\n",
-                           dir.File("t.mdx")});
+    TChildProcess outside(OutsideLock(dir.File("t.mdx"), 0, MdxPageSize));
     ASSERT_EQ(outside.ReadLine(), "locked");
     TChildProcess walk({DbfTool(), "keys", name, "BYNAME"});
     EXPECT_TRUE(StillWaiting(walk));
