@@ -897,10 +897,22 @@ bool TxDbf::BookmarkValid(const TBookmark& ABookmark) {
 }
 
 void TxDbf::Resync(TResyncMode AMode) {
-  const bool skip = FDisableResyncOnPost && FPosting;
+  const bool posted = FPosting;
   FPosting = false;
-  if (skip) return;
-  TDataSet::Resync(AMode);
+  if (!posted) {
+    TDataSet::Resync(AMode);
+    return;
+  }
+  if (FDisableResyncOnPost) return;
+  // The post is done when its record is written: what reading the records
+  // again meets is no failure of the post, which a caller would repeat.
+  // The window is left empty then, and the next move reads it.
+  try {
+    TDataSet::Resync(AMode);
+  } catch (...) {
+    ClearBuffers();
+    DataEvent(deDataSetChange, 0);
+  }
 }
 
 // --- Editing ---------------------------------------------------------------------------------------------
@@ -911,9 +923,18 @@ void TxDbf::InternalInitRecord(TRecordBuffer ABuffer) {
 }
 
 void TxDbf::InternalAddRecord(TRecordBuffer ABuffer, bool) {
-  const Integer recNo = FDbfFile->Insert(ABuffer + kImage);
-  if (recNo > 0) FCursor->SetPhysicalRecNo(recNo);
+  AppendImage(ABuffer + kImage);
+}
+
+void TxDbf::AppendImage(Byte* AImage) {
+  const Integer recNo = FDbfFile->Insert(AImage);
   FPosting = true;
+  // The record is written: a cursor that cannot go to it (its index
+  // damaged meanwhile) is left to the re-reading after the post.
+  try {
+    if (recNo > 0) FCursor->SetPhysicalRecNo(recNo);
+  } catch (...) {
+  }
 }
 
 void TxDbf::InternalEdit() {
@@ -938,11 +959,10 @@ void TxDbf::PostRecord() {
   if (State() == dsEdit) {
     FDbfFile->WriteEditedRecord(FEditingRecNo, image);
     FEditingRecNo = -1;
+    FPosting = true;
   } else {
-    const Integer recNo = FDbfFile->Insert(image);
-    if (recNo > 0) FCursor->SetPhysicalRecNo(recNo);
+    AppendImage(image);
   }
-  FPosting = true;
 }
 
 void TxDbf::InternalCancel() {
@@ -1216,18 +1236,31 @@ bool TxDbf::LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKey
   TRecordBuffer buffer = TempBuffer();
   FFilterBuffer = buffer;
   TTempState state(this, dsFilter);
-  FCursor->First();
-  while (FCursor->Next()) {
-    bool acceptable;
-    if (ReadCurrentRecord(FCursor, buffer, acceptable) != grOK || !acceptable) continue;
-    GetCalcFields(buffer);
-    if (Filtered() && !DoFilter(buffer)) continue;
-    bool found = true;
-    for (std::size_t i = 0; i < fields.size() && found; ++i)
-      found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
-    if (found) return true;
-  }
-  return false;
+  auto scan = [&](TVirtualCursor* ACursor, TIndexFile* ARange) {
+    ACursor->First();
+    while (ACursor->Next()) {
+      bool acceptable;
+      if (ReadCurrentRecord(ACursor, buffer, acceptable) != grOK || !acceptable) continue;
+      if (ARange && !ARange->InRange(buffer + kImage)) continue;
+      GetCalcFields(buffer);
+      if (Filtered() && !DoFilter(buffer)) continue;
+      bool found = true;
+      for (std::size_t i = 0; i < fields.size() && found; ++i)
+        found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
+      if (found) return true;
+    }
+    return false;
+  };
+  if (scan(FCursor, nullptr)) return true;
+  // Along an index of a shared table another open may move a record's key
+  // from ahead of the scan to behind it: the records of the index's range
+  // are looked at again in their physical order, where none moves.
+  auto* index = dynamic_cast<TIndexCursor*>(FCursor);
+  if (!index || !index->IndexFile()->IsShared()) return false;
+  TOwned<TDbfCursor> physical(new TDbfCursor(FDbfFile));
+  if (!scan(physical.get(), index->IndexFile())) return false;
+  FLocateRecNo = physical->GetPhysicalRecNo();
+  return true;
 }
 
 // --- Indexes -------------------------------------------------------------------------------------------------

@@ -318,6 +318,8 @@ class TxDbf : public TDataSet {
   bool FieldMatches(TField* AField, const Variant& AKey, bool APartial, TLocateOptions AOptions);
   bool LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
   bool LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
+  // Appends the record image and puts the cursor on it.
+  void AppendImage(Byte* AImage);
   bool LocateRecordIndex(const Variant& AKeyValues, TLocateOptions AOptions, TIndexCursor* ACursor);
   bool SearchKeyBuffer(const Byte* AKey, TSearchKeyType ASearchType);
   void SetRangeBuffer(const Byte* ALow, const Byte* AHigh);

@@ -443,6 +443,7 @@ void TDbfFile::Open() {
     if (IsWritable() && HasIndexes() && Header()[DbfHeader::ChangeMark] != 0) {
       LockRecord(0, true);
       try {
+        TIndexesLock indexes(this);
         if (LocksNeeded()) ReadHeader();
         RecoverIndexes();
       } catch (...) {
@@ -1232,6 +1233,7 @@ Integer TDbfFile::Insert(Byte* ABuffer) {
     throw;
   }
   try {
+    TIndexesLock indexes(this);
     BeginIndexChange();
     ApplyAutoIncToBuffer(ABuffer);
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
@@ -1319,14 +1321,15 @@ void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
   if (indexed) {
     LockRecord(0, true);
     try {
-      if (shared) ReadHeader();
-      BeginIndexChange();
+      LockIndexes();
     } catch (...) {
       UnlockRecord(0);
       throw;
     }
   }
   try {
+    if (indexed && shared) ReadHeader();
+    if (indexed) BeginIndexChange();
     const Byte* previous = PrevBuffer();
     for (Integer i = 0; indexed && i < FIndexFiles->Count(); ++i) {
       const bool updated = IndexFile(i)->UpdateKey(ARecNo, previous, ABuffer);
@@ -1346,10 +1349,16 @@ void TDbfFile::WriteEditedRecord(Integer ARecNo, Byte* ABuffer) {
     }
     EndIndexChange();
   } catch (...) {
-    if (indexed) UnlockRecord(0);
+    if (indexed) {
+      UnlockIndexes();
+      UnlockRecord(0);
+    }
     throw;
   }
-  if (indexed) UnlockRecord(0);
+  if (indexed) {
+    UnlockIndexes();
+    UnlockRecord(0);
+  }
   UnlockRecord(ARecNo);
 }
 
@@ -1357,6 +1366,7 @@ void TDbfFile::RecordDeleted(Integer ARecNo, const Byte* ABuffer) {
   if (!HasIndexes()) return;
   LockRecord(0, true);
   try {
+    TIndexesLock indexes(this);
     if (LocksNeeded()) ReadHeader();
     BeginIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) IndexFile(i)->DeleteFromPrimaryTags(ARecNo, ABuffer);
@@ -1373,6 +1383,7 @@ void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
   if (!HasIndexes()) return;
   LockRecord(0, true);
   try {
+    TIndexesLock indexes(this);
     if (LocksNeeded()) ReadHeader();
     BeginIndexChange();
     for (Integer i = 0; i < FIndexFiles->Count(); ++i) {
@@ -1393,6 +1404,20 @@ void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
 }
 
 // --- Indexes ---------------------------------------------------------------------------
+
+void TDbfFile::LockIndexes() {
+  Integer locked = 0;
+  try {
+    for (; locked < FIndexFiles->Count(); ++locked) IndexFile(locked)->LockHeader();
+  } catch (...) {
+    while (locked > 0) IndexFile(--locked)->UnlockHeader();
+    throw;
+  }
+}
+
+void TDbfFile::UnlockIndexes() {
+  for (Integer i = FIndexFiles->Count(); i > 0; --i) IndexFile(i - 1)->UnlockHeader();
+}
 
 bool TDbfFile::HasIndexes() const {
   for (Integer i = 0; i < FIndexFiles->Count(); ++i)
@@ -1688,6 +1713,8 @@ void TDbfFile::RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagNam
 }
 
 void TDbfFile::RegenerateIndexes() {
+  // Readers of a shared table see the old trees or the new ones.
+  TIndexesLock indexes(this);
   for (Integer i = 0; i < FIndexFiles->Count(); ++i)
     if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
 }

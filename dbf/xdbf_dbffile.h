@@ -326,6 +326,13 @@ class TDbfFile : public TPagedFile {
   Integer DescriptorSize() const { return DbfVersion == xBaseVII ? Dbf7Descriptor::Size : DbfDescriptor::Size; }
 
   bool HasIndexes() const;
+  // The header locks of the open index files (TIndexFile::LockHeader), taken
+  // after the table's header lock around each change of keys and its
+  // record, so that readers of a shared table never see the trees half
+  // changed nor keys that disagree with the records.
+  void LockIndexes();
+  void UnlockIndexes();
+  using TIndexesLock = vp_detail::TScopedLock<TDbfFile, &TDbfFile::LockIndexes, &TDbfFile::UnlockIndexes>;
   // Around every change of the indexes (the header lock is held when shared).
   void BeginIndexChange();
   void EndIndexChange();

@@ -363,6 +363,7 @@ static AnsiString ExpressionAt(const Byte* AHeader) {
 }
 
 void TIndexFile::ReadTags() {
+  TReadLock lock(this);
   ReadHeader();
   if (!IsMdx()) {
     if (!ValidateTag(FTags[0])) RaiseInvalidIndex(FileName());
@@ -435,11 +436,28 @@ void TIndexFile::CloseIndex() {
 // --- Headers and pages -------------------------------------------------------------
 
 void TIndexFile::LockHeader() {
-  if (FHeaderLocks++ == 0) LockRecord(0, true);
+  if (FHeaderLocks == 0) LockRecord(0, true);
+  ++FHeaderLocks;
 }
 
 void TIndexFile::UnlockHeader() {
   if (FHeaderLocks > 0 && --FHeaderLocks == 0) UnlockRecord(0);
+}
+
+void TIndexFile::BeginRead() {
+  // Under the header lock (a change of this open) the trees are this
+  // open's own.
+  if (FReadLocks == 0 && FHeaderLocks == 0 && IsShared()) {
+    LockRecordForReading(0);
+    FReadLocked = true;
+  }
+  ++FReadLocks;
+}
+
+void TIndexFile::EndRead() {
+  if (FReadLocks == 0 || --FReadLocks > 0 || !FReadLocked) return;
+  FReadLocked = false;
+  UnlockRecordForReading(0);
 }
 
 void TIndexFile::WriteTagHeader(TIndexTagState& ATag) {

@@ -275,21 +275,6 @@ class TLCIDList : public TList {
 };
 TLCIDList& LCIDList();
 
-namespace vp_detail {
-// Holds a lock of an object for a scope: ALock when made, AUnlock at the end.
-template <class T, void (T::*ALock)(), void (T::*AUnlock)()>
-class TScopedLock {
- public:
-  explicit TScopedLock(T* AObject) : FObject(AObject) { (FObject->*ALock)(); }
-  ~TScopedLock() { (FObject->*AUnlock)(); }
-  TScopedLock(const TScopedLock&) = delete;
-  TScopedLock& operator=(const TScopedLock&) = delete;
-
- private:
-  T* FObject;
-};
-}  // namespace vp_detail
-
 // --- Pages ---------------------------------------------------------------------
 
 struct TIndexTagState;
@@ -488,6 +473,10 @@ class TIndexFile : public TPagedFile {
   TDbfFile* DbfFile() const { return FDbfFile; }
   // Code page of the table's text (for character keys).
   Integer CodePage = 0;
+  // Walks and searches check that each leaf entry names a record the table
+  // holds ("Invalid index file" otherwise); off for tools that list the
+  // damage themselves.
+  bool CheckRecordNumbers = true;
   TDbfLocaleErrorEvent OnLocaleError;
 
   // --- Opening and closing ---
@@ -540,6 +529,13 @@ class TIndexFile : public TPagedFile {
   Integer KeyFold() const;
 
   // --- Pages and headers ---
+  // The index file's header lock (page 0), held once however often taken.
+  // A shared file's trees change only under it: the table holds it from the
+  // first key change of a record to the record's write, and readers lock
+  // the same range for reading while they read pages.
+  void LockHeader();
+  void UnlockHeader();
+  using THeaderLock = vp_detail::TScopedLock<TIndexFile, &TIndexFile::LockHeader, &TIndexFile::UnlockHeader>;
   // A new page at the end of the file (under the header lock).
   Integer AllocatePage();
   // Page n can be a page of a tag's tree: after the file header, wholly
@@ -587,6 +583,8 @@ class TIndexFile : public TPagedFile {
   void SetRange(const Byte* ALowKey, const Byte* AHighKey);
   void CancelRange();
   bool RangeActive() const { return FTag && FTag->RangeActive; }
+  // The record's key lies in the selected tag's range (True without one).
+  bool InRange(const Byte* ARecord);
   void First();
   void Last();
   bool Prev();
@@ -627,10 +625,11 @@ class TIndexFile : public TPagedFile {
   Integer TagTableOffset() const { return MdxHeader::TagTable + FTagEntryLength; }
   void LocaleCheck();
   void FreeTagObjects(TIndexTagState& ATag);
-  // The index file's header lock (page 0), held once however often taken.
-  void LockHeader();
-  void UnlockHeader();
-  using THeaderLock = vp_detail::TScopedLock<TIndexFile, &TIndexFile::LockHeader, &TIndexFile::UnlockHeader>;
+  // Reading the trees of a shared file: held while its pages are read, so no
+  // change of another open shows half done (see LockHeader).
+  void BeginRead();
+  void EndRead();
+  using TReadLock = vp_detail::TScopedLock<TIndexFile, &TIndexFile::BeginRead, &TIndexFile::EndRead>;
   // Names the page as the tag's root in its header and writes the header.
   void SetRootPage(TIndexTagState& ATag, Integer APageNo);
   // Descends to the search key (FSearchKey, FSearchRecNo): the comparison
@@ -687,6 +686,9 @@ class TIndexFile : public TPagedFile {
   // Re-reads a shared tag's header and root and applies its range.
   void Resync();
   bool OnEntry();
+  // A leaf entry's record number names a record of the table (see
+  // CheckRecordNumbers).
+  bool NamesRecord(Integer ARecNo);
 
   TDbfFile* FDbfFile;
   std::array<TIndexTagState, MaxIndexTags> FTags;
@@ -703,6 +705,8 @@ class TIndexFile : public TPagedFile {
   bool FPrimaryOnly = false;
   bool FTagsNotOpened = false;
   Integer FHeaderLocks = 0;
+  Integer FReadLocks = 0;
+  bool FReadLocked = false;
   AnsiString FKeyViolation;
   // The key being searched, inserted or deleted, its record number or
   // search mode, and buffers for keys and records.

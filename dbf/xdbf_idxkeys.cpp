@@ -270,6 +270,13 @@ bool TIndexFile::NextLeaf() {
   return true;
 }
 
+bool TIndexFile::NamesRecord(Integer ARecNo) {
+  if (ARecNo < 1) return false;
+  if (!FDbfFile || !CheckRecordNumbers) return true;
+  // A shared table may have grown since its size was last seen.
+  return ARecNo <= FDbfFile->PageCountSeen() || ARecNo <= FDbfFile->PageCountNow();
+}
+
 bool TIndexFile::OnEntry() {
   TIndexPage* leaf = Leaf();
   return leaf && !leaf->BeforeFirst() && !leaf->AfterLast();
@@ -473,6 +480,7 @@ void TIndexFile::DeleteFromPrimaryTags(Integer ARecNo, const Byte* ARecord) {
 
 bool TIndexFile::SearchKey(const Byte* AKey, TSearchKeyType AType) {
   if (!FTag || !FTag->Valid) return false;
+  TReadLock lock(this);
   const Integer position = GetSequentialRecNo();
   std::memcpy(FSearchKey.data(), AKey, static_cast<std::size_t>(FTag->KeyLength));
   FSearchRecNo = -2;
@@ -492,6 +500,7 @@ bool TIndexFile::SearchKey(const Byte* AKey, TSearchKeyType AType) {
     }
   }
   if (!found) SetSequentialRecNo(position);
+  if (found && !NamesRecord(Leaf()->EntryRecNo())) RaiseInvalidIndex(FileName());
   return found;
 }
 
@@ -501,11 +510,19 @@ void TIndexFile::LiftRangeLimits() {
 
 void TIndexFile::SetRange(const Byte* ALowKey, const Byte* AHighKey) {
   if (!FTag || !FTag->Valid) return;
+  TReadLock lock(this);
   const auto length = static_cast<std::size_t>(FTag->KeyLength);
   std::memcpy(FTag->LowKey.data(), ALowKey, length);
   std::memcpy(FTag->HighKey.data(), AHighKey, length);
   FTag->RangeActive = true;
   ApplyRange(true);
+}
+
+bool TIndexFile::InRange(const Byte* ARecord) {
+  if (!RangeActive() || !FTag->Valid) return true;
+  std::array<Byte, MaxIndexKeyLength> key{};
+  BuildKey(ARecord, key.data());
+  return CompareKeys(key.data(), FTag->LowKey.data()) >= 0 && CompareKeys(key.data(), FTag->HighKey.data()) <= 0;
 }
 
 void TIndexFile::CancelRange() {
@@ -599,16 +616,24 @@ bool TIndexFile::StepWithinLeaf(const TPosition& AAt, bool AForward) {
 
 bool TIndexFile::Step(bool AForward) {
   if (!FTag || !FTag->Valid) return false;
+  TReadLock lock(this);
   const TPosition at = NotePosition();
   const bool onEntry = !at.BeforeFirst && !at.AfterLast;
   const auto keyLength = static_cast<std::size_t>(FTag->KeyLength);
   const bool shared = IsShared();
+  std::array<Byte, MaxIndexKeyLength> from = at.Key;
   if (shared) NoteWalk(at, AForward);
   bool moved;
   if (shared && StepWithinLeaf(at, AForward)) {
     moved = true;
   } else {
-    if (shared) Refind(at);
+    if (shared) {
+      Refind(at);
+      // A record whose key another open changed was followed to its new
+      // place: the step starts there.
+      if (onEntry && OnEntry() && Leaf()->EntryRecNo() == at.RecNo)
+        std::memcpy(from.data(), Leaf()->EntryKey(), keyLength);
+    }
     // A shared walk finds its place again by key and record number, which
     // lands on the first entry of a record listed twice under one key (a
     // damaged file): records already shown under the key are stepped over,
@@ -625,10 +650,10 @@ bool TIndexFile::Step(bool AForward) {
     } while (moved && shown());
   }
   if (moved && OnEntry()) {
-    // Leaf entries name records (from 1); keys out of order could make a
-    // walk go round for ever.
-    if (Leaf()->EntryRecNo() < 1) RaiseInvalidIndex(FileName());
-    const Integer c = onEntry ? CompareKeys(Leaf()->EntryKey(), at.Key.data()) : 0;
+    // Leaf entries name records of the table; keys out of order could make
+    // a walk go round for ever.
+    if (!NamesRecord(Leaf()->EntryRecNo())) RaiseInvalidIndex(FileName());
+    const Integer c = onEntry ? CompareKeys(Leaf()->EntryKey(), from.data()) : 0;
     if (AForward ? c < 0 : c > 0) RaiseInvalidIndex(FileName());
   }
   if (shared) {
@@ -660,6 +685,7 @@ void TIndexFile::Resync() {
 
 void TIndexFile::First() {
   if (!FTag || !FTag->Valid) return;
+  TReadLock lock(this);
   Resync();
   FTag->Root->GoFirst();
   Leaf()->SetEntryNo(Leaf()->EntryNo() - 1);
@@ -667,6 +693,7 @@ void TIndexFile::First() {
 
 void TIndexFile::Last() {
   if (!FTag || !FTag->Valid) return;
+  TReadLock lock(this);
   Resync();
   FTag->Root->GoLast();
   Leaf()->SetEntryNo(Leaf()->HighIndex() + 1);
@@ -682,6 +709,7 @@ Integer TIndexFile::GetPhysicalRecNo() {
 
 void TIndexFile::SetPhysicalRecNo(Integer ARecNo) {
   if (!FTag || !FTag->Valid || !FDbfFile || GetPhysicalRecNo() == ARecNo) return;
+  TReadLock lock(this);
   // The records the file holds now (a shared file may have grown since its
   // header was read).
   if (ARecNo < 1 || ARecNo > FDbfFile->PageCountNow()) return;
@@ -704,6 +732,7 @@ Integer TIndexFile::GetSequentialRecNo() {
 
 void TIndexFile::SetSequentialRecNo(Integer ARecNo) {
   if (!FTag || !FTag->Valid) return;
+  TReadLock lock(this);
   Int64 rest = std::max<Int64>(static_cast<Int64>(ARecNo) - 1, 0);
   for (TIndexPage* page = FTag->Root; page; page = page->LowerPage()) {
     const Int64 entry = rest / page->Weight();
@@ -723,7 +752,11 @@ void TIndexFile::SetSequentialRecNo(Integer ARecNo) {
 }
 
 bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
+  TReadLock lock(this);
   const Integer previous = FSelected;
+  // The entries past the records are what is looked for here.
+  const bool check = CheckRecordNumbers;
+  CheckRecordNumbers = false;
   bool past = false;
   try {
     for (Integer tag = 0; tag < TagCount() && !past; ++tag) {
@@ -734,9 +767,11 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
     }
   } catch (...) {
     SelectTag(previous);
+    CheckRecordNumbers = check;
     throw;
   }
   SelectTag(previous);
+  CheckRecordNumbers = check;
   return past;
 }
 
@@ -745,6 +780,7 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
 // weight gives it); the position is kept.
 Integer TIndexFile::GetSequentialRecordCount() {
   if (!FTag || !FTag->Valid || !FTag->Root) return 0;
+  TReadLock lock(this);
   const TPosition at = NotePosition();
   Resync();
   FTag->Root->GoFirst();

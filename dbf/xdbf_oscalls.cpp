@@ -31,8 +31,8 @@ struct flock MakeLock(short AType, Int64 AOffset, Int64 ALength) {
 
 }  // namespace
 
-TLockResult LockFileRange(int AHandle, Int64 AOffset, Int64 ALength, bool AWait) {
-  struct flock fl = MakeLock(F_WRLCK, AOffset, ALength);
+TLockResult LockFileRange(int AHandle, Int64 AOffset, Int64 ALength, bool AWait, bool AShared) {
+  struct flock fl = MakeLock(AShared ? F_RDLCK : F_WRLCK, AOffset, ALength);
   for (;;) {
     if (fcntl(AHandle, AWait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return TLockResult::Locked;
     int err = errno;

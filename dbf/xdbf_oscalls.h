@@ -4,15 +4,17 @@
 
 #include "platform/rtl/types.h"
 
-// Byte-range write locks on an open file descriptor.  They are Linux
+// Byte-range locks on an open file descriptor.  They are Linux
 // open-file-description locks: they belong to the descriptor's open file, so
 // two opens of one file in the same process exclude each other like two
 // processes, and closing another descriptor of the file drops nothing.
 enum class TLockResult { Locked, Conflict };
 // Takes the lock on [AOffset, AOffset + ALength); with AWait blocks until it
 // is free.  A conflict with a lock held elsewhere answers Conflict; any other
-// failure raises EDbfError.
-TLockResult LockFileRange(int AHandle, Int64 AOffset, Int64 ALength, bool AWait);
+// failure raises EDbfError.  A write lock excludes every other lock of the
+// range; a lock for reading (AShared) only write locks, so readers share it.
+// A lock taken on a range this descriptor holds replaces that lock.
+TLockResult LockFileRange(int AHandle, Int64 AOffset, Int64 ALength, bool AWait, bool AShared = false);
 // Releases the range; false when the system refused.
 bool UnlockFileRange(int AHandle, Int64 AOffset, Int64 ALength);
 // True when a write lock on the range could be taken through this descriptor

@@ -429,6 +429,19 @@ bool TPagedFile::LockRecord(Integer ARecord, bool AWait) {
   return true;
 }
 
+void TPagedFile::LockRecordForReading(Integer ARecord) {
+  const int handle = Handle();
+  if (!FLocksNeeded || FFileLocked || handle < 0) return;
+  const TRange r = RecordRange(ARecord);
+  LockFileRange(handle, r.Offset, r.Length, true, true);
+}
+
+void TPagedFile::UnlockRecordForReading(Integer ARecord) {
+  if (!FLocksNeeded || FFileLocked) return;
+  const TRange r = RecordRange(ARecord);
+  UnlockSection(r.Offset, r.Length);
+}
+
 void TPagedFile::UnlockRecord(Integer ARecord) {
   if (!FLocksNeeded) return;
   auto it = std::find(FHeldRecords.begin(), FHeldRecords.end(), ARecord);

@@ -30,6 +30,21 @@ inline constexpr Int64 LockRangeTop = 2147483647;
 inline constexpr Int64 WholeFileLockOffset = 1147483647;
 inline constexpr Int64 WholeFileLockLength = 1000000001;
 
+namespace vp_detail {
+// Holds a lock of an object for a scope: ALock when made, AUnlock at the end.
+template <class T, void (T::*ALock)(), void (T::*AUnlock)()>
+class TScopedLock {
+ public:
+  explicit TScopedLock(T* AObject) : FObject(AObject) { (FObject->*ALock)(); }
+  ~TScopedLock() { (FObject->*AUnlock)(); }
+  TScopedLock(const TScopedLock&) = delete;
+  TScopedLock& operator=(const TScopedLock&) = delete;
+
+ private:
+  T* FObject;
+};
+}  // namespace vp_detail
+
 class TPagedFile : public TObject {
   VP_CLASS(TPagedFile, TObject)
  public:
@@ -124,6 +139,11 @@ class TPagedFile : public TObject {
   // Record (or page) n; n = 0 is the lock that guards the header.
   bool LockRecord(Integer ARecord, bool AWait);
   void UnlockRecord(Integer ARecord);
+  // The same range locked for reading (waiting while another open holds
+  // it for writing; readers share it), and released.  Nothing while the
+  // whole file is locked.
+  void LockRecordForReading(Integer ARecord);
+  void UnlockRecordForReading(Integer ARecord);
 
  protected:
   // The shared mode to return to after an exclusive phase (memo files take

@@ -20,6 +20,7 @@
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxfile.h"
+#include "dbf_tables.h"
 #include "dbf_test_util.h"
 #include "index_test_util.h"
 #include "platform/rtl/dateutils.h"
@@ -405,6 +406,69 @@ TEST(DamagedIndexes, WalksOverEntriesOfNoRecordStop) {
     WriteFileBytes(dir.File("t.ndx"), ndx);
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"keys", "t.dbf", "t.ndx", "--index", "t.ndx"}), "t.ndx"));
     EXPECT_TRUE(IsIndexError(Tool(dir.Path(), {"check", "t.dbf", "--index", "t.ndx"}), "t.ndx"));
+  }
+}
+
+// A leaf entry naming a record past the table's records (one past the
+// last, or a record number with a bit flipped) is damage the walk reports as
+// it reports the others: a walk that went on would hide records, and the
+// edits made after it would go on writing into the index.  The driver's
+// check names the entry.
+TEST(DamagedIndexes, WalksOverEntriesPastTheRecordsStop) {
+  for (const std::string index : {"BYNAME", "t.ndx"}) {
+    const bool single = index == "t.ndx";
+    const std::string file = single ? "t.ndx" : "t.mdx";
+    auto with = [&](std::vector<std::string> AArgs) {
+      if (single) AArgs.insert(AArgs.begin() + 2, {"--index", "t.ndx"});
+      return AArgs;
+    };
+    for (const bool flip : {false, true}) {
+      SCOPED_TRACE(index + (flip ? ", a bit flipped" : ", one past the last"));
+      TTempDir dir;
+      Tool(dir.Path(), {"create", "t.dbf", "4", "NAME:C:10"});
+      Tool(dir.Path(), {"index", "t.dbf", index, "NAME"});
+      for (const char* name : {"f", "e", "d", "c", "b", "a"})
+        Tool(dir.Path(), with({"append", "t.dbf", std::string("NAME=") + name}));
+      std::string bytes = ReadFileBytes(dir.File(file));
+      // The tag's header and root: a leaf, where six keys fit.  The third
+      // entry ("c") names record 4.
+      const std::size_t header = single ? 0 : BlockAt(4);
+      const std::size_t root = BlockAt(GetLE32(bytes.data() + header + IndexTagHeader::Root));
+      const std::size_t entrySize = GetLE16(bytes.data() + header + IndexTagHeader::EntrySize);
+      const std::size_t recNoAt = root + 2 * entrySize +
+                                  (single ? NdxPageLayout::HeaderSize + NdxPageLayout::EntryRecNo
+                                          : MdxPageLayout::HeaderSize + MdxPageLayout::EntryRef);
+      ASSERT_EQ(GetLE32(bytes.data() + recNoAt), 4u);
+      const DWord damaged = flip ? 4u ^ (1u << 26) : 7u;
+      PutLE32(bytes.data() + recNoAt, damaged);
+      WriteFileBytes(dir.File(file), bytes);
+      const std::string table = ReadFileBytes(dir.File("t.dbf"));
+      // The walk shows the keys before the entry, then stops.
+      const TRun keys = Tool(dir.Path(), with({"keys", "t.dbf", index}));
+      const std::size_t error = std::min(keys.Output.find("EDbfError"), keys.Output.size());
+      EXPECT_EQ(keys.Output.substr(0, error), "a         \t6\nb         \t5\n");
+      EXPECT_TRUE(IsIndexError(TRun{keys.Status, keys.Output.substr(error)}, file)) << keys;
+      const TRun check = Tool(dir.Path(), with({"check", "t.dbf"}));
+      EXPECT_EQ(check.Status, 1);
+      EXPECT_NE(check.Output.find("record " + std::to_string(damaged) + " beyond the table"), std::string::npos)
+          << check.Output;
+      // The dataset walks the index as it shows the first records.
+      TOwned<TxDbf> dbf(new TxDbf(nullptr));
+      dbf->SetTableName(dir.File("t.dbf"));
+      std::string raised;
+      if (single) {
+        dbf->Open();
+        dbf->OpenIndexFile("t.ndx");
+        raised = Raised([&] { dbf->SetIndexName("t.ndx"); });
+      } else {
+        dbf->SetIndexName(index);
+        raised = Raised([&] { dbf->Open(); });
+      }
+      EXPECT_EQ(raised, "EDbfError: Invalid index file: \"" + dir.File(file) + "\".");
+      dbf.reset();
+      EXPECT_EQ(ReadFileBytes(dir.File("t.dbf")), table);
+      EXPECT_EQ(ReadFileBytes(dir.File(file)), bytes);
+    }
   }
 }
 

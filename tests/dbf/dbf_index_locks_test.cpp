@@ -1,6 +1,7 @@
 // Indexed tables shared between processes: concurrent appends, edits that
 // meet another process's edit, appends that wait for a held header or table
-// lock, and a stress run with a process killed midway.
+// lock, a stress run with a process killed midway, and two counters editing
+// records whose keys move under the active tag.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "dbf/xdbf.h"
+#include "dbf/xdbf_idxfile.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
 
@@ -42,13 +45,29 @@ bool StillWaiting(TChildProcess& AChild) {
   return !AChild.Ended();
 }
 
+// A new table t.dbf of NAME C(10) with the tag BYNAME; its file name.
+std::string NamesTable(const TTempDir& ADir) {
+  const std::string name = ADir.File("t.dbf");
+  DbfToolOutput({"create", name, "4", "NAME:C:10"});
+  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  return name;
+}
+
+// An outside program (python3) that write-locks the range of the file,
+// prints "locked" and holds the lock until its standard input ends.
+std::vector<std::string> OutsideLock(const std::string& AFile, Int64 AOffset, Int64 ALength) {
+  return {"/usr/bin/python3", "-c",
+          "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
+          "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[3]), int(sys.argv[2]))\nprint('locked', flush=True)\n"
+          "sys.stdin.read()\n",
+          AFile, std::to_string(AOffset), std::to_string(ALength)};
+}
+
 }  // namespace
 
 TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   DbfToolOutput({"index", name, "DNAME", "NAME", "--descending"});
   {
     TChildProcess a({DbfTool(), "append-many", name, "1000", "NAME", "a"});
@@ -75,9 +94,7 @@ TEST(IndexLocks, ConcurrentAppendsKeepTheIndexWhole) {
 
 TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   for (const char* n : {"one", "two"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
   TChildProcess holder({DbfTool(), "edit-hold", name, "1", "NAME=zeta"});
   ASSERT_EQ(holder.ReadLine(), "editing");
@@ -98,9 +115,7 @@ TEST(IndexLocks, EditsMeetingAnotherEditFailAtOnce) {
 TEST(IndexLocks, AppendsWaitForHeldLocks) {
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
   TTempDir dir;
-  const std::string name = dir.File("t.dbf");
-  DbfToolOutput({"create", name, "4", "NAME:C:10"});
-  DbfToolOutput({"index", name, "BYNAME", "NAME"});
+  const std::string name = NamesTable(dir);
   DbfToolOutput({"append", name, "NAME=first"});
   // An outside program holds the header byte, then the whole-table range.
   const struct {
@@ -109,12 +124,7 @@ TEST(IndexLocks, AppendsWaitForHeldLocks) {
   } locks[] = {{"header", 2147483647, 1}, {"whole table", 1147483647, 1000000001}};
   int appended = 1;
   for (const auto& lock : locks) {
-    TChildProcess outside(
-        {"/usr/bin/python3", "-c",
-         "import fcntl,sys\nf=open(sys.argv[1],'rb+')\n"
-         "fcntl.lockf(f, fcntl.LOCK_EX, int(sys.argv[3]), int(sys.argv[2]))\nprint('locked', flush=True)\n"
-         "sys.stdin.read()\n",
-         name, std::to_string(lock.Offset), std::to_string(lock.Length)});
+    TChildProcess outside(OutsideLock(name, lock.Offset, lock.Length));
     ASSERT_EQ(outside.ReadLine(), "locked") << lock.What;
     TChildProcess append({DbfTool(), "append", name, "NAME=n" + std::to_string(appended)});
     EXPECT_TRUE(StillWaiting(append)) << lock.What;
@@ -125,6 +135,31 @@ TEST(IndexLocks, AppendsWaitForHeldLocks) {
     EXPECT_EQ(append.Finish(), 0);
   }
   EXPECT_EQ(DbfToolOutput({"check", name}), "BYNAME ok 3\n");
+}
+
+// Readers of a shared index read its pages under its header lock (the
+// bytes of its page 0), which writers hold while they change the trees: a
+// walk waits while an outside program holds that range, and goes on at once
+// while another open holds the whole table locked.
+TEST(IndexLocks, WalksWaitForChangesOfTheIndexAlone) {
+  if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  TTempDir dir;
+  const std::string name = NamesTable(dir);
+  for (const char* n : {"b", "c", "a"}) DbfToolOutput({"append", name, std::string("NAME=") + n});
+  const std::string keys = "a         \t3\nb         \t1\nc         \t2\n";
+  {
+    TChildProcess outside(OutsideLock(dir.File("t.mdx"), 0, MdxPageSize));
+    ASSERT_EQ(outside.ReadLine(), "locked");
+    TChildProcess walk({DbfTool(), "keys", name, "BYNAME"});
+    EXPECT_TRUE(StillWaiting(walk));
+    EXPECT_EQ(outside.Finish(), 0);
+    EXPECT_EQ(walk.ReadAll(), keys);
+    EXPECT_EQ(walk.Finish(), 0);
+  }
+  TChildProcess holder({DbfTool(), "lock-and-hold", name, "whole"});
+  ASSERT_EQ(holder.ReadLine(), "locked");
+  EXPECT_EQ(DbfToolOutput({"keys", name, "BYNAME"}), keys);
+  EXPECT_EQ(holder.Finish(), 0);
 }
 
 TEST(IndexLocks, StressWithAProcessKilledMidway) {
@@ -205,4 +240,77 @@ TEST(IndexLocks, StressWithAProcessKilledMidway) {
   // The indexes agree with the table.
   const std::string count = std::to_string(records.size());
   EXPECT_EQ(DbfToolOutput({"check", name}), "BYID ok " + count + "\nBYCNT ok " + count + "\n");
+}
+
+// Two processes edit the same hot records of a shared table through the
+// dataset, as two counters of a shop do: each finds a record while BYGRP is
+// active (by ID through the BYID tag, or by CODE, which no tag serves, in a
+// scan along BYGRP), adds 1 to QTY, moves its BYGRP key and rewrites its
+// memo.  Every Locate finds its record, no step meets a damaged index, and
+// every Post that reported success is counted once: the sum of QTY is the
+// number of successful posts.
+TEST(IndexLocks, TwoCountersEditRecordsWhoseKeysMove) {
+  TTempDir dir;
+  const std::string name = dir.File("ed.dbf");
+  constexpr int records = 500, edits = 500, hot = 50;
+  {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetTableName(name);
+    dbf->FieldDefs()->Add("ID", ftInteger);
+    dbf->FieldDefs()->Add("GRP", ftString, 6);
+    dbf->FieldDefs()->Add("QTY", ftInteger);
+    dbf->FieldDefs()->Add("NOTE", ftMemo);
+    dbf->FieldDefs()->Add("CODE", ftString, 6);
+    dbf->CreateTable();
+    dbf->SetExclusive(true);
+    dbf->Open();
+    dbf->AddIndex("BYGRP", "GRP+STR(ID,6)", {});
+    dbf->AddIndex("BYID", "ID", {});
+    for (int id = 1; id <= records; ++id) {
+      dbf->Append();
+      dbf->FieldByName("ID")->SetAsInteger(id);
+      dbf->FieldByName("GRP")->SetAsString("G" + std::to_string(id * 7919 % 1000));
+      dbf->FieldByName("QTY")->SetAsInteger(0);
+      dbf->FieldByName("NOTE")->SetAsString("note " + std::to_string(id));
+      dbf->FieldByName("CODE")->SetAsString("C" + std::to_string(id));
+      dbf->Post();
+    }
+  }
+  TChildProcess a({DbfTool(), "edit-loop", name, std::to_string(edits), std::to_string(hot), "1"});
+  TChildProcess b({DbfTool(), "edit-loop", name, std::to_string(edits), std::to_string(hot), "2"});
+  int posts = 0;
+  for (TChildProcess* counter : {&a, &b}) {
+    std::istringstream out(counter->ReadAll());
+    std::string word;
+    int value = 0;
+    out >> word >> value;
+    EXPECT_EQ(word, "posts");
+    EXPECT_GT(value, 0);
+    posts += value;
+    out >> word >> value;
+    EXPECT_EQ(word, "locked");
+    std::string problems((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(problems, "\n");
+    EXPECT_EQ(counter->Finish(), 0);
+  }
+  EXPECT_EQ(posts, 2 * edits);
+  int quantity = 0;
+  {
+    TOwned<TxDbf> dbf(new TxDbf(nullptr));
+    dbf->SetTableName(name);
+    dbf->SetReadOnly(true);
+    dbf->Open();
+    while (!dbf->Eof()) {
+      quantity += dbf->FieldByName("QTY")->AsInteger();
+      // Each memo is whole: its first text, or one letter repeated.
+      const std::string id = dbf->FieldByName("ID")->AsString(), note = dbf->FieldByName("NOTE")->AsString();
+      if (note != "note " + id) {
+        EXPECT_TRUE(!note.empty() && note.find_first_not_of(note[0]) == std::string::npos) << id << ": " << note;
+      }
+      dbf->Next();
+    }
+  }
+  EXPECT_EQ(quantity, posts);
+  const std::string count = std::to_string(records);
+  EXPECT_EQ(DbfToolOutput({"check", name}), "BYGRP ok " + count + "\nBYID ok " + count + "\n");
 }

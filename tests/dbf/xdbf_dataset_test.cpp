@@ -217,6 +217,40 @@ TEST(DbfDataset, FiltersByExpressionAndEvent) {
   EXPECT_EQ(d->Filter(), "");
 }
 
+// A post is done once its record is written: whatever reading the window
+// again meets (here the filter event fails) does not make the post raise,
+// for a caller would post the change a second time.
+TEST(DbfDataset, APostWhoseRecordIsWrittenDoesNotRaise) {
+  TPeople t;
+  TxDbf* d = t.Dbf.get();
+  struct TProbe : TObject {
+    bool Armed = false;
+    void Filter(TDataSet*, bool&) {
+      if (Armed) RaiseNew<Exception>("filter failed");
+    }
+  } probe;
+  d->OnFilterRecord = MakeMethod<&TProbe::Filter>(&probe);
+  d->SetFilteredValue(true);
+  d->First();
+  d->Edit();
+  d->FieldByName("AMOUNT")->SetAsFloat(99);
+  probe.Armed = true;
+  EXPECT_EQ(Raised([&] { d->Post(); }), "");
+  EXPECT_EQ(d->State(), dsBrowse);
+  // Outside a post the failure is the caller's.
+  EXPECT_EQ(Raised([&] { d->Refresh(); }), "Exception: filter failed");
+  probe.Armed = false;
+  d->Append();
+  d->FieldByName("NAME")->SetAsString("fedor");
+  probe.Armed = true;
+  EXPECT_EQ(Raised([&] { d->Post(); }), "");
+  probe.Armed = false;
+  d->Refresh();
+  d->First();
+  EXPECT_EQ(d->FieldByName("AMOUNT")->AsFloat(), 99);
+  EXPECT_EQ(Names(d), "Анна,boris,Вера,dmitry,Елена,fedor");
+}
+
 TEST(DbfDataset, FilterNamingAMissingFieldFailsTheOpen) {
   TPeople t;
   TxDbf* d = t.Dbf.get();
@@ -313,6 +347,11 @@ TEST(DbfDataset, IndexesOrderSearchAndRange) {
   EXPECT_FALSE(d->SearchKey(Variant::Null(), stEqual));
   d->SetRange("dmitry", "Вера");
   EXPECT_EQ(Names(d), "dmitry,Анна,Вера");
+  // A scanning Locate finds the records of the range alone, also when it
+  // looks at a shared table's records again in physical order.
+  EXPECT_FALSE(d->Locate("NAME;AMOUNT", VarArrayOf({"Елена", 50}), {}));
+  EXPECT_TRUE(d->Locate("NAME;AMOUNT", VarArrayOf({"Анна", 10.5}), {}));
+  EXPECT_EQ(d->PhysicalRecNo(), 1);
   d->SetRange(Variant::Null(), "Вера");
   EXPECT_EQ(Names(d), "dmitry,Анна,Вера");
   d->CancelRange();

@@ -17,6 +17,7 @@
 //   dbftool check FILE
 //   dbftool edit-hold FILE RECNO NAME=VALUE...
 //   dbftool stress FILE ID COUNT
+//   dbftool edit-loop FILE COUNT HOT SEED
 //   dbftool pack FILE | repage FILE [INDEX] | compact FILE [INDEX]
 //
 // Every command that opens a table takes "--index NAME" (any number of them)
@@ -31,6 +32,17 @@
 // its standard input ends.  stress appends COUNT records (ID:C, SEQ:N, CNT:N
 // fields), each followed by an increment of CNT of record 1 and of a record
 // of its own, printing "A recno" and "C recno" as each one is committed.
+// edit-loop works through the dataset as a shop's counter does, on a table
+// of ID N, GRP C, QTY N, NOTE M and CODE C fields (CODE is "C" and the ID)
+// with the tags BYGRP (active) and BYID: COUNT times it finds one of the
+// records with an ID from 1 to HOT (Locate by ID through BYID, and every
+// other time by CODE, which no tag serves: a scan along BYGRP), adds 1 to
+// its QTY, gives it another GRP (its key moves) and another NOTE, and
+// posts; a failed step is cancelled and the same record tried again.  It prints "posts N" and "locked N" (edits refused because
+// the other counter held the record), then a line for anything else that
+// went wrong: "missed ID" (Locate did not find the record, or found another
+// one) or the step ("locate", "edit", "post") and the message of an
+// exception.
 //
 // LEVEL is the dataset's table level: 3, 4, 7 or 25 (FoxPro).  Values and
 // output are UTF-8; text fields and memos are converted to and from the
@@ -54,6 +66,7 @@
 
 #include "tools/dbftool/commands.h"
 
+#include "dbf/xdbf.h"
 #include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_idxfile.h"
@@ -539,6 +552,7 @@ int Check(const std::vector<std::string>& AArgs) {
   for (Integer n = 0; n < names->Count(); ++n) {
     const std::string name = names->Strings(n);
     TIndexFile* index = SelectIndex(table.File, name);
+    index->CheckRecordNumbers = false;  // reported below
     std::vector<int> seen(static_cast<std::size_t>(count) + 1, 0);
     std::vector<Byte> previous;
     int keys = 0;
@@ -636,6 +650,54 @@ int Stress(const std::vector<std::string>& AArgs) {
   return 0;
 }
 
+int EditLoop(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 4) Usage();
+  const int count = std::stoi(AArgs[1]), hot = std::stoi(AArgs[2]);
+  std::mt19937 random(static_cast<unsigned>(std::stoul(AArgs[3])));
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetTableName(AArgs[0]);
+  dbf->Open();
+  dbf->SetIndexName("BYGRP");
+  int posts = 0, locked = 0;
+  std::vector<std::string> problems;
+  for (int i = 0; i < count && problems.size() < 20; ++i) {
+    const int id = 1 + static_cast<int>(random() % static_cast<unsigned>(hot));
+    for (;;) {
+      const char* step = "locate";
+      try {
+        const bool found = i % 2 == 0 ? dbf->Locate("ID", Variant(id), {})
+                                      : dbf->Locate("CODE", Variant("C" + std::to_string(id)), {});
+        if (!found || dbf->FieldByName("ID")->AsInteger() != id) {
+          problems.push_back("missed " + std::to_string(id));
+          break;
+        }
+        step = "edit";
+        dbf->Edit();
+        dbf->FieldByName("QTY")->SetAsInteger(dbf->FieldByName("QTY")->AsInteger() + 1);
+        dbf->FieldByName("GRP")->SetAsString("G" + std::to_string(random() % 100000));
+        dbf->FieldByName("NOTE")->SetAsString(std::string(1 + random() % 1500, static_cast<char>('a' + i % 26)));
+        step = "post";
+        dbf->Post();
+        ++posts;
+        break;
+      } catch (...) {
+        const std::string message = DescribeException(std::current_exception());
+        dbf->Cancel();
+        if (message != "EDbfError: Record locked.") {
+          problems.push_back(std::string(step) + ": " + message);
+          if (problems.size() >= 20) break;
+        } else {
+          ++locked;
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      }
+    }
+  }
+  (*GOut) << "posts " << posts << "\nlocked " << locked << "\n";
+  for (const std::string& problem : problems) (*GOut) << problem << "\n";
+  return 0;
+}
+
 int Maintain(const std::string& ACommand, const std::vector<std::string>& AArgs) {
   if (AArgs.empty() || AArgs.size() > 2) Usage();
   TTable table(OpenTable(AArgs[0], pmExclusiveOpen));
@@ -675,11 +737,12 @@ int RunDbfToolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut,
     if (command == "check") return Check(args);
     if (command == "edit-hold") return EditHold(args);
     if (command == "stress") return Stress(args);
+    if (command == "edit-loop") return EditLoop(args);
     if (command == "pack" || command == "repage" || command == "compact") return Maintain(command, args);
     Usage();
   } catch (const TUsageError&) {
     AErr << "usage: dbftool create|append|append-many|edit|delete|dump|lock-and-hold|"
-            "probe-lock|count|index|keys|check|edit-hold|stress|pack|repage|compact ...\n";
+            "probe-lock|count|index|keys|check|edit-hold|stress|edit-loop|pack|repage|compact ...\n";
     return 2;
   } catch (...) {
     AOut.flush();
