@@ -403,8 +403,11 @@ Variant Eval(const TNode& N, int ADepth) {
   switch (N.Kind) {
     case TNode::Value:
       return N.Val;
-    case TNode::Name:
+    case TNode::Name: {
+      Variant constant;
+      if (vp_detail::frScriptConstant(N.Text, constant)) return constant;
       return vp_detail::frResolveVariable(N.Text);
+    }
     case TNode::Unary: {
       Variant v = Eval(N.Kids[0], D);
       if (N.Op == opNot) return Variant(!(v).AsBoolean());

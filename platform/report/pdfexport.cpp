@@ -869,6 +869,46 @@ Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
   return height;
 }
 
+std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight) {
+  const auto& L = DrawLibs();
+  const AnsiString text = AMemo->Memo()->Text();
+  cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = L.cairo_create(surface);
+  std::size_t fit = text.size();
+  if (PangoLayout* layout = MemoLayout(cr, AMemo)) {
+    // Where the first line that does not fit starts in the laid out text.
+    std::size_t laidOut = AnsiString::npos;
+    PangoLayoutIter* it = L.pango_layout_get_iter(layout);
+    do {
+      int top = 0, bottom = 0;
+      L.pango_layout_iter_get_line_yrange(it, &top, &bottom);
+      if (PANGO_PIXELS_CEIL(bottom) + 2 > AHeight) {
+        laidOut = static_cast<std::size_t>(L.pango_layout_iter_get_line_readonly(it)->start_index);
+        break;
+      }
+    } while (L.pango_layout_iter_next_line(it));
+    L.pango_layout_iter_free(it);
+    L.g_object_unref(layout);
+    if (laidOut != AnsiString::npos) {
+      // The laid out text may hold soft hyphens that the memo's has not.
+      const AnsiString shown = MemoText(AMemo);
+      std::size_t i = 0, j = 0;
+      while (j < laidOut && j < shown.size()) {
+        if (shown.compare(j, 2, "\xC2\xAD") == 0 && text.compare(i, 2, "\xC2\xAD") != 0) {
+          j += 2;
+          continue;
+        }
+        ++i;
+        ++j;
+      }
+      fit = std::min(i, text.size());
+    }
+  }
+  L.cairo_destroy(cr);
+  L.cairo_surface_destroy(surface);
+  return fit;
+}
+
 void vp_detail::frDrawView(cairo_t* ACairo, const TfrView* AView) {
   TCairoTarget target(ACairo);
   TFrameBatch frames;

@@ -87,6 +87,7 @@ class TfrPreparer {
   // AHeight with a stretched memo.
   TCopy MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight);
   void Show(vp_detail::TfrBandInfo* B);
+  Integer SplitOverPages(TCopies& ACopies, Integer AHeight);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   // The band's views with their texts, placed from AY; the band's height
   // (grown with its stretched memos).
@@ -134,6 +135,7 @@ class TfrPreparer {
     for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
   void RunData(vp_detail::TfrBandInfo* AData);
+  void ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom, std::size_t ATo);
   AnsiString Expand(const AnsiString& ALine);
 
   // Cross bands: vertical strips across the horizontal bands.  The views of
@@ -601,7 +603,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   }
   TCopies copies;
   const Integer placedAt = CurY;
-  const Integer h = Build(B, placedAt, copies);
+  Integer h = Build(B, placedAt, copies);
   if (!pageBand && CurY + h > Bottom() && CurY > Page->TopMargin()) {
     // Does not fit: on a new page (unless the page holds only its header).
     vp_detail::TfrBandInfo* header = Find(btPageHeader);
@@ -611,6 +613,7 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
       for (auto& c : copies) c.View->y += CurY - placedAt;
     }
   }
+  if (!pageBand && B->View->Stretched && CurY + h > Bottom()) h = SplitOverPages(copies, h);
   Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
@@ -620,6 +623,71 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   Page->LastBandType = B->View->BandType;
   if (IsFooter(B->View->BandType)) ResetAggregates(B);
   ShowChild(B);
+}
+
+// A stretched band taller than the page: what fits above the page footer
+// stays on this page, the rest goes on to the next pages, each with its
+// page header and footer.  A memo across the cut keeps the lines that fit
+// and goes on with the others; another view across it starts the next
+// part.  The copies left are those of the last page, from CurY; the
+// band's height there.
+Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight) {
+  Integer top = CurY;
+  while (top + AHeight > Bottom()) {
+    const Integer cut = Bottom();
+    TCopies here, rest;
+    std::vector<TfrView*> across;  // start the next part
+    for (auto& c : ACopies) {
+      TfrView* v = c.View.get();
+      if (v->y + v->dy <= cut) {
+        here.push_back(std::move(c));
+        continue;
+      }
+      if (v->y < cut) {
+        auto* m = dynamic_cast<TfrMemoView*>(v);
+        const std::size_t fit = m ? vp_detail::frFittingText(m, cut - v->y) : 0;
+        const AnsiString text = m ? m->Memo()->Text() : AnsiString();
+        if (m && fit >= text.size()) {
+          m->dy = cut - v->y;
+          here.push_back(std::move(c));
+          continue;
+        }
+        if (fit > 0) {
+          auto* tail = static_cast<TfrMemoView*>(m->CreateCopy());
+          TCopy next{std::unique_ptr<TfrView, void (*)(TfrView*)>(tail, [](TfrView* p) { p->Free(); }), c.Sheet};
+          tail->SetOwnedElsewhere(true);
+          tail->Memo()->SetText(text.substr(fit));
+          tail->y = cut;
+          tail->dy = std::max(m->y + m->dy - cut, m->Stretched ? vp_detail::frTextHeight(tail) : 0);
+          m->Memo()->SetText(text.substr(0, fit));
+          m->dy = cut - m->y;
+          here.push_back(std::move(c));
+          rest.push_back(std::move(next));
+          continue;
+        }
+        across.push_back(v);
+      }
+      rest.push_back(std::move(c));
+    }
+    if (here.empty()) {
+      // Nothing of it fits on a page of its own: it stays as it is.
+      ACopies = std::move(rest);
+      break;
+    }
+    for (TfrView* v : across) v->y = cut;
+    const Integer below = top + AHeight - cut;
+    Put(here);
+    NewPage();
+    Integer height = below;
+    for (auto& c : rest) {
+      c.View->y += CurY - cut;
+      height = std::max(height, c.View->y + c.View->dy - CurY);
+    }
+    ACopies = std::move(rest);
+    top = CurY;
+    AHeight = height;
+  }
+  return AHeight;
 }
 
 // A master data band in the page's columns: down a column and on to the
@@ -753,6 +821,13 @@ void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
   Line = savedLine;
 }
 
+// The footers of groups AFrom .. ATo - 1, the inner one first.
+void TfrPreparer::ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom,
+                                   std::size_t ATo) {
+  for (std::size_t g = ATo; g-- > AFrom;)
+    if (g < AFooters.size()) Show(AFooters[g]);
+}
+
 void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   Integer virtualCount = -1;
   TfrDataset* ds = OpenDataset(AData, virtualCount);
@@ -787,9 +862,14 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
       if (changed == headers.size() && (!any || now[g] != last[g])) changed = g;
     }
     if (changed < headers.size()) {
-      if (any)
-        for (std::size_t g = headers.size(); g-- > changed;)
-          if (g < footers.size()) Show(footers[g]);
+      if (any) {
+        // The footers close their groups on the groups' last record.
+        const bool back = ds && ds->Prior();
+        Line = rec;
+        ShowGroupFooters(footers, changed, headers.size());
+        if (back) ds->Next();
+        Line = rec + 1;
+      }
       for (std::size_t g = changed; g < headers.size(); ++g) Show(headers[g]);
     }
     last = now;
@@ -800,9 +880,9 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
     ++rec;
     if (ds) ds->Next();
   }
-  if (any)
-    for (std::size_t g = headers.size(); g-- > 0;)
-      if (g < footers.size()) Show(footers[g]);
+  // What ends the data sees its last record.
+  if (any && ds) ds->Prior();
+  if (any) ShowGroupFooters(footers, 0, headers.size());
   Show(Find(btMasterFooter));
   if (ds) ds->Exit();
   DataSet = savedDs;

@@ -458,6 +458,11 @@ std::vector<TfrDataset*> vp_detail::frLiveDatasets() { return LiveDatasets(); }
 
 void TfrDataset::First() { FRecNo = 0; }
 void TfrDataset::Next() { ++FRecNo; }
+bool TfrDataset::Prior() {
+  if (FRecNo <= 0) return false;
+  --FRecNo;
+  return true;
+}
 bool TfrDataset::Eof() { return RangeEnd == reCount ? FRecNo >= RangeEndCount : false; }
 
 void TfrDBDataSet::SetDataSet(TDataSet* AValue) {
@@ -484,6 +489,13 @@ void TfrDBDataSet::First() {
 void TfrDBDataSet::Next() {
   inherited::Next();
   if (FDataSet) FDataSet->Next();
+}
+
+// A Next that found the end left the dataset on its last record.
+bool TfrDBDataSet::Prior() {
+  if (!FDataSet || !FDataSet->Active() || FDataSet->IsUniDirectional() || !inherited::Prior()) return false;
+  if (!FDataSet->Eof()) FDataSet->Prior();
+  return true;
 }
 
 bool TfrDBDataSet::Eof() {

@@ -350,6 +350,10 @@ class TfrDataset : public TComponent {
   virtual void Exit() {}
   virtual void First();
   virtual void Next();
+  // Back to the record before, for the bands that close a group (they show
+  // its last record) before Next goes on; false when the dataset cannot go
+  // back, and then it stays where it is.
+  virtual bool Prior();
   virtual bool Eof();
   // The value of AField of the current record; false when there is no such field.
   virtual bool GetFieldValue(const AnsiString& AField, Variant& AValue) { return false; }
@@ -375,6 +379,7 @@ class TfrDBDataSet : public TfrDataset {
   void Init() override;
   void First() override;
   void Next() override;
+  bool Prior() override;
   bool Eof() override;
   bool GetFieldValue(const AnsiString& AField, Variant& AValue) override;
 
@@ -392,6 +397,8 @@ class TfrUserDataset : public TfrDataset {
   static void Publish(TPublisher& P);
   void First() override;
   void Next() override;
+  // The script's records go forward only.
+  bool Prior() override { return false; }
   bool Eof() override;
   TNotifyEvent OnFirst, OnNext;
   TCheckEOFEvent OnCheckEOF;

@@ -15,11 +15,18 @@ Variant frResolveVariable(const AnsiString& AName);
 // SUM, AVG, MIN, MAX and COUNT of the band being printed; false for
 // another name.
 bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, Variant& AResult);
+// A name that the expressions of object scripts know besides the report's
+// (the colour names); false outside a script.
+bool frScriptConstant(const AnsiString& AName, Variant& AValue);
 // The report's OnUserFunction; false when it has none.
 bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AResult);
 
 // The height a memo's text needs at the memo's width (pixels, 0 for none).
 Integer frTextHeight(const TfrMemoView* AMemo);
+// How many bytes of a memo's text (Memo()->Text()) make the whole lines, as
+// the memo lays them out, that fit in AHeight pixels: 0 when not even the
+// first line fits, the whole text when every line does.
+std::size_t frFittingText(const TfrMemoView* AMemo, Integer AHeight);
 // For the tests of the PDF export: -1 when a memo's text is not shaped
 // straight (it goes through a Pango layout); 0 when it is and gives the
 // layout's glyphs, positions and size; 1 when it differs (ADifference says
