@@ -87,7 +87,7 @@ class TfrPreparer {
   // AHeight with a stretched memo.
   TCopy MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight);
   void Show(vp_detail::TfrBandInfo* B);
-  Integer SplitOverPages(TCopies& ACopies, Integer AHeight);
+  Integer SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFresh);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   // The band's views with their texts, placed from AY; the band's height
   // (grown with its stretched memos).
@@ -604,16 +604,17 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   TCopies copies;
   const Integer placedAt = CurY;
   Integer h = Build(B, placedAt, copies);
-  if (!pageBand && CurY + h > Bottom() && CurY > Page->TopMargin()) {
-    // Does not fit: on a new page (unless the page holds only its header).
-    vp_detail::TfrBandInfo* header = Find(btPageHeader);
-    const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
-    if (CurY > top) {
-      NewPage();
-      for (auto& c : copies) c.View->y += CurY - placedAt;
-    }
+  // Where a page's bands start: below its header.
+  vp_detail::TfrBandInfo* header = Find(btPageHeader);
+  const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
+  // A stretched band taller than a page goes on from here; another that
+  // does not fit goes on a new page (unless the page holds only its header).
+  const bool split = !pageBand && B->View->Stretched && h > Bottom() - top;
+  if (!pageBand && !split && CurY + h > Bottom() && CurY > top) {
+    NewPage();
+    for (auto& c : copies) c.View->y += CurY - placedAt;
   }
-  if (!pageBand && B->View->Stretched && CurY + h > Bottom()) h = SplitOverPages(copies, h);
+  if (split && CurY + h > Bottom()) h = SplitOverPages(copies, h, CurY <= top);
   Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
@@ -625,13 +626,14 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   ShowChild(B);
 }
 
-// A stretched band taller than the page: what fits above the page footer
+// A stretched band taller than a page: what fits above the page footer
 // stays on this page, the rest goes on to the next pages, each with its
 // page header and footer.  A memo across the cut keeps the lines that fit
 // and goes on with the others; another view across it starts the next
-// part.  The copies left are those of the last page, from CurY; the
-// band's height there.
-Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight) {
+// part.  When nothing fits in the room left (AFresh: the page holds
+// nothing else), all of it starts on the next page.  The copies left are
+// those of the last page, from CurY; the band's height there.
+Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFresh) {
   Integer top = CurY;
   while (top + AHeight > Bottom()) {
     const Integer cut = Bottom();
@@ -669,23 +671,28 @@ Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight) {
       }
       rest.push_back(std::move(c));
     }
+    ACopies = std::move(rest);
+    if (here.empty() && AFresh) break;  // nothing of it fits on a page: it stays as it is
+    Integer shift = 0, height = 0;
     if (here.empty()) {
-      // Nothing of it fits on a page of its own: it stays as it is.
-      ACopies = std::move(rest);
-      break;
+      // All of it on the next page, as it is.
+      NewPage();
+      shift = CurY - top;
+      height = AHeight;
+    } else {
+      for (TfrView* v : across) v->y = cut;
+      Put(here);
+      NewPage();
+      shift = CurY - cut;
+      height = top + AHeight - cut;
     }
-    for (TfrView* v : across) v->y = cut;
-    const Integer below = top + AHeight - cut;
-    Put(here);
-    NewPage();
-    Integer height = below;
-    for (auto& c : rest) {
-      c.View->y += CurY - cut;
+    for (auto& c : ACopies) {
+      c.View->y += shift;
       height = std::max(height, c.View->y + c.View->dy - CurY);
     }
-    ACopies = std::move(rest);
     top = CurY;
     AHeight = height;
+    AFresh = true;
   }
   return AHeight;
 }
