@@ -137,6 +137,13 @@ bool IsSheetNameChar(char C) {
 
 }  // namespace
 
+std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut) {
+  const std::size_t end = AText.find(AText[AAt], AAt + 1);
+  const std::size_t stop = end == std::string_view::npos ? AText.size() : end + 1;
+  AOut.append(AText.substr(AAt, stop - AAt));
+  return stop;
+}
+
 AnsiString SheetNameInFormula(const AnsiString& AName) {
   bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0]));
   for (char c : AName)
@@ -191,10 +198,7 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
       }
     }
     if (std::strchr(ARules.Quotes, c) && c != '\0') {
-      const std::size_t end = AFormula.find(c, i + 1);
-      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
-      out.append(AFormula, i, stop - i);
-      i = stop;
+      i = CopyQuoted(AFormula, i, out);
       continue;
     }
     if (c == ',') {

@@ -93,6 +93,9 @@ void CountCell(Int64& ACount, Int64 AMore = 1);
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
                const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount);
 
+// Copies the quoted text of a formula at AAt (from its quote to the next
+// one, or to the end) to AOut; the place after it.
+std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut);
 // A worksheet's name as a formula writes it before "!": as it is when it
 // is plain (letters, digits and "_", not starting with a digit), else in
 // single quotes, its quotes doubled ("'Итоги 2026'").

@@ -97,10 +97,7 @@ AnsiString FormulaFromODS(std::string_view AText) {
   for (std::size_t i = 0; i < AText.size();) {
     const char c = AText[i];
     if (c == '"') {
-      const std::size_t end = AText.find('"', i + 1);
-      const std::size_t stop = end == std::string_view::npos ? AText.size() : end + 1;
-      out.append(AText.substr(i, stop - i));
-      i = stop;
+      i = CopyQuoted(AText, i, out);
       continue;
     }
     if (c == '[') {

@@ -484,10 +484,7 @@ AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol)
   while (i < AText.size()) {
     const char c = AText[i];
     if (c == '"') {
-      const std::size_t end = AText.find('"', i + 1);
-      const std::size_t stop = end == std::string_view::npos ? AText.size() : end + 1;
-      out.append(AText.substr(i, stop - i));
-      i = stop;
+      i = CopyQuoted(AText, i, out);
       continue;
     }
     if (isWord(c) && (i == 0 || !isWord(AText[i - 1]))) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbf/xdbf.h"
@@ -733,23 +734,23 @@ TEST(ReportBarcode1d, DrawsAndReads) {
   for (int y = 0; y < c.Height; ++y)
     for (int x = 0; x < c.Width; ++x) back[static_cast<std::size_t>(x) * c.Height + (c.Height - 1 - y)] = c.Pixels[y * c.Width + x];
   EXPECT_EQ(BcDecode(back.data(), c.Height, c.Width, c.Height, ZXing::BarcodeFormat::Code128), "TURN");
-  // Text under the bars; bad data and a short rectangle draw nothing.
+  // Text under the bars (the check digit added; Latin-1 letters as they
+  // are); bad data and a short rectangle draw nothing.
+  for (const auto& [type, text, under] : {std::tuple{bcCodeEAN13, "460123456789", "4601234567893"},
+                                          std::tuple{bcCode128B, "Crème", "Crème"}}) {
+    auto u = MakeOwned<TfrBarCodeView>();
+    u->BarType = type;
+    u->Memo()->SetText(text);
+    u->dx = 300;
+    u->dy = 60;
+    TBcImageCanvas uc(320, 80);
+    u->DrawOn(uc);
+    EXPECT_EQ(uc.Texts, (std::vector<std::string>{under}));
+  }
   auto t = MakeOwned<TfrBarCodeView>();
   t->BarType = bcCodeEAN13;
-  t->Memo()->SetText("460123456789");
   t->dx = 300;
   t->dy = 60;
-  TBcImageCanvas tc(320, 80);
-  t->DrawOn(tc);
-  EXPECT_EQ(tc.Texts, (std::vector<std::string>{"4601234567893"}));
-  auto latin = MakeOwned<TfrBarCodeView>();
-  latin->BarType = bcCode128B;
-  latin->Memo()->SetText("Crème");
-  latin->dx = 300;
-  latin->dy = 60;
-  TBcImageCanvas lc(320, 80);
-  latin->DrawOn(lc);
-  EXPECT_EQ(lc.Texts, (std::vector<std::string>{"Crème"}));
   t->Memo()->SetText("46012345678X");
   TBcImageCanvas bad(320, 80);
   t->DrawOn(bad);

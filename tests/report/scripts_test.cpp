@@ -14,6 +14,7 @@
 #include "platform/reportbarcodes/lr_barcodes2d.h"
 #include "platform/reportbarcodes/reportbarcodes.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/report_views.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -232,20 +233,10 @@ TEST(ReportScripts, AScriptThatDoesNotParseOrRunNamesItsObject) {
 // image); a name that is no colour names the object.
 TEST(ReportScripts, ColourNamesPaintTheirColours) {
   auto report = MakeOwned<TfrReport>(nullptr);
-  report->Pages()->Add();
-  TfrPage* page = report->Pages()->Pages(0);
-  auto* band = new TfrBandView(page);
-  band->BandType = btMasterData;
-  band->DataSet = "3";
-  band->y = 40;
-  band->dy = 40;
-  auto* cell = new TfrMemoView(page);
+  TfrPage* page = AddPage(report.get());
+  AddBand(page, btMasterData, 40, 40, "3");
+  TfrMemoView* cell = AddMemo(page, 40, 40, 300, 40, "x");
   cell->Name = "Cell";
-  cell->x = 40;
-  cell->y = 40;
-  cell->dx = 300;
-  cell->dy = 40;
-  cell->Memo()->SetText("x");
   cell->Script()->SetText(
       "if [LINE#] = 1 then begin Text := 'мало'; FillColor := clYellow end\n"
       "else if [LINE#] = 2 then begin Text := 'много'; FillColor := clRed; Font.Color := clWhite end\n"

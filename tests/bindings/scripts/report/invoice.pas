@@ -59,6 +59,17 @@ begin
   T.Free;
 end;
 
+// What preparing the report raises.
+function Refusal(AReport: TfrReport): string;
+begin
+  Result := 'prepared';
+  try
+    AReport.PrepareReport;
+  except
+    on E: Exception do Result := E.ClassName + ': ' + E.Message;
+  end;
+end;
+
 begin
   C := TZConnection.Create(nil);
   C.Protocol := 'sqlite-3';
@@ -118,11 +129,7 @@ begin
 
   // A colour name the engine does not know names the object.
   TfrView(R.FindObject('Qty')).Script.Text := 'FillColor := clYelow';
-  try
-    R.PrepareReport;
-  except
-    on E: Exception do Print(E.ClassName + ': ' + E.Message);
-  end;
+  Print(Refusal(R));
 
   W.Free;
   Again.Free;
