@@ -8,7 +8,6 @@
 #include <map>
 
 #include "platform/dataset/db.h"
-#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/dateutils.h"
@@ -136,7 +135,6 @@ class TfrPreparer {
   }
   void RunData(vp_detail::TfrBandInfo* AData);
   void ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom, std::size_t ATo);
-  AnsiString Expand(const AnsiString& ALine);
 
   // Cross bands: vertical strips across the horizontal bands.  The views of
   // a band inside the cross data band repeat to the right once for each
@@ -201,52 +199,14 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
         ++at;
         continue;
       }
-      std::size_t p = at + std::strlen(fn);
-      const std::size_t start = p;
-      int depth = 0;
-      char quote = 0;
-      for (; p < AText.size(); ++p) {
-        const char c = AText[p];
-        if (quote) {
-          if (c == quote) quote = 0;
-          continue;
-        }
-        if (c == '\'' || c == '"')
-          quote = c;
-        else if (c == '(' || c == '[')
-          ++depth;
-        else if ((c == ')' || c == ']') && depth > 0)
-          --depth;
-        else if ((c == ')' || c == ',') && depth == 0)
-          break;
-      }
+      const std::size_t start = at + std::strlen(fn);
+      std::size_t p = vp_detail::frScanNested(AText, start, "),", true);
+      if (p == AnsiString::npos) p = AText.size();
       const AnsiString arg = Trim(AText.substr(start, p - start));
       if (std::find(AOut.begin(), AOut.end(), arg) == AOut.end()) AOut.push_back(arg);
       at = p;
     }
   }
-}
-
-// Whether a text is one [..] expression and nothing else ("[A]", not
-// "[A] [B]"), so that the view's format applies to its value.
-bool IsOneExpression(const AnsiString& AText) {
-  if (AText.size() < 3 || AText.front() != '[' || AText.back() != ']') return false;
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"')
-      quote = c;
-    else if (c == '[')
-      ++depth;
-    else if (c == ']' && --depth == 0)
-      return i + 1 == AText.size();
-  }
-  return false;
 }
 
 bool IsFooter(TfrBandType T) {
@@ -255,6 +215,37 @@ bool IsFooter(TfrBandType T) {
 
 }  // namespace
 
+void vp_detail::frCalcTexts(TfrView* AView) {
+  TfrMemoStrings* memo = AView->Memo();
+  for (Integer i = 0; i < memo->Count(); ++i) {
+    const AnsiString line = memo->Strings(i);
+    const AnsiString trimmed = Trim(line);
+    // One [..] and nothing else ("[A]", not "[A] [B]"): the view's format
+    // applies to its value.
+    if (!AView->FormatStr.empty() && trimmed.size() >= 3 && trimmed.front() == '[' &&
+        frClosingBracket(trimmed, 0) == trimmed.size() - 1) {
+      const Variant v = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
+      memo->SetStrings(i, VarIsNumeric(v) ? FormatFloat(AView->FormatStr, v.AsDouble()) : VarToStr(v));
+      continue;
+    }
+    AnsiString out;
+    std::size_t p = 0;
+    while (p < line.size()) {
+      const std::size_t open = line.find('[', p);
+      if (open == AnsiString::npos) {
+        out += line.substr(p);
+        break;
+      }
+      out += line.substr(p, open - p);
+      const std::size_t close = frClosingBracket(line, open);
+      if (close == AnsiString::npos) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {line}));
+      out += VarToStr(frParser()->Calc(line.substr(open + 1, close - open - 1)));
+      p = close + 1;
+    }
+    memo->SetStrings(i, out);
+  }
+}
+
 void TfrPreparer::Collect() {
   for (auto& b : Bands) FreeObject(b.Band);
   for (auto& b : CrossBands) FreeObject(b.Band);
@@ -262,7 +253,7 @@ void TfrPreparer::Collect() {
   CrossBands.clear();
   CrossHeader = CrossData = CrossFooter = nullptr;
   for (Integer i = 0; i < Page->Count(); ++i)
-    if (auto* bv = dynamic_cast<TfrBandView*>(Page->Objects(i))) {
+    if (TfrBandView* bv = Page->Objects(i)->AsBand()) {
       vp_detail::TfrBandInfo info;
       info.View = bv;
       info.Band = new TfrBand();
@@ -283,7 +274,7 @@ void TfrPreparer::Collect() {
   });
   for (Integer i = 0; i < Page->Count(); ++i) {
     TfrView* v = Page->Objects(i);
-    if (dynamic_cast<TfrBandView*>(v)) continue;
+    if (v->AsBand()) continue;
     for (auto& b : Bands)
       if (v->y >= b.View->y && v->y < b.View->y + std::max<Integer>(b.View->dy, 1)) {
         b.Views.push_back(v);
@@ -420,80 +411,13 @@ void TfrPreparer::EndPage() {
   Sheets.clear();
 }
 
-AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
-  AnsiString out;
-  std::size_t p = 0;
-  while (p < ALine.size()) {
-    const std::size_t open = ALine.find('[', p);
-    if (open == AnsiString::npos) {
-      out += ALine.substr(p);
-      break;
-    }
-    out += ALine.substr(p, open - p);
-    int depth = 0;
-    char quote = 0;
-    std::size_t q = open;
-    for (; q < ALine.size(); ++q) {
-      const char c = ALine[q];
-      if (quote) {
-        if (c == quote) quote = 0;
-        continue;
-      }
-      if (c == '\'' || c == '"')
-        quote = c;
-      else if (c == '[')
-        ++depth;
-      else if (c == ']' && --depth == 0)
-        break;
-    }
-    if (q >= ALine.size()) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {ALine}));
-    const AnsiString expr = ALine.substr(open + 1, q - open - 1);
-    out += VarToStr(frParser()->Calc(expr));
-    p = q + 1;
-  }
-  return out;
-}
-
 TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight) {
-  auto* copy = static_cast<TfrView*>(V->CreateCopy());
+  TfrView* copy = V->CreateCopy();
   copy->SetOwnedElsewhere(true);
   TCopy out{std::unique_ptr<TfrView, void (*)(TfrView*)>(copy, [](TfrView* p) { p->Free(); }), SegmentNo};
   copy->y = AY + (V->y - B->View->y);
-  if (auto* addIn = dynamic_cast<TfrAddInView*>(copy)) {
-    if (R->OnEnterRect) R->OnEnterRect(addIn->Memo(), addIn);
-    frRunScript(addIn, addIn->Memo());
-    addIn->PrepareText();
-  } else if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
-    frRunScript(cb, cb->Memo());
-    const AnsiString text = Trim(cb->Memo()->Text());
-    if (!text.empty()) {
-      const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;
-      cb->Checked = frParser()->Calc(expr).AsBoolean();
-    }
-  } else if (!dynamic_cast<TfrPictureView*>(copy) && !dynamic_cast<TfrLineView*>(copy)) {
-    TfrMemoStrings* memo = copy->Memo();
-    // The script first, so that the text shows what it set.
-    frRunScript(copy, memo);
-    for (Integer i = 0; i < memo->Count(); ++i) {
-      const AnsiString line = memo->Strings(i);
-      const AnsiString trimmed = Trim(line);
-      if (!copy->FormatStr.empty() && IsOneExpression(trimmed)) {
-        const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
-        memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
-      } else {
-        memo->SetStrings(i, Expand(line));
-      }
-    }
-    if (R->OnEnterRect) R->OnEnterRect(memo, copy);
-    // A stretched memo grows to hold its text, and its band with it.
-    if (auto* m = dynamic_cast<TfrMemoView*>(copy); m && m->Stretched) {
-      const Integer need = vp_detail::frTextHeight(m);
-      if (need > m->dy) m->dy = need;
-      if (B->View->Stretched) AHeight = std::max(AHeight, m->y + m->dy - AY);
-    }
-  } else {
-    frRunScript(copy, copy->Memo());
-  }
+  // A stretched memo grows to hold its text, and a stretched band with it.
+  if (copy->Prepare() && B->View->Stretched) AHeight = std::max(AHeight, copy->y + copy->dy - AY);
   return out;
 }
 
@@ -646,25 +570,14 @@ Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFre
         continue;
       }
       if (v->y < cut) {
-        auto* m = dynamic_cast<TfrMemoView*>(v);
-        const std::size_t fit = m ? vp_detail::frFittingText(m, cut - v->y) : 0;
-        const AnsiString text = m ? m->Memo()->Text() : AnsiString();
-        if (m && fit >= text.size()) {
-          m->dy = cut - v->y;
+        TfrView* tail = nullptr;
+        if (v->SplitAt(cut - v->y, tail)) {
+          const Integer sheet = c.Sheet;
           here.push_back(std::move(c));
-          continue;
-        }
-        if (fit > 0) {
-          auto* tail = static_cast<TfrMemoView*>(m->CreateCopy());
-          TCopy next{std::unique_ptr<TfrView, void (*)(TfrView*)>(tail, [](TfrView* p) { p->Free(); }), c.Sheet};
-          tail->SetOwnedElsewhere(true);
-          tail->Memo()->SetText(text.substr(fit));
-          tail->y = cut;
-          tail->dy = std::max(m->y + m->dy - cut, m->Stretched ? vp_detail::frTextHeight(tail) : 0);
-          m->Memo()->SetText(text.substr(0, fit));
-          m->dy = cut - m->y;
-          here.push_back(std::move(c));
-          rest.push_back(std::move(next));
+          if (tail) {
+            tail->SetOwnedElsewhere(true);
+            rest.push_back({std::unique_ptr<TfrView, void (*)(TfrView*)>(tail, [](TfrView* p) { p->Free(); }), sheet});
+          }
           continue;
         }
         across.push_back(v);

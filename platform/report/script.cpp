@@ -16,10 +16,10 @@
 //
 // A target that is a property of the object (Memo, Text, Visible,
 // FillColor, FrameColor, FrameWidth; Font.Color, Font.Size, Font.Bold,
-// Font.Italic, Font.Underline of a memo), also after the object's own name,
-// is set on the copy being printed; Memo and Text set its working text.  Any
-// other plain name is a variable of the engine (frVariables), which
-// expressions of the report read from then on.
+// Font.Italic, Font.Underline of a view with a text font: a memo), also
+// after the object's own name, is set on the copy being printed; Memo and
+// Text set its working text.  Any other plain name is a variable of the
+// engine (frVariables), which expressions of the report read from then on.
 //
 // The expressions of a script know the colour names of the report files
 // (clRed, clYellow, clBtnFace ...); a colour property given a value that
@@ -249,19 +249,18 @@ class TScriptRunner {
       View->FrameColor = ColorValue(AName, AValue, *Expression);
     } else if (SameName(AName, "FrameWidth")) {
       View->FrameWidth = AValue.AsDouble();
-    } else if (auto* memo = dynamic_cast<TfrMemoView*>(View); memo && AName.size() > 5 &&
-                                                                 SameText(AName.substr(0, 5), "Font.")) {
+    } else if (TfrFont* font = View->TextFont(); font && AName.size() > 5 && SameText(AName.substr(0, 5), "Font.")) {
       const AnsiString p = AName.substr(5);
       if (SameName(p, "Color"))
-        memo->Font.Color = ColorValue(AName, AValue, *Expression);
+        font->Color = ColorValue(AName, AValue, *Expression);
       else if (SameName(p, "Size"))
-        memo->Font.Size = static_cast<Integer>(AValue.AsInt64());
+        font->Size = static_cast<Integer>(AValue.AsInt64());
       else if (SameName(p, "Bold"))
-        memo->Font.Bold = AValue.AsBoolean();
+        font->Bold = AValue.AsBoolean();
       else if (SameName(p, "Italic"))
-        memo->Font.Italic = AValue.AsBoolean();
+        font->Italic = AValue.AsBoolean();
       else if (SameName(p, "Underline"))
-        memo->Font.Underline = AValue.AsBoolean();
+        font->Underline = AValue.AsBoolean();
       else
         return false;
     } else {
