@@ -74,7 +74,9 @@ bool Latin1Of(std::string_view AText, std::string& AOut, std::string& AError) {
     const char* at = p;
     const char32_t c = Utf8Decode(p, end);
     if (c > 0xFF) {
-      AError = "invalid character in data (Code 128 carries ISO 8859-1 only): \"" + std::string(at, p) + "\"";
+      AError = "invalid character in data (Code 128 carries ISO 8859-1 only): \"";
+      AError.append(at, p);
+      AError += '"';
       return false;
     }
     AOut += static_cast<char>(c);

@@ -143,9 +143,10 @@ AnsiString AddInPicture(const TfrAddInView* V) {
 void TfrAddInView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
   inherited::HtmlBox(ABox);
   const AnsiString png = AddInPicture(this);
-  if (!png.empty())
-    ABox.Inner = "<img alt=\"\" style=\"width:100%;height:100%;image-rendering:pixelated\" src=\"data:image/png;base64," +
-                 vp_detail::frBase64(png) + "\">";
+  if (png.empty()) return;
+  ABox.Inner += "<img alt=\"\" style=\"width:100%;height:100%;image-rendering:pixelated\" src=\"data:image/png;base64,";
+  ABox.Inner += vp_detail::frBase64(png);
+  ABox.Inner += "\">";
 }
 
 void frRegisterObject(TClass AClass, const AnsiString& AHint) {

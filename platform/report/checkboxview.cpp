@@ -46,12 +46,16 @@ void TfrCheckBoxView::Draw(vp_detail::TfrDrawTarget& T) const {
 }
 
 bool TfrCheckBoxView::ExportText(vp_detail::TfrExportText& AOut) const {
-  AOut.Text = Checked ? "X" : "";
+  AOut.Text.clear();
+  if (Checked) AOut.Text += 'X';
   return true;
 }
 
 void TfrCheckBoxView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
   inherited::HtmlBox(ABox);
-  ABox.Style += "text-align:center;color:" + vp_detail::frCssColor(CheckColor) + ";";
-  ABox.Inner = Checked ? "&#10004;" : "";
+  ABox.Style += "text-align:center;color:";
+  ABox.Style += vp_detail::frCssColor(CheckColor);
+  ABox.Style += ';';
+  ABox.Inner.clear();
+  if (Checked) ABox.Inner += "&#10004;";
 }

@@ -378,7 +378,10 @@ const char* vp_detail::frFrameCss(TfrFrameStyle AStyle) {
 // The place and the fill of a view.
 void vp_detail::TfrHtmlBox::Place(const TfrView* V) {
   Style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
-  if (V->FillColor != clNone) Style += "background:" + frCssColor(V->FillColor) + ";";
+  if (V->FillColor == clNone) return;
+  Style += "background:";
+  Style += frCssColor(V->FillColor);
+  Style += ';';
 }
 
 void vp_detail::TfrHtmlBox::Borders(const TfrView* V) {

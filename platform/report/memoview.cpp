@@ -107,7 +107,10 @@ void TfrMemoView::HtmlText(vp_detail::TfrHtmlBox& ABox) const {
   if (Layout != TfrTextLayout::Top)
     ABox.Style += ::Format("display:flex;flex-direction:column;justify-content:%s;",
                          {Layout == TfrTextLayout::Center ? "center" : "flex-end"});
-  AnsiString body = vp_detail::frHtmlEscape(text);
-  for (std::size_t at; (at = body.find("\r\n")) != AnsiString::npos;) body.replace(at, 2, "\n");
+  // Its line breaks as LF alone.
+  const AnsiString escaped = vp_detail::frHtmlEscape(text);
+  AnsiString body;
+  for (std::size_t i = 0; i < escaped.size(); ++i)
+    if (escaped[i] != '\r' || i + 1 >= escaped.size() || escaped[i + 1] != '\n') body += escaped[i];
   ABox.Inner = Layout != TfrTextLayout::Top ? "<span>" + body + "</span>" : body;
 }

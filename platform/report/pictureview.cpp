@@ -47,8 +47,12 @@ void TfrPictureView::Draw(vp_detail::TfrDrawTarget& T) const {
 
 void TfrPictureView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
   inherited::HtmlBox(ABox);
-  if (!PictureData.empty())
-    ABox.Inner = "<img alt=\"\" style=\"width:100%;height:100%;object-fit:" +
-                 AnsiString(KeepAspect ? "contain" : "fill") + "\" src=\"data:" + PictureMime(PictureData) +
-                 ";base64," + vp_detail::frBase64(PictureData) + "\">";
+  if (PictureData.empty()) return;
+  ABox.Inner += "<img alt=\"\" style=\"width:100%;height:100%;object-fit:";
+  ABox.Inner += KeepAspect ? "contain" : "fill";
+  ABox.Inner += "\" src=\"data:";
+  ABox.Inner += PictureMime(PictureData);
+  ABox.Inner += ";base64,";
+  ABox.Inner += vp_detail::frBase64(PictureData);
+  ABox.Inner += "\">";
 }
