@@ -1,9 +1,11 @@
 #include "platform/barcode2d/barcode1d.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "platform/barcode2d/zintlib.h"
+#include "platform/rtl/unicode.h"
 
 namespace {
 
@@ -58,6 +60,30 @@ bool LengthFits(TBarcode1dKind AKind, std::size_t ALength) {
   }
 }
 
+// Code 128 carries the characters of ISO 8859-1: the text (UTF-8) as
+// those bytes; false, with AError saying why, for a character outside.
+bool Latin1Of(std::string_view AText, std::string& AOut, std::string& AError) {
+  if (!IsValidUtf8(AText)) {
+    AError = "the text is not UTF-8";
+    return false;
+  }
+  AOut.clear();
+  const char* p = AText.data();
+  const char* const end = p + AText.size();
+  while (p < end) {
+    const char* at = p;
+    const char32_t c = Utf8Decode(p, end);
+    if (c > 0xFF) {
+      AError = "invalid character in data (Code 128 carries ISO 8859-1 only): \"";
+      AError.append(at, p);
+      AError += '"';
+      return false;
+    }
+    AOut += static_cast<char>(c);
+  }
+  return true;
+}
+
 }  // namespace
 
 TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, bool ACheckSum) {
@@ -87,6 +113,9 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
     return result;
   }
   std::string data(AText);
+  if ((AKind == b1kCode128A || AKind == b1kCode128B || AKind == b1kCode128C) &&
+      !Latin1Of(AText, data, result.Error))
+    return result;
   // UPC-E1 is UPC-E of number system 1: seven digits starting with 1.
   if (AKind == b1kUPCE1 && data.size() == 6) data = "1" + data;
   if (AKind == b1kUPCE0 && data.size() == 7 && data[0] != '0') {
@@ -112,8 +141,11 @@ TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, b
   if (setUp.OptionalCheck && ACheckSum) symbol->option_2 = 1;
   const int code =
       ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  if (code >= ZINT_ERROR) {
+  // A symbol that breaks the symbology's rules (a GS1 check digit that is
+  // not the data's) would read as other data: refused like an error.
+  if (code >= ZINT_ERROR || code == ZINT_WARN_NONCOMPLIANT) {
     result.Error = symbol->errtxt;
+    if (code < ZINT_ERROR && result.Error.compare(0, 7, "Warning") == 0) result.Error.replace(0, 7, "Error");
     return result;
   }
   result.Width = symbol->width;

@@ -7,7 +7,11 @@
 //   the text holds the application identifiers in brackets ("[01]...") or,
 //   when it starts with "(", in parentheses ("(01)...(10)...").
 // - Code 39 carries 0-9, A-Z, space and - . $ / + %: any other character
-//   (a small letter too) is an error, not turned into another.
+//   (a small letter too) is an error, not turned into another.  Code 128
+//   carries the characters of ISO 8859-1 (the UTF-8 text goes as those
+//   bytes): any other is an error, never its bytes read as Latin-1.
+// - What the encoder warns breaks the symbology's rules (a GS1 check digit
+//   that is not the data's) is an error, as a wrong EAN check digit is.
 // - Code 93 is always the full-ASCII form, so Code 93 and Code 93 Extended
 //   are one symbol.
 // - The check digit that a symbology leaves optional (Code 39, Code 39
@@ -72,5 +76,6 @@ struct TBarcode1dSymbol {
   }
 };
 
-// Encodes the bytes of AText as a symbol of AKind.
+// Encodes AText as a symbol of AKind: its bytes, except for Code 128,
+// which takes the UTF-8 text as ISO 8859-1 characters.
 TBarcode1dSymbol EncodeBarcode1d(TBarcode1dKind AKind, std::string_view AText, bool ACheckSum);

@@ -133,8 +133,11 @@
   X(Pango, pango_layout_get_text)                      \
   X(Pango, pango_layout_iter_free)                     \
   X(Pango, pango_layout_iter_get_baseline)             \
+  X(Pango, pango_layout_iter_get_line_readonly)        \
+  X(Pango, pango_layout_iter_get_line_yrange)          \
   X(Pango, pango_layout_iter_get_run_extents)          \
   X(Pango, pango_layout_iter_get_run_readonly)         \
+  X(Pango, pango_layout_iter_next_line)                \
   X(Pango, pango_layout_iter_next_run)                 \
   X(Pango, pango_layout_new)                           \
   X(Pango, pango_layout_set_alignment)                 \

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/drawlibs.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TfrAddInView)
@@ -18,6 +19,24 @@ void TfrAddInView::BeforeChange() {
 
 void TfrAddInView::AfterChange() {
   if (FrChangeHook) FrChangeHook(this, true);
+}
+
+void TfrAddInView::Exchange(vp_detail::TfrFileFields& F) {
+  inherited::Exchange(F);
+  F.AddIn(this);
+}
+
+bool TfrAddInView::Prepare() {
+  if (TfrReport* report = CurReport(); report && report->OnEnterRect) report->OnEnterRect(Memo(), this);
+  frRunScript(this, Memo());
+  PrepareText();
+  return false;
+}
+
+// No fill: what it draws is its own.
+void TfrAddInView::Draw(vp_detail::TfrDrawTarget& T) const {
+  T.AddIn(this);
+  T.Frame(this);
 }
 
 namespace {
@@ -92,7 +111,43 @@ class TCairoCanvas : public TfrCanvas {
   cairo_t* FCr;
 };
 
+// An add-in view (a barcode) drawn as on the PDF page, at twice the page's
+// pixels, as a PNG image; empty for a view of no size or one larger than a
+// few pages.
+AnsiString AddInPicture(const TfrAddInView* V) {
+  constexpr int kScale = 2;
+  if (V->dx <= 0 || V->dy <= 0 || V->dx > 10'000 || V->dy > 10'000 || Int64(V->dx) * V->dy > 2'500'000) return "";
+  const auto& L = DrawLibs();
+  cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, V->dx * kScale, V->dy * kScale);
+  cairo_t* cr = L.cairo_create(surface);
+  AnsiString png;
+  try {
+    L.cairo_scale(cr, kScale, kScale);
+    L.cairo_translate(cr, -V->x, -V->y);
+    vp_detail::frDrawAddInView(cr, const_cast<TfrAddInView*>(V));
+    L.cairo_surface_flush(surface);
+    png = EncodeSurfacePng(surface);
+  } catch (...) {
+    L.cairo_destroy(cr);
+    L.cairo_surface_destroy(surface);
+    throw;
+  }
+  L.cairo_destroy(cr);
+  L.cairo_surface_destroy(surface);
+  return png;
+}
+
 }  // namespace
+
+// Its modules kept sharp when the page is zoomed.
+void TfrAddInView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
+  inherited::HtmlBox(ABox);
+  const AnsiString png = AddInPicture(this);
+  if (png.empty()) return;
+  ABox.Inner += "<img alt=\"\" style=\"width:100%;height:100%;image-rendering:pixelated\" src=\"data:image/png;base64,";
+  ABox.Inner += vp_detail::frBase64(png);
+  ABox.Inner += "\">";
+}
 
 void frRegisterObject(TClass AClass, const AnsiString& AHint) {
   if (!AClass) return;

@@ -48,6 +48,15 @@ class TfrAddInView : public TfrView {
   VP_CLASS(TfrAddInView, TfrView)
  public:
   using TfrView::TfrView;
+  // The engine's view values, then its own (LoadFromXML ... SaveToStream).
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  // OnEnterRect on its text, the script, then PrepareText.
+  bool Prepare() override;
+  // DrawOn on a canvas over Cairo, the engine's frame over it.
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  bool NeedsCairo() const override { return true; }
+  // In HTML a picture of it as drawn (PNG at twice the page's pixels).
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
   // The own fields after the engine's view values.
   virtual void LoadFromXML(const TfrXMLKeys& AKeys) {}
   virtual void SaveToXML(TfrXMLKeys& AKeys) const {}

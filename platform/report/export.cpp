@@ -13,10 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/graphics/drawlibs.h"
 #include "platform/graphics/graphics.h"
-#include "platform/report/addin.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/fileutils.h"
 #include "platform/rtl/sysutils.h"
 
@@ -70,20 +69,14 @@ std::vector<AnsiString> Wrap(const AnsiString& ALine, Integer AWidth) {
 }
 
 // The text of a view as the exports show it; false for a view without text.
-bool ViewText(const TfrView* V, AnsiString& AText) {
-  if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(V)) {
-    AText = cb->Checked ? "X" : "";
-    return true;
-  }
-  if (!dynamic_cast<const TfrMemoView*>(V)) return false;
-  AText = V->Memo()->Text();
-  while (!AText.empty() && (AText.back() == '\n' || AText.back() == '\r')) AText.pop_back();
+bool ViewText(const TfrView* V, vp_detail::TfrExportText& AText) {
+  if (!V->ExportText(AText)) return false;
+  while (!AText.Text.empty() && (AText.Text.back() == '\n' || AText.Text.back() == '\r')) AText.Text.pop_back();
   return true;
 }
 
-Integer LinePx(const TfrView* V) {
-  const auto* m = dynamic_cast<const TfrMemoView*>(V);
-  const Integer size = m ? std::max<Integer>(m->Font.Size, 1) : 10;
+Integer LinePx(const vp_detail::TfrExportText& AText) {
+  const Integer size = std::max<Integer>(AText.FontSize, 1);
   return std::max<Integer>(1, static_cast<Integer>(std::lround(size * 96.0 / 72.0 * 1.2)));
 }
 
@@ -121,30 +114,29 @@ void AssignRows(std::vector<TGridItem>& AItems, bool AGaps) {
 std::vector<TGridItem> PageLines(const TfrPreparedPage& APage, double AOrigin) {
   std::vector<TGridItem> items;
   for (const auto& v : APage.Views) {
-    AnsiString text;
-    if (!v->Visible || !ViewText(v.get(), text) || text.empty()) continue;
-    const auto* m = dynamic_cast<const TfrMemoView*>(v.get());
+    vp_detail::TfrExportText text;
+    if (!v->Visible || !ViewText(v.get(), text) || text.Text.empty()) continue;
     const Integer left = std::max<Integer>(0, static_cast<Integer>(std::lround((v->x - AOrigin) / kCharPx)));
     const Integer right =
         std::max<Integer>(left + 1, static_cast<Integer>(std::lround((v->x + v->dx - AOrigin) / kCharPx)));
     TStringList lines;
-    lines.SetText(text);
+    lines.SetText(text.Text);
     std::vector<AnsiString> shown;
     for (Integer i = 0; i < lines.Count(); ++i) {
       const AnsiString line = TrimRight(lines.Strings(i));
-      if (m && m->WordWrap)
+      if (text.WordWrap)
         for (const AnsiString& piece : Wrap(line, right - left)) shown.push_back(piece);
       else
         shown.push_back(line);
     }
-    const Integer lh = LinePx(v.get());
+    const Integer lh = LinePx(text);
     for (std::size_t i = 0; i < shown.size(); ++i) {
       if (shown[i].empty()) continue;
       TGridItem it;
       it.Y = v->y + static_cast<double>(i) * lh;
       it.Left = left;
       it.Right = right;
-      it.Alignment = m ? m->Alignment : taLeftJustify;
+      it.Alignment = text.Alignment;
       it.Text = shown[i];
       items.push_back(std::move(it));
     }
@@ -157,8 +149,8 @@ double TextOrigin(TfrEMFPages* APages) {
   double origin = -1;
   for (Integer p = 0; p < APages->Count(); ++p)
     for (const auto& v : APages->Pages(p).Views) {
-      AnsiString text;
-      if (v->Visible && ViewText(v.get(), text) && !text.empty() && (origin < 0 || v->x < origin)) origin = v->x;
+      vp_detail::TfrExportText text;
+      if (v->Visible && ViewText(v.get(), text) && !text.Text.empty() && (origin < 0 || v->x < origin)) origin = v->x;
     }
   return std::max(origin, 0.0);
 }
@@ -234,10 +226,10 @@ void ExportCSV(TfrReport* AReport, const AnsiString& AFileName) {
     // One cell per text view, its lines joined by blanks.
     std::vector<TGridItem> items;
     for (const auto& v : pages->Pages(p).Views) {
-      AnsiString text;
+      vp_detail::TfrExportText text;
       if (!v->Visible || !ViewText(v.get(), text)) continue;
       TStringList lines;
-      lines.SetText(text);
+      lines.SetText(text.Text);
       AnsiString joined;
       for (Integer i = 0; i < lines.Count(); ++i) {
         const AnsiString line = Trim(lines.Strings(i));
@@ -271,177 +263,17 @@ void ExportCSV(TfrReport* AReport, const AnsiString& AFileName) {
 
 // --- HTML ---
 
-AnsiString HtmlEscape(const AnsiString& AText) {
-  AnsiString out;
-  for (char c : AText) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
-
-AnsiString CssColor(TColor AColor) {
-  const LongInt rgb = ColorToRGB(AColor, 0);
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<unsigned>(rgb & 0xFF),
-                static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>((rgb >> 16) & 0xFF));
-  return buf;
-}
-
-AnsiString Base64(const AnsiString& AData) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  AnsiString out;
-  std::size_t i = 0;
-  for (; i + 2 < AData.size(); i += 3) {
-    const unsigned n = (static_cast<unsigned char>(AData[i]) << 16) | (static_cast<unsigned char>(AData[i + 1]) << 8) |
-                       static_cast<unsigned char>(AData[i + 2]);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  if (i < AData.size()) {
-    unsigned n = static_cast<unsigned char>(AData[i]) << 16;
-    if (i + 1 < AData.size()) n |= static_cast<unsigned char>(AData[i + 1]) << 8;
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < AData.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-const char* FrameCss(TfrFrameStyle AStyle) {
-  switch (AStyle) {
-    case frsDash:
-    case frsDashDot:
-    case frsDashDotDot:
-      return "dashed";
-    case frsDot:
-      return "dotted";
-    case frsDouble:
-      return "double";
-    default:
-      return "solid";
-  }
-}
-
-AnsiString PictureMime(const AnsiString& AData) {
-  if (AData.compare(0, 4, "\x89PNG") == 0) return "image/png";
-  if (AData.compare(0, 2, "\xFF\xD8") == 0) return "image/jpeg";
-  if (AData.compare(0, 3, "GIF") == 0) return "image/gif";
-  if (AData.compare(0, 2, "BM") == 0) return "image/bmp";
-  return "application/octet-stream";
-}
-
-// An add-in view (a barcode) drawn as on the PDF page, at twice the page's
-// pixels, as a PNG image; empty for a view of no size or one larger than a
-// few pages.
-AnsiString AddInPicture(const TfrAddInView* V) {
-  constexpr int kScale = 2;
-  if (V->dx <= 0 || V->dy <= 0 || V->dx > 10'000 || V->dy > 10'000 || Int64(V->dx) * V->dy > 2'500'000) return "";
-  const auto& L = DrawLibs();
-  cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, V->dx * kScale, V->dy * kScale);
-  cairo_t* cr = L.cairo_create(surface);
-  AnsiString png;
-  try {
-    L.cairo_scale(cr, kScale, kScale);
-    L.cairo_translate(cr, -V->x, -V->y);
-    vp_detail::frDrawAddInView(cr, const_cast<TfrAddInView*>(V));
-    L.cairo_surface_flush(surface);
-    png = EncodeSurfacePng(surface);
-  } catch (...) {
-    L.cairo_destroy(cr);
-    L.cairo_surface_destroy(surface);
-    throw;
-  }
-  L.cairo_destroy(cr);
-  L.cairo_surface_destroy(surface);
-  return png;
-}
-
 void HtmlView(std::ostringstream& out, const TfrView* V) {
-  AnsiString style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
-  if (dynamic_cast<const TfrLineView*>(V)) {
-    // A horizontal or vertical line as one border of an empty box.
-    const bool vertical = V->dx == 0;
-    style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, vertical ? 0 : V->dx, vertical ? V->dy : 0});
-    style += Format("border-%s:%dpx %s %s;", {vertical ? "left" : "top", std::max<Integer>(1, std::lround(V->FrameWidth)),
-                                              FrameCss(V->FrameStyle), CssColor(V->FrameColor)});
-    out << "<div style=\"" << style << "\"></div>\n";
-    return;
-  }
-  if (V->FillColor != clNone) style += "background:" + CssColor(V->FillColor) + ";";
-  const auto* shape = dynamic_cast<const TfrShapeView*>(V);
-  const auto* rr = dynamic_cast<const TfrRoundRectView*>(V);
-  if (shape || rr) {
-    style += Format("border:%dpx solid %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)), CssColor(V->FrameColor)});
-    if (rr) style += Format("border-radius:%dpx;", {rr->Curve});
-    if (shape && shape->ShapeType == frstEllipse) style += "border-radius:50%;";
-    if (shape && shape->ShapeType == frstRoundRect) style += "border-radius:25%;";
-    if (rr && rr->FillColor == clNone) style += "background:#ffffff;";
-  } else if (V->Frames.Bits() != 0 && V->FrameWidth > 0) {
-    const AnsiString border =
-        Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)), FrameCss(V->FrameStyle),
-                                CssColor(V->FrameColor)});
-    if (V->Frames.Contains(frbLeft)) style += "border-left" + border;
-    if (V->Frames.Contains(frbTop)) style += "border-top" + border;
-    if (V->Frames.Contains(frbRight)) style += "border-right" + border;
-    if (V->Frames.Contains(frbBottom)) style += "border-bottom" + border;
-  }
-  AnsiString inner;
-  if (const auto* pic = dynamic_cast<const TfrPictureView*>(V)) {
-    if (!pic->PictureData.empty())
-      inner = "<img alt=\"\" style=\"width:100%;height:100%;object-fit:" +
-              AnsiString(pic->KeepAspect ? "contain" : "fill") + "\" src=\"data:" + PictureMime(pic->PictureData) +
-              ";base64," + Base64(pic->PictureData) + "\">";
-  } else if (const auto* m = dynamic_cast<const TfrMemoView*>(V)) {
-    AnsiString text;
-    ViewText(V, text);
-    style += Format("font-family:'%s';font-size:%dpt;color:%s;",
-                    {HtmlEscape(m->Font.Name), m->Font.Size, CssColor(m->Font.Color)});
-    if (m->Font.Bold) style += "font-weight:bold;";
-    if (m->Font.Italic) style += "font-style:italic;";
-    if (m->Font.Underline) style += "text-decoration:underline;";
-    if (m->Alignment == taCenter) style += "text-align:center;";
-    if (m->Alignment == taRightJustify) style += "text-align:right;";
-    if (!m->WordWrap) style += "white-space:pre;";
-    if (m->Layout != TfrTextLayout::Top)
-      style += Format("display:flex;flex-direction:column;justify-content:%s;",
-                      {m->Layout == TfrTextLayout::Center ? "center" : "flex-end"});
-    AnsiString body = HtmlEscape(text);
-    for (std::size_t at; (at = body.find("\r\n")) != AnsiString::npos;) body.replace(at, 2, "\n");
-    inner = m->Layout != TfrTextLayout::Top ? "<span>" + body + "</span>" : body;
-  } else if (const auto* addIn = dynamic_cast<const TfrAddInView*>(V)) {
-    // Barcodes as pictures, their modules kept sharp when the page is zoomed.
-    const AnsiString png = AddInPicture(addIn);
-    if (!png.empty())
-      inner = "<img alt=\"\" style=\"width:100%;height:100%;image-rendering:pixelated\" src=\"data:image/png;base64," +
-              Base64(png) + "\">";
-  } else if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(V)) {
-    style += "text-align:center;color:" + CssColor(cb->CheckColor) + ";";
-    inner = cb->Checked ? "&#10004;" : "";
-  }
-  out << "<div style=\"" << style << "\">" << inner << "</div>\n";
+  vp_detail::TfrHtmlBox box;
+  V->HtmlBox(box);
+  out << "<div style=\"" << box.Style << "\">" << box.Inner << "</div>\n";
 }
 
 void ExportHTML(TfrReport* AReport, const AnsiString& AFileName) {
   CheckPages(AReport);
   TfrEMFPages* pages = AReport->EMFPages();
   std::ostringstream out;
-  out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << HtmlEscape(AReport->Title)
+  out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << vp_detail::frHtmlEscape(AReport->Title)
       << "</title>\n<style>\nbody{background:#808080;margin:0}\n"
          ".page{position:relative;background:#ffffff;margin:10px auto;overflow:hidden}\n"
          ".page div{position:absolute;overflow:hidden;box-sizing:border-box;white-space:pre-wrap;padding:1px 2px}\n"
@@ -473,6 +305,100 @@ std::vector<TfrExportFilterInfo>& Filters() {
 }
 
 }  // namespace
+
+// --- HTML of the views ---
+
+AnsiString vp_detail::frHtmlEscape(const AnsiString& AText) {
+  AnsiString out;
+  for (char c : AText) switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  return out;
+}
+
+AnsiString vp_detail::frCssColor(TColor AColor) {
+  const LongInt rgb = ColorToRGB(AColor, 0);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<unsigned>(rgb & 0xFF),
+                static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>((rgb >> 16) & 0xFF));
+  return buf;
+}
+
+AnsiString vp_detail::frBase64(const AnsiString& AData) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  AnsiString out;
+  std::size_t i = 0;
+  for (; i + 2 < AData.size(); i += 3) {
+    const unsigned n = (static_cast<unsigned char>(AData[i]) << 16) | (static_cast<unsigned char>(AData[i + 1]) << 8) |
+                       static_cast<unsigned char>(AData[i + 2]);
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  if (i < AData.size()) {
+    unsigned n = static_cast<unsigned char>(AData[i]) << 16;
+    if (i + 1 < AData.size()) n |= static_cast<unsigned char>(AData[i + 1]) << 8;
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < AData.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+const char* vp_detail::frFrameCss(TfrFrameStyle AStyle) {
+  switch (AStyle) {
+    case frsDash:
+    case frsDashDot:
+    case frsDashDotDot:
+      return "dashed";
+    case frsDot:
+      return "dotted";
+    case frsDouble:
+      return "double";
+    default:
+      return "solid";
+  }
+}
+
+// The place and the fill of a view.
+void vp_detail::TfrHtmlBox::Place(const TfrView* V) {
+  Style = Format("left:%dpx;top:%dpx;width:%dpx;height:%dpx;", {V->x, V->y, V->dx, V->dy});
+  if (V->FillColor == clNone) return;
+  Style += "background:";
+  Style += frCssColor(V->FillColor);
+  Style += ';';
+}
+
+void vp_detail::TfrHtmlBox::Borders(const TfrView* V) {
+  if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
+  const AnsiString border = Format(":%dpx %s %s;", {std::max<Integer>(1, std::lround(V->FrameWidth)),
+                                                    frFrameCss(V->FrameStyle), frCssColor(V->FrameColor)});
+  if (V->Frames.Contains(frbLeft)) Style += "border-left" + border;
+  if (V->Frames.Contains(frbTop)) Style += "border-top" + border;
+  if (V->Frames.Contains(frbRight)) Style += "border-right" + border;
+  if (V->Frames.Contains(frbBottom)) Style += "border-bottom" + border;
+}
+
+// A view's box: its place, fill and frame.
+void TfrView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
+  ABox.Place(this);
+  ABox.Borders(this);
+}
 
 const std::vector<TfrExportFilterInfo>& frExportFilters() { return Filters(); }
 

@@ -8,9 +8,10 @@
 //            Orientation, Margins Left, Top, Right, Bottom, UseMargins,
 //            ColCount, ColWidth, ColGap, LayoutOrder
 //     DWord  number of objects, then each object: its class name (a
-//            string) and its values in the order of the XML keys (lrf.cpp;
-//            Script/Value in version 29 only): the view's, then by class the memo's, band's, picture's ...
-//            and last the add-in view's own bytes (its SaveToStream).
+//            string) and its values in the order of the XML keys (its
+//            Exchange; Script/Value in version 29 only): the view's, then
+//            its kind's (the memo's, band's, picture's ...; last an add-in
+//            view's own bytes, its SaveToStream).
 //
 // A string is a DWord length and the bytes; an Integer or a colour an
 // Int32; a Boolean a byte 0 or 1; an enumeration a byte (its ordinal); the
@@ -177,7 +178,7 @@ class TBinaryFields : public vp_detail::TfrFileFields {
         c.Name->clear();
         continue;
       }
-      auto* band = c.At < FPage->Count() ? dynamic_cast<TfrBandView*>(FPage->Objects(c.At)) : nullptr;
+      const TfrBandView* band = c.At < FPage->Count() ? FPage->Objects(c.At)->AsBand() : nullptr;
       if (!band) vp_detail::frFileDamaged(FSource, c.Where, "band points nowhere: object " + IntToStr(c.At));
       *c.Name = band->Name;
     }
@@ -231,7 +232,7 @@ void ReadReport(TfrReport* AReport, TStream* AStream, const AnsiString& ASource)
       if (cls.empty()) F.Fail("ClassName", "object without a class name");
       TfrView* v = frCreateViewByName(cls, page);
       if (!v) F.Fail("ClassName", "unknown object class \"" + cls + "\"");
-      vp_detail::frExchangeView(F, v);
+      v->Exchange(F);
     }
     F.ResolveChildren();
   }
@@ -258,7 +259,7 @@ void WriteReport(TfrReport* AReport, TStream* AStream) {
     for (Integer n = 0; n < page->Count(); ++n) {
       TfrView* v = page->Objects(n);
       F.PutStr(v->ClassName());
-      vp_detail::frExchangeView(F, v);
+      v->Exchange(F);
     }
   }
 }

@@ -11,12 +11,13 @@
 //       Frames/FrameBorders|FrameColor|FrameStyle|FrameWidth, Format,
 //       FormatStr, Stretched, Memo/Value (the text, lines ending CR LF),
 //       Script/Value (the object's script, left out when empty),
-//       and by class: Font/Name|Size|Color|Style, Alignment, Layout,
-//       WordWrap, WordBreak (memo, rounded rectangle); BandType, DatasetStr,
-//       Condition, Child (the name of the band shown right after this one)
-//       (band); Picture/Data (hex bytes), KeepAspect, Centered (picture);
-//       ShapeType (shape); CheckColor (check box); Curve, ShadowWidth,
-//       ShadowColor, ShowGradian (rounded rectangle).
+//       and the keys of its kind (each kind's Exchange: Font/Name|Size|
+//       Color|Style, Alignment, Layout, WordWrap, WordBreak of a memo and a
+//       rounded rectangle; BandType, DatasetStr, Condition, Child (the name
+//       of the band shown right after this one) of a band; Picture/Data
+//       (hex bytes), KeepAspect, Centered of a picture; ShapeType of a
+//       shape; CheckColor of a check box; Curve, ShadowWidth, ShadowColor,
+//       ShowGradian of a rounded rectangle; an add-in's own keys).
 //
 // The prepared pages (SavePreparedReport, LoadPreparedReport) are kept in
 // the same form under CONFIG/LazReportPrepared: Pages/Count, Pages/PageN
@@ -48,10 +49,6 @@ const char* const kFrameStyles[] = {"frsSolid", "frsDash", "frsDot", "frsDashDot
 const char* const kBorders[] = {"frbLeft", "frbTop", "frbRight", "frbBottom"};
 const char* const kLayoutOrders[] = {"loColumns", "loRows"};
 const char* const kOrientations[] = {"poPortrait", "poLandscape", "poReverseLandscape", "poReversePortrait"};
-const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-const char* const kLayouts[] = {"tlTop", "tlCenter", "tlBottom"};
-const char* const kShapes[] = {"frstRectangle", "frstRoundRect", "frstEllipse",
-                               "frstTriangle",  "frstDiagonal1", "frstDiagonal2"};
 
 // Reading: keys below one element, with the source named in errors.
 class TReader {
@@ -246,9 +243,11 @@ class TWriterKeys : public TfrXMLKeys {
 // nil) or written through a TWriter.
 class TXMLFields : public vp_detail::TfrFileFields {
  public:
-  TXMLFields(const TReader* AReader, TWriter* AWriter, TDOMElement* AElement, AnsiString AWhere)
-      : R(AReader), W(AWriter), E(AElement), FWhere(std::move(AWhere)) {}
+  TXMLFields(const TReader* AReader, TWriter* AWriter, TDOMElement* AElement, AnsiString AWhere,
+             bool APrepared = false)
+      : R(AReader), W(AWriter), E(AElement), FWhere(std::move(AWhere)), FPrepared(APrepared) {}
   bool Reading() const override { return W == nullptr; }
+  bool Prepared() const override { return FPrepared; }
   void Str(const char* P, AnsiString& V, bool AOmit) override {
     if (W) {
       if (!AOmit || !V.empty()) W->Str(E, P, V);
@@ -380,15 +379,8 @@ class TXMLFields : public vp_detail::TfrFileFields {
   TWriter* W;
   TDOMElement* E;
   AnsiString FWhere;
+  bool FPrepared;
 };
-
-template <class E, std::size_t N>
-void ExchangeEnum(vp_detail::TfrFileFields& F, const char* APath, E& AValue, const char* const (&ANames)[N],
-                  bool AOmit = false) {
-  Integer v = static_cast<Integer>(AValue);
-  F.Enum(APath, v, ANames, static_cast<Integer>(N), AOmit);
-  AValue = static_cast<E>(v);
-}
 
 Integer PixelsToTenths(Integer APixels) { return static_cast<Integer>(APixels * 254.0 / 96.0 + 0.5); }
 
@@ -417,7 +409,7 @@ void vp_detail::frExchangePage(TfrFileFields& F, TfrPage* APage) {
   F.Int("PgSize", size, 0, 1000);
   F.Int("Width", w, 0, 100000);
   F.Int("Height", h, 0, 100000);
-  ExchangeEnum(F, "Orientation", orient, kOrientations);
+  vp_detail::frExchangeEnum(F, "Orientation", orient, kOrientations);
   if (F.Reading()) APage->ChangePaper(size, w, h, orient);
   F.Int("Margins/Left", APage->Margins->Left, 0, 10000);
   F.Int("Margins/Top", APage->Margins->Top, 0, 10000);
@@ -430,66 +422,34 @@ void vp_detail::frExchangePage(TfrFileFields& F, TfrPage* APage) {
   F.Int("ColCount", APage->ColCount, 1, 100);
   F.Int("ColWidth", APage->ColWidth, 0, 10000, true);
   F.Int("ColGap", APage->ColGap, 0, 10000, true);
-  ExchangeEnum(F, "LayoutOrder", APage->LayoutOrder, kLayoutOrders, true);
+  vp_detail::frExchangeEnum(F, "LayoutOrder", APage->LayoutOrder, kLayoutOrders, true);
 }
 
-void vp_detail::frExchangeView(TfrFileFields& F, TfrView* V) {
-  F.Str("Name", V->Name);
-  F.Bool("Visible", V->Visible);
-  F.Int("Size/Left", V->x, -kfrMaxCoordinate, kfrMaxCoordinate);
-  F.Int("Size/Top", V->y, -kfrMaxCoordinate, kfrMaxCoordinate);
-  F.Int("Size/Width", V->dx, 0, kfrMaxCoordinate);
-  F.Int("Size/Height", V->dy, 0, kfrMaxCoordinate);
-  F.Color("FillColor", V->FillColor);
-  F.Borders("Frames/FrameBorders", V->Frames);
-  F.Color("Frames/FrameColor", V->FrameColor);
-  ExchangeEnum(F, "Frames/FrameStyle", V->FrameStyle, kFrameStyles);
-  F.Float("Frames/FrameWidth", V->FrameWidth);
-  F.Int("Format", V->Format, -0x7FFFFFFF, 0x7FFFFFFF);
-  F.Str("FormatStr", V->FormatStr, true);
-  F.Bool("Stretched", V->Stretched);
-  AnsiString text = V->Memo()->Text();
+// The values every view has, in the order of its keys; each kind's own
+// follow (its Exchange).
+void TfrView::Exchange(vp_detail::TfrFileFields& F) {
+  F.Str("Name", Name);
+  F.Bool("Visible", Visible);
+  F.Int("Size/Left", x, -kMaxCoordinate, kMaxCoordinate);
+  F.Int("Size/Top", y, -kMaxCoordinate, kMaxCoordinate);
+  F.Int("Size/Width", dx, 0, kMaxCoordinate);
+  F.Int("Size/Height", dy, 0, kMaxCoordinate);
+  F.Color("FillColor", FillColor);
+  F.Borders("Frames/FrameBorders", Frames);
+  F.Color("Frames/FrameColor", FrameColor);
+  vp_detail::frExchangeEnum(F, "Frames/FrameStyle", FrameStyle, kFrameStyles);
+  F.Float("Frames/FrameWidth", FrameWidth);
+  F.Int("Format", Format, -0x7FFFFFFF, 0x7FFFFFFF);
+  F.Str("FormatStr", FormatStr, true);
+  F.Bool("Stretched", Stretched);
+  AnsiString text = Memo()->Text();
   F.Str("Memo/Value", text);
-  if (F.Reading()) V->Memo()->SetText(text);
+  if (F.Reading()) Memo()->SetText(text);
   if (F.HoldsScripts()) {
-    AnsiString script = V->Script()->Text();
+    AnsiString script = Script()->Text();
     F.Str("Script/Value", script, true);
-    if (F.Reading()) V->Script()->SetText(script);
+    if (F.Reading()) Script()->SetText(script);
   }
-  if (auto* m = dynamic_cast<TfrMemoView*>(V)) {
-    F.Str("Font/Name", m->Font.Name);
-    F.Int("Font/Size", m->Font.Size, 1, 1000);
-    F.Color("Font/Color", m->Font.Color);
-    Integer style = (m->Font.Bold ? 1 : 0) | (m->Font.Italic ? 2 : 0) | (m->Font.Underline ? 4 : 0);
-    F.Int("Font/Style", style, 0, 15);
-    m->Font.Bold = style & 1;
-    m->Font.Italic = style & 2;
-    m->Font.Underline = style & 4;
-    ExchangeEnum(F, "Alignment", m->Alignment, kAlignments);
-    ExchangeEnum(F, "Layout", m->Layout, kLayouts);
-    F.Bool("WordWrap", m->WordWrap);
-    F.Bool("WordBreak", m->WordBreak, true);
-  }
-  if (auto* b = dynamic_cast<TfrBandView*>(V)) {
-    F.BandType("BandType", b->BandType);
-    F.Str("DatasetStr", b->DataSet);
-    F.Str("Condition", b->Condition, true);
-    F.Child("Child", b->Child);
-  }
-  if (auto* p = dynamic_cast<TfrPictureView*>(V)) {
-    F.Bytes("Picture/Data", p->PictureData);
-    F.Bool("KeepAspect", p->KeepAspect);
-    F.Bool("Centered", p->Centered);
-  }
-  if (auto* s = dynamic_cast<TfrShapeView*>(V)) ExchangeEnum(F, "ShapeType", s->ShapeType, kShapes);
-  if (auto* c = dynamic_cast<TfrCheckBoxView*>(V)) F.Color("CheckColor", c->CheckColor);
-  if (auto* r = dynamic_cast<TfrRoundRectView*>(V)) {
-    F.Int("Curve", r->Curve, 0, 10000);
-    F.Int("ShadowWidth", r->ShadowWidth, 0, 10000);
-    F.Color("ShadowColor", r->ShadowColor);
-    F.Bool("ShowGradian", r->ShowGradian);
-  }
-  if (auto* a = dynamic_cast<TfrAddInView*>(V)) F.AddIn(a);
 }
 
 namespace {
@@ -530,15 +490,16 @@ TfrView* NewView(const TReader& R, TDOMElement* AObject, const AnsiString& AWher
   return v;
 }
 
-void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V) {
-  TXMLFields fields(&R, nullptr, E, W);
-  vp_detail::frExchangeView(fields, V);
+// A view's keys (APrepared: of a prepared page).
+void ReadView(const TReader& R, TDOMElement* E, const AnsiString& W, TfrView* V, bool APrepared = false) {
+  TXMLFields fields(&R, nullptr, E, W, APrepared);
+  V->Exchange(fields);
 }
 
-void WriteView(TWriter& W, TDOMElement* E, TfrView* V) {
+void WriteView(TWriter& W, TDOMElement* E, TfrView* V, bool APrepared = false) {
   W.Str(E, "ClassName", V->ClassName());
-  TXMLFields fields(nullptr, &W, E, "");
-  vp_detail::frExchangeView(fields, V);
+  TXMLFields fields(nullptr, &W, E, "", APrepared);
+  V->Exchange(fields);
 }
 
 void LoadDocument(TfrReport* AReport, TXMLDocument* ADoc, const AnsiString& ASource) {
@@ -672,9 +633,7 @@ void TfrReport::SavePreparedReport(const AnsiString& AFileName) {
     W.Str(pe, "Orientation", kOrientations[page.Orientation]);
     for (std::size_t n = 0; n < page.Views.size(); ++n) {
       TDOMElement* oe = Ensure(doc, pe, "Object" + IntToStr(static_cast<Integer>(n + 1)));
-      WriteView(W, oe, page.Views[n].get());
-      if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(page.Views[n].get()); cb && cb->Checked)
-        W.Bool(oe, "Checked", true);
+      WriteView(W, oe, page.Views[n].get(), true);
     }
   }
   WriteXMLFile(doc, AFileName);
@@ -706,8 +665,7 @@ void TfrReport::LoadPreparedReport(const AnsiString& AFileName) {
         TfrView* v = NewView(R, AObject, AWhere, nullptr);
         v->SetOwnedElsewhere(true);
         page->Views.emplace_back(v, [](TfrView* p) { p->Free(); });
-        ReadView(R, AObject, AWhere, v);
-        if (auto* cb = dynamic_cast<TfrCheckBoxView*>(v)) cb->Checked = R.Bool(AObject, AWhere, "Checked", false);
+        ReadView(R, AObject, AWhere, v, true);
       });
   FEMFPages->Swap(*pages);
 }

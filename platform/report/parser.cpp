@@ -187,22 +187,12 @@ class TExprParser {
   // The text of a bracketed part (P on the opening bracket), brackets
   // nested and quotes respected; P after the closing one.
   AnsiString Bracketed() {
-    int depth = 0;
-    const std::size_t start = P;
-    while (P < S.size()) {
-      const char c = S[P];
-      if (c == '\'' || c == '"') {
-        Quoted(c);
-        continue;
-      }
-      if (c == '[') ++depth;
-      if (c == ']' && --depth == 0) {
-        ++P;
-        return S.substr(start + 1, P - start - 2);
-      }
-      ++P;
-    }
-    Fail("\"[\" without \"]\"");
+    bool quoteOpen = false;
+    const std::size_t close = vp_detail::frClosingBracket(S, P, &quoteOpen);
+    if (close == AnsiString::npos) Fail(quoteOpen ? "unterminated string" : "\"[\" without \"]\"");
+    const AnsiString inner = S.substr(P + 1, close - P - 1);
+    P = close + 1;
+    return inner;
   }
 
   TNode Primary() {
@@ -403,8 +393,11 @@ Variant Eval(const TNode& N, int ADepth) {
   switch (N.Kind) {
     case TNode::Value:
       return N.Val;
-    case TNode::Name:
+    case TNode::Name: {
+      Variant constant;
+      if (vp_detail::frScriptConstant(N.Text, constant)) return constant;
       return vp_detail::frResolveVariable(N.Text);
+    }
     case TNode::Unary: {
       Variant v = Eval(N.Kids[0], D);
       if (N.Op == opNot) return Variant(!(v).AsBoolean());
@@ -445,6 +438,32 @@ Variant Eval(const TNode& N, int ADepth) {
 }
 
 }  // namespace
+
+std::size_t vp_detail::frScanNested(std::string_view AText, std::size_t AFrom, std::string_view AStops, bool AParens,
+                                    bool* AQuoteOpen) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = AFrom; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    const bool opens = c == '[' || (AParens && c == '(');
+    const bool closes = c == ']' || (AParens && c == ')');
+    if (depth == 0 && !opens && AStops.find(c) != std::string_view::npos) return i;
+    if (opens)
+      ++depth;
+    else if (closes && depth > 0)
+      --depth;
+  }
+  if (AQuoteOpen) *AQuoteOpen = quote != 0;
+  return std::string_view::npos;
+}
 
 Variant TfrParser::Calc(const AnsiString& AExpression) {
   if (Trim(AExpression).empty()) return Variant();

@@ -210,173 +210,15 @@ struct TPicture {
   TPicture& operator=(const TPicture&) = delete;
 };
 
-// What the views are drawn on: paths stroked and filled in a colour,
-// texts, pictures and add-in views.
-class TDrawTarget {
- public:
-  virtual ~TDrawTarget() = default;
-  virtual void LineStyle(double AWidth, const double* ADash, int ACount) = 0;
-  virtual void NewPath() = 0;
-  virtual void MoveTo(double AX, double AY) = 0;
-  virtual void LineTo(double AX, double AY) = 0;
-  virtual void Rectangle(double AX, double AY, double AWidth, double AHeight) = 0;
-  virtual void Arc(double AX, double AY, double ARadius, double A1, double A2) = 0;
-  virtual void Ellipse(double AX, double AY, double AWidth, double AHeight) = 0;
-  virtual void ClosePath() = 0;
-  virtual void Stroke(TColor AColor) = 0;
-  virtual void Fill(TColor AColor) = 0;
-  virtual void FillStroke(TColor AFill, TColor AStroke) = 0;
-  virtual void Text(const TfrMemoView* M) = 0;
-  virtual void Picture(const TfrPictureView* P) = 0;
-  virtual void AddIn(TfrAddInView* V) = 0;
-};
-
-// The frames of a page's views, stroked together after the views: one path
-// for each colour, width and style (in the order they first appear), so
-// that the PDF holds a few strokes a page rather than one for each border.
-class TFrameBatch {
- public:
-  void Add(const TfrView* V) {
-    if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
-    TGroup* g = nullptr;
-    for (TGroup& each : FGroups)
-      if (each.Color == V->FrameColor && each.Width == V->FrameWidth && each.Style == V->FrameStyle) g = &each;
-    if (!g) g = &FGroups.emplace_back(TGroup{V->FrameColor, V->FrameWidth, V->FrameStyle, {}});
-    const double x0 = V->x, y0 = V->y, x1 = V->x + V->dx, y1 = V->y + V->dy;
-    if (V->Frames.Contains(frbLeft)) g->Lines.push_back({x0, y0, x0, y1});
-    if (V->Frames.Contains(frbTop)) g->Lines.push_back({x0, y0, x1, y0});
-    if (V->Frames.Contains(frbRight)) g->Lines.push_back({x1, y0, x1, y1});
-    if (V->Frames.Contains(frbBottom)) g->Lines.push_back({x0, y1, x1, y1});
-  }
-  void Stroke(TDrawTarget& T) {
-    for (const TGroup& g : FGroups) {
-      double dash[4];
-      const int n = DashOf(g.Style, g.Width, dash);
-      T.LineStyle(g.Width, dash, n);
-      T.NewPath();
-      for (const auto& l : g.Lines) {
-        T.MoveTo(l[0], l[1]);
-        T.LineTo(l[2], l[3]);
-      }
-      T.Stroke(g.Color);
-    }
-    FGroups.clear();
-  }
-
- private:
-  struct TGroup {
-    TColor Color;
-    double Width;
-    TfrFrameStyle Style;
-    std::vector<std::array<double, 4>> Lines;
-  };
-  std::vector<TGroup> FGroups;
-};
-
-void RoundRectPath(TDrawTarget& T, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  T.NewPath();
-  T.Arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  T.Arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  T.Arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  T.Arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  T.ClosePath();
-}
-
-void DrawView(TDrawTarget& T, TFrameBatch& Frames, const TfrView* V) {
-  if (const auto* addIn = dynamic_cast<const TfrAddInView*>(V)) {
-    T.AddIn(const_cast<TfrAddInView*>(addIn));
-    Frames.Add(V);
-    return;
-  }
-  if (const auto* line = dynamic_cast<const TfrLineView*>(V)) {
-    double dash[4];
-    const int n = DashOf(line->FrameStyle, line->FrameWidth, dash);
-    T.LineStyle(std::max(line->FrameWidth, 0.5), dash, n);
-    T.NewPath();
-    T.MoveTo(line->x, line->y);
-    T.LineTo(line->x + line->dx, line->y + line->dy);
-    T.Stroke(line->FrameColor);
-    return;
-  }
-  if (const auto* rr = dynamic_cast<const TfrRoundRectView*>(V)) {
-    if (rr->ShadowWidth > 0) {
-      RoundRectPath(T, rr->x + rr->ShadowWidth, rr->y + rr->ShadowWidth, rr->dx, rr->dy, rr->Curve);
-      T.Fill(rr->ShadowColor);
-    }
-    RoundRectPath(T, rr->x, rr->y, rr->dx, rr->dy, rr->Curve);
-    T.LineStyle(std::max(rr->FrameWidth, 0.5), nullptr, 0);
-    T.FillStroke(rr->FillColor == clNone ? clWhite : rr->FillColor, rr->FrameColor);
-    T.Text(rr);
-    return;
-  }
-  if (const auto* sh = dynamic_cast<const TfrShapeView*>(V)) {
-    const double x = sh->x, y = sh->y, w = sh->dx, h = sh->dy;
-    T.NewPath();
-    switch (sh->ShapeType) {
-      case frstRectangle:
-        T.Rectangle(x, y, w, h);
-        break;
-      case frstRoundRect:
-        RoundRectPath(T, x, y, w, h, std::min(w, h) / 4);
-        break;
-      case frstEllipse:
-        T.Ellipse(x, y, w, h);
-        break;
-      case frstTriangle:
-        T.MoveTo(x + w / 2, y);
-        T.LineTo(x + w, y + h);
-        T.LineTo(x, y + h);
-        T.ClosePath();
-        break;
-      case frstDiagonal1:
-        T.MoveTo(x, y + h);
-        T.LineTo(x + w, y);
-        break;
-      case frstDiagonal2:
-        T.MoveTo(x, y);
-        T.LineTo(x + w, y + h);
-        break;
-    }
-    T.LineStyle(std::max(sh->FrameWidth, 0.5), nullptr, 0);
-    if (sh->FillColor != clNone && sh->ShapeType != frstDiagonal1 && sh->ShapeType != frstDiagonal2)
-      T.FillStroke(sh->FillColor, sh->FrameColor);
-    else
-      T.Stroke(sh->FrameColor);
-    return;
-  }
-  if (V->FillColor != clNone) {
-    T.NewPath();
-    T.Rectangle(V->x, V->y, V->dx, V->dy);
-    T.Fill(V->FillColor);
-  }
-  if (const auto* cb = dynamic_cast<const TfrCheckBoxView*>(V)) {
-    if (cb->Checked) {
-      T.LineStyle(std::max(1.5, std::min(cb->dx, cb->dy) / 8.0), nullptr, 0);
-      T.NewPath();
-      T.MoveTo(cb->x + cb->dx * 0.2, cb->y + cb->dy * 0.55);
-      T.LineTo(cb->x + cb->dx * 0.42, cb->y + cb->dy * 0.78);
-      T.LineTo(cb->x + cb->dx * 0.8, cb->y + cb->dy * 0.22);
-      T.Stroke(cb->CheckColor);
-    }
-  } else if (const auto* pic = dynamic_cast<const TfrPictureView*>(V)) {
-    T.Picture(pic);
-  } else if (const auto* memo = dynamic_cast<const TfrMemoView*>(V)) {
-    T.Text(memo);
-  }
-  Frames.Add(V);
-}
-
-void DrawViews(TDrawTarget& T, const TfrPreparedPage& APage) {
-  TFrameBatch frames;
+void DrawViews(vp_detail::TfrDrawTarget& T, const TfrPreparedPage& APage) {
   for (const auto& v : APage.Views)
-    if (v->Visible) DrawView(T, frames, v.get());
-  frames.Stroke(T);
+    if (v->Visible) v->Draw(T);
+  T.StrokeFrames();
 }
 
 // Drawing on a Cairo context; one layout for the texts, the fonts by their
 // descriptions.
-class TCairoTarget : public TDrawTarget {
+class TCairoTarget : public vp_detail::TfrDrawTarget {
  public:
   explicit TCairoTarget(cairo_t* ACairo) : cr(ACairo) {}
   ~TCairoTarget() override {
@@ -474,7 +316,7 @@ class TCairoTarget : public TDrawTarget {
     L.cairo_surface_destroy(img);
   }
 
-  void AddIn(TfrAddInView* V) override { vp_detail::frDrawAddInView(cr, V); }
+  void AddIn(const TfrAddInView* V) override { vp_detail::frDrawAddInView(cr, const_cast<TfrAddInView*>(V)); }
 
  private:
   void SetColor(TColor AColor) {
@@ -529,7 +371,7 @@ bool DecodeUtf8(const AnsiString& AText, std::vector<uint32_t>& AChars) {
 // runs' glyphs to the writer; a text that fits on one line, in one font, of
 // one simple script (Latin or Cyrillic with the common signs), with no
 // underline, is shaped straight, as the layout would shape it.
-class TPdfTarget : public TDrawTarget {
+class TPdfTarget : public vp_detail::TfrDrawTarget {
  public:
   explicit TPdfTarget(TPdfWriter& AWriter) : W(AWriter) {
     const auto& L = DrawLibs();
@@ -662,7 +504,7 @@ class TPdfTarget : public TDrawTarget {
     W.Restore();
   }
 
-  void AddIn(TfrAddInView*) override {}  // pages with add-in views go to Cairo
+  void AddIn(const TfrAddInView*) override {}  // pages with add-in views go to Cairo
 
   // A text shaped straight: its glyphs in one font, the pixel size of its
   // layout, the start of the line and its baseline from the layout's top
@@ -869,11 +711,94 @@ Integer vp_detail::frTextHeight(const TfrMemoView* AMemo) {
   return height;
 }
 
+std::size_t vp_detail::frFittingText(const TfrMemoView* AMemo, Integer AHeight) {
+  const auto& L = DrawLibs();
+  const AnsiString text = AMemo->Memo()->Text();
+  cairo_surface_t* surface = L.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = L.cairo_create(surface);
+  std::size_t fit = text.size();
+  if (PangoLayout* layout = MemoLayout(cr, AMemo)) {
+    // Where the first line that does not fit starts in the laid out text.
+    std::size_t laidOut = AnsiString::npos;
+    PangoLayoutIter* it = L.pango_layout_get_iter(layout);
+    do {
+      int top = 0, bottom = 0;
+      L.pango_layout_iter_get_line_yrange(it, &top, &bottom);
+      if (PANGO_PIXELS_CEIL(bottom) + 2 > AHeight) {
+        laidOut = static_cast<std::size_t>(L.pango_layout_iter_get_line_readonly(it)->start_index);
+        break;
+      }
+    } while (L.pango_layout_iter_next_line(it));
+    L.pango_layout_iter_free(it);
+    L.g_object_unref(layout);
+    if (laidOut != AnsiString::npos) {
+      // The laid out text may hold soft hyphens that the memo's has not.
+      const AnsiString shown = MemoText(AMemo);
+      std::size_t i = 0, j = 0;
+      while (j < laidOut && j < shown.size()) {
+        if (shown.compare(j, 2, "\xC2\xAD") == 0 && text.compare(i, 2, "\xC2\xAD") != 0) {
+          j += 2;
+          continue;
+        }
+        ++i;
+        ++j;
+      }
+      fit = std::min(i, text.size());
+    }
+  }
+  L.cairo_destroy(cr);
+  L.cairo_surface_destroy(surface);
+  return fit;
+}
+
+void vp_detail::TfrDrawTarget::StyledLine(double AWidth, TfrFrameStyle AStyle) {
+  double dash[4];
+  const int n = DashOf(AStyle, AWidth, dash);
+  LineStyle(std::max(AWidth, 0.5), dash, n);
+}
+
+void vp_detail::TfrDrawTarget::RoundRectPath(double x, double y, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  NewPath();
+  Arc(x + w - r, y + r, r, -M_PI / 2, 0);
+  Arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+  Arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+  Arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  ClosePath();
+}
+
+void vp_detail::TfrDrawTarget::Frame(const TfrView* V) {
+  if (V->Frames.Bits() == 0 || V->FrameWidth <= 0) return;
+  TFrameGroup* g = nullptr;
+  for (TFrameGroup& each : FFrames)
+    if (each.Color == V->FrameColor && each.Width == V->FrameWidth && each.Style == V->FrameStyle) g = &each;
+  if (!g) g = &FFrames.emplace_back(TFrameGroup{V->FrameColor, V->FrameWidth, V->FrameStyle, {}});
+  const double x0 = V->x, y0 = V->y, x1 = V->x + V->dx, y1 = V->y + V->dy;
+  if (V->Frames.Contains(frbLeft)) g->Lines.push_back({x0, y0, x0, y1});
+  if (V->Frames.Contains(frbTop)) g->Lines.push_back({x0, y0, x1, y0});
+  if (V->Frames.Contains(frbRight)) g->Lines.push_back({x1, y0, x1, y1});
+  if (V->Frames.Contains(frbBottom)) g->Lines.push_back({x0, y1, x1, y1});
+}
+
+void vp_detail::TfrDrawTarget::StrokeFrames() {
+  for (const TFrameGroup& g : FFrames) {
+    double dash[4];
+    const int n = DashOf(g.Style, g.Width, dash);
+    LineStyle(g.Width, dash, n);
+    NewPath();
+    for (const auto& l : g.Lines) {
+      MoveTo(l[0], l[1]);
+      LineTo(l[2], l[3]);
+    }
+    Stroke(g.Color);
+  }
+  FFrames.clear();
+}
+
 void vp_detail::frDrawView(cairo_t* ACairo, const TfrView* AView) {
   TCairoTarget target(ACairo);
-  TFrameBatch frames;
-  DrawView(target, frames, AView);
-  frames.Stroke(target);
+  AView->Draw(target);
+  target.StrokeFrames();
 }
 
 void vp_detail::frDrawPreparedPage(cairo_t* ACairo, const TfrPreparedPage& APage) {
@@ -918,10 +843,10 @@ void vp_detail::frExportPdfThroughCairo(TfrEMFPages* APages, const AnsiString& A
 
 namespace {
 
-bool HasAddIns(TfrEMFPages* APages) {
+bool NeedsCairo(TfrEMFPages* APages) {
   for (Integer i = 0; i < APages->Count(); ++i)
     for (const auto& v : APages->Pages(i).Views)
-      if (v->Visible && dynamic_cast<const TfrAddInView*>(v.get())) return true;
+      if (v->Visible && v->NeedsCairo()) return true;
   return false;
 }
 
@@ -929,7 +854,7 @@ bool HasAddIns(TfrEMFPages* APages) {
 
 void TfrReport::ExportToPDF(const AnsiString& AFileName) {
   if (FEMFPages->Count() == 0) RaiseNew<EfrError>("The report has no prepared pages to export");
-  if (HasAddIns(FEMFPages)) return vp_detail::frExportPdfThroughCairo(FEMFPages, AFileName);
+  if (NeedsCairo(FEMFPages)) return vp_detail::frExportPdfThroughCairo(FEMFPages, AFileName);
   bool written = false, cairo = false;
   {
     TPdfWriter writer;

@@ -8,7 +8,6 @@
 #include <map>
 
 #include "platform/dataset/db.h"
-#include "platform/report/addin.h"
 #include "platform/report/report.h"
 #include "platform/report/report_internal.h"
 #include "platform/rtl/dateutils.h"
@@ -87,6 +86,7 @@ class TfrPreparer {
   // AHeight with a stretched memo.
   TCopy MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight);
   void Show(vp_detail::TfrBandInfo* B);
+  Integer SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFresh);
   void ShowOn(vp_detail::TfrBandInfo* B, Integer AY);
   // The band's views with their texts, placed from AY; the band's height
   // (grown with its stretched memos).
@@ -134,7 +134,7 @@ class TfrPreparer {
     for (auto it = Acc.begin(); it != Acc.end();) it = it->first.first == B ? Acc.erase(it) : std::next(it);
   }
   void RunData(vp_detail::TfrBandInfo* AData);
-  AnsiString Expand(const AnsiString& ALine);
+  void ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom, std::size_t ATo);
 
   // Cross bands: vertical strips across the horizontal bands.  The views of
   // a band inside the cross data band repeat to the right once for each
@@ -199,52 +199,14 @@ void ScanAggregates(const AnsiString& AText, std::vector<AnsiString>& AOut) {
         ++at;
         continue;
       }
-      std::size_t p = at + std::strlen(fn);
-      const std::size_t start = p;
-      int depth = 0;
-      char quote = 0;
-      for (; p < AText.size(); ++p) {
-        const char c = AText[p];
-        if (quote) {
-          if (c == quote) quote = 0;
-          continue;
-        }
-        if (c == '\'' || c == '"')
-          quote = c;
-        else if (c == '(' || c == '[')
-          ++depth;
-        else if ((c == ')' || c == ']') && depth > 0)
-          --depth;
-        else if ((c == ')' || c == ',') && depth == 0)
-          break;
-      }
+      const std::size_t start = at + std::strlen(fn);
+      std::size_t p = vp_detail::frScanNested(AText, start, "),", true);
+      if (p == AnsiString::npos) p = AText.size();
       const AnsiString arg = Trim(AText.substr(start, p - start));
       if (std::find(AOut.begin(), AOut.end(), arg) == AOut.end()) AOut.push_back(arg);
       at = p;
     }
   }
-}
-
-// Whether a text is one [..] expression and nothing else ("[A]", not
-// "[A] [B]"), so that the view's format applies to its value.
-bool IsOneExpression(const AnsiString& AText) {
-  if (AText.size() < 3 || AText.front() != '[' || AText.back() != ']') return false;
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"')
-      quote = c;
-    else if (c == '[')
-      ++depth;
-    else if (c == ']' && --depth == 0)
-      return i + 1 == AText.size();
-  }
-  return false;
 }
 
 bool IsFooter(TfrBandType T) {
@@ -253,6 +215,37 @@ bool IsFooter(TfrBandType T) {
 
 }  // namespace
 
+void vp_detail::frCalcTexts(TfrView* AView) {
+  TfrMemoStrings* memo = AView->Memo();
+  for (Integer i = 0; i < memo->Count(); ++i) {
+    const AnsiString line = memo->Strings(i);
+    const AnsiString trimmed = Trim(line);
+    // One [..] and nothing else ("[A]", not "[A] [B]"): the view's format
+    // applies to its value.
+    if (!AView->FormatStr.empty() && trimmed.size() >= 3 && trimmed.front() == '[' &&
+        frClosingBracket(trimmed, 0) == trimmed.size() - 1) {
+      const Variant v = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
+      memo->SetStrings(i, VarIsNumeric(v) ? FormatFloat(AView->FormatStr, v.AsDouble()) : VarToStr(v));
+      continue;
+    }
+    AnsiString out;
+    std::size_t p = 0;
+    while (p < line.size()) {
+      const std::size_t open = line.find('[', p);
+      if (open == AnsiString::npos) {
+        out += line.substr(p);
+        break;
+      }
+      out += line.substr(p, open - p);
+      const std::size_t close = frClosingBracket(line, open);
+      if (close == AnsiString::npos) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {line}));
+      out += VarToStr(frParser()->Calc(line.substr(open + 1, close - open - 1)));
+      p = close + 1;
+    }
+    memo->SetStrings(i, out);
+  }
+}
+
 void TfrPreparer::Collect() {
   for (auto& b : Bands) FreeObject(b.Band);
   for (auto& b : CrossBands) FreeObject(b.Band);
@@ -260,7 +253,7 @@ void TfrPreparer::Collect() {
   CrossBands.clear();
   CrossHeader = CrossData = CrossFooter = nullptr;
   for (Integer i = 0; i < Page->Count(); ++i)
-    if (auto* bv = dynamic_cast<TfrBandView*>(Page->Objects(i))) {
+    if (TfrBandView* bv = Page->Objects(i)->AsBand()) {
       vp_detail::TfrBandInfo info;
       info.View = bv;
       info.Band = new TfrBand();
@@ -281,7 +274,7 @@ void TfrPreparer::Collect() {
   });
   for (Integer i = 0; i < Page->Count(); ++i) {
     TfrView* v = Page->Objects(i);
-    if (dynamic_cast<TfrBandView*>(v)) continue;
+    if (v->AsBand()) continue;
     for (auto& b : Bands)
       if (v->y >= b.View->y && v->y < b.View->y + std::max<Integer>(b.View->dy, 1)) {
         b.Views.push_back(v);
@@ -418,80 +411,13 @@ void TfrPreparer::EndPage() {
   Sheets.clear();
 }
 
-AnsiString TfrPreparer::Expand(const AnsiString& ALine) {
-  AnsiString out;
-  std::size_t p = 0;
-  while (p < ALine.size()) {
-    const std::size_t open = ALine.find('[', p);
-    if (open == AnsiString::npos) {
-      out += ALine.substr(p);
-      break;
-    }
-    out += ALine.substr(p, open - p);
-    int depth = 0;
-    char quote = 0;
-    std::size_t q = open;
-    for (; q < ALine.size(); ++q) {
-      const char c = ALine[q];
-      if (quote) {
-        if (c == quote) quote = 0;
-        continue;
-      }
-      if (c == '\'' || c == '"')
-        quote = c;
-      else if (c == '[')
-        ++depth;
-      else if (c == ']' && --depth == 0)
-        break;
-    }
-    if (q >= ALine.size()) RaiseNew<EfrError>(Format("Report text \"%s\": \"[\" without \"]\"", {ALine}));
-    const AnsiString expr = ALine.substr(open + 1, q - open - 1);
-    out += VarToStr(frParser()->Calc(expr));
-    p = q + 1;
-  }
-  return out;
-}
-
 TfrPreparer::TCopy TfrPreparer::MakeCopy(vp_detail::TfrBandInfo* B, TfrView* V, Integer AY, Integer& AHeight) {
-  auto* copy = static_cast<TfrView*>(V->CreateCopy());
+  TfrView* copy = V->CreateCopy();
   copy->SetOwnedElsewhere(true);
   TCopy out{std::unique_ptr<TfrView, void (*)(TfrView*)>(copy, [](TfrView* p) { p->Free(); }), SegmentNo};
   copy->y = AY + (V->y - B->View->y);
-  if (auto* addIn = dynamic_cast<TfrAddInView*>(copy)) {
-    if (R->OnEnterRect) R->OnEnterRect(addIn->Memo(), addIn);
-    frRunScript(addIn, addIn->Memo());
-    addIn->PrepareText();
-  } else if (auto* cb = dynamic_cast<TfrCheckBoxView*>(copy)) {
-    frRunScript(cb, cb->Memo());
-    const AnsiString text = Trim(cb->Memo()->Text());
-    if (!text.empty()) {
-      const AnsiString expr = text.front() == '[' && text.back() == ']' ? text.substr(1, text.size() - 2) : text;
-      cb->Checked = frParser()->Calc(expr).AsBoolean();
-    }
-  } else if (!dynamic_cast<TfrPictureView*>(copy) && !dynamic_cast<TfrLineView*>(copy)) {
-    TfrMemoStrings* memo = copy->Memo();
-    // The script first, so that the text shows what it set.
-    frRunScript(copy, memo);
-    for (Integer i = 0; i < memo->Count(); ++i) {
-      const AnsiString line = memo->Strings(i);
-      const AnsiString trimmed = Trim(line);
-      if (!copy->FormatStr.empty() && IsOneExpression(trimmed)) {
-        const Variant v2 = frParser()->Calc(trimmed.substr(1, trimmed.size() - 2));
-        memo->SetStrings(i, VarIsNumeric(v2) ? FormatFloat(copy->FormatStr, (v2).AsDouble()) : VarToStr(v2));
-      } else {
-        memo->SetStrings(i, Expand(line));
-      }
-    }
-    if (R->OnEnterRect) R->OnEnterRect(memo, copy);
-    // A stretched memo grows to hold its text, and its band with it.
-    if (auto* m = dynamic_cast<TfrMemoView*>(copy); m && m->Stretched) {
-      const Integer need = vp_detail::frTextHeight(m);
-      if (need > m->dy) m->dy = need;
-      if (B->View->Stretched) AHeight = std::max(AHeight, m->y + m->dy - AY);
-    }
-  } else {
-    frRunScript(copy, copy->Memo());
-  }
+  // A stretched memo grows to hold its text, and a stretched band with it.
+  if (copy->Prepare() && B->View->Stretched) AHeight = std::max(AHeight, copy->y + copy->dy - AY);
   return out;
 }
 
@@ -601,16 +527,18 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   }
   TCopies copies;
   const Integer placedAt = CurY;
-  const Integer h = Build(B, placedAt, copies);
-  if (!pageBand && CurY + h > Bottom() && CurY > Page->TopMargin()) {
-    // Does not fit: on a new page (unless the page holds only its header).
-    vp_detail::TfrBandInfo* header = Find(btPageHeader);
-    const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
-    if (CurY > top) {
-      NewPage();
-      for (auto& c : copies) c.View->y += CurY - placedAt;
-    }
+  Integer h = Build(B, placedAt, copies);
+  // Where a page's bands start: below its header.
+  vp_detail::TfrBandInfo* header = Find(btPageHeader);
+  const Integer top = Page->TopMargin() + (header ? header->View->dy : 0);
+  // A stretched band taller than a page goes on from here; another that
+  // does not fit goes on a new page (unless the page holds only its header).
+  const bool split = !pageBand && B->View->Stretched && h > Bottom() - top;
+  if (!pageBand && !split && CurY + h > Bottom() && CurY > top) {
+    NewPage();
+    for (auto& c : copies) c.View->y += CurY - placedAt;
   }
+  if (split && CurY + h > Bottom()) h = SplitOverPages(copies, h, CurY <= top);
   Put(copies);
   if (R->OnEndBand) R->OnEndBand(B->Band);
   Printing = saved;
@@ -620,6 +548,66 @@ void TfrPreparer::Show(vp_detail::TfrBandInfo* B) {
   Page->LastBandType = B->View->BandType;
   if (IsFooter(B->View->BandType)) ResetAggregates(B);
   ShowChild(B);
+}
+
+// A stretched band taller than a page: what fits above the page footer
+// stays on this page, the rest goes on to the next pages, each with its
+// page header and footer.  A memo across the cut keeps the lines that fit
+// and goes on with the others; another view across it starts the next
+// part.  When nothing fits in the room left (AFresh: the page holds
+// nothing else), all of it starts on the next page.  The copies left are
+// those of the last page, from CurY; the band's height there.
+Integer TfrPreparer::SplitOverPages(TCopies& ACopies, Integer AHeight, bool AFresh) {
+  Integer top = CurY;
+  while (top + AHeight > Bottom()) {
+    const Integer cut = Bottom();
+    TCopies here, rest;
+    std::vector<TfrView*> across;  // start the next part
+    for (auto& c : ACopies) {
+      TfrView* v = c.View.get();
+      if (v->y + v->dy <= cut) {
+        here.push_back(std::move(c));
+        continue;
+      }
+      if (v->y < cut) {
+        TfrView* tail = nullptr;
+        if (v->SplitAt(cut - v->y, tail)) {
+          const Integer sheet = c.Sheet;
+          here.push_back(std::move(c));
+          if (tail) {
+            tail->SetOwnedElsewhere(true);
+            rest.push_back({std::unique_ptr<TfrView, void (*)(TfrView*)>(tail, [](TfrView* p) { p->Free(); }), sheet});
+          }
+          continue;
+        }
+        across.push_back(v);
+      }
+      rest.push_back(std::move(c));
+    }
+    ACopies = std::move(rest);
+    if (here.empty() && AFresh) break;  // nothing of it fits on a page: it stays as it is
+    Integer shift = 0, height = 0;
+    if (here.empty()) {
+      // All of it on the next page, as it is.
+      NewPage();
+      shift = CurY - top;
+      height = AHeight;
+    } else {
+      for (TfrView* v : across) v->y = cut;
+      Put(here);
+      NewPage();
+      shift = CurY - cut;
+      height = top + AHeight - cut;
+    }
+    for (auto& c : ACopies) {
+      c.View->y += shift;
+      height = std::max(height, c.View->y + c.View->dy - CurY);
+    }
+    top = CurY;
+    AHeight = height;
+    AFresh = true;
+  }
+  return AHeight;
 }
 
 // A master data band in the page's columns: down a column and on to the
@@ -753,6 +741,13 @@ void TfrPreparer::RunDetail(vp_detail::TfrBandInfo* AData) {
   Line = savedLine;
 }
 
+// The footers of groups AFrom .. ATo - 1, the inner one first.
+void TfrPreparer::ShowGroupFooters(const std::vector<vp_detail::TfrBandInfo*>& AFooters, std::size_t AFrom,
+                                   std::size_t ATo) {
+  for (std::size_t g = ATo; g-- > AFrom;)
+    if (g < AFooters.size()) Show(AFooters[g]);
+}
+
 void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
   Integer virtualCount = -1;
   TfrDataset* ds = OpenDataset(AData, virtualCount);
@@ -787,9 +782,14 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
       if (changed == headers.size() && (!any || now[g] != last[g])) changed = g;
     }
     if (changed < headers.size()) {
-      if (any)
-        for (std::size_t g = headers.size(); g-- > changed;)
-          if (g < footers.size()) Show(footers[g]);
+      if (any) {
+        // The footers close their groups on the groups' last record.
+        const bool back = ds && ds->Prior();
+        Line = rec;
+        ShowGroupFooters(footers, changed, headers.size());
+        if (back) ds->Next();
+        Line = rec + 1;
+      }
       for (std::size_t g = changed; g < headers.size(); ++g) Show(headers[g]);
     }
     last = now;
@@ -800,9 +800,9 @@ void TfrPreparer::RunData(vp_detail::TfrBandInfo* AData) {
     ++rec;
     if (ds) ds->Next();
   }
-  if (any)
-    for (std::size_t g = headers.size(); g-- > 0;)
-      if (g < footers.size()) Show(footers[g]);
+  // What ends the data sees its last record.
+  if (any && ds) ds->Prior();
+  if (any) ShowGroupFooters(footers, 0, headers.size());
   Show(Find(btMasterFooter));
   if (ds) ds->Exit();
   DataSet = savedDs;

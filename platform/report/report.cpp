@@ -15,13 +15,6 @@ VP_IMPLEMENT_CLASS(TfrMemoStrings)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrObject)
 VP_IMPLEMENT_CLASS(TfrScriptStrings)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrView)
-VP_IMPLEMENT_CLASS_PUBLISHED(TfrMemoView)
-VP_IMPLEMENT_CLASS(TfrBandView)
-VP_IMPLEMENT_CLASS(TfrPictureView)
-VP_IMPLEMENT_CLASS(TfrShapeView)
-VP_IMPLEMENT_CLASS(TfrLineView)
-VP_IMPLEMENT_CLASS(TfrCheckBoxView)
-VP_IMPLEMENT_CLASS(TfrRoundRectView)
 VP_IMPLEMENT_CLASS_PUBLISHED(TfrRect)
 VP_IMPLEMENT_CLASS(TfrPage)
 VP_IMPLEMENT_CLASS(TfrPageReport)
@@ -157,80 +150,46 @@ void TfrView::AssignFrom(const TfrObject* AFrom) {
   }
 }
 
-void TfrMemoView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrMemoView*>(AFrom)) {
-    Font = v->Font;
-    Alignment = v->Alignment;
-    Layout = v->Layout;
-    WordWrap = v->WordWrap;
-    WordBreak = v->WordBreak;
+// The script, then the texts of the report's expressions, then the
+// report's OnEnterRect.
+bool TfrView::Prepare() {
+  frRunScript(this, Memo());
+  vp_detail::frCalcTexts(this);
+  if (TfrReport* report = CurReport(); report && report->OnEnterRect) report->OnEnterRect(Memo(), this);
+  return false;
+}
+
+// Its fill; its frame.
+void TfrView::Draw(vp_detail::TfrDrawTarget& T) const {
+  if (FillColor != clNone) {
+    T.NewPath();
+    T.Rectangle(x, y, dx, dy);
+    T.Fill(FillColor);
   }
+  T.Frame(this);
 }
 
-void TfrMemoView::Publish(TPublisher& P) {
-  P.Field("WordWrap", &TfrMemoView::WordWrap);
-  P.Field("WordBreak", &TfrMemoView::WordBreak);
+namespace {
+
+// The engine's own kinds of view, made by their class names: a new kind is
+// its file (memoview.cpp ...) and a row here.
+const std::vector<TClass>& ViewKinds() {
+  static const std::vector<TClass> kinds{
+      TfrMemoView::StaticClass(),     TfrBandView::StaticClass(),     TfrPictureView::StaticClass(),
+      TfrShapeView::StaticClass(),    TfrLineView::StaticClass(),     TfrCheckBoxView::StaticClass(),
+      TfrRoundRectView::StaticClass()};
+  return kinds;
 }
 
-void TfrBandView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrBandView*>(AFrom)) {
-    BandType = v->BandType;
-    DataSet = v->DataSet;
-    Condition = v->Condition;
-    Child = v->Child;
-  }
-}
-
-void TfrPictureView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrPictureView*>(AFrom)) {
-    PictureData = v->PictureData;
-    KeepAspect = v->KeepAspect;
-    Centered = v->Centered;
-  }
-}
-
-void TfrShapeView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrShapeView*>(AFrom)) ShapeType = v->ShapeType;
-}
-
-void TfrCheckBoxView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrCheckBoxView*>(AFrom)) {
-    Checked = v->Checked;
-    CheckColor = v->CheckColor;
-  }
-}
-
-void TfrRoundRectView::AssignFrom(const TfrObject* AFrom) {
-  inherited::AssignFrom(AFrom);
-  if (const auto* v = dynamic_cast<const TfrRoundRectView*>(AFrom)) {
-    Curve = v->Curve;
-    ShowGradian = v->ShowGradian;
-    ShadowWidth = v->ShadowWidth;
-    ShadowColor = v->ShadowColor;
-  }
-}
+}  // namespace
 
 TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage) {
   TfrView* v = nullptr;
-  if (SameText(AClassName, "TfrMemoView"))
-    v = new TfrMemoView();
-  else if (SameText(AClassName, "TfrBandView"))
-    v = new TfrBandView();
-  else if (SameText(AClassName, "TfrPictureView"))
-    v = new TfrPictureView();
-  else if (SameText(AClassName, "TfrShapeView"))
-    v = new TfrShapeView();
-  else if (SameText(AClassName, "TfrLineView"))
-    v = new TfrLineView();
-  else if (SameText(AClassName, "TfrCheckBoxView"))
-    v = new TfrCheckBoxView();
-  else if (SameText(AClassName, "TfrRoundRectView"))
-    v = new TfrRoundRectView();
+  for (TClass kind : ViewKinds())
+    if (SameText(AClassName, kind->ClassName)) {
+      v = static_cast<TfrView*>(kind->NewInstance());
+      break;
+    }
   if (!v) v = vp_detail::frCreateAddInView(AClassName);
   if (v && APage) APage->Add(v);
   return v;
@@ -458,6 +417,11 @@ std::vector<TfrDataset*> vp_detail::frLiveDatasets() { return LiveDatasets(); }
 
 void TfrDataset::First() { FRecNo = 0; }
 void TfrDataset::Next() { ++FRecNo; }
+bool TfrDataset::Prior() {
+  if (FRecNo <= 0) return false;
+  --FRecNo;
+  return true;
+}
 bool TfrDataset::Eof() { return RangeEnd == reCount ? FRecNo >= RangeEndCount : false; }
 
 void TfrDBDataSet::SetDataSet(TDataSet* AValue) {
@@ -484,6 +448,13 @@ void TfrDBDataSet::First() {
 void TfrDBDataSet::Next() {
   inherited::Next();
   if (FDataSet) FDataSet->Next();
+}
+
+// A Next that found the end left the dataset on its last record.
+bool TfrDBDataSet::Prior() {
+  if (!FDataSet || !FDataSet->Active() || FDataSet->IsUniDirectional() || !inherited::Prior()) return false;
+  if (!FDataSet->Eof()) FDataSet->Prior();
+  return true;
 }
 
 bool TfrDBDataSet::Eof() {

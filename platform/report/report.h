@@ -24,6 +24,14 @@ class TfrReport;
 class TfrPage;
 class TfrBand;
 class TfrView;
+class TfrBandView;
+
+namespace vp_detail {
+class TfrFileFields;
+class TfrDrawTarget;
+struct TfrExportText;
+struct TfrHtmlBox;
+}  // namespace vp_detail
 
 // --- Enumerations (the engine's names and ordinals) ---
 
@@ -117,6 +125,12 @@ class TfrObject : public TPersistent {
   TfrMemoStrings* FMemo;
 };
 
+// A view of a page.  What depends on its kind is a virtual of the view,
+// each kind in a file of its own (memoview.cpp, bandview.cpp ...) and
+// entered once in the list of kinds (report.cpp; an add-in kind by
+// frRegisterObject): its values in the report files, how its copy is
+// prepared and split over pages, how it is drawn and exported, and what
+// the designer asks of it.  The files name a view by its class name.
 class TfrView : public TfrObject {
   VP_CLASS(TfrView, TfrObject)
  public:
@@ -125,8 +139,41 @@ class TfrView : public TfrObject {
   static void Publish(TPublisher& P);
   void BeforeDestruction() override;
   void AssignFrom(const TfrObject* AFrom) override;
+  TfrView* CreateCopy() const override { return static_cast<TfrView*>(TfrObject::CreateCopy()); }
   TfrScriptStrings* Script() const { return FScript; }
   void SetScript(TfrScriptStrings* AValue) { FScript->Assign(AValue); }
+
+  // Its values in a report file (the XML keys, the binary fields; a
+  // prepared page's too), after those of the kind it comes from.
+  virtual void Exchange(vp_detail::TfrFileFields& F);
+  // Its copy on a page being prepared: the script run, the texts made of
+  // the report's expressions; true when its height is what a stretched
+  // band must hold.
+  virtual bool Prepare();
+  // A copy across the bottom of a page, AHeight pixels of it above it:
+  // false when it goes on to the next page whole; else it keeps what fits
+  // (AHeight high) and ATail is a new copy of the rest (nil for none).
+  virtual bool SplitAt(Integer AHeight, TfrView*& ATail) { return false; }
+  // Draws it (its frame goes to the target, which strokes the frames of a
+  // page after its views).
+  virtual void Draw(vp_detail::TfrDrawTarget& T) const;
+  // Drawn only on Cairo: a page holding one is written to PDF through it.
+  virtual bool NeedsCairo() const { return false; }
+  // Its text as the text and CSV exports place it; false for none.
+  virtual bool ExportText(vp_detail::TfrExportText& AOut) const { return false; }
+  // Its box in the HTML export: style and content.
+  virtual void HtmlBox(vp_detail::TfrHtmlBox& ABox) const;
+  // The font of a text of its own, which scripts and the designer change;
+  // nil for none.
+  virtual TfrFont* TextFont() { return nullptr; }
+  // This view as a band; nil for a view that is none.
+  virtual TfrBandView* AsBand() { return nullptr; }
+  const TfrBandView* AsBand() const { return const_cast<TfrView*>(this)->AsBand(); }
+  // In the designer: drawn as an outline of its own (no dotted box when
+  // it has no frame); a line (it may be 0 wide or high and is hit within a
+  // few pixels of its box).
+  virtual bool Outlined() const { return false; }
+  virtual bool Thin() const { return false; }
 
   TColor FillColor = clNone;
   bool Stretched = false;
@@ -152,6 +199,13 @@ class TfrMemoView : public TfrView {
   using TfrView::TfrView;
   static void Publish(TPublisher& P);
   void AssignFrom(const TfrObject* AFrom) override;
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  bool Prepare() override;
+  bool SplitAt(Integer AHeight, TfrView*& ATail) override;
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  bool ExportText(vp_detail::TfrExportText& AOut) const override;
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
+  TfrFont* TextFont() override { return &Font; }
   TfrFont Font;
   TAlignment Alignment = taLeftJustify;
   TfrTextLayout Layout = TfrTextLayout::Top;
@@ -159,6 +213,10 @@ class TfrMemoView : public TfrView {
   // Wrapped lines may break words, with a hyphen, where the Russian and
   // English hyphenation patterns allow.
   bool WordBreak = false;
+
+ protected:
+  // Its text and the text's style in the HTML export.
+  void HtmlText(vp_detail::TfrHtmlBox& ABox) const;
 };
 
 // A band in the design: its type, its dataset and its condition.
@@ -167,6 +225,8 @@ class TfrBandView : public TfrView {
  public:
   using TfrView::TfrView;
   void AssignFrom(const TfrObject* AFrom) override;
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  TfrBandView* AsBand() override { return this; }
   TfrBandType BandType = btNone;
   AnsiString DataSet;    // a dataset's name, or a number of virtual records
   AnsiString Condition;  // the group condition of a group header
@@ -178,6 +238,10 @@ class TfrPictureView : public TfrView {
  public:
   using TfrView::TfrView;
   void AssignFrom(const TfrObject* AFrom) override;
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  bool Prepare() override;
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
   AnsiString PictureData;  // the picture file's bytes (PNG, JPEG, GIF ...)
   bool KeepAspect = true;
   bool Centered = false;
@@ -188,6 +252,10 @@ class TfrShapeView : public TfrView {
  public:
   using TfrView::TfrView;
   void AssignFrom(const TfrObject* AFrom) override;
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
+  bool Outlined() const override { return true; }
   TfrShapeType ShapeType = frstRectangle;
 };
 
@@ -195,6 +263,11 @@ class TfrLineView : public TfrView {
   VP_CLASS(TfrLineView, TfrView)
  public:
   using TfrView::TfrView;
+  bool Prepare() override;
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
+  bool Outlined() const override { return true; }
+  bool Thin() const override { return true; }
 };
 
 class TfrCheckBoxView : public TfrView {
@@ -202,6 +275,11 @@ class TfrCheckBoxView : public TfrView {
  public:
   using TfrView::TfrView;
   void AssignFrom(const TfrObject* AFrom) override;
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  bool Prepare() override;
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  bool ExportText(vp_detail::TfrExportText& AOut) const override;
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
   bool Checked = false;  // after preparing: the value of the memo's expression
   TColor CheckColor = clBlack;
 };
@@ -211,13 +289,17 @@ class TfrRoundRectView : public TfrMemoView {
  public:
   using TfrMemoView::TfrMemoView;
   void AssignFrom(const TfrObject* AFrom) override;
+  void Exchange(vp_detail::TfrFileFields& F) override;
+  void Draw(vp_detail::TfrDrawTarget& T) const override;
+  void HtmlBox(vp_detail::TfrHtmlBox& ABox) const override;
   Integer Curve = 10;
   bool ShowGradian = false;
   Integer ShadowWidth = 0;
   TColor ShadowColor = 0x808080;
 };
 
-// A view class by its name ("TfrMemoView"); nil for a name it does not know.
+// A new view of a kind by its class name ("TfrMemoView"), the engine's own
+// kinds first, then the add-ins; nil for a name it does not know.
 TfrView* frCreateViewByName(const AnsiString& AClassName, TfrPage* APage);
 
 // --- Pages ---
@@ -350,6 +432,10 @@ class TfrDataset : public TComponent {
   virtual void Exit() {}
   virtual void First();
   virtual void Next();
+  // Back to the record before, for the bands that close a group (they show
+  // its last record) before Next goes on; false when the dataset cannot go
+  // back, and then it stays where it is.
+  virtual bool Prior();
   virtual bool Eof();
   // The value of AField of the current record; false when there is no such field.
   virtual bool GetFieldValue(const AnsiString& AField, Variant& AValue) { return false; }
@@ -375,6 +461,7 @@ class TfrDBDataSet : public TfrDataset {
   void Init() override;
   void First() override;
   void Next() override;
+  bool Prior() override;
   bool Eof() override;
   bool GetFieldValue(const AnsiString& AField, Variant& AValue) override;
 
@@ -392,6 +479,8 @@ class TfrUserDataset : public TfrDataset {
   static void Publish(TPublisher& P);
   void First() override;
   void Next() override;
+  // The script's records go forward only.
+  bool Prior() override { return false; }
   bool Eof() override;
   TNotifyEvent OnFirst, OnNext;
   TCheckEOFEvent OnCheckEOF;

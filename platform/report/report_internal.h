@@ -1,10 +1,16 @@
-// What the expression parser asks of the report being prepared.
+// What the files of the report engine share: what the expression parser
+// asks of the report being prepared, what the view kinds are given to
+// prepare, draw and export themselves, and the values of the report files.
 #pragma once
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/report.h"
 #include "platform/rtl/variants.h"
+
+class TfrAddInView;
 
 namespace vp_detail {
 
@@ -15,11 +21,34 @@ Variant frResolveVariable(const AnsiString& AName);
 // SUM, AVG, MIN, MAX and COUNT of the band being printed; false for
 // another name.
 bool frAggregate(const AnsiString& AName, const std::vector<AnsiString>& AArgs, Variant& AResult);
+// A name that the expressions of object scripts know besides the report's
+// (the colour names); false outside a script.
+bool frScriptConstant(const AnsiString& AName, Variant& AValue);
 // The report's OnUserFunction; false when it has none.
 bool frUserFunction(const AnsiString& AName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& AResult);
 
+// The first of AStops from AFrom on in AText that stands outside texts in
+// quotes (' or ") and outside nested brackets, and parentheses with
+// AParens (a closing one that closes none is passed over unless it is a
+// stop); npos when there is none, and then AQuoteOpen (when given) tells
+// whether a quoted text was left open.
+std::size_t frScanNested(std::string_view AText, std::size_t AFrom, std::string_view AStops, bool AParens,
+                         bool* AQuoteOpen = nullptr);
+// Where the "]" is that closes the "[" at AOpen of AText; npos for none.
+inline std::size_t frClosingBracket(std::string_view AText, std::size_t AOpen, bool* AQuoteOpen = nullptr) {
+  return frScanNested(AText, AOpen + 1, "]", false, AQuoteOpen);
+}
+// A view's text with the report's expressions calculated, line by line: a
+// line that is one [..] takes the view's FormatStr, any other has each of
+// its [..] replaced by its value.
+void frCalcTexts(TfrView* AView);
+
 // The height a memo's text needs at the memo's width (pixels, 0 for none).
 Integer frTextHeight(const TfrMemoView* AMemo);
+// How many bytes of a memo's text (Memo()->Text()) make the whole lines, as
+// the memo lays them out, that fit in AHeight pixels: 0 when not even the
+// first line fits, the whole text when every line does.
+std::size_t frFittingText(const TfrMemoView* AMemo, Integer AHeight);
 // For the tests of the PDF export: -1 when a memo's text is not shaped
 // straight (it goes through a Pango layout); 0 when it is and gives the
 // layout's glyphs, positions and size; 1 when it differs (ADifference says
@@ -31,9 +60,70 @@ void frExportPdfThroughCairo(TfrEMFPages* APages, const AnsiString& AFileName);
 // How many paper sizes the engine knows by number.
 Integer frPaperCount();
 
-}  // namespace vp_detail
+// What the views of a page are drawn on (pdfexport.cpp): paths stroked and
+// filled in a colour, texts, pictures and add-in views; the views' frames
+// are gathered and stroked together after the page's views, one path for
+// each colour, width and style.
+class TfrDrawTarget {
+ public:
+  virtual ~TfrDrawTarget() = default;
+  virtual void LineStyle(double AWidth, const double* ADash, int ACount) = 0;
+  virtual void NewPath() = 0;
+  virtual void MoveTo(double AX, double AY) = 0;
+  virtual void LineTo(double AX, double AY) = 0;
+  virtual void Rectangle(double AX, double AY, double AWidth, double AHeight) = 0;
+  virtual void Arc(double AX, double AY, double ARadius, double A1, double A2) = 0;
+  virtual void Ellipse(double AX, double AY, double AWidth, double AHeight) = 0;
+  virtual void ClosePath() = 0;
+  virtual void Stroke(TColor AColor) = 0;
+  virtual void Fill(TColor AColor) = 0;
+  virtual void FillStroke(TColor AFill, TColor AStroke) = 0;
+  // A memo's text laid out in its box.
+  virtual void Text(const TfrMemoView* M) = 0;
+  virtual void Picture(const TfrPictureView* P) = 0;
+  virtual void AddIn(const TfrAddInView* V) = 0;
 
-class TfrAddInView;
+  // The dashes of a frame style at AWidth (at least half a pixel).
+  void StyledLine(double AWidth, TfrFrameStyle AStyle);
+  // A rectangle with rounded corners of radius AR as the current path.
+  void RoundRectPath(double AX, double AY, double AWidth, double AHeight, double AR);
+  // The view's frame, stroked with the page's frames by StrokeFrames.
+  void Frame(const TfrView* V);
+  void StrokeFrames();
+
+ private:
+  struct TFrameGroup {
+    TColor Color;
+    double Width;
+    TfrFrameStyle Style;
+    std::vector<std::array<double, 4>> Lines;
+  };
+  std::vector<TFrameGroup> FFrames;
+};
+
+// A view's text as the text and CSV exports place it.
+struct TfrExportText {
+  AnsiString Text;  // lines separated by line breaks
+  bool WordWrap = false;
+  TAlignment Alignment = taLeftJustify;
+  Integer FontSize = 10;  // points: the height of a line
+};
+
+// A view's box in the HTML export: its CSS (the place, the fill and the
+// frame to start with) and what it holds.
+struct TfrHtmlBox {
+  AnsiString Style, Inner;
+  // The view's place and fill as the style.
+  void Place(const TfrView* V);
+  // The view's frame borders as CSS borders after it.
+  void Borders(const TfrView* V);
+};
+AnsiString frCssColor(TColor AColor);
+AnsiString frHtmlEscape(const AnsiString& AText);
+AnsiString frBase64(const AnsiString& AData);
+const char* frFrameCss(TfrFrameStyle AStyle);
+
+}  // namespace vp_detail
 
 namespace vp_detail {
 
@@ -72,15 +162,24 @@ class TfrFileFields {
   // Whether the file holds the views' scripts (binary files from version 29
   // on).
   virtual bool HoldsScripts() const { return true; }
+  // Whether the file holds prepared pages (their views' results too).
+  virtual bool Prepared() const { return false; }
   // Raises EfrError naming the file and the value.
   [[noreturn]] virtual void Fail(const AnsiString& APath, const AnsiString& AWhat) const = 0;
 };
 
-// The report's own values (title ... DoublePass), a page's values (paper,
-// margins, columns; not its views) and a view's values.
+// The report's own values (title ... DoublePass) and a page's values
+// (paper, margins, columns; not its views); a view's are its Exchange.
 void frExchangeReport(TfrFileFields& F, TfrReport* AReport);
 void frExchangePage(TfrFileFields& F, TfrPage* APage);
-void frExchangeView(TfrFileFields& F, TfrView* AView);
+// An enumeration's value by the names of its values.
+template <class E, std::size_t N>
+void frExchangeEnum(TfrFileFields& F, const char* APath, E& AValue, const char* const (&ANames)[N],
+                    bool AOmit = false) {
+  Integer v = static_cast<Integer>(AValue);
+  F.Enum(APath, v, ANames, static_cast<Integer>(N), AOmit);
+  AValue = static_cast<E>(v);
+}
 // The error of a damaged report file.
 [[noreturn]] void frFileDamaged(const AnsiString& ASource, const AnsiString& APath, const AnsiString& AWhat);
 

@@ -16,13 +16,19 @@
 //
 // A target that is a property of the object (Memo, Text, Visible,
 // FillColor, FrameColor, FrameWidth; Font.Color, Font.Size, Font.Bold,
-// Font.Italic, Font.Underline of a memo), also after the object's own name,
-// is set on the copy being printed; Memo and Text set its working text.  Any
-// other plain name is a variable of the engine (frVariables), which
-// expressions of the report read from then on.
+// Font.Italic, Font.Underline of a view with a text font: a memo), also
+// after the object's own name, is set on the copy being printed; Memo and
+// Text set its working text.  Any other plain name is a variable of the
+// engine (frVariables), which expressions of the report read from then on.
+//
+// The expressions of a script know the colour names of the report files
+// (clRed, clYellow, clBtnFace ...); a colour property given a value that
+// is none (an unknown name) is an error.
 #include <cstring>
 
+#include "platform/graphics/graphics.h"
 #include "platform/report/report.h"
+#include "platform/report/report_internal.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -185,6 +191,17 @@ class TScriptParser {
 
 bool SameName(const AnsiString& A, const char* B) { return SameText(A, B); }
 
+// How many scripts are running (one inside another when an expression of
+// one reaches a handler that prints another object).
+int ScriptsRunning = 0;
+
+// A colour property's value: a number, never an empty one.
+TColor ColorValue(const AnsiString& AName, const Variant& AValue, const AnsiString& AExpression) {
+  if (AValue.IsEmpty() || AValue.IsNull())
+    RaiseNew<EfrError>(Format("%s: \"%s\" is no colour", {AName, AExpression}));
+  return static_cast<TColor>(AValue.AsInt64());
+}
+
 class TScriptRunner {
  public:
   TScriptRunner(TfrView* AView, TStrings* AText) : View(AView), Text(AText) {}
@@ -204,6 +221,7 @@ class TScriptRunner {
           Run(AStatement.Body[1], ADepth + 1);
         return;
       case TStatement::Assign:
+        Expression = &AStatement.Expression;
         Assign(AStatement.Target, frParser()->Calc(AStatement.Expression));
         return;
     }
@@ -226,24 +244,23 @@ class TScriptRunner {
     } else if (SameName(AName, "Visible")) {
       View->Visible = AValue.AsBoolean();
     } else if (SameName(AName, "FillColor")) {
-      View->FillColor = static_cast<TColor>(AValue.AsInt64());
+      View->FillColor = ColorValue(AName, AValue, *Expression);
     } else if (SameName(AName, "FrameColor")) {
-      View->FrameColor = static_cast<TColor>(AValue.AsInt64());
+      View->FrameColor = ColorValue(AName, AValue, *Expression);
     } else if (SameName(AName, "FrameWidth")) {
       View->FrameWidth = AValue.AsDouble();
-    } else if (auto* memo = dynamic_cast<TfrMemoView*>(View); memo && AName.size() > 5 &&
-                                                                 SameText(AName.substr(0, 5), "Font.")) {
+    } else if (TfrFont* font = View->TextFont(); font && AName.size() > 5 && SameText(AName.substr(0, 5), "Font.")) {
       const AnsiString p = AName.substr(5);
       if (SameName(p, "Color"))
-        memo->Font.Color = static_cast<TColor>(AValue.AsInt64());
+        font->Color = ColorValue(AName, AValue, *Expression);
       else if (SameName(p, "Size"))
-        memo->Font.Size = static_cast<Integer>(AValue.AsInt64());
+        font->Size = static_cast<Integer>(AValue.AsInt64());
       else if (SameName(p, "Bold"))
-        memo->Font.Bold = AValue.AsBoolean();
+        font->Bold = AValue.AsBoolean();
       else if (SameName(p, "Italic"))
-        memo->Font.Italic = AValue.AsBoolean();
+        font->Italic = AValue.AsBoolean();
       else if (SameName(p, "Underline"))
-        memo->Font.Underline = AValue.AsBoolean();
+        font->Underline = AValue.AsBoolean();
       else
         return false;
     } else {
@@ -254,14 +271,26 @@ class TScriptRunner {
 
   TfrView* View;
   TStrings* Text;
+  const AnsiString* Expression = nullptr;  // of the assignment being run
 };
 
 }  // namespace
+
+bool vp_detail::frScriptConstant(const AnsiString& AName, Variant& AValue) {
+  LongInt color = 0;
+  if (ScriptsRunning == 0 || !IdentToColor(AName, color)) return false;
+  AValue = Variant(static_cast<Int64>(color));
+  return true;
+}
 
 void frRunScript(TfrView* AView, TStrings* AText) {
   if (!AView || AView->Script()->Count() == 0) return;
   const AnsiString source = AView->Script()->Text();
   if (Trim(source).empty()) return;
+  struct TRunning {
+    TRunning() { ++ScriptsRunning; }
+    ~TRunning() { --ScriptsRunning; }
+  } running;
   try {
     const TStatement script = TScriptParser(source).Parse();
     TScriptRunner(AView, AText).Run(script);

@@ -25,11 +25,11 @@ constexpr TCursor kCursorCross = -3, kCursorSizeNWSE = -8;
 TfrDesignerForm* GDesigner = nullptr;
 
 
-bool IsBand(const TfrView* AView) { return dynamic_cast<const TfrBandView*>(AView) != nullptr; }
+bool IsBand(const TfrView* AView) { return AView->AsBand() != nullptr; }
 
 // A cross band: a strip down the page across the other bands.
 bool IsCrossBand(const TfrView* AView) {
-  const auto* band = dynamic_cast<const TfrBandView*>(AView);
+  const TfrBandView* band = AView->AsBand();
   return band && band->BandType >= btCrossHeader && band->BandType <= btCrossFooter;
 }
 
@@ -135,7 +135,7 @@ TfrView* TfrDesignView::ViewAt(Integer X, Integer Y) const {
   const Integer px = X - o.X, py = Y - o.Y;
   auto inside = [&](const TfrView* v) {
     // A line is hit within a few pixels of its box.
-    const Integer slack = dynamic_cast<const TfrLineView*>(v) ? 3 : 0;
+    const Integer slack = v->Thin() ? 3 : 0;
     return px >= v->x - slack && px <= v->x + v->dx + slack && py >= v->y - slack && py <= v->y + v->dy + slack;
   };
   for (Integer i = FPage->Count() - 1; i >= 0; --i)
@@ -254,7 +254,7 @@ void TfrDesignView::MoveSelected(Integer DX, Integer DY) {
 
 void TfrDesignView::ResizeSelected(Integer DX, Integer DY) {
   if (!FSelected) return;
-  const bool line = dynamic_cast<TfrLineView*>(FSelected) != nullptr;
+  const bool line = FSelected->Thin();
   if (!IsBand(FSelected) || IsCrossBand(FSelected)) FSelected->dx = std::max(line ? 0 : 4, FSelected->dx + DX);
   if (!IsCrossBand(FSelected)) FSelected->dy = std::max(line ? 0 : 4, FSelected->dy + DY);
   Modified();
@@ -280,7 +280,7 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
   L.cairo_stroke(cr);
   // Bands first, with their names left of the sheet.
   for (Integer i = 0; i < FPage->Count(); ++i) {
-    const auto* band = dynamic_cast<const TfrBandView*>(FPage->Objects(i));
+    const TfrBandView* band = FPage->Objects(i)->AsBand();
     if (!band || IsCrossBand(band)) continue;
     frSetSourceColor(cr, static_cast<TColor>(0xF4EEE8));
     L.cairo_rectangle(cr, band->x, band->y, band->dx, band->dy);
@@ -307,7 +307,7 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
     if (IsBand(v)) continue;
     vp_detail::frDrawView(cr, v);
     // A view without a frame shows its box dotted.
-    if (v->Frames.Bits() == 0 && !dynamic_cast<const TfrLineView*>(v) && !dynamic_cast<const TfrShapeView*>(v)) {
+    if (v->Frames.Bits() == 0 && !v->Outlined()) {
       const double dash[2] = {2, 2};
       frSetSourceColor(cr, clGray);
       L.cairo_set_line_width(cr, 1);
@@ -322,7 +322,7 @@ void TfrDesignView::Paint(TCanvas* ACanvas) {
   ACanvas->Font()->SetSize(8);
   ACanvas->Font()->SetColor(clWhite);
   for (Integer i = 0; i < FPage->Count(); ++i)
-    if (const auto* band = dynamic_cast<const TfrBandView*>(FPage->Objects(i))) {
+    if (const TfrBandView* band = FPage->Objects(i)->AsBand()) {
       AnsiString name = BandTypeName(band->BandType);
       if (name.rfind("bt", 0) == 0) name = name.substr(2);
       if (IsCrossBand(band))
@@ -567,7 +567,7 @@ void TfrDesignerForm::SelectionChanged(TObject*) {
     box->SetEnabled(v != nullptr);
   }
   FUpdating = false;
-  const bool memo = dynamic_cast<TfrMemoView*>(v) != nullptr;
+  const bool memo = v && v->TextFont();
   btnText->SetEnabled(memo);
   btnFont->SetEnabled(memo);
   btnFill->SetEnabled(v != nullptr);
@@ -596,7 +596,7 @@ void TfrDesignerForm::EditTextEvent(TObject*) {
 
 void TfrDesignerForm::EditText() {
   TfrView* v = View->Selected();
-  if (!dynamic_cast<TfrMemoView*>(v)) return;
+  if (!v || !v->TextFont()) return;
   auto form = MakeOwned<TfrMemoEditorForm>(nullptr);
   form->Memo1->Lines()->Assign(v->Memo());
   if (form->ShowModal() != mrOK) return;
@@ -605,25 +605,26 @@ void TfrDesignerForm::EditText() {
 }
 
 void TfrDesignerForm::EditFont() {
-  auto* memo = dynamic_cast<TfrMemoView*>(View->Selected());
-  if (!memo) return;
+  TfrView* v = View->Selected();
+  TfrFont* text = v ? v->TextFont() : nullptr;
+  if (!text) return;
   auto dialog = MakeOwned<TFontDialog>(nullptr);
   TFont* font = dialog->Font();
-  font->SetName(memo->Font.Name);
-  font->SetSize(memo->Font.Size);
-  font->SetColor(memo->Font.Color);
+  font->SetName(text->Name);
+  font->SetSize(text->Size);
+  font->SetColor(text->Color);
   TFontStyles style;
-  if (memo->Font.Bold) style.Include(fsBold);
-  if (memo->Font.Italic) style.Include(fsItalic);
-  if (memo->Font.Underline) style.Include(fsUnderline);
+  if (text->Bold) style.Include(fsBold);
+  if (text->Italic) style.Include(fsItalic);
+  if (text->Underline) style.Include(fsUnderline);
   font->SetStyle(style);
   if (!dialog->Execute()) return;
-  memo->Font.Name = font->Name();
-  memo->Font.Size = font->Size();
-  memo->Font.Color = font->Color();
-  memo->Font.Bold = font->Style().Contains(fsBold);
-  memo->Font.Italic = font->Style().Contains(fsItalic);
-  memo->Font.Underline = font->Style().Contains(fsUnderline);
+  text->Name = font->Name();
+  text->Size = font->Size();
+  text->Color = font->Color();
+  text->Bold = font->Style().Contains(fsBold);
+  text->Italic = font->Style().Contains(fsItalic);
+  text->Underline = font->Style().Contains(fsUnderline);
   View->Modified();
 }
 
@@ -818,13 +819,12 @@ void frEditPreparedReport(TfrReport* AReport, Integer APageIndex) {
     page->Height = prepared.Height;
     page->Orientation = prepared.Orientation;
     for (const auto& v : prepared.Views)
-      if (auto* copy = dynamic_cast<TfrView*>(v->CreateCopy())) page->Add(copy);
+      page->Add(v->CreateCopy());
   }
   frDesignReport(sheet.get());
   if (APageIndex >= AReport->EMFPages()->Count()) return;
   TfrPreparedPage& prepared = AReport->EMFPages()->Pages(APageIndex);
   prepared.Views.clear();
   for (Integer i = 0; i < page->Count(); ++i)
-    if (auto* copy = dynamic_cast<TfrView*>(page->Objects(i)->CreateCopy()))
-      prepared.Views.emplace_back(copy, [](TfrView* AView) { AView->Free(); });
+    prepared.Views.emplace_back(page->Objects(i)->CreateCopy(), [](TfrView* AView) { AView->Free(); });
 }

@@ -138,15 +138,16 @@ TBarCode2dForm::TBarCode2dForm(TComponent* AOwner) : TfrObjEditorForm(AOwner) {
     cbType->Items()->Add(item);
 }
 
+// The object's published BarType (the 2-D barcode object's) and its text.
 void TBarCode2dForm::ShowEditor(TfrView* AView) {
-  auto* view = dynamic_cast<TfrCustomBarCode2dView*>(AView);
-  if (!view) return;
-  cbType->SetItemIndex(static_cast<Integer>(view->BarType()));
-  Memo1->Lines()->Assign(view->Memo());
+  const TPropInfo* type = AView ? GetPropInfo(AView, "BarType") : nullptr;
+  if (!type) return;
+  cbType->SetItemIndex(static_cast<Integer>(GetOrdProp(AView, type)));
+  Memo1->Lines()->Assign(AView->Memo());
   if (ShowModal() != mrOK) return;
   const Integer i = cbType->ItemIndex();
-  if (i >= bcQR && i <= bcDataMatrix) view->SetBarType(static_cast<TBarcode2Type>(i));
-  view->Memo()->Assign(Memo1->Lines());
+  if (i >= bcQR && i <= bcDataMatrix) SetOrdProp(AView, type, i);
+  AView->Memo()->Assign(Memo1->Lines());
 }
 
 void TBarCode2dForm::Button3Click(TObject*) { ChooseField(Memo1); }

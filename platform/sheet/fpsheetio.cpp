@@ -1,6 +1,7 @@
 #include "platform/sheet/fpsheetio.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -128,17 +129,76 @@ const std::unordered_map<Integer, const char*>& BuiltInFormats() {
   return formats;
 }
 
+namespace {
+
+bool IsSheetNameChar(char C) {
+  return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || static_cast<unsigned char>(C) >= 0x80;
+}
+
+}  // namespace
+
+std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut) {
+  const std::size_t end = AText.find(AText[AAt], AAt + 1);
+  const std::size_t stop = end == std::string_view::npos ? AText.size() : end + 1;
+  AOut.append(AText.substr(AAt, stop - AAt));
+  return stop;
+}
+
+AnsiString SheetNameInFormula(const AnsiString& AName) {
+  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0]));
+  for (char c : AName)
+    if (!IsSheetNameChar(c)) plain = false;
+  if (plain) return AName;
+  AnsiString q = "'";
+  for (char c : AName) q += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+  return q + "'";
+}
+
+bool ReadSheetName(std::string_view AText, std::size_t& APos, AnsiString& AName) {
+  std::size_t i = APos;
+  AnsiString name;
+  if (i < AText.size() && AText[i] == '\'') {
+    for (++i;; ++i) {
+      if (i >= AText.size()) return false;
+      if (AText[i] == '\'') {
+        if (i + 1 < AText.size() && AText[i + 1] == '\'') {
+          name += '\'';
+          ++i;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      name += AText[i];
+    }
+  } else {
+    while (i < AText.size() && IsSheetNameChar(AText[i])) name += AText[i++];
+  }
+  if (name.empty()) return false;
+  AName = std::move(name);
+  APos = i;
+  return true;
+}
+
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules) {
   AnsiString out;
   const std::size_t n = AFormula.size();
   std::size_t i = 0;
+  AnsiString sheet;  // named before the word that comes next
   while (i < n) {
     const char c = AFormula[i];
+    // A worksheet's name and "!": the reference after it is in that worksheet.
+    if (sheet.empty() && (c == '\'' || (IsSheetNameChar(c) && (i == 0 || !IsSheetNameChar(AFormula[i - 1]))))) {
+      std::size_t j = i;
+      AnsiString name;
+      if (ReadSheetName(AFormula, j, name) && j < n && AFormula[j] == '!') {
+        sheet = name;
+        i = j + 1;
+        continue;
+      }
+    }
     if (std::strchr(ARules.Quotes, c) && c != '\0') {
-      const std::size_t end = AFormula.find(c, i + 1);
-      const std::size_t stop = end == AnsiString::npos ? n : end + 1;
-      out.append(AFormula, i, stop - i);
-      i = stop;
+      i = CopyQuoted(AFormula, i, out);
       continue;
     }
     if (c == ',') {
@@ -161,16 +221,22 @@ AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARu
             j = m;
           }
         }
-        out += ARules.Ref(word, second);
+        out += ARules.Ref(word, second, sheet);
       } else {
-        out += word;
+        out += sheet.empty() ? word : SheetNameInFormula(sheet) + "!" + word;
       }
+      sheet.clear();
       i = j;
       continue;
+    }
+    if (!sheet.empty()) {
+      out += SheetNameInFormula(sheet) + "!";
+      sheet.clear();
     }
     out += c;
     ++i;
   }
+  if (!sheet.empty()) out += SheetNameInFormula(sheet) + "!";
   return out;
 }
 

@@ -93,18 +93,35 @@ void CountCell(Int64& ACount, Int64 AMore = 1);
 void LinkRange(TsWorksheet& ASheet, LongWord ARow1, LongWord ACol1, LongWord ARow2, LongWord ACol2,
                const AnsiString& ATarget, const AnsiString& ATooltip, Int64& ACount);
 
+// Copies the quoted text of a formula at AAt (from its quote to the next
+// one, or to the end) to AOut; the place after it.
+std::size_t CopyQuoted(std::string_view AText, std::size_t AAt, AnsiString& AOut);
+// A worksheet's name as a formula writes it before "!": as it is when it
+// is plain (letters, digits and "_", not starting with a digit), else in
+// single quotes, its quotes doubled ("'Итоги 2026'").
+AnsiString SheetNameInFormula(const AnsiString& AName);
+// Reads a worksheet's name at APos of a formula: in single quotes (doubled
+// quotes inside), or plain; APos goes past it.  False, APos unchanged,
+// when there is none.
+bool ReadSheetName(std::string_view AText, std::size_t& APos, AnsiString& AName);
+
 // How a formula's text is rewritten for a file: quoted texts are copied as
 // they are; a word that is a cell reference (and no function name) is given
 // to Ref, with the end of its range when JoinRanges makes "A1:B2" one
-// reference (else each half alone, ARangeEnd empty); "," becomes
-// ArgSeparator; everything else is copied.
+// reference (else each half alone, ARangeEnd empty), and the worksheet
+// named before it ("Sheet!A1", "'Лист 2'!A1:B2"; ASheet empty for none);
+// "," becomes ArgSeparator; everything else is copied.
 struct TFormulaRewrite {
   bool (*IsWordChar)(char) = nullptr;
   const char* Quotes = "\"";
   char ArgSeparator = ',';
   bool JoinRanges = false;
-  std::function<AnsiString(const AnsiString& ARef, const AnsiString& ARangeEnd)> Ref;
+  std::function<AnsiString(const AnsiString& ARef, const AnsiString& ARangeEnd, const AnsiString& ASheet)> Ref;
 };
 AnsiString RewriteFormula(const AnsiString& AFormula, const TFormulaRewrite& ARules);
+// The reference of another worksheet as Excel writes it ("'Лист 2'!A1").
+inline AnsiString ExcelReference(const AnsiString& ARef, const AnsiString& ASheet) {
+  return ASheet.empty() ? ARef : SheetNameInFormula(ASheet) + "!" + ARef;
+}
 
 }  // namespace fpsheet_io

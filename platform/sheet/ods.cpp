@@ -43,10 +43,50 @@ AnsiString FormulaToODS(const AnsiString& AFormula) {
   rules.IsWordChar = IsRefChar;
   rules.ArgSeparator = ';';
   rules.JoinRanges = true;
-  rules.Ref = [](const AnsiString& ARef, const AnsiString& ARangeEnd) {
-    return "[." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
+  rules.Ref = [](const AnsiString& ARef, const AnsiString& ARangeEnd, const AnsiString& ASheet) {
+    // Another worksheet's name is always quoted, as OpenFormula allows.
+    AnsiString sheet;
+    if (!ASheet.empty()) {
+      sheet = "'";
+      for (char c : ASheet) sheet += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+      sheet += "'";
+    }
+    return "[" + sheet + "." + ARef + (ARangeEnd.empty() ? AnsiString() : ":." + ARangeEnd) + "]";
   };
   return "of:=" + RewriteFormula(AFormula, rules);
+}
+
+// A reference of OpenFormula without its brackets ("$'Итоги 2026'.B1",
+// ".A1:.B2") as Excel writes it ("'Итоги 2026'!B1", "A1:B2").
+AnsiString ReferenceFromODS(std::string_view AText) {
+  AnsiString out, first;
+  std::size_t i = 0;
+  for (int part = 0; i < AText.size(); ++part) {
+    if (part > 0) {
+      if (AText[i] != ':') break;
+      out += ':';
+      ++i;
+    }
+    if (i < AText.size() && AText[i] == '$') ++i;  // an absolute worksheet
+    AnsiString sheet;
+    if (i < AText.size() && AText[i] == '\'') {
+      if (!ReadSheetName(AText, i, sheet)) break;
+    } else {
+      while (i < AText.size() && AText[i] != '.' && AText[i] != ':') sheet += AText[i++];
+    }
+    if (i >= AText.size() || AText[i] != '.') break;
+    ++i;
+    if (!sheet.empty() && (part == 0 || sheet != first)) out += SheetNameInFormula(sheet) + "!";
+    if (part == 0) first = sheet;
+    while (i < AText.size() && AText[i] != ':') out += AText[i++];
+  }
+  if (i < AText.size()) {
+    // Not a reference this reads: its text without the dots.
+    out.clear();
+    for (char c : AText)
+      if (c != '.') out += c;
+  }
+  return out;
 }
 
 AnsiString FormulaFromODS(std::string_view AText) {
@@ -54,17 +94,26 @@ AnsiString FormulaFromODS(std::string_view AText) {
   if (AText.substr(0, 3) == "of:" || AText.substr(0, 4) == "oooc") AText = AText.substr(eq == std::string_view::npos ? 0 : eq + 1);
   else if (!AText.empty() && AText[0] == '=') AText.remove_prefix(1);
   AnsiString out;
-  bool quoted = false;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
+  for (std::size_t i = 0; i < AText.size();) {
     const char c = AText[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) {
-      out += c;
+    if (c == '"') {
+      i = CopyQuoted(AText, i, out);
       continue;
     }
-    if (c == '[' || c == ']') continue;
-    if (c == '.' && (i == 0 || AText[i - 1] == '[' || AText[i - 1] == ':')) continue;
+    if (c == '[') {
+      // The closing bracket, past quoted worksheet names.
+      std::size_t end = i + 1;
+      bool quoted = false;
+      while (end < AText.size() && (quoted || AText[end] != ']')) {
+        if (AText[end] == '\'') quoted = !quoted;
+        ++end;
+      }
+      out += ReferenceFromODS(AText.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
     out += c == ';' ? ',' : c;
+    ++i;
   }
   return out;
 }

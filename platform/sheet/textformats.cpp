@@ -428,7 +428,8 @@ AnsiString XmlStyleBody(const TsWorkbook& ABook, const TCell& ACell) {
 AnsiString FormulaToR1C1(const TCell& ACell) {
   TFormulaRewrite rules;
   rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$'; };
-  rules.Ref = [&ACell](const AnsiString& ARef, const AnsiString&) {
+  rules.Quotes = "\"'";
+  rules.Ref = [&ACell](const AnsiString& ARef, const AnsiString&, const AnsiString& ASheet) {
     LongWord row = 0, col = 0;
     ParseCellString(ARef, row, col);
     const bool colAbs = !ARef.empty() && ARef[0] == '$';
@@ -438,7 +439,7 @@ AnsiString FormulaToR1C1(const TCell& ACell) {
       const Int64 d = Int64(AAt) - Int64(AFrom);
       return d == 0 ? AnsiString(1, AName) : AName + ("[" + std::to_string(d) + "]");
     };
-    return part('R', rowAbs, row, ACell.Row) + part('C', colAbs, col, ACell.Col);
+    return ExcelReference(part('R', rowAbs, row, ACell.Row) + part('C', colAbs, col, ACell.Col), ASheet);
   };
   return "=" + RewriteFormula(ACell.FormulaValue, rules);
 }
@@ -483,10 +484,7 @@ AnsiString FormulaFromR1C1(std::string_view AText, LongWord ARow, LongWord ACol)
   while (i < AText.size()) {
     const char c = AText[i];
     if (c == '"') {
-      const std::size_t end = AText.find('"', i + 1);
-      const std::size_t stop = end == std::string_view::npos ? AText.size() : end + 1;
-      out.append(AText.substr(i, stop - i));
-      i = stop;
+      i = CopyQuoted(AText, i, out);
       continue;
     }
     if (isWord(c) && (i == 0 || !isWord(AText[i - 1]))) {

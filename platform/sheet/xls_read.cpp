@@ -599,7 +599,7 @@ class TXlsReader {
           cell->Format = keep;
           // The formula's text from its tokens; one this reader cannot say
           // leaves the cell its value.
-          SetFormulaText(cell, rec.Data, 20, {FBiff5 ? 5 : 8, FEncoding.get()},
+          SetFormulaText(cell, rec.Data, 20, {FBiff5 ? 5 : 8, FEncoding.get(), nullptr},
                          [this](Word AIndex, AnsiString& AName) { return SheetOf(AIndex, AName); });
           break;
         }
@@ -988,7 +988,7 @@ void ReadBiff2(TsWorkbook& ABook, std::string_view AStream) {
           x->Format = keep;
         else
           number(r, c, x, b.F64());
-        SetFormulaText(x, rec.Data, 16, {2, encoding.get()}, nullptr);
+        SetFormulaText(x, rec.Data, 16, {2, encoding.get(), nullptr}, nullptr);
         break;
       }
       case 0x0008: {

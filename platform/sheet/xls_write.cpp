@@ -148,6 +148,7 @@ class TXlsWriter {
   AnsiString Write() {
     CollectFormats();
     if (FBiff5) ChooseCodePage();
+    FTokenForm = {FBiff5 ? 5 : 8, FEncoding.get(), nullptr};
     TOut out;
     out.Record(rtBOF, Bof(0x0005, FBiff5));
     AnsiString d;
@@ -190,6 +191,7 @@ class TXlsWriter {
       out.Record(rtBoundSheet, d);
     }
     if (!FBiff5) {
+      WriteExternSheets(out);
       WriteDrawingGroup(out);
       WriteSST(out);
     }
@@ -653,7 +655,7 @@ class TXlsWriter {
       TOut::U16To(d, static_cast<Word>(cell.Col));
       TOut::U16To(d, XFOf(cell.Format));
       AnsiString tokens;
-      if (CellFormulaTokens(cell, tokens, {FBiff5 ? 5 : 8, FEncoding.get()})) {
+      if (CellFormulaTokens(cell, tokens, FTokenForm)) {
         WriteFormula(AOut, d, cell, tokens);
         continue;
       }
@@ -691,10 +693,13 @@ class TXlsWriter {
           break;
       }
     }
+    // The first worksheet is the selected one, shown when the file opens
+    // (several selected would open as a group).
+    const Word window = &ASheet == FBook.GetFirstWorksheet() ? 0x06B6 : 0x00B6;
     if (FBiff5) {
       WriteTextNotes(AOut, ASheet, *FEncoding, kMaxRows);
       d.clear();
-      for (Word v : {0x06B6, 0, 0, 0x40, 0}) TOut::U16To(d, v);
+      for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0)}) TOut::U16To(d, v);
       AOut.Record(rtWindow2, d);
       AOut.Record(rtEOF, "");
       return;
@@ -716,13 +721,48 @@ class TXlsWriter {
     }
     WriteHyperlinks(AOut, ASheet);
     d.clear();
-    for (Word v : {0x06B6, 0, 0, 0x40, 0, 0, 0, 0}) TOut::U16To(d, v);
+    for (Word v : {window, Word(0), Word(0), Word(0x40), Word(0), Word(0), Word(0), Word(0)}) TOut::U16To(d, v);
     TOut::U16To(d, 0);
     AOut.Record(rtWindow2, d);
     AOut.Record(rtEOF, "");
   }
 
+  // The references into worksheets of the formulas: the workbook's own
+  // book (SUPBOOK) and an EXTERNSHEET entry for each worksheet, its number
+  // the entry's, when some formula names a worksheet.
+  void WriteExternSheets(TOut& AOut) {
+    FTokenForm = {8, nullptr, nullptr};
+    bool named = false;
+    std::vector<const TsWorksheet*> sheets;
+    for (const TsWorksheet* sheet = FBook.GetFirstWorksheet(); sheet; sheet = FBook.GetNextWorksheet(sheet)) {
+      sheets.push_back(sheet);
+      for (auto it = sheet->Cells().begin(); !named && it != sheet->Cells().end(); ++it)
+        named = it->second.HasFormula() && it->second.FormulaValue.find('!') != AnsiString::npos;
+    }
+    // The entries that one record holds.
+    const std::size_t count = std::min<std::size_t>(sheets.size(), (kMaxRecord - 2) / 6);
+    if (!named || count == 0) return;
+    AnsiString d;
+    TOut::U16To(d, static_cast<Word>(sheets.size()));
+    TOut::U16To(d, 0x0401);
+    AOut.Record(rtSupBook, d);
+    d.clear();
+    TOut::U16To(d, static_cast<Word>(count));
+    for (std::size_t i = 0; i < count; ++i)
+      for (Word v : {Word(0), static_cast<Word>(i), static_cast<Word>(i)}) TOut::U16To(d, v);
+    AOut.Record(rtExternSheet, d);
+    FTokenForm.SheetIndex = [sheets, count](const AnsiString& AName, Word& AIndex) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (AnsiSameText(sheets[i]->Name(), AName)) {
+          AIndex = static_cast<Word>(i);
+          return true;
+        }
+      return false;
+    };
+  }
+
   const TsWorkbook& FBook;
+  TXlsTokenForm FTokenForm;
   std::vector<TsCellFormat> FFormats;
   std::map<AnsiString, Integer> FFormatIndex;
   std::map<AnsiString, LongWord> FStringIndex;
@@ -901,7 +941,7 @@ class TBiff2Writer {
       TOut::U16To(d, 0);
       AOut.Record(0x0008, d);
     }
-    const TXlsTokenForm form{2, FEncoding.get()};
+    const TXlsTokenForm form{2, FEncoding.get(), nullptr};
     for (const auto& [key, cell] : ASheet.Cells()) {
       if (cell.Row >= kRows || cell.Col >= kMaxCols) continue;
       d.clear();

@@ -82,16 +82,6 @@ AnsiString RefText(Word ARow, Word ACol) {
   return s;
 }
 
-AnsiString SheetPrefix(const AnsiString& AName) {
-  bool plain = !AName.empty() && !std::isdigit(static_cast<unsigned char>(AName[0]));
-  for (char c : AName)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80)) plain = false;
-  if (plain) return AName + "!";
-  AnsiString q = "'";
-  for (char c : AName) q += c == '\'' ? AnsiString("''") : AnsiString(1, c);
-  return q + "'!";
-}
-
 }  // namespace
 
 bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, AnsiString&)>& ASheetOf,
@@ -296,7 +286,7 @@ bool XlsFormulaText(std::string_view ATokens, const std::function<bool(Word, Ans
         }
         AnsiString sheet;
         if (!ASheetOf || !ASheetOf(sheetIndex, sheet)) return false;
-        stack.push_back(SheetPrefix(sheet) + (isArea ? area(i + head) : ref(i + head)));
+        stack.push_back(SheetNameInFormula(sheet) + "!" + (isArea ? area(i + head) : ref(i + head)));
         i += head + (isArea ? 2 : 1) * refSize;
         continue;
       }
@@ -540,8 +530,32 @@ class TFormulaParser {
       return true;
     }
     Word r1, c1;
+    const Byte cls = FDepth > 0 ? 0x20 : 0x40;  // references for functions, values for operators
+    if (FForm.Biff == 8) {
+      // Another worksheet's cell or range: its EXTERNSHEET entry first.
+      std::size_t i = FPos;
+      AnsiString sheet;
+      if (ReadSheetName(FText, i, sheet) && i < FText.size() && FText[i] == '!') {
+        Word index = 0;
+        if (!FForm.SheetIndex || !FForm.SheetIndex(sheet, index)) return false;
+        FPos = i + 1;
+        if (!CellRef(r1, c1)) return false;
+        Word r2 = r1, c2 = c1;
+        const bool range = FPos < FText.size() && FText[FPos] == ':';
+        if (range) {
+          ++FPos;
+          if (!CellRef(r2, c2)) return false;
+        }
+        U8(cls | (range ? tArea3d : tRef3d));
+        U16(index);
+        U16(r1);
+        if (range) U16(r2);
+        U16(c1);
+        if (range) U16(c2);
+        return true;
+      }
+    }
     if (CellRef(r1, c1)) {
-      const Byte cls = FDepth > 0 ? 0x20 : 0x40;  // references for functions, values for operators
       if (FPos < FText.size() && FText[FPos] == ':') {
         ++FPos;
         Word r2, c2;

@@ -4,7 +4,7 @@
 // and jumps, and in their texts (UTF-16, or 8-bit in the file's code page).
 //
 // Known: numbers, texts, Booleans, errors, cell references and ranges
-// (relative and absolute), references into other worksheets (reading), the
+// (relative and absolute), references into other worksheets, the
 // operators + - * / ^ & = <> < <= > >= % (unary - and + too), parentheses,
 // missing arguments and the common worksheet functions (FormulaFunctions).
 // Anything else (names, arrays, shared formulas, macro functions) makes the
@@ -24,6 +24,9 @@ namespace fpsheet_io {
 struct TXlsTokenForm {
   int Biff = 8;
   const TEncoding* CodePage = nullptr;
+  // Writing: the EXTERNSHEET index (Excel 97) of a worksheet by its name;
+  // false, or none given, and a reference into it is not written.
+  std::function<bool(const AnsiString& AName, Word& AIndex)> SheetIndex;
 };
 
 // The text (without "=") of a formula's tokens. ASheetOf gives the name of

@@ -883,7 +883,7 @@ AnsiString ShiftFormula(const AnsiString& AFormula, Int64 ADRows, Int64 ADCols) 
   TFormulaRewrite rules;
   rules.IsWordChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '$' || C == '_' || C == '.'; };
   rules.Quotes = "\"'";
-  rules.Ref = [&](const AnsiString& AWord, const AnsiString&) -> AnsiString {
+  rules.Ref = [&](const AnsiString& AWord, const AnsiString&, const AnsiString& ASheet) -> AnsiString {
     LongWord row = 0, col = 0;
     ParseCellString(AWord, row, col);
     const bool absCol = AWord[0] == '$';
@@ -891,9 +891,11 @@ AnsiString ShiftFormula(const AnsiString& AFormula, Int64 ADRows, Int64 ADCols) 
     const bool absRow = digits > 0 && AWord[digits - 1] == '$';
     const Int64 newRow = absRow ? row : Int64(row) + ADRows;
     const Int64 newCol = absCol ? col : Int64(col) + ADCols;
-    if (newRow < 0 || newCol < 0 || newRow > MaxSheetRow || newCol > MaxSheetCol) return "#REF!";
-    return (absCol ? "$" : "") + GetColString(static_cast<Integer>(newCol)) + (absRow ? "$" : "") +
-           std::to_string(newRow + 1);
+    if (newRow < 0 || newCol < 0 || newRow > MaxSheetRow || newCol > MaxSheetCol)
+      return ExcelReference("#REF!", ASheet);
+    return ExcelReference((absCol ? "$" : "") + GetColString(static_cast<Integer>(newCol)) + (absRow ? "$" : "") +
+                              std::to_string(newRow + 1),
+                          ASheet);
   };
   return RewriteFormula(AFormula, rules);
 }

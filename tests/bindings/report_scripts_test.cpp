@@ -128,6 +128,42 @@ TEST(ReportScripts, PeopleReportPreparedAndExported) {
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
 
+// An invoice over SQLite: each group footer names its own group (in the
+// text export of the report from its file and from both file forms again,
+// and in the PDF); cells filled by their scripts' colour names in the PDF
+// and the HTML; a summary note of 150 lines goes on over the pages, every
+// line once, in order.
+TEST(ReportScripts, InvoiceOverSqliteWithGroupsColoursAndALongNote) {
+  TTempDir dir;
+  const TOutcome outcome = RunFixture(dir, "invoice");
+  EXPECT_EQ(outcome.Err, "");
+  ExpectFixtureOutput(outcome, (kRoot / "invoice.out").string());
+  const std::string html = ReadFileBytes(dir.File("invoice.html"));
+  EXPECT_NE(html.find("background:#ffff00;"), std::string::npos);
+  if (!HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string text = RunCommand("pdftotext -layout " + ShellQuote(dir.File("invoice.pdf")) + " -");
+  std::size_t at = 0;
+  for (const char* line : {"Итого по группе Бакалея: 220.00 (20 поз.)",
+                           "Итого по группе Молочные продукты: 620.00 (20 поз.)",
+                           "Итого по группе Хозтовары: 1020.00 (20 поз.)"}) {
+    const std::size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    if (found != std::string::npos) at = found;
+  }
+  for (int i = 1; i <= 150; ++i) {
+    const std::string line = "Строка примечания " + std::to_string(i) + "\n";
+    const std::size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    EXPECT_EQ(text.find(line, found + 1), std::string::npos) << line;
+    at = found;
+  }
+  // The yellow cells on the first page (pdftoppm at 96 dots an inch).
+  RunCommand("pdftoppm -r 96 -f 1 -l 1 -singlefile " + ShellQuote(dir.File("invoice.pdf")) + " " +
+             ShellQuote(dir.File("page")));
+  const std::string ppm = ReadFileBytes(dir.File("page.ppm"));
+  EXPECT_NE(ppm.find(std::string("\xFF\xFF\x00\xFF\xFF\x00\xFF\xFF\x00", 9)), std::string::npos);
+}
+
 // A cross-tab from its hand-written file: months across, people down, the
 // totals of each; seven months go on two sheets.  Each row of the table is
 // one line of the PDF's text.

@@ -706,6 +706,81 @@ TEST_F(SheetSsconvert, OursReadItsExcel5Formulas) {
   EXPECT_EQ(first->ReadAsNumber(4, 0), 6);
 }
 
+// Formulas naming other worksheets, quoted Cyrillic names among them:
+// written to XLSX, ODS and XLS they calculate alike in ssconvert and read
+// back to their texts; Gnumeric's own ODS of the workbook reads to the
+// same texts, and they go on right to XLSX.  (Gnumeric's XLSX reader
+// takes no doubled quote in a worksheet's name: that line is not compared
+// for XLSX.)
+TEST_F(SheetSsconvert, FormulasIntoOtherWorksheetsCalculateAlike) {
+  const struct {
+    const char* Formula;
+    const char* Calculated;
+    bool GnumericXlsx = true;
+  } cases[] = {
+      {"'Второй лист'!A1*2", "42"},
+      {"SUM('Второй лист'!B1:B2)", "9"},
+      {"Итоги!A1+1", "8"},
+      {"'Второй лист'!$A$1+Итоги!$A$1", "28"},
+      {"'It''s'!A1*10", "30", false},
+      {"IF('Второй лист'!A1>20,\"да\",\"нет\")", "да"},
+      {"A1+'Итоги 2026'!B1", "84"},
+  };
+  TsWorkbook book;
+  TsWorksheet* first = book.AddWorksheet("Первый");
+  TsWorksheet* second = book.AddWorksheet("Второй лист");
+  second->WriteNumber(0, 0, 21);
+  second->WriteNumber(0, 1, 4);
+  second->WriteNumber(1, 1, 5);
+  book.AddWorksheet("Итоги")->WriteNumber(0, 0, 7);
+  book.AddWorksheet("It's")->WriteNumber(0, 0, 3);
+  book.AddWorksheet("Итоги 2026")->WriteNumber(0, 1, 42);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    first->WriteFormula(static_cast<LongWord>(i), 0, cases[i].Formula);
+    texts.push_back(cases[i].Formula);
+  }
+  auto formulas = [&](const TsWorkbook& ABook) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const TCell* cell = ABook.GetFirstWorksheet()->FindCell(static_cast<LongWord>(i), 0);
+      out.push_back(cell ? cell->FormulaValue : "(none)");
+    }
+    return out;
+  };
+  // What ssconvert calculates from a file: the first worksheet as CSV.
+  auto calculated = [&](const std::string& AFile) {
+    SsconvertRun(FDir, AFile, FDir.File("cross.csv"), "--recalc");
+    const std::string csv = ReadFileBytes(FDir.File("cross.csv"));
+    const bool xlsx = AFile.size() > 5 && AFile.substr(AFile.size() - 5) == ".xlsx";
+    std::size_t at = 0;
+    for (const auto& c : cases) {
+      const std::size_t end = csv.find('\n', at);
+      if (end == std::string::npos) return ADD_FAILURE() << "missing: " << c.Formula;
+      if (c.GnumericXlsx || !xlsx) {
+        EXPECT_EQ(csv.substr(at, end - at), c.Calculated) << c.Formula;
+      }
+      at = end + 1;
+    }
+    EXPECT_EQ(at, csv.size());
+  };
+  for (const char* ext : {"xlsx", "ods", "xls"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = FDir.File(std::string("cross.") + ext);
+    book.WriteToFile(file, true);
+    calculated(file);
+    TsWorkbook back;
+    back.ReadFromFile(file);
+    EXPECT_EQ(formulas(back), texts);
+  }
+  SsconvertRun(FDir, FDir.File("cross.ods"), FDir.File("theirs.ods"));
+  TsWorkbook theirs;
+  theirs.ReadFromFile(FDir.File("theirs.ods"));
+  EXPECT_EQ(formulas(theirs), texts);
+  theirs.WriteToFile(FDir.File("again.xlsx"), sfOOXML, true);
+  calculated(FDir.File("again.xlsx"));
+}
+
 TEST(SheetXLS, ReadsTheFormulasXlwtWrites) {
   if (!HavePythonModule("xlwt")) GTEST_SKIP() << "python3-xlwt is not installed";
   TTempDir dir;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbf/xdbf.h"
@@ -696,6 +697,9 @@ TEST(ReportBarcode1d, DrawsAndReads) {
       {bcCodeEAN128C, "(01)09501101530003(10)AB-12(17)260101", ZXing::BarcodeFormat::Code128,
        "0109501101530003" "10AB-12\x1D" "17260101"},
       {bcCodeEAN128B, "[01]09501101530003[21]X", ZXing::BarcodeFormat::Code128, "0109501101530003" "21X"},
+      // Code 128 carries ISO 8859-1: an accented letter is its one byte.
+      {bcCode128B, "Crème brûlée", ZXing::BarcodeFormat::Code128, "Cr\xE8me br\xFBl\xE9" "e"},
+      {bcCode128A, "ÄÖÜ 5", ZXing::BarcodeFormat::Code128, "\xC4\xD6\xDC 5"},
   };
   for (const TCase& c : cases) {
     auto v = MakeOwned<TfrBarCodeView>();
@@ -730,15 +734,23 @@ TEST(ReportBarcode1d, DrawsAndReads) {
   for (int y = 0; y < c.Height; ++y)
     for (int x = 0; x < c.Width; ++x) back[static_cast<std::size_t>(x) * c.Height + (c.Height - 1 - y)] = c.Pixels[y * c.Width + x];
   EXPECT_EQ(BcDecode(back.data(), c.Height, c.Width, c.Height, ZXing::BarcodeFormat::Code128), "TURN");
-  // Text under the bars; bad data and a short rectangle draw nothing.
+  // Text under the bars (the check digit added; Latin-1 letters as they
+  // are); bad data and a short rectangle draw nothing.
+  for (const auto& [type, text, under] : {std::tuple{bcCodeEAN13, "460123456789", "4601234567893"},
+                                          std::tuple{bcCode128B, "Crème", "Crème"}}) {
+    auto u = MakeOwned<TfrBarCodeView>();
+    u->BarType = type;
+    u->Memo()->SetText(text);
+    u->dx = 300;
+    u->dy = 60;
+    TBcImageCanvas uc(320, 80);
+    u->DrawOn(uc);
+    EXPECT_EQ(uc.Texts, (std::vector<std::string>{under}));
+  }
   auto t = MakeOwned<TfrBarCodeView>();
   t->BarType = bcCodeEAN13;
-  t->Memo()->SetText("460123456789");
   t->dx = 300;
   t->dy = 60;
-  TBcImageCanvas tc(320, 80);
-  t->DrawOn(tc);
-  EXPECT_EQ(tc.Texts, (std::vector<std::string>{"4601234567893"}));
   t->Memo()->SetText("46012345678X");
   TBcImageCanvas bad(320, 80);
   t->DrawOn(bad);
@@ -754,6 +766,32 @@ TEST(ReportBarcode1d, DrawsAndReads) {
     l->DrawOn(lower);
     EXPECT_EQ(lower.BlackFills, 0) << text;
     EXPECT_EQ(l->LastError, "invalid character in data (Code 39 carries 0-9, A-Z, space and - . $ / + %)") << text;
+  }
+  // What a symbology cannot carry, or data its rules refuse, draws
+  // nothing: Cyrillic in Code 128, a wrong GS1 check digit (the right one
+  // is 3), as a wrong EAN-13 one.
+  const struct {
+    TBarcodeType Type;
+    const char* Text;
+    const char* Error;
+  } refused[] = {
+      {bcCode128B, "Код-128", "invalid character in data (Code 128 carries ISO 8859-1 only): \"К\""},
+      {bcCode128C, "12€", "invalid character in data (Code 128 carries ISO 8859-1 only): \"€\""},
+      {bcCode128A, "A\xFF", "the text is not UTF-8"},
+      {bcCodeEAN128C, "(01)09501101530004", "Error 261: AI (01) position 14: Bad checksum '4', expected '3'"},
+      {bcCodeEAN128A, "[01]09501101530004", "Error 261: AI (01) position 14: Bad checksum '4', expected '3'"},
+      {bcCodeEAN13, "4601234567890", "Error 275: Invalid check digit '0', expecting '3'"},
+  };
+  for (const auto& r : refused) {
+    auto l = MakeOwned<TfrBarCodeView>();
+    l->BarType = r.Type;
+    l->Memo()->SetText(r.Text);
+    l->dx = 400;
+    l->dy = 60;
+    TBcImageCanvas none(420, 80);
+    l->DrawOn(none);
+    EXPECT_EQ(none.BlackFills, 0) << r.Text;
+    EXPECT_EQ(l->LastError, r.Error) << r.Text;
   }
   t->Memo()->SetText("460123456789");
   t->dx = 50;

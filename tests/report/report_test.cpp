@@ -1060,4 +1060,183 @@ TEST(ReportPrepare, ManualBuildByTheScript) {
   EXPECT_NE(ErrorOf([&] { page->NewPage(); }).find("not being prepared"), std::string::npos);
 }
 
+// Groups by city and, inside them, by fives of amounts over a DBF table:
+// each footer names its own group by the fields of the group's last record
+// and totals it; the master footer sees the last record.  The same after
+// the report has gone through both file forms, and in the PDF.
+TOwned<TfrReport> GroupReport() {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  TfrPage* page = AddPage(report.get());
+  AddBand(page, btGroupHeader, 10, 20)->Condition = "People.\"CITY\"";
+  AddMemo(page, 0, 10, 400, 20, "Группа [People.\"CITY\"]");
+  AddBand(page, btGroupHeader, 40, 20)->Condition = "INT([People.\"AMOUNT\"] / 5)";
+  AddMemo(page, 0, 40, 400, 20, "Пятёрка с [NAME]");
+  AddBand(page, btMasterData, 70, 20, "People");
+  AddMemo(page, 20, 70, 400, 20, "[LINE#]. [NAME]");
+  AddBand(page, btGroupFooter, 100, 20);
+  AddMemo(page, 0, 100, 600, 20, "Пятёрка до [NAME] ([LINE#]): [FORMATFLOAT('0.00', SUM([AMOUNT]))]");
+  AddBand(page, btGroupFooter, 130, 20);
+  AddMemo(page, 0, 130, 600, 20,
+          "Итого по группе [People.\"CITY\"]: [FORMATFLOAT('0.00', SUM([People.\"AMOUNT\"]))] ([COUNT()] поз.)");
+  AddBand(page, btMasterFooter, 160, 20);
+  AddMemo(page, 0, 160, 400, 20, "Последний: [NAME]");
+  return report;
+}
+
+TEST(ReportPrepare, GroupFootersSeeTheLastRecordOfTheirGroup) {
+  TPeopleTable table(60);
+  const char* const names[] = {"Анна", "Борис", "Вера", "Глеб", "Дарья"};
+  std::vector<std::string> expected;
+  for (int five = 2; five <= 13; ++five) {
+    const int last = 5 * five + 4 - 10;  // the row of amount 5 * five + 4
+    expected.push_back(std::string("Пятёрка до ") + names[last % 5] + " " + std::to_string(last + 1) + " (" +
+                       std::to_string(last + 1) + "): " + std::to_string(25 * five + 10) + ".00");
+    if (five % 4 == 1) {
+      const char* city = five == 5 ? "Москва" : five == 9 ? "Тверь" : "Ярославль";
+      expected.push_back(std::string("Итого по группе ") + city + ": " +
+                         (five == 5 ? "390.00" : five == 9 ? "790.00" : "1190.00") + " (20 поз.)");
+    }
+  }
+  expected.push_back("Последний: Дарья 60");
+  // The footers' texts of the prepared pages, in order.
+  auto footers = [](TfrReport* AReport) {
+    std::vector<std::string> out;
+    for (int p = 0; p < AReport->EMFPages()->Count(); ++p)
+      for (const auto& t : PageTexts(AReport, p))
+        if (t.rfind("Пятёрка до", 0) == 0 || t.rfind("Итого", 0) == 0 || t.rfind("Последний", 0) == 0)
+          out.push_back(t);
+    return out;
+  };
+  auto report = GroupReport();
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(footers(report.get()), expected);
+  EXPECT_TRUE(Contains(PageTexts(report.get(), 0), "Пятёрка с Анна 1"));
+  for (const bool xml : {true, false}) {
+    SCOPED_TRACE(xml ? "XML file" : "binary file");
+    auto stream = MakeOwned<TMemoryStream>();
+    xml ? report->SaveToXMLStream(stream.get()) : report->SaveToStream(stream.get());
+    stream->SetPosition(0);
+    auto loaded = MakeOwned<TfrReport>(nullptr);
+    xml ? loaded->LoadFromXMLStream(stream.get()) : loaded->LoadFromStream(stream.get());
+    ASSERT_TRUE(loaded->PrepareReport());
+    EXPECT_EQ(footers(loaded.get()), expected);
+  }
+  if (HaveProgram("pdftotext")) {
+    TTempDir dir;
+    const std::string pdf = dir.File("/groups.pdf");
+    report->ExportToPDF(pdf);
+    const std::string text = RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -");
+    std::size_t at = 0;
+    for (const auto& line : expected) {
+      const std::size_t found = text.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line;
+      if (found != std::string::npos) at = found + line.size();
+    }
+  }
+  // Virtual records: the footer's LINE# is the group's last.
+  auto numbers = MakeOwned<TfrReport>(nullptr);
+  TfrPage* page = AddPage(numbers.get());
+  AddBand(page, btGroupHeader, 10, 20)->Condition = "([LINE#] - 1) div 3";
+  AddMemo(page, 0, 10, 200, 20, "с [LINE#]");
+  AddBand(page, btMasterData, 40, 20, "7");
+  AddBand(page, btGroupFooter, 70, 20);
+  AddMemo(page, 0, 70, 200, 20, "до [LINE#]");
+  ASSERT_TRUE(numbers->PrepareReport());
+  EXPECT_EQ(PageTexts(numbers.get(), 0),
+            (std::vector<std::string>{"с 1", "до 3", "с 4", "до 6", "с 7", "до 7"}));
+}
+
+// A memo of a summary band far longer than a page: its band goes on over
+// as many pages as it needs, each with the page header and footer; every
+// line and word is there once and in order, none below the footer's top,
+// a paragraph longer than a page too.
+TEST(ReportPrepare, AStretchedBandTallerThanThePageGoesOnOverThePages) {
+  TPeopleTable table(30);
+  auto report = MakeOwned<TfrReport>(nullptr);
+  TfrPage* page = AddPage(report.get());
+  AddBand(page, btPageHeader, 10, 20);
+  AddMemo(page, 0, 10, 300, 20, "Шапка [PAGE#]");
+  AddBand(page, btMasterData, 40, 20, "People");
+  AddMemo(page, 0, 40, 300, 20, "[LINE#]. [NAME]");
+  TfrBandView* summary = AddBand(page, btReportSummary, 70, 40);
+  summary->Stretched = true;
+  std::string words, text;
+  for (int i = 1; i <= 600; ++i) words += "слово" + std::to_string(i) + (i < 600 ? " " : "");
+  text = words;
+  for (int i = 1; i <= 150; ++i) text += "\nСтрока " + std::to_string(i);
+  AddMemo(page, 0, 70, 200, 20, "Начало итога")->Name = "Left";
+  TfrMemoView* memo = AddMemo(page, 200, 75, 500, 30, text);
+  memo->Name = "Long";
+  memo->Stretched = true;
+  memo->Frames = TfrFrameBorders{frbLeft, frbRight};
+  AddBand(page, btPageFooter, 200, 30)->Name = "Footer";
+  AddMemo(page, 0, 200, 300, 30, "Подвал [PAGE#]")->Name = "FooterText";
+  ASSERT_TRUE(report->PrepareReport());
+  const int pages = report->EMFPages()->Count();
+  ASSERT_GE(pages, 5);
+  const Integer footerTop = page->BottomMargin() - 30;
+  std::string shown;
+  for (int p = 0; p < pages; ++p) {
+    SCOPED_TRACE(p);
+    const auto texts = PageTexts(report.get(), p);
+    EXPECT_EQ(texts.front(), "Шапка " + std::to_string(p + 1));
+    EXPECT_EQ(texts.back(), "Подвал " + std::to_string(p + 1));
+    for (const auto& v : report->EMFPages()->Pages(p).Views) {
+      if (v->Name != "FooterText") {
+        EXPECT_LE(v->y + v->dy, footerTop) << v->Name;
+      }
+      if (v->Name == "Long") shown += Trim(v->Memo()->Text()) + "\n";
+    }
+  }
+  // The parts put together are the text (a line cut inside a paragraph
+  // loses only the blank at the cut).
+  auto normal = [](std::string AText) {
+    for (char& c : AText)
+      if (c == '\n') c = ' ';
+    std::string out;
+    for (char c : AText)
+      if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
+    return Trim(out);
+  };
+  EXPECT_EQ(normal(shown), normal(text));
+  if (!HaveProgram("pdftotext")) return;
+  TTempDir dir;
+  const std::string pdf = dir.File("/long.pdf");
+  report->ExportToPDF(pdf);
+  if (const char* keep = std::getenv("VARNEL_KEEP_LONG_PDF"))
+    std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+  // Every word's box from the PDF: the page's words, in order, and none of
+  // the memo's below the footer's top (pixels of 1/96 inch are 0.75 pt).
+  const std::string boxes = RunCommand("pdftotext -bbox " + ShellQuote(pdf) + " -");
+  std::vector<std::string> tokens;
+  int pageNo = 0;
+  std::size_t at = 0;
+  while ((at = boxes.find('<', at)) != std::string::npos) {
+    if (boxes.compare(at, 6, "<page ") == 0) ++pageNo;
+    if (boxes.compare(at, 6, "<word ") == 0) {
+      double x0, y0, x1, y1;
+      ASSERT_EQ(std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0,
+                            &x1, &y1),
+                4);
+      const std::size_t start = boxes.find('>', at) + 1;
+      const std::string word = boxes.substr(start, boxes.find('<', start) - start);
+      if (word.rfind("слово", 0) == 0 || word == "Строка" || std::isdigit(static_cast<unsigned char>(word[0]))) {
+        if (x0 >= 200 * 0.75) {
+          EXPECT_LE(y1, footerTop * 0.75) << word << " on page " << pageNo;
+          tokens.push_back(word);
+        }
+      }
+    }
+    ++at;
+  }
+  EXPECT_EQ(pageNo, pages);
+  std::vector<std::string> want;
+  for (int i = 1; i <= 600; ++i) want.push_back("слово" + std::to_string(i));
+  for (int i = 1; i <= 150; ++i) {
+    want.push_back("Строка");
+    want.push_back(std::to_string(i));
+  }
+  EXPECT_EQ(tokens, want);
+}
+
 }  // namespace

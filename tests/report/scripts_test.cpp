@@ -14,6 +14,7 @@
 #include "platform/reportbarcodes/lr_barcodes2d.h"
 #include "platform/reportbarcodes/reportbarcodes.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/report_views.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -224,6 +225,66 @@ TEST(ReportScripts, AScriptThatDoesNotParseOrRunNamesItsObject) {
     EXPECT_EQ(error.rfind("EfrError: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.Error), std::string::npos) << error;
   }
+}
+
+// The colour names of the report files in a script: a cell of each record
+// filled by its script, in the prepared copies, the HTML and the PDF page
+// (pdftoppm at 96 dots an inch: a pixel of the report a pixel of the
+// image); a name that is no colour names the object.
+TEST(ReportScripts, ColourNamesPaintTheirColours) {
+  auto report = MakeOwned<TfrReport>(nullptr);
+  TfrPage* page = AddPage(report.get());
+  AddBand(page, btMasterData, 40, 40, "3");
+  TfrMemoView* cell = AddMemo(page, 40, 40, 300, 40, "x");
+  cell->Name = "Cell";
+  cell->Script()->SetText(
+      "if [LINE#] = 1 then begin Text := 'мало'; FillColor := clYellow end\n"
+      "else if [LINE#] = 2 then begin Text := 'много'; FillColor := clRed; Font.Color := clWhite end\n"
+      "else FillColor := IF([LINE#] > 2, clLime, clBlack)");
+  ASSERT_TRUE(report->PrepareReport());
+  const auto& views = report->EMFPages()->Pages(0).Views;
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0]->FillColor, clYellow);
+  EXPECT_EQ(views[1]->FillColor, clRed);
+  EXPECT_EQ(static_cast<const TfrMemoView*>(views[1].get())->Font.Color, clWhite);
+  EXPECT_EQ(views[2]->FillColor, clLime);
+  TTempDir dir;
+  report->ExportTo(dir.File("/cells.html"));
+  const std::string html = ReadFileBytes(dir.File("/cells.html"));
+  for (const char* css : {"background:#ffff00;", "background:#ff0000;", "color:#ffffff;", "background:#00ff00;"})
+    EXPECT_NE(html.find(css), std::string::npos) << css;
+  if (HaveProgram("pdftoppm")) {
+    const std::string pdf = dir.File("/cells.pdf");
+    report->ExportToPDF(pdf);
+    RunCommand("pdftoppm -r 96 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(dir.File("/cells")));
+    const std::string ppm = ReadFileBytes(dir.File("/cells.ppm"));
+    int width = 0, height = 0, maxValue = 0, read = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &read), 3);
+    auto pixel = [&](int AX, int AY) {
+      const std::size_t at = static_cast<std::size_t>(read) + 1 + (static_cast<std::size_t>(AY) * width + AX) * 3;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02x%02x%02x", static_cast<unsigned char>(ppm[at]),
+                    static_cast<unsigned char>(ppm[at + 1]), static_cast<unsigned char>(ppm[at + 2]));
+      return std::string(hex);
+    };
+    // The right end of each cell, where no text is.
+    const int top = page->TopMargin();
+    EXPECT_EQ(pixel(320, top + 20), "ffff00");
+    EXPECT_EQ(pixel(320, top + 60), "ff0000");
+    EXPECT_EQ(pixel(320, top + 100), "00ff00");
+  }
+  for (const char* script : {"FillColor := clYelow", "Font.Color := Nothing", "FrameColor := [Unknown]"}) {
+    SCOPED_TRACE(script);
+    cell->Script()->SetText(script);
+    const std::string error = ErrorOf([&] { report->PrepareReport(); });
+    EXPECT_EQ(error.rfind("EfrError: Script of object \"Cell\": ", 0), 0u) << error;
+    EXPECT_NE(error.find("is no colour"), std::string::npos) << error;
+  }
+  // Outside scripts the names are no colours: a memo's text shows nothing.
+  cell->Script()->Clear();
+  cell->Memo()->SetText("[clRed]");
+  ASSERT_TRUE(report->PrepareReport());
+  EXPECT_EQ(Trim(report->EMFPages()->Pages(0).Views[0]->Memo()->Text()), "");
 }
 
 }  // namespace

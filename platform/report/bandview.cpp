@@ -1,0 +1,25 @@
+// The band: a strip of the design page of one of the engine's types,
+// over its dataset or number of records, with its group condition and
+// the band shown right after it.
+#include "platform/report/report.h"
+#include "platform/report/report_internal.h"
+
+VP_IMPLEMENT_CLASS(TfrBandView)
+
+void TfrBandView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrBandView*>(AFrom)) {
+    BandType = v->BandType;
+    DataSet = v->DataSet;
+    Condition = v->Condition;
+    Child = v->Child;
+  }
+}
+
+void TfrBandView::Exchange(vp_detail::TfrFileFields& F) {
+  inherited::Exchange(F);
+  F.BandType("BandType", BandType);
+  F.Str("DatasetStr", DataSet);
+  F.Str("Condition", Condition, true);
+  F.Child("Child", Child);
+}

@@ -1,0 +1,49 @@
+// The rounded rectangle: a memo in a box with rounded corners, filled
+// (white when it has no fill of its own), with a shadow below and right.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/report/report.h"
+#include "platform/report/report_internal.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TfrRoundRectView)
+
+void TfrRoundRectView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrRoundRectView*>(AFrom)) {
+    Curve = v->Curve;
+    ShowGradian = v->ShowGradian;
+    ShadowWidth = v->ShadowWidth;
+    ShadowColor = v->ShadowColor;
+  }
+}
+
+void TfrRoundRectView::Exchange(vp_detail::TfrFileFields& F) {
+  inherited::Exchange(F);
+  F.Int("Curve", Curve, 0, 10000);
+  F.Int("ShadowWidth", ShadowWidth, 0, 10000);
+  F.Color("ShadowColor", ShadowColor);
+  F.Bool("ShowGradian", ShowGradian);
+}
+
+// Its outline is its own: no frame.
+void TfrRoundRectView::Draw(vp_detail::TfrDrawTarget& T) const {
+  if (ShadowWidth > 0) {
+    T.RoundRectPath(x + ShadowWidth, y + ShadowWidth, dx, dy, Curve);
+    T.Fill(ShadowColor);
+  }
+  T.RoundRectPath(x, y, dx, dy, Curve);
+  T.LineStyle(std::max(FrameWidth, 0.5), nullptr, 0);
+  T.FillStroke(FillColor == clNone ? clWhite : FillColor, FrameColor);
+  T.Text(this);
+}
+
+void TfrRoundRectView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
+  ABox.Place(this);
+  ABox.Style += ::Format("border:%dpx solid %s;", {std::max<Integer>(1, std::lround(FrameWidth)),
+                                                 vp_detail::frCssColor(FrameColor)});
+  ABox.Style += ::Format("border-radius:%dpx;", {Curve});
+  if (FillColor == clNone) ABox.Style += "background:#ffffff;";
+  HtmlText(ABox);
+}

@@ -1,0 +1,71 @@
+// The shape view: a rectangle, rounded rectangle, ellipse, triangle or
+// diagonal line across its box, outlined in its frame colour and filled.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/report/report.h"
+#include "platform/report/report_internal.h"
+#include "platform/rtl/sysutils.h"
+
+VP_IMPLEMENT_CLASS(TfrShapeView)
+
+namespace {
+
+const char* const kShapeTypes[] = {"frstRectangle", "frstRoundRect", "frstEllipse",
+                                   "frstTriangle",  "frstDiagonal1", "frstDiagonal2"};
+
+}  // namespace
+
+void TfrShapeView::AssignFrom(const TfrObject* AFrom) {
+  inherited::AssignFrom(AFrom);
+  if (const auto* v = dynamic_cast<const TfrShapeView*>(AFrom)) ShapeType = v->ShapeType;
+}
+
+void TfrShapeView::Exchange(vp_detail::TfrFileFields& F) {
+  inherited::Exchange(F);
+  vp_detail::frExchangeEnum(F, "ShapeType", ShapeType, kShapeTypes);
+}
+
+// Its outline is its own: no frame.
+void TfrShapeView::Draw(vp_detail::TfrDrawTarget& T) const {
+  const double w = dx, h = dy;
+  T.NewPath();
+  switch (ShapeType) {
+    case frstRectangle:
+      T.Rectangle(x, y, w, h);
+      break;
+    case frstRoundRect:
+      T.RoundRectPath(x, y, w, h, std::min(w, h) / 4);
+      break;
+    case frstEllipse:
+      T.Ellipse(x, y, w, h);
+      break;
+    case frstTriangle:
+      T.MoveTo(x + w / 2, y);
+      T.LineTo(x + w, y + h);
+      T.LineTo(x, y + h);
+      T.ClosePath();
+      break;
+    case frstDiagonal1:
+      T.MoveTo(x, y + h);
+      T.LineTo(x + w, y);
+      break;
+    case frstDiagonal2:
+      T.MoveTo(x, y);
+      T.LineTo(x + w, y + h);
+      break;
+  }
+  T.LineStyle(std::max(FrameWidth, 0.5), nullptr, 0);
+  if (FillColor != clNone && ShapeType != frstDiagonal1 && ShapeType != frstDiagonal2)
+    T.FillStroke(FillColor, FrameColor);
+  else
+    T.Stroke(FrameColor);
+}
+
+void TfrShapeView::HtmlBox(vp_detail::TfrHtmlBox& ABox) const {
+  ABox.Place(this);
+  ABox.Style += ::Format("border:%dpx solid %s;", {std::max<Integer>(1, std::lround(FrameWidth)),
+                                                 vp_detail::frCssColor(FrameColor)});
+  if (ShapeType == frstEllipse) ABox.Style += "border-radius:50%;";
+  if (ShapeType == frstRoundRect) ABox.Style += "border-radius:25%;";
+}
