@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/dataset/decimals.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TIndexDef)
@@ -18,6 +19,12 @@ T GetRawValue(const Byte* P) {
   T v;
   std::memcpy(&v, P, sizeof v);
   return v;
+}
+
+// The exact decimal text of an ftFMTBcd slot.
+std::string_view DecimalIn(const Byte* P) {
+  const char* text = reinterpret_cast<const char*>(P);
+  return std::string_view(text, strnlen(text, decimals::kDecimalSlotSize));
 }
 
 // A bookmark: the opening of the dataset and the row's id.
@@ -305,6 +312,7 @@ Integer TBufDataset::CompareRows(const TRow* A, const TRow* B, const std::vector
         case ftDate:
         case ftTime:
         case ftDateTime: r = cmp(GetRawValue<Double>(a), GetRawValue<Double>(b)); break;
+        case ftFMTBcd: r = decimals::Compare(DecimalIn(a), DecimalIn(b)); break;
         default: r = std::memcmp(a, b, static_cast<std::size_t>(slot.Size)); break;
       }
     }
@@ -888,6 +896,15 @@ void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AV
     case ftAutoInc: PutRaw<Integer>(p, static_cast<Integer>(AValue.AsInt64())); break;
     case ftLargeint: PutRaw<Int64>(p, AValue.AsInt64()); break;
     case ftBCD: PutRaw<Int64>(p, AValue.AsCurrency().Value); break;
+    case ftFMTBcd: {
+      std::string value;
+      if (!VariantToDecimal(AValue, '.', value))
+        DatabaseErrorFmt(DbMsg::SNotAFloat, {VarToStr(AValue)}, this);
+      const std::size_t n = static_cast<std::size_t>(slot.Size);
+      std::memset(p, 0, n);
+      std::memcpy(p, value.data(), std::min(value.size(), n - 1));
+      break;
+    }
     case ftFloat:
     case ftCurrency: PutRaw<Double>(p, AValue.AsDouble()); break;
     case ftDate:
@@ -931,6 +948,7 @@ Variant TBufDataset::RowValue(const TRow* ARow, Integer AFieldIndex) const {
     case ftAutoInc: return GetRawValue<Integer>(p);
     case ftLargeint: return GetRawValue<Int64>(p);
     case ftBCD: return Currency{GetRawValue<Int64>(p)};
+    case ftFMTBcd: return AnsiString(DecimalIn(p));
     case ftFloat:
     case ftCurrency: return GetRawValue<Double>(p);
     case ftDate:

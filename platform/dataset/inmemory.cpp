@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dataset/decimals.h"
+
 void TInMemoryDataSet::BeforeDestruction() {
   try {
     SetActive(false);
@@ -36,6 +38,7 @@ Integer TInMemoryDataSet::ValueSize(TFieldType AType, Integer ASize) {
     case ftBytes: return ASize;
     case ftVarBytes: return ASize + 2;
     case ftGuid: return 39;
+    case ftFMTBcd: return decimals::kDecimalSlotSize;
     default: return -1;
   }
 }

@@ -274,6 +274,7 @@ void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
       case ftFixedChar: def->SetSize(std::max<Integer>(column.Size, 1)); break;
       case ftGuid: def->SetSize(38); break;
       case ftBCD:
+      case ftFMTBcd:
         def->SetSize(column.Scale);
         def->SetPrecision(column.Precision);
         break;
@@ -568,7 +569,11 @@ void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdb
     throw;
   }
   finish(rows <= 1);
-  if (rows != 1) Raise(new EZDatabaseError(kChanged));
+  if (rows == 0) Raise(new EZDatabaseError(kChanged));
+  if (rows > 1)
+    Raise(new EZDatabaseError("The change was not made: it would change " + IntToStr(rows) +
+                              " rows, not one (the table has no primary key and more than one row holds these "
+                              "values)"));
 }
 
 void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {

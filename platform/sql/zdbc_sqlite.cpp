@@ -1,6 +1,9 @@
 // The SQLite driver over libsqlite3 (a database file, no server).  Dates
-// are kept as ISO texts; the column types come from the declared types of
-// the table (an expression's from its first value).
+// are kept as ISO texts; values are read by their storage class.  The
+// column types come from the declared types of the table (an expression's
+// from its first value), widened where the values of rows read whole are
+// of other kinds (a REAL in an INTEGER column, texts in a column without a
+// type), so that no value is cut.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -90,90 +93,179 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
 
 class TSQLiteConnection;
 
+// The storage classes a column's values were met in (a bit per class).
+constexpr unsigned Seen(int AClass) { return 1u << AClass; }
+
+// The field type that holds every value of a column whole, from its
+// declared type (if any) and the storage classes of its values: SQLite
+// keeps any value in any column, and files written by other programs do.
+TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASeen) {
+  const unsigned text = Seen(SQLITE_TEXT), real = Seen(SQLITE_FLOAT), blob = Seen(SQLITE_BLOB);
+  if (!ADeclared) {
+    if (ASeen == 0 || (ASeen & text)) return ftMemo;
+    if (ASeen == blob) return ftBlob;
+    if (ASeen & blob) return ftMemo;
+    return ASeen & real ? ftFloat : ftLargeint;
+  }
+  switch (AInfo.Type) {
+    case ftLargeint:
+    case ftInteger:
+    case ftSmallint:
+      if (ASeen & (text | blob)) return ftMemo;
+      return ASeen & real ? ftFloat : AInfo.Type;
+    case ftFloat:
+    case ftBCD:
+    case ftFMTBcd: return ASeen & (text | blob) ? ftMemo : AInfo.Type;
+    default: return AInfo.Type;
+  }
+}
+
 class TSQLiteResult : public TResultSet {
  public:
+  // AConnection: a stream's connection, which it holds while rows are on
+  // the way (nil: the rows are read by a dataset that keeps them).
   TSQLiteResult(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, bool AHasRow,
-                std::vector<TColumnInfo> AColumns)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt), FPending(AHasRow) {
+                std::vector<TColumnInfo> AColumns, TDriverConnection* AConnection)
+      : FApi(AApi), FDb(ADb), FStmt(AStmt), FPending(AHasRow), FConnection(AConnection) {
     FColumns = std::move(AColumns);
+    if (!AHasRow) FConnection = nullptr;
+    if (FConnection) FConnection->HoldFor(this);
   }
-  ~TSQLiteResult() override { FApi.reset(FStmt); }
+  ~TSQLiteResult() override {
+    if (FConnection) FConnection->Release(this);
+    FApi.reset(FStmt);
+  }
   bool Next() override {
+    if (FAhead.Active()) return FAhead.Next();
+    return Step();
+  }
+  Variant Value(Integer AColumn) override {
+    if (FAhead.Active()) return FAhead.Value(AColumn);
+    return RowValue(AColumn);
+  }
+  // The rest of the rows into memory: the connection is about to change
+  // what the statement reads.
+  void ReadAhead() override {
+    if (!FConnection || FAhead.Active()) return;
+    FAhead.Fill(FColumns.size(), FOnRow, [this] { return Step(); },
+                [this](Integer AColumn) { return RowValue(AColumn); });
+  }
+
+ private:
+  bool Step() {
     if (FPending) {
       FPending = false;
+      FOnRow = true;
       return true;
     }
+    FOnRow = false;
     if (FDone) return false;
     const int rc = FApi.step(FStmt);
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW) {
+      FOnRow = true;
+      return true;
+    }
     FDone = true;
+    if (FConnection) {
+      FConnection->Release(this);
+      FConnection = nullptr;
+    }
     if (rc != SQLITE_DONE) RaiseSQLError(FApi.errmsg(FDb), rc);
     return false;
   }
-  Variant Value(Integer AColumn) override {
+
+  AnsiString Text(Integer AColumn) const {
+    const auto* p = reinterpret_cast<const char*>(FApi.column_text(FStmt, AColumn));
+    return AnsiString(p ? p : "", static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
+  }
+
+  // A value read by its storage class and given in the column's type; one
+  // the type cannot hold whole comes as its text, which the dataset
+  // refuses naming the field (a stream's type is its first row's).
+  Variant RowValue(Integer AColumn) {
     const int type = FApi.column_type(FStmt, AColumn);
     if (type == SQLITE_NULL) return Variant::Null();
     const TColumnInfo& info = FColumns[static_cast<std::size_t>(AColumn)];
-    auto text = [&] {
-      const auto* p = reinterpret_cast<const char*>(FApi.column_text(FStmt, AColumn));
-      return AnsiString(p ? p : "", static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
-    };
     switch (info.Type) {
       case ftBoolean:
         if (type == SQLITE_TEXT) {
-          const AnsiString t = text();
+          const AnsiString t = Text(AColumn);
           return !t.empty() && std::strchr("TtYy1", t[0]) != nullptr;
         }
-        return FApi.column_int64(FStmt, AColumn) != 0;
+        return FApi.column_double(FStmt, AColumn) != 0;
       case ftLargeint:
       case ftInteger:
       case ftSmallint:
-        if (type == SQLITE_TEXT) return DecimalValue(text(), ftLargeint);
-        return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
-      case ftFloat: return FApi.column_double(FStmt, AColumn);
+        if (type == SQLITE_INTEGER) return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
+        return Text(AColumn);
+      case ftFloat:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
+        return Text(AColumn);
       case ftBCD:
-        if (type == SQLITE_INTEGER) return Currency{FApi.column_int64(FStmt, AColumn) * 10000};
-        if (type == SQLITE_TEXT) return DecimalValue(text(), ftBCD);
+        if (type == SQLITE_INTEGER) {
+          const Int64 v = FApi.column_int64(FStmt, AColumn);
+          if (v > -922337203685477 && v < 922337203685477) return Currency{v * Currency::Scale};
+          return Text(AColumn);
+        }
         // The dataset makes it Currency (and names the field when it cannot).
-        return FApi.column_double(FStmt, AColumn);
+        if (type == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
+        return DecimalValue(Text(AColumn), ftBCD);
+      case ftFMTBcd:
+        if (type == SQLITE_INTEGER) return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
+        if (type == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
+        return Text(AColumn);
       case ftDate:
       case ftTime:
-      case ftDateTime:
-        if (type == SQLITE_TEXT) return Variant::FromDate(SQLToDate(text()));
-        // A Julian day number.
-        return Variant::FromDate(FApi.column_double(FStmt, AColumn) - 2415018.5);
+      case ftDateTime: {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+          return Variant::FromDate(StampOfDays(FApi.column_double(FStmt, AColumn) - kJulianDay1899));
+        // A text of another form ("02.01.2024", "") is no date: Null.
+        const auto* p = reinterpret_cast<const char*>(FApi.column_text(FStmt, AColumn));
+        TDateTime value = 0;
+        if (p && TryISOToDate(std::string_view(p, static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn))), value))
+          return Variant::FromDate(value);
+        return Variant::Null();
+      }
       case ftBlob: {
         const void* p = FApi.column_blob(FStmt, AColumn);
         return AnsiString(static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
       }
-      default: return text();
+      default:
+        if (type == SQLITE_BLOB) {
+          const void* p = FApi.column_blob(FStmt, AColumn);
+          return AnsiString(static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
+        }
+        return Text(AColumn);
     }
   }
 
- private:
+  // The Julian day of 1899-12-30 00:00.
+  static constexpr double kJulianDay1899 = 2415018.5;
+
   const TSQLiteApi& FApi;
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   bool FPending;
   bool FDone = false;
+  bool FOnRow = false;
+  TDriverConnection* FConnection;
+  TRowsAhead FAhead;
 };
 
 class TSQLiteStatement : public TStatement {
  public:
-  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt) {}
+  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, TDriverConnection& AConnection)
+      : FApi(AApi), FDb(ADb), FStmt(AStmt), FConnection(AConnection) {}
   ~TSQLiteStatement() override { FApi.finalize(FStmt); }
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
+    // A statement that writes would change what open streams have still
+    // to give: they read it first.
+    const bool reads = FApi.stmt_readonly(FStmt) != 0;
+    if (!reads) FConnection.Settle();
     FApi.reset(FStmt);
     FApi.clear_bindings(FStmt);
     for (std::size_t i = 0; i < AParams.size(); ++i) BindParam(static_cast<int>(i) + 1, AParams[i]);
-    const int rc = FApi.step(FStmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      const AnsiString message = FApi.errmsg(FDb);
-      const int code = FApi.extended_errcode(FDb);
-      FApi.reset(FStmt);
-      RaiseSQLError(message, code);
-    }
+    int rc = Step();
     const int count = FApi.column_count(FStmt);
     if (count == 0) {
       ARowsAffected = FApi.changes(FDb);
@@ -182,11 +274,17 @@ class TSQLiteStatement : public TStatement {
     }
     ARowsAffected = -1;
     std::vector<TColumnInfo> columns;
+    std::vector<bool> declared;
     for (int c = 0; c < count; ++c) {
       TColumnInfo info;
       const char* decl = FApi.column_decltype(FStmt, c);
+      declared.push_back(decl != nullptr);
+      const char* table = FApi.column_table_name ? FApi.column_table_name(FStmt, c) : nullptr;
       if (decl) {
         info = ColumnFromDeclared(decl);
+      } else if (table) {
+        // A column declared without a type holds values of any kind: text.
+        info.Type = ftMemo;
       } else {
         switch (rc == SQLITE_ROW ? FApi.column_type(FStmt, c) : SQLITE_TEXT) {
           case SQLITE_INTEGER: info.Type = ftLargeint; break;
@@ -196,11 +294,42 @@ class TSQLiteStatement : public TStatement {
         }
       }
       info.Name = FApi.column_name(FStmt, c);
-      if (FApi.column_table_name)
-        if (const char* table = FApi.column_table_name(FStmt, c)) info.TableName = table;
+      if (table) info.TableName = table;
       columns.push_back(std::move(info));
     }
-    return std::make_unique<TSQLiteResult>(FApi, FDb, FStmt, rc == SQLITE_ROW, std::move(columns));
+    // Rows read whole: the kinds of all their values decide the types (a
+    // query that only reads is run once more for them); a stream's are
+    // its first row's.
+    if (!Streaming() && reads && rc == SQLITE_ROW) {
+      std::vector<unsigned> seen(static_cast<std::size_t>(count), 0);
+      do {
+        for (int c = 0; c < count; ++c) seen[static_cast<std::size_t>(c)] |= Seen(FApi.column_type(FStmt, c));
+      } while ((rc = Step()) == SQLITE_ROW);
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const unsigned kinds = seen[c] & ~Seen(SQLITE_NULL);
+        const TFieldType type = TypeForValues(columns[c], declared[c], kinds);
+        if (type == columns[c].Type) continue;
+        columns[c].Type = type;
+        columns[c].Size = 0;
+      }
+      FApi.reset(FStmt);
+      rc = Step();
+    }
+    return std::make_unique<TSQLiteResult>(FApi, FDb, FStmt, rc == SQLITE_ROW, std::move(columns),
+                                           Streaming() ? &FConnection : nullptr);
+  }
+
+ private:
+  // One step; an error resets the statement and raises.
+  int Step() {
+    const int rc = FApi.step(FStmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      const AnsiString message = FApi.errmsg(FDb);
+      const int code = FApi.extended_errcode(FDb);
+      FApi.reset(FStmt);
+      RaiseSQLError(message, code);
+    }
+    return rc;
   }
 
  private:
@@ -237,6 +366,7 @@ class TSQLiteStatement : public TStatement {
   const TSQLiteApi& FApi;
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
+  TDriverConnection& FConnection;
 };
 
 class TSQLiteConnection : public TDriverConnection {
@@ -249,7 +379,10 @@ class TSQLiteConnection : public TDriverConnection {
       FDb = nullptr;
       RaiseSQLError(message + " (" + AParams.Database + ")", rc);
     }
-    FApi.busy_timeout(FDb, 5000);
+    // How long a statement waits for a file another connection holds
+    // locked before it fails with "database is locked": 5 s, or the
+    // milliseconds of the property "busytimeout".
+    FApi.busy_timeout(FDb, StrToIntDef(AParams.Property("busytimeout"), 5000));
   }
   ~TSQLiteConnection() override {
     if (FDb) FApi.close_v2(FDb);
@@ -264,7 +397,7 @@ class TSQLiteConnection : public TDriverConnection {
       // Only comments or white space: a statement that does nothing.
       FApi.prepare_v2(FDb, "select 1 where 0", -1, &stmt, nullptr);
     }
-    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt);
+    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt, *this);
   }
   void SetAutoCommit(bool AValue) override {
     if (AValue == FAutoCommit) return;
@@ -278,11 +411,13 @@ class TSQLiteConnection : public TDriverConnection {
   }
   void Commit() override {
     if (FAutoCommit) return;
+    Settle();
     TDriverConnection::Execute("commit");
     TDriverConnection::Execute("begin");
   }
   void Rollback() override {
     if (FAutoCommit) return;
+    Settle();
     TDriverConnection::Execute("rollback");
     TDriverConnection::Execute("begin");
   }

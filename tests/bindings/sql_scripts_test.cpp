@@ -136,10 +136,38 @@ TEST(SqlScripts, SQLite) {
   for (const std::string& name : ScriptsOf({"sqlite_", "all_"})) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
+    // A file written by the sqlite3 tool first, where the script has one.
+    const fs::path made = kSqlScripts / (name + ".sql");
+    if (fs::exists(made)) RunCommand("sqlite3 " + ShellQuote(config.Database) + " < " + ShellQuote(made.string()));
     RunSqlScript(name, config, run);
     if (name == "all_types")
       ExpectTypesAsClientGives(
           RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(TypesQuery("sqlite"))));
+    if (name == "sqlite_others") {
+      // Every row as sqlite3 prints it, kept and streamed alike.
+      const std::string printed = ReadFileBytes((kSqlScripts / "sqlite_others.out").string());
+      const std::pair<const char*, const char*> tables[] = {
+          {"kv", "select k, v from kv order by k"},
+          {"nums", "select id, n, r, m from nums order by id"},
+          {"days",
+           "select id || '|' || coalesce(date(d), '') || '|' || coalesce(strftime('%Y-%m-%d %H:%M:%f', ts), '') "
+           "from days order by id"}};
+      for (const auto& [table, query] : tables) {
+        std::istringstream lines(RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(query)));
+        std::string line, expected;
+        while (std::getline(lines, line)) expected += std::string(table) + ": " + line + "\n";
+        const std::size_t kept = printed.find(std::string(table) + " kept:");
+        const std::size_t streamed = printed.find(std::string(table) + " streamed:");
+        ASSERT_NE(kept, std::string::npos);
+        ASSERT_NE(streamed, std::string::npos);
+        EXPECT_EQ(printed.substr(printed.find('\n', kept) + 1, expected.size()), expected) << table;
+        // A stream's types are its first row's: a later value they cannot
+        // hold is refused by name (nums), never cut.
+        if (std::string(table) != "nums") {
+          EXPECT_EQ(printed.substr(printed.find('\n', streamed) + 1, expected.size()), expected) << table;
+        }
+      }
+    }
   }
 }
 
