@@ -105,13 +105,14 @@ TEST(SqlValues, DecimalsFitCurrencyOrStayExactText) {
 // Exact numbers past Currency's digits are texts of room enough; scaled
 // integers give their exact digits.
 TEST(SqlValues, NumericTypesAndScaledTexts) {
+  // Currency only where it holds every value of the column: at most 14
+  // digits before the point and 4 after; the exact decimal past that.
   struct TCase {
     Integer Precision, Scale;
     TFieldType Type;
-    Integer Size;
   } cases[] = {
-      {9, 0, ftInteger, 0},  {18, 0, ftLargeint, 0}, {19, 0, ftString, 21}, {18, 2, ftBCD, 0},
-      {18, 4, ftBCD, 0},     {18, 5, ftString, 20},  {30, 10, ftString, 32}, {4, 6, ftString, 9},
+      {9, 0, ftInteger},  {18, 0, ftLargeint}, {19, 0, ftFMTBcd}, {16, 2, ftBCD},   {17, 2, ftFMTBcd},
+      {18, 2, ftFMTBcd},  {18, 4, ftBCD},      {18, 5, ftFMTBcd}, {30, 10, ftFMTBcd}, {4, 6, ftFMTBcd},
   };
   for (const TCase& c : cases) {
     TColumnInfo column;
@@ -119,10 +120,26 @@ TEST(SqlValues, NumericTypesAndScaledTexts) {
     column.Scale = c.Scale;
     SetNumericType(column);
     EXPECT_EQ(column.Type, c.Type) << c.Precision << "," << c.Scale;
-    if (c.Type == ftString) {
-      EXPECT_EQ(column.Size, c.Size) << c.Precision << "," << c.Scale;
-    }
   }
+  EXPECT_EQ(DecimalValue("12345678901234567.89", ftFMTBcd).AsString(), "12345678901234567.89");
+  // Moments before 1899-12-30 as the platform composes them: the time goes
+  // back from the day.
+  struct TMoment {
+    const char* Text;
+    TDateTime Value;
+  } moments[] = {{"1850-06-15 18:30:00", -18095.770833333333}, {"1899-12-29 06:00", -1.25},
+                 {"1899-12-30 18:00:00", 0.75},                 {"1600-02-29 00:00:00.001", -109512.00000001157},
+                 {"2024-05-01T13:45:10.250+03", 45413.573035300928}};
+  for (const TMoment& m : moments) {
+    TDateTime value = 0;
+    ASSERT_TRUE(TryISOToDate(m.Text, value)) << m.Text;
+    EXPECT_NEAR(value, m.Value, 1e-9) << m.Text;
+  }
+  EXPECT_NEAR(StampOfDays(-0.75), -1.25, 1e-12);
+  EXPECT_NEAR(StampOfDays(2.5), 2.5, 1e-12);
+  TDateTime ignored = 0;
+  for (const char* text : {"02.01.2024", "", "2024-13-01", "25:00", "abc"})
+    EXPECT_FALSE(TryISOToDate(text, ignored)) << text;
   EXPECT_EQ(ScaledText(123456789012345678, 5), "1234567890123.45678");
   EXPECT_EQ(ScaledText(-5, 3), "-0.005");
   EXPECT_EQ(ScaledText(std::numeric_limits<Int64>::min(), 2), "-92233720368547758.08");
