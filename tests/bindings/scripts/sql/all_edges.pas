@@ -72,6 +72,19 @@ begin
   R.Free;
 end;
 
+// The ids of Q's rows as it shows them.
+procedure PrintIds(const ATitle: string);
+begin
+  Line := ATitle;
+  Q.First;
+  while not Q.Eof do
+  begin
+    Line := Line + ' ' + Q.FieldByName('id').AsString;
+    Q.Next;
+  end;
+  Print(Line);
+end;
+
 procedure EditRow(AId: Integer; ATs: TDateTime; ARate: string; const A, B, C_: string);
 begin
   Q.Append;
@@ -168,28 +181,14 @@ begin
   Q.Open;
   Print('rate field: ' + Q.FieldByName('rate').ClassName);
   Q.SortedFields := 'rate';
-  Line := 'sorted by rate:';
-  Q.First;
-  while not Q.Eof do
-  begin
-    Line := Line + ' ' + Q.FieldByName('id').AsString;
-    Q.Next;
-  end;
-  Print(Line);
+  PrintIds('sorted by rate:');
   Found := Q.Locate('rate', 9.75, []);
   Print('locate 9.75: ' + YesNo(Found) + ' ' + Q.FieldByName('id').AsString);
   Found := Q.Locate('rate', '-7.125', []);
   Print('locate ''-7.125'': ' + YesNo(Found) + ' ' + Q.FieldByName('id').AsString);
   Q.Filter := 'rate > 5';
   Q.Filtered := True;
-  Line := 'rate > 5:';
-  Q.First;
-  while not Q.Eof do
-  begin
-    Line := Line + ' ' + Q.FieldByName('id').AsString;
-    Q.Next;
-  end;
-  Print(Line);
+  PrintIds('rate > 5:');
   Q.Filtered := False;
   Q.Filter := '';
   for i := 0 to 1 do
