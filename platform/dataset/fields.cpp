@@ -488,12 +488,16 @@ void TStringField::CheckTypeSize(Integer AValue) {
 void TStringField::SetFixedChar(bool AValue) { FFixedChar = AValue; }
 
 bool TStringField::GetValue(AnsiString& AValue) {
-  std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) {
+  // The record's bytes: on the stack for the usual sizes.
+  const auto size = static_cast<std::size_t>(GetDataSize()) + 1;
+  char small[512];
+  std::vector<char> large(size > sizeof small ? size : 0);
+  char* buffer = size > sizeof small ? large.data() : small;
+  if (!GetData(buffer)) {
     AValue.clear();
     return false;
   }
-  AValue = TextOf(buffer.data(), buffer.size());
+  AValue = TextOf(buffer, size);
   if (FTransliterate && FDataSet && !AValue.empty()) {
     std::vector<char> out(AValue.size() * 3 + 1, '\0');
     const Integer n = FDataSet->Translate(AValue.c_str(), out.data(), static_cast<Integer>(out.size()), false);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes/lists.h"
@@ -81,6 +82,18 @@ struct TBindValue {
 
 class TStatement;
 
+// A value of a result's current row as the driver holds it, for a reader
+// that copies it into its own rows without a Variant (TResultSet::Cell):
+// Null, an integer, a float (in a date column: its TDateTime) or the
+// bytes of a text or a blob (valid until the rows move).
+struct TCell {
+  enum TKind : unsigned char { ckNull, ckInteger, ckFloat, ckText };
+  TKind Kind = ckNull;
+  Int64 Int = 0;
+  Double Float = 0;
+  std::string_view Text;
+};
+
 // The rows of a stream read ahead into memory (TResultSet::ReadAhead), given
 // out in their order; an error met while reading them is raised by the move
 // that reaches it.
@@ -134,6 +147,19 @@ class TResultSet {
   // can run another statement or end its transaction.  Results read whole
   // have nothing to do.
   virtual void ReadAhead() {}
+  // The value of a column of the current row as a cell: false when the
+  // driver gives it by Value only (the default).
+  virtual bool Cell(Integer AColumn, TCell& ACell) { return false; }
+  // For a reader that keeps every row (a dataset's cache), called before
+  // the first Next: the column types are to hold every value whole.  A
+  // driver whose types come from the values (SQLite) then checks every
+  // row, and Next gives false at a row holding a value that its column's
+  // type cannot hold; Retype then widens the types and starts the rows
+  // again (true: Columns and every row are to be read anew), or answers
+  // false when the rows were all read.  Drivers of servers, which type
+  // their columns, keep the defaults.
+  virtual void KeepWhole() {}
+  virtual bool Retype() { return false; }
 
  protected:
   std::vector<TColumnInfo> FColumns;

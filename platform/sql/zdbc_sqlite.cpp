@@ -1,9 +1,11 @@
 // The SQLite driver over libsqlite3 (a database file, no server).  Dates
 // are kept as ISO texts; values are read by their storage class.  The
 // column types come from the declared types of the table (an expression's
-// from its first value), widened where the values of rows read whole are
-// of other kinds (a REAL in an INTEGER column, texts in a column without a
-// type), so that no value is cut.
+// from its first value).  Rows a dataset keeps are read once, their types
+// widened where a value needs it (a REAL in an INTEGER column, texts in a
+// column without a type, a text longer than its VARCHAR): a row that does
+// not fit the types read so far starts the rows again in wider types, so
+// that no value is cut.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -93,12 +95,15 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
 
 class TSQLiteConnection;
 
-// The storage classes a column's values were met in (a bit per class).
+// What a column's values were met as: a bit per storage class, and the
+// values that a type of the declared kind could not hold whole.
 constexpr unsigned Seen(int AClass) { return 1u << AClass; }
+constexpr unsigned kLongText = 1u << 8;  // a text longer than a declared VARCHAR(n)
+constexpr unsigned kWideInt = 1u << 9;   // an integer past 32 bits
 
 // The field type that holds every value of a column whole, from its
-// declared type (if any) and the storage classes of its values: SQLite
-// keeps any value in any column, and files written by other programs do.
+// declared type (if any) and what its values were met as: SQLite keeps
+// any value in any column, and files written by other programs do.
 TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASeen) {
   const unsigned text = Seen(SQLITE_TEXT), real = Seen(SQLITE_FLOAT), blob = Seen(SQLITE_BLOB);
   if (!ADeclared) {
@@ -107,29 +112,43 @@ TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASee
     if (ASeen & blob) return ftMemo;
     return ASeen & real ? ftFloat : ftLargeint;
   }
-  switch (AInfo.Type) {
+  TFieldType type = AInfo.Type;
+  if (type == ftInteger && (ASeen & kWideInt)) type = ftLargeint;
+  switch (type) {
     case ftLargeint:
     case ftInteger:
     case ftSmallint:
       if (ASeen & (text | blob)) return ftMemo;
-      return ASeen & real ? ftFloat : AInfo.Type;
+      return ASeen & real ? ftFloat : type;
     case ftFloat:
     case ftBCD:
-    case ftFMTBcd: return ASeen & (text | blob) ? ftMemo : AInfo.Type;
-    default: return AInfo.Type;
+    case ftFMTBcd: return ASeen & (text | blob) ? ftMemo : type;
+    case ftString: return ASeen & kLongText ? ftMemo : type;
+    default: return type;
   }
 }
 
 class TSQLiteResult : public TResultSet {
  public:
+  // AColumns: as declared (ADeclared: whether a column has a declared
+  // type); AReads: the statement only reads (it may run again).
   // AConnection: a stream's connection, which it holds while rows are on
   // the way (nil: the rows are read by a dataset that keeps them).
   TSQLiteResult(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, bool AHasRow,
-                std::vector<TColumnInfo> AColumns, TDriverConnection* AConnection)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt), FPending(AHasRow), FConnection(AConnection) {
+                std::vector<TColumnInfo> AColumns, std::vector<bool> ADeclared, bool AReads,
+                TDriverConnection* AConnection)
+      : FApi(AApi),
+        FDb(ADb),
+        FStmt(AStmt),
+        FPending(AHasRow),
+        FReads(AReads),
+        FConnection(AConnection),
+        FDeclared(std::move(ADeclared)),
+        FKinds(AColumns.size(), SQLITE_NULL) {
     FColumns = std::move(AColumns);
     if (!AHasRow) FConnection = nullptr;
     if (FConnection) FConnection->HoldFor(this);
+    if (AHasRow) NoteRow();
   }
   ~TSQLiteResult() override {
     if (FConnection) FConnection->Release(this);
@@ -137,18 +156,53 @@ class TSQLiteResult : public TResultSet {
   }
   bool Next() override {
     if (FAhead.Active()) return FAhead.Next();
-    return Step();
+    return Step() && !FMisfit;
   }
   Variant Value(Integer AColumn) override {
     if (FAhead.Active()) return FAhead.Value(AColumn);
     return RowValue(AColumn);
   }
+  bool Cell(Integer AColumn, TCell& ACell) override { return !FAhead.Active() && CellOf(AColumn, ACell); }
   // The rest of the rows into memory: the connection is about to change
   // what the statement reads.
   void ReadAhead() override {
     if (!FConnection || FAhead.Active()) return;
     FAhead.Fill(FColumns.size(), FOnRow, [this] { return Step(); },
                 [this](Integer AColumn) { return RowValue(AColumn); });
+  }
+  // The types of the rows kept: those of what the first row holds, widened
+  // as later rows need.  (A statement that writes runs once: its types are
+  // a stream's.)
+  void KeepWhole() override {
+    if (!FReads) return;
+    FWhole = true;
+    FDeclaredColumns = FColumns;
+    FSeen.assign(FColumns.size(), 0);
+    if (FPending) {
+      NoteRow();
+      FMisfit = false;
+      Widen();
+    }
+  }
+  bool Retype() override {
+    if (!FMisfit) return false;
+    FMisfit = false;
+    Widen();
+    // The rows from the start, in a new read of the file: every value is
+    // checked again, so that rows another program changed meanwhile are
+    // never read in types that cut them.
+    FApi.reset(FStmt);
+    FDone = false;
+    FPending = false;
+    const int rc = FApi.step(FStmt);
+    if (rc == SQLITE_ROW) {
+      FPending = true;
+      NoteRow();
+    } else {
+      FDone = true;
+      if (rc != SQLITE_DONE) RaiseSQLError(FApi.errmsg(FDb), rc);
+    }
+    return true;
   }
 
  private:
@@ -163,6 +217,7 @@ class TSQLiteResult : public TResultSet {
     const int rc = FApi.step(FStmt);
     if (rc == SQLITE_ROW) {
       FOnRow = true;
+      NoteRow();
       return true;
     }
     FDone = true;
@@ -174,68 +229,127 @@ class TSQLiteResult : public TResultSet {
     return false;
   }
 
-  AnsiString Text(Integer AColumn) const {
-    const auto* p = reinterpret_cast<const char*>(FApi.column_text(FStmt, AColumn));
-    return AnsiString(p ? p : "", static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
+  // The storage classes of the row just reached; for rows kept whole,
+  // what its values were met as, and whether one of them does not fit its
+  // column's type (FMisfit).
+  void NoteRow() {
+    for (std::size_t c = 0; c < FKinds.size(); ++c) {
+      const int kind = FApi.column_type(FStmt, static_cast<int>(c));
+      FKinds[c] = kind;
+      if (!FWhole || kind == SQLITE_NULL) continue;
+      unsigned met = Seen(kind);
+      const TColumnInfo& declared = FDeclaredColumns[c];
+      if (declared.Type == ftString && FApi.column_bytes(FStmt, static_cast<int>(c)) > declared.Size)
+        met |= kLongText;
+      if (declared.Type == ftInteger && kind == SQLITE_INTEGER) {
+        const Int64 v = FApi.column_int64(FStmt, static_cast<int>(c));
+        if (v != static_cast<Integer>(v)) met |= kWideInt;
+      }
+      if ((FSeen[c] | met) == FSeen[c]) continue;
+      FSeen[c] |= met;
+      if (TypeForValues(declared, FDeclared[c], FSeen[c]) != FColumns[c].Type) FMisfit = true;
+    }
+  }
+  // The types of the rows kept from what their values were met as.
+  void Widen() {
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      const TFieldType type = TypeForValues(FDeclaredColumns[c], FDeclared[c], FSeen[c]);
+      if (type == FColumns[c].Type) continue;
+      FColumns[c].Type = type;
+      FColumns[c].Size = 0;
+    }
   }
 
-  // A value read by its storage class and given in the column's type; one
-  // the type cannot hold whole comes as its text, which the dataset
-  // refuses naming the field (a stream's type is its first row's).
-  Variant RowValue(Integer AColumn) {
-    const int type = FApi.column_type(FStmt, AColumn);
-    if (type == SQLITE_NULL) return Variant::Null();
-    const TColumnInfo& info = FColumns[static_cast<std::size_t>(AColumn)];
-    switch (info.Type) {
-      case ftBoolean:
-        if (type == SQLITE_TEXT) {
-          const AnsiString t = Text(AColumn);
-          return !t.empty() && std::strchr("TtYy1", t[0]) != nullptr;
-        }
-        return FApi.column_double(FStmt, AColumn) != 0;
+  std::string_view Bytes(Integer AColumn, bool ABlob) const {
+    const void* p = ABlob ? FApi.column_blob(FStmt, AColumn) : FApi.column_text(FStmt, AColumn);
+    if (!p) return {};
+    return {static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn))};
+  }
+  AnsiString Text(Integer AColumn) const { return AnsiString(Bytes(AColumn, false)); }
+
+  // A value read by its storage class, where its column's type holds it
+  // as it is; false for one to be converted (RowValue).
+  bool CellOf(Integer AColumn, TCell& ACell) const {
+    const int kind = FKinds[static_cast<std::size_t>(AColumn)];
+    if (kind == SQLITE_NULL) {
+      ACell.Kind = TCell::ckNull;
+      return true;
+    }
+    switch (FColumns[static_cast<std::size_t>(AColumn)].Type) {
       case ftLargeint:
       case ftInteger:
       case ftSmallint:
-        if (type == SQLITE_INTEGER) return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
-        return Text(AColumn);
-      case ftFloat:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
-        return Text(AColumn);
       case ftBCD:
-        if (type == SQLITE_INTEGER) {
-          const Int64 v = FApi.column_int64(FStmt, AColumn);
-          if (v > -922337203685477 && v < 922337203685477) return Currency{v * Currency::Scale};
-          return Text(AColumn);
+        if (kind == SQLITE_INTEGER) {
+          ACell.Kind = TCell::ckInteger;
+          ACell.Int = FApi.column_int64(FStmt, AColumn);
+          return true;
         }
-        // The dataset makes it Currency (and names the field when it cannot).
-        if (type == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
-        return DecimalValue(Text(AColumn), ftBCD);
-      case ftFMTBcd:
-        if (type == SQLITE_INTEGER) return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
-        if (type == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
-        return Text(AColumn);
+        if (kind != SQLITE_FLOAT || FColumns[static_cast<std::size_t>(AColumn)].Type != ftBCD) return false;
+        ACell.Kind = TCell::ckFloat;
+        ACell.Float = FApi.column_double(FStmt, AColumn);
+        return true;
+      case ftFloat:
+        if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT) return false;
+        ACell.Kind = TCell::ckFloat;
+        ACell.Float = FApi.column_double(FStmt, AColumn);
+        return true;
       case ftDate:
       case ftTime:
-      case ftDateTime: {
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-          return Variant::FromDate(StampOfDays(FApi.column_double(FStmt, AColumn) - kJulianDay1899));
-        // A text of another form ("02.01.2024", "") is no date: Null.
-        const auto* p = reinterpret_cast<const char*>(FApi.column_text(FStmt, AColumn));
-        TDateTime value = 0;
-        if (p && TryISOToDate(std::string_view(p, static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn))), value))
-          return Variant::FromDate(value);
-        return Variant::Null();
-      }
-      case ftBlob: {
-        const void* p = FApi.column_blob(FStmt, AColumn);
-        return AnsiString(static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
-      }
-      default:
-        if (type == SQLITE_BLOB) {
-          const void* p = FApi.column_blob(FStmt, AColumn);
-          return AnsiString(static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
+      case ftDateTime:
+        if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
+          ACell.Kind = TCell::ckFloat;
+          ACell.Float = StampOfDays(FApi.column_double(FStmt, AColumn) - kJulianDay1899);
+          return true;
         }
+        // A text of another form ("02.01.2024", "") is no date: Null.
+        ACell.Kind = TryISOToDate(Bytes(AColumn, kind == SQLITE_BLOB), ACell.Float) ? TCell::ckFloat : TCell::ckNull;
+        return true;
+      case ftString:
+      case ftMemo:
+      case ftBlob:
+        ACell.Kind = TCell::ckText;
+        ACell.Text = Bytes(AColumn, kind == SQLITE_BLOB || FColumns[static_cast<std::size_t>(AColumn)].Type == ftBlob);
+        return true;
+      default: return false;
+    }
+  }
+
+  // A value given in the column's type; one the type cannot hold whole
+  // comes as its text, which the dataset refuses naming the field (a
+  // stream's types are its first row's).
+  Variant RowValue(Integer AColumn) const {
+    const TFieldType type = FColumns[static_cast<std::size_t>(AColumn)].Type;
+    TCell cell;
+    if (CellOf(AColumn, cell)) {
+      switch (cell.Kind) {
+        case TCell::ckNull: return Variant::Null();
+        case TCell::ckInteger:
+          if (type != ftBCD) return cell.Int;
+          if (cell.Int > -922337203685477 && cell.Int < 922337203685477) return Currency{cell.Int * Currency::Scale};
+          return Text(AColumn);
+        case TCell::ckFloat:
+          if (type == ftDate || type == ftTime || type == ftDateTime) return Variant::FromDate(cell.Float);
+          // A float in an exact column: the dataset makes it Currency (and
+          // names the field when it cannot).
+          return cell.Float;
+        case TCell::ckText: return AnsiString(cell.Text);
+      }
+    }
+    const int kind = FKinds[static_cast<std::size_t>(AColumn)];
+    switch (type) {
+      case ftBoolean:
+        if (kind == SQLITE_TEXT) {
+          const std::string_view t = Bytes(AColumn, false);
+          return !t.empty() && std::strchr("TtYy1", t[0]) != nullptr;
+        }
+        return FApi.column_double(FStmt, AColumn) != 0;
+      case ftBCD: return DecimalValue(Bytes(AColumn, false), ftBCD);
+      case ftFMTBcd:
+        if (kind == SQLITE_INTEGER) return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
+        if (kind == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
         return Text(AColumn);
+      default: return Text(AColumn);
     }
   }
 
@@ -246,9 +360,20 @@ class TSQLiteResult : public TResultSet {
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   bool FPending;
+  bool FReads;
   bool FDone = false;
   bool FOnRow = false;
+  // Rows kept whole (KeepWhole): the columns as declared, what the values
+  // of each were met as, and whether the row reached holds a value that
+  // its column's type cannot hold.
+  bool FWhole = false;
+  bool FMisfit = false;
   TDriverConnection* FConnection;
+  std::vector<bool> FDeclared;
+  std::vector<TColumnInfo> FDeclaredColumns;
+  std::vector<unsigned> FSeen;
+  // The storage class of each value of the current row.
+  std::vector<int> FKinds;
   TRowsAhead FAhead;
 };
 
@@ -297,26 +422,8 @@ class TSQLiteStatement : public TStatement {
       if (table) info.TableName = table;
       columns.push_back(std::move(info));
     }
-    // Rows read whole: the kinds of all their values decide the types (a
-    // query that only reads is run once more for them); a stream's are
-    // its first row's.
-    if (!Streaming() && reads && rc == SQLITE_ROW) {
-      std::vector<unsigned> seen(static_cast<std::size_t>(count), 0);
-      do {
-        for (int c = 0; c < count; ++c) seen[static_cast<std::size_t>(c)] |= Seen(FApi.column_type(FStmt, c));
-      } while ((rc = Step()) == SQLITE_ROW);
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        const unsigned kinds = seen[c] & ~Seen(SQLITE_NULL);
-        const TFieldType type = TypeForValues(columns[c], declared[c], kinds);
-        if (type == columns[c].Type) continue;
-        columns[c].Type = type;
-        columns[c].Size = 0;
-      }
-      FApi.reset(FStmt);
-      rc = Step();
-    }
-    return std::make_unique<TSQLiteResult>(FApi, FDb, FStmt, rc == SQLITE_ROW, std::move(columns),
-                                           Streaming() ? &FConnection : nullptr);
+    return std::make_unique<TSQLiteResult>(FApi, FDb, FStmt, rc == SQLITE_ROW, std::move(columns), std::move(declared),
+                                           reads, Streaming() ? &FConnection : nullptr);
   }
 
  private:
@@ -372,7 +479,10 @@ class TSQLiteStatement : public TStatement {
 class TSQLiteConnection : public TDriverConnection {
  public:
   explicit TSQLiteConnection(const TConnectParams& AParams) : FApi(SQLiteApi(AParams.LibraryLocation)) {
-    const int rc = FApi.open_v2(AParams.Database.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (script code runs on the
+    // main thread only): the library's locks around each call are left out.
+    const int rc = FApi.open_v2(AParams.Database.c_str(), &FDb,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       const AnsiString message = FDb ? AnsiString(FApi.errmsg(FDb)) : AnsiString("out of memory");
       FApi.close_v2(FDb);

@@ -196,7 +196,8 @@ TEST(SqlScripts, SQLite) {
           {"nums", "select id, n, r, m from nums order by id"},
           {"days",
            "select id || '|' || coalesce(date(d), '') || '|' || coalesce(strftime('%Y-%m-%d %H:%M:%f', ts), '') "
-           "from days order by id"}};
+           "from days order by id"},
+          {"sized", "select id, s, i from sized order by id"}};
       for (const auto& [table, query] : tables) {
         std::istringstream lines(RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(query)));
         std::string line, expected;
@@ -207,8 +208,8 @@ TEST(SqlScripts, SQLite) {
         ASSERT_NE(streamed, std::string::npos);
         EXPECT_EQ(printed.substr(printed.find('\n', kept) + 1, expected.size()), expected) << table;
         // A stream's types are its first row's: a later value they cannot
-        // hold is refused by name (nums), never cut.
-        if (std::string(table) != "nums") {
+        // hold is refused by name (nums, sized), never cut.
+        if (std::string(table) != "nums" && std::string(table) != "sized") {
           EXPECT_EQ(printed.substr(printed.find('\n', streamed) + 1, expected.size()), expected) << table;
         }
       }

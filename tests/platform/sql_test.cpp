@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
@@ -151,6 +153,51 @@ TEST(SqlText, IdentifiersQuotedPerDialect) {
   EXPECT_EQ(QuoteIdentifier(sdFirebird, "NAME"), "\"NAME\"");
   EXPECT_EQ(QuoteIdentifier(sdMySQL, "a`b"), "`a``b`");
   EXPECT_EQ(QuoteIdentifier(sdTDS, "a]b"), "[a]]b]");
+}
+
+// Rows an SQLite query keeps are read once in the types their values
+// need: a row that does not fit the types read so far starts the rows
+// again in wider ones.  Another writer (a WAL file: it writes while the
+// rows are read) that changes a value's kind between two readings makes
+// the types widen again, never cuts or converts the value.
+TEST(SqlValues, KeptSQLiteRowsWidenAgainWhenTheFileChangesBetweenReadings) {
+  test_support::TTempDir dir;
+  TConnectParams params;
+  params.Protocol = "sqlite-3";
+  params.Database = dir.File("kinds.db");
+  std::unique_ptr<TDriverConnection> writer = Connect(params);
+  writer->Execute("pragma journal_mode = wal");
+  // A column without a type: SQLite keeps each value as it was given.
+  writer->Execute("create table t (id integer primary key, v)");
+  writer->Execute("insert into t values (1, 1), (2, 2.5), (3, 3)");
+  std::unique_ptr<TDriverConnection> reader = Connect(params);
+  std::unique_ptr<TStatement> statement = reader->Prepare("select id, v from t order by id");
+  Int64 rows = 0;
+  std::unique_ptr<TResultSet> result = statement->Execute({}, rows);
+  ASSERT_TRUE(result);
+  result->KeepWhole();
+  EXPECT_EQ(result->Columns()[1].Type, ftLargeint);
+  ASSERT_TRUE(result->Next());
+  EXPECT_EQ(result->Value(1).AsInt64(), 1);
+  // The REAL of row 2 ends the reading; the text '4' comes meanwhile.
+  EXPECT_FALSE(result->Next());
+  writer->Execute("update t set v = '4' where id = 3");
+  ASSERT_TRUE(result->Retype());
+  EXPECT_EQ(result->Columns()[1].Type, ftFloat);
+  ASSERT_TRUE(result->Next());
+  ASSERT_TRUE(result->Next());
+  EXPECT_FALSE(result->Next());
+  ASSERT_TRUE(result->Retype());
+  EXPECT_EQ(result->Columns()[1].Type, ftMemo);
+  std::string values;
+  while (result->Next()) {
+    TCell cell;
+    ASSERT_TRUE(result->Cell(1, cell));
+    EXPECT_EQ(cell.Kind, TCell::ckText);
+    values += std::string(cell.Text) + "|" + result->Value(1).AsString() + " ";
+  }
+  EXPECT_EQ(values, "1|1 2.5|2.5 4|4 ");
+  EXPECT_FALSE(result->Retype());
 }
 
 // A title click sorts a query by the buffered dataset's index, first

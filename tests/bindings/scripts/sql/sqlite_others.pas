@@ -4,9 +4,12 @@ program sqlite_others;
 // sqlite3 shows it, whether the rows are kept or streamed.  A column
 // without a type or whose values differ in kind becomes one that holds
 // them all (a text, or a float for integers and reals), a REAL in an
-// INTEGER column is never cut, a date text that is not ISO reads as Null
-// (never failing the query), and moments before 1899-12-30 keep their
-// day and time, from texts and from Julian day numbers alike.  The lines
+// INTEGER column is never cut, nor a text longer than its VARCHAR or an
+// integer past the 32 bits of a NUMERIC(9) (kept: the field widens;
+// streamed: the row is refused naming the field), a date text that is
+// not ISO reads as Null (never failing the query), and moments before
+// 1899-12-30 keep their day and time, from texts and from Julian day
+// numbers alike.  The lines
 // "table: a|b|c" are the ones sqlite3 prints.
 uses sqlconfig, sqlhelpers;
 var
@@ -65,5 +68,7 @@ begin
   Dump('nums', 'select id, n, r, m from nums order by id', True);
   Dump('days', 'select id, d, ts from days order by id', False);
   Dump('days', 'select id, d, ts from days order by id', True);
+  Dump('sized', 'select id, s, i from sized order by id', False);
+  Dump('sized', 'select id, s, i from sized order by id', True);
   C.Free;
 end.

@@ -1,7 +1,8 @@
 -- A file as other programs write it (browsers, phones, Python): a column
 -- without a type holding values of every kind, an INTEGER column holding
 -- a REAL and a text, a REAL column holding a text, dates as ISO texts, as
--- other texts and as Julian day numbers, moments before 1899-12-30.
+-- other texts and as Julian day numbers, moments before 1899-12-30, texts
+-- longer than their VARCHAR and integers past the 32 bits of NUMERIC(9).
 create table kv (k text primary key, v);
 insert into kv values ('a', 1), ('b', 2.5), ('c', 'hello'), ('d', 7), ('e', 1e20), ('f', null);
 create table nums (id integer primary key, n integer, r real, m numeric(12,2));
@@ -13,3 +14,5 @@ insert into days values (3, '', '1600-02-29 00:00:00.001');
 insert into days values (4, 2460311.5, julianday('1850-06-15 18:30:00'));
 insert into days values (5, null, julianday('1899-12-29 06:00:00'));
 insert into days values (6, '2024-13-01', '1899-12-30 18:00:00');
+create table sized (id integer primary key, s varchar(2), i numeric(9,0));
+insert into sized values (1, 'ab', 5), (2, 'abcdefghijklmnop', 123456789012), (3, 'Ёж', -2147483649), (4, null, 7);
