@@ -791,7 +791,7 @@ void TBufDataset::PrepareRows() {
 
 TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
   TRowPtr row = NewRow();
-  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(row->Data.data(), i, true);
+  SetAllNull(row->Data.data());
   // Rows of a layout without blobs keep no blob texts (a fetched row stays
   // small).
   if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
@@ -822,7 +822,7 @@ void TBufDataset::ReadStreamBatch() {
   while (!FStreamEnded && FStreamFilled < FStreamRows.size()) {
     TRow* row = FStreamRows[FStreamFilled].get();
     row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
-    for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(row->Data.data(), i, true);
+    SetAllNull(row->Data.data());
     if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
     try {
       if (ReadStreamedRow(row)) {
