@@ -420,7 +420,9 @@ bool IntegerConstant(TIdentObject* AOperand) {
 
 Int64 RoundedScaled(long double AScaled) {
   // Beyond the range: the one value the processor's rounding store gives.
-  const long double rounded = std::nearbyint(AScaled);
+  // (rint rounds as nearbyint does, without saving and restoring the
+  // floating-point state around it: no flag is ever read.)
+  const long double rounded = std::rint(AScaled);
   constexpr long double kTwo63 = 9223372036854775808.0L;
   if (!(rounded >= -kTwo63 && rounded < kTwo63)) return std::numeric_limits<Int64>::min();
   return static_cast<Int64>(rounded);

@@ -5,12 +5,18 @@
 # (rows_pg.py), on an SQLite file and on a PostgreSQL server that this
 # script starts on 127.0.0.1 (initdb into a temporary folder; as the user
 # postgres under root).  Whole processes, best of three, a new table each
-# time.  Writes the figures into the "SQL databases" section of
+# time.  Then READS rows (1 000 000) of the same kind in an SQLite file
+# made by the sqlite3 tool, every field of every row read by a script
+# (read.pas: a unidirectional TZReadOnlyQuery, and a TZQuery that keeps its
+# rows) and by Python's sqlite3 (read_sqlite.py: iterating the cursor, and
+# fetchall): processor time (user + system) of the whole process, best of
+# three.  Writes the figures into the "SQL databases" section of
 # bench/README.md.
-#   bench/sql/run.sh [ROWS]
+#   bench/sql/run.sh [ROWS] [READS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 rows="${1:-100000}"
+reads="${2:-1000000}"
 cd "$root"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON \
   -DVARNEL_BIN_DIR="$root/build/release/bin" >/dev/null
@@ -76,16 +82,41 @@ figure pg-script 'psql_do "drop database if exists bench"; psql_do "create datab
 figure pg-python 'psql_do "drop database if exists bench_py"; psql_do "create database bench_py"' \
   /usr/bin/python3 bench/sql/rows_pg.py "$port" "$rows"
 
-python3 - "$work/figures.txt" "$rows" "$(nproc)" "$root/bench/README.md" <<'PY'
+# The reads: processor seconds (user + system) of the best of three runs.
+mkdir -p "$work/read"
+sqlite3 "$work/read.db" "create table bench (id integer primary key, name varchar(40), amount numeric(12,2), \
+born date); with recursive n(i) as (select 1 union all select i + 1 from n where i < $reads) insert into bench \
+select i, 'Строка ' || i, (i % 100000) / 100.0, date('2009-07-06', '+' || (i % 1000) || ' days') from n;"
+cp bench/sql/read.pas "$work/read/read.pas"
+cpu_best() {
+  local best=""
+  for _ in 1 2 3; do
+    /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >"$work/out.txt"
+    local took
+    took=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/cpu")
+    if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
+  done
+  printf '%d.%03d' $((best / 1000)) $((best % 1000))
+}
+for mode in forward cached; do
+  printf "unit benchconfig;\ninterface\nconst\n  Protocol = 'sqlite-3';\n  DbName = '%s';\n  Mode = '%s';\nimplementation\nend.\n" \
+    "$work/read.db" "$mode" >"$work/read/benchconfig.pas"
+  took="$(cpu_best "$bin/vprun" "$work/read/read.pas")"
+  printf 'read-%s-script\t%s\t%s\n' "$mode" "$took" "$(cat "$work/out.txt")" >>"$work/figures.txt"
+  took="$(cpu_best /usr/bin/python3 bench/sql/read_sqlite.py "$work/read.db" "$mode")"
+  printf 'read-%s-python\t%s\t%s\n' "$mode" "$took" "$(cat "$work/out.txt")" >>"$work/figures.txt"
+done
+
+python3 - "$work/figures.txt" "$rows" "$(nproc)" "$root/bench/README.md" "$reads" <<'PY'
 import datetime, os, sys, textwrap
-figures, rows, cores, readme = sys.argv[1:]
+figures, rows, cores, readme, reads = sys.argv[1:]
 got = {}
 for line in open(figures, encoding='utf-8'):
     key, seconds, output = line.rstrip('\n').split('\t')
     got[key] = (float(seconds), output)
 for key, (_, output) in got.items():
-    if output.split()[0] != rows:
-        sys.exit('%s read back %s rows, not %s' % (key, output, rows))
+    if output.split()[0] != (reads if key.startswith('read-') else rows):
+        sys.exit('%s read back %s rows' % (key, output))
 lines = ['## SQL databases', '',
          textwrap.fill('`bench/sql/run.sh` (%s, %s cores, release build): %s rows (integer key, Cyrillic text, exact '
          'number, date) inserted through bound parameters in one transaction and read back through a query, '
@@ -96,6 +127,17 @@ lines = ['## SQL databases', '',
          '| database | script | Python | script / Python |', '|---|---|---|---|']
 for key, label in (('sqlite', 'SQLite file'), ('pg', 'PostgreSQL')):
     ours, theirs = got[key + '-script'][0], got[key + '-python'][0]
+    lines.append('| %s | %.3f | %.3f | %.2f |' % (label, ours, theirs, ours / theirs))
+lines += ['', textwrap.fill(
+    'Reading %s rows of the same kind from an SQLite file made by the sqlite3 tool, every field of every row '
+    '(`read.pas`: `Id.AsInteger`, `Length(Name.AsString)`, `Amount.AsCurrency`, `Born.AsDateTime` summed; '
+    '`read_sqlite.py`: the four values of each row as sqlite3 gives them, summed and measured alike), a '
+    'unidirectional `TZReadOnlyQuery` against iterating the cursor, a `TZQuery` that keeps its rows against '
+    '`fetchall()`: processor time (user + system) of the whole process, best of three, seconds.  The goal: '
+    'the script at most 1.5 times Python.' % reads, 100), '',
+    '| read | script | Python | script / Python |', '|---|---|---|---|']
+for key, label in (('forward', '`UniDirectional := True`'), ('cached', 'rows kept')):
+    ours, theirs = got['read-%s-script' % key][0], got['read-%s-python' % key][0]
     lines.append('| %s | %.3f | %.3f | %.2f |' % (label, ours, theirs, ours / theirs))
 section = '\n'.join(lines) + '\n'
 sys.path.insert(0, os.path.dirname(os.path.abspath(readme)))

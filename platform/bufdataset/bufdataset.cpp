@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
+#include "platform/dataset/decimals.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS_PUBLISHED(TIndexDef)
@@ -18,6 +20,12 @@ T GetRawValue(const Byte* P) {
   T v;
   std::memcpy(&v, P, sizeof v);
   return v;
+}
+
+// The exact decimal text of an ftFMTBcd slot.
+std::string_view DecimalIn(const Byte* P) {
+  const char* text = reinterpret_cast<const char*>(P);
+  return std::string_view(text, strnlen(text, decimals::kDecimalSlotSize));
 }
 
 // A bookmark: the opening of the dataset and the row's id.
@@ -177,7 +185,9 @@ void TBufDataset::ClearRows() {
   FRows.clear();
   FStreaming = FStreamEnded = false;
   FStreamCount = 0;
-  FStreamRow.reset();
+  FStreamRows.clear();
+  FStreamFilled = FStreamServed = 0;
+  FStreamError = nullptr;
   FNextUpdateOrder = 0;
   FAutoIncValue = 1;
   FCursor = -1;
@@ -305,6 +315,7 @@ Integer TBufDataset::CompareRows(const TRow* A, const TRow* B, const std::vector
         case ftDate:
         case ftTime:
         case ftDateTime: r = cmp(GetRawValue<Double>(a), GetRawValue<Double>(b)); break;
+        case ftFMTBcd: r = decimals::Compare(DecimalIn(a), DecimalIn(b)); break;
         default: r = std::memcmp(a, b, static_cast<std::size_t>(slot.Size)); break;
       }
     }
@@ -780,7 +791,7 @@ void TBufDataset::PrepareRows() {
 
 TBufDataset::TRow* TBufDataset::AppendFetchedRow() {
   TRowPtr row = NewRow();
-  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(row->Data.data(), i, true);
+  SetAllNull(row->Data.data());
   // Rows of a layout without blobs keep no blob texts (a fetched row stays
   // small).
   if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
@@ -794,37 +805,58 @@ void TBufDataset::StartStreaming() {
   FStreaming = true;
   FStreamEnded = false;
   FStreamCount = 0;
-  FStreamRow = NewRow();
-  if (HasBlobs()) FStreamRow->Blobs.assign(FSlots.size(), AnsiString());
-  Live(FStreamRow.get());
+  FStreamRows.clear();
+  for (std::size_t i = 0; i < kStreamBatch; ++i) {
+    FStreamRows.push_back(NewRow());
+    if (HasBlobs()) FStreamRows.back()->Blobs.assign(FSlots.size(), AnsiString());
+    Live(FStreamRows.back().get());
+  }
+  FStreamFilled = FStreamServed = 0;
+  FStreamError = nullptr;
 }
 
 bool TBufDataset::ReadStreamedRow(TRow*) { return false; }
 
+void TBufDataset::ReadStreamBatch() {
+  FStreamFilled = FStreamServed = 0;
+  while (!FStreamEnded && FStreamFilled < FStreamRows.size()) {
+    TRow* row = FStreamRows[FStreamFilled].get();
+    row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
+    SetAllNull(row->Data.data());
+    if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
+    try {
+      if (ReadStreamedRow(row)) {
+        ++FStreamFilled;
+        continue;
+      }
+    } catch (...) {
+      FStreamError = std::current_exception();
+    }
+    FStreamEnded = true;
+  }
+}
+
 TGetResult TBufDataset::GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode) {
-  TRow* row = FStreamRow.get();
+  TRow* row = nullptr;
   switch (AGetMode) {
     case gmNext: {
-      if (FStreamEnded) return grEOF;
-      row->Data.assign(static_cast<std::size_t>(FDataSize), 0);
-      for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(row->Data.data(), i, true);
-      if (HasBlobs()) row->Blobs.assign(FSlots.size(), AnsiString());
-      bool fetched = false;
-      try {
-        fetched = ReadStreamedRow(row);
-      } catch (...) {
-        FStreamEnded = true;
-        throw;
+      if (FStreamServed == FStreamFilled) {
+        if (!FStreamEnded) ReadStreamBatch();
+        if (FStreamServed == FStreamFilled) {
+          // Past the last row read (no current row any more): the error
+          // that ended the reading, once.
+          FStreamServed = FStreamFilled = 0;
+          if (FStreamError) std::rethrow_exception(std::exchange(FStreamError, nullptr));
+          return grEOF;
+        }
       }
-      if (!fetched) {
-        FStreamEnded = true;
-        return grEOF;
-      }
+      row = FStreamRows[FStreamServed++].get();
       ++FStreamCount;
       break;
     }
     case gmCurrent:
-      if (FStreamCount == 0 || FStreamEnded) return grError;
+      if (FStreamServed == 0) return grError;
+      row = FStreamRows[FStreamServed - 1].get();
       break;
     default: return grBOF;
   }
@@ -840,6 +872,15 @@ template <class T>
 void PutRaw(Byte* P, T AValue) {
   std::memcpy(P, &AValue, sizeof AValue);
 }
+
+// A text into a string slot: false when it is longer than the field.
+bool PutText(Byte* P, const TInMemoryDataSet::TSlot& ASlot, std::string_view AText) {
+  const auto room = static_cast<std::size_t>(ASlot.Size - 1);
+  if (AText.size() > room) return false;
+  std::memcpy(P, AText.data(), AText.size());
+  std::memset(P + AText.size(), 0, room + 1 - AText.size());
+  return true;
+}
 }  // namespace
 
 void TBufDataset::SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
@@ -848,17 +889,93 @@ void TBufDataset::SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant
     DatabaseErrorFmt("The value %s of field \"%s\" is out of the range of its type (%s)",
                      {VarToStr(AValue), def->Name(), FieldTypeName(def->DataType()).substr(2)}, this);
   };
-  // A text past Currency's range would turn into its smallest value.
-  if (def->DataType() == ftBCD && AValue.IsString()) {
-    Currency value;
-    bool inRange = false;
-    if (VarTextToCurrency(AValue.AsString(), value, inRange) && !inRange) refuse();
-  }
+  const TSlot& slot = FSlots.at(static_cast<std::size_t>(AFieldIndex));
   try {
+    if (!AValue.IsNull() && !AValue.IsEmpty()) switch (slot.Type) {
+        // A text past Currency's range would turn into its smallest value.
+        case ftBCD:
+          if (AValue.IsString()) {
+            Currency value;
+            bool inRange = false;
+            if (VarTextToCurrency(AValue.AsString(), value, inRange) && !inRange) refuse();
+          }
+          break;
+        // Neither a text longer than the field nor an integer past its
+        // range is cut.
+        case ftString:
+        case ftFixedChar:
+          if ((AValue.VType() == varString ? AValue.RawStr().size() : AValue.AsString().size()) >
+              static_cast<std::size_t>(slot.Size - 1))
+            refuse();
+          break;
+        case ftInteger:
+        case ftSmallint: {
+          const Int64 v = AValue.AsInt64();
+          if (slot.Type == ftInteger ? v != static_cast<Integer>(v) : v != static_cast<SmallInt>(v)) refuse();
+          break;
+        }
+        default: break;
+      }
     SetRowValue(ARow, AFieldIndex, AValue);
   } catch (const RaisedException&) {
     refuse();
   }
+}
+
+bool TBufDataset::PutFetched(TRow* ARow, Integer AFieldIndex, Int64 AValue) {
+  const TSlot& slot = FSlots[static_cast<std::size_t>(AFieldIndex)];
+  Byte* data = ARow->Data.data();
+  Byte* p = data + slot.Offset;
+  switch (slot.Type) {
+    case ftLargeint: PutRaw<Int64>(p, AValue); break;
+    case ftInteger:
+      if (AValue != static_cast<Integer>(AValue)) return false;
+      PutRaw<Integer>(p, static_cast<Integer>(AValue));
+      break;
+    case ftFloat: PutRaw<Double>(p, static_cast<Double>(AValue)); break;
+    case ftBCD:
+      if (AValue <= -922337203685477 || AValue >= 922337203685477) return false;
+      PutRaw<Int64>(p, AValue * Currency::Scale);
+      break;
+    default: return false;
+  }
+  SetNull(data, AFieldIndex, false);
+  return true;
+}
+
+bool TBufDataset::PutFetched(TRow* ARow, Integer AFieldIndex, Double AValue) {
+  const TSlot& slot = FSlots[static_cast<std::size_t>(AFieldIndex)];
+  Byte* data = ARow->Data.data();
+  Byte* p = data + slot.Offset;
+  switch (slot.Type) {
+    case ftFloat:
+    case ftDate:
+    case ftTime:
+    case ftDateTime: PutRaw<Double>(p, AValue); break;
+    case ftBCD:
+      // Within Currency's range: rounded to four places as the Variant
+      // rounds it.
+      if (!(AValue > -922337203685477.0 && AValue < 922337203685477.0)) return false;
+      PutRaw<Int64>(p, Variant(AValue).AsCurrency().Value);
+      break;
+    default: return false;
+  }
+  SetNull(data, AFieldIndex, false);
+  return true;
+}
+
+bool TBufDataset::PutFetched(TRow* ARow, Integer AFieldIndex, std::string_view AText) {
+  const TSlot& slot = FSlots[static_cast<std::size_t>(AFieldIndex)];
+  Byte* data = ARow->Data.data();
+  if (slot.Blob) {
+    ARow->Blobs[static_cast<std::size_t>(AFieldIndex)].assign(AText);
+  } else if (slot.Type == ftString || slot.Type == ftFixedChar) {
+    if (!PutText(data + slot.Offset, slot, AText)) return false;
+  } else {
+    return false;
+  }
+  SetNull(data, AFieldIndex, false);
+  return true;
 }
 
 void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue) {
@@ -875,10 +992,15 @@ void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AV
     case ftString:
     case ftFixedChar:
     case ftGuid: {
-      const AnsiString text = AValue.AsString();
-      const std::size_t n = std::min(text.size(), static_cast<std::size_t>(slot.Size - 1));
-      std::memset(p, 0, static_cast<std::size_t>(slot.Size));
-      std::memcpy(p, text.data(), n);
+      AnsiString owned;
+      std::string_view text;
+      if (AValue.VType() == varString) {
+        text = AValue.RawStr();
+      } else {
+        owned = AValue.AsString();
+        text = owned;
+      }
+      PutText(p, slot, text.substr(0, static_cast<std::size_t>(slot.Size - 1)));
       break;
     }
     case ftSmallint: PutRaw<SmallInt>(p, static_cast<SmallInt>(AValue.AsInt64())); break;
@@ -888,6 +1010,15 @@ void TBufDataset::SetRowValue(TRow* ARow, Integer AFieldIndex, const Variant& AV
     case ftAutoInc: PutRaw<Integer>(p, static_cast<Integer>(AValue.AsInt64())); break;
     case ftLargeint: PutRaw<Int64>(p, AValue.AsInt64()); break;
     case ftBCD: PutRaw<Int64>(p, AValue.AsCurrency().Value); break;
+    case ftFMTBcd: {
+      std::string value;
+      if (!VariantToDecimal(AValue, '.', value))
+        DatabaseErrorFmt(DbMsg::SNotAFloat, {VarToStr(AValue)}, this);
+      const std::size_t n = static_cast<std::size_t>(slot.Size);
+      std::memset(p, 0, n);
+      std::memcpy(p, value.data(), std::min(value.size(), n - 1));
+      break;
+    }
     case ftFloat:
     case ftCurrency: PutRaw<Double>(p, AValue.AsDouble()); break;
     case ftDate:
@@ -931,6 +1062,7 @@ Variant TBufDataset::RowValue(const TRow* ARow, Integer AFieldIndex) const {
     case ftAutoInc: return GetRawValue<Integer>(p);
     case ftLargeint: return GetRawValue<Int64>(p);
     case ftBCD: return Currency{GetRawValue<Int64>(p)};
+    case ftFMTBcd: return AnsiString(DecimalIn(p));
     case ftFloat:
     case ftCurrency: return GetRawValue<Double>(p);
     case ftDate:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "platform/dataset/inmemory.h"
@@ -247,6 +248,13 @@ class TBufDataset : public TInMemoryDataSet {
   // A value a statement fetched written into a row; one its field type
   // cannot hold raises an error that names the field and the value.
   void SetFetchedValue(TRow* ARow, Integer AFieldIndex, const Variant& AValue);
+  // A fetched value written into a row without a Variant, where the
+  // field's type holds it as it is (false: nothing written, the caller
+  // gives it to SetFetchedValue).  An integer; a float (a date field: its
+  // TDateTime); a text's or a blob's bytes.  A row's fields start Null.
+  bool PutFetched(TRow* ARow, Integer AFieldIndex, Int64 AValue);
+  bool PutFetched(TRow* ARow, Integer AFieldIndex, Double AValue);
+  bool PutFetched(TRow* ARow, Integer AFieldIndex, std::string_view AText);
 
  protected:
   // Drops the rows and lays out an empty set of the current field
@@ -371,13 +379,21 @@ class TBufDataset : public TInMemoryDataSet {
   TRowPtr NewRow() const { return TRow::New(static_cast<std::size_t>(FDataSize)); }
   // Whether the layout holds a blob slot (rows without keep no blob texts).
   bool HasBlobs() const { return FBlobCount > 0; }
-  // Forward-only reading (StartStreaming): the one row, how many were read
-  // and whether the last was.
+  // Forward-only reading (StartStreaming): the rows are read a few at a
+  // time (kStreamBatch; the reader's work and the script's alternate less
+  // often) into FStreamRows, of which FStreamFilled hold rows and
+  // FStreamServed were given; how many were given in all, whether the last
+  // was read, and an error met reading ahead (raised at its row).
+  static constexpr std::size_t kStreamBatch = 32;
   bool FStreaming = false;
   bool FStreamEnded = false;
   Integer FStreamCount = 0;
-  TRowPtr FStreamRow;
+  std::vector<TRowPtr> FStreamRows;
+  std::size_t FStreamFilled = 0;
+  std::size_t FStreamServed = 0;
+  std::exception_ptr FStreamError;
   TGetResult GetStreamedRecord(TRecordBuffer ABuffer, TGetMode AGetMode);
+  void ReadStreamBatch();
   Integer FNextUpdateOrder = 0;
   Integer FAutoIncValue = 1;
   std::unique_ptr<TDataSetExpression> FFilterExpression;

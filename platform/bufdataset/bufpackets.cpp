@@ -26,6 +26,7 @@
 #include <map>
 
 #include "platform/bufdataset/bufdataset.h"
+#include "platform/dataset/decimals.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
@@ -374,6 +375,11 @@ AnsiString XmlValue(const TRow& ARow, const TSlot& ASlot, Integer AIndex, bool A
     case ftFloat:
     case ftCurrency: return FloatToStr(raw(Double{}));
     case ftBCD: return CurrToStr(::Currency{raw(Int64{})});
+    case ftFMTBcd: {
+      const char* text = reinterpret_cast<const char*>(ARow.Data.data() + ASlot.Offset);
+      return decimals::WithSeparator(std::string_view(text, strnlen(text, decimals::kDecimalSlotSize)),
+                                     FormatSettings().DecimalSeparator);
+    }
     case ftDate: return DateToStr(raw(Double{}));
     case ftTime: return TimeToStr(raw(Double{}));
     case ftDateTime: return DateTimeToStr(raw(Double{}));
@@ -429,6 +435,13 @@ void SetXmlValue(TRow& ARow, const TSlot& ASlot, Integer AIndex, const AnsiStrin
     case ftBoolean: put(static_cast<SmallInt>(StrToBool(AText) ? 1 : 0)); break;
     case ftFloat:
     case ftCurrency: put(ReadFloatText(AText)); break;
+    case ftFMTBcd: {
+      std::string value;
+      if (!decimals::Parse(AText, FormatSettings().DecimalSeparator, true, value))
+        DatabaseErrorFmt(DbMsg::SNotAFloat, {AText});
+      SetSlotText(ARow, ASlot, AIndex, value);
+      break;
+    }
     case ftBCD: {
       ::Currency c;
       if (!TryStrToCurr(AText, c)) c = FloatToCurr(ReadFloatText(AText));
@@ -608,7 +621,7 @@ void TBufPacketIO::Read(TBufDataset* ADataSet, TStream* AStream, TDataPacketForm
         }
       AnsiString name = field->GetAttribute("fieldname");
       if (name.empty()) name = field->GetAttribute("attrname");
-      if (!type || type->Type == ftFMTBcd) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {name});
+      if (!type) DatabaseErrorFmt(DbMsg::SUnknownFieldType, {name});
       TFieldDef* def = defs->Add(name, type->Type);
       const AnsiString width = field->GetAttribute("width");
       if (!width.empty()) def->SetSize(StrToInt(width));

@@ -240,6 +240,7 @@ void TDataSet::InitFieldDefsFromFields() {
     def->SetRequired(f->Required());
     if (auto* ff = dynamic_cast<TFloatField*>(f)) def->SetPrecision(ff->Precision());
     if (auto* bf = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bf->Precision());
+    if (auto* ef = dynamic_cast<TFMTBCDField*>(f)) def->SetPrecision(ef->Precision());
   }
   FFieldDefs->EndUpdate();
 }
@@ -850,6 +851,7 @@ bool TDataSet::LocateKeyMatches(TField* AField, const Variant& AKey, bool AParti
   if (AField->IsNull() || nullKey) return AField->IsNull() && nullKey;
   if (IsLocateTextType(AField->DataType()))
     return LocateTextMatches(AField->AsString(), VarToStr(AKey), APartial, AOptions);
+  if (auto* exact = dynamic_cast<TFMTBCDField*>(AField)) return exact->SameValueAs(AKey);
   try {
     return AField->AsVariant() == AKey;
   } catch (const RaisedException&) {

@@ -65,6 +65,7 @@ TField* TFieldDef::CreateFieldOf(TComponent* AOwner, TClass AClass) {
   if (FAttributes.Contains(faReadonly)) field->SetReadOnly(true);
   if (auto* f = dynamic_cast<TFloatField*>(field)) f->SetPrecision(FPrecision);
   if (auto* b = dynamic_cast<TBCDField*>(field)) b->SetPrecision(FPrecision);
+  if (auto* e = dynamic_cast<TFMTBCDField*>(field)) e->SetPrecision(FPrecision);
   auto* defs = dynamic_cast<TFieldDefs*>(Collection());
   if (defs && defs->DataSet()) field->SetDataSet(defs->DataSet());
   fieldGuard.Release();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dataset/db.h"
+#include "platform/dataset/decimals.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/unicode.h"
@@ -22,6 +23,7 @@ VP_IMPLEMENT_CLASS_PUBLISHED(TLargeintField)
 VP_IMPLEMENT_CLASS_PUBLISHED(TFloatField)
 VP_IMPLEMENT_CLASS(TCurrencyField)
 VP_IMPLEMENT_CLASS_PUBLISHED(TBCDField)
+VP_IMPLEMENT_CLASS_PUBLISHED(TFMTBCDField)
 VP_IMPLEMENT_CLASS_PUBLISHED(TBooleanField)
 VP_IMPLEMENT_CLASS_PUBLISHED(TDateTimeField)
 VP_IMPLEMENT_CLASS(TDateField)
@@ -117,6 +119,7 @@ TClass DefaultFieldClass(TFieldType AType) {
     case ftFloat: return TFloatField::StaticClass();
     case ftCurrency: return TCurrencyField::StaticClass();
     case ftBCD: return TBCDField::StaticClass();
+    case ftFMTBcd: return TFMTBCDField::StaticClass();
     case ftDate: return TDateField::StaticClass();
     case ftTime: return TTimeField::StaticClass();
     case ftDateTime: return TDateTimeField::StaticClass();
@@ -485,12 +488,16 @@ void TStringField::CheckTypeSize(Integer AValue) {
 void TStringField::SetFixedChar(bool AValue) { FFixedChar = AValue; }
 
 bool TStringField::GetValue(AnsiString& AValue) {
-  std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) {
+  // The record's bytes: on the stack for the usual sizes.
+  const auto size = static_cast<std::size_t>(GetDataSize()) + 1;
+  char small[512];
+  std::vector<char> large(size > sizeof small ? size : 0);
+  char* buffer = size > sizeof small ? large.data() : small;
+  if (!GetData(buffer)) {
     AValue.clear();
     return false;
   }
-  AValue = TextOf(buffer.data(), buffer.size());
+  AValue = TextOf(buffer, size);
   if (FTransliterate && FDataSet && !AValue.empty()) {
     std::vector<char> out(AValue.size() * 3 + 1, '\0');
     const Integer n = FDataSet->Translate(AValue.c_str(), out.data(), static_cast<Integer>(out.size()), false);
@@ -924,6 +931,160 @@ void TBCDField::SetAsStringImpl(const AnsiString& AValue) {
 }
 
 void TBCDField::SetVarValue(const Variant& AValue) { SetAsCurrencyImpl(AValue.AsCurrency()); }
+
+// --- TFMTBCDField: an exact decimal text in the record ------------------------------------------------
+
+bool VariantToDecimal(const Variant& AValue, char ASeparator, std::string& AOut) {
+  if (AValue.IsString()) return decimals::Parse(AValue.AsString(), ASeparator, true, AOut);
+  if (AValue.VType() == varCurrency) {
+    AOut = decimals::FromCurrency(AValue.RawCurrency());
+    return true;
+  }
+  if (AValue.VType() == varQWord) return decimals::Parse(AValue.AsString(), '.', false, AOut);
+  if (AValue.IsBoolean()) {
+    AOut = AValue.RawBool() ? "1" : "0";
+    return true;
+  }
+  if (AValue.IsInteger()) {
+    AOut = decimals::FromInt64(AValue.AsInt64());
+    return true;
+  }
+  try {
+    return decimals::FromDouble(AValue.AsDouble(), AOut);
+  } catch (const RaisedException&) {
+    return false;
+  }
+}
+
+TFMTBCDField::TFMTBCDField(TComponent* AOwner) : TNumericField(AOwner) {
+  SetFieldType(ftFMTBcd);
+  FSize = 4;
+}
+
+void TFMTBCDField::Publish(TPublisher& P) {
+  P.Property("Precision", &TFMTBCDField::Precision, &TFMTBCDField::SetPrecision).Default(15);
+  P.Property("Currency", &TFMTBCDField::Currency, &TFMTBCDField::SetCurrency).Default(false);
+  P.Property("Size", &TField::Size, &TField::SetSize).Default(4);
+}
+
+Integer TFMTBCDField::GetDataSize() const { return decimals::kDecimalSlotSize; }
+
+void TFMTBCDField::CheckTypeSize(Integer AValue) {
+  if (AValue < 0 || AValue > decimals::kDecimalDigits) DatabaseErrorFmt(DbMsg::SInvalidFieldSize, {AValue});
+}
+
+bool TFMTBCDField::GetDecimal(std::string& AValue) {
+  char buffer[decimals::kDecimalSlotSize] = {};
+  if (!GetData(buffer)) return false;
+  AValue = TextOf(buffer, sizeof buffer);
+  // Bytes that hold no decimal (a record made elsewhere) read as zero.
+  if (!decimals::Parse(AValue, '.', false, AValue)) AValue = "0";
+  return true;
+}
+
+void TFMTBCDField::SetDecimal(const std::string& AValue) {
+  const std::string value = FPrecision > 0 ? decimals::Round(AValue, FSize) : AValue;
+  char buffer[decimals::kDecimalSlotSize] = {};
+  std::memcpy(buffer, value.data(), std::min(value.size(), sizeof buffer - 1));
+  SetData(buffer);
+}
+
+bool TFMTBCDField::SameValueAs(const Variant& AKey) {
+  std::string value, key;
+  if (!GetDecimal(value)) return AKey.IsNull() || AKey.IsEmpty();
+  return VariantToDecimal(AKey, FormatSettings().DecimalSeparator, key) && decimals::Compare(value, key) == 0;
+}
+
+::Currency TFMTBCDField::GetAsCurrency() {
+  std::string value;
+  ::Currency c;
+  if (!GetDecimal(value)) return c;
+  if (!decimals::ToCurrency(value, c)) RaiseInvalidOp();
+  return c;
+}
+
+Double TFMTBCDField::GetAsFloat() {
+  std::string value;
+  return GetDecimal(value) ? decimals::ToDouble(value) : 0.0;
+}
+
+Integer TFMTBCDField::GetAsInteger() { return static_cast<Integer>(RoundToInt64(GetAsFloat())); }
+
+Int64 TFMTBCDField::GetAsLargeInt() {
+  std::string value;
+  Int64 v = 0;
+  if (GetDecimal(value) && !decimals::ToInt64(value, v)) RaiseNew<EIntOverflow>(RtlMsg::SIntOverflow);
+  return v;
+}
+
+bool TFMTBCDField::GetAsBoolean() {
+  std::string value;
+  return GetDecimal(value) && !decimals::IsZero(value);
+}
+
+AnsiString TFMTBCDField::GetAsString() {
+  std::string value;
+  if (!GetDecimal(value)) return AnsiString();
+  return decimals::WithSeparator(value, FormatSettings().DecimalSeparator);
+}
+
+Variant TFMTBCDField::GetAsVariant() {
+  std::string value, back;
+  if (!GetDecimal(value)) return Variant::Null();
+  // A number where a double holds it exactly; else the exact digits.
+  const double d = decimals::ToDouble(value);
+  if (decimals::FromDouble(d, back) && back == value) return d;
+  return AnsiString(value);
+}
+
+void TFMTBCDField::GetText(AnsiString& AText, bool ADisplayText) {
+  std::string value;
+  if (!GetDecimal(value)) {
+    AText.clear();
+    return;
+  }
+  const AnsiString& format = ADisplayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
+  if (!format.empty())
+    AText = FormatFloat(format, decimals::ToDouble(value));
+  else if (FCurrency)
+    AText = FloatToStrF(decimals::ToDouble(value), ADisplayText ? ffCurrency : ffFixed, FPrecision,
+                        FormatSettings().CurrencyDecimals);
+  else
+    AText = decimals::WithSeparator(value, FormatSettings().DecimalSeparator);
+}
+
+void TFMTBCDField::SetAsCurrencyImpl(::Currency AValue) { SetDecimal(decimals::FromCurrency(AValue)); }
+
+void TFMTBCDField::SetAsFloatImpl(Double AValue) {
+  std::string value;
+  if (!decimals::FromDouble(AValue, value)) RaiseInvalidOp();
+  SetDecimal(value);
+}
+
+void TFMTBCDField::SetAsIntegerImpl(Integer AValue) { SetDecimal(decimals::FromInt64(AValue)); }
+void TFMTBCDField::SetAsLargeIntImpl(Int64 AValue) { SetDecimal(decimals::FromInt64(AValue)); }
+void TFMTBCDField::SetAsBooleanImpl(bool AValue) { SetDecimal(AValue ? "1" : "0"); }
+
+void TFMTBCDField::SetAsStringImpl(const AnsiString& AValue) {
+  if (AValue.empty()) {
+    Clear();
+    return;
+  }
+  std::string value;
+  if (!decimals::Parse(AValue, FormatSettings().DecimalSeparator, true, value))
+    DatabaseErrorFmt(DbMsg::SNotAFloat, {AValue});
+  SetDecimal(value);
+}
+
+void TFMTBCDField::SetVarValue(const Variant& AValue) {
+  if (AValue.IsString()) {
+    SetAsStringImpl(AValue.AsString());
+    return;
+  }
+  std::string value;
+  if (!VariantToDecimal(AValue, '.', value)) DatabaseErrorFmt(DbMsg::SNotAFloat, {VarToStr(AValue)});
+  SetDecimal(value);
+}
 
 // --- TBooleanField: a 16-bit value in the record -------------------------------------------------------
 

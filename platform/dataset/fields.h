@@ -465,6 +465,54 @@ class TBCDField : public TNumericField {
   ::Currency FMaxValue;
 };
 
+// An exact decimal of any scale (ftFMTBcd): the decimal text of the value
+// in the record (platform/dataset/decimals.h), so it sorts, compares and
+// converts as a number whatever the decimal separator, and a value past
+// Currency's digits keeps every one of them.  Size is the scale; a value
+// written with more decimals is rounded to it.
+class TFMTBCDField : public TNumericField {
+  VP_CLASS(TFMTBCDField, TNumericField)
+ public:
+  explicit TFMTBCDField(TComponent* AOwner);
+  static void Publish(TPublisher& P);
+  Integer GetDataSize() const override;
+  Integer Precision() const { return FPrecision; }
+  void SetPrecision(Integer AValue) { FPrecision = AValue; }
+  bool Currency() const { return FCurrency; }
+  void SetCurrency(bool AValue) { FCurrency = AValue; }
+  // The exact value as its canonical text ("-100.000001"), false for Null.
+  bool GetDecimal(std::string& AValue);
+  // Writes a canonical decimal text (rounded to the scale).
+  void SetDecimal(const std::string& AValue);
+  // Whether the value equals a key given as a Variant (a number, or a text
+  // with "." or the decimal separator), compared exactly.
+  bool SameValueAs(const Variant& AKey);
+
+ protected:
+  ::Currency GetAsCurrency() override;
+  Double GetAsFloat() override;
+  Integer GetAsInteger() override;
+  Int64 GetAsLargeInt() override;
+  AnsiString GetAsString() override;
+  Variant GetAsVariant() override;
+  bool GetAsBoolean() override;
+  void SetAsCurrencyImpl(::Currency AValue) override;
+  void SetAsFloatImpl(Double AValue) override;
+  void SetAsIntegerImpl(Integer AValue) override;
+  void SetAsLargeIntImpl(Int64 AValue) override;
+  void SetAsStringImpl(const AnsiString& AValue) override;
+  void SetVarValue(const Variant& AValue) override;
+  void SetAsBooleanImpl(bool AValue) override;
+  void GetText(AnsiString& AText, bool ADisplayText) override;
+  void CheckTypeSize(Integer AValue) override;
+  Integer FPrecision = 15;
+  bool FCurrency = false;
+};
+
+// The exact decimal of a Variant (Null, numbers, Currency, a text with "."
+// or ASeparator); false when it is none.
+bool VariantToDecimal(const Variant& AValue, char ASeparator, std::string& AOut);
+
 class TBooleanField : public TField {
   VP_CLASS(TBooleanField, TField)
  public:

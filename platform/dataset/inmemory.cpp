@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dataset/decimals.h"
+
 void TInMemoryDataSet::BeforeDestruction() {
   try {
     SetActive(false);
@@ -36,6 +38,7 @@ Integer TInMemoryDataSet::ValueSize(TFieldType AType, Integer ASize) {
     case ftBytes: return ASize;
     case ftVarBytes: return ASize + 2;
     case ftGuid: return 39;
+    case ftFMTBcd: return decimals::kDecimalSlotSize;
     default: return -1;
   }
 }
@@ -71,6 +74,16 @@ void TInMemoryDataSet::SetNull(Byte* AData, Integer AFieldIndex, bool ANull) {
     b = static_cast<Byte>(b & ~(1 << (AFieldIndex % 8)));
 }
 
+void TInMemoryDataSet::SetAllNull(Byte* AData) {
+  const auto count = static_cast<std::size_t>(FSlots.size());
+  const Byte fill = FMaskMarksNull ? 0xFF : 0x00;
+  std::memset(AData, fill, count / 8);
+  if (count % 8 == 0) return;
+  const auto last = static_cast<Byte>((1u << (count % 8)) - 1);
+  Byte& b = AData[count / 8];
+  b = static_cast<Byte>(FMaskMarksNull ? b | last : b & ~last);
+}
+
 TRecordBuffer TInMemoryDataSet::AllocRecordBuffer() {
   auto* buffer = new Byte[static_cast<std::size_t>(FDataSize + CalcFieldsSize() + kRecInfoSize)]();
   FBufferBlobs[buffer].assign(FSlots.size(), AnsiString());
@@ -101,7 +114,7 @@ void TInMemoryDataSet::ClearCalcFields(TRecordBuffer ABuffer) {
 
 void TInMemoryDataSet::InternalInitRecord(TRecordBuffer ABuffer) {
   std::memset(ABuffer, 0, static_cast<std::size_t>(FDataSize));
-  for (Integer i = 0; i < static_cast<Integer>(FSlots.size()); ++i) SetNull(ABuffer, i, true);
+  SetAllNull(ABuffer);
   FBufferBlobs[ABuffer].assign(FSlots.size(), AnsiString());
 }
 

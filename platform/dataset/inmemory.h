@@ -56,6 +56,8 @@ class TInMemoryDataSet : public TDataSet {
   AnsiString& BlobOf(TRecordBuffer ABuffer, Integer AFieldIndex);
   bool IsNullIn(const Byte* AData, Integer AFieldIndex) const;
   void SetNull(Byte* AData, Integer AFieldIndex, bool ANull);
+  // Every field of a record Null at once (SetNull of each).
+  void SetAllNull(Byte* AData);
 
  protected:
   // --- What a descendant answers ---

@@ -133,9 +133,10 @@ constexpr Int64 kInt64Min = std::numeric_limits<Int64>::min();
 constexpr long double kTwo63 = 9223372036854775808.0L;
 
 // Rounds half to even; out of range or NaN gives the processor's "integer
-// indefinite" value.
+// indefinite" value.  (rint rounds as nearbyint does, without saving and
+// restoring the floating-point state around it: no flag is ever read.)
 Int64 RoundToInt64(long double AValue) {
-  long double r = std::nearbyint(AValue);
+  long double r = std::rint(AValue);
   if (!(r >= -kTwo63 && r < kTwo63)) return kInt64Min;
   return static_cast<Int64>(r);
 }

@@ -274,6 +274,7 @@ void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
       case ftFixedChar: def->SetSize(std::max<Integer>(column.Size, 1)); break;
       case ftGuid: def->SetSize(38); break;
       case ftBCD:
+      case ftFMTBcd:
         def->SetSize(column.Scale);
         def->SetPrecision(column.Precision);
         break;
@@ -285,13 +286,38 @@ void TZAbstractRODataset::DefineFields(const zdbc::TResultSet& AResult) {
   PrepareRows();
 }
 
-void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
-  DefineFields(AResult);
+void TZAbstractRODataset::FillRow(TRow* ARow, zdbc::TResultSet& AResult) {
   const Integer count = static_cast<Integer>(AResult.Columns().size());
-  while (AResult.Next()) {
-    TRow* row = AppendFetchedRow();
-    for (Integer c = 0; c < count; ++c) SetFetchedValue(row, c, AResult.Value(c));
+  for (Integer c = 0; c < count; ++c) {
+    // Straight into the row where the field holds the driver's value as
+    // it is; through a Variant, converted or refused, where not.
+    zdbc::TCell cell;
+    if (AResult.Cell(c, cell)) {
+      switch (cell.Kind) {
+        case zdbc::TCell::ckNull: continue;
+        case zdbc::TCell::ckInteger:
+          if (PutFetched(ARow, c, cell.Int)) continue;
+          break;
+        case zdbc::TCell::ckFloat:
+          if (PutFetched(ARow, c, cell.Float)) continue;
+          break;
+        case zdbc::TCell::ckText:
+          if (PutFetched(ARow, c, cell.Text)) continue;
+          break;
+      }
+    }
+    SetFetchedValue(ARow, c, AResult.Value(c));
   }
+}
+
+void TZAbstractRODataset::LoadResult(zdbc::TResultSet& AResult) {
+  // The rows are read again from the start when the driver has to widen
+  // a column's type for a value met on the way.
+  AResult.KeepWhole();
+  do {
+    DefineFields(AResult);
+    while (AResult.Next()) FillRow(AppendFetchedRow(), AResult);
+  } while (AResult.Retype());
 }
 
 void TZAbstractRODataset::InternalOpen() {
@@ -323,8 +349,7 @@ bool TZAbstractRODataset::ReadStreamedRow(TRow* ARow) {
     FStream.reset();
     return false;
   }
-  const Integer count = static_cast<Integer>(FStream->Columns().size());
-  for (Integer c = 0; c < count; ++c) SetFetchedValue(ARow, c, FStream->Value(c));
+  FillRow(ARow, *FStream);
   return true;
 }
 
@@ -568,7 +593,11 @@ void TZAbstractDataset::RunChecked(const AnsiString& ASQL, const std::vector<zdb
     throw;
   }
   finish(rows <= 1);
-  if (rows != 1) Raise(new EZDatabaseError(kChanged));
+  if (rows == 0) Raise(new EZDatabaseError(kChanged));
+  if (rows > 1)
+    Raise(new EZDatabaseError("The change was not made: it would change " + IntToStr(rows) +
+                              " rows, not one (the table has no primary key and more than one row holds these "
+                              "values)"));
 }
 
 void TZAbstractDataset::ApplyGenerated(TRow* ARow, TUpdateKind AKind) {

@@ -92,6 +92,8 @@ class TZAbstractRODataset : public TBufDataset {
   void CheckConnection() const;
   // Field definitions and rows from a result.
   void LoadResult(zdbc::TResultSet& AResult);
+  // The values of a result's current row into a row (every field Null).
+  void FillRow(TRow* ARow, zdbc::TResultSet& AResult);
   // The field definitions of a result's columns (the rows are dropped).
   void DefineFields(const zdbc::TResultSet& AResult);
   // A unidirectional dataset not sorted keeps no rows: it reads them from

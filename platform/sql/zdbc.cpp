@@ -486,36 +486,71 @@ AnsiString DateToSQL(TDateTime AValue, TFieldType AType) {
   return buf;
 }
 
-TDateTime SQLToDate(std::string_view AText) {
-  auto fail = [&]() -> TDateTime {
-    Raise(new EZSQLException("Invalid date: " + AnsiString(AText)));
-  };
-  int y = 0, m = 0, d = 0, h = 0, n = 0;
-  double s = 0;
-  const AnsiString text(AText);
-  TDateTime result = 0;
+namespace {
+
+// Reads the digits at AAt (at least one, at most AMax), moving past them.
+bool ReadNumber(std::string_view S, std::size_t& AAt, std::size_t AMax, int& AValue) {
+  const std::size_t start = AAt;
+  AValue = 0;
+  while (AAt < S.size() && AAt - start < AMax && S[AAt] >= '0' && S[AAt] <= '9') AValue = AValue * 10 + (S[AAt++] - '0');
+  return AAt > start;
+}
+
+}  // namespace
+
+bool TryISOToDate(std::string_view AText, TDateTime& AValue) {
+  std::size_t i = 0;
+  TDateTime date = 0;
   bool any = false;
-  const char* p = text.c_str();
-  if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
-    if (std::sscanf(p, "%d-%d-%d", &y, &m, &d) != 3) return fail();
-    result = EncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d));
-    p += 10;
-    while (*p == ' ' || *p == 'T') ++p;
+  if (AText.size() >= 10 && AText[4] == '-' && AText[7] == '-') {
+    int y = 0, m = 0, d = 0;
+    if (!ReadNumber(AText, i, 4, y) || i != 4 || !ReadNumber(AText, ++i, 2, m) || AText[i] != '-' ||
+        !ReadNumber(AText, ++i, 2, d) || i != 10)
+      return false;
+    if (!TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date)) return false;
+    while (i < AText.size() && (AText[i] == ' ' || AText[i] == 'T')) ++i;
     any = true;
   }
-  if (*p) {
-    if (std::sscanf(p, "%d:%d:%lf", &h, &n, &s) < 2) {
-      if (any) return result;  // a zone or other tail after a date
-      return fail();
+  if (i < AText.size()) {
+    int h = 0, n = 0, s = 0;
+    if (!ReadNumber(AText, i, 2, h) || i >= AText.size() || AText[i] != ':' || !ReadNumber(AText, ++i, 2, n)) {
+      // A zone or other tail after a date.
+      if (!any) return false;
+      AValue = date;
+      return true;
     }
-    const double whole = std::floor(s);
-    const int ms = static_cast<int>(std::lround((s - whole) * 1000));
-    result += EncodeTime(static_cast<Word>(h), static_cast<Word>(n), static_cast<Word>(whole),
-                         static_cast<Word>(std::min(ms, 999)));
+    int ms = 0;
+    if (i < AText.size() && AText[i] == ':') {
+      if (!ReadNumber(AText, ++i, 2, s)) return false;
+      if (i < AText.size() && AText[i] == '.') {
+        // Milliseconds, rounded from the digits given.
+        double frac = 0, unit = 0.1;
+        for (++i; i < AText.size() && AText[i] >= '0' && AText[i] <= '9'; ++i, unit /= 10)
+          frac += (AText[i] - '0') * unit;
+        ms = std::min(static_cast<int>(std::lround(frac * 1000)), 999);
+      }
+    }
+    TDateTime time = 0;
+    if (!TryEncodeTime(static_cast<Word>(h), static_cast<Word>(n), static_cast<Word>(s), static_cast<Word>(ms), time))
+      return false;
+    date = any ? StampOf(date, time) : time;
     any = true;
   }
-  if (!any) return fail();
-  return result;
+  if (any) AValue = date;
+  return any;
+}
+
+TDateTime SQLToDate(std::string_view AText) {
+  TDateTime value = 0;
+  if (!TryISOToDate(AText, value)) Raise(new EZSQLException("Invalid date: " + AnsiString(AText)));
+  return value;
+}
+
+TDateTime StampOf(TDateTime ADate, TDateTime ATime) { return ComposeDateTime(ADate, ATime); }
+
+TDateTime StampOfDays(double ADays) {
+  const double day = std::floor(ADays);
+  return StampOf(day, ADays - day);
 }
 
 AnsiString CurrencyToSQL(Currency AValue) {
@@ -528,15 +563,14 @@ AnsiString CurrencyToSQL(Currency AValue) {
 }
 
 TFieldType NumericFieldType(Integer APrecision, Integer AScale) {
-  if (APrecision > 18 || AScale > 4) return ftString;
-  if (AScale <= 0) return APrecision > 9 || APrecision == 0 ? ftLargeint : ftInteger;
-  return ftBCD;
+  if (AScale <= 0 && APrecision <= 18) return APrecision > 9 || APrecision == 0 ? ftLargeint : ftInteger;
+  // Currency holds every value of 14 digits before the point and 4 after.
+  if (AScale > 0 && AScale <= 4 && APrecision - AScale <= 14) return ftBCD;
+  return ftFMTBcd;
 }
 
 void SetNumericType(TColumnInfo& AColumn) {
   AColumn.Type = NumericFieldType(AColumn.Precision, AColumn.Scale);
-  // Digits, sign and point.
-  if (AColumn.Type == ftString) AColumn.Size = std::max<Integer>(AColumn.Precision, AColumn.Scale + 1) + 2;
 }
 
 AnsiString ScaledText(Int64 AValue, Integer AScale) {
@@ -587,6 +621,8 @@ Variant DecimalValue(std::string_view AText, TFieldType AType) {
     case ftInteger:
     case ftSmallint:
     case ftLargeint: return static_cast<Int64>(std::strtoll(text.c_str(), nullptr, 10));
+    // The exact text, which the field reads as it is.
+    case ftFMTBcd: return text;
     default: return std::strtod(text.c_str(), nullptr);
   }
 }

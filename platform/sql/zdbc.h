@@ -9,9 +9,11 @@
 // above ask it and name no server.
 //
 // Values: Null, integers (Int64), floats (Double), exact numbers with a
-// scale of at most four as Currency (one beyond Currency's range comes as a
-// float, which a Currency field then refuses: never another number), texts
-// and blobs as strings (bytes), dates and times as dates.
+// scale of at most four and at most 14 digits before the point as Currency
+// (one beyond Currency's range comes as its text, which a Currency field
+// then refuses: never another number), other exact numbers as their
+// decimal text ("12345678901234567.89", for the exact-decimal fields),
+// texts and blobs as strings (bytes), dates and times as dates.
 #pragma once
 
 #include <deque>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes/lists.h"
@@ -79,6 +82,18 @@ struct TBindValue {
 
 class TStatement;
 
+// A value of a result's current row as the driver holds it, for a reader
+// that copies it into its own rows without a Variant (TResultSet::Cell):
+// Null, an integer, a float (in a date column: its TDateTime) or the
+// bytes of a text or a blob (valid until the rows move).
+struct TCell {
+  enum TKind : unsigned char { ckNull, ckInteger, ckFloat, ckText };
+  TKind Kind = ckNull;
+  Int64 Int = 0;
+  Double Float = 0;
+  std::string_view Text;
+};
+
 // The rows of a stream read ahead into memory (TResultSet::ReadAhead), given
 // out in their order; an error met while reading them is raised by the move
 // that reaches it.
@@ -132,6 +147,19 @@ class TResultSet {
   // can run another statement or end its transaction.  Results read whole
   // have nothing to do.
   virtual void ReadAhead() {}
+  // The value of a column of the current row as a cell: false when the
+  // driver gives it by Value only (the default).
+  virtual bool Cell(Integer AColumn, TCell& ACell) { return false; }
+  // For a reader that keeps every row (a dataset's cache), called before
+  // the first Next: the column types are to hold every value whole.  A
+  // driver whose types come from the values (SQLite) then checks every
+  // row, and Next gives false at a row holding a value that its column's
+  // type cannot hold; Retype then widens the types and starts the rows
+  // again (true: Columns and every row are to be read anew), or answers
+  // false when the rows were all read.  Drivers of servers, which type
+  // their columns, keep the defaults.
+  virtual void KeepWhole() {}
+  virtual bool Retype() { return false; }
 
  protected:
   std::vector<TColumnInfo> FColumns;
@@ -389,15 +417,25 @@ T OpenClientLibrary(std::vector<AnsiString> ANames, const AnsiString& ALibraryLo
 // "2024-05-01 13:45:10.250") and back (raises EZSQLException for others).
 AnsiString DateToSQL(TDateTime AValue, TFieldType AType);
 TDateTime SQLToDate(std::string_view AText);
+// The same without raising: false for a text of another form.
+bool TryISOToDate(std::string_view AText, TDateTime& AValue);
+// A date and a time of day made one TDateTime as the platform composes
+// it: before 1899-12-30 the time is subtracted from the (negative) day, so
+// 1899-12-29 06:00 is -1.25.  Every driver composes its moments here.
+TDateTime StampOf(TDateTime ADate, TDateTime ATime);
+// The moment ADays days (a plain count, time as its fraction) after
+// 1899-12-30 00:00: 1899-12-29 06:00 is -0.75 days.
+TDateTime StampOfDays(double ADays);
 // An exact number as its decimal text with four decimals ("-12.5000").
 AnsiString CurrencyToSQL(Currency AValue);
-// The field type of an exact number: Currency (ftBCD) for a scale of at
-// most four and at most 18 digits (ftLargeint for scale 0 and more than 9
-// digits, ftInteger below), else the exact text (ftString).
+// The field type of an exact number: integers for scale 0 and at most 18
+// digits (ftLargeint past 9 digits, ftInteger below), Currency (ftBCD)
+// for a scale of 1 to 4 with at most 14 digits before the point, else the
+// exact decimal (ftFMTBcd; also for a precision of 0: a NUMERIC without
+// one).
 TFieldType NumericFieldType(Integer APrecision, Integer AScale);
 // Gives a column of an exact number its field type (NumericFieldType) from
-// its Precision and Scale; beyond Currency's digits (precision above 18 or
-// scale above 4) that is a text field holding the exact decimal text.
+// its Precision and Scale.
 void SetNumericType(TColumnInfo& AColumn);
 // The exact decimal text of a scaled integer (AValue / 10^AScale).
 AnsiString ScaledText(Int64 AValue, Integer AScale);

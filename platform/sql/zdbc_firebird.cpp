@@ -108,7 +108,7 @@ void EncodeStamp(TDateTime AValue, ISC_DATE& ADate, ISC_TIME& ATime) {
 
 // Firebird's date and time of day as a value of the platform.
 TDateTime DecodeStamp(ISC_DATE ADate, ISC_TIME ATime) {
-  return ComposeDateTime(ADate - kDateOffset, ATime / kTimeUnits);
+  return StampOf(ADate - kDateOffset, ATime / kTimeUnits);
 }
 // The number of the character set UTF8.
 constexpr int kUtf8 = 4;
@@ -364,9 +364,11 @@ class TFbConnection : public TFirebirdConnection {
     if (FAutoCommit && FTrans) EndTransaction(AOk);
   }
   // Before a statement runs: with AutoCommit its end would end the
-  // transaction that open streams read in, so they read their rest first.
-  void BeforeStatement() {
-    if (FAutoCommit) Settle();
+  // transaction that open streams read in, and a statement that writes
+  // would change the rows they have still to give (a cursor sees what its
+  // own transaction does), so they read their rest first.
+  void BeforeStatement(bool AWrites) {
+    if (FAutoCommit || AWrites) Settle();
   }
 
  private:
@@ -763,7 +765,7 @@ class TFbStream : public TResultSet {
 
 std::unique_ptr<TResultSet> TFbStatement::Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) {
   ISC_STATUS_ARRAY status{};
-  FConnection.BeforeStatement();
+  FConnection.BeforeStatement(FType != isc_info_sql_stmt_select && FType != isc_info_sql_stmt_select_for_upd);
   try {
     isc_tr_handle& trans = FConnection.Transaction();
     // Parameters in their native types (the server's conversion of a text

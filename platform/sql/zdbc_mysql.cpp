@@ -259,6 +259,19 @@ class TMyResult : public TResultSet {
       }
   }
 
+  // A row that could not be read whole ends the rows with the client's
+  // error.
+  [[noreturn]] void FailRow() {
+    FOnRow = false;
+    if (FConnection) {
+      FDone = true;
+      FConnection->Release(this);
+    }
+    const AnsiString text = FApi.stmt_error(FStmt);
+    RaiseSQLError(text.empty() ? AnsiString("A value of the row could not be read whole") : text,
+                  static_cast<Integer>(FApi.stmt_errno(FStmt)));
+  }
+
   bool FetchRow() {
     FOnRow = false;
     const int rc = FApi.stmt_fetch(FStmt);
@@ -272,15 +285,21 @@ class TMyResult : public TResultSet {
       return false;
     }
     FOnRow = true;
-    // MYSQL_DATA_TRUNCATED: the longer values are read whole below.
+    // MYSQL_DATA_TRUNCATED: the longer values are read whole, each into a
+    // buffer grown to its length, before the buffers are bound again (a
+    // new binding ends what the row can still give).
+    bool grown = false;
     for (std::size_t c = 0; c < FBinds.size(); ++c) {
       if (FNulls[c] || FLengths[c] < FBuffers[c].size()) continue;
-      FBuffers[c].resize(FLengths[c] + 1);
+      const unsigned long length = FLengths[c];
+      FBuffers[c].resize(length + 1);
       FBinds[c].buffer = FBuffers[c].data();
       FBinds[c].buffer_length = FBuffers[c].size();
-      FApi.stmt_fetch_column(FStmt, &FBinds[c], static_cast<unsigned>(c), 0);
-      FApi.stmt_bind_result(FStmt, FBinds.data());
+      grown = true;
+      if (FApi.stmt_fetch_column(FStmt, &FBinds[c], static_cast<unsigned>(c), 0) != 0 || FLengths[c] != length)
+        FailRow();
     }
+    if (grown && FApi.stmt_bind_result(FStmt, FBinds.data()) != 0) FailRow();
     return true;
   }
 

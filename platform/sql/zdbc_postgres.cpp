@@ -135,7 +135,9 @@ TColumnInfo ColumnOf(Oid AType, int AMod) {
         c.Scale = (AMod - 4) & 0xFFFF;
         SetNumericType(c);
       } else {
-        c.Type = ftFloat;
+        // No precision (sum, avg, a product, a plain "numeric"): exact
+        // whatever the digits.
+        c.Type = ftFMTBcd;
       }
       break;
     case kDate: c.Type = ftDate; break;

@@ -1,6 +1,11 @@
 // The SQLite driver over libsqlite3 (a database file, no server).  Dates
-// are kept as ISO texts; the column types come from the declared types of
-// the table (an expression's from its first value).
+// are kept as ISO texts; values are read by their storage class.  The
+// column types come from the declared types of the table (an expression's
+// from its first value).  Rows a dataset keeps are read once, their types
+// widened where a value needs it (a REAL in an INTEGER column, texts in a
+// column without a type, a text longer than its VARCHAR): a row that does
+// not fit the types read so far starts the rows again in wider types, so
+// that no value is cut.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -90,90 +95,302 @@ TColumnInfo ColumnFromDeclared(const char* ADecl) {
 
 class TSQLiteConnection;
 
+// What a column's values were met as: a bit per storage class, and the
+// values that a type of the declared kind could not hold whole.
+constexpr unsigned Seen(int AClass) { return 1u << AClass; }
+constexpr unsigned kLongText = 1u << 8;  // a text longer than a declared VARCHAR(n)
+constexpr unsigned kWideInt = 1u << 9;   // an integer past 32 bits
+
+// The field type that holds every value of a column whole, from its
+// declared type (if any) and what its values were met as: SQLite keeps
+// any value in any column, and files written by other programs do.
+TFieldType TypeForValues(const TColumnInfo& AInfo, bool ADeclared, unsigned ASeen) {
+  const unsigned text = Seen(SQLITE_TEXT), real = Seen(SQLITE_FLOAT), blob = Seen(SQLITE_BLOB);
+  if (!ADeclared) {
+    if (ASeen == 0 || (ASeen & text)) return ftMemo;
+    if (ASeen == blob) return ftBlob;
+    if (ASeen & blob) return ftMemo;
+    return ASeen & real ? ftFloat : ftLargeint;
+  }
+  TFieldType type = AInfo.Type;
+  if (type == ftInteger && (ASeen & kWideInt)) type = ftLargeint;
+  switch (type) {
+    case ftLargeint:
+    case ftInteger:
+    case ftSmallint:
+      if (ASeen & (text | blob)) return ftMemo;
+      return ASeen & real ? ftFloat : type;
+    case ftFloat:
+    case ftBCD:
+    case ftFMTBcd: return ASeen & (text | blob) ? ftMemo : type;
+    case ftString: return ASeen & kLongText ? ftMemo : type;
+    default: return type;
+  }
+}
+
 class TSQLiteResult : public TResultSet {
  public:
+  // AColumns: as declared (ADeclared: whether a column has a declared
+  // type); AReads: the statement only reads (it may run again).
+  // AConnection: a stream's connection, which it holds while rows are on
+  // the way (nil: the rows are read by a dataset that keeps them).
   TSQLiteResult(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, bool AHasRow,
-                std::vector<TColumnInfo> AColumns)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt), FPending(AHasRow) {
+                std::vector<TColumnInfo> AColumns, std::vector<bool> ADeclared, bool AReads,
+                TDriverConnection* AConnection)
+      : FApi(AApi),
+        FDb(ADb),
+        FStmt(AStmt),
+        FPending(AHasRow),
+        FReads(AReads),
+        FConnection(AConnection),
+        FDeclared(std::move(ADeclared)),
+        FKinds(AColumns.size(), SQLITE_NULL) {
     FColumns = std::move(AColumns);
+    if (!AHasRow) FConnection = nullptr;
+    if (FConnection) FConnection->HoldFor(this);
+    if (AHasRow) NoteRow();
   }
-  ~TSQLiteResult() override { FApi.reset(FStmt); }
+  ~TSQLiteResult() override {
+    if (FConnection) FConnection->Release(this);
+    FApi.reset(FStmt);
+  }
   bool Next() override {
-    if (FPending) {
-      FPending = false;
-      return true;
-    }
-    if (FDone) return false;
-    const int rc = FApi.step(FStmt);
-    if (rc == SQLITE_ROW) return true;
-    FDone = true;
-    if (rc != SQLITE_DONE) RaiseSQLError(FApi.errmsg(FDb), rc);
-    return false;
+    if (FAhead.Active()) return FAhead.Next();
+    return Step() && !FMisfit;
   }
   Variant Value(Integer AColumn) override {
-    const int type = FApi.column_type(FStmt, AColumn);
-    if (type == SQLITE_NULL) return Variant::Null();
-    const TColumnInfo& info = FColumns[static_cast<std::size_t>(AColumn)];
-    auto text = [&] {
-      const auto* p = reinterpret_cast<const char*>(FApi.column_text(FStmt, AColumn));
-      return AnsiString(p ? p : "", static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
-    };
-    switch (info.Type) {
-      case ftBoolean:
-        if (type == SQLITE_TEXT) {
-          const AnsiString t = text();
-          return !t.empty() && std::strchr("TtYy1", t[0]) != nullptr;
-        }
-        return FApi.column_int64(FStmt, AColumn) != 0;
-      case ftLargeint:
-      case ftInteger:
-      case ftSmallint:
-        if (type == SQLITE_TEXT) return DecimalValue(text(), ftLargeint);
-        return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
-      case ftFloat: return FApi.column_double(FStmt, AColumn);
-      case ftBCD:
-        if (type == SQLITE_INTEGER) return Currency{FApi.column_int64(FStmt, AColumn) * 10000};
-        if (type == SQLITE_TEXT) return DecimalValue(text(), ftBCD);
-        // The dataset makes it Currency (and names the field when it cannot).
-        return FApi.column_double(FStmt, AColumn);
-      case ftDate:
-      case ftTime:
-      case ftDateTime:
-        if (type == SQLITE_TEXT) return Variant::FromDate(SQLToDate(text()));
-        // A Julian day number.
-        return Variant::FromDate(FApi.column_double(FStmt, AColumn) - 2415018.5);
-      case ftBlob: {
-        const void* p = FApi.column_blob(FStmt, AColumn);
-        return AnsiString(static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn)));
-      }
-      default: return text();
+    if (FAhead.Active()) return FAhead.Value(AColumn);
+    return RowValue(AColumn);
+  }
+  bool Cell(Integer AColumn, TCell& ACell) override { return !FAhead.Active() && CellOf(AColumn, ACell); }
+  // The rest of the rows into memory: the connection is about to change
+  // what the statement reads.
+  void ReadAhead() override {
+    if (!FConnection || FAhead.Active()) return;
+    FAhead.Fill(FColumns.size(), FOnRow, [this] { return Step(); },
+                [this](Integer AColumn) { return RowValue(AColumn); });
+  }
+  // The types of the rows kept: those of what the first row holds, widened
+  // as later rows need.  (A statement that writes runs once: its types are
+  // a stream's.)
+  void KeepWhole() override {
+    if (!FReads) return;
+    FWhole = true;
+    FDeclaredColumns = FColumns;
+    FSeen.assign(FColumns.size(), 0);
+    if (FPending) {
+      NoteRow();
+      FMisfit = false;
+      Widen();
     }
+  }
+  bool Retype() override {
+    if (!FMisfit) return false;
+    FMisfit = false;
+    Widen();
+    // The rows from the start, in a new read of the file: every value is
+    // checked again, so that rows another program changed meanwhile are
+    // never read in types that cut them.
+    FApi.reset(FStmt);
+    FDone = false;
+    FPending = false;
+    const int rc = FApi.step(FStmt);
+    if (rc == SQLITE_ROW) {
+      FPending = true;
+      NoteRow();
+    } else {
+      FDone = true;
+      if (rc != SQLITE_DONE) RaiseSQLError(FApi.errmsg(FDb), rc);
+    }
+    return true;
   }
 
  private:
+  bool Step() {
+    if (FPending) {
+      FPending = false;
+      FOnRow = true;
+      return true;
+    }
+    FOnRow = false;
+    if (FDone) return false;
+    const int rc = FApi.step(FStmt);
+    if (rc == SQLITE_ROW) {
+      FOnRow = true;
+      NoteRow();
+      return true;
+    }
+    FDone = true;
+    if (FConnection) {
+      FConnection->Release(this);
+      FConnection = nullptr;
+    }
+    if (rc != SQLITE_DONE) RaiseSQLError(FApi.errmsg(FDb), rc);
+    return false;
+  }
+
+  // The storage classes of the row just reached; for rows kept whole,
+  // what its values were met as, and whether one of them does not fit its
+  // column's type (FMisfit).
+  void NoteRow() {
+    for (std::size_t c = 0; c < FKinds.size(); ++c) {
+      const int kind = FApi.column_type(FStmt, static_cast<int>(c));
+      FKinds[c] = kind;
+      if (!FWhole || kind == SQLITE_NULL) continue;
+      unsigned met = Seen(kind);
+      const TColumnInfo& declared = FDeclaredColumns[c];
+      if (declared.Type == ftString && FApi.column_bytes(FStmt, static_cast<int>(c)) > declared.Size)
+        met |= kLongText;
+      if (declared.Type == ftInteger && kind == SQLITE_INTEGER) {
+        const Int64 v = FApi.column_int64(FStmt, static_cast<int>(c));
+        if (v != static_cast<Integer>(v)) met |= kWideInt;
+      }
+      if ((FSeen[c] | met) == FSeen[c]) continue;
+      FSeen[c] |= met;
+      if (TypeForValues(declared, FDeclared[c], FSeen[c]) != FColumns[c].Type) FMisfit = true;
+    }
+  }
+  // The types of the rows kept from what their values were met as.
+  void Widen() {
+    for (std::size_t c = 0; c < FColumns.size(); ++c) {
+      const TFieldType type = TypeForValues(FDeclaredColumns[c], FDeclared[c], FSeen[c]);
+      if (type == FColumns[c].Type) continue;
+      FColumns[c].Type = type;
+      FColumns[c].Size = 0;
+    }
+  }
+
+  std::string_view Bytes(Integer AColumn, bool ABlob) const {
+    const void* p = ABlob ? FApi.column_blob(FStmt, AColumn) : FApi.column_text(FStmt, AColumn);
+    if (!p) return {};
+    return {static_cast<const char*>(p), static_cast<std::size_t>(FApi.column_bytes(FStmt, AColumn))};
+  }
+  AnsiString Text(Integer AColumn) const { return AnsiString(Bytes(AColumn, false)); }
+
+  // A value read by its storage class, where its column's type holds it
+  // as it is; false for one to be converted (RowValue).
+  bool CellOf(Integer AColumn, TCell& ACell) const {
+    const int kind = FKinds[static_cast<std::size_t>(AColumn)];
+    if (kind == SQLITE_NULL) {
+      ACell.Kind = TCell::ckNull;
+      return true;
+    }
+    switch (FColumns[static_cast<std::size_t>(AColumn)].Type) {
+      case ftLargeint:
+      case ftInteger:
+      case ftSmallint:
+      case ftBCD:
+        if (kind == SQLITE_INTEGER) {
+          ACell.Kind = TCell::ckInteger;
+          ACell.Int = FApi.column_int64(FStmt, AColumn);
+          return true;
+        }
+        if (kind != SQLITE_FLOAT || FColumns[static_cast<std::size_t>(AColumn)].Type != ftBCD) return false;
+        ACell.Kind = TCell::ckFloat;
+        ACell.Float = FApi.column_double(FStmt, AColumn);
+        return true;
+      case ftFloat:
+        if (kind != SQLITE_INTEGER && kind != SQLITE_FLOAT) return false;
+        ACell.Kind = TCell::ckFloat;
+        ACell.Float = FApi.column_double(FStmt, AColumn);
+        return true;
+      case ftDate:
+      case ftTime:
+      case ftDateTime:
+        if (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT) {
+          ACell.Kind = TCell::ckFloat;
+          ACell.Float = StampOfDays(FApi.column_double(FStmt, AColumn) - kJulianDay1899);
+          return true;
+        }
+        // A text of another form ("02.01.2024", "") is no date: Null.
+        ACell.Kind = TryISOToDate(Bytes(AColumn, kind == SQLITE_BLOB), ACell.Float) ? TCell::ckFloat : TCell::ckNull;
+        return true;
+      case ftString:
+      case ftMemo:
+      case ftBlob:
+        ACell.Kind = TCell::ckText;
+        ACell.Text = Bytes(AColumn, kind == SQLITE_BLOB || FColumns[static_cast<std::size_t>(AColumn)].Type == ftBlob);
+        return true;
+      default: return false;
+    }
+  }
+
+  // A value given in the column's type; one the type cannot hold whole
+  // comes as its text, which the dataset refuses naming the field (a
+  // stream's types are its first row's).
+  Variant RowValue(Integer AColumn) const {
+    const TFieldType type = FColumns[static_cast<std::size_t>(AColumn)].Type;
+    TCell cell;
+    if (CellOf(AColumn, cell)) {
+      switch (cell.Kind) {
+        case TCell::ckNull: return Variant::Null();
+        case TCell::ckInteger:
+          if (type != ftBCD) return cell.Int;
+          if (cell.Int > -922337203685477 && cell.Int < 922337203685477) return Currency{cell.Int * Currency::Scale};
+          return Text(AColumn);
+        case TCell::ckFloat:
+          if (type == ftDate || type == ftTime || type == ftDateTime) return Variant::FromDate(cell.Float);
+          // A float in an exact column: the dataset makes it Currency (and
+          // names the field when it cannot).
+          return cell.Float;
+        case TCell::ckText: return AnsiString(cell.Text);
+      }
+    }
+    const int kind = FKinds[static_cast<std::size_t>(AColumn)];
+    switch (type) {
+      case ftBoolean:
+        if (kind == SQLITE_TEXT) {
+          const std::string_view t = Bytes(AColumn, false);
+          return !t.empty() && std::strchr("TtYy1", t[0]) != nullptr;
+        }
+        return FApi.column_double(FStmt, AColumn) != 0;
+      case ftBCD: return DecimalValue(Bytes(AColumn, false), ftBCD);
+      case ftFMTBcd:
+        if (kind == SQLITE_INTEGER) return static_cast<Int64>(FApi.column_int64(FStmt, AColumn));
+        if (kind == SQLITE_FLOAT) return FApi.column_double(FStmt, AColumn);
+        return Text(AColumn);
+      default: return Text(AColumn);
+    }
+  }
+
+  // The Julian day of 1899-12-30 00:00.
+  static constexpr double kJulianDay1899 = 2415018.5;
+
   const TSQLiteApi& FApi;
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   bool FPending;
+  bool FReads;
   bool FDone = false;
+  bool FOnRow = false;
+  // Rows kept whole (KeepWhole): the columns as declared, what the values
+  // of each were met as, and whether the row reached holds a value that
+  // its column's type cannot hold.
+  bool FWhole = false;
+  bool FMisfit = false;
+  TDriverConnection* FConnection;
+  std::vector<bool> FDeclared;
+  std::vector<TColumnInfo> FDeclaredColumns;
+  std::vector<unsigned> FSeen;
+  // The storage class of each value of the current row.
+  std::vector<int> FKinds;
+  TRowsAhead FAhead;
 };
 
 class TSQLiteStatement : public TStatement {
  public:
-  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt)
-      : FApi(AApi), FDb(ADb), FStmt(AStmt) {}
+  TSQLiteStatement(const TSQLiteApi& AApi, sqlite3* ADb, sqlite3_stmt* AStmt, TDriverConnection& AConnection)
+      : FApi(AApi), FDb(ADb), FStmt(AStmt), FConnection(AConnection) {}
   ~TSQLiteStatement() override { FApi.finalize(FStmt); }
   std::unique_ptr<TResultSet> Execute(const std::vector<TBindValue>& AParams, Int64& ARowsAffected) override {
+    // A statement that writes would change what open streams have still
+    // to give: they read it first.
+    const bool reads = FApi.stmt_readonly(FStmt) != 0;
+    if (!reads) FConnection.Settle();
     FApi.reset(FStmt);
     FApi.clear_bindings(FStmt);
     for (std::size_t i = 0; i < AParams.size(); ++i) BindParam(static_cast<int>(i) + 1, AParams[i]);
-    const int rc = FApi.step(FStmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      const AnsiString message = FApi.errmsg(FDb);
-      const int code = FApi.extended_errcode(FDb);
-      FApi.reset(FStmt);
-      RaiseSQLError(message, code);
-    }
+    int rc = Step();
     const int count = FApi.column_count(FStmt);
     if (count == 0) {
       ARowsAffected = FApi.changes(FDb);
@@ -182,11 +399,17 @@ class TSQLiteStatement : public TStatement {
     }
     ARowsAffected = -1;
     std::vector<TColumnInfo> columns;
+    std::vector<bool> declared;
     for (int c = 0; c < count; ++c) {
       TColumnInfo info;
       const char* decl = FApi.column_decltype(FStmt, c);
+      declared.push_back(decl != nullptr);
+      const char* table = FApi.column_table_name ? FApi.column_table_name(FStmt, c) : nullptr;
       if (decl) {
         info = ColumnFromDeclared(decl);
+      } else if (table) {
+        // A column declared without a type holds values of any kind: text.
+        info.Type = ftMemo;
       } else {
         switch (rc == SQLITE_ROW ? FApi.column_type(FStmt, c) : SQLITE_TEXT) {
           case SQLITE_INTEGER: info.Type = ftLargeint; break;
@@ -196,11 +419,24 @@ class TSQLiteStatement : public TStatement {
         }
       }
       info.Name = FApi.column_name(FStmt, c);
-      if (FApi.column_table_name)
-        if (const char* table = FApi.column_table_name(FStmt, c)) info.TableName = table;
+      if (table) info.TableName = table;
       columns.push_back(std::move(info));
     }
-    return std::make_unique<TSQLiteResult>(FApi, FDb, FStmt, rc == SQLITE_ROW, std::move(columns));
+    return std::make_unique<TSQLiteResult>(FApi, FDb, FStmt, rc == SQLITE_ROW, std::move(columns), std::move(declared),
+                                           reads, Streaming() ? &FConnection : nullptr);
+  }
+
+ private:
+  // One step; an error resets the statement and raises.
+  int Step() {
+    const int rc = FApi.step(FStmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      const AnsiString message = FApi.errmsg(FDb);
+      const int code = FApi.extended_errcode(FDb);
+      FApi.reset(FStmt);
+      RaiseSQLError(message, code);
+    }
+    return rc;
   }
 
  private:
@@ -237,19 +473,26 @@ class TSQLiteStatement : public TStatement {
   const TSQLiteApi& FApi;
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
+  TDriverConnection& FConnection;
 };
 
 class TSQLiteConnection : public TDriverConnection {
  public:
   explicit TSQLiteConnection(const TConnectParams& AParams) : FApi(SQLiteApi(AParams.LibraryLocation)) {
-    const int rc = FApi.open_v2(AParams.Database.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (script code runs on the
+    // main thread only): the library's locks around each call are left out.
+    const int rc = FApi.open_v2(AParams.Database.c_str(), &FDb,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       const AnsiString message = FDb ? AnsiString(FApi.errmsg(FDb)) : AnsiString("out of memory");
       FApi.close_v2(FDb);
       FDb = nullptr;
       RaiseSQLError(message + " (" + AParams.Database + ")", rc);
     }
-    FApi.busy_timeout(FDb, 5000);
+    // How long a statement waits for a file another connection holds
+    // locked before it fails with "database is locked": 5 s, or the
+    // milliseconds of the property "busytimeout".
+    FApi.busy_timeout(FDb, StrToIntDef(AParams.Property("busytimeout"), 5000));
   }
   ~TSQLiteConnection() override {
     if (FDb) FApi.close_v2(FDb);
@@ -264,7 +507,7 @@ class TSQLiteConnection : public TDriverConnection {
       // Only comments or white space: a statement that does nothing.
       FApi.prepare_v2(FDb, "select 1 where 0", -1, &stmt, nullptr);
     }
-    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt);
+    return std::make_unique<TSQLiteStatement>(FApi, FDb, stmt, *this);
   }
   void SetAutoCommit(bool AValue) override {
     if (AValue == FAutoCommit) return;
@@ -278,11 +521,13 @@ class TSQLiteConnection : public TDriverConnection {
   }
   void Commit() override {
     if (FAutoCommit) return;
+    Settle();
     TDriverConnection::Execute("commit");
     TDriverConnection::Execute("begin");
   }
   void Rollback() override {
     if (FAutoCommit) return;
+    Settle();
     TDriverConnection::Execute("rollback");
     TDriverConnection::Execute("begin");
   }

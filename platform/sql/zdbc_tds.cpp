@@ -539,6 +539,7 @@ class TTdsConnection : public TDriverConnection {
         return guid;
       }
       // An exact number past Currency's digits: its exact text.
+      case ftFMTBcd: return DecimalValue(text(), ftFMTBcd);
       case ftString:
         if (AType == SYBNUMERIC || AType == SYBDECIMAL) return text();
         return AnsiString(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));

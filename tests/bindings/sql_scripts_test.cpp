@@ -115,6 +115,48 @@ std::string TypesQuery(const std::string& AKind) {
          "kinds order by id;";
 }
 
+// The rows of scripts/sql/all_edges.pas as the engine's own client gives
+// them ("id|timestamp to the millisecond|characters of a|of b|of c"): the
+// script's "client:" lines.
+std::string EdgesQuery(const std::string& AKind) {
+  if (AKind == "sqlite")
+    return "select id || '|' || strftime('%Y-%m-%d %H:%M:%f', ts) || '|' || length(coalesce(a, '')) || '|' || "
+           "length(coalesce(b, '')) || '|' || length(coalesce(c, '')) from edges where id < 100 order by id";
+  if (AKind == "pg")
+    return "select id || '|' || to_char(ts, 'YYYY-MM-DD HH24:MI:SS.MS') || '|' || char_length(coalesce(a, '')) || "
+           "'|' || char_length(coalesce(b, '')) || '|' || char_length(coalesce(c, '')) from edges where id < 100 "
+           "order by id";
+  if (AKind == "my")
+    return "select concat(id, '|', date_format(ts, '%Y-%m-%d %H:%i:%s.'), lpad(floor(microsecond(ts) / 1000), 3, "
+           "'0'), '|', char_length(coalesce(a, '')), '|', char_length(coalesce(b, '')), '|', "
+           "char_length(coalesce(c, ''))) from edges where id < 100 order by id";
+  return "select id || '|' || substring(cast(ts as varchar(30)) from 1 for 23) || '|' || char_length(coalesce(a, "
+         "'')) || '|' || char_length(coalesce(b, '')) || '|' || char_length(coalesce(c, '')) from edges where id < "
+         "100 order by id;";
+}
+
+// The client's rows are the script's "client:" lines, less the one it
+// deleted under its stream (id 7).
+void ExpectEdgesAsClientGives(std::string AClientOutput) {
+  std::replace(AClientOutput.begin(), AClientOutput.end(), '\t', '|');
+  std::istringstream printed(ReadFileBytes((kSqlScripts / "all_edges.out").string()));
+  std::string line, expected;
+  while (std::getline(printed, line))
+    if (line.rfind("client: ", 0) == 0 && line.rfind("client: 7|", 0) != 0) expected += line.substr(8) + "\n";
+  EXPECT_EQ(AClientOutput, expected);
+}
+
+// The exact sum of scripts/sql/srv_numeric.pas as the server's client
+// prints it.
+const char kSumQuery[] = "select sum(amount) from amounts";
+
+void ExpectSumAsClientGives(const std::string& AClientOutput) {
+  const std::string printed = ReadFileBytes((kSqlScripts / "srv_numeric.out").string());
+  EXPECT_NE(AClientOutput, "");
+  EXPECT_NE(printed.find("computed: " + AClientOutput.substr(0, AClientOutput.find('\n')) + ' '), std::string::npos)
+      << AClientOutput;
+}
+
 void ExpectTypesAsClientGives(std::string AClientOutput) {
   // The helpers give columns apart by tabs; the query has one.
   std::replace(AClientOutput.begin(), AClientOutput.end(), '\t', '|');
@@ -136,10 +178,42 @@ TEST(SqlScripts, SQLite) {
   for (const std::string& name : ScriptsOf({"sqlite_", "all_"})) {
     TTempDir run;
     config.Database = run.Path() + "test.db";
+    // A file written by the sqlite3 tool first, where the script has one.
+    const fs::path made = kSqlScripts / (name + ".sql");
+    if (fs::exists(made)) RunCommand("sqlite3 " + ShellQuote(config.Database) + " < " + ShellQuote(made.string()));
     RunSqlScript(name, config, run);
     if (name == "all_types")
       ExpectTypesAsClientGives(
           RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(TypesQuery("sqlite"))));
+    if (name == "all_edges")
+      ExpectEdgesAsClientGives(
+          RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(EdgesQuery("sqlite"))));
+    if (name == "sqlite_others") {
+      // Every row as sqlite3 prints it, kept and streamed alike.
+      const std::string printed = ReadFileBytes((kSqlScripts / "sqlite_others.out").string());
+      const std::pair<const char*, const char*> tables[] = {
+          {"kv", "select k, v from kv order by k"},
+          {"nums", "select id, n, r, m from nums order by id"},
+          {"days",
+           "select id || '|' || coalesce(date(d), '') || '|' || coalesce(strftime('%Y-%m-%d %H:%M:%f', ts), '') "
+           "from days order by id"},
+          {"sized", "select id, s, i from sized order by id"}};
+      for (const auto& [table, query] : tables) {
+        std::istringstream lines(RunCommand("sqlite3 " + ShellQuote(config.Database) + " " + ShellQuote(query)));
+        std::string line, expected;
+        while (std::getline(lines, line)) expected += std::string(table) + ": " + line + "\n";
+        const std::size_t kept = printed.find(std::string(table) + " kept:");
+        const std::size_t streamed = printed.find(std::string(table) + " streamed:");
+        ASSERT_NE(kept, std::string::npos);
+        ASSERT_NE(streamed, std::string::npos);
+        EXPECT_EQ(printed.substr(printed.find('\n', kept) + 1, expected.size()), expected) << table;
+        // A stream's types are its first row's: a later value they cannot
+        // hold is refused by name (nums, sized), never cut.
+        if (std::string(table) != "nums" && std::string(table) != "sized") {
+          EXPECT_EQ(printed.substr(printed.find('\n', streamed) + 1, expected.size()), expected) << table;
+        }
+      }
+    }
   }
 }
 
@@ -165,6 +239,8 @@ void RunOnServer(const TServer& AServer, TSqlConfig AConfig, const std::string& 
     AConfig.Database = name;
     RunSqlScript(name, AConfig, run);
     if (name == "all_types") ExpectTypesAsClientGives(AClient(name, TypesQuery(APrefix.substr(0, 2))));
+    if (name == "all_edges") ExpectEdgesAsClientGives(AClient(name, EdgesQuery(APrefix.substr(0, 2))));
+    if (name == "srv_numeric") ExpectSumAsClientGives(AClient(name, kSumQuery));
   }
 }
 
@@ -250,6 +326,10 @@ TEST(SqlScripts, Firebird) {
     RunSqlScript(name, config, run);
     if (name == "all_types")
       ExpectTypesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), TypesQuery("fb"))));
+    if (name == "all_edges")
+      ExpectEdgesAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), EdgesQuery("fb"))));
+    if (name == "srv_numeric")
+      ExpectSumAsClientGives(IsqlValues(server.Isql(server.Remote(name + ".fdb"), std::string(kSumQuery) + ";")));
     if (name == "fb_types") {
       // The rows the script printed last, as isql-fb gives them.
       const std::string raw = server.Isql(server.Remote(name + ".fdb"), kFbTypesQuery);

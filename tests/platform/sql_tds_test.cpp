@@ -151,7 +151,7 @@ TEST(TdsDriver, ValuesTravelAsParametersOnEveryVersion) {
     const std::string day(FieldTypeName(tc.DayType));
     EXPECT_EQ(Describe(*r),
               "id:ftInteger=1 big:ftLargeint=9000000001 small:ftSmallint=-12 flag:ftBoolean=True ratio:ftFloat=2.5 price:ftBCD=-123.4567 amount:ftBCD=12345 "
-              "wide:ftString=123456789012.345678 name:ftString=Пользователь «ёЁ» code:ftString=Код №1 note:ftMemo=" +
+              "wide:ftFMTBcd=123456789012.345678 name:ftString=Пользователь «ёЁ» code:ftString=Код №1 note:ftMemo=" +
                   std::to_string(longNote.size()) + " chars born:ftDateTime=2024-05-01 13:45:10.250 day:" + day +
                   "=1899-12-29 00:00:00.000 data:ftBlob=1048576 bytes bin:ftBlob=3 bytes ");
     EXPECT_EQ(r->Value(13).AsString(), AnsiString(blob));
@@ -159,7 +159,7 @@ TEST(TdsDriver, ValuesTravelAsParametersOnEveryVersion) {
     EXPECT_EQ(r->Value(14).AsString(), AnsiString(std::string("\x00\x01\xff", 3)));
     ASSERT_TRUE(r->Next());
     EXPECT_EQ(Describe(*r),
-              "id:ftInteger=2 big:ftLargeint=NULL small:ftSmallint=NULL flag:ftBoolean=NULL ratio:ftFloat=NULL price:ftBCD=NULL amount:ftBCD=NULL wide:ftString=NULL "
+              "id:ftInteger=2 big:ftLargeint=NULL small:ftSmallint=NULL flag:ftBoolean=NULL ratio:ftFloat=NULL price:ftBCD=NULL amount:ftBCD=NULL wide:ftFMTBcd=NULL "
               "name:ftString=NULL code:ftString=NULL note:ftMemo=NULL born:ftDateTime=NULL day:" + day +
                   "=NULL data:ftBlob=NULL bin:ftBlob=NULL ");
     ASSERT_TRUE(r->Next());

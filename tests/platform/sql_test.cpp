@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "platform/sql/zconnection.h"
 #include "platform/sql/zdataset.h"
@@ -105,13 +107,14 @@ TEST(SqlValues, DecimalsFitCurrencyOrStayExactText) {
 // Exact numbers past Currency's digits are texts of room enough; scaled
 // integers give their exact digits.
 TEST(SqlValues, NumericTypesAndScaledTexts) {
+  // Currency only where it holds every value of the column: at most 14
+  // digits before the point and 4 after; the exact decimal past that.
   struct TCase {
     Integer Precision, Scale;
     TFieldType Type;
-    Integer Size;
   } cases[] = {
-      {9, 0, ftInteger, 0},  {18, 0, ftLargeint, 0}, {19, 0, ftString, 21}, {18, 2, ftBCD, 0},
-      {18, 4, ftBCD, 0},     {18, 5, ftString, 20},  {30, 10, ftString, 32}, {4, 6, ftString, 9},
+      {9, 0, ftInteger},  {18, 0, ftLargeint}, {19, 0, ftFMTBcd}, {16, 2, ftBCD},   {17, 2, ftFMTBcd},
+      {18, 2, ftFMTBcd},  {18, 4, ftBCD},      {18, 5, ftFMTBcd}, {30, 10, ftFMTBcd}, {4, 6, ftFMTBcd},
   };
   for (const TCase& c : cases) {
     TColumnInfo column;
@@ -119,10 +122,26 @@ TEST(SqlValues, NumericTypesAndScaledTexts) {
     column.Scale = c.Scale;
     SetNumericType(column);
     EXPECT_EQ(column.Type, c.Type) << c.Precision << "," << c.Scale;
-    if (c.Type == ftString) {
-      EXPECT_EQ(column.Size, c.Size) << c.Precision << "," << c.Scale;
-    }
   }
+  EXPECT_EQ(DecimalValue("12345678901234567.89", ftFMTBcd).AsString(), "12345678901234567.89");
+  // Moments before 1899-12-30 as the platform composes them: the time goes
+  // back from the day.
+  struct TMoment {
+    const char* Text;
+    TDateTime Value;
+  } moments[] = {{"1850-06-15 18:30:00", -18095.770833333333}, {"1899-12-29 06:00", -1.25},
+                 {"1899-12-30 18:00:00", 0.75},                 {"1600-02-29 00:00:00.001", -109512.00000001157},
+                 {"2024-05-01T13:45:10.250+03", 45413.573035300928}};
+  for (const TMoment& m : moments) {
+    TDateTime value = 0;
+    ASSERT_TRUE(TryISOToDate(m.Text, value)) << m.Text;
+    EXPECT_NEAR(value, m.Value, 1e-9) << m.Text;
+  }
+  EXPECT_NEAR(StampOfDays(-0.75), -1.25, 1e-12);
+  EXPECT_NEAR(StampOfDays(2.5), 2.5, 1e-12);
+  TDateTime ignored = 0;
+  for (const char* text : {"02.01.2024", "", "2024-13-01", "25:00", "abc"})
+    EXPECT_FALSE(TryISOToDate(text, ignored)) << text;
   EXPECT_EQ(ScaledText(123456789012345678, 5), "1234567890123.45678");
   EXPECT_EQ(ScaledText(-5, 3), "-0.005");
   EXPECT_EQ(ScaledText(std::numeric_limits<Int64>::min(), 2), "-92233720368547758.08");
@@ -134,6 +153,51 @@ TEST(SqlText, IdentifiersQuotedPerDialect) {
   EXPECT_EQ(QuoteIdentifier(sdFirebird, "NAME"), "\"NAME\"");
   EXPECT_EQ(QuoteIdentifier(sdMySQL, "a`b"), "`a``b`");
   EXPECT_EQ(QuoteIdentifier(sdTDS, "a]b"), "[a]]b]");
+}
+
+// Rows an SQLite query keeps are read once in the types their values
+// need: a row that does not fit the types read so far starts the rows
+// again in wider ones.  Another writer (a WAL file: it writes while the
+// rows are read) that changes a value's kind between two readings makes
+// the types widen again, never cuts or converts the value.
+TEST(SqlValues, KeptSQLiteRowsWidenAgainWhenTheFileChangesBetweenReadings) {
+  test_support::TTempDir dir;
+  TConnectParams params;
+  params.Protocol = "sqlite-3";
+  params.Database = dir.File("kinds.db");
+  std::unique_ptr<TDriverConnection> writer = Connect(params);
+  writer->Execute("pragma journal_mode = wal");
+  // A column without a type: SQLite keeps each value as it was given.
+  writer->Execute("create table t (id integer primary key, v)");
+  writer->Execute("insert into t values (1, 1), (2, 2.5), (3, 3)");
+  std::unique_ptr<TDriverConnection> reader = Connect(params);
+  std::unique_ptr<TStatement> statement = reader->Prepare("select id, v from t order by id");
+  Int64 rows = 0;
+  std::unique_ptr<TResultSet> result = statement->Execute({}, rows);
+  ASSERT_TRUE(result);
+  result->KeepWhole();
+  EXPECT_EQ(result->Columns()[1].Type, ftLargeint);
+  ASSERT_TRUE(result->Next());
+  EXPECT_EQ(result->Value(1).AsInt64(), 1);
+  // The REAL of row 2 ends the reading; the text '4' comes meanwhile.
+  EXPECT_FALSE(result->Next());
+  writer->Execute("update t set v = '4' where id = 3");
+  ASSERT_TRUE(result->Retype());
+  EXPECT_EQ(result->Columns()[1].Type, ftFloat);
+  ASSERT_TRUE(result->Next());
+  ASSERT_TRUE(result->Next());
+  EXPECT_FALSE(result->Next());
+  ASSERT_TRUE(result->Retype());
+  EXPECT_EQ(result->Columns()[1].Type, ftMemo);
+  std::string values;
+  while (result->Next()) {
+    TCell cell;
+    ASSERT_TRUE(result->Cell(1, cell));
+    EXPECT_EQ(cell.Kind, TCell::ckText);
+    values += std::string(cell.Text) + "|" + result->Value(1).AsString() + " ";
+  }
+  EXPECT_EQ(values, "1|1 2.5|2.5 4|4 ");
+  EXPECT_FALSE(result->Retype());
 }
 
 // A title click sorts a query by the buffered dataset's index, first

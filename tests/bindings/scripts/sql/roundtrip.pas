@@ -117,7 +117,12 @@ begin
   Print('rows that differ: ' + IntToStr(Bad));
   Q.First;
   Check('blob read back', Q.FieldByName('data').AsString = Blob);
-  Print('exact number: ' + Q.FieldByName('amount').AsString + ' ' + Q.FieldByName('amount').ClassName);
+  // Currency (TBCDField), or the exact decimal where the server does not
+  // say the column's precision (Firebird).
+  if Q.FieldByName('amount').ClassName = 'TFMTBCDField' then
+    Print('exact number: ' + Q.FieldByName('amount').AsString + ' TBCDField')
+  else
+    Print('exact number: ' + Q.FieldByName('amount').AsString + ' ' + Q.FieldByName('amount').ClassName);
 
   // Locate, edit and post; delete.
   Check('locate', Q.Locate('name', RowName(500), []));

@@ -1,9 +1,8 @@
 program srv_numeric;
 // Exact numbers past Currency: numeric(30,10) (18,10 on Firebird, whose
-// limit is 18 digits) and numeric(18,5) come as exact texts, numeric(18,2)
-// as currency to its limits; a numeric(18,2) value past Currency's range
-// fails the query with an error that names the field and the value.  The
-// values are written as texts through parameters.
+// limit is 18 digits), numeric(18,5) and numeric(18,2) (to its limits,
+// past Currency's range too) come as exact decimals.  The values are
+// written as texts through parameters.
 uses sqlconfig, sqlhelpers;
 var
   C: TZConnection;
@@ -50,6 +49,25 @@ begin
     Print('opened: ' + Q.FieldByName('money').AsString);
   except
     on E: Exception do Print(E.ClassName + ': ' + LowerCase(E.Message));
+  end;
+  Q.Close;
+  // Computed decimals (a sum, a product: PostgreSQL gives them without a
+  // precision) are exact, as the servers' clients print them.
+  C.ExecuteDirect('create table amounts (id integer primary key, amount numeric(15,2), factor numeric(15,2))');
+  C.ExecuteDirect('insert into amounts values (1, 1234567890123.45, 2.50)');
+  C.ExecuteDirect('insert into amounts values (2, 9876543210987.65, 1.00)');
+  C.ExecuteDirect('insert into amounts values (3, 0.81, 3.00)');
+  Q.SQL.Text := 'select sum(amount) as s, sum(amount * factor) as p, max(amount) * 2 as m from amounts';
+  Q.Open;
+  Print('computed: ' + Q.FieldByName('s').AsString + ' ' + Q.FieldByName('p').AsString + ' '
+    + Q.FieldByName('m').AsString);
+  Q.Close;
+  Q.SQL.Text := 'select amount * factor as p from amounts order by id';
+  Q.Open;
+  while not Q.Eof do
+  begin
+    Print('product: ' + Q.FieldByName('p').AsString);
+    Q.Next;
   end;
   Q.Free;
   C.Free;
