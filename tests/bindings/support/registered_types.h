@@ -1,5 +1,6 @@
 // What a compilation registered, for the importer tests: a type by name,
-// its place in the type list, and the members a type registered itself.
+// its place in the type list, and the members a type registered itself
+// (their counts and names).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +37,17 @@ inline std::string MemberCounts(TVpType* AType) {
       ++methods;
   }
   return std::to_string(methods) + "/" + std::to_string(properties) + "/" + std::to_string(indexed);
+}
+
+// The names of the members the type registered itself, in their order,
+// separated by spaces.
+inline std::string MemberNames(TVpType* AType) {
+  std::string names;
+  for (TIdentObject* m : AType->Members.List()) {
+    if (!names.empty()) names += ' ';
+    names += m->Name;
+  }
+  return names;
 }
 
 }  // namespace test_support
