@@ -49,12 +49,7 @@ end.)";
 // Each class with its counts of methods, properties and indexed properties
 // and its member names in registration order.
 TEST_F(SynapseProgram, MembersOfEachClass) {
-  struct TClassMembers {
-    const char* Class;
-    const char* Counts;
-    const char* Names;
-  };
-  const TClassMembers classes[] = {
+  const test_support::TClassMembers classes[] = {
       {"TSynaOption", "0/3/0", "Option Enabled Value"},
       {"TBlockSocket", "53/11/0",
        "Create CreateAlternate CreateSocket CreateSocketByName CloseSocket AbortSocket Bind Connect Listen "
@@ -116,13 +111,7 @@ TEST_F(SynapseProgram, MembersOfEachClass) {
   };
   Program = "program p; begin end.";
   ASSERT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString("no message") : Errors[0]);
-  for (const TClassMembers& c : classes) {
-    SCOPED_TRACE(c.Class);
-    TVpType* type = test_support::RegisteredType(Compiler, c.Class);
-    if (!type) continue;
-    EXPECT_EQ(test_support::MemberCounts(type), c.Counts);
-    EXPECT_EQ(test_support::MemberNames(type), c.Names);
-  }
+  test_support::ExpectMembers(Compiler, classes);
 }
 
 }  // namespace

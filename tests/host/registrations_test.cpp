@@ -17,14 +17,6 @@ namespace {
 
 using namespace test_support;
 
-struct TClassMembers {
-  const char* Class;
-  // "methods/properties/indexed properties".
-  const char* Counts;
-  // The member names in registration order, separated by spaces.
-  const char* Names;
-};
-
 // The additional controls.
 const TClassMembers kAdditional[] = {
     {"TCustomImage", "0/2/0", "Canvas Picture"},
@@ -348,13 +340,7 @@ class Registrations : public testing::Test {
   static TVpType* Type(const char* AName) { return RegisteredType(Compiler(), AName); }
   static void CheckMembers(std::span<const TClassMembers> ARows) {
     ASSERT_EQ(Machine->StartupError, "");
-    for (const TClassMembers& row : ARows) {
-      SCOPED_TRACE(row.Class);
-      TVpType* type = Type(row.Class);
-      if (!type) continue;
-      EXPECT_EQ(MemberCounts(type), row.Counts);
-      EXPECT_EQ(MemberNames(type), row.Names);
-    }
+    ExpectMembers(Compiler(), ARows);
   }
   static TMachine* Machine;
 };

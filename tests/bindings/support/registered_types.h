@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "core/vpCompil.h"
@@ -48,6 +49,25 @@ inline std::string MemberNames(TVpType* AType) {
     names += m->Name;
   }
   return names;
+}
+
+// A class with its counts ("methods/properties/indexed properties") and its
+// member names in registration order, separated by spaces.
+struct TClassMembers {
+  const char* Class;
+  const char* Counts;
+  const char* Names;
+};
+
+// Each class of the table registered the members the table lists.
+inline void ExpectMembers(TVpCompiler* ACompiler, std::span<const TClassMembers> ARows) {
+  for (const TClassMembers& row : ARows) {
+    SCOPED_TRACE(row.Class);
+    TVpType* type = RegisteredType(ACompiler, row.Class);
+    if (!type) continue;
+    EXPECT_EQ(MemberCounts(type), row.Counts);
+    EXPECT_EQ(MemberNames(type), row.Names);
+  }
 }
 
 }  // namespace test_support
