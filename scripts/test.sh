@@ -65,9 +65,11 @@ configure_sanitized() {
 }
 
 if [ $quick = 1 ]; then
-  mapfile -t targets < <(scripts/test-targets.py "$@")
+  # (A selection that matches no test stops here.)
+  selected="$(scripts/test-targets.py "$@")"
+  mapfile -t targets <<<"$selected"
   configure_sanitized build/quick alone
-  if ((${#targets[@]})); then
+  if [ -n "$selected" ]; then
     echo "test: building ${targets[*]}"
     cmake --build build/quick --target "${targets[@]}"
   fi
