@@ -14,14 +14,15 @@
 # minutes, and a line says so.
 set -euo pipefail
 
-# The compilers and the libraries whose headers the build reads, the fonts of
-# the forms example and what run-example.sh uses to find a display.
+# The compilers and the libraries whose headers the build reads, the sound
+# libraries it links beside the programs (under the names scripts load), the
+# fonts of the forms example and what run-example.sh uses to find a display.
 build_packages=(
   g++ cmake ninja-build ccache pkg-config
   libglib2.0-dev libexpat1-dev libcurl4-openssl-dev libsimdjson-dev libpcre2-dev libssl-dev
   libzip-dev libdeflate-dev
   libgtk2.0-dev libgif-dev libgsf-1-dev libharfbuzz-dev libzint-dev
-  portaudio19-dev libsndfile1-dev libmpg123-dev
+  portaudio19-dev libsndfile1-dev libmpg123-dev libsoundtouch1
   libsqlite3-dev libpq-dev libmariadb-dev firebird-dev freetds-dev
   fonts-dejavu-core xdotool
 )
@@ -43,7 +44,7 @@ test_packages=(
   python3-pil python3-cairo poppler-utils libharfbuzz-subset0
   python3-openpyxl python3-odf python3-matplotlib python3-xlrd python3-xlwt gnumeric
   libzxing-dev zint
-  libportaudio2 libsndfile1 libmpg123-0 libsoundtouch1 libsoundtouch-dev sox lame mpg123
+  libportaudio2 libsndfile1 libmpg123-0 libsoundtouch-dev sox lame mpg123
   sqlite3 postgresql postgresql-client python3-psycopg2
   libmariadb3 mariadb-server mariadb-client
   libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
