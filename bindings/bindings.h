@@ -1,11 +1,12 @@
 // The units of the machine: the one list of them, in start-up order, which
 // the machine, vprun and the tests read (as Lua's programs read the one
 // list of its libraries): the import units and the control units that
-// start something (the frame class of scripts, the forms bar's picture).  A row gives a unit's importer that is handed
-// over to every compilation among the optional ones (in the list's order),
-// its start-up (which puts a built-in importer in its place or appends a
-// routine table) and its end; a new binding unit is one row here.  The
-// units start before the host unit and end in reverse order.
+// start something (the frame class of scripts, the forms bar's picture).
+// A row gives a unit's importer that is handed over to every compilation
+// among the optional ones (in the list's order), its start-up (which puts a
+// built-in importer in its place or appends a routine table) and its end; a
+// new binding unit is one row here.  The units start before the program's
+// own (the host, vprun's routine table) and end in reverse order.
 //
 // Static initialisers are not used for this: a static library drops an
 // object file that nothing refers to, and the order must be fixed.
