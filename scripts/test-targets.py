@@ -41,7 +41,7 @@ def programs():
     for name, folder in re.findall(r"^add_executable\((\w+) \$\{CMAKE_CURRENT_SOURCE_DIR\}/(\w+)/", text, re.M):
         label = re.search(r"gtest_discover_tests\(%s\b.*?LABELS (\w+)" % name, text, re.S)
         found.append(Program(name, label.group(1) if label else name, folder))
-    labels = dict(re.findall(r"^set_tests_properties\((\w+) PROPERTIES.*?LABELS (\w+)", text, re.M | re.S))
+    labels = dict(re.findall(r"^set_tests_properties\((\w+) PROPERTIES[^)]*?LABELS (\w+)", text, re.M))
     for name in re.findall(r"^add_test\(NAME (\w+)", text, re.M):
         found.append(Program(None, labels.get(name, ""), names=[name]))
     fuzz = open(os.path.join(TESTS, "fuzz", "CMakeLists.txt"), encoding="utf-8").read()
