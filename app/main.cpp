@@ -22,8 +22,6 @@
 #include <string>
 
 #include "bindings/bindings.h"
-#include "controls/MoFrame.h"
-#include "controls/xFormsBar.h"
 #include "host/VelmoMachineMain.h"
 #include "platform/app/application.h"
 #include "platform/classes/threads.h"
@@ -34,35 +32,6 @@ namespace {
 
 // The exit code of a start-up that an exception ended.
 constexpr int ExitUnhandledException = 217;
-
-struct TUnit {
-  void (*Init)();
-  void (*Done)();
-};
-
-// The units that have a start-up or an end, in start-up order: the import
-// units (their list is bindings/bindings.cpp), the frame class of scripts,
-// the forms bar's close picture, and last the host.
-const TUnit kUnits[] = {
-    {&InitBindingUnits, &DoneBindingUnits},
-    {&InitMoFrameUnit, &DoneMoFrameUnit},
-    {&InitFormsBarUnit, &DoneFormsBarUnit},
-    {&InitVelmoMachineMainUnit, nullptr},
-};
-
-// Starts the units up and ends them in reverse order.
-class TUnits {
- public:
-  TUnits() {
-    for (const TUnit& unit : kUnits) unit.Init();
-  }
-  ~TUnits() {
-    for (auto unit = std::rbegin(kUnits); unit != std::rend(kUnits); ++unit)
-      if (unit->Done) unit->Done();
-  }
-  TUnits(const TUnits&) = delete;
-  TUnits& operator=(const TUnits&) = delete;
-};
 
 // With a display: opens the GTK backend beside the machine and puts it in
 // place; true when it is.  A module that cannot be opened is said on the
@@ -100,7 +69,8 @@ int main(int argc, char** argv) {
   // Windows when a display can be opened; else the headless backend (its
   // fonts fixed before any text is measured) and the dialogs' texts.
   if (!OpenGtkWhenDisplay()) PinHeadlessFonts();
-  TUnits units;
+  // The units of the bindings list (bindings/bindings.cpp), then the host.
+  const TStartedUnits units(bcAll, {"VelmoMachineMain", nullptr, &InitVelmoMachineMainUnit});
   auto* application = new TApplication(nullptr);
   application->Initialize();
   int exitCode = 0;

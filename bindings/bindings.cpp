@@ -28,6 +28,8 @@
 #include "bindings/ui/vpi_Graphics.h"
 #include "bindings/ui/vpi_Stdctrls.h"
 #include "bindings/ui/vpi_Zelvora.h"
+#include "controls/MoFrame.h"
+#include "controls/xFormsBar.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ constexpr bool UI = true;
 // then the units of the optional importers in the order they are handed
 // over: the grid and extra controls, the further controls, the system
 // classes, XML, network, databases, reports, sound, spreadsheets, JSON,
-// regular expressions, charts, the emulated Windows calls last.
+// regular expressions, charts, the emulated Windows calls; then the frame
+// class of scripts (stored texts find it by name) and the forms bar's close
+// picture.
 const TBindingUnit kUnits[] = {
     {"vpi_UsersExtraMethods", nullptr, &InitUsersExtraMethodsUnit, &DoneUsersExtraMethodsUnit},
     {"vpi_Methods", nullptr, &InitMethodsUnit, &DoneMethodsUnit},
@@ -70,6 +74,8 @@ const TBindingUnit kUnits[] = {
     {"vpi_regexp", &TRegExprImport::StaticClass},
     {"vpi_Chart", &TChartImport::StaticClass},
     {"vpi_WinApi", &TWinApiImport::StaticClass, &InitWinApiUnit, &DoneWinApiUnit},
+    {"MoFrame", nullptr, &InitMoFrameUnit, &DoneMoFrameUnit, UI},
+    {"xFormsBar", nullptr, &InitFormsBarUnit, &DoneFormsBarUnit, UI},
 };
 
 bool Chosen(const TBindingUnit& AUnit, TBindingUnitChoice AChoice) {
@@ -97,4 +103,15 @@ void DoneBindingUnits() { DoneBindingUnits(bcAll); }
 void AddOptionalImporters(TAddImporterProc AddImporter, TBindingUnitChoice AChoice) {
   for (const TBindingUnit& unit : kUnits)
     if (unit.Importer && Chosen(unit, AChoice)) AddImporter(unit.Importer());
+}
+
+TStartedUnits::TStartedUnits(TBindingUnitChoice AChoice, const TBindingUnit& AProgramUnit)
+    : FChoice(AChoice), FProgramUnit(AProgramUnit) {
+  InitBindingUnits(FChoice);
+  if (FProgramUnit.Init) FProgramUnit.Init();
+}
+
+TStartedUnits::~TStartedUnits() {
+  if (FProgramUnit.Done) FProgramUnit.Done();
+  DoneBindingUnits(FChoice);
 }

@@ -1,10 +1,12 @@
-// The import units of the machine: the one list of them, in start-up order,
-// which the machine, vprun and the tests read (as Lua's programs read the
-// one list of its libraries).  A row gives a unit's importer that is handed
-// over to every compilation among the optional ones (in the list's order),
-// its start-up (which puts a built-in importer in its place or appends a
-// routine table) and its end; a new binding unit is one row here.  The
-// units start before the host unit and end in reverse order.
+// The units of the machine: the one list of them, in start-up order, which
+// the machine, vprun and the tests read (as Lua's programs read the one
+// list of its libraries): the import units and the control units that
+// start something (the frame class of scripts, the forms bar's picture).
+// A row gives a unit's importer that is handed over to every compilation
+// among the optional ones (in the list's order), its start-up (which puts a
+// built-in importer in its place or appends a routine table) and its end; a
+// new binding unit is one row here.  The units start before the program's
+// own (the host, vprun's routine table) and end in reverse order.
 //
 // Static initialisers are not used for this: a static library drops an
 // object file that nothing refers to, and the order must be fixed.
@@ -41,3 +43,19 @@ void DoneBindingUnits();
 // Hands the optional importers of the units chosen over to a compilation,
 // in order (a compiler's OnAddClassImporter).
 void AddOptionalImporters(TAddImporterProc AddImporter, TBindingUnitChoice AChoice = bcAll);
+
+// How a program holds the list: the units chosen start, then the program's
+// own unit (the machine's host, vprun's routine table: its start-up and
+// end; its importer is not used), and they end in reverse order when this
+// goes.
+class TStartedUnits {
+ public:
+  TStartedUnits(TBindingUnitChoice AChoice, const TBindingUnit& AProgramUnit);
+  ~TStartedUnits();
+  TStartedUnits(const TStartedUnits&) = delete;
+  TStartedUnits& operator=(const TStartedUnits&) = delete;
+
+ private:
+  TBindingUnitChoice FChoice;
+  TBindingUnit FProgramUnit;
+};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, makes the release build (binaries in build/bin/) and
-# runs the bundled examples: the project without forms, the one on an SQLite
-# file, then, when a display can be opened, the forms example (it runs until
-# its window is closed).
+# Installs what the build and the examples need (scripts/setup.sh, without
+# the test suite's servers and tools), makes the release build (binaries in
+# build/bin/) and runs the bundled examples: the project without forms, the
+# one on an SQLite file, then, when a display can be opened, the forms
+# example (it runs until its window is closed).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# Installs what is needed, makes the test build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (binaries in build/test/bin/) and runs every test,
-# after checking the includes and link lines against the layering table
-# (a compiler warning in our code fails the build); then the thread
-# tests again under ThreadSanitizer.  Arguments go to the first ctest run
-# (scripts/test.sh -R Dbf).  Each phase ends with a line
-# "=== phase NAME: N s ===" (scripts/ci-time.sh reads them).
+# The test suite, as CI runs it (.ci/run):
+#
+#   scripts/test.sh [CTEST ARGUMENTS]
+#
+# installs what is needed (scripts/setup.sh --tests), checks the includes and
+# link lines against the layering table, makes the release programs with
+# every warning an error and runs a script through the release vprun, makes
+# the test build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (binaries in build/test/bin/) and runs every test (a compiler warning in
+# our code fails each build); then the thread tests again under
+# ThreadSanitizer.  Arguments go to the first ctest run (scripts/test.sh -R
+# Dbf).  Each phase ends with a line "=== phase NAME: N s ==="
+# (scripts/ci-time.sh reads them).
+#
+#   scripts/test.sh --quick CTEST ARGUMENTS
+#
+# the loop of an edit: no set-up, no layering check, no release build and no
+# ThreadSanitizer half; builds only the test programs that the selection
+# (-R REGEX, -L LABEL) needs (scripts/test-targets.py), in build/quick, whose
+# files are compiled one by one (an edit recompiles that file alone), and
+# runs the selected tests there under the same sanitizers.
+#
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL bound the jobs of the
+# builds and of ctest (all processors by default).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+
+quick=0
+if [ "${1:-}" = "--quick" ]; then
+  quick=1
+  shift
+fi
 
 phase_start=$SECONDS
 phase_done() {
   echo "=== phase $1: $((SECONDS - phase_start)) s ==="
   phase_start=$SECONDS
 }
-
-scripts/setup.sh
-phase_done setup
-
-# The includes must follow the layering table of docs/architecture.md.
-scripts/check-layers.py
-phase_done "layering check"
 
 # The compiler cache serves any clone of the tree: paths below the tree are
 # hashed relative to it, and the debug information names them so.
@@ -33,16 +49,58 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DEPEND=1
 debug_prefix="-fdebug-prefix-map=$root=."
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_UNITY=ON -DVARNEL_WERROR=ON \
-  -DCMAKE_CXX_FLAGS="$debug_prefix" -DCMAKE_C_FLAGS="$debug_prefix" \
-  -DVARNEL_BIN_DIR="$root/build/test/bin" >/dev/null
-cmake --build build/test
-phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
-
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-(cd build/test && ctest --output-on-failure -j"$(nproc)" "$@")
+ctest_jobs="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+
+# The sanitizer build in folder $1: batches of eight files, or with "alone"
+# as $2 each file on its own.
+configure_sanitized() {
+  local unity=ON
+  if [ "${2:-}" = alone ]; then unity=OFF; fi
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_UNITY="$unity" \
+    -DVARNEL_WERROR=ON -DCMAKE_CXX_FLAGS="$debug_prefix" -DCMAKE_C_FLAGS="$debug_prefix" \
+    -DVARNEL_BIN_DIR="$root/$1/bin" >/dev/null
+}
+
+if [ $quick = 1 ]; then
+  # (A selection that matches no test stops here.)
+  selected="$(scripts/test-targets.py "$@")"
+  mapfile -t targets <<<"$selected"
+  configure_sanitized build/quick alone
+  if [ -n "$selected" ]; then
+    echo "test: building ${targets[*]}"
+    cmake --build build/quick --target "${targets[@]}"
+  fi
+  phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer, files one by one)"
+  (cd build/quick && ctest --output-on-failure -j"$ctest_jobs" "$@")
+  phase_done "tests"
+  exit 0
+fi
+
+scripts/setup.sh --tests
+phase_done setup
+
+# The includes must follow the layering table of docs/architecture.md.
+scripts/check-layers.py
+phase_done "layering check"
+
+# The release programs, where the optimiser finds what the test builds do
+# not (g++ 12 warns there alone of some overflows): every warning an error.
+# The release vprun then runs a script to its expected output.
+cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_WERROR=ON \
+  -DVARNEL_BIN_DIR="$root/build/release-check/bin" >/dev/null
+cmake --build build/release-check
+script=tests/core/scripts/programs/shapes
+build/release-check/bin/vprun "$script.pas" | diff -u "$script.out" -
+phase_done "build (release, warnings as errors)"
+
+configure_sanitized build/test
+cmake --build build/test
+phase_done "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+
+(cd build/test && ctest --output-on-failure -j"$ctest_jobs" "$@")
 phase_done "tests"
 
 # The thread tests again under ThreadSanitizer, in a build of their own

@@ -39,7 +39,16 @@ class RegistrationTest : public testing::Test {
 };
 
 TEST_F(RegistrationTest, EveryUnitRegistersItsTable) {
-  EXPECT_EQ(BindingUnits().size(), 29u);
+  // The list, in start-up order.
+  std::vector<std::string> names;
+  for (const TBindingUnit& unit : BindingUnits()) names.push_back(unit.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "vpi_UsersExtraMethods", "vpi_Methods", "vpi_Records", "vpi_Graphics", "vpi_Classes",
+                       "vpi_Stdctrls", "vpi_Additional", "vpi_Common", "vpi_Forms", "vpi_DB", "vpi_DataControls",
+                       "vpi_DialogImport", "vpi_DataAccess", "vpi_Zelvora", "vpi_Misc", "vpi_System",
+                       "xmldecoders", "vpi_Xml", "MoSynapse", "MoZEOSImport", "MoZEOSImport's hour glass", "MoIBX",
+                       "vpi_LazReport", "vpi_uos", "vpi_fpspreadsheet", "vpi_JSON", "vpi_regexp", "vpi_Chart",
+                       "vpi_WinApi", "MoFrame", "xFormsBar"}));
   // Twice: every compilation registers every table again.
   for (int round = 0; round < 2; ++round) {
     Program = R"(program p;

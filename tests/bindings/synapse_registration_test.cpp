@@ -1,60 +1,13 @@
 // The network importer registers every row of its tables, and each class has
-// the members its declaration lists.
+// the members its declaration lists, by their names in order.
 #include <gtest/gtest.h>
 
 #include "bindings/bindings.h"
 #include "bindings/net/MoSynapse.h"
-#include "bindings/net/MoSynapse_rows.h"
 #include "core/vpCompil.h"
+#include "tests/bindings/support/registered_types.h"
 
 namespace {
-
-struct TCount {
-  Integer Methods = 0, Properties = 0, Indexed = 0;
-  bool operator==(const TCount&) const = default;
-};
-
-TCount Count(std::span<const TMemberRow> ARows) {
-  TCount c;
-  for (const TMemberRow& row : ARows) {
-    if (row.Kind == mrMethod) ++c.Methods;
-    if (row.Kind == mrProperty) ++c.Properties;
-    if (row.Kind == mrIndexedProperty) ++c.Indexed;
-  }
-  return c;
-}
-
-TEST(SynapseRegistration, MembersOfEachClass) {
-  using namespace vp_synapse;
-  struct TCase {
-    const char* Class;
-    std::span<const TMemberRow> Rows;
-    TCount Expected;
-  };
-  const TCase cases[] = {
-      {"TSynaOption", SynaOptionMembers(), {0, 3, 0}},
-      {"TBlockSocket", BlockSocketMembers(), {53, 11, 0}},
-      {"TSocksBlockSocket", SocksBlockSocketMembers(), {4, 2, 0}},
-      {"TTCPBlockSocket", TCPBlockSocketMembers(), {4, 2, 0}},
-      {"TUDPBlockSocket", UDPBlockSocketMembers(), {5, 1, 0}},
-      {"TBlockSerial", BlockSerialMembers(), {44, 30, 0}},
-      {"TCustomSSL", CustomSSLMembers(), {21, 3, 0}},
-      {"THTTPSend", HTTPSendMembers(), {5, 0, 0}},
-      {"TFTPListRec", FTPListRecMembers(), {1, 8, 0}},
-      {"TFTPList", FTPListMembers(), {4, 4, 1}},
-      {"TFTPSend", FTPSendMembers(), {26, 0, 0}},
-      {"TSMTPSend", SMTPSendMembers(), {13, 0, 0}},
-      {"TPOP3Send", POP3SendMembers(), {16, 0, 0}},
-      {"TIMAPSend", IMAPSendMembers(), {36, 0, 0}},
-      {"TMessHeader", MessHeaderMembers(), {6, 0, 0}},
-      {"TMimeMess", MimeMessMembers(), {18, 0, 0}},
-      {"TMimePart", MimePartMembers(), {19, 0, 0}},
-      {"TTCPSockServer", TCPSockServerMembers(), {1, 2, 0}},
-      {"TTCPThread", TCPThreadMembers(), {0, 1, 0}},
-      {"TSimpleTCPThread", SimpleTCPThreadMembers(), {1, 0, 0}},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(Count(c.Rows), c.Expected) << c.Class;
-}
 
 class SynapseProgram : public testing::Test {
  protected:
@@ -91,6 +44,74 @@ end.)";
     ASSERT_TRUE(compiled) << (Errors.empty() ? AnsiString("no message") : Errors[0]);
     Compiler->Run();
   }
+}
+
+// Each class with its counts of methods, properties and indexed properties
+// and its member names in registration order.
+TEST_F(SynapseProgram, MembersOfEachClass) {
+  const test_support::TClassMembers classes[] = {
+      {"TSynaOption", "0/3/0", "Option Enabled Value"},
+      {"TBlockSocket", "53/11/0",
+       "Create CreateAlternate CreateSocket CreateSocketByName CloseSocket AbortSocket Bind Connect Listen "
+       "Accept SetLinger GetSinLocal GetSinRemote GetSins ResetLastError SockCheck ExceptCheck LocalName "
+       "ResolveNameToIP ResolveName ResolveIPToName ResolvePort SetRemoteSin GetLocalSinIP GetRemoteSinIP "
+       "GetLocalSinPort GetRemoteSinPort CanRead CanReadEx CanWrite EnableReuse SetTimeout SetSendTimeout "
+       "SetRecvTimeout GetSocketType GetSocketProtocol RecvByte RecvInteger RecvString RecvTerminated RecvPacket "
+       "RecvBlock RecvStreamRaw RecvStreamSize RecvStream WaitingData WaitingDataEx SendString SendByte "
+       "SendInteger SendBlock SendStreamRaw SendStream LastError LastErrorDesc LineBuffer SizeRecvBuffer "
+       "SizeSendBuffer NonBlockMode TTL IP6used RecvCounter SendCounter Socket"},
+      {"TSocksBlockSocket", "4/2/0", "Create SocksOpen SocksRequest SocksResponse UsingSocks SocksLastError"},
+      {"TTCPBlockSocket", "4/2/0", "Create SSLDoConnect SSLDoShutdown SSLAcceptConnection SSL HTTPTunnel"},
+      {"TUDPBlockSocket", "5/1/0",
+       "Create EnableBroadcast AddMulticast DropMulticast EnableMulticastLoop MulticastTTL"},
+      {"TBlockSerial", "44/30/0",
+       "Create GetVersion CloseSocket Config Connect SetCommState GetCommState SendByte SendString SendInteger "
+       "SendBlock SendStreamRaw SendStream SendStreamIndy RecvPacket RecvByte RecvTerminated Recvstring "
+       "RecvInteger RecvBlock RecvStreamRaw RecvStreamSize RecvStream RecvStreamIndy WaitingData WaitingDataEx "
+       "SendingData EnableRTSToggle Flush Purge CanRead CanWrite CanReadEx ModemStatus SetBreak ATCommand "
+       "ATConnect SerialCheck ExceptCheck SetSynaError RaiseSynaError cpomComportAccessible cpomReleaseComport "
+       "GetErrorDescr Device LastError LastErrorDesc ATResult RTS CTS DTR DSR Carrier Ring InstanceActive "
+       "MaxSendBandwidth MaxRecvBandwidth MaxBandwidth SizeRecvBuffer DCB_DCBlength DCB_BaudRate DCB_Flags "
+       "DCB_wReserved DCB_XonLim DCB_XoffLim DCB_ByteSize DCB_Parity DCB_StopBits DCB_XonChar DCB_XoffChar "
+       "DCB_ErrorChar DCB_EofChar DCB_EvtChar DCB_wReserved1"},
+      {"TCustomSSL", "21/3/0",
+       "Create Assign LibVersion LibName Connect Accept Shutdown BiShutdown WaitingData GetSSLVersion "
+       "GetPeerSubject GetPeerSerialNo GetPeerIssuer GetPeerName GetPeerNameHash GetPeerFingerprint GetCertInfo "
+       "GetCipherName GetCipherBits GetCipherAlgBits GetVerifyCert SSLEnabled LastError LastErrorDesc"},
+      {"THTTPSend", "5/0/0", "Create Clear DecodeStatus HTTPMethod Abort"},
+      {"TFTPListRec", "1/8/0", "Assign FileName Directory Readable FileSize FileTime OriginalLine Mask Permission"},
+      {"TFTPList", "4/4/1", "Clear Count Assign ParseLines List Items Lines Masks UnparsedLines"},
+      {"TFTPSend", "26/0/0",
+       "Create ReadResult ParseRemote ParseRemoteEPSV FTPCommand Login Logout Abort TelnetAbort List "
+       "RetrieveFile StoreFile StoreUniqueFile AppendFile RenameFile DeleteFile FileSize NoOp ChangeWorkingDir "
+       "ChangeToParentDir ChangeToRootDir DeleteDir CreateDir GetCurrentDir DataRead DataWrite"},
+      {"TSMTPSend", "13/0/0",
+       "Create Login Logout Reset NoOp MailFrom MailTo MailData Etrn Verify StartTLS EnhCodeString FindCap"},
+      {"TPOP3Send", "16/0/0",
+       "Create CustomCommand Capability Login Logout Reset NoOp Stat List Retr RetrStream Dele Top Uidl StartTLS "
+       "FindCap"},
+      {"TIMAPSend", "36/0/0",
+       "Create IMAPcommand IMAPuploadCommand Capability Login Logout NoOp List ListSearch ListSubscribed "
+       "ListSearchSubscribed CreateFolder DeleteFolder RenameFolder SubscribeFolder UnsubscribeFolder "
+       "SelectFolder SelectROFolder CloseFolder StatusFolder ExpungeFolder CheckFolder AppendMess DeleteMess "
+       "FetchMess FetchHeader MessageSize CopyMess SearchMess SetFlagsMess GetFlagsMess AddFlagsMess "
+       "DelFlagsMess StartTLS GetUID FindCap"},
+      {"TMessHeader", "6/0/0", "Create Clear EncodeHeaders DecodeHeaders FindHeader FindHeaderList"},
+      {"TMimeMess", "18/0/0",
+       "Create Clear AddPart AddPartMultipart AddPartText AddPartTextEx AddPartHTML AddPartTextFromFile "
+       "AddPartHTMLFromFile AddPartBinary AddPartBinaryFromFile AddPartHTMLBinary AddPartHTMLBinaryFromFile "
+       "AddPartMess AddPartMessFromFile EncodeMessage DecodeMessage DecodeMessageBinary"},
+      {"TMimePart", "19/0/0",
+       "Create Assign AssignSubParts Clear DecodePart DecodePartHeader EncodePart EncodePartHeader "
+       "MimeTypeFromExt GetSubPartCount GetSubPart DeleteSubPart ClearSubParts AddSubPart DecomposeParts "
+       "DecomposePartsBinary ComposeParts WalkPart CanSubPart"},
+      {"TTCPSockServer", "1/2/0", "Create Socket ThreadList"},
+      {"TTCPThread", "0/1/0", "Socket"},
+      {"TSimpleTCPThread", "1/0/0", "Create"},
+  };
+  Program = "program p; begin end.";
+  ASSERT_TRUE(Compiler->Compile()) << (Errors.empty() ? AnsiString("no message") : Errors[0]);
+  test_support::ExpectMembers(Compiler, classes);
 }
 
 }  // namespace

@@ -17,14 +17,6 @@ namespace {
 
 using namespace test_support;
 
-struct TClassMembers {
-  const char* Class;
-  // "methods/properties/indexed properties".
-  const char* Counts;
-  // The member names in registration order, separated by spaces.
-  const char* Names;
-};
-
 // The additional controls.
 const TClassMembers kAdditional[] = {
     {"TCustomImage", "0/2/0", "Canvas Picture"},
@@ -42,8 +34,7 @@ const TClassMembers kAdditional[] = {
     {"TStaticText", "0/0/0", ""},
 };
 
-// The common controls' own blocks (the tree and list views' are counted in
-// the unit's totals below).
+// The common controls: their own blocks, the tree and list views.
 const TClassMembers kCommon[] = {
     {"TCustomImageList", "3/1/0", "Count Draw DrawEffect GetBitmap"},
     {"TToolButton", "1/0/0", "Click"},
@@ -51,6 +42,39 @@ const TClassMembers kCommon[] = {
     {"TStatusPanels", "0/0/1", "Items"},
     {"TPopupNotifier", "3/0/0", "Hide Show ShowAtPos"},
     {"TCustomTabControl", "0/6/1", "MultiLine PageCount PageIndex TabHeight TabWidth TabPosition Page"},
+    {"TTreeNode", "39/28/1",
+     "Create AlphaSort BottomExpanded FindNode GetFirstChild GetFirstVisibleChild GetLastChild GetLastVisibleChild "
+     "GetNext GetNextChild GetNextExpanded GetNextMultiSelected GetNextSibling GetNextSkipChildren "
+     "GetNextVisibleSibling GetParentNodeOfAbsoluteLevel GetPrev GetPrevChild GetPrevExpanded GetPrevMultiSelected "
+     "GetPrevSibling GetPrevVisible GetPrevVisibleSibling GetTextPath HasAsParent IndexOf IndexOfText Collapse "
+     "ConsistencyCheck Delete DeleteChildren EndEdit Expand ExpandParents FreeAllNodeData MakeVisible MoveTo "
+     "MultiSelectGroup Update AbsoluteIndex Count Cut Data Deleting DropTarget Expanded Focused Handle HasChildren "
+     "ImageIndex Index IsFullHeightVisible IsVisible Items Level MultiSelected OverlayIndex Owner Parent Selected "
+     "SelectedIndex StateIndex States SubTreeCount Text TreeNodes TreeView Visible"},
+    {"TTreeNodes", "32/4/2",
+     "Add AddChild AddChildFirst AddChildObject AddChildObjectFirst AddFirst AddNode AddObject AddObjectFirst "
+     "FindNodeWithData FindNodeWithText FindNodeWithTextPath FindTopLvlNode GetFirstNode GetFirstVisibleNode "
+     "GetLastExpandedSubNode GetLastNode GetLastSubNode GetLastVisibleNode GetSelections Insert InsertBehind "
+     "InsertObject InsertObjectBehind IsMultiSelection BeginUpdate ConsistencyCheck Delete EndUpdate "
+     "FreeAllNodeData SelectionsChanged MultiSelect Count Item KeepCollapsedNodes SelectionCount TopLvlCount "
+     "TopLvlItems"},
+    {"TCustomTreeView", "31/3/0",
+     "AlphaSort ConsistencyCheck ClearSelection GetNodeAt GetNodeWithExpandSignAt IsEditing BeginUpdate EndUpdate "
+     "FullCollapse FullExpand LoadFromFile SaveToFile LoadFromStream SaveToStream LockSelectionChangeEvent "
+     "UnlockSelectionChangeEvent GetFirstMultiSelected GetLastMultiSelected Select SelectList SelectionVisible "
+     "MakeSelectionVisible ClearInvisibleSelection StoreCurrentSelection ApplyStoredSelection MoveToNextNode "
+     "MoveToPrevNode MovePageDown MovePageUp MoveHome MoveEnd Selected BottomItem TopItem"},
+    {"TListItem", "3/15/1",
+     "Create Delete MakeVisible Caption Checked Cut Data DropTarget Focused Index ImageIndex Left ListView Owner "
+     "Selected StateIndex SubItems Top SubItemImages"},
+    {"TListItems", "13/2/1",
+     "Add AddItem BeginUpdate Clear Delete EndUpdate Exchange Move FindCaption FindData IndexOf Insert InsertItem "
+     "Count Owner Item"},
+    {"TListColumns", "1/0/1", "Add Items"},
+    {"TCustomListView", "12/13/1",
+     "AddItem AlphaSort Sort BeginUpdate Clear EndUpdate GetItemAt GetNearestItem GetNextItem ClearSelection "
+     "SelectAll IsEditing Canvas Checkboxes Column ColumnCount DropTarget FlatScrollBars FullDrag HotTrack "
+     "ItemFocused ItemIndex SelCount Selected LastSelected TopItem"},
 };
 
 // The grid and extra controls.
@@ -122,6 +146,76 @@ const TClassMembers kZeos[] = {
 // The report engine's values.
 const TClassMembers kReport[] = {
     {"TfrValue", "0/5/0", "Typ OtherKind DataSet Field DSet"},
+    {"TfrReport", "27/17/0",
+     "Clear FindVariable GetVariableValue GetVarList GetCategoryList FindObject FillQueryParams LoadFromStream "
+     "SaveToStream LoadFromFile LoadFromXMLFile LoadFromXMLStream SaveToFile SaveToXMLFile SaveToXMLStream "
+     "LoadTemplate SaveTemplate LoadPreparedReport SavePreparedReport DesignReport PrepareDsigner PrepareReport "
+     "ShowReport ShowPreparedReport PrintPreparedReport ChangePrinter EditPreparedReport Subject KeyWords Comments "
+     "ReportAutor ReportVersionMajor ReportVersionMinor ReportVersionRelease ReportVersionBuild ReportCreateDate "
+     "ReportLastChange Pages EMFPages Variables Values FinalPass FileName Terminated"},
+    {"TfrPreview", "14/3/0",
+     "Connect OnePage TwoPages PageWidth First Next Prev Last SaveToFile LoadFromFile Print Edit Find ExportTo "
+     "AllPages Page Zoom"},
+    {"TfrObject", "1/1/0", "Assign Memo"},
+    {"TfrView", "1/7/0", "Create FillColor Stretched Frames FrameColor FrameStyle FrameWidth Format"},
+    {"TfrPage", "21/14/0",
+     "Create CreatePage TopMargin BottomMargin LeftMargin RightMargin Clear Delete FindObjectByID FindObject "
+     "FindRTObject ChangePaper ShowBandByName ShowBandByType NewPage NewColumn NextColumn RowsLayout StartColumn "
+     "StartRowsLayoutNonDataBand AdvanceRow ColCount ColWidth ColGap UseMargins Margins PrintToPrevPage "
+     "Orientation LayoutOrder LastRowHeight RowStarted LastBandType CurY CurBottomY pgSize"},
+    {"TfrPages", "4/1/1", "Clear Add Delete PageByName Count Pages"},
+    {"TfrEMFPages", "4/1/0", "Clear Add Insert Delete Count"},
+    {"TfrValues", "3/1/1", "AddValue FindVariable Clear Items Objects"},
+    {"TfrVariables", "3/1/3", "Clear Delete IndexOf Count Variable Value Name"},
+    {"TfrPrinter", "0/8/0", "Orientation PaperSize PaperWidth PaperHeight PaperSizesNum Printer PrinterIndex Printers"},
+    {"TPrinter", "5/14/0",
+     "SetPrinter Abort BeginDoc EndDoc Refresh PrinterIndex PrinterName Printing PrinterType CanPrint Copies "
+     "Printers FileName Fonts PageHeight PageWidth PageNumber Title Canvas"},
+};
+
+// XML documents.
+const TClassMembers kXML[] = {
+    {"TDOMNode", "16/17/0",
+     "GetChildNodes InsertBefore ReplaceChild DetachChild RemoveChild AppendChild HasChildNodes CloneNode "
+     "IsSupported HasAttributes Normalize LookupPrefix LookupNamespaceURI IsDefaultNamespace FindNode CompareName "
+     "NodeName NodeValue NodeType ParentNode FirstChild LastChild ChildNodes PreviousSibling NextSibling "
+     "Attributes OwnerDocument NamespaceURI LocalName Prefix TextContent baseURI Flags"},
+    {"TDOMNode_WithChildren", "1/0/0", "InternalAppend"},
+    {"TDOMNode_TopLevel", "0/2/0", "InputEncoding XMLEncoding"},
+    {"TDOMNodeList", "0/2/1", "Count Length Item"},
+    {"TDOMNamedNodeMap", "6/1/1",
+     "GetNamedItem SetNamedItem RemoveNamedItem getNamedItemNS setNamedItemNS removeNamedItemNS Length Item"},
+    {"TDOMCharacterData", "5/2/0", "Length Data SubstringData AppendData InsertData DeleteData ReplaceData"},
+    {"TDOMImplementation", "3/0/0", "HasFeature CreateDocumentType CreateDocument"},
+    {"TDOMDocument", "15/6/0",
+     "IndexOfNS CreateElement CreateDocumentFragment CreateTextNode CreateComment CreateCDATASection "
+     "CreateProcessingInstruction CreateAttribute CreateEntityReference GetElementsByTagName ImportNode "
+     "CreateElementNS CreateAttributeNS GetElementsByTagNameNS GetElementById DocType Impl DocumentElement "
+     "documentURI XMLVersion XMLStandalone"},
+    {"TXMLDocument", "1/0/0", "Create"},
+    {"TDOMAttr", "0/6/0", "Name Specified Value OwnerElement IsID DataType"},
+    {"TDOMElement", "16/1/1",
+     "GetAttribute SetAttribute RemoveAttribute GetAttributeNode SetAttributeNode RemoveAttributeNode "
+     "GetElementsByTagName GetAttributeNS SetAttributeNS RemoveAttributeNS GetAttributeNodeNS SetAttributeNodeNS "
+     "GetElementsByTagNameNS hasAttribute hasAttributeNS FindElement TagName AttribStrings"},
+    {"TDOMText", "2/0/0", "SplitText IsElementContentWhitespace"},
+    {"TDOMDocumentType", "0/6/0", "Name Entities Notations PublicID SystemID InternalSubset"},
+    {"TDOMNotation", "0/2/0", "PublicID SystemID"},
+    {"TDOMEntity", "0/4/0", "PublicID SystemID NotationName XMLVersion"},
+    {"TDOMProcessingInstruction", "0/2/0", "Target Data"},
+};
+
+// Charts.
+const TClassMembers kChart[] = {
+    {"TChartSeries", "16/0/2",
+     "Add AddNull AddX AddY Clear Count Delete IsEmpty ListSource LastValueIndex MaxXValue MinXValue MaxYValue "
+     "MinYValue SetText FormattedMark XValue YValue"},
+    {"TChartSeriesList", "2/0/1", "Clear Count Items"},
+    {"TBubbleSeries", "0/0/0", ""},
+    {"TChart", "8/0/0",
+     "PaintOnCanvas AddSeries ClearSeries DeleteSeries DisableRedrawing EnableRedrawing Prepare RemoveSeries"},
+    {"TCustomChartSource", "4/1/0", "FormatItem FormatItemXYText XOfMax XOfMin Count"},
+    {"TListChartSource", "8/1/0", "Add Clear CopyFrom Delete SetText SetXValue SetYValue Sort Sorted"},
 };
 
 // A unit's served classes and the members they add in all.
@@ -244,20 +338,9 @@ class Registrations : public testing::Test {
   }
   static TVpCompiler* Compiler() { return Machine->Host->Compiler(); }
   static TVpType* Type(const char* AName) { return RegisteredType(Compiler(), AName); }
-  static std::string Names(TVpType* AType) {
-    std::string names;
-    for (TIdentObject* m : AType->Members.List()) names += (names.empty() ? "" : " ") + std::string(m->Name);
-    return names;
-  }
   static void CheckMembers(std::span<const TClassMembers> ARows) {
     ASSERT_EQ(Machine->StartupError, "");
-    for (const TClassMembers& row : ARows) {
-      SCOPED_TRACE(row.Class);
-      TVpType* type = Type(row.Class);
-      if (!type) continue;
-      EXPECT_EQ(MemberCounts(type), row.Counts);
-      EXPECT_EQ(Names(type), row.Names);
-    }
+    ExpectMembers(Compiler(), ARows);
   }
   static TMachine* Machine;
 };
@@ -299,6 +382,10 @@ TEST_F(Registrations, Report) {
   ASSERT_NE(dset, nullptr);
   EXPECT_EQ(dset->ValueType, Type("TfrTDataSet"));
 }
+
+TEST_F(Registrations, XML) { CheckMembers(kXML); }
+
+TEST_F(Registrations, Chart) { CheckMembers(kChart); }
 
 TEST_F(Registrations, EveryUnitsTotals) {
   for (const TUnitTotal& unit : kTotals) {

@@ -126,7 +126,7 @@ class LayeringCheckOfTheWholeTree(unittest.TestCase):
             ("docs/architecture.md", "| `platform/rtl/`, `platform/dataset/`, `platform/xml/` |",
              "| `platform/rtl/`, `platform/classes/`, `platform/dataset/`, `platform/xml/` |",
              "docs/architecture.md: the row of platform/bufdataset/ allows platform/classes/, which none of its files includes"),
-            ("docs/architecture.md", "| `host/`, `bindings/`, `controls/`,", "| `host/`, `bindings/`, `controls/`, `platform/`,",
+            ("docs/architecture.md", "| `host/`, `bindings/`, `platform/rtl/`,", "| `host/`, `bindings/`, `platform/`, `platform/rtl/`,",
              "docs/architecture.md: the row of app/ allows platform/, which holds the folders of other rows"),
         ]
         for path, old, new, message in cases:

@@ -211,9 +211,8 @@ class TMachine {
   static void StartUnits() {
     static const bool started = [] {
       PinHeadlessFonts();
+      // The machine's units (app/main.cpp), never ended.
       InitBindingUnits();
-      InitMoFrameUnit();
-      InitFormsBarUnit();
       InitVelmoMachineMainUnit();
       return true;
     }();

@@ -235,22 +235,11 @@ int CompileAndRun(const TOptions& AOptions, std::string ASource) {
 
 }  // namespace
 
-// The binding units without a user interface, then vprun's routine table
-// (after the built-in ones); ended in reverse order.
-struct TUnits {
-  TUnits() {
-    InitBindingUnits(bcWithoutUserInterface);
-    InitVprunTable();
-  }
-  ~TUnits() {
-    DoneVprunTable();
-    DoneBindingUnits(bcWithoutUserInterface);
-  }
-};
-
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
-  const TUnits units;
+  // The units of the bindings list without a user interface, then vprun's
+  // routine table (after the built-in ones).
+  const TStartedUnits units(bcWithoutUserInterface, {"vprun", nullptr, &InitVprunTable, &DoneVprunTable});
   SetRussianFormatSettings();
   InstallScriptedDialogs();
   std::optional<TOptions> options = ParseOptions(argc, argv);

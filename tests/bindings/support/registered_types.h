@@ -1,9 +1,11 @@
 // What a compilation registered, for the importer tests: a type by name,
-// its place in the type list, and the members a type registered itself.
+// its place in the type list, and the members a type registered itself
+// (their counts and names).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "core/vpCompil.h"
@@ -36,6 +38,36 @@ inline std::string MemberCounts(TVpType* AType) {
       ++methods;
   }
   return std::to_string(methods) + "/" + std::to_string(properties) + "/" + std::to_string(indexed);
+}
+
+// The names of the members the type registered itself, in their order,
+// separated by spaces.
+inline std::string MemberNames(TVpType* AType) {
+  std::string names;
+  for (TIdentObject* m : AType->Members.List()) {
+    if (!names.empty()) names += ' ';
+    names += m->Name;
+  }
+  return names;
+}
+
+// A class with its counts ("methods/properties/indexed properties") and its
+// member names in registration order, separated by spaces.
+struct TClassMembers {
+  const char* Class;
+  const char* Counts;
+  const char* Names;
+};
+
+// Each class of the table registered the members the table lists.
+inline void ExpectMembers(TVpCompiler* ACompiler, std::span<const TClassMembers> ARows) {
+  for (const TClassMembers& row : ARows) {
+    SCOPED_TRACE(row.Class);
+    TVpType* type = RegisteredType(ACompiler, row.Class);
+    if (!type) continue;
+    EXPECT_EQ(MemberCounts(type), row.Counts);
+    EXPECT_EQ(MemberNames(type), row.Names);
+  }
 }
 
 }  // namespace test_support
