@@ -108,8 +108,17 @@ begin
     on E: Exception do Print('killed: ' + YesNo(Pos('SQL Error', E.Message) = 1));
   end;
   Print('ping: ' + YesNo(C.Ping));
+  // The server turns new connections away while it is still clearing up
+  // after the killed process (longer on a busy machine): a program tries
+  // again, as this one does for up to 30 s.
   C2 := NewConnection;
-  C2.Connect;
+  for i := 1 to 60 do
+    if not C2.Connected then
+    try
+      C2.Connect;
+    except
+      on E: Exception do Sleep(500);
+    end;
   Print('next connection: ' + YesNo(C2.Connected));
   C2.Free;
   A.Free;
