@@ -666,7 +666,7 @@ int EditLoop(const std::vector<std::string>& AArgs) {
       const char* step = "locate";
       try {
         const bool found = i % 2 == 0 ? dbf->Locate("ID", Variant(id), {})
-                                      : dbf->Locate("CODE", Variant("C" + std::to_string(id)), {});
+                                      : dbf->Locate("CODE", Variant('C' + std::to_string(id)), {});
         if (!found || dbf->FieldByName("ID")->AsInteger() != id) {
           problems.push_back("missed " + std::to_string(id));
           break;
@@ -674,7 +674,7 @@ int EditLoop(const std::vector<std::string>& AArgs) {
         step = "edit";
         dbf->Edit();
         dbf->FieldByName("QTY")->SetAsInteger(dbf->FieldByName("QTY")->AsInteger() + 1);
-        dbf->FieldByName("GRP")->SetAsString("G" + std::to_string(random() % 100000));
+        dbf->FieldByName("GRP")->SetAsString('G' + std::to_string(random() % 100000));
         dbf->FieldByName("NOTE")->SetAsString(std::string(1 + random() % 1500, static_cast<char>('a' + i % 26)));
         step = "post";
         dbf->Post();
