@@ -1135,6 +1135,8 @@ bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift, bool AEdit) {
   KeyDown(AKey, AShift);
   if (!dispatch.Alive() || AKey == 0) return true;
   if (AEdit && KeyTyped(AKey, AShift)) return true;
+  // The native widget does the key's work.
+  if (WantsKey(AKey, AShift)) return false;
   if (form && form->IsShortCut(this, AKey, AShift)) return true;
   return form && form->DialogKey(this, AKey, AShift);
 }

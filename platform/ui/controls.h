@@ -733,6 +733,10 @@ class TWinControl : public TControl {
   virtual void CharTyped(const TUTF8Char& AChar) {}
   // A key no handler cleared (an edit's editing keys).
   virtual bool KeyTyped(Word AKey, TShiftState AShift) { return false; }
+  // Whether the control does the work of a dialog key itself (a memo's
+  // Return, an editor's Return and Escape): no shortcut, default or cancel
+  // button and no move of the focus takes it then.
+  virtual bool WantsKey(Word AKey, TShiftState AShift) const { return false; }
   virtual void DoEnter();
   virtual void DoExit();
   // Whether the control paints its background.

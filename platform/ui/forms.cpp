@@ -336,6 +336,11 @@ bool TCustomForm::DialogKey(TWinControl* AFrom, Word AKey, TShiftState AShift) {
     return true;
   }
   if (AKey != VK_RETURN && AKey != VK_ESCAPE) return false;
+  // Return on a focused button is that button's.
+  if (auto* focused = dynamic_cast<TCustomButton*>(AFrom); focused && AKey == VK_RETURN && focused->IsEnabled()) {
+    focused->Click();
+    return true;
+  }
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   for (TWinControl* c : list)

@@ -92,8 +92,9 @@ class TCustomForm : public TScrollingWinControl {
   void SetActiveControl(TWinControl* AValue);
   // The focus moved to AControl (Exit and Enter events).
   void SetFocusedControl(TWinControl* AControl);
-  // A key no control took: Tab moves the focus, Return clicks the default
-  // button, Escape the cancel button.  True when it was used.
+  // A key no control took: Tab moves the focus, Return clicks the focused
+  // button, else the default button, Escape the cancel button.  True when
+  // it was used.
   bool DialogKey(TWinControl* AFrom, Word AKey, TShiftState AShift);
   // A key no control used that is the shortcut of an item of the form's
   // menu, of a pop-up menu of the focused control or its parents, or of an

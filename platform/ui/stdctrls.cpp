@@ -311,7 +311,7 @@ void TCustomEdit::UTF8KeyPress(TUTF8Char& AChar) {
 }
 
 void TCustomEdit::CharTyped(const TUTF8Char& AChar) {
-  if (ReadOnly || AChar.empty() || (static_cast<unsigned char>(AChar[0]) < 32 && AChar != "\n")) return;
+  if (ReadOnly || AChar.empty() || (static_cast<unsigned char>(AChar[0]) < 32 && AChar != "\n" && AChar != "\t")) return;
   AnsiString ch = AChar;
   if (CharCase == ecUppercase) ch = Utf8UpperCase(ch);
   if (CharCase == ecLowercase) ch = Utf8LowerCase(ch);
@@ -411,12 +411,17 @@ void TCustomMemo::TextChanged() {
 }
 
 bool TCustomMemo::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == VK_RETURN && WantReturns) {
-    CharTyped("\n");
+  if (WantsKey(AKey, AShift)) {
+    CharTyped(AKey == VK_RETURN ? "\n" : "\t");
     return true;
   }
   if (AKey == VK_UP || AKey == VK_DOWN) return true;
   return inherited::KeyTyped(AKey, AShift);
+}
+
+bool TCustomMemo::WantsKey(Word AKey, TShiftState AShift) const {
+  if (AShift.Contains(ssCtrl) || AShift.Contains(ssAlt)) return false;
+  return (AKey == VK_RETURN && WantReturns) || (AKey == VK_TAB && WantTabs && !AShift.Contains(ssShift));
 }
 
 void TCustomMemo::PaintWidget(TCanvas* ACanvas) {

@@ -224,6 +224,8 @@ class TCustomMemo : public TCustomEdit {
   bool PreferredSize(Integer& AWidth, Integer& AHeight) const override { return false; }
   void PaintWidget(TCanvas* ACanvas) override;
   bool KeyTyped(Word AKey, TShiftState AShift) override;
+  // Return with WantReturns, Tab with WantTabs.
+  bool WantsKey(Word AKey, TShiftState AShift) const override;
 
  private:
   void LinesChanged();

@@ -352,6 +352,47 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   EXPECT_NE(gtk_widget_get_style(entry)->base[GTK_STATE_NORMAL].blue, 0);
 }
 
+const char* const kDialogForm = test_support::FormText("forms/dialog");
+
+// A dialog with a memo, an edit, a default and a cancel button, driven by
+// the keyboard: the Returns typed into the memo stay there; Return on a
+// button clicks that button, in the edit the default one; Escape in every
+// control clicks the cancel button.  Nothing typed reaches the form below.
+TEST_F(FormsOnDisplay, ReturnAndEscapeReachTheControlsThatTakeThem) {
+  TForm* main = Show("object MainWin: TForm\n  Left = 40\n  Top = 40\n  Width = 400\n  Height = 200\n"
+                     "  Caption = 'Главная'\n  object Below: TEdit\n    Left = 10\n    Top = 10\n"
+                     "    Width = 200\n    Height = 25\n  end\nend\n");
+  FocusWindow(main);
+  struct TCase {
+    const char* Keys;  // xdotool's commands, in the dialog
+    TModalResult Result;
+    const char* Memo;
+  };
+  const TCase cases[] = {
+      {"type --delay 60 один; xdotool key Return; xdotool type --delay 60 два; xdotool key Escape", mrCancel,
+       "один\nдва"},
+      {"key Tab Return", mrOK, ""},
+      {"key Tab Escape", mrCancel, ""},
+      {"key Tab Tab Return", mrOK, ""},
+      {"key Tab Tab Escape", mrCancel, ""},
+      {"key Tab Tab Tab Return", mrCancel, ""},
+      {"key Tab Tab Tab Escape", mrCancel, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    auto* dialog = new TForm(nullptr);
+    FForms.push_back(dialog);
+    ReadComponentFromText(kDialogForm, dialog);
+    X("(xdotool search --sync --onlyvisible --name '^Вопрос$' windowfocus --sync; xdotool " + std::string(c.Keys) +
+      ") </dev/null >/dev/null 2>&1 &");
+    EXPECT_EQ(dialog->ShowModal(), c.Result);
+    EXPECT_EQ(Child<TMemo>(dialog, "Note")->Text(), c.Memo);
+    dialog->Free();
+  }
+  PumpFor(300);
+  EXPECT_EQ(Child<TEdit>(main, "Below")->Text(), "");
+}
+
 const char* const kFocusForm = test_support::FormText("forms/focus");
 
 // Tab, Shift+Tab, clicks and SetFocus move the keyboard's focus and the

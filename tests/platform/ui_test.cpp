@@ -259,6 +259,48 @@ TEST_F(UiTest, ShowModalBlocksTheOtherFormsUntilModalResultIsSet) {
   EXPECT_THROW(main->ShowModal(), RaisedException);
 }
 
+// Return goes to the control that wants it (a memo's new line), else to
+// the focused button, and only then to the default button; Escape to the
+// cancel button from every control.
+TEST_F(UiTest, ReturnAndEscapeGoWhereTheFocusIs) {
+  TForm* form = NewForm();
+  auto* memo = Add<TMemo>(form, "Memo", {10, 10, 200, 80});
+  auto* edit = Add<TEdit>(form, "Edit", {10, 90, 200, 113});
+  auto* ok = Add<TButton>(form, "Ok", {10, 120, 85, 145});
+  ok->Default = true;
+  ok->ModalResult = mrOK;
+  auto* cancel = Add<TButton>(form, "Cancel", {95, 120, 170, 145});
+  cancel->Cancel = true;
+  cancel->ModalResult = mrCancel;
+  form->Show();
+  EXPECT_EQ(form->ActiveControl(), memo);
+  Headless::TypeText(form, "один");
+  Headless::PressKey(form, VK_RETURN);
+  Headless::TypeText(form, "два");
+  EXPECT_EQ(form->ModalResult(), mrNone);
+  EXPECT_EQ(memo->Text(), "один\nдва");
+  struct TCase {
+    TWinControl* Focus;
+    Word Key;
+    bool WantReturns;
+    TModalResult Result;
+  };
+  const TCase cases[] = {
+      {memo, VK_RETURN, false, mrOK}, {memo, VK_ESCAPE, true, mrCancel}, {edit, VK_RETURN, true, mrOK},
+      {edit, VK_ESCAPE, true, mrCancel}, {ok, VK_RETURN, true, mrOK},  {ok, VK_ESCAPE, true, mrCancel},
+      {cancel, VK_RETURN, true, mrCancel}, {cancel, VK_ESCAPE, true, mrCancel},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Focus->Name() + " " + std::to_string(c.Key) + (c.WantReturns ? "" : " without WantReturns"));
+    memo->WantReturns = c.WantReturns;
+    form->SetModalResult(mrNone);
+    c.Focus->SetFocus();
+    Headless::PressKey(form, c.Key);
+    EXPECT_EQ(form->ModalResult(), c.Result);
+  }
+  EXPECT_EQ(memo->Text(), "один\nдва");
+}
+
 // A form made while no modal form was up, shown modally from inside
 // another modal form, takes the input itself (its OK button closes it).
 struct TNestedModal {
