@@ -733,8 +733,6 @@ class TReleaser : public TComponent {
 };
 VP_IMPLEMENT_CLASS(TReleaser)
 
-std::shared_ptr<TControl*> gHintControl;
-
 }  // namespace
 
 void ReleaseComponent(TComponent* AComponent) {
@@ -743,13 +741,3 @@ void ReleaseComponent(TComponent* AComponent) {
   auto* releaser = new TReleaser(AComponent);
   Application->QueueAsyncCall(TAsyncDataEvent(&TReleaser::Run, nullptr), reinterpret_cast<PtrInt>(releaser));
 }
-
-void ActivateHint(const TPoint& ACursorPos) {
-  TControl* control = FindControlAtPosition(ACursorPos);
-  while (control && control->Hint().empty()) control = control->Parent();
-  gHintControl = control ? control->Ref() : nullptr;
-}
-
-void HideHint() { gHintControl = nullptr; }
-
-TControl* HintControl() { return gHintControl ? *gHintControl : nullptr; }

@@ -21,6 +21,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/hints.h"
 #include "platform/ui/widgetset.h"
 
 VP_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized, wsFullScreen)
@@ -313,9 +314,4 @@ TControl* FindControlAtPosition(const TPoint& APoint);
 // Frees the component after the current event (the platform's
 // ReleaseComponent): nothing happens if it is freed before.
 void ReleaseComponent(TComponent* AComponent);
-// The hint of the control under the screen point: the control whose hint
-// shows (nil when none has one); HideHint takes it away.  The backends show
-// no hint window of their own.
-void ActivateHint(const TPoint& ACursorPos);
-void HideHint();
-TControl* HintControl();
+

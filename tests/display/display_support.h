@@ -174,6 +174,16 @@ inline void SaveFramedPicture(GtkWidget* AWindow, const std::string& AName) {
     std::to_string(frame.x) + "+" + std::to_string(frame.y) + " " + folder + "/" + AName);
 }
 
+// Writes a rectangle of the screen (screen coordinates) into
+// $VARNEL_SCREENSHOTS, when that is set.
+inline void SaveScreenArea(const TRect& AArea, const std::string& AName) {
+  const char* folder = getenv("VARNEL_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  X("import -window root -crop " + std::to_string(AArea.Right - AArea.Left) + "x" +
+    std::to_string(AArea.Bottom - AArea.Top) + "+" + std::to_string(AArea.Left) + "+" + std::to_string(AArea.Top) +
+    " " + folder + "/" + AName);
+}
+
 // Gives the Cyrillic letters keys of their own on the test's X server
 // (unused key codes and those of multimedia keys, lower case and upper
 // case), once.  Without them xdotool maps each letter to a spare key for the

@@ -12,8 +12,10 @@
 
 #include "controls/grids.h"
 #include "platform/app/application.h"
+#include "platform/app/translations.h"
 #include "platform/classes/objtext.h"
 #include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/barstabs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
@@ -391,6 +393,227 @@ TEST_F(FormsOnDisplay, ReturnAndEscapeReachTheControlsThatTakeThem) {
   }
   PumpFor(300);
   EXPECT_EQ(Child<TEdit>(main, "Below")->Text(), "");
+}
+
+// Hints over a tool button, a button and a grid's cell whose text is cut:
+// the hint window (the pop-up the window manager leaves alone) shows the
+// hint's short part just below the pointer once the pointer rests, and the
+// next one at once as the pointer moves on.
+TEST_F(FormsOnDisplay, HintsShowOverToolButtonsButtonsAndGridCells) {
+  RegisterClasses({TToolBar::StaticClass(), TToolButton::StaticClass(), TStringGrid::StaticClass()});
+  FApplication->HintPause = 300;
+  FApplication->HintHidePause = 30000;
+  TForm* form = Show(test_support::FormText("forms/hints"));
+  FocusWindow(form);
+  auto* grid = Child<TStringGrid>(form, "Grid");
+  grid->SetCells(1, 1, "коротко");
+  grid->SetCells(2, 2, "очень длинный текст ячейки, который в ней не помещается");
+  const TRect cell = grid->CellRect(2, 2);
+  struct TCase {
+    TControl* Control;
+    TPoint At;
+    const char* Hint;
+    const char* Picture;
+  };
+  const TCase cases[] = {
+      {Child<TToolButton>(form, "SaveButton"), {20, 10}, "Сохранить документ на диск", "hint-tool-button.png"},
+      {Child<TButton>(form, "OpenButton"), {30, 12}, "Открыть файл", "hint-button.png"},
+      {grid, {cell.Left + 10, cell.Top + 5}, "очень длинный текст ячейки, который в ней не помещается",
+       "hint-grid-cell.png"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Hint);
+    const TPoint pointer = c.Control->ClientToScreen(c.At);
+    X("xdotool mousemove " + std::to_string(pointer.X) + " " + std::to_string(pointer.Y));
+    const auto shown = [&] {
+      THintWindow* window = HintWindow();
+      GtkWidget* widget = window ? GtkWidgetOf(window) : nullptr;
+      return widget && window->Visible() && window->Caption() == c.Hint && gtk_widget_get_mapped(widget);
+    };
+    ASSERT_TRUE(PumpUntil(shown)) << (HintWindow() ? HintWindow()->Caption() : AnsiString("(no hint window)"));
+    THintWindow* window = HintWindow();
+    // Just below the pointer, the window where the control says.
+    EXPECT_EQ(window->Left(), pointer.X);
+    EXPECT_EQ(window->Top(), pointer.Y + 20);
+    gint x = 0, y = 0;
+    gdk_window_get_origin(GtkWidgetOf(window)->window, &x, &y);
+    EXPECT_EQ(x, window->Left());
+    EXPECT_EQ(y, window->Top());
+    EXPECT_GE(window->Width(), window->WindowCanvas()->TextWidth(c.Hint) + 8);
+    EXPECT_EQ(Application->Hint(), GetLongHint(c.Control == grid ? AnsiString(c.Hint) : c.Control->Hint()));
+    const TPoint origin = form->ClientToScreen({0, 0});
+    SaveScreenArea({origin.X, origin.Y, std::max(window->Left() + window->Width(), origin.X + form->Width()) + 10,
+                    window->Top() + window->Height() + 10},
+                   c.Picture);
+  }
+  // A click takes the hint away.
+  X("xdotool click 1");
+  EXPECT_TRUE(PumpUntil([] { return !HintWindow()->Visible() && !gtk_widget_get_mapped(GtkWidgetOf(HintWindow())); }));
+}
+
+// ShowMessage's box and the box of an exception nothing caught show their
+// whole text: wrapped inside the box, which grows with it up to two thirds
+// of the screen's width; a text taller than three fifths of the screen
+// scrolls.
+TEST_F(FormsOnDisplay, MessageBoxesShowTheirWholeText) {
+  std::string tall;
+  for (int i = 1; i <= 120; ++i) tall += "Строка " + std::to_string(i) + " отчёта об ошибке\n";
+  struct TCase {
+    std::string Text;
+    bool Error;
+    bool Scrolls;
+    const char* Picture;
+  };
+  const TCase cases[] = {
+      {"Не удалось сохранить документ: файл занят другим процессом, повторите попытку позже", false, false,
+       "message-long.png"},
+      {"Access violation: member Caption of an object that was freed before the event handler ran, reading the "
+       "address $00007F3A1C2B4D60 in module varnel",
+       true, false, "exception-long.png"},
+      {"Путь_без_пробелов:/home/user/Документы/Отчёты/2024/квартал_четвёртый/очень_длинное_имя_файла_отчёта.xlsx", false,
+       false, "message-long-word.png"},
+      {tall, false, true, "message-tall.png"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Picture);
+    struct TProbe {
+      const TCase* Case;
+      bool Seen = false, Drawn = false, Whole = false, Inside = false, Scrolled = false;
+      gint Width = 0, Height = 0;
+      static gboolean Look(gpointer AProbe) {
+        auto* probe = static_cast<TProbe*>(AProbe);
+        GtkWidget* box = ShownMessageBox();
+        if (!box) return G_SOURCE_CONTINUE;
+        // Looked at once its text is drawn (asked for again now).
+        if (!probe->Seen) {
+          probe->Seen = true;
+          g_signal_connect_after(GTK_MESSAGE_DIALOG(box)->label, "expose-event",
+                                 G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer AFlag) {
+                                   *static_cast<bool*>(AFlag) = true;
+                                   return FALSE;
+                                 }),
+                                 &probe->Drawn);
+          gtk_widget_queue_draw(box);
+        }
+        if (!probe->Drawn) return G_SOURCE_CONTINUE;
+        probe->Width = box->allocation.width;
+        probe->Height = box->allocation.height;
+        GtkWidget* label = GTK_MESSAGE_DIALOG(box)->label;
+        // What the text needs at the width the label has: all of it fits.
+        PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+        pango_layout_set_width(layout, label->allocation.width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        gint needW = 0, needH = 0;
+        pango_layout_get_pixel_size(layout, &needW, &needH);
+        g_object_unref(layout);
+        probe->Whole = needW <= label->allocation.width && needH <= label->allocation.height;
+        // The part shown (the label, or the scrolled window it lies in)
+        // lies inside the box.
+        GtkWidget* shown = label;
+        for (GtkWidget* w = label; w && w != box; w = gtk_widget_get_parent(w))
+          if (GTK_IS_SCROLLED_WINDOW(w)) shown = w;
+        probe->Scrolled = shown != label;
+        gint x = 0, y = 0;
+        gtk_widget_translate_coordinates(shown, box, 0, 0, &x, &y);
+        probe->Inside = x >= 0 && y >= 0 && x + shown->allocation.width <= box->allocation.width &&
+                        y + shown->allocation.height <= box->allocation.height;
+        SaveFramedPicture(box, probe->Case->Picture);
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        return G_SOURCE_REMOVE;
+      }
+    } probe{&c};
+    g_timeout_add(50, &TProbe::Look, &probe);
+    if (c.Error) {
+      TOwned<Exception> error(new EAccessViolation(c.Text));
+      Application->ShowException(error.get());
+    } else {
+      ShowMessage(c.Text);
+    }
+    ASSERT_TRUE(probe.Seen);
+    EXPECT_TRUE(probe.Whole);
+    EXPECT_TRUE(probe.Inside);
+    EXPECT_EQ(probe.Scrolled, c.Scrolls);
+    EXPECT_GE(probe.Width, 300);
+    EXPECT_LE(probe.Width, 1280 * 2 / 3 + 40);
+    EXPECT_LE(probe.Height, 1024 * 3 / 5 + 160);
+    if (c.Text.size() > 150 && !c.Scrolls) {
+      EXPECT_GT(probe.Width, 400);
+    }
+  }
+}
+
+// A label's accelerator, a Cyrillic one too, moves the focus to its
+// FocusControl from wherever the caret is, and the typing follows it; the
+// label draws its accelerator underlined.
+TEST_F(FormsOnDisplay, ALabelsAcceleratorMovesTheFocus) {
+  TForm* form = Show(test_support::FormText("forms/accelerators"));
+  FocusWindow(form);
+  auto* city = Child<TEdit>(form, "CityEdit");
+  auto* street = Child<TEdit>(form, "StreetEdit");
+  EXPECT_EQ(form->ActiveControl(), Child<TEdit>(form, "NoteEdit"));
+  struct TCase {
+    const char* Keys;
+    TEdit* Focused;
+  };
+  const TCase cases[] = {{"alt+Cyrillic_ghe", city}, {"alt+s", street}, {"alt+shift+Cyrillic_ghe", city}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Drive(std::string("key ") + c.Keys, [&] { return form->ActiveControl() == c.Focused; });
+    EXPECT_EQ(form->ActiveControl(), c.Focused);
+    EXPECT_EQ(GtkFocusedControl(form), c.Focused);
+  }
+  Drive("type --delay 60 Омск", [&] { return city->Text() == "Омск"; });
+  EXPECT_EQ(city->Text(), "Омск");
+  EXPECT_EQ(Child<TEdit>(form, "NoteEdit")->Text(), "");
+  // The labels with and without the accelerator differ below its letter
+  // alone.
+  auto* accelerated = Child<TLabel>(form, "CityLabel");
+  auto* plain = Child<TLabel>(form, "PlainLabel");
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+  SavePicture(picture, "label-accelerator.png");
+  const Integer letter = form->WindowCanvas()->TextWidth("Г");
+  Integer under = 0, beside = 0;
+  for (Integer y = 0; y < accelerated->Height(); ++y)
+    for (Integer x = 0; x < accelerated->Width(); ++x)
+      (x < letter ? under : beside) +=
+          PixelOf(picture, accelerated->Left() + x, accelerated->Top() + y) != PixelOf(picture, plain->Left() + x, plain->Top() + y);
+  cairo_surface_destroy(picture);
+  EXPECT_GE(under, letter - 2);
+  EXPECT_EQ(beside, 0);
+}
+
+// An edit that has not been entered shows its text unselected, in its own
+// font and colours; entered by the keyboard it selects the text when
+// AutoSelect says so.
+TEST_F(FormsOnDisplay, AnEditShowsItsTextUnselectedUntilEntered) {
+  TForm* form = Show(test_support::FormText("forms/selection"));
+  FocusWindow(form);
+  auto* styled = Child<TEdit>(form, "Styled");
+  auto* plain = Child<TEdit>(form, "Plain");
+  EXPECT_EQ(form->ActiveControl(), Child<TButton>(form, "First"));
+  auto selection = [](TEdit* AEdit) {
+    gint start = 0, end = 0;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(GtkWidgetOf(AEdit)), &start, &end)) return std::string("-");
+    return std::to_string(start) + ".." + std::to_string(end);
+  };
+  EXPECT_EQ(selection(styled), "-");
+  EXPECT_EQ(selection(plain), "-");
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+  SavePicture(picture, "edit-not-entered.png");
+  Integer red = 0;
+  for (Integer x = styled->Left(); x < styled->Left() + styled->Width(); ++x)
+    for (Integer y = styled->Top(); y < styled->Top() + styled->Height(); ++y) {
+      const TColor pixel = PixelOf(picture, x, y);
+      red += (pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x60 && ((pixel >> 16) & 0xFF) < 0x60;
+    }
+  cairo_surface_destroy(picture);
+  EXPECT_GT(red, 20);
+  Drive("key Tab", [&] { return form->ActiveControl() == styled; });
+  EXPECT_EQ(selection(styled), "0..3");
+  Drive("key Tab", [&] { return form->ActiveControl() == plain; });
+  EXPECT_EQ(selection(plain), "-");
 }
 
 const char* const kFocusForm = test_support::FormText("forms/focus");
