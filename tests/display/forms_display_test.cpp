@@ -12,7 +12,6 @@
 
 #include "controls/grids.h"
 #include "platform/app/application.h"
-#include "platform/app/translations.h"
 #include "platform/classes/objtext.h"
 #include "platform/gtk/gtkwidgetset.h"
 #include "platform/ui/barstabs.h"
@@ -35,57 +34,13 @@ namespace {
 
 using namespace test_support;
 
-class FormsOnDisplay : public DisplayTest {
+class FormsOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    MapCyrillicKeys();
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
-                     TListBox::StaticClass(), TCheckBox::StaticClass(), TRadioGroup::StaticClass(),
-                     TButton::StaticClass(), TLabel::StaticClass(), TMainMenu::StaticClass(),
-                     TMenuItem::StaticClass(), TValueListEditor::StaticClass()});
-  }
-  void TearDown() override {
-    for (TForm* form : FForms)
-      if (IsLiveObject(form)) form->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
-  // The form of the stored text, shown, with its window mapped.
-  TForm* Show(const std::string& AText) {
-    auto* form = new TForm(nullptr);
-    FForms.push_back(form);
-    ReadComponentFromText(AText, form);
-    form->Show();
-    GtkWidget* window = GtkWidgetOf(form);
-    EXPECT_TRUE(window && WaitForMap(window));
-    PumpFor(200);
-    return form;
-  }
-  // Gives the form's window the keyboard, as a click on it would.
-  static void FocusWindow(TForm* AForm) {
-    X("xdotool windowfocus --sync " + XidOf(GtkWidgetOf(AForm)));
-    PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(GtkWidgetOf(AForm))); });
-  }
-  // Runs xdotool in the background while the loop runs until ADone holds.
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    return XdotoolUntil(ACommand, ADone);
-  }
-  // The same until xdotool has ended (the loop runs meanwhile: xdotool
-  // types some characters by remapping a key for a moment, which must be
-  // read while the mapping holds).
-  static void Drive(const std::string& ACommand) { XdotoolToEnd(ACommand, 150); }
-  template <class T>
-  static T* Child(TForm* AForm, const char* AName) {
-    return dynamic_cast<T*>(AForm->FindComponent(AName));
-  }
-
-  TApplication* FApplication = nullptr;
-  std::vector<TForm*> FForms;
+  FormsOnDisplay()
+      : OnDisplay({TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(), TListBox::StaticClass(),
+                   TCheckBox::StaticClass(), TRadioGroup::StaticClass(), TButton::StaticClass(),
+                   TLabel::StaticClass(), TMainMenu::StaticClass(), TMenuItem::StaticClass(),
+                   TValueListEditor::StaticClass()}) {}
 };
 
 // The widget of a class inside AWidget (AWidget itself first); nil when none.
@@ -119,7 +74,7 @@ const char* const kMenuForm = test_support::FormText("forms/menu");
 // area; its menus drop down below their items; the bar stays after a menu
 // was opened and closed.
 TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
-  TForm* form = Show(kMenuForm);
+  TForm* form = Show(kMenuForm, false);
   GtkWidget* window = GtkWidgetOf(form);
   GtkWidget* bar = Find(window, GTK_TYPE_MENU_BAR);
   ASSERT_NE(bar, nullptr);
@@ -144,7 +99,7 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
   const Integer entryTop = ScreenRect(entry).Top;
   EXPECT_EQ(entryTop - ScreenRect(window).Top, barBefore.height + 10);
 
-  FocusWindow(form);
+  MapAndFocus(window);
   const TRect fileRect = ScreenRect(file);
   GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(file));
   ASSERT_NE(menu, nullptr);
@@ -152,14 +107,12 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
   ASSERT_TRUE(Drive("mousemove " + std::to_string(fileRect.Left + 5) + " " + std::to_string(fileRect.Top + 5) +
                         " click 1",
                     [&] { return gtk_widget_get_mapped(popup); }));
-  PumpFor(200);
   gint mx = 0, my = 0;
   gdk_window_get_origin(popup->window, &mx, &my);
   EXPECT_NEAR(mx, fileRect.Left, 4);
   EXPECT_GE(my, fileRect.Bottom - 2);
   EXPECT_LE(my, fileRect.Bottom + 6);
   ASSERT_TRUE(Drive("key Escape", [&] { return !gtk_widget_get_mapped(popup); }));
-  PumpFor(300);
   EXPECT_TRUE(gtk_widget_get_mapped(bar));
   EXPECT_EQ(bar->allocation.height, barBefore.height);
   EXPECT_EQ(bar->allocation.width, barBefore.width);
@@ -169,7 +122,11 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
 const char* const kAboutForm = test_support::FormText("forms/about");
 
 struct TAboutBox {
-  void Click(TObject*) { ShowMessage("Версия 1"); }
+  int Closed = 0;
+  void Click(TObject*) {
+    ShowMessage("Версия 1");
+    ++Closed;
+  }
 };
 
 // A form shows with the focus on its first control in tab order (not on
@@ -181,7 +138,6 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
   TForm* form = Show(kAboutForm);
   EXPECT_EQ(form->ActiveControl(), Child<TEdit>(form, "Edit1"));
   EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(GtkWidgetOf(form))), GtkWidgetOf(Child<TEdit>(form, "Edit1")));
-  FocusWindow(form);
   TAboutBox about;
   Child<TMenuItem>(form, "AboutItem")->OnClick = TNotifyEvent::Of<&TAboutBox::Click>(&about);
   auto* edit1 = Child<TEdit>(form, "Edit1");
@@ -201,21 +157,37 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
   };
   const std::string menu = " mousemove " + std::to_string(helpRect.Left + 5) + " " +
                            std::to_string(helpRect.Top + 5) + " click 1";
+  // The help menu's window (the menu is built again after a choice).
+  const auto popupShown = [&] {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    GtkWidget* submenu = children ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(children->data)) : nullptr;
+    g_list_free(children);
+    return submenu && gtk_widget_get_mapped(gtk_widget_get_toplevel(submenu));
+  };
+  const auto endsWith = [](TEdit* AEdit, const std::string& AEnd) {
+    const std::string text = AEdit->Text();
+    return text.size() >= AEnd.size() && text.compare(text.size() - AEnd.size(), AEnd.size(), AEnd) == 0;
+  };
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     edit1->SetText("");
     edit2->SetText("");
-    // Tab, typing, the menu opened and closed, the box from the menu and
-    // closed with Return, then the two edits clicked and typed at.
-    const std::string done = std::string(P_tmpdir) + "/i54-round-done";
-    X("(xdotool windowfocus --sync " + xid + " key Tab; xdotool type --delay 40 q; xdotool" + menu +
-      " sleep 0.3 key Escape sleep 0.3" + menu + " sleep 0.4 key Down sleep 0.2 key Return; "
-      "xdotool search --sync --onlyvisible --name '^test_display$' >/dev/null; sleep 0.5; "
-      "xdotool key Return sleep 0.3" + inEdit(edit1) + "; xdotool type --delay 30 ab; xdotool" + inEdit(edit2) +
-      "; xdotool type --delay 30 cd; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-    EXPECT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }));
-    unlink(done.c_str());
-    PumpFor(300);
+    // Tab and typing (the q goes where Tab went).
+    TWinControl* before = form->ActiveControl();
+    EXPECT_TRUE(Drive("key Tab", [&] { return form->ActiveControl() != before; }));
+    Drive("type --delay 40 q");
+    // The menu opened and closed, opened again and its item chosen: the
+    // item's box runs a loop of its own inside the click, so the Return
+    // that closes it comes from a run that finds it on the screen.
+    ASSERT_TRUE(Drive(menu, popupShown));
+    ASSERT_TRUE(Drive("key Escape", [&] { return !popupShown(); }));
+    ASSERT_TRUE(Drive(menu, popupShown));
+    EXPECT_TRUE(Drive("key Down Return; xdotool search --sync --onlyvisible --name '^test_display$' windowfocus "
+                      "--sync key Return",
+                      [&] { return about.Closed == round + 1 && !popupShown(); }));
+    // Then the two edits clicked and at once typed at.
+    EXPECT_TRUE(Drive(inEdit(edit1) + " type --delay 30 ab", [&] { return endsWith(edit1, "ab"); }));
+    EXPECT_TRUE(Drive(inEdit(edit2) + " type --delay 30 cd", [&] { return endsWith(edit2, "cd"); }));
     // (Tab put the q into one of them.)
     EXPECT_EQ(edit1->Text().substr(edit1->Text().size() - std::min<std::size_t>(2, edit1->Text().size())), "ab")
         << edit1->Text();
@@ -255,7 +227,6 @@ std::string WidgetText(TWinControl* AControl) {
 // what the property allows.
 TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   TForm* form = Show(kPropertiesForm);
-  FocusWindow(form);
   struct TCase {
     const char* Control;
     const char* Typed;  // xdotool's words
@@ -276,7 +247,7 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
     SCOPED_TRACE(std::string(c.Control) + " " + c.Typed);
     auto* control = Child<TWinControl>(form, c.Control);
     control->SetFocus();
-    PumpFor(100);
+    Settle();
     EXPECT_EQ(GtkFocusedControl(form), control);
     Drive(c.Typed);
     EXPECT_EQ(control->Caption(), c.Text);
@@ -305,15 +276,13 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   auto* locked = Child<TEdit>(form, "Locked");
   locked->SetReadOnly(false);
   locked->SetFocus();
-  PumpFor(100);
   Drive("key End type --delay 40 !");
   EXPECT_EQ(locked->Text(), "нельзя!");
   // Another style is another widget, with the items and the focus kept.
   choice->SetFocus();
-  PumpFor(100);
   choice->SetStyle(csDropDown);
   EXPECT_TRUE(GTK_IS_COMBO_BOX_ENTRY(GtkWidgetOf(choice)));
-  PumpFor(100);
+  Settle();
   EXPECT_EQ(GtkFocusedControl(form), choice);
   Drive("key ctrl+a type --delay 40 свой");
   EXPECT_EQ(choice->Text(), "свой");
@@ -334,7 +303,7 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   EXPECT_EQ(memoStyle->base[GTK_STATE_NORMAL].green, 0xFFFF);
   EXPECT_EQ(pango_font_description_get_style(memoStyle->font_desc), PANGO_STYLE_ITALIC);
   Child<TEdit>(form, "Password")->SetFocus();
-  PumpFor(200);
+  Settle();
   cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
   ASSERT_NE(picture, nullptr);
   SavePicture(picture, "edit-font-and-color.png");
@@ -364,7 +333,6 @@ TEST_F(FormsOnDisplay, ReturnAndEscapeReachTheControlsThatTakeThem) {
   TForm* main = Show("object MainWin: TForm\n  Left = 40\n  Top = 40\n  Width = 400\n  Height = 200\n"
                      "  Caption = 'Главная'\n  object Below: TEdit\n    Left = 10\n    Top = 10\n"
                      "    Width = 200\n    Height = 25\n  end\nend\n");
-  FocusWindow(main);
   struct TCase {
     const char* Keys;  // xdotool's commands, in the dialog
     TModalResult Result;
@@ -382,17 +350,16 @@ TEST_F(FormsOnDisplay, ReturnAndEscapeReachTheControlsThatTakeThem) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Keys);
-    auto* dialog = new TForm(nullptr);
-    FForms.push_back(dialog);
-    ReadComponentFromText(kDialogForm, dialog);
+    TForm* dialog = ReadForm(kDialogForm);
     X("(xdotool search --sync --onlyvisible --name '^Вопрос$' windowfocus --sync; xdotool " + std::string(c.Keys) +
       ") </dev/null >/dev/null 2>&1 &");
     EXPECT_EQ(dialog->ShowModal(), c.Result);
     EXPECT_EQ(Child<TMemo>(dialog, "Note")->Text(), c.Memo);
     dialog->Free();
   }
-  PumpFor(300);
-  EXPECT_EQ(Child<TEdit>(main, "Below")->Text(), "");
+  // The keys that closed the dialogs were its last: the form below has
+  // its own text still a while after all of them came.
+  EXPECT_TRUE(HoldsFor(300, [&] { return Child<TEdit>(main, "Below")->Text() == ""; }));
 }
 
 // Hints over a tool button, a button and a grid's cell whose text is cut:
@@ -404,7 +371,6 @@ TEST_F(FormsOnDisplay, HintsShowOverToolButtonsButtonsAndGridCells) {
   FApplication->HintPause = 300;
   FApplication->HintHidePause = 30000;
   TForm* form = Show(test_support::FormText("forms/hints"));
-  FocusWindow(form);
   auto* grid = Child<TStringGrid>(form, "Grid");
   grid->SetCells(1, 1, "коротко");
   grid->SetCells(2, 2, "очень длинный текст ячейки, который в ней не помещается");
@@ -477,25 +443,16 @@ TEST_F(FormsOnDisplay, MessageBoxesShowTheirWholeText) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Picture);
     struct TProbe {
-      const TCase* Case;
-      bool Seen = false, Drawn = false, Whole = false, Inside = false, Scrolled = false;
+      const TCase* Case = nullptr;
+      TDrawWatch Watch;
+      bool Seen = false, Whole = false, Inside = false, Scrolled = false;
       gint Width = 0, Height = 0;
       static gboolean Look(gpointer AProbe) {
         auto* probe = static_cast<TProbe*>(AProbe);
         GtkWidget* box = ShownMessageBox();
-        if (!box) return G_SOURCE_CONTINUE;
-        // Looked at once its text is drawn (asked for again now).
-        if (!probe->Seen) {
-          probe->Seen = true;
-          g_signal_connect_after(GTK_MESSAGE_DIALOG(box)->label, "expose-event",
-                                 G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer AFlag) {
-                                   *static_cast<bool*>(AFlag) = true;
-                                   return FALSE;
-                                 }),
-                                 &probe->Drawn);
-          gtk_widget_queue_draw(box);
-        }
-        if (!probe->Drawn) return G_SOURCE_CONTINUE;
+        // Looked at once its text is drawn.
+        if (!box || !probe->Watch.Drawn(GTK_MESSAGE_DIALOG(box)->label)) return G_SOURCE_CONTINUE;
+        probe->Seen = true;
         probe->Width = box->allocation.width;
         probe->Height = box->allocation.height;
         GtkWidget* label = GTK_MESSAGE_DIALOG(box)->label;
@@ -521,7 +478,8 @@ TEST_F(FormsOnDisplay, MessageBoxesShowTheirWholeText) {
         gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
         return G_SOURCE_REMOVE;
       }
-    } probe{&c};
+    } probe;
+    probe.Case = &c;
     g_timeout_add(50, &TProbe::Look, &probe);
     if (c.Error) {
       TOwned<Exception> error(new EAccessViolation(c.Text));
@@ -547,7 +505,6 @@ TEST_F(FormsOnDisplay, MessageBoxesShowTheirWholeText) {
 // label draws its accelerator underlined.
 TEST_F(FormsOnDisplay, ALabelsAcceleratorMovesTheFocus) {
   TForm* form = Show(test_support::FormText("forms/accelerators"));
-  FocusWindow(form);
   auto* city = Child<TEdit>(form, "CityEdit");
   auto* street = Child<TEdit>(form, "StreetEdit");
   EXPECT_EQ(form->ActiveControl(), Child<TEdit>(form, "NoteEdit"));
@@ -588,7 +545,6 @@ TEST_F(FormsOnDisplay, ALabelsAcceleratorMovesTheFocus) {
 // AutoSelect says so.
 TEST_F(FormsOnDisplay, AnEditShowsItsTextUnselectedUntilEntered) {
   TForm* form = Show(test_support::FormText("forms/selection"));
-  FocusWindow(form);
   auto* styled = Child<TEdit>(form, "Styled");
   auto* plain = Child<TEdit>(form, "Plain");
   EXPECT_EQ(form->ActiveControl(), Child<TButton>(form, "First"));
@@ -629,9 +585,8 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
   } log;
   auto* radio = Child<TRadioGroup>(form, "Radio1");
   radio->OnEnter = TNotifyEvent::Of<&TLog::Entered>(&log);
-  FocusWindow(form);
   Child<TEdit>(form, "Edit1")->SetFocus();
-  PumpFor(100);
+  Settle();
   const std::vector<std::string> order = {"Combo1", "Combo2", "Memo1",  "Check1", "Radio1",
                                           "List1",  "Button1", "Edit2", "Edit1"};
   auto nameOf = [&](TWinControl* AControl) -> std::string {
@@ -643,7 +598,6 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
   for (const std::string& expected : order) {
     SCOPED_TRACE("Tab to " + expected);
     Drive("key Tab", [&] { return nameOf(form->ActiveControl()) == expected; });
-    PumpFor(100);
     EXPECT_EQ(nameOf(form->ActiveControl()), expected);
     EXPECT_EQ(nameOf(GtkFocusedControl(form)), expected);
   }
@@ -651,13 +605,12 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
   for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
     SCOPED_TRACE("Shift+Tab to " + *it);
     Drive("key shift+Tab", [&] { return nameOf(form->ActiveControl()) == *it; });
-    PumpFor(100);
     EXPECT_EQ(nameOf(form->ActiveControl()), *it);
     EXPECT_EQ(nameOf(GtkFocusedControl(form)), *it);
   }
   // Typing after Tab lands in the control Tab reached.
   Child<TEdit>(form, "Edit1")->SetFocus();
-  PumpFor(100);
+  Settle();
   Drive("key Tab type --delay 40 xyz", [&] { return Child<TComboBox>(form, "Combo1")->Text() == "xyz"; });
   EXPECT_EQ(Child<TComboBox>(form, "Combo1")->Text(), "xyz");
   EXPECT_EQ(Child<TEdit>(form, "Edit1")->Text(), "");
@@ -674,7 +627,7 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
     SCOPED_TRACE(std::string("SetFocus ") + name);
     auto* control = Child<TWinControl>(form, name);
     control->SetFocus();
-    PumpFor(100);
+    Settle();
     EXPECT_EQ(form->ActiveControl(), control);
     EXPECT_EQ(GtkFocusedControl(form), control);
   }
@@ -740,7 +693,6 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
   };
   TForm* main = Show("object MainWin: TForm\n  Left = 40\n  Top = 40\n  Width = 500\n  Height = 400\n"
                      "  Caption = 'Главная'\nend\n");
-  FocusWindow(main);
   GtkWidget* mainWindow = GtkWidgetOf(main);
   auto iconified = [](GtkWidget* AWindow) {
     return (gdk_window_get_state(AWindow->window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
@@ -751,7 +703,8 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
                                    "  Height = 200\n  BorderStyle = ") +
                        c.Border +
                        "\n  Caption = 'Рамка'\n  object OK: TButton\n    Left = 10\n    Top = 10\n"
-                       "    Width = 75\n    Height = 25\n    Caption = 'OK'\n  end\nend\n");
+                       "    Width = 75\n    Height = 25\n    Caption = 'OK'\n  end\nend\n",
+                       false);
     GtkWidget* window = GtkWidgetOf(form);
     EXPECT_EQ(window->allocation.width, 320);
     EXPECT_EQ(window->allocation.height, 200);
@@ -783,8 +736,11 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
         EXPECT_TRUE(PumpUntil([&] { return !iconified(window) && !iconified(mainWindow); }));
       }
     }
+    // The main form has the keyboard again (and is the active form) before
+    // the next is shown for it.
     form->Free();
-    PumpFor(50);
+    MapAndFocus(mainWindow);
+    EXPECT_TRUE(PumpUntil([&] { return Screen()->ActiveCustomForm() == main; }));
   }
 }
 
@@ -843,6 +799,7 @@ TEST_F(FormsOnDisplay, AValueListEditorFillsItsWidth) {
   };
   EXPECT_TRUE(PumpUntil(filled)) << editor->ColWidths(0) << " " << editor->ColWidths(1) << " of "
                                  << editor->ClientWidth();
+  Settle();
   cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
   ASSERT_NE(picture, nullptr);
   SavePicture(picture, "value-list-editor.png");
