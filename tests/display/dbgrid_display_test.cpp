@@ -343,6 +343,7 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
     driver.Start();
     EXPECT_TRUE(PumpUntil([&] { return driver.Done() && people->Filtered() == AFiltered && !filterFormOpen(); }))
         << "step " << driver.Step();
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
     // The last key's release follows the window's close.
     EXPECT_TRUE(PumpUntil([] { return HeldKeys() == 0; })) << "a key was left down on the X server";
     X("xdotool windowfocus --sync " + xid);

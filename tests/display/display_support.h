@@ -221,9 +221,12 @@ cairo_surface_t* PhotographWhen(const std::string& AWindow, F ADone) {
 
 // Steps of input run one after another from a timer, each once the one
 // before has ended (its xdotool run) and its state holds: the driving of a
-// window that runs a loop of its own (a modal form), from inside that loop.
-// A step's command may name what only shows at its turn (the window just
-// opened); an empty one does nothing.
+// window that runs a loop of its own (a modal form, a message box), from
+// inside that loop.  A step's command may name what only shows at its turn
+// (the window just opened).  A step that does not come to its state within
+// ten seconds ends the run: the modal forms and message boxes shown are
+// cancelled (so that their loops end and the test fails instead of
+// hanging), and Failed() says so.
 class TSteps {
  public:
   struct TStep {
@@ -237,10 +240,11 @@ class TSteps {
   TSteps(const TSteps&) = delete;
   TSteps& operator=(const TSteps&) = delete;
   void Start() { FTimer = g_timeout_add(10, &TSteps::Tick, this); }
-  // Whether every step ran and came to its state.
+  // Whether every step ran (or the run was given up).
   bool Done() const { return FNext >= FSteps.size(); }
-  // The step waited for (its index).
-  std::size_t Step() const { return FNext; }
+  bool Failed() const { return FFailed; }
+  // The step waited for (or given up at).
+  std::size_t Step() const { return FFailedAt; }
 
  private:
   static gboolean Tick(gpointer ASteps) {
@@ -256,16 +260,36 @@ class TSteps {
       X("(" + (command.empty() ? std::string() : "xdotool " + command + "; ") + "touch " + steps->FFlag +
         ") </dev/null >/dev/null 2>&1 &");
       steps->FRunning = true;
+      steps->FSince = std::chrono::steady_clock::now();
     } else if (access(steps->FFlag.c_str(), F_OK) == 0 && step.Ready()) {
       steps->FRunning = false;
-      ++steps->FNext;
+      steps->FFailedAt = ++steps->FNext;
+    } else if (std::chrono::steady_clock::now() - steps->FSince > std::chrono::seconds(10)) {
+      steps->FFailed = true;
+      steps->FFailedAt = steps->FNext;
+      steps->FNext = steps->FSteps.size();
+      GiveUp();
     }
     return G_SOURCE_CONTINUE;
+  }
+  // The dialogs shown are cancelled.
+  static void GiveUp() {
+    for (Integer i = 0; i < Screen()->CustomFormCount(); ++i)
+      if (TCustomForm* form = Screen()->CustomForms(i); form->FormState().Contains(fsModal))
+        form->SetModalResult(mrCancel);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* w = toplevels; w; w = w->next)
+      if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+        gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+    g_list_free(toplevels);
   }
 
   std::vector<TStep> FSteps;
   std::size_t FNext = 0;
+  std::size_t FFailedAt = 0;
   bool FRunning = false;
+  bool FFailed = false;
+  std::chrono::steady_clock::time_point FSince;
   TTempDir FFolder;
   std::string FFlag;
   guint FTimer = 0;

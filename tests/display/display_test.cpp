@@ -100,10 +100,17 @@ TEST_F(DisplayTest, AMessageBoxAppearsAndReturnClosesIt) {
   EXPECT_GE(probe.Width, 300);
   EXPECT_EQ(probe.Type, GTK_MESSAGE_INFO);
   EXPECT_EQ(probe.Icon, GTK_STOCK_DIALOG_INFO);
-  // A user presses Return once the box shows.
-  X("(timeout 30 xdotool search --sync --onlyvisible --name 'Проверка' windowfocus --sync key Return) "
-    "</dev/null >/dev/null 2>&1 &");
+  // A user presses Return once the box shows and has the keyboard (the
+  // steps run from a timer inside the box's own loop).
+  TSteps driver({
+      {nullptr, [] { return ShownMessageBox() != nullptr; }},
+      {[] { return "windowfocus --sync " + XidOf(ShownMessageBox()); },
+       [] { return ShownMessageBox() && gtk_window_has_toplevel_focus(GTK_WINDOW(ShownMessageBox())); }},
+      {[] { return std::string("key Return"); }, [] { return ShownMessageBox() == nullptr; }},
+  });
+  driver.Start();
   EXPECT_EQ(application->MessageBox("Дальше?", "Проверка", MB_YESNO), IDYES);
+  EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
 }
 
 TEST_F(DisplayTest, AThousandFormsLeaveNoWindowBehind) {

@@ -157,12 +157,13 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
   };
   const std::string menu = " mousemove " + std::to_string(helpRect.Left + 5) + " " +
                            std::to_string(helpRect.Top + 5) + " click 1";
-  // The help menu's window (the menu is built again after a choice).
+  // The help menu shown, holding the pointer and the keyboard (the menu is
+  // built again after a choice).
   const auto popupShown = [&] {
     GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
     GtkWidget* submenu = children ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(children->data)) : nullptr;
     g_list_free(children);
-    return submenu && gtk_widget_get_mapped(gtk_widget_get_toplevel(submenu));
+    return submenu && gtk_widget_get_mapped(gtk_widget_get_toplevel(submenu)) && gdk_pointer_is_grabbed();
   };
   const auto endsWith = [](TEdit* AEdit, const std::string& AEnd) {
     const std::string text = AEdit->Text();
@@ -177,14 +178,21 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
     EXPECT_TRUE(Drive("key Tab", [&] { return form->ActiveControl() != before; }));
     Drive("type --delay 40 q");
     // The menu opened and closed, opened again and its item chosen: the
-    // item's box runs a loop of its own inside the click, so the Return
-    // that closes it comes from a run that finds it on the screen.
+    // item's box runs a loop of its own inside the click, so these steps
+    // run from a timer inside it, each once the one before came to its
+    // state; the box gets the keyboard, Return closes it.
     ASSERT_TRUE(Drive(menu, popupShown));
     ASSERT_TRUE(Drive("key Escape", [&] { return !popupShown(); }));
-    ASSERT_TRUE(Drive(menu, popupShown));
-    EXPECT_TRUE(Drive("key Down Return; xdotool search --sync --onlyvisible --name '^test_display$' windowfocus "
-                      "--sync key Return",
-                      [&] { return about.Closed == round + 1 && !popupShown(); }));
+    TSteps driver({
+        {[&] { return menu; }, popupShown},
+        {[] { return std::string("key Down Return"); }, [] { return ShownMessageBox() != nullptr; }},
+        {[] { return "windowfocus --sync " + XidOf(ShownMessageBox()); },
+         [] { return ShownMessageBox() && gtk_window_has_toplevel_focus(GTK_WINDOW(ShownMessageBox())); }},
+        {[] { return std::string("key Return"); }, [&] { return about.Closed == round + 1 && !popupShown(); }},
+    });
+    driver.Start();
+    EXPECT_TRUE(PumpUntil([&] { return driver.Done(); }));
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
     // Then the two edits clicked and at once typed at.
     EXPECT_TRUE(Drive(inEdit(edit1) + " type --delay 30 ab", [&] { return endsWith(edit1, "ab"); }));
     EXPECT_TRUE(Drive(inEdit(edit2) + " type --delay 30 cd", [&] { return endsWith(edit2, "cd"); }));
@@ -351,9 +359,18 @@ TEST_F(FormsOnDisplay, ReturnAndEscapeReachTheControlsThatTakeThem) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Keys);
     TForm* dialog = ReadForm(kDialogForm);
-    X("(xdotool search --sync --onlyvisible --name '^Вопрос$' windowfocus --sync; xdotool " + std::string(c.Keys) +
-      ") </dev/null >/dev/null 2>&1 &");
+    // The dialog runs a loop of its own: the steps run from a timer inside
+    // it (shown, with the keyboard, then the keys until it closes).
+    GtkWidget* window = GtkWidgetOf(dialog);
+    TSteps driver({
+        {nullptr, [&] { return dialog->Visible() && gtk_widget_get_mapped(window); }},
+        {[&] { return "windowfocus --sync " + XidOf(window); },
+         [&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; }},
+        {[&] { return std::string(c.Keys); }, [&] { return dialog->ModalResult() != mrNone; }},
+    });
+    driver.Start();
     EXPECT_EQ(dialog->ShowModal(), c.Result);
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
     EXPECT_EQ(Child<TMemo>(dialog, "Note")->Text(), c.Memo);
     dialog->Free();
   }

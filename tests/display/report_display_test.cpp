@@ -80,7 +80,8 @@ class ReportsOnDisplay : public OnDisplay {
     driver.Start();
     const bool done = PumpUntil([&] { return driver.Done() && AAfter(); });
     EXPECT_TRUE(done) << "step " << driver.Step();
-    return done;
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
+    return done && !driver.Failed();
   }
 
   TForm* FForm = nullptr;
