@@ -1186,10 +1186,11 @@ bool TWinControl::WMChar(TUTF8Char& AChar, bool AEdit) {
 }
 
 bool TWinControl::AcceleratorInside(const TUTF8Char& AChar) {
-  for (TControl* c : std::vector<TControl*>(FControls)) {
-    if (!IsLiveObject(c) || !c->Visible() || !c->Enabled()) continue;
-    std::shared_ptr<TControl*> ref = c->Ref();
-    if (c->AcceleratorTyped(AChar) || !*ref) return true;
+  // Nothing runs a handler until one control takes the character (which
+  // ends the search).
+  for (TControl* c : FControls) {
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (c->AcceleratorTyped(AChar)) return true;
     if (auto* w = dynamic_cast<TWinControl*>(c); w && w->AcceleratorInside(AChar)) return true;
   }
   return false;

@@ -98,9 +98,10 @@ class THints : public TComponent {
   void Notification(TComponent* AComponent, TOperation AOperation) override {
     inherited::Notification(AComponent, AOperation);
     if (AOperation != opRemove) return;
-    if (AComponent == FWindow) FWindow = nullptr;
+    // (They go with their application: what was shown is forgotten.)
+    if (AComponent == FWindow) FWindow = nullptr, FRecent = false;
     for (TTimer** timer : {&FShowTimer, &FHideTimer, &FRecentTimer})
-      if (AComponent == *timer) *timer = nullptr;
+      if (AComponent == *timer) *timer = nullptr, FRecent = false;
   }
 
  private:
