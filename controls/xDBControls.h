@@ -60,6 +60,7 @@ class TEmbededButton : public TGraphicControl {
   // The caption's accelerator typed with Alt: toggles a grouped button and
   // clicks; true when it was this button's.
   bool DialogChar(char ACharCode);
+  bool AcceleratorTyped(const TUTF8Char& AChar) override { return AChar.size() == 1 && DialogChar(AChar[0]); }
 
   // The places of the image box and of the caption in the last drawing
   // (client coordinates); the caption's is (0, 0) without a caption.

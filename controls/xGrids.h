@@ -391,6 +391,9 @@ class TxStringCellEditor : public TCustomEdit, public TxGridEditorLink {
 
  protected:
   void KeyDown(Word& AKey, TShiftState AShift) override;
+  // Return and Escape end the editing in the grid (not the form's default
+  // and cancel buttons).
+  bool WantsKey(Word AKey, TShiftState AShift) const override;
   void Change() override;
 
  private:
@@ -416,6 +419,7 @@ class TxPickListCellEditor : public TCustomComboBox, public TxGridEditorLink {
 
  protected:
   void KeyDown(Word& AKey, TShiftState AShift) override;
+  bool WantsKey(Word AKey, TShiftState AShift) const override;
 
  private:
   void Changed(TObject*);

@@ -462,6 +462,10 @@ void TxStringCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
   }
 }
 
+bool TxStringCellEditor::WantsKey(Word AKey, TShiftState) const {
+  return FGrid && (AKey == VK_RETURN || AKey == VK_ESCAPE);
+}
+
 // --- The button editor -----------------------------------------------------------------------------------------------
 
 void TxButtonCellEditor::GridMessage(TxGridMessage& AMsg) {
@@ -533,6 +537,10 @@ void TxPickListCellEditor::KeyDown(Word& AKey, TShiftState AShift) {
       break;
     default: CellEditorOtherKey(FGrid, this, AKey, AShift, length, 0, length); break;
   }
+}
+
+bool TxPickListCellEditor::WantsKey(Word AKey, TShiftState) const {
+  return FGrid && (AKey == VK_RETURN || AKey == VK_ESCAPE);
 }
 
 // --- The composite editor -----------------------------------------------------------------------------------------------

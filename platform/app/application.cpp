@@ -1,5 +1,7 @@
 #include "platform/app/application.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <glib.h>
@@ -160,6 +162,22 @@ void TApplication::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
   if (AOperation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
 }
+
+void TApplication::SetHint(const AnsiString& AValue) {
+  if (AValue == FHint) return;
+  FHint = AValue;
+  if (OnHint) OnHint(this);
+  // A handler may remove another.
+  for (const TNotifyEvent& handler : std::vector<TNotifyEvent>(FHintHandlers))
+    if (std::find(FHintHandlers.begin(), FHintHandlers.end(), handler) != FHintHandlers.end()) handler(this);
+}
+
+void TApplication::AddOnHintHandler(TNotifyEvent AHandler) {
+  if (AHandler && std::find(FHintHandlers.begin(), FHintHandlers.end(), AHandler) == FHintHandlers.end())
+    FHintHandlers.push_back(AHandler);
+}
+
+void TApplication::RemoveOnHintHandler(TNotifyEvent AHandler) { std::erase(FHintHandlers, AHandler); }
 
 void TApplication::SetHandle(QWord AValue) {
   if (AValue != FHandle) RaiseNew<EInvalidOperation>(RtlMsg::SInvalidHandle);

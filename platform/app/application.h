@@ -18,6 +18,27 @@
 using TExceptionEvent = TMethodPtr<void(TObject* Sender, Exception* E)>;
 using TAsyncDataEvent = TMethodPtr<void(PtrInt Data)>;
 
+class TControl;
+
+// What a hint about to show is: the control, where the window goes and how
+// wide it may be (screen coordinates), its colour, the control's rectangle
+// and the pointer in the control's client coordinates, the time it stays
+// (0: until the pointer moves on), and its text.
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TPoint HintPos{};
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect{};
+  TPoint CursorPos{};
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  AnsiString HintStr;
+};
+// The application's last word on a hint: it may change the text or the
+// window's place and colour, or keep it from showing.
+using TShowHintEvent = TMethodPtr<void(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+
 // Message box flags (buttons in the low four bits, then the icon) and the
 // codes of the buttons.
 inline constexpr Integer MB_OK = 0x00;
@@ -136,11 +157,30 @@ class TApplication : public TComponent {
   // Exceptions that reach the loop or HandleException.
   TExceptionEvent OnException;
 
+  // Hints: the pause before a control's hint shows (milliseconds), how
+  // long it stays, the pause before the next one shows while hints are
+  // showing; ShowHint off shows none; their window's colour.
+  Integer HintPause = 500;
+  Integer HintHidePause = 2500;
+  Integer HintShortPause = 0;
+  bool ShowHint = true;
+  TColor HintColor = clInfoBk;
+  // The long part of the hint of the control under the pointer; a change
+  // runs OnHint and the handlers added.
+  const AnsiString& Hint() const { return FHint; }
+  void SetHint(const AnsiString& AValue);
+  TNotifyEvent OnHint;
+  void AddOnHintHandler(TNotifyEvent AHandler);
+  void RemoveOnHintHandler(TNotifyEvent AHandler);
+  TShowHintEvent OnShowHint;
+
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
  private:
   AnsiString FTitle;
+  AnsiString FHint;
+  std::vector<TNotifyEvent> FHintHandlers;
   TIcon* FIcon;
   TComponent* FMainForm = nullptr;
   QWord FHandle;

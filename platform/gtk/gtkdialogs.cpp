@@ -53,6 +53,55 @@ gint MessageBoxWidth(GtkWidget* ADialog, const AnsiString& ATitle) {
   return std::max(kLeast, width + kFrameParts);
 }
 
+// The text of a message box whole inside it: wrapped (long words too) at
+// its own width, up to 480 pixels (less on a small monitor), the box
+// growing with it; beyond three fifths of the monitor's height the text
+// scrolls.
+void FitMessageText(GtkWidget* ADialog) {
+  GtkWidget* label = GTK_MESSAGE_DIALOG(ADialog)->label;
+  if (!label || !GTK_IS_LABEL(label)) return;
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_widget_ensure_style(label);
+  GdkScreen* screen = gtk_widget_get_screen(ADialog);
+  GdkRectangle monitor{};
+  gdk_screen_get_monitor_geometry(screen, std::max(0, gdk_screen_get_primary_monitor(screen)), &monitor);
+  // Beside the text: the icon, the spacing and the borders of the box; the
+  // lines at most as long as a reader's eye takes in.
+  constexpr gint kBeside = 110, kLeast = 300, kLongest = 480;
+  const gint most = std::min(kLongest, std::max(kLeast, monitor.width * 2 / 3) - kBeside);
+  PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+  gint natural = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &natural, &height);
+  const gint width = std::clamp(natural, kLeast - kBeside, most);
+  pango_layout_set_width(layout, width * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_get_pixel_size(layout, nullptr, &height);
+  g_object_unref(layout);
+  gtk_widget_set_size_request(label, width, -1);
+  const gint tallest = monitor.height * 3 / 5;
+  if (height <= tallest) return;
+  // Too long: the text in a scrolled window of its own, where it was.
+  GtkWidget* box = gtk_widget_get_parent(label);
+  if (!box || !GTK_IS_BOX(box)) return;
+  gint position = 0;
+  gtk_container_child_get(GTK_CONTAINER(box), label, "position", &position, nullptr);
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_NONE);
+  g_object_ref(label);
+  gtk_container_remove(GTK_CONTAINER(box), label);
+  gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), label);
+  g_object_unref(label);
+  gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(scrolled))), GTK_SHADOW_NONE);
+  GtkRequisition bar{};
+  gtk_widget_size_request(GTK_SCROLLED_WINDOW(scrolled)->vscrollbar, &bar);
+  gtk_widget_set_size_request(scrolled, width + bar.width + 4, tallest);
+  gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
+  gtk_box_reorder_child(GTK_BOX(box), scrolled, position);
+  gtk_widget_show_all(scrolled);
+}
+
 // A dialog run modally above the active form, then destroyed.
 gint Run(GtkWidget* ADialog) {
   const gint response = gtk_dialog_run(GTK_DIALOG(ADialog));
@@ -382,10 +431,15 @@ class TGtkDialogProvider : public TDialogProvider {
         gtk_message_dialog_new(ActiveGtkWindow(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", AText.c_str());
     const AnsiString title = TitleOr(ACaption, AnsiString());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-    gtk_widget_set_size_request(dialog, MessageBoxWidth(dialog, title), -1);
+    FitMessageText(dialog);
     const std::vector<Integer> buttons = MessageBoxButtons(AFlags);
     for (Integer button : buttons)
       gtk_dialog_add_button(GTK_DIALOG(dialog), Mnemonic(Translate(ButtonText(button)).c_str()).c_str(), button);
+    // A window's size request is its size (not a least one): what its
+    // content asks, and room for the title.
+    GtkRequisition content{};
+    gtk_widget_size_request(dialog, &content);
+    gtk_widget_set_size_request(dialog, std::max(MessageBoxWidth(dialog, title), content.width), -1);
     const std::size_t defaultButton = static_cast<std::size_t>((AFlags >> 8) & 3);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons[defaultButton < buttons.size() ? defaultButton : 0]);
     const gint response = Run(dialog);
@@ -399,6 +453,8 @@ class TGtkDialogProvider : public TDialogProvider {
     gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), AValue.c_str());
+    // The default comes selected: typing replaces it.
+    gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
     // The prompt and the entry with space around them, as dialogs have.
     GtkWidget* content = gtk_vbox_new(FALSE, 6);

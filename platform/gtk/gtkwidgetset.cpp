@@ -14,6 +14,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/unicode.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/hints.h"
 #include "platform/ui/imglist.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/miscctrls.h"
@@ -127,7 +128,7 @@ class TGtkPeer : public TWinPeer {
       g_object_set_data(G_OBJECT(FFixed), kPeerKey, this);
       gtk_fixed_set_has_window(GTK_FIXED(FFixed), TRUE);
       gtk_widget_add_events(FFixed, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                        GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                        GDK_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
       // A drawn control that handles keys itself takes the keyboard focus.
       if (AControl->TakesKeyboard()) gtk_widget_set_can_focus(FFixed, TRUE);
       Connect(FFixed, "expose-event", G_CALLBACK(&TGtkPeer::OnExpose));
@@ -136,6 +137,7 @@ class TGtkPeer : public TWinPeer {
       Connect(FFixed, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnMotion));
       Connect(FFixed, "scroll-event", G_CALLBACK(&TGtkPeer::OnScroll));
       Connect(FFixed, "leave-notify-event", G_CALLBACK(&TGtkPeer::OnLeave));
+      Connect(FFixed, "enter-notify-event", G_CALLBACK(&TGtkPeer::OnEnter));
       Connect(FFixed, "remove", G_CALLBACK(&TGtkPeer::OnChildRemoved));
     }
     // A cursor set before the window existed shows once it does.
@@ -334,6 +336,7 @@ class TGtkPeer : public TWinPeer {
     Connect(AWidget, "button-press-event", G_CALLBACK(&TGtkPeer::OnWidgetPress));
     Connect(AWidget, "button-release-event", G_CALLBACK(&TGtkPeer::OnWidgetRelease), !AClicks);
     Connect(AWidget, "motion-notify-event", G_CALLBACK(&TGtkPeer::OnWidgetMotion));
+    Connect(AWidget, "enter-notify-event", G_CALLBACK(&TGtkPeer::OnWidgetEnter));
   }
   // The event's place in the control's client coordinates (a native
   // widget's events come from windows of its own inside it).
@@ -349,6 +352,12 @@ class TGtkPeer : public TWinPeer {
       const TPoint p = ClientPoint(c, AEvent->x_root, AEvent->y_root);
       c->WMMouseMove(ShiftOf(AEvent->state), p.X, p.Y);
     });
+    return FALSE;
+  }
+  // The pointer came onto the widget (a jump of the pointer brings no
+  // movement over it): its hint waits.
+  static gboolean OnWidgetEnter(GtkWidget*, GdkEventCrossing*, TGtkPeer* APeer) {
+    Guard([&] { HintMouseMoved(APeer->Control()); });
     return FALSE;
   }
   static gboolean OnWidgetPress(GtkWidget*, GdkEventButton* AEvent, TGtkPeer* APeer) {
@@ -476,6 +485,16 @@ class TGtkPeer : public TWinPeer {
   static gboolean OnLeave(GtkWidget*, GdkEventCrossing* AEvent, TGtkPeer* APeer) {
     if (AEvent->detail == GDK_NOTIFY_INFERIOR) return FALSE;
     Guard([&] { APeer->Control()->WMMouseLeave(); });
+    return FALSE;
+  }
+  // The pointer came onto the area: where it is counts as a movement (a
+  // jump of the pointer brings none over the area).
+  static gboolean OnEnter(GtkWidget*, GdkEventCrossing* AEvent, TGtkPeer* APeer) {
+    if (AEvent->detail == GDK_NOTIFY_INFERIOR || !APeer->OwnEvent(AEvent->window)) return FALSE;
+    Guard([&] {
+      TPoint p{static_cast<Integer>(AEvent->x), static_cast<Integer>(AEvent->y)};
+      APeer->MouseTarget(p)->WMMouseMove(ShiftOf(AEvent->state), p.X, p.Y);
+    });
     return FALSE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* AEvent, TGtkPeer* APeer) {
@@ -1428,8 +1447,14 @@ class TGtkFormPeer : public TGtkPeer {
         return;
       }
       const gunichar code = gdk_keyval_to_unicode(AEvent->keyval);
-      if (!*ref || code < 32 || shift.Contains(ssCtrl) || shift.Contains(ssAlt)) return;
+      if (!*ref || code < 32 || shift.Contains(ssCtrl)) return;
       const TUTF8Char typed = Utf8FromCodePoint(code);
+      // With Alt: a label's accelerator (the widgets' own mnemonics are
+      // the toolkit's).
+      if (shift.Contains(ssAlt)) {
+        handled = target->WMAccelerator(typed);
+        return;
+      }
       TUTF8Char ch = typed;
       if (target->WMChar(ch, false)) {
         handled = true;
@@ -1536,6 +1561,39 @@ class TGtkFormPeer : public TGtkPeer {
   GtkWidget* FMenuBar = nullptr;
 };
 
+// The hint window: a pop-up window (the window manager leaves it alone, it
+// never takes the keyboard) at the control's screen place, painted by the
+// control.
+class TGtkHintPeer : public TGtkPeer {
+ public:
+  explicit TGtkHintPeer(TWinControl* AControl) : TGtkPeer(AControl, gtk_window_new(GTK_WINDOW_POPUP), gtk_fixed_new()) {
+    gtk_container_add(GTK_CONTAINER(Widget()), Fixed());
+    gtk_widget_show(Fixed());
+    gtk_window_set_type_hint(GTK_WINDOW(Widget()), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+    gtk_widget_set_name(Widget(), "gtk-tooltip");
+    BoundsChanged();
+  }
+  void BoundsChanged() override {
+    gtk_window_move(GTK_WINDOW(Widget()), Control()->Left(), Control()->Top());
+    SizeWidget();
+    Invalidate();
+  }
+  void VisibleChanged() override {
+    if (Control()->Visible())
+      gtk_widget_show(Widget());
+    else
+      gtk_widget_hide(Widget());
+  }
+  void FocusControl() override {}
+
+ protected:
+  void SizeWidget() override {
+    const gint w = std::max(1, Control()->Width()), h = std::max(1, Control()->Height());
+    gtk_widget_set_size_request(Fixed(), w, h);
+    gtk_window_resize(GTK_WINDOW(Widget()), w, h);
+  }
+};
+
 // A container other than a form: its fixed area is the widget.
 class TGtkPanelPeer : public TGtkPeer {
  public:
@@ -1579,6 +1637,7 @@ class TGtkWidgetSet : public TWidgetSet {
     TGtkPeer* peer = nullptr;
     switch (AControl->PeerKind()) {
       case pkForm: return new TGtkFormPeer(AControl);
+      case pkHint: return new TGtkHintPeer(AControl);
       case pkButton: peer = new TGtkButtonPeer(AControl); break;
       case pkEdit: peer = new TGtkEntryPeer(AControl); break;
       case pkMemo: peer = new TGtkMemoPeer(AControl); break;
@@ -1724,6 +1783,11 @@ bool UseGtkWhenDisplay() {
   if (!display || !*display) return false;
   if (!gtk_init_check(nullptr, nullptr)) return false;
   static TGtkWidgetSet* const widgetSet = new TGtkWidgetSet();
+  // An entry selects its text when its control is entered and AutoSelect
+  // says so, not whenever the toolkit moves its focus there (a window
+  // shown gives its first entry the focus for a moment, whose text then
+  // stayed selected).
+  g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
   SetWidgetSet(widgetSet);
   TakeThemeColors();
   SetMenuPeerFactory(&MakeMenuPeer);

@@ -172,23 +172,22 @@ void TStaticText::Paint(TCanvas* ACanvas) {
   } else if (BorderStyle == sbsSunken) {
     DrawBevel(ACanvas, r, false);
   }
-  AnsiString text = Caption();
-  if (ShowAccelChar) {
-    AnsiString shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '&' && i + 1 < text.size()) ++i;
-      shown += text[i];
-    }
-    text = shown;
-  }
+  const AnsiString text = ShowAccelChar ? AcceleratorOf(Caption()).Shown : Caption();
   ACanvas->Font()->Assign(Font());
   ACanvas->Brush()->SetStyle(bsClear);
   const Integer w = ACanvas->TextWidth(text), border = BorderStyle == sbsNone ? 0 : 2;
   const Integer x = Alignment == taLeftJustify ? border
                     : Alignment == taRightJustify ? r.Right - w - border
                                                   : (r.Right - w) / 2;
-  ACanvas->TextRect(r, x, border, text);
+  if (ShowAccelChar)
+    DrawAcceleratorText(ACanvas, r, x, border, Caption());
+  else
+    ACanvas->TextRect(r, x, border, text);
   TCustomControl::Paint(ACanvas);
+}
+
+bool TStaticText::AcceleratorTyped(const TUTF8Char& AChar) {
+  return ShowAccelChar && FocusForAccelerator(Caption(), FocusControl, AChar);
 }
 
 // --- TShape --------------------------------------------------------------------------------------
@@ -825,20 +824,74 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 void TApplicationProperties::Publish(TPublisher& P) {
   P.UnitName("Forms");
   P.Field("CaptureExceptions", &TApplicationProperties::CaptureExceptions).Default(true);
-  P.Field("HintColor", &TApplicationProperties::HintColor).Type(&TypeInfoTColor).Default(clInfoBk);
-  P.Field("HintHidePause", &TApplicationProperties::HintHidePause).Default(2500);
-  P.Field("HintPause", &TApplicationProperties::HintPause).Default(500);
-  P.Field("ShowHint", &TApplicationProperties::ShowHint).Default(true);
+  P.Property("HintColor", &TApplicationProperties::HintColor, &TApplicationProperties::SetHintColor)
+      .Type(&TypeInfoTColor)
+      .Default(clInfoBk);
+  P.Property("HintHidePause", &TApplicationProperties::HintHidePause, &TApplicationProperties::SetHintHidePause)
+      .Default(2500);
+  P.Property("HintPause", &TApplicationProperties::HintPause, &TApplicationProperties::SetHintPause).Default(500);
+  P.Property("HintShortPause", &TApplicationProperties::HintShortPause, &TApplicationProperties::SetHintShortPause)
+      .Default(0);
+  P.Property("ShowHint", &TApplicationProperties::ShowHint, &TApplicationProperties::SetShowHint).Default(true);
   P.Field("ShowMainForm", &TApplicationProperties::ShowMainForm).Default(true);
   P.Property("Title", &TApplicationProperties::Title, &TApplicationProperties::SetTitle);
   P.Field("OnActivate", &TApplicationProperties::OnActivate);
   P.Field("OnDeactivate", &TApplicationProperties::OnDeactivate);
+  P.Field("OnHint", &TApplicationProperties::OnHint);
   P.Field("OnIdle", &TApplicationProperties::OnIdle);
+}
+
+TApplicationProperties::TApplicationProperties(TComponent* AOwner) : TComponent(AOwner) {
+  if (Application) Application->AddOnHintHandler(TNotifyEvent::Of<&TApplicationProperties::HintChanged>(this));
+}
+
+void TApplicationProperties::BeforeDestruction() {
+  if (Application) Application->RemoveOnHintHandler(TNotifyEvent::Of<&TApplicationProperties::HintChanged>(this));
+  inherited::BeforeDestruction();
+}
+
+void TApplicationProperties::HintChanged(TObject* Sender) {
+  if (OnHint) OnHint(Sender);
 }
 
 void TApplicationProperties::SetTitle(const AnsiString& AValue) {
   FTitle = AValue;
   if (Application && !ComponentState().Contains(csDesigning)) Application->SetTitle(AValue);
+}
+
+void TApplicationProperties::Loaded() {
+  inherited::Loaded();
+  ApplyHints();
+}
+
+void TApplicationProperties::ApplyHints() {
+  if (!Application || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning)) return;
+  Application->HintColor = FHintColor;
+  Application->HintHidePause = FHintHidePause;
+  Application->HintPause = FHintPause;
+  Application->HintShortPause = FHintShortPause;
+  Application->ShowHint = FShowHint;
+}
+
+void TApplicationProperties::SetHintColor(TColor AValue) {
+  FHintColor = AValue;
+  ApplyHints();
+}
+void TApplicationProperties::SetHintHidePause(Integer AValue) {
+  FHintHidePause = AValue;
+  ApplyHints();
+}
+void TApplicationProperties::SetHintPause(Integer AValue) {
+  FHintPause = AValue;
+  ApplyHints();
+}
+void TApplicationProperties::SetHintShortPause(Integer AValue) {
+  FHintShortPause = AValue;
+  ApplyHints();
+}
+void TApplicationProperties::SetShowHint(bool AValue) {
+  FShowHint = AValue;
+  ApplyHints();
 }
 
 // --- TPairSplitter ---------------------------------------------------------------------------------------

@@ -78,7 +78,10 @@ class TStaticText : public TCustomControl {
   bool Transparent = true;
 
  protected:
+  // With ShowAccelChar the accelerator is underlined, and typed with Alt
+  // it focuses FocusControl (as a label's does).
   void Paint(TCanvas* ACanvas) override;
+  bool AcceleratorTyped(const TUTF8Char& AChar) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 };
 
@@ -326,26 +329,47 @@ class TScrollBox : public TScrollingWinControl {
 
 // --- Application properties -------------------------------------------------------------------------
 
-// Hands its properties and events to the application object.
+// Hands its properties and events to the application object: the title
+// and the hint settings when read or set, OnHint when the application's
+// hint changes.
 class TApplicationProperties : public TComponent {
   VP_CLASS(TApplicationProperties, TComponent)
  public:
-  explicit TApplicationProperties(TComponent* AOwner) : TComponent(AOwner) {}
+  explicit TApplicationProperties(TComponent* AOwner);
   static void Publish(TPublisher& P);
+  void BeforeDestruction() override;
   const AnsiString& Title() const { return FTitle; }
   void SetTitle(const AnsiString& AValue);
+  TColor HintColor() const { return FHintColor; }
+  void SetHintColor(TColor AValue);
+  Integer HintHidePause() const { return FHintHidePause; }
+  void SetHintHidePause(Integer AValue);
+  Integer HintPause() const { return FHintPause; }
+  void SetHintPause(Integer AValue);
+  Integer HintShortPause() const { return FHintShortPause; }
+  void SetHintShortPause(Integer AValue);
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool AValue);
   bool CaptureExceptions = true;
-  TColor HintColor = clInfoBk;
-  Integer HintHidePause = 2500;
-  Integer HintPause = 500;
-  bool ShowHint = true;
   bool ShowMainForm = true;
   TNotifyEvent OnActivate;
   TNotifyEvent OnDeactivate;
+  TNotifyEvent OnHint;
   TNotifyEvent OnIdle;
 
+ protected:
+  void Loaded() override;
+
  private:
+  void HintChanged(TObject* Sender);
+  // The hint settings to the application (not while being read).
+  void ApplyHints();
   AnsiString FTitle;
+  TColor FHintColor = clInfoBk;
+  Integer FHintHidePause = 2500;
+  Integer FHintPause = 500;
+  Integer FHintShortPause = 0;
+  bool FShowHint = true;
 };
 
 // --- Pair splitter ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/actnlist.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/hints.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/widgetset.h"
 
@@ -252,7 +253,7 @@ void TControl::Publish(TPublisher& P) {
   P.Property("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
   P.Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
   P.Property("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true);
-  P.Property("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
+  P.Property("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Stored(&TControl::ShowHintStored);
   P.Property("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
   P.Field("DragCursor", &TControl::DragCursor).Type(&TypeInfoTCursor);
   P.Field("DragKind", &TControl::DragKind).Default(dkDrag);
@@ -573,6 +574,8 @@ void TControl::FontChanged() {
       if (win->Controls(i)->FParentFont) win->Controls(i)->ParentFontChanged();
 }
 
+bool TControl::ShowHint() const { return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint; }
+
 void TControl::SetShowHint(bool AValue) {
   FShowHint = AValue;
   FParentShowHint = false;
@@ -614,6 +617,7 @@ void TControl::PaintTo(TCanvas* ACanvas) {
 
 void TControl::WMMouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y, bool AClicks) {
   TDispatch dispatch(this);
+  HintInputCame();
   if (!AcceptsInput()) return;
   if (AButton == mbLeft) FClicked = AClicks;
   DragInput::Press(AButton, ClientToScreen({X, Y}));
@@ -647,6 +651,7 @@ void TControl::WMMouseMove(TShiftState AShift, Integer X, Integer Y) {
     if (dispatch.Alive()) FClicked = false;
     return;
   }
+  if (dispatch.Alive()) HintMouseMoved(this);
   if (dispatch.Alive() && AcceptsInput()) MouseMove(AShift, X, Y);
 }
 
@@ -662,7 +667,8 @@ bool TControl::WMMouseWheel(TShiftState AShift, Integer AWheelDelta, Integer X, 
 
 void TControl::WMMouseLeave() {
   TDispatch dispatch(this);
-  MouseLeave();
+  HintMouseLeft(this);
+  if (dispatch.Alive()) MouseLeave();
 }
 
 void TControl::MouseMove(TShiftState AShift, Integer X, Integer Y) {
@@ -912,8 +918,9 @@ TWinControl* TWinControl::FindByHandle(QWord AHandle) {
 }
 
 void TWinControl::UpdatePeer() {
+  // A form and the hint window are windows of their own.
   const bool wanted = !ComponentState().Contains(csDestroying) &&
-                      (PeerKind() == pkForm || (Parent() && Parent()->FPeer));
+                      (PeerKind() == pkForm || PeerKind() == pkHint || (Parent() && Parent()->FPeer));
   if (wanted && !FPeer) {
     FPeer = WidgetSet()->CreatePeer(this);
     for (TWinControl* c : FTabList) c->UpdatePeer();
@@ -1125,6 +1132,7 @@ void TWinControl::PaintWindow(TCanvas* ACanvas, bool AWithWindows) {
 
 bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift, bool AEdit) {
   TDispatch dispatch(this);
+  HintInputCame();
   if (AKey == VK_ESCAPE && DragInput::Cancel()) return true;
   if (!AcceptsInput()) return true;
   TCustomForm* form = GetParentForm(this);
@@ -1135,6 +1143,8 @@ bool TWinControl::WMKeyDown(Word AKey, TShiftState AShift, bool AEdit) {
   KeyDown(AKey, AShift);
   if (!dispatch.Alive() || AKey == 0) return true;
   if (AEdit && KeyTyped(AKey, AShift)) return true;
+  // The native widget does the key's work.
+  if (WantsKey(AKey, AShift)) return false;
   if (form && form->IsShortCut(this, AKey, AShift)) return true;
   return form && form->DialogKey(this, AKey, AShift);
 }
@@ -1173,6 +1183,24 @@ bool TWinControl::WMChar(TUTF8Char& AChar, bool AEdit) {
   if (!press(this)) return true;
   if (AEdit) CharTyped(ch);
   return false;
+}
+
+bool TWinControl::AcceleratorInside(const TUTF8Char& AChar) {
+  // Nothing runs a handler until one control takes the character (which
+  // ends the search).
+  for (TControl* c : FControls) {
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (c->AcceleratorTyped(AChar)) return true;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->AcceleratorInside(AChar)) return true;
+  }
+  return false;
+}
+
+bool TWinControl::WMAccelerator(const TUTF8Char& AChar) {
+  TDispatch dispatch(this);
+  if (!AcceptsInput()) return false;
+  TCustomForm* form = GetParentForm(this);
+  return form && form->AcceleratorInside(AChar);
 }
 
 void TWinControl::WMSetFocus() {

@@ -275,7 +275,7 @@ class TAnchorSide : public TPersistent {
 // The user-interface backend's kind of widget for a windowed control.
 enum TPeerKind {
   pkContainer, pkForm, pkButton, pkEdit, pkMemo, pkCheckBox, pkRadioButton, pkToggleBox, pkListBox,
-  pkComboBox, pkScrollBar, pkGroupBox
+  pkComboBox, pkScrollBar, pkGroupBox, pkHint
 };
 
 class TBasicAction;
@@ -377,8 +377,11 @@ class TControl : public TComponent {
   void SetCursor(TCursor AValue);
   const AnsiString& Hint() const { return FHint; }
   void SetHint(const AnsiString& AValue) { FHint = AValue; }
-  bool ShowHint() const { return FShowHint; }
+  // Whether the control's hint shows: its parent's answer while
+  // ParentShowHint (stored only when it is not).
+  bool ShowHint() const;
   void SetShowHint(bool AValue);
+  bool ShowHintStored() const { return !FParentShowHint; }
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool AValue);
   // The colour painted: Color, or the theme's colour for the default.
@@ -506,6 +509,10 @@ class TControl : public TComponent {
   // The user clicked the control (mouse or key): Click, unless the control
   // changes its state first (a check box toggles).
   virtual void UserClick() { Click(); }
+  // A character typed with Alt: when it is the accelerator of the
+  // control's caption, the control does what its accelerator does and
+  // answers true.
+  virtual bool AcceleratorTyped(const TUTF8Char& AChar) { return false; }
   void Notification(TComponent* AComponent, TOperation AOperation) override;
   // The parent's font or colour changed (for the children that follow it).
   void ParentFontChanged();
@@ -695,6 +702,10 @@ class TWinControl : public TControl {
   // One character typed (UTF-8): true when a handler cleared it; AChar is
   // what the handlers left (a widget that edits itself takes that).
   bool WMChar(TUTF8Char& AChar, bool AEdit = true);
+  // A character typed with Alt that no key handler took: the accelerator
+  // of a control of the form (a label focuses its FocusControl); true when
+  // one took it.
+  bool WMAccelerator(const TUTF8Char& AChar);
   // The backend moved the keyboard focus to this control's widget.
   void WMSetFocus();
   // The backend changed the control's size (the user resized a window).
@@ -733,6 +744,10 @@ class TWinControl : public TControl {
   virtual void CharTyped(const TUTF8Char& AChar) {}
   // A key no handler cleared (an edit's editing keys).
   virtual bool KeyTyped(Word AKey, TShiftState AShift) { return false; }
+  // Whether the control does the work of a dialog key itself (a memo's
+  // Return, an editor's Return and Escape): no shortcut, default or cancel
+  // button and no move of the focus takes it then.
+  virtual bool WantsKey(Word AKey, TShiftState AShift) const { return false; }
   virtual void DoEnter();
   virtual void DoExit();
   // Whether the control paints its background.
@@ -745,6 +760,9 @@ class TWinControl : public TControl {
  private:
   friend class TControl;
   void ApplyAnchors(TControl* AChild, Integer AWidth, Integer AHeight);
+  // The first of the visible and enabled controls inside (at any depth, in
+  // paint order) whose accelerator AChar is does its work: true then.
+  bool AcceleratorInside(const TUTF8Char& AChar);
   void DestroyPeer();
 
   std::vector<TControl*> FControls;

@@ -336,6 +336,11 @@ bool TCustomForm::DialogKey(TWinControl* AFrom, Word AKey, TShiftState AShift) {
     return true;
   }
   if (AKey != VK_RETURN && AKey != VK_ESCAPE) return false;
+  // Return on a focused button is that button's.
+  if (auto* focused = dynamic_cast<TCustomButton*>(AFrom); focused && AKey == VK_RETURN && focused->IsEnabled()) {
+    focused->Click();
+    return true;
+  }
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   for (TWinControl* c : list)
@@ -728,8 +733,6 @@ class TReleaser : public TComponent {
 };
 VP_IMPLEMENT_CLASS(TReleaser)
 
-std::shared_ptr<TControl*> gHintControl;
-
 }  // namespace
 
 void ReleaseComponent(TComponent* AComponent) {
@@ -738,13 +741,3 @@ void ReleaseComponent(TComponent* AComponent) {
   auto* releaser = new TReleaser(AComponent);
   Application->QueueAsyncCall(TAsyncDataEvent(&TReleaser::Run, nullptr), reinterpret_cast<PtrInt>(releaser));
 }
-
-void ActivateHint(const TPoint& ACursorPos) {
-  TControl* control = FindControlAtPosition(ACursorPos);
-  while (control && control->Hint().empty()) control = control->Parent();
-  gHintControl = control ? control->Ref() : nullptr;
-}
-
-void HideHint() { gHintControl = nullptr; }
-
-TControl* HintControl() { return gHintControl ? *gHintControl : nullptr; }

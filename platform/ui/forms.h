@@ -21,6 +21,7 @@
 
 #include "platform/classes/lists.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/hints.h"
 #include "platform/ui/widgetset.h"
 
 VP_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized, wsFullScreen)
@@ -92,8 +93,9 @@ class TCustomForm : public TScrollingWinControl {
   void SetActiveControl(TWinControl* AValue);
   // The focus moved to AControl (Exit and Enter events).
   void SetFocusedControl(TWinControl* AControl);
-  // A key no control took: Tab moves the focus, Return clicks the default
-  // button, Escape the cancel button.  True when it was used.
+  // A key no control took: Tab moves the focus, Return clicks the focused
+  // button, else the default button, Escape the cancel button.  True when
+  // it was used.
   bool DialogKey(TWinControl* AFrom, Word AKey, TShiftState AShift);
   // A key no control used that is the shortcut of an item of the form's
   // menu, of a pop-up menu of the focused control or its parents, or of an
@@ -312,9 +314,4 @@ TControl* FindControlAtPosition(const TPoint& APoint);
 // Frees the component after the current event (the platform's
 // ReleaseComponent): nothing happens if it is freed before.
 void ReleaseComponent(TComponent* AComponent);
-// The hint of the control under the screen point: the control whose hint
-// shows (nil when none has one); HideHint takes it away.  The backends show
-// no hint window of their own.
-void ActivateHint(const TPoint& ACursorPos);
-void HideHint();
-TControl* HintControl();
+

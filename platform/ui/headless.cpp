@@ -209,6 +209,16 @@ void TypeText(TCustomForm* AForm, const AnsiString& AText) {
   }
 }
 
+void PressAlt(TCustomForm* AForm, const TUTF8Char& AChar) {
+  TWinControl* target = KeyTarget(AForm);
+  std::shared_ptr<TControl*> ref = target->Ref();
+  const char c = AChar.size() == 1 ? AChar[0] : 0;
+  const Word key = g_ascii_isalnum(c) ? static_cast<Word>(g_ascii_toupper(c)) : 0;
+  if (key && target->WMKeyDown(key, {ssAlt})) return;
+  if (*ref) target->WMAccelerator(AChar);
+  if (key && *ref) target->WMKeyUp(key, {ssAlt});
+}
+
 TColor Pixel(TCustomForm* AForm, Integer X, Integer Y) {
   THeadlessPeer* peer = WindowPeer(AForm);
   return peer ? peer->Pixel(X, Y) : clNone;

@@ -45,6 +45,9 @@ void Click(TControl* AControl, Integer X = -1, Integer Y = -1);
 void PressKey(TCustomForm* AForm, Word AKey, TShiftState AShift = {});
 // Each character of the text typed on the form's focused control.
 void TypeText(TCustomForm* AForm, const AnsiString& AText);
+// A character typed with Alt (the key of a Latin letter or digit first,
+// then the accelerators of the form's controls).
+void PressAlt(TCustomForm* AForm, const TUTF8Char& AChar);
 // The colour at client point X, Y of the form's window ($00BBGGRR); the
 // window is painted first when something changed.  clNone outside it.
 TColor Pixel(TCustomForm* AForm, Integer X, Integer Y);

@@ -22,6 +22,11 @@ class TInPlaceEdit : public TEdit {
   // The text is as large as the view's drawn items'.
   bool DrawnFont() const override { return true; }
 
+ protected:
+  // Return and Escape end the editing (not the form's default and cancel
+  // buttons).
+  bool WantsKey(Word AKey, TShiftState) const override { return AKey == VK_RETURN || AKey == VK_ESCAPE; }
+
  private:
   void EditorKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void EditorExit(TObject* Sender);

@@ -479,12 +479,11 @@ TCustomListView::TCustomListView(TComponent* AOwner)
 }
 
 TCustomListView::~TCustomListView() {
-  FFocused = FLastSelected = FEditItem = nullptr;
+  FFocused = FLastSelected = nullptr;
   FItems->FOwner = nullptr;  // the items go without events
   FItems->Clear();
   FItems->Free();
   FColumns->Free();
-  if (FEditor) FEditor->Free();
 }
 
 void TCustomListView::SetViewStyle(TViewStyle AValue) {
@@ -537,10 +536,7 @@ void TCustomListView::ItemsChanged() {
 void TCustomListView::ItemGone(TListItem* AItem) {
   if (FFocused == AItem) FFocused = nullptr;
   if (FLastSelected == AItem) FLastSelected = nullptr;
-  if (FEditItem == AItem) {
-    FEditItem = nullptr;
-    if (FEditor) FEditor->SetVisible(false);
-  }
+  EditedObjectGone(AItem);
 }
 
 void TCustomListView::ItemStateChanged(TListItem* AItem, TListItemState AState, bool AValue) {
@@ -816,10 +812,6 @@ TListItem* TCustomListView::GetNextItem(TListItem* StartItem, TSearchDirection D
   }
 }
 
-void TCustomListView::Scrolling() {
-  if (FEditItem) EndEditing(false);
-}
-
 Integer TCustomListView::ContentWidth() const {
   if (FViewStyle != vsReport) return 0;
   Integer width = 0;
@@ -849,30 +841,33 @@ void TCustomListView::ImageListGone(TCustomImageList* AList) {
 
 void TCustomListView::BeginEditing(TListItem* AItem) {
   FItems->CheckOwn(AItem, false);
-  if (ReadOnly || FEditItem || !AItem->FInList) return;
+  if (!ReadOnly && AItem->FInList) EditInPlace(AItem);
+}
+
+bool TCustomListView::CanEdit(TObject* AObject) {
   bool allow = true;
-  if (OnEditing) OnEditing(this, AItem, allow);
-  if (!allow || !IsLiveObject(AItem)) return;
-  AItem->MakeVisible(false);
-  TRect r = ItemRect(AItem);
+  if (OnEditing) OnEditing(this, static_cast<TListItem*>(AObject), allow);
+  return allow;
+}
+
+TRect TCustomListView::EditorBounds(TObject* AObject) {
+  auto* item = static_cast<TListItem*>(AObject);
+  item->MakeVisible(false);
+  TRect r = ItemRect(item);
   if (FViewStyle == vsReport && FColumns->Count() > 0) r.Right = std::min(r.Right, FColumns->Items(0)->Width());
-  if (!FEditor) FEditor = new TInPlaceEdit(this, "ListEditor", TInPlaceDoneEvent::Of<&TCustomListView::EditorDone>(this));
-  FEditItem = AItem;
   const Integer left = r.Left + (FCheckboxes ? 18 : 0);
-  FEditor->Open(AItem->Caption(), TRect{left, r.Top, left + std::max<Integer>(r.Right - left, 60), r.Bottom + 2});
+  return {left, r.Top, left + std::max<Integer>(r.Right - left, 60), r.Bottom + 2};
 }
 
-void TCustomListView::EndEditing(bool ACancel) {
-  TListItem* item = FEditItem;
-  if (!item) return;
-  FEditItem = nullptr;
-  AnsiString text = FEditor->Close();
-  if (ACancel) return;
-  if (OnEdited) OnEdited(this, item, text);
-  if (IsLiveObject(item)) item->SetCaption(text);
+AnsiString TCustomListView::EditedText(TObject* AObject) const { return static_cast<TListItem*>(AObject)->Caption(); }
+
+void TCustomListView::Edited(TObject* AObject, AnsiString& AText) {
+  if (OnEdited) OnEdited(this, static_cast<TListItem*>(AObject), AText);
 }
 
-void TCustomListView::EditorDone(TObject*, bool ACancel) { EndEditing(ACancel); }
+void TCustomListView::SetEditedText(TObject* AObject, const AnsiString& AText) {
+  static_cast<TListItem*>(AObject)->SetCaption(AText);
+}
 
 // --- Input --------------------------------------------------------------------------------------
 
@@ -893,7 +888,7 @@ void TCustomListView::FocusItem(TListItem* AItem, TShiftState AShift) {
 
 void TCustomListView::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
   if (CanFocus() && !Focused()) SetFocus();
-  if (FEditItem) EndEditing(false);
+  EndEditing(false);
   inherited::MouseDown(AButton, AShift, X, Y);
   if (AButton == mbRight && Y < HeaderHeight()) {
     const Integer column = ColumnAt(X);
@@ -987,7 +982,7 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
   ACanvas->Brush()->SetColor(Color() == clDefault ? clWindow : Color());
   ACanvas->FillRect(client);
   ACanvas->Font()->Assign(Font());
-  const bool focused = Focused() || (FEditor && FEditor->Focused());
+  const bool focused = FocusedOrEditing();
   const Integer textHeight = ACanvas->TextHeight("Wg");
   const Integer right = ViewWidth(), bottom = ViewHeight();
   const Integer scrolled = ScrolledLeft();
@@ -1093,7 +1088,7 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
           const Integer tw = ACanvas->TextWidth(text);
           x = column->Alignment() == taRightJustify ? left + width - 4 - tw : left + (width - tw) / 2;
         }
-        if (!(c == 0 && item == FEditItem))
+        if (!(c == 0 && item == EditedObject()))
           ACanvas->TextRect({cellLeft, cell.Top, std::min(left + width - 2, right), cell.Bottom}, x, y, text);
         left += width;
         if (FGridLines) {
@@ -1123,7 +1118,7 @@ void TCustomListView::Paint(TCanvas* ACanvas) {
       }
       ACanvas->Brush()->SetStyle(bsClear);
       ACanvas->Font()->SetColor(showSelection ? clHighlightText : Font()->Color());
-      if (item != FEditItem)
+      if (item != EditedObject())
         ACanvas->TextRect(textRect, textRect.Left + 2, textRect.Top + (big ? 1 : (cell.Bottom - cell.Top - textHeight) / 2),
                           item->Caption());
       if (item == FFocused && focused) ACanvas->DrawFocusRect(textRect);

@@ -14,7 +14,6 @@
 
 #include "platform/classes/lists.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/inplaceedit.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/treeview.h"
 
@@ -294,10 +293,9 @@ class TCustomListView : public TCustomRowView {
   TListItem* GetNextItem(TListItem* StartItem, TSearchDirection Direction, TListItemStates States) const;
   void ClearSelection();
   void SelectAll();
-  bool IsEditing() const { return FEditItem != nullptr; }
+  bool IsEditing() const { return EditedObject() != nullptr; }
+  // Edits the item's caption in place (not in a read-only view).
   void BeginEditing(TListItem* AItem);
-  void EndEditing(bool ACancel);
-  TCustomEdit* Editor() const { return FEditor; }
   // The rectangle of an item in client coordinates (whole row in a report).
   TRect ItemRect(const TListItem* AItem) const;
   Integer RowHeight() const;
@@ -343,8 +341,13 @@ class TCustomListView : public TCustomRowView {
   Integer ContentWidth() const override;
   bool VerticalLines() const override { return FViewStyle != vsList; }
   Integer BarsTop() const override { return HeaderHeight(); }
-  void Scrolling() override;
   void ImageListGone(TCustomImageList* AList) override;
+  bool CanEdit(TObject* AObject) override;
+  const char* EditorName() const override { return "ListEditor"; }
+  TRect EditorBounds(TObject* AObject) override;
+  AnsiString EditedText(TObject* AObject) const override;
+  void Edited(TObject* AObject, AnsiString& AText) override;
+  void SetEditedText(TObject* AObject, const AnsiString& AText) override;
   virtual void ColClick(TListColumn* AColumn);
   virtual void ColRightClick(TListColumn* AColumn, const TPoint& APoint);
   virtual Integer DefaultCompare(TListItem* Item1, TListItem* Item2);
@@ -364,7 +367,6 @@ class TCustomListView : public TCustomRowView {
   Integer LineOf(Integer AIndex) const;
   TRect CellRect(Integer AIndex) const;
   void FocusItem(TListItem* AItem, TShiftState AShift);
-  void EditorDone(TObject* Sender, bool ACancel);
 
   TListItems* FItems;
   TListColumns* FColumns;
@@ -376,8 +378,6 @@ class TCustomListView : public TCustomRowView {
   TSortDirection FSortDirection = sdAscending;
   TListItem* FFocused = nullptr;
   TListItem* FLastSelected = nullptr;
-  TListItem* FEditItem = nullptr;
-  TInPlaceEdit* FEditor = nullptr;
   TCustomImageList* FSmallImages = nullptr;
   TCustomImageList* FLargeImages = nullptr;
   TCustomImageList* FStateImages = nullptr;

@@ -16,6 +16,7 @@ TCustomRowView::TCustomRowView(TComponent* AOwner) : TCustomControl(AOwner) {
 TCustomRowView::~TCustomRowView() {
   FVertBar->Free();
   FHorzBar->Free();
+  FreeObject(FEditor);
 }
 
 TScrollBar* TCustomRowView::MakeBar(TScrollBarKind AKind) {
@@ -44,7 +45,7 @@ Integer TCustomRowView::ViewHeight() const {
 void TCustomRowView::ScrollToLine(Integer AFirst) {
   AFirst = std::clamp(AFirst, 0, std::max(LineCount() - PageLines(), 0));
   if (AFirst == FFirstLine) return;
-  Scrolling();
+  EndEditing(false);
   FFirstLine = AFirst;
   UpdateScrollBars();
   Invalidate();
@@ -58,7 +59,7 @@ bool TCustomRowView::HorzAllowed() const {
 void TCustomRowView::ScrollToLeft(Integer ALeft) {
   ALeft = HorzAllowed() ? std::clamp(ALeft, 0, std::max(ContentWidth() - ViewWidth(), 0)) : 0;
   if (ALeft == FScrolledLeft) return;
-  Scrolling();
+  EndEditing(false);
   FScrolledLeft = ALeft;
   UpdateScrollBars();
   Invalidate();
@@ -178,4 +179,42 @@ void TCustomRowView::Notification(TComponent* AComponent, TOperation AOperation)
   inherited::Notification(AComponent, AOperation);
   if (AOperation == opRemove)
     if (auto* list = dynamic_cast<TCustomImageList*>(AComponent)) ImageListGone(list);
+}
+
+// --- Editing in place ---------------------------------------------------------------------
+
+void TCustomRowView::EditInPlace(TObject* AObject) {
+  if (FEdited || !AObject) return;
+  // The handler may free the object (EditedObjectGone tells) or the view.
+  std::shared_ptr<TControl*> self = Ref();
+  FAsked = AObject;
+  const bool allowed = CanEdit(AObject);
+  if (!*self) return;
+  const bool gone = FAsked != AObject;
+  FAsked = nullptr;
+  if (!allowed || gone || FEdited) return;
+  const TRect bounds = EditorBounds(AObject);
+  if (bounds.Right <= bounds.Left || bounds.Bottom <= bounds.Top) return;
+  if (!FEditor) FEditor = new TInPlaceEdit(this, EditorName(), TInPlaceDoneEvent::Of<&TCustomRowView::EditorDone>(this));
+  FEdited = AObject;
+  FEditor->Open(EditedText(AObject), bounds);
+}
+
+void TCustomRowView::EndEditing(bool ACancel) {
+  TObject* edited = std::exchange(FEdited, nullptr);
+  if (!edited) return;
+  // The handlers may free the object (EditedObjectGone tells) or the view.
+  std::shared_ptr<TControl*> self = Ref();
+  FAsked = edited;
+  AnsiString text = FEditor->Close();
+  if (*self && !ACancel && FAsked == edited) Edited(edited, text);
+  if (*self && !ACancel && FAsked == edited) SetEditedText(edited, text);
+  if (*self) FAsked = nullptr;
+}
+
+void TCustomRowView::EditedObjectGone(TObject* AObject) {
+  if (FAsked == AObject) FAsked = nullptr;
+  if (FEdited != AObject) return;
+  FEdited = nullptr;
+  if (FEditor) FEditor->SetVisible(false);
 }

@@ -81,6 +81,50 @@ void DrawBevel(TCanvas* ACanvas, const TRect& ARect, bool ARaised) {
   ACanvas->LineTo(ARect.Left, ARect.Bottom - 1);
 }
 
+TAccelerator AcceleratorOf(const AnsiString& ACaption) {
+  TAccelerator accel;
+  for (std::size_t i = 0; i < ACaption.size(); ++i) {
+    if (ACaption[i] == '&' && i + 1 < ACaption.size()) {
+      ++i;
+      if (ACaption[i] != '&' && accel.Length == 0) {
+        accel.At = accel.Shown.size();
+        accel.Length = std::min<std::size_t>(Utf8SeqLen(static_cast<unsigned char>(ACaption[i])), ACaption.size() - i);
+      }
+    }
+    accel.Shown += ACaption[i];
+  }
+  return accel;
+}
+
+bool IsAccelerator(const AnsiString& ACaption, const TUTF8Char& AChar) {
+  const TAccelerator accel = AcceleratorOf(ACaption);
+  return accel.Length > 0 && !AChar.empty() &&
+         Utf8UpperCase(std::string_view(accel.Shown).substr(accel.At, accel.Length)) == Utf8UpperCase(AChar);
+}
+
+bool FocusForAccelerator(const AnsiString& ACaption, TWinControl* AFocusControl, const TUTF8Char& AChar) {
+  if (!AFocusControl || !IsAccelerator(ACaption, AChar) || !AFocusControl->CanFocus()) return false;
+  AFocusControl->SetFocus();
+  return true;
+}
+
+void DrawAcceleratorText(TCanvas* ACanvas, const TRect& ARect, Integer X, Integer Y, const AnsiString& ACaption) {
+  const TAccelerator accel = AcceleratorOf(ACaption);
+  if (accel.Length == 0) return ACanvas->TextRect(ARect, X, Y, accel.Shown);
+  // Before, the character underlined, after.
+  const AnsiString before = accel.Shown.substr(0, accel.At), letter = accel.Shown.substr(accel.At, accel.Length),
+                   after = accel.Shown.substr(accel.At + accel.Length);
+  ACanvas->TextRect(ARect, X, Y, before);
+  X += ACanvas->TextWidth(before);
+  TFont* font = ACanvas->Font();
+  const TFontStyles style = font->Style();
+  font->SetStyle(style + TFontStyles{fsUnderline});
+  ACanvas->TextRect(ARect, X, Y, letter);
+  X += ACanvas->TextWidth(letter);
+  font->SetStyle(style);
+  ACanvas->TextRect(ARect, X, Y, after);
+}
+
 void TControlStrings::Changed() {
   inherited::Changed();
   if (FOnChange && UpdateCount() == 0) FOnChange();
@@ -185,6 +229,11 @@ void TCustomEdit::SetTextBuf(const AnsiString& AValue) {
 void TCustomEdit::TextChanged() {
   inherited::TextChanged();
   if (!IsLoading()) Change();
+}
+
+void TCustomEdit::DoEnter() {
+  inherited::DoEnter();
+  if (AutoSelect && !ComponentState().Contains(csDestroying)) SelectAll();
 }
 
 void TCustomEdit::Change() {
@@ -311,7 +360,7 @@ void TCustomEdit::UTF8KeyPress(TUTF8Char& AChar) {
 }
 
 void TCustomEdit::CharTyped(const TUTF8Char& AChar) {
-  if (ReadOnly || AChar.empty() || (static_cast<unsigned char>(AChar[0]) < 32 && AChar != "\n")) return;
+  if (ReadOnly || AChar.empty() || (static_cast<unsigned char>(AChar[0]) < 32 && AChar != "\n" && AChar != "\t")) return;
   AnsiString ch = AChar;
   if (CharCase == ecUppercase) ch = Utf8UpperCase(ch);
   if (CharCase == ecLowercase) ch = Utf8LowerCase(ch);
@@ -411,12 +460,17 @@ void TCustomMemo::TextChanged() {
 }
 
 bool TCustomMemo::KeyTyped(Word AKey, TShiftState AShift) {
-  if (AKey == VK_RETURN && WantReturns) {
-    CharTyped("\n");
+  if (WantsKey(AKey, AShift)) {
+    CharTyped(AKey == VK_RETURN ? "\n" : "\t");
     return true;
   }
   if (AKey == VK_UP || AKey == VK_DOWN) return true;
   return inherited::KeyTyped(AKey, AShift);
+}
+
+bool TCustomMemo::WantsKey(Word AKey, TShiftState AShift) const {
+  if (AShift.Contains(ssCtrl) || AShift.Contains(ssAlt)) return false;
+  return (AKey == VK_RETURN && WantReturns) || (AKey == VK_TAB && WantTabs && !AShift.Contains(ssShift));
 }
 
 void TCustomMemo::PaintWidget(TCanvas* ACanvas) {
@@ -1259,5 +1313,13 @@ void TCustomLabel::Paint(TCanvas* ACanvas) {
   if (Layout == tlBottom) y = r.Bottom - extent.cy;
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->Font()->SetColor(IsEnabled() ? Font()->Color() : clGrayText);
-  ACanvas->TextOut(x, y, text);
+  if (ShowAccelChar)
+    DrawAcceleratorText(ACanvas, {x, y, std::max(r.Right, x + extent.cx), std::max(r.Bottom, y + extent.cy)}, x, y,
+                        Caption());
+  else
+    ACanvas->TextOut(x, y, text);
+}
+
+bool TCustomLabel::AcceleratorTyped(const TUTF8Char& AChar) {
+  return ShowAccelChar && FocusForAccelerator(Caption(), FocusControl, AChar);
 }

@@ -178,6 +178,9 @@ class TCustomEdit : public TWinControl {
   // Home and End move the caret.
   void CharTyped(const TUTF8Char& AChar) override;
   bool KeyTyped(Word AKey, TShiftState AShift) override;
+  // Entered (by the keyboard or the program) the edit selects its whole
+  // text when AutoSelect says so; until then it selects nothing.
+  void DoEnter() override;
   virtual void Change();
   // The text shown (password characters for a hidden one).
   AnsiString ShownText() const;
@@ -224,6 +227,10 @@ class TCustomMemo : public TCustomEdit {
   bool PreferredSize(Integer& AWidth, Integer& AHeight) const override { return false; }
   void PaintWidget(TCanvas* ACanvas) override;
   bool KeyTyped(Word AKey, TShiftState AShift) override;
+  // Return with WantReturns, Tab with WantTabs.
+  bool WantsKey(Word AKey, TShiftState AShift) const override;
+  // A memo keeps its caret where it was.
+  void DoEnter() override { TWinControl::DoEnter(); }
 
  private:
   void LinesChanged();
@@ -673,7 +680,10 @@ class TCustomLabel : public TGraphicControl {
 
  protected:
   bool PreferredSize(Integer& AWidth, Integer& AHeight) const override;
+  // With ShowAccelChar the accelerator is underlined, and typed with Alt
+  // it focuses FocusControl.
   void Paint(TCanvas* ACanvas) override;
+  bool AcceleratorTyped(const TUTF8Char& AChar) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 };
 
@@ -686,3 +696,20 @@ class TLabel : public TCustomLabel {
 // A raised or sunken frame of the theme's colours (right and bottom
 // excluded).
 void DrawBevel(TCanvas* ACanvas, const TRect& ARect, bool ARaised);
+
+// A caption's accelerator: the text shown (the marks taken out, "&&" one
+// "&") and the bytes of the character after the first single "&" in it
+// (Length 0 when there is none).
+struct TAccelerator {
+  AnsiString Shown;
+  std::size_t At = 0;
+  std::size_t Length = 0;
+};
+TAccelerator AcceleratorOf(const AnsiString& ACaption);
+// Whether AChar is the caption's accelerator, ignoring case.
+bool IsAccelerator(const AnsiString& ACaption, const TUTF8Char& AChar);
+// A label's accelerator typed (AChar the caption's): AFocusControl takes
+// the focus, when it can; true then.
+bool FocusForAccelerator(const AnsiString& ACaption, TWinControl* AFocusControl, const TUTF8Char& AChar);
+// The caption's text at X, Y inside ARect, its accelerator underlined.
+void DrawAcceleratorText(TCanvas* ACanvas, const TRect& ARect, Integer X, Integer Y, const AnsiString& ACaption);

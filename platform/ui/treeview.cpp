@@ -455,7 +455,7 @@ void TTreeNode::DeleteChildren() {
 
 void TTreeNode::EndEdit(bool Cancel) {
   TCustomTreeView* tree = TreeView();
-  if (tree && tree->FEditNode == this) tree->EndEditing(Cancel);
+  if (tree && tree->EditedObject() == this) tree->EndEditing(Cancel);
 }
 
 void TTreeNode::MoveTo(TTreeNode* Destination, TNodeAttachMode Mode) {
@@ -914,11 +914,9 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TCustomRowView(AOwner), F
 
 TCustomTreeView::~TCustomTreeView() {
   FSelected = nullptr;
-  FEditNode = nullptr;
   FNodes->FOwner = nullptr;  // the nodes go without events
   FNodes->Clear();
   FNodes->Free();
-  if (FEditor) FEditor->Free();
 }
 
 void TCustomTreeView::SetOptions(TTreeViewOptions AValue) {
@@ -968,10 +966,7 @@ void TCustomTreeView::NodesChanged() {
 
 void TCustomTreeView::NodeGone(TTreeNode* ANode) {
   if (FSelected == ANode) FSelected = nullptr;
-  if (FEditNode == ANode) {
-    FEditNode = nullptr;
-    if (FEditor) FEditor->SetVisible(false);
-  }
+  EditedObjectGone(ANode);
   FShownValid = false;
 }
 
@@ -998,10 +993,6 @@ Integer TCustomTreeView::RowOf(const TTreeNode* ANode) const {
 Integer TCustomTreeView::PageLines() const { return std::max(ViewHeight() / std::max(RowHeight(), 1), 1); }
 
 Integer TCustomTreeView::LineCount() const { return static_cast<Integer>(ShownNodes().size()); }
-
-void TCustomTreeView::Scrolling() {
-  if (FEditNode) EndEditing(false);
-}
 
 void TCustomTreeView::SetImages(TCustomImageList* AValue) { SetImageList(FImages, AValue); }
 
@@ -1365,35 +1356,38 @@ void TCustomTreeView::LoadFromFile(const AnsiString& FileName) {
 
 void TCustomTreeView::BeginEditing(TTreeNode* ANode) {
   FNodes->CheckOwn(ANode, false);
-  if (ReadOnly() || FEditNode) return;
+  if (!ReadOnly()) EditInPlace(ANode);
+}
+
+bool TCustomTreeView::CanEdit(TObject* AObject) {
   bool allow = true;
-  if (OnEditing) OnEditing(this, ANode, allow);
-  if (!allow) return;
-  ANode->MakeVisible();
-  const TRect r = NodeRect(ANode);
-  if (r.Bottom <= r.Top) return;
-  if (!FEditor) FEditor = new TInPlaceEdit(this, "TreeEditor", TInPlaceDoneEvent::Of<&TCustomTreeView::EditorDone>(this));
-  FEditNode = ANode;
-  FEditor->Open(ANode->Text(), TRect{r.Left - 2, r.Top, r.Left - 2 + std::max<Integer>(ClientWidth() - r.Left, 60), r.Bottom + 2});
+  if (OnEditing) OnEditing(this, static_cast<TTreeNode*>(AObject), allow);
+  return allow;
 }
 
-void TCustomTreeView::EndEditing(bool ACancel) {
-  TTreeNode* node = FEditNode;
-  if (!node) return;
-  FEditNode = nullptr;
-  AnsiString text = FEditor->Close();
-  if (ACancel) return;
-  if (OnEdited) OnEdited(this, node, text);
-  if (IsLiveObject(node)) node->SetText(text);
+TRect TCustomTreeView::EditorBounds(TObject* AObject) {
+  auto* node = static_cast<TTreeNode*>(AObject);
+  node->MakeVisible();
+  const TRect r = NodeRect(node);
+  if (r.Bottom <= r.Top) return {};
+  return {r.Left - 2, r.Top, r.Left - 2 + std::max<Integer>(ClientWidth() - r.Left, 60), r.Bottom + 2};
 }
 
-void TCustomTreeView::EditorDone(TObject*, bool ACancel) { EndEditing(ACancel); }
+AnsiString TCustomTreeView::EditedText(TObject* AObject) const { return static_cast<TTreeNode*>(AObject)->Text(); }
+
+void TCustomTreeView::Edited(TObject* AObject, AnsiString& AText) {
+  if (OnEdited) OnEdited(this, static_cast<TTreeNode*>(AObject), AText);
+}
+
+void TCustomTreeView::SetEditedText(TObject* AObject, const AnsiString& AText) {
+  static_cast<TTreeNode*>(AObject)->SetText(AText);
+}
 
 // --- Input ----------------------------------------------------------------------------------
 
 void TCustomTreeView::MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) {
   if (CanFocus() && !Focused()) SetFocus();
-  if (FEditNode) EndEditing(false);
+  EndEditing(false);
   inherited::MouseDown(AButton, AShift, X, Y);
   if (AButton != mbLeft && !(AButton == mbRight && RightClickSelect())) return;
   if (TTreeNode* sign = AButton == mbLeft ? GetNodeWithExpandSignAt(X, Y) : nullptr) {
@@ -1478,7 +1472,7 @@ void TCustomTreeView::Paint(TCanvas* ACanvas) {
   const Integer h = std::max(RowHeight(), 1);
   const std::vector<TTreeNode*>& shown = ShownNodes();
   const Integer right = ViewWidth();
-  const bool focused = Focused() || (FEditor && FEditor->Focused());
+  const bool focused = FocusedOrEditing();
   FRowsPainted = 0;
   const Integer rows = ViewHeight() / h + 1;
   Integer widest = 0;
@@ -1543,7 +1537,7 @@ void TCustomTreeView::Paint(TCanvas* ACanvas) {
     ACanvas->Brush()->SetStyle(bsClear);
     ACanvas->Font()->SetColor(showSelection ? SelectionFontColor
                                             : (node->Cut() ? clGrayText : Font()->Color()));
-    if (node != FEditNode)
+    if (node != EditedObject())
       ACanvas->TextRect({textLeft, top, right, top + h}, textLeft + 2, top + (h - ACanvas->TextHeight("Wg")) / 2,
                         node->Text());
     if (node == FSelected && focused) ACanvas->DrawFocusRect(textRect);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
-#include "platform/ui/inplaceedit.h"
 #include "platform/ui/rowview.h"
 #include "platform/ui/stdctrls.h"
 
@@ -385,11 +384,9 @@ class TCustomTreeView : public TCustomRowView {
   bool CustomSort(const std::function<Integer(TTreeNode*, TTreeNode*)>& ACompare);
   void ConsistencyCheck() const { FNodes->ConsistencyCheck(); }
   void ClearSelection(bool KeepPrimary = false);
-  bool IsEditing() const { return FEditNode != nullptr; }
+  bool IsEditing() const { return EditedObject() != nullptr; }
+  // Edits the node's caption in place (not in a read-only view).
   void BeginEditing(TTreeNode* ANode);
-  void EndEditing(bool ACancel);
-  // The in-place editor while a caption is edited.
-  TCustomEdit* Editor() const { return FEditor; }
   void BeginUpdate() { FNodes->BeginUpdate(); }
   void EndUpdate() { FNodes->EndUpdate(); }
   void FullCollapse();
@@ -450,8 +447,13 @@ class TCustomTreeView : public TCustomRowView {
   void Loaded() override;
   Integer LineCount() const override;
   Integer ContentWidth() const override { return FContentWidth; }
-  void Scrolling() override;
   void ImageListGone(TCustomImageList* AList) override;
+  bool CanEdit(TObject* AObject) override;
+  const char* EditorName() const override { return "TreeEditor"; }
+  TRect EditorBounds(TObject* AObject) override;
+  AnsiString EditedText(TObject* AObject) const override;
+  void Edited(TObject* AObject, AnsiString& AText) override;
+  void SetEditedText(TObject* AObject, const AnsiString& AText) override;
   // Events; each fires its handler.
   virtual bool CanChange(TTreeNode* ANode);
   virtual void Change(TTreeNode* ANode);
@@ -471,15 +473,12 @@ class TCustomTreeView : public TCustomRowView {
   // (after its images), in client coordinates.
   Integer NodeLeft(const TTreeNode* ANode) const;
   Integer TextLeft(const TTreeNode* ANode) const;
-  void EditorDone(TObject* Sender, bool ACancel);
   void MoveSelection(TTreeNode* ANode, bool ASelect);
   void SortLevel(std::vector<TTreeNode*>& AList, const std::function<Integer(TTreeNode*, TTreeNode*)>& ACompare,
                  bool ARecurse);
 
   TTreeNodes* FNodes;
   TTreeNode* FSelected = nullptr;
-  TTreeNode* FEditNode = nullptr;
-  TInPlaceEdit* FEditor = nullptr;
   TCustomImageList* FImages = nullptr;
   TCustomImageList* FStateImages = nullptr;
   TTreeViewOptions FOptions{tvoAutoItemHeight, tvoHideSelection, tvoKeepCollapsedNodes, tvoShowButtons,

@@ -9,6 +9,7 @@
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
 #include "platform/dataset/memds.h"
+#include "platform/rtl/unicode.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
 #include "tests/support/forms.h"
@@ -125,6 +126,8 @@ TEST_F(XDBControlsTest, HidingTheLabelTakesItOffTheParentAndTheControlHidesIt) {
 TEST_F(XDBControlsTest, CtrlDeleteInALabelledDataEditNullsTheField) {
   auto* edit = Find<TLabeledDBEdit>("DBName");
   edit->SetFocus();
+  // Entered, the edit selected its text: the caret goes to its end.
+  edit->SetSelStart(static_cast<Integer>(Utf8Length(edit->Text())));
   EXPECT_EQ(FData->State(), dsBrowse);
   // Ctrl+Shift+Delete is not the clearing key.
   Headless::PressKey(FForm, VK_DELETE, {ssCtrl, ssShift});

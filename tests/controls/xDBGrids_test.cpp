@@ -345,6 +345,8 @@ TEST_F(DBGridTest, EditingWritesFieldsAndALookupColumnItsKey) {
   grid->SetCol(1);
   Press(VK_RETURN);
   ASSERT_TRUE(grid->EditorMode());
+  // Entered, the editor selected its text: End puts the caret after it.
+  Press(VK_END);
   Headless::TypeText(FForm, "ё");
   Press(VK_RETURN);
   EXPECT_EQ(FData->FieldByName("NAME")->AsString(), "Аннаё");

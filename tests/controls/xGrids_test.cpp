@@ -655,7 +655,7 @@ TEST_F(XGridTest, EachColumnEditsWithTheEditorOfItsButtonStyle) {
 }
 
 TEST_F(XGridTest, CellHintsJoinTheControlsHintAsThePriorityAsks) {
-  TTestXGrid* grid = Load("    Options = [xgoCellHints, xgoTruncCellHints]\n    Hint = 'Таблица'\n");
+  TTestXGrid* grid = Load("    Options = [xgoCellHints, xgoTruncCellHints]\n    Hint = 'Таблица'\n    ShowHint = True\n");
   grid->OnGetCellHint = TxGetCellHintEvent::Of<&TTestXGrid::CellHint>(grid);
   grid->Cells[{2, 2}] = std::string(40, 'w');
   struct TCase {

@@ -85,15 +85,12 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   auto* chart = TMachine::Child<TChart>(form, "Chart1");
   auto* line = TMachine::Child<TLineSeries>(form, "Line1");
   ASSERT_TRUE(chart && line);
-  GtkWidget* window = GtkWidgetOf(form);
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
-  X("xdotool windowfocus --sync " + xid);
+  const std::string xid = MapAndFocus(GtkWidgetOf(form));
+  ASSERT_FALSE(xid.empty());
 
   // Five seconds: fifty points, the last thirty shown.
   TVirtualClock::Advance(5000);
-  PumpFor(300);
+  Settle();
   ASSERT_EQ(line->Count(), 30);
   EXPECT_NEAR(line->XValue(29), 5, 1e-9);
   std::array<Double, 4> scrolled = ExtentOf(chart);
@@ -112,15 +109,18 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   const TPoint from{plot.Left + w / 4, plot.Top + h / 4}, to{plot.Left + 3 * w / 4, plot.Top + 3 * h / 4};
   const TPoint middle{(from.X + to.X) / 2, (from.Y + to.Y) / 2};
   ASSERT_TRUE(XdotoolToEnd("mousemove --window " + xid + " " + At(from) + " mousedown 1 mousemove --window " + xid +
-                         " " + At(middle) + " sleep 0.1 mousemove --window " + xid + " " + At(to)));
-  cairo_surface_t* dragging = Photograph(xid);
+                          " " + At(middle) + " mousemove --window " + xid + " " + At(to)));
+  cairo_surface_t* dragging = PhotographWhen(xid, [&](cairo_surface_t* APicture) {
+    return BlackAlongRow(APicture, from.Y, from.X + 1, to.X - 1) > (to.X - from.X) / 4;
+  });
   ASSERT_EQ(cairo_surface_status(dragging), CAIRO_STATUS_SUCCESS);
   SavePicture(dragging, "chart-stream-dragging.png");
   EXPECT_GT(BlackAlongRow(dragging, from.Y, from.X + 1, to.X - 1), (to.X - from.X) / 4);
   EXPECT_LT(BlackAlongRow(atFive, from.Y, from.X + 1, to.X - 1), (to.X - from.X) / 4);
-  EXPECT_FALSE(chart->IsZoomed());
+  // The frame shows: the drag came, and nothing zooms while the button is
+  // held.
+  EXPECT_TRUE(HoldsFor(300, [&] { return !chart->IsZoomed(); }));
   ASSERT_TRUE(XdotoolUntil("mouseup 1", [&] { return chart->IsZoomed(); }));
-  PumpFor(300);
   std::array<Double, 4> zoomed = ExtentOf(chart);
   // The quarter to three quarters of the 2.9 seconds, within the margins'
   // pixels.
@@ -133,16 +133,15 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
 
   // Five seconds more: the points arrive, the zoomed view stays.
   TVirtualClock::Advance(5000);
-  PumpFor(300);
+  Settle();
   EXPECT_NEAR(line->XValue(29), 10, 1e-9);
   EXPECT_EQ(form->Caption(), "Поток: готово");
   EXPECT_EQ(ExtentOf(chart), zoomed);
 
   // A drag back up and to the left: the chart follows the stream again.
   ASSERT_TRUE(XdotoolUntil("mousemove --window " + xid + " " + At(to) + " mousedown 1 mousemove --window " + xid + " " +
-                        At(middle) + " sleep 0.1 mousemove --window " + xid + " " + At(from) + " mouseup 1",
-                    [&] { return !chart->IsZoomed(); }));
-  PumpFor(300);
+                               At(middle) + " mousemove --window " + xid + " " + At(from) + " mouseup 1",
+                           [&] { return !chart->IsZoomed(); }));
   std::array<Double, 4> reset = ExtentOf(chart);
   EXPECT_NEAR(reset[0], 7.1, 1e-9);
   EXPECT_NEAR(reset[2], 10, 1e-9);
@@ -151,7 +150,7 @@ TEST_F(ChartOnDisplay, AStreamScrollsAndTheMouseZoomsAndResets) {
   EXPECT_TRUE(Differ(atFive, atTen, plot));
   for (cairo_surface_t* s : {atFive, dragging, zoomedPicture, atTen}) cairo_surface_destroy(s);
   machine.Shutdown();
-  PumpFor(50);
+  Settle();
 }
 
 // The same chart on a window and painted into a picture: at most 1 % of
@@ -190,8 +189,7 @@ TEST_F(ChartOnDisplay, AWindowShowsThePixelsOfAPicture) {
   }
   form->Show();
   GtkWidget* window = GtkWidgetOf(form.get());
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(500);
+  ASSERT_TRUE(WaitForShown(window));
   cairo_surface_t* photo = Photograph(XidOf(window));
   ASSERT_EQ(cairo_surface_status(photo), CAIRO_STATUS_SUCCESS);
   SavePicture(photo, "chart-window.png");
@@ -219,7 +217,7 @@ TEST_F(ChartOnDisplay, AWindowShowsThePixelsOfAPicture) {
   EXPECT_GT(red, 1000);
   cairo_surface_destroy(photo);
   form.reset();
-  PumpFor(50);
+  Settle();
 }
 
 }  // namespace

@@ -38,30 +38,19 @@ struct TEventLog {
   void Moved(TObject* Sender) { Lines.push_back("moved " + std::to_string(static_cast<TControl*>(Sender)->Left())); }
 };
 
-class CommonControlsOnDisplay : public DisplayTest {
+class CommonControlsOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass(), TPanel::StaticClass(),
-                     TToolBar::StaticClass(), TToolButton::StaticClass(), TStatusBar::StaticClass(),
-                     TSplitter::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass()});
-  }
-  void TearDown() override {
-    if (FForm && IsLiveObject(FForm)) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
+  CommonControlsOnDisplay()
+      : OnDisplay({TEdit::StaticClass(), TLabel::StaticClass(), TPanel::StaticClass(), TToolBar::StaticClass(),
+                   TToolButton::StaticClass(), TStatusBar::StaticClass(), TSplitter::StaticClass(),
+                   TPageControl::StaticClass(), TTabSheet::StaticClass()}) {}
   template <class T>
   T* Child(const char* AName) {
     return dynamic_cast<T*>(FForm->FindComponent(AName));
   }
-  // Runs xdotool and the loop until it has ended.
-  static void Drive(const std::string& ACommand) { XdotoolToEnd(ACommand, 200); }
-  // Saves a picture of the window.
+  // Saves a picture of the window, as it shows what changed.
   void Picture(const std::string& AName) {
+    Settle();
     cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(FForm)));
     if (picture) {
       cairo_surface_write_to_png(picture, (std::string(P_tmpdir) + "/comctrls_" + AName + ".png").c_str());
@@ -76,13 +65,11 @@ class CommonControlsOnDisplay : public DisplayTest {
     return {origin.X - form.X + (ARect.Left + ARect.Right) / 2, origin.Y - form.Y + (ARect.Top + ARect.Bottom) / 2};
   }
 
-  TApplication* FApplication = nullptr;
   TForm* FForm = nullptr;
 };
 
 TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) {
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kCommonForm, FForm);
+  FForm = ReadForm(kCommonForm);
   auto* pages = Child<TPageControl>("PageControl1");
   auto* splitter = Child<TSplitter>("Splitter1");
   auto* left = Child<TPanel>("Left1");
@@ -96,11 +83,8 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   tool1->OnClick = TNotifyEvent::Of<&TEventLog::Click>(&log);
   tool2->OnClick = TNotifyEvent::Of<&TEventLog::Click>(&log);
   splitter->OnMoved = TNotifyEvent::Of<&TEventLog::Moved>(&log);
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
+  const std::string xid = ShowForm(FForm, false);
+  ASSERT_FALSE(xid.empty());
 
   // The layout: tool bar on top, status bar at the bottom, the panel, the
   // splitter and the pages between them.
@@ -117,7 +101,8 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
 
   // The third tab clicked: OnChanging, the page, OnChange.
   const TPoint tab3 = InWindow(pages, pages->TabRect(2));
-  Drive("mousemove --window " + xid + " " + std::to_string(tab3.X) + " " + std::to_string(tab3.Y) + " click 1");
+  Drive("mousemove --window " + xid + " " + std::to_string(tab3.X) + " " + std::to_string(tab3.Y) + " click 1",
+        [&] { return pages->ActivePage() == Child<TTabSheet>("TabSheet3"); });
   EXPECT_EQ(pages->ActivePage(), Child<TTabSheet>("TabSheet3"));
   EXPECT_TRUE(Child<TTabSheet>("TabSheet3")->Visible());
   EXPECT_FALSE(Child<TTabSheet>("TabSheet1")->Visible());
@@ -126,12 +111,12 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   // The tool buttons clicked; the check button stays down.
   for (TToolButton* button : {tool1, tool2}) {
     const TPoint at = InWindow(button, button->ClientRect());
-    Drive("mousemove --window " + xid + " " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1");
+    Drive("mousemove --window " + xid + " " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1",
+          [&] { return !log.Lines.empty() && log.Lines.back() == "click " + button->Caption(); });
   }
   EXPECT_TRUE(tool2->Down());
   // The check button held down is drawn darker than the bar, the other as
   // the bar.
-  PumpFor(200);
   if (cairo_surface_t* shot = Photograph(xid)) {
     const TPoint downAt = InWindow(tool2, {2, 3, 2, 3});
     const TPoint upAt = InWindow(tool1, {2, 3, 2, 3});
@@ -161,7 +146,6 @@ TEST_F(CommonControlsOnDisplay, PagesToolBarStatusBarAndSplitterAnswerTheMouse) 
   // The bar (AutoSize) grows to its buttons; the panes below it follow.
   EXPECT_EQ(bar->Height(), tool1->Top() + tool1->Height() + bar->Height() - bar->ClientHeight());
   EXPECT_EQ(left->Top(), bar->Height());
-  PumpFor(200);
   Picture("2b_toolbar_images");
 
   // The splitter between side-by-side panes shows the left-right pointer.
@@ -216,8 +200,7 @@ struct TDragLog {
 // native list and the drawn panel both hand the pointer to the drag.
 TEST_F(CommonControlsOnDisplay, ControlsAreDraggedOntoAnother) {
   RegisterClasses({TListBox::StaticClass()});
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kDragForm, FForm);
+  FForm = ReadForm(kDragForm);
   auto* list1 = Child<TListBox>("ListBox1");
   auto* list2 = Child<TListBox>("ListBox2");
   auto* panel = Child<TPanel>("Panel1");
@@ -226,24 +209,29 @@ TEST_F(CommonControlsOnDisplay, ControlsAreDraggedOntoAnother) {
   list2->OnDragDrop = TDragDropEvent::Of<&TDragLog::Drop>(&log);
   list1->OnEndDrag = TEndDragEvent::Of<&TDragLog::End>(&log);
   panel->OnEndDrag = TEndDragEvent::Of<&TDragLog::End>(&log);
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
+  const std::string xid = ShowForm(FForm, false);
+  ASSERT_FALSE(xid.empty());
   const auto at = [&](TControl* AControl, Integer X, Integer Y) {
     const TPoint p = InWindow(AControl, {X, Y, X, Y});
     return " mousemove --window " + xid + " " + std::to_string(p.X) + " " + std::to_string(p.Y);
   };
   // Each control visited at two points (a jump of the pointer into another
-  // window may reach the program only with the next movement).
+  // window may reach the program only with the next movement), each step
+  // handled before the next.
   const auto visit = [&](TControl* AControl, Integer X, Integer Y) {
-    return at(AControl, X, Y) + " sleep 0.2" + at(AControl, X + 5, Y + 5) + " sleep 0.2";
+    Drive(at(AControl, X, Y));
+    Drive(at(AControl, X + 5, Y + 5));
   };
-  Drive(at(list1, 30, 8) + " mousedown 1" + visit(list1, 60, 40) + visit(list2, 40, 40) + " mouseup 1");
-  Drive(at(panel, 30, 20) + " mousedown 1" + visit(panel, 60, 10) + visit(list2, 60, 100) + " mouseup 1");
+  const auto drag = [&](TControl* AFrom, TPoint AAt, TControl* AOver, TPoint AOverAt, TControl* ATo, TPoint AToAt) {
+    Drive(at(AFrom, AAt.X, AAt.Y) + " mousedown 1");
+    visit(AOver, AOverAt.X, AOverAt.Y);
+    visit(ATo, AToAt.X, AToAt.Y);
+    Drive("mouseup 1");
+  };
+  drag(list1, {30, 8}, list1, {60, 40}, list2, {40, 40});
+  drag(panel, {30, 20}, panel, {60, 10}, list2, {60, 100});
   // Released over the panel: nothing accepts.
-  Drive(at(list1, 30, 8) + " mousedown 1" + visit(list2, 40, 40) + visit(panel, 40, 20) + " mouseup 1");
+  drag(list1, {30, 8}, list2, {40, 40}, panel, {40, 20});
   EXPECT_FALSE(Mouse()->IsDragging());
   Picture("4_dragged_onto_list");
   std::string events;
@@ -258,7 +246,7 @@ TEST_F(CommonControlsOnDisplay, ControlsAreDraggedOntoAnother) {
 // The tray icon is a GtkStatusIcon; its balloon a window with the title and
 // the text, which goes after the timeout.
 TEST_F(CommonControlsOnDisplay, TheTrayIconShowsABalloon) {
-  FForm = new TForm(nullptr);
+  FForm = NewForm();
   auto* tray = new TTrayIcon(FForm);
   tray->SetHint("Лоток");
   tray->BalloonTitle = "Заголовок";
@@ -271,8 +259,7 @@ TEST_F(CommonControlsOnDisplay, TheTrayIconShowsABalloon) {
   tray->ShowBalloonHint();
   GtkWidget* balloon = GtkBalloonOf(tray);
   ASSERT_NE(balloon, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(balloon); }));
-  PumpFor(100);
+  EXPECT_TRUE(WaitForShown(balloon));
   // Wide and high enough for the title and the text.
   EXPECT_GT(balloon->allocation.width, 60);
   EXPECT_GT(balloon->allocation.height, 30);

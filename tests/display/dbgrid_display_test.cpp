@@ -27,31 +27,18 @@ using namespace test_support;
 
 const char* const kDBGridForm = test_support::FormText("dbgrid/db_grid");
 
-class DBGridOnDisplay : public DisplayTest {
+class DBGridOnDisplay : public OnDisplay {
  protected:
+  DBGridOnDisplay() : OnDisplay({TxDBGrid::StaticClass(), TxColumn::StaticClass(), TDataSource::StaticClass()}) {}
   void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TxDBGrid::StaticClass(), TxColumn::StaticClass(),
-                     TDataSource::StaticClass()});
+    OnDisplay::SetUp();
     InstallDataSetSortHooks();
   }
   void TearDown() override {
-    if (FForm) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
+    OnDisplay::TearDown();
     ApplyDataSetSortHook = nullptr;
     ReadDataSetSortHook = nullptr;
   }
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    return XdotoolUntil(ACommand, ADone);
-  }
-
-  TApplication* FApplication = nullptr;
-  TForm* FForm = nullptr;
 };
 
 TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
@@ -80,13 +67,10 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   dbf->SetFilePath(dir.Path());
   dbf->SetTableName("people.dbf");
   dbf->Open();
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kDBGridForm, FForm);
-  static_cast<TDataSource*>(FForm->FindComponent("DS"))->SetDataSet(dbf.get());
-  auto* grid = static_cast<TxDBGrid*>(FForm->FindComponent("Grid"));
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
+  TForm* form = ReadForm(kDBGridForm);
+  static_cast<TDataSource*>(form->FindComponent("DS"))->SetDataSet(dbf.get());
+  auto* grid = static_cast<TxDBGrid*>(form->FindComponent("Grid"));
+  const std::string xid = ShowForm(form);
   ASSERT_FALSE(xid.empty());
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
@@ -105,7 +89,7 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   {
     const TPoint corner = grid->ClientToScreen({(grid->GridClientWidth() + grid->ClientWidth()) / 2,
                                                 (grid->GridClientHeight() + grid->ClientHeight()) / 2});
-    const TPoint origin = FForm->ClientToScreen({0, 0});
+    const TPoint origin = form->ClientToScreen({0, 0});
     EXPECT_EQ(PixelOf(before, corner.X - origin.X, corner.Y - origin.Y), ColorToRGB(clBtnFace));
   }
   // Only the visible rows are buffered.
@@ -134,9 +118,7 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   EXPECT_TRUE(gtk_widget_get_mapped(entry));
   Drive("type --delay 50 'z9'", [&] { return dbf->State() == dsEdit; });
   EXPECT_EQ(dbf->State(), dsEdit);
-  PumpFor(200);
   Drive("key Down", [&] { return dbf->State() == dsBrowse && dbf->RecNo() == recNo + 1; });
-  PumpFor(100);
   dbf->SetRecNoValue(recNo);
   const AnsiString edited = dbf->FieldByName("NAME")->AsString();
   EXPECT_EQ(edited.substr(edited.size() - 2), "z9");
@@ -152,7 +134,7 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   // The edited Latin "z9" comes before the Cyrillic names.
   dbf->First();
   EXPECT_EQ(dbf->FieldByName("NAME")->AsString(), edited);
-  PumpFor(300);
+  Settle();
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "dbgrid-after.png");
@@ -165,7 +147,6 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
 
   // A title click while a record is in edit posts it first, then sorts:
   // the rows follow the arrow.
-  PumpFor(200);
   Drive("key Down", [&] { return dbf->RecNo() == 2; });
   Drive("key Return", [&] { return grid->EditorMode(); });
   ASSERT_TRUE(grid->EditorMode());
@@ -180,7 +161,6 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   Drive("mousemove --window " + xid + " " + std::to_string(cityTitle.Left + 20) + " " +
             std::to_string(cityTitle.Top + 5) + " click 1",
         [&] { return grid->DBColumns()->Items(2)->Sorted() == soxAscending; });
-  PumpFor(200);
   EXPECT_EQ(dbf->State(), dsBrowse);
   EXPECT_EQ(grid->SortedField(), "CITY");
   std::vector<std::string> cityOrder;
@@ -193,15 +173,14 @@ TEST_F(DBGridOnDisplay, ADbfTableScrollsEditsAndSortsByATitleClick) {
   EXPECT_EQ(cityOrder, (std::vector<std::string>{"Азов", "Омск", "Орёл", "Сочи", "Тверь", "Тула", "Уфа", "Чита"}));
   EXPECT_EQ(editedName, "Юлия");
   dbf->First();
-  PumpFor(300);
+  Settle();
   cairo_surface_t* sorted = Photograph(xid);
   ASSERT_NE(sorted, nullptr);
   SavePicture(sorted, "dbgrid-sorted-after-edit.png");
   cairo_surface_destroy(sorted);
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
-  FForm->Free();
-  FForm = nullptr;
+  form->Free();
   dbf->Close();
 
   // The table read again holds the edit.
@@ -255,17 +234,14 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   };
   TOwned<TxDbf> cities = open("cities.dbf");
   TOwned<TxDbf> people = open("people.dbf");
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kTwoTablesForm, FForm);
-  static_cast<TDataSource*>(FForm->FindComponent("Cities"))->SetDataSet(cities.get());
-  static_cast<TDataSource*>(FForm->FindComponent("People"))->SetDataSet(people.get());
-  auto* grid = static_cast<TxDBGrid*>(FForm->FindComponent("Grid"));
-  auto* nav = static_cast<TDBNavigator*>(FForm->FindComponent("Nav"));
-  auto* nameEdit = static_cast<TDBEdit*>(FForm->FindComponent("NameEdit"));
-  auto* city = static_cast<TDBLookupComboBox*>(FForm->FindComponent("City"));
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
+  TForm* form = ReadForm(kTwoTablesForm);
+  static_cast<TDataSource*>(form->FindComponent("Cities"))->SetDataSet(cities.get());
+  static_cast<TDataSource*>(form->FindComponent("People"))->SetDataSet(people.get());
+  auto* grid = static_cast<TxDBGrid*>(form->FindComponent("Grid"));
+  auto* nav = static_cast<TDBNavigator*>(form->FindComponent("Nav"));
+  auto* nameEdit = static_cast<TDBEdit*>(form->FindComponent("NameEdit"));
+  auto* city = static_cast<TDBLookupComboBox*>(form->FindComponent("City"));
+  const std::string xid = ShowForm(form);
   ASSERT_FALSE(xid.empty());
   EXPECT_EQ(city->Text(), "Омск");
   cairo_surface_t* before = Photograph(xid);
@@ -280,14 +256,14 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   {
     auto* b = nav->Buttons(nbNext);
     const TPoint middle = b->ClientToScreen({b->Width() / 2, b->Height() / 2});
-    const TPoint origin = FForm->ClientToScreen({0, 0});
+    const TPoint origin = form->ClientToScreen({0, 0});
     EXPECT_EQ(PixelOf(before, middle.X - origin.X, middle.Y - origin.Y), TColor(0));
   }
 
   // The navigator's Next: the second person, whose city is Тула.
   auto clickAt = [&](TControl* AControl, Integer AX, Integer AY, auto ADone) {
     const TPoint s = AControl->ClientToScreen({AX, AY});
-    const TPoint o = FForm->ClientToScreen({0, 0});
+    const TPoint o = form->ClientToScreen({0, 0});
     const TPoint p{s.X - o.X, s.Y - o.Y};
     return Drive("mousemove --window " + xid + " " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1",
                  ADone);
@@ -300,8 +276,7 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   // Typed into the name edit (its text selected on focus is replaced), posted
   // by the navigator.
   EXPECT_TRUE(clickAt(nameEdit, 20, 10, [&] { return nameEdit->Focused(); }));
-  X("xdotool key ctrl+a");
-  PumpFor(100);
+  Drive("key ctrl+a");
   Drive("type --delay 100 'Агния'", [&] { return nameEdit->Text() == "Агния"; });
   EXPECT_EQ(nameEdit->Text(), "Агния");
   EXPECT_EQ(people->State(), dsEdit);
@@ -318,7 +293,6 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   for (people->First(); !people->Eof(); people->Next()) order += people->FieldByName("NAME")->AsString() + ",";
   EXPECT_EQ(order, "Агния,Борис,вера,Ярослав,");
   people->First();
-  PumpFor(300);
 
   // The user filter: Ctrl+F on the grid opens the filter form in a window
   // of its own (modal); "Начинается с" and a capital В keep вера alone (the
@@ -343,21 +317,41 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
             std::to_string(firstRow.Top + 5) + " click 1",
         [&] { return grid->Focused(); });
   EXPECT_EQ(people->FieldByName("NAME")->AsString(), "Агния");
-  // Opens the filter form with Ctrl+F, does the xdotool steps on its
-  // window ($W), waits for the form to go and gives the main form the
-  // focus again.  The keys go to the focused window as a keyboard's do:
-  // xdotool's "key --window" sends each press and release through the
-  // server only while that window has the focus, and as a synthetic event
-  // once it has not, so the releases of a key that opens a window never
-  // reached the server, which then held Ctrl down for the keys typed next.
-  auto throughFilterForm = [&](const std::string& ASteps, bool AFiltered) {
-    X("(xdotool key ctrl+f; W=$(xdotool search --sync --name '^Фильтр$' | head -1); "
-      "xdotool windowfocus --sync $W; sleep 0.3; " + ASteps + ") </dev/null >/dev/null 2>&1 &");
-    EXPECT_TRUE(PumpUntil([&] { return people->Filtered() == AFiltered && !filterFormOpen(); }));
+  // Opens the filter form with Ctrl+F and gives it the keyboard, does the
+  // steps on it (the form runs a loop of its own: the steps run from a
+  // timer inside it, each once the one before came to its state), waits
+  // for the form to go and gives the main form the keyboard again.  The
+  // keys go to the focused window as a keyboard's do: xdotool's "key
+  // --window" sends each press and release through the server only while
+  // that window has the focus, and as a synthetic event once it has not, so
+  // the releases of a key that opens a window never reached the server,
+  // which then held Ctrl down for the keys typed next.
+  auto filterForm = [] { return static_cast<TGridFilterForm*>(TCustomXDBGrid::LastFilterForm()); };
+  auto shown = [&] {
+    TForm* f = filterForm();
+    return f && f->Visible() && GtkWidgetOf(f) && gtk_widget_get_mapped(GtkWidgetOf(f));
+  };
+  auto filterWindow = [&] { return XidOf(GtkWidgetOf(filterForm())); };
+  using TStep = TSteps::TStep;
+  auto throughFilterForm = [&](std::vector<TStep> ASteps, bool AFiltered) {
+    std::vector<TStep> steps{
+        {[] { return std::string("key ctrl+f"); }, shown},
+        {[&] { return "windowfocus --sync " + filterWindow(); },
+         [&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(GtkWidgetOf(filterForm()))) != FALSE; }}};
+    steps.insert(steps.end(), ASteps.begin(), ASteps.end());
+    TSteps driver(std::move(steps));
+    driver.Start();
+    EXPECT_TRUE(PumpUntil([&] { return driver.Done() && people->Filtered() == AFiltered && !filterFormOpen(); }))
+        << "step " << driver.Step();
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
     // The last key's release follows the window's close.
     EXPECT_TRUE(PumpUntil([] { return HeldKeys() == 0; })) << "a key was left down on the X server";
     X("xdotool windowfocus --sync " + xid);
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(GtkWidgetOf(form))) != FALSE; }));
+    Settle();
+  };
+  auto clickIn = [&](Integer X, Integer Y) {
+    return [&, X, Y] { return "mousemove --window " + filterWindow() + " " + std::to_string(X) + " " + std::to_string(Y) + " click 1"; };
   };
   // The form opens with the focus in its edit (tab order 0), seen from a
   // timer (the form runs a loop of its own) before the steps begin.
@@ -383,10 +377,11 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
         return FALSE;
       },
       &seen);
-  throughFilterForm(
-      "xdotool mousemove --window $W 190 58 click 1; sleep 0.2; xdotool mousemove --window $W 100 92 click 1; "
-      "sleep 0.2; xdotool type --delay 80 'В'; sleep 0.2; xdotool key ctrl+Return",
-      true);
+  throughFilterForm({{clickIn(190, 58), [&] { return filterForm()->RadioButton2->Checked(); }},
+                     {clickIn(100, 92), [&] { return filterForm()->ActiveControl() == filterForm()->Edit1; }},
+                     {[] { return std::string("type --delay 80 'В'"); }, [&] { return filterForm()->Edit1->Text() == "В"; }},
+                     {[] { return std::string("key ctrl+Return"); }, [&] { return !filterFormOpen(); }}},
+                    true);
   EXPECT_EQ(rows(), "вера,");
   if (!seen.Done) g_source_remove(timer);
   EXPECT_EQ(seen.Focused, "Edit1");
@@ -395,7 +390,9 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   ASSERT_NE(filtered, nullptr);
   SavePicture(filtered, "two-tables-filtered.png");
   cairo_surface_destroy(filtered);
-  throughFilterForm("xdotool mousemove --window $W 252 198 click 1; sleep 0.3; xdotool key Escape", false);
+  throughFilterForm({{clickIn(252, 198), [&] { return !people->Filtered(); }},
+                     {[] { return std::string("key Escape"); }, [&] { return !filterFormOpen(); }}},
+                    false);
   EXPECT_EQ(rows(), "Агния,Борис,вера,Ярослав,");
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
@@ -403,8 +400,7 @@ TEST_F(DBGridOnDisplay, TwoDbfTablesBehindAGridANavigatorEditsAndALookupCombo) {
   EXPECT_TRUE(Differ(before, after, {10, 20, 400, 200}));
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
-  FForm->Free();
-  FForm = nullptr;
+  form->Free();
   people->Close();
   cities->Close();
 

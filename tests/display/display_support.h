@@ -1,6 +1,7 @@
 // What the display tests share: an X server of the test process's own
-// (Xvfb), shell commands on it, pictures of windows, and running the
-// toolkit's loop until something holds.
+// (Xvfb) under a window manager, shell commands on it, pictures of windows,
+// the waits for what a test goes on with, and the one fixture of the tests
+// of forms (OnDisplay).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +15,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <string>
 #include <thread>
 
+#include "platform/app/application.h"
+#include "platform/classes/objtext.h"
 #include "platform/graphics/graphics.h"
+#include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/forms.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
@@ -80,72 +86,237 @@ inline bool Differ(cairo_surface_t* A, cairo_surface_t* B, const TRect& AArea) {
   return false;
 }
 
-// Runs the loop until ADone holds (at most ten seconds).
+// --- Waiting for what a test goes on with ---------------------------------------------
+// Each wait is for a state (a window shown, a focus, a value), with a
+// deadline of ten seconds; the loop runs meanwhile.  None waits by the
+// clock, except HoldsFor, for a check that something does NOT happen.
+
+// Runs the loop until ADone holds (at most ten seconds); whether it does.
 template <class F>
 bool PumpUntil(F ADone) {
-  for (int i = 0; i < 1000 && !ADone(); ++i) {
-    while (gtk_events_pending()) gtk_main_iteration();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ADone()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (gtk_events_pending())
+      gtk_main_iteration_do(FALSE);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return ADone();
+  return true;
+}
+
+// What the X server and the loop have for the program, handled: a round
+// trip to the server (every event it made before, for instance of an
+// xdotool run that has ended, is then in the program's queue, and what the
+// program drew has reached the screen), everything ready dispatched, and
+// again for what that drew.
+inline void Settle() {
+  for (int round = 0; round < 2; ++round) {
+    gdk_display_sync(gdk_display_get_default());
+    for (int i = 0; i < 100000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  }
+}
+
+// Whether ACondition holds for AMilliseconds while the loop runs (false as
+// soon as it does not): a check that something does NOT happen, made after
+// a sign that the input it is about has come.
+template <class F>
+bool HoldsFor(int AMilliseconds, F ACondition) {
+  Settle();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!ACondition()) return false;
+    if (gtk_events_pending())
+      gtk_main_iteration_do(FALSE);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Settle();
+  return ACondition();
 }
 
 // Runs the loop until a window just shown is on the screen (a window
-// manager maps it some time after the toolkit asked); whether it came.
-inline bool WaitForMap(GtkWidget* AWindow) {
-  bool mapped = false;
+// manager maps it, in its frame, some time after the toolkit asked: the X
+// server then says it is viewable) and drawn (the exposures the server
+// sends as it shows a window are handled when the program settles after
+// it); whether it came.
+inline bool WaitForShown(GtkWidget* AWindow) {
+  if (!AWindow) return false;
+  bool mapped = gtk_widget_get_mapped(AWindow) && AWindow->window &&
+                !(gdk_window_get_state(AWindow->window) & GDK_WINDOW_STATE_WITHDRAWN);
   const gulong handler = g_signal_connect(AWindow, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer AFlag) {
                                             *static_cast<bool*>(AFlag) = true;
                                             return FALSE;
                                           }),
                                           &mapped);
-  const bool came = PumpUntil([&] { return mapped; });
+  const auto viewable = [&] {
+    gdk_flush();
+    return RunCommand("xwininfo -id " + std::to_string(gdk_x11_drawable_get_xid(AWindow->window))).find(
+               "IsViewable") != std::string::npos;
+  };
+  const bool came = PumpUntil([&] { return mapped; }) && PumpUntil(viewable);
   g_signal_handler_disconnect(AWindow, handler);
+  Settle();
   return came;
 }
 
-// Runs the loop for AMilliseconds.
-inline void PumpFor(int AMilliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
-  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
-}
-
-// A window just shown, on the screen and with the keyboard (as a click on
-// it would give); its X window as xdotool names it, empty when it never
-// showed.
+// A window just shown, on the screen, drawn and with the keyboard (as a
+// click on it would give); its X window as xdotool names it, empty when it
+// never showed.
 inline std::string MapAndFocus(GtkWidget* AWindow) {
-  if (!AWindow || !WaitForMap(AWindow)) return std::string();
-  PumpFor(300);
+  if (!AWindow || !WaitForShown(AWindow)) return std::string();
   const std::string xid = std::to_string(gdk_x11_drawable_get_xid(AWindow->window));
   RunCommand("xdotool windowfocus --sync " + xid);
   PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(AWindow)) != FALSE; });
+  Settle();
   return xid;
 }
 
 // Runs xdotool in the background while the loop runs, until it has ended
-// and ADone holds; whether ADone did.  Waiting for the end matters where
-// ADone holds early: a key still on its way (Home when the first column is
-// already current) would otherwise reach what the next step types into,
-// and the rest of a drag would come after the next step's release.
+// and its input is handled (Settle) and ADone holds; whether ADone does.
+// Waiting for the end matters where ADone holds early: a key still on its
+// way (Home when the first column is already current) would otherwise
+// reach what the next step types into, and the rest of a drag would come
+// after the next step's release.
 template <class F>
 bool XdotoolUntil(const std::string& ACommand, F ADone) {
   TTempDir flag;
   const std::string done = flag.File("done");
   X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-  PumpUntil([&] { return access(done.c_str(), F_OK) == 0 && ADone(); });
+  bool ended = false;
+  PumpUntil([&] {
+    if (!ended && access(done.c_str(), F_OK) == 0) {
+      ended = true;
+      Settle();
+    }
+    return ended && ADone();
+  });
   return ADone();
 }
 
-// The same until xdotool has ended, then the loop for ASettle milliseconds
-// more; whether it ended in time.
-inline bool XdotoolToEnd(const std::string& ACommand, int ASettle = 200) {
+// The same until xdotool has ended and its input is handled; whether it
+// ended in time.
+inline bool XdotoolToEnd(const std::string& ACommand) {
   TTempDir flag;
   const std::string done = flag.File("done");
   X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
   const bool ended = PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
-  PumpFor(ASettle);
+  Settle();
   return ended;
 }
+
+// A window's picture once ADone says it shows what the test waits for (at
+// most ten seconds: the last one taken); a window of another process is
+// drawn when that process gets to it.
+template <class F>
+cairo_surface_t* PhotographWhen(const std::string& AWindow, F ADone) {
+  cairo_surface_t* picture = nullptr;
+  PumpUntil([&] {
+    if (picture) cairo_surface_destroy(picture);
+    picture = Photograph(AWindow);
+    return cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && ADone(picture);
+  });
+  return picture;
+}
+
+// Steps of input run one after another from a timer, each once the one
+// before has ended (its xdotool run) and its state holds: the driving of a
+// window that runs a loop of its own (a modal form, a message box), from
+// inside that loop.  A step's command may name what only shows at its turn
+// (the window just opened).  A step that does not come to its state within
+// ten seconds ends the run: the modal forms and message boxes shown are
+// cancelled (so that their loops end and the test fails instead of
+// hanging), and Failed() says so.
+class TSteps {
+ public:
+  struct TStep {
+    std::function<std::string()> Command;  // xdotool's words
+    std::function<bool()> Ready;           // the state the step leads to
+  };
+  explicit TSteps(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)) {}
+  ~TSteps() {
+    if (FTimer) g_source_remove(FTimer);
+  }
+  TSteps(const TSteps&) = delete;
+  TSteps& operator=(const TSteps&) = delete;
+  void Start() { FTimer = g_timeout_add(10, &TSteps::Tick, this); }
+  // Whether every step ran (or the run was given up).
+  bool Done() const { return FNext >= FSteps.size(); }
+  bool Failed() const { return FFailed; }
+  // The step waited for (or given up at).
+  std::size_t Step() const { return FFailedAt; }
+
+ private:
+  static gboolean Tick(gpointer ASteps) {
+    auto* steps = static_cast<TSteps*>(ASteps);
+    if (steps->Done()) {
+      steps->FTimer = 0;
+      return G_SOURCE_REMOVE;
+    }
+    const TStep& step = steps->FSteps[steps->FNext];
+    if (!steps->FRunning) {
+      const std::string command = step.Command ? step.Command() : std::string();
+      steps->FFlag = steps->FFolder.File("done" + std::to_string(steps->FNext));
+      X("(" + (command.empty() ? std::string() : "xdotool " + command + "; ") + "touch " + steps->FFlag +
+        ") </dev/null >/dev/null 2>&1 &");
+      steps->FRunning = true;
+      steps->FSince = std::chrono::steady_clock::now();
+    } else if (access(steps->FFlag.c_str(), F_OK) == 0 && step.Ready()) {
+      steps->FRunning = false;
+      steps->FFailedAt = ++steps->FNext;
+    } else if (std::chrono::steady_clock::now() - steps->FSince > std::chrono::seconds(10)) {
+      steps->FFailed = true;
+      steps->FFailedAt = steps->FNext;
+      steps->FNext = steps->FSteps.size();
+      GiveUp();
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  // The dialogs shown are cancelled.
+  static void GiveUp() {
+    for (Integer i = 0; i < Screen()->CustomFormCount(); ++i)
+      if (TCustomForm* form = Screen()->CustomForms(i); form->FormState().Contains(fsModal))
+        form->SetModalResult(mrCancel);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* w = toplevels; w; w = w->next)
+      if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+        gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+    g_list_free(toplevels);
+  }
+
+  std::vector<TStep> FSteps;
+  std::size_t FNext = 0;
+  std::size_t FFailedAt = 0;
+  bool FRunning = false;
+  bool FFailed = false;
+  std::chrono::steady_clock::time_point FSince;
+  TTempDir FFolder;
+  std::string FFlag;
+  guint FTimer = 0;
+};
+
+// For a look from inside a dialog's own loop (a probe on a timer): whether
+// the widget has been drawn since the first question about it (which asks
+// for a drawing).  The watch must outlive the widget.
+class TDrawWatch {
+ public:
+  bool Drawn(GtkWidget* AWidget) {
+    if (!FWidget) {
+      FWidget = AWidget;
+      g_signal_connect_after(AWidget, "expose-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer AFlag) {
+                               *static_cast<bool*>(AFlag) = true;
+                               return FALSE;
+                             }),
+                             &FDrawn);
+      gtk_widget_queue_draw(AWidget);
+    }
+    return FDrawn;
+  }
+
+ private:
+  GtkWidget* FWidget = nullptr;
+  bool FDrawn = false;
+};
 
 // Writes the picture into $VARNEL_SCREENSHOTS, when that is set.
 inline void SavePicture(cairo_surface_t* APicture, const std::string& AName) {
@@ -172,6 +343,16 @@ inline void SaveFramedPicture(GtkWidget* AWindow, const std::string& AName) {
   gdk_window_get_frame_extents(AWindow->window, &frame);
   X("import -window root -crop " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
     std::to_string(frame.x) + "+" + std::to_string(frame.y) + " " + folder + "/" + AName);
+}
+
+// Writes a rectangle of the screen (screen coordinates) into
+// $VARNEL_SCREENSHOTS, when that is set.
+inline void SaveScreenArea(const TRect& AArea, const std::string& AName) {
+  const char* folder = getenv("VARNEL_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  X("import -window root -crop " + std::to_string(AArea.Right - AArea.Left) + "x" +
+    std::to_string(AArea.Bottom - AArea.Top) + "+" + std::to_string(AArea.Left) + "+" + std::to_string(AArea.Top) +
+    " " + folder + "/" + AName);
 }
 
 // Gives the Cyrillic letters keys of their own on the test's X server
@@ -243,7 +424,7 @@ inline void MapCyrillicKeys() {
                   last - first + 1);
   xfree(map);
   sync(display, 0);
-  PumpFor(300);
+  Settle();
 }
 
 // How many keys the X server holds down (a key pressed through the XTEST
@@ -264,5 +445,74 @@ inline int HeldKeys() {
 inline std::string XidOf(GtkWidget* AWidget) {
   return AWidget && AWidget->window ? std::to_string(gdk_x11_drawable_get_xid(AWidget->window)) : std::string();
 }
+
+// The fixture of the tests of forms on the display: the toolkit in use, an
+// application object, the classes their stored forms name registered (the
+// fixture's own list), and every form made through it freed at the end.
+class OnDisplay : public DisplayTest {
+ protected:
+  explicit OnDisplay(std::vector<TClass> AClasses = {}) : FClasses(std::move(AClasses)) {}
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(UseGtkWhenDisplay());
+    FApplication = new TApplication(nullptr);
+    RegisterClasses({TForm::StaticClass()});
+    for (TClass c : FClasses) RegisterClasses({c});
+  }
+  void TearDown() override {
+    for (const std::shared_ptr<TControl*>& form : FForms)
+      if (*form) (*form)->Free();
+    if (FApplication) {
+      Settle();
+      FApplication->Free();
+    }
+  }
+  // A new form (kept, freed at the end).
+  TForm* NewForm() {
+    auto* form = new TForm(nullptr);
+    FForms.push_back(form->Ref());
+    return form;
+  }
+  // The form of the stored text (kept, freed at the end).
+  TForm* ReadForm(const std::string& AText) {
+    TForm* form = NewForm();
+    ReadComponentFromText(AText, form);
+    return form;
+  }
+  // Shows the form and waits until its window is on the screen and drawn;
+  // with AFocus until it has the keyboard too.  Its window as xdotool names
+  // it (empty when it never showed).
+  static std::string ShowForm(TForm* AForm, bool AFocus = true) {
+    AForm->Show();
+    GtkWidget* window = GtkWidgetOf(AForm);
+    if (AFocus) return MapAndFocus(window);
+    return WaitForShown(window) ? XidOf(window) : std::string();
+  }
+  // The form of the stored text, shown.
+  TForm* Show(const std::string& AText, bool AFocus = true) {
+    TForm* form = ReadForm(AText);
+    EXPECT_FALSE(ShowForm(form, AFocus).empty());
+    return form;
+  }
+  // Runs xdotool in the background while the loop runs until ADone holds
+  // (XdotoolUntil), or until it has ended.
+  template <class F>
+  static bool Drive(const std::string& ACommand, F ADone) {
+    return XdotoolUntil(ACommand, ADone);
+  }
+  static void Drive(const std::string& ACommand) { XdotoolToEnd(ACommand); }
+  template <class T>
+  static T* Child(TComponent* AOwner, const char* AName) {
+    return dynamic_cast<T*>(AOwner->FindComponent(AName));
+  }
+
+  TApplication* FApplication = nullptr;
+  // The forms made (handles that read nil once a test freed one).
+  std::vector<std::shared_ptr<TControl*>> FForms;
+
+ private:
+  std::vector<TClass> FClasses;
+};
 
 }  // namespace test_support

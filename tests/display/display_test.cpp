@@ -8,7 +8,6 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <thread>
 
 #include "platform/app/application.h"
 #include "platform/gtk/gtkwidgetset.h"
@@ -37,9 +36,10 @@ TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
     home.File("code") + ") </dev/null >/dev/null 2>&1 &");
   const std::string window = Trim(X("timeout 30 xdotool search --sync --onlyvisible --name 'Формы' | head -1"));
   ASSERT_FALSE(window.empty()) << ReadFileBytes(home.File("err"));
-  cairo_surface_t* before = Photograph(window);
+  // The form's colour fills its client area (once the machine drew it).
+  cairo_surface_t* before =
+      PhotographWhen(window, [](cairo_surface_t* APicture) { return PixelOf(APicture, 5, 150) == TColor(0xB06020); });
   ASSERT_EQ(cairo_surface_status(before), CAIRO_STATUS_SUCCESS);
-  // The form's colour fills its client area.
   EXPECT_EQ(PixelOf(before, 5, 150), TColor(0xB06020));
   // A click puts the caret in the edit first: the keys then reach it however
   // late the form gives its first control the focus.  xdotool types each
@@ -49,8 +49,10 @@ TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
   X("xdotool windowfocus --sync " + window + " && xdotool mousemove --window " + window +
     " 100 60 click 1 && xdotool type --delay 100 'Привет'");
   X("xdotool mousemove --window " + window + " 76 109 click 1");
-  EXPECT_EQ(Trim(X("sleep 0.5; xdotool getwindowname " + window)), "Привет");
-  cairo_surface_t* after = Photograph(window);
+  std::string title;
+  EXPECT_TRUE(PumpUntil([&] { return (title = Trim(X("xdotool getwindowname " + window))) == "Привет"; })) << title;
+  cairo_surface_t* after =
+      PhotographWhen(window, [&](cairo_surface_t* APicture) { return Differ(before, APicture, {16, 16, 216, 33}); });
   ASSERT_EQ(cairo_surface_status(after), CAIRO_STATUS_SUCCESS);
   EXPECT_TRUE(Differ(before, after, {16, 16, 216, 33}));
   EXPECT_FALSE(Differ(before, after, {0, 130, 360, 160}));
@@ -58,8 +60,7 @@ TEST_F(DisplayTest, TheFormsExampleWorksUnderTheMouseAndKeyboard) {
   cairo_surface_destroy(after);
   X("xdotool mousemove --window " + window + " 284 109 click 1");
   std::string code;
-  for (int i = 0; i < 100 && (code = ReadFileBytes(home.File("code"))).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(PumpUntil([&] { return !(code = ReadFileBytes(home.File("code"))).empty(); }));
   EXPECT_EQ(Trim(code), "0") << ReadFileBytes(home.File("err"));
 }
 
@@ -75,11 +76,11 @@ TEST_F(DisplayTest, AMessageBoxAppearsAndReturnClosesIt) {
     gint Width = 0;
     GtkMessageType Type = GTK_MESSAGE_OTHER;
     std::string Icon;
+    TDrawWatch Watch;
     static gboolean Look(gpointer AProbe) {
       auto* probe = static_cast<TProbe*>(AProbe);
       GtkWidget* box = ShownMessageBox();
-      if (!box) return G_SOURCE_CONTINUE;
-      PumpFor(300);
+      if (!box || !probe->Watch.Drawn(GTK_MESSAGE_DIALOG(box)->label)) return G_SOURCE_CONTINUE;
       probe->Title = gtk_window_get_title(GTK_WINDOW(box));
       probe->Width = box->allocation.width;
       g_object_get(box, "message-type", &probe->Type, nullptr);
@@ -93,16 +94,23 @@ TEST_F(DisplayTest, AMessageBoxAppearsAndReturnClosesIt) {
       return G_SOURCE_REMOVE;
     }
   } probe;
-  g_timeout_add(100, &TProbe::Look, &probe);
+  g_timeout_add(20, &TProbe::Look, &probe);
   ShowMessage("Сообщение");
   EXPECT_EQ(probe.Title, "Проверка сообщений приложения");
   EXPECT_GE(probe.Width, 300);
   EXPECT_EQ(probe.Type, GTK_MESSAGE_INFO);
   EXPECT_EQ(probe.Icon, GTK_STOCK_DIALOG_INFO);
-  // A user presses Return once the box shows.
-  X("(timeout 30 xdotool search --sync --onlyvisible --name 'Проверка' windowfocus --sync key Return) "
-    "</dev/null >/dev/null 2>&1 &");
+  // A user presses Return once the box shows and has the keyboard (the
+  // steps run from a timer inside the box's own loop).
+  TSteps driver({
+      {nullptr, [] { return ShownMessageBox() != nullptr; }},
+      {[] { return "windowfocus --sync " + XidOf(ShownMessageBox()); },
+       [] { return ShownMessageBox() && gtk_window_has_toplevel_focus(GTK_WINDOW(ShownMessageBox())); }},
+      {[] { return std::string("key Return"); }, [] { return ShownMessageBox() == nullptr; }},
+  });
+  driver.Start();
   EXPECT_EQ(application->MessageBox("Дальше?", "Проверка", MB_YESNO), IDYES);
+  EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
 }
 
 TEST_F(DisplayTest, AThousandFormsLeaveNoWindowBehind) {
@@ -146,18 +154,11 @@ TEST_F(DisplayTest, AWindowCanvasDrawsAsTheHeadlessOne) {
     form->Show();
     return form;
   };
-  auto settle = [] {
-    for (int i = 0; i < 20; ++i) {
-      while (gtk_events_pending()) gtk_main_iteration();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  };
   TOwned<TForm> shown(makeForm("Холст"));
-  const std::string window = Trim(X("timeout 30 xdotool search --sync --onlyvisible --name 'Холст' | head -1"));
-  ASSERT_FALSE(window.empty());
-  settle();
+  ASSERT_TRUE(WaitForShown(GtkWidgetOf(shown.get())));
+  const std::string window = XidOf(GtkWidgetOf(shown.get()));
   draw(shown.get());
-  settle();
+  Settle();
   EXPECT_EQ(shown->WindowCanvas()->Pixel(20, 20), clRed);
   cairo_surface_t* photo = Photograph(window);
   ASSERT_EQ(cairo_surface_status(photo), CAIRO_STATUS_SUCCESS);
@@ -230,9 +231,9 @@ end.)";
   // xclip keeps the selection until another program takes it (or the
   // server ends).
   X("printf '%s' 'Из xclip' | xclip -i -selection clipboard >/dev/null 2>&1 &");
-  X("sleep 0.5; xdotool windowfocus --sync " + window + " key space");
-  for (int i = 0; i < 100 && ReadFileBytes(home.File("read")).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(PumpUntil([] { return X("timeout 10 xclip -o -selection clipboard") == "Из xclip"; }));
+  X("xdotool windowfocus --sync " + window + " key space");
+  EXPECT_TRUE(PumpUntil([&] { return !ReadFileBytes(home.File("read")).empty(); }));
   EXPECT_EQ(ReadFileBytes(home.File("read")), "Из xclip\n");
 }
 
@@ -271,8 +272,8 @@ TEST_F(DisplayTest, NativeControlsReportTheUsersInput) {
   bar->SetBounds(150, 200, 200, 17);
   bar->SetParent(form.get());
   form->Show();
-  const std::string window = Trim(X("timeout 30 xdotool search --sync --onlyvisible --name 'Элементы' | head -1"));
-  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitForShown(GtkWidgetOf(form.get())));
+  const std::string window = XidOf(GtkWidgetOf(form.get()));
 
   X("xdotool mousemove --window " + window + " 16 21 click 1 &");
   EXPECT_TRUE(PumpUntil([&] { return check->Checked(); }));
@@ -280,10 +281,8 @@ TEST_F(DisplayTest, NativeControlsReportTheUsersInput) {
   ASSERT_EQ(list->GetIndexAtXY(20, 2 * 20 + 10), 2);
   X("xdotool mousemove --window " + window + " 30 " + std::to_string(50 + 2 * 20 + 10) + " click 1 &");
   EXPECT_TRUE(PumpUntil([&] { return list->ItemIndex() == 2; })) << list->ItemIndex() << X("xdotool getmouselocation");
-  X("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 200 50 click 1");
-  PumpUntil([start = std::chrono::steady_clock::now()] {
-    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
-  });
+  EXPECT_TRUE(XdotoolUntil("windowfocus --sync " + window + " mousemove --window " + window + " 200 50 click 1",
+                           [&] { return form->ActiveControl() == memo; }));
   X("(xdotool type --delay 20 'ab' && xdotool key Return && xdotool type --delay 20 'cd') &");
   EXPECT_TRUE(PumpUntil([&] { return memo->Text() == "ab\ncd"; })) << memo->Text();
   EXPECT_EQ(memo->Lines()->Count(), 2);
@@ -307,12 +306,8 @@ TEST_F(DisplayTest, NativeControlsReportTheUsersInput) {
   file->Add(save);
   menuForm->SetMenu(menu);
   menuForm->Show();
-  // The window is mapped from the loop.
-  PumpUntil([start = std::chrono::steady_clock::now()] {
-    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500);
-  });
-  const std::string menuWindow = Trim(X("timeout 30 xdotool search --sync --onlyvisible --name 'Меню' | head -1"));
-  ASSERT_FALSE(menuWindow.empty());
+  ASSERT_TRUE(WaitForShown(GtkWidgetOf(menuForm.get())));
+  const std::string menuWindow = XidOf(GtkWidgetOf(menuForm.get()));
   X("xdotool windowfocus --sync " + menuWindow + " key ctrl+s &");
   EXPECT_TRUE(PumpUntil([&] { return log.Lines.size() == 3; }));
   EXPECT_EQ(log.Lines.back(), "click Save");

@@ -14,6 +14,7 @@
 #include "platform/app/application.h"
 #include "platform/classes/objtext.h"
 #include "platform/gtk/gtkwidgetset.h"
+#include "platform/ui/barstabs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
@@ -33,57 +34,13 @@ namespace {
 
 using namespace test_support;
 
-class FormsOnDisplay : public DisplayTest {
+class FormsOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    MapCyrillicKeys();
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(),
-                     TListBox::StaticClass(), TCheckBox::StaticClass(), TRadioGroup::StaticClass(),
-                     TButton::StaticClass(), TLabel::StaticClass(), TMainMenu::StaticClass(),
-                     TMenuItem::StaticClass(), TValueListEditor::StaticClass()});
-  }
-  void TearDown() override {
-    for (TForm* form : FForms)
-      if (IsLiveObject(form)) form->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
-  // The form of the stored text, shown, with its window mapped.
-  TForm* Show(const std::string& AText) {
-    auto* form = new TForm(nullptr);
-    FForms.push_back(form);
-    ReadComponentFromText(AText, form);
-    form->Show();
-    GtkWidget* window = GtkWidgetOf(form);
-    EXPECT_TRUE(window && WaitForMap(window));
-    PumpFor(200);
-    return form;
-  }
-  // Gives the form's window the keyboard, as a click on it would.
-  static void FocusWindow(TForm* AForm) {
-    X("xdotool windowfocus --sync " + XidOf(GtkWidgetOf(AForm)));
-    PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(GtkWidgetOf(AForm))); });
-  }
-  // Runs xdotool in the background while the loop runs until ADone holds.
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    return XdotoolUntil(ACommand, ADone);
-  }
-  // The same until xdotool has ended (the loop runs meanwhile: xdotool
-  // types some characters by remapping a key for a moment, which must be
-  // read while the mapping holds).
-  static void Drive(const std::string& ACommand) { XdotoolToEnd(ACommand, 150); }
-  template <class T>
-  static T* Child(TForm* AForm, const char* AName) {
-    return dynamic_cast<T*>(AForm->FindComponent(AName));
-  }
-
-  TApplication* FApplication = nullptr;
-  std::vector<TForm*> FForms;
+  FormsOnDisplay()
+      : OnDisplay({TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(), TListBox::StaticClass(),
+                   TCheckBox::StaticClass(), TRadioGroup::StaticClass(), TButton::StaticClass(),
+                   TLabel::StaticClass(), TMainMenu::StaticClass(), TMenuItem::StaticClass(),
+                   TValueListEditor::StaticClass()}) {}
 };
 
 // The widget of a class inside AWidget (AWidget itself first); nil when none.
@@ -117,7 +74,7 @@ const char* const kMenuForm = test_support::FormText("forms/menu");
 // area; its menus drop down below their items; the bar stays after a menu
 // was opened and closed.
 TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
-  TForm* form = Show(kMenuForm);
+  TForm* form = Show(kMenuForm, false);
   GtkWidget* window = GtkWidgetOf(form);
   GtkWidget* bar = Find(window, GTK_TYPE_MENU_BAR);
   ASSERT_NE(bar, nullptr);
@@ -142,7 +99,7 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
   const Integer entryTop = ScreenRect(entry).Top;
   EXPECT_EQ(entryTop - ScreenRect(window).Top, barBefore.height + 10);
 
-  FocusWindow(form);
+  MapAndFocus(window);
   const TRect fileRect = ScreenRect(file);
   GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(file));
   ASSERT_NE(menu, nullptr);
@@ -150,14 +107,12 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
   ASSERT_TRUE(Drive("mousemove " + std::to_string(fileRect.Left + 5) + " " + std::to_string(fileRect.Top + 5) +
                         " click 1",
                     [&] { return gtk_widget_get_mapped(popup); }));
-  PumpFor(200);
   gint mx = 0, my = 0;
   gdk_window_get_origin(popup->window, &mx, &my);
   EXPECT_NEAR(mx, fileRect.Left, 4);
   EXPECT_GE(my, fileRect.Bottom - 2);
   EXPECT_LE(my, fileRect.Bottom + 6);
   ASSERT_TRUE(Drive("key Escape", [&] { return !gtk_widget_get_mapped(popup); }));
-  PumpFor(300);
   EXPECT_TRUE(gtk_widget_get_mapped(bar));
   EXPECT_EQ(bar->allocation.height, barBefore.height);
   EXPECT_EQ(bar->allocation.width, barBefore.width);
@@ -167,7 +122,11 @@ TEST_F(FormsOnDisplay, TheMainMenuIsABarThatStays) {
 const char* const kAboutForm = test_support::FormText("forms/about");
 
 struct TAboutBox {
-  void Click(TObject*) { ShowMessage("Версия 1"); }
+  int Closed = 0;
+  void Click(TObject*) {
+    ShowMessage("Версия 1");
+    ++Closed;
+  }
 };
 
 // A form shows with the focus on its first control in tab order (not on
@@ -179,7 +138,6 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
   TForm* form = Show(kAboutForm);
   EXPECT_EQ(form->ActiveControl(), Child<TEdit>(form, "Edit1"));
   EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(GtkWidgetOf(form))), GtkWidgetOf(Child<TEdit>(form, "Edit1")));
-  FocusWindow(form);
   TAboutBox about;
   Child<TMenuItem>(form, "AboutItem")->OnClick = TNotifyEvent::Of<&TAboutBox::Click>(&about);
   auto* edit1 = Child<TEdit>(form, "Edit1");
@@ -199,21 +157,45 @@ TEST_F(FormsOnDisplay, TheFirstFocusAndKeysAfterAMessageBoxGoWhereTheUserMeans) 
   };
   const std::string menu = " mousemove " + std::to_string(helpRect.Left + 5) + " " +
                            std::to_string(helpRect.Top + 5) + " click 1";
+  // The help menu shown, holding the pointer and the keyboard (the menu is
+  // built again after a choice).
+  const auto popupShown = [&] {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    GtkWidget* submenu = children ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(children->data)) : nullptr;
+    g_list_free(children);
+    return submenu && gtk_widget_get_mapped(gtk_widget_get_toplevel(submenu)) && gdk_pointer_is_grabbed();
+  };
+  const auto endsWith = [](TEdit* AEdit, const std::string& AEnd) {
+    const std::string text = AEdit->Text();
+    return text.size() >= AEnd.size() && text.compare(text.size() - AEnd.size(), AEnd.size(), AEnd) == 0;
+  };
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     edit1->SetText("");
     edit2->SetText("");
-    // Tab, typing, the menu opened and closed, the box from the menu and
-    // closed with Return, then the two edits clicked and typed at.
-    const std::string done = std::string(P_tmpdir) + "/i54-round-done";
-    X("(xdotool windowfocus --sync " + xid + " key Tab; xdotool type --delay 40 q; xdotool" + menu +
-      " sleep 0.3 key Escape sleep 0.3" + menu + " sleep 0.4 key Down sleep 0.2 key Return; "
-      "xdotool search --sync --onlyvisible --name '^test_display$' >/dev/null; sleep 0.5; "
-      "xdotool key Return sleep 0.3" + inEdit(edit1) + "; xdotool type --delay 30 ab; xdotool" + inEdit(edit2) +
-      "; xdotool type --delay 30 cd; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-    EXPECT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }));
-    unlink(done.c_str());
-    PumpFor(300);
+    // Tab and typing (the q goes where Tab went).
+    TWinControl* before = form->ActiveControl();
+    EXPECT_TRUE(Drive("key Tab", [&] { return form->ActiveControl() != before; }));
+    Drive("type --delay 40 q");
+    // The menu opened and closed, opened again and its item chosen: the
+    // item's box runs a loop of its own inside the click, so these steps
+    // run from a timer inside it, each once the one before came to its
+    // state; the box gets the keyboard, Return closes it.
+    ASSERT_TRUE(Drive(menu, popupShown));
+    ASSERT_TRUE(Drive("key Escape", [&] { return !popupShown(); }));
+    TSteps driver({
+        {[&] { return menu; }, popupShown},
+        {[] { return std::string("key Down Return"); }, [] { return ShownMessageBox() != nullptr; }},
+        {[] { return "windowfocus --sync " + XidOf(ShownMessageBox()); },
+         [] { return ShownMessageBox() && gtk_window_has_toplevel_focus(GTK_WINDOW(ShownMessageBox())); }},
+        {[] { return std::string("key Return"); }, [&] { return about.Closed == round + 1 && !popupShown(); }},
+    });
+    driver.Start();
+    EXPECT_TRUE(PumpUntil([&] { return driver.Done(); }));
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
+    // Then the two edits clicked and at once typed at.
+    EXPECT_TRUE(Drive(inEdit(edit1) + " type --delay 30 ab", [&] { return endsWith(edit1, "ab"); }));
+    EXPECT_TRUE(Drive(inEdit(edit2) + " type --delay 30 cd", [&] { return endsWith(edit2, "cd"); }));
     // (Tab put the q into one of them.)
     EXPECT_EQ(edit1->Text().substr(edit1->Text().size() - std::min<std::size_t>(2, edit1->Text().size())), "ab")
         << edit1->Text();
@@ -253,7 +235,6 @@ std::string WidgetText(TWinControl* AControl) {
 // what the property allows.
 TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   TForm* form = Show(kPropertiesForm);
-  FocusWindow(form);
   struct TCase {
     const char* Control;
     const char* Typed;  // xdotool's words
@@ -274,7 +255,7 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
     SCOPED_TRACE(std::string(c.Control) + " " + c.Typed);
     auto* control = Child<TWinControl>(form, c.Control);
     control->SetFocus();
-    PumpFor(100);
+    Settle();
     EXPECT_EQ(GtkFocusedControl(form), control);
     Drive(c.Typed);
     EXPECT_EQ(control->Caption(), c.Text);
@@ -303,15 +284,13 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   auto* locked = Child<TEdit>(form, "Locked");
   locked->SetReadOnly(false);
   locked->SetFocus();
-  PumpFor(100);
   Drive("key End type --delay 40 !");
   EXPECT_EQ(locked->Text(), "нельзя!");
   // Another style is another widget, with the items and the focus kept.
   choice->SetFocus();
-  PumpFor(100);
   choice->SetStyle(csDropDown);
   EXPECT_TRUE(GTK_IS_COMBO_BOX_ENTRY(GtkWidgetOf(choice)));
-  PumpFor(100);
+  Settle();
   EXPECT_EQ(GtkFocusedControl(form), choice);
   Drive("key ctrl+a type --delay 40 свой");
   EXPECT_EQ(choice->Text(), "свой");
@@ -332,7 +311,7 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   EXPECT_EQ(memoStyle->base[GTK_STATE_NORMAL].green, 0xFFFF);
   EXPECT_EQ(pango_font_description_get_style(memoStyle->font_desc), PANGO_STYLE_ITALIC);
   Child<TEdit>(form, "Password")->SetFocus();
-  PumpFor(200);
+  Settle();
   cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
   ASSERT_NE(picture, nullptr);
   SavePicture(picture, "edit-font-and-color.png");
@@ -352,6 +331,264 @@ TEST_F(FormsOnDisplay, StoredPropertiesReachTheWidgets) {
   EXPECT_NE(gtk_widget_get_style(entry)->base[GTK_STATE_NORMAL].blue, 0);
 }
 
+const char* const kDialogForm = test_support::FormText("forms/dialog");
+
+// A dialog with a memo, an edit, a default and a cancel button, driven by
+// the keyboard: the Returns typed into the memo stay there; Return on a
+// button clicks that button, in the edit the default one; Escape in every
+// control clicks the cancel button.  Nothing typed reaches the form below.
+TEST_F(FormsOnDisplay, ReturnAndEscapeReachTheControlsThatTakeThem) {
+  TForm* main = Show("object MainWin: TForm\n  Left = 40\n  Top = 40\n  Width = 400\n  Height = 200\n"
+                     "  Caption = 'Главная'\n  object Below: TEdit\n    Left = 10\n    Top = 10\n"
+                     "    Width = 200\n    Height = 25\n  end\nend\n");
+  struct TCase {
+    const char* Keys;  // xdotool's commands, in the dialog
+    TModalResult Result;
+    const char* Memo;
+  };
+  const TCase cases[] = {
+      {"type --delay 60 один; xdotool key Return; xdotool type --delay 60 два; xdotool key Escape", mrCancel,
+       "один\nдва"},
+      {"key Tab Return", mrOK, ""},
+      {"key Tab Escape", mrCancel, ""},
+      {"key Tab Tab Return", mrOK, ""},
+      {"key Tab Tab Escape", mrCancel, ""},
+      {"key Tab Tab Tab Return", mrCancel, ""},
+      {"key Tab Tab Tab Escape", mrCancel, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TForm* dialog = ReadForm(kDialogForm);
+    // The dialog runs a loop of its own: the steps run from a timer inside
+    // it (shown, with the keyboard, then the keys until it closes).
+    GtkWidget* window = GtkWidgetOf(dialog);
+    TSteps driver({
+        {nullptr, [&] { return dialog->Visible() && gtk_widget_get_mapped(window); }},
+        {[&] { return "windowfocus --sync " + XidOf(window); },
+         [&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)) != FALSE; }},
+        {[&] { return std::string(c.Keys); }, [&] { return dialog->ModalResult() != mrNone; }},
+    });
+    driver.Start();
+    EXPECT_EQ(dialog->ShowModal(), c.Result);
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
+    EXPECT_EQ(Child<TMemo>(dialog, "Note")->Text(), c.Memo);
+    dialog->Free();
+  }
+  // The keys that closed the dialogs were its last: the form below has
+  // its own text still a while after all of them came.
+  EXPECT_TRUE(HoldsFor(300, [&] { return Child<TEdit>(main, "Below")->Text() == ""; }));
+}
+
+// Hints over a tool button, a button and a grid's cell whose text is cut:
+// the hint window (the pop-up the window manager leaves alone) shows the
+// hint's short part just below the pointer once the pointer rests, and the
+// next one at once as the pointer moves on.
+TEST_F(FormsOnDisplay, HintsShowOverToolButtonsButtonsAndGridCells) {
+  RegisterClasses({TToolBar::StaticClass(), TToolButton::StaticClass(), TStringGrid::StaticClass()});
+  FApplication->HintPause = 300;
+  FApplication->HintHidePause = 30000;
+  TForm* form = Show(test_support::FormText("forms/hints"));
+  auto* grid = Child<TStringGrid>(form, "Grid");
+  grid->SetCells(1, 1, "коротко");
+  grid->SetCells(2, 2, "очень длинный текст ячейки, который в ней не помещается");
+  const TRect cell = grid->CellRect(2, 2);
+  struct TCase {
+    TControl* Control;
+    TPoint At;
+    const char* Hint;
+    const char* Picture;
+  };
+  const TCase cases[] = {
+      {Child<TToolButton>(form, "SaveButton"), {20, 10}, "Сохранить документ на диск", "hint-tool-button.png"},
+      {Child<TButton>(form, "OpenButton"), {30, 12}, "Открыть файл", "hint-button.png"},
+      {grid, {cell.Left + 10, cell.Top + 5}, "очень длинный текст ячейки, который в ней не помещается",
+       "hint-grid-cell.png"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Hint);
+    const TPoint pointer = c.Control->ClientToScreen(c.At);
+    X("xdotool mousemove " + std::to_string(pointer.X) + " " + std::to_string(pointer.Y));
+    const auto shown = [&] {
+      THintWindow* window = HintWindow();
+      GtkWidget* widget = window ? GtkWidgetOf(window) : nullptr;
+      return widget && window->Visible() && window->Caption() == c.Hint && gtk_widget_get_mapped(widget);
+    };
+    ASSERT_TRUE(PumpUntil(shown)) << (HintWindow() ? HintWindow()->Caption() : AnsiString("(no hint window)"));
+    THintWindow* window = HintWindow();
+    // Just below the pointer, the window where the control says.
+    EXPECT_EQ(window->Left(), pointer.X);
+    EXPECT_EQ(window->Top(), pointer.Y + 20);
+    gint x = 0, y = 0;
+    gdk_window_get_origin(GtkWidgetOf(window)->window, &x, &y);
+    EXPECT_EQ(x, window->Left());
+    EXPECT_EQ(y, window->Top());
+    EXPECT_GE(window->Width(), window->WindowCanvas()->TextWidth(c.Hint) + 8);
+    EXPECT_EQ(Application->Hint(), GetLongHint(c.Control == grid ? AnsiString(c.Hint) : c.Control->Hint()));
+    const TPoint origin = form->ClientToScreen({0, 0});
+    SaveScreenArea({origin.X, origin.Y, std::max(window->Left() + window->Width(), origin.X + form->Width()) + 10,
+                    window->Top() + window->Height() + 10},
+                   c.Picture);
+  }
+  // A click takes the hint away.
+  X("xdotool click 1");
+  EXPECT_TRUE(PumpUntil([] { return !HintWindow()->Visible() && !gtk_widget_get_mapped(GtkWidgetOf(HintWindow())); }));
+}
+
+// ShowMessage's box and the box of an exception nothing caught show their
+// whole text: wrapped inside the box, which grows with it up to two thirds
+// of the screen's width; a text taller than three fifths of the screen
+// scrolls.
+TEST_F(FormsOnDisplay, MessageBoxesShowTheirWholeText) {
+  std::string tall;
+  for (int i = 1; i <= 120; ++i) tall += "Строка " + std::to_string(i) + " отчёта об ошибке\n";
+  struct TCase {
+    std::string Text;
+    bool Error;
+    bool Scrolls;
+    const char* Picture;
+  };
+  const TCase cases[] = {
+      {"Не удалось сохранить документ: файл занят другим процессом, повторите попытку позже", false, false,
+       "message-long.png"},
+      {"Access violation: member Caption of an object that was freed before the event handler ran, reading the "
+       "address $00007F3A1C2B4D60 in module varnel",
+       true, false, "exception-long.png"},
+      {"Путь_без_пробелов:/home/user/Документы/Отчёты/2024/квартал_четвёртый/очень_длинное_имя_файла_отчёта.xlsx", false,
+       false, "message-long-word.png"},
+      {tall, false, true, "message-tall.png"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Picture);
+    struct TProbe {
+      const TCase* Case = nullptr;
+      TDrawWatch Watch;
+      bool Seen = false, Whole = false, Inside = false, Scrolled = false;
+      gint Width = 0, Height = 0;
+      static gboolean Look(gpointer AProbe) {
+        auto* probe = static_cast<TProbe*>(AProbe);
+        GtkWidget* box = ShownMessageBox();
+        // Looked at once its text is drawn.
+        if (!box || !probe->Watch.Drawn(GTK_MESSAGE_DIALOG(box)->label)) return G_SOURCE_CONTINUE;
+        probe->Seen = true;
+        probe->Width = box->allocation.width;
+        probe->Height = box->allocation.height;
+        GtkWidget* label = GTK_MESSAGE_DIALOG(box)->label;
+        // What the text needs at the width the label has: all of it fits.
+        PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+        pango_layout_set_width(layout, label->allocation.width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        gint needW = 0, needH = 0;
+        pango_layout_get_pixel_size(layout, &needW, &needH);
+        g_object_unref(layout);
+        probe->Whole = needW <= label->allocation.width && needH <= label->allocation.height;
+        // The part shown (the label, or the scrolled window it lies in)
+        // lies inside the box.
+        GtkWidget* shown = label;
+        for (GtkWidget* w = label; w && w != box; w = gtk_widget_get_parent(w))
+          if (GTK_IS_SCROLLED_WINDOW(w)) shown = w;
+        probe->Scrolled = shown != label;
+        gint x = 0, y = 0;
+        gtk_widget_translate_coordinates(shown, box, 0, 0, &x, &y);
+        probe->Inside = x >= 0 && y >= 0 && x + shown->allocation.width <= box->allocation.width &&
+                        y + shown->allocation.height <= box->allocation.height;
+        SaveFramedPicture(box, probe->Case->Picture);
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        return G_SOURCE_REMOVE;
+      }
+    } probe;
+    probe.Case = &c;
+    g_timeout_add(50, &TProbe::Look, &probe);
+    if (c.Error) {
+      TOwned<Exception> error(new EAccessViolation(c.Text));
+      Application->ShowException(error.get());
+    } else {
+      ShowMessage(c.Text);
+    }
+    ASSERT_TRUE(probe.Seen);
+    EXPECT_TRUE(probe.Whole);
+    EXPECT_TRUE(probe.Inside);
+    EXPECT_EQ(probe.Scrolled, c.Scrolls);
+    EXPECT_GE(probe.Width, 300);
+    EXPECT_LE(probe.Width, 1280 * 2 / 3 + 40);
+    EXPECT_LE(probe.Height, 1024 * 3 / 5 + 160);
+    if (c.Text.size() > 150 && !c.Scrolls) {
+      EXPECT_GT(probe.Width, 400);
+    }
+  }
+}
+
+// A label's accelerator, a Cyrillic one too, moves the focus to its
+// FocusControl from wherever the caret is, and the typing follows it; the
+// label draws its accelerator underlined.
+TEST_F(FormsOnDisplay, ALabelsAcceleratorMovesTheFocus) {
+  TForm* form = Show(test_support::FormText("forms/accelerators"));
+  auto* city = Child<TEdit>(form, "CityEdit");
+  auto* street = Child<TEdit>(form, "StreetEdit");
+  EXPECT_EQ(form->ActiveControl(), Child<TEdit>(form, "NoteEdit"));
+  struct TCase {
+    const char* Keys;
+    TEdit* Focused;
+  };
+  const TCase cases[] = {{"alt+Cyrillic_ghe", city}, {"alt+s", street}, {"alt+shift+Cyrillic_ghe", city}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Drive(std::string("key ") + c.Keys, [&] { return form->ActiveControl() == c.Focused; });
+    EXPECT_EQ(form->ActiveControl(), c.Focused);
+    EXPECT_EQ(GtkFocusedControl(form), c.Focused);
+  }
+  Drive("type --delay 60 Омск", [&] { return city->Text() == "Омск"; });
+  EXPECT_EQ(city->Text(), "Омск");
+  EXPECT_EQ(Child<TEdit>(form, "NoteEdit")->Text(), "");
+  // The labels with and without the accelerator differ below its letter
+  // alone.
+  auto* accelerated = Child<TLabel>(form, "CityLabel");
+  auto* plain = Child<TLabel>(form, "PlainLabel");
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+  SavePicture(picture, "label-accelerator.png");
+  const Integer letter = form->WindowCanvas()->TextWidth("Г");
+  Integer under = 0, beside = 0;
+  for (Integer y = 0; y < accelerated->Height(); ++y)
+    for (Integer x = 0; x < accelerated->Width(); ++x)
+      (x < letter ? under : beside) +=
+          PixelOf(picture, accelerated->Left() + x, accelerated->Top() + y) != PixelOf(picture, plain->Left() + x, plain->Top() + y);
+  cairo_surface_destroy(picture);
+  EXPECT_GE(under, letter - 2);
+  EXPECT_EQ(beside, 0);
+}
+
+// An edit that has not been entered shows its text unselected, in its own
+// font and colours; entered by the keyboard it selects the text when
+// AutoSelect says so.
+TEST_F(FormsOnDisplay, AnEditShowsItsTextUnselectedUntilEntered) {
+  TForm* form = Show(test_support::FormText("forms/selection"));
+  auto* styled = Child<TEdit>(form, "Styled");
+  auto* plain = Child<TEdit>(form, "Plain");
+  EXPECT_EQ(form->ActiveControl(), Child<TButton>(form, "First"));
+  auto selection = [](TEdit* AEdit) {
+    gint start = 0, end = 0;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(GtkWidgetOf(AEdit)), &start, &end)) return std::string("-");
+    return std::to_string(start) + ".." + std::to_string(end);
+  };
+  EXPECT_EQ(selection(styled), "-");
+  EXPECT_EQ(selection(plain), "-");
+  cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
+  ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+  SavePicture(picture, "edit-not-entered.png");
+  Integer red = 0;
+  for (Integer x = styled->Left(); x < styled->Left() + styled->Width(); ++x)
+    for (Integer y = styled->Top(); y < styled->Top() + styled->Height(); ++y) {
+      const TColor pixel = PixelOf(picture, x, y);
+      red += (pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x60 && ((pixel >> 16) & 0xFF) < 0x60;
+    }
+  cairo_surface_destroy(picture);
+  EXPECT_GT(red, 20);
+  Drive("key Tab", [&] { return form->ActiveControl() == styled; });
+  EXPECT_EQ(selection(styled), "0..3");
+  Drive("key Tab", [&] { return form->ActiveControl() == plain; });
+  EXPECT_EQ(selection(plain), "-");
+}
+
 const char* const kFocusForm = test_support::FormText("forms/focus");
 
 // Tab, Shift+Tab, clicks and SetFocus move the keyboard's focus and the
@@ -365,9 +602,8 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
   } log;
   auto* radio = Child<TRadioGroup>(form, "Radio1");
   radio->OnEnter = TNotifyEvent::Of<&TLog::Entered>(&log);
-  FocusWindow(form);
   Child<TEdit>(form, "Edit1")->SetFocus();
-  PumpFor(100);
+  Settle();
   const std::vector<std::string> order = {"Combo1", "Combo2", "Memo1",  "Check1", "Radio1",
                                           "List1",  "Button1", "Edit2", "Edit1"};
   auto nameOf = [&](TWinControl* AControl) -> std::string {
@@ -379,7 +615,6 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
   for (const std::string& expected : order) {
     SCOPED_TRACE("Tab to " + expected);
     Drive("key Tab", [&] { return nameOf(form->ActiveControl()) == expected; });
-    PumpFor(100);
     EXPECT_EQ(nameOf(form->ActiveControl()), expected);
     EXPECT_EQ(nameOf(GtkFocusedControl(form)), expected);
   }
@@ -387,13 +622,12 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
   for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
     SCOPED_TRACE("Shift+Tab to " + *it);
     Drive("key shift+Tab", [&] { return nameOf(form->ActiveControl()) == *it; });
-    PumpFor(100);
     EXPECT_EQ(nameOf(form->ActiveControl()), *it);
     EXPECT_EQ(nameOf(GtkFocusedControl(form)), *it);
   }
   // Typing after Tab lands in the control Tab reached.
   Child<TEdit>(form, "Edit1")->SetFocus();
-  PumpFor(100);
+  Settle();
   Drive("key Tab type --delay 40 xyz", [&] { return Child<TComboBox>(form, "Combo1")->Text() == "xyz"; });
   EXPECT_EQ(Child<TComboBox>(form, "Combo1")->Text(), "xyz");
   EXPECT_EQ(Child<TEdit>(form, "Edit1")->Text(), "");
@@ -410,7 +644,7 @@ TEST_F(FormsOnDisplay, KeyboardFocusAndTheFormsFocusAgree) {
     SCOPED_TRACE(std::string("SetFocus ") + name);
     auto* control = Child<TWinControl>(form, name);
     control->SetFocus();
-    PumpFor(100);
+    Settle();
     EXPECT_EQ(form->ActiveControl(), control);
     EXPECT_EQ(GtkFocusedControl(form), control);
   }
@@ -476,7 +710,6 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
   };
   TForm* main = Show("object MainWin: TForm\n  Left = 40\n  Top = 40\n  Width = 500\n  Height = 400\n"
                      "  Caption = 'Главная'\nend\n");
-  FocusWindow(main);
   GtkWidget* mainWindow = GtkWidgetOf(main);
   auto iconified = [](GtkWidget* AWindow) {
     return (gdk_window_get_state(AWindow->window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
@@ -487,7 +720,8 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
                                    "  Height = 200\n  BorderStyle = ") +
                        c.Border +
                        "\n  Caption = 'Рамка'\n  object OK: TButton\n    Left = 10\n    Top = 10\n"
-                       "    Width = 75\n    Height = 25\n    Caption = 'OK'\n  end\nend\n");
+                       "    Width = 75\n    Height = 25\n    Caption = 'OK'\n  end\nend\n",
+                       false);
     GtkWidget* window = GtkWidgetOf(form);
     EXPECT_EQ(window->allocation.width, 320);
     EXPECT_EQ(window->allocation.height, 200);
@@ -519,8 +753,11 @@ TEST_F(FormsOnDisplay, WindowsKeepTheStoredSizeUnderEveryBorder) {
         EXPECT_TRUE(PumpUntil([&] { return !iconified(window) && !iconified(mainWindow); }));
       }
     }
+    // The main form has the keyboard again (and is the active form) before
+    // the next is shown for it.
     form->Free();
-    PumpFor(50);
+    MapAndFocus(mainWindow);
+    EXPECT_TRUE(PumpUntil([&] { return Screen()->ActiveCustomForm() == main; }));
   }
 }
 
@@ -579,6 +816,7 @@ TEST_F(FormsOnDisplay, AValueListEditorFillsItsWidth) {
   };
   EXPECT_TRUE(PumpUntil(filled)) << editor->ColWidths(0) << " " << editor->ColWidths(1) << " of "
                                  << editor->ClientWidth();
+  Settle();
   cairo_surface_t* picture = Photograph(XidOf(GtkWidgetOf(form)));
   ASSERT_NE(picture, nullptr);
   SavePicture(picture, "value-list-editor.png");

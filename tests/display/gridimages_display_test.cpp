@@ -24,21 +24,17 @@ using namespace test_support;
 
 const char* const kImagesForm = test_support::FormText("gridimages/images");
 
-class GridImagesOnDisplay : public DisplayTest {
+class GridImagesOnDisplay : public OnDisplay {
  protected:
+  GridImagesOnDisplay()
+      : OnDisplay({TxDBGrid::StaticClass(), TxColumn::StaticClass(), TDataSource::StaticClass(),
+                   TImageList::StaticClass()}) {}
   void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TxDBGrid::StaticClass(), TxColumn::StaticClass(),
-                     TDataSource::StaticClass(), TImageList::StaticClass()});
+    OnDisplay::SetUp();
     InstallDataSetSortHooks();
   }
   void TearDown() override {
-    if (FForm) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
+    OnDisplay::TearDown();
     ApplyDataSetSortHook = nullptr;
     ReadDataSetSortHook = nullptr;
   }
@@ -62,10 +58,6 @@ class GridImagesOnDisplay : public DisplayTest {
   // The image the handler gives: blue for the first column, red for the
   // second, by the column's index.
   Integer ByHandler(TField*, Integer AColIndex) { return AColIndex == 0 ? 1 : 0; }
-
- protected:
-  TApplication* FApplication = nullptr;
-  TForm* FForm = nullptr;
 };
 
 TEST_F(GridImagesOnDisplay, TitleFieldAndSortImagesComeFromTheImageLists) {
@@ -94,18 +86,15 @@ TEST_F(GridImagesOnDisplay, TitleFieldAndSortImagesComeFromTheImageLists) {
   dbf->SetFilePath(dir.Path());
   dbf->SetTableName("kinds.dbf");
   dbf->Open();
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kImagesForm, FForm);
-  auto* images = static_cast<TImageList*>(FForm->FindComponent("IL"));
+  TForm* form = ReadForm(kImagesForm);
+  auto* images = static_cast<TImageList*>(form->FindComponent("IL"));
   AddSquare(images, clRed);
   AddSquare(images, clBlue);
-  static_cast<TDataSource*>(FForm->FindComponent("DS"))->SetDataSet(dbf.get());
-  auto* grid = static_cast<TxDBGrid*>(FForm->FindComponent("Grid"));
+  static_cast<TDataSource*>(form->FindComponent("DS"))->SetDataSet(dbf.get());
+  auto* grid = static_cast<TxDBGrid*>(form->FindComponent("Grid"));
   ASSERT_EQ(grid->ImageList(), images);
   ASSERT_EQ(grid->TitleImageList(), images);
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
+  const std::string xid = ShowForm(form);
   ASSERT_FALSE(xid.empty());
 
   cairo_surface_t* first = Photograph(xid);
@@ -129,7 +118,7 @@ TEST_F(GridImagesOnDisplay, TitleFieldAndSortImagesComeFromTheImageLists) {
   // The handler decides for every column.
   grid->OnImageIndexFromField = TOnGetImageIndexFromField::Of<&GridImagesOnDisplay::ByHandler>(this);
   grid->Invalidate();
-  PumpFor(300);
+  Settle();
   cairo_surface_t* handled = Photograph(xid);
   ASSERT_NE(handled, nullptr);
   SavePicture(handled, "gridimages-handler.png");
@@ -148,7 +137,6 @@ TEST_F(GridImagesOnDisplay, TitleFieldAndSortImagesComeFromTheImageLists) {
   EXPECT_EQ(grid->DBColumns()->Items(1)->Sorted(), soxAscending);
   EXPECT_EQ(images->Count(), 4);
   EXPECT_EQ(grid->DBColumns()->Items(1)->Title()->ImageIndex(), 2);
-  PumpFor(300);
   cairo_surface_t* sorted = Photograph(xid);
   ASSERT_NE(sorted, nullptr);
   SavePicture(sorted, "gridimages-sorted.png");
@@ -160,8 +148,7 @@ TEST_F(GridImagesOnDisplay, TitleFieldAndSortImagesComeFromTheImageLists) {
   cairo_surface_destroy(first);
   cairo_surface_destroy(handled);
   cairo_surface_destroy(sorted);
-  FForm->Free();
-  FForm = nullptr;
+  form->Free();
   dbf->Close();
 }
 

@@ -22,42 +22,20 @@ using namespace test_support;
 
 const char* const kGridForm = test_support::FormText("grids/grid");
 
-class GridOnDisplay : public DisplayTest {
+class GridOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TStringGrid::StaticClass()});
-  }
-  void TearDown() override {
-    if (FForm) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
-  // Runs xdotool while the loop runs, until ADone holds.
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    return XdotoolUntil(ACommand, ADone);
-  }
-
-  TApplication* FApplication = nullptr;
-  TForm* FForm = nullptr;
+  GridOnDisplay() : OnDisplay({TStringGrid::StaticClass()}) {}
 };
 
 TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kGridForm, FForm);
-  auto* grid = static_cast<TStringGrid*>(FForm->FindComponent("Grid"));
+  TForm* form = ReadForm(kGridForm);
+  auto* grid = static_cast<TStringGrid*>(form->FindComponent("Grid"));
   for (Integer c = 1; c < 20; ++c) grid->SetCells(c, 0, "Столбец " + std::to_string(c));
   for (Integer r = 1; r <= 10000; ++r) {
     grid->SetCells(0, r, std::to_string(r));
     for (Integer c = 1; c < 20; ++c) grid->SetCells(c, r, std::to_string(r) + ":" + std::to_string(c));
   }
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
+  const std::string xid = ShowForm(form);
   ASSERT_FALSE(xid.empty());
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
@@ -115,11 +93,10 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
             std::to_string(bar->Top() + bar->Height() - 40) + " click 1",
         [&] { return grid->TopRow() > top; });
   EXPECT_GT(grid->TopRow(), top);
-  PumpFor(200);
 
   // The picture after: the current row is painted in the highlight colour.
   grid->SetRow(grid->TopRow() + 2);
-  PumpFor(200);
+  Settle();
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "grid-after.png");
@@ -131,7 +108,6 @@ TEST_F(GridOnDisplay, ALargeStringGridFollowsTheMouseKeyboardWheelAndBar) {
   // Down repaints the two rows alone: the highlight moves with the row.
   const Integer row = grid->Row();
   Drive("key Down", [&] { return grid->Row() == row + 1; });
-  PumpFor(200);
   cairo_surface_t* moved = Photograph(xid);
   ASSERT_NE(moved, nullptr);
   EXPECT_NE(PixelOf(moved, current.Right - 4, current.Top + 2), grid->RowHighLightColor);
@@ -147,15 +123,13 @@ const char* const kCheckForm = test_support::FormText("grids/check");
 // current cell; the vertical bar's thumb dragged without thumb tracking
 // moves the rows when it is let go.
 TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kCheckForm, FForm);
-  auto* grid = static_cast<TStringGrid*>(FForm->FindComponent("Grid"));
+  TForm* form = ReadForm(kCheckForm);
+  auto* grid = static_cast<TStringGrid*>(form->FindComponent("Grid"));
   for (Integer r = 1; r <= 2000; ++r) {
     grid->SetCells(1, r, "Задача " + std::to_string(r));
     grid->SetCells(2, r, r % 2 ? "1" : "0");
   }
-  FForm->Show();
-  const std::string xid = MapAndFocus(GtkWidgetOf(FForm));
+  const std::string xid = ShowForm(form);
   ASSERT_FALSE(xid.empty());
   const auto at = [&](const TRect& ACell) {
     return "mousemove --window " + xid + " " + std::to_string((ACell.Left + ACell.Right) / 2) + " " +
@@ -169,7 +143,6 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
   Drive(at(grid->CellRect(2, 2)) + " click 1", [&] { return grid->Cells(2, 2) == "1"; });
   EXPECT_EQ(grid->Cells(2, 2), "1");
   EXPECT_EQ(grid->Row(), 2);
-  PumpFor(100);
   cairo_surface_t* checked = Photograph(xid);
   ASSERT_NE(checked, nullptr);
   SavePicture(checked, "grid-checkboxes-checked.png");
@@ -192,7 +165,7 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
   // The current cell shows its focus rectangle (the focus colour on its
   // edges), after a click, an arrow and Ctrl+End alike.
   const auto focusDots = [&](Integer ACol, Integer ARow) {
-    PumpFor(150);
+    Settle();
     cairo_surface_t* shot = Photograph(xid);
     const TRect r = grid->CellRect(ACol, ARow);
     Integer dots = 0;
@@ -226,7 +199,6 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
   Drive("key Escape", [&] { return !grid->EditorMode(); });
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_EQ(grid->Cells(1, last), "Задача 2000");
-  PumpFor(150);
   // The keys reach the grid again.
   Drive("key ctrl+Home", [&] { return grid->Row() == 1; });
   EXPECT_EQ(grid->Row(), 1);
@@ -238,15 +210,15 @@ TEST_F(GridOnDisplay, ACheckBoxColumnTogglesAndTheThumbDragsTheRows) {
   const Integer barX = bar->Left() + bar->Width() / 2;
   const Integer thumbY = bar->Top() + bar->Width() + 4;
   GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(GtkWidgetOf(bar)));
-  Drive("mousemove --window " + xid + " " + std::to_string(barX) + " " + std::to_string(thumbY) +
-            " mousedown 1 sleep 0.1 mousemove --window " + xid + " " + std::to_string(barX) + " " +
-            std::to_string(thumbY + 40) + " sleep 0.1 mousemove --window " + xid + " " + std::to_string(barX) + " " +
-            std::to_string(bar->Top() + bar->Height() / 2),
-        [&] { return gtk_adjustment_get_value(adjustment) > 500; });
-  PumpFor(200);
-  // Held: the thumb follows the pointer, the rows wait.
+  const auto to = [&](Integer Y) {
+    return "mousemove --window " + xid + " " + std::to_string(barX) + " " + std::to_string(Y);
+  };
+  Drive(to(thumbY) + " mousedown 1");
+  Drive(to(thumbY + 40));
+  Drive(to(bar->Top() + bar->Height() / 2), [&] { return gtk_adjustment_get_value(adjustment) > 500; });
+  // Held: the thumb follows the pointer (the drag came), the rows wait.
   EXPECT_GT(gtk_adjustment_get_value(adjustment), 500);
-  EXPECT_EQ(grid->TopRow(), 1);
+  EXPECT_TRUE(HoldsFor(300, [&] { return grid->TopRow() == 1; })) << grid->TopRow();
   Drive("mouseup 1", [&] { return grid->TopRow() > 500; });
   EXPECT_GT(grid->TopRow(), 500);
   EXPECT_LT(grid->TopRow(), 1500);

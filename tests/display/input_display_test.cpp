@@ -33,36 +33,28 @@ struct TInputLog {
   void Down(TObject* Sender, TMouseButton, TShiftState, LongInt, LongInt) { Lines.push_back(Name(Sender) + " down"); }
   void KeyPress(TObject* Sender, char& AKey) { Lines.push_back(Name(Sender) + " key " + std::string(1, AKey)); }
   std::string Take() {
-    std::string text;
-    for (const std::string& line : Lines) text += line + "\n";
+    const std::string text = Joined(Lines);
     Lines.clear();
+    return text;
+  }
+  static std::string Joined(const std::vector<std::string>& ALines) {
+    std::string text;
+    for (const std::string& line : ALines) text += line + "\n";
     return text;
   }
 };
 
-class InputOnDisplay : public DisplayTest {
- protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
-                     TButton::StaticClass(), TBitBtn::StaticClass(), TSpeedButton::StaticClass(),
-                     TxSpeedBtn::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(),
-                     TToggleBox::StaticClass(), TLabel::StaticClass(), TImage::StaticClass(), TShape::StaticClass(),
-                     TStaticText::StaticClass(), TPanel::StaticClass(), TEdit::StaticClass(),
-                     TMaskEdit::StaticClass(), TSpinEdit::StaticClass(), TComboBox::StaticClass(),
-                     TEditButton::StaticClass(), TxEditButton::StaticClass(), TMemo::StaticClass(),
-                     TListBox::StaticClass(), TCheckListBox::StaticClass()});
-  }
-  void TearDown() override {
-    if (FForm && IsLiveObject(FForm)) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
 
-  TApplication* FApplication = nullptr;
+class InputOnDisplay : public OnDisplay {
+ protected:
+  InputOnDisplay()
+      : OnDisplay({TToolBar::StaticClass(), TToolButton::StaticClass(), TButton::StaticClass(),
+                   TBitBtn::StaticClass(), TSpeedButton::StaticClass(), TxSpeedBtn::StaticClass(),
+                   TCheckBox::StaticClass(), TRadioButton::StaticClass(), TToggleBox::StaticClass(),
+                   TLabel::StaticClass(), TImage::StaticClass(), TShape::StaticClass(), TStaticText::StaticClass(),
+                   TPanel::StaticClass(), TEdit::StaticClass(), TMaskEdit::StaticClass(), TSpinEdit::StaticClass(),
+                   TComboBox::StaticClass(), TEditButton::StaticClass(), TxEditButton::StaticClass(),
+                   TMemo::StaticClass(), TListBox::StaticClass(), TCheckListBox::StaticClass()}) {}
   TForm* FForm = nullptr;
 };
 
@@ -106,8 +98,7 @@ const TInputCase kInputCases[] = {
 };
 
 TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kInputForm, FForm);
+  FForm = ReadForm(kInputForm);
   TInputLog log;
   for (Integer i = 0; i < FForm->ComponentCount(); ++i) {
     auto* control = dynamic_cast<TControl*>(FForm->Components(i));
@@ -121,9 +112,8 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
     if (auto* edit = dynamic_cast<TxEditButton*>(control))
       edit->OnButtonClick = TNotifyEvent::Of<&TInputLog::ButtonClick>(&log);
   }
-  FForm->Show();
+  const std::string xid = ShowForm(FForm);
   GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
   ASSERT_FALSE(xid.empty());
   if (cairo_surface_t* picture = Photograph(xid)) {
     SavePicture(picture, "input_form.png");
@@ -157,9 +147,17 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
     const TPoint form = FForm->ClientToScreen({0, 0});
     const Integer x = origin.X - form.X + (c.X < 0 ? control->Width() / 2 : c.X);
     const Integer y = origin.Y - form.Y + (c.Y < 0 ? control->Height() / 2 : c.Y);
-    std::string command = "mousemove --window " + xid + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-    if (*c.Typed) command += " sleep 0.2 type --delay 50 " + std::string(c.Typed);
-    XdotoolToEnd(command, 200);
+    // The click (and, once it gave the control the keyboard, the typing)
+    // until its events came.
+    const std::string click =
+        "mousemove --window " + xid + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    const auto eventsCame = [&] { return TInputLog::Joined(log.Lines) == c.Events; };
+    if (*c.Typed) {
+      XdotoolUntil(click, [&] { return FForm->ActiveControl() == control; });
+      XdotoolUntil("type --delay 50 " + std::string(c.Typed), eventsCame);
+    } else {
+      XdotoolUntil(click, eventsCame);
+    }
     EXPECT_EQ(log.Take(), c.Events);
     if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && *c.Typed) {
       EXPECT_NE(edit->Text().find(c.Typed), std::string::npos) << edit->Text();
@@ -173,12 +171,12 @@ TEST_F(InputOnDisplay, EachControlTakesClicksAndKeysUnderTheWindowManager) {
   auto* checks = dynamic_cast<TCheckListBox*>(FForm->FindComponent("CheckListBox1"));
   EXPECT_EQ(checks->ItemIndex(), 0);
   EXPECT_EQ(checks->State(0), cbUnchecked);
-  XdotoolToEnd("key space", 200);
+  XdotoolUntil("key space", [&] { return checks->State(0) == cbChecked; });
   EXPECT_EQ(checks->State(0), cbChecked);
-  XdotoolToEnd("key Down space", 200);
+  XdotoolUntil("key Down space", [&] { return checks->State(1) == cbChecked; });
   EXPECT_EQ(checks->ItemIndex(), 1);
   EXPECT_EQ(checks->State(1), cbChecked);
-  XdotoolToEnd("key space", 200);
+  XdotoolUntil("key space", [&] { return checks->State(1) == cbUnchecked; });
   EXPECT_EQ(checks->State(1), cbUnchecked);
   log.Take();
   // The selected item in the theme's selection colour, as GTK's lists.

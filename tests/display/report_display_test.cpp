@@ -24,44 +24,20 @@ namespace {
 
 using namespace test_support;
 
-class ReportsOnDisplay : public DisplayTest {
+class ReportsOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    MapCyrillicKeys();
-    FApplication = new TApplication(nullptr);
-  }
   void TearDown() override {
-    if (FForm && IsLiveObject(FForm) && FForm != frDesignerForm()) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
+    if (FFormRef && *FFormRef && FForm != frDesignerForm()) FForm->Free();
+    OnDisplay::TearDown();
   }
-  void ShowForm(TForm* AForm) {
+  // Shows the form with the keyboard: the one the test drives (freed at
+  // the end, unless it is the designer, which stays).
+  void Open(TForm* AForm) {
     FForm = AForm;
-    AForm->Show();
-    GtkWidget* window = GtkWidgetOf(AForm);
-    ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-    PumpFor(300);
-    X("xdotool windowfocus --sync " + Xid());
-    PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(window)); });
+    FFormRef = AForm->Ref();
+    ASSERT_FALSE(ShowForm(AForm).empty());
   }
   std::string Xid() const { return XidOf(GtkWidgetOf(FForm)); }
-  // xdotool in the background while the loop runs until ADone holds.
-  template <class F>
-  bool Drive(const std::string& ACommand, F ADone) {
-    X("(xdotool " + ACommand + ") </dev/null >/dev/null 2>&1 &");
-    return PumpUntil(ADone);
-  }
-  // The same until xdotool has ended.
-  void Drive(const std::string& ACommand) {
-    TTempDir flag;
-    const std::string done = flag.File("done");
-    X("(xdotool " + ACommand + "; touch " + done + ") </dev/null >/dev/null 2>&1 &");
-    PumpUntil([&] { return access(done.c_str(), F_OK) == 0; });
-    PumpFor(200);
-  }
   // A point of a control (its client coordinates) in the form's window, as
   // "mousemove --window" takes it.
   std::string At(TControl* AControl, Integer X, Integer Y) const {
@@ -74,15 +50,42 @@ class ReportsOnDisplay : public DisplayTest {
     return At(AControl, AControl->ClientWidth() / 2, AControl->ClientHeight() / 2);
   }
   void Picture(const std::string& AName) {
-    PumpFor(150);
+    Settle();
     if (cairo_surface_t* picture = Photograph(Xid())) {
       cairo_surface_write_to_png(picture, (std::string(P_tmpdir) + "/report_" + AName + ".png").c_str());
       cairo_surface_destroy(picture);
     }
   }
+  // The shown form of the class (a dialog running its own loop); nil when
+  // none shows.
+  template <class T>
+  static T* Shown() {
+    for (Integer i = 0; i < Screen()->CustomFormCount(); ++i)
+      if (auto* form = dynamic_cast<T*>(Screen()->CustomForms(i));
+          form && form->Visible() && GtkWidgetOf(form) && gtk_widget_get_mapped(GtkWidgetOf(form)))
+        return form;
+    return nullptr;
+  }
+  // The steps of a dialog of the class that the first step opens: it
+  // gets the keyboard, then AThen run in it; true once all ran and AAfter
+  // holds.
+  template <class T, class F>
+  static bool ThroughDialog(const std::string& AOpen, std::vector<TSteps::TStep> AThen, F AAfter) {
+    std::vector<TSteps::TStep> steps{
+        {[AOpen] { return AOpen; }, [] { return Shown<T>() != nullptr; }},
+        {[] { return "windowfocus --sync " + XidOf(GtkWidgetOf(Shown<T>())); },
+         [] { return gtk_window_has_toplevel_focus(GTK_WINDOW(GtkWidgetOf(Shown<T>()))) != FALSE; }}};
+    steps.insert(steps.end(), AThen.begin(), AThen.end());
+    TSteps driver(std::move(steps));
+    driver.Start();
+    const bool done = PumpUntil([&] { return driver.Done() && AAfter(); });
+    EXPECT_TRUE(done) << "step " << driver.Step();
+    EXPECT_FALSE(driver.Failed()) << "step " << driver.Step();
+    return done && !driver.Failed();
+  }
 
-  TApplication* FApplication = nullptr;
   TForm* FForm = nullptr;
+  std::shared_ptr<TControl*> FFormRef;
 };
 
 // Forty lines "Строка N" over several pages, each on a yellow memo.
@@ -136,7 +139,7 @@ TEST_F(ReportsOnDisplay, PreviewPagesZoomsAndFindsByKeysAndMouse) {
   ASSERT_GE(pages, 3);
   auto* form = new TfrPreviewForm(nullptr);
   form->Connect(report.get());
-  ShowForm(form);
+  Open(form);
   TfrPreviewView* view = form->View;
   Picture("preview_1_shown");
   // The page is drawn: white paper, the yellow memo of the first line.
@@ -204,10 +207,12 @@ TEST_F(ReportsOnDisplay, PreviewPagesZoomsAndFindsByKeysAndMouse) {
   // Return; F3 goes on.
   ASSERT_TRUE(Drive("key ctrl+Home", [&] { return view->PageIndex() == 0; }));
   // Without a window manager the dialog gets the keyboard when xdotool gives it.
-  ASSERT_TRUE(Drive("key ctrl+f sleep 0.5 search --sync --name '^Find text$' windowfocus --sync %1 "
-                    "type --delay 60 'строка 3'; sleep 0.3; xdotool key Return",
-                    [&] { return view->FoundPage() >= 0; }));
-  PumpFor(200);
+  ASSERT_TRUE(ThroughDialog<TfrFindForm>(
+      "key ctrl+f",
+      {{[] { return std::string("type --delay 60 'строка 3'"); },
+        [] { return Shown<TfrFindForm>()->edFind->Text() == "строка 3"; }},
+       {[] { return std::string("key Return"); }, [] { return Shown<TfrFindForm>() == nullptr; }}},
+      [&] { return view->FoundPage() >= 0; }));
   EXPECT_EQ(form->FindWhat(), "строка 3");
   const Integer firstFound = view->FoundPage();
   EXPECT_EQ(view->PageIndex(), firstFound);
@@ -241,7 +246,7 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
   TfrDesignerForm* designer = frDesignerForm();
   ASSERT_NE(designer, nullptr);
   designer->Connect(report.get());
-  ShowForm(designer);
+  Open(designer);
   TfrDesignView* view = designer->View;
   Picture("designer_1_shown");
 
@@ -273,9 +278,13 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
   EXPECT_EQ(memo->dx, 200);
   EXPECT_EQ(memo->dy, 35);
   // Its text through a double click and the memo dialog.
-  Drive(At(view, o.X + 300, o.Y + 125) + " click --repeat 2 --delay 80 1 sleep 0.6 search --sync --name '^Memo$' windowfocus --sync %1 " +
-        "type --delay 60 'Привет'; sleep 0.3; xdotool key ctrl+Return");
-  EXPECT_TRUE(PumpUntil([&] { return Trim(memo->Memo()->Text()) == "Привет"; })) << memo->Memo()->Text();
+  EXPECT_TRUE(ThroughDialog<TfrMemoEditorForm>(
+      At(view, o.X + 300, o.Y + 125) + " click --repeat 2 --delay 80 1",
+      {{[] { return std::string("type --delay 60 'Привет'"); },
+        [] { return Trim(Shown<TfrMemoEditorForm>()->Memo1->Text()) == "Привет"; }},
+       {[] { return std::string("key ctrl+Return"); }, [] { return Shown<TfrMemoEditorForm>() == nullptr; }}},
+      [&] { return Trim(memo->Memo()->Text()) == "Привет"; }))
+      << memo->Memo()->Text();
   // The frame by the check boxes.
   Drive(Middle(designer->cbFrameBottom) + " click 1");
   EXPECT_TRUE(memo->Frames.Contains(frbBottom));
@@ -316,6 +325,7 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
   struct TAnswer {
     std::vector<std::string> Asked;
     gint Response = 0;
+    guint Source = 0;
     static gboolean Look(gpointer AAnswer) {
       auto* answer = static_cast<TAnswer*>(AAnswer);
       GtkWidget* box = ShownMessageBox();
@@ -325,30 +335,36 @@ TEST_F(ReportsOnDisplay, DesignerAddsAMemoDragsItAndSaves) {
       answer->Asked.push_back(text ? text : "");
       g_free(text);
       gtk_dialog_response(GTK_DIALOG(box), answer->Response);
+      answer->Source = 0;
       return G_SOURCE_REMOVE;
     }
   } answer;
-  auto closeAnswering = [&](gint AResponse) {
+  // The close button clicked, the question (when one comes) answered,
+  // until the designer is gone or stays after its answer.
+  auto closeAnswering = [&](gint AResponse, bool AAsked) {
     answer.Response = AResponse;
-    const guint source = g_timeout_add(100, &TAnswer::Look, &answer);
-    Drive(Middle(designer->btnClose) + " click 1");
-    PumpFor(300);
-    g_source_remove(source);
+    const std::size_t asked = answer.Asked.size();
+    answer.Source = g_timeout_add(20, &TAnswer::Look, &answer);
+    EXPECT_TRUE(Drive(Middle(designer->btnClose) + " click 1", [&] {
+      return AAsked ? answer.Asked.size() == asked + 1 : !designer->Visible();
+    }));
+    if (answer.Source) g_source_remove(answer.Source);
+    answer.Source = 0;
   };
   ASSERT_TRUE(Drive("key Right", [&] { return memo->x == 221; }));
-  closeAnswering(IDCANCEL);
+  closeAnswering(IDCANCEL, true);
   ASSERT_EQ(answer.Asked.size(), 1u);
   EXPECT_EQ(answer.Asked[0], "Save changes to designed.lrf?");
   EXPECT_TRUE(designer->Visible());
-  closeAnswering(IDYES);
+  closeAnswering(IDYES, true);
   EXPECT_EQ(answer.Asked.size(), 2u);
   EXPECT_FALSE(designer->Visible());
   back->LoadFromFile(dir.File("designed.lrf"));
   saved = dynamic_cast<TfrMemoView*>(back->FindObject("Memo1"));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->x, 221);
-  ShowForm(designer);
-  closeAnswering(IDNO);
+  Open(designer);
+  closeAnswering(IDNO, false);
   EXPECT_EQ(answer.Asked.size(), 2u);
   EXPECT_FALSE(designer->Visible());
   designer->Connect(nullptr);
@@ -365,7 +381,7 @@ TEST_F(ReportsOnDisplay, PreviewControlOnAFormShowsTwoPages) {
   ASSERT_NE(preview, nullptr);
   auto report = ShownReport();
   report->SetPreview(preview);
-  ShowForm(form);
+  Open(form);
   frShowReport(report.get());
   ASSERT_EQ(preview->Report(), report.get());
   preview->TwoPages();

@@ -23,33 +23,17 @@ using namespace test_support;
 
 const char* const kSheetGridForm = test_support::FormText("sheetgrid/sheet_grid");
 
-class SheetGridOnDisplay : public DisplayTest {
+class SheetGridOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TsWorkbookSource::StaticClass(), TsWorkbookTabControl::StaticClass(),
-                     TsWorksheetGrid::StaticClass()});
-  }
-  void TearDown() override {
-    if (FForm) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    return XdotoolUntil(ACommand, ADone);
-  }
+  SheetGridOnDisplay()
+      : OnDisplay({TsWorkbookSource::StaticClass(), TsWorkbookTabControl::StaticClass(),
+                   TsWorksheetGrid::StaticClass()}) {}
   // The form of the stored text over the workbook file AFile (its $FILE).
   void Load(std::string AText, const std::string& AFile) {
     AText.replace(AText.find("$FILE"), 5, AFile);
-    FForm = new TForm(nullptr);
-    ReadComponentFromText(AText, FForm);
+    FForm = ReadForm(AText);
   }
 
-  TApplication* FApplication = nullptr;
   TForm* FForm = nullptr;
 };
 
@@ -84,9 +68,7 @@ TEST_F(SheetGridOnDisplay, ShowsALoadedWorkbookAndSavesATypedCell) {
   EXPECT_EQ(tabs->Tabs()->Count(), 2);
   EXPECT_EQ(grid->GetCells(1, 2), "Яблоки «Антоновка»");
   EXPECT_EQ(grid->GetCells(2, 3), "1,234.50");
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
+  const std::string xid = ShowForm(FForm);
   ASSERT_FALSE(xid.empty());
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
@@ -112,7 +94,6 @@ TEST_F(SheetGridOnDisplay, ShowsALoadedWorkbookAndSavesATypedCell) {
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->ContentType, cctNumber);
   EXPECT_DOUBLE_EQ(typed->NumberValue, 77.25);
-  PumpFor(200);
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "sheetgrid-typed.png");
@@ -157,8 +138,7 @@ TEST_F(SheetGridOnDisplay, AClientAlignedGridLeavesTheTabsAndMergedTitlesSpanThe
   auto* grid = static_cast<TsWorksheetGrid*>(FForm->FindComponent("Grid"));
   auto* tabs = static_cast<TsWorkbookTabControl*>(FForm->FindComponent("Tabs"));
   ASSERT_EQ(tabs->Tabs()->Count(), 2);
-  FForm->Show();
-  const std::string xid = MapAndFocus(GtkWidgetOf(FForm));
+  const std::string xid = ShowForm(FForm);
   ASSERT_FALSE(xid.empty());
   // The grid fills the tab control below its tabs.
   const TRect tab = tabs->TabRect(1);

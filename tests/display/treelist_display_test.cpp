@@ -23,37 +23,31 @@ using namespace test_support;
 
 const char* const kViewsForm = test_support::FormText("treelist/views");
 
-class ViewsOnDisplay : public DisplayTest {
+class ViewsOnDisplay : public OnDisplay {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(UseGtkWhenDisplay());
-    FApplication = new TApplication(nullptr);
-    RegisterClasses({TForm::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass(),
-                     TImageList::StaticClass(), TBitBtn::StaticClass(), TMainMenu::StaticClass(),
-                     TMenuItem::StaticClass()});
-  }
-  void TearDown() override {
-    if (FForm) FForm->Free();
-    PumpFor(50);
-    if (FApplication) FApplication->Free();
-  }
-  template <class F>
-  static bool Drive(const std::string& ACommand, F ADone) {
-    return XdotoolUntil(ACommand, ADone);
-  }
+  ViewsOnDisplay()
+      : OnDisplay({TTreeView::StaticClass(), TListView::StaticClass(), TImageList::StaticClass(),
+                   TBitBtn::StaticClass(), TMainMenu::StaticClass(), TMenuItem::StaticClass()}) {}
   static std::string At(const std::string& AXid, Integer X, Integer Y) {
     return "mousemove --window " + AXid + " " + std::to_string(X) + " " + std::to_string(Y);
   }
 
-  TApplication* FApplication = nullptr;
   TForm* FForm = nullptr;
 };
 
+// Whether a pop-up menu shows.
+bool MenuShown() {
+  GList* toplevels = gtk_window_list_toplevels();
+  bool shown = false;
+  for (GList* w = toplevels; w && !shown; w = w->next)
+    shown = gtk_widget_get_mapped(GTK_WIDGET(w->data)) && gtk_window_get_window_type(GTK_WINDOW(w->data)) == GTK_WINDOW_POPUP &&
+            GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w->data)));
+  g_list_free(toplevels);
+  return shown;
+}
+
 TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kViewsForm, FForm);
+  FForm = ReadForm(kViewsForm);
   auto* tree = static_cast<TTreeView*>(FForm->FindComponent("Tree"));
   auto* list = static_cast<TListView*>(FForm->FindComponent("List"));
   ASSERT_NE(tree, nullptr);
@@ -74,9 +68,7 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
     item->SubItems()->Add(sizes[i]);
   }
   EXPECT_EQ(list->Items()->Item(0)->Caption(), "альфа");  // sorted by the stored SortType
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  const std::string xid = MapAndFocus(window);
+  const std::string xid = ShowForm(FForm);
   ASSERT_FALSE(xid.empty());
   cairo_surface_t* before = Photograph(xid);
   ASSERT_NE(before, nullptr);
@@ -123,7 +115,6 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
         [&] { return list->SortColumn() == 1; });
   EXPECT_EQ(list->Items()->Item(0)->Caption(), "бета");  // "1000" < "200" < "30" < "4" as text
   Drive("click 1", [&] { return list->SortDirection() == sdDescending; });
-  PumpFor(100);
   EXPECT_EQ(list->Items()->Item(0)->Caption(), "альфа");
   const Integer row = list->RowHeight();
   Drive(At(xid, list->Left() + 30, header + row + row / 2) + " click 1",
@@ -131,7 +122,6 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
   EXPECT_EQ(list->Selected()->Caption(), "дельта");
   Drive("key Down", [&] { return list->Selected() == list->Items()->Item(2); });
   EXPECT_EQ(list->Selected()->Caption(), "гамма");
-  PumpFor(200);
   cairo_surface_t* after = Photograph(xid);
   ASSERT_NE(after, nullptr);
   SavePicture(after, "treelist-after.png");
@@ -149,8 +139,7 @@ TEST_F(ViewsOnDisplay, TheTreeAndTheReportFollowTheMouseAndTheKeyboard) {
 const char* const kImagesForm = test_support::FormText("treelist/images");
 
 TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
-  FForm = new TForm(nullptr);
-  ReadComponentFromText(kImagesForm, FForm);
+  FForm = ReadForm(kImagesForm);
   auto* tree = static_cast<TTreeView*>(FForm->FindComponent("Tree"));
   auto* list = static_cast<TListView*>(FForm->FindComponent("List"));
   ASSERT_NE(tree, nullptr);
@@ -165,11 +154,8 @@ TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
   item->SetImageIndex(0);
   item->SubItems()->Add("синий");
   item->SetSubItemImages(0, 2);
-  FForm->Show();
-  GtkWidget* window = GtkWidgetOf(FForm);
-  ASSERT_TRUE(PumpUntil([&] { return window && gtk_widget_get_mapped(window); }));
-  PumpFor(300);
-  const std::string xid = XidOf(window);
+  const std::string xid = ShowForm(FForm, false);
+  ASSERT_FALSE(xid.empty());
   cairo_surface_t* shot = Photograph(xid);
   ASSERT_NE(shot, nullptr);
   SavePicture(shot, "images-views.png");
@@ -206,17 +192,16 @@ TEST_F(ViewsOnDisplay, ImagesShowInTheViewsTheButtonAndTheMenu) {
   const TPoint b = FForm->ScreenToClient(button->ClientToScreen({0, 0}));
   EXPECT_GT(count(shot, {b.X, b.Y + top, b.X + button->Width(), b.Y + top + button->Height()}, blue), 100);
   // The menu opens with its item's image (green).
-  X("xdotool windowfocus --sync " + xid);
-  Drive("mousemove --window " + xid + " 20 " + std::to_string(std::max<Integer>(top / 2, 5)) + " click 1",
-        [&] { return true; });
-  PumpFor(800);
-  cairo_surface_t* menu = Photograph("root");
+  MapAndFocus(GtkWidgetOf(FForm));
+  Drive("mousemove --window " + xid + " 20 " + std::to_string(std::max<Integer>(top / 2, 5)) + " click 1", MenuShown);
+  const TPoint screen = FForm->ClientToScreen({0, 0});
+  cairo_surface_t* menu = PhotographWhen("root", [&](cairo_surface_t* APicture) {
+    return count(APicture, {screen.X, screen.Y, screen.X + 200, screen.Y + 80}, green) > 100;
+  });
   ASSERT_NE(menu, nullptr);
   SavePicture(menu, "images-menu.png");
-  const TPoint screen = FForm->ClientToScreen({0, 0});
   EXPECT_GT(count(menu, {screen.X, screen.Y, screen.X + 200, screen.Y + 80}, green), 100);
-  X("xdotool key Escape");
-  PumpFor(200);
+  Drive("key Escape", [] { return !MenuShown(); });
   cairo_surface_destroy(shot);
   cairo_surface_destroy(menu);
 }

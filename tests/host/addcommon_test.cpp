@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/grids.h"
+#include "platform/app/application.h"
 #include "platform/rtl/maskutils.h"
 #include "platform/ui/addctrls.h"
 #include "platform/ui/barstabs.h"
@@ -153,6 +154,8 @@ TEST(AddCommonControls, AStoredTextMakesEveryControlWithItsProperties) {
             "16711680 255\n"
             "2 65280\n"
             "EInvalidOperation: Image list index 3 out of bounds (0..2)\n");
+  // The stored application properties reached the application.
+  EXPECT_EQ(Application->HintPause, 700);
 }
 
 }  // namespace

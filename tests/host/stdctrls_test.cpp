@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/unicode.h"
 #include "platform/ui/actnlist.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/miscctrls.h"
@@ -155,8 +156,9 @@ TEST(StdControls, AStoredTextMakesEveryControlWithItsPropertiesAndEvents) {
   // A button by Click and by a synthetic click.
   TMachine::Child<TButton>(form, "Button1")->Click();
   Headless::Click(TMachine::Child<TButton>(form, "Button1"));
-  // Typing into the edit.
+  // Typing at the end of the edit (entered, it selects its text).
   edit->SetFocus();
+  edit->SetSelStart(static_cast<Integer>(Utf8Length(edit->Text())));
   Headless::TypeText(form, "!");
   // The check box goes grayed -> unchecked -> checked -> grayed.
   Headless::Click(check);
@@ -262,6 +264,7 @@ TEST(StdControls, TypingIsOneStepOfUndo) {
   auto* edit = TMachine::Child<TEdit>(form, "E");
   form->Show();
   edit->SetFocus();
+  edit->SetSelStart(2);
   Headless::TypeText(form, "cd");
   Headless::PressKey(form, 37);  // Left
   Headless::TypeText(form, "Я");

@@ -230,6 +230,70 @@ end.)"));
   EXPECT_EQ(ShownText(machine), "change узел 1\nexpanded узел 1\nchange лист 1\nchange узел 1\nchange узел 2\nedited новый\n");
 }
 
+// F2 after an OnEditing handler that deletes the node or item (and adds
+// another, which may take its memory): nothing is edited and nothing reads
+// the freed one; an OnEdited handler that deletes it leaves no caption to
+// set.  The address sanitizer watches every read.
+TEST(TreeListViews, EditingHandlersThatDeleteTheirNodeEditNothing) {
+  TMachine machine(ProjectXml(R"(program p; var F: TForm; T: TTreeView; L: TListView; It: TListItem;
+procedure TreeEditing(Sender: TObject; Node: TTreeNode; var AllowEdit: Boolean);
+begin ShowMessage('editing ' + Node.Text); Node.Delete; T.Items.Add(nil, 'новый'); AllowEdit := True; end;
+procedure TreeEdited(Sender: TObject; Node: TTreeNode; var S: string);
+begin ShowMessage('edited ' + S); Node.Delete; end;
+procedure ListEditing(Sender: TObject; Item: TListItem; var AllowEdit: Boolean);
+begin ShowMessage('editing ' + Item.Caption); Item.Delete; It := L.Items.Add; It.Caption := 'новый'; AllowEdit := True; end;
+procedure ListEdited(Sender: TObject; Item: TListItem; var S: string);
+begin ShowMessage('edited ' + S); Item.Delete; end;
+begin
+  F := TForm.Create(nil); F.Name := 'F'; F.Width := 400; F.Height := 300;
+  T := TTreeView.Create(F); T.Name := 'T'; T.Parent := F; T.SetBounds(0, 0, 190, 200);
+  L := TListView.Create(F); L.Name := 'L'; L.Parent := F; L.SetBounds(200, 0, 190, 200); L.ViewStyle := vsList;
+  T.Items.Add(nil, 'первый'); T.Items.Add(nil, 'второй');
+  It := L.Items.Add; It.Caption := 'первый';
+  It := L.Items.Add; It.Caption := 'второй';
+  T.OnEditing := @TreeEditing; T.OnEdited := @TreeEdited;
+  L.OnEditing := @ListEditing; L.OnEdited := @ListEdited;
+  F.Show;
+end.)"));
+  ASSERT_EQ(machine.StartupError, "");
+  TCustomForm* form = TMachine::Form("F");
+  auto* tree = TMachine::Child<TTreeView>(form, "T");
+  auto* list = TMachine::Child<TListView>(form, "L");
+  ASSERT_TRUE(tree && list);
+  for (TCustomRowView* view : std::initializer_list<TCustomRowView*>{tree, list}) {
+    SCOPED_TRACE(view->Name());
+    if (view == tree)
+      tree->Select(tree->Items()->GetFirstNode());
+    else
+      list->SetSelected(list->Items()->Item(0));
+    view->SetFocus();
+    Headless::PressKey(form, VK_F2);
+    EXPECT_EQ(form->ActiveControl(), view);
+    // Without the deleting handler the edit opens; its OnEdited deletes.
+    if (view == tree) {
+      EXPECT_FALSE(tree->IsEditing());
+      EXPECT_EQ(tree->Items()->Count(), 2);
+      tree->OnEditing = TTVEditingEvent();
+      tree->Select(tree->Items()->GetFirstNode());
+    } else {
+      EXPECT_FALSE(list->IsEditing());
+      EXPECT_EQ(list->Items()->Count(), 2);
+      list->OnEditing = TLVEditingEvent();
+      list->SetSelected(list->Items()->Item(0));
+    }
+    Headless::PressKey(form, VK_F2);
+    ASSERT_EQ(form->ActiveControl(), view->Editor());
+    view->Editor()->SetText("другой");
+    Headless::PressKey(form, VK_RETURN);
+    EXPECT_EQ(form->ActiveControl(), view);
+  }
+  EXPECT_EQ(tree->Items()->Count(), 1);
+  EXPECT_EQ(list->Items()->Count(), 1);
+  EXPECT_FALSE(tree->IsEditing());
+  EXPECT_FALSE(list->IsEditing());
+  EXPECT_EQ(ShownText(machine), "editing первый\nedited другой\nediting первый\nedited другой\n");
+}
+
 TEST(TreeListViews, NodesAndItemsMadeByTheirConstructorsJoinLaterAndEventsReceiveThem) {
   EXPECT_EQ(RunViewsMain(R"(program p; var F: TForm; T: TTreeView; L: TListView; N, A: TTreeNode; It: TListItem; V: Integer;
 function YN(X: Boolean): string; begin if X then Result := 'True' else Result := 'False'; end;

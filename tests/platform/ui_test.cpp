@@ -8,6 +8,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/translations.h"
+#include "platform/ui/addctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/stdctrls.h"
@@ -43,6 +44,12 @@ class TRecorder : public TObject {
   void SetModalResult(TObject*) {
     Events.push_back("modal result");
     Modal->SetModalResult(mrYes);
+  }
+  void Hint(TObject*) { Events.push_back("hint " + Application->Hint()); }
+  void ShowHint(AnsiString& AHint, bool& ACanShow, THintInfo& AInfo) {
+    Events.push_back("show " + AHint + " over " + static_cast<TControl*>(AInfo.HintControl)->Name());
+    if (AHint == "Нет") ACanShow = false;
+    AHint += ".";
   }
   void HideOnClose(TObject*, TCloseAction& AAction) { AAction = caHide; }
   void FreeOnClose(TObject*, TCloseAction& AAction) { AAction = caFree; }
@@ -257,6 +264,202 @@ TEST_F(UiTest, ShowModalBlocksTheOtherFormsUntilModalResultIsSet) {
   Headless::Click(button);
   EXPECT_EQ(R->Events, (std::vector<AnsiString>{"modal result", "Button click"}));
   EXPECT_THROW(main->ShowModal(), RaisedException);
+}
+
+// Return goes to the control that wants it (a memo's new line), else to
+// the focused button, and only then to the default button; Escape to the
+// cancel button from every control.
+TEST_F(UiTest, ReturnAndEscapeGoWhereTheFocusIs) {
+  TForm* form = NewForm();
+  auto* memo = Add<TMemo>(form, "Memo", {10, 10, 200, 80});
+  auto* edit = Add<TEdit>(form, "Edit", {10, 90, 200, 113});
+  auto* ok = Add<TButton>(form, "Ok", {10, 120, 85, 145});
+  ok->Default = true;
+  ok->ModalResult = mrOK;
+  auto* cancel = Add<TButton>(form, "Cancel", {95, 120, 170, 145});
+  cancel->Cancel = true;
+  cancel->ModalResult = mrCancel;
+  form->Show();
+  EXPECT_EQ(form->ActiveControl(), memo);
+  Headless::TypeText(form, "один");
+  Headless::PressKey(form, VK_RETURN);
+  Headless::TypeText(form, "два");
+  EXPECT_EQ(form->ModalResult(), mrNone);
+  EXPECT_EQ(memo->Text(), "один\nдва");
+  struct TCase {
+    TWinControl* Focus;
+    Word Key;
+    bool WantReturns;
+    TModalResult Result;
+  };
+  const TCase cases[] = {
+      {memo, VK_RETURN, false, mrOK}, {memo, VK_ESCAPE, true, mrCancel}, {edit, VK_RETURN, true, mrOK},
+      {edit, VK_ESCAPE, true, mrCancel}, {ok, VK_RETURN, true, mrOK},  {ok, VK_ESCAPE, true, mrCancel},
+      {cancel, VK_RETURN, true, mrCancel}, {cancel, VK_ESCAPE, true, mrCancel},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Focus->Name() + " " + std::to_string(c.Key) + (c.WantReturns ? "" : " without WantReturns"));
+    memo->WantReturns = c.WantReturns;
+    form->SetModalResult(mrNone);
+    c.Focus->SetFocus();
+    Headless::PressKey(form, c.Key);
+    EXPECT_EQ(form->ModalResult(), c.Result);
+  }
+  EXPECT_EQ(memo->Text(), "один\nдва");
+}
+
+// An edit selects its whole text when it is entered and AutoSelect says
+// so, and not before: the typing then replaces it.
+TEST_F(UiTest, AnEditSelectsItsTextOnEntryWhenAutoSelectSaysSo) {
+  TForm* form = NewForm();
+  auto* button = Add<TButton>(form, "Button", {10, 10, 85, 35});
+  auto* edit = Add<TEdit>(form, "Edit", {10, 40, 200, 63});
+  auto* plain = Add<TEdit>(form, "Plain", {10, 70, 200, 93});
+  auto* memo = Add<TMemo>(form, "Memo", {10, 100, 200, 160});
+  edit->SetText("ЖЖЖ");
+  plain->SetText("ЖЖЖ");
+  plain->AutoSelect = false;
+  memo->SetText("строка");
+  button->SetTabOrder(0);
+  form->Show();
+  EXPECT_EQ(form->ActiveControl(), button);
+  EXPECT_EQ(edit->SelLength(), 0);
+  Headless::PressKey(form, VK_TAB);
+  EXPECT_EQ(form->ActiveControl(), edit);
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 3);
+  Headless::TypeText(form, "д");
+  EXPECT_EQ(edit->Text(), "д");
+  Headless::PressKey(form, VK_TAB);
+  EXPECT_EQ(form->ActiveControl(), plain);
+  EXPECT_EQ(plain->SelLength(), 0);
+  Headless::TypeText(form, "д");
+  EXPECT_EQ(plain->Text(), "ЖЖЖд");
+  memo->SetFocus();
+  EXPECT_EQ(memo->SelLength(), 0);
+}
+
+// A label's accelerator typed with Alt (a Cyrillic one too, either case)
+// moves the focus to its FocusControl; the letter is underlined.  Without
+// ShowAccelChar, or with a control that cannot take the focus, nothing
+// moves.
+TEST_F(UiTest, ALabelsAcceleratorFocusesItsControl) {
+  TForm* form = NewForm();
+  auto* city = Add<TLabel>(form, "CityLabel", {10, 10, 100, 27});
+  auto* cityEdit = Add<TEdit>(form, "City", {110, 10, 250, 33});
+  auto* street = Add<TLabel>(form, "StreetLabel", {10, 40, 100, 57});
+  auto* streetEdit = Add<TEdit>(form, "Street", {110, 40, 250, 63});
+  auto* other = Add<TEdit>(form, "Other", {110, 70, 250, 93});
+  auto* plain = Add<TLabel>(form, "Plain", {10, 100, 100, 117});
+  city->SetCaption("&Город:");
+  city->FocusControl = cityEdit;
+  street->SetCaption("&Street:");
+  street->FocusControl = streetEdit;
+  plain->SetCaption("&Город:");
+  plain->ShowAccelChar = false;
+  plain->FocusControl = other;
+  other->SetTabOrder(0);
+  form->Show();
+  struct TCase {
+    const char* Typed;
+    TWinControl* Focused;
+  };
+  const TCase cases[] = {{"г", cityEdit}, {"s", streetEdit}, {"Г", cityEdit}, {"S", streetEdit}, {"x", streetEdit}};
+  EXPECT_EQ(form->ActiveControl(), other);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Headless::PressAlt(form, c.Typed);
+    EXPECT_EQ(form->ActiveControl(), c.Focused);
+  }
+  cityEdit->SetEnabled(false);
+  Headless::PressAlt(form, "г");
+  EXPECT_EQ(form->ActiveControl(), streetEdit);
+  // The label beside one without the accelerator: they differ under the
+  // first letter alone.
+  auto* same = Add<TLabel>(form, "Same", {10, 130, 100, 147});
+  same->SetCaption("Город:");
+  Headless::PaintPending();
+  const Integer letter = form->WindowCanvas()->TextWidth("Г");
+  Integer under = 0, beside = 0;
+  for (Integer y = 0; y < city->Height(); ++y)
+    for (Integer x = 0; x < city->Width(); ++x)
+      (x < letter ? under : beside) += Headless::Pixel(form, 10 + x, 10 + y) != Headless::Pixel(form, 10 + x, 130 + y);
+  EXPECT_GE(under, letter - 2);
+  EXPECT_EQ(beside, 0);
+  EXPECT_EQ(AcceleratorOf("Сохранить && &выйти").Shown, "Сохранить & выйти");
+  EXPECT_EQ(AcceleratorOf("Сохранить && &выйти").At, std::string("Сохранить & ").size());
+  EXPECT_EQ(AcceleratorOf("Сохранить && выйти").Length, 0u);
+}
+
+// The pointer resting on a control with a hint: the hint window shows its
+// short part below the pointer after HintPause, goes after HintHidePause,
+// at a click, or when the pointer moves on; the next control's hint comes
+// after HintShortPause while hints show.  The application hears each
+// change of the long part (OnHint) and has the last word (OnShowHint).
+TEST_F(UiTest, HintsShowBelowThePointerAfterThePauseAndGo) {
+  TForm* form = NewForm();
+  form->SetShowHint(true);
+  auto* save = Add<TButton>(form, "Save", {10, 10, 110, 35});
+  save->SetHint("Сохранить документ на диск|Записывает документ в файл");
+  auto* open = Add<TButton>(form, "Open", {120, 10, 220, 35});
+  open->SetHint("Открыть");
+  auto* silent = Add<TButton>(form, "Silent", {230, 10, 330, 35});
+  silent->SetHint("Нет");
+  auto* quiet = Add<TPanel>(form, "Quiet", {10, 100, 110, 150});
+  quiet->SetHint("Молчу");
+  quiet->SetShowHint(false);
+  // The application's properties hand their settings and OnHint over.
+  auto* properties = new TApplicationProperties(form);
+  properties->SetHintHidePause(2000);
+  EXPECT_EQ(FApplication->HintHidePause, 2000);
+  properties->OnHint = TNotifyEvent::Of<&TRecorder::Hint>(R.get());
+  FApplication->OnShowHint = TShowHintEvent::Of<&TRecorder::ShowHint>(R.get());
+  form->Show();
+  auto pointAt = [&](TControl* AControl, Integer X, Integer Y) {
+    Mouse()->SetCursorPos(AControl->ClientToScreen({X, Y}));
+    AControl->WMMouseMove({}, X, Y);
+  };
+  auto shown = [] { return HintWindow() && HintWindow()->Visible() ? HintWindow()->Caption() : AnsiString("-"); };
+  pointAt(save, 5, 5);
+  pointAt(save, 6, 5);
+  TVirtualClock::Advance(499);
+  EXPECT_EQ(shown(), "-");
+  TVirtualClock::Advance(1);
+  EXPECT_EQ(shown(), "Сохранить документ на диск.");
+  const TPoint pointer = save->ClientToScreen({6, 5});
+  EXPECT_EQ(HintWindow()->Left(), pointer.X);
+  EXPECT_EQ(HintWindow()->Top(), pointer.Y + 20);
+  EXPECT_GE(HintWindow()->Width(), HintWindow()->WindowCanvas()->TextWidth("Сохранить документ на диск."));
+  EXPECT_EQ(HintControl(), save);
+  // The next control's hint at once while hints show.
+  pointAt(open, 5, 5);
+  EXPECT_EQ(shown(), "Открыть.");
+  TVirtualClock::Advance(2000);
+  EXPECT_EQ(shown(), "-");
+  // Gone by the clock, it comes back only over another control.
+  pointAt(open, 7, 7);
+  TVirtualClock::Advance(3000);
+  EXPECT_EQ(shown(), "-");
+  // The application said no; a click takes a hint away.
+  pointAt(silent, 5, 5);
+  TVirtualClock::Advance(500);
+  EXPECT_EQ(shown(), "-");
+  pointAt(save, 5, 5);
+  TVirtualClock::Advance(500);
+  EXPECT_EQ(shown(), "Сохранить документ на диск.");
+  save->WMMouseDown(mbLeft, {ssLeft}, 5, 5);
+  EXPECT_EQ(shown(), "-");
+  save->WMMouseUp(mbLeft, {}, 5, 5);
+  // Over a control whose ShowHint is off: none; leaving the form: none.
+  pointAt(quiet, 5, 5);
+  TVirtualClock::Advance(1000);
+  EXPECT_EQ(shown(), "-");
+  EXPECT_EQ(HintControl(), nullptr);
+  EXPECT_EQ(R->Events, (std::vector<AnsiString>{"hint Записывает документ в файл", "show Сохранить документ на диск over Save",
+                                                "hint Открыть", "show Открыть over Open", "hint Нет", "show Нет over Silent",
+                                                "hint Записывает документ в файл",
+                                                "show Сохранить документ на диск over Save", "hint "}));
+  FApplication->OnShowHint = TShowHintEvent();
 }
 
 // A form made while no modal form was up, shown modally from inside
