@@ -191,9 +191,9 @@ TEST(SqlValues, KeptSQLiteRowsWidenAgainWhenTheFileChangesBetweenReadings) {
   EXPECT_EQ(result->Columns()[1].Type, ftMemo);
   std::string values;
   while (result->Next()) {
-    TCell cell;
+    zdbc::TCell cell;
     ASSERT_TRUE(result->Cell(1, cell));
-    EXPECT_EQ(cell.Kind, TCell::ckText);
+    EXPECT_EQ(cell.Kind, zdbc::TCell::ckText);
     values += std::string(cell.Text) + "|" + result->Value(1).AsString() + " ";
   }
   EXPECT_EQ(values, "1|1 2.5|2.5 4|4 ");
