@@ -75,10 +75,13 @@ bool vp_detail::ClassDescendsFrom(TClass AClass, std::string_view AName) {
 // inline comparison sends that check here, which learns the limit.
 constinit thread_local std::uintptr_t vp_detail::StackLimitOfThread = UINTPTR_MAX;
 
-void vp_detail::CheckStackSpace() {
+bool vp_detail::StackIsShort() {
   if (StackLimitOfThread == UINTPTR_MAX) StackLimitOfThread = StackLimit();
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread)
-    RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread;
+}
+
+void vp_detail::CheckStackSpace() {
+  if (StackIsShort()) RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
 }
 
 // --- TVpCustomProc ---------------------------------------------------------------

@@ -183,4 +183,7 @@ extern constinit thread_local std::uintptr_t StackLimitOfThread;
 [[gnu::always_inline]] inline void CheckStackSpaceInline() {
   if (StackMayBeShort()) CheckStackSpace();
 }
+// The room left is short (where CheckStackSpace would raise): for work that
+// can be left undone instead.
+bool StackIsShort();
 }  // namespace vp_detail
