@@ -491,6 +491,12 @@ class TExpression : public TIdentObject {
 // A Currency expression (an arithmetic node with CurrencyOp, or the minus
 // of one): its value is computed whole and rounded only where it is stored.
 bool IsCurrencyExpression(TIdentObject* ANode);
+// L AOp R (+ - * /) of two values, as the arithmetic nodes compute it for
+// values of no declared type: the Variant operation, whose integer result
+// past the lower edge of Int64 is the Double below it and whose Currency
+// result past the Currency range raises (the statements that add to their
+// target: +=, ++, S := S + A).
+Variant CheckedVarOp(const Variant& L, const Variant& R, TVarOp AOp);
 // The value of a Currency, Currency expression or other number scaled by
 // 10 000, as Currency arithmetic takes its operands (not rounded).
 long double CurrencyScaledOf(TIdentObject* ANode);
