@@ -53,6 +53,27 @@ AnsiString FromUcs2Bytes(std::string_view S, bool ABigEndian) {
   return Utf16ToUtf8(units);
 }
 
+// The bytes [AStart, AEnd) of ACount characters from the 1-based character
+// AFrom of the text AText, with Utf8Copy's limits (empty when AFrom is
+// below 1 or past the last character; a negative ACount, or one past the
+// end, takes the rest).  A String that is well-formed UTF-8 knows its
+// characters (Variant::StrCharBytes): an ASCII text is cut at its bytes at
+// once, another is reached from the character found last, so that cutting
+// a text piece by piece from the front to the back is linear.  False for
+// another text (the caller walks it with Utf8Copy).
+bool KeptCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart, std::size_t& AEnd) {
+  if (AText.VType() != varString || !AText.StrIsValidUtf8()) return false;
+  const auto count = static_cast<Int64>(AText.StrCharCount());
+  if (AFrom < 1 || AFrom > count || ACount == 0) {
+    AStart = AEnd = 0;
+    return true;
+  }
+  AStart = AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1)).first;
+  AEnd = ACount < 0 || ACount >= count - (AFrom - 1) ? AText.RawStr().size()
+                                                       : AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1 + ACount)).first;
+  return true;
+}
+
 }  // namespace
 
 Variant Call_Length(TArgs& A) {
@@ -73,26 +94,64 @@ Variant Call_Copy(TArgs& A) {
   // (64-bit): a From past 32 bits is beyond the last character, a Count
   // past them beyond the end, never their low bits.
   auto clamped = [](Int64 AValue) { return static_cast<Integer>(std::clamp<Int64>(AValue, INT32_MIN, INT32_MAX)); };
-  const Int64 from = A[1].AsInt64();
-  return Utf8Copy(TextArg(A, 0, temp), from < 1 ? 0 : clamped(from), clamped(A[2].AsInt64()));
+  const Int64 from = A[1].AsInt64(), count = clamped(A[2].AsInt64());
+  std::size_t start, end;
+  if (KeptCharRange(A[0], from, count, start, end)) return A[0].RawStr().substr(start, end - start);
+  return Utf8Copy(TextArg(A, 0, temp), from < 1 ? 0 : clamped(from), count);
 }
 
 Variant Call_Pos(TArgs& A) {
   AnsiString sub, text;
-  return static_cast<Int64>(Utf8PosUtf16(TextArg(A, 0, sub), TextArg(A, 1, text)));
+  const std::string_view needle = TextArg(A, 0, sub);
+  // In an ASCII text a character is a byte and a UTF-16 unit (a needle
+  // with other characters is found nowhere in it).
+  const Variant& haystack = A[1];
+  if (haystack.VType() == varString && !needle.empty() && haystack.StrIsValidUtf8() &&
+      haystack.StrCharCount() == haystack.RawStr().size()) {
+    const std::size_t at = haystack.RawStr().find(needle);
+    return static_cast<Int64>(at == std::string_view::npos ? 0 : at + 1);
+  }
+  return static_cast<Int64>(Utf8PosUtf16(needle, TextArg(A, 1, text)));
 }
 
 // The var parameters' texts are read in place and the new text is made
 // once (no conversion on the way back: the bytes stay as they are).
 Variant Call_Delete(TArgs& A) {
   AnsiString temp;
-  A.SetOut(0, Utf8Delete(TextArg(A, 0, temp), A.Int64(1), A.Int64(2)));
+  const Int64 from = A.Int64(1), count = A.Int64(2);
+  std::size_t start, end;
+  if (!KeptCharRange(A[0], from, count, start, end)) {
+    A.SetOut(0, Utf8Delete(TextArg(A, 0, temp), from, count));
+  } else if (start != end) {
+    const std::string_view text = A[0].RawStr();
+    AnsiString result;
+    result.reserve(text.size() - (end - start));
+    result.append(text.substr(0, start)).append(text.substr(end));
+    A.SetOut(0, std::move(result));
+  }
   return Variant();
 }
 
 Variant Call_Insert(TArgs& A) {
   AnsiString sub, text;
-  A.SetOut(1, Utf8Insert(TextArg(A, 0, sub), TextArg(A, 1, text), A.Int64(2)));
+  const Int64 pos = A.Int64(2);
+  const Variant& target = A[1];
+  std::size_t at, unused;
+  // One past the last character appends.
+  if (target.VType() == varString && target.StrIsValidUtf8() && pos == static_cast<Int64>(target.StrCharCount()) + 1) {
+    at = target.RawStr().size();
+  } else if (!KeptCharRange(target, pos, 1, at, unused)) {
+    A.SetOut(1, Utf8Insert(TextArg(A, 0, sub), TextArg(A, 1, text), pos));
+    return Variant();
+  } else if (at == unused) {
+    // Outside the text: nothing changes.
+    return Variant();
+  }
+  const std::string_view into = target.RawStr(), piece = TextArg(A, 0, sub);
+  AnsiString result;
+  result.reserve(into.size() + piece.size());
+  result.append(into.substr(0, at)).append(piece).append(into.substr(at));
+  A.SetOut(1, std::move(result));
   return Variant();
 }
 
