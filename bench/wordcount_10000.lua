@@ -1,4 +1,4 @@
--- Cuts the 10000 words of a text out by position (a third of them Cyrillic;
+-- Cuts the 10000 words of a text out by position (three in eight of them Cyrillic;
 -- Lua's strings are bytes, so the counts in characters use utf8.len).
 local words = {'alpha', 'да', 'beta', 'нет', 'gamma', 'дом', 'x', 'delta'}
 local parts = {}

@@ -1,4 +1,4 @@
-# Cuts the 100000 words of a text out by position (a third of them Cyrillic).
+# Cuts the 100000 words of a text out by position (three in eight of them Cyrillic).
 WORDS = ['alpha', 'да', 'beta', 'нет', 'gamma', 'дом', 'x', 'delta']
 
 

@@ -1,4 +1,4 @@
-{ Cuts the 1000000 words of a text out by position (a third of them Cyrillic;
+{ Cuts the 1000000 words of a text out by position (three in eight of them Cyrillic;
   the text is UTF-8 bytes, so the counts in characters skip the
   continuation bytes). }
 program wordcount_1000000;
