@@ -99,7 +99,11 @@ long double ScaledValue(const Variant& AValue) {
   }
   return result;
 }
-bool HoldsCurrency(const Variant& L, const Variant& R) { return L.VType() == varCurrency || R.VType() == varCurrency; }
+// L AOp R by the Variant operation, a Currency result checked.
+Variant CurrencyCheckedOp(const Variant& L, const Variant& R, TVarOp AOp) {
+  if (L.VType() == varCurrency || R.VType() == varCurrency) return CurrencyVarOp(L, R, AOp);
+  return VarOp(L, R, AOp);
+}
 
 // The minus sign of a value: the lowest Currency has no opposite.
 Variant Negated(const Variant& AValue) {
@@ -124,8 +128,7 @@ Variant Negated(const Variant& AValue) {
 }  // namespace
 
 Variant CheckedVarOp(const Variant& L, const Variant& R, TVarOp AOp) {
-  if (HoldsCurrency(L, R)) return CurrencyVarOp(L, R, AOp);
-  Variant result = VarOp(L, R, AOp);
+  Variant result = CurrencyCheckedOp(L, R, AOp);
   auto integer = [](TVarType AType) { return AType == varInteger || AType == varInt64; };
   if (integer(L.VType()) && integer(R.VType())) OverflowedInt64(result);
   return result;
@@ -371,7 +374,7 @@ template <class FOp>
                        rt == varDouble ? R.RawDouble() : double(R.RawInt64()));
     return true;
   }
-  Variant result = HoldsCurrency(L, R) ? CurrencyVarOp(L, R, AOp) : VarOp(L, R, AOp);
+  Variant result = CurrencyCheckedOp(L, R, AOp);
   AResult = std::move(result);
   return false;
 }
@@ -604,7 +607,7 @@ bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
         if (L.VType() == varDouble && R.VType() == varDouble) {
           AResult.SetDouble(L.RawDouble() / R.RawDouble());
         } else {
-          Variant result = HoldsCurrency(L, R) ? CurrencyVarOp(L, R, opDivide) : VarOp(L, R, opDivide);
+          Variant result = CurrencyCheckedOp(L, R, opDivide);
           AResult = std::move(result);
         }
       });
