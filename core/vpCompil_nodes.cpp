@@ -135,6 +135,22 @@ Variant CheckedVarOp(const Variant& L, const Variant& R, TVarOp AOp) {
 }
 
 namespace {
+// div and mod of values other than two 32-bit Integers.
+[[gnu::noinline]] void IntegerDivision(const Variant& L, const Variant& R, TVarOp AOp, Variant& AResult) {
+  if (AOp == opIntDivide && L.VType() == varInt64 && L.RawInt64() == INT64_MIN &&
+      (R.VType() == varInteger || R.VType() == varInt64) && R.RawInt64() == -1) {
+    // The lowest value div -1 (which the platform takes for a division by
+    // zero).
+    AResult.SetDouble(9223372036854775808.0);
+    return;
+  }
+  // A float no 64-bit integer holds raises (the Variant operation would take
+  // the lowest value for it).
+  vp_detail::CheckIntegerOperand(L);
+  vp_detail::CheckIntegerOperand(R);
+  AResult = VarOp(L, R, AOp);
+}
+
 // AValue as a 32-bit integer when it fits (the Variant operations then give
 // an Integer too).
 bool FitsInt32(Int64 AValue, Integer& AInt) {
@@ -233,20 +249,9 @@ template <class FInt, class FDouble>
       AResult = CheckedVarOp(L, R, AOp);
       return false;
     } else {
-      if (AOp == opIntDivide && L.VType() == varInt64 && L.RawInt64() == INT64_MIN &&
-          (R.VType() == varInteger || R.VType() == varInt64) && R.RawInt64() == -1) {
-        // The lowest value div -1 (which the platform takes for a division
-        // by zero).
-        AResult.SetDouble(9223372036854775808.0);
-        return false;
-      }
-      // A float no 64-bit integer holds raises (the Variant operation would
-      // take the lowest value for it).
-      vp_detail::CheckIntegerOperand(L);
-      vp_detail::CheckIntegerOperand(R);
+      IntegerDivision(L, R, AOp, AResult);
+      return false;
     }
-    AResult = VarOp(L, R, AOp);
-    return false;
   };
   return Binary(ANode, AResult, [&](Integer l, Integer r) { return AIntOp(Int64(l), Int64(r), AInt) || variant(Variant(l), Variant(r)); },
                 variant);
