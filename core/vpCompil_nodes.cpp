@@ -221,7 +221,7 @@ template <class FInt, class FVar>
 template <class FInt, class FDouble>
 [[gnu::noinline]] bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp, FInt AIntOp,
                                   FDouble ADoubleOp) {
-  auto variant = [&](const Variant& L, const Variant& R, Variant* AOwnedLeft = nullptr) {
+  auto variant = [&](const Variant& L, const Variant& R, Variant* AOwnedLeft = nullptr) __attribute__((always_inline)) {
     if constexpr (!std::is_null_pointer_v<FDouble>) {
       TVarType lt = L.VType(), rt = R.VType();
       if (lt == varDouble && rt == varDouble) {
@@ -237,8 +237,13 @@ template <class FInt, class FDouble>
         return false;
       }
       Int64 r;
-      if (lInt && rInt && VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
-        AResult.SetInt64(r);
+      if (lInt && rInt) {
+        if (VarInt64Arith(AOp, L.RawInt64(), R.RawInt64(), r)) {
+          AResult.SetInt64(r);
+          return false;
+        }
+        AResult = VarOp(L, R, AOp);
+        OverflowedInt64(AResult);
         return false;
       }
       if (AOwnedLeft && AOp == opAdd && lt == varString && rt == varString) {
@@ -246,12 +251,16 @@ template <class FInt, class FDouble>
         AResult = std::move(*AOwnedLeft);
         return false;
       }
-      AResult = CheckedVarOp(L, R, AOp);
-      return false;
+      if (lt == varCurrency || rt == varCurrency) {
+        AResult = CurrencyVarOp(L, R, AOp);
+        return false;
+      }
     } else {
       IntegerDivision(L, R, AOp, AResult);
       return false;
     }
+    AResult = VarOp(L, R, AOp);
+    return false;
   };
   return Binary(ANode, AResult, [&](Integer l, Integer r) { return AIntOp(Int64(l), Int64(r), AInt) || variant(Variant(l), Variant(r)); },
                 variant);

@@ -14,7 +14,7 @@ namespace vp_methods {
 namespace {
 
 // The text of argument AIndex in place when it is a string.
-std::string_view TextArg(const TArgs& A, Integer AIndex, AnsiString& ATemp) {
+[[gnu::always_inline]] inline std::string_view TextArg(const TArgs& A, Integer AIndex, AnsiString& ATemp) {
   const Variant& value = A[AIndex];
   if (value.IsAnsiString()) return value.RawStr();
   ATemp = value.AsString();
@@ -53,24 +53,40 @@ AnsiString FromUcs2Bytes(std::string_view S, bool ABigEndian) {
   return Utf16ToUtf8(units);
 }
 
+// A text not counted yet is walked over from its start rather than counted
+// whole first when it is cut within its first kShortWalk characters (a new
+// text cut near its start, line by line).
+constexpr Int64 kShortWalk = 256;
+
 // The bytes [AStart, AEnd) of ACount characters from the 1-based character
-// AFrom of the text AText, with Utf8Copy's limits (empty when AFrom is
-// below 1 or past the last character; a negative ACount, or one past the
-// end, takes the rest).  A String that is well-formed UTF-8 knows its
+// AFrom of the well-formed String AText, with Utf8Copy's limits (empty when
+// AFrom is below 1 or past the last character; a negative ACount, or one
+// past the end, takes the rest), from what the text knows of its
 // characters (Variant::StrCharBytes): an ASCII text is cut at its bytes at
 // once, another is reached from the character found last, so that cutting
-// a text piece by piece from the front to the back is linear.  False for
-// another text (the caller walks it with Utf8Copy).
-bool KeptCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart, std::size_t& AEnd) {
-  if (AText.VType() != varString || !AText.StrIsValidUtf8()) return false;
+// a text piece by piece from the front to the back is linear.
+[[gnu::noinline]] void KnownCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart,
+                                      std::size_t& AEnd) {
   const auto count = static_cast<Int64>(AText.StrCharCount());
   if (AFrom < 1 || AFrom > count || ACount == 0) {
     AStart = AEnd = 0;
-    return true;
+    return;
   }
   AStart = AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1)).first;
   AEnd = ACount < 0 || ACount >= count - (AFrom - 1) ? AText.RawStr().size()
                                                        : AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1 + ACount)).first;
+}
+
+// KnownCharRange for a String that is well-formed UTF-8, false for another
+// text, and for a text not counted yet that is cut within its first
+// characters (the caller walks those with Utf8Copy).
+[[gnu::always_inline]] inline bool KeptCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart,
+                                                 std::size_t& AEnd) {
+  if (AText.VType() != varString) return false;
+  if (!AText.StrCharsKnown() && AFrom <= kShortWalk && (ACount < 0 ? AFrom : AFrom + ACount) <= kShortWalk)
+    return false;
+  if (!AText.StrIsValidUtf8()) return false;
+  KnownCharRange(AText, AFrom, ACount, AStart, AEnd);
   return true;
 }
 
@@ -104,9 +120,10 @@ Variant Call_Pos(TArgs& A) {
   AnsiString sub, text;
   const std::string_view needle = TextArg(A, 0, sub);
   // In an ASCII text a character is a byte and a UTF-16 unit (a needle
-  // with other characters is found nowhere in it).
+  // with other characters is found nowhere in it); a text not counted yet
+  // is not counted for this.
   const Variant& haystack = A[1];
-  if (haystack.VType() == varString && !needle.empty() && haystack.StrIsValidUtf8() &&
+  if (haystack.VType() == varString && !needle.empty() && haystack.StrCharsKnown() && haystack.StrIsValidUtf8() &&
       haystack.StrCharCount() == haystack.RawStr().size()) {
     const std::size_t at = haystack.RawStr().find(needle);
     return static_cast<Int64>(at == std::string_view::npos ? 0 : at + 1);
@@ -136,16 +153,16 @@ Variant Call_Insert(TArgs& A) {
   AnsiString sub, text;
   const Int64 pos = A.Int64(2);
   const Variant& target = A[1];
-  std::size_t at, unused;
-  // One past the last character appends.
-  if (target.VType() == varString && target.StrIsValidUtf8() && pos == static_cast<Int64>(target.StrCharCount()) + 1) {
-    at = target.RawStr().size();
-  } else if (!KeptCharRange(target, pos, 1, at, unused)) {
+  std::size_t at, end;
+  if (!KeptCharRange(target, pos, 1, at, end)) {
     A.SetOut(1, Utf8Insert(TextArg(A, 0, sub), TextArg(A, 1, text), pos));
     return Variant();
-  } else if (at == unused) {
-    // Outside the text: nothing changes.
-    return Variant();
+  }
+  if (at == end) {
+    // Outside the text: one past the last character appends, anything else
+    // changes nothing.
+    if (pos != static_cast<Int64>(target.StrCharCount()) + 1) return Variant();
+    at = target.RawStr().size();
   }
   const std::string_view into = target.RawStr(), piece = TextArg(A, 0, sub);
   AnsiString result;
