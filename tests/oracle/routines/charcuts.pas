@@ -90,8 +90,8 @@ end;
 
 var
   Texts: array[0..4] of String;
-  T, S, Line, Words, Rebuilt, W: String;
-  K, From, Count, L, P: Integer;
+  T, S, Line, Words, Rebuilt, W, Long: String;
+  K, From, Count, L, P, I, J, N, Chars: Integer;
 
 procedure Grid(const AText: String; AStep: Integer);
 var
@@ -132,6 +132,11 @@ begin
       IntToStr(Pos('y', T)) + ' ' + IntToStr(Pos('cd', T)) + ' ' + IntToStr(Pos('', T)));
     Grid(T, 1);
     Grid(T, -3);
+    if Length(T) > 0 then
+      if T[1] = '?' then Print('?');
+    Print(IntToStr(Pos('e', T)) + ' ' + IntToStr(Pos('ё', T)) + ' ' + IntToStr(Pos('y', T)) + ' ' +
+      IntToStr(Pos('cd', T)) + ' ' + IntToStr(Pos('f', T)) + ' ' + IntToStr(Pos('abcdefg', T)));
+    Grid(T, 2);
   end;
   S := 'Съешь же ещё этих мягких французских булок, да выпей чаю. The quick brown fox.';
   Words := '';
@@ -153,4 +158,26 @@ begin
   for From := 1 to Length(S) do
     if Copy(S, From, 2) = 'ещ' then Count := Count + 1;
   Print(Count);
+  Long := '';
+  for K := 1 to 40 do Long := Long + S + ' ' + IntToStr(K) + ' ';
+  Print(IntToStr(Length(Long)) + ' ' + Copy(Long, 250, 12) + '|' + Copy(Long, 1500, -1) + '|' + IntToStr(Pos('40', Long)));
+  S := Long;
+  Delete(S, 300, 1500);
+  Insert('[вставка]', S, 290);
+  Print(IntToStr(Length(S)) + ' ' + Copy(S, 280, 30));
+  N := Length(Long);
+  Count := 0;
+  Chars := 0;
+  I := 1;
+  while I <= N do
+  begin
+    J := I;
+    while (J <= N) and (Copy(Long, J, 1) <> ' ') do J := J + 1;
+    W := Copy(Long, I, J - I);
+    Count := Count + 1;
+    Chars := Chars + Length(W);
+    if W = 'мягких' then Words := W;
+    I := J + 1;
+  end;
+  Print(IntToStr(Count) + ' ' + IntToStr(Chars) + ' ' + Words);
 end.
