@@ -863,6 +863,18 @@ inline void vp_detail::TCallFrame::Save() {
   FSaved = 1;
 }
 
+// (Inline: a member or call node asks at every evaluation.)
+inline bool TInstanceCache::Holds(TVpCompiler* ACompiler, Int64 AAddress) const {
+  return AAddress == Address && AAddress != 0 && LiveGeneration == LiveObjectGeneration() &&
+         ClassDataVersion == ACompiler->ClassDataVersion();
+}
+
+inline void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration) {
+  Address = AAddress;
+  LiveGeneration = ALiveGeneration;
+  ClassDataVersion = ACompiler->ClassDataVersion();
+}
+
 // (Kept inline in the callers: every recursive call ends here.)
 [[gnu::always_inline]] inline void vp_detail::TCallFrame::Restore() {
   if (FSaved != 1) return RestoreAll();

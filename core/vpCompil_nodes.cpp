@@ -1309,17 +1309,6 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
 }
 }  // namespace
 
-bool TInstanceCache::Holds(TVpCompiler* ACompiler, Int64 AAddress) const {
-  return AAddress == Address && AAddress != 0 && LiveGeneration == LiveObjectGeneration() &&
-         ClassDataVersion == ACompiler->ClassDataVersion();
-}
-
-void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration) {
-  Address = AAddress;
-  LiveGeneration = ALiveGeneration;
-  ClassDataVersion = ACompiler->ClassDataVersion();
-}
-
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;
   const Variant& operand = Operand->Read(v);
