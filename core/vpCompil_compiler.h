@@ -646,8 +646,16 @@ class TVpCompiler : public TComponent {
   TIdentObject* SharedLiteral(Integer AKind, TVpType* AType, std::string_view AText,
                               const std::function<TIdentObject*()>& AMake);
   std::unordered_map<AnsiString, TIdentObject*> FLiterals;
+  // The node of ALeft AOp ARight; two constants are folded into one, and a
+  // fold that raises (a constant division by zero) is a compiler message at
+  // the operator, written at AOperator (0-based column and row).
+  struct TSourcePlace {
+    Integer Col, Row;
+  };
   TIdentObject* MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
-                           TVpCustomProc* AScope);
+                           TVpCustomProc* AScope, TSourcePlace AOperator = {-1, -1});
+  // Where the current token is.
+  TSourcePlace TokenPlace() const { return {Tok().Column, Tok().Row}; }
   // The state of one designator chain: the scope, whether the chain follows
   // the address operator (a method found is then taken as an address), the
   // node whose members are selected next (nil: members of a type), and
@@ -853,6 +861,18 @@ inline void vp_detail::TCallFrame::Save() {
   if (!FProc->FPlainFrame) return SaveAll();
   FBase = SavePlainLocals(FProc->FPlainLocals, FProc->Compiler->SavedLocals);
   FSaved = 1;
+}
+
+// (Inline: a member or call node asks at every evaluation.)
+inline bool TInstanceCache::Holds(TVpCompiler* ACompiler, Int64 AAddress) const {
+  return AAddress == Address && AAddress != 0 && LiveGeneration == LiveObjectGeneration() &&
+         ClassDataVersion == ACompiler->ClassDataVersion();
+}
+
+inline void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration) {
+  Address = AAddress;
+  LiveGeneration = ALiveGeneration;
+  ClassDataVersion = ACompiler->ClassDataVersion();
 }
 
 // (Kept inline in the callers: every recursive call ends here.)

@@ -771,9 +771,12 @@ bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AV
   } else {
     Error(AScope->UnitName, ecTypeExpected, "");
   }
+  // A record is no component: a field of a record type is a record of the
+  // object's own in the default section too.
+  const bool component = AVisibility == visDefault && !IsScriptRecordType(type);
   for (const TDeclName& name : names) {
     TIdentObject* field;
-    if (AVisibility == visDefault) {
+    if (component) {
       field = new TIdentObject(this);
       field->SetType(type);
       field->Kind = ikComponent;
@@ -798,7 +801,7 @@ bool TVpCompiler::ParseFields(TVpCustomProc* AScope, TVpType* AClass, Integer AV
     field->DeclRow = name.Row;
     field->Visibility = AVisibility;
     AClass->AddMember(field);
-    if (AVisibility == visDefault && type->BaseType != btClass) {
+    if (component && type->BaseType != btClass) {
       field->Kind = ikField;
       Error(AScope->UnitName, ecGivenText, "В этом разделе класса могут быть объявлены только дочерние компоненты");
     }

@@ -227,7 +227,7 @@ bool CurrencyRelation(const TIdentObject* ALeft, const TIdentObject* ARight) {
 }  // namespace
 
 TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentObject* ARight,
-                                      TVpCustomProc* AScope) {
+                                      TVpCustomProc* AScope, TSourcePlace AOperator) {
   TVpType* type = OperationType(ALeft->ValueType, ARight->ValueType, AOp);
   // Currency arithmetic: computed as a whole, a real literal in it read
   // exactly as a Currency.
@@ -261,7 +261,17 @@ TIdentObject* TVpCompiler::MakeBinary(Integer AOp, TIdentObject* ALeft, TIdentOb
       folded->SetType(VariantType);
     } else {
       Variant value;
-      node->Evaluate(value);
+      try {
+        node->Evaluate(value);
+      } catch (const RaisedException& error) {
+        // A division by zero, an overflow: the program does not compile.
+        if (AOperator.Row >= 0)
+          ReportAt(AScope->UnitName, error.Object()->Message(), AOperator.Col, AOperator.Row,
+                   TVpCompilerMessage::mkError);
+        else
+          Error(AScope->UnitName, ecGivenText, error.Object()->Message());
+        value.Clear();
+      }
       folded->SetType(type);
       folded->SetValue(value);
     }
@@ -319,8 +329,9 @@ TIdentObject* TVpCompiler::ParseSimpleExpression(TVpCustomProc* AScope, bool AAd
   TIdentObject* left = ParseTerm(AScope, AAddress);
   for (Integer links = 1; IsSimpleOperator(TokKind()); ++links) {
     Integer op = TokKind();
+    const TSourcePlace place = TokenPlace();
     Next();
-    left = MakeBinary(op, GuardedLink(this, left, links), ParseTerm(AScope, AAddress), AScope);
+    left = MakeBinary(op, GuardedLink(this, left, links), ParseTerm(AScope, AAddress), AScope, place);
   }
   return left;
 }
@@ -329,8 +340,9 @@ TIdentObject* TVpCompiler::ParseTerm(TVpCustomProc* AScope, bool AAddress) {
   TIdentObject* left = ParseFactor(AScope, AAddress);
   for (Integer links = 1; IsTermOperator(TokKind()); ++links) {
     Integer op = TokKind();
+    const TSourcePlace place = TokenPlace();
     Next();
-    left = MakeBinary(op, GuardedLink(this, left, links), ParseFactor(AScope, AAddress), AScope);
+    left = MakeBinary(op, GuardedLink(this, left, links), ParseFactor(AScope, AAddress), AScope, place);
   }
   return left;
 }

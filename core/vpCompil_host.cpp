@@ -330,36 +330,67 @@ void TClassSetProp::SetValue(const Variant& AValue) {
 
 // --- Public and indexed properties ---------------------------------------------------------
 
+TObject* TMemberObjectCache::Of(TSimpleExpression* ANode) {
+  Variant v;
+  const Int64 address = ANode->Operand->Read(v).AsInt64();
+  if (Cache.Holds(ANode->Compiler, address)) return Object;
+  const std::uint64_t generation = LiveObjectGeneration();
+  Object = ANode->MemberObject(address);
+  Cache.Keep(ANode->Compiler, address, generation);
+  return Object;
+}
+
 void TClassCallProp::Evaluate(Variant& AResult) {
   if (!Getter) {
     AResult.Clear();
     return;
   }
-  AResult = Getter(NoInstance ? nullptr : MemberObject());
+  AResult = Getter(NoInstance ? nullptr : FObject.Of(this));
 }
 
 void TClassCallProp::SetValue(const Variant& AValue) {
-  if (Setter) Setter(NoInstance ? nullptr : MemberObject(), AValue);
+  if (Setter) Setter(NoInstance ? nullptr : FObject.Of(this), AValue);
 }
 
-Variant TIndexedPropCaller::IndexArray(Integer AExtra) {
-  auto count = static_cast<Integer>(Indexes.size());
-  Variant params = VarArrayCreate({0, count + AExtra - 1}, varVariant);
+Variant TIndexedPropCaller::Call(const TCallHostMethod& AAccessor, const Variant* AValue) {
+  const std::size_t count = Indexes.size() + (AValue ? 1 : 0);
+  TKeptParams& kept = AValue ? FWrite : FRead;
+  Variant params;
+  std::span<Variant> items;
+  if (kept.Params.ShareCount() == 1) {
+    params = std::move(kept.Params);
+    items = kept.Items;
+  } else {
+    params = VarArrayCreate({0, static_cast<Integer>(count) - 1}, varVariant);
+    items = params.VariantItems();
+  }
   Variant v;
-  for (Integer i = 0; i < count; ++i) params.PutElement(i, Indexes[i]->Read(v));
-  return params;
+  bool holdsBuffers = false;
+  for (std::size_t i = 0; i < Indexes.size(); ++i) {
+    items[i] = Indexes[i]->Read(v);
+    holdsBuffers = holdsBuffers || items[i].BufferIdentity();
+  }
+  if (AValue) {
+    items[count - 1] = *AValue;
+    holdsBuffers = holdsBuffers || AValue->BufferIdentity();
+  }
+  const void* identity = params.BufferIdentity();
+  Variant result = AAccessor(FObject.Of(this), params);
+  // Kept when the accessor kept no reference and left its size, without
+  // texts and arrays (they may be long).
+  if (params.BufferIdentity() != identity || params.ShareCount() != 1) return result;
+  items = params.VariantItems();
+  if (items.size() != count) return result;
+  if (holdsBuffers)
+    for (Variant& item : items) item.Clear();
+  kept.Params = std::move(params);
+  kept.Items = items;
+  return result;
 }
 
-void TIndexedPropCaller::Evaluate(Variant& AResult) {
-  Variant params = IndexArray(0);
-  AResult = Getter(MemberObject(), params);
-}
+void TIndexedPropCaller::Evaluate(Variant& AResult) { AResult = Call(Getter, nullptr); }
 
-void TIndexedPropCaller::SetValue(const Variant& AValue) {
-  Variant params = IndexArray(1);
-  params.PutElement(static_cast<Integer>(Indexes.size()), AValue);
-  Setter(MemberObject(), params);
-}
+void TIndexedPropCaller::SetValue(const Variant& AValue) { Call(Setter, &AValue); }
 
 // --- Late binding ----------------------------------------------------------------------------
 

@@ -98,7 +98,7 @@ class TIntRoutine::TBuilder {
   }
   bool Statement(TVpCode* AStatement, std::uint32_t& AAssigned, std::int32_t& ANode) {
     // A statement the debugger is told of runs on the tree.
-    if (AStatement->DebugInfo) return false;
+    if (AStatement->DebugInfo || StackIsShort()) return false;
     const TClass c = AStatement->ClassType();
     if (c == TVpCode::StaticClass()) return Block(AStatement, AAssigned, ANode);
     if (c == TIfInstruction::StaticClass()) {
@@ -163,7 +163,8 @@ class TIntRoutine::TBuilder {
     return false;
   }
   bool Number(TIdentObject* AExpr, std::uint32_t AAssigned, std::int32_t& ANode) {
-    if (!AExpr) return false;
+    // (Nested expressions are read as deep as they are written.)
+    if (!AExpr || StackIsShort()) return false;
     if (auto slot = FSlots.find(AExpr); slot != FSlots.end()) {
       if (!Assigned(AAssigned, static_cast<std::size_t>(slot->second))) return false;
       TNode node = New(opLocal);
@@ -228,7 +229,7 @@ class TIntRoutine::TBuilder {
         {TBoolNotExpression::StaticClass(), opNot, true, true},
         {TStackGuard::StaticClass(), opGuard, true, true},
     };
-    return AExpr && Operation(AExpr, kConditions, AAssigned, ANode);
+    return AExpr && !StackIsShort() && Operation(AExpr, kConditions, AAssigned, ANode);
   }
 
   TVpCustomProc* FProc;
@@ -250,6 +251,11 @@ TIntRoutine* TIntRoutine::Of(TVpCustomProc* AProc) {
       break;
   }
   if (!AProc->Compiler->Compiled) return nullptr;
+  // Reading a routine reads the routines it calls first, so a long chain of
+  // calls is read as deep: where the stack runs short the routine is left
+  // unread (its calls then run on the tree, which checks the stack as it
+  // goes), to be asked again at a later call.
+  if (StackIsShort()) return nullptr;
   AProc->FIntState = kReading;
   TIntRoutine* made = TBuilder(AProc).Build();
   AProc->FIntCode = made;

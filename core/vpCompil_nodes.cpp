@@ -59,6 +59,60 @@ VP_IMPLEMENT_CLASS(TArrayExpression)
 VP_IMPLEMENT_CLASS(TCharArrayExpression)
 
 namespace {
+// --- Currency values
+constexpr long double kCurrencyScale = Currency::Scale;
+
+// A number scaled by 10 000 as Currency arithmetic takes it (not rounded).
+long double ScaledValue(const Variant& AValue) {
+  switch (AValue.VType()) {
+    case varCurrency:
+      return static_cast<long double>(AValue.RawCurrency().Value);
+    case varDouble:
+      return static_cast<long double>(AValue.RawDouble() * double(Currency::Scale));
+    default:
+      if (AValue.IsInt64Exact()) return static_cast<long double>(AValue.RawInt64()) * kCurrencyScale;
+      return static_cast<long double>(AValue.AsDouble() * double(Currency::Scale));
+  }
+}
+
+// A Currency divided by zero: zero by zero is an invalid operation.
+[[noreturn, gnu::cold]] void RaiseCurrencyDivByZero(long double ADividend) {
+  if (ADividend == 0 || std::isnan(ADividend)) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
+  RaiseNew<EZeroDivide>(RtlMsg::SZeroDivide);
+}
+
+// + - * / of Variants of which one holds a Currency: the Variant operation,
+// whose Currency result is checked against the exact value, so that one
+// past the range raises (the operation takes the lowest value for it), as
+// a division by zero does.
+[[gnu::noinline, gnu::cold]] Variant CurrencyVarOp(const Variant& L, const Variant& R, TVarOp AOp) {
+  if (AOp == opDivide && L.VType() == varCurrency && ScaledValue(R) == 0) RaiseCurrencyDivByZero(ScaledValue(L));
+  Variant result = VarOp(L, R, AOp);
+  if (result.VType() != varCurrency) return result;
+  const long double l = ScaledValue(L), r = ScaledValue(R);
+  switch (AOp) {
+    case opAdd: vp_detail::CheckedCurrency(l + r); break;
+    case opSubtract: vp_detail::CheckedCurrency(l - r); break;
+    case opMultiply: vp_detail::CheckedCurrency(l * r / kCurrencyScale); break;
+    case opDivide: vp_detail::CheckedCurrency(l / r * kCurrencyScale); break;
+    default: break;
+  }
+  return result;
+}
+// L AOp R by the Variant operation, a Currency result checked.
+Variant CurrencyCheckedOp(const Variant& L, const Variant& R, TVarOp AOp) {
+  if (L.VType() == varCurrency || R.VType() == varCurrency) return CurrencyVarOp(L, R, AOp);
+  return VarOp(L, R, AOp);
+}
+
+// The minus sign of a value: the lowest Currency has no opposite.
+Variant Negated(const Variant& AValue) {
+  if (AValue.VType() == varCurrency && AValue.RawCurrency().Value == std::numeric_limits<Int64>::min())
+    RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
+  return -AValue;
+}
+
+// --- Integers
 // The result of an integer operation that left the 64-bit range, carried
 // on in a Double as the Variant operation does; found in 64 bits, so that a
 // Double that rounding brought back to the lowest value (the lowest value
@@ -69,6 +123,32 @@ namespace {
   const double lowest = -9223372036854775808.0;
   if (AResult.RawDouble() >= lowest && AResult.RawDouble() < 0)
     AResult.SetDouble(std::nextafter(lowest, -std::numeric_limits<double>::infinity()));
+}
+
+}  // namespace
+
+Variant CheckedVarOp(const Variant& L, const Variant& R, TVarOp AOp) {
+  Variant result = CurrencyCheckedOp(L, R, AOp);
+  auto integer = [](TVarType AType) { return AType == varInteger || AType == varInt64; };
+  if (integer(L.VType()) && integer(R.VType())) OverflowedInt64(result);
+  return result;
+}
+
+namespace {
+// div and mod of values other than two 32-bit Integers.
+[[gnu::noinline]] void IntegerDivision(const Variant& L, const Variant& R, TVarOp AOp, Variant& AResult) {
+  if (AOp == opIntDivide && L.VType() == varInt64 && L.RawInt64() == INT64_MIN &&
+      (R.VType() == varInteger || R.VType() == varInt64) && R.RawInt64() == -1) {
+    // The lowest value div -1 (which the platform takes for a division by
+    // zero).
+    AResult.SetDouble(9223372036854775808.0);
+    return;
+  }
+  // A float no 64-bit integer holds raises (the Variant operation would take
+  // the lowest value for it).
+  vp_detail::CheckIntegerOperand(L);
+  vp_detail::CheckIntegerOperand(R);
+  AResult = VarOp(L, R, AOp);
 }
 
 // AValue as a 32-bit integer when it fits (the Variant operations then give
@@ -141,7 +221,7 @@ template <class FInt, class FVar>
 template <class FInt, class FDouble>
 [[gnu::noinline]] bool Arithmetic(TExpression* ANode, Integer& AInt, Variant& AResult, TVarOp AOp, FInt AIntOp,
                                   FDouble ADoubleOp) {
-  auto variant = [&](const Variant& L, const Variant& R, Variant* AOwnedLeft = nullptr) {
+  auto variant = [&](const Variant& L, const Variant& R, Variant* AOwnedLeft = nullptr) __attribute__((always_inline)) {
     if constexpr (!std::is_null_pointer_v<FDouble>) {
       TVarType lt = L.VType(), rt = R.VType();
       if (lt == varDouble && rt == varDouble) {
@@ -171,12 +251,12 @@ template <class FInt, class FDouble>
         AResult = std::move(*AOwnedLeft);
         return false;
       }
-    }
-    else if (AOp == opIntDivide && L.VType() == varInt64 && L.RawInt64() == INT64_MIN &&
-             (R.VType() == varInteger || R.VType() == varInt64) && R.RawInt64() == -1) {
-      // The lowest value div -1 (which the platform takes for a division by
-      // zero).
-      AResult.SetDouble(9223372036854775808.0);
+      if (lt == varCurrency || rt == varCurrency) {
+        AResult = CurrencyVarOp(L, R, AOp);
+        return false;
+      }
+    } else {
+      IntegerDivision(L, R, AOp, AResult);
       return false;
     }
     AResult = VarOp(L, R, AOp);
@@ -237,7 +317,7 @@ bool TAdaptiveMinusExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
     AResult.SetDouble(9223372036854775808.0);
     return false;
   }
-  AResult = -*value;
+  AResult = Negated(*value);
   return false;
 }
 
@@ -255,7 +335,7 @@ bool TAdaptiveMinusExpression::EvaluateDouble(double& ADouble, Variant& AResult)
     else
       AResult.SetInteger(static_cast<Integer>(0u - static_cast<Cardinal>(n)));
   } else {
-    Variant negated = -*value;
+    Variant negated = Negated(*value);
     AResult = std::move(negated);
   }
   return false;
@@ -267,14 +347,14 @@ void TBitwiseNotExpression::Evaluate(Variant& AResult) {
   // On 64 bits for a 64-bit value or a wide integer type (Int64, Cardinal...).
   const TVarType t = x.VType();
   if (t == varInt64 || t == varQWord || t == varLongWord || IsWideIntegerType(Operand->ValueType)) {
-    const Int64 v = ~x.AsInt64();
+    const Int64 v = ~vp_detail::IntegerOperand(x);
     if (v >= INT32_MIN && v <= INT32_MAX)
       AResult.SetInteger(static_cast<Integer>(v));
     else
       AResult.SetInt64(v);
     return;
   }
-  AResult.SetInteger(~x.AsInteger());
+  AResult.SetInteger(~static_cast<Integer>(vp_detail::IntegerOperand(x)));
 }
 
 // --- Arithmetic ------------------------------------------------------------------------
@@ -308,7 +388,7 @@ template <class FOp>
                        rt == varDouble ? R.RawDouble() : double(R.RawInt64()));
     return true;
   }
-  Variant result = VarOp(L, R, AOp);
+  Variant result = CurrencyCheckedOp(L, R, AOp);
   AResult = std::move(result);
   return false;
 }
@@ -373,20 +453,6 @@ template <class FOp>
 // rounded (to even) into a Currency, or divided back for a float.
 
 namespace {
-constexpr long double kCurrencyScale = Currency::Scale;
-
-long double ScaledValue(const Variant& AValue) {
-  switch (AValue.VType()) {
-    case varCurrency:
-      return static_cast<long double>(AValue.RawCurrency().Value);
-    case varDouble:
-      return static_cast<long double>(AValue.RawDouble() * double(Currency::Scale));
-    default:
-      if (AValue.IsInt64Exact()) return static_cast<long double>(AValue.RawInt64()) * kCurrencyScale;
-      return static_cast<long double>(AValue.AsDouble() * double(Currency::Scale));
-  }
-}
-
 // The Currency expression ANode is, seen through the stack guards of long
 // operator chains (checking the stack as they do), or nil.
 TExpression* CurrencyNode(TIdentObject* ANode) {
@@ -418,15 +484,6 @@ bool IntegerConstant(TIdentObject* AOperand) {
   return AOperand->Kind == ikConst && AOperand->BaseType() == btInt && !IsCurrencyType(AOperand->ValueType);
 }
 
-Int64 RoundedScaled(long double AScaled) {
-  // Beyond the range: the one value the processor's rounding store gives.
-  // (rint rounds as nearbyint does, without saving and restoring the
-  // floating-point state around it: no flag is ever read.)
-  const long double rounded = std::rint(AScaled);
-  constexpr long double kTwo63 = 9223372036854775808.0L;
-  if (!(rounded >= -kTwo63 && rounded < kTwo63)) return std::numeric_limits<Int64>::min();
-  return static_cast<Int64>(rounded);
-}
 }  // namespace
 
 long double TExpression::CurrencyScaled() {
@@ -443,13 +500,13 @@ long double TExpression::CurrencyScaled() {
     case tokMinus: return l - r;
     case tokStar: return l * r / kCurrencyScale;
     default:
-      // A zero divisor raises as the Variant operation does.
-      if (r == 0) return ScaledValue(VarOp(Variant(Currency{RoundedScaled(l)}), Variant(Currency{}), opDivide));
+      // A zero divisor raises as the platform's Currency division does.
+      if (r == 0) RaiseCurrencyDivByZero(l);
       return l / r * kCurrencyScale;
   }
 }
 
-void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{RoundedScaled(CurrencyScaled())}; }
+void TExpression::EvaluateCurrency(Variant& AResult) { AResult = Currency{vp_detail::CheckedCurrency(CurrencyScaled())}; }
 
 bool IsCurrencyExpression(TIdentObject* ANode) {
   if (ANode->ClassType() == TAdaptiveMinusExpression::StaticClass())
@@ -564,7 +621,7 @@ bool TDivExpression::EvaluateInt(Integer& AInt, Variant& AResult) {
         if (L.VType() == varDouble && R.VType() == varDouble) {
           AResult.SetDouble(L.RawDouble() / R.RawDouble());
         } else {
-          Variant result = VarOp(L, R, opDivide);
+          Variant result = CurrencyCheckedOp(L, R, opDivide);
           AResult = std::move(result);
         }
       });
@@ -656,12 +713,12 @@ void Bitwise(TExpression* ANode, Variant& AResult, F AOp) {
   ANode->Left->Evaluate(l);
   ANode->Right->Evaluate(r);
   if (HoldsWideInteger(l) || HoldsWideInteger(r) || ANode->WideOperands()) {
-    AResult =
-        NarrowedInt(static_cast<Int64>(AOp(static_cast<uint64_t>(l.AsInt64()), static_cast<uint64_t>(r.AsInt64()))));
+    AResult = NarrowedInt(static_cast<Int64>(AOp(static_cast<uint64_t>(vp_detail::IntegerOperand(l)),
+                                                 static_cast<uint64_t>(vp_detail::IntegerOperand(r)))));
     return;
   }
-  AResult = static_cast<Integer>(AOp(static_cast<uint32_t>(l.AsInteger()),
-                                     static_cast<uint32_t>(r.AsInteger())));
+  AResult = static_cast<Integer>(AOp(static_cast<uint32_t>(vp_detail::IntegerOperand(l)),
+                                     static_cast<uint32_t>(vp_detail::IntegerOperand(r))));
 }
 
 template <class T>
@@ -749,7 +806,7 @@ void TInExpression::Evaluate(Variant& AResult) {
     AnsiString s = l.AsString();
     if (!s.empty()) element = static_cast<unsigned char>(s[0]);
   } else {
-    Int64 e = l.AsInt64();
+    Int64 e = vp_detail::IntegerOperand(l);
     if (e >= 0 && e <= 255) element = static_cast<Integer>(e);
   }
   const TVpSetStorage& set = Right->EvaluateSet();
@@ -810,7 +867,7 @@ namespace {
 // An index that no array's bounds hold (it needs more than 32 bits): the
 // bounds error that every index outside the bounds gives.
 [[gnu::noinline]] Integer WideIndex(const Variant& AValue) {
-  const Int64 i = AValue.AsInt64();
+  const Int64 i = vp_detail::IntegerOperand(AValue);
   if (i < INT32_MIN || i > INT32_MAX) RaiseNew<EVariantBadIndexError>(RtlMsg::SVarArrayBounds);
   return static_cast<Integer>(i);
 }
@@ -1137,7 +1194,7 @@ void TCharArrayExpression::Evaluate(Variant& AResult) {
   Variant temp;
   const Variant* value;
   Integer index;
-  const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : value->AsInt64();
+  const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : vp_detail::IntegerOperand(*value);
   const Variant& v = Operand->Read(temp);
   if (v.VType() == varString && v.StrIsValidUtf8()) {
     if (i < 1 || static_cast<std::size_t>(i) > v.StrCharCount()) {
@@ -1171,7 +1228,7 @@ void TCharArrayExpression::SetValue(const Variant& AValue) {
     Variant temp;
     const Variant* value;
     Integer index;
-    const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : value->AsInt64();
+    const Int64 i = Indexes[0]->ReadInt(index, value, temp) ? index : vp_detail::IntegerOperand(*value);
     AnsiString c = AValue.AsString();
     if (c.empty()) RaiseNew<ERangeError>(VpMsg::SEmptyCharacter);
     Variant& s = Operand->Value;
@@ -1193,7 +1250,7 @@ void TCharArrayExpression::SetValue(const Variant& AValue) {
   Operand->Evaluate(v);
   AnsiString s = v.AsString();
   Indexes[0]->Evaluate(v);
-  const Int64 i = v.AsInt64();
+  const Int64 i = vp_detail::IntegerOperand(v);
   AnsiString c = AValue.AsString();
   if (c.empty()) RaiseNew<ERangeError>(VpMsg::SEmptyCharacter);
   if (i < 1 || static_cast<std::size_t>(i) > Utf8Length(s)) RaiseNew<ERangeError>(RtlMsg::SRangeError);
@@ -1251,17 +1308,6 @@ void CallAccessor(TIdentObject* AMethod, TObject* AInstance, const Variant* AArg
   method->Execute(AResult);
 }
 }  // namespace
-
-bool TInstanceCache::Holds(TVpCompiler* ACompiler, Int64 AAddress) const {
-  return AAddress == Address && AAddress != 0 && LiveGeneration == LiveObjectGeneration() &&
-         ClassDataVersion == ACompiler->ClassDataVersion();
-}
-
-void TInstanceCache::Keep(TVpCompiler* ACompiler, Int64 AAddress, std::uint64_t ALiveGeneration) {
-  Address = AAddress;
-  LiveGeneration = ALiveGeneration;
-  ClassDataVersion = ACompiler->ClassDataVersion();
-}
 
 [[gnu::always_inline]] inline TVpClassData* TFindClassVar::Field(Integer& ASlot) {
   Variant v;

@@ -491,6 +491,12 @@ class TExpression : public TIdentObject {
 // A Currency expression (an arithmetic node with CurrencyOp, or the minus
 // of one): its value is computed whole and rounded only where it is stored.
 bool IsCurrencyExpression(TIdentObject* ANode);
+// L AOp R (+ - * /) of two values, as the arithmetic nodes compute it for
+// values of no declared type: the Variant operation, whose integer result
+// past the lower edge of Int64 is the Double below it and whose Currency
+// result past the Currency range raises (the statements that add to their
+// target: +=, ++, S := S + A).
+Variant CheckedVarOp(const Variant& L, const Variant& R, TVarOp AOp);
 // The value of a Currency, Currency expression or other number scaled by
 // 10 000, as Currency arithmetic takes its operands (not rounded).
 long double CurrencyScaledOf(TIdentObject* ANode);
@@ -775,6 +781,16 @@ class TClassSetProp : public TClassPropObject {
   TVpSetStorage Storage;
 };
 
+// The object of a host member node, checked as TSimpleExpression::
+// MemberObject checks it, and kept with its address for the next
+// evaluation while that holds (TInstanceCache): a loop over one object's
+// members looks it up once.
+struct TMemberObjectCache {
+  TInstanceCache Cache;
+  TObject* Object = nullptr;
+  TObject* Of(TSimpleExpression* ANode);
+};
+
 // A public host property, through the importer's accessors.  Without a
 // getter it reads as Unassigned; without a setter writes do nothing.
 class TClassCallProp : public TSimpleExpression {
@@ -786,6 +802,9 @@ class TClassCallProp : public TSimpleExpression {
   TPropGetter Getter;
   TPropSetter Setter;
   bool NoInstance = false;
+
+ private:
+  TMemberObjectCache FObject;
 };
 
 // A host array property: the getter receives the index values (bounds 0 ..
@@ -802,8 +821,19 @@ class TIndexedPropCaller : public TSimpleExpression {
   TCallHostMethod Setter;
 
  private:
-  // The index values in an array of AExtra more elements.
-  Variant IndexArray(Integer AExtra);
+  // Runs AAccessor with the index values and, for a write, AValue, in the
+  // array of the last call when the accessor kept no reference to it (so a
+  // read makes no array), in a new one otherwise.
+  Variant Call(const TCallHostMethod& AAccessor, const Variant* AValue);
+  // The arrays of the last read and write with their elements, kept for
+  // the next one; a call that runs takes its array out (a call inside the
+  // accessor gets one of its own).
+  struct TKeptParams {
+    Variant Params;
+    std::span<Variant> Items;
+  };
+  TKeptParams FRead, FWrite;
+  TMemberObjectCache FObject;
 };
 
 // A late-bound member of an object that implements IVpDispatch: a call or
@@ -1204,9 +1234,12 @@ class TProcCaller : public TIdentObject {
 
  private:
   signed char FDirect = -1;
-  // The method that dispatch by name chose for the last instance.
+  // The method that dispatch by name chose for the last instance, and the
+  // script class it was chosen for (another instance of that class takes
+  // the same method without a lookup by name).
   TInstanceCache FDispatch;
   TVpCustomProc* FDispatched = nullptr;
+  TVpType* FDispatchedFor = nullptr;
   // The last method other than the callee that dispatch chose for a host
   // callee, and it as a host routine that takes values.
   TVpCustomProc* FOverrider = nullptr;

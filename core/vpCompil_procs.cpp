@@ -75,10 +75,13 @@ bool vp_detail::ClassDescendsFrom(TClass AClass, std::string_view AName) {
 // inline comparison sends that check here, which learns the limit.
 constinit thread_local std::uintptr_t vp_detail::StackLimitOfThread = UINTPTR_MAX;
 
-void vp_detail::CheckStackSpace() {
+bool vp_detail::StackIsShort() {
   if (StackLimitOfThread == UINTPTR_MAX) StackLimitOfThread = StackLimit();
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread)
-    RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimitOfThread;
+}
+
+void vp_detail::CheckStackSpace() {
+  if (StackIsShort()) RaiseNew<EStackOverflow>(RtlMsg::SStackOverflow);
 }
 
 // --- TVpCustomProc ---------------------------------------------------------------
@@ -613,19 +616,34 @@ namespace {
 // The script method to run for a call on an instance: the member of the same
 // name of the instance's actual script class.  The instance must belong to
 // the class that declares the method found (a wrong cast raises here).
-TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited) {
+// AKnownFor and AKnown: a class and the method chosen for it before (it
+// holds for every instance of that class).
+TVpCustomProc* DispatchByName(TVpCompiler* C, TVpCustomProc* P, Int64 AInstance, bool AInherited,
+                              TVpType** AKnownFor = nullptr, TVpCustomProc* AKnown = nullptr) {
   TObject* instance = C->CheckedInstance(AInstance, P->OwnerType->HostClass);
-  if (!instance) return P;
+  if (!instance) {
+    if (AKnownFor) *AKnownFor = nullptr;
+    return P;
+  }
   TVpType* actual = C->FindScriptTypeOf(instance);
+  if (AKnownFor) {
+    if (actual && actual == *AKnownFor) return AKnown;
+    *AKnownFor = nullptr;
+  }
+  TVpCustomProc* chosen = P;
   if (!AInherited && actual && actual != P->OwnerType) {
     TIdentObject* member = actual->FindMemberKey(P->Key, P->Hash, false);
-    if (member && member->Kind == ikProc) P = static_cast<TVpCustomProc*>(member);
+    if (member && member->Kind == ikProc) chosen = static_cast<TVpCustomProc*>(member);
   }
-  if (!P->OwnerType->IsScriptClass) return P;
+  auto known = [&] {
+    if (AKnownFor) *AKnownFor = actual;
+    return chosen;
+  };
+  if (!chosen->OwnerType->IsScriptClass) return known();
   for (TVpType* t = actual; t; t = t->Parent)
-    if (t == P->OwnerType) return P;
+    if (t == chosen->OwnerType) return known();
   RaiseNew<EInvalidCast>(Format(VpMsg::SScriptClassMismatch,
-                                {actual ? actual->Name : AnsiString(instance->ClassName()), P->OwnerType->Name}));
+                                {actual ? actual->Name : AnsiString(instance->ClassName()), chosen->OwnerType->Name}));
 }
 }  // namespace
 
@@ -921,7 +939,7 @@ void TProcCaller::Evaluate(Variant& AResult) {
 [[gnu::always_inline]] inline TVpCustomProc* TProcCaller::Dispatch(Int64 AAddress) {
   if (FDispatch.Holds(Compiler, AAddress)) return FDispatched;
   std::uint64_t generation = LiveObjectGeneration();
-  FDispatched = DispatchByName(Compiler, Callee, AAddress, Inherited);
+  FDispatched = DispatchByName(Compiler, Callee, AAddress, Inherited, &FDispatchedFor, FDispatched);
   FDispatch.Keep(Compiler, AAddress, generation);
   return FDispatched;
 }

@@ -410,7 +410,7 @@ void TAppendInstruction::Execute() {
       total += values[i].VType() == varDouble ? values[i].RawDouble() : double(values[i].RawInt64());
     sum.SetDouble(total);
   } else {
-    for (std::size_t i = 0; i < n; ++i) sum = VarOp(sum, values[i], opAdd);
+    for (std::size_t i = 0; i < n; ++i) sum = CheckedVarOp(sum, values[i], opAdd);
   }
   Target->SetValue(sum);
 }
@@ -419,7 +419,7 @@ void TIncInstruction::Execute() {
   TellDebugger();
   Variant v;
   Target->Evaluate(v);
-  Target->SetValue(v + Step);
+  Target->SetValue(CheckedVarOp(v, Step, opAdd));
 }
 
 void TIncAssignInstruction::Execute() {
@@ -438,7 +438,7 @@ void TIncAssignInstruction::Execute() {
   Value->Evaluate(value);
   if (IsAdd && InPlace && AppendInPlace(Target, value)) return;
   Target->Evaluate(target);
-  Target->SetValue(IsAdd ? target + value : target - value);
+  Target->SetValue(CheckedVarOp(target, value, IsAdd ? opAdd : opSubtract));
 }
 
 void TCallInstrcution::Execute() {

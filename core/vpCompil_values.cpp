@@ -3,6 +3,7 @@
 // fields of instances (TVpClassData).
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "core/vpCompil_compiler.h"
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/rtl/maths.h"
 #include "platform/rtl/variant_owners.h"
 #include "core/vpRtlConsts.h"
 #include "platform/rtl/rtlconsts.h"
@@ -47,6 +49,12 @@ namespace {
 }
 }  // namespace
 
+Int64 vp_detail::CheckedFloatOperand(const Variant& AValue) { return RoundToInt64(AValue.RawDouble()); }
+
+void vp_detail::CheckIntegerOperand(const Variant& AValue) {
+  if (AValue.IsFloat() || AValue.VType() == varDate) CheckedFloatOperand(AValue);
+}
+
 Variant TIntegerObject::Converted(const Variant& AValue) {
   if (AValue.VType() == varInteger) return AValue;
   if (AValue.IsFloat() || AValue.VType() == varDate) CheckIntegerRange(AValue);
@@ -57,11 +65,27 @@ Variant TIntegerObject::Converted(const Variant& AValue) {
 
 void TIntegerObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
 
+Int64 vp_detail::CheckedCurrency(long double AScaled) {
+  // rint rounds as nearbyint does, without saving and restoring the
+  // floating-point state around it: no flag is ever read.
+  const long double rounded = std::rint(AScaled);
+  constexpr long double kTwo63 = 9223372036854775808.0L;
+  if (!(rounded >= -kTwo63 && rounded < kTwo63)) RaiseNew<EInvalidOp>(RtlMsg::SInvalidOp);
+  return static_cast<Int64>(rounded);
+}
+
 void TCurrencyObject::SetValue(const Variant& AValue) {
-  if (AValue.VType() == varCurrency)
+  if (AValue.VType() == varCurrency) {
     Value = AValue;
-  else
-    Value = AValue.AsCurrency();
+    return;
+  }
+  // A number past the Currency range raises (the conversion would take the
+  // lowest value for an integer).
+  if (AValue.IsInt64Exact())
+    vp_detail::CheckedCurrency(static_cast<long double>(AValue.RawInt64()) * Currency::Scale);
+  else if (AValue.IsFloat() || AValue.VType() == varDate)
+    vp_detail::CheckedCurrency(AValue.RawDouble() * double(Currency::Scale));
+  Value = AValue.AsCurrency();
 }
 
 Variant TStringObject::Converted(const Variant& AValue) {

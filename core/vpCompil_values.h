@@ -168,6 +168,28 @@ void RestoreSnapshot(const Variant& ASnapshot, Byte* ABytes, Integer ACount);
 Variant SnapshotOfSet(Int64 AAddress);
 Variant SnapshotOfRecord(Int64 AAddress, Integer ASize);
 
+// The integer an operator takes of AValue (div, mod, in, the bitwise
+// operators, an index): an integer as it is, a float or date rounded as the
+// Variant conversion rounds it, anything else converted as the Variant
+// conversion converts it.  A float that no 64-bit integer holds (NaN, an
+// infinity, a value past either edge, such as an integer result that
+// overflowed into a Double) raises EInvalidOp instead of becoming the
+// lowest value.
+Int64 CheckedFloatOperand(const Variant& AValue);
+[[gnu::always_inline]] inline Int64 IntegerOperand(const Variant& AValue) {
+  if (AValue.IsInt64Exact()) return AValue.RawInt64();
+  if (AValue.IsFloat() || AValue.VType() == varDate) return CheckedFloatOperand(AValue);
+  return AValue.AsInt64();
+}
+// Raises as IntegerOperand does, for an operand that the Variant operation
+// converts itself.
+void CheckIntegerOperand(const Variant& AValue);
+// A Currency value scaled by 10 000, rounded to even into its 64-bit
+// integer; past the Currency range (or NaN) raises EInvalidOp, as the
+// platform's compiled Currency arithmetic does, never wrapping around to
+// the lowest value.
+Int64 CheckedCurrency(long double AScaled);
+
 // Raises EStackOverflow when the current thread's stack is nearly used up.
 // The recursive parts of the compiler and of the object tree call it, so
 // that neither deep nesting in a source nor runaway script recursion can
@@ -183,4 +205,7 @@ extern constinit thread_local std::uintptr_t StackLimitOfThread;
 [[gnu::always_inline]] inline void CheckStackSpaceInline() {
   if (StackMayBeShort()) CheckStackSpace();
 }
+// The room left is short (where CheckStackSpace would raise): for work that
+// can be left undone instead.
+bool StackIsShort();
 }  // namespace vp_detail

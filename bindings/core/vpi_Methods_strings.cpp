@@ -14,7 +14,7 @@ namespace vp_methods {
 namespace {
 
 // The text of argument AIndex in place when it is a string.
-std::string_view TextArg(const TArgs& A, Integer AIndex, AnsiString& ATemp) {
+[[gnu::always_inline]] inline std::string_view TextArg(const TArgs& A, Integer AIndex, AnsiString& ATemp) {
   const Variant& value = A[AIndex];
   if (value.IsAnsiString()) return value.RawStr();
   ATemp = value.AsString();
@@ -53,6 +53,43 @@ AnsiString FromUcs2Bytes(std::string_view S, bool ABigEndian) {
   return Utf16ToUtf8(units);
 }
 
+// A text not counted yet is walked over from its start rather than counted
+// whole first when it is cut within its first kShortWalk characters (a new
+// text cut near its start, line by line).
+constexpr Int64 kShortWalk = 256;
+
+// The bytes [AStart, AEnd) of ACount characters from the 1-based character
+// AFrom of the well-formed String AText, with Utf8Copy's limits (empty when
+// AFrom is below 1 or past the last character; a negative ACount, or one
+// past the end, takes the rest), from what the text knows of its
+// characters (Variant::StrCharBytes): an ASCII text is cut at its bytes at
+// once, another is reached from the character found last, so that cutting
+// a text piece by piece from the front to the back is linear.
+[[gnu::noinline]] void KnownCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart,
+                                      std::size_t& AEnd) {
+  const auto count = static_cast<Int64>(AText.StrCharCount());
+  if (AFrom < 1 || AFrom > count || ACount == 0) {
+    AStart = AEnd = 0;
+    return;
+  }
+  AStart = AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1)).first;
+  AEnd = ACount < 0 || ACount >= count - (AFrom - 1) ? AText.RawStr().size()
+                                                       : AText.StrCharBytes(static_cast<std::size_t>(AFrom - 1 + ACount)).first;
+}
+
+// KnownCharRange for a String that is well-formed UTF-8, false for another
+// text, and for a text not counted yet that is cut within its first
+// characters (the caller walks those with Utf8Copy).
+[[gnu::always_inline]] inline bool KeptCharRange(const Variant& AText, Int64 AFrom, Int64 ACount, std::size_t& AStart,
+                                                 std::size_t& AEnd) {
+  if (AText.VType() != varString) return false;
+  if (!AText.StrCharsKnown() && AFrom <= kShortWalk && (ACount < 0 ? AFrom : AFrom + ACount) <= kShortWalk)
+    return false;
+  if (!AText.StrIsValidUtf8()) return false;
+  KnownCharRange(AText, AFrom, ACount, AStart, AEnd);
+  return true;
+}
+
 }  // namespace
 
 Variant Call_Length(TArgs& A) {
@@ -73,26 +110,65 @@ Variant Call_Copy(TArgs& A) {
   // (64-bit): a From past 32 bits is beyond the last character, a Count
   // past them beyond the end, never their low bits.
   auto clamped = [](Int64 AValue) { return static_cast<Integer>(std::clamp<Int64>(AValue, INT32_MIN, INT32_MAX)); };
-  const Int64 from = A[1].AsInt64();
-  return Utf8Copy(TextArg(A, 0, temp), from < 1 ? 0 : clamped(from), clamped(A[2].AsInt64()));
+  const Int64 from = A[1].AsInt64(), count = clamped(A[2].AsInt64());
+  std::size_t start, end;
+  if (KeptCharRange(A[0], from, count, start, end)) return A[0].RawStr().substr(start, end - start);
+  return Utf8Copy(TextArg(A, 0, temp), from < 1 ? 0 : clamped(from), count);
 }
 
 Variant Call_Pos(TArgs& A) {
   AnsiString sub, text;
-  return static_cast<Int64>(Utf8PosUtf16(TextArg(A, 0, sub), TextArg(A, 1, text)));
+  const std::string_view needle = TextArg(A, 0, sub);
+  // In an ASCII text a character is a byte and a UTF-16 unit (a needle
+  // with other characters is found nowhere in it); a text not counted yet
+  // is not counted for this.
+  const Variant& haystack = A[1];
+  if (haystack.VType() == varString && !needle.empty() && haystack.StrCharsKnown() && haystack.StrIsValidUtf8() &&
+      haystack.StrCharCount() == haystack.RawStr().size()) {
+    const std::size_t at = haystack.RawStr().find(needle);
+    return static_cast<Int64>(at == std::string_view::npos ? 0 : at + 1);
+  }
+  return static_cast<Int64>(Utf8PosUtf16(needle, TextArg(A, 1, text)));
 }
 
 // The var parameters' texts are read in place and the new text is made
 // once (no conversion on the way back: the bytes stay as they are).
 Variant Call_Delete(TArgs& A) {
   AnsiString temp;
-  A.SetOut(0, Utf8Delete(TextArg(A, 0, temp), A.Int64(1), A.Int64(2)));
+  const Int64 from = A.Int64(1), count = A.Int64(2);
+  std::size_t start, end;
+  if (!KeptCharRange(A[0], from, count, start, end)) {
+    A.SetOut(0, Utf8Delete(TextArg(A, 0, temp), from, count));
+  } else if (start != end) {
+    const std::string_view text = A[0].RawStr();
+    AnsiString result;
+    result.reserve(text.size() - (end - start));
+    result.append(text.substr(0, start)).append(text.substr(end));
+    A.SetOut(0, std::move(result));
+  }
   return Variant();
 }
 
 Variant Call_Insert(TArgs& A) {
   AnsiString sub, text;
-  A.SetOut(1, Utf8Insert(TextArg(A, 0, sub), TextArg(A, 1, text), A.Int64(2)));
+  const Int64 pos = A.Int64(2);
+  const Variant& target = A[1];
+  std::size_t at, end;
+  if (!KeptCharRange(target, pos, 1, at, end)) {
+    A.SetOut(1, Utf8Insert(TextArg(A, 0, sub), TextArg(A, 1, text), pos));
+    return Variant();
+  }
+  if (at == end) {
+    // Outside the text: one past the last character appends, anything else
+    // changes nothing.
+    if (pos != static_cast<Int64>(target.StrCharCount()) + 1) return Variant();
+    at = target.RawStr().size();
+  }
+  const std::string_view into = target.RawStr(), piece = TextArg(A, 0, sub);
+  AnsiString result;
+  result.reserve(into.size() + piece.size());
+  result.append(into.substr(0, at)).append(piece).append(into.substr(at));
+  A.SetOut(1, std::move(result));
   return Variant();
 }
 

@@ -251,6 +251,12 @@ class Variant {
   // and kept with it while it does not change.
   std::size_t StrCharCount() const;
   bool StrIsValidUtf8() const;
+  // Whether the two above answer without reading the text (they were asked
+  // since it last changed, while one thread ran).
+  bool StrCharsKnown() const noexcept {
+    const auto* rep = static_cast<const vp_detail::TVarStrRep*>(FRep);
+    return rep->Chars >= 0 && rep->Valid >= 0;
+  }
   // The bytes [first, second) of the character AIndex (from 0, below
   // StrCharCount) of a String that is well-formed UTF-8: an ASCII text is
   // indexed directly, another is walked from the character found last.

@@ -362,6 +362,13 @@ TEST_F(CompilerTest, AfterCallEventFollowsEachScriptProcedure) {
 // values stop being plain integers too; and the table says which functions
 // keep an integer form after the run (none once a run was given up).
 TEST_F(CompilerTest, IntegerFunctionsAnswerAsTheTreeDoes) {
+  // 10 000 functions, each calling the next: reading the first one's form
+  // reads the whole chain, deeper than the stack allows.
+  std::string chain = "function F10000(X: Integer): Integer; begin Result := X; end;\n";
+  for (int i = 9999; i >= 1; --i)
+    chain += "function F" + std::to_string(i) + "(X: Integer): Integer; begin Result := F" + std::to_string(i + 1) +
+             "(X) + 1; end;\n";
+  chain += "begin Print(F9990(5)); Print(F1(0)); end.";
   struct TCase {
     const char* Name;
     const char* Source;
@@ -433,6 +440,7 @@ TEST_F(CompilerTest, IntegerFunctionsAnswerAsTheTreeDoes) {
       {"runaway recursion",
        "function R(N: Integer): Integer; begin Result := R(N + 1); end;\nbegin Print(R(0)); end.",
        "", "EStackOverflow: @", {{"R", false}}},
+      {"a chain of calls deeper than the stack", chain.c_str(), "15", "EStackOverflow: @", {{"F1", false}}},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);

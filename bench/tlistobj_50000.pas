@@ -1,0 +1,38 @@
+program tlistobj_50000;
+// Reads 50000 items out of a TList of 1 000 script objects by index and calls
+// a method of each: TItem(L.Items[I]).Total.
+type
+  TItem = class
+  public
+    Price, Qty: Integer;
+    function Total: Integer;
+  end;
+
+function TItem.Total: Integer;
+begin
+  Result := Price * Qty;
+end;
+
+var
+  L: TList;
+  I, K: Integer;
+  Sum: Int64;
+  It: TItem;
+begin
+  L := TList.Create;
+  for I := 0 to 999 do
+  begin
+    It := TItem.Create;
+    It.Price := I mod 100;
+    It.Qty := I mod 7 + 1;
+    L.Add(It);
+  end;
+  Sum := 0;
+  for K := 1 to 50 do
+    for I := 0 to L.Count - 1 do
+      Sum := Sum + TItem(L.Items[I]).Total;
+  Print(Sum);
+  for I := 0 to L.Count - 1 do
+    TItem(L.Items[I]).Free;
+  L.Free;
+end.

@@ -1,0 +1,23 @@
+# Reads 500000 items out of a list of 1 000 objects by index and calls a
+# method of each (TItem(L.Items[I]).Total).
+class Item:
+    def __init__(self, price, qty):
+        self.price = price
+        self.qty = qty
+
+    def total(self):
+        return self.price * self.qty
+
+
+def main():
+    items = []
+    for i in range(1000):
+        items.append(Item(i % 100, i % 7 + 1))
+    total = 0
+    for k in range(500):
+        for i in range(len(items)):
+            total += items[i].total()
+    print(total)
+
+
+main()
