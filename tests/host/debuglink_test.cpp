@@ -101,6 +101,9 @@ std::string Quoted(const std::string& AText) {
 }
 
 std::string Send(const std::string& AText) { return "{\"send\": " + Quoted(AText) + "}"; }
+// A frame sent after one that lets the program run to its end: it may arrive
+// after the machine has closed its socket.
+std::string SendLate(const std::string& AText) { return "{\"send\": " + Quoted(AText) + ", \"late\": true}"; }
 
 // A rule: when a received text matches AMatch, the actions (JSON objects).
 std::string On(const std::string& AMatch, const std::vector<std::string>& AActions, int ATimes = 1) {
@@ -266,7 +269,7 @@ const TCase kCases[] = {
      Rules({On("5:Main=3,5", {Send("5:calc=4"), Send("6:CALC=4"), Send("9:")})}),
      {"7:", "5:Main=3,5", "11:6", "9:"}, "6\n"},
     // "8:" after "9:" finds the program running: it does nothing.
-    {"StepWhileRunning", "debug_calc", "T", Rules({On("5:Main=3,5", {Send("9:"), Send("8:")})}),
+    {"StepWhileRunning", "debug_calc", "T", Rules({On("5:Main=3,5", {Send("9:"), SendLate("8:")})}),
      {"7:", "5:Main=3,5", "11:6", "9:"}, "6\n"},
     // No stop at the start; the breakpoint sent in reply to "0:" stops it.
     {"DebugRunStopsAtABreakpoint", "debug_wait", "D",

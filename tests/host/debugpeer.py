@@ -34,6 +34,7 @@ folder opened to everyone meanwhile) and never answers.  With --elapsed FILE
 the milliseconds from starting PROGRAM to its end go to FILE.
 """
 import argparse
+import errno
 import hashlib
 import json
 import os
@@ -208,7 +209,7 @@ class Peer:
 
     # --- What is sent ---------------------------------------------------------------------
 
-    def write(self, data, bytewise=False):
+    def write(self, data, bytewise=False, late=False):
         if self.outgoing is None:
             self.note("nothing to send on")
             return
@@ -220,11 +221,14 @@ class Peer:
             else:
                 self.outgoing.sendall(data)
         except OSError as error:
-            self.note("send failed: %s" % error.strerror)
+            # A late frame may find the program already ended and its socket
+            # closed; only an ordinary one that fails is worth a line.
+            if not (late and error.errno in (errno.EPIPE, errno.ECONNRESET)):
+                self.note("send failed: %s" % error.strerror)
 
     def act(self, action):
         if "send" in action:
-            self.write(frame(action["send"].encode()))
+            self.write(frame(action["send"].encode()), late=action.get("late", False))
         elif "raw" in action:
             self.write(bytes.fromhex(action["raw"]))
         elif "bytewise" in action:
