@@ -27,10 +27,10 @@ namespace vp_detail {
 class TFieldLayout {
  public:
   // What a slot holds: the value itself, kept with the rules of a plain
-  // variable, of an Integer or of a String variable; or an identifier object
-  // of the field's own class (sets, records, arrays, enumerations...), which
-  // the data owns.
-  enum TSlotKind : Byte { skValue, skInteger, skString, skObject };
+  // variable, of an Integer, String, float or TDateTime variable; or an
+  // identifier object of the field's own class (sets, records, arrays,
+  // enumerations...), which the data owns.
+  enum TSlotKind : Byte { skValue, skInteger, skString, skDouble, skDate, skObject };
   struct TSlot {
     TIdentObject* Member;
     TSlotKind Kind;
@@ -123,8 +123,10 @@ class TVpClassData {
   }
   void WriteField(Integer AIndex, const Variant& AValue) {
     // A value of the kind the slot keeps goes in as it is.
-    vp_detail::TFieldLayout::TSlotKind kind = FLayout->Slots[AIndex].Kind;
-    if (kind == vp_detail::TFieldLayout::skValue || (kind == vp_detail::TFieldLayout::skInteger && AValue.VType() == varInteger))
+    using vp_detail::TFieldLayout;
+    const TFieldLayout::TSlotKind kind = FLayout->Slots[AIndex].Kind;
+    if (kind == TFieldLayout::skValue || (kind == TFieldLayout::skInteger && AValue.VType() == varInteger) ||
+        (kind == TFieldLayout::skDouble && AValue.VType() == varDouble))
       Values()[AIndex] = AValue;
     else
       WriteConverted(AIndex, AValue);
@@ -421,8 +423,10 @@ class TVpCompiler : public TComponent {
 
   // --- Built-in vocabulary
   Variant DefaultValue(TVpType* AType) const;
-  // A new value object of the class for the type's base type.
-  TIdentObject* CreateIdent(TVpType* AType);
+  // A new value object of the class for the type's base type.  AHost: a
+  // parameter or result of a host routine, whose stub converts a float
+  // argument itself (it takes it as it comes).
+  TIdentObject* CreateIdent(TVpType* AType, bool AHost = false);
   // Element type code of a declared array's Variant array.
   static TVarType VarTypeOfBaseType(TmoBaseType ABaseType);
 

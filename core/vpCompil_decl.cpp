@@ -101,7 +101,7 @@ TExternalMethod* TVpCompiler::ParseMethodDecl(const AnsiString& MethodDecl, TCal
 bool TVpCompiler::ParseResultType(TVpCustomProc* ARoutine, TVpCustomProc* ATypeScope) {
   if (!ExpectToken(tokIdentifier, ARoutine->UnitName, ecTypeExpected)) return false;
   TVpType* type = FindType(Tok().Text, ATypeScope, true);
-  TIdentObject* result = CreateIdent(type);
+  TIdentObject* result = CreateIdent(type, ARoutine->Is<TExternalMethod>());
   result->SetName("Result");
   result->SetType(type);
   ARoutine->AddLocal(result, 0, 0);
@@ -130,9 +130,11 @@ TIdentObject* TVpCompiler::MakeArrayObject(const std::vector<AnsiString>& ABound
       array->Value = VarArrayCreate(bounds, varVariant);
       FillEmptyElements(array->Value, AElementType);
     } else {
-      // A Currency element keeps a Currency (a float stored rounds).
-      const TVarType elementType =
-          IsCurrencyType(AElementType) ? varCurrency : VarTypeOfBaseType(AElementType->BaseType);
+      // A Currency element keeps a Currency (a float stored rounds), a
+      // TDateTime element a date.
+      const TVarType elementType = IsCurrencyType(AElementType)   ? varCurrency
+                                   : IsDateTimeType(AElementType) ? varDate
+                                                                  : VarTypeOfBaseType(AElementType->BaseType);
       array->Value = VarArrayCreate(bounds, elementType);
       // Every element of an array of records is a record from the start.
       if (IsScriptRecordType(AElementType))
@@ -157,6 +159,7 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
     return true;
   }
   bool result = true;
+  const bool host = AProc->Is<TExternalMethod>();
   Integer state = 0;
   std::vector<AnsiString> names;
   bool byRef = false, readOnly = false;
@@ -227,7 +230,7 @@ bool TVpCompiler::ParseFormalParams(TVpCustomProc* AProc) {
             if (!TypesCompatible(type, value->ValueType, tokAssign)) ReportIncompatible(AProc, type, value->ValueType);
           }
           for (const AnsiString& name : names) {
-            TIdentObject* param = CreateIdent(type);
+            TIdentObject* param = CreateIdent(type, host);
             param->ByRef = byRef;
             param->ReadOnly = readOnly;
             param->SetName(name);

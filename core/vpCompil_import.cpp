@@ -151,6 +151,7 @@ void SetBuiltInImporter(TBuiltInImporterPlace APlace, TClassImpoerterClass AClas
 void TVpCompiler::RegisterSimpleTypes() {
   for (const TSimpleTypeDef& def : kSimpleTypes) AddSimpleType(def.Name, def.BaseType);
   for (const char* currency : {"Currency", "Валюта"}) Types->Find(currency, 0)->IsCurrency = true;
+  for (const char* date : {"TDateTime", "ТДатаВремя"}) Types->Find(date, 0)->IsDateTime = true;
   VariantType = Types->Find("Variant", 0);
   IntegerType = Types->Find("Integer", 0);
   Int64Type = Types->Find("Int64", 0);
@@ -463,6 +464,7 @@ Variant TVpCompiler::DefaultValue(TVpType* AType) const {
       return false;
     case btFloat:
       if (IsCurrencyType(AType)) return Currency{};
+      if (IsDateTimeType(AType)) return Variant::FromDate(0);
       return 0.0;
     case btChar:
       return AnsiString(1, '\0');
@@ -473,7 +475,7 @@ Variant TVpCompiler::DefaultValue(TVpType* AType) const {
   }
 }
 
-TIdentObject* TVpCompiler::CreateIdent(TVpType* AType) {
+TIdentObject* TVpCompiler::CreateIdent(TVpType* AType, bool AHost) {
   switch (AType ? AType->BaseType : btVariant) {
     case btInt:
       return new TIntegerObject(this);
@@ -481,7 +483,9 @@ TIdentObject* TVpCompiler::CreateIdent(TVpType* AType) {
       return new TStringObject(this);
     case btFloat:
       if (IsCurrencyType(AType)) return new TCurrencyObject(this);
-      return new TIdentObject(this);
+      if (AHost) return new TIdentObject(this);
+      if (IsDateTimeType(AType)) return new TDateObject(this);
+      return new TFloatObject(this);
     case btClass:
       if (AType->IsRecord) return new TScriptRecord(this);
       return new TIdentObject(this);

@@ -227,6 +227,28 @@ class TStringObject : public TIdentObject {
   static Variant Converted(const Variant& AValue);
 };
 
+// A variable of a float type (Double, Extended, Single, TDate...): keeps a
+// Double whatever it is given (a date, a Currency, an integer become their
+// number; other values convert as the Variant conversion to a Double does).
+class TFloatObject : public TIdentObject {
+  VP_IDENT_CLASS(TFloatObject, TIdentObject)
+ public:
+  explicit TFloatObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  static Variant Converted(const Variant& AValue);
+};
+
+// A TDateTime variable: keeps a date whatever it is given (a number is the
+// date of that many days; a text is read as the Variant conversion to a date
+// reads it).
+class TDateObject : public TIdentObject {
+  VP_IDENT_CLASS(TDateObject, TIdentObject)
+ public:
+  explicit TDateObject(TVpCompiler* ACompiler) : TIdentObject(ACompiler) {}
+  void SetValue(const Variant& AValue) override;
+  static Variant Converted(const Variant& AValue);
+};
+
 // Host variable read and written through accessors.
 class TSysVarObject : public TIdentObject {
   VP_IDENT_CLASS(TSysVarObject, TIdentObject)

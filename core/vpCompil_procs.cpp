@@ -516,8 +516,8 @@ namespace {
 // ACallee that its frame resets (one with an initial value) nor one of its
 // first AWritten parameters.
 bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AWritten) {
-  TClass c = ANode->ClassType();
-  if (c == TIdentObject::StaticClass() || c == TIntegerObject::StaticClass() || c == TStringObject::StaticClass()) {
+  // A variable or constant that holds its value (of a value class).
+  if (ANode->HoldsValue()) {
     if (ANode->OwnerProc != ACallee || ANode->Kind == ikConst) return true;
     auto written = ACallee->Params.begin() + static_cast<std::ptrdiff_t>(std::min(AWritten, ACallee->Params.size()));
     return !ANode->HasInitialValue && std::find(ACallee->Params.begin(), written, ANode) == written;
@@ -529,6 +529,7 @@ bool ReadsOnlyValues(TIdentObject* ANode, TVpCustomProc* ACallee, std::size_t AW
       TGreatExpression::StaticClass(),    TLessEqualExpression::StaticClass(), TGreatEqualExpression::StaticClass(),
       TLogicAndExpression::StaticClass(), TLogicOrExpression::StaticClass(),   TLogicXorExpression::StaticClass(),
       TCurrencyCompareExpression::StaticClass()};
+  const TClass c = ANode->ClassType();
   for (TClass op : kOperators)
     if (c == op) {
       auto* e = static_cast<TExpression*>(ANode);

@@ -337,11 +337,20 @@ bool TIdentObject::EvaluateDouble(double& ADouble, Variant& AResult) {
   return true;
 }
 
+[[gnu::noinline]] void TIdentObject::StoreDoubleOfAny(double AValue) {
+  if (Storage() == skDate)
+    Value.SetDate(AValue);
+  else
+    StoreValue(Variant(AValue));
+}
+
 TIdentObject::TStorage TIdentObject::StorageOfClass() const {
   TClass c = ClassType();
   if (c == TIdentObject::StaticClass()) return skPlain;
   if (c == TIntegerObject::StaticClass()) return skInteger;
   if (c == TStringObject::StaticClass()) return skString;
+  if (c == TFloatObject::StaticClass()) return skDouble;
+  if (c == TDateObject::StaticClass()) return skDate;
   return skNode;
 }
 

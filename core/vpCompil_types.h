@@ -201,6 +201,8 @@ class TVpType : public TObject {
   // Currency (and its Russian name): its values are kept exact, as 64-bit
   // integers scaled by 10 000 (varCurrency), never through a Double.
   bool IsCurrency = false;
+  // TDateTime (and its Russian name): its values are dates (varDate).
+  bool IsDateTime = false;
   // IsWideIntegerType's answer, once asked (-1 until then).
   mutable signed char WideInteger = -1;
 
@@ -233,6 +235,14 @@ bool IsWideIntegerType(const TVpType* AType);
 inline bool IsCurrencyType(const TVpType* AType) {
   for (const TVpType* t = AType; t && t->BaseType == btFloat; t = t->Parent)
     if (t->IsCurrency) return true;
+  return false;
+}
+// True for TDateTime and the types declared as it; false for nil.  (TDate
+// is a float type of its own, as on the platform, where a TDate given to a
+// Variant is a Double.)
+inline bool IsDateTimeType(const TVpType* AType) {
+  for (const TVpType* t = AType; t && t->BaseType == btFloat; t = t->Parent)
+    if (t->IsDateTime) return true;
   return false;
 }
 // True for a record declared in a script (its values are copied field by
@@ -313,17 +323,19 @@ class TIdentObject : public TObject {
   void Store(Variant&& AValue) { StoreValue(std::move(AValue)); }
   // Store of a 32-bit integer.
   void StoreInteger(Integer AValue) {
-    if (Storage() == skPlain || Storage() == skInteger)
+    if (Storage() & kKeepsInteger)
       Value.SetInteger(AValue);
+    else if (Storage() == skDouble)
+      Value.SetDouble(AValue);
     else
       SetValue(AValue);
   }
   // Store of a Double.
   void StoreDouble(double AValue) {
-    if (Storage() == skPlain)
+    if (Storage() & kKeepsDouble)
       Value.SetDouble(AValue);
     else
-      StoreValue(Variant(AValue));
+      StoreDoubleOfAny(AValue);
   }
   // Store of AArg's value (an Integer without a Variant between); ATemp is
   // scratch.
@@ -380,9 +392,13 @@ class TIdentObject : public TObject {
 
  private:
   // How the object keeps its value, by its class: a plain variable keeps
-  // what it is given, an Integer or String variable converts other values
-  // in SetValue; any other object is a node (its value is computed).
-  enum TStorage : signed char { skNode, skPlain, skInteger, skString };
+  // what it is given; an Integer, String, float (a Double) or TDateTime (a
+  // date) variable converts other values in SetValue; any other object is a
+  // node (its value is computed).
+  // (Bit 0 marks the kinds that keep a 32-bit Integer as it is, bit 1 those
+  // that keep a Double: each store tests one bit.)
+  enum TStorage : signed char { skNode = 0, skInteger = 1, skDouble = 2, skPlain = 3, skString = 4, skDate = 8 };
+  static constexpr signed char kKeepsInteger = 1, kKeepsDouble = 2;
   // Set by the mark of each class (VP_IDENT_CLASS), the most derived last;
   // a node until then, which is always safe (its value is computed).
   TStorage FStorage = skNode;
@@ -427,40 +443,48 @@ class TIdentObject : public TObject {
   }
   template <class V>
   void StoreValue(V&& AValue) {
-    switch (Storage()) {
-      case skPlain:
-        Value = std::forward<V>(AValue);
-        return;
-      case skInteger:
-        // An Integer variable keeps an Integer, or an Int64 that does not fit
-        // in 32 bits.
-        if (AValue.VType() != varInteger &&
-            (AValue.VType() != varInt64 || static_cast<Integer>(AValue.RawInt64()) == AValue.RawInt64()))
-          break;
-        Value = std::forward<V>(AValue);
-        return;
-      case skString:
-        if (!AValue.IsAnsiString()) break;
-        Value = std::forward<V>(AValue);
-        return;
-      default:
-        break;
-    }
-    SetValue(AValue);
+    // (Tested in the order of how common the kinds are.)
+    const TStorage storage = Storage();
+    bool kept;
+    if (storage == skPlain)
+      kept = true;
+    else if (storage == skString)
+      kept = AValue.IsAnsiString();
+    else if (storage == skInteger)
+      // An Integer variable keeps an Integer, or an Int64 that does not fit
+      // in 32 bits.
+      kept = AValue.VType() == varInteger ||
+             (AValue.VType() == varInt64 && static_cast<Integer>(AValue.RawInt64()) != AValue.RawInt64());
+    else if (storage == skDouble)
+      kept = AValue.VType() == varDouble;
+    else
+      kept = storage == skDate && AValue.VType() == varDate;
+    if (kept)
+      Value = std::forward<V>(AValue);
+    else
+      SetValue(AValue);
   }
   TStorage StorageOfClass() const;
+  // StoreDouble past the kinds that keep a Double (out of line: the common
+  // store stays a test and a write).
+  void StoreDoubleOfAny(double AValue);
 };
 
 class TIntegerObject;
 class TStringObject;
+class TFloatObject;
+class TDateObject;
 
-// Plain variables keep what they are given; Integer and String variables
-// convert in SetValue; every other class computes its value.
+// Plain variables keep what they are given; Integer, String, float and
+// TDateTime variables convert in SetValue; every other class computes its
+// value.
 template <class Self>
 constexpr TIdentObject::TStorage TIdentObject::StorageOf() {
   if constexpr (std::is_same_v<Self, TIdentObject>) return skPlain;
   if constexpr (std::is_same_v<Self, TIntegerObject>) return skInteger;
   if constexpr (std::is_same_v<Self, TStringObject>) return skString;
+  if constexpr (std::is_same_v<Self, TFloatObject>) return skDouble;
+  if constexpr (std::is_same_v<Self, TDateObject>) return skDate;
   return skNode;
 }
 

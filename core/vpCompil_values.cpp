@@ -19,6 +19,8 @@
 VP_IMPLEMENT_CLASS(TIntegerObject)
 VP_IMPLEMENT_CLASS(TStringObject)
 VP_IMPLEMENT_CLASS(TCurrencyObject)
+VP_IMPLEMENT_CLASS(TFloatObject)
+VP_IMPLEMENT_CLASS(TDateObject)
 VP_IMPLEMENT_CLASS(TSysVarObject)
 VP_IMPLEMENT_CLASS(TEnumObject)
 VP_IMPLEMENT_CLASS(TArrayObject)
@@ -87,6 +89,37 @@ void TCurrencyObject::SetValue(const Variant& AValue) {
     vp_detail::CheckedCurrency(AValue.RawDouble() * double(Currency::Scale));
   Value = AValue.AsCurrency();
 }
+
+Variant TFloatObject::Converted(const Variant& AValue) {
+  switch (AValue.VType()) {
+    case varDouble:
+      return AValue;
+    case varSingle:
+    case varDate:
+      return AValue.RawDouble();
+    default:
+      return AValue.AsDouble();
+  }
+}
+
+void TFloatObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
+
+Variant TDateObject::Converted(const Variant& AValue) {
+  switch (AValue.VType()) {
+    case varDate:
+      return AValue;
+    case varSingle:
+    case varDouble:
+      return Variant::FromDate(AValue.RawDouble());
+    default:
+      // A number is that many days (as a float stored into a TDateTime);
+      // anything else converts as a Variant to a date.
+      if (AValue.IsInteger() || AValue.VType() == varCurrency) return Variant::FromDate(AValue.AsDouble());
+      return Variant::FromDate(AValue.AsDate());
+  }
+}
+
+void TDateObject::SetValue(const Variant& AValue) { Value = Converted(AValue); }
 
 Variant TStringObject::Converted(const Variant& AValue) {
   if (AValue.IsAnsiString()) return AValue;
@@ -655,6 +688,8 @@ TFieldLayout::TSlotKind SlotKindOf(const TIdentObject* AMember) {
   if (c == TIdentObject::StaticClass()) return TFieldLayout::skValue;
   if (c == TIntegerObject::StaticClass()) return TFieldLayout::skInteger;
   if (c == TStringObject::StaticClass()) return TFieldLayout::skString;
+  if (c == TFloatObject::StaticClass()) return TFieldLayout::skDouble;
+  if (c == TDateObject::StaticClass()) return TFieldLayout::skDate;
   return TFieldLayout::skObject;
 }
 }  // namespace
@@ -834,6 +869,12 @@ void TVpClassData::WriteConverted(Integer AIndex, const Variant& AValue) {
       break;
     case TFieldLayout::skString:
       Values()[AIndex] = TStringObject::Converted(AValue);
+      break;
+    case TFieldLayout::skDouble:
+      Values()[AIndex] = TFloatObject::Converted(AValue);
+      break;
+    case TFieldLayout::skDate:
+      Values()[AIndex] = TDateObject::Converted(AValue);
       break;
     case TFieldLayout::skObject:
       ObjectAt(AIndex)->SetValue(AValue);

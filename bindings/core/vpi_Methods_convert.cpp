@@ -30,7 +30,13 @@ Variant Call_IntToStr(TArgs& A) {
   const Variant& value = A[0];
   return value.IsInt64Exact() ? IntToStr(value.RawInt64()) : value.AsString();
 }
-Variant Call_FloatToStr(TArgs& A) { return A.Str(0); }
+// A date gives its number (days and the fraction), as the platform's
+// FloatToStr of a TDateTime does; anything else as IntToStr.
+Variant Call_FloatToStr(TArgs& A) {
+  const Variant& value = A[0];
+  if (value.VType() == varDate) return Variant(value.RawDouble()).AsString();
+  return A.Str(0);
+}
 
 Variant Call_DateToStr(TArgs& A) { return DateToStr(A.Float(0)); }
 Variant Call_TimeToStr(TArgs& A) { return TimeToStr(A.Float(0)); }

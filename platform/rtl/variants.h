@@ -313,6 +313,12 @@ class Variant {
     FShared = false;
     FDouble = AValue;
   }
+  [[gnu::always_inline]] void SetDate(TDateTime AValue) noexcept {
+    Release();
+    FType = varDate;
+    FShared = false;
+    FDouble = AValue;
+  }
 
   // --- One-dimensional arrays (fast paths; bounds are checked) ---------------
   Variant GetElement(Integer AIndex) const { return ElementRef(AIndex); }

@@ -60,14 +60,15 @@ begin
 end;
 
 begin
-  // Doubles with Integers, Int64s and Doubles that hold Integers.
+  // Doubles with Integers and Int64s; a Double given an Integer holds a
+  // Double.
   d := 0;
   Show('Double var holding 0', d);
   Show('0 + 1.5', d + 1.5);
   Show('1.5 + 0', 1.5 + d);
   d := 3;
   e := 2;
-  Show('3 * 2 in Doubles that hold Integers', d * e);
+  Show('3 * 2 in Doubles given Integers', d * e);
   Show('3 / 2', d / e);
   d := 2147483647;
   Show('2147483647 + 1 in a Double', d + 1);
