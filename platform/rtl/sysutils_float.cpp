@@ -64,6 +64,28 @@ int DecimalExponent(double AValue) {
   return ShortestDecimal(AValue).Exponent;
 }
 
+// The first ADigits (0 .. its length) of AFrom's digits, rounded half away
+// from zero at the next one.
+TDecimal Shortened(const TDecimal& AFrom, int ADigits) {
+  TDecimal d;
+  d.Negative = AFrom.Negative;
+  d.Exponent = AFrom.Exponent;
+  d.Digits = AFrom.Digits.substr(0, std::size_t(ADigits));
+  if (std::size_t(ADigits) < AFrom.Digits.size() && AFrom.Digits[std::size_t(ADigits)] >= '5') {
+    int i = ADigits - 1;
+    for (; i >= 0 && d.Digits[std::size_t(i)] == '9'; --i) d.Digits[std::size_t(i)] = '0';
+    if (i >= 0) {
+      ++d.Digits[std::size_t(i)];
+    } else {
+      d.Digits.insert(d.Digits.begin(), '1');
+      d.Digits.pop_back();
+      if (d.Digits.empty()) d.Digits = "1";
+      ++d.Exponent;
+    }
+  }
+  return d;
+}
+
 // ADigits significant digits of a finite AValue by the rule above; ADigits
 // <= 0 gives the rounding at that position ("1" one place up, or no digits).
 TDecimal RoundedDecimal(double AValue, int ADigits) {
@@ -100,21 +122,25 @@ TDecimal RoundedDecimal(double AValue, int ADigits) {
     d.Digits.clear();  // rounds to zero
     return d;
   }
-  d.Exponent = s.Exponent;
-  d.Digits = s.Digits.substr(0, std::size_t(ADigits));
-  if (s.Digits[std::size_t(ADigits)] >= '5') {
-    int i = ADigits - 1;
-    for (; i >= 0 && d.Digits[std::size_t(i)] == '9'; --i) d.Digits[std::size_t(i)] = '0';
-    if (i >= 0) {
-      ++d.Digits[std::size_t(i)];
-    } else {
-      d.Digits.insert(d.Digits.begin(), '1');
-      d.Digits.pop_back();
-      if (d.Digits.empty()) d.Digits = "1";
-      ++d.Exponent;
-    }
+  return Shortened(s, ADigits);
+}
+
+// ADigits significant digits of AValue taken in extended precision, as the
+// platform's FormatFloat takes its value: its exact expansion to 20 digits,
+// rounded half away from zero to ADigits (at most 20).  To 15 digits this is
+// the nearest 15-digit decimal, ties away from zero, where FloatToStr of a
+// double (RoundedDecimal) rounds a second time from its 17 digits
+// (11524.334105922849... gives 11524.3341059228 here, 11524.3341059229
+// there).
+TDecimal ExtendedDecimal(double AValue, int ADigits) {
+  constexpr int kExtendedDigits = 20;
+  if (AValue == 0) {
+    TDecimal d;
+    d.Negative = std::signbit(AValue);
+    d.Digits.assign(std::size_t(std::max(ADigits, 1)), '0');
+    return d;
   }
-  return d;
+  return Shortened(ExactDecimal(AValue, kExtendedDigits), std::min(ADigits, kExtendedDigits));
 }
 
 bool TDecimal::IsZero() const {
@@ -169,8 +195,10 @@ AnsiString ExponentText(double AValue, int APrecision, int AExpDigits, char ADec
   return s + digits;
 }
 
-AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator) {
-  TDecimal d = RoundedDecimal(AValue, APrecision);
+// AExtended: the digits of the value taken in extended precision
+// (ExtendedDecimal), as FormatFloat takes it.
+AnsiString GeneralText(double AValue, int APrecision, char ADecimalSeparator, bool AExtended = false) {
+  TDecimal d = AExtended ? ExtendedDecimal(AValue, APrecision) : RoundedDecimal(AValue, APrecision);
   if (d.IsZero()) return "0";
   while (d.Digits.size() > 1 && d.Digits.back() == '0') d.Digits.pop_back();
   AnsiString s = d.Negative ? "-" : "";
@@ -653,8 +681,9 @@ void RoundAt(TDecimal& D, int APosition) {
 AnsiString FormatSection(std::string_view S, double AValue, const TFormatSettings& AFS) {
   const TPatternShape shape = AnalyzeSection(S);
   const bool exponentForm = shape.ExpPos != std::string_view::npos;
-  // The platform works from 17 significant digits, rounded once more here.
-  TDecimal d = RoundedDecimal(AValue, 17);
+  // The platform works from 17 significant digits of the value in extended
+  // precision, rounded once more here.
+  TDecimal d = ExtendedDecimal(AValue, 17);
   if (AValue == 0) d.Digits.clear();
   AnsiString intDigits, decDigits, expText;
   int exponent = 0;
@@ -759,10 +788,12 @@ AnsiString FormatFloat(std::string_view AFormat, Extended AValue, const TFormatS
     index = 1;
   }
   const std::string_view section = sections[index];
-  if (section.empty()) return FloatToStr(AValue, AFS);
+  // The general form, of the value in extended precision.
+  auto general = [&] { return GeneralText(AValue, 15, AFS.DecimalSeparator, true); };
+  if (section.empty()) return general();
   const bool exponentForm = AnalyzeSection(section).ExpPos != std::string_view::npos;
   // From 1E17 on the platform gives up the pattern for the general form.
-  if (!exponentForm && AValue != 0 && DecimalExponent(AValue) >= 17) return FloatToStr(AValue, AFS);
+  if (!exponentForm && AValue != 0 && DecimalExponent(AValue) >= 17) return general();
   AnsiString s = FormatSection(section, std::fabs(AValue), AFS);
   return AValue < 0 && index == 0 ? "-" + s : s;
 }

@@ -266,6 +266,43 @@ TEST(SysUtilsFloats, FormatFloatMatchesOracle) {
   EXPECT_GT(count, 900);
 }
 
+// FormatFloat takes its value in extended precision (formatfloatdigits.pas):
+// the general form of 11524.334105922849... is 11524.3341059228, the
+// nearest 15-digit decimal (FloatToStr of the double gives
+// 11524.3341059229), and 2.675 to two decimals is 2.67.  The platform works
+// the extended digits out with an error in the 19th or 20th digit: where
+// that turns its text away from the nearest decimal, ours keeps the nearest
+// (the departures below, the platform's text beside).
+TEST(SysUtilsFloats, FormatFloatTakesTheValueInExtendedPrecision) {
+  struct TDeparture {
+    const char* Pattern;
+    const char* Bits;
+    const char* Ours;
+  };
+  const TDeparture departures[] = {
+      // 4356.909095906114998797...
+      {"", "40B104E8BA8261B1", "4356.90909590611"},  // 4356.90909590612
+      // 1455.791614199469449886...
+      {"0.0##############", "4096BF2A9CE9A715", "1455.7916141994694"},         // 1455.7916141994695
+      {"0.###############E+00", "4096BF2A9CE9A715", "1.455791614199469E+03"},  // 1.45579161419947E+03
+  };
+  TFormatSettings fs = DefaultFormatSettings();
+  fs.DecimalSeparator = '.';
+  fs.ThousandSeparator = ',';
+  int count = 0;
+  for (const std::string& line : OracleLines("formatfloatdigits.out")) {
+    auto parts = SplitTabs(line);
+    ASSERT_EQ(parts.size(), 3u) << line;
+    const std::string pattern = UnescapeField(parts[0]);
+    std::string expected = parts[2];
+    for (const TDeparture& d : departures)
+      if (pattern == d.Pattern && parts[1] == d.Bits) expected = d.Ours;
+    EXPECT_EQ(FormatFloat(pattern, FromBits(parts[1]), fs), expected) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, 105);
+}
+
 namespace {
 
 // One argument as the Format oracle writes it (see format.pas).
