@@ -151,7 +151,7 @@ void SetBuiltInImporter(TBuiltInImporterPlace APlace, TClassImpoerterClass AClas
 void TVpCompiler::RegisterSimpleTypes() {
   for (const TSimpleTypeDef& def : kSimpleTypes) AddSimpleType(def.Name, def.BaseType);
   for (const char* currency : {"Currency", "Валюта"}) Types->Find(currency, 0)->IsCurrency = true;
-  for (const char* date : {"TDateTime", "ТДатаВремя"}) Types->Find(date, 0)->IsDateTime = true;
+  for (const char* date : {"TDateTime", "TDate", "ТДатаВремя", "ТДата"}) Types->Find(date, 0)->IsDateTime = true;
   VariantType = Types->Find("Variant", 0);
   IntegerType = Types->Find("Integer", 0);
   Int64Type = Types->Find("Int64", 0);

@@ -237,9 +237,9 @@ inline bool IsCurrencyType(const TVpType* AType) {
     if (t->IsCurrency) return true;
   return false;
 }
-// True for TDateTime and the types declared as it; false for nil.  (TDate
-// is a float type of its own, as on the platform, where a TDate given to a
-// Variant is a Double.)
+// True for TDateTime, TDate and the types declared as them; false for nil.
+// (On the platform a TDate given to a Variant is a Double; here it stays a
+// date, as the dates scripts keep in TDate variables always have.)
 inline bool IsDateTimeType(const TVpType* AType) {
   for (const TVpType* t = AType; t && t->BaseType == btFloat; t = t->Parent)
     if (t->IsDateTime) return true;

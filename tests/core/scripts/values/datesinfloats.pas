@@ -159,6 +159,8 @@ begin
   Print(FloatToStr(E));
   C := T0;
   Show('Currency := date', C);
+  // A TDate keeps a date, as a TDateTime does (Free Pascal's twin gives a
+  // Double here: 5 46370.5 and 5 46370.25).
   DT := 46370.5;
   Show('TDate := number', DT);
   DT := T0;
