@@ -13,6 +13,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/stdctrls.h"
 #include "tests/support/forms.h"
 
 namespace {

@@ -30,17 +30,6 @@ using namespace test_support;
 
 const std::string kFixture = std::string(TestDir()) + "/report/fixtures/people.lrf";
 
-// The message of the exception that AFunc raises; "" when none.
-template <class F>
-std::string ErrorOf(F&& AFunc) {
-  try {
-    AFunc();
-  } catch (RaisedException& e) {
-    return e.Object()->ClassName() + std::string(": ") + e.Object()->Message();
-  }
-  return "";
-}
-
 // Every text of a prepared page, in drawing order.
 std::vector<std::string> PageTexts(TfrReport* AReport, int APage) {
   std::vector<std::string> texts;

@@ -1,9 +1,23 @@
 // The pages, bands and views that the report tests place by hand.
 #pragma once
 
+#include <string>
+
 #include "platform/report/report.h"
+#include "platform/rtl/exceptions.h"
 
 namespace test_support {
+
+// The class and message of the exception that AFunc raises; "" when none.
+template <class F>
+std::string ErrorOf(F&& AFunc) {
+  try {
+    AFunc();
+  } catch (RaisedException& e) {
+    return e.Object()->ClassName() + std::string(": ") + e.Object()->Message();
+  }
+  return "";
+}
 
 // A new empty page of AReport.
 inline TfrPage* AddPage(TfrReport* AReport) {
