@@ -88,8 +88,10 @@ phase_done "layering check"
 
 # The release programs, where the optimiser finds what the test builds do
 # not (g++ 12 warns there alone of some overflows): every warning an error.
+# Their files are compiled in batches, as the test builds' are (the same
+# functions meet the optimiser, in well under half the time).
 # The release vprun then runs a script to its expected output.
-cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_WERROR=ON \
+cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_TESTS=OFF -DVARNEL_WERROR=ON -DVARNEL_UNITY=ON \
   -DVARNEL_BIN_DIR="$root/build/release-check/bin" >/dev/null
 cmake --build build/release-check
 script=tests/core/scripts/programs/shapes
