@@ -68,7 +68,9 @@ void TIMAPSend::Publish(TPublisher& P) {
 AnsiString TIMAPSend::NextTag() {
   ++FTagCount;
   AnsiString n = IntToStr(FTagCount);
-  return "V" + AnsiString(n.size() < 4 ? 4 - n.size() : 0, '0') + n;
+  AnsiString tag = "V";
+  if (n.size() < 4) tag.append(4 - n.size(), '0');
+  return tag + n;
 }
 
 AnsiString TIMAPSend::Quote(const AnsiString& AValue) const {
