@@ -15,9 +15,9 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPT = os.path.join(ROOT, "scripts", "test-targets.py")
-spec = importlib.util.spec_from_file_location("test_targets", SCRIPT)
-targets = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(targets)
+loader_info = importlib.util.spec_from_file_location("test_targets", SCRIPT)
+targets = importlib.util.module_from_spec(loader_info)
+loader_info.loader.exec_module(targets)
 BUILD = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(ROOT, "build", "test")
 
 
