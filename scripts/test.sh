@@ -4,7 +4,8 @@
 #   scripts/test.sh [CTEST ARGUMENTS]
 #
 # installs what is needed (scripts/setup.sh --tests), checks the includes and
-# link lines against the layering table, makes the release programs with
+# link lines against the layering table, compiles every file on its own
+# without making code (scripts/check-alone.py), makes the release programs with
 # every warning an error and runs a script through the release vprun, makes
 # the test build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (binaries in build/test/bin/) and runs every test (a compiler warning in
@@ -86,6 +87,14 @@ phase_done setup
 scripts/check-layers.py
 phase_done "layering check"
 
+# Every source file of the tree and every header compiled on its own,
+# without making code: the builds below compile in batches, where a file
+# that forgets an include is fed by the files before it in its batch.
+cmake -S . -B build/alone -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_UNITY=OFF \
+  -DVARNEL_BIN_DIR="$root/build/alone/bin" >/dev/null
+scripts/check-alone.py build/alone
+phase_done "compile check (each file on its own)"
+
 # The release programs, where the optimiser finds what the test builds do
 # not (g++ 12 warns there alone of some overflows): every warning an error.
 # Their files are compiled in batches, as the test builds' are (the same
@@ -96,6 +105,11 @@ cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEL_T
 cmake --build build/release-check
 script=tests/core/scripts/programs/shapes
 build/release-check/bin/vprun "$script.pas" | diff -u "$script.out" -
+# The invariant checks of the test builds are compiled out of the release.
+if nm -C build/release-check/bin/varnel build/release-check/bin/vprun | grep -q InvariantBroken; then
+  echo "test: the release programs hold the invariant checks of the test builds" >&2
+  exit 1
+fi
 phase_done "build (release, warnings as errors)"
 
 configure_sanitized build/test

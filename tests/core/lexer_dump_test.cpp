@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
 
@@ -54,9 +55,27 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TokenDump, testing::ValuesIn(LexerFixtures())
                          [](const testing::TestParamInfo<std::string>& AInfo) { return AInfo.param; });
 
 TEST(Vprun, BadCommandLinesExitWithUsageCode) {
-  for (const char* args : {"", "--tokens", "--tokens --nonsense x.pas", "--tokens a.pas b.pas",
-                           "--tokens /nonexistent/file.pas"}) {
+  for (const char* args : {"", "--tokens", "--tokens --nonsense x.pas", "--nonsense x.pas",
+                           "--tokens /nonexistent/file.pas", "/nonexistent/file.pas 10"}) {
     EXPECT_EQ(RunVprun(args).ExitCode, 3) << args;
+  }
+}
+
+// What follows the file is the script's own: a benchmark takes its size so.
+TEST(Vprun, ArgumentsAfterTheFileAreTheScripts) {
+  TTempDir folder;
+  const std::string source = folder.File("size.pas");
+  std::ofstream(source) << "program size;\nbegin\n  Print(IntToStr(ParamCount) + ' [' + ExtractFileName(ParamStr(1)) + '] [' +\n"
+                           "    ParamStr(2) + '] [' + ParamStr(3) + ']');\nend.\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "1 [size.pas] [] []\n"},
+      {" 10000", "2 [size.pas] [10000] []\n"},
+      {" 5 --check", "3 [size.pas] [5] [--check]\n"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const TOutcome outcome = RunVprun(source + arguments);
+    EXPECT_EQ(outcome.ExitCode, 0) << arguments << outcome.Err;
+    EXPECT_EQ(outcome.Out, expected) << arguments;
   }
 }
 

@@ -1,7 +1,9 @@
 // vprun: the script core's command-line runner for tests and benchmarks.
 //
-//   vprun [--pplus] [--russian] [--listen] [--check] FILE
-//       compiles FILE as the main program and runs it.  A unit named in a
+//   vprun [--pplus] [--russian] [--listen] [--check] FILE [ARGUMENT...]
+//       compiles FILE as the main program and runs it; the arguments after
+//       FILE are the script's ParamStr(2) on (FILE is ParamStr(1), as the
+//       machine's project is: a benchmark takes its size so).  A unit named in a
 //       uses clause is read from <name>.pas in FILE's folder (the file name
 //       matched ignoring case).  Every error, warning and hint is printed on
 //       its own line; with --listen the progress texts and plain messages
@@ -81,13 +83,15 @@ const TFlag kFlags[] = {
 };
 
 const char* const kUsage =
-    "usage: vprun [--pplus] [--russian] [--listen] [--check] FILE\n"
+    "usage: vprun [--pplus] [--russian] [--listen] [--check] FILE [ARGUMENT...]\n"
     "       vprun --tokens [--pplus] [--russian] FILE\n";
 
 // The options, or nothing after reporting what is wrong with them.
 std::optional<TOptions> ParseOptions(int argc, char** argv) {
   TOptions options;
-  for (int i = 1; i < argc; ++i) {
+  // What follows the file is the script's (ParamStr(2) on: the file is
+  // ParamStr(1), as the machine's project is).
+  for (int i = 1; i < argc && options.FileName.empty(); ++i) {
     std::string_view arg = argv[i];
     if (arg.starts_with("--")) {
       const TFlag* flag = nullptr;
@@ -98,11 +102,8 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
         return std::nullopt;
       }
       flag->Apply(options);
-    } else if (options.FileName.empty()) {
-      options.FileName = arg;
     } else {
-      std::fprintf(stderr, "vprun: more than one file given\n%s", kUsage);
-      return std::nullopt;
+      options.FileName = arg;
     }
   }
   if (options.FileName.empty()) {
