@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbf/xdbf_common.h"
+#include "platform/rtl/invariant.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
@@ -436,6 +437,10 @@ void TIndexFile::CloseIndex() {
 // --- Headers and pages -------------------------------------------------------------
 
 void TIndexFile::LockHeader() {
+  // Taking the write lock over this open's own read lock would convert it,
+  // and the reader's unlock would then drop the writer's lock.
+  VP_INVARIANT(FHeaderLocks > 0 || !FReadLocked,
+               "an index header write lock is taken while this open holds it for reading");
   if (FHeaderLocks == 0) LockRecord(0, true);
   ++FHeaderLocks;
 }

@@ -316,6 +316,8 @@ class TIndexPage : public TObject {
   Byte* KeyAt(Integer AIndex) { return EntryAt(AIndex) + EntryHeaderSize(); }
   // Keyed entries (clamped to what a page holds).
   virtual Integer EntryCount() = 0;
+  // The stored entry count is one the page can hold.
+  virtual bool CountFits() = 0;
   virtual bool IsInner() = 0;
   virtual void SetEntryCount(Integer ACount) = 0;
   void IncEntryCount(Integer ADelta) { SetEntryCount(EntryCount() + ADelta); }
@@ -370,6 +372,8 @@ class TIndexPage : public TObject {
   friend class TIndexFile;
   void EnsureLowerPage();
   void DropLowerPage();
+  // Every page above holds only its pointer (the shape of an emptied tag).
+  bool UnderEmptyChain() const;
   // Entry n of an inner page, checked: a lower page in the file.
   void LoadLower();
   void ZeroEntriesFrom(Integer AIndex);
@@ -412,6 +416,7 @@ class TMdxPage : public TIndexPage {
   Integer LowerPageAt(Integer AIndex) override;
   Integer RecNoAt(Integer AIndex) override;
   Integer EntryCount() override;
+  bool CountFits() override;
   bool IsInner() override;
   void SetEntryCount(Integer ACount) override;
   void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
@@ -429,6 +434,7 @@ class TNdxPage : public TIndexPage {
   Integer LowerPageAt(Integer AIndex) override;
   Integer RecNoAt(Integer AIndex) override;
   Integer EntryCount() override;
+  bool CountFits() override;
   bool IsInner() override;
   void SetEntryCount(Integer ACount) override;
   void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
@@ -474,8 +480,8 @@ class TIndexFile : public TPagedFile {
   // Code page of the table's text (for character keys).
   Integer CodePage = 0;
   // Walks and searches check that each leaf entry names a record the table
-  // holds ("Invalid index file" otherwise); off for tools that list the
-  // damage themselves.
+  // holds under its key ("Invalid index file" otherwise); off for tools
+  // that list the damage themselves.
   bool CheckRecordNumbers = true;
   TDbfLocaleErrorEvent OnLocaleError;
 
@@ -689,6 +695,12 @@ class TIndexFile : public TPagedFile {
   // A leaf entry's record number names a record of the table (see
   // CheckRecordNumbers).
   bool NamesRecord(Integer ARecNo);
+  // The current leaf entry's key is its record's key (or the key earlier
+  // versions built for it): an entry whose number a damage changed into
+  // another record's raises "Invalid index file" rather than show that
+  // record twice and hide the other.  Read under the read lock, where the
+  // records and the trees agree.
+  void CheckEntryKey();
 
   TDbfFile* FDbfFile;
   std::array<TIndexTagState, MaxIndexTags> FTags;

@@ -139,6 +139,8 @@ class TPagedFile : public TObject {
   // Record (or page) n; n = 0 is the lock that guards the header.
   bool LockRecord(Integer ARecord, bool AWait);
   void UnlockRecord(Integer ARecord);
+  // This open holds record (or page) n locked.
+  bool HoldsRecord(Integer ARecord) const;
   // The same range locked for reading (waiting while another open holds
   // it for writing; readers share it), and released.  Nothing while the
   // whole file is locked.
@@ -178,7 +180,7 @@ class TPagedFile : public TObject {
   Integer FPageSize = 0;
   Integer FPageCount = 0;
   Integer FPagesPerRecord = 0;
-  Integer FCachedSize = 0;
+  Int64 FCachedSize = 0;
   Integer FCachedRecordCount = 0;
   Int64 FPosition = -1;  // -1: not known
   std::vector<Byte> FHeader;

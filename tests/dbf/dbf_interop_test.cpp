@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dbf/xdbf.h"
+#include "dbf/xdbf_common.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf_tables.h"
 #include "dbf_test_util.h"
