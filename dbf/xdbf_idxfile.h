@@ -64,6 +64,9 @@ inline constexpr Integer Reserved = 30;        // 0
 inline constexpr Integer LanguageId = 31;      // the index's language (0: none)
 inline constexpr Integer NextFreeBlock = 32;   // 4 bytes
 inline constexpr Integer UpdateDate = 44;      // 3 bytes: year - 1900, month, day
+inline constexpr Integer ChangeCount = 48;     // 4 bytes, unused by dBase: raised by this engine after
+                                               //   each change of a shared file (entry counts kept by
+                                               //   other opens are counted again)
 inline constexpr Integer TagTable = 512;       // entry i at TagTable + entry length x (i + 1)
 inline constexpr Integer TagTableMark = 529;   // 1
 }  // namespace MdxHeader
@@ -462,6 +465,11 @@ struct TIndexTagState {
   bool Descending = false;
   Byte UniqueMode = 0;  // 0 duplicates, 1 unique, 2 primary
   bool RangeActive = false;
+  // The entries inside the range as last counted, and what the file was
+  // then (see TIndexFile::CountStamp).
+  bool CountKnown = false;
+  Integer Count = 0;
+  std::array<Int64, 4> CountAt{};
   std::array<Byte, MaxIndexKeyLength> LowKey{};
   std::array<Byte, MaxIndexKeyLength> HighKey{};
 };
@@ -692,6 +700,14 @@ class TIndexFile : public TPagedFile {
   // Re-reads a shared tag's header and root and applies its range.
   void Resync();
   bool OnEntry();
+  // Changes of this open (pages locked for a change, tag headers written,
+  // closes), and the count when the header lock was taken.
+  void NoteChange() { ++FChanges; }
+  // What a count of entries depends on: this open's changes, the change
+  // count other opens raise in a shared ".mdx", the file's size and time
+  // (other programs' writes); false when a shared file cannot say (a
+  // single-key file has no change count), so the entries are counted anew.
+  bool CountStamp(std::array<Int64, 4>& AStamp);
   // A leaf entry's record number names a record of the table (see
   // CheckRecordNumbers).
   bool NamesRecord(Integer ARecNo);
@@ -717,6 +733,8 @@ class TIndexFile : public TPagedFile {
   bool FPrimaryOnly = false;
   bool FTagsNotOpened = false;
   Integer FHeaderLocks = 0;
+  Int64 FChanges = 0;
+  Int64 FChangesAtLock = 0;
   Integer FReadLocks = 0;
   bool FReadLocked = false;
   AnsiString FKeyViolation;

@@ -543,6 +543,7 @@ void TIndexFile::SetRange(const Byte* ALowKey, const Byte* AHighKey) {
   std::memcpy(FTag->LowKey.data(), ALowKey, length);
   std::memcpy(FTag->HighKey.data(), AHighKey, length);
   FTag->RangeActive = true;
+  FTag->CountKnown = false;
   ApplyRange(true);
 }
 
@@ -556,6 +557,7 @@ bool TIndexFile::InRange(const Byte* ARecord) {
 void TIndexFile::CancelRange() {
   if (!FTag) return;
   FTag->RangeActive = false;
+  FTag->CountKnown = false;
   LiftRangeLimits();
 }
 
@@ -809,10 +811,15 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
 
 // The entries of the selected tag inside its range, counted leaf by leaf
 // (the pages are seldom full, so no product of the root's entries and
-// weight gives it); the position is kept. 
+// weight gives it); the position is kept.  The count is kept with the tag
+// until this open or another changes the file: a data grid asks for it at
+// every move.
 Integer TIndexFile::GetSequentialRecordCount() {
   if (!FTag || !FTag->Valid || !FTag->Root) return 0;
   TReadLock lock(this);
+  std::array<Int64, 4> stamp;
+  const bool keep = CountStamp(stamp);
+  if (keep && FTag->CountKnown && FTag->CountAt == stamp) return FTag->Count;
   const TPosition at = NotePosition();
   Resync();
   FTag->Root->GoFirst();
@@ -827,5 +834,9 @@ Integer TIndexFile::GetSequentialRecordCount() {
     if (++leaves > pages) RaiseInvalidIndex(FileName());
   } while (NextLeaf());
   GoTo(at);
-  return static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
+  const auto result = static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
+  FTag->CountKnown = keep;
+  FTag->Count = result;
+  FTag->CountAt = stamp;
+  return result;
 }

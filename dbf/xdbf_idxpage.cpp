@@ -248,6 +248,7 @@ void TIndexPage::LockPage() {
   // Every change locks its page first: a page that a damaged number named
   // is refused before anything is written.
   if (!FInFile) RaiseInvalidIndex(FIndexFile->FileName());
+  FIndexFile->NoteChange();
   if (FLockCount++ == 0) {
     FLockedPageNo = FPageNo;
     FIndexFile->LockRecord(FPageNo, true);

@@ -299,6 +299,18 @@ void TPagedFile::WriteBlock(const void* ABuffer, Integer ACount) {
   FPosition = position + written;
 }
 
+Integer TPagedFile::ReadAt(Int64 AOffset, void* ABuffer, Integer ACount) {
+  const int handle = Handle();
+  if (handle >= 0) return ReadFileAt(handle, AOffset, ABuffer, ACount);
+  Seek(AOffset);
+  return ReadBlock(ABuffer, ACount);
+}
+
+bool TPagedFile::SizeAndTime(Int64* ASize, Int64* ATime) const {
+  const int handle = Handle();
+  return handle >= 0 && OpenFileSizeAndTime(handle, ASize, ATime);
+}
+
 void TPagedFile::ReadHeader() {
   FlushHeader();
   if (FHeaderSize == 0) return;

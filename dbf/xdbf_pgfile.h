@@ -153,6 +153,12 @@ class TPagedFile : public TObject {
   void SetTempMode(TPagedFileMode AMode) { FTempMode = AMode; }
   // Reads up to ACount bytes at the current position; the count read.
   Integer ReadBlock(void* ABuffer, Integer ACount);
+  // Reads up to ACount bytes at AOffset (a file: one call that leaves the
+  // position alone); the count read.
+  Integer ReadAt(Int64 AOffset, void* ABuffer, Integer ACount);
+  // The file's size and the time of its last change (nanoseconds); false
+  // for a stream that is no file.
+  bool SizeAndTime(Int64* ASize, Int64* ATime) const;
   // Writes at the current position under the write error rule.
   void WriteBlock(const void* ABuffer, Integer ACount);
 

@@ -1,6 +1,7 @@
 // Indexes of a table shared between processes rebuilt while others append,
 // and appenders killed midway: afterwards every tag holds every record the
-// file holds (dbftool check walks each tag against the records).
+// file holds (dbftool check walks each tag against the records).  The count
+// of entries a tag keeps follows the changes of this open and of others.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "dbf/xdbf.h"
 #include "dbf_test_util.h"
 
 namespace {
@@ -103,4 +105,42 @@ TEST(IndexLocks, AKilledAppenderLeavesNoRecordWithoutItsKeys) {
     const int records = RecordsOf(name);
     EXPECT_EQ(DbfToolOutput({"check", name}), CheckedWhole(records)) << "run " << run;
   }
+}
+
+// RecordCount under a tag is kept between moves; a change of this open, of
+// another program, a rebuild and a range each count again.
+TEST(IndexLocks, TheKeptTagCountFollowsEveryChange) {
+  TTempDir dir;
+  const std::string name = SharedTable(dir, 20);
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetFilePath(dir.Path());
+  dbf->SetTableName("t.dbf");
+  dbf->Open();
+  dbf->SetIndexName("BYNAME");
+  EXPECT_EQ(dbf->RecordCount(), 20);
+  dbf->Next();
+  EXPECT_EQ(dbf->RecordCount(), 20);
+  // Another program appends, then deletes nothing from the tag.
+  int status = 0;
+  DbfToolOutput({"append", name, "ID=21", "NAME=n21"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dbf->RecordCount(), 21);
+  DbfToolOutput({"append-many", name, "5", "NAME", "z"}, &status);
+  EXPECT_EQ(dbf->RecordCount(), 26);
+  // This open appends.
+  dbf->Append();
+  dbf->FieldByName("NAME")->SetAsString("own");
+  dbf->Post();
+  EXPECT_EQ(dbf->RecordCount(), 27);
+  // A range counts its entries alone, and all again once cancelled.
+  dbf->SetRange(Variant("z"), Variant("z9"));
+  EXPECT_EQ(dbf->RecordCount(), 5);
+  dbf->CancelRange();
+  EXPECT_EQ(dbf->RecordCount(), 27);
+  // Another program's rebuild writes new trees: the count stays right.
+  DbfToolOutput({"regenerate", name, "1"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dbf->RecordCount(), 27);
+  DbfToolOutput({"append", name, "NAME=last"}, &status);
+  EXPECT_EQ(dbf->RecordCount(), 28);
 }
