@@ -134,9 +134,9 @@ bool TIndexPage::UnderEmptyChain() const {
 // Below the root every page must be a whole page of the tree holding
 // entries, with an entry count its page can hold and keys inside the bounds
 // of its entry: anything else is damage ("Invalid index file"), never a
-// leaf walked as empty or short.  The one
-// empty leaf a sound tree has is the root of an empty tag (earlier versions
-// left it under a chain of pages that hold only their pointer).
+// leaf walked as empty or short.  The one empty leaf a sound tree has is
+// the root of an empty tag (earlier versions left it under a chain of pages
+// that hold only their pointer).
 void TIndexPage::LoadLower() {
   EnsureLowerPage();
   TIndexPage* lower = FLowerPage;
