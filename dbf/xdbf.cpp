@@ -1163,20 +1163,34 @@ bool TxDbf::LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues
   if (TDbfIndexDef* def = FIndexDefs->GetIndexByFieldAndCase(AKeyFields, ignoreCase)) {
     const AnsiString name = ParseIndexName(def->IndexFile());
     if (TIndexFile* file = FDbfFile->GetIndexByName(name)) {
-      const Integer previous = file->SelectedTag();
-      TIndexFile* previousFile = FIndexFile;
-      TOwned<TIndexCursor> cursor(new TIndexCursor(file));
-      TAtScopeEnd back([&] {
-        file->SelectTag(previous);
-        FIndexFile = previousFile;
-      });
-      file->SelectTagByName(name);
-      const bool found = LocateRecordIndex(AKeyValues, AOptions, cursor.get());
-      if (found) FLocateRecNo = cursor->GetPhysicalRecNo();
-      return found;
+      Integer recNo = -1;
+      {
+        const Integer previous = file->SelectedTag();
+        TIndexFile* previousFile = FIndexFile;
+        TOwned<TIndexCursor> cursor(new TIndexCursor(file));
+        TAtScopeEnd back([&] {
+          file->SelectTag(previous);
+          FIndexFile = previousFile;
+        });
+        file->SelectTagByName(name);
+        if (!LocateRecordIndex(AKeyValues, AOptions, cursor.get())) return false;
+        recNo = cursor->GetPhysicalRecNo();
+      }
+      // A record the view does not show (the active tag leaves it out or its
+      // range excludes it) is no answer: the view is scanned instead.
+      if (InView(recNo)) {
+        FLocateRecNo = recNo;
+        return true;
+      }
     }
   }
   return LocateRecordLinear(AKeyFields, AKeyValues, AOptions);
+}
+
+bool TxDbf::InView(Integer ARecNo) {
+  if (!dynamic_cast<TIndexCursor*>(FCursor)) return true;
+  FCursor->SetPhysicalRecNo(ARecNo);
+  return FCursor->GetPhysicalRecNo() == ARecNo;
 }
 
 bool TxDbf::LocateRecordIndex(const Variant& AKeyValues, TLocateOptions AOptions, TIndexCursor* ACursor) {
@@ -1193,21 +1207,28 @@ bool TxDbf::LocateRecordIndex(const Variant& AKeyValues, TLocateOptions AOptions
   const bool text = ACursor->VariantToKey(value, key.data(), &textLength) == 1;
   const bool partial = AOptions.Contains(loPartialKey);
   if (!file->SearchKey(key.data(), partial ? stGreaterEqual : stEqual)) return false;
-  TRecordBuffer buffer = TempBuffer();
-  for (;;) {
-    bool acceptable;
-    if (ReadCurrentRecord(ACursor, buffer, acceptable) != grOK) return false;
-    if (acceptable) break;
-    if (!ACursor->Next()) return false;
-  }
   // The key at the position must still match: all of it, or for a partial
   // text key its leading bytes.
-  TIndexPage* leaf = file->Leaf();
-  if (!leaf || leaf->BeforeFirst() || leaf->AfterLast()) return false;
-  if (partial && text) {
-    if (std::memcmp(leaf->EntryKey(), key.data(), static_cast<std::size_t>(textLength)) != 0) return false;
-  } else if (MatchKey(file, key.data()) != 0) {
-    return false;
+  auto matches = [&] {
+    TIndexPage* leaf = file->Leaf();
+    if (!leaf || leaf->BeforeFirst() || leaf->AfterLast()) return false;
+    if (partial && text) return std::memcmp(leaf->EntryKey(), key.data(), static_cast<std::size_t>(textLength)) == 0;
+    return MatchKey(file, key.data()) == 0;
+  };
+  // The records under the key are looked at in turn: deleted ones and those
+  // the filter refuses are not found.
+  TRecordBuffer buffer = TempBuffer();
+  FFilterBuffer = buffer;
+  TTempState state(this, dsFilter);
+  for (;;) {
+    if (!matches()) return false;
+    bool acceptable;
+    if (ReadCurrentRecord(ACursor, buffer, acceptable) != grOK) return false;
+    if (acceptable) {
+      GetCalcFields(buffer);
+      if (!Filtered() || DoFilter(buffer)) break;
+    }
+    if (!ACursor->Next()) return false;
   }
   FFilterBuffer = buffer;
   return true;
@@ -1247,6 +1268,10 @@ bool TxDbf::LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKey
       bool found = true;
       for (std::size_t i = 0; i < fields.size() && found; ++i)
         found = FieldMatches(fields[i], keys[i], AOptions.Contains(loPartialKey) && i + 1 == fields.size(), AOptions);
+      // A record found in physical order counts only where the index shows
+      // it (a unique tag keeps one record of a key, a damaged one may miss
+      // records): the cursor must be able to stand on it.
+      if (found && ARange && !InView(ACursor->GetPhysicalRecNo())) continue;
       if (found) return true;
     }
     return false;

@@ -318,6 +318,9 @@ class TxDbf : public TDataSet {
   bool FieldMatches(TField* AField, const Variant& AKey, bool APartial, TLocateOptions AOptions);
   bool LocateRecord(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
   bool LocateRecordLinear(const AnsiString& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions);
+  // The cursor can stand on the record (an index cursor is moved there):
+  // the view shows it.
+  bool InView(Integer ARecNo);
   // Appends the record image and puts the cursor on it.
   void AppendImage(Byte* AImage);
   bool LocateRecordIndex(const Variant& AKeyValues, TLocateOptions AOptions, TIndexCursor* ACursor);

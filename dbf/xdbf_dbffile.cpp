@@ -17,6 +17,7 @@
 #include "dbf/xdbf_oscalls.h"
 #include "dbf/xdbf_prssupp.h"
 #include "platform/rtl/dateutils.h"
+#include "platform/rtl/invariant.h"
 #include "platform/rtl/sysutils.h"
 
 VP_IMPLEMENT_CLASS(TDbfFile)
@@ -1406,6 +1407,8 @@ void TDbfFile::RecordRecalled(Integer ARecNo, const Byte* ABuffer) {
 // --- Indexes ---------------------------------------------------------------------------
 
 void TDbfFile::LockIndexes() {
+  VP_INVARIANT(!LocksNeeded() || FileLocked() || HoldsRecord(0),
+               "index header locks are taken under the table's header lock (one lock order for every open)");
   Integer locked = 0;
   try {
     for (; locked < FIndexFiles->Count(); ++locked) IndexFile(locked)->LockHeader();
@@ -1713,10 +1716,22 @@ void TDbfFile::RegenerateIndex(TIndexFile* AIndexFile, const AnsiString& ATagNam
 }
 
 void TDbfFile::RegenerateIndexes() {
-  // Readers of a shared table see the old trees or the new ones.
-  TIndexesLock indexes(this);
-  for (Integer i = 0; i < FIndexFiles->Count(); ++i)
-    if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
+  // On a shared table the rebuild runs under the table's header lock, so no
+  // append is under way and appenders wait: the records are the whole ones
+  // the file holds now, not those of this open's last look at the header.
+  // Readers see the old trees or the new ones.
+  const bool takeHeader = LocksNeeded() && !HoldsRecord(0);
+  if (takeHeader) LockRecord(0, true);
+  try {
+    if (LocksNeeded()) ReadHeader();
+    TIndexesLock indexes(this);
+    for (Integer i = 0; i < FIndexFiles->Count(); ++i)
+      if (IndexFile(i)->Opened()) RegenerateIndex(IndexFile(i), "");
+  } catch (...) {
+    if (takeHeader) UnlockRecord(0);
+    throw;
+  }
+  if (takeHeader) UnlockRecord(0);
 }
 
 // --- TDbfCursor ------------------------------------------------------------------------

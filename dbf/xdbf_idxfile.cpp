@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbf/xdbf_common.h"
+#include "platform/rtl/invariant.h"
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
@@ -394,6 +395,7 @@ void TIndexFile::ReadTags() {
 }
 
 void TIndexFile::CloseFile() {
+  NoteChange();  // what opens next may differ
   if (Active()) Flush();
   inherited::CloseFile();
 }
@@ -436,12 +438,39 @@ void TIndexFile::CloseIndex() {
 // --- Headers and pages -------------------------------------------------------------
 
 void TIndexFile::LockHeader() {
-  if (FHeaderLocks == 0) LockRecord(0, true);
+  // Taking the write lock over this open's own read lock would convert it,
+  // and the reader's unlock would then drop the writer's lock.
+  VP_INVARIANT(FHeaderLocks > 0 || !FReadLocked,
+               "an index header write lock is taken while this open holds it for reading");
+  if (FHeaderLocks == 0) {
+    LockRecord(0, true);
+    FChangesAtLock = FChanges;
+  }
   ++FHeaderLocks;
 }
 
 void TIndexFile::UnlockHeader() {
-  if (FHeaderLocks > 0 && --FHeaderLocks == 0) UnlockRecord(0);
+  if (FHeaderLocks == 0 || --FHeaderLocks > 0) return;
+  // Other opens of a shared ".mdx" learn of the change by its count.
+  if (FChanges != FChangesAtLock && IsShared() && IsMdx() && Active() && Mode() != pmReadOnly) {
+    Byte count[4] = {};
+    ReadAt(MdxHeader::ChangeCount, count, sizeof count);
+    PutLE32(count, GetLE32(count) + 1);
+    std::memcpy(Header() + MdxHeader::ChangeCount, count, sizeof count);
+    Seek(MdxHeader::ChangeCount);
+    WriteBlock(count, sizeof count);
+  }
+  UnlockRecord(0);
+}
+
+bool TIndexFile::CountStamp(std::array<Int64, 4>& AStamp) {
+  AStamp = {FChanges, 0, 0, 0};
+  if (!IsShared()) return true;
+  if (!IsMdx() || !SizeAndTime(&AStamp[2], &AStamp[3])) return false;
+  Byte count[4] = {};
+  if (ReadAt(MdxHeader::ChangeCount, count, sizeof count) != sizeof count) return false;
+  AStamp[1] = GetLE32(count);
+  return true;
 }
 
 void TIndexFile::BeginRead() {
@@ -461,6 +490,7 @@ void TIndexFile::EndRead() {
 }
 
 void TIndexFile::WriteTagHeader(TIndexTagState& ATag) {
+  NoteChange();
   if (!IsMdx()) {
     WriteFileHeader();
     return;
@@ -551,6 +581,7 @@ void TIndexFile::ReloadTag() {
 }
 
 void TIndexFile::ClearIndex() {
+  NoteChange();
   Flush();
   const Integer previous = FSelected;
   if (!IsMdx()) {

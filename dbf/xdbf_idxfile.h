@@ -64,6 +64,9 @@ inline constexpr Integer Reserved = 30;        // 0
 inline constexpr Integer LanguageId = 31;      // the index's language (0: none)
 inline constexpr Integer NextFreeBlock = 32;   // 4 bytes
 inline constexpr Integer UpdateDate = 44;      // 3 bytes: year - 1900, month, day
+inline constexpr Integer ChangeCount = 48;     // 4 bytes, unused by dBase: raised by this engine after
+                                               //   each change of a shared file (entry counts kept by
+                                               //   other opens are counted again)
 inline constexpr Integer TagTable = 512;       // entry i at TagTable + entry length x (i + 1)
 inline constexpr Integer TagTableMark = 529;   // 1
 }  // namespace MdxHeader
@@ -316,6 +319,8 @@ class TIndexPage : public TObject {
   Byte* KeyAt(Integer AIndex) { return EntryAt(AIndex) + EntryHeaderSize(); }
   // Keyed entries (clamped to what a page holds).
   virtual Integer EntryCount() = 0;
+  // The stored entry count is one the page can hold.
+  virtual bool CountFits() = 0;
   virtual bool IsInner() = 0;
   virtual void SetEntryCount(Integer ACount) = 0;
   void IncEntryCount(Integer ADelta) { SetEntryCount(EntryCount() + ADelta); }
@@ -370,6 +375,8 @@ class TIndexPage : public TObject {
   friend class TIndexFile;
   void EnsureLowerPage();
   void DropLowerPage();
+  // Every page above holds only its pointer (the shape of an emptied tag).
+  bool UnderEmptyChain() const;
   // Entry n of an inner page, checked: a lower page in the file.
   void LoadLower();
   void ZeroEntriesFrom(Integer AIndex);
@@ -412,6 +419,7 @@ class TMdxPage : public TIndexPage {
   Integer LowerPageAt(Integer AIndex) override;
   Integer RecNoAt(Integer AIndex) override;
   Integer EntryCount() override;
+  bool CountFits() override;
   bool IsInner() override;
   void SetEntryCount(Integer ACount) override;
   void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
@@ -429,6 +437,7 @@ class TNdxPage : public TIndexPage {
   Integer LowerPageAt(Integer AIndex) override;
   Integer RecNoAt(Integer AIndex) override;
   Integer EntryCount() override;
+  bool CountFits() override;
   bool IsInner() override;
   void SetEntryCount(Integer ACount) override;
   void SetEntryRefAt(Integer AIndex, Integer ARecNo, Integer ALowerPage) override;
@@ -456,6 +465,11 @@ struct TIndexTagState {
   bool Descending = false;
   Byte UniqueMode = 0;  // 0 duplicates, 1 unique, 2 primary
   bool RangeActive = false;
+  // The entries inside the range as last counted, and what the file was
+  // then (see TIndexFile::CountStamp).
+  bool CountKnown = false;
+  Integer Count = 0;
+  std::array<Int64, 4> CountAt{};
   std::array<Byte, MaxIndexKeyLength> LowKey{};
   std::array<Byte, MaxIndexKeyLength> HighKey{};
 };
@@ -474,8 +488,8 @@ class TIndexFile : public TPagedFile {
   // Code page of the table's text (for character keys).
   Integer CodePage = 0;
   // Walks and searches check that each leaf entry names a record the table
-  // holds ("Invalid index file" otherwise); off for tools that list the
-  // damage themselves.
+  // holds under its key ("Invalid index file" otherwise); off for tools
+  // that list the damage themselves.
   bool CheckRecordNumbers = true;
   TDbfLocaleErrorEvent OnLocaleError;
 
@@ -686,9 +700,23 @@ class TIndexFile : public TPagedFile {
   // Re-reads a shared tag's header and root and applies its range.
   void Resync();
   bool OnEntry();
+  // Changes of this open (pages locked for a change, tag headers written,
+  // closes), and the count when the header lock was taken.
+  void NoteChange() { ++FChanges; }
+  // What a count of entries depends on: this open's changes, the change
+  // count other opens raise in a shared ".mdx", the file's size and time
+  // (other programs' writes); false when a shared file cannot say (a
+  // single-key file has no change count), so the entries are counted anew.
+  bool CountStamp(std::array<Int64, 4>& AStamp);
   // A leaf entry's record number names a record of the table (see
   // CheckRecordNumbers).
   bool NamesRecord(Integer ARecNo);
+  // The current leaf entry's key is its record's key (or the key earlier
+  // versions built for it): an entry whose number a damage changed into
+  // another record's raises "Invalid index file" rather than show that
+  // record twice and hide the other.  Read under the read lock, where the
+  // records and the trees agree.
+  void CheckEntryKey();
 
   TDbfFile* FDbfFile;
   std::array<TIndexTagState, MaxIndexTags> FTags;
@@ -705,6 +733,8 @@ class TIndexFile : public TPagedFile {
   bool FPrimaryOnly = false;
   bool FTagsNotOpened = false;
   Integer FHeaderLocks = 0;
+  Int64 FChanges = 0;
+  Int64 FChangesAtLock = 0;
   Integer FReadLocks = 0;
   bool FReadLocked = false;
   AnsiString FKeyViolation;

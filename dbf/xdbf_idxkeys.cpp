@@ -4,6 +4,7 @@
 #include "dbf/xdbf_idxfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -277,6 +278,32 @@ bool TIndexFile::NamesRecord(Integer ARecNo) {
   return ARecNo <= FDbfFile->PageCountSeen() || ARecNo <= FDbfFile->PageCountNow();
 }
 
+void TIndexFile::CheckEntryKey() {
+  // Under this open's own change the trees are ahead of the records.
+  if (!CheckRecordNumbers || !FDbfFile || FHeaderLocks > 0 || !OnEntry()) return;
+  const Integer recNo = Leaf()->EntryRecNo();
+  FRecordBuf.resize(static_cast<std::size_t>(std::max(FDbfFile->RecordSize(), 1)));
+  if (FDbfFile->ReadRecord(recNo, FRecordBuf.data()) < FDbfFile->RecordSize()) RaiseInvalidIndex(FileName());
+  const auto length = static_cast<std::size_t>(FTag->KeyLength);
+  std::array<Byte, MaxIndexKeyLength> key{};
+  BuildKey(FRecordBuf.data(), key.data());
+  if (CompareKeys(key.data(), Leaf()->EntryKey()) == 0) return;
+  // Keys earlier versions built (text through UPPER/LOWER cut to the
+  // field's size in UTF-8 bytes) still name their record.
+  if (IsTextKey(FTag->KeyType) && FTag->Parser->TextMode() == txConverted) {
+    FTag->Parser->SetCutConvertedText(true);
+    try {
+      BuildKey(FRecordBuf.data(), key.data());
+    } catch (...) {
+      FTag->Parser->SetCutConvertedText(false);
+      throw;
+    }
+    FTag->Parser->SetCutConvertedText(false);
+    if (std::memcmp(key.data(), Leaf()->EntryKey(), length) == 0) return;
+  }
+  RaiseInvalidIndex(FileName());
+}
+
 bool TIndexFile::OnEntry() {
   TIndexPage* leaf = Leaf();
   return leaf && !leaf->BeforeFirst() && !leaf->AfterLast();
@@ -501,6 +528,7 @@ bool TIndexFile::SearchKey(const Byte* AKey, TSearchKeyType AType) {
   }
   if (!found) SetSequentialRecNo(position);
   if (found && !NamesRecord(Leaf()->EntryRecNo())) RaiseInvalidIndex(FileName());
+  if (found) CheckEntryKey();
   return found;
 }
 
@@ -515,6 +543,7 @@ void TIndexFile::SetRange(const Byte* ALowKey, const Byte* AHighKey) {
   std::memcpy(FTag->LowKey.data(), ALowKey, length);
   std::memcpy(FTag->HighKey.data(), AHighKey, length);
   FTag->RangeActive = true;
+  FTag->CountKnown = false;
   ApplyRange(true);
 }
 
@@ -528,6 +557,7 @@ bool TIndexFile::InRange(const Byte* ARecord) {
 void TIndexFile::CancelRange() {
   if (!FTag) return;
   FTag->RangeActive = false;
+  FTag->CountKnown = false;
   LiftRangeLimits();
 }
 
@@ -655,6 +685,7 @@ bool TIndexFile::Step(bool AForward) {
     if (!NamesRecord(Leaf()->EntryRecNo())) RaiseInvalidIndex(FileName());
     const Integer c = onEntry ? CompareKeys(Leaf()->EntryKey(), from.data()) : 0;
     if (AForward ? c < 0 : c > 0) RaiseInvalidIndex(FileName());
+    CheckEntryKey();
   }
   if (shared) {
     FWalk.Forward = AForward;
@@ -733,6 +764,9 @@ Integer TIndexFile::GetSequentialRecNo() {
 void TIndexFile::SetSequentialRecNo(Integer ARecNo) {
   if (!FTag || !FTag->Valid) return;
   TReadLock lock(this);
+  // A shared tree is read again from its root: pages shown before may have
+  // left it since.
+  Resync();
   Int64 rest = std::max<Int64>(static_cast<Int64>(ARecNo) - 1, 0);
   for (TIndexPage* page = FTag->Root; page; page = page->LowerPage()) {
     const Int64 entry = rest / page->Weight();
@@ -777,10 +811,15 @@ bool TIndexFile::HoldsRecordsPast(Integer ALastRecNo) {
 
 // The entries of the selected tag inside its range, counted leaf by leaf
 // (the pages are seldom full, so no product of the root's entries and
-// weight gives it); the position is kept.
+// weight gives it); the position is kept.  The count is kept with the tag
+// until this open or another changes the file: a data grid asks for it at
+// every move.
 Integer TIndexFile::GetSequentialRecordCount() {
   if (!FTag || !FTag->Valid || !FTag->Root) return 0;
   TReadLock lock(this);
+  std::array<Int64, 4> stamp;
+  const bool keep = CountStamp(stamp);
+  if (keep && FTag->CountKnown && FTag->CountAt == stamp) return FTag->Count;
   const TPosition at = NotePosition();
   Resync();
   FTag->Root->GoFirst();
@@ -795,5 +834,9 @@ Integer TIndexFile::GetSequentialRecordCount() {
     if (++leaves > pages) RaiseInvalidIndex(FileName());
   } while (NextLeaf());
   GoTo(at);
-  return static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
+  const auto result = static_cast<Integer>(std::min<Int64>(count, std::numeric_limits<Integer>::max()));
+  FTag->CountKnown = keep;
+  FTag->Count = result;
+  FTag->CountAt = stamp;
+  return result;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dbf/xdbf_common.h"
+#include "platform/rtl/invariant.h"
 
 VP_IMPLEMENT_CLASS(TIndexPage)
 VP_IMPLEMENT_CLASS(TMdxPage)
@@ -102,8 +103,9 @@ void TIndexPage::Clear() {
 
 // Shows page n: a page already shown is read again only in a shared file
 // (or when asked).  A page number that names no page of a tree (in the file
-// header, on a tag header, outside the file) shows as an empty page that is
-// never written.
+// header, on a tag header, outside the file, cut short) or a page whose
+// entry count exceeds what it can hold shows as an empty page that is
+// never written.  LoadLower refuses such a page inside a tree.
 void TIndexPage::LoadPage(Integer APageNo, bool AForceRead) {
   if (APageNo == FPageNo && !AForceRead && !FIndexFile->IsShared()) return;
   WritePage();
@@ -113,6 +115,7 @@ void TIndexPage::LoadPage(Integer APageNo, bool AForceRead) {
   Integer read = 0;
   if (FInFile) read = FIndexFile->ReadRecord(APageNo, FBuffer.data());
   std::fill(FBuffer.begin() + std::max(read, 0), FBuffer.end(), 0);
+  if (FInFile && (read < static_cast<Integer>(FBuffer.size()) || !CountFits())) FInFile = false;
   UpdateBounds();
   if (IsInner()) {
     EnsureLowerPage();
@@ -122,9 +125,36 @@ void TIndexPage::LoadPage(Integer APageNo, bool AForceRead) {
   }
 }
 
+bool TIndexPage::UnderEmptyChain() const {
+  for (TIndexPage* up = FUpperPage; up; up = up->FUpperPage)
+    if (up->EntryCount() != 0) return false;
+  return true;
+}
+
+// Below the root every page must be a whole page of the tree holding
+// entries, with an entry count its page can hold and keys inside the bounds
+// of its entry: anything else is damage ("Invalid index file"), never a
+// leaf walked as empty or short.  The one empty leaf a sound tree has is
+// the root of an empty tag (earlier versions left it under a chain of pages
+// that hold only their pointer).
 void TIndexPage::LoadLower() {
   EnsureLowerPage();
-  FLowerPage->LoadPage(LowerPageAt(FEntryNo));
+  TIndexPage* lower = FLowerPage;
+  lower->LoadPage(LowerPageAt(FEntryNo));
+  const Integer count = lower->EntryCount();
+  bool sound = lower->FInFile && (lower->IsInner() || count > 0 || lower->UnderEmptyChain());
+  // The page's keys lie between the keys that bound it here: not above its
+  // entry's key (the greatest key of its subtree), not below the previous
+  // entry's.  A damaged key or page number would send searches and the
+  // places a shared walk finds again into the wrong page.
+  if (sound && count > 0 && FIndexFile->FTag == FTag) {
+    if (FEntryNo < EntryCount() && FIndexFile->CompareKeys(lower->KeyAt(count - 1), KeyAt(FEntryNo)) > 0)
+      sound = false;
+    if (FEntryNo > 0 && FIndexFile->CompareKeys(lower->KeyAt(0), KeyAt(FEntryNo - 1)) < 0) sound = false;
+  }
+  if (sound) return;
+  lower->DropLowerPage();
+  RaiseInvalidIndex(FIndexFile->FileName());
 }
 
 void TIndexPage::SetEntryNo(Integer AIndex) {
@@ -218,6 +248,7 @@ void TIndexPage::LockPage() {
   // Every change locks its page first: a page that a damaged number named
   // is refused before anything is written.
   if (!FInFile) RaiseInvalidIndex(FIndexFile->FileName());
+  FIndexFile->NoteChange();
   if (FLockCount++ == 0) {
     FLockedPageNo = FPageNo;
     FIndexFile->LockRecord(FPageNo, true);
@@ -360,6 +391,7 @@ void TIndexPage::SplitLocked(bool AGrow) {
     --left;
     ++right;
   }
+  VP_INVARIANT(left > 0 && right > 0, "a split leaves both halves with entries (no page in a tree is empty)");
   TIndexPage* sibling = FIndexFile->NewPage(FTag);
   sibling->FPageNo = newPageNo;
   sibling->FInFile = true;
@@ -395,6 +427,10 @@ Integer TMdxPage::EntryCount() {
   return std::clamp<Integer>(GetLE16(Buffer() + MdxPageLayout::Count), 0, MaxEntries());
 }
 
+bool TMdxPage::CountFits() {
+  return GetLE16(Buffer() + MdxPageLayout::Count) <= MaxEntries();
+}
+
 bool TMdxPage::IsInner() {
   const Integer count = EntryCount();
   return count < MaxEntries() && EntryRef(EntryAt(count)) != 0;
@@ -423,6 +459,11 @@ Integer TNdxPage::EntryCount() {
   const auto raw = static_cast<Integer>(std::min<DWord>(GetLE32(Buffer() + NdxPageLayout::Count), MaxEntries()));
   // An inner page needs room for its pointing entry.
   return IsInner() ? std::min(raw, MaxEntries() - 1) : raw;
+}
+
+bool TNdxPage::CountFits() {
+  const DWord count = GetLE32(Buffer() + NdxPageLayout::Count);
+  return count <= static_cast<DWord>(IsInner() ? MaxEntries() - 1 : MaxEntries());
 }
 
 bool TNdxPage::IsInner() { return LowerPageAt(0) != 0; }

@@ -12,6 +12,7 @@
 #include "dbf/xdbf_dbffile.h"
 #include "dbf/xdbf_messages.h"
 #include "dbf/xdbf_oscalls.h"
+#include "platform/rtl/invariant.h"
 
 using vp_detail::RaiseInvalidIndex;
 
@@ -75,6 +76,7 @@ Integer TIndexFile::WriteSortedTree(const std::vector<const Byte*>& AKeys, const
   // Finishes the page of a level: written, its greatest key handed up.
   auto finish = [&](std::size_t AIndex, bool AFinal) {
     TLevel& l = levels[AIndex];
+    VP_INVARIANT(l.Entries > 0, "a rebuilt tree writes no empty page");
     TIndexPage* page = l.Page;
     const bool inner = AIndex > 0;
     page->SetEntryCount(inner ? l.Entries - 1 : l.Entries);
@@ -149,7 +151,9 @@ void TIndexFile::Rebuild(const AnsiString& ATagName) {
     std::vector<Integer> RecNos;
   };
   std::vector<TKeys> keys(tags.size());
-  const Integer count = FDbfFile->RecordCount();
+  // Every whole record the file holds (under the table's header lock when
+  // shared, so none is being appended).
+  const Integer count = FDbfFile->PageCountNow();
   std::vector<Byte> record(static_cast<std::size_t>(std::max(FDbfFile->RecordSize(), 1)));
   for (Integer recNo = 1; recNo <= count; ++recNo) {
     if (FDbfFile->ReadRecord(recNo, record.data()) < FDbfFile->RecordSize()) break;

@@ -64,6 +64,14 @@ Int64 OpenFileSize(int AHandle) {
   return ::fstat(AHandle, &st) == 0 ? static_cast<Int64>(st.st_size) : -1;
 }
 
+bool OpenFileSizeAndTime(int AHandle, Int64* ASize, Int64* ATime) {
+  struct stat st;
+  if (::fstat(AHandle, &st) != 0) return false;
+  *ASize = static_cast<Int64>(st.st_size);
+  *ATime = static_cast<Int64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool RangeLockable(int AHandle, Int64 AOffset, Int64 ALength) {
   struct flock fl = MakeLock(F_WRLCK, AOffset, ALength);
   if (fcntl(AHandle, F_OFD_GETLK, &fl) != 0) RaiseLockError(errno);

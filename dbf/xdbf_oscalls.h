@@ -26,6 +26,9 @@ bool RangeLockable(int AHandle, Int64 AOffset, Int64 ALength);
 Integer ReadFileAt(int AHandle, Int64 AOffset, void* ABuffer, Integer ACount);
 // The size of an open file (one system call); -1 when the system cannot tell.
 Int64 OpenFileSize(int AHandle);
+// The size and the time of the last change (nanoseconds) of an open file,
+// in one system call; false when the system cannot tell.
+bool OpenFileSizeAndTime(int AHandle, Int64* ASize, Int64* ATime);
 
 // Local date and time split into parts; DayOfWeek 0 is Sunday.
 struct TDbfTimeRecord {

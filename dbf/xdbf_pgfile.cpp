@@ -13,11 +13,8 @@ VP_IMPLEMENT_CLASS(TPagedFile)
 
 namespace {
 
-// Sizes beyond the 32-bit model are cut to its largest value.
-Integer ClampSize(Int64 ASize) {
-  if (ASize < 0) return 0;
-  return static_cast<Integer>(std::min<Int64>(ASize, std::numeric_limits<Integer>::max()));
-}
+// Sizes are 64-bit (tables grow past 2 GB); an unknown size reads as 0.
+Int64 ClampSize(Int64 ASize) { return std::max<Int64>(ASize, 0); }
 
 bool IsMemoryMode(TPagedFileMode AMode) { return AMode == pmMemoryCreate || AMode == pmMemoryOpen; }
 
@@ -231,7 +228,7 @@ Int64 TPagedFile::StreamSize() {
 
 Integer TPagedFile::PageCountNow() {
   if (FLocksNeeded && FStream) {
-    Integer size = ClampSize(StreamSize());
+    const Int64 size = ClampSize(StreamSize());
     if (size != FCachedSize) {
       FCachedSize = size;
       FSizeChanged = true;
@@ -245,10 +242,11 @@ Integer TPagedFile::PageCountSeen() {
     if (FPageSize == 0 || !FActive) {
       FPageCount = 0;
     } else {
-      Int64 data = FPagesAfterHeader
-                       ? static_cast<Int64>(FCachedSize) - FHeaderSize - FHeaderOffset
-                       : FCachedSize;
-      FPageCount = static_cast<Integer>(std::max<Int64>(0, data / FPageSize));
+      const Int64 data = FPagesAfterHeader ? FCachedSize - FHeaderSize - FHeaderOffset : FCachedSize;
+      // Page numbers are 32-bit: a file holding more pages shows the most
+      // they can number.
+      FPageCount = static_cast<Integer>(
+          std::clamp<Int64>(data / FPageSize, 0, std::numeric_limits<Integer>::max()));
     }
     FSizeChanged = false;
   }
@@ -301,6 +299,18 @@ void TPagedFile::WriteBlock(const void* ABuffer, Integer ACount) {
   FPosition = position + written;
 }
 
+Integer TPagedFile::ReadAt(Int64 AOffset, void* ABuffer, Integer ACount) {
+  const int handle = Handle();
+  if (handle >= 0) return ReadFileAt(handle, AOffset, ABuffer, ACount);
+  Seek(AOffset);
+  return ReadBlock(ABuffer, ACount);
+}
+
+bool TPagedFile::SizeAndTime(Int64* ASize, Int64* ATime) const {
+  const int handle = Handle();
+  return handle >= 0 && OpenFileSizeAndTime(handle, ASize, ATime);
+}
+
 void TPagedFile::ReadHeader() {
   FlushHeader();
   if (FHeaderSize == 0) return;
@@ -330,7 +340,7 @@ void TPagedFile::FlushHeader() {
   if (FStream && FHeaderSize > 0) {
     Seek(FHeaderOffset);
     WriteBlock(FHeader.data(), FHeaderSize);
-    Integer size = ClampSize(StreamSize());
+    const Int64 size = ClampSize(StreamSize());
     if (size > FCachedSize) {
       FCachedSize = size;
       FSizeChanged = true;
@@ -354,9 +364,8 @@ void TPagedFile::WriteRecord(Integer APage, const void* ABuffer) {
   WriteBlock(ABuffer, FRecordSize);
   const Int64 position = StreamPosition();
   while (FCachedSize < position) {
-    FCachedSize = ClampSize(static_cast<Int64>(FCachedSize) + FRecordSize);
+    FCachedSize += FRecordSize;
     FPageCount += FPagesPerRecord;
-    if (FCachedSize == std::numeric_limits<Integer>::max()) break;
   }
 }
 
@@ -427,6 +436,10 @@ bool TPagedFile::LockRecord(Integer ARecord, bool AWait) {
   }
   if (!held) FHeldRecords.push_back(ARecord);
   return true;
+}
+
+bool TPagedFile::HoldsRecord(Integer ARecord) const {
+  return std::find(FHeldRecords.begin(), FHeldRecords.end(), ARecord) != FHeldRecords.end();
 }
 
 void TPagedFile::LockRecordForReading(Integer ARecord) {

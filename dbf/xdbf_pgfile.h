@@ -139,6 +139,8 @@ class TPagedFile : public TObject {
   // Record (or page) n; n = 0 is the lock that guards the header.
   bool LockRecord(Integer ARecord, bool AWait);
   void UnlockRecord(Integer ARecord);
+  // This open holds record (or page) n locked.
+  bool HoldsRecord(Integer ARecord) const;
   // The same range locked for reading (waiting while another open holds
   // it for writing; readers share it), and released.  Nothing while the
   // whole file is locked.
@@ -151,6 +153,12 @@ class TPagedFile : public TObject {
   void SetTempMode(TPagedFileMode AMode) { FTempMode = AMode; }
   // Reads up to ACount bytes at the current position; the count read.
   Integer ReadBlock(void* ABuffer, Integer ACount);
+  // Reads up to ACount bytes at AOffset (a file: one call that leaves the
+  // position alone); the count read.
+  Integer ReadAt(Int64 AOffset, void* ABuffer, Integer ACount);
+  // The file's size and the time of its last change (nanoseconds); false
+  // for a stream that is no file.
+  bool SizeAndTime(Int64* ASize, Int64* ATime) const;
   // Writes at the current position under the write error rule.
   void WriteBlock(const void* ABuffer, Integer ACount);
 
@@ -178,7 +186,7 @@ class TPagedFile : public TObject {
   Integer FPageSize = 0;
   Integer FPageCount = 0;
   Integer FPagesPerRecord = 0;
-  Integer FCachedSize = 0;
+  Int64 FCachedSize = 0;
   Integer FCachedRecordCount = 0;
   Int64 FPosition = -1;  // -1: not known
   std::vector<Byte> FHeader;

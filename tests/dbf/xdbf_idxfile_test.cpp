@@ -269,6 +269,7 @@ TEST(IndexFiles, UpdatesTouchOnlyChangedKeys) {
   EXPECT_EQ(ReadFileBytes(t.Index->FileName()), before);
   SetText(t.Table, changed.data(), "NAME", "d");
   EXPECT_TRUE(t.Index->UpdateKey(1, t.Read(1).data(), changed.data()));
+  t.Table->WriteRecord(1, changed.data());  // walks check each entry's key against its record
   EXPECT_EQ(WalkRecNos(t.Index), (std::vector<Integer>{2, 1}));
   // A key that belongs to another record is not deleted.
   t.Index->DeleteKey(1, t.Read(2).data());
@@ -584,8 +585,9 @@ TEST(IndexFiles, DamagedSingleKeyFiles) {
          PutLE16(F.data() + T::KeyLength, 4);
        },
        invalid},
-      {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root + P::Count, 1000000); }, ""},
-      // Walks read such a page as empty; a change through it is refused.
+      // A root whose count its page cannot hold is no page of a tree.
+      {"entry count too large", [&](std::string& F) { PutLE32(F.data() + root + P::Count, 1000000); }, invalid},
+      // Walks refuse such a page; so does a change through it.
       {"lower page beyond the file", [&](std::string& F) { PutLE32(F.data() + firstLower, 77777); }, invalid},
       // The root then reads as a leaf whose entries name no records.
       {"first lower page 0", [&](std::string& F) { PutLE32(F.data() + firstLower, 0); }, invalid},

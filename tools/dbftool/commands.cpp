@@ -19,6 +19,7 @@
 //   dbftool stress FILE ID COUNT
 //   dbftool edit-loop FILE COUNT HOT SEED
 //   dbftool pack FILE | repage FILE [INDEX] | compact FILE [INDEX]
+//   dbftool regenerate FILE TIMES [--after PATH]
 //
 // Every command that opens a table takes "--index NAME" (any number of them)
 // to open single-key index files besides the production index, which opens
@@ -42,7 +43,9 @@
 // the other counter held the record), then a line for anything else that
 // went wrong: "missed ID" (Locate did not find the record, or found another
 // one) or the step ("locate", "edit", "post") and the message of an
-// exception.
+// exception.  regenerate opens the table shared through the dataset, prints
+// "open", waits until PATH exists (when given), rebuilds every index TIMES
+// times and prints "records N" (the dataset's record count).
 //
 // LEVEL is the dataset's table level: 3, 4, 7 or 25 (FoxPro).  Values and
 // output are UTF-8; text fields and memos are converted to and from the
@@ -708,6 +711,21 @@ int Maintain(const std::string& ACommand, const std::vector<std::string>& AArgs)
   return 0;
 }
 
+int Regenerate(const std::vector<std::string>& AArgs) {
+  if (AArgs.size() != 2 && AArgs.size() != 4) Usage();
+  if (AArgs.size() == 4 && AArgs[2] != "--after") Usage();
+  const int times = std::stoi(AArgs[1]);
+  TOwned<TxDbf> dbf(new TxDbf(nullptr));
+  dbf->SetTableName(AArgs[0]);
+  dbf->Open();
+  (*GOut) << "open" << std::endl;
+  if (AArgs.size() == 4)
+    while (!FileExistsAt(AArgs[3])) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < times; ++i) dbf->RegenerateIndexes();
+  (*GOut) << "records " << dbf->RecordCount() << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int RunDbfToolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr) {
@@ -739,10 +757,11 @@ int RunDbfToolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut,
     if (command == "stress") return Stress(args);
     if (command == "edit-loop") return EditLoop(args);
     if (command == "pack" || command == "repage" || command == "compact") return Maintain(command, args);
+    if (command == "regenerate") return Regenerate(args);
     Usage();
   } catch (const TUsageError&) {
     AErr << "usage: dbftool create|append|append-many|edit|delete|dump|lock-and-hold|"
-            "probe-lock|count|index|keys|check|edit-hold|stress|edit-loop|pack|repage|compact ...\n";
+            "probe-lock|count|index|keys|check|edit-hold|stress|edit-loop|pack|repage|compact|regenerate ...\n";
     return 2;
   } catch (...) {
     AOut.flush();
